@@ -1,0 +1,104 @@
+# Helpers that give every source folder the same shape:
+#   src/<folder>/*.cpp      -> halvane_<folder>      (model code: no Qt Gui/Widgets)
+#   src/<folder>/ui/*.cpp   -> halvane_<folder>_ui   (windows, views, dialogs)
+#   tests/<folder>/test_*.cpp      -> one test program each, linked to the model library
+#   tests/<folder>/ui/test_*.cpp   -> linked to the UI library, Qt offscreen platform
+#   tests/<folder>/gl/test_*.cpp   -> linked to the UI library, run under a private Xvfb
+
+set(HALVANE_WARNINGS -Wall -Wextra)
+
+# halvane_folder(<folder> [DEPENDS libs...] [UI_DEPENDS libs...])
+function(halvane_folder folder)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
+  set(lib halvane_${folder})
+  file(GLOB model_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(model_sources)
+    add_library(${lib} STATIC ${model_sources})
+    target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${lib} PRIVATE ${HALVANE_WARNINGS})
+    target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS})
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${lib} INTERFACE ${ARG_DEPENDS})
+  endif()
+
+  file(GLOB ui_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp
+                                           ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
+                                           ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.qrc)
+  if(ui_sources)
+    add_library(${lib}_ui STATIC ${ui_sources})
+    set_target_properties(${lib}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
+    target_compile_options(${lib}_ui PRIVATE ${HALVANE_WARNINGS})
+    target_link_libraries(${lib}_ui PUBLIC ${lib} ${ARG_UI_DEPENDS}
+                          Qt6::Core Qt6::Gui Qt6::Widgets)
+  endif()
+endfunction()
+
+# halvane_tests(<folder> [EXTRA libs...]): one program per test file.
+function(halvane_tests folder)
+  cmake_parse_arguments(ARG "" "" "EXTRA" ${ARGN})
+  file(GLOB model_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  file(GLOB ui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/test_*.cpp)
+  file(GLOB gl_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/test_*.cpp)
+  foreach(src IN LISTS model_tests ui_tests gl_tests)
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(dir ${src} DIRECTORY)
+    get_filename_component(kind ${dir} NAME)
+    if(kind STREQUAL "ui" OR kind STREQUAL "gl")
+      set(target ${folder}_${kind}_${name})
+      set(libs halvane_${folder}_ui Qt6::Test)
+    else()
+      set(kind "model")
+      set(target ${folder}_${name})
+      set(libs halvane_${folder})
+    endif()
+    add_executable(${target} ${src})
+    set_target_properties(${target} PROPERTIES
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
+    target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS})
+    target_compile_definitions(${target} PRIVATE
+      HALVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      HALVANE_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${libs} ${ARG_EXTRA} halvane_test_support
+                          GTest::gtest GTest::gmock)
+    if(kind STREQUAL "model")
+      target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    endif()
+    set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            "LC_ALL=C.UTF-8")
+    if(kind STREQUAL "ui")
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+      target_link_libraries(${target} PRIVATE halvane_test_support_ui)
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "${env}" LABELS ui)
+    elseif(kind STREQUAL "gl")
+      # The OpenGL driver is unloaded before the leak check runs, so its
+      # process-wide allocations show up as leaks of an unknown module that
+      # no suppression can name: drawing tests check memory errors only.
+      list(TRANSFORM env REPLACE "detect_leaks=1" "detect_leaks=0")
+      list(APPEND env "QT_QPA_PLATFORM=xcb")
+      target_link_libraries(${target} PRIVATE halvane_test_support_ui)
+      # One private X server for the whole program; its display number is
+      # chosen by the server itself, so parallel tests never collide.
+      add_test(NAME ${target}
+               COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${target}>)
+      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" LABELS gl)
+    else()
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "${env}" LABELS model)
+    endif()
+  endforeach()
+endfunction()
+
+# halvane_benchmark(<name> LIBS ...): the program built from <name>.cpp.
+function(halvane_benchmark name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${name}.cpp)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  target_compile_options(${name} PRIVATE ${HALVANE_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

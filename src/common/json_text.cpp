@@ -1,0 +1,206 @@
+#include "common/json_text.h"
+
+#include <cmath>
+#include <limits>
+
+#include "common/number_text.h"
+
+namespace halvane {
+
+namespace {
+
+void write_string(std::string& out, const std::string& s, bool ensure_ascii) {
+    static const char* hex = "0123456789abcdef";
+    auto escape_unit = [&](unsigned unit) {
+        out += "\\u";
+        out += hex[(unit >> 12) & 0xF];
+        out += hex[(unit >> 8) & 0xF];
+        out += hex[(unit >> 4) & 0xF];
+        out += hex[unit & 0xF];
+    };
+    out += '"';
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+            case '"': out += "\\\""; ++i; continue;
+            case '\\': out += "\\\\"; ++i; continue;
+            case '\n': out += "\\n"; ++i; continue;
+            case '\r': out += "\\r"; ++i; continue;
+            case '\t': out += "\\t"; ++i; continue;
+            case '\b': out += "\\b"; ++i; continue;
+            case '\f': out += "\\f"; ++i; continue;
+            default: break;
+        }
+        if (c < 0x20 || (ensure_ascii && c == 0x7F)) {
+            escape_unit(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80 || !ensure_ascii) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // Decode one UTF-8 sequence and write it as \u escapes.
+        int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : len == 4 ? (c & 0x07) : 0xFFFD;
+        if (len == 1 || i + static_cast<size_t>(len) > s.size()) {
+            escape_unit(0xFFFD);
+            ++i;
+            continue;
+        }
+        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3F);
+        i += static_cast<size_t>(len);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            escape_unit(0xD800 + (cp >> 10));
+            escape_unit(0xDC00 + (cp & 0x3FF));
+        } else {
+            escape_unit(cp);
+        }
+    }
+    out += '"';
+}
+
+void write_value(std::string& out, const Json& v, const JsonStyle& style, int level) {
+    auto newline = [&](int lvl) {
+        out += '\n';
+        out.append(static_cast<size_t>(style.indent * lvl), ' ');
+    };
+    const char* item_sep = style.indent < 0 ? ", " : ",";
+    switch (v.type()) {
+        case Json::value_t::null: out += "null"; return;
+        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
+        case Json::value_t::number_integer: out += std::to_string(v.get<long long>()); return;
+        case Json::value_t::number_unsigned: out += std::to_string(v.get<unsigned long long>()); return;
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            if (std::isnan(d)) out += "NaN";
+            else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
+            else out += format_repr(d);
+            return;
+        }
+        case Json::value_t::string: write_string(out, v.get_ref<const std::string&>(), style.ensure_ascii); return;
+        case Json::value_t::array: {
+            if (v.empty()) { out += "[]"; return; }
+            out += '[';
+            bool first = true;
+            for (const auto& item : v) {
+                if (!first) out += item_sep;
+                first = false;
+                if (style.indent >= 0) newline(level + 1);
+                write_value(out, item, style, level + 1);
+            }
+            if (style.indent >= 0) newline(level);
+            out += ']';
+            return;
+        }
+        case Json::value_t::object: {
+            if (v.empty()) { out += "{}"; return; }
+            out += '{';
+            bool first = true;
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!first) out += item_sep;
+                first = false;
+                if (style.indent >= 0) newline(level + 1);
+                write_string(out, it.key(), style.ensure_ascii);
+                out += ": ";
+                write_value(out, it.value(), style, level + 1);
+            }
+            if (style.indent >= 0) newline(level);
+            out += '}';
+            return;
+        }
+        case Json::value_t::binary:
+        case Json::value_t::discarded:
+            out += "null";
+            return;
+    }
+}
+
+// Marks for the three non-standard number tokens while the text goes through
+// the standard parser: a string framed by control characters, which no stored
+// text of ours contains. Each is written escaped and compared decoded.
+struct Mark { const char* escaped; const char* decoded; };
+const Mark kNanMark{"\\u0001halvane:NaN\\u0001", "\x01halvane:NaN\x01"};
+const Mark kInfMark{"\\u0001halvane:Infinity\\u0001", "\x01halvane:Infinity\x01"};
+const Mark kNegInfMark{"\\u0001halvane:-Infinity\\u0001", "\x01halvane:-Infinity\x01"};
+
+// Replaces NaN, Infinity and -Infinity outside strings by quoted marks.
+std::string mark_special_numbers(std::string_view text, bool& found) {
+    std::string out;
+    out.reserve(text.size());
+    found = false;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) {
+                out += text[++i];
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            out += c;
+            continue;
+        }
+        auto token_at = [&](std::string_view token) { return text.substr(i, token.size()) == token; };
+        if (token_at("NaN")) {
+            out += '"'; out += kNanMark.escaped; out += '"';
+            i += 2;
+            found = true;
+        } else if (token_at("-Infinity")) {
+            out += '"'; out += kNegInfMark.escaped; out += '"';
+            i += 8;
+            found = true;
+        } else if (token_at("Infinity")) {
+            out += '"'; out += kInfMark.escaped; out += '"';
+            i += 7;
+            found = true;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void restore_special_numbers(Json& v) {
+    if (v.is_string()) {
+        const auto& s = v.get_ref<const std::string&>();
+        if (s == kNanMark.decoded) v = std::numeric_limits<double>::quiet_NaN();
+        else if (s == kInfMark.decoded) v = std::numeric_limits<double>::infinity();
+        else if (s == kNegInfMark.decoded) v = -std::numeric_limits<double>::infinity();
+    } else if (v.is_array() || v.is_object()) {
+        for (auto& item : v) restore_special_numbers(item);
+    }
+}
+
+}  // namespace
+
+std::string dump_json(const Json& value, const JsonStyle& style) {
+    std::string out;
+    write_value(out, value, style, 0);
+    return out;
+}
+
+Json parse_json(std::string_view text) {
+    bool found = false;
+    std::string marked = mark_special_numbers(text, found);
+    Json value = Json::parse(marked);
+    if (found) restore_special_numbers(value);
+    return value;
+}
+
+Json try_parse_json(std::string_view text) {
+    bool found = false;
+    std::string marked = mark_special_numbers(text, found);
+    Json value = Json::parse(marked, nullptr, false);
+    if (found && !value.is_discarded()) restore_special_numbers(value);
+    return value;
+}
+
+}  // namespace halvane

@@ -1,0 +1,33 @@
+// JSON text as the stores keep it: items separated by ", " and keys by ": ",
+// object keys in insertion order, doubles in their shortest round-trip form
+// with a decimal point (15.0), integers as integers. NaN and infinities are
+// written as NaN, Infinity and -Infinity and read back.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace halvane {
+
+using Json = nlohmann::ordered_json;
+
+struct JsonStyle {
+    // Non-ASCII characters as \uXXXX escapes (true) or as UTF-8 (false).
+    bool ensure_ascii = true;
+    // Negative: one line. Otherwise each item on its own line, indented by
+    // this many blanks per level, items separated by "," at line ends.
+    int indent = -1;
+};
+
+std::string dump_json(const Json& value, const JsonStyle& style = {});
+
+// Parses a whole JSON text, NaN / Infinity / -Infinity tokens included.
+// Throws nlohmann::json::parse_error on malformed text.
+Json parse_json(std::string_view text);
+
+// As parse_json, but gives a discarded value (is_discarded()) instead of
+// throwing.
+Json try_parse_json(std::string_view text);
+
+}  // namespace halvane

@@ -1,0 +1,58 @@
+// Number text for stored and exported formats, and strict number parsing.
+// Everything here is independent of the C library's locale: a decimal comma
+// never reaches a file, a JSON text, a database or an external program.
+#pragma once
+
+#include <cstdarg>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace halvane {
+
+// Shortest text that reads back to the same double, in the layout of stored
+// files: "15.0", "0.1", "-0.0", an exponent only below 1e-4 or from 1e16
+// ("1e-05", "1.5e+16"), and "nan", "inf", "-inf".
+std::string format_repr(double value);
+
+// Fixed-point text with `decimals` digits after the point, rounded half to
+// even on the exact binary value (0.125 -> "0.12"), like printf "%.*f" in the
+// C locale.
+std::string format_fixed(double value, int decimals);
+
+// printf "%.*g" in the C locale.
+std::string format_g(double value, int precision = 6);
+
+// printf-style formatting in the C locale, whatever locale the program runs
+// under. Use for fixed-width report lines and any other printf layout.
+std::string cformat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string vcformat(const char* format, va_list args);
+
+// Rounds to `decimals` decimal places, to the nearest decimal value of the
+// exact double with ties to even (0.125 -> 0.12, 0.12345 -> 0.1235).
+double round_decimals(double value, int decimals);
+
+// Nearest integer with halves to even (2.5 -> 2, 3.5 -> 4).
+double round_half_even(double value);
+
+// Integer part toward zero (2.9 -> 2, -2.9 -> -2). Fails for NaN and values
+// outside the range of long long.
+long long trunc_to_int(double value);
+
+// Division and remainder rounding toward minus infinity (-7 div 2 = -4,
+// -1 mod 360 = 359): the result of the remainder takes the divisor's sign.
+long long floor_div(long long a, long long b);
+long long floor_mod(long long a, long long b);
+double floor_mod(double a, double b);
+
+// A whole token as a number: optional surrounding white space, an optional
+// sign, decimal digits with an optional point and exponent, or nan / inf /
+// infinity in any case. Digits may be grouped by single underscores. Text
+// with anything else ("1.0x", "0x10", "") gives nothing.
+std::optional<double> parse_double(std::string_view text);
+
+// A whole token as a decimal integer (surrounding white space and a sign
+// allowed, digits may be grouped by single underscores).
+std::optional<long long> parse_int(std::string_view text);
+
+}  // namespace halvane

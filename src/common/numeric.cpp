@@ -1,0 +1,72 @@
+#include "common/numeric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace halvane {
+
+double interp(double x, const Eigen::Ref<const VectorXd>& xp, const Eigen::Ref<const VectorXd>& fp) {
+    const Eigen::Index n = xp.size();
+    if (n == 0 || fp.size() != n) throw std::invalid_argument("interp: xp and fp must be non-empty and of equal length");
+    if (std::isnan(x)) return x;
+    if (x < xp[0]) return fp[0];
+    if (x >= xp[n - 1]) return fp[n - 1];
+    // Last j with xp[j] <= x: the right-most bracket when abscissae repeat.
+    const double* begin = xp.data();
+    Eigen::Index j = static_cast<Eigen::Index>(std::upper_bound(begin, begin + n, x) - begin) - 1;
+    const double slope = (fp[j + 1] - fp[j]) / (xp[j + 1] - xp[j]);
+    return slope * (x - xp[j]) + fp[j];
+}
+
+VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp,
+                const Eigen::Ref<const VectorXd>& fp) {
+    VectorXd out(x.size());
+    for (Eigen::Index i = 0; i < x.size(); ++i) out[i] = interp(x[i], xp, fp);
+    return out;
+}
+
+VectorXd linspace(double a, double b, int n) {
+    if (n <= 0) return VectorXd();
+    VectorXd out(n);
+    if (n == 1) {
+        out[0] = a;
+        return out;
+    }
+    const double step = (b - a) / (n - 1);
+    for (int i = 0; i < n; ++i) out[i] = a + i * step;
+    out[n - 1] = b;
+    return out;
+}
+
+double percentile(std::vector<double> values, double q) {
+    if (values.empty()) throw std::invalid_argument("percentile of no values");
+    std::sort(values.begin(), values.end());
+    const double rank = q / 100.0 * static_cast<double>(values.size() - 1);
+    const auto lo = static_cast<size_t>(std::floor(rank));
+    const size_t hi = std::min(lo + 1, values.size() - 1);
+    const double frac = rank - static_cast<double>(lo);
+    return values[lo] + (values[hi] - values[lo]) * frac;
+}
+
+Eigen::Index argmax(const Eigen::Ref<const VectorXd>& v) {
+    if (v.size() == 0) throw std::invalid_argument("argmax of an empty array");
+    Eigen::Index best = 0;
+    for (Eigen::Index i = 0; i < v.size(); ++i) {
+        if (std::isnan(v[i])) return i;
+        if (v[i] > v[best]) best = i;
+    }
+    return best;
+}
+
+Eigen::Index argmin(const Eigen::Ref<const VectorXd>& v) {
+    if (v.size() == 0) throw std::invalid_argument("argmin of an empty array");
+    Eigen::Index best = 0;
+    for (Eigen::Index i = 0; i < v.size(); ++i) {
+        if (std::isnan(v[i])) return i;
+        if (v[i] < v[best]) best = i;
+    }
+    return best;
+}
+
+}  // namespace halvane

@@ -1,0 +1,37 @@
+// Array helpers with the exact semantics the numerical code relies on.
+#pragma once
+
+#include <Eigen/Core>
+#include <vector>
+
+namespace halvane {
+
+using Eigen::ArrayXd;
+using Eigen::VectorXd;
+
+// Piecewise-linear interpolation over ascending xp. Clamps at both ends (no
+// extrapolation); where abscissae repeat, the right-most bracket is used.
+double interp(double x, const Eigen::Ref<const VectorXd>& xp, const Eigen::Ref<const VectorXd>& fp);
+VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp,
+                const Eigen::Ref<const VectorXd>& fp);
+
+// n values a + i*(b - a)/(n - 1), the last exactly b; n == 1 gives {a}.
+VectorXd linspace(double a, double b, int n);
+
+// |a - b| <= atol + rtol*|b| (not symmetric in a and b).
+inline bool isclose(double a, double b, double rtol = 1e-5, double atol = 1e-8) {
+    double d = a - b;
+    if (d < 0) d = -d;
+    double m = b < 0 ? -b : b;
+    return d <= atol + rtol * m;
+}
+
+// q-th percentile (0..100) with linear interpolation between ranks.
+double percentile(std::vector<double> values, double q);
+
+// Index of the first largest / smallest element (NaN compares as largest /
+// smallest, as it is the first one met).
+Eigen::Index argmax(const Eigen::Ref<const VectorXd>& v);
+Eigen::Index argmin(const Eigen::Ref<const VectorXd>& v);
+
+}  // namespace halvane

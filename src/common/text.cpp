@@ -1,0 +1,181 @@
+#include "common/text.h"
+
+namespace halvane {
+
+bool is_space(char32_t c) {
+    if (c == U' ' || (c >= U'\t' && c <= U'\r')) return true;
+    if (c >= 0x1C && c <= 0x1F) return true;
+    switch (c) {
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+        case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+namespace {
+
+// Decodes one code point at text[i]; advances i. Invalid input gives U+FFFD
+// and advances one byte.
+char32_t decode_one(std::string_view text, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char b0 = byte(i);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
+    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
+    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
+    else { ++i; return 0xFFFD; }
+    if (i + static_cast<size_t>(len) > text.size()) { ++i; return 0xFFFD; }
+    for (int k = 1; k < len; ++k) {
+        unsigned char b = byte(i + static_cast<size_t>(k));
+        if ((b & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    static const char32_t min_for_len[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<size_t>(len);
+    return cp;
+}
+
+bool is_line_break(char32_t c) {
+    return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || (c >= 0x1C && c <= 0x1E) ||
+           c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+std::u32string utf8_decode(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) out.push_back(decode_one(text, i));
+    return out;
+}
+
+std::string utf8_encode(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return out;
+}
+
+std::string utf8_encode(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) out += utf8_encode(c);
+    return out;
+}
+
+size_t utf8_length(std::string_view text) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size();) {
+        decode_one(text, i);
+        ++n;
+    }
+    return n;
+}
+
+std::string_view strip_view(std::string_view text) {
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t next = begin;
+        if (!is_space(decode_one(text, next))) break;
+        begin = next;
+    }
+    // Scan forwards to find the end of the last non-space code point.
+    size_t end = begin;
+    for (size_t i = begin; i < text.size();) {
+        char32_t c = decode_one(text, i);
+        if (!is_space(c)) end = i;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string strip(std::string_view text) { return std::string(strip_view(text)); }
+
+std::vector<std::string> split_whitespace(std::string_view text) {
+    std::vector<std::string> out;
+    std::string current;
+    bool in_word = false;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        char32_t c = decode_one(text, i);
+        if (is_space(c)) {
+            if (in_word) out.push_back(std::move(current));
+            current.clear();
+            in_word = false;
+        } else {
+            current.append(text.substr(start, i - start));
+            in_word = true;
+        }
+    }
+    if (in_word) out.push_back(std::move(current));
+    return out;
+}
+
+std::vector<std::string> split(std::string_view text, std::string_view separator) {
+    std::vector<std::string> out;
+    if (separator.empty()) {
+        out.emplace_back(text);
+        return out;
+    }
+    size_t pos = 0;
+    while (true) {
+        size_t found = text.find(separator, pos);
+        if (found == std::string_view::npos) {
+            out.emplace_back(text.substr(pos));
+            return out;
+        }
+        out.emplace_back(text.substr(pos, found - pos));
+        pos = found + separator.size();
+    }
+}
+
+std::vector<std::string> split_lines(std::string_view text) {
+    std::vector<std::string> out;
+    std::string current;
+    for (size_t i = 0; i < text.size();) {
+        size_t start = i;
+        char32_t c = decode_one(text, i);
+        if (is_line_break(c)) {
+            if (c == U'\r' && i < text.size() && text[i] == '\n') ++i;
+            out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(text.substr(start, i - start));
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+std::string to_lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace halvane

@@ -1,0 +1,39 @@
+// UTF-8 text helpers. White space here is every character that counts as
+// white space in stored texts: ASCII blanks and line ends, U+001C..U+001F,
+// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and
+// U+3000.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane {
+
+bool is_space(char32_t c);
+
+// Decodes UTF-8; invalid bytes decode as U+FFFD.
+std::u32string utf8_decode(std::string_view text);
+std::string utf8_encode(std::u32string_view text);
+std::string utf8_encode(char32_t c);
+
+// Number of code points.
+size_t utf8_length(std::string_view text);
+
+// Without leading and trailing white space.
+std::string strip(std::string_view text);
+std::string_view strip_view(std::string_view text);
+
+// Pieces between runs of white space, none empty.
+std::vector<std::string> split_whitespace(std::string_view text);
+
+// Pieces between separators (empty pieces kept).
+std::vector<std::string> split(std::string_view text, std::string_view separator);
+
+// Lines split at \n, \r\n, \r and the other line boundaries of stored texts
+// (\v, \f, U+001C..U+001E, U+0085, U+2028, U+2029), without the breaks.
+std::vector<std::string> split_lines(std::string_view text);
+
+std::string to_lower_ascii(std::string_view text);
+
+}  // namespace halvane

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "common/ordered_map.h"
+#include "common/text.h"
+
+using namespace halvane;
+
+TEST(OrderedMap, KeepsInsertionOrderThroughAssignAndErase) {
+    OrderedMap<std::string, int> m;
+    m["blade_1"] = 1;
+    m["blade_2"] = 2;
+    m["spinner"] = 3;
+    m["blade_1"] = 10;  // keeps its place
+    m.insert_or_assign("backplate", 4);
+    EXPECT_EQ(m.keys(), (std::vector<std::string>{"blade_1", "blade_2", "spinner", "backplate"}));
+    EXPECT_TRUE(m.erase("blade_2"));
+    EXPECT_FALSE(m.erase("blade_2"));
+    EXPECT_EQ(m.keys(), (std::vector<std::string>{"blade_1", "spinner", "backplate"}));
+    EXPECT_EQ(m.at("backplate"), 4);  // index stays right after the gap closed
+    EXPECT_EQ(m.find("spinner")->second, 3);
+    EXPECT_EQ(m.find("none"), m.end());
+    EXPECT_THROW(m.at("none"), std::out_of_range);
+}
+
+TEST(Interp, ClampsAndTakesTheRightmostBracket) {
+    VectorXd xp(4), fp(4);
+    xp << 0.0, 1.0, 1.0, 2.0;
+    fp << 0.0, 10.0, 20.0, 30.0;
+    EXPECT_EQ(interp(-5.0, xp, fp), 0.0);
+    EXPECT_EQ(interp(5.0, xp, fp), 30.0);
+    EXPECT_EQ(interp(0.5, xp, fp), 5.0);
+    EXPECT_EQ(interp(1.0, xp, fp), 20.0);  // right-most of the repeated abscissa
+    EXPECT_EQ(interp(1.5, xp, fp), 25.0);
+    EXPECT_EQ(interp(2.0, xp, fp), 30.0);
+}
+
+TEST(Linspace, LastValueExact) {
+    VectorXd v = linspace(0.0, 0.3, 4);
+    ASSERT_EQ(v.size(), 4);
+    EXPECT_EQ(v[1], 0.3 / 3);  // i*step + a, as computed, not the decimal 0.1
+    EXPECT_EQ(v[3], 0.3);
+    EXPECT_EQ(linspace(2.0, 5.0, 1).size(), 1);
+    EXPECT_EQ(linspace(2.0, 5.0, 0).size(), 0);
+}
+
+TEST(ArrayHelpers, IscloseArgmaxPercentile) {
+    EXPECT_TRUE(isclose(1.0, 1.0 + 1e-6));
+    EXPECT_FALSE(isclose(0.0, 1e-7 + 1e-8));
+    // Not symmetric: the tolerance scales with the second argument.
+    EXPECT_TRUE(isclose(1e-3 + 1e-8, 1e-3));
+    VectorXd v(5);
+    v << 1, 3, 3, -2, -2;
+    EXPECT_EQ(argmax(v), 1);
+    EXPECT_EQ(argmin(v), 3);
+    EXPECT_DOUBLE_EQ(percentile({1, 2, 3, 4}, 50), 2.5);
+    EXPECT_DOUBLE_EQ(percentile({10, 0}, 25), 2.5);
+}
+
+TEST(Text, UnicodeWhiteSpaceAndLines) {
+    EXPECT_EQ(strip("\u3000 abc\u00a0\x1f\n"), "abc");
+    EXPECT_EQ(strip("\u2028"), "");
+    EXPECT_EQ(split_whitespace(" a\u3000b\tc  "), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(split_lines("a\r\nb\rc\u2028d\n"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(utf8_length("翼abc"), 4u);
+    EXPECT_EQ(split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
+}
+
+TEST(Errors, KindsSurviveRebuilding) {
+    try {
+        throw_error_of_kind("Cancelled", "計算を停止しました");
+    } catch (const Cancelled& e) {
+        EXPECT_STREQ(e.kind(), "Cancelled");
+        EXPECT_STREQ(e.what(), "計算を停止しました");
+    }
+    EXPECT_THROW(throw_error_of_kind("InvalidValue", "x"), InvalidValue);
+    EXPECT_THROW(throw_error_of_kind("Timeout", "x"), TimeoutError);
+    EXPECT_THROW(throw_error_of_kind("FileNotFound", "x"), FileNotFound);
+    EXPECT_THROW(throw_error_of_kind("Whatever", "x"), Error);
+    EXPECT_EQ(std::string(Cancelled::for_method("Prandtl法").what()), "Prandtl法を停止しました");
+}

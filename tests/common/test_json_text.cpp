@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/json_text.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+
+TEST(JsonText, WritesTheStoredForm) {
+    Json rows = Json::array({Json::array({0.2, 15.0, 30.0, 0}), Json::array({1.0, 10.0, 12.5, 7})});
+    EXPECT_EQ(dump_json(rows), "[[0.2, 15.0, 30.0, 0], [1.0, 10.0, 12.5, 7]]");
+
+    Json obj;
+    obj["zeta"] = 1;
+    obj["alpha"] = Json::array();
+    obj["name"] = "翼";
+    obj["ok"] = true;
+    obj["none"] = nullptr;
+    EXPECT_EQ(dump_json(obj), R"({"zeta": 1, "alpha": [], "name": "\u7ffc", "ok": true, "none": null})");
+    EXPECT_EQ(dump_json(obj, {.ensure_ascii = false}),
+              R"({"zeta": 1, "alpha": [], "name": "翼", "ok": true, "none": null})");
+    EXPECT_EQ(dump_json(Json::array({1, Json::array({2})}), {.indent = 2}), "[\n  1,\n  [\n    2\n  ]\n]");
+    EXPECT_EQ(dump_json(Json("a\"b\\c\n\x01")), R"("a\"b\\c\n\u0001")");
+    EXPECT_EQ(dump_json(Json("😀")), R"("\ud83d\ude00")");
+}
+
+TEST(JsonText, NonFiniteNumbersRoundTrip) {
+    const double inf = std::numeric_limits<double>::infinity();
+    Json v = Json::array({std::nan(""), inf, -inf, "NaN", 1e-05});
+    std::string text = dump_json(v);
+    EXPECT_EQ(text, R"([NaN, Infinity, -Infinity, "NaN", 1e-05])");
+    Json back = parse_json(text);
+    EXPECT_TRUE(std::isnan(back[0].get<double>()));
+    EXPECT_EQ(back[1].get<double>(), inf);
+    EXPECT_EQ(back[2].get<double>(), -inf);
+    EXPECT_EQ(back[3].get<std::string>(), "NaN");
+    EXPECT_EQ(back[4].get<double>(), 1e-05);
+}
+
+TEST(JsonText, ReadingKeepsKeyOrderAndNumberKinds) {
+    Json v = parse_json(R"({"b": 15.0, "a": 15})");
+    EXPECT_EQ(v.begin().key(), "b");
+    EXPECT_TRUE(v["b"].is_number_float());
+    EXPECT_TRUE(v["a"].is_number_integer());
+    EXPECT_EQ(dump_json(v), R"({"b": 15.0, "a": 15})");
+    EXPECT_TRUE(try_parse_json("[1, ").is_discarded());
+    EXPECT_THROW(parse_json("{oops}"), nlohmann::json::parse_error);
+}
+
+TEST(JsonText, DecimalCommaLocaleDoesNotReachTheText) {
+    halvane::testing::DecimalCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    EXPECT_EQ(dump_json(Json::array({0.5, 1e-07})), "[0.5, 1e-07]");
+    EXPECT_EQ(parse_json("[0.25]")[0].get<double>(), 0.25);
+}

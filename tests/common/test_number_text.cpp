@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/number_text.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+
+TEST(FormatRepr, MatchesStoredLayout) {
+    struct Case { double value; const char* text; };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {15.0, "15.0"}, {0.1, "0.1"}, {-0.0, "-0.0"}, {0.0, "0.0"}, {1.0 / 3.0, "0.3333333333333333"},
+        {0.0001, "0.0001"}, {0.00001, "1e-05"}, {1.5e-7, "1.5e-07"}, {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"}, {9999999999999998.0, "9999999999999998.0"}, {123456.789, "123456.789"},
+        {-2.5, "-2.5"}, {1e100, "1e+100"}, {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {5e-324, "5e-324"}, {inf, "inf"}, {-inf, "-inf"}, {0.1 + 0.2, "0.30000000000000004"},
+        {100.0, "100.0"}, {1e15, "1000000000000000.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(format_repr(c.value), c.text) << c.text;
+    EXPECT_EQ(format_repr(std::nan("")), "nan");
+}
+
+TEST(RoundDecimals, HalfToEvenOnTheExactBinaryValue) {
+    // 0.125 is exact in binary and a true tie: goes to even. 0.12345 is a
+    // little above its decimal text, 2.675 a little below.
+    EXPECT_EQ(round_decimals(0.125, 2), 0.12);
+    EXPECT_EQ(round_decimals(0.375, 2), 0.38);
+    EXPECT_EQ(round_decimals(0.12345, 4), 0.1235);
+    EXPECT_EQ(round_decimals(2.675, 2), 2.67);
+    EXPECT_EQ(round_decimals(0.123456, 4), 0.1235);
+    EXPECT_EQ(round_decimals(-1.005, 2), -1.0);
+    EXPECT_TRUE(std::signbit(round_decimals(-0.0001, 2)));
+    EXPECT_EQ(round_half_even(2.5), 2.0);
+    EXPECT_EQ(round_half_even(3.5), 4.0);
+    EXPECT_EQ(round_half_even(-2.5), -2.0);
+}
+
+TEST(FixedAndG, PrintfFormsInTheCLocale) {
+    EXPECT_EQ(format_fixed(0.125, 2), "0.12");
+    EXPECT_EQ(format_fixed(254.0 / 25.4, 1), "10.0");
+    EXPECT_EQ(format_g(0.0001234567), "0.000123457");
+    EXPECT_EQ(format_g(1234567.0), "1.23457e+06");
+    EXPECT_EQ(cformat("%8.3f|%-5d|%s", 3.14159, 42, "x"), "   3.142|42   |x");
+}
+
+TEST(IntegerArithmetic, TruncatesAndFloorsLikeTheFormulas) {
+    EXPECT_EQ(trunc_to_int(2.9), 2);
+    EXPECT_EQ(trunc_to_int(-2.9), -2);
+    EXPECT_THROW(trunc_to_int(std::nan("")), std::overflow_error);
+    EXPECT_EQ(floor_div(-7, 2), -4);
+    EXPECT_EQ(floor_div(7, -2), -4);
+    EXPECT_EQ(floor_div(7, 2), 3);
+    EXPECT_EQ(floor_mod(-1LL, 360LL), 359);
+    EXPECT_EQ(floor_mod(1LL, -360LL), -359);
+    EXPECT_DOUBLE_EQ(floor_mod(-1.0, 360.0), 359.0);
+    EXPECT_DOUBLE_EQ(floor_mod(370.5, 360.0), 10.5);
+}
+
+TEST(ParseNumbers, WholeTokenOnly) {
+    struct Case { const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"1.5", 1.5}, {"  -2e3\n", -2000.0}, {"+.5", 0.5}, {"5.", 5.0}, {"1_000.5", 1000.5},
+        {"1.0x", std::nullopt}, {"0x10", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
+        {"1,5", std::nullopt}, {"--1", std::nullopt}, {"1__0", std::nullopt}, {"_1", std::nullopt},
+        {"1e400", std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_double(c.text), c.value) << "'" << c.text << "'";
+    EXPECT_TRUE(std::isnan(*parse_double("NaN")));
+    EXPECT_EQ(*parse_double("-Infinity"), -std::numeric_limits<double>::infinity());
+
+    EXPECT_EQ(parse_int(" 42 "), 42);
+    EXPECT_EQ(parse_int("-7"), -7);
+    EXPECT_EQ(parse_int("1.0"), std::nullopt);
+    EXPECT_EQ(parse_int("12a"), std::nullopt);
+    EXPECT_EQ(parse_int("99999999999999999999"), std::nullopt);
+}
+
+TEST(NumberText, IndependentOfTheDecimalCommaLocale) {
+    halvane::testing::DecimalCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    EXPECT_EQ(format_fixed(1.25, 2), "1.25");
+    EXPECT_EQ(format_g(0.5), "0.5");
+    EXPECT_EQ(cformat("%.3f", 2.5), "2.500");
+    EXPECT_EQ(format_repr(2.5), "2.5");
+    EXPECT_EQ(round_decimals(0.12345, 4), 0.1235);
+    EXPECT_EQ(parse_double("2.5"), 2.5);
+    EXPECT_EQ(parse_double("2,5"), std::nullopt);
+}
