@@ -67,7 +67,7 @@ void write_value(std::string& out, const Json& v, const JsonStyle& style, int le
         out += '\n';
         out.append(static_cast<size_t>(style.indent * lvl), ' ');
     };
-    const char* item_sep = style.indent < 0 ? ", " : ",";
+    const char* item_sep = style.indent < 0 ? style.item_separator : ",";
     switch (v.type()) {
         case Json::value_t::null: out += "null"; return;
         case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
@@ -104,7 +104,7 @@ void write_value(std::string& out, const Json& v, const JsonStyle& style, int le
                 first = false;
                 if (style.indent >= 0) newline(level + 1);
                 write_string(out, it.key(), style.ensure_ascii);
-                out += ": ";
+                out += style.indent < 0 ? style.key_separator : ": ";
                 write_value(out, it.value(), style, level + 1);
             }
             if (style.indent >= 0) newline(level);

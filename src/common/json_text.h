@@ -18,6 +18,13 @@ struct JsonStyle {
     // Negative: one line. Otherwise each item on its own line, indented by
     // this many blanks per level, items separated by "," at line ends.
     int indent = -1;
+    // One-line separators between items and after keys; compact payloads use
+    // "," and ":".
+    const char* item_separator = ", ";
+    const char* key_separator = ": ";
+
+    // No white space anywhere, non-ASCII as UTF-8.
+    static JsonStyle compact() { return {.ensure_ascii = false, .indent = -1, .item_separator = ",", .key_separator = ":"}; }
 };
 
 std::string dump_json(const Json& value, const JsonStyle& style = {});

@@ -22,6 +22,7 @@ TEST(JsonText, WritesTheStoredForm) {
     EXPECT_EQ(dump_json(obj, {.ensure_ascii = false}),
               R"({"zeta": 1, "alpha": [], "name": "翼", "ok": true, "none": null})");
     EXPECT_EQ(dump_json(Json::array({1, Json::array({2})}), {.indent = 2}), "[\n  1,\n  [\n    2\n  ]\n]");
+    EXPECT_EQ(dump_json(obj, JsonStyle::compact()), R"({"zeta":1,"alpha":[],"name":"翼","ok":true,"none":null})");
     EXPECT_EQ(dump_json(Json("a\"b\\c\n\x01")), R"("a\"b\\c\n\u0001")");
     EXPECT_EQ(dump_json(Json("😀")), R"("\ud83d\ude00")");
 }

@@ -1,0 +1,117 @@
+// Records every built-in airfoil theory returns, and the one interface the
+// theory engines implement. The catalogue store files a theory run exactly like
+// a run of the external airfoil program: the member names below are the same
+// as those of the external program's run settings and results.
+#pragma once
+
+#include <Eigen/Core>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json_text.h"
+#include "common/ordered_map.h"
+
+namespace halvane {
+
+// The named results of one point. Keys: "alpha", "CL", "CD", "CDp", "CM",
+// "Top_Xtr", "Bot_Xtr"; a key may hold no value (stored as null).
+using PointValues = OrderedMap<std::string, std::optional<double>>;
+
+// Rows of (x, y, Cp), or the boundary-layer rows an engine defines.
+using Table = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+
+struct TheoryPoint {
+    double request = 0.0;           // requested angle of attack, degrees
+    bool converged = true;          // false when the theory has no result here
+    PointValues values;             // named results
+    std::optional<Table> cp;        // surface pressure rows (x, y, Cp)
+    std::optional<Table> bl;        // boundary-layer rows, columns per engine
+    std::optional<Json> extra;      // further per-point values (a JSON object)
+
+    TheoryPoint() = default;
+    explicit TheoryPoint(double request_deg) : request(request_deg) {}
+};
+
+struct TheoryResult {
+    std::vector<TheoryPoint> points;  // one per requested angle reached, in sweep order
+    std::string log;                  // report text stored with the run
+    bool aborted = false;             // cancelled before every angle was computed
+
+    std::vector<TheoryPoint> converged_points() const;
+};
+
+// Settings of a theory run; the first ten fields carry the names of the
+// external program's run settings and are what the store files.
+struct TheodorsenConfig {
+    double reynolds = 0.0;
+    double mach = 0.0;
+    double ncrit = 0.0;
+    double xtr_top = 1.0;
+    double xtr_bot = 1.0;
+    int iter_limit = 60;
+    double start = -4.0;
+    double end = 14.0;
+    double step = 1.0;
+    int n_panel = 512;
+    std::string axis = "report";
+    std::string airfoil_label;
+
+    // The angles of the run: start + i*s for i = 0..n with s = |step| towards
+    // end and n = int(|end - start|/|s| + 1e-08); only start when step is 0
+    // or start equals end. end itself is never appended.
+    std::vector<double> sweep_values() const;
+};
+
+// The run settings the store reads from any engine's settings record.
+struct RunSettings {
+    double reynolds = 0.0;
+    double mach = 0.0;
+    double ncrit = 0.0;
+    double xtr_top = 1.0;
+    double xtr_bot = 1.0;
+    int iter_limit = 0;
+    double start = 0.0;
+    double end = 0.0;
+    double step = 0.0;
+    int n_panel = 0;
+};
+
+// Any settings record with the ten members of the store, as the store reads it.
+template <class Config>
+RunSettings run_settings_of(const Config& c) {
+    return RunSettings{c.reynolds, c.mach,  c.ncrit, c.xtr_top, c.xtr_bot, c.iter_limit,
+                       c.start,    c.end,   c.step,  c.n_panel};
+}
+
+// progress(index, total, message); the result is ignored.
+using ProgressFn = std::function<void(int, int, const std::string&)>;
+// A true answer asks the run to stop.
+using CancelFn = std::function<bool()>;
+
+// What run_airfoil hands back: the run's settings as the store files them,
+// the result, and the text of the engine's location.
+struct TheoryRun {
+    RunSettings settings;
+    TheoryResult result;
+    std::string engine_file;
+};
+
+// The protocol every built-in airfoil theory follows.
+class TheoryEngine {
+public:
+    virtual ~TheoryEngine() = default;
+    virtual std::string solver_name() const = 0;     // SOLVER_NAME
+    virtual std::string solver_version() const = 0;  // SOLVER_VERSION
+    virtual std::string engine_file() const = 0;     // ENGINE_FILE
+    virtual bool available() const = 0;
+    // coordinates: the closed contour as N rows of (x, y). settings: the
+    // engine's named settings. A cancelled run returns normally with
+    // result.aborted set; failures are thrown.
+    virtual TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                  const Json& settings, const ProgressFn& progress = {},
+                                  const CancelFn& is_cancelled = {}) const = 0;
+};
+
+}  // namespace halvane
