@@ -46,7 +46,7 @@ struct FieldRange {
 namespace limits {
 inline constexpr FieldRange deck_height_m{4.0, 40.0};
 inline constexpr FieldRange deck_width_m{4.0, 60.0};
-inline constexpr FieldRange deck_length_m{4.0, 60.0};
+inline constexpr FieldRange deck_length_m{8.0, 60.0};
 inline constexpr FieldRange offshore_m{0.0, 160.0};
 inline constexpr FieldRange pier_length_m{20.0, 260.0};
 inline constexpr FieldRange pier_slope_length_m{8.0, 160.0};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,12 @@ inline Vec3 vertex(const std::vector<float>& a, std::uint32_t i) {
     return Vec3(a[3 * i], a[3 * i + 1], a[3 * i + 2]);
 }
 
+// Triangles [first, last) of a part.
+struct TriRange {
+    std::size_t first = 0;
+    std::size_t last = static_cast<std::size_t>(-1);
+};
+
 // Every index of the part names an existing vertex; the four arrays agree in size.
 inline ::testing::AssertionResult indices_in_range(const Part& p) {
     if (p.verts.size() % 3 != 0 || p.norms.size() != p.verts.size() || p.cols.size() != p.verts.size())
@@ -30,12 +37,6 @@ inline ::testing::AssertionResult indices_in_range(const Part& p) {
         if (i >= n) return ::testing::AssertionFailure() << p.name << ": index " << i << " >= " << n;
     return ::testing::AssertionSuccess();
 }
-
-// Triangles [first, last) of a part.
-struct TriRange {
-    std::size_t first = 0;
-    std::size_t last = static_cast<std::size_t>(-1);
-};
 
 // Every edge between two positions is walked once in each direction: the
 // triangles form closed, consistently wound surfaces.
@@ -78,8 +79,8 @@ inline double flux_sum(const Part& p, TriRange r = {}) {
 
 // Each stored normal of a flat triangle is the unit normal of its corners by
 // the right-hand rule (degenerate triangles are skipped).
-inline ::testing::AssertionResult normals_follow_winding(const Part& p, double tol = 1e-5) {
-    for (std::size_t t = 0; t < p.n_tris(); ++t) {
+inline ::testing::AssertionResult normals_follow_winding(const Part& p, double tol = 1e-5, TriRange r = {}) {
+    for (std::size_t t = r.first; t < std::min(r.last, p.n_tris()); ++t) {
         const std::uint32_t i0 = p.indices[3 * t], i1 = p.indices[3 * t + 1], i2 = p.indices[3 * t + 2];
         const Vec3 a = vertex(p.verts, i0), b = vertex(p.verts, i1), c = vertex(p.verts, i2);
         const Vec3 cr = (b - a).cross(c - a);

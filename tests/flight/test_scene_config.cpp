@@ -91,7 +91,7 @@ TEST(SceneConfig, StoredValuesAreClamped) {
         {"deck_height_m", -5.0, 4.0},          {"deck_height_m", 1e9, 40.0},
         {"deck_height_m", kInf, 40.0},         {"deck_height_m", kNaN, 10.0},
         {"deck_width_m", 0.0, 4.0},            {"deck_width_m", -kInf, 4.0},
-        {"deck_length_m", -1.0, 4.0},          {"deck_length_m", 500.0, 60.0},
+        {"deck_length_m", -1.0, 8.0},          {"deck_length_m", 500.0, 60.0},
         {"offshore_m", -30.0, 0.0},            {"offshore_m", 1e6, 160.0},
         {"pier_length_m", 5.0, 20.0},          {"pier_length_m", 1e4, 260.0},
         {"pier_slope_length_m", 0.0, 8.0},     {"pier_slope_length_m", 200.0, 74.0},  // 82 - 8
