@@ -90,8 +90,10 @@ WaterSurface::WaterSurface() {
     for (const Wave& w : WAVES) {
         const double k = 2.0 * std::numbers::pi / w.wavelength;
         const double th = radians(w.direction_deg);
-        SpacePhase sp{w.amplitude, k, std::cos(th), std::sin(th), w.speed, Grid()};
+        SpacePhase sp{w.amplitude, k, std::cos(th), std::sin(th), w.speed, Grid(), Grid(), Grid()};
         sp.phase = k * (sp.cos_t * X_ + sp.sin_t * Z_);
+        sp.sin_phase = sp.phase.sin();
+        sp.cos_phase = sp.phase.cos();
         space_phase_.push_back(std::move(sp));
     }
 
@@ -114,10 +116,11 @@ void WaterSurface::update(double t) {
     dydx_.setZero();
     dydz_.setZero();
     for (const SpacePhase& w : space_phase_) {
+        // sin and cos of (phase - c k t) from those of the fixed phase.
         const double ckt = w.c * w.k * t;
-        sin_ = w.phase - ckt;
-        cos_ = sin_.cos();
-        sin_ = sin_.sin();
+        const double cs = std::cos(ckt), sn = std::sin(ckt);
+        sin_ = w.sin_phase * cs - w.cos_phase * sn;
+        cos_ = w.cos_phase * cs + w.sin_phase * sn;
         y_ += w.amplitude * sin_;
         dydx_ += (w.amplitude * w.k * w.cos_t) * cos_;
         dydz_ += (w.amplitude * w.k * w.sin_t) * cos_;
