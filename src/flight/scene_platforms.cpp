@@ -26,6 +26,39 @@ std::vector<double> storey_levels(double first, double top) {
 
 std::vector<double> to_vector(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
+// Rows of a scaffold from z0 to z1, both included, about `spacing` apart
+// (the count of gaps rounded half to even) and never fewer than `min_rows`.
+std::vector<double> scaffold_rows(double z0, double z1, double spacing, int min_rows) {
+    const int gaps = static_cast<int>(round_half_even((z0 - z1) / spacing));
+    return to_vector(linspace(z0, z1, std::max(min_rows, gaps + 1)));
+}
+
+// Square tube of side `a` from p0 to p1.
+void add_tube(Mesh& mesh, const Vec3& p0, const Vec3& p1, double a, const Vec3& color) {
+    mesh.add_beam(p0, p1, a, a, color);
+}
+
+// A scaffold's horizontal ledgers at each level: across the width on every
+// row, then along the depth on every column.
+void add_ledgers(Mesh& mesh, const std::vector<double>& levels, const std::vector<double>& xs,
+                 const std::vector<double>& zs, double a, const Vec3& color) {
+    for (double y : levels) {
+        for (double z : zs) add_tube(mesh, {xs.front(), y, z}, {xs.back(), y, z}, a, color);
+        for (double x : xs) add_tube(mesh, {x, y, zs.front()}, {x, y, zs.back()}, a, color);
+    }
+}
+
+// Crossed diagonals in every bay of the back and the front face between two levels.
+void add_face_crosses(Mesh& mesh, double ya, double yb, const std::vector<double>& xs,
+                      const std::vector<double>& zs, double a, const Vec3& color) {
+    for (double z : {zs.front(), zs.back()}) {
+        for (size_t j = 0; j + 1 < xs.size(); ++j) {
+            add_tube(mesh, {xs[j], ya, z}, {xs[j + 1], yb, z}, a, color);
+            add_tube(mesh, {xs[j + 1], ya, z}, {xs[j], yb, z}, a, color);
+        }
+    }
+}
+
 Part build_stone_platform(const SceneConfig& cfg) {
     const double H = cfg.deck_height_m();
     const double batter = cfg.revetment_batter();
@@ -122,10 +155,7 @@ Part build_platform_merivon(const SceneConfig& cfg) {
     const Vec3 floor_col(0.58, 0.58, 0.6);
 
     const std::vector<double> xs = to_vector(linspace(-hw + 1.0, hw - 1.0, 5));
-    const double z0 = zb - 0.7, z1 = zf + 2.8;
-    const int k = static_cast<int>(round_half_even((z0 - z1) / 5.0));
-    const int n = std::max(3, k + 1);
-    const std::vector<double> zs = to_vector(linspace(z0, z1, n));
+    const std::vector<double> zs = scaffold_rows(zb - 0.7, zf + 2.8, 5.0, 3);
 
     Mesh mesh;
 
@@ -144,22 +174,14 @@ Part build_platform_merivon(const SceneConfig& cfg) {
 
     // Ledgers at every storey level.
     const std::vector<double> levels = storey_levels(y_foot + 1.2, y_top);
-    for (double y : levels) {
-        for (double z : zs) mesh.add_beam({xs.front(), y, z}, {xs.back(), y, z}, 0.1, 0.1, brace);
-        for (double x : xs) mesh.add_beam({x, y, zs.front()}, {x, y, zs.back()}, 0.1, 0.1, brace);
-    }
+    add_ledgers(mesh, levels, xs, zs, 0.1, brace);
 
     // Crossed diagonals on the back and front faces, one diagonal per side face.
     for (size_t i = 0; i + 1 < levels.size(); ++i) {
         const double ya = levels[i], yb = levels[i + 1];
-        for (double z : {zs.front(), zs.back()}) {
-            for (size_t j = 0; j + 1 < xs.size(); ++j) {
-                mesh.add_beam({xs[j], ya, z}, {xs[j + 1], yb, z}, 0.07, 0.07, pipe_dark);
-                mesh.add_beam({xs[j + 1], ya, z}, {xs[j], yb, z}, 0.07, 0.07, pipe_dark);
-            }
-        }
+        add_face_crosses(mesh, ya, yb, xs, zs, 0.07, pipe_dark);
         for (double x : {xs.front(), xs.back()})
-            mesh.add_beam({x, ya, zs.front()}, {x, yb, zs.back()}, 0.07, 0.07, pipe_dark);
+            add_tube(mesh, {x, ya, zs.front()}, {x, yb, zs.back()}, 0.07, pipe_dark);
     }
 
     // Raking struts under the front overhang.
@@ -199,10 +221,7 @@ Part build_platform_merivon2(const SceneConfig& cfg) {
     const Vec3 landing(0.6, 0.6, 0.62);
 
     const std::vector<double> xs = to_vector(linspace(-hw + 0.9, hw - 0.9, 6));
-    const double z0 = zb - 0.8, z1 = zf + 3.2;
-    const int q = static_cast<int>(round_half_even((z0 - z1) / 4.2));
-    const int n = std::max(4, q + 1);
-    const std::vector<double> zs = to_vector(linspace(z0, z1, n));
+    const std::vector<double> zs = scaffold_rows(zb - 0.8, zf + 3.2, 4.2, 4);
 
     double lowest = std::numeric_limits<double>::infinity();
     for (double x : xs)
@@ -216,22 +235,14 @@ Part build_platform_merivon2(const SceneConfig& cfg) {
     for (double x : xs)
         for (double z : zs) mesh.add_beam({x, y_bottom, z}, {x, y_top, z}, 0.15, 0.15, post);
 
-    for (double y : levels) {
-        for (double z : zs) mesh.add_beam({xs.front(), y, z}, {xs.back(), y, z}, 0.09, 0.09, ledger);
-        for (double x : xs) mesh.add_beam({x, y, zs.front()}, {x, y, zs.back()}, 0.09, 0.09, ledger);
-    }
+    add_ledgers(mesh, levels, xs, zs, 0.09, ledger);
 
+    // Crossed diagonals on the back and front faces, one rising brace per bay on the sides.
     for (size_t i = 0; i + 1 < levels.size(); ++i) {
         const double ya = levels[i], yb = levels[i + 1];
-        for (double z : {zs.front(), zs.back()}) {
-            for (size_t j = 0; j + 1 < xs.size(); ++j) {
-                mesh.add_beam({xs[j], ya, z}, {xs[j + 1], yb, z}, 0.06, 0.06, brace);
-                mesh.add_beam({xs[j + 1], ya, z}, {xs[j], yb, z}, 0.06, 0.06, brace);
-            }
-        }
+        add_face_crosses(mesh, ya, yb, xs, zs, 0.06, brace);
         for (double x : {xs.front(), xs.back()})
-            for (size_t j = 0; j + 1 < zs.size(); ++j)
-                mesh.add_beam({x, ya, zs[j]}, {x, yb, zs[j + 1]}, 0.06, 0.06, brace);
+            for (size_t j = 0; j + 1 < zs.size(); ++j) add_tube(mesh, {x, ya, zs[j]}, {x, yb, zs[j + 1]}, 0.06, brace);
     }
 
     mesh.add_box({0.0, y_mid, (zs.front() + zs.back()) * 0.5},

@@ -94,4 +94,11 @@ inline ::testing::AssertionResult normals_follow_winding(const Part& p, double t
 
 inline Part part_of(const Mesh& m) { return Part("test", m); }
 
+// A default configuration switched to a platform style.
+inline SceneConfig with_style(const char* style) {
+    SceneConfig cfg;
+    cfg.apply_platform_style(style);
+    return cfg;
+}
+
 }  // namespace halvane::lake_scene::testing

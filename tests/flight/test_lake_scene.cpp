@@ -8,18 +8,14 @@
 namespace halvane::lake_scene {
 namespace {
 
+using testing::with_style;
+
 using testing::indices_in_range;
 
 const std::vector<std::string> kOrder{"terrain",       "islands",    "velmar_river",  "platform",
                                       "deck_details",  "pier",       "pier_rails",    "trees",
                                       "far_coast",     "beach_details", "tolvere_hotel", "facilities",
                                       "velmar_bridge", "venue",      "signboard",     "markers"};
-
-SceneConfig with_style(const char* style) {
-    SceneConfig cfg;
-    cfg.apply_platform_style(style);
-    return cfg;
-}
 
 TEST(SceneAssembly, SixteenEntriesInDrawingOrder) {
     std::vector<std::string> names;

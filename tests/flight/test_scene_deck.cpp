@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "flight/scene_checks.h"
 #include "flight/scene_deck.h"
 #include "flight/scene_queries.h"
 #include "flight/scene_terrain.h"
@@ -10,13 +11,9 @@
 namespace halvane::lake_scene {
 namespace {
 
-const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
+using testing::with_style;
 
-SceneConfig with_style(const char* style) {
-    SceneConfig cfg;
-    cfg.apply_platform_style(style);
-    return cfg;
-}
+const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
 
 TEST(DeckGeometry, DefaultOutlineAndDirections) {
     const SceneConfig cfg;

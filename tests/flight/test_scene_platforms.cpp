@@ -10,6 +10,8 @@
 namespace halvane::lake_scene {
 namespace {
 
+using testing::with_style;
+
 using testing::closed_surface;
 using testing::flux_sum;
 using testing::indices_in_range;
@@ -18,12 +20,6 @@ using testing::TriRange;
 using testing::vertex;
 
 const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
-
-SceneConfig with_style(const char* style) {
-    SceneConfig cfg;
-    cfg.apply_platform_style(style);
-    return cfg;
-}
 
 bool same_colour(const Part& p, std::uint32_t v, const Vec3& c) {
     for (int i = 0; i < 3; ++i)
@@ -69,6 +65,16 @@ void expect_solids_of_24(const Part& p) {
         ASSERT_TRUE(closed_surface(p, r)) << "solid " << g;
         ASSERT_NE(flux_sum(p, r), 0.0) << "solid " << g;
     }
+}
+
+// Least and greatest corner of solid g.
+std::pair<Vec3, Vec3> bounds_of_solid(const Part& p, size_t g) {
+    Vec3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
+    for (std::uint32_t k = 0; k < 24; ++k) {
+        lo = lo.cwiseMin(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
+        hi = hi.cwiseMax(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
+    }
+    return {lo, hi};
 }
 
 // The two ends of the beam that is solid g (its end caps).
@@ -177,11 +183,7 @@ TEST(MerivonTower, LegsAndLowerDeck) {
     for (size_t g = 0; g < p.n_verts() / 24; ++g) {
         if (!same_colour(p, static_cast<std::uint32_t>(24 * g), Vec3(0.58, 0.58, 0.6))) continue;
         ++boxes;
-        Vec3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
-        for (std::uint32_t k = 0; k < 24; ++k) {
-            lo = lo.cwiseMin(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
-            hi = hi.cwiseMax(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
-        }
+        const auto [lo, hi] = bounds_of_solid(p, g);
         EXPECT_NEAR(((lo + hi) / 2 - Vec3(0, 5.4, zb - 2.4)).norm(), 0.0, 1e-5);
         EXPECT_NEAR(((hi - lo) - Vec3(11, 0.25, 5)).norm(), 0.0, 1e-5);
         EXPECT_GT(flux_sum(p, {12 * g, 12 * g + 12}), 0.0);  // the box faces out
@@ -246,11 +248,7 @@ TEST(Merivon2Tower, PostsLandingStruts) {
     for (size_t g = 0; g < p.n_verts() / 24; ++g) {
         if (!same_colour(p, static_cast<std::uint32_t>(24 * g), Vec3(0.6, 0.6, 0.62))) continue;
         ++boxes;
-        Vec3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
-        for (std::uint32_t k = 0; k < 24; ++k) {
-            lo = lo.cwiseMin(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
-            hi = hi.cwiseMax(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
-        }
+        const auto [lo, hi] = bounds_of_solid(p, g);
         EXPECT_NEAR(hi.x() - lo.x(), 21.3, 1e-5);
         EXPECT_NEAR(hi.z() - lo.z(), 11.55, 1e-4);
         EXPECT_NEAR((hi.y() + lo.y()) / 2, y_bottom + 0.55 * (9.1 - y_bottom), 1e-5);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "flight/scene_checks.h"
 #include "flight/scene_deck.h"
 #include "flight/scene_signs.h"
 #include "flight/scene_terrain.h"
@@ -10,11 +11,7 @@
 namespace halvane::lake_scene {
 namespace {
 
-SceneConfig with_style(const char* style) {
-    SceneConfig cfg;
-    cfg.apply_platform_style(style);
-    return cfg;
-}
+using testing::with_style;
 
 void expect_logo_shape(const LogoQuad& q, double front_z, double fan_len) {
     const double hw = q[3].x();
