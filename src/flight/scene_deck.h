@@ -1,0 +1,78 @@
+// Plan geometry of the launch deck shared by the platform builders, the deck
+// logo and the walk and collision queries, so that the deck that is drawn,
+// walked on and struck has one shape; and the access pier's profile.
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "flight/scene_config.h"
+
+namespace halvane::lake_scene {
+
+inline constexpr double MERIVON_SLOPE_DEG = 3.5;
+inline constexpr double MERIVON_CENTER_W = 3.0;
+inline constexpr double MERIVON_FAN_BACK = 6.6;
+inline constexpr double MERIVON_ARC_BULGE = 0.9;
+inline const Vec3 MERIVON3_DECK_COLOR{0.2, 0.45, 0.85};
+
+// A point of the plan (seen from above), metres in the scene frame.
+struct PlanPoint {
+    double x;
+    double z;
+    bool operator==(const PlanPoint&) const = default;
+};
+using Outline = std::vector<PlanPoint>;  // implicitly closed
+
+// Post x positions of the left and right rear handrails, leaving the pier
+// entrance (pier_width_m / 2 + 0.7 either side of X = 0) open. The left row
+// starts at -hw + margin, the right row at the entrance edge; both advance by
+// `step` (which must be positive).
+std::pair<std::vector<double>, std::vector<double>> rail_gap_xs(const SceneConfig& cfg, double hw, double step,
+                                                                double margin = 0.3);
+
+// The default deck: six points with a bow-like front cut.
+Outline _deck_outline(const SceneConfig& cfg);
+// For each vertex, the unit vector from the vertex mean to it.
+std::vector<PlanPoint> _outward_dirs(const Outline& outline);
+// n points of the circular arc through (+-half_w, z_f + bulge) and the apex
+// (0, z_f), from -x to +x, moved inward (+z) by `inset`.
+Outline _fan_arc(double z_f, double half_w, double bulge, double inset = 0.0, int n = 24);
+Outline _merivon_arc(const SceneConfig& cfg, double inset = 0.0);
+// Height of the sloping merivon deck at z: H at the front edge, rising toward the back.
+double _merivon_deck_y(const SceneConfig& cfg, double z);
+
+// Proportions of the merivon2/merivon3 deck, scaled from the rule drawing.
+struct Merivon2Dims {
+    double arc_half;
+    double bulge;
+    double fan_len;
+    double strip_half;
+    double wing_w;
+    double wing_len;
+    double rail_back;
+    double rail_side;
+};
+Merivon2Dims _merivon2_dims(const SceneConfig& cfg);
+// Z of the merivon2/merivon3 deck's front edge at x.
+double _merivon2_front_z(const SceneConfig& cfg, double x);
+
+// Deck plans of the styles.
+Outline merivon_deck_outline(const SceneConfig& cfg);   // 26 points
+Outline merivon2_deck_outline(const SceneConfig& cfg);  // 28 points
+
+// The access pier's walking profile.
+struct PierProfile {
+    double z_land;  // land-side end
+    double z_kink;  // where the flat part turns into the slope
+    double z_top;   // upper end, at the deck's back edge
+    double y_flat;  // height of the flat part
+    double deck_height;
+    // Walking height at z: flat beyond the kink, a straight slope reaching the
+    // deck height at z_top and continued (not clamped) beyond it.
+    double height_at(double z) const;
+};
+PierProfile pier_profile(const SceneConfig& cfg);
+
+}  // namespace halvane::lake_scene

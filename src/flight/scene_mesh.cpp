@@ -1,0 +1,228 @@
+#include "flight/scene_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "flight/scene_terrain.h"
+
+namespace halvane::lake_scene {
+
+namespace {
+
+Vec3f to_float(const Vec3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+
+Vec3 to_double(const Vec3f& v) { return Vec3(v[0], v[1], v[2]); }
+
+void check_sides(int sides) {
+    if (sides < 3) throw InvalidValue("側面の数は 3 以上が必要です");
+}
+
+// Points of a horizontal regular polygon about c, from +X turning toward +Z.
+std::vector<Vec3> ring(const Vec3& c, double radius, int sides) {
+    std::vector<Vec3> pts;
+    pts.reserve(static_cast<size_t>(sides));
+    for (int k = 0; k < sides; ++k) {
+        const double a = 2.0 * std::numbers::pi * k / sides;
+        pts.push_back(c + Vec3(radius * std::cos(a), 0.0, radius * std::sin(a)));
+    }
+    return pts;
+}
+
+}  // namespace
+
+std::uint32_t Mesh::_push(const Vec3& p, const Vec3& n, const Vec3& c) {
+    verts.push_back(to_float(p));
+    norms.push_back(to_float(n));
+    cols.push_back(to_float(c));
+    return static_cast<std::uint32_t>(verts.size() - 1);
+}
+
+Vec3 Mesh::_face_normal(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
+    return _normalize((p1 - p0).cross(p2 - p0));
+}
+
+void Mesh::add_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& color,
+                   const std::optional<Vec3>& normal) {
+    const Vec3 n = normal ? *normal : _face_normal(p0, p1, p2);
+    const auto i0 = _push(p0, n, color), i1 = _push(p1, n, color), i2 = _push(p2, n, color);
+    tris.push_back({i0, i1, i2});
+}
+
+void Mesh::add_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& color,
+                    const std::optional<Vec3>& normal) {
+    const Vec3 n = normal ? *normal : _face_normal(p0, p1, p2);
+    const auto i0 = _push(p0, n, color), i1 = _push(p1, n, color), i2 = _push(p2, n, color),
+               i3 = _push(p3, n, color);
+    tris.push_back({i0, i1, i2});
+    tris.push_back({i0, i2, i3});
+}
+
+void Mesh::add_polygon(const std::vector<Vec3>& pts, const Vec3& color, const std::optional<Vec3>& normal) {
+    if (!normal && pts.size() < 3) throw InvalidValue("多角形には 3 点以上が必要です");
+    const Vec3 n = normal ? *normal : _face_normal(pts[0], pts[1], pts[2]);
+    if (pts.empty()) return;
+    const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
+    for (const Vec3& p : pts) _push(p, n, color);
+    for (std::uint32_t k = 1; k + 1 < pts.size(); ++k) tris.push_back({base, base + k, base + k + 1});
+}
+
+void Mesh::add_box(const Vec3& center, const Vec3& size, const Vec3& color, const std::optional<Vec3>& top_color) {
+    const double x0 = center.x() - size.x() / 2, x1 = center.x() + size.x() / 2;
+    const double y0 = center.y() - size.y() / 2, y1 = center.y() + size.y() / 2;
+    const double z0 = center.z() - size.z() / 2, z1 = center.z() + size.z() / 2;
+    add_quad({x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}, top_color ? *top_color : color);
+    add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, color);
+    add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, color);
+    add_quad({x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, color);
+    add_quad({x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, color);
+    add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, color);
+}
+
+void Mesh::add_beam(const Vec3& p0, const Vec3& p1, double w, double h, const Vec3& color) {
+    Vec3 d = p1 - p0;
+    const double L = d.norm();
+    if (L < 1e-9) return;
+    d /= L;
+    const Vec3 ref = std::abs(d.y()) < 0.95 ? Vec3(0.0, 1.0, 0.0) : Vec3(1.0, 0.0, 0.0);
+    const Vec3 u = _normalize(d.cross(ref));
+    const Vec3 v = _normalize(u.cross(d));
+    const double offs[4][2] = {{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    std::array<Vec3, 4> c0, c1;
+    for (int i = 0; i < 4; ++i) {
+        const Vec3 o = offs[i][0] * u + offs[i][1] * v;
+        c0[i] = p0 + o;
+        c1[i] = p1 + o;
+    }
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        add_quad(c0[i], c0[j], c1[j], c1[i], color);
+    }
+    add_quad(c0[3], c0[2], c0[1], c0[0], color);
+    add_quad(c1[0], c1[1], c1[2], c1[3], color);
+}
+
+void Mesh::add_cone(const Vec3& base_center, double radius, double height, const Vec3& color, int sides) {
+    check_sides(sides);
+    const Vec3 apex = base_center + Vec3(0.0, height, 0.0);
+    const std::vector<Vec3> r = ring(base_center, radius, sides);
+    for (int i = 0; i < sides; ++i) add_tri(r[i], r[(i + 1) % sides], apex, color);
+    std::vector<Vec3> base(r.rbegin(), r.rend());
+    add_polygon(base, color * 0.6);
+}
+
+void Mesh::add_cylinder(const Vec3& base_center, double radius, double height, const Vec3& color, int sides) {
+    check_sides(sides);
+    const std::vector<Vec3> bottom = ring(base_center, radius, sides);
+    std::vector<Vec3> top;
+    top.reserve(bottom.size());
+    for (const Vec3& p : bottom) top.push_back(p + Vec3(0.0, height, 0.0));
+    for (int i = 0; i < sides; ++i) {
+        const int j = (i + 1) % sides;
+        add_quad(bottom[i], bottom[j], top[j], top[i], color);
+    }
+    add_polygon(top, color);
+}
+
+void Mesh::add_grid(int H, int W, const std::vector<Vec3>& P, const std::vector<Vec3>& N, const std::vector<Vec3>& C) {
+    if (H < 0 || W < 0) throw InvalidValue("格子の大きさが負です");
+    const size_t count = static_cast<size_t>(H) * static_cast<size_t>(W);
+    if (P.size() != count || N.size() != count || C.size() != count)
+        throw InvalidValue("格子の配列の大きさが一致しません");
+    const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
+    verts.reserve(verts.size() + count);
+    norms.reserve(norms.size() + count);
+    cols.reserve(cols.size() + count);
+    for (size_t k = 0; k < count; ++k) _push(P[k], N[k], C[k]);
+    if (H < 2 || W < 2) return;
+    const auto uW = static_cast<std::uint32_t>(W);
+    tris.reserve(tris.size() + 2 * static_cast<size_t>(H - 1) * static_cast<size_t>(W - 1));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i + 1 < H; ++i) {
+            for (int j = 0; j + 1 < W; ++j) {
+                const std::uint32_t a = base + static_cast<std::uint32_t>(i) * uW + static_cast<std::uint32_t>(j);
+                if (pass == 0) tris.push_back({a, a + uW, a + uW + 1});
+                else tris.push_back({a, a + uW + 1, a + 1});
+            }
+        }
+    }
+}
+
+void Mesh::add_indexed(const std::vector<Vec3>& in_verts, const std::vector<Vec3>& in_norms, const Vec3& color,
+                       const std::vector<std::array<int, 4>>& quads, const std::vector<std::array<int, 3>>& in_tris) {
+    if (in_norms.size() != in_verts.size()) throw InvalidValue("頂点と法線の数が一致しません");
+    const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
+    const auto n = static_cast<int>(in_verts.size());
+    auto index = [&](int q) {
+        if (q < 0 || q >= n) throw InvalidValue("面の頂点番号が範囲外です");
+        return base + static_cast<std::uint32_t>(q);
+    };
+    // Check every index before anything is appended.
+    for (const auto& q : quads)
+        for (int v : q) index(v);
+    for (const auto& t : in_tris)
+        for (int v : t) index(v);
+    for (size_t k = 0; k < in_verts.size(); ++k) _push(in_verts[k], in_norms[k], color);
+    for (const auto& q : quads) {
+        tris.push_back({index(q[0]), index(q[1]), index(q[2])});
+        tris.push_back({index(q[0]), index(q[2]), index(q[3])});
+    }
+    for (const auto& t : in_tris) tris.push_back({index(t[0]), index(t[1]), index(t[2])});
+}
+
+void Mesh::add_mesh(const Mesh& other, const MeshPlacement& placement) {
+    if (other.verts.empty()) throw InvalidValue("複製元のメッシュに頂点がありません");
+    const double a = placement.yaw_deg * std::numbers::pi / 180.0;
+    const double c = std::cos(a), s = std::sin(a), k = placement.scale;
+    const Vec3& t = placement.translate;
+    const Vec3 cs = placement.color_scale ? *placement.color_scale : Vec3(1.0, 1.0, 1.0);
+    const double haze = std::clamp(placement.haze, 0.0, 1.0);
+    const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
+    const size_t n = other.verts.size();
+    // Copy first: `other` may be this very mesh.
+    const std::vector<Vec3f> src_v = other.verts, src_n = other.norms, src_c = other.cols;
+    const std::vector<Tri> src_t = other.tris;
+    verts.reserve(verts.size() + n);
+    norms.reserve(norms.size() + n);
+    cols.reserve(cols.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec3 p = to_double(src_v[i]);
+        const Vec3 q(k * (c * p.x() + s * p.z()) + t.x(), k * p.y() + t.y(), k * (-s * p.x() + c * p.z()) + t.z());
+        const Vec3 nn = to_double(src_n[i]);
+        const Vec3 m(c * nn.x() + s * nn.z(), nn.y(), -s * nn.x() + c * nn.z());
+        Vec3 col = to_double(src_c[i]).cwiseProduct(cs).cwiseMax(0.0).cwiseMin(1.0);
+        if (placement.haze > 0.0) col = mix(col, HORIZON_COLOR, haze);
+        _push(q, m, col);
+    }
+    for (const Tri& tri : src_t) tris.push_back({tri[0] + base, tri[1] + base, tri[2] + base});
+}
+
+Mesh::Arrays Mesh::arrays() const {
+    Arrays out;
+    out.verts.reserve(verts.size() * 3);
+    out.norms.reserve(norms.size() * 3);
+    out.cols.reserve(cols.size() * 3);
+    for (size_t i = 0; i < verts.size(); ++i) {
+        out.verts.insert(out.verts.end(), verts[i].begin(), verts[i].end());
+        out.norms.insert(out.norms.end(), norms[i].begin(), norms[i].end());
+        out.cols.insert(out.cols.end(), cols[i].begin(), cols[i].end());
+    }
+    out.indices.reserve(tris.size() * 3);
+    for (const Tri& t : tris) out.indices.insert(out.indices.end(), t.begin(), t.end());
+    return out;
+}
+
+Part::Part(std::string part_name, const Mesh& mesh, std::string part_label)
+    : name(std::move(part_name)), label(std::move(part_label)) {
+    if (label.empty()) label = name;
+    Mesh::Arrays a = mesh.arrays();
+    verts = std::move(a.verts);
+    norms = std::move(a.norms);
+    cols = std::move(a.cols);
+    indices = std::move(a.indices);
+}
+
+}  // namespace halvane::lake_scene

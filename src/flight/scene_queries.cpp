@@ -1,0 +1,58 @@
+#include "flight/scene_queries.h"
+
+#include <cmath>
+
+#include "flight/scene_terrain.h"
+
+namespace halvane::lake_scene {
+
+bool _point_in_poly(double x, double z, const Outline& poly) {
+    bool inside = false;
+    const size_t n = poly.size();
+    for (size_t i = 0; i < n; ++i) {
+        const PlanPoint& a = poly[i];
+        const PlanPoint& b = poly[(i + 1) % n];
+        if ((a.z > z) != (b.z > z)) {
+            const double xc = a.x + (z - a.z) * (b.x - a.x) / (b.z - a.z);
+            if (x < xc) inside = !inside;
+        }
+    }
+    return inside;
+}
+
+WalkSupport walk_surface(const SceneConfig& cfg, double x, double z) {
+    const PierProfile pier = pier_profile(cfg);
+    if (pier.z_top - 0.5 <= z && z <= pier.z_land + 6.0 && std::abs(x) <= cfg.pier_width_m() / 2.0 + 0.2) {
+        if (z > pier.z_land) return {pier.y_flat, true};
+        return {pier.height_at(z), true};
+    }
+
+    const double H = cfg.deck_height_m();
+    switch (style_of(cfg)) {
+        case PlatformStyle::Merivon:
+            if (_point_in_poly(x, z, merivon_deck_outline(cfg))) return {_merivon_deck_y(cfg, z), true};
+            break;
+        case PlatformStyle::Merivon2: {
+            const Merivon2Dims d = _merivon2_dims(cfg);
+            if (_point_in_poly(x, z, merivon2_deck_outline(cfg))) return {H, true};
+            const double hw = cfg.deck_width_m() / 2.0, zf = cfg.deck_front_z();
+            const double ax = std::abs(x);
+            if (zf + d.fan_len - d.wing_len <= z && z <= zf + d.fan_len && hw <= ax && ax <= hw + d.wing_w)
+                return {H, true};
+            break;
+        }
+        case PlatformStyle::Default:
+            if (_point_in_poly(x, z, _deck_outline(cfg))) return {H, true};
+            break;
+    }
+    return {terrain_height_scalar(x, z), false};
+}
+
+std::optional<std::string> structure_hit(const SceneConfig& cfg, double x, double y, double z, double margin) {
+    const WalkSupport s = walk_surface(cfg, x, z);
+    if (!s.on_structure || y > s.height + margin) return std::nullopt;
+    if (z > cfg.deck_back_z() + 0.5) return STRUCTURE_PIER;
+    return STRUCTURE_PLATFORM;
+}
+
+}  // namespace halvane::lake_scene

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "flight/lake_scene.h"
+#include "flight/scene_checks.h"
+
+namespace halvane::lake_scene {
+namespace {
+
+using testing::with_style;
+
+using testing::indices_in_range;
+
+const std::vector<std::string> kOrder{"terrain",       "islands",    "velmar_river",  "platform",
+                                      "deck_details",  "pier",       "pier_rails",    "trees",
+                                      "far_coast",     "beach_details", "tolvere_hotel", "facilities",
+                                      "velmar_bridge", "venue",      "signboard",     "markers"};
+
+TEST(SceneAssembly, SixteenEntriesInDrawingOrder) {
+    std::vector<std::string> names;
+    for (const SceneBuilder& b : scene_builders()) names.push_back(b.name);
+    EXPECT_EQ(names, kOrder);
+}
+
+TEST(SceneAssembly, DefaultVenue) {
+    const PartMap parts = build_scene(SceneConfig());
+    // The parts built here, in the table's order; the pier, the default
+    // deck fittings and the scenery come with their own builders.
+    EXPECT_EQ(parts.keys(), (std::vector<std::string>{"terrain", "platform"}));
+    EXPECT_EQ(parts.at("platform").label, "高台 (湖上の発進台 H=10.0 m)");
+    for (const auto& [name, part] : parts) {
+        EXPECT_EQ(part.name, name);
+        EXPECT_TRUE(part.visible);
+        EXPECT_TRUE(indices_in_range(part));
+    }
+}
+
+TEST(SceneAssembly, RuleDrawingStyles) {
+    const PartMap m = build_scene(with_style("merivon"));
+    EXPECT_EQ(m.keys(), (std::vector<std::string>{"terrain", "platform", "deck_details"}));
+    EXPECT_EQ(m.at("platform").label, "発進台やぐら (規約図の意匠 12x20 m / H=10.0 m)");
+    EXPECT_EQ(m.at("deck_details").label, "天板 (規約図: 緑地・黄帯・扇形・赤い前縁)");
+    const PartMap m2 = build_scene(with_style("merivon2"));
+    EXPECT_EQ(m2.at("platform").label, "発進台やぐら (規約図 第3形態 25x23.3 m)");
+    EXPECT_EQ(m2.at("deck_details").label, "天板 (規約図 第3形態: 扇形・板張り・クレーン)");
+    const PartMap m3 = build_scene(with_style("merivon3"));
+    EXPECT_EQ(m3.at("platform").label, "発進台やぐら (規約図 第4形態 25x23.3 m)");
+    EXPECT_EQ(m3.at("deck_details").label, "天板 (規約図 第4形態: 扇形・板張り・クレーン)");
+    for (const PartMap* pm : {&m, &m2, &m3})
+        for (const auto& [name, part] : *pm) EXPECT_TRUE(indices_in_range(part)) << name;
+    EXPECT_EQ(m.at("terrain"), m2.at("terrain"));
+}
+
+TEST(SceneAssembly, EqualConfigurationsGiveEqualParts) {
+    SceneConfig cfg = with_style("merivon3");
+    cfg.apply_layout("full");
+    const PartMap a = build_scene(cfg);
+    const PartMap b = build_scene(SceneConfig::from_json(cfg.to_json()));
+    EXPECT_EQ(a, b);
+}
+
+// Builders that arrive later plug into the table by name; the map keeps the
+// table's order, and an error in any builder reaches the caller.
+TEST(SceneAssembly, LaterBuildersPlugIn) {
+    std::vector<SceneBuilder> builders = scene_builders();
+    for (SceneBuilder& b : builders) {
+        if (b.build) continue;
+        const std::string name = b.name;
+        b.build = [name](const SceneConfig&) -> std::optional<Part> {
+            Mesh m;
+            m.add_box({0, 0, 0}, {1, 1, 1}, {0.5, 0.5, 0.5});
+            return Part(name, m);
+        };
+    }
+    builders[4].build = [](const SceneConfig& cfg) -> std::optional<Part> {
+        Mesh m;
+        m.add_box({0, cfg.deck_height_m(), 0}, {1, 1, 1}, {0.5, 0.5, 0.5});
+        return Part("deck_details", m);
+    };
+    const PartMap parts = build_scene(SceneConfig(), builders);
+    EXPECT_EQ(parts.keys(), kOrder);
+
+    int calls = 0;
+    builders[7].build = [&calls](const SceneConfig&) -> std::optional<Part> {
+        ++calls;
+        throw std::runtime_error("tree failure");
+    };
+    EXPECT_THROW(build_scene(SceneConfig(), builders), std::runtime_error);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace halvane::lake_scene
