@@ -99,19 +99,18 @@ void Mesh::add_beam(const Vec3& p0, const Vec3& p1, double w, double h, const Ve
     }
     for (int i = 0; i < 4; ++i) {
         const int j = (i + 1) % 4;
-        add_quad(c0[i], c0[j], c1[j], c1[i], color);
+        add_quad(c0[i], c1[i], c1[j], c0[j], color);
     }
-    add_quad(c0[3], c0[2], c0[1], c0[0], color);
-    add_quad(c1[0], c1[1], c1[2], c1[3], color);
+    add_quad(c0[0], c0[1], c0[2], c0[3], color);
+    add_quad(c1[3], c1[2], c1[1], c1[0], color);
 }
 
 void Mesh::add_cone(const Vec3& base_center, double radius, double height, const Vec3& color, int sides) {
     check_sides(sides);
     const Vec3 apex = base_center + Vec3(0.0, height, 0.0);
     const std::vector<Vec3> r = ring(base_center, radius, sides);
-    for (int i = 0; i < sides; ++i) add_tri(r[i], r[(i + 1) % sides], apex, color);
-    std::vector<Vec3> base(r.rbegin(), r.rend());
-    add_polygon(base, color * 0.6);
+    for (int i = 0; i < sides; ++i) add_tri(r[i], apex, r[(i + 1) % sides], color);
+    add_polygon(r, color * 0.6);
 }
 
 void Mesh::add_cylinder(const Vec3& base_center, double radius, double height, const Vec3& color, int sides) {
@@ -122,9 +121,9 @@ void Mesh::add_cylinder(const Vec3& base_center, double radius, double height, c
     for (const Vec3& p : bottom) top.push_back(p + Vec3(0.0, height, 0.0));
     for (int i = 0; i < sides; ++i) {
         const int j = (i + 1) % sides;
-        add_quad(bottom[i], bottom[j], top[j], top[i], color);
+        add_quad(bottom[i], top[i], top[j], bottom[j], color);
     }
-    add_polygon(top, color);
+    add_polygon(std::vector<Vec3>(top.rbegin(), top.rend()), color);
 }
 
 void Mesh::add_grid(int H, int W, const std::vector<Vec3>& P, const std::vector<Vec3>& N, const std::vector<Vec3>& C) {

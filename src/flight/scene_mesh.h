@@ -62,11 +62,13 @@ public:
     // Axis-aligned box of full extents `size` about `center`.
     void add_box(const Vec3& center, const Vec3& size, const Vec3& color,
                  const std::optional<Vec3>& top_color = std::nullopt);
-    // Bar of w x h section from p0 to p1; nothing when shorter than 1e-9 m.
+    // Closed bar of w x h section from p0 to p1, facing outward; nothing when
+    // shorter than 1e-9 m.
     void add_beam(const Vec3& p0, const Vec3& p1, double w, double h, const Vec3& color);
-    // Upright cone with its base (base in 0.6 x color); sides >= 3.
+    // Upright cone with its base (base in 0.6 x color), facing outward; sides >= 3.
     void add_cone(const Vec3& base_center, double radius, double height, const Vec3& color, int sides = 10);
-    // Upright cylinder with a top cap and no bottom cap; sides >= 3.
+    // Upright cylinder with a top cap and no bottom cap (it always stands on
+    // something), facing outward; sides >= 3.
     void add_cylinder(const Vec3& base_center, double radius, double height, const Vec3& color, int sides = 8);
     // Smooth-shaded H x W grid; P, N, C hold H*W entries row by row.
     void add_grid(int H, int W, const std::vector<Vec3>& P, const std::vector<Vec3>& N, const std::vector<Vec3>& C);

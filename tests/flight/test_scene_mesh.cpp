@@ -59,9 +59,9 @@ TEST(Mesh, BoxIsClosedWithOutwardFaces) {
     EXPECT_NEAR(flux_sum(p), 3.0 * (2.0 * 0.5 * 4.0), 1e-5);
 }
 
-// Beams are wound facing into the solid: closed, with the flux of minus
-// three times the volume, whatever their direction.
-TEST(Mesh, BeamIsClosedAndWoundInward) {
+// Beams are closed and face outward: the flux is three times the volume,
+// whatever their direction.
+TEST(Mesh, BeamIsClosedAndFacesOutward) {
     struct Case {
         Vec3 p0, p1;
         double w, h;
@@ -77,7 +77,7 @@ TEST(Mesh, BeamIsClosedAndWoundInward) {
         EXPECT_TRUE(closed_surface(p));
         EXPECT_TRUE(normals_follow_winding(p));
         const double V = c.w * c.h * (c.p1 - c.p0).norm();
-        EXPECT_NEAR(flux_sum(p), -3.0 * V, 1e-5 * std::max(1.0, std::abs(V)));
+        EXPECT_NEAR(flux_sum(p), 3.0 * V, 1e-5 * std::max(1.0, std::abs(V)));
     }
 }
 
@@ -115,25 +115,25 @@ TEST(Mesh, ConeAndCylinder) {
         cone.add_cone({1, 0, 2}, 0.5, 2.0, kGrey, sides);
         EXPECT_EQ(cone.vertex_count(), static_cast<size_t>(4 * sides));
         EXPECT_EQ(cone.triangle_count(), static_cast<size_t>(2 * sides - 2));
-        EXPECT_EQ(cone.norms.back(), (Vec3f{0, 1, 0}));  // the base faces into the cone
+        EXPECT_EQ(cone.norms.back(), (Vec3f{0, -1, 0}));  // the base faces down, out of the cone
         EXPECT_FLOAT_EQ(cone.cols.back()[0], 0.3f);
         const Part pc = part_of(cone);
         EXPECT_TRUE(closed_surface(pc));
         // Base at y = 0 adds nothing to the flux, so shift is not needed; the
         // polyhedral cone's volume is (1/3) * polygon area * height.
         const double area = 0.5 * sides * 0.25 * std::sin(2 * std::numbers::pi / sides);
-        EXPECT_NEAR(flux_sum(pc), -3.0 * area * 2.0 / 3.0, 1e-5);
+        EXPECT_NEAR(flux_sum(pc), 3.0 * area * 2.0 / 3.0, 1e-5);
 
         Mesh cyl;
         cyl.add_cylinder({0, 0, 0}, 0.5, 2.0, kGrey, sides);
         EXPECT_EQ(cyl.vertex_count(), static_cast<size_t>(5 * sides));
         EXPECT_EQ(cyl.triangle_count(), static_cast<size_t>(3 * sides - 2));
-        EXPECT_EQ(cyl.norms.back(), (Vec3f{0, -1, 0}));
+        EXPECT_EQ(cyl.norms.back(), (Vec3f{0, 1, 0}));  // the top cap faces up
         // Open at the bottom only: closing it with the missing base polygon
         // (which lies at y = 0 and so adds no flux) gives a closed solid.
         Mesh closed = cyl;
         std::vector<Vec3> base;
-        for (int k = sides - 1; k >= 0; --k) {
+        for (int k = 0; k < sides; ++k) {
             const double a = 2.0 * std::numbers::pi * k / sides;
             base.emplace_back(0.5 * std::cos(a), 0.0, 0.5 * std::sin(a));
         }
@@ -141,7 +141,7 @@ TEST(Mesh, ConeAndCylinder) {
         const Part pcyl = part_of(closed);
         EXPECT_FALSE(closed_surface(part_of(cyl)));
         EXPECT_TRUE(closed_surface(pcyl));
-        EXPECT_NEAR(flux_sum(part_of(cyl)), -3.0 * area * 2.0, 1e-5);
+        EXPECT_NEAR(flux_sum(part_of(cyl)), 3.0 * area * 2.0, 1e-5);
     }
     Mesh bad;
     EXPECT_THROW(bad.add_cone({0, 0, 0}, 1, 1, kGrey, 2), InvalidValue);
