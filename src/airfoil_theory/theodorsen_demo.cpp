@@ -33,12 +33,6 @@ Samples array20(const std::array<double, 20>& a) {
     return Eigen::Map<const Samples>(a.data(), 20);
 }
 
-Samples grid(int n) {
-    Samples t(n);
-    for (int j = 0; j < n; ++j) t[j] = 2.0 * kPi * j / n;
-    return t;
-}
-
 double max_abs(const Samples& v) {
     double out = 0.0;
     for (Eigen::Index k = 0; k < v.size(); ++k) {
@@ -93,7 +87,7 @@ void demo(std::ostream& out) {
         o.chord = 1.0;
         o.x0 = 0.5;
         o.n = 512;
-        const WingSection s = solve_from_psi_bar(grid(512), Samples::Zero(512), o);
+        const WingSection s = solve_from_psi_bar(circle_grid(512), Samples::Zero(512), o);
         line("    R/a = " + cformat("%.8f", s.R() / s.a) + " (厳密 1)   beta = " +
              cformat("%+.2e", deg(s.beta)) + " deg");
         line("    dCL/dalpha / 2pi    = " + cformat("%.8f", s.cl_slope() / (2.0 * kPi)) + "  (厳密 1)");
@@ -122,7 +116,7 @@ void demo(std::ostream& out) {
     heading("[4] 円弧翼 (p.278) s/a=0.1 -- psi_bar(theta) を直接与える");
     line("    厚みゼロなので輪郭からは逆写像できない (p.281 の二重点).");
     {
-        const Samples th = grid(2048);
+        const Samples th = circle_grid(2048);
         const Samples pb = (0.1 * th.sin() / 1.0).asinh();
         PsiBarOptions o;
         o.a = 1.0;
@@ -143,7 +137,7 @@ void demo(std::ostream& out) {
     {
         const double a = 1.0, sp = 0.1, d = 0.1;
         const cd mc = joukowsky_center(a, sp, d);
-        const Samples th = grid(4096);
+        const Samples th = circle_grid(4096);
         PsiBarOptions o;
         o.a = a;
         o.x0 = 2.0 * a;
@@ -244,7 +238,10 @@ void demo(std::ostream& out) {
             std::vector<double> f;
             for (double alpha : {0.0, 4.0, 8.0, 12.0}) f.push_back(sec->cp_fraction(rad(alpha)));
             std::string values;
-            for (size_t i = 0; i < f.size(); ++i) values += (i ? " " : "") + cformat("%7.4f", f[i]);
+            for (size_t i = 0; i < f.size(); ++i) {
+                if (i > 0) values += ' ';
+                values += cformat("%7.4f", f[i]);
+            }
             const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
             line("      " + pad(name, 11) + " " + values + "   移動幅 " + cformat("%.5f", *hi - *lo));
         }

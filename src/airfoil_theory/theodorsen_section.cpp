@@ -5,6 +5,7 @@
 
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
@@ -15,15 +16,8 @@ constexpr double kPi = std::numbers::pi;
 
 double degrees(double radians) { return radians * (180.0 / kPi); }
 
-// Largest element, NaN as soon as one element is NaN.
-double nan_max(const Samples& v) {
-    double out = -std::numeric_limits<double>::infinity();
-    for (Eigen::Index k = 0; k < v.size(); ++k) {
-        if (std::isnan(v[k])) return v[k];
-        if (v[k] > out) out = v[k];
-    }
-    return out;
-}
+// Largest element; NaN as soon as one element is NaN.
+double nan_max(const Samples& v) { return v[argmax(v.matrix())]; }
 
 std::string complex_text(cd z) { return cformat("%+.6f%+.6fj", z.real(), z.imag()); }
 

@@ -8,6 +8,7 @@
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
@@ -20,14 +21,8 @@ void issue(const WarningFn& warn, const std::string& text) {
     if (warn) warn(text);
 }
 
-double nan_max(const Samples& v) {
-    double out = -std::numeric_limits<double>::infinity();
-    for (Eigen::Index k = 0; k < v.size(); ++k) {
-        if (std::isnan(v[k])) return v[k];
-        out = std::max(out, v[k]);
-    }
-    return out;
-}
+// Largest element; NaN as soon as one element is NaN.
+double nan_max(const Samples& v) { return v[argmax(v.matrix())]; }
 
 }  // namespace
 
@@ -54,8 +49,7 @@ WingSection solve_from_psi_bar(const Samples& theta_in, const Samples& psi_in,
     }
 
     const Eigen::Index n = o.n;
-    Samples phi(n);
-    for (Eigen::Index j = 0; j < n; ++j) phi[j] = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(n);
+    const Samples phi = circle_grid(o.n);
     Samples eps = Samples::Zero(n);
     double residual = std::numeric_limits<double>::quiet_NaN();
     int iterations = 0;

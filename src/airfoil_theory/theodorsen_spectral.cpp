@@ -3,6 +3,7 @@
 #include <unsupported/Eigen/FFT>
 
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <numbers>
 #include <vector>
@@ -30,6 +31,12 @@ std::vector<cd> complex_transform(const std::vector<cd>& in, bool inverse) {
 }
 
 }  // namespace
+
+Samples circle_grid(int n) {
+    Samples phi(std::max(n, 0));
+    for (int j = 0; j < n; ++j) phi[j] = (2.0 * std::numbers::pi * j) / n;
+    return phi;
+}
 
 ComplexSamples real_fft(const Samples& f) {
     const Eigen::Index n = f.size();

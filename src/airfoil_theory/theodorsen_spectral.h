@@ -19,6 +19,9 @@ namespace halvane::theodorsen {
 using Samples = Eigen::ArrayXd;
 using ComplexSamples = Eigen::ArrayXcd;
 
+// The circle grid phi_j = (2*pi*j)/n, j = 0..n-1.
+Samples circle_grid(int n);
+
 // One-sided spectrum without scale factor: F_k = sum_j f_j e^(-2 pi i jk/n)
 // for k = 0..floor(n/2).
 ComplexSamples real_fft(const Samples& f);

@@ -14,12 +14,6 @@ namespace {
 using cd = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-Samples circle_grid(int n) {
-    Samples phi(n);
-    for (int j = 0; j < n; ++j) phi[j] = (2.0 * kPi * j) / n;
-    return phi;
-}
-
 double degrees(double radians) { return radians * (180.0 / kPi); }
 
 WingSection section_from_mean_free_eps(const Samples& phi, Samples eps, double psi0, double a) {

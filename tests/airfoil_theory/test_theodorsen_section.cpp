@@ -17,15 +17,9 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Samples grid(int n) {
-    Samples phi(n);
-    for (int j = 0; j < n; ++j) phi[j] = 2.0 * kPi * j / n;
-    return phi;
-}
-
 // psi = 0, eps = 0: the flat plate of chord 4a.
 WingSection flat_plate_record(double a, int n, double x0, double chord) {
-    return WingSection(a, grid(n), Samples::Zero(n), Samples::Zero(n), 0.0, 0.0, 0.0, a * a, chord, x0);
+    return WingSection(a, circle_grid(n), Samples::Zero(n), Samples::Zero(n), 0.0, 0.0, 0.0, a * a, chord, x0);
 }
 
 // A cambered section with a general map.
@@ -63,19 +57,19 @@ TEST(TheodorsenSection, FlatPlateConstants) {
 
 TEST(TheodorsenSection, EllipseAndDegenerateSecondAxis) {
     const double a = 1.0, psi_e = 0.2;
-    const WingSection e(a, grid(32), Samples::Constant(32, psi_e), Samples::Zero(32), psi_e, 0.0, 0.0,
+    const WingSection e(a, circle_grid(32), Samples::Constant(32, psi_e), Samples::Zero(32), psi_e, 0.0, 0.0,
                         a * a, 4 * a * std::cosh(psi_e));
     EXPECT_NEAR(e.R(), a * std::exp(psi_e), 1e-15);
     EXPECT_NEAR(std::abs(e.F() - cd(a * std::exp(-psi_e))), 0.0, 1e-15);
     EXPECT_EQ(e.h(), 0.0);
 
-    const WingSection z(a, grid(8), Samples::Zero(8), Samples::Zero(8), 0.0, 0.1, cd(0.2, 0.1), 0.0, 4.0);
+    const WingSection z(a, circle_grid(8), Samples::Zero(8), Samples::Zero(8), 0.0, 0.1, cd(0.2, 0.1), 0.0, 4.0);
     EXPECT_EQ(z.b(), 0.0);
     EXPECT_EQ(z.gamma(), 0.0);
     EXPECT_EQ(z.F(), cd(0.2, 0.1));
     EXPECT_EQ(z.h(), 0.0);
 
-    EXPECT_THROW(WingSection(a, grid(8), Samples::Zero(8), Samples::Zero(7), 0.0, 0.0, 0.0, 1.0, 4.0),
+    EXPECT_THROW(WingSection(a, circle_grid(8), Samples::Zero(8), Samples::Zero(7), 0.0, 0.0, 0.0, 1.0, 4.0),
                  InvalidValue);
 }
 
@@ -94,7 +88,7 @@ TEST(TheodorsenSection, OneValuednessHasNoMargin) {
 
 TEST(TheodorsenSection, EpsilonAtTheta) {
     const int n = 8;
-    const Samples phi = grid(n);
+    const Samples phi = circle_grid(n);
     Samples eps(n);
     eps << 0.0, 0.1, 0.3, 0.2, -0.1, 0.05, 0.4, -0.2;
     const Samples theta = phi;  // rising
@@ -228,7 +222,7 @@ TEST(TheodorsenSection, AxesAndLiftParabola) {
 TEST(TheodorsenSection, FourierDescription) {
     const int n = 16;
     const double a = 1.0, psi0 = 0.1, A = 0.05;
-    const Samples phi = grid(n);
+    const Samples phi = circle_grid(n);
     const WingSection s(a, phi, psi0 + A * phi.cos(), Samples::Zero(n), psi0, 0.0, 0.0, 1.0, 4.0);
     const ComplexSamples c = s.fourier();
     ASSERT_EQ(c.size(), 8);
@@ -240,7 +234,7 @@ TEST(TheodorsenSection, FourierDescription) {
 }
 
 TEST(TheodorsenSection, SummaryOfFlatPlate) {
-    const WingSection s(1.0, grid(16), Samples::Zero(16), Samples::Zero(16), 0.0, 0.0, 0.0, 1.0, 4.0);
+    const WingSection s(1.0, circle_grid(16), Samples::Zero(16), Samples::Zero(16), 0.0, 0.0, 0.0, 1.0, 4.0);
     const SectionAxes ax = s.axes();
     EXPECT_EQ(ax.M, cd(0.0));
     EXPECT_EQ(ax.F, cd(1.0));

@@ -20,12 +20,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Samples grid(int n) {
-    Samples phi(n);
-    for (int j = 0; j < n; ++j) phi[j] = 2.0 * kPi * j / n;
-    return phi;
-}
-
 struct Collected {
     std::vector<std::string> texts;
     WarningFn sink() {
@@ -110,7 +104,7 @@ TEST(TheodorsenSolver, FlatPlateFromPsiBar) {
     PsiBarOptions o;
     o.a = 0.5;
     o.n = 64;
-    const WingSection s = solve_from_psi_bar(grid(50), Samples::Zero(50), o);
+    const WingSection s = solve_from_psi_bar(circle_grid(50), Samples::Zero(50), o);
     EXPECT_EQ(s.psi.abs().maxCoeff(), 0.0);
     EXPECT_EQ(s.epsilon.abs().maxCoeff(), 0.0);
     EXPECT_EQ(s.psi0, 0.0);
@@ -122,7 +116,7 @@ TEST(TheodorsenSolver, FlatPlateFromPsiBar) {
 }
 
 TEST(TheodorsenSolver, IterationLimitsAndHarmonics) {
-    const Samples th = grid(100);
+    const Samples th = circle_grid(100);
     const Samples pb = 0.1 + 0.05 * th.cos() + 0.02 * (3.0 * th).sin() + 0.01 * (7.0 * th).cos();
     PsiBarOptions o;
     o.n = 64;
@@ -204,7 +198,7 @@ TEST(TheodorsenSolver, WindingWarning) {
 TEST(TheodorsenSolver, OneToOneWarning) {
     // A rippled psi_bar whose map folds over: the warning carries the
     // maximum slope that the record reports.
-    const Samples th = grid(256);
+    const Samples th = circle_grid(256);
     const Samples pb = 0.1 + 0.05 * th.cos() + 0.04 * (40.0 * th).cos();
     PsiBarOptions o;
     o.n = 256;
@@ -223,7 +217,7 @@ TEST(TheodorsenSolver, OneToOneWarning) {
 }
 
 TEST(TheodorsenSolver, SolveBeta) {
-    const Samples phi = grid(8);
+    const Samples phi = circle_grid(8);
     EXPECT_EQ(solve_beta(phi, phi, Samples::Zero(8)), 0.0);
     EXPECT_NEAR(solve_beta(phi, phi - 0.05, Samples::Constant(8, 0.05)), 0.05, 1e-15);
 }

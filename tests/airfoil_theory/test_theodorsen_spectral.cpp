@@ -15,12 +15,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Samples grid(int n) {
-    Samples phi(n);
-    for (int j = 0; j < n; ++j) phi[j] = 2.0 * kPi * j / n;
-    return phi;
-}
-
 Samples alternating(int n) {
     Samples f(n);
     for (int j = 0; j < n; ++j) f[j] = j % 2 == 0 ? 1.0 : -1.0;
@@ -64,7 +58,7 @@ TEST(TheodorsenSpectral, TransformMatchesDefiningSumForAnyLength) {
 
 TEST(TheodorsenSpectral, ConjugateTurnsCosinesIntoSines) {
     for (int n : {64, 45}) {
-        const Samples phi = grid(n);
+        const Samples phi = circle_grid(n);
         EXPECT_LT((conjugate((3.0 * phi).cos()) - (3.0 * phi).sin()).abs().maxCoeff(), 1e-13);
         EXPECT_LT((conjugate((3.0 * phi).sin()) + (3.0 * phi).cos()).abs().maxCoeff(), 1e-13);
         EXPECT_LT(conjugate(Samples::Constant(n, 2.5)).abs().maxCoeff(), 1e-15);
@@ -103,7 +97,7 @@ TEST(TheodorsenSpectral, InverseConjugateUndoesConjugate) {
 }
 
 TEST(TheodorsenSpectral, LowpassKeepsMeanAndLowHarmonics) {
-    const Samples phi = grid(8);
+    const Samples phi = circle_grid(8);
     const Samples f = 1.0 + phi.cos() + 0.5 * (2.0 * phi).sin() + 0.25 * (3.0 * phi).cos() +
                       0.125 * alternating(8);
     EXPECT_TRUE((lowpass(f, std::nullopt) == f).all());
@@ -113,18 +107,18 @@ TEST(TheodorsenSpectral, LowpassKeepsMeanAndLowHarmonics) {
 }
 
 TEST(TheodorsenSpectral, SpectralDerivative) {
-    const Samples phi = grid(16);
+    const Samples phi = circle_grid(16);
     EXPECT_LT((spectral_derivative((2.0 * phi).sin()) - 2.0 * (2.0 * phi).cos()).abs().maxCoeff(), 1e-14);
     EXPECT_LT(spectral_derivative(Samples::Constant(16, 3.0)).abs().maxCoeff(), 1e-15);
     EXPECT_LT(spectral_derivative(alternating(16)).abs().maxCoeff(), 1e-15);
     // For odd n the highest harmonic is kept.
-    const Samples odd = grid(15);
+    const Samples odd = circle_grid(15);
     EXPECT_LT((spectral_derivative((7.0 * odd).cos()) + 7.0 * (7.0 * odd).sin()).abs().maxCoeff(), 1e-12);
     EXPECT_EQ(spectral_derivative(Samples::Constant(1, 2.0))[0], 0.0);
 }
 
 TEST(TheodorsenSpectral, FourierCoefficients) {
-    const Samples phi = grid(16);
+    const Samples phi = circle_grid(16);
     const Samples f = 1.0 + 2.0 * phi.cos() - 3.0 * (2.0 * phi).sin();
     const FourierCoefficients all = fourier_coefficients(f);
     EXPECT_NEAR(all.a0, 1.0, 1e-15);

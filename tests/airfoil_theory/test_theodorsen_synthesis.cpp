@@ -16,12 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-Samples grid(int n) {
-    Samples phi(n);
-    for (int j = 0; j < n; ++j) phi[j] = 2.0 * kPi * j / n;
-    return phi;
-}
-
 // The Laurent coefficients of zeta(z) = z + c1 + a1/z + ... on the circle
 // z = R e^(i phi), by averaging over the circle: c1 = mean(zeta - z),
 // a1 = mean((zeta - z - c1) z).
@@ -196,7 +190,7 @@ TEST(TheodorsenReference, Generators) {
 
     const double s = 0.05;
     const FramedContour arc = circular_arc(1.0, s, 120);
-    const Samples t = grid(120);
+    const Samples t = circle_grid(120);
     EXPECT_LT((arc.y - 2 * s * t.sin().square()).abs().maxCoeff(), 1e-15);
     EXPECT_EQ(arc.x0, 2.0);
 
@@ -221,7 +215,7 @@ TEST(TheodorsenReference, Generators) {
 }
 
 TEST(TheodorsenReference, JoukowskiFunctions) {
-    const Samples th = grid(64);
+    const Samples th = circle_grid(64);
     EXPECT_LT(joukowsky_psi_bar(th, 1.0, 0.0).abs().maxCoeff(), 1e-15);
     const PsiEpsilon zero = joukowsky_exact_psi_epsilon(th, 1.0, 0.0);
     EXPECT_LT(zero.psi.abs().maxCoeff(), 1e-15);
@@ -240,7 +234,7 @@ TEST(TheodorsenReference, JoukowskiFunctions) {
     th_pi << kPi;
     EXPECT_NEAR(joukowsky_psi_bar(th_pi, a, m)[0], 0.0, 1e-15);
 
-    const Samples phi = grid(256);
+    const Samples phi = circle_grid(256);
     const PsiEpsilon ex = joukowsky_exact_psi_epsilon(phi, a, m);
     Samples psi, eps;
     exact_by_log(phi, a, m, psi, eps);
@@ -258,7 +252,7 @@ TEST(TheodorsenReference, FlatPlate) {
     o.a = a;
     o.x0 = 2 * a;
     o.n = 128;
-    const WingSection s = solve_from_psi_bar(grid(128), Samples::Zero(128), o);
+    const WingSection s = solve_from_psi_bar(circle_grid(128), Samples::Zero(128), o);
     EXPECT_EQ(s.psi.abs().maxCoeff(), 0.0);
     EXPECT_EQ(s.epsilon.abs().maxCoeff(), 0.0);
     EXPECT_EQ(s.R(), a);
@@ -298,7 +292,7 @@ TEST(TheodorsenReference, EllipticCylinder) {
 
 TEST(TheodorsenReference, CircularArc) {
     const double a = 1.0, sa = 0.1;
-    const Samples th = grid(1024);
+    const Samples th = circle_grid(1024);
     PsiBarOptions o;
     o.a = a;
     o.chord = 4 * a;
@@ -325,7 +319,7 @@ TEST(TheodorsenReference, CircularArc) {
 TEST(TheodorsenReference, JoukowskiSection) {
     const double a = 1.0, sp = 0.1, d = 0.1;
     const cd m = joukowsky_center(a, sp, d);
-    const Samples th = grid(1024);
+    const Samples th = circle_grid(1024);
     PsiBarOptions o;
     o.a = a;
     o.x0 = 2 * a;
