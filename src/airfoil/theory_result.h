@@ -91,11 +91,14 @@ using ProgressFn = std::function<void(int, int, const std::string&)>;
 using CancelFn = std::function<bool()>;
 
 // What run_airfoil hands back: the run's settings as the store files them,
-// the result, and the text of the engine's location.
+// the result, and the text of the engine's location. Engines that describe
+// their runs with a TheodorsenConfig (Theodorsen, Mizuno) also hand back the
+// whole record as made, e.g. with the mapping axis that was finally used.
 struct TheoryRun {
     RunSettings settings;
     TheoryResult result;
     std::string engine_file;
+    std::optional<TheodorsenConfig> config;
 };
 
 // The protocol every built-in airfoil theory follows.

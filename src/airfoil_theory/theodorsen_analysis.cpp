@@ -1,0 +1,203 @@
+#include "airfoil_theory/theodorsen_analysis.h"
+
+#include <numbers>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "airfoil_theory/theodorsen_solver.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane::theodorsen_analysis {
+
+namespace th = halvane::theodorsen;
+
+const char* const INVALID_MAPPING_NOTE =
+    "この翼型では、翼型を円へ写す写像の一価条件 dε/dφ ≦ 1（論文 式22）が破れています（最大 "
+    "{value:.2f}）。軸の取り方を変えても成立しませんでした。\n"
+    "主な原因は二つあります。ひとつは座標ファイルの丸めによる細かなさざ波で、dψ/dφ・dε/dφ "
+    "はスペクトル微分なので波数のぶんだけ増幅します。もうひとつは後縁がカスプ状（極端に薄い）で、"
+    "輪郭が式(5) の線分を囲まなくなることです。\n"
+    "一価条件が破れると写像が一対一でなくなり、圧力分布は発散し、零揚力角も当てになりません"
+    "（他の非粘性コードと符号が合わない翼型があります）。理論の前提が崩れているため、"
+    "この解析は結果を出さず未収束として扱います。\n"
+    "同じ翼型は 今井コード・守屋コード・森口コード で解析できます。";
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct Attempt {
+    th::WingSection section;
+    std::vector<std::string> warnings;
+};
+
+double number_setting(const Json& settings, const char* key) {
+    if (!settings.is_object() || !settings.contains(key))
+        throw InvalidValue(std::string("設定 ") + key + " がありません");
+    const Json& v = settings.at(key);
+    if (!v.is_number()) throw InvalidValue(std::string("設定 ") + key + " が数値ではありません");
+    return v.get<double>();
+}
+
+template <class T>
+T setting_or(const Json& settings, const char* key, T fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    const Json& v = settings.at(key);
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (!v.is_string()) throw InvalidValue(std::string("設定 ") + key + " が文字列ではありません");
+        return v.get<std::string>();
+    } else {
+        if (!v.is_number()) throw InvalidValue(std::string("設定 ") + key + " が数値ではありません");
+        return v.get<T>();
+    }
+}
+
+// The truth value of a setting as a dynamic language reads it: false, null,
+// 0, "" and empty lists and objects are false.
+bool truthy(const Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    return !v.empty();
+}
+
+Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& config,
+                const std::string& axis, double tolerance) {
+    std::vector<std::string> warnings;
+    th::SolveOptions o;
+    o.n = config.n_panel;
+    o.axis = axis;
+    o.max_iter = config.iter_limit;
+    o.tol = tolerance;
+    o.warn = [&warnings](const std::string& text) { warnings.push_back(text); };
+    const th::Samples x = coordinates.col(0).array();
+    const th::Samples y = coordinates.col(1).array();
+    th::WingSection section = th::solve_airfoil(x, y, o);
+    return Attempt{std::move(section), std::move(warnings)};
+}
+
+}  // namespace
+
+std::filesystem::path base_dir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.empty()) return std::filesystem::weakly_canonical(exe, ec).parent_path();
+    return std::filesystem::current_path(ec);
+}
+
+std::filesystem::path engine_dir() { return base_dir(); }
+
+std::string engine_file() { return (engine_dir() / "theodorsen").string(); }
+
+std::string invalid_mapping_note(double max_deps_dphi) {
+    std::string text = INVALID_MAPPING_NOTE;
+    const std::string placeholder = "{value:.2f}";
+    const size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), format_fixed(max_deps_dphi, 2));
+    return text;
+}
+
+std::string TheodorsenEngine::engine_file() const { return theodorsen_analysis::engine_file(); }
+
+bool TheodorsenEngine::available() const { return true; }
+
+TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
+                                        const Eigen::MatrixX2d& coordinates, const Json& settings,
+                                        const ProgressFn& progress,
+                                        const CancelFn& is_cancelled) const {
+    const std::string engine = engine_file();
+    if (!available()) throw FileNotFound("Theodorsenコードが見つかりません: " + engine);
+
+    TheodorsenConfig config;
+    config.start = number_setting(settings, "alpha_start");
+    config.end = number_setting(settings, "alpha_end");
+    config.step = number_setting(settings, "alpha_step");
+    config.n_panel = setting_or<int>(settings, "resolution", 512);
+    config.iter_limit = setting_or<int>(settings, "max_iter", 60);
+    config.axis = setting_or<std::string>(settings, "axis", "report");
+    config.airfoil_label = name;
+
+    std::vector<std::string> notes;
+    const double tolerance = setting_or<double>(settings, "tolerance", 1e-10);
+
+    Attempt used = attempt(coordinates, config, config.axis, tolerance);
+    if (!used.section.mapping_valid()) {
+        const std::string other = config.axis == "report" ? "chord" : "report";
+        std::optional<Attempt> second;
+        try {
+            second.emplace(attempt(coordinates, config, other, tolerance));
+        } catch (const std::exception&) {
+            // A failed retry counts as no section; the first one stays.
+        }
+        if (second && second->section.mapping_valid()) {
+            used = std::move(*second);
+            config.axis = other;
+            notes.push_back("軸の取り方を " + other + " に変えて写像が成立しました");
+        }
+    }
+    notes.insert(notes.end(), used.warnings.begin(), used.warnings.end());
+
+    const th::WingSection& section = used.section;
+    const th::Contour contour = section.surface();
+    const bool valid = section.mapping_valid();
+    if (!valid) notes.insert(notes.begin(), invalid_mapping_note(section.max_deps_dphi()));
+
+    bool want_cp = true;
+    if (settings.is_object() && settings.contains("want_cp")) want_cp = truthy(settings.at("want_cp"));
+    want_cp = want_cp && valid;
+
+    const std::vector<double> angles = config.sweep_values();
+    TheoryResult result;
+    const int total = static_cast<int>(angles.size());
+    for (int i = 0; i < total; ++i) {
+        if (is_cancelled && is_cancelled()) {
+            result.aborted = true;
+            break;
+        }
+        const double angle = angles[static_cast<size_t>(i)];
+        if (progress) progress(i, total, "α=" + format_g(angle, 6) + "° を理論解析中…");
+        const double a = angle * (kPi / 180.0);
+        TheoryPoint point(angle);
+        if (!valid) {
+            point.converged = false;
+            point.values.insert_or_assign("alpha", angle);
+            result.points.push_back(std::move(point));
+            continue;
+        }
+        if (want_cp) {
+            const th::Samples cp = section.pressure_coefficient(a);
+            Table table(contour.x.size(), 3);
+            table.col(0) = contour.x.matrix();
+            table.col(1) = contour.y.matrix();
+            table.col(2) = cp.matrix();
+            point.cp = std::move(table);
+        }
+        point.values.insert_or_assign("alpha", angle);
+        point.values.insert_or_assign("CL", section.cl(a));
+        point.values.insert_or_assign("CD", 0.0);
+        point.values.insert_or_assign("CDp", 0.0);
+        point.values.insert_or_assign("CM", section.cm(a));
+        point.values.insert_or_assign("Top_Xtr", std::nullopt);
+        point.values.insert_or_assign("Bot_Xtr", std::nullopt);
+        result.points.push_back(std::move(point));
+    }
+    if (progress) progress(total, total, "Theodorsen解析結果を整理しています…");
+
+    result.log = section.summary() + "\n\n前提: 非粘性・非圧縮のポテンシャル流。CD=0、Reynolds数は非適用。";
+    if (!notes.empty()) {
+        result.log += "\n\n警告:\n";
+        for (size_t k = 0; k < notes.size(); ++k) result.log += (k ? "\n" : "") + notes[k];
+    }
+
+    TheoryRun run;
+    run.settings = run_settings_of(config);
+    run.result = std::move(result);
+    run.engine_file = engine;
+    run.config = std::move(config);
+    return run;
+}
+
+}  // namespace halvane::theodorsen_analysis

@@ -1,0 +1,130 @@
+#include "airfoil_theory/theodorsen_naca.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::theodorsen {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+long long code_part(const std::string& code, const std::string& part) {
+    const auto v = parse_int(part);
+    if (!v) throw InvalidValue("NACA 4 桁の番号として読めません: " + code);
+    return *v;
+}
+
+// One surface sorted by x (stable, so equal abscissae keep their order) and
+// interpolated at the stations, clamped to its end values outside its range.
+Eigen::VectorXd surface_at(const std::vector<std::pair<double, double>>& points,
+                           const Eigen::VectorXd& stations) {
+    std::vector<std::pair<double, double>> sorted = points;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& l, const auto& r) { return l.first < r.first; });
+    Eigen::VectorXd xs(static_cast<Eigen::Index>(sorted.size()));
+    Eigen::VectorXd ys(xs.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        xs[static_cast<Eigen::Index>(i)] = sorted[i].first;
+        ys[static_cast<Eigen::Index>(i)] = sorted[i].second;
+    }
+    return interp(stations, xs, ys);
+}
+
+}  // namespace
+
+Contour naca4(const std::string& code_in, int n, bool closed_te) {
+    std::string code = code_in;
+    if (code.size() < 4) code.insert(0, 4 - code.size(), '0');
+    const double m = static_cast<double>(code_part(code_in, code.substr(0, 1))) / 100.0;
+    const double p = static_cast<double>(code_part(code_in, code.substr(1, 1))) / 10.0;
+    const double t = static_cast<double>(code_part(code_in, code.substr(2))) / 100.0;
+
+    const long long k = floor_div(static_cast<long long>(n) + 1, 2);
+    if (k < 0) throw InvalidValue("点数が負になります");
+    if (k == 0) return Contour{Samples(0), Samples(0)};
+
+    const Eigen::VectorXd beta = linspace(0.0, kPi, static_cast<int>(k));
+    const double a4 = closed_te ? -0.1036 : -0.1015;
+    const Eigen::Index kk = static_cast<Eigen::Index>(k);
+    Samples xu(kk), yu(kk), xl(kk), yl(kk);
+    for (Eigen::Index j = 0; j < kk; ++j) {
+        const double x = 0.5 * (1.0 - std::cos(beta[j]));
+        const double yt = 5.0 * t *
+                          (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x +
+                           0.2843 * x * x * x + a4 * x * x * x * x);
+        double yc = 0.0;
+        double slope = 0.0;
+        if (m > 0.0 && p > 0.0) {
+            if (x < p) {
+                yc = (m / (p * p)) * (2.0 * p * x - x * x);
+                slope = (2.0 * m / (p * p)) * (p - x);
+            } else {
+                yc = (m / ((1.0 - p) * (1.0 - p))) * ((1.0 - 2.0 * p) + 2.0 * p * x - x * x);
+                slope = (2.0 * m / ((1.0 - p) * (1.0 - p))) * (p - x);
+            }
+        }
+        const double th = std::atan(slope);
+        xu[j] = x - yt * std::sin(th);
+        yu[j] = yc + yt * std::cos(th);
+        xl[j] = x + yt * std::sin(th);
+        yl[j] = yc - yt * std::cos(th);
+    }
+    Contour out{Samples(2 * kk - 1), Samples(2 * kk - 1)};
+    for (Eigen::Index j = 0; j < kk; ++j) {
+        out.x[j] = xu[kk - 1 - j];
+        out.y[j] = yu[kk - 1 - j];
+    }
+    for (Eigen::Index j = 1; j < kk; ++j) {
+        out.x[kk - 1 + j] = xl[j];
+        out.y[kk - 1 + j] = yl[j];
+    }
+    return out;
+}
+
+Contour naca4(int code, int n, bool closed_te) { return naca4(std::to_string(code), n, closed_te); }
+
+ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m) {
+    if (m < 3) throw InvalidValue("測定点の数 m は 3 以上にしてください");
+    if (x.size() != y.size()) throw InvalidValue("x と y の長さが違います");
+    std::vector<std::pair<double, double>> upper, lower;
+    for (Eigen::Index k = 0; k < x.size(); ++k) {
+        if (y[k] >= 0.0) upper.emplace_back(x[k], y[k]);
+        if (y[k] <= 0.0) lower.emplace_back(x[k], y[k]);
+    }
+    if (upper.empty() || lower.empty()) throw InvalidValue("上面か下面の点がありません");
+    const double x_min = x.minCoeff();
+    const double c = x.maxCoeff() - x_min;
+    const Eigen::Index count = m - 2;
+    Eigen::VectorXd stations(count);
+    for (Eigen::Index i = 0; i < count; ++i)
+        stations[i] = x_min + c * (static_cast<double>(i + 1) / static_cast<double>(m - 1));
+    const Eigen::VectorXd yu = surface_at(upper, stations);
+    const Eigen::VectorXd yl = surface_at(lower, stations);
+    const Eigen::VectorXd thickness = yu - yl;
+    const Eigen::VectorXd mean = 0.5 * (yu + yl);
+    const Eigen::Index it = argmax(thickness);
+    const Eigen::Index ic = argmax(mean.cwiseAbs());
+    ShapeTable out;
+    out.insert_or_assign("chord", c);
+    out.insert_or_assign("t_c", thickness[it] / c);
+    out.insert_or_assign("x_t_c", (stations[it] - x_min) / c);
+    out.insert_or_assign("camber_c", mean[ic] / c);
+    out.insert_or_assign("x_camber_c", (stations[ic] - x_min) / c);
+    return out;
+}
+
+ClLimits cl_limits(double R, double chord, double alpha_plus_beta) {
+    if (chord == 0.0) throw DivisionByZero("翼弦が 0 です");
+    const double s = std::sin(alpha_plus_beta);
+    return ClLimits{2.0 * kPi * s, ((8.0 * kPi * R) / chord) * s, 4.0 * kPi * s};
+}
+
+}  // namespace halvane::theodorsen
