@@ -6,16 +6,13 @@
 #include <vector>
 
 #include "airfoil_theory/eppler_geometry.h"
+#include "airfoil_theory/eppler_test_contours.h"
 
 namespace ep = halvane::eppler;
+using eppler_test::arr;
+using eppler_test::ellipse;
 
 namespace {
-
-ep::RealArray arr(const std::vector<double>& v, long long capacity = 0) {
-    ep::RealArray a = ep::z(std::max<long long>(capacity, static_cast<long long>(v.size())));
-    for (size_t i = 0; i < v.size(); ++i) a(static_cast<long long>(i + 1)) = v[i];
-    return a;
-}
 
 void set(ep::State& st, const std::vector<double>& x, const std::vector<double>& y) {
     st.set_coords(x, y);
@@ -45,16 +42,6 @@ void naca4(ep::State& st, double m, double p, double t, int n) {
     };
     for (int k = 0; k < n; ++k) surface(0.5 * (1.0 + std::cos(M_PI * k / (n - 1))), +1);
     for (int k = n - 2; k >= 0; --k) surface(0.5 * (1.0 + std::cos(M_PI * k / (n - 1))), -1);
-    st.set_coords(x, y);
-}
-
-void ellipse(ep::State& st, int n, double t) {
-    std::vector<double> x(n), y(n);
-    for (int k = 0; k < n; ++k) {
-        const double th = 2.0 * M_PI * k / (n - 1);
-        x[k] = 0.5 * (1.0 + std::cos(th));
-        y[k] = 0.5 * t * std::sin(th);
-    }
     st.set_coords(x, y);
 }
 

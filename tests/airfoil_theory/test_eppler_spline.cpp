@@ -6,28 +6,13 @@
 #include <vector>
 
 #include "airfoil_theory/eppler_geometry.h"
+#include "airfoil_theory/eppler_test_contours.h"
 
 namespace ep = halvane::eppler;
+using eppler_test::arr;
+using eppler_test::ellipse;
 
 namespace {
-
-// Elliptic section of chord 1 and thickness t in the program's order:
-// x = (1 + cos th)/2, y = t/2 sin th, th = 2 pi k/(n - 1).
-void ellipse(ep::State& st, int n, double t = 0.12) {
-    std::vector<double> x(n), y(n);
-    for (int k = 0; k < n; ++k) {
-        const double th = 2.0 * M_PI * k / (n - 1);
-        x[k] = 0.5 * (1.0 + std::cos(th));
-        y[k] = 0.5 * t * std::sin(th);
-    }
-    st.set_coords(x, y);
-}
-
-ep::RealArray arr(const std::vector<double>& v, long long capacity = 0) {
-    ep::RealArray a = ep::z(std::max<long long>(capacity, static_cast<long long>(v.size())));
-    for (size_t i = 0; i < v.size(); ++i) a(static_cast<long long>(i + 1)) = v[i];
-    return a;
-}
 
 // Tangent angle of the ellipse at parameter th in the program's convention.
 double ellipse_angle(double th, double t) {
