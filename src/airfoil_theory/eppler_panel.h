@@ -1,0 +1,49 @@
+// The higher-order panel method of the Eppler airfoil program and the
+// surface velocity composed from its two basic solutions.
+//
+// panel() solves for the surface vorticity (equal to the surface velocity) at
+// every contour point for 0 and 90 degrees angle of attack, with linear
+// vorticity and a quadratic correction on curved panels that follow the
+// contour spline; the Kutta condition closes the system at a closed trailing
+// edge. vpr() composes the velocity at any angle of attack from that basis,
+// with the compressibility correction when st.FMACH is set.
+#pragma once
+
+#include <utility>
+
+#include "airfoil_theory/eppler_state.h"
+
+namespace halvane::eppler {
+
+// Tolerance of the panel subdivision.
+inline constexpr double FED = 1e-05;
+
+// Gauss-Jordan elimination with partial pivoting of A(1..N, 1..N) for the M
+// right-hand sides B(1..N, 1..M), in place; B holds the solutions. A pivot
+// column whose largest magnitude does not exceed |EPS| writes
+// " SINGULARITY ALARM IN SUBROUTINE GAUSS" and returns with the state reached.
+void gauss(State& st, RealArray2& A, RealArray2& B, int N, int M, double EPS);
+
+// Basic solutions of the contour X, Y, BETA(1..st.NQ) (NK = NQ - 1). Stores
+// GAMMA, CAE, ETA and, with ITIC = 0, DS, ALN, ITP = 2, VF and ARG; with
+// st.FMACH set it solves again on the contour stretched by BEMACH and keeps
+// the incompressible solution in VIK1, VIK2, ALN1. Y and BETA are changed
+// during a compressible run and restored at its end. The result is appended
+// to st.results.panel and a copy returned.
+PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, int ITIC, int NK);
+
+// The basic-solution pair at point N (point NQ carries minus point 1).
+std::pair<double, double> vgamma(const State& st, int N);
+
+// Surface velocity ratio at point N for the angle ALV(I) (measured from the
+// zero-lift line ALN).
+double vpr(State& st, int N, int I);
+
+// VA, the incompressible surface velocity at point N for ALV(I), corrected for
+// st.FMACH.
+double macor(State& st, double VA, int N, int I);
+
+// 1 - Cp of the squared velocity ratio VQ at st.FMACH (not zero).
+double cpcor(const State& st, double VQ);
+
+}  // namespace halvane::eppler
