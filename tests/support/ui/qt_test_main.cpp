@@ -2,6 +2,7 @@
 // cache folders are redirected to a temporary folder first, so that no test
 // reads or writes the user's own settings.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,14 @@ int main(int argc, char** argv) {
         setenv(var, dir.c_str(), 1);
     }
     QStandardPaths::setTestModeEnabled(true);
+    // QSettings does not follow the XDG variables in test mode (it would use
+    // ~/.qttest): point every format and scope at the temporary folder too.
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope,
+                           QString::fromStdString((home.path() / "settings/user").string()));
+        QSettings::setPath(format, QSettings::SystemScope,
+                           QString::fromStdString((home.path() / "settings/system").string()));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
