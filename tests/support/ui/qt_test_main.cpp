@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
         QSettings::setPath(format, QSettings::SystemScope,
                            QString::fromStdString((home.path() / "settings/system").string()));
     }
+    // Widget tests draw offscreen unless told otherwise (the drawing tests
+    // set xcb); this also lets CTest list the tests without a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
