@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <unordered_map>
 #include <vector>
 
@@ -48,15 +49,44 @@ constexpr TranslationEntry PARTICLES[] = {
     {"・", " / "},
 };
 
-using Pass = std::vector<TranslationEntry>;
+// An entry with the first character of its key, for a quick test whether
+// the key can occur in a text at all.
+struct PassEntry {
+    std::string_view key;
+    std::string_view value;
+    char32_t first;
+};
+using Pass = std::vector<PassEntry>;
+
+char32_t first_char(std::string_view text) {
+    std::u32string one = utf8_decode(text.substr(0, std::min<size_t>(4, text.size())));
+    return one.empty() ? 0 : one.front();
+}
+
+// The characters that a text may hold (a superset: characters are added,
+// never removed), by their low 16 bits.
+class CharSet {
+public:
+    void add(std::string_view text) {
+        for (char32_t c : utf8_decode(text)) bits_.set(c & 0xFFFF);
+    }
+    bool may_hold(char32_t c) const { return bits_.test(c & 0xFFFF); }
+
+private:
+    std::bitset<65536> bits_;
+};
 
 // Longest key first (counted in code points); equal lengths keep table order.
-Pass longest_first(Pass entries) {
+Pass longest_first(const std::vector<TranslationEntry>& table) {
+    std::vector<TranslationEntry> entries = table;
     std::stable_sort(entries.begin(), entries.end(),
                      [](const TranslationEntry& a, const TranslationEntry& b) {
                          return utf8_length(a.key) > utf8_length(b.key);
                      });
-    return entries;
+    Pass pass;
+    pass.reserve(entries.size());
+    for (const auto& e : entries) pass.push_back({e.key, e.value, first_char(e.key)});
+    return pass;
 }
 
 struct Passes {
@@ -69,7 +99,7 @@ struct Passes {
 const Passes& passes() {
     static const Passes p = [] {
         Passes out;
-        Pass merged;
+        std::vector<TranslationEntry> merged;
         std::unordered_map<std::string_view, size_t> position;
         for (const auto& e : exact_table()) {
             position.emplace(e.key, merged.size());
@@ -84,19 +114,19 @@ const Passes& passes() {
                 merged.push_back(e);
             }
         }
-        out.phrases = longest_first(std::move(merged));
-        out.words = longest_first(Pass(word_table().begin(), word_table().end()));
-        out.particles = longest_first(Pass(particle_table().begin(), particle_table().end()));
+        out.phrases = longest_first(merged);
+        out.words = longest_first({word_table().begin(), word_table().end()});
+        out.particles = longest_first({particle_table().begin(), particle_table().end()});
         return out;
     }();
     return p;
 }
 
 // Every non-overlapping occurrence, left to right; inserted text is not
-// searched again.
-void replace_all(std::string& text, std::string_view key, std::string_view value) {
+// searched again. Returns whether anything was replaced.
+bool replace_all(std::string& text, std::string_view key, std::string_view value) {
     size_t pos = text.find(key);
-    if (pos == std::string::npos) return;
+    if (pos == std::string::npos) return false;
     std::string out;
     out.reserve(text.size());
     size_t from = 0;
@@ -108,10 +138,16 @@ void replace_all(std::string& text, std::string_view key, std::string_view value
     }
     out.append(text, from, std::string::npos);
     text = std::move(out);
+    return true;
 }
 
-void apply(std::string& text, const Pass& pass) {
-    for (const auto& e : pass) replace_all(text, e.key, e.value);
+// Applies the entries in order. A key whose first character the text cannot
+// hold is skipped without a search.
+void apply(std::string& text, const Pass& pass, CharSet& chars) {
+    for (const auto& e : pass) {
+        if (!chars.may_hold(e.first)) continue;
+        if (replace_all(text, e.key, e.value)) chars.add(e.value);
+    }
 }
 
 // Each maximal run of Japanese characters becomes "Details".
@@ -209,9 +245,11 @@ std::string english_form(std::string_view text) {
     const Passes& p = passes();
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
     std::string result(text);
-    apply(result, p.phrases);
-    apply(result, p.words);
-    apply(result, p.particles);
+    CharSet chars;
+    chars.add(result);
+    apply(result, p.phrases, chars);
+    apply(result, p.words, chars);
+    apply(result, p.particles, chars);
     result = replace_japanese_runs(result);
     result = collapse_blanks(result);
     result = tighten_line_feeds(result);
