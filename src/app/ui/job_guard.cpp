@@ -38,44 +38,40 @@ void WorkerCollection::clear() { workers_.clear(); }
 
 namespace {
 
-// Made on first use by the owning module; read without making it.
-std::unique_ptr<WorkerCollection>& search_slot() {
-    static std::unique_ptr<WorkerCollection> slot;
-    return slot;
+// A collection made on first use by its owning module and read without
+// making it.
+class LazyCollection {
+public:
+    WorkerCollection& get() {
+        if (!collection_) collection_ = std::make_unique<WorkerCollection>();
+        return *collection_;
+    }
+    WorkerCollection* if_used() const { return collection_.get(); }
+    QThread* running() const { return collection_ ? collection_->first_running() : nullptr; }
+
+private:
+    std::unique_ptr<WorkerCollection> collection_;
+};
+
+LazyCollection& searches() {
+    static LazyCollection c;
+    return c;
 }
 
-std::unique_ptr<WorkerCollection>& optimization_slot() {
-    static std::unique_ptr<WorkerCollection> slot;
-    return slot;
+LazyCollection& optimization_runs() {
+    static LazyCollection c;
+    return c;
 }
 
 }  // namespace
 
-WorkerCollection& active_searches() {
-    auto& slot = search_slot();
-    if (!slot) slot = std::make_unique<WorkerCollection>();
-    return *slot;
-}
+WorkerCollection& active_searches() { return searches().get(); }
+WorkerCollection* active_searches_if_used() { return searches().if_used(); }
+QThread* running_search() { return searches().running(); }
 
-WorkerCollection* active_searches_if_used() { return search_slot().get(); }
-
-QThread* running_search() {
-    WorkerCollection* searches = active_searches_if_used();
-    return searches ? searches->first_running() : nullptr;
-}
-
-WorkerCollection& active_optimization_runs() {
-    auto& slot = optimization_slot();
-    if (!slot) slot = std::make_unique<WorkerCollection>();
-    return *slot;
-}
-
-WorkerCollection* active_optimization_runs_if_used() { return optimization_slot().get(); }
-
-QThread* running_optimization() {
-    WorkerCollection* runs = active_optimization_runs_if_used();
-    return runs ? runs->first_running() : nullptr;
-}
+WorkerCollection& active_optimization_runs() { return optimization_runs().get(); }
+WorkerCollection* active_optimization_runs_if_used() { return optimization_runs().if_used(); }
+QThread* running_optimization() { return optimization_runs().running(); }
 
 QString job_label(JobKind kind) {
     switch (kind) {

@@ -232,25 +232,27 @@ void LanguageManager::translate_widget_steps(QWidget* widget) {
         swap(edit, "placeholder", [&] { return w ? edit->placeholderText() : QString(); },
              [&](const QString& t) { if (w) edit->setPlaceholderText(t); });
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
-        swap(spin, "prefix", [&] { return w ? spin->prefix() : QString(); },
-             [&](const QString& t) { if (w) spin->setPrefix(t); });
-        swap(spin, "suffix", [&] { return w ? spin->suffix() : QString(); },
-             [&](const QString& t) { if (w) spin->setSuffix(t); });
-        swap(spin, "specialvaluetext", [&] { return w ? spin->specialValueText() : QString(); },
-             [&](const QString& t) { if (w) spin->setSpecialValueText(t); });
+        translate_spin_texts(spin);
     } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(widget)) {
-        swap(dspin, "prefix", [&] { return w ? dspin->prefix() : QString(); },
-             [&](const QString& t) { if (w) dspin->setPrefix(t); });
-        swap(dspin, "suffix", [&] { return w ? dspin->suffix() : QString(); },
-             [&](const QString& t) { if (w) dspin->setSuffix(t); });
-        swap(dspin, "specialvaluetext", [&] { return w ? dspin->specialValueText() : QString(); },
-             [&](const QString& t) { if (w) dspin->setSpecialValueText(t); });
+        translate_spin_texts(dspin);
     } else if (qobject_cast<QTabWidget*>(widget)) {
         translate_tabs(widget);
     } else if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget)) {
         translate_text_view(widget);
     }
     if (w) translate_items(widget);
+}
+
+template <typename Spin>
+void LanguageManager::translate_spin_texts(Spin* spin) {
+    // The value itself is never touched.
+    QPointer<Spin> s(spin);
+    swap(spin, "prefix", [&] { return s ? s->prefix() : QString(); },
+         [&](const QString& t) { if (s) s->setPrefix(t); });
+    swap(spin, "suffix", [&] { return s ? s->suffix() : QString(); },
+         [&](const QString& t) { if (s) s->setSuffix(t); });
+    swap(spin, "specialvaluetext", [&] { return s ? s->specialValueText() : QString(); },
+         [&](const QString& t) { if (s) s->setSpecialValueText(t); });
 }
 
 void LanguageManager::translate_tabs(QWidget* widget) {

@@ -84,6 +84,8 @@ private:
               const std::function<void(const QString&)>& set);
     void translate_widget(QWidget* widget);
     void translate_widget_steps(QWidget* widget);
+    template <typename Spin>
+    void translate_spin_texts(Spin* spin);
     void translate_tabs(QWidget* widget);
     void translate_text_view(QWidget* widget);
     void translate_rich_document(QTextEdit* edit);
