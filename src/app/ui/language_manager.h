@@ -23,6 +23,7 @@
 #include <QString>
 
 #include "app/language.h"
+#include "app/ui/qt_tr.h"
 
 class QAction;
 class QApplication;
@@ -33,13 +34,6 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace halvane {
-
-// `tr` for Qt texts: a null text comes back null.
-inline QString tr(const QString& text) {
-    if (text.isNull()) return text;
-    if (!is_english()) return text;
-    return QString::fromStdString(tr(text.toStdString()));
-}
 
 class LanguageManager : public QObject {
     Q_OBJECT

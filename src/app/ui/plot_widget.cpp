@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/language_manager.h"
+#include "app/ui/qt_tr.h"
 
 namespace halvane {
 
