@@ -2,6 +2,7 @@
 // cache folders are redirected to a temporary folder first, so that no test
 // reads or writes the user's own settings.
 #include <QApplication>
+#include <QSettings>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
     // which selects the X11 platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
+    // QSettings does not follow the XDG variables in test mode (it would use
+    // ~/.qttest): point every format and scope at the temporary folder too.
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope,
+                           QString::fromStdString((home.path() / "settings/user").string()));
+        QSettings::setPath(format, QSettings::SystemScope,
+                           QString::fromStdString((home.path() / "settings/system").string()));
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

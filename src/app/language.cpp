@@ -1,0 +1,275 @@
+#include "app/language.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bitset>
+#include <unordered_map>
+#include <vector>
+
+#include "common/text.h"
+
+namespace halvane {
+
+namespace {
+
+std::atomic<bool> g_english{false};
+
+// Endings, particles and separators, applied after the phrase and word
+// passes. Several of them become one space or " / "; some vanish.
+constexpr TranslationEntry PARTICLES[] = {
+    {"してください", "please"},
+    {"できません", "cannot be completed"},
+    {"できます", "is available"},
+    {"しました", ""},
+    {"します", ""},
+    {"です", ""},
+    {"ください", "please"},
+    {"について", "About"},
+    {"のとき", "when"},
+    {"のある", "with"},
+    {"のない", "without"},
+    {"から", "from"},
+    {"まで", "to"},
+    {"として", "as"},
+    {"にある", "in"},
+    {"にする", "set"},
+    {"にして", "set"},
+    {"を使う", "use"},
+    {"を選ぶ", "select"},
+    {"を開く", "open"},
+    {"へ", "to"},
+    {"で", ""},
+    {"を", " "},
+    {"の", " "},
+    {"が", " "},
+    {"は", " "},
+    {"に", " "},
+    {"と", " / "},
+    {"や", " / "},
+    {"・", " / "},
+};
+
+// An entry with the first character of its key, for a quick test whether
+// the key can occur in a text at all.
+struct PassEntry {
+    std::string_view key;
+    std::string_view value;
+    char32_t first;
+};
+using Pass = std::vector<PassEntry>;
+
+char32_t first_char(std::string_view text) {
+    std::u32string one = utf8_decode(text.substr(0, std::min<size_t>(4, text.size())));
+    return one.empty() ? 0 : one.front();
+}
+
+// The characters that a text may hold (a superset: characters are added,
+// never removed), by their low 16 bits.
+class CharSet {
+public:
+    void add(std::string_view text) {
+        for (char32_t c : utf8_decode(text)) bits_.set(c & 0xFFFF);
+    }
+    bool may_hold(char32_t c) const { return bits_.test(c & 0xFFFF); }
+
+private:
+    std::bitset<65536> bits_;
+};
+
+// Longest key first (counted in code points); equal lengths keep table order.
+Pass longest_first(const std::vector<TranslationEntry>& table) {
+    std::vector<TranslationEntry> entries = table;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TranslationEntry& a, const TranslationEntry& b) {
+                         return utf8_length(a.key) > utf8_length(b.key);
+                     });
+    Pass pass;
+    pass.reserve(entries.size());
+    for (const auto& e : entries) pass.push_back({e.key, e.value, first_char(e.key)});
+    return pass;
+}
+
+struct Passes {
+    Pass phrases;  // EXACT then the PHRASES entries that are not EXACT keys
+    Pass words;
+    Pass particles;
+    std::unordered_map<std::string_view, std::string_view> exact;
+};
+
+const Passes& passes() {
+    static const Passes p = [] {
+        Passes out;
+        std::vector<TranslationEntry> merged;
+        std::unordered_map<std::string_view, size_t> position;
+        for (const auto& e : exact_table()) {
+            position.emplace(e.key, merged.size());
+            merged.push_back(e);
+            out.exact.emplace(e.key, e.value);
+        }
+        for (const auto& e : phrase_table()) {
+            auto it = position.find(e.key);
+            if (it != position.end()) {
+                merged[it->second].value = e.value;  // keeps the EXACT position
+            } else {
+                merged.push_back(e);
+            }
+        }
+        out.phrases = longest_first(merged);
+        out.words = longest_first({word_table().begin(), word_table().end()});
+        out.particles = longest_first({particle_table().begin(), particle_table().end()});
+        return out;
+    }();
+    return p;
+}
+
+// Every non-overlapping occurrence, left to right; inserted text is not
+// searched again. Returns whether anything was replaced.
+bool replace_all(std::string& text, std::string_view key, std::string_view value) {
+    size_t pos = text.find(key);
+    if (pos == std::string::npos) return false;
+    std::string out;
+    out.reserve(text.size());
+    size_t from = 0;
+    while (pos != std::string::npos) {
+        out.append(text, from, pos - from);
+        out.append(value);
+        from = pos + key.size();
+        pos = text.find(key, from);
+    }
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
+    return true;
+}
+
+// Applies the entries in order. A key whose first character the text cannot
+// hold is skipped without a search.
+void apply(std::string& text, const Pass& pass, CharSet& chars) {
+    for (const auto& e : pass) {
+        if (!chars.may_hold(e.first)) continue;
+        if (replace_all(text, e.key, e.value)) chars.add(e.value);
+    }
+}
+
+// Each maximal run of Japanese characters becomes "Details".
+std::string replace_japanese_runs(std::string_view text) {
+    if (!contains_japanese(text)) return std::string(text);
+    std::u32string chars = utf8_decode(text);
+    std::u32string out;
+    out.reserve(chars.size());
+    bool in_run = false;
+    for (char32_t c : chars) {
+        if (is_japanese_char(c)) {
+            if (!in_run) out += U"Details";
+            in_run = true;
+        } else {
+            out.push_back(c);
+            in_run = false;
+        }
+    }
+    // Valid UTF-8 input re-encodes to itself; only the runs changed.
+    return utf8_encode(out);
+}
+
+// Runs of two or more spaces and tabs become one space; a single tab stays.
+std::string collapse_blanks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == ' ' || c == '\t') {
+            size_t j = i;
+            while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+            if (j - i >= 2) {
+                out.push_back(' ');
+            } else {
+                out.push_back(c);
+            }
+            i = j;
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// A line feed with the spaces directly around it becomes one line feed.
+std::string tighten_line_feeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out.push_back('\n');
+            ++i;
+            while (i < text.size() && text[i] == ' ') ++i;
+        } else {
+            out.push_back(text[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_english() { return g_english.load(std::memory_order_relaxed); }
+
+std::string_view current_language() { return is_english() ? LANG_EN : LANG_JA; }
+
+void set_current_language(std::string_view code) {
+    g_english.store(code == LANG_EN, std::memory_order_relaxed);
+}
+
+bool is_japanese_char(char32_t c) {
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || c == 0x3005 ||
+           c == 0x3006;
+}
+
+bool contains_japanese(std::string_view text) {
+    // Every Japanese character takes three bytes in UTF-8, led by E3..E9.
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xE3 && b <= 0xE9) {
+            std::u32string one = utf8_decode(text.substr(i, 3));
+            if (!one.empty() && is_japanese_char(one.front())) return true;
+        }
+    }
+    return false;
+}
+
+std::string english_form(std::string_view text) {
+    if (!contains_japanese(text)) return std::string(text);
+    const Passes& p = passes();
+    if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
+    std::string result(text);
+    CharSet chars;
+    chars.add(result);
+    apply(result, p.phrases, chars);
+    apply(result, p.words, chars);
+    apply(result, p.particles, chars);
+    result = replace_japanese_runs(result);
+    result = collapse_blanks(result);
+    result = tighten_line_feeds(result);
+    return strip(result);
+}
+
+std::string tr(std::string_view text) {
+    if (!is_english()) return std::string(text);
+    return english_form(text);
+}
+
+std::string tr(const char* text) { return tr(std::string_view(text ? text : "")); }
+
+std::string tr(const std::string& text) { return tr(std::string_view(text)); }
+
+std::optional<std::string> tr(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return tr(std::string_view(*text));
+}
+
+std::span<const TranslationEntry> particle_table() { return PARTICLES; }
+
+}  // namespace halvane

@@ -1,0 +1,66 @@
+// Interface language of the whole process and the translation of window texts.
+//
+// Window texts are written in Japanese. While English is selected, `tr` turns
+// such a text into English with four tables: whole texts, phrases, single
+// words and particles (endings and separators). In Japanese mode `tr` gives
+// every text back unchanged, so the Japanese interface is the authored one.
+// Texts that widgets hold are switched by the language manager; texts that
+// are painted or composed at run time go through `tr` each time they are
+// shown.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace halvane {
+
+inline constexpr std::string_view LANG_JA = "ja";
+inline constexpr std::string_view LANG_EN = "en";
+
+// True while English is selected.
+bool is_english();
+
+// "ja" or "en".
+std::string_view current_language();
+
+// Selects English for exactly "en" and Japanese for any other code. Only the
+// language manager calls this (and tests).
+void set_current_language(std::string_view code);
+
+// Hiragana and katakana (U+3040..U+30FF), CJK ideographs with extension A
+// (U+3400..U+9FFF), and 々 〆. Ideographic space and punctuation, full-width
+// forms and ideographs outside these ranges are not Japanese here.
+bool is_japanese_char(char32_t c);
+
+// Whether any character of the UTF-8 text is Japanese; false for "".
+bool contains_japanese(std::string_view text);
+
+// The English form of a text in English mode, the text itself otherwise.
+// A text without Japanese always comes back unchanged.
+std::string tr(std::string_view text);
+std::string tr(const char* text);
+std::string tr(const std::string& text);
+// An absent text comes back absent.
+std::optional<std::string> tr(const std::optional<std::string>& text);
+
+// The English form that `tr` gives in English mode, whatever the current
+// language. The language manager uses it to recognise a translation that it
+// wrote earlier.
+std::string english_form(std::string_view text);
+
+// One entry of a translation table: a Japanese key and its English value.
+struct TranslationEntry {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The tables in their own order (ties between keys of equal length go to the
+// earlier entry).
+std::span<const TranslationEntry> exact_table();
+std::span<const TranslationEntry> phrase_table();
+std::span<const TranslationEntry> word_table();
+std::span<const TranslationEntry> particle_table();
+
+}  // namespace halvane

@@ -1,0 +1,539 @@
+#include "app/ui/language_manager.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
+#include <QTreeWidget>
+#include <QVariant>
+
+#include <unordered_set>
+#include <vector>
+
+namespace halvane {
+
+namespace {
+
+constexpr const char* ORIGINAL_PREFIX = "_brca_original_";
+// On a tab's page widget: the untranslated text of the tab that holds it.
+constexpr const char* TAB_ORIGINAL = "_brca_original_tab";
+// On a read-only rich-text view: its untranslated document as HTML, and the
+// plain text of the translated document that the manager wrote.
+constexpr const char* RICH_ORIGINAL = "_brca_original_richtext";
+constexpr const char* RICH_SHOWN = "_brca_shown_richtext";
+constexpr const char* ACTION_HOOKED = "_brca_language_hooked";
+constexpr const char* ITEMS_HOOKED = "_brca_language_items_hooked";
+constexpr const char* MENU_HOOKED = "_brca_language_menu_hooked";
+
+bool has_japanese(const QString& text) {
+    return !text.isEmpty() && contains_japanese(text.toStdString());
+}
+
+QString english(const QString& text) {
+    return QString::fromStdString(english_form(text.toStdString()));
+}
+
+// Whether a kept Japanese text may be put back: only while the object still
+// shows the English form that was written from it. A text that the owner
+// set since then stays.
+bool still_translated(const QString& current, const QVariant& saved) {
+    return current == english(saved.toString());
+}
+
+// Sets `flag` on obj and returns true when it was not set yet.
+bool hook_once(QObject* obj, const char* flag) {
+    if (obj->property(flag).toBool()) return false;
+    obj->setProperty(flag, true);
+    return true;
+}
+
+// A document that plain text could hold without losing anything: no
+// tables, lists or block formatting, and no character formatting (links
+// included).
+bool is_plain_document(const QTextDocument* doc) {
+    if (!doc->rootFrame()->childFrames().isEmpty()) return false;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.textList() || !block.blockFormat().properties().isEmpty() ||
+            !block.charFormat().properties().isEmpty()) {
+            return false;
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().properties().isEmpty()) return false;
+        }
+    }
+    return true;
+}
+
+// Ends a pass: clears the re-entrance flag on every way out.
+class BusyScope {
+public:
+    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyScope() { busy_ = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& busy_;
+};
+
+// Collects actions by identity in order of first insertion.
+class ActionList {
+public:
+    void add(QAction* action) {
+        if (!action || !seen_.insert(action).second) return;
+        actions_.emplace_back(action);
+    }
+    void add(const QList<QAction*>& actions) {
+        for (QAction* a : actions) add(a);
+    }
+    const std::vector<QPointer<QAction>>& items() const { return actions_; }
+
+private:
+    std::vector<QPointer<QAction>> actions_;
+    std::unordered_set<QAction*> seen_;
+};
+
+}  // namespace
+
+LanguageManager::LanguageManager(QApplication* app)
+    : QObject(app), app_(app), settings_("BrisaneCalvet", "BrisaneCalvet") {
+    app_->installEventFilter(this);
+}
+
+LanguageManager::~LanguageManager() {
+    if (!app_) return;
+    app_->removeEventFilter(this);
+    // Readers of the application property must never find a dead manager.
+    if (app_->property(APP_PROPERTY).value<QObject*>() == this) {
+        app_->setProperty(APP_PROPERTY, QVariant());
+    }
+}
+
+LanguageManager* LanguageManager::install(QApplication* app) {
+    auto* manager = new LanguageManager(app);
+    app->setProperty(APP_PROPERTY, QVariant::fromValue<QObject*>(manager));
+    manager->load();
+    return manager;
+}
+
+LanguageManager* LanguageManager::of_application() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    return qobject_cast<LanguageManager*>(app->property(APP_PROPERTY).value<QObject*>());
+}
+
+void LanguageManager::load() {
+    set_language(settings_.value("language", QString(LANG_JA.data())).toString(), false);
+}
+
+void LanguageManager::set_language(const QString& language, bool save) {
+    const QString code = language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("ja");
+    set_current_language(code.toStdString());
+    if (save) {
+        settings_.setValue("language", code);
+        settings_.sync();
+    }
+    refresh();
+    emit language_changed(code);
+}
+
+bool LanguageManager::eventFilter(QObject* watched, QEvent* event) {
+    if (busy_ || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+        case QEvent::Show:
+            translate_subtree(widget);
+            break;
+        case QEvent::UpdateRequest:
+        case QEvent::LayoutRequest:
+        case QEvent::WindowTitleChange:
+        case QEvent::ToolTipChange:
+            if (is_english()) translate_widget(widget);
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void LanguageManager::swap(QObject* obj, const char* key, const std::function<QString()>& get,
+                           const std::function<void(const QString&)>& set) {
+    QPointer<QObject> guard(obj);
+    const QByteArray name = QByteArray(ORIGINAL_PREFIX) + key;
+    const QString current = get();
+    if (!guard) return;
+    const QVariant saved = obj->property(name.constData());
+    if (is_english()) {
+        if (has_japanese(current)) {
+            obj->setProperty(name.constData(), current);
+            set(halvane::tr(current));
+        }
+    } else if (saved.isValid()) {
+        if (still_translated(current, saved)) set(saved.toString());
+        if (guard) obj->setProperty(name.constData(), QVariant());
+    }
+}
+
+void LanguageManager::translate_widget(QWidget* widget) {
+    if (busy_ || !widget) return;
+    BusyScope scope(busy_);
+    try {
+        translate_widget_steps(widget);
+    } catch (...) {
+        // A failed pass ends here; the next event is handled normally.
+    }
+}
+
+void LanguageManager::translate_widget_steps(QWidget* widget) {
+    QPointer<QWidget> w(widget);
+    swap(widget, "windowtitle", [&] { return w ? w->windowTitle() : QString(); },
+         [&](const QString& t) { if (w) w->setWindowTitle(t); });
+    swap(widget, "tooltip", [&] { return w ? w->toolTip() : QString(); },
+         [&](const QString& t) { if (w) w->setToolTip(t); });
+    swap(widget, "statustip", [&] { return w ? w->statusTip() : QString(); },
+         [&](const QString& t) { if (w) w->setStatusTip(t); });
+    if (!w) return;
+
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        swap(label, "text", [&] { return w ? label->text() : QString(); },
+             [&](const QString& t) { if (w) label->setText(t); });
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        swap(button, "text", [&] { return w ? button->text() : QString(); },
+             [&](const QString& t) { if (w) button->setText(t); });
+    } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        swap(box, "title", [&] { return w ? box->title() : QString(); },
+             [&](const QString& t) { if (w) box->setTitle(t); });
+    } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        swap(menu, "menutitle", [&] { return w ? menu->title() : QString(); },
+             [&](const QString& t) { if (w) menu->setTitle(t); });
+        if (w && hook_once(menu, MENU_HOOKED)) {
+            QPointer<QMenu> m(menu);
+            connect(menu, &QMenu::aboutToShow, this, [this, m] {
+                if (m) translate_subtree(m);
+            });
+        }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        swap(edit, "placeholder", [&] { return w ? edit->placeholderText() : QString(); },
+             [&](const QString& t) { if (w) edit->setPlaceholderText(t); });
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        translate_spin_texts(spin);
+    } else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(widget)) {
+        translate_spin_texts(dspin);
+    } else if (qobject_cast<QTabWidget*>(widget)) {
+        translate_tabs(widget);
+    } else if (qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QTextEdit*>(widget)) {
+        translate_text_view(widget);
+    }
+    if (w) translate_items(widget);
+}
+
+template <typename Spin>
+void LanguageManager::translate_spin_texts(Spin* spin) {
+    // The value itself is never touched.
+    QPointer<Spin> s(spin);
+    swap(spin, "prefix", [&] { return s ? s->prefix() : QString(); },
+         [&](const QString& t) { if (s) s->setPrefix(t); });
+    swap(spin, "suffix", [&] { return s ? s->suffix() : QString(); },
+         [&](const QString& t) { if (s) s->setSuffix(t); });
+    swap(spin, "specialvaluetext", [&] { return s ? s->specialValueText() : QString(); },
+         [&](const QString& t) { if (s) s->setSpecialValueText(t); });
+}
+
+void LanguageManager::translate_tabs(QWidget* widget) {
+    auto* tabs = static_cast<QTabWidget*>(widget);
+    // The kept text sits on the tab's page, so it follows the tab when tabs
+    // are moved, inserted or removed.
+    for (int i = 0; i < tabs->count(); ++i) {
+        QWidget* page = tabs->widget(i);
+        if (!page) continue;
+        const QString text = tabs->tabText(i);
+        const QVariant saved = page->property(TAB_ORIGINAL);
+        if (is_english()) {
+            if (has_japanese(text)) {
+                page->setProperty(TAB_ORIGINAL, text);
+                tabs->setTabText(i, halvane::tr(text));
+            }
+        } else if (saved.isValid()) {
+            if (still_translated(text, saved)) tabs->setTabText(i, saved.toString());
+            page->setProperty(TAB_ORIGINAL, QVariant());
+        }
+    }
+}
+
+void LanguageManager::translate_text_view(QWidget* widget) {
+    QPointer<QWidget> w(widget);
+    if (widget->property(KEEP_TEXT_PROPERTY).toBool()) return;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        if (!plain->isReadOnly()) return;
+        swap(plain, "plaintext", [&] { return w ? plain->toPlainText() : QString(); },
+             [&](const QString& t) { if (w) plain->setPlainText(t); });
+        return;
+    }
+    auto* edit = static_cast<QTextEdit*>(widget);
+    if (!edit->isReadOnly()) return;
+    auto plain_swap = [&] {
+        swap(edit, "plaintext", [&] { return w ? edit->toPlainText() : QString(); },
+             [&](const QString& t) { if (w) edit->setPlainText(t); });
+    };
+    if (is_english()) {
+        if (!has_japanese(edit->toPlainText())) return;
+        // A formatted document keeps its formatting and links: only its
+        // pieces of text are translated.
+        if (is_plain_document(edit->document())) {
+            plain_swap();
+        } else {
+            translate_rich_document(edit);
+        }
+        return;
+    }
+    plain_swap();
+    if (!w) return;
+    const QVariant saved = edit->property(RICH_ORIGINAL);
+    if (saved.isValid()) {
+        if (edit->toPlainText() == edit->property(RICH_SHOWN).toString()) {
+            edit->setHtml(saved.toString());
+        }
+        if (w) {
+            edit->setProperty(RICH_ORIGINAL, QVariant());
+            edit->setProperty(RICH_SHOWN, QVariant());
+        }
+    }
+}
+
+void LanguageManager::translate_rich_document(QTextEdit* edit) {
+    QTextDocument* doc = edit->document();
+    const QString original = doc->toHtml();
+    struct Piece {
+        int position;
+        int length;
+        QString text;
+        QTextCharFormat format;
+    };
+    std::vector<Piece> pieces;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (has_japanese(fragment.text())) {
+                pieces.push_back({fragment.position(), fragment.length(), fragment.text(),
+                                  fragment.charFormat()});
+            }
+        }
+    }
+    // From the end backwards, so that earlier positions stay valid.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        // tr trims its result: keep the blanks around the piece so that it
+        // still joins its neighbours.
+        const QString& text = it->text;
+        qsizetype lead = 0;
+        while (lead < text.size() && text.at(lead).isSpace()) ++lead;
+        qsizetype trail = 0;
+        while (trail < text.size() - lead && text.at(text.size() - 1 - trail).isSpace()) ++trail;
+        const QString translated =
+            text.left(lead) + halvane::tr(text.mid(lead, text.size() - lead - trail)) + text.right(trail);
+        cursor.setPosition(it->position);
+        cursor.setPosition(it->position + it->length, QTextCursor::KeepAnchor);
+        cursor.insertText(translated, it->format);
+    }
+    cursor.endEditBlock();
+    edit->setProperty(RICH_ORIGINAL, original);
+    edit->setProperty(RICH_SHOWN, edit->toPlainText());
+}
+
+template <typename Item>
+void LanguageManager::translate_item(Item* item) {
+    if (!item) return;
+    const QString text = item->text();
+    const QVariant saved = item->data(ROLE_ORIGINAL);
+    if (is_english()) {
+        if (has_japanese(text)) {
+            item->setData(ROLE_ORIGINAL, text);
+            item->setText(halvane::tr(text));
+        }
+    } else if (saved.isValid()) {
+        if (still_translated(text, saved)) item->setText(saved.toString());
+        item->setData(ROLE_ORIGINAL, QVariant());
+    }
+}
+
+void LanguageManager::translate_tree_item(QTreeWidgetItem* item, int column) {
+    const QString text = item->text(column);
+    const QVariant saved = item->data(column, ROLE_ORIGINAL);
+    if (is_english()) {
+        if (has_japanese(text)) {
+            item->setData(column, ROLE_ORIGINAL, text);
+            item->setText(column, halvane::tr(text));
+        }
+    } else if (saved.isValid()) {
+        if (still_translated(text, saved)) item->setText(column, saved.toString());
+        item->setData(column, ROLE_ORIGINAL, QVariant());
+    }
+}
+
+void LanguageManager::translate_items(QWidget* widget) {
+    QPointer<QWidget> w(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            const QVariant saved = combo->itemData(i, ROLE_ORIGINAL);
+            if (is_english()) {
+                if (has_japanese(text)) {
+                    combo->setItemData(i, text, ROLE_ORIGINAL);
+                    combo->setItemText(i, halvane::tr(text));
+                }
+            } else if (saved.isValid()) {
+                if (still_translated(text, saved)) combo->setItemText(i, saved.toString());
+                combo->setItemData(i, QVariant(), ROLE_ORIGINAL);
+            }
+        }
+        if (w && hook_once(combo, ITEMS_HOOKED)) {
+            QPointer<QComboBox> c(combo);
+            if (combo->model()) {
+                connect(combo->model(), &QAbstractItemModel::dataChanged, this, [this, c] {
+                    if (c) translate_widget(c);
+                });
+            }
+            connect(combo, &QComboBox::currentIndexChanged, this, [this, c] {
+                if (!c) return;
+                QWidget* parent = c->parentWidget();
+                translate_subtree(parent ? parent : c.data());
+            });
+        }
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        std::vector<QTreeWidgetItem*> stack;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) stack.push_back(tree->topLevelItem(i));
+        const int columns = tree->columnCount();
+        while (!stack.empty()) {
+            QTreeWidgetItem* item = stack.back();
+            stack.pop_back();
+            for (int c = 0; c < item->childCount(); ++c) stack.push_back(item->child(c));
+            for (int c = 0; c < columns; ++c) translate_tree_item(item, c);
+        }
+        if (QTreeWidgetItem* header = tree->headerItem()) {
+            for (int c = 0; c < columns; ++c) translate_tree_item(header, c);
+        }
+        if (hook_once(tree, ITEMS_HOOKED)) {
+            connect(tree, &QTreeWidget::itemChanged, this,
+                    [this](QTreeWidgetItem* item, int column) { translate_tree_change(item, column); });
+        }
+    } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c = 0; c < table->columnCount(); ++c) translate_item(table->item(r, c));
+        }
+        for (int c = 0; c < table->columnCount(); ++c) translate_item(table->horizontalHeaderItem(c));
+        for (int r = 0; r < table->rowCount(); ++r) translate_item(table->verticalHeaderItem(r));
+        if (hook_once(table, ITEMS_HOOKED)) {
+            connect(table, &QTableWidget::itemChanged, this,
+                    [this](QTableWidgetItem* item) { translate_table_change(item); });
+        }
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        for (int i = 0; i < list->count(); ++i) translate_item(list->item(i));
+    }
+}
+
+void LanguageManager::translate_tree_change(QTreeWidgetItem* item, int column) {
+    if (busy_ || !is_english() || !item) return;
+    BusyScope scope(busy_);
+    try {
+        const QString text = item->text(column);
+        if (has_japanese(text)) {
+            item->setData(column, ROLE_ORIGINAL, text);
+            item->setText(column, halvane::tr(text));
+        }
+    } catch (...) {
+    }
+}
+
+void LanguageManager::translate_table_change(QTableWidgetItem* item) {
+    if (busy_ || !is_english() || !item) return;
+    BusyScope scope(busy_);
+    try {
+        translate_item(item);
+    } catch (...) {
+    }
+}
+
+void LanguageManager::translate_action(QAction* action) {
+    if (busy_ || !action) return;
+    BusyScope scope(busy_);
+    try {
+        QPointer<QAction> a(action);
+        swap(action, "text", [&] { return a ? a->text() : QString(); },
+             [&](const QString& t) { if (a) a->setText(t); });
+        if (!a) return;
+        swap(action, "tooltip", [&] { return a ? a->toolTip() : QString(); },
+             [&](const QString& t) { if (a) a->setToolTip(t); });
+        if (!a) return;
+        swap(action, "statustip", [&] { return a ? a->statusTip() : QString(); },
+             [&](const QString& t) { if (a) a->setStatusTip(t); });
+        if (!a) return;
+        if (hook_once(action, ACTION_HOOKED)) {
+            connect(action, &QAction::changed, this, [this, a] {
+                if (a) translate_action(a);
+            });
+        }
+    } catch (...) {
+    }
+}
+
+void LanguageManager::translate_subtree(QWidget* root) {
+    if (!root) return;
+    std::vector<QPointer<QWidget>> widgets;
+    widgets.emplace_back(root);
+    for (QWidget* child : root->findChildren<QWidget*>()) widgets.emplace_back(child);
+
+    // Every action among the descendants of a listed widget is also a
+    // descendant of root, so root's search covers them all.
+    ActionList actions;
+    actions.add(root->actions());
+    actions.add(root->findChildren<QAction*>());
+    for (const auto& w : widgets) {
+        if (!w) continue;
+        translate_widget(w);
+        if (!w) continue;
+        actions.add(w->actions());
+        if (auto* menu = qobject_cast<QMenu*>(w.data())) actions.add(menu->menuAction());
+    }
+    for (const auto& a : actions.items()) {
+        if (a) translate_action(a);
+    }
+}
+
+void LanguageManager::refresh() {
+    std::vector<QPointer<QWidget>> visible;
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->isVisible()) visible.emplace_back(w);
+    }
+    ActionList actions;
+    actions.add(app_->findChildren<QAction*>());
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        actions.add(top->actions());
+        actions.add(top->findChildren<QAction*>());
+        if (auto* menu = qobject_cast<QMenu*>(top)) actions.add(menu->menuAction());
+    }
+    for (const auto& a : actions.items()) {
+        if (a) translate_action(a);
+    }
+    for (const auto& w : visible) {
+        if (w) translate_widget(w);
+    }
+}
+
+}  // namespace halvane

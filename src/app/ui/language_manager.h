@@ -1,0 +1,100 @@
+// The interface language of the running application and the switch of every
+// window between Japanese and English in place.
+//
+// Windows are built with Japanese texts and need no code of their own: the
+// manager watches the events of the whole application. Whenever a widget is
+// shown it treats the widget with all its descendants; in English mode a few
+// change events treat a single widget again. A text that holds Japanese is
+// replaced by its English form and the Japanese text is kept on the object
+// (dynamic property "_brca_original_<key>" or item data role 729); switching
+// back to Japanese puts the kept texts back. Texts that no widget holds
+// (painted captions, status-bar messages) go through `halvane::tr` where they
+// are produced.
+//
+// Inside QObject subclasses call `halvane::tr`: an unqualified `tr` finds
+// QObject::tr.
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+
+#include "app/language.h"
+#include "app/ui/qt_tr.h"
+
+class QAction;
+class QApplication;
+class QEvent;
+class QTableWidgetItem;
+class QTextEdit;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace halvane {
+
+class LanguageManager : public QObject {
+    Q_OBJECT
+
+public:
+    // Item data role that holds the untranslated text of an item.
+    static constexpr int ROLE_ORIGINAL = Qt::UserRole + 473;
+    // Application property under which start-up stores the manager.
+    static constexpr const char* APP_PROPERTY = "language_manager";
+    // Property that other windows set on a read-only text view whose
+    // document the manager must leave alone.
+    static constexpr const char* KEEP_TEXT_PROPERTY = "_brca_keep_text";
+
+    // Parent and watched object: the application. Opens the settings store
+    // (organisation and application "BrisaneCalvet").
+    explicit LanguageManager(QApplication* app);
+    ~LanguageManager() override;
+
+    // Start-up: creates the manager, stores it as the application property
+    // "language_manager" and applies the saved language.
+    static LanguageManager* install(QApplication* app);
+    // The manager stored in the application property; null when there is none.
+    static LanguageManager* of_application();
+
+    // Applies the stored "language" ("en" selects English, anything else
+    // Japanese) without writing the store.
+    void load();
+    // "en" selects English, any other code Japanese; saves the code when
+    // `save`; re-translates every open window and then emits language_changed.
+    void set_language(const QString& language, bool save = true);
+    // Treats every action reachable from the top-level widgets and every
+    // visible widget; hidden widgets are treated when they are next shown.
+    void refresh();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void language_changed(const QString& code);
+
+private:
+    void swap(QObject* obj, const char* key, const std::function<QString()>& get,
+              const std::function<void(const QString&)>& set);
+    void translate_widget(QWidget* widget);
+    void translate_widget_steps(QWidget* widget);
+    template <typename Spin>
+    void translate_spin_texts(Spin* spin);
+    void translate_tabs(QWidget* widget);
+    void translate_text_view(QWidget* widget);
+    void translate_rich_document(QTextEdit* edit);
+    void translate_items(QWidget* widget);
+    template <typename Item>
+    void translate_item(Item* item);
+    void translate_tree_item(QTreeWidgetItem* item, int column);
+    void translate_tree_change(QTreeWidgetItem* item, int column);
+    void translate_table_change(QTableWidgetItem* item);
+    void translate_action(QAction* action);
+    void translate_subtree(QWidget* root);
+
+    QApplication* app_;
+    QSettings settings_;
+    bool busy_ = false;
+};
+
+}  // namespace halvane

@@ -1,0 +1,88 @@
+// A widget for one line chart: light grid at the tick values, tick labels,
+// frame, one polyline per series, the two axis captions and, with more than
+// one series, a legend. Captions and legend labels are given in Japanese and
+// shown through `tr` at paint time. The painting itself is a free function
+// so that it can draw on any QPainter (a widget or an image).
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/plot_scale.h"
+
+class QFont;
+class QPainter;
+class QSize;
+
+namespace halvane {
+
+// Default series colours, used in turn by position.
+extern const std::array<QColor, 5> PLOT_COLORS;
+
+// One stored curve; x and y may differ in length (the curve pairs values up
+// to the shorter one).
+struct PlotSeries {
+    QString label;
+    std::vector<double> x;
+    std::vector<double> y;
+    QColor color;
+};
+
+// A curve as callers hand it over; without a colour it takes
+// PLOT_COLORS[position mod 5].
+struct PlotSeriesInput {
+    QString label;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::optional<QColor> color;
+};
+
+// What one chart shows.
+struct LinePlot {
+    QString xlabel;
+    QString ylabel;
+    std::vector<PlotSeries> series;
+    bool x_from_zero = true;
+};
+
+// Paints `plot` on a surface of the given size with the painter's current
+// font as the base font (the widget's font on a widget). Non-finite values
+// never break the painting: an axis with one falls back to 0..1, and curves
+// are broken at such points.
+void paint_line_plot(QPainter& painter, const QSize& size, const LinePlot& plot);
+void paint_line_plot(QPainter& painter, const QSize& size, const QString& xlabel,
+                     const QString& ylabel, const std::vector<PlotSeries>& series, bool x_from_zero);
+
+class PlotWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PlotWidget(const QString& xlabel = QString(), const QString& ylabel = QString(),
+                        QWidget* parent = nullptr);
+
+    QString xlabel;
+    QString ylabel;
+    std::vector<PlotSeries> series;
+    bool x_from_zero = true;
+
+    // Replaces the curves and repaints; an empty list brings back the
+    // empty-chart prompt.
+    void set_series(const std::vector<PlotSeriesInput>& series);
+    void clear();
+
+    static NiceRange _nice_range(double lo, double hi, int target = 5) {
+        return nice_range(lo, hi, target);
+    }
+    static QString _fmt(double v, double step) { return QString::fromStdString(tick_label(v, step)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace halvane

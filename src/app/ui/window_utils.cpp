@@ -1,0 +1,119 @@
+#include "app/ui/window_utils.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace halvane {
+
+QRect fitted_geometry(const QRect& area, int width, int height, int margin) {
+    const int w = std::min(width, std::max(area.width() - margin, 480));
+    const int h = std::min(height, std::max(area.height() - margin, 420));
+    const QPoint centre = area.center();
+    const int x = centre.x() - w / 2;
+    const int y = std::max(area.top() + 10, centre.y() - h / 2);
+    return QRect(x, y, w, h);
+}
+
+void fit_to_screen(QWidget* dialog, int width, int height, int margin) {
+    if (!dialog) return;
+    QScreen* screen = dialog->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        dialog->resize(width, height);
+        return;
+    }
+    const QRect g = fitted_geometry(screen->availableGeometry(), width, height, margin);
+    dialog->resize(g.size());
+    dialog->move(g.topLeft());
+}
+
+bool wait_for_thread(const QPointer<QThread>& thread, int wait_ms) {
+    QDeadlineTimer deadline(wait_ms);
+    for (;;) {
+        if (!thread || !thread->isRunning()) return true;
+        if (deadline.hasExpired()) return !thread || !thread->isRunning();
+        thread->wait(100);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+namespace {
+
+std::vector<WorkerCollection*>& registries() {
+    static std::vector<WorkerCollection*> list;
+    return list;
+}
+
+bool g_guard_installed = false;
+
+void end_process(const std::vector<QPointer<QThread>>& stuck) {
+    std::fprintf(stderr,
+                 "%zu worker thread(s) did not stop; ending the process without "
+                 "waiting further.\n",
+                 stuck.size());
+    std::fflush(nullptr);
+    std::quick_exit(EXIT_SUCCESS);
+}
+
+StuckWorkerHandler& stuck_handler() {
+    static StuckWorkerHandler handler = end_process;
+    return handler;
+}
+
+}  // namespace
+
+void install_shutdown_guard(WorkerCollection* registry) {
+    WorkerCollection* target = registry ? registry : &active_searches();
+    auto& list = registries();
+    if (std::find(list.begin(), list.end(), target) == list.end()) list.push_back(target);
+    if (g_guard_installed) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { stop_all(); });
+    g_guard_installed = true;
+}
+
+const std::vector<WorkerCollection*>& shutdown_registries() { return registries(); }
+
+bool shutdown_guard_installed() { return g_guard_installed; }
+
+StuckWorkerHandler set_stuck_worker_handler(StuckWorkerHandler handler) {
+    StuckWorkerHandler previous = std::move(stuck_handler());
+    stuck_handler() = handler ? std::move(handler) : StuckWorkerHandler(end_process);
+    return previous;
+}
+
+void stop_all(int stop_wait_ms, int last_wait_ms) {
+    std::vector<QPointer<QThread>> still_running;
+    for (WorkerCollection* collection : registries()) {
+        for (const QPointer<QThread>& worker : collection->snapshot()) {
+            if (!worker || !worker->isRunning()) continue;
+            worker->requestInterruption();
+            if (!worker) continue;
+            worker->wait(stop_wait_ms);
+            if (worker && worker->isRunning()) still_running.push_back(worker);
+        }
+        collection->clear();
+    }
+    if (still_running.empty()) return;
+    // A worker that ignores the stop request is not killed: it may be inside
+    // a database write or hold a lock that the rest of the process needs.
+    QDeadlineTimer deadline(last_wait_ms);
+    std::vector<QPointer<QThread>> stuck;
+    for (const QPointer<QThread>& worker : still_running) {
+        if (!worker) continue;
+        worker->wait(deadline);
+        if (worker && worker->isRunning()) stuck.push_back(worker);
+    }
+    if (!stuck.empty()) stuck_handler()(stuck);
+}
+
+}  // namespace halvane

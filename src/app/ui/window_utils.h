@@ -1,0 +1,62 @@
+// Helpers of the windows that run long background calculations: fitting a
+// large dialog to the screen, waiting for a worker thread while the windows
+// keep painting, and stopping every worker thread when the application quits.
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QThread>
+
+#include <functional>
+#include <vector>
+
+#include "app/ui/job_guard.h"
+
+class QWidget;
+
+namespace halvane {
+
+// Size and place of a dialog that prefers width x height on a screen whose
+// usable area is `area`: no larger than the area less `margin` (but the
+// screen term is never below 480 x 420), centred, its top edge at least 10
+// pixels below the area's top.
+QRect fitted_geometry(const QRect& area, int width, int height, int margin = 80);
+
+// Gives the dialog its preferred size inside the usable area of its screen
+// (the primary screen when it has none) and centres it there.
+void fit_to_screen(QWidget* dialog, int width, int height, int margin = 80);
+
+// Waits up to wait_ms for the thread to end, in 100 ms steps, processing the
+// GUI thread's events except user input in between. True when the thread no
+// longer runs (or no longer exists). Does not ask the thread to stop.
+bool wait_for_thread(const QPointer<QThread>& thread, int wait_ms);
+
+// Registers a module's worker collection (the automatic calculation
+// window's searches when null) with the quit handler, and connects that
+// handler to the application's aboutToQuit once an application exists. A
+// collection is registered once however often it is passed.
+void install_shutdown_guard(WorkerCollection* registry = nullptr);
+
+// The collections registered so far, in order of first registration.
+const std::vector<WorkerCollection*>& shutdown_registries();
+bool shutdown_guard_installed();
+
+// Times of the quit handler: a stop request is given `STOP_WAIT_MS` to take
+// effect, and workers still running then get `LAST_WAIT_MS` more.
+inline constexpr int STOP_WAIT_MS = 15000;
+inline constexpr int LAST_WAIT_MS = 2000;
+
+// The quit handler: asks every running worker of every registered collection
+// to stop and waits for it, then empties the collections. Workers are never
+// terminated: one may be inside a database write or hold the catalogue
+// lock. When a worker still runs after both waits, the process ends through
+// the stuck-worker handler instead (by default: a message on standard error
+// and std::quick_exit, which runs no destructors that the thread could
+// still be using).
+void stop_all(int stop_wait_ms = STOP_WAIT_MS, int last_wait_ms = LAST_WAIT_MS);
+
+using StuckWorkerHandler = std::function<void(const std::vector<QPointer<QThread>>&)>;
+// Replaces the stuck-worker handler; returns the previous one.
+StuckWorkerHandler set_stuck_worker_handler(StuckWorkerHandler handler);
+
+}  // namespace halvane

@@ -1,0 +1,180 @@
+// The translation lookup: its worked examples, its white-space rules and the
+// invariants of its tables.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/language.h"
+#include "common/text.h"
+
+namespace halvane {
+namespace {
+
+class English : public ::testing::Test {
+protected:
+    void SetUp() override { set_current_language("en"); }
+    void TearDown() override { set_current_language("ja"); }
+};
+
+struct Case {
+    const char* text;
+    const char* english;
+};
+
+TEST_F(English, WorkedExamples) {
+    const Case cases[] = {
+        {"準備完了", "Ready"},
+        {" 準備完了 ", "Ready"},
+        {"解析が完了しました", "Analysis Completed"},
+        {"翼型を選択", "Airfoil Select"},
+        {"機体の諸元を表示", "Aircraft Specifications Display"},
+        {"機体を読み込みました", "Aircraft loaded"},
+        {"プロペラ諸元を保存しました", "PropellerSpecifications saved"},
+        {"主翼を選択してください", "Main Wing Selectplease"},
+        {"揚力・抗力", "Lift / Drag"},
+        {"桁の長さ", "Details Length"},
+        {"終了する", "ExitDetails"},
+        {"高度 12.3 m", "Altitude 12.3 m"},
+        {"解析(&A)", "Analysis(&A)"},
+        {"翼型（NACA）", "Airfoil（NACA）"},
+        {"翼型  を選択\n  保存", "Airfoil Select\nSave"},
+        {"6DOFNLFS 計算", "6DOF ZIRI Calculation"},
+        // Rows of the tables with telling forms.
+        {"ファイル(&F)", "File (&F)"},
+        {"自動計算(&U)", "Auto Calculation(&U)"},
+        {"　└ 寸法をいったん隠す", "  └ Temporarily Hide Dimensions"},
+        {"データを一括保存…（*.b2c）", "Export All Data... (*.b2c)"},
+        {"データを一括保存...（*.b2c）", "Export All Data... (*.b2c)"},
+        {"3DOF質点", "3DOF Point Mass"},
+        {"・", "/"},
+        {"翼型 \u3000 選択", "Airfoil \u3000 Select"},
+        {"\u3000翼型\u3000", "Airfoil"},
+        {"翼型を選択。", "Airfoil Select。"},
+        {"「計算実行」を押すとグラフが表示されます", "Press Run Calculation to display the graph"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
+TEST_F(English, CapabilitiesRowIsExactOnlyWithItsDoubleSpaces) {
+    EXPECT_EQ(tr("対応:  ポーラー  ·  Cp分布  ·  境界層  ·  迎角掃引  ·  全翼型バッチ"),
+              "Capabilities: Polar · Cp Distribution · Boundary Layer · Angle-of-Attack Sweep · "
+              "All-Airfoil Batch");
+    std::string pieced = tr("対応: ポーラー · Cp分布 · 境界層 · 迎角掃引 · 全翼型バッチ");
+    EXPECT_EQ(pieced.rfind("Details:", 0), 0u) << pieced;
+}
+
+TEST_F(English, TextsWithoutJapaneseComeBackUnchanged) {
+    for (const char* text : {"XFOIL", "", "6DOFNLFS", "  spaced  ", "（）", "a\u3000b"}) {
+        EXPECT_EQ(tr(text), text);
+    }
+    EXPECT_EQ(tr(std::optional<std::string>()), std::nullopt);
+    EXPECT_EQ(tr(std::optional<std::string>("準備完了")), "Ready");
+}
+
+TEST_F(English, ResultNeverHoldsJapanese) {
+    // The language manager depends on this: a translated text is never
+    // translated again.
+    for (const auto& table : {exact_table(), phrase_table(), word_table()}) {
+        for (const auto& e : table) {
+            std::string once = tr(e.key);
+            EXPECT_FALSE(contains_japanese(once)) << e.key;
+            std::string with_rest = tr(std::string(e.key) + "の桁を");
+            EXPECT_FALSE(contains_japanese(with_rest)) << e.key;
+        }
+    }
+}
+
+TEST(JapaneseMode, EveryTextComesBackUnchanged) {
+    set_current_language("ja");
+    EXPECT_FALSE(is_english());
+    for (const char* text : {"準備完了", " 準備完了 ", "ファイル(&F)", "桁の長さ", "XFOIL", ""}) {
+        EXPECT_EQ(tr(text), text);
+    }
+    EXPECT_EQ(english_form("準備完了"), "Ready");
+}
+
+TEST(Language, OnlyExactlyEnSelectsEnglish) {
+    for (const char* code : {"EN", "en ", "ja", "", "fr"}) {
+        set_current_language("en");
+        set_current_language(code);
+        EXPECT_FALSE(is_english()) << code;
+        EXPECT_EQ(current_language(), LANG_JA);
+    }
+    set_current_language("en");
+    EXPECT_TRUE(is_english());
+    EXPECT_EQ(current_language(), LANG_EN);
+    set_current_language("ja");
+}
+
+TEST(Language, JapaneseCharacterClass) {
+    EXPECT_FALSE(contains_japanese(""));
+    EXPECT_TRUE(contains_japanese("・"));
+    EXPECT_TRUE(contains_japanese("ー"));
+    EXPECT_TRUE(contains_japanese("々"));
+    EXPECT_TRUE(contains_japanese("〆"));
+    EXPECT_TRUE(contains_japanese("ヶ"));
+    EXPECT_TRUE(contains_japanese("abc翼"));
+    EXPECT_TRUE(contains_japanese("\u3400"));
+    EXPECT_TRUE(contains_japanese("\u9FFF"));
+    EXPECT_FALSE(contains_japanese("（）"));
+    EXPECT_FALSE(contains_japanese("\u3000"));
+    EXPECT_FALSE(contains_japanese("。、「」〜"));
+    EXPECT_FALSE(contains_japanese("＋／ＡＢ１"));
+    EXPECT_FALSE(contains_japanese("\U00020000"));  // outside both ranges
+    EXPECT_FALSE(contains_japanese("\xE3\x81"));    // truncated character
+}
+
+TEST(TranslationTables, SizesAndInvariants) {
+    EXPECT_EQ(exact_table().size(), 580u);
+    EXPECT_EQ(phrase_table().size(), 160u);
+    EXPECT_EQ(word_table().size(), 103u);
+    EXPECT_EQ(particle_table().size(), 30u);
+    std::set<std::string_view> all;
+    for (const auto& table : {exact_table(), phrase_table(), word_table(), particle_table()}) {
+        std::set<std::string_view> keys;
+        for (const auto& e : table) {
+            EXPECT_FALSE(e.key.empty());
+            EXPECT_TRUE(keys.insert(e.key).second) << "duplicate key " << e.key;
+            EXPECT_FALSE(contains_japanese(e.value)) << e.key << " -> " << e.value;
+        }
+        if (table.data() == particle_table().data()) continue;
+        for (auto k : keys) EXPECT_TRUE(all.insert(k).second) << "key in two tables: " << k;
+    }
+    // Keys without Japanese are the two named ones.
+    int plain = 0;
+    for (const auto& table : {exact_table(), phrase_table(), word_table()}) {
+        for (const auto& e : table) plain += contains_japanese(e.key) ? 0 : 1;
+    }
+    EXPECT_EQ(plain, 2);
+}
+
+TEST(TranslationTables, SharedValues) {
+    auto value = [](std::string_view key) {
+        for (const auto& table : {exact_table(), phrase_table(), word_table()}) {
+            for (const auto& e : table) {
+                if (e.key == key) return std::string(e.value);
+            }
+        }
+        return std::string("<missing>");
+    };
+    EXPECT_EQ(value("適用"), value("確定"));
+    EXPECT_EQ(value("グライダー"), "Glider");
+    EXPECT_EQ(value("滑空機"), "Glider");
+    EXPECT_EQ(value("人力飛行機"), value("人力プロペラ機"));
+    EXPECT_EQ(value("零揚力角"), value("無揚力角"));
+    EXPECT_EQ(value("LLT荷重の梁解析"), "Beam Analysis (LLT Loads)");
+    EXPECT_EQ(value("梁解析 (LLT荷重)"), "Beam Analysis (LLT Loads)");
+    EXPECT_EQ(value("6DOFGame"), "6DOF Game");
+}
+
+TEST_F(English, LongerKeysGoFirstAndTieKeepsTableOrder) {
+    // "完了しました" (6) is replaced before "完了" (2, a word).
+    EXPECT_EQ(tr("完了しました"), "Completed");
+    // A phrase key that equals the whole text is replaced in the phrase pass
+    // and then cleaned up.
+    EXPECT_EQ(tr(" 保存しました "), "saved");
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,187 @@
+// The compiled-in manual pages: names, shape, anchors and links.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/language.h"
+#include "app/manual_content.h"
+
+namespace halvane {
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    return n;
+}
+
+// The text between each occurrence of `open` and the next `close`.
+std::vector<std::string> between(const std::string& text, const std::string& open, const std::string& close) {
+    std::vector<std::string> out;
+    for (size_t pos = text.find(open); pos != std::string::npos; pos = text.find(open, pos + 1)) {
+        const size_t start = pos + open.size();
+        const size_t end = text.find(close, start);
+        if (end == std::string::npos) break;
+        out.push_back(text.substr(start, end - start));
+    }
+    return out;
+}
+
+std::set<std::string> ids(const std::string& page) {
+    auto v = between(page, "id=\"", "\"");
+    return {v.begin(), v.end()};
+}
+
+// Ids that stand alone on a heading: <hN id="...">.
+size_t heading_ids(const std::string& page) {
+    size_t n = 0;
+    for (char level = '1'; level <= '6'; ++level) {
+        for (const auto& rest : between(page, std::string("<h") + level + " id=\"", ">")) {
+            n += rest.find('"') == rest.size() - 1 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// Where each anchor sits, the same in both languages.
+const std::map<std::string, std::set<std::string>> ANCHORS = {
+    {"setup.html", {"xfoil"}},
+    {"howto.html", {"scene"}},
+    {"airfoil.html", {"cp", "csv", "clean", "qspec"}},
+    {"config.html", {"db"}},
+    {"auto.html", {"ga", "parallel"}},
+};
+
+TEST(ManualPages, BothLanguagesHoldTheSameNinePages) {
+    ASSERT_EQ(MANUAL_PAGES.size(), 9u);
+    EXPECT_EQ(MANUAL_PAGES[0].name, "intoro.html");
+    for (size_t i = 0; i < MANUAL_PAGES.size(); ++i) {
+        EXPECT_EQ(MANUAL_PAGES[i].name, MANUAL_PAGES_EN[i].name);
+        EXPECT_EQ(manual_html().count(MANUAL_PAGES[i].name), 1u);
+        EXPECT_EQ(manual_html_en().count(MANUAL_PAGES[i].name), 1u);
+    }
+    EXPECT_EQ(manual_html().size(), 9u);
+    EXPECT_EQ(manual_html_en().size(), 9u);
+}
+
+TEST(ManualPages, EveryPageHasTheStyleLinkOnceAndNoOutsideResources) {
+    for (const auto* table : {&manual_html(), &manual_html_en()}) {
+        for (const auto& [name, page] : *table) {
+            EXPECT_EQ(count(page, "<link rel=\"stylesheet\" href=\"style.css\">"), 1u) << name;
+            for (const char* tag : {"<img", "<script", "<iframe", "<frame", "<style", "<object"}) {
+                EXPECT_EQ(count(page, tag), 0u) << name << " " << tag;
+            }
+            // Boxes hold no further division and preformatted blocks do not nest.
+            for (const char* kind : {"note", "warn", "formula"}) {
+                for (const auto& box : between(page, std::string("<div class=\"") + kind + "\">", "</div>")) {
+                    EXPECT_EQ(count(box, "<div"), 0u) << name;
+                }
+            }
+            for (const auto& pre : between(page, "<pre>", "</pre>")) EXPECT_EQ(count(pre, "<pre"), 0u) << name;
+            // An id only ever sits alone on a heading.
+            EXPECT_EQ(count(page, "id=\""), heading_ids(page)) << name;
+            // Every page opens a page heading and closes its document.
+            EXPECT_EQ(count(page, "<h1>"), 1u) << name;
+            EXPECT_NE(page.find("</html>"), std::string::npos) << name;
+        }
+    }
+}
+
+TEST(ManualPages, AnchorsSitOnTheSamePagesInBothLanguages) {
+    for (const auto* table : {&manual_html(), &manual_html_en()}) {
+        for (const auto& [name, page] : *table) {
+            auto want = ANCHORS.count(name) ? ANCHORS.at(name) : std::set<std::string>{};
+            EXPECT_EQ(ids(page), want) << name;
+        }
+    }
+}
+
+// Every link between pages names a page of the same table and, with an
+// anchor, an id on that page.
+void check_links(const ManualPages& table, std::set<std::string>* seen) {
+    for (const auto& [name, page] : table) {
+        for (const auto& href : between(page, "<a href=\"", "\"")) {
+            if (href.rfind("https://", 0) == 0 || href.rfind("http://", 0) == 0 ||
+                href.rfind("mailto:", 0) == 0) {
+                continue;
+            }
+            const auto hash = href.find('#');
+            std::string target = href.substr(0, hash);
+            std::string anchor = hash == std::string::npos ? "" : href.substr(hash + 1);
+            if (target.empty()) target = name;
+            ASSERT_EQ(table.count(target), 1u) << name << " -> " << href;
+            if (!anchor.empty()) {
+                EXPECT_EQ(ids(table.at(target)).count(anchor), 1u) << name << " -> " << href;
+            }
+            if (seen) seen->insert(name + " -> " + href);
+        }
+    }
+}
+
+TEST(ManualPages, LinksBetweenPagesResolve) {
+    std::set<std::string> japanese;
+    check_links(manual_html(), &japanese);
+    for (const char* link :
+         {"intoro.html -> airfoil.html#qspec", "intoro.html -> airfoil.html#cp", "intoro.html -> airfoil.html#csv",
+          "intoro.html -> auto.html#ga", "intoro.html -> auto.html#parallel", "intoro.html -> howto.html#scene",
+          "setup.html -> #xfoil", "setup.html -> airfoil.html#clean", "howto.html -> airfoil.html",
+          "howto.html -> config.html#db", "howto.html -> auto.html", "airfoil.html -> config.html",
+          "config.html -> airfoil.html", "auto.html -> #parallel", "auto.html -> #ga",
+          "faq.html -> setup.html#xfoil", "faq.html -> airfoil.html#cp", "faq.html -> airfoil.html#csv",
+          "faq.html -> airfoil.html#qspec", "faq.html -> tech.html", "faq.html -> auto.html#parallel",
+          "reserve.html -> setup.html#xfoil"}) {
+        EXPECT_EQ(japanese.count(link), 1u) << link;
+    }
+    // The reading guide links every other page.
+    for (const auto& page : MANUAL_PAGES) {
+        if (page.name == "intoro.html") continue;
+        EXPECT_EQ(japanese.count("intoro.html -> " + std::string(page.name)), 1u) << page.name;
+    }
+    std::set<std::string> english;
+    check_links(manual_html_en(), &english);
+    EXPECT_TRUE(english.empty());  // the English pages link no other page
+    const std::string& support = manual_html_en().at("reserve.html");
+    EXPECT_EQ(count(support, "<a href=\"mailto:"), 1u);
+    EXPECT_EQ(count(support, "<a href=\"https://"), 1u);
+    EXPECT_EQ(count(manual_html().at("reserve.html"), "<a href=\"mailto:"), 1u);
+}
+
+TEST(ManualPages, JapaneseDocumentShape) {
+    for (const auto& page : MANUAL_PAGES) {
+        const std::string& html = manual_html().at(std::string(page.name));
+        EXPECT_EQ(html.rfind("<!DOCTYPE html>\n<html lang=\"ja\">", 0), 0u) << page.name;
+        EXPECT_NE(html.find("<title>" + std::string(page.title) + "</title>"), std::string::npos) << page.name;
+        EXPECT_EQ(count(html, "<div class=\"wrap\">"), 1u) << page.name;
+        const bool lead = page.name != "faq.html" && page.name != "reserve.html";
+        EXPECT_EQ(count(html, "<p class=\"lead\">"), lead ? 1u : 0u) << page.name;
+        // Subsections begin with "・", the one release-note subheading excepted.
+        size_t plain = 0;
+        for (const auto& h3 : between(html, "<h3", "</h3>")) {
+            const std::string text = h3.substr(h3.find('>') + 1);
+            plain += text.rfind("・", 0) == 0 ? 0 : 1;
+        }
+        EXPECT_EQ(plain, page.name == "intoro.html" ? 1u : 0u) << page.name;
+    }
+    EXPECT_EQ(count(manual_html().at("howto.html"), "<h4>"), 2u);
+    EXPECT_EQ(count(manual_html().at("howto.html"), "<table class=\"spec keys\">"), 4u);
+    EXPECT_EQ(count(manual_html_en().at("howto.html"), "<table class=\"spec keys\">"), 1u);
+    EXPECT_NE(manual_html().at("faq.html").find("<h1>よくある質問と答え</h1>"), std::string::npos);
+}
+
+TEST(ManualPages, EnglishDocumentsAreEnglish) {
+    for (const auto& [name, page] : manual_html_en()) {
+        EXPECT_FALSE(contains_japanese(page)) << name;
+        EXPECT_NE(page.find("<p class=\"lead\">"), std::string::npos) << name;
+    }
+    EXPECT_EQ(manual_english_page("Usage", ""),
+              "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\"><title>Usage</title>\n"
+              "<link rel=\"stylesheet\" href=\"style.css\"></head><body>\n<h1>Usage</h1></body></html>");
+    EXPECT_NE(manual_html_en().at("setup.html").find("<title>Setup and Startup</title>"), std::string::npos);
+    EXPECT_NE(manual_html_en().at("faq.html").find("<h1>Frequently Asked Questions</h1>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvane

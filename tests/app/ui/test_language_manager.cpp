@@ -1,0 +1,448 @@
+// Live switching of window texts between Japanese and English.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+
+#include "app/ui/language_manager.h"
+
+namespace halvane {
+namespace {
+
+// A window with one widget of each kind the manager treats, every text in
+// Japanese.
+struct Window {
+    QMainWindow main;
+    QLabel* label;
+    QPushButton* button;
+    QCheckBox* check;
+    QGroupBox* group;
+    QMenu* menu;
+    QAction* action;
+    QLineEdit* line;
+    QSpinBox* spin;
+    QDoubleSpinBox* dspin;
+    QTabWidget* tabs;
+    QPlainTextEdit* log;
+    QTextEdit* plain_view;
+    QTextBrowser* rich_view;
+    QTextEdit* editor;
+    QComboBox* combo;
+    QTreeWidget* tree;
+    QTableWidget* table;
+    QListWidget* list;
+    QDockWidget* dock;
+
+    Window() {
+        main.setWindowTitle("取扱説明書");
+        auto* central = new QWidget;
+        auto* layout = new QVBoxLayout(central);
+        label = new QLabel("準備完了");
+        label->setToolTip("翼型を選択");
+        label->setStatusTip("解析が完了しました");
+        button = new QPushButton("閉じる");
+        check = new QCheckBox("座標点を表示");
+        group = new QGroupBox("機体諸元");
+        menu = main.menuBar()->addMenu("ファイル(&F)");
+        action = menu->addAction("取扱説明書...");
+        action->setToolTip("プロペラ諸元を編集...");
+        action->setStatusTip("視点をリセット");
+        main.addToolBar("標準ビュー")->addAction(action);
+        line = new QLineEdit;
+        line->setText("翼型");
+        line->setPlaceholderText("名前またはファイル名…");
+        spin = new QSpinBox;
+        spin->setPrefix("並列数:");
+        spin->setSuffix(" 点");
+        spin->setSpecialValueText("既定");
+        dspin = new QDoubleSpinBox;
+        dspin->setPrefix("翼幅 ");
+        dspin->setSuffix(" 枚");
+        dspin->setSpecialValueText("なし");
+        tabs = new QTabWidget;
+        tabs->addTab(new QWidget, "解析");
+        tabs->addTab(new QWidget, "結果");
+        tabs->addTab(new QWidget, "XFOIL");
+        log = new QPlainTextEdit("解析ログ\n完了しました");
+        log->setReadOnly(true);
+        plain_view = new QTextEdit;
+        plain_view->setPlainText("解析履歴");
+        plain_view->setReadOnly(true);
+        rich_view = new QTextBrowser;
+        rich_view->setHtml("<h2>翼型解析</h2><p><b>翼型</b> を <a href=\"https://example.org\">選択</a>"
+                           " table</p><table><tr><td>主翼</td><td>尾翼</td></tr></table>");
+        editor = new QTextEdit;
+        editor->setPlainText("翼型");
+        combo = new QComboBox;
+        combo->addItems({"グライダー", "人力飛行機", "XFOIL"});
+        tree = new QTreeWidget;
+        tree->setColumnCount(2);
+        tree->setHeaderLabels({"名称", "種別:"});
+        auto* top = new QTreeWidgetItem(tree, {"機体", "主翼"});
+        new QTreeWidgetItem(top, {"尾翼", "胴体"});
+        table = new QTableWidget(2, 2);
+        table->setItem(0, 0, new QTableWidgetItem("翼根"));
+        table->setItem(1, 1, new QTableWidgetItem("翼端"));  // (0, 1) and (1, 0) have no item
+        table->setHorizontalHeaderItem(0, new QTableWidgetItem("翼型"));
+        table->setVerticalHeaderItem(1, new QTableWidgetItem("行"));
+        list = new QListWidget;
+        list->addItems({"湖面", "桟橋"});
+        dock = new QDockWidget("ライブラリ");
+        main.addDockWidget(Qt::LeftDockWidgetArea, dock);
+        for (QWidget* w : std::initializer_list<QWidget*>{label, button, check, group, line, spin, dspin, tabs,
+                                                 log, plain_view, rich_view, editor, combo, tree,
+                                                 table, list}) {
+            layout->addWidget(w);
+        }
+        main.setCentralWidget(central);
+    }
+
+    // Every text the manager may touch, by a name of its own.
+    std::map<std::string, QString> snapshot() const {
+        std::map<std::string, QString> s;
+        s["window"] = main.windowTitle();
+        s["label"] = label->text();
+        s["label.tip"] = label->toolTip();
+        s["label.status"] = label->statusTip();
+        s["button"] = button->text();
+        s["check"] = check->text();
+        s["group"] = group->title();
+        s["menu"] = menu->title();
+        s["action"] = action->text();
+        s["action.tip"] = action->toolTip();
+        s["action.status"] = action->statusTip();
+        s["line"] = line->text();
+        s["line.placeholder"] = line->placeholderText();
+        s["spin.prefix"] = spin->prefix();
+        s["spin.suffix"] = spin->suffix();
+        s["spin.special"] = spin->specialValueText();
+        s["dspin.prefix"] = dspin->prefix();
+        s["dspin.suffix"] = dspin->suffix();
+        s["dspin.special"] = dspin->specialValueText();
+        for (int i = 0; i < tabs->count(); ++i) s["tab" + std::to_string(i)] = tabs->tabText(i);
+        s["log"] = log->toPlainText();
+        s["plain_view"] = plain_view->toPlainText();
+        s["rich_view"] = rich_view->toHtml();
+        s["editor"] = editor->toPlainText();
+        for (int i = 0; i < combo->count(); ++i) s["combo" + std::to_string(i)] = combo->itemText(i);
+        auto* top = tree->topLevelItem(0);
+        s["tree.top0"] = top->text(0);
+        s["tree.top1"] = top->text(1);
+        s["tree.child0"] = top->child(0)->text(0);
+        s["tree.child1"] = top->child(0)->text(1);
+        s["tree.header0"] = tree->headerItem()->text(0);
+        s["tree.header1"] = tree->headerItem()->text(1);
+        s["table00"] = table->item(0, 0)->text();
+        s["table11"] = table->item(1, 1)->text();
+        s["table.h0"] = table->horizontalHeaderItem(0)->text();
+        s["table.v1"] = table->verticalHeaderItem(1)->text();
+        s["list0"] = list->item(0)->text();
+        s["list1"] = list->item(1)->text();
+        s["dock"] = dock->windowTitle();
+        return s;
+    }
+};
+
+class LanguageManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_current_language("ja");
+        manager = new LanguageManager(qApp);
+    }
+    void TearDown() override {
+        delete manager;
+        set_current_language("ja");
+    }
+    LanguageManager* manager = nullptr;
+};
+
+TEST_F(LanguageManagerTest, EnglishAndBackRestoresEveryTextExactly) {
+    Window w;
+    w.main.show();
+    const auto japanese = w.snapshot();
+    const QString rich_html = w.rich_view->toHtml();
+
+    manager->set_language("en", false);
+    const auto english = w.snapshot();
+    std::map<std::string, QString> expected = {
+        {"window", "User Manual"},
+        {"label", "Ready"},
+        {"label.tip", "Airfoil Select"},
+        {"label.status", "Analysis Completed"},
+        {"button", "Close"},
+        {"check", "Show Coordinate Points"},
+        {"group", "Aircraft Specifications"},
+        {"menu", "File (&F)"},
+        {"action", "User Manual..."},
+        {"action.tip", "Edit Propeller Specifications..."},
+        {"action.status", "Reset View"},
+        {"line", "翼型"},  // an edit's own text is never touched
+        {"line.placeholder", "Name or file name..."},
+        {"spin.prefix", "Parallel workers:"},
+        {"spin.suffix", "points"},
+        {"spin.special", "Default"},
+        {"dspin.prefix", "Span"},
+        {"dspin.suffix", "blades"},
+        {"dspin.special", "None"},
+        {"tab0", "Analysis"},
+        {"tab1", "Results"},
+        {"tab2", "XFOIL"},
+        {"log", "Analysis Log\nCompleted"},
+        {"plain_view", "Analysis History"},
+        {"editor", "翼型"},  // editable text edits are never touched
+        {"combo0", "Glider"},
+        {"combo1", "Human-Powered Aircraft"},
+        {"combo2", "XFOIL"},
+        {"tree.top0", "Aircraft"},
+        {"tree.top1", "Main Wing"},
+        {"tree.child0", "Tail"},
+        {"tree.child1", "Fuselage"},
+        {"tree.header0", "Name"},
+        {"tree.header1", "Type:"},
+        {"table00", "Root"},
+        {"table11", "Tip"},
+        {"table.h0", "Airfoil"},
+        {"table.v1", "row"},
+        {"list0", "Lake Surface"},
+        {"list1", "Pier"},
+        {"dock", "Library"},
+    };
+    for (const auto& [name, text] : expected) EXPECT_EQ(english.at(name), text) << name;
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(w.snapshot(), japanese);
+    EXPECT_EQ(w.rich_view->toHtml(), rich_html);
+    // Nothing is left behind on the objects.
+    EXPECT_FALSE(w.label->property("_brca_original_text").isValid());
+    EXPECT_FALSE(w.combo->itemData(0, LanguageManager::ROLE_ORIGINAL).isValid());
+}
+
+TEST_F(LanguageManagerTest, RichTextViewKeepsItsFormattingAndLinks) {
+    QTextBrowser view;
+    view.setHtml("<p><b>翼型</b> を <a href=\"https://example.org/x\">選択</a></p>"
+                 "<table><tr><td>主翼</td></tr></table>");
+    view.show();
+    manager->set_language("en", false);
+    EXPECT_EQ(view.toPlainText().contains("Airfoil"), true);
+    EXPECT_FALSE(contains_japanese(view.toPlainText().toStdString()));
+    const QString html = view.toHtml();
+    EXPECT_TRUE(html.contains("https://example.org/x")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<table")) << html.toStdString();
+    EXPECT_TRUE(html.contains("font-weight")) << html.toStdString();
+}
+
+TEST_F(LanguageManagerTest, KeepTextViewIsLeftAlone) {
+    QTextBrowser view;
+    view.setProperty(LanguageManager::KEEP_TEXT_PROPERTY, true);
+    view.setHtml("<p>翼型 <a href=\"#a\">選択</a></p>");
+    const QString html = view.toHtml();
+    view.show();
+    manager->set_language("en", false);
+    EXPECT_EQ(view.toHtml(), html);
+}
+
+TEST_F(LanguageManagerTest, LabelStateAndIdempotence) {
+    QLabel label("準備完了");
+    label.show();
+    manager->set_language("en", false);
+    EXPECT_EQ(label.text(), "Ready");
+    EXPECT_EQ(label.property("_brca_original_text").toString(), "準備完了");
+    manager->refresh();
+    EXPECT_EQ(label.text(), "Ready");
+    EXPECT_EQ(label.property("_brca_original_text").toString(), "準備完了");
+
+    // The owner sets a new Japanese text: the next pass keeps and translates it.
+    label.setText("閉じる");
+    manager->refresh();
+    EXPECT_EQ(label.text(), "Close");
+    EXPECT_EQ(label.property("_brca_original_text").toString(), "閉じる");
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(label.text(), "閉じる");
+    EXPECT_FALSE(label.property("_brca_original_text").isValid());
+
+    // Empty texts and texts without Japanese are never written or kept.
+    QLabel plain("XFOIL 6.99");
+    plain.show();
+    manager->set_language("en", false);
+    EXPECT_EQ(plain.text(), "XFOIL 6.99");
+    EXPECT_FALSE(plain.property("_brca_original_text").isValid());
+    EXPECT_FALSE(plain.property("_brca_original_tooltip").isValid());
+}
+
+TEST_F(LanguageManagerTest, NoStaleOriginalComesBack) {
+    QLabel label("準備完了");
+    label.show();
+    manager->set_language("en", false);
+    // The owner replaces the translated text by one without Japanese.
+    label.setText("42 %");
+    manager->set_language("ja", false);
+    EXPECT_EQ(label.text(), "42 %");
+    EXPECT_FALSE(label.property("_brca_original_text").isValid());
+}
+
+TEST_F(LanguageManagerTest, TabTextsFollowTheirTabs) {
+    QTabWidget tabs;
+    QWidget* first = new QWidget;
+    QWidget* second = new QWidget;
+    tabs.addTab(first, "解析");
+    tabs.addTab(second, "結果");
+    tabs.show();
+    manager->set_language("en", false);
+    tabs.tabBar()->moveTab(0, 1);
+    ASSERT_EQ(tabs.widget(0), second);
+    manager->set_language("ja", false);
+    EXPECT_EQ(tabs.tabText(0), "結果");
+    EXPECT_EQ(tabs.tabText(1), "解析");
+}
+
+TEST_F(LanguageManagerTest, HiddenWindowIsTranslatedWhenShown) {
+    QWidget shown;
+    shown.show();
+    QWidget hidden;
+    auto* label = new QLabel("終了", &hidden);
+    hidden.setWindowTitle("背景設定");
+    manager->set_language("en", false);
+    EXPECT_EQ(label->text(), "終了");
+    hidden.show();
+    EXPECT_EQ(label->text(), "Exit");
+    EXPECT_EQ(hidden.windowTitle(), "Background Settings");
+    hidden.hide();
+    manager->set_language("ja", false);
+    EXPECT_EQ(label->text(), "Exit");
+    hidden.show();
+    EXPECT_EQ(label->text(), "終了");
+}
+
+TEST_F(LanguageManagerTest, ChangedItemsAndComboSelection) {
+    QWidget parent;
+    auto* combo = new QComboBox(&parent);
+    combo->addItems({"翼根", "翼端"});
+    auto* tree = new QTreeWidget(&parent);
+    auto* item = new QTreeWidgetItem(tree, {"主翼"});
+    auto* table = new QTableWidget(1, 1, &parent);
+    table->setItem(0, 0, new QTableWidgetItem("尾翼"));
+    auto* list = new QListWidget(&parent);
+    list->addItem("湖面");
+    auto* sibling = new QLabel(&parent);
+    parent.show();
+    manager->set_language("en", false);
+
+    // Tree and table items changed later are translated at once.
+    item->setText(0, "胴体");
+    EXPECT_EQ(item->text(0), "Fuselage");
+    table->item(0, 0)->setText("翼型");
+    EXPECT_EQ(table->item(0, 0)->text(), "Airfoil");
+    // A list item waits for the list's next widget pass.
+    list->item(0)->setText("桟橋");
+    EXPECT_EQ(list->item(0)->text(), "桟橋");
+    // Choosing a combo entry treats the combo's parent and its children.
+    sibling->setText("発進");
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(sibling->text(), "Launch");
+    EXPECT_EQ(list->item(0)->text(), "Pier");
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(item->text(0), "胴体");
+    EXPECT_EQ(table->item(0, 0)->text(), "翼型");
+    EXPECT_EQ(combo->itemText(1), "翼端");
+    EXPECT_EQ(sibling->text(), "発進");
+}
+
+TEST_F(LanguageManagerTest, MenuIsTreatedWhenItOpens) {
+    QMainWindow window;
+    QMenu* menu = window.menuBar()->addMenu("表示(&V)");
+    window.show();
+    manager->set_language("en", false);
+    QAction* later = menu->addAction("ステータスバーを表示");
+    emit menu->aboutToShow();
+    EXPECT_EQ(later->text(), "Show Status Bar");
+    // A later change of an action's text is translated through its
+    // changed signal.
+    later->setText("回転アニメーション");
+    EXPECT_EQ(later->text(), "Rotation Animation");
+    manager->set_language("ja", false);
+    EXPECT_EQ(later->text(), "回転アニメーション");
+    EXPECT_EQ(menu->title(), "表示(&V)");
+}
+
+TEST_F(LanguageManagerTest, SetLanguageNormalisesSavesAndAlwaysEmits) {
+    QSettings settings("BrisaneCalvet", "BrisaneCalvet");
+    // The store is the test's own, never the user's.
+    EXPECT_TRUE(settings.fileName().startsWith(QDir::tempPath())) << settings.fileName().toStdString();
+    settings.remove("language");
+    settings.sync();
+
+    QSignalSpy spy(manager, &LanguageManager::language_changed);
+    manager->set_language("EN", true);
+    EXPECT_FALSE(is_english());
+    manager->set_language("en", false);
+    EXPECT_TRUE(is_english());
+    manager->set_language("en", false);
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.at(0).at(0).toString(), "ja");
+    EXPECT_EQ(spy.at(2).at(0).toString(), "en");
+    settings.sync();
+    EXPECT_EQ(settings.value("language").toString(), "ja");
+
+    manager->set_language("en", true);
+    settings.sync();
+    EXPECT_EQ(settings.value("language").toString(), "en");
+
+    // load applies the stored value without writing it.
+    set_current_language("ja");
+    settings.setValue("language", "fr");
+    settings.sync();
+    LanguageManager other(qApp);
+    other.load();
+    EXPECT_FALSE(is_english());
+    settings.sync();
+    EXPECT_EQ(settings.value("language").toString(), "fr");
+    settings.remove("language");
+}
+
+TEST_F(LanguageManagerTest, InstallStoresTheManagerOnTheApplication) {
+    EXPECT_EQ(LanguageManager::of_application(), nullptr);
+    LanguageManager* installed = LanguageManager::install(qApp);
+    EXPECT_EQ(LanguageManager::of_application(), installed);
+    delete installed;
+    EXPECT_EQ(LanguageManager::of_application(), nullptr);
+    qApp->setProperty(LanguageManager::APP_PROPERTY, QVariant());
+}
+
+TEST(QtTr, NullStaysNullAndFollowsTheLanguage) {
+    set_current_language("en");
+    EXPECT_TRUE(tr(QString()).isNull());
+    EXPECT_EQ(tr(QString("準備完了")), "Ready");
+    set_current_language("ja");
+    EXPECT_EQ(tr(QString("準備完了")), "準備完了");
+}
+
+}  // namespace
+}  // namespace halvane
