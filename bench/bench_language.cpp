@@ -2,7 +2,7 @@
 // it for every widget text of a window on each switch.
 #include <benchmark/benchmark.h>
 
-#include "app/language.h"
+#include "common/language.h"
 
 static void BM_TrExactText(benchmark::State& state) {
     halvane::set_current_language("en");

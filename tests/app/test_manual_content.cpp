@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/language.h"
+#include "common/language.h"
 #include "app/manual_content.h"
 
 namespace halvane {

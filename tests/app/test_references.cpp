@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/language.h"
+#include "common/language.h"
 #include "app/references.h"
 
 namespace halvane {

@@ -10,9 +10,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/language.h"
+#include "common/language.h"
 #include "app/manual_content.h"
-#include "app/ui/language_manager.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 

@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "app/language.h"
+#include "common/language.h"
 
 namespace halvane {
 

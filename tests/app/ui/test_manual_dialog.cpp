@@ -10,7 +10,7 @@
 #include <QTextDocument>
 
 #include "app/manual_content.h"
-#include "app/ui/language_manager.h"
+#include "common/ui/language_manager.h"
 #include "app/ui/manual_dialog.h"
 
 namespace halvane {

@@ -10,7 +10,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "app/ui/language_manager.h"
+#include "common/ui/language_manager.h"
 #include "app/ui/reference_dialog.h"
 
 namespace halvane {

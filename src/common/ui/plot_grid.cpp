@@ -1,4 +1,4 @@
-#include "app/ui/plot_grid.h"
+#include "common/ui/plot_grid.h"
 
 #include <QColor>
 #include <QPainter>

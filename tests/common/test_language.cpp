@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/language.h"
+#include "common/language.h"
 #include "common/text.h"
 
 namespace halvane {

@@ -15,8 +15,8 @@
 #include <atomic>
 #include <memory>
 
-#include "app/ui/job_guard.h"
-#include "app/ui/window_utils.h"
+#include "common/ui/job_guard.h"
+#include "common/ui/window_utils.h"
 
 namespace halvane {
 namespace {

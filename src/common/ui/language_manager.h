@@ -22,8 +22,8 @@
 #include <QSettings>
 #include <QString>
 
-#include "app/language.h"
-#include "app/ui/qt_tr.h"
+#include "common/language.h"
+#include "common/ui/qt_tr.h"
 
 class QAction;
 class QApplication;

@@ -1,4 +1,4 @@
-#include "app/ui/plot_widget.h"
+#include "common/ui/plot_widget.h"
 
 #include <QFont>
 #include <QPainter>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/qt_tr.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 

@@ -1,4 +1,4 @@
-#include "app/plot_scale.h"
+#include "common/plot_scale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/ui/job_guard.h"
+#include "common/ui/job_guard.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "app/ui/window_utils.h"
+#include "common/ui/window_utils.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -30,7 +30,7 @@
 #include <map>
 #include <memory>
 
-#include "app/ui/language_manager.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane {
 namespace {

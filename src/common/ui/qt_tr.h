@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/language.h"
+#include "common/language.h"
 
 namespace halvane {
 

@@ -1,4 +1,4 @@
-#include "app/ui/language_manager.h"
+#include "common/ui/language_manager.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/ui/progress_style.h"
+#include "common/ui/progress_style.h"
 
 #include <QApplication>
 

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/language.h"
-#include "app/ui/plot_grid.h"
-#include "app/ui/plot_widget.h"
-#include "app/ui/progress_style.h"
+#include "common/language.h"
+#include "common/ui/plot_grid.h"
+#include "common/ui/plot_widget.h"
+#include "common/ui/progress_style.h"
 
 namespace halvane {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plot_scale.h"
+#include "common/plot_scale.h"
 
 class QFont;
 class QPainter;

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "app/ui/view_background.h"
+#include "common/ui/view_background.h"
 
 namespace halvane {
 namespace {

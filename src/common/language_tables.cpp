@@ -1,7 +1,7 @@
 // Translation tables: Japanese window texts and their English forms.
 // Generated once from the interface vocabulary; edit entries in place and keep
 // keys unique within each table (tests check it).
-#include "app/language.h"
+#include "common/language.h"
 
 namespace halvane {
 

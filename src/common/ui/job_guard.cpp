@@ -1,4 +1,4 @@
-#include "app/ui/job_guard.h"
+#include "common/ui/job_guard.h"
 
 #include <QApplication>
 #include <QMainWindow>

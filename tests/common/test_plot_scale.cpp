@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/plot_scale.h"
+#include "common/plot_scale.h"
 
 namespace halvane {
 namespace {
