@@ -154,9 +154,14 @@ SectionLoop section_for(const AirfoilRef& ref, double chord, int n_pts = 20, dou
 // ratio, with the airfoils of the station table blended at their stations.
 using SectionFunction = std::function<SectionLoop(double x, double chord, int n_pts, double thickness,
                                                   double camber)>;
+// Where a section function takes its sections from: section_for, or any
+// function of the same form.
+using SectionSource = std::function<SectionLoop(const AirfoilRef& ref, double chord, int n_pts, double thickness,
+                                                double camber)>;
 // Captures the spec's table, blend width, scale flag and airfoil as they are
 // now; make a new one after the spec changes.
 SectionFunction blade_section_at(const PropellerSpec& spec);
+SectionFunction blade_section_at(const PropellerSpec& spec, SectionSource source);
 
 // ------------------------------------------------------ spanwise distributions
 
