@@ -1,5 +1,6 @@
 #include "propeller/view_math.h"
 
+#include <Eigen/Geometry>
 #include <algorithm>
 #include <cmath>
 #include <limits>
