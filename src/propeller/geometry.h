@@ -64,8 +64,10 @@ struct BladeRow {
 using BladeTable = std::vector<BladeRow>;
 
 // The propeller the user edits. A default-constructed spec is the default
-// 10 x 5 inch two-blade propeller. The field order is the order in which the
-// stores persist a spec.
+// 10 x 5 inch two-blade propeller; set the fields that differ after
+// constructing it (designated initializers work too, but -Wextra asks for
+// every field). The field order is the order in which the stores persist a
+// spec.
 struct PropellerSpec {
     int n_blades = 2;
     double diameter_mm = 254.0;
