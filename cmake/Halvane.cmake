@@ -70,11 +70,14 @@ function(halvane_tests folder)
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
             "LC_ALL=C.UTF-8")
+    # Discovered tests cannot take a list-valued ENVIRONMENT property (it is
+    # split into separate arguments on the way), so they, and their
+    # discovery, run through `env` with the settings as arguments.
     if(kind STREQUAL "ui")
       list(APPEND env "QT_QPA_PLATFORM=offscreen")
       target_link_libraries(${target} PRIVATE halvane_test_support_ui)
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${env}" LABELS ui)
+      set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ui)
     elseif(kind STREQUAL "gl")
       # The OpenGL driver is unloaded before the leak check runs, so its
       # process-wide allocations show up as leaks of an unknown module that
@@ -88,8 +91,8 @@ function(halvane_tests folder)
                COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${target}>)
       set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" LABELS gl)
     else()
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${env}" LABELS model)
+      set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS model)
     endif()
   endforeach()
 endfunction()
