@@ -11,14 +11,11 @@
 #include <exception>
 
 #include "airfoil/airfoil_source.h"
-#include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
 
 namespace {
-
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 QString& tree_icon_dir_storage() {
     static QString dir = [] {
@@ -226,13 +223,13 @@ void ModelTreeWidget::rebuild() {
     if (spec.design && spec.design->r_m.size() > 0) {
         const auto& r = spec.design->r_m;
         design_note = QStringLiteral("  設計: ") + QString::fromStdString(spec.design->name) + QStringLiteral(" (") +
-                      fixed(r[0] * 1000.0, 0) + QStringLiteral("〜") + fixed(r[r.size() - 1] * 1000.0, 0) +
+                      fixed_text(r[0] * 1000.0, 0) + QStringLiteral("〜") + fixed_text(r[r.size() - 1] * 1000.0, 0) +
                       QStringLiteral("mm ") + QString::number(r.size()) + QStringLiteral("点)");
     }
 
     auto* blade_group = new QTreeWidgetItem(root);
-    blade_group->setText(0, QStringLiteral("ブレード  D=") + fixed(spec.diameter_mm, 0) + QStringLiteral("mm  P=") +
-                                fixed(spec.pitch_mm, 0) + QStringLiteral("mm  翼型: ") + airfoil + design_note);
+    blade_group->setText(0, QStringLiteral("ブレード  D=") + fixed_text(spec.diameter_mm, 0) + QStringLiteral("mm  P=") +
+                                fixed_text(spec.pitch_mm, 0) + QStringLiteral("mm  翼型: ") + airfoil + design_note);
     blade_group->setIcon(0, _icon_group);
     tagged(blade_group, {QStringLiteral("blade_group")});
 
@@ -240,7 +237,7 @@ void ModelTreeWidget::rebuild() {
     for (size_t i = 0; i < names.size(); ++i) {
         auto* row = new QTreeWidgetItem(blade_group);
         row->setText(0, QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("ブレード  方位角=") +
-                            fixed(360.0 * static_cast<double>(i) / static_cast<double>(names.size()), 0) +
+                            fixed_text(360.0 * static_cast<double>(i) / static_cast<double>(names.size()), 0) +
                             QStringLiteral("°"));
         row->setIcon(0, part_icon(names[i]));
         tagged(row, {QStringLiteral("blade"), static_cast<int>(i)});
@@ -250,7 +247,7 @@ void ModelTreeWidget::rebuild() {
     if (!table.empty()) {
         auto* sections = new QTreeWidgetItem(root);
         sections->setText(0, QStringLiteral("断面 (r/R ごと)  ") + QString::number(table.size()) +
-                                 QStringLiteral(" 点  翼型の混合幅 r/R ") + fixed(spec.airfoil_blend_rr, 2));
+                                 QStringLiteral(" 点  翼型の混合幅 r/R ") + fixed_text(spec.airfoil_blend_rr, 2));
         sections->setIcon(0, _icon_group);
         tagged(sections, {QStringLiteral("sections")});
         const QIcon first_blade_icon = part_icon(names.empty() ? std::string("blade_1") : names.front());
@@ -258,9 +255,9 @@ void ModelTreeWidget::rebuild() {
             auto* row = new QTreeWidgetItem(sections);
             const QString station_airfoil = station.airfoil_id != 0 ? _airfoil_label(station.airfoil_id)
                                                                     : QStringLiteral("ブレード全体と同じ");
-            row->setText(0, QStringLiteral("r/R ") + fixed(station.rr, 2) + QStringLiteral("   コード ") +
-                                fixed(station.chord_mm, 1) + QStringLiteral("mm   ピッチ角 ") +
-                                fixed(station.angle_deg, 1) + QStringLiteral("°   翼型: ") + station_airfoil);
+            row->setText(0, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + QStringLiteral("   コード ") +
+                                fixed_text(station.chord_mm, 1) + QStringLiteral("mm   ピッチ角 ") +
+                                fixed_text(station.angle_deg, 1) + QStringLiteral("°   翼型: ") + station_airfoil);
             row->setIcon(0, first_blade_icon);
             tagged(row, {QStringLiteral("sections")});
         }

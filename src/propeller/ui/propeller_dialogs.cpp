@@ -19,7 +19,6 @@ namespace halvane {
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 double* double_field(geometry::PropellerSpec& spec, const std::string& name) {
     if (name == "diameter_mm") return &spec.diameter_mm;
@@ -153,10 +152,10 @@ void PropellerDialog::_update_info() {
     const double to_deg = 180.0 / std::numbers::pi;
     const double b_root = geometry::pitch_angle(r_root, p * MM, pitch_offset->value()) * to_deg;
     const double b_tip = geometry::pitch_angle(r_tip, p * MM, pitch_offset->value()) * to_deg;
-    info_label->setText(QStringLiteral("= ") + fixed(d / INCH_MM, 1) + QStringLiteral(" x ") +
-                        fixed(p / INCH_MM, 1) + QStringLiteral(" inch   P/D = ") + fixed(pd, 2) +
-                        QStringLiteral("   ピッチ角: 根元 ") + fixed(b_root, 1) + QStringLiteral("° → 翼端 ") +
-                        fixed(b_tip, 1) + QStringLiteral("°"));
+    info_label->setText(QStringLiteral("= ") + fixed_text(d / INCH_MM, 1) + QStringLiteral(" x ") +
+                        fixed_text(p / INCH_MM, 1) + QStringLiteral(" inch   P/D = ") + fixed_text(pd, 2) +
+                        QStringLiteral("   ピッチ角: 根元 ") + fixed_text(b_root, 1) + QStringLiteral("° → 翼端 ") +
+                        fixed_text(b_tip, 1) + QStringLiteral("°"));
 }
 
 SpecValues PropellerDialog::values() const {
@@ -223,8 +222,8 @@ RotationDialog::RotationDialog(PropellerGLWidget* view, QWidget* parent) : QDial
 
 void RotationDialog::_update_info() {
     const double v = geometry::tip_speed_mps(glwidget->spec, rpm->value());
-    info->setText(QStringLiteral("翼端周速: ") + fixed(v, 1) + QStringLiteral(" m/s  (音速比 M ") +
-                  fixed(v / 340.0, 2) + QStringLiteral(")"));
+    info->setText(QStringLiteral("翼端周速: ") + fixed_text(v, 1) + QStringLiteral(" m/s  (音速比 M ") +
+                  fixed_text(v / 340.0, 2) + QStringLiteral(")"));
 }
 
 void RotationDialog::apply() {

@@ -35,12 +35,6 @@
 
 namespace halvane {
 
-namespace {
-
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
-
-}  // namespace
-
 // ------------------------------------------------------------ free functions
 
 Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& c) {
@@ -767,7 +761,7 @@ std::optional<PickResult> PropellerGLWidget::_pick_blade(double mx, double my) c
 void PropellerGLWidget::_handle_blade_click(double mx, double my, const QPoint& global_pos) {
     const std::optional<PickResult> hit = _pick_blade(mx, my);
     if (!hit) return;
-    report_status(QString::fromStdString(hit->part) + QStringLiteral(" を選択 (半径 ") + fixed(hit->radius_mm, 1) +
+    report_status(QString::fromStdString(hit->part) + QStringLiteral(" を選択 (半径 ") + fixed_text(hit->radius_mm, 1) +
                   QStringLiteral(" mm)"));
     show_propeller_menu(global_pos);
 }
@@ -832,7 +826,7 @@ void PropellerGLWidget::edit_rotation() {
     RotationDialog dialog(this, this);
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.apply();
-    report_status(QStringLiteral("回転設定を更新しました (") + fixed(rpm, 0) + QStringLiteral(" rpm / ") +
+    report_status(QStringLiteral("回転設定を更新しました (") + fixed_text(rpm, 0) + QStringLiteral(" rpm / ") +
                   (spin_enabled ? QStringLiteral("回転中") : QStringLiteral("停止")) + QStringLiteral(")"));
 }
 
@@ -854,7 +848,7 @@ void PropellerGLWidget::toggle_wireframe() {
 void PropellerGLWidget::toggle_spin() {
     spin_enabled = !spin_enabled;
     if (spin_enabled) {
-        report_status(QStringLiteral("アニメーション: 回転中 (") + fixed(rpm, 0) + QStringLiteral(" rpm)"));
+        report_status(QStringLiteral("アニメーション: 回転中 (") + fixed_text(rpm, 0) + QStringLiteral(" rpm)"));
     } else {
         report_status(QStringLiteral("アニメーション: 回転停止"));
     }
@@ -862,10 +856,9 @@ void PropellerGLWidget::toggle_spin() {
 
 // ------------------------------------------- design dialogs and blade editor
 
-void PropellerGLWidget::open_larrabee_dialog() {
-    const auto& factory = propeller_view_factories().larrabee_dialog;
+void PropellerGLWidget::_run_design_dialog(const DesignDialogFactory& factory, const QString& unavailable) {
     if (!factory) {
-        report_status(QStringLiteral("Larrabee設計ダイアログはまだ利用できません"));
+        report_status(unavailable);
         return;
     }
     guarded([&] {
@@ -874,16 +867,13 @@ void PropellerGLWidget::open_larrabee_dialog() {
     });
 }
 
+void PropellerGLWidget::open_larrabee_dialog() {
+    _run_design_dialog(propeller_view_factories().larrabee_dialog,
+                       QStringLiteral("Larrabee設計ダイアログはまだ利用できません"));
+}
+
 void PropellerGLWidget::open_quorvel_dialog() {
-    const auto& factory = propeller_view_factories().quorvel_dialog;
-    if (!factory) {
-        report_status(QStringLiteral("空力設計ダイアログはまだ利用できません"));
-        return;
-    }
-    guarded([&] {
-        std::unique_ptr<QDialog> dialog = factory(this, window());
-        if (dialog) dialog->exec();
-    });
+    _run_design_dialog(propeller_view_factories().quorvel_dialog, QStringLiteral("空力設計ダイアログはまだ利用できません"));
 }
 
 void PropellerGLWidget::clear_design() {

@@ -97,11 +97,13 @@ void set_default_surface_format();
 // The design dialogs and the blade dimension editor are registered here by the
 // code that builds them; the view only asks. A missing entry makes the
 // command report that the window is not available.
+// LarrabeeDialog / QuorvelDialog (view, parent window); the view runs the
+// dialog modally and ignores its result.
+using DesignDialogFactory = std::function<std::unique_ptr<QDialog>(PropellerGLWidget* view, QWidget* parent)>;
+
 struct PropellerViewFactories {
-    // LarrabeeDialog / QuorvelDialog (view, parent window); the view runs the
-    // dialog modally and ignores its result.
-    std::function<std::unique_ptr<QDialog>(PropellerGLWidget* view, QWidget* parent)> larrabee_dialog;
-    std::function<std::unique_ptr<QDialog>(PropellerGLWidget* view, QWidget* parent)> quorvel_dialog;
+    DesignDialogFactory larrabee_dialog;
+    DesignDialogFactory quorvel_dialog;
     // PropPlanformEditor(view): a hidden child widget of the view.
     std::function<PlanformEditorBase*(PropellerGLWidget* view)> planform_editor;
 };
@@ -295,6 +297,7 @@ protected:
 
 private:
     void _apply_geometry(PreparedGeometry geometry);
+    void _run_design_dialog(const DesignDialogFactory& factory, const QString& unavailable);
     void _delete_display_lists();
     void _release_gl();
 

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "common/number_text.h"
 #include "propeller/coordinate_system.h"
 
 namespace halvane {
@@ -16,6 +17,10 @@ const AxisMap<QColor>& AXIS_COLORS() {
         return out;
     }();
     return colors;
+}
+
+QString fixed_text(double value, int decimals) {
+    return QString::fromStdString(format_fixed(value, decimals));
 }
 
 QString viewer_description_text() {

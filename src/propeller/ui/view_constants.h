@@ -56,6 +56,10 @@ inline constexpr double DEFAULT_RPM = 1200.0;
 // from the model centre.
 inline constexpr double DEFAULT_ZOOM = 1.45;
 
+// Fixed-point text with `decimals` digits, independent of the locale, for
+// status messages, dialog lines and tree rows.
+QString fixed_text(double value, int decimals);
+
 // The viewer's description: title, what it draws and its controls. Shown by
 // the controls help and written to standard output at start-up.
 QString viewer_description_text();

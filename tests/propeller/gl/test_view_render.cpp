@@ -196,10 +196,7 @@ TEST_F(RenderTest, ModelIsDrawnAgainInANewContext) {
 TEST_F(RenderTest, ShownEditorFollowsTheViewSize) {
     testing::FactoryGuard guard;
     testing::FakePlanformEditor* editor = nullptr;
-    propeller_view_factories().planform_editor = [&](PropellerGLWidget* v) {
-        editor = new testing::FakePlanformEditor(v);
-        return editor;
-    };
+    testing::register_fake_planform_editor(editor);
     view->set_planform_mode(true, QStringLiteral("front"), false);
     ASSERT_TRUE(view->planform_active());
     view->resize(520, 410);

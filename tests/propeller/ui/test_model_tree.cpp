@@ -84,10 +84,7 @@ TEST_F(TreeTest, StationTableAndDesignRows) {
 TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
     testing::FactoryGuard guard;
     testing::FakePlanformEditor* editor = nullptr;
-    propeller_view_factories().planform_editor = [&](PropellerGLWidget* v) {
-        editor = new testing::FakePlanformEditor(v);
-        return editor;
-    };
+    testing::register_fake_planform_editor(editor);
     view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {1.0, 10.5, 12.25, 0}});
     view->_rebuild_propeller();
 

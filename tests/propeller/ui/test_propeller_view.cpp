@@ -521,10 +521,7 @@ class PlanformTest : public ViewTest {
 protected:
     void SetUp() override {
         ViewTest::SetUp();
-        propeller_view_factories().planform_editor = [this](PropellerGLWidget* v) {
-            editor = new FakePlanformEditor(v);
-            return editor;
-        };
+        testing::register_fake_planform_editor(editor);
         view->planform_callback = [this](bool on, const QString& mode) { notes.emplace_back(on, mode); };
     }
 

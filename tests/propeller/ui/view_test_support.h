@@ -87,6 +87,14 @@ public:
     int refreshes = 0;
 };
 
+// Registers the stand-in editor; `editor` receives it when the view makes it.
+inline void register_fake_planform_editor(FakePlanformEditor*& editor) {
+    propeller_view_factories().planform_editor = [&editor](PropellerGLWidget* view) {
+        editor = new FakePlanformEditor(view);
+        return editor;
+    };
+}
+
 // Runs `answer` on the next modal dialog (or popup menu) that opens, from the
 // event loop the dialog runs.
 inline void when_modal_opens(std::function<void(QWidget*)> answer) {
