@@ -19,7 +19,6 @@ namespace halvane {
 
 namespace {
 
-
 double* double_field(geometry::PropellerSpec& spec, const std::string& name) {
     if (name == "diameter_mm") return &spec.diameter_mm;
     if (name == "pitch_mm") return &spec.pitch_mm;
