@@ -1,0 +1,234 @@
+#include "propeller/ui/propeller_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "propeller/ui/propeller_view.h"
+
+namespace halvane {
+
+namespace {
+
+double* double_field(geometry::PropellerSpec& spec, const std::string& name) {
+    if (name == "diameter_mm") return &spec.diameter_mm;
+    if (name == "pitch_mm") return &spec.pitch_mm;
+    if (name == "hub_radius_mm") return &spec.hub_radius_mm;
+    if (name == "spinner_len_mm") return &spec.spinner_len_mm;
+    if (name == "backplate_len_mm") return &spec.backplate_len_mm;
+    if (name == "root_chord_mm") return &spec.root_chord_mm;
+    if (name == "max_chord_mm") return &spec.max_chord_mm;
+    if (name == "tip_chord_mm") return &spec.tip_chord_mm;
+    if (name == "thickness_root") return &spec.thickness_root;
+    if (name == "thickness_tip") return &spec.thickness_tip;
+    if (name == "camber_root") return &spec.camber_root;
+    if (name == "camber_tip") return &spec.camber_tip;
+    if (name == "rake_deg") return &spec.rake_deg;
+    if (name == "skew_deg") return &spec.skew_deg;
+    if (name == "pitch_offset_deg") return &spec.pitch_offset_deg;
+    return nullptr;
+}
+
+QFormLayout* add_group(QVBoxLayout* layout, QWidget* parent, const QString& title) {
+    auto* group = new QGroupBox(title, parent);
+    auto* form = new QFormLayout(group);
+    layout->addWidget(group);
+    return form;
+}
+
+}  // namespace
+
+void apply_spec_values(geometry::PropellerSpec& spec, const SpecValues& values) {
+    for (const auto& [name, value] : values) {
+        if (name != "n_blades" && !double_field(spec, name)) {
+            throw InvalidValue("プロペラ諸元に項目がありません: " + name);
+        }
+    }
+    for (const auto& [name, value] : values) {
+        if (name == "n_blades") {
+            spec.n_blades = static_cast<int>(trunc_to_int(value));
+        } else {
+            *double_field(spec, name) = value;
+        }
+    }
+}
+
+// ------------------------------------------------------------ PropellerDialog
+
+PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent, const QString& title)
+    : QDialog(parent), _spec(spec) {
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+
+    QFormLayout* basic = add_group(layout, this, QStringLiteral("基本諸元"));
+    blades = new QSpinBox;
+    blades->setRange(1, 8);
+    blades->setSuffix(QStringLiteral(" 枚"));
+    blades->setValue(spec.n_blades);
+    const QString mm = QStringLiteral(" mm");
+    const QString deg = QStringLiteral(" deg");
+    diameter = _spin(spec.diameter_mm, 20.0, 2000.0, mm);
+    pitch = _spin(spec.pitch_mm, -1000.0, 2000.0, mm);
+    hub_radius = _spin(spec.hub_radius_mm, 2.0, 300.0, mm);
+    spinner_len = _spin(spec.spinner_len_mm, 1.0, 400.0, mm);
+    backplate_len = _spin(spec.backplate_len_mm, 1.0, 200.0, mm);
+    basic->addRow(QStringLiteral("ブレード枚数:"), blades);
+    basic->addRow(QStringLiteral("直径:"), diameter);
+    basic->addRow(QStringLiteral("ピッチ:"), pitch);
+    basic->addRow(QStringLiteral("ハブ(スピナ)半径:"), hub_radius);
+    basic->addRow(QStringLiteral("スピナ長さ:"), spinner_len);
+    basic->addRow(QStringLiteral("バックプレート長さ:"), backplate_len);
+
+    QFormLayout* planform = add_group(layout, this, QStringLiteral("ブレード平面形・翼型"));
+    root_chord = _spin(spec.root_chord_mm, 1.0, 400.0, mm);
+    max_chord = _spin(spec.max_chord_mm, 1.0, 400.0, mm);
+    tip_chord = _spin(spec.tip_chord_mm, 0.5, 400.0, mm);
+    th_root = _spin(spec.thickness_root, 0.02, 0.4, QString(), 3, 0.005);
+    th_tip = _spin(spec.thickness_tip, 0.02, 0.4, QString(), 3, 0.005);
+    cam_root = _spin(spec.camber_root, 0.0, 0.2, QString(), 3, 0.005);
+    cam_tip = _spin(spec.camber_tip, 0.0, 0.2, QString(), 3, 0.005);
+    planform->addRow(QStringLiteral("根元コード:"), root_chord);
+    planform->addRow(QStringLiteral("最大コード(0.42R付近):"), max_chord);
+    planform->addRow(QStringLiteral("翼端コード:"), tip_chord);
+    planform->addRow(QStringLiteral("厚み比(根元) t/c:"), th_root);
+    planform->addRow(QStringLiteral("厚み比(翼端) t/c:"), th_tip);
+    planform->addRow(QStringLiteral("キャンバー比(根元):"), cam_root);
+    planform->addRow(QStringLiteral("キャンバー比(翼端):"), cam_tip);
+
+    QFormLayout* attitude = add_group(layout, this, QStringLiteral("ブレード姿勢"));
+    rake = _spin(spec.rake_deg, -30.0, 30.0, deg);
+    skew = _spin(spec.skew_deg, -60.0, 60.0, deg);
+    pitch_offset = _spin(spec.pitch_offset_deg, -20.0, 20.0, deg);
+    attitude->addRow(QStringLiteral("レーキ(後傾角):"), rake);
+    attitude->addRow(QStringLiteral("スキュー(翼端の反り):"), skew);
+    attitude->addRow(QStringLiteral("ピッチ角オフセット:"), pitch_offset);
+
+    info_label = new QLabel(this);
+    info_label->setStyleSheet(QStringLiteral("color: #445; padding: 2px;"));
+    layout->addWidget(info_label);
+
+    for (QDoubleSpinBox* box : {diameter, pitch, hub_radius, pitch_offset}) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
+    }
+    _update_info();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    _initial = values();
+}
+
+QDoubleSpinBox* PropellerDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                                       double step) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(lo, hi);
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    if (!suffix.isEmpty()) box->setSuffix(suffix);
+    box->setValue(value);
+    return box;
+}
+
+void PropellerDialog::_update_info() {
+    using geometry::INCH_MM;
+    using geometry::MM;
+    const double d = diameter->value();
+    const double p = pitch->value();
+    const double pd = d != 0.0 ? p / d : 0.0;
+    const double r_tip = d / 2.0 * MM;
+    const double r_root = std::max(hub_radius->value() * 0.8, 1.0) * MM;
+    const double to_deg = 180.0 / std::numbers::pi;
+    const double b_root = geometry::pitch_angle(r_root, p * MM, pitch_offset->value()) * to_deg;
+    const double b_tip = geometry::pitch_angle(r_tip, p * MM, pitch_offset->value()) * to_deg;
+    info_label->setText(QStringLiteral("= ") + fixed_text(d / INCH_MM, 1) + QStringLiteral(" x ") +
+                        fixed_text(p / INCH_MM, 1) + QStringLiteral(" inch   P/D = ") + fixed_text(pd, 2) +
+                        QStringLiteral("   ピッチ角: 根元 ") + fixed_text(b_root, 1) + QStringLiteral("° → 翼端 ") +
+                        fixed_text(b_tip, 1) + QStringLiteral("°"));
+}
+
+SpecValues PropellerDialog::values() const {
+    SpecValues out;
+    out.insert_or_assign("n_blades", static_cast<double>(blades->value()));
+    out.insert_or_assign("diameter_mm", diameter->value());
+    out.insert_or_assign("pitch_mm", pitch->value());
+    out.insert_or_assign("hub_radius_mm", hub_radius->value());
+    out.insert_or_assign("spinner_len_mm", spinner_len->value());
+    out.insert_or_assign("backplate_len_mm", backplate_len->value());
+    out.insert_or_assign("root_chord_mm", root_chord->value());
+    out.insert_or_assign("max_chord_mm", max_chord->value());
+    out.insert_or_assign("tip_chord_mm", tip_chord->value());
+    out.insert_or_assign("thickness_root", th_root->value());
+    out.insert_or_assign("thickness_tip", th_tip->value());
+    out.insert_or_assign("camber_root", cam_root->value());
+    out.insert_or_assign("camber_tip", cam_tip->value());
+    out.insert_or_assign("rake_deg", rake->value());
+    out.insert_or_assign("skew_deg", skew->value());
+    out.insert_or_assign("pitch_offset_deg", pitch_offset->value());
+    return out;
+}
+
+SpecValues PropellerDialog::changed_values() const {
+    SpecValues out;
+    for (const auto& [name, value] : values()) {
+        if (_initial.at(name) != value) out.insert_or_assign(name, value);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------- RotationDialog
+
+RotationDialog::RotationDialog(PropellerGLWidget* view, QWidget* parent) : QDialog(parent), glwidget(view) {
+    setWindowTitle(QStringLiteral("回転設定"));
+    auto* layout = new QVBoxLayout(this);
+    chk_spin = new QCheckBox(QStringLiteral("プロペラを回転させる"), this);
+    chk_spin->setChecked(glwidget->spin_enabled);
+    layout->addWidget(chk_spin);
+
+    auto* form = new QFormLayout;
+    rpm = new QDoubleSpinBox;
+    rpm->setRange(0.0, 30000.0);
+    rpm->setDecimals(0);
+    rpm->setSingleStep(100.0);
+    rpm->setSuffix(QStringLiteral(" rpm"));
+    rpm->setValue(glwidget->rpm);
+    form->addRow(QStringLiteral("回転数:"), rpm);
+    chk_reverse = new QCheckBox(QStringLiteral("逆回転(反時計回り)"));
+    chk_reverse->setChecked(glwidget->spin_direction < 0.0);
+    form->addRow(QStringLiteral("回転方向:"), chk_reverse);
+    layout->addLayout(form);
+
+    info = new QLabel(this);
+    layout->addWidget(info);
+    connect(rpm, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
+    _update_info();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void RotationDialog::_update_info() {
+    const double v = geometry::tip_speed_mps(glwidget->spec, rpm->value());
+    info->setText(QStringLiteral("翼端周速: ") + fixed_text(v, 1) + QStringLiteral(" m/s  (音速比 M ") +
+                  fixed_text(v / 340.0, 2) + QStringLiteral(")"));
+}
+
+void RotationDialog::apply() {
+    glwidget->rpm = rpm->value();
+    glwidget->spin_direction = chk_reverse->isChecked() ? -1.0 : 1.0;
+    glwidget->spin_enabled = chk_spin->isChecked();
+}
+
+}  // namespace halvane

@@ -1,0 +1,92 @@
+// The two small modal dialogs of the propeller view: the specification
+// dialog (sixteen plain dimensions of a PropellerSpec, with a summary line of
+// inch size, P/D and blade angles) and the rotation dialog (spin on or off,
+// rpm, direction, with the tip speed). Neither changes anything while open:
+// the specification dialog hands back values, the rotation dialog writes the
+// view in apply().
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <string>
+
+#include "common/ordered_map.h"
+#include "propeller/geometry.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QSpinBox;
+
+namespace halvane {
+
+class PropellerGLWidget;
+
+// Field name -> value, in the dialog's order. n_blades holds a whole number.
+using SpecValues = OrderedMap<std::string, double>;
+
+// Writes each entry into the spec field of the same name, in order. An
+// unknown name throws InvalidValue before anything is written.
+void apply_spec_values(geometry::PropellerSpec& spec, const SpecValues& values);
+
+class PropellerDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent = nullptr,
+                             const QString& title = QStringLiteral("プロペラ諸元を編集"));
+
+    // A spin box with range, decimals and step set before the value, so the
+    // value is clamped to the range and rounded to the decimals.
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
+                                 double step = 1.0);
+
+    void _update_info();
+    // All sixteen fields as the spin boxes hold them.
+    SpecValues values() const;
+    // Only the fields whose input the user changed from what it showed when
+    // the dialog opened. Writing these back leaves a value that the inputs
+    // would clamp or round (from a design or a database) as it was.
+    SpecValues changed_values() const;
+
+    geometry::PropellerSpec _spec;
+    QSpinBox* blades = nullptr;
+    QDoubleSpinBox* diameter = nullptr;
+    QDoubleSpinBox* pitch = nullptr;
+    QDoubleSpinBox* hub_radius = nullptr;
+    QDoubleSpinBox* spinner_len = nullptr;
+    QDoubleSpinBox* backplate_len = nullptr;
+    QDoubleSpinBox* root_chord = nullptr;
+    QDoubleSpinBox* max_chord = nullptr;
+    QDoubleSpinBox* tip_chord = nullptr;
+    QDoubleSpinBox* th_root = nullptr;
+    QDoubleSpinBox* th_tip = nullptr;
+    QDoubleSpinBox* cam_root = nullptr;
+    QDoubleSpinBox* cam_tip = nullptr;
+    QDoubleSpinBox* rake = nullptr;
+    QDoubleSpinBox* skew = nullptr;
+    QDoubleSpinBox* pitch_offset = nullptr;
+    QLabel* info_label = nullptr;
+
+private:
+    SpecValues _initial;  // values() right after construction
+};
+
+class RotationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit RotationDialog(PropellerGLWidget* glwidget, QWidget* parent = nullptr);
+
+    void _update_info();
+    // rpm, direction and spin switch into the view; nothing else.
+    void apply();
+
+    PropellerGLWidget* glwidget = nullptr;
+    QCheckBox* chk_spin = nullptr;
+    QDoubleSpinBox* rpm = nullptr;
+    QCheckBox* chk_reverse = nullptr;
+    QLabel* info = nullptr;
+};
+
+}  // namespace halvane

@@ -1,0 +1,318 @@
+// The OpenGL propeller view: the propeller's part meshes drawn lit from
+// display lists on a painted background, a camera turned by a virtual
+// trackball, panned and zoomed with the mouse and snapped to the six standard
+// views from an axis gizmo, blade picking with the propeller menu, the
+// editing commands, a translucent model tree over the viewport, and the hooks
+// to the design dialogs and the blade dimension editor.
+//
+// It is the base class of every modelling view: every member operation is
+// virtual and calls between them go through the object. Construction is in
+// two steps: the constructor sets the state, initialise() (called by create(),
+// or at the latest when the view is first shown) builds the first geometry
+// and the model tree through the overridable operations.
+//
+// The world frame is the propeller's own, in metres: X the rotation axis (the
+// propeller faces -X), Y up. Input handlers and commands change state only;
+// the 16 ms tick repaints.
+#pragma once
+
+#include <QColor>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ordered_map.h"
+#include "propeller/geometry.h"
+#include "propeller/part_mesh.h"
+#include "propeller/trackball.h"
+#include "propeller/ui/view_constants.h"
+
+class QBrush;
+class QDialog;
+class QOpenGLFunctions_2_1;
+class QPainter;
+
+namespace halvane {
+
+class ModelTreeBase;
+class PlanformEditorBase;
+class PropellerGLWidget;
+
+// ------------------------------------------------------------ free functions
+
+// Unit normal of the triangle (a, b, c) by the right-hand rule, (0, 0, 1)
+// for a degenerate triangle.
+Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vector3d& b,
+                                    const Eigen::Vector3d& c);
+
+// Smooth vertex normals: every face adds its unit normal (a quad that of its
+// first three corners) once to each corner; each vertex takes the normalised
+// mean. A vertex in no face keeps (0, 0, 0); a mean shorter than 1e-8 is
+// returned as it is.
+MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
+                                    const std::vector<Tri>& tris);
+
+// Camera attitude of a new or reset view: a three-quarter view from in front
+// of and above the propeller.
+Eigen::Quaterniond default_orientation();
+
+// Axis-aligned bounds of one part.
+struct PartBounds {
+    Eigen::Vector3d min = Eigen::Vector3d::Zero();
+    Eigen::Vector3d max = Eigen::Vector3d::Zero();
+};
+
+// What a view derives from a part mesh map for drawing and picking.
+struct PreparedGeometry {
+    Eigen::Vector3d center = Eigen::Vector3d::Zero();
+    double model_radius = 1.0;
+    OrderedMap<std::string, MeshVertices> normals;
+    OrderedMap<std::string, PartBounds> part_bounds;
+};
+
+// Centre and half-diagonal (at least 0.001) of the bounding box of all parts,
+// and per part its vertex normals and bounds. An empty map gives the centre
+// (0, 0, 0) and the radius 1.0.
+PreparedGeometry prepare_part_geometry(const PartMeshMap& parts);
+
+// The surface format the views need: compatibility profile OpenGL 2.1, a
+// 24-bit depth buffer and 4 samples. Set as the default before any window.
+void set_default_surface_format();
+
+// ------------------------------------------------- factories of later windows
+
+// The design dialogs and the blade dimension editor are registered here by the
+// code that builds them; the view only asks. A missing entry makes the
+// command report that the window is not available.
+// LarrabeeDialog / QuorvelDialog (view, parent window); the view runs the
+// dialog modally and ignores its result.
+using DesignDialogFactory = std::function<std::unique_ptr<QDialog>(PropellerGLWidget* view, QWidget* parent)>;
+
+struct PropellerViewFactories {
+    DesignDialogFactory larrabee_dialog;
+    DesignDialogFactory quorvel_dialog;
+    // PropPlanformEditor(view): a hidden child widget of the view.
+    std::function<PlanformEditorBase*(PropellerGLWidget* view)> planform_editor;
+};
+PropellerViewFactories& propeller_view_factories();
+
+// A click target of the gizmo: the end (axis, sign) drawn at (x, y).
+struct GizmoHitTarget {
+    QString axis;
+    int sign = 1;
+    double x = 0.0;
+    double y = 0.0;
+    double radius = 0.0;
+};
+
+// A pick ray in the coordinates of the part meshes: the point under the
+// pointer on the near plane and the unit direction away from the viewer.
+struct PickRay {
+    Eigen::Vector3d origin = Eigen::Vector3d::Zero();
+    Eigen::Vector3d direction = Eigen::Vector3d::UnitZ();
+};
+
+// A picked part and the radius (mm) of the point where the ray enters its box.
+struct PickResult {
+    std::string part;
+    double radius_mm = 0.0;
+};
+
+// -------------------------------------------------------------------- view
+
+class PropellerGLWidget : public QOpenGLWidget {
+    Q_OBJECT
+
+public:
+    using StatusCallback = std::function<void(const QString&)>;
+    using PlanformCallback = std::function<void(bool on, const QString& mode)>;
+
+    explicit PropellerGLWidget(QWidget* parent = nullptr);
+    ~PropellerGLWidget() override;
+
+    // A view constructed and initialised.
+    template <class View = PropellerGLWidget, class... Args>
+    static View* create(Args&&... args) {
+        auto* view = new View(std::forward<Args>(args)...);
+        view->initialise();
+        return view;
+    }
+
+    // The second construction step: the class's display mode, the first
+    // geometry, the model tree and the started timer. Runs once; later calls
+    // do nothing.
+    void initialise();
+    bool initialised() const { return _initialised; }
+
+    // ---- class values (a derived view replaces them)
+    virtual bool DEFAULT_WIREFRAME() const { return true; }
+    // Letter shown for each internal axis: the rotation axis as Y, up as Z.
+    virtual const AxisMap<QString>& GIZMO_AXIS_LABELS() const;
+    // Colour by shown letter.
+    virtual const AxisMap<QColor>& GIZMO_AXIS_COLORS() const;
+    // End of each axis that carries the letter and the filled ball.
+    virtual const AxisMap<int>& GIZMO_LABEL_SIGNS() const;
+    // Names of the three rebuild steps, in the order of the report calls.
+    virtual QStringList REBUILD_STEPS() const;
+
+    // ---- state, geometry and drawing
+    virtual ModelTreeBase* _create_model_tree();
+    virtual void _on_tick();
+    virtual void reset_geometry();
+    // Regenerates the meshes from spec; report (when given) is called before
+    // each of the three steps. The new meshes, normals and bounds replace the
+    // old ones together, after everything is built, so a paint in a report
+    // call draws the old model whole; an error leaves the old model.
+    virtual void _rebuild_propeller(const std::function<void()>& report = {});
+    virtual void _prepare_geometry();
+    virtual QBrush _background_brush() const;
+    virtual void set_background_solid(const QColor& color);
+    virtual void set_background_gradient(const QColor& top, const QColor& bottom);
+    virtual void _layout_model_tree();
+    virtual void _draw_model();
+    virtual void _rebuild_display_lists();
+    virtual void _draw_part(const MeshVertices& verts, const std::vector<Quad>& quads,
+                            const std::vector<Tri>& tris, const MeshVertices& normals, const Rgb& color);
+
+    // ---- camera
+    virtual void _setup_projection();
+    virtual void _setup_view();
+    virtual void _update_anim();
+    virtual void reset_view();
+
+    // ---- axis gizmo, standard views and navigation
+    virtual QPoint _gizmo_center() const;
+    virtual void _draw_gizmo(QPainter& painter);
+    virtual std::optional<std::pair<QString, int>> _gizmo_hit_test(double mx, double my) const;
+    // Camera rotation (rows: right, up, towards the viewer) of the standard
+    // view from the side `sign` of `axis` ("x", "y" or "z"; others throw).
+    static Eigen::Matrix3d _axis_view_matrix(const QString& axis, double sign);
+    virtual void snap_view(const QString& axis, double sign);
+    virtual void _on_snapped(const QString& axis, double sign);
+
+    // ---- picking, blade menu and commands
+    virtual PickRay _pick_ray(double mx, double my) const;
+    virtual std::optional<PickResult> _pick_blade(double mx, double my) const;
+    virtual void _handle_blade_click(double mx, double my, const QPoint& global_pos);
+    virtual void show_propeller_menu(const QPoint& global_pos);
+    virtual void edit_spec();
+    virtual void edit_blade_count();
+    virtual void set_blade_count(int n);
+    virtual void edit_rotation();
+    virtual void reset_spec();
+    virtual void toggle_wireframe();
+    virtual void toggle_spin();
+
+    // ---- design dialogs and the blade dimension editor
+    virtual void open_larrabee_dialog();
+    virtual void open_quorvel_dialog();
+    virtual void clear_design();
+    // The editor, created on the first call; null while no editor is
+    // registered.
+    virtual PlanformEditorBase* planform_editor();
+    virtual bool planform_active() const;
+    virtual QString planform_mode() const;
+    virtual void set_planform_mode(bool on, const QString& mode = QStringLiteral("front"), bool snap = true,
+                                   bool notify = true);
+    virtual void refresh_planform();
+
+    // ---- fields
+    Trackball trackball;
+    double pan_x = 0.0;
+    double pan_y = 0.0;
+    double zoom = DEFAULT_ZOOM;
+    bool left_down = false;
+    bool right_down = false;
+    std::pair<double, double> last_mouse{0.0, 0.0};
+    std::optional<QPointF> _press_pos;
+    bool _dragged = false;
+    // The pending left press was taken by the gizmo: its release is no click.
+    bool _gizmo_press = false;
+    bool wireframe = true;
+    bool bg_gradient_enabled = true;
+    QColor bg_color = DEFAULT_BG_SOLID;
+    QColor bg_gradient_top = DEFAULT_BG_GRADIENT_TOP;
+    QColor bg_gradient_bottom = DEFAULT_BG_GRADIENT_BOTTOM;
+    StatusCallback status_callback;
+    std::vector<GizmoHitTarget> _gizmo_hit_targets;
+    bool _anim_active = false;
+    Eigen::Quaterniond _anim_start = Eigen::Quaterniond::Identity();
+    Eigen::Quaterniond _anim_target = Eigen::Quaterniond::Identity();
+    double _anim_t = 0.0;
+    bool spin_enabled = false;
+    double rpm = DEFAULT_RPM;
+    double spin_direction = 1.0;
+    double spin_deg = 0.0;
+    double _last_time = 0.0;
+    geometry::PropellerSpec spec;
+    PartMeshMap parts;
+    OrderedMap<std::string, MeshVertices> normals;
+    OrderedMap<std::string, PartBounds> part_bounds;
+    Eigen::Vector3d center = Eigen::Vector3d::Zero();
+    double model_radius = 1.0;
+    OrderedMap<std::string, unsigned int> _display_lists;
+    bool _lists_dirty = true;
+    ModelTreeBase* model_tree = nullptr;
+    QTimer* _timer = nullptr;
+    PlanformEditorBase* _planform = nullptr;
+    bool _auto_snap = false;
+    PlanformCallback planform_callback;
+
+    // Seconds of the monotonic clock that the tick measures with.
+    static double monotonic_seconds();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Reports through status_callback when one is set.
+    void report_status(const QString& text) const;
+    // Runs a command; an error is reported instead of leaving the event loop.
+    template <class F>
+    void guarded(F&& command);
+    // The OpenGL functions of the current context (null before initializeGL
+    // or without OpenGL 2.1).
+    QOpenGLFunctions_2_1* gl() const { return _gl; }
+
+private:
+    void _apply_geometry(PreparedGeometry geometry);
+    void _run_design_dialog(const DesignDialogFactory& factory, const QString& unavailable);
+    void _delete_display_lists();
+    void _release_gl();
+
+    bool _initialised = false;
+    QOpenGLFunctions_2_1* _gl = nullptr;
+    QMetaObject::Connection _context_connection;
+};
+
+template <class F>
+void PropellerGLWidget::guarded(F&& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        report_status(QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace halvane

@@ -1,0 +1,189 @@
+// Moving a blade between its three sources: attaching a design, clearing it,
+// seeding a station table from the blade, and absorbing a design into a table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "propeller/geometry.h"
+
+using namespace halvane;
+using namespace halvane::geometry;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+void apply_small_design(PropellerSpec& spec, const std::string& name = "Larrabee") {
+    apply_blade_design(spec, Eigen::Vector3d(0.02, 0.1, 0.16), Eigen::Vector3d(0.02, 0.03, 0.01),
+                       Eigen::Vector3d(0.8, 0.4, 0.2), name);
+}
+
+VectorXd span(int n) { return VectorXd::LinSpaced(n, 0.0, 1.0); }
+
+}  // namespace
+
+TEST(ApplyBladeDesign, FitsTheDimensions) {
+    PropellerSpec spec;
+    PropellerSpec& same = apply_blade_design(spec, Eigen::Vector3d(0.02, 0.1, 0.16), Eigen::Vector3d(0.02, 0.03, 0.01),
+                                             Eigen::Vector3d(0.8, 0.4, 0.2));
+    EXPECT_EQ(&same, &spec);
+    EXPECT_NEAR(spec.diameter_mm, 320.0, 1e-9);
+    EXPECT_NEAR(spec.hub_radius_mm, 20.0, 1e-12);
+    EXPECT_NEAR(spec.spinner_len_mm, 64.0, 1e-12);
+    EXPECT_NEAR(spec.backplate_len_mm, 16.0, 1e-12);
+    EXPECT_NEAR(spec.root_chord_mm, 20.0, 1e-12);
+    EXPECT_NEAR(spec.max_chord_mm, 30.0, 1e-12);
+    EXPECT_NEAR(spec.tip_chord_mm, 10.0, 1e-12);
+    // The advance per turn of the section at 0.75 R: beta = 1/3 rad at 0.12 m.
+    EXPECT_NEAR(spec.pitch_mm, 2.0 * kPi * 0.12 * std::tan(1.0 / 3.0) * 1000.0, 1e-9);
+    EXPECT_NEAR(spec.pitch_mm, 261.069, 5e-4);
+    EXPECT_EQ(spec.blade_json, "");
+    ASSERT_TRUE(spec.design.has_value());
+    EXPECT_EQ(spec.design->name, "Larrabee");
+    EXPECT_EQ(spec.label(), "12.6x10.3 (2枚) [Larrabee]");
+    // The blade now follows the design, sunk 10 % into the spinner.
+    BladeStations st = blade_stations(spec, span(2));
+    EXPECT_NEAR(st.r[0], 0.018, 1e-15);
+    EXPECT_NEAR(st.r[1], 0.16, 1e-15);
+    EXPECT_NEAR(st.beta[1], 0.2, 1e-15);
+}
+
+TEST(ApplyBladeDesign, ResamplesAnExistingTableKeepingStationsAndAirfoils) {
+    PropellerSpec spec;
+    spec.pitch_offset_deg = 3.0;
+    spec.blade_json = "[[0.125, 20, 30, 4], [0.625, 20, 20, 6], [1.0, 10, 10, 0]]";
+    apply_small_design(spec, "空力");
+    // Stations 0.02, 0.1 and 0.16 m of the 0.16 m design; the angles carry no
+    // pitch offset.
+    EXPECT_EQ(spec.blade_json, "[[0.125, 20.0, 45.837, 4], [0.625, 30.0, 22.918, 6], [1.0, 10.0, 11.459, 0]]");
+    EXPECT_EQ(spec.label(), "12.6x10.3 (2枚) [空力]");
+    EXPECT_NEAR(spec.max_chord_mm, 30.0, 1e-12);
+}
+
+TEST(ClearBladeDesign, DetachesOnlyTheDesign) {
+    PropellerSpec spec;
+    clear_blade_design(spec);
+    EXPECT_FALSE(spec.design.has_value());
+    EXPECT_EQ(spec.diameter_mm, 254.0);
+    apply_small_design(spec);
+    PropellerSpec& same = clear_blade_design(spec);
+    EXPECT_EQ(&same, &spec);
+    EXPECT_FALSE(spec.design.has_value());
+    EXPECT_NEAR(spec.diameter_mm, 320.0, 1e-9);  // the designed dimensions stay
+    EXPECT_EQ(spec.label(), "12.6x10.3 (2枚)");
+}
+
+TEST(SeedBladeTable, DefaultPropellerRowsAndText) {
+    PropellerSpec spec;
+    BladeTable rows = seed_blade_table(spec);
+    EXPECT_EQ(spec.blade_json,
+              "[[0.0945, 15.436, 59.303, 0], [0.3209, 24.725, 26.382, 0], [0.5472, 25.44, 16.216, 0], "
+              "[0.7736, 22.087, 11.625, 0], [1.0, 10.638, 9.043, 0]]");
+    EXPECT_EQ(rows, spec.blade_table());
+    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_EQ(spec.root_chord_mm, 15.436);
+    EXPECT_EQ(spec.max_chord_mm, 25.44);
+    EXPECT_EQ(spec.tip_chord_mm, 10.638);
+    EXPECT_EQ(spec.label(), "10.0x5.0 (2枚) [多段ブレード]");
+}
+
+TEST(SeedBladeTable, AtLeastTwoRowsAndNothingOverAnExistingTable) {
+    PropellerSpec spec;
+    BladeTable rows = seed_blade_table(spec, 1);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rr, 0.0945);
+    EXPECT_EQ(rows[1].rr, 1.0);
+    const std::string text = spec.blade_json;
+    spec.diameter_mm = 400.0;
+    EXPECT_EQ(seed_blade_table(spec, 9), rows);
+    EXPECT_EQ(spec.blade_json, text);
+}
+
+TEST(SeedBladeTable, KeepsTheBladeItSamplesWhateverThePitchOffset) {
+    // The table stores angles without the offset, which reading adds once:
+    // the seeded blade has the angles of the blade it was seeded from, up to
+    // the rounding of the stored r/R (5e-5) and angles.
+    for (double offset : {0.0, 4.0, -7.5}) {
+        PropellerSpec spec;
+        spec.pitch_offset_deg = offset;
+        BladeStations before = blade_stations(spec, span(5));
+        seed_blade_table(spec);
+        BladeStations after = blade_stations(spec, span(5));
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(after.beta[i], before.beta[i], 0.01 * kPi / 180.0) << offset << " " << i;
+            EXPECT_NEAR(after.chord[i], before.chord[i], 1e-5);
+        }
+    }
+    PropellerSpec spec;
+    spec.pitch_offset_deg = 4.0;
+    EXPECT_EQ(seed_blade_table(spec)[0].angle_deg, 59.303);
+}
+
+TEST(SeedBladeTable, UnderADesignSamplesTheDesign) {
+    PropellerSpec spec;
+    apply_small_design(spec);
+    spec.pitch_offset_deg = 2.0;
+    BladeTable rows = seed_blade_table(spec, 3);
+    ASSERT_TRUE(spec.design.has_value());  // the design stays in control
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].rr, 0.1125);  // 0.018 / 0.16
+    EXPECT_EQ(rows[0].chord_mm, 20.0);
+    EXPECT_EQ(rows[0].angle_deg, 45.837);  // 0.8 rad, without the offset
+    EXPECT_EQ(rows[2].angle_deg, 11.459);
+}
+
+TEST(AbsorbDesign, WithoutADesignNothingChanges) {
+    PropellerSpec spec;
+    EXPECT_TRUE(absorb_design(spec).empty());
+    spec.blade_json = "[[0.3, 10, 20, 1], [0.9, 8, 5, 2]]";
+    EXPECT_EQ(absorb_design(spec), spec.blade_table());
+    EXPECT_EQ(spec.blade_json, "[[0.3, 10, 20, 1], [0.9, 8, 5, 2]]");
+}
+
+TEST(AbsorbDesign, TurnsTheDesignIntoSevenRows) {
+    PropellerSpec spec;
+    apply_small_design(spec);
+    spec.pitch_offset_deg = 1.5;
+    const BladeDesign design = *spec.design;
+    BladeTable rows = absorb_design(spec);
+    EXPECT_FALSE(spec.design.has_value());
+    ASSERT_EQ(rows.size(), 7u);
+    for (const auto& row : rows) EXPECT_EQ(row.airfoil_id, 0);
+    EXPECT_EQ(spec.label(), "12.6x10.3 (2枚) [多段ブレード]");
+    // The rows sample the design from 0.9 of its root to its tip, angles
+    // without the pitch offset.
+    EXPECT_EQ(rows.front().rr, 0.1125);
+    for (const auto& row : rows) {
+        double r = row.rr * 0.16;
+        EXPECT_NEAR(row.chord_mm, design.chord_at(r) * 1000.0, 0.05) << row.rr;
+        EXPECT_NEAR(row.angle_deg, design.beta_at(r) * 180.0 / kPi, 0.005) << row.rr;
+    }
+}
+
+TEST(AbsorbDesign, AirfoilsCarryOverByNearestStationInnerOnTies) {
+    PropellerSpec spec;
+    spec.blade_json = "[[0.2, 10, 20, 5], [0.6, 10, 20, 8], [1.0, 10, 20, 0]]";
+    apply_small_design(spec);
+    // Five new stations from r/R 0.1125 to 1.0, 0.221875 apart.
+    BladeTable rows = absorb_design(spec, 5);
+    ASSERT_EQ(rows.size(), 5u);
+    std::vector<int> ids;
+    for (const auto& row : rows) ids.push_back(row.airfoil_id);
+    // 0.1125 -> 0.2 (5); 0.3344 -> 0.2 (5); 0.5563 -> 0.6 (8); 0.7781 -> 0.6 (8);
+    // 1.0 -> 1.0 (0).
+    EXPECT_EQ(ids, (std::vector<int>{5, 5, 8, 8, 0}));
+
+    // A new station exactly half way between two old ones takes the inner one.
+    PropellerSpec tie;
+    tie.blade_json = "[[0.5, 10, 20, 3], [1.0, 10, 20, 4]]";
+    // A 10 m blade whose root (0.1 mm) rounds away: stations at 0, 0.25 .. 1.
+    tie.design = BladeDesign{Eigen::Vector2d(0.0, 10.0), Eigen::Vector2d(0.2, 0.1), Eigen::Vector2d(0.5, 0.2), "T"};
+    tie.diameter_mm = 20000.0;
+    BladeTable tied = absorb_design(tie, 5);
+    ASSERT_EQ(tied.size(), 5u);
+    EXPECT_EQ(tied[3].rr, 0.75);
+    EXPECT_EQ(tied[3].airfoil_id, 3);
+    EXPECT_EQ(tied[4].airfoil_id, 4);
+}

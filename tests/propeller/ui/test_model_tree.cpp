@@ -1,0 +1,221 @@
+// The model tree over the view, its branch images and the painted emblem,
+// icon and splash.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "propeller/ui/emblem.h"
+#include "propeller/ui/model_tree.h"
+#include "propeller/ui/view_test_support.h"
+
+namespace halvane {
+namespace {
+
+using testing::RecordingView;
+using testing::TempDir;
+
+class TreeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+    void SetUp() override {
+        view.reset(PropellerGLWidget::create<RecordingView>());
+        tree = dynamic_cast<ModelTreeWidget*>(view->model_tree);
+        ASSERT_NE(tree, nullptr);
+    }
+    QTreeWidgetItem* root() const { return tree->topLevelItem(0); }
+    QStringList child_texts(QTreeWidgetItem* item) const {
+        QStringList out;
+        for (int i = 0; i < item->childCount(); ++i) out << item->child(i)->text(0);
+        return out;
+    }
+
+    std::unique_ptr<RecordingView> view;
+    ModelTreeWidget* tree = nullptr;
+};
+
+TEST_F(TreeTest, RowsOfAThreeBladePropellerWithoutTable) {
+    view->set_blade_count(3);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(root()->text(0), QStringLiteral("Propeller_10.0x5.0 (3枚)"));
+    ASSERT_EQ(root()->childCount(), 2);
+    QTreeWidgetItem* blades = root()->child(0);
+    EXPECT_EQ(blades->text(0), QStringLiteral("ブレード  D=254mm  P=127mm  翼型: 内蔵"));
+    EXPECT_EQ(child_texts(blades),
+              (QStringList{QStringLiteral("第1ブレード  方位角=0°"), QStringLiteral("第2ブレード  方位角=120°"),
+                           QStringLiteral("第3ブレード  方位角=240°")}));
+    EXPECT_EQ(blades->child(2)->data(0, Qt::UserRole).toList(), (QVariantList{QStringLiteral("blade"), 2}));
+    QTreeWidgetItem* hub = root()->child(1);
+    EXPECT_EQ(hub->text(0), QStringLiteral("ハブ"));
+    EXPECT_EQ(child_texts(hub),
+              (QStringList{QStringLiteral("スピナ (spinner)"), QStringLiteral("バックプレート (backplate)")}));
+    EXPECT_TRUE(blades->isExpanded());
+}
+
+TEST_F(TreeTest, StationTableAndDesignRows) {
+    view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {1.0, 10.5, 12.25, 7}});
+    Eigen::VectorXd r = Eigen::VectorXd::LinSpaced(20, 0.030, 0.127);
+    Eigen::VectorXd c = Eigen::VectorXd::Constant(20, 0.02);
+    Eigen::VectorXd b = Eigen::VectorXd::LinSpaced(20, 0.9, 0.2);
+    geometry::apply_blade_design(view->spec, r, c, b, "Larrabee");
+    view->_rebuild_propeller();
+
+    ASSERT_EQ(root()->childCount(), 3);
+    EXPECT_TRUE(root()->child(0)->text(0).endsWith(QStringLiteral("  設計: Larrabee (30〜127mm 20点)")))
+        << root()->child(0)->text(0).toStdString();
+    QTreeWidgetItem* sections = root()->child(1);
+    const geometry::BladeTable table = view->spec.blade_table();
+    EXPECT_EQ(sections->text(0), QStringLiteral("断面 (r/R ごと)  ") + QString::number(table.size()) +
+                                     QStringLiteral(" 点  翼型の混合幅 r/R 0.04"));
+    ASSERT_EQ(sections->childCount(), static_cast<int>(table.size()));
+    EXPECT_TRUE(sections->child(0)->text(0).startsWith(QStringLiteral("r/R 0.25   コード ")));
+    EXPECT_TRUE(sections->child(0)->text(0).endsWith(QStringLiteral("°   翼型: ブレード全体と同じ")));
+    // No catalogue here: a catalogue id falls back to the built-in name.
+    EXPECT_TRUE(sections->child(1)->text(0).endsWith(QStringLiteral("翼型: 内蔵")));
+}
+
+TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
+    testing::FactoryGuard guard;
+    testing::FakePlanformEditor* editor = nullptr;
+    testing::register_fake_planform_editor(editor);
+    view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {1.0, 10.5, 12.25, 0}});
+    view->_rebuild_propeller();
+
+    tree->_on_item_double_clicked(root(), 0);
+    EXPECT_EQ(view->spec_edits, 0);
+    EXPECT_EQ(editor, nullptr);
+
+    tree->_on_item_double_clicked(root()->child(0)->child(1), 0);  // a blade
+    tree->_on_item_double_clicked(root()->child(2)->child(0), 0);  // the spinner
+    EXPECT_EQ(view->spec_edits, 2);
+
+    tree->_on_item_double_clicked(root()->child(1)->child(0), 0);  // a section
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->activations, 1);
+    EXPECT_EQ(editor->view_mode(), QStringLiteral("front"));
+}
+
+TEST_F(TreeTest, RightClickOpensThePropellerMenuOnTaggedRows) {
+    view->resize(600, 500);
+    tree->resize(260, 400);
+    const QRect root_rect = tree->visualItemRect(root());
+    tree->_show_context_menu(root_rect.center());
+    EXPECT_TRUE(view->menus.empty());
+    const QRect blade_rect = tree->visualItemRect(root()->child(0)->child(0));
+    tree->_show_context_menu(blade_rect.center());
+    ASSERT_EQ(view->menus.size(), 1u);
+    EXPECT_EQ(view->menus[0], tree->viewport()->mapToGlobal(blade_rect.center()));
+    tree->_show_context_menu(QPoint(5, 390));  // empty space below the rows
+    EXPECT_EQ(view->menus.size(), 1u);
+}
+
+TEST_F(TreeTest, PlacementFollowsTheViewHeight) {
+    for (auto [height, expected] : {std::pair{100, 120}, {300, 280}, {1000, 420}}) {
+        view->resize(500, height);
+        view->_layout_model_tree();
+        EXPECT_EQ(tree->geometry(), QRect(10, 10, 260, expected)) << height;
+    }
+}
+
+TEST(TreeImages, BranchImagesAreWrittenAndRewritten) {
+    TempDir dir;
+    const QString folder = QString::fromStdString((dir.path() / "a" / "b").string());
+    const QMap<QString, QString> first = _ensure_branch_icons(folder);
+    EXPECT_EQ(first.keys(), (QStringList{"closed", "end", "more", "open", "vline"}));
+    for (const QString& path : first) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(path.contains(QLatin1Char('\\')));
+        EXPECT_EQ(QImage(path).size(), QSize(16, 16));
+    }
+    EXPECT_EQ(_ensure_branch_icons(folder), first);
+    EXPECT_EQ(QFileInfo(first.value("vline")).fileName(), QStringLiteral("branch_vline.png"));
+}
+
+TEST(TreeImages, UnwritableFolderFallsBackToTheCache) {
+    TempDir dir;
+    // A folder that cannot be made, whatever the user's rights: its parent
+    // is a file.
+    const std::filesystem::path blocker = dir.path() / "blocker";
+    { std::ofstream(blocker) << "x"; }
+    const QString folder = QString::fromStdString((blocker / ".tree_icons").string());
+    const QMap<QString, QString> paths = _ensure_branch_icons(folder);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_EQ(paths.size(), 5);
+    for (const QString& path : paths) {
+        EXPECT_TRUE(path.startsWith(cache)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+}
+
+TEST(TreeImages, BranchPixmapsAndIcons) {
+    const QImage unknown = _draw_branch_pixmap(QStringLiteral("zigzag")).toImage();
+    ASSERT_EQ(unknown.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(qAlpha(unknown.pixel(x, y)), 0);
+    }
+    const QImage closed = _draw_branch_pixmap(QStringLiteral("closed")).toImage();
+    const QImage open = _draw_branch_pixmap(QStringLiteral("open")).toImage();
+    EXPECT_GT(qAlpha(closed.pixel(8, 6)), 150) << "the plus sign's upright";
+    EXPECT_LT(qAlpha(open.pixel(8, 6)) , qAlpha(closed.pixel(8, 6)));
+
+    const QImage part = ModelTreeWidget::_make_icon(QStringLiteral("part")).pixmap(16, 16).toImage();
+    EXPECT_EQ(QColor(part.pixel(7, 10)).rgb(), QColor(191, 191, 191).rgb());
+    EXPECT_EQ(TREE_ICON_DIR().endsWith(QStringLiteral(".tree_icons")), true);
+}
+
+TEST(TreeImages, AirfoilLabelDefaults) {
+    EXPECT_EQ(_airfoil_label(0), QStringLiteral("内蔵"));
+    EXPECT_EQ(_airfoil_label(12), QStringLiteral("内蔵"));
+    EXPECT_EQ(_airfoil_label(0, QStringLiteral("翼根と同じ")), QStringLiteral("翼根と同じ"));
+}
+
+// ------------------------------------------------------- emblem, icon, splash
+
+TEST(Emblem, HubOnlyAndPainterLeftWithHubBrush) {
+    QImage image(100, 100, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    _draw_propeller_emblem(painter, 50, 50, 40, 0);
+    EXPECT_EQ(painter.pen().style(), Qt::NoPen);
+    EXPECT_EQ(painter.brush().color(), QColor(235, 90, 60));
+    painter.end();
+    EXPECT_EQ(QColor(image.pixel(50, 50)), QColor(235, 90, 60));
+    EXPECT_EQ(QColor(image.pixel(50, 20)), QColor(Qt::black)) << "no blade";
+
+    QImage one(100, 100, QImage::Format_ARGB32);
+    one.fill(Qt::black);
+    QPainter p1(&one);
+    _draw_propeller_emblem(p1, 50, 50, 40, 1, 90.0);  // one blade pointing right
+    p1.end();
+    EXPECT_EQ(QColor(one.pixel(75, 50)), QColor(235, 240, 250));
+    EXPECT_EQ(QColor(one.pixel(50, 25)), QColor(Qt::black));
+}
+
+TEST(Emblem, IconIsADiscAndTheSplashIsOpaque) {
+    const QImage icon = make_app_icon().pixmap(64, 64).toImage();
+    ASSERT_EQ(icon.size(), QSize(64, 64));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(0, 32)), 0) << "one-pixel margin";
+    EXPECT_EQ(qAlpha(icon.pixel(32, 4)), 255);
+    EXPECT_EQ(make_app_icon(16).availableSizes().size(), 1);
+
+    const QImage splash = make_splash_pixmap().toImage();
+    ASSERT_EQ(splash.size(), QSize(560, 320));
+    for (QPoint p : {QPoint(0, 0), QPoint(559, 319), QPoint(400, 300), QPoint(134, 166)}) {
+        EXPECT_EQ(qAlpha(splash.pixel(p)), 255);
+    }
+    EXPECT_EQ(QColor(splash.pixel(134, 166)), QColor(235, 90, 60)) << "the solid hub on top";
+    const QColor top(splash.pixel(550, 0));
+    EXPECT_NEAR(top.red(), 70, 2);
+    EXPECT_NEAR(top.blue(), 200, 2);
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,214 @@
+// The specification and rotation dialogs, the blade-count dialog and the
+// propeller menu, run through the view's commands.
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "propeller/ui/propeller_dialogs.h"
+#include "common/errors.h"
+#include "propeller/ui/view_test_support.h"
+
+namespace halvane {
+namespace {
+
+using testing::StatusLog;
+using testing::when_modal_opens;
+
+const std::vector<std::string> kFields = {
+    "n_blades",       "diameter_mm",    "pitch_mm",      "hub_radius_mm", "spinner_len_mm", "backplate_len_mm",
+    "root_chord_mm",  "max_chord_mm",   "tip_chord_mm",  "thickness_root", "thickness_tip", "camber_root",
+    "camber_tip",     "rake_deg",       "skew_deg",      "pitch_offset_deg"};
+
+TEST(PropellerDialog, DefaultSpecSummary) {
+    PropellerDialog dialog(geometry::default_propeller_spec());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("プロペラ諸元を編集"));
+    EXPECT_EQ(dialog.info_label->text(),
+              QStringLiteral("= 10.0 x 5.0 inch   P/D = 0.50   ピッチ角: 根元 59.3° → 翼端 9.0°"));
+    EXPECT_EQ(dialog.values().keys(), kFields);
+    EXPECT_TRUE(dialog.changed_values().empty());
+    EXPECT_EQ(dialog.info_label->styleSheet(), QStringLiteral("color: #445; padding: 2px;"));
+
+    PropellerDialog nose(geometry::default_propeller_spec(), nullptr, QStringLiteral("機首プロペラの諸元を編集"));
+    EXPECT_EQ(nose.windowTitle(), QStringLiteral("機首プロペラの諸元を編集"));
+}
+
+TEST(PropellerDialog, SummaryFollowsOnlyTheFourInputsThatShapeIt) {
+    PropellerDialog dialog(geometry::default_propeller_spec());
+    const QString before = dialog.info_label->text();
+    dialog.root_chord->setValue(30.0);
+    dialog.rake->setValue(5.0);
+    dialog.blades->setValue(5);
+    EXPECT_EQ(dialog.info_label->text(), before);
+    dialog.pitch->setValue(-254.0);
+    EXPECT_TRUE(dialog.info_label->text().contains(QStringLiteral("P/D = -1.00"))) << dialog.info_label->text().toStdString();
+    dialog.pitch->setValue(127.0);
+    dialog.hub_radius->setValue(2.0);  // root station 1.6 mm
+    // atan(127 / (2 pi 1.6)) is 85.5 degrees, limited to 80.
+    EXPECT_TRUE(dialog.info_label->text().contains(QStringLiteral("根元 80.0°")))
+        << dialog.info_label->text().toStdString();
+}
+
+TEST(PropellerDialog, InputsClampAndRoundWhatTheyShow) {
+    geometry::PropellerSpec spec;
+    spec.root_chord_mm = 15.1234;
+    spec.diameter_mm = 2500.0;
+    spec.thickness_root = 0.5;
+    spec.n_blades = 12;
+    PropellerDialog dialog(spec);
+    const SpecValues values = dialog.values();
+    EXPECT_EQ(values.at("root_chord_mm"), 15.12);
+    EXPECT_EQ(values.at("diameter_mm"), 2000.0);
+    EXPECT_EQ(values.at("thickness_root"), 0.4);
+    EXPECT_EQ(values.at("n_blades"), 8.0);
+    // Nothing was touched, so nothing is written back.
+    EXPECT_TRUE(dialog.changed_values().empty());
+
+    dialog.pitch->setValue(200.0);
+    const SpecValues changed = dialog.changed_values();
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed.at("pitch_mm"), 200.0);
+}
+
+TEST(PropellerDialog, ValuesAreWrittenByFieldName) {
+    geometry::PropellerSpec spec;
+    SpecValues values;
+    values.insert_or_assign("n_blades", 3.0);
+    values.insert_or_assign("skew_deg", -5.0);
+    apply_spec_values(spec, values);
+    EXPECT_EQ(spec.n_blades, 3);
+    EXPECT_EQ(spec.skew_deg, -5.0);
+
+    values.insert_or_assign("no_such_field", 1.0);
+    values.insert_or_assign("n_blades", 5.0);
+    EXPECT_THROW(apply_spec_values(spec, values), InvalidValue);
+    EXPECT_EQ(spec.n_blades, 3) << "nothing written on failure";
+}
+
+class DialogViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+    void SetUp() override {
+        view.reset(PropellerGLWidget::create());
+        log.attach(*view);
+    }
+    std::unique_ptr<PropellerGLWidget> view;
+    StatusLog log;
+};
+
+// OK leaves a field the user did not touch exactly as it came, also where the
+// input would have clamped or rounded it.
+TEST_F(DialogViewTest, EditSpecWritesBackOnlyChangedFields) {
+    view->spec.root_chord_mm = 15.1234;
+    view->spec.diameter_mm = 2500.0;
+    view->spec.hub_radius_mm = 15.0;
+    when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<PropellerDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->hub_radius->setValue(18.0);
+        dialog->accept();
+    });
+    view->edit_spec();
+    EXPECT_EQ(view->spec.root_chord_mm, 15.1234);
+    EXPECT_EQ(view->spec.diameter_mm, 2500.0);
+    EXPECT_EQ(view->spec.hub_radius_mm, 18.0);
+    EXPECT_EQ(log.last(), QStringLiteral("プロペラ諸元を更新しました (") +
+                              QString::fromStdString(view->spec.label()) + QStringLiteral(")"));
+    // The meshes follow the new spec: the blades reach 1250 mm.
+    const MeshVertices& blade = view->parts.at("blade_1").vertices;
+    EXPECT_NEAR(blade.rightCols(2).rowwise().norm().maxCoeff(), 1.25, 0.01);
+}
+
+TEST_F(DialogViewTest, CancelledSpecEditChangesNothing) {
+    const std::string before = view->spec.label();
+    when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<PropellerDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->diameter->setValue(500.0);
+        dialog->reject();
+    });
+    view->edit_spec();
+    EXPECT_EQ(view->spec.diameter_mm, 254.0);
+    EXPECT_TRUE(log.texts.empty());
+}
+
+TEST_F(DialogViewTest, RotationDialogShowsTipSpeedAndAppliesOnOk) {
+    {
+        RotationDialog dialog(view.get());
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("回転設定"));
+        EXPECT_EQ(dialog.info->text(), QStringLiteral("翼端周速: 16.0 m/s  (音速比 M 0.05)"));
+        dialog.rpm->setValue(0.0);
+        EXPECT_EQ(dialog.info->text(), QStringLiteral("翼端周速: 0.0 m/s  (音速比 M 0.00)"));
+        EXPECT_FALSE(dialog.chk_reverse->isChecked());
+    }
+    view->spin_direction = -1.0;
+    RotationDialog reversed(view.get());
+    EXPECT_TRUE(reversed.chk_reverse->isChecked());
+
+    when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<RotationDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->rpm->setValue(2345.6);
+        dialog->chk_reverse->setChecked(false);
+        dialog->chk_spin->setChecked(true);
+        dialog->accept();
+    });
+    view->edit_rotation();
+    EXPECT_EQ(view->rpm, 2346.0);
+    EXPECT_EQ(view->spin_direction, 1.0);
+    EXPECT_TRUE(view->spin_enabled);
+    EXPECT_EQ(log.last(), QStringLiteral("回転設定を更新しました (2346 rpm / 回転中)"));
+}
+
+TEST_F(DialogViewTest, BladeCountDialogClampsToEight) {
+    view->spec.n_blades = 12;
+    when_modal_opens([](QWidget* widget) {
+        auto* box = widget->findChild<QSpinBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->value(), 8);
+        EXPECT_EQ(box->suffix(), QStringLiteral(" 枚"));
+        EXPECT_EQ(widget->windowTitle(), QStringLiteral("ブレード枚数を変更"));
+        widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    view->edit_blade_count();
+    EXPECT_EQ(view->spec.n_blades, 8);
+    EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 8 枚に変更しました"));
+}
+
+TEST_F(DialogViewTest, PropellerMenuRunsTheChosenEntry) {
+    QStringList entries;
+    when_modal_opens([&](QWidget* widget) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        ASSERT_NE(menu, nullptr);
+        QAction* start = nullptr;
+        for (QAction* action : menu->actions()) {
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (action->text() == QStringLiteral("回転を開始")) start = action;
+        }
+        ASSERT_NE(start, nullptr);
+        menu->setActiveAction(start);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    view->show_propeller_menu(QPoint(100, 100));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("プロペラ諸元を編集..."), QStringLiteral("ブレード枚数を変更..."),
+                                    QStringLiteral("-"), QStringLiteral("回転を開始"), QStringLiteral("回転設定...")}));
+    EXPECT_TRUE(view->spin_enabled);
+    EXPECT_EQ(log.last(), QStringLiteral("アニメーション: 回転中 (1200 rpm)"));
+
+    // A menu closed without a choice does nothing.
+    when_modal_opens([](QWidget* widget) { widget->close(); });
+    view->show_propeller_menu(QPoint(100, 100));
+    EXPECT_TRUE(view->spin_enabled);
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,588 @@
+// The propeller view without drawing: state, rebuild, tick, camera, gizmo
+// geometry, mouse navigation, picking and the commands' status texts.
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "common/errors.h"
+#include "propeller/ui/view_test_support.h"
+
+namespace halvane {
+namespace {
+
+using testing::FactoryGuard;
+using testing::FakePlanformEditor;
+using testing::RecordingView;
+using testing::StatusLog;
+
+class ViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+
+    void SetUp() override {
+        view.reset(PropellerGLWidget::create<RecordingView>());
+        view->resize(400, 300);
+        log.attach(*view);
+    }
+
+    void press(Qt::MouseButton button, double x, double y) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), button, button, Qt::NoModifier);
+        view->mousePressEvent(&event);
+    }
+    void move(Qt::MouseButtons buttons, double x, double y) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, buttons, Qt::NoModifier);
+        view->mouseMoveEvent(&event);
+    }
+    void release(Qt::MouseButton button, double x, double y) {
+        QMouseEvent event(QEvent::MouseButtonRelease, QPointF(x, y), QPointF(x, y), button, Qt::NoButton,
+                          Qt::NoModifier);
+        view->mouseReleaseEvent(&event);
+    }
+    void wheel(int dy) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        view->wheelEvent(&event);
+    }
+    void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, k, modifiers);
+        view->keyPressEvent(&event);
+    }
+    // Paints the gizmo into an image so that its click targets exist.
+    void paint_gizmo() {
+        QImage image(view->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        view->_draw_gizmo(painter);
+    }
+    QPointF project(const Eigen::Vector3d& p) const { return testing::project_model_point(*view, p); }
+
+    std::unique_ptr<RecordingView> view;
+    StatusLog log;
+};
+
+// ------------------------------------------------------------------- state
+
+TEST_F(ViewTest, NewViewStartsWithTheDefaults) {
+    EXPECT_DOUBLE_EQ(view->zoom, 1.45);
+    EXPECT_DOUBLE_EQ(view->rpm, 1200.0);
+    EXPECT_FALSE(view->spin_enabled);
+    EXPECT_DOUBLE_EQ(view->spin_direction, 1.0);
+    EXPECT_TRUE(view->wireframe);
+    EXPECT_TRUE(view->bg_gradient_enabled);
+    EXPECT_EQ(view->bg_gradient_top, QColor(70, 95, 200));
+    EXPECT_EQ(view->bg_gradient_bottom, QColor(90, 55, 150));
+    EXPECT_EQ(view->bg_color, QColor(10, 15, 31));
+    EXPECT_EQ(view->spec.label(), "10.0x5.0 (2枚)");
+    Eigen::Quaterniond q = view->trackball.orientation;
+    if (q.w() < 0) q.coeffs() = -q.coeffs();
+    EXPECT_NEAR(q.w(), 0.8919, 1e-4);
+    EXPECT_NEAR(q.x(), 0.1568, 1e-4);
+    EXPECT_NEAR(q.y(), 0.4178, 1e-4);
+    EXPECT_NEAR(q.z(), 0.0734, 1e-4);
+    EXPECT_EQ(view->parts.keys(), (std::vector<std::string>{"blade_1", "blade_2", "spinner", "backplate"}));
+    ASSERT_NE(view->model_tree, nullptr);
+    EXPECT_EQ(view->model_tree->parent(), view.get());
+    ASSERT_NE(view->_timer, nullptr);
+    EXPECT_EQ(view->_timer->interval(), 16);
+    EXPECT_TRUE(view->_timer->isActive());
+    EXPECT_EQ(GIZMO_BG_R, 59);
+}
+
+TEST_F(ViewTest, GeometryDescribesTheParts) {
+    EXPECT_EQ(view->normals.keys(), view->parts.keys());
+    EXPECT_EQ(view->part_bounds.keys(), view->parts.keys());
+    Eigen::Vector3d mins = Eigen::Vector3d::Constant(1e9), maxs = -mins;
+    for (const auto& [name, part] : view->parts) {
+        EXPECT_EQ(view->normals.at(name).rows(), part.vertices.rows()) << name;
+        const PartBounds& b = view->part_bounds.at(name);
+        EXPECT_TRUE(b.min.isApprox(part.vertices.colwise().minCoeff().transpose()));
+        mins = mins.cwiseMin(b.min);
+        maxs = maxs.cwiseMax(b.max);
+    }
+    EXPECT_TRUE(view->center.isApprox((mins + maxs) / 2.0));
+    EXPECT_NEAR(view->model_radius, (maxs - mins).norm() / 2.0, 1e-15);
+    EXPECT_TRUE(view->_lists_dirty);
+}
+
+// A paint inside a report call must see meshes, normals and bounds of one
+// and the same model.
+TEST_F(ViewTest, RebuildReportsThreeStepsAndNeverMixesOldAndNewGeometry) {
+    view->spec.n_blades = 3;
+    int calls = 0;
+    view->_rebuild_propeller([&] {
+        ++calls;
+        ASSERT_EQ(view->normals.keys(), view->parts.keys()) << "report call " << calls;
+        for (const auto& [name, part] : view->parts) {
+            EXPECT_EQ(view->normals.at(name).rows(), part.vertices.rows()) << name;
+        }
+        EXPECT_EQ(view->part_bounds.keys(), view->parts.keys());
+    });
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(view->parts.contains("blade_3"));
+    EXPECT_EQ(view->REBUILD_STEPS().size(), 3);
+    EXPECT_EQ(view->REBUILD_STEPS()[0], QStringLiteral("プロペラ形状を作成中…"));
+}
+
+TEST(ViewFunctions, VertexNormalsFollowTheFaceOrderWithoutAreaWeighting) {
+    MeshVertices square(4, 3);
+    square << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
+    const MeshVertices n = compute_vertex_normals(square, {{0, 1, 2, 3}}, {});
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(n.row(i).isApprox(Eigen::RowVector3d(0, 0, 1))) << i;
+
+    // One big face along +z and one small one along +x share vertex 0; a
+    // fifth vertex is in no face.
+    MeshVertices v(5, 3);
+    v << 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 0.1, 0, 9, 9;
+    const MeshVertices m = compute_vertex_normals(v, {}, {{0, 1, 2}, {0, 2, 3}});
+    EXPECT_NEAR(m(0, 0), std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(m(0, 1), 0.0, 1e-12);
+    EXPECT_NEAR(m(0, 2), std::sqrt(0.5), 1e-12);
+    EXPECT_TRUE(m.row(4).isZero());
+
+    // A quad whose first three corners are collinear counts as (0, 0, 1).
+    MeshVertices line(4, 3);
+    line << 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 5;
+    const MeshVertices k = compute_vertex_normals(line, {{0, 1, 2, 3}}, {});
+    EXPECT_TRUE(k.row(3).isApprox(Eigen::RowVector3d(0, 0, 1)));
+}
+
+TEST(ViewFunctions, DefaultOrientationLooksFromFrontAboveWithYUp) {
+    Eigen::Quaterniond q = default_orientation();
+    const Eigen::Matrix3d r = rotation_matrix(q);
+    // Row 2 is the direction towards the camera, world +Y stays upward.
+    EXPECT_TRUE(r.row(2).isApprox(Eigen::RowVector3d(-0.72, 0.34, 0.6).normalized(), 1e-12));
+    EXPECT_NEAR(r(0, 1), 0.0, 1e-12);
+    EXPECT_NEAR(r(1, 1), 0.9401, 1e-4);
+}
+
+// ------------------------------------------------------------- tick and anim
+
+TEST_F(ViewTest, TickAdvancesTheSpinAtMostATenthOfASecond) {
+    view->spin_enabled = true;
+    view->rpm = 100.0;  // 600 degrees per second
+    view->spin_direction = -1.0;
+    view->_last_time = PropellerGLWidget::monotonic_seconds() - 5.0;  // a long stall
+    view->_on_tick();
+    EXPECT_NEAR(view->spin_deg, 300.0, 1e-9);  // -60 taken modulo 360
+    EXPECT_GE(view->spin_deg, 0.0);
+
+    view->rpm = 0.0;
+    view->_last_time -= 1.0;
+    view->_on_tick();
+    EXPECT_NEAR(view->spin_deg, 300.0, 1e-9);
+}
+
+TEST_F(ViewTest, SnapAnimationLandsExactlyOnTheSeventhTick) {
+    view->snap_view(QStringLiteral("z"), 1.0);
+    ASSERT_TRUE(view->_anim_active);
+    for (int i = 0; i < 6; ++i) {
+        view->_update_anim();
+        EXPECT_TRUE(view->_anim_active) << i;
+    }
+    EXPECT_NEAR(view->_anim_t, 0.9, 1e-12);
+    view->_update_anim();
+    EXPECT_FALSE(view->_anim_active);
+    EXPECT_TRUE(view->trackball.orientation.coeffs().isApprox(view->_anim_target.coeffs()));
+    Eigen::Quaterniond q = view->trackball.orientation;
+    EXPECT_TRUE(rotation_matrix(q).isApprox(Eigen::Matrix3d::Identity(), 1e-12));
+}
+
+TEST_F(ViewTest, ResetViewStopsTheSnapAndRestoresTheCamera) {
+    view->snap_view(QStringLiteral("y"), -1.0);
+    view->_update_anim();
+    view->pan_x = 0.2;
+    view->pan_y = -0.1;
+    view->zoom = 3.0;
+    view->reset_view();
+    EXPECT_FALSE(view->_anim_active);
+    EXPECT_EQ(view->pan_x, 0.0);
+    EXPECT_EQ(view->pan_y, 0.0);
+    EXPECT_EQ(view->zoom, DEFAULT_ZOOM);
+    EXPECT_TRUE(view->trackball.orientation.isApprox(default_orientation()));
+    EXPECT_EQ(log.last(), QStringLiteral("視点をリセットしました"));
+}
+
+// ------------------------------------------------------------- standard views
+
+TEST(ViewFunctions, StandardViewMatrices) {
+    struct Case {
+        const char* axis;
+        double sign;
+        Eigen::Vector3d right, up, toward;
+    };
+    const Case cases[] = {
+        {"x", 1, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   {"x", -1, {0, -1, 0}, {0, 0, 1}, {-1, 0, 0}},
+        {"y", 1, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {"y", -1, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {"z", 1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {"z", -1, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        const Eigen::Matrix3d m = PropellerGLWidget::_axis_view_matrix(QString::fromLatin1(c.axis), c.sign);
+        EXPECT_TRUE(m.row(0).transpose().isApprox(c.right)) << c.axis << c.sign;
+        EXPECT_TRUE(m.row(1).transpose().isApprox(c.up)) << c.axis << c.sign;
+        EXPECT_TRUE(m.row(2).transpose().isApprox(c.toward)) << c.axis << c.sign;
+    }
+    EXPECT_THROW(PropellerGLWidget::_axis_view_matrix(QStringLiteral("w"), 1), InvalidValue);
+}
+
+// ------------------------------------------------------------------- gizmo
+
+TEST_F(ViewTest, GizmoEndsOfTheDefaultOrientation) {
+    EXPECT_FALSE(view->_gizmo_hit_test(330, 70)) << "no target before the first paint";
+    paint_gizmo();
+    ASSERT_EQ(view->_gizmo_hit_targets.size(), 6u);
+    const QPoint c = view->_gizmo_center();
+    EXPECT_EQ(c, QPoint(400 - 70, 70));
+    auto target = [&](const char* axis, int sign) {
+        for (const GizmoHitTarget& t : view->_gizmo_hit_targets) {
+            if (t.axis == QLatin1String(axis) && t.sign == sign) return t;
+        }
+        ADD_FAILURE() << axis << sign;
+        return GizmoHitTarget{};
+    };
+    // The rotation axis's lettered end (blue Y), the up axis (green Z) and
+    // the third axis (red X).
+    EXPECT_NEAR(target("x", 1).x - c.x(), 26.9, 0.05);
+    EXPECT_NEAR(target("x", 1).y - c.y(), -11.0, 0.05);
+    EXPECT_NEAR(target("y", 1).x - c.x(), 0.0, 0.05);
+    EXPECT_NEAR(target("y", 1).y - c.y(), -39.5, 0.05);
+    EXPECT_NEAR(target("z", 1).x - c.x(), 32.3, 0.05);
+    EXPECT_NEAR(target("z", 1).y - c.y(), 9.2, 0.05);
+    EXPECT_EQ(target("z", 1).radius, 11.0);
+    // The +X end points away from the viewer and is painted first.
+    EXPECT_EQ(view->_gizmo_hit_targets.front().axis, QStringLiteral("x"));
+    EXPECT_EQ(view->_gizmo_hit_targets.front().sign, 1);
+}
+
+TEST_F(ViewTest, GizmoHitTestReachesElevenPixels) {
+    paint_gizmo();
+    const GizmoHitTarget up = [&] {
+        for (const GizmoHitTarget& t : view->_gizmo_hit_targets) {
+            if (t.axis == QLatin1String("y") && t.sign == 1) return t;
+        }
+        return GizmoHitTarget{};
+    }();
+    auto hit = view->_gizmo_hit_test(up.x, up.y - 11.0);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->first, QStringLiteral("y"));
+    EXPECT_EQ(hit->second, 1);
+    EXPECT_FALSE(view->_gizmo_hit_test(up.x, up.y - 12.0));
+    EXPECT_FALSE(view->_gizmo_hit_test(50, 250));
+}
+
+TEST_F(ViewTest, GizmoPressSnapsAndItsReleaseIsNoClick) {
+    paint_gizmo();
+    const GizmoHitTarget front = view->_gizmo_hit_targets.back();  // the nearest end
+    press(Qt::LeftButton, front.x, front.y);
+    EXPECT_TRUE(view->_anim_active);
+    EXPECT_FALSE(view->left_down);
+    release(Qt::LeftButton, front.x, front.y);
+    EXPECT_TRUE(view->clicks.empty());
+    EXPECT_TRUE(view->menus.empty());
+
+    // The next ordinary click is a click again.
+    press(Qt::LeftButton, 100, 200);
+    release(Qt::LeftButton, 102, 203);
+    EXPECT_EQ(view->clicks.size(), 1u);
+}
+
+// ------------------------------------------------------------ mouse navigation
+
+TEST_F(ViewTest, TrackballDragTurnsTheModelByTheWorkedExample) {
+    view->trackball.orientation = Eigen::Quaterniond::Identity();
+    press(Qt::LeftButton, 200, 150);
+    move(Qt::LeftButton, 350, 150);
+    release(Qt::LeftButton, 350, 150);
+    const Eigen::Quaterniond expected(Eigen::AngleAxisd(std::acos(0.32 / std::sqrt(1.0 + 0.32 * 0.32)),
+                                                        Eigen::Vector3d::UnitY()));
+    EXPECT_TRUE(view->trackball.orientation.isApprox(expected, 1e-12));
+    EXPECT_NEAR(Eigen::AngleAxisd(view->trackball.orientation).angle(), 1.261, 1e-3);
+    EXPECT_TRUE(view->_dragged);
+    EXPECT_TRUE(view->clicks.empty());
+    EXPECT_FALSE(view->_press_pos);
+}
+
+TEST_F(ViewTest, ClickToleranceIsFourPixels) {
+    press(Qt::LeftButton, 100, 100);
+    move(Qt::LeftButton, 104, 96);
+    release(Qt::LeftButton, 104, 96);
+    ASSERT_EQ(view->clicks.size(), 1u);
+    EXPECT_EQ(view->clicks[0].x, 104);
+
+    press(Qt::LeftButton, 100, 100);
+    move(Qt::LeftButton, 105, 100);
+    move(Qt::LeftButton, 100, 100);
+    release(Qt::LeftButton, 100, 100);
+    EXPECT_EQ(view->clicks.size(), 1u);
+}
+
+TEST_F(ViewTest, RightDragPansWithTheCameraDistance) {
+    const double s = view->zoom * view->model_radius * 0.0025;
+    press(Qt::RightButton, 100, 100);
+    move(Qt::RightButton, 110, 95);
+    release(Qt::RightButton, 110, 95);
+    EXPECT_NEAR(view->pan_x, 10 * s, 1e-15);
+    EXPECT_NEAR(view->pan_y, 5 * s, 1e-15);
+    EXPECT_FALSE(view->right_down);
+    EXPECT_TRUE(view->clicks.empty());
+}
+
+TEST_F(ViewTest, WheelZoomsByFixedFactorsWithinLimits) {
+    wheel(120);
+    EXPECT_DOUBLE_EQ(view->zoom, 1.45 * 0.9);
+    wheel(-1);
+    EXPECT_DOUBLE_EQ(view->zoom, 1.45 * 0.9 * 1.1);
+    view->zoom = 1.0;
+    wheel(0);
+    EXPECT_DOUBLE_EQ(view->zoom, 1.1);
+    for (int i = 0; i < 100; ++i) wheel(120);
+    EXPECT_EQ(view->zoom, 0.3);
+    for (int i = 0; i < 100; ++i) wheel(-120);
+    EXPECT_EQ(view->zoom, 15.0);
+}
+
+// ------------------------------------------------------------------- picking
+
+TEST_F(ViewTest, PickRayPassesThroughTheProjectedPoint) {
+    view->pan_x = 0.01;
+    view->pan_y = -0.02;
+    view->zoom = 2.0;
+    view->spin_deg = 33.0;
+    const Eigen::Vector3d p(0.004, 0.09, -0.01);
+    const QPointF pixel = project(p);
+    const PickRay ray = view->_pick_ray(pixel.x(), pixel.y());
+    EXPECT_NEAR(ray.direction.norm(), 1.0, 1e-12);
+    const Eigen::Vector3d to_point = p - ray.origin;
+    const double along = to_point.dot(ray.direction);
+    EXPECT_GT(along, 0.0);
+    EXPECT_LT((to_point - along * ray.direction).norm(), 1e-9);
+}
+
+TEST_F(ViewTest, PickFindsTheBladeDrawnUnderThePointer) {
+    // From the front, blade 2 stands along -Y at rest; turned by 90 degrees it
+    // is drawn along -Z, and a pick there still finds blade 2.
+    view->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+    const Eigen::Vector3d blade2_point(0.0, -0.1, 0.0);
+    for (double spin : {0.0, 90.0}) {
+        view->spin_deg = spin;
+        const QPointF pixel = project(blade2_point);
+        const auto hit = view->_pick_blade(pixel.x(), pixel.y());
+        ASSERT_TRUE(hit) << spin;
+        EXPECT_EQ(hit->part, "blade_2") << spin;
+        // The radius of the point where the slanting ray enters the box.
+        EXPECT_NEAR(hit->radius_mm, 100.0, 5.0) << spin;
+    }
+    // Far outside the propeller nothing is hit.
+    EXPECT_FALSE(view->_pick_blade(2, 2));
+}
+
+TEST_F(ViewTest, ClickOnABladeReportsItAndOpensTheMenu) {
+    view->record_clicks = false;
+    view->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+    const QPointF pixel = project({0.0, 0.0873, 0.0});
+    press(Qt::LeftButton, pixel.x(), pixel.y());
+    release(Qt::LeftButton, pixel.x(), pixel.y());
+    ASSERT_EQ(view->menus.size(), 1u);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("blade_1 を選択 (半径 8"))) << log.last().toStdString();
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral(" mm)")));
+
+    log.texts.clear();
+    press(Qt::LeftButton, 3, 297);
+    release(Qt::LeftButton, 3, 297);
+    EXPECT_EQ(view->menus.size(), 1u);
+    EXPECT_TRUE(log.texts.empty());
+}
+
+// ------------------------------------------------------------------ commands
+
+TEST_F(ViewTest, CommandsReportTheirStatusTexts) {
+    key(Qt::Key_W);
+    EXPECT_FALSE(view->wireframe);
+    EXPECT_EQ(log.last(), QStringLiteral("表示モード: ソリッド"));
+    view->toggle_wireframe();
+    EXPECT_EQ(log.last(), QStringLiteral("表示モード: ワイヤーサーフェス"));
+
+    key(Qt::Key_Space);
+    EXPECT_TRUE(view->spin_enabled);
+    EXPECT_EQ(log.last(), QStringLiteral("アニメーション: 回転中 (1200 rpm)"));
+    view->toggle_spin();
+    EXPECT_EQ(log.last(), QStringLiteral("アニメーション: 回転停止"));
+
+    view->set_blade_count(4);
+    EXPECT_EQ(view->spec.n_blades, 4);
+    EXPECT_TRUE(view->parts.contains("blade_4"));
+    EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 4 枚に変更しました"));
+
+    view->spin_enabled = true;
+    view->spin_deg = 123.0;
+    view->reset_spec();
+    EXPECT_EQ(view->spec.n_blades, 2);
+    EXPECT_EQ(view->spin_deg, 0.0);
+    EXPECT_TRUE(view->spin_enabled);
+    EXPECT_FALSE(view->parts.contains("blade_3"));
+    EXPECT_EQ(log.last(), QStringLiteral("プロペラ諸元を既定値にリセットしました"));
+
+    key(Qt::Key_R);
+    EXPECT_EQ(log.last(), QStringLiteral("視点をリセットしました"));
+    const size_t before = log.texts.size();
+    key(Qt::Key_A);
+    EXPECT_EQ(log.texts.size(), before);
+}
+
+TEST_F(ViewTest, BladeCountChangeKeepsTheStationTable) {
+    view->spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 40.0, 0}, {1.0, 10.0, 10.0, 0}});
+    const std::string table = view->spec.blade_json;
+    view->set_blade_count(4);
+    EXPECT_EQ(view->spec.blade_json, table);
+}
+
+TEST_F(ViewTest, EscapeAndQCloseTheWindowWhateverTheModifiers) {
+    view->show();
+    ASSERT_TRUE(view->isVisible());
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(ViewTest, BackgroundSettersKeepTheOtherModesColours) {
+    view->set_background_gradient(QColor(1, 2, 3), QColor(4, 5, 6));
+    view->set_background_solid(QColor(7, 8, 9));
+    EXPECT_FALSE(view->bg_gradient_enabled);
+    view->set_background_gradient(QColor(1, 2, 3), QColor(4, 5, 6));
+    EXPECT_TRUE(view->bg_gradient_enabled);
+    EXPECT_EQ(view->bg_color, QColor(7, 8, 9));
+    EXPECT_EQ(view->bg_gradient_top, QColor(1, 2, 3));
+    EXPECT_EQ(DEFAULT_BG_SOLID, QColor(10, 15, 31));
+    EXPECT_EQ(view->_background_brush().gradient()->stops().front().second, QColor(1, 2, 3));
+}
+
+TEST_F(ViewTest, ClearDesignNamesWhatWasRemoved) {
+    view->clear_design();
+    EXPECT_TRUE(log.texts.empty());
+
+    view->spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 40.0, 0}, {1.0, 10.0, 10.0, 0}});
+    view->clear_design();
+    EXPECT_TRUE(view->spec.blade_json.empty());
+    EXPECT_EQ(log.last(), QStringLiteral("正面図の寸法表を外しました(パラメトリック形状に戻ります)"));
+
+    view->spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 40.0, 0}, {1.0, 10.0, 10.0, 0}});
+    Eigen::VectorXd r(3), c(3), b(3);
+    r << 0.02, 0.07, 0.12;
+    c << 0.02, 0.025, 0.01;
+    b << 0.9, 0.5, 0.2;
+    geometry::apply_blade_design(view->spec, r, c, b, "Larrabee");
+    view->clear_design();
+    EXPECT_FALSE(view->spec.design);
+    EXPECT_TRUE(view->spec.blade_json.empty());
+    EXPECT_EQ(log.last(), QStringLiteral("設計データと正面図の寸法表を外しました(パラメトリック形状に戻ります)"));
+}
+
+// ------------------------------------------- design dialogs and blade editor
+
+TEST_F(ViewTest, MissingWindowsReportThatTheyAreNotAvailable) {
+    FactoryGuard guard;
+    view->open_larrabee_dialog();
+    EXPECT_EQ(log.last(), QStringLiteral("Larrabee設計ダイアログはまだ利用できません"));
+    view->open_quorvel_dialog();
+    EXPECT_EQ(log.last(), QStringLiteral("空力設計ダイアログはまだ利用できません"));
+
+    std::vector<std::pair<bool, QString>> notes;
+    view->planform_callback = [&](bool on, const QString& mode) { notes.emplace_back(on, mode); };
+    view->spin_enabled = true;
+    view->set_planform_mode(true, QStringLiteral("side"));
+    EXPECT_EQ(log.last(), QStringLiteral("寸法エディタはまだ利用できません"));
+    EXPECT_FALSE(view->spin_enabled);
+    EXPECT_FALSE(view->planform_active());
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(notes[0].first);
+}
+
+TEST_F(ViewTest, DesignDialogsComeFromTheirFactories) {
+    FactoryGuard guard;
+    PropellerGLWidget* seen_view = nullptr;
+    QWidget* seen_parent = nullptr;
+    propeller_view_factories().larrabee_dialog = [&](PropellerGLWidget* v, QWidget* parent) {
+        seen_view = v;
+        seen_parent = parent;
+        auto dialog = std::make_unique<QDialog>(parent);
+        QTimer::singleShot(0, dialog.get(), &QDialog::reject);
+        return dialog;
+    };
+    view->open_larrabee_dialog();
+    EXPECT_EQ(seen_view, view.get());
+    EXPECT_EQ(seen_parent, view->window());
+}
+
+class PlanformTest : public ViewTest {
+protected:
+    void SetUp() override {
+        ViewTest::SetUp();
+        testing::register_fake_planform_editor(editor);
+        view->planform_callback = [this](bool on, const QString& mode) { notes.emplace_back(on, mode); };
+    }
+
+    FactoryGuard guard;
+    FakePlanformEditor* editor = nullptr;
+    std::vector<std::pair<bool, QString>> notes;
+};
+
+TEST_F(PlanformTest, SideModeStopsTheSpinSnapsAndNotifies) {
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_FALSE(view->planform_active());
+    EXPECT_EQ(editor, nullptr) << "created only on request";
+
+    view->spin_enabled = true;
+    view->spin_deg = 77.0;
+    view->set_planform_mode(true, QStringLiteral("side"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(view->spin_enabled);
+    EXPECT_EQ(view->spin_deg, 0.0);
+    EXPECT_TRUE(view->_anim_active);
+    EXPECT_TRUE(view->_anim_target.isApprox(Eigen::Quaterniond::Identity()) ||
+                view->_anim_target.coeffs().isApprox(-Eigen::Quaterniond::Identity().coeffs()));
+    EXPECT_EQ(editor->activations, 1) << "the snap hook does not open it a second time";
+    EXPECT_FALSE(view->_auto_snap);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], std::make_pair(true, QStringLiteral("side")));
+
+    view->set_planform_mode(false);
+    EXPECT_EQ(notes.back(), std::make_pair(false, QStringLiteral("side")));
+}
+
+TEST_F(PlanformTest, ClosingBeforeAnyEditorCreatesAHiddenOne) {
+    view->set_planform_mode(false);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(notes.back(), std::make_pair(false, QStringLiteral("front")));
+}
+
+TEST_F(PlanformTest, SnapsOpenTheMatchingEditorAndADragClosesIt) {
+    view->show();
+    paint_gizmo();
+    view->snap_view(QStringLiteral("x"), -1.0);
+    ASSERT_TRUE(view->planform_active());
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    view->snap_view(QStringLiteral("y"), 1.0);
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("side"));
+
+    const Eigen::Quaterniond target = view->_anim_target;
+    view->set_planform_mode(true, QStringLiteral("front"), false);
+    EXPECT_TRUE(view->_anim_target.coeffs() == target.coeffs()) << "no snap without snap";
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+
+    log.texts.clear();
+    press(Qt::LeftButton, 100, 200);
+    move(Qt::LeftButton, 110, 200);
+    move(Qt::LeftButton, 120, 200);
+    release(Qt::LeftButton, 120, 200);
+    EXPECT_FALSE(view->planform_active());
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], QStringLiteral("プロペラを回したので正面図の寸法編集を終了しました"));
+}
+
+}  // namespace
+}  // namespace halvane
