@@ -198,9 +198,9 @@ std::optional<double> parse_double(std::string_view text) {
     auto res = std::from_chars(begin, end, value, std::chars_format::general);
     if (res.ptr != end) return std::nullopt;
     if (res.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity, underflow as zero, as in strtod.
-        double parsed = std::strtod(std::string(begin, end).c_str(), nullptr);
-        value = parsed;
+        // Overflow reads as infinity, underflow as zero, as in strtod (in the
+        // C locale, whatever the program's locale is).
+        value = strtod_l(std::string(begin, end).c_str(), nullptr, c_locale());
     } else if (res.ec != std::errc()) {
         return std::nullopt;
     }

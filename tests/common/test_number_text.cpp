@@ -88,4 +88,6 @@ TEST(NumberText, IndependentOfTheDecimalCommaLocale) {
     EXPECT_EQ(round_decimals(0.12345, 4), 0.1235);
     EXPECT_EQ(parse_double("2.5"), 2.5);
     EXPECT_EQ(parse_double("2,5"), std::nullopt);
+    EXPECT_EQ(parse_double("1.5e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(parse_double("-1.5e-999"), -0.0);
 }
