@@ -326,7 +326,12 @@ std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& pa
             rows.push_back({nums[0], nums[1]});
         }
     }
-    if (!rows.empty() && is_point_count_line(rows[0][0], rows[0][1])) rows.erase(rows.begin());
+    // The point-count line of a Lednicer file ("61. 61.") is no point: drop it
+    // when what follows it is in Lednicer order.
+    if (rows.size() > 1 && is_point_count_line(rows[0][0], rows[0][1]) &&
+        looks_like_lednicer(to_matrix(std::vector<std::array<double, 2>>(rows.begin() + 1, rows.end())))) {
+        rows.erase(rows.begin());
+    }
     if (rows.size() < 10) {
         throw XfoilError("座標点が読み取れません (" + std::to_string(rows.size()) + " 点): " + path);
     }

@@ -127,9 +127,9 @@ std::vector<double> scan_numbers(std::string_view line);
 // when nothing is found.
 std::optional<std::string> find_xfoil_exe(const std::optional<std::string>& hint = std::nullopt);
 
-// (name, N x 2 coordinates in XFOIL order, N >= 10). A leading Lednicer
-// point-count line is dropped and Lednicer order is turned into XFOIL order
-// with the leading edge once. XfoilError for an empty file or fewer than 10
+// (name, N x 2 coordinates in XFOIL order, N >= 10). A Lednicer point-count
+// line ("61. 61.") before points in Lednicer order is dropped, and Lednicer
+// order is turned into XFOIL order with the leading edge once. XfoilError for an empty file or fewer than 10
 // points; a missing file raises FileNotFound.
 std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& path);
 
