@@ -49,6 +49,21 @@ private:
     sqlite::Statement clear_;
 };
 
+// The columns every airfoil record shares, read by name.
+template <class Record>
+void read_identity(const sqlite::Statement& s, Record& r) {
+    r.id = s.get_int("id");
+    r.name = s.get_text("name");
+    r.filename = s.get_text("filename");
+    r.point_count = s.get_int("point_count");
+    if constexpr (requires { r.max_thickness; }) {
+        r.max_thickness = s.get_optional_double("max_thickness");
+        r.max_thickness_x = s.get_optional_double("max_thickness_x");
+        r.max_camber = s.get_optional_double("max_camber");
+        r.max_camber_x = s.get_optional_double("max_camber_x");
+    }
+}
+
 bool same_points(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b) {
     return a.rows() == b.rows() && (a.array() == b.array()).all();
 }
@@ -229,14 +244,7 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
     std::vector<SearchRecord> out;
     while (stmt.step()) {
         SearchRecord r;
-        r.id = stmt.get_int("id");
-        r.name = stmt.get_text("name");
-        r.filename = stmt.get_text("filename");
-        r.point_count = stmt.get_int("point_count");
-        r.max_thickness = stmt.get_optional_double("max_thickness");
-        r.max_thickness_x = stmt.get_optional_double("max_thickness_x");
-        r.max_camber = stmt.get_optional_double("max_camber");
-        r.max_camber_x = stmt.get_optional_double("max_camber_x");
+        read_identity(stmt, r);
         out.push_back(std::move(r));
     }
     return out;
@@ -249,16 +257,9 @@ std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path
     stmt.bind(1, airfoil_id);
     if (stmt.step()) {
         AirfoilRecord r;
-        r.id = stmt.get_int("id");
-        r.name = stmt.get_text("name");
-        r.filename = stmt.get_text("filename");
+        read_identity(stmt, r);
         r.source = stmt.get_text("source");
         r.source_format = stmt.get_text("source_format");
-        r.point_count = stmt.get_int("point_count");
-        r.max_thickness = stmt.get_optional_double("max_thickness");
-        r.max_thickness_x = stmt.get_optional_double("max_thickness_x");
-        r.max_camber = stmt.get_optional_double("max_camber");
-        r.max_camber_x = stmt.get_optional_double("max_camber_x");
         r.raw_text = stmt.get_text("raw_text");
         r.repair_note = stmt.get_text("repair_note");
         r.imported_at = stmt.get_text("imported_at");
@@ -272,8 +273,9 @@ std::vector<AirfoilSummary> all_airfoils(const Path& db_path) {
     auto stmt = conn.prepare("SELECT id, name, filename, point_count FROM airfoils ORDER BY name COLLATE NOCASE");
     std::vector<AirfoilSummary> out;
     while (stmt.step()) {
-        out.push_back({stmt.get_int("id"), stmt.get_text("name"), stmt.get_text("filename"),
-                       stmt.get_int("point_count")});
+        AirfoilSummary r;
+        read_identity(stmt, r);
+        out.push_back(std::move(r));
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include "airfoil/xfoil_interface.h"
 #include "common/number_text.h"
 #include "naca_coordinates.h"
+#include "airfoil_test_support.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -29,13 +30,6 @@ Table table(std::initializer_list<std::initializer_list<double>> rows) {
         ++r;
     }
     return t;
-}
-
-int64_t count(const Path& db, const std::string& sql) {
-    Connection conn = connect(db);
-    auto stmt = conn.prepare(sql);
-    stmt.step();
-    return stmt.get_int(0);
 }
 
 xfoil::RunConfig xfoil_config() {
@@ -200,7 +194,7 @@ TEST_F(CatalogueRuns, SolverRowIsSharedAndKeepsItsFirstExecutable) {
     save_analysis(db, airfoil, cfg, &result, "/first/xfoil");
     save_analysis(db, airfoil, cfg, &result, "/second/xfoil");
     save_analysis(db, airfoil, cfg, &result, "/third/xfoil", "", "XFOIL", "7.0");
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM solvers"), 2);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 2);
     Connection conn = connect(db);
     auto stmt = conn.prepare("SELECT executable FROM solvers WHERE version='6.99'");
     ASSERT_TRUE(stmt.step());
@@ -268,23 +262,23 @@ TEST_F(CatalogueRuns, ListingReadingAndDeleting) {
     delete_analysis_run(db, first);
     EXPECT_FALSE(get_analysis_run(db, first).first);
     EXPECT_TRUE(get_analysis_run(db, first).second.empty());
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM polar_points WHERE run_id=" + std::to_string(first)), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points WHERE run_id=" + std::to_string(first)), 0);
     delete_analysis_run(db, first);
     delete_analysis_run(db, 99999);
     EXPECT_EQ(list_analysis_runs(db, airfoil).size(), 1u);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM solvers"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
 }
 
 TEST_F(CatalogueRuns, AWriteThatFailsPartWayStoresNothing) {
     auto result = xfoil_result();
     result.points[2].request = std::numeric_limits<double>::quiet_NaN();  // request_alpha is NOT NULL
     EXPECT_THROW(save_analysis(db, airfoil, xfoil_config(), &result, "x", "", "NewSolver", "1"), DatabaseError);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM polar_points"), 0);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM solvers"), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 0);
     const auto ok = xfoil_result();
     EXPECT_THROW(save_analysis(db, 12345, xfoil_config(), &ok, "x"), DatabaseError);  // no such airfoil
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
 }
 
 TEST_F(CatalogueRuns, ConcurrentSavesDuringAFolderImportAllLand) {
@@ -344,6 +338,6 @@ TEST_F(CatalogueRuns, ConcurrentSavesDuringAFolderImportAllLand) {
     for (const auto& m : messages) EXPECT_EQ(m, "");
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(count_analysis_runs(db), THREADS * RUNS_PER_THREAD);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM polar_points"), THREADS * RUNS_PER_THREAD * 3);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), THREADS * RUNS_PER_THREAD * 3);
     EXPECT_EQ(all_airfoils(db).size(), 82u);
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "airfoil/database.h"
+#include "airfoil_test_support.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -19,13 +20,6 @@ std::vector<std::string> schema_objects(const Path& db) {
     std::vector<std::string> out;
     while (stmt.step()) out.push_back(stmt.get_text(0));
     return out;
-}
-
-int64_t count(const Path& db, const std::string& sql) {
-    Connection conn = connect(db);
-    auto stmt = conn.prepare(sql);
-    stmt.step();
-    return stmt.get_int(0);
 }
 
 Eigen::MatrixX2d square_loop() {
@@ -67,7 +61,7 @@ TEST_F(CatalogueSchema, InitializeLaysDownSixTablesAndFiveIndexesOnce) {
     save_airfoil(db, "a", "a.dat", square_loop(), "test");
     initialize(db);
     EXPECT_EQ(schema_objects(db), expected);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM airfoils"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM airfoils"), 1);
 }
 
 TEST_F(CatalogueSchema, InitializeWidensAnOlderFile) {
@@ -107,7 +101,7 @@ TEST_F(CatalogueSchema, SettingsDefaultsReplaceAndRepairSwitch) {
     set_setting(db, "xfoil_executable", "/a");
     set_setting(db, "xfoil_executable", "/b");
     EXPECT_EQ(get_setting(db, "xfoil_executable"), "/b");
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM app_settings"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM app_settings"), 1);
 
     EXPECT_TRUE(auto_repair_enabled(db));  // no row
     for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
@@ -145,10 +139,10 @@ TEST_F(CatalogueSchema, ConstraintsAndCascades) {
         EXPECT_THROW(conn.prepare("DELETE FROM solvers").run(), DatabaseError);  // runs refer to it
     }
     EXPECT_TRUE(delete_airfoil(db, a));
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM coordinates WHERE airfoil_id=" + std::to_string(a)), 0);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM analysis_runs"), 1);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM polar_points"), 1);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM solvers"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM coordinates WHERE airfoil_id=" + std::to_string(a)), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
     EXPECT_FALSE(delete_airfoil(db, a));
     EXPECT_FALSE(delete_airfoil(db, 424242));
 }
@@ -194,7 +188,7 @@ TEST_F(CatalogueSchema, MaintenanceCountsSizesAndDeletes) {
     EXPECT_EQ(count_analysis_runs(db), 0);
     EXPECT_EQ(analysis_data_size(db), 0);
     EXPECT_EQ(all_airfoils(db).size(), 2u);
-    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM solvers"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
     EXPECT_EQ(get_setting(db, "k"), "v");
 }
 

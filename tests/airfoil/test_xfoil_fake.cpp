@@ -19,6 +19,7 @@
 #include "airfoil/xfoil_session.h"
 #include "common/json_text.h"
 #include "common/text.h"
+#include "airfoil_test_support.h"
 #include "naca_coordinates.h"
 #include "support/test_support.h"
 
@@ -26,6 +27,8 @@ using namespace halvane;
 using namespace halvane::xfoil;
 using halvane::testing::TempDir;
 using Clock = std::chrono::steady_clock;
+using halvane::testing::captured_sweep;
+using halvane::testing::running_children;
 
 namespace {
 
@@ -48,40 +51,6 @@ long input_number(const std::string& name, const std::string& line) {
     return -1;
 }
 
-// Processes whose parent is this test program and that still run.
-std::vector<long> running_children() {
-    std::vector<long> out;
-    const long self = ::getpid();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        long ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == self && state != 'Z') out.push_back(std::stol(pid));
-    }
-    return out;
-}
-
-// The sweep captured in transcripts/sweep_naca0012.json.
-RunConfig captured_sweep(const std::string& dat_path) {
-    RunConfig cfg;
-    cfg.source = "file";
-    cfg.dat_path = dat_path;
-    cfg.n_panel = 100;
-    cfg.start = -2.0;
-    cfg.end = 2.0;
-    cfg.step = 2.0;
-    cfg.airfoil_label = "NACA 0012";
-    return cfg;
-}
-
 Json captured_settings() {
     return Json{{"n_panel", 100},  {"reynolds", 1e6},     {"mach", 0.0},        {"ncrit", 9.0},
                 {"xtr_top", 1.0},  {"xtr_bot", 1.0},      {"iter_limit", 200},  {"retries", 1},
@@ -95,22 +64,12 @@ Json captured_settings() {
 class FakeXfoil : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_tmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        std::filesystem::create_directories(tmp_);
-        ::setenv("TMPDIR", tmp_.c_str(), 1);
         ::unsetenv("FAKE_XFOIL_STOP_AFTER");
         ::unsetenv("FAKE_XFOIL_STOP_MODE");
         input_ = (dir_ / "naca0012.dat").string();
         write_airfoil_dat(input_, "NACA 0012", halvane::testing::naca4(0, 0, 12));
     }
-    void TearDown() override {
-        if (previous_tmp_.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", previous_tmp_.c_str(), 1);
-        }
-        ::unsetenv("FAKE_XFOIL_TRANSCRIPT");
-    }
+    void TearDown() override { ::unsetenv("FAKE_XFOIL_TRANSCRIPT"); }
     void use(const std::string& name) { ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript(name).c_str(), 1); }
     void stop_at(const std::string& name, const std::string& line, const char* mode) {
         use(name);
@@ -127,7 +86,7 @@ protected:
 
     TempDir dir_;
     std::filesystem::path tmp_ = dir_ / "tmp";
-    std::string previous_tmp_;
+    halvane::testing::ScopedTmpdir tmpdir_{tmp_};
     std::string input_;
 };
 
@@ -392,30 +351,11 @@ TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
     stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
     CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
     analysis.abort();  // nothing runs yet: no effect
-    std::atomic<bool> second_point{false};
-    std::atomic<bool> cancel{false};
-    std::pair<RunConfig, RunResult> out;
-    std::string error;
-    std::thread worker([&] {
-        try {
-            out = analysis.run(
-                "NACA 0012", halvane::testing::naca4(0, 0, 12), captured_settings(),
-                [&](int i, int, const std::string&) {
-                    if (i == 1) second_point = true;
-                },
-                [&] { return cancel.load(); });
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    });
-    while (!second_point) std::this_thread::yield();
-    cancel = true;
-    const auto t0 = Clock::now();
-    analysis.abort();
-    worker.join();
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
-    ASSERT_EQ(error, "");
-    const RunResult& r = out.second;
+    const auto outcome = halvane::testing::run_then_abort(analysis, halvane::testing::naca4(0, 0, 12),
+                                                          captured_settings(), 1, true);
+    EXPECT_LT(outcome.latency, std::chrono::seconds(2));
+    ASSERT_EQ(outcome.error, "");
+    const RunResult& r = outcome.run.second;
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.label, "NACA 0012 / Re=1e+06 N=9 (中断)");
     ASSERT_EQ(r.points.size(), 1u);
@@ -430,22 +370,9 @@ TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
 TEST_F(FakeXfoil, AbortWithoutCancelTestIsAnError) {
     stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
     CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
-    std::atomic<bool> second_point{false};
-    std::string error;
-    std::thread worker([&] {
-        try {
-            analysis.run("NACA 0012", halvane::testing::naca4(0, 0, 12), captured_settings(),
-                         [&](int i, int, const std::string&) {
-                             if (i == 1) second_point = true;
-                         });
-        } catch (const XfoilError& e) {
-            error = e.what();
-        }
-    });
-    while (!second_point) std::this_thread::yield();
-    analysis.abort();
-    worker.join();
-    EXPECT_EQ(error, "中断されました");
+    const auto outcome = halvane::testing::run_then_abort(analysis, halvane::testing::naca4(0, 0, 12),
+                                                          captured_settings(), 1, false);
+    EXPECT_EQ(outcome.error, "中断されました");
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
 }

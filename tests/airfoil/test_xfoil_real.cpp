@@ -15,6 +15,7 @@
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_display.h"
 #include "airfoil/xfoil_session.h"
+#include "airfoil_test_support.h"
 #include "naca_coordinates.h"
 #include "support/test_support.h"
 
@@ -37,24 +38,7 @@ bool on_path(const char* name) {
 }
 
 // Running processes started by this test program, the private X server aside.
-std::vector<long> running_children() {
-    std::vector<long> out;
-    const long self = ::getpid();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        long ppid = 0;
-        rest >> state >> ppid;
-        const long id = std::stol(pid);
-        if (ppid == self && state != 'Z' && id != private_display_pid()) out.push_back(id);
-    }
-    return out;
-}
+std::vector<long> running_children() { return halvane::testing::running_children(private_display_pid()); }
 
 Json settings(double start, double end, double step, bool dumps) {
     return Json{{"n_panel", 200},     {"reynolds", 1e6},    {"mach", 0.0},       {"ncrit", 9.0},
@@ -74,20 +58,10 @@ class RealXfoil : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!find_xfoil_exe() || !on_path("Xvfb")) GTEST_SKIP() << "xfoil or Xvfb is not installed";
-        previous_tmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        std::filesystem::create_directories(tmp_);
-        ::setenv("TMPDIR", tmp_.c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_tmp_.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", previous_tmp_.c_str(), 1);
-        }
     }
     TempDir dir_;
     std::filesystem::path tmp_ = dir_ / "tmp";
-    std::string previous_tmp_;
+    halvane::testing::ScopedTmpdir tmpdir_{tmp_};
     const Eigen::MatrixX2d naca0012_ = halvane::testing::naca4(0, 0, 12);
 
     // Nothing of the calls is left in the temporary folder; the font folder
@@ -160,27 +134,10 @@ TEST_F(RealXfoil, InviscidRunsAndPressureDistributions) {
 
 TEST_F(RealXfoil, AbortFromAnotherThreadDuringALongSweep) {
     CancellableAnalysis analysis(*find_xfoil_exe());
-    std::atomic<int> reached{0};
-    std::atomic<bool> cancel{false};
-    std::pair<RunConfig, RunResult> out;
-    std::string error;
-    std::thread worker([&] {
-        try {
-            out = analysis.run(
-                "NACA 0012", naca0012_, settings(-10, 20, 0.25, true),
-                [&](int i, int, const std::string&) { reached = i; }, [&] { return cancel.load(); });
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-    });
-    while (reached.load() < 4) std::this_thread::yield();
-    cancel = true;
-    const auto t0 = Clock::now();
-    analysis.abort();
-    worker.join();
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
-    ASSERT_EQ(error, "");
-    const RunResult& r = out.second;
+    const auto outcome = halvane::testing::run_then_abort(analysis, naca0012_, settings(-10, 20, 0.25, true), 4, true);
+    EXPECT_LT(outcome.latency, std::chrono::seconds(2));
+    ASSERT_EQ(outcome.error, "");
+    const RunResult& r = outcome.run.second;
     EXPECT_TRUE(r.aborted);
     EXPECT_GE(r.points.size(), 4u);
     EXPECT_LT(r.points.size(), 121u);

@@ -10,6 +10,7 @@
 
 #include "airfoil/xfoil_session.h"
 #include "common/json_text.h"
+#include "airfoil_test_support.h"
 #include "naca_coordinates.h"
 
 using namespace halvane;
@@ -99,14 +100,7 @@ int main(int argc, char** argv) {
     const std::string input = (std::filesystem::temp_directory_path() / "capture-naca0012.dat").string();
     write_airfoil_dat(input, "NACA 0012", testing::naca4(0, 0, 12));
 
-    RunConfig sweep;
-    sweep.source = "file";
-    sweep.dat_path = input;
-    sweep.n_panel = 100;
-    sweep.start = -2.0;
-    sweep.end = 2.0;
-    sweep.step = 2.0;
-    sweep.airfoil_label = "NACA 0012";
+    const RunConfig sweep = testing::captured_sweep(input);
     capture(*exe, dir / "sweep_naca0012.json",
             "NACA 0012 (generated, 161 points) loaded from input.dat, repanelled to 100 panels, viscous "
             "Re 1e6 Ncrit 9, iter 200, retries 1, alpha -2..2 step 2 with Cp and BL dumps",
