@@ -344,3 +344,65 @@ TEST(XfoilFiles, FindExecutable) {
         EXPECT_NE(*fallback, dir.path().string());
     }
 }
+
+// --------------------------------------------------- polar rows for points
+
+namespace {
+
+RunResult sweep_with_rows(const std::string& mode, std::vector<double> requests, std::vector<std::vector<double>> rows) {
+    RunConfig cfg;
+    cfg.mode = mode;
+    RunResult r("l", cfg);
+    for (double q : requests) {
+        r.points.emplace_back(q);
+        r.points.back().converged = true;
+        r.points.back().cp = Table::Zero(12, 3);
+    }
+    r.columns = {"alpha", "CL", "CD"};
+    r.polar = Table(static_cast<Eigen::Index>(rows.size()), 3);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (Eigen::Index c = 0; c < 3; ++c) r.polar(static_cast<Eigen::Index>(i), c) = rows[i][static_cast<size_t>(c)];
+    }
+    return r;
+}
+
+}  // namespace
+
+TEST(PolarRows, EachPointTakesOnlyItsOwnRow) {
+    // A point that XFOIL reported as stored but whose row is missing: it must
+    // not borrow its neighbour's row.
+    auto r = sweep_with_rows("alpha", {-2, 0, 2}, {{-2, -0.2, 0.006}, {2, 0.2, 0.006}});
+    detail::attach_polar_rows(r, r.config);
+    EXPECT_TRUE(r.points[0].converged);
+    EXPECT_EQ(*r.points[0].values.at("CL"), -0.2);
+    EXPECT_FALSE(r.points[1].converged);
+    EXPECT_TRUE(r.points[1].values.empty());
+    EXPECT_FALSE(r.points[1].cp);
+    EXPECT_EQ(*r.points[2].values.at("CL"), 0.2);
+
+    // The row of a point stopped after XFOIL wrote it stays unused.
+    auto stopped = sweep_with_rows("alpha", {0, 1}, {{0, 0, 0.005}, {1, 0.1, 0.005}, {2, 0.2, 0.006}});
+    detail::attach_polar_rows(stopped, stopped.config);
+    EXPECT_EQ(*stopped.points[1].values.at("alpha"), 1.0);
+
+    // Alpha printed with three decimals still matches its request.
+    auto fine = sweep_with_rows("alpha", {0.123457}, {{0.123, 0.01, 0.005}});
+    detail::attach_polar_rows(fine, fine.config);
+    EXPECT_TRUE(fine.points[0].converged);
+
+    // Lift-coefficient sweeps match on CL; "cli" pairs in solve order.
+    auto cl = sweep_with_rows("cl", {0.2, 0.4}, {{1.5, 0.4, 0.006}});
+    detail::attach_polar_rows(cl, cl.config);
+    EXPECT_FALSE(cl.points[0].converged);
+    EXPECT_EQ(*cl.points[1].values.at("alpha"), 1.5);
+    auto cli = sweep_with_rows("cli", {0.2, 0.4}, {{1.0, 0.25, 0.006}, {3.0, 0.46, 0.007}});
+    detail::attach_polar_rows(cli, cli.config);
+    EXPECT_EQ(*cli.points[1].values.at("alpha"), 3.0);
+
+    // No polar at all: nothing converged.
+    auto none = sweep_with_rows("alpha", {0}, {});
+    none.columns.clear();
+    none.polar = Table(0, 0);
+    detail::attach_polar_rows(none, none.config);
+    EXPECT_FALSE(none.points[0].converged);
+}
