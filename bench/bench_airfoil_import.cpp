@@ -1,0 +1,74 @@
+// Importing a folder of 1,000 coordinate files into a new catalogue, and
+// importing the same folder again into the filled catalogue (every file
+// already stored with the same coordinates).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "airfoil/database.h"
+#include "../tests/airfoil/naca_coordinates.h"
+#include "common/number_text.h"
+
+using namespace halvane;
+
+namespace {
+
+constexpr int FILES = 1000;
+
+// A temporary folder holding the generated files, removed at exit.
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path = pattern;
+        const auto foils = path / "foils";
+        std::filesystem::create_directories(foils);
+        for (int i = 0; i < FILES; ++i) {
+            const auto p = halvane::testing::naca4(i % 7, 2 + i % 5, 6 + i % 15, 40 + i % 30);
+            std::string text = "NACA " + std::to_string(i % 7) + std::to_string(2 + i % 5) +
+                               std::to_string(6 + i % 15) + " #" + std::to_string(i) + "\n";
+            for (Eigen::Index r = 0; r < p.rows(); ++r) text += cformat(" %.6f  %.6f\n", p(r, 0), p(r, 1));
+            std::ofstream(foils / ("foil" + std::to_string(i) + ".dat")) << text;
+        }
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+void BM_ImportNewCatalogue(benchmark::State& state) {
+    const auto db = folder().path / "new.sqlite3";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(db);
+        state.ResumeTiming();
+        const auto result = database::import_directory(db, folder().path / "foils", {}, false);
+        if (result.imported != FILES) state.SkipWithError("not every file was imported");
+    }
+    state.SetItemsProcessed(state.iterations() * FILES);
+}
+BENCHMARK(BM_ImportNewCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReimportUnchanged(benchmark::State& state) {
+    const auto db = folder().path / "again.sqlite3";
+    database::import_directory(db, folder().path / "foils", {}, false);
+    for (auto _ : state) {
+        const auto result = database::import_directory(db, folder().path / "foils", {}, false);
+        if (result.imported != FILES) state.SkipWithError("not every file was imported");
+    }
+    state.SetItemsProcessed(state.iterations() * FILES);
+}
+BENCHMARK(BM_ReimportUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Catalogue file layout, connections, settings and maintenance.
+#include "airfoil/database.h"
+
+#include <string>
+
+namespace halvane::database {
+
+// airfoils.id carries AUTOINCREMENT so that the id of a deleted airfoil is
+// never handed to another one: models refer to airfoils by id.
+const char* const SCHEMA =
+    "PRAGMA foreign_keys = ON;\n"
+    "CREATE TABLE IF NOT EXISTS airfoils (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+    "filename TEXT NOT NULL UNIQUE, source TEXT NOT NULL DEFAULT 'UIUC Airfoil Coordinates Database', "
+    "source_format TEXT NOT NULL DEFAULT 'Selig', point_count INTEGER NOT NULL, max_thickness REAL, "
+    "max_thickness_x REAL, max_camber REAL, max_camber_x REAL, raw_text TEXT NOT NULL, "
+    "repair_note TEXT NOT NULL DEFAULT '', imported_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS coordinates (airfoil_id INTEGER NOT NULL REFERENCES airfoils(id) ON DELETE "
+    "CASCADE, sequence INTEGER NOT NULL, x REAL NOT NULL, y REAL NOT NULL, PRIMARY KEY (airfoil_id, sequence));\n"
+    "CREATE INDEX IF NOT EXISTS idx_airfoils_name ON airfoils(name COLLATE NOCASE);\n"
+    "CREATE INDEX IF NOT EXISTS idx_airfoils_thickness ON airfoils(max_thickness);\n"
+    "CREATE INDEX IF NOT EXISTS idx_airfoils_camber ON airfoils(max_camber);\n"
+    "CREATE TABLE IF NOT EXISTS solvers (id INTEGER PRIMARY KEY, name TEXT NOT NULL, version TEXT NOT NULL, "
+    "executable TEXT, UNIQUE(name, version));\n"
+    "CREATE TABLE IF NOT EXISTS analysis_runs (id INTEGER PRIMARY KEY, airfoil_id INTEGER NOT NULL "
+    "REFERENCES airfoils(id) ON DELETE CASCADE, solver_id INTEGER NOT NULL REFERENCES solvers(id), "
+    "status TEXT NOT NULL, reynolds REAL NOT NULL, mach REAL NOT NULL, ncrit REAL NOT NULL, "
+    "xtr_top REAL NOT NULL, xtr_bot REAL NOT NULL, iter_limit INTEGER NOT NULL, alpha_start REAL NOT NULL, "
+    "alpha_end REAL NOT NULL, alpha_step REAL NOT NULL, panel_count INTEGER NOT NULL, "
+    "converged_count INTEGER NOT NULL DEFAULT 0, requested_count INTEGER NOT NULL DEFAULT 0, "
+    "log TEXT NOT NULL DEFAULT '', error_message TEXT NOT NULL DEFAULT '', "
+    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS polar_points (id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL "
+    "REFERENCES analysis_runs(id) ON DELETE CASCADE, sequence INTEGER NOT NULL, request_alpha REAL NOT NULL, "
+    "converged INTEGER NOT NULL, alpha REAL, cl REAL, cd REAL, cdp REAL, cm REAL, top_xtr REAL, bot_xtr REAL, "
+    "cp_json TEXT, bl_json TEXT, solver_data_json TEXT, UNIQUE(run_id, sequence));\n"
+    "CREATE INDEX IF NOT EXISTS idx_runs_airfoil ON analysis_runs(airfoil_id, created_at);\n"
+    "CREATE INDEX IF NOT EXISTS idx_polar_run ON polar_points(run_id, sequence);\n"
+    "CREATE TABLE IF NOT EXISTS app_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n";
+
+std::recursive_mutex WRITE_LOCK;
+
+Connection connect(const Path& path) {
+    Connection conn(path);
+    conn.exec("PRAGMA foreign_keys = ON");
+    conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+    return conn;
+}
+
+namespace {
+
+bool has_column(Connection& conn, const char* table, const char* column) {
+    for (const auto& name : sqlite::table_columns(conn, table)) {
+        if (name == column) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void initialize(const Path& path) {
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(path);
+    conn.exec(SCHEMA);
+    if (!has_column(conn, "polar_points", "solver_data_json")) {
+        conn.exec("ALTER TABLE polar_points ADD COLUMN solver_data_json TEXT");
+    }
+    if (!has_column(conn, "airfoils", "repair_note")) {
+        conn.exec("ALTER TABLE airfoils ADD COLUMN repair_note TEXT NOT NULL DEFAULT ''");
+    }
+}
+
+std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
+                                       const std::optional<std::string>& default_value) {
+    initialize(db_path);
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare("SELECT value FROM app_settings WHERE key=?");
+    stmt.bind(1, key);
+    if (stmt.step()) return stmt.get_text("value");
+    return default_value;
+}
+
+void set_setting(const Path& db_path, const std::string& key, const std::string& value) {
+    initialize(db_path);
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    conn.prepare(
+            "INSERT INTO app_settings(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value")
+        .bind_all(key, value)
+        .run();
+    tx.commit();
+}
+
+bool auto_repair_enabled(const Path& db_path) {
+    try {
+        return get_setting(db_path, AUTO_REPAIR_KEY, std::string("1")).value_or("1") != "0";
+    } catch (const DatabaseError&) {
+        return true;
+    }
+}
+
+void set_auto_repair(const Path& db_path, bool enabled) { set_setting(db_path, AUTO_REPAIR_KEY, enabled ? "1" : "0"); }
+
+// ---------------------------------------------------------------- maintenance
+
+namespace {
+
+// Runs one deleting statement under the write lock in its own transaction and
+// returns the number of rows it deleted.
+int locked_delete(const Path& db_path, const char* sql, std::optional<int64_t> id) {
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    auto stmt = conn.prepare(sql);
+    if (id) stmt.bind(1, *id);
+    stmt.run();
+    const int deleted = conn.changes();
+    tx.commit();
+    return deleted;
+}
+
+int64_t single_value(Connection& conn, const char* sql) {
+    auto stmt = conn.prepare(sql);
+    if (!stmt.step() || stmt.is_null(0)) return 0;
+    return stmt.get_int(0);
+}
+
+}  // namespace
+
+bool delete_airfoil(const Path& db_path, int64_t airfoil_id) {
+    return locked_delete(db_path, "DELETE FROM airfoils WHERE id=?", airfoil_id) > 0;
+}
+
+int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id) {
+    return locked_delete(db_path, "DELETE FROM analysis_runs WHERE airfoil_id=?", airfoil_id);
+}
+
+int64_t count_analysis_runs(const Path& db_path) {
+    Connection conn = connect(db_path);
+    return single_value(conn, "SELECT COUNT(*) FROM analysis_runs");
+}
+
+int64_t analysis_data_size(const Path& db_path) {
+    Connection conn = connect(db_path);
+    const int64_t run_bytes = single_value(
+        conn, "SELECT COALESCE(SUM(LENGTH(log)), 0) + COALESCE(SUM(LENGTH(error_message)), 0) FROM analysis_runs");
+    const int64_t point_bytes = single_value(
+        conn,
+        "SELECT COALESCE(SUM(LENGTH(cp_json)), 0) + COALESCE(SUM(LENGTH(bl_json)), 0) + "
+        "COALESCE(SUM(LENGTH(solver_data_json)), 0) FROM polar_points");
+    return run_bytes + point_bytes;
+}
+
+int delete_all_analysis_runs(const Path& db_path) {
+    return locked_delete(db_path, "DELETE FROM analysis_runs", std::nullopt);
+}
+
+void vacuum(const Path& db_path) {
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    conn.exec("VACUUM");
+}
+
+}  // namespace halvane::database

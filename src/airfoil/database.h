@@ -1,0 +1,370 @@
+// The airfoil catalogue store: one SQLite file ("airfoils.sqlite3") holding
+// the airfoils with their coordinates and shape figures, the solvers that made
+// runs, the analysis runs with their polar points, pressure and boundary-layer
+// data, and a table of text settings.
+//
+// Every operation takes the catalogue file path first, opens its own
+// connection and closes it before it returns. Writers hold WRITE_LOCK (one
+// re-entrant lock for the whole process) from before the connection is opened
+// until after it is closed and commit once; readers take no lock. A missing
+// airfoil or run reads as an empty optional, never as an error; database
+// failures arrive as DatabaseError carrying SQLite's message.
+#pragma once
+
+#include <Eigen/Core>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/airfoil_repair.h"
+#include "airfoil/theory_result.h"
+#include "common/sqlite_db.h"
+
+namespace halvane::database {
+
+using sqlite::Connection;
+using sqlite::DatabaseError;
+using Path = std::filesystem::path;
+
+// ------------------------------------------------------------------ constants
+
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+inline constexpr const char* CATALOGUE_FILE_NAME = "airfoils.sqlite3";
+inline constexpr const char* AUTO_REPAIR_KEY = "airfoil_auto_repair";
+inline constexpr const char* XFOIL_EXECUTABLE_KEY = "xfoil_executable";
+// `source` of an airfoil imported from a coordinate file.
+inline constexpr const char* DEFAULT_SOURCE = "UIUC Airfoil Coordinates Database";
+
+// Run status values.
+inline constexpr const char* STATUS_COMPLETED = "completed";
+inline constexpr const char* STATUS_FAILED = "failed";
+inline constexpr const char* STATUS_ABORTED = "aborted";
+
+// The schema script: every table and index created only where missing.
+extern const char* const SCHEMA;
+
+// Serialises every write to a catalogue file inside the process. Re-entrant:
+// save_analysis holds it while initialize takes it again.
+extern std::recursive_mutex WRITE_LOCK;
+
+// ------------------------------------------------- connection and settings
+
+// Opens the file (created empty when missing) with foreign keys on and the
+// busy time-out set. Takes no lock and lays down no schema.
+Connection connect(const Path& path);
+
+// Lays the schema into the file or widens an older one (adds
+// polar_points.solver_data_json and airfoils.repair_note when missing).
+void initialize(const Path& path);
+
+// The stored text of `key`, or `default_value` when the key has no row.
+std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
+                                       const std::optional<std::string>& default_value = std::nullopt);
+void set_setting(const Path& db_path, const std::string& key, const std::string& value);
+
+// Whether a folder import repairs the coordinates: true unless the setting
+// holds exactly "0"; true as well when the file cannot be read.
+bool auto_repair_enabled(const Path& db_path);
+void set_auto_repair(const Path& db_path, bool enabled);
+
+// ---------------------------------------------- coordinate files and metrics
+
+// Maximum thickness and camber (with its sign) and their x positions, all
+// present or all absent.
+struct SectionMetrics {
+    std::optional<double> max_thickness;
+    std::optional<double> max_thickness_x;
+    std::optional<double> max_camber;
+    std::optional<double> max_camber_x;
+};
+
+// One coordinate file as the catalogue reads it.
+struct ParsedAirfoil {
+    std::string name;
+    std::string filename;             // final path component with its extension
+    Eigen::MatrixX2d coordinates;     // file order, or repaired
+    std::optional<double> max_thickness;
+    std::optional<double> max_thickness_x;
+    std::optional<double> max_camber;
+    std::optional<double> max_camber_x;
+    int point_count = 0;
+    std::string repair_note;          // empty unless a repair ran
+};
+
+// The whole file as UTF-8 text: decoded as UTF-8 (one leading byte-order mark
+// dropped), else as Windows-1252, else as Latin-1. Line breaks stay as in the
+// file. A missing file raises FileNotFound; another read failure, Error.
+std::string read_text(const Path& path);
+
+// Reads a Selig coordinate file (see the reader for the line rules). Fewer
+// than 4 points: InvalidValue "有効な座標が4点未満です: <file name>". With
+// `repair`, the points go through repair() and the note is its one_line().
+ParsedAirfoil parse_dat(const Path& path, bool repair = false,
+                        const std::optional<RepairOptions>& options = std::nullopt);
+
+// Section metrics of a loop: split at the first point of smallest x, both
+// halves sorted by x, the half of greater mean y above; thickness and camber
+// sampled at 401 stations over the common x range.
+SectionMetrics geometry_metrics(const Eigen::MatrixX2d& points);
+
+namespace detail {
+using Surface = std::vector<std::pair<double, double>>;
+// (upper, lower) surfaces of a loop, each sorted by x then y.
+std::pair<Surface, Surface> surface(const Eigen::MatrixX2d& points);
+// Height of a sorted surface at x; absent outside its x range.
+std::optional<double> interp(const Surface& surface, double x);
+}  // namespace detail
+
+// ------------------------------------------- import, registration, repair
+
+struct ImportResult {
+    int imported = 0;
+    std::vector<std::string> errors;  // "<file name>: <message>", one per failed file
+};
+
+// progress(file number from 1, total, file name), called after each file.
+// An exception thrown from it ends the import and stores nothing of it.
+using ImportProgress = std::function<void(int, int, const std::string&)>;
+
+// Imports every "*.dat" (any letter case) below `directory`, in sorted path
+// order, in one transaction. A file already in the catalogue keeps its id;
+// its runs stay when its coordinates are unchanged and go when they changed.
+// A failing file leaves its earlier row untouched and adds its error line.
+// `repair` absent: the stored automatic-repair switch decides.
+ImportResult import_directory(const Path& db_path, const Path& directory, const ImportProgress& progress = {},
+                              std::optional<bool> repair = std::nullopt,
+                              const std::optional<RepairOptions>& options = std::nullopt);
+
+// Registers an airfoil made inside the system; returns its new id.
+int64_t save_airfoil(const Path& db_path, const std::string& name, const std::string& filename,
+                     const Eigen::MatrixX2d& coordinates, const std::string& source,
+                     const std::string& source_format = "Selig");
+
+// Repairs a stored airfoil in place and returns the repaired points with the
+// report. `update_raw` rewrites raw_text from the repaired points.
+std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, int64_t airfoil_id,
+                                                         const std::optional<RepairOptions>& options = std::nullopt,
+                                                         bool update_raw = true);
+
+// ------------------------------------------------------- lookup and search
+
+struct SearchRecord {
+    int64_t id = 0;
+    std::string name;
+    std::string filename;
+    int64_t point_count = 0;
+    std::optional<double> max_thickness;
+    std::optional<double> max_thickness_x;
+    std::optional<double> max_camber;
+    std::optional<double> max_camber_x;
+};
+
+struct AirfoilRecord {
+    int64_t id = 0;
+    std::string name;
+    std::string filename;
+    std::string source;
+    std::string source_format;
+    int64_t point_count = 0;
+    std::optional<double> max_thickness;
+    std::optional<double> max_thickness_x;
+    std::optional<double> max_camber;
+    std::optional<double> max_camber_x;
+    std::string raw_text;
+    std::string repair_note;
+    std::string imported_at;
+};
+
+struct AirfoilSummary {
+    int64_t id = 0;
+    std::string name;
+    std::string filename;
+    int64_t point_count = 0;
+};
+
+// Name or file name containing `query` (trimmed; LIKE, ASCII case ignored),
+// thickness within [min, max], |camber| within [min, max]; ordered by name,
+// at most `limit` rows.
+std::vector<SearchRecord> search(const Path& db_path, const std::string& query = "",
+                                 std::optional<double> min_thickness = std::nullopt,
+                                 std::optional<double> max_thickness = std::nullopt,
+                                 std::optional<double> min_camber = std::nullopt,
+                                 std::optional<double> max_camber = std::nullopt, int limit = 5000);
+
+// The airfoil and its points in stored order; (absent, 0 x 2) for an unknown id.
+std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path& db_path, int64_t airfoil_id);
+
+// Every airfoil, ordered by name (ASCII case ignored).
+std::vector<AirfoilSummary> all_airfoils(const Path& db_path);
+
+// ------------------------------------------------------------ run storage
+
+// One point of a run as the store reads it: views into the caller's record.
+struct AnalysisPoint {
+    double request = 0.0;
+    bool converged = false;
+    const PointValues* values = nullptr;  // null: no values
+    const Table* cp = nullptr;            // null: no pressure data
+    const Table* bl = nullptr;            // null: no boundary-layer data
+    const Json* extra = nullptr;          // null: no solver data
+};
+
+// A run result as the store reads it.
+struct AnalysisResult {
+    std::vector<AnalysisPoint> points;
+    bool aborted = false;
+    std::string log;
+};
+
+// The store's view of any run result with the members points, aborted and log
+// whose points have request, converged, values, cp, bl and optionally extra:
+// the external program's RunResult and the theories' TheoryResult alike.
+template <class Result>
+AnalysisResult analysis_result_of(const Result& result) {
+    AnalysisResult out;
+    out.aborted = result.aborted;
+    out.log = result.log;
+    out.points.reserve(result.points.size());
+    for (const auto& p : result.points) {
+        AnalysisPoint a;
+        a.request = p.request;
+        a.converged = p.converged;
+        a.values = &p.values;
+        a.cp = p.cp ? &*p.cp : nullptr;
+        a.bl = p.bl ? &*p.bl : nullptr;
+        if constexpr (requires { p.extra; }) a.extra = p.extra ? &*p.extra : nullptr;
+        out.points.push_back(a);
+    }
+    return out;
+}
+
+// Stores one run whole or not at all and returns the new run's id. The status
+// is "failed" when `error_message` is not empty or when a result that was not
+// aborted holds no converged point (then recorded with its own message),
+// "aborted" when the result was aborted, and "completed" otherwise (also for
+// an absent result). The solver row (name, version) is made on first use.
+int64_t save_analysis(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
+                      const AnalysisResult* result, const std::string& solver_executable,
+                      const std::string& error_message = "", const std::string& solver_name = "XFOIL",
+                      const std::string& solver_version = "6.99");
+
+// Any settings record with the run-settings members and any result record
+// (RunConfig/RunResult of the external program, RunSettings/TheoryResult of
+// a theory); `result` may be null.
+template <class Config, class Result>
+int64_t save_analysis(const Path& db_path, int64_t airfoil_id, const Config& cfg, const Result* result,
+                      const std::string& solver_executable, const std::string& error_message = "",
+                      const std::string& solver_name = "XFOIL", const std::string& solver_version = "6.99") {
+    std::optional<AnalysisResult> view;
+    if (result != nullptr) view = analysis_result_of(*result);
+    return save_analysis(db_path, airfoil_id, run_settings_of(cfg), view ? &*view : nullptr, solver_executable,
+                         error_message, solver_name, solver_version);
+}
+
+// The work of save_analysis without the lock and the schema step: for callers
+// that already hold WRITE_LOCK around several writes of their own.
+int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
+                             const AnalysisResult* result, const std::string& solver_executable,
+                             const std::string& error_message, const std::string& solver_name,
+                             const std::string& solver_version);
+
+// Whether a completed run of the airfoil with the same solver name (any
+// version) and the same conditions is stored.
+bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,
+                     double alpha_start, double alpha_end, double alpha_step, double xtr_top = 1.0,
+                     double xtr_bot = 1.0, int panel_count = 160, int iter_limit = 150,
+                     const std::string& solver_name = "XFOIL");
+
+// ----------------------------------------------------- run reading, deletion
+
+struct RunRecord {
+    int64_t id = 0;
+    int64_t airfoil_id = 0;
+    int64_t solver_id = 0;
+    std::string status;
+    double reynolds = 0.0;
+    double mach = 0.0;
+    double ncrit = 0.0;
+    double xtr_top = 0.0;
+    double xtr_bot = 0.0;
+    int64_t iter_limit = 0;
+    double alpha_start = 0.0;
+    double alpha_end = 0.0;
+    double alpha_step = 0.0;
+    int64_t panel_count = 0;
+    int64_t converged_count = 0;
+    int64_t requested_count = 0;
+    std::string log;
+    std::string error_message;
+    std::string created_at;
+    std::string solver_name;
+    std::string solver_version;
+};
+
+// Columns shared by the full and the summary point records.
+struct PointRecordBase {
+    int64_t id = 0;
+    int64_t run_id = 0;
+    int64_t sequence = 0;
+    double request_alpha = 0.0;
+    bool converged = false;
+    std::optional<double> alpha;
+    std::optional<double> cl;
+    std::optional<double> cd;
+    std::optional<double> cdp;
+    std::optional<double> cm;
+    std::optional<double> top_xtr;
+    std::optional<double> bot_xtr;
+    std::optional<std::string> solver_data_json;
+};
+
+// Every column of polar_points; payloads as stored text.
+struct PointRecord : PointRecordBase {
+    std::optional<std::string> cp_json;
+    std::optional<std::string> bl_json;
+};
+
+// Without the pressure and boundary-layer bodies.
+struct PointSummary : PointRecordBase {
+    bool has_cp = false;
+    bool has_bl = false;
+};
+
+// The airfoil's runs, newest (highest id) first. Lays down the schema first.
+std::vector<RunRecord> list_analysis_runs(const Path& db_path, int64_t airfoil_id);
+
+std::pair<std::optional<RunRecord>, std::vector<PointRecord>> get_analysis_run(const Path& db_path, int64_t run_id);
+std::pair<std::optional<RunRecord>, std::vector<PointSummary>> get_analysis_run_summary(const Path& db_path,
+                                                                                       int64_t run_id);
+
+// Decoded pressure rows (x, y, Cp) of one point; absent when the point or its
+// payload is missing or does not decode as a table of numbers. A stored empty
+// array gives a table of no rows.
+std::optional<Table> get_point_cp(const Path& db_path, int64_t point_id);
+// Decoded boundary-layer rows (s, x, y, Ue/Vinf, Dstar, Theta, Cf, H), surface
+// rows first, then the wake rows.
+std::optional<Table> get_point_bl(const Path& db_path, int64_t point_id);
+
+void delete_analysis_run(const Path& db_path, int64_t run_id);
+
+// ------------------------------------------------------------- maintenance
+
+// True when the airfoil existed; its points, runs and their points go with it.
+bool delete_airfoil(const Path& db_path, int64_t airfoil_id);
+int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id);
+int64_t count_analysis_runs(const Path& db_path);
+// Characters of stored run texts and point payloads.
+int64_t analysis_data_size(const Path& db_path);
+int delete_all_analysis_runs(const Path& db_path);
+void vacuum(const Path& db_path);
+
+// The compact JSON payload of a numeric table: rows of numbers in their
+// shortest round-trip form, NaN / Infinity / -Infinity for non-finite values.
+std::string table_payload(const Table& table);
+
+}  // namespace halvane::database

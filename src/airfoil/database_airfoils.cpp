@@ -1,0 +1,283 @@
+// Airfoils entering the catalogue (folder import, registration, repair) and
+// the airfoil lookups.
+#include <algorithm>
+
+#include "airfoil/database.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::database {
+
+namespace {
+
+Eigen::MatrixX2d read_coordinates(Connection& conn, int64_t airfoil_id) {
+    auto stmt = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id = ? ORDER BY sequence");
+    stmt.bind(1, airfoil_id);
+    std::vector<double> xs, ys;
+    while (stmt.step()) {
+        xs.push_back(stmt.get_double(0));
+        ys.push_back(stmt.get_double(1));
+    }
+    Eigen::MatrixX2d out(static_cast<Eigen::Index>(xs.size()), 2);
+    for (size_t i = 0; i < xs.size(); ++i) {
+        out(static_cast<Eigen::Index>(i), 0) = xs[i];
+        out(static_cast<Eigen::Index>(i), 1) = ys[i];
+    }
+    return out;
+}
+
+// One prepared insert of coordinate rows, reused for every airfoil of an
+// operation (the batched insert).
+class CoordinateWriter {
+public:
+    explicit CoordinateWriter(Connection& conn)
+        : insert_(conn.prepare("INSERT INTO coordinates(airfoil_id, sequence, x, y) VALUES (?, ?, ?, ?)")),
+          clear_(conn.prepare("DELETE FROM coordinates WHERE airfoil_id = ?")) {}
+
+    void replace(int64_t airfoil_id, const Eigen::MatrixX2d& points) {
+        clear_.reset();
+        clear_.bind(1, airfoil_id).run();
+        for (Eigen::Index i = 0; i < points.rows(); ++i) {
+            insert_.reset();
+            insert_.bind_all(airfoil_id, static_cast<int64_t>(i), points(i, 0), points(i, 1)).run();
+        }
+    }
+
+private:
+    sqlite::Statement insert_;
+    sqlite::Statement clear_;
+};
+
+// The columns every airfoil record shares, read by name.
+template <class Record>
+void read_identity(const sqlite::Statement& s, Record& r) {
+    r.id = s.get_int("id");
+    r.name = s.get_text("name");
+    r.filename = s.get_text("filename");
+    r.point_count = s.get_int("point_count");
+    if constexpr (requires { r.max_thickness; }) {
+        r.max_thickness = s.get_optional_double("max_thickness");
+        r.max_thickness_x = s.get_optional_double("max_thickness_x");
+        r.max_camber = s.get_optional_double("max_camber");
+        r.max_camber_x = s.get_optional_double("max_camber_x");
+    }
+}
+
+bool same_points(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b) {
+    return a.rows() == b.rows() && (a.array() == b.array()).all();
+}
+
+// Stores one parsed file: a new row, or the existing row of the same file name
+// updated in place so that its id stays. Runs made on other coordinates go.
+void store_parsed(Connection& conn, CoordinateWriter& coords, const ParsedAirfoil& parsed,
+                  const std::string& raw_text) {
+    auto find = conn.prepare("SELECT id FROM airfoils WHERE filename = ?");
+    find.bind(1, parsed.filename);
+    if (find.step()) {
+        const int64_t id = find.get_int(0);
+        const bool unchanged = same_points(read_coordinates(conn, id), parsed.coordinates);
+        conn.prepare(
+                "UPDATE airfoils SET name = ?, source = ?, source_format = 'Selig', point_count = ?, "
+                "max_thickness = ?, max_thickness_x = ?, max_camber = ?, max_camber_x = ?, raw_text = ?, "
+                "repair_note = ?, imported_at = CURRENT_TIMESTAMP WHERE id = ?")
+            .bind_all(parsed.name, DEFAULT_SOURCE, parsed.point_count, parsed.max_thickness, parsed.max_thickness_x,
+                      parsed.max_camber, parsed.max_camber_x, raw_text, parsed.repair_note, id)
+            .run();
+        if (!unchanged) {
+            coords.replace(id, parsed.coordinates);
+            conn.prepare("DELETE FROM analysis_runs WHERE airfoil_id = ?").bind(1, id).run();
+        }
+        return;
+    }
+    conn.prepare(
+            "INSERT INTO airfoils(name, filename, point_count, max_thickness, max_thickness_x, max_camber, "
+            "max_camber_x, raw_text, repair_note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(parsed.name, parsed.filename, parsed.point_count, parsed.max_thickness, parsed.max_thickness_x,
+                  parsed.max_camber, parsed.max_camber_x, raw_text, parsed.repair_note)
+        .run();
+    coords.replace(conn.last_insert_rowid(), parsed.coordinates);
+}
+
+// Every "*.dat" entry below `directory` (files and anything else so named),
+// sorted by path, part by part, in lower case.
+std::vector<Path> coordinate_files(const Path& directory) {
+    std::vector<Path> files;
+    std::error_code ec;
+    auto options = std::filesystem::directory_options::skip_permission_denied;
+    for (auto it = std::filesystem::recursive_directory_iterator(directory, options, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = to_lower_ascii(it->path().filename().string());
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".dat") == 0) files.push_back(it->path());
+    }
+    auto key = [&directory](const Path& p) {
+        std::vector<std::string> parts;
+        for (const auto& part : p.lexically_relative(directory)) parts.push_back(to_lower_ascii(part.string()));
+        return parts;
+    };
+    std::vector<std::pair<std::vector<std::string>, Path>> keyed;
+    keyed.reserve(files.size());
+    for (auto& f : files) keyed.emplace_back(key(f), std::move(f));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    files.clear();
+    for (auto& [k, p] : keyed) files.push_back(std::move(p));
+    return files;
+}
+
+}  // namespace
+
+ImportResult import_directory(const Path& db_path, const Path& directory, const ImportProgress& progress,
+                              std::optional<bool> repair, const std::optional<RepairOptions>& options) {
+    initialize(db_path);
+    const bool do_repair = repair.value_or(auto_repair_enabled(db_path));
+    const std::vector<Path> files = coordinate_files(directory);
+    const int total = static_cast<int>(files.size());
+
+    ImportResult result;
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    CoordinateWriter coords(conn);
+    for (int i = 0; i < total; ++i) {
+        const Path& file = files[static_cast<size_t>(i)];
+        try {
+            const ParsedAirfoil parsed = parse_dat(file, do_repair, options);
+            const std::string raw_text = read_text(file);
+            sqlite::Savepoint savepoint(conn, "import_file");
+            store_parsed(conn, coords, parsed, raw_text);
+            savepoint.release();
+            ++result.imported;
+        } catch (const std::exception& e) {
+            result.errors.push_back(file.filename().string() + ": " + e.what());
+        }
+        if (progress) progress(i + 1, total, file.filename().string());
+    }
+    tx.commit();
+    return result;
+}
+
+int64_t save_airfoil(const Path& db_path, const std::string& name, const std::string& filename,
+                     const Eigen::MatrixX2d& coordinates, const std::string& source,
+                     const std::string& source_format) {
+    if (coordinates.rows() < 4) throw InvalidValue("有効な座標が4点未満です");
+    const std::string clean_name = strip(name);
+    const std::string clean_file = strip(filename);
+    if (clean_name.empty() || clean_file.empty()) throw InvalidValue("翼型名とファイル名を指定してください");
+    const SectionMetrics m = geometry_metrics(coordinates);
+    std::string raw_text = clean_name + "\n";
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
+        raw_text += cformat("%.9f %.9f\n", coordinates(i, 0), coordinates(i, 1));
+    }
+
+    initialize(db_path);
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    auto exists = conn.prepare("SELECT 1 FROM airfoils WHERE filename=?");
+    exists.bind(1, clean_file);
+    if (exists.step()) throw InvalidValue("同じファイル名がすでに登録されています: " + clean_file);
+    conn.prepare(
+            "INSERT INTO airfoils(name, filename, source, source_format, point_count, max_thickness, "
+            "max_thickness_x, max_camber, max_camber_x, raw_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(clean_name, clean_file, source, source_format, static_cast<int64_t>(coordinates.rows()),
+                  m.max_thickness, m.max_thickness_x, m.max_camber, m.max_camber_x, raw_text)
+        .run();
+    const int64_t id = conn.last_insert_rowid();
+    CoordinateWriter(conn).replace(id, coordinates);
+    tx.commit();
+    return id;
+}
+
+std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, int64_t airfoil_id,
+                                                         const std::optional<RepairOptions>& options,
+                                                         bool update_raw) {
+    auto [record, points] = get_airfoil(db_path, airfoil_id);
+    if (!record) throw InvalidValue("翼型が見つかりません: id=" + std::to_string(airfoil_id));
+    auto [repaired, report] = repair(points, options.value_or(RepairOptions{}));
+    const SectionMetrics m = geometry_metrics(repaired);
+    const std::string raw_text = update_raw ? format_dat(record->name, repaired) : record->raw_text;
+
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    conn.prepare(
+            "UPDATE airfoils SET point_count = ?, max_thickness = ?, max_thickness_x = ?, max_camber = ?, "
+            "max_camber_x = ?, raw_text = ?, repair_note = ? WHERE id = ?")
+        .bind_all(static_cast<int64_t>(repaired.rows()), m.max_thickness, m.max_thickness_x, m.max_camber,
+                  m.max_camber_x, raw_text, report.one_line(), airfoil_id)
+        .run();
+    CoordinateWriter(conn).replace(airfoil_id, repaired);
+    tx.commit();
+    return {repaired, report};
+}
+
+// ----------------------------------------------------------------- lookups
+
+std::vector<SearchRecord> search(const Path& db_path, const std::string& query, std::optional<double> min_thickness,
+                                 std::optional<double> max_thickness, std::optional<double> min_camber,
+                                 std::optional<double> max_camber, int limit) {
+    std::vector<std::string> conditions;
+    const std::string text = strip(query);
+    if (!text.empty()) conditions.emplace_back("(name LIKE ? OR filename LIKE ?)");
+    if (min_thickness) conditions.emplace_back("max_thickness >= ?");
+    if (max_thickness) conditions.emplace_back("max_thickness <= ?");
+    if (min_camber) conditions.emplace_back("ABS(max_camber) >= ?");
+    if (max_camber) conditions.emplace_back("ABS(max_camber) <= ?");
+    std::string sql =
+        "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
+        "FROM airfoils";
+    for (size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+    sql += " ORDER BY name COLLATE NOCASE LIMIT ?";
+
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare(sql);
+    int index = 0;
+    if (!text.empty()) {
+        const std::string pattern = "%" + text + "%";
+        stmt.bind(++index, pattern);
+        stmt.bind(++index, pattern);
+    }
+    for (const auto& bound : {min_thickness, max_thickness, min_camber, max_camber}) {
+        if (bound) stmt.bind(++index, *bound);
+    }
+    stmt.bind(++index, limit);
+    std::vector<SearchRecord> out;
+    while (stmt.step()) {
+        SearchRecord r;
+        read_identity(stmt, r);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path& db_path, int64_t airfoil_id) {
+    Connection conn = connect(db_path);
+    std::optional<AirfoilRecord> record;
+    auto stmt = conn.prepare("SELECT * FROM airfoils WHERE id = ?");
+    stmt.bind(1, airfoil_id);
+    if (stmt.step()) {
+        AirfoilRecord r;
+        read_identity(stmt, r);
+        r.source = stmt.get_text("source");
+        r.source_format = stmt.get_text("source_format");
+        r.raw_text = stmt.get_text("raw_text");
+        r.repair_note = stmt.get_text("repair_note");
+        r.imported_at = stmt.get_text("imported_at");
+        record = std::move(r);
+    }
+    return {std::move(record), read_coordinates(conn, airfoil_id)};
+}
+
+std::vector<AirfoilSummary> all_airfoils(const Path& db_path) {
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare("SELECT id, name, filename, point_count FROM airfoils ORDER BY name COLLATE NOCASE");
+    std::vector<AirfoilSummary> out;
+    while (stmt.step()) {
+        AirfoilSummary r;
+        read_identity(stmt, r);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace halvane::database

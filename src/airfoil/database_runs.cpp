@@ -1,0 +1,279 @@
+// Analysis runs: storing, matching, reading and deleting.
+#include <cmath>
+
+#include "airfoil/database.h"
+#include "common/json_text.h"
+#include "common/number_text.h"
+
+namespace halvane::database {
+
+namespace {
+
+std::string number_payload(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    return format_repr(v);
+}
+
+std::optional<double> value_of(const PointValues* values, const char* key) {
+    if (values == nullptr) return std::nullopt;
+    auto it = values->find(key);
+    if (it == values->end()) return std::nullopt;
+    return it->second;
+}
+
+// The message stored with a sweep that produced nothing usable, so that a
+// batch does not count it as done.
+constexpr const char* NO_CONVERGED_POINT = "収束した点がありません";
+
+}  // namespace
+
+std::string table_payload(const Table& table) {
+    std::string out = "[";
+    for (Eigen::Index r = 0; r < table.rows(); ++r) {
+        if (r > 0) out += ',';
+        out += '[';
+        for (Eigen::Index c = 0; c < table.cols(); ++c) {
+            if (c > 0) out += ',';
+            out += number_payload(table(r, c));
+        }
+        out += ']';
+    }
+    out += ']';
+    return out;
+}
+
+int64_t save_analysis(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg, const AnalysisResult* result,
+                      const std::string& solver_executable, const std::string& error_message,
+                      const std::string& solver_name, const std::string& solver_version) {
+    std::lock_guard lock(WRITE_LOCK);
+    initialize(db_path);
+    return save_analysis_locked(db_path, airfoil_id, cfg, result, solver_executable, error_message, solver_name,
+                                solver_version);
+}
+
+int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
+                             const AnalysisResult* result, const std::string& solver_executable,
+                             const std::string& error_message, const std::string& solver_name,
+                             const std::string& solver_version) {
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?, ?, ?)")
+        .bind_all(solver_name, solver_version, solver_executable)
+        .run();
+    auto solver = conn.prepare("SELECT id FROM solvers WHERE name=? AND version=?");
+    solver.bind_all(solver_name, solver_version);
+    if (!solver.step()) throw DatabaseError("solver row missing", 1);
+    const int64_t solver_id = solver.get_int(0);
+
+    static const std::vector<AnalysisPoint> no_points;
+    const auto& points = result != nullptr ? result->points : no_points;
+    int64_t converged = 0;
+    for (const auto& p : points) converged += p.converged ? 1 : 0;
+
+    std::string status = STATUS_COMPLETED;
+    std::string message = error_message;
+    if (!message.empty()) {
+        status = STATUS_FAILED;
+    } else if (result != nullptr && result->aborted) {
+        status = STATUS_ABORTED;
+    } else if (result != nullptr && converged == 0) {
+        status = STATUS_FAILED;
+        message = NO_CONVERGED_POINT;
+    }
+
+    conn.prepare(
+            "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+            "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, "
+            "error_message) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(airfoil_id, solver_id, status, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
+                  cfg.iter_limit, cfg.start, cfg.end, cfg.step, cfg.n_panel, converged,
+                  static_cast<int64_t>(points.size()), result != nullptr ? result->log : std::string(), message)
+        .run();
+    const int64_t run_id = conn.last_insert_rowid();
+
+    auto insert = conn.prepare(
+        "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, "
+        "bot_xtr, cp_json, bl_json, solver_data_json) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (size_t i = 0; i < points.size(); ++i) {
+        const AnalysisPoint& p = points[i];
+        std::optional<std::string> cp, bl, extra;
+        if (p.cp != nullptr) cp = table_payload(*p.cp);
+        if (p.bl != nullptr) bl = table_payload(*p.bl);
+        if (p.extra != nullptr && !p.extra->is_null()) extra = dump_json(*p.extra, JsonStyle::compact());
+        insert.reset();
+        insert
+            .bind_all(run_id, static_cast<int64_t>(i), p.request, p.converged, value_of(p.values, "alpha"),
+                      value_of(p.values, "CL"), value_of(p.values, "CD"), value_of(p.values, "CDp"),
+                      value_of(p.values, "CM"), value_of(p.values, "Top_Xtr"), value_of(p.values, "Bot_Xtr"), cp,
+                      bl, extra)
+            .run();
+    }
+    tx.commit();
+    return run_id;
+}
+
+bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,
+                     double alpha_start, double alpha_end, double alpha_step, double xtr_top, double xtr_bot,
+                     int panel_count, int iter_limit, const std::string& solver_name) {
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare(
+        "SELECT 1 FROM analysis_runs r JOIN solvers s ON s.id = r.solver_id "
+        "WHERE r.airfoil_id = ? AND r.status = 'completed' AND s.name = ? AND ABS(r.reynolds - ?) < 0.5 "
+        "AND ABS(r.mach - ?) < 1e-8 AND ABS(r.ncrit - ?) < 1e-8 AND ABS(r.alpha_start - ?) < 1e-8 "
+        "AND ABS(r.alpha_end - ?) < 1e-8 AND ABS(r.alpha_step - ?) < 1e-8 AND ABS(r.xtr_top - ?) < 1e-8 "
+        "AND ABS(r.xtr_bot - ?) < 1e-8 AND r.panel_count = ? AND r.iter_limit = ? LIMIT 1");
+    stmt.bind_all(airfoil_id, solver_name, reynolds, mach, ncrit, alpha_start, alpha_end, alpha_step, xtr_top,
+                  xtr_bot, panel_count, iter_limit);
+    return stmt.step();
+}
+
+// ------------------------------------------------------------------ reading
+
+namespace {
+
+constexpr const char* RUN_SELECT =
+    "SELECT r.*, s.name AS solver_name, s.version AS solver_version FROM analysis_runs r "
+    "JOIN solvers s ON s.id = r.solver_id ";
+
+RunRecord read_run(const sqlite::Statement& s) {
+    RunRecord r;
+    r.id = s.get_int("id");
+    r.airfoil_id = s.get_int("airfoil_id");
+    r.solver_id = s.get_int("solver_id");
+    r.status = s.get_text("status");
+    r.reynolds = s.get_double("reynolds");
+    r.mach = s.get_double("mach");
+    r.ncrit = s.get_double("ncrit");
+    r.xtr_top = s.get_double("xtr_top");
+    r.xtr_bot = s.get_double("xtr_bot");
+    r.iter_limit = s.get_int("iter_limit");
+    r.alpha_start = s.get_double("alpha_start");
+    r.alpha_end = s.get_double("alpha_end");
+    r.alpha_step = s.get_double("alpha_step");
+    r.panel_count = s.get_int("panel_count");
+    r.converged_count = s.get_int("converged_count");
+    r.requested_count = s.get_int("requested_count");
+    r.log = s.get_text("log");
+    r.error_message = s.get_text("error_message");
+    r.created_at = s.get_text("created_at");
+    r.solver_name = s.get_text("solver_name");
+    r.solver_version = s.get_text("solver_version");
+    return r;
+}
+
+void read_point_base(const sqlite::Statement& s, PointRecordBase& p) {
+    p.id = s.get_int("id");
+    p.run_id = s.get_int("run_id");
+    p.sequence = s.get_int("sequence");
+    p.request_alpha = s.get_double("request_alpha");
+    p.converged = s.get_int("converged") != 0;
+    p.alpha = s.get_optional_double("alpha");
+    p.cl = s.get_optional_double("cl");
+    p.cd = s.get_optional_double("cd");
+    p.cdp = s.get_optional_double("cdp");
+    p.cm = s.get_optional_double("cm");
+    p.top_xtr = s.get_optional_double("top_xtr");
+    p.bot_xtr = s.get_optional_double("bot_xtr");
+    p.solver_data_json = s.get_optional_text("solver_data_json");
+}
+
+std::optional<RunRecord> read_run_by_id(Connection& conn, int64_t run_id) {
+    auto stmt = conn.prepare(std::string(RUN_SELECT) + "WHERE r.id = ?");
+    stmt.bind(1, run_id);
+    if (!stmt.step()) return std::nullopt;
+    return read_run(stmt);
+}
+
+// A stored payload as a numeric table; absent when it is not a JSON array of
+// equally long arrays of numbers.
+std::optional<Table> decode_table(const Path& db_path, int64_t point_id, const char* column) {
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare(std::string("SELECT ") + column + ", typeof(" + column +
+                             ") AS kind FROM polar_points WHERE id = ?");
+    stmt.bind(1, point_id);
+    if (!stmt.step() || stmt.get_text("kind") != "text") return std::nullopt;
+    const std::string text = stmt.get_text(0);
+    if (text.empty()) return std::nullopt;
+    const Json json = try_parse_json(text);
+    if (json.is_discarded() || !json.is_array()) return std::nullopt;
+    if (json.empty()) return Table(0, 0);
+    const size_t cols = json.front().is_array() ? json.front().size() : 0;
+    Table table(static_cast<Eigen::Index>(json.size()), static_cast<Eigen::Index>(cols));
+    for (size_t r = 0; r < json.size(); ++r) {
+        const Json& row = json[r];
+        if (!row.is_array() || row.size() != cols) return std::nullopt;
+        for (size_t c = 0; c < cols; ++c) {
+            if (!row[c].is_number()) return std::nullopt;
+            table(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = row[c].get<double>();
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+std::vector<RunRecord> list_analysis_runs(const Path& db_path, int64_t airfoil_id) {
+    initialize(db_path);
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare(std::string(RUN_SELECT) + "WHERE r.airfoil_id = ? ORDER BY r.id DESC");
+    stmt.bind(1, airfoil_id);
+    std::vector<RunRecord> out;
+    while (stmt.step()) out.push_back(read_run(stmt));
+    return out;
+}
+
+std::pair<std::optional<RunRecord>, std::vector<PointRecord>> get_analysis_run(const Path& db_path, int64_t run_id) {
+    Connection conn = connect(db_path);
+    auto run = read_run_by_id(conn, run_id);
+    auto stmt = conn.prepare("SELECT * FROM polar_points WHERE run_id = ? ORDER BY sequence");
+    stmt.bind(1, run_id);
+    std::vector<PointRecord> points;
+    while (stmt.step()) {
+        PointRecord p;
+        read_point_base(stmt, p);
+        p.cp_json = stmt.get_optional_text("cp_json");
+        p.bl_json = stmt.get_optional_text("bl_json");
+        points.push_back(std::move(p));
+    }
+    return {std::move(run), std::move(points)};
+}
+
+std::pair<std::optional<RunRecord>, std::vector<PointSummary>> get_analysis_run_summary(const Path& db_path,
+                                                                                       int64_t run_id) {
+    Connection conn = connect(db_path);
+    auto run = read_run_by_id(conn, run_id);
+    auto stmt = conn.prepare(
+        "SELECT id, run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, bot_xtr, "
+        "solver_data_json, CASE WHEN cp_json IS NULL THEN 0 ELSE 1 END AS has_cp, "
+        "CASE WHEN bl_json IS NULL THEN 0 ELSE 1 END AS has_bl FROM polar_points WHERE run_id = ? "
+        "ORDER BY sequence");
+    stmt.bind(1, run_id);
+    std::vector<PointSummary> points;
+    while (stmt.step()) {
+        PointSummary p;
+        read_point_base(stmt, p);
+        p.has_cp = stmt.get_int("has_cp") != 0;
+        p.has_bl = stmt.get_int("has_bl") != 0;
+        points.push_back(std::move(p));
+    }
+    return {std::move(run), std::move(points)};
+}
+
+std::optional<Table> get_point_cp(const Path& db_path, int64_t point_id) {
+    return decode_table(db_path, point_id, "cp_json");
+}
+
+std::optional<Table> get_point_bl(const Path& db_path, int64_t point_id) {
+    return decode_table(db_path, point_id, "bl_json");
+}
+
+void delete_analysis_run(const Path& db_path, int64_t run_id) {
+    std::lock_guard lock(WRITE_LOCK);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    conn.prepare("DELETE FROM analysis_runs WHERE id=?").bind(1, run_id).run();
+    tx.commit();
+}
+
+}  // namespace halvane::database

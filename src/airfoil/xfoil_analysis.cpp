@@ -1,0 +1,197 @@
+#include "airfoil/xfoil_analysis.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/data_location.h"
+#include "common/number_text.h"
+
+namespace halvane::xfoil {
+
+namespace {
+
+// A temporary folder of one adapter call, removed on every way out.
+class CallFolder {
+public:
+    explicit CallFolder(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+        }
+        path_ = pattern;
+    }
+    ~CallFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    CallFolder(const CallFolder&) = delete;
+    CallFolder& operator=(const CallFolder&) = delete;
+    std::string file(const char* name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+const Json& required(const Json& settings, const char* key) {
+    if (!settings.is_object() || !settings.contains(key)) throw MissingSetting(key);
+    return settings.at(key);
+}
+
+std::string find_or_fail(const std::optional<std::string>& hint) {
+    auto exe = find_solver(hint);
+    if (!exe || exe->empty()) throw FileNotFound("propeller/xfoil.exe が見つかりません");
+    return *exe;
+}
+
+// XFOIL's own reader needs at least 10 points; say so before a child starts.
+void check_point_count(const Eigen::MatrixX2d& coordinates) {
+    if (coordinates.rows() < 10) {
+        throw XfoilError("XFOIL で解析するには 10 点以上の座標が必要です (" + std::to_string(coordinates.rows()) +
+                         " 点)");
+    }
+}
+
+}  // namespace
+
+std::string default_xfoil() {
+#ifdef _WIN32
+    return (executable_folder() / "xfoil.exe").string();
+#else
+    return (executable_folder() / "xfoil").string();
+#endif
+}
+
+std::optional<std::string> find_solver(const std::optional<std::string>& hint) {
+    std::vector<std::optional<std::string>> candidates = {hint};
+    if (const char* env = std::getenv("XFOIL_PATH")) candidates.emplace_back(env);
+    candidates.emplace_back(default_xfoil());
+    for (const auto& c : candidates) {
+        std::error_code ec;
+        if (c && !c->empty() && std::filesystem::is_regular_file(*c, ec)) {
+            return std::filesystem::absolute(*c).lexically_normal().string();
+        }
+    }
+    return find_xfoil_exe();
+}
+
+RunConfig config_from_settings(const Json& settings, const std::string& name, const std::string& dat_path,
+                               bool optional_dumps) {
+    RunConfig cfg;
+    cfg.n_panel = required(settings, "n_panel").get<int>();
+    cfg.reynolds = required(settings, "reynolds").get<double>();
+    cfg.mach = required(settings, "mach").get<double>();
+    cfg.ncrit = required(settings, "ncrit").get<double>();
+    cfg.xtr_top = required(settings, "xtr_top").get<double>();
+    cfg.xtr_bot = required(settings, "xtr_bot").get<double>();
+    cfg.iter_limit = required(settings, "iter_limit").get<int>();
+    cfg.retries = required(settings, "retries").get<int>();
+    cfg.start = required(settings, "alpha_start").get<double>();
+    cfg.end = required(settings, "alpha_end").get<double>();
+    cfg.step = required(settings, "alpha_step").get<double>();
+    if (optional_dumps) {
+        cfg.want_cp = settings.value("want_cp", false);
+        cfg.want_bl = settings.value("want_bl", false);
+    } else {
+        cfg.want_cp = required(settings, "want_cp").get<bool>();
+        cfg.want_bl = required(settings, "want_bl").get<bool>();
+    }
+    cfg.source = "file";
+    cfg.dat_path = dat_path;
+    cfg.airfoil_label = name;
+    cfg.repanel = true;
+    cfg.viscous = true;
+    cfg.mode = "alpha";
+    return cfg;
+}
+
+XfoilRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates, const Json& settings,
+                     const ProgressFn& progress, const std::optional<std::string>& exe_hint,
+                     const CancelFn& is_cancelled, const SessionOptions& options) {
+    const std::string exe = find_or_fail(exe_hint);
+    CallFolder folder("airfoil_db_");
+    const std::string input = folder.file("input.dat");
+    write_airfoil_dat(input, name, coordinates);
+    RunConfig cfg = config_from_settings(settings, name, input);
+    check_point_count(coordinates);
+    RunResult result = XfoilRunner(exe, std::nullopt, options).run(cfg, progress, {}, is_cancelled);
+    return {std::move(cfg), std::move(result), exe};
+}
+
+OrderedMap<double, Table> inviscid_cp(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                      const std::vector<double>& alphas, double n_panel, double mach,
+                                      const std::optional<std::string>& exe_hint, const SessionOptions& options) {
+    const std::string exe = find_or_fail(exe_hint);
+    OrderedMap<double, Table> out;
+    if (alphas.empty()) return out;
+    check_point_count(coordinates);
+    CallFolder folder("airfoil_inv_");
+    const std::string input = folder.file("input.dat");
+    write_airfoil_dat(input, name, coordinates);
+    XfoilSession session(exe, std::nullopt, {}, options);
+    try {
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
+        session.setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
+        session.polar_begin(session.temp_name("polar", "txt"));
+        for (double alpha : alphas) {
+            if (!session.solve_point("alpha", alpha, 0).first) continue;
+            if (auto cp = session.dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
+        }
+        try {
+            session.polar_end();
+        } catch (const std::exception&) {
+        }
+    } catch (...) {
+        session.dispose();
+        throw;
+    }
+    session.dispose();
+    return out;
+}
+
+std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                                         const Json& settings, const ProgressFn& progress,
+                                                         const CancelFn& is_cancelled) {
+    CallFolder folder("airfoil_batch_");
+    const std::string input = folder.file("input.dat");
+    write_airfoil_dat(input, name, coordinates);
+    RunConfig cfg = config_from_settings(settings, name, input, true);
+    check_point_count(coordinates);
+    auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options_);
+    {
+        std::lock_guard lock(mutex_);
+        session_ = session;
+    }
+    auto clear = [this] {
+        std::lock_guard lock(mutex_);
+        session_.reset();
+    };
+    RunResult result;
+    try {
+        session->start();
+        session->load_file(input);
+        session->repanel({.npan = cfg.n_panel});
+        result = run_sweep(*session, cfg, progress, is_cancelled);
+        result.log = session->log();
+    } catch (...) {
+        clear();
+        session->dispose();
+        throw;
+    }
+    clear();
+    session->dispose();
+    return {std::move(cfg), std::move(result)};
+}
+
+void CancellableAnalysis::abort() {
+    std::shared_ptr<XfoilSession> session;
+    {
+        std::lock_guard lock(mutex_);
+        session = session_;
+    }
+    if (session) session->abort();
+}
+
+}  // namespace halvane::xfoil

@@ -1,0 +1,502 @@
+#include "airfoil/xfoil_interface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <unistd.h>
+
+#include "common/data_location.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "common/text.h"
+
+namespace halvane::xfoil {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// printf fixed text with "nan" for every NaN (printf may write "-nan").
+std::string fixed_or_nan(double v, int decimals) {
+    if (std::isnan(v)) return "nan";
+    return format_fixed(v, decimals);
+}
+
+std::string general_or_nan(double v, int precision = 6) {
+    if (std::isnan(v)) return "nan";
+    return format_g(v, precision);
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileNotFound("ファイルを開けません: " + path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file's lines, each byte one character (Latin-1), as UTF-8 text.
+std::vector<std::string> latin1_lines(const std::string& path) {
+    const std::string bytes = read_bytes(path);
+    std::u32string text(bytes.size(), U'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
+    return split_lines(utf8_encode(text));
+}
+
+bool is_regular_file(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string absolute_normal(const std::filesystem::path& p) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(p, ec);
+    return (ec ? p : abs).lexically_normal().string();
+}
+
+// Only blanks, digits and the characters of a number: a line of that kind with
+// two numbers reads as coordinates.
+bool only_number_characters(std::string_view line) {
+    if (line.empty()) return false;
+    for (char32_t c : utf8_decode(line)) {
+        if (is_space(c)) continue;
+        if (c < 0x80 && (is_digit(static_cast<char>(c)) || std::string_view(".eEdD+-").find(static_cast<char>(c)) !=
+                                                              std::string_view::npos)) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+Eigen::MatrixX2d to_matrix(const std::vector<std::array<double, 2>>& rows) {
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(rows.size()), 2);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        m(static_cast<Eigen::Index>(i), 0) = rows[i][0];
+        m(static_cast<Eigen::Index>(i), 1) = rows[i][1];
+    }
+    return m;
+}
+
+Table to_table(const std::vector<std::vector<double>>& rows, Eigen::Index cols) {
+    Table t(static_cast<Eigen::Index>(rows.size()), cols);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (Eigen::Index c = 0; c < cols; ++c) t(static_cast<Eigen::Index>(r), c) = rows[r][static_cast<size_t>(c)];
+    }
+    return t;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The Reynolds number of a polar header written as "Re =  1.000 e 6": the
+// first place where "Re", "=", a mantissa of digits and points, the letter e
+// and exponent digits follow each other (blanks allowed between them).
+std::optional<double> reynolds_of_header(std::string_view line) {
+    for (size_t at = line.find("Re"); at != std::string_view::npos; at = line.find("Re", at + 1)) {
+        size_t i = at + 2;
+        auto skip = [&] {
+            while (i < line.size() && is_blank(line[i])) ++i;
+        };
+        skip();
+        if (i >= line.size() || line[i] != '=') continue;
+        ++i;
+        skip();
+        const size_t m0 = i;
+        while (i < line.size() && (is_digit(line[i]) || line[i] == '.')) ++i;
+        if (i == m0) continue;
+        const std::string mantissa(line.substr(m0, i - m0));
+        skip();
+        if (i >= line.size() || line[i] != 'e') continue;
+        ++i;
+        skip();
+        const size_t e0 = i;
+        while (i < line.size() && is_digit(line[i])) ++i;
+        if (i == e0) continue;
+        const auto m = parse_double(mantissa);
+        const auto e = parse_double(line.substr(e0, i - e0));
+        if (!m || !e) return std::nullopt;
+        return *m * std::pow(10.0, *e);
+    }
+    return std::nullopt;
+}
+
+bool looks_like_lednicer(const Eigen::MatrixX2d& c) {
+    if (c.rows() == 0 || c(0, 0) > 0.2) return false;
+    std::vector<Eigen::Index> near_zero;
+    for (Eigen::Index i = 0; i < c.rows(); ++i) {
+        if (c(i, 0) < 1e-6) near_zero.push_back(i);
+    }
+    return near_zero.size() >= 2 && near_zero.back() - near_zero.front() > 5;
+}
+
+// Upper surface (leading to trailing edge) reversed, then the lower surface;
+// a lower surface that starts at the same leading-edge point does not repeat it.
+Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < c.rows(); ++i) {
+        if (c(i, 0) > c(te, 0)) te = i;
+    }
+    const Eigen::Index n_lower = c.rows() - te - 1;
+    if (n_lower <= 0) return c;
+    Eigen::Index lower_start = te + 1;
+    if (c(lower_start, 0) == c(0, 0) && c(lower_start, 1) == c(0, 1)) ++lower_start;
+    Eigen::MatrixX2d out(te + 1 + (c.rows() - lower_start), 2);
+    Eigen::Index k = 0;
+    for (Eigen::Index i = te; i >= 0; --i) out.row(k++) = c.row(i);
+    for (Eigen::Index i = lower_start; i < c.rows(); ++i) out.row(k++) = c.row(i);
+    return out;
+}
+
+// The point-count line under the name of a Lednicer file ("61. 61."): two
+// whole numbers far above a unit chord.
+bool is_point_count_line(double x, double y) {
+    return x > 1.5 && y > 1.5 && x == std::floor(x) && y == std::floor(y);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+std::vector<double> RunConfig::sweep_values() const {
+    if (step == 0.0 || start == end) return {start};
+    const long long n = trunc_to_int(std::fabs(end - start) / std::fabs(step) + 1e-6);
+    const double inc = end >= start ? std::fabs(step) : -std::fabs(step);
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(n + 1));
+    for (long long i = 0; i <= n; ++i) out.push_back(round_decimals(start + static_cast<double>(i) * inc, 6));
+    return out;
+}
+
+std::string RunConfig::label() const {
+    std::string airfoil = airfoil_label;
+    if (airfoil.empty()) {
+        if (source == "naca") {
+            airfoil = "NACA " + naca;
+        } else {
+            std::string tail = dat_path;
+            const size_t slash = tail.find_last_of("/\\");
+            if (slash != std::string::npos) tail = tail.substr(slash + 1);
+            if (tail.size() >= 2 && tail[1] == ':' && std::isalpha(static_cast<unsigned char>(tail[0]))) {
+                tail = tail.substr(2);
+            }
+            airfoil = tail;
+        }
+    }
+    std::string cond = viscous ? "Re=" + general_or_nan(reynolds, 3) + " N=" + general_or_nan(ncrit) : "非粘性";
+    if (mach > 0) cond += " M=" + general_or_nan(mach);
+    if (flow_type != 1) cond += " TYPE" + std::to_string(flow_type);
+    return airfoil + " / " + cond;
+}
+
+double OperPoint::alpha() const {
+    auto it = values.find("alpha");
+    if (it == values.end() || !it->second) return std::numeric_limits<double>::quiet_NaN();
+    return *it->second;
+}
+
+std::string OperPoint::title(const std::string& mode) const {
+    if (!converged) {
+        std::string tag = mode == "alpha" ? "alpha" : mode == "cl" ? "CL" : mode == "cli" ? "CLi" : "値";
+        return tag + " = " + general_or_nan(request) + "  (未収束)";
+    }
+    auto get = [this](const char* key) {
+        auto it = values.find(key);
+        return it == values.end() || !it->second ? std::numeric_limits<double>::quiet_NaN() : *it->second;
+    };
+    return "alpha = " + fixed_or_nan(get("alpha"), 3) + "   CL = " + fixed_or_nan(get("CL"), 4) +
+           "   CD = " + fixed_or_nan(get("CD"), 5);
+}
+
+std::optional<Eigen::VectorXd> RunResult::column(const std::string& name) const {
+    auto it = std::find(columns.begin(), columns.end(), name);
+    if (it == columns.end() || polar.size() == 0) return std::nullopt;
+    const auto j = static_cast<Eigen::Index>(it - columns.begin());
+    if (j >= polar.cols()) return std::nullopt;
+    return Eigen::VectorXd(polar.col(j));
+}
+
+std::vector<OperPoint> RunResult::converged_points() const {
+    std::vector<OperPoint> out;
+    for (const auto& p : points) {
+        if (p.converged) out.push_back(p);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ working files
+
+const std::array<const char*, 8> BL_COLUMNS = {"s", "x", "y", "Ue/Vinf", "Dstar", "Theta", "Cf", "H"};
+
+std::vector<double> scan_numbers(std::string_view s) {
+    std::vector<double> out;
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        size_t m = i;
+        if (s[m] == '+' || s[m] == '-') ++m;
+        bool mantissa = false;
+        if (m < n && is_digit(s[m])) {
+            while (m < n && is_digit(s[m])) ++m;
+            if (m < n && s[m] == '.') {
+                ++m;
+                while (m < n && is_digit(s[m])) ++m;
+            }
+            mantissa = true;
+        } else if (m + 1 < n && s[m] == '.' && is_digit(s[m + 1])) {
+            ++m;
+            while (m < n && is_digit(s[m])) ++m;
+            mantissa = true;
+        }
+        if (!mantissa) {
+            ++i;
+            continue;
+        }
+        if (m < n && std::string_view("EeDd").find(s[m]) != std::string_view::npos) {
+            size_t k = m + 1;
+            if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+            if (k < n && is_digit(s[k])) {
+                while (k < n && is_digit(s[k])) ++k;
+                m = k;
+            }
+        }
+        std::string token(s.substr(i, m - i));
+        for (char& c : token) {
+            if (c == 'D') c = 'E';
+            if (c == 'd') c = 'e';
+        }
+        if (auto v = parse_double(token)) out.push_back(*v);
+        i = m;
+    }
+    return out;
+}
+
+std::optional<std::string> find_xfoil_exe(const std::optional<std::string>& hint) {
+#ifdef _WIN32
+    const char* exe_name = "xfoil.exe";
+#else
+    const char* exe_name = "xfoil";
+#endif
+    if (hint && is_regular_file(*hint)) return absolute_normal(*hint);
+    std::error_code ec;
+    for (const auto& folder : {executable_folder(), std::filesystem::current_path(ec)}) {
+        if (folder.empty()) continue;
+        for (const auto& candidate :
+             {folder / exe_name, folder / "XFOIL6.99" / exe_name, folder / "xfoil" / exe_name}) {
+            if (is_regular_file(candidate.string())) return absolute_normal(candidate);
+        }
+    }
+    if (const char* path_env = std::getenv("PATH")) {
+        for (const auto& dir : split(path_env, ":")) {
+            if (dir.empty()) continue;
+            const auto candidate = std::filesystem::path(dir) / exe_name;
+            if (is_regular_file(candidate.string()) && ::access(candidate.c_str(), X_OK) == 0) {
+                return absolute_normal(candidate);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw FileNotFound("ファイルが見つかりません: " + path);
+    // Invalid UTF-8 bytes become U+FFFD.
+    std::u32string decoded = utf8_decode(read_bytes(path));
+    // A byte-order mark is no part of the first line (it would turn a first
+    // coordinate line into a name line).
+    if (!decoded.empty() && decoded.front() == U'\uFEFF') decoded.erase(0, 1);
+    const std::string text = utf8_encode(decoded);
+    std::vector<std::string> lines;
+    for (auto& line : split_lines(text)) {
+        if (!strip(line).empty()) lines.push_back(std::move(line));
+    }
+    if (lines.empty()) throw XfoilError("座標ファイルが空です: " + path);
+
+    std::string name;
+    size_t first_data = 0;
+    if (scan_numbers(lines[0]).size() < 2 || !only_number_characters(lines[0])) {
+        name = strip(lines[0]);
+        first_data = 1;
+    }
+    std::vector<std::array<double, 2>> rows;
+    for (size_t i = first_data; i < lines.size(); ++i) {
+        const auto nums = scan_numbers(lines[i]);
+        if (nums.size() >= 2 && std::fabs(nums[0]) < 10000.0 && std::fabs(nums[1]) < 10000.0) {
+            rows.push_back({nums[0], nums[1]});
+        }
+    }
+    // The point-count line of a Lednicer file ("61. 61.") is no point: drop it
+    // when what follows it is in Lednicer order.
+    if (rows.size() > 1 && is_point_count_line(rows[0][0], rows[0][1]) &&
+        looks_like_lednicer(to_matrix(std::vector<std::array<double, 2>>(rows.begin() + 1, rows.end())))) {
+        rows.erase(rows.begin());
+    }
+    if (rows.size() < 10) {
+        throw XfoilError("座標点が読み取れません (" + std::to_string(rows.size()) + " 点): " + path);
+    }
+    Eigen::MatrixX2d coords = to_matrix(rows);
+    if (looks_like_lednicer(coords)) coords = lednicer_to_selig(coords);
+    if (name.empty()) name = std::filesystem::path(path).stem().string();
+    return {name, coords};
+}
+
+void write_airfoil_dat(const std::string& path, const std::string& name, const Eigen::MatrixX2d& coords) {
+    // Printable ASCII only, and no ">" so that XFOIL's echo of the name can
+    // never look like one of its prompts (" c>", "y/n>").
+    std::string clean;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b <= 0x7e && c != '>') clean.push_back(c);
+    }
+    clean = strip(clean);
+    if (clean.empty()) clean = "airfoil";
+    if (only_number_characters(clean) && scan_numbers(clean).size() >= 2) clean = "foil " + clean;
+    if (clean.size() > 60) clean.resize(60);
+    std::string text = clean + "\n";
+    for (Eigen::Index i = 0; i < coords.rows(); ++i) text += cformat("%12.6f%12.6f\n", coords(i, 0), coords(i, 1));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw Error("ファイルを書き込めません: " + path);
+    out << text;
+    out.close();
+    if (!out) throw Error("ファイルを書き込めません: " + path);
+}
+
+PolarFile parse_polar_file(const std::string& path) {
+    PolarFile out;
+    if (!is_regular_file(path)) return out;
+    bool table = false;
+    std::vector<std::vector<double>> rows;
+    for (const auto& line : latin1_lines(path)) {
+        if (!table) {
+            if (line.find("Calculated polar for:") != std::string::npos) {
+                out.info.name = strip(line.substr(line.find(':') + 1));
+            } else if (line.find("Mach =") != std::string::npos && line.find("Re =") != std::string::npos) {
+                const auto nums = scan_numbers(line);
+                if (nums.size() >= 3) {
+                    out.info.mach = nums.front();
+                    out.info.ncrit = nums.back();
+                    out.info.re = reynolds_of_header(line).value_or(nums[1]);
+                }
+            } else if (line.find("xtrf") != std::string::npos) {
+                const auto nums = scan_numbers(line);
+                if (nums.size() >= 2) {
+                    out.info.xtr_top = nums[0];
+                    out.info.xtr_bot = nums[1];
+                }
+            } else if (line.find("alpha") != std::string::npos && line.find("CL") != std::string::npos) {
+                out.columns = split_whitespace(line);
+                table = true;
+            }
+            continue;
+        }
+        const std::string t = strip(line);
+        if (t.find_first_not_of(" -") == std::string::npos) continue;
+        const auto nums = scan_numbers(line);
+        if (nums.size() < out.columns.size()) continue;
+        rows.emplace_back(nums.begin(), nums.begin() + static_cast<std::ptrdiff_t>(out.columns.size()));
+    }
+    out.table = to_table(rows, static_cast<Eigen::Index>(out.columns.size()));
+    return out;
+}
+
+namespace {
+
+struct CpRows {
+    std::vector<std::vector<double>> three;  // (x, y, Cp)
+    std::vector<std::vector<double>> two;    // (x, Cp)
+};
+
+CpRows read_cp_rows(const std::string& path) {
+    CpRows rows;
+    for (const auto& line : latin1_lines(path)) {
+        const std::string t = strip(line);
+        if (!t.empty() && t[0] == '#') continue;
+        if (line.find("Alfa") != std::string::npos) continue;
+        auto nums = scan_numbers(line);
+        if (nums.size() == 3) rows.three.push_back(std::move(nums));
+        if (nums.size() == 2) rows.two.push_back(std::move(nums));
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool cp_file_has_two_columns(const std::string& path) {
+    if (!is_regular_file(path)) return false;
+    const CpRows rows = read_cp_rows(path);
+    return rows.three.size() < 10 && rows.two.size() >= 10;
+}
+
+std::optional<Table> parse_cp_file(const std::string& path, const Eigen::MatrixX2d* nodes) {
+    if (!is_regular_file(path)) return std::nullopt;
+    const CpRows rows = read_cp_rows(path);
+    if (rows.three.size() >= 10) return to_table(rows.three, 3);
+    if (rows.two.size() < 10) return std::nullopt;
+    const size_t n = rows.two.size();
+    const bool have_y = nodes != nullptr && static_cast<size_t>(nodes->rows()) == n;
+    Table t(static_cast<Eigen::Index>(n), 3);
+    for (size_t i = 0; i < n; ++i) {
+        const auto r = static_cast<Eigen::Index>(i);
+        t(r, 0) = rows.two[i][0];
+        t(r, 1) = have_y ? (*nodes)(r, 1) : std::numeric_limits<double>::quiet_NaN();
+        t(r, 2) = rows.two[i][1];
+    }
+    return t;
+}
+
+std::optional<Table> parse_bl_file(const std::string& path) {
+    if (!is_regular_file(path)) return std::nullopt;
+    std::vector<std::vector<double>> rows;
+    for (const auto& line : latin1_lines(path)) {
+        const std::string t = strip(line);
+        if (!t.empty() && t[0] == '#') continue;
+        auto nums = scan_numbers(line);
+        if (nums.size() < 8) continue;
+        nums.resize(8);
+        rows.push_back(std::move(nums));
+    }
+    if (rows.size() < 10) return std::nullopt;
+    return to_table(rows, 8);
+}
+
+std::pair<Table, Table> split_bl_wake(const Table& bl) {
+    for (Eigen::Index i = 0; i + 1 < bl.rows(); ++i) {
+        if (bl(i + 1, 0) <= bl(i, 0)) {
+            return {bl.topRows(i + 1), bl.bottomRows(bl.rows() - i - 1)};
+        }
+    }
+    return {bl, Table(0, bl.cols())};
+}
+
+std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> split_surfaces(const Eigen::MatrixX2d& coords) {
+    if (coords.rows() == 0) throw InvalidValue("座標がありません");
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < coords.rows(); ++i) {
+        if (coords(i, 0) < coords(le, 0)) le = i;
+    }
+    Eigen::MatrixX2d upper = coords.topRows(le + 1).colwise().reverse();
+    Eigen::MatrixX2d lower = coords.bottomRows(coords.rows() - le);
+    return {upper, lower};
+}
+
+GeometryMetrics geometry_metrics(const Eigen::MatrixX2d& coords) {
+    const auto [upper, lower] = split_surfaces(coords);
+    GeometryMetrics m;
+    m.x = linspace(0.0, 1.0, 401);
+    const Eigen::VectorXd yu = interp(m.x, upper.col(0), upper.col(1));
+    const Eigen::VectorXd yl = interp(m.x, lower.col(0), lower.col(1));
+    m.thickness = yu - yl;
+    m.camber = (yu + yl) / 2.0;
+    const Eigen::Index it = argmax(m.thickness);
+    const Eigen::Index ic = argmax(m.camber.cwiseAbs());
+    m.t_max = m.thickness(it);
+    m.t_max_x = m.x(it);
+    m.camber_max = m.camber(ic);
+    m.camber_max_x = m.x(ic);
+    m.te_gap = std::fabs(coords(0, 1) - coords(coords.rows() - 1, 1));
+    m.n = static_cast<int>(coords.rows());
+    return m;
+}
+
+}  // namespace halvane::xfoil

@@ -1,0 +1,227 @@
+// One XFOIL process kept running as a child and steered line by line through
+// its menu prompts, the commands built on that conversation, and the polar
+// sweep runner.
+//
+// XFOIL runs without a shell, with its standard output and error merged, in a
+// working folder of its own (removed by dispose()), with
+// GFORTRAN_UNBUFFERED_ALL=y and the DISPLAY of the application's private X
+// server (this XFOIL build computes nothing with its graphics off). Every read
+// has a time-out; abort() may be called from any other thread and ends the
+// child within a few tens of milliseconds.
+#pragma once
+
+#include <Eigen/Core>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/theory_result.h"
+#include "airfoil/xfoil_interface.h"
+
+class QProcess;
+
+namespace halvane::xfoil {
+
+// Menus, named by the command that enters them.
+inline constexpr const char* MENU_TOP = "TOP";
+inline constexpr const char* MENU_OPER = "OPER";
+inline constexpr const char* MENU_GDES = "GDES";
+inline constexpr const char* MENU_MDES = "MDES";
+inline constexpr const char* MENU_QDES = "QDES";
+inline constexpr const char* MENU_VPAR = "VPAR";
+inline constexpr const char* MENU_CAMB = "CAMB";
+inline constexpr const char* MENU_PPAR = "PPAR";
+inline constexpr const char* MENU_PLOP = "PLOP";
+inline constexpr const char* MENU_UNKNOWN = "?";
+
+using EchoFn = std::function<void(const std::string&)>;
+
+struct SessionOptions {
+    // Longest wait for one answer of XFOIL (from the command to its prompt).
+    std::chrono::milliseconds read_timeout{60000};
+    // false: the child gets no DISPLAY at all; only for stand-ins of XFOIL
+    // that draw nothing.
+    bool private_display = true;
+};
+
+// XFOIL's current settings as its settings file (WDEF) gives them.
+struct XfoilState {
+    int npan = 160;
+    double cvpar = 1.0;
+    double cterat = 0.15;
+    double ctrrat = 0.2;
+    double xsref1 = 1.0;
+    double xsref2 = 1.0;
+    double xpref1 = 1.0;
+    double xpref2 = 1.0;
+    int matyp = 1;
+    double mach = 0.0;
+    double vaccel = 0.01;
+    int retyp = 1;
+    double reynolds = 0.0;
+    double ncrit = 9.0;
+    double xtr_top = 1.0;
+    double xtr_bot = 1.0;
+    std::string name;
+    bool viscous = false;
+    int n_current = 0;
+    int n_buffer = 0;
+
+    // "<name>   Re=1,000,000  Ncrit=9   パネル 200"
+    std::string summary() const;
+};
+
+// Panelling changes sent through PPAR; absent values are left as they are.
+struct PanelSettings {
+    std::optional<int> npan = std::nullopt;
+    std::optional<double> cvpar = std::nullopt;
+    std::optional<double> cterat = std::nullopt;
+    std::optional<double> ctrrat = std::nullopt;
+    std::optional<std::pair<double, double>> xtop = std::nullopt;
+    std::optional<std::pair<double, double>> xbot = std::nullopt;
+};
+
+class XfoilSession {
+public:
+    // exe_path must name an existing file (XfoilError otherwise; no folder is
+    // made). workdir: a folder made for the session (deleted by dispose), or
+    // a new temporary folder "xfoilgui_*".
+    explicit XfoilSession(const std::string& exe_path, const std::optional<std::string>& workdir = std::nullopt,
+                          EchoFn echo = {}, SessionOptions options = {});
+    // Ends the child and removes the working folder.
+    ~XfoilSession();
+    XfoilSession(const XfoilSession&) = delete;
+    XfoilSession& operator=(const XfoilSession&) = delete;
+
+    const std::string& exe_path() const { return exe_path_; }
+    const std::string& workdir() const { return workdir_; }
+    const std::string& prompt_label() const { return prompt_label_; }
+    const std::string& prompt_kind() const { return prompt_kind_; }
+    const std::string& last_output() const { return last_output_; }
+    void set_read_timeout(std::chrono::milliseconds timeout) { options_.read_timeout = timeout; }
+
+    // A child exists and has not exited.
+    bool alive();
+    // The menu of the last prompt (MENU_UNKNOWN for a value prompt).
+    std::string menu() const;
+    // XFOIL waits for a value rather than a command.
+    bool awaiting_value() const { return prompt_kind_ != "c"; }
+    // Process id of the child, 0 when there is none.
+    long child_pid() const { return child_pid_.load(); }
+
+    // Starts XFOIL and returns its opening text up to the first prompt; ""
+    // when it is already running.
+    std::string start();
+    // Any thread: the running command fails with "中断されました" and the child
+    // is ended.
+    void abort();
+    // Asks XFOIL to quit, waits up to 3 s, then ends it.
+    void close();
+    // close(), then deletes the working folder.
+    void dispose();
+
+    // Every line sent and every text read, in order.
+    std::string log() const;
+
+    // Sends one line; returns XFOIL's answer up to and including its next prompt.
+    std::string cmd(const std::string& line = "");
+    std::string cmds(const std::vector<std::string>& lines);
+    // Blank lines until the top prompt (at most `limit`).
+    void to_top(int limit = 10);
+    void enter(const std::string& menu);
+    std::string run_in(const std::string& menu, const std::vector<std::string>& lines);
+
+    // Working files: names relative to workdir.
+    std::string path(const std::string& name) const;
+    // prefix + 4-digit counter (one counter per session) + "." + ext.
+    std::string temp_name(const std::string& prefix, const std::string& ext);
+    // The file's full path with any old file of that name deleted.
+    std::string fresh(const std::string& name);
+
+    // ---------------------------------------------------------- commands
+    XfoilState read_state();
+    // The current airfoil's name and panel nodes; ("", absent) when XFOIL
+    // cannot save them.
+    std::pair<std::string, std::optional<Eigen::MatrixX2d>> read_geometry();
+    XfoilState read_status();
+    std::string load_naca(const std::string& digits);
+    std::string load_file(const std::string& dat_path);
+    std::string repanel(const PanelSettings& settings = {});
+    std::string apply_buffer(const std::string& method = "PANE");
+    void save_airfoil(const std::string& dest, const std::string& kind = "SAVE");
+    // In OPER: viscous mode (".OPERv...") and polar accumulation ("...a").
+    bool viscous() const;
+    bool accumulating() const;
+    std::string setup_flow(bool viscous, double reynolds, double mach, double ncrit, double xtr_top, double xtr_bot,
+                           int iter_limit, int flow_type = 1, std::optional<double> vaccel = std::nullopt);
+    std::string polar_begin(const std::string& filename = "polar.txt");
+    std::string polar_end();
+    // (added to the stored polar, answer text); mode "alpha", "cl" or "cli"
+    // (std::out_of_range for any other).
+    std::pair<bool, std::string> solve_point(const std::string& mode, double value, int retries = 1);
+    std::optional<Table> dump_cp();
+    std::optional<Table> dump_bl();
+    PolarFile read_polar_file(const std::string& filename = "polar.txt") const;
+
+private:
+    std::string read_until_prompt();
+    void log_text(const std::string& text);
+    void write_line(const std::string& line);
+    void end_child();
+    bool prompt_stands();
+
+    std::string exe_path_;
+    std::string workdir_;
+    EchoFn echo_;
+    SessionOptions options_;
+    std::unique_ptr<QProcess> proc_;
+    std::atomic<long> child_pid_{0};
+    std::string prompt_label_;
+    std::string prompt_kind_ = "c";
+    std::string last_output_;
+    std::atomic<bool> aborted_{false};
+    int counter_ = 0;
+    std::vector<std::string> log_chunks_;
+    std::optional<Eigen::MatrixX2d> nodes_;  // panel nodes last read back
+};
+
+// ------------------------------------------------------------ sweep runner
+
+// One sweep on a started session that holds the airfoil: flow set-up, a saved
+// polar, every value solved (with retries when viscous) and dumped when it
+// converged, the polar read back and each converged point given its own row.
+// A cancel that is true when an XfoilError arrives turns that error into the
+// end of the sweep; the result is then marked aborted.
+RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress = {},
+                    const CancelFn& is_cancelled = {});
+
+// Runs one configuration on a fresh session that is disposed of in every case.
+class XfoilRunner {
+public:
+    explicit XfoilRunner(std::string exe_path, std::optional<std::string> workdir = std::nullopt,
+                         SessionOptions options = {})
+        : exe_path(std::move(exe_path)), workdir(std::move(workdir)), options(options) {}
+
+    // The result carries the session's log. A cancel test (none by default)
+    // stops the sweep between points.
+    RunResult run(const RunConfig& cfg, const ProgressFn& progress = {}, const EchoFn& echo = {},
+                  const CancelFn& is_cancelled = {}) const;
+
+    std::string exe_path;
+    std::optional<std::string> workdir;
+    SessionOptions options;
+};
+
+namespace detail {
+// Gives each converged point the polar row of its own solution: rows are taken
+// in solve order and, where the mode allows, checked against the requested
+// value; a point without a row of its own is marked not converged.
+void attach_polar_rows(RunResult& result, const RunConfig& cfg);
+}  // namespace detail
+
+}  // namespace halvane::xfoil

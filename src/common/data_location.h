@@ -1,0 +1,25 @@
+// Where the application keeps its database files: beside the executable when
+// files can be created there, otherwise in the per-user data folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace halvane {
+
+// The folder that holds the running executable (from /proc/self/exe), or the
+// current folder when that cannot be read.
+std::filesystem::path executable_folder();
+
+// The folder for the database files: `program_dir` when a file can be created
+// in it, otherwise `user_data_dir`, which is created when missing. The caller
+// passes the per-user folder (for example QStandardPaths::AppDataLocation).
+std::filesystem::path data_folder(const std::filesystem::path& program_dir,
+                                  const std::filesystem::path& user_data_dir);
+
+// `file_name` inside data_folder(program_dir, user_data_dir), e.g.
+// data_file("airfoils.sqlite3", executable_folder(), <per-user folder>).
+std::filesystem::path data_file(const std::string& file_name, const std::filesystem::path& program_dir,
+                                const std::filesystem::path& user_data_dir);
+
+}  // namespace halvane

@@ -1,0 +1,287 @@
+// Folder import, registration, repair of stored airfoils, and the lookups.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "airfoil/database.h"
+#include "common/number_text.h"
+#include "naca_coordinates.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::database;
+using halvane::testing::TempDir;
+
+namespace {
+
+std::string dat_text(const std::string& name, const Eigen::MatrixX2d& p) {
+    std::string out = name + "\n";
+    for (Eigen::Index i = 0; i < p.rows(); ++i) out += cformat("%.6f %.6f\n", p(i, 0), p(i, 1));
+    return out;
+}
+
+void write(const Path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::optional<int64_t> id_of(const Path& db, const std::string& filename) {
+    for (const auto& a : all_airfoils(db)) {
+        if (a.filename == filename) return a.id;
+    }
+    return std::nullopt;
+}
+
+int64_t store_run(const Path& db, int64_t airfoil_id) {
+    TheoryResult result;
+    result.points.emplace_back(2.0);
+    result.points.back().values["CL"] = 0.3;
+    return save_analysis(db, airfoil_id, RunSettings{1e5, 0, 9, 1, 1, 100, 0, 2, 1, 120}, &result, "", "", "T", "1");
+}
+
+class CatalogueImport : public ::testing::Test {
+protected:
+    TempDir dir;
+    Path db = dir / "airfoils.sqlite3";
+    Path folder = dir / "foils";
+};
+
+}  // namespace
+
+TEST_F(CatalogueImport, ImportsSortedFolderTreeWithErrorLines) {
+    write(folder / "b" / "Same.dat", dat_text("later one", halvane::testing::naca4(0, 0, 9, 8)));
+    write(folder / "a" / "same.dat", dat_text("earlier one", halvane::testing::naca4(0, 0, 15, 8)));
+    write(folder / "A" / "same.dat", dat_text("earlier still", halvane::testing::naca4(0, 0, 18, 8)));
+    write(folder / "UPPER.DAT", dat_text("upper case", halvane::testing::naca4(2, 4, 12, 8)));
+    write(folder / "three.dat", "three\n1 0\n0 0\n1 0\n");
+    write(folder / "notes.txt", "not a coordinate file");
+    std::filesystem::create_directories(folder / "folder.dat");
+
+    std::vector<std::string> seen;
+    const auto result = import_directory(db, folder, [&](int i, int n, const std::string& name) {
+        seen.push_back(std::to_string(i) + "/" + std::to_string(n) + " " + name);
+    });
+    // Sorted part by part in lower case: "a/same.dat" and "A/same.dat" compare
+    // equal and keep the directory order between them; "b/Same.dat" comes later.
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen.back().substr(0, 4), "6/6 ");
+    EXPECT_EQ(result.imported, 4);
+    ASSERT_EQ(result.errors.size(), 2u);
+    EXPECT_NE(std::find(result.errors.begin(), result.errors.end(),
+                        "three.dat: 有効な座標が4点未満です: three.dat"),
+              result.errors.end());
+    EXPECT_EQ(std::count_if(result.errors.begin(), result.errors.end(),
+                            [](const std::string& e) { return e.rfind("folder.dat: ", 0) == 0; }),
+              1);
+    // "same.dat" and "Same.dat" are different file names; of the two
+    // "same.dat" files the later one in the order is the one stored.
+    const auto all = all_airfoils(db);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(id_of(db, "Same.dat"));
+    EXPECT_TRUE(id_of(db, "UPPER.DAT"));
+    const auto same = get_airfoil(db, *id_of(db, "same.dat")).first;
+    EXPECT_EQ(same->source, DEFAULT_SOURCE);
+    EXPECT_EQ(same->source_format, "Selig");
+}
+
+TEST_F(CatalogueImport, StoresTheFileTextAndPointsAsRead) {
+    const std::string text = "\xEF\xBB\xBFNACA 2412\r\n" + dat_text("", halvane::testing::naca4(2, 4, 12, 10)).substr(1);
+    write(folder / "n2412.dat", text);
+    import_directory(db, folder, {}, false);
+    const auto [record, points] = get_airfoil(db, *id_of(db, "n2412.dat"));
+    EXPECT_EQ(record->name, "NACA 2412");
+    EXPECT_EQ(record->raw_text, text.substr(3));  // decoded, mark dropped, line breaks kept
+    EXPECT_EQ(record->point_count, 21);
+    EXPECT_EQ(points.rows(), 21);
+    EXPECT_EQ(record->repair_note, "");
+    EXPECT_NEAR(*record->max_thickness, 0.12, 0.005);
+    EXPECT_EQ(record->imported_at.size(), 19u);  // YYYY-MM-DD HH:MM:SS
+}
+
+TEST_F(CatalogueImport, ReimportKeepsIdsAndKeepsRunsOnlyForUnchangedCoordinates) {
+    write(folder / "keep.dat", dat_text("keep", halvane::testing::naca4(0, 0, 12, 8)));
+    write(folder / "change.dat", dat_text("change", halvane::testing::naca4(0, 0, 12, 8)));
+    import_directory(db, folder, {}, false);
+    const int64_t keep = *id_of(db, "keep.dat");
+    const int64_t change = *id_of(db, "change.dat");
+    store_run(db, keep);
+    store_run(db, change);
+
+    write(folder / "keep.dat", dat_text("keep renamed", halvane::testing::naca4(0, 0, 12, 8)));
+    write(folder / "change.dat", dat_text("change", halvane::testing::naca4(0, 0, 15, 8)));
+    const auto again = import_directory(db, folder, {}, false);
+    EXPECT_EQ(again.imported, 2);
+    EXPECT_EQ(*id_of(db, "keep.dat"), keep);
+    EXPECT_EQ(*id_of(db, "change.dat"), change);
+    EXPECT_EQ(get_airfoil(db, keep).first->name, "keep renamed");
+    EXPECT_EQ(list_analysis_runs(db, keep).size(), 1u);
+    EXPECT_EQ(list_analysis_runs(db, change).size(), 0u);
+    EXPECT_NEAR(*get_airfoil(db, change).first->max_thickness, 0.15, 0.005);
+}
+
+TEST_F(CatalogueImport, AFailingFileLeavesItsEarlierRowUntouched) {
+    write(folder / "foil.dat", dat_text("good", halvane::testing::naca4(0, 0, 12, 8)));
+    import_directory(db, folder, {}, false);
+    const int64_t id = *id_of(db, "foil.dat");
+    store_run(db, id);
+    write(folder / "foil.dat", "broken\n1 0\n0 0\n");
+    write(folder / "other.dat", dat_text("other", halvane::testing::naca4(0, 0, 10, 8)));
+    const auto result = import_directory(db, folder, {}, false);
+    EXPECT_EQ(result.imported, 1);
+    ASSERT_EQ(result.errors.size(), 1u);
+    const auto [record, points] = get_airfoil(db, id);
+    EXPECT_EQ(record->name, "good");
+    EXPECT_EQ(points.rows(), 17);
+    EXPECT_EQ(list_analysis_runs(db, id).size(), 1u);
+    EXPECT_TRUE(id_of(db, "other.dat"));
+}
+
+TEST_F(CatalogueImport, AProgressFailureStoresNothingOfTheImport) {
+    write(folder / "before.dat", dat_text("before", halvane::testing::naca4(0, 0, 12, 8)));
+    import_directory(db, folder, {}, false);
+    for (int i = 0; i < 4; ++i) write(folder / ("f" + std::to_string(i) + ".dat"), dat_text("f", halvane::testing::naca4(0, 0, 9, 8)));
+    write(folder / "before.dat", dat_text("renamed", halvane::testing::naca4(0, 0, 12, 8)));
+    EXPECT_THROW(import_directory(db, folder,
+                                  [](int i, int, const std::string&) {
+                                      if (i == 3) throw Cancelled::for_method("取り込み");
+                                  },
+                                  false),
+                 Cancelled);
+    const auto all = all_airfoils(db);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, "before");
+}
+
+TEST_F(CatalogueImport, EmptyFolderAndRepairSwitch) {
+    std::filesystem::create_directories(folder);
+    const auto none = import_directory(db, folder);
+    EXPECT_EQ(none.imported, 0);
+    EXPECT_TRUE(none.errors.empty());
+
+    // The repair is not written yet: with the switch on or off the points are
+    // stored as read and no note is recorded.
+    write(folder / "f.dat", dat_text("f", halvane::testing::naca4(0, 0, 12, 8)));
+    set_auto_repair(db, true);
+    import_directory(db, folder);
+    EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).second.rows(), 17);
+    EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).first->repair_note, "");
+}
+
+TEST_F(CatalogueImport, RealAirfoilFiles) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty()) GTEST_SKIP() << "no airfoil data";
+    std::vector<Path> files;
+    for (const auto& e : std::filesystem::directory_iterator(data)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::filesystem::create_directories(folder);
+    for (size_t i = 0; i < files.size(); i += 40) std::filesystem::copy_file(files[i], folder / files[i].filename());
+    const auto result = import_directory(db, folder, {}, false);
+    EXPECT_EQ(result.imported + static_cast<int>(result.errors.size()),
+              static_cast<int>((files.size() + 39) / 40));
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    const auto thin = search(db, "", std::nullopt, 0.10);
+    for (const auto& r : thin) EXPECT_LE(*r.max_thickness, 0.10);
+    EXPECT_FALSE(search(db, "").empty());
+}
+
+// ------------------------------------------------------------ registration
+
+TEST_F(CatalogueImport, SaveAirfoilValidatesTrimsAndWritesRawText) {
+    Eigen::MatrixX2d three(3, 2);
+    three << 1, 0, 0, 0, 1, 0;
+    try {
+        save_airfoil(db, "a", "a.dat", three, "design");
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "有効な座標が4点未満です");
+    }
+    EXPECT_FALSE(std::filesystem::exists(db));  // invalid input never opens the catalogue
+    const auto foil = halvane::testing::naca4(0, 0, 12, 2);
+    try {
+        save_airfoil(db, "   ", "a.dat", foil, "design");
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "翼型名とファイル名を指定してください");
+    }
+    Eigen::MatrixX2d pts(4, 2);
+    pts << 1, 0, 0.5, -0.0123, 0, 0, 0.5, 0.01;
+    const int64_t id = save_airfoil(db, "  My foil ", "  mine.dat  ", pts, "逆設計");
+    const auto [record, points] = get_airfoil(db, id);
+    EXPECT_EQ(record->name, "My foil");
+    EXPECT_EQ(record->filename, "mine.dat");
+    EXPECT_EQ(record->source, "逆設計");
+    EXPECT_EQ(record->raw_text,
+              "My foil\n1.000000000 0.000000000\n0.500000000 -0.012300000\n0.000000000 0.000000000\n"
+              "0.500000000 0.010000000\n");
+    try {
+        save_airfoil(db, "again", "mine.dat", pts, "x");
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "同じファイル名がすでに登録されています: mine.dat");
+    }
+    EXPECT_NO_THROW(save_airfoil(db, "again", "MINE.dat", pts, "x"));
+}
+
+TEST_F(CatalogueImport, RepairAirfoilStoresItsResult) {
+    try {
+        initialize(db);
+        repair_airfoil(db, 42);
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "翼型が見つかりません: id=42");
+    }
+    const auto foil = halvane::testing::naca4(0, 0, 12, 4);
+    const int64_t id = save_airfoil(db, "foil", "foil.dat", foil, "design");
+    store_run(db, id);
+    {
+        Connection conn = connect(db);
+        conn.prepare("UPDATE airfoils SET repair_note='old note' WHERE id=?").bind(1, id).run();
+    }
+    const std::string raw_before = get_airfoil(db, id).first->raw_text;
+    auto [points, report] = repair_airfoil(db, id, std::nullopt, false);
+    EXPECT_EQ(points.rows(), foil.rows());
+    EXPECT_EQ(get_airfoil(db, id).first->raw_text, raw_before);
+    EXPECT_EQ(get_airfoil(db, id).first->repair_note, "");  // a report without notes clears the note
+    repair_airfoil(db, id);
+    const auto record = get_airfoil(db, id).first;
+    EXPECT_EQ(record->raw_text, format_dat("foil", points));
+    EXPECT_EQ(record->raw_text.substr(0, 17), "foil\n  1.0000000 ");
+    EXPECT_EQ(list_analysis_runs(db, id).size(), 1u);  // runs stay
+}
+
+// ------------------------------------------------------------------ lookups
+
+TEST_F(CatalogueImport, SearchByTextThicknessAndCamberMagnitude) {
+    Eigen::MatrixX2d base = halvane::testing::naca4(0, 0, 10, 8);
+    save_airfoil(db, "Alpha wing", "alpha.dat", base, "t");
+    save_airfoil(db, "beta", "B_wing.dat", halvane::testing::naca4(3, 4, 12, 8), "t");
+    Eigen::MatrixX2d below = halvane::testing::naca4(3, 4, 12, 8);
+    below.col(1) *= -1;  // camber -0.03
+    save_airfoil(db, "gamma", "gamma.dat", below, "t");
+
+    auto names = [](const std::vector<SearchRecord>& rs) {
+        std::vector<std::string> out;
+        for (const auto& r : rs) out.push_back(r.name);
+        return out;
+    };
+    EXPECT_EQ(names(search(db)), (std::vector<std::string>{"Alpha wing", "beta", "gamma"}));
+    EXPECT_EQ(names(search(db, "  WING ")), (std::vector<std::string>{"Alpha wing", "beta"}));
+    EXPECT_EQ(names(search(db, "", std::nullopt, std::nullopt, 0.02)), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_TRUE(search(db, "", std::nullopt, std::nullopt, std::nullopt, -0.01).empty());
+    EXPECT_TRUE(search(db, "", 0.2, 0.1).empty());
+    EXPECT_EQ(names(search(db, "", 0.11)), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_EQ(search(db, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1).size(), 1u);
+    EXPECT_EQ(names(search(db, "'; DROP TABLE airfoils; --")), std::vector<std::string>{});
+    EXPECT_EQ(all_airfoils(db).size(), 3u);
+    EXPECT_EQ(all_airfoils(db).front().name, "Alpha wing");
+
+    const auto [missing, none] = get_airfoil(db, 999);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(none.rows(), 0);
+}
+
+TEST_F(CatalogueImport, LookupsOfAnEmptyCatalogue) {
+    initialize(db);
+    EXPECT_TRUE(all_airfoils(db).empty());
+    EXPECT_TRUE(search(db, "x").empty());
+}

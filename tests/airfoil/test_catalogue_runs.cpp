@@ -1,0 +1,343 @@
+// Storing, matching, reading and deleting analysis runs of XFOIL and of the
+// built-in theories through the one save_analysis.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "airfoil/database.h"
+#include "airfoil/xfoil_interface.h"
+#include "common/number_text.h"
+#include "naca_coordinates.h"
+#include "airfoil_test_support.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::database;
+using halvane::testing::TempDir;
+
+namespace {
+
+Table table(std::initializer_list<std::initializer_list<double>> rows) {
+    Table t(static_cast<Eigen::Index>(rows.size()), static_cast<Eigen::Index>(rows.begin()->size()));
+    Eigen::Index r = 0;
+    for (const auto& row : rows) {
+        Eigen::Index c = 0;
+        for (double v : row) t(r, c++) = v;
+        ++r;
+    }
+    return t;
+}
+
+xfoil::RunConfig xfoil_config() {
+    xfoil::RunConfig cfg;
+    cfg.reynolds = 2e5;
+    cfg.ncrit = 7;
+    cfg.xtr_top = 0.9;
+    cfg.iter_limit = 150;
+    cfg.start = -2;
+    cfg.end = 2;
+    cfg.step = 2;
+    cfg.n_panel = 160;
+    return cfg;
+}
+
+// Three points: converged with all values and arrays, not converged, and
+// converged without transition columns.
+xfoil::RunResult xfoil_result() {
+    xfoil::RunResult r("label", xfoil_config());
+    r.log = "XFOIL log";
+    xfoil::OperPoint a(-2.0);
+    a.converged = true;
+    for (const auto& [k, v] : std::vector<std::pair<std::string, double>>{
+             {"alpha", -2.0}, {"CL", -0.22}, {"CD", 0.0061}, {"CDp", 0.001}, {"CM", 0.002}, {"Top_Xtr", 0.9},
+             {"Bot_Xtr", 0.4}, {"Top_Itr", 5.0}}) {
+        a.values[k] = v;
+    }
+    a.cp = table({{1.0, 0.001, 0.2}, {0.5, 0.06, -0.3}});
+    a.bl = table({{0, 1, 0, 0.9, 0.003, 0.002, 0.002, 1.6}, {0.1, 1.1, 0, 0.95, 0.002, 0.002, 0, 1.1}});
+    xfoil::OperPoint b(0.0);
+    xfoil::OperPoint c(2.0);
+    c.converged = true;
+    c.values["alpha"] = 2.0;
+    c.values["CL"] = 0.22;
+    r.points = {a, b, c};
+    return r;
+}
+
+class CatalogueRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Eigen::MatrixX2d foil = halvane::testing::naca4(0, 0, 12, 6);
+        airfoil = save_airfoil(db, "foil", "foil.dat", foil, "t");
+        other = save_airfoil(db, "other", "other.dat", foil, "t");
+    }
+    TempDir dir;
+    Path db = dir / "airfoils.sqlite3";
+    int64_t airfoil = 0;
+    int64_t other = 0;
+};
+
+}  // namespace
+
+TEST_F(CatalogueRuns, XfoilRunIsStoredAndReadBack) {
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    const int64_t run = save_analysis(db, airfoil, cfg, &result, "/usr/bin/xfoil");
+    const auto [record, points] = get_analysis_run(db, run);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->status, STATUS_COMPLETED);
+    EXPECT_EQ(record->solver_name, "XFOIL");
+    EXPECT_EQ(record->solver_version, "6.99");
+    EXPECT_EQ(record->reynolds, 2e5);
+    EXPECT_EQ(record->ncrit, 7);
+    EXPECT_EQ(record->xtr_top, 0.9);
+    EXPECT_EQ(record->iter_limit, 150);
+    EXPECT_EQ(record->alpha_start, -2);
+    EXPECT_EQ(record->alpha_end, 2);
+    EXPECT_EQ(record->alpha_step, 2);
+    EXPECT_EQ(record->panel_count, 160);
+    EXPECT_EQ(record->converged_count, 2);
+    EXPECT_EQ(record->requested_count, 3);
+    EXPECT_EQ(record->log, "XFOIL log");
+    EXPECT_EQ(record->error_message, "");
+    ASSERT_EQ(points.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(points[i].sequence, static_cast<int64_t>(i));
+    EXPECT_EQ(points[0].cl, -0.22);
+    EXPECT_EQ(points[0].bot_xtr, 0.4);
+    EXPECT_EQ(*points[0].cp_json, "[[1.0,0.001,0.2],[0.5,0.06,-0.3]]");
+    EXPECT_FALSE(points[0].solver_data_json);  // XFOIL points carry none
+    EXPECT_FALSE(points[1].converged);
+    EXPECT_FALSE(points[1].alpha || points[1].cl || points[1].cd || points[1].cdp || points[1].cm ||
+                 points[1].top_xtr || points[1].bot_xtr);
+    EXPECT_FALSE(points[1].cp_json || points[1].bl_json);
+    EXPECT_TRUE(points[2].cl && !points[2].top_xtr && !points[2].bot_xtr);
+
+    const auto [summary_run, summary] = get_analysis_run_summary(db, run);
+    EXPECT_TRUE(summary[0].has_cp && summary[0].has_bl);
+    EXPECT_FALSE(summary[1].has_cp || summary[1].has_bl);
+    const auto cp = get_point_cp(db, summary[0].id);
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(*cp, *result.points[0].cp);
+    const auto bl = get_point_bl(db, summary[0].id);
+    ASSERT_TRUE(bl);
+    EXPECT_EQ(*bl, *result.points[0].bl);
+    EXPECT_FALSE(get_point_cp(db, summary[1].id));
+    EXPECT_FALSE(get_point_cp(db, 987654));
+}
+
+TEST_F(CatalogueRuns, TheoryRunIsStoredByTheSameOperation) {
+    TheoryRun run;
+    run.settings = RunSettings{0, 0, 0, 1, 1, 60, -4, 4, 4, 512};
+    TheoryPoint p(-4.0);
+    p.values["alpha"] = -4.0;
+    p.values["CL"] = -0.48;
+    p.values["CD"] = std::nullopt;
+    run.result.points.push_back(p);
+    run.result.points.emplace_back(0.0);
+    run.result.points.back().extra = Json{{"循環", 1.5}, {"a0", -0.0}};
+    run.result.points.back().cp = Table(0, 3);
+    run.result.points.emplace_back(4.0);
+    run.result.points.back().extra = Json::object();
+    run.result.points.back().cp = table({{std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY}});
+    const int64_t id =
+        save_analysis(db, airfoil, run.settings, &run.result, "theodorsen", "", "Theodorsen-Garrick", "NACA TR-452");
+    const auto [record, points] = get_analysis_run(db, id);
+    EXPECT_EQ(record->solver_name, "Theodorsen-Garrick");
+    EXPECT_EQ(record->converged_count, 3);
+    EXPECT_TRUE(points[0].cl && !points[0].cd);
+    EXPECT_EQ(*points[1].solver_data_json, "{\"循環\":1.5,\"a0\":-0.0}");
+    EXPECT_EQ(*points[1].cp_json, "[]");
+    EXPECT_EQ(*points[2].solver_data_json, "{}");
+    EXPECT_EQ(*points[2].cp_json, "[[NaN,Infinity,-Infinity]]");
+    const auto empty = get_point_cp(db, points[1].id);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->rows(), 0);
+    const auto nonfinite = get_point_cp(db, points[2].id);
+    ASSERT_TRUE(nonfinite);
+    EXPECT_TRUE(std::isnan((*nonfinite)(0, 0)));
+    EXPECT_EQ((*nonfinite)(0, 2), -INFINITY);
+}
+
+TEST_F(CatalogueRuns, StatusRules) {
+    const auto cfg = xfoil_config();
+    auto result = xfoil_result();
+    auto status = [&](int64_t run) { return get_analysis_run(db, run).first->status; };
+    EXPECT_EQ(status(save_analysis(db, airfoil, cfg, &result, "x", "boom")), STATUS_FAILED);
+    result.aborted = true;
+    EXPECT_EQ(status(save_analysis(db, airfoil, cfg, &result, "x")), STATUS_ABORTED);
+    EXPECT_EQ(status(save_analysis(db, airfoil, cfg, &result, "x", "boom")), STATUS_FAILED);
+
+    const int64_t null_run = save_analysis(db, airfoil, run_settings_of(cfg), nullptr, "x");
+    EXPECT_EQ(status(null_run), STATUS_COMPLETED);
+    EXPECT_EQ(get_analysis_run(db, null_run).first->requested_count, 0);
+    EXPECT_EQ(get_analysis_run(db, null_run).first->log, "");
+
+    // A sweep that converged nowhere is a failure, so that a batch runs it again.
+    xfoil::RunResult nothing("l", cfg);
+    nothing.points = {xfoil::OperPoint(-2.0), xfoil::OperPoint(0.0)};
+    const int64_t failed = save_analysis(db, airfoil, cfg, &nothing, "x");
+    EXPECT_EQ(status(failed), STATUS_FAILED);
+    EXPECT_EQ(get_analysis_run(db, failed).first->error_message, "収束した点がありません");
+    xfoil::RunResult empty("l", cfg);
+    EXPECT_EQ(status(save_analysis(db, airfoil, cfg, &empty, "x")), STATUS_FAILED);
+    empty.aborted = true;
+    EXPECT_EQ(status(save_analysis(db, airfoil, cfg, &empty, "x")), STATUS_ABORTED);
+}
+
+TEST_F(CatalogueRuns, SolverRowIsSharedAndKeepsItsFirstExecutable) {
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    save_analysis(db, airfoil, cfg, &result, "/first/xfoil");
+    save_analysis(db, airfoil, cfg, &result, "/second/xfoil");
+    save_analysis(db, airfoil, cfg, &result, "/third/xfoil", "", "XFOIL", "7.0");
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 2);
+    Connection conn = connect(db);
+    auto stmt = conn.prepare("SELECT executable FROM solvers WHERE version='6.99'");
+    ASSERT_TRUE(stmt.step());
+    EXPECT_EQ(stmt.get_text(0), "/first/xfoil");
+}
+
+TEST_F(CatalogueRuns, AnalysisExistsMatchesOnlyEqualCompletedRuns) {
+    const auto cfg = xfoil_config();
+    auto result = xfoil_result();
+    save_analysis(db, airfoil, cfg, &result, "x", "", "XFOIL", "6.98");
+    auto exists = [&](double re, int panels, int iters, const std::string& solver = "XFOIL", int64_t id = -1) {
+        return analysis_exists(db, id < 0 ? airfoil : id, re, 0.0, 7, -2, 2, 2, 0.9, 1.0, panels, iters, solver);
+    };
+    EXPECT_TRUE(exists(2e5, 160, 150));          // another version of the same solver
+    EXPECT_TRUE(exists(2e5 + 0.4, 160, 150));
+    EXPECT_FALSE(exists(2e5 + 0.5, 160, 150));
+    EXPECT_FALSE(exists(2e5, 200, 150));
+    EXPECT_FALSE(exists(2e5, 160, 100));
+    EXPECT_FALSE(exists(2e5, 160, 150, "Theory"));
+    EXPECT_FALSE(exists(2e5, 160, 150, "XFOIL", other));
+    EXPECT_FALSE(exists(std::numeric_limits<double>::quiet_NaN(), 160, 150));
+    EXPECT_FALSE(analysis_exists(db, airfoil, 2e5, 0.0, 7, -2, 2, 2.0 + 1e-7, 0.9, 1.0, 160, 150));
+
+    delete_analysis_runs_for_airfoil(db, airfoil);
+    result.aborted = true;
+    save_analysis(db, airfoil, cfg, &result, "x");
+    save_analysis(db, airfoil, cfg, &result, "x", "failed");
+    EXPECT_FALSE(exists(2e5, 160, 150));
+}
+
+TEST_F(CatalogueRuns, ListingReadingAndDeleting) {
+    EXPECT_TRUE(list_analysis_runs(db, airfoil).empty());
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    const int64_t first = save_analysis(db, airfoil, cfg, &result, "x");
+    const int64_t second = save_analysis(db, airfoil, cfg, &result, "x");
+    save_analysis(db, other, cfg, &result, "x");
+    const auto runs = list_analysis_runs(db, airfoil);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].id, second);
+    EXPECT_EQ(runs[1].id, first);
+
+    // Points stored out of order read in sequence order; broken payloads read
+    // as nothing, even though the summary still flags them.
+    {
+        Connection conn = connect(db);
+        conn.exec("DELETE FROM polar_points WHERE run_id = " + std::to_string(first));
+        conn.prepare("INSERT INTO polar_points(run_id, sequence, request_alpha, converged, cp_json, bl_json) "
+                     "VALUES (?, 2, 2.0, 1, '[[1,2', 12)")
+            .bind(1, first)
+            .run();
+        conn.prepare("INSERT INTO polar_points(run_id, sequence, request_alpha, converged, cp_json) VALUES (?, 0, -2.0, 1, '')")
+            .bind(1, first)
+            .run();
+    }
+    const auto [run, points] = get_analysis_run_summary(db, first);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].sequence, 0);
+    EXPECT_EQ(points[1].sequence, 2);
+    EXPECT_TRUE(points[1].has_cp);
+    EXPECT_FALSE(get_point_cp(db, points[1].id));
+    EXPECT_FALSE(get_point_bl(db, points[1].id));
+    EXPECT_FALSE(get_point_cp(db, points[0].id));
+
+    delete_analysis_run(db, first);
+    EXPECT_FALSE(get_analysis_run(db, first).first);
+    EXPECT_TRUE(get_analysis_run(db, first).second.empty());
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points WHERE run_id=" + std::to_string(first)), 0);
+    delete_analysis_run(db, first);
+    delete_analysis_run(db, 99999);
+    EXPECT_EQ(list_analysis_runs(db, airfoil).size(), 1u);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
+}
+
+TEST_F(CatalogueRuns, AWriteThatFailsPartWayStoresNothing) {
+    auto result = xfoil_result();
+    result.points[2].request = std::numeric_limits<double>::quiet_NaN();  // request_alpha is NOT NULL
+    EXPECT_THROW(save_analysis(db, airfoil, xfoil_config(), &result, "x", "", "NewSolver", "1"), DatabaseError);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 0);
+    const auto ok = xfoil_result();
+    EXPECT_THROW(save_analysis(db, 12345, xfoil_config(), &ok, "x"), DatabaseError);  // no such airfoil
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
+}
+
+TEST_F(CatalogueRuns, ConcurrentSavesDuringAFolderImportAllLand) {
+    // A folder of 80 files, imported once; the airfoils keep their ids and
+    // their runs when the same folder is imported again.
+    const Path folder = dir / "foils";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 80; ++i) {
+        const auto foil = halvane::testing::naca4(i % 5, 4, 8 + i % 10, 16);
+        std::string text = "foil " + std::to_string(i) + "\n";
+        for (Eigen::Index r = 0; r < foil.rows(); ++r) text += cformat("%.6f %.6f\n", foil(r, 0), foil(r, 1));
+        std::ofstream(folder / ("f" + std::to_string(i) + ".dat")) << text;
+    }
+    import_directory(db, folder, {}, false);
+    const auto foils = all_airfoils(db);
+    ASSERT_EQ(foils.size(), 82u);
+
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    constexpr int THREADS = 8;
+    constexpr int RUNS_PER_THREAD = 6;
+    std::atomic<bool> importing{false};
+    std::atomic<int> issued{0};
+    std::atomic<int> failures{0};
+    std::vector<std::string> messages(THREADS);
+    // The savers read and write while the import holds the write lock and its
+    // transaction is open: the import waits at its first file until every
+    // saver has issued its first write.
+    std::thread importer([&] {
+        import_directory(db, folder,
+                         [&](int i, int, const std::string&) {
+                             if (i != 1) return;
+                             importing = true;
+                             while (issued.load() < THREADS) std::this_thread::yield();
+                         },
+                         false);
+    });
+    std::vector<std::thread> savers;
+    for (int t = 0; t < THREADS; ++t) {
+        savers.emplace_back([&, t] {
+            while (!importing.load()) std::this_thread::yield();
+            try {
+                for (int k = 0; k < RUNS_PER_THREAD; ++k) {
+                    const auto& foil = foils[static_cast<size_t>((t * RUNS_PER_THREAD + k) % foils.size())];
+                    analysis_exists(db, foil.id, 2e5, 0, 7, -2, 2, 2, 0.9, 1.0, 160, 150);
+                    if (k == 0) ++issued;
+                    save_analysis(db, foil.id, cfg, &result, "x");
+                }
+            } catch (const std::exception& e) {
+                ++failures;
+                messages[static_cast<size_t>(t)] = e.what();
+            }
+        });
+    }
+    for (auto& s : savers) s.join();
+    importer.join();
+    for (const auto& m : messages) EXPECT_EQ(m, "");
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(count_analysis_runs(db), THREADS * RUNS_PER_THREAD);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), THREADS * RUNS_PER_THREAD * 3);
+    EXPECT_EQ(all_airfoils(db).size(), 82u);
+}

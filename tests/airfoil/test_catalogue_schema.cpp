@@ -1,0 +1,221 @@
+// Catalogue file layout, widening, settings, cascades and maintenance.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "airfoil/database.h"
+#include "airfoil_test_support.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::database;
+using halvane::testing::TempDir;
+
+namespace {
+
+std::vector<std::string> schema_objects(const Path& db) {
+    Connection conn = connect(db);
+    auto stmt = conn.prepare("SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY 1");
+    std::vector<std::string> out;
+    while (stmt.step()) out.push_back(stmt.get_text(0));
+    return out;
+}
+
+Eigen::MatrixX2d square_loop() {
+    Eigen::MatrixX2d p(5, 2);
+    p << 1, 0, 0.5, 0.05, 0, 0, 0.5, -0.05, 1, 0;
+    return p;
+}
+
+// A run of `n` points with a log; statuses come from `aborted` / `error`.
+int64_t add_run(const Path& db, int64_t airfoil_id, const std::string& log = "", bool aborted = false,
+                const std::string& error = "") {
+    TheoryResult result;
+    result.log = log;
+    result.aborted = aborted;
+    TheoryPoint p(1.0);
+    p.values["CL"] = 0.1;
+    result.points.push_back(p);
+    RunSettings settings{1e5, 0, 9, 1, 1, 100, 0, 1, 1, 120};
+    return save_analysis(db, airfoil_id, settings, &result, "/bin/engine", error, "Theory", "1");
+}
+
+class CatalogueSchema : public ::testing::Test {
+protected:
+    TempDir dir;
+    Path db = dir / "airfoils.sqlite3";
+};
+
+}  // namespace
+
+TEST_F(CatalogueSchema, InitializeLaysDownSixTablesAndFiveIndexesOnce) {
+    initialize(db);
+    const auto objects = schema_objects(db);
+    const std::vector<std::string> expected = {
+        "index:idx_airfoils_camber", "index:idx_airfoils_name", "index:idx_airfoils_thickness",
+        "index:idx_polar_run",       "index:idx_runs_airfoil",  "table:airfoils",
+        "table:analysis_runs",       "table:app_settings",      "table:coordinates",
+        "table:polar_points",        "table:solvers"};
+    EXPECT_EQ(objects, expected);
+    save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    initialize(db);
+    EXPECT_EQ(schema_objects(db), expected);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM airfoils"), 1);
+}
+
+TEST_F(CatalogueSchema, InitializeWidensAnOlderFile) {
+    {
+        Connection conn = connect(db);
+        conn.exec(
+            "CREATE TABLE airfoils (id INTEGER PRIMARY KEY, name TEXT NOT NULL, filename TEXT NOT NULL UNIQUE, "
+            "source TEXT NOT NULL DEFAULT 'x', source_format TEXT NOT NULL DEFAULT 'Selig', point_count INTEGER "
+            "NOT NULL, max_thickness REAL, max_thickness_x REAL, max_camber REAL, max_camber_x REAL, raw_text TEXT "
+            "NOT NULL, imported_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
+            "CREATE TABLE polar_points (id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL, sequence INTEGER NOT NULL, "
+            "request_alpha REAL NOT NULL, converged INTEGER NOT NULL, alpha REAL, cl REAL, cd REAL, cdp REAL, "
+            "cm REAL, top_xtr REAL, bot_xtr REAL, cp_json TEXT, bl_json TEXT, UNIQUE(run_id, sequence));"
+            "INSERT INTO airfoils(name, filename, point_count, raw_text) VALUES ('old', 'old.dat', 0, '');"
+            "INSERT INTO polar_points(run_id, sequence, request_alpha, converged) VALUES (1, 0, 0.0, 1);");
+    }
+    initialize(db);
+    Connection conn = connect(db);
+    auto cols = sqlite::table_columns(conn, "airfoils");
+    EXPECT_EQ(cols.back(), "repair_note");
+    EXPECT_EQ(sqlite::table_columns(conn, "polar_points").back(), "solver_data_json");
+    auto a = conn.prepare("SELECT repair_note FROM airfoils");
+    ASSERT_TRUE(a.step());
+    EXPECT_EQ(a.get_text("repair_note"), "");
+    auto p = conn.prepare("SELECT solver_data_json FROM polar_points");
+    ASSERT_TRUE(p.step());
+    EXPECT_TRUE(p.is_null("solver_data_json"));
+    // Reading by name gives the same record as in a new file.
+    EXPECT_EQ(get_airfoil(db, 1).first->repair_note, "");
+}
+
+TEST_F(CatalogueSchema, SettingsDefaultsReplaceAndRepairSwitch) {
+    EXPECT_FALSE(std::filesystem::exists(db));
+    EXPECT_EQ(get_setting(db, "missing"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(db));
+    EXPECT_EQ(get_setting(db, "missing", std::string("dflt")), "dflt");
+    set_setting(db, "xfoil_executable", "/a");
+    set_setting(db, "xfoil_executable", "/b");
+    EXPECT_EQ(get_setting(db, "xfoil_executable"), "/b");
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM app_settings"), 1);
+
+    EXPECT_TRUE(auto_repair_enabled(db));  // no row
+    for (const auto& [value, expected] : std::vector<std::pair<std::string, bool>>{
+             {"1", true}, {"0", false}, {"yes", true}, {"", true}, {"00", true}}) {
+        set_setting(db, AUTO_REPAIR_KEY, value);
+        EXPECT_EQ(auto_repair_enabled(db), expected) << value;
+    }
+    set_auto_repair(db, true);
+    EXPECT_EQ(get_setting(db, AUTO_REPAIR_KEY), "1");
+    set_auto_repair(db, false);
+    EXPECT_EQ(get_setting(db, AUTO_REPAIR_KEY), "0");
+    EXPECT_FALSE(auto_repair_enabled(db));
+}
+
+TEST_F(CatalogueSchema, NotADatabaseFailsWithDatabaseErrorButRepairSwitchReadsOn) {
+    std::ofstream(db) << "this is not a database file at all, just some text that is long enough";
+    EXPECT_THROW(initialize(db), DatabaseError);
+    EXPECT_THROW(get_setting(db, "k"), DatabaseError);
+    EXPECT_TRUE(auto_repair_enabled(db));
+}
+
+TEST_F(CatalogueSchema, ConstraintsAndCascades) {
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    const int64_t b = save_airfoil(db, "b", "A.dat", square_loop(), "test");  // case differs: accepted
+    EXPECT_NE(a, b);
+    add_run(db, a);
+    add_run(db, b);
+    {
+        Connection conn = connect(db);
+        EXPECT_THROW(conn.prepare("INSERT INTO coordinates VALUES (999, 0, 0.0, 0.0)").run(), DatabaseError);
+        EXPECT_THROW(conn.prepare("INSERT INTO airfoils(name, filename, point_count, raw_text) VALUES "
+                                  "('x', 'a.dat', 0, '')")
+                         .run(),
+                     DatabaseError);
+        EXPECT_THROW(conn.prepare("DELETE FROM solvers").run(), DatabaseError);  // runs refer to it
+    }
+    EXPECT_TRUE(delete_airfoil(db, a));
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM coordinates WHERE airfoil_id=" + std::to_string(a)), 0);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), 1);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
+    EXPECT_FALSE(delete_airfoil(db, a));
+    EXPECT_FALSE(delete_airfoil(db, 424242));
+}
+
+TEST_F(CatalogueSchema, DeletedIdIsNeverReused) {
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    const int64_t b = save_airfoil(db, "b", "b.dat", square_loop(), "test");
+    ASSERT_TRUE(delete_airfoil(db, b));
+    const int64_t c = save_airfoil(db, "c", "c.dat", square_loop(), "test");
+    EXPECT_GT(c, b);
+    EXPECT_GT(b, a);
+}
+
+TEST_F(CatalogueSchema, WriteLockIsReentrantForInitialize) {
+    std::lock_guard outer(WRITE_LOCK);
+    initialize(db);  // takes the lock again on the same thread
+    set_setting(db, "k", "v");
+    EXPECT_EQ(get_setting(db, "k"), "v");
+}
+
+TEST_F(CatalogueSchema, MaintenanceCountsSizesAndDeletes) {
+    initialize(db);
+    EXPECT_EQ(count_analysis_runs(db), 0);
+    EXPECT_EQ(analysis_data_size(db), 0);
+    EXPECT_EQ(delete_all_analysis_runs(db), 0);
+
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    const int64_t b = save_airfoil(db, "b", "b.dat", square_loop(), "test");
+    EXPECT_EQ(delete_analysis_runs_for_airfoil(db, a), 0);
+    add_run(db, a, "0123456789");                    // completed
+    add_run(db, a, "", true);                        // aborted
+    add_run(db, a, "", false, "失敗");               // failed
+    add_run(db, b, "ログ文字列ログ文字列ログ");      // 12 characters, not bytes
+    EXPECT_EQ(count_analysis_runs(db), 4);
+    EXPECT_EQ(analysis_data_size(db), 10 + 2 + 12);
+
+    EXPECT_EQ(delete_analysis_runs_for_airfoil(db, a), 3);
+    EXPECT_EQ(count_analysis_runs(db), 1);
+    EXPECT_EQ(get_airfoil(db, a).second.rows(), 5);
+
+    set_setting(db, "k", "v");
+    EXPECT_EQ(delete_all_analysis_runs(db), 1);
+    EXPECT_EQ(count_analysis_runs(db), 0);
+    EXPECT_EQ(analysis_data_size(db), 0);
+    EXPECT_EQ(all_airfoils(db).size(), 2u);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
+    EXPECT_EQ(get_setting(db, "k"), "v");
+}
+
+TEST_F(CatalogueSchema, AnalysisDataSizeCountsPointPayloads) {
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    TheoryResult result;
+    result.log = "0123456789";
+    result.points.emplace_back(0.0);
+    result.points.back().cp = Table::Zero(1, 3);  // "[[0.0,0.0,0.0]]": 15 characters
+    save_analysis(db, a, RunSettings{}, &result, "", "", "T", "1");
+    EXPECT_EQ(analysis_data_size(db), 10 + 15);
+}
+
+TEST_F(CatalogueSchema, VacuumShrinksAfterDeletesAndKeepsContent) {
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    for (int i = 0; i < 20; ++i) add_run(db, a, std::string(20000, 'x'));
+    delete_all_analysis_runs(db);
+    const auto before = std::filesystem::file_size(db);
+    vacuum(db);
+    EXPECT_LT(std::filesystem::file_size(db), before);
+    EXPECT_EQ(get_airfoil(db, a).first->name, "a");
+    vacuum(db);
+    EXPECT_EQ(all_airfoils(db).size(), 1u);
+}
+
+TEST_F(CatalogueSchema, MaintenanceOnAFileWithoutTablesFails) {
+    EXPECT_THROW(count_analysis_runs(db), DatabaseError);
+    EXPECT_THROW(delete_airfoil(db, 1), DatabaseError);
+    EXPECT_THROW(delete_all_analysis_runs(db), DatabaseError);
+}

@@ -1,0 +1,271 @@
+// The catalogue's Selig reader with its section metrics, and the same
+// malformed files through both coordinate readers (catalogue and XFOIL).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "airfoil/database.h"
+#include "airfoil/xfoil_interface.h"
+#include "common/number_text.h"
+#include "naca_coordinates.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using halvane::testing::TempDir;
+
+namespace {
+
+std::filesystem::path write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string point_lines(const Eigen::MatrixX2d& p, const char* format = "%.6f %.6f", const char* eol = "\n") {
+    std::string out;
+    for (Eigen::Index i = 0; i < p.rows(); ++i) {
+        out += cformat(format, p(i, 0), p(i, 1));
+        out += eol;
+    }
+    return out;
+}
+
+Eigen::MatrixX2d loop(std::initializer_list<std::pair<double, double>> points) {
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(points.size()), 2);
+    Eigen::Index i = 0;
+    for (const auto& [x, y] : points) m.row(i++) << x, y;
+    return m;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ catalogue reader
+
+TEST(CatalogueReader, NameLineFileNameAndPoints) {
+    TempDir dir;
+    const auto p = halvane::testing::naca4(2, 4, 12, 17);  // 35 points
+    const auto path = write(dir, "naca2412.dat", "NACA 2412\n" + point_lines(p));
+    const auto parsed = database::parse_dat(path);
+    EXPECT_EQ(parsed.name, "NACA 2412");
+    EXPECT_EQ(parsed.filename, "naca2412.dat");
+    EXPECT_EQ(parsed.point_count, 35);
+    EXPECT_EQ(parsed.coordinates.rows(), 35);
+    EXPECT_DOUBLE_EQ(parsed.coordinates(3, 0), std::stod(cformat("%.6f", p(3, 0))));
+    EXPECT_EQ(parsed.repair_note, "");
+    ASSERT_TRUE(parsed.max_thickness);
+    EXPECT_NEAR(*parsed.max_thickness, 0.12, 0.003);
+    EXPECT_NEAR(*parsed.max_camber, 0.02, 0.001);
+    EXPECT_NEAR(*parsed.max_camber_x, 0.4, 0.1);  // the camber maximum is flat
+}
+
+TEST(CatalogueReader, LineRules) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string name;
+        std::vector<std::pair<double, double>> points;
+    };
+    const std::string four = "1 0\n0.5 0.1\n0 0\n0.5 -0.1\n";
+    const std::vector<Case> cases = {
+        {"comments and blanks anywhere", "# head\n\nfoil\n1 0\n  # mid\n\n0.5 0.1\n0 0\n0.5 -0.1\n", "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"hash after blank is a further token", "foil\n1 0 #x\n0.5 0.1\n0 0\n0.5 -0.1\n0.2 0.05#\n", "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"commas count as blanks", "foil\n1.0,0.0\n0.5, 0.1\n0 0\n0.5 -0.1\n", "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"decimal comma", "foil\n1,0 0,5\n0.5 0.1\n0 0\n0.5 -0.1\n", "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"third number ignored", "foil\n1 0\n0.5 0.1 0.0\n0 0\n0.5 -0.1\n", "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"last header line wins", "first\nsecond, with comma\n" + four + "later text\n", "second, with comma",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"numeric header is a point", "2412 12\n" + four, "stem", {{2412, 12}, {1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"no header", four, "stem", {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"non-finite rows dropped, not a name", "foil\nnan 0.5\ninf inf\n" + four, "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"unicode blanks and line separators", "foil\u3000\n1\u00a00\u20280.5 0.1\x0b" "0 0\r0.5 -0.1\r\n", "foil",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto parsed = database::parse_dat(write(dir, "stem.dat", c.body));
+        EXPECT_EQ(parsed.name, c.name) << c.what;
+        ASSERT_EQ(parsed.coordinates.rows(), static_cast<Eigen::Index>(c.points.size())) << c.what;
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_EQ(parsed.coordinates(static_cast<Eigen::Index>(i), 0), c.points[i].first) << c.what;
+            EXPECT_EQ(parsed.coordinates(static_cast<Eigen::Index>(i), 1), c.points[i].second) << c.what;
+        }
+    }
+}
+
+TEST(CatalogueReader, TooFewPointsNamesTheFile) {
+    TempDir dir;
+    const auto path = write(dir, "three.dat", "foil\n1 0\n0 0\n1 0\n");
+    try {
+        database::parse_dat(path);
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "有効な座標が4点未満です: three.dat");
+    }
+    EXPECT_THROW(database::parse_dat(dir / "missing.dat"), FileNotFound);
+}
+
+TEST(CatalogueReader, Decodings) {
+    TempDir dir;
+    const std::string pts = "1 0\n0.5 0.1\n0 0\n0.5 -0.1\n";
+    EXPECT_EQ(database::parse_dat(write(dir, "a.dat", "Eppler \xE9 387\n" + pts)).name, "Eppler é 387");
+    EXPECT_EQ(database::parse_dat(write(dir, "b.dat", "\xEF\xBB\xBFnaca\n" + pts)).name, "naca");
+    EXPECT_EQ(database::parse_dat(write(dir, "c.dat", "x\x81y\n" + pts)).name, "x\u0081y");  // Latin-1
+    EXPECT_EQ(database::parse_dat(write(dir, "d.dat", "\x93q\x94\n" + pts)).name, "\u201cq\u201d");  // 1252
+    EXPECT_EQ(database::read_text(write(dir, "e.dat", "a\r\nb\rc")), "a\r\nb\rc");
+}
+
+TEST(CatalogueReader, SectionMetrics) {
+    // Symmetric loop, single leading-edge point on y = 0: camber 0 everywhere,
+    // the first station (the leading edge) wins the tie.
+    const auto sym = loop({{1, 0}, {0.5, 0.06}, {0.25, 0.05}, {0, 0}, {0.25, -0.05}, {0.5, -0.06}, {1, 0}});
+    auto m = database::geometry_metrics(sym);
+    ASSERT_TRUE(m.max_thickness);
+    EXPECT_NEAR(*m.max_thickness, 0.12, 1e-12);
+    EXPECT_DOUBLE_EQ(*m.max_thickness_x, 0.5);
+    EXPECT_EQ(*m.max_camber, 0.0);
+    EXPECT_EQ(*m.max_camber_x, 0.0);
+
+    // Written lower surface first: the same figures.
+    const auto cambered = halvane::testing::naca4(4, 4, 10, 20);
+    Eigen::MatrixX2d reversed = cambered.colwise().reverse();
+    const auto a = database::geometry_metrics(cambered);
+    const auto b = database::geometry_metrics(reversed);
+    EXPECT_EQ(*a.max_thickness, *b.max_thickness);
+    EXPECT_EQ(*a.max_camber, *b.max_camber);
+    EXPECT_EQ(*a.max_camber_x, *b.max_camber_x);
+
+    // Mirrored: negative camber of the same size.
+    Eigen::MatrixX2d mirrored = cambered;
+    mirrored.col(1) *= -1.0;
+    EXPECT_DOUBLE_EQ(*database::geometry_metrics(mirrored).max_camber, -*a.max_camber);
+
+    // A loop that starts at its leading edge, or too few points: all absent.
+    EXPECT_FALSE(database::geometry_metrics(loop({{0, 0}, {0.5, 0.1}, {1, 0}, {0.5, -0.1}})).max_thickness);
+    EXPECT_FALSE(database::geometry_metrics(loop({{1, 0}, {0, 0}, {1, 0}})).max_camber);
+}
+
+TEST(CatalogueReader, SurfaceHeights) {
+    using database::detail::interp;
+    const database::detail::Surface blunt = {{0.0, 0.01}, {0.0, 0.03}, {1.0, 0.0}};
+    EXPECT_DOUBLE_EQ(*interp(blunt, 0.0), 0.02);  // two points at the same x: their mean
+    EXPECT_DOUBLE_EQ(*interp(blunt, 0.5), 0.015);
+    EXPECT_FALSE(interp(blunt, -0.1));
+    EXPECT_FALSE(interp(blunt, 1.1));
+    EXPECT_FALSE(interp({}, 0.0));
+    EXPECT_DOUBLE_EQ(*interp({{0.3, 0.7}}, 0.3), 0.7);
+}
+
+TEST(CatalogueReader, RealFilesReadWithPlausibleFigures) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty()) GTEST_SKIP() << "no airfoil data";
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(data)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    int read = 0;
+    for (size_t i = 0; i < files.size(); i += 23) {
+        const auto parsed = database::parse_dat(files[i]);
+        ++read;
+        ASSERT_GE(parsed.point_count, 4) << files[i];
+        if (parsed.max_thickness) {
+            EXPECT_GT(*parsed.max_thickness, 0.0) << files[i];
+            EXPECT_LT(*parsed.max_thickness, 0.6) << files[i];
+        }
+        // The XFOIL reader accepts the same files (all have 10 points or more).
+        const auto [name, coords] = xfoil::parse_airfoil_dat(files[i].string());
+        EXPECT_GE(coords.rows(), 10) << files[i];
+    }
+    EXPECT_GT(read, 80);
+}
+
+// ------------------------------------------------- malformed files, both readers
+
+namespace {
+
+struct Malformed {
+    const char* what;
+    std::string bytes;
+    int catalogue_points;       // -1: the catalogue reader refuses the file
+    std::string catalogue_name;
+    int xfoil_points;           // -1: the XFOIL reader refuses the file
+    std::string xfoil_message;  // part of the XFOIL reader's refusal
+};
+
+std::vector<Malformed> malformed_files() {
+    const auto foil = halvane::testing::naca4(0, 0, 12, 10);  // 21 points
+    const std::string pts = point_lines(foil);
+    // Lednicer: count line, upper surface from the leading edge, lower surface
+    // from the leading edge, each with the leading edge.
+    std::string lednicer = "LEDNICER FOIL\n11. 11.\n\n";
+    for (Eigen::Index i = 10; i >= 0; --i) lednicer += cformat("%.6f %.6f\n", foil(i, 0), foil(i, 1));
+    lednicer += "\n";
+    for (Eigen::Index i = 10; i <= 20; ++i) lednicer += cformat("%.6f %.6f\n", foil(i, 0), foil(i, 1));
+    std::string junk;
+    for (int i = 0; i < 300; ++i) junk.push_back(i % 40 == 39 ? '\n' : static_cast<char>(0x80 + (i * 37) % 128));
+    return {
+        {"plain", "NACA 0012\n" + pts, 21, "NACA 0012", 21, ""},
+        {"byte-order mark", "\xEF\xBB\xBFNACA 0012\n" + pts, 21, "NACA 0012", 21, ""},
+        {"byte-order mark, no name", "\xEF\xBB\xBF" + pts, 21, "f", 21, ""},
+        {"Windows-1252 name", "Eppler \xE9 12\n" + pts, 21, "Eppler é 12", 21, ""},
+        {"CR line ends", "NACA 0012\r" + point_lines(foil, "%.6f %.6f", "\r"), 21, "NACA 0012", 21, ""},
+        {"CRLF line ends", "NACA 0012\r\n" + point_lines(foil, "%.6f %.6f", "\r\n"), 21, "NACA 0012", 21, ""},
+        {"comma separated", "NACA 0012\n" + point_lines(foil, "%.6f,%.6f"), 21, "NACA 0012", 21, ""},
+        {"NaN rows", "NACA 0012\nnan nan\n0.5 inf\n" + pts + "NaN 0.1\n", 21, "NACA 0012", 21, ""},
+        {"too few points", "tiny\n1 0\n0 0\n1 0\n", -1, "", -1, "(3 点)"},
+        {"fewer than XFOIL needs", "six\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n1 0\n0.7 0.01\n", 6, "six", -1, "(6 点)"},
+        {"Lednicer with its count line", lednicer, 23, "LEDNICER FOIL", 21, ""},
+        {"empty", "", -1, "", -1, "座標ファイルが空です"},
+        {"binary junk", junk, -1, "", -1, "座標点が読み取れません"},
+    };
+}
+
+void check_both_readers(const Malformed& c) {
+    TempDir dir;
+    const auto path = write(dir, "f.dat", c.bytes);
+    if (c.catalogue_points < 0) {
+        EXPECT_THROW(database::parse_dat(path), InvalidValue) << c.what;
+    } else {
+        const auto parsed = database::parse_dat(path);
+        EXPECT_EQ(parsed.point_count, c.catalogue_points) << c.what;
+        EXPECT_EQ(parsed.name, c.catalogue_name) << c.what;
+        EXPECT_TRUE(parsed.coordinates.allFinite()) << c.what;
+    }
+    if (c.xfoil_points < 0) {
+        try {
+            xfoil::parse_airfoil_dat(path.string());
+            ADD_FAILURE() << c.what << ": accepted";
+        } catch (const xfoil::XfoilError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.xfoil_message), std::string::npos) << c.what << ": " << e.what();
+        }
+    } else {
+        const auto [name, coords] = xfoil::parse_airfoil_dat(path.string());
+        EXPECT_EQ(coords.rows(), c.xfoil_points) << c.what;
+        EXPECT_TRUE(coords.allFinite()) << c.what;
+        EXPECT_NEAR(coords(0, 0), 1.0, 1e-6) << c.what << ": XFOIL order starts at the trailing edge";
+        // The leading edge appears once.
+        for (Eigen::Index i = 1; i < coords.rows(); ++i) {
+            EXPECT_FALSE(coords(i, 0) == coords(i - 1, 0) && coords(i, 1) == coords(i - 1, 1)) << c.what << " " << i;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(MalformedCoordinateFiles, BothReadersGiveACleanTableOrAClearError) {
+    for (const auto& c : malformed_files()) check_both_readers(c);
+}
+
+TEST(MalformedCoordinateFiles, SameUnderADecimalCommaLocale) {
+    halvane::testing::DecimalCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
+    for (const auto& c : malformed_files()) check_both_readers(c);
+    // Writing for XFOIL keeps the decimal point too.
+    TempDir dir;
+    xfoil::write_airfoil_dat((dir / "w.dat").string(), "w", loop({{0.5, -0.25}}));
+    EXPECT_EQ(halvane::testing::read_file(dir / "w.dat"), "w\n    0.500000   -0.250000\n");
+}

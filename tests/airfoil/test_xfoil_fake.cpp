@@ -1,0 +1,444 @@
+// The XFOIL conversation, sweep runner and adapter against fake_xfoil, which
+// replays transcripts of the real program (transcripts/*.json) and can die,
+// hang or stop answering at a chosen line.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "airfoil/database.h"
+#include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_session.h"
+#include "common/json_text.h"
+#include "common/text.h"
+#include "airfoil_test_support.h"
+#include "naca_coordinates.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::xfoil;
+using halvane::testing::TempDir;
+using Clock = std::chrono::steady_clock;
+using halvane::testing::captured_sweep;
+using halvane::testing::running_children;
+
+namespace {
+
+const SessionOptions HEADLESS{.read_timeout = std::chrono::milliseconds(20000), .private_display = false};
+
+std::string transcript(const std::string& name) { return std::string(TRANSCRIPTS) + "/" + name + ".json"; }
+
+// Number of the received line (from 1) at which the transcript expects `line`.
+long input_number(const std::string& name, const std::string& line) {
+    std::ifstream in(transcript(name));
+    std::stringstream text;
+    text << in.rdbuf();
+    long n = 0;
+    const Json doc = parse_json(text.str());
+    for (const auto& step : doc.at("steps")) {
+        if (!step.contains("in")) continue;
+        ++n;
+        if (step.at("in") == line) return n;
+    }
+    return -1;
+}
+
+Json captured_settings() {
+    return Json{{"n_panel", 100},  {"reynolds", 1e6},     {"mach", 0.0},        {"ncrit", 9.0},
+                {"xtr_top", 1.0},  {"xtr_bot", 1.0},      {"iter_limit", 200},  {"retries", 1},
+                {"alpha_start", -2.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"want_cp", true},
+                {"want_bl", true}};
+}
+
+// Every test runs with its own temporary folder (TMPDIR), so that leftovers
+// of sessions and adapter calls can be seen, and with a transcript chosen by
+// the test.
+class FakeXfoil : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("FAKE_XFOIL_STOP_AFTER");
+        ::unsetenv("FAKE_XFOIL_STOP_MODE");
+        input_ = (dir_ / "naca0012.dat").string();
+        write_airfoil_dat(input_, "NACA 0012", halvane::testing::naca4(0, 0, 12));
+    }
+    void TearDown() override { ::unsetenv("FAKE_XFOIL_TRANSCRIPT"); }
+    void use(const std::string& name) { ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript(name).c_str(), 1); }
+    void stop_at(const std::string& name, const std::string& line, const char* mode) {
+        use(name);
+        ::setenv("FAKE_XFOIL_STOP_AFTER", std::to_string(input_number(name, line)).c_str(), 1);
+        ::setenv("FAKE_XFOIL_STOP_MODE", mode, 1);
+    }
+    // A transcript written by the test itself.
+    void use_steps(const Json& steps) {
+        const auto path = dir_ / "script.json";
+        std::ofstream(path) << dump_json(Json{{"steps", steps}});
+        ::setenv("FAKE_XFOIL_TRANSCRIPT", path.c_str(), 1);
+    }
+    bool tmp_is_empty() const { return std::filesystem::is_empty(tmp_); }
+
+    TempDir dir_;
+    std::filesystem::path tmp_ = dir_ / "tmp";
+    halvane::testing::ScopedTmpdir tmpdir_{tmp_};
+    std::string input_;
+};
+
+}  // namespace
+
+// --------------------------------------------------------------- the session
+
+TEST_F(FakeXfoil, SweepThroughTheSession) {
+    use("sweep_naca0012");
+    std::vector<std::string> echoed;
+    {
+        XfoilSession s(FAKE_XFOIL, std::nullopt, [&](const std::string& t) { echoed.push_back(t); }, HEADLESS);
+        EXPECT_FALSE(s.alive());
+        const std::string banner = s.start();
+        EXPECT_TRUE(s.alive());
+        EXPECT_GT(s.child_pid(), 0);
+        EXPECT_NE(banner.find("XFOIL Version 6.99"), std::string::npos);
+        EXPECT_EQ(s.menu(), MENU_TOP);
+        EXPECT_FALSE(s.awaiting_value());
+        EXPECT_EQ(s.log(), banner);
+        EXPECT_EQ(s.start(), "");
+        EXPECT_EQ(s.log(), banner);
+
+        EXPECT_NE(s.load_file(input_).find("points"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(s.path("input.dat")));
+        s.repanel({.npan = 100});
+        EXPECT_EQ(s.menu(), MENU_TOP);
+
+        std::vector<std::string> reports;
+        const RunConfig cfg = captured_sweep(input_);
+        const RunResult r = run_sweep(s, cfg, [&](int i, int n, const std::string& m) {
+            reports.push_back(std::to_string(i) + "/" + std::to_string(n) + " " + m);
+        });
+        EXPECT_EQ(reports.front(), "0/1 流れ条件を設定しています…");
+        EXPECT_EQ(reports[1], "0/3 ALFA = -2 を計算中… (1/3)");
+        EXPECT_EQ(reports.back(), "3/3 結果を読み込んでいます…");
+        EXPECT_EQ(r.label, "NACA 0012 / Re=1e+06 N=9");
+        EXPECT_EQ(r.airfoil_name, "NACA 0012");
+        ASSERT_TRUE(r.geometry);
+        EXPECT_EQ(r.geometry->rows(), 100);
+        EXPECT_EQ(r.columns[0], "alpha");
+        EXPECT_EQ(r.polar.rows(), 3);
+        ASSERT_EQ(r.points.size(), 3u);
+        for (const auto& p : r.points) {
+            EXPECT_TRUE(p.converged);
+            EXPECT_EQ(p.alpha(), p.request);
+            ASSERT_TRUE(p.cp);
+            EXPECT_EQ(p.cp->rows(), 100);
+            EXPECT_TRUE(p.cp->allFinite());  // y taken from the panel nodes
+            ASSERT_TRUE(p.bl);
+            EXPECT_EQ(p.bl->cols(), 8);
+            EXPECT_GT(split_bl_wake(*p.bl).second.rows(), 0);
+        }
+        EXPECT_EQ((*r.points[1].cp)(5, 1), (*r.geometry)(5, 1));
+        EXPECT_NEAR(*r.points[1].values.at("CL"), 0.0, 1e-3);
+        EXPECT_GT(*r.points[2].values.at("CL"), 0.2);
+        EXPECT_EQ(r.info.re, 1e6);
+        EXPECT_FALSE(r.aborted);
+        EXPECT_EQ(s.menu(), MENU_OPER);
+        EXPECT_FALSE(s.accumulating());
+        EXPECT_TRUE(s.viscous());
+        const long pid = s.child_pid();
+        s.close();
+        EXPECT_FALSE(s.alive());
+        EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+        s.close();
+    }
+    EXPECT_EQ(echoed.size() % 2, 1u);  // the banner, then a line and its answer each time
+    EXPECT_TRUE(tmp_is_empty());       // the working folder went with the session
+}
+
+TEST_F(FakeXfoil, NoAirfoilMenuError) {
+    use("no_airfoil");
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+    s.start();
+    try {
+        s.enter(MENU_OPER);
+        FAIL();
+    } catch (const XfoilError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("OPER メニューに入れませんでした。先に翼型を読み込んでください。\n", 0), 0u)
+            << e.what();
+    }
+    EXPECT_EQ(s.menu(), MENU_TOP);
+}
+
+TEST_F(FakeXfoil, SettingsAndGeometryReadBack) {
+    use("status_naca2412");
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+    s.start();
+    EXPECT_THROW(s.load_naca("12a3"), XfoilError);  // nothing is sent
+    s.load_naca("NACA 2412");
+    const XfoilState st = s.read_status();
+    EXPECT_EQ(st.npan, 160);
+    EXPECT_EQ(st.cterat, 0.15);
+    EXPECT_EQ(st.vaccel, 0.01);
+    EXPECT_EQ(st.reynolds, 0.0);
+    EXPECT_EQ(st.ncrit, 9.0);
+    EXPECT_FALSE(st.viscous);
+    EXPECT_EQ(st.name, "NACA 2412");
+    EXPECT_GT(st.n_current, 100);
+    EXPECT_EQ(st.summary(), "NACA 2412   非粘性   パネル " + std::to_string(st.n_current));
+    XfoilState viscous;
+    viscous.viscous = true;
+    viscous.reynolds = 1234567.5;
+    viscous.xtr_top = 0.5;
+    viscous.mach = 0.05;
+    EXPECT_EQ(viscous.summary(), "(翼型なし)   Re=1,234,568  M=0.05  Ncrit=9  xtr=0.5/1   パネル 0");
+}
+
+TEST_F(FakeXfoil, UnconvergedPointIsRetriedAndTakesNoRow) {
+    use("unconverged");
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+    s.start();
+    s.load_file(input_);
+    s.repanel({.npan = 100});
+    RunConfig cfg = captured_sweep(input_);
+    cfg.start = 0;
+    cfg.end = 30;
+    cfg.step = 30;
+    cfg.iter_limit = 5;
+    cfg.want_cp = cfg.want_bl = false;
+    const RunResult r = run_sweep(s, cfg);
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_TRUE(r.points[0].converged);
+    EXPECT_EQ(r.points[0].alpha(), 0.0);
+    EXPECT_FALSE(r.points[1].converged);
+    EXPECT_TRUE(r.points[1].values.empty());
+    EXPECT_FALSE(r.points[1].cp || r.points[1].bl);
+    EXPECT_EQ(r.polar.rows(), 1);
+
+    TempDir db_dir;
+    const auto db = db_dir / "airfoils.sqlite3";
+    const int64_t id = database::save_airfoil(db, "NACA 0012", "n0012.dat", halvane::testing::naca4(0, 0, 12), "t");
+    const int64_t run = database::save_analysis(db, id, cfg, &r, FAKE_XFOIL);
+    const auto record = database::get_analysis_run(db, run).first;
+    EXPECT_EQ(record->status, database::STATUS_COMPLETED);
+    EXPECT_EQ(record->converged_count, 1);
+    EXPECT_EQ(record->requested_count, 2);
+}
+
+TEST_F(FakeXfoil, PromptRules) {
+    use_steps(Json::array({
+        Json{{"out", "\n XFOIL Version 6.99\n\n XFOIL   c>"}},
+        Json{{"in", "LOAD input.dat"}},
+        // The echoed name holds " c>" inside a line: not a prompt.
+        Json{{"out", "  \n Airfoil archived with polar: wing c> OPER\n Loaded 61 points\n\n XFOIL   c>"}},
+        Json{{"in", "OPER"}},
+        Json{{"out", "  \n.OPERva   c>"}},
+        Json{{"in", "VPAR"}},
+        Json{{"out", "  \n..VPAR   c>"}},
+        Json{{"in", ""}},
+        Json{{"out", "  \n.OPERv   c>"}},
+        Json{{"in", ""}},
+        Json{{"out", "  \n XFOIL   c>"}},
+        Json{{"in", "OPER"}},
+        Json{{"out", "  \n.OPERv   c>"}},
+        Json{{"in", "X"}},
+        Json{{"out", "  \nEnter value   r>"}},
+        Json{{"in", ""}},
+        Json{{"out", "  \nOverwrite?y/n>"}},
+        Json{{"in", "n"}},
+        Json{{"out", "  \nReally overwrite y/n>"}},
+        Json{{"in", ""}},
+        Json{{"out", "  \n.OPERv   c>"}},
+        Json{{"in", ""}},
+        Json{{"out", "  \n XFOIL   c>"}},
+    }));
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+    s.start();
+    const std::string answer = s.cmd("LOAD input.dat");
+    EXPECT_NE(answer.find("wing c> OPER\n Loaded 61 points"), std::string::npos);
+    EXPECT_EQ(s.menu(), MENU_TOP);
+    s.enter(MENU_VPAR);  // OPER, then VPAR
+    EXPECT_EQ(s.menu(), MENU_VPAR);
+    s.enter(MENU_OPER);  // back to the top, then OPER
+    EXPECT_EQ(s.prompt_label(), ".OPERv");
+    s.enter(MENU_OPER);  // already there: nothing is sent
+    s.cmd("X");
+    EXPECT_TRUE(s.awaiting_value());
+    EXPECT_EQ(s.menu(), MENU_UNKNOWN);
+    EXPECT_EQ(s.prompt_label(), "Enter value");
+    s.cmd("");
+    EXPECT_EQ(s.prompt_label(), "Enter value");  // "y/n>" straight after a letter: unchanged
+    EXPECT_EQ(s.prompt_kind(), "r");
+    s.cmd("n");
+    EXPECT_EQ(s.prompt_kind(), "y/n");
+    EXPECT_EQ(s.prompt_label(), "Really overwrite");
+    try {
+        s.to_top(0);
+        FAIL();
+    } catch (const XfoilError& e) {
+        EXPECT_STREQ(e.what(), "トップレベルに戻れません (prompt='Really overwrite')");
+    }
+    s.to_top();
+    EXPECT_EQ(s.menu(), MENU_TOP);
+    EXPECT_EQ(s.temp_name("cp", "txt"), "cp0001.txt");
+    EXPECT_EQ(s.temp_name("bl", "txt"), "bl0002.txt");
+    for (int i = 3; i < 10000; ++i) s.temp_name("x", "y");
+    EXPECT_EQ(s.temp_name("polar", "txt"), "polar10000.txt");
+}
+
+TEST_F(FakeXfoil, ConstructionAndStartFailures) {
+    const auto given = dir_ / "given";
+    try {
+        XfoilSession s("", given.string());
+        FAIL();
+    } catch (const XfoilError& e) {
+        EXPECT_STREQ(e.what(), "xfoil.exe が見つかりません: ''");
+    }
+    EXPECT_THROW(XfoilSession(dir_.path().string(), given.string()), XfoilError);
+    EXPECT_FALSE(std::filesystem::exists(given));
+
+    const auto not_a_program = dir_ / "plain.txt";
+    std::ofstream(not_a_program) << "text";
+    {
+        XfoilSession s(not_a_program.string(), given.string(), {}, HEADLESS);
+        EXPECT_TRUE(std::filesystem::exists(given));
+        try {
+            s.start();
+            FAIL();
+        } catch (const XfoilError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("xfoil.exe を起動できません: ", 0), 0u) << e.what();
+        }
+        EXPECT_THROW(s.cmd("OPER"), XfoilError);  // no child
+        s.close();
+    }
+    EXPECT_FALSE(std::filesystem::exists(given));  // dispose deletes a given folder too
+}
+
+// ------------------------------------------------------- failures mid-sweep
+
+TEST_F(FakeXfoil, ChildDyingMidSweepIsAClearErrorAndLeavesNothing) {
+    stop_at("sweep_naca0012", "ALFA 0.00000", "crash");
+    XfoilRunner runner(FAKE_XFOIL, std::nullopt, HEADLESS);
+    try {
+        runner.run(captured_sweep(input_));
+        FAIL();
+    } catch (const XfoilError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("XFOIL プロセスが予期せず終了しました。\n", 0), 0u) << what;
+        EXPECT_LE(utf8_length(what), std::string("XFOIL プロセスが予期せず終了しました。\n").size() + 1200);
+    }
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(tmp_is_empty());
+}
+
+TEST_F(FakeXfoil, StuckChildTimesOutAndIsEnded) {
+    stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+    s.start();
+    s.load_file(input_);
+    s.repanel({.npan = 100});
+    s.set_read_timeout(std::chrono::milliseconds(300));
+    const auto t0 = Clock::now();
+    EXPECT_THROW(run_sweep(s, captured_sweep(input_)), XfoilTimeout);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_FALSE(s.alive());
+    EXPECT_TRUE(running_children().empty());
+}
+
+TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
+    stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+    CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
+    analysis.abort();  // nothing runs yet: no effect
+    const auto outcome = halvane::testing::run_then_abort(analysis, halvane::testing::naca4(0, 0, 12),
+                                                          captured_settings(), 1, true);
+    EXPECT_LT(outcome.latency, std::chrono::seconds(2));
+    ASSERT_EQ(outcome.error, "");
+    const RunResult& r = outcome.run.second;
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.label, "NACA 0012 / Re=1e+06 N=9 (中断)");
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_TRUE(r.points[0].converged);
+    EXPECT_EQ(r.points[0].alpha(), -2.0);
+    EXPECT_NE(r.log.find("ALFA 0.00000"), std::string::npos);
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(tmp_is_empty());
+    analysis.abort();  // after the run: no effect
+}
+
+TEST_F(FakeXfoil, AbortWithoutCancelTestIsAnError) {
+    stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+    CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
+    const auto outcome = halvane::testing::run_then_abort(analysis, halvane::testing::naca4(0, 0, 12),
+                                                          captured_settings(), 1, false);
+    EXPECT_EQ(outcome.error, "中断されました");
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(tmp_is_empty());
+}
+
+// ------------------------------------------------------------------ adapter
+
+TEST_F(FakeXfoil, RunAirfoilThroughTheAdapter) {
+    use("sweep_naca0012");
+    const auto run = run_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12), captured_settings(), {},
+                                 std::string(FAKE_XFOIL), {}, HEADLESS);
+    EXPECT_EQ(run.exe, std::string(FAKE_XFOIL));
+    EXPECT_EQ(run.config.source, "file");
+    EXPECT_TRUE(run.config.repanel && run.config.viscous);
+    EXPECT_EQ(run.config.mode, "alpha");
+    EXPECT_EQ(run.config.airfoil_label, "NACA 0012");
+    EXPECT_EQ(run.result.converged_points().size(), 3u);
+    EXPECT_FALSE(run.result.log.empty());
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(tmp_is_empty());
+
+    // The same run stored and read back.
+    TempDir db_dir;
+    const auto db = db_dir / "airfoils.sqlite3";
+    const int64_t id = database::save_airfoil(db, "NACA 0012", "n0012.dat", halvane::testing::naca4(0, 0, 12), "t");
+    const int64_t stored = database::save_analysis(db, id, run.config, &run.result, run.exe);
+    const auto [record, points] = database::get_analysis_run_summary(db, stored);
+    EXPECT_EQ(record->status, database::STATUS_COMPLETED);
+    EXPECT_EQ(record->panel_count, 100);
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(*database::get_point_cp(db, points[2].id), *run.result.points[2].cp);
+    EXPECT_EQ(*database::get_point_bl(db, points[2].id), *run.result.points[2].bl);
+    EXPECT_TRUE(database::analysis_exists(db, id, 1e6, 0, 9, -2, 2, 2, 1, 1, 100, 200));
+}
+
+TEST_F(FakeXfoil, AdapterRefusesBeforeStartingAChild) {
+    use("sweep_naca0012");
+    Json settings = captured_settings();
+    settings.erase("want_bl");
+    try {
+        run_airfoil("n", halvane::testing::naca4(0, 0, 12), settings, {}, std::string(FAKE_XFOIL), {}, HEADLESS);
+        FAIL();
+    } catch (const MissingSetting& e) {
+        EXPECT_STREQ(e.what(), "want_bl");
+    }
+    // The catalogue keeps airfoils of fewer than 10 points; XFOIL cannot
+    // read them, and the run says so.
+    try {
+        run_airfoil("n", halvane::testing::naca4(0, 0, 12, 4), captured_settings(), {}, std::string(FAKE_XFOIL), {},
+                    HEADLESS);
+        FAIL();
+    } catch (const XfoilError& e) {
+        EXPECT_STREQ(e.what(), "XFOIL で解析するには 10 点以上の座標が必要です (9 点)");
+    }
+    EXPECT_TRUE(inviscid_cp("n", halvane::testing::naca4(0, 0, 12), {}, 200, 0, std::string(FAKE_XFOIL)).empty());
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(tmp_is_empty());
+}
+
+TEST_F(FakeXfoil, FindSolverOrder) {
+    const auto hinted = dir_ / "hinted";
+    const auto env = dir_ / "from-env";
+    std::ofstream(hinted) << "x";
+    std::ofstream(env) << "x";
+    ::setenv("XFOIL_PATH", env.c_str(), 1);
+    EXPECT_EQ(find_solver(hinted.string()), hinted.string());
+    EXPECT_EQ(find_solver((dir_ / "missing").string()), env.string());
+    EXPECT_EQ(find_solver(dir_.path().string()), env.string());  // a folder never counts
+    ::unsetenv("XFOIL_PATH");
+}

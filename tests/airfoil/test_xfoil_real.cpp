@@ -1,0 +1,166 @@
+// The installed XFOIL driven for real, drawing into the application's
+// private X server. Skipped when xfoil or Xvfb is not installed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "airfoil/database.h"
+#include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_display.h"
+#include "airfoil/xfoil_session.h"
+#include "airfoil_test_support.h"
+#include "naca_coordinates.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::xfoil;
+using halvane::testing::TempDir;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (!dir.empty() && ::access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// Running processes started by this test program, the private X server aside.
+std::vector<long> running_children() { return halvane::testing::running_children(private_display_pid()); }
+
+Json settings(double start, double end, double step, bool dumps) {
+    return Json{{"n_panel", 200},     {"reynolds", 1e6},    {"mach", 0.0},       {"ncrit", 9.0},
+                {"xtr_top", 1.0},     {"xtr_bot", 1.0},     {"iter_limit", 200}, {"retries", 1},
+                {"alpha_start", start}, {"alpha_end", end}, {"alpha_step", step}, {"want_cp", dumps},
+                {"want_bl", dumps}};
+}
+
+const OperPoint& at(const RunResult& r, double alpha) {
+    for (const auto& p : r.points) {
+        if (p.request == alpha) return p;
+    }
+    throw std::runtime_error("no point");
+}
+
+class RealXfoil : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!find_xfoil_exe() || !on_path("Xvfb")) GTEST_SKIP() << "xfoil or Xvfb is not installed";
+    }
+    TempDir dir_;
+    std::filesystem::path tmp_ = dir_ / "tmp";
+    halvane::testing::ScopedTmpdir tmpdir_{tmp_};
+    const Eigen::MatrixX2d naca0012_ = halvane::testing::naca4(0, 0, 12);
+
+    // Nothing of the calls is left in the temporary folder; the font folder
+    // of the private X server stays while the server runs.
+    bool temporary_folder_clean() const {
+        for (const auto& e : std::filesystem::directory_iterator(tmp_)) {
+            if (e.path().filename().string().rfind("halvane-xfonts-", 0) != 0) return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST_F(RealXfoil, ViscousSweepOfNaca0012IsStoredAndReadBack) {
+    const auto run = run_airfoil("NACA 0012", naca0012_, settings(-4, 12, 1, true));
+    const RunResult& r = run.result;
+    ASSERT_EQ(r.points.size(), 17u);
+    for (const auto& p : r.points) {
+        EXPECT_TRUE(p.converged) << p.request;
+        EXPECT_EQ(p.alpha(), p.request);
+        ASSERT_TRUE(p.cp) << p.request;
+        EXPECT_EQ(p.cp->rows(), 200);
+        EXPECT_TRUE(p.cp->allFinite());
+        ASSERT_TRUE(p.bl) << p.request;
+        EXPECT_GT(split_bl_wake(*p.bl).second.rows(), 0);
+    }
+    // The values of this XFOIL build for this section and these conditions.
+    EXPECT_NEAR(*at(r, 4).values.at("CL"), 0.428, 0.01);
+    EXPECT_NEAR(*at(r, 4).values.at("CD"), 0.0073, 0.0004);
+    EXPECT_NEAR(*at(r, 0).values.at("CD"), 0.0054, 0.0003);
+    EXPECT_NEAR(*at(r, 0).values.at("CL"), 0.0, 0.002);
+    EXPECT_NEAR(*at(r, -4).values.at("CL"), -*at(r, 4).values.at("CL"), 0.005);  // symmetric section
+
+    const auto db = dir_ / "airfoils.sqlite3";
+    const int64_t id = database::save_airfoil(db, "NACA 0012", "naca0012.dat", naca0012_, "test");
+    const int64_t stored = database::save_analysis(db, id, run.config, &r, run.exe);
+    const auto [record, points] = database::get_analysis_run_summary(db, stored);
+    EXPECT_EQ(record->status, database::STATUS_COMPLETED);
+    EXPECT_EQ(record->converged_count, 17);
+    EXPECT_EQ(record->panel_count, 200);
+    ASSERT_EQ(points.size(), 17u);
+    EXPECT_EQ(*points[8].cl, *r.points[8].values.at("CL"));
+    EXPECT_EQ(*database::get_point_cp(db, points[8].id), *r.points[8].cp);
+    EXPECT_EQ(*database::get_point_bl(db, points[8].id), *r.points[8].bl);
+
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(temporary_folder_clean());
+}
+
+TEST_F(RealXfoil, InviscidRunsAndPressureDistributions) {
+    RunConfig cfg;
+    cfg.viscous = false;
+    cfg.start = cfg.end = 4.0;
+    const auto r = XfoilRunner(*find_xfoil_exe()).run(cfg);
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_NEAR(*r.points[0].values.at("CL"), 0.483, 0.005);
+    EXPECT_FALSE(r.points[0].bl);  // no boundary layer in an inviscid run
+
+    const auto cp = inviscid_cp("NACA 0012", naca0012_, {0.0, 4.0, 4.0});
+    ASSERT_EQ(cp.size(), 2u);
+    const Table& zero = cp.at(0.0);
+    EXPECT_EQ(zero.rows(), 200);
+    // At zero incidence the symmetric section has equal pressures on the two
+    // surfaces: node i and its mirror node N-1-i.
+    for (Eigen::Index i = 0; i < 100; i += 10) EXPECT_NEAR(zero(i, 2), zero(199 - i, 2), 0.01) << i;
+    EXPECT_LT(cp.at(4.0).col(2).minCoeff(), zero.col(2).minCoeff() - 0.5);  // suction peak at 4 degrees
+    EXPECT_TRUE(running_children().empty());
+}
+
+TEST_F(RealXfoil, AbortFromAnotherThreadDuringALongSweep) {
+    CancellableAnalysis analysis(*find_xfoil_exe());
+    const auto outcome = halvane::testing::run_then_abort(analysis, naca0012_, settings(-10, 20, 0.25, true), 4, true);
+    EXPECT_LT(outcome.latency, std::chrono::seconds(2));
+    ASSERT_EQ(outcome.error, "");
+    const RunResult& r = outcome.run.second;
+    EXPECT_TRUE(r.aborted);
+    EXPECT_GE(r.points.size(), 4u);
+    EXPECT_LT(r.points.size(), 121u);
+    for (const auto& p : r.points) {
+        if (p.converged) {
+            EXPECT_EQ(p.alpha(), p.request);
+        }
+    }
+    EXPECT_TRUE(running_children().empty());
+    EXPECT_TRUE(temporary_folder_clean());
+}
+
+TEST_F(RealXfoil, PrivateDisplayStopsAndRestarts) {
+    const std::string display = private_display();
+    EXPECT_EQ(display[0], ':');
+    EXPECT_GT(private_display_pid(), 0);
+    stop_private_display();
+    EXPECT_EQ(private_display_pid(), 0);
+    XfoilSession s(*find_xfoil_exe());
+    s.start();
+    s.load_naca("0012");
+    EXPECT_GT(private_display_pid(), 0);  // started again on demand
+    s.dispose();
+    stop_private_display();
+    EXPECT_TRUE(running_children().empty());
+}

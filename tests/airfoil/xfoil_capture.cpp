@@ -1,0 +1,144 @@
+// Records transcripts of the real XFOIL for fake_xfoil: every line the driver
+// sends, every text XFOIL prints up to a prompt, and every working file that
+// appears or changes while XFOIL answers. Run by hand when the driver's
+// conversation changes:  xfoil_capture <output folder>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "airfoil/xfoil_session.h"
+#include "common/json_text.h"
+#include "airfoil_test_support.h"
+#include "naca_coordinates.h"
+
+using namespace halvane;
+using namespace halvane::xfoil;
+
+namespace {
+
+class Recorder {
+public:
+    void attach(const XfoilSession* session) { session_ = session; }
+
+    void operator()(const std::string& chunk) {
+        if (!chunk.empty() && chunk.back() == '\n' && !awaiting_output_) {
+            std::string line = chunk.substr(0, chunk.size() - 1);
+            steps_.push_back(Json{{"in", line}});
+            awaiting_output_ = true;
+            return;
+        }
+        snapshot_files();
+        steps_.push_back(Json{{"out", chunk}});
+        awaiting_output_ = false;
+    }
+
+    void save(const std::filesystem::path& file, const std::string& description) const {
+        Json doc = Json::object();
+        doc["description"] = description;
+        doc["steps"] = steps_;
+        std::ofstream(file) << doc.dump(1) << "\n";
+    }
+
+private:
+    void snapshot_files() {
+        if (session_ == nullptr) return;
+        for (const auto& entry : std::filesystem::directory_iterator(session_->workdir())) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name == "input.dat" || name[0] == ':') continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::string content;
+            for (unsigned char c : text.str()) {
+                if (c < 0x80) {
+                    content.push_back(static_cast<char>(c));
+                } else {
+                    content.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                    content.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+                }
+            }
+            auto it = files_.find(name);
+            if (it != files_.end() && it->second == content) continue;
+            files_[name] = content;
+            steps_.push_back(Json{{"file", name}, {"text", content}});
+        }
+    }
+
+    const XfoilSession* session_ = nullptr;
+    Json steps_ = Json::array();
+    std::map<std::string, std::string> files_;
+    bool awaiting_output_ = false;
+};
+
+template <class Body>
+void capture(const std::string& exe, const std::filesystem::path& out, const std::string& description, Body body) {
+    Recorder recorder;
+    XfoilSession session(exe, std::nullopt, [&recorder](const std::string& t) { recorder(t); });
+    recorder.attach(&session);
+    session.start();
+    body(session);
+    session.dispose();
+    recorder.save(out, description);
+    std::cout << "wrote " << out << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: xfoil_capture <output folder>\n";
+        return 2;
+    }
+    const std::filesystem::path dir = argv[1];
+    const auto exe = find_xfoil_exe();
+    if (!exe) {
+        std::cerr << "xfoil not found\n";
+        return 1;
+    }
+    const std::string input = (std::filesystem::temp_directory_path() / "capture-naca0012.dat").string();
+    write_airfoil_dat(input, "NACA 0012", testing::naca4(0, 0, 12));
+
+    const RunConfig sweep = testing::captured_sweep(input);
+    capture(*exe, dir / "sweep_naca0012.json",
+            "NACA 0012 (generated, 161 points) loaded from input.dat, repanelled to 100 panels, viscous "
+            "Re 1e6 Ncrit 9, iter 200, retries 1, alpha -2..2 step 2 with Cp and BL dumps",
+            [&](XfoilSession& s) {
+                s.load_file(input);
+                s.repanel({.npan = sweep.n_panel});
+                run_sweep(s, sweep);
+            });
+
+    RunConfig hard = sweep;
+    hard.start = 0.0;
+    hard.end = 30.0;
+    hard.step = 30.0;
+    hard.iter_limit = 5;
+    hard.want_cp = false;
+    hard.want_bl = false;
+    capture(*exe, dir / "unconverged.json",
+            "the same airfoil and panels, viscous Re 1e6, iter 5, retries 1, alpha 0 and 30 without dumps: "
+            "alpha 30 does not converge",
+            [&](XfoilSession& s) {
+                s.load_file(input);
+                s.repanel({.npan = hard.n_panel});
+                run_sweep(s, hard);
+            });
+
+    capture(*exe, dir / "no_airfoil.json", "OPER asked for before any airfoil is loaded",
+            [&](XfoilSession& s) {
+                try {
+                    s.enter(MENU_OPER);
+                } catch (const XfoilError&) {
+                }
+            });
+
+    capture(*exe, dir / "status_naca2412.json", "NACA 2412 loaded by XFOIL itself, then read_status()",
+            [&](XfoilSession& s) {
+                s.load_naca("2412");
+                s.read_status();
+            });
+    std::filesystem::remove(input);
+    return 0;
+}
