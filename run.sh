@@ -7,5 +7,5 @@ tools/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVANE_TESTS=OFF -DHALVANE_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel --target halvane
+cmake --build "$build" --parallel "$(tools/build-jobs.sh)" --target halvane
 exec "$build/bin/halvane" "$@"

@@ -9,6 +9,6 @@ tools/install-deps.sh
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_SANITIZE=ON \
       -DHALVANE_TESTS=ON -DHALVANE_BENCH=ON >/dev/null
-cmake --build "$build" --parallel
+cmake --build "$build" --parallel "$(tools/build-jobs.sh)"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
