@@ -4,6 +4,7 @@
 #   tests/<folder>/test_*.cpp      -> one test program each, linked to the model library
 #   tests/<folder>/ui/test_*.cpp   -> linked to the UI library, Qt offscreen platform
 #   tests/<folder>/gl/test_*.cpp   -> linked to the UI library, run under a private Xvfb
+#                                     (tools/with-xvfb.sh, which also selects Qt's xcb platform)
 
 set(HALVANE_WARNINGS -Wall -Wextra)
 
@@ -53,7 +54,7 @@ function(halvane_tests folder)
       set(target ${folder}_${name})
       set(libs halvane_${folder})
     endif()
-    add_executable(${target} ${src})
+    add_executable(${target} ${src} ${PROJECT_SOURCE_DIR}/tests/support/sanitizer_options.cpp)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
     target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS})
@@ -63,33 +64,26 @@ function(halvane_tests folder)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${libs} ${ARG_EXTRA} halvane_test_support
                           GTest::gtest GTest::gmock)
-    if(kind STREQUAL "model")
-      target_link_libraries(${target} PRIVATE GTest::gtest_main)
-    endif()
-    set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0"
-            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-            "LC_ALL=C.UTF-8")
+    # Sanitizer defaults live in the programs themselves (sanitizer_options.cpp)
+    # and the Qt platform in the Qt test main, so a test behaves the same run
+    # through ctest or directly.
     if(kind STREQUAL "ui")
-      list(APPEND env "QT_QPA_PLATFORM=offscreen")
       target_link_libraries(${target} PRIVATE halvane_test_support_ui)
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${env}" LABELS ui)
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ui)
     elseif(kind STREQUAL "gl")
-      # The OpenGL driver is unloaded before the leak check runs, so its
-      # process-wide allocations show up as leaks of an unknown module that
-      # no suppression can name: drawing tests check memory errors only.
-      list(TRANSFORM env REPLACE "detect_leaks=1" "detect_leaks=0")
-      list(APPEND env "QT_QPA_PLATFORM=xcb")
       target_link_libraries(${target} PRIVATE halvane_test_support_ui)
       # One private X server for the whole program; its display number is
       # chosen by the server itself, so parallel tests never collide.
       add_test(NAME ${target}
                COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${target}>)
-      set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" LABELS gl)
+      # The OpenGL driver is unloaded before the leak check runs, so its
+      # process-wide allocations show up as leaks of an unknown module that
+      # no suppression can name: drawing tests check memory errors only.
+      set_tests_properties(${target} PROPERTIES
+        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" LABELS gl)
     else()
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "${env}" LABELS model)
+      target_link_libraries(${target} PRIVATE GTest::gtest_main)
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS model)
     endif()
   endforeach()
 endfunction()

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(dir);
         setenv(var, dir.c_str(), 1);
     }
+    // Widget tests draw offscreen; drawing tests run under tools/with-xvfb.sh,
+    // which selects the X11 platform.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
