@@ -148,11 +148,11 @@ inline Figure body_figure() {
     f.ellipsoid(p(0, 640, 5), Vector3d(150, 170, 100));  // abdomen
     f.ellipsoid(p(0, 840, 8), Vector3d(165, 115, 105));  // pelvis
     for (double s : {-1.0, 1.0}) {
-        f.sphere(p(s * 190, 300, 5), 60);                                // shoulder
-        f.limb(p(s * 210, 300, 10), p(s * 236, 590, 15), 46, 40);       // upper arm
-        f.sphere(p(s * 236, 590, 15), 40);                               // elbow
-        f.limb(p(s * 236, 590, 15), p(s * 244, 840, 0), 38, 31);        // forearm
-        f.ellipsoid(p(s * 244, 915, -5), Vector3d(24, 78, 45));         // hand
+        f.sphere(p(s * 200, 300, 5), 60);                                // shoulder
+        f.limb(p(s * 220, 300, 10), p(s * 246, 590, 15), 46, 40);       // upper arm
+        f.sphere(p(s * 246, 590, 15), 40);                               // elbow
+        f.limb(p(s * 246, 590, 15), p(s * 254, 840, 0), 38, 31);        // forearm
+        f.ellipsoid(p(s * 254, 915, -5), Vector3d(24, 78, 45));         // hand
         f.limb(p(s * 88, 860, 5), p(s * 82, 1250, 0), 78, 58);          // thigh
         f.sphere(p(s * 82, 1250, 0), 56);                                // knee
         f.limb(p(s * 82, 1250, 0), p(s * 78, 1620, 10), 54, 38);        // shin
@@ -167,8 +167,8 @@ inline Figure body_figure() {
 inline Figure recumbent_figure() {
     Figure f;
     auto p = [](double x, double y, double z) { return Vector3d(x, y, z); };
-    f.ellipsoid(p(0, -112, 115), Vector3d(80, 112, 100));  // head
-    f.limb(p(0, -205, 150), p(0, -275, 195), 50, 52);      // neck
+    f.ellipsoid(p(0, -112, 100), Vector3d(80, 112, 100));  // head
+    f.limb(p(0, -205, 140), p(0, -275, 195), 50, 52);      // neck
     // Torso leaning back from the shoulders to the hips.
     const Vector3d shoulders = p(0, -290, 210), hips = p(0, -610, 470);
     const Vector3d along = (shoulders - hips).normalized();  // toward the head

@@ -21,7 +21,12 @@ void write_unit(const std::string& folder, const std::string& unit, const std::s
         << "// " << stl.size() << " bytes of binary STL, XZ-compressed and Base85-encoded.\n"
         << "constexpr char kText[] =\n";
     constexpr size_t width = 96;
-    for (size_t i = 0; i < packed.size(); i += width) out << "    \"" << packed.substr(i, width) << "\"\n";
+    // '?' is written as an escape so that no "??x" reads as a trigraph.
+    for (size_t i = 0; i < packed.size(); i += width) {
+        std::string line;
+        for (char c : packed.substr(i, width)) line += c == '?' ? std::string("\\?") : std::string(1, c);
+        out << "    \"" << line << "\"\n";
+    }
     out << "    ;\n\n"
         << "}  // namespace\n\n"
         << "const std::string_view " << constant << "{kText, sizeof(kText) - 1};\n\n"
