@@ -79,6 +79,14 @@ void check_rings(size_t n_zs, size_t n_rings) {
     if (n_zs != n_rings) throw InvalidValue("輪の位置と輪の数が一致しません");
 }
 
+// Stores a mesh with its colour as the named part.
+void add_part(PartMeshMap& parts, const std::string& name, Mesh mesh, const Rgb& color) {
+    PartMesh part;
+    static_cast<Mesh&>(part) = std::move(mesh);
+    part.color = color;
+    parts.insert_or_assign(name, std::move(part));
+}
+
 // Fuselage station of a Z position.
 double fuselage_t(const AircraftSpec& spec, double z) {
     return (z - spec.nose_z()) / std::max(spec.fuselage_len_m, 1e-9);
@@ -525,26 +533,29 @@ Vector3d tail_origin(const AircraftSpec& spec, double k, double root_chord) {
     return {lateral, vertical + 0.1, z_r};
 }
 
+// The tails' fixed loft: 8 stations of 12 points per surface, tail airfoil.
+LoftOptions tail_loft_options(const AircraftSpec& spec) {
+    LoftOptions options;
+    options.n_span = 8;
+    options.n_chord = 12;
+    options.airfoil = tail_airfoil(spec);
+    return options;
+}
+
 }  // namespace
 
 Mesh build_h_tail(const AircraftSpec& spec, double side) {
     const double c = spec.tail_chord_m;
-    LoftOptions options;
+    LoftOptions options = tail_loft_options(spec);
     options.side = side;
-    options.n_span = 8;
-    options.n_chord = 12;
-    options.airfoil = tail_airfoil(spec);
     return loft_surface(0.5 * spec.tail_span_m, c, 0.72 * c, 2.0, 6.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.6, c),
                         options);
 }
 
 Mesh build_fin(const AircraftSpec& spec) {
     const double c = spec.fin_chord_m;
-    LoftOptions options;
+    LoftOptions options = tail_loft_options(spec);
     options.vertical = true;
-    options.n_span = 8;
-    options.n_chord = 12;
-    options.airfoil = tail_airfoil(spec);
     Mesh mesh = loft_surface(spec.fin_height_m, c, 0.55 * c, 0.0, 22.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.7, c),
                              options);
     // Standing the loft on end mirrors it: turn the faces back outward.
@@ -672,12 +683,7 @@ PartMeshMap build_hang_glider(const AircraftSpec& spec) {
     ratios.erase(std::unique(ratios.begin(), ratios.end()), ratios.end());
 
     PartMeshMap parts;
-    auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) {
-        PartMesh part;
-        static_cast<Mesh&>(part) = std::move(mesh);
-        part.color = color;
-        parts.insert_or_assign(name, std::move(part));
-    };
+    auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) { add_part(parts, name, std::move(mesh), color); };
     for (const auto& [word, side] : {std::pair<const char*, double>{"right", 1.0}, {"left", -1.0}}) {
         for (size_t i = 0; i + 1 < ratios.size(); ++i) {
             add(std::string("sail_") + word + "_" + std::to_string(i + 1),
@@ -716,12 +722,7 @@ PartMeshMap build_hang_glider(const AircraftSpec& spec) {
 PartMeshMap build_aircraft(const AircraftSpec& spec, const geometry::PropellerSpec* prop_spec) {
     if (spec.is_hang_glider()) return build_hang_glider(spec);
     PartMeshMap parts;
-    auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) {
-        PartMesh part;
-        static_cast<Mesh&>(part) = std::move(mesh);
-        part.color = color;
-        parts.insert_or_assign(name, std::move(part));
-    };
+    auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) { add_part(parts, name, std::move(mesh), color); };
     add("wing_right", build_wing(spec, 1.0), WING_COLOR);
     add("wing_left", build_wing(spec, -1.0), WING_COLOR);
     add("fuselage", build_fuselage(spec), FUSELAGE_COLOR);

@@ -18,48 +18,11 @@ constexpr double kPi = std::numbers::pi;
 
 // ------------------------------------------------------------ table items
 
-// A stored number: a JSON number, a flag, or text that spells a number.
-std::optional<double> item_number(const Json& item) {
-    if (item.is_number()) return item.get<double>();
-    if (item.is_boolean()) return item.get<bool>() ? 1.0 : 0.0;
-    if (item.is_string()) return parse_double(item.get_ref<const std::string&>());
-    return std::nullopt;
-}
-
+// A stored number that is finite.
 std::optional<double> item_finite(const Json& item) {
-    auto value = item_number(item);
+    auto value = json_item_double(item);
     if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
-}
-
-// A planform airfoil id: null, false, zero, empty text and empty lists name
-// no airfoil (0); a number is truncated toward zero, true is 1, text must
-// spell an integer. Nothing when the item cannot be an id.
-std::optional<int> item_airfoil_id(const Json& item) {
-    if (item.is_null()) return 0;
-    if (item.is_boolean()) return item.get<bool>() ? 1 : 0;
-    if ((item.is_array() || item.is_object()) && item.empty()) return 0;
-    if (item.is_string() && item.get_ref<const std::string&>().empty()) return 0;
-    long long value = 0;
-    if (item.is_number_integer() && !item.is_number_unsigned()) {
-        value = item.get<long long>();
-    } else if (item.is_number_unsigned()) {
-        if (item.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
-            return std::nullopt;
-        value = static_cast<long long>(item.get<unsigned long long>());
-    } else if (item.is_number_float()) {
-        double d = item.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 2.2e9) return std::nullopt;
-        value = trunc_to_int(d);
-    } else if (item.is_string()) {
-        auto parsed = parse_int(item.get_ref<const std::string&>());
-        if (!parsed) return std::nullopt;
-        value = *parsed;
-    } else {
-        return std::nullopt;
-    }
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(value);
 }
 
 // The rows of a stored table, or nothing when the text is empty, is not JSON
@@ -121,7 +84,7 @@ std::vector<PlanformStation> AircraftSpec::planform_stations() const {
         if (!s || !chord) return default_stations(*this);
         int id = 0;
         if (row.size() > 2) {
-            auto parsed = item_airfoil_id(row[2]);
+            auto parsed = json_item_id(row[2]);
             if (!parsed) return default_stations(*this);
             id = *parsed;
         }
