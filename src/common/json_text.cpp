@@ -203,4 +203,37 @@ Json try_parse_json(std::string_view text) {
     return value;
 }
 
+std::optional<double> json_item_double(const Json& item) {
+    if (item.is_number()) return item.get<double>();
+    if (item.is_string()) return parse_double(item.get_ref<const std::string&>());
+    return std::nullopt;
+}
+
+std::optional<int> json_item_id(const Json& item) {
+    if (item.is_null()) return 0;
+    if (item.is_boolean()) return item.get<bool>() ? 1 : 0;
+    if (item.is_string() || item.is_array() || item.is_object()) {
+        if (item.empty() || (item.is_string() && item.get_ref<const std::string&>().empty())) return 0;
+    }
+    long long value = 0;
+    if (item.is_number_integer() || item.is_number_unsigned()) {
+        if (item.is_number_unsigned() && item.get<unsigned long long>() > static_cast<unsigned long long>(
+                                              std::numeric_limits<long long>::max()))
+            return std::nullopt;
+        value = item.get<long long>();
+    } else if (item.is_number_float()) {
+        double d = item.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
+        value = trunc_to_int(d);
+    } else if (item.is_string()) {
+        auto parsed = parse_int(item.get_ref<const std::string&>());
+        if (!parsed) return std::nullopt;
+        value = *parsed;
+    } else {
+        return std::nullopt;
+    }
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
 }  // namespace halvane

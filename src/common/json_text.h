@@ -5,6 +5,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,15 @@ Json parse_json(std::string_view text);
 // As parse_json, but gives a discarded value (is_discarded()) instead of
 // throwing.
 Json try_parse_json(std::string_view text);
+
+// An item of a stored table as a number: a JSON number, or text that spells
+// one (parse_double). Nothing for anything else.
+std::optional<double> json_item_double(const Json& item);
+
+// An item of a stored table as an identifier (an airfoil id, for instance):
+// null, false, zero, empty text and empty lists name nothing (0); true is 1;
+// a number is truncated toward zero; text must spell an integer. Nothing when
+// the item cannot be an identifier or does not fit an int.
+std::optional<int> json_item_id(const Json& item);
 
 }  // namespace halvane

@@ -22,58 +22,19 @@ constexpr double kPi = std::numbers::pi;
 double radians(double deg) { return deg * (kPi / 180.0); }
 double degrees(double rad) { return rad * (180.0 / kPi); }
 
-// ------------------------------------------------------------ table items
-
-// A table item as a double: a JSON number, or text that spells one.
-std::optional<double> item_double(const Json& item) {
-    if (item.is_number()) return item.get<double>();
-    if (item.is_string()) return parse_double(item.get_ref<const std::string&>());
-    return std::nullopt;
-}
-
-// The airfoil id of a row from its fourth item: null, 0, false and empty
-// text, arrays or objects name no airfoil (0); a number is truncated toward
-// zero; text must spell an integer. Empty when the item cannot be an id.
-std::optional<int> item_airfoil_id(const Json& item) {
-    if (item.is_null()) return 0;
-    if (item.is_boolean()) return item.get<bool>() ? 1 : 0;
-    if (item.is_string() || item.is_array() || item.is_object()) {
-        if (item.empty() || (item.is_string() && item.get_ref<const std::string&>().empty())) return 0;
-    }
-    long long value = 0;
-    if (item.is_number_integer() || item.is_number_unsigned()) {
-        if (item.is_number_unsigned() && item.get<unsigned long long>() > static_cast<unsigned long long>(
-                                              std::numeric_limits<long long>::max()))
-            return std::nullopt;
-        value = item.get<long long>();
-    } else if (item.is_number_float()) {
-        double d = item.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return std::nullopt;
-        value = trunc_to_int(d);
-    } else if (item.is_string()) {
-        auto parsed = parse_int(item.get_ref<const std::string&>());
-        if (!parsed) return std::nullopt;
-        value = *parsed;
-    } else {
-        return std::nullopt;
-    }
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(value);
-}
-
 // One stored row, or nothing when it cannot be read.
 std::optional<BladeRow> read_row(const Json& element) {
     if (!element.is_array() || element.size() < 3) return std::nullopt;
-    auto rr = item_double(element[0]);
-    auto chord = item_double(element[1]);
-    auto angle = item_double(element[2]);
+    auto rr = json_item_double(element[0]);
+    auto chord = json_item_double(element[1]);
+    auto angle = json_item_double(element[2]);
     if (!rr || !chord || !angle) return std::nullopt;
     // A row with a non-finite value would put NaN into every blade built
     // from the table.
     if (!std::isfinite(*rr) || !std::isfinite(*chord) || !std::isfinite(*angle)) return std::nullopt;
     int id = 0;
     if (element.size() > 3) {
-        auto parsed = item_airfoil_id(element[3]);
+        auto parsed = json_item_id(element[3]);
         if (!parsed) return std::nullopt;
         id = *parsed;
     }
@@ -206,13 +167,13 @@ void PropellerSpec::set_blade_table(const Json& rows) {
     for (const auto& row : rows) {
         if (!row.is_array() || row.size() < 3)
             throw InvalidValue("翼素表の各行には r/R・翼弦・取付角の3つ以上の値が必要です");
-        auto rr = item_double(row[0]);
-        auto chord = item_double(row[1]);
-        auto angle = item_double(row[2]);
+        auto rr = json_item_double(row[0]);
+        auto chord = json_item_double(row[1]);
+        auto angle = json_item_double(row[2]);
         if (!rr || !chord || !angle) throw InvalidValue("翼素表の値が数値ではありません");
         int id = 0;
         if (row.size() > 3) {
-            auto parsed = item_airfoil_id(row[3]);
+            auto parsed = json_item_id(row[3]);
             if (!parsed) throw InvalidValue("翼素表の翼型番号が整数ではありません");
             id = *parsed;
         }

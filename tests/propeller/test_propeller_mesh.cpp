@@ -11,6 +11,7 @@
 
 #include "common/errors.h"
 #include "propeller/geometry.h"
+#include "support/mesh_checks.h"
 
 using namespace halvane;
 using namespace halvane::geometry;
@@ -18,6 +19,9 @@ using Eigen::Vector3d;
 using Eigen::VectorXd;
 
 namespace {
+
+using halvane::testing::closed_and_consistent;
+using halvane::testing::directed_edges;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -39,31 +43,6 @@ double signed_volume(const Mesh& m) {
     double v = 0.0;
     for (const Tri& t : triangles(m)) v += vertex(m, t[0]).dot(vertex(m, t[1]).cross(vertex(m, t[2]))) / 6.0;
     return v;
-}
-
-// Directed edges (from, to) over all faces with their counts.
-std::map<std::pair<int, int>, int> directed_edges(const Mesh& m) {
-    std::map<std::pair<int, int>, int> edges;
-    auto add = [&](const int* idx, int n) {
-        for (int k = 0; k < n; ++k) ++edges[{idx[k], idx[(k + 1) % n]}];
-    };
-    for (const Quad& q : m.quads) add(q.data(), 4);
-    for (const Tri& t : m.tris) add(t.data(), 3);
-    return edges;
-}
-
-// Every edge is shared by exactly two faces that run along it in opposite
-// directions: the surface is closed and consistently oriented.
-::testing::AssertionResult closed_and_consistent(const Mesh& m) {
-    auto edges = directed_edges(m);
-    for (const auto& [edge, count] : edges) {
-        auto reverse = edges.find({edge.second, edge.first});
-        if (count != 1 || reverse == edges.end() || reverse->second != 1)
-            return ::testing::AssertionFailure() << "edge " << edge.first << "->" << edge.second << " used " << count
-                                                 << " times, reverse "
-                                                 << (reverse == edges.end() ? 0 : reverse->second) << " times";
-    }
-    return ::testing::AssertionSuccess();
 }
 
 Vector3d face_normal(const Mesh& m, const Tri& t) {

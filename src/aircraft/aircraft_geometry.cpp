@@ -1,0 +1,816 @@
+#include "aircraft/aircraft_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_stl.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "common/text.h"
+
+namespace halvane::aircraft {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double radians(double deg) { return deg * (kPi / 180.0); }
+
+template <size_t N>
+Eigen::Map<const Eigen::VectorXd> as_vector(const std::array<double, N>& values) {
+    return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(N));
+}
+
+// n points on the square of half-side r, equally spaced along its perimeter
+// from the corner (r, r) counter-clockwise (top edge first).
+Eigen::MatrixX2d square_ring(double r, int n) {
+    const double corners[5][2] = {{r, r}, {-r, r}, {-r, -r}, {r, -r}, {r, r}};
+    const double edge = 2.0 * r;
+    Eigen::MatrixX2d ring(n, 2);
+    for (int k = 0; k < n; ++k) {
+        double s = 8.0 * r * k / n;
+        int seg = edge > 0.0 ? std::min(static_cast<int>(std::floor(s / edge)), 3) : 0;
+        double frac = edge > 0.0 ? (s - seg * edge) / edge : 0.0;
+        ring(k, 0) = corners[seg][0] + (corners[seg + 1][0] - corners[seg][0]) * frac;
+        ring(k, 1) = corners[seg][1] + (corners[seg + 1][1] - corners[seg][1]) * frac;
+    }
+    return ring;
+}
+
+Eigen::MatrixX2d circle_ring(double r, int n) {
+    Eigen::MatrixX2d ring(n, 2);
+    for (int k = 0; k < n; ++k) {
+        double theta = 2.0 * kPi * k / n;
+        ring(k, 0) = r * std::cos(theta);
+        ring(k, 1) = r * std::sin(theta);
+    }
+    return ring;
+}
+
+// Rings joined point to point, both ends closed by fans to the given centres.
+Mesh loft_with_centres(const std::vector<double>& zs, const std::vector<Eigen::MatrixX2d>& rings,
+                       const Eigen::Vector2d& front, const Eigen::Vector2d& back) {
+    const int R = static_cast<int>(rings.size());
+    const int n = static_cast<int>(rings.front().rows());
+    Mesh mesh;
+    mesh.vertices.resize(static_cast<Eigen::Index>(R) * n + 2, 3);
+    for (int k = 0; k < R; ++k) {
+        for (int j = 0; j < n; ++j) mesh.vertices.row(k * n + j) << rings[k](j, 0), rings[k](j, 1), zs[k];
+    }
+    mesh.vertices.row(R * n) << front.x(), front.y(), zs.front();
+    mesh.vertices.row(R * n + 1) << back.x(), back.y(), zs.back();
+    mesh.quads.reserve(static_cast<size_t>((R - 1) * n));
+    for (int k = 0; k + 1 < R; ++k) {
+        for (int j = 0; j < n; ++j) {
+            int j2 = (j + 1) % n;
+            mesh.quads.push_back({k * n + j, (k + 1) * n + j, (k + 1) * n + j2, k * n + j2});
+        }
+    }
+    mesh.tris.reserve(static_cast<size_t>(2 * n));
+    for (int j = 0; j < n; ++j) mesh.tris.push_back({j, (j + 1) % n, R * n});
+    const int base = (R - 1) * n;
+    for (int j = 0; j < n; ++j) mesh.tris.push_back({base + (j + 1) % n, base + j, R * n + 1});
+    return mesh;
+}
+
+void check_rings(size_t n_zs, size_t n_rings) {
+    if (n_rings == 0) throw InvalidValue("輪が1つもありません");
+    if (n_zs != n_rings) throw InvalidValue("輪の位置と輪の数が一致しません");
+}
+
+// Stores a mesh with its colour as the named part.
+void add_part(PartMeshMap& parts, const std::string& name, Mesh mesh, const Rgb& color) {
+    PartMesh part;
+    static_cast<Mesh&>(part) = std::move(mesh);
+    part.color = color;
+    parts.insert_or_assign(name, std::move(part));
+}
+
+// Fuselage station of a Z position.
+double fuselage_t(const AircraftSpec& spec, double z) {
+    return (z - spec.nose_z()) / std::max(spec.fuselage_len_m, 1e-9);
+}
+
+}  // namespace
+
+// --------------------------------------------------- wing sections
+
+double dihedral_rise(double d, double half_span, double dihedral_deg, std::optional<double> outer_deg,
+                     double break_frac) {
+    if (!outer_deg || break_frac >= 1.0) return d * std::tan(radians(dihedral_deg));
+    double b = half_span * break_frac;
+    return std::min(d, b) * std::tan(radians(dihedral_deg)) + std::max(0.0, d - b) * std::tan(radians(*outer_deg));
+}
+
+AirfoilRef wing_airfoil(const AircraftSpec& spec) { return AirfoilRef(spec.wing_airfoil_id, spec.airfoil_scale); }
+
+AirfoilRef tail_airfoil(const AircraftSpec& spec) { return AirfoilRef(spec.tail_airfoil_id, spec.airfoil_scale); }
+
+namespace {
+
+SectionLoop source_section(const SectionSource& source, int wing_airfoil_id, bool airfoil_scale, int airfoil_id,
+                           double chord, int n_pts, double thickness, double camber) {
+    AirfoilRef ref(airfoil_id != 0 ? airfoil_id : wing_airfoil_id, airfoil_scale);
+    return source(ref, chord, n_pts, thickness, camber);
+}
+
+SectionSource default_source() {
+    return [](const AirfoilRef& ref, double chord, int n_pts, double thickness, double camber) {
+        return geometry::section_for(ref, chord, n_pts, thickness, camber);
+    };
+}
+
+}  // namespace
+
+SectionLoop station_section(const AircraftSpec& spec, int airfoil_id, double chord, int n_pts, double thickness,
+                            double camber) {
+    return source_section(default_source(), spec.wing_airfoil_id, spec.airfoil_scale, airfoil_id, chord, n_pts,
+                          thickness, camber);
+}
+
+SectionFunction wing_section_at(const AircraftSpec& spec) { return wing_section_at(spec, default_source()); }
+
+SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source) {
+    std::vector<PlanformStation> stations = spec.planform_stations();
+    const double half = std::max(0.5 * spec.span_m, 1e-6);
+    const double blend = std::max(spec.airfoil_blend_m, 0.0);
+    const int wing_id = spec.wing_airfoil_id;
+    const bool scale = spec.airfoil_scale;
+    return [stations = std::move(stations), half, blend, wing_id, scale, source = std::move(source)](
+               double s, double chord, int n_pts, double thickness, double camber) -> SectionLoop {
+        const size_t n = stations.size();
+        size_t i = 0;
+        while (i + 2 < n && s > stations[i + 1].s) ++i;
+        const int a = stations[i].airfoil_id;
+        SectionLoop own = source_section(source, wing_id, scale, a, chord, n_pts, thickness, camber);
+        if (i == 0 || blend <= 0.0) return own;
+        const double s0 = stations[i].s;
+        const double s1 = stations[i + 1].s;
+        const double w = std::min(blend / half, std::max(s1 - s0, 1e-9));
+        if (s >= s0 + w) return own;
+        const int p = stations[i - 1].airfoil_id;
+        if (p == a) return own;
+        const double t = std::clamp((s - s0) / w, 0.0, 1.0);
+        SectionLoop inboard = source_section(source, wing_id, scale, p, chord, n_pts, thickness, camber);
+        return inboard * (1.0 - t) + own * t;
+    };
+}
+
+std::vector<double> blend_edges(const AircraftSpec& spec) {
+    const double blend = std::max(spec.airfoil_blend_m, 0.0);
+    if (!(blend > 0.0)) return {};
+    const double half = std::max(0.5 * spec.span_m, 1e-6);
+    auto stations = spec.planform_stations();
+    std::vector<double> edges;
+    for (size_t i = 1; i + 1 < stations.size(); ++i) {
+        edges.push_back(stations[i].s + std::min(blend / half, std::max(stations[i + 1].s - stations[i].s, 1e-9)));
+    }
+    return edges;
+}
+
+// --------------------------------------------------------- wing loft
+
+Mesh loft_surface(double half_span, double root_chord, double tip_chord, double dihedral_deg, double sweep_deg,
+                  double twist_deg, double thickness, double camber, const Vector3d& origin,
+                  const LoftOptions& options) {
+    std::vector<double> stations;
+    if (options.n_span > 0) {
+        Eigen::VectorXd even = linspace(0.0, 1.0, options.n_span);
+        stations.assign(even.data(), even.data() + even.size());
+    }
+    auto add = [&](double s) {
+        if (s > 0.0 && s < 1.0) stations.push_back(s);
+    };
+    if (options.dihedral_outer_deg) add(options.dihedral_break);
+    for (double s : options.chord_breaks) add(s);
+    for (double s : options.blend_edges) add(s);
+    std::sort(stations.begin(), stations.end());
+    stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
+    if (stations.empty()) throw InvalidValue("翼の断面位置がありません");
+
+    const bool reversed = !(options.side > 0.0) && !options.vertical;
+    std::vector<Eigen::MatrixX3d> rings;
+    rings.reserve(stations.size());
+    for (double s : stations) {
+        const double c = options.chord_at ? options.chord_at(s) : root_chord + (tip_chord - root_chord) * s;
+        const double d = half_span * s;
+        const double sweep = d * std::tan(radians(sweep_deg));
+        const double rise =
+            dihedral_rise(d, half_span, dihedral_deg, options.dihedral_outer_deg, options.dihedral_break);
+        const double tau = radians(twist_deg * s);
+        SectionLoop section;
+        if (options.section_at) {
+            section = options.section_at(s, c, options.n_chord, thickness, camber);
+        } else if (options.airfoil) {
+            section = geometry::section_for(*options.airfoil, c, options.n_chord, thickness, camber);
+        } else {
+            section = geometry::airfoil_section(c, options.n_chord, thickness, camber);
+        }
+        if (!rings.empty() && section.rows() != rings.front().rows())
+            throw InvalidValue("翼断面の点数が断面ごとに異なります");
+        const double ct = std::cos(tau), st = std::sin(tau);
+        Eigen::MatrixX3d ring(section.rows(), 3);
+        for (Eigen::Index k = 0; k < section.rows(); ++k) {
+            const double u = section(k, 0) - 0.25 * c;
+            const double v = section(k, 1);
+            const double u2 = u * ct + v * st;
+            const double v2 = -u * st + v * ct;
+            if (options.vertical) {
+                ring.row(k) << origin.x() + v2, origin.y() + d, origin.z() + sweep + u2;
+            } else {
+                ring.row(k) << origin.x() + options.side * d, origin.y() + rise + v2, origin.z() + sweep + u2;
+            }
+        }
+        rings.push_back(std::move(ring));
+    }
+
+    const int R = static_cast<int>(rings.size());
+    const int N = static_cast<int>(rings.front().rows());
+    Mesh mesh;
+    mesh.vertices.resize(static_cast<Eigen::Index>(R) * N + 1, 3);
+    for (int j = 0; j < R; ++j) mesh.vertices.middleRows(static_cast<Eigen::Index>(j) * N, N) = rings[j];
+    mesh.vertices.row(static_cast<Eigen::Index>(R) * N) = rings.back().colwise().mean();
+    mesh.quads.reserve(static_cast<size_t>((R - 1) * N));
+    for (int j = 0; j + 1 < R; ++j) {
+        for (int i = 0; i < N; ++i) {
+            const int i2 = (i + 1) % N;
+            const int a = j * N + i, b = j * N + i2, c = (j + 1) * N + i2, d = (j + 1) * N + i;
+            mesh.quads.push_back(reversed ? Quad{d, c, b, a} : Quad{a, b, c, d});
+        }
+    }
+    const int tip_base = (R - 1) * N;
+    const int centre = R * N;
+    mesh.tris.reserve(static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i) {
+        const int i2 = (i + 1) % N;
+        mesh.tris.push_back(reversed ? Tri{tip_base + i2, tip_base + i, centre} : Tri{tip_base + i, tip_base + i2, centre});
+    }
+    return mesh;
+}
+
+Vector3d wing_origin(const AircraftSpec& spec) {
+    auto [lateral, vertical] = spec.spine_offset_at(fuselage_t(spec, spec.wing_z_m));
+    return {lateral, vertical + 0.55 * spec.fuselage_radius_m + spec.wing_y_offset_m, spec.wing_z_m};
+}
+
+Mesh build_wing(const AircraftSpec& spec, double side) {
+    LoftOptions options;
+    options.side = side;
+    options.n_span = 18;
+    options.dihedral_outer_deg = spec.dihedral_outer_deg;
+    options.dihedral_break = spec.dihedral_break;
+    options.section_at = wing_section_at(spec);
+    options.chord_at = [&spec](double s) { return spec.chord_at(s); };
+    for (const auto& section : spec.planform_sections()) options.chord_breaks.push_back(section.s);
+    options.blend_edges = blend_edges(spec);
+    return loft_surface(0.5 * spec.span_m, spec.root_chord_m, spec.tip_chord_m, spec.dihedral_deg, spec.sweep_deg,
+                        spec.twist_deg, spec.thickness, spec.camber, wing_origin(spec), options);
+}
+
+// ---------------------------------------------- fuselage outlines
+
+double fuselage_radius_at(const AircraftSpec& spec, double t) {
+    const double R = spec.fuselage_radius_m;
+    const double b = spec.boom_start_ratio;
+    if (b <= 0.0) return R * interp(t, as_vector(FUSELAGE_T), as_vector(FUSELAGE_R));
+    const double rb = std::max(spec.boom_radius_m, 0.001);
+    if (t >= b) return 0.35 * rb;
+    return std::max(R * interp(t / b, as_vector(POD_T), as_vector(POD_R)), 0.35 * rb);
+}
+
+Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, int n) {
+    if (n < 1) throw InvalidValue("断面の点数は1以上でなければなりません");
+    const double r = std::max(fuselage_radius_at(spec, t), 0.0001);
+    const double b = spec.boom_start_ratio;
+    const bool square = b > 0.0 && t >= b && spec.boom_shape == "square";
+    Eigen::MatrixX2d ring = square ? square_ring(r, n) : circle_ring(r, n);
+    Eigen::MatrixX2d closed(n + 1, 2);
+    closed.topRows(n) = ring;
+    closed.row(n) = ring.row(0);
+    return closed;
+}
+
+Eigen::MatrixX2d parse_outline(std::string_view text) {
+    std::vector<std::array<double, 2>> points;
+    const auto lines = split_lines(text);
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::string number = std::to_string(index + 1);
+        const std::string& raw = lines[index];
+        std::string body = raw.substr(0, raw.find('#'));
+        body = strip(body);
+        if (body.empty()) continue;
+        std::replace(body.begin(), body.end(), ',', ' ');
+        std::replace(body.begin(), body.end(), '\t', ' ');
+        const auto fields = split_whitespace(body);
+        const std::string quoted = strip(raw);
+        if (fields.size() < 2) throw OutlineError(number + " 行目「" + quoted + "」: x と y の 2 つが要ります");
+        auto x = parse_double(fields[0]);
+        auto y = parse_double(fields[1]);
+        if (!x || !y) throw OutlineError(number + " 行目「" + quoted + "」: 数値として読めません");
+        if (!std::isfinite(*x) || !std::isfinite(*y)) throw OutlineError(number + " 行目: 数値が異常です");
+        points.push_back({*x, *y});
+    }
+    if (points.size() < 4) throw OutlineError("点が足りません(閉じた形にするには 4 点以上必要です)");
+    const auto n = static_cast<Eigen::Index>(points.size());
+    Eigen::MatrixX2d out(n, 2);
+    for (Eigen::Index k = 0; k < n; ++k) out.row(k) << points[static_cast<size_t>(k)][0], points[static_cast<size_t>(k)][1];
+    const double size = std::max(out.col(0).maxCoeff() - out.col(0).minCoeff(), out.col(1).maxCoeff() - out.col(1).minCoeff());
+    if (size <= 1e-9) throw OutlineError("大きさがありません(すべて同じ点です)");
+    if ((out.row(0) - out.row(n - 1)).norm() > 0.001 * size) {
+        throw OutlineError("形が閉じていません(先頭 " + format_g(out(0, 0), 4) + ", " + format_g(out(0, 1), 4) +
+                           " と 末尾 " + format_g(out(n - 1, 0), 4) + ", " + format_g(out(n - 1, 1), 4) +
+                           " を同じにしてください)");
+    }
+    double twice_area = 0.0;
+    const Eigen::Index m = n - 1;
+    for (Eigen::Index k = 0; k < m; ++k) {
+        const Eigen::Index k2 = (k + 1) % m;
+        twice_area += out(k, 0) * out(k2, 1) - out(k2, 0) * out(k, 1);
+    }
+    const double area = 0.5 * std::fabs(twice_area);
+    if (area <= (0.001 * size) * (0.001 * size)) throw OutlineError("面積がほとんどありません(つぶれた形です)");
+    out.row(n - 1) = out.row(0);
+    return out;
+}
+
+std::string format_outline(const Eigen::MatrixX2d& points, int decimals) {
+    std::string text;
+    for (Eigen::Index k = 0; k < points.rows(); ++k) {
+        if (k > 0) text += '\n';
+        text += format_fixed(points(k, 0), decimals) + ", " + format_fixed(points(k, 1), decimals);
+    }
+    return text;
+}
+
+Eigen::MatrixX2d resample_closed(const Eigen::MatrixX2d& points, int n) {
+    Eigen::Index m = points.rows();
+    if (m >= 2 && isclose(points(0, 0), points(m - 1, 0)) && isclose(points(0, 1), points(m - 1, 1))) --m;
+    if (m < 3) throw OutlineError("点が足りません");
+    std::vector<double> cum(static_cast<size_t>(m) + 1, 0.0);
+    for (Eigen::Index k = 1; k <= m; ++k) {
+        cum[static_cast<size_t>(k)] = cum[static_cast<size_t>(k) - 1] + (points.row(k % m) - points.row(k - 1)).norm();
+    }
+    const double S = cum.back();
+    if (!(S > 1e-12)) throw OutlineError("大きさがありません");
+    n = std::max(n, 0);
+    Eigen::MatrixX2d out(n, 2);
+    for (int k = 0; k < n; ++k) {
+        const double u = S * k / n;
+        // The last segment whose start lies at or before u: zero-length
+        // segments never hold a point.
+        size_t j = static_cast<size_t>(std::upper_bound(cum.begin(), cum.end(), u) - cum.begin()) - 1;
+        j = std::min(j, static_cast<size_t>(m) - 1);
+        const double len = cum[j + 1] - cum[j];
+        const double frac = len > 0.0 ? (u - cum[j]) / len : 0.0;
+        const auto a = points.row(static_cast<Eigen::Index>(j));
+        const auto b = points.row(static_cast<Eigen::Index>((j + 1) % static_cast<size_t>(m)));
+        out.row(k) = a + (b - a) * frac;
+    }
+    return out;
+}
+
+// --------------------------------------------------------- ring lofts
+
+Mesh loft_rings(const std::vector<double>& zs, const std::vector<Eigen::MatrixX2d>& rings) {
+    check_rings(zs.size(), rings.size());
+    const Eigen::Index n = rings.front().rows();
+    for (const auto& ring : rings) {
+        if (ring.rows() != n) throw InvalidValue("輪の点数がそろっていません");
+    }
+    if (n == 0) throw InvalidValue("輪に点がありません");
+    Eigen::Vector2d front = rings.front().colwise().mean().transpose();
+    Eigen::Vector2d back = rings.back().colwise().mean().transpose();
+    return loft_with_centres(zs, rings, front, back);
+}
+
+Mesh revolution_z(const std::vector<double>& zs, const std::vector<double>& radii, int n_seg, double y_scale,
+                  const Eigen::Vector2d& center) {
+    check_rings(zs.size(), radii.size());
+    if (n_seg < 1) throw InvalidValue("輪の点数は1以上でなければなりません");
+    std::vector<Eigen::MatrixX2d> rings;
+    rings.reserve(radii.size());
+    for (double r : radii) {
+        Eigen::MatrixX2d ring = circle_ring(r, n_seg);
+        ring.col(1) *= y_scale;
+        ring.col(0).array() += center.x();
+        ring.col(1).array() += center.y();
+        rings.push_back(std::move(ring));
+    }
+    return loft_with_centres(zs, rings, center, center);
+}
+
+void reverse_faces(Mesh& mesh) {
+    for (Quad& q : mesh.quads) std::swap(q[1], q[3]);
+    for (Tri& t : mesh.tris) std::swap(t[1], t[2]);
+}
+
+double signed_volume(const Mesh& mesh) {
+    auto v = [&](int i) { return Vector3d(mesh.vertices.row(i).transpose()); };
+    double sum = 0.0;
+    for (const Quad& q : mesh.quads) {
+        sum += v(q[0]).dot(v(q[1]).cross(v(q[2])));
+        sum += v(q[0]).dot(v(q[2]).cross(v(q[3])));
+    }
+    for (const Tri& t : mesh.tris) sum += v(t[0]).dot(v(t[1]).cross(v(t[2])));
+    return sum / 6.0;
+}
+
+void orient_outward(Mesh& mesh) {
+    if (signed_volume(mesh) < 0.0) reverse_faces(mesh);
+}
+
+// ------------------------------------------- fuselage, boom, canopy
+
+Mesh build_fuselage(const AircraftSpec& spec) {
+    const double L = spec.fuselage_len_m;
+    const double nose = spec.nose_z();
+    std::vector<double> zs;
+    std::vector<Eigen::MatrixX2d> rings;
+    auto add_ring = [&](double t, Eigen::MatrixX2d ring) {
+        auto [dx, dy] = spec.spine_offset_at(t);
+        ring.col(0).array() += dx;
+        ring.col(1).array() += dy;
+        rings.push_back(std::move(ring));
+        zs.push_back(nose + t * L);
+    };
+    auto sections = spec.fuselage_stations();
+    if (!sections.empty()) {
+        for (const auto& section : sections) {
+            Eigen::MatrixX2d ring;
+            try {
+                ring = resample_closed(section.outline, FUSELAGE_SEG);
+            } catch (const OutlineError&) {
+                ring = resample_closed(default_fuselage_outline(spec, section.t), FUSELAGE_SEG);
+            }
+            add_ring(section.t, std::move(ring));
+        }
+    } else {
+        std::vector<double> stations(FUSELAGE_T.begin(), FUSELAGE_T.end());
+        const double b = spec.boom_start_ratio;
+        if (b > 0.0) {
+            // The pod ends where the boom starts, at the tail end at most.
+            Eigen::VectorXd pod = linspace(0.0, std::min(b, 1.0), 13);
+            stations.assign(pod.data(), pod.data() + pod.size());
+        }
+        for (double t : stations) add_ring(t, resample_closed(default_fuselage_outline(spec, t), FUSELAGE_SEG));
+    }
+    Mesh mesh = loft_rings(zs, rings);
+    orient_outward(mesh);
+    return mesh;
+}
+
+std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n) {
+    auto rows = spec.fuselage_stations();
+    if (!rows.empty()) return rows;
+    const double b = spec.boom_start_ratio;
+    const double end = (b > 0.0 && b < 1.0) ? b : 1.0;
+    std::vector<double> stations;
+    if (n) {
+        if (*n > 0) {
+            Eigen::VectorXd even = linspace(0.0, end, *n);
+            stations.assign(even.data(), even.data() + even.size());
+        }
+    } else {
+        for (double t : FUSELAGE_T) stations.push_back(t * end);
+    }
+    std::vector<FuselageSection> seeded;
+    for (double t : stations) seeded.push_back({t, default_fuselage_outline(spec, t)});
+    spec.set_fuselage_stations(seeded);
+    return spec.fuselage_stations();
+}
+
+BoomAxis boom_axis(const AircraftSpec& spec) {
+    const double c = spec.root_chord_m;
+    const double leading_edge = spec.wing_z_m - 0.25 * c;
+    return {leading_edge + spec.boom_attach_ratio * c, spec.tail_z(), spec.boom_y_offset_m};
+}
+
+Mesh build_tail_boom(const AircraftSpec& spec, int n_seg) {
+    if (n_seg < 1) throw InvalidValue("輪の点数は1以上でなければなりません");
+    const BoomAxis axis = boom_axis(spec);
+    const double r = std::max(spec.boom_radius_m, 0.001);
+    const Eigen::MatrixX2d base = spec.boom_shape == "square" ? square_ring(r, n_seg) : circle_ring(r, n_seg);
+    std::vector<double> zs;
+    std::vector<Eigen::MatrixX2d> rings;
+    for (int i = 0; i <= 5; ++i) {
+        zs.push_back(axis.z_front + i * (axis.z_rear - axis.z_front) / 5.0);
+        Eigen::MatrixX2d ring = base * (1.0 - 0.18 * i / 5.0);
+        ring.col(1).array() += axis.y;
+        rings.push_back(std::move(ring));
+    }
+    Mesh mesh = loft_rings(zs, rings);
+    orient_outward(mesh);
+    return mesh;
+}
+
+Mesh build_canopy(const AircraftSpec& spec) {
+    const double L = spec.fuselage_len_m;
+    const double R = spec.fuselage_radius_m;
+    const double z_start = spec.nose_z() + 0.13 * L;
+    const double z_end = z_start + 0.21 * L;
+    std::vector<double> zs, radii;
+    for (int k = 0; k <= 8; ++k) {
+        const double u = k / 8.0;
+        zs.push_back(z_start + (z_end - z_start) * u);
+        radii.push_back(0.72 * R * std::pow(std::sin(kPi * std::clamp(u, 0.02, 0.98)), 0.7));
+    }
+    auto [dx, dy] = spec.spine_offset_at(fuselage_t(spec, (z_start + z_end) / 2.0));
+    Mesh mesh = revolution_z(zs, radii, 16, 0.85, Eigen::Vector2d(dx, dy + 0.52 * R));
+    orient_outward(mesh);
+    return mesh;
+}
+
+// -------------------------------------------------------------- tails
+
+namespace {
+
+// Root quarter-chord point of a tail surface whose root lies k root chords
+// ahead of the fuselage tail end, 0.1 m above the spine.
+Vector3d tail_origin(const AircraftSpec& spec, double k, double root_chord) {
+    const double z_r = spec.tail_z() - k * root_chord;
+    auto [lateral, vertical] = spec.spine_offset_at(fuselage_t(spec, z_r));
+    return {lateral, vertical + 0.1, z_r};
+}
+
+// The tails' fixed loft: 8 stations of 12 points per surface, tail airfoil.
+LoftOptions tail_loft_options(const AircraftSpec& spec) {
+    LoftOptions options;
+    options.n_span = 8;
+    options.n_chord = 12;
+    options.airfoil = tail_airfoil(spec);
+    return options;
+}
+
+}  // namespace
+
+Mesh build_h_tail(const AircraftSpec& spec, double side) {
+    const double c = spec.tail_chord_m;
+    LoftOptions options = tail_loft_options(spec);
+    options.side = side;
+    return loft_surface(0.5 * spec.tail_span_m, c, 0.72 * c, 2.0, 6.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.6, c),
+                        options);
+}
+
+Mesh build_fin(const AircraftSpec& spec) {
+    const double c = spec.fin_chord_m;
+    LoftOptions options = tail_loft_options(spec);
+    options.vertical = true;
+    Mesh mesh = loft_surface(spec.fin_height_m, c, 0.55 * c, 0.0, 22.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.7, c),
+                             options);
+    // Standing the loft on end mirrors it: turn the faces back outward.
+    reverse_faces(mesh);
+    return mesh;
+}
+
+// ------------------------------------- nose propeller, primitives
+
+PartMeshMap propeller_parts(const geometry::PropellerSpec* prop_spec, double diameter_m, double nose_z,
+                            const std::string& prefix) {
+    const geometry::PropellerSpec spec = prop_spec ? *prop_spec : geometry::default_propeller_spec();
+    const PartMeshMap own = geometry::build_propeller(spec);
+    const double k = diameter_m / std::max(spec.diameter_mm * 0.001, 1e-6);
+    const double a = radians(-90.0);
+    Eigen::Matrix3d rot;
+    rot << std::cos(a), 0.0, std::sin(a), 0.0, 1.0, 0.0, -std::sin(a), 0.0, std::cos(a);
+    PartMeshMap out;
+    for (const auto& [name, part] : own) {
+        PartMesh mounted = part;
+        for (Eigen::Index i = 0; i < part.vertices.rows(); ++i) {
+            Vector3d v = rot * (k * part.vertices.row(i).transpose());
+            v.z() += nose_z;
+            mounted.vertices.row(i) = v.transpose();
+        }
+        out.insert_or_assign(prefix + name, std::move(mounted));
+    }
+    return out;
+}
+
+Mesh tube_between(const Vector3d& start, const Vector3d& end, double radius, int n_seg) {
+    Mesh mesh;
+    const Vector3d a = end - start;
+    const double L = a.norm();
+    if (L < 1e-9) {
+        mesh.vertices.resize(0, 3);
+        return mesh;
+    }
+    if (n_seg < 1) throw InvalidValue("管の分割数は1以上でなければなりません");
+    const Vector3d axis = a / L;
+    Vector3d ref(0.0, 1.0, 0.0);
+    if (std::fabs(axis.dot(ref)) > 0.92) ref = Vector3d(1.0, 0.0, 0.0);
+    Vector3d side = axis.cross(ref);
+    side /= std::max(side.norm(), 1e-9);
+    const Vector3d up = axis.cross(side);
+    const int n = n_seg;
+    mesh.vertices.resize(2 * n + 2, 3);
+    for (int k = 0; k < n; ++k) {
+        const double theta = 2.0 * kPi * k / n;
+        const Vector3d p = start + radius * (std::cos(theta) * side + std::sin(theta) * up);
+        mesh.vertices.row(k) = p.transpose();
+        mesh.vertices.row(n + k) = (p + a).transpose();
+    }
+    mesh.vertices.row(2 * n) = start.transpose();
+    mesh.vertices.row(2 * n + 1) = end.transpose();
+    for (int k = 0; k < n; ++k) {
+        const int j = (k + 1) % n;
+        mesh.quads.push_back({k, j, n + j, n + k});
+    }
+    for (int k = 0; k < n; ++k) {
+        const int j = (k + 1) % n;
+        mesh.tris.push_back({2 * n, j, k});
+        mesh.tris.push_back({2 * n + 1, n + k, n + j});
+    }
+    return mesh;
+}
+
+Mesh ellipsoid(const Vector3d& center, const Vector3d& radii, int n_lat, int n_lon) {
+    if (n_lat < 1 || n_lon < 1) throw InvalidValue("楕円体の分割数は1以上でなければなりません");
+    Mesh mesh;
+    mesh.vertices.resize(static_cast<Eigen::Index>(n_lat + 1) * n_lon, 3);
+    for (int i = 0; i <= n_lat; ++i) {
+        const double phi = radians(-90.0 + 180.0 * i / n_lat);
+        for (int j = 0; j < n_lon; ++j) {
+            const double theta = radians(360.0 * j / n_lon);
+            mesh.vertices.row(i * n_lon + j) << center.x() + radii.x() * std::cos(phi) * std::cos(theta),
+                center.y() + radii.y() * std::sin(phi), center.z() + radii.z() * std::cos(phi) * std::sin(theta);
+        }
+    }
+    for (int i = 0; i < n_lat; ++i) {
+        for (int j = 0; j < n_lon; ++j) {
+            const int j2 = (j + 1) % n_lon;
+            mesh.quads.push_back({i * n_lon + j, i * n_lon + j2, (i + 1) * n_lon + j2, (i + 1) * n_lon + j});
+        }
+    }
+    return mesh;
+}
+
+// --------------------------------------------------------- hang glider
+
+Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, double thickness) {
+    const double h = spec.span_m / 2.0;
+    const double tan_sweep = std::tan(radians(spec.sweep_deg));
+    auto edges = [&](double s) -> std::array<Vector3d, 2> {
+        const double ys = h * s;
+        const double x = side * ys;
+        const double z_le = -2.2 + tan_sweep * ys;
+        const double y_le = 0.23 - 0.035 * ys;
+        const double z_te = z_le + spec.chord_at(s);
+        const double y_te = y_le - 0.05 - 0.018 * ys;
+        return {Vector3d(x, y_le, z_le), Vector3d(x, y_te, z_te)};
+    };
+    const auto e0 = edges(s0);
+    const auto e1 = edges(s1);
+    const std::array<Vector3d, 4> upper{e0[0], e0[1], e1[1], e1[0]};
+    Mesh mesh;
+    mesh.vertices.resize(8, 3);
+    for (int k = 0; k < 4; ++k) {
+        mesh.vertices.row(k) = upper[static_cast<size_t>(k)].transpose();
+        mesh.vertices.row(4 + k) = (upper[static_cast<size_t>(k)] - Vector3d(0.0, thickness, 0.0)).transpose();
+    }
+    mesh.quads = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
+    // A left strip is the mirror image of the right one: turn its faces back
+    // outward.
+    if (side < 0.0) reverse_faces(mesh);
+    return mesh;
+}
+
+PartMeshMap build_hang_glider(const AircraftSpec& spec) {
+    const double h = spec.span_m / 2.0;
+    std::vector<double> ratios;
+    for (int i = 0; i < 8; ++i) ratios.push_back(i / 7.0);
+    for (const auto& section : spec.planform_sections()) ratios.push_back(section.s);
+    std::sort(ratios.begin(), ratios.end());
+    ratios.erase(std::unique(ratios.begin(), ratios.end()), ratios.end());
+
+    PartMeshMap parts;
+    auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) { add_part(parts, name, std::move(mesh), color); };
+    for (const auto& [word, side] : {std::pair<const char*, double>{"right", 1.0}, {"left", -1.0}}) {
+        for (size_t i = 0; i + 1 < ratios.size(); ++i) {
+            add(std::string("sail_") + word + "_" + std::to_string(i + 1),
+                hang_sail_strip(spec, ratios[i], ratios[i + 1], side), i % 2 == 0 ? SAIL_COLOR_ODD : SAIL_COLOR_EVEN);
+        }
+    }
+    struct Tube {
+        const char* name;
+        Vector3d start, end;
+        double radius;
+    };
+    const Tube frame[] = {
+        {"leading_right", {0.0, 0.25, -2.22}, {h, 0.05, 1.75}, 0.045},
+        {"leading_left", {0.0, 0.25, -2.22}, {-h, 0.05, 1.75}, 0.045},
+        {"keel", {0.0, 0.19, -2.28}, {0.0, 0.08, 2.1}, 0.04},
+        {"crossbar_right", {0.0, 0.13, 0.1}, {0.73 * h, 0.08, 0.82}, 0.035},
+        {"crossbar_left", {0.0, 0.13, 0.1}, {-0.73 * h, 0.08, 0.82}, 0.035},
+        {"a_frame_right", {0.0, 0.12, -0.05}, {0.68, -1.42, 0.28}, 0.032},
+        {"a_frame_left", {0.0, 0.12, -0.05}, {-0.68, -1.42, 0.28}, 0.032},
+        {"control_bar", {-0.68, -1.42, 0.28}, {0.68, -1.42, 0.28}, 0.035},
+    };
+    for (const Tube& tube : frame) add(tube.name, tube_between(tube.start, tube.end, tube.radius), FRAME_COLOR);
+    const Tube wires[] = {
+        {"wire_right", {0.0, 0.13, -0.05}, {0.86 * h, 0.06, 1.2}, 0.009},
+        {"wire_left", {0.0, 0.13, -0.05}, {-0.86 * h, 0.06, 1.2}, 0.009},
+        {"wire_lower_right", {0.0, 0.13, 1.3}, {0.68, -1.42, 0.28}, 0.009},
+        {"wire_lower_left", {0.0, 0.13, 1.3}, {-0.68, -1.42, 0.28}, 0.009},
+    };
+    for (const Tube& wire : wires) add(wire.name, tube_between(wire.start, wire.end, wire.radius, 6), WIRE_COLOR);
+    parts.insert_or_assign("pilot_body", build_hang_glider_pilot());
+    return parts;
+}
+
+// ------------------------------------------------------------ assembly
+
+PartMeshMap build_aircraft(const AircraftSpec& spec, const geometry::PropellerSpec* prop_spec) {
+    if (spec.is_hang_glider()) return build_hang_glider(spec);
+    PartMeshMap parts;
+    auto add = [&](const std::string& name, Mesh mesh, const Rgb& color) { add_part(parts, name, std::move(mesh), color); };
+    add("wing_right", build_wing(spec, 1.0), WING_COLOR);
+    add("wing_left", build_wing(spec, -1.0), WING_COLOR);
+    add("fuselage", build_fuselage(spec), FUSELAGE_COLOR);
+    if (spec.boom_start_ratio > 0.0) add("tail_boom", build_tail_boom(spec), BOOM_COLOR);
+    if (spec.has_canopy) add("canopy", build_canopy(spec), CANOPY_COLOR);
+    add("tail_right", build_h_tail(spec, 1.0), TAIL_COLOR);
+    add("tail_left", build_h_tail(spec, -1.0), TAIL_COLOR);
+    add("fin", build_fin(spec), FIN_COLOR);
+    if (spec.has_propeller) {
+        for (auto& [name, part] : propeller_parts(prop_spec, spec.prop_diameter_m, spec.nose_z() - 0.05)) {
+            parts.insert_or_assign(name, std::move(part));
+        }
+    }
+    return parts;
+}
+
+std::vector<std::string> propeller_part_names(const PartMeshMap& parts) {
+    std::vector<std::string> names;
+    for (const auto& [name, part] : parts) {
+        if (name.rfind("prop_", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// ----------------------------------------------- wing station queries
+
+namespace {
+
+struct StationPlacement {
+    double s;
+    double d;
+    Vector3d origin;
+    double sweep;
+    double rise;
+    double chord;
+};
+
+StationPlacement place_station(const AircraftSpec& spec, double s) {
+    StationPlacement p;
+    p.s = std::clamp(s, 0.0, 1.0);
+    const double h = std::max(spec.span_m * 0.5, 1e-9);
+    p.d = h * p.s;
+    p.origin = wing_origin(spec);
+    p.sweep = p.d * std::tan(radians(spec.sweep_deg));
+    p.rise = dihedral_rise(p.d, h, spec.dihedral_deg, spec.dihedral_outer_deg, spec.dihedral_break);
+    p.chord = spec.chord_at(p.s);
+    return p;
+}
+
+}  // namespace
+
+Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& spec, double s, double side,
+                                                           int n_chord, double surface_offset) {
+    side = side >= 0.0 ? 1.0 : -1.0;
+    const StationPlacement p = place_station(spec, s);
+    SectionLoop outline = wing_section_at(spec)(p.s, p.chord, n_chord, spec.thickness, spec.camber);
+    const double offset = std::max(surface_offset, 0.0);
+    if (offset > 0.0 && outline.rows() > 0) {
+        const Eigen::RowVector2d centre = outline.colwise().mean();
+        for (Eigen::Index k = 0; k < outline.rows(); ++k) {
+            const Eigen::RowVector2d dir = outline.row(k) - centre;
+            outline.row(k) += offset * dir / std::max(dir.norm(), 1e-12);
+        }
+    }
+    const double tau = radians(spec.twist_deg * p.s);
+    const double ct = std::cos(tau), st = std::sin(tau);
+    const Eigen::Index n = outline.rows();
+    Eigen::Matrix<double, Eigen::Dynamic, 3> ring(n + 1, 3);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const double x = outline(k, 0) - 0.25 * p.chord;
+        const double y = outline(k, 1);
+        const double x2 = x * ct + y * st;
+        const double y2 = -x * st + y * ct;
+        ring.row(k) << p.origin.x() + side * p.d, p.origin.y() + p.rise + y2, p.origin.z() + p.sweep + x2;
+    }
+    if (n > 0) ring.row(n) = ring.row(0);
+    else ring.resize(0, 3);
+    return ring;
+}
+
+StationPoint wing_station_point(const AircraftSpec& spec, double s, double side, double chord_fraction) {
+    const StationPlacement p = place_station(spec, s);
+    const Vector3d point(p.origin.x() + side * p.d, p.origin.y() + p.rise,
+                         p.origin.z() + p.sweep + (chord_fraction - 0.25) * p.chord);
+    const double gamma = (spec.dihedral_break >= 1.0 || p.s <= spec.dihedral_break) ? spec.dihedral_deg
+                                                                                     : spec.dihedral_outer_deg;
+    const double g = radians(gamma);
+    return {point, Vector3d(-side * std::sin(g), std::cos(g), 0.0)};
+}
+
+}  // namespace halvane::aircraft

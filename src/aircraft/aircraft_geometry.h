@@ -1,0 +1,250 @@
+// The airframe mesh builder: the wing loft and its sections, the fuselage
+// outlines and ring lofts, the fuselage, tail boom and canopy, the tails, the
+// nose propeller and primitive solids, the hang glider, the assembly of the
+// part mesh map, the seam lines where solids meet, and the wing station
+// queries.
+//
+// Every mesh is in metres in the analysis frame (X span, right wing +X; Y up;
+// Z aft, nose at -Z). A builder returns the mesh (vertices, quads, tris); the
+// assembly adds names and colours. The builders keep no state and may run on
+// any thread, each on its own airframe.
+//
+// Face winding: every part the assembly stores faces outward (right-hand rule
+// over the index order), the closed ones enclosing a positive signed volume.
+// The ring lofts and the ellipsoid below are primitives whose winding follows
+// their input as documented; the part builders orient their results.
+#pragma once
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "propeller/geometry.h"
+#include "propeller/part_mesh.h"
+
+namespace halvane::aircraft {
+
+using geometry::AirfoilRef;
+using geometry::SectionFunction;
+using geometry::SectionLoop;
+using geometry::SectionSource;
+using Eigen::Vector3d;
+
+// --------------------------------------------------- wing sections
+
+// Height that one- or two-stage dihedral adds at distance d from the root.
+// Without an outer angle, or with break_frac >= 1, one stage.
+double dihedral_rise(double d, double half_span, double dihedral_deg, std::optional<double> outer_deg = std::nullopt,
+                     double break_frac = 1.0);
+
+// The airfoil of the wing as a whole and of the tails.
+AirfoilRef wing_airfoil(const AircraftSpec& spec);
+AirfoilRef tail_airfoil(const AircraftSpec& spec);
+
+// Section of a planform panel whose airfoil id is airfoil_id (0: the wing's
+// airfoil), through section_for with the airframe's scale flag.
+SectionLoop station_section(const AircraftSpec& spec, int airfoil_id, double chord, int n_pts, double thickness,
+                            double camber);
+
+// The wing's section provider: one airfoil per planform panel, blended
+// linearly over airfoil_blend_m just outboard of every break where the airfoil
+// changes. It takes the stations, the half span, the blend width and the
+// airfoil fields as they are when it is made. Sections come from section_for,
+// or from the given source.
+SectionFunction wing_section_at(const AircraftSpec& spec);
+SectionFunction wing_section_at(const AircraftSpec& spec, SectionSource source);
+
+// Outer ends of the blending bands, one per inner break point; empty without
+// blending.
+std::vector<double> blend_edges(const AircraftSpec& spec);
+
+// --------------------------------------------------------- wing loft
+
+struct LoftOptions {
+    double side = 1.0;      // +1 right half, -1 left half (mirrored, reversed faces)
+    bool vertical = false;  // span along +Y, thickness along X (fin)
+    int n_span = 14;
+    int n_chord = 16;  // points per surface; rings have 2 * n_chord points
+    std::optional<double> dihedral_outer_deg;
+    double dihedral_break = 1.0;
+    std::optional<AirfoilRef> airfoil;       // one airfoil for every section
+    std::function<double(double)> chord_at;  // chord at a semispan ratio
+    std::vector<double> chord_breaks;        // ratios where a station must lie
+    SectionFunction section_at;              // section provider
+    std::vector<double> blend_edges;         // further ratios where a station must lie
+};
+
+// Lofts sections along a span into one surface: rings in station order, then
+// the tip-cap centre; quads between neighbouring rings, a triangle fan over
+// the tip; the root stays open. A right half faces outward; a left half is
+// its mirror image with every face reversed (outward too); a vertical surface
+// takes the right half's index order, which faces into it.
+Mesh loft_surface(double half_span, double root_chord, double tip_chord, double dihedral_deg, double sweep_deg,
+                  double twist_deg, double thickness, double camber, const Vector3d& origin,
+                  const LoftOptions& options = {});
+
+// The root quarter-chord point of the wing.
+Vector3d wing_origin(const AircraftSpec& spec);
+// One wing half: side 1.0 right, -1.0 left (the mirror image).
+Mesh build_wing(const AircraftSpec& spec, double side = 1.0);
+
+// ---------------------------------------------- fuselage outlines
+
+// Default fuselage radius at station t (0 nose, 1 tail end).
+double fuselage_radius_at(const AircraftSpec& spec, double t);
+// The closed default outline: n + 1 points, the last repeating the first,
+// counter-clockwise from +X (a circle, or a square on a square boom).
+Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, int n = FUSELAGE_SEG);
+// Reads "x, y" lines into a closed outline (the last point made equal to the
+// first). Throws OutlineError with the message for the user.
+Eigen::MatrixX2d parse_outline(std::string_view text);
+// One "x, y" line per point, fixed-point with `decimals` digits.
+std::string format_outline(const Eigen::MatrixX2d& points, int decimals = 4);
+// n points equally spaced by arc length around the closed polygon, starting
+// at its first point, without a closing repeat (a repeated last point of the
+// input is dropped first). Throws OutlineError "点が足りません" for fewer than
+// three points and "大きさがありません" for no perimeter; n = 0 gives no point.
+Eigen::MatrixX2d resample_closed(const Eigen::MatrixX2d& points, int n = FUSELAGE_SEG);
+
+// --------------------------------------------------------- ring lofts
+
+// Joins R rings of n points (ring k in the plane z = zs[k]) with quads and
+// closes both ends with fans to the ring means. Counter-clockwise rings with
+// ascending z give faces pointing into the body. Throws InvalidValue when
+// there is no ring, zs and rings differ in length or the rings differ in
+// point count.
+Mesh loft_rings(const std::vector<double>& zs, const std::vector<Eigen::MatrixX2d>& rings);
+// Body of revolution about the line parallel to Z through center, rings
+// squashed vertically by y_scale; layout and winding as loft_rings.
+Mesh revolution_z(const std::vector<double>& zs, const std::vector<double>& radii, int n_seg = 20,
+                  double y_scale = 1.0, const Eigen::Vector2d& center = Eigen::Vector2d::Zero());
+
+// Turns every face the other way round, keeping each face's first corner
+// (quad (a, b, c, d) -> (a, d, c, b), triangle (a, b, c) -> (a, c, b)), so a
+// quad is still split along the same diagonal.
+void reverse_faces(Mesh& mesh);
+// Volume enclosed by the faces (quads split along their first diagonal):
+// positive when a closed surface faces outward.
+double signed_volume(const Mesh& mesh);
+// Reverses the faces of a closed surface whose signed volume is negative.
+void orient_outward(Mesh& mesh);
+
+// ------------------------------------------- fuselage, boom, canopy
+
+// The fuselage body lofted through the section table, or the default body
+// (only the pod in front of the boom for a pod-and-boom airframe). Faces
+// outward.
+Mesh build_fuselage(const AircraftSpec& spec);
+// Makes sure the airframe has a section table: an existing one is returned
+// unchanged; otherwise default outlines are stored at FUSELAGE_T (or n equal
+// steps) up to the pod end and read back.
+std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n = std::nullopt);
+
+struct BoomAxis {
+    double z_front = 0.0;
+    double z_rear = 0.0;
+    double y = 0.0;
+};
+BoomAxis boom_axis(const AircraftSpec& spec);
+// The slightly tapered tail boom from mid root chord to the tail end. Faces outward.
+Mesh build_tail_boom(const AircraftSpec& spec, int n_seg = FUSELAGE_SEG);
+// The flattened dome on the fuselage top behind the nose. Faces outward.
+Mesh build_canopy(const AircraftSpec& spec);
+
+// -------------------------------------------------------------- tails
+
+// One horizontal tail half (side 1.0 right, -1.0 left).
+Mesh build_h_tail(const AircraftSpec& spec, double side = 1.0);
+// The fin, its faces pointing out of it.
+Mesh build_fin(const AircraftSpec& spec);
+
+// ------------------------------------- nose propeller, primitives
+
+// The propeller's part mesh map scaled to diameter_m, its axis turned onto
+// the airframe's Z axis (thrust toward -Z) and its plane of rotation moved to
+// z = nose_z; names are prefix + the propeller's part names. No description:
+// the default propeller.
+PartMeshMap propeller_parts(const geometry::PropellerSpec* prop_spec = nullptr, double diameter_m = 3.0,
+                            double nose_z = -3.6, const std::string& prefix = "prop_");
+// A capped tube between two points, facing outward; empty for coincident points.
+Mesh tube_between(const Vector3d& start, const Vector3d& end, double radius = 0.025, int n_seg = 10);
+// An ellipsoid of latitude rows from the lower to the upper pole (along Y);
+// quads only, facing inward.
+Mesh ellipsoid(const Vector3d& center, const Vector3d& radii, int n_lat = 8, int n_lon = 12);
+
+// --------------------------------------------------------- hang glider
+
+inline constexpr Rgb SAIL_COLOR_ODD{1.0, 0.52, 0.05};   // strips 1, 3, 5, ...
+inline constexpr Rgb SAIL_COLOR_EVEN{1.0, 0.84, 0.08};  // strips 2, 4, 6, ...
+inline constexpr Rgb FRAME_COLOR{0.62, 0.68, 0.72};
+inline constexpr Rgb WIRE_COLOR{0.22, 0.25, 0.28};
+
+// A sail strip between semispan ratios s0 and s1: a thin prism of 8 vertices
+// and 6 quads, facing outward on both sides.
+Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, double thickness = 0.035);
+// Sail strips, frame tubes, wires and the hanging pilot ("pilot_body").
+PartMeshMap build_hang_glider(const AircraftSpec& spec);
+
+// ------------------------------------------------------------ assembly
+
+// The part mesh map of the airframe: the hang glider's, or wings, fuselage,
+// tail boom, canopy, tails, fin and the nose propeller's parts, in this order.
+PartMeshMap build_aircraft(const AircraftSpec& spec, const geometry::PropellerSpec* prop_spec = nullptr);
+// The names that begin with "prop_", in map order.
+std::vector<std::string> propeller_part_names(const PartMeshMap& parts);
+
+// ----------------------------------------------------- seam lines
+
+// One seam: a kind ("wing_fuselage", "canopy_fuselage", "tail_boom_fuselage",
+// "horizontal_vertical_tail", "horizontal_tail_boom", "vertical_tail_boom" or
+// "dihedral_break") and the points of one line strip (two for a seam
+// segment, a closed ring for a dihedral break).
+struct SeamLine {
+    std::string kind;
+    Eigen::Matrix<double, Eigen::Dynamic, 3> points;
+};
+using Segment = std::array<Vector3d, 2>;
+using Triangle = std::array<Vector3d, 3>;
+
+struct SeamHit {
+    Segment segment;
+    Vector3d normal;  // unit normal of the second triangle
+};
+
+// Seams where the solids meet and the dihedral break rings. Without parts,
+// the wings and fuselage are built from the airframe and only the wing-root
+// seams and the break rings come out. Empty for a hang glider.
+std::vector<SeamLine> aircraft_solid_seam_lines(const AircraftSpec& spec, const PartMeshMap* parts = nullptr);
+std::vector<Segment> wing_fuselage_intersection(const AircraftSpec& spec, const Mesh& wing, const Mesh& fuselage);
+// Segments where two parts cross, each moved line_offset off the second
+// part, away from outward_center (the mean of its vertices when absent).
+std::vector<Segment> mesh_intersection_segments(const Mesh& first, const Mesh& second, double scale,
+                                                const std::optional<Vector3d>& outward_center = std::nullopt);
+std::optional<SeamHit> triangle_intersection_segment(const Triangle& first, const Triangle& second,
+                                                     double tolerance);
+bool point_in_triangle(const Vector3d& point, const Triangle& triangle, double tolerance);
+// The faces as triangles, quads split into (a, b, c) and (a, c, d), then the
+// part's own triangles.
+std::vector<Triangle> part_triangles(const Mesh& part);
+
+// ----------------------------------------------- wing station queries
+
+// The closed 3-D outline of the wing section at semispan ratio s: 2 * n_chord
+// + 1 rows, the last repeating the first; lifted surface_offset off the skin.
+Eigen::Matrix<double, Eigen::Dynamic, 3> wing_section_ring(const AircraftSpec& spec, double s, double side = 1.0,
+                                                           int n_chord = 24, double surface_offset = 0.0);
+
+struct StationPoint {
+    Vector3d point;
+    Vector3d normal;
+};
+// A point on the untwisted local chord at chord_fraction and the unit normal
+// of the local dihedral panel.
+StationPoint wing_station_point(const AircraftSpec& spec, double s, double side = 1.0, double chord_fraction = 0.25);
+
+}  // namespace halvane::aircraft

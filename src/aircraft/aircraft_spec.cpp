@@ -1,0 +1,615 @@
+#include "aircraft/aircraft_spec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <tuple>
+
+#include "common/json_text.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::aircraft {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// ------------------------------------------------------------ table items
+
+// A stored number that is finite.
+std::optional<double> item_finite(const Json& item) {
+    auto value = json_item_double(item);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+// The rows of a stored table, or nothing when the text is empty, is not JSON
+// or is not an array.
+std::optional<Json> stored_array(const std::string& text) {
+    std::string stripped = strip(text);
+    if (stripped.empty()) return std::nullopt;
+    Json parsed = try_parse_json(stripped);
+    if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
+    return parsed;
+}
+
+// An outline read from a stored point list: rows of exactly two finite
+// numbers, at least three rows. Nothing for any other shape.
+std::optional<Eigen::MatrixX2d> read_outline(const Json& item) {
+    if (!item.is_array() || item.size() < 3) return std::nullopt;
+    Eigen::MatrixX2d ring(static_cast<Eigen::Index>(item.size()), 2);
+    Eigen::Index k = 0;
+    for (const auto& point : item) {
+        if (!point.is_array() || point.size() != 2) return std::nullopt;
+        auto x = item_finite(point[0]);
+        auto y = item_finite(point[1]);
+        if (!x || !y) return std::nullopt;
+        ring(k, 0) = *x;
+        ring(k, 1) = *y;
+        ++k;
+    }
+    return ring;
+}
+
+std::vector<PlanformStation> default_stations(const AircraftSpec& spec) {
+    return {{0.0, spec.root_chord_m, 0}, {1.0, spec.tip_chord_m, 0}};
+}
+
+void sort_stations(std::vector<PlanformStation>& stations) {
+    std::stable_sort(stations.begin(), stations.end(),
+                     [](const PlanformStation& a, const PlanformStation& b) { return a.s < b.s; });
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+std::uint64_t InstanceSerial::next() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+// ---------------------------------------------------------- planform
+
+std::vector<PlanformStation> AircraftSpec::planform_stations() const {
+    auto rows = stored_array(planform_json);
+    if (!rows) return default_stations(*this);
+    std::vector<PlanformStation> stations;
+    for (const auto& row : *rows) {
+        if (!row.is_array() || row.size() < 2) return default_stations(*this);
+        auto s = item_finite(row[0]);
+        auto chord = item_finite(row[1]);
+        if (!s || !chord) return default_stations(*this);
+        int id = 0;
+        if (row.size() > 2) {
+            auto parsed = json_item_id(row[2]);
+            if (!parsed) return default_stations(*this);
+            id = *parsed;
+        }
+        stations.push_back({std::clamp(*s, 0.0, 1.0), std::max(*chord, 0.02), id});
+    }
+    if (stations.size() < 2) return default_stations(*this);
+    sort_stations(stations);
+    stations.front().s = 0.0;
+    stations.back().s = 1.0;
+    return stations;
+}
+
+std::vector<PlanformSection> AircraftSpec::planform_sections() const {
+    std::vector<PlanformSection> out;
+    for (const auto& st : planform_stations()) out.push_back({st.s, st.chord_m});
+    return out;
+}
+
+std::vector<int> AircraftSpec::planform_airfoils() const {
+    std::vector<int> out;
+    for (const auto& st : planform_stations()) out.push_back(st.airfoil_id);
+    return out;
+}
+
+std::string planform_json_text(const std::vector<PlanformStation>& stations) {
+    Json rows = Json::array();
+    for (const auto& st : stations) {
+        rows.push_back(Json::array({round_decimals(st.s, 4), round_decimals(st.chord_m, 4), st.airfoil_id}));
+    }
+    return dump_json(rows);
+}
+
+void AircraftSpec::set_planform_sections(const std::vector<PlanformStation>& sections) {
+    for (const auto& st : sections) {
+        if (!finite(st.s) || !finite(st.chord_m)) throw InvalidValue("平面形の翼幅位置と翼弦長は有限の数値でなければなりません");
+    }
+    std::vector<PlanformStation> stations = sections;
+    sort_stations(stations);
+    if (stations.size() < 2) return;
+    stations.front().s = 0.0;
+    stations.back().s = 1.0;
+    root_chord_m = stations.front().chord_m;
+    tip_chord_m = stations.back().chord_m;
+    if (stations.size() == 2 && stations[0].airfoil_id == 0 && stations[1].airfoil_id == 0) {
+        planform_json.clear();
+        return;
+    }
+    planform_json = planform_json_text(stations);
+}
+
+double AircraftSpec::chord_at(double s) const {
+    s = std::clamp(s, 0.0, 1.0);
+    auto pairs = planform_sections();
+    size_t n = pairs.size();
+    for (size_t i = 1; i < n; ++i) {
+        const auto& [s0, c0] = pairs[i - 1];
+        const auto& [s1, c1] = pairs[i];
+        if (s <= s1 || i == n - 1) {
+            if (s1 - s0 < 1e-9) return c1;
+            return c0 + (c1 - c0) * (s - s0) / (s1 - s0);
+        }
+    }
+    return pairs.back().chord_m;
+}
+
+bool AircraftSpec::is_multi_panel() const { return planform_sections().size() > 2; }
+
+double AircraftSpec::wing_area() const {
+    auto pairs = planform_sections();
+    double b = span_m * 0.5;
+    double sum = 0.0;
+    for (size_t i = 1; i < pairs.size(); ++i) {
+        sum += (pairs[i - 1].chord_m + pairs[i].chord_m) * 0.5 * (pairs[i].s - pairs[i - 1].s) * b;
+    }
+    return 2.0 * sum;
+}
+
+double AircraftSpec::aspect_ratio() const { return span_m * span_m / std::max(wing_area(), 1e-6); }
+
+double AircraftSpec::taper_ratio() const { return tip_chord_m / std::max(root_chord_m, 1e-6); }
+
+double AircraftSpec::nose_z() const { return -fuselage_len_m * nose_ratio; }
+
+double AircraftSpec::tail_z() const { return fuselage_len_m * (1.0 - nose_ratio); }
+
+// ---------------------------------------------------------- fuselage
+
+std::vector<FuselageSection> AircraftSpec::fuselage_stations() const {
+    auto rows = stored_array(fuselage_json);
+    if (!rows) return {};
+    std::vector<FuselageSection> out;
+    for (const auto& row : *rows) {
+        if (!row.is_array() || row.size() < 2) continue;
+        auto t = item_finite(row[0]);
+        if (!t) continue;
+        auto ring = read_outline(row[1]);
+        if (!ring) continue;
+        out.push_back({std::clamp(*t, 0.0, 1.0), std::move(*ring)});
+    }
+    if (out.size() < 2) return {};
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FuselageSection& a, const FuselageSection& b) { return a.t < b.t; });
+    return out;
+}
+
+void AircraftSpec::set_fuselage_stations(const std::vector<FuselageSection>& rows) {
+    if (rows.empty()) {
+        fuselage_json.clear();
+        return;
+    }
+    std::vector<std::pair<double, Json>> built;
+    for (const auto& row : rows) {
+        if (!finite(row.t) || !row.outline.allFinite())
+            throw InvalidValue("胴体断面の位置と座標は有限の数値でなければなりません");
+        Json points = Json::array();
+        for (Eigen::Index k = 0; k < row.outline.rows(); ++k) {
+            points.push_back(Json::array({round_decimals(row.outline(k, 0), 5), round_decimals(row.outline(k, 1), 5)}));
+        }
+        built.emplace_back(round_decimals(row.t, 4), std::move(points));
+    }
+    if (built.size() < 2) {
+        fuselage_json.clear();
+        return;
+    }
+    std::stable_sort(built.begin(), built.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Json out = Json::array();
+    for (auto& [t, points] : built) out.push_back(Json::array({t, std::move(points)}));
+    fuselage_json = dump_json(out);
+}
+
+std::vector<SpinePoint> AircraftSpec::fuselage_spine_stations() const {
+    if (auto rows = stored_array(fuselage_spine_json)) {
+        std::vector<SpinePoint> points;
+        bool readable = true;
+        for (const auto& row : *rows) {
+            if (!row.is_array() || row.size() < 3) {
+                readable = false;
+                break;
+            }
+            auto t = item_finite(row[0]);
+            auto lateral = item_finite(row[1]);
+            auto vertical = item_finite(row[2]);
+            if (!t || !lateral || !vertical) {
+                readable = false;
+                break;
+            }
+            points.push_back({std::clamp(*t, 0.0, 1.0), *lateral, *vertical});
+        }
+        if (readable && points.size() >= 2) {
+            std::stable_sort(points.begin(), points.end(),
+                             [](const SpinePoint& a, const SpinePoint& b) { return a.t < b.t; });
+            return points;
+        }
+    }
+    // The default curve: a gentle arch over the section stations.
+    std::vector<double> stations;
+    auto sections = fuselage_stations();
+    if (!sections.empty()) {
+        for (const auto& section : sections) stations.push_back(section.t);
+    } else {
+        stations.assign(FUSELAGE_T.begin(), FUSELAGE_T.end());
+    }
+    double r = std::max(fuselage_radius_m, 0.01);
+    std::vector<SpinePoint> curve;
+    for (double t : stations) curve.push_back({t, 0.0, r * (0.24 * std::sin(kPi * t) - 0.04 * t)});
+    return curve;
+}
+
+void AircraftSpec::set_fuselage_spine_stations(const std::vector<SpinePoint>& rows) {
+    std::vector<SpinePoint> points;
+    for (const auto& row : rows) {
+        if (!finite(row.t) || !finite(row.lateral) || !finite(row.vertical))
+            throw InvalidValue("胴体中心線の値は有限の数値でなければなりません");
+        points.push_back({std::clamp(row.t, 0.0, 1.0), row.lateral, row.vertical});
+    }
+    std::sort(points.begin(), points.end(), [](const SpinePoint& a, const SpinePoint& b) {
+        return std::tie(a.t, a.lateral, a.vertical) < std::tie(b.t, b.lateral, b.vertical);
+    });
+    if (points.size() < 2) {
+        fuselage_spine_json.clear();
+        return;
+    }
+    Json out = Json::array();
+    for (const auto& p : points) {
+        out.push_back(Json::array({round_decimals(p.t, 4), round_decimals(p.lateral, 5), round_decimals(p.vertical, 5)}));
+    }
+    fuselage_spine_json = dump_json(out);
+}
+
+std::pair<double, double> AircraftSpec::spine_offset_at(double t) const {
+    auto points = fuselage_spine_stations();
+    t = std::clamp(t, 0.0, 1.0);
+    size_t n = points.size();
+    size_t i = n - 1;
+    for (size_t k = 1; k < n; ++k) {
+        if (t <= points[k].t) {
+            i = k;
+            break;
+        }
+    }
+    const SpinePoint& a = points[i - 1];
+    const SpinePoint& b = points[i];
+    double u = (b.t - a.t < 1e-9) ? 0.0 : (t - a.t) / (b.t - a.t);
+    return {a.lateral + (b.lateral - a.lateral) * u, a.vertical + (b.vertical - a.vertical) * u};
+}
+
+// ------------------------------------------------------------- summary
+
+std::vector<std::string> AircraftSpec::info_lines() const {
+    auto f = [](double v, int decimals) { return format_fixed(v, decimals); };
+    if (is_hang_glider()) {
+        return {
+            "形式: ハンググライダー   翼幅: " + f(span_m, 2) + " m",
+            "翼面積: " + f(wing_area(), 2) + " m²   アスペクト比: " + f(aspect_ratio(), 1),
+            "飛行質量: " + f(flight_mass_kg, 1) + " kg   CD0: " + f(flight_cd0, 4) + "   e: " + f(flight_oswald, 3),
+            "CLtrim/max: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + "   発進速度: " +
+                f(flight_launch_speed_mps, 2) + " m/s",
+            "構造: フレキシブル・デルタ翼 / キール / Aフレーム / 張線",
+            "平面図: 翼型・翼弦長を編集可能 / 正面図・側面図: 今後実装予定",
+        };
+    }
+    return {
+        "翼幅: " + f(span_m, 2) + " m   主翼面積: " + f(wing_area(), 2) + " m²",
+        "アスペクト比: " + f(aspect_ratio(), 1) + "   テーパ比: " + f(taper_ratio(), 2),
+        "翼根/翼端コード: " + f(root_chord_m, 2) + " / " + f(tip_chord_m, 2) + " m",
+        "上反角: 内翼 " + f(dihedral_deg, 1) + "° / 外翼 " + f(dihedral_outer_deg, 1) + "° (折れ点 " +
+            f(dihedral_break * 100.0, 0) + "%セミスパン)",
+        "後退角: " + f(sweep_deg, 1) + "°   ねじり下げ: " + f(twist_deg, 1) + "°",
+        "胴体長: " + f(fuselage_len_m, 2) + " m   水平尾翼スパン: " + f(tail_span_m, 2) + " m",
+        "飛行質量: " + f(flight_mass_kg, 1) + " kg   CD0: " + f(flight_cd0, 4) + "   Oswald e: " + f(flight_oswald, 3),
+        "CLtrim/max/min: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + " / " + f(flight_cl_min, 3) +
+            "   発進速度: " + f(flight_launch_speed_mps, 2) + " m/s",
+    };
+}
+
+// ------------------------------------------------------------- presets
+
+AircraftSpec glider_airframe() {
+    AircraftSpec s;
+    s.label = "グライダー";
+    s.span_m = 13.4;
+    s.root_chord_m = 1.35;
+    s.tip_chord_m = 0.55;
+    s.dihedral_deg = 3.0;
+    s.dihedral_outer_deg = 10.0;
+    s.dihedral_break = 0.55;
+    s.sweep_deg = 2.0;
+    s.twist_deg = -2.5;
+    s.thickness = 0.12;
+    s.wing_z_m = -0.3;
+    s.fuselage_len_m = 7.8;
+    s.fuselage_radius_m = 0.4;
+    s.tail_span_m = 3.4;
+    s.tail_chord_m = 0.62;
+    s.fin_height_m = 1.3;
+    s.fin_chord_m = 0.85;
+    s.has_propeller = false;
+    s.boom_start_ratio = 0.6;
+    s.boom_radius_m = 0.048;
+    s.boom_shape = "round";
+    s.boom_attach_ratio = 0.5;
+    s.boom_y_offset_m = 0.13;
+    return s;
+}
+
+AircraftSpec human_powered_airframe() {
+    AircraftSpec s;
+    s.label = "人力プロペラ機";
+    s.span_m = 28.3;
+    s.root_chord_m = 1.3;
+    s.tip_chord_m = 0.58;
+    s.dihedral_deg = 1.5;
+    s.dihedral_outer_deg = 7.0;
+    s.dihedral_break = 0.6;
+    s.sweep_deg = 0.5;
+    s.twist_deg = -3.0;
+    s.thickness = 0.13;
+    s.camber = 0.045;
+    s.wing_z_m = -0.2;
+    s.fuselage_len_m = 9.6;
+    s.fuselage_radius_m = 0.46;
+    s.tail_span_m = 4.6;
+    s.tail_chord_m = 0.7;
+    s.fin_height_m = 1.6;
+    s.fin_chord_m = 1.0;
+    s.has_propeller = true;
+    s.prop_diameter_m = 3.0;
+    s.flight_mass_kg = 110.0;
+    s.flight_cd0 = 0.016;
+    s.flight_oswald = 0.92;
+    s.flight_cl_trim = 1.0;
+    s.flight_cl_max = 1.55;
+    s.flight_cl_min = 0.2;
+    s.flight_launch_speed_mps = 7.0;
+    s.flight_alpha0_deg = -3.0;
+    return s;
+}
+
+AircraftSpec tessaro_glider_airframe() {
+    AircraftSpec s;
+    s.label = "翠湖型グライダー";
+    s.span_m = 20.0;
+    s.root_chord_m = 1.1;
+    s.tip_chord_m = 0.52;
+    s.dihedral_deg = 2.5;
+    s.dihedral_outer_deg = 7.0;
+    s.dihedral_break = 0.62;
+    s.sweep_deg = 1.0;
+    s.twist_deg = -2.0;
+    s.thickness = 0.115;
+    s.camber = 0.035;
+    s.fuselage_len_m = 6.6;
+    s.fuselage_radius_m = 0.34;
+    s.nose_ratio = 0.38;
+    s.tail_span_m = 2.6;
+    s.tail_chord_m = 0.55;
+    s.fin_height_m = 1.3;
+    s.fin_chord_m = 0.4;
+    s.has_canopy = false;
+    s.has_propeller = false;
+    s.boom_start_ratio = 0.6;
+    s.boom_radius_m = 0.045;
+    s.boom_shape = "round";
+    s.boom_attach_ratio = 0.5;
+    s.boom_y_offset_m = 0.12;
+    s.flight_mass_kg = 95.0;
+    s.flight_cd0 = 0.0195;
+    s.flight_oswald = 0.92;
+    s.flight_cl_trim = 0.85;
+    s.flight_cl_max = 1.45;
+    s.flight_cl_min = 0.15;
+    s.flight_launch_speed_mps = 7.6;
+    s.flight_alpha0_deg = -3.0;
+    return s;
+}
+
+AircraftSpec hang_glider_airframe() {
+    AircraftSpec s;
+    s.label = "ハンググライダー";
+    s.model_style = "hang_glider";
+    s.span_m = 9.6;
+    s.root_chord_m = 3.45;
+    s.tip_chord_m = 0.3;
+    s.dihedral_deg = 1.5;
+    s.dihedral_outer_deg = 1.5;
+    s.dihedral_break = 1.0;
+    s.sweep_deg = 39.0;
+    s.twist_deg = -4.0;
+    s.thickness = 0.035;
+    s.camber = 0.055;
+    s.wing_z_m = -0.35;
+    s.fuselage_len_m = 3.7;
+    s.fuselage_radius_m = 0.06;
+    s.tail_span_m = 0.0;
+    s.tail_chord_m = 0.0;
+    s.fin_height_m = 0.0;
+    s.fin_chord_m = 0.0;
+    s.has_propeller = false;
+    s.flight_mass_kg = 107.0;
+    s.flight_cd0 = 0.055;
+    s.flight_oswald = 0.83;
+    s.flight_cl_trim = 0.75;
+    s.flight_cl_max = 1.55;
+    s.flight_cl_min = 0.1;
+    s.flight_launch_speed_mps = 11.5;
+    s.flight_alpha0_deg = -2.0;
+    s.planform_json = planform_json_text({{0.0, 3.45, 0}, {0.34, 2.4, 0}, {0.7, 1.25, 0}, {1.0, 0.3, 0}});
+    return s;
+}
+
+// ------------------------------------------------------------ signature
+
+AirframeSignature airframe_signature(const AircraftSpec& spec) {
+    auto r6 = [](double v) { return round_decimals(v, 6); };
+    AirframeSignature sig;
+    sig.instance = spec.serial.value();
+    sig.label = spec.label;
+    sig.span_m = r6(spec.span_m);
+    sig.wing_area = r6(spec.wing_area());
+    sig.planform_json = spec.planform_json;
+    sig.twist_deg = r6(spec.twist_deg);
+    sig.sweep_deg = r6(spec.sweep_deg);
+    sig.dihedral_deg = r6(spec.dihedral_deg);
+    sig.dihedral_outer_deg = r6(spec.dihedral_outer_deg);
+    sig.dihedral_break = r6(spec.dihedral_break);
+    sig.flight_alpha0_deg = r6(spec.flight_alpha0_deg);
+    sig.wing_airfoil_id = spec.wing_airfoil_id;
+    return sig;
+}
+
+std::optional<AirframeSignature> airframe_signature(const AircraftSpec* spec) {
+    if (spec == nullptr) return std::nullopt;
+    return airframe_signature(*spec);
+}
+
+// ------------------------------------------------------ field access
+
+namespace {
+
+using Member = std::variant<std::string AircraftSpec::*, double AircraftSpec::*, int AircraftSpec::*,
+                            bool AircraftSpec::*>;
+
+struct FieldEntry {
+    std::string_view name;
+    Member member;
+};
+
+#define HALVANE_FIELD(name) FieldEntry{#name, &AircraftSpec::name}
+
+const std::array<FieldEntry, 46>& field_entries() {
+    static const std::array<FieldEntry, 46> entries{{
+        HALVANE_FIELD(label),
+        HALVANE_FIELD(model_style),
+        HALVANE_FIELD(span_m),
+        HALVANE_FIELD(root_chord_m),
+        HALVANE_FIELD(tip_chord_m),
+        HALVANE_FIELD(dihedral_deg),
+        HALVANE_FIELD(dihedral_outer_deg),
+        HALVANE_FIELD(dihedral_break),
+        HALVANE_FIELD(sweep_deg),
+        HALVANE_FIELD(twist_deg),
+        HALVANE_FIELD(thickness),
+        HALVANE_FIELD(camber),
+        HALVANE_FIELD(wing_z_m),
+        HALVANE_FIELD(wing_y_offset_m),
+        HALVANE_FIELD(fuselage_len_m),
+        HALVANE_FIELD(fuselage_radius_m),
+        HALVANE_FIELD(nose_ratio),
+        HALVANE_FIELD(tail_span_m),
+        HALVANE_FIELD(tail_chord_m),
+        HALVANE_FIELD(fin_height_m),
+        HALVANE_FIELD(fin_chord_m),
+        HALVANE_FIELD(has_canopy),
+        HALVANE_FIELD(has_propeller),
+        HALVANE_FIELD(prop_diameter_m),
+        HALVANE_FIELD(flight_mass_kg),
+        HALVANE_FIELD(flight_cd0),
+        HALVANE_FIELD(flight_oswald),
+        HALVANE_FIELD(flight_cl_trim),
+        HALVANE_FIELD(flight_cl_max),
+        HALVANE_FIELD(flight_cl_min),
+        HALVANE_FIELD(flight_launch_speed_mps),
+        HALVANE_FIELD(flight_alpha0_deg),
+        HALVANE_FIELD(planform_json),
+        HALVANE_FIELD(airfoil_blend_m),
+        HALVANE_FIELD(boom_start_ratio),
+        HALVANE_FIELD(boom_radius_m),
+        HALVANE_FIELD(boom_shape),
+        HALVANE_FIELD(boom_attach_ratio),
+        HALVANE_FIELD(boom_y_offset_m),
+        HALVANE_FIELD(fuselage_json),
+        HALVANE_FIELD(fuselage_spine_json),
+        HALVANE_FIELD(wing_airfoil_id),
+        HALVANE_FIELD(wing_airfoil_name),
+        HALVANE_FIELD(tail_airfoil_id),
+        HALVANE_FIELD(tail_airfoil_name),
+        HALVANE_FIELD(airfoil_scale),
+    }};
+    return entries;
+}
+
+#undef HALVANE_FIELD
+
+const FieldEntry& entry_named(std::string_view name) {
+    for (const auto& entry : field_entries()) {
+        if (entry.name == name) return entry;
+    }
+    throw InvalidValue("機体諸元に項目 " + std::string(name) + " はありません");
+}
+
+}  // namespace
+
+const std::array<FieldInfo, 46>& aircraft_spec_fields() {
+    static const std::array<FieldInfo, 46> fields = [] {
+        std::array<FieldInfo, 46> out{};
+        const auto& entries = field_entries();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            FieldType type = std::visit(
+                [](auto member) {
+                    using T = std::remove_reference_t<decltype(std::declval<AircraftSpec&>().*member)>;
+                    if constexpr (std::is_same_v<T, std::string>) return FieldType::Text;
+                    else if constexpr (std::is_same_v<T, double>) return FieldType::Real;
+                    else if constexpr (std::is_same_v<T, int>) return FieldType::Integer;
+                    else return FieldType::Flag;
+                },
+                entries[i].member);
+            out[i] = {entries[i].name, type};
+        }
+        return out;
+    }();
+    return fields;
+}
+
+FieldValue get_field(const AircraftSpec& spec, std::string_view name) {
+    return std::visit([&](auto member) -> FieldValue { return spec.*member; }, entry_named(name).member);
+}
+
+void set_field(AircraftSpec& spec, std::string_view name, const FieldValue& value) {
+    const FieldEntry& entry = entry_named(name);
+    auto wrong_kind = [&]() {
+        return InvalidValue("機体諸元の項目 " + std::string(name) + " に合わない値です");
+    };
+    std::visit(
+        [&](auto member) {
+            using T = std::remove_reference_t<decltype(spec.*member)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                if (!std::holds_alternative<std::string>(value)) throw wrong_kind();
+                spec.*member = std::get<std::string>(value);
+            } else {
+                double number = 0.0;
+                if (auto d = std::get_if<double>(&value)) number = *d;
+                else if (auto i = std::get_if<int>(&value)) number = *i;
+                else if (auto b = std::get_if<bool>(&value)) number = *b ? 1.0 : 0.0;
+                else throw wrong_kind();
+                if constexpr (std::is_same_v<T, double>) {
+                    spec.*member = number;
+                } else if constexpr (std::is_same_v<T, int>) {
+                    if (!std::isfinite(number) || std::fabs(number) >= 2.1e9) throw wrong_kind();
+                    spec.*member = static_cast<int>(trunc_to_int(number));
+                } else {
+                    spec.*member = number != 0.0;
+                }
+            }
+        },
+        entry.member);
+}
+
+}  // namespace halvane::aircraft

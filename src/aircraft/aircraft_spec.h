@@ -1,0 +1,275 @@
+// The airframe description (AircraftSpec): wing planform and dihedral, wing and
+// tail sections, fuselage, tail boom, canopy, tails, nose propeller, the
+// flight data of the simulator and the analyses, and three tables kept as JSON
+// text (multi-stage planform, fuselage cross-sections, fuselage spine curve).
+//
+// Units: metres, degrees, kilograms, metres per second; ratios are fractions.
+// Positions are in the analysis frame: X along the span (right wing +X), Y up,
+// Z aft (nose at -Z). Z = 0 is the fuselage datum: the nose lies at
+// -fuselage_len_m * nose_ratio, the tail end at fuselage_len_m * (1 - nose_ratio).
+//
+// The field names, their order and their types are a stored format: the
+// aircraft databases keep one column per field in this order and fill a record
+// back by field name (aircraft_spec_fields, get_field, set_field).
+//
+// Every table is decoded from its text on each call and never cached, so a
+// change of a field is seen by the next query. Reading never fails: stored
+// text that cannot be read gives the parametric default.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/errors.h"
+#include "propeller/part_mesh.h"
+
+namespace halvane::aircraft {
+
+// ----------------------------------------------------------- constants
+
+inline constexpr Rgb WING_COLOR{0.58, 0.6, 0.64};
+inline constexpr Rgb FUSELAGE_COLOR{0.93, 0.93, 0.96};
+inline constexpr Rgb TAIL_COLOR{0.58, 0.6, 0.64};
+inline constexpr Rgb FIN_COLOR{0.9, 0.42, 0.16};
+inline constexpr Rgb BOOM_COLOR{0.82, 0.83, 0.87};
+inline constexpr Rgb CANOPY_COLOR{0.42, 0.56, 0.7};
+
+// Default fuselage radius profile: stations (0 nose, 1 tail end) and radii as
+// fractions of fuselage_radius_m.
+inline constexpr std::array<double, 9> FUSELAGE_T{0.0, 0.04, 0.1, 0.2, 0.34, 0.5, 0.66, 0.82, 1.0};
+inline constexpr std::array<double, 9> FUSELAGE_R{0.1, 0.42, 0.72, 0.97, 1.0, 0.72, 0.44, 0.28, 0.2};
+// Pod profile of a pod-and-boom airframe: stations (0 nose, 1 pod end).
+inline constexpr std::array<double, 10> POD_T{0.0, 0.04, 0.1, 0.2, 0.32, 0.46, 0.62, 0.78, 0.9, 1.0};
+inline constexpr std::array<double, 10> POD_R{0.1, 0.42, 0.68, 0.92, 1.0, 0.96, 0.8, 0.55, 0.32, 0.06};
+// Points around one fuselage ring.
+inline constexpr int FUSELAGE_SEG = 22;
+
+inline constexpr std::string_view STYLE_CONVENTIONAL = "conventional";
+inline constexpr std::string_view STYLE_HANG_GLIDER = "hang_glider";
+
+// A fuselage cross-section text that cannot be read, or an outline that does
+// not describe a closed shape. The message is meant for the user.
+class OutlineError : public InvalidValue {
+public:
+    using InvalidValue::InvalidValue;
+};
+
+// ------------------------------------------------------------ table rows
+
+// A wing break point: semispan ratio (0 root, 1 tip), chord, and the airfoil
+// of the panel that begins here and runs outboard (0: the wing's airfoil).
+struct PlanformStation {
+    double s = 0.0;
+    double chord_m = 0.0;
+    int airfoil_id = 0;
+
+    bool operator==(const PlanformStation&) const = default;
+};
+
+struct PlanformSection {
+    double s = 0.0;
+    double chord_m = 0.0;
+
+    bool operator==(const PlanformSection&) const = default;
+};
+
+// A fuselage cross-section at station t (0 nose, 1 tail end): N rows of
+// (x lateral, y up) in metres around the spine point at t.
+struct FuselageSection {
+    double t = 0.0;
+    Eigen::MatrixX2d outline;
+};
+
+// A control point of the fuselage spine curve: offsets added to the section
+// coordinates at station t.
+struct SpinePoint {
+    double t = 0.0;
+    double lateral = 0.0;
+    double vertical = 0.0;
+
+    bool operator==(const SpinePoint&) const = default;
+};
+
+// --------------------------------------------------------- the record
+
+// A number that tells instances apart: every new record, every copy and every
+// record that receives another by assignment (a replacement) takes a number
+// no other record has taken; editing fields in place keeps it. It takes no
+// part in the record's equality.
+class InstanceSerial {
+public:
+    InstanceSerial() : value_(next()) {}
+    InstanceSerial(const InstanceSerial&) : value_(next()) {}
+    InstanceSerial& operator=(const InstanceSerial&) {
+        value_ = next();
+        return *this;
+    }
+    std::uint64_t value() const { return value_; }
+    bool operator==(const InstanceSerial&) const { return true; }
+
+private:
+    static std::uint64_t next();
+    std::uint64_t value_;
+};
+
+// The defaults describe a 13.4 m glider whose fuselage is a single body of
+// revolution. Set the fields that differ after constructing a record.
+struct AircraftSpec {
+    std::string label = "グライダー";
+    std::string model_style = "conventional";  // only "hang_glider" selects the hang glider
+    double span_m = 13.4;
+    double root_chord_m = 1.35;
+    double tip_chord_m = 0.55;
+    double dihedral_deg = 4.0;        // inner wing
+    double dihedral_outer_deg = 10.0;  // outboard of the break
+    double dihedral_break = 0.55;     // fraction of the half span
+    double sweep_deg = 2.0;           // of the quarter-chord line
+    double twist_deg = -2.5;          // at the tip, negative = washout
+    double thickness = 0.12;
+    double camber = 0.025;
+    double wing_z_m = -0.3;         // Z of the root quarter chord
+    double wing_y_offset_m = 0.0;   // extra height above the wing seat
+    double fuselage_len_m = 7.8;
+    double fuselage_radius_m = 0.4;
+    double nose_ratio = 0.42;
+    double tail_span_m = 3.4;
+    double tail_chord_m = 0.62;
+    double fin_height_m = 1.3;
+    double fin_chord_m = 0.85;
+    bool has_canopy = true;
+    bool has_propeller = false;
+    double prop_diameter_m = 3.0;
+    double flight_mass_kg = 95.0;
+    double flight_cd0 = 0.022;
+    double flight_oswald = 0.9;
+    double flight_cl_trim = 0.85;
+    double flight_cl_max = 1.45;
+    double flight_cl_min = 0.15;
+    double flight_launch_speed_mps = 7.6;
+    double flight_alpha0_deg = -3.0;
+    std::string planform_json;  // empty: one taper from root_chord_m to tip_chord_m
+    double airfoil_blend_m = 0.1;
+    double boom_start_ratio = 0.0;  // fuselage station where the tail boom begins; 0: no boom
+    double boom_radius_m = 0.045;
+    std::string boom_shape = "round";  // exactly "square" gives a square boom
+    double boom_attach_ratio = 0.5;    // boom front from the root leading edge, in root chords
+    double boom_y_offset_m = 0.1;
+    std::string fuselage_json;        // empty: default body
+    std::string fuselage_spine_json;  // empty: default curve
+    int wing_airfoil_id = 0;
+    std::string wing_airfoil_name;
+    int tail_airfoil_id = 0;
+    std::string tail_airfoil_name;
+    bool airfoil_scale = false;
+
+    // Identity of this instance (see InstanceSerial).
+    InstanceSerial serial;
+
+    bool operator==(const AircraftSpec&) const = default;
+
+    // Wing break points, at least two, ascending, the first at 0.0 and the
+    // last at 1.0; the two-point taper when the table is empty or unreadable.
+    std::vector<PlanformStation> planform_stations() const;
+    // Fuselage cross-sections read from fuselage_json, ascending in t; empty
+    // (the default body) or at least two.
+    std::vector<FuselageSection> fuselage_stations() const;
+    // Stores the sections (t to 4 decimals, coordinates to 5); fewer than two
+    // rows clear the table. Throws InvalidValue for a non-finite value,
+    // changing nothing.
+    void set_fuselage_stations(const std::vector<FuselageSection>& rows);
+    // Control points of the spine curve, at least two, ascending in t; the
+    // default gentle arch when none are stored.
+    std::vector<SpinePoint> fuselage_spine_stations() const;
+    // Stores the control points (t clamped to [0, 1] and rounded to 4
+    // decimals, offsets to 5); fewer than two return to the default curve.
+    // Throws InvalidValue for a non-finite value, changing nothing.
+    void set_fuselage_spine_stations(const std::vector<SpinePoint>& rows);
+    // (lateral, vertical) offset of the spine at station t (clamped to
+    // [0, 1]), piecewise linear, continuing the end segments.
+    std::pair<double, double> spine_offset_at(double t) const;
+
+    std::vector<PlanformSection> planform_sections() const;
+    std::vector<int> planform_airfoils() const;
+    // Writes the break points (sorted, first ratio 0.0, last 1.0) to
+    // planform_json and the first and last chords to root_chord_m and
+    // tip_chord_m; two points without airfoils store the plain taper (empty
+    // text). Fewer than two points change nothing. Throws InvalidValue for a
+    // non-finite ratio or chord, changing nothing.
+    void set_planform_sections(const std::vector<PlanformStation>& sections);
+
+    // Chord at semispan ratio s (clamped to [0, 1]), linear between break points.
+    double chord_at(double s) const;
+    bool is_multi_panel() const;
+    double wing_area() const;
+    double aspect_ratio() const;
+    double taper_ratio() const;
+    double nose_z() const;
+    double tail_z() const;
+    bool is_hang_glider() const { return model_style == STYLE_HANG_GLIDER; }
+    // Summary lines: six for a hang glider, eight otherwise.
+    std::vector<std::string> info_lines() const;
+};
+
+// The planform table text in its stored form, as set_planform_sections writes it.
+std::string planform_json_text(const std::vector<PlanformStation>& stations);
+
+// ------------------------------------------------------------- presets
+
+AircraftSpec glider_airframe();
+AircraftSpec human_powered_airframe();
+AircraftSpec tessaro_glider_airframe();
+AircraftSpec hang_glider_airframe();
+
+// ------------------------------------------------------------ signature
+
+// The values by which windows notice that the airframe on screen was replaced
+// or its main wing changed. Reals are rounded to 6 decimals.
+struct AirframeSignature {
+    std::uint64_t instance = 0;
+    std::string label;
+    double span_m = 0.0;
+    double wing_area = 0.0;
+    std::string planform_json;
+    double twist_deg = 0.0;
+    double sweep_deg = 0.0;
+    double dihedral_deg = 0.0;
+    double dihedral_outer_deg = 0.0;
+    double dihedral_break = 0.0;
+    double flight_alpha0_deg = 0.0;
+    long long wing_airfoil_id = 0;
+
+    bool operator==(const AirframeSignature&) const = default;
+};
+
+AirframeSignature airframe_signature(const AircraftSpec& spec);
+// No signature for an absent airframe.
+std::optional<AirframeSignature> airframe_signature(const AircraftSpec* spec);
+
+// ------------------------------------------------------ field access
+
+enum class FieldType { Text, Real, Integer, Flag };
+using FieldValue = std::variant<std::string, double, int, bool>;
+
+struct FieldInfo {
+    std::string_view name;
+    FieldType type;
+};
+
+// The 46 fields in their stored order.
+const std::array<FieldInfo, 46>& aircraft_spec_fields();
+// The value of a field by name; throws InvalidValue for an unknown name.
+FieldValue get_field(const AircraftSpec& spec, std::string_view name);
+// Sets a field by name. A number fits any numeric or flag field (an integer
+// field truncates a real toward zero); text fits text fields only. Throws
+// InvalidValue for an unknown name or a value of the wrong kind.
+void set_field(AircraftSpec& spec, std::string_view name, const FieldValue& value);
+
+}  // namespace halvane::aircraft

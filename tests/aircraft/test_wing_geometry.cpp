@@ -1,0 +1,276 @@
+// The wing: dihedral, the section provider with its airfoil blending, the
+// surface loft and wing halves, and the station ring and point queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_geometry.h"
+#include "support/mesh_checks.h"
+
+using namespace halvane;
+using namespace halvane::aircraft;
+using Eigen::Vector3d;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+double tand(double deg) { return std::tan(deg * kPi / 180.0); }
+
+Vector3d vertex(const Mesh& m, int i) { return m.vertices.row(i).transpose(); }
+
+// A section source whose every point is the airfoil id, so that the
+// provider's choice and blend can be read off the result.
+SectionSource id_source(std::vector<AirfoilRef>* seen = nullptr) {
+    return [seen](const AirfoilRef& ref, double, int n_pts, double, double) {
+        if (seen) seen->push_back(ref);
+        return SectionLoop(SectionLoop::Constant(2 * n_pts, 2, ref.airfoil_id));
+    };
+}
+
+AircraftSpec three_station_wing(double blend) {
+    AircraftSpec spec;
+    spec.span_m = 10.0;
+    spec.airfoil_blend_m = blend;
+    spec.set_planform_sections({{0.0, 1.2, 5}, {0.5, 1.0, 7}, {1.0, 0.6, 7}});
+    return spec;
+}
+
+// Area of the upper surface (points 0 .. n_chord - 1 of every ring) seen
+// from above, by the shoelace rule on (x, z) of each quad.
+double upper_projected_area(const Mesh& m, int n_chord) {
+    const int N = 2 * n_chord;
+    double area = 0.0;
+    for (const Quad& q : m.quads) {
+        const int i = q[0] % N;
+        const int i2 = q[1] % N;
+        if (!(i < n_chord - 1 && i2 == i + 1) && !(i2 < n_chord - 1 && i == i2 + 1)) continue;
+        double twice = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            Vector3d a = vertex(m, q[k]), b = vertex(m, q[(k + 1) % 4]);
+            twice += a.x() * b.z() - b.x() * a.z();
+        }
+        area += 0.5 * std::fabs(twice);
+    }
+    return area;
+}
+
+}  // namespace
+
+TEST(Dihedral, OneAndTwoStages) {
+    EXPECT_NEAR(dihedral_rise(2.0, 5.0, 4.0), 2.0 * tand(4.0), 1e-15);
+    EXPECT_NEAR(dihedral_rise(2.0, 5.0, 4.0), 0.139854, 1e-6);
+    EXPECT_NEAR(dihedral_rise(2.0, 5.0, 4.0, 10.0, 0.55), 2.0 * tand(4.0), 1e-15);
+    EXPECT_NEAR(dihedral_rise(4.0, 5.0, 4.0, 10.0, 0.55), 0.412707, 1e-6);
+    EXPECT_EQ(dihedral_rise(4.0, 5.0, 4.0, 10.0, 1.0), dihedral_rise(4.0, 5.0, 4.0));
+    EXPECT_NEAR(dihedral_rise(4.0, 5.0, 4.0, 10.0, 0.0), 4.0 * tand(10.0), 1e-15);
+}
+
+TEST(WingSections, BlendJustOutboardOfABreak) {
+    AircraftSpec spec = three_station_wing(0.1);
+    auto section = wing_section_at(spec, id_source());
+    auto value = [&](double s) { return section(s, 1.0, 4, 0.12, 0.02)(0, 0); };
+    EXPECT_EQ(value(0.2), 5.0);
+    EXPECT_EQ(value(0.5), 5.0);  // on the break: the inner panel
+    EXPECT_NEAR(value(0.51), 6.0, 1e-12);
+    EXPECT_NEAR(value(0.505), 5.5, 1e-12);
+    EXPECT_EQ(value(0.52), 7.0);
+    EXPECT_EQ(value(0.9), 7.0);
+    ASSERT_EQ(blend_edges(spec).size(), 1u);
+    EXPECT_NEAR(blend_edges(spec)[0], 0.52, 1e-15);
+
+    spec.airfoil_blend_m = 0.0;
+    auto abrupt = wing_section_at(spec, id_source());
+    EXPECT_EQ(abrupt(0.5, 1.0, 4, 0.12, 0.02)(0, 0), 5.0);
+    EXPECT_EQ(abrupt(0.5000001, 1.0, 4, 0.12, 0.02)(0, 0), 7.0);
+    EXPECT_TRUE(blend_edges(spec).empty());
+    spec.airfoil_blend_m = -1.0;
+    EXPECT_TRUE(blend_edges(spec).empty());
+}
+
+TEST(WingSections, BandsPanelsAndTheWingAirfoil) {
+    // A band wider than its panel fills it; its edge is the next station.
+    AircraftSpec wide;
+    wide.span_m = 10.0;
+    wide.airfoil_blend_m = 2.0;
+    wide.set_planform_sections({{0.0, 1.0, 5}, {0.8, 1.0, 7}, {1.0, 0.5, 3}});
+    ASSERT_EQ(blend_edges(wide).size(), 1u);
+    EXPECT_NEAR(blend_edges(wide)[0], 1.0, 1e-15);
+    auto section = wing_section_at(wide, id_source());
+    EXPECT_NEAR(section(0.9, 1.0, 3, 0.1, 0.0)(0, 0), 6.0, 1e-12);
+
+    // Neighbours with the same airfoil are not blended, but the edge is listed.
+    AircraftSpec same = three_station_wing(0.1);
+    same.set_planform_sections({{0.0, 1.2, 7}, {0.5, 1.0, 7}, {1.0, 0.6, 7}});
+    EXPECT_EQ(wing_section_at(same, id_source())(0.51, 1.0, 3, 0.1, 0.0)(0, 0), 7.0);
+    EXPECT_EQ(blend_edges(same).size(), 1u);
+
+    // Station id 0 takes the wing's airfoil and its scale flag.
+    AircraftSpec plain;
+    plain.wing_airfoil_id = 12;
+    plain.airfoil_scale = true;
+    std::vector<AirfoilRef> seen;
+    wing_section_at(plain, id_source(&seen))(0.3, 1.0, 3, 0.1, 0.0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].airfoil_id, 12);
+    EXPECT_TRUE(seen[0].airfoil_scale);
+    EXPECT_EQ(tail_airfoil(plain).airfoil_id, 0);
+    EXPECT_EQ(wing_airfoil(plain).airfoil_id, 12);
+
+    // Without a catalogue every id falls back to the built-in section.
+    auto builtin = wing_section_at(three_station_wing(0.1));
+    EXPECT_TRUE(builtin(0.51, 1.0, 16, 0.12, 0.02).isApprox(geometry::airfoil_section(1.0, 16, 0.12, 0.02)));
+}
+
+TEST(WingLoft, DefaultWingHalf) {
+    AircraftSpec spec;
+    Mesh right = build_wing(spec, 1.0);
+    ASSERT_EQ(right.vertices.rows(), 609);
+    EXPECT_EQ(right.quads.size(), 576u);
+    EXPECT_EQ(right.tris.size(), 32u);
+    EXPECT_TRUE(vertex(right, 608).isApprox(right.vertices.middleRows(18 * 32, 32).colwise().mean().transpose()));
+    // The root ring's quarter chord is the wing origin.
+    const Vector3d origin = wing_origin(spec);
+    EXPECT_NEAR(vertex(right, 0).x(), origin.x(), 1e-15);
+    EXPECT_NEAR(vertex(right, 0).z(), origin.z() - 0.25 * spec.root_chord_m, 1e-12);
+    // Seen from the tip, the loft's faces point out of the wing once the root is closed.
+    Mesh closed = halvane::testing::closed_over_boundary(right);
+    EXPECT_TRUE(halvane::testing::closed_and_consistent(closed));
+    EXPECT_GT(halvane::testing::enclosed_volume(closed), 0.0);
+
+    Mesh left = build_wing(spec, -1.0);
+    ASSERT_EQ(left.vertices.rows(), right.vertices.rows());
+    for (Eigen::Index i = 0; i < left.vertices.rows(); ++i) {
+        EXPECT_NEAR(left.vertices(i, 0), 2.0 * origin.x() - right.vertices(i, 0), 1e-12);
+        EXPECT_EQ(left.vertices(i, 1), right.vertices(i, 1));
+        EXPECT_EQ(left.vertices(i, 2), right.vertices(i, 2));
+    }
+    for (size_t k = 0; k < left.quads.size(); ++k) {
+        const Quad& q = right.quads[k];
+        EXPECT_EQ(left.quads[k], (Quad{q[3], q[2], q[1], q[0]}));
+    }
+    EXPECT_EQ(left.tris[3], (Tri{right.tris[3][1], right.tris[3][0], right.tris[3][2]}));
+    EXPECT_GT(halvane::testing::enclosed_volume(halvane::testing::closed_over_boundary(left)), 0.0);
+}
+
+TEST(WingLoft, StationsAndTwist) {
+    // n_span 2 with nothing to insert: two rings.
+    LoftOptions two;
+    two.n_span = 2;
+    Mesh m = loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), two);
+    EXPECT_EQ(m.vertices.rows(), 65);
+    EXPECT_EQ(m.quads.size(), 32u);
+    EXPECT_EQ(m.tris.size(), 32u);
+
+    // A break on an even station adds no ring; one a hair away adds one.
+    LoftOptions breaks;
+    breaks.n_span = 5;
+    breaks.chord_breaks = {0.5};
+    EXPECT_EQ(loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), breaks).quads.size(), 4u * 32);
+    breaks.chord_breaks = {0.5 + 1e-12};
+    EXPECT_EQ(loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), breaks).quads.size(), 5u * 32);
+    // The dihedral break only counts with an outer angle.
+    breaks.chord_breaks = {};
+    breaks.dihedral_break = 0.3;
+    EXPECT_EQ(loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), breaks).quads.size(), 4u * 32);
+    breaks.dihedral_outer_deg = 5.0;
+    EXPECT_EQ(loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), breaks).quads.size(), 5u * 32);
+
+    // The tip is turned nose down by the twist about its quarter chord.
+    LoftOptions plain;
+    plain.n_span = 3;
+    plain.n_chord = 8;
+    Mesh twisted = loft_surface(2.0, 1.0, 1.0, 0.0, 0.0, -4.0, 0.1, 0.0, Vector3d::Zero(), plain);
+    const Vector3d le = vertex(twisted, 2 * 16);
+    const Vector3d te = vertex(twisted, 2 * 16 + 7);
+    EXPECT_NEAR(le.y(), -(-0.25) * std::sin(-4.0 * kPi / 180.0), 1e-12);
+    EXPECT_LT(le.y(), 0.0);
+    EXPECT_GT(te.y(), 0.0);
+
+    // Standing on end: span up, thickness across, no dihedral or mirroring.
+    LoftOptions fin;
+    fin.vertical = true;
+    fin.side = -1.0;
+    fin.n_span = 3;
+    fin.n_chord = 4;
+    Mesh up = loft_surface(1.5, 1.0, 0.5, 30.0, 10.0, 0.0, 0.1, 0.0, Vector3d(0.1, 0.2, 0.3), fin);
+    EXPECT_NEAR(vertex(up, 2 * 8).y(), 0.2 + 1.5, 1e-15);
+    EXPECT_NEAR(vertex(up, 2 * 8).x(), 0.1, 1e-15);
+    EXPECT_EQ(up.quads[0], (Quad{0, 1, 9, 8}));
+}
+
+TEST(WingLoft, UntwistedUpperSurfaceCoversHalfTheWingArea) {
+    AircraftSpec spec = glider_airframe();
+    spec.twist_deg = 0.0;
+    spec.set_planform_sections({{0.0, 1.4}, {0.3, 1.25, 3}, {0.75, 0.9}, {1.0, 0.45}});
+    for (double side : {1.0, -1.0}) {
+        Mesh half = build_wing(spec, side);
+        EXPECT_NEAR(upper_projected_area(half, 16), spec.wing_area() / 2.0, 1e-10 * spec.wing_area());
+    }
+    AircraftSpec hpa = human_powered_airframe();
+    hpa.twist_deg = 0.0;
+    EXPECT_NEAR(upper_projected_area(build_wing(hpa), 16), hpa.wing_area() / 2.0, 1e-10 * hpa.wing_area());
+    // With washout the projection is smaller.
+    EXPECT_LT(upper_projected_area(build_wing(human_powered_airframe()), 16), hpa.wing_area() / 2.0);
+}
+
+TEST(WingStations, PointsAndNormals) {
+    AircraftSpec spec;
+    spec.sweep_deg = 0.0;
+    spec.twist_deg = 0.0;
+    const Vector3d o = wing_origin(spec);
+    const double h = spec.span_m / 2.0;
+    for (double s : {0.0, 0.3, 0.8}) {
+        const double d = h * s;
+        const double rise = dihedral_rise(d, h, 4.0, 10.0, 0.55);
+        StationPoint right = wing_station_point(spec, s, 1.0, 0.25);
+        EXPECT_TRUE(right.point.isApprox(Vector3d(o.x() + d, o.y() + rise, o.z()), 1e-14));
+        StationPoint aft = wing_station_point(spec, s, 1.0, 0.75);
+        EXPECT_NEAR(aft.point.z() - right.point.z(), 0.5 * spec.chord_at(s), 1e-12);
+        StationPoint left = wing_station_point(spec, s, -1.0, 0.25);
+        EXPECT_NEAR(left.point.x() - o.x(), -(right.point.x() - o.x()), 1e-12);
+        EXPECT_EQ(left.point.y(), right.point.y());
+        EXPECT_EQ(left.normal.x(), -right.normal.x());
+        EXPECT_NEAR(right.normal.norm(), 1.0, 1e-15);
+    }
+    EXPECT_TRUE(wing_station_point(spec, -0.3).point.isApprox(o));
+    EXPECT_EQ(wing_station_point(spec, 1.7).point, wing_station_point(spec, 1.0).point);
+    const double g4 = 4.0 * kPi / 180.0, g10 = 10.0 * kPi / 180.0;
+    EXPECT_TRUE(wing_station_point(spec, 0.55).normal.isApprox(Vector3d(-std::sin(g4), std::cos(g4), 0.0)));
+    EXPECT_TRUE(wing_station_point(spec, 0.56).normal.isApprox(Vector3d(-std::sin(g10), std::cos(g10), 0.0)));
+    spec.dihedral_break = 1.0;
+    EXPECT_TRUE(wing_station_point(spec, 0.9, -1.0).normal.isApprox(Vector3d(std::sin(g4), std::cos(g4), 0.0)));
+}
+
+TEST(WingStations, SectionRings) {
+    AircraftSpec spec;
+    auto ring = wing_section_ring(spec, 0.55);
+    ASSERT_EQ(ring.rows(), 49);
+    EXPECT_EQ(ring.row(0), ring.row(48));
+    EXPECT_TRUE(ring.row(47).isApprox(ring.row(0)));  // the outline ends at the leading edge too
+    // The break ring lies in the plane of the wing mesh's section there.
+    Mesh wing = build_wing(spec);
+    bool found = false;
+    for (Eigen::Index i = 0; i < wing.vertices.rows(); ++i) found |= std::fabs(wing.vertices(i, 0) - ring(0, 0)) < 1e-12;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE((ring.col(0).array() == ring(0, 0)).all());
+    // Side 0 is the right ring, -0.5 the left one.
+    EXPECT_EQ(wing_section_ring(spec, 0.55, 0.0), ring);
+    EXPECT_NEAR(wing_section_ring(spec, 0.55, -0.5)(0, 0), 2 * wing_origin(spec).x() - ring(0, 0), 1e-12);
+
+    // An offset lifts every point that far off the outline's mean.
+    auto lifted = wing_section_ring(spec, 0.55, 1.0, 24, 0.001);
+    Eigen::RowVector3d mean = ring.topRows(48).colwise().mean();
+    for (Eigen::Index k = 0; k < 48; ++k) {
+        EXPECT_NEAR((lifted.row(k) - mean).norm(), (ring.row(k) - mean).norm() + 0.001, 1e-12);
+    }
+    EXPECT_EQ(wing_section_ring(spec, 0.55, 1.0, 24, -0.001), ring);
+
+    // Washout turns the tip nose down about its quarter chord.
+    spec.twist_deg = -4.0;
+    auto twisted = wing_section_ring(spec, 1.0);
+    spec.twist_deg = 0.0;
+    auto flat = wing_section_ring(spec, 1.0);
+    EXPECT_LT(twisted(0, 1), flat(0, 1));    // leading edge lower
+    EXPECT_GT(twisted(23, 1), flat(23, 1));  // trailing edge higher
+}

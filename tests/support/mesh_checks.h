@@ -1,0 +1,77 @@
+// Checks of mesh topology and orientation shared by the mesh tests: closed
+// surfaces, consistent winding, enclosed volume, and closing an open
+// surface's boundary so that its orientation can be checked the same way.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "propeller/part_mesh.h"
+
+namespace halvane::testing {
+
+// Directed edges (from, to) over all faces with their counts.
+inline std::map<std::pair<int, int>, int> directed_edges(const Mesh& m) {
+    std::map<std::pair<int, int>, int> edges;
+    auto add = [&](const int* idx, int n) {
+        for (int k = 0; k < n; ++k) ++edges[{idx[k], idx[(k + 1) % n]}];
+    };
+    for (const Quad& q : m.quads) add(q.data(), 4);
+    for (const Tri& t : m.tris) add(t.data(), 3);
+    return edges;
+}
+
+// Every edge belongs to exactly two faces that run along it in opposite
+// directions: the surface is closed and consistently wound.
+inline ::testing::AssertionResult closed_and_consistent(const Mesh& m) {
+    auto edges = directed_edges(m);
+    for (const auto& [edge, count] : edges) {
+        if (count != 1)
+            return ::testing::AssertionFailure() << "edge " << edge.first << "->" << edge.second << " used " << count
+                                                 << " times in one direction";
+        if (!edges.count({edge.second, edge.first}))
+            return ::testing::AssertionFailure() << "edge " << edge.first << "->" << edge.second << " has no twin";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Enclosed volume by the divergence theorem (quads split along their first
+// diagonal), computed here independently of the library: positive when a
+// closed surface faces outward.
+inline double enclosed_volume(const Mesh& m) {
+    auto v = [&](int i) { return Eigen::Vector3d(m.vertices.row(i).transpose()); };
+    double sum = 0.0;
+    auto tri = [&](int a, int b, int c) { sum += v(a).dot(v(b).cross(v(c))) / 6.0; };
+    for (const Quad& q : m.quads) {
+        tri(q[0], q[1], q[2]);
+        tri(q[0], q[2], q[3]);
+    }
+    for (const Tri& t : m.tris) tri(t[0], t[1], t[2]);
+    return sum;
+}
+
+// The surface with its open boundary closed by a fan to the boundary's mean
+// point, wound like the surface (for a surface with one boundary loop).
+inline Mesh closed_over_boundary(const Mesh& m) {
+    auto edges = directed_edges(m);
+    std::vector<std::pair<int, int>> boundary;
+    for (const auto& [edge, count] : edges) {
+        if (!edges.count({edge.second, edge.first})) boundary.push_back(edge);
+    }
+    Mesh out = m;
+    if (boundary.empty()) return out;
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (const auto& e : boundary) mean += m.vertices.row(e.first).transpose();
+    mean /= static_cast<double>(boundary.size());
+    const int c = static_cast<int>(m.vertices.rows());
+    out.vertices.conservativeResize(c + 1, 3);
+    out.vertices.row(c) = mean.transpose();
+    for (const auto& e : boundary) out.tris.push_back({e.second, e.first, c});
+    return out;
+}
+
+}  // namespace halvane::testing
