@@ -73,6 +73,20 @@ TEST(DenseSolve, SolvesOrRefusesSingularSystems) {
     Eigen::MatrixXd nan = A;
     nan(1, 1) = std::nan("");
     EXPECT_THROW(solve_dense(nan, x), SingularSystem);
+
+    // Larger than the blocks of the factorisation, with pivoting needed: the
+    // same solution for any thread count, and accurate.
+    const Index n = 300;
+    Eigen::MatrixXd big = Eigen::MatrixXd::Random(n, n);
+    const VectorXd want = VectorXd::LinSpaced(n, -1.0, 2.0);
+    const VectorXd b = big * want;
+    Eigen::MatrixXd w1 = big, w5 = big;
+    const VectorXd x1 = solve_dense(w1, b, 1);
+    EXPECT_EQ(solve_dense(w5, b, 5), x1);
+    EXPECT_LT((x1 - want).cwiseAbs().maxCoeff(), 1e-9);
+    Eigen::MatrixXd near = big;
+    near.col(7) = near.col(3) * 2.0;
+    EXPECT_THROW(solve_dense(near, b), SingularSystem);
 }
 
 // ---------------------------------------------------------------- set-up
