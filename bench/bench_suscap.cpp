@@ -12,6 +12,7 @@
 
 #include "common/memory_info.h"
 #include "common/processors.h"
+#include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
 
 namespace {
@@ -21,28 +22,7 @@ using namespace halvane::suscap;
 // A closed sphere of about n panels (2·nt² panels on nt latitude bands).
 Model sphere_of(long n) {
     const int nt = static_cast<int>(std::lround(std::sqrt(n / 2.0)));
-    const int np = 2 * nt;
-    const int rings = nt - 1;
-    Points nodes(2 + rings * np, 3);
-    nodes.row(0) << 0, 0, 1;
-    for (int i = 0; i < rings; ++i) {
-        const double th = M_PI * (i + 1) / nt;
-        for (int j = 0; j < np; ++j) {
-            const double ph = 2 * M_PI * j / np;
-            nodes.row(1 + i * np + j) << std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th);
-        }
-    }
-    const int south = 1 + rings * np;
-    nodes.row(south) << 0, 0, -1;
-    auto ring = [np](int i, int j) { return 1 + i * np + (j % np); };
-    Quads q(nt * np, 4);
-    int p = 0;
-    for (int j = 0; j < np; ++j) q.row(p++) << 0, ring(0, j), ring(0, j + 1), ring(0, j + 1);
-    for (int i = 0; i + 1 < rings; ++i) {
-        for (int j = 0; j < np; ++j) q.row(p++) << ring(i, j), ring(i + 1, j), ring(i + 1, j + 1), ring(i, j + 1);
-    }
-    for (int j = 0; j < np; ++j) q.row(p++) << ring(rings - 1, j), south, ring(rings - 1, j + 1), ring(rings - 1, j + 1);
-    return Model(PanelSet(nodes, q));
+    return Model(halvane::suscap::testing::sphere(nt, 2 * nt));
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {

@@ -393,27 +393,33 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
     }
     if (M == 0 || N == 0) return res;
     const InfluenceRows rows(panels);
-    const Index blocks = (M + chunk - 1) / chunk;
+    for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
+        for (Index h = i0; h < i1; ++h) {
+            InfluenceRows::Out out;
+            out.c = res.c.row(h).data();
+            if (res.b) out.b = res.b->row(h).data();
+            if (res.cg) {
+                for (int d = 0; d < 3; ++d) out.cg[d] = (*res.cg)[d].row(h).data();
+            }
+            if (res.bg) {
+                for (int d = 0; d < 3; ++d) out.bg[d] = (*res.bg)[d].row(h).data();
+            }
+            rows.eval(Vec3(points(h, 0), points(h, 1), points(h, 2)), out);
+        }
+    });
+    return res;
+}
+
+void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(Index, Index)>& body) {
+    if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
+    if (M <= 0) return;
     parallel_for(
-        blocks,
+        (M + chunk - 1) / chunk,
         [&](long blk) {
             const Index i0 = blk * chunk;
-            const Index i1 = std::min(i0 + chunk, M);
-            for (Index h = i0; h < i1; ++h) {
-                InfluenceRows::Out out;
-                out.c = res.c.row(h).data();
-                if (res.b) out.b = res.b->row(h).data();
-                if (res.cg) {
-                    for (int d = 0; d < 3; ++d) out.cg[d] = (*res.cg)[d].row(h).data();
-                }
-                if (res.bg) {
-                    for (int d = 0; d < 3; ++d) out.bg[d] = (*res.bg)[d].row(h).data();
-                }
-                rows.eval(Vec3(points(h, 0), points(h, 1), points(h, 2)), out);
-            }
+            body(i0, std::min(i0 + chunk, M));
         },
         workers);
-    return res;
 }
 
 // ---------------------------------------------------------------- self-check

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,6 +51,11 @@ struct InfluenceMatrices {
     std::optional<Grad3> cg;      // gradient of c, when need_grad
     std::optional<Grad3> bg;      // gradient of b, when need_grad and not doublet_only
 };
+
+// Runs body(i0, i1) for the blocks [i0, i1) of `chunk` rows out of M, spread
+// over `workers` threads (max_workers() when 0). The blocks do not depend on
+// the thread count.
+void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(Index, Index)>& body);
 
 // The influence coefficients of every panel of `panels` at every point. Rows
 // are handled in blocks of `chunk` points spread over `workers` threads

@@ -415,35 +415,18 @@ double Suscap::boundary_residual(const VectorXd& phi, const VectorXd& un, const 
         // the flow side, streamed row by row without storing the gradient
         // matrices.
         if (!W.Wg) throw InvalidValue("後流の影響係数の勾配がありません");
-        const InfluenceRows rows(surf());
-        const Vec3& u = u_comp_;
-        parallel_for(
-            (N + ROW_BLOCK - 1) / ROW_BLOCK,
-            [&](long blk) {
-                std::vector<double> buf(static_cast<size_t>(6 * N));
-                InfluenceRows::Out out;
-                for (int d = 0; d < 3; ++d) {
-                    out.cg[d] = buf.data() + d * N;
-                    out.bg[d] = buf.data() + (3 + d) * N;
+        const Points body = body_velocity(surf().centroid(), phi, un, true);
+        for (Index h = 0; h < N; ++h) {
+            Vec3 v;
+            for (int d = 0; d < 3; ++d) {
+                double w = 0.0;
+                for (size_t j = 0; j < W.columns.size(); ++j) {
+                    w += (*W.Wg)[d](h, static_cast<Index>(j)) * phi[W.columns[j]];
                 }
-                const Index h0 = blk * ROW_BLOCK, h1 = std::min(N, h0 + ROW_BLOCK);
-                for (Index h = h0; h < h1; ++h) {
-                    rows.eval(row3(surf().centroid(), h), out);
-                    Vec3 v;
-                    for (int d = 0; d < 3; ++d) {
-                        out.bg[d][h] = out.bg[d][h] - nrm(h, d);
-                        double a = 0.0, b = 0.0, w = 0.0;
-                        for (Index k = 0; k < N; ++k) a += out.cg[d][k] * phi[k];
-                        for (size_t j = 0; j < W.columns.size(); ++j) {
-                            w += (*W.Wg)[d](h, static_cast<Index>(j)) * phi[W.columns[j]];
-                        }
-                        for (Index k = 0; k < N; ++k) b += out.bg[d][k] * un[k];
-                        v[d] = u[d] + 0.5 * ((a + w) + b);
-                    }
-                    vn[h] = dot3(v, row3(nrm, h));
-                }
-            },
-            workers());
+                v[d] = u_comp_[d] + (body(h, d) + 0.5 * w);
+            }
+            vn[h] = dot3(v, row3(nrm, h));
+        }
     }
     return (N == 0 ? 0.0 : vn.cwiseAbs().maxCoeff()) / fs_.speed;
 }
@@ -571,36 +554,36 @@ Vec3 Suscap::wind_axes(const Vec3& cf) const {
 
 // ---------------------------------------------------------------- field velocities
 
-Points Suscap::induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const {
+Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const {
     const Index M = points.rows();
     const Index N = surf().n();
     Points v = Points::Zero(M, 3);
-    if (M > 0 && N > 0) {
-        const InfluenceRows rows(surf());
-        parallel_for(
-            (M + ROW_BLOCK - 1) / ROW_BLOCK,
-            [&](long blk) {
-                std::vector<double> buf(static_cast<size_t>(6 * N));
-                InfluenceRows::Out out;
-                for (int d = 0; d < 3; ++d) {
-                    out.cg[d] = buf.data() + d * N;
-                    out.bg[d] = buf.data() + (3 + d) * N;
-                }
-                const Index h0 = blk * ROW_BLOCK, h1 = std::min(M, h0 + ROW_BLOCK);
-                for (Index h = h0; h < h1; ++h) {
-                    rows.eval(row3(points, h), out);
-                    for (int d = 0; d < 3; ++d) {
-                        double a = 0.0, b = 0.0;
-                        for (Index k = 0; k < N; ++k) a += out.cg[d][k] * phi[k];
-                        for (Index k = 0; k < N; ++k) b += out.bg[d][k] * un[k];
-                        v(h, d) = 0.5 * (a + b);
-                    }
-                }
-            },
-            workers());
-    }
-    const Points vw = wake_induced_velocity(points, wakes(), phi, 1e-06, 256, workers());
-    return v + vw;
+    if (N == 0) return v;
+    const InfluenceRows rows(surf());
+    const Points& nrm = surf().normal();
+    for_row_blocks(M, ROW_BLOCK, workers(), [&](Index h0, Index h1) {
+        std::vector<double> buf(static_cast<size_t>(6 * N));
+        InfluenceRows::Out out;
+        for (int d = 0; d < 3; ++d) {
+            out.cg[d] = buf.data() + d * N;
+            out.bg[d] = buf.data() + (3 + d) * N;
+        }
+        for (Index h = h0; h < h1; ++h) {
+            rows.eval(row3(points, h), out);
+            for (int d = 0; d < 3; ++d) {
+                if (own_side) out.bg[d][h] = out.bg[d][h] - nrm(h, d);
+                double a = 0.0, b = 0.0;
+                for (Index k = 0; k < N; ++k) a += out.cg[d][k] * phi[k];
+                for (Index k = 0; k < N; ++k) b += out.bg[d][k] * un[k];
+                v(h, d) = 0.5 * (a + b);
+            }
+        }
+    });
+    return v;
+}
+
+Points Suscap::induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const {
+    return body_velocity(points, phi, un, false) + wake_induced_velocity(points, wakes(), phi, 1e-06, 256, workers());
 }
 
 Points Suscap::velocity_at(const Points& points, const std::optional<VectorXd>& phi) const {

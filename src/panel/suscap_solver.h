@@ -197,6 +197,10 @@ public:
     Points induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const;
 
 private:
+    // 0.5·(Σ cg·φ + Σ bg·un) of the body panels at the points; with
+    // `own_side` the points are the panel centroids and each panel's own
+    // source is taken on the flow side.
+    Points body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const;
     void log(const std::string& msg) const;
     int workers() const;
     const VectorXd& stored_phi() const;

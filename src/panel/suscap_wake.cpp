@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "common/errors.h"
-#include "common/processors.h"
 
 namespace halvane::suscap {
 
@@ -88,13 +87,8 @@ WakeInfluence wake_influence(const Points& points, const std::vector<Wake>& wake
     const Index ncols = static_cast<Index>(res.columns.size());
     res.W = RowMatrix::Zero(M, ncols);
     if (need_grad) res.Wg = Grad3{RowMatrix::Zero(M, ncols), RowMatrix::Zero(M, ncols), RowMatrix::Zero(M, ncols)};
-    if (M == 0 || ncols == 0) return res;
-    const Index blocks = (M + chunk - 1) / chunk;
-    parallel_for(
-        blocks,
-        [&](long blk) {
-            const Index i0 = blk * chunk;
-            const Index i1 = std::min(i0 + chunk, M);
+    if (ncols == 0) return res;
+    for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
             for (Index m = i0; m < i1; ++m) {
                 const Vec3 P(points(m, 0), points(m, 1), points(m, 2));
                 for (size_t w = 0; w < wakes.size(); ++w) {
@@ -123,8 +117,7 @@ WakeInfluence wake_influence(const Points& points, const std::vector<Wake>& wake
                     }
                 }
             }
-        },
-        workers);
+        });
     return res;
 }
 
@@ -162,13 +155,7 @@ Points wake_induced_velocity(const Points& points, const std::vector<Wake>& wake
         }
         strength.push_back(std::move(st));
     }
-    if (M == 0) return V;
-    const Index blocks = (M + chunk - 1) / chunk;
-    parallel_for(
-        blocks,
-        [&](long blk) {
-            const Index i0 = blk * chunk;
-            const Index i1 = std::min(i0 + chunk, M);
+    for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
             for (Index m = i0; m < i1; ++m) {
                 const Vec3 P(points(m, 0), points(m, 1), points(m, 2));
                 for (size_t w = 0; w < wakes.size(); ++w) {
@@ -181,8 +168,7 @@ Points wake_induced_velocity(const Points& points, const std::vector<Wake>& wake
                     for (int d = 0; d < 3; ++d) V(m, d) += sum[d] / (4.0 * M_PI);
                 }
             }
-        },
-        workers);
+        });
     return V;
 }
 
