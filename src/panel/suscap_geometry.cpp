@@ -1,0 +1,386 @@
+#include "panel/suscap_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane::suscap {
+
+namespace {
+
+Vec3 row3(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
+
+void set_row3(Points& p, Index i, const Vec3& v) {
+    p(i, 0) = v[0];
+    p(i, 1) = v[1];
+    p(i, 2) = v[2];
+}
+
+// scale ⊙ (R x), the rotation first, each component summed in column order.
+Vec3 map_point(const Vec3& x, const Vec3& scale, const std::optional<Mat3>& R) {
+    Vec3 y = x;
+    if (R) {
+        const Mat3& r = *R;
+        for (int i = 0; i < 3; ++i) y[i] = x[0] * r(i, 0) + x[1] * r(i, 1) + x[2] * r(i, 2);
+    }
+    return Vec3(scale[0] * y[0], scale[1] * y[1], scale[2] * y[2]);
+}
+
+double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+Vec3 cross3(const Vec3& a, const Vec3& b) {
+    return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+}
+
+double norm3(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+
+}  // namespace
+
+Points as_points(const std::vector<double>& flat) {
+    if (flat.size() % 3 != 0) {
+        throw InvalidValue("座標の個数が 3 の倍数ではありません (" + std::to_string(flat.size()) + " 個)");
+    }
+    const Index m = static_cast<Index>(flat.size() / 3);
+    Points p(m, 3);
+    for (Index i = 0; i < m; ++i) {
+        for (int c = 0; c < 3; ++c) p(i, c) = flat[static_cast<size_t>(3 * i + c)];
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------- Lines
+
+Lines::Lines(Index n_lines, Index n_nodes)
+    : n_lines_(n_lines), n_nodes_(n_nodes), data_(static_cast<size_t>(n_lines * n_nodes * 3), 0.0) {
+    if (n_lines < 0 || n_nodes < 0) throw InvalidValue("後流の形状が負の大きさです");
+}
+
+Lines Lines::from_filaments(const std::vector<Points>& filaments) {
+    const Index L = static_cast<Index>(filaments.size());
+    const Index K = filaments.empty() ? 0 : filaments.front().rows();
+    Lines out(L, K);
+    for (Index i = 0; i < L; ++i) {
+        const Points& f = filaments[static_cast<size_t>(i)];
+        if (f.rows() != K) throw InvalidValue("後流の各フィラメントの節点数が一致しません");
+        for (Index j = 0; j < K; ++j) {
+            for (int c = 0; c < 3; ++c) out(i, j, c) = f(j, c);
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- PanelSet
+
+PanelSet::PanelSet(Points nodes, Quads quads, std::optional<IndexArray> patch, std::vector<std::string> patch_names)
+    : nodes_(std::move(nodes)), quads_(std::move(quads)), n_(quads_.rows()) {
+    if (patch) {
+        patch_ = *patch;
+        if (patch_.size() != n_) throw InvalidValue("部位番号の数がパネル数と一致しません");
+    } else {
+        patch_ = IndexArray::Zero(n_);
+    }
+    patch_names_ = patch_names.empty() ? std::vector<std::string>{"body"} : std::move(patch_names);
+    const Index nn = nodes_.rows();
+    for (Index p = 0; p < n_; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t q = quads_(p, k);
+            if (q < 0 || q >= nn) {
+                throw InvalidValue("パネル " + std::to_string(p) + " の節点番号 " + std::to_string(q) +
+                                   " が範囲外です (節点数 " + std::to_string(nn) + ")");
+            }
+        }
+    }
+    build();
+}
+
+void PanelSet::build() {
+    corners_.resize(n_, 12);
+    centroid_.resize(n_, 3);
+    area_.resize(n_);
+    normal_.resize(n_, 3);
+    lvec_.resize(n_, 3);
+    mvec_.resize(n_, 3);
+    xl_.resize(n_, 4);
+    yl_.resize(n_, 4);
+    flat_corners_.resize(n_, 12);
+    for (Index p = 0; p < n_; ++p) {
+        Vec3 c[4];
+        for (int k = 0; k < 4; ++k) {
+            c[k] = row3(nodes_, quads_(p, k));
+            for (int j = 0; j < 3; ++j) corners_(p, 3 * k + j) = c[k][j];
+        }
+        const Vec3 cen = (c[0] + c[1] + c[2] + c[3]) / 4.0;
+        const Vec3 nv = cross3(c[2] - c[0], c[3] - c[1]);
+        const double raw = 0.5 * norm3(nv);
+        const bool degenerate = raw < 1e-14;
+        const double area = degenerate ? 1e-14 : raw;
+        const Vec3 n = degenerate ? nv : Vec3(nv / (2.0 * area));
+        Vec3 lv = (c[1] + c[2]) / 2.0 - (c[0] + c[3]) / 2.0;
+        lv = lv - dot3(lv, n) * n;
+        if (norm3(lv) < 1e-12) lv = c[1] - c[0];
+        lv = lv - dot3(lv, n) * n;
+        const Vec3 l = lv / std::max(norm3(lv), 1e-30);
+        const Vec3 m = cross3(n, l);
+        set_row3(centroid_, p, cen);
+        area_[p] = area;
+        set_row3(normal_, p, n);
+        set_row3(lvec_, p, l);
+        set_row3(mvec_, p, m);
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 r = c[k] - cen;
+            const double x = dot3(r, l);
+            const double y = dot3(r, m);
+            xl_(p, k) = x;
+            yl_(p, k) = y;
+            const Vec3 f = cen + x * l + y * m;
+            for (int j = 0; j < 3; ++j) flat_corners_(p, 3 * k + j) = f[j];
+        }
+    }
+    neighbors_.reset();
+}
+
+const std::vector<IndexArray>& PanelSet::neighbors() const {
+    if (neighbors_) return *neighbors_;
+    struct PairHash {
+        size_t operator()(const std::pair<std::int64_t, std::int64_t>& k) const {
+            return std::hash<std::int64_t>()(k.first) * 1000003u ^ std::hash<std::int64_t>()(k.second);
+        }
+    };
+    // Keys in first-met order so that the result does not depend on hashing.
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<Index>, PairHash> edge_map;
+    for (Index i = 0; i < n_; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t a = quads_(i, k);
+            const std::int64_t b = quads_(i, (k + 1) % 4);
+            if (a == b) continue;
+            edge_map[{std::min(a, b), std::max(a, b)}].push_back(i);
+        }
+    }
+    std::vector<std::set<Index>> sets(static_cast<size_t>(n_));
+    for (const auto& entry : edge_map) {
+        const auto& list = entry.second;
+        for (Index i : list) {
+            for (Index j : list) {
+                if (i != j) sets[static_cast<size_t>(i)].insert(j);
+            }
+        }
+    }
+    std::unordered_map<std::int64_t, std::vector<Index>> node_map;
+    for (Index i = 0; i < n_; ++i) {
+        std::set<std::int64_t> distinct;
+        for (int k = 0; k < 4; ++k) {
+            if (distinct.insert(quads_(i, k)).second) node_map[quads_(i, k)].push_back(i);
+        }
+    }
+    for (Index i = 0; i < n_; ++i) {
+        auto& s = sets[static_cast<size_t>(i)];
+        if (s.size() >= 3) continue;
+        for (int k = 0; k < 4; ++k) {
+            for (Index j : node_map[quads_(i, k)]) s.insert(j);
+        }
+        s.erase(i);
+    }
+    std::vector<IndexArray> out(static_cast<size_t>(n_));
+    for (Index i = 0; i < n_; ++i) {
+        const auto& s = sets[static_cast<size_t>(i)];
+        IndexArray a(static_cast<Index>(s.size()));
+        Index m = 0;
+        for (Index j : s) a[m++] = j;
+        out[static_cast<size_t>(i)] = std::move(a);
+    }
+    neighbors_ = std::move(out);
+    return *neighbors_;
+}
+
+PanelSet PanelSet::transformed(const Vec3& scale, const std::optional<Mat3>& R) const {
+    Points x(nodes_.rows(), 3);
+    for (Index i = 0; i < nodes_.rows(); ++i) set_row3(x, i, map_point(row3(nodes_, i), scale, R));
+    return PanelSet(std::move(x), quads_, patch_, patch_names_);
+}
+
+Index PanelSet::patch_index(const std::string& name) const {
+    for (size_t i = 0; i < patch_names_.size(); ++i) {
+        if (patch_names_[i] == name) return static_cast<Index>(i);
+    }
+    throw InvalidValue("部位 \"" + name + "\" はありません");
+}
+
+std::vector<bool> PanelSet::mask(const std::string& name) const {
+    const Index id = patch_index(name);
+    std::vector<bool> m(static_cast<size_t>(n_));
+    for (Index p = 0; p < n_; ++p) m[static_cast<size_t>(p)] = patch_[p] == id;
+    return m;
+}
+
+PanelSet PanelSet::merge(const std::vector<Part>& parts) {
+    if (parts.empty()) throw InvalidValue("結合するパネル集合がありません");
+    std::vector<std::string> names;
+    Index total_nodes = 0;
+    Index total_panels = 0;
+    for (const Part& part : parts) {
+        if (part.set == nullptr) throw InvalidValue("結合するパネル集合がありません");
+        total_nodes += part.set->nodes_.rows();
+        total_panels += part.set->n_;
+    }
+    Points nodes(total_nodes, 3);
+    Quads quads(total_panels, 4);
+    IndexArray patch(total_panels);
+    Index node_offset = 0;
+    Index panel_offset = 0;
+    for (const Part& part : parts) {
+        const PanelSet& s = *part.set;
+        std::vector<std::string> sub;
+        if (part.name) {
+            if (s.patch_names_.size() == 1) {
+                sub.push_back(*part.name);
+            } else {
+                for (const auto& p : s.patch_names_) sub.push_back(*part.name + "." + p);
+            }
+        } else {
+            sub = s.patch_names_;
+        }
+        const Index base = static_cast<Index>(names.size());
+        names.insert(names.end(), sub.begin(), sub.end());
+        nodes.middleRows(node_offset, s.nodes_.rows()) = s.nodes_;
+        for (Index p = 0; p < s.n_; ++p) {
+            for (int k = 0; k < 4; ++k) quads(panel_offset + p, k) = s.quads_(p, k) + node_offset;
+            patch[panel_offset + p] = s.patch_[p] + base;
+        }
+        node_offset += s.nodes_.rows();
+        panel_offset += s.n_;
+    }
+    return PanelSet(std::move(nodes), std::move(quads), std::move(patch), std::move(names));
+}
+
+// ---------------------------------------------------------------- Wake
+
+Wake::Wake(Lines lines_, IndexArray upper_, IndexArray lower_, std::optional<VectorXd> sign_, std::string name_)
+    : lines(std::move(lines_)), upper(std::move(upper_)), lower(std::move(lower_)), name(std::move(name_)) {
+    sign = sign_ ? *sign_ : VectorXd::Ones(upper.size());
+}
+
+std::pair<Corners, IndexArray> Wake::quads() const {
+    const Index L = n_lines();
+    const Index S = n_stations();
+    if (L < 2 || S < 1) return {Corners(0, 12), IndexArray(0)};
+    Corners q((L - 1) * S, 12);
+    IndexArray sid((L - 1) * S);
+    Index p = 0;
+    for (Index i = 0; i + 1 < L; ++i) {
+        for (Index j = 0; j < S; ++j, ++p) {
+            const Vec3 c[4] = {lines.node(i, j), lines.node(i, j + 1), lines.node(i + 1, j + 1),
+                               lines.node(i + 1, j)};
+            for (int k = 0; k < 4; ++k) {
+                for (int d = 0; d < 3; ++d) q(p, 3 * k + d) = c[k][d];
+            }
+            sid[p] = i;
+        }
+    }
+    return {std::move(q), std::move(sid)};
+}
+
+Wake& Wake::orient_to(const PanelSet& surface) {
+    const Index ns = n_strips();
+    if (ns > 0 && (n_stations() < 1 || n_lines() < ns + 1)) {
+        throw InvalidValue("後流 \"" + name + "\" の形状が帯の数に足りません");
+    }
+    for (Index i = 0; i < ns; ++i) {
+        if (upper[i] < 0 || upper[i] >= surface.n()) {
+            throw InvalidValue("後流 \"" + name + "\" の上面パネル番号 " + std::to_string(upper[i]) + " が範囲外です");
+        }
+    }
+    VectorXd s = VectorXd::Ones(ns);
+    for (Index i = 0; i < ns; ++i) {
+        const Vec3 q0 = lines.node(i, 0), q1 = lines.node(i, 1), q2 = lines.node(i + 1, 1), q3 = lines.node(i + 1, 0);
+        Vec3 nv = cross3(q2 - q0, q3 - q1);
+        const double len = norm3(nv);
+        if (len < 1e-14) continue;
+        nv = nv / len;
+        const Index u = upper[i];
+        const Vec3 n(surface.normal()(u, 0), surface.normal()(u, 1), surface.normal()(u, 2));
+        if (dot3(nv, n) < 0.0) s[i] = -1.0;
+    }
+    sign = std::move(s);
+    return *this;
+}
+
+Wake Wake::scaled(const Vec3& scale, const std::optional<Mat3>& R) const {
+    Lines out(lines.n_lines(), lines.n_nodes());
+    for (Index i = 0; i < lines.n_lines(); ++i) {
+        for (Index j = 0; j < lines.n_nodes(); ++j) out.set_node(i, j, map_point(lines.node(i, j), scale, R));
+    }
+    return Wake(std::move(out), upper, lower, sign, name);
+}
+
+// ---------------------------------------------------------------- Model
+
+Model::Model(PanelSet surface_, std::vector<Wake> wakes_, double s_ref_, double l_ref_, double b_ref_,
+             std::optional<Vec3> x_ref_, std::string name_, std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs_)
+    : surface(std::move(surface_)),
+      wakes(std::move(wakes_)),
+      s_ref(s_ref_),
+      l_ref(l_ref_),
+      b_ref(b_ref_),
+      x_ref(x_ref_ ? *x_ref_ : Vec3::Zero()),
+      name(std::move(name_)),
+      cut_pairs(std::move(cut_pairs_)) {}
+
+Index Model::n_wake_panels() const {
+    Index total = 0;
+    for (const Wake& w : wakes) total += w.n_strips() * w.n_stations();
+    return total;
+}
+
+std::string Model::summary() const {
+    std::string patches;
+    for (size_t i = 0; i < surface.patch_names().size(); ++i) {
+        if (i) patches += ", ";
+        patches += surface.patch_names()[i];
+    }
+    std::string text = "model : " + name + "\n";
+    text += "  body panels  : " + std::to_string(n_panels()) + "\n";
+    text += "  wake panels  : " + std::to_string(n_wake_panels()) + "\n";
+    text += "  patches      : " + patches + "\n";
+    text += "  S_ref=" + format_g(s_ref) + "  l_ref=" + format_g(l_ref) + "  b_ref=" + format_g(b_ref) +
+            "  x_ref=[" + format_g(x_ref[0]) + " " + format_g(x_ref[1]) + " " + format_g(x_ref[2]) + "]";
+    return text;
+}
+
+// ---------------------------------------------------------------- wind axes
+
+Mat3 wind_axes_rotation(double alpha_deg, double sideslip_deg) {
+    const double a = alpha_deg * M_PI / 180.0;
+    const double b = sideslip_deg * M_PI / 180.0;
+    Mat3 Ry;
+    Ry << std::cos(a), 0.0, std::sin(a), 0.0, 1.0, 0.0, -std::sin(a), 0.0, std::cos(a);
+    Mat3 Rz;
+    Rz << std::cos(b), std::sin(b), 0.0, -std::sin(b), std::cos(b), 0.0, 0.0, 0.0, 1.0;
+    Mat3 R;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) R(i, j) = Rz(i, 0) * Ry(0, j) + Rz(i, 1) * Ry(1, j) + Rz(i, 2) * Ry(2, j);
+    }
+    return R;
+}
+
+ComputationalModel prandtl_glauert(const Model& model, std::optional<double> mach, double alpha_deg,
+                                   double sideslip_deg) {
+    if (!mach || *mach <= 0.0) return ComputationalModel{std::nullopt, 1.0, std::nullopt};
+    if (*mach >= 1.0) throw InvalidValue("Prandtl-Glauert 変換は M_inf < 1 でのみ有効");
+    const double beta = std::sqrt(1.0 - *mach * *mach);
+    const Mat3 R = wind_axes_rotation(alpha_deg, sideslip_deg);
+    const Vec3 scale(1.0 / beta, 1.0, 1.0);
+    PanelSet surface = model.surface.transformed(scale, R);
+    std::vector<Wake> wakes;
+    wakes.reserve(model.wakes.size());
+    for (const Wake& w : model.wakes) wakes.push_back(w.scaled(scale, R));
+    Model out(std::move(surface), std::move(wakes), model.s_ref, model.l_ref, model.b_ref,
+              map_point(model.x_ref, scale, R), model.name + "_PG");
+    return ComputationalModel{std::move(out), beta, R};
+}
+
+}  // namespace halvane::suscap

@@ -1,0 +1,210 @@
+// Geometry of the SUSCAP subsonic panel method: the body panel set, the
+// trailing wake sheets, the computational model, the wind axes and the
+// Prandtl-Glauert transformation of a model into the computational space.
+#pragma once
+
+#include <Eigen/Core>
+#include <Eigen/Geometry>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace halvane::suscap {
+
+using Index = Eigen::Index;
+using Vec3 = Eigen::Vector3d;
+using Mat3 = Eigen::Matrix3d;
+using Eigen::VectorXd;
+// Rows of three doubles: points and vectors.
+using Points = Eigen::Matrix<double, Eigen::Dynamic, 3, Eigen::RowMajor>;
+// The four node indices of each panel.
+using Quads = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 4, Eigen::RowMajor>;
+// Corner coordinates of quadrilaterals: columns 3k, 3k+1, 3k+2 are x, y, z of corner k.
+using Corners = Eigen::Matrix<double, Eigen::Dynamic, 12, Eigen::RowMajor>;
+// One value per panel corner.
+using CornerValues = Eigen::Matrix<double, Eigen::Dynamic, 4, Eigen::RowMajor>;
+using IndexArray = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 1>;
+
+// Corner k of row p of a corner array.
+inline Vec3 corner_of(const Corners& corners, Index p, int k) {
+    return Vec3(corners(p, 3 * k), corners(p, 3 * k + 1), corners(p, 3 * k + 2));
+}
+
+// Reads a flat sequence of 3·M numbers as M points; fails when the count is
+// not a multiple of three.
+Points as_points(const std::vector<double>& flat);
+
+// A dense (d0, d1, 3) array of doubles, row-major: the node coordinates of the
+// filaments of a wake, filament by filament and station by station.
+class Lines {
+public:
+    Lines() = default;
+    Lines(Index n_lines, Index n_nodes);
+    // From one (n_nodes × 3) point array per filament; all must have the same
+    // number of rows.
+    static Lines from_filaments(const std::vector<Points>& filaments);
+
+    Index n_lines() const { return n_lines_; }
+    Index n_nodes() const { return n_nodes_; }
+    double& operator()(Index i, Index j, int c) { return data_[static_cast<size_t>((i * n_nodes_ + j) * 3 + c)]; }
+    double operator()(Index i, Index j, int c) const {
+        return data_[static_cast<size_t>((i * n_nodes_ + j) * 3 + c)];
+    }
+    Vec3 node(Index i, Index j) const { return Vec3((*this)(i, j, 0), (*this)(i, j, 1), (*this)(i, j, 2)); }
+    void set_node(Index i, Index j, const Vec3& p) {
+        for (int c = 0; c < 3; ++c) (*this)(i, j, c) = p[c];
+    }
+    bool operator==(const Lines& other) const = default;
+
+private:
+    Index n_lines_ = 0;
+    Index n_nodes_ = 0;
+    std::vector<double> data_;
+};
+
+// The body surface: quadrilateral panels (a triangle repeats its last node,
+// [a, b, c, c]) on shared nodes, corners counter-clockwise seen from outside,
+// grouped into named patches. Everything derived from the geometry is
+// computed once on construction; the panel's centroid is its collocation
+// point.
+class PanelSet {
+public:
+    // Without `patch` every panel is in patch 0; without names (or with an
+    // empty list) the single name is "body". A node index outside the node
+    // array is refused.
+    PanelSet(Points nodes, Quads quads, std::optional<IndexArray> patch = std::nullopt,
+             std::vector<std::string> patch_names = {});
+
+    const Points& nodes() const { return nodes_; }
+    const Quads& quads() const { return quads_; }
+    Index n() const { return n_; }
+    const IndexArray& patch() const { return patch_; }
+    const std::vector<std::string>& patch_names() const { return patch_names_; }
+    const Corners& corners() const { return corners_; }
+    const Points& centroid() const { return centroid_; }
+    const VectorXd& area() const { return area_; }
+    const Points& normal() const { return normal_; }
+    const Points& lvec() const { return lvec_; }
+    const Points& mvec() const { return mvec_; }
+    const CornerValues& xl() const { return xl_; }
+    const CornerValues& yl() const { return yl_; }
+    const Corners& flat_corners() const { return flat_corners_; }
+
+    // Neighbour panels of every panel (ascending indices): the panels across
+    // its sides, or its whole node ring when it has fewer than three side
+    // neighbours. Computed on first use and kept.
+    const std::vector<IndexArray>& neighbors() const;
+
+    // A new set whose every node x becomes scale ⊙ (R x).
+    PanelSet transformed(const Vec3& scale = Vec3::Ones(), const std::optional<Mat3>& R = std::nullopt) const;
+
+    // Position of the first patch called `name`; fails for an unknown name.
+    Index patch_index(const std::string& name) const;
+    // True for the panels of patch `name`.
+    std::vector<bool> mask(const std::string& name) const;
+
+    // One item of a join: a set, optionally under a name of its own.
+    struct Part {
+        std::optional<std::string> name;
+        const PanelSet* set;
+    };
+    // Joins several sets into a new one without welding their nodes. A named
+    // item with one patch contributes that name; with several patches each
+    // becomes "name.patch"; an unnamed item keeps its own patch names.
+    static PanelSet merge(const std::vector<Part>& parts);
+
+private:
+    void build();
+
+    Points nodes_;
+    Quads quads_;
+    Index n_ = 0;
+    IndexArray patch_;
+    std::vector<std::string> patch_names_;
+    Corners corners_;
+    Points centroid_;
+    VectorXd area_;
+    Points normal_;
+    Points lvec_;
+    Points mvec_;
+    CornerValues xl_;
+    CornerValues yl_;
+    Corners flat_corners_;
+    mutable std::optional<std::vector<IndexArray>> neighbors_;
+};
+
+// One trailing vortex sheet: L filaments of S+1 nodes leaving the trailing
+// edge (station 0). Strip i lies between filaments i and i+1 and carries the
+// doublet strength sign[i]·(φ[upper[i]] − φ[lower[i]]).
+struct Wake {
+    Lines lines;
+    IndexArray upper;
+    IndexArray lower;
+    VectorXd sign;
+    std::string name = "wake";
+
+    // Without `sign` every strip gets +1.
+    Wake(Lines lines, IndexArray upper, IndexArray lower, std::optional<VectorXd> sign = std::nullopt,
+         std::string name = "wake");
+
+    Index n_lines() const { return lines.n_lines(); }
+    // Segments per filament (nodes minus one).
+    Index n_stations() const { return lines.n_nodes() - 1; }
+    Index n_strips() const { return upper.size(); }
+
+    // The wake panels strip by strip, downstream within a strip, and the strip
+    // number of each.
+    std::pair<Corners, IndexArray> quads() const;
+
+    // Sets every strip's sign from its first wake panel's normal against the
+    // normal of its upper trailing-edge panel; returns the wake itself.
+    Wake& orient_to(const PanelSet& surface);
+
+    // A new, independent wake with every node p mapped to scale ⊙ (R p).
+    Wake scaled(const Vec3& scale = Vec3::Ones(), const std::optional<Mat3>& R = std::nullopt) const;
+};
+
+// The computational model: the body surface, its wakes and the reference
+// quantities of the coefficients.
+struct Model {
+    PanelSet surface;
+    std::vector<Wake> wakes;
+    double s_ref = 1.0;
+    double l_ref = 1.0;
+    double b_ref = 1.0;
+    Vec3 x_ref = Vec3::Zero();
+    std::string name = "model";
+    // Further panel pairs across which the potential jumps.
+    std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs;
+
+    explicit Model(PanelSet surface, std::vector<Wake> wakes = {}, double s_ref = 1.0, double l_ref = 1.0,
+                   double b_ref = 1.0, std::optional<Vec3> x_ref = std::nullopt, std::string name = "model",
+                   std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs = {});
+
+    Index n_panels() const { return surface.n(); }
+    Index n_wake_panels() const;
+    // Five lines: name, body and wake panel counts, patches, reference values.
+    std::string summary() const;
+};
+
+// Rotation from body axes to wind axes (rows: the wind axes in body axes).
+Mat3 wind_axes_rotation(double alpha_deg, double sideslip_deg);
+
+// The computational model of a free stream. Without a positive Mach number
+// `transformed` is empty: the caller's own model is the computational model,
+// β = 1 and there is no rotation.
+struct ComputationalModel {
+    std::optional<Model> transformed;
+    double beta = 1.0;
+    std::optional<Mat3> R;
+};
+
+// Rotates the model into wind axes and stretches x by 1/β, β = √(1 − M²).
+// Fails for M ≥ 1 with "Prandtl-Glauert 変換は M_inf < 1 でのみ有効".
+ComputationalModel prandtl_glauert(const Model& model, std::optional<double> mach, double alpha_deg = 0.0,
+                                   double sideslip_deg = 0.0);
+
+}  // namespace halvane::suscap

@@ -1,0 +1,510 @@
+#include "panel/suscap_influence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+
+namespace halvane::suscap {
+
+namespace detail {
+
+// Arctangent after the Cephes reduction: [0, 0.66] directly, (0.66, tan 3π/8]
+// through (x − 1)/(x + 1), beyond through −1/x; a rational approximation on
+// the reduced range. Branch-free, so that loops over panels vectorise.
+double atan_fast(double x) { return atan_inline(x); }
+double atan2_fast(double y, double x) { return atan2_inline(y, x); }
+
+}  // namespace detail
+
+namespace {
+
+constexpr double TWO_PI_INF = 2.0 * M_PI;
+
+// Van Oosterom-Strackee signed solid angle of the triangle (a, b, c): the
+// vectors from the point to the vertices and their lengths. Negative on the
+// side into which a counter-clockwise triangle's normal points; exactly 0 for
+// a coplanar point.
+[[gnu::always_inline]] inline double tri_solid_angle(double ax, double ay, double az, double bx, double by, double bz, double cx, double cy,
+                              double cz, double ra, double rb, double rc) {
+    const double ux = by * cz - bz * cy;
+    const double uy = bz * cx - bx * cz;
+    const double uz = bx * cy - by * cx;
+    const double num = ax * ux + ay * uy + az * uz;
+    const double ab = ax * bx + ay * by + az * bz;
+    const double ac = ax * cx + ay * cy + az * cz;
+    const double bc = bx * cx + by * cy + bz * cz;
+    const double den = ra * rb * rc + ab * rc + ac * rb + bc * ra;
+    const bool coplanar = std::abs(num) <= 1e-13 * ra * rb * rc;
+    const double omega = 2.0 * detail::atan2_inline(num, den);
+    return coplanar ? 0.0 : omega;
+}
+
+// C_int from the corner vectors (corner minus point) and their lengths, split
+// along the diagonal from corner 0 to corner 2.
+[[gnu::always_inline]] inline double quad_solid_angle(const double (&x)[4], const double (&y)[4], const double (&z)[4],
+                               const double (&r)[4]) {
+    return -(tri_solid_angle(x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2], r[0], r[1], r[2]) +
+             tri_solid_angle(x[0], y[0], z[0], x[2], y[2], z[2], x[3], y[3], z[3], r[0], r[2], r[3]));
+}
+
+// The ring sum over the four edges (the gradient of C_int). An edge within
+// `core` of the point's line, or shorter than 1e-6, adds nothing.
+[[gnu::always_inline]] inline void ring_sum(const double (&x)[4], const double (&y)[4], const double (&z)[4], const double (&r)[4],
+                     double core, double& gx, double& gy, double& gz) {
+    const double core2 = core * core;
+    // Unit vectors from each corner to the point, a/max(|a|, EPS) with a =
+    // −rel; an edge's end vector is the next edge's start vector.
+    double ux[4], uy[4], uz[4];
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const double an = r[k] < EPS ? EPS : r[k];  // |−rel| is |rel| bit for bit
+        ux[k] = -x[k] / an;
+        uy[k] = -y[k] / an;
+        uz[k] = -z[k] / an;
+    }
+    double ox = 0.0, oy = 0.0, oz = 0.0;
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const int k1 = (k + 1) % 4;
+        const double ax = -x[k], ay = -y[k], az = -z[k];
+        const double bx = -x[k1], by = -y[k1], bz = -z[k1];
+        const double r0x = x[k] - x[k1], r0y = y[k] - y[k1], r0z = z[k] - z[k1];
+        const double cx = ay * bz - az * by;
+        const double cy = az * bx - ax * bz;
+        const double cz = ax * by - ay * bx;
+        const double cr2 = cx * cx + cy * cy + cz * cz;
+        const double L2 = r0x * r0x + r0y * r0y + r0z * r0z;
+        const double dot = r0x * (ux[k] - ux[k1]) + r0y * (uy[k] - uy[k1]) + r0z * (uz[k] - uz[k1]);
+        const bool skip = cr2 <= core2 * (L2 < EPS ? EPS : L2) || L2 < EPS;
+        const double coef = dot / (cr2 == 0.0 ? 1.0 : cr2);
+        ox += skip ? 0.0 : cx * coef;
+        oy += skip ? 0.0 : cy * coef;
+        oz += skip ? 0.0 : cz * coef;
+    }
+    gx = RING_SIGN * ox;
+    gy = RING_SIGN * oy;
+    gz = RING_SIGN * oz;
+}
+
+// atan(a) − atan(b) as one arctangent, atan((a − b)/(1 + ab)), turned by ±π
+// where 1 + ab < 0. The same value without the cancellation of two nearly
+// equal arctangents, and half the work.
+[[gnu::always_inline]] inline double atan_difference(double a, double b) {
+    const double den = 1.0 + a * b;
+    const double t = detail::atan_inline((a - b) / den);
+    constexpr double PI = 3.14159265358979323846;
+    return den < 0.0 ? (a > 0.0 ? t + PI : t - PI) : t;
+}
+
+inline void split(const QuadRel& rel, double (&x)[4], double (&y)[4], double (&z)[4], double (&r)[4]) {
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        x[k] = rel[k][0];
+        y[k] = rel[k][1];
+        z[k] = rel[k][2];
+        r[k] = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
+    }
+}
+
+// Panels handled per block of the row kernel.
+constexpr Index BLOCK = 128;
+
+}  // namespace
+
+double solid_angle_quad(const QuadRel& rel) {
+    double x[4], y[4], z[4], r[4];
+    split(rel, x, y, z, r);
+    return quad_solid_angle(x, y, z, r);
+}
+
+Vec3 vortex_ring_kernel(const QuadRel& rel, double core) {
+    double x[4], y[4], z[4], r[4];
+    split(rel, x, y, z, r);
+    Vec3 g;
+    ring_sum(x, y, z, r, core, g[0], g[1], g[2]);
+    return g;
+}
+
+Vec3 biot_savart_segment(const Vec3& p, const Vec3& a, const Vec3& b, double gamma, double core) {
+    const Vec3 r1 = p - a;
+    const Vec3 r2 = p - b;
+    const Vec3 cr(r1[1] * r2[2] - r1[2] * r2[1], r1[2] * r2[0] - r1[0] * r2[2], r1[0] * r2[1] - r1[1] * r2[0]);
+    const double cr2 = cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2];
+    const Vec3 r0 = b - a;
+    const double L2 = r0[0] * r0[0] + r0[1] * r0[1] + r0[2] * r0[2];
+    const double n1 = std::sqrt(r1[0] * r1[0] + r1[1] * r1[1] + r1[2] * r1[2]);
+    const double n2 = std::sqrt(r2[0] * r2[0] + r2[1] * r2[1] + r2[2] * r2[2]);
+    const Vec3 d = r1 / std::max(n1, EPS) - r2 / std::max(n2, EPS);
+    const double dot = r0[0] * d[0] + r0[1] * d[1] + r0[2] * d[2];
+    if (cr2 <= core * core * std::max(L2, EPS) || n1 < core || n2 < core) return Vec3::Zero();
+    const double coef = dot / cr2;
+    return (gamma / (4.0 * M_PI)) * cr * coef;
+}
+
+// ---------------------------------------------------------------- rows
+
+InfluenceRows::InfluenceRows(const PanelSet& panels) : n_(panels.n()) {
+    const size_t n = static_cast<size_t>(n_);
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        for (int d = 0; d < 3; ++d) {
+            f_[k][d].resize(n);
+            for (size_t p = 0; p < n; ++p) f_[k][d][p] = panels.flat_corners()(static_cast<Index>(p), 3 * k + d);
+        }
+        xl_[k].resize(n);
+        yl_[k].resize(n);
+        for (size_t p = 0; p < n; ++p) {
+            xl_[k][p] = panels.xl()(static_cast<Index>(p), k);
+            yl_[k][p] = panels.yl()(static_cast<Index>(p), k);
+        }
+    }
+    for (int d = 0; d < 3; ++d) {
+        cen_[d].resize(n);
+        l_[d].resize(n);
+        m_[d].resize(n);
+        nrm_[d].resize(n);
+        for (size_t p = 0; p < n; ++p) {
+            const Index i = static_cast<Index>(p);
+            cen_[d][p] = panels.centroid()(i, d);
+            l_[d][p] = panels.lvec()(i, d);
+            m_[d][p] = panels.mvec()(i, d);
+            nrm_[d][p] = panels.normal()(i, d);
+        }
+    }
+    // The edge geometry in the panel's own frame does not depend on the point.
+    #pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        const int j1 = (j + 1) % 4;
+        Edge& e = edge_[j];
+        for (auto* v : {&e.dlen, &e.tx, &e.ty, &e.nux, &e.nuy, &e.valid}) v->resize(n);
+        for (size_t p = 0; p < n; ++p) {
+            const double x1 = xl_[j][p], y1 = yl_[j][p];
+            const double x2 = xl_[j1][p], y2 = yl_[j1][p];
+            const double dx = x2 - x1, dy = y2 - y1;
+            const double dlen = std::sqrt(dx * dx + dy * dy);
+            const bool valid = dlen > 1e-10;
+            const double dsafe = valid ? dlen : 1.0;
+            const double tx = dx / dsafe, ty = dy / dsafe;
+            e.dlen[p] = dlen;
+            e.tx[p] = tx;
+            e.ty[p] = ty;
+            e.nux[p] = ty;
+            e.nuy[p] = -tx;
+            e.valid[p] = valid ? 1.0 : 0.0;
+        }
+    }
+}
+
+namespace {
+
+// Raw views of the panel arrays for the vector kernels.
+struct EdgeView {
+    const double *dlen, *tx, *ty, *nux, *nuy, *valid;
+};
+struct RowsView {
+    Index n;
+    const double* f[4][3];
+    const double *cen[3], *l[3], *m[3], *nrm[3];
+    const double *xl[4], *yl[4];
+    EdgeView edge[4];
+};
+
+template <bool WantCg, bool WantB, bool WantBg>
+[[gnu::always_inline]] inline void eval_rows(const RowsView& v, double Px, double Py, double Pz,
+                                             const InfluenceRows::Out& out) {
+    constexpr bool WantSource = WantB || WantBg;
+    const Index n_ = v.n;
+    const double two_pi = TWO_PI_INF;
+    // Per-block work arrays: the solid angle, and per edge the logarithm's
+    // argument and mask, the signed distance and the arctangent terms.
+    alignas(64) double Cb[BLOCK];
+    alignas(64) double larg[4][BLOCK];
+    alignas(64) double lmask[4][BLOCK];
+    alignas(64) double Db[4][BLOCK];
+    alignas(64) double tmid[4][BLOCK];
+    alignas(64) double tend[4][BLOCK];
+    alignas(64) double Lb[4][BLOCK];
+    for (Index k0 = 0; k0 < n_; k0 += BLOCK) {
+        const Index nb = std::min(BLOCK, n_ - k0);
+        double* __restrict c_out = out.c ? out.c + k0 : nullptr;
+        double* __restrict cg0 = WantCg ? out.cg[0] + k0 : nullptr;
+        double* __restrict cg1 = WantCg ? out.cg[1] + k0 : nullptr;
+        double* __restrict cg2 = WantCg ? out.cg[2] + k0 : nullptr;
+#pragma omp simd
+        for (Index i = 0; i < nb; ++i) {
+            const size_t p = static_cast<size_t>(k0 + i);
+            double x[4], y[4], z[4], r[4];
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                x[j] = v.f[j][0][p] - Px;
+                y[j] = v.f[j][1][p] - Py;
+                z[j] = v.f[j][2][p] - Pz;
+                r[j] = std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
+            }
+            const double C = quad_solid_angle(x, y, z, r);
+            Cb[i] = C;
+            if constexpr (WantCg) {
+                double gx, gy, gz;
+                ring_sum(x, y, z, r, 1e-09, gx, gy, gz);
+                cg0[i] = gx / two_pi;
+                cg1[i] = gy / two_pi;
+                cg2[i] = gz / two_pi;
+            }
+            if constexpr (WantSource) {
+                const double dx = Px - v.cen[0][p], dy = Py - v.cen[1][p], dz = Pz - v.cen[2][p];
+                const double px = dx * v.l[0][p] + dy * v.l[1][p] + dz * v.l[2][p];
+                const double py = dx * v.m[0][p] + dy * v.m[1][p] + dz * v.m[2][p];
+                const double pz = dx * v.nrm[0][p] + dy * v.nrm[1][p] + dz * v.nrm[2][p];
+                const double az = std::abs(pz);
+                // Distances to the four corners: an edge's end is the next
+                // edge's start.
+                double ax[4], ay[4], rc[4];
+                #pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) {
+                    ax[j] = v.xl[j][p] - px;
+                    ay[j] = v.yl[j][p] - py;
+                    rc[j] = std::sqrt(ax[j] * ax[j] + ay[j] * ay[j] + pz * pz);
+                }
+                #pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) {
+                    const int j1 = (j + 1) % 4;
+                    const EdgeView& e = v.edge[j];
+                    const double tx = e.tx[p], ty = e.ty[p], nux = e.nux[p], nuy = e.nuy[p], dlen = e.dlen[p];
+                    const double D = ax[j] * nux + ay[j] * nuy;
+                    const double r1 = rc[j], r2 = rc[j1];
+                    const double sm = r1 + r2 - dlen;
+                    lmask[j][i] = (e.valid[p] != 0.0 && sm > 1e-14) ? 1.0 : 0.0;
+                    larg[j][i] = (r1 + r2 + dlen) / (sm < 1e-300 ? 1e-300 : sm);
+                    Db[j][i] = D;
+                    if constexpr (WantB) {
+                        const double s1 = ax[j] * tx + ay[j] * ty;
+                        const double s2 = ax[j1] * tx + ay[j1] * ty;
+                        const double Ds = std::abs(D) < 1e-10 ? 1e-10 : D;
+                        // At a corner in the panel's own plane (r = 0, so pz =
+                        // 0) the ratio is 0/0: that end adds nothing.
+                        const double q2 = r2 == 0.0 ? 0.0 : pz * s2 / (Ds * r2);
+                        const double q1 = r1 == 0.0 ? 0.0 : pz * s1 / (Ds * r1);
+                        tmid[j][i] = pz * atan_difference(q2, q1);
+                        tend[j][i] = -az * atan_difference(s2 / Ds, s1 / Ds);
+                    }
+                }
+            }
+        }
+        if (c_out) {
+#pragma omp simd
+            for (Index i = 0; i < nb; ++i) c_out[i] = Cb[i] / two_pi;
+        }
+        if constexpr (WantSource) {
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                Eigen::Map<Eigen::ArrayXd>(Lb[j], nb) = Eigen::Map<const Eigen::ArrayXd>(larg[j], nb).log();
+            }
+            double* __restrict b_out = WantB ? out.b + k0 : nullptr;
+            double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
+            double* __restrict bg1 = WantBg ? out.bg[1] + k0 : nullptr;
+            double* __restrict bg2 = WantBg ? out.bg[2] + k0 : nullptr;
+#pragma omp simd
+            for (Index i = 0; i < nb; ++i) {
+                const size_t p = static_cast<size_t>(k0 + i);
+                double I = 0.0, gx = 0.0, gy = 0.0;
+                #pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) {
+                    const EdgeView& e = v.edge[j];
+                    const double L = lmask[j][i] != 0.0 ? Lb[j][i] : 0.0;
+                    gx = gx - e.nux[p] * L;
+                    gy = gy - e.nuy[p] * L;
+                    if constexpr (WantB) {
+                        const double term = Db[j][i] * L + tmid[j][i] + tend[j][i];
+                        I = I + (e.valid[p] != 0.0 ? term : 0.0);
+                    }
+                }
+                if constexpr (WantB) b_out[i] = I / two_pi;
+                if constexpr (WantBg) {
+                    const double gz = -Cb[i];
+                    bg0[i] = (gx * v.l[0][p] + gy * v.m[0][p] + gz * v.nrm[0][p]) / two_pi;
+                    bg1[i] = (gx * v.l[1][p] + gy * v.m[1][p] + gz * v.nrm[1][p]) / two_pi;
+                    bg2[i] = (gx * v.l[2][p] + gy * v.m[2][p] + gz * v.nrm[2][p]) / two_pi;
+                }
+            }
+        }
+    }
+}
+
+
+// One entry point per combination of outputs, each compiled for AVX2 and for
+// the baseline and chosen when the program starts. Both versions perform the
+// same IEEE operations in the same order, so they give the same numbers.
+#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                                        \
+    __attribute__((target_clones("avx2", "default"))) void NAME(const RowsView& v, double Px, double Py, \
+                                                                double Pz, const InfluenceRows::Out& out) { \
+        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                                     \
+    }
+HALVANE_SUSCAP_KERNEL(kernel_fff, false, false, false)
+HALVANE_SUSCAP_KERNEL(kernel_ffT, false, false, true)
+HALVANE_SUSCAP_KERNEL(kernel_fTf, false, true, false)
+HALVANE_SUSCAP_KERNEL(kernel_fTT, false, true, true)
+HALVANE_SUSCAP_KERNEL(kernel_Tff, true, false, false)
+HALVANE_SUSCAP_KERNEL(kernel_TfT, true, false, true)
+HALVANE_SUSCAP_KERNEL(kernel_TTf, true, true, false)
+HALVANE_SUSCAP_KERNEL(kernel_TTT, true, true, true)
+#undef HALVANE_SUSCAP_KERNEL
+
+}  // namespace
+
+void InfluenceRows::eval(const Vec3& P, const Out& out) const {
+    RowsView v;
+    v.n = n_;
+    for (int k = 0; k < 4; ++k) {
+        for (int d = 0; d < 3; ++d) v.f[k][d] = f_[k][d].data();
+        v.xl[k] = xl_[k].data();
+        v.yl[k] = yl_[k].data();
+        v.edge[k] = EdgeView{edge_[k].dlen.data(), edge_[k].tx.data(),  edge_[k].ty.data(),
+                             edge_[k].nux.data(),  edge_[k].nuy.data(), edge_[k].valid.data()};
+    }
+    for (int d = 0; d < 3; ++d) {
+        v.cen[d] = cen_[d].data();
+        v.l[d] = l_[d].data();
+        v.m[d] = m_[d].data();
+        v.nrm[d] = nrm_[d].data();
+    }
+    const bool cg = out.cg[0] != nullptr;
+    const bool b = out.b != nullptr;
+    const bool bg = out.bg[0] != nullptr;
+    auto* kernel = cg ? (b ? (bg ? kernel_TTT : kernel_TTf) : (bg ? kernel_TfT : kernel_Tff))
+                      : (b ? (bg ? kernel_fTT : kernel_fTf) : (bg ? kernel_ffT : kernel_fff));
+    kernel(v, P[0], P[1], P[2], out);
+}
+
+InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad, Index chunk,
+                                  bool doublet_only, int workers) {
+    if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
+    const Index M = points.rows();
+    const Index N = panels.n();
+    InfluenceMatrices res;
+    res.c = RowMatrix::Zero(M, N);
+    if (!doublet_only) res.b = RowMatrix::Zero(M, N);
+    if (need_grad) {
+        res.cg = Grad3{RowMatrix::Zero(M, N), RowMatrix::Zero(M, N), RowMatrix::Zero(M, N)};
+        if (!doublet_only) res.bg = Grad3{RowMatrix::Zero(M, N), RowMatrix::Zero(M, N), RowMatrix::Zero(M, N)};
+    }
+    if (M == 0 || N == 0) return res;
+    const InfluenceRows rows(panels);
+    for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
+        for (Index h = i0; h < i1; ++h) {
+            InfluenceRows::Out out;
+            out.c = res.c.row(h).data();
+            if (res.b) out.b = res.b->row(h).data();
+            if (res.cg) {
+                for (int d = 0; d < 3; ++d) out.cg[d] = (*res.cg)[d].row(h).data();
+            }
+            if (res.bg) {
+                for (int d = 0; d < 3; ++d) out.bg[d] = (*res.bg)[d].row(h).data();
+            }
+            rows.eval(Vec3(points(h, 0), points(h, 1), points(h, 2)), out);
+        }
+    });
+    return res;
+}
+
+void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(Index, Index)>& body) {
+    if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
+    if (M <= 0) return;
+    parallel_for(
+        (M + chunk - 1) / chunk,
+        [&](long blk) {
+            const Index i0 = blk * chunk;
+            body(i0, std::min(i0 + chunk, M));
+        },
+        workers);
+}
+
+// ---------------------------------------------------------------- self-check
+
+namespace {
+inline double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline Vec3 cross3(const Vec3& a, const Vec3& b) {
+    return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+}
+inline double norm3(const Vec3& a) { return std::sqrt(dot3(a, a)); }
+}  // namespace
+
+namespace detail {
+
+std::pair<double, double> brute_quadrature(const Vec3& P, const std::array<Vec3, 4>& corners, int ng) {
+    if (ng < 1) throw InvalidValue("ng は 1 以上でなければなりません");
+    const Vec3 &p0 = corners[0], &p1 = corners[1], &p2 = corners[2], &p3 = corners[3];
+    Vec3 n = cross3(p2 - p0, p3 - p1);
+    n = n / norm3(n);
+    const double inv = 1.0 / ng;
+    double I = 0.0, C = 0.0;
+    for (int i = 0; i < ng; ++i) {
+        const double u = (i + 0.5) / ng;
+        for (int j = 0; j < ng; ++j) {
+            const double v = (j + 0.5) / ng;
+            const Vec3 Q = (1 - u) * (1 - v) * p0 + u * (1 - v) * p1 + u * v * p2 + (1 - u) * v * p3;
+            const Vec3 Qu = (1 - v) * (p1 - p0) + v * (p2 - p3);
+            const Vec3 Qv = (1 - u) * (p3 - p0) + u * (p2 - p1);
+            const double dA = norm3(cross3(Qu, Qv)) * inv * inv;
+            const Vec3 R = P - Q;
+            const double r = norm3(R);
+            I += dA / r;
+            C += dA * dot3(R, n) / (r * r * r);
+        }
+    }
+    return {I, C};
+}
+
+}  // namespace detail
+
+bool self_test(bool verbose) {
+    Points nodes(4, 3);
+    nodes << -1.0, -0.7, 0.0, 1.2, -0.9, 0.0, 0.9, 1.1, 0.0, -1.1, 0.8, 0.0;
+    Quads quads(1, 4);
+    quads << 0, 1, 2, 3;
+    const PanelSet ps(nodes, quads);
+    const std::array<Vec3, 4> corners = {corner_of(ps.flat_corners(), 0, 0), corner_of(ps.flat_corners(), 0, 1),
+                                         corner_of(ps.flat_corners(), 0, 2), corner_of(ps.flat_corners(), 0, 3)};
+    const Vec3 pts[4] = {Vec3(0.3, -0.2, 1.7), Vec3(2.5, 1.0, 0.4), Vec3(0.0, 0.0, 0.05), Vec3(-3.0, 2.0, -1.0)};
+    auto single = [](const Vec3& p) {
+        Points m(1, 3);
+        m << p[0], p[1], p[2];
+        return m;
+    };
+    bool ok = true;
+    for (const Vec3& P : pts) {
+        const InfluenceMatrices res = panel_influence(single(P), ps, true, 256, false, 1);
+        const auto [I_num, C_num] = detail::brute_quadrature(P, corners, 400);
+        const double b = (*res.b)(0, 0), c = res.c(0, 0);
+        const double eI = std::abs(2.0 * M_PI * b - I_num) / std::max(std::abs(I_num), 1e-12);
+        const double eC = std::abs(2.0 * M_PI * c - C_num) / std::max(std::abs(C_num), 1e-12);
+        const double h = 1e-05;
+        Vec3 gI, gC;
+        for (int j = 0; j < 3; ++j) {
+            Vec3 pp = P, pm = P;
+            pp[j] += h;
+            pm[j] -= h;
+            const InfluenceMatrices rp = panel_influence(single(pp), ps, false, 256, false, 1);
+            const InfluenceMatrices rm = panel_influence(single(pm), ps, false, 256, false, 1);
+            gI[j] = ((*rp.b)(0, 0) - (*rm.b)(0, 0)) / (2 * h);
+            gC[j] = (rp.c(0, 0) - rm.c(0, 0)) / (2 * h);
+        }
+        const Vec3 bg((*res.bg)[0](0, 0), (*res.bg)[1](0, 0), (*res.bg)[2](0, 0));
+        const Vec3 cg((*res.cg)[0](0, 0), (*res.cg)[1](0, 0), (*res.cg)[2](0, 0));
+        const double egI = norm3(bg - gI) / std::max(norm3(gI), 1e-12);
+        const double egC = norm3(cg - gC) / std::max(norm3(gC), 1e-12);
+        const bool pass = std::max({eI, eC, egI, egC}) < 0.002;
+        ok = ok && pass;
+        if (verbose) {
+            std::cout << "P=[" << format_g(P[0]) << " " << format_g(P[1]) << " " << format_g(P[2]) << "]"
+                      << cformat("  err(b)=%.2e err(c)=%.2e err(grad b)=%.2e err(grad c)=%.2e  ", eI, eC, egI, egC)
+                      << (pass ? "OK" : "NG") << std::endl;
+        }
+    }
+    return ok;
+}
+
+}  // namespace halvane::suscap

@@ -1,0 +1,150 @@
+// Closed-form influence coefficients of constant-strength quadrilateral panels
+// for the SUSCAP panel method: the doublet potential (signed solid angle), the
+// source integral of 1/R over the flat panel, and their gradients with respect
+// to the evaluation point. Every coefficient carries the factor 1/(2π).
+//
+// Conventions: n is the unit outward normal, corners run counter-clockwise
+// seen from the side n points to; C_int(P) = ∬ n·(P − Q)/R³ dS is +2π just
+// above a panel (on the n side), −2π just below, 0 in its plane and exactly 0
+// at its own centroid; I_int(P) = ∬ 1/R dS is positive.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "panel/suscap_geometry.h"
+
+namespace halvane::suscap {
+
+// Floor of lengths and squared lengths in the vortex kernels.
+inline constexpr double EPS = 1e-12;
+// Factor of the ring sum: with 1 the ring kernel is the gradient of C_int.
+inline constexpr double RING_SIGN = 1.0;
+
+// Dense matrices indexed [receiving point, panel].
+using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+// A gradient matrix as its x, y and z component matrices.
+using Grad3 = std::array<RowMatrix, 3>;
+// The four vectors from an evaluation point to the corners of a quadrilateral
+// (corner minus point), in corner order.
+using QuadRel = std::array<Vec3, 4>;
+
+// C_int of a quadrilateral seen from the point of `rel`.
+double solid_angle_quad(const QuadRel& rel);
+
+// Gradient of C_int with respect to the evaluation point, as the Biot-Savart
+// sum over the four edges; an edge within `core` of the point's line, or
+// shorter than 1e-6, contributes nothing.
+Vec3 vortex_ring_kernel(const QuadRel& rel, double core = 1e-09);
+
+// Velocity induced at p by a straight filament from a to b of circulation
+// gamma; zero within `core` of the filament's line or of either end.
+Vec3 biot_savart_segment(const Vec3& p, const Vec3& a, const Vec3& b, double gamma = 1.0, double core = 1e-08);
+
+// Influence matrices of all panels on a set of points.
+struct InfluenceMatrices {
+    RowMatrix c;                  // C_int/(2π)
+    std::optional<RowMatrix> b;   // I_int/(2π), unless doublet_only
+    std::optional<Grad3> cg;      // gradient of c, when need_grad
+    std::optional<Grad3> bg;      // gradient of b, when need_grad and not doublet_only
+};
+
+// Runs body(i0, i1) for the blocks [i0, i1) of `chunk` rows out of M, spread
+// over `workers` threads (max_workers() when 0). The blocks do not depend on
+// the thread count.
+void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(Index, Index)>& body);
+
+// The influence coefficients of every panel of `panels` at every point. Rows
+// are handled in blocks of `chunk` points spread over `workers` threads
+// (max_workers() when 0); every row is computed the same way whatever the
+// thread count, so the results do not depend on it.
+InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad = true,
+                                  Index chunk = 256, bool doublet_only = false, int workers = 0);
+
+// The influence of all panels of a set on one point at a time, written into
+// caller-owned rows of n() values. The solver uses it to fill its matrices row
+// by row and to contract rows with a potential without storing them.
+class InfluenceRows {
+public:
+    explicit InfluenceRows(const PanelSet& panels);
+    Index n() const { return n_; }
+
+    // Destinations of one row; a null pointer means "not wanted".
+    struct Out {
+        double* c = nullptr;
+        double* b = nullptr;
+        std::array<double*, 3> cg{};
+        std::array<double*, 3> bg{};
+    };
+    void eval(const Vec3& P, const Out& out) const;
+
+private:
+    // Per edge of every panel: length, unit tangent, outward in-plane normal
+    // and whether the edge is long enough to count (1.0 or 0.0).
+    struct Edge {
+        std::vector<double> dlen, tx, ty, nux, nuy, valid;
+    };
+    Index n_ = 0;
+    // Flat corners, corner-major: f[k][d][panel].
+    std::array<std::array<std::vector<double>, 3>, 4> f_;
+    std::array<std::vector<double>, 3> cen_, l_, m_, nrm_;
+    std::array<std::vector<double>, 4> xl_, yl_;
+    std::array<Edge, 4> edge_;
+};
+
+// Compares the closed forms with a reference quadrature and central
+// differences on one fixed panel at four points; prints one line per point
+// when `verbose`. True when every point passes.
+bool self_test(bool verbose = true);
+
+namespace detail {
+// Arctangents without branches, so that loops over many panels vectorise:
+// the Cephes reduction ([0, 0.66] directly, up to tan 3π/8 through
+// (x − 1)/(x + 1), beyond through −1/x) and a rational approximation on the
+// reduced range; within a few units in the last place of std::atan.
+[[gnu::always_inline]] inline double atan_inline(double x) {
+    constexpr double P0 = -8.750608600031904122785e-01, P1 = -1.615753718733365076637e+01,
+                     P2 = -7.500855792314704667340e+01, P3 = -1.228866684490136173410e+02,
+                     P4 = -6.485021904942025371773e+01;
+    constexpr double Q0 = 2.485846490142306297962e+01, Q1 = 1.650270098316988542046e+02,
+                     Q2 = 4.328810604912902668951e+02, Q3 = 4.853903996359136964868e+02,
+                     Q4 = 1.945506571482613964425e+02;
+    constexpr double MOREBITS = 6.123233995736765886130e-17;  // π/2 − PIO2
+    constexpr double PIO2 = 1.57079632679489661923;
+    constexpr double PIO4 = 7.85398163397448309616e-01;
+    constexpr double T3P8 = 2.41421356237309504880;  // tan 3π/8
+    const double ax = x < 0.0 ? -x : x;
+    const bool big = ax > T3P8;
+    const bool mid = ax > 0.66;
+    const double num = big ? -1.0 : (mid ? ax - 1.0 : ax);
+    const double den = big ? ax : (mid ? ax + 1.0 : 1.0);
+    const double t = num / den;
+    const double base = big ? PIO2 : (mid ? PIO4 : 0.0);
+    const double extra = big ? MOREBITS : (mid ? 0.5 * MOREBITS : 0.0);
+    const double z = t * t;
+    const double p = (((P0 * z + P1) * z + P2) * z + P3) * z + P4;
+    const double q = ((((z + Q0) * z + Q1) * z + Q2) * z + Q3) * z + Q4;
+    const double r = t * (z * p / q) + t;
+    const double y = base + (r + extra);
+    return x < 0.0 ? -y : y;
+}
+
+// Two-argument arctangent in (−π, π] from atan_inline.
+[[gnu::always_inline]] inline double atan2_inline(double y, double x) {
+    const double a = atan_inline(y / x);
+    constexpr double PI = 3.14159265358979323846;
+    return x < 0.0 ? (y >= 0.0 ? a + PI : a - PI) : a;
+}
+
+double atan_fast(double x);
+double atan2_fast(double y, double x);
+
+// Midpoint-rule quadrature of (I_int, C_int) over the bilinear quadrilateral
+// through `corners`, on an ng × ng grid, with the diagonal normal.
+std::pair<double, double> brute_quadrature(const Vec3& P, const std::array<Vec3, 4>& corners, int ng = 200);
+}  // namespace detail
+
+}  // namespace halvane::suscap

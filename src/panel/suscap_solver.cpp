@@ -1,0 +1,761 @@
+#include "panel/suscap_solver.h"
+
+#include <Eigen/LU>
+#include <Eigen/SVD>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <new>
+
+#include "common/memory_info.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "common/text.h"
+
+namespace halvane::suscap {
+
+namespace {
+
+double wall_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Vec3 row3(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
+
+double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The text left-aligned in a field of `width` characters (code points); a
+// longer text is not cut.
+std::string pad_right(const std::string& text, size_t width) {
+    const size_t len = utf8_length(text);
+    return len >= width ? text : text + std::string(width - len, ' ');
+}
+
+std::string gigabytes(std::uint64_t bytes) { return cformat("%.1f", static_cast<double>(bytes) / 1073741824.0); }
+
+// Rows of points per parallel task in the streamed evaluations.
+constexpr Index ROW_BLOCK = 32;
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+Vec3 Freestream::vector() const {
+    const double a = alpha * DEG;
+    const double b = sideslip * DEG;
+    return Vec3(speed * std::cos(a) * std::cos(b), speed * std::sin(b), speed * std::sin(a) * std::cos(b));
+}
+
+std::string Freestream::str() const {
+    return "alpha=" + format_g(alpha) + "deg, beta=" + format_g(sideslip) + "deg, M=" + format_g(mach) +
+           ", U=" + format_g(speed);
+}
+
+std::string Result::report(const std::optional<std::vector<std::string>>& /*patch_names*/) const {
+    if (cp.size() == 0) throw InvalidValue("圧力係数がないため結果を表示できません");
+    std::vector<std::string> lines;
+    lines.push_back(cformat("  CL = % .6f   CD = % .6f   CY = % .6f", CL, CD, CY));
+    lines.push_back(cformat("  CX = % .6f   CY_b=% .6f   CZ = % .6f", cf[0], cf[1], cf[2]));
+    lines.push_back(cformat("  Cl = % .6f   Cm = % .6f   Cn = % .6f", cm[0], cm[1], cm[2]));
+    lines.push_back(cformat("  Cp: min=% .4f max=% .4f", cp.minCoeff(), cp.maxCoeff()));
+    lines.push_back(cformat("  boundary-condition residual max|V.n|/U = %.3e", bc_residual));
+    lines.push_back(cformat("  wall time = %.2f s", seconds));
+    if (!patch_forces.empty()) {
+        lines.push_back("  --- 部位別 ---");
+        for (const auto& [name, pf] : patch_forces) {
+            lines.push_back("   " + pad_right(name, 16) + cformat(" CX=% .5f CZ=% .5f Cl=% .6f", pf.cf[0], pf.cf[2], pf.cm[0]));
+        }
+    }
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- dense solve
+
+namespace {
+
+using MatRef = Eigen::Ref<Eigen::MatrixXd>;
+
+// Columns per parallel task of the blocked factorisation, and the width of
+// its panels. Both are fixed, so every task performs the same operations
+// whatever the number of threads.
+constexpr Index LU_PANEL = 128;
+constexpr Index LU_COLUMNS = 128;
+
+// Recursive LU with partial pivoting of a tall block (rows ≥ columns): the
+// left half is factorised, the right half updated, then factorised in turn.
+// piv[j] is the row (within the block) swapped with row j. Returns false when
+// a pivot column is entirely zero.
+bool panel_lu(MatRef P, Index* piv) {
+    const Index m = P.rows(), n = P.cols();
+    bool regular = true;
+    if (n <= 8) {
+        for (Index j = 0; j < n; ++j) {
+            Index p = 0;
+            const double big = P.col(j).tail(m - j).cwiseAbs().maxCoeff(&p);
+            p += j;
+            piv[j] = p;
+            if (big == 0.0) {
+                regular = false;
+                continue;
+            }
+            if (p != j) P.row(j).swap(P.row(p));
+            P.col(j).tail(m - j - 1) /= P(j, j);
+            P.bottomRightCorner(m - j - 1, n - j - 1).noalias() -=
+                P.col(j).tail(m - j - 1) * P.row(j).tail(n - j - 1);
+        }
+        return regular;
+    }
+    const Index n1 = n / 2, n2 = n - n1;
+    regular = panel_lu(P.leftCols(n1), piv) && regular;
+    for (Index j = 0; j < n1; ++j) {
+        if (piv[j] != j) P.rightCols(n2).row(j).swap(P.rightCols(n2).row(piv[j]));
+    }
+    P.topLeftCorner(n1, n1).triangularView<Eigen::UnitLower>().solveInPlace(P.topRightCorner(n1, n2));
+    P.bottomRightCorner(m - n1, n2).noalias() -= P.bottomLeftCorner(m - n1, n1) * P.topRightCorner(n1, n2);
+    regular = panel_lu(P.bottomRightCorner(m - n1, n2), piv + n1) && regular;
+    for (Index j = n1; j < n; ++j) {
+        piv[j] += n1;
+        if (piv[j] != j) P.leftCols(n1).row(j).swap(P.leftCols(n1).row(piv[j]));
+    }
+    return regular;
+}
+
+// Blocked right-looking LU with partial pivoting, in place: each panel of
+// LU_PANEL columns is factorised, then the row swaps, the triangular solve and
+// the update of the remaining matrix run in parallel over fixed bands of
+// LU_COLUMNS columns. Returns false when a pivot is exactly zero.
+bool lu_in_place(MatRef A, std::vector<Index>& piv, int workers) {
+    const Index N = A.rows();
+    piv.assign(static_cast<size_t>(N), 0);
+    bool regular = true;
+    for (Index k = 0; k < N; k += LU_PANEL) {
+        const Index kb = std::min(LU_PANEL, N - k);
+        Index* pk = piv.data() + k;
+        regular = panel_lu(A.block(k, k, N - k, kb), pk) && regular;
+        for (Index j = 0; j < kb; ++j) pk[j] += k;
+        const Index rest = N - k - kb;
+        const Index bands_right = (rest + LU_COLUMNS - 1) / LU_COLUMNS;
+        const Index bands_left = (k + LU_COLUMNS - 1) / LU_COLUMNS;
+        halvane::parallel_for(
+            bands_left + bands_right,
+            [&](long t) {
+                const bool left = t < bands_left;
+                const Index c0 = left ? t * LU_COLUMNS : k + kb + (t - bands_left) * LU_COLUMNS;
+                const Index cw = std::min(LU_COLUMNS, (left ? k : N) - c0);
+                auto cols = A.middleCols(c0, cw);
+                for (Index j = k; j < k + kb; ++j) {
+                    const Index p = piv[static_cast<size_t>(j)];
+                    if (p != j) cols.row(j).swap(cols.row(p));
+                }
+                if (left) return;
+                A.block(k, k, kb, kb).triangularView<Eigen::UnitLower>().solveInPlace(A.block(k, c0, kb, cw));
+                A.block(k + kb, c0, N - k - kb, cw).noalias() -= A.block(k + kb, k, N - k - kb, kb) * A.block(k, c0, kb, cw);
+            },
+            workers);
+    }
+    return regular;
+}
+
+// x := A⁻¹x and x := A⁻ᵀx from the factors.
+void lu_solve(const MatRef& LU, const std::vector<Index>& piv, VectorXd& x) {
+    for (Index j = 0; j < x.size(); ++j) {
+        const Index p = piv[static_cast<size_t>(j)];
+        if (p != j) std::swap(x[j], x[p]);
+    }
+    LU.triangularView<Eigen::UnitLower>().solveInPlace(x);
+    LU.triangularView<Eigen::Upper>().solveInPlace(x);
+}
+
+void lu_solve_transposed(const MatRef& LU, const std::vector<Index>& piv, VectorXd& x) {
+    LU.triangularView<Eigen::Upper>().transpose().solveInPlace(x);
+    LU.triangularView<Eigen::UnitLower>().transpose().solveInPlace(x);
+    for (Index j = x.size() - 1; j >= 0; --j) {
+        const Index p = piv[static_cast<size_t>(j)];
+        if (p != j) std::swap(x[j], x[p]);
+    }
+}
+
+// Reciprocal condition number in the 1-norm, with ‖A⁻¹‖₁ estimated by
+// Hager's method (a few solves with A and Aᵀ).
+double lu_rcond(const MatRef& LU, const std::vector<Index>& piv, double a_norm1) {
+    const Index n = LU.rows();
+    if (a_norm1 == 0.0) return 0.0;
+    VectorXd x = VectorXd::Constant(n, 1.0 / static_cast<double>(n));
+    double est = 0.0;
+    for (int iter = 0; iter < 5; ++iter) {
+        VectorXd y = x;
+        lu_solve(LU, piv, y);
+        if (!y.allFinite()) return 0.0;
+        const double est_new = y.lpNorm<1>();
+        if (iter > 0 && est_new <= est) break;
+        est = est_new;
+        VectorXd z = y.unaryExpr([](double v) { return v >= 0.0 ? 1.0 : -1.0; });
+        lu_solve_transposed(LU, piv, z);
+        Index j = 0;
+        const double zmax = z.cwiseAbs().maxCoeff(&j);
+        if (iter > 0 && zmax <= z.dot(x)) break;
+        x.setZero();
+        x[j] = 1.0;
+    }
+    return est == 0.0 ? 0.0 : 1.0 / (a_norm1 * est);
+}
+
+}  // namespace
+
+VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int workers) {
+    const Index n = A.rows();
+    if (A.cols() != n || rhs.size() != n) throw InvalidValue("連立方程式の大きさが一致しません");
+    if (n == 0) return VectorXd(0);
+    if (!A.allFinite() || !rhs.allFinite()) {
+        throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
+    }
+    const double a_norm1 = A.cwiseAbs().colwise().sum().maxCoeff();
+    std::vector<Index> piv;
+    const bool regular = lu_in_place(A, piv, workers > 0 ? workers : max_workers());
+    // Partial pivoting stops only at an exactly zero column; a numerically
+    // singular matrix shows in the estimated reciprocal condition number.
+    const double rcond = regular ? lu_rcond(A, piv, a_norm1) : 0.0;
+    const double tolerance = static_cast<double>(n) * std::numeric_limits<double>::epsilon();
+    if (!(rcond > tolerance)) {
+        throw SingularSystem(cformat("連立方程式の係数行列が特異です (条件数の逆数 %.1e): "
+                                     "重なったパネル・退化したパネル・後流の配置を確かめてください",
+                                     rcond));
+    }
+    VectorXd x = rhs;
+    lu_solve(A, piv, x);
+    if (!x.allFinite()) throw SingularSystem("連立方程式の解が有限になりません: パネルの形状を確かめてください");
+    return x;
+}
+
+// ---------------------------------------------------------------- set-up
+
+Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_method, bool verbose,
+               SuscapOptions options)
+    : model_(model), fs_(freestream), velocity_method_(std::move(velocity_method)), verbose_(verbose),
+      options_(options) {
+    ComputationalModel cm = prandtl_glauert(model_, fs_.mach, fs_.alpha, fs_.sideslip);
+    if (cm.transformed) {
+        transformed_.emplace(std::move(*cm.transformed));
+        cmodel_ = &*transformed_;
+    } else {
+        cmodel_ = &model_;
+    }
+    beta_ = cm.beta;
+    R_ = cm.R;
+    u_comp_ = R_ ? Vec3(fs_.speed, 0.0, 0.0) : fs_.vector();
+    for (Wake& w : cmodel_->wakes) w.orient_to(cmodel_->surface);
+    Index wake_panels = 0;
+    for (const Wake& w : cmodel_->wakes) wake_panels += w.n_strips() * w.n_stations();
+    log("panels : body " + std::to_string(surf().n()) + ",  wake " + std::to_string(wake_panels) +
+        ",  beta=" + cformat("%.4f", beta_));
+}
+
+void Suscap::log(const std::string& msg) const {
+    if (!verbose_) return;
+    std::cout << "[suscap] " << msg << std::endl;
+}
+
+int Suscap::workers() const { return options_.workers > 0 ? options_.workers : max_workers(); }
+
+const VectorXd& Suscap::stored_phi() const {
+    if (!phi_) throw Error("まだ解いていません: 先に run を実行してください");
+    return *phi_;
+}
+
+std::uint64_t Suscap::required_memory_bytes() const {
+    const std::uint64_t n = static_cast<std::uint64_t>(surf().n());
+    // C, B and the system matrix; Cg and Bg (three components each) for the
+    // influence method.
+    const std::uint64_t square = velocity_method_ == "influence" ? 9 : 3;
+    std::uint64_t te_columns = 0;
+    for (const Wake& w : wakes()) te_columns += 2 * static_cast<std::uint64_t>(std::max<Index>(w.n_strips(), 0));
+    te_columns = std::min(te_columns, n);
+    // Wake influence and its gradient on the trailing-edge columns, per-panel
+    // arrays and the work rows of the parallel evaluations.
+    const std::uint64_t linear = 4 * n * te_columns + 64 * n + 8 * n * static_cast<std::uint64_t>(workers());
+    return 8 * (square * n * n + linear);
+}
+
+void Suscap::check_memory() const {
+    std::optional<std::uint64_t> limit = options_.memory_limit_bytes;
+    if (!limit) {
+        const std::optional<std::uint64_t> available = available_memory_bytes();
+        if (!available) return;
+        // Leave a tenth for the rest of the application.
+        limit = *available / 10 * 9;
+    }
+    const std::uint64_t need = required_memory_bytes();
+    if (need > *limit) {
+        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) + " の計算には約 " +
+                            gigabytes(need) + " GB のメモリが必要ですが、使用できるメモリは約 " + gigabytes(*limit) +
+                            " GB です。パネル数を減らしてください");
+    }
+}
+
+// ---------------------------------------------------------------- assembly
+
+void Suscap::assemble_body() {
+    if (C_) return;
+    const double t0 = wall_seconds();
+    const bool need_grad = velocity_method_ == "influence";
+    check_memory();
+    try {
+        InfluenceMatrices res = panel_influence(surf().centroid(), surf(), need_grad, 256, false, workers());
+        C_ = std::move(res.c);
+        B_ = std::move(*res.b);
+        if (need_grad) {
+            Cg_ = std::move(*res.cg);
+            Bg_ = std::move(*res.bg);
+            // The own panel's normal derivative on the flow side: from the
+            // principal value 0 to −1.
+            const Points& nrm = surf().normal();
+            for (Index h = 0; h < surf().n(); ++h) {
+                for (int d = 0; d < 3; ++d) (*Bg_)[d](h, h) = (*Bg_)[d](h, h) - nrm(h, d);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        C_.reset();
+        B_.reset();
+        Cg_.reset();
+        Bg_.reset();
+        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(surf().n()) +
+                            " の影響係数行列を確保できません。パネル数を減らしてください");
+    }
+    log("influence coefficients c_hk, b_hk : " + cformat("%.2f", wall_seconds() - t0) + " s");
+}
+
+WakeInfluence Suscap::assemble_wake(bool need_grad) const {
+    return wake_influence(surf().centroid(), wakes(), surf().n(), need_grad, 256, workers());
+}
+
+std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
+    if (!C_ || !B_) assemble_body();
+    const Index N = surf().n();
+    const Points& nrm = surf().normal();
+    VectorXd un(N);
+    for (Index h = 0; h < N; ++h) un[h] = nrm(h, 0) * u_comp_[0] + nrm(h, 1) * u_comp_[1] + nrm(h, 2) * u_comp_[2];
+    try {
+        if (A_.rows() != N || A_.cols() != N) A_.resize(N, N);
+    } catch (const std::bad_alloc&) {
+        throw ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(N) +
+                            " の連立方程式を確保できません。パネル数を減らしてください");
+    }
+    // A = I − C − W, written tile by tile from the row-major C into the
+    // column-major buffer; each task owns a band of columns.
+    const RowMatrix& C = *C_;
+    constexpr Index T = 64;
+    parallel_for(
+        (N + T - 1) / T,
+        [&](long tj) {
+            const Index j0 = tj * T, j1 = std::min(N, j0 + T);
+            for (Index i0 = 0; i0 < N; i0 += T) {
+                const Index i1 = std::min(N, i0 + T);
+                for (Index j = j0; j < j1; ++j) {
+                    for (Index i = i0; i < i1; ++i) A_(i, j) = -C(i, j);
+                }
+            }
+            for (Index j = j0; j < j1; ++j) A_(j, j) = A_(j, j) + 1.0;
+        },
+        workers());
+    for (size_t j = 0; j < W.columns.size(); ++j) {
+        const Index k = W.columns[j];
+        for (Index i = 0; i < N; ++i) A_(i, k) = A_(i, k) - W.W(i, static_cast<Index>(j));
+    }
+    const VectorXd rhs = (*B_) * un;
+    VectorXd phi = solve_dense(A_, rhs, workers());
+    return {std::move(phi), std::move(un)};
+}
+
+Points Suscap::surface_velocity(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W) const {
+    const Index N = surf().n();
+    const Vec3& u = u_comp_;
+    Points V(N, 3);
+    const Points vt = surface_gradient(phi);
+    if (velocity_method_ == "influence" && Cg_ && Bg_) {
+        VectorXd phi_cols(static_cast<Index>(W.columns.size()));
+        for (size_t j = 0; j < W.columns.size(); ++j) phi_cols[static_cast<Index>(j)] = phi[W.columns[j]];
+        for (int d = 0; d < 3; ++d) {
+            const VectorXd a = (*Cg_)[d] * phi;
+            const VectorXd w = W.Wg ? VectorXd((*W.Wg)[d] * phi_cols) : VectorXd::Zero(N);
+            const VectorXd b = (*Bg_)[d] * un;
+            // The rings of constant-strength doublet panels carry the jump of
+            // the potential on their edges only: at a panel's own centroid
+            // they miss the local half of the sheet's tangential gradient,
+            // which the flow side sees as +½∇φ (as the own source panel adds
+            // its −½ normal jump through Bg). Without it a sphere's surface
+            // speed would come out as 1.25 U instead of 1.5 U.
+            for (Index h = 0; h < N; ++h) V(h, d) = u[d] + 0.5 * ((a[h] + w[h]) + b[h]) + 0.5 * vt(h, d);
+        }
+        return V;
+    }
+    const Points& nrm = surf().normal();
+    for (Index h = 0; h < N; ++h) {
+        for (int d = 0; d < 3; ++d) V(h, d) = (u[d] - un[h] * nrm(h, d)) + vt(h, d);
+    }
+    return V;
+}
+
+double Suscap::boundary_residual(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W,
+                                 const Points* influence_velocity) const {
+    const Index N = surf().n();
+    const Points& nrm = surf().normal();
+    VectorXd vn(N);
+    if (influence_velocity) {
+        for (Index h = 0; h < N; ++h) vn[h] = dot3(row3(*influence_velocity, h), row3(nrm, h));
+    } else {
+        // The velocity that the solved strengths induce at each centroid, on
+        // the flow side, streamed row by row without storing the gradient
+        // matrices.
+        if (!W.Wg) throw InvalidValue("後流の影響係数の勾配がありません");
+        const Points body = body_velocity(surf().centroid(), phi, un, true);
+        for (Index h = 0; h < N; ++h) {
+            Vec3 v;
+            for (int d = 0; d < 3; ++d) {
+                double w = 0.0;
+                for (size_t j = 0; j < W.columns.size(); ++j) {
+                    w += (*W.Wg)[d](h, static_cast<Index>(j)) * phi[W.columns[j]];
+                }
+                v[d] = u_comp_[d] + (body(h, d) + 0.5 * w);
+            }
+            vn[h] = dot3(v, row3(nrm, h));
+        }
+    }
+    return (N == 0 ? 0.0 : vn.cwiseAbs().maxCoeff()) / fs_.speed;
+}
+
+// ---------------------------------------------------------------- surface gradient
+
+const std::map<Index, std::set<Index>>& Suscap::cut_neighbors() const {
+    if (cut_) return *cut_;
+    std::vector<std::pair<Index, Index>> pairs;
+    for (const Wake& w : wakes()) {
+        const Index m = std::min(w.upper.size(), w.lower.size());
+        for (Index s = 0; s < m; ++s) pairs.emplace_back(w.upper[s], w.lower[s]);
+    }
+    for (const auto& [a, b] : model_.cut_pairs) pairs.emplace_back(a, b);
+    std::map<Index, std::set<Index>> cut;
+    for (const auto& [a, b] : pairs) {
+        cut[a].insert(b);
+        cut[b].insert(a);
+    }
+    cut_ = std::move(cut);
+    return *cut_;
+}
+
+const std::vector<IndexArray>& Suscap::stencils() const {
+    if (sten_) return *sten_;
+    const std::vector<IndexArray>& nb = surf().neighbors();
+    const auto& cut = cut_neighbors();
+    std::vector<IndexArray> out(nb.size());
+    for (size_t i = 0; i < nb.size(); ++i) {
+        const auto it = cut.find(static_cast<Index>(i));
+        std::vector<std::int64_t> keep;
+        for (Index m = 0; m < nb[i].size(); ++m) {
+            if (it == cut.end() || it->second.count(nb[i][m]) == 0) keep.push_back(nb[i][m]);
+        }
+        out[i] = Eigen::Map<const IndexArray>(keep.data(), static_cast<Index>(keep.size()));
+    }
+    sten_ = std::move(out);
+    return *sten_;
+}
+
+Points Suscap::surface_gradient(const VectorXd& phi) const {
+    const std::vector<IndexArray>& sten = stencils();
+    const PanelSet& s = surf();
+    const Index N = s.n();
+    Points vt = Points::Zero(N, 3);
+    for (Index i = 0; i < N; ++i) {
+        const IndexArray& j = sten[static_cast<size_t>(i)];
+        const Index k = j.size();
+        if (k < 2) continue;
+        const Vec3 ci = row3(s.centroid(), i), li = row3(s.lvec(), i), mi = row3(s.mvec(), i);
+        Eigen::MatrixXd A(k, 2);
+        VectorXd rhs(k);
+        for (Index m = 0; m < k; ++m) {
+            const Vec3 d = row3(s.centroid(), j[m]) - ci;
+            const double xi = dot3(d, li), eta = dot3(d, mi);
+            const double w = 1.0 / std::max(std::sqrt(xi * xi + eta * eta), 1e-12);
+            A(m, 0) = w * xi;
+            A(m, 1) = w * eta;
+            rhs[m] = w * (phi[j[m]] - phi[i]);
+        }
+        Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeThinU | Eigen::ComputeThinV);
+        svd.setThreshold(1e-06);
+        const Eigen::Vector2d g = svd.solve(rhs);
+        for (int d = 0; d < 3; ++d) vt(i, d) = g[0] * li[d] + g[1] * mi[d];
+    }
+    return vt;
+}
+
+Points Suscap::physical_velocity(const Points& V) const {
+    if (!R_) return V;
+    const Mat3& R = *R_;
+    const Vec3& u = u_comp_;
+    const double b2 = beta_ * beta_;
+    Points out(V.rows(), 3);
+    for (Index i = 0; i < V.rows(); ++i) {
+        const Vec3 va = row3(V, i) - u;
+        const Vec3 v(va[0] / b2, va[1] / beta_, va[2] / beta_);
+        const Vec3 w = v + u;
+        for (int j = 0; j < 3; ++j) out(i, j) = w[0] * R(0, j) + w[1] * R(1, j) + w[2] * R(2, j);
+    }
+    return out;
+}
+
+VectorXd Suscap::pressure(const Points& V) const {
+    const double U = fs_.speed, M = fs_.mach, g = fs_.gamma;
+    VectorXd cp(V.rows());
+    for (Index i = 0; i < V.rows(); ++i) {
+        const double q = std::sqrt(V(i, 0) * V(i, 0) + V(i, 1) * V(i, 1) + V(i, 2) * V(i, 2)) / U;
+        if (M <= 0.0) {
+            cp[i] = 1.0 - q * q;
+        } else {
+            double t = 1.0 + 0.5 * (g - 1.0) * (M * M) * (1.0 - q * q);
+            t = std::max(t, 1e-09);
+            cp[i] = 2.0 / (g * (M * M)) * (std::pow(t, g / (g - 1.0)) - 1.0);
+        }
+    }
+    return cp;
+}
+
+// ---------------------------------------------------------------- forces
+
+std::pair<Vec3, Vec3> Suscap::forces(const VectorXd& cp, const std::optional<std::vector<bool>>& mask) const {
+    const PanelSet& s = model_.surface;
+    Vec3 F = Vec3::Zero(), Mo = Vec3::Zero();
+    for (Index i = 0; i < s.n(); ++i) {
+        if (mask && !(*mask)[static_cast<size_t>(i)]) continue;
+        const Vec3 f = (cp[i] * s.area()[i]) * row3(s.normal(), i);
+        const Vec3 r = row3(s.centroid(), i) - model_.x_ref;
+        F += f;
+        Mo += Vec3(r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]);
+    }
+    const Vec3 cf = -F / model_.s_ref;
+    const Vec3 M = -Mo / model_.s_ref;
+    const Vec3 cm(M[0] / model_.b_ref, M[1] / model_.l_ref, M[2] / model_.b_ref);
+    return {cf, cm};
+}
+
+Vec3 Suscap::wind_axes(const Vec3& cf) const {
+    const double a = fs_.alpha * DEG, b = fs_.sideslip * DEG;
+    const double CD = cf[0] * std::cos(a) * std::cos(b) + cf[1] * std::sin(b) + cf[2] * std::sin(a) * std::cos(b);
+    const double CY = -cf[0] * std::cos(a) * std::sin(b) + cf[1] * std::cos(b) - cf[2] * std::sin(a) * std::sin(b);
+    const double CL = -cf[0] * std::sin(a) + cf[2] * std::cos(a);
+    return Vec3(CL, CD, CY);
+}
+
+// ---------------------------------------------------------------- field velocities
+
+Points Suscap::body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const {
+    const Index M = points.rows();
+    const Index N = surf().n();
+    Points v = Points::Zero(M, 3);
+    if (N == 0) return v;
+    const InfluenceRows rows(surf());
+    const Points& nrm = surf().normal();
+    for_row_blocks(M, ROW_BLOCK, workers(), [&](Index h0, Index h1) {
+        std::vector<double> buf(static_cast<size_t>(6 * N));
+        InfluenceRows::Out out;
+        for (int d = 0; d < 3; ++d) {
+            out.cg[d] = buf.data() + d * N;
+            out.bg[d] = buf.data() + (3 + d) * N;
+        }
+        for (Index h = h0; h < h1; ++h) {
+            rows.eval(row3(points, h), out);
+            for (int d = 0; d < 3; ++d) {
+                if (own_side) out.bg[d][h] = out.bg[d][h] - nrm(h, d);
+                double a = 0.0, b = 0.0;
+                for (Index k = 0; k < N; ++k) a += out.cg[d][k] * phi[k];
+                for (Index k = 0; k < N; ++k) b += out.bg[d][k] * un[k];
+                v(h, d) = 0.5 * (a + b);
+            }
+        }
+    });
+    return v;
+}
+
+Points Suscap::induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const {
+    return body_velocity(points, phi, un, false) + wake_induced_velocity(points, wakes(), phi, 1e-06, 256, workers());
+}
+
+Points Suscap::velocity_at(const Points& points, const std::optional<VectorXd>& phi) const {
+    const VectorXd& f = phi ? *phi : stored_phi();
+    Points P = points;
+    if (R_) {
+        const Mat3& R = *R_;
+        for (Index i = 0; i < P.rows(); ++i) {
+            const Vec3 p = row3(points, i);
+            for (int j = 0; j < 3; ++j) P(i, j) = p[0] * R(j, 0) + p[1] * R(j, 1) + p[2] * R(j, 2);
+            P(i, 0) = P(i, 0) * (1.0 / beta_);
+        }
+    }
+    const Vec3& u = u_comp_;
+    const Points& nrm = surf().normal();
+    VectorXd un(surf().n());
+    for (Index k = 0; k < surf().n(); ++k) un[k] = nrm(k, 0) * u[0] + nrm(k, 1) * u[1] + nrm(k, 2) * u[2];
+    Points v = induced_at(P, f, un);
+    if (!R_) {
+        for (Index i = 0; i < v.rows(); ++i) {
+            for (int d = 0; d < 3; ++d) v(i, d) = v(i, d) + u[d];
+        }
+        return v;
+    }
+    const Mat3& R = *R_;
+    const double b2 = beta_ * beta_;
+    Points out(v.rows(), 3);
+    for (Index i = 0; i < v.rows(); ++i) {
+        const Vec3 w(v(i, 0) / b2 + u[0], v(i, 1) / beta_ + u[1], v(i, 2) / beta_ + u[2]);
+        for (int j = 0; j < 3; ++j) out(i, j) = w[0] * R(0, j) + w[1] * R(1, j) + w[2] * R(2, j);
+    }
+    return out;
+}
+
+std::vector<VectorXd> Suscap::wake_strengths() const { return suscap::wake_strengths(wakes(), stored_phi()); }
+
+// ---------------------------------------------------------------- run
+
+std::optional<Result> Suscap::run(long wake_iterations, double relax, double max_slope) {
+    const double t0 = wall_seconds();
+    assemble_body();
+    const bool need_grad = velocity_method_ == "influence";
+    std::optional<Result> rec;
+    for (long it = 0; it <= wake_iterations; ++it) {
+        // The residual needs the wake's gradient whichever velocity method.
+        const WakeInfluence W = assemble_wake(true);
+        auto [phi, un] = solve_potential(W);
+        const Points V = surface_velocity(phi, un, W);
+        phi_ = phi;
+        const Points Vp = physical_velocity(V);
+        const VectorXd cp = pressure(Vp);
+        const auto [cf, cm] = forces(cp);
+        const Vec3 wind = wind_axes(cf);
+        const double resid = boundary_residual(phi, un, W, need_grad ? &V : nullptr);
+        OrderedMap<std::string, PatchForces> patches;
+        const PanelSet& body = model_.surface;
+        for (size_t pid = 0; pid < body.patch_names().size(); ++pid) {
+            std::vector<bool> mk(static_cast<size_t>(body.n()));
+            bool any = false;
+            for (Index i = 0; i < body.n(); ++i) {
+                mk[static_cast<size_t>(i)] = body.patch()[i] == static_cast<std::int64_t>(pid);
+                any = any || mk[static_cast<size_t>(i)];
+            }
+            if (!any) continue;
+            const auto [f, m] = forces(cp, mk);
+            patches.insert_or_assign(body.patch_names()[pid], PatchForces{f, m});
+        }
+        Result r;
+        r.phi = phi;
+        r.velocity = Vp;
+        r.cp = cp;
+        r.cf = cf;
+        r.cm = cm;
+        r.CL = wind[0];
+        r.CD = wind[1];
+        r.CY = wind[2];
+        r.bc_residual = resid;
+        r.patch_forces = std::move(patches);
+        r.wake_iter = static_cast<int>(it);
+        r.seconds = wall_seconds() - t0;
+        log("iter " + std::to_string(it) + ": CL=" + cformat("% .5f", r.CL) + " CD=" + cformat("% .5f", r.CD) +
+            " Cl=" + cformat("% .6f", r.cm[0]) + " |V.n|max=" + cformat("%.2e", resid));
+        rec = std::move(r);
+        if (it == wake_iterations || wakes().empty()) break;
+        const VectorXd phi_pass = phi, un_pass = un;
+        relax_wake(
+            wakes(), [&](const Points& p) { return induced_at(p, phi_pass, un_pass); }, u_comp_, relax, true,
+            max_slope);
+    }
+    result_ = rec;
+    return rec;
+}
+
+// ---------------------------------------------------------------- far wake
+
+double circulation_lift(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
+                        double speed, double beta) {
+    double tot = 0.0;
+    for (size_t w = 0; w < wakes.size(); ++w) {
+        const Wake& wk = wakes[w];
+        const VectorXd& g = strengths[w];
+        const Index L = wk.n_lines();
+        const Index S = wk.n_stations();
+        const Index strips = std::min<Index>(g.size(), L - 1);
+        double sum = 0.0;
+        for (Index s = 0; s < strips; ++s) sum += g[s] * (wk.lines(s + 1, S, 1) - wk.lines(s, S, 1));
+        tot += sum;
+    }
+    return 2.0 * tot / (s_ref * speed * beta);
+}
+
+double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
+                            double speed, double beta) {
+    if (wakes.empty()) throw InvalidValue("後流がないため Trefftz 面の誘導抵抗を計算できません");
+    struct Trace {
+        std::vector<Eigen::Vector2d> cs;
+        VectorXd G;
+        VectorXd g;
+    };
+    std::vector<Trace> traces;
+    std::vector<Eigen::Vector2d> allc;
+    std::vector<double> allG;
+    for (size_t w = 0; w < wakes.size(); ++w) {
+        const Wake& wk = wakes[w];
+        const Index L = wk.n_lines();
+        const Index S = wk.n_stations();
+        Trace t;
+        for (Index i = 0; i < L; ++i) t.cs.emplace_back(wk.lines(i, S, 1), wk.lines(i, S, 2));
+        t.g = strengths[w];
+        if (t.g.size() > std::max<Index>(L - 1, 0)) {
+            throw InvalidValue("後流 \"" + wk.name + "\" の帯の数がフィラメントの数に合いません");
+        }
+        t.G = VectorXd::Zero(L);
+        for (Index s = 0; s < t.g.size(); ++s) {
+            t.G[s] += t.g[s];
+            t.G[s + 1] -= t.g[s];
+        }
+        allc.insert(allc.end(), t.cs.begin(), t.cs.end());
+        for (Index i = 0; i < L; ++i) allG.push_back(t.G[i]);
+        traces.push_back(std::move(t));
+    }
+    double cdi = 0.0;
+    const double two_pi = 2.0 * M_PI;
+    for (const Trace& t : traces) {
+        double sum = 0.0;
+        for (Index s = 0; s < t.g.size(); ++s) {
+            const Eigen::Vector2d mid = 0.5 * (t.cs[static_cast<size_t>(s)] + t.cs[static_cast<size_t>(s + 1)]);
+            const Eigen::Vector2d seg = t.cs[static_cast<size_t>(s + 1)] - t.cs[static_cast<size_t>(s)];
+            const double len = std::sqrt(seg[0] * seg[0] + seg[1] * seg[1]);
+            const Eigen::Vector2d tan = seg / std::max(len, 1e-30);
+            const Eigen::Vector2d nrm(tan[1], -tan[0]);
+            double vy = 0.0, vz = 0.0;
+            for (size_t j = 0; j < allc.size(); ++j) {
+                const Eigen::Vector2d r = mid - allc[j];
+                double r2 = r[0] * r[0] + r[1] * r[1];
+                if (r2 < 1e-20) r2 = std::numeric_limits<double>::infinity();
+                vy += allG[j] * (-r[1]) / (two_pi * r2);
+                vz += allG[j] * r[0] / (two_pi * r2);
+            }
+            sum += t.g[s] * (vy * nrm[0] + vz * nrm[1]) * len;
+        }
+        cdi = cdi - sum;
+    }
+    return cdi / (s_ref * (speed * speed) * (beta * beta));
+}
+
+double Suscap::lift_from_circulation() const {
+    return circulation_lift(wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
+}
+
+double Suscap::induced_drag_trefftz() const {
+    return trefftz_induced_drag(wakes(), wake_strengths(), model_.s_ref, fs_.speed, beta_);
+}
+
+}  // namespace halvane::suscap

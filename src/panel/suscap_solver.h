@@ -1,0 +1,232 @@
+// The SUSCAP subsonic panel method: a Morino-type potential formulation with
+// constant-strength source and doublet quadrilateral panels, trailing wakes
+// of constant-strength doublet strips and the Prandtl-Glauert transformation.
+//
+// Use: build a Model (suscap_geometry.h) and a Freestream, construct one
+// Suscap solver from them, call run(); then, on the same solver,
+// lift_from_circulation(), induced_drag_trefftz() and velocity_at().
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/ordered_map.h"
+#include "panel/suscap_geometry.h"
+#include "panel/suscap_influence.h"
+#include "panel/suscap_wake.h"
+
+namespace halvane::suscap {
+
+// Degrees to radians.
+inline constexpr double DEG = M_PI / 180.0;
+
+// The onset flow: angles in degrees, speed in any consistent unit.
+struct Freestream {
+    double alpha = 0.0;     // angle of attack, degrees
+    double sideslip = 0.0;  // sideslip angle, degrees
+    double mach = 0.0;
+    double speed = 1.0;
+    double gamma = 1.4;     // ratio of specific heats
+
+    // speed · (cos a cos b, sin b, sin a cos b) in body axes.
+    Vec3 vector() const;
+    // "alpha=2.5deg, beta=0deg, M=0, U=1"
+    std::string str() const;
+};
+
+// Force and moment coefficients of one patch, body axes.
+struct PatchForces {
+    Vec3 cf = Vec3::Zero();
+    Vec3 cm = Vec3::Zero();
+};
+
+// The solution of one pass.
+struct Result {
+    VectorXd phi;       // perturbation potential per panel (computational space)
+    Points velocity;    // total velocity per panel on the real body, body axes
+    VectorXd cp;        // pressure coefficient per panel
+    Vec3 cf = Vec3::Zero();  // (CX, CY_b, CZ), body axes
+    Vec3 cm = Vec3::Zero();  // (Cl, Cm, Cn), body axes
+    double CL = 0.0;
+    double CD = 0.0;
+    double CY = 0.0;
+    // Largest |V·n|/U over the panels, V the velocity that the solved source
+    // and doublet strengths induce at the panel centroids.
+    double bc_residual = 0.0;
+    OrderedMap<std::string, PatchForces> patch_forces;
+    int wake_iter = 0;
+    double seconds = 0.0;
+
+    // The summary text (six lines, and a block of patch lines when there are
+    // patch forces). `patch_names` does not change it. Fails for an empty cp.
+    std::string report(const std::optional<std::vector<std::string>>& patch_names = std::nullopt) const;
+};
+
+// The system matrix of the potential solve is singular (or numerically so):
+// the model has no unique solution and no numbers are returned.
+class SingularSystem : public InvalidValue {
+public:
+    using InvalidValue::InvalidValue;
+};
+
+// The matrices of the model need more memory than the machine can give.
+class ModelTooLarge : public InvalidValue {
+public:
+    using InvalidValue::InvalidValue;
+};
+
+// Choices that do not change any number of the solution.
+struct SuscapOptions {
+    // Threads of the influence assembly and the factorisation; max_workers()
+    // when 0. Results are the same for every count.
+    int workers = 0;
+    // Memory the solver may use for its matrices, in bytes; by default what
+    // the system reports as available (MemAvailable).
+    std::optional<std::uint64_t> memory_limit_bytes;
+};
+
+// Solves A·x = rhs in place by LU factorisation with partial pivoting; A is
+// overwritten by its factors. Fails with SingularSystem when A is singular or
+// so ill-conditioned that the solution would be meaningless.
+VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int workers = 0);
+
+// Lift coefficient of the wake circulation, 2/(S·U·β)·Σ Δφ_s·dy_s over the
+// strips, dy from the filaments' last nodes; its sign follows the filament
+// order.
+double circulation_lift(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
+                        double speed, double beta);
+
+// Induced-drag coefficient in the Trefftz plane: the filaments' last nodes as
+// two-dimensional point vortices, −1/(S·U²·β²)·Σ Δφ_s (v_s·n_s) L_s over the
+// strips. Fails without wakes.
+double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
+                            double speed, double beta);
+
+class Suscap {
+public:
+    // Prepares the solution of `model` in `freestream`. With a Mach number at
+    // or below 0 the solver works on `model` itself (its wakes are oriented,
+    // and moved by wake relaxation); with 0 < M < 1 on a transformed copy.
+    // `velocity_method` "influence" takes surface velocities from velocity
+    // influence matrices; any other text from the surface gradient of the
+    // potential. `model` must outlive the solver.
+    Suscap(Model& model, const Freestream& freestream, std::string velocity_method = "gradient",
+           bool verbose = true, SuscapOptions options = {});
+    Suscap(const Suscap&) = delete;
+    Suscap& operator=(const Suscap&) = delete;
+
+    // The whole method: wake_iterations + 1 solves with wake relaxation in
+    // between (when the model has wakes). Returns the last pass's result, also
+    // kept as result(); nothing when wake_iterations is negative.
+    std::optional<Result> run(long wake_iterations = 0, double relax = 1.0, double max_slope = 0.6);
+
+    // Total velocity at points in body axes (physical values), for the stored
+    // potential or the one given.
+    Points velocity_at(const Points& points, const std::optional<VectorXd>& phi = std::nullopt) const;
+    // Strip strengths of every wake for the stored potential.
+    std::vector<VectorXd> wake_strengths() const;
+    // Lift coefficient from the wake circulation (Kutta-Joukowski); its sign
+    // follows the order of the filaments.
+    double lift_from_circulation() const;
+    // Induced-drag coefficient from the Trefftz plane; fails without wakes.
+    double induced_drag_trefftz() const;
+
+    // ---- state
+    const Model& model() const { return model_; }
+    const Freestream& freestream() const { return fs_; }
+    const std::string& velocity_method() const { return velocity_method_; }
+    bool verbose() const { return verbose_; }
+    // The computational model: the caller's model itself when not transformed.
+    Model& cmodel() { return *cmodel_; }
+    const Model& cmodel() const { return *cmodel_; }
+    double beta() const { return beta_; }
+    const std::optional<Mat3>& R() const { return R_; }
+    const Vec3& u_comp() const { return u_comp_; }
+    const PanelSet& surf() const { return cmodel_->surface; }
+    std::vector<Wake>& wakes() { return cmodel_->wakes; }
+    const std::vector<Wake>& wakes() const { return cmodel_->wakes; }
+    const std::optional<RowMatrix>& C() const { return C_; }
+    const std::optional<RowMatrix>& B() const { return B_; }
+    const std::optional<Grad3>& Cg() const { return Cg_; }
+    const std::optional<Grad3>& Bg() const { return Bg_; }
+    const std::optional<VectorXd>& phi() const { return phi_; }
+    const std::optional<Result>& result() const { return result_; }
+
+    // ---- the steps of run(), in calling order
+    // Memory the solver's matrices need (bytes), and the check against the
+    // limit; the check fails with ModelTooLarge.
+    std::uint64_t required_memory_bytes() const;
+    void check_memory() const;
+    // Body influence matrices C and B (and Cg, Bg for "influence"), once.
+    void assemble_body();
+    // Wake influence on the body centroids for the current wake shapes.
+    WakeInfluence assemble_wake(bool need_grad) const;
+    // (I − C − W)·φ = B·un: returns (φ, un).
+    std::pair<VectorXd, VectorXd> solve_potential(const WakeInfluence& W);
+    // Total surface velocity in the computational space.
+    Points surface_velocity(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W) const;
+    // max |V·n|/U with V induced at the centroids by the strengths φ, un and
+    // the wake (the normal-side limit); `V` is the surface velocity of the
+    // influence method, used as it is, or absent for the gradient method.
+    double boundary_residual(const VectorXd& phi, const VectorXd& un, const WakeInfluence& W,
+                             const Points* influence_velocity) const;
+
+    // Panels adjacent across a wake cut (trailing edges and the model's cut
+    // pairs), both ways.
+    const std::map<Index, std::set<Index>>& cut_neighbors() const;
+    // Neighbour list of every panel less its cut partners.
+    const std::vector<IndexArray>& stencils() const;
+    // Tangential gradient of φ by weighted least squares over each stencil.
+    Points surface_gradient(const VectorXd& phi) const;
+    // Computational velocities back on the real body, body axes.
+    Points physical_velocity(const Points& V) const;
+    // Pressure coefficients (incompressible or isentropic).
+    VectorXd pressure(const Points& V) const;
+    // Force and moment coefficients of the selected panels (all when absent).
+    std::pair<Vec3, Vec3> forces(const VectorXd& cp, const std::optional<std::vector<bool>>& mask = std::nullopt) const;
+    // (CL, CD, CY) from body-axis force coefficients.
+    Vec3 wind_axes(const Vec3& cf) const;
+    // Disturbance velocity of body and wakes at points of the computational
+    // space.
+    Points induced_at(const Points& points, const VectorXd& phi, const VectorXd& un) const;
+
+private:
+    // 0.5·(Σ cg·φ + Σ bg·un) of the body panels at the points; with
+    // `own_side` the points are the panel centroids and each panel's own
+    // source is taken on the flow side.
+    Points body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const;
+    void log(const std::string& msg) const;
+    int workers() const;
+    const VectorXd& stored_phi() const;
+
+    Model& model_;
+    Freestream fs_;
+    std::string velocity_method_;
+    bool verbose_;
+    SuscapOptions options_;
+    std::optional<Model> transformed_;
+    Model* cmodel_ = nullptr;
+    double beta_ = 1.0;
+    std::optional<Mat3> R_;
+    Vec3 u_comp_ = Vec3::Zero();
+
+    std::optional<RowMatrix> C_;
+    std::optional<RowMatrix> B_;
+    std::optional<Grad3> Cg_;
+    std::optional<Grad3> Bg_;
+    // The system matrix, filled and factorised in place on every pass.
+    Eigen::MatrixXd A_;
+
+    mutable std::optional<std::map<Index, std::set<Index>>> cut_;
+    mutable std::optional<std::vector<IndexArray>> sten_;
+    std::optional<VectorXd> phi_;
+    std::optional<Result> result_;
+};
+
+}  // namespace halvane::suscap

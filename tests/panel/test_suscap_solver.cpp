@@ -1,0 +1,517 @@
+// The panel-method solver: records, set-up, the dense solve and its failures,
+// surface velocities and pressures, forces, the run driver and the far wake,
+// checked on a sphere and a rectangular wing against classical results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/errors.h"
+#include "panel/suscap_shapes.h"
+#include "panel/suscap_solver.h"
+
+namespace halvane::suscap {
+namespace {
+
+Vec3 row(const Points& p, Index i) { return p.row(i).transpose(); }
+
+// ---------------------------------------------------------------- records
+
+TEST(Freestream, VectorAndText) {
+    const Freestream f;
+    EXPECT_EQ(f.vector(), Vec3(1, 0, 0));
+    EXPECT_EQ(f.str(), "alpha=0deg, beta=0deg, M=0, U=1");
+    Freestream g{2.5, 0.0, 0.00001, 1e7};
+    EXPECT_EQ(g.str(), "alpha=2.5deg, beta=0deg, M=1e-05, U=1e+07");
+    Freestream up{90.0, 0.0, 0.0, 3.0};
+    EXPECT_LT(std::abs(up.vector()[0]), 1e-15 * 3);
+    EXPECT_DOUBLE_EQ(up.vector()[2], 3.0);
+    Freestream side{37.0, 90.0, 0.0, 2.0};
+    EXPECT_TRUE(side.vector().isApprox(Vec3(0, 2, 0), 1e-15));
+    EXPECT_NEAR((Freestream{10, 5, 0, 4}.vector().norm()), 4.0, 1e-15);
+}
+
+TEST(Result, ReportLines) {
+    Result r;
+    r.cp = VectorXd::LinSpaced(3, -1.5, 0.75);
+    r.CL = 0.5;
+    r.CD = -0.25;
+    r.bc_residual = 0.000123;
+    r.seconds = 3.14159;
+    const std::string six = r.report();
+    EXPECT_EQ(std::count(six.begin(), six.end(), '\n'), 5);
+    EXPECT_EQ(six.substr(0, 40), "  CL =  0.500000   CD = -0.250000   CY =");
+    EXPECT_NE(six.find("  CX =  0.000000   CY_b= 0.000000   CZ =  0.000000"), std::string::npos);
+    EXPECT_NE(six.find("  Cp: min=-1.5000 max= 0.7500"), std::string::npos);
+    EXPECT_NE(six.find("max|V.n|/U = 1.230e-04"), std::string::npos);
+    EXPECT_NE(six.find("  wall time = 3.14 s"), std::string::npos);
+    r.patch_forces.insert_or_assign("wing", PatchForces{Vec3(0.01, 0, -0.2), Vec3(0.001, 0, 0)});
+    r.patch_forces.insert_or_assign("horizontal_tail_part", PatchForces{});
+    const std::string eight = r.report(std::vector<std::string>{"x"});
+    EXPECT_EQ(eight, r.report());
+    EXPECT_NE(eight.find("\n  --- 部位別 ---\n   wing             CX= 0.01000 CZ=-0.20000 Cl= 0.001000"),
+              std::string::npos);
+    EXPECT_NE(eight.find("   horizontal_tail_part CX="), std::string::npos);
+    Result empty;
+    EXPECT_THROW(empty.report(), InvalidValue);
+}
+
+// ---------------------------------------------------------------- dense solve
+
+TEST(DenseSolve, SolvesOrRefusesSingularSystems) {
+    Eigen::MatrixXd A(3, 3);
+    A << 4, 1, 0, 1, 3, 1, 0, 1, 2;
+    VectorXd x(3);
+    x << 1, -2, 0.5;
+    Eigen::MatrixXd work = A;
+    EXPECT_TRUE(solve_dense(work, A * x).isApprox(x, 1e-14));
+
+    Eigen::MatrixXd zero = Eigen::MatrixXd::Zero(3, 3);
+    EXPECT_THROW(solve_dense(zero, x), SingularSystem);
+    Eigen::MatrixXd rank2 = A;
+    rank2.row(2) = rank2.row(0) + 2 * rank2.row(1);
+    EXPECT_THROW(solve_dense(rank2, x), SingularSystem);
+    Eigen::MatrixXd nan = A;
+    nan(1, 1) = std::nan("");
+    EXPECT_THROW(solve_dense(nan, x), SingularSystem);
+
+    // Larger than the blocks of the factorisation, with pivoting needed: the
+    // same solution for any thread count, and accurate.
+    const Index n = 300;
+    Eigen::MatrixXd big = Eigen::MatrixXd::Random(n, n);
+    const VectorXd want = VectorXd::LinSpaced(n, -1.0, 2.0);
+    const VectorXd b = big * want;
+    Eigen::MatrixXd w1 = big, w5 = big;
+    const VectorXd x1 = solve_dense(w1, b, 1);
+    EXPECT_EQ(solve_dense(w5, b, 5), x1);
+    EXPECT_LT((x1 - want).cwiseAbs().maxCoeff(), 1e-9);
+    Eigen::MatrixXd near = big;
+    near.col(7) = near.col(3) * 2.0;
+    EXPECT_THROW(solve_dense(near, b), SingularSystem);
+}
+
+// ---------------------------------------------------------------- set-up
+
+Model sphere_model(int nt) { return Model(testing::sphere(nt, 2 * nt)); }
+
+testing::WingMesh wing_mesh() { return testing::rectangular_wing(6.0, 8, 8); }
+
+Model wing_model(const testing::WingMesh& w) {
+    return Model(w.surface, {w.wake}, 6.0, 1.0, 6.0, Vec3(0.25, 0, 0), "wing");
+}
+
+TEST(Suscap, SetUpWithoutAndWithTransformation) {
+    const auto mesh = wing_mesh();
+    Model m = wing_model(mesh);
+    m.wakes[0].sign = -VectorXd::Ones(m.wakes[0].n_strips());
+    ::testing::internal::CaptureStdout();
+    Suscap plain(m, Freestream{4.0, 0.0, 0.0, 2.0});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "[suscap] panels : body " + std::to_string(m.n_panels()) + ",  wake " +
+                  std::to_string(m.n_wake_panels()) + ",  beta=1.0000\n");
+    EXPECT_EQ(&plain.cmodel(), &m);
+    EXPECT_EQ(plain.beta(), 1.0);
+    EXPECT_FALSE(plain.R());
+    EXPECT_EQ(plain.u_comp(), Freestream({4.0, 0.0, 0.0, 2.0}).vector());
+    EXPECT_EQ(m.wakes[0].sign, VectorXd::Ones(m.wakes[0].n_strips()));  // the caller's wake was oriented
+
+    ::testing::internal::CaptureStdout();
+    Suscap pg(m, Freestream{5.0, 0.0, 0.5, 3.0}, "gradient", true);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(",  beta=0.8660\n"), std::string::npos);
+    EXPECT_NE(&pg.cmodel(), &m);
+    EXPECT_EQ(pg.u_comp(), Vec3(3.0, 0.0, 0.0));
+    EXPECT_EQ(pg.cmodel().name, "wing_PG");
+
+    try {
+        Suscap sonic(m, Freestream{0, 0, 1.0, 1.0});
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "Prandtl-Glauert 変換は M_inf < 1 でのみ有効");
+    }
+    ::testing::internal::CaptureStdout();
+    Suscap quiet(m, Freestream{}, "Influence", false);
+    quiet.assemble_body();
+    quiet.run();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(quiet.Cg() || quiet.Bg());  // only the exact text "influence" selects it
+}
+
+TEST(Suscap, InfluenceMethodOwnPanelCorrection) {
+    Model m = sphere_model(4);
+    Suscap s(m, Freestream{}, "influence", false);
+    s.assemble_body();
+    ASSERT_TRUE(s.Cg() && s.Bg());
+    for (Index h = 0; h < m.n_panels(); ++h) {
+        const Vec3 bg((*s.Bg())[0](h, h), (*s.Bg())[1](h, h), (*s.Bg())[2](h, h));
+        EXPECT_NEAR(bg.dot(row(m.surface.normal(), h)), -1.0, 1e-12);
+    }
+    const RowMatrix* before = &*s.C();
+    s.assemble_body();
+    EXPECT_EQ(&*s.C(), before);
+}
+
+// ---------------------------------------------------------------- sphere
+
+// Exact flow about a sphere of radius 1 in a uniform stream U along +x:
+// perturbation potential φ = U x/(2 r³), surface Cp = 1 − 9/4 sin²ψ.
+struct SphereErrors {
+    double phi, cp, residual;
+};
+
+SphereErrors sphere_errors(int nt, const std::string& method) {
+    Model m = sphere_model(nt);
+    Suscap s(m, Freestream{0, 0, 0, 1.0}, method, false);
+    const Result r = *s.run();
+    SphereErrors e{0, 0, r.bc_residual};
+    for (Index i = 0; i < m.n_panels(); ++i) {
+        const Vec3 c = row(m.surface.centroid(), i);
+        const Vec3 d = c.normalized();
+        e.phi = std::max(e.phi, std::abs(r.phi[i] - d[0] / 2.0));
+        const double sin2 = 1.0 - d[0] * d[0];
+        e.cp = std::max(e.cp, std::abs(r.cp[i] - (1.0 - 2.25 * sin2)));
+    }
+    return e;
+}
+
+TEST(Sphere, PotentialAndPressureConvergeToTheExactFlow) {
+    SphereErrors last{1e9, 1e9, 1e9};
+    for (int nt : {6, 10, 16}) {
+        const SphereErrors e = sphere_errors(nt, "gradient");
+        EXPECT_LT(e.phi, 0.75 * last.phi) << nt;
+        EXPECT_LT(e.cp, 0.75 * last.cp) << nt;
+        last = e;
+    }
+    EXPECT_LT(last.phi, 0.01);
+    EXPECT_LT(last.cp, 0.1);
+
+    // The velocity-influence method converges too (to the same potential).
+    const SphereErrors coarse = sphere_errors(6, "influence"), fine = sphere_errors(12, "influence");
+    EXPECT_LT(fine.cp, 0.75 * coarse.cp);
+    EXPECT_LT(fine.cp, 0.15);
+}
+
+TEST(Sphere, FieldVelocitiesAndSymmetry) {
+    Model m = sphere_model(12);
+    Suscap s(m, Freestream{0, 0, 0, 2.0}, "gradient", false);
+    EXPECT_THROW(s.velocity_at(Points::Zero(1, 3)), Error);  // nothing solved yet
+    const Result r = *s.run();
+    // Exact: V = U(1 + (1 − 3x²/r²)/(2r³), −3xy/(2r⁵), −3xz/(2r⁵)).
+    Points p(4, 3);
+    p << 2.0, 0.0, 0.0, 0.0, 2.5, 0.0, 1.2, 1.3, -0.4, -3.0, 0.5, 1.0;
+    const Points v = s.velocity_at(p);
+    for (Index i = 0; i < p.rows(); ++i) {
+        const Vec3 x = row(p, i);
+        const double rr = x.norm(), r3 = rr * rr * rr, r5 = r3 * rr * rr;
+        const Vec3 exact = 2.0 * Vec3(1 + (1 - 3 * x[0] * x[0] / (rr * rr)) / (2 * r3), -3 * x[0] * x[1] / (2 * r5),
+                                      -3 * x[0] * x[2] / (2 * r5));
+        EXPECT_LT((row(v, i) - exact).norm(), 0.01 * 2.0) << i;
+    }
+    // Drag and lift of a closed body in potential flow vanish.
+    EXPECT_LT(r.cf.norm(), 0.02);
+    EXPECT_NEAR(r.cp.maxCoeff(), 1.0, 0.1);
+    EXPECT_EQ(r.patch_forces.size(), 1u);
+    EXPECT_EQ(r.patch_forces.begin()->first, "body");
+}
+
+// The reported residual evaluates the boundary condition from the solved
+// strengths (the normal velocity they induce at the centroids): small for the
+// solution, several times larger for potentials that are not the solution.
+TEST(Sphere, ResidualShowsAFailedSolution) {
+    Model m = sphere_model(8);
+    Suscap s(m, Freestream{0, 0, 0, 1.0}, "gradient", false);
+    const Result r = *s.run();
+    EXPECT_GT(r.bc_residual, 0.0);
+    EXPECT_LT(r.bc_residual, 0.15);
+    const WakeInfluence W = s.assemble_wake(true);
+    const auto [phi, un] = s.solve_potential(W);
+    EXPECT_DOUBLE_EQ(s.boundary_residual(phi, un, W, nullptr), r.bc_residual);
+    EXPECT_GT(s.boundary_residual(VectorXd::Zero(phi.size()), un, W, nullptr), 3 * r.bc_residual);
+    EXPECT_GT(s.boundary_residual(-phi, un, W, nullptr), 4 * r.bc_residual);
+    // The velocity-influence method reports the same quantity.
+    Model m2 = sphere_model(8);
+    Suscap t(m2, Freestream{0, 0, 0, 1.0}, "influence", false);
+    EXPECT_NEAR(t.run()->bc_residual, r.bc_residual, 1e-12);
+}
+
+TEST(Suscap, SingularSystemIsRefused) {
+    Model m = sphere_model(4);
+    Suscap s(m, Freestream{}, "gradient", false);
+    s.assemble_body();
+    // A "wake" whose influence cancels the whole system matrix.
+    WakeInfluence W;
+    W.n_body = m.n_panels();
+    for (Index k = 0; k < m.n_panels(); ++k) W.columns.push_back(k);
+    W.W = RowMatrix::Identity(m.n_panels(), m.n_panels()) - *s.C();
+    EXPECT_THROW(s.solve_potential(W), SingularSystem);
+    EXPECT_FALSE(s.phi());
+}
+
+TEST(Suscap, RefusesAModelTooLargeForTheMemory) {
+    Model m = sphere_model(6);
+    SuscapOptions small;
+    small.memory_limit_bytes = 100'000;
+    Suscap s(m, Freestream{}, "gradient", false, small);
+    const std::uint64_t n = static_cast<std::uint64_t>(m.n_panels());
+    EXPECT_GE(s.required_memory_bytes(), 3 * 8 * n * n);
+    try {
+        s.run();
+        FAIL();
+    } catch (const ModelTooLarge& e) {
+        EXPECT_NE(std::string(e.what()).find("パネル数 72 "), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(s.C());
+    SuscapOptions roomy;
+    roomy.memory_limit_bytes = 1'000'000'000;
+    Suscap ok(m, Freestream{}, "influence", false, roomy);
+    EXPECT_GE(ok.required_memory_bytes(), 9 * 8 * n * n);
+    EXPECT_NO_THROW(ok.run());
+}
+
+TEST(Suscap, SameResultsWhateverTheThreadCount) {
+    const auto mesh = testing::rectangular_wing(4.0, 5, 4);
+    std::vector<Result> results;
+    for (int workers : {1, 3, 8}) {
+        Model m = wing_model(mesh);
+        SuscapOptions o;
+        o.workers = workers;
+        Suscap s(m, Freestream{5.0, 2.0, 0.0, 1.0}, "gradient", false, o);
+        results.push_back(*s.run(1, 0.5, 0.5));
+    }
+    for (size_t i = 1; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].phi, results[0].phi);
+        EXPECT_EQ(results[i].cp, results[0].cp);
+        EXPECT_EQ(results[i].CL, results[0].CL);
+        EXPECT_EQ(results[i].bc_residual, results[0].bc_residual);
+    }
+}
+
+// ---------------------------------------------------------------- surface steps
+
+TEST(SurfaceSteps, GradientStencilsAndCuts) {
+    // A flat 4 × 4 sheet: a linear potential 2ξ + 3η is reproduced exactly.
+    const int n = 4;
+    Points nodes((n + 1) * (n + 1), 3);
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= n; ++j) nodes.row(i * (n + 1) + j) << j * 0.5, i * 0.7, 0.0;
+    }
+    Quads q(n * n, 4);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int a = i * (n + 1) + j;
+            q.row(i * n + j) << a, a + 1, a + n + 2, a + n + 1;
+        }
+    }
+    Model m(PanelSet(nodes, q));
+    m.cut_pairs = {{5, 6}, {6, 5}};
+    Suscap s(m, Freestream{}, "gradient", false);
+    VectorXd phi(n * n);
+    for (Index i = 0; i < n * n; ++i) phi[i] = 2 * m.surface.centroid()(i, 0) + 3 * m.surface.centroid()(i, 1);
+    const Points vt = s.surface_gradient(phi);
+    for (Index i = 0; i < n * n; ++i) EXPECT_TRUE(row(vt, i).isApprox(Vec3(2, 3, 0), 1e-12)) << i;
+    EXPECT_EQ(s.cut_neighbors().at(5), std::set<Index>{6});
+    EXPECT_EQ(s.cut_neighbors().at(6), std::set<Index>{5});
+    for (std::int64_t j : std::vector<std::int64_t>(s.stencils()[5].data(), s.stencils()[5].data() + s.stencils()[5].size())) {
+        EXPECT_NE(j, 6);
+    }
+    EXPECT_EQ(s.stencils()[0].size(), m.surface.neighbors()[0].size());
+
+    // A panel with fewer than two stencil members keeps only the tangential
+    // free stream.
+    Points two(6, 3);
+    two << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 5, 5, 0, 6, 5, 0;
+    Quads q2(2, 4);
+    q2 << 0, 1, 2, 3, 4, 5, 5, 4;
+    Model lone(PanelSet(two, q2));
+    Suscap t(lone, Freestream{}, "gradient", false);
+    EXPECT_EQ(t.surface_gradient(VectorXd::Ones(2)), Points::Zero(2, 3));
+}
+
+TEST(SurfaceSteps, PhysicalVelocityAndPressure) {
+    Model m = sphere_model(4);
+    Suscap inc(m, Freestream{0, 0, 0, 1.0}, "gradient", false);
+    Points V(3, 3);
+    V << 0, 0, 0, 1, 0, 0, 0.6, 0.8, 0;
+    EXPECT_EQ(inc.physical_velocity(V), V);
+    const VectorXd cp = inc.pressure(V);
+    EXPECT_EQ(cp[0], 1.0);
+    EXPECT_EQ(cp[1], 0.0);
+    EXPECT_NEAR(cp[2], 0.0, 1e-15);
+
+    Suscap m6(m, Freestream{0, 0, 0.6, 1.0}, "gradient", false);
+    Points c(1, 3);
+    c << 1.1, 0.1, 0.1;
+    EXPECT_TRUE(row(m6.physical_velocity(c), 0).isApprox(Vec3(1.15625, 0.125, 0.125), 1e-14));
+
+    Suscap m5(m, Freestream{0, 0, 0.5, 1.0}, "gradient", false);
+    Points q(3, 3);
+    q << 0, 0, 0, 1, 0, 0, 4.6, 0, 0;
+    const VectorXd cpc = m5.pressure(q);
+    EXPECT_NEAR(cpc[0], 1.06407, 5e-6);  // isentropic stagnation pressure at M = 0.5
+    EXPECT_NEAR(cpc[1], 0.0, 1e-15);
+    EXPECT_NEAR(cpc[2], -2.0 / (1.4 * 0.25), 1e-6);  // vacuum floor
+}
+
+TEST(Forces, BodyAndWindAxes) {
+    Points nodes(4, 3);
+    nodes << 0.5, -0.5, 0, 1.5, -0.5, 0, 1.5, 0.5, 0, 0.5, 0.5, 0;
+    Quads q(1, 4);
+    q << 0, 1, 2, 3;
+    Model m(PanelSet(nodes, q));
+    Suscap s(m, Freestream{}, "gradient", false);
+    const auto [cf, cm] = s.forces(VectorXd::Constant(1, -1.0));
+    EXPECT_TRUE(cf.isApprox(Vec3(0, 0, 1)));
+    EXPECT_TRUE(cm.isApprox(Vec3(0, -1, 0)));  // suction behind the reference point: nose down
+    EXPECT_EQ(s.forces(VectorXd::Constant(1, -1.0), std::vector<bool>{false}).first, Vec3::Zero());
+    EXPECT_EQ(s.forces(VectorXd::Constant(1, -1.0), std::vector<bool>{true}).first, cf);
+    EXPECT_EQ(s.wind_axes(Vec3(0.1, 0.2, 0.3)), Vec3(0.3, 0.1, 0.2));
+
+    Model closed = sphere_model(6);
+    Suscap c(closed, Freestream{10, 0, 0, 1}, "gradient", false);
+    EXPECT_LT(c.forces(VectorXd::Constant(closed.n_panels(), 0.7)).first.norm(), 1e-14);
+    const Vec3 w = c.wind_axes(Vec3(0, 0, 1));
+    EXPECT_NEAR(w[0], std::cos(10 * M_PI / 180), 1e-15);
+    EXPECT_NEAR(w[1], std::sin(10 * M_PI / 180), 1e-15);
+    EXPECT_EQ(w[2], 0.0);
+    Suscap side(closed, Freestream{0, 90, 0, 1}, "gradient", false);
+    const Vec3 sw = side.wind_axes(Vec3(0.1, 0.2, 0.3));
+    EXPECT_NEAR(sw[1], 0.2, 1e-15);
+    EXPECT_NEAR(sw[2], -0.1, 1e-15);
+}
+
+// ---------------------------------------------------------------- far wake
+
+TEST(FarWake, CirculationLiftAndTrefftzDragOfOneStrip) {
+    // One strip of strength 1 between filament ends at (y, z) = (±1, 0): a
+    // vortex pair; CL = 4/(S U β), CDi = 2/(π S U² β²).
+    Lines lines(2, 2);
+    lines.set_node(0, 0, Vec3(0, -1, 0));
+    lines.set_node(0, 1, Vec3(5, -1, 0));
+    lines.set_node(1, 0, Vec3(0, 1, 0));
+    lines.set_node(1, 1, Vec3(5, 1, 0));
+    IndexArray one(1);
+    one << 0;
+    const std::vector<Wake> w = {Wake(lines, one, one)};
+    const std::vector<VectorXd> g = {VectorXd::Ones(1)};
+    EXPECT_DOUBLE_EQ(circulation_lift(w, g, 2.0, 3.0, 0.8), 4.0 / (2.0 * 3.0 * 0.8));
+    EXPECT_NEAR(trefftz_induced_drag(w, g, 2.0, 3.0, 0.8), 2.0 / (M_PI * 2.0 * 9.0 * 0.64), 1e-15);
+    // Reversed filament order: the lift changes sign, the drag does not.
+    Lines rev(2, 2);
+    for (int j = 0; j < 2; ++j) {
+        rev.set_node(0, j, lines.node(1, j));
+        rev.set_node(1, j, lines.node(0, j));
+    }
+    const std::vector<Wake> wr = {Wake(rev, one, one)};
+    EXPECT_DOUBLE_EQ(circulation_lift(wr, g, 2.0, 3.0, 0.8), -4.0 / (2.0 * 3.0 * 0.8));
+    EXPECT_NEAR(trefftz_induced_drag(wr, g, 2.0, 3.0, 0.8), 2.0 / (M_PI * 2.0 * 9.0 * 0.64), 1e-15);
+    EXPECT_THROW(trefftz_induced_drag({}, {}, 1, 1, 1), InvalidValue);
+    EXPECT_EQ(circulation_lift({}, {}, 1, 1, 1), 0.0);
+}
+
+// A rectangular wing of aspect ratio 6 with a 12 % symmetric section at 4°.
+// Its lift slope must lie between the lifting-surface value of the thin wing
+// (Helmbold, 2πA/(2 + √(A² + 4)) = 4.53 per radian) less 5 % for the coarse
+// panelling, and the elliptic lifting-line value with the two-dimensional
+// thickness gain of potential flow, 2π(1 + 0.77t)·A/(A + 2) = 5.09. Its span
+// efficiency must lie between 0.85 and the elliptic optimum 1 (lifting-line
+// theory gives about 0.95 for this planform); the Trefftz sum over a few
+// point vortices has a discretisation bias of its own, so the efficiency is
+// taken relative to an elliptic loading on the same wake trace, whose exact
+// efficiency is 1. Circulation and pressure lift agree.
+TEST(Wing, LiftSlopeSpanEfficiencyAndCirculation) {
+    const auto mesh = testing::rectangular_wing(6.0, 16, 16);
+    Model m = wing_model(mesh);
+    const double alpha = 4.0, A = 6.0;
+    Suscap s(m, Freestream{alpha, 0, 0, 1.0}, "gradient", false);
+    const Result r = *s.run();
+    const double cl_circ = s.lift_from_circulation();
+    const double cdi = s.induced_drag_trefftz();
+    const double slope = r.CL / (alpha * M_PI / 180.0);
+    const double helmbold = 2 * M_PI * A / (2 + std::sqrt(A * A + 4));
+    const double upper = 2 * M_PI * (1 + 0.77 * 0.12) * A / (A + 2);
+    EXPECT_GT(slope, 0.95 * helmbold);
+    EXPECT_LT(slope, upper);
+    EXPECT_GT(cl_circ / (alpha * M_PI / 180.0), 0.95 * helmbold);
+    EXPECT_NEAR(cl_circ, r.CL, 0.05 * r.CL);
+
+    const Wake& w = m.wakes[0];
+    const Index S = w.n_stations();
+    VectorXd elliptic(w.n_strips());
+    for (Index i = 0; i < w.n_strips(); ++i) {
+        const double y = 0.5 * (w.lines(i, S, 1) + w.lines(i + 1, S, 1));
+        elliptic[i] = std::sqrt(1.0 - std::pow(2.0 * y / 6.0, 2));
+    }
+    const double cl_e = circulation_lift({w}, {elliptic}, 6.0, 1.0, 1.0);
+    const double e_discrete = cl_e * cl_e / (M_PI * A * trefftz_induced_drag({w}, {elliptic}, 6.0, 1.0, 1.0));
+    const double e = cl_circ * cl_circ / (M_PI * A * cdi) / e_discrete;
+    EXPECT_GT(e, 0.85);
+    EXPECT_LT(e, 1.0);
+    EXPECT_LT(std::abs(r.cm[0]), 1e-3);  // symmetric wing: no rolling moment
+    // The centre of pressure of a symmetric section lies near the quarter
+    // chord: the moment about the leading edge is about −CL/4.
+    Model at_le(mesh.surface, {}, 6.0, 1.0, 6.0, Vec3::Zero());
+    const auto [cf_le, cm_le] = Suscap(at_le, Freestream{alpha, 0, 0, 1.0}, "gradient", false).forces(r.cp);
+    const double x_cp = -cm_le[1] / cf_le[2];
+    EXPECT_GT(x_cp, 0.2);
+    EXPECT_LT(x_cp, 0.3);
+    EXPECT_TRUE(std::isfinite(r.bc_residual));
+}
+
+TEST(Wing, RunDriverPassesAndRelaxedWake) {
+    const auto mesh = testing::rectangular_wing(4.0, 5, 4);
+    Model m = wing_model(mesh);
+    const Lines straight = m.wakes[0].lines;
+    Suscap s(m, Freestream{6.0, 0, 0, 1.0}, "gradient", true);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(s.run(-1).has_value());
+    EXPECT_TRUE(s.C().has_value());
+    EXPECT_FALSE(s.result().has_value());
+    const Result r = *s.run(2, 1.0, 0.5);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[suscap] iter 0: CL="), std::string::npos);
+    EXPECT_NE(log.find("[suscap] iter 2: CL="), std::string::npos);
+    EXPECT_EQ(log.find("iter 3"), std::string::npos);
+    // The body matrices are assembled once, by the first run.
+    EXPECT_EQ(log.find("influence coefficients"), log.rfind("influence coefficients"));
+    EXPECT_EQ(r.wake_iter, 2);
+    EXPECT_EQ(s.result()->CL, r.CL);
+    // The caller's wake (no transformation) now follows the flow: x and the
+    // trailing edge fixed, the far end risen with the stream (6° in body
+    // axes) but held below the stream's line by the downwash.
+    const Wake& w = m.wakes[0];
+    const Index S = w.n_stations();
+    EXPECT_EQ(w.lines(2, 0, 2), straight(2, 0, 2));
+    EXPECT_EQ(w.lines(2, S, 0), straight(2, S, 0));
+    const double rise = (w.lines(2, S, 0) - 1.0) * std::tan(6.0 * M_PI / 180.0);
+    EXPECT_GT(w.lines(2, S, 2), 0.3 * rise);
+    EXPECT_LT(w.lines(2, S, 2), rise);
+    EXPECT_GT(s.lift_from_circulation(), 0.0);
+
+    Model bare(mesh.surface);
+    Suscap b(bare, Freestream{6.0, 0, 0, 1.0}, "gradient", false);
+    EXPECT_EQ(b.run(3)->wake_iter, 0);
+    EXPECT_THROW(b.induced_drag_trefftz(), InvalidValue);
+    EXPECT_EQ(b.lift_from_circulation(), 0.0);
+}
+
+// Compressibility by the Prandtl-Glauert transformation: the lift of a finite
+// wing grows as in the classical compressible lifting-surface estimate,
+// CLα = 2πA/(2 + √(A²β² + 4)), by 1.10 for A = 6 at M = 0.5; the caller's
+// wake is left as it was.
+TEST(Wing, PrandtlGlauertLiftGain) {
+    const auto mesh = wing_mesh();
+    Model m0 = wing_model(mesh), m5 = wing_model(mesh);
+    Suscap inc(m0, Freestream{4.0, 0, 0, 1.0}, "gradient", false);
+    Suscap com(m5, Freestream{4.0, 0, 0.5, 1.0}, "gradient", false);
+    inc.run();
+    com.run(1);
+    const double A = 6.0, beta = std::sqrt(0.75);
+    const double expected = (2 + std::sqrt(A * A + 4)) / (2 + std::sqrt(A * A * beta * beta + 4));
+    EXPECT_NEAR(com.lift_from_circulation() / inc.lift_from_circulation(), expected, 0.03);
+    EXPECT_EQ(m5.wakes[0].lines, mesh.wake.lines);
+    // Field velocities come back in body axes: far upstream the free stream.
+    Points far(1, 3);
+    far << -200.0, 0.0, 0.0;
+    EXPECT_TRUE(com.velocity_at(far).row(0).isApprox(Freestream{4.0, 0, 0.5, 1.0}.vector().transpose(), 1e-3));
+}
+
+}  // namespace
+}  // namespace halvane::suscap
