@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "airfoil/database.h"
-#include "../tests/airfoil/naca_coordinates.h"
+#include "airfoil/naca_coordinates.h"
 #include "common/number_text.h"
 
 using namespace halvane;

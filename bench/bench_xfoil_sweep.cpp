@@ -13,7 +13,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../tests/airfoil/naca_coordinates.h"
+#include "airfoil/naca_coordinates.h"
 #include "airfoil/xfoil_display.h"
 #include "airfoil/xfoil_session.h"
 
