@@ -203,4 +203,12 @@ Json try_parse_json(std::string_view text) {
     return value;
 }
 
+bool json_truthy(const Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    return !v.empty();
+}
+
 }  // namespace halvane

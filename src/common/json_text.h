@@ -37,4 +37,8 @@ Json parse_json(std::string_view text);
 // throwing.
 Json try_parse_json(std::string_view text);
 
+// The truth value of a setting as a dynamic language reads it: false, null,
+// 0, "" and empty lists and objects are false; everything else is true.
+bool json_truthy(const Json& value);
+
 }  // namespace halvane
