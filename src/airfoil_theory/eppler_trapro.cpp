@@ -31,6 +31,11 @@ constexpr double kExpLimit = 709.78;
     throw InverseDesignError("設計された輪郭が退化しています (前縁の位置を決められません)");
 }
 
+[[noreturn]] void no_recovery_solution() {
+    throw InverseDesignError(
+        "TRA2 の omega', omega から回復関数の K, mu が求まりません (Newton 反復が収束しません)");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,14 +107,16 @@ double recovery_exponent(double RS, int max_steps) {
     for (int step = 0;; ++step) {
         if (step >= max_steps || !std::isfinite(U) || U == 0.0 ||
             1.0 / U > kExpLimit) {
-            throw InverseDesignError(
-                "TRA2 の omega', omega から回復関数の K, mu が求まりません (Newton 反復が収束しません)");
+            no_recovery_solution();
         }
         const double EHRU = std::exp(1.0 / U);
         const double FUV = FU;
         FU = U * (EHRU - 1.0) - 1.0 - RS;
         U = U - FU / (EHRU * (1.0 - 1.0 / U) - 1.0);
         if (!(std::fabs(FU) > 0.01 || std::fabs(FU) < std::fabs(FUV) - 5e-10)) break;
+    }
+    if (!std::isfinite(U) || std::isnan(FU)) {
+        no_recovery_solution();
     }
     return U;
 }
