@@ -22,43 +22,43 @@ void request_division(State& st, double count) {
     st.ANI(1) = count;
 }
 
+// Entry and division of the circle.
+void divide(Work& w) {
+    entry(w);
+    divide_circle(w);
+}
+
 // ---------------------------------------------------------------------------
 // Division of the circle
 
-TEST(CircleDivision, SixtyDivisions) {
-    State st;
-    request_division(st, 60.0);
-    Work w(st);
-    entry(w);
-    divide_circle(w);
-    EXPECT_EQ(w.IB, 15);
-    EXPECT_EQ(w.MQ, 30);
-    EXPECT_EQ(w.NKR, 60);
-    EXPECT_EQ(w.ABSZ, 60.0);
-    EXPECT_EQ(w.ABGR, 6.0);
-    EXPECT_EQ(w.HABGR, 3.0);
-    EXPECT_EQ(st.NQ, 61);
-    EXPECT_EQ(w.NQ, 61);
-    ASSERT_EQ(st.FKERN.last(), 15);
-    // (ABGR/pi) cot of 87, 45 and 3 degrees
-    EXPECT_NEAR(st.FKERN(1), 0.1000915, 1e-7);
-    EXPECT_NEAR(st.FKERN(8), 1.909859, 1e-6);
-    EXPECT_NEAR(st.FKERN(15), 36.44229, 1e-5);
-    EXPECT_EQ(st._trapro_ABSZ, 60.0);
-}
-
-TEST(CircleDivision, SmallestDivision) {
-    State st;
-    request_division(st, 3.6);
-    Work w(st);
-    entry(w);
-    divide_circle(w);
-    EXPECT_EQ(w.IB, 1);
-    EXPECT_EQ(w.NKR, 4);
-    EXPECT_EQ(w.ABGR, 90.0);
-    EXPECT_EQ(w.HABGR, 45.0);
-    EXPECT_NEAR(st.FKERN(1), 28.64789, 1e-5);
-    EXPECT_EQ(st.NQ, 5);
+TEST(CircleDivision, SixtyAndTheSmallestDivision) {
+    struct Case {
+        double count;
+        int IB, NKR;
+        double ABGR, HABGR, fkern1;
+    };
+    // FKERN(M) = (ABGR/pi) cot((MQ + 1 - 2M) HABGR): cot 87 degrees, cot 45 degrees
+    for (const Case& c : {Case{60.0, 15, 60, 6.0, 3.0, 0.1000915}, Case{3.6, 1, 4, 90.0, 45.0, 28.64789}}) {
+        State st;
+        request_division(st, c.count);
+        Work w(st);
+        divide(w);
+        EXPECT_EQ(w.IB, c.IB);
+        EXPECT_EQ(w.MQ, 2 * c.IB);
+        EXPECT_EQ(w.NKR, c.NKR);
+        EXPECT_EQ(w.ABSZ, c.NKR);
+        EXPECT_EQ(w.ABGR, c.ABGR);
+        EXPECT_EQ(w.HABGR, c.HABGR);
+        EXPECT_EQ(st.NQ, c.NKR + 1);
+        EXPECT_EQ(w.NQ, c.NKR + 1);
+        ASSERT_EQ(st.FKERN.last(), c.IB);
+        EXPECT_NEAR(st.FKERN(1), c.fkern1, 5e-7 * c.fkern1);
+        EXPECT_EQ(st._trapro_ABSZ, c.NKR);
+        if (c.IB == 15) {
+            EXPECT_NEAR(st.FKERN(8), 1.909859, 1e-6);  // 45 degrees
+            EXPECT_NEAR(st.FKERN(15), 36.44229, 1e-5);  // 3 degrees
+        }
+    }
 }
 
 TEST(CircleDivision, CountsNearAMultipleOfFour) {
@@ -66,8 +66,7 @@ TEST(CircleDivision, CountsNearAMultipleOfFour) {
         State st;
         request_division(st, count);
         Work w(st);
-        entry(w);
-        divide_circle(w);
+        divide(w);
         EXPECT_EQ(w.IB, quarter) << count;
     }
 }
@@ -77,22 +76,19 @@ TEST(CircleDivision, StoredDivisionIsReusedWithinATenth) {
     request_division(st, 62.0);
     {
         Work w(st);
-        entry(w);
-        divide_circle(w);
+        divide(w);
     }
     // Mark the stored weights: a new division replaces them, a reused one keeps them.
     st.FKERN(1) = 999.0;
     {
         Work w(st);
-        entry(w);
-        divide_circle(w);  // 62 is not within 0.1 of the stored 60: computed again
+        divide(w);  // 62 is not within 0.1 of the stored 60: computed again
     }
     EXPECT_NEAR(st.FKERN(1), 0.1000915, 1e-7);
     st.FKERN(1) = 999.0;
     st.ANI(1) = 60.05;
     Work w(st);
-    entry(w);
-    divide_circle(w);
+    divide(w);
     EXPECT_EQ(st.FKERN(1), 999.0);
     EXPECT_EQ(w.NKR, 60);
 }
@@ -103,8 +99,7 @@ TEST(CircleDivision, ReportLevelOpensTheReport) {
         request_division(st, 60.0);
         st.AGAM(2) = level;
         Work w(st);
-        entry(w);
-        divide_circle(w);
+        divide(w);
         ASSERT_EQ(st.results.lines.size(), lines) << level;
         if (lines) {
             EXPECT_EQ(st.results.lines[0], "");
@@ -122,8 +117,7 @@ TEST(CircleDivision, CountsBeyondTheArraysAreRefused) {
     request_division(st, 259.5);
     check_cards(st);
     Work w(st);
-    entry(w);
-    divide_circle(w);
+    divide(w);
     EXPECT_EQ(st.NQ, 257);
 }
 
@@ -156,8 +150,7 @@ protected:
     // Runs the stage with the upper surface (lambda* 10, lambda, ifr, p3, p4).
     Work run(double ifr, double p3, double p4, double lambda = 8.0) {
         Work w(st);
-        entry(w);
-        divide_circle(w);
+        divide(w);
         const double pures[13] = {10.0, lambda, ifr, p3, p4, 10.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
         for (int i = 1; i <= 13; ++i) st.PURES(i) = pures[i - 1];
         recovery_parameters(w);
@@ -219,8 +212,7 @@ TEST_F(Recovery, LogarithmCoefficientIsFixed) {
     // with the negated lower sine integral.
     st.PURES(1) = 0.0;
     Work v(st);
-    entry(v);
-    divide_circle(v);
+    divide(v);
     recovery_parameters(v);
     EXPECT_EQ(v.WCI(1), 0.0);
     EXPECT_EQ(v.WSI(1), 0.0);
@@ -241,8 +233,7 @@ TEST_F(Recovery, IterationSettings) {
         st.PURES(12) = -0.4;
         st.PURES(13) = -0.02;
         Work w(st);
-        entry(w);
-        divide_circle(w);
+        divide(w);
         recovery_parameters(w);
         EXPECT_EQ(w.ITMOD, c.ITMOD);
         EXPECT_EQ(w.ITMR, c.ITMOD);
@@ -284,27 +275,24 @@ class Closure : public ::testing::Test {
 protected:
     State st;
     Work w{st};
+    // The message of the design error the solution ends with, or "".
+    std::string refusal() {
+        try {
+            solve_closure(w);
+        } catch (const InverseDesignError& e) {
+            return e.what();
+        }
+        return "";
+    }
 };
 
 TEST_F(Closure, AnglesWithoutAnIntervalAreRefused) {
     w.ALIS = 2.5;
     w.ALISP = 4.0;
-    try {
-        solve_closure(w);
-        FAIL();
-    } catch (const InverseDesignError& e) {
-        EXPECT_STREQ(e.what(),
-                     "WRONG TRA1-, TRA2-CARDS SUPPOSED, ALPHA(IL)=2.50, ALPHA(IL+1)=4.00, PHISH=0.0000");
-    }
+    EXPECT_EQ(refusal(), "WRONG TRA1-, TRA2-CARDS SUPPOSED, ALPHA(IL)=2.50, ALPHA(IL+1)=4.00, PHISH=0.0000");
     w.ALIS = w.ALISP = 3.0;
     w.PHISH = 1.23456;
-    try {
-        solve_closure(w);
-        FAIL();
-    } catch (const InverseDesignError& e) {
-        EXPECT_STREQ(e.what(),
-                     "WRONG TRA1-, TRA2-CARDS SUPPOSED, ALPHA(IL)=3.00, ALPHA(IL+1)=3.00, PHISH=1.2346");
-    }
+    EXPECT_EQ(refusal(), "WRONG TRA1-, TRA2-CARDS SUPPOSED, ALPHA(IL)=3.00, ALPHA(IL+1)=3.00, PHISH=1.2346");
 }
 
 TEST_F(Closure, NewtonFindsTheRootInsideTheInterval) {
@@ -337,12 +325,7 @@ TEST_F(Closure, StepsOutsideTheIntervalAreHalved) {
     w.ALISP = 0.0;
     w.A1 = -14.0;
     w.A4 = 1.0 / BOGEN;
-    try {
-        solve_closure(w);
-        FAIL();
-    } catch (const InverseDesignError& e) {
-        EXPECT_STREQ(e.what(), "STEP REDUCTION IN LOTRA failed (TRA1/TRA2 の指定が不適切)");
-    }
+    EXPECT_EQ(refusal(), "STEP REDUCTION IN LOTRA failed (TRA1/TRA2 の指定が不適切)");
     const std::vector<std::string> expected = {
         " STEP REDUCTION IN LOTRA, PDIF= -4.50000", " STEP REDUCTION IN LOTRA, PDIF= -2.25000",
         " STEP REDUCTION IN LOTRA, PDIF=  1.12500", " STEP REDUCTION IN LOTRA, PDIF=  0.56250",
@@ -539,12 +522,16 @@ TEST_F(KHIteration, UnroundedStepsWhenTheStateHoldsAVelocitySolution) {
 // ---------------------------------------------------------------------------
 // Design loop and the stages after it, on the cards of a whole design
 
-// Runs the stages of a design up to and including the design loop.
-void run_to_loop(Work& w) {
+// Runs the stages of a design that come before the design loop.
+void prepare(Work& w) {
     check_cards(w.st);
-    entry(w);
-    divide_circle(w);
+    divide(w);
     recovery_parameters(w);
+}
+
+// ... and the design loop.
+void run_to_loop(Work& w) {
+    prepare(w);
     design_loop(w);
 }
 
@@ -556,10 +543,7 @@ TEST(DesignLoop, CapEndsTheIterationWithTheDesignError) {
     c.tol = 0.002;
     eppler_test::load(st, c);
     Work w(st);
-    check_cards(st);
-    entry(w);
-    divide_circle(w);
-    recovery_parameters(w);
+    prepare(w);
     try {
         design_loop(w, 2);
         FAIL();
@@ -617,8 +601,7 @@ TEST(ConjugateFunction, KernelSumGivesTheConjugateOfAHarmonic) {
         State st;
         request_division(st, 60.0);
         Work w(st);
-        entry(w);
-        divide_circle(w);
+        divide(w);
         const double e = 0.01;
         for (int N = 1; N <= w.NQ; ++N) {
             st.P(N) = st.P1(N) = e * std::cos(k * (N - 1) * 6.0 * M_PI / 180.0);
