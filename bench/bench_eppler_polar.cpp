@@ -13,8 +13,11 @@ void BM_EpplerViscousPolar(benchmark::State& state) {
     Eigen::MatrixXd coordinates(c.x.size(), 2);
     coordinates.col(0) = c.x.matrix();
     coordinates.col(1) = c.y.matrix();
-    const halvane::Json settings = {{"reynolds", 1e6}, {"alpha_start", -4.0}, {"alpha_end", 12.0},
-                                    {"alpha_step", 1.0}, {"n_panel", 160}};
+    const halvane::Json settings = {{"reynolds", 1e6},
+                                    {"alpha_start", -4.0},
+                                    {"alpha_end", 12.0},
+                                    {"alpha_step", 1.0},
+                                    {"n_panel", 160}};
     for (auto _ : state) {
         auto run = halvane::eppler_analysis::run("NACA 2412", coordinates, settings);
         benchmark::DoNotOptimize(run.result.points.data());

@@ -144,8 +144,8 @@ VelocityDistribution velocity_distribution(State& st, const AngleList& alphas, b
             for (int l = 1; l <= NAL; ++l) line += cformat("%7.3f", values(n - 1, l - 1));
             st.write(line);
         }
-        st.write(cformat(" ALPHA0 =%5.2f DEGREES,   CM0 =%7.4f,   ETA =%6.3f", st.DARG, st.CM,
-                         st.ETA));
+        st.write(
+            cformat(" ALPHA0 =%5.2f DEGREES,   CM0 =%7.4f,   ETA =%6.3f", st.DARG, st.CM, st.ETA));
     }
 
     VelocityDistribution rec;

@@ -30,7 +30,6 @@ void set_hinge(State& st, int nala);
 // record is appended to st.results.velocity and a copy returned. More than 14
 // angles raise InvalidValue "迎角は最大 14 個です".
 VelocityDistribution velocity_distribution(State& st, const AngleList& alphas, bool as_cp = false,
-                                           bool relative_to_chord = false,
-                                           bool print_table = true);
+                                           bool relative_to_chord = false, bool print_table = true);
 
 }  // namespace halvane::eppler

@@ -18,7 +18,8 @@ namespace ep = halvane::eppler;
 namespace {
 
 constexpr int kBlock = 14;
-constexpr const char* kTitle = "Eppler翼型設計・解析プログラム PROFIL (IBM PC版 1.1) の Halvane 実装";
+constexpr const char* kTitle =
+    "Eppler翼型設計・解析プログラム PROFIL (IBM PC版 1.1) の Halvane 実装";
 
 // A setting as a real: numbers as they are, number text parsed, true/false
 // as 1/0; a missing or null key gives nothing.
@@ -68,7 +69,9 @@ std::string engine_file() { return (engine_dir() / "eppler_api").string(); }
 
 bool available() { return true; }
 
-std::vector<double> EpplerConfig::sweep_values() const { return sweep_angles(start, end, step, 1e-09); }
+std::vector<double> EpplerConfig::sweep_values() const {
+    return sweep_angles(start, end, step, 1e-09);
+}
 
 // ---------------------------------------------------------------------------
 // Outline preparation
@@ -76,7 +79,8 @@ std::vector<double> EpplerConfig::sweep_values() const { return sweep_angles(sta
 Eigen::MatrixX2d surface_resample(const Eigen::MatrixX2d& points, int count) {
     const Eigen::Index n = points.rows();
     Eigen::VectorXd s = Eigen::VectorXd::Zero(n);
-    for (Eigen::Index i = 1; i < n; ++i) s[i] = s[i - 1] + (points.row(i) - points.row(i - 1)).norm();
+    for (Eigen::Index i = 1; i < n; ++i)
+        s[i] = s[i - 1] + (points.row(i) - points.row(i - 1)).norm();
     const double total = n > 0 ? s[n - 1] : 0.0;
     if (!(total > 1e-12)) throw InvalidValue("翼型輪郭長が0です");
     Eigen::MatrixX2d out(std::max(count, 0), 2);
@@ -92,7 +96,8 @@ Eigen::MatrixX2d surface_resample(const Eigen::MatrixX2d& points, int count) {
 }
 
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points) {
-    if (coordinates.cols() != 2 || coordinates.rows() < 5) throw InvalidValue("翼型座標が不足しています");
+    if (coordinates.cols() != 2 || coordinates.rows() < 5)
+        throw InvalidValue("翼型座標が不足しています");
     std::vector<Eigen::RowVector2d> rows;
     for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
         const Eigen::RowVector2d r = coordinates.row(i);
@@ -165,7 +170,8 @@ EpplerConfig config_from_settings(const std::string& name, const Json& settings)
     }
 
     if (!(cfg.reynolds >= 1000.0)) throw InvalidValue("Reynolds数は1,000以上で指定してください");
-    if (!(cfg.mach >= 0.0 && cfg.mach < 1.0)) throw InvalidValue("Mach数は0以上1未満で指定してください");
+    if (!(cfg.mach >= 0.0 && cfg.mach < 1.0))
+        throw InvalidValue("Mach数は0以上1未満で指定してください");
     if (!std::isfinite(cfg.start) || !std::isfinite(cfg.end) || !std::isfinite(cfg.step) ||
         cfg.sweep_values().empty()) {
         throw InvalidValue("迎角範囲が空です");
@@ -221,12 +227,14 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         const size_t b1 = std::min(sweep.size(), b0 + kBlock);
         ep::AngleList block;
         for (size_t i = b0; i < b1; ++i) block.emplace_back(sweep[i]);
-        const ep::VelocityDistribution vd = engine_front.analyze(block, cfg.want_cp, true, false, true);
+        const ep::VelocityDistribution vd =
+            engine_front.analyze(block, cfg.want_cp, true, false, true);
         std::optional<std::vector<ep::BoundaryLayerRecord>> bl;
         if (cfg.want_bl) {
             ep::Eppler::BoundaryLayerOptions o;
             o.mu = cfg.mu;
-            o.x_transition = std::vector<double>{cfg.xtr_top, cfg.xtr_bot, cfg.xtr_top, cfg.xtr_bot};
+            o.x_transition =
+                std::vector<double>{cfg.xtr_top, cfg.xtr_bot, cfg.xtr_top, cfg.xtr_bot};
             bl = engine_front.boundary_layer({cfg.reynolds}, o);
         }
         for (size_t i = 0; i < block.size(); ++i) {
@@ -258,10 +266,10 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             point.values.insert_or_assign("CD", cd);
             point.values.insert_or_assign("CDp", std::nullopt);
             point.values.insert_or_assign("CM", cm);
-            point.values.insert_or_assign("Top_Xtr", r ? std::optional<double>(r->x_trans_upper)
-                                                       : std::nullopt);
-            point.values.insert_or_assign("Bot_Xtr", r ? std::optional<double>(r->x_trans_lower)
-                                                       : std::nullopt);
+            point.values.insert_or_assign(
+                "Top_Xtr", r ? std::optional<double>(r->x_trans_upper) : std::nullopt);
+            point.values.insert_or_assign(
+                "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
             if (r && !r->converged) point.converged = false;
 
             Json extra = Json::object();
@@ -291,7 +299,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             log.push_back(std::move(line));
             result.points.push_back(std::move(point));
             ++completed;
-            if (progress) progress(completed + 1, total, "Eppler解析 α=" + format_g(angle, 6) + "°");
+            if (progress)
+                progress(completed + 1, total, "Eppler解析 α=" + format_g(angle, 6) + "°");
         }
     }
 

@@ -40,16 +40,16 @@ bool available();
 struct EpplerConfig {
     double reynolds = 1000000.0;
     double mach = 0.0;
-    double ncrit = 4.0;      // the transition mode MU, as the store records it
-    double xtr_top = 1.0;    // forced transition x/c (1.0: not forced)
+    double ncrit = 4.0;    // the transition mode MU, as the store records it
+    double xtr_top = 1.0;  // forced transition x/c (1.0: not forced)
     double xtr_bot = 1.0;
     int iter_limit = 1;
-    double start = -4.0;     // degrees from the chord line
+    double start = -4.0;  // degrees from the chord line
     double end = 14.0;
     double step = 1.0;
-    int n_panel = 81;        // outline points handed to the engine
+    int n_panel = 81;  // outline points handed to the engine
     std::string airfoil_label;
-    int mu = 4;              // 1, 2: transition at xtr_top / xtr_bot; 3 and more: criterion
+    int mu = 4;  // 1, 2: transition at xtr_top / xtr_bot; 3 and more: criterion
     bool want_cp = true;
     bool want_bl = true;
 

@@ -228,7 +228,8 @@ double Eppler::surface_velocity(double alpha, int point) {
         throw InvalidValue("点番号は 1.." + std::to_string(st.NQ) + " の範囲で指定してください");
     }
     if (st.ITP == 0) {
-        throw InvalidValue("この輪郭の流れの解がありません。先に panel_method() か analyze() を実行してください");
+        throw InvalidValue(
+            "この輪郭の流れの解がありません。先に panel_method() か analyze() を実行してください");
     }
     st.ALV(1) = alpha;
     st.NAL = std::max(st.NAL, 1);
@@ -285,7 +286,8 @@ std::vector<BoundaryLayerRecord> Eppler::boundary_layer(const std::vector<double
     st.STHI.fill(0.0);
     if (o.x_transition) {
         const size_t n = std::min<size_t>(4, o.x_transition->size());
-        for (size_t k = 0; k < n; ++k) st.XTRI(static_cast<long long>(k + 1)) = (*o.x_transition)[k];
+        for (size_t k = 0; k < n; ++k)
+            st.XTRI(static_cast<long long>(k + 1)) = (*o.x_transition)[k];
     }
     const int NAX = o.single_alpha ? -*o.single_alpha : st.NAL;
     std::vector<BoundaryLayerRecord> records = grp(st, NAX, st.RE, st.MUJ, st.JR, st.ISTIFT);
@@ -359,11 +361,11 @@ void Eppler::insert_points(const std::vector<PointInsertion>& positions) {
             throw InvalidValue("挿入位置の点番号は 0.." + std::to_string(st.NQ - 1) +
                                " の範囲で指定してください");
         }
-        if (p.MEI >= 1 && p.KEI < 1) throw InvalidValue("挿入する点の数は 1 以上で指定してください");
+        if (p.MEI >= 1 && p.KEI < 1)
+            throw InvalidValue("挿入する点の数は 1 以上で指定してください");
         const int added = p.MEI == 0 ? 1 : p.KEI;
         if (st.NQ + added > NMAX) {
-            throw InvalidValue("点を挿入すると点数が最大 " + std::to_string(NMAX) +
-                               " を超えます");
+            throw InvalidValue("点を挿入すると点数が最大 " + std::to_string(NMAX) + " を超えます");
         }
         st.NQ = padd(st, st.X, st.Y, st.BETA, st.NQ, p.MEI, p.KEI, p.x);
     }
@@ -421,10 +423,19 @@ DesignSummary Eppler::design(const std::vector<std::pair<double, double>>& nu_al
     if (upper.size() != 5 || lower.size() != 5) {
         throw InvalidValue("upper / lower は 5 要素 (lambda*, lambda, ifr, p3, p4)");
     }
-    const std::array<double, 13> values{upper[0], upper[1], upper[2],  upper[3],
-                                        upper[4], lower[0], lower[1],  lower[2],
-                                        lower[3], lower[4], static_cast<double>(itmod),
-                                        target_kh, tol};
+    const std::array<double, 13> values{upper[0],
+                                        upper[1],
+                                        upper[2],
+                                        upper[3],
+                                        upper[4],
+                                        lower[0],
+                                        lower[1],
+                                        lower[2],
+                                        lower[3],
+                                        lower[4],
+                                        static_cast<double>(itmod),
+                                        target_kh,
+                                        tol};
     for (int k = 1; k <= 13; ++k) st.PURES(k) = rund(values[static_cast<size_t>(k - 1)], 1000.0);
     st.MSPLI = 0;
     st.ITP = 0;

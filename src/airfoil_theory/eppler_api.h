@@ -53,23 +53,23 @@ struct PointDeletion {
 class Eppler {
 public:
     struct Options {
-        std::string name = {};       // NAMP
-        int number = 1;              // NUPRO
-        double absz_factor = 1.0;    // ABFA
-        bool echo = false;           // report lines also to standard output
-        int verbose_design = 1;      // AGAM(2)
-        int verbose_panel = 1;       // AGAM(5)
-        int verbose_bl = 0;          // AGAM(3) - 1
-        int hr_plot_re_index = 0;    // AGAM(4)
+        std::string name = {};     // NAMP
+        int number = 1;            // NUPRO
+        double absz_factor = 1.0;  // ABFA
+        bool echo = false;         // report lines also to standard output
+        int verbose_design = 1;    // AGAM(2)
+        int verbose_panel = 1;     // AGAM(5)
+        int verbose_bl = 0;        // AGAM(3) - 1
+        int hr_plot_re_index = 0;  // AGAM(4)
     };
 
     // Options of the RE card.
     struct BoundaryLayerOptions {
-        std::optional<AngleList> alphas;               // a new angle list (analyze first)
-        std::variant<int, std::vector<int>> mu = 4;    // one criterion for all, or one each
+        std::optional<AngleList> alphas;                  // a new angle list (analyze first)
+        std::variant<int, std::vector<int>> mu = 4;       // one criterion for all, or one each
         std::optional<std::vector<double>> x_transition;  // upper 1, lower 1, upper 2, lower 2
-        bool relative_to_chord = false;                // reference of `alphas`
-        std::optional<int> single_alpha;               // only this angle of the list
+        bool relative_to_chord = false;                   // reference of `alphas`
+        std::optional<int> single_alpha;                  // only this angle of the list
     };
 
     Eppler();
@@ -119,8 +119,8 @@ public:
                                 std::optional<double> camber_limit = std::nullopt);
 
     // Geometry cards. Each refuses (InvalidValue) a state without contour.
-    void deflect_flap(double flap_chord_percent, double hinge_y, double arc_upper,
-                      double arc_lower, double deflection_deg);
+    void deflect_flap(double flap_chord_percent, double hinge_y, double arc_upper, double arc_lower,
+                      double deflection_deg);
     void set_hinge_moment_reference(int second_hinge = 1);
     void scale_thickness(double thickness_percent);
     void symmetrize();

@@ -599,9 +599,9 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                     // point first, for the transition position.
                     std::vector<double> arc{0.0};
                     const double dsb = st.DS(NUB - NDSD);
-                    std::vector<double> xs{
-                        dsb != 0.0 ? st.X(NUB) + (st.X(NUB - ND) - st.X(NUB)) * DSR / dsb
-                                   : st.X(NUB)};
+                    std::vector<double> xs{dsb != 0.0 ? st.X(NUB) +
+                                                            (st.X(NUB - ND) - st.X(NUB)) * DSR / dsb
+                                                      : st.X(NUB)};
 
                     if (KDTX > 0) {
                         st.write();
@@ -610,8 +610,9 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                         std::string line = std::string(" ") + surface_word(JU) + "R SURFACE   ";
                         for (int J = JRA; J <= JRE; ++J) {
                             if (J > JRA) line += "  ";
-                            line += cformat("R =%6lld000 MU =%2lld", static_cast<long long>(w.LR(J)),
-                                            static_cast<long long>(MU(J)));
+                            line +=
+                                cformat("R =%6lld000 MU =%2lld", static_cast<long long>(w.LR(J)),
+                                        static_cast<long long>(MU(J)));
                         }
                         st.write(line);
                     }
@@ -733,10 +734,10 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                         }
                         st.write(line);
                     }
-                    const Eigen::Map<const Eigen::VectorXd> arc_v(arc.data(),
-                                                                  static_cast<Eigen::Index>(arc.size()));
-                    const Eigen::Map<const Eigen::VectorXd> x_v(xs.data(),
-                                                                static_cast<Eigen::Index>(xs.size()));
+                    const Eigen::Map<const Eigen::VectorXd> arc_v(
+                        arc.data(), static_cast<Eigen::Index>(arc.size()));
+                    const Eigen::Map<const Eigen::VectorXd> x_v(
+                        xs.data(), static_cast<Eigen::Index>(xs.size()));
                     for (int K = JRA; K <= JRE; ++K) {
                         double H12R = h12b(w.Harr(K)).first;
                         if (H12R > 2.5) H12R = 2.5;
@@ -772,8 +773,9 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                 if (MIT + 1 >= MIM) moment(st, st.X, st.Y, NQ, IA, IA);
                 const double CLIT = st.CRL(IA);
                 st.write();
-                st.write(cformat(" DISPLACEMENT ITERATION WITH ALPHA=%6.2f DEG., R=%5lld000, CL=%6.2f",
-                                 st.ALV(IA), static_cast<long long>(w.LR(LJ)), CLIT));
+                st.write(
+                    cformat(" DISPLACEMENT ITERATION WITH ALPHA=%6.2f DEG., R=%5lld000, CL=%6.2f",
+                            st.ALV(IA), static_cast<long long>(w.LR(LJ)), CLIT));
             }
             KRE = JR;
             ITIM = true;

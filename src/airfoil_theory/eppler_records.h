@@ -21,21 +21,22 @@ struct VelocityDistribution {
     Eigen::VectorXd x, y;             // X, Y(1..NQ)
     Eigen::MatrixXd values;           // NQ x NAL: |v|/V, or Cp when is_cp
     bool is_cp = false;
-    Eigen::VectorXd cl, cm;           // CRL, CML(1..NAL)
-    double thickness_percent = 0.0;   // 100 * dia
-    double alpha0_deg = 0.0;          // DARG
-    double cm0 = 0.0;                 // CM after the lift and moment integration
-    double eta = 0.0;                 // ETA
-    std::string reference;            // "ZERO-LIFT LINE" or "CHORD LINE"
+    Eigen::VectorXd cl, cm;          // CRL, CML(1..NAL)
+    double thickness_percent = 0.0;  // 100 * dia
+    double alpha0_deg = 0.0;         // DARG
+    double cm0 = 0.0;                // CM after the lift and moment integration
+    double eta = 0.0;                // ETA
+    std::string reference;           // "ZERO-LIFT LINE" or "CHORD LINE"
 };
 
 // The viscous result of one angle at one Reynolds number.
 struct ReynoldsResult {
     double cl = 0.0, cd = 0.0, cm = 0.0;
-    double alpha_eff = 0.0;             // effective angle, degrees
-    double cd_upper = 0.0, cd_lower = 0.0;          // |CW| of each surface
-    double s_sep_upper = 0.0, s_sep_lower = 0.0;    // separated arc length to the trailing edge
-    double s_trans_upper = 0.0, s_trans_lower = 0.0;  // arc length from transition to the trailing edge
+    double alpha_eff = 0.0;                       // effective angle, degrees
+    double cd_upper = 0.0, cd_lower = 0.0;        // |CW| of each surface
+    double s_sep_upper = 0.0, s_sep_lower = 0.0;  // separated arc length to the trailing edge
+    double s_trans_upper = 0.0,
+           s_trans_lower = 0.0;  // arc length from transition to the trailing edge
     bool bubble_upper = false, bubble_lower = false;  // CW < 0: laminar separation bubble
     int mu = 0;                                       // transition criterion
     // The x coordinate (contour units) of the transition point of each

@@ -121,8 +121,8 @@ TEST(EpplerVelocityDistribution, AnglesReferencesAndValues) {
     // Magnitudes of 4 sin(phi) cos(phi - alpha).
     for (int k = 0; k < 41; ++k) {
         const double phi = M_PI * k / 40.0;
-        EXPECT_NEAR(vd.values(k, 0), std::fabs(4.0 * std::sin(phi) * std::cos(phi - 7.0 * M_PI / 180.0)),
-                    1e-9);
+        EXPECT_NEAR(vd.values(k, 0),
+                    std::fabs(4.0 * std::sin(phi) * std::cos(phi - 7.0 * M_PI / 180.0)), 1e-9);
         EXPECT_GE(vd.values(k, 0), 0.0);
     }
     EXPECT_EQ(vd.cm0, vd.cm[2]);

@@ -10,6 +10,7 @@
 #include "airfoil_theory/eppler_analysis.h"
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "eppler_test_checks.h"
 #include "common/text.h"
 #include "support/test_support.h"
 
@@ -26,14 +27,6 @@ Eigen::MatrixXd naca(const char* code, int n) {
     m.col(1) = c.y.matrix();
     return m;
 }
-
-#define EXPECT_INVALID(stmt, message)                       \
-    try {                                                   \
-        stmt;                                               \
-        ADD_FAILURE() << "no error: " #stmt;                \
-    } catch (const InvalidValue& e) {                       \
-        EXPECT_EQ(std::string(e.what()), message) << #stmt; \
-    }
 
 struct Progress {
     std::vector<int> steps;
@@ -102,13 +95,16 @@ TEST(EpplerAdapter, OutlinePreparation) {
     EXPECT_TRUE(ea::prepare_coordinates(dirty, 81).isApprox(p, 1e-12));
 
     EXPECT_INVALID(ea::prepare_coordinates(m.topRows(4), 81), "翼型座標が不足しています");
-    EXPECT_INVALID(ea::prepare_coordinates(Eigen::MatrixXd::Ones(10, 3), 81), "翼型座標が不足しています");
+    EXPECT_INVALID(ea::prepare_coordinates(Eigen::MatrixXd::Ones(10, 3), 81),
+                   "翼型座標が不足しています");
     Eigen::MatrixXd five = m.topRows(5);
     five(2, 0) = NAN;
-    EXPECT_INVALID(ea::prepare_coordinates(five, 81), "後縁→上面→前縁→下面→後縁の座標順ではありません");
+    EXPECT_INVALID(ea::prepare_coordinates(five, 81),
+                   "後縁→上面→前縁→下面→後縁の座標順ではありません");
     // Starting at the leading edge.
     const Eigen::MatrixXd from_le = m.bottomRows(61);
-    EXPECT_INVALID(ea::prepare_coordinates(from_le, 81), "後縁→上面→前縁→下面→後縁の座標順ではありません");
+    EXPECT_INVALID(ea::prepare_coordinates(from_le, 81),
+                   "後縁→上面→前縁→下面→後縁の座標順ではありません");
     Eigen::MatrixXd flat = m;
     flat.col(0).setConstant(0.5);
     EXPECT_INVALID(ea::prepare_coordinates(flat, 81), "翼弦長が0です");
@@ -145,7 +141,7 @@ TEST(EpplerAdapter, DefaultRun) {
     for (const auto& p : pts) {
         EXPECT_TRUE(p.converged);
         EXPECT_EQ(p.values.keys(), (std::vector<std::string>{"alpha", "CL", "CD", "CDp", "CM",
-                                                              "Top_Xtr", "Bot_Xtr"}));
+                                                             "Top_Xtr", "Bot_Xtr"}));
         EXPECT_FALSE(p.values.at("CDp").has_value());
         // Transition positions as x/c.
         const double xt = *p.values.at("Top_Xtr"), xb = *p.values.at("Bot_Xtr");
@@ -199,7 +195,8 @@ TEST(EpplerAdapter, SettingsAndTheirChecks) {
         s[key] = std::move(value);
         return s;
     };
-    EXPECT_INVALID(ea::run("N", m, with("reynolds", 999.9)), "Reynolds数は1,000以上で指定してください");
+    EXPECT_INVALID(ea::run("N", m, with("reynolds", 999.9)),
+                   "Reynolds数は1,000以上で指定してください");
     EXPECT_NO_THROW(ea::run("N", m, with("reynolds", 1000)));
     EXPECT_INVALID(ea::run("N", m, with("mach", 1.0)), "Mach数は0以上1未満で指定してください");
     EXPECT_INVALID(ea::run("N", m, with("mach", -0.1)), "Mach数は0以上1未満で指定してください");
@@ -238,7 +235,10 @@ TEST(EpplerAdapter, SettingsAndTheirChecks) {
 
 TEST(EpplerAdapter, InviscidAndWithoutPressures) {
     const Eigen::MatrixXd m = naca("2412", 81);
-    const Json s = {{"alpha_start", 0}, {"alpha_end", 4}, {"alpha_step", 2}, {"want_bl", false},
+    const Json s = {{"alpha_start", 0},
+                    {"alpha_end", 4},
+                    {"alpha_step", 2},
+                    {"want_bl", false},
                     {"want_cp", false}};
     const ea::EpplerRun r = ea::run("N", m, s);
     ASSERT_EQ(r.result.points.size(), 3u);
@@ -262,7 +262,10 @@ TEST(EpplerAdapter, InviscidAndWithoutPressures) {
 
 TEST(EpplerAdapter, BlocksProgressAndCancellation) {
     const Eigen::MatrixXd m = naca("0012", 61);
-    const Json s = {{"alpha_start", -3.0}, {"alpha_end", 5.7}, {"alpha_step", 0.3}, {"n_panel", 41},
+    const Json s = {{"alpha_start", -3.0},
+                    {"alpha_end", 5.7},
+                    {"alpha_step", 0.3},
+                    {"n_panel", 41},
                     {"want_cp", false}};
     Progress pr;
     const ea::EpplerRun r = ea::run("N", m, s, pr.fn());
@@ -297,8 +300,12 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
     EXPECT_EQ(engine.solver_version(), ea::SOLVER_VERSION);
     EXPECT_TRUE(engine.available());
     const Eigen::MatrixXd m = naca("0012", 61);
-    const halvane::TheoryRun r = engine.run_airfoil(
-        "N", m, {{"alpha_start", 1.0}, {"alpha_step", 0.0}, {"n_panel", 500}, {"reynolds", 3e5}});
+    const halvane::TheoryRun r = engine.run_airfoil("N", m,
+                                                    {{"alpha_start", 1.0},
+                                                     {"alpha_step", 0.0},
+                                                     {"n_panel", 500},
+                                                     {"reynolds", 3e5},
+                                                     {"want_cp", false}});
     EXPECT_EQ(r.settings.n_panel, 220);
     EXPECT_EQ(r.settings.reynolds, 3e5);
     EXPECT_EQ(r.settings.ncrit, 4.0);

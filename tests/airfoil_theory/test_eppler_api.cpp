@@ -10,6 +10,7 @@
 
 #include "airfoil_theory/eppler_api.h"
 #include "airfoil_theory/theodorsen_naca.h"
+#include "eppler_test_checks.h"
 #include "common/text.h"
 #include "support/test_support.h"
 
@@ -18,15 +19,6 @@ using halvane::InvalidValue;
 using halvane::testing::TempDir;
 
 namespace {
-
-// An InvalidValue with exactly this message.
-#define EXPECT_INVALID(stmt, message)                       \
-    try {                                                   \
-        stmt;                                               \
-        ADD_FAILURE() << "no error: " #stmt;                \
-    } catch (const InvalidValue& e) {                       \
-        EXPECT_EQ(std::string(e.what()), message) << #stmt; \
-    }
 
 void naca(ep::Eppler& e, const char* code = "2412", int n = 81) {
     const auto c = halvane::theodorsen::naca4(code, n, true);
@@ -104,7 +96,12 @@ TEST(EpplerFrontEnd, SeligReader) {
         {"FILE TITLE\n1 0\n", "", "FILE TITLE", 1},
         {"ONLY A TITLE\n", nullptr, "ONLY A TITLE", 0},
         {"1.0 0.0\n0.0 0.0\nLATE TITLE\n", nullptr, "LATE TITLE", 2},
-        {"\xEF\xBB\xBF" "1.0 0.0\n0.0 0.0\n", nullptr, "\xEF\xBB\xBF" "1.0 0.0", 1},
+        {"\xEF\xBB\xBF"
+         "1.0 0.0\n0.0 0.0\n",
+         nullptr,
+         "\xEF\xBB\xBF"
+         "1.0 0.0",
+         1},
         {"BAD \xFF NAME\nnan 0.0\n0.5 inf\n1 0\n", nullptr, "BAD \xEF\xBF\xBD NAME", 1},
     };
     for (const Case& c : cases) {
@@ -367,7 +364,8 @@ TEST(EpplerFrontEnd, ThicknessScaleAndSymmetry) {
     EXPECT_EQ(e.st.ITP, 0);
     ep::Eppler twice;
     const auto c = halvane::theodorsen::naca4("0010", 81, true);
-    twice.load_coordinates(Eigen::VectorXd(2.0 * c.x.matrix()), Eigen::VectorXd(2.0 * c.y.matrix()));
+    twice.load_coordinates(Eigen::VectorXd(2.0 * c.x.matrix()),
+                           Eigen::VectorXd(2.0 * c.y.matrix()));
     EXPECT_NEAR(twice.thickness(), 0.10, 2e-3);
 
     ep::Eppler cambered({.verbose_panel = 0});

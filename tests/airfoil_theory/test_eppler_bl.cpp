@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "airfoil_theory/eppler_api.h"
@@ -236,32 +237,32 @@ TEST(EpplerPanelStep, TransitionAndSeparation) {
 }
 
 TEST(EpplerPanelStep, StepTripOnTheLowerSurface) {
-    ep::State st;
-    st.MU = 0;
-    st.X(10) = 0.29;
-    st.X(11) = 0.31;
-    st.NU = 11;
-    st.ND = 1;
-    st.XTRI(3) = -0.30005;
-    st.XTRI(4) = -0.9;
-    step(st, {1.6, 2e-4, 1.0, 1.0, 0.02, 1000.0});
-    EXPECT_LT(st.HR, 0.0);  // forced transition
-    EXPECT_GT(st.HTR, 0.0);
-    EXPECT_EQ(st.XSTPI(3), 0.31);
-    EXPECT_NEAR(st.STHI(3), 5e-05, 1e-9);
-    ASSERT_EQ(st.results.lines.size(), 1u);
-    EXPECT_EQ(st.results.lines[0].rfind(" H32=", 0), 0u);
+    // A laminar layer on the lower-surface panel from x = 0.29 to 0.31, with
+    // a trip of height 0.00005 at x = 0.30 (entry 3); entry 4 switches the
+    // trip mode on or off.
+    auto tripped = [](double entry4) {
+        auto st = std::make_unique<ep::State>();
+        st->MU = 0;
+        st->X(10) = 0.29;
+        st->X(11) = 0.31;
+        st->NU = 11;
+        st->ND = 1;
+        st->XTRI(3) = -0.30005;
+        st->XTRI(4) = entry4;
+        step(*st, {1.6, 2e-4, 1.0, 1.0, 0.02, 1000.0});
+        return st;
+    };
+    const auto st = tripped(-0.9);
+    EXPECT_LT(st->HR, 0.0);  // forced transition
+    EXPECT_GT(st->HTR, 0.0);
+    EXPECT_EQ(st->XSTPI(3), 0.31);
+    EXPECT_NEAR(st->STHI(3), 5e-05, 1e-9);
+    ASSERT_EQ(st->results.lines.size(), 1u);
+    EXPECT_EQ(st->results.lines[0].rfind(" H32=", 0), 0u);
     // Trip mode off: nothing happens.
-    ep::State off;
-    off.MU = 0;
-    off.X(10) = 0.29;
-    off.X(11) = 0.31;
-    off.NU = 11;
-    off.ND = 1;
-    off.XTRI(3) = -0.30005;
-    step(off, {1.6, 2e-4, 1.0, 1.0, 0.02, 1000.0});
-    EXPECT_GT(off.HR, 0.0);
-    EXPECT_TRUE(off.results.lines.empty());
+    const auto off = tripped(0.0);
+    EXPECT_GT(off->HR, 0.0);
+    EXPECT_TRUE(off->results.lines.empty());
 }
 
 TEST(EpplerPanelStep, GivesUpAndSaysSo) {

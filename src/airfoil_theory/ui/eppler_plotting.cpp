@@ -43,7 +43,9 @@ chart::Series curve(std::vector<double> x, std::vector<double> y, QColor c, doub
 
 std::vector<double> to_vector(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 
-std::string title(const std::string& prefix, const std::string& name) { return strip(prefix + name); }
+std::string title(const std::string& prefix, const std::string& name) {
+    return strip(prefix + name);
+}
 
 // Results of the records grouped by Reynolds number, in record order.
 struct Group {
@@ -163,8 +165,8 @@ FigurePtr plot_airfoil(State& st, const AirfoilOptions& o) {
     } else if (!st.NAMP.empty()) {
         label = st.NAMP;
     }
-    chart::Series outline = curve(std::move(xs), std::move(ys),
-                                  chart::color(o.color.value_or(CYCLE[0])), 1.4, label);
+    chart::Series outline =
+        curve(std::move(xs), std::move(ys), chart::color(o.color.value_or(CYCLE[0])), 1.4, label);
     outline.style = o.line_style;
     ax->plot(std::move(outline));
     if (o.show_points) {
@@ -226,8 +228,9 @@ FigurePtr plot_velocity_distribution(const VelocityDistribution& result, const V
         box.face = Qt::white;
         box.edge = chart::color("0.7");
         box.box_opacity = 0.85;
-        box.text = "t/c = " + format_fixed(result.thickness_percent, 2) + "%\nα₀ = " +
-                   format_fixed(result.alpha0_deg, 2) + "°\nC$_{m0}$ = " + format_fixed(result.cm0, 4);
+        box.text = "t/c = " + format_fixed(result.thickness_percent, 2) +
+                   "%\nα₀ = " + format_fixed(result.alpha0_deg, 2) +
+                   "°\nC$_{m0}$ = " + format_fixed(result.cm0, 4);
         ax->texts.push_back(box);
     }
     return fig;
@@ -250,7 +253,8 @@ FigurePtr plot_polar(const std::vector<BoundaryLayerRecord>& records, const Pola
         const std::string lab = reynolds_label(re);
         std::vector<size_t> order(g.cl.size());
         std::iota(order.begin(), order.end(), size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&g](size_t a, size_t b) { return g.cl[a] < g.cl[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&g](size_t a, size_t b) { return g.cl[a] < g.cl[b]; });
         ax[0]->plot(marked(take(g.cd, order), take(g.cl, order), c, lab));
         ax[1]->plot(marked(g.alpha, g.cl, c, lab));
         ax[2]->plot(marked(take(g.cm, order), take(g.cl, order), c, lab));
@@ -395,7 +399,8 @@ FigurePtr plot_inverse_summary(State& st, const Json& result, FigurePtr fig) {
         throw InvalidValue("設計結果の輪郭点が少なすぎます (5 点以上が必要です)");
     }
     std::vector<double> angles{0.0};
-    const double candidates[3] = {n > 0 ? a[0] : 0.0, jst_valid ? a[static_cast<size_t>(jst - 1)] : 0.0,
+    const double candidates[3] = {n > 0 ? a[0] : 0.0,
+                                  jst_valid ? a[static_cast<size_t>(jst - 1)] : 0.0,
                                   n > 0 ? a[n - 1] : 0.0};
     for (const double c : candidates) {
         bool fresh = true;
@@ -419,12 +424,13 @@ FigurePtr plot_inverse_summary(State& st, const Json& result, FigurePtr fig) {
     style(speed, "x/c", "$v/V_\\infty$", "DESIGN VELOCITY DISTRIBUTION");
     legend(speed, 8.0);
 
-    const std::string name = result.contains("name") ? result.at("name").get<std::string>() : std::string();
-    fig->suptitle = "INVERSE DESIGN  " + name + "  t/c=" +
-                    format_fixed(need(result, "thickness_percent").get<double>(), 2) + "%  α₀=" +
-                    format_fixed(need(result, "alpha0_deg").get<double>(), 2) + "°  Cm0=" +
-                    format_fixed(need(result, "cm0").get<double>(), 4) + "  K+H=" +
-                    format_fixed(need(result, "K_plus_H").get<double>(), 5);
+    const std::string name =
+        result.contains("name") ? result.at("name").get<std::string>() : std::string();
+    fig->suptitle = "INVERSE DESIGN  " + name +
+                    "  t/c=" + format_fixed(need(result, "thickness_percent").get<double>(), 2) +
+                    "%  α₀=" + format_fixed(need(result, "alpha0_deg").get<double>(), 2) +
+                    "°  Cm0=" + format_fixed(need(result, "cm0").get<double>(), 4) +
+                    "  K+H=" + format_fixed(need(result, "K_plus_H").get<double>(), 5);
     return fig;
 }
 
@@ -469,7 +475,9 @@ FigurePtr plot_boundary_layer(Eppler& e, const BoundaryLayerOptions& o) {
     return plot_boundary_layer(e.results().boundary_layer, named);
 }
 
-FigurePtr plot_hr_diagram(Eppler& e, chart::Axes* ax) { return plot_hr_diagram(e.results().hr_curves, ax); }
+FigurePtr plot_hr_diagram(Eppler& e, chart::Axes* ax) {
+    return plot_hr_diagram(e.results().hr_curves, ax);
+}
 
 FigurePtr plot_template(Eppler& e, const std::vector<double>& chords, chart::Axes* ax) {
     return plot_template(e.st, chords, ax);

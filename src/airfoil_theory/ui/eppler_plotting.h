@@ -37,9 +37,9 @@ void style(chart::Axes& ax, const std::string& xlabel = {}, const std::string& y
 std::string reynolds_label(double re, const std::string& prefix = "Re = ");
 
 struct AirfoilOptions {
-    chart::Axes* ax = nullptr;          // draw into this panel
-    bool smooth = true;                 // the spline outline (computes BETA when needed)
-    bool show_points = false;           // mark the contour points
+    chart::Axes* ax = nullptr;              // draw into this panel
+    bool smooth = true;                     // the spline outline (computes BETA when needed)
+    bool show_points = false;               // mark the contour points
     std::optional<std::string> label = {};  // legend label (NAMP, else "airfoil")
     std::optional<std::string> color = {};  // outline colour (first of the cycle)
     chart::LineStyle line_style = chart::LineStyle::Solid;
@@ -49,13 +49,14 @@ FigurePtr plot_airfoil(State& st, const AirfoilOptions& o = {});
 struct VelocityOptions {
     chart::Axes* ax = nullptr;
     std::optional<double> show_sonic = {};  // a dashed line at this value
-    bool annotate = true;              // legend and the box of key numbers
+    bool annotate = true;                   // legend and the box of key numbers
 };
-FigurePtr plot_velocity_distribution(const VelocityDistribution& result, const VelocityOptions& o = {});
+FigurePtr plot_velocity_distribution(const VelocityDistribution& result,
+                                     const VelocityOptions& o = {});
 
 struct PolarOptions {
-    FigurePtr fig = {};             // a figure with exactly four panels
-    std::string name = {};          // joined to the figure title
+    FigurePtr fig = {};                 // a figure with exactly four panels
+    std::string name = {};              // joined to the figure title
     std::optional<double> cd_lim = {};  // upper drag limit of the drag polar
 };
 // InvalidValue "境界層計算の結果 (records) が空です" for no records.

@@ -20,7 +20,8 @@ QColor color(const std::string& text) {
     if (text == "black") return QColor(0, 0, 0);
     if (text == "white") return QColor(255, 255, 255);
     if (!text.empty() && text[0] == '#') return QColor(QString::fromStdString(text));
-    if (const std::optional<double> grey = parse_double(text); grey && *grey >= 0.0 && *grey <= 1.0) {
+    if (const std::optional<double> grey = parse_double(text);
+        grey && *grey >= 0.0 && *grey <= 1.0) {
         const int g = static_cast<int>(std::lround(*grey * 255.0));
         return QColor(g, g, g);
     }
@@ -31,12 +32,32 @@ namespace {
 
 const std::map<std::string, QString>& math_symbols() {
     static const std::map<std::string, QString> symbols{
-        {"alpha", "α"}, {"beta", "β"},   {"gamma", "γ"}, {"delta", "δ"}, {"epsilon", "ε"},
-        {"eta", "η"},   {"theta", "θ"},  {"lambda", "λ"}, {"mu", "μ"},   {"nu", "ν"},
-        {"pi", "π"},    {"rho", "ρ"},    {"sigma", "σ"}, {"tau", "τ"},   {"phi", "φ"},
-        {"omega", "ω"}, {"Delta", "Δ"},  {"infty", "∞"}, {"log", "log"}, {"ln", "ln"},
-        {"sin", "sin"}, {"cos", "cos"},  {",", QString(QChar(0x2009))}, {";", " "},
-        {"circ", "°"},  {"cdot", "·"},
+        {"alpha", "α"},
+        {"beta", "β"},
+        {"gamma", "γ"},
+        {"delta", "δ"},
+        {"epsilon", "ε"},
+        {"eta", "η"},
+        {"theta", "θ"},
+        {"lambda", "λ"},
+        {"mu", "μ"},
+        {"nu", "ν"},
+        {"pi", "π"},
+        {"rho", "ρ"},
+        {"sigma", "σ"},
+        {"tau", "τ"},
+        {"phi", "φ"},
+        {"omega", "ω"},
+        {"Delta", "Δ"},
+        {"infty", "∞"},
+        {"log", "log"},
+        {"ln", "ln"},
+        {"sin", "sin"},
+        {"cos", "cos"},
+        {",", QString(QChar(0x2009))},
+        {";", " "},
+        {"circ", "°"},
+        {"cdot", "·"},
     };
     return symbols;
 }
@@ -159,10 +180,14 @@ QRectF draw_text(QPainter& p, const std::string& text, const QFont& font, const 
     auto r = make_text(text, font, colour);
     const QSizeF s = r->size;
     double x = at.x(), y = at.y();
-    if (anchor & Qt::AlignHCenter) x -= s.width() / 2.0;
-    else if (anchor & Qt::AlignRight) x -= s.width();
-    if (anchor & Qt::AlignVCenter) y -= s.height() / 2.0;
-    else if (anchor & Qt::AlignBottom) y -= s.height();
+    if (anchor & Qt::AlignHCenter)
+        x -= s.width() / 2.0;
+    else if (anchor & Qt::AlignRight)
+        x -= s.width();
+    if (anchor & Qt::AlignVCenter)
+        y -= s.height() / 2.0;
+    else if (anchor & Qt::AlignBottom)
+        y -= s.height();
     p.save();
     p.translate(x, y);
     r->doc.drawContents(&p);
@@ -196,12 +221,14 @@ std::vector<double> ticks_in(const Range& r, double step) {
 
 std::string tick_text(double v, double step) {
     int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
-    if (std::fabs(std::round(step * std::pow(10.0, decimals)) - step * std::pow(10.0, decimals)) > 1e-6)
+    if (std::fabs(std::round(step * std::pow(10.0, decimals)) - step * std::pow(10.0, decimals)) >
+        1e-6)
         ++decimals;
     return format_fixed(v, std::min(decimals, 10));
 }
 
-QPen pen_of(const QColor& colour, double width_pt, LineStyle style, double scale, double opacity = 1.0) {
+QPen pen_of(const QColor& colour, double width_pt, LineStyle style, double scale,
+            double opacity = 1.0) {
     QColor c = colour;
     c.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0) * colour.alphaF()));
     QPen pen(c, std::max(0.5, width_pt * scale));
@@ -351,14 +378,20 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
     p.save();
     p.setClipRect(plot);
     if (ax.grid_minor) {
-        p.setPen(pen_of(Qt::black, ax.minor_grid_width, LineStyle::Solid, scale, ax.minor_grid_opacity));
-        for (const double v : xm) p.drawLine(QPointF(X(v), plot.top()), QPointF(X(v), plot.bottom()));
-        for (const double v : ym) p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
+        p.setPen(
+            pen_of(Qt::black, ax.minor_grid_width, LineStyle::Solid, scale, ax.minor_grid_opacity));
+        for (const double v : xm)
+            p.drawLine(QPointF(X(v), plot.top()), QPointF(X(v), plot.bottom()));
+        for (const double v : ym)
+            p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
     }
     if (ax.grid_major) {
-        p.setPen(pen_of(Qt::black, ax.major_grid_width, LineStyle::Solid, scale, ax.major_grid_opacity));
-        for (const double v : xt) p.drawLine(QPointF(X(v), plot.top()), QPointF(X(v), plot.bottom()));
-        for (const double v : yt) p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
+        p.setPen(
+            pen_of(Qt::black, ax.major_grid_width, LineStyle::Solid, scale, ax.major_grid_opacity));
+        for (const double v : xt)
+            p.drawLine(QPointF(X(v), plot.top()), QPointF(X(v), plot.bottom()));
+        for (const double v : yt)
+            p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
     }
 
     // Lines across the panel, curves and markers.
@@ -397,7 +430,8 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
         }
         for (size_t i = 0; i < n; ++i) {
             if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) {
-                draw_marker(p, s.marker, QPointF(X(s.x[i]), Y(s.y[i])), s.marker_size * scale, s.color);
+                draw_marker(p, s.marker, QPointF(X(s.x[i]), Y(s.y[i])), s.marker_size * scale,
+                            s.color);
             }
         }
     }
@@ -405,25 +439,31 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
 
     // Texts (not clipped: a text at the edge may overhang the panel).
     for (const TextItem& t : ax.texts) {
-        const QPointF at = t.panel_fraction
-                               ? QPointF(plot.left() + t.x * plot.width(), plot.bottom() - t.y * plot.height())
-                               : QPointF(X(t.x), Y(t.y));
+        const QPointF at = t.panel_fraction ? QPointF(plot.left() + t.x * plot.width(),
+                                                      plot.bottom() - t.y * plot.height())
+                                            : QPointF(X(t.x), Y(t.y));
         const QFont f = font_of(t.font_size, scale);
         if (t.boxed) {
             const QSizeF s = text_size(t.text, f);
             double x = at.x(), y = at.y();
-            if (t.anchor & Qt::AlignHCenter) x -= s.width() / 2.0;
-            else if (t.anchor & Qt::AlignRight) x -= s.width();
-            if (t.anchor & Qt::AlignVCenter) y -= s.height() / 2.0;
-            else if (t.anchor & Qt::AlignBottom) y -= s.height();
+            if (t.anchor & Qt::AlignHCenter)
+                x -= s.width() / 2.0;
+            else if (t.anchor & Qt::AlignRight)
+                x -= s.width();
+            if (t.anchor & Qt::AlignVCenter)
+                y -= s.height() / 2.0;
+            else if (t.anchor & Qt::AlignBottom)
+                y -= s.height();
             const double m = 3.0 * scale;
             QColor face = t.face, edge = t.edge;
             face.setAlphaF(static_cast<float>(t.box_opacity));
             edge.setAlphaF(static_cast<float>(t.box_opacity));
             QRectF box(x - m, y - m, s.width() + 2 * m, s.height() + 2 * m);
             // Keep the box inside the panel.
-            box.translate(std::min(0.0, plot.right() - box.right()) + std::max(0.0, plot.left() - box.left()),
-                          std::min(0.0, plot.bottom() - box.bottom()) + std::max(0.0, plot.top() - box.top()));
+            box.translate(
+                std::min(0.0, plot.right() - box.right()) + std::max(0.0, plot.left() - box.left()),
+                std::min(0.0, plot.bottom() - box.bottom()) +
+                    std::max(0.0, plot.top() - box.top()));
             p.setPen(QPen(edge, std::max(0.5, 0.8 * scale)));
             p.setBrush(face);
             p.drawRoundedRect(box, 2.0 * scale, 2.0 * scale);
@@ -439,29 +479,35 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
     p.drawRect(plot);
     for (const double v : xt) {
         p.drawLine(QPointF(X(v), plot.bottom()), QPointF(X(v), plot.bottom() + tick_len));
-        draw_text(p, tick_text(v, xstep), tick_font, QPointF(X(v), plot.bottom() + tick_len + 1.0 * scale),
+        draw_text(p, tick_text(v, xstep), tick_font,
+                  QPointF(X(v), plot.bottom() + tick_len + 1.0 * scale),
                   Qt::AlignHCenter | Qt::AlignTop);
     }
     for (const double v : yt) {
         p.drawLine(QPointF(plot.left() - tick_len, Y(v)), QPointF(plot.left(), Y(v)));
-        draw_text(p, tick_text(v, ystep), tick_font, QPointF(plot.left() - tick_len - 2.0 * scale, Y(v)),
+        draw_text(p, tick_text(v, ystep), tick_font,
+                  QPointF(plot.left() - tick_len - 2.0 * scale, Y(v)),
                   Qt::AlignRight | Qt::AlignVCenter);
     }
     if (ax.minor_ticks) {
         p.setPen(QPen(Qt::black, std::max(0.5, 0.6 * scale)));
-        for (const double v : xm) p.drawLine(QPointF(X(v), plot.bottom()), QPointF(X(v), plot.bottom() + minor_len));
-        for (const double v : ym) p.drawLine(QPointF(plot.left() - minor_len, Y(v)), QPointF(plot.left(), Y(v)));
+        for (const double v : xm)
+            p.drawLine(QPointF(X(v), plot.bottom()), QPointF(X(v), plot.bottom() + minor_len));
+        for (const double v : ym)
+            p.drawLine(QPointF(plot.left() - minor_len, Y(v)), QPointF(plot.left(), Y(v)));
     }
 
     // Axis labels and title.
     if (!ax.xlabel.empty()) {
         draw_text(p, ax.xlabel, label_font,
-                  QPointF(plot.center().x(), plot.bottom() + tick_len + tick_h + 2.0 * pad / 2.0 + pad / 2.0),
+                  QPointF(plot.center().x(),
+                          plot.bottom() + tick_len + tick_h + 2.0 * pad / 2.0 + pad / 2.0),
                   Qt::AlignHCenter | Qt::AlignTop);
     }
     if (!ax.ylabel.empty()) {
         p.save();
-        p.translate(plot.left() - tick_len - ytick_w - pad - ylabel_h / 2.0 - 2.0 * scale, plot.center().y());
+        p.translate(plot.left() - tick_len - ytick_w - pad - ylabel_h / 2.0 - 2.0 * scale,
+                    plot.center().y());
         p.rotate(-90.0);
         draw_text(p, ax.ylabel, label_font, QPointF(0.0, 0.0), Qt::AlignHCenter | Qt::AlignVCenter);
         p.restore();
@@ -510,8 +556,10 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
                         p.setPen(pen_of(s.color, s.line_width, s.style, scale));
                         p.drawLine(QPointF(x0, yc), QPointF(x0 + sample, yc));
                     }
-                    draw_marker(p, s.marker, QPointF(x0 + sample / 2.0, yc), s.marker_size * scale, s.color);
-                    draw_text(p, s.label, f, QPointF(x0 + sample + gap, yc), Qt::AlignLeft | Qt::AlignVCenter);
+                    draw_marker(p, s.marker, QPointF(x0 + sample / 2.0, yc), s.marker_size * scale,
+                                s.color);
+                    draw_text(p, s.label, f, QPointF(x0 + sample + gap, yc),
+                              Qt::AlignLeft | Qt::AlignVCenter);
                 }
                 x0 += col_w[static_cast<size_t>(c)] + gap;
             }
@@ -537,7 +585,8 @@ std::shared_ptr<Figure> Figure::create_grid(double width_in, double height_in, i
 
 Axes& Figure::add_axes(int rows, int cols, int row, int col, int rowspan, int colspan,
                        std::vector<double> height_ratios) {
-    if (height_ratios.size() != static_cast<size_t>(rows)) height_ratios.assign(static_cast<size_t>(rows), 1.0);
+    if (height_ratios.size() != static_cast<size_t>(rows))
+        height_ratios.assign(static_cast<size_t>(rows), 1.0);
     double total = 0.0;
     for (const double h : height_ratios) total += h;
     double y0 = 0.0, y1 = 0.0, acc = 0.0;
@@ -546,7 +595,8 @@ Axes& Figure::add_axes(int rows, int cols, int row, int col, int rowspan, int co
         acc += height_ratios[static_cast<size_t>(r)];
         if (r == row + rowspan - 1) y1 = acc / total;
     }
-    const double x0 = static_cast<double>(col) / cols, x1 = static_cast<double>(col + colspan) / cols;
+    const double x0 = static_cast<double>(col) / cols,
+                 x1 = static_cast<double>(col + colspan) / cols;
     panels_.push_back(Panel{Axes{}, QRectF(x0, y0, x1 - x0, y1 - y0)});
     panels_.back().axes.figure_ = this;
     return panels_.back().axes;
@@ -568,15 +618,17 @@ QImage Figure::render(double dpi) const {
     double top = 0.0;
     if (!suptitle.empty()) {
         const QFont f = font_of(12.0, scale, true);
-        const QRectF box = draw_text(p, suptitle, f, QPointF(w / 2.0, 4.0 * scale), Qt::AlignHCenter | Qt::AlignTop);
+        const QRectF box = draw_text(p, suptitle, f, QPointF(w / 2.0, 4.0 * scale),
+                                     Qt::AlignHCenter | Qt::AlignTop);
         top = box.bottom() + 2.0 * scale;
     }
     const QRectF area(0.0, top, w, h - top);
     for (const Panel& panel : panels_) {
         const QRectF frame(area.left() + panel.cell.left() * area.width(),
-                           area.top() + panel.cell.top() * area.height(), panel.cell.width() * area.width(),
-                           panel.cell.height() * area.height());
-        paint_axes(p, frame.adjusted(2.0 * scale, 2.0 * scale, -2.0 * scale, -2.0 * scale), panel.axes, scale);
+                           area.top() + panel.cell.top() * area.height(),
+                           panel.cell.width() * area.width(), panel.cell.height() * area.height());
+        paint_axes(p, frame.adjusted(2.0 * scale, 2.0 * scale, -2.0 * scale, -2.0 * scale),
+                   panel.axes, scale);
     }
     p.end();
     return image;
@@ -601,7 +653,8 @@ bool Figure::save_png(const std::filesystem::path& path, double dpi) const {
     QImage out = image;
     if (x1 >= x0 && y1 >= y0) {
         const int m = static_cast<int>(std::lround(0.1 * dpi));
-        const QRect keep = QRect(QPoint(x0 - m, y0 - m), QPoint(x1 + m, y1 + m)).intersected(image.rect());
+        const QRect keep =
+            QRect(QPoint(x0 - m, y0 - m), QPoint(x1 + m, y1 + m)).intersected(image.rect());
         out = image.copy(keep);
     }
     const int dots_per_metre = static_cast<int>(std::lround(dpi / 0.0254));

@@ -99,7 +99,9 @@ public:
     Range x_range() const;
     Range y_range() const;
 
-    class Figure* figure() const { return figure_; }
+    class Figure* figure() const {
+        return figure_;
+    }
 
 private:
     friend class Figure;
@@ -115,7 +117,8 @@ class Figure : public std::enable_shared_from_this<Figure> {
 public:
     static std::shared_ptr<Figure> create(double width_in, double height_in);
     // rows x cols equal cells.
-    static std::shared_ptr<Figure> create_grid(double width_in, double height_in, int rows, int cols);
+    static std::shared_ptr<Figure> create_grid(double width_in, double height_in, int rows,
+                                               int cols);
 
     double width_in() const { return width_in_; }
     double height_in() const { return height_in_; }

@@ -42,7 +42,8 @@ int pixels_of(const QImage& image, const QColor& c) {
 }
 
 // The figure saved through save_all and read back.
-QImage saved(const pl::FigurePtr& fig, const TempDir& dir, const std::string& name, double dpi = 100.0) {
+QImage saved(const pl::FigurePtr& fig, const TempDir& dir, const std::string& name,
+             double dpi = 100.0) {
     halvane::OrderedMap<std::string, pl::FigurePtr> figs;
     figs.insert_or_assign(name, fig);
     const auto paths = pl::save_all(figs, dir.path(), dpi);
