@@ -11,6 +11,7 @@
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/ui/eppler_plotting.h"
 #include "support/test_support.h"
+#include "support/ui/image_checks.h"
 
 namespace ep = halvane::eppler;
 namespace pl = halvane::eppler::plotting;
@@ -24,21 +25,8 @@ void naca(ep::Eppler& e, const char* code = "2412", int n = 61) {
     e.load_coordinates(Eigen::VectorXd(c.x.matrix()), Eigen::VectorXd(c.y.matrix()));
 }
 
-// Pixels of the image within a small distance of the colour.
 int pixels_of(const QImage& image, const QColor& c) {
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = line[x];
-            if (std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
-                    std::abs(qBlue(p) - c.blue()) <
-                40)
-                ++count;
-        }
-    }
-    return count;
+    return halvane::testing::colour_hits(image, c).count;
 }
 
 // The figure saved through save_all and read back.

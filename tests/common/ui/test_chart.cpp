@@ -7,28 +7,14 @@
 
 #include "common/ui/chart.h"
 #include "support/test_support.h"
+#include "support/ui/image_checks.h"
 
 namespace chart = halvane::chart;
 
 namespace {
 
-// Bounding box of the pixels near a colour.
 QRect box_of(const QImage& image, const QColor& c) {
-    const QImage img = image.convertToFormat(QImage::Format_RGB32);
-    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < img.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = line[x];
-            if (std::abs(qRed(p) - c.red()) + std::abs(qGreen(p) - c.green()) +
-                    std::abs(qBlue(p) - c.blue()) <
-                30) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y),
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+    return halvane::testing::colour_hits(image, c, 30).box;
 }
 
 QImage paint(const chart::Axes& ax, int w = 400, int h = 300) {
