@@ -352,7 +352,7 @@ FigurePtr plot_inverse_summary(State& st, const Json& result, FigurePtr fig) {
     if (!fig) fig = chart::Figure::create(11.0, 7.2);
     const std::vector<double> ratios{1.0, 1.25};
     chart::Axes& top = fig->add_axes(2, 2, 0, 0, 1, 2, ratios);
-    chart::Axes& spec = fig->add_axes(2, 2, 1, 0, 1, 1, ratios);
+    chart::Axes& tra1 = fig->add_axes(2, 2, 1, 0, 1, 1, ratios);
     chart::Axes& speed = fig->add_axes(2, 2, 1, 1, 1, 1, ratios);
     plot_airfoil(st, {.ax = &top});
 
@@ -370,27 +370,27 @@ FigurePtr plot_inverse_summary(State& st, const Json& result, FigurePtr fig) {
     if (n > 0) {
         chart::Series steps = curve(sx, sy, cycle(0), 1.3);
         steps.step_post = true;
-        spec.plot(std::move(steps));
+        tra1.plot(std::move(steps));
         chart::Series dots = curve({nu.begin(), nu.begin() + static_cast<long>(n)},
                                    {a.begin(), a.begin() + static_cast<long>(n)}, cycle(1), 1.0);
         dots.style = chart::LineStyle::None;
         dots.marker = chart::Marker::Circle;
         dots.marker_size = 4.0;
-        spec.plot(std::move(dots));
+        tra1.plot(std::move(dots));
     }
     const bool jst_valid = jst >= 1 && static_cast<size_t>(jst) <= n;
     if (jst_valid) {
         const double at = nu[static_cast<size_t>(jst - 1)];
-        spec.vlines.push_back({at, chart::color("0.5"), chart::LineStyle::Dashed, 0.9, 1.0});
+        tra1.vlines.push_back({at, chart::color("0.5"), chart::LineStyle::Dashed, 0.9, 1.0});
         chart::TextItem t;
         t.x = at;
-        t.y = spec.y_range().hi;
+        t.y = tra1.y_range().hi;
         t.text = " JST";
         t.anchor = Qt::AlignLeft | Qt::AlignTop;
         t.font_size = 8.0;
-        spec.texts.push_back(t);
+        tra1.texts.push_back(t);
     }
-    style(spec, "$\\nu$ (segment end)", "$\\alpha^*$ [deg]", "TRA1 INPUT (design spec)");
+    style(tra1, "$\\nu$ (segment end)", "$\\alpha^*$ [deg]", "TRA1 INPUT (design spec)");
 
     const std::vector<double> x = numbers(need(result, "x"));
     const std::vector<double> vf = numbers(need(result, "vf"));

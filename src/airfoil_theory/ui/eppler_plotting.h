@@ -76,7 +76,7 @@ FigurePtr plot_hr_diagram(const std::vector<HRCurve>& curves, chart::Axes* ax = 
 FigurePtr plot_template(State& st, const std::vector<double>& chords, chart::Axes* ax = nullptr);
 
 // The design of a design summary (its JSON form): outline, TRA1 steps and
-// the design velocity at the specification's angles. A missing key raises
+// the design velocity at the angles of the TRA1 cards. A missing key raises
 // InvalidValue naming it.
 FigurePtr plot_inverse_summary(State& st, const Json& result, FigurePtr fig = nullptr);
 
