@@ -1,5 +1,6 @@
 #include "airfoil/theory_result.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/number_text.h"
@@ -14,8 +15,13 @@ std::vector<TheoryPoint> TheoryResult::converged_points() const {
     return out;
 }
 
-std::vector<double> TheodorsenConfig::sweep_values() const {
-    if (step == 0.0 || start == end) return {start};
+std::vector<double> TheodorsenConfig::sweep_values() const { return sweep_angles(start, end, step); }
+
+std::vector<double> sweep_angles(double start, double end, double step, double same_rel_tol) {
+    if (step == 0.0 ||
+        std::fabs(end - start) <= same_rel_tol * std::max(std::fabs(start), std::fabs(end))) {
+        return {start};
+    }
     const double d = end >= start ? 1.0 : -1.0;
     const double s = std::fabs(step) * d;
     const long long n = trunc_to_int(std::fabs(end - start) / std::fabs(s) + 1e-08);

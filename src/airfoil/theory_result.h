@@ -42,6 +42,12 @@ struct TheoryResult {
     std::vector<TheoryPoint> converged_points() const;
 };
 
+// The angles of a sweep: start + i*s for i = 0..n with s = |step| towards
+// end and n = int(|end - start|/|s| + 1e-08), each from start directly; only
+// start when step is 0 or |end - start| <= same_rel_tol*max(|start|, |end|)
+// (with the default 0: start equal to end).
+std::vector<double> sweep_angles(double start, double end, double step, double same_rel_tol = 0.0);
+
 // Settings of a theory run; the first ten fields carry the names of the
 // external program's run settings and are what the store files.
 struct TheodorsenConfig {

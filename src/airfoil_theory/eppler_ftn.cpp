@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/number_text.h"
+#include "common/text.h"
 
 namespace halvane::eppler {
 
@@ -88,6 +89,11 @@ long long idiv_real(double a, double b) {
 long long iabs(double a) {
     if (!std::isfinite(a)) throw DomainError();
     return std::llabs(trunc_to_int(a));
+}
+
+std::string padded_name(const std::string& name, size_t width) {
+    const size_t n = utf8_length(name);
+    return n >= width ? name : name + std::string(width - n, ' ');
 }
 
 }  // namespace halvane::eppler

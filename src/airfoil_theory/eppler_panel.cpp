@@ -6,7 +6,6 @@
 
 #include "airfoil_theory/eppler_geometry.h"
 #include "common/number_text.h"
-#include "common/text.h"
 
 namespace halvane::eppler {
 
@@ -322,11 +321,6 @@ void assemble(const State& st, const RealArray& X, const RealArray& Y, const Rea
             YNR = YNP;
         }
     }
-}
-
-std::string padded_name(const std::string& name, size_t width) {
-    const size_t n = utf8_length(name);
-    return n >= width ? name : name + std::string(width - n, ' ');
 }
 
 }  // namespace

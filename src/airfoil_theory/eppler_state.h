@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "airfoil_theory/eppler_ftn.h"
+#include "airfoil_theory/eppler_records.h"
 #include "common/json_text.h"
 
 namespace halvane::eppler {
@@ -36,10 +37,10 @@ struct PanelResult {
 // Structured results for the plots and reports, and the report lines.
 struct Results {
     std::optional<Json> inverse;          // inverse-design summary
-    std::vector<Json> velocity;           // one entry per velocity distribution
-    std::vector<Json> boundary_layer;     // boundary-layer runs
-    std::vector<Json> hr_curves;          // H-R diagram curves
-    std::vector<Json> templates;          // template table rows
+    std::vector<VelocityDistribution> velocity;      // one per velocity distribution
+    std::vector<BoundaryLayerRecord> boundary_layer;  // one per angle of every run
+    std::vector<HRCurve> hr_curves;                   // H-R diagram curves
+    std::vector<TemplateRecord> templates;            // template requests
     std::vector<PanelResult> panel;       // one entry per panel solution
     std::vector<std::string> lines;       // report lines in call order
 
@@ -152,7 +153,7 @@ struct State {
     RealArray FKERN = z(30);
 
     // --- values single routines keep from one call to the next
-    double _grs_HE = -1.0;
+    double _grs_HE = -1.0, _grs_D2E = 0.0;
     double _grs_UKV = 0.0, _grs_UK1V = 0.0, _grs_HV = 0.0, _grs_D2V = 0.0, _grs_WREV = 0.0;
     double _moment_XDS = 0.25, _moment_YDS = 0.0;
     int _moment_KS = 1;

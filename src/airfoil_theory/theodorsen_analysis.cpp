@@ -1,13 +1,13 @@
 #include "airfoil_theory/theodorsen_analysis.h"
 
 #include <numbers>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "airfoil_theory/theodorsen_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/data_location.h"
 
 namespace halvane::theodorsen_analysis {
 
@@ -54,16 +54,6 @@ T setting_or(const Json& settings, const char* key, T fallback) {
     }
 }
 
-// The truth value of a setting as a dynamic language reads it: false, null,
-// 0, "" and empty lists and objects are false.
-bool truthy(const Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get<std::string>().empty();
-    return !v.empty();
-}
-
 Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& config,
                 const std::string& axis, double tolerance) {
     std::vector<std::string> warnings;
@@ -81,12 +71,7 @@ Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& con
 
 }  // namespace
 
-std::filesystem::path base_dir() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return std::filesystem::weakly_canonical(exe, ec).parent_path();
-    return std::filesystem::current_path(ec);
-}
+std::filesystem::path base_dir() { return executable_folder(); }
 
 std::filesystem::path engine_dir() { return base_dir(); }
 
@@ -146,7 +131,7 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     if (!valid) notes.insert(notes.begin(), invalid_mapping_note(section.max_deps_dphi()));
 
     bool want_cp = true;
-    if (settings.is_object() && settings.contains("want_cp")) want_cp = truthy(settings.at("want_cp"));
+    if (settings.is_object() && settings.contains("want_cp")) want_cp = json_truthy(settings.at("want_cp"));
     want_cp = want_cp && valid;
 
     const std::vector<double> angles = config.sweep_values();

@@ -27,7 +27,7 @@ bool can_create_files_in(const std::filesystem::path& dir) {
 std::filesystem::path executable_folder() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return exe.parent_path();
+    if (!ec && !exe.empty()) return std::filesystem::weakly_canonical(exe, ec).parent_path();
     return std::filesystem::current_path(ec);
 }
 

@@ -7,7 +7,8 @@
 
 namespace halvane {
 
-// The folder that holds the running executable (from /proc/self/exe), or the
+// The folder that holds the running executable (from /proc/self/exe, links
+// resolved): built-in engines and the databases are looked up there. Or the
 // current folder when that cannot be read.
 std::filesystem::path executable_folder();
 

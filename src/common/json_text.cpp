@@ -236,4 +236,12 @@ std::optional<int> json_item_id(const Json& item) {
     return static_cast<int>(value);
 }
 
+bool json_truthy(const Json& v) {
+    if (v.is_null()) return false;
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0.0;
+    if (v.is_string()) return !v.get<std::string>().empty();
+    return !v.empty();
+}
+
 }  // namespace halvane

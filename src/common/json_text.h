@@ -48,4 +48,8 @@ std::optional<double> json_item_double(const Json& item);
 // the item cannot be an identifier or does not fit an int.
 std::optional<int> json_item_id(const Json& item);
 
+// The truth value of a setting as a dynamic language reads it: false, null,
+// 0, "" and empty lists and objects are false; everything else is true.
+bool json_truthy(const Json& value);
+
 }  // namespace halvane

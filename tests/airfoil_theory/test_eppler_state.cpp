@@ -112,7 +112,7 @@ TEST(EpplerState, ReportLinesInCallOrder) {
     st.write();
     st.write("b");
     EXPECT_EQ(st.report(), "a\n\nb");
-    st.results.velocity.push_back(halvane::Json::object());
+    st.results.velocity.emplace_back();
     st.results.panel.push_back(ep::PanelResult{});
     st.results.inverse = halvane::Json::object();
     std::vector<std::string>* lines = &st.results.lines;

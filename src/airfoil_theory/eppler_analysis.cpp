@@ -1,0 +1,331 @@
+#include "airfoil_theory/eppler_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "airfoil_theory/eppler_api.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/data_location.h"
+
+namespace halvane::eppler_analysis {
+
+namespace ep = halvane::eppler;
+
+namespace {
+
+constexpr int kBlock = 14;
+constexpr const char* kTitle =
+    "Eppler翼型設計・解析プログラム PROFIL (IBM PC版 1.1) の Halvane 実装";
+
+// A setting as a real: numbers as they are, number text parsed, true/false
+// as 1/0; a missing or null key gives nothing.
+std::optional<double> as_float(const Json& settings, const char* key) {
+    if (!settings.is_object() || !settings.contains(key)) return std::nullopt;
+    const Json& v = settings.at(key);
+    if (v.is_null()) return std::nullopt;
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_string()) {
+        if (const std::optional<double> d = parse_double(v.get<std::string>())) return d;
+    }
+    throw InvalidValue(std::string("設定 ") + key + " が数値ではありません");
+}
+
+double float_or(const Json& settings, const char* key, double fallback) {
+    return as_float(settings, key).value_or(fallback);
+}
+
+int int_or(const Json& settings, const char* key, int fallback) {
+    const std::optional<double> v = as_float(settings, key);
+    if (!v) return fallback;
+    if (!std::isfinite(*v) || std::fabs(*v) > 1e9) {
+        throw InvalidValue(std::string("設定 ") + key + " が範囲外です");
+    }
+    return static_cast<int>(trunc_to_int(*v));
+}
+
+bool bool_or(const Json& settings, const char* key, bool fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    return json_truthy(settings.at(key));
+}
+
+std::string point_line(double alpha, double cl, double cd, double cm) {
+    return cformat("alpha=%+7.3f  CL=%+9.5f  CD=%9.6f  CM=%+9.5f", alpha, cl, cd, cm);
+}
+
+Json optional_number(bool present, double value) { return present ? Json(value) : Json(nullptr); }
+
+}  // namespace
+
+std::filesystem::path base_dir() { return executable_folder(); }
+
+std::filesystem::path engine_dir() { return base_dir(); }
+
+std::string engine_file() { return (engine_dir() / "eppler_api").string(); }
+
+bool available() { return true; }
+
+std::vector<double> EpplerConfig::sweep_values() const {
+    return sweep_angles(start, end, step, 1e-09);
+}
+
+// ---------------------------------------------------------------------------
+// Outline preparation
+
+Eigen::MatrixX2d surface_resample(const Eigen::MatrixX2d& points, int count) {
+    const Eigen::Index n = points.rows();
+    Eigen::VectorXd s = Eigen::VectorXd::Zero(n);
+    for (Eigen::Index i = 1; i < n; ++i)
+        s[i] = s[i - 1] + (points.row(i) - points.row(i - 1)).norm();
+    const double total = n > 0 ? s[n - 1] : 0.0;
+    if (!(total > 1e-12)) throw InvalidValue("翼型輪郭長が0です");
+    Eigen::MatrixX2d out(std::max(count, 0), 2);
+    Eigen::Index j = 0;
+    for (int k = 0; k < count; ++k) {
+        const double t = count > 1 ? (k == count - 1 ? total : total * k / (count - 1)) : 0.0;
+        while (j < n - 2 && s[j + 1] < t) ++j;
+        const double ds = s[j + 1] - s[j];
+        const double f = ds > 0.0 ? std::clamp((t - s[j]) / ds, 0.0, 1.0) : 0.0;
+        out.row(k) = points.row(j) + f * (points.row(j + 1) - points.row(j));
+    }
+    return out;
+}
+
+Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points) {
+    if (coordinates.cols() != 2 || coordinates.rows() < 5)
+        throw InvalidValue("翼型座標が不足しています");
+    std::vector<Eigen::RowVector2d> rows;
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
+        const Eigen::RowVector2d r = coordinates.row(i);
+        if (!std::isfinite(r[0]) || !std::isfinite(r[1])) continue;
+        if (!rows.empty() && !((r - rows.back()).norm() > 1e-12)) continue;
+        rows.push_back(r);
+    }
+    if (rows.empty()) throw InvalidValue("翼弦長が0です");
+    double xmin = rows[0][0], xmax = rows[0][0];
+    for (const auto& r : rows) {
+        xmin = std::min(xmin, r[0]);
+        xmax = std::max(xmax, r[0]);
+    }
+    const double chord = xmax - xmin;
+    if (!(chord > 1e-09)) throw InvalidValue("翼弦長が0です");
+    const Eigen::Index m = static_cast<Eigen::Index>(rows.size());
+    Eigen::MatrixX2d p(m, 2);
+    for (Eigen::Index i = 0; i < m; ++i) {
+        p(i, 0) = (rows[static_cast<size_t>(i)][0] - xmin) / chord;
+        p(i, 1) = rows[static_cast<size_t>(i)][1] / chord;
+    }
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < m; ++i) {
+        if (p(i, 0) < p(le, 0)) le = i;
+    }
+    if (le < 2 || le > m - 3) {
+        throw InvalidValue("後縁→上面→前縁→下面→後縁の座標順ではありません");
+    }
+    const double mean_first = p.col(1).head(le + 1).mean();
+    const double mean_second = p.col(1).tail(m - le).mean();
+    if (mean_first < mean_second) {
+        p = p.colwise().reverse().eval();
+        le = (m - 1) - le;
+    }
+    const int n = std::min(220, std::max(31, n_points));
+    const int n_upper = (n + 1) / 2;
+    const int n_lower = n - n_upper + 1;
+    const Eigen::MatrixX2d upper = surface_resample(p.topRows(le + 1), n_upper);
+    const Eigen::MatrixX2d lower = surface_resample(p.bottomRows(m - le), n_lower);
+    Eigen::MatrixX2d out(n, 2);
+    out.topRows(n_upper) = upper;
+    out.bottomRows(n_lower - 1) = lower.bottomRows(n_lower - 1);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+EpplerConfig config_from_settings(const std::string& name, const Json& settings) {
+    EpplerConfig cfg;
+    cfg.reynolds = float_or(settings, "reynolds", 1000000.0);
+    cfg.mach = float_or(settings, "mach", 0.0);
+    cfg.ncrit = float_or(settings, "mu", 4.0);
+    cfg.xtr_top = float_or(settings, "xtr_top", 1.0);
+    cfg.xtr_bot = float_or(settings, "xtr_bot", 1.0);
+    cfg.iter_limit = 1;
+    cfg.start = float_or(settings, "alpha_start", -4.0);
+    cfg.end = float_or(settings, "alpha_end", 14.0);
+    cfg.step = float_or(settings, "alpha_step", 1.0);
+    cfg.n_panel = int_or(settings, "n_panel", 81);
+    cfg.airfoil_label = name;
+    cfg.mu = int_or(settings, "mu", 4);
+    cfg.want_cp = bool_or(settings, "want_cp", true);
+    cfg.want_bl = bool_or(settings, "want_bl", true);
+    // Forced transition positions apply only to the fixed-position modes;
+    // with any other mode the run has no forced transition and says so.
+    if (cfg.mu != 1 && cfg.mu != 2) {
+        cfg.xtr_top = 1.0;
+        cfg.xtr_bot = 1.0;
+    }
+
+    if (!(cfg.reynolds >= 1000.0)) throw InvalidValue("Reynolds数は1,000以上で指定してください");
+    if (!(cfg.mach >= 0.0 && cfg.mach < 1.0))
+        throw InvalidValue("Mach数は0以上1未満で指定してください");
+    if (!std::isfinite(cfg.start) || !std::isfinite(cfg.end) || !std::isfinite(cfg.step) ||
+        cfg.sweep_values().empty()) {
+        throw InvalidValue("迎角範囲が空です");
+    }
+    return cfg;
+}
+
+// ---------------------------------------------------------------------------
+// A run
+
+EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+              const ProgressFn& progress, const CancelFn& is_cancelled) {
+    const std::string engine = engine_file();
+    if (!available()) throw FileNotFound("Epplerコードが見つかりません: " + engine);
+
+    EpplerConfig cfg = config_from_settings(name, settings);
+    const std::vector<double> sweep = cfg.sweep_values();
+    const Eigen::MatrixX2d outline = prepare_coordinates(coordinates, cfg.n_panel);
+    cfg.n_panel = static_cast<int>(outline.rows());
+
+    const int total = static_cast<int>(sweep.size()) + 2;
+    if (progress) progress(0, total, "Eppler翼型パネルを作成しています…");
+
+    ep::Eppler::Options options;
+    options.name = name;
+    options.verbose_panel = 0;
+    options.verbose_bl = 0;
+    ep::Eppler engine_front(options);
+    const Eigen::VectorXd ox = outline.col(0), oy = outline.col(1);
+    engine_front.load_coordinates(ox, oy);
+    if (cfg.mach > 0.0) engine_front.set_mach(cfg.mach);
+    const ep::PanelResult pan = engine_front.panel_method();
+
+    TheoryResult result;
+    std::vector<std::string> log{
+        kTitle,
+        "翼型: " + name,
+        "入力点数: " + std::to_string(coordinates.rows()) +
+            " / Epplerパネル点数: " + std::to_string(cfg.n_panel),
+        "Re=" + format_g(cfg.reynolds, 6) + cformat("  Mach=%.4f", cfg.mach) +
+            "  MU=" + std::to_string(cfg.mu),
+        cformat("alpha0(Eppler符号)=%.5f deg", pan.alpha0_deg),
+        cformat("dCL/dalpha=%.6f /rad", pan.cae[1]),
+    };
+
+    int completed = 0;
+    bool stop = false;
+    for (size_t b0 = 0; b0 < sweep.size() && !stop; b0 += kBlock) {
+        if (is_cancelled && is_cancelled()) {
+            result.aborted = true;
+            break;
+        }
+        const size_t b1 = std::min(sweep.size(), b0 + kBlock);
+        ep::AngleList block;
+        for (size_t i = b0; i < b1; ++i) block.emplace_back(sweep[i]);
+        const ep::VelocityDistribution vd =
+            engine_front.analyze(block, cfg.want_cp, true, false, true);
+        std::optional<std::vector<ep::BoundaryLayerRecord>> bl;
+        if (cfg.want_bl) {
+            ep::Eppler::BoundaryLayerOptions o;
+            o.mu = cfg.mu;
+            o.x_transition =
+                std::vector<double>{cfg.xtr_top, cfg.xtr_bot, cfg.xtr_top, cfg.xtr_bot};
+            bl = engine_front.boundary_layer({cfg.reynolds}, o);
+        }
+        for (size_t i = 0; i < block.size(); ++i) {
+            if (is_cancelled && is_cancelled()) {
+                result.aborted = true;
+                stop = true;
+                break;
+            }
+            const double angle = sweep[b0 + i];
+            const ep::ReynoldsResult* r = nullptr;
+            if (bl && i < bl->size()) {
+                const auto& re = (*bl)[i].re;
+                double best = std::numeric_limits<double>::infinity();
+                for (const auto& [key, value] : re) {
+                    const double d = std::fabs(key - cfg.reynolds);
+                    if (d < best) {
+                        best = d;
+                        r = &value;
+                    }
+                }
+            }
+            const Eigen::Index col = static_cast<Eigen::Index>(i);
+            TheoryPoint point(angle);
+            const double cl = r ? r->cl : vd.cl[col];
+            const double cd = r ? r->cd : 0.0;
+            const double cm = r ? r->cm : vd.cm[col];
+            point.values.insert_or_assign("alpha", angle);
+            point.values.insert_or_assign("CL", cl);
+            point.values.insert_or_assign("CD", cd);
+            point.values.insert_or_assign("CDp", std::nullopt);
+            point.values.insert_or_assign("CM", cm);
+            point.values.insert_or_assign(
+                "Top_Xtr", r ? std::optional<double>(r->x_trans_upper) : std::nullopt);
+            point.values.insert_or_assign(
+                "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
+            if (r && !r->converged) point.converged = false;
+
+            Json extra = Json::object();
+            extra["alpha_internal_deg"] = vd.alphas_internal[col];
+            extra["alpha0_eppler_deg"] = vd.alpha0_deg;
+            extra["thickness_percent"] = vd.thickness_percent;
+            extra["mu"] = cfg.mu;
+            extra["cd_upper"] = optional_number(r, r ? r->cd_upper : 0.0);
+            extra["cd_lower"] = optional_number(r, r ? r->cd_lower : 0.0);
+            extra["separation_upper"] = optional_number(r, r ? r->s_sep_upper : 0.0);
+            extra["separation_lower"] = optional_number(r, r ? r->s_sep_lower : 0.0);
+            extra["bubble_upper"] = r ? r->bubble_upper : false;
+            extra["bubble_lower"] = r ? r->bubble_lower : false;
+            extra["transition_arc_upper"] = optional_number(r, r ? r->s_trans_upper : 0.0);
+            extra["transition_arc_lower"] = optional_number(r, r ? r->s_trans_lower : 0.0);
+            point.extra = std::move(extra);
+
+            if (cfg.want_cp) {
+                Table cp(vd.x.size(), 3);
+                cp.col(0) = vd.x;
+                cp.col(1) = vd.y;
+                cp.col(2) = vd.values.col(col);
+                point.cp = std::move(cp);
+            }
+            std::string line = point_line(angle, cl, cd, cm);
+            if (!point.converged) line += "  (境界層計算が収束していません)";
+            log.push_back(std::move(line));
+            result.points.push_back(std::move(point));
+            ++completed;
+            if (progress)
+                progress(completed + 1, total, "Eppler解析 α=" + format_g(angle, 6) + "°");
+        }
+    }
+
+    log.push_back("\n" + engine_front.report());
+    for (size_t k = 0; k < log.size(); ++k) {
+        if (k > 0) result.log += '\n';
+        result.log += log[k];
+    }
+    if (progress) progress(total, total, "Eppler解析結果を整理しています…");
+    return EpplerRun{std::move(cfg), std::move(result), engine};
+}
+
+std::string EpplerEngine::engine_file() const { return eppler_analysis::engine_file(); }
+
+bool EpplerEngine::available() const { return eppler_analysis::available(); }
+
+TheoryRun EpplerEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                    const Json& settings, const ProgressFn& progress,
+                                    const CancelFn& is_cancelled) const {
+    EpplerRun r = run(name, coordinates, settings, progress, is_cancelled);
+    TheoryRun out;
+    out.settings = run_settings_of(r.config);
+    out.result = std::move(r.result);
+    out.engine_file = std::move(r.engine_file);
+    return out;
+}
+
+}  // namespace halvane::eppler_analysis

@@ -1,0 +1,101 @@
+// The Eppler program as one of the catalogue's built-in airfoil theories:
+// cleans, normalises and resamples the catalogue outline, solves the panel
+// method once, then computes the sweep in blocks of 14 angles (velocity
+// distribution with lift and moment and, when asked, the boundary layer at
+// one Reynolds number) and hands back one point per angle with the run log.
+//
+// Settings (JSON object; a missing key takes its default): "reynolds"
+// (1e6), "mach" (0), "mu" (4), "xtr_top", "xtr_bot" (1), "alpha_start" (-4),
+// "alpha_end" (14), "alpha_step" (1), "n_panel" (81, held to 31..220),
+// "want_cp", "want_bl" (true). Numbers may also be given as number text.
+//
+// Point values: "alpha", "CL", "CD", "CM", and with a boundary-layer result
+// "Top_Xtr" / "Bot_Xtr", the x/c of each surface's transition point (1.0
+// when the layer stays laminar to the trailing edge). "CDp" stays empty: the
+// method gives no pressure drag of its own. A point whose boundary-layer
+// march gave up on some panel is stored as not converged.
+#pragma once
+
+#include <Eigen/Core>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "airfoil/theory_result.h"
+
+namespace halvane::eppler_analysis {
+
+inline constexpr const char* SOLVER_NAME = "Eppler-PROFIL";
+inline constexpr const char* SOLVER_VERSION = "1.1 / Halvane-Eppler 1.0.0";
+
+// The program's folder; the engine is part of the program.
+std::filesystem::path base_dir();
+std::filesystem::path engine_dir();
+// Text of the engine's location, "<program folder>/eppler_api".
+std::string engine_file();
+// Always true: the engine is built into the program.
+bool available();
+
+// The run settings of one Eppler run.
+struct EpplerConfig {
+    double reynolds = 1000000.0;
+    double mach = 0.0;
+    double ncrit = 4.0;    // the transition mode MU, as the store records it
+    double xtr_top = 1.0;  // forced transition x/c (1.0: not forced)
+    double xtr_bot = 1.0;
+    int iter_limit = 1;
+    double start = -4.0;  // degrees from the chord line
+    double end = 14.0;
+    double step = 1.0;
+    int n_panel = 81;  // outline points handed to the engine
+    std::string airfoil_label;
+    int mu = 4;  // 1, 2: transition at xtr_top / xtr_bot; 3 and more: criterion
+    bool want_cp = true;
+    bool want_bl = true;
+
+    // start, start + s, ... towards end (s = |step|), never past end by more
+    // than 1e-08 of a step; only start when step is 0 or start equals end to
+    // a relative 1e-09.
+    std::vector<double> sweep_values() const;
+};
+
+// points resampled at `count` stations of equal arc length (first and last
+// rows kept). InvalidValue "翼型輪郭長が0です" for a polygon of no length.
+Eigen::MatrixX2d surface_resample(const Eigen::MatrixX2d& points, int count);
+
+// The outline handed to the engine: non-finite and repeated rows dropped,
+// normalised to chord 1 with the leading edge at x = 0, turned to run
+// trailing edge -> upper surface -> leading edge -> lower surface ->
+// trailing edge, and resampled to n_points (held to 31..220) rows.
+Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points);
+
+// What one run hands back.
+struct EpplerRun {
+    EpplerConfig config;  // n_panel replaced by the prepared point count
+    TheoryResult result;
+    std::string engine_file;
+};
+
+// The settings record of a settings map, with its checks (InvalidValue with
+// the catalogue's messages).
+EpplerConfig config_from_settings(const std::string& name, const Json& settings);
+
+// One Eppler run over the sweep (see the top of the file). Progress steps 0,
+// 2..N+1 and N+2 out of N+2 for N angles; the cancel test is polled before
+// each block and each angle, and a cancelled run returns the points made so
+// far with result.aborted set.
+EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+              const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
+
+class EpplerEngine : public TheoryEngine {
+public:
+    std::string solver_name() const override { return SOLVER_NAME; }
+    std::string solver_version() const override { return SOLVER_VERSION; }
+    std::string engine_file() const override;
+    bool available() const override;
+    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                          const Json& settings, const ProgressFn& progress = {},
+                          const CancelFn& is_cancelled = {}) const override;
+};
+
+}  // namespace halvane::eppler_analysis

@@ -1,0 +1,844 @@
+#include "airfoil_theory/eppler_bl.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "airfoil_theory/eppler_aero.h"
+#include "airfoil_theory/eppler_geometry.h"
+#include "airfoil_theory/eppler_panel.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::eppler {
+
+RangeError::RangeError() : Error("数値が表せる範囲を超えました") {}
+
+namespace {
+
+double fexp(double a) {
+    const double e = std::exp(a);
+    if (!std::isfinite(e)) throw RangeError();
+    return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Closure relations
+
+std::pair<double, double> h12b(double H) {
+    if (H < 0.0) return {fdiv(H - 1.36364, H * 4.36364 + 5.36364), 0.0};
+    if (H == 0.0) return {0.0, 0.0};
+    if (H - 1.57258 < 0.0) {
+        const double H12 =
+            sqrt(H - 1.51509) * ((-227.1822 * H + 724.55916) * H - 583.60182) + 4.02922;
+        const double EPST =
+            ((-0.03172850655 * H12 + 0.3915405523) * H12 - 1.686094798) * H12 + 2.512588652;
+        return {H12, EPST};
+    }
+    const double EPST = (H * 2.221687229 - 4.226252829) * H + 1.372390703;
+    const double H12 = (25.71578574 * H - 89.58214201) * H + 79.87084472;
+    return {H12, EPST};
+}
+
+ClosureValues cdcf(const State& st, double RET, double H) {
+    const auto [H12, EPST] = h12b(H);
+    ClosureValues c;
+    c.H12 = H12;
+    if (H < 0.0) {
+        const double p = alog((H12 - 1.0) * RET);
+        c.CD = st.CDK * fexp(-0.166692 * p);
+        c.CF = 0.045716 * fexp((-1.26 * H12) - (0.232 * p));
+    } else if (H > 0.0) {
+        c.CD = fdiv((H * 6.8377961 - 20.521103) * H + 15.707952, RET);
+        c.CF = fdiv(EPST, RET);
+    }
+    return c;
+}
+
+double ump(const State& st, double U, double D2, double H) {
+    const int MU = st.MU;
+    if (MU <= 0) return -18.4;
+    if (MU >= 3) {
+        return ((alog(((st.WRE * st.WRE) * D2) * U) + 21.74) +
+                st.TFAC * static_cast<double>(MU - 3)) -
+               18.4 * H;
+    }
+    const double XS = st.X(st.NU - st.ND);
+    const double x = XS + fdiv(st.SUMP * (st.X(st.NU) - XS), st.DLV);
+    return x - st.XTRI((2 * MU - 1) + idiv(st.ND + 1, 2));
+}
+
+// ---------------------------------------------------------------------------
+// Boundary-layer equations
+
+EquationIncrements grup(const State& st, double H, double D2, double U, double V) {
+    EquationIncrements r;
+    r.Z = D2 * std::fabs(H);
+    const double RET = ((st.WRE * st.WRE) * U) * D2;
+    const ClosureValues c = cdcf(st, RET, H);
+    if (st.MA <= 0) V = 0.0;
+    const double VDU = fdiv(V, U);
+    const double USU = fdiv(st.USTR, U);
+    r.DD2 = ((c.CF - ((2.0 + c.H12) * USU) * D2) + VDU) * st.DL;
+    r.DZ = ((c.CD - (3.0 * r.Z) * USU) + VDU) * st.DL;
+    r.V = V;
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Panel step
+
+namespace {
+
+// Step trips of the trip-step mode on the panel just marched.
+void step_trips(State& st, double HE, double D2E) {
+    const double XEN = st.X(st.NU);
+    const double XAN = st.X(st.NU - st.ND);
+    for (int IST = 1; IST <= 2; ++IST) {
+        const int KAST = 1 + st.ND + IST;
+        if (KAST < 1 || KAST > 4) continue;
+        const double XSTF = 100.0 * std::fabs(st.XTRI(KAST));
+        const double XSF = 0.01 * aint(XSTF);
+        if (XSF == 0.0) continue;
+        if (XEN < XSF || XAN >= XSF) continue;
+        const double STH = 0.01 * (XSTF - 100.0 * XSF);
+        const double RET = ((st.D2R * st.WRE) * st.WRE) * st.UK1;
+        const ClosureValues c = cdcf(st, RET, st.HR);
+        const double WCF = sqrt(c.CF);
+        double UH = 0.0;
+        if (STH > 0.0) {
+            UH = WCF * (2.17 * alog((((WCF * st.UK1) * st.WRE) * st.WRE) * STH) + 6.5);
+        }
+        const double DD2S = (0.15 * STH) * UH;
+        st.D2R = st.D2R + DD2S;
+        if (st.HR < 0.0) st.HR = st.HR - fdiv((1.0 + st.HR) * DD2S, st.D2R);
+        if (st.HR >= 0.0) {
+            st.HTR = st.HR;
+            st.HR = -st.HR;
+            st.UTR = st.UK1;
+            st.D2TR = st.D2;
+        }
+        st.write(cformat(" H32=%7.4f/%7.4f  D2=%8.6f/%8.6f  CF=%8.6f UH=%7.5f U=%6.4f", st.HR, HE,
+                         st.D2R, D2E, c.CF, UH, st.UK1));
+        st.XSTPI(KAST) = XEN;
+        st.STHI(KAST) = STH;
+    }
+}
+
+}  // namespace
+
+bool grs(State& st) {
+    double BIT = 0.0;
+    double H = st.HVGL;
+    double HE = st._grs_HE;
+    double D2E = st._grs_D2E;
+    double D2 = st.D2;
+    double UK = st.UK;
+    int ISGV = 1;
+    const double ESP = 0.002;
+
+    double X = 0.0, XS = 0.0, Z = 0.0, DZ = 0.0, DD2 = 0.0;
+    double HM = 0.0, D2M = 0.0, ZM = 0.0, UM = 0.0, DZM = 0.0, DD2M = 0.0;
+    double HAP = 0.0, HDIFF = 0.0, HS = 0.0, FUM = 0.0, FUME = 0.0, UE = 0.0;
+    int ISG = 0, ISTAB = 0;
+    int attempts = 0;
+    bool gave_up = false;
+
+    int state = 101;
+    while (state != 50) {
+        switch (state) {
+        case 101:
+            st.V1 = 0.0;
+            st.V = 0.0;
+            state = (HE <= 0.0 || UK <= 0.0) ? 3 : 1;
+            break;
+        case 1: {
+            const double d = std::fabs(UK - st._grs_UKV) + std::fabs(st.UK1 - st._grs_UK1V) +
+                             std::fabs(st.DL - st.DLV) + std::fabs(H - st._grs_HV) - 1e-07;
+            state = d < 0.0 ? 2 : 3;
+            break;
+        }
+        case 2:
+            if (std::fabs(D2 * st.WRE - st._grs_D2V * st._grs_WREV) < 1e-07) {
+                BIT = 1.0;
+                D2E = fdiv(D2E * st._grs_WREV, st.WRE);
+            }
+            state = 3;
+            break;
+        case 3:
+            st._grs_D2V = D2;
+            st._grs_HV = H;
+            st._grs_UKV = UK;
+            st._grs_UK1V = st.UK1;
+            st._grs_WREV = st.WRE;
+            st.DLV = st.DL;
+            st.XA = st.DL;
+            st.XU = st.DL;
+            state = st.DL <= 0.0 ? 4 : 5;
+            break;
+        case 4:
+            HE = H;
+            D2E = D2;
+            state = 50;
+            break;
+        case 5:
+            st.USTR = (st.UK1 - UK) / st.DL;
+            state = UK != 0.0 ? 6 : 7;
+            break;
+        case 6:
+            state = (st.UK1 - UK) / UK - 1.0 <= 0.0 ? 8 : 7;
+            break;
+        case 7: {
+            // Stagnation-point start. A panel with no speed at either end has
+            // no gradient to start from: it stays without a layer, and the
+            // next panel starts again from its stagnation point.
+            const double den = st.WRE * sqrt(st.USTR);
+            if (den > 0.0) {
+                D2E = 0.290043 / den;
+                HE = 1.619977;
+            } else {
+                D2E = 0.0;
+                HE = H;
+            }
+            state = 50;
+            break;
+        }
+        case 8:
+            state = D2 <= 0.0 ? 9 : 10;
+            break;
+        case 9:
+            D2E = fdiv(0.664108, st.WRE) * sqrt(fdiv(2.0 * st.DL, st.UK1 + UK));
+            HE = 1.572584;
+            state = 50;
+            break;
+        case 10:
+            X = 0.0;
+            st.SUMP = 0.0;
+            ISTAB = 0;
+            if (H < 0.0) st.XU = 0.0;
+            state = BIT <= 0.0 ? 13 : 11;
+            break;
+        case 11:
+            FUM = ump(st, UK, D2, H);
+            state = 40;
+            break;
+        case 13:
+            if (++attempts > GRS_MAX_ATTEMPTS) {
+                if (H < 0.0 && HE > 0.0) HE = -HE;
+                gave_up = true;
+                state = 50;
+                break;
+            }
+            state = (X + st.DL) - st.DLV <= 0.0 ? 12 : 19;
+            break;
+        case 19:
+            st.DL = st.DLV - X;
+            state = 12;
+            break;
+        case 12:
+            XS = X;
+            UK = st._grs_UKV + X * st.USTR;
+            state = H <= 0.0 ? 14 : 16;
+            break;
+        case 14:
+            HAP = 1.46;
+            if ((HAP + EAP) <= -H || st.UK1 >= UK) {
+                state = 20;
+                break;
+            }
+            // Turbulent separation: the layer is not marched further; its
+            // momentum thickness grows with the falling speed to the panel end
+            // (not at all when the speed there is zero).
+            st.XA = X;
+            if (st.UK1 > 0.0) {
+                const double H12 = h12b(H).first;
+                D2E = D2 * fpow(UK / st.UK1, (5.0 + H12) * 0.5);
+            } else {
+                D2E = D2;
+            }
+            HE = H;
+            state = 50;
+            break;
+        case 16:
+            HAP = 1.515095;
+            st.SUMP = X;
+            state = (HAP + EAP) - H < 0.0 ? 17 : 18;
+            break;
+        case 17:
+            FUM = ump(st, UK, D2, H);
+            state = FUM + EUM < 0.0 ? 20 : 18;
+            break;
+        case 18:
+            H = -H;
+            st.HTR = -H;
+            st.UTR = UK;
+            st.D2TR = D2;
+            st.XU = X;
+            ISTAB = 0;
+            state = 19;
+            break;
+        case 20: {
+            const EquationIncrements g = grup(st, H, D2, UK, 0.0);
+            Z = g.Z;
+            DZ = g.DZ;
+            DD2 = g.DD2;
+            st.V = g.V;
+            state = 22;
+            break;
+        }
+        case 22:
+            XS = XS + 0.5 * st.DL;
+            D2M = D2 + 0.5 * DD2;
+            ZM = Z + 0.5 * DZ;
+            UM = st._grs_UKV + st.USTR * XS;
+            ISG = 1;
+            state = D2M <= 0.0 ? 25 : 23;
+            break;
+        case 23:
+            ISG = 2;
+            HM = ZM / D2M;
+            state = HM - 2.0 < 0.0 ? 30 : 25;
+            break;
+        case 30:
+            // Aim the sub-step at the separation value only from above it: a
+            // turbulent layer already at or below it (marched on a panel of
+            // rising speed) is marched as it is.
+            state = ((HM - HAP) + EAP < 0.0 && std::fabs(H) - HAP >= EAP) ? 31 : 32;
+            break;
+        case 31:
+            st.DL = ((0.5 * st.DL) * (std::fabs(H) - HAP)) / (std::fabs(H) - HM);
+            state = 13;
+            break;
+        case 32: {
+            if (H < 0.0) HM = -HM;
+            const EquationIncrements g = grup(st, HM, D2M, UM, 0.0);
+            DZM = g.DZ;
+            DD2M = g.DD2;
+            ISG = 3;
+            D2E = D2 + DD2M;
+            state = D2E <= 0.0 ? 25 : 33;
+            break;
+        }
+        case 33:
+            HE = (Z + DZM) / D2E;
+            ISG = 4;
+            state = HE - 2.0 < 0.0 ? 34 : 25;
+            break;
+        case 34:
+            HDIFF = HE - std::fabs(H);
+            ISG = 5;
+            state = std::fabs(HDIFF) - 0.01 <= 0.0 ? 35 : 25;
+            break;
+        case 35:
+            HS = std::fabs((std::fabs(H) - 2.0 * std::fabs(HM)) + HE);
+            ISG = 6;
+            state = HS - ESP <= 0.0 ? 36 : 25;
+            break;
+        case 36:
+            state = ((HE - HAP) + EAP < 0.0 && std::fabs(H) - HAP >= EAP) ? 37 : 38;
+            break;
+        case 37:
+            st.DL = (st.DL * (std::fabs(H) - HAP)) / (std::fabs(H) - HE);
+            state = 13;
+            break;
+        case 38:
+            state = H <= 0.0 ? 39 : 40;
+            break;
+        case 39:
+            HE = -HE;
+            state = 42;
+            break;
+        case 40:
+            UE = UK + st.USTR * st.DL;
+            st.SUMP = X + st.DL;
+            FUME = ump(st, UE, D2E, HE);
+            if (FUME - EUM > 0.0) {
+                // Shorten the sub-step to where the transition function
+                // crosses zero (the start of the sub-step when both values lie
+                // on the same side).
+                const double den = FUM - FUME;
+                st.DL = den != 0.0 ? (st.DL * FUM) / den : 0.0;
+                state = 13;
+            } else {
+                state = 42;
+            }
+            break;
+        case 42:
+            X = X + st.DL;
+            state = X - st.DLV < 0.0 ? 47 : 50;
+            break;
+        case 47:
+            H = HE;
+            D2 = D2E;
+            switch (ISGV) {
+            case 1:
+            case 3:
+            case 6:
+                state = 43;
+                break;
+            case 4:
+                state = 45;
+                break;
+            default:
+                state = 13;
+                break;
+            }
+            break;
+        case 43:
+            state = HS - 0.1 * ESP < 0.0 ? 44 : 13;
+            break;
+        case 45:
+            state = HDIFF < 0.0 ? 44 : 13;
+            break;
+        case 44:
+            st.DL = 2.0 * st.DL;
+            ISTAB = ISTAB - 1;
+            state = 13;
+            break;
+        case 25:
+            ISGV = ISG;
+            if (ISTAB >= 12) {
+                // Give the panel up with the values as they stand; a
+                // turbulent layer keeps its sign (the rejected attempt holds
+                // the magnitude only).
+                if (H < 0.0 && HE > 0.0) HE = -HE;
+                gave_up = true;
+                state = 50;
+            } else {
+                state = 26;
+            }
+            break;
+        case 26:
+            ISTAB = ISTAB + 1;
+            st.DL = 0.5 * st.DL;
+            state = 13;
+            break;
+        default:
+            state = 50;
+            break;
+        }
+    }
+
+    st.HR = HE;
+    st.D2R = D2E;
+    st.D2 = D2;
+    st._grs_HE = HE;
+    st._grs_D2E = D2E;
+    if (st.XTRI(4) < 0.0) step_trips(st, HE, D2E);
+    return gave_up;
+}
+
+// ---------------------------------------------------------------------------
+// Viscous corrections and least-squares sums
+
+void lsqp(RealArray2& AVI, int K, double U, double V) {
+    AVI(K, 1) += 1.0;
+    AVI(K, 2) += U;
+    AVI(K, 3) += U * U;
+    AVI(K, 4) += V;
+    AVI(K, 5) += U * V;
+}
+
+double lsqa(const RealArray2& AVI, int K, double VL, double /*RES*/) {
+    const double S1 = AVI(K, 1), S2 = AVI(K, 2), S3 = AVI(K, 3), S4 = AVI(K, 4), S5 = AVI(K, 5);
+    if (S1 == 0.0) return -9.0;
+    const double DEN = S1 * S3 - S2 * S2;
+    // Pairs that all share one U give no line: their mean V stands for it.
+    if (std::fabs(DEN) < 1e-09) return S4 / S1;
+    return ((S4 * S3 - S2 * S5) + VL * (S1 * S5 - S4 * S2)) / DEN;
+}
+
+ViscousCoefficients visc(const State& st, int I, int J) {
+    const double XL = st.X(1);
+    const double A = st.ALV(I);
+    const double FU = amax1(A - st.ALN + st.DLT, 0.0);
+    const double FL = amin1(A - st.ALN - st.DLTU, 0.0);
+    const double SA1 = st.SA(J, 1, I);
+    const double SA2 = st.SA(J, 2, I);
+    const double DA = 0.5 * (FU * SA1 + FL * SA2);
+    ViscousCoefficients r;
+    r.CL = (0.11 * XL) * (A - DA);
+    if (st.FMACH != 0.0) r.CL = (fdiv(st.CRL(I), st.ETA) - 0.11 * DA) * XL;
+    r.CD = std::fabs(st.CW(J, 1, I)) + std::fabs(st.CW(J, 2, I));
+    r.CM = st.CML(I);
+    r.ACH = A;
+    if (st.IVI != 0) {
+        r.CM = lsqa(st.AVI, st.IVI, A, r.CM);
+        r.ACH = lsqa(st.BVI, st.IVI, r.CL + (0.11 * XL) * DA, A);
+    }
+    r.CM = r.CM + (0.0275 * DA) * std::pow(std::fabs((1.0 - SA1) - SA2), 1.5);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Driver
+
+namespace {
+
+const char* surface_word(int JU) { return JU == 1 ? "UPPE" : "LOWE"; }
+
+// Working values of one driver call, per Reynolds-number index 1..5.
+struct DriverWork {
+    RealArray WRE = z(5);
+    IntArray LR = zi(5);
+    RealArray D2arr = z(5), Harr = z(5), SAR = z(5), SUR = z(5), CPTR = z(5), BBL = z(5);
+    RealArray DD = z(5);
+    // Per index and surface: transition x and whether a step gave up.
+    RealArray2 XTR = z2(5, 2);
+    RealArray2 GAVE = z2(5, 2);
+    // H-R diagram points of index MAG.
+    bool hr_seen = false;
+    std::vector<double> hr_x, hr_h;
+};
+
+// Stagnation point bracket: KAU the last upper-surface point, KAL the first
+// lower-surface point.
+struct Stagnation {
+    int KAU = 0;
+    int KAL = 0;
+};
+
+Stagnation stagnation_search(State& st, int IA, int NKR) {
+    Stagnation s;
+    s.KAL = NKR + 1;
+    for (int k = 1; k <= NKR; ++k) {
+        if (vpr(st, k, IA) <= -0.1) {
+            s.KAL = k;
+            break;
+        }
+    }
+    // Flow reversed at the upper trailing-edge point: the upper surface would
+    // have no point to march.
+    if (s.KAL < 2) {
+        throw InvalidValue("よどみ点が上面の後縁にあり、上面の境界層を計算できません");
+    }
+    // A point next to the stagnation point with a speed inside the +-0.1
+    // band belongs to neither surface, unless it is the upper surface's
+    // only point.
+    s.KAU = s.KAL - 1;
+    if (s.KAU > 1 && vpr(st, s.KAU, IA) < 0.1) s.KAU = s.KAU - 1;
+    return s;
+}
+
+}  // namespace
+
+std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, const IntArray& MU,
+                                     int JR, int /*ISTIFT*/) {
+    if (JR < 1 || JR > 5) throw InvalidValue("Reynolds 数は 1..5 個");
+    if (std::abs(NAX) > 14) throw InvalidValue("迎角の番号は 1..14 の範囲で指定してください");
+
+    st.MA = 0;
+    st.V = 0.0;
+    st.V1 = 0.0;
+    st.NAI = 1;
+    const int KDTX = static_cast<int>(aint(st.AGAM(3))) - 1;
+    const int MAG = static_cast<int>(aint(st.AGAM(4)));
+    const int NQ = st.NQ;
+    const int NKR = NQ - 1;
+    const double SLM = st.NAIT(5) < 0 ? -0.0001 * static_cast<double>(st.NAIT(5)) : 0.5;
+
+    DriverWork w;
+    for (int J = 1; J <= JR; ++J) {
+        w.LR(J) = static_cast<std::int64_t>(trunc_to_int(RE(J) * 0.001 + 0.5));
+        w.WRE(J) = std::sqrt(RE(J));
+    }
+
+    int NALA = 1;
+    const int NALE = static_cast<int>(std::abs(NAX));
+    if (NAX < 0) NALA = NALE;
+
+    std::vector<BoundaryLayerRecord> records;
+    RealArray XIT = z(NMAX), YIT = z(NMAX), BETI = z(NMAX);
+
+    for (int IA = NALA; IA <= NALE; ++IA) {
+        // Displacement-iteration setting of this angle.
+        const long long setting = st.NAI <= 5 ? st.NAIT(st.NAI) : 0;
+        long long NAF = setting;
+        const long long NAIF = idiv(NAF, 100LL);
+        NAF = NAF - 100 * NAIF;
+        const long long NDF = idiv(NAF, 10LL) - 1;
+        const long long MIM = NAF - 10 * (NDF + 1);
+        int MIT = 0;
+        bool ITIM = false;
+        int KRE = 1, JRA = 1, JRE = JR;
+        st.IVI = 0;
+        Stagnation stag;
+
+        while (true) {
+            for (int KR = 1; KR <= KRE; ++KR) {
+                if (ITIM) {
+                    JRA = JRE = KR;
+                    st.IVI = KR;
+                }
+                stag = stagnation_search(st, IA, NKR);
+                const int KAU = stag.KAU, KAL = stag.KAL;
+                const double ALWR = st.ALV(IA) - st.DARF * st.ALN;
+
+                for (int JU = 1; JU <= 2; ++JU) {
+                    st.ALOS = static_cast<double>(JU - 1);
+                    const int ND = 2 * JU - 3;
+                    st.ND = ND;
+                    const int NDSD = JU - 1;
+                    const int NEND = 1 + NKR * NDSD;
+                    const int NUB = KAU + NDSD * (KAL - KAU);
+                    int NUx = NUB;
+                    const double vb = vpr(st, NUB, IA);
+                    double DSR = fdiv(st.DS(NUB - NDSD) * vb, vb - vpr(st, NUB - ND, IA));
+                    double S = 0.0;
+                    double UK = 0.0;
+                    for (int J = JRA; J <= JRE; ++J) {
+                        w.CPTR(J) = 0.99;
+                        w.Harr(J) = 1.0;
+                        w.BBL(J) = 0.1;
+                        w.D2arr(J) = 0.0;
+                        w.GAVE(J, JU) = 0.0;
+                    }
+                    // Arc length and x of the marched points, the stagnation
+                    // point first, for the transition position.
+                    std::vector<double> arc{0.0};
+                    const double dsb = st.DS(NUB - NDSD);
+                    std::vector<double> xs{dsb != 0.0 ? st.X(NUB) +
+                                                            (st.X(NUB - ND) - st.X(NUB)) * DSR / dsb
+                                                      : st.X(NUB)};
+
+                    if (KDTX > 0) {
+                        st.write();
+                        st.write(" BOUNDARY LAYER   AIRFOIL " + padded_name(st.NAMP, 12) +
+                                 cformat("   ALPHA =%6.2f   DEG.", ALWR));
+                        std::string line = std::string(" ") + surface_word(JU) + "R SURFACE   ";
+                        for (int J = JRA; J <= JRE; ++J) {
+                            if (J > JRA) line += "  ";
+                            line +=
+                                cformat("R =%6lld000 MU =%2lld", static_cast<long long>(w.LR(J)),
+                                        static_cast<long long>(MU(J)));
+                        }
+                        st.write(line);
+                    }
+
+                    int NUP = NUB, NUPP = NUB;
+                    double DSP = DSR;
+                    double UK1 = 0.0;
+                    while (true) {
+                        st.NU = NUx;
+                        UK1 = std::fabs(vpr(st, NUx, IA));
+                        st.UK1 = UK1;
+                        S = S + DSR;
+                        for (int J = JRA; J <= JRE; ++J) {
+                            st.DL = DSR;
+                            st.UK = UK;
+                            st.HVGL = w.Harr(J);
+                            st.MU = static_cast<int>(MU(J));
+                            st.D2 = w.D2arr(J);
+                            st.WRE = w.WRE(J);
+                            double HVGL = w.Harr(J);
+                            if (grs(st)) w.GAVE(J, JU) = 1.0;
+
+                            if (IA == NAIF) {
+                                // Displacement thickness with its curvature limit.
+                                const double D1U = st.D2R * h12b(st.HR).first;
+                                double D1T = D1U;
+                                if (iabs(NUx - NUB) >= 3) {
+                                    const double D1P = st.D1I(NUP, J);
+                                    if (UK1 <= UK && D1U < D1P) D1T = D1P;
+                                    const double D1PP = st.D1I(NUPP, J);
+                                    const double CMB =
+                                        ((D1T - D1P) / DSR - (D1P - D1PP) / DSP) / (DSP + DSR);
+                                    if (std::fabs(CMB) > SLM) {
+                                        D1T = ((DSP + DSR) * sign(SLM, CMB) + (D1P - D1PP) / DSP) *
+                                                  DSR +
+                                              D1P;
+                                        st.write(cformat(
+                                            " CAMBER RED. FROM%9.3f TO%6.3f U=%7.4f D1U=%8.6f "
+                                            "D1C=%8.6f",
+                                            CMB, SLM, UK1, D1U, D1T));
+                                    }
+                                }
+                                st.D1I(NUx, J) = D1T;
+                            }
+
+                            if (KDTX > 0) {
+                                const double RTH = UK1 * st.D2R * RE(J);
+                                double DD = st.D2R;
+                                if (KDTX >= 3) {
+                                    const ClosureValues c = cdcf(st, RTH, st.HR);
+                                    if (KDTX == 3 || KDTX >= 7) {
+                                        DD = st.D2R * c.H12;
+                                    } else if (KDTX == 4) {
+                                        DD = 2.0 * st.D2R * std::pow(UK1, (c.H12 + 5.0) / 2.0);
+                                    } else if (KDTX == 5) {
+                                        DD = 18.4 * std::fabs(st.HR) - 21.74 -
+                                             0.36 * static_cast<double>(MU(J) - 3) - alog(RTH);
+                                    } else {
+                                        DD = c.CF;
+                                    }
+                                } else if (KDTX == 2) {
+                                    DD = RTH * 1e-06;
+                                }
+                                w.DD(J) = DD;
+                            }
+
+                            if (UK == 0.0) {
+                                w.SAR(J) = 0.0;
+                                w.SUR(J) = 0.0;
+                            }
+                            if (w.SAR(J) >= S - DSR - 1e-05) w.SAR(J) = w.SAR(J) + st.XA;
+                            if (HVGL * st.HR < 0.0) {
+                                if (J == MAG) {
+                                    w.hr_seen = true;
+                                    w.hr_x.push_back(alog(st.UTR * st.D2TR * RE(J)) /
+                                                     std::numbers::ln10);
+                                    w.hr_h.push_back(std::fabs(st.HTR) + 0.25 * st.ALOS);
+                                }
+                                w.CPTR(J) = 1.0 - st.UTR * st.UTR;
+                                HVGL = -1.51509;
+                            }
+                            w.SUR(J) = w.SUR(J) + st.XU;
+                            if (HVGL > HBBL && st.HR <= HBBL && w.BBL(J) <= 0.1) {
+                                w.BBL(J) = UK + (UK1 - UK) * (HBBL - HVGL) / (st.HR - HVGL);
+                            }
+                            w.Harr(J) = st.HR;
+                            if (J == MAG) {
+                                w.hr_seen = true;
+                                w.hr_x.push_back(alog(UK1 * st.D2R * RE(J)) / std::numbers::ln10);
+                                w.hr_h.push_back(std::fabs(st.HR) + 0.25 * st.ALOS);
+                            }
+                            w.D2arr(J) = st.D2R;
+                        }
+                        arc.push_back(S);
+                        xs.push_back(st.X(NUx));
+
+                        if (KDTX > 0) {
+                            std::string row = cformat("%9.5f%8.3f", S, UK1);
+                            for (int J = JRA; J <= JRE; ++J) {
+                                row += cformat("%13.4f%10.6f", w.Harr(J), w.DD(J));
+                            }
+                            st.write(row);
+                        }
+                        if (NUx == NEND) break;
+                        NUPP = NUP;
+                        DSP = DSR;
+                        NUP = NUx;
+                        NUx = NUx + ND;
+                        UK = UK1;
+                        DSR = st.DS(NUx - NDSD);
+                    }
+
+                    // End-of-surface results.
+                    if (KDTX == 3) {
+                        std::string line(18, ' ');
+                        for (int J = JRA; J <= JRE; ++J) {
+                            if (J > JRA) line += "  ";
+                            line += cformat("CP(TRANS) =%6.2f", w.CPTR(J));
+                        }
+                        st.write(line);
+                    }
+                    const Eigen::Map<const Eigen::VectorXd> arc_v(
+                        arc.data(), static_cast<Eigen::Index>(arc.size()));
+                    const Eigen::Map<const Eigen::VectorXd> x_v(
+                        xs.data(), static_cast<Eigen::Index>(xs.size()));
+                    for (int K = JRA; K <= JRE; ++K) {
+                        double H12R = h12b(w.Harr(K)).first;
+                        if (H12R > 2.5) H12R = 2.5;
+                        if (w.Harr(K) < 0.0 && w.BBL(K) <= 0.1) w.BBL(K) = UK1;
+                        double BBF = 2.0;
+                        const double BBTR = w.BBL(K);
+                        const double utr2 = 1.0 - w.CPTR(K);
+                        if (utr2 > 0.0 && BBTR * BBTR / utr2 < BBLI * BBLI) BBF = -2.0;
+                        st.CW(K, JU, IA) = fpow(UK1, 2.5 + 0.5 * H12R) * w.D2arr(K) * BBF;
+                        st.SA(K, JU, IA) = S - w.SAR(K);
+                        st.SU(K, JU, IA) = S - w.SUR(K);
+                        w.XTR(K, JU) = interp(w.SUR(K), arc_v, x_v);
+                    }
+                }
+            }
+
+            if (IA != NAIF) break;
+
+            // Displacement iteration: re-solve the contour displaced by the
+            // recorded displacement thickness.
+            if (st.MSPLI == 0) splitz(st, st.X, st.Y, NQ, st.BETA);
+            for (int LJ = 1; LJ <= JR; ++LJ) {
+                for (int K = 1; K <= NQ; ++K) {
+                    const double D1A = (K <= stag.KAU || K >= stag.KAL)
+                                           ? st.D1I(K, LJ)
+                                           : 0.5 * (st.D1I(stag.KAU, LJ) + st.D1I(stag.KAL, LJ));
+                    XIT(K) = st.X(K) - D1A * std::cos(st.BETA(K));
+                    YIT(K) = st.Y(K) - D1A * std::sin(st.BETA(K));
+                }
+                splitz(st, XIT, YIT, NQ, BETI);
+                panel(st, XIT, YIT, BETI, 1, NKR);
+                st.IVI = LJ;
+                if (MIT + 1 >= MIM) moment(st, st.X, st.Y, NQ, IA, IA);
+                const double CLIT = st.CRL(IA);
+                st.write();
+                st.write(
+                    cformat(" DISPLACEMENT ITERATION WITH ALPHA=%6.2f DEG., R=%5lld000, CL=%6.2f",
+                            st.ALV(IA), static_cast<long long>(w.LR(LJ)), CLIT));
+            }
+            KRE = JR;
+            ITIM = true;
+            MIT = MIT + 1;
+            if (MIT >= MIM) {
+                st.NAI = st.NAI + 1;
+                st.IVI = 0;
+                break;
+            }
+        }
+
+        // Summary of the angle.
+        const double ALWR = st.ALV(IA) - st.DARF * st.ALN;
+        st.write();
+        st.write(" SUMMARY AIRFOIL " + padded_name(st.NAMP, 12) +
+                 cformat(" ALPHA0=%5.2f DEG., ALPHA =%6.2f", st.ALN, ALWR));
+        BoundaryLayerRecord rec;
+        rec.alpha = ALWR;
+        rec.alpha_internal = st.ALV(IA);
+        st.IVI = 0;
+        for (int J = 1; J <= JR; ++J) {
+            if (st.NAI >= 3) st.IVI = J;
+            const ViscousCoefficients v = visc(st, IA, J);
+            ReynoldsResult r;
+            r.cl = v.CL;
+            r.cd = v.CD;
+            r.cm = v.CM;
+            r.alpha_eff = v.ACH;
+            r.cd_upper = std::fabs(st.CW(J, 1, IA));
+            r.cd_lower = std::fabs(st.CW(J, 2, IA));
+            r.s_sep_upper = st.SA(J, 1, IA);
+            r.s_sep_lower = st.SA(J, 2, IA);
+            r.s_trans_upper = st.SU(J, 1, IA);
+            r.s_trans_lower = st.SU(J, 2, IA);
+            r.bubble_upper = st.CW(J, 1, IA) < 0.0;
+            r.bubble_lower = st.CW(J, 2, IA) < 0.0;
+            r.mu = static_cast<int>(MU(J));
+            r.x_trans_upper = w.XTR(J, 1);
+            r.x_trans_lower = w.XTR(J, 2);
+            r.converged = w.GAVE(J, 1) == 0.0 && w.GAVE(J, 2) == 0.0;
+            rec.re.insert_or_assign(RE(J), r);
+            st.write(cformat("   R =%6lld000  CL =%7.4f  CD =%8.5f  CM =%8.4f  AC =%8.4f",
+                             static_cast<long long>(w.LR(J)), v.CL, v.CD, v.CM, v.ACH));
+            for (int K = 1; K <= 2; ++K) {
+                st.write(std::string("   ") + surface_word(K) +
+                         cformat("R S=%8.4f A=%8.4f CD=%8.5f", st.SU(J, K, IA), st.SA(J, K, IA),
+                                 std::fabs(st.CW(J, K, IA))) +
+                         (st.CW(J, K, IA) < 0.0 ? "*" : " "));
+            }
+        }
+        records.push_back(std::move(rec));
+    }
+
+    if (w.hr_seen && MAG >= 1 && MAG <= 5) {
+        HRCurve curve;
+        curve.re = RE(MAG);
+        curve.log_re_d2 = std::move(w.hr_x);
+        curve.h32 = std::move(w.hr_h);
+        st.results.hr_curves.push_back(std::move(curve));
+    }
+    st.results.boundary_layer.insert(st.results.boundary_layer.end(), records.begin(),
+                                     records.end());
+    return records;
+}
+
+}  // namespace halvane::eppler

@@ -1,0 +1,152 @@
+// A small line-chart painter: panels (axes) with curves, markers, step
+// curves, horizontal and vertical lines, texts, tick marks, grid lines and a
+// legend, painted on any QPainter; and figures of one or more panels that
+// render to a QImage and save as PNG.
+//
+// Sizes follow the usual printing units: figures in inches, line widths,
+// marker and font sizes in points (1/72 inch). A panel painted straight onto
+// a widget takes 1 point as 1 device-independent pixel (scale 1).
+//
+// Label and title texts may hold TeX-like mathematics between dollar signs:
+// sub- and superscripts (_x, ^{...}), Greek letters (\alpha ...), \infty,
+// \log and the thin space \, are shown.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvane::chart {
+
+enum class LineStyle { Solid, Dashed, Dotted, None };
+enum class Marker { None, Circle, Square, Point };
+
+// A colour of the drawing vocabulary: "#rrggbb", "black", "white", or a grey
+// level written as a number from 0 (black) to 1 (white) such as "0.7".
+QColor color(const std::string& text);
+
+// The text shown for a label: math between dollar signs turned into rich
+// text (HTML), everything else escaped.
+QString rich_text(const std::string& text);
+
+struct Series {
+    std::vector<double> x, y;
+    QColor color = Qt::black;
+    double line_width = 1.0;  // points
+    LineStyle style = LineStyle::Solid;
+    Marker marker = Marker::None;
+    double marker_size = 3.0;  // points (diameter)
+    // The value of each point holds up to the next point's x.
+    bool step_post = false;
+    std::string label;  // legend entry; empty for none
+};
+
+// A line across the whole panel.
+struct RuleLine {
+    double at = 0.0;  // y of a horizontal, x of a vertical line
+    QColor color = Qt::black;
+    LineStyle style = LineStyle::Solid;
+    double width = 1.0;
+    double opacity = 1.0;
+};
+
+struct TextItem {
+    double x = 0.0, y = 0.0;
+    bool panel_fraction = false;  // x, y in 0..1 across the panel, else data
+    std::string text;
+    Qt::Alignment anchor = Qt::AlignLeft | Qt::AlignBottom;  // which side sits at (x, y)
+    double font_size = 10.0;
+    bool boxed = false;
+    QColor face = Qt::white, edge = Qt::black;
+    double box_opacity = 1.0;
+};
+
+struct Range {
+    double lo = 0.0, hi = 1.0;
+};
+
+// One panel.
+class Axes {
+public:
+    std::string title, xlabel, ylabel;
+    std::vector<Series> series;
+    std::vector<RuleLine> hlines, vlines;
+    std::vector<TextItem> texts;
+
+    std::optional<double> xmin, xmax, ymin, ymax;  // fixed limits
+    bool equal_aspect = false;  // same scale on both axes, by widening the limits
+    bool invert_y = false;
+
+    bool grid_major = false, grid_minor = false, minor_ticks = false;
+    double major_grid_width = 0.5, major_grid_opacity = 0.35;
+    double minor_grid_width = 0.3, minor_grid_opacity = 0.18;
+
+    bool legend = false;
+    double legend_font_size = 8.0;
+    int legend_columns = 1;
+    double legend_opacity = 0.8;
+
+    Series& plot(Series s);
+    // The limits as they stand: the fixed ones, the data range with a 5 %
+    // margin for the others (lines and texts in data units count as data).
+    Range x_range() const;
+    Range y_range() const;
+
+    class Figure* figure() const {
+        return figure_;
+    }
+
+private:
+    friend class Figure;
+    class Figure* figure_ = nullptr;
+};
+
+// Paints the panel into `frame` (the whole panel including its labels) with
+// `scale` device pixels per point.
+void paint_axes(QPainter& painter, const QRectF& frame, const Axes& axes, double scale = 1.0);
+
+// A figure: panels placed on a grid, a title above all of them.
+class Figure : public std::enable_shared_from_this<Figure> {
+public:
+    static std::shared_ptr<Figure> create(double width_in, double height_in);
+    // rows x cols equal cells.
+    static std::shared_ptr<Figure> create_grid(double width_in, double height_in, int rows,
+                                               int cols);
+
+    double width_in() const { return width_in_; }
+    double height_in() const { return height_in_; }
+    std::string suptitle;
+
+    // A panel spanning rows row..row+rowspan-1 and columns col..col+colspan-1
+    // of a rows x cols grid whose row heights are in the given ratios (equal
+    // when empty).
+    Axes& add_axes(int rows, int cols, int row, int col, int rowspan = 1, int colspan = 1,
+                   std::vector<double> height_ratios = {});
+    // Panels in creation order.
+    std::vector<Axes*> axes();
+    size_t axes_count() const { return panels_.size(); }
+
+    // Drawn at `dpi` dots per inch on white.
+    QImage render(double dpi = 100.0) const;
+    // PNG at `dpi`, cropped to the drawn content; false when it cannot be
+    // written.
+    bool save_png(const std::filesystem::path& path, double dpi = 150.0) const;
+
+private:
+    Figure(double w, double h) : width_in_(w), height_in_(h) {}
+    struct Panel {
+        Axes axes;
+        QRectF cell;  // fraction of the figure, y down
+    };
+    double width_in_, height_in_;
+    std::deque<Panel> panels_;
+};
+
+}  // namespace halvane::chart

@@ -1,0 +1,336 @@
+// The Eppler program as a catalogue theory engine: settings and their
+// checks, the outline preparation, the sweep in blocks, the mapping of the
+// results onto the catalogue's points, the log, progress and cancellation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "airfoil_theory/eppler_analysis.h"
+#include "airfoil_theory/eppler_api.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "eppler_test_checks.h"
+#include "common/text.h"
+#include "support/test_support.h"
+
+namespace ea = halvane::eppler_analysis;
+using halvane::InvalidValue;
+using halvane::Json;
+
+namespace {
+
+Eigen::MatrixXd naca(const char* code, int n) {
+    const auto c = halvane::theodorsen::naca4(code, n, true);
+    Eigen::MatrixXd m(c.x.size(), 2);
+    m.col(0) = c.x.matrix();
+    m.col(1) = c.y.matrix();
+    return m;
+}
+
+struct Progress {
+    std::vector<int> steps;
+    std::vector<int> totals;
+    std::vector<std::string> texts;
+    halvane::ProgressFn fn() {
+        return [this](int s, int t, const std::string& m) {
+            steps.push_back(s);
+            totals.push_back(t);
+            texts.push_back(m);
+        };
+    }
+};
+
+TEST(EpplerAdapter, SweepValues) {
+    ea::EpplerConfig c;
+    EXPECT_EQ(c.sweep_values().size(), 19u);
+    c.step = 0.0;
+    EXPECT_EQ(c.sweep_values(), std::vector<double>{-4.0});
+    c = {};
+    c.start = c.end = 3.0;
+    EXPECT_EQ(c.sweep_values(), std::vector<double>{3.0});
+    c.end = 3.0 * (1.0 + 1e-10);
+    EXPECT_EQ(c.sweep_values().size(), 1u);
+    c = {};
+    c.start = 14.0;
+    c.end = -4.0;
+    for (const double step : {1.0, -1.0}) {
+        c.step = step;
+        const auto v = c.sweep_values();
+        ASSERT_EQ(v.size(), 19u);
+        EXPECT_EQ(v.front(), 14.0);
+        EXPECT_EQ(v.back(), -4.0);
+    }
+    c = {};
+    c.start = 0.0;
+    c.end = 1.0;
+    c.step = 0.3;
+    const auto v = c.sweep_values();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_DOUBLE_EQ(v[3], 0.9);
+}
+
+TEST(EpplerAdapter, OutlinePreparation) {
+    const Eigen::MatrixXd m = naca("2412", 121);
+    // 81 points: 41 on the upper surface, the leading edge once.
+    const Eigen::MatrixX2d p = ea::prepare_coordinates(m, 81);
+    ASSERT_EQ(p.rows(), 81);
+    EXPECT_DOUBLE_EQ(p(40, 0), 0.0);
+    EXPECT_GT(p(20, 1), 0.0);
+    EXPECT_LT(p(60, 1), 0.0);
+    EXPECT_DOUBLE_EQ(p(0, 0), 1.0);
+    // Equal arc length along each surface.
+    const double d1 = (p.row(1) - p.row(0)).norm(), d2 = (p.row(30) - p.row(29)).norm();
+    EXPECT_NEAR(d1, d2, 0.02 * d1);
+    EXPECT_EQ(ea::prepare_coordinates(m, 10).rows(), 31);
+    EXPECT_EQ(ea::prepare_coordinates(m, 500).rows(), 220);
+    EXPECT_EQ(ea::prepare_coordinates(m, 80).rows(), 80);
+
+    // Lower surface first, any unit: the same outline.
+    const Eigen::MatrixXd reversed = 3.0 * m.colwise().reverse();
+    EXPECT_TRUE(ea::prepare_coordinates(reversed, 81).isApprox(p, 1e-12));
+    // Repeated and non-finite rows are dropped.
+    Eigen::MatrixXd dirty(m.rows() + 2, 2);
+    dirty << m.topRows(10), m.row(9), Eigen::RowVector2d(NAN, 0.0), m.bottomRows(m.rows() - 10);
+    EXPECT_TRUE(ea::prepare_coordinates(dirty, 81).isApprox(p, 1e-12));
+
+    EXPECT_INVALID(ea::prepare_coordinates(m.topRows(4), 81), "翼型座標が不足しています");
+    EXPECT_INVALID(ea::prepare_coordinates(Eigen::MatrixXd::Ones(10, 3), 81),
+                   "翼型座標が不足しています");
+    Eigen::MatrixXd five = m.topRows(5);
+    five(2, 0) = NAN;
+    EXPECT_INVALID(ea::prepare_coordinates(five, 81),
+                   "後縁→上面→前縁→下面→後縁の座標順ではありません");
+    // Starting at the leading edge.
+    const Eigen::MatrixXd from_le = m.bottomRows(61);
+    EXPECT_INVALID(ea::prepare_coordinates(from_le, 81),
+                   "後縁→上面→前縁→下面→後縁の座標順ではありません");
+    Eigen::MatrixXd flat = m;
+    flat.col(0).setConstant(0.5);
+    EXPECT_INVALID(ea::prepare_coordinates(flat, 81), "翼弦長が0です");
+    EXPECT_INVALID(ea::surface_resample(Eigen::MatrixX2d::Zero(3, 2), 5), "翼型輪郭長が0です");
+}
+
+TEST(EpplerAdapter, DefaultRun) {
+    const Eigen::MatrixXd m = naca("0012", 121);
+    Progress pr;
+    const ea::EpplerRun run = ea::run("NACA 0012", m, Json::object(), pr.fn());
+    const ea::EpplerConfig& c = run.config;
+    EXPECT_EQ(c.reynolds, 1e6);
+    EXPECT_EQ(c.mach, 0.0);
+    EXPECT_EQ(c.ncrit, 4.0);
+    EXPECT_EQ(c.mu, 4);
+    EXPECT_EQ(c.iter_limit, 1);
+    EXPECT_EQ(c.n_panel, 81);
+    EXPECT_EQ(c.airfoil_label, "NACA 0012");
+    EXPECT_TRUE(c.want_cp && c.want_bl);
+    EXPECT_EQ(run.engine_file, ea::engine_file());
+    EXPECT_NE(run.engine_file.find("eppler_api"), std::string::npos);
+
+    const auto& pts = run.result.points;
+    ASSERT_EQ(pts.size(), 19u);
+    EXPECT_FALSE(run.result.aborted);
+    EXPECT_EQ(pr.steps.front(), 0);
+    EXPECT_EQ(pr.steps[1], 2);
+    EXPECT_EQ(pr.steps.back(), 21);
+    EXPECT_EQ(pr.steps.size(), 21u);
+    for (const int t : pr.totals) EXPECT_EQ(t, 21);
+    EXPECT_EQ(pr.texts[1], "Eppler解析 α=-4°");
+    EXPECT_EQ(pr.texts.back(), "Eppler解析結果を整理しています…");
+
+    for (const auto& p : pts) {
+        EXPECT_TRUE(p.converged);
+        EXPECT_EQ(p.values.keys(), (std::vector<std::string>{"alpha", "CL", "CD", "CDp", "CM",
+                                                             "Top_Xtr", "Bot_Xtr"}));
+        EXPECT_FALSE(p.values.at("CDp").has_value());
+        // Transition positions as x/c.
+        const double xt = *p.values.at("Top_Xtr"), xb = *p.values.at("Bot_Xtr");
+        EXPECT_GE(xt, 0.0);
+        EXPECT_LE(xt, 1.0);
+        EXPECT_GE(xb, 0.0);
+        EXPECT_LE(xb, 1.0);
+        // Measured along the surface from the trailing edge, the arc length
+        // to the transition point is about 1 - x/c on a thin section.
+        EXPECT_NEAR(1.0 - xt, p.extra->at("transition_arc_upper").get<double>(), 0.06);
+        ASSERT_TRUE(p.cp.has_value());
+        EXPECT_EQ(p.cp->rows(), 81);
+        EXPECT_EQ(p.cp->cols(), 3);
+        ASSERT_TRUE(p.extra.has_value());
+        EXPECT_EQ(p.extra->at("mu").get<int>(), 4);
+        EXPECT_TRUE(p.extra->at("cd_upper").is_number());
+    }
+    // Lift slope 0.11 per degree; drag nearly even on the coarse outline;
+    // the suction side transition moves forward.
+    const auto& a4 = pts[8];  // 4 degrees
+    const auto& m4 = pts[0];  // -4 degrees
+    EXPECT_EQ(a4.request, 4.0);
+    EXPECT_NEAR(*a4.values.at("CL") - *m4.values.at("CL"), 0.88, 1e-9);
+    EXPECT_NEAR(*a4.values.at("CD"), *m4.values.at("CD"), 0.1 * *a4.values.at("CD"));
+    EXPECT_LT(*a4.values.at("Top_Xtr"), *a4.values.at("Bot_Xtr"));
+    EXPECT_LT(*m4.values.at("Bot_Xtr"), *m4.values.at("Top_Xtr"));
+    EXPECT_LE(a4.cp->col(2).maxCoeff(), 1.0);
+
+    // The log: six header lines, one line per point, the engine report.
+    const auto lines = halvane::split(run.result.log, "\n");
+    EXPECT_NE(lines[0].find("PROFIL"), std::string::npos);
+    EXPECT_EQ(lines[1], "翼型: NACA 0012");
+    EXPECT_EQ(lines[2], "入力点数: 121 / Epplerパネル点数: 81");
+    EXPECT_EQ(lines[3], "Re=1e+06  Mach=0.0000  MU=4");
+    EXPECT_EQ(lines[4].rfind("alpha0(Eppler符号)=", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("dCL/dalpha=", 0), 0u);
+    EXPECT_EQ(lines[5].substr(lines[5].size() - 5), " /rad");
+    EXPECT_EQ(lines[6].rfind("alpha= -4.000  CL= -0.4", 0), 0u);
+    EXPECT_EQ(lines[14].rfind("alpha= +4.000  CL= +0.4", 0), 0u);
+    EXPECT_NE(lines[14].find("  CD= 0.00"), std::string::npos);
+    EXPECT_EQ(lines[25], "");
+    EXPECT_EQ(lines[26], "");  // the report starts with its own empty line
+    EXPECT_NE(run.result.log.find(" SUMMARY AIRFOIL NACA 0012"), std::string::npos);
+}
+
+TEST(EpplerAdapter, SettingsAndTheirChecks) {
+    const Eigen::MatrixXd m = naca("0012", 61);
+    const Json one = {{"alpha_start", 2.0}, {"alpha_step", 0.0}, {"n_panel", 41}};
+    auto with = [&](const char* key, Json value) {
+        Json s = one;
+        s[key] = std::move(value);
+        return s;
+    };
+    EXPECT_INVALID(ea::run("N", m, with("reynolds", 999.9)),
+                   "Reynolds数は1,000以上で指定してください");
+    EXPECT_NO_THROW(ea::run("N", m, with("reynolds", 1000)));
+    EXPECT_INVALID(ea::run("N", m, with("mach", 1.0)), "Mach数は0以上1未満で指定してください");
+    EXPECT_INVALID(ea::run("N", m, with("mach", -0.1)), "Mach数は0以上1未満で指定してください");
+    EXPECT_THROW(ea::run("N", m, with("reynolds", "many")), InvalidValue);
+    EXPECT_EQ(ea::run("N", m, with("reynolds", "2e5")).config.reynolds, 2e5);
+    EXPECT_EQ(ea::run("N", m, with("n_panel", 40.7)).config.n_panel, 40);
+    EXPECT_INVALID(ea::run("N", m.topRows(4), one), "翼型座標が不足しています");
+
+    // Compressibility raises the inviscid lift (by between the
+    // Prandtl-Glauert 1/sqrt(1 - M^2) and 1/(1 - M^2)).
+    Json inviscid = with("want_bl", false);
+    const double cl0 = *ea::run("N", m, inviscid).result.points[0].values.at("CL");
+    inviscid["mach"] = 0.3;
+    const ea::EpplerRun r3 = ea::run("N", m, inviscid);
+    const double cl3 = *r3.result.points[0].values.at("CL");
+    EXPECT_GT(cl3 / cl0, 1.0 / std::sqrt(1.0 - 0.09) - 0.01);
+    EXPECT_LT(cl3 / cl0, 1.0 / (1.0 - 0.09) + 0.01);
+    EXPECT_NE(r3.result.log.find("Mach=0.3000"), std::string::npos);
+
+    // Forced transition applies to the fixed-position modes only, and is
+    // stored only where it applies.
+    Json forced = one;
+    forced["mu"] = 1;
+    forced["xtr_top"] = 0.3;
+    forced["xtr_bot"] = 0.5;
+    const ea::EpplerRun f = ea::run("N", m, forced);
+    EXPECT_EQ(f.config.xtr_top, 0.3);
+    EXPECT_NEAR(*f.result.points[0].values.at("Top_Xtr"), 0.3, 0.03);
+    EXPECT_NEAR(*f.result.points[0].values.at("Bot_Xtr"), 0.5, 0.03);
+    forced["mu"] = 5;
+    const ea::EpplerRun free = ea::run("N", m, forced);
+    EXPECT_EQ(free.config.xtr_top, 1.0);
+    EXPECT_EQ(free.config.xtr_bot, 1.0);
+    EXPECT_EQ(free.config.ncrit, 5.0);
+}
+
+TEST(EpplerAdapter, InviscidAndWithoutPressures) {
+    const Eigen::MatrixXd m = naca("2412", 81);
+    const Json s = {{"alpha_start", 0},
+                    {"alpha_end", 4},
+                    {"alpha_step", 2},
+                    {"want_bl", false},
+                    {"want_cp", false}};
+    const ea::EpplerRun r = ea::run("N", m, s);
+    ASSERT_EQ(r.result.points.size(), 3u);
+    for (const auto& p : r.result.points) {
+        EXPECT_TRUE(p.converged);
+        EXPECT_EQ(*p.values.at("CD"), 0.0);
+        EXPECT_FALSE(p.values.at("Top_Xtr").has_value());
+        EXPECT_FALSE(p.values.at("Bot_Xtr").has_value());
+        EXPECT_FALSE(p.cp.has_value());
+        EXPECT_TRUE(p.extra->at("cd_upper").is_null());
+        EXPECT_EQ(p.extra->at("bubble_lower").get<bool>(), false);
+    }
+    // Thin-airfoil lift slope and the zero-lift angle of a 2 % camber.
+    const double cl0 = *r.result.points[0].values.at("CL");
+    const double cl4 = *r.result.points[2].values.at("CL");
+    EXPECT_NEAR((cl4 - cl0) / (4.0 * M_PI / 180.0), 2.0 * M_PI * 1.1, 0.6);
+    EXPECT_NEAR(r.result.points[0].extra->at("alpha0_eppler_deg").get<double>(), 2.1, 0.3);
+    EXPECT_NEAR(r.result.points[1].extra->at("alpha_internal_deg").get<double>(),
+                2.0 + r.result.points[1].extra->at("alpha0_eppler_deg").get<double>(), 1e-12);
+}
+
+TEST(EpplerAdapter, BlocksProgressAndCancellation) {
+    const Eigen::MatrixXd m = naca("0012", 61);
+    const Json s = {{"alpha_start", -3.0},
+                    {"alpha_end", 5.7},
+                    {"alpha_step", 0.3},
+                    {"n_panel", 41},
+                    {"want_cp", false}};
+    Progress pr;
+    const ea::EpplerRun r = ea::run("N", m, s, pr.fn());
+    ASSERT_EQ(r.result.points.size(), 30u);
+    ASSERT_EQ(pr.steps.size(), 32u);
+    EXPECT_EQ(pr.steps[0], 0);
+    for (int k = 1; k <= 30; ++k) EXPECT_EQ(pr.steps[static_cast<size_t>(k)], k + 1);
+    EXPECT_EQ(pr.steps.back(), 32);
+    // Blocks of 14: three boundary-layer summaries for angles 1, 15 and 29.
+    EXPECT_NEAR(r.result.points[14].request, -3.0 + 14 * 0.3, 1e-12);
+    EXPECT_TRUE(r.result.points[29].values.at("Top_Xtr").has_value());
+
+    // Already cancelled: no point, the six header lines and the report.
+    Progress none;
+    const ea::EpplerRun c = ea::run("N", m, s, none.fn(), [] { return true; });
+    EXPECT_TRUE(c.result.aborted);
+    EXPECT_TRUE(c.result.points.empty());
+    const auto lines = halvane::split(c.result.log, "\n");
+    EXPECT_EQ(lines.size(), 8u);  // six lines, the empty line, an empty report
+    EXPECT_EQ(none.steps, (std::vector<int>{0, 32}));
+
+    // Cancelled while the first block is being mapped.
+    int polls = 0;
+    const ea::EpplerRun half = ea::run("N", m, s, {}, [&polls] { return ++polls > 6; });
+    EXPECT_TRUE(half.result.aborted);
+    EXPECT_EQ(half.result.points.size(), 5u);
+}
+
+TEST(EpplerAdapter, TheoryEngineInterface) {
+    const ea::EpplerEngine engine;
+    EXPECT_EQ(engine.solver_name(), "Eppler-PROFIL");
+    EXPECT_EQ(engine.solver_version(), ea::SOLVER_VERSION);
+    EXPECT_TRUE(engine.available());
+    const Eigen::MatrixXd m = naca("0012", 61);
+    const halvane::TheoryRun r = engine.run_airfoil("N", m,
+                                                    {{"alpha_start", 1.0},
+                                                     {"alpha_step", 0.0},
+                                                     {"n_panel", 500},
+                                                     {"reynolds", 3e5},
+                                                     {"want_cp", false}});
+    EXPECT_EQ(r.settings.n_panel, 220);
+    EXPECT_EQ(r.settings.reynolds, 3e5);
+    EXPECT_EQ(r.settings.ncrit, 4.0);
+    EXPECT_EQ(r.settings.iter_limit, 1);
+    EXPECT_EQ(r.result.points.size(), 1u);
+    EXPECT_EQ(r.engine_file, engine.engine_file());
+    EXPECT_FALSE(r.config.has_value());
+}
+
+TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty() || !std::filesystem::exists(data / "s1223rtl.dat")) GTEST_SKIP();
+    halvane::eppler::Eppler reader;
+    reader.load_selig(data / "s1223rtl.dat");
+    const auto [x, y] = reader.coordinates();
+    Eigen::MatrixXd m(x.size(), 2);
+    m.col(0) = x;
+    m.col(1) = y;
+    const ea::EpplerRun r =
+        ea::run("S1223RTL", m, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
+    ASSERT_EQ(r.result.points.size(), 2u);
+    EXPECT_TRUE(r.result.points[0].converged);
+    EXPECT_FALSE(r.result.points[1].converged);
+    EXPECT_EQ(r.result.converged_points().size(), 1u);
+    EXPECT_NE(r.result.log.find("(境界層計算が収束していません)"), std::string::npos);
+}
+
+}  // namespace

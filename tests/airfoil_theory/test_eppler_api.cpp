@@ -1,0 +1,512 @@
+// The front end of the Eppler program: construction, coordinate cards (Selig
+// reader, punched deck), MACH and PAN, ALFA, RE and DPIT, the geometry cards,
+// the design card and the template table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "airfoil_theory/eppler_api.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "eppler_test_checks.h"
+#include "common/text.h"
+#include "support/test_support.h"
+
+namespace ep = halvane::eppler;
+using halvane::InvalidValue;
+using halvane::testing::TempDir;
+
+namespace {
+
+void naca(ep::Eppler& e, const char* code = "2412", int n = 81) {
+    const auto c = halvane::theodorsen::naca4(code, n, true);
+    e.load_coordinates(Eigen::VectorXd(c.x.matrix()), Eigen::VectorXd(c.y.matrix()));
+}
+
+void write_text(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// ---------------------------------------------------------------------------
+// Object and coordinate cards
+
+TEST(EpplerFrontEnd, ConstructionAndTextForm) {
+    ep::Eppler e;
+    EXPECT_EQ(e.st.NAMP, "");
+    EXPECT_EQ(e.st.NUPRO, 1);
+    EXPECT_EQ(e.st.ABFA, 1.0);
+    EXPECT_EQ(e.st.AGAM(2), 1.0);
+    EXPECT_EQ(e.st.AGAM(3), 1.0);
+    EXPECT_EQ(e.st.AGAM(4), 0.0);
+    EXPECT_EQ(e.st.AGAM(5), 1.0);
+    EXPECT_EQ(e.st.FCT1, 1.0);
+    EXPECT_EQ(e.st.IZZ, 1);
+    EXPECT_FALSE(e.st.echo);
+    EXPECT_EQ(e.repr(), "<Eppler name='' nq=0 alpha0=0.000 cm0=0.0000>");
+    EXPECT_EQ(e.report(), "");
+
+    ep::Eppler v({.name = "it's", .number = 7, .verbose_bl = 2});
+    EXPECT_EQ(v.st.AGAM(3), 3.0);
+    EXPECT_EQ(v.st.NUPRO, 7);
+    EXPECT_EQ(v.repr(), "<Eppler name=\"it's\" nq=0 alpha0=0.000 cm0=0.0000>");
+    ep::Eppler b({.name = "a\\b'\"\n"});
+    EXPECT_EQ(b.repr(), "<Eppler name='a\\\\b\\'\"\\n' nq=0 alpha0=0.000 cm0=0.0000>");
+}
+
+TEST(EpplerFrontEnd, LoadCoordinatesChecksAndResets) {
+    ep::Eppler e;
+    const std::vector<double> x3{1.0, 0.0, 1.0}, y2{0.0, 0.0};
+    EXPECT_INVALID(e.load_coordinates(x3, y2, std::string("A")), "x と y の長さが一致しません");
+    EXPECT_EQ(e.st.NAMP, "A");  // stored before the check
+    std::vector<double> big(257, 0.5);
+    EXPECT_INVALID(e.load_coordinates(big, big), "点数が多すぎます (最大 256)");
+    big.resize(256);
+    EXPECT_NO_THROW(e.load_coordinates(big, big));
+    EXPECT_EQ(e.st.NQ, 256);
+
+    naca(e);
+    e.set_mach(0.5);
+    naca(e);
+    EXPECT_EQ(e.st.FMACH, 0.0);
+    EXPECT_EQ(e.st.BEMACH, 1.0);
+    EXPECT_EQ(e.st.ITP, 0);
+    EXPECT_EQ(e.st.MSPLI, 0);
+    const auto [x, y] = e.coordinates();
+    EXPECT_EQ(x.size(), 81);
+    EXPECT_EQ(x[0], e.st.X(1));
+}
+
+TEST(EpplerFrontEnd, SeligReader) {
+    TempDir dir;
+    struct Case {
+        const char* text;
+        const char* name;  // given name, or null
+        const char* title;
+        int points;
+    };
+    const Case cases[] = {
+        {"NACA 2412\n1.0 0.0\n0.5 0.1\n0.0 0.0\n", nullptr, "NACA 2412", 3},
+        {"E387\r\n1.0 0.0\r\n0.0 0.0\r\n", nullptr, "E387", 2},
+        {"\n  \nMY FOIL  \n1 0\r0 0\r", nullptr, "MY FOIL", 2},
+        {"T\n61. 61.\n1.0 2.0\n1.5 0.0\n0.1 0.2 0.3\n", nullptr, "T", 2},
+        {"FIRST\nSECOND LINE\n1 0\n", nullptr, "FIRST", 1},
+        {"FILE TITLE\n1 0\n", "GIVEN", "GIVEN", 1},
+        {"FILE TITLE\n1 0\n", "", "FILE TITLE", 1},
+        {"ONLY A TITLE\n", nullptr, "ONLY A TITLE", 0},
+        {"1.0 0.0\n0.0 0.0\nLATE TITLE\n", nullptr, "LATE TITLE", 2},
+        {"\xEF\xBB\xBF"
+         "1.0 0.0\n0.0 0.0\n",
+         nullptr,
+         "\xEF\xBB\xBF"
+         "1.0 0.0",
+         1},
+        {"BAD \xFF NAME\nnan 0.0\n0.5 inf\n1 0\n", nullptr, "BAD \xEF\xBF\xBD NAME", 1},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir / "foil.dat";
+        write_text(path, c.text);
+        ep::Eppler e({.name = "OLD"});
+        if (c.name) {
+            e.load_selig(path, std::string(c.name));
+        } else {
+            e.load_selig(path);
+        }
+        EXPECT_EQ(e.st.NAMP, c.title) << c.text;
+        EXPECT_EQ(e.st.NQ, c.points) << c.text;
+    }
+    ep::Eppler e;
+    EXPECT_THROW(e.load_selig(dir / "missing.dat"), halvane::FileNotFound);
+
+    // A real catalogue file.
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty() || !std::filesystem::exists(data / "e387.dat")) GTEST_SKIP();
+    ep::Eppler real;
+    real.load_selig(data / "e387.dat");
+    EXPECT_GT(real.st.NQ, 40);
+    EXPECT_NE(real.st.NAMP.find("387"), std::string::npos);
+}
+
+TEST(EpplerFrontEnd, PunchedDeck) {
+    TempDir dir;
+    ep::Eppler e({.name = "TEST"});
+    const std::vector<double> x{1, 0.5, 0, 0.5, 1}, y{0, 0.1, 0, -0.1, 0};
+    e.load_coordinates(x, y);
+    halvane::testing::DecimalCommaLocale comma;
+    e.write_coordinates(dir / "deck.txt");
+    EXPECT_EQ(halvane::testing::read_file(dir / "deck.txt"),
+              "OUTPUT FROM SUBROUTINE PUDECK\n"
+              "TEST\n"
+              "    3    3\n"
+              "0.0000000 0.5000000 1.0000000\n"
+              "0.0000000 0.1000000 0.0000000\n"
+              "0.0000000 0.5000000 1.0000000\n"
+              "0.0000000 -0.1000000 0.0000000\n");
+
+    // Blocks of eight values a line; the first of two equal smallest x is
+    // the leading edge.
+    std::vector<double> xs, ys;
+    for (int k = 0; k <= 10; ++k) xs.push_back(1.0 - 0.1 * k), ys.push_back(0.01 * k);
+    xs.push_back(0.0), ys.push_back(-0.01);
+    for (int k = 1; k <= 10; ++k) xs.push_back(0.1 * k), ys.push_back(-0.01 * k);
+    e.load_coordinates(xs, ys);
+    e.write_coordinates(dir / "deck2.txt");
+    const auto lines = halvane::split_lines(halvane::testing::read_file(dir / "deck2.txt"));
+    EXPECT_EQ(lines[2], "   11   12");
+    EXPECT_EQ(lines[3].substr(0, 9), "0.0000000");
+    EXPECT_EQ(halvane::split_whitespace(lines[3]).size(), 8u);
+    EXPECT_EQ(halvane::split_whitespace(lines[4]).size(), 3u);
+
+    ep::Eppler empty;
+    EXPECT_THROW(empty.write_coordinates(dir / "none.txt"), InvalidValue);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.txt"));
+}
+
+// ---------------------------------------------------------------------------
+// MACH, PAN, ALFA
+
+TEST(EpplerFrontEnd, MachAndPanelCards) {
+    ep::Eppler e({.verbose_panel = 0});
+    naca(e);
+    e.set_mach(0.6);
+    EXPECT_DOUBLE_EQ(e.st.BEMACH, 0.8);
+    EXPECT_EQ(e.st.MSPLI, 1);
+    EXPECT_EQ(e.st.XF(5), e.st.X(5));
+    e.set_mach(-0.6);
+    EXPECT_DOUBLE_EQ(e.st.BEMACH, 0.8);
+    // |M| < 1 is checked before anything is stored.
+    for (const double m : std::vector<double>{1.0, 1.2, -1.0, NAN}) {
+        EXPECT_INVALID(e.set_mach(m), "Mach 数は絶対値が 1 未満になるように指定してください");
+        EXPECT_EQ(e.st.FMACH, -0.6);
+    }
+    e.set_mach(0.0);
+    EXPECT_EQ(e.st.BEMACH, 1.0);
+
+    const ep::PanelResult p = e.panel_method();
+    EXPECT_EQ(e.st.ITP, 2);
+    EXPECT_EQ(p.alpha0_deg, e.st.ALN);
+    EXPECT_EQ(e.st.DARG, e.st.ALN);
+    EXPECT_GT(p.alpha0_deg, 1.5);  // NACA 2412: zero lift at about -2 degrees
+    EXPECT_EQ(e.results().panel.back().gamma, p.gamma);
+    e.panel_method();
+    EXPECT_EQ(e.results().panel.size(), 2u);
+}
+
+TEST(EpplerFrontEnd, AnalyzeSolvesOnlyWhenNeeded) {
+    ep::Eppler e({.name = "N2412", .verbose_panel = 0});
+    naca(e);
+    const ep::VelocityDistribution a = e.analyze({0.0, 4.0}, false, true, true, true);
+    EXPECT_EQ(e.results().panel.size(), 1u);
+    e.analyze({2.0});
+    EXPECT_EQ(e.results().panel.size(), 1u);
+    EXPECT_EQ(e.st.MOMAG, 0);
+    // Lift of a NACA 2412: about 2 pi (alpha - alpha0) and 0.11/degree.
+    EXPECT_NEAR(a.cl[1] - a.cl[0], 4.0 * 2.0 * M_PI * M_PI / 180.0, 0.05);
+    EXPECT_LT(a.cm[0], -0.03);
+    // The moment table comes before the velocity table.
+    const std::string r = e.report();
+    EXPECT_LT(r.find("MOMENTS, CM REL."), r.find("V-DISTRIBUTIONS"));
+
+    ep::AngleList fifteen(15, 1.0);
+    EXPECT_INVALID(e.analyze(fifteen, false, false, false, true), "迎角は最大 14 個です");
+    EXPECT_EQ(e.st.MOMAG, 1);
+
+    // New coordinates: solved again.
+    naca(e, "0012");
+    e.analyze({1.0});
+    EXPECT_EQ(e.results().panel.size(), 2u);
+}
+
+TEST(EpplerFrontEnd, SurfaceVelocity) {
+    ep::Eppler e({.verbose_panel = 0});
+    naca(e, "0012", 61);
+    EXPECT_THROW(e.surface_velocity(2.0, 5), InvalidValue);  // no solution yet
+    e.analyze({0.0, 4.0, 8.0});
+    const double cl_before = e.st.CRL(1);
+    const double v = e.surface_velocity(2.0, 10);
+    EXPECT_EQ(e.st.NAL, 3);
+    EXPECT_EQ(e.st.ALV(1), 2.0);
+    EXPECT_EQ(e.st.CRL(1), cl_before);
+    EXPECT_GT(v, 0.0);
+    EXPECT_LT(e.surface_velocity(2.0, 50), 0.0);  // lower surface: signed
+    EXPECT_THROW(e.surface_velocity(2.0, 0), InvalidValue);
+    EXPECT_THROW(e.surface_velocity(2.0, 62), InvalidValue);
+}
+
+// ---------------------------------------------------------------------------
+// RE and DPIT
+
+TEST(EpplerFrontEnd, BoundaryLayerCardSettings) {
+    ep::Eppler e({.verbose_panel = 0});
+    naca(e, "0012", 61);
+    EXPECT_INVALID(e.boundary_layer({1e6}), "先に analyze() で迎角を設定してください");
+    ep::Eppler::BoundaryLayerOptions o;
+    o.alphas = ep::AngleList{};
+    EXPECT_INVALID(e.boundary_layer({1e6}, o), "先に analyze() で迎角を設定してください");
+
+    e.analyze({1.0, 3.0}, true, false, false, true);
+    o = {};
+    o.x_transition = std::vector<double>{0.3, 0.4};
+    auto recs = e.boundary_layer({2e5, 5e5, 1e6}, o);
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(e.st.JR, 3);
+    EXPECT_EQ(e.st.JP, 3);
+    EXPECT_EQ(e.st.MUJ(1), 4);
+    EXPECT_EQ(e.st.MUJ(3), 4);
+    EXPECT_EQ(e.st.MUJ(4), 0);
+    EXPECT_EQ(e.st.XTRI(2), 0.4);
+    EXPECT_EQ(e.st.XTRI(3), 0.0);
+    EXPECT_EQ(e.st.MSPLI, 0);
+    EXPECT_EQ(recs[0].re.size(), 3u);
+
+    o.x_transition = std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    e.boundary_layer({1e6}, o);
+    EXPECT_EQ(e.st.XTRI(4), 0.4);
+    e.boundary_layer({1e6});
+    EXPECT_EQ(e.st.XTRI(1), 0.0);
+
+    EXPECT_INVALID(e.boundary_layer({}), "Reynolds 数は 1..5 個");
+    EXPECT_INVALID(e.boundary_layer({1e5, 2e5, 3e5, 4e5, 5e5, 6e5}), "Reynolds 数は 1..5 個");
+    EXPECT_EQ(e.boundary_layer({1e5, 2e5, 3e5, 4e5, 5e5}).size(), 2u);
+    // Nonsense Reynolds numbers and short criterion lists are refused.
+    EXPECT_INVALID(e.boundary_layer({1e5, 0.0}), "Reynolds 数は正の値で指定してください");
+    EXPECT_INVALID(e.boundary_layer({-1e5}), "Reynolds 数は正の値で指定してください");
+    o = {};
+    o.mu = std::vector<int>{4};
+    EXPECT_INVALID(e.boundary_layer({1e5, 2e5}, o),
+                   "遷移条件 mu は Reynolds 数と同じ個数だけ指定してください");
+    o.mu = std::vector<int>{4, 2, 7};
+    recs = e.boundary_layer({1e5, 2e5}, o);
+    EXPECT_EQ(recs[0].re.at(2e5).mu, 2);
+
+    // One angle of the list, or none.
+    o = {};
+    o.single_alpha = 2;
+    recs = e.boundary_layer({1e6}, o);
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_NEAR(recs[0].alpha, 3.0, 1e-12);
+    o.single_alpha = 0;
+    EXPECT_TRUE(e.boundary_layer({1e6}, o).empty());
+    o.single_alpha = 3;
+    EXPECT_THROW(e.boundary_layer({1e6}, o), InvalidValue);
+
+    // A new angle list: analysed with speed ratios and no moments.
+    o = {};
+    o.alphas = ep::AngleList{2.0};
+    o.relative_to_chord = true;
+    recs = e.boundary_layer({1e6}, o);
+    EXPECT_EQ(e.st.MOMAG, 0);
+    EXPECT_EQ(e.st.ITIT1, 1);
+    EXPECT_EQ(recs[0].alpha, 2.0);
+
+    // A changed contour without a new solution is refused.
+    e.scale_thickness(10.0);
+    EXPECT_THROW(e.boundary_layer({1e6}), InvalidValue);
+}
+
+TEST(EpplerFrontEnd, DisplacementIterationCodes) {
+    ep::Eppler e;
+    e.displacement_iteration(3);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(e.st.NAIT(k), 302);
+    e.displacement_iteration(3, 4, 1);
+    EXPECT_EQ(e.st.NAIT(1), 324);
+    e.displacement_iteration(3, 2, -1, 0.02);
+    EXPECT_EQ(e.st.NAIT(4), 302);
+    EXPECT_EQ(e.st.NAIT(5), -200);
+    e.displacement_iteration(3, 2, -1, 0.00005);
+    EXPECT_EQ(e.st.NAIT(5), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry cards
+
+TEST(EpplerFrontEnd, FlapAndHinge) {
+    ep::Eppler e({.verbose_panel = 0});
+    naca(e, "0012", 81);
+    e.deflect_flap(20.0, 0.05, 0.02, 0.02, 10.0);
+    EXPECT_EQ(e.st.FLCH, 20.0);
+    EXPECT_DOUBLE_EQ(e.st.XDA, 0.8);
+    EXPECT_DOUBLE_EQ(e.st.YDA, 0.05);
+    EXPECT_EQ(e.st.MSPLI, 1);
+    EXPECT_EQ(e.st.ITP, 0);
+    const double dlt = e.st.DLT, dltu = e.st.DLTU;
+    e.deflect_flap(20.0, 0.05, 0.02, 0.02, 10.0);
+    EXPECT_DOUBLE_EQ(e.st.DLT, dlt + 10.0);
+    EXPECT_DOUBLE_EQ(e.st.DLTU, dltu - 10.0);
+    // The deflected trailing edge lies below the chord line.
+    EXPECT_LT(e.st.Y(1), -0.05);
+    // The second flap measures its chord on the deflected contour.
+    EXPECT_LT(e.st.XDA, 0.8);
+    e.set_hinge_moment_reference(2);
+    EXPECT_EQ(e.st._moment_XDS, e.st.XDA);
+    EXPECT_EQ(e.st._moment_KS, 2);
+
+    // A contour of chord 2 doubles the hinge position.
+    ep::Eppler big;
+    const auto c = halvane::theodorsen::naca4("0012", 81, true);
+    big.load_coordinates(Eigen::VectorXd(2.0 * c.x.matrix()), Eigen::VectorXd(2.0 * c.y.matrix()));
+    big.deflect_flap(20.0, 0.05, 0.02, 0.02, 5.0);
+    EXPECT_DOUBLE_EQ(big.st.XDA, 1.6);
+    EXPECT_DOUBLE_EQ(big.st.YDA, 0.1);
+
+    ep::Eppler empty;
+    EXPECT_THROW(empty.deflect_flap(20.0, 0.0, 0.0, 0.0, 5.0), InvalidValue);
+}
+
+TEST(EpplerFrontEnd, ThicknessScaleAndSymmetry) {
+    ep::Eppler e;
+    naca(e, "0010", 81);
+    EXPECT_NEAR(e.thickness(), 0.10, 2e-3);
+    const double y10 = e.st.Y(10);
+    e.scale_thickness(12.0);
+    EXPECT_NEAR(e.st.Y(10), y10 * 1.2, 1e-3 * std::fabs(y10));
+    EXPECT_EQ(e.st.ITP, 0);
+    ep::Eppler twice;
+    const auto c = halvane::theodorsen::naca4("0010", 81, true);
+    twice.load_coordinates(Eigen::VectorXd(2.0 * c.x.matrix()),
+                           Eigen::VectorXd(2.0 * c.y.matrix()));
+    EXPECT_NEAR(twice.thickness(), 0.10, 2e-3);
+
+    ep::Eppler cambered({.verbose_panel = 0});
+    naca(cambered, "4412", 81);
+    cambered.analyze({0.0});
+    cambered.symmetrize();
+    EXPECT_EQ(cambered.st.ITP, 0);
+    cambered.analyze({0.0});
+    EXPECT_NEAR(cambered.st.ALN, 0.0, 0.1);
+
+    ep::Eppler empty;
+    EXPECT_THROW(empty.thickness(), InvalidValue);
+    EXPECT_THROW(empty.scale_thickness(10.0), InvalidValue);
+    EXPECT_THROW(empty.symmetrize(), InvalidValue);
+}
+
+TEST(EpplerFrontEnd, PointDeletion) {
+    ep::Eppler e;
+    std::vector<double> x(100), y(100);
+    for (int k = 0; k < 100; ++k) x[k] = k, y[k] = -k;
+    e.load_coordinates(x, y);
+    e.st.ITP = 2;
+    e.delete_points({{5, 2}});
+    EXPECT_EQ(e.st.NQ, 98);
+    EXPECT_EQ(e.st.X(5), 6.0);  // old point 7
+    EXPECT_EQ(e.st.X(98), 99.0);
+    EXPECT_EQ(e.st.ITP, 0);
+    e.delete_points({{5, 1}, {5, 1}});
+    EXPECT_EQ(e.st.NQ, 96);
+    EXPECT_EQ(e.st.X(5), 8.0);
+    e.st.MSPLI = 1;
+    e.st.ITP = 2;
+    e.delete_points({});
+    EXPECT_EQ(e.st.MSPLI, 0);
+    EXPECT_EQ(e.st.ITP, 0);
+    // Ranges outside the contour are refused before anything moves.
+    for (const ep::PointDeletion d : {ep::PointDeletion{0, 1}, ep::PointDeletion{97, 1},
+                                      ep::PointDeletion{95, 3}, ep::PointDeletion{3, 0}}) {
+        EXPECT_INVALID(e.delete_points({d}), "削除する点の範囲が輪郭の点番号 1..96 を外れています");
+        EXPECT_EQ(e.st.NQ, 96);
+    }
+}
+
+TEST(EpplerFrontEnd, PointInsertion) {
+    ep::Eppler e;
+    naca(e, "0012", 61);
+    e.st.ITP = 2;
+    e.insert_points({});
+    EXPECT_EQ(e.st.MSPLI, 1);
+    EXPECT_EQ(e.st.ITP, 0);
+    e.insert_points({{10, 3, 0.0}, {0, 1, 0.55}});
+    EXPECT_EQ(e.st.NQ, 65);
+    EXPECT_EQ(e.st.MSPLI, 1);
+    // The inserted points lie between their neighbours.
+    EXPECT_LT(e.st.X(11), e.st.X(10));
+    EXPECT_GT(e.st.X(13), e.st.X(14));
+
+    // At most 260 points: a contour of 256 takes four more, not five.
+    ep::Eppler full;
+    naca(full, "0012", 255);
+    ASSERT_EQ(full.st.NQ, 255);
+    EXPECT_INVALID(full.insert_points({{100, 6, 0.0}}), "点を挿入すると点数が最大 260 を超えます");
+    EXPECT_EQ(full.st.NQ, 255);
+    full.insert_points({{100, 5, 0.0}});
+    EXPECT_EQ(full.st.NQ, 260);
+    EXPECT_THROW(full.insert_points({{0, 1, 0.5}}), InvalidValue);
+    EXPECT_THROW(e.insert_points({{-1, 1, 0.5}}), InvalidValue);
+    EXPECT_THROW(e.insert_points({{65, 1, 0.5}}), InvalidValue);
+    EXPECT_THROW(e.insert_points({{3, 0, 0.5}}), InvalidValue);
+}
+
+// ---------------------------------------------------------------------------
+// Design card and templates
+
+TEST(EpplerFrontEnd, DesignCard) {
+    ep::Eppler e({.name = "INVERSE DESIGN", .verbose_design = 0, .verbose_panel = 0});
+    e.st.XDA = 0.7;
+    e.st.FLCH = 30.0;
+    const ep::DesignSummary s = e.design({{12, 10.0}, {24, 8.0}, {0, 6.0}, {44, -1.0}, {60, -3.0}},
+                                         {10, 15, 2, 2.0, 0.7}, {10, 10, 2, 2.0, 0.8});
+    EXPECT_EQ(e.st.ANI(1), 12.0);
+    EXPECT_EQ(e.st.ANI(5), 60.0);
+    EXPECT_EQ(e.st.ALFR(3), 6.0);
+    EXPECT_EQ(e.st.ALFR(5), -3.0);
+    EXPECT_EQ(e.st.ALFR(6), 0.0);
+    EXPECT_EQ(e.st.JST, 3);
+    EXPECT_EQ(e.st.JAB, 5);
+    EXPECT_EQ(e.st.PURES(2), 15.0);
+    EXPECT_EQ(e.st.PURES(10), 0.8);
+    EXPECT_EQ(e.st.ITP, 1);
+    EXPECT_EQ(e.st.XDA, 0.0);
+    EXPECT_EQ(e.st.FLCH, 0.0);
+    EXPECT_EQ(s.nq, e.st.NQ);
+    EXPECT_GT(s.thickness_percent, 3.0);
+    ASSERT_TRUE(e.results().inverse.has_value());
+    EXPECT_EQ(e.results().inverse->at("nq").get<int>(), s.nq);
+    // Later cards work on the designed airfoil, from its design speeds.
+    const ep::VelocityDistribution vd = e.analyze({std::nullopt, 4.0});
+    EXPECT_EQ(e.results().panel.size(), 0u);
+    EXPECT_EQ(vd.alphas_internal[0], e.st.ALFA_STAR(1));
+    const auto recs = e.boundary_layer({1e6});
+    EXPECT_EQ(recs.size(), 2u);
+}
+
+TEST(EpplerFrontEnd, DesignCardRefusals) {
+    ep::Eppler e({.verbose_design = 0});
+    const std::vector<double> up{10, 15, 2, 2.0, 0.7}, lo{10, 10, 2, 2.0, 0.8};
+    EXPECT_INVALID(e.design({{12, 10.0}, {60, -3.0}}, up, lo, 0, 0.0, 0.0, 1, std::string("N")),
+                   "nu_alpha に nu=0 の要素 (上面/下面の境界) が必要です");
+    EXPECT_EQ(e.st.NAMP, "N");
+    EXPECT_EQ(e.st.ANI(2), 60.0);
+    EXPECT_INVALID(e.design({{12, 10.0}, {0, 6.0}, {60, -3.0}}, {10, 15, 2, 2.0}, lo),
+                   "upper / lower は 5 要素 (lambda*, lambda, ifr, p3, p4)");
+    EXPECT_EQ(e.st.JST, 2);
+    // A second boundary element ends the list; 0.0004 rounds to a boundary.
+    EXPECT_THROW(e.design({{12, 10.0}, {0.0004, 6.0}, {60, -3.0}, {0, 1.0}, {70, 2.0}},
+                          {10, 15, 2, 2.0, -0.0005}, {10, 10, 2, 2.0, 0.12345}),
+                 std::exception);
+    EXPECT_EQ(e.st.JAB, 3);
+    EXPECT_EQ(e.st.JST, 2);
+    EXPECT_EQ(e.st.PURES(5), -0.001);
+    EXPECT_EQ(e.st.PURES(10), 0.123);
+    // At most 28 segments.
+    std::vector<std::pair<double, double>> many{{0, 1.0}};
+    for (int k = 1; k <= 28; ++k) many.emplace_back(2.0 * k, 1.0);
+    EXPECT_INVALID(e.design(many, up, lo), "TRA1 の区分は最大 28 個です");
+    EXPECT_EQ(e.st.ANI(28), 54.0);
+}
+
+TEST(EpplerFrontEnd, TemplateTable) {
+    ep::Eppler e;
+    naca(e, "0012", 41);
+    const ep::TemplateTable t = e.template_table({100.0, 200.0, 100.0});
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t.keys(), (std::vector<double>{100.0, 200.0}));
+    EXPECT_DOUBLE_EQ(t.at(200.0).first[5], 2.0 * t.at(100.0).first[5]);
+    EXPECT_DOUBLE_EQ(t.at(200.0).second[5], 200.0 * e.st.Y(6));
+    ASSERT_EQ(e.results().templates.size(), 1u);
+    EXPECT_EQ(e.results().templates[0].chords, (std::vector<double>{100.0, 200.0, 100.0}));
+    EXPECT_TRUE(e.template_table({}).empty());
+    EXPECT_EQ(e.results().templates.size(), 2u);
+}
+
+}  // namespace

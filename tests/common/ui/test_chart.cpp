@@ -1,0 +1,126 @@
+// The chart painter: colours and math text, limits, and where curves land
+// when a panel is painted on a plain QImage (as a widget would paint it).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "common/ui/chart.h"
+#include "support/test_support.h"
+#include "support/ui/image_checks.h"
+
+namespace chart = halvane::chart;
+
+namespace {
+
+QRect box_of(const QImage& image, const QColor& c) {
+    return halvane::testing::colour_hits(image, c, 30).box;
+}
+
+QImage paint(const chart::Axes& ax, int w = 400, int h = 300) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    chart::paint_axes(p, QRectF(0, 0, w, h), ax);
+    p.end();
+    return img;
+}
+
+TEST(Chart, ColoursAndMathText) {
+    EXPECT_EQ(chart::color("#c0392b"), QColor(0xc0, 0x39, 0x2b));
+    EXPECT_EQ(chart::color("0.7"), QColor(179, 179, 179));
+    EXPECT_EQ(chart::color("black"), QColor(0, 0, 0));
+    EXPECT_EQ(chart::rich_text("$c_p$"), "<i>c</i><sub><i>p</i></sub>");
+    EXPECT_EQ(chart::rich_text("$v/V_\\infty$"), "<i>v</i>/<i>V</i><sub>∞</sub>");
+    EXPECT_EQ(chart::rich_text("C$_{m0}$ = 1 < 2"), "C<sub><i>m</i>0</sub> = 1 &lt; 2");
+    EXPECT_EQ(chart::rich_text("$\\alpha^*$ [deg]"), "α<sup>*</sup> [deg]");
+}
+
+TEST(Chart, LimitsFromDataAndFixedEnds) {
+    chart::Axes ax;
+    chart::Series s;
+    s.x = {0.0, 10.0};
+    s.y = {1.0, 3.0};
+    ax.plot(s);
+    EXPECT_DOUBLE_EQ(ax.x_range().lo, -0.5);
+    EXPECT_DOUBLE_EQ(ax.x_range().hi, 10.5);
+    ax.hlines.push_back({5.0});
+    EXPECT_DOUBLE_EQ(ax.y_range().hi, 5.2);
+    ax.ymin = 0.0;
+    EXPECT_EQ(ax.y_range().lo, 0.0);
+    chart::Axes empty;
+    EXPECT_LT(empty.x_range().lo, empty.x_range().hi);
+}
+
+TEST(Chart, CurvesLandWhereTheirDataSays) {
+    chart::Axes ax;
+    ax.title = "T";
+    ax.xlabel = "$x$";
+    ax.ylabel = "$y$";
+    ax.grid_major = ax.grid_minor = ax.minor_ticks = true;
+    chart::Series rising;
+    rising.x = {0.0, 1.0};
+    rising.y = {0.0, 1.0};
+    rising.color = QColor("#1e8449");
+    rising.line_width = 2.0;
+    rising.label = "rising";
+    ax.plot(rising);
+    ax.legend = true;
+    const QImage up = paint(ax);
+    const QRect b = box_of(up, rising.color);
+    ASSERT_FALSE(b.isNull());
+    EXPECT_GT(b.width(), 200);
+    EXPECT_GT(b.height(), 150);
+    // The right end sits high: top-right pixels of the box carry the curve.
+    EXPECT_FALSE(box_of(up.copy(b.right() - 5, b.top(), 6, 6), rising.color).isNull());
+
+    ax.invert_y = true;
+    const QImage down = paint(ax);
+    const QRect d = box_of(down, rising.color);
+    EXPECT_FALSE(box_of(down.copy(d.right() - 5, d.bottom() - 5, 6, 6), rising.color).isNull());
+
+    // Equal scale: a unit square stays square on a wide panel.
+    chart::Axes sq;
+    chart::Series box;
+    box.x = {0, 1, 1, 0, 0};
+    box.y = {0, 0, 1, 1, 0};
+    box.color = QColor("#8e44ad");
+    box.line_width = 3.0;
+    sq.plot(box);
+    sq.equal_aspect = true;
+    const QRect r = box_of(paint(sq, 600, 300), box.color);
+    EXPECT_NEAR(r.width(), r.height(), 3);
+
+    // A step curve holds its value up to the next point.
+    chart::Axes st;
+    chart::Series steps;
+    steps.x = {0, 1, 2};
+    steps.y = {1, 1, 0};
+    steps.step_post = true;
+    steps.color = QColor("#d68910");
+    st.plot(steps);
+    const QImage si = paint(st);
+    const QRect sb = box_of(si, steps.color);
+    EXPECT_FALSE(box_of(si.copy(sb.center().x() + 20, sb.top(), 10, 4), steps.color).isNull());
+}
+
+TEST(Chart, FigureSavesCroppedPng) {
+    halvane::testing::TempDir dir;
+    auto fig = chart::Figure::create(4.0, 3.0);
+    chart::Axes& ax = fig->add_axes(2, 1, 1, 0);
+    chart::Series s;
+    s.x = {0, 1};
+    s.y = {0, 1};
+    s.color = QColor("#17a2b8");
+    ax.plot(s);
+    EXPECT_EQ(fig->axes().front()->figure(), fig.get());
+    ASSERT_TRUE(fig->save_png(dir / "f.png", 100.0));
+    QImage img;
+    ASSERT_TRUE(img.load(QString::fromStdString((dir / "f.png").string()), "PNG"));
+    EXPECT_LE(img.width(), 400);
+    EXPECT_LT(img.height(), 300);  // the empty upper half is cropped away
+    EXPECT_FALSE(box_of(img, s.color).isNull());
+    EXPECT_FALSE(fig->save_png(dir / "missing" / "f.png", 100.0));
+}
+
+}  // namespace
