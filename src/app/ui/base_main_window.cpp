@@ -220,8 +220,10 @@ void MainWindow::_refresh_ui_state() { _refresh_from_view(*glwidget); }
 void MainWindow::_refresh_from_view(const PropellerGLWidget& view) {
     const auto& spec = view.spec;
     const QString airfoil = _airfoil_label(spec.airfoil_id);
-    stats_label->setText(
-        qs(stats_summary_text(spec, view.wireframe, view.spin_enabled, view.rpm, airfoil.toStdString())));
+    // Rewritten every 400 ms, so it is translated here rather than by the
+    // language manager.
+    stats_label->setText(halvane::tr(
+        qs(stats_summary_text(spec, view.wireframe, view.spin_enabled, view.rpm, airfoil.toStdString()))));
     act_wireframe->setChecked(view.wireframe);
     act_solid->setChecked(!view.wireframe);
     act_spin->setChecked(view.spin_enabled);
@@ -373,8 +375,8 @@ int run_propeller_viewer(int argc, char** argv) {
                 [] { QThread::msleep(10); });
 
     QTextStream(stdout) << viewer_description_text() << Qt::flush;
-    splash.finish(&window);
     window.show();
+    splash.finish(&window);
     return app.exec();
 }
 

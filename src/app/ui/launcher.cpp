@@ -38,8 +38,10 @@ int run_application(int argc, char** argv) {
     HalvaneMainWindow window;
     hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, wall_clock_seconds,
                 [] { QApplication::processEvents(); }, [] { QThread::msleep(10); });
-    splash.finish(&window);
+    // The splash closes as soon as the window is on screen (finish waits
+    // for the window to be exposed, so the window is shown first).
     window.show();
+    splash.finish(&window);
     return app.exec();
 }
 
