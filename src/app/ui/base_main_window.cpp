@@ -33,12 +33,6 @@
 
 namespace halvane::propeller_viewer {
 
-namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
-
 MainWindow::MainWindow() : QMainWindow(nullptr) {
     setWindowTitle(QStringLiteral("Dovovuviz 3A Zorazo (Quaternion Trackball)"));
     setWindowIcon(make_app_icon());
@@ -223,7 +217,7 @@ void MainWindow::_refresh_from_view(const PropellerGLWidget& view) {
     // Rewritten every 400 ms, so it is translated here rather than by the
     // language manager.
     stats_label->setText(halvane::tr(
-        qs(stats_summary_text(spec, view.wireframe, view.spin_enabled, view.rpm, airfoil.toStdString()))));
+        qstring(stats_summary_text(spec, view.wireframe, view.spin_enabled, view.rpm, airfoil.toStdString()))));
     act_wireframe->setChecked(view.wireframe);
     act_solid->setChecked(!view.wireframe);
     act_spin->setChecked(view.spin_enabled);
@@ -295,7 +289,7 @@ void MainWindow::_toggle_spin() {
 
 void MainWindow::_snap_view(const QString& axis, double sign) {
     glwidget->snap_view(axis, sign);
-    _show_status_message(qs(snap_view_message(axis.toStdString(), sign)));
+    _show_status_message(qstring(snap_view_message(axis.toStdString(), sign)));
 }
 
 void MainWindow::_open_rotation_settings() {
@@ -315,7 +309,7 @@ void MainWindow::_toggle_statusbar(bool checked) { statusBar()->setVisible(check
 // ------------------------------------------------------- information dialogs
 
 void MainWindow::_show_spec_info() {
-    _inform(QStringLiteral("現在の諸元情報"), qs(spec_info_text(glwidget->spec, glwidget->rpm)));
+    _inform(QStringLiteral("現在の諸元情報"), qstring(spec_info_text(glwidget->spec, glwidget->rpm)));
 }
 
 QString MainWindow::library_versions_text() const {
@@ -352,7 +346,7 @@ void MainWindow::_show_manual() {
 }
 
 void MainWindow::_show_about() {
-    _about_box(QStringLiteral("Dovovuviz 3A Zorazoについて"), qs(viewer_about_text()));
+    _about_box(QStringLiteral("Dovovuviz 3A Zorazoについて"), qstring(viewer_about_text()));
 }
 
 // ------------------------------------------------------- standalone viewer

@@ -34,8 +34,6 @@ namespace halvane {
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 bool is_aircraft_mode(const std::string& mode) { return mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL; }
 
 struct ModeTexts {
@@ -66,13 +64,6 @@ const ModeTexts* mode_texts(const std::string& mode) {
         if (texts.mode == mode) return &texts;
     }
     return nullptr;
-}
-
-void set_checked_quietly(QAction* action, bool checked) {
-    if (!action) return;
-    const bool blocked = action->blockSignals(true);
-    action->setChecked(checked);
-    action->blockSignals(blocked);
 }
 
 }  // namespace
@@ -241,7 +232,7 @@ void HalvaneMainWindow::construct() {
 void HalvaneMainWindow::_mark_unavailable(QAction* action) {
     if (!action) return;
     action->setProperty(UNAVAILABLE_PROPERTY, true);
-    action->setToolTip(qs(NOT_AVAILABLE_YET));
+    action->setToolTip(qstring(NOT_AVAILABLE_YET));
     action->setEnabled(false);
     unavailable_.append(QPointer<QAction>(action));
 }
@@ -316,7 +307,7 @@ void HalvaneMainWindow::set_mode(const std::string& new_mode) {
 
     const ModeTexts* texts = mode_texts(new_mode);
     if (texts) {
-        setWindowTitle(qs(APP_NAME) + QStringLiteral(" — ") + halvane::tr(QString::fromUtf8(texts->title)));
+        setWindowTitle(qstring(APP_NAME) + QStringLiteral(" — ") + halvane::tr(QString::fromUtf8(texts->title)));
     }
     target->setFocus();
     if (texts) _show_status_message(QString::fromUtf8(texts->hint));
@@ -459,31 +450,38 @@ void HalvaneMainWindow::_schedule_fit_window() {
     }
 }
 
-void HalvaneMainWindow::_show_window(const std::string& slot, QWidget* window) {
-    if (!window) return;
-    window->setAttribute(Qt::WA_DeleteOnClose, true);
-    _open_windows[slot] = window;
+namespace {
+
+void present(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
 }
 
+}  // namespace
+
+void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window) {
+    if (!window) return;
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    holder = window;
+    present(window);
+}
+
 void HalvaneMainWindow::_open_window(const std::string& key, const QString& argument) {
     if (!registry_.has_window(key)) {
-        _show_status_message(qs(NOT_AVAILABLE_YET));
+        _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
     const std::string slot = key + "|" + argument.toStdString() + "|" + mode;
     const auto open = _open_windows.find(slot);
     if (open != _open_windows.end() && open->second) {
-        open->second->show();
-        open->second->raise();
-        open->second->activateWindow();
+        present(open->second);
         return;
     }
     WindowRequest request{this, active_view(), QString::fromStdString(mode), argument};
     try {
-        _show_window(slot, registry_.windows.at(key)(request));
+        QWidget* window = registry_.windows.at(key)(request);
+        if (window) _show_window(_open_windows[slot], window);
     } catch (const std::exception& e) {
         _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
     }
@@ -494,24 +492,17 @@ void HalvaneMainWindow::_open_wing_method(const QString& method) {
     const auto slot = std::make_pair(method.toStdString(), mode);
     const auto it = _wing_method_windows.find(slot);
     if (it != _wing_method_windows.end() && it->second) {
-        it->second->show();
-        it->second->raise();
-        it->second->activateWindow();
+        present(it->second);
         return;
     }
     if (!registry_.has_window(window_keys::WING_METHOD)) {
-        _show_status_message(qs(NOT_AVAILABLE_YET));
+        _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
     WindowRequest request{this, active_view(), QString::fromStdString(mode), method};
     try {
         QWidget* window = registry_.windows.at(window_keys::WING_METHOD)(request);
-        if (!window) return;
-        window->setAttribute(Qt::WA_DeleteOnClose, true);
-        _wing_method_windows[slot] = window;
-        window->show();
-        window->raise();
-        window->activateWindow();
+        if (window) _show_window(_wing_method_windows[slot], window);
     } catch (const std::exception& e) {
         _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
     }
@@ -670,21 +661,28 @@ QString HalvaneMainWindow::about_text() const {
 }
 
 void HalvaneMainWindow::_show_about() {
-    _about_box(qs(APP_NAME) + QStringLiteral(" について"), about_text());
+    _about_box(qstring(APP_NAME) + QStringLiteral(" について"), about_text());
 }
 
 // ----------------------------------------------------------- model exports
 
-void HalvaneMainWindow::_export_panel_coordinates() {
-    const QString title = QStringLiteral("パネル座標出力");
+std::optional<std::pair<PropellerGLWidget*, std::string>> HalvaneMainWindow::_export_source(const QString& title) {
     const auto stem = export_file_stem(mode);
     PropellerGLWidget* view = mode == MODE_GLIDER_MODEL ? glider_model : mode == MODE_HPA_MODEL ? hpa_model : nullptr;
     if (!stem || !view) {
         _inform(title, QStringLiteral("グライダーまたは人力飛行機モデリングへ切り替えてください。"));
-        return;
+        return std::nullopt;
     }
+    return std::make_pair(view, *stem);
+}
+
+void HalvaneMainWindow::_export_panel_coordinates() {
+    const QString title = QStringLiteral("パネル座標出力");
+    const auto source = _export_source(title);
+    if (!source) return;
+    const auto& [view, stem] = *source;
     const QString path = _ask_save_path(QStringLiteral("四角形パネル座標をCSV保存"),
-                                        QString::fromStdString(*stem + "_panel_coordinates.csv"),
+                                        QString::fromStdString(stem + "_panel_coordinates.csv"),
                                         QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     try {
@@ -698,14 +696,11 @@ void HalvaneMainWindow::_export_panel_coordinates() {
 
 void HalvaneMainWindow::_export_stl() {
     const QString title = QStringLiteral("STL出力");
-    const auto stem = export_file_stem(mode);
-    PropellerGLWidget* view = mode == MODE_GLIDER_MODEL ? glider_model : mode == MODE_HPA_MODEL ? hpa_model : nullptr;
-    if (!stem || !view) {
-        _inform(title, QStringLiteral("グライダーまたは人力飛行機モデリングへ切り替えてください。"));
-        return;
-    }
+    const auto source = _export_source(title);
+    if (!source) return;
+    const auto& [view, stem] = *source;
     const QString chosen = _ask_save_path(QStringLiteral("機体サーフェスをSTL保存"),
-                                          QString::fromStdString(*stem + "_surface_mm.stl"), QStringLiteral("STL (*.stl)"));
+                                          QString::fromStdString(stem + "_surface_mm.stl"), QStringLiteral("STL (*.stl)"));
     if (chosen.isEmpty()) return;
     const std::string path = stl_path_with_suffix(chosen.toStdString());
     try {

@@ -253,7 +253,11 @@ private:
     void _mark_unavailable(QAction* action);
     void _require(QAction* action, bool available);
     void _apply_unavailable();
-    void _show_window(const std::string& slot, QWidget* window);
+    // Shows a non-modal window, deleted when closed, and keeps it in holder.
+    void _show_window(QPointer<QWidget>& holder, QWidget* window);
+    // The aircraft view and file stem of an export; nothing (after telling
+    // the user to switch modes) outside the aircraft modelling modes.
+    std::optional<std::pair<PropellerGLWidget*, std::string>> _export_source(const QString& title);
     QAction* _dock_action(const LibraryDockHandle& dock, const QString& text);
     void _disconnect_search_worker();
     QWidget* _job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop, const QString& label_style,

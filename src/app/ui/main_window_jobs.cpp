@@ -10,6 +10,7 @@
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "app/ui/menu_text.h"
 #include "app/window_texts.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/window_utils.h"
@@ -17,8 +18,6 @@
 namespace halvane {
 
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr int CLOSE_WAIT_MS = 20000;
 
@@ -85,7 +84,7 @@ void HalvaneMainWindow::_stop_airfoil_batch() {
         return;
     }
     batch_status_stop->setEnabled(false);
-    batch_status_label->setText(qs(BATCH_TITLE) + QStringLiteral(" — 停止処理中…"));
+    batch_status_label->setText(qstring(BATCH_TITLE) + QStringLiteral(" — 停止処理中…"));
     if (airfoil_page.stop_batch) airfoil_page.stop_batch();
 }
 

@@ -25,16 +25,7 @@ namespace halvane {
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QString without_ampersands(QString text) { return text.remove(QLatin1Char('&')); }
-
-void set_checked_quietly(QAction* action, bool checked) {
-    if (!action) return;
-    const bool blocked = action->blockSignals(true);
-    action->setChecked(checked);
-    action->blockSignals(blocked);
-}
 
 }  // namespace
 
@@ -94,8 +85,8 @@ void HalvaneMainWindow::_build_language_menu() {
     group->addAction(act_language_ja);
     group->addAction(act_language_en);
     language->addActions(group->actions());
-    connect(act_language_ja, &QAction::triggered, this, [this] { _set_language(qs(LANG_JA)); });
-    connect(act_language_en, &QAction::triggered, this, [this] { _set_language(qs(LANG_EN)); });
+    connect(act_language_ja, &QAction::triggered, this, [this] { _set_language(qstring(LANG_JA)); });
+    connect(act_language_en, &QAction::triggered, this, [this] { _set_language(qstring(LANG_EN)); });
 
     _sync_language_actions();
     if (LanguageManager* manager = LanguageManager::of_application()) {
@@ -108,7 +99,7 @@ void HalvaneMainWindow::_set_language(const QString& language) {
     if (!manager) return;
     manager->set_language(language, true);
     _sync_language_actions();
-    _show_status_message(language == qs(LANG_EN) ? QStringLiteral("Language changed to English")
+    _show_status_message(language == qstring(LANG_EN) ? QStringLiteral("Language changed to English")
                                                   : QStringLiteral("表示言語を日本語に変更しました"));
 }
 
@@ -146,7 +137,7 @@ void HalvaneMainWindow::_move_settings_next_to_help() {
 
 void HalvaneMainWindow::_rename_help_items() {
     for (QAction* action : _actions_starting_with({QStringLiteral("Dovovuviz 3A Zorazo")})) {
-        const QString text = qs(APP_NAME) + QStringLiteral(" について...");
+        const QString text = qstring(APP_NAME) + QStringLiteral(" について...");
         action->setProperty(ORIGINAL_TEXT_PROPERTY, text);
         action->setText(text);
     }

@@ -33,4 +33,15 @@ QString original_text(const QAction* action) {
     return action->text();
 }
 
+void set_checked_quietly(QAction* action, bool checked) {
+    if (!action) return;
+    const bool blocked = action->blockSignals(true);
+    action->setChecked(checked);
+    action->blockSignals(blocked);
+}
+
+QString qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace halvane

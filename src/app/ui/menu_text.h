@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QString>
 
+#include <string_view>
+
 namespace halvane {
 
 // Name of the property that holds an entry's Japanese text.
@@ -29,5 +31,11 @@ QMenu* make_menu(const QString& japanese_title, QWidget* parent);
 // The Japanese text of an entry: the kept text, else the text the language
 // manager put aside when it translated the entry, else the shown text.
 QString original_text(const QAction* action);
+
+// Sets a check mark from code without running the entry's handlers.
+void set_checked_quietly(QAction* action, bool checked);
+
+// UTF-8 text as a QString.
+QString qstring(std::string_view text);
 
 }  // namespace halvane

@@ -13,7 +13,11 @@
 
 namespace halvane {
 
-BackgroundTarget BackgroundTarget::of(PropellerGLWidget* view) {
+namespace {
+
+// Any view with the common background members and operations.
+template <class View>
+BackgroundTarget target_of(View* view) {
     BackgroundTarget target;
     if (!view) return target;
     target.solid = view->bg_color;
@@ -27,19 +31,11 @@ BackgroundTarget BackgroundTarget::of(PropellerGLWidget* view) {
     return target;
 }
 
-BackgroundTarget BackgroundTarget::of(BackgroundView* view) {
-    BackgroundTarget target;
-    if (!view) return target;
-    target.solid = view->bg_color;
-    target.gradient_top = view->bg_gradient_top;
-    target.gradient_bottom = view->bg_gradient_bottom;
-    target.gradient_enabled = view->bg_gradient_enabled;
-    target.set_solid = [view](const QColor& color) { view->set_background_solid(color); };
-    target.set_gradient = [view](const QColor& top, const QColor& bottom) {
-        view->set_background_gradient(top, bottom);
-    };
-    return target;
-}
+}  // namespace
+
+BackgroundTarget BackgroundTarget::of(PropellerGLWidget* view) { return target_of(view); }
+
+BackgroundTarget BackgroundTarget::of(BackgroundView* view) { return target_of(view); }
 
 BackgroundSettingsDialog::BackgroundSettingsDialog(const BackgroundTarget& target, QWidget* parent)
     : QDialog(parent), target_(target) {
