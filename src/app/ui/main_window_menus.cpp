@@ -197,7 +197,7 @@ void HalvaneMainWindow::_build_panel_export_action() {
     act_export_panel = make_action(QStringLiteral("パネル座標出力（CSV）..."), this);
     act_export_panel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
     connect(act_export_panel, &QAction::triggered, this, [this] { _export_panel_coordinates(); });
-    act_export_stl = make_action(QStringLiteral("STL出力（trimesh）..."), this);
+    act_export_stl = make_action(QStringLiteral("STL出力..."), this);
     act_export_stl->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")));
     act_export_stl->setToolTip(QStringLiteral("四角形サーフェスを三角形へ分割してBinary STLに保存"));
     connect(act_export_stl, &QAction::triggered, this, [this] { _export_stl(); });

@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, EntriesOfMissingWindowsAreDisabledWithANote) {
     }
     // Exports stand before the quit entry of the File menu.
     EXPECT_EQ(entry_texts(window->file_menu),
-              (QStringList{"スクリーンショットを保存...", "|", "パネル座標出力（CSV）...", "STL出力（trimesh）...", "終了"}));
+              (QStringList{"スクリーンショットを保存...", "|", "パネル座標出力（CSV）...", "STL出力...", "終了"}));
     EXPECT_EQ(window->act_export_panel->shortcut(), QKeySequence("Ctrl+Shift+C"));
     EXPECT_EQ(window->act_export_stl->shortcut(), QKeySequence("Ctrl+Shift+T"));
     // What exists keeps working: the propeller entries and clearing a design.
