@@ -130,6 +130,22 @@ std::string cformat(const char* format, ...) {
 
 std::string format_fixed(double value, int decimals) { return cformat("%.*f", decimals, value); }
 
+std::string group_thousands(long long value) {
+    const bool negative = value < 0;
+    // Magnitude as unsigned so that the smallest long long has one too.
+    unsigned long long magnitude = negative ? 0ull - static_cast<unsigned long long>(value)
+                                            : static_cast<unsigned long long>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3 + 1);
+    if (negative) out.push_back('-');
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 std::string format_g(double value, int precision) { return cformat("%.*g", precision, value); }
 
 double round_decimals(double value, int decimals) {

@@ -20,6 +20,9 @@ std::string format_repr(double value);
 // C locale.
 std::string format_fixed(double value, int decimals);
 
+// Whole number with "," between groups of three digits ("1,234", "-1,234,567").
+std::string group_thousands(long long value);
+
 // printf "%.*g" in the C locale.
 std::string format_g(double value, int precision = 6);
 

@@ -46,6 +46,15 @@ TEST(FixedAndG, PrintfFormsInTheCLocale) {
     EXPECT_EQ(cformat("%8.3f|%-5d|%s", 3.14159, 42, "x"), "   3.142|42   |x");
 }
 
+TEST(GroupThousands, CommasBetweenGroupsOfThree) {
+    EXPECT_EQ(group_thousands(0), "0");
+    EXPECT_EQ(group_thousands(999), "999");
+    EXPECT_EQ(group_thousands(1234), "1,234");
+    EXPECT_EQ(group_thousands(123456), "123,456");
+    EXPECT_EQ(group_thousands(-1234567), "-1,234,567");
+    EXPECT_EQ(group_thousands(std::numeric_limits<long long>::min()), "-9,223,372,036,854,775,808");
+}
+
 TEST(IntegerArithmetic, TruncatesAndFloorsLikeTheFormulas) {
     EXPECT_EQ(trunc_to_int(2.9), 2);
     EXPECT_EQ(trunc_to_int(-2.9), -2);

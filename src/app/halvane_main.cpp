@@ -1,0 +1,48 @@
+#include "app/halvane_main.h"
+
+#include <chrono>
+
+namespace halvane {
+
+std::string version_of(std::string_view name) {
+    constexpr std::string_view tag = "version-";
+    const size_t at = name.find(tag);
+    if (at == std::string_view::npos) return {};
+    std::string out;
+    for (size_t i = at + tag.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if ((c >= '0' && c <= '9') || c == '.') {
+            out.push_back(c);
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
+std::string app_version() { return version_of(APP_NAME); }
+
+bool is_worker_command_line(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::string_view(argv[i]) == WORKER_MARKER) return i + 1 < argc;
+    }
+    return false;
+}
+
+double wall_clock_seconds() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(since_epoch).count();
+}
+
+int hold_splash(const std::function<double()>& deadline, const std::function<double()>& now,
+                const std::function<void()>& process_events, const std::function<void()>& sleep) {
+    int passes = 0;
+    while (now() < deadline()) {
+        process_events();
+        sleep();
+        ++passes;
+    }
+    return passes;
+}
+
+}  // namespace halvane

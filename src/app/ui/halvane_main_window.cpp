@@ -1,0 +1,716 @@
+#include "app/ui/halvane_main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <exception>
+#include <tuple>
+
+#include "app/halvane_main.h"
+#include "app/ui/menu_text.h"
+#include "app/window_texts.h"
+#include "common/errors.h"
+#include "common/processors.h"
+#include "common/ui/qt_tr.h"
+#include "common/ui/view_background.h"
+#include "propeller/ui/background_dialog.h"
+#include "propeller/ui/planform_editor_base.h"
+#include "propeller/ui/propeller_view.h"
+
+namespace halvane {
+
+namespace {
+
+bool is_aircraft_mode(const std::string& mode) { return mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL; }
+
+struct ModeTexts {
+    std::string_view mode;
+    const char* title;
+    const char* hint;
+};
+
+// Window title and status hint of each mode.
+constexpr ModeTexts MODE_TEXTS[] = {
+    {MODE_AIRFOIL, "airfoil解析 (2D翼型データベース)",
+     "airfoil解析: 左で絞り込み → 翼型を選択 / 右の解析エンジンで XFOIL・理論解析 (このページ内のメニュー)"},
+    {MODE_PROPELLER, "プロペラ モデリング", "プロペラモデリング: ブレードをクリックで諸元編集 / [W] 表示モード / [Space] 回転"},
+    {MODE_GLIDER_MODEL, "グライダー モデリング",
+     "グライダーモデリング: 機体をクリックで諸元編集 / 左ドラッグ回転 / [W] 表示モード"},
+    {MODE_HPA_MODEL, "人力飛行機 モデリング",
+     "人力飛行機モデリング: 機体・プロペラをクリックで諸元編集 / [Space] プロペラ回転 / [W] 表示モード"},
+    {MODE_GLIDER, "湖畔水泳場 グライダー滑空距離競技",
+     "グライダー: [Space] 発進 / [↑↓] 昇降舵 / [←→] バンク / [1-5] カメラ"},
+    {MODE_HPA, "湖畔水泳場 人力プロペラ機 飛行距離競技",
+     "人力プロペラ機: [Space] 発進 / [↑↓] 昇降舵 / [←→] バンク / [Z/X] ペダル出力 / [1-5] カメラ"},
+    {MODE_WALK, "湖畔水泳場 散策",
+     "水泳場散策: [W/A/S/D] 移動 / [Shift] 走る / [1] 一人称 [2] 三人称 [3] トップダウン / 左ドラッグ: 視点 / [R] 戻る"},
+};
+
+const ModeTexts* mode_texts(const std::string& mode) {
+    for (const ModeTexts& texts : MODE_TEXTS) {
+        if (texts.mode == mode) return &texts;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QRect main_window_geometry(const QRect& area, int width, int height, int margin) {
+    const int w = std::min(width, std::max(area.width() - margin, 800));
+    const int h = std::min(height, std::max(area.height() - margin, 560));
+    const int x = area.center().x() - w / 2;
+    const int y = std::max(area.top() + 8, area.center().y() - h / 2);
+    return QRect(x, y, w, h);
+}
+
+// ------------------------------------------------------------ construction
+
+HalvaneMainWindow::HalvaneMainWindow() : HalvaneMainWindow(main_window_registry()) {}
+
+HalvaneMainWindow::HalvaneMainWindow(const MainWindowRegistry& registry) : registry_(registry) { construct(); }
+
+HalvaneMainWindow::~HalvaneMainWindow() { _disconnect_search_worker(); }
+
+const std::map<std::string, QString>& HalvaneMainWindow::_SLOW_MODE_LABELS() {
+    static const std::map<std::string, QString> labels = {
+        {std::string(MODE_GLIDER_MODEL), QStringLiteral("グライダー モデリングを準備しています…")},
+        {std::string(MODE_HPA_MODEL), QStringLiteral("人力飛行機 モデリングを準備しています…")},
+    };
+    return labels;
+}
+
+void HalvaneMainWindow::construct() {
+    mode = std::string(MODE_PROPELLER);
+
+    const QList<QAction*> spec_actions = _actions_starting_with({QStringLiteral("現在の諸元情報を表示")});
+    act_spec_info = spec_actions.isEmpty() ? nullptr : spec_actions.first();
+
+    const StatusCallback status = [this](const QString& text) { _show_status_message(text); };
+
+    if (registry_.flight_view) {
+        sim_widget = registry_.flight_view(this);
+        if (sim_widget.set_status_callback) sim_widget.set_status_callback(status);
+        if (sim_widget.set_flight_record_callback) {
+            sim_widget.set_flight_record_callback(
+                [this](const QString& attempt) { return _store_sim_flight(attempt); });
+        }
+    }
+
+    if (registry_.aircraft_view) {
+        glider_model = registry_.aircraft_view(QStringLiteral("glider"), this);
+        glider_model->status_callback = status;
+        hpa_model = registry_.aircraft_view(QStringLiteral("hpa"), this);
+        hpa_model->status_callback = status;
+        for (PropellerGLWidget* view : {glider_model, hpa_model}) {
+            view->planform_callback = [this](bool on, const QString& drawing) {
+                const std::pair<QAction*, const char*> marks[] = {
+                    {act_planform, "plan"}, {act_frontview, "front"}, {act_sideview, "side"}};
+                for (const auto& [action, key] : marks) set_checked_quietly(action, on && drawing == QLatin1String(key));
+                _refresh_ui_state();
+            };
+        }
+    }
+
+    glwidget->planform_callback = [this](bool on, const QString& drawing) {
+        set_checked_quietly(act_prop_front, on && drawing == QLatin1String("front"));
+        set_checked_quietly(act_prop_side, on && drawing == QLatin1String("side"));
+        if (act_prop_dims) act_prop_dims->setEnabled(on && mode == MODE_PROPELLER);
+    };
+
+    _db_dock_hidden_by_user = false;
+    _prop_dock_hidden_by_user = false;
+    _sim_dock_hidden_by_user = false;
+
+    // The three library docks: each is shown in its own modes unless the
+    // user hid it there.
+    struct DockSlot {
+        const std::function<LibraryDockHandle(QWidget*)>* factory;
+        LibraryDockHandle* handle;
+        bool* hidden_by_user;
+        std::vector<std::string_view> modes;
+    };
+    const DockSlot docks[] = {
+        {&registry_.aircraft_dock, &db_dock, &_db_dock_hidden_by_user, {MODE_GLIDER_MODEL, MODE_HPA_MODEL}},
+        {&registry_.propeller_dock, &prop_dock, &_prop_dock_hidden_by_user, {MODE_PROPELLER}},
+        {&registry_.flight_record_dock, &sim_db_dock, &_sim_dock_hidden_by_user, {MODE_GLIDER, MODE_HPA}},
+    };
+    for (const DockSlot& slot : docks) {
+        if (!*slot.factory) continue;
+        *slot.handle = (*slot.factory)(this);
+        LibraryDockHandle& dock = *slot.handle;
+        if (dock.set_status_callback) dock.set_status_callback(status);
+        if (&dock == &prop_dock && dock.set_target) dock.set_target(glwidget);
+        if (dock.connect_window) dock.connect_window(*this);
+        addDockWidget(Qt::RightDockWidgetArea, dock.dock);
+        bool* flag = slot.hidden_by_user;
+        const std::vector<std::string_view> modes = slot.modes;
+        connect(dock.dock, &QDockWidget::visibilityChanged, this, [this, flag, modes](bool visible) {
+            if (!isVisible()) return;
+            for (std::string_view m : modes) {
+                if (mode == m) {
+                    *flag = !visible;
+                    return;
+                }
+            }
+        });
+        dock.dock->hide();
+    }
+
+    // The airfoil page, when the catalogue component can be used.
+    airfoil_page = AirfoilPageHandle{};
+    try {
+        if (registry_.airfoil_page && registry_.airfoil_available && registry_.airfoil_available()) {
+            airfoil_page = registry_.airfoil_page(this);
+            if (airfoil_page.set_status_callback) airfoil_page.set_status_callback(status);
+        }
+    } catch (const std::exception& e) {
+        QTextStream(stdout) << QStringLiteral("airfoil 解析モードを読み込めませんでした: ") << QString::fromUtf8(e.what())
+                            << Qt::endl;
+        if (airfoil_page.widget) airfoil_page.widget->deleteLater();
+        airfoil_page = AirfoilPageHandle{};
+    }
+
+    // The central stack. The propeller view leaves the central place
+    // without being deleted, then becomes a page.
+    stack = new QStackedWidget(this);
+    takeCentralWidget();
+    if (airfoil_page.widget) stack->addWidget(airfoil_page.widget);
+    stack->addWidget(glwidget);
+    if (glider_model) stack->addWidget(glider_model);
+    if (hpa_model) stack->addWidget(hpa_model);
+    if (sim_widget.widget) stack->addWidget(sim_widget.widget);
+    stack->setMinimumWidth(520);
+    setCentralWidget(stack);
+
+    OrderedMap<std::string, QWidget*> widgets;
+    widgets.insert_or_assign(std::string(MODE_PROPELLER), glwidget);
+    if (glider_model) widgets.insert_or_assign(std::string(MODE_GLIDER_MODEL), glider_model);
+    if (hpa_model) widgets.insert_or_assign(std::string(MODE_HPA_MODEL), hpa_model);
+    if (sim_widget.widget) {
+        for (std::string_view m : SCENE_MODES) widgets.insert_or_assign(std::string(m), sim_widget.widget);
+    }
+    if (airfoil_page.widget) widgets.insert_or_assign(std::string(MODE_AIRFOIL), airfoil_page.widget);
+    _mode_widgets = std::move(widgets);
+
+    _build_panel_display_action();
+    _build_panel_export_action();
+    _build_mode_menu();
+    _build_model_menu();
+    _build_sim_menu();
+    _build_auto_calc_menu();
+    _build_optimization_menu();
+    _build_language_menu();
+    _move_settings_next_to_help();
+    _build_sim_toolbar();
+    _rename_help_items();
+
+    _wing_method_windows.clear();
+    set_mode(std::string(MODE_PROPELLER));
+    _build_search_status();
+    _resize_within_screen(1280, 860);
+    if (airfoil_page.widget) {
+        _show_status_message(QString::fromStdString(parallel_info()));
+        _build_batch_status();
+    }
+}
+
+// ------------------------------------------------------ entry availability
+
+void HalvaneMainWindow::_mark_unavailable(QAction* action) {
+    if (!action) return;
+    action->setProperty(UNAVAILABLE_PROPERTY, true);
+    action->setToolTip(qstring(NOT_AVAILABLE_YET));
+    action->setEnabled(false);
+    unavailable_.append(QPointer<QAction>(action));
+}
+
+void HalvaneMainWindow::_require(QAction* action, bool available) {
+    if (!available) _mark_unavailable(action);
+}
+
+void HalvaneMainWindow::_apply_unavailable() {
+    for (const QPointer<QAction>& action : unavailable_) {
+        if (action) action->setEnabled(false);
+    }
+}
+
+// ------------------------------------------------------------------- modes
+
+QWidget* HalvaneMainWindow::active_view() const {
+    if (!_mode_widgets) return glwidget;
+    const std::string key = mode.empty() ? std::string(MODE_PROPELLER) : mode;
+    return _mode_widgets->at(key);
+}
+
+PropellerGLWidget* HalvaneMainWindow::active_model_view() const {
+    return qobject_cast<PropellerGLWidget*>(active_view());
+}
+
+void HalvaneMainWindow::set_mode(const std::string& new_mode) {
+    QWidget* target = _mode_widgets->at(new_mode);
+    mode = new_mode;
+
+    _update_db_dock(new_mode);
+    stack->setCurrentWidget(target);
+    for (const auto& [key, action] : _mode_actions) set_checked_quietly(action, key == new_mode);
+
+    // Only the shown view's frame timer runs.
+    for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
+        if (!view || !view->_timer) continue;
+        if (view == target) {
+            view->_last_time = PropellerGLWidget::monotonic_seconds();
+            view->_timer->start(16);
+        } else {
+            view->_timer->stop();
+        }
+    }
+    if (sim_widget.widget && sim_widget.set_frame_timer) sim_widget.set_frame_timer(sim_widget.widget == target);
+
+    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(new_mode == MODE_PROPELLER);
+    const bool aircraft = is_aircraft_mode(new_mode);
+    const bool propeller = new_mode == MODE_PROPELLER;
+    if (menu_model) menu_model->menuAction()->setEnabled(aircraft || propeller);
+    for (QAction* action : _aircraft_model_actions) action->setEnabled(aircraft);
+    for (QAction* action : _propeller_view_actions) action->setEnabled(propeller);
+    if (act_prop_dims) act_prop_dims->setEnabled(propeller && glwidget->planform_active());
+    if (menu_sim) menu_sim->menuAction()->setEnabled(mode_in(new_mode, SIM_MODES));
+
+    const bool spin_allowed = propeller || new_mode == MODE_HPA_MODEL;
+    act_spin->setEnabled(spin_allowed);
+    if (!spin_allowed) {
+        if (auto* view = qobject_cast<PropellerGLWidget*>(target)) view->spin_enabled = false;
+        set_checked_quietly(act_spin, false);
+    }
+    if (act_panel_display) act_panel_display->setVisible(aircraft);
+    if (sim_toolbar) sim_toolbar->setVisible(mode_in(new_mode, SIM_MODES));
+    for (QToolBar* toolbar : findChildren<QToolBar*>()) {
+        if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) {
+            toolbar->setVisible(!mode_in(new_mode, ANALYSIS_MODES));
+        }
+    }
+    _update_airfoil_menu(new_mode);
+    _update_menu_availability(new_mode);
+    _apply_unavailable();
+
+    const ModeTexts* texts = mode_texts(new_mode);
+    if (texts) {
+        setWindowTitle(qstring(APP_NAME) + QStringLiteral(" — ") + halvane::tr(QString::fromUtf8(texts->title)));
+    }
+    target->setFocus();
+    if (texts) _show_status_message(QString::fromUtf8(texts->hint));
+    _refresh_ui_state();
+    _schedule_fit_window();
+}
+
+void HalvaneMainWindow::_request_mode(const std::string& new_mode) {
+    const auto& labels = _SLOW_MODE_LABELS();
+    const auto it = labels.find(new_mode);
+    if (it == labels.end()) {
+        set_mode(new_mode);
+        return;
+    }
+    QProgressDialog busy(it->second, QString(), 0, 0, this);
+    busy.setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setMinimumDuration(0);
+    busy.setCancelButton(nullptr);
+    busy.setAutoClose(false);
+    busy.setAutoReset(false);
+    busy.show();
+    QApplication::processEvents();
+    try {
+        set_mode(new_mode);
+    } catch (...) {
+        busy.close();
+        throw;
+    }
+    busy.close();
+}
+
+void HalvaneMainWindow::_model_view_call(const std::string& name) {
+    PropellerGLWidget* view = active_model_view();
+    if (!view) return;
+    if (name == "reset_spec") {
+        view->reset_spec();
+    } else if (name == "edit_spec") {
+        view->edit_spec();
+    } else {
+        const auto it = registry_.aircraft_view_operations.find(name);
+        if (it == registry_.aircraft_view_operations.end() || !it->second) return;
+        if (view != glider_model && view != hpa_model) return;
+        it->second(view, *this);
+    }
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_update_db_dock(const std::string& new_mode) {
+    const bool aircraft = is_aircraft_mode(new_mode);
+    const bool propeller = new_mode == MODE_PROPELLER;
+    const bool flight = mode_in(new_mode, SIM_MODES);
+    const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
+        {&db_dock, aircraft, _db_dock_hidden_by_user},
+        {&prop_dock, propeller, _prop_dock_hidden_by_user},
+        {&sim_db_dock, flight, _sim_dock_hidden_by_user},
+    };
+    for (const auto& [dock, shown_here, hidden_by_user] : docks) {
+        if (!dock->dock) continue;
+        dock->dock->setVisible(shown_here && !hidden_by_user);
+    }
+    for (QAction* action : {act_db_panel, _act_db_save}) {
+        if (action) action->setEnabled(aircraft);
+    }
+    for (QAction* action : {act_prop_panel, _act_prop_save}) {
+        if (action) action->setEnabled(propeller);
+    }
+    if (act_sim_db_panel) act_sim_db_panel->setEnabled(flight);
+
+    if (act_prop_front) act_prop_front->setEnabled(propeller);
+    if (act_prop_side) act_prop_side->setEnabled(propeller);
+    if (!propeller) {
+        set_checked_quietly(act_prop_front, false);
+        set_checked_quietly(act_prop_side, false);
+    }
+    PropellerGLWidget* aircraft_view = new_mode == MODE_GLIDER_MODEL ? glider_model
+                                       : new_mode == MODE_HPA_MODEL  ? hpa_model
+                                                                     : nullptr;
+    const QString drawing = aircraft_view && aircraft_view->planform_active() ? aircraft_view->planform_mode() : QString();
+    set_checked_quietly(act_planform, drawing == QLatin1String("plan"));
+    set_checked_quietly(act_frontview, drawing == QLatin1String("front"));
+    set_checked_quietly(act_sideview, drawing == QLatin1String("side"));
+
+    if (batch_status) {
+        batch_status->setVisible(airfoil_page.widget && airfoil_page.jobs && airfoil_page.jobs->batch_running() &&
+                                 new_mode != MODE_AIRFOIL);
+    }
+    if (menu_design) {
+        const bool propeller_to_design = propeller || new_mode == MODE_HPA_MODEL;
+        menu_design->menuAction()->setEnabled(propeller_to_design || aircraft);
+        for (QAction* action : _design_actions) action->setEnabled(propeller_to_design);
+        if (act_wing_analysis) act_wing_analysis->setEnabled(aircraft);
+    }
+    for (QAction* action : _wing_method_actions) action->setEnabled(aircraft);
+    if (act_surface_fairing) act_surface_fairing->setEnabled(aircraft);
+}
+
+void HalvaneMainWindow::_update_airfoil_menu(const std::string& new_mode) {
+    if (_airfoil_actions.empty()) return;
+    std::vector<std::string> targets;
+    if (new_mode == MODE_PROPELLER) targets = {"prop"};
+    if (new_mode == MODE_GLIDER_MODEL) targets = {"wing", "tail"};
+    if (new_mode == MODE_HPA_MODEL) targets = {"wing", "tail", "prop"};
+    auto has = [&](const char* key) { return std::find(targets.begin(), targets.end(), key) != targets.end(); };
+    for (const char* key : {"prop", "wing", "tail"}) _airfoil_actions.at(key)->setEnabled(has(key));
+    const bool catalogue = registry_.airfoil_available && registry_.airfoil_available();
+    _airfoil_actions.at("use")->setEnabled(!targets.empty() && catalogue && airfoil_page.widget);
+    _airfoil_actions.at("reset")->setEnabled(!targets.empty());
+    if (menu_airfoil) menu_airfoil->menuAction()->setEnabled(mode_in(new_mode, MODEL_MODES));
+}
+
+void HalvaneMainWindow::_resize_within_screen(int width, int height, int margin) {
+    QScreen* screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(width, height);
+        return;
+    }
+    setGeometry(main_window_geometry(screen->availableGeometry(), width, height, margin));
+}
+
+void HalvaneMainWindow::_schedule_fit_window() {
+    for (int delay : {0, 250, 1000}) {
+        QTimer::singleShot(delay, this, [this] {
+            QScreen* screen = this->screen();
+            if (!screen) screen = QGuiApplication::primaryScreen();
+            if (!screen || isMaximized() || isFullScreen()) return;
+            const QRect area = screen->availableGeometry();
+            const QRect frame = frameGeometry();
+            if (area.contains(frame)) return;
+            const int extra_w = frame.width() - width();
+            const int extra_h = frame.height() - height();
+            const int w = std::min(width(), area.width() - extra_w);
+            const int h = std::min(height(), area.height() - extra_h);
+            resize(std::max(w, minimumWidth()), std::max(h, minimumHeight()));
+            const QRect now = frameGeometry();
+            move(std::clamp(now.left(), area.left(), std::max(area.left(), area.right() - now.width() + 1)),
+                 std::clamp(now.top(), area.top(), std::max(area.top(), area.bottom() - now.height() + 1)));
+        });
+    }
+}
+
+namespace {
+
+void present(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window) {
+    if (!window) return;
+    window->setAttribute(Qt::WA_DeleteOnClose, true);
+    holder = window;
+    present(window);
+}
+
+void HalvaneMainWindow::_open_window(const std::string& key, const QString& argument) {
+    if (!registry_.has_window(key)) {
+        _show_status_message(qstring(NOT_AVAILABLE_YET));
+        return;
+    }
+    const std::string slot = key + "|" + argument.toStdString() + "|" + mode;
+    const auto open = _open_windows.find(slot);
+    if (open != _open_windows.end() && open->second) {
+        present(open->second);
+        return;
+    }
+    WindowRequest request{this, active_view(), QString::fromStdString(mode), argument};
+    try {
+        QWidget* window = registry_.windows.at(key)(request);
+        if (window) _show_window(_open_windows[slot], window);
+    } catch (const std::exception& e) {
+        _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
+    }
+}
+
+void HalvaneMainWindow::_open_wing_method(const QString& method) {
+    if (!is_aircraft_mode(mode)) return;
+    const auto slot = std::make_pair(method.toStdString(), mode);
+    const auto it = _wing_method_windows.find(slot);
+    if (it != _wing_method_windows.end() && it->second) {
+        present(it->second);
+        return;
+    }
+    if (!registry_.has_window(window_keys::WING_METHOD)) {
+        _show_status_message(qstring(NOT_AVAILABLE_YET));
+        return;
+    }
+    WindowRequest request{this, active_view(), QString::fromStdString(mode), method};
+    try {
+        QWidget* window = registry_.windows.at(window_keys::WING_METHOD)(request);
+        if (window) _show_window(_wing_method_windows[slot], window);
+    } catch (const std::exception& e) {
+        _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
+    }
+}
+
+namespace {
+
+// The propeller view in the propeller mode, the human-powered aircraft view
+// in its modelling mode, none elsewhere.
+PropellerGLWidget* design_target(const HalvaneMainWindow& window) {
+    if (window.mode == MODE_PROPELLER) return window.glwidget;
+    if (window.mode == MODE_HPA_MODEL) return window.hpa_model;
+    return nullptr;
+}
+
+}  // namespace
+
+void HalvaneMainWindow::_propeller_design(const QString& kind) {
+    PropellerGLWidget* target = design_target(*this);
+    if (!target) return;
+    if (kind == QLatin1String("larrabee")) {
+        target->open_larrabee_dialog();
+    } else {
+        target->open_quorvel_dialog();
+    }
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_clear_propeller_design() {
+    PropellerGLWidget* target = design_target(*this);
+    if (!target) return;
+    target->clear_design();
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_save_airframe_to_db() {
+    if (!is_aircraft_mode(mode) || !db_dock.dock) return;
+    _db_dock_hidden_by_user = false;
+    db_dock.dock->show();
+    if (db_dock.save_as) db_dock.save_as();
+}
+
+void HalvaneMainWindow::_save_propeller_to_db() {
+    if (mode != MODE_PROPELLER || !prop_dock.dock) return;
+    _prop_dock_hidden_by_user = false;
+    prop_dock.dock->show();
+    if (prop_dock.save_as) prop_dock.save_as();
+}
+
+std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& /*attempt_name*/) { return std::nullopt; }
+
+// ------------------------------------------------------- overridden commands
+
+void HalvaneMainWindow::_refresh_ui_state() {
+    // During the base construction: the base refresh on the propeller view.
+    // Afterwards the summary and marks follow the modelling view of the
+    // mode; in the other modes they stay as they are (their summaries come
+    // with their views).
+    if (!_mode_widgets) {
+        MainWindow::_refresh_ui_state();
+        return;
+    }
+    if (PropellerGLWidget* view = active_model_view()) _refresh_from_view(*view);
+}
+
+void HalvaneMainWindow::_set_solid_mode() {
+    if (PropellerGLWidget* view = active_model_view()) view->wireframe = false;
+    _show_status_message(QStringLiteral("表示モード: ソリッド"));
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_set_wireframe_mode() {
+    if (PropellerGLWidget* view = active_model_view()) view->wireframe = true;
+    _show_status_message(QStringLiteral("表示モード: ワイヤーサーフェス"));
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_reset_view() {
+    if (PropellerGLWidget* view = active_model_view()) view->reset_view();
+}
+
+void HalvaneMainWindow::_toggle_spin() {
+    if (PropellerGLWidget* view = active_model_view()) view->toggle_spin();
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_snap_view(const QString& axis, double sign) {
+    PropellerGLWidget* view = active_model_view();
+    if (!view) return;
+    view->snap_view(axis, sign);
+    _show_status_message(QString::fromStdString(snap_view_message(axis.toStdString(), sign)));
+}
+
+void HalvaneMainWindow::_reset_spec() {
+    if (PropellerGLWidget* view = active_model_view()) view->reset_spec();
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_set_blade_count(int n) {
+    if (PropellerGLWidget* view = active_model_view()) view->set_blade_count(n);
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_save_screenshot() {
+    const QString path = _ask_save_path(QStringLiteral("スクリーンショットを保存"),
+                                        QString::fromStdString(screenshot_proposed_name(mode)),
+                                        QStringLiteral("PNG画像 (*.png)"));
+    if (path.isEmpty()) return;
+    QWidget* view = active_view();
+    QImage image;
+    if (auto* gl_view = qobject_cast<PropellerGLWidget*>(view)) {
+        image = gl_view->grabFramebuffer();
+    } else if (sim_widget.widget && view == sim_widget.widget && sim_widget.grab_framebuffer) {
+        image = sim_widget.grab_framebuffer();
+    } else if (view) {
+        // A page without an OpenGL framebuffer (the airfoil page): its
+        // widgets as they are drawn.
+        image = view->grab().toImage();
+    }
+    if (_save_image(image, path)) {
+        _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
+    } else {
+        _warn(QStringLiteral("保存に失敗"), QStringLiteral("スクリーンショットの保存に失敗しました。"));
+    }
+}
+
+void HalvaneMainWindow::_open_background_settings() {
+    QWidget* view = active_view();
+    BackgroundTarget target;
+    if (auto* model_view = qobject_cast<PropellerGLWidget*>(view)) {
+        target = BackgroundTarget::of(model_view);
+    } else if (sim_widget.widget && view == sim_widget.widget && sim_widget.background) {
+        target = BackgroundTarget::of(sim_widget.background);
+    } else {
+        return;
+    }
+    BackgroundSettingsDialog dialog(target, this);
+    if (_exec_dialog(dialog) != QDialog::Accepted) return;
+    dialog.apply();
+    _show_status_message(QStringLiteral("背景設定を変更しました"));
+}
+
+void HalvaneMainWindow::_show_controls_help() {
+    _inform(QStringLiteral("操作方法"), QString::fromStdString(controls_help_text()));
+}
+
+QString HalvaneMainWindow::_autocalc_parallel_info() {
+    return QString::fromStdString(autocalc_parallel_info_text(std::max(1, max_workers()), cpu_count()));
+}
+
+QString HalvaneMainWindow::about_text() const {
+    std::optional<FlightAboutFacts> facts;
+    if (sim_widget.about_facts) facts = sim_widget.about_facts();
+    return QString::fromStdString(
+        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString()));
+}
+
+void HalvaneMainWindow::_show_about() {
+    _about_box(qstring(APP_NAME) + QStringLiteral(" について"), about_text());
+}
+
+// ----------------------------------------------------------- model exports
+
+std::optional<std::pair<PropellerGLWidget*, std::string>> HalvaneMainWindow::_export_source(const QString& title) {
+    const auto stem = export_file_stem(mode);
+    PropellerGLWidget* view = mode == MODE_GLIDER_MODEL ? glider_model : mode == MODE_HPA_MODEL ? hpa_model : nullptr;
+    if (!stem || !view) {
+        _inform(title, QStringLiteral("グライダーまたは人力飛行機モデリングへ切り替えてください。"));
+        return std::nullopt;
+    }
+    return std::make_pair(view, *stem);
+}
+
+void HalvaneMainWindow::_export_panel_coordinates() {
+    const QString title = QStringLiteral("パネル座標出力");
+    const auto source = _export_source(title);
+    if (!source) return;
+    const auto& [view, stem] = *source;
+    const QString path = _ask_save_path(QStringLiteral("四角形パネル座標をCSV保存"),
+                                        QString::fromStdString(stem + "_panel_coordinates.csv"),
+                                        QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    try {
+        if (!registry_.write_panel_csv) throw Error(std::string(NOT_AVAILABLE_YET));
+        const long long panels = registry_.write_panel_csv(path.toStdString(), view->parts);
+        _show_status_message(QString::fromStdString(panel_csv_saved_message(panels, path.toStdString())), 7000);
+    } catch (const std::exception& e) {
+        _warn(title, QString::fromUtf8(e.what()));
+    }
+}
+
+void HalvaneMainWindow::_export_stl() {
+    const QString title = QStringLiteral("STL出力");
+    const auto source = _export_source(title);
+    if (!source) return;
+    const auto& [view, stem] = *source;
+    const QString chosen = _ask_save_path(QStringLiteral("機体サーフェスをSTL保存"),
+                                          QString::fromStdString(stem + "_surface_mm.stl"), QStringLiteral("STL (*.stl)"));
+    if (chosen.isEmpty()) return;
+    const std::string path = stl_path_with_suffix(chosen.toStdString());
+    try {
+        if (!registry_.write_stl) throw Error(std::string(NOT_AVAILABLE_YET));
+        const StlCounts counts = registry_.write_stl(path, view->parts);
+        _show_status_message(
+            QString::fromStdString(stl_saved_message(counts.panels, counts.triangles, counts.vertices, path)), 9000);
+    } catch (const std::exception& e) {
+        _warn(title, QString::fromUtf8(e.what()));
+    }
+}
+
+}  // namespace halvane

@@ -1,0 +1,277 @@
+// The application's main window: the propeller viewer's window reworked into
+// a workbench of seven modes on one stacked central widget, with the library
+// docks, the mode, aircraft, database, airfoil, design, coupled-analysis,
+// simulator, automatic-calculation and optimisation menus, the language
+// submenu, the status-bar panels of the long background jobs, the model
+// exports and the shutdown that stops those jobs.
+//
+// Views, docks, pages and windows built elsewhere come from the window
+// registry (window_registry.h). Entries whose window is not registered stay
+// disabled with a tool tip saying that they are not available yet.
+//
+// Entries and menus are found by the Japanese text they were created with,
+// never by the text shown, so that every lookup works in both languages.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ui/base_main_window.h"
+#include "app/ui/window_registry.h"
+#include "common/ordered_map.h"
+#include "common/ui/job_guard.h"
+
+class QDockWidget;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace halvane {
+
+class HalvaneMainWindow : public propeller_viewer::MainWindow, public HeavyJobHost {
+    Q_OBJECT
+
+public:
+    // Built from the application's registry.
+    HalvaneMainWindow();
+    // Built from the given registry (tests).
+    explicit HalvaneMainWindow(const MainWindowRegistry& registry);
+    ~HalvaneMainWindow() override;
+
+    // Busy-dialog texts of the modes whose view takes long to prepare.
+    static const std::map<std::string, QString>& _SLOW_MODE_LABELS();
+    // The default process count of the search over the logical processors.
+    static QString _autocalc_parallel_info();
+
+    // ---- overridden base operations
+    void _refresh_ui_state() override;
+    void _set_solid_mode() override;
+    void _set_wireframe_mode() override;
+    void _reset_view() override;
+    void _toggle_spin() override;
+    void _snap_view(const QString& axis, double sign) override;
+    void _reset_spec() override;
+    void _set_blade_count(int n) override;
+    void _save_screenshot() override;
+    void _open_background_settings() override;
+    void _show_controls_help() override;
+    void _show_about() override;
+
+    // The about box's text with the flight view's current scene and airframe.
+    QString about_text() const;
+
+    // ---- model exports
+    void _export_panel_coordinates();
+    void _export_stl();
+
+    // ---- menu bar
+    // The first menu-bar action whose Japanese text begins with the prefix.
+    QAction* _menubar_action(const QString& title_startswith) const;
+    void _insert_menu_before_help(QMenu* menu);
+    // Every action of the window, at any depth, whose Japanese text begins
+    // with one of the prefixes.
+    QList<QAction*> _actions_starting_with(const QStringList& prefixes) const;
+    void _build_language_menu();
+    void _move_settings_next_to_help();
+    void _set_language(const QString& language);
+    void _sync_language_actions();
+    void _update_spec_action(const std::string& mode);
+    void _rename_help_items();
+    void _update_menu_availability(const std::string& mode);
+
+    void _build_mode_menu();
+    void _build_model_menu();
+    void _build_db_menu();
+    void _data_archive(const QString& action);
+    void _build_airfoil_menu();
+    void _build_design_menu();
+    void _build_analysis_methods_menu();
+    void _build_coupled_analysis_menu();
+    virtual void _build_sim_menu();
+    virtual void _build_auto_calc_menu();
+    virtual void _build_optimization_menu();
+    virtual void _build_sim_toolbar();
+    void _build_panel_display_action();
+    void _build_panel_export_action();
+
+    // ---- modes
+    // Switches to the mode; a key without a view throws std::out_of_range.
+    virtual void set_mode(const std::string& mode);
+    // The mode menu's slot: set_mode with a busy dialog for the slow modes.
+    void _request_mode(const std::string& mode);
+    // The view of the current mode (the propeller view during construction).
+    QWidget* active_view() const;
+    // The active view when it is a modelling view, else null.
+    PropellerGLWidget* active_model_view() const;
+    // Runs the named command of the active modelling view, then refreshes.
+    void _model_view_call(const std::string& name);
+    void _update_db_dock(const std::string& mode);
+    void _update_airfoil_menu(const std::string& mode);
+    void _resize_within_screen(int width, int height, int margin = 60);
+    void _schedule_fit_window();
+    // Opens the registered window of an entry for the current mode.
+    void _open_window(const std::string& key, const QString& argument = QString());
+    void _open_wing_method(const QString& method);
+    void _propeller_design(const QString& kind);
+    void _clear_propeller_design();
+    void _save_airframe_to_db();
+    void _save_propeller_to_db();
+    // Stores an ended flight and returns its rank (nothing until the
+    // flight-record database exists).
+    virtual std::optional<int> _store_sim_flight(const QString& attempt_name);
+
+    // ---- background jobs on the status bar
+    void _build_batch_status();
+    void _build_search_status();
+    // Takes over the progress display and the stop of a running search
+    // whose window was closed. The worker's signal "advanced(int,int,QString)"
+    // and its finished notification are followed; its ranked results are
+    // read from its property "ranked" (a list of maps with "distance_m",
+    // best first).
+    Q_INVOKABLE void attach_autocalc_search(QThread* worker);
+    // Forgets the attached worker (which goes on running) and hides the panel.
+    Q_INVOKABLE void detach_autocalc_search();
+    void _stop_autocalc_search();
+    bool search_running() const override;
+    BatchJobPage* airfoil_view() const override;
+    void _on_batch_progress(int done, int total, const QString& message);
+    void _on_batch_finished(const QVariantMap& summary);
+    void _stop_airfoil_batch();
+
+public slots:
+    void _on_search_progress(int done, int total, const QString& message);
+    void _on_search_finished();
+
+public:
+    // ---- state
+    std::string mode;
+    QAction* act_spec_info = nullptr;
+    FlightViewHandle sim_widget;
+    PropellerGLWidget* glider_model = nullptr;
+    PropellerGLWidget* hpa_model = nullptr;
+    bool _db_dock_hidden_by_user = false;
+    bool _prop_dock_hidden_by_user = false;
+    bool _sim_dock_hidden_by_user = false;
+    LibraryDockHandle db_dock;
+    LibraryDockHandle prop_dock;
+    LibraryDockHandle sim_db_dock;
+    AirfoilPageHandle airfoil_page;
+    QStackedWidget* stack = nullptr;
+    std::optional<OrderedMap<std::string, QWidget*>> _mode_widgets;
+    std::map<std::pair<std::string, std::string>, QPointer<QWidget>> _wing_method_windows;
+    // Windows opened non-modally from other entries, one per entry,
+    // argument and mode.
+    std::map<std::string, QPointer<QWidget>> _open_windows;
+
+    QMenu* menu_settings = nullptr;
+    QAction* act_language_ja = nullptr;
+    QAction* act_language_en = nullptr;
+
+    QActionGroup* mode_group = nullptr;
+    std::map<std::string, QAction*> _mode_actions;
+    QMenu* menu_mode = nullptr;
+    QAction* act_planform = nullptr;
+    QAction* act_frontview = nullptr;
+    QAction* act_sideview = nullptr;
+    QAction* act_prop_front = nullptr;
+    QAction* act_prop_side = nullptr;
+    QAction* act_prop_dims = nullptr;
+    std::vector<QAction*> _aircraft_model_actions;
+    std::vector<QAction*> _propeller_view_actions;
+    QMenu* menu_model = nullptr;
+    QAction* act_db_panel = nullptr;
+    QAction* _act_db_save = nullptr;
+    QAction* act_prop_panel = nullptr;
+    QAction* _act_prop_save = nullptr;
+    QAction* act_sim_db_panel = nullptr;
+    QMenu* menu_db = nullptr;
+
+    QMenu* menu_airfoil = nullptr;
+    QMenu* menu_design = nullptr;
+    QMenu* menu_coupled_analysis = nullptr;
+    std::map<std::string, QAction*> _airfoil_actions;
+    std::vector<QAction*> _design_actions;
+    QAction* act_moriya_solution = nullptr;
+    QAction* act_wing_analysis = nullptr;
+    QAction* act_surface_fairing = nullptr;
+    QAction* act_strength_structure = nullptr;
+    QAction* act_aeroelastic_analysis = nullptr;
+    QAction* act_aero_fem_elastic = nullptr;
+    std::vector<QAction*> _wing_method_actions;
+
+    QMenu* menu_sim = nullptr;
+    QMenu* menu_auto_calc = nullptr;
+    QMenu* menu_optimization = nullptr;
+    QAction* act_launch = nullptr;
+    std::map<std::string, QAction*> _cam_actions;
+    QToolBar* sim_toolbar = nullptr;
+    QAction* act_panel_display = nullptr;
+    QAction* act_export_panel = nullptr;
+    QAction* act_export_stl = nullptr;
+
+    QWidget* batch_status = nullptr;
+    QLabel* batch_status_label = nullptr;
+    QProgressBar* batch_status_progress = nullptr;
+    QPushButton* batch_status_stop = nullptr;
+    QWidget* search_status = nullptr;
+    QLabel* search_status_label = nullptr;
+    QProgressBar* search_status_progress = nullptr;
+    QPushButton* search_status_stop = nullptr;
+    QPointer<QThread> _search_worker;
+
+    const MainWindowRegistry& registry() const { return registry_; }
+
+    // Property set on entries whose window this build does not have.
+    static constexpr const char* UNAVAILABLE_PROPERTY = "halvane_unavailable";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // Stops the automatic-calculation search (interruption request and a
+    // painting wait); true when no search runs any more.
+    virtual bool _stop_running_search(int wait_ms);
+    // The same for the pilot genetic optimisation.
+    virtual bool _stop_running_optimization(int wait_ms);
+
+private:
+    void construct();
+    // Marks an entry whose window or view this build lacks: disabled, with
+    // the not-available tool tip, whatever the mode.
+    void _mark_unavailable(QAction* action);
+    void _require(QAction* action, bool available);
+    void _apply_unavailable();
+    // Shows a non-modal window, deleted when closed, and keeps it in holder.
+    void _show_window(QPointer<QWidget>& holder, QWidget* window);
+    // The aircraft view and file stem of an export; nothing (after telling
+    // the user to switch modes) outside the aircraft modelling modes.
+    std::optional<std::pair<PropellerGLWidget*, std::string>> _export_source(const QString& title);
+    QAction* _dock_action(const LibraryDockHandle& dock, const QString& text);
+    void _disconnect_search_worker();
+    QWidget* _job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop, const QString& label_style,
+                        const QString& stop_tooltip);
+
+    MainWindowRegistry registry_;
+    QList<QPointer<QAction>> unavailable_;
+    QMetaObject::Connection search_progress_connection_;
+    QMetaObject::Connection search_finished_connection_;
+};
+
+// The size and place of the main window on a screen whose usable area is
+// `area`: width min(width, max(area width - margin, 800)), height likewise
+// with 560, centred, its top edge at least 8 pixels below the area's top.
+QRect main_window_geometry(const QRect& area, int width, int height, int margin = 60);
+
+}  // namespace halvane

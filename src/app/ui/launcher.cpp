@@ -1,0 +1,48 @@
+#include "app/ui/launcher.h"
+
+#include <QApplication>
+#include <QSplashScreen>
+#include <QThread>
+
+#include "app/halvane_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/splash.h"
+#include "app/ui/window_registry.h"
+#include "common/ui/language_manager.h"
+#include "common/ui/progress_style.h"
+#include "common/ui/qt_tr.h"
+#include "propeller/ui/emblem.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_constants.h"
+
+namespace halvane {
+
+int run_application(int argc, char** argv) {
+    set_default_surface_format();
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    apply_modern_progress_style(&app);
+    // Creates the manager, stores it as the application property
+    // "language_manager" and applies the saved language.
+    LanguageManager::install(&app);
+    QApplication::setWindowIcon(make_app_icon());
+
+    QSplashScreen splash(halvane_main::make_splash_pixmap());
+    splash.showMessage(halvane::tr(QStringLiteral("ソフトウェア起動中...")), Qt::AlignBottom | Qt::AlignHCenter,
+                       QColor(255, 255, 255));
+    splash.show();
+    QApplication::processEvents();
+
+    register_application_windows();
+    const double start = wall_clock_seconds();
+    HalvaneMainWindow window;
+    hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, wall_clock_seconds,
+                [] { QApplication::processEvents(); }, [] { QThread::msleep(10); });
+    // The splash closes as soon as the window is on screen (finish waits
+    // for the window to be exposed, so the window is shown first).
+    window.show();
+    splash.finish(&window);
+    return app.exec();
+}
+
+}  // namespace halvane

@@ -1,0 +1,14 @@
+// The application's start-up: default OpenGL surface format, the Qt
+// application with its style, progress-bar style and language manager, the
+// icon, the splash screen kept up for at least SPLASH_MIN_DURATION_SEC while
+// the main window is built, the main window and the event loop.
+#pragma once
+
+namespace halvane {
+
+// Runs the application and returns the event loop's exit status. Worker
+// processes never get here: the entry function hands them to the worker
+// role first (app/worker_protocol.h).
+int run_application(int argc, char** argv);
+
+}  // namespace halvane

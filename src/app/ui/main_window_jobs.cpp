@@ -1,0 +1,227 @@
+// The status-bar panels of the long background jobs (the batch analysis of
+// all airfoils and the automatic-calculation search) and the close of the
+// main window, which stops running jobs only after asking.
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "app/halvane_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/menu_text.h"
+#include "app/window_texts.h"
+#include "common/ui/job_guard.h"
+#include "common/ui/window_utils.h"
+
+namespace halvane {
+
+namespace {
+
+constexpr int CLOSE_WAIT_MS = 20000;
+
+}  // namespace
+
+QWidget* HalvaneMainWindow::_job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop,
+                                       const QString& label_style, const QString& stop_tooltip) {
+    auto* panel = new QWidget(this);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    label = new QLabel(panel);
+    label->setStyleSheet(label_style);
+    progress = new QProgressBar(panel);
+    progress->setMaximumWidth(180);
+    stop = new QPushButton(QStringLiteral("停止"), panel);
+    stop->setToolTip(stop_tooltip);
+    layout->addWidget(label);
+    layout->addWidget(progress);
+    layout->addWidget(stop);
+    statusBar()->insertPermanentWidget(0, panel);
+    panel->hide();
+    return panel;
+}
+
+// ----------------------------------------------------------------- batch
+
+void HalvaneMainWindow::_build_batch_status() {
+    batch_status = _job_panel(batch_status_label, batch_status_progress, batch_status_stop,
+                              QStringLiteral("color: #b33; font-weight: bold;"),
+                              QStringLiteral("実行中の翼型バッチ解析を止めます"));
+    connect(batch_status_stop, &QPushButton::clicked, this, [this] { _stop_airfoil_batch(); });
+    if (airfoil_page.connect_batch) {
+        airfoil_page.connect_batch(
+            [this](int done, int total, const QString& message) { _on_batch_progress(done, total, message); },
+            [this](const QVariantMap& summary) { _on_batch_finished(summary); });
+    }
+}
+
+BatchJobPage* HalvaneMainWindow::airfoil_view() const { return airfoil_page.widget ? airfoil_page.jobs : nullptr; }
+
+void HalvaneMainWindow::_on_batch_progress(int done, int total, const QString& /*message*/) {
+    if (!batch_status) return;
+    const QString solver = airfoil_page.batch_title ? airfoil_page.batch_title() : QString();
+    batch_status_label->setText(
+        QString::fromStdString(batch_progress_label(BATCH_TITLE, solver.toStdString(), done, total)));
+    batch_status_progress->setMaximum(std::max(1, total));
+    batch_status_progress->setValue(done);
+    batch_status_stop->setEnabled(true);
+    batch_status->setVisible(mode != MODE_AIRFOIL);
+}
+
+void HalvaneMainWindow::_on_batch_finished(const QVariantMap& summary) {
+    if (batch_status) batch_status->hide();
+    const bool stopped = summary.value(QStringLiteral("stopped")).toBool();
+    const long long done = summary.value(QStringLiteral("done"), 0).toLongLong();
+    const long long total = summary.value(QStringLiteral("total"), 0).toLongLong();
+    _show_status_message(QString::fromStdString(batch_finished_message(stopped, done, total)));
+}
+
+void HalvaneMainWindow::_stop_airfoil_batch() {
+    if (!airfoil_page.widget || !airfoil_page.jobs || !airfoil_page.jobs->batch_running()) {
+        if (batch_status) batch_status->hide();
+        return;
+    }
+    batch_status_stop->setEnabled(false);
+    batch_status_label->setText(qstring(BATCH_TITLE) + QStringLiteral(" — 停止処理中…"));
+    if (airfoil_page.stop_batch) airfoil_page.stop_batch();
+}
+
+// ---------------------------------------------------------------- search
+
+void HalvaneMainWindow::_build_search_status() {
+    search_status = _job_panel(search_status_label, search_status_progress, search_status_stop,
+                               QStringLiteral("color: #175; font-weight: bold;"),
+                               QStringLiteral("実行中の翼型自動選定＋GA探索を止めます"));
+    connect(search_status_stop, &QPushButton::clicked, this, [this] { _stop_autocalc_search(); });
+    _search_worker = nullptr;
+}
+
+void HalvaneMainWindow::_disconnect_search_worker() {
+    QObject::disconnect(search_progress_connection_);
+    QObject::disconnect(search_finished_connection_);
+    search_progress_connection_ = {};
+    search_finished_connection_ = {};
+}
+
+void HalvaneMainWindow::attach_autocalc_search(QThread* worker) {
+    if (!search_status) _build_search_status();
+    _disconnect_search_worker();
+    _search_worker = worker;
+    if (worker) {
+        search_progress_connection_ =
+            connect(worker, SIGNAL(advanced(int, int, QString)), this, SLOT(_on_search_progress(int, int, QString)));
+        search_finished_connection_ =
+            connect(worker, &QThread::finished, this, &HalvaneMainWindow::_on_search_finished);
+    }
+    search_status_stop->setEnabled(true);
+    search_status_label->setText(QStringLiteral("翼型自動選定＋GA探索 — 実行中"));
+    search_status_progress->setRange(0, 0);
+    search_status->show();
+    _schedule_fit_window();
+}
+
+void HalvaneMainWindow::detach_autocalc_search() {
+    if (_search_worker) _disconnect_search_worker();
+    _search_worker = nullptr;
+    if (search_status) search_status->hide();
+}
+
+void HalvaneMainWindow::_on_search_progress(int done, int total, const QString& message) {
+    if (!search_status) return;
+    if (total > 1) {
+        search_status_progress->setRange(0, total);
+        search_status_progress->setValue(done);
+    } else {
+        search_status_progress->setRange(0, 0);
+    }
+    search_status_label->setText(QStringLiteral("GA探索 — ") + message);
+}
+
+void HalvaneMainWindow::_on_search_finished() {
+    QPointer<QThread> worker = _search_worker;
+    _disconnect_search_worker();
+    _search_worker = nullptr;
+    if (search_status) search_status->hide();
+    std::optional<double> best;
+    if (worker) {
+        const QVariantList ranked = worker->property("ranked").toList();
+        if (!ranked.isEmpty()) best = ranked.first().toMap().value(QStringLiteral("distance_m")).toDouble();
+    }
+    if (best) {
+        _show_status_message(QString::fromStdString(search_finished_message(best)), 12000);
+    } else {
+        _show_status_message(QString::fromStdString(search_finished_message(std::nullopt)), 8000);
+    }
+}
+
+void HalvaneMainWindow::_stop_autocalc_search() {
+    if (!_search_worker || !_search_worker->isRunning()) {
+        if (search_status) search_status->hide();
+        return;
+    }
+    search_status_stop->setEnabled(false);
+    search_status_label->setText(QStringLiteral("GA探索 — 停止処理中…(実行中の1個体が終わるまで数秒)"));
+    _search_worker->requestInterruption();
+}
+
+bool HalvaneMainWindow::search_running() const {
+    if (_search_worker && _search_worker->isRunning()) return true;
+    return running_search() != nullptr;
+}
+
+// ------------------------------------------------------------- shutdown
+
+bool HalvaneMainWindow::_stop_running_search(int wait_ms) {
+    QPointer<QThread> worker = running_search();
+    if (!worker) return true;
+    worker->requestInterruption();
+    if (!wait_for_thread(worker, wait_ms)) return false;
+    detach_autocalc_search();
+    return true;
+}
+
+bool HalvaneMainWindow::_stop_running_optimization(int wait_ms) {
+    QPointer<QThread> worker = running_optimization();
+    if (!worker) return true;
+    worker->requestInterruption();
+    return wait_for_thread(worker, wait_ms);
+}
+
+void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
+    const QString title = QStringLiteral("終了の確認");
+    if (airfoil_page.widget && airfoil_page.jobs && airfoil_page.jobs->batch_running()) {
+        if (_ask_yes_no(title, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")) !=
+            QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        if (airfoil_page.stop_batch_for_exit) airfoil_page.stop_batch_for_exit();
+    }
+    if (search_running()) {
+        if (_ask_yes_no(title, QStringLiteral("翼型自動選定＋GA探索が実行中です。停止して終了しますか?")) !=
+            QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        _stop_running_search(CLOSE_WAIT_MS);
+        // A worker still attached here is asked once more and waited for;
+        // it is never terminated, since it may be writing its results.
+        if (_search_worker && _search_worker->isRunning()) {
+            _search_worker->requestInterruption();
+            _search_worker->wait(static_cast<unsigned long>(CLOSE_WAIT_MS));
+        }
+    }
+    if (running_optimization()) {
+        if (_ask_yes_no(title, QStringLiteral("GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?")) !=
+            QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        _stop_running_optimization(CLOSE_WAIT_MS);
+    }
+    MainWindow::closeEvent(event);
+}
+
+}  // namespace halvane

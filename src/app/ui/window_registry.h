@@ -1,0 +1,191 @@
+// The views, docks, pages and windows that the main window shows but other
+// parts of the application build, and the model exports it calls.
+//
+// The main window creates every mode view, dock and page through this one
+// registry, and every menu entry that opens a window asks it for the
+// window's factory. What is not registered does not exist in this build: its
+// menu entries are disabled with the tool tip "まだ利用できません", and the
+// mode whose view is missing cannot be entered. A subsystem that builds one
+// of these windows adds one line to `register_application_windows`
+// (window_registrations.cpp) and its entries work from the next start.
+//
+// Every factory is called on the GUI thread while the main window exists;
+// views, docks and pages it creates take the given parent and live as long
+// as the main window.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/window_texts.h"
+#include "common/ordered_map.h"
+#include "propeller/part_mesh.h"
+
+class QDockWidget;
+class QWidget;
+
+namespace halvane {
+
+class BackgroundView;
+class BatchJobPage;
+class HalvaneMainWindow;
+class PropellerGLWidget;
+
+using StatusCallback = std::function<void(const QString&)>;
+
+// ------------------------------------------------------------- mode views
+
+// The flight and walking view shared by the modes glider, hpa and walk.
+struct FlightViewHandle {
+    QWidget* widget = nullptr;
+    // Its background, for the background settings dialog (may be null).
+    BackgroundView* background = nullptr;
+    // Its rendered picture (grabFramebuffer of the OpenGL view).
+    std::function<QImage()> grab_framebuffer;
+    std::function<void(StatusCallback)> set_status_callback;
+    // Called with the attempt name when a flight has ended; the callback
+    // stores the flight and returns its rank.
+    std::function<void(std::function<std::optional<int>(const QString&)>)> set_flight_record_callback;
+    // The scene and airframe lines of the about box.
+    std::function<FlightAboutFacts()> about_facts;
+    // Starts (true) or stops its 16 ms frame timer.
+    std::function<void(bool)> set_frame_timer;
+    // The simulator menu's commands by name ("launch", "reload_airframe",
+    // "reset_flight", "set_camera_mode" with the camera key, "set_hud_flag"
+    // with [flag, state], "open_settings", "clear_records").
+    std::function<void(const QString& command, const QVariant& argument)> command;
+};
+
+// The airfoil analysis page of the airfoil mode.
+struct AirfoilPageHandle {
+    QWidget* widget = nullptr;
+    // Whether its batch of all airfoils runs.
+    BatchJobPage* jobs = nullptr;
+    std::function<void(StatusCallback)> set_status_callback;
+    // Display name of the solver of the running batch.
+    std::function<QString()> batch_title;
+    // Asks the running batch to stop; it ends through the finished receiver.
+    std::function<void()> stop_batch;
+    // For application exit: stops the batch and waits for its workers.
+    std::function<void()> stop_batch_for_exit;
+    // The all-data archive commands of the page.
+    std::function<void()> export_archive;
+    std::function<void()> import_archive;
+    // Connects the page's batch progress (done, total, message) and batch
+    // end (summary with "done", "total", "stopped", ...) to the receivers.
+    std::function<void(std::function<void(int, int, const QString&)>, std::function<void(const QVariantMap&)>)>
+        connect_batch;
+};
+
+// A library dock of the right-hand dock area and its panel.
+struct LibraryDockHandle {
+    QDockWidget* dock = nullptr;
+    std::function<void(StatusCallback)> set_status_callback;
+    // Re-reads the panel's database and refills its list.
+    std::function<void()> refresh;
+    // Starts the panel's "save as" of the current airframe or propeller.
+    std::function<void()> save_as;
+    // The propeller dock: the view whose propeller the panel saves and loads.
+    std::function<void(PropellerGLWidget*)> set_target;
+    // Further wiring between the panel and the window (the flight-record
+    // dock's callbacks), run once after the dock is created.
+    std::function<void(HalvaneMainWindow&)> connect_window;
+};
+
+// ------------------------------------------------------------------ windows
+
+// What a menu entry asks of a window factory.
+struct WindowRequest {
+    HalvaneMainWindow* window = nullptr;
+    // The view of the current mode (null in modes without one).
+    QWidget* view = nullptr;
+    QString mode;
+    // The entry's own argument: a method key, a section key, a design kind.
+    QString argument;
+};
+
+// Opens the window of one menu entry. Returns the window when it is to be
+// shown non-modally (the main window shows, raises and keeps it, one per
+// entry, argument and mode, until it is destroyed), or null after running a
+// modal dialog itself.
+using WindowFactory = std::function<QWidget*(const WindowRequest&)>;
+
+// Keys of the windows and commands that menu entries open.
+namespace window_keys {
+inline constexpr const char* ROTOR_LMT = "rotor_lmt";                       // RotorLMTDialog
+inline constexpr const char* MORIYA_PROPELLER = "moriya_propeller";         // MoriyaPropellerDialog
+inline constexpr const char* SURFACE_FAIRING = "surface_fairing";           // SurfaceFairingDialog
+inline constexpr const char* WING_METHOD = "wing_method";                   // WingMethodDialog (method key)
+inline constexpr const char* WING_ANALYSIS = "wing_analysis";               // WingAnalysisDialog
+inline constexpr const char* STRUCTURAL_ANALYSIS = "structural_analysis";   // StructuralAnalysisDialog
+inline constexpr const char* WING_AEROELASTIC = "wing_aeroelastic";         // WingAeroelasticDialog
+inline constexpr const char* AERO_FEM_ELASTIC = "aero_fem_elastic";         // AeroFEMElasticDialog
+inline constexpr const char* CHOOSE_AIRFOIL = "choose_airfoil";             // airfoil picker (section key)
+inline constexpr const char* APPLY_SELECTED_AIRFOIL = "apply_selected_airfoil";
+inline constexpr const char* RESET_AIRFOIL = "reset_airfoil";
+inline constexpr const char* AIRFOIL_INFO = "airfoil_info";
+inline constexpr const char* NONLINEAR_3DOF = "nonlinear_3dof";             // glide with section polars
+inline constexpr const char* AUTOCALC_SEARCH = "autocalc_search";           // AutoSearchDialog
+inline constexpr const char* LIFTING_LINE_SWEEP = "lifting_line_sweep";     // all-methods comparison
+inline constexpr const char* OPTIMIZATION = "optimization";                 // method key SCGRA2/SCGRA3/DCNLP
+inline constexpr const char* ZIRI6_GA = "ziri6_ga";                         // pilot genetic optimisation
+inline constexpr const char* PANEL_DISPLAY = "panel_display";               // panel display of the aircraft views
+}  // namespace window_keys
+
+// ------------------------------------------------------------------ exports
+
+struct StlCounts {
+    long long panels = 0;
+    long long triangles = 0;
+    long long vertices = 0;
+};
+
+// ----------------------------------------------------------------- registry
+
+struct MainWindowRegistry {
+    // The aircraft modelling view of a kind ("glider" or "hpa").
+    std::function<PropellerGLWidget*(const QString& kind, QWidget* parent)> aircraft_view;
+    // Commands of the aircraft views reached by name from the aircraft menu:
+    // "edit_airframe", "edit_propeller_spec", and "set_propeller_spec" (the
+    // view takes the propeller of the window's propeller view). "reset_spec"
+    // is the view's own.
+    std::map<std::string, std::function<void(PropellerGLWidget* view, HalvaneMainWindow& window)>>
+        aircraft_view_operations;
+
+    std::function<FlightViewHandle(QWidget* parent)> flight_view;
+
+    // Whether the airfoil catalogue component can be used, and its page.
+    std::function<bool()> airfoil_available;
+    std::function<AirfoilPageHandle(QWidget* parent)> airfoil_page;
+
+    std::function<LibraryDockHandle(QWidget* parent)> aircraft_dock;
+    std::function<LibraryDockHandle(QWidget* parent)> propeller_dock;
+    std::function<LibraryDockHandle(QWidget* parent)> flight_record_dock;
+
+    // Windows and commands of the menus, by window key.
+    OrderedMap<std::string, WindowFactory> windows;
+
+    // The airframe surface of a part mesh map written as binary STL in
+    // millimetres, and its quadrilateral panels as CSV (the number of panel
+    // rows). Both throw an Error whose message the window shows.
+    std::function<StlCounts(const std::string& path, const PartMeshMap& parts)> write_stl;
+    std::function<long long(const std::string& path, const PartMeshMap& parts)> write_panel_csv;
+
+    bool has_window(const std::string& key) const { return windows.contains(key) && bool(windows.at(key)); }
+};
+
+// The application's registry.
+MainWindowRegistry& main_window_registry();
+
+// Fills the registry with every window this build has (once).
+void register_application_windows();
+
+}  // namespace halvane

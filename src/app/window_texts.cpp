@@ -1,0 +1,229 @@
+#include "app/window_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/halvane_main.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane {
+
+namespace {
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out.push_back('\n');
+        out += lines[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------ propeller viewer window
+
+std::string stats_summary_text(const geometry::PropellerSpec& spec, bool wireframe, bool spin_enabled, double rpm,
+                               std::string_view airfoil_label) {
+    const std::string mode = wireframe ? "ワイヤーサーフェス" : "ソリッド";
+    const std::string spin = spin_enabled ? format_fixed(rpm, 0) + " rpm" : "停止";
+    return "直径: " + format_fixed(spec.diameter_mm, 1) + " mm    ピッチ: " + format_fixed(spec.pitch_mm, 1) +
+           " mm    P/D: " + format_fixed(spec.pitch_diameter_ratio(), 2) + "    ブレード: " +
+           std::to_string(spec.n_blades) + "枚    翼型: " + std::string(airfoil_label) + "    回転: " + spin +
+           "    表示モード: " + mode;
+}
+
+std::string spec_info_text(const geometry::PropellerSpec& spec, double rpm) {
+    const double d = spec.diameter_mm;
+    const double p = spec.pitch_mm;
+    const double tip = d / 2.0;
+    const double root = 0.8 * spec.hub_radius_mm;
+    std::vector<std::string> lines = {
+        "表記: " + spec.label() + "  (= " + format_fixed(d / geometry::INCH_MM, 1) + " x " +
+            format_fixed(p / geometry::INCH_MM, 1) + " inch)",
+        "直径: " + format_fixed(d, 1) + " mm   半径: " + format_fixed(tip, 1) + " mm",
+        "ピッチ: " + format_fixed(p, 1) + " mm   P/D: " + format_fixed(spec.pitch_diameter_ratio(), 3),
+        "ブレード枚数: " + std::to_string(spec.n_blades) + " 枚   ハブ半径: " + format_fixed(spec.hub_radius_mm, 1) +
+            " mm",
+        "回転数: " + format_fixed(rpm, 0) + " rpm   翼端周速: " + format_fixed(geometry::tip_speed_mps(spec, rpm), 1) +
+            " m/s",
+        "",
+        "半径方向の分布 (r / コード長 / 幾何ピッチ角):",
+    };
+    for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const double r = root + (tip - root) * f;
+        const double chord = geometry::chord_distribution(f, spec.root_chord_mm, spec.max_chord_mm, spec.tip_chord_mm);
+        const double beta =
+            geometry::pitch_angle(r * geometry::MM, p * geometry::MM, spec.pitch_offset_deg) * 180.0 / std::numbers::pi;
+        const std::string share = tip != 0.0 ? cformat("%4.0f", r / tip * 100.0) : std::string("   -");
+        lines.push_back(cformat("  r = %6.1f mm (", r) + share + cformat("%%R)   コード %5.1f mm   ピッチ角 %5.1f°", chord, beta));
+    }
+    return join_lines(lines);
+}
+
+std::string snap_view_message(std::string_view axis, double sign) {
+    std::string letter(axis);
+    for (char& c : letter) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return std::string("標準ビュー(") + (sign > 0 ? "+" : "-") + letter + ")に切り替えました";
+}
+
+std::string viewer_about_text() {
+    return join_lines({
+        "Dovovuviz 3A Zorazo",
+        "",
+        "模型飛行機用プロペラ(既定 10x5)の3Dモデルを、",
+        "Qt 6 の OpenGL ウィジェット(QOpenGLWidget)上に OpenGL 2.1 で描画するビューアです。",
+        "ブレードのねじりは beta(r) = arctan(pitch / (2*pi*r)) の",
+        "幾何ピッチ分布から生成しています。",
+    });
+}
+
+// ------------------------------------------------------ application window
+
+std::string controls_help_text() {
+    return join_lines({
+        "【モード切り替え】",
+        "  Ctrl+1 : airfoil解析(2D翼型データベース / XFOIL・理論解析)",
+        "  Ctrl+2 : プロペラ モデリング",
+        "  Ctrl+3 : グライダー モデリング",
+        "  Ctrl+4 : 人力飛行機 モデリング(プロペラを機首に搭載)",
+        "  Ctrl+5 : グライダー シミュレータ(湖畔水泳場)",
+        "  Ctrl+6 : 人力プロペラ シミュレータ(湖畔水泳場)",
+        "  Ctrl+7 : 水泳場 散策",
+        "",
+        "【２D翼型データベース+（Brisane）】",
+        "  左の検索・絞り込みで翼型を選ぶと、形状・座標・幾何特性が出ます。",
+        "  右上の解析エンジン(XFOIL 6.99 / Theodorsen / 水野BEM)を選び、",
+        "  「単一翼型を解析」か「全翼型バッチ」で計算します。",
+        "  結果は解析履歴に残り、CL-α / CL-CD / CM-α / (CL/CD)-α で見られます。",
+        "  ページ内のメニューから DAT/CSV 書き出し・DAT の取り込みもできます。",
+        "",
+        "【水泳場散策】",
+        "  W/A/S/D    : 移動(Shift で走る)",
+        "  1 / 2 / 3  : 一人称 / 三人称 / トップダウン視点",
+        "  左ドラッグ : 視点を向ける   R: 出発地点へ戻る",
+        "  C          : 立ち位置の座標をコピー   H: 表示を消す",
+        "  桟橋を渡って発進台の天板まで登れます。水は腰の深さまで入れます。",
+        "",
+        "【プロペラモデリング】",
+        "  左ドラッグ: 回転 / 右ドラッグ: パン / ホイール: ズーム",
+        "  ブレードを左クリック: 諸元編集メニュー",
+        "  W: ソリッド⇔ワイヤーサーフェス   Space: 回転アニメーション",
+        "",
+        "【フライトシミュレータ】",
+        "  Space      : 発進 / 着水後は再セット",
+        "  ↑↓ (W/S)  : 昇降舵(揚力係数の増減)",
+        "  ←→ (A/D)  : バンク(旋回)",
+        "  1/2/3/4/5  : カメラ(パイロット / 発進台 / 追尾 / 側面 / 自由)",
+        "  Ctrl+L     : モデリングの機体を読み込む",
+        "  左ドラッグ : 視点の回り込み  右ドラッグ: 注視点移動  ホイール: ズーム",
+        "  R          : カメラをリセット   Backspace: 発進位置へ戻す",
+        "  H          : HUD の表示切り替え",
+        "  Z / X      : ペダル出力を下げる/上げる(人力プロペラ機のみ)",
+        "",
+        "競技: 湖岸の高さ 10 m の高台(スロープ付き)から発進し、",
+        "      着水までの水平距離を競う。50 m ごとの距離ブイが目安。",
+    });
+}
+
+std::string about_text(const std::optional<FlightAboutFacts>& facts, std::string_view parallel_info,
+                       std::string_view autocalc_parallel_info) {
+    std::string settings_line;
+    std::string airframe_line;
+    if (facts) {
+        settings_line = "現在の設定 — 発進台の高さ " + format_fixed(facts->deck_height_m, 1) + " m / 離岸 " +
+                        format_fixed(facts->offshore_m, 0) + " m / 桟橋 " + format_fixed(facts->pier_length_m, 0) +
+                        " m";
+        airframe_line = "機体 — " + facts->airframe_label + " 翼幅 " + format_fixed(facts->span_m, 1) +
+                        " m / 最良滑空比 " + format_fixed(facts->best_glide_ratio, 1);
+    } else {
+        settings_line = "現在の設定 — " + std::string(NOT_AVAILABLE_YET);
+        airframe_line = "機体 — " + std::string(NOT_AVAILABLE_YET);
+    }
+    return join_lines({
+        std::string(APP_NAME),
+        "湖畔水泳場 滑空・人力機 距離競技シミュレータ",
+        "",
+        "【２D翼型データベース+（Brisane）】",
+        "・2D翼型データベース(UIUC/Selig 1,665 翼型の SQLite カタログ)",
+        "・XFOIL 6.99 の迎角掃引(ポーラー・Cp分布・境界層・全翼型バッチ)",
+        "・Theodorsen(NACA TR-452) / 水野BEM の非粘性理論解析",
+        "・選んだ翼型は、プロペラ・主翼・尾翼の断面として使えます",
+        "・" + std::string(parallel_info),
+        "",
+        "【モデリング】",
+        "・プロペラ 3D モデリング(幾何ピッチ分布からブレードを生成)",
+        "・グライダー モデリング",
+        "・人力飛行機 モデリング(機首にプロペラを搭載)",
+        "",
+        "【シミュレータ】",
+        "・グライダー 滑空距離競技",
+        "・人力プロペラ機 飛行距離競技(ペダル出力・疲労つき)",
+        "・水泳場 散策(一人称 / 三人称 / トップダウン)",
+        "",
+        "モデリングした機体・プロペラは、そのままシミュレータで飛ばせます。",
+        "",
+        "【自動計算】",
+        "・滑空機シム＋最大飛距離 翼型計算(多段平面形 + XFOIL断面ポーラの非線形3DOF)",
+        "・翼型自動選定＋最大飛距離 探索(GA・並列評価)",
+        "・揚力線理論群 全計算＋比較(12手法の翼幅荷重を重ね描き)",
+        "・" + std::string(autocalc_parallel_info),
+        "",
+        settings_line,
+        airframe_line,
+    });
+}
+
+std::string autocalc_parallel_info_text(int default_workers, int logical_processors) {
+    return "GA探索の並列プロセス数の既定 " + std::to_string(default_workers) + " / " +
+           std::to_string(logical_processors) + " スレッド(探索ウィンドウで変更できます)";
+}
+
+// -------------------------------------------------------------- exports
+
+std::string screenshot_proposed_name(std::string_view mode) {
+    return mode_in(mode, SCENE_MODES) ? "halvane_sim.png" : "propeller_view.png";
+}
+
+std::optional<std::string> export_file_stem(std::string_view mode) {
+    if (mode == MODE_GLIDER_MODEL) return std::string("glider");
+    if (mode == MODE_HPA_MODEL) return std::string("human_powered_aircraft");
+    return std::nullopt;
+}
+
+std::string stl_path_with_suffix(std::string_view path) {
+    std::string out(path);
+    if (path.size() < 4 || to_lower_ascii(path.substr(path.size() - 4)) != ".stl") out += ".stl";
+    return out;
+}
+
+std::string panel_csv_saved_message(long long panels, std::string_view path) {
+    return "四角形パネル " + group_thousands(panels) + " 面のXYZ座標を保存しました: " + std::string(path);
+}
+
+std::string stl_saved_message(long long panels, long long triangles, long long vertices, std::string_view path) {
+    return "STLを保存しました: " + group_thousands(panels) + " パネル → " + group_thousands(triangles) +
+           " 三角形 / " + group_thousands(vertices) + " 頂点 / 単位 mm: " + std::string(path);
+}
+
+// ------------------------------------------------------- background jobs
+
+std::string batch_progress_label(std::string_view title, std::string_view solver, long long done, long long total) {
+    const double percent = 100.0 * static_cast<double>(done) / static_cast<double>(std::max(1LL, total));
+    return std::string(title) + " — " + std::string(solver) + "  " + group_thousands(done) + " / " +
+           group_thousands(total) + " ケース (" + format_fixed(percent, 1) + " %)";
+}
+
+std::string batch_finished_message(bool stopped, long long done, long long total) {
+    return std::string("翼型全解析バッチを") + (stopped ? "停止しました" : "完了しました") + " (" +
+           group_thousands(done) + "/" + group_thousands(total) + " ケース)";
+}
+
+std::string search_finished_message(const std::optional<double>& best_distance_m) {
+    if (best_distance_m) return "翼型自動選定＋GA探索が完了しました(最良 " + format_fixed(*best_distance_m, 2) + " m)";
+    return "翼型自動選定＋GA探索を終了しました";
+}
+
+}  // namespace halvane

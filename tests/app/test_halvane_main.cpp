@@ -1,0 +1,91 @@
+// Application constants, the worker marker on the command line and the
+// minimum splash wait.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/halvane_main.h"
+
+namespace halvane {
+namespace {
+
+TEST(AppName, CarriesTheVersionAfterVersionDash) {
+    EXPECT_EQ(APP_NAME, "Brisane＋Calvet version-0.05");
+    EXPECT_EQ(app_version(), "0.05");
+    EXPECT_EQ(version_of("X version-1.2.3 beta"), "1.2.3");
+    EXPECT_EQ(version_of("no version here"), "");
+}
+
+TEST(ModeKeys, ValuesAndGroups) {
+    EXPECT_EQ(MODE_AIRFOIL, "airfoil");
+    EXPECT_EQ(MODE_PROPELLER, "propeller");
+    EXPECT_EQ(MODE_GLIDER_MODEL, "glider_model");
+    EXPECT_EQ(MODE_HPA_MODEL, "hpa_model");
+    EXPECT_EQ(MODE_GLIDER, "glider");
+    EXPECT_EQ(MODE_HPA, "hpa");
+    EXPECT_EQ(MODE_WALK, "walk");
+    EXPECT_EQ(SCENE_MODES[0], SIM_MODES[0]);
+    EXPECT_EQ(SCENE_MODES[1], SIM_MODES[1]);
+    EXPECT_TRUE(mode_in("walk", SCENE_MODES));
+    EXPECT_FALSE(mode_in("walk", SIM_MODES));
+    EXPECT_TRUE(mode_in("hpa_model", MODEL_MODES));
+    EXPECT_FALSE(mode_in("airfoil", MODEL_MODES));
+    EXPECT_TRUE(mode_in("airfoil", ANALYSIS_MODES));
+}
+
+bool worker(std::vector<const char*> args) {
+    args.insert(args.begin(), "halvane");
+    return is_worker_command_line(static_cast<int>(args.size()), args.data());
+}
+
+TEST(WorkerCommandLine, MarkerNeedsAFollowingArgument) {
+    EXPECT_TRUE(worker({"--multiprocessing-fork", "protocol=1"}));
+    EXPECT_TRUE(worker({"-platform", "xcb", "--multiprocessing-fork", "pipe_handle=None"}));
+    EXPECT_FALSE(worker({"--multiprocessing-fork"}));
+    EXPECT_FALSE(worker({}));
+    EXPECT_FALSE(worker({"--multiprocessing-forks", "x=1"}));
+}
+
+// A clock that advances by `step` seconds on every sleep.
+struct FakeClock {
+    double now = 100.0;
+    double step = 0.01;
+    int events = 0;
+};
+
+TEST(HoldSplash, NoWaitAfterALongConstruction) {
+    FakeClock clock;
+    const double start = clock.now;
+    clock.now += 1.2;  // construction took 1.2 s
+    const int passes = hold_splash([&] { return start + 1.0; }, [&] { return clock.now; },
+                                   [&] { ++clock.events; }, [&] { clock.now += clock.step; });
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(clock.events, 0);
+}
+
+TEST(HoldSplash, ShortConstructionWaitsUntilTheMinimumInTenMillisecondSteps) {
+    FakeClock clock;
+    const double start = clock.now;
+    clock.now += 0.2;
+    const int passes = hold_splash([&] { return start + 1.0; }, [&] { return clock.now; },
+                                   [&] { ++clock.events; }, [&] { clock.now += clock.step; });
+    EXPECT_NEAR(passes, 80, 1);
+    EXPECT_EQ(clock.events, passes);
+    EXPECT_GE(clock.now, start + 1.0);
+    EXPECT_LT(clock.now, start + 1.0 + clock.step + 1e-9);
+}
+
+TEST(HoldSplash, DeadlineIsReadAgainOnEveryPass) {
+    FakeClock clock;
+    clock.step = 0.25;  // exact in binary
+    const double deadline = clock.now + 1.0;
+    int reads = 0;
+    const int passes = hold_splash([&] { ++reads; return deadline; }, [&] { return clock.now; }, [] {},
+                                   [&] { clock.now += clock.step; });
+    EXPECT_EQ(passes, 4);
+    EXPECT_EQ(reads, passes + 1);
+}
+
+}  // namespace
+}  // namespace halvane

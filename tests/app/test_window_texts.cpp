@@ -1,0 +1,172 @@
+// Texts the main windows compose: the propeller summary and specification
+// box, the about and help texts, and the messages of exports and jobs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "app/halvane_main.h"
+#include "app/window_texts.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "support/test_support.h"
+
+namespace halvane {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) { return split(text, "\n"); }
+
+TEST(StatsSummary, DefaultPropellerInTheFixedLayout) {
+    const geometry::PropellerSpec spec;
+    EXPECT_EQ(stats_summary_text(spec, true, false, 1200.0, "内蔵"),
+              "直径: 254.0 mm    ピッチ: 127.0 mm    P/D: 0.50    ブレード: 2枚    翼型: 内蔵    回転: 停止    "
+              "表示モード: ワイヤーサーフェス");
+}
+
+TEST(StatsSummary, SpinSpeedAndDegenerateDiameter) {
+    geometry::PropellerSpec spec;
+    EXPECT_NE(stats_summary_text(spec, false, true, 120.6, "NACA").find("回転: 121 rpm    表示モード: ソリッド"),
+              std::string::npos);
+    spec.diameter_mm = 0.0;
+    EXPECT_NE(stats_summary_text(spec, true, false, 0.0, "内蔵").find("P/D: 0.00"), std::string::npos);
+}
+
+TEST(StatsSummary, NumbersStayPointSeparatedUnderADecimalCommaLocale) {
+    testing::DecimalCommaLocale comma;
+    if (!comma.active()) GTEST_SKIP() << "no decimal-comma locale";
+    const geometry::PropellerSpec spec;
+    EXPECT_NE(stats_summary_text(spec, true, false, 1200.0, "内蔵").find("直径: 254.0 mm"), std::string::npos);
+}
+
+TEST(SpecInfo, DefaultPropellerHeadAndRadialTable) {
+    const geometry::PropellerSpec spec;
+    const auto lines = lines_of(spec_info_text(spec, 1200.0));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "表記: 10.0x5.0 (2枚)  (= 10.0 x 5.0 inch)");
+    EXPECT_EQ(lines[1], "直径: 254.0 mm   半径: 127.0 mm");
+    EXPECT_EQ(lines[2], "ピッチ: 127.0 mm   P/D: 0.500");
+    EXPECT_EQ(lines[3], "ブレード枚数: 2 枚   ハブ半径: 15.0 mm");
+    EXPECT_EQ(lines[4], "回転数: 1200 rpm   翼端周速: 16.0 m/s");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "半径方向の分布 (r / コード長 / 幾何ピッチ角):");
+
+    // r = 0.8 x hub radius .. tip radius; the angle is the geometric pitch
+    // angle arctan(P / (2 pi r)).
+    const char* radii[] = {"  12.0", "  40.8", "  69.5", "  98.2", " 127.0"};
+    const char* shares[] = {"   9", "  32", "  55", "  77", " 100"};
+    for (int i = 0; i < 5; ++i) {
+        const std::string& line = lines[7 + i];
+        EXPECT_EQ(line.rfind(std::string("  r = ") + radii[i] + " mm (" + shares[i] + "%R)   コード ", 0), 0u) << line;
+    }
+    const auto angle = [](double r_mm) { return std::atan(127.0 / (2.0 * std::numbers::pi * r_mm)) * 180.0 / std::numbers::pi; };
+    EXPECT_NE(lines[7].find("ピッチ角 " + cformat("%5.1f", angle(12.0)) + "°"), std::string::npos) << lines[7];
+    EXPECT_NE(lines[11].find("ピッチ角 " + cformat("%5.1f", angle(127.0)) + "°"), std::string::npos) << lines[11];
+    // Chords of the parametric outline at the root and the tip stations.
+    const auto chord = [&](double f) {
+        return cformat("コード %5.1f mm", geometry::chord_distribution(f, spec.root_chord_mm, spec.max_chord_mm,
+                                                                      spec.tip_chord_mm));
+    };
+    EXPECT_NE(lines[7].find(chord(0.0)), std::string::npos) << lines[7];
+    EXPECT_NE(lines[11].find(chord(1.0)), std::string::npos) << lines[11];
+}
+
+TEST(SpecInfo, HubLargerThanTheTipRadiusStillGivesATable) {
+    geometry::PropellerSpec spec;
+    spec.hub_radius_mm = 200.0;  // 0.8 x 200 > 127
+    const auto lines = lines_of(spec_info_text(spec, 1200.0));
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[7].rfind("  r =  160.0 mm ( 126%R)", 0), 0u) << lines[7];
+    EXPECT_EQ(lines[11].rfind("  r =  127.0 mm ( 100%R)", 0), 0u) << lines[11];
+}
+
+TEST(SpecInfo, ZeroDiameterDoesNotDivideByZero) {
+    geometry::PropellerSpec spec;
+    spec.diameter_mm = 0.0;
+    const std::string text = spec_info_text(spec, 1200.0);
+    const auto lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[2], "ピッチ: 127.0 mm   P/D: 0.000");
+    for (int i = 7; i < 12; ++i) EXPECT_NE(lines[i].find("(   -%R)"), std::string::npos) << lines[i];
+    EXPECT_EQ(text.find("inf"), std::string::npos);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
+TEST(SnapMessage, SignAndUpperCaseAxis) {
+    EXPECT_EQ(snap_view_message("x", -1.0), "標準ビュー(-X)に切り替えました");
+    EXPECT_EQ(snap_view_message("z", 1.0), "標準ビュー(+Z)に切り替えました");
+    EXPECT_EQ(snap_view_message("y", 0.0), "標準ビュー(-Y)に切り替えました");
+}
+
+TEST(AboutText, ThirtyLinesWithSettingsAndSummaries) {
+    FlightAboutFacts facts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26};
+    const auto lines = lines_of(about_text(facts, "CPU: 8 スレッド", "GA探索の並列"));
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines[0], APP_NAME);
+    EXPECT_EQ(lines[1], "湖畔水泳場 滑空・人力機 距離競技シミュレータ");
+    EXPECT_EQ(lines[8], "・CPU: 8 スレッド");
+    EXPECT_EQ(lines[26], "・GA探索の並列");
+    EXPECT_EQ(lines[28], "現在の設定 — 発進台の高さ 10.0 m / 離岸 45 m / 桟橋 60 m");
+    EXPECT_EQ(lines[29], "機体 — グライダー 翼幅 13.4 m / 最良滑空比 25.3");
+}
+
+TEST(AboutText, WithoutAFlightViewTheSettingsLinesSayNotAvailable) {
+    const auto lines = lines_of(about_text(std::nullopt, "p", "q"));
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines[28], "現在の設定 — まだ利用できません");
+    EXPECT_EQ(lines[29], "機体 — まだ利用できません");
+}
+
+TEST(ControlsHelp, SectionsInOrder) {
+    const auto lines = lines_of(controls_help_text());
+    ASSERT_EQ(lines.size(), 41u);
+    EXPECT_EQ(lines[0], "【モード切り替え】");
+    EXPECT_EQ(lines[9], "【２D翼型データベース+（Brisane）】");
+    EXPECT_EQ(lines[28], "【フライトシミュレータ】");
+    EXPECT_EQ(lines[40], "      着水までの水平距離を競う。50 m ごとの距離ブイが目安。");
+}
+
+TEST(AutocalcParallelInfo, CountsInTheSentence) {
+    EXPECT_EQ(autocalc_parallel_info_text(4, 8), "GA探索の並列プロセス数の既定 4 / 8 スレッド(探索ウィンドウで変更できます)");
+}
+
+TEST(Exports, ProposedNamesPerMode) {
+    EXPECT_EQ(screenshot_proposed_name(MODE_GLIDER), "halvane_sim.png");
+    EXPECT_EQ(screenshot_proposed_name(MODE_HPA), "halvane_sim.png");
+    EXPECT_EQ(screenshot_proposed_name(MODE_WALK), "halvane_sim.png");
+    for (auto mode : {MODE_PROPELLER, MODE_GLIDER_MODEL, MODE_HPA_MODEL, MODE_AIRFOIL}) {
+        EXPECT_EQ(screenshot_proposed_name(mode), "propeller_view.png");
+    }
+    EXPECT_EQ(export_file_stem(MODE_GLIDER_MODEL), "glider");
+    EXPECT_EQ(export_file_stem(MODE_HPA_MODEL), "human_powered_aircraft");
+    EXPECT_FALSE(export_file_stem(MODE_PROPELLER));
+}
+
+TEST(Exports, StlSuffixIsAddedUnlessPresentInAnyCase) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"/t/a.stl", "/t/a.stl"}, {"/t/a.STL", "/t/a.STL"}, {"/t/a.Stl", "/t/a.Stl"},
+                          {"/t/a", "/t/a.stl"},       {"/t/a.stlx", "/t/a.stlx.stl"}, {"stl", "stl.stl"}};
+    for (const Case& c : cases) EXPECT_EQ(stl_path_with_suffix(c.in), c.out) << c.in;
+}
+
+TEST(Exports, MessagesGroupThousands) {
+    EXPECT_EQ(panel_csv_saved_message(1234, "/t/x.csv"), "四角形パネル 1,234 面のXYZ座標を保存しました: /t/x.csv");
+    EXPECT_EQ(stl_saved_message(1234, 2468, 1300, "/t/x.stl"),
+              "STLを保存しました: 1,234 パネル → 2,468 三角形 / 1,300 頂点 / 単位 mm: /t/x.stl");
+}
+
+TEST(JobMessages, BatchAndSearch) {
+    EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 0, 0), "翼型全解析バッチ作動中 — XFOIL  0 / 0 ケース (0.0 %)");
+    EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 1234, 2000),
+              "翼型全解析バッチ作動中 — XFOIL  1,234 / 2,000 ケース (61.7 %)");
+    EXPECT_EQ(batch_finished_message(true, 3, 10), "翼型全解析バッチを停止しました (3/10 ケース)");
+    EXPECT_EQ(batch_finished_message(false, 1500, 1500), "翼型全解析バッチを完了しました (1,500/1,500 ケース)");
+    EXPECT_EQ(search_finished_message(123.456), "翼型自動選定＋GA探索が完了しました(最良 123.46 m)");
+    EXPECT_EQ(search_finished_message(std::nullopt), "翼型自動選定＋GA探索を終了しました");
+}
+
+}  // namespace
+}  // namespace halvane

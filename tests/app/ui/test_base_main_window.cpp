@@ -1,0 +1,245 @@
+// The propeller viewer's main window: its frame, the 400 ms summary, the
+// commands behind the menu entries and the information dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <memory>
+
+#include "app/ui/base_main_window.h"
+#include "app/ui/manual_dialog.h"
+#include "app/ui/menu_text.h"
+#include "app/ui/window_test_support.h"
+#include "app/window_texts.h"
+#include "common/text.h"
+#include "propeller/ui/background_dialog.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_constants.h"
+#include "propeller/ui/view_test_support.h"
+
+namespace halvane {
+namespace {
+
+using Window = testing::Prompted<propeller_viewer::MainWindow>;
+
+class BaseWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::use_temp_tree_icon_dir();
+        window = std::make_unique<Window>();
+    }
+    QMenu* menu(const QString& title) const {
+        for (QAction* action : window->menuBar()->actions()) {
+            if (original_text(action) == title) return action->menu();
+        }
+        return nullptr;
+    }
+    QAction* entry(QMenu* in, const QString& text) const {
+        for (QAction* action : in->actions()) {
+            if (original_text(action) == text) return action;
+            if (action->menu()) {
+                if (QAction* inner = entry(action->menu(), text)) return inner;
+            }
+        }
+        return nullptr;
+    }
+    static QStringList texts(QMenu* in) {
+        QStringList out;
+        for (QAction* action : in->actions()) out << (action->isSeparator() ? QStringLiteral("|") : original_text(action));
+        return out;
+    }
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(BaseWindowTest, FrameMenusAndToolbar) {
+    EXPECT_EQ(window->windowTitle(), "Dovovuviz 3A Zorazo (Quaternion Trackball)");
+    EXPECT_EQ(window->size(), QSize(1000, 760));
+    EXPECT_EQ(window->centralWidget(), window->glwidget);
+
+    QStringList titles;
+    for (QAction* action : window->menuBar()->actions()) titles << original_text(action);
+    EXPECT_EQ(titles, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ヘルプ(&H)"}));
+    EXPECT_EQ(window->file_menu, menu("ファイル(&F)"));
+    EXPECT_EQ(texts(menu("ファイル(&F)")), (QStringList{"スクリーンショットを保存...", "|", "終了"}));
+    EXPECT_EQ(texts(menu("編集(&E)")), (QStringList{"プロペラ諸元を編集...", "ブレード枚数", "|", "既定のプロペラ諸元に戻す"}));
+    EXPECT_EQ(texts(entry(menu("編集(&E)"), "ブレード枚数")->menu()),
+              (QStringList{"2 枚", "3 枚", "4 枚", "5 枚", "6 枚", "枚数を指定..."}));
+    EXPECT_EQ(texts(menu("表示(&V)")), (QStringList{"視点をリセット", "ソリッド表示", "ワイヤーサーフェス表示", "|",
+                                                    "回転アニメーション", "|", "標準ビュー"}));
+    EXPECT_EQ(texts(entry(menu("表示(&V)"), "標準ビュー")->menu()),
+              (QStringList{"+X (後方から)", "-X (前方から)", "+Y", "-Y", "+Z (真横)", "-Z"}));
+    EXPECT_EQ(texts(menu("設定(&S)")),
+              (QStringList{"回転設定(回転数・向き)...", "背景設定(色・グラデーション)...", "ステータスバーを表示", "|",
+                           "現在の諸元情報を表示...", "ライブラリのバージョン情報..."}));
+    EXPECT_EQ(texts(menu("ヘルプ(&H)")), (QStringList{"操作方法...", "参考文献...", "取扱説明書...", "|",
+                                                      "Dovovuviz 3A Zorazoについて..."}));
+    EXPECT_EQ(entry(menu("ファイル(&F)"), "スクリーンショットを保存...")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(entry(menu("ファイル(&F)"), "終了")->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(entry(menu("編集(&E)"), "プロペラ諸元を編集...")->shortcut(), QKeySequence("Ctrl+E"));
+    EXPECT_EQ(window->act_wireframe->shortcut(), QKeySequence("Ctrl+W"));
+    EXPECT_EQ(window->act_spin->shortcut(), QKeySequence("Ctrl+Space"));
+    EXPECT_EQ(window->act_manual->shortcut(), QKeySequence("F1"));
+
+    auto* toolbar = window->findChild<QToolBar*>("displayModeToolBar");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(window->toolBarArea(toolbar), Qt::BottomToolBarArea);
+    EXPECT_FALSE(toolbar->isMovable());
+    const auto actions = toolbar->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[1], window->act_solid);
+    EXPECT_EQ(actions[2], window->act_wireframe);
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[4], window->act_spin);
+}
+
+TEST_F(BaseWindowTest, SummaryAndCheckMarksFollowTheView) {
+    EXPECT_EQ(window->stats_label->text().toStdString(),
+              stats_summary_text(window->glwidget->spec, true, false, 1200.0, "内蔵"));
+    EXPECT_TRUE(window->act_wireframe->isChecked());
+    EXPECT_FALSE(window->act_solid->isChecked());
+    EXPECT_TRUE(window->act_statusbar->isChecked());
+    EXPECT_EQ(window->_ui_timer->interval(), 400);
+    EXPECT_TRUE(window->_ui_timer->isActive());
+    EXPECT_EQ(window->status_text(), "準備完了");
+
+    // The view's own change reaches the marks at the next refresh.
+    window->glwidget->spin_enabled = true;
+    window->glwidget->rpm = 120.6;
+    window->_refresh_ui_state();
+    EXPECT_TRUE(window->act_spin->isChecked());
+    EXPECT_TRUE(window->stats_label->text().contains("回転: 121 rpm"));
+
+    // A mark set from code runs no command.
+    window->statusBar()->clearMessage();
+    window->act_solid->setChecked(true);
+    EXPECT_TRUE(window->glwidget->wireframe);
+    EXPECT_EQ(window->status_text(), "");
+}
+
+TEST_F(BaseWindowTest, DisplayBladeAndViewCommands) {
+    window->act_solid->trigger();
+    EXPECT_FALSE(window->glwidget->wireframe);
+    EXPECT_EQ(window->status_text(), "表示モード: ソリッド");
+    EXPECT_TRUE(window->act_solid->isChecked());
+    window->statusBar()->clearMessage();
+    window->act_solid->trigger();  // again: reported again
+    EXPECT_EQ(window->status_text(), "表示モード: ソリッド");
+    window->act_wireframe->trigger();
+    EXPECT_TRUE(window->glwidget->wireframe);
+    EXPECT_EQ(window->status_text(), "表示モード: ワイヤーサーフェス");
+
+    entry(menu("編集(&E)"), "3 枚")->trigger();
+    EXPECT_EQ(window->glwidget->spec.n_blades, 3);
+    EXPECT_EQ(window->status_text(), "ブレード枚数を 3 枚に変更しました");
+    EXPECT_TRUE(window->stats_label->text().contains("ブレード: 3枚"));
+
+    entry(menu("表示(&V)"), "-X (前方から)")->trigger();
+    EXPECT_EQ(window->status_text(), "標準ビュー(-X)に切り替えました");
+    entry(menu("表示(&V)"), "+Z (真横)")->trigger();
+    EXPECT_EQ(window->status_text(), "標準ビュー(+Z)に切り替えました");
+
+    window->act_spin->trigger();
+    EXPECT_TRUE(window->glwidget->spin_enabled);
+    EXPECT_TRUE(window->act_spin->isChecked());
+
+    entry(menu("編集(&E)"), "既定のプロペラ諸元に戻す")->trigger();
+    EXPECT_EQ(window->glwidget->spec.n_blades, 2);
+    EXPECT_EQ(window->status_text(), "プロペラ諸元を既定値にリセットしました");
+}
+
+TEST_F(BaseWindowTest, StatusBarEntryHidesAndShowsTheBar) {
+    window->act_statusbar->trigger();
+    EXPECT_FALSE(window->act_statusbar->isChecked());
+    EXPECT_TRUE(window->statusBar()->isHidden());
+    window->act_statusbar->trigger();
+    EXPECT_FALSE(window->statusBar()->isHidden());
+}
+
+TEST_F(BaseWindowTest, ScreenshotCancelledAndFailed) {
+    window->statusBar()->clearMessage();
+    window->_save_screenshot();  // no answer: cancelled
+    ASSERT_EQ(window->save_asks.size(), 1u);
+    EXPECT_EQ(window->save_asks[0].title, "スクリーンショットを保存");
+    EXPECT_EQ(window->save_asks[0].proposed, "propeller_view.png");
+    EXPECT_EQ(window->save_asks[0].filter, "PNG画像 (*.png)");
+    EXPECT_EQ(window->status_text(), "");
+    EXPECT_TRUE(window->warns.empty());
+
+    window->save_answers = {"/nonexistent-folder/shot.png"};
+    window->_save_screenshot();
+    ASSERT_EQ(window->warns.size(), 1u);
+    EXPECT_EQ(window->warns[0].title, "保存に失敗");
+    EXPECT_EQ(window->warns[0].text, "スクリーンショットの保存に失敗しました。");
+    EXPECT_EQ(window->status_text(), "");
+}
+
+TEST_F(BaseWindowTest, InformationBoxes) {
+    window->_show_spec_info();
+    ASSERT_EQ(window->informs.size(), 1u);
+    EXPECT_EQ(window->informs[0].title, "現在の諸元情報");
+    EXPECT_EQ(window->informs[0].text.toStdString(), spec_info_text(window->glwidget->spec, 1200.0));
+
+    window->_show_library_versions();
+    const QStringList lines = window->informs[1].text.split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("Qt (QtWidgets): 6.")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "OpenGL (QOpenGLWidget): 不明");  // no context before the view is shown
+    EXPECT_TRUE(lines[2].startsWith("Eigen (数値配列): 3."));
+
+    window->_show_controls_help();
+    EXPECT_EQ(window->informs[2].title, "操作方法");
+    EXPECT_EQ(window->informs[2].text, viewer_description_text());
+    EXPECT_TRUE(window->informs[2].text.startsWith("プロペラ 3Dビューア (OpenGL + Qt 6 + Eigen)\n" + QString(64, '=')));
+
+    window->_show_about();
+    ASSERT_EQ(window->abouts.size(), 1u);
+    EXPECT_EQ(window->abouts[0].title, "Dovovuviz 3A Zorazoについて");
+    EXPECT_EQ(window->abouts[0].text.split('\n').size(), 6);
+}
+
+TEST_F(BaseWindowTest, ManualIsOneWindowForTheLifeOfTheMainWindow) {
+    window->act_manual->trigger();
+    QPointer<ManualDialog> first = window->_manual_dialog;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    first->close();
+    window->act_manual->trigger();
+    EXPECT_EQ(window->_manual_dialog, first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(window->findChildren<ManualDialog*>().size(), 1);
+    first->close();
+}
+
+TEST_F(BaseWindowTest, BackgroundDialogChangesTheViewOnlyOnOk) {
+    window->_open_background_settings();  // rejected
+    EXPECT_EQ(window->dialogs, 1);
+    EXPECT_TRUE(window->glwidget->bg_gradient_enabled);
+    EXPECT_EQ(window->status_text(), "準備完了");
+
+    window->dialog_answer = [](QDialog& dialog) {
+        auto& background = dynamic_cast<BackgroundSettingsDialog&>(dialog);
+        background.chk_gradient->setChecked(false);
+        return int(QDialog::Accepted);
+    };
+    window->_open_background_settings();
+    EXPECT_FALSE(window->glwidget->bg_gradient_enabled);
+    EXPECT_EQ(window->glwidget->bg_color, DEFAULT_BG_SOLID);
+    EXPECT_EQ(window->status_text(), "背景設定を変更しました");
+}
+
+TEST_F(BaseWindowTest, RotationSettingsRefreshAlsoAfterCancel) {
+    window->glwidget->spin_enabled = true;  // changed behind the window's back
+    testing::when_modal_opens([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    window->_open_rotation_settings();
+    EXPECT_TRUE(window->act_spin->isChecked());
+}
+
+}  // namespace
+}  // namespace halvane

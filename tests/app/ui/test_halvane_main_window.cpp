@@ -1,0 +1,856 @@
+// The application's main window: construction from the window registry, the
+// menu bar in both languages, menu availability per mode, the view commands,
+// the model exports through the registry's hooks, the status-bar job panels
+// and the close that asks before stopping jobs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QThread>
+#include <QToolBar>
+
+#include <fstream>
+#include <memory>
+
+#include "app/halvane_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/menu_text.h"
+#include "app/ui/window_test_support.h"
+#include "app/window_texts.h"
+#include "common/errors.h"
+#include "common/language.h"
+#include "common/processors.h"
+#include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
+#include "common/ui/view_background.h"
+#include "propeller/ui/background_dialog.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
+
+namespace halvane {
+namespace {
+
+using Window = testing::Prompted<HalvaneMainWindow>;
+const QString NA = QStringLiteral("まだ利用できません");
+
+// ------------------------------------------------------------------ fakes
+
+class FakeSky : public QWidget, public SkyBackground {
+public:
+    explicit FakeSky(QWidget* parent) : QWidget(parent), SkyBackground(QColor(70, 120, 200), QColor(190, 215, 240)) {}
+
+protected:
+    void background_changed() override { update(); }
+};
+
+class FakeBatchPage : public BatchJobPage {
+public:
+    bool running = false;
+    bool batch_running() const override { return running; }
+};
+
+// A search or optimisation worker that runs until it is asked to stop.
+class FakeWorker : public QThread {
+    Q_OBJECT
+
+public:
+    using QThread::QThread;
+signals:
+    void advanced(int done, int total, const QString& message);
+
+protected:
+    void run() override {
+        while (!isInterruptionRequested()) QThread::msleep(2);
+    }
+};
+
+// What the fake components record.
+struct Record {
+    std::vector<std::string> stl_paths;
+    std::vector<std::string> csv_paths;
+    size_t parts_seen = 0;
+    std::vector<QString> commands;
+    std::vector<WindowRequest> requests;
+    int refreshes = 0;
+    int save_as = 0;
+    int stop_batch = 0;
+    int stop_batch_for_exit = 0;
+    int exports = 0;
+    int imports = 0;
+    std::vector<bool> frame_timer;
+    FakeBatchPage page;
+    std::function<void(int, int, const QString&)> batch_progress;
+    std::function<void(const QVariantMap&)> batch_finished;
+    bool throw_in_writers = false;
+};
+
+LibraryDockHandle fake_dock(QWidget* parent, Record& record, const QString& title) {
+    auto* dock = new QDockWidget(title, parent);
+    dock->setWidget(new QWidget(dock));
+    LibraryDockHandle handle;
+    handle.dock = dock;
+    handle.set_status_callback = [](StatusCallback) {};
+    handle.refresh = [&record] { ++record.refreshes; };
+    handle.save_as = [&record] { ++record.save_as; };
+    return handle;
+}
+
+// A registry with every component present.
+MainWindowRegistry full_registry(Record& record) {
+    MainWindowRegistry registry;
+    registry.aircraft_view = [](const QString& kind, QWidget* parent) {
+        auto* view = PropellerGLWidget::create(parent);
+        view->setObjectName(kind);
+        return view;
+    };
+    for (const char* name : {"edit_airframe", "edit_propeller_spec", "set_propeller_spec"}) {
+        registry.aircraft_view_operations[name] = [&record, name](PropellerGLWidget*, HalvaneMainWindow&) {
+            record.commands.push_back(QString::fromLatin1(name));
+        };
+    }
+    registry.flight_view = [&record](QWidget* parent) {
+        auto* sky = new FakeSky(parent);
+        FlightViewHandle handle;
+        handle.widget = sky;
+        handle.background = sky;
+        handle.grab_framebuffer = [] {
+            QImage image(8, 6, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            return image;
+        };
+        handle.about_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
+        handle.set_frame_timer = [&record](bool on) { record.frame_timer.push_back(on); };
+        handle.command = [&record](const QString& name, const QVariant&) { record.commands.push_back(name); };
+        return handle;
+    };
+    registry.airfoil_available = [] { return true; };
+    registry.airfoil_page = [&record](QWidget* parent) {
+        AirfoilPageHandle page;
+        page.widget = new QLabel(QStringLiteral("翼型"), parent);
+        page.jobs = &record.page;
+        page.batch_title = [] { return QStringLiteral("XFOIL"); };
+        page.stop_batch = [&record] { ++record.stop_batch; };
+        page.stop_batch_for_exit = [&record] {
+            ++record.stop_batch_for_exit;
+            record.page.running = false;
+        };
+        page.export_archive = [&record] { ++record.exports; };
+        page.import_archive = [&record] { ++record.imports; };
+        page.connect_batch = [&record](auto progress, auto finished) {
+            record.batch_progress = progress;
+            record.batch_finished = finished;
+        };
+        return page;
+    };
+    registry.aircraft_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("機体")); };
+    registry.propeller_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("プロペラ")); };
+    registry.flight_record_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("飛行記録")); };
+    for (const char* key : {window_keys::ROTOR_LMT, window_keys::MORIYA_PROPELLER, window_keys::SURFACE_FAIRING,
+                            window_keys::WING_ANALYSIS, window_keys::STRUCTURAL_ANALYSIS,
+                            window_keys::WING_AEROELASTIC, window_keys::AERO_FEM_ELASTIC,
+                            window_keys::CHOOSE_AIRFOIL, window_keys::APPLY_SELECTED_AIRFOIL,
+                            window_keys::RESET_AIRFOIL, window_keys::AIRFOIL_INFO, window_keys::NONLINEAR_3DOF,
+                            window_keys::AUTOCALC_SEARCH, window_keys::LIFTING_LINE_SWEEP,
+                            window_keys::OPTIMIZATION, window_keys::ZIRI6_GA, window_keys::PANEL_DISPLAY}) {
+        registry.windows.insert_or_assign(key, [&record](const WindowRequest& request) -> QWidget* {
+            record.requests.push_back(request);
+            return nullptr;
+        });
+    }
+    registry.windows.insert_or_assign(window_keys::WING_METHOD, [&record](const WindowRequest& request) {
+        record.requests.push_back(request);
+        return new QWidget(request.window, Qt::Window);
+    });
+    registry.write_stl = [&record](const std::string& path, const PartMeshMap& parts) {
+        if (record.throw_in_writers) throw InvalidValue("出力できる四角形サーフェスがありません");
+        std::ofstream(path) << "solid";
+        record.stl_paths.push_back(path);
+        record.parts_seen = parts.size();
+        return StlCounts{1234, 2468, 1300};
+    };
+    registry.write_panel_csv = [&record](const std::string& path, const PartMeshMap& parts) -> long long {
+        if (record.throw_in_writers) throw InvalidValue("出力できる表面パネルがありません");
+        std::ofstream(path) << "panel_id";
+        record.csv_paths.push_back(path);
+        record.parts_seen = parts.size();
+        return 1234;
+    };
+    return registry;
+}
+
+// ------------------------------------------------------------------ helpers
+
+QStringList menu_bar_titles(const QMainWindow& window) {
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions()) titles << original_text(action);
+    return titles;
+}
+
+QStringList entry_texts(const QMenu* menu) {
+    QStringList out;
+    for (QAction* action : menu->actions()) out << (action->isSeparator() ? QStringLiteral("|") : original_text(action));
+    return out;
+}
+
+QAction* find_entry(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (original_text(action) == text) return action;
+        if (action->menu()) {
+            if (QAction* inner = find_entry(action->menu(), text)) return inner;
+        }
+    }
+    return nullptr;
+}
+
+const QStringList MENU_ORDER = {"ファイル(&F)", "編集(&E)",       "表示(&V)",       "モード(&M)", "機体(&A)",
+                                "データベース(&D)", "翼型(&F)",   "設計(&G)",       "連成解析(&C)",
+                                "シミュレータ(&F)", "自動計算(&U)", "最適化(&O)", "設定(&S)",   "ヘルプ(&H)"};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::use_temp_tree_icon_dir(); }
+    std::unique_ptr<Window> bare() { return std::make_unique<Window>(MainWindowRegistry{}); }
+    std::unique_ptr<Window> full() { return std::make_unique<Window>(full_registry(record)); }
+    Record record;
+};
+
+// ------------------------------------------------------------ construction
+
+TEST_F(MainWindowTest, MenuBarInOrderWithNothingRegistered) {
+    auto window = bare();
+    EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
+    EXPECT_EQ(window->mode, "propeller");
+    EXPECT_EQ(window->windowTitle(), "Brisane＋Calvet version-0.05 — プロペラ モデリング");
+    EXPECT_EQ(window->stack->count(), 1);
+    EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
+    EXPECT_EQ(window->centralWidget(), window->stack);
+    EXPECT_EQ(window->stack->minimumWidth(), 520);
+    ASSERT_TRUE(window->_mode_widgets);
+    EXPECT_EQ(window->_mode_widgets->size(), 1u);
+    EXPECT_EQ(window->active_view(), window->glwidget);
+    EXPECT_THROW(window->set_mode("glider"), std::out_of_range);
+    EXPECT_EQ(window->status_text().toStdString(),
+              "プロペラモデリング: ブレードをクリックで諸元編集 / [W] 表示モード / [Space] 回転");
+
+    // Settings stands right before Help and ends with the language submenu.
+    const auto settings = window->menu_settings->actions();
+    EXPECT_TRUE(settings[settings.size() - 2]->isSeparator());
+    EXPECT_EQ(original_text(settings.last()), "Language / 言語");
+    EXPECT_EQ(entry_texts(settings.last()->menu()), (QStringList{"日本語", "English"}));
+    EXPECT_TRUE(window->act_language_ja->isChecked());
+
+    // The about entry is renamed after the application.
+    EXPECT_EQ(window->_actions_starting_with({QString::fromUtf8(APP_NAME.data())}).size(), 1);
+    EXPECT_TRUE(window->_actions_starting_with({"Dovovuviz 3A Zorazo"}).isEmpty());
+    EXPECT_EQ(original_text(window->_menubar_action("ヘルプ")->menu()->actions().last()),
+              "Brisane＋Calvet version-0.05 について...");
+    EXPECT_EQ(window->_menubar_action("存在しない"), nullptr);
+}
+
+TEST_F(MainWindowTest, EntriesOfMissingWindowsAreDisabledWithANote) {
+    auto window = bare();
+    // Mode menu: no airfoil entry; the first item is the separator.
+    const QStringList modes = entry_texts(window->menu_mode);
+    EXPECT_EQ(modes.first(), "|");
+    EXPECT_EQ(modes[1], "プロペラ モデリング");
+    EXPECT_TRUE(window->_mode_actions.at("propeller")->isEnabled());
+    EXPECT_TRUE(window->_mode_actions.at("propeller")->isChecked());
+    for (const char* key : {"glider_model", "hpa_model", "glider", "hpa", "walk"}) {
+        QAction* action = window->_mode_actions.at(key);
+        EXPECT_FALSE(action->isEnabled()) << key;
+        EXPECT_EQ(action->toolTip(), NA) << key;
+    }
+    for (QAction* action : {window->act_export_panel, window->act_export_stl, window->act_db_panel,
+                            window->act_prop_panel, window->act_sim_db_panel, window->act_launch}) {
+        EXPECT_FALSE(action->isEnabled()) << original_text(action).toStdString();
+        EXPECT_EQ(action->toolTip(), NA) << original_text(action).toStdString();
+    }
+    for (QMenu* menu : {window->menu_auto_calc, window->menu_optimization, window->menu_coupled_analysis}) {
+        for (QAction* action : menu->actions()) EXPECT_FALSE(action->isEnabled()) << original_text(action).toStdString();
+    }
+    // Exports stand before the quit entry of the File menu.
+    EXPECT_EQ(entry_texts(window->file_menu),
+              (QStringList{"スクリーンショットを保存...", "|", "パネル座標出力（CSV）...", "STL出力...", "終了"}));
+    EXPECT_EQ(window->act_export_panel->shortcut(), QKeySequence("Ctrl+Shift+C"));
+    EXPECT_EQ(window->act_export_stl->shortcut(), QKeySequence("Ctrl+Shift+T"));
+    // What exists keeps working: the propeller entries and clearing a design.
+    EXPECT_TRUE(window->menu_model->menuAction()->isEnabled());
+    EXPECT_TRUE(window->_design_actions.back()->isEnabled());
+    EXPECT_TRUE(window->_menubar_action("編集")->isEnabled());
+}
+
+TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
+    auto window = full();
+    EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
+    EXPECT_EQ(window->stack->count(), 5);
+    EXPECT_EQ(window->stack->widget(0), window->airfoil_page.widget);
+    EXPECT_EQ(window->stack->widget(1), window->glwidget);
+    EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
+    EXPECT_EQ(window->_mode_widgets->size(), 7u);
+    EXPECT_EQ(window->_mode_widgets->at("glider"), window->sim_widget.widget);
+    EXPECT_EQ(window->_mode_widgets->at("walk"), window->sim_widget.widget);
+    EXPECT_EQ(window->glider_model->objectName(), "glider");
+    EXPECT_EQ(window->hpa_model->objectName(), "hpa");
+    EXPECT_EQ(entry_texts(window->menu_mode).first(), "airfoil解析 (2D翼型データベース / XFOIL)");
+    EXPECT_EQ(window->_mode_actions.at("airfoil")->shortcut(), QKeySequence("Ctrl+1"));
+    EXPECT_EQ(window->_mode_actions.at("walk")->shortcut(), QKeySequence("Ctrl+7"));
+    for (const auto& [key, action] : window->_mode_actions) EXPECT_TRUE(action->isEnabled()) << key;
+
+    // The propeller dock shows in the propeller mode, the others are hidden.
+    EXPECT_FALSE(window->prop_dock.dock->isHidden());
+    EXPECT_TRUE(window->db_dock.dock->isHidden());
+    EXPECT_TRUE(window->sim_db_dock.dock->isHidden());
+    EXPECT_EQ(window->dockWidgetArea(window->db_dock.dock), Qt::RightDockWidgetArea);
+    EXPECT_EQ(window->act_db_panel, window->db_dock.dock->toggleViewAction());
+    EXPECT_EQ(original_text(window->act_db_panel), "機体データベースのパネル (glider.db / hpa.db)");
+
+    // With the airfoil page: the processor summary and the batch panel.
+    EXPECT_EQ(window->status_text().toStdString(), parallel_info());
+    ASSERT_NE(window->batch_status, nullptr);
+    EXPECT_TRUE(window->batch_status->isHidden());
+    EXPECT_EQ(window->statusBar()->findChildren<QWidget*>().contains(window->search_status), true);
+}
+
+TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
+    MainWindowRegistry registry;
+    registry.airfoil_available = [] { return true; };
+    registry.airfoil_page = [](QWidget*) -> AirfoilPageHandle { throw Error("catalogue broken"); };
+    ::testing::internal::CaptureStdout();
+    Window window(registry);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
+    EXPECT_EQ(window.airfoil_page.widget, nullptr);
+    EXPECT_EQ(window.batch_status, nullptr);
+    EXPECT_FALSE(window._mode_widgets->contains("airfoil"));
+    EXPECT_EQ(window._mode_actions.count("airfoil"), 0u);
+}
+
+TEST(MainWindowGeometry, FitsTheAvailableArea) {
+    EXPECT_EQ(main_window_geometry(QRect(0, 0, 1920, 1080), 1280, 860), QRect(319, 109, 1280, 860));
+    EXPECT_EQ(main_window_geometry(QRect(0, 0, 1000, 700), 1280, 860).size(), QSize(940, 640));
+    const QRect tiny = main_window_geometry(QRect(0, 20, 700, 500), 1280, 860);
+    EXPECT_EQ(tiny.size(), QSize(800, 560));
+    EXPECT_EQ(tiny.top(), 28);
+}
+
+// ------------------------------------------------------------ availability
+
+TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
+    auto window = full();
+    struct Row {
+        const char* mode;
+        bool settings;
+        const char* spec_text;
+        bool view_menu;
+        bool spin;
+        bool exports;
+    };
+    const Row rows[] = {
+        {"airfoil", false, "現在の諸元情報を表示...", false, false, false},
+        {"propeller", true, "プロペラの諸元情報を表示...", true, true, false},
+        {"glider_model", true, "グライダーの諸元情報を表示...", true, false, true},
+        {"hpa_model", true, "人力飛行機の諸元情報を表示...", true, true, true},
+        {"glider", false, "現在の諸元情報を表示...", true, false, false},
+        {"hpa", false, "現在の諸元情報を表示...", true, false, false},
+        {"walk", false, "現在の諸元情報を表示...", true, false, false},
+    };
+    for (const Row& row : rows) {
+        window->set_mode(row.mode);
+        SCOPED_TRACE(row.mode);
+        for (QAction* action : window->_actions_starting_with({"回転設定", "背景設定"})) {
+            EXPECT_EQ(action->isEnabled(), row.settings);
+        }
+        EXPECT_EQ(window->act_spec_info->text(), row.spec_text);
+        EXPECT_EQ(window->act_spec_info->isEnabled(), row.settings);
+        QAction* view = window->_menubar_action("表示");
+        EXPECT_EQ(view->isEnabled(), row.view_menu);
+        EXPECT_EQ(find_entry(view->menu(), "-Z")->isEnabled(), row.view_menu);
+        EXPECT_EQ(window->act_spin->isEnabled(), row.spin);
+        EXPECT_EQ(window->act_export_panel->isEnabled(), row.exports);
+        EXPECT_EQ(window->act_export_stl->isEnabled(), row.exports);
+        EXPECT_TRUE(window->_mode_actions.at(row.mode)->isChecked());
+        EXPECT_EQ(window->_menubar_action("編集")->isEnabled(), std::string(row.mode) == "propeller");
+        EXPECT_EQ(window->menu_sim->menuAction()->isEnabled(), mode_in(row.mode, SIM_MODES));
+        EXPECT_EQ(window->findChild<QToolBar*>("displayModeToolBar")->isHidden(), std::string(row.mode) == "airfoil");
+        EXPECT_EQ(window->sim_toolbar->isHidden(), !mode_in(row.mode, SIM_MODES));
+    }
+}
+
+TEST_F(MainWindowTest, ModelDatabaseAirfoilAndDesignMenusFollowTheMode) {
+    testing::FactoryGuard guard;
+    testing::FakePlanformEditor* editor = nullptr;
+    testing::register_fake_planform_editor(editor);
+    propeller_view_factories().larrabee_dialog = [](PropellerGLWidget*, QWidget*) { return nullptr; };
+    propeller_view_factories().quorvel_dialog = [](PropellerGLWidget*, QWidget*) { return nullptr; };
+    auto window = full();
+    auto enabled = [](const std::vector<QAction*>& actions) {
+        std::vector<bool> out;
+        for (QAction* a : actions) out.push_back(a->isEnabled());
+        return out;
+    };
+    window->set_mode("propeller");
+    EXPECT_EQ(enabled(window->_aircraft_model_actions), std::vector<bool>(7, false));
+    EXPECT_TRUE(window->act_prop_front->isEnabled());
+    EXPECT_FALSE(window->act_prop_dims->isEnabled());  // no dimension editor open
+    EXPECT_TRUE(window->_airfoil_actions.at("prop")->isEnabled());
+    EXPECT_FALSE(window->_airfoil_actions.at("wing")->isEnabled());
+    EXPECT_EQ(enabled(window->_design_actions), std::vector<bool>(5, true));
+    EXPECT_EQ(enabled(window->_wing_method_actions), std::vector<bool>(8, false));
+    EXPECT_TRUE(window->act_prop_panel->isEnabled());
+    EXPECT_FALSE(window->act_db_panel->isEnabled());
+
+    window->set_mode("glider_model");
+    EXPECT_EQ(enabled(window->_aircraft_model_actions), std::vector<bool>(7, true));
+    EXPECT_FALSE(window->act_prop_front->isEnabled());
+    EXPECT_FALSE(window->_airfoil_actions.at("prop")->isEnabled());
+    EXPECT_TRUE(window->_airfoil_actions.at("tail")->isEnabled());
+    EXPECT_EQ(enabled(window->_design_actions), std::vector<bool>(5, false));
+    EXPECT_EQ(enabled(window->_wing_method_actions), std::vector<bool>(8, true));
+    EXPECT_TRUE(window->act_wing_analysis->isEnabled());
+    EXPECT_TRUE(window->act_surface_fairing->isEnabled());
+    EXPECT_FALSE(window->db_dock.dock->isHidden());
+    EXPECT_TRUE(window->prop_dock.dock->isHidden());
+    EXPECT_TRUE(window->act_panel_display->isVisible());
+
+    window->set_mode("hpa_model");
+    for (const auto& [key, action] : window->_airfoil_actions) EXPECT_TRUE(action->isEnabled()) << key;
+    EXPECT_EQ(enabled(window->_design_actions), std::vector<bool>(5, true));
+    EXPECT_EQ(enabled(window->_wing_method_actions), std::vector<bool>(8, true));
+
+    window->set_mode("walk");
+    EXPECT_FALSE(window->menu_model->menuAction()->isEnabled());
+    EXPECT_FALSE(window->menu_airfoil->menuAction()->isEnabled());
+    EXPECT_FALSE(window->menu_design->menuAction()->isEnabled());
+    EXPECT_TRUE(window->menu_coupled_analysis->menuAction()->isEnabled());
+    EXPECT_FALSE(window->act_aeroelastic_analysis->isEnabled());
+    for (QAction* action : {window->act_db_panel, window->act_prop_panel, window->act_sim_db_panel,
+                            window->_act_db_save, window->_act_prop_save}) {
+        EXPECT_FALSE(action->isEnabled());
+    }
+    EXPECT_TRUE(find_entry(window->menu_db, "データを一括保存...（*.b2c）")->isEnabled());
+    // Only the shown view's frame timer runs.
+    EXPECT_FALSE(window->glwidget->_timer->isActive());
+    EXPECT_EQ(record.frame_timer.back(), true);
+}
+
+TEST_F(MainWindowTest, SlowModesSwitchThroughTheBusyDialogAndSpinStopsOutsideItsModes) {
+    auto window = full();
+    window->act_spin->trigger();
+    ASSERT_TRUE(window->glwidget->spin_enabled);
+    window->_request_mode("glider_model");
+    EXPECT_EQ(window->mode, "glider_model");
+    EXPECT_TRUE(window->_mode_actions.at("glider_model")->isChecked());
+    EXPECT_FALSE(window->act_spin->isChecked());
+    EXPECT_TRUE(window->glwidget->spin_enabled);  // only the target view's spin stops
+    EXPECT_EQ(window->findChildren<QProgressDialog*>().size(), 0);
+    window->_mode_actions.at("propeller")->trigger();
+    EXPECT_EQ(window->mode, "propeller");
+}
+
+// ---------------------------------------------------------------- language
+
+class LanguageTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        manager = LanguageManager::install(qApp);
+    }
+    void TearDown() override {
+        manager->set_language("ja", false);
+        delete manager;
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+    }
+    LanguageManager* manager = nullptr;
+};
+
+TEST_F(LanguageTest, EnglishSavedKeepsEveryMenuAndTheWayBack) {
+    QSettings("BrisaneCalvet", "BrisaneCalvet").setValue("language", "en");
+    manager->load();
+    auto window = full();
+    manager->refresh();
+    EXPECT_TRUE(window->act_language_en->isChecked());
+    EXPECT_FALSE(window->act_language_ja->isChecked());
+    ASSERT_NE(window->menu_settings, nullptr);
+    EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
+    EXPECT_EQ(window->_menubar_action("ヘルプ")->text(), "Help (&H)");
+    EXPECT_EQ(window->menu_settings->menuAction()->text(), "Settings (&S)");
+    EXPECT_EQ(original_text(window->menu_settings->actions().last()), "Language / 言語");
+    EXPECT_EQ(window->act_spec_info->text().toStdString(), tr("プロペラの諸元情報を表示..."));
+    window->_refresh_ui_state();
+    EXPECT_EQ(window->stats_label->text(),
+              "Diameter: 254.0 mm Pitch: 127.0 mm P/D: 0.50 Blades: 2 blades Airfoil: built-in Rotation: stopped "
+              "Display Mode: Wire Surface");
+
+    // Settings entries are still recognised in English.
+    window->set_mode("walk");
+    for (QAction* action : window->_actions_starting_with({"回転設定", "背景設定"})) EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(window->_actions_starting_with({"回転設定", "背景設定"}).size(), 2);
+
+    window->_set_language("ja");
+    EXPECT_TRUE(window->act_language_ja->isChecked());
+    EXPECT_EQ(window->status_text(), "表示言語を日本語に変更しました");
+    EXPECT_EQ(window->_menubar_action("ヘルプ")->text(), "ヘルプ(&H)");
+    EXPECT_EQ(QSettings("BrisaneCalvet", "BrisaneCalvet").value("language").toString(), "ja");
+}
+
+TEST_F(LanguageTest, SwitchingFromTheMenuAndFromElsewhere) {
+    auto window = full();
+    window->set_mode("glider_model");
+    window->act_language_en->trigger();
+    EXPECT_TRUE(is_english());
+    EXPECT_TRUE(window->act_language_en->isChecked());
+    EXPECT_EQ(window->status_text(), "Language changed to English");
+    EXPECT_EQ(QSettings("BrisaneCalvet", "BrisaneCalvet").value("language").toString(), "en");
+    window->set_mode("propeller");
+    window->act_language_ja->trigger();
+    EXPECT_EQ(window->act_spec_info->text(), "プロペラの諸元情報を表示...");
+
+    // A change made elsewhere moves the marks and shows no message.
+    window->statusBar()->clearMessage();
+    manager->set_language("en", false);
+    EXPECT_TRUE(window->act_language_en->isChecked());
+    EXPECT_EQ(window->status_text(), "");
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
+    auto window = full();
+    window->set_mode("glider_model");
+    window->_set_blade_count(5);
+    EXPECT_EQ(window->glider_model->spec.n_blades, 5);
+    EXPECT_EQ(window->glwidget->spec.n_blades, 2);
+    window->act_solid->trigger();
+    EXPECT_FALSE(window->glider_model->wireframe);
+    EXPECT_TRUE(window->glwidget->wireframe);
+
+    window->set_mode("glider");  // the flight view has neither operation
+    const QString summary = window->stats_label->text();
+    window->_reset_spec();
+    window->_set_blade_count(4);
+    EXPECT_EQ(window->glwidget->spec.n_blades, 2);
+    EXPECT_EQ(window->stats_label->text(), summary);
+
+    window->set_mode("glider_model");
+    find_entry(window->menu_model, "機体諸元を編集...")->trigger();
+    find_entry(window->menu_model, "プロペラモデリングの諸元を取り込む")->trigger();
+    EXPECT_EQ(record.commands, (std::vector<QString>{"edit_airframe", "set_propeller_spec"}));
+    EXPECT_EQ(window->status_text(), "プロペラモデリングの諸元を取り込みました (10.0x5.0 (2枚))");
+}
+
+TEST_F(MainWindowTest, ScreenshotNamesAndWidgetGrabWithoutFramebuffer) {
+    auto window = full();
+    testing::TempDir dir;
+    const std::pair<const char*, const char*> names[] = {{"propeller", "propeller_view.png"},
+                                                         {"glider_model", "propeller_view.png"},
+                                                         {"glider", "halvane_sim.png"},
+                                                         {"walk", "halvane_sim.png"}};
+    for (const auto& [mode, name] : names) {
+        window->set_mode(mode);
+        window->_save_screenshot();  // cancelled
+        EXPECT_EQ(window->save_asks.back().proposed, name) << mode;
+    }
+    // The flight view's framebuffer.
+    window->set_mode("hpa");
+    const QString sim_path = QString::fromStdString((dir / "sim.png").string());
+    window->save_answers = {sim_path};
+    window->_save_screenshot();
+    EXPECT_EQ(QImage(sim_path).size(), QSize(8, 6));
+    EXPECT_EQ(window->status_text(), "スクリーンショットを保存しました: " + sim_path);
+    // The airfoil page has no framebuffer: its widgets are grabbed.
+    window->set_mode("airfoil");
+    const QString page_path = QString::fromStdString((dir / "page.png").string());
+    window->save_answers = {page_path};
+    window->_save_screenshot();
+    EXPECT_FALSE(QImage(page_path).isNull());
+    EXPECT_TRUE(window->warns.empty());
+}
+
+TEST_F(MainWindowTest, BackgroundOfTheFlightView) {
+    auto window = full();
+    window->set_mode("walk");
+    window->dialog_answer = [](QDialog& dialog) {
+        dynamic_cast<BackgroundSettingsDialog&>(dialog)._reset_default();
+        return int(QDialog::Accepted);
+    };
+    window->_open_background_settings();
+    auto* sky = dynamic_cast<FakeSky*>(window->sim_widget.widget);
+    EXPECT_EQ(sky->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
+    EXPECT_EQ(window->status_text(), "背景設定を変更しました");
+    window->set_mode("airfoil");
+    window->_open_background_settings();
+    EXPECT_EQ(window->dialogs, 1);
+}
+
+TEST_F(MainWindowTest, HelpAndAboutTexts) {
+    auto window = full();
+    window->_show_controls_help();
+    EXPECT_EQ(window->informs.back().title, "操作方法");
+    EXPECT_EQ(window->informs.back().text.toStdString(), controls_help_text());
+    window->_show_about();
+    EXPECT_EQ(window->abouts.back().title, "Brisane＋Calvet version-0.05 について");
+    const QStringList lines = window->abouts.back().text.split('\n');
+    ASSERT_EQ(lines.size(), 30);
+    EXPECT_EQ(lines[8].toStdString(), "・" + parallel_info());
+    EXPECT_EQ(lines[26], "・" + HalvaneMainWindow::_autocalc_parallel_info());
+    EXPECT_EQ(lines[28], "現在の設定 — 発進台の高さ 10.0 m / 離岸 45 m / 桟橋 60 m");
+    EXPECT_EQ(lines[29], "機体 — グライダー 翼幅 13.4 m / 最良滑空比 25.3");
+    EXPECT_EQ(HalvaneMainWindow::_autocalc_parallel_info().toStdString(),
+              autocalc_parallel_info_text(std::max(1, max_workers()), cpu_count()));
+}
+
+TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
+    auto window = full();
+    window->set_mode("glider_model");
+    find_entry(window->menu_design, "渦格子法・VLM...")->trigger();
+    find_entry(window->menu_design, "渦格子法・VLM...")->trigger();  // raises the open one
+    EXPECT_EQ(record.requests.size(), 1u);
+    EXPECT_EQ(record.requests[0].argument, "vlm");
+    EXPECT_EQ(record.requests[0].view, window->glider_model);
+    window->set_mode("hpa_model");
+    find_entry(window->menu_design, "渦格子法・VLM...")->trigger();  // another mode: a second window
+    EXPECT_EQ(record.requests.size(), 2u);
+    EXPECT_EQ(window->_wing_method_windows.size(), 2u);
+
+    window->act_wing_analysis->trigger();
+    EXPECT_EQ(record.requests.back().window, window.get());
+    find_entry(window->menu_airfoil, "尾翼の翼型を選ぶ...")->trigger();
+    EXPECT_EQ(record.requests.back().argument, "tail");
+    find_entry(window->menu_optimization, "SCGRA3 — 1996論文モデル…")->trigger();
+    EXPECT_EQ(record.requests.back().argument, "SCGRA3");
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() && w != window.get()) w->close();
+    }
+}
+
+TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {
+    auto window = bare();
+    window->_data_archive("_import_archive");
+    ASSERT_EQ(window->informs.size(), 1u);
+    EXPECT_EQ(window->informs[0].title, "データの一括保存");
+
+    auto with_page = full();
+    find_entry(with_page->menu_db, "データを一括保存...（*.b2c）")->trigger();
+    EXPECT_EQ(record.exports, 1);
+    EXPECT_EQ(record.refreshes, 0);
+    find_entry(with_page->menu_db, "データを一括読み込み...（*.b2c）")->trigger();
+    EXPECT_EQ(record.imports, 1);
+    EXPECT_EQ(record.refreshes, 3);
+}
+
+TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
+    auto window = full();
+    window->set_mode("glider_model");
+    window->db_dock.dock->hide();
+    window->_act_db_save->trigger();
+    EXPECT_FALSE(window->db_dock.dock->isHidden());
+    EXPECT_EQ(record.save_as, 1);
+    window->set_mode("propeller");
+    window->_act_db_save->trigger();  // disabled here: nothing
+    window->_save_airframe_to_db();   // and the command guards itself
+    EXPECT_EQ(record.save_as, 1);
+}
+
+// ----------------------------------------------------------------- exports
+
+TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
+    auto window = full();
+    testing::TempDir dir;
+    window->set_mode("glider_model");
+
+    const std::string stl_stem = (dir / "surface").string();
+    window->save_answers = {QString::fromStdString(stl_stem)};
+    window->act_export_stl->trigger();
+    ASSERT_EQ(record.stl_paths.size(), 1u);
+    EXPECT_EQ(record.stl_paths[0], stl_stem + ".stl");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(stl_stem + ".stl")));
+    EXPECT_EQ(record.parts_seen, window->glider_model->parts.size());
+    EXPECT_EQ(window->save_asks.back().title, "機体サーフェスをSTL保存");
+    EXPECT_EQ(window->save_asks.back().proposed, "glider_surface_mm.stl");
+    EXPECT_EQ(window->save_asks.back().filter, "STL (*.stl)");
+    EXPECT_EQ(window->status_text().toStdString(),
+              "STLを保存しました: 1,234 パネル → 2,468 三角形 / 1,300 頂点 / 単位 mm: " + stl_stem + ".stl");
+
+    window->set_mode("hpa_model");
+    const std::string csv_path = (dir / "panels").string();
+    window->save_answers = {QString::fromStdString(csv_path)};
+    window->act_export_panel->trigger();
+    ASSERT_EQ(record.csv_paths.size(), 1u);
+    EXPECT_EQ(record.csv_paths[0], csv_path);  // no suffix added
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(csv_path)));
+    EXPECT_EQ(window->save_asks.back().title, "四角形パネル座標をCSV保存");
+    EXPECT_EQ(window->save_asks.back().proposed, "human_powered_aircraft_panel_coordinates.csv");
+    EXPECT_EQ(window->save_asks.back().filter, "CSV (*.csv)");
+    EXPECT_EQ(window->status_text().toStdString(), "四角形パネル 1,234 面のXYZ座標を保存しました: " + csv_path);
+}
+
+TEST_F(MainWindowTest, ExportGuardsCancelAndWriterErrors) {
+    auto window = full();
+    window->_export_stl();  // propeller mode
+    window->_export_panel_coordinates();
+    ASSERT_EQ(window->informs.size(), 2u);
+    EXPECT_EQ(window->informs[0].title, "STL出力");
+    EXPECT_EQ(window->informs[1].title, "パネル座標出力");
+    EXPECT_EQ(window->informs[1].text, "グライダーまたは人力飛行機モデリングへ切り替えてください。");
+    EXPECT_TRUE(window->save_asks.empty());
+
+    window->set_mode("glider_model");
+    window->statusBar()->clearMessage();
+    window->_export_stl();  // cancelled
+    EXPECT_TRUE(record.stl_paths.empty());
+    EXPECT_EQ(window->status_text(), "");
+
+    record.throw_in_writers = true;
+    window->save_answers = {"/tmp/x.csv", "/tmp/x.stl"};
+    window->_export_panel_coordinates();
+    window->_export_stl();
+    ASSERT_EQ(window->warns.size(), 2u);
+    EXPECT_EQ(window->warns[0].title, "パネル座標出力");
+    EXPECT_EQ(window->warns[0].text, "出力できる表面パネルがありません");
+    EXPECT_EQ(window->warns[1].title, "STL出力");
+    EXPECT_EQ(window->warns[1].text, "出力できる四角形サーフェスがありません");
+    EXPECT_EQ(window->status_text(), "");
+}
+
+// -------------------------------------------------------------- job panels
+
+TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
+    auto window = full();
+    ASSERT_TRUE(record.batch_progress);
+    record.page.running = true;
+    window->set_mode("airfoil");
+    record.batch_progress(0, 0, "x");
+    EXPECT_EQ(window->batch_status_label->text(), "翼型全解析バッチ作動中 — XFOIL  0 / 0 ケース (0.0 %)");
+    EXPECT_EQ(window->batch_status_progress->maximum(), 1);
+    EXPECT_TRUE(window->batch_status->isHidden());  // the page shows its own bar
+    window->set_mode("propeller");
+    EXPECT_FALSE(window->batch_status->isHidden());
+
+    window->batch_status_stop->click();
+    EXPECT_EQ(record.stop_batch, 1);
+    EXPECT_FALSE(window->batch_status_stop->isEnabled());
+    EXPECT_EQ(window->batch_status_label->text(), "翼型全解析バッチ作動中 — 停止処理中…");
+
+    record.batch_finished(QVariantMap{{"done", 1200}, {"total", 2000}, {"stopped", true}});
+    EXPECT_TRUE(window->batch_status->isHidden());
+    EXPECT_EQ(window->status_text(), "翼型全解析バッチを停止しました (1,200/2,000 ケース)");
+
+    record.page.running = false;  // a stop press after the end only hides
+    window->batch_status->show();
+    window->_stop_airfoil_batch();
+    EXPECT_TRUE(window->batch_status->isHidden());
+    EXPECT_EQ(record.stop_batch, 1);
+}
+
+bool wait_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
+    auto window = full();
+    FakeWorker worker;
+    worker.setProperty("ranked", QVariantList{QVariantMap{{"distance_m", 123.456}}});
+    worker.start();
+    window->attach_autocalc_search(&worker);
+    EXPECT_FALSE(window->search_status->isHidden());
+    EXPECT_EQ(window->search_status_label->text(), "翼型自動選定＋GA探索 — 実行中");
+    EXPECT_EQ(window->search_status_progress->maximum(), 0);
+    EXPECT_TRUE(window->search_running());
+
+    emit worker.advanced(1, 1, "候補を準備中");
+    EXPECT_EQ(window->search_status_progress->maximum(), 0);
+    emit worker.advanced(1, 2, "評価中");
+    EXPECT_EQ(window->search_status_progress->maximum(), 2);
+    EXPECT_EQ(window->search_status_progress->value(), 1);
+    EXPECT_EQ(window->search_status_label->text(), "GA探索 — 評価中");
+
+    window->search_status_stop->click();
+    EXPECT_FALSE(window->search_status_stop->isEnabled());
+    EXPECT_EQ(window->search_status_label->text(), "GA探索 — 停止処理中…(実行中の1個体が終わるまで数秒)");
+    ASSERT_TRUE(worker.wait(5000));
+    ASSERT_TRUE(wait_until([&] { return window->search_status->isHidden(); }));
+    EXPECT_EQ(window->status_text(), "翼型自動選定＋GA探索が完了しました(最良 123.46 m)");
+    EXPECT_FALSE(window->search_running());
+}
+
+TEST_F(MainWindowTest, DetachedSearchNoLongerReachesTheWindow) {
+    auto window = full();
+    FakeWorker worker;
+    worker.start();
+    window->attach_autocalc_search(&worker);
+    window->detach_autocalc_search();
+    EXPECT_TRUE(window->search_status->isHidden());
+    emit worker.advanced(1, 5, "評価中");
+    EXPECT_NE(window->search_status_label->text(), "GA探索 — 評価中");
+    // Still running in its own window's registry: counts as running.
+    active_searches().add(&worker);
+    EXPECT_TRUE(window->search_running());
+    worker.requestInterruption();
+    worker.wait();
+    active_searches().clear();
+    EXPECT_FALSE(window->search_running());
+}
+
+TEST_F(MainWindowTest, CloseAsksJobByJob) {
+    auto window = full();
+    record.page.running = true;
+    {
+        QCloseEvent event;
+        window->yes_no_answers = {QMessageBox::No};
+        QApplication::sendEvent(window.get(), &event);
+        EXPECT_FALSE(event.isAccepted());
+        EXPECT_EQ(record.stop_batch_for_exit, 0);
+        EXPECT_EQ(window->questions.back().title, "終了の確認");
+        EXPECT_EQ(window->questions.back().text, "翼型のバッチ解析が実行中です。停止して終了しますか?");
+    }
+    FakeWorker search;
+    search.start();
+    active_searches().add(&search);
+    {
+        QCloseEvent event;
+        window->yes_no_answers = {QMessageBox::Yes, QMessageBox::No};
+        QApplication::sendEvent(window.get(), &event);
+        EXPECT_FALSE(event.isAccepted());
+        EXPECT_EQ(record.stop_batch_for_exit, 1);  // the batch stays stopped
+        EXPECT_TRUE(search.isRunning());
+        EXPECT_EQ(window->questions.back().text, "翼型自動選定＋GA探索が実行中です。停止して終了しますか?");
+    }
+    FakeWorker optimisation;
+    optimisation.start();
+    active_optimization_runs().add(&optimisation);
+    {
+        QCloseEvent event;
+        window->yes_no_answers = {QMessageBox::Yes, QMessageBox::Yes};
+        QApplication::sendEvent(window.get(), &event);
+        EXPECT_TRUE(event.isAccepted());
+        EXPECT_TRUE(search.isFinished());
+        EXPECT_TRUE(optimisation.isFinished());
+        EXPECT_EQ(window->questions.back().text, "GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?");
+        EXPECT_EQ(window->questions.size(), 5u);  // 1 + 2 + 2: no batch question any more
+    }
+    active_searches().clear();
+    active_optimization_runs().clear();
+}
+
+}  // namespace
+}  // namespace halvane
+
+#include "test_halvane_main_window.moc"

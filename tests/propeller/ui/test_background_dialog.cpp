@@ -1,0 +1,137 @@
+// The background settings dialog: working copies of the view's colours,
+// swatches, the default reset and what apply() sends to the view.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+
+#include "common/ui/view_background.h"
+#include "propeller/ui/background_dialog.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_constants.h"
+#include "propeller/ui/view_test_support.h"
+
+namespace halvane {
+namespace {
+
+// Stands in for the flight simulator view and counts what it receives.
+class SkyView : public QWidget, public SkyBackground {
+public:
+    SkyView() : SkyBackground(QColor(70, 120, 200), QColor(190, 215, 240)) {}
+    int solid_calls = 0;
+    int gradient_calls = 0;
+    void set_background_solid(const QColor& color) override {
+        ++solid_calls;
+        SkyBackground::set_background_solid(color);
+    }
+    void set_background_gradient(const QColor& top, const QColor& bottom) override {
+        ++gradient_calls;
+        SkyBackground::set_background_gradient(top, bottom);
+    }
+
+protected:
+    void background_changed() override { update(); }
+};
+
+// Answers the colour chooser from a queue instead of opening it.
+class ScriptedDialog : public BackgroundSettingsDialog {
+public:
+    using BackgroundSettingsDialog::BackgroundSettingsDialog;
+    std::deque<QColor> answers;
+    std::vector<QString> titles;
+
+protected:
+    QColor choose_color(const QColor& /*initial*/, const QString& title) override {
+        titles.push_back(title);
+        QColor answer = answers.empty() ? QColor() : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        return answer;
+    }
+};
+
+TEST(BackgroundDialog, StartsFromTheViewAndPaintsSwatches) {
+    SkyView view;
+    view.set_background_solid(QColor(139, 139, 139));
+    view.solid_calls = 0;
+    ScriptedDialog dialog(&view);
+    EXPECT_EQ(dialog.windowTitle(), "背景設定");
+    EXPECT_FALSE(dialog.chk_gradient->isChecked());
+    EXPECT_EQ(dialog.btn_solid->text(), "#8b8b8b");
+    EXPECT_EQ(dialog.btn_solid->styleSheet(), "background-color: #8b8b8b; color: #fff;");
+    EXPECT_EQ(dialog.btn_top->text(), QColor(70, 120, 200).name());
+    EXPECT_EQ(dialog.btn_bottom->text(), QColor(190, 215, 240).name());
+    EXPECT_EQ(view.solid_calls + view.gradient_calls, 0);
+}
+
+TEST(BackgroundDialog, SwatchTextColourFollowsLightness) {
+    EXPECT_EQ(BackgroundSettingsDialog::swatch_text_color(QColor(139, 139, 139)), "#fff");
+    EXPECT_EQ(BackgroundSettingsDialog::swatch_text_color(QColor(140, 140, 140)), "#000");
+    for (const QColor& c : {DEFAULT_BG_SOLID, DEFAULT_BG_GRADIENT_TOP, DEFAULT_BG_GRADIENT_BOTTOM}) {
+        EXPECT_EQ(BackgroundSettingsDialog::swatch_text_color(c), "#fff") << c.name().toStdString();
+    }
+}
+
+TEST(BackgroundDialog, OnlyTheColoursOfTheChosenModeReachTheView) {
+    SkyView view;
+    view.set_background_solid(QColor(10, 20, 30));
+    view.solid_calls = 0;
+    ScriptedDialog dialog(&view);
+    dialog.answers = {QColor(255, 0, 0)};
+    dialog._pick_top();  // a gradient colour while the box is unticked
+    EXPECT_EQ(dialog.titles.back(), "グラデーション(上)の色を選択");
+    EXPECT_EQ(dialog.btn_top->text(), "#ff0000");
+    EXPECT_FALSE(dialog.chk_gradient->isChecked());
+    dialog.apply();
+    EXPECT_EQ(view.solid_calls, 1);
+    EXPECT_EQ(view.gradient_calls, 0);
+    EXPECT_EQ(view.bg_color, QColor(10, 20, 30));
+    EXPECT_EQ(view.bg_gradient_top, QColor(70, 120, 200));
+}
+
+TEST(BackgroundDialog, CancelledChooserChangesNothing) {
+    SkyView view;
+    ScriptedDialog dialog(&view);
+    const QString before = dialog.btn_solid->text();
+    dialog._pick_solid();  // no answer: cancelled
+    EXPECT_EQ(dialog.titles.back(), "背景色を選択");
+    EXPECT_EQ(dialog.btn_solid->text(), before);
+    EXPECT_EQ(dialog._solid_color, view.bg_color);
+}
+
+TEST(BackgroundDialog, ResetThenApplySendsTheDefaultGradientOnly) {
+    SkyView view;
+    view.set_background_solid(QColor(1, 2, 3));
+    ScriptedDialog dialog(&view);
+    dialog._reset_default();
+    EXPECT_TRUE(dialog.chk_gradient->isChecked());
+    EXPECT_EQ(dialog._solid_color, DEFAULT_BG_SOLID);
+    EXPECT_EQ(view.bg_color, QColor(1, 2, 3));  // nothing before apply
+    dialog.apply();
+    EXPECT_TRUE(view.bg_gradient_enabled);
+    EXPECT_EQ(view.bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
+    EXPECT_EQ(view.bg_gradient_bottom, DEFAULT_BG_GRADIENT_BOTTOM);
+    EXPECT_EQ(view.bg_color, QColor(1, 2, 3));  // the solid colour is not sent
+    // The simulator's sky haze follows the bottom colour.
+    EXPECT_DOUBLE_EQ(view.sky_haze_color[0], DEFAULT_BG_GRADIENT_BOTTOM.red() / 255.0);
+}
+
+TEST(BackgroundDialog, WorksOnThePropellerView) {
+    testing::use_temp_tree_icon_dir();
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    ScriptedDialog dialog(view.get());
+    EXPECT_TRUE(dialog.chk_gradient->isChecked());
+    dialog.answers = {QColor(0, 128, 0)};
+    dialog._pick_solid();
+    dialog.chk_gradient->setChecked(false);
+    dialog.apply();
+    EXPECT_FALSE(view->bg_gradient_enabled);
+    EXPECT_EQ(view->bg_color, QColor(0, 128, 0));
+    EXPECT_EQ(view->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
+}
+
+}  // namespace
+}  // namespace halvane
