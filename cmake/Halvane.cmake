@@ -30,6 +30,10 @@ function(halvane_folder folder)
   if(ui_sources)
     add_library(${lib}_ui STATIC ${ui_sources})
     set_target_properties(${lib}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
+    # A configure run (a source file was added or removed) makes the moc step
+    # scan the headers again; otherwise an incremental build can miss the
+    # meta-object code of a newly added header.
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${lib}_ui_autogen/timestamp)
     target_compile_options(${lib}_ui PRIVATE ${HALVANE_WARNINGS})
     target_link_libraries(${lib}_ui PUBLIC ${lib} ${ARG_UI_DEPENDS}
                           Qt6::Core Qt6::Gui Qt6::Widgets)
