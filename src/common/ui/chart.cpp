@@ -10,6 +10,8 @@
 #include <map>
 
 #include "common/number_text.h"
+#include "common/plot_scale.h"
+#include "common/ui/plot_grid.h"
 
 namespace halvane::chart {
 
@@ -145,10 +147,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Text drawing
 
-QFont font_of(double points, double scale, bool bold = false) {
-    QFont f;
+QFont font_of(const QFont& base, double points, double scale, bool bold = false) {
+    QFont f = base;
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * scale))));
-    f.setBold(bold);
+    if (bold) f.setBold(true);
     return f;
 }
 
@@ -168,17 +170,22 @@ std::unique_ptr<RichText> make_text(const std::string& text, const QFont& font,
     return r;
 }
 
-QSizeF text_size(const std::string& text, const QFont& font) {
+// Texts in one font, as mathematics or as plain text.
+struct TextStyle {
+    QFont font;
+    bool math = true;
+    QColor colour = Qt::black;
+};
+
+QSizeF text_size(const std::string& text, const TextStyle& t) {
     if (text.empty()) return {0.0, 0.0};
-    return make_text(text, font)->size;
+    if (!t.math) return QFontMetricsF(t.font).size(0, QString::fromStdString(text));
+    return make_text(text, t.font)->size;
 }
 
-// Draws the text with the side named by `anchor` at `at`; returns its box.
-QRectF draw_text(QPainter& p, const std::string& text, const QFont& font, const QPointF& at,
-                 Qt::Alignment anchor, const QColor& colour = Qt::black) {
-    if (text.empty()) return {};
-    auto r = make_text(text, font, colour);
-    const QSizeF s = r->size;
+// The top left corner of a box of the given size whose side named by
+// `anchor` sits at `at`.
+QPointF anchored(const QPointF& at, const QSizeF& s, Qt::Alignment anchor) {
     double x = at.x(), y = at.y();
     if (anchor & Qt::AlignHCenter)
         x -= s.width() / 2.0;
@@ -188,52 +195,184 @@ QRectF draw_text(QPainter& p, const std::string& text, const QFont& font, const 
         y -= s.height() / 2.0;
     else if (anchor & Qt::AlignBottom)
         y -= s.height();
+    return {x, y};
+}
+
+// Draws the text with the side named by `anchor` at `at`; returns its box.
+QRectF draw_text(QPainter& p, const std::string& text, const TextStyle& t, const QPointF& at,
+                 Qt::Alignment anchor) {
+    if (text.empty()) return {};
+    if (!t.math) {
+        p.save();
+        p.setFont(t.font);
+        p.setPen(t.colour);
+        QRectF box;
+        p.drawText(QRectF(at, at), static_cast<int>(anchor) | Qt::TextDontClip,
+                   QString::fromStdString(text), &box);
+        p.restore();
+        return box;
+    }
+    auto r = make_text(text, t.font, t.colour);
+    const QRectF box(anchored(at, r->size, anchor), r->size);
     p.save();
-    p.translate(x, y);
+    p.translate(box.topLeft());
     r->doc.drawContents(&p);
     p.restore();
-    return QRectF(x, y, s.width(), s.height());
+    return box;
 }
 
 // ---------------------------------------------------------------------------
-// Ticks
+// Scales
 
-double nice_step(double span, int target) {
-    if (!(span > 0.0) || !std::isfinite(span)) return 1.0;
-    const double raw = span / target;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    const double f = raw / mag;
-    const double m = f < 1.5 ? 1.0 : f < 2.25 ? 2.0 : f < 3.5 ? 2.5 : f < 7.5 ? 5.0 : 10.0;
-    return m * mag;
+// One axis: its limits, ticks and tick labels.
+struct Scale {
+    double lo = 0.0, hi = 1.0;
+    std::vector<double> ticks, minor;
+    std::vector<std::string> labels;
+};
+
+Scale multiples_scale(const Range& r) {
+    Scale s{r.lo, r.hi, {}, {}, {}};
+    const double step = nice_step(std::fabs(r.hi - r.lo), 6);
+    s.ticks = multiples_within(r.lo, r.hi, step);
+    s.minor = multiples_within(r.lo, r.hi, step / 5.0);
+    const int decimals = std::min(step_decimals(step), 10);
+    for (const double v : s.ticks) s.labels.push_back(format_fixed(v, decimals));
+    return s;
 }
 
-std::vector<double> ticks_in(const Range& r, double step) {
-    std::vector<double> t;
-    const double lo = std::min(r.lo, r.hi), hi = std::max(r.lo, r.hi);
-    const double first = std::ceil(lo / step - 1e-9) * step;
-    for (int k = 0; k < 1000; ++k) {
-        const double v = first + k * step;
-        if (v > hi + 1e-9 * step) break;
-        t.push_back(std::fabs(v) < 1e-12 * step ? 0.0 : v);
+void widen(Range& r) {
+    if (r.hi == r.lo) {
+        const double d = r.lo == 0.0 ? 1.0 : std::fabs(r.lo) * 0.05;
+        r.lo -= d;
+        r.hi += d;
     }
-    return t;
 }
 
-std::string tick_text(double v, double step) {
-    int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
-    if (std::fabs(std::round(step * std::pow(10.0, decimals)) - step * std::pow(10.0, decimals)) >
-        1e-6)
-        ++decimals;
-    return format_fixed(v, std::min(decimals, 10));
+// The smallest and largest finite data value of one axis (lo > hi when
+// there is none), and whether every value is finite.
+struct Extremes {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    bool all_finite = true;
+};
+
+Extremes extremes(const Axes& ax, bool x_axis) {
+    Extremes e;
+    auto take = [&](double v) {
+        if (std::isfinite(v)) {
+            e.lo = std::min(e.lo, v);
+            e.hi = std::max(e.hi, v);
+        } else {
+            e.all_finite = false;
+        }
+    };
+    for (const Series& s : ax.series) {
+        for (const double v : x_axis ? s.x : s.y) take(v);
+    }
+    for (const RuleLine& l : x_axis ? ax.vlines : ax.hlines) take(l.at);
+    if (!x_axis && ax.y_reaches_zero && e.lo <= e.hi) e.lo = std::min(0.0, e.lo);
+    return e;
 }
 
-QPen pen_of(const QColor& colour, double width_pt, LineStyle style, double scale,
+Scale axis_scale(const Axes& ax, bool x_axis) {
+    const Extremes e = extremes(ax, x_axis);
+    const std::optional<double>& fixed_lo = x_axis ? ax.xmin : ax.ymin;
+    const std::optional<double>& fixed_hi = x_axis ? ax.xmax : ax.ymax;
+    if (ax.look.tick_rule == TickRule::Widened) {
+        // A non-finite value leaves an open end undefined: the axis falls
+        // back to 0..1.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double lo = fixed_lo ? *fixed_lo : e.all_finite ? e.lo : nan;
+        const double hi = fixed_hi ? *fixed_hi : e.all_finite ? e.hi : nan;
+        const NiceRange r = nice_range(lo, hi);
+        Scale s{r.lo, r.hi, range_ticks(r), multiples_within(r.lo, r.hi, r.step / 5.0), {}};
+        for (const double v : s.ticks) s.labels.push_back(tick_label(v, r.step));
+        return s;
+    }
+    Range r = e.lo <= e.hi ? Range{e.lo, e.hi} : Range{0.0, 1.0};
+    const double margin = 0.05 * (r.hi - r.lo);
+    r.lo -= margin;
+    r.hi += margin;
+    widen(r);
+    if (fixed_lo) r.lo = *fixed_lo;
+    if (fixed_hi) r.hi = *fixed_hi;
+    widen(r);
+    return multiples_scale(r);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+struct Fonts {
+    TextStyle tick, label, title;
+};
+
+Fonts fonts_of(const Look& look, double scale) {
+    return {
+        {font_of(look.font, look.tick_font_size, scale), look.math_text, look.tick_label_color},
+        {font_of(look.font, look.label_font_size, scale), look.math_text, look.text_color},
+        {font_of(look.font, look.title_font_size, scale, true), look.math_text, look.text_color}};
+}
+
+struct Layout {
+    QRectF plot;  // empty when too small
+    QPointF xlabel_at;
+    Qt::Alignment xlabel_anchor = Qt::AlignHCenter | Qt::AlignTop;
+    QPointF ylabel_centre;
+};
+
+Layout layout_of(const QRectF& frame, const Axes& ax, const Scale& ys, const Fonts& f,
+                 double scale) {
+    const Look& look = ax.look;
+    Layout out;
+    if (look.layout) {
+        const FixedLayout& fixed = *look.layout;
+        out.plot = frame.marginsRemoved(fixed.margins * scale);
+        out.xlabel_at =
+            QPointF(out.plot.center().x(), frame.bottom() - fixed.xlabel_centre * scale);
+        out.xlabel_anchor = Qt::AlignCenter;
+        out.ylabel_centre =
+            QPointF(frame.left() + fixed.ylabel_centre * scale, out.plot.center().y());
+    } else {
+        // Room for the widest tick label and the texts that are there.
+        const double pad = 4.0 * scale;
+        const double tick_len = look.tick_length * scale;
+        double ytick_w = text_size("-0.00", f.tick).width();
+        for (const std::string& label : ys.labels) {
+            ytick_w = std::max(ytick_w, text_size(label, f.tick).width());
+        }
+        const double tick_h = text_size("0", f.tick).height();
+        const double xlabel_h = text_size(ax.xlabel, f.label).height();
+        const double ylabel_h = text_size(ax.ylabel, f.label).height();
+        const double title_h = text_size(ax.title, f.title).height();
+        const double left = pad + (ylabel_h > 0 ? ylabel_h + pad : 0.0) + ytick_w + tick_len + pad;
+        const double bottom = pad + (xlabel_h > 0 ? xlabel_h + pad : 0.0) + tick_h + tick_len + pad;
+        const double top = pad + (title_h > 0 ? title_h + pad : 0.0);
+        const double right = pad + text_size("0.00", f.tick).width() / 2.0;
+        out.plot = QRectF(frame.left() + left, frame.top() + top, frame.width() - left - right,
+                          frame.height() - top - bottom);
+        out.xlabel_at =
+            QPointF(out.plot.center().x(), out.plot.bottom() + tick_len + tick_h + 1.5 * pad);
+        out.ylabel_centre =
+            QPointF(out.plot.left() - tick_len - ytick_w - pad - ylabel_h / 2.0 - 2.0 * scale,
+                    out.plot.center().y());
+    }
+    const double least = look.min_plot_size * scale;
+    if (!(out.plot.width() >= least && out.plot.height() >= least)) out.plot = QRectF();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+QPen pen_of(const Look& look, const QColor& colour, double width_pt, LineStyle style, double scale,
             double opacity = 1.0) {
     QColor c = colour;
     c.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0) * colour.alphaF()));
     QPen pen(c, std::max(0.5, width_pt * scale));
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(look.cap);
+    pen.setJoinStyle(look.join);
     switch (style) {
     case LineStyle::Dashed:
         pen.setDashPattern({3.7, 1.6});
@@ -264,33 +403,217 @@ void draw_marker(QPainter& p, Marker m, const QPointF& at, double size_px, const
     p.restore();
 }
 
-void widen(Range& r) {
-    if (r.hi == r.lo) {
-        const double d = r.lo == 0.0 ? 1.0 : std::fabs(r.lo) * 0.05;
-        r.lo -= d;
-        r.hi += d;
+bool finite(const QPointF& pt) { return std::isfinite(pt.x()) && std::isfinite(pt.y()); }
+
+// Maps data to device coordinates inside the plot area.
+struct Mapping {
+    QRectF plot;
+    Range x, y;
+    bool invert_y = false;
+
+    double X(double v) const { return plot.left() + (v - x.lo) / (x.hi - x.lo) * plot.width(); }
+    double Y(double v) const {
+        const double f = (v - y.lo) / (y.hi - y.lo);
+        return invert_y ? plot.top() + f * plot.height() : plot.bottom() - f * plot.height();
+    }
+    QPointF operator()(double vx, double vy) const { return {X(vx), Y(vy)}; }
+
+    // Device positions of the finite ones among the values.
+    template <class F>
+    static std::vector<double> places(const std::vector<double>& values, F to) {
+        std::vector<double> out;
+        for (const double v : values) {
+            const double at = to(v);
+            if (std::isfinite(at)) out.push_back(at);
+        }
+        return out;
+    }
+    std::vector<double> xs(const std::vector<double>& v) const {
+        return places(v, [this](double a) { return X(a); });
+    }
+    std::vector<double> ys(const std::vector<double>& v) const {
+        return places(v, [this](double a) { return Y(a); });
+    }
+};
+
+void draw_grid(QPainter& p, const Axes& ax, const Scale& xs, const Scale& ys, const Mapping& to,
+               double scale) {
+    const QRectF& plot = to.plot;
+    const GridEdges edges{plot.left(), plot.top(), plot.right(), plot.bottom()};
+    const QColor& colour = ax.look.grid_color;
+    if (ax.look.grid_rule == GridRule::GraphPaper) {
+        if (!ax.grid_major) return;
+        const GridLines lines = graph_paper_lines(edges, plot.width(), plot.height());
+        p.setPen(pen_of(ax.look, colour, ax.major_grid_width, LineStyle::Solid, scale,
+                        ax.major_grid_opacity));
+        draw_grid_lines(p, edges, lines.xs, lines.ys);
+        return;
+    }
+    if (ax.grid_minor) {
+        p.setPen(pen_of(ax.look, colour, ax.minor_grid_width, LineStyle::Solid, scale,
+                        ax.minor_grid_opacity));
+        draw_grid_lines(p, edges, to.xs(xs.minor), to.ys(ys.minor));
+    }
+    if (ax.grid_major) {
+        p.setPen(pen_of(ax.look, colour, ax.major_grid_width, LineStyle::Solid, scale,
+                        ax.major_grid_opacity));
+        draw_grid_lines(p, edges, to.xs(xs.ticks), to.ys(ys.ticks));
     }
 }
 
-Range data_range(const Axes& ax, bool x_axis) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    auto take = [&](double v) {
-        if (std::isfinite(v)) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    };
-    for (const Series& s : ax.series) {
-        for (const double v : x_axis ? s.x : s.y) take(v);
+void draw_ticks(QPainter& p, const Axes& ax, const Scale& xs, const Scale& ys, const Mapping& to,
+                const Fonts& f, double scale) {
+    const Look& look = ax.look;
+    const QRectF& plot = to.plot;
+    const double tick_len = look.tick_length * scale, minor_len = look.minor_tick_length * scale;
+    p.setPen(QPen(look.frame_color, std::max(0.5, look.frame_width * scale)));
+    for (size_t i = 0; i < xs.ticks.size(); ++i) {
+        const double x = to.X(xs.ticks[i]);
+        if (!std::isfinite(x)) continue;
+        if (tick_len > 0.0)
+            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tick_len));
+        draw_text(p, xs.labels[i], f.tick,
+                  QPointF(x, plot.bottom() + tick_len + look.x_tick_label_gap * scale),
+                  Qt::AlignHCenter | Qt::AlignTop);
     }
-    for (const RuleLine& l : x_axis ? ax.vlines : ax.hlines) take(l.at);
-    Range r{lo, hi};
-    if (!(lo <= hi)) r = {0.0, 1.0};
-    const double margin = 0.05 * (r.hi - r.lo);
-    r.lo -= margin;
-    r.hi += margin;
-    widen(r);
-    return r;
+    for (size_t i = 0; i < ys.ticks.size(); ++i) {
+        const double y = to.Y(ys.ticks[i]);
+        if (!std::isfinite(y)) continue;
+        if (tick_len > 0.0) p.drawLine(QPointF(plot.left() - tick_len, y), QPointF(plot.left(), y));
+        draw_text(p, ys.labels[i], f.tick,
+                  QPointF(plot.left() - tick_len - look.y_tick_label_gap * scale, y),
+                  Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (ax.minor_ticks && minor_len > 0.0) {
+        p.setPen(QPen(look.frame_color, std::max(0.5, 0.75 * look.frame_width * scale)));
+        for (const double x : to.xs(xs.minor))
+            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + minor_len));
+        for (const double y : to.ys(ys.minor))
+            p.drawLine(QPointF(plot.left() - minor_len, y), QPointF(plot.left(), y));
+    }
+}
+
+// A curve: a polyline broken at points that do not map to finite
+// positions, then its markers.
+void draw_series(QPainter& p, const Series& s, const Look& look, const Mapping& to, double scale) {
+    const size_t n = std::min(s.x.size(), s.y.size());
+    if (s.style != LineStyle::None && n >= 2) {
+        QPainterPath path;
+        bool open = false;
+        for (size_t i = 0; i < n; ++i) {
+            const QPointF pt = to(s.x[i], s.y[i]);
+            if (!finite(pt)) {
+                open = false;
+            } else if (!open) {
+                path.moveTo(pt);
+                open = true;
+            } else if (s.step_post) {
+                path.lineTo(QPointF(pt.x(), path.currentPosition().y()));
+                path.lineTo(pt);
+            } else {
+                path.lineTo(pt);
+            }
+        }
+        p.setPen(pen_of(look, s.color, s.line_width, s.style, scale));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+    if (s.marker == Marker::None) return;
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF pt = to(s.x[i], s.y[i]);
+        if (finite(pt)) draw_marker(p, s.marker, pt, s.marker_size * scale, s.color);
+    }
+}
+
+void draw_text_item(QPainter& p, const TextItem& t, const Look& look, const Mapping& to,
+                    double scale) {
+    const QRectF& plot = to.plot;
+    const QPointF at = t.panel_fraction ? QPointF(plot.left() + t.x * plot.width(),
+                                                  plot.bottom() - t.y * plot.height())
+                                        : to(t.x, t.y);
+    const TextStyle style{font_of(look.font, t.font_size, scale), look.math_text, look.text_color};
+    if (!t.boxed) {
+        draw_text(p, t.text, style, at, t.anchor);
+        return;
+    }
+    const double m = 3.0 * scale;
+    QColor face = t.face, edge = t.edge;
+    face.setAlphaF(static_cast<float>(t.box_opacity));
+    edge.setAlphaF(static_cast<float>(t.box_opacity));
+    const QSizeF s = text_size(t.text, style);
+    QRectF box = QRectF(anchored(at, s, t.anchor), s).adjusted(-m, -m, m, m);
+    // Keep the box inside the panel.
+    box.translate(
+        std::min(0.0, plot.right() - box.right()) + std::max(0.0, plot.left() - box.left()),
+        std::min(0.0, plot.bottom() - box.bottom()) + std::max(0.0, plot.top() - box.top()));
+    p.setPen(QPen(edge, std::max(0.5, 0.8 * scale)));
+    p.setBrush(face);
+    p.drawRoundedRect(box, 2.0 * scale, 2.0 * scale);
+    draw_text(p, t.text, style, box.topLeft() + QPointF(m, m), Qt::AlignLeft | Qt::AlignTop);
+}
+
+void draw_legend(QPainter& p, const Axes& ax, const QRectF& plot, double scale) {
+    const Look& look = ax.look;
+    const LegendLook& lg = look.legend;
+    std::vector<const Series*> entries;
+    for (const Series& s : ax.series) {
+        if (lg.unlabelled || !s.label.empty()) entries.push_back(&s);
+    }
+    if (entries.empty() || entries.size() < static_cast<size_t>(std::max(1, lg.min_entries)))
+        return;
+    const TextStyle text{font_of(look.font, ax.legend_font_size, scale), look.math_text,
+                         look.text_color};
+    const int cols = lg.framed ? std::max(1, ax.legend_columns) : 1;
+    const int rows = static_cast<int>((entries.size() + cols - 1) / cols);
+    const double sample = lg.sample * scale, gap = lg.text_gap * scale, pad = 4.0 * scale;
+    std::vector<double> col_w(static_cast<size_t>(cols), 0.0);
+    double row_h = 0.0;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const QSizeF s = text_size(entries[k]->label, text);
+        auto& w = col_w[k / static_cast<size_t>(rows)];
+        w = std::max(w, sample + gap + s.width());
+        row_h = std::max(row_h, s.height());
+    }
+    QPointF first;  // left end of the first row's centre line
+    double pitch = row_h;
+    if (lg.framed) {
+        double width = pad;
+        for (const double w : col_w) width += w + pad;
+        const QRectF box(plot.right() - width - pad, plot.top() + pad, width,
+                         rows * row_h + 2 * pad);
+        QColor face(Qt::white), edge(204, 204, 204);
+        face.setAlphaF(static_cast<float>(ax.legend_opacity));
+        p.setPen(QPen(edge, std::max(0.5, 0.8 * scale)));
+        p.setBrush(face);
+        p.drawRoundedRect(box, 2.0 * scale, 2.0 * scale);
+        first = box.topLeft() + QPointF(pad, pad + row_h / 2.0);
+    } else {
+        first = QPointF(plot.right() - lg.origin.x() * scale, plot.top() + lg.origin.y() * scale);
+        if (lg.row_pitch > 0.0) pitch = lg.row_pitch * scale;
+    }
+    double x0 = first.x();
+    for (int c = 0; c < cols; ++c) {
+        for (int r = 0; r < rows; ++r) {
+            const size_t k = static_cast<size_t>(c * rows + r);
+            if (k >= entries.size()) break;
+            const Series& s = *entries[k];
+            const double yc = first.y() + r * pitch;
+            if (lg.sample_width > 0.0) {
+                p.setPen(pen_of(look, s.color, lg.sample_width, LineStyle::Solid, scale));
+                p.drawLine(QPointF(x0, yc), QPointF(x0 + sample, yc));
+            } else {
+                if (s.style != LineStyle::None) {
+                    p.setPen(pen_of(look, s.color, s.line_width, s.style, scale));
+                    p.drawLine(QPointF(x0, yc), QPointF(x0 + sample, yc));
+                }
+                draw_marker(p, s.marker, QPointF(x0 + sample / 2.0, yc), s.marker_size * scale,
+                            s.color);
+            }
+            draw_text(p, s.label, text, QPointF(x0 + sample + gap, yc),
+                      Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        x0 += col_w[static_cast<size_t>(c)] + pad;
+    }
 }
 
 }  // namespace
@@ -304,267 +627,85 @@ Series& Axes::plot(Series s) {
 }
 
 Range Axes::x_range() const {
-    Range r = data_range(*this, true);
-    if (xmin) r.lo = *xmin;
-    if (xmax) r.hi = *xmax;
-    widen(r);
-    return r;
+    const Scale s = axis_scale(*this, true);
+    return {s.lo, s.hi};
 }
 
 Range Axes::y_range() const {
-    Range r = data_range(*this, false);
-    if (ymin) r.lo = *ymin;
-    if (ymax) r.hi = *ymax;
-    widen(r);
-    return r;
+    const Scale s = axis_scale(*this, false);
+    return {s.lo, s.hi};
+}
+
+QRectF plot_area(const QRectF& frame, const Axes& axes, double scale) {
+    return layout_of(frame, axes, axis_scale(axes, false), fonts_of(axes.look, scale), scale).plot;
 }
 
 void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) {
+    const Look& look = ax.look;
+    const Fonts f = fonts_of(look, scale);
+    Scale xs = axis_scale(ax, true), ys = axis_scale(ax, false);
+    const Layout lay = layout_of(frame, ax, ys, f, scale);
+    const QRectF plot = lay.plot;
+    if (plot.isEmpty()) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    const QFont tick_font = font_of(8.0, scale);
-    const QFont label_font = font_of(9.5, scale);
-    const QFont title_font = font_of(10.5, scale, true);
-    const double pad = 4.0 * scale;
-    const double tick_len = 3.5 * scale, minor_len = 2.0 * scale;
 
-    Range xr = ax.x_range(), yr = ax.y_range();
-    const double ystep0 = nice_step(std::fabs(yr.hi - yr.lo), 6);
-
-    // Margins from the widest tick label and the label heights.
-    double ytick_w = 0.0;
-    for (const double v : ticks_in(yr, ystep0)) {
-        ytick_w = std::max(ytick_w, text_size(tick_text(v, ystep0), tick_font).width());
-    }
-    ytick_w = std::max(ytick_w, text_size("-0.00", tick_font).width());
-    const double tick_h = text_size("0", tick_font).height();
-    const double xlabel_h = text_size(ax.xlabel, label_font).height();
-    const double ylabel_h = text_size(ax.ylabel, label_font).height();
-    const double title_h = text_size(ax.title, title_font).height();
-    const double left = pad + (ylabel_h > 0 ? ylabel_h + pad : 0.0) + ytick_w + tick_len + pad;
-    const double bottom = pad + (xlabel_h > 0 ? xlabel_h + pad : 0.0) + tick_h + tick_len + pad;
-    const double top = pad + (title_h > 0 ? title_h + pad : 0.0);
-    const double right = pad + text_size("0.00", tick_font).width() / 2.0;
-    QRectF plot(frame.left() + left, frame.top() + top, frame.width() - left - right,
-                frame.height() - top - bottom);
-    if (plot.width() < 4.0 || plot.height() < 4.0) {
-        p.restore();
-        return;
-    }
-
-    if (ax.equal_aspect) {
-        const double ux = std::fabs(xr.hi - xr.lo) / plot.width();
-        const double uy = std::fabs(yr.hi - yr.lo) / plot.height();
+    if (ax.equal_aspect && look.tick_rule == TickRule::Multiples) {
+        const double ux = std::fabs(xs.hi - xs.lo) / plot.width();
+        const double uy = std::fabs(ys.hi - ys.lo) / plot.height();
         if (ux > uy) {
-            const double c = 0.5 * (yr.lo + yr.hi), h = 0.5 * ux * plot.height();
-            yr = {c - h, c + h};
+            const double c = 0.5 * (ys.lo + ys.hi), h = 0.5 * ux * plot.height();
+            ys = multiples_scale({c - h, c + h});
         } else {
-            const double c = 0.5 * (xr.lo + xr.hi), h = 0.5 * uy * plot.width();
-            xr = {c - h, c + h};
+            const double c = 0.5 * (xs.lo + xs.hi), h = 0.5 * uy * plot.width();
+            xs = multiples_scale({c - h, c + h});
         }
     }
-    const double xstep = nice_step(std::fabs(xr.hi - xr.lo), 6);
-    const double ystep = nice_step(std::fabs(yr.hi - yr.lo), 6);
-    auto X = [&](double v) { return plot.left() + (v - xr.lo) / (xr.hi - xr.lo) * plot.width(); };
-    auto Y = [&](double v) {
-        const double f = (v - yr.lo) / (yr.hi - yr.lo);
-        return ax.invert_y ? plot.top() + f * plot.height() : plot.bottom() - f * plot.height();
-    };
-    const std::vector<double> xt = ticks_in(xr, xstep), yt = ticks_in(yr, ystep);
-    const std::vector<double> xm = ticks_in(xr, xstep / 5.0), ym = ticks_in(yr, ystep / 5.0);
+    const Mapping to{plot, {xs.lo, xs.hi}, {ys.lo, ys.hi}, ax.invert_y};
 
-    // Grid.
+    // Grid and lines across the panel under everything else.
     p.save();
-    p.setClipRect(plot);
-    if (ax.grid_minor) {
-        p.setPen(
-            pen_of(Qt::black, ax.minor_grid_width, LineStyle::Solid, scale, ax.minor_grid_opacity));
-        for (const double v : xm)
-            p.drawLine(QPointF(X(v), plot.top()), QPointF(X(v), plot.bottom()));
-        for (const double v : ym)
-            p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
-    }
-    if (ax.grid_major) {
-        p.setPen(
-            pen_of(Qt::black, ax.major_grid_width, LineStyle::Solid, scale, ax.major_grid_opacity));
-        for (const double v : xt)
-            p.drawLine(QPointF(X(v), plot.top()), QPointF(X(v), plot.bottom()));
-        for (const double v : yt)
-            p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
-    }
-
-    // Lines across the panel, curves and markers.
+    if (look.clip) p.setClipRect(plot);
+    draw_grid(p, ax, xs, ys, to, scale);
     for (const RuleLine& l : ax.hlines) {
-        p.setPen(pen_of(l.color, l.width, l.style, scale, l.opacity));
-        p.drawLine(QPointF(plot.left(), Y(l.at)), QPointF(plot.right(), Y(l.at)));
+        p.setPen(pen_of(look, l.color, l.width, l.style, scale, l.opacity));
+        p.drawLine(QPointF(plot.left(), to.Y(l.at)), QPointF(plot.right(), to.Y(l.at)));
     }
     for (const RuleLine& l : ax.vlines) {
-        p.setPen(pen_of(l.color, l.width, l.style, scale, l.opacity));
-        p.drawLine(QPointF(X(l.at), plot.top()), QPointF(X(l.at), plot.bottom()));
-    }
-    for (const Series& s : ax.series) {
-        const size_t n = std::min(s.x.size(), s.y.size());
-        if (s.style != LineStyle::None && n >= 2) {
-            QPainterPath path;
-            bool open = false;
-            for (size_t i = 0; i < n; ++i) {
-                if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) {
-                    open = false;
-                    continue;
-                }
-                const QPointF pt(X(s.x[i]), Y(s.y[i]));
-                if (!open) {
-                    path.moveTo(pt);
-                    open = true;
-                } else if (s.step_post) {
-                    path.lineTo(QPointF(pt.x(), path.currentPosition().y()));
-                    path.lineTo(pt);
-                } else {
-                    path.lineTo(pt);
-                }
-            }
-            p.setPen(pen_of(s.color, s.line_width, s.style, scale));
-            p.setBrush(Qt::NoBrush);
-            p.drawPath(path);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) {
-                draw_marker(p, s.marker, QPointF(X(s.x[i]), Y(s.y[i])), s.marker_size * scale,
-                            s.color);
-            }
-        }
+        p.setPen(pen_of(look, l.color, l.width, l.style, scale, l.opacity));
+        p.drawLine(QPointF(to.X(l.at), plot.top()), QPointF(to.X(l.at), plot.bottom()));
     }
     p.restore();
 
-    // Texts (not clipped: a text at the edge may overhang the panel).
-    for (const TextItem& t : ax.texts) {
-        const QPointF at = t.panel_fraction ? QPointF(plot.left() + t.x * plot.width(),
-                                                      plot.bottom() - t.y * plot.height())
-                                            : QPointF(X(t.x), Y(t.y));
-        const QFont f = font_of(t.font_size, scale);
-        if (t.boxed) {
-            const QSizeF s = text_size(t.text, f);
-            double x = at.x(), y = at.y();
-            if (t.anchor & Qt::AlignHCenter)
-                x -= s.width() / 2.0;
-            else if (t.anchor & Qt::AlignRight)
-                x -= s.width();
-            if (t.anchor & Qt::AlignVCenter)
-                y -= s.height() / 2.0;
-            else if (t.anchor & Qt::AlignBottom)
-                y -= s.height();
-            const double m = 3.0 * scale;
-            QColor face = t.face, edge = t.edge;
-            face.setAlphaF(static_cast<float>(t.box_opacity));
-            edge.setAlphaF(static_cast<float>(t.box_opacity));
-            QRectF box(x - m, y - m, s.width() + 2 * m, s.height() + 2 * m);
-            // Keep the box inside the panel.
-            box.translate(
-                std::min(0.0, plot.right() - box.right()) + std::max(0.0, plot.left() - box.left()),
-                std::min(0.0, plot.bottom() - box.bottom()) +
-                    std::max(0.0, plot.top() - box.top()));
-            p.setPen(QPen(edge, std::max(0.5, 0.8 * scale)));
-            p.setBrush(face);
-            p.drawRoundedRect(box, 2.0 * scale, 2.0 * scale);
-            draw_text(p, t.text, f, box.topLeft() + QPointF(m, m), Qt::AlignLeft | Qt::AlignTop);
-        } else {
-            draw_text(p, t.text, f, at, t.anchor);
-        }
-    }
-
     // Frame, ticks and tick labels.
-    p.setPen(QPen(Qt::black, std::max(0.5, 0.8 * scale)));
+    p.setPen(QPen(look.frame_color, std::max(0.5, look.frame_width * scale)));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot);
-    for (const double v : xt) {
-        p.drawLine(QPointF(X(v), plot.bottom()), QPointF(X(v), plot.bottom() + tick_len));
-        draw_text(p, tick_text(v, xstep), tick_font,
-                  QPointF(X(v), plot.bottom() + tick_len + 1.0 * scale),
-                  Qt::AlignHCenter | Qt::AlignTop);
-    }
-    for (const double v : yt) {
-        p.drawLine(QPointF(plot.left() - tick_len, Y(v)), QPointF(plot.left(), Y(v)));
-        draw_text(p, tick_text(v, ystep), tick_font,
-                  QPointF(plot.left() - tick_len - 2.0 * scale, Y(v)),
-                  Qt::AlignRight | Qt::AlignVCenter);
-    }
-    if (ax.minor_ticks) {
-        p.setPen(QPen(Qt::black, std::max(0.5, 0.6 * scale)));
-        for (const double v : xm)
-            p.drawLine(QPointF(X(v), plot.bottom()), QPointF(X(v), plot.bottom() + minor_len));
-        for (const double v : ym)
-            p.drawLine(QPointF(plot.left() - minor_len, Y(v)), QPointF(plot.left(), Y(v)));
-    }
+    draw_ticks(p, ax, xs, ys, to, f, scale);
 
-    // Axis labels and title.
-    if (!ax.xlabel.empty()) {
-        draw_text(p, ax.xlabel, label_font,
-                  QPointF(plot.center().x(),
-                          plot.bottom() + tick_len + tick_h + 2.0 * pad / 2.0 + pad / 2.0),
-                  Qt::AlignHCenter | Qt::AlignTop);
-    }
+    // Curves and markers over the frame.
+    p.save();
+    if (look.clip) p.setClipRect(plot);
+    for (const Series& s : ax.series) draw_series(p, s, look, to, scale);
+    p.restore();
+
+    // Texts (not clipped: a text at the edge may overhang the panel).
+    for (const TextItem& t : ax.texts) draw_text_item(p, t, look, to, scale);
+
+    // Axis captions and title.
+    draw_text(p, ax.xlabel, f.label, lay.xlabel_at, lay.xlabel_anchor);
     if (!ax.ylabel.empty()) {
         p.save();
-        p.translate(plot.left() - tick_len - ytick_w - pad - ylabel_h / 2.0 - 2.0 * scale,
-                    plot.center().y());
+        p.translate(lay.ylabel_centre);
         p.rotate(-90.0);
-        draw_text(p, ax.ylabel, label_font, QPointF(0.0, 0.0), Qt::AlignHCenter | Qt::AlignVCenter);
+        draw_text(p, ax.ylabel, f.label, QPointF(0.0, 0.0), Qt::AlignCenter);
         p.restore();
     }
-    if (!ax.title.empty()) {
-        draw_text(p, ax.title, title_font, QPointF(plot.center().x(), plot.top() - pad / 2.0),
-                  Qt::AlignHCenter | Qt::AlignBottom);
-    }
+    draw_text(p, ax.title, f.title, QPointF(plot.center().x(), plot.top() - 2.0 * scale),
+              Qt::AlignHCenter | Qt::AlignBottom);
 
-    // Legend in the upper right corner.
-    if (ax.legend) {
-        std::vector<const Series*> entries;
-        for (const Series& s : ax.series) {
-            if (!s.label.empty()) entries.push_back(&s);
-        }
-        if (!entries.empty()) {
-            const QFont f = font_of(ax.legend_font_size, scale);
-            const int cols = std::max(1, ax.legend_columns);
-            const int rows = static_cast<int>((entries.size() + cols - 1) / cols);
-            const double sample = 18.0 * scale, gap = 4.0 * scale;
-            std::vector<double> col_w(static_cast<size_t>(cols), 0.0);
-            double row_h = 0.0;
-            for (size_t k = 0; k < entries.size(); ++k) {
-                const QSizeF s = text_size(entries[k]->label, f);
-                auto& w = col_w[k / static_cast<size_t>(rows)];
-                w = std::max(w, sample + gap + s.width());
-                row_h = std::max(row_h, s.height());
-            }
-            double width = gap;
-            for (const double w : col_w) width += w + gap;
-            const double height = rows * row_h + 2 * gap;
-            QRectF box(plot.right() - width - gap, plot.top() + gap, width, height);
-            QColor face(Qt::white), edge(204, 204, 204);
-            face.setAlphaF(static_cast<float>(ax.legend_opacity));
-            p.setPen(QPen(edge, std::max(0.5, 0.8 * scale)));
-            p.setBrush(face);
-            p.drawRoundedRect(box, 2.0 * scale, 2.0 * scale);
-            double x0 = box.left() + gap;
-            for (int c = 0; c < cols; ++c) {
-                for (int r = 0; r < rows; ++r) {
-                    const size_t k = static_cast<size_t>(c * rows + r);
-                    if (k >= entries.size()) break;
-                    const Series& s = *entries[k];
-                    const double yc = box.top() + gap + (r + 0.5) * row_h;
-                    if (s.style != LineStyle::None) {
-                        p.setPen(pen_of(s.color, s.line_width, s.style, scale));
-                        p.drawLine(QPointF(x0, yc), QPointF(x0 + sample, yc));
-                    }
-                    draw_marker(p, s.marker, QPointF(x0 + sample / 2.0, yc), s.marker_size * scale,
-                                s.color);
-                    draw_text(p, s.label, f, QPointF(x0 + sample + gap, yc),
-                              Qt::AlignLeft | Qt::AlignVCenter);
-                }
-                x0 += col_w[static_cast<size_t>(c)] + gap;
-            }
-        }
-    }
+    if (ax.legend) draw_legend(p, ax, plot, scale);
     p.restore();
 }
 
@@ -617,8 +758,8 @@ QImage Figure::render(double dpi) const {
     const double scale = dpi / 72.0;
     double top = 0.0;
     if (!suptitle.empty()) {
-        const QFont f = font_of(12.0, scale, true);
-        const QRectF box = draw_text(p, suptitle, f, QPointF(w / 2.0, 4.0 * scale),
+        const TextStyle title{font_of(QFont(), 12.0, scale, true)};
+        const QRectF box = draw_text(p, suptitle, title, QPointF(w / 2.0, 4.0 * scale),
                                      Qt::AlignHCenter | Qt::AlignTop);
         top = box.bottom() + 2.0 * scale;
     }

@@ -1,7 +1,9 @@
 // A small line-chart painter: panels (axes) with curves, markers, step
 // curves, horizontal and vertical lines, texts, tick marks, grid lines and a
 // legend, painted on any QPainter; and figures of one or more panels that
-// render to a QImage and save as PNG.
+// render to a QImage and save as PNG. It is the one painter of the line
+// charts: the result figures use its default look, the line-plot widget
+// (plot_widget.h) paints through it with a look of its own.
 //
 // Sizes follow the usual printing units: figures in inches, line widths,
 // marker and font sizes in points (1/72 inch). A panel painted straight onto
@@ -9,11 +11,13 @@
 //
 // Label and title texts may hold TeX-like mathematics between dollar signs:
 // sub- and superscripts (_x, ^{...}), Greek letters (\alpha ...), \infty,
-// \log and the thin space \, are shown.
+// \log and the thin space \, are shown (unless the look asks for plain text).
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QMarginsF>
 #include <QPainter>
 #include <QRectF>
 #include <deque>
@@ -72,6 +76,78 @@ struct Range {
     double lo = 0.0, hi = 1.0;
 };
 
+// How a panel finds its limits, ticks and tick labels.
+enum class TickRule {
+    // The data range with a 5 % margin (or the fixed ends); ticks at the
+    // multiples of a step of 1, 2, 2.5 or 5 times a power of ten near a sixth
+    // of the span; fixed-point labels with the decimals the step needs.
+    Multiples,
+    // The data's extremes (or the fixed ends) widened to whole steps of 1, 2
+    // or 5 times a power of ten near a fifth of the span (nice_range); an
+    // axis with a non-finite value shows 0 to 1. Ticks from the lower end
+    // on, labels by tick_label.
+    Widened,
+};
+
+// Where the grid lines go.
+enum class GridRule {
+    Ticks,       // at the major (and minor) ticks
+    GraphPaper,  // nearly square cells, 5 rows (draw_plot_grid), in the major grid pen
+};
+
+struct LegendLook {
+    // A rounded box sized to the entries in the upper right corner of the
+    // plot area; otherwise the entries alone, from `origin`.
+    bool framed = true;
+    // Unframed: the left end of the first row's sample line, as the
+    // distance left of the plot area's right edge and below its top edge;
+    // each text is centred on its row's sample line.
+    QPointF origin = {};
+    double row_pitch = 0.0;  // unframed: from row to row (0: the text height)
+    double sample = 18.0;    // length of the line sample
+    double text_gap = 4.0;   // from the sample to the text
+    // A solid sample of this width; 0: the curve's own line and marker.
+    double sample_width = 0.0;
+    int min_entries = 1;      // fewer entries draw no legend
+    bool unlabelled = false;  // curves without a label take a row too
+};
+
+// Room around the plot area given in advance instead of measured from the
+// texts.
+struct FixedLayout {
+    QMarginsF margins;
+    double ylabel_centre = 0.0;  // the y caption's centre, right of the frame's left edge
+    double xlabel_centre = 0.0;  // the x caption's centre, above the frame's bottom edge
+};
+
+// The look of a panel. Lengths are in points; the default is the printed
+// look of the figures.
+struct Look {
+    TickRule tick_rule = TickRule::Multiples;
+    GridRule grid_rule = GridRule::Ticks;
+    std::optional<FixedLayout> layout = {};  // else measured from the texts
+    double min_plot_size = 4.0;              // a smaller plot area paints nothing
+    bool clip = true;                        // grid, lines and curves stay inside the plot area
+
+    QFont font = QFont();   // family and style of every text
+    bool math_text = true;  // $...$ as mathematics; false: plain text
+    double tick_font_size = 8.0, label_font_size = 9.5, title_font_size = 10.5;
+    QColor text_color = Qt::black;  // captions, title, legend
+    QColor tick_label_color = Qt::black;
+
+    double tick_length = 3.5, minor_tick_length = 2.0;  // 0: no tick marks
+    double x_tick_label_gap = 1.0;                      // below the tick mark
+    double y_tick_label_gap = 2.0;                      // left of the tick mark
+    QColor frame_color = Qt::black;
+    double frame_width = 0.8;
+    QColor grid_color = Qt::black;
+    // Ends and corners of the curves, grid, lines and legend samples.
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+
+    LegendLook legend = {};
+};
+
 // One panel.
 class Axes {
 public:
@@ -80,8 +156,12 @@ public:
     std::vector<RuleLine> hlines, vlines;
     std::vector<TextItem> texts;
 
+    Look look;
+
     std::optional<double> xmin, xmax, ymin, ymax;  // fixed limits
-    bool equal_aspect = false;  // same scale on both axes, by widening the limits
+    bool y_reaches_zero = false;                   // the lower y limit is at most zero
+    // Same scale on both axes, by widening the limits (Multiples rule).
+    bool equal_aspect = false;
     bool invert_y = false;
 
     bool grid_major = false, grid_minor = false, minor_ticks = false;
@@ -94,8 +174,8 @@ public:
     double legend_opacity = 0.8;
 
     Series& plot(Series s);
-    // The limits as they stand: the fixed ones, the data range with a 5 %
-    // margin for the others (lines and texts in data units count as data).
+    // The limits as they stand by the look's tick rule: the fixed ones, the
+    // data range (lines in data units count as data) for the others.
     Range x_range() const;
     Range y_range() const;
 
@@ -111,6 +191,10 @@ private:
 // Paints the panel into `frame` (the whole panel including its labels) with
 // `scale` device pixels per point.
 void paint_axes(QPainter& painter, const QRectF& frame, const Axes& axes, double scale = 1.0);
+
+// The plot area inside `frame` that paint_axes uses; an empty rectangle
+// when it is smaller than the look's minimum.
+QRectF plot_area(const QRectF& frame, const Axes& axes, double scale = 1.0);
 
 // A figure: panels placed on a grid, a title above all of them.
 class Figure : public std::enable_shared_from_this<Figure> {

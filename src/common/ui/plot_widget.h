@@ -2,7 +2,8 @@
 // frame, one polyline per series, the two axis captions and, with more than
 // one series, a legend. Captions and legend labels are given in Japanese and
 // shown through `tr` at paint time. The painting itself is a free function
-// so that it can draw on any QPainter (a widget or an image).
+// so that it can draw on any QPainter (a widget or an image); it goes
+// through the shared chart painter (chart.h) with the widget's own look.
 #pragma once
 
 #include <QColor>

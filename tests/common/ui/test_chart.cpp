@@ -4,8 +4,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <limits>
+#include <vector>
 
 #include "common/ui/chart.h"
+#include "common/ui/plot_grid.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
 
@@ -102,6 +105,88 @@ TEST(Chart, CurvesLandWhereTheirDataSays) {
     const QImage si = paint(st);
     const QRect sb = box_of(si, steps.color);
     EXPECT_FALSE(box_of(si.copy(sb.center().x() + 20, sb.top(), 10, 4), steps.color).isNull());
+}
+
+TEST(Chart, WidenedTickRuleRanges) {
+    chart::Axes ax;
+    ax.look.tick_rule = chart::TickRule::Widened;
+    chart::Series s;
+    s.x = {0.1, 0.45};
+    s.y = {-0.37, 1.2};
+    ax.plot(s);
+    // Extremes widened to whole steps, no margin; a fixed end is widened too.
+    EXPECT_NEAR(ax.x_range().lo, 0.1, 1e-12);
+    EXPECT_NEAR(ax.x_range().hi, 0.5, 1e-12);
+    ax.xmin = 0.0;
+    EXPECT_EQ(ax.x_range().lo, 0.0);
+    EXPECT_EQ(ax.y_range().lo, -0.5);
+    EXPECT_EQ(ax.y_range().hi, 1.5);
+    // The y axis reaches down to zero, never up to it.
+    ax.series[0].y = {3.0, 3.0};
+    ax.y_reaches_zero = true;
+    EXPECT_EQ(ax.y_range().lo, 0.0);
+    EXPECT_EQ(ax.y_range().hi, 3.0);
+    ax.series[0].y = {-4.0, -2.0};
+    EXPECT_EQ(ax.y_range().lo, -4.0);
+    EXPECT_EQ(ax.y_range().hi, -2.0);
+    // A non-finite value sends its axis to 0..1 even with a fixed end.
+    ax.series[0].y = {1.0, std::numeric_limits<double>::quiet_NaN()};
+    EXPECT_EQ(ax.y_range().lo, 0.0);
+    EXPECT_EQ(ax.y_range().hi, 1.0);
+    ax.series[0].x = {std::numeric_limits<double>::infinity(), 1.0};
+    EXPECT_EQ(ax.x_range().hi, 1.0);
+    // Fixed at both ends, the data no longer matters.
+    ax.ymin = -1.0;
+    ax.ymax = 1.0;
+    EXPECT_EQ(ax.y_range().lo, -1.0);
+}
+
+TEST(Chart, GridAtTheTicksOrAsGraphPaper) {
+    chart::Axes ax;
+    chart::Series s;
+    s.x = {0.0, 10.0};
+    s.y = {0.0, 5.0};
+    s.style = chart::LineStyle::None;
+    ax.plot(s);
+    ax.look.layout = chart::FixedLayout{QMarginsF(10, 10, 10, 10), 0.0, 0.0};
+    ax.look.grid_color = QColor(255, 0, 255);
+    ax.look.frame_color = Qt::white;
+    ax.grid_major = true;
+    ax.major_grid_width = 1.0;
+    ax.major_grid_opacity = 1.0;
+    const QRectF frame(0, 0, 520, 270);
+    EXPECT_EQ(chart::plot_area(frame, ax), QRectF(10, 10, 500, 250));
+    // Vertical grid lines crossing the row y = 35.
+    auto columns = [&](const QImage& img) {
+        std::vector<int> runs;
+        bool in = false;
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, 35);
+            const bool on = c.green() < 160 && c.red() > 200 && c.blue() > 200;
+            if (on && !in) runs.push_back(x);
+            in = on;
+        }
+        return runs;
+    };
+    auto paint_frame = [&] {
+        QImage img(520, 270, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        chart::paint_axes(p, frame, ax);
+        return img;
+    };
+    // At the ticks: x from -0.5 to 10.5 in steps of 2, so 0, 2, ..., 10.
+    const std::vector<int> at_ticks = columns(paint_frame());
+    ASSERT_EQ(at_ticks.size(), 6u);
+    EXPECT_NEAR(at_ticks[0], 10 + 500.0 * 0.5 / 11.0, 1.0);
+    // Graph paper: cells of 50 x 50, the same lines as draw_plot_grid.
+    ax.look.grid_rule = chart::GridRule::GraphPaper;
+    const std::vector<int> paper = columns(paint_frame());
+    ASSERT_EQ(paper.size(), 9u);
+    for (size_t i = 0; i < paper.size(); ++i) EXPECT_NEAR(paper[i], 10 + 50 * (i + 1), 1) << i;
+    const halvane::GridLines lines = halvane::graph_paper_lines({10, 10, 510, 260}, 500, 250);
+    EXPECT_EQ(lines.xs.size(), 9u);
+    EXPECT_EQ(lines.ys.size(), 4u);
 }
 
 TEST(Chart, FigureSavesCroppedPng) {
