@@ -50,12 +50,12 @@
 #include "aircraft/panel_export.h"
 #include "common/ordered_map.h"
 #include "propeller/ui/propeller_view.h"
+#include "wing/analysis_overlay.h"
 
 class QTimer;
 
 namespace halvane {
 
-struct AnalysisOverlay;
 class AircraftGLWidget;
 
 // ------------------------------------------------------------- vocabulary
@@ -225,7 +225,7 @@ public:
     // ---- analysis overlay
     // Keeps a valid record (null or invalid clears), sets the layers and the
     // display mode to suit it, rebuilds the tree and the panel display.
-    virtual void set_analysis_overlay(std::shared_ptr<const AnalysisOverlay> overlay);
+    virtual void set_analysis_overlay(wing::OverlayPtr overlay);
     virtual void clear_analysis_overlay();
     virtual void set_overlay_visible(const std::string& key, bool on);
     // Layer switch with its construction value when the key is missing.
@@ -234,16 +234,16 @@ public:
     static Rgb _heat_color(double t);
     // Shaft and a four-feather head into an open GL_LINES block.
     virtual void _overlay_arrow(const Eigen::Vector3d& base, const Eigen::Vector3d& tip, double size);
-    virtual void _draw_wake_lines(const std::vector<Eigen::MatrixXd>& lines);
+    virtual void _draw_wake_lines(const std::vector<wing::Points3>& lines);
     // Negative blue, zero and positive warm to red.
     static Rgb _signed_panel_color(double value, double peak);
     virtual void _draw_panel_vector_field(const Eigen::MatrixXd& points, const Eigen::MatrixXd& vectors,
                                           const Rgb& color, bool heat = false);
-    virtual void _draw_vlm_panel_overlay(const AnalysisOverlay& overlay);
+    virtual void _draw_vlm_panel_overlay(const wing::AnalysisOverlay& overlay);
     // Cp range (low, high) of the surface pressure, from the 2nd and 98th
     // percentiles; always high > low.
-    static std::pair<double, double> _surface_cp_range(const AnalysisOverlay& overlay);
-    virtual void _draw_surface_cp_overlay(const AnalysisOverlay& overlay);
+    static std::pair<double, double> _surface_cp_range(const wing::AnalysisOverlay& overlay);
+    virtual void _draw_surface_cp_overlay(const wing::AnalysisOverlay& overlay);
     virtual void _draw_analysis_overlay();
     // The compass, and the Cp colour bar while surface pressure is shown.
     void _draw_gizmo(QPainter& painter) override;
@@ -351,7 +351,7 @@ public:
     mutable int _pick_faces_serial = -1;
     std::optional<QPointF> _right_press_pos;
     bool _right_dragged = false;
-    std::shared_ptr<const AnalysisOverlay> analysis_overlay;
+    wing::OverlayPtr analysis_overlay;
     // Layer keys: mode_span, mode_panel, vectors, curve, wake, panel_lift,
     // panel_force, panel_gamma, panel_dcp, surface_cp.
     OrderedMap<std::string, bool> overlay_visible;
