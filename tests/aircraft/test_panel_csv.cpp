@@ -12,24 +12,17 @@
 #include "aircraft/panel_export.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "aircraft/export_test_parts.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace support = halvane::testing;
+using halvane::testing::part_of;
 using namespace halvane;
 using namespace halvane::aircraft;
 using Eigen::Vector3d;
 namespace fs = std::filesystem;
-
-PartMesh part_of(std::vector<Vector3d> points, std::vector<Quad> quads, std::vector<Tri> tris = {}) {
-    PartMesh part;
-    part.vertices.resize(static_cast<Eigen::Index>(points.size()), 3);
-    for (size_t i = 0; i < points.size(); ++i) part.vertices.row(static_cast<Eigen::Index>(i)) = points[i].transpose();
-    part.quads = std::move(quads);
-    part.tris = std::move(tris);
-    return part;
-}
 
 // Records of a CSV text without its byte-order mark, split at CR LF.
 std::vector<std::vector<std::string>> records_of(const std::string& text) {

@@ -18,25 +18,18 @@
 #include "aircraft/stl_export.h"
 #include "common/errors.h"
 #include "support/mesh_checks.h"
+#include "aircraft/export_test_parts.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace support = halvane::testing;
+using halvane::testing::part_of;
 using namespace halvane;
 using namespace halvane::aircraft;
 using Eigen::Vector3d;
 namespace fs = std::filesystem;
 namespace checks = halvane::testing;
-
-PartMesh part_of(std::vector<Vector3d> points, std::vector<Quad> quads, std::vector<Tri> tris = {}) {
-    PartMesh part;
-    part.vertices.resize(static_cast<Eigen::Index>(points.size()), 3);
-    for (size_t i = 0; i < points.size(); ++i) part.vertices.row(static_cast<Eigen::Index>(i)) = points[i].transpose();
-    part.quads = std::move(quads);
-    part.tris = std::move(tris);
-    return part;
-}
 
 struct Facet {
     std::array<float, 3> normal;
