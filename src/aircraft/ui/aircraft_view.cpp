@@ -11,20 +11,13 @@
 #include <exception>
 
 #include "aircraft/aircraft_stl.h"
+#include "aircraft/ui/aircraft_dialog.h"
+#include "aircraft/ui/aircraft_tree.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_dialogs.h"
-
-#if __has_include("aircraft/ui/aircraft_tree.h")
-#include "aircraft/ui/aircraft_tree.h"
-#define HALVANE_HAVE_AIRCRAFT_TREE 1
-#endif
-#if __has_include("aircraft/ui/aircraft_dialog.h")
-#include "aircraft/ui/aircraft_dialog.h"
-#define HALVANE_HAVE_AIRCRAFT_DIALOG 1
-#endif
 
 namespace halvane {
 
@@ -202,19 +195,23 @@ PlanformEditorBase* AircraftGLWidget::fuselage_editor() {
     return _fuselage;
 }
 
-bool AircraftGLWidget::planform_active() const {
-    return (_planform && _planform->isVisible()) || (_fuselage && _fuselage->isVisible());
+// An editor is open when the view has shown it, whether or not the view
+// itself is on screen now (the main window shows one modelling view at a time).
+bool AircraftGLWidget::_editor_open(const PlanformEditorBase* editor) const {
+    return editor && editor->isVisibleTo(this);
 }
 
+bool AircraftGLWidget::planform_active() const { return _editor_open(_planform) || _editor_open(_fuselage); }
+
 QString AircraftGLWidget::planform_mode() const {
-    if (_fuselage && _fuselage->isVisible()) return QStringLiteral("side");
+    if (_editor_open(_fuselage)) return QStringLiteral("side");
     if (_planform) return _planform->view_mode();
     return QStringLiteral("plan");
 }
 
 PlanformEditorBase* AircraftGLWidget::active_overlay() const {
-    if (_planform && _planform->isVisible()) return _planform;
-    if (_fuselage && _fuselage->isVisible()) return _fuselage;
+    if (_editor_open(_planform)) return _planform;
+    if (_editor_open(_fuselage)) return _fuselage;
     return nullptr;
 }
 
@@ -447,13 +444,7 @@ void AircraftGLWidget::_rebuild_propeller(const std::function<void()>& report) {
     schedule_panel_prefetch();
 }
 
-ModelTreeBase* AircraftGLWidget::_create_model_tree() {
-#ifdef HALVANE_HAVE_AIRCRAFT_TREE
-    return new AircraftTreeWidget(this, this);
-#else
-    return nullptr;
-#endif
-}
+ModelTreeBase* AircraftGLWidget::_create_model_tree() { return new AircraftTreeWidget(this, this); }
 
 void AircraftGLWidget::toggle_spin() {
     if (!airframe.has_propeller) {
@@ -481,18 +472,17 @@ void AircraftGLWidget::edit_spec() { edit_airframe(); }
 
 void AircraftGLWidget::edit_airframe() {
     guarded([this] {
-#ifdef HALVANE_HAVE_AIRCRAFT_DIALOG
         AircraftDialog dialog(airframe, this);
         if (dialog.exec() != QDialog::Accepted) return;
-        for (const auto& [name, value] : dialog.values()) aircraft::set_field(airframe, name, value);
+        // Only what the user changed, so that OK rounds no stored value to
+        // the decimals of its input; chords of a multi-stage wing go through
+        // its planform table.
+        apply_airframe_values(airframe, dialog.changed_values());
         _rebuild_propeller();
         refresh_planform();
         report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を更新しました (翼幅 ") +
                       fixed_text(airframe.span_m, 1) + QStringLiteral(" m / S=") + fixed_text(airframe.wing_area(), 1) +
                       QStringLiteral(" m² / AR=") + fixed_text(airframe.aspect_ratio(), 1) + QStringLiteral(")"));
-#else
-        report_status(QStringLiteral("機体諸元ダイアログはまだ利用できません"));
-#endif
     });
 }
 

@@ -188,6 +188,7 @@ public:
     PlanformEditorBase* planform_editor() override;
     // Side-view fuselage editor, likewise.
     virtual PlanformEditorBase* fuselage_editor();
+    // A plan/front or side editor is open (shown in the view).
     bool planform_active() const override;
     // "side", else the plan editor's last mode, else "plan".
     QString planform_mode() const override;
@@ -376,6 +377,7 @@ protected:
     void _report_skipped_parts(const PanelSurfaceMap& surfaces);
 
 private:
+    bool _editor_open(const PlanformEditorBase* editor) const;
     // The shape built from airframe and spec, before it replaces the one on screen.
     struct BuiltShape;
     BuiltShape _build_shape() const;

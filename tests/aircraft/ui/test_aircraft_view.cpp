@@ -2,12 +2,16 @@
 // kinds, the rebuild, the dimension-editor modes, the mouse rules, part
 // colours and visibility, the menus, loading an airframe and the status text.
 #include <QColorDialog>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "aircraft/aircraft_stl.h"
+#include "aircraft/ui/aircraft_dialog.h"
+#include "propeller/ui/propeller_dialogs.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "common/errors.h"
 
@@ -56,8 +60,6 @@ protected:
         std::unique_ptr<RecordingAircraftView> view(
             PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr)));
         view->resize(480, 360);
-        // Editors count as open only inside a visible view.
-        view->show();
         log.attach(*view);
         return view;
     }
@@ -227,17 +229,17 @@ TEST_F(AircraftViewTest, DirectSwitchesHideTheOtherEditorAndLeavePanelDisplayFor
     // Closing on a view that never had an editor makes the plan editor hidden.
     view->apply_planform_mode(false);
     ASSERT_NE(editors.plan, nullptr);
-    EXPECT_FALSE(editors.plan->isVisible());
+    EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
     EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("plan")));
 
     view->apply_planform_mode(true, QStringLiteral("front"), false);
-    EXPECT_TRUE(editors.plan->isVisible());
+    EXPECT_TRUE(editors.plan->isVisibleTo(view.get()));
     EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
     view->panel_display = true;
     view->wireframe = true;
     view->apply_planform_mode(true, QStringLiteral("side"), false);
-    EXPECT_FALSE(editors.plan->isVisible());
-    EXPECT_TRUE(editors.side->isVisible());
+    EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
+    EXPECT_TRUE(editors.side->isVisibleTo(view.get()));
     EXPECT_FALSE(view->panel_display);
     EXPECT_FALSE(view->wireframe);
     EXPECT_TRUE(logged(QStringLiteral("側面図ではソリッド表示にしました（パネル法表示は断面を直すたびに作り直しが入るため）")));
@@ -672,6 +674,55 @@ TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
     EXPECT_EQ(hpa->airframe, aircraft::human_powered_airframe());
     EXPECT_EQ(hpa->spec.n_blades, 3);  // the propeller is not reset
     EXPECT_EQ(log.last(), QStringLiteral("人力プロペラ機の諸元を既定値に戻しました"));
+}
+
+TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
+    auto view = make(QStringLiteral("glider"));
+    view->airframe.fuselage_radius_m = 0.41234;  // more decimals than its input shows
+    view->_rebuild_propeller();
+    const int serial = view->_panel_serial;
+    testing::when_modal_opens([](QWidget* widget) {
+        if (auto* dialog = qobject_cast<AircraftDialog*>(widget)) dialog->reject();
+    });
+    view->edit_airframe();
+    EXPECT_EQ(view->_panel_serial, serial);
+    EXPECT_TRUE(log.texts.empty());
+
+    testing::when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<AircraftDialog*>(widget);
+        if (!dialog) return;
+        dialog->span->setValue(15.0);
+        dialog->accept();
+    });
+    view->edit_spec();  // the inherited entry opens the airframe dialog
+    EXPECT_DOUBLE_EQ(view->airframe.span_m, 15.0);
+    EXPECT_DOUBLE_EQ(view->airframe.fuselage_radius_m, 0.41234);
+    EXPECT_EQ(view->_panel_serial, serial + 1);
+    EXPECT_EQ(log.last(), QStringLiteral("グライダーの諸元を更新しました (翼幅 15.0 m / S=") +
+                              fixed_text(view->airframe.wing_area(), 1) + QStringLiteral(" m² / AR=") +
+                              fixed_text(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+}
+
+TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
+    auto glider = make(QStringLiteral("glider"));
+    glider->edit_propeller_spec();  // returns at once: no dialog to answer
+    EXPECT_EQ(glider->_panel_serial, 1);
+
+    auto hpa = make(QStringLiteral("hpa"));
+    QString title;
+    testing::when_modal_opens([&title](QWidget* widget) {
+        auto* dialog = qobject_cast<PropellerDialog*>(widget);
+        if (!dialog) return;
+        title = dialog->windowTitle();
+        dialog->blades->setValue(4);
+        dialog->accept();
+    });
+    hpa->edit_propeller_spec();
+    EXPECT_EQ(title, QStringLiteral("機首プロペラの諸元を編集"));
+    EXPECT_EQ(hpa->spec.n_blades, 4);
+    EXPECT_TRUE(hpa->parts.contains("prop_blade_4"));
+    EXPECT_EQ(log.last(), QStringLiteral("機首プロペラを更新しました (") + QString::fromStdString(hpa->spec.label()) +
+                              QStringLiteral(")"));
 }
 
 TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {

@@ -137,7 +137,6 @@ TEST_F(PanelTest, ResultsOfAnOutdatedShapeAreDropped) {
 TEST_F(PanelTest, NoTaskInPanelDisplayInTheSideEditorOrWithoutParts) {
     testing::FakeAircraftEditors editors;
     auto view = make(QStringLiteral("glider"));
-    view->show();  // editors count as open only inside a visible view
     view->panel_display = true;
     view->start_panel_prefetch();
     EXPECT_EQ(view->_panel_task_serial, -1);
