@@ -75,6 +75,15 @@ public:
     using AircraftGLWidget::mouseReleaseEvent;
 };
 
+// A constructed, initialised, hidden 480 x 360 view reporting to `log`.
+inline std::unique_ptr<RecordingAircraftView> make_view(const QString& kind, StatusLog& log) {
+    std::unique_ptr<RecordingAircraftView> view(
+        PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr)));
+    view->resize(480, 360);
+    log.attach(*view);
+    return view;
+}
+
 // Turns the camera to the standard view from the `sign` side of `axis`.
 inline void look_along(PropellerGLWidget& view, const QString& axis, double sign) {
     view.trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix(axis, sign));

@@ -56,13 +56,7 @@ class AircraftViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
 
-    std::unique_ptr<RecordingAircraftView> make(const QString& kind) {
-        std::unique_ptr<RecordingAircraftView> view(
-            PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr)));
-        view->resize(480, 360);
-        log.attach(*view);
-        return view;
-    }
+    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
 
     bool logged(const QString& text) const {
         return std::find(log.texts.begin(), log.texts.end(), text) != log.texts.end();

@@ -20,13 +20,7 @@ protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
-    std::unique_ptr<RecordingAircraftView> make(const QString& kind) {
-        std::unique_ptr<RecordingAircraftView> view(
-            PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr)));
-        view->resize(480, 360);
-        log.attach(*view);
-        return view;
-    }
+    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
     StatusLog log;
 };
 
