@@ -7,6 +7,7 @@
 // Set HALVANE_SAVE_FRAMES to a folder to keep the grabbed frames as PNG.
 #include <QColorDialog>
 #include <QDir>
+#include <QProgressDialog>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -205,6 +206,16 @@ TEST_F(AircraftRenderTest, PanelDisplayDrawsTheMeshLines) {
     const QImage red_lines = grab(glider, "panel_red_wing");
     EXPECT_GT(count_pixels(red_lines, [](QColor c) { return c.red() > 220 && c.green() < 140 && c.blue() < 140; }), 300);
     glider->set_panel_line_color("wing_right", std::nullopt);
+    // A new shape in panel display is rebuilt at once, under a progress
+    // dialog that is closed again afterwards.
+    glider->_rebuild_propeller();
+    EXPECT_EQ(glider->_panel_lists_serial, glider->_panel_serial);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(top)) {
+            EXPECT_FALSE(dialog->isVisible());
+        }
+    }
+    EXPECT_FALSE(glider->_panel_busy);
 }
 
 TEST_F(AircraftRenderTest, HumanPoweredAircraftSpinsOnlyItsPropeller) {
