@@ -313,11 +313,16 @@ public:
     void refresh_planform() override;
     // Takes a copy of the airframe (and of prop_spec when the airframe has a
     // nose propeller) and rebuilds, reporting the six LOAD_STEPS and then
-    // (6, 6, "完了"). The caller's records are neither changed nor kept. An
-    // error leaves the previous airframe on screen and passes to the caller.
+    // (6, 6, "完了"). The caller's records are neither changed nor kept: read
+    // `airframe` afterwards for the record on screen. Before the last report
+    // it calls the top-level window's `_sync_aircraft_dimension_actions()`
+    // when that window declares it as a slot or Q_INVOKABLE. An error leaves
+    // the previous airframe on screen and passes to the caller.
     virtual void load_airframe(const aircraft::AircraftSpec& airframe,
                                const std::optional<geometry::PropellerSpec>& prop_spec = std::nullopt,
                                const LoadProgress& progress = {});
+    // Takes a copy of the propeller for the nose and rebuilds; the owner of
+    // the propeller mode calls it again after changing its own record.
     virtual void set_propeller_spec(const geometry::PropellerSpec& prop_spec);
     void reset_spec() override;
     void set_blade_count(int n) override;
