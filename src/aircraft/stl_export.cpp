@@ -1,0 +1,95 @@
+#include "aircraft/stl_export.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "aircraft/panel_export.h"
+#include "common/errors.h"
+
+namespace halvane::aircraft {
+
+namespace {
+
+const char* const kSaveFailed = "STLファイルを保存できませんでした";
+
+void put_u32(std::string& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
+}
+
+void put_f32(std::string& out, double value) { put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(value))); }
+
+}  // namespace
+
+TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale) {
+    const SurfacePanels surface = quadrilateral_surface(parts);
+    auto point = [&](std::int64_t i) { return Eigen::Vector3d(surface.vertices.row(i).transpose()); };
+
+    std::vector<std::array<std::int64_t, 3>> faces;
+    faces.reserve(static_cast<size_t>(surface.quads.rows()) * 2);
+    auto keep = [&](std::int64_t p, std::int64_t q, std::int64_t r) {
+        if ((point(q) - point(p)).cross(point(r) - point(p)).norm() > 1e-14) faces.push_back({p, q, r});
+    };
+    for (Eigen::Index k = 0; k < surface.quads.rows(); ++k) {
+        const std::int64_t a = surface.quads(k, 0), b = surface.quads(k, 1), c = surface.quads(k, 2),
+                           d = surface.quads(k, 3);
+        keep(a, b, c);
+        if (surface.sources[static_cast<size_t>(k)].face_kind != "triangle") keep(a, c, d);
+    }
+
+    TriangulatedSurface out;
+    out.vertices = surface.vertices * scale;
+    out.faces.resize(static_cast<Eigen::Index>(faces.size()), 3);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        for (int j = 0; j < 3; ++j) out.faces(static_cast<Eigen::Index>(i), j) = faces[i][j];
+    }
+    out.panel_count = surface.quads.rows();
+    return out;
+}
+
+std::string binary_stl_bytes(const MeshVertices& vertices, const TriangleIndices& faces) {
+    std::string out(80, '\0');
+    out.reserve(84 + 50 * static_cast<size_t>(faces.rows()));
+    put_u32(out, static_cast<std::uint32_t>(faces.rows()));
+    for (Eigen::Index f = 0; f < faces.rows(); ++f) {
+        const Eigen::Vector3d a = vertices.row(faces(f, 0)).transpose();
+        const Eigen::Vector3d b = vertices.row(faces(f, 1)).transpose();
+        const Eigen::Vector3d c = vertices.row(faces(f, 2)).transpose();
+        const Eigen::Vector3d cross = (b - a).cross(c - a);
+        const double length = cross.norm();
+        const Eigen::Vector3d normal = length > 0.0 ? Eigen::Vector3d(cross / length) : Eigen::Vector3d::Zero();
+        for (const Eigen::Vector3d& v : {normal, a, b, c}) {
+            for (int axis = 0; axis < 3; ++axis) put_f32(out, v[axis]);
+        }
+        out += '\0';
+        out += '\0';
+    }
+    return out;
+}
+
+StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap& parts, double scale) {
+    const TriangulatedSurface surface = triangulated_surface(parts, scale);
+    const std::string bytes = binary_stl_bytes(surface.vertices, surface.faces);
+
+    const std::filesystem::path folder = path.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        throw FileNotFound("保存先のフォルダがありません: " + folder.string());
+    }
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out) throw Error(kSaveFailed);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) throw Error(kSaveFailed);
+    }
+    const bool exists = std::filesystem::is_regular_file(path, ec);
+    if (!exists || std::filesystem::file_size(path, ec) == 0 || ec) throw Error(kSaveFailed);
+    return {surface.panel_count, static_cast<long long>(surface.faces.rows()),
+            static_cast<long long>(surface.vertices.rows())};
+}
+
+}  // namespace halvane::aircraft

@@ -1,0 +1,52 @@
+// The STL export of an airframe surface: the panels of the surface-panel mesh
+// (quadrilateral_surface without predicates) split into triangles along the
+// corner 1 - corner 3 diagonal, in panel order, written as a binary STL file,
+// in millimetres by default. Display-only parts are left out.
+//
+// Binary STL, little-endian: 80 zero bytes, the triangle count T (uint32),
+// then T records of 50 bytes: facet normal and three vertices (float32 x 3
+// each) and an attribute count of 0 (uint16); 84 + 50 T bytes in all. Every
+// facet stores its own vertices; the normal is the unit vector of
+// (B - A) x (C - A) of the stored corners, computed in double precision.
+#pragma once
+
+#include <Eigen/Core>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "propeller/part_mesh.h"
+
+namespace halvane::aircraft {
+
+using TriangleIndices = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 3, Eigen::RowMajor>;
+
+struct TriangulatedSurface {
+    MeshVertices vertices;   // the merged surface vertices times the scale
+    TriangleIndices faces;   // vertex indices of each facet
+    long long panel_count = 0;
+};
+
+// A quadrilateral panel gives (a, b, c) and (a, c, d), a panel from a
+// triangle list (a, b, c) only; a triangle is kept when twice its area
+// (before scaling) exceeds 1e-14 m^2. Throws InvalidValue
+// "出力できる四辺形サーフェスがありません" when there is no panel.
+TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale = 1000.0);
+
+// The binary STL bytes of the facets, taken unchanged.
+std::string binary_stl_bytes(const MeshVertices& vertices, const TriangleIndices& faces);
+
+struct StlExportCounts {
+    long long panel_count = 0;
+    long long triangle_count = 0;
+    long long vertex_count = 0;  // merged surface vertices, unused ones included
+};
+
+// Writes the binary STL of the triangulated surface at `path` (created or
+// replaced). Without any panel nothing is written and the InvalidValue of
+// triangulated_surface passes on. Throws FileNotFound when the folder does
+// not exist, and Error "STLファイルを保存できませんでした" when the file
+// cannot be written or is missing or empty afterwards.
+StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap& parts, double scale = 1000.0);
+
+}  // namespace halvane::aircraft

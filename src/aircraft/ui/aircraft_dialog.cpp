@@ -1,0 +1,181 @@
+#include "aircraft/ui/aircraft_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <algorithm>
+#include <variant>
+#include <vector>
+
+#include "common/errors.h"
+#include "propeller/ui/view_constants.h"
+
+namespace halvane {
+
+namespace {
+
+// A numeric field of the airframe (real, integer or flag).
+bool numeric_field(const aircraft::AircraftSpec& spec, const std::string& name) {
+    return !std::holds_alternative<std::string>(aircraft::get_field(spec, name));
+}
+
+}  // namespace
+
+void apply_airframe_values(aircraft::AircraftSpec& spec, const AirframeValues& values) {
+    for (const auto& [name, value] : values) {
+        if (!numeric_field(spec, name)) throw InvalidValue("機体諸元の数値項目ではありません: " + name);
+    }
+    for (const auto& [name, value] : values) {
+        const bool root = name == "root_chord_m";
+        if ((root || name == "tip_chord_m") && !spec.planform_json.empty()) {
+            // The stored stations decide the wing: edit the end station itself.
+            std::vector<aircraft::PlanformStation> stations = spec.planform_stations();
+            (root ? stations.front() : stations.back()).chord_m = value;
+            spec.set_planform_sections(stations);
+            continue;
+        }
+        aircraft::set_field(spec, name, value);
+    }
+}
+
+AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent) : QDialog(parent), _spec(spec) {
+    setWindowTitle(QString::fromStdString(spec.label) + QStringLiteral("の諸元を編集"));
+    auto* form = new QFormLayout(this);
+
+    const QString m = QStringLiteral(" m");
+    const QString deg = QStringLiteral(" °");
+    span = _spin(spec.span_m, 3.0, 45.0, m, 2, 0.5);
+    root_c = _spin(spec.root_chord_m, 0.2, 3.0, m, 2, 0.05);
+    tip_c = _spin(spec.tip_chord_m, 0.1, 2.5, m, 2, 0.05);
+    dihedral = _spin(spec.dihedral_deg, -5.0, 15.0, deg, 1, 0.5);
+    dihedral_out = _spin(spec.dihedral_outer_deg, -5.0, 30.0, deg, 1, 0.5);
+    dihedral_brk = _spin(spec.dihedral_break * 100.0, 10.0, 100.0, QStringLiteral(" %"), 0, 5.0);
+    sweep = _spin(spec.sweep_deg, -10.0, 25.0, deg, 1, 0.5);
+    twist = _spin(spec.twist_deg, -8.0, 4.0, deg, 1, 0.5);
+    thickness = _spin(spec.thickness, 0.06, 0.2, QString(), 3, 0.005);
+    camber = _spin(spec.camber, 0.0, 0.08, QString(), 3, 0.005);
+    fuse_len = _spin(spec.fuselage_len_m, 2.0, 16.0, m, 2, 0.2);
+    fuse_r = _spin(spec.fuselage_radius_m, 0.15, 1.2, m, 2, 0.02);
+    tail_span = _spin(spec.tail_span_m, 0.8, 8.0, m, 2, 0.1);
+    tail_chord = _spin(spec.tail_chord_m, 0.2, 2.0, m, 2, 0.05);
+    fin_h = _spin(spec.fin_height_m, 0.3, 4.0, m, 2, 0.05);
+    prop_dia = _spin(spec.prop_diameter_m, 0.5, 6.0, m, 2, 0.1);
+    flight_mass = _spin(spec.flight_mass_kg, 20.0, 500.0, QStringLiteral(" kg"), 1, 1.0);
+    flight_cd0 = _spin(spec.flight_cd0, 0.002, 0.2, QString(), 4, 0.001);
+    flight_oswald = _spin(spec.flight_oswald, 0.3, 1.0, QString(), 3, 0.01);
+    flight_cl_trim = _spin(spec.flight_cl_trim, -0.5, 2.5, QString(), 3, 0.05);
+    flight_cl_max = _spin(spec.flight_cl_max, 0.2, 3.0, QString(), 3, 0.05);
+    flight_cl_min = _spin(spec.flight_cl_min, -1.5, 1.5, QString(), 3, 0.05);
+    flight_launch_speed = _spin(spec.flight_launch_speed_mps, 1.0, 30.0, QStringLiteral(" m/s"), 2, 0.2);
+    flight_alpha0 = _spin(spec.flight_alpha0_deg, -15.0, 8.0, deg, 2, 0.2);
+
+    form->addRow(QStringLiteral("翼幅:"), span);
+    form->addRow(QStringLiteral("翼根コード:"), root_c);
+    form->addRow(QStringLiteral("翼端コード:"), tip_c);
+    form->addRow(QStringLiteral("上反角(内翼):"), dihedral);
+    form->addRow(QStringLiteral("上反角(外翼):"), dihedral_out);
+    form->addRow(QStringLiteral("折れ点(セミスパン比):"), dihedral_brk);
+    // The wing is lofted about its quarter-chord line, and this is its sweep.
+    form->addRow(QStringLiteral("後退角(1/4コード):"), sweep);
+    form->addRow(QStringLiteral("ねじり下げ(翼端):"), twist);
+    form->addRow(QStringLiteral("翼厚比 t/c:"), thickness);
+    form->addRow(QStringLiteral("キャンバー比:"), camber);
+    form->addRow(QStringLiteral("胴体長:"), fuse_len);
+    form->addRow(QStringLiteral("胴体半径:"), fuse_r);
+    form->addRow(QStringLiteral("水平尾翼スパン:"), tail_span);
+    form->addRow(QStringLiteral("水平尾翼コード:"), tail_chord);
+    form->addRow(QStringLiteral("垂直尾翼高さ:"), fin_h);
+    if (spec.has_propeller) {
+        form->addRow(QStringLiteral("プロペラ直径:"), prop_dia);
+    } else {
+        prop_dia->setParent(this);
+        prop_dia->hide();
+    }
+    form->addRow(QStringLiteral("飛行質量(機体+操縦者):"), flight_mass);
+    form->addRow(QStringLiteral("有害抗力係数 CD0:"), flight_cd0);
+    form->addRow(QStringLiteral("Oswald 翼効率 e:"), flight_oswald);
+    form->addRow(QStringLiteral("トリム揚力係数 CL:"), flight_cl_trim);
+    form->addRow(QStringLiteral("最大揚力係数 CLmax:"), flight_cl_max);
+    form->addRow(QStringLiteral("最小揚力係数 CLmin:"), flight_cl_min);
+    form->addRow(QStringLiteral("発進速度:"), flight_launch_speed);
+    form->addRow(QStringLiteral("零揚力迎角:"), flight_alpha0);
+
+    info = new QLabel(this);
+    info->setStyleSheet(QStringLiteral("color:#345; font-size: 11px;"));
+    form->addRow(info);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+
+    for (QDoubleSpinBox* box : {span, root_c, tip_c}) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
+    }
+    _update_info();
+    _initial = values();
+}
+
+QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                                      double step) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(std::min(lo, value), std::max(hi, value));
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    if (!suffix.isEmpty()) box->setSuffix(suffix);
+    box->setValue(value);
+    return box;
+}
+
+void AircraftDialog::_update_info() {
+    const double c_r = root_c->value();
+    const double c_t = tip_c->value();
+    const double b = span->value();
+    const double area = (c_r + c_t) * 0.5 * b;
+    const double aspect = b * b / std::max(area, 1e-6);
+    const double taper = c_t / std::max(c_r, 1e-6);
+    const QString gap(QChar(0x3000));
+    info->setText(QStringLiteral("主翼面積 ") + fixed_text(area, 2) + QStringLiteral(" m²") + gap +
+                  QStringLiteral("アスペクト比 ") + fixed_text(aspect, 1) + gap + QStringLiteral("テーパ比 ") +
+                  fixed_text(taper, 2));
+}
+
+AirframeValues AircraftDialog::values() const {
+    AirframeValues out;
+    out.insert_or_assign("span_m", span->value());
+    out.insert_or_assign("root_chord_m", root_c->value());
+    out.insert_or_assign("tip_chord_m", tip_c->value());
+    out.insert_or_assign("dihedral_deg", dihedral->value());
+    out.insert_or_assign("dihedral_outer_deg", dihedral_out->value());
+    out.insert_or_assign("dihedral_break", dihedral_brk->value() / 100.0);
+    out.insert_or_assign("sweep_deg", sweep->value());
+    out.insert_or_assign("twist_deg", twist->value());
+    out.insert_or_assign("thickness", thickness->value());
+    out.insert_or_assign("camber", camber->value());
+    out.insert_or_assign("fuselage_len_m", fuse_len->value());
+    out.insert_or_assign("fuselage_radius_m", fuse_r->value());
+    out.insert_or_assign("tail_span_m", tail_span->value());
+    out.insert_or_assign("tail_chord_m", tail_chord->value());
+    out.insert_or_assign("fin_height_m", fin_h->value());
+    out.insert_or_assign("prop_diameter_m", prop_dia->value());
+    out.insert_or_assign("flight_mass_kg", flight_mass->value());
+    out.insert_or_assign("flight_cd0", flight_cd0->value());
+    out.insert_or_assign("flight_oswald", flight_oswald->value());
+    out.insert_or_assign("flight_cl_trim", flight_cl_trim->value());
+    out.insert_or_assign("flight_cl_max", flight_cl_max->value());
+    out.insert_or_assign("flight_cl_min", flight_cl_min->value());
+    out.insert_or_assign("flight_launch_speed_mps", flight_launch_speed->value());
+    out.insert_or_assign("flight_alpha0_deg", flight_alpha0->value());
+    return out;
+}
+
+AirframeValues AircraftDialog::changed_values() const {
+    AirframeValues out;
+    for (const auto& [name, value] : values()) {
+        if (_initial.at(name) != value) out.insert_or_assign(name, value);
+    }
+    return out;
+}
+
+}  // namespace halvane

@@ -1,0 +1,597 @@
+// The aircraft view's construction, vocabulary, dimension-editor modes,
+// rebuild, animation hooks and pointer events, and its editing, loading and
+// status operations.
+#include "aircraft/ui/aircraft_view.h"
+
+#include <QEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+#include <exception>
+
+#include "aircraft/aircraft_stl.h"
+#include "aircraft/ui/aircraft_dialog.h"
+#include "aircraft/ui/aircraft_tree.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "propeller/ui/model_tree.h"
+#include "propeller/ui/planform_editor_base.h"
+#include "propeller/ui/propeller_dialogs.h"
+
+namespace halvane {
+
+// ------------------------------------------------------------- vocabulary
+
+const std::vector<std::pair<std::string, QString>>& PART_LABELS() {
+    static const std::vector<std::pair<std::string, QString>> labels = {
+        {"wing_right", QStringLiteral("右主翼")},        {"wing_left", QStringLiteral("左主翼")},
+        {"fuselage", QStringLiteral("胴体")},            {"canopy", QStringLiteral("キャノピー")},
+        {"tail_boom", QStringLiteral("テールブーム")},   {"tail_right", QStringLiteral("右水平尾翼")},
+        {"tail_left", QStringLiteral("左水平尾翼")},     {"fin", QStringLiteral("垂直尾翼")},
+        {"pilot_body", QStringLiteral("パイロット")},    {"prop_spinner", QStringLiteral("スピナー")},
+        {"prop_backplate", QStringLiteral("バックプレート")},
+    };
+    return labels;
+}
+
+QString part_label(const std::string& name) {
+    for (const auto& [key, label] : PART_LABELS()) {
+        if (key == name) return label;
+    }
+    if (name.rfind("prop_blade_", 0) == 0) {
+        return QStringLiteral("プロペラブレード ") + QString::fromStdString(name.substr(name.rfind('_') + 1));
+    }
+    return QString::fromStdString(name);
+}
+
+const std::vector<std::pair<QString, Rgb>>& PANEL_LINE_PRESETS() {
+    static const std::vector<std::pair<QString, Rgb>> presets = {
+        {QStringLiteral("白（既定）"), PANEL_LINE_COLOR},   {QStringLiteral("青"), {0.35, 0.62, 1.0}},
+        {QStringLiteral("水色"), {0.25, 0.85, 0.95}},      {QStringLiteral("緑"), {0.35, 0.9, 0.45}},
+        {QStringLiteral("黄"), {1.0, 0.88, 0.25}},         {QStringLiteral("橙"), {1.0, 0.6, 0.2}},
+        {QStringLiteral("赤"), {1.0, 0.4, 0.4}},           {QStringLiteral("桃"), {1.0, 0.55, 0.85}},
+        {QStringLiteral("黒"), {0.08, 0.08, 0.1}},
+    };
+    return presets;
+}
+
+AircraftViewFactories& aircraft_view_factories() {
+    static AircraftViewFactories factories;
+    return factories;
+}
+
+// ------------------------------------------------------------ construction
+
+namespace {
+
+const OrderedMap<std::string, bool>& initial_overlay_layers() {
+    static const OrderedMap<std::string, bool> layers = {
+        {"mode_span", true},  {"mode_panel", false},  {"vectors", true},      {"curve", true},
+        {"wake", true},       {"panel_lift", true},   {"panel_force", false}, {"panel_gamma", false},
+        {"panel_dcp", true},  {"surface_cp", true},
+    };
+    return layers;
+}
+
+bool moved_from(const QPointF& from, double x, double y) {
+    return std::abs(x - from.x()) > 4.0 || std::abs(y - from.y()) > 4.0;
+}
+
+// Sets a value for the lifetime of the guard and puts the old one back.
+template <class T>
+class Hold {
+public:
+    Hold(T& slot, T value) : slot_(slot), saved_(slot) { slot_ = value; }
+    ~Hold() { slot_ = saved_; }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    T& slot_;
+    T saved_;
+};
+
+}  // namespace
+
+AircraftGLWidget::AircraftGLWidget(const QString& kind_, QWidget* parent) : PropellerGLWidget(parent), kind(kind_) {
+    airframe = kind == QLatin1String("hpa") ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
+    pilot_offset_z_m = kind == QLatin1String("glider") ? 0.5 : 0.0;
+    pilot_offset_y_m = 0.0;
+    overlay_visible = initial_overlay_layers();
+    setMouseTracking(true);
+    spin_deg = 0.0;
+    zoom = DEFAULT_AIRCRAFT_ZOOM;
+}
+
+AircraftGLWidget::~AircraftGLWidget() {
+    // The hub goes first, so that no task delivers to a view being destroyed;
+    // running tasks see the end and stop before their next part.
+    delete _panel_prefetch;
+    _panel_prefetch = nullptr;
+    if (gl() && context()) {
+        makeCurrent();
+        _free_panel_lists();
+        doneCurrent();
+    }
+}
+
+const AxisMap<QString>& AircraftGLWidget::GIZMO_AXIS_LABELS() const {
+    static const AxisMap<QString> labels = {
+        {QStringLiteral("x"), QStringLiteral("x")},
+        {QStringLiteral("y"), QStringLiteral("z")},
+        {QStringLiteral("z"), QStringLiteral("y")},
+    };
+    return labels;
+}
+
+const AxisMap<QColor>& AircraftGLWidget::GIZMO_AXIS_COLORS() const { return PropellerGLWidget::GIZMO_AXIS_COLORS(); }
+
+const AxisMap<int>& AircraftGLWidget::GIZMO_LABEL_SIGNS() const {
+    static const AxisMap<int> signs = {
+        {QStringLiteral("x"), -1},
+        {QStringLiteral("y"), 1},
+        {QStringLiteral("z"), 1},
+    };
+    return signs;
+}
+
+QStringList AircraftGLWidget::REBUILD_STEPS() const { return LOAD_STEPS().mid(2, 3); }
+
+const std::vector<std::string>& AircraftGLWidget::PICK_SKIP_PARTS() {
+    static const std::vector<std::string> names = {"pilot_body"};
+    return names;
+}
+
+const std::vector<std::pair<std::string, std::pair<QString, QString>>>& AircraftGLWidget::PART_EDIT_MODES() {
+    static const QString side = QStringLiteral("側面図で胴体断面を編集");
+    static const QString plan = QStringLiteral("平面図で主翼の寸法を編集");
+    static const std::vector<std::pair<std::string, std::pair<QString, QString>>> modes = {
+        {"fuselage", {QStringLiteral("side"), side}},   {"canopy", {QStringLiteral("side"), side}},
+        {"tail_boom", {QStringLiteral("side"), side}},  {"wing_right", {QStringLiteral("plan"), plan}},
+        {"wing_left", {QStringLiteral("plan"), plan}},
+    };
+    return modes;
+}
+
+const QStringList& AircraftGLWidget::LOAD_STEPS() {
+    static const QStringList steps = {
+        QStringLiteral("編集欄を閉じています…"),           QStringLiteral("諸元を取り込んでいます…"),
+        QStringLiteral("機体サーフェスを作成中…"),         QStringLiteral("描画データを準備中…"),
+        QStringLiteral("モデルツリーを作り直しています…"), QStringLiteral("平面形・寸法欄を合わせています…"),
+    };
+    return steps;
+}
+
+bool AircraftGLWidget::overlay_on(const std::string& key) const {
+    auto it = overlay_visible.find(key);
+    if (it != overlay_visible.end()) return it->second;
+    const OrderedMap<std::string, bool>& initial = initial_overlay_layers();
+    auto first = initial.find(key);
+    return first != initial.end() && first->second;
+}
+
+void AircraftGLWidget::reset_view() {
+    _pending_planform_mode.reset();
+    PropellerGLWidget::reset_view();
+    zoom = DEFAULT_AIRCRAFT_ZOOM;
+}
+
+// ------------------------------------------------------ dimension editors
+
+PlanformEditorBase* AircraftGLWidget::planform_editor() {
+    if (!_planform) {
+        const auto& factory = aircraft_view_factories().planform_editor;
+        if (factory) _planform = factory(this);
+    }
+    return _planform;
+}
+
+PlanformEditorBase* AircraftGLWidget::fuselage_editor() {
+    if (!_fuselage) {
+        const auto& factory = aircraft_view_factories().fuselage_editor;
+        if (factory) _fuselage = factory(this);
+    }
+    return _fuselage;
+}
+
+// An editor is open when the view has shown it, whether or not the view
+// itself is on screen now (the main window shows one modelling view at a time).
+bool AircraftGLWidget::_editor_open(const PlanformEditorBase* editor) const {
+    return editor && editor->isVisibleTo(this);
+}
+
+bool AircraftGLWidget::planform_active() const { return _editor_open(_planform) || _editor_open(_fuselage); }
+
+QString AircraftGLWidget::planform_mode() const {
+    if (_editor_open(_fuselage)) return QStringLiteral("side");
+    if (_planform) return _planform->view_mode();
+    return QStringLiteral("plan");
+}
+
+PlanformEditorBase* AircraftGLWidget::active_overlay() const {
+    if (_editor_open(_planform)) return _planform;
+    if (_editor_open(_fuselage)) return _fuselage;
+    return nullptr;
+}
+
+void AircraftGLWidget::close_editors() {
+    if (_planform) _planform->set_active(false);
+    if (_fuselage) _fuselage->set_active(false);
+}
+
+bool AircraftGLWidget::supports_dimension_editing() const { return supports_dimension_mode(QStringLiteral("plan")); }
+
+bool AircraftGLWidget::supports_dimension_mode(const QString& mode) const {
+    if (airframe.is_hang_glider()) return mode == QLatin1String("plan");
+    return true;
+}
+
+void AircraftGLWidget::set_planform_mode(bool on, const QString& mode, bool snap, bool notify) {
+    apply_planform_mode(on, mode, snap, notify);
+}
+
+bool AircraftGLWidget::apply_planform_mode(bool on, const QString& mode, bool snap, bool notify) {
+    if (on && !supports_dimension_mode(mode)) {
+        close_editors();
+        report_status(QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
+        if (notify && planform_callback) planform_callback(false, mode);
+        return false;
+    }
+    const bool side = mode == QLatin1String("side");
+    if (on && snap) {
+        spin_enabled = false;
+        close_editors();
+        _pending_planform_mode = mode;
+        _auto_snap = true;
+        try {
+            if (side) {
+                snap_view(QStringLiteral("x"), 1.0);
+            } else if (mode == QLatin1String("front")) {
+                snap_view(QStringLiteral("z"), -1.0);
+            } else {
+                snap_view(QStringLiteral("y"), 1.0);
+            }
+        } catch (...) {
+            _auto_snap = false;
+            throw;
+        }
+        _auto_snap = false;
+        if (notify && planform_callback) planform_callback(true, mode);
+        update();
+        return true;
+    }
+
+    PlanformEditorBase* editor = side ? fuselage_editor() : planform_editor();
+    PlanformEditorBase* other = side ? planform_editor() : _fuselage;
+    if (on) {
+        spin_enabled = false;
+        if (side && panel_display) {
+            panel_display = false;
+            wireframe = false;
+            _lists_dirty = true;
+            report_status(
+                QStringLiteral("側面図ではソリッド表示にしました（パネル法表示は断面を直すたびに作り直しが入るため）"));
+        }
+        if (other) other->set_active(false);
+        if (editor) {
+            editor->setGeometry(rect());
+            editor->set_active(true, mode);
+            editor->raise();
+        } else {
+            report_status(QStringLiteral("寸法エディタはまだ利用できません"));
+        }
+    } else {
+        _pending_planform_mode.reset();
+        if (editor) editor->set_active(false);
+        if (other) other->set_active(false);
+    }
+    update();
+    schedule_panel_prefetch();
+    if (notify && planform_callback) {
+        // Without an editor nothing was shown, whatever was asked for.
+        const bool shown = on && editor;
+        planform_callback(shown, on ? mode : planform_mode());
+    }
+    return true;
+}
+
+void AircraftGLWidget::_on_snapped(const QString& axis, double sign) {
+    if (_auto_snap) return;
+    QString mode;
+    if (axis == QLatin1String("y") && sign > 0) {
+        mode = QStringLiteral("plan");
+    } else if (axis == QLatin1String("z")) {
+        mode = QStringLiteral("front");
+    } else if (axis == QLatin1String("x")) {
+        mode = QStringLiteral("side");
+    } else {
+        if (planform_active()) apply_planform_mode(false);
+        return;
+    }
+    if (!supports_dimension_mode(mode)) {
+        apply_planform_mode(true, mode, false);
+        return;
+    }
+    close_editors();
+    _pending_planform_mode = mode;
+}
+
+// ------------------------------------------------------ animation, input
+
+void AircraftGLWidget::_update_anim() {
+    const bool was_running = _anim_active;
+    PropellerGLWidget::_update_anim();
+    if (was_running && !_anim_active && _pending_planform_mode) {
+        const QString mode = *_pending_planform_mode;
+        _pending_planform_mode.reset();
+        QTimer::singleShot(0, this, [this, mode] { guarded([&] { apply_planform_mode(true, mode, false); }); });
+    }
+}
+
+void AircraftGLWidget::mousePressEvent(QMouseEvent* event) {
+    guarded([&] {
+        if (event->button() == Qt::RightButton) {
+            _right_press_pos = event->position();
+            _right_dragged = false;
+        }
+    });
+    PropellerGLWidget::mousePressEvent(event);
+}
+
+void AircraftGLWidget::mouseMoveEvent(QMouseEvent* event) {
+    guarded([&] {
+        const double x = event->position().x();
+        const double y = event->position().y();
+        const bool left_drag = left_down && (event->buttons() & Qt::LeftButton) && _press_pos &&
+                               moved_from(*_press_pos, x, y);
+        if (_pending_planform_mode && left_drag) _pending_planform_mode.reset();
+        if (planform_active() && left_drag) {
+            const QString mode = planform_mode();
+            apply_planform_mode(false, mode);
+            report_status(QStringLiteral("機体を回したので") +
+                          (mode == QLatin1String("side") ? QStringLiteral("側面図の胴体断面編集")
+                                                          : QStringLiteral("平面図の寸法編集")) +
+                          QStringLiteral("を終了しました"));
+        }
+        if (right_down && _right_press_pos && moved_from(*_right_press_pos, x, y)) _right_dragged = true;
+        if (event->buttons() == Qt::NoButton) _update_hover_part(x, y);
+    });
+    PropellerGLWidget::mouseMoveEvent(event);
+}
+
+void AircraftGLWidget::mouseReleaseEvent(QMouseEvent* event) {
+    bool menu_due = false;
+    if (event->button() == Qt::RightButton) {
+        menu_due = !_right_dragged;
+        _right_press_pos.reset();
+        _right_dragged = false;
+    }
+    const double x = event->position().x();
+    const double y = event->position().y();
+    const QPoint global = event->globalPosition().toPoint();
+    PropellerGLWidget::mouseReleaseEvent(event);
+    if (menu_due) guarded([&] { show_part_menu(x, y, global); });
+}
+
+void AircraftGLWidget::leaveEvent(QEvent* event) {
+    if (hover_part) {
+        hover_part.reset();
+        update();
+    }
+    PropellerGLWidget::leaveEvent(event);
+}
+
+void AircraftGLWidget::resizeEvent(QResizeEvent* event) {
+    PropellerGLWidget::resizeEvent(event);
+    if (PlanformEditorBase* editor = active_overlay()) editor->setGeometry(rect());
+}
+
+void AircraftGLWidget::showEvent(QShowEvent* event) {
+    PropellerGLWidget::showEvent(event);
+    guarded([this] { schedule_panel_prefetch(); });
+}
+
+// ---------------------------------------------------------------- rebuild
+
+struct AircraftGLWidget::BuiltShape {
+    PartMeshMap parts;
+    std::vector<aircraft::SeamLine> seams;
+    QString pilot_error;
+};
+
+AircraftGLWidget::BuiltShape AircraftGLWidget::_build_shape() const {
+    BuiltShape shape;
+    shape.parts = aircraft::build_aircraft(airframe, &spec);
+    // The seams are those of the solids; the pilot figure is added after.
+    shape.seams = aircraft::aircraft_solid_seam_lines(airframe, &shape.parts);
+    const bool glider = kind == QLatin1String("glider") && !airframe.is_hang_glider();
+    const bool hpa = kind == QLatin1String("hpa");
+    if (glider || hpa) {
+        try {
+            PartMesh pilot = glider ? aircraft::build_glider_pilot(airframe, pilot_offset_z_m, pilot_offset_y_m)
+                                    : aircraft::build_hpa_pilot(airframe, pilot_offset_z_m, pilot_offset_y_m);
+            shape.parts.insert_or_assign("pilot_body", std::move(pilot));
+        } catch (const Error& e) {
+            shape.pilot_error = (glider ? QStringLiteral("body1.stl を読み込めません: ")
+                                        : QStringLiteral("hpa-pilot1.stl を読み込めません: ")) +
+                                QString::fromUtf8(e.what());
+        }
+    }
+    return shape;
+}
+
+void AircraftGLWidget::_rebuild_propeller(const std::function<void()>& report) {
+    auto step = [&] {
+        if (report) report();
+    };
+    step();
+    // Everything is built before anything on screen changes, so an airframe
+    // that cannot be built leaves the previous shape whole.
+    BuiltShape shape = _build_shape();
+    parts = std::move(shape.parts);
+    ++_panel_serial;
+    _solid_seam_lines = std::move(shape.seams);
+    if (!shape.pilot_error.isEmpty()) report_status(shape.pilot_error);
+    _apply_part_colors();
+    _prop_names = aircraft::propeller_part_names(parts);
+    step();
+    _prepare_geometry();
+    _lists_dirty = true;
+    step();
+    if (model_tree) model_tree->rebuild();
+    rebuild_panel_display(static_cast<bool>(report));
+    schedule_panel_prefetch();
+}
+
+ModelTreeBase* AircraftGLWidget::_create_model_tree() { return new AircraftTreeWidget(this, this); }
+
+void AircraftGLWidget::toggle_spin() {
+    if (!airframe.has_propeller) {
+        spin_enabled = false;
+        return;
+    }
+    PropellerGLWidget::toggle_spin();
+}
+
+void AircraftGLWidget::_setup_view() {
+    // The airframe never turns: only the propeller parts are turned when drawn.
+    Hold<double> hold(spin_deg, 0.0);
+    PropellerGLWidget::_setup_view();
+}
+
+PickRay AircraftGLWidget::_unspun_pick_ray(double mx, double my) const {
+    auto* self = const_cast<AircraftGLWidget*>(this);
+    Hold<double> hold(self->spin_deg, 0.0);
+    return _pick_ray(mx, my);
+}
+
+// ------------------------------------------------ editing, loading, status
+
+void AircraftGLWidget::edit_spec() { edit_airframe(); }
+
+void AircraftGLWidget::edit_airframe() {
+    guarded([this] {
+        AircraftDialog dialog(airframe, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        // Only what the user changed, so that OK rounds no stored value to
+        // the decimals of its input; chords of a multi-stage wing go through
+        // its planform table.
+        apply_airframe_values(airframe, dialog.changed_values());
+        _rebuild_propeller();
+        refresh_planform();
+        report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を更新しました (翼幅 ") +
+                      fixed_text(airframe.span_m, 1) + QStringLiteral(" m / S=") + fixed_text(airframe.wing_area(), 1) +
+                      QStringLiteral(" m² / AR=") + fixed_text(airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+    });
+}
+
+void AircraftGLWidget::edit_propeller_spec() {
+    if (!airframe.has_propeller) return;
+    guarded([this] {
+        PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"));
+        if (dialog.exec() != QDialog::Accepted) return;
+        // Only what the user changed: values the inputs would round stay as stored.
+        apply_spec_values(spec, dialog.changed_values());
+        _rebuild_propeller();
+        report_status(QStringLiteral("機首プロペラを更新しました (") + QString::fromStdString(spec.label()) +
+                      QStringLiteral(")"));
+    });
+}
+
+void AircraftGLWidget::refresh_planform() {
+    if (PlanformEditorBase* editor = active_overlay()) editor->refresh();
+}
+
+void AircraftGLWidget::load_airframe(const aircraft::AircraftSpec& incoming,
+                                     const std::optional<geometry::PropellerSpec>& prop_spec,
+                                     const LoadProgress& progress) {
+    const QStringList& steps = LOAD_STEPS();
+    const int total = static_cast<int>(steps.size());
+    int counter = 0;
+    auto report = [&] {
+        if (progress) progress(counter, total, steps[std::min(counter, total - 1)]);
+        ++counter;
+    };
+    report();
+    close_editors();
+    report();
+
+    // The view works on its own copy: the caller's record is neither changed
+    // now nor by later edits.
+    aircraft::AircraftSpec loaded = incoming;
+    loaded.has_propeller = airframe.has_propeller;
+    if (strip(loaded.label).empty()) {
+        loaded.label = loaded.has_propeller ? "人力プロペラ機" : "グライダー";
+    }
+
+    aircraft::AircraftSpec previous_airframe = airframe;
+    geometry::PropellerSpec previous_spec = spec;
+    const int serial_before = _panel_serial;
+    airframe = std::move(loaded);
+    if (prop_spec && airframe.has_propeller) spec = *prop_spec;
+    try {
+        _rebuild_propeller(report);
+    } catch (...) {
+        // The previous airframe goes back on screen, whole.
+        airframe = std::move(previous_airframe);
+        spec = std::move(previous_spec);
+        if (_panel_serial != serial_before) {
+            try {
+                _rebuild_propeller();
+            } catch (const std::exception&) {
+                // The previous airframe was on screen before; keep what is drawn.
+            }
+        }
+        throw;
+    }
+    report();
+    refresh_planform();
+    if (QWidget* top = window(); top && top != this) {
+        if (top->metaObject()->indexOfMethod("_sync_aircraft_dimension_actions()") >= 0) {
+            QMetaObject::invokeMethod(top, "_sync_aircraft_dimension_actions", Qt::DirectConnection);
+        }
+    }
+    if (progress) progress(total, total, QStringLiteral("完了"));
+}
+
+void AircraftGLWidget::set_propeller_spec(const geometry::PropellerSpec& prop_spec) {
+    spec = prop_spec;
+    _rebuild_propeller();
+}
+
+void AircraftGLWidget::reset_spec() {
+    guarded([this] {
+        airframe = kind == QLatin1String("hpa") ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
+        _rebuild_propeller();
+        report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を既定値に戻しました"));
+    });
+}
+
+void AircraftGLWidget::set_blade_count(int n) {
+    if (!airframe.has_propeller) return;
+    PropellerGLWidget::set_blade_count(n);
+}
+
+QString AircraftGLWidget::status_text() const {
+    const aircraft::AircraftSpec& a = airframe;
+    QString text = QString::fromStdString(a.label) + QStringLiteral("    翼幅: ") + fixed_text(a.span_m, 2) +
+                   QStringLiteral(" m    主翼面積: ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m²    AR: ") +
+                   fixed_text(a.aspect_ratio(), 1) + QStringLiteral("    翼型: 主翼 ") +
+                   _airfoil_label(a.wing_airfoil_id) + QStringLiteral(" / 尾翼 ") + _airfoil_label(a.tail_airfoil_id);
+    if (a.has_propeller) {
+        text += QStringLiteral("    プロペラ: φ") + fixed_text(a.prop_diameter_m, 1) + QStringLiteral(" m / ") +
+                QString::number(spec.n_blades) + QStringLiteral("枚");
+    }
+    text += QStringLiteral("    表示モード: ");
+    if (panel_display) {
+        text += QStringLiteral("パネル法");
+    } else if (wireframe) {
+        text += QStringLiteral("ワイヤーサーフェス");
+    } else {
+        text += QStringLiteral("ソリッド");
+    }
+    return text;
+}
+
+}  // namespace halvane

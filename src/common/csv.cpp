@@ -1,0 +1,75 @@
+#include "common/csv.h"
+
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane {
+
+std::string csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string csv_value_text(const CsvValue& value) {
+    if (const auto* integer = std::get_if<long long>(&value)) return std::to_string(*integer);
+    if (const auto* real = std::get_if<double>(&value)) return format_g(*real, 9);
+    return std::get<std::string>(value);
+}
+
+std::string csv_record(const std::vector<std::string>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        out += csv_field(fields[i]);
+    }
+    out += "\r\n";
+    return out;
+}
+
+CsvWriter::CsvWriter(const std::filesystem::path& path, bool byte_order_mark) : path_(path) {
+    const std::filesystem::path folder = path.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        throw FileNotFound("保存先のフォルダがありません: " + folder.string());
+    }
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) throw Error("ファイルを書き込めません: " + path.string());
+    if (byte_order_mark) out_ << "\xEF\xBB\xBF";
+    check();
+}
+
+CsvWriter::~CsvWriter() {
+    if (out_.is_open()) out_.close();
+}
+
+void CsvWriter::check() {
+    if (!out_) throw Error("ファイルを書き込めません: " + path_.string());
+}
+
+void CsvWriter::write_record(const std::vector<std::string>& fields) {
+    out_ << csv_record(fields);
+    check();
+}
+
+void CsvWriter::write_values(const std::vector<CsvValue>& values) {
+    std::vector<std::string> fields;
+    fields.reserve(values.size());
+    for (const CsvValue& value : values) fields.push_back(csv_value_text(value));
+    write_record(fields);
+}
+
+void CsvWriter::close() {
+    if (!out_.is_open()) return;
+    out_.flush();
+    const bool ok = static_cast<bool>(out_);
+    out_.close();
+    if (!ok || out_.fail()) throw Error("ファイルを書き込めません: " + path_.string());
+}
+
+}  // namespace halvane

@@ -1,0 +1,200 @@
+// The binary STL export: file layout and size, the facets read back against
+// the triangulated surface, the triangulation rules, the failures, and
+// outward-facing facets and CSV normals for every part of the presets.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/panel_csv.h"
+#include "aircraft/panel_export.h"
+#include "aircraft/stl_export.h"
+#include "common/errors.h"
+#include "support/mesh_checks.h"
+#include "aircraft/export_test_parts.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace support = halvane::testing;
+using halvane::testing::part_of;
+using namespace halvane;
+using namespace halvane::aircraft;
+using Eigen::Vector3d;
+namespace fs = std::filesystem;
+namespace checks = halvane::testing;
+
+struct Facet {
+    std::array<float, 3> normal;
+    std::array<std::array<float, 3>, 3> vertices;
+    std::uint16_t attribute;
+};
+
+// An independent reader of the published binary layout.
+std::vector<Facet> read_stl(const std::string& bytes, std::uint32_t* declared) {
+    auto u32 = [&](size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(k)]);
+        return v;
+    };
+    auto f32 = [&](size_t at) { return std::bit_cast<float>(u32(at)); };
+    *declared = u32(80);
+    std::vector<Facet> out;
+    for (size_t at = 84; at + 50 <= bytes.size(); at += 50) {
+        Facet f{};
+        for (int k = 0; k < 3; ++k) f.normal[k] = f32(at + 4 * static_cast<size_t>(k));
+        for (int v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k) f.vertices[v][k] = f32(at + 12 + 12 * static_cast<size_t>(v) + 4 * static_cast<size_t>(k));
+        f.attribute = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at + 48]) |
+                                                 (static_cast<unsigned char>(bytes[at + 49]) << 8));
+        out.push_back(f);
+    }
+    return out;
+}
+
+TEST(StlExport, FileReadsBackAsTheTriangulatedSurface) {
+    support::TempDir dir;
+    const PartMeshMap parts = build_aircraft(glider_airframe());
+    const fs::path path = dir / "glider.stl";
+    const StlExportCounts counts = export_stl(path, parts);
+    const TriangulatedSurface surface = triangulated_surface(parts);
+    EXPECT_EQ(counts.panel_count, quadrilateral_surface(parts).quads.rows());
+    EXPECT_EQ(counts.triangle_count, surface.faces.rows());
+    EXPECT_EQ(counts.vertex_count, surface.vertices.rows());
+
+    const std::string bytes = support::read_file(path);
+    ASSERT_EQ(bytes.size(), 84u + 50u * static_cast<size_t>(counts.triangle_count));
+    EXPECT_EQ(bytes.substr(0, 80), std::string(80, '\0'));
+    std::uint32_t declared = 0;
+    const std::vector<Facet> facets = read_stl(bytes, &declared);
+    ASSERT_EQ(declared, static_cast<std::uint32_t>(counts.triangle_count));
+    ASSERT_EQ(static_cast<Eigen::Index>(facets.size()), surface.faces.rows());
+    for (size_t f = 0; f < facets.size(); ++f) {
+        const auto row = static_cast<Eigen::Index>(f);
+        std::array<Vector3d, 3> v;
+        for (int k = 0; k < 3; ++k) {
+            v[k] = surface.vertices.row(surface.faces(row, k)).transpose();
+            for (int axis = 0; axis < 3; ++axis) ASSERT_EQ(facets[f].vertices[k][axis], static_cast<float>(v[k][axis]));
+        }
+        const Vector3d n = (v[1] - v[0]).cross(v[2] - v[0]).normalized();
+        for (int axis = 0; axis < 3; ++axis) ASSERT_EQ(facets[f].normal[axis], static_cast<float>(n[axis]));
+        ASSERT_EQ(facets[f].attribute, 0);
+    }
+}
+
+TEST(StlExport, TriangulationRulesAndScale) {
+    PartMeshMap parts;
+    // Unused vertex 4 still counts; a quad whose first half is a line gives
+    // only (a, c, d); a triangle gives one facet; a padded quad one.
+    parts.insert_or_assign("wing_right", part_of({{0.0125, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {9, 9, 9}},
+                                                 {{0, 1, 2, 3}, {0, 1, 2, 2}}));
+    parts.insert_or_assign("fin", part_of({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}, {{0, 1, 3}}));
+    const TriangulatedSurface s = triangulated_surface(parts);
+    EXPECT_EQ(s.panel_count, 4);
+    EXPECT_EQ(s.vertices.rows(), 9);
+    EXPECT_EQ(s.vertices(0, 0), 12.5);
+    ASSERT_EQ(s.faces.rows(), 2 + 1 + 1 + 1);
+    using Row = Eigen::Matrix<std::int64_t, 1, 3>;
+    EXPECT_EQ(s.faces.row(0), Row(0, 1, 2));
+    EXPECT_EQ(s.faces.row(1), Row(0, 2, 3));
+    EXPECT_EQ(s.faces.row(2), Row(0, 1, 2));  // the padded quad's (a, c, c) is dropped
+    EXPECT_EQ(s.faces.row(3), Row(5, 7, 8));  // only (a, c, d) of the collinear quad
+    EXPECT_EQ(s.faces.row(4), Row(5, 6, 8));  // the triangle
+
+    const TriangulatedSurface metres = triangulated_surface(parts, 1.0);
+    EXPECT_EQ(metres.vertices(0, 0), 0.0125);
+    EXPECT_EQ(metres.faces, s.faces);
+}
+
+TEST(StlExport, NoPanelTouchesNoFile) {
+    support::TempDir dir;
+    const fs::path path = dir / "old.stl";
+    {
+        std::ofstream old(path);
+        old << "previous";
+    }
+    PartMeshMap pilots;
+    pilots.insert_or_assign("pilot_body", part_of({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}, {{0, 1, 2}}));
+    for (const PartMeshMap& parts : {PartMeshMap{}, pilots}) {
+        try {
+            export_stl(path, parts);
+            ADD_FAILURE() << "no error";
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), "出力できる四辺形サーフェスがありません");
+        }
+        EXPECT_EQ(support::read_file(path), "previous");
+    }
+    EXPECT_THROW(export_stl(dir / "missing" / "a.stl", build_aircraft(glider_airframe())), FileNotFound);
+    EXPECT_THROW(export_stl(dir.path(), build_aircraft(glider_airframe())), Error);
+}
+
+// Every part of the export faces outward: a closed part encloses a positive
+// volume and its facet areas sum to zero as vectors; an open part (a wing or
+// tail, open at its root) encloses one once its boundary is closed. The CSV
+// normals of a closed part enclose a positive volume too.
+TEST(StlExport, EveryPartFacesOutward) {
+    const std::vector<std::string> must_be_closed{"fuselage", "tail_boom", "canopy"};
+    for (const AircraftSpec& spec : {glider_airframe(), human_powered_airframe(), tessaro_glider_airframe(),
+                                     hang_glider_airframe()}) {
+        SCOPED_TRACE(spec.label);
+        const PartMeshMap parts = build_aircraft(spec);
+        const SurfacePanels panels = quadrilateral_surface(parts);
+        const TriangulatedSurface surface = triangulated_surface(parts, 1.0);
+
+        // Facets of each part, in the merged vertex numbering.
+        std::map<std::string, Mesh> by_part;
+        for (const std::string& name : panels.patch_names) by_part[name].vertices = surface.vertices;
+        {
+            Eigen::Index f = 0;
+            for (Eigen::Index k = 0; k < panels.quads.rows(); ++k) {
+                const std::string& part = panels.sources[static_cast<size_t>(k)].part;
+                // The facets of panel k are the next one or two rows whose corners are panel k's.
+                while (f < surface.faces.rows()) {
+                    bool mine = true;
+                    for (int j = 0; j < 3; ++j) mine = mine && (panels.quads.row(k).array() == surface.faces(f, j)).any();
+                    if (!mine) break;
+                    by_part[part].tris.push_back({static_cast<int>(surface.faces(f, 0)), static_cast<int>(surface.faces(f, 1)),
+                                                  static_cast<int>(surface.faces(f, 2))});
+                    ++f;
+                }
+            }
+            ASSERT_EQ(f, surface.faces.rows());
+        }
+
+        // The volume that the CSV's centroids, normals and areas enclose.
+        std::map<std::string, double> csv_volume;
+        panel_rows(parts, [&](const PanelRow& row) {
+            csv_volume[row.part] += row.centroid.dot(row.normal) * row.area / 3.0;
+        });
+
+        for (const auto& [name, mesh] : by_part) {
+            SCOPED_TRACE(name);
+            Vector3d vector_area = Vector3d::Zero();
+            double area = 0.0;
+            for (const Tri& t : mesh.tris) {
+                const Vector3d a = mesh.vertices.row(t[0]), b = mesh.vertices.row(t[1]), c = mesh.vertices.row(t[2]);
+                vector_area += 0.5 * (b - a).cross(c - a);
+                area += 0.5 * (b - a).cross(c - a).norm();
+            }
+            const bool closed = vector_area.norm() <= 1e-9 * area;
+            if (std::find(must_be_closed.begin(), must_be_closed.end(), name) != must_be_closed.end()) {
+                EXPECT_TRUE(closed) << vector_area.transpose();
+            }
+            if (closed) {
+                EXPECT_GT(checks::enclosed_volume(mesh), 0.0);
+                EXPECT_GT(csv_volume[name], 0.0);
+            } else {
+                EXPECT_GT(checks::enclosed_volume(checks::closed_over_boundary(mesh)), 0.0);
+            }
+        }
+    }
+}
+
+}  // namespace

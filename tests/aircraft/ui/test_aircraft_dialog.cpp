@@ -1,0 +1,148 @@
+// The aircraft specification dialog: its form, the info line, values outside
+// the nominal limits, writing back only what the user changed, and the chord
+// edits of a multi-stage wing going through its planform stations.
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/aircraft_dialog.h"
+#include "common/errors.h"
+
+namespace halvane {
+namespace {
+
+using aircraft::AircraftSpec;
+using aircraft::PlanformStation;
+
+QStringList row_labels(const AircraftDialog& dialog) {
+    QStringList out;
+    auto* form = qobject_cast<QFormLayout*>(dialog.layout());
+    for (int row = 0; row < form->rowCount(); ++row) {
+        if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole)) {
+            if (auto* label = qobject_cast<QLabel*>(item->widget())) out << label->text();
+        }
+    }
+    return out;
+}
+
+// A three-station wing: root, a break at 60 % and the tip.
+AircraftSpec three_stage() {
+    AircraftSpec spec = aircraft::glider_airframe();
+    spec.set_planform_sections({{0.0, 1.3, 0}, {0.6, 1.0, 0}, {1.0, 0.5, 0}});
+    return spec;
+}
+
+TEST(AircraftDialog, FormValuesAndInfoLine) {
+    const AircraftSpec spec = aircraft::glider_airframe();
+    AircraftDialog dialog(spec);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("グライダーの諸元を編集"));
+    const QStringList labels = row_labels(dialog);
+    ASSERT_EQ(labels.size(), 23);  // no propeller row on the glider
+    EXPECT_EQ(labels.front(), QStringLiteral("翼幅:"));
+    EXPECT_EQ(labels[6], QStringLiteral("後退角(1/4コード):"));  // the sweep the loft uses
+    EXPECT_FALSE(labels.contains(QStringLiteral("プロペラ直径:")));
+    EXPECT_EQ(labels.back(), QStringLiteral("零揚力迎角:"));
+
+    const AirframeValues values = dialog.values();
+    ASSERT_EQ(values.size(), 24u);
+    const std::vector<std::string> keys = values.keys();
+    EXPECT_EQ(keys.front(), "span_m");
+    EXPECT_EQ(keys[5], "dihedral_break");
+    EXPECT_EQ(keys[15], "prop_diameter_m");  // present without its row
+    EXPECT_EQ(keys.back(), "flight_alpha0_deg");
+    EXPECT_EQ(values.at("dihedral_break"), 0.55);
+    EXPECT_EQ(dialog.dihedral_brk->value(), 55.0);
+    EXPECT_EQ(values.at("prop_diameter_m"), 3.0);
+    EXPECT_EQ(values.at("flight_cd0"), 0.022);
+    EXPECT_EQ(dialog.span->suffix(), QStringLiteral(" m"));
+    EXPECT_EQ(dialog.flight_mass->decimals(), 1);
+
+    // 13.4 m span with 1.35 and 0.55 m chords.
+    const QString gap(QChar(0x3000));
+    EXPECT_EQ(dialog.info->text(), QStringLiteral("主翼面積 12.73 m²") + gap + QStringLiteral("アスペクト比 14.1") + gap +
+                                       QStringLiteral("テーパ比 0.41"));
+    const QString before = dialog.info->text();
+    dialog.twist->setValue(-4.0);
+    EXPECT_EQ(dialog.info->text(), before);  // only span and chords move it
+    dialog.span->setValue(15.0);
+    EXPECT_NE(dialog.info->text(), before);
+
+    AircraftSpec with_propeller = aircraft::human_powered_airframe();
+    AircraftDialog hpa(with_propeller);
+    EXPECT_TRUE(row_labels(hpa).contains(QStringLiteral("プロペラ直径:")));
+}
+
+TEST(AircraftDialog, ValuesOutsideTheLimitsWidenTheRange) {
+    AircraftSpec spec = aircraft::glider_airframe();
+    spec.span_m = 50.0;
+    spec.root_chord_m = 0.15;
+    AircraftDialog dialog(spec);
+    EXPECT_EQ(dialog.span->maximum(), 50.0);
+    EXPECT_EQ(dialog.values().at("span_m"), 50.0);
+    EXPECT_EQ(dialog.root_c->minimum(), 0.15);
+    EXPECT_EQ(dialog.values().at("root_chord_m"), 0.15);
+}
+
+// OK without a change writes nothing, so no stored value is rounded to the
+// inputs' decimals; a changed input writes that one field.
+TEST(AircraftDialog, OnlyChangedValuesAreWrittenBack) {
+    AircraftSpec spec = aircraft::glider_airframe();
+    spec.thickness = 0.1234;
+    spec.span_m = 13.456;
+    spec.dihedral_break = 0.553;
+    AircraftDialog dialog(spec);
+    EXPECT_EQ(dialog.values().at("thickness"), 0.123);  // the input shows three decimals
+    EXPECT_TRUE(dialog.changed_values().empty());
+    AircraftSpec target = spec;
+    apply_airframe_values(target, dialog.changed_values());
+    EXPECT_EQ(target, spec);
+
+    dialog.dihedral_brk->setValue(60.0);
+    dialog.span->setValue(14.0);
+    const AirframeValues changed = dialog.changed_values();
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ(changed.at("span_m"), 14.0);
+    EXPECT_EQ(changed.at("dihedral_break"), 0.6);
+    apply_airframe_values(target, changed);
+    EXPECT_EQ(target.span_m, 14.0);
+    EXPECT_EQ(target.dihedral_break, 0.6);
+    EXPECT_EQ(target.thickness, 0.1234);
+
+    dialog.span->setValue(13.46);  // back to what it showed
+    EXPECT_EQ(dialog.changed_values().size(), 1u);
+}
+
+// A root or tip chord edit on a multi-stage wing changes the wing itself, so
+// the taper ratio shown matches the wing drawn.
+TEST(AircraftDialog, ChordEditsOfAMultiStageWingChangeItsStations) {
+    AircraftSpec spec = three_stage();
+    ASSERT_TRUE(spec.is_multi_panel());
+    const double area_before = spec.wing_area();
+    apply_airframe_values(spec, AirframeValues{{"root_chord_m", 1.5}, {"tip_chord_m", 0.4}});
+    const std::vector<PlanformStation> stations = spec.planform_stations();
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_EQ(stations.front().chord_m, 1.5);
+    EXPECT_EQ(stations[1].chord_m, 1.0);
+    EXPECT_EQ(stations.back().chord_m, 0.4);
+    EXPECT_EQ(spec.chord_at(0.0), 1.5);
+    EXPECT_EQ(spec.chord_at(1.0), 0.4);
+    EXPECT_EQ(spec.root_chord_m, 1.5);
+    EXPECT_DOUBLE_EQ(spec.taper_ratio(), spec.chord_at(1.0) / spec.chord_at(0.0));
+    EXPECT_NE(spec.wing_area(), area_before);
+
+    // A plain taper keeps its plain fields.
+    AircraftSpec plain = aircraft::glider_airframe();
+    apply_airframe_values(plain, AirframeValues{{"root_chord_m", 1.2}});
+    EXPECT_EQ(plain.root_chord_m, 1.2);
+    EXPECT_TRUE(plain.planform_json.empty());
+
+    AircraftSpec untouched = three_stage();
+    EXPECT_THROW(apply_airframe_values(untouched, AirframeValues{{"span_m", 9.0}, {"label", 1.0}}), InvalidValue);
+    EXPECT_THROW(apply_airframe_values(untouched, AirframeValues{{"no_such_field", 1.0}}), InvalidValue);
+    EXPECT_EQ(untouched, three_stage());
+}
+
+}  // namespace
+}  // namespace halvane

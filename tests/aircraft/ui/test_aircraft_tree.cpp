@@ -1,0 +1,442 @@
+// The aircraft model tree: the rows it lists for the glider, the human-powered
+// aircraft and the hang glider, the analysis-overlay group and its check
+// boxes, and the edits its rows make to the view's airframe.
+#include <QDoubleSpinBox>
+#include <QInputDialog>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/ui/aircraft_dialog.h"
+#include "aircraft/ui/aircraft_tree.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/aircraft_view_test_support.h"
+#include "propeller/ui/propeller_dialogs.h"
+#include "wing/analysis_overlay.h"
+
+namespace halvane {
+namespace {
+
+using testing::StatusLog;
+using testing::when_modal_opens;
+
+// A view that records the editing commands the tree hands to it.
+class EditRecordingView : public testing::RecordingAircraftView {
+public:
+    using RecordingAircraftView::RecordingAircraftView;
+    int airframe_edits = 0;
+    int propeller_edits = 0;
+    std::vector<std::pair<std::string, bool>> layer_switches;
+    bool record_edits = true;
+
+    void edit_airframe() override {
+        ++airframe_edits;
+        if (!record_edits) AircraftGLWidget::edit_airframe();
+    }
+    void edit_propeller_spec() override {
+        ++propeller_edits;
+        if (!record_edits) AircraftGLWidget::edit_propeller_spec();
+    }
+    void set_overlay_visible(const std::string& key, bool on) override {
+        layer_switches.emplace_back(key, on);
+        AircraftGLWidget::set_overlay_visible(key, on);
+    }
+};
+
+QString kind_of(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toList().value(0).toString(); }
+
+QStringList child_texts(const QTreeWidgetItem* item) {
+    QStringList out;
+    for (int i = 0; i < item->childCount(); ++i) out << item->child(i)->text(0);
+    return out;
+}
+
+QTreeWidgetItem* find_row(const QTreeWidgetItem* parent, const QString& prefix) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (child->text(0).startsWith(prefix)) return child;
+        if (QTreeWidgetItem* inner = find_row(child, prefix)) return inner;
+    }
+    return nullptr;
+}
+
+// Answers the next input dialog with `value` (none: accept what it shows).
+void answer_input(std::optional<double> value, double* shown = nullptr) {
+    when_modal_opens([value, shown](QWidget* widget) {
+        auto* dialog = qobject_cast<QInputDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("寸法の変更"));
+        if (shown) *shown = dialog->doubleValue();
+        if (value) dialog->setDoubleValue(*value);
+        dialog->accept();
+    });
+}
+
+class AircraftTreeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+    void TearDown() override { set_airfoil_picker({}); }
+
+    std::unique_ptr<EditRecordingView> make(const QString& kind) {
+        std::unique_ptr<EditRecordingView> view(
+            PropellerGLWidget::create<EditRecordingView>(kind, static_cast<QWidget*>(nullptr)));
+        log.attach(*view);
+        return view;
+    }
+    static AircraftTreeWidget* tree_of(const AircraftGLWidget& view) {
+        return dynamic_cast<AircraftTreeWidget*>(view.model_tree);
+    }
+    static QTreeWidgetItem* root_of(const AircraftGLWidget& view) { return tree_of(view)->topLevelItem(0); }
+
+    StatusLog log;
+};
+
+// ------------------------------------------------------------------ contents
+
+TEST_F(AircraftTreeTest, GliderLayout) {
+    auto view = make(QStringLiteral("glider"));
+    AircraftTreeWidget* tree = tree_of(*view);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isHeaderHidden());
+    EXPECT_EQ(tree->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(tree->styleSheet().contains(QStringLiteral("selection-background-color: transparent;")));
+    EXPECT_TRUE(tree->styleSheet().contains(QStringLiteral("branch_open.png")));
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = root_of(*view);
+    EXPECT_EQ(root->text(0), QStringLiteral("グライダー  翼幅 13.40 m / S 12.73 m² / AR 14.1"));
+    const QStringList groups = child_texts(root);
+    ASSERT_EQ(groups.size(), 4);  // no propeller and no analysis group
+    EXPECT_EQ(groups[0], QStringLiteral("飛行性能  95.0 kg / CD0 0.0220 / CLmax 1.45"));
+    EXPECT_EQ(groups[1], QStringLiteral("主翼  1 段  翼型: 内蔵"));
+    EXPECT_EQ(groups[2], QStringLiteral("胴体  L 7.80 m"));
+    EXPECT_EQ(groups[3], QStringLiteral("尾翼  翼型: 内蔵"));
+
+    QTreeWidgetItem* wing = root->child(1);
+    EXPECT_EQ(child_texts(wing).mid(0, 11),
+              (QStringList{"翼幅: 13.40 m", "翼根コード: 1.350 m", "翼端コード: 0.550 m", "主翼面積: 12.730 m²",
+                           "アスペクト比: 14.11", "テーパ比: 0.407", "後退角(1/4コード): 2.0 °", "ねじり下げ(翼端): -2.5 °",
+                           "翼厚比 t/c: 0.120", "キャンバー比: 0.025", "翼根の翼型: 内蔵"}));
+    QTreeWidgetItem* span = wing->child(0);
+    EXPECT_EQ(span->data(0, Qt::UserRole).toList(),
+              (QVariantList{"spec", "span_m", "翼幅 [m]", 1.0, 60.0, 2, 1.0}));
+    EXPECT_EQ(span->toolTip(0), QStringLiteral("ダブルクリックで変更できます"));
+    EXPECT_EQ(kind_of(wing->child(3)), QStringLiteral("aircraft"));
+    EXPECT_TRUE(wing->child(3)->toolTip(0).isEmpty());
+    EXPECT_EQ(wing->child(10)->toolTip(0), QStringLiteral("ダブルクリックで翼型を選べます"));
+
+    // Two stations: the root with chord and segment airfoil, the tip with its chord.
+    QTreeWidgetItem* planform = find_row(wing, QStringLiteral("平面形  1 段  混合幅 0.10 m"));
+    ASSERT_NE(planform, nullptr);
+    ASSERT_EQ(planform->childCount(), 3);
+    EXPECT_EQ(planform->child(1)->text(0), QStringLiteral("翼根  0.00 m (0 %)  コード 1.350 m"));
+    EXPECT_EQ(child_texts(planform->child(1)), (QStringList{"コード: 1.350 m", "1段目の翼型: 翼根と同じ"}));
+    EXPECT_EQ(child_texts(planform->child(2)), (QStringList{"コード: 0.550 m"}));
+    EXPECT_EQ(planform->child(2)->text(0), QStringLiteral("翼端  6.70 m (100 %)  コード 0.550 m"));
+    EXPECT_NE(find_row(wing, QStringLiteral("右主翼  コード 1.35→0.55 m")), nullptr);
+
+    QTreeWidgetItem* dihedral = find_row(wing, QStringLiteral("上反角  内翼 3.0° → 外翼 10.0°"));
+    ASSERT_NE(dihedral, nullptr);
+    EXPECT_EQ(dihedral->child(2)->text(0), QStringLiteral("折れ点: 55 % (中心から 3.69 m)"));
+
+    // Expanded to depth 1: root and groups open, sub-groups closed.
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_TRUE(wing->isExpanded());
+    EXPECT_FALSE(dihedral->isExpanded());
+
+    QTreeWidgetItem* body = root->child(2);
+    EXPECT_EQ(find_row(body, QStringLiteral("主翼の前後位置"))->text(0), QStringLiteral("主翼の前後位置: -0.300 m"));
+    EXPECT_EQ(find_row(body, QStringLiteral("機首の割合"))->text(0), QStringLiteral("機首の割合: 42 %"));
+    QTreeWidgetItem* pilot = find_row(body, QStringLiteral("パイロット"));
+    ASSERT_NE(pilot, nullptr);
+    EXPECT_EQ(kind_of(pilot), QStringLiteral("pilot_position"));
+    EXPECT_NE(find_row(body, QStringLiteral("キャノピー")), nullptr);
+    EXPECT_EQ(child_texts(root->child(3)).mid(5),
+              (QStringList{"右水平尾翼", "左水平尾翼", "垂直尾翼"}));
+}
+
+TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {
+    auto view = make(QStringLiteral("hpa"));
+    view->airframe.span_m = 20.0;
+    view->airframe.dihedral_break = 0.5;
+    view->airframe.wing_z_m = 0.0;
+    view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.5, 0.8, 0}, {1.0, 0.4, 0}});
+    view->_rebuild_propeller();
+    QTreeWidgetItem* root = root_of(*view);
+    QTreeWidgetItem* middle = find_row(root, QStringLiteral("折れ点 1  5.00 m (50 %)  コード 0.800 m"));
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(child_texts(middle), (QStringList{"位置(中心から): 5.00 m", "コード: 0.800 m", "2段目の翼型: 翼根と同じ"}));
+    EXPECT_EQ(middle->child(0)->data(0, Qt::UserRole).toList(),
+              (QVariantList{"section", 1, "pos", "折れ点の位置 [m]"}));
+    EXPECT_NE(find_row(root, QStringLiteral("主翼  2 段")), nullptr);
+    EXPECT_EQ(find_row(root, QStringLiteral("折れ点: "))->text(0), QStringLiteral("折れ点: 50 % (中心から 5.00 m)"));
+    EXPECT_EQ(find_row(root, QStringLiteral("主翼の前後位置"))->text(0), QStringLiteral("主翼の前後位置: +0.000 m"));
+
+    QTreeWidgetItem* propeller = find_row(root, QStringLiteral("プロペラ  φ3.00 m  "));
+    ASSERT_NE(propeller, nullptr);
+    EXPECT_EQ(kind_of(propeller), QStringLiteral("propeller"));
+    const QStringList rows = child_texts(propeller);
+    ASSERT_GE(rows.size(), 3 + 3);
+    EXPECT_EQ(rows[1], QStringLiteral("ブレード枚数: ") + QString::number(view->spec.n_blades) + QStringLiteral(" 枚"));
+    QStringList parts = rows.mid(3);
+    QStringList expected{"バックプレート"};
+    for (int b = 1; b <= view->spec.n_blades; ++b) expected << QStringLiteral("第%1ブレード").arg(b);
+    expected << "スピナ";
+    EXPECT_EQ(parts, expected);
+    for (int i = 3; i < propeller->childCount(); ++i) EXPECT_EQ(kind_of(propeller->child(i)), QStringLiteral("propeller"));
+}
+
+TEST_F(AircraftTreeTest, HangGliderLayout) {
+    auto view = make(QStringLiteral("glider"));
+    view->load_airframe(aircraft::hang_glider_airframe());
+    QTreeWidgetItem* root = root_of(*view);
+    EXPECT_TRUE(root->text(0).startsWith(QStringLiteral("ハンググライダー  翼幅 ")));
+    const QStringList groups = child_texts(root);
+    ASSERT_EQ(groups.size(), 5);
+    EXPECT_EQ(child_texts(root->child(0)).size(), 3);
+    EXPECT_EQ(groups[1], QStringLiteral("フレキシブル・デルタ翼"));
+    EXPECT_EQ(groups[4], QStringLiteral("平面図: 翼型・翼弦長を編集 / 正面図・側面図: 今後実装予定"));
+    EXPECT_TRUE(child_texts(root->child(2)).contains(QStringLiteral("a frame right")));
+    EXPECT_EQ(child_texts(root->child(3)), (QStringList{"pilot body"}));
+    for (int i = 0; i < root->child(1)->childCount(); ++i)
+        EXPECT_TRUE(root->child(1)->child(i)->text(0).startsWith(QStringLiteral("sail ")));
+
+    // No analysis group even with a result on the view.
+    auto overlay = std::make_shared<wing::AnalysisOverlay>();
+    overlay->wake_length_m = 1.0;
+    view->set_analysis_overlay(overlay);
+    tree_of(*view)->rebuild();
+    EXPECT_EQ(root_of(*view)->childCount(), 5);
+}
+
+// ----------------------------------------------------------- analysis group
+
+wing::OverlayPtr lifting_line_overlay() {
+    auto o = std::make_shared<wing::AnalysisOverlay>();
+    o->label = "揚力線";
+    o->summary = "CL 0.85";
+    o->details = {{"CDi", "0.0123"}};
+    o->eta = (Eigen::VectorXd(3) << -1, 0, 1).finished();
+    o->gamma = (Eigen::VectorXd(3) << 0, 2, 0).finished();
+    o->wake_length_m = 2.5;
+    return o;
+}
+
+TEST_F(AircraftTreeTest, OverlayGroupWithoutPanelData) {
+    auto view = make(QStringLiteral("glider"));
+    view->set_analysis_overlay(lifting_line_overlay());
+    tree_of(*view)->rebuild();
+    QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);
+    EXPECT_EQ(group->text(0), QStringLiteral("解析図  揚力線"));
+    EXPECT_EQ(group->toolTip(0), QStringLiteral("計算結果を 3D モデルへ重ねて表示しています"));
+    EXPECT_EQ(child_texts(group), (QStringList{"CL 0.85", "CDi: 0.0123", "揚力ベクトル (25% コード位置)", "循環 Γ [m²/s]",
+                                               "後流パネル (2.5 m)"}));
+    EXPECT_EQ(kind_of(group->child(0)), QStringLiteral("overlay"));
+    EXPECT_EQ(kind_of(group->child(1)), QStringLiteral("aircraft"));
+    EXPECT_EQ(group->child(2)->data(0, Qt::UserRole).toList(), (QVariantList{"overlay_layer", "vectors"}));
+    EXPECT_TRUE(group->child(2)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(view->layer_switches.empty());  // filling never switches a layer
+
+    // A click on the box switches the layer once; the box stays as set on the next rebuild.
+    group->child(3)->setCheckState(0, Qt::Unchecked);
+    ASSERT_EQ(view->layer_switches.size(), 1u);
+    EXPECT_EQ(view->layer_switches[0], (std::pair<std::string, bool>{"curve", false}));
+    tree_of(*view)->rebuild();
+    group = root_of(*view)->child(root_of(*view)->childCount() - 1);
+    EXPECT_EQ(group->child(3)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(group->child(2)->checkState(0), Qt::Checked);
+    EXPECT_EQ(view->layer_switches.size(), 1u);
+
+    // Double-clicking any row of the group opens the specification dialog.
+    tree_of(*view)->_on_double_clicked(group->child(3), 0);
+    EXPECT_EQ(view->airframe_edits, 1);
+}
+
+TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
+    auto view = make(QStringLiteral("glider"));
+    auto o = std::make_shared<wing::AnalysisOverlay>(*lifting_line_overlay());
+    o->method = "vlm";
+    o->wake_length_m = 0.0;
+    o->panel_points = wing::Points3::Zero(2, 3);
+    o->panel_corners = wing::CornerArray::Zero(2, 12);
+    o->panel_forces = wing::Points3::Zero(2, 3);
+    o->panel_lift = Eigen::VectorXd::Zero(2);
+    o->panel_gamma = Eigen::VectorXd::Zero(2);
+    o->panel_dcp = Eigen::VectorXd::Zero(2);
+    view->set_analysis_overlay(o);
+    tree_of(*view)->rebuild();
+    QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);
+    const QString space(QChar(0x3000));
+    QStringList layers = child_texts(group).mid(2);
+    EXPECT_EQ(layers, (QStringList{"翼幅方向分布を表示", space + "揚力ベクトル (75% コード位置)", space + "循環 Γ [m²/s]",
+                                   "格子ごとの値を表示", space + "格子ごとの揚力矢印", space + "誘導抗力を含む合力ベクトル",
+                                   space + "循環 Γ の矢印", space + "ΔCp による格子色分け"}));
+    // The boxes follow the view's switches, a missing switch counting as on.
+    for (int i = 2; i < group->childCount(); ++i) {
+        const std::string key = group->child(i)->data(0, Qt::UserRole).toList().value(1).toString().toStdString();
+        EXPECT_EQ(group->child(i)->checkState(0) == Qt::Checked, view->overlay_on(key)) << key;
+    }
+}
+
+// ------------------------------------------------------------------- editing
+
+TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
+    auto view = make(QStringLiteral("glider"));
+    const int serial = view->_panel_serial;
+    QTreeWidgetItem* span = find_row(root_of(*view), QStringLiteral("翼幅: "));
+    answer_input(15.0);
+    tree_of(*view)->_on_double_clicked(span, 0);
+    EXPECT_EQ(view->airframe.span_m, 15.0);
+    EXPECT_EQ(view->_panel_serial, serial + 1);
+    EXPECT_EQ(log.last(), QStringLiteral("翼幅 [m] を 15.00 にしました"));
+    EXPECT_NE(find_row(root_of(*view), QStringLiteral("翼幅: 15.00 m")), nullptr);
+    EXPECT_NEAR(view->parts.at("wing_right").vertices.col(0).maxCoeff(), 7.5, 0.05);
+
+    // Percent rows store fractions.
+    double shown = 0.0;
+    answer_input(45.0, &shown);
+    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("機首の割合")), 0);
+    EXPECT_EQ(shown, 42.0);
+    EXPECT_EQ(view->airframe.nose_ratio, 0.45);
+    EXPECT_EQ(log.last(), QStringLiteral("機首の割合 [%] を 45 にしました"));
+
+    // A value outside the row's limits opens held at the limit, and accepting stores it.
+    view->airframe.fuselage_len_m = 30.0;
+    view->_rebuild_propeller();
+    answer_input(std::nullopt, &shown);
+    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
+    EXPECT_EQ(shown, 25.0);
+    EXPECT_EQ(view->airframe.fuselage_len_m, 25.0);
+
+    // Cancel changes nothing and says nothing.
+    const size_t reports = log.texts.size();
+    when_modal_opens([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
+    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+    EXPECT_EQ(view->airframe.span_m, 15.0);
+    EXPECT_EQ(log.texts.size(), reports);
+}
+
+// A root or tip chord edit on a multi-stage wing changes the wing drawn, so
+// the taper ratio shown matches it.
+TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
+    auto view = make(QStringLiteral("glider"));
+    view->airframe.set_planform_sections({{0.0, 1.3, 0}, {0.6, 1.0, 0}, {1.0, 0.5, 0}});
+    view->_rebuild_propeller();
+    answer_input(0.4);
+    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("翼端コード")), 0);
+    EXPECT_EQ(view->airframe.planform_stations().back().chord_m, 0.4);
+    EXPECT_EQ(view->airframe.chord_at(1.0), 0.4);
+    EXPECT_EQ(find_row(root_of(*view), QStringLiteral("テーパ比"))->text(0),
+              QStringLiteral("テーパ比: ") + QString::number(0.4 / 1.3, 'f', 3));
+    // The wing tip drawn: the chordwise extent of the outermost section.
+    const MeshVertices& wing = view->parts.at("wing_right").vertices;
+    const double tip_x = wing.col(0).maxCoeff();
+    double z_lo = 1e9, z_hi = -1e9;
+    for (Eigen::Index i = 0; i < wing.rows(); ++i) {
+        if (wing(i, 0) > tip_x - 1e-6) {
+            z_lo = std::min(z_lo, wing(i, 2));
+            z_hi = std::max(z_hi, wing(i, 2));
+        }
+    }
+    EXPECT_NEAR(z_hi - z_lo, 0.4, 0.02);
+}
+
+TEST_F(AircraftTreeTest, StationEdits) {
+    auto view = make(QStringLiteral("glider"));
+    view->airframe.span_m = 20.0;
+    view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.3, 0.9, 0}, {0.6, 0.7, 0}, {1.0, 0.4, 0}});
+    view->_rebuild_propeller();
+    AircraftTreeWidget* tree = tree_of(*view);
+
+    // Break 1 moved beyond break 2 ends up after it.
+    answer_input(8.0);
+    tree->_edit_section(1, QStringLiteral("pos"), QStringLiteral("折れ点の位置 [m]"));
+    auto stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 4u);
+    EXPECT_EQ(stations[1].s, 0.6);
+    EXPECT_EQ(stations[2].s, 0.8);
+    EXPECT_EQ(stations[2].chord_m, 0.9);
+    EXPECT_EQ(log.last(), QStringLiteral("2 段目の位置を 8.000 m にしました"));
+
+    answer_input(1.1);
+    tree->_edit_section(0, QStringLiteral("chord"), QStringLiteral("コード長 [m]"));
+    EXPECT_EQ(view->airframe.root_chord_m, 1.1);
+    EXPECT_EQ(log.last(), QStringLiteral("1 段目のコードを 1.100 m にしました"));
+
+    // Without a picker (no catalogue) the airfoil edit does nothing.
+    const size_t reports = log.texts.size();
+    tree->_edit_section(0, QStringLiteral("foil"), QString());
+    EXPECT_EQ(log.texts.size(), reports);
+
+    int asked = 0;
+    set_airfoil_picker([&](QWidget*, const QString& title, int current, bool fit, const QString&) {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("3 段目の翼型"));
+        EXPECT_EQ(current, 0);
+        EXPECT_FALSE(fit);
+        return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
+    });
+    tree->_edit_section(2, QStringLiteral("foil"), QString());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(view->airframe.airfoil_scale);  // the picker's choice is airframe-wide
+    EXPECT_EQ(log.last(), QStringLiteral("3 段目の翼型を 翼根と同じ にしました"));
+
+    // A station index beyond the list (the airframe changed meanwhile) does nothing.
+    tree->_edit_section(9, QStringLiteral("chord"), QString());
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(AircraftTreeTest, AirfoilEdits) {
+    auto view = make(QStringLiteral("glider"));
+    set_airfoil_picker([](QWidget*, const QString& title, int, bool, const QString&) {
+        if (title == QStringLiteral("尾翼の翼型")) return std::optional<AirfoilChoice>(AirfoilChoice{42, "NACA 0009", false});
+        return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
+    });
+    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("尾翼の翼型")), 0);
+    EXPECT_EQ(view->airframe.tail_airfoil_id, 42);
+    EXPECT_EQ(view->airframe.tail_airfoil_name, "NACA 0009");
+    EXPECT_EQ(log.last(), QStringLiteral("尾翼の翼型を「NACA 0009」にしました"));
+    tree_of(*view)->_edit_airfoil(QStringLiteral("wing"));
+    EXPECT_EQ(view->airframe.wing_airfoil_id, 0);
+    EXPECT_TRUE(view->airframe.airfoil_scale);
+    EXPECT_EQ(log.last(), QStringLiteral("翼根の翼型を「内蔵翼型」にしました"));
+}
+
+TEST_F(AircraftTreeTest, RowKindsDispatchAndTheMenu) {
+    auto view = make(QStringLiteral("hpa"));
+    AircraftTreeWidget* tree = tree_of(*view);
+    QTreeWidgetItem* root = root_of(*view);
+    tree->_on_double_clicked(root, 0);
+    EXPECT_EQ(view->airframe_edits, 1);
+    tree->_on_double_clicked(find_row(root, QStringLiteral("バックプレート")), 0);
+    EXPECT_EQ(view->propeller_edits, 1);
+    QTreeWidgetItem empty;
+    tree->_on_double_clicked(&empty, 0);
+    EXPECT_EQ(view->airframe_edits, 1);
+
+    tree->_on_context_menu(QPoint(5, 5));
+    ASSERT_EQ(view->propeller_menus.size(), 1u);
+    EXPECT_EQ(view->propeller_menus[0], tree->viewport()->mapToGlobal(QPoint(5, 5)));
+}
+
+// The specification dialog, reached from the tree, changes the model.
+TEST_F(AircraftTreeTest, SpecificationDialogChangesTheModel) {
+    auto view = make(QStringLiteral("glider"));
+    view->record_edits = false;
+    when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<AircraftDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->span->setValue(16.0);
+        dialog->fuse_len->setValue(6.5);
+        dialog->accept();
+    });
+    const int serial = view->_panel_serial;
+    tree_of(*view)->_on_double_clicked(root_of(*view), 0);
+    EXPECT_EQ(view->airframe.span_m, 16.0);
+    EXPECT_EQ(view->airframe.fuselage_len_m, 6.5);
+    EXPECT_GT(view->_panel_serial, serial);
+    EXPECT_NE(find_row(root_of(*view), QStringLiteral("胴体  L 6.50 m")), nullptr);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("グライダーの諸元を更新しました (翼幅 16.0 m")));
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,735 @@
+// The aircraft view without drawing: its vocabulary, construction of the two
+// kinds, the rebuild, the dimension-editor modes, the mouse rules, part
+// colours and visibility, the menus, loading an airframe and the status text.
+#include <QColorDialog>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/aircraft_stl.h"
+#include "aircraft/ui/aircraft_dialog.h"
+#include "propeller/ui/propeller_dialogs.h"
+#include "aircraft/ui/aircraft_view_test_support.h"
+#include "common/errors.h"
+
+namespace halvane {
+namespace {
+
+using testing::FakeAircraftEditors;
+using testing::RecordingAircraftView;
+using testing::StatusLog;
+
+constexpr Qt::MouseButtons kNone = Qt::NoButton;
+
+// ------------------------------------------------------------- vocabulary
+
+TEST(AircraftVocabulary, PartLabelsNameTablePartsBladesAndOthers) {
+    const std::vector<std::pair<std::string, QString>> cases = {
+        {"wing_right", QStringLiteral("右主翼")},
+        {"fin", QStringLiteral("垂直尾翼")},
+        {"pilot_body", QStringLiteral("パイロット")},
+        {"prop_spinner", QStringLiteral("スピナー")},
+        {"prop_blade_3", QStringLiteral("プロペラブレード 3")},
+        {"prop_blade_12", QStringLiteral("プロペラブレード 12")},
+        {"keel", QStringLiteral("keel")},
+        {"a_frame_right", QStringLiteral("a_frame_right")},
+    };
+    for (const auto& [name, label] : cases) EXPECT_EQ(part_label(name), label) << name;
+    EXPECT_EQ(PART_LABELS().size(), 11u);
+}
+
+TEST(AircraftVocabulary, FirstLinePresetIsTheDefaultLineColour) {
+    ASSERT_EQ(PANEL_LINE_PRESETS().size(), 9u);
+    EXPECT_EQ(PANEL_LINE_PRESETS().front().second, PANEL_LINE_COLOR);
+    EXPECT_EQ(PANEL_LINE_PRESETS()[1].first, QStringLiteral("青"));
+    EXPECT_EQ(PANEL_LINE_PRESETS()[1].second, (Rgb{0.35, 0.62, 1.0}));
+    EXPECT_EQ(AircraftGLWidget::LOAD_STEPS().size(), 6);
+    for (const QString& step : AircraftGLWidget::LOAD_STEPS()) EXPECT_TRUE(step.endsWith(QChar(0x2026)));
+}
+
+// ----------------------------------------------------------- construction
+
+class AircraftViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+
+    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
+
+    bool logged(const QString& text) const {
+        return std::find(log.texts.begin(), log.texts.end(), text) != log.texts.end();
+    }
+
+    StatusLog log;
+    FakeAircraftEditors editors;
+};
+
+TEST_F(AircraftViewTest, KindsGetTheirPresetPilotAndPropeller) {
+    auto glider = make(QStringLiteral("glider"));
+    auto hpa = make(QStringLiteral("hpa"));
+    EXPECT_EQ(glider->airframe, aircraft::glider_airframe());
+    EXPECT_EQ(hpa->airframe, aircraft::human_powered_airframe());
+    for (auto* view : {glider.get(), hpa.get()}) {
+        EXPECT_DOUBLE_EQ(view->zoom, AircraftGLWidget::DEFAULT_AIRCRAFT_ZOOM);
+        EXPECT_EQ(view->_panel_serial, 1);
+        EXPECT_TRUE(view->wireframe);
+        EXPECT_TRUE(view->hasMouseTracking());
+        EXPECT_TRUE(view->parts.contains("pilot_body"));
+        EXPECT_FALSE(view->_solid_seam_lines.empty());
+    }
+    EXPECT_TRUE(glider->_prop_names.empty());
+    ASSERT_FALSE(hpa->_prop_names.empty());
+    for (const std::string& name : hpa->_prop_names) EXPECT_EQ(name.rfind("prop_", 0), 0u);
+
+    // The glider's prone pilot lies 0.5 m further aft than at offset 0; the
+    // human-powered pilot sits at offset 0.
+    EXPECT_DOUBLE_EQ(glider->pilot_offset_z_m, 0.5);
+    EXPECT_DOUBLE_EQ(hpa->pilot_offset_z_m, 0.0);
+    const PartMesh at_zero = aircraft::build_glider_pilot(glider->airframe, 0.0, 0.0);
+    const MeshVertices& shown = glider->parts.at("pilot_body").vertices;
+    ASSERT_EQ(shown.rows(), at_zero.vertices.rows());
+    EXPECT_NEAR(shown.col(2).mean() - at_zero.vertices.col(2).mean(), 0.5, 1e-9);
+    EXPECT_EQ(hpa->parts.at("pilot_body").vertices, aircraft::build_hpa_pilot(hpa->airframe, 0.0, 0.0).vertices);
+}
+
+TEST_F(AircraftViewTest, CompassSpeaksTheModellingFrame) {
+    auto view = make(QStringLiteral("glider"));
+    EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("y")), QStringLiteral("z"));
+    EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("z")), QStringLiteral("y"));
+    EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(*axis_map_find(view->GIZMO_LABEL_SIGNS(), QStringLiteral("x")), -1);
+    EXPECT_EQ(*axis_map_find(view->GIZMO_LABEL_SIGNS(), QStringLiteral("z")), 1);
+    // The colour follows the letter: the internal y axis shows Z in green.
+    const QColor z = *axis_map_find(view->GIZMO_AXIS_COLORS(), QStringLiteral("z"));
+    EXPECT_EQ(z, QColor(90, 200, 90));
+}
+
+TEST_F(AircraftViewTest, RebuildReportsThreeStepsAndAdvancesTheSerial) {
+    auto view = make(QStringLiteral("glider"));
+    int reports = 0;
+    view->_rebuild_propeller([&] { ++reports; });
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(view->_panel_serial, 2);
+    view->_rebuild_propeller();
+    EXPECT_EQ(view->_panel_serial, 3);
+    // The prefetch waits for the shape to settle.
+    ASSERT_NE(view->_panel_prefetch_timer, nullptr);
+    EXPECT_TRUE(view->_panel_prefetch_timer->isActive());
+    EXPECT_TRUE(view->_panel_prefetch_timer->isSingleShot());
+    EXPECT_EQ(view->_panel_prefetch_timer->interval(), AircraftGLWidget::PANEL_PREFETCH_DELAY_MS);
+    EXPECT_EQ(view->_panel_task_serial, -1);
+}
+
+TEST_F(AircraftViewTest, HangGliderBringsItsOwnPilotAndNoSeams) {
+    auto view = make(QStringLiteral("glider"));
+    view->load_airframe(aircraft::hang_glider_airframe());
+    EXPECT_TRUE(view->_solid_seam_lines.empty());
+    ASSERT_TRUE(view->parts.contains("pilot_body"));
+    EXPECT_EQ(view->parts.at("pilot_body").vertices, aircraft::build_hang_glider(view->airframe).at("pilot_body").vertices);
+}
+
+TEST_F(AircraftViewTest, SpinToggleNeedsANosePropeller) {
+    auto glider = make(QStringLiteral("glider"));
+    glider->spin_enabled = true;
+    glider->toggle_spin();
+    EXPECT_FALSE(glider->spin_enabled);
+    EXPECT_TRUE(log.texts.empty());
+    auto hpa = make(QStringLiteral("hpa"));
+    hpa->toggle_spin();
+    EXPECT_TRUE(hpa->spin_enabled);
+    hpa->toggle_spin();
+    EXPECT_FALSE(hpa->spin_enabled);
+}
+
+// --------------------------------------------------------- dimension modes
+
+TEST_F(AircraftViewTest, SnapFirstThenTheEditorOpensOneTurnAfterTheAnimation) {
+    auto view = make(QStringLiteral("glider"));
+    std::vector<std::pair<bool, QString>> calls;
+    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    view->spin_enabled = true;
+    EXPECT_TRUE(view->apply_planform_mode(true, QStringLiteral("side")));
+    EXPECT_FALSE(view->spin_enabled);
+    EXPECT_EQ(view->_pending_planform_mode, QStringLiteral("side"));
+    EXPECT_TRUE(view->_anim_active);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(true, QStringLiteral("side")));
+    EXPECT_FALSE(view->planform_active());
+
+    for (int i = 0; i < 7; ++i) view->_update_anim();
+    EXPECT_FALSE(view->_anim_active);
+    EXPECT_FALSE(view->_pending_planform_mode);
+    EXPECT_FALSE(view->planform_active());  // not before the next event-loop turn
+    QCoreApplication::processEvents();
+    ASSERT_NE(editors.side, nullptr);
+    EXPECT_TRUE(view->planform_active());
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("side"));
+    EXPECT_EQ(view->active_overlay(), editors.side);
+    // The camera looks from the right-wing side.
+    const Eigen::Matrix3d expected = PropellerGLWidget::_axis_view_matrix(QStringLiteral("x"), 1.0);
+    EXPECT_TRUE(rotation_matrix(view->trackball.orientation).isApprox(expected, 1e-9));
+}
+
+TEST_F(AircraftViewTest, HangGliderRefusesFrontAndSide) {
+    auto view = make(QStringLiteral("glider"));
+    view->load_airframe(aircraft::hang_glider_airframe());
+    EXPECT_TRUE(view->supports_dimension_mode(QStringLiteral("plan")));
+    EXPECT_TRUE(view->supports_dimension_editing());
+    std::vector<std::pair<bool, QString>> calls;
+    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    const Eigen::Quaterniond before = view->trackball.orientation;
+    EXPECT_FALSE(view->apply_planform_mode(true, QStringLiteral("front")));
+    EXPECT_FALSE(view->_anim_active);
+    EXPECT_TRUE(view->trackball.orientation.isApprox(before));
+    EXPECT_EQ(log.last(), QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(false, QStringLiteral("front")));
+    EXPECT_FALSE(view->planform_active());
+
+    // From the compass the camera completes its snap, and the editor stays closed.
+    calls.clear();
+    view->snap_view(QStringLiteral("x"), 1.0);
+    EXPECT_TRUE(view->_anim_active);
+    EXPECT_FALSE(view->_pending_planform_mode);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::make_pair(false, QStringLiteral("side")));
+}
+
+TEST_F(AircraftViewTest, CompassClicksChooseTheMode) {
+    auto view = make(QStringLiteral("glider"));
+    const std::vector<std::tuple<QString, double, std::optional<QString>>> cases = {
+        {QStringLiteral("y"), 1.0, QStringLiteral("plan")},  {QStringLiteral("z"), -1.0, QStringLiteral("front")},
+        {QStringLiteral("z"), 1.0, QStringLiteral("front")}, {QStringLiteral("x"), -1.0, QStringLiteral("side")},
+        {QStringLiteral("y"), -1.0, std::nullopt},
+    };
+    for (const auto& [axis, sign, mode] : cases) {
+        view->_pending_planform_mode.reset();
+        view->snap_view(axis, sign);
+        EXPECT_EQ(view->_pending_planform_mode, mode) << axis.toStdString() << sign;
+    }
+    // From below an open editor closes.
+    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    EXPECT_TRUE(view->planform_active());
+    view->snap_view(QStringLiteral("y"), -1.0);
+    EXPECT_FALSE(view->planform_active());
+}
+
+TEST_F(AircraftViewTest, DirectSwitchesHideTheOtherEditorAndLeavePanelDisplayForSide) {
+    auto view = make(QStringLiteral("glider"));
+    std::vector<std::pair<bool, QString>> calls;
+    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    // Closing on a view that never had an editor makes the plan editor hidden.
+    view->apply_planform_mode(false);
+    ASSERT_NE(editors.plan, nullptr);
+    EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
+    EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("plan")));
+
+    view->apply_planform_mode(true, QStringLiteral("front"), false);
+    EXPECT_TRUE(editors.plan->isVisibleTo(view.get()));
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    view->panel_display = true;
+    view->wireframe = true;
+    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
+    EXPECT_TRUE(editors.side->isVisibleTo(view.get()));
+    EXPECT_FALSE(view->panel_display);
+    EXPECT_FALSE(view->wireframe);
+    EXPECT_TRUE(logged(QStringLiteral("側面図ではソリッド表示にしました（パネル法表示は断面を直すたびに作り直しが入るため）")));
+    EXPECT_FALSE(view->_panel_prefetch_allowed());
+
+    // After closing, the plan editor's last presentation is what the callback carries.
+    view->apply_planform_mode(true, QStringLiteral("front"), false);
+    view->apply_planform_mode(false);
+    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("front")));
+    EXPECT_TRUE(view->_panel_prefetch_allowed());
+}
+
+TEST_F(AircraftViewTest, ResetViewDropsAPendingEditor) {
+    auto view = make(QStringLiteral("glider"));
+    view->apply_planform_mode(true, QStringLiteral("plan"));
+    view->zoom = 3.0;
+    view->reset_view();
+    EXPECT_FALSE(view->_pending_planform_mode);
+    EXPECT_DOUBLE_EQ(view->zoom, AircraftGLWidget::DEFAULT_AIRCRAFT_ZOOM);
+    for (int i = 0; i < 8; ++i) view->_update_anim();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->planform_active());
+}
+
+// ------------------------------------------------------------- mouse rules
+
+TEST_F(AircraftViewTest, RightClickOpensThePartMenuOnlyWithoutADrag) {
+    auto view = make(QStringLiteral("glider"));
+    const std::vector<std::pair<QPointF, bool>> cases = {
+        {{104.0, 104.0}, true},   // exactly 4 pixels: still a click
+        {{105.0, 100.0}, false},  // 5 pixels: a pan
+        {{100.0, 95.0}, false},
+    };
+    for (const auto& [to, menu] : cases) {
+        view->part_menus.clear();
+        testing::send_mouse(*view, QEvent::MouseButtonPress, {100, 100}, Qt::RightButton, Qt::RightButton);
+        testing::send_mouse(*view, QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
+        testing::send_mouse(*view, QEvent::MouseButtonRelease, to, Qt::RightButton, kNone);
+        EXPECT_EQ(view->part_menus.size(), menu ? 1u : 0u) << to.x() << "," << to.y();
+        EXPECT_FALSE(view->_right_press_pos);
+    }
+}
+
+TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
+    auto view = make(QStringLiteral("glider"));
+    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    ASSERT_TRUE(view->planform_active());
+    testing::send_mouse(*view, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+    testing::send_mouse(*view, QEvent::MouseMove, {205, 200}, Qt::NoButton, Qt::LeftButton);
+    testing::send_mouse(*view, QEvent::MouseButtonRelease, {205, 200}, Qt::LeftButton, kNone);
+    EXPECT_FALSE(view->planform_active());
+    EXPECT_TRUE(logged(QStringLiteral("機体を回したので側面図の胴体断面編集を終了しました")));
+
+    view->apply_planform_mode(true, QStringLiteral("plan"));
+    ASSERT_TRUE(view->_pending_planform_mode);
+    testing::send_mouse(*view, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+    testing::send_mouse(*view, QEvent::MouseMove, {200, 205}, Qt::NoButton, Qt::LeftButton);
+    testing::send_mouse(*view, QEvent::MouseButtonRelease, {200, 205}, Qt::LeftButton, kNone);
+    EXPECT_FALSE(view->_pending_planform_mode);
+    for (int i = 0; i < 8; ++i) view->_update_anim();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->planform_active());
+}
+
+// ------------------------------------------------------------ hover, pick
+
+class AircraftPickTest : public AircraftViewTest {
+protected:
+    void SetUp() override {
+        view = make(QStringLiteral("glider"));
+        testing::look_along(*view, QStringLiteral("y"), 1.0);  // from above
+    }
+    QPointF pixel_of(const Eigen::Vector3d& p) const { return testing::project_model_point(*view, p); }
+    std::unique_ptr<RecordingAircraftView> view;
+};
+
+TEST_F(AircraftPickTest, NearestVisiblePartWinsAndThePilotIsNeverPicked) {
+    const Eigen::Vector3d wing = aircraft::wing_station_point(view->airframe, 0.5, 1.0, 0.5).point;
+    const QPointF over_wing = pixel_of(wing);
+    EXPECT_EQ(view->_pick_part_at(over_wing.x(), over_wing.y()), std::optional<std::string>("wing_right"));
+    auto blade = view->_pick_blade(over_wing.x(), over_wing.y());
+    ASSERT_TRUE(blade);
+    EXPECT_EQ(blade->part, "wing_right");
+    EXPECT_EQ(blade->radius_mm, 0.0);
+
+    // The canopy lies over the fuselage and the pilot: hiding it shows the
+    // fuselage; hiding both finds nothing although the pilot lies below.
+    const auto& canopy = view->parts.at("canopy").vertices;
+    const Eigen::Vector3d top = canopy.row(0) * 0.0 + canopy.colwise().mean();
+    const QPointF over_canopy = pixel_of(Eigen::Vector3d(0.0, top[1], top[2]));
+    EXPECT_EQ(view->_pick_part_at(over_canopy.x(), over_canopy.y()), std::optional<std::string>("canopy"));
+    view->set_part_hidden("canopy", true);
+    EXPECT_EQ(view->_pick_part_at(over_canopy.x(), over_canopy.y()), std::optional<std::string>("fuselage"));
+    view->set_part_hidden("fuselage", true);
+    EXPECT_EQ(view->_pick_part_at(over_canopy.x(), over_canopy.y()), std::nullopt);
+    // Hiding never rebuilt the pick table.
+    EXPECT_EQ(view->_pick_faces_serial, view->_panel_serial);
+    EXPECT_FALSE(view->_pick_faces_of_parts().contains("pilot_body"));
+}
+
+TEST_F(AircraftPickTest, HoverFollowsThePointerQuietlyWithinAPart) {
+    const QPointF over_wing = pixel_of(aircraft::wing_station_point(view->airframe, 0.5, -1.0, 0.5).point);
+    testing::send_mouse(*view, QEvent::MouseMove, over_wing, Qt::NoButton, kNone);
+    EXPECT_EQ(view->hover_part, std::optional<std::string>("wing_left"));
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.last(), QStringLiteral("左主翼（右クリックで色・表示を調整）"));
+    testing::send_mouse(*view, QEvent::MouseMove, over_wing + QPointF(1, 0), Qt::NoButton, kNone);
+    EXPECT_EQ(log.texts.size(), 1u);
+    // A move with a button held leaves it alone; the background clears it silently.
+    testing::send_mouse(*view, QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(view->hover_part, std::optional<std::string>("wing_left"));
+    testing::send_mouse(*view, QEvent::MouseMove, {2, 2}, Qt::NoButton, kNone);
+    EXPECT_FALSE(view->hover_part);
+    EXPECT_EQ(log.texts.size(), 1u);
+    // Leaving the widget clears it; an open editor keeps it clear.
+    testing::send_mouse(*view, QEvent::MouseMove, over_wing, Qt::NoButton, kNone);
+    QEvent leave(QEvent::Leave);
+    view->leaveEvent(&leave);
+    EXPECT_FALSE(view->hover_part);
+    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    testing::send_mouse(*view, QEvent::MouseMove, over_wing, Qt::NoButton, kNone);
+    EXPECT_FALSE(view->hover_part);
+}
+
+TEST_F(AircraftPickTest, TheSpinningPropellerIsPickedAtRest) {
+    view.reset();
+    view = make(QStringLiteral("hpa"));
+    testing::look_along(*view, QStringLiteral("z"), -1.0);  // from ahead
+    const std::string blade = "prop_blade_1";
+    ASSERT_TRUE(view->parts.contains(blade));
+    const Eigen::Vector3d point = view->parts.at(blade).vertices.colwise().mean();
+    view->spin_deg = 90.0;
+    const QPointF at = [&] {
+        const double saved = view->spin_deg;
+        view->spin_deg = 0.0;
+        const QPointF p = pixel_of(point);
+        view->spin_deg = saved;
+        return p;
+    }();
+    const auto picked = view->_pick_part_at(at.x(), at.y());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->rfind("prop_", 0), 0u);
+    EXPECT_DOUBLE_EQ(view->spin_deg, 90.0);
+}
+
+TEST(AircraftRayTests, TriangleTestsAgreeOnEdgesBacksAndTheOrigin) {
+    const Eigen::Vector3d a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    PickFaces faces;
+    faces.vertices.resize(3, 3);
+    faces.vertices << 0, 0, 0, 1, 0, 0, 0, 1, 0;
+    faces.triangles.resize(1, 3);
+    faces.triangles << 0, 1, 2;
+    struct Case {
+        Eigen::Vector3d origin, direction;
+        std::optional<double> t;
+    };
+    const std::vector<Case> cases = {
+        {{0.25, 0.25, 2.0}, {0, 0, -1}, 2.0},   // through the inside
+        {{0.25, 0.25, -3.0}, {0, 0, 1}, 3.0},   // from behind
+        {{0.5, 0.5, 1.0}, {0, 0, -1}, 1.0},     // on the hypotenuse
+        {{0.0, 0.0, 1.0}, {0, 0, -1}, 1.0},     // through a corner
+        {{0.6, 0.6, 1.0}, {0, 0, -1}, std::nullopt},
+        {{0.25, 0.25, -1.0}, {0, 0, -1}, std::nullopt},  // the triangle lies behind the origin
+        {{0.25, 0.25, 1.0}, {1, 0, 0}, std::nullopt},    // parallel
+    };
+    for (const Case& k : cases) {
+        const auto batched = AircraftGLWidget::_ray_faces_distance(k.origin, k.direction, faces);
+        const auto single = AircraftGLWidget::_ray_triangle_distance(k.origin, k.direction, a, b, c);
+        ASSERT_EQ(batched.has_value(), k.t.has_value()) << k.origin.transpose();
+        ASSERT_EQ(single.has_value(), k.t.has_value()) << k.origin.transpose();
+        if (k.t) {
+            EXPECT_NEAR(*batched, *k.t, 1e-12);
+            EXPECT_NEAR(*single, *k.t, 1e-12);
+        }
+    }
+    // The nearer of two triangles wins.
+    faces.vertices.conservativeResize(6, 3);
+    faces.vertices.bottomRows(3) << 0, 0, 0.5, 1, 0, 0.5, 0, 1, 0.5;
+    faces.triangles.conservativeResize(2, 3);
+    faces.triangles.row(1) << 3, 4, 5;
+    EXPECT_NEAR(*AircraftGLWidget::_ray_faces_distance({0.2, 0.2, 2.0}, {0, 0, -1}, faces), 1.5, 1e-12);
+}
+
+// ------------------------------------------------------------ part colours
+
+TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
+    auto view = make(QStringLiteral("glider"));
+    const Rgb built = view->parts.at("fin").color;
+    view->_solid_lists_serial = view->_panel_serial;
+    view->_lists_dirty = false;
+    view->set_part_color("fin", Rgb{1, 0, 0});
+    EXPECT_EQ(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
+    EXPECT_EQ(view->_solid_lists_serial, -1);
+    EXPECT_TRUE(view->_lists_dirty);
+    view->_rebuild_propeller();
+    EXPECT_EQ(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
+    EXPECT_EQ(view->default_part_color("fin"), built);
+    view->set_part_color("fin", std::nullopt);
+    EXPECT_EQ(view->parts.at("fin").color, built);
+    EXPECT_FALSE(view->part_colors.contains("fin"));
+
+    // An override of a part the airframe lacks waits for a rebuild that makes it.
+    view->set_part_color("prop_spinner", Rgb{0, 1, 0});
+    EXPECT_FALSE(view->parts.contains("prop_spinner"));
+    view->_solid_lists_serial = 5;
+    view->set_part_color("prop_spinner", std::nullopt);  // never built: nothing else happens
+    EXPECT_EQ(view->_solid_lists_serial, 5);
+    view->set_part_color("prop_spinner", Rgb{0, 1, 0});
+    view->airframe.has_propeller = true;
+    view->_rebuild_propeller();
+    EXPECT_EQ(view->parts.at("prop_spinner").color, (Rgb{0.0, 1.0, 0.0}));
+
+    // Line colours and hiding touch no list.
+    view->_panel_lists_serial = view->_panel_serial;
+    view->set_panel_line_color("fin", PANEL_LINE_PRESETS()[1].second);
+    view->set_part_hidden("fin", true);
+    view->set_part_hidden("fin", false);
+    view->set_part_hidden("canopy", false);
+    EXPECT_EQ(view->_panel_lists_serial, view->_panel_serial);
+    EXPECT_TRUE(view->hidden_parts.empty());
+    view->set_panel_line_color("fin", std::nullopt);
+    EXPECT_TRUE(view->panel_line_colors.empty());
+}
+
+// ----------------------------------------------------------------- menus
+
+TEST_F(AircraftViewTest, PartMenuOfTheFuselageInSolidDisplay) {
+    auto view = make(QStringLiteral("glider"));
+    view->record_part_menus = false;
+    testing::look_along(*view, QStringLiteral("y"), 1.0);
+    const Eigen::Vector3d nose(0.0, 0.0, view->airframe.nose_z() + 0.6);
+    const QPointF at = testing::project_model_point(*view, nose);
+    ASSERT_EQ(view->_pick_part_at(at.x(), at.y()), std::optional<std::string>("fuselage"));
+    QStringList texts;
+    testing::capture_menu(texts);
+    view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
+    const QStringList expected = {
+        QStringLiteral("~胴体"), QStringLiteral("-"), QStringLiteral("色を変更..."),
+        QStringLiteral("~色の色を既定に戻す"), QStringLiteral("-"), QStringLiteral("側面図で胴体断面を編集"),
+        QStringLiteral("グライダーの諸元を編集..."), QStringLiteral("-"), QStringLiteral("胴体を隠す"),
+        QStringLiteral("~隠したパートをすべて表示"),
+    };
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(view->hover_part, std::optional<std::string>("fuselage"));
+
+    // Hiding from the menu clears the highlight and reports how to undo it.
+    testing::choose_in_menus({QStringLiteral("胴体を隠す")});
+    view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
+    EXPECT_TRUE(view->hidden_parts.count("fuselage"));
+    EXPECT_FALSE(view->hover_part);
+    EXPECT_EQ(log.last(), QStringLiteral("胴体を隠しました（右クリック →「隠したパートをすべて表示」で戻ります）"));
+}
+
+TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColours) {
+    auto view = make(QStringLiteral("glider"));
+    view->record_part_menus = false;
+    testing::look_along(*view, QStringLiteral("y"), 1.0);
+    const QPointF at = testing::project_model_point(
+        *view, aircraft::wing_station_point(view->airframe, 0.4, 1.0, 0.5).point);
+    view->panel_display = true;
+    QStringList texts;
+    testing::capture_menu(texts);
+    view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("線の色[白（既定）|青|水色|緑|黄|橙|赤|桃|黒|-|その他の色...]")))
+        << texts[2].toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("平面図で主翼の寸法を編集")));
+
+    testing::choose_in_menus({QStringLiteral("線の色"), QStringLiteral("青")});
+    view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
+    EXPECT_EQ(view->panel_line_colors.at("wing_right"), (Rgb{0.35, 0.62, 1.0}));
+    EXPECT_EQ(log.last(), QStringLiteral("右主翼の網目の線を青にしました"));
+    testing::choose_in_menus({QStringLiteral("線の色を既定に戻す")});
+    view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
+    EXPECT_FALSE(view->panel_line_colors.contains("wing_right"));
+    EXPECT_EQ(log.last(), QStringLiteral("右主翼の線の色を既定に戻しました"));
+
+    // Solid display: the colour dialog opens on the part's colour.
+    view->panel_display = false;
+    QColor initial;
+    testing::when_modal_opens([&initial](QWidget* widget) {
+        auto* dialog = qobject_cast<QColorDialog*>(widget);
+        if (!dialog) return;
+        initial = dialog->currentColor();
+        dialog->setCurrentColor(QColor(255, 0, 0));
+        dialog->accept();
+    });
+    view->_choose_part_color("wing_right");
+    const Rgb built = *view->default_part_color("wing_right");
+    EXPECT_NEAR(initial.redF(), built[0], 1.0 / 255);
+    EXPECT_EQ(view->part_colors.at("wing_right"), (Rgb{1.0, 0.0, 0.0}));
+    EXPECT_EQ(log.last(), QStringLiteral("右主翼の面の色を #FF0000 にしました"));
+}
+
+TEST_F(AircraftViewTest, PartEditEntriesFollowWhatTheAirframeSupports) {
+    auto view = make(QStringLiteral("hpa"));
+    view->record_part_menus = false;
+    testing::look_along(*view, QStringLiteral("z"), -1.0);
+    const Eigen::Vector3d spinner = view->parts.at("prop_spinner").vertices.colwise().mean();
+    const QPointF at = testing::project_model_point(*view, spinner);
+    ASSERT_EQ(view->_pick_part_at(at.x(), at.y()), std::optional<std::string>("prop_spinner"));
+    QStringList texts;
+    testing::capture_menu(texts);
+    view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
+    EXPECT_TRUE(texts.contains(QStringLiteral("プロペラ諸元を編集...")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("側面図で胴体断面を編集")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("平面図で主翼の寸法を編集")));
+}
+
+TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
+    auto glider = make(QStringLiteral("glider"));
+    glider->record_propeller_menus = false;
+    QStringList texts;
+    testing::capture_menu(texts);
+    glider->show_propeller_menu(QPoint(5, 5));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("グライダーの諸元を編集..."), QStringLiteral("-"),
+                                  QStringLiteral("既定の諸元に戻す")}));
+
+    auto hpa = make(QStringLiteral("hpa"));
+    hpa->record_propeller_menus = false;
+    hpa->spin_enabled = true;
+    testing::capture_menu(texts);
+    hpa->show_propeller_menu(QPoint(5, 5));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("人力プロペラ機の諸元を編集..."), QStringLiteral("プロペラ諸元を編集..."),
+                                  QStringLiteral("-"), QStringLiteral("プロペラの回転を停止"),
+                                  QStringLiteral("既定の諸元に戻す")}));
+    testing::choose_in_menus({QStringLiteral("プロペラの回転を停止")});
+    hpa->show_propeller_menu(QPoint(5, 5));
+    EXPECT_FALSE(hpa->spin_enabled);
+
+    // A left click on a part names it and opens the propeller menu.
+    testing::look_along(*glider, QStringLiteral("y"), 1.0);
+    glider->record_propeller_menus = true;
+    const QPointF at = testing::project_model_point(
+        *glider, aircraft::wing_station_point(glider->airframe, 0.5, 1.0, 0.5).point);
+    testing::send_mouse(*glider, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    testing::send_mouse(*glider, QEvent::MouseButtonRelease, at, Qt::LeftButton, kNone);
+    EXPECT_EQ(log.last(), QStringLiteral("wing_right を選択"));
+    EXPECT_EQ(glider->propeller_menus.size(), 1u);
+}
+
+// ------------------------------------------------------- loading, editing
+
+TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
+    auto view = make(QStringLiteral("hpa"));
+    aircraft::AircraftSpec record = aircraft::tessaro_glider_airframe();
+    record.label = "  ";
+    record.span_m = 21.0;
+    const aircraft::AircraftSpec untouched = record;
+    geometry::PropellerSpec propeller = geometry::default_propeller_spec();
+    propeller.n_blades = 3;
+    std::vector<std::tuple<int, int, QString>> calls;
+    view->load_airframe(record, propeller,
+                        [&](int done, int total, const QString& message) { calls.emplace_back(done, total, message); });
+    ASSERT_EQ(calls.size(), 7u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(calls[i], std::make_tuple(i, 6, AircraftGLWidget::LOAD_STEPS()[i]));
+    }
+    EXPECT_EQ(calls[6], std::make_tuple(6, 6, QStringLiteral("完了")));
+    EXPECT_EQ(record, untouched);  // the caller's record is not changed
+    EXPECT_TRUE(view->airframe.has_propeller);  // the kind decides
+    EXPECT_EQ(view->airframe.label, "人力プロペラ機");
+    EXPECT_DOUBLE_EQ(view->airframe.span_m, 21.0);
+    EXPECT_EQ(view->spec.n_blades, 3);
+    EXPECT_EQ(view->_prop_names.size(), 5u);
+    // Later edits of the view do not reach the caller's record.
+    view->airframe.span_m = 30.0;
+    EXPECT_DOUBLE_EQ(record.span_m, 21.0);
+
+    auto glider = make(QStringLiteral("glider"));
+    aircraft::AircraftSpec with_propeller = aircraft::human_powered_airframe();
+    with_propeller.label = "Mine";
+    glider->load_airframe(with_propeller, propeller);
+    EXPECT_FALSE(glider->airframe.has_propeller);
+    EXPECT_EQ(glider->airframe.label, "Mine");
+    EXPECT_EQ(glider->spec.n_blades, geometry::default_propeller_spec().n_blades);
+    EXPECT_TRUE(glider->_prop_names.empty());
+}
+
+TEST_F(AircraftViewTest, AFailedLoadLeavesThePreviousAirframeOnScreen) {
+    auto view = make(QStringLiteral("glider"));
+    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    const aircraft::AircraftSpec before = view->airframe;
+    const std::vector<std::string> parts_before = view->parts.keys();
+    const Rgb wing_before = view->parts.at("wing_right").color;
+    aircraft::AircraftSpec other = aircraft::tessaro_glider_airframe();
+    // The caller's progress fails while the model tree is rebuilt (step 4),
+    // after the new shape was built.
+    auto fail_late = [](int done, int, const QString&) {
+        if (done == 4) throw InvalidValue("中断");
+    };
+    EXPECT_THROW(view->load_airframe(other, std::nullopt, fail_late), InvalidValue);
+    EXPECT_EQ(view->airframe, before);
+    EXPECT_EQ(view->parts.keys(), parts_before);
+    EXPECT_EQ(view->parts.at("wing_right").color, wing_before);
+    const double half_span = view->parts.at("wing_right").vertices.col(0).maxCoeff();
+    EXPECT_NEAR(half_span, before.span_m / 2, 0.2);
+
+    // Failing before the shape is built leaves the parts untouched too.
+    const int serial = view->_panel_serial;
+    auto fail_early = [](int done, int, const QString&) {
+        if (done == 2) throw InvalidValue("中断");
+    };
+    EXPECT_THROW(view->load_airframe(other, std::nullopt, fail_early), InvalidValue);
+    EXPECT_EQ(view->airframe, before);
+    EXPECT_EQ(view->_panel_serial, serial);
+}
+
+TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
+    auto glider = make(QStringLiteral("glider"));
+    glider->set_blade_count(3);
+    EXPECT_EQ(glider->spec.n_blades, geometry::default_propeller_spec().n_blades);
+    EXPECT_TRUE(log.texts.empty());
+    glider->wireframe = false;
+    const QString text = glider->status_text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("グライダー    翼幅: 13.40 m    主翼面積: ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("    翼型: 主翼 内蔵 / 尾翼 内蔵    表示モード: ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("プロペラ")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("    表示モード: ソリッド")));
+    glider->wireframe = true;
+    glider->panel_display = true;
+    EXPECT_TRUE(glider->status_text().endsWith(QStringLiteral("パネル法")));
+
+    auto hpa = make(QStringLiteral("hpa"));
+    hpa->set_blade_count(3);
+    EXPECT_EQ(hpa->spec.n_blades, 3);
+    EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 3 枚に変更しました"));
+    EXPECT_TRUE(hpa->status_text().contains(QStringLiteral("    プロペラ: φ3.0 m / 3枚    表示モード: ")));
+    hpa->airframe.span_m = 10.0;
+    hpa->reset_spec();
+    EXPECT_EQ(hpa->airframe, aircraft::human_powered_airframe());
+    EXPECT_EQ(hpa->spec.n_blades, 3);  // the propeller is not reset
+    EXPECT_EQ(log.last(), QStringLiteral("人力プロペラ機の諸元を既定値に戻しました"));
+}
+
+TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
+    auto view = make(QStringLiteral("glider"));
+    view->airframe.fuselage_radius_m = 0.41234;  // more decimals than its input shows
+    view->_rebuild_propeller();
+    const int serial = view->_panel_serial;
+    testing::when_modal_opens([](QWidget* widget) {
+        if (auto* dialog = qobject_cast<AircraftDialog*>(widget)) dialog->reject();
+    });
+    view->edit_airframe();
+    EXPECT_EQ(view->_panel_serial, serial);
+    EXPECT_TRUE(log.texts.empty());
+
+    testing::when_modal_opens([](QWidget* widget) {
+        auto* dialog = qobject_cast<AircraftDialog*>(widget);
+        if (!dialog) return;
+        dialog->span->setValue(15.0);
+        dialog->accept();
+    });
+    view->edit_spec();  // the inherited entry opens the airframe dialog
+    EXPECT_DOUBLE_EQ(view->airframe.span_m, 15.0);
+    EXPECT_DOUBLE_EQ(view->airframe.fuselage_radius_m, 0.41234);
+    EXPECT_EQ(view->_panel_serial, serial + 1);
+    EXPECT_EQ(log.last(), QStringLiteral("グライダーの諸元を更新しました (翼幅 15.0 m / S=") +
+                              fixed_text(view->airframe.wing_area(), 1) + QStringLiteral(" m² / AR=") +
+                              fixed_text(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+}
+
+TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
+    auto glider = make(QStringLiteral("glider"));
+    glider->edit_propeller_spec();  // returns at once: no dialog to answer
+    EXPECT_EQ(glider->_panel_serial, 1);
+
+    auto hpa = make(QStringLiteral("hpa"));
+    QString title;
+    testing::when_modal_opens([&title](QWidget* widget) {
+        auto* dialog = qobject_cast<PropellerDialog*>(widget);
+        if (!dialog) return;
+        title = dialog->windowTitle();
+        dialog->blades->setValue(4);
+        dialog->accept();
+    });
+    hpa->edit_propeller_spec();
+    EXPECT_EQ(title, QStringLiteral("機首プロペラの諸元を編集"));
+    EXPECT_EQ(hpa->spec.n_blades, 4);
+    EXPECT_TRUE(hpa->parts.contains("prop_blade_4"));
+    EXPECT_EQ(log.last(), QStringLiteral("機首プロペラを更新しました (") + QString::fromStdString(hpa->spec.label()) +
+                              QStringLiteral(")"));
+}
+
+TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {
+    auto view = make(QStringLiteral("glider"));
+    view->refresh_planform();
+    EXPECT_EQ(editors.plan, nullptr);
+    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->refresh_planform();
+    EXPECT_EQ(editors.plan->refreshes, 1);
+    view->close_editors();
+    view->refresh_planform();
+    EXPECT_EQ(editors.plan->refreshes, 1);
+}
+
+}  // namespace
+}  // namespace halvane
