@@ -707,7 +707,7 @@ void HalvaneMainWindow::_export_stl() {
         if (!registry_.write_stl) throw Error(std::string(NOT_AVAILABLE_YET));
         const StlCounts counts = registry_.write_stl(path, view->parts);
         _show_status_message(
-            QString::fromStdString(stl_saved_message(counts.panels, counts.triangles, counts.vertices, path)), 9000);
+            QString::fromStdString(stl_saved_message(counts.panel_count, counts.triangle_count, counts.vertex_count, path)), 9000);
     } catch (const std::exception& e) {
         _warn(title, QString::fromUtf8(e.what()));
     }

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "app/window_texts.h"
+#include "aircraft/stl_export.h"
 #include "common/ordered_map.h"
 #include "propeller/part_mesh.h"
 
@@ -142,11 +143,7 @@ inline constexpr const char* PANEL_DISPLAY = "panel_display";               // p
 
 // ------------------------------------------------------------------ exports
 
-struct StlCounts {
-    long long panels = 0;
-    long long triangles = 0;
-    long long vertices = 0;
-};
+using StlCounts = aircraft::StlExportCounts;
 
 // ----------------------------------------------------------------- registry
 

@@ -1,10 +1,21 @@
 // The shown main window: the screenshot command saves the propeller view's
-// framebuffer, and the library box names the OpenGL version in use.
+// framebuffer, the library box names the OpenGL version in use, and the
+// aircraft modes show their models and export their surfaces.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "aircraft/panel_csv.h"
+#include "aircraft/stl_export.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "propeller/ui/propeller_view.h"
@@ -37,6 +48,65 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
     const QStringList versions = window.library_versions_text().split('\n');
     EXPECT_TRUE(versions[1].startsWith("OpenGL (QOpenGLWidget): "));
     EXPECT_FALSE(versions[1].endsWith("不明")) << versions[1].toStdString();
+    window.close();
+}
+
+// The application's own windows: the aircraft modes show their models, and
+// the export commands write the surface of the model on screen.
+TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
+    set_default_surface_format();
+    testing::use_temp_tree_icon_dir();
+    register_application_windows();
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    testing::TempDir dir;
+
+    for (const std::string& mode : {std::string(MODE_GLIDER_MODEL), std::string(MODE_HPA_MODEL)}) {
+        SCOPED_TRACE(mode);
+        window.set_mode(mode);
+        PropellerGLWidget* view = window.active_model_view();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(dynamic_cast<AircraftGLWidget*>(view), nullptr);
+        QTest::qWait(50);
+
+        // Pixels that differ from the background gradient at the left edge.
+        const QImage frame = view->grabFramebuffer();
+        if (qEnvironmentVariableIsSet("HALVANE_SAVE_FRAMES")) {
+            frame.save(QDir(qEnvironmentVariable("HALVANE_SAVE_FRAMES")).filePath(QString::fromStdString(mode) + ".png"));
+        }
+        int model_pixels = 0;
+        for (int y = 0; y < frame.height(); y += 2) {
+            for (int x = 0; x < frame.width(); x += 2) {
+                const QColor c = frame.pixelColor(x, y);
+                const QColor bg = frame.pixelColor(2, y);
+                model_pixels += std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) +
+                                std::abs(c.blue() - bg.blue()) > 30 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(model_pixels, frame.width() * frame.height() / 4 / 50);
+
+        const std::string stl = (dir / (mode + ".stl")).string();
+        window.save_answers = {QString::fromStdString((dir / mode).string())};  // ".stl" is added
+        window._export_stl();
+        ASSERT_TRUE(window.warns.empty()) << window.warns.front().text.toStdString();
+        const auto triangles = aircraft::triangulated_surface(view->parts).faces.rows();
+        ASSERT_TRUE(std::filesystem::exists(stl));
+        EXPECT_EQ(std::filesystem::file_size(stl), 84u + 50u * static_cast<std::uintmax_t>(triangles));
+        EXPECT_TRUE(window.status_text().contains(QString::fromStdString(stl)));
+
+        const auto csv = dir / (mode + ".csv");
+        window.save_answers = {QString::fromStdString(csv.string())};
+        window._export_panel_coordinates();
+        ASSERT_TRUE(window.warns.empty()) << window.warns.front().text.toStdString();
+        std::ifstream in(csv, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto rows = std::count(text.begin(), text.end(), '\n') - 1;  // less the header
+        long long panels = 0;
+        aircraft::panel_rows(view->parts, [&panels](const aircraft::PanelRow&) { ++panels; });
+        EXPECT_GT(panels, 100);
+        EXPECT_EQ(rows, panels);
+    }
     window.close();
 }
 
