@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/view_constants.h"
 
 namespace halvane {
@@ -170,12 +171,6 @@ AirframeValues AircraftDialog::values() const {
     return out;
 }
 
-AirframeValues AircraftDialog::changed_values() const {
-    AirframeValues out;
-    for (const auto& [name, value] : values()) {
-        if (_initial.at(name) != value) out.insert_or_assign(name, value);
-    }
-    return out;
-}
+AirframeValues AircraftDialog::changed_values() const { return changed_entries(values(), _initial); }
 
 }  // namespace halvane

@@ -71,34 +71,17 @@ std::optional<AirfoilChoice> pick_airfoil(QWidget* parent, const QString& title,
 }
 
 QString _tree_stylesheet() {
-    const QMap<QString, QString> icons = _ensure_branch_icons(TREE_ICON_DIR());
-    auto path = [&](const char* key) { return icons.value(QString::fromLatin1(key)); };
-    QString style;
-    style += QStringLiteral(
-        "QTreeWidget { background: transparent; color: #f5f5fa; border: none;"
-        "outline: none; font-size: 12px;"
-        "selection-background-color: transparent; }\n"
-        "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
-        "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
-        "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n"
-        "QTreeWidget::branch, QTreeWidget::branch:selected,"
-        "QTreeWidget::branch:hover, QTreeWidget::branch:selected:active,"
-        "QTreeWidget::branch:selected:!active { background: transparent; }\n");
-    style += QStringLiteral("QTreeWidget::branch:has-siblings:!adjoins-item { border-image: url(") + path("vline") +
-             QStringLiteral(") 0; }\n");
-    style += QStringLiteral("QTreeWidget::branch:has-siblings:adjoins-item { border-image: url(") + path("more") +
-             QStringLiteral(") 0; }\n");
-    style += QStringLiteral("QTreeWidget::branch:!has-siblings:adjoins-item { border-image: url(") + path("end") +
-             QStringLiteral(") 0; }\n");
-    style += QStringLiteral(
-                 "QTreeWidget::branch:has-children:!has-siblings:closed,"
-                 "QTreeWidget::branch:closed:has-children:has-siblings { border-image: none; image: url(") +
-             path("closed") + QStringLiteral("); }\n");
-    style += QStringLiteral(
-                 "QTreeWidget::branch:open:has-children:!has-siblings,"
-                 "QTreeWidget::branch:open:has-children:has-siblings { border-image: none; image: url(") +
-             path("open") + QStringLiteral("); }\n");
-    return style;
+    return QStringLiteral(
+               "QTreeWidget { background: transparent; color: #f5f5fa; border: none;"
+               "outline: none; font-size: 12px;"
+               "selection-background-color: transparent; }\n"
+               "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
+               "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
+               "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n"
+               "QTreeWidget::branch, QTreeWidget::branch:selected,"
+               "QTreeWidget::branch:hover, QTreeWidget::branch:selected:active,"
+               "QTreeWidget::branch:selected:!active { background: transparent; }\n") +
+           tree_branch_rules();
 }
 
 // ----------------------------------------------------------- construction

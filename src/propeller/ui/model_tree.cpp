@@ -96,6 +96,32 @@ QMap<QString, QString> _ensure_branch_icons(const QString& dir_path) {
     return paths;
 }
 
+QString tree_branch_rules() {
+    const QMap<QString, QString> icons = _ensure_branch_icons(TREE_ICON_DIR());
+    auto border_image = [&](const char* kind) {
+        return QStringLiteral("border-image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(") 0;");
+    };
+    auto image = [&](const char* kind) {
+        return QStringLiteral("image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(");");
+    };
+    QString style;
+    style += QStringLiteral("QTreeWidget::branch:has-siblings:!adjoins-item { ") + border_image("vline") +
+             QStringLiteral(" }\n");
+    style += QStringLiteral("QTreeWidget::branch:has-siblings:adjoins-item { ") + border_image("more") +
+             QStringLiteral(" }\n");
+    style += QStringLiteral("QTreeWidget::branch:!has-siblings:adjoins-item { ") + border_image("end") +
+             QStringLiteral(" }\n");
+    style += QStringLiteral(
+                 "QTreeWidget::branch:has-children:!has-siblings:closed,\n"
+                 "QTreeWidget::branch:closed:has-children:has-siblings { border-image: none; ") +
+             image("closed") + QStringLiteral(" }\n");
+    style += QStringLiteral(
+                 "QTreeWidget::branch:open:has-children:!has-siblings,\n"
+                 "QTreeWidget::branch:open:has-children:has-siblings { border-image: none; ") +
+             image("open") + QStringLiteral(" }\n");
+    return style;
+}
+
 QString _airfoil_label(int airfoil_id, const QString& default_text) {
     if (airfoil_id == 0) return default_text;
     try {
@@ -125,34 +151,13 @@ ModelTreeWidget::ModelTreeWidget(PropellerGLWidget* view, QWidget* parent) : Mod
     setRootIsDecorated(true);
     setItemsExpandable(true);
 
-    const QMap<QString, QString> icons = _ensure_branch_icons(TREE_ICON_DIR());
-    auto border_image = [&](const char* kind) {
-        return QStringLiteral("border-image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(") 0;");
-    };
-    auto image = [&](const char* kind) {
-        return QStringLiteral("image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(");");
-    };
-    QString style;
-    style += QStringLiteral(
-        "QTreeWidget { background: transparent; color: #f5f5fa; border: none; outline: none; font-size: 12px; }\n"
-        "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
-        "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
-        "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n");
-    style += QStringLiteral("QTreeWidget::branch:has-siblings:!adjoins-item { ") + border_image("vline") +
-             QStringLiteral(" }\n");
-    style += QStringLiteral("QTreeWidget::branch:has-siblings:adjoins-item { ") + border_image("more") +
-             QStringLiteral(" }\n");
-    style += QStringLiteral("QTreeWidget::branch:!has-siblings:adjoins-item { ") + border_image("end") +
-             QStringLiteral(" }\n");
-    style += QStringLiteral(
-                 "QTreeWidget::branch:has-children:!has-siblings:closed,\n"
-                 "QTreeWidget::branch:closed:has-children:has-siblings { border-image: none; ") +
-             image("closed") + QStringLiteral(" }\n");
-    style += QStringLiteral(
-                 "QTreeWidget::branch:open:has-children:!has-siblings,\n"
-                 "QTreeWidget::branch:open:has-children:has-siblings { border-image: none; ") +
-             image("open") + QStringLiteral(" }\n");
-    setStyleSheet(style);
+    setStyleSheet(QStringLiteral(
+                      "QTreeWidget { background: transparent; color: #f5f5fa; border: none; outline: none; "
+                      "font-size: 12px; }\n"
+                      "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
+                      "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
+                      "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n") +
+                  tree_branch_rules());
 
     setIconSize(QSize(16, 16));
     _icon_root = _make_icon(QStringLiteral("root"));

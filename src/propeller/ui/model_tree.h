@@ -33,6 +33,10 @@ QPixmap _draw_branch_pixmap(const QString& kind);
 // folder instead and the paths name those files.
 QMap<QString, QString> _ensure_branch_icons(const QString& dir_path);
 
+// The style-sheet rules that draw a tree's branch lines and open/closed marks
+// with the images of _ensure_branch_icons(TREE_ICON_DIR()).
+QString tree_branch_rules();
+
 // Display name of a catalogue airfoil; `default_text` for id 0, for an id the
 // catalogue does not hold, without a catalogue, or when reading it fails.
 QString _airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));

@@ -25,6 +25,10 @@ class PropellerGLWidget;
 // Field name -> value, in the dialog's order. n_blades holds a whole number.
 using SpecValues = OrderedMap<std::string, double>;
 
+// The entries of `now` whose value differs from the same entry of `initial`
+// (which holds every name of `now`): what a dialog writes back on OK.
+SpecValues changed_entries(const SpecValues& now, const SpecValues& initial);
+
 // Writes each entry into the spec field of the same name, in order. An
 // unknown name throws InvalidValue before anything is written.
 void apply_spec_values(geometry::PropellerSpec& spec, const SpecValues& values);
