@@ -113,6 +113,11 @@ ParsedAirfoil parse_dat(const Path& path, bool repair = false,
 SectionMetrics geometry_metrics(const Eigen::MatrixX2d& points);
 
 namespace detail {
+// parse_dat of the file's text as read_text gave it (for callers that keep the
+// text as well); `path` names the file.
+ParsedAirfoil parse_dat_text(const std::string& text, const Path& path, bool repair = false,
+                             const std::optional<RepairOptions>& options = std::nullopt);
+
 using Surface = std::vector<std::pair<double, double>>;
 // (upper, lower) surfaces of a loop, each sorted by x then y.
 std::pair<Surface, Surface> surface(const Eigen::MatrixX2d& points);

@@ -129,7 +129,8 @@ std::vector<Path> coordinate_files(const Path& directory) {
 ImportResult import_directory(const Path& db_path, const Path& directory, const ImportProgress& progress,
                               std::optional<bool> repair, const std::optional<RepairOptions>& options) {
     initialize(db_path);
-    const bool do_repair = repair.value_or(auto_repair_enabled(db_path));
+    // The stored switch is read only when the caller does not decide.
+    const bool do_repair = repair ? *repair : auto_repair_enabled(db_path);
     const std::vector<Path> files = coordinate_files(directory);
     const int total = static_cast<int>(files.size());
 
@@ -141,8 +142,8 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
     for (int i = 0; i < total; ++i) {
         const Path& file = files[static_cast<size_t>(i)];
         try {
-            const ParsedAirfoil parsed = parse_dat(file, do_repair, options);
             const std::string raw_text = read_text(file);
+            const ParsedAirfoil parsed = detail::parse_dat_text(raw_text, file, do_repair, options);
             sqlite::Savepoint savepoint(conn, "import_file");
             store_parsed(conn, coords, parsed, raw_text);
             savepoint.release();

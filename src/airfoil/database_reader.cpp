@@ -102,11 +102,16 @@ std::string read_text(const Path& path) {
 }
 
 ParsedAirfoil parse_dat(const Path& path, bool do_repair, const std::optional<RepairOptions>& options) {
+    return detail::parse_dat_text(read_text(path), path, do_repair, options);
+}
+
+ParsedAirfoil detail::parse_dat_text(const std::string& text, const Path& path, bool do_repair,
+                                     const std::optional<RepairOptions>& options) {
     std::string name = path.stem().string();
     const std::string filename = path.filename().string();
     std::vector<std::pair<double, double>> points;
 
-    for (const auto& raw_line : split_lines(read_text(path))) {
+    for (const auto& raw_line : split_lines(text)) {
         const std::string line = strip(raw_line);
         if (line.empty() || line[0] == '#') continue;
         std::string spaced = line;

@@ -1,6 +1,5 @@
 #include "airfoil/xfoil_analysis.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,13 +13,7 @@ namespace {
 // A temporary folder of one adapter call, removed on every way out.
 class CallFolder {
 public:
-    explicit CallFolder(const char* prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
-        }
-        path_ = pattern;
-    }
+    explicit CallFolder(const char* prefix) : path_(make_temp_folder(prefix)) {}
     ~CallFolder() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
@@ -128,26 +121,21 @@ OrderedMap<double, Table> inviscid_cp(const std::string& name, const Eigen::Matr
     CallFolder folder("airfoil_inv_");
     const std::string input = folder.file("input.dat");
     write_airfoil_dat(input, name, coordinates);
+    // The session's destructor disposes of it on every way out.
     XfoilSession session(exe, std::nullopt, {}, options);
-    try {
-        session.start();
-        session.load_file(input);
-        session.repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
-        session.setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
-        session.polar_begin(session.temp_name("polar", "txt"));
-        for (double alpha : alphas) {
-            if (!session.solve_point("alpha", alpha, 0).first) continue;
-            if (auto cp = session.dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
-        }
-        try {
-            session.polar_end();
-        } catch (const std::exception&) {
-        }
-    } catch (...) {
-        session.dispose();
-        throw;
+    session.start();
+    session.load_file(input);
+    session.repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
+    session.setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
+    session.polar_begin(session.temp_name("polar", "txt"));
+    for (double alpha : alphas) {
+        if (!session.solve_point("alpha", alpha, 0).first) continue;
+        if (auto cp = session.dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
     }
-    session.dispose();
+    try {
+        session.polar_end();
+    } catch (const std::exception&) {
+    }
     return out;
 }
 

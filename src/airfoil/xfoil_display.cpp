@@ -27,20 +27,6 @@ namespace {
 
 constexpr int START_TIMEOUT_MS = 20000;
 
-std::string find_on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return {};
-    for (const auto& dir : split(path, ":")) {
-        if (dir.empty()) continue;
-        const auto candidate = std::filesystem::path(dir) / name;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate.string();
-        }
-    }
-    return {};
-}
-
 class DisplayServer {
 public:
     ~DisplayServer() { stop(); }

@@ -1,6 +1,7 @@
 #include "airfoil/xfoil_interface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,13 @@ std::string general_or_nan(double v, int precision = 6) {
     return format_g(v, precision);
 }
 
+// The named value of a point, NaN when absent or without a value.
+double value_or_nan(const PointValues& values, const char* key) {
+    auto it = values.find(key);
+    if (it == values.end() || !it->second) return std::numeric_limits<double>::quiet_NaN();
+    return *it->second;
+}
+
 std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileNotFound("ファイルを開けません: " + path);
@@ -37,12 +45,7 @@ std::string read_bytes(const std::string& path) {
 }
 
 // The file's lines, each byte one character (Latin-1), as UTF-8 text.
-std::vector<std::string> latin1_lines(const std::string& path) {
-    const std::string bytes = read_bytes(path);
-    std::u32string text(bytes.size(), U'\0');
-    for (size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
-    return split_lines(utf8_encode(text));
-}
+std::vector<std::string> latin1_lines(const std::string& path) { return split_lines(latin1_to_utf8(read_bytes(path))); }
 
 bool is_regular_file(const std::string& path) {
     std::error_code ec;
@@ -189,23 +192,16 @@ std::string RunConfig::label() const {
     return airfoil + " / " + cond;
 }
 
-double OperPoint::alpha() const {
-    auto it = values.find("alpha");
-    if (it == values.end() || !it->second) return std::numeric_limits<double>::quiet_NaN();
-    return *it->second;
-}
+double OperPoint::alpha() const { return value_or_nan(values, "alpha"); }
 
 std::string OperPoint::title(const std::string& mode) const {
     if (!converged) {
         std::string tag = mode == "alpha" ? "alpha" : mode == "cl" ? "CL" : mode == "cli" ? "CLi" : "値";
         return tag + " = " + general_or_nan(request) + "  (未収束)";
     }
-    auto get = [this](const char* key) {
-        auto it = values.find(key);
-        return it == values.end() || !it->second ? std::numeric_limits<double>::quiet_NaN() : *it->second;
-    };
-    return "alpha = " + fixed_or_nan(get("alpha"), 3) + "   CL = " + fixed_or_nan(get("CL"), 4) +
-           "   CD = " + fixed_or_nan(get("CD"), 5);
+    return "alpha = " + fixed_or_nan(value_or_nan(values, "alpha"), 3) +
+           "   CL = " + fixed_or_nan(value_or_nan(values, "CL"), 4) +
+           "   CD = " + fixed_or_nan(value_or_nan(values, "CD"), 5);
 }
 
 std::optional<Eigen::VectorXd> RunResult::column(const std::string& name) const {
@@ -225,6 +221,40 @@ std::vector<OperPoint> RunResult::converged_points() const {
 }
 
 // ------------------------------------------------------------ working files
+
+std::string latin1_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string find_on_path(const std::string& name) {
+    const char* path_env = std::getenv("PATH");
+    if (path_env == nullptr) return {};
+    for (const auto& dir : split(path_env, ":")) {
+        if (dir.empty()) continue;
+        const auto candidate = std::filesystem::path(dir) / name;
+        if (is_regular_file(candidate.string()) && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
+
+std::string make_temp_folder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+    }
+    return pattern;
+}
 
 const std::array<const char*, 8> BL_COLUMNS = {"s", "x", "y", "Ue/Vinf", "Dstar", "Theta", "Cf", "H"};
 
@@ -286,15 +316,7 @@ std::optional<std::string> find_xfoil_exe(const std::optional<std::string>& hint
             if (is_regular_file(candidate.string())) return absolute_normal(candidate);
         }
     }
-    if (const char* path_env = std::getenv("PATH")) {
-        for (const auto& dir : split(path_env, ":")) {
-            if (dir.empty()) continue;
-            const auto candidate = std::filesystem::path(dir) / exe_name;
-            if (is_regular_file(candidate.string()) && ::access(candidate.c_str(), X_OK) == 0) {
-                return absolute_normal(candidate);
-            }
-        }
-    }
+    if (const std::string found = find_on_path(exe_name); !found.empty()) return absolute_normal(found);
     return std::nullopt;
 }
 

@@ -48,22 +48,6 @@ bool starts_with(const std::string& s, std::string_view prefix) { return s.compa
 
 bool contains(const std::string& s, std::string_view what) { return s.find(what) != std::string::npos; }
 
-// Bytes as Latin-1 characters, in UTF-8.
-std::string latin1_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // UTF-8 text as Latin-1 bytes; characters beyond Latin-1 become "?".
 std::string utf8_to_latin1(std::string_view text) {
     std::string out;
@@ -147,11 +131,7 @@ XfoilSession::XfoilSession(const std::string& exe_path, const std::optional<std:
         workdir_ = *workdir;
         std::filesystem::create_directories(workdir_);
     } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "xfoilgui_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
-        }
-        workdir_ = pattern;
+        workdir_ = make_temp_folder("xfoilgui_");
     }
 }
 
@@ -609,13 +589,20 @@ std::string XfoilSession::polar_end() {
     return "";
 }
 
+namespace detail {
+
+std::string oper_command(const std::string& mode) {
+    if (mode == "alpha") return "ALFA";
+    if (mode == "cl") return "CL";
+    if (mode == "cli") return "CLI";
+    throw std::out_of_range(mode);
+}
+
+}  // namespace detail
+
 std::pair<bool, std::string> XfoilSession::solve_point(const std::string& mode, double value, int retries) {
     enter(MENU_OPER);
-    std::string command;
-    if (mode == "alpha") command = "ALFA";
-    else if (mode == "cl") command = "CL";
-    else if (mode == "cli") command = "CLI";
-    else throw std::out_of_range(mode);
+    const std::string command = detail::oper_command(mode);
     const std::string_view phrase = "Point added to stored polar";
     std::string answer = cmd(command + " " + format_fixed(value, 5));
     bool added = contains(answer, phrase);
@@ -629,19 +616,17 @@ std::pair<bool, std::string> XfoilSession::solve_point(const std::string& mode, 
 std::optional<Table> XfoilSession::dump_cp() {
     const std::string name = temp_name("cp", "txt");
     run_in(MENU_OPER, {"CPWR " + name});
-    const std::string file = path(name);
-    if (!cp_file_has_two_columns(file)) return parse_cp_file(file);
-    // This build writes only x and Cp: y comes from the panel nodes, which
-    // must be the same points in the same order.
-    auto matches = [&file](const std::optional<Eigen::MatrixX2d>& nodes) {
-        if (!nodes) return false;
-        const auto cp = parse_cp_file(file, &*nodes);
-        if (!cp || cp->rows() != nodes->rows()) return false;
-        return ((cp->col(0) - nodes->col(0)).cwiseAbs().array() <= 1e-4).all();
+    std::optional<Table> cp = parse_cp_file(path(name));
+    // This build writes only x and Cp (the file reads with y as NaN): y comes
+    // from the panel nodes, which must be the same points in the same order.
+    if (!cp || !cp->col(1).hasNaN()) return cp;
+    auto matches = [&cp](const std::optional<Eigen::MatrixX2d>& nodes) {
+        return nodes && cp->rows() == nodes->rows() &&
+               ((cp->col(0) - nodes->col(0)).cwiseAbs().array() <= 1e-4).all();
     };
     if (!matches(nodes_)) read_geometry();
-    if (!matches(nodes_)) return parse_cp_file(file);
-    return parse_cp_file(file, &*nodes_);
+    if (matches(nodes_)) cp->col(1) = nodes_->col(1);
+    return cp;
 }
 
 std::optional<Table> XfoilSession::dump_bl() {

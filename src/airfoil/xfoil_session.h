@@ -218,6 +218,10 @@ public:
 };
 
 namespace detail {
+// XFOIL's OPER command that solves for a value of the mode: "ALFA" for
+// "alpha", "CL" for "cl", "CLI" for "cli"; std::out_of_range otherwise.
+std::string oper_command(const std::string& mode);
+
 // Gives each converged point the polar row of its own solution: rows are taken
 // in solve order and, where the mode allows, checked against the requested
 // value; a point without a row of its own is marked not converged.

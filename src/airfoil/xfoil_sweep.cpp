@@ -1,23 +1,11 @@
 // The polar sweep on a started session, and the one-shot runner.
 #include <cmath>
 #include <exception>
-#include <stdexcept>
 
 #include "airfoil/xfoil_session.h"
 #include "common/number_text.h"
 
 namespace halvane::xfoil {
-
-namespace {
-
-std::string progress_word(const std::string& mode) {
-    if (mode == "alpha") return "ALFA";
-    if (mode == "cl") return "CL";
-    if (mode == "cli") return "CLI";
-    throw std::out_of_range(mode);
-}
-
-}  // namespace
 
 namespace detail {
 
@@ -89,7 +77,7 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     session.polar_begin(polar_name);
     const std::vector<double> values = cfg.sweep_values();
     const int n = static_cast<int>(values.size());
-    const std::string word = progress_word(cfg.mode);
+    const std::string word = detail::oper_command(cfg.mode);
 
     std::exception_ptr failure;
     try {
@@ -130,24 +118,17 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
 
 RunResult XfoilRunner::run(const RunConfig& cfg, const ProgressFn& progress, const EchoFn& echo,
                            const CancelFn& is_cancelled) const {
+    // The session's destructor disposes of it on every way out.
     XfoilSession session(exe_path, workdir, echo, options);
-    RunResult result;
-    try {
-        session.start();
-        if (cfg.source == "naca") {
-            session.load_naca(cfg.naca);
-        } else {
-            session.load_file(cfg.dat_path);
-        }
-        if (cfg.repanel) session.repanel({.npan = cfg.n_panel});
-        result = run_sweep(session, cfg, progress, is_cancelled);
-    } catch (...) {
-        session.dispose();
-        throw;
+    session.start();
+    if (cfg.source == "naca") {
+        session.load_naca(cfg.naca);
+    } else {
+        session.load_file(cfg.dat_path);
     }
-    const std::string log = session.log();
-    session.dispose();
-    result.log = log;
+    if (cfg.repanel) session.repanel({.npan = cfg.n_panel});
+    RunResult result = run_sweep(session, cfg, progress, is_cancelled);
+    result.log = session.log();
     return result;
 }
 

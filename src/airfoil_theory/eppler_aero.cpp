@@ -116,14 +116,8 @@ VelocityDistribution velocity_distribution(State& st, const AngleList& alphas, b
     Eigen::MatrixXd values = Eigen::MatrixXd::Zero(NQ, NAL);
     for (int n = 1; n <= NQ; ++n) {
         for (int l = 1; l <= NAL; ++l) {
-            const double v = std::fabs(vpr(st, n, l));
-            double value = v;
-            if (st.ITIT1 == 2) {
-                double q = v * v;
-                if (st.FMACH != 0.0) q = cpcor(st, q);
-                value = 1.0 - q;
-            }
-            values(n - 1, l - 1) = value;
+            values(n - 1, l - 1) =
+                st.ITIT1 == 2 ? 1.0 - squared_speed(st, n, l) : std::fabs(vpr(st, n, l));
         }
     }
     const std::string reference = st.ITIT2 == 1 ? "ZERO-LIFT LINE" : "CHORD LINE";

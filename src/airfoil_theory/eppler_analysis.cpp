@@ -27,11 +27,8 @@ std::optional<double> as_float(const Json& settings, const char* key) {
     if (!settings.is_object() || !settings.contains(key)) return std::nullopt;
     const Json& v = settings.at(key);
     if (v.is_null()) return std::nullopt;
-    if (v.is_number()) return v.get<double>();
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
-    if (v.is_string()) {
-        if (const std::optional<double> d = parse_double(v.get<std::string>())) return d;
-    }
+    if (const std::optional<double> d = json_item_double(v)) return d;
     throw InvalidValue(std::string("設定 ") + key + " が数値ではありません");
 }
 

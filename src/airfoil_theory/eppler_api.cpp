@@ -71,6 +71,17 @@ std::optional<double> finite_number(const std::string& token) {
     return v;
 }
 
+// The tangent angles of the contour when they are stale, and a copy of the
+// contour with its angles in XF, YF, BETAF(1..NQ).
+void copy_contour(State& st) {
+    if (st.MSPLI == 0) splitz(st, st.X, st.Y, st.NQ, st.BETA);
+    for (int N = 1; N <= st.NQ; ++N) {
+        st.XF(N) = st.X(N);
+        st.YF(N) = st.Y(N);
+        st.BETAF(N) = st.BETA(N);
+    }
+}
+
 }  // namespace
 
 Eppler::Eppler() : Eppler(Options{}) {}
@@ -193,21 +204,11 @@ void Eppler::set_mach(double mach) {
     }
     st.FMACH = mach;
     st.BEMACH = std::sqrt(1.0 - st.FMACH * st.FMACH);
-    if (st.MSPLI == 0) splitz(st, st.X, st.Y, st.NQ, st.BETA);
-    for (int N = 1; N <= st.NQ; ++N) {
-        st.XF(N) = st.X(N);
-        st.YF(N) = st.Y(N);
-        st.BETAF(N) = st.BETA(N);
-    }
+    copy_contour(st);
 }
 
 PanelResult Eppler::panel_method() {
-    if (st.MSPLI == 0) splitz(st, st.X, st.Y, st.NQ, st.BETA);
-    for (int N = 1; N <= st.NQ; ++N) {
-        st.XF(N) = st.X(N);
-        st.YF(N) = st.Y(N);
-        st.BETAF(N) = st.BETA(N);
-    }
+    copy_contour(st);
     PanelResult r = panel(st, st.X, st.Y, st.BETA, 0, st.NQ - 1);
     st.DARG = st.ALN;
     return r;
@@ -316,12 +317,7 @@ void Eppler::require_contour() const {
 void Eppler::deflect_flap(double flap_chord_percent, double hinge_y, double arc_upper,
                           double arc_lower, double deflection_deg) {
     require_contour();
-    if (st.MSPLI == 0) splitz(st, st.X, st.Y, st.NQ, st.BETA);
-    for (int i = 1; i <= st.NQ; ++i) {
-        st.XF(i) = st.X(i);
-        st.YF(i) = st.Y(i);
-        st.BETAF(i) = st.BETA(i);
-    }
+    copy_contour(st);
     const int n = st.NQ;
     const double old_dlt = st.DLT, old_dltu = st.DLTU;
     const double c = st.XF(1);

@@ -489,7 +489,6 @@ struct DriverWork {
     RealArray2 XTR = z2(5, 2);
     RealArray2 GAVE = z2(5, 2);
     // H-R diagram points of index MAG.
-    bool hr_seen = false;
     std::vector<double> hr_x, hr_h;
 };
 
@@ -686,7 +685,6 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                             if (w.SAR(J) >= S - DSR - 1e-05) w.SAR(J) = w.SAR(J) + st.XA;
                             if (HVGL * st.HR < 0.0) {
                                 if (J == MAG) {
-                                    w.hr_seen = true;
                                     w.hr_x.push_back(alog(st.UTR * st.D2TR * RE(J)) /
                                                      std::numbers::ln10);
                                     w.hr_h.push_back(std::fabs(st.HTR) + 0.25 * st.ALOS);
@@ -700,7 +698,6 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                             }
                             w.Harr(J) = st.HR;
                             if (J == MAG) {
-                                w.hr_seen = true;
                                 w.hr_x.push_back(alog(UK1 * st.D2R * RE(J)) / std::numbers::ln10);
                                 w.hr_h.push_back(std::fabs(st.HR) + 0.25 * st.ALOS);
                             }
@@ -829,7 +826,7 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
         records.push_back(std::move(rec));
     }
 
-    if (w.hr_seen && MAG >= 1 && MAG <= 5) {
+    if (!w.hr_x.empty() && MAG >= 1 && MAG <= 5) {
         HRCurve curve;
         curve.re = RE(MAG);
         curve.log_re_d2 = std::move(w.hr_x);

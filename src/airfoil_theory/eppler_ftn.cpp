@@ -47,6 +47,11 @@ double aint(double x) {
     return std::trunc(x);
 }
 
+long long ifix(double x) {
+    if (!std::isfinite(x)) throw DomainError();
+    return trunc_to_int(x);
+}
+
 double rund(double a, double b) {
     double p = a * b;
     double h = sign(0.5, a);
@@ -82,14 +87,10 @@ long long idiv_real(double a, double b) {
     if (b == 0.0) throw DivisionByZero();
     double q = std::floor(std::fabs(a) / std::fabs(b));
     if ((a < 0.0) != (b < 0.0)) q = -q;
-    if (!std::isfinite(q)) throw DomainError();
-    return trunc_to_int(q);
+    return ifix(q);
 }
 
-long long iabs(double a) {
-    if (!std::isfinite(a)) throw DomainError();
-    return std::llabs(trunc_to_int(a));
-}
+long long iabs(double a) { return std::llabs(ifix(a)); }
 
 std::string padded_name(const std::string& name, size_t width) {
     const size_t n = utf8_length(name);

@@ -231,6 +231,9 @@ double cslg(double a, double b);
 
 // x truncated toward zero, as a double (-2.7 -> -2.0); fails for inf and NaN.
 double aint(double x);
+// x truncated toward zero, as an integer (-2.7 -> -2); fails (DomainError)
+// for inf and NaN.
+long long ifix(double x);
 
 // |a| if b >= 0 (0 and -0.0 count as non-negative), else -|a|; NaN b counts
 // as negative. The result has the type of a.

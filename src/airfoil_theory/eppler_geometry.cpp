@@ -8,16 +8,6 @@
 
 namespace halvane::eppler {
 
-namespace {
-
-// int() of the program: truncation toward zero; fails for NaN and infinity.
-long long ifix(double x) {
-    if (!std::isfinite(x)) throw DomainError();
-    return trunc_to_int(x);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Tangent angles
 

@@ -5,7 +5,6 @@
 
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "common/number_text.h"
-#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
@@ -15,9 +14,6 @@ using cd = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
 double degrees(double radians) { return radians * (180.0 / kPi); }
-
-// Largest element; NaN as soon as one element is NaN.
-double nan_max(const Samples& v) { return v[argmax(v.matrix())]; }
 
 std::string complex_text(cd z) { return cformat("%+.6f%+.6fj", z.real(), z.imag()); }
 

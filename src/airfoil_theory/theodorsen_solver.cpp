@@ -8,7 +8,6 @@
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "common/errors.h"
 #include "common/number_text.h"
-#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
@@ -20,9 +19,6 @@ constexpr double kPi = std::numbers::pi;
 void issue(const WarningFn& warn, const std::string& text) {
     if (warn) warn(text);
 }
-
-// Largest element; NaN as soon as one element is NaN.
-double nan_max(const Samples& v) { return v[argmax(v.matrix())]; }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
@@ -37,6 +38,8 @@ Samples circle_grid(int n) {
     for (int j = 0; j < n; ++j) phi[j] = (2.0 * std::numbers::pi * j) / n;
     return phi;
 }
+
+double nan_max(const Samples& v) { return v[argmax(v.matrix())]; }
 
 ComplexSamples real_fft(const Samples& f) {
     const Eigen::Index n = f.size();

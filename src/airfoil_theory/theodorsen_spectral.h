@@ -22,6 +22,9 @@ using ComplexSamples = Eigen::ArrayXcd;
 // The circle grid phi_j = (2*pi*j)/n, j = 0..n-1.
 Samples circle_grid(int n);
 
+// Largest sample; NaN as soon as one sample is NaN.
+double nan_max(const Samples& v);
+
 // One-sided spectrum without scale factor: F_k = sum_j f_j e^(-2 pi i jk/n)
 // for k = 0..floor(n/2).
 ComplexSamples real_fft(const Samples& f);

@@ -50,6 +50,12 @@ bool mode_in(std::string_view mode, const std::array<std::string_view, N>& group
     return false;
 }
 
+// The glider and human-powered aircraft modelling modes.
+inline bool is_aircraft_mode(std::string_view mode) { return mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL; }
+// The modelling modes with a propeller to design and spin: the propeller and
+// the human-powered aircraft.
+inline bool has_propeller_model(std::string_view mode) { return mode == MODE_PROPELLER || mode == MODE_HPA_MODEL; }
+
 // The command-line marker of a worker process started by one of the
 // application's parallel jobs.
 inline constexpr std::string_view WORKER_MARKER = "--multiprocessing-fork";

@@ -157,14 +157,6 @@ const WorkerJob* find_worker_job(const std::string& name) {
     return it == table.jobs.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> worker_job_names() {
-    JobTable& table = job_table();
-    std::lock_guard lock(table.mutex);
-    std::vector<std::string> names;
-    for (const auto& entry : table.jobs) names.push_back(entry.first);
-    return names;
-}
-
 Json handle_request(const Json& request) {
     try {
         if (!request.is_object() || !request.contains("job") || !request["job"].is_string()) {

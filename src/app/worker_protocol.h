@@ -92,8 +92,6 @@ using WorkerJob = std::function<Json(const Json& input)>;
 void register_worker_job(const std::string& name, WorkerJob job);
 // The job registered under `name`; null when there is none.
 const WorkerJob* find_worker_job(const std::string& name);
-// Names of the registered jobs, in registration order.
-std::vector<std::string> worker_job_names();
 
 // The reply to one request; never throws. An unknown job, a request of the
 // wrong shape and every error raised by the job become an error reply.

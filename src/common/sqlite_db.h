@@ -130,8 +130,6 @@ public:
     void rollback();
     void close();
 
-    sqlite3* handle() const { return db_; }
-
 private:
     sqlite3* db_ = nullptr;
 };

@@ -32,6 +32,16 @@ std::pair<std::vector<double>, std::vector<double>> rail_gap_xs(const SceneConfi
     return {arange(-hw + margin, -gap + 1e-6, step), arange(gap, hw - margin + 1e-6, step)};
 }
 
+std::vector<double> positions_below(double start, double step, double end) {
+    std::vector<double> out;
+    for (int k = 0;; ++k) {
+        const double v = start + step * k;
+        if (!(v < end)) break;
+        out.push_back(v);
+    }
+    return out;
+}
+
 Outline _deck_outline(const SceneConfig& cfg) {
     const double hw = cfg.deck_width_m() / 2.0, L = cfg.deck_length_m();
     const double zb = cfg.deck_back_z(), zf = cfg.deck_front_z();

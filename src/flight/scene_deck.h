@@ -32,6 +32,10 @@ using Outline = std::vector<PlanPoint>;  // implicitly closed
 std::pair<std::vector<double>, std::vector<double>> rail_gap_xs(const SceneConfig& cfg, double hw, double step,
                                                                 double margin = 0.3);
 
+// start, start + step, start + 2 step, ... while below `end` (post, plank
+// and storey positions of the platform builders).
+std::vector<double> positions_below(double start, double step, double end);
+
 // The default deck: six points with a bow-like front cut.
 Outline _deck_outline(const SceneConfig& cfg);
 // For each vertex, the unit vector from the vertex mean to it.

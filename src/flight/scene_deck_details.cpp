@@ -8,21 +8,6 @@
 
 namespace halvane::lake_scene {
 
-namespace {
-
-// start, start + step, ... while below `end`.
-std::vector<double> positions_below(double start, double step, double end) {
-    std::vector<double> out;
-    for (int k = 0;; ++k) {
-        const double v = start + step * k;
-        if (!(v < end)) break;
-        out.push_back(v);
-    }
-    return out;
-}
-
-}  // namespace
-
 Part build_deck_details_merivon(const SceneConfig& cfg) {
     const double W = cfg.deck_width_m(), L = cfg.deck_length_m();
     const double hw = W / 2.0;
@@ -164,11 +149,10 @@ Part build_deck_details_merivon2(const SceneConfig& cfg, const std::optional<Vec
     }
 
     // Front bands.
-    const Outline outer = _fan_arc(z_f, d2.arc_half, d2.bulge, 0.0);
     const Outline inner = _fan_arc(z_f, d2.arc_half, d2.bulge, 0.6);
     const Outline band = _fan_arc(z_f, d2.arc_half, d2.bulge, 1.1);
-    for (size_t k = 0; k + 1 < outer.size(); ++k) {
-        mesh.add_quad(Pp(outer[k], 0.01), Pp(outer[k + 1], 0.01), Pp(inner[k + 1], 0.01), Pp(inner[k], 0.01), red);
+    for (size_t k = 0; k + 1 < arc.size(); ++k) {
+        mesh.add_quad(Pp(arc[k], 0.01), Pp(arc[k + 1], 0.01), Pp(inner[k + 1], 0.01), Pp(inner[k], 0.01), red);
         if (orange_band)
             mesh.add_quad(Pp(inner[k], 0.01), Pp(inner[k + 1], 0.01), Pp(band[k + 1], 0.01), Pp(band[k], 0.01),
                           orange);
@@ -187,8 +171,7 @@ Part build_deck_details_merivon2(const SceneConfig& cfg, const std::optional<Vec
 
     // Slab edge and underside along the plan of the painted top.
     Outline outline{{-hw, z_b}, {hw, z_b}, {hw, ze}};
-    const Outline edge_arc = _fan_arc(z_f, d2.arc_half, d2.bulge);
-    outline.insert(outline.end(), edge_arc.rbegin(), edge_arc.rend());
+    outline.insert(outline.end(), arc.rbegin(), arc.rend());
     outline.push_back({-hw, ze});
     for (size_t k = 0; k < outline.size(); ++k) {
         const PlanPoint& a = outline[k];

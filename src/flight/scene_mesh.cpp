@@ -137,17 +137,10 @@ void Mesh::add_grid(int H, int W, const std::vector<Vec3>& P, const std::vector<
     cols.reserve(cols.size() + count);
     for (size_t k = 0; k < count; ++k) _push(P[k], N[k], C[k]);
     if (H < 2 || W < 2) return;
-    const auto uW = static_cast<std::uint32_t>(W);
     tris.reserve(tris.size() + 2 * static_cast<size_t>(H - 1) * static_cast<size_t>(W - 1));
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i + 1 < H; ++i) {
-            for (int j = 0; j + 1 < W; ++j) {
-                const std::uint32_t a = base + static_cast<std::uint32_t>(i) * uW + static_cast<std::uint32_t>(j);
-                if (pass == 0) tris.push_back({a, a + uW, a + uW + 1});
-                else tris.push_back({a, a + uW + 1, a + 1});
-            }
-        }
-    }
+    for_each_grid_triangle(H, W, [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        tris.push_back({base + a, base + b, base + c});
+    });
 }
 
 void Mesh::add_indexed(const std::vector<Vec3>& in_verts, const std::vector<Vec3>& in_norms, const Vec3& color,

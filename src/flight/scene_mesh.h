@@ -21,6 +21,23 @@ namespace halvane::lake_scene {
 using Vec3f = std::array<float, 3>;
 using Tri = std::array<std::uint32_t, 3>;
 
+// The triangles of an H x W vertex grid stored row by row, as index triples
+// from 0 passed to emit(a, b, c): first (a, a + W, a + W + 1) for every
+// cell, then (a, a + W + 1, a + 1) for every cell, a the cell's first corner.
+template <typename Emit>
+void for_each_grid_triangle(int H, int W, Emit&& emit) {
+    const auto uW = static_cast<std::uint32_t>(W);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i + 1 < H; ++i) {
+            for (int j = 0; j + 1 < W; ++j) {
+                const std::uint32_t a = static_cast<std::uint32_t>(i) * uW + static_cast<std::uint32_t>(j);
+                if (pass == 0) emit(a, a + uW, a + uW + 1);
+                else emit(a, a + uW + 1, a + 1);
+            }
+        }
+    }
+}
+
 // How add_mesh places a copy: scaled by `scale`, turned by `yaw_deg` about
 // +Y (positive turns +X toward -Z), then moved by `translate`. Colours are
 // multiplied by `color_scale` and clamped to 0..1, then blended toward

@@ -14,15 +14,7 @@ namespace halvane::lake_scene {
 namespace {
 
 // Ledger levels from `first` upward by 1.8 m, every one below `top`.
-std::vector<double> storey_levels(double first, double top) {
-    std::vector<double> levels;
-    for (int k = 0;; ++k) {
-        const double y = first + 1.8 * k;
-        if (!(y < top)) break;
-        levels.push_back(y);
-    }
-    return levels;
-}
+std::vector<double> storey_levels(double first, double top) { return positions_below(first, 1.8, top); }
 
 std::vector<double> to_vector(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
 

@@ -14,6 +14,11 @@ double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
 double sq(double v) { return v * v; }
 
+// Haze weight at a horizontal distance from the origin, in 0..1.
+double haze_weight(double dist) {
+    return clamp01(0.7 * smoothstep(160.0, 800.0, dist) + 0.3 * smoothstep(800.0, 3000.0, dist));
+}
+
 }  // namespace
 
 double smoothstep(double edge0, double edge1, double x) {
@@ -43,8 +48,7 @@ double _fbm(double x, double z) {
 }
 
 double _haze_at(double x, double z, double strength) {
-    const double d = std::sqrt(x * x + z * z);
-    return strength * clamp01(0.7 * smoothstep(160.0, 800.0, d) + 0.3 * smoothstep(800.0, 3000.0, d));
+    return strength * haze_weight(std::sqrt(x * x + z * z));
 }
 
 Vec3 haze_color(const Vec3& col, double x, double z, double strength) {
@@ -235,7 +239,7 @@ Vec3 terrain_color(double h, double slope, double dist, double x, double z) {
     c = c * (1.0 - 0.55 * smoothstep(0.0, -3.5, h));
     const double mottle = 0.055 * _fbm(1.6 * x, 1.6 * z) + 0.035 * _fbm(0.4 * x, 0.4 * z);
     c = c * (1.0 + mottle);
-    const double haze = clamp01(0.7 * smoothstep(160.0, 800.0, dist) + 0.3 * smoothstep(800.0, 3000.0, dist));
+    const double haze = haze_weight(dist);
     const Vec3 land_haze = mix(LAND_HAZE_COLOR, HORIZON_COLOR, smoothstep(4000.0, 8000.0, dist));
     const double land_ratio = smoothstep(-0.6, 0.6, h);
     const Vec3 haze_col = land_haze * land_ratio + HORIZON_COLOR * (1.0 - land_ratio);

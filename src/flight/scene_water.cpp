@@ -76,24 +76,17 @@ WaterSurface::WaterSurface() {
     base_colors_ = colors_;
 
     indices_.reserve(static_cast<size_t>(ROWS - 1) * (COLS - 1) * 6);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int r = 0; r + 1 < ROWS; ++r) {
-            for (int c = 0; c + 1 < COLS; ++c) {
-                const auto a = static_cast<std::uint32_t>(r * COLS + c);
-                const auto W = static_cast<std::uint32_t>(COLS);
-                if (pass == 0) indices_.insert(indices_.end(), {a, a + W, a + W + 1});
-                else indices_.insert(indices_.end(), {a, a + W + 1, a + 1});
-            }
-        }
-    }
+    for_each_grid_triangle(ROWS, COLS, [this](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        indices_.insert(indices_.end(), {a, b, c});
+    });
 
     for (const Wave& w : WAVES) {
         const double k = 2.0 * std::numbers::pi / w.wavelength;
         const double th = radians(w.direction_deg);
-        SpacePhase sp{w.amplitude, k, std::cos(th), std::sin(th), w.speed, Grid(), Grid(), Grid()};
-        sp.phase = k * (sp.cos_t * X_ + sp.sin_t * Z_);
-        sp.sin_phase = sp.phase.sin();
-        sp.cos_phase = sp.phase.cos();
+        SpacePhase sp{w.amplitude, k, std::cos(th), std::sin(th), w.speed, Grid(), Grid()};
+        const Grid phase = k * (sp.cos_t * X_ + sp.sin_t * Z_);
+        sp.sin_phase = phase.sin();
+        sp.cos_phase = phase.cos();
         space_phase_.push_back(std::move(sp));
     }
 

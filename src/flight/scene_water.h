@@ -63,9 +63,10 @@ public:
 private:
     struct SpacePhase {
         double amplitude, k, cos_t, sin_t, c;
-        Grid phase;      // k (cos t X + sin t Z)
-        Grid sin_phase;  // its sine and cosine, so that a frame only turns
-        Grid cos_phase;  // them by the time term (angle addition)
+        // Sine and cosine of the fixed phase k (cos t X + sin t Z), so that
+        // a frame only turns them by the time term (angle addition).
+        Grid sin_phase;
+        Grid cos_phase;
     };
 
     Grid X_, Z_, depth_, wave_scale_;

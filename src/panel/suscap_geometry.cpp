@@ -13,8 +13,6 @@ namespace halvane::suscap {
 
 namespace {
 
-Vec3 row3(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
-
 void set_row3(Points& p, Index i, const Vec3& v) {
     p(i, 0) = v[0];
     p(i, 1) = v[1];
@@ -30,14 +28,6 @@ Vec3 map_point(const Vec3& x, const Vec3& scale, const std::optional<Mat3>& R) {
     }
     return Vec3(scale[0] * y[0], scale[1] * y[1], scale[2] * y[2]);
 }
-
-double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-Vec3 cross3(const Vec3& a, const Vec3& b) {
-    return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
-}
-
-double norm3(const Vec3& a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,16 @@ using Corners = Eigen::Matrix<double, Eigen::Dynamic, 12, Eigen::RowMajor>;
 // One value per panel corner.
 using CornerValues = Eigen::Matrix<double, Eigen::Dynamic, 4, Eigen::RowMajor>;
 using IndexArray = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 1>;
+
+// Row i of a point array.
+inline Vec3 row3(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
+
+// Dot and cross products and length, each sum taken in the order x, y, z.
+inline double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline Vec3 cross3(const Vec3& a, const Vec3& b) {
+    return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+}
+inline double norm3(const Vec3& a) { return std::sqrt(dot3(a, a)); }
 
 // Corner k of row p of a corner array.
 inline Vec3 corner_of(const Corners& corners, Index p, int k) {

@@ -22,8 +22,6 @@ double atan2_fast(double y, double x) { return atan2_inline(y, x); }
 
 namespace {
 
-constexpr double TWO_PI_INF = 2.0 * M_PI;
-
 // Van Oosterom-Strackee signed solid angle of the triangle (a, b, c): the
 // vectors from the point to the vertices and their lengths. Negative on the
 // side into which a counter-clockwise triangle's normal points; exactly 0 for
@@ -218,7 +216,7 @@ template <bool WantCg, bool WantB, bool WantBg>
                                              const InfluenceRows::Out& out) {
     constexpr bool WantSource = WantB || WantBg;
     const Index n_ = v.n;
-    const double two_pi = TWO_PI_INF;
+    const double two_pi = TWO_PI;
     // Per-block work arrays: the solid angle, and per edge the logarithm's
     // argument and mask, the signed distance and the arctangent terms.
     alignas(64) double Cb[BLOCK];
@@ -423,14 +421,6 @@ void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(
 }
 
 // ---------------------------------------------------------------- self-check
-
-namespace {
-inline double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline Vec3 cross3(const Vec3& a, const Vec3& b) {
-    return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
-}
-inline double norm3(const Vec3& a) { return std::sqrt(dot3(a, a)); }
-}  // namespace
 
 namespace detail {
 

@@ -19,6 +19,8 @@
 
 namespace halvane::suscap {
 
+inline constexpr double TWO_PI = 2.0 * M_PI;
+
 // Floor of lengths and squared lengths in the vortex kernels.
 inline constexpr double EPS = 1e-12;
 // Factor of the ring sum: with 1 the ring kernel is the gradient of C_int.

@@ -23,10 +23,6 @@ double wall_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-Vec3 row3(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
-
-double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // The text left-aligned in a field of `width` characters (code points); a
 // longer text is not cut.
 std::string pad_right(const std::string& text, size_t width) {
@@ -252,9 +248,7 @@ Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_
     R_ = cm.R;
     u_comp_ = R_ ? Vec3(fs_.speed, 0.0, 0.0) : fs_.vector();
     for (Wake& w : cmodel_->wakes) w.orient_to(cmodel_->surface);
-    Index wake_panels = 0;
-    for (const Wake& w : cmodel_->wakes) wake_panels += w.n_strips() * w.n_stations();
-    log("panels : body " + std::to_string(surf().n()) + ",  wake " + std::to_string(wake_panels) +
+    log("panels : body " + std::to_string(surf().n()) + ",  wake " + std::to_string(cmodel_->n_wake_panels()) +
         ",  beta=" + cformat("%.4f", beta_));
 }
 
@@ -264,6 +258,15 @@ void Suscap::log(const std::string& msg) const {
 }
 
 int Suscap::workers() const { return options_.workers > 0 ? options_.workers : max_workers(); }
+
+VectorXd Suscap::onset_normal() const {
+    const Points& nrm = surf().normal();
+    VectorXd un(surf().n());
+    for (Index h = 0; h < surf().n(); ++h) {
+        un[h] = nrm(h, 0) * u_comp_[0] + nrm(h, 1) * u_comp_[1] + nrm(h, 2) * u_comp_[2];
+    }
+    return un;
+}
 
 const VectorXd& Suscap::stored_phi() const {
     if (!phi_) throw Error("まだ解いていません: 先に run を実行してください");
@@ -339,9 +342,7 @@ WakeInfluence Suscap::assemble_wake(bool need_grad) const {
 std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
     if (!C_ || !B_) assemble_body();
     const Index N = surf().n();
-    const Points& nrm = surf().normal();
-    VectorXd un(N);
-    for (Index h = 0; h < N; ++h) un[h] = nrm(h, 0) * u_comp_[0] + nrm(h, 1) * u_comp_[1] + nrm(h, 2) * u_comp_[2];
+    VectorXd un = onset_normal();
     try {
         if (A_.rows() != N || A_.cols() != N) A_.resize(N, N);
     } catch (const std::bad_alloc&) {
@@ -598,10 +599,7 @@ Points Suscap::velocity_at(const Points& points, const std::optional<VectorXd>& 
         }
     }
     const Vec3& u = u_comp_;
-    const Points& nrm = surf().normal();
-    VectorXd un(surf().n());
-    for (Index k = 0; k < surf().n(); ++k) un[k] = nrm(k, 0) * u[0] + nrm(k, 1) * u[1] + nrm(k, 2) * u[2];
-    Points v = induced_at(P, f, un);
+    Points v = induced_at(P, f, onset_normal());
     if (!R_) {
         for (Index i = 0; i < v.rows(); ++i) {
             for (int d = 0; d < 3; ++d) v(i, d) = v(i, d) + u[d];
@@ -726,7 +724,7 @@ double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<Ve
         traces.push_back(std::move(t));
     }
     double cdi = 0.0;
-    const double two_pi = 2.0 * M_PI;
+    const double two_pi = TWO_PI;
     for (const Trace& t : traces) {
         double sum = 0.0;
         for (Index s = 0; s < t.g.size(); ++s) {

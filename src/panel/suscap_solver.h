@@ -201,6 +201,8 @@ private:
     // `own_side` the points are the panel centroids and each panel's own
     // source is taken on the flow side.
     Points body_velocity(const Points& points, const VectorXd& phi, const VectorXd& un, bool own_side) const;
+    // n·U of the onset flow at every panel (computational space).
+    VectorXd onset_normal() const;
     void log(const std::string& msg) const;
     int workers() const;
     const VectorXd& stored_phi() const;

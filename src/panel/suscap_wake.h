@@ -11,8 +11,6 @@
 
 namespace halvane::suscap {
 
-inline constexpr double TWO_PI = 2.0 * M_PI;
-
 // Wake influence coefficients at M points. Only the trailing-edge panels of
 // the strips receive wake influence, so the matrices hold those columns only:
 // column j of `W` belongs to body panel `columns[j]`. `dense` expands them to

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <variant>
 
 #include "airfoil/airfoil_source.h"
 #include "common/errors.h"
@@ -22,23 +23,34 @@ constexpr double kPi = std::numbers::pi;
 double radians(double deg) { return deg * (kPi / 180.0); }
 double degrees(double rad) { return rad * (180.0 / kPi); }
 
-// One stored row, or nothing when it cannot be read.
-std::optional<BladeRow> read_row(const Json& element) {
-    if (!element.is_array() || element.size() < 3) return std::nullopt;
+// One row of a table given as JSON: r/R, chord and angle, and an optional
+// airfoil id. The message of what is wrong when it cannot be read.
+std::variant<BladeRow, const char*> parse_row(const Json& element) {
+    if (!element.is_array() || element.size() < 3)
+        return "翼素表の各行には r/R・翼弦・取付角の3つ以上の値が必要です";
     auto rr = json_item_double(element[0]);
     auto chord = json_item_double(element[1]);
     auto angle = json_item_double(element[2]);
-    if (!rr || !chord || !angle) return std::nullopt;
-    // A row with a non-finite value would put NaN into every blade built
-    // from the table.
-    if (!std::isfinite(*rr) || !std::isfinite(*chord) || !std::isfinite(*angle)) return std::nullopt;
+    if (!rr || !chord || !angle) return "翼素表の値が数値ではありません";
     int id = 0;
     if (element.size() > 3) {
         auto parsed = json_item_id(element[3]);
-        if (!parsed) return std::nullopt;
+        if (!parsed) return "翼素表の翼型番号が整数ではありません";
         id = *parsed;
     }
     return BladeRow{*rr, *chord, *angle, id};
+}
+
+// One stored row, or nothing when it cannot be read.
+std::optional<BladeRow> read_row(const Json& element) {
+    const auto parsed = parse_row(element);
+    const BladeRow* row = std::get_if<BladeRow>(&parsed);
+    if (!row) return std::nullopt;
+    // A row with a non-finite value would put NaN into every blade built
+    // from the table.
+    if (!std::isfinite(row->rr) || !std::isfinite(row->chord_mm) || !std::isfinite(row->angle_deg))
+        return std::nullopt;
+    return *row;
 }
 
 void sort_rows(BladeTable& rows) {
@@ -165,19 +177,9 @@ void PropellerSpec::set_blade_table(const Json& rows) {
     if (!rows.is_array()) throw InvalidValue("翼素表は行の並びでなければなりません");
     BladeTable converted;
     for (const auto& row : rows) {
-        if (!row.is_array() || row.size() < 3)
-            throw InvalidValue("翼素表の各行には r/R・翼弦・取付角の3つ以上の値が必要です");
-        auto rr = json_item_double(row[0]);
-        auto chord = json_item_double(row[1]);
-        auto angle = json_item_double(row[2]);
-        if (!rr || !chord || !angle) throw InvalidValue("翼素表の値が数値ではありません");
-        int id = 0;
-        if (row.size() > 3) {
-            auto parsed = json_item_id(row[3]);
-            if (!parsed) throw InvalidValue("翼素表の翼型番号が整数ではありません");
-            id = *parsed;
-        }
-        converted.push_back({*rr, *chord, *angle, id});
+        auto parsed = parse_row(row);
+        if (const char* const* fault = std::get_if<const char*>(&parsed)) throw InvalidValue(*fault);
+        converted.push_back(std::get<BladeRow>(parsed));
     }
     set_blade_table(converted);
 }

@@ -2,13 +2,9 @@
 // private X server. Skipped when xfoil or Xvfb is not installed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "airfoil/database.h"
@@ -25,17 +21,6 @@ using halvane::testing::TempDir;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-bool on_path(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
 
 // Running processes started by this test program, the private X server aside.
 std::vector<long> running_children() { return halvane::testing::running_children(private_display_pid()); }
@@ -57,7 +42,7 @@ const OperPoint& at(const RunResult& r, double alpha) {
 class RealXfoil : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!find_xfoil_exe() || !on_path("Xvfb")) GTEST_SKIP() << "xfoil or Xvfb is not installed";
+        if (!find_xfoil_exe() || find_on_path("Xvfb").empty()) GTEST_SKIP() << "xfoil or Xvfb is not installed";
     }
     TempDir dir_;
     std::filesystem::path tmp_ = dir_ / "tmp";

@@ -50,15 +50,7 @@ private:
             std::ifstream in(entry.path(), std::ios::binary);
             std::stringstream text;
             text << in.rdbuf();
-            std::string content;
-            for (unsigned char c : text.str()) {
-                if (c < 0x80) {
-                    content.push_back(static_cast<char>(c));
-                } else {
-                    content.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                    content.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-                }
-            }
+            const std::string content = latin1_to_utf8(text.str());
             auto it = files_.find(name);
             if (it != files_.end() && it->second == content) continue;
             files_[name] = content;

@@ -48,10 +48,6 @@ struct Progress {
     }
 };
 
-bool ends_with(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The coordinate rows of a Selig file: the name line, then x y pairs.
 Eigen::MatrixX2d read_selig(const std::filesystem::path& path) {
     std::vector<std::string> lines = split_lines(halvane::testing::read_file(path));
@@ -139,7 +135,7 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     EXPECT_EQ(run.settings.step, 2.0);
     EXPECT_EQ(run.settings.n_panel, 256);
     EXPECT_EQ(run.engine_file, engine->engine_file());
-    EXPECT_TRUE(ends_with(run.engine_file, "theodorsen"));
+    EXPECT_TRUE(run.engine_file.ends_with("theodorsen"));
 
     const std::vector<std::tuple<int, int, std::string>> expected = {
         {0, 3, "α=-2° を理論解析中…"}, {1, 3, "α=0° を理論解析中…"}, {2, 3, "α=2° を理論解析中…"}, {3, 3, kClosing}};
@@ -196,7 +192,7 @@ TEST(TheodorsenAnalysis, Cancellation) {
     ASSERT_EQ(at_once.calls.size(), 1u);
     EXPECT_EQ(at_once.calls[0], std::make_tuple(9, 9, kClosing));
     EXPECT_EQ(none.result.log.rfind("NACA TR-452  Theodorsen-Garrick 変換\n", 0), 0u);
-    EXPECT_TRUE(ends_with(none.result.log, kPremise));
+    EXPECT_TRUE(none.result.log.ends_with(kPremise));
 
     // Polled before every angle: the run stops after the angles already made.
     int polls = 0;

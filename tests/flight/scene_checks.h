@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <numbers>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +92,9 @@ inline ::testing::AssertionResult normals_follow_winding(const Part& p, double t
     }
     return ::testing::AssertionSuccess();
 }
+
+// Slope of the sloping merivon deck, tan 3.5 degrees.
+inline const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
 
 inline Part part_of(const Mesh& m) { return Part("test", m); }
 

@@ -146,7 +146,7 @@ TEST(SceneConfig, JsonByFieldName) {
 
     // An older record without some fields: those return to their defaults;
     // values of the wrong kind are ignored.
-    const Json old = Json::parse(R"({"deck_height_m": 12.5, "platform_style": 3, "n_trees": "many", "zzz": 1})");
+    const Json old = parse_json(R"({"deck_height_m": 12.5, "platform_style": 3, "n_trees": "many", "zzz": 1})");
     const SceneConfig back = SceneConfig::from_json(old);
     EXPECT_EQ(back.deck_height_m(), 12.5);
     EXPECT_EQ(back.platform_style(), "default");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "flight/scene_checks.h"
 #include "flight/scene_deck.h"
@@ -13,7 +12,7 @@ namespace {
 
 using testing::with_style;
 
-const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
+using testing::kTan35;
 
 TEST(DeckGeometry, DefaultOutlineAndDirections) {
     const SceneConfig cfg;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "flight/scene_checks.h"
 #include "flight/scene_platforms.h"
@@ -19,7 +18,7 @@ using testing::normals_follow_winding;
 using testing::TriRange;
 using testing::vertex;
 
-const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
+using testing::kTan35;
 
 bool same_colour(const Part& p, std::uint32_t v, const Vec3& c) {
     for (int i = 0; i < 3; ++i)

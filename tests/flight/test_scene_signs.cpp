@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
-
 #include "flight/scene_checks.h"
 #include "flight/scene_deck.h"
 #include "flight/scene_signs.h"
@@ -40,8 +37,7 @@ TEST(DeckLogo, MerivonFanLengthLimit) {
     EXPECT_NEAR((*q)[3].x(), 0.779, 1e-3);
     expect_logo_shape(*q, zf, 6.6);
     // Corners follow the sloping deck.
-    const double slope = std::tan(3.5 * std::numbers::pi / 180.0);
-    EXPECT_NEAR((*q)[1].y() - (*q)[0].y(), 4.752 * slope, 1e-12);
+    EXPECT_NEAR((*q)[1].y() - (*q)[0].y(), 4.752 * testing::kTan35, 1e-12);
     EXPECT_NEAR((*q)[0].y(), _merivon_deck_y(cfg, (*q)[0].z()) + 0.06, 1e-12);
 }
 

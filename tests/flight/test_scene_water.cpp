@@ -6,10 +6,13 @@
 #include <numbers>
 
 #include "common/errors.h"
+#include "flight/scene_checks.h"
 #include "flight/scene_water.h"
 
 namespace halvane::lake_scene {
 namespace {
+
+using testing::vertex;
 
 class Water : public ::testing::Test {
 protected:
@@ -29,9 +32,6 @@ protected:
         const double h = 1e-5;
         return {(WaterSurface::height_at(x + h, z, t) - WaterSurface::height_at(x - h, z, t)) / (2 * h),
                 (WaterSurface::height_at(x, z + h, t) - WaterSurface::height_at(x, z - h, t)) / (2 * h)};
-    }
-    static Vec3 vec(const std::vector<float>& a, size_t v) {
-        return Vec3(a[3 * v], a[3 * v + 1], a[3 * v + 2]);
     }
 };
 WaterSurface* Water::water_ = nullptr;
@@ -77,7 +77,7 @@ TEST_F(Water, NormalsMatchTheSurfaceDerivative) {
             const double x = w.X().data()[v], z = w.Z().data()[v];
             const auto [hx, hz] = slope_at(x, z, t);
             const Vec3 expected = Vec3(-s * hx, 1.0, -s * hz).normalized();
-            const Vec3 n = vec(w.norms(), v);
+            const Vec3 n = vertex(w.norms(), v);
             ASSERT_NEAR((n - expected).norm(), 0.0, 2e-6) << v << " t=" << t;
             ASSERT_NEAR(w.verts()[3 * v + 1], s * WaterSurface::height_at(x, z, t), 2e-6);
             if (s == 1.0) ++undamped;
@@ -95,7 +95,7 @@ TEST_F(Water, DryAndFarPointsStayFlat) {
     for (size_t v = 0; v < w.vertex_count(); ++v) {
         if (w.wave_scale().data()[v] != 0.0) continue;
         EXPECT_EQ(w.verts()[3 * v + 1], 0.0f);
-        EXPECT_EQ(vec(w.norms(), v), Vec3(0, 1, 0));
+        EXPECT_EQ(vertex(w.norms(), v), Vec3(0, 1, 0));
         if (w.depth().data()[v] == 0.0) {
             ++dry;
             EXPECT_GE(w.colors()[4 * v + 3], 0.85f);

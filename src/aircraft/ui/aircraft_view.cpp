@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 #include "aircraft/aircraft_stl.h"
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_tree.h"
+#include "aircraft/ui/pilot_position_dialog.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "propeller/ui/model_tree.h"
@@ -74,6 +76,11 @@ const OrderedMap<std::string, bool>& initial_overlay_layers() {
     return layers;
 }
 
+// The preset airframe of a view of this kind.
+aircraft::AircraftSpec preset_airframe(const QString& kind) {
+    return kind == QLatin1String("hpa") ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
+}
+
 bool moved_from(const QPointF& from, double x, double y) {
     return std::abs(x - from.x()) > 4.0 || std::abs(y - from.y()) > 4.0;
 }
@@ -95,9 +102,8 @@ private:
 }  // namespace
 
 AircraftGLWidget::AircraftGLWidget(const QString& kind_, QWidget* parent) : PropellerGLWidget(parent), kind(kind_) {
-    airframe = kind == QLatin1String("hpa") ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
-    pilot_offset_z_m = kind == QLatin1String("glider") ? 0.5 : 0.0;
-    pilot_offset_y_m = 0.0;
+    airframe = preset_airframe(kind);
+    std::tie(pilot_offset_z_m, pilot_offset_y_m) = standard_pilot_offsets(kind);
     overlay_visible = initial_overlay_layers();
     setMouseTracking(true);
     spin_deg = 0.0;
@@ -124,8 +130,6 @@ const AxisMap<QString>& AircraftGLWidget::GIZMO_AXIS_LABELS() const {
     };
     return labels;
 }
-
-const AxisMap<QColor>& AircraftGLWidget::GIZMO_AXIS_COLORS() const { return PropellerGLWidget::GIZMO_AXIS_COLORS(); }
 
 const AxisMap<int>& AircraftGLWidget::GIZMO_LABEL_SIGNS() const {
     static const AxisMap<int> signs = {
@@ -562,7 +566,7 @@ void AircraftGLWidget::set_propeller_spec(const geometry::PropellerSpec& prop_sp
 
 void AircraftGLWidget::reset_spec() {
     guarded([this] {
-        airframe = kind == QLatin1String("hpa") ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
+        airframe = preset_airframe(kind);
         _rebuild_propeller();
         report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を既定値に戻しました"));
     });

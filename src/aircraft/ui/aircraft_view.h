@@ -168,7 +168,6 @@ public:
     bool DEFAULT_WIREFRAME() const override { return true; }
     // Modelling-frame letters: internal x -> "x", y -> "z", z -> "y".
     const AxisMap<QString>& GIZMO_AXIS_LABELS() const override;
-    const AxisMap<QColor>& GIZMO_AXIS_COLORS() const override;
     // x -> -1, y -> +1, z -> +1.
     const AxisMap<int>& GIZMO_LABEL_SIGNS() const override;
     // The three rebuild steps: entries 2, 3 and 4 of LOAD_STEPS.
@@ -386,6 +385,18 @@ private:
     // The shape built from airframe and spec, before it replaces the one on screen.
     struct BuiltShape;
     BuiltShape _build_shape() const;
+
+    // What the frames draw of the overlay on screen, worked out once rather
+    // than in every frame: the Cp range once per record, the span-loading
+    // stations once per record and airframe. A record that is not the one on
+    // screen is worked out afresh.
+    std::pair<double, double> _shown_surface_cp_range(const wing::AnalysisOverlay& overlay);
+    const wing::OverlayStations& _shown_stations(const wing::OverlayPtr& record);
+    std::weak_ptr<const wing::AnalysisOverlay> _cp_range_record;
+    std::pair<double, double> _cp_range{-1.0, 1.0};
+    std::weak_ptr<const wing::AnalysisOverlay> _stations_record;
+    aircraft::AircraftSpec _stations_airframe;
+    wing::OverlayStations _stations;
 };
 
 }  // namespace halvane

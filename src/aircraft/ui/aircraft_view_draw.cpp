@@ -23,10 +23,10 @@ std::optional<PanelSurfaceMap> mesh_panel_parts(const PartMeshMap& parts, const 
     for (const auto& [name, part] : parts) {
         if (keep_going && !keep_going()) return std::nullopt;
         if (progress) progress(i, n + 1, part_label(name));
-        PartMeshMap one;
-        one.insert_or_assign(name, part);
         try {
-            out.surfaces.insert_or_assign(name, aircraft::quadrilateral_surface(one));
+            // Only this part enters the mesh, read in place rather than copied.
+            out.surfaces.insert_or_assign(
+                name, aircraft::quadrilateral_surface(parts, [&name](const std::string& p) { return p == name; }));
         } catch (const InvalidValue&) {
             // A part without a usable face (a zero tail span, a zero fuselage
             // length) has no panels; the other parts still do.

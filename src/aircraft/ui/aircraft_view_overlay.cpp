@@ -243,13 +243,23 @@ std::pair<double, double> AircraftGLWidget::_surface_cp_range(const wing::Analys
     return {low, high};
 }
 
+std::pair<double, double> AircraftGLWidget::_shown_surface_cp_range(const wing::AnalysisOverlay& overlay) {
+    const wing::OverlayPtr shown = analysis_overlay;
+    if (shown.get() != &overlay) return _surface_cp_range(overlay);
+    if (_cp_range_record.lock() != shown) {
+        _cp_range = _surface_cp_range(overlay);
+        _cp_range_record = shown;
+    }
+    return _cp_range;
+}
+
 void AircraftGLWidget::_draw_surface_cp_overlay(const wing::AnalysisOverlay& overlay) {
     QOpenGLFunctions_2_1* f = gl();
     if (!f) return;
     const Eigen::Index k_panels = overlay.surface_corners.rows();
     const wing::CornerValues& cp = overlay.surface_corner_cp;
     if (k_panels == 0 || cp.rows() != k_panels) return;
-    const auto [low, high] = _surface_cp_range(overlay);
+    const auto [low, high] = _shown_surface_cp_range(overlay);
     const double width = high - low;
     const double lift_off = std::max(airframe.span_m, 1.0) * 2e-05;
     f->glDisable(GL_LIGHTING);
@@ -277,6 +287,18 @@ void AircraftGLWidget::_draw_surface_cp_overlay(const wing::AnalysisOverlay& ove
 
 // -------------------------------------------------------- the overlay pass
 
+const wing::OverlayStations& AircraftGLWidget::_shown_stations(const wing::OverlayPtr& record) {
+    // Placing a station reads the airframe's stored tables, so the stations
+    // are placed again only when the record or the airframe changes.
+    if (_stations_record.lock() != record || !(_stations_airframe == airframe)) {
+        _stations_record.reset();
+        _stations = record->stations(airframe);
+        _stations_record = record;
+        _stations_airframe = airframe;
+    }
+    return _stations;
+}
+
 void AircraftGLWidget::_draw_analysis_overlay() {
     QOpenGLFunctions_2_1* f = gl();
     // The pass keeps the record alive even if a slot replaces it meanwhile.
@@ -290,12 +312,13 @@ void AircraftGLWidget::_draw_analysis_overlay() {
         return;
     }
     if (!overlay_on("mode_span") || !r.has_distribution()) return;
-    wing::OverlayStations stations;
+    const wing::OverlayStations* placed = nullptr;
     try {
-        stations = r.stations(airframe);
+        placed = &_shown_stations(record);
     } catch (const std::exception&) {
         return;
     }
+    const wing::OverlayStations& stations = *placed;
     const Eigen::Index n = std::min({stations.points.rows(), stations.normals.rows(), stations.values.size()});
     if (n == 0) return;
     const Eigen::VectorXd& values = stations.values;
@@ -405,7 +428,7 @@ void AircraftGLWidget::_draw_gizmo(QPainter& painter) {
     PropellerGLWidget::_draw_gizmo(painter);
     const wing::AnalysisOverlay* r = analysis_overlay.get();
     if (!r || !r->has_surface_cp() || !overlay_on("surface_cp")) return;
-    const auto [low, high] = _surface_cp_range(*r);
+    const auto [low, high] = _shown_surface_cp_range(*r);
     const double w = width();
     const double h = height();
     const double bar_h = std::min(230.0, std::max(150.0, 0.28 * h));

@@ -154,7 +154,6 @@ FigurePtr plot_airfoil(State& st, const AirfoilOptions& o) {
     auto [fig, ax] = figure_for(o.ax, 9.0, 3.2);
     std::vector<double> xs = to_vector(x), ys = to_vector(y);
     if (o.smooth && st.NQ > 3) {
-        if (st.MSPLI == 0) splitz(st, st.X, st.Y, st.NQ, st.BETA);
         const auto [sx, sy] = smooth_polyline(st, st.X, st.Y, st.BETA, st.NQ);
         xs = to_vector(sx);
         ys = to_vector(sy);
@@ -325,7 +324,6 @@ FigurePtr plot_hr_diagram(const std::vector<HRCurve>& curves, chart::Axes* a) {
 
 FigurePtr plot_template(State& st, const std::vector<double>& chords, chart::Axes* a) {
     auto [fig, ax] = figure_for(a, 10.0, 4.0);
-    if (st.MSPLI == 0) splitz(st, st.X, st.Y, st.NQ, st.BETA);
     const auto [xs, ys] = smooth_polyline(st, st.X, st.Y, st.BETA, st.NQ);
     const double height = ys.size() > 0 ? ys.maxCoeff() - ys.minCoeff() : 0.0;
     std::vector<double> sorted = chords;

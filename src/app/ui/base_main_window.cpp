@@ -258,37 +258,43 @@ void MainWindow::_save_screenshot() {
     }
 }
 
+PropellerGLWidget* MainWindow::_command_view() const { return glwidget; }
+
 void MainWindow::_set_blade_count(int n) {
-    glwidget->set_blade_count(n);
+    if (PropellerGLWidget* view = _command_view()) view->set_blade_count(n);
     _refresh_ui_state();
 }
 
 void MainWindow::_reset_spec() {
-    glwidget->reset_spec();
+    if (PropellerGLWidget* view = _command_view()) view->reset_spec();
     _refresh_ui_state();
 }
 
-void MainWindow::_reset_view() { glwidget->reset_view(); }
+void MainWindow::_reset_view() {
+    if (PropellerGLWidget* view = _command_view()) view->reset_view();
+}
 
 void MainWindow::_set_solid_mode() {
-    glwidget->wireframe = false;
+    if (PropellerGLWidget* view = _command_view()) view->wireframe = false;
     _show_status_message(QStringLiteral("表示モード: ソリッド"));
     _refresh_ui_state();
 }
 
 void MainWindow::_set_wireframe_mode() {
-    glwidget->wireframe = true;
+    if (PropellerGLWidget* view = _command_view()) view->wireframe = true;
     _show_status_message(QStringLiteral("表示モード: ワイヤーサーフェス"));
     _refresh_ui_state();
 }
 
 void MainWindow::_toggle_spin() {
-    glwidget->toggle_spin();
+    if (PropellerGLWidget* view = _command_view()) view->toggle_spin();
     _refresh_ui_state();
 }
 
 void MainWindow::_snap_view(const QString& axis, double sign) {
-    glwidget->snap_view(axis, sign);
+    PropellerGLWidget* view = _command_view();
+    if (!view) return;
+    view->snap_view(axis, sign);
     _show_status_message(qstring(snap_view_message(axis.toStdString(), sign)));
 }
 

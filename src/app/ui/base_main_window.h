@@ -68,6 +68,11 @@ public:
     // The four lines of the library-versions box.
     virtual QString library_versions_text() const;
 
+    // The view that the display, spin, snap, blade-count and reset-spec
+    // commands act on (the propeller view here); null when the shown view
+    // has no such operations, and then those commands leave it alone.
+    virtual PropellerGLWidget* _command_view() const;
+
     // Object name of the display-mode toolbar, by which derived windows find it.
     static constexpr const char* DISPLAY_TOOLBAR_NAME = "displayModeToolBar";
 

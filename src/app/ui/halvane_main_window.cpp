@@ -10,7 +10,6 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -27,14 +26,11 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
 #include "propeller/ui/background_dialog.h"
-#include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
 
 namespace {
-
-bool is_aircraft_mode(const std::string& mode) { return mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL; }
 
 struct ModeTexts {
     std::string_view mode;
@@ -116,9 +112,7 @@ void HalvaneMainWindow::construct() {
         hpa_model->status_callback = status;
         for (PropellerGLWidget* view : {glider_model, hpa_model}) {
             view->planform_callback = [this](bool on, const QString& drawing) {
-                const std::pair<QAction*, const char*> marks[] = {
-                    {act_planform, "plan"}, {act_frontview, "front"}, {act_sideview, "side"}};
-                for (const auto& [action, key] : marks) set_checked_quietly(action, on && drawing == QLatin1String(key));
+                _mark_aircraft_drawing(on ? drawing : QString());
                 _refresh_ui_state();
             };
         }
@@ -129,10 +123,6 @@ void HalvaneMainWindow::construct() {
         set_checked_quietly(act_prop_side, on && drawing == QLatin1String("side"));
         if (act_prop_dims) act_prop_dims->setEnabled(on && mode == MODE_PROPELLER);
     };
-
-    _db_dock_hidden_by_user = false;
-    _prop_dock_hidden_by_user = false;
-    _sim_dock_hidden_by_user = false;
 
     // The three library docks: each is shown in its own modes unless the
     // user hid it there.
@@ -170,7 +160,6 @@ void HalvaneMainWindow::construct() {
     }
 
     // The airfoil page, when the catalogue component can be used.
-    airfoil_page = AirfoilPageHandle{};
     try {
         if (registry_.airfoil_page && registry_.airfoil_available && registry_.airfoil_available()) {
             airfoil_page = registry_.airfoil_page(this);
@@ -217,7 +206,6 @@ void HalvaneMainWindow::construct() {
     _build_sim_toolbar();
     _rename_help_items();
 
-    _wing_method_windows.clear();
     set_mode(std::string(MODE_PROPELLER));
     _build_search_status();
     _resize_within_screen(1280, 860);
@@ -288,7 +276,7 @@ void HalvaneMainWindow::set_mode(const std::string& new_mode) {
     if (act_prop_dims) act_prop_dims->setEnabled(propeller && glwidget->planform_active());
     if (menu_sim) menu_sim->menuAction()->setEnabled(mode_in(new_mode, SIM_MODES));
 
-    const bool spin_allowed = propeller || new_mode == MODE_HPA_MODEL;
+    const bool spin_allowed = has_propeller_model(new_mode);
     act_spin->setEnabled(spin_allowed);
     if (!spin_allowed) {
         if (auto* view = qobject_cast<PropellerGLWidget*>(target)) view->spin_enabled = false;
@@ -383,20 +371,15 @@ void HalvaneMainWindow::_update_db_dock(const std::string& new_mode) {
         set_checked_quietly(act_prop_front, false);
         set_checked_quietly(act_prop_side, false);
     }
-    PropellerGLWidget* aircraft_view = new_mode == MODE_GLIDER_MODEL ? glider_model
-                                       : new_mode == MODE_HPA_MODEL  ? hpa_model
-                                                                     : nullptr;
-    const QString drawing = aircraft_view && aircraft_view->planform_active() ? aircraft_view->planform_mode() : QString();
-    set_checked_quietly(act_planform, drawing == QLatin1String("plan"));
-    set_checked_quietly(act_frontview, drawing == QLatin1String("front"));
-    set_checked_quietly(act_sideview, drawing == QLatin1String("side"));
+    PropellerGLWidget* aircraft_view = _aircraft_model_view(new_mode);
+    _mark_aircraft_drawing(aircraft_view && aircraft_view->planform_active() ? aircraft_view->planform_mode()
+                                                                             : QString());
 
     if (batch_status) {
-        batch_status->setVisible(airfoil_page.widget && airfoil_page.jobs && airfoil_page.jobs->batch_running() &&
-                                 new_mode != MODE_AIRFOIL);
+        batch_status->setVisible(_batch_running() && new_mode != MODE_AIRFOIL);
     }
     if (menu_design) {
-        const bool propeller_to_design = propeller || new_mode == MODE_HPA_MODEL;
+        const bool propeller_to_design = has_propeller_model(new_mode);
         menu_design->menuAction()->setEnabled(propeller_to_design || aircraft);
         for (QAction* action : _design_actions) action->setEnabled(propeller_to_design);
         if (act_wing_analysis) act_wing_analysis->setEnabled(aircraft);
@@ -467,6 +450,16 @@ void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window)
     present(window);
 }
 
+QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument) {
+    WindowRequest request{this, active_view(), QString::fromStdString(mode), argument};
+    try {
+        return registry_.windows.at(key)(request);
+    } catch (const std::exception& e) {
+        _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
 void HalvaneMainWindow::_open_window(const std::string& key, const QString& argument) {
     if (!registry_.has_window(key)) {
         _show_status_message(qstring(NOT_AVAILABLE_YET));
@@ -478,13 +471,7 @@ void HalvaneMainWindow::_open_window(const std::string& key, const QString& argu
         present(open->second);
         return;
     }
-    WindowRequest request{this, active_view(), QString::fromStdString(mode), argument};
-    try {
-        QWidget* window = registry_.windows.at(key)(request);
-        if (window) _show_window(_open_windows[slot], window);
-    } catch (const std::exception& e) {
-        _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
-    }
+    if (QWidget* window = _create_window(key, argument)) _show_window(_open_windows[slot], window);
 }
 
 void HalvaneMainWindow::_open_wing_method(const QString& method) {
@@ -499,29 +486,31 @@ void HalvaneMainWindow::_open_wing_method(const QString& method) {
         _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
-    WindowRequest request{this, active_view(), QString::fromStdString(mode), method};
-    try {
-        QWidget* window = registry_.windows.at(window_keys::WING_METHOD)(request);
-        if (window) _show_window(_wing_method_windows[slot], window);
-    } catch (const std::exception& e) {
-        _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
+    if (QWidget* window = _create_window(window_keys::WING_METHOD, method)) {
+        _show_window(_wing_method_windows[slot], window);
     }
 }
 
-namespace {
+void HalvaneMainWindow::_mark_aircraft_drawing(const QString& drawing) {
+    set_checked_quietly(act_planform, drawing == QLatin1String("plan"));
+    set_checked_quietly(act_frontview, drawing == QLatin1String("front"));
+    set_checked_quietly(act_sideview, drawing == QLatin1String("side"));
+}
 
-// The propeller view in the propeller mode, the human-powered aircraft view
-// in its modelling mode, none elsewhere.
-PropellerGLWidget* design_target(const HalvaneMainWindow& window) {
-    if (window.mode == MODE_PROPELLER) return window.glwidget;
-    if (window.mode == MODE_HPA_MODEL) return window.hpa_model;
+PropellerGLWidget* HalvaneMainWindow::_aircraft_model_view(const std::string& for_mode) const {
+    if (for_mode == MODE_GLIDER_MODEL) return glider_model;
+    if (for_mode == MODE_HPA_MODEL) return hpa_model;
     return nullptr;
 }
 
-}  // namespace
+PropellerGLWidget* HalvaneMainWindow::_design_target() const {
+    if (mode == MODE_PROPELLER) return glwidget;
+    if (mode == MODE_HPA_MODEL) return hpa_model;
+    return nullptr;
+}
 
 void HalvaneMainWindow::_propeller_design(const QString& kind) {
-    PropellerGLWidget* target = design_target(*this);
+    PropellerGLWidget* target = _design_target();
     if (!target) return;
     if (kind == QLatin1String("larrabee")) {
         target->open_larrabee_dialog();
@@ -532,7 +521,7 @@ void HalvaneMainWindow::_propeller_design(const QString& kind) {
 }
 
 void HalvaneMainWindow::_clear_propeller_design() {
-    PropellerGLWidget* target = design_target(*this);
+    PropellerGLWidget* target = _design_target();
     if (!target) return;
     target->clear_design();
     _refresh_ui_state();
@@ -568,43 +557,7 @@ void HalvaneMainWindow::_refresh_ui_state() {
     if (PropellerGLWidget* view = active_model_view()) _refresh_from_view(*view);
 }
 
-void HalvaneMainWindow::_set_solid_mode() {
-    if (PropellerGLWidget* view = active_model_view()) view->wireframe = false;
-    _show_status_message(QStringLiteral("表示モード: ソリッド"));
-    _refresh_ui_state();
-}
-
-void HalvaneMainWindow::_set_wireframe_mode() {
-    if (PropellerGLWidget* view = active_model_view()) view->wireframe = true;
-    _show_status_message(QStringLiteral("表示モード: ワイヤーサーフェス"));
-    _refresh_ui_state();
-}
-
-void HalvaneMainWindow::_reset_view() {
-    if (PropellerGLWidget* view = active_model_view()) view->reset_view();
-}
-
-void HalvaneMainWindow::_toggle_spin() {
-    if (PropellerGLWidget* view = active_model_view()) view->toggle_spin();
-    _refresh_ui_state();
-}
-
-void HalvaneMainWindow::_snap_view(const QString& axis, double sign) {
-    PropellerGLWidget* view = active_model_view();
-    if (!view) return;
-    view->snap_view(axis, sign);
-    _show_status_message(QString::fromStdString(snap_view_message(axis.toStdString(), sign)));
-}
-
-void HalvaneMainWindow::_reset_spec() {
-    if (PropellerGLWidget* view = active_model_view()) view->reset_spec();
-    _refresh_ui_state();
-}
-
-void HalvaneMainWindow::_set_blade_count(int n) {
-    if (PropellerGLWidget* view = active_model_view()) view->set_blade_count(n);
-    _refresh_ui_state();
-}
+PropellerGLWidget* HalvaneMainWindow::_command_view() const { return active_model_view(); }
 
 void HalvaneMainWindow::_save_screenshot() {
     const QString path = _ask_save_path(QStringLiteral("スクリーンショットを保存"),
@@ -668,7 +621,7 @@ void HalvaneMainWindow::_show_about() {
 
 std::optional<std::pair<PropellerGLWidget*, std::string>> HalvaneMainWindow::_export_source(const QString& title) {
     const auto stem = export_file_stem(mode);
-    PropellerGLWidget* view = mode == MODE_GLIDER_MODEL ? glider_model : mode == MODE_HPA_MODEL ? hpa_model : nullptr;
+    PropellerGLWidget* view = _aircraft_model_view(mode);
     if (!stem || !view) {
         _inform(title, QStringLiteral("グライダーまたは人力飛行機モデリングへ切り替えてください。"));
         return std::nullopt;

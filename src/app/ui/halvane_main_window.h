@@ -22,6 +22,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,13 +59,9 @@ public:
 
     // ---- overridden base operations
     void _refresh_ui_state() override;
-    void _set_solid_mode() override;
-    void _set_wireframe_mode() override;
-    void _reset_view() override;
-    void _toggle_spin() override;
-    void _snap_view(const QString& axis, double sign) override;
-    void _reset_spec() override;
-    void _set_blade_count(int n) override;
+    // The display, spin, snap, blade-count and reset-spec commands act on
+    // the modelling view of the mode, and on nothing in the other modes.
+    PropellerGLWidget* _command_view() const override;
     void _save_screenshot() override;
     void _open_background_settings() override;
     void _show_controls_help() override;
@@ -125,6 +122,10 @@ public:
     // Opens the registered window of an entry for the current mode.
     void _open_window(const std::string& key, const QString& argument = QString());
     void _open_wing_method(const QString& method);
+    // The view whose propeller the design entries work on: the propeller
+    // view in the propeller mode, the human-powered aircraft view in its
+    // modelling mode, none elsewhere.
+    PropellerGLWidget* _design_target() const;
     void _propeller_design(const QString& kind);
     void _clear_propeller_design();
     void _save_airframe_to_db();
@@ -253,13 +254,33 @@ private:
     void _mark_unavailable(QAction* action);
     void _require(QAction* action, bool available);
     void _apply_unavailable();
+    // Calls the registered factory of `key` for the current mode; null when
+    // it ran a modal dialog itself or failed (the failure is shown).
+    QWidget* _create_window(const std::string& key, const QString& argument);
     // Shows a non-modal window, deleted when closed, and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
+    // Checks the aircraft drawing entry of `drawing` ("plan", "front",
+    // "side") and clears the other two; an empty text clears all three.
+    void _mark_aircraft_drawing(const QString& drawing);
+    // The aircraft modelling view of a mode; null outside the two aircraft
+    // modelling modes.
+    PropellerGLWidget* _aircraft_model_view(const std::string& for_mode) const;
     // The aircraft view and file stem of an export; nothing (after telling
     // the user to switch modes) outside the aircraft modelling modes.
     std::optional<std::pair<PropellerGLWidget*, std::string>> _export_source(const QString& title);
     QAction* _dock_action(const LibraryDockHandle& dock, const QString& text);
+    // An entry opening the registered window of `key`, with `argument` when
+    // it is not null.
+    struct WindowEntry {
+        const char* text;
+        const char* tooltip;
+        const char* key;
+        const char* argument;
+    };
+    void _add_window_entries(QMenu* menu, std::initializer_list<WindowEntry> entries);
     void _disconnect_search_worker();
+    // Whether the airfoil page's batch of all airfoils runs.
+    bool _batch_running() const;
     QWidget* _job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop, const QString& label_style,
                         const QString& stop_tooltip);
 

@@ -59,6 +59,11 @@ void HalvaneMainWindow::_build_batch_status() {
 
 BatchJobPage* HalvaneMainWindow::airfoil_view() const { return airfoil_page.widget ? airfoil_page.jobs : nullptr; }
 
+bool HalvaneMainWindow::_batch_running() const {
+    const BatchJobPage* page = airfoil_view();
+    return page && page->batch_running();
+}
+
 void HalvaneMainWindow::_on_batch_progress(int done, int total, const QString& /*message*/) {
     if (!batch_status) return;
     const QString solver = airfoil_page.batch_title ? airfoil_page.batch_title() : QString();
@@ -79,7 +84,7 @@ void HalvaneMainWindow::_on_batch_finished(const QVariantMap& summary) {
 }
 
 void HalvaneMainWindow::_stop_airfoil_batch() {
-    if (!airfoil_page.widget || !airfoil_page.jobs || !airfoil_page.jobs->batch_running()) {
+    if (!_batch_running()) {
         if (batch_status) batch_status->hide();
         return;
     }
@@ -149,11 +154,7 @@ void HalvaneMainWindow::_on_search_finished() {
         const QVariantList ranked = worker->property("ranked").toList();
         if (!ranked.isEmpty()) best = ranked.first().toMap().value(QStringLiteral("distance_m")).toDouble();
     }
-    if (best) {
-        _show_status_message(QString::fromStdString(search_finished_message(best)), 12000);
-    } else {
-        _show_status_message(QString::fromStdString(search_finished_message(std::nullopt)), 8000);
-    }
+    _show_status_message(QString::fromStdString(search_finished_message(best)), best ? 12000 : 8000);
 }
 
 void HalvaneMainWindow::_stop_autocalc_search() {
@@ -191,7 +192,7 @@ bool HalvaneMainWindow::_stop_running_optimization(int wait_ms) {
 
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
     const QString title = QStringLiteral("終了の確認");
-    if (airfoil_page.widget && airfoil_page.jobs && airfoil_page.jobs->batch_running()) {
+    if (_batch_running()) {
         if (_ask_yes_no(title, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")) !=
             QMessageBox::Yes) {
             event->ignore();

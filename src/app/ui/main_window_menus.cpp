@@ -4,7 +4,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QDockWidget>
 #include <QKeySequence>
 #include <QMenu>
@@ -26,6 +25,22 @@ namespace halvane {
 namespace {
 
 QString without_ampersands(QString text) { return text.remove(QLatin1Char('&')); }
+
+// The menu-bar entry whose menu holds `entry`; null when none does.
+QAction* menubar_entry_holding(const QMenuBar* bar, QAction* entry) {
+    for (QAction* action : bar->actions()) {
+        if (action->menu() && action->menu()->actions().contains(entry)) return action;
+    }
+    return nullptr;
+}
+
+// A menu entry's slot: opens the registered window of `key` while the window
+// is in a mode that `allowed` accepts, and does nothing in the other modes.
+std::function<void()> open_in_modes(HalvaneMainWindow* window, const char* key, bool (*allowed)(std::string_view)) {
+    return [window, key, allowed] {
+        if (allowed(window->mode)) window->_open_window(key);
+    };
+}
 
 }  // namespace
 
@@ -123,13 +138,7 @@ void HalvaneMainWindow::_update_spec_action(const std::string& for_mode) {
 
 void HalvaneMainWindow::_move_settings_next_to_help() {
     if (!menu_settings || !act_manual) return;
-    QAction* help = nullptr;
-    for (QAction* action : menuBar()->actions()) {
-        if (action->menu() && action->menu()->actions().contains(act_manual)) {
-            help = action;
-            break;
-        }
-    }
+    QAction* help = menubar_entry_holding(menuBar(), act_manual);
     if (!help) return;
     menuBar()->removeAction(menu_settings->menuAction());
     menuBar()->insertMenu(help, menu_settings);
@@ -150,14 +159,7 @@ void HalvaneMainWindow::_update_menu_availability(const std::string& for_mode) {
     }
     _update_spec_action(for_mode);
 
-    QAction* view_menu = nullptr;
-    for (QAction* action : menuBar()->actions()) {
-        if (action->menu() && action->menu()->actions().contains(act_solid)) {
-            view_menu = action;
-            break;
-        }
-    }
-    if (view_menu) {
+    if (QAction* view_menu = menubar_entry_holding(menuBar(), act_solid)) {
         const bool three_d = for_mode != MODE_AIRFOIL;
         view_menu->setEnabled(three_d);
         for (QAction* action : view_menu->menu()->actions()) {
@@ -166,9 +168,9 @@ void HalvaneMainWindow::_update_menu_availability(const std::string& for_mode) {
                 for (QAction* inner : sub->actions()) inner->setEnabled(three_d);
             }
         }
-        if (three_d) act_spin->setEnabled(for_mode == MODE_PROPELLER || for_mode == MODE_HPA_MODEL);
+        if (three_d) act_spin->setEnabled(has_propeller_model(for_mode));
     }
-    const bool aircraft = for_mode == MODE_GLIDER_MODEL || for_mode == MODE_HPA_MODEL;
+    const bool aircraft = is_aircraft_mode(for_mode);
     if (act_export_panel) act_export_panel->setEnabled(aircraft);
     if (act_export_stl) act_export_stl->setEnabled(aircraft);
 }
@@ -363,7 +365,7 @@ void HalvaneMainWindow::_build_model_menu() {
         const QString on_text = QString::fromUtf8(drawing.on_text);
         const QString off_text = QString::fromUtf8(drawing.off_text);
         connect(action, &QAction::toggled, this, [this, action, key, on_text, off_text](bool on) {
-            PropellerGLWidget* target = mode == MODE_PROPELLER ? glwidget : mode == MODE_HPA_MODEL ? hpa_model : nullptr;
+            PropellerGLWidget* target = _design_target();
             if (!target || !target->planform_editor()) {
                 if (on) set_checked_quietly(action, false);
                 return;
@@ -379,7 +381,7 @@ void HalvaneMainWindow::_build_model_menu() {
     act_prop_dims->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+H")));
     act_prop_dims->setToolTip(QStringLiteral("ブレードが増えて図が混むときに、寸法線と入力欄だけ隠します"));
     connect(act_prop_dims, &QAction::toggled, this, [this](bool hidden) {
-        PropellerGLWidget* target = mode == MODE_PROPELLER ? glwidget : mode == MODE_HPA_MODEL ? hpa_model : nullptr;
+        PropellerGLWidget* target = _design_target();
         PlanformEditorBase* editor = target ? target->planform_editor() : nullptr;
         auto* button = editor ? editor->findChild<QAbstractButton*>(QStringLiteral("hide_button")) : nullptr;
         if (!button) {
@@ -550,17 +552,14 @@ void HalvaneMainWindow::_build_design_menu() {
 
     QAction* rotor = make_action(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), this);
     rotor->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-    connect(rotor, &QAction::triggered, this, [this] {
-        if (mode == MODE_PROPELLER || mode == MODE_HPA_MODEL) _open_window(window_keys::ROTOR_LMT);
-    });
+    connect(rotor, &QAction::triggered, this, open_in_modes(this, window_keys::ROTOR_LMT, has_propeller_model));
     _require(rotor, registry_.has_window(window_keys::ROTOR_LMT));
 
     act_moriya_solution = make_action(QStringLiteral("守屋解（プロペラ揚力線理論）..."), this);
     act_moriya_solution->setToolTip(QStringLiteral(
         "プロペラの渦理論の教科書(8.4.4節)の守屋解を使い、現在のプロペラ形状の循環・推力・トルク・効率を解析します"));
-    connect(act_moriya_solution, &QAction::triggered, this, [this] {
-        if (mode == MODE_PROPELLER || mode == MODE_HPA_MODEL) _open_window(window_keys::MORIYA_PROPELLER);
-    });
+    connect(act_moriya_solution, &QAction::triggered, this,
+            open_in_modes(this, window_keys::MORIYA_PROPELLER, has_propeller_model));
     _require(act_moriya_solution, registry_.has_window(window_keys::MORIYA_PROPELLER));
 
     QAction* clear = make_action(QStringLiteral("設計データを外す"), this);
@@ -573,9 +572,8 @@ void HalvaneMainWindow::_build_design_menu() {
 
     act_wing_analysis = make_action(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), this);
     act_wing_analysis->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
-    connect(act_wing_analysis, &QAction::triggered, this, [this] {
-        if (mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL) _open_window(window_keys::WING_ANALYSIS);
-    });
+    connect(act_wing_analysis, &QAction::triggered, this,
+            open_in_modes(this, window_keys::WING_ANALYSIS, is_aircraft_mode));
     _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && glider_model);
 
     _insert_menu_before_help(menu);
@@ -587,16 +585,12 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
     QMenu* menu = menu_design;
     menu->addSeparator();
     const bool aircraft_views = glider_model && hpa_model;
-    auto aircraft_window = [this](const char* key) {
-        return [this, key] {
-            if (mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL) _open_window(key);
-        };
-    };
 
     act_surface_fairing = make_action(QStringLiteral("胴体設計　機体表面整形法..."), this);
     act_surface_fairing->setToolTip(
         QStringLiteral("胴体の三面図と曲線群を出して、嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n で胴体表面を整形します"));
-    connect(act_surface_fairing, &QAction::triggered, this, aircraft_window(window_keys::SURFACE_FAIRING));
+    connect(act_surface_fairing, &QAction::triggered, this,
+            open_in_modes(this, window_keys::SURFACE_FAIRING, is_aircraft_mode));
     menu->addAction(act_surface_fairing);
     _require(act_surface_fairing, aircraft_views && registry_.has_window(window_keys::SURFACE_FAIRING));
     menu->addSeparator();
@@ -625,7 +619,8 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
     act_strength_structure->setToolTip(QStringLiteral(
         "選択した揚力線理論の翼幅荷重を使い、主翼のせん断力・曲げ・たわみ・ねじり・曲げ応力・安全率を計算します。Vortex-Ring "
         "VLM＋CFRP翼箱／薄肉円筒シェルFEMの連成解析も選べます"));
-    connect(act_strength_structure, &QAction::triggered, this, aircraft_window(window_keys::STRUCTURAL_ANALYSIS));
+    connect(act_strength_structure, &QAction::triggered, this,
+            open_in_modes(this, window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
     menu->addAction(act_strength_structure);
     _wing_method_actions.push_back(act_strength_structure);
     _require(act_strength_structure, aircraft_views && registry_.has_window(window_keys::STRUCTURAL_ANALYSIS));
@@ -654,9 +649,7 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
         QAction* action = make_action(QString::fromUtf8(entry.text), this);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
         const char* key = entry.key;
-        connect(action, &QAction::triggered, this, [this, key] {
-            if (mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL) _open_window(key);
-        });
+        connect(action, &QAction::triggered, this, open_in_modes(this, key, is_aircraft_mode));
         menu->addAction(action);
         *entry.member = action;
         _wing_method_actions.push_back(action);
@@ -754,32 +747,34 @@ void HalvaneMainWindow::_build_sim_toolbar() {
     sim_toolbar->setVisible(mode_in(mode, SIM_MODES));
 }
 
-void HalvaneMainWindow::_build_auto_calc_menu() {
-    QMenu* menu = make_menu(QStringLiteral("自動計算(&U)"), this);
-    menu->setToolTipsVisible(true);
-    const struct {
-        const char* text;
-        const char* tooltip;
-        const char* key;
-    } entries[] = {
-        {"滑空機シム＋最大飛距離　翼型計算…",
-         "多段平面形の各区間の翼型をXFOILで事前解析し、その断面ポーラを使う非線形3DOFで高さ10 mからの滑空距離を計算します",
-         window_keys::NONLINEAR_3DOF},
-        {"翼型自動選定＋最大飛距離 探索(GA)…",
-         "翼根の翼型最大厚さを指定すると、翼型データベースから候補を自動で選び、XFOILで事前解析したうえで、4段平面形の翼型・取付角・コード長・上反角を遺伝的アルゴリズムで振りながら滑空距離を並列計算してランク付けします",
-         window_keys::AUTOCALC_SEARCH},
-        {"揚力線理論群全計算＋比較…",
-         "Schrenk・Tani・Lippisch・Lotz・Prandtl・Mutterperl・Falkner・Multhopp・Weissinger・Weissinger-L・Sivells・Wickenheiser を同じ条件でまとめて計算し、翼幅荷重の分布とCL・CDiを比べます",
-         window_keys::LIFTING_LINE_SWEEP},
-    };
-    for (const auto& entry : entries) {
+void HalvaneMainWindow::_add_window_entries(QMenu* menu, std::initializer_list<WindowEntry> entries) {
+    for (const WindowEntry& entry : entries) {
         QAction* action = make_action(QString::fromUtf8(entry.text), this);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
         const char* key = entry.key;
-        connect(action, &QAction::triggered, this, [this, key] { _open_window(key); });
+        const QString argument = entry.argument ? QString::fromLatin1(entry.argument) : QString();
+        connect(action, &QAction::triggered, this, [this, key, argument] { _open_window(key, argument); });
         menu->addAction(action);
         _require(action, registry_.has_window(key));
     }
+}
+
+void HalvaneMainWindow::_build_auto_calc_menu() {
+    QMenu* menu = make_menu(QStringLiteral("自動計算(&U)"), this);
+    menu->setToolTipsVisible(true);
+    _add_window_entries(
+        menu,
+        {
+            {"滑空機シム＋最大飛距離　翼型計算…",
+             "多段平面形の各区間の翼型をXFOILで事前解析し、その断面ポーラを使う非線形3DOFで高さ10 mからの滑空距離を計算します",
+             window_keys::NONLINEAR_3DOF, nullptr},
+            {"翼型自動選定＋最大飛距離 探索(GA)…",
+             "翼根の翼型最大厚さを指定すると、翼型データベースから候補を自動で選び、XFOILで事前解析したうえで、4段平面形の翼型・取付角・コード長・上反角を遺伝的アルゴリズムで振りながら滑空距離を並列計算してランク付けします",
+             window_keys::AUTOCALC_SEARCH, nullptr},
+            {"揚力線理論群全計算＋比較…",
+             "Schrenk・Tani・Lippisch・Lotz・Prandtl・Mutterperl・Falkner・Multhopp・Weissinger・Weissinger-L・Sivells・Wickenheiser を同じ条件でまとめて計算し、翼幅荷重の分布とCL・CDiを比べます",
+             window_keys::LIFTING_LINE_SWEEP, nullptr},
+        });
     _insert_menu_before_help(menu);
     menu_auto_calc = menu;
 }
@@ -787,31 +782,19 @@ void HalvaneMainWindow::_build_auto_calc_menu() {
 void HalvaneMainWindow::_build_optimization_menu() {
     QMenu* menu = make_menu(QStringLiteral("最適化(&O)"), this);
     menu->setToolTipsVisible(true);
-    const struct {
-        const char* text;
-        const char* tooltip;
-        const char* key;
-        const char* method;
-    } entries[] = {
-        {"SCGRA2 — 10 m飛行距離最適化…", "SCGRA2で高さ10 mからの最長飛行経路を求めます", window_keys::OPTIMIZATION,
-         "SCGRA2"},
-        {"SCGRA3 — 1996論文モデル…", "論文のAR・初速・地面効果条件で最大飛行距離を計算します", window_keys::OPTIMIZATION,
-         "SCGRA3"},
-        {"DCNLP — 10 m飛行距離最適化…", "dcnlp2の直接コロケーション法で高さ10 mから最適化します",
-         window_keys::OPTIMIZATION, "DCNLP"},
-        {"GA最適化 — 滑空距離最大化(ZIRI6)…",
-         "機体データベースの機体を ZIRI6 の6自由度モデルで飛ばし、\n操縦パラメータ(初期姿勢・引き起こし/バンクの時刻・目標経路角・PID)を\n遺伝的アルゴリズムで振って滑空距離を最大にします",
-         window_keys::ZIRI6_GA, ""},
-    };
-    for (const auto& entry : entries) {
-        QAction* action = make_action(QString::fromUtf8(entry.text), this);
-        action->setToolTip(QString::fromUtf8(entry.tooltip));
-        const char* key = entry.key;
-        const QString method = QString::fromLatin1(entry.method);
-        connect(action, &QAction::triggered, this, [this, key, method] { _open_window(key, method); });
-        menu->addAction(action);
-        _require(action, registry_.has_window(key));
-    }
+    _add_window_entries(
+        menu,
+        {
+            {"SCGRA2 — 10 m飛行距離最適化…", "SCGRA2で高さ10 mからの最長飛行経路を求めます", window_keys::OPTIMIZATION,
+             "SCGRA2"},
+            {"SCGRA3 — 1996論文モデル…", "論文のAR・初速・地面効果条件で最大飛行距離を計算します",
+             window_keys::OPTIMIZATION, "SCGRA3"},
+            {"DCNLP — 10 m飛行距離最適化…", "dcnlp2の直接コロケーション法で高さ10 mから最適化します",
+             window_keys::OPTIMIZATION, "DCNLP"},
+            {"GA最適化 — 滑空距離最大化(ZIRI6)…",
+             "機体データベースの機体を ZIRI6 の6自由度モデルで飛ばし、\n操縦パラメータ(初期姿勢・引き起こし/バンクの時刻・目標経路角・PID)を\n遺伝的アルゴリズムで振って滑空距離を最大にします",
+             window_keys::ZIRI6_GA, ""},
+        });
     _insert_menu_before_help(menu);
     menu_optimization = menu;
 }

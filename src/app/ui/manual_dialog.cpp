@@ -12,6 +12,7 @@
 
 #include "common/language.h"
 #include "app/manual_content.h"
+#include "app/ui/menu_text.h"
 #include "common/ui/language_manager.h"
 
 namespace halvane {
@@ -225,10 +226,8 @@ QWidget* ManualDialog::build_header() {
         return label;
     };
     add_label(QStringLiteral("Brisane＋Calvet"), QStringLiteral("color:#990000;font-size:21px;font-weight:bold;"));
-    manual_title_label = add_label(QString::fromUtf8(MANUAL_TITLE.data(), MANUAL_TITLE.size()),
-                                   QStringLiteral("color:#777777;font-size:21px;"));
-    add_label(QString::fromUtf8(MANUAL_VERSION.data(), MANUAL_VERSION.size()),
-              QStringLiteral("color:#999999;font-size:12px;"));
+    manual_title_label = add_label(qstring(MANUAL_TITLE), QStringLiteral("color:#777777;font-size:21px;"));
+    add_label(qstring(MANUAL_VERSION), QStringLiteral("color:#999999;font-size:12px;"));
     title_row->addStretch(1);
     column->addLayout(title_row);
 
@@ -237,8 +236,8 @@ QWidget* ManualDialog::build_header() {
     page_row->addStretch(1);
     nav_group = new QButtonGroup(this);
     for (const ManualPage& page : MANUAL_PAGES) {
-        const QString name = QString::fromUtf8(page.name.data(), page.name.size());
-        auto* button = new QPushButton(QString::fromUtf8(page.title.data(), page.title.size()), header);
+        const QString name = qstring(page.name);
+        auto* button = new QPushButton(qstring(page.title), header);
         button->setObjectName(QStringLiteral("manualNav"));
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -294,11 +293,11 @@ void ManualDialog::_sync_language() {
     const bool english = is_english();
     setWindowTitle(english ? QStringLiteral("User Manual") : QStringLiteral("取扱説明書"));
     const std::string_view title = english ? MANUAL_TITLE_EN : MANUAL_TITLE;
-    manual_title_label->setText(QString::fromUtf8(title.data(), title.size()));
+    manual_title_label->setText(qstring(title));
     const auto& pages = english ? MANUAL_PAGES_EN : MANUAL_PAGES;
     for (const ManualPage& page : pages) {
-        auto it = nav_buttons.find(QString::fromUtf8(page.name.data(), page.name.size()));
-        if (it != nav_buttons.end()) it->second->setText(QString::fromUtf8(page.title.data(), page.title.size()));
+        auto it = nav_buttons.find(qstring(page.name));
+        if (it != nav_buttons.end()) it->second->setText(qstring(page.title));
     }
     back_button->setText(english ? QStringLiteral("◀ Back") : QStringLiteral("◀ 戻る"));
     forward_button->setText(english ? QStringLiteral("Forward ▶") : QStringLiteral("進む ▶"));

@@ -10,15 +10,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "app/ui/menu_text.h"
 #include "common/language.h"
 
 namespace halvane {
-
-namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 ReferenceDialog::ReferenceDialog(QWidget* parent) : QDialog(parent) {
     // Every text of the dialog is in the language of this moment.
@@ -43,7 +38,7 @@ ReferenceDialog::ReferenceDialog(QWidget* parent) : QDialog(parent) {
 
     tabs = new QTabWidget(this);
     tabs->setDocumentMode(true);
-    for (const ReferenceCategory& category : groups) tabs->addTab(_page(category), q(category.caption));
+    for (const ReferenceCategory& category : groups) tabs->addTab(_page(category), qstring(category.caption));
     layout->addWidget(tabs, 1);
 
     auto* note = new QLabel(pick("注: ソース移植・ユーザー提供資料に基づく項目は、実装時に参照した資料名を記載しています。",

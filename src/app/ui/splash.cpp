@@ -7,6 +7,7 @@
 #include <QPolygonF>
 
 #include "app/halvane_main.h"
+#include "app/ui/menu_text.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
 
@@ -50,8 +51,7 @@ QPixmap make_splash_pixmap(int w, int h) {
     font.setPixelSize(30);
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(QRectF(0.30 * w, 0.14 * h, 0.66 * w, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())));
+    painter.drawText(QRectF(0.30 * w, 0.14 * h, 0.66 * w, 40), Qt::AlignLeft | Qt::AlignVCenter, qstring(APP_NAME));
 
     font.setPixelSize(14);
     font.setBold(false);

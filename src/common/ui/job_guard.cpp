@@ -28,7 +28,7 @@ bool WorkerCollection::contains(const QThread* worker) const {
 std::vector<QPointer<QThread>> WorkerCollection::snapshot() const { return workers_; }
 
 QThread* WorkerCollection::first_running() const {
-    for (const auto& w : snapshot()) {
+    for (const auto& w : workers_) {
         if (w && w->isRunning()) return w;
     }
     return nullptr;

@@ -56,6 +56,23 @@ bool still_translated(const QString& current, const QVariant& saved) {
     return current == english(saved.toString());
 }
 
+// One text kept beside its holder (an item's data role, a tab page's
+// property): in English mode a Japanese text is kept and replaced by its
+// English form; in Japanese mode a kept text is put back while the English
+// form written from it is still shown, and then forgotten.
+template <class SetText, class Keep>
+void swap_kept(const QString& text, const QVariant& saved, const SetText& set_text, const Keep& keep) {
+    if (is_english()) {
+        if (has_japanese(text)) {
+            keep(QVariant(text));
+            set_text(halvane::tr(text));
+        }
+    } else if (saved.isValid()) {
+        if (still_translated(text, saved)) set_text(saved.toString());
+        keep(QVariant());
+    }
+}
+
 // Sets `flag` on obj and returns true when it was not set yet.
 bool hook_once(QObject* obj, const char* flag) {
     if (obj->property(flag).toBool()) return false;
@@ -178,16 +195,10 @@ void LanguageManager::swap(QObject* obj, const char* key, const std::function<QS
     const QByteArray name = QByteArray(ORIGINAL_PREFIX) + key;
     const QString current = get();
     if (!guard) return;
-    const QVariant saved = obj->property(name.constData());
-    if (is_english()) {
-        if (has_japanese(current)) {
-            obj->setProperty(name.constData(), current);
-            set(halvane::tr(current));
-        }
-    } else if (saved.isValid()) {
-        if (still_translated(current, saved)) set(saved.toString());
-        if (guard) obj->setProperty(name.constData(), QVariant());
-    }
+    // Putting a text back may destroy the object: keep only while it lives.
+    swap_kept(current, obj->property(name.constData()), set, [&](const QVariant& kept) {
+        if (guard) obj->setProperty(name.constData(), kept);
+    });
 }
 
 void LanguageManager::translate_widget(QWidget* widget) {
@@ -262,17 +273,9 @@ void LanguageManager::translate_tabs(QWidget* widget) {
     for (int i = 0; i < tabs->count(); ++i) {
         QWidget* page = tabs->widget(i);
         if (!page) continue;
-        const QString text = tabs->tabText(i);
-        const QVariant saved = page->property(TAB_ORIGINAL);
-        if (is_english()) {
-            if (has_japanese(text)) {
-                page->setProperty(TAB_ORIGINAL, text);
-                tabs->setTabText(i, halvane::tr(text));
-            }
-        } else if (saved.isValid()) {
-            if (still_translated(text, saved)) tabs->setTabText(i, saved.toString());
-            page->setProperty(TAB_ORIGINAL, QVariant());
-        }
+        swap_kept(tabs->tabText(i), page->property(TAB_ORIGINAL),
+                  [&](const QString& t) { tabs->setTabText(i, t); },
+                  [&](const QVariant& kept) { page->setProperty(TAB_ORIGINAL, kept); });
     }
 }
 
@@ -360,48 +363,23 @@ void LanguageManager::translate_rich_document(QTextEdit* edit) {
 template <typename Item>
 void LanguageManager::translate_item(Item* item) {
     if (!item) return;
-    const QString text = item->text();
-    const QVariant saved = item->data(ROLE_ORIGINAL);
-    if (is_english()) {
-        if (has_japanese(text)) {
-            item->setData(ROLE_ORIGINAL, text);
-            item->setText(halvane::tr(text));
-        }
-    } else if (saved.isValid()) {
-        if (still_translated(text, saved)) item->setText(saved.toString());
-        item->setData(ROLE_ORIGINAL, QVariant());
-    }
+    swap_kept(item->text(), item->data(ROLE_ORIGINAL), [&](const QString& t) { item->setText(t); },
+              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL, kept); });
 }
 
 void LanguageManager::translate_tree_item(QTreeWidgetItem* item, int column) {
-    const QString text = item->text(column);
-    const QVariant saved = item->data(column, ROLE_ORIGINAL);
-    if (is_english()) {
-        if (has_japanese(text)) {
-            item->setData(column, ROLE_ORIGINAL, text);
-            item->setText(column, halvane::tr(text));
-        }
-    } else if (saved.isValid()) {
-        if (still_translated(text, saved)) item->setText(column, saved.toString());
-        item->setData(column, ROLE_ORIGINAL, QVariant());
-    }
+    swap_kept(item->text(column), item->data(column, ROLE_ORIGINAL),
+              [&](const QString& t) { item->setText(column, t); },
+              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL, kept); });
 }
 
 void LanguageManager::translate_items(QWidget* widget) {
     QPointer<QWidget> w(widget);
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         for (int i = 0; i < combo->count(); ++i) {
-            const QString text = combo->itemText(i);
-            const QVariant saved = combo->itemData(i, ROLE_ORIGINAL);
-            if (is_english()) {
-                if (has_japanese(text)) {
-                    combo->setItemData(i, text, ROLE_ORIGINAL);
-                    combo->setItemText(i, halvane::tr(text));
-                }
-            } else if (saved.isValid()) {
-                if (still_translated(text, saved)) combo->setItemText(i, saved.toString());
-                combo->setItemData(i, QVariant(), ROLE_ORIGINAL);
-            }
+            swap_kept(combo->itemText(i), combo->itemData(i, ROLE_ORIGINAL),
+                      [&](const QString& t) { combo->setItemText(i, t); },
+                      [&](const QVariant& kept) { combo->setItemData(i, kept, ROLE_ORIGINAL); });
         }
         if (w && hook_once(combo, ITEMS_HOOKED)) {
             QPointer<QComboBox> c(combo);
@@ -452,11 +430,7 @@ void LanguageManager::translate_tree_change(QTreeWidgetItem* item, int column) {
     if (busy_ || !is_english() || !item) return;
     BusyScope scope(busy_);
     try {
-        const QString text = item->text(column);
-        if (has_japanese(text)) {
-            item->setData(column, ROLE_ORIGINAL, text);
-            item->setText(column, halvane::tr(text));
-        }
+        translate_tree_item(item, column);
     } catch (...) {
     }
 }

@@ -8,16 +8,11 @@
 #include <QVBoxLayout>
 
 #include "common/ui/view_background.h"
-#include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_constants.h"
 
 namespace halvane {
 
-namespace {
-
-// Any view with the common background members and operations.
-template <class View>
-BackgroundTarget target_of(View* view) {
+BackgroundTarget BackgroundTarget::of(BackgroundView* view) {
     BackgroundTarget target;
     if (!view) return target;
     target.solid = view->bg_color;
@@ -31,19 +26,10 @@ BackgroundTarget target_of(View* view) {
     return target;
 }
 
-}  // namespace
-
-BackgroundTarget BackgroundTarget::of(PropellerGLWidget* view) { return target_of(view); }
-
-BackgroundTarget BackgroundTarget::of(BackgroundView* view) { return target_of(view); }
-
 BackgroundSettingsDialog::BackgroundSettingsDialog(const BackgroundTarget& target, QWidget* parent)
     : QDialog(parent), target_(target) {
     build();
 }
-
-BackgroundSettingsDialog::BackgroundSettingsDialog(PropellerGLWidget* view, QWidget* parent)
-    : BackgroundSettingsDialog(BackgroundTarget::of(view), parent) {}
 
 BackgroundSettingsDialog::BackgroundSettingsDialog(BackgroundView* view, QWidget* parent)
     : BackgroundSettingsDialog(BackgroundTarget::of(view), parent) {}

@@ -16,7 +16,6 @@ class QPushButton;
 namespace halvane {
 
 class BackgroundView;
-class PropellerGLWidget;
 
 // What the dialog reads and changes of a view: its current colours and the
 // two operations that switch the view to a solid colour or to a gradient.
@@ -28,9 +27,8 @@ struct BackgroundTarget {
     std::function<void(const QColor&)> set_solid;
     std::function<void(const QColor& top, const QColor& bottom)> set_gradient;
 
-    // The propeller view and the aircraft views derived from it.
-    static BackgroundTarget of(PropellerGLWidget* view);
-    // Any other view with the common background members (the simulator).
+    // Any view with the common background members: the propeller view, the
+    // aircraft views derived from it and the simulator.
     static BackgroundTarget of(BackgroundView* view);
 };
 
@@ -39,7 +37,6 @@ class BackgroundSettingsDialog : public QDialog {
 
 public:
     BackgroundSettingsDialog(const BackgroundTarget& target, QWidget* parent = nullptr);
-    BackgroundSettingsDialog(PropellerGLWidget* view, QWidget* parent = nullptr);
     BackgroundSettingsDialog(BackgroundView* view, QWidget* parent = nullptr);
 
     // Hands the choice to the view: the gradient colours when the box is

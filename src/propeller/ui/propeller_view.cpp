@@ -50,20 +50,18 @@ MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector
     MeshVertices sums = MeshVertices::Zero(n, 3);
     Eigen::VectorXd counts = Eigen::VectorXd::Zero(n);
     auto corner = [&](int i) -> Eigen::Vector3d { return verts.row(i).transpose(); };
-    for (const Quad& q : quads) {
-        const Eigen::Vector3d normal = compute_face_normal(corner(q[0]), corner(q[1]), corner(q[2]));
-        for (int i : q) {
-            sums.row(i) += normal.transpose();
-            counts[i] += 1.0;
+    // Quads then triangles; a face's normal is that of its first three corners.
+    auto add_faces = [&](const auto& faces) {
+        for (const auto& face : faces) {
+            const Eigen::Vector3d normal = compute_face_normal(corner(face[0]), corner(face[1]), corner(face[2]));
+            for (int i : face) {
+                sums.row(i) += normal.transpose();
+                counts[i] += 1.0;
+            }
         }
-    }
-    for (const Tri& t : tris) {
-        const Eigen::Vector3d normal = compute_face_normal(corner(t[0]), corner(t[1]), corner(t[2]));
-        for (int i : t) {
-            sums.row(i) += normal.transpose();
-            counts[i] += 1.0;
-        }
-    }
+    };
+    add_faces(quads);
+    add_faces(tris);
     for (Eigen::Index i = 0; i < n; ++i) {
         const double count = counts[i] == 0.0 ? 1.0 : counts[i];
         Eigen::RowVector3d mean = sums.row(i) / count;
@@ -127,7 +125,8 @@ PropellerViewFactories& propeller_view_factories() {
 
 // --------------------------------------------------------------- construction
 
-PropellerGLWidget::PropellerGLWidget(QWidget* parent) : QOpenGLWidget(parent) {
+PropellerGLWidget::PropellerGLWidget(QWidget* parent)
+    : QOpenGLWidget(parent), BackgroundView(DEFAULT_BG_SOLID, DEFAULT_BG_GRADIENT_TOP, DEFAULT_BG_GRADIENT_BOTTOM) {
     setFocusPolicy(Qt::StrongFocus);
     trackball.orientation = default_orientation();
     _anim_start = trackball.orientation;
@@ -304,19 +303,6 @@ QBrush PropellerGLWidget::_background_brush() const {
         return QBrush(gradient);
     }
     return QBrush(bg_color);
-}
-
-void PropellerGLWidget::set_background_solid(const QColor& color) {
-    bg_color = color;
-    bg_gradient_enabled = false;
-    update();
-}
-
-void PropellerGLWidget::set_background_gradient(const QColor& top, const QColor& bottom) {
-    bg_gradient_top = top;
-    bg_gradient_bottom = bottom;
-    bg_gradient_enabled = true;
-    update();
 }
 
 void PropellerGLWidget::_layout_model_tree() {

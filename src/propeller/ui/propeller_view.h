@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "common/ordered_map.h"
+#include "common/ui/view_background.h"
 #include "propeller/geometry.h"
 #include "propeller/part_mesh.h"
 #include "propeller/trackball.h"
@@ -133,7 +134,7 @@ struct PickResult {
 
 // -------------------------------------------------------------------- view
 
-class PropellerGLWidget : public QOpenGLWidget {
+class PropellerGLWidget : public QOpenGLWidget, public BackgroundView {
     Q_OBJECT
 
 public:
@@ -179,8 +180,6 @@ public:
     virtual void _rebuild_propeller(const std::function<void()>& report = {});
     virtual void _prepare_geometry();
     virtual QBrush _background_brush() const;
-    virtual void set_background_solid(const QColor& color);
-    virtual void set_background_gradient(const QColor& top, const QColor& bottom);
     virtual void _layout_model_tree();
     virtual void _draw_model();
     virtual void _rebuild_display_lists();
@@ -242,10 +241,6 @@ public:
     // The pending left press was taken by the gizmo: its release is no click.
     bool _gizmo_press = false;
     bool wireframe = true;
-    bool bg_gradient_enabled = true;
-    QColor bg_color = DEFAULT_BG_SOLID;
-    QColor bg_gradient_top = DEFAULT_BG_GRADIENT_TOP;
-    QColor bg_gradient_bottom = DEFAULT_BG_GRADIENT_BOTTOM;
     StatusCallback status_callback;
     std::vector<GizmoHitTarget> _gizmo_hit_targets;
     bool _anim_active = false;
@@ -294,6 +289,8 @@ protected:
     // The OpenGL functions of the current context (null before initializeGL
     // or without OpenGL 2.1).
     QOpenGLFunctions_2_1* gl() const { return _gl; }
+    // The background changed: the next frame paints it.
+    void background_changed() override { update(); }
 
 private:
     void _apply_geometry(PreparedGeometry geometry);

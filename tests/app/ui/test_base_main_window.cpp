@@ -28,6 +28,8 @@ namespace halvane {
 namespace {
 
 using Window = testing::Prompted<propeller_viewer::MainWindow>;
+using testing::entry_texts;
+using testing::find_entry;
 
 class BaseWindowTest : public ::testing::Test {
 protected:
@@ -41,20 +43,6 @@ protected:
         }
         return nullptr;
     }
-    QAction* entry(QMenu* in, const QString& text) const {
-        for (QAction* action : in->actions()) {
-            if (original_text(action) == text) return action;
-            if (action->menu()) {
-                if (QAction* inner = entry(action->menu(), text)) return inner;
-            }
-        }
-        return nullptr;
-    }
-    static QStringList texts(QMenu* in) {
-        QStringList out;
-        for (QAction* action : in->actions()) out << (action->isSeparator() ? QStringLiteral("|") : original_text(action));
-        return out;
-    }
     std::unique_ptr<Window> window;
 };
 
@@ -63,26 +51,25 @@ TEST_F(BaseWindowTest, FrameMenusAndToolbar) {
     EXPECT_EQ(window->size(), QSize(1000, 760));
     EXPECT_EQ(window->centralWidget(), window->glwidget);
 
-    QStringList titles;
-    for (QAction* action : window->menuBar()->actions()) titles << original_text(action);
-    EXPECT_EQ(titles, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ヘルプ(&H)"}));
+    EXPECT_EQ(testing::menu_bar_titles(*window),
+              (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "設定(&S)", "ヘルプ(&H)"}));
     EXPECT_EQ(window->file_menu, menu("ファイル(&F)"));
-    EXPECT_EQ(texts(menu("ファイル(&F)")), (QStringList{"スクリーンショットを保存...", "|", "終了"}));
-    EXPECT_EQ(texts(menu("編集(&E)")), (QStringList{"プロペラ諸元を編集...", "ブレード枚数", "|", "既定のプロペラ諸元に戻す"}));
-    EXPECT_EQ(texts(entry(menu("編集(&E)"), "ブレード枚数")->menu()),
+    EXPECT_EQ(entry_texts(menu("ファイル(&F)")), (QStringList{"スクリーンショットを保存...", "|", "終了"}));
+    EXPECT_EQ(entry_texts(menu("編集(&E)")), (QStringList{"プロペラ諸元を編集...", "ブレード枚数", "|", "既定のプロペラ諸元に戻す"}));
+    EXPECT_EQ(entry_texts(find_entry(menu("編集(&E)"), "ブレード枚数")->menu()),
               (QStringList{"2 枚", "3 枚", "4 枚", "5 枚", "6 枚", "枚数を指定..."}));
-    EXPECT_EQ(texts(menu("表示(&V)")), (QStringList{"視点をリセット", "ソリッド表示", "ワイヤーサーフェス表示", "|",
+    EXPECT_EQ(entry_texts(menu("表示(&V)")), (QStringList{"視点をリセット", "ソリッド表示", "ワイヤーサーフェス表示", "|",
                                                     "回転アニメーション", "|", "標準ビュー"}));
-    EXPECT_EQ(texts(entry(menu("表示(&V)"), "標準ビュー")->menu()),
+    EXPECT_EQ(entry_texts(find_entry(menu("表示(&V)"), "標準ビュー")->menu()),
               (QStringList{"+X (後方から)", "-X (前方から)", "+Y", "-Y", "+Z (真横)", "-Z"}));
-    EXPECT_EQ(texts(menu("設定(&S)")),
+    EXPECT_EQ(entry_texts(menu("設定(&S)")),
               (QStringList{"回転設定(回転数・向き)...", "背景設定(色・グラデーション)...", "ステータスバーを表示", "|",
                            "現在の諸元情報を表示...", "ライブラリのバージョン情報..."}));
-    EXPECT_EQ(texts(menu("ヘルプ(&H)")), (QStringList{"操作方法...", "参考文献...", "取扱説明書...", "|",
+    EXPECT_EQ(entry_texts(menu("ヘルプ(&H)")), (QStringList{"操作方法...", "参考文献...", "取扱説明書...", "|",
                                                       "Dovovuviz 3A Zorazoについて..."}));
-    EXPECT_EQ(entry(menu("ファイル(&F)"), "スクリーンショットを保存...")->shortcut(), QKeySequence("Ctrl+S"));
-    EXPECT_EQ(entry(menu("ファイル(&F)"), "終了")->shortcut(), QKeySequence("Ctrl+Q"));
-    EXPECT_EQ(entry(menu("編集(&E)"), "プロペラ諸元を編集...")->shortcut(), QKeySequence("Ctrl+E"));
+    EXPECT_EQ(find_entry(menu("ファイル(&F)"), "スクリーンショットを保存...")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(find_entry(menu("ファイル(&F)"), "終了")->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(find_entry(menu("編集(&E)"), "プロペラ諸元を編集...")->shortcut(), QKeySequence("Ctrl+E"));
     EXPECT_EQ(window->act_wireframe->shortcut(), QKeySequence("Ctrl+W"));
     EXPECT_EQ(window->act_spin->shortcut(), QKeySequence("Ctrl+Space"));
     EXPECT_EQ(window->act_manual->shortcut(), QKeySequence("F1"));
@@ -135,21 +122,21 @@ TEST_F(BaseWindowTest, DisplayBladeAndViewCommands) {
     EXPECT_TRUE(window->glwidget->wireframe);
     EXPECT_EQ(window->status_text(), "表示モード: ワイヤーサーフェス");
 
-    entry(menu("編集(&E)"), "3 枚")->trigger();
+    find_entry(menu("編集(&E)"), "3 枚")->trigger();
     EXPECT_EQ(window->glwidget->spec.n_blades, 3);
     EXPECT_EQ(window->status_text(), "ブレード枚数を 3 枚に変更しました");
     EXPECT_TRUE(window->stats_label->text().contains("ブレード: 3枚"));
 
-    entry(menu("表示(&V)"), "-X (前方から)")->trigger();
+    find_entry(menu("表示(&V)"), "-X (前方から)")->trigger();
     EXPECT_EQ(window->status_text(), "標準ビュー(-X)に切り替えました");
-    entry(menu("表示(&V)"), "+Z (真横)")->trigger();
+    find_entry(menu("表示(&V)"), "+Z (真横)")->trigger();
     EXPECT_EQ(window->status_text(), "標準ビュー(+Z)に切り替えました");
 
     window->act_spin->trigger();
     EXPECT_TRUE(window->glwidget->spin_enabled);
     EXPECT_TRUE(window->act_spin->isChecked());
 
-    entry(menu("編集(&E)"), "既定のプロペラ諸元に戻す")->trigger();
+    find_entry(menu("編集(&E)"), "既定のプロペラ諸元に戻す")->trigger();
     EXPECT_EQ(window->glwidget->spec.n_blades, 2);
     EXPECT_EQ(window->status_text(), "プロペラ諸元を既定値にリセットしました");
 }

@@ -193,27 +193,9 @@ MainWindowRegistry full_registry(Record& record) {
 
 // ------------------------------------------------------------------ helpers
 
-QStringList menu_bar_titles(const QMainWindow& window) {
-    QStringList titles;
-    for (QAction* action : window.menuBar()->actions()) titles << original_text(action);
-    return titles;
-}
-
-QStringList entry_texts(const QMenu* menu) {
-    QStringList out;
-    for (QAction* action : menu->actions()) out << (action->isSeparator() ? QStringLiteral("|") : original_text(action));
-    return out;
-}
-
-QAction* find_entry(const QMenu* menu, const QString& text) {
-    for (QAction* action : menu->actions()) {
-        if (original_text(action) == text) return action;
-        if (action->menu()) {
-            if (QAction* inner = find_entry(action->menu(), text)) return inner;
-        }
-    }
-    return nullptr;
-}
+using testing::entry_texts;
+using testing::find_entry;
+using testing::menu_bar_titles;
 
 const QStringList MENU_ORDER = {"ファイル(&F)", "編集(&E)",       "表示(&V)",       "モード(&M)", "機体(&A)",
                                 "データベース(&D)", "翼型(&F)",   "設計(&G)",       "連成解析(&C)",

@@ -12,11 +12,10 @@
 #include "app/manual_content.h"
 #include "common/ui/language_manager.h"
 #include "app/ui/manual_dialog.h"
+#include "app/ui/menu_text.h"
 
 namespace halvane {
 namespace {
-
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Named anchors and link targets of the shown document.
 struct Anchors {
@@ -104,7 +103,7 @@ TEST_F(ManualDialogTest, InternalLinksResolveInBothLanguages) {
         ManualDialog dialog;
         int internal = 0;
         for (const ManualPage& page : MANUAL_PAGES) {
-            dialog.open_page(q(page.name));
+            dialog.open_page(qstring(page.name));
             const QUrl here = dialog.browser->source();
             const Anchors shown = anchors_of(dialog.browser->document());
             for (const QString& href : shown.hrefs) {
@@ -122,7 +121,7 @@ TEST_F(ManualDialogTest, InternalLinksResolveInBothLanguages) {
                     EXPECT_TRUE(anchors_of(dialog.browser->document()).names.contains(target.fragment()))
                         << code << " " << href.toStdString();
                 }
-                dialog.open_page(q(page.name));
+                dialog.open_page(qstring(page.name));
             }
         }
         EXPECT_EQ(internal > 0, std::string(code) == "ja") << code;

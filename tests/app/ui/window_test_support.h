@@ -1,18 +1,51 @@
 // A main window whose modal prompts are answered by the test: file dialogs
 // from a queue of answers, message boxes recorded, dialogs run by a
-// function of the test.
+// function of the test; and lookups of menu entries by their Japanese text.
 #pragma once
 
+#include <QAction>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <vector>
 
+#include "app/ui/menu_text.h"
+
 namespace halvane::testing {
+
+// The Japanese titles of the window's menu bar, in order.
+inline QStringList menu_bar_titles(const QMainWindow& window) {
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions()) titles << original_text(action);
+    return titles;
+}
+
+// The Japanese texts of a menu's entries, "|" for a separator.
+inline QStringList entry_texts(const QMenu* menu) {
+    QStringList out;
+    for (QAction* action : menu->actions()) out << (action->isSeparator() ? QStringLiteral("|") : original_text(action));
+    return out;
+}
+
+// The entry with the Japanese text, in the menu or any of its submenus;
+// null when there is none.
+inline QAction* find_entry(const QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (original_text(action) == text) return action;
+        if (action->menu()) {
+            if (QAction* inner = find_entry(action->menu(), text)) return inner;
+        }
+    }
+    return nullptr;
+}
 
 struct Prompt {
     QString title;
