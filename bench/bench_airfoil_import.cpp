@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
+#include "common/data_location.h"
 #include "common/number_text.h"
 
 using namespace halvane;
@@ -22,9 +22,11 @@ constexpr int FILES = 1000;
 class Folder {
 public:
     Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
+        try {
+            path = make_temp_folder("halvane-bench-");
+        } catch (const std::filesystem::filesystem_error&) {
+            std::abort();
+        }
         const auto foils = path / "foils";
         std::filesystem::create_directories(foils);
         for (int i = 0; i < FILES; ++i) {

@@ -8,7 +8,6 @@
 #include <QProcessEnvironment>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +15,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/xfoil_display.h"
 #include "airfoil/xfoil_session.h"
+#include "common/data_location.h"
 
 using namespace halvane;
 using namespace halvane::xfoil;
@@ -42,9 +42,11 @@ Workload* workload() {
         holder = std::make_unique<Workload>();
         Workload* out = holder.get();
         out->exe = *exe;
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return nullptr;
-        out->folder = pattern;
+        try {
+            out->folder = make_temp_folder("halvane-bench-");
+        } catch (const std::filesystem::filesystem_error&) {
+            return nullptr;
+        }
         out->input = (out->folder / "naca0012.dat").string();
         write_airfoil_dat(out->input, "NACA 0012", halvane::testing::naca4(0, 0, 12));
         out->cfg.source = "file";

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double radians(double deg) { return deg * (kPi / 180.0); }
-
 template <size_t N>
 Eigen::Map<const Eigen::VectorXd> as_vector(const std::array<double, N>& values) {
     return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(N));

@@ -72,12 +72,6 @@ std::optional<std::string> decode_cp1252(std::string_view bytes) {
     return utf8_encode(text);
 }
 
-std::string decode_latin1(std::string_view bytes) {
-    std::u32string text(bytes.begin(), bytes.end());
-    for (size_t i = 0; i < bytes.size(); ++i) text[i] = static_cast<unsigned char>(bytes[i]);
-    return utf8_encode(text);
-}
-
 }  // namespace
 
 std::string read_text(const Path& path) {
@@ -98,7 +92,7 @@ std::string read_text(const Path& path) {
         return bytes;
     }
     if (auto text = decode_cp1252(bytes)) return *text;
-    return decode_latin1(bytes);
+    return latin1_to_utf8(bytes);
 }
 
 ParsedAirfoil parse_dat(const Path& path, bool do_repair, const std::optional<RepairOptions>& options) {

@@ -1,19 +1,10 @@
 // Analysis runs: storing, matching, reading and deleting.
-#include <cmath>
-
 #include "airfoil/database.h"
 #include "common/json_text.h"
-#include "common/number_text.h"
 
 namespace halvane::database {
 
 namespace {
-
-std::string number_payload(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    return format_repr(v);
-}
 
 std::optional<double> value_of(const PointValues* values, const char* key) {
     if (values == nullptr) return std::nullopt;
@@ -35,7 +26,7 @@ std::string table_payload(const Table& table) {
         out += '[';
         for (Eigen::Index c = 0; c < table.cols(); ++c) {
             if (c > 0) out += ',';
-            out += number_payload(table(r, c));
+            out += json_number_text(table(r, c));
         }
         out += ']';
     }

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "airfoil/xfoil_interface.h"
+#include "common/data_location.h"
 #include "common/text.h"
 
 extern char** environ;
@@ -86,11 +86,11 @@ private:
     // XFOIL asks for the font "6x12", which a bare Xvfb lacks: a font folder
     // of ours gives that name to the server's built-in "fixed" font.
     void make_font_dir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "halvane-xfonts-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw XfoilError(std::string("Xvfb のフォントフォルダを作れません: ") + std::strerror(errno));
+        try {
+            font_dir_ = make_temp_folder("halvane-xfonts-");
+        } catch (const std::filesystem::filesystem_error& e) {
+            throw XfoilError(std::string("Xvfb のフォントフォルダを作れません: ") + std::strerror(e.code().value()));
         }
-        font_dir_ = pattern;
         std::ofstream(std::filesystem::path(font_dir_) / "fonts.dir") << "0\n";
         std::ofstream(std::filesystem::path(font_dir_) / "fonts.alias") << "6x12 fixed\n";
     }

@@ -1,7 +1,6 @@
 #include "airfoil/xfoil_interface.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -222,21 +221,6 @@ std::vector<OperPoint> RunResult::converged_points() const {
 
 // ------------------------------------------------------------ working files
 
-std::string latin1_to_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::string find_on_path(const std::string& name) {
     const char* path_env = std::getenv("PATH");
     if (path_env == nullptr) return {};
@@ -246,14 +230,6 @@ std::string find_on_path(const std::string& name) {
         if (is_regular_file(candidate.string()) && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
     return {};
-}
-
-std::string make_temp_folder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
-    }
-    return pattern;
 }
 
 const std::array<const char*, 8> BL_COLUMNS = {"s", "x", "y", "Ue/Vinf", "Dstar", "Theta", "Cf", "H"};

@@ -122,17 +122,9 @@ extern const std::array<const char*, 8> BL_COLUMNS;
 // D exponents read as E), also numbers inside words.
 std::vector<double> scan_numbers(std::string_view line);
 
-// Bytes as Latin-1 characters (each byte one character), in UTF-8: how the
-// texts XFOIL writes and prints are read.
-std::string latin1_to_utf8(std::string_view bytes);
-
 // The first `name` in a folder of the executable search path (PATH) that is
 // a regular file the process may execute, as found there; "" when none.
 std::string find_on_path(const std::string& name);
-
-// A new, empty folder "<prefix>XXXXXX" in the system's temporary folder;
-// std::filesystem::filesystem_error when it cannot be made.
-std::string make_temp_folder(const std::string& prefix);
 
 // The XFOIL executable: the hint when it names a file; else "xfoil" in the
 // program folder or the working folder (directly, in "XFOIL6.99" or in

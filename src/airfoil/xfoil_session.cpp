@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "airfoil/xfoil_display.h"
+#include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/text.h"
 

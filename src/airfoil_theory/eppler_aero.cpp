@@ -6,6 +6,7 @@
 #include "airfoil_theory/eppler_geometry.h"
 #include "airfoil_theory/eppler_panel.h"
 #include "common/number_text.h"
+#include "common/text.h"
 
 namespace halvane::eppler {
 
@@ -39,7 +40,7 @@ void moment(State& st, const RealArray& X, const RealArray& Y, int NQ, int NALA,
 
     if (st.MOMAG == 1) {
         st.write();
-        st.write(" AIRFOIL " + padded_name(st.NAMP, 12) +
+        st.write(" AIRFOIL " + pad_right(st.NAMP, 12) +
                  cformat(" MOMENTS, CM REL. X=%5.3f, Y=%5.3f", XDS, YDS) +
                  (KS != 1 ? "  (=SECOND HINGE)" : ""));
         st.write(cformat(" ALPHA      CM         CR    BETA=%6.2f DEG., HINGE AT X=%5.3f Y=%5.3f",
@@ -124,7 +125,7 @@ VelocityDistribution velocity_distribution(State& st, const AngleList& alphas, b
 
     if (print_table) {
         st.write();
-        st.write(" AIRFOIL " + padded_name(st.NAMP, 12) +
+        st.write(" AIRFOIL " + pad_right(st.NAMP, 12) +
                  cformat("%6.2f%% THICKNESS,%9.2f%% FLAP,%7.2f DEGREES DEFLECTION / MACH=%5.3f",
                          thickness, st.FLCH, st.DEFLG, st.FMACH));
         std::string angles = "       ";

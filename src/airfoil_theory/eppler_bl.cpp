@@ -9,6 +9,7 @@
 #include "airfoil_theory/eppler_panel.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "common/text.h"
 
 namespace halvane::eppler {
 
@@ -604,7 +605,7 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
 
                     if (KDTX > 0) {
                         st.write();
-                        st.write(" BOUNDARY LAYER   AIRFOIL " + padded_name(st.NAMP, 12) +
+                        st.write(" BOUNDARY LAYER   AIRFOIL " + pad_right(st.NAMP, 12) +
                                  cformat("   ALPHA =%6.2f   DEG.", ALWR));
                         std::string line = std::string(" ") + surface_word(JU) + "R SURFACE   ";
                         for (int J = JRA; J <= JRE; ++J) {
@@ -787,7 +788,7 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
         // Summary of the angle.
         const double ALWR = st.ALV(IA) - st.DARF * st.ALN;
         st.write();
-        st.write(" SUMMARY AIRFOIL " + padded_name(st.NAMP, 12) +
+        st.write(" SUMMARY AIRFOIL " + pad_right(st.NAMP, 12) +
                  cformat(" ALPHA0=%5.2f DEG., ALPHA =%6.2f", st.ALN, ALWR));
         BoundaryLayerRecord rec;
         rec.alpha = ALWR;

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "common/number_text.h"
-#include "common/text.h"
 
 namespace halvane::eppler {
 
@@ -91,10 +90,5 @@ long long idiv_real(double a, double b) {
 }
 
 long long iabs(double a) { return std::llabs(ifix(a)); }
-
-std::string padded_name(const std::string& name, size_t width) {
-    const size_t n = utf8_length(name);
-    return n >= width ? name : name + std::string(width - n, ' ');
-}
 
 }  // namespace halvane::eppler

@@ -285,8 +285,4 @@ long long idiv(A a, B b) {
 // |int(a)| with int truncating toward zero (-2.7 -> 2).
 long long iabs(double a);
 
-// A name left-aligned in a field of at least `width` characters (code
-// points); a longer name is not cut.
-std::string padded_name(const std::string& name, size_t width);
-
 }  // namespace halvane::eppler

@@ -6,6 +6,7 @@
 
 #include "airfoil_theory/eppler_geometry.h"
 #include "common/number_text.h"
+#include "common/text.h"
 
 namespace halvane::eppler {
 
@@ -397,7 +398,7 @@ PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, 
         if (NAGA != 0) {
             st.write();
             st.write(cformat(" PANEL METHOD AIRFOIL %s  CL=%8.5f,%8.5f ALPHA0=%5.2f DEG.",
-                             padded_name(st.NAMP, 12).c_str(), st.CAE(1), st.CAE(2), AL0));
+                             pad_right(st.NAMP, 12).c_str(), st.CAE(1), st.CAE(2), AL0));
             if (NAGA >= 3) {
                 st.write("   N       X          Y        BETA      GAMMA1     GAMMA2     DS");
                 for (int K = 1; K <= NK; ++K) {

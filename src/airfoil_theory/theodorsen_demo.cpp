@@ -10,6 +10,7 @@
 
 #include "airfoil_theory/theodorsen.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 #include "common/text.h"
 
 namespace halvane::theodorsen {
@@ -26,9 +27,6 @@ namespace {
 using cd = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
-double deg(double radians) { return radians * (180.0 / kPi); }
-double rad(double degrees) { return degrees * (kPi / 180.0); }
-
 Samples array20(const std::array<double, 20>& a) {
     return Eigen::Map<const Samples>(a.data(), 20);
 }
@@ -43,12 +41,6 @@ double max_abs(const Samples& v) {
 }
 
 std::string complex_parts(cd z) { return cformat("%+.6f%+.6f", z.real(), z.imag()); }
-
-// Text filled on the right with blanks to `width` characters.
-std::string pad(const std::string& text, size_t width) {
-    const size_t len = utf8_length(text);
-    return len >= width ? text : text + std::string(width - len, ' ');
-}
 
 }  // namespace
 
@@ -89,9 +81,9 @@ void demo(std::ostream& out) {
         o.n = 512;
         const WingSection s = solve_from_psi_bar(circle_grid(512), Samples::Zero(512), o);
         line("    R/a = " + cformat("%.8f", s.R() / s.a) + " (厳密 1)   beta = " +
-             cformat("%+.2e", deg(s.beta)) + " deg");
+             cformat("%+.2e", degrees(s.beta)) + " deg");
         line("    dCL/dalpha / 2pi    = " + cformat("%.8f", s.cl_slope() / (2.0 * kPi)) + "  (厳密 1)");
-        line("    x_cp/c (alpha=5deg) = " + cformat("%.8f", s.cp_fraction(rad(5.0))) +
+        line("    x_cp/c (alpha=5deg) = " + cformat("%.8f", s.cp_fraction(radians(5.0))) +
              "  (厳密 0.25)");
     }
 
@@ -124,8 +116,8 @@ void demo(std::ostream& out) {
         o.x0 = 2.0;
         o.n = 2048;
         const WingSection s = solve_from_psi_bar(th, pb, o);
-        line("    beta = " + cformat("%.8f", deg(s.beta)) + " deg  (厳密 " +
-             cformat("%.8f", deg(std::atan(0.1))) + ")");
+        line("    beta = " + cformat("%.8f", degrees(s.beta)) + " deg  (厳密 " +
+             cformat("%.8f", degrees(std::atan(0.1))) + ")");
         line("    R    = " + cformat("%.8f", s.R()) + "  (厳密 sqrt(a^2+s^2) = " +
              cformat("%.8f", std::sqrt(1.0 * 1.0 + 0.1 * 0.1)) + ")");
         line("    c1   = " + complex_parts(s.c1) + "j  (厳密 0.1j)");
@@ -148,18 +140,18 @@ void demo(std::ostream& out) {
         line("    max|eps(phi) - 式(64)| = " + cformat("%.3e", max_abs(s.epsilon - ex.epsilon)));
         line("    R    = " + cformat("%.8f", s.R()) + "  (厳密 sqrt(a^2+s^2)+d = " +
              cformat("%.8f", std::sqrt(a * a + sp * sp) + d) + ")");
-        line("    beta = " + cformat("%.6f", deg(s.beta)) + " deg  (厳密 arctan(s/a) = " +
-             cformat("%.6f", deg(std::atan2(sp, a))) + ")");
+        line("    beta = " + cformat("%.6f", degrees(s.beta)) + " deg  (厳密 arctan(s/a) = " +
+             cformat("%.6f", degrees(std::atan2(sp, a))) + ")");
         line("    c1   = " + complex_parts(s.c1) + "j  (厳密 m = " + complex_parts(mc) + "j)");
         line("    a1   = " + complex_parts(s.a1) + "j  (厳密 a^2 = 1)");
-        line("    gamma= " + cformat("%+.2e", deg(s.gamma())) + " deg  (厳密 0)");
+        line("    gamma= " + cformat("%+.2e", degrees(s.gamma())) + " deg  (厳密 0)");
     }
 
     // [5b] Re-solution of a synthesised section from its coordinates.
     heading("[5b] 往復テスト: 逆問題で作った翼型の「座標だけ」から直接法で解き直す");
     {
         const WingSection src =
-            airfoil_from_harmonics({{1, 0.1, rad(40.0)}, {2, 0.02, rad(10.0)}}, 0.12, 1.0, 2048);
+            airfoil_from_harmonics({{1, 0.1, radians(40.0)}, {2, 0.02, radians(10.0)}}, 0.12, 1.0, 2048);
         const Contour c = src.surface();
         SolveOptions o;
         o.n = 2048;
@@ -186,7 +178,7 @@ void demo(std::ostream& out) {
     line("");
     line("    alpha[deg]   CL        Cm_c/4     x_cp/c   v_max/V");
     for (double alpha : {-4.0, 0.0, 4.0, 8.0}) {
-        const double ar = rad(alpha);
+        const double ar = radians(alpha);
         line("    " + cformat("%6.1f", alpha) + "    " + cformat("%+8.4f", naca_section.cl(ar)) +
              "  " + cformat("%+8.4f", naca_section.cm(ar)) + "  " +
              cformat("%8.4f", naca_section.cp_fraction(ar)) + "  " +
@@ -196,7 +188,7 @@ void demo(std::ostream& out) {
     // [7] Inverse process, a Clark Y look-alike.
     heading("[7] 逆問題 (p.285): eps = 0.1 sin(phi - 45deg), psi0 = 0.10");
     line("    論文いわく「Clark Y に酷似」");
-    const WingSection clark = airfoil_from_harmonics({{1, 0.1, rad(45.0)}}, 0.1, 1.0);
+    const WingSection clark = airfoil_from_harmonics({{1, 0.1, radians(45.0)}}, 0.1, 1.0);
     {
         const Contour c = clark.surface();
         const ShapeTable g = thickness_and_camber(c.x, c.y);
@@ -204,7 +196,7 @@ void demo(std::ostream& out) {
              cformat("%.3f", g.at("x_t_c")) + "     (Clark Y: 0.117 @ 0.30)");
         line("    キャンバ f/c = " + cformat("%.4f", g.at("camber_c")) + " @ x/c = " +
              cformat("%.3f", g.at("x_camber_c")) + "     (Clark Y: 0.035 @ 0.40)");
-        line("    beta = " + cformat("%+.4f", deg(clark.beta)) +
+        line("    beta = " + cformat("%+.4f", degrees(clark.beta)) +
              " deg   (Clark Y の alpha_0L ~ -3.6 deg)");
         line("    CL(0) = " + cformat("%+.4f", clark.cl(0.0)) + ",  Cm0 = " +
              cformat("%+.4f", clark.cm0()));
@@ -214,43 +206,43 @@ void demo(std::ostream& out) {
     heading("[8] 逆問題: 第2調和で風圧中心を一定にする (p.285, 脚注29)");
     {
         const WingSection A =
-            airfoil_from_harmonics({{1, 0.1, rad(60.0)}, {2, 0.05, rad(-90.0)}}, 0.1, 1.0, 1024);
+            airfoil_from_harmonics({{1, 0.1, radians(60.0)}, {2, 0.05, radians(-90.0)}}, 0.1, 1.0, 1024);
         line("    論文の式  eps = 0.1 sin(phi-60) + 0.05 cos 2phi :");
-        line("      beta = " + cformat("%+.4f", deg(A.beta)) + ", gamma = " +
-             cformat("%+.4f", deg(A.gamma())) + "  -> beta-gamma = " +
-             cformat("%+.4f", deg(A.beta - A.gamma())) + " deg");
+        line("      beta = " + cformat("%+.4f", degrees(A.beta)) + ", gamma = " +
+             cformat("%+.4f", degrees(A.gamma())) + "  -> beta-gamma = " +
+             cformat("%+.4f", degrees(A.beta - A.gamma())) + " deg");
         ConstantCpOptions o;
         o.A1 = 0.1;
-        o.delta1 = rad(60.0);
-        o.delta2 = rad(90.0);
+        o.delta1 = radians(60.0);
+        o.delta2 = radians(90.0);
         o.psi0 = 0.1;
         o.a = 1.0;
         o.n = 1024;
         const auto [A2, B] = tune_constant_cp(o);
         line("    beta=gamma を解くと A2 = " + cformat("%.6f", A2) + ", delta2 = 90 deg");
         line("      すなわち eps = 0.1 sin(phi-60) - " + cformat("%.4f", A2) + " cos 2phi (符号が逆)");
-        line("      beta = " + cformat("%+.4f", deg(B.beta)) + ", gamma = " +
-             cformat("%+.4f", deg(B.gamma())) + ",  h = " + cformat("%+.2e", B.h()));
+        line("      beta = " + cformat("%+.4f", degrees(B.beta)) + ", gamma = " +
+             cformat("%+.4f", degrees(B.gamma())) + ",  h = " + cformat("%+.2e", B.h()));
         line("    x_cp/c の移動 (alpha = 0,4,8,12 deg):");
         const std::pair<const char*, const WingSection*> rows[] = {
             {"第1調和のみ", &clark}, {"論文の式  ", &A}, {"beta=gamma", &B}};
         for (const auto& [name, sec] : rows) {
             std::vector<double> f;
-            for (double alpha : {0.0, 4.0, 8.0, 12.0}) f.push_back(sec->cp_fraction(rad(alpha)));
+            for (double alpha : {0.0, 4.0, 8.0, 12.0}) f.push_back(sec->cp_fraction(radians(alpha)));
             std::string values;
             for (size_t i = 0; i < f.size(); ++i) {
                 if (i > 0) values += ' ';
                 values += cformat("%7.4f", f[i]);
             }
             const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
-            line("      " + pad(name, 11) + " " + values + "   移動幅 " + cformat("%.5f", *hi - *lo));
+            line("      " + pad_right(name, 11) + " " + values + "   移動幅 " + cformat("%.5f", *hi - *lo));
         }
     }
 
     // [9] Appendix II limits.
     heading("[9] 付録II 式(II) の限界 (NACA 2412, alpha=5deg)");
     {
-        const ClLimits lim = cl_limits(naca_section.R(), naca_section.chord, rad(5.0));
+        const ClLimits lim = cl_limits(naca_section.R(), naca_section.chord, radians(5.0));
         line("    2pi sin(a+b) = " + cformat("%.4f", lim.lower) + "  <=  CL = " +
              cformat("%.4f", lim.value) + "  <=  4pi sin(a+b) = " + cformat("%.4f", lim.upper));
     }

@@ -5,6 +5,7 @@
 
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
@@ -12,8 +13,6 @@ namespace {
 
 using cd = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
-
-double degrees(double radians) { return radians * (180.0 / kPi); }
 
 std::string complex_text(cd z) { return cformat("%+.6f%+.6fj", z.real(), z.imag()); }
 

@@ -1,20 +1,17 @@
 #include "airfoil_theory/theodorsen_synthesis.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "airfoil_theory/theodorsen_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 
 namespace halvane::theodorsen {
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = std::numbers::pi;
-
-double degrees(double radians) { return radians * (180.0 / kPi); }
 
 WingSection section_from_mean_free_eps(const Samples& phi, Samples eps, double psi0, double a) {
     eps -= eps.mean();

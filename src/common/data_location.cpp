@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 namespace halvane {
@@ -41,6 +43,14 @@ std::filesystem::path data_folder(const std::filesystem::path& program_dir,
 std::filesystem::path data_file(const std::string& file_name, const std::filesystem::path& program_dir,
                                 const std::filesystem::path& user_data_dir) {
     return data_folder(program_dir, user_data_dir) / file_name;
+}
+
+std::string make_temp_folder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+    }
+    return pattern;
 }
 
 }  // namespace halvane

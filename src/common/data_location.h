@@ -1,5 +1,6 @@
 // Where the application keeps its database files: beside the executable when
-// files can be created there, otherwise in the per-user data folder.
+// files can be created there, otherwise in the per-user data folder. Also new
+// temporary working folders.
 #pragma once
 
 #include <filesystem>
@@ -22,5 +23,9 @@ std::filesystem::path data_folder(const std::filesystem::path& program_dir,
 // data_file("airfoils.sqlite3", executable_folder(), <per-user folder>).
 std::filesystem::path data_file(const std::string& file_name, const std::filesystem::path& program_dir,
                                 const std::filesystem::path& user_data_dir);
+
+// A new, empty folder "<prefix>XXXXXX" in the system's temporary folder;
+// std::filesystem::filesystem_error when it cannot be made.
+std::string make_temp_folder(const std::string& prefix);
 
 }  // namespace halvane

@@ -74,10 +74,7 @@ void write_value(std::string& out, const Json& v, const JsonStyle& style, int le
         case Json::value_t::number_integer: out += std::to_string(v.get<long long>()); return;
         case Json::value_t::number_unsigned: out += std::to_string(v.get<unsigned long long>()); return;
         case Json::value_t::number_float: {
-            double d = v.get<double>();
-            if (std::isnan(d)) out += "NaN";
-            else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
-            else out += format_repr(d);
+            out += json_number_text(v.get<double>());
             return;
         }
         case Json::value_t::string: write_string(out, v.get_ref<const std::string&>(), style.ensure_ascii); return;
@@ -185,6 +182,12 @@ std::string dump_json(const Json& value, const JsonStyle& style) {
     std::string out;
     write_value(out, value, style, 0);
     return out;
+}
+
+std::string json_number_text(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    return format_repr(v);
 }
 
 Json parse_json(std::string_view text) {

@@ -30,6 +30,10 @@ struct JsonStyle {
 
 std::string dump_json(const Json& value, const JsonStyle& style = {});
 
+// A double as dump_json writes it: NaN, Infinity, -Infinity, or the shortest
+// round-trip form with a decimal point.
+std::string json_number_text(double v);
+
 // Parses a whole JSON text, NaN / Infinity / -Infinity tokens included.
 // Throws nlohmann::json::parse_error on malformed text.
 Json parse_json(std::string_view text);

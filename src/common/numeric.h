@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <numbers>
 #include <vector>
 
 namespace halvane {
@@ -17,6 +18,10 @@ VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const Vect
 
 // n values a + i*(b - a)/(n - 1), the last exactly b; n == 1 gives {a}.
 VectorXd linspace(double a, double b, int n);
+
+// Angle conversions, written so that the factor is one rounded constant.
+inline double degrees(double rad) { return rad * (180.0 / std::numbers::pi); }
+inline double radians(double deg) { return deg * (std::numbers::pi / 180.0); }
 
 // |a - b| <= atol + rtol*|b| (not symmetric in a and b).
 inline bool isclose(double a, double b, double rtol = 1e-5, double atol = 1e-8) {

@@ -178,4 +178,26 @@ std::string to_lower_ascii(std::string_view text) {
     return out;
 }
 
+std::string latin1_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string pad_right(std::string_view text, size_t width) {
+    std::string out(text);
+    const size_t len = utf8_length(text);
+    if (len < width) out.append(width - len, ' ');
+    return out;
+}
+
 }  // namespace halvane

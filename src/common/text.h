@@ -36,4 +36,11 @@ std::vector<std::string> split_lines(std::string_view text);
 
 std::string to_lower_ascii(std::string_view text);
 
+// Bytes read as Latin-1 characters (each byte one character), in UTF-8.
+std::string latin1_to_utf8(std::string_view bytes);
+
+// The text left-aligned in a field of `width` characters (code points),
+// filled with blanks; a longer text is returned whole.
+std::string pad_right(std::string_view text, size_t width);
+
 }  // namespace halvane

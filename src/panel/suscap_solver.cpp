@@ -23,13 +23,6 @@ double wall_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The text left-aligned in a field of `width` characters (code points); a
-// longer text is not cut.
-std::string pad_right(const std::string& text, size_t width) {
-    const size_t len = utf8_length(text);
-    return len >= width ? text : text + std::string(width - len, ' ');
-}
-
 std::string gigabytes(std::uint64_t bytes) { return cformat("%.1f", static_cast<double>(bytes) / 1073741824.0); }
 
 // Rows of points per parallel task in the streamed evaluations.

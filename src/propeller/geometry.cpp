@@ -20,9 +20,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double radians(double deg) { return deg * (kPi / 180.0); }
-double degrees(double rad) { return rad * (180.0 / kPi); }
-
 // One row of a table given as JSON: r/R, chord and angle, and an optional
 // airfoil id. The message of what is wrong when it cannot be read.
 std::variant<BladeRow, const char*> parse_row(const Json& element) {

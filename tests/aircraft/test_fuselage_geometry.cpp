@@ -8,6 +8,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "support/mesh_checks.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -19,21 +20,11 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 std::string outline_error(const std::string& text) {
-    try {
-        parse_outline(text);
-    } catch (const OutlineError& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    return checks::error_message<OutlineError>([&] { parse_outline(text); });
 }
 
 std::string resample_error(const Eigen::MatrixX2d& points) {
-    try {
-        resample_closed(points);
-    } catch (const OutlineError& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    return checks::error_message<OutlineError>([&] { resample_closed(points); });
 }
 
 Eigen::MatrixX2d polygon(int n, double r, bool closed) {

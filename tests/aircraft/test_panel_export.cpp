@@ -8,6 +8,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_stl.h"
 #include "aircraft/panel_export.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -29,12 +30,7 @@ PartMesh part_with(int n_vertices, std::vector<Quad> quads, std::vector<Tri> tri
 }
 
 std::string surface_error(const PartMeshMap& parts) {
-    try {
-        quadrilateral_surface(parts);
-    } catch (const InvalidValue& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    return halvane::testing::error_message<InvalidValue>([&] { quadrilateral_surface(parts); });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "aircraft/hpa_pilot_stl_data.h"
 #include "pilot_figures/figure_shapes.h"
 #include "support/mesh_checks.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -41,12 +42,7 @@ std::string stl_of(const std::vector<Facet>& facets) {
 std::string pack(const std::string& stl) { return b85encode(xz_compress(stl)); }
 
 std::string read_error(const std::string& text, const std::string& label = "test.stl") {
-    try {
-        read_embedded_binary_stl(text, label);
-    } catch (const InvalidValue& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    return checks::error_message<InvalidValue>([&] { read_embedded_binary_stl(text, label); });
 }
 
 // A tetrahedron whose facets face outward, normals stored to match.

@@ -1,8 +1,6 @@
 // Folder import, registration, repair of stored airfoils, and the lookups.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "airfoil/database.h"
 #include "common/number_text.h"
 #include "naca_coordinates.h"
@@ -11,6 +9,7 @@
 using namespace halvane;
 using namespace halvane::database;
 using halvane::testing::TempDir;
+using halvane::testing::write_file;
 
 namespace {
 
@@ -22,7 +21,7 @@ std::string dat_text(const std::string& name, const Eigen::MatrixX2d& p) {
 
 void write(const Path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    write_file(path, text);
 }
 
 std::optional<int64_t> id_of(const Path& db, const std::string& filename) {

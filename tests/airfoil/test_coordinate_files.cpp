@@ -2,8 +2,6 @@
 // malformed files through both coordinate readers (catalogue and XFOIL).
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "airfoil/database.h"
 #include "airfoil/xfoil_interface.h"
 #include "common/number_text.h"
@@ -12,12 +10,13 @@
 
 using namespace halvane;
 using halvane::testing::TempDir;
+using halvane::testing::write_file;
 
 namespace {
 
 std::filesystem::path write(const TempDir& dir, const std::string& name, const std::string& bytes) {
     const auto path = dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    write_file(path, bytes);
     return path;
 }
 

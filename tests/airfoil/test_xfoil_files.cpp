@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sys/stat.h>
 
 #include "airfoil/xfoil_interface.h"
@@ -14,12 +13,13 @@
 using namespace halvane;
 using namespace halvane::xfoil;
 using halvane::testing::TempDir;
+using halvane::testing::write_file;
 
 namespace {
 
 std::string write(const TempDir& dir, const std::string& name, const std::string& text) {
     const auto path = dir / name;
-    std::ofstream(path, std::ios::binary) << text;
+    write_file(path, text);
     return path.string();
 }
 

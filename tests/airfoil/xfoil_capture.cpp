@@ -10,6 +10,7 @@
 
 #include "airfoil/xfoil_session.h"
 #include "common/json_text.h"
+#include "common/text.h"
 #include "airfoil_test_support.h"
 #include "naca_coordinates.h"
 

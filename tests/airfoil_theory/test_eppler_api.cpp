@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,13 @@
 namespace ep = halvane::eppler;
 using halvane::InvalidValue;
 using halvane::testing::TempDir;
+using halvane::testing::write_file;
 
 namespace {
 
 void naca(ep::Eppler& e, const char* code = "2412", int n = 81) {
     const auto c = halvane::theodorsen::naca4(code, n, true);
     e.load_coordinates(Eigen::VectorXd(c.x.matrix()), Eigen::VectorXd(c.y.matrix()));
-}
-
-void write_text(const std::filesystem::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
 }
 
 // ---------------------------------------------------------------------------
@@ -106,7 +102,7 @@ TEST(EpplerFrontEnd, SeligReader) {
     };
     for (const Case& c : cases) {
         const auto path = dir / "foil.dat";
-        write_text(path, c.text);
+        write_file(path, c.text);
         ep::Eppler e({.name = "OLD"});
         if (c.name) {
             e.load_selig(path, std::string(c.name));

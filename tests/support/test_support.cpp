@@ -1,20 +1,20 @@
 #include "support/test_support.h"
 
 #include <clocale>
-#include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <unistd.h>
+#include <stdexcept>
+
+#include "common/data_location.h"
 
 namespace halvane::testing {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "halvane-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    try {
+        path_ = make_temp_folder("halvane-test-");
+    } catch (const std::filesystem::filesystem_error&) {
         throw std::runtime_error("cannot create a temporary folder");
     }
-    path_ = pattern;
 }
 
 TempDir::~TempDir() {
@@ -33,6 +33,10 @@ std::string read_file(const std::filesystem::path& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 DecimalCommaLocale::DecimalCommaLocale() {

@@ -2,8 +2,10 @@
 // a guard that switches the C library to a decimal-comma locale.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace halvane::testing {
 
@@ -28,6 +30,21 @@ std::filesystem::path airfoil_data_dir();
 
 // Whole text of a file (binary read).
 std::string read_file(const std::filesystem::path& path);
+
+// Writes `bytes` as the whole file (binary write); the folder must exist.
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+// Runs f and gives the message of the E it throws, "(accepted)" when it
+// throws nothing; other exceptions pass through.
+template <class E = std::exception, class F>
+std::string error_message(F&& f) {
+    try {
+        std::forward<F>(f)();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
 
 // Sets LC_ALL of the C library to a locale whose decimal separator is a comma
 // for the lifetime of the guard; `active()` is false when the machine has no
