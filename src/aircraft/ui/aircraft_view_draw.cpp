@@ -386,8 +386,10 @@ void AircraftGLWidget::_draw_hover_highlight() {
     if (!f || !hover_part || hidden_parts.count(*hover_part)) return;
     if (_panel_lists_serial != _panel_serial) {
         // The outline is the part's panel net; it is prepared in the
-        // background and never built inside a frame.
-        start_panel_prefetch();
+        // background and never built inside a frame: compiling the lists
+        // makes the context current and releases it, which must not happen
+        // halfway through this frame, so it waits for the event loop.
+        QTimer::singleShot(0, this, [this] { guarded([this] { start_panel_prefetch(); }); });
         return;
     }
     auto it = _panel_display_lists.find(*hover_part);
