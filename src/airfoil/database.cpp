@@ -39,35 +39,27 @@ const char* const SCHEMA =
 
 std::recursive_mutex WRITE_LOCK;
 
-Connection connect(const Path& path) {
-    Connection conn(path);
-    conn.exec("PRAGMA foreign_keys = ON");
-    conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
-    return conn;
-}
+Connection connect(const Path& path) { return sqlite::open_store(path); }
 
 namespace {
 
-bool has_column(Connection& conn, const char* table, const char* column) {
-    for (const auto& name : sqlite::table_columns(conn, table)) {
-        if (name == column) return true;
-    }
-    return false;
+// Version 1 is the catalogue as it was before versions were recorded: SCHEMA
+// lays down what is missing, and a file from before the two later columns
+// gains them (the added columns come last in their tables). Later changes of
+// the file are further migrations appended here.
+const sqlite::Schema& catalogue_schema() {
+    static const sqlite::Schema schema{
+        "翼型データベース",
+        {{1, SCHEMA, [](Connection& conn) {
+              sqlite::add_missing_columns(conn, "polar_points", {{"solver_data_json", "TEXT"}});
+              sqlite::add_missing_columns(conn, "airfoils", {{"repair_note", "TEXT NOT NULL DEFAULT ''"}});
+          }}}};
+    return schema;
 }
 
 }  // namespace
 
-void initialize(const Path& path) {
-    std::lock_guard lock(WRITE_LOCK);
-    Connection conn = connect(path);
-    conn.exec(SCHEMA);
-    if (!has_column(conn, "polar_points", "solver_data_json")) {
-        conn.exec("ALTER TABLE polar_points ADD COLUMN solver_data_json TEXT");
-    }
-    if (!has_column(conn, "airfoils", "repair_note")) {
-        conn.exec("ALTER TABLE airfoils ADD COLUMN repair_note TEXT NOT NULL DEFAULT ''");
-    }
-}
+void initialize(const Path& path) { sqlite::ensure_schema(path, catalogue_schema(), WRITE_LOCK); }
 
 std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
                                        const std::optional<std::string>& default_value) {

@@ -33,7 +33,7 @@ using Path = std::filesystem::path;
 
 // ------------------------------------------------------------------ constants
 
-inline constexpr int BUSY_TIMEOUT_MS = 5000;
+inline constexpr int BUSY_TIMEOUT_MS = sqlite::BUSY_TIMEOUT_MS;
 inline constexpr const char* CATALOGUE_FILE_NAME = "airfoils.sqlite3";
 inline constexpr const char* AUTO_REPAIR_KEY = "airfoil_auto_repair";
 inline constexpr const char* XFOIL_EXECUTABLE_KEY = "xfoil_executable";
@@ -45,11 +45,15 @@ inline constexpr const char* STATUS_COMPLETED = "completed";
 inline constexpr const char* STATUS_FAILED = "failed";
 inline constexpr const char* STATUS_ABORTED = "aborted";
 
-// The schema script: every table and index created only where missing.
+// The catalogue's schema version (its PRAGMA user_version once initialised).
+inline constexpr int SCHEMA_VERSION = 1;
+
+// The schema script of version 1: every table and index created only where
+// missing. It never changes; a later change of the file is a new migration.
 extern const char* const SCHEMA;
 
 // Serialises every write to a catalogue file inside the process. Re-entrant:
-// save_analysis holds it while initialize takes it again.
+// save_analysis holds it while initialize may take it again (to migrate).
 extern std::recursive_mutex WRITE_LOCK;
 
 // ------------------------------------------------- connection and settings
@@ -58,8 +62,14 @@ extern std::recursive_mutex WRITE_LOCK;
 // busy time-out set. Takes no lock and lays down no schema.
 Connection connect(const Path& path);
 
-// Lays the schema into the file or widens an older one (adds
-// polar_points.solver_data_json and airfoils.repair_note when missing).
+// Brings the file to SCHEMA_VERSION through the numbered migrations of the
+// common store helper (sqlite::ensure_schema): lays the schema into a new
+// file, and brings a file made before versions were recorded to version 1
+// with every row kept (adding polar_points.solver_data_json and
+// airfoils.repair_note where missing). The work is done once per file per
+// process; WRITE_LOCK is taken only while a file that is behind is migrated,
+// so a read of an up-to-date file takes no lock. A file from a newer program
+// raises sqlite::SchemaTooNew and is left untouched.
 void initialize(const Path& path);
 
 // The stored text of `key`, or `default_value` when the key has no row.

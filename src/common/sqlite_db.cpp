@@ -1,7 +1,12 @@
 #include "common/sqlite_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace halvane::sqlite {
@@ -208,6 +213,155 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
     std::vector<std::string> names;
     while (stmt.step()) names.push_back(stmt.get_text(0));
     return names;
+}
+
+// -------------------------------------------------------------- store files
+
+Connection open_store(const std::filesystem::path& path) {
+    Connection conn(path);
+    conn.exec("PRAGMA foreign_keys = ON");
+    conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+    return conn;
+}
+
+namespace {
+
+int64_t single_int(Connection& conn, std::string_view sql) {
+    auto stmt = conn.prepare(sql);
+    return stmt.step() ? stmt.get_int(0) : 0;
+}
+
+// Which file a path names on disk. A file deleted and made again, or another
+// file renamed over the path, differs in its inode or its birth time.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t birth_s = 0;   // 0 where the file system keeps no birth time
+    uint32_t birth_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Absent as well for an empty file: that one holds no schema yet, whatever
+// file was there before.
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME | STATX_SIZE, &info) != 0) return std::nullopt;
+    if (info.stx_size == 0) return std::nullopt;
+    FileIdentity id;
+    id.device = (static_cast<uint64_t>(info.stx_dev_major) << 32) | info.stx_dev_minor;
+    id.inode = info.stx_ino;
+    if ((info.stx_mask & STATX_BTIME) != 0) {
+        id.birth_s = info.stx_btime.tv_sec;
+        id.birth_ns = info.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
+// The files whose schema this process has brought up to date, by canonical
+// path: which file it was and the version it reached.
+struct KnownFile {
+    FileIdentity identity;
+    int version = 0;
+};
+
+std::mutex known_files_mutex;
+std::map<std::string, KnownFile> known_files;
+
+// The canonical path and identity of an existing file; absent when either
+// cannot be had (the file is missing or empty).
+std::optional<std::pair<std::string, FileIdentity>> locate(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
+    if (ec) return std::nullopt;
+    auto identity = identity_of(canonical);
+    if (!identity) return std::nullopt;
+    return std::make_pair(canonical.string(), *identity);
+}
+
+bool known_current(const std::filesystem::path& path, const Schema& schema) {
+    const auto where = locate(path);
+    if (!where) return false;
+    std::lock_guard guard(known_files_mutex);
+    auto it = known_files.find(where->first);
+    return it != known_files.end() && it->second.identity == where->second && it->second.version == schema.latest();
+}
+
+void remember(const std::filesystem::path& path, int version) {
+    const auto where = locate(path);
+    if (!where) return;
+    std::lock_guard guard(known_files_mutex);
+    known_files[where->first] = KnownFile{where->second, version};
+}
+
+// Refuses a file of a version this program does not know: above every
+// migration (made by a newer program) or below 0.
+void refuse_unknown(const std::filesystem::path& path, const Schema& schema, int version) {
+    if (version >= 0 && version <= schema.latest()) return;
+    throw SchemaTooNew("「" + schema.name + "」のファイル " + path.string() +
+                           (version > 0 ? " はこのプログラムより新しい版で作られています"
+                                        : " はこのプログラムの知らない版です") +
+                           "（ファイルの版 " + std::to_string(version) + "、このプログラムが扱える版 " +
+                           std::to_string(schema.latest()) + " まで）。ファイルには手を加えていません。",
+                       SQLITE_ERROR);
+}
+
+// Runs the migrations the file lacks, each in its own transaction, and
+// returns the version reached.
+int migrate(Connection& conn, const std::filesystem::path& path, const Schema& schema) {
+    // Outside any transaction: the steps may rebuild tables without cascades.
+    conn.exec("PRAGMA foreign_keys = OFF");
+    constexpr const char* dangling = "SELECT COUNT(*) FROM pragma_foreign_key_check";
+    for (;;) {
+        Transaction tx(conn);
+        const int version = user_version(conn);
+        refuse_unknown(path, schema, version);
+        if (version == schema.latest()) return version;
+        const Migration& step = schema.migrations[static_cast<size_t>(version)];
+        if (step.version != version + 1) throw std::logic_error("schema migrations must be numbered 1, 2, ...");
+        const int64_t dangling_before = single_int(conn, dangling);
+        if (!step.sql.empty()) conn.exec(step.sql);
+        if (step.apply) step.apply(conn);
+        if (single_int(conn, dangling) > dangling_before) {
+            throw DatabaseError("「" + schema.name + "」の版 " + std::to_string(step.version) +
+                                    "への移行で参照先のない行ができたため、移行を取り消しました",
+                                SQLITE_CONSTRAINT);
+        }
+        conn.exec("PRAGMA user_version = " + std::to_string(step.version));
+        tx.commit();
+    }
+}
+
+}  // namespace
+
+int user_version(Connection& conn) { return static_cast<int>(single_int(conn, "PRAGMA user_version")); }
+
+void add_missing_columns(Connection& conn, std::string_view table,
+                         const std::vector<std::pair<std::string, std::string>>& columns) {
+    const std::vector<std::string> present = table_columns(conn, table);
+    for (const auto& [name, declaration] : columns) {
+        if (std::find(present.begin(), present.end(), name) != present.end()) continue;
+        conn.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + name + " " + declaration);
+    }
+}
+
+void ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock) {
+    if (known_current(path, schema)) return;
+    {
+        // A file already up to date is only read.
+        Connection conn = open_store(path);
+        const int version = user_version(conn);
+        refuse_unknown(path, schema, version);
+        if (version == schema.latest()) {
+            conn.close();
+            remember(path, version);
+            return;
+        }
+    }
+    std::lock_guard lock(write_lock);
+    Connection conn = open_store(path);
+    const int version = migrate(conn, path, schema);
+    conn.close();
+    remember(path, version);
 }
 
 }  // namespace halvane::sqlite

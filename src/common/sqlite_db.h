@@ -1,11 +1,14 @@
 // A thin layer over the SQLite 3 C API for the application's stores: one
 // connection per operation, values always bound as parameters, columns read
 // by name or by position, and every failure raised as DatabaseError with
-// SQLite's own message.
+// SQLite's own message. The end of this header holds what every store file
+// shares: how it is opened and how its schema is versioned and migrated.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +33,14 @@ public:
 
 private:
     int code_;
+};
+
+// A store file written by a newer version of the program (its schema version
+// is above every version this program knows, or below 0). The file is left
+// as it is.
+class SchemaTooNew : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };
 
 // A prepared statement. Parameters are numbered from 1; result columns from 0.
@@ -166,5 +177,104 @@ private:
 
 // Column names of a table, from PRAGMA table_info.
 std::vector<std::string> table_columns(Connection& conn, std::string_view table);
+
+// ================================================================ store files
+//
+// Every store of the application (the airfoil catalogue, and the propeller,
+// aircraft, flight-record and automatic-calculation stores) is one SQLite file
+// that follows the same rules:
+//
+// - Each operation opens its own connection with open_store() and closes it
+//   before it returns: foreign keys on, busy time-out BUSY_TIMEOUT_MS.
+// - The file's schema version is its PRAGMA user_version. A store describes
+//   its schema as a Schema: numbered migrations 1, 2, ... N, where step k
+//   brings a file from version k-1 to version k.
+// - Migration 1 is the store's baseline. It is written so that it also
+//   accepts a file made before versions were recorded (version 0 with the
+//   tables already there): CREATE TABLE / INDEX IF NOT EXISTS and
+//   add_missing_columns(), never a statement that drops or rewrites rows.
+//   Such a file is thus brought to version 1 with every row kept.
+// - A published migration never changes. A store whose record grows adds a
+//   further migration (typically add_missing_columns() for the new fields),
+//   never an edit of an earlier one.
+// - Before a store operation that needs the tables, the store calls
+//   ensure_schema(). It does its work once per file per process; a file whose
+//   version is above N is refused with SchemaTooNew and never touched.
+//
+// Typical use in a store:
+//
+//     const sqlite::Schema& store_schema() {
+//         static const sqlite::Schema schema{"プロペラデータベース", {
+//             {1, "CREATE TABLE IF NOT EXISTS propellers (...);"},
+//             {2, "", [](sqlite::Connection& c) {
+//                  sqlite::add_missing_columns(c, "propellers", {{"hub_mm", "REAL"}});
+//              }},
+//         }};
+//         return schema;
+//     }
+//     ...
+//     sqlite::ensure_schema(db_path, store_schema(), WRITE_LOCK);
+//     sqlite::Connection conn = sqlite::open_store(db_path);
+
+// How long a statement waits for another connection's lock before it fails
+// with SQLite's busy error.
+inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Opens a store file (created empty when missing) with foreign keys on and
+// the busy time-out set. Lays down no schema.
+Connection open_store(const std::filesystem::path& path);
+
+// PRAGMA user_version of the open file.
+int user_version(Connection& conn);
+
+// One numbered step of a store's schema: `sql` (a script of one or several
+// statements, may be empty) runs first, then `apply` (may be empty).
+struct Migration {
+    int version = 0;  // the file's version once this step is done
+    std::string sql;
+    std::function<void(Connection&)> apply;
+};
+
+// A store's schema: its name as the user knows it (for messages, e.g.
+// "翼型データベース") and its migrations in order, numbered 1, 2, ... without
+// gaps.
+struct Schema {
+    std::string name;
+    std::vector<Migration> migrations;
+    // The version a file has once every migration is done.
+    int latest() const { return static_cast<int>(migrations.size()); }
+};
+
+// Adds each (name, declaration) column that `table` lacks, in the given
+// order; the columns it has stay as they are. The widening step of a store
+// whose record grew. Added columns come last in the table, so readers name
+// their columns and read values by name.
+void add_missing_columns(Connection& conn, std::string_view table,
+                         const std::vector<std::pair<std::string, std::string>>& columns);
+
+// Brings the file at `path` (created when missing) to schema.latest().
+//
+// - Each migration runs in one transaction (BEGIN IMMEDIATE) together with
+//   setting user_version, so a failing step leaves the file at the version
+//   before it with nothing of the step applied. The version is read again
+//   inside each transaction, so two threads or processes never run a step
+//   twice.
+// - Migrations run with foreign keys off, so that a step may rebuild a table
+//   (create, copy, drop, rename) without cascading deletes; a step after
+//   which more rows point nowhere than before fails and is rolled back.
+// - `write_lock` (the store's process-wide lock of writers) is taken only
+//   when the file is behind. A file already at the latest version is only
+//   read (its user_version), with no lock and no write.
+// - The work is done once per file per process: after success the file's
+//   canonical path is remembered together with its identity on disk
+//   (device, inode and birth time), and later calls return at once without
+//   opening the file. A file that was deleted, or replaced by another file
+//   (a rename over it), has another identity and is checked again.
+// - A file whose version is above schema.latest() (or below 0) raises
+//   SchemaTooNew with a Japanese message naming the store, the file and both
+//   versions; the file is neither downgraded nor written.
+// - A file that is not a SQLite database fails with SQLite's error.
+// Thread-safe.
+void ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock);
 
 }  // namespace halvane::sqlite

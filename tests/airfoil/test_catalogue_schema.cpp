@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "airfoil/database.h"
@@ -20,6 +21,30 @@ std::vector<std::string> schema_objects(const Path& db) {
     std::vector<std::string> out;
     while (stmt.step()) out.push_back(stmt.get_text(0));
     return out;
+}
+
+// Every row of every table (sqlite_sequence included), column by column, as text.
+std::string dump_rows(const Path& db) {
+    Connection conn = connect(db);
+    auto tables = conn.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    std::string out;
+    while (tables.step()) {
+        const std::string table = tables.get_text(0);
+        out += "[" + table + "]\n";
+        auto rows = conn.prepare("SELECT * FROM " + table + " ORDER BY rowid");
+        while (rows.step()) {
+            for (int c = 0; c < rows.column_count(); ++c) {
+                out += rows.column_name(c) + "=" + (rows.is_null(c) ? "NULL" : rows.get_text(c)) + ";";
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+int file_version(const Path& db) {
+    Connection conn = connect(db);
+    return sqlite::user_version(conn);
 }
 
 Eigen::MatrixX2d square_loop() {
@@ -91,6 +116,93 @@ TEST_F(CatalogueSchema, InitializeWidensAnOlderFile) {
     EXPECT_TRUE(p.is_null("solver_data_json"));
     // Reading by name gives the same record as in a new file.
     EXPECT_EQ(get_airfoil(db, 1).first->repair_note, "");
+    EXPECT_EQ(file_version(db), SCHEMA_VERSION);
+}
+
+TEST_F(CatalogueSchema, ACatalogueMadeBeforeVersionsKeepsEveryRow) {
+    // The file as the program made it before versions were recorded: the
+    // schema script alone, a row in every table, one airfoil deleted.
+    {
+        Connection conn = connect(db);
+        conn.exec(SCHEMA);
+        conn.exec(
+            "INSERT INTO airfoils(name, filename, point_count, max_thickness, raw_text, repair_note) VALUES "
+            "('a', 'a.dat', 2, 0.12, 'a\n1 0\n0 0\n', 'note'), ('gone', 'gone.dat', 0, NULL, '', ''),"
+            "('b', 'b.dat', 1, NULL, 'b', '');"
+            "DELETE FROM airfoils WHERE name = 'gone';"
+            "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.0), (3, 0, 0.5, 0.25);"
+            "INSERT INTO solvers(name, version, executable) VALUES ('XFOIL', '6.99', '/usr/bin/xfoil'),"
+            "('Theory', '1', NULL);"
+            "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+            "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log) "
+            "VALUES (1, 1, 'completed', 2e5, 0, 9, 1, 1, 100, -2, 2, 2, 160, 1, 2, 'ログ'),"
+            "(3, 2, 'failed', 1e5, 0.1, 7, 0.5, 1, 50, 0, 0, 1, 120, 0, 1, '');"
+            "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cp_json, bl_json, "
+            "solver_data_json) VALUES (1, 0, -2, 1, -2.0, 0.1, '[[1,0,0.5]]', '[]', '{\"k\":1}'),"
+            "(1, 1, 2, 0, NULL, NULL, NULL, NULL, NULL), (2, 0, 0, 0, NULL, NULL, NULL, NULL, NULL);"
+            "INSERT INTO app_settings VALUES ('xfoil_executable', '/opt/xfoil'), ('airfoil_auto_repair', '0');");
+    }
+    const std::string before = dump_rows(db);
+    ASSERT_EQ(file_version(db), 0);
+    for (const char* table : {"airfoils", "coordinates", "solvers", "analysis_runs", "polar_points", "app_settings"}) {
+        EXPECT_GT(halvane::testing::query_int(db, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+    }
+
+    EXPECT_EQ(get_setting(db, XFOIL_EXECUTABLE_KEY), "/opt/xfoil");  // a read migrates it
+    EXPECT_EQ(file_version(db), SCHEMA_VERSION);
+    EXPECT_EQ(dump_rows(db), before);
+    EXPECT_FALSE(auto_repair_enabled(db));
+    EXPECT_EQ(get_airfoil(db, 1).second.rows(), 2);
+    EXPECT_EQ(list_analysis_runs(db, 3).front().solver_name, "Theory");
+    // The id of the deleted airfoil stays used.
+    EXPECT_EQ(save_airfoil(db, "c", "c.dat", square_loop(), "test"), 4);
+}
+
+TEST_F(CatalogueSchema, ACatalogueOfANewerProgramIsRefusedUntouched) {
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    add_run(db, a);
+    // A copy is another file to this process, not yet checked.
+    const Path newer = dir / "newer.sqlite3";
+    std::filesystem::copy_file(db, newer);
+    connect(newer).exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION + 1));
+    const std::string bytes = halvane::testing::read_file(newer);
+    const Path foils = dir / "foils";
+    std::filesystem::create_directories(foils);
+    halvane::testing::write_file(foils / "x.dat", "x\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n1 0\n");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"get_setting", [&] { get_setting(newer, "k"); }},
+        {"set_setting", [&] { set_setting(newer, "k", "v"); }},
+        {"save_airfoil", [&] { save_airfoil(newer, "b", "b.dat", square_loop(), "test"); }},
+        {"import_directory", [&] { import_directory(newer, foils); }},
+        {"save_analysis", [&] { add_run(newer, a); }},
+        {"list_analysis_runs", [&] { list_analysis_runs(newer, a); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        const std::string message = halvane::testing::error_message<sqlite::SchemaTooNew>(operation);
+        EXPECT_NE(message.find("「翼型データベース」"), std::string::npos) << name << ": " << message;
+        EXPECT_NE(message.find("newer.sqlite3"), std::string::npos) << name << ": " << message;
+    }
+    EXPECT_EQ(halvane::testing::read_file(newer), bytes);
+}
+
+TEST_F(CatalogueSchema, ReadsTakeNoWriteLockForTheSchema) {
+    const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
+    const Path copy = dir / "copy.sqlite3";
+    std::filesystem::copy_file(db, copy);  // up to date, but not yet seen by this process
+    std::unique_lock held(WRITE_LOCK);
+    auto reader = std::async(std::launch::async, [&] {
+        for (const Path& file : {db, copy}) {
+            get_setting(file, "k");
+            auto_repair_enabled(file);
+            list_analysis_runs(file, a);
+        }
+        return file_version(copy);
+    });
+    const bool finished = reader.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    held.unlock();
+    EXPECT_EQ(reader.get(), SCHEMA_VERSION);
+    EXPECT_TRUE(finished);
 }
 
 TEST_F(CatalogueSchema, SettingsDefaultsReplaceAndRepairSwitch) {

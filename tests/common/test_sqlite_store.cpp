@@ -1,0 +1,217 @@
+// Store files: numbered migrations with user_version, once per file per
+// process, newer files refused untouched.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "common/sqlite_db.h"
+#include "support/test_support.h"
+
+using namespace halvane::sqlite;
+using halvane::testing::TempDir;
+using Path = std::filesystem::path;
+
+namespace {
+
+int64_t query_int(const Path& db, const std::string& sql) {
+    Connection conn = open_store(db);
+    auto stmt = conn.prepare(sql);
+    stmt.step();
+    return stmt.get_int(0);
+}
+
+int version_of(const Path& db) {
+    Connection conn = open_store(db);
+    return user_version(conn);
+}
+
+void exec(const Path& db, const std::string& sql) { open_store(db).exec(sql); }
+
+// A parent and a child table; the second step widens the parent, the third
+// counts its runs. Each step counts how often it ran.
+struct CountingSchema {
+    std::atomic<int> runs[3] = {0, 0, 0};
+    Schema schema{"試験用データベース",
+                  {{1,
+                    "CREATE TABLE IF NOT EXISTS parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+                    "CREATE TABLE IF NOT EXISTS holes (id INTEGER PRIMARY KEY, part_id INTEGER NOT NULL "
+                    "REFERENCES parts(id) ON DELETE CASCADE);",
+                    [this](Connection&) { ++runs[0]; }},
+                   {2, "", [this](Connection& c) {
+                        add_missing_columns(c, "parts", {{"mass_kg", "REAL"}, {"note", "TEXT NOT NULL DEFAULT ''"}});
+                        ++runs[1];
+                    }},
+                   {3, "", [this](Connection&) { ++runs[2]; }}}};
+};
+
+std::recursive_mutex test_lock;
+
+class StoreSchema : public ::testing::Test {
+protected:
+    TempDir dir;
+    Path db = dir / "store.db";
+    CountingSchema counting;
+    const Schema& schema = counting.schema;
+};
+
+}  // namespace
+
+TEST_F(StoreSchema, NewFileRunsEveryStepOnceAndRecordsTheVersion) {
+    ensure_schema(db, schema, test_lock);
+    EXPECT_EQ(version_of(db), 3);
+    for (const auto& r : counting.runs) EXPECT_EQ(r.load(), 1);
+    Connection conn = open_store(db);
+    EXPECT_EQ(table_columns(conn, "parts"), (std::vector<std::string>{"id", "name", "mass_kg", "note"}));
+    // The conventions of every store connection.
+    EXPECT_EQ(query_int(db, "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(query_int(db, "PRAGMA busy_timeout"), BUSY_TIMEOUT_MS);
+}
+
+TEST_F(StoreSchema, FileFromBeforeVersionsKeepsItsRowsAndGainsTheLaterSteps) {
+    exec(db,
+         "CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "CREATE TABLE holes (id INTEGER PRIMARY KEY, part_id INTEGER NOT NULL REFERENCES parts(id) "
+         "ON DELETE CASCADE);"
+         "INSERT INTO parts VALUES (1, 'rib'), (2, 'spar');"
+         "INSERT INTO holes VALUES (10, 1), (11, 2);");
+    ensure_schema(db, schema, test_lock);
+    EXPECT_EQ(version_of(db), 3);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM parts WHERE note = '' AND mass_kg IS NULL"), 2);
+    EXPECT_EQ(query_int(db, "SELECT SUM(part_id) FROM holes"), 3);
+}
+
+TEST_F(StoreSchema, AFailingStepLeavesTheFileAtTheVersionBeforeIt) {
+    Schema failing = schema;
+    failing.migrations[1].apply = [](Connection& c) {
+        c.exec("ALTER TABLE parts ADD COLUMN mass_kg REAL");
+        throw DatabaseError("disk full", 13);
+    };
+    EXPECT_THROW(ensure_schema(db, failing, test_lock), DatabaseError);
+    EXPECT_EQ(version_of(db), 1);
+    Connection conn = open_store(db);
+    EXPECT_EQ(table_columns(conn, "parts"), (std::vector<std::string>{"id", "name"}));
+    conn.close();
+    // Not remembered as done: the next call (with the step mended) goes on from version 1.
+    ensure_schema(db, schema, test_lock);
+    EXPECT_EQ(version_of(db), 3);
+    EXPECT_EQ(counting.runs[0].load(), 1);
+}
+
+TEST_F(StoreSchema, StepsMayRebuildAParentTableButNotLeaveRowsPointingNowhere) {
+    ensure_schema(db, schema, test_lock);
+    exec(db, "INSERT INTO parts(id, name) VALUES (1, 'rib'); INSERT INTO holes VALUES (10, 1);");
+    Schema rebuilt = schema;
+    rebuilt.migrations.push_back({4,
+                                  "CREATE TABLE parts_new (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
+                                  "mass_kg REAL, note TEXT NOT NULL DEFAULT '');"
+                                  "INSERT INTO parts_new SELECT id, name, mass_kg, note FROM parts;"
+                                  "DROP TABLE parts; ALTER TABLE parts_new RENAME TO parts;",
+                                  {}});
+    ensure_schema(db, rebuilt, test_lock);
+    EXPECT_EQ(version_of(db), 4);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM holes"), 1);  // no cascade from the drop
+
+    Schema dangling = rebuilt;
+    dangling.migrations.push_back({5, "DELETE FROM parts", {}});
+    EXPECT_THROW(ensure_schema(db, dangling, test_lock), DatabaseError);
+    EXPECT_EQ(version_of(db), 4);
+    EXPECT_EQ(query_int(db, "SELECT COUNT(*) FROM parts"), 1);
+}
+
+TEST_F(StoreSchema, NewerOrUnknownVersionIsRefusedUntouched) {
+    for (const auto& [version, wording] : std::vector<std::pair<int, std::string>>{
+             {7, "このプログラムより新しい版で作られています"}, {-1, "このプログラムの知らない版です"}}) {
+        const Path file = dir / ("v" + std::to_string(version) + ".db");
+        exec(file,
+             "CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, shape BLOB);"
+             "INSERT INTO parts(name) VALUES ('rib'); PRAGMA user_version = " +
+                 std::to_string(version));
+        const std::string before = halvane::testing::read_file(file);
+        const auto mtime = std::filesystem::last_write_time(file);
+        const std::string message =
+            halvane::testing::error_message<SchemaTooNew>([&] { ensure_schema(file, schema, test_lock); });
+        EXPECT_EQ(message, "「試験用データベース」のファイル " + file.string() + " は" + wording + "（ファイルの版 " +
+                               std::to_string(version) + "、このプログラムが扱える版 3 まで）。ファイルには手を加えていません。");
+        // Refused again on the next call: a refused file is not remembered.
+        EXPECT_THROW(ensure_schema(file, schema, test_lock), SchemaTooNew);
+        EXPECT_EQ(halvane::testing::read_file(file), before);
+        EXPECT_EQ(std::filesystem::last_write_time(file), mtime);
+        EXPECT_EQ(version_of(file), version);
+    }
+    for (const auto& r : counting.runs) EXPECT_EQ(r.load(), 0);
+}
+
+TEST_F(StoreSchema, WorkIsDoneOncePerFileUntilTheFileIsReplaced) {
+    ensure_schema(db, schema, test_lock);
+    // Set back behind the process's back: the remembered file is not opened again.
+    exec(db, "PRAGMA user_version = 1");
+    ensure_schema(db, schema, test_lock);
+    EXPECT_EQ(version_of(db), 1);
+    EXPECT_EQ(counting.runs[1].load(), 1);
+
+    // A deleted file is laid down again, also when an operation without the
+    // schema step made the new (empty) file first, which may get the old inode.
+    std::filesystem::remove(db);
+    open_store(db).close();
+    ensure_schema(db, schema, test_lock);
+    EXPECT_EQ(version_of(db), 3);
+    EXPECT_EQ(counting.runs[0].load(), 2);
+    EXPECT_EQ(counting.runs[1].load(), 2);
+
+    // Another file renamed over the path is checked and brought up.
+    const Path other = dir / "other.db";
+    exec(other, "CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL); PRAGMA user_version = 1;");
+    std::filesystem::rename(other, db);
+    ensure_schema(db, schema, test_lock);
+    EXPECT_EQ(version_of(db), 3);
+    EXPECT_EQ(counting.runs[0].load(), 2);
+    EXPECT_EQ(counting.runs[1].load(), 3);
+
+    // A second path to the same file shares its entry.
+    std::filesystem::create_symlink(db, dir / "link.db");
+    exec(db, "PRAGMA user_version = 1");
+    ensure_schema(dir / "link.db", schema, test_lock);
+    EXPECT_EQ(version_of(db), 1);
+}
+
+TEST_F(StoreSchema, ThreadsRacingOnANewFileRunEachStepOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            try {
+                ensure_schema(db, schema, test_lock);
+            } catch (...) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (const auto& r : counting.runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_EQ(version_of(db), 3);
+}
+
+TEST_F(StoreSchema, AnUpToDateFileIsReadWithoutTheWriteLock) {
+    ensure_schema(db, schema, test_lock);
+    // A copy is another file: checked once, but only read.
+    std::filesystem::copy_file(db, dir / "copy.db");
+    std::unique_lock held(test_lock);
+    auto reader = std::async(std::launch::async, [&] {
+        ensure_schema(db, schema, test_lock);
+        ensure_schema(dir / "copy.db", schema, test_lock);
+    });
+    const bool finished = reader.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    held.unlock();
+    reader.get();
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(StoreSchema, NotADatabaseFailsWithSqlitesErrorAndIsNotChanged) {
+    const std::string text = "this is not a database file at all, just some text that is long enough";
+    halvane::testing::write_file(db, text);
+    EXPECT_THROW(ensure_schema(db, schema, test_lock), DatabaseError);
+    EXPECT_EQ(halvane::testing::read_file(db), text);
+}
