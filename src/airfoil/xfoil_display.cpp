@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "airfoil/xfoil_interface.h"
+#include "common/atomic_file.h"
 #include "common/data_location.h"
 #include "common/text.h"
 
@@ -91,8 +91,12 @@ private:
         } catch (const std::filesystem::filesystem_error& e) {
             throw XfoilError(std::string("Xvfb のフォントフォルダを作れません: ") + std::strerror(e.code().value()));
         }
-        std::ofstream(std::filesystem::path(font_dir_) / "fonts.dir") << "0\n";
-        std::ofstream(std::filesystem::path(font_dir_) / "fonts.alias") << "6x12 fixed\n";
+        try {
+            save_file(std::filesystem::path(font_dir_) / "fonts.dir", "0\n");
+            save_file(std::filesystem::path(font_dir_) / "fonts.alias", "6x12 fixed\n");
+        } catch (const Error& e) {
+            throw XfoilError(e.what());
+        }
     }
 
     void start() {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <unistd.h>
 
+#include "common/atomic_file.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -353,11 +354,7 @@ void write_airfoil_dat(const std::string& path, const std::string& name, const E
     if (clean.size() > 60) clean.resize(60);
     std::string text = clean + "\n";
     for (Eigen::Index i = 0; i < coords.rows(); ++i) text += cformat("%12.6f%12.6f\n", coords(i, 0), coords(i, 1));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("ファイルを書き込めません: " + path);
-    out << text;
-    out.close();
-    if (!out) throw Error("ファイルを書き込めません: " + path);
+    save_file(path, text);
 }
 
 PolarFile parse_polar_file(const std::string& path) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 
@@ -489,9 +489,11 @@ bool self_test(bool verbose) {
         const bool pass = std::max({eI, eC, egI, egC}) < 0.002;
         ok = ok && pass;
         if (verbose) {
-            std::cout << "P=[" << format_g(P[0]) << " " << format_g(P[1]) << " " << format_g(P[2]) << "]"
-                      << cformat("  err(b)=%.2e err(c)=%.2e err(grad b)=%.2e err(grad c)=%.2e  ", eI, eC, egI, egC)
-                      << (pass ? "OK" : "NG") << std::endl;
+            log_message(LogLevel::info, "suscap",
+                        "P=[" + format_g(P[0]) + " " + format_g(P[1]) + " " + format_g(P[2]) + "]" +
+                            cformat("  err(b)=%.2e err(c)=%.2e err(grad b)=%.2e err(grad c)=%.2e  ", eI, eC,
+                                    egI, egC) +
+                            (pass ? "OK" : "NG"));
         }
     }
     return ok;

@@ -98,8 +98,8 @@ private:
 };
 
 // Compares the closed forms with a reference quadrature and central
-// differences on one fixed panel at four points; prints one line per point
-// when `verbose`. True when every point passes.
+// differences on one fixed panel at four points; logs one line per point
+// (common/log.h, source "suscap") when `verbose`. True when every point passes.
 bool self_test(bool verbose = true);
 
 namespace detail {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <new>
 
+#include "common/log.h"
 #include "common/memory_info.h"
 #include "common/number_text.h"
 #include "common/processors.h"
@@ -246,8 +246,7 @@ Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_
 }
 
 void Suscap::log(const std::string& msg) const {
-    if (!verbose_) return;
-    std::cout << "[suscap] " << msg << std::endl;
+    if (verbose_) log_message(LogLevel::info, "suscap", msg);
 }
 
 int Suscap::workers() const { return options_.workers > 0 ? options_.workers : max_workers(); }

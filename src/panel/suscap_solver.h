@@ -115,7 +115,8 @@ public:
     // and moved by wake relaxation); with 0 < M < 1 on a transformed copy.
     // `velocity_method` "influence" takes surface velocities from velocity
     // influence matrices; any other text from the surface gradient of the
-    // potential. `model` must outlive the solver.
+    // potential. `model` must outlive the solver. With `verbose` the progress
+    // goes to the model log (common/log.h, source "suscap").
     Suscap(Model& model, const Freestream& freestream, std::string velocity_method = "gradient",
            bool verbose = true, SuscapOptions options = {});
     Suscap(const Suscap&) = delete;

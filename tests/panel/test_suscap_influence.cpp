@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "panel/suscap_influence.h"
 #include "panel/suscap_shapes.h"
+#include "support/log_capture.h"
 
 namespace halvane::suscap {
 namespace {
@@ -224,15 +225,14 @@ TEST(VortexKernels, RingIsFourSegmentsAndCutOffs) {
 }
 
 TEST(SelfCheck, PassesAndReports) {
-    ::testing::internal::CaptureStdout();
+    halvane::testing::LogCapture logged;
     EXPECT_TRUE(self_test(true));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.take();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4);
     EXPECT_EQ(out.find("NG"), std::string::npos);
     EXPECT_NE(out.find("P=[0.3 -0.2 1.7]  err(b)="), std::string::npos);
-    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(self_test(false));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.take(), "");
 
     // One quadrature point: the panel's area at the corners' mean.
     const std::array<Vec3, 4> q = {Vec3(-1, -0.7, 0), Vec3(1.2, -0.9, 0), Vec3(0.9, 1.1, 0), Vec3(-1.1, 0.8, 0)};
