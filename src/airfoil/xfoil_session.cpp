@@ -13,6 +13,7 @@
 
 #include "airfoil/xfoil_display.h"
 #include "common/atomic_file.h"
+#include "common/child_process.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -133,7 +134,7 @@ XfoilSession::XfoilSession(const std::string& exe_path, const std::optional<std:
         workdir_ = *workdir;
         std::filesystem::create_directories(workdir_);
     } else {
-        workdir_ = make_temp_folder("xfoilgui_");
+        workdir_ = make_temp_folder(SESSION_FOLDER_PREFIX);
     }
 }
 
@@ -169,6 +170,7 @@ std::string XfoilSession::start() {
     proc->setWorkingDirectory(QString::fromStdString(workdir_));
     proc->setProcessEnvironment(env);
     proc->setProcessChannelMode(QProcess::MergedChannels);
+    proc->setChildProcessModifier(end_with_parent());
     proc->start(QIODevice::ReadWrite);
     if (!proc->waitForStarted(START_TIMEOUT_MS)) {
         throw XfoilError("xfoil.exe を起動できません: " + proc->errorString().toStdString());

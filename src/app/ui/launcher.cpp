@@ -3,6 +3,7 @@
 #include <QSplashScreen>
 #include <QThread>
 
+#include "airfoil/xfoil_display.h"
 #include "app/halvane_main.h"
 #include "app/ui/application.h"
 #include "app/ui/halvane_main_window.h"
@@ -35,6 +36,8 @@ int run_application(int argc, char** argv) {
     splash.show();
     QApplication::processEvents();
 
+    // Working folders of XFOIL runs of an earlier start that was killed.
+    xfoil::remove_stale_working_folders();
     register_application_windows();
     const double start = wall_clock_seconds();
     HalvaneMainWindow window;
