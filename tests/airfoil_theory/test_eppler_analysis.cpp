@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,19 @@ Eigen::MatrixXd naca(const char* code, int n, bool closed_te = true) {
     Eigen::MatrixXd m(c.x.size(), 2);
     m.col(0) = c.x.matrix();
     m.col(1) = c.y.matrix();
+    return m;
+}
+
+// The points of a file of the airfoil collection, when it is there.
+std::optional<Eigen::MatrixXd> data_file(const char* name) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty() || !std::filesystem::exists(data / name)) return std::nullopt;
+    halvane::eppler::Eppler reader;
+    reader.load_selig(data / name);
+    const auto [x, y] = reader.coordinates();
+    Eigen::MatrixXd m(x.size(), 2);
+    m.col(0) = x;
+    m.col(1) = y;
     return m;
 }
 
@@ -130,11 +144,13 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
         const Eigen::MatrixX2d p = ea::prepare_coordinates(coarse, n);
         for (Eigen::Index k = 0; k < p.rows(); ++k) {
             if (p(k, 0) < 0.02) continue;
-            EXPECT_NEAR(std::fabs(p(k, 1)), naca0012_half_thickness(p(k, 0)), 1e-5) << n << " " << k;
+            EXPECT_NEAR(std::fabs(p(k, 1)), naca0012_half_thickness(p(k, 0)), 1e-5)
+                << n << " " << k;
         }
     }
     const Json settings{{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}};
-    const ea::EpplerRun a = ea::run("coarse", coarse, settings), b = ea::run("fine", fine, settings);
+    const ea::EpplerRun a = ea::run("coarse", coarse, settings);
+    const ea::EpplerRun b = ea::run("fine", fine, settings);
     for (size_t i = 0; i < 2; ++i) {
         const auto& va = a.result.points[i].values;
         const auto& vb = b.result.points[i].values;
@@ -150,16 +166,7 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
 TEST(EpplerAdapter, SymmetricSectionIsAnalysedSymmetrically) {
     std::vector<std::pair<std::string, Eigen::MatrixXd>> sections{
         {"NACA 0012, 69 points", naca("0012", 69, false)}};
-    const auto data = halvane::testing::airfoil_data_dir();
-    if (!data.empty() && std::filesystem::exists(data / "naca0012.dat")) {
-        halvane::eppler::Eppler reader;
-        reader.load_selig(data / "naca0012.dat");
-        const auto [x, y] = reader.coordinates();
-        Eigen::MatrixXd m(x.size(), 2);
-        m.col(0) = x;
-        m.col(1) = y;
-        sections.emplace_back("naca0012.dat", m);
-    }
+    if (const auto file = data_file("naca0012.dat")) sections.emplace_back("naca0012.dat", *file);
     for (const auto& [label, m] : sections) {
         for (const int n : {80, 81, 160, 161}) {
             SCOPED_TRACE(label + ", " + std::to_string(n) + " points");
@@ -183,8 +190,8 @@ TEST(EpplerAdapter, SymmetricSectionIsAnalysedSymmetrically) {
                 EXPECT_NEAR(cl(1), 0.0, 1e-4) << viscous;
                 EXPECT_NEAR(cl(2), -cl(0), 1e-4) << viscous;
                 if (!viscous) {
-                    // The exact potential flow (a conformal map of the
-                    // section) gives 0.483.
+                    // 0.483 is the inviscid lift of the section by an
+                    // independent panel code (XFOIL, 160 panels).
                     EXPECT_NEAR(cl(2), 0.483, 0.01 * 0.483);
                     continue;
                 }
@@ -404,16 +411,10 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
 }
 
 TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
-    const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty() || !std::filesystem::exists(data / "s1210.dat")) GTEST_SKIP();
-    halvane::eppler::Eppler reader;
-    reader.load_selig(data / "s1210.dat");
-    const auto [x, y] = reader.coordinates();
-    Eigen::MatrixXd m(x.size(), 2);
-    m.col(0) = x;
-    m.col(1) = y;
+    const auto file = data_file("s1210.dat");
+    if (!file) GTEST_SKIP();
     const ea::EpplerRun r =
-        ea::run("S1210", m, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
+        ea::run("S1210", *file, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
     ASSERT_EQ(r.result.points.size(), 2u);
     EXPECT_TRUE(r.result.points[0].converged);
     EXPECT_FALSE(r.result.points[1].converged);
