@@ -1,0 +1,292 @@
+#include "common/dense_solver.h"
+
+#include <cblas.h>
+#include <lapacke.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+#include "common/processors.h"
+
+namespace halvane {
+
+static_assert(std::is_same_v<lapack_int, std::int32_t>, "LAPACKE with 32-bit integers expected");
+
+using Eigen::Index;
+
+namespace {
+
+// OpenBLAS (its pthreads build, Debian's default) has one process-wide thread
+// count and no per-call setting. Every call of this service into it holds one
+// lock, sets the count it needs and puts the previous count back before it
+// lets go, so two callers never race on the count and code outside the
+// service sees it unchanged.
+std::mutex& blas_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+class BlasThreads {
+public:
+    explicit BlasThreads(int threads) : lock_(blas_mutex()), previous_(openblas_get_num_threads()) {
+        openblas_set_num_threads(std::max(1, threads));
+    }
+    ~BlasThreads() { openblas_set_num_threads(previous_); }
+    BlasThreads(const BlasThreads&) = delete;
+    BlasThreads& operator=(const BlasThreads&) = delete;
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    int previous_;
+};
+
+lapack_int as_lapack(Index n) {
+    if (n > std::numeric_limits<lapack_int>::max()) throw InvalidValue("行列が大きすぎます");
+    return static_cast<lapack_int>(n);
+}
+
+// OpenBLAS's threaded kernels split their work by the thread count, and the
+// sums they form change with the split (its threaded dgetrf and even dgemm
+// differ from the one-thread results in the last bits). The singular-value
+// routines therefore run on a count fixed by the problem alone: one thread
+// for small matrices, the worker rule's count for large ones.
+int fixed_threads(Index rows, Index cols) {
+    const double work = static_cast<double>(rows) * static_cast<double>(cols) *
+                        static_cast<double>(std::min(rows, cols));
+    return work < 2.0e7 ? 1 : max_workers();
+}
+
+void require_finite(const Eigen::MatrixXd& m) {
+    if (!m.allFinite()) throw InvalidValue("行列に有限でない値があります");
+}
+
+// ---- the LU: blocked, right-looking, with a look-ahead of one panel.
+//
+// Its parallelism is this service's own: each step updates fixed bands of
+// columns, each band by one single-threaded BLAS call, while one task also
+// factorises the next panel. The bands depend only on the matrix size, so
+// every number is formed the same way whatever the thread count.
+constexpr Index LU_PANEL = 192;  // columns per panel
+constexpr Index LU_BAND = 192;   // columns per update task
+
+struct LuWork {
+    double* a;
+    Index n, ld;
+    lapack_int* piv;
+
+    double* at(Index i, Index j) const { return a + i + j * ld; }
+
+    // Factorises the panel of columns [k, k + kb) below row k; returns
+    // LAPACK's info (the 1-based column of a zero pivot, or 0).
+    lapack_int panel(Index k) const {
+        const Index kb = std::min(LU_PANEL, n - k);
+        const lapack_int info = LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, as_lapack(n - k), as_lapack(kb), at(k, k),
+                                                    as_lapack(ld), piv + k);
+        for (Index j = k; j < k + kb; ++j) piv[j] += static_cast<lapack_int>(k);
+        return info;
+    }
+
+    // Applies the panel at column k to the columns [c0, c0 + cw): its row
+    // exchanges, U's rows (a unit-lower solve) and the Schur update.
+    void update(Index k, Index c0, Index cw) const {
+        const Index kb = std::min(LU_PANEL, n - k);
+        const lapack_int lda = as_lapack(ld);
+        LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(cw), at(0, c0), lda, as_lapack(k + 1),
+                            as_lapack(k + kb), piv, 1);
+        cblas_dtrsm(CblasColMajor, CblasLeft, CblasLower, CblasNoTrans, CblasUnit, as_lapack(kb), as_lapack(cw),
+                    1.0, at(k, k), lda, at(k, c0), lda);
+        const Index below = n - k - kb;
+        if (below > 0) {
+            cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, as_lapack(below), as_lapack(cw), as_lapack(kb),
+                        -1.0, at(k + kb, k), lda, at(k, c0), lda, 1.0, at(k + kb, c0), lda);
+        }
+    }
+};
+
+// Returns the first zero-pivot column (from 0), or −1.
+Index blocked_lu(const LuWork& w, int workers) {
+    const Index n = w.n;
+    Index zero = -1;
+    auto note = [&](lapack_int info, Index k) {
+        if (info > 0 && zero < 0) zero = k + info - 1;
+    };
+    note(w.panel(0), 0);
+    for (Index k = 0; k + LU_PANEL < n; k += LU_PANEL) {
+        const Index next = k + LU_PANEL;
+        const Index next_w = std::min(LU_PANEL, n - next);
+        const Index rest = next + next_w;
+        const Index bands = (n - rest + LU_BAND - 1) / LU_BAND;
+        lapack_int next_info = 0;
+        parallel_for(
+            1 + bands,
+            [&](long t) {
+                if (t == 0) {
+                    w.update(k, next, next_w);
+                    next_info = w.panel(next);
+                    return;
+                }
+                const Index c0 = rest + (t - 1) * LU_BAND;
+                w.update(k, c0, std::min(LU_BAND, n - c0));
+            },
+            workers);
+        note(next_info, next);
+    }
+    // The row exchanges of every later panel on the columns of L before it.
+    const Index panels = (n + LU_PANEL - 1) / LU_PANEL;
+    parallel_for(
+        panels - 1,
+        [&](long s) {
+            const Index c0 = s * LU_PANEL;
+            LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(LU_PANEL), w.at(0, c0), as_lapack(w.ld),
+                                as_lapack(c0 + LU_PANEL + 1), as_lapack(n), w.piv, 1);
+        },
+        workers);
+    return zero;
+}
+
+// Right-hand sides per solve task; fixed, so that the split does not depend
+// on the thread count.
+constexpr Index RHS_BLOCK = 32;
+
+}  // namespace
+
+// ---------------------------------------------------------------- LU
+
+DenseLu::DenseLu(Eigen::Ref<Eigen::MatrixXd> a, int workers)
+    : lu_(a.data()), n_(a.rows()), ld_(std::max<Index>(1, a.outerStride())) {
+    if (a.cols() != n_) throw InvalidValue("LU 分解には正方行列が必要です");
+    piv_.assign(static_cast<size_t>(n_), 0);
+    if (n_ == 0) return;
+    norm1_ = a.cwiseAbs().colwise().sum().maxCoeff();
+    const BlasThreads one(1);
+    zero_pivot_ = blocked_lu(LuWork{lu_, n_, ld_, piv_.data()}, workers > 0 ? workers : max_workers());
+}
+
+double DenseLu::rcond() const {
+    if (n_ == 0) return std::numeric_limits<double>::infinity();
+    if (singular() || norm1_ == 0.0) return 0.0;
+    if (!std::isfinite(norm1_)) return 0.0;
+    std::vector<double> work(static_cast<size_t>(4 * n_));
+    std::vector<lapack_int> iwork(static_cast<size_t>(n_));
+    double rc = 0.0;
+    const BlasThreads one(1);
+    const lapack_int info = LAPACKE_dgecon_work(LAPACK_COL_MAJOR, '1', as_lapack(n_), lu_, as_lapack(ld_), norm1_,
+                                                &rc, work.data(), iwork.data());
+    if (info != 0 || !std::isfinite(rc)) return 0.0;
+    return rc;
+}
+
+void DenseLu::solve_in_place(Eigen::Ref<Eigen::MatrixXd> b) const {
+    if (b.rows() != n_) throw InvalidValue("右辺の行数が係数行列に一致しません");
+    if (singular()) {
+        throw SingularSystem("係数行列が特異です: 第 " + std::to_string(zero_pivot_ + 1) + " 列のピボットが 0 です");
+    }
+    if (n_ == 0 || b.cols() == 0) return;
+    const Index blocks = (b.cols() + RHS_BLOCK - 1) / RHS_BLOCK;
+    const BlasThreads one(1);
+    parallel_for(
+        blocks,
+        [&](long t) {
+            const Index c0 = t * RHS_BLOCK;
+            const Index cw = std::min(RHS_BLOCK, b.cols() - c0);
+            LAPACKE_dgetrs_work(LAPACK_COL_MAJOR, 'N', as_lapack(n_), as_lapack(cw), lu_, as_lapack(ld_),
+                                piv_.data(), b.col(c0).data(), as_lapack(std::max<Index>(1, b.outerStride())));
+        },
+        blocks > 1 ? 0 : 1);
+}
+
+Eigen::MatrixXd DenseLu::solve_many(const Eigen::MatrixXd& b) const {
+    Eigen::MatrixXd x = b;
+    solve_in_place(x);
+    return x;
+}
+
+Eigen::VectorXd DenseLu::solve(const Eigen::VectorXd& b) const {
+    Eigen::VectorXd x = b;
+    solve_in_place(x);
+    return x;
+}
+
+std::vector<Index> DenseLu::pivots() const {
+    std::vector<Index> p(piv_.size());
+    for (size_t i = 0; i < p.size(); ++i) p[i] = piv_[i] - 1;
+    return p;
+}
+
+Eigen::VectorXd lu_solve(Eigen::Ref<Eigen::MatrixXd> a, const Eigen::VectorXd& b, int workers) {
+    if (b.size() != a.rows()) throw InvalidValue("右辺の行数が係数行列に一致しません");
+    return DenseLu(a, workers).solve(b);
+}
+
+// ---------------------------------------------------------------- SVD
+
+LeastSquares least_squares(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, double cutoff) {
+    if (b.rows() != a.rows()) throw InvalidValue("右辺の行数が係数行列に一致しません");
+    if (!(cutoff >= 0.0)) throw InvalidValue("特異値の打ち切り比は 0 以上でなければなりません");
+    require_finite(a);
+    require_finite(b);
+    const Index m = a.rows(), n = a.cols(), nrhs = b.cols();
+    const Index k = std::min(m, n);
+    LeastSquares res;
+    res.x = Eigen::MatrixXd::Zero(n, nrhs);
+    res.singular_values.resize(k);
+    if (k == 0 || nrhs == 0) {
+        if (k > 0) res.singular_values = svd(a, false).s;
+        return res;
+    }
+    Eigen::MatrixXd work_a = a;
+    // dgelsd overwrites the first n rows of a max(m, n)-row right-hand side.
+    Eigen::MatrixXd work_b = Eigen::MatrixXd::Zero(std::max(m, n), nrhs);
+    work_b.topRows(m) = b;
+    lapack_int rank = 0;
+    const BlasThreads threads(fixed_threads(m, n));
+    const lapack_int info = LAPACKE_dgelsd(LAPACK_COL_MAJOR, as_lapack(m), as_lapack(n), as_lapack(nrhs),
+                                           work_a.data(), as_lapack(m), work_b.data(), as_lapack(work_b.rows()),
+                                           res.singular_values.data(), cutoff, &rank);
+    if (info > 0) throw LinearAlgebraError("最小二乗法の特異値分解が収束しませんでした");
+    if (info < 0) throw InvalidValue("最小二乗法の引数が不正です");
+    res.x = work_b.topRows(n);
+    res.rank = rank;
+    return res;
+}
+
+Svd svd(const Eigen::MatrixXd& a, bool vectors) {
+    require_finite(a);
+    const Index m = a.rows(), n = a.cols();
+    const Index k = std::min(m, n);
+    Svd out;
+    out.s.resize(k);
+    if (vectors) {
+        out.u.resize(m, k);
+        out.vt.resize(k, n);
+    }
+    if (k == 0) {
+        if (vectors) {
+            out.u.setZero();
+            out.vt.setZero();
+        }
+        return out;
+    }
+    Eigen::MatrixXd work = a;
+    const BlasThreads threads(fixed_threads(m, n));
+    const lapack_int info =
+        LAPACKE_dgesdd(LAPACK_COL_MAJOR, vectors ? 'S' : 'N', as_lapack(m), as_lapack(n), work.data(), as_lapack(m),
+                       out.s.data(), vectors ? out.u.data() : nullptr, as_lapack(m),
+                       vectors ? out.vt.data() : nullptr, as_lapack(k));
+    if (info > 0) throw LinearAlgebraError("特異値分解が収束しませんでした");
+    if (info < 0) throw InvalidValue("特異値分解の引数が不正です");
+    return out;
+}
+
+double condition_number(const Eigen::MatrixXd& a) {
+    if (a.size() == 0) throw InvalidValue("空の行列の条件数は定義されません");
+    const Eigen::VectorXd s = svd(a, false).s;
+    const double smin = s[s.size() - 1];
+    return smin == 0.0 ? std::numeric_limits<double>::infinity() : s[0] / smin;
+}
+
+}  // namespace halvane
