@@ -333,11 +333,13 @@ template <bool WantCg, bool WantB, bool WantBg>
 }
 
 
-// One entry point per combination of outputs, each compiled for AVX2 and for
-// the baseline and chosen when the program starts. Both versions perform the
-// same IEEE operations in the same order, so they give the same numbers.
+// One entry point per combination of outputs, each compiled for AVX-512
+// (x86-64-v4), for AVX2 and for the baseline (SSE2), and chosen when the
+// program starts from what the processor offers; no build depends on the
+// build machine's processor. All versions perform the same IEEE operations in
+// the same order (no contraction into FMA), so they give the same numbers.
 #define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                                        \
-    __attribute__((target_clones("avx2", "default"))) void NAME(const RowsView& v, double Px, double Py, \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(const RowsView& v, double Px, double Py, \
                                                                 double Pz, const InfluenceRows::Out& out) { \
         eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                                     \
     }
