@@ -70,8 +70,11 @@ void require_finite(const Eigen::MatrixXd& m) {
 // columns, each band by one single-threaded BLAS call, while one task also
 // factorises the next panel. The bands depend only on the matrix size, so
 // every number is formed the same way whatever the thread count.
-constexpr Index LU_PANEL = 192;  // columns per panel
-constexpr Index LU_BAND = 192;   // columns per update task
+constexpr Index LU_PANEL = 128;  // columns per panel
+
+// Columns per update task: narrow bands keep the threads busy on small
+// matrices, wide ones pack the panel fewer times on large ones.
+Index band_width(Index n) { return n < 4096 ? 128 : 256; }
 
 struct LuWork {
     double* a;
@@ -110,6 +113,7 @@ struct LuWork {
 // Returns the first zero-pivot column (from 0), or −1.
 Index blocked_lu(const LuWork& w, int workers) {
     const Index n = w.n;
+    const Index band = band_width(n);
     Index zero = -1;
     auto note = [&](lapack_int info, Index k) {
         if (info > 0 && zero < 0) zero = k + info - 1;
@@ -119,7 +123,7 @@ Index blocked_lu(const LuWork& w, int workers) {
         const Index next = k + LU_PANEL;
         const Index next_w = std::min(LU_PANEL, n - next);
         const Index rest = next + next_w;
-        const Index bands = (n - rest + LU_BAND - 1) / LU_BAND;
+        const Index bands = (n - rest + band - 1) / band;
         lapack_int next_info = 0;
         parallel_for(
             1 + bands,
@@ -129,8 +133,8 @@ Index blocked_lu(const LuWork& w, int workers) {
                     next_info = w.panel(next);
                     return;
                 }
-                const Index c0 = rest + (t - 1) * LU_BAND;
-                w.update(k, c0, std::min(LU_BAND, n - c0));
+                const Index c0 = rest + (t - 1) * band;
+                w.update(k, c0, std::min(band, n - c0));
             },
             workers);
         note(next_info, next);

@@ -17,6 +17,7 @@ namespace detail {
 // the reduced range. Branch-free, so that loops over panels vectorise.
 double atan_fast(double x) { return atan_inline(x); }
 double atan2_fast(double y, double x) { return atan2_inline(y, x); }
+double log_fast(double x) { return log_inline(x); }
 
 }  // namespace detail
 
@@ -299,7 +300,8 @@ template <bool WantCg, bool WantB, bool WantBg>
         if constexpr (WantSource) {
             #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
-                Eigen::Map<Eigen::ArrayXd>(Lb[j], nb) = Eigen::Map<const Eigen::ArrayXd>(larg[j], nb).log();
+#pragma omp simd
+                for (Index i = 0; i < nb; ++i) Lb[j][i] = detail::log_inline(larg[j][i]);
             }
             double* __restrict b_out = WantB ? out.b + k0 : nullptr;
             double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;

@@ -60,7 +60,7 @@ TEST_P(DenseLuSizes, FactorsReproduceTheMatrixAndSolve) {
     EXPECT_LT((X - MatrixXd::Ones(n, 40)).cwiseAbs().maxCoeff(), 1e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 191, 192, 193, 385, 600));
+INSTANTIATE_TEST_SUITE_P(Blocks, DenseLuSizes, ::testing::Values(1, 7, 127, 128, 129, 385, 600));
 
 TEST(DenseLu, BitIdenticalForAnyThreadCount) {
     const Index n = 700;
