@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -64,17 +65,20 @@ void require_finite(const Eigen::MatrixXd& m) {
     if (!m.allFinite()) throw InvalidValue("行列に有限でない値があります");
 }
 
-// ---- the LU: blocked, right-looking, with a look-ahead of one panel.
+// ---- the LU: blocked, right-looking, scheduled by its dependencies.
 //
-// Its parallelism is this service's own: each step updates fixed bands of
-// columns, each band by one single-threaded BLAS call, while one task also
-// factorises the next panel. The bands depend only on the matrix size, so
-// every number is formed the same way whatever the thread count.
-constexpr Index LU_PANEL = 128;  // columns per panel
-
-// Columns per update task: narrow bands keep the threads busy on small
-// matrices, wide ones pack the panel fewer times on large ones.
-Index band_width(Index n) { return n < 4096 ? 128 : 256; }
+// The matrix is cut into blocks of LU_BLOCK columns. Block p is factorised
+// (F p) once the panels before it have been applied to it; panel k is applied
+// to a block j > k (U k j: its row exchanges, U's rows by a unit-lower solve,
+// the Schur update) once panel k is factorised and the panels before k have
+// been applied to block j. Each task is one single-threaded LAPACK or BLAS
+// call on a fixed block, and each block receives its updates in the order of
+// the panels, so every number is formed the same way whatever the thread
+// count and whatever the order in which the threads happen to run the tasks.
+// The threads take the ready task of the leftmost block first, which puts the
+// next panel ahead of the rest of the updates (a look-ahead) without any
+// barrier between the steps.
+constexpr Index LU_BLOCK = 128;
 
 struct LuWork {
     double* a;
@@ -82,21 +86,21 @@ struct LuWork {
     lapack_int* piv;
 
     double* at(Index i, Index j) const { return a + i + j * ld; }
+    Index width(Index p) const { return std::min(LU_BLOCK, n - p * LU_BLOCK); }
 
-    // Factorises the panel of columns [k, k + kb) below row k; returns
-    // LAPACK's info (the 1-based column of a zero pivot, or 0).
-    lapack_int panel(Index k) const {
-        const Index kb = std::min(LU_PANEL, n - k);
-        const lapack_int info = LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, as_lapack(n - k), as_lapack(kb), at(k, k),
-                                                    as_lapack(ld), piv + k);
-        for (Index j = k; j < k + kb; ++j) piv[j] += static_cast<lapack_int>(k);
+    // F p: LAPACK's info (the 1-based column of a zero pivot, or 0).
+    lapack_int factorise(Index p) const {
+        const Index k = p * LU_BLOCK;
+        const lapack_int info = LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, as_lapack(n - k), as_lapack(width(p)),
+                                                    at(k, k), as_lapack(ld), piv + k);
+        for (Index j = k; j < k + width(p); ++j) piv[j] += static_cast<lapack_int>(k);
         return info;
     }
 
-    // Applies the panel at column k to the columns [c0, c0 + cw): its row
-    // exchanges, U's rows (a unit-lower solve) and the Schur update.
-    void update(Index k, Index c0, Index cw) const {
-        const Index kb = std::min(LU_PANEL, n - k);
+    // U k j.
+    void update(Index pk, Index pj) const {
+        const Index k = pk * LU_BLOCK, kb = width(pk);
+        const Index c0 = pj * LU_BLOCK, cw = width(pj);
         const lapack_int lda = as_lapack(ld);
         LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(cw), at(0, c0), lda, as_lapack(k + 1),
                             as_lapack(k + kb), piv, 1);
@@ -112,41 +116,63 @@ struct LuWork {
 
 // Returns the first zero-pivot column (from 0), or −1.
 Index blocked_lu(const LuWork& w, int workers) {
-    const Index n = w.n;
-    const Index band = band_width(n);
-    Index zero = -1;
-    auto note = [&](lapack_int info, Index k) {
-        if (info > 0 && zero < 0) zero = k + info - 1;
+    const Index blocks = (w.n + LU_BLOCK - 1) / LU_BLOCK;
+    // Per block: the panels applied to it so far, whether it is factorised,
+    // whether a thread works on it now, and its factorisation's info.
+    std::vector<Index> applied(static_cast<size_t>(blocks), 0);
+    std::vector<char> factorised(static_cast<size_t>(blocks), 0), busy(static_cast<size_t>(blocks), 0);
+    std::vector<lapack_int> info(static_cast<size_t>(blocks), 0);
+    Index done = 0;  // blocks factorised
+    std::mutex m;
+    std::condition_variable changed;
+    auto worker = [&](long) {
+        std::unique_lock<std::mutex> lock(m);
+        while (done < blocks) {
+            // The leftmost block with a ready task.
+            Index j = 0;
+            for (; j < blocks; ++j) {
+                const size_t u = static_cast<size_t>(j);
+                if (busy[u] || factorised[u]) continue;
+                if (applied[u] == j || factorised[static_cast<size_t>(applied[u])]) break;
+            }
+            if (j == blocks) {
+                changed.wait(lock);
+                continue;
+            }
+            const size_t u = static_cast<size_t>(j);
+            const Index k = applied[u];
+            busy[u] = 1;
+            lock.unlock();
+            lapack_int result = 0;
+            if (k == j) {
+                result = w.factorise(j);
+            } else {
+                w.update(k, j);
+            }
+            lock.lock();
+            busy[u] = 0;
+            if (k == j) {
+                factorised[u] = 1;
+                info[u] = result;
+                ++done;
+            } else {
+                ++applied[u];
+            }
+            changed.notify_all();
+        }
     };
-    note(w.panel(0), 0);
-    for (Index k = 0; k + LU_PANEL < n; k += LU_PANEL) {
-        const Index next = k + LU_PANEL;
-        const Index next_w = std::min(LU_PANEL, n - next);
-        const Index rest = next + next_w;
-        const Index bands = (n - rest + band - 1) / band;
-        lapack_int next_info = 0;
-        parallel_for(
-            1 + bands,
-            [&](long t) {
-                if (t == 0) {
-                    w.update(k, next, next_w);
-                    next_info = w.panel(next);
-                    return;
-                }
-                const Index c0 = rest + (t - 1) * band;
-                w.update(k, c0, std::min(band, n - c0));
-            },
-            workers);
-        note(next_info, next);
+    parallel_for(std::max(1, workers), worker, std::max(1, workers));
+    Index zero = -1;
+    for (Index p = 0; p < blocks && zero < 0; ++p) {
+        if (info[static_cast<size_t>(p)] > 0) zero = p * LU_BLOCK + info[static_cast<size_t>(p)] - 1;
     }
     // The row exchanges of every later panel on the columns of L before it.
-    const Index panels = (n + LU_PANEL - 1) / LU_PANEL;
     parallel_for(
-        panels - 1,
-        [&](long s) {
-            const Index c0 = s * LU_PANEL;
-            LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(LU_PANEL), w.at(0, c0), as_lapack(w.ld),
-                                as_lapack(c0 + LU_PANEL + 1), as_lapack(n), w.piv, 1);
+        blocks - 1,
+        [&](long p) {
+            const Index c0 = p * LU_BLOCK;
+            LAPACKE_dlaswp_work(LAPACK_COL_MAJOR, as_lapack(LU_BLOCK), w.at(0, c0), as_lapack(w.ld),
+                                as_lapack(c0 + LU_BLOCK + 1), as_lapack(w.n), w.piv, 1);
         },
         workers);
     return zero;
