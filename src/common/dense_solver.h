@@ -8,6 +8,8 @@
 // than that. Its results are the same bit for bit whatever the thread count.
 // The least-squares and singular-value routines run on a thread count fixed
 // by the size of the problem (see dense_solver.cpp), never by the caller.
+// OpenBLAS's thread count is one setting for the whole process, so the calls
+// of this service run one at a time; the count is put back after each.
 #pragma once
 
 #include <Eigen/Core>
