@@ -99,29 +99,38 @@ void BM_SuscapSolve(benchmark::State& state) {
     solve_s /= static_cast<double>(state.iterations());
     const double peak = peak_mib();
 
-    // The system matrix I − C, factorised three ways from the same copy.
+    // The system matrix I − C, factorised three ways from the same copy; the
+    // solver's LU and the machine's dgetrf are timed as the better of two
+    // runs, so that neither pays for waking its threads.
     Eigen::MatrixXd A0 = -*s.C();
     A0.diagonal().array() += 1.0;
-    Eigen::MatrixXd A = A0;
-    auto t0 = std::chrono::steady_clock::now();
-    {
+    Eigen::MatrixXd A;
+    auto best_of_two = [&](const auto& factorise) {
+        double best = 0.0;
+        for (int run = 0; run < 2; ++run) {
+            A = A0;
+            const auto t0 = std::chrono::steady_clock::now();
+            factorise();
+            const double t = seconds_since(t0);
+            best = run == 0 ? t : std::min(best, t);
+        }
+        return best;
+    };
+    const double lu_s = best_of_two([&] {
         const halvane::DenseLu lu(A, workers);
         benchmark::DoNotOptimize(lu.zero_pivot());
-    }
-    const double lu_s = seconds_since(t0);
-
-    A = A0;
+    });
     std::vector<lapack_int> piv(static_cast<size_t>(N));
     const int previous = openblas_get_num_threads();
     openblas_set_num_threads(workers);
-    t0 = std::chrono::steady_clock::now();
-    LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
-                        static_cast<lapack_int>(N), piv.data());
-    const double lapack_s = seconds_since(t0);
+    const double lapack_s = best_of_two([&] {
+        LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
+                            static_cast<lapack_int>(N), piv.data());
+    });
     openblas_set_num_threads(previous);
 
     A = A0;
-    t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> eigen_lu(A);
     const double eigen_s = seconds_since(t0);
     benchmark::DoNotOptimize(eigen_lu.matrixLU().data());

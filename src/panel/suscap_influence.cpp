@@ -340,10 +340,10 @@ template <bool WantCg, bool WantB, bool WantBg>
 // program starts from what the processor offers; no build depends on the
 // build machine's processor. All versions perform the same IEEE operations in
 // the same order (no contraction into FMA), so they give the same numbers.
-#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                                        \
-    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(const RowsView& v, double Px, double Py, \
-                                                                double Pz, const InfluenceRows::Out& out) { \
-        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                                     \
+#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                               \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(              \
+        const RowsView& v, double Px, double Py, double Pz, const InfluenceRows::Out& out) {     \
+        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                            \
     }
 HALVANE_SUSCAP_KERNEL(kernel_fff, false, false, false)
 HALVANE_SUSCAP_KERNEL(kernel_ffT, false, false, true)
