@@ -97,6 +97,24 @@ TEST(ArcTangent, MatchesTheLibraryToAFewUlp) {
     EXPECT_NEAR(detail::atan2_fast(-1.0, 0.0), -M_PI / 2, 1e-16);
 }
 
+TEST(Logarithm, MatchesTheLibraryToAFewUlp) {
+    std::vector<double> xs = {1.0, 0.7071067811865476, 0.7071067811865475, 1.4142135623730951, 2.0, 0.5,
+                              1e-300, 1e300, std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::min()};
+    for (double e = -300; e <= 300; e += 0.37) xs.push_back(std::pow(10.0, e));
+    for (double x = 0.5; x < 2.0; x += 0.001) xs.push_back(x);
+    for (double x : xs) {
+        const double ref = std::log(x);
+        EXPECT_LE(std::abs(detail::log_fast(x) - ref), 2 * std::numeric_limits<double>::epsilon() * std::abs(ref))
+            << x;
+    }
+    EXPECT_EQ(detail::log_fast(1.0), 0.0);
+    EXPECT_EQ(detail::log_fast(0.0), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(detail::log_fast(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(detail::log_fast(-1.0)));
+    EXPECT_TRUE(std::isnan(detail::log_fast(std::nan(""))));
+}
+
 // The closed forms against quadrature, to 1e-5 relative to the size of each
 // quantity, for a skewed flat quadrilateral and a triangle, above, below,
 // near and beside them.

@@ -285,6 +285,21 @@ TEST(Suscap, SameResultsWhateverTheThreadCount) {
     }
 }
 
+TEST(Suscap, BitIdenticalSolutionsForOneAndManyThreadsOnALargerBody) {
+    // 450 panels: several panels and bands of the blocked factorisation.
+    std::vector<Result> results;
+    for (int workers : {1, 6}) {
+        Model m = sphere_model(15);
+        SuscapOptions o;
+        o.workers = workers;
+        Suscap s(m, Freestream{3.0, 1.0, 0.0, 1.0}, "gradient", false, o);
+        results.push_back(*s.run());
+    }
+    EXPECT_EQ(results[1].phi, results[0].phi);
+    EXPECT_EQ(results[1].cp, results[0].cp);
+    EXPECT_EQ(results[1].bc_residual, results[0].bc_residual);
+}
+
 // ---------------------------------------------------------------- surface steps
 
 TEST(SurfaceSteps, GradientStencilsAndCuts) {
