@@ -3,8 +3,10 @@
 #   src/<folder>/ui/*.cpp   -> halvane_<folder>_ui   (windows, views, dialogs)
 #   tests/<folder>/test_*.cpp      -> one test program each, linked to the model library
 #   tests/<folder>/ui/test_*.cpp   -> linked to the UI library, Qt offscreen platform
-#   tests/<folder>/gl/test_*.cpp   -> linked to the UI library, run under a private Xvfb
-#                                     (tools/with-xvfb.sh, which also selects Qt's xcb platform)
+#   tests/<folder>/gl/test_*.cpp   -> linked to the UI library, Qt xcb platform on a private
+#                                     Xvfb (tools/with-xvfb.sh)
+#   Each test program chooses its Qt platform itself (tests/support/ui/qt_test_main.cpp), so
+#   DISPLAY, the locale and the working folder of the caller change nothing.
 
 set(HALVANE_WARNINGS -Wall -Wextra)
 
@@ -62,9 +64,7 @@ function(halvane_tests folder)
     set_target_properties(${target} PROPERTIES
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
     target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS})
-    target_compile_definitions(${target} PRIVATE
-      HALVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      HALVANE_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    target_compile_definitions(${target} PRIVATE HALVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${target} PRIVATE ${libs} ${ARG_EXTRA} halvane_test_support
                           GTest::gtest GTest::gmock)
@@ -75,7 +75,7 @@ function(halvane_tests folder)
       target_link_libraries(${target} PRIVATE halvane_test_support_ui)
       gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ui)
     elseif(kind STREQUAL "gl")
-      target_link_libraries(${target} PRIVATE halvane_test_support_ui)
+      target_link_libraries(${target} PRIVATE halvane_test_support_gl)
       # One private X server for the whole program; its display number is
       # chosen by the server itself, so parallel tests never collide.
       add_test(NAME ${target}
@@ -83,8 +83,8 @@ function(halvane_tests folder)
       # The OpenGL driver is unloaded before the leak check runs, so its
       # process-wide allocations show up as leaks of an unknown module that
       # no suppression can name: drawing tests check memory errors only.
-      set_tests_properties(${target} PROPERTIES
-        ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" LABELS gl)
+      target_compile_definitions(${target} PRIVATE HALVANE_NO_LEAK_CHECK)
+      set_tests_properties(${target} PROPERTIES LABELS gl)
     else()
       target_link_libraries(${target} PRIVATE GTest::gtest_main)
       gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS model)

@@ -316,8 +316,8 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
 }
 
 TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
+    HALVANE_NEED_AIRFOIL_DATA("s1223rtl.dat");
     const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty() || !std::filesystem::exists(data / "s1223rtl.dat")) GTEST_SKIP();
     halvane::eppler::Eppler reader;
     reader.load_selig(data / "s1223rtl.dat");
     const auto [x, y] = reader.coordinates();

@@ -1,9 +1,11 @@
 #include "support/test_support.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/data_location.h"
 
@@ -22,10 +24,26 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::filesystem::path airfoil_data_dir() {
-    std::filesystem::path dir = std::filesystem::path(HALVANE_DATA_DIR) / "airfoils";
+std::filesystem::path airfoil_data_dir() { return std::filesystem::path(HALVANE_DATA_DIR) / "airfoils"; }
+
+std::string missing_airfoil_data(std::initializer_list<const char*> files) {
+    const std::filesystem::path dir = airfoil_data_dir();
     std::error_code ec;
-    return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+    if (!std::filesystem::is_directory(dir, ec)) {
+        return "the real airfoil files are missing: no folder " + dir.string() +
+               " (configure with -DHALVANE_DATA_DIR=<shared data folder>)";
+    }
+    for (const char* name : files) {
+        if (!std::filesystem::is_regular_file(dir / name, ec)) {
+            return "the real airfoil file " + (dir / name).string() + " is missing";
+        }
+    }
+    return {};
+}
+
+bool under_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0' && std::string_view(ci) != "false" && std::string_view(ci) != "0";
 }
 
 std::string read_file(const std::filesystem::path& path) {
