@@ -24,10 +24,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::filesystem::path airfoil_data_dir() { return std::filesystem::path(HALVANE_DATA_DIR) / "airfoils"; }
+namespace {
+std::filesystem::path airfoil_folder() { return std::filesystem::path(HALVANE_DATA_DIR) / "airfoils"; }
+}  // namespace
+
+std::filesystem::path airfoil_data_dir() {
+    std::error_code ec;
+    const std::filesystem::path dir = airfoil_folder();
+    return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
 
 std::string missing_airfoil_data(std::initializer_list<const char*> files) {
-    const std::filesystem::path dir = airfoil_data_dir();
+    const std::filesystem::path dir = airfoil_folder();
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) {
         return "the real airfoil files are missing: no folder " + dir.string() +

@@ -26,8 +26,9 @@ private:
 };
 
 // The folder of real airfoil coordinate files (airfoils/ in the shared data
-// folder that the build located, HALVANE_DATA_DIR). Tests that read it start
-// with HALVANE_NEED_AIRFOIL_DATA.
+// folder that the build located, HALVANE_DATA_DIR), or an empty path when it
+// is not there. Tests that read it start with HALVANE_NEED_AIRFOIL_DATA,
+// which ends them with a clear message when it is missing.
 std::filesystem::path airfoil_data_dir();
 
 // Why a test cannot read the real airfoil files: the folder, or one of
