@@ -10,5 +10,4 @@ cleanup() { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null |
 trap cleanup EXIT
 read -r -t 30 display_number <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display_number"
-export QT_QPA_PLATFORM=xcb
 "$@"

@@ -1,5 +1,7 @@
 // Lift and moment of the Eppler airfoil program by pressure integration, and
 // the velocity distributions of the ALFA card.
+//
+// The program's variable names are explained at the top of eppler_state.h.
 #pragma once
 
 #include <optional>

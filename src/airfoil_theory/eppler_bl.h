@@ -14,6 +14,26 @@
 //                     DPIT card and the report lines
 //   visc              viscous lift, drag and moment of one angle
 //   lsqp, lsqa        least-squares sums of a straight-line fit
+//
+// Names of the layer step (State fields):
+//   D2, H12, RET      momentum thickness delta2, shape factor delta1/delta2,
+//                     momentum-thickness Reynolds number U*delta2*Re
+//   CD, CF, EPST      dissipation and friction coefficients; the laminar
+//                     friction parameter (CF = EPST/RET)
+//   HVGL, HR, D2R     H at the panel's start, H and D2 at its end
+//   UK, UK1, USTR     speed at the panel's start and end, their slope dU/ds
+//   DL, DLV           length of the step; of the panel as first given
+//   SUMP, XA, XU      distance along the panel already marched; where the
+//                     layer separated; where it turned turbulent
+//   UTR, HTR, D2TR    U, H and D2 at transition
+//   NU, ND            contour point at the panel's end; marching direction
+//                     (-1 on the upper surface, +1 on the lower)
+//   MU                transition criterion: 1, 2 forced at the XTRI stations
+//                     of that set, 3 and more the criterion of ump shifted by
+//                     TFAC per step, 0 none
+//   MA, V, V1         suction switch and suction speeds (no suction: 0)
+//   ALOS              surface of the H-R diagram curve: 0 upper, 1 lower
+//   DCQ, VSTR         kept from the program's declarations, unused
 #pragma once
 
 #include <utility>
@@ -57,7 +77,7 @@ struct ClosureValues {
 ClosureValues cdcf(const State& st, double RET, double H);
 
 // Transition function: 0 or more means transition (st.MU selects the
-// criterion, see State::MU).
+// criterion, see the names above).
 double ump(const State& st, double U, double D2, double H);
 
 struct EquationIncrements {

@@ -10,6 +10,11 @@
 // (HALVANE_BOUNDS_CHECK=1) and raises IndexOutOfRange; at() is checked in
 // every build and serves where an index beyond the capacity is a reachable
 // outcome of user input (a contour that would grow past its arrays).
+//
+// The primitives keep the names of the Fortran intrinsics they stand for
+// (AINT, IFIX, SIGN, AMAX1, AMIN1, ALOG); cosg, sing and cslg take degrees,
+// fdiv, fpow, fsin and fcos are division, power, sine and cosine that raise
+// instead of giving an infinity or NaN.
 #pragma once
 
 #include <Eigen/Core>

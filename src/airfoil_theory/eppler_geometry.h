@@ -11,6 +11,8 @@
 // atan2(dx, -dy). On the panel from point n to n+1 the contour is the cubic
 //   eta(xi) = xi (1 - xi) (TG (1 - xi) + TGS xi),
 // TG = tan(BETA(n) - delta), TGS = tan(delta - BETA(n+1)), delta the chord angle.
+//
+// The program's variable names are explained at the top of eppler_state.h.
 #pragma once
 
 #include <Eigen/Core>

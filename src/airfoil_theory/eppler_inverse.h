@@ -17,6 +17,8 @@
 // Cards that admit no design end with InverseDesignError; nothing written
 // into the state before the failure is rolled back, and results.inverse
 // keeps the summary of the last successful design.
+//
+// The program's variable names are explained at the top of eppler_state.h.
 #pragma once
 
 #include <Eigen/Core>

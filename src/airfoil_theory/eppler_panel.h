@@ -7,6 +7,8 @@
 // contour spline; the Kutta condition closes the system at a closed trailing
 // edge. vpr() composes the velocity at any angle of attack from that basis,
 // with the compressibility correction when st.FMACH is set.
+//
+// The program's variable names are explained at the top of eppler_state.h.
 #pragma once
 
 #include <utility>

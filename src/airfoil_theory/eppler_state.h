@@ -6,6 +6,73 @@
 // arrays of the inverse design and the values single routines keep between
 // calls. Every routine takes the record first and changes it in place. Field
 // names are the program's own; each array is a separate object.
+//
+// Names. Angles in degrees unless said; arrays one-based (eppler_ftn.h). The
+// boundary-layer step's names are listed in eppler_bl.h, those of the inverse
+// design's work record in eppler_trapro.h; the values that single routines
+// keep between calls are named _<routine>_<name>.
+//   contour    X, Y(1..NQ)  points from the trailing edge over the upper surface
+//                           and back over the lower one; NQ their count
+//              BETA         tangent angles (radians) of the contour spline;
+//                           MSPLI = 1 while BETA belongs to X, Y
+//              XF, YF, BETAF  second contour: the flapped one, or the input of
+//                           the point-editing card
+//              DS           panel lengths; NAMP, NUPRO  airfoil name and number
+//              PUFF         numbers of the point-editing card, read with FCT5
+//              DLT, DLTU    trailing-edge angles of the upper and lower surface
+//              XDA, YDA     flap hinge, also the moment reference; FLCH flap
+//                           chord (per cent), DEFLG deflection
+//   flow       ITP          the flow solution held: 0 none, 1 the inverse
+//                           design's, 2 the panel method's
+//              GAMMA(K, 1..2)  basic solutions at 0 and 90 degrees (surface
+//                           vorticity = speed); CAE(1..2) their lift coefficients
+//              VF, ARG      ITP 1: design speed factor and contour angle at each
+//                           point; ITP 2: the two basic solutions
+//              ALN          zero-lift angle of the flow solution (ALN1: of the
+//                           incompressible one of a compressible run, VIK1,
+//                           VIK2 its basic solutions)
+//              DARG, CM, ETA  zero-lift angle reported as ALPHA0, moment at
+//                           zero lift, lift slope over 2 pi
+//              FMACH, BEMACH  Mach number and sqrt(1 - M^2), the stretch of the
+//                           contour for the compressibility correction
+//   angles     ALV(1..NAL)  the angle list, from the zero-lift line; DARF 1
+//                           when it was given from the chord line (ALV = given
+//                           + DARF*DARG), else 0
+//              CRL, CML     lift and moment of each angle; MOMAG 1 writes the
+//                           moment table
+//              ITIT1, ITIT2  the ALFA card's table: 1 speeds / 2 Cp, angles
+//                           from 1 the zero-lift / 2 the chord line
+//   layer      RE(1..JR), MUJ(1..JR)  Reynolds numbers and their transition
+//                           criteria; ISTIFT, JP  kept from the RE card, unused
+//              XTRI(1..4)   forced transition x: upper 1, lower 1, upper 2,
+//                           lower 2 (XTRI(4) < 0: trip steps, XSTPI and STHI
+//                           their stations and heights)
+//              CW, SA, SU(J, surface, angle)  drag share of the surface
+//                           (negative: laminar bubble), separated and
+//                           turbulent arc length before the trailing edge
+//              D1I(K, J)    displacement thickness at point K for RE(J), for
+//                           the displacement iteration (DPIT): NAIT its card,
+//                           NAI its pass, AVI, BVI its least-squares sums
+//                           (lsqp), IVI the row the moments feed
+//   design     ANI(1..JAB)  segment ends on the circle, in divisions (nu);
+//                           ANI(JST) = 0 separates upper and lower surface and
+//                           ANI(JAB) is the division count
+//              ALFR, ALFA_STAR  alpha* of each segment as given and as used
+//              PURES(1..13) lambda*, lambda, ifr, p3, p4 of the upper (1..5)
+//                           and lower (6..10) surface; K+H mode, target and
+//                           tolerance (11..13); FCT1 scales p3, p4 and 12, 13
+//              P, P1, XP, YP  velocity exponent, its smooth part and the
+//                           contour slopes on the circle points
+//              IB, MQ, NKR  a quarter, half and all of the circle's divisions;
+//                           ABSZ = NKR, ABGR = 360/ABSZ, HABGR = ABGR/2;
+//                           FKERN the kernel of the conjugate function
+//              IZZ          fourth-order correction of the contour integration
+//              ABFA         factor on nu, lambda* and lambda; AGAM(2..5) report
+//                           switches (Eppler::Options)
+//   constants  PI, BOGEN    the program's pi and degree-to-radian factor
+//              CDK, TFAC    turbulent dissipation constant; shift of the
+//                           transition criterion per step of MU above 3
+//              AA, BB, SON  kept from the program's declarations, unused
 #pragma once
 
 #include <Eigen/Core>

@@ -6,6 +6,31 @@
 //   scale_and_coefficients, normalise, finish, make_summary.
 // Callers outside the routine use trapro(); the stages are declared here so
 // that each can be exercised on its own.
+//
+// Names of the work record not explained beside it (the state's own names are
+// listed in eppler_state.h); slot 1 of a two-slot array is the upper surface:
+//   WCI, WSI, WLI       recovery integrals WC, WS (each surface) and WL (both)
+//                       of edraw
+//   A(1..4), A1..A4     closure equation A1 + A2 ln|sin(phi - ALIS)|
+//                       + A3 ln|sin(phi - ALISP)| + A4 phi, from D and AC
+//   ALIS, ALISP         alpha* of the segments on either side of the surface
+//                       boundary; PHISH, the boundary angle phi_s, lies
+//                       between them; CSLI, CSLIP the two logarithms at PHISH
+//   FINT(1..3)          closure integrals, giving HK and HKS = K+H
+//   ITMOD, ITMR         K+H iteration mode and the mode as given: the step
+//                       DAL changes, for the upper, lower or both surfaces,
+//                       alpha* of their segments (1, 2, 3), K (4, 5, 6) or
+//                       alpha* of the segment at the boundary (7, 8, 9); 0 no
+//                       iteration
+//   SHKS, HKST          target K+H and its tolerance; HKSV, DALV the previous
+//                       pass's K+H and step; MER the pass; RUF the rounding
+//   AKP                 factor of the logarithmic term of the contour angle
+//   B2                  sine sum of P that gives CM
+//   SXI, SX, SY         sums of the slopes XP, YP (the closure defect); XPK,
+//                       YPK their share taken off each slope
+//   L                   contour point farthest from point 1 (the nose)
+//   AT, B, STREF        turn and scale to unit chord; DARG zero-lift angle,
+//                       THKP thickness per cent
 #pragma once
 
 #include <vector>

@@ -173,8 +173,8 @@ TEST(CoordinateReader, FileNamesAreStoredAsUtf8) {
 }
 
 TEST(CoordinateReader, WholeCollectionImportsWithRealOutlines) {
+    HALVANE_NEED_AIRFOIL_DATA();
     const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty()) GTEST_SKIP() << "no airfoil data";
     TempDir dir;
     const auto db = dir / "a.sqlite3";
     const auto result = database::import_directory(db, data, {}, false);
@@ -214,8 +214,8 @@ TEST(CoordinateReader, WholeCollectionImportsWithRealOutlines) {
 }
 
 TEST(CoordinateReader, XfoilAnalysesAFileWithADomainLine) {
+    HALVANE_NEED_AIRFOIL_DATA();
     const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty()) GTEST_SKIP() << "no airfoil data";
     const auto exe = xfoil::find_xfoil_exe();
     if (!exe || xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "xfoil or Xvfb is not installed";
     xfoil::RunConfig cfg;

@@ -167,8 +167,8 @@ TEST_F(CatalogueImport, EmptyFolderAndRepairSwitch) {
 }
 
 TEST_F(CatalogueImport, RealAirfoilFiles) {
+    HALVANE_NEED_AIRFOIL_DATA();
     const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty()) GTEST_SKIP() << "no airfoil data";
     std::vector<Path> files;
     for (const auto& e : std::filesystem::directory_iterator(data)) files.push_back(e.path());
     std::sort(files.begin(), files.end());

@@ -162,8 +162,8 @@ TEST(CatalogueReader, SurfaceHeights) {
 }
 
 TEST(CatalogueReader, RealFilesReadWithPlausibleFigures) {
+    HALVANE_NEED_AIRFOIL_DATA();
     const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty()) GTEST_SKIP() << "no airfoil data";
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(data)) files.push_back(e.path());
     std::sort(files.begin(), files.end());

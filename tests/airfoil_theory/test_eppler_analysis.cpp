@@ -166,6 +166,7 @@ TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
 TEST(EpplerAdapter, SymmetricSectionIsAnalysedSymmetrically) {
     std::vector<std::pair<std::string, Eigen::MatrixXd>> sections{
         {"NACA 0012, 69 points", naca("0012", 69, false)}};
+    HALVANE_NEED_AIRFOIL_DATA("naca0012.dat");
     if (const auto file = data_file("naca0012.dat")) sections.emplace_back("naca0012.dat", *file);
     for (const auto& [label, m] : sections) {
         for (const int n : {80, 81, 160, 161}) {
@@ -411,8 +412,9 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
 }
 
 TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
+    HALVANE_NEED_AIRFOIL_DATA("s1210.dat");
     const auto file = data_file("s1210.dat");
-    if (!file) GTEST_SKIP();
+    ASSERT_TRUE(file);
     const ea::EpplerRun r =
         ea::run("S1210", *file, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
     ASSERT_EQ(r.result.points.size(), 2u);

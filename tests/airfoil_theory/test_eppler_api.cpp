@@ -116,8 +116,8 @@ TEST(EpplerFrontEnd, SeligReader) {
     EXPECT_THROW(e.load_selig(dir / "missing.dat"), halvane::FileNotFound);
 
     // A real catalogue file.
+    HALVANE_NEED_AIRFOIL_DATA("e387.dat");
     const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty() || !std::filesystem::exists(data / "e387.dat")) GTEST_SKIP();
     ep::Eppler real;
     real.load_selig(data / "e387.dat");
     EXPECT_GT(real.st.NQ, 40);

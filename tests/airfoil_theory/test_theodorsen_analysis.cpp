@@ -241,8 +241,8 @@ TEST(TheodorsenAnalysis, MapThatIsNotOneValuedGivesNoResults) {
 }
 
 TEST(TheodorsenAnalysis, RetriesWithTheOtherAxis) {
+    HALVANE_NEED_AIRFOIL_DATA("ua2-180sm.dat");
     const std::filesystem::path dir = halvane::testing::airfoil_data_dir();
-    if (dir.empty() || !std::filesystem::exists(dir / "ua2-180sm.dat")) GTEST_SKIP() << "no airfoil data";
     // A real section whose "report" map breaks one-valuedness but whose
     // "chord" map holds.
     const Eigen::MatrixX2d xy = read_selig(dir / "ua2-180sm.dat");

@@ -3,7 +3,13 @@
 // still take precedence.
 extern "C" {
 
+// Drawing tests leave the leak check out: the OpenGL driver's allocations
+// cannot be told from leaks (cmake/Halvane.cmake).
+#ifdef HALVANE_NO_LEAK_CHECK
+const char* __asan_default_options() { return "detect_leaks=0:abort_on_error=0"; }
+#else
 const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=0"; }
+#endif
 
 const char* __lsan_default_options() {
     return "suppressions=" HALVANE_SOURCE_DIR "/tools/lsan.supp:print_suppressions=0";

@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "common/child_process.h"
@@ -34,10 +36,34 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+std::filesystem::path airfoil_folder() { return std::filesystem::path(HALVANE_DATA_DIR) / "airfoils"; }
+}  // namespace
+
 std::filesystem::path airfoil_data_dir() {
-    std::filesystem::path dir = std::filesystem::path(HALVANE_DATA_DIR) / "airfoils";
     std::error_code ec;
+    const std::filesystem::path dir = airfoil_folder();
     return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
+}
+
+std::string missing_airfoil_data(std::initializer_list<const char*> files) {
+    const std::filesystem::path dir = airfoil_folder();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) {
+        return "the real airfoil files are missing: no folder " + dir.string() +
+               " (configure with -DHALVANE_DATA_DIR=<shared data folder>)";
+    }
+    for (const char* name : files) {
+        if (!std::filesystem::is_regular_file(dir / name, ec)) {
+            return "the real airfoil file " + (dir / name).string() + " is missing";
+        }
+    }
+    return {};
+}
+
+bool under_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0' && std::string_view(ci) != "false" && std::string_view(ci) != "0";
 }
 
 std::string read_file(const std::filesystem::path& path) {

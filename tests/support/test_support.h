@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,9 +53,19 @@ private:
     std::string previous_;
 };
 
-// The folder of real airfoil coordinate files, or an empty path when it is
-// not there (tests then GTEST_SKIP).
+// The folder of real airfoil coordinate files (airfoils/ in the shared data
+// folder that the build located, HALVANE_DATA_DIR), or an empty path when it
+// is not there. Tests that read it start with HALVANE_NEED_AIRFOIL_DATA,
+// which ends them with a clear message when it is missing.
 std::filesystem::path airfoil_data_dir();
+
+// Why a test cannot read the real airfoil files: the folder, or one of
+// `files` in it, is missing. Empty when they are all there.
+std::string missing_airfoil_data(std::initializer_list<const char*> files = {});
+
+// True under continuous integration (the environment variable CI is set),
+// where missing test data is a failure rather than a skip.
+bool under_ci();
 
 // Whole text of a file (binary read).
 std::string read_file(const std::filesystem::path& path);
@@ -118,3 +129,15 @@ private:
 bool wait_until_ended(long pid, std::chrono::milliseconds timeout);
 
 }  // namespace halvane::testing
+
+// Ends the calling test when the real airfoil files, or one of the named
+// files among them, are missing: a failure under CI, a skip elsewhere, both
+// saying what is missing and where it was looked for.
+#define HALVANE_NEED_AIRFOIL_DATA(...)                                  \
+    do {                                                                \
+        const std::string halvane_missing_ =                            \
+            ::halvane::testing::missing_airfoil_data({__VA_ARGS__});    \
+        if (halvane_missing_.empty()) break;                            \
+        if (::halvane::testing::under_ci()) FAIL() << halvane_missing_; \
+        GTEST_SKIP() << halvane_missing_;                               \
+    } while (false)

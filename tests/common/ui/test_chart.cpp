@@ -102,6 +102,9 @@ TEST(Chart, CurvesLandWhereTheirDataSays) {
     steps.y = {1, 1, 0};
     steps.step_post = true;
     steps.color = QColor("#d68910");
+    // Two pixels wide, so that some pixels carry the full colour wherever the
+    // axes' labels (whose font follows the locale) put the line.
+    steps.line_width = 2.0;
     st.plot(steps);
     const QImage si = paint(st);
     const QRect sb = box_of(si, steps.color);

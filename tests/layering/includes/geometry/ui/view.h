@@ -1,0 +1,4 @@
+// A UI header: Qt Widgets is its business.
+#pragma once
+
+#include <QWidget>
