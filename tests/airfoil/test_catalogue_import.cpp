@@ -157,13 +157,16 @@ TEST_F(CatalogueImport, EmptyFolderAndRepairSwitch) {
     EXPECT_EQ(none.imported, 0);
     EXPECT_TRUE(none.errors.empty());
 
-    // The repair is not written yet: with the switch on or off the points are
-    // stored as read and no note is recorded.
+    // Switched off, the points are stored as read; switched on, repaired.
     write(folder / "f.dat", dat_text("f", halvane::testing::naca4(0, 0, 12, 8)));
-    set_auto_repair(db, true);
+    set_auto_repair(db, false);
     import_directory(db, folder);
     EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).second.rows(), 17);
     EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).first->repair_note, "");
+    set_auto_repair(db, true);
+    import_directory(db, folder);
+    EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).second.rows(), 160);
+    EXPECT_NE(get_airfoil(db, *id_of(db, "f.dat")).first->repair_note, "");
 }
 
 TEST_F(CatalogueImport, RealAirfoilFiles) {
@@ -238,14 +241,17 @@ TEST_F(CatalogueImport, RepairAirfoilStoresItsResult) {
     }
     const std::string raw_before = get_airfoil(db, id).first->raw_text;
     auto [points, report] = repair_airfoil(db, id, std::nullopt, false);
-    EXPECT_EQ(points.rows(), foil.rows());
+    EXPECT_EQ(points.rows(), 160);
     EXPECT_EQ(get_airfoil(db, id).first->raw_text, raw_before);
+    EXPECT_EQ(get_airfoil(db, id).first->repair_note, report.one_line());
+    repair_airfoil(db, id, airfoil_repair::NO_REPAIR);
     EXPECT_EQ(get_airfoil(db, id).first->repair_note, "");  // a report without notes clears the note
     repair_airfoil(db, id);
     const auto record = get_airfoil(db, id).first;
-    EXPECT_EQ(record->raw_text, format_dat("foil", points));
+    EXPECT_EQ(record->raw_text, format_dat("foil", get_airfoil(db, id).second));
     EXPECT_EQ(record->raw_text.substr(0, 17), "foil\n  1.0000000 ");
-    EXPECT_EQ(list_analysis_runs(db, id).size(), 1u);  // runs stay
+    EXPECT_EQ(record->original_text, raw_before);
+    EXPECT_EQ(list_analysis_runs(db, id).size(), 1u);  // runs stay, marked
 }
 
 // ------------------------------------------------------------------ lookups
