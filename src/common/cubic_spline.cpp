@@ -54,7 +54,9 @@ void NaturalCubicSpline::evaluate_into(double t, int derivative, double* out, Ei
         double v = 0.0;
         switch (derivative) {
             case 0:
-                v = y0 + b * (y1 - y0) + ((a * a * a - a) * m0 + (b * b * b - b) * m1) * (h * h / 6.0);
+                // From the nearer knot: exact at both knots and on constant data.
+                v = (b <= 0.5 ? y0 + b * (y1 - y0) : y1 - a * (y1 - y0)) +
+                    ((a * a * a - a) * m0 + (b * b * b - b) * m1) * (h * h / 6.0);
                 break;
             case 1:
                 v = (y1 - y0) / h + ((1.0 - 3.0 * a * a) * m0 + (3.0 * b * b - 1.0) * m1) * (h / 6.0);
