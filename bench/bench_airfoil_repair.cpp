@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <string>
 
 #include "airfoil/airfoil_repair.h"
 #include "airfoil/database.h"
@@ -19,9 +20,11 @@ namespace {
 
 constexpr int FILES = 1600;
 
+// The environment variable HALVANE_DATA_DIR names the shared data folder;
+// without it, the folder beside the source tree.
 std::filesystem::path data_folder() {
     if (const char* dir = std::getenv("HALVANE_DATA_DIR")) return std::filesystem::path(dir) / "airfoils";
-    return std::filesystem::path(HALVANE_DATA_DIR) / "airfoils";
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "data" / "airfoils";
 }
 
 // A temporary folder holding the first FILES real files (sorted by name),
@@ -53,7 +56,8 @@ Folder& folder() {
 
 void BM_ImportWithAutomaticRepair(benchmark::State& state) {
     if (folder().path.empty()) {
-        state.SkipWithError("no real airfoil files (set HALVANE_DATA_DIR to the shared data folder)");
+        const std::string message = "no real airfoil files in " + data_folder().string();
+        state.SkipWithError(message.c_str());
         return;
     }
     const auto db = folder().path / "repaired.sqlite3";
