@@ -1,15 +1,17 @@
 // Importing a folder of 1,000 coordinate files into a new catalogue, and
 // importing the same folder again into the filled catalogue (every file
-// already stored with the same coordinates).
+// already stored with the same coordinates); reading single large files.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
 #include "common/data_location.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 
 using namespace halvane;
@@ -72,5 +74,35 @@ void BM_ReimportUnchanged(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * FILES);
 }
 BENCHMARK(BM_ReimportUnchanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The shared coordinate reader on the largest outline it accepts, and on a
+// file of a million points, which it refuses.
+std::string point_text(Eigen::Index points) {
+    std::string text = "many\n";
+    for (Eigen::Index i = 0; i < points; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(points);
+        text += cformat("%.6f %.6f\n", x, 0.01 * x);
+    }
+    return text;
+}
+
+void BM_ReadLargestOutline(benchmark::State& state) {
+    const std::string text = point_text(airfoil_coordinates::MAX_POINTS);
+    for (auto _ : state) benchmark::DoNotOptimize(airfoil_coordinates::read_coordinates(text, "m"));
+    state.SetItemsProcessed(state.iterations() * airfoil_coordinates::MAX_POINTS);
+}
+BENCHMARK(BM_ReadLargestOutline)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseMillionPoints(benchmark::State& state) {
+    const std::string text = point_text(1000000);
+    for (auto _ : state) {
+        try {
+            airfoil_coordinates::read_coordinates(text, "m");
+            state.SkipWithError("a million points were accepted");
+        } catch (const InvalidValue&) {
+        }
+    }
+}
+BENCHMARK(BM_RefuseMillionPoints)->Unit(benchmark::kMillisecond);
 
 }  // namespace

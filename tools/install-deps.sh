@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libsqlite3-dev libeigen3-dev libboost-dev libnlopt-cxx-dev libzip-dev
-  nlohmann-json3-dev liblzma-dev
+  nlohmann-json3-dev liblzma-dev libopenblas-dev liblapacke-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-noto-cjk xfoil locales
 )

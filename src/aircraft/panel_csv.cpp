@@ -1,7 +1,6 @@
 #include "aircraft/panel_csv.h"
 
 #include <optional>
-#include <system_error>
 
 #include "aircraft/panel_export.h"
 #include "common/errors.h"
@@ -51,21 +50,17 @@ void panel_rows(const PartMeshMap& parts, const std::function<void(const PanelRo
 }
 
 long long export_panel_csv(const std::filesystem::path& path, const PartMeshMap& parts) {
+    CsvWriter writer(path);
+    writer.write_record(std::vector<std::string>(PANEL_CSV_HEADER.begin(), PANEL_CSV_HEADER.end()));
     long long count = 0;
-    {
-        CsvWriter writer(path);
-        writer.write_record(std::vector<std::string>(PANEL_CSV_HEADER.begin(), PANEL_CSV_HEADER.end()));
-        panel_rows(parts, [&](const PanelRow& row) {
-            writer.write_values(row.values());
-            ++count;
-        });
-        writer.close();
-    }
-    if (count == 0) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        throw InvalidValue("出力できる表面パネルがありません");
-    }
+    panel_rows(parts, [&](const PanelRow& row) {
+        writer.write_values(row.values());
+        ++count;
+    });
+    // Without a panel nothing is saved: a file that stood at the path stays
+    // as it was.
+    if (count == 0) throw InvalidValue("出力できる表面パネルがありません");
+    writer.close();
     return count;
 }
 

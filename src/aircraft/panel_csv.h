@@ -48,11 +48,11 @@ struct PanelRow {
 // panel gives no row.
 void panel_rows(const PartMeshMap& parts, const std::function<void(const PanelRow&)>& sink);
 
-// Writes the panel CSV at `path` (created or replaced; its folder must exist)
-// and returns the number of panel records. Without any panel the file is
-// removed (also one that stood there before) and InvalidValue
-// "出力できる表面パネルがありません" is thrown. A write failure passes on and
-// leaves the partly written file.
+// Saves the panel CSV at `path` (created or replaced as a whole; its folder
+// must exist) and returns the number of panel records. Without any panel
+// InvalidValue "出力できる表面パネルがありません" is thrown and nothing is
+// saved. A write failure passes on; in both cases a file that stood at
+// `path` stays as it was.
 long long export_panel_csv(const std::filesystem::path& path, const PartMeshMap& parts);
 
 }  // namespace halvane::aircraft

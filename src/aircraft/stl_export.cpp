@@ -3,11 +3,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 #include "aircraft/panel_export.h"
+#include "common/atomic_file.h"
 #include "common/errors.h"
 
 namespace halvane::aircraft {
@@ -74,18 +74,8 @@ StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap&
     const TriangulatedSurface surface = triangulated_surface(parts, scale);
     const std::string bytes = binary_stl_bytes(surface.vertices, surface.faces);
 
-    const std::filesystem::path folder = path.parent_path();
+    save_file(path, bytes);
     std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        throw FileNotFound("保存先のフォルダがありません: " + folder.string());
-    }
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error(kSaveFailed);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw Error(kSaveFailed);
-    }
     const bool exists = std::filesystem::is_regular_file(path, ec);
     if (!exists || std::filesystem::file_size(path, ec) == 0 || ec) throw Error(kSaveFailed);
     return {surface.panel_count, static_cast<long long>(surface.faces.rows()),

@@ -42,11 +42,13 @@ struct StlExportCounts {
     long long vertex_count = 0;  // merged surface vertices, unused ones included
 };
 
-// Writes the binary STL of the triangulated surface at `path` (created or
-// replaced). Without any panel nothing is written and the InvalidValue of
-// triangulated_surface passes on. Throws FileNotFound when the folder does
-// not exist, and Error "STLファイルを保存できませんでした" when the file
-// cannot be written or is missing or empty afterwards.
+// Saves the binary STL of the triangulated surface at `path` (created or
+// replaced as a whole, common/atomic_file.h). Without any panel nothing is
+// written and the InvalidValue of triangulated_surface passes on. Throws
+// FileNotFound when the folder does not exist, the saving helper's Error when
+// the file cannot be written (a file that stood there stays as it was), and
+// Error "STLファイルを保存できませんでした" when it is missing or empty
+// afterwards.
 StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap& parts, double scale = 1000.0);
 
 }  // namespace halvane::aircraft

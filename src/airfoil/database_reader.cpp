@@ -2,98 +2,14 @@
 // stores with every airfoil.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "common/errors.h"
-#include "common/number_text.h"
-#include "common/text.h"
 
 namespace halvane::database {
 
-namespace {
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(len) > n) return false;
-        for (int k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
-        }
-        i += static_cast<size_t>(len);
-    }
-    return true;
-}
-
-// Windows-1252 for 0x80..0x9F; 0 marks the five bytes without a character.
-constexpr char32_t CP1252_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-std::optional<std::string> decode_cp1252(std::string_view bytes) {
-    std::u32string text;
-    text.reserve(bytes.size());
-    for (char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F) {
-            const char32_t c = CP1252_HIGH[b - 0x80];
-            if (c == 0) return std::nullopt;
-            text.push_back(c);
-        } else {
-            text.push_back(b);
-        }
-    }
-    return utf8_encode(text);
-}
-
-}  // namespace
-
-std::string read_text(const Path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        throw FileNotFound("ファイルが見つかりません: " + path.string());
-    }
-    if (std::filesystem::is_directory(path, ec)) {
-        throw Error("ファイルを読み込めません (フォルダです): " + path.string());
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("ファイルを読み込めません: " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("ファイルを読み込めません: " + path.string());
-
-    if (is_valid_utf8(bytes)) {
-        if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-        return bytes;
-    }
-    if (auto text = decode_cp1252(bytes)) return *text;
-    return latin1_to_utf8(bytes);
-}
+std::string read_text(const Path& path) { return airfoil_coordinates::read_text(path); }
 
 ParsedAirfoil parse_dat(const Path& path, bool do_repair, const std::optional<RepairOptions>& options) {
     return detail::parse_dat_text(read_text(path), path, do_repair, options);
@@ -101,35 +17,11 @@ ParsedAirfoil parse_dat(const Path& path, bool do_repair, const std::optional<Re
 
 ParsedAirfoil detail::parse_dat_text(const std::string& text, const Path& path, bool do_repair,
                                      const std::optional<RepairOptions>& options) {
-    std::string name = path.stem().string();
-    const std::string filename = path.filename().string();
-    std::vector<std::pair<double, double>> points;
-
-    for (const auto& raw_line : split_lines(text)) {
-        const std::string line = strip(raw_line);
-        if (line.empty() || line[0] == '#') continue;
-        std::string spaced = line;
-        std::replace(spaced.begin(), spaced.end(), ',', ' ');
-        const auto tokens = split_whitespace(spaced);
-        if (tokens.size() < 2) {
-            if (points.empty()) name = line;
-            continue;
-        }
-        const auto x = parse_double(tokens[0]);
-        const auto y = parse_double(tokens[1]);
-        if (!x || !y) {
-            if (points.empty()) name = line;
-            continue;
-        }
-        if (std::isfinite(*x) && std::isfinite(*y)) points.emplace_back(*x, *y);
-    }
-    if (points.size() < 4) throw InvalidValue("有効な座標が4点未満です: " + filename);
-
-    Eigen::MatrixX2d coords(static_cast<Eigen::Index>(points.size()), 2);
-    for (size_t i = 0; i < points.size(); ++i) {
-        coords(static_cast<Eigen::Index>(i), 0) = points[i].first;
-        coords(static_cast<Eigen::Index>(i), 1) = points[i].second;
-    }
+    const std::string filename = airfoil_coordinates::file_name_text(path);
+    const auto file = airfoil_coordinates::read_coordinates(text, filename);
+    if (file.points.rows() < 4) throw InvalidValue("有効な座標が4点未満です: " + filename);
+    const std::string name = file.name.empty() ? airfoil_coordinates::stem_text(path) : file.name;
+    Eigen::MatrixX2d coords = file.points;
     std::string note;
     if (do_repair) {
         auto [repaired, report] = repair(coords, options.value_or(RepairOptions{}));

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "airfoil/xfoil_display.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
 
@@ -102,7 +103,7 @@ XfoilRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinate
                      const ProgressFn& progress, const std::optional<std::string>& exe_hint,
                      const CancelFn& is_cancelled, const SessionOptions& options) {
     const std::string exe = find_or_fail(exe_hint);
-    CallFolder folder("airfoil_db_");
+    CallFolder folder(SWEEP_FOLDER_PREFIX);
     const std::string input = folder.file("input.dat");
     write_airfoil_dat(input, name, coordinates);
     RunConfig cfg = config_from_settings(settings, name, input);
@@ -118,7 +119,7 @@ OrderedMap<double, Table> inviscid_cp(const std::string& name, const Eigen::Matr
     OrderedMap<double, Table> out;
     if (alphas.empty()) return out;
     check_point_count(coordinates);
-    CallFolder folder("airfoil_inv_");
+    CallFolder folder(PRESSURE_FOLDER_PREFIX);
     const std::string input = folder.file("input.dat");
     write_airfoil_dat(input, name, coordinates);
     // The session's destructor disposes of it on every way out.

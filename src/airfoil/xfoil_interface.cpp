@@ -8,6 +8,8 @@
 #include <limits>
 #include <unistd.h>
 
+#include "airfoil/airfoil_coordinates.h"
+#include "common/atomic_file.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -72,15 +74,6 @@ bool only_number_characters(std::string_view line) {
     return true;
 }
 
-Eigen::MatrixX2d to_matrix(const std::vector<std::array<double, 2>>& rows) {
-    Eigen::MatrixX2d m(static_cast<Eigen::Index>(rows.size()), 2);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m(static_cast<Eigen::Index>(i), 0) = rows[i][0];
-        m(static_cast<Eigen::Index>(i), 1) = rows[i][1];
-    }
-    return m;
-}
-
 Table to_table(const std::vector<std::vector<double>>& rows, Eigen::Index cols) {
     Table t(static_cast<Eigen::Index>(rows.size()), cols);
     for (size_t r = 0; r < rows.size(); ++r) {
@@ -121,39 +114,6 @@ std::optional<double> reynolds_of_header(std::string_view line) {
         return *m * std::pow(10.0, *e);
     }
     return std::nullopt;
-}
-
-bool looks_like_lednicer(const Eigen::MatrixX2d& c) {
-    if (c.rows() == 0 || c(0, 0) > 0.2) return false;
-    std::vector<Eigen::Index> near_zero;
-    for (Eigen::Index i = 0; i < c.rows(); ++i) {
-        if (c(i, 0) < 1e-6) near_zero.push_back(i);
-    }
-    return near_zero.size() >= 2 && near_zero.back() - near_zero.front() > 5;
-}
-
-// Upper surface (leading to trailing edge) reversed, then the lower surface;
-// a lower surface that starts at the same leading-edge point does not repeat it.
-Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
-    Eigen::Index te = 0;
-    for (Eigen::Index i = 1; i < c.rows(); ++i) {
-        if (c(i, 0) > c(te, 0)) te = i;
-    }
-    const Eigen::Index n_lower = c.rows() - te - 1;
-    if (n_lower <= 0) return c;
-    Eigen::Index lower_start = te + 1;
-    if (c(lower_start, 0) == c(0, 0) && c(lower_start, 1) == c(0, 1)) ++lower_start;
-    Eigen::MatrixX2d out(te + 1 + (c.rows() - lower_start), 2);
-    Eigen::Index k = 0;
-    for (Eigen::Index i = te; i >= 0; --i) out.row(k++) = c.row(i);
-    for (Eigen::Index i = lower_start; i < c.rows(); ++i) out.row(k++) = c.row(i);
-    return out;
-}
-
-// The point-count line under the name of a Lednicer file ("61. 61."): two
-// whole numbers far above a unit chord.
-bool is_point_count_line(double x, double y) {
-    return x > 1.5 && y > 1.5 && x == std::floor(x) && y == std::floor(y);
 }
 
 }  // namespace
@@ -297,46 +257,18 @@ std::optional<std::string> find_xfoil_exe(const std::optional<std::string>& hint
 }
 
 std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) throw FileNotFound("ファイルが見つかりません: " + path);
-    // Invalid UTF-8 bytes become U+FFFD.
-    std::u32string decoded = utf8_decode(read_bytes(path));
-    // A byte-order mark is no part of the first line (it would turn a first
-    // coordinate line into a name line).
-    if (!decoded.empty() && decoded.front() == U'\uFEFF') decoded.erase(0, 1);
-    const std::string text = utf8_encode(decoded);
-    std::vector<std::string> lines;
-    for (auto& line : split_lines(text)) {
-        if (!strip(line).empty()) lines.push_back(std::move(line));
+    airfoil_coordinates::CoordinateFile file;
+    try {
+        file = airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(path), path);
+    } catch (const InvalidValue& e) {
+        throw XfoilError(e.what());
     }
-    if (lines.empty()) throw XfoilError("座標ファイルが空です: " + path);
-
-    std::string name;
-    size_t first_data = 0;
-    if (scan_numbers(lines[0]).size() < 2 || !only_number_characters(lines[0])) {
-        name = strip(lines[0]);
-        first_data = 1;
+    if (file.points.rows() == 0 && file.text_lines.empty()) throw XfoilError("座標ファイルが空です: " + path);
+    if (file.points.rows() < 10) {
+        throw XfoilError("座標点が読み取れません (" + std::to_string(file.points.rows()) + " 点): " + path);
     }
-    std::vector<std::array<double, 2>> rows;
-    for (size_t i = first_data; i < lines.size(); ++i) {
-        const auto nums = scan_numbers(lines[i]);
-        if (nums.size() >= 2 && std::fabs(nums[0]) < 10000.0 && std::fabs(nums[1]) < 10000.0) {
-            rows.push_back({nums[0], nums[1]});
-        }
-    }
-    // The point-count line of a Lednicer file ("61. 61.") is no point: drop it
-    // when what follows it is in Lednicer order.
-    if (rows.size() > 1 && is_point_count_line(rows[0][0], rows[0][1]) &&
-        looks_like_lednicer(to_matrix(std::vector<std::array<double, 2>>(rows.begin() + 1, rows.end())))) {
-        rows.erase(rows.begin());
-    }
-    if (rows.size() < 10) {
-        throw XfoilError("座標点が読み取れません (" + std::to_string(rows.size()) + " 点): " + path);
-    }
-    Eigen::MatrixX2d coords = to_matrix(rows);
-    if (looks_like_lednicer(coords)) coords = lednicer_to_selig(coords);
-    if (name.empty()) name = std::filesystem::path(path).stem().string();
-    return {name, coords};
+    if (file.name.empty()) file.name = airfoil_coordinates::stem_text(path);
+    return {file.name, file.points};
 }
 
 void write_airfoil_dat(const std::string& path, const std::string& name, const Eigen::MatrixX2d& coords) {
@@ -353,11 +285,7 @@ void write_airfoil_dat(const std::string& path, const std::string& name, const E
     if (clean.size() > 60) clean.resize(60);
     std::string text = clean + "\n";
     for (Eigen::Index i = 0; i < coords.rows(); ++i) text += cformat("%12.6f%12.6f\n", coords(i, 0), coords(i, 1));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("ファイルを書き込めません: " + path);
-    out << text;
-    out.close();
-    if (!out) throw Error("ファイルを書き込めません: " + path);
+    save_file(path, text);
 }
 
 PolarFile parse_polar_file(const std::string& path) {

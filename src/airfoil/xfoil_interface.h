@@ -132,10 +132,11 @@ std::string find_on_path(const std::string& name);
 // when nothing is found.
 std::optional<std::string> find_xfoil_exe(const std::optional<std::string>& hint = std::nullopt);
 
-// (name, N x 2 coordinates in XFOIL order, N >= 10). A Lednicer point-count
-// line ("61. 61.") before points in Lednicer order is dropped, and Lednicer
-// order is turned into XFOIL order with the leading edge once. XfoilError for an empty file or fewer than 10
-// points; a missing file raises FileNotFound.
+// (name, N x 2 coordinates in XFOIL order, N >= 10), read by the shared
+// coordinate reader (airfoil_coordinates.h): the outline only, Lednicer order
+// turned into XFOIL order with the leading edge once; the name is the file
+// stem when the file has no name line. XfoilError for an empty file, fewer
+// than 10 points or an implausible outline; a missing file raises FileNotFound.
 std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& path);
 
 // The file XFOIL's LOAD reads: the cleaned name (printable ASCII, nothing that

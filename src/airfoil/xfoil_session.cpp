@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "airfoil/xfoil_display.h"
+#include "common/atomic_file.h"
+#include "common/child_process.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -132,7 +134,7 @@ XfoilSession::XfoilSession(const std::string& exe_path, const std::optional<std:
         workdir_ = *workdir;
         std::filesystem::create_directories(workdir_);
     } else {
-        workdir_ = make_temp_folder("xfoilgui_");
+        workdir_ = make_temp_folder(SESSION_FOLDER_PREFIX);
     }
 }
 
@@ -168,6 +170,7 @@ std::string XfoilSession::start() {
     proc->setWorkingDirectory(QString::fromStdString(workdir_));
     proc->setProcessEnvironment(env);
     proc->setProcessChannelMode(QProcess::MergedChannels);
+    proc->setChildProcessModifier(end_with_parent());
     proc->start(QIODevice::ReadWrite);
     if (!proc->waitForStarted(START_TIMEOUT_MS)) {
         throw XfoilError("xfoil.exe を起動できません: " + proc->errorString().toStdString());
@@ -546,9 +549,10 @@ void XfoilSession::save_airfoil(const std::string& dest, const std::string& kind
     const std::string file = fresh("out.dat");
     to_top();
     cmd(upper_ascii(kind) + " out.dat");
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) throw XfoilError("XFOIL が翼型を書き出せませんでした");
-    std::filesystem::copy_file(file, dest, std::filesystem::copy_options::overwrite_existing);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw XfoilError("XFOIL が翼型を書き出せませんでした");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    save_file(dest, bytes);
 }
 
 bool XfoilSession::viscous() const { return starts_with(prompt_label_, ".OPERv"); }

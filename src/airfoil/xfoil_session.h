@@ -7,7 +7,9 @@
 // GFORTRAN_UNBUFFERED_ALL=y and the DISPLAY of the application's private X
 // server (this XFOIL build computes nothing with its graphics off). Every read
 // has a time-out; abort() may be called from any other thread and ends the
-// child within a few tens of milliseconds.
+// child within a few tens of milliseconds. The child never outlives the
+// thread that started it (a parent-death signal), so a session is used from
+// one thread.
 #pragma once
 
 #include <Eigen/Core>
@@ -90,7 +92,7 @@ class XfoilSession {
 public:
     // exe_path must name an existing file (XfoilError otherwise; no folder is
     // made). workdir: a folder made for the session (deleted by dispose), or
-    // a new temporary folder "xfoilgui_*".
+    // a new temporary folder "xfoilgui_<pid>-*".
     explicit XfoilSession(const std::string& exe_path, const std::optional<std::string>& workdir = std::nullopt,
                           EchoFn echo = {}, SessionOptions options = {});
     // Ends the child and removes the working folder.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <utility>
 
@@ -73,24 +74,66 @@ std::vector<double> EpplerConfig::sweep_values() const {
 // ---------------------------------------------------------------------------
 // Outline preparation
 
-Eigen::MatrixX2d surface_resample(const Eigen::MatrixX2d& points, int count) {
-    const Eigen::Index n = points.rows();
-    Eigen::VectorXd s = Eigen::VectorXd::Zero(n);
-    for (Eigen::Index i = 1; i < n; ++i)
-        s[i] = s[i - 1] + (points.row(i) - points.row(i - 1)).norm();
-    const double total = n > 0 ? s[n - 1] : 0.0;
-    if (!(total > 1e-12)) throw InvalidValue("翼型輪郭長が0です");
-    Eigen::MatrixX2d out(std::max(count, 0), 2);
-    Eigen::Index j = 0;
-    for (int k = 0; k < count; ++k) {
-        const double t = count > 1 ? (k == count - 1 ? total : total * k / (count - 1)) : 0.0;
-        while (j < n - 2 && s[j + 1] < t) ++j;
-        const double ds = s[j + 1] - s[j];
-        const double f = ds > 0.0 ? std::clamp((t - s[j]) / ds, 0.0, 1.0) : 0.0;
-        out.row(k) = points.row(j) + f * (points.row(j + 1) - points.row(j));
+namespace {
+
+// The outline as a natural cubic spline of the cumulative chord length t
+// through its rows: smooth in slope and curvature, so that the points taken
+// from it carry no kinks of the input polygon into the velocities.
+class OutlineSpline {
+public:
+    explicit OutlineSpline(const Eigen::MatrixX2d& points) : p_(points), t_(points.rows()) {
+        const Eigen::Index n = p_.rows();
+        t_[0] = 0.0;
+        for (Eigen::Index i = 1; i < n; ++i) t_[i] = t_[i - 1] + (p_.row(i) - p_.row(i - 1)).norm();
+        // Second derivatives, zero at both ends: the tridiagonal system of
+        // the inner knots, solved by elimination without pivoting (it is
+        // diagonally dominant).
+        m_ = Eigen::MatrixX2d::Zero(n, 2);
+        if (n < 3) return;
+        Eigen::VectorXd c = Eigen::VectorXd::Zero(n);
+        Eigen::MatrixX2d r = Eigen::MatrixX2d::Zero(n, 2);
+        for (Eigen::Index i = 1; i + 1 < n; ++i) {
+            const double h0 = t_[i] - t_[i - 1], h1 = t_[i + 1] - t_[i];
+            const Eigen::RowVector2d rhs =
+                6.0 * ((p_.row(i + 1) - p_.row(i)) / h1 - (p_.row(i) - p_.row(i - 1)) / h0);
+            const double b = 2.0 * (h0 + h1) - h0 * c[i - 1];
+            c[i] = h1 / b;
+            r.row(i) = (rhs - h0 * r.row(i - 1)) / b;
+        }
+        m_.row(n - 2) = r.row(n - 2);
+        for (Eigen::Index i = n - 3; i >= 1; --i) m_.row(i) = r.row(i) - c[i] * m_.row(i + 1);
     }
-    return out;
+
+    double knot(Eigen::Index i) const { return t_[i]; }
+    double length() const { return t_[t_.size() - 1]; }
+
+    // The point at parameter s (0 .. length); a knot gives its row exactly.
+    Eigen::RowVector2d operator()(double s) const {
+        const Eigen::Index n = t_.size();
+        Eigen::Index j = std::upper_bound(t_.data(), t_.data() + n, s) - t_.data();
+        j = std::clamp<Eigen::Index>(j, 1, n - 1);
+        const Eigen::Index i = j - 1;
+        const double h = t_[j] - t_[i];
+        const double a = (t_[j] - s) / h, b = (s - t_[i]) / h;
+        return a * p_.row(i) + b * p_.row(j) +
+               ((a * a * a - a) * m_.row(i) + (b * b * b - b) * m_.row(j)) * (h * h / 6.0);
+    }
+
+private:
+    Eigen::MatrixX2d p_;
+    Eigen::VectorXd t_;
+    Eigen::MatrixX2d m_;
+};
+
+// Share of a surface's spline length from the trailing edge for g = 0
+// (trailing edge) .. 1 (leading edge): three quarters a cosine spacing, one
+// quarter an even one, so that the points close in on both edges while the
+// spacing stays finite there and runs on smoothly across the leading edge.
+double station_share(double g) {
+    return 0.25 * g + 0.75 * 0.5 * (1.0 - std::cos(std::numbers::pi * g));
 }
+
+}  // namespace
 
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points) {
     if (coordinates.cols() != 2 || coordinates.rows() < 5)
@@ -129,14 +172,21 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
         p = p.colwise().reverse().eval();
         le = (m - 1) - le;
     }
+
+    // Points k and n - 1 - k sit at the same share of their surfaces, so a
+    // mirror-symmetric input gives a mirror-symmetric outline: with an odd
+    // count the middle point is the leading edge, with an even count the two
+    // middle points straddle it.
     const int n = std::min(220, std::max(31, n_points));
-    const int n_upper = (n + 1) / 2;
-    const int n_lower = n - n_upper + 1;
-    const Eigen::MatrixX2d upper = surface_resample(p.topRows(le + 1), n_upper);
-    const Eigen::MatrixX2d lower = surface_resample(p.bottomRows(m - le), n_lower);
+    const OutlineSpline spline(p);
+    const double t_le = spline.knot(le), t_end = spline.length();
+    const int last = n - 1;
     Eigen::MatrixX2d out(n, 2);
-    out.topRows(n_upper) = upper;
-    out.bottomRows(n_lower - 1) = lower.bottomRows(n_lower - 1);
+    for (int k = 0; k < n; ++k) {
+        const double share = station_share(2.0 * std::min(k, last - k) / last);
+        const double s = 2 * k <= last ? share * t_le : t_end - share * (t_end - t_le);
+        out.row(k) = spline(s);
+    }
     return out;
 }
 

@@ -59,14 +59,15 @@ struct EpplerConfig {
     std::vector<double> sweep_values() const;
 };
 
-// points resampled at `count` stations of equal arc length (first and last
-// rows kept). InvalidValue "翼型輪郭長が0です" for a polygon of no length.
-Eigen::MatrixX2d surface_resample(const Eigen::MatrixX2d& points, int count);
-
 // The outline handed to the engine: non-finite and repeated rows dropped,
-// normalised to chord 1 with the leading edge at x = 0, turned to run
-// trailing edge -> upper surface -> leading edge -> lower surface ->
-// trailing edge, and resampled to n_points (held to 31..220) rows.
+// normalised to chord 1 with the leading edge (the row of smallest x) at
+// x = 0, turned to run trailing edge -> upper surface -> leading edge ->
+// lower surface -> trailing edge, and resampled to n_points (held to
+// 31..220) rows on a natural cubic spline through the rows. The points close
+// in on both edges of each surface; the first and last rows are kept, an odd
+// count keeps the leading-edge row as its middle row, and a mirror-symmetric
+// input gives a mirror-symmetric outline at any count. InvalidValue for too
+// few rows, no chord, or a leading edge among the first or last two rows.
 Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_points);
 
 // What one run hands back.

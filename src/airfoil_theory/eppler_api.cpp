@@ -3,10 +3,12 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "airfoil_theory/eppler_bl.h"
 #include "airfoil_theory/eppler_geometry.h"
 #include "airfoil_theory/eppler_panel.h"
+#include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -156,8 +158,7 @@ void Eppler::write_coordinates(const std::filesystem::path& path) const {
     for (Eigen::Index i = 1; i < x.size(); ++i) {
         if (x[i] < x[le]) le = i;
     }
-    std::ofstream out(path);
-    if (!out) throw FileNotFound("ファイルを作成できません: " + path.string());
+    std::ostringstream out;
     out << "OUTPUT FROM SUBROUTINE PUDECK\n";
     out << st.NAMP << "\n";
     out << cformat("%5lld%5lld", static_cast<long long>(le + 1),
@@ -186,8 +187,7 @@ void Eppler::write_coordinates(const std::filesystem::path& path) const {
     block(uy);
     block(lx);
     block(ly);
-    out.flush();
-    if (!out) throw FileNotFound("ファイルを書き込めません: " + path.string());
+    save_file(path, out.str());
 }
 
 std::string Eppler::repr() const {

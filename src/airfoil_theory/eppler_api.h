@@ -56,7 +56,7 @@ public:
         std::string name = {};     // NAMP
         int number = 1;            // NUPRO
         double absz_factor = 1.0;  // ABFA
-        bool echo = false;         // report lines also to standard output
+        bool echo = false;         // report lines also to the model log
         int verbose_design = 1;    // AGAM(2)
         int verbose_panel = 1;     // AGAM(5)
         int verbose_bl = 0;        // AGAM(3) - 1

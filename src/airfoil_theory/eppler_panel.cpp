@@ -191,10 +191,15 @@ void assemble(const State& st, const RealArray& X, const RealArray& Y, const Rea
                 }
 
                 if (branch == 4) {
-                    // The control point is an end of the panel: closed form.
+                    // The control point is an end of the panel: closed form,
+                    // to first order in the end angles, of the tangential
+                    // velocity that the arc of the panel induces there. Both
+                    // end weights carry GA - GAS with the same sign, so that
+                    // a panel seen from its other end (its mirror image)
+                    // gives the mirrored weights.
                     const double FLOM = NKOR - M;
                     DAS = 0.5 * GAS + (FLOM - 0.3333333) * (GA - GAS);
-                    DAT = 0.5 * GA + (FLOM - 0.6666667) * (GAS - GA) + FLOM * PI;
+                    DAT = 0.5 * GA + (FLOM - 0.6666667) * (GA - GAS) + FLOM * PI;
                     DAY = (GA + GAS + 2.0 * (2.0 * FLOM - 1.0) * (GA - GAS)) / 12.0;
                 } else if (branch == 6) {
                     DAT = alog(fdiv(DSP(NQ), DL));

@@ -1,6 +1,6 @@
 #include "airfoil_theory/eppler_state.h"
 
-#include <cstdio>
+#include "common/log.h"
 
 namespace halvane::eppler {
 
@@ -23,10 +23,7 @@ State::State(bool echo_lines)
 
 void State::write(const std::string& line) {
     results.lines.push_back(line);
-    if (echo) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    }
+    if (echo) log_message(LogLevel::info, "eppler", line);
 }
 
 std::string State::report() const {

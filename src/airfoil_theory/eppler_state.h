@@ -169,7 +169,7 @@ struct State {
     bool echo = false;
     Results results;
 
-    // Appends a report line; with echo also prints it to standard output.
+    // Appends a report line; with echo also logs it (common/log.h, source "eppler").
     void write(const std::string& line = std::string());
     // All report lines joined by line feeds (no final line feed).
     std::string report() const;

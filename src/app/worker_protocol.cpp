@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/halvane_main.h"
+#include "common/child_process.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ordered_map.h"
@@ -232,6 +233,7 @@ void WorkerProcess::start() {
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setProgram(program);
     process_->setArguments(worker_arguments());
+    process_->setChildProcessModifier(end_with_parent());
     reader_ = FrameReader();
     process_->start(QIODevice::ReadWrite);
     if (!process_->waitForStarted(30000)) {

@@ -111,7 +111,9 @@ int worker_main(int argc, const char* const* argv);
 // ------------------------------------------------------------ parent side
 
 // One worker process. Use it from one thread; `run` blocks that thread
-// until the reply arrives (the GUI thread must not call it).
+// until the reply arrives (the GUI thread must not call it). The worker
+// never outlives the thread that started it (a parent-death signal), so it
+// ends with the application however the application ends.
 class WorkerProcess {
 public:
     // The program to start: the running application's own executable

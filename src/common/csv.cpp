@@ -1,6 +1,5 @@
 #include "common/csv.h"
 
-#include "common/errors.h"
 #include "common/number_text.h"
 
 namespace halvane {
@@ -32,30 +31,11 @@ std::string csv_record(const std::vector<std::string>& fields) {
     return out;
 }
 
-CsvWriter::CsvWriter(const std::filesystem::path& path, bool byte_order_mark) : path_(path) {
-    const std::filesystem::path folder = path.parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-        throw FileNotFound("保存先のフォルダがありません: " + folder.string());
-    }
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) throw Error("ファイルを書き込めません: " + path.string());
-    if (byte_order_mark) out_ << "\xEF\xBB\xBF";
-    check();
+CsvWriter::CsvWriter(const std::filesystem::path& path, bool byte_order_mark) : file_(path) {
+    if (byte_order_mark) file_.write("\xEF\xBB\xBF");
 }
 
-CsvWriter::~CsvWriter() {
-    if (out_.is_open()) out_.close();
-}
-
-void CsvWriter::check() {
-    if (!out_) throw Error("ファイルを書き込めません: " + path_.string());
-}
-
-void CsvWriter::write_record(const std::vector<std::string>& fields) {
-    out_ << csv_record(fields);
-    check();
-}
+void CsvWriter::write_record(const std::vector<std::string>& fields) { file_.write(csv_record(fields)); }
 
 void CsvWriter::write_values(const std::vector<CsvValue>& values) {
     std::vector<std::string> fields;
@@ -65,11 +45,7 @@ void CsvWriter::write_values(const std::vector<CsvValue>& values) {
 }
 
 void CsvWriter::close() {
-    if (!out_.is_open()) return;
-    out_.flush();
-    const bool ok = static_cast<bool>(out_);
-    out_.close();
-    if (!ok || out_.fail()) throw Error("ファイルを書き込めません: " + path_.string());
+    if (file_.is_open()) file_.commit();
 }
 
 }  // namespace halvane

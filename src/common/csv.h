@@ -7,11 +7,12 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "common/atomic_file.h"
 
 namespace halvane {
 
@@ -25,28 +26,24 @@ std::string csv_value_text(const CsvValue& value);
 std::string csv_record(const std::vector<std::string>& fields);
 
 // Writes one CSV file record by record, so that a long table is never held
-// in memory. The file is created or replaced when the writer is made.
+// in memory. The records go to a temporary file that close() puts in place
+// of the target (common/atomic_file.h): a writer dropped before close(), or
+// one whose writing failed, leaves a file that stood there as it was.
 class CsvWriter {
 public:
     // Throws FileNotFound when the folder does not exist and Error when the
     // file cannot be created.
     explicit CsvWriter(const std::filesystem::path& path, bool byte_order_mark = true);
-    ~CsvWriter();
-    CsvWriter(const CsvWriter&) = delete;
-    CsvWriter& operator=(const CsvWriter&) = delete;
 
     // Throws Error when the record cannot be written.
     void write_record(const std::vector<std::string>& fields);
     void write_values(const std::vector<CsvValue>& values);
-    // Flushes and closes; throws Error when the data did not reach the file.
-    // Closing twice does nothing.
+    // Writes out and puts the file in place; throws Error when the data did
+    // not reach the file. Closing twice does nothing.
     void close();
 
 private:
-    void check();
-
-    std::filesystem::path path_;
-    std::ofstream out_;
+    AtomicFile file_;
 };
 
 }  // namespace halvane

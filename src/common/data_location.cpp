@@ -1,10 +1,14 @@
 #include "common/data_location.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace halvane {
@@ -23,6 +27,32 @@ bool can_create_files_in(const std::filesystem::path& dir) {
     std::filesystem::remove(probe, ec);
     return true;
 }
+
+// Characters mkdtemp puts in place of "XXXXXX".
+bool is_temp_suffix(std::string_view s) {
+    if (s.size() != 6) return false;
+    for (char c : s) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+// The owner's process id of a folder named "<prefix><pid>-XXXXXX"; 0 when the
+// name has another shape.
+pid_t owner_of(std::string_view name, std::string_view prefix) {
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || !is_temp_suffix(name.substr(dash + 1))) return 0;
+    long pid = 0;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (ec != std::errc() || end != name.data() + dash || pid <= 0 || pid > 0x7fffffffL) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// A process of that id runs (possibly another user's, which signal 0 may not
+// reach).
+bool process_runs(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
@@ -46,11 +76,38 @@ std::filesystem::path data_file(const std::string& file_name, const std::filesys
 }
 
 std::string make_temp_folder(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    const std::string name = prefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / name).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
     }
     return pattern;
+}
+
+int remove_stale_temp_folders(const std::vector<std::string>& prefixes) {
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return 0;
+    std::filesystem::directory_iterator it(tmp, ec);
+    if (ec) return 0;
+    int removed = 0;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::filesystem::path path = it->path();
+        const std::string name = path.filename().string();
+        pid_t owner = 0;
+        for (const auto& prefix : prefixes) {
+            if ((owner = owner_of(name, prefix)) != 0) break;
+        }
+        if (owner == 0 || process_runs(owner)) continue;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        // remove_all removes the links inside the folder, never what they
+        // point to.
+        std::error_code remove_ec;
+        std::filesystem::remove_all(path, remove_ec);
+        if (!remove_ec) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace halvane

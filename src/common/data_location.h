@@ -1,10 +1,12 @@
 // Where the application keeps its database files: beside the executable when
 // files can be created there, otherwise in the per-user data folder. Also new
-// temporary working folders.
+// temporary working folders and the removal of those that killed processes
+// left behind.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace halvane {
 
@@ -24,8 +26,16 @@ std::filesystem::path data_folder(const std::filesystem::path& program_dir,
 std::filesystem::path data_file(const std::string& file_name, const std::filesystem::path& program_dir,
                                 const std::filesystem::path& user_data_dir);
 
-// A new, empty folder "<prefix>XXXXXX" in the system's temporary folder;
+// A new, empty folder "<prefix><pid>-XXXXXX" in the system's temporary
+// folder, named with the process id of its owner (this process);
 // std::filesystem::filesystem_error when it cannot be made.
 std::string make_temp_folder(const std::string& prefix);
+
+// Removes the folders "<prefix><pid>-XXXXXX" of the given prefixes in the
+// system's temporary folder whose owner process no longer runs: leftovers of
+// a process that was killed. Only real folders owned by this user are
+// removed (a symbolic link is neither followed nor removed); errors are
+// ignored. Returns how many were removed.
+int remove_stale_temp_folders(const std::vector<std::string>& prefixes);
 
 }  // namespace halvane

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 
@@ -17,6 +17,7 @@ namespace detail {
 // the reduced range. Branch-free, so that loops over panels vectorise.
 double atan_fast(double x) { return atan_inline(x); }
 double atan2_fast(double y, double x) { return atan2_inline(y, x); }
+double log_fast(double x) { return log_inline(x); }
 
 }  // namespace detail
 
@@ -299,7 +300,8 @@ template <bool WantCg, bool WantB, bool WantBg>
         if constexpr (WantSource) {
             #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
-                Eigen::Map<Eigen::ArrayXd>(Lb[j], nb) = Eigen::Map<const Eigen::ArrayXd>(larg[j], nb).log();
+#pragma omp simd
+                for (Index i = 0; i < nb; ++i) Lb[j][i] = detail::log_inline(larg[j][i]);
             }
             double* __restrict b_out = WantB ? out.b + k0 : nullptr;
             double* __restrict bg0 = WantBg ? out.bg[0] + k0 : nullptr;
@@ -333,13 +335,15 @@ template <bool WantCg, bool WantB, bool WantBg>
 }
 
 
-// One entry point per combination of outputs, each compiled for AVX2 and for
-// the baseline and chosen when the program starts. Both versions perform the
-// same IEEE operations in the same order, so they give the same numbers.
-#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                                        \
-    __attribute__((target_clones("avx2", "default"))) void NAME(const RowsView& v, double Px, double Py, \
-                                                                double Pz, const InfluenceRows::Out& out) { \
-        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                                     \
+// One entry point per combination of outputs, each compiled for AVX-512
+// (x86-64-v4), for AVX2 and for the baseline (SSE2), and chosen when the
+// program starts from what the processor offers; no build depends on the
+// build machine's processor. All versions perform the same IEEE operations in
+// the same order (no contraction into FMA), so they give the same numbers.
+#define HALVANE_SUSCAP_KERNEL(NAME, CG, B, BG)                                               \
+    __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void NAME(              \
+        const RowsView& v, double Px, double Py, double Pz, const InfluenceRows::Out& out) {     \
+        eval_rows<CG, B, BG>(v, Px, Py, Pz, out);                                            \
     }
 HALVANE_SUSCAP_KERNEL(kernel_fff, false, false, false)
 HALVANE_SUSCAP_KERNEL(kernel_ffT, false, false, true)
@@ -489,9 +493,11 @@ bool self_test(bool verbose) {
         const bool pass = std::max({eI, eC, egI, egC}) < 0.002;
         ok = ok && pass;
         if (verbose) {
-            std::cout << "P=[" << format_g(P[0]) << " " << format_g(P[1]) << " " << format_g(P[2]) << "]"
-                      << cformat("  err(b)=%.2e err(c)=%.2e err(grad b)=%.2e err(grad c)=%.2e  ", eI, eC, egI, egC)
-                      << (pass ? "OK" : "NG") << std::endl;
+            log_message(LogLevel::info, "suscap",
+                        "P=[" + format_g(P[0]) + " " + format_g(P[1]) + " " + format_g(P[2]) + "]" +
+                            cformat("  err(b)=%.2e err(c)=%.2e err(grad b)=%.2e err(grad c)=%.2e  ", eI, eC,
+                                    egI, egC) +
+                            (pass ? "OK" : "NG"));
         }
     }
     return ok;

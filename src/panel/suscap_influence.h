@@ -10,7 +10,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,8 +101,8 @@ private:
 };
 
 // Compares the closed forms with a reference quadrature and central
-// differences on one fixed panel at four points; prints one line per point
-// when `verbose`. True when every point passes.
+// differences on one fixed panel at four points; logs one line per point
+// (common/log.h, source "suscap") when `verbose`. True when every point passes.
 bool self_test(bool verbose = true);
 
 namespace detail {
@@ -141,8 +144,48 @@ namespace detail {
     return x < 0.0 ? (y >= 0.0 ? a + PI : a - PI) : a;
 }
 
+// Natural logarithm without branches or calls, so that loops over many
+// panels vectorise at the full width of the processor: x = m·2^e with m in
+// [√½, √2), log(1 + (m − 1)) by the Cephes rational approximation, plus
+// e·ln 2; within an ulp or two of std::log. Below the smallest normal number
+// it returns log of that number; 0 gives −∞, +∞ gives +∞, a negative number
+// or NaN gives NaN.
+[[gnu::always_inline]] inline double log_inline(double x) {
+    constexpr double P0 = 1.01875663804580931796e-4, P1 = 4.97494994976747001425e-1,
+                     P2 = 4.70579119878881725854e0, P3 = 1.44989225341610930846e1,
+                     P4 = 1.79368678507819816313e1, P5 = 7.70838733755885391666e0;
+    constexpr double Q1 = 1.12873587189167450590e1, Q2 = 4.52279145837532221105e1,
+                     Q3 = 8.29875266912776603211e1, Q4 = 7.11544750618563894466e1,
+                     Q5 = 2.31251620126765340583e1;
+    constexpr double SQRTHF = 0.70710678118654752440;
+    constexpr double LN2 = 0.693147180559945309417232121458176568;
+    constexpr double MIN_NORMAL = 2.2250738585072014e-308;
+    const double a = x > MIN_NORMAL ? x : MIN_NORMAL;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+    // The biased exponent as a double without an integer conversion:
+    // 2^52 + e_b, less 2^52, is exact.
+    const double two52 = 4503599627370496.0;
+    const double biased = std::bit_cast<double>((bits >> 52) | 0x4330000000000000ull) - two52;
+    // The mantissa in [0.5, 1).
+    const double m = std::bit_cast<double>((bits & 0x800FFFFFFFFFFFFFull) | 0x3FE0000000000000ull);
+    const bool low = m < SQRTHF;
+    const double e = (biased - 1022.0) - (low ? 1.0 : 0.0);
+    const double t = (m - 1.0) + (low ? m : 0.0);
+    const double t2 = t * t;
+    const double t3 = t2 * t;
+    const double p = ((P0 * t + P1) * t + P2) * t3 + ((P3 * t + P4) * t + P5);
+    const double q = ((t + Q1) * t + Q2) * t3 + ((Q3 * t + Q4) * t + Q5);
+    const double y = (p * t3) / q;
+    const double r = e * LN2 + (t + (-0.5 * t2 + y));
+    const double inf = std::numeric_limits<double>::infinity();
+    const double finite_or_inf = x == inf ? inf : r;
+    const double valid = (x < 0.0 || x != x) ? std::numeric_limits<double>::quiet_NaN() : finite_or_inf;
+    return x == 0.0 ? -inf : valid;
+}
+
 double atan_fast(double x);
 double atan2_fast(double y, double x);
+double log_fast(double x);
 
 // Midpoint-rule quadrature of (I_int, C_int) over the bilinear quadrilateral
 // through `corners`, on an ng × ng grid, with the diagonal normal.

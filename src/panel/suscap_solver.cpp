@@ -1,15 +1,12 @@
 #include "panel/suscap_solver.h"
 
-#include <Eigen/LU>
-#include <Eigen/SVD>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <new>
 
+#include "common/log.h"
 #include "common/memory_info.h"
 #include "common/number_text.h"
 #include "common/processors.h"
@@ -68,137 +65,6 @@ std::string Result::report(const std::optional<std::vector<std::string>>& /*patc
 
 // ---------------------------------------------------------------- dense solve
 
-namespace {
-
-using MatRef = Eigen::Ref<Eigen::MatrixXd>;
-
-// Columns per parallel task of the blocked factorisation, and the width of
-// its panels. Both are fixed, so every task performs the same operations
-// whatever the number of threads.
-constexpr Index LU_PANEL = 128;
-constexpr Index LU_COLUMNS = 128;
-
-// Recursive LU with partial pivoting of a tall block (rows ≥ columns): the
-// left half is factorised, the right half updated, then factorised in turn.
-// piv[j] is the row (within the block) swapped with row j. Returns false when
-// a pivot column is entirely zero.
-bool panel_lu(MatRef P, Index* piv) {
-    const Index m = P.rows(), n = P.cols();
-    bool regular = true;
-    if (n <= 8) {
-        for (Index j = 0; j < n; ++j) {
-            Index p = 0;
-            const double big = P.col(j).tail(m - j).cwiseAbs().maxCoeff(&p);
-            p += j;
-            piv[j] = p;
-            if (big == 0.0) {
-                regular = false;
-                continue;
-            }
-            if (p != j) P.row(j).swap(P.row(p));
-            P.col(j).tail(m - j - 1) /= P(j, j);
-            P.bottomRightCorner(m - j - 1, n - j - 1).noalias() -=
-                P.col(j).tail(m - j - 1) * P.row(j).tail(n - j - 1);
-        }
-        return regular;
-    }
-    const Index n1 = n / 2, n2 = n - n1;
-    regular = panel_lu(P.leftCols(n1), piv) && regular;
-    for (Index j = 0; j < n1; ++j) {
-        if (piv[j] != j) P.rightCols(n2).row(j).swap(P.rightCols(n2).row(piv[j]));
-    }
-    P.topLeftCorner(n1, n1).triangularView<Eigen::UnitLower>().solveInPlace(P.topRightCorner(n1, n2));
-    P.bottomRightCorner(m - n1, n2).noalias() -= P.bottomLeftCorner(m - n1, n1) * P.topRightCorner(n1, n2);
-    regular = panel_lu(P.bottomRightCorner(m - n1, n2), piv + n1) && regular;
-    for (Index j = n1; j < n; ++j) {
-        piv[j] += n1;
-        if (piv[j] != j) P.leftCols(n1).row(j).swap(P.leftCols(n1).row(piv[j]));
-    }
-    return regular;
-}
-
-// Blocked right-looking LU with partial pivoting, in place: each panel of
-// LU_PANEL columns is factorised, then the row swaps, the triangular solve and
-// the update of the remaining matrix run in parallel over fixed bands of
-// LU_COLUMNS columns. Returns false when a pivot is exactly zero.
-bool lu_in_place(MatRef A, std::vector<Index>& piv, int workers) {
-    const Index N = A.rows();
-    piv.assign(static_cast<size_t>(N), 0);
-    bool regular = true;
-    for (Index k = 0; k < N; k += LU_PANEL) {
-        const Index kb = std::min(LU_PANEL, N - k);
-        Index* pk = piv.data() + k;
-        regular = panel_lu(A.block(k, k, N - k, kb), pk) && regular;
-        for (Index j = 0; j < kb; ++j) pk[j] += k;
-        const Index rest = N - k - kb;
-        const Index bands_right = (rest + LU_COLUMNS - 1) / LU_COLUMNS;
-        const Index bands_left = (k + LU_COLUMNS - 1) / LU_COLUMNS;
-        halvane::parallel_for(
-            bands_left + bands_right,
-            [&](long t) {
-                const bool left = t < bands_left;
-                const Index c0 = left ? t * LU_COLUMNS : k + kb + (t - bands_left) * LU_COLUMNS;
-                const Index cw = std::min(LU_COLUMNS, (left ? k : N) - c0);
-                auto cols = A.middleCols(c0, cw);
-                for (Index j = k; j < k + kb; ++j) {
-                    const Index p = piv[static_cast<size_t>(j)];
-                    if (p != j) cols.row(j).swap(cols.row(p));
-                }
-                if (left) return;
-                A.block(k, k, kb, kb).triangularView<Eigen::UnitLower>().solveInPlace(A.block(k, c0, kb, cw));
-                A.block(k + kb, c0, N - k - kb, cw).noalias() -= A.block(k + kb, k, N - k - kb, kb) * A.block(k, c0, kb, cw);
-            },
-            workers);
-    }
-    return regular;
-}
-
-// x := A⁻¹x and x := A⁻ᵀx from the factors.
-void lu_solve(const MatRef& LU, const std::vector<Index>& piv, VectorXd& x) {
-    for (Index j = 0; j < x.size(); ++j) {
-        const Index p = piv[static_cast<size_t>(j)];
-        if (p != j) std::swap(x[j], x[p]);
-    }
-    LU.triangularView<Eigen::UnitLower>().solveInPlace(x);
-    LU.triangularView<Eigen::Upper>().solveInPlace(x);
-}
-
-void lu_solve_transposed(const MatRef& LU, const std::vector<Index>& piv, VectorXd& x) {
-    LU.triangularView<Eigen::Upper>().transpose().solveInPlace(x);
-    LU.triangularView<Eigen::UnitLower>().transpose().solveInPlace(x);
-    for (Index j = x.size() - 1; j >= 0; --j) {
-        const Index p = piv[static_cast<size_t>(j)];
-        if (p != j) std::swap(x[j], x[p]);
-    }
-}
-
-// Reciprocal condition number in the 1-norm, with ‖A⁻¹‖₁ estimated by
-// Hager's method (a few solves with A and Aᵀ).
-double lu_rcond(const MatRef& LU, const std::vector<Index>& piv, double a_norm1) {
-    const Index n = LU.rows();
-    if (a_norm1 == 0.0) return 0.0;
-    VectorXd x = VectorXd::Constant(n, 1.0 / static_cast<double>(n));
-    double est = 0.0;
-    for (int iter = 0; iter < 5; ++iter) {
-        VectorXd y = x;
-        lu_solve(LU, piv, y);
-        if (!y.allFinite()) return 0.0;
-        const double est_new = y.lpNorm<1>();
-        if (iter > 0 && est_new <= est) break;
-        est = est_new;
-        VectorXd z = y.unaryExpr([](double v) { return v >= 0.0 ? 1.0 : -1.0; });
-        lu_solve_transposed(LU, piv, z);
-        Index j = 0;
-        const double zmax = z.cwiseAbs().maxCoeff(&j);
-        if (iter > 0 && zmax <= z.dot(x)) break;
-        x.setZero();
-        x[j] = 1.0;
-    }
-    return est == 0.0 ? 0.0 : 1.0 / (a_norm1 * est);
-}
-
-}  // namespace
-
 VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int workers) {
     const Index n = A.rows();
     if (A.cols() != n || rhs.size() != n) throw InvalidValue("連立方程式の大きさが一致しません");
@@ -206,20 +72,17 @@ VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int wor
     if (!A.allFinite() || !rhs.allFinite()) {
         throw SingularSystem("連立方程式の係数に有限でない値があります: パネルの形状を確かめてください");
     }
-    const double a_norm1 = A.cwiseAbs().colwise().sum().maxCoeff();
-    std::vector<Index> piv;
-    const bool regular = lu_in_place(A, piv, workers > 0 ? workers : max_workers());
+    const DenseLu lu(A, workers);
     // Partial pivoting stops only at an exactly zero column; a numerically
     // singular matrix shows in the estimated reciprocal condition number.
-    const double rcond = regular ? lu_rcond(A, piv, a_norm1) : 0.0;
+    const double rcond = lu.rcond();
     const double tolerance = static_cast<double>(n) * std::numeric_limits<double>::epsilon();
     if (!(rcond > tolerance)) {
         throw SingularSystem(cformat("連立方程式の係数行列が特異です (条件数の逆数 %.1e): "
                                      "重なったパネル・退化したパネル・後流の配置を確かめてください",
                                      rcond));
     }
-    VectorXd x = rhs;
-    lu_solve(A, piv, x);
+    const VectorXd x = lu.solve(rhs);
     if (!x.allFinite()) throw SingularSystem("連立方程式の解が有限になりません: パネルの形状を確かめてください");
     return x;
 }
@@ -246,8 +109,7 @@ Suscap::Suscap(Model& model, const Freestream& freestream, std::string velocity_
 }
 
 void Suscap::log(const std::string& msg) const {
-    if (!verbose_) return;
-    std::cout << "[suscap] " << msg << std::endl;
+    if (verbose_) log_message(LogLevel::info, "suscap", msg);
 }
 
 int Suscap::workers() const { return options_.workers > 0 ? options_.workers : max_workers(); }
@@ -363,7 +225,12 @@ std::pair<VectorXd, VectorXd> Suscap::solve_potential(const WakeInfluence& W) {
         const Index k = W.columns[j];
         for (Index i = 0; i < N; ++i) A_(i, k) = A_(i, k) - W.W(i, static_cast<Index>(j));
     }
-    const VectorXd rhs = (*B_) * un;
+    // B·un in fixed blocks of rows: each row's sum is formed the same way
+    // whatever the thread count.
+    VectorXd rhs(N);
+    for_row_blocks(N, 256, workers(), [&](Index i0, Index i1) {
+        rhs.segment(i0, i1 - i0).noalias() = B_->middleRows(i0, i1 - i0) * un;
+    });
     VectorXd phi = solve_dense(A_, rhs, workers());
     return {std::move(phi), std::move(un)};
 }
@@ -481,9 +348,7 @@ Points Suscap::surface_gradient(const VectorXd& phi) const {
             A(m, 1) = w * eta;
             rhs[m] = w * (phi[j[m]] - phi[i]);
         }
-        Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeThinU | Eigen::ComputeThinV);
-        svd.setThreshold(1e-06);
-        const Eigen::Vector2d g = svd.solve(rhs);
+        const Eigen::Vector2d g = least_squares(A, rhs, 1e-06).x.col(0);
         for (int d = 0; d < 3; ++d) vt(i, d) = g[0] * li[d] + g[1] * mi[d];
     }
     return vt;

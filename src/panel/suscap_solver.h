@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/ordered_map.h"
 #include "panel/suscap_geometry.h"
@@ -70,10 +71,7 @@ struct Result {
 
 // The system matrix of the potential solve is singular (or numerically so):
 // the model has no unique solution and no numbers are returned.
-class SingularSystem : public InvalidValue {
-public:
-    using InvalidValue::InvalidValue;
-};
+using halvane::SingularSystem;
 
 // The matrices of the model need more memory than the machine can give.
 class ModelTooLarge : public InvalidValue {
@@ -91,9 +89,10 @@ struct SuscapOptions {
     std::optional<std::uint64_t> memory_limit_bytes;
 };
 
-// Solves A·x = rhs in place by LU factorisation with partial pivoting; A is
-// overwritten by its factors. Fails with SingularSystem when A is singular or
-// so ill-conditioned that the solution would be meaningless.
+// Solves A·x = rhs in place by LU factorisation with partial pivoting (the
+// dense solver service, on `workers` threads); A is overwritten by its
+// factors. Fails with SingularSystem when A is singular or so ill-conditioned
+// that the solution would be meaningless.
 VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int workers = 0);
 
 // Lift coefficient of the wake circulation, 2/(S·U·β)·Σ Δφ_s·dy_s over the
@@ -115,7 +114,8 @@ public:
     // and moved by wake relaxation); with 0 < M < 1 on a transformed copy.
     // `velocity_method` "influence" takes surface velocities from velocity
     // influence matrices; any other text from the surface gradient of the
-    // potential. `model` must outlive the solver.
+    // potential. `model` must outlive the solver. With `verbose` the progress
+    // goes to the model log (common/log.h, source "suscap").
     Suscap(Model& model, const Freestream& freestream, std::string velocity_method = "gradient",
            bool verbose = true, SuscapOptions options = {});
     Suscap(const Suscap&) = delete;

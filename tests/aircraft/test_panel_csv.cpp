@@ -150,7 +150,9 @@ TEST(PanelCsv, CollinearHalfKeepsOnlyTheOtherTrianglesArea) {
     EXPECT_DOUBLE_EQ(rows[0].area, 1.0);
 }
 
-TEST(PanelCsv, NoPanelLeavesNoFile) {
+// Without a panel nothing is saved: a file that stood there stays as it was
+// (it is not deleted), and no file appears where there was none.
+TEST(PanelCsv, NoPanelSavesNothing) {
     support::TempDir dir;
     const fs::path path = dir / "old.csv";
     for (const PartMeshMap& parts : {PartMeshMap{}, [] {
@@ -158,17 +160,20 @@ TEST(PanelCsv, NoPanelLeavesNoFile) {
              pilots.insert_or_assign("pilot_body", small_map().at("pilot_body"));
              return pilots;
          }()}) {
-        {
-            std::ofstream old(path);
-            old << "previous export";
+        for (const bool existing : {true, false}) {
+            if (existing) support::write_file(path, "previous export");
+            try {
+                export_panel_csv(path, parts);
+                ADD_FAILURE() << "no error";
+            } catch (const InvalidValue& e) {
+                EXPECT_STREQ(e.what(), "出力できる表面パネルがありません");
+            }
+            if (existing) {
+                EXPECT_EQ(support::read_file(path), "previous export");
+                fs::remove(path);
+            }
+            EXPECT_TRUE(fs::is_empty(dir.path()));
         }
-        try {
-            export_panel_csv(path, parts);
-            ADD_FAILURE() << "no error";
-        } catch (const InvalidValue& e) {
-            EXPECT_STREQ(e.what(), "出力できる表面パネルがありません");
-        }
-        EXPECT_FALSE(fs::exists(path));
     }
     EXPECT_THROW(export_panel_csv(dir / "no_folder" / "a.csv", small_map()), FileNotFound);
 }

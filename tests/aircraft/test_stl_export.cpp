@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "aircraft/panel_export.h"
 #include "aircraft/stl_export.h"
 #include "common/errors.h"
+#include "support/failing_saves.h"
 #include "support/mesh_checks.h"
 #include "aircraft/export_test_parts.h"
 #include "support/test_support.h"
@@ -133,6 +136,39 @@ TEST(StlExport, NoPanelTouchesNoFile) {
     }
     EXPECT_THROW(export_stl(dir / "missing" / "a.stl", build_aircraft(glider_airframe())), FileNotFound);
     EXPECT_THROW(export_stl(dir.path(), build_aircraft(glider_airframe())), Error);
+}
+
+// An export that breaks part way (a full disk, the stream closed under the
+// writer, a failing close) leaves the user's previous file byte-identical and
+// no temporary file beside it.
+TEST(StlExport, FailedExportsKeepThePreviousFile) {
+    support::TempDir dir;
+    const PartMeshMap parts = build_aircraft(glider_airframe());
+    const std::string previous = "previous export\r\n" + std::string(300, '\x7f');
+    using Export = std::function<void(const fs::path&)>;
+    const std::pair<const char*, Export> exports[] = {
+        {"a.stl", [&](const fs::path& path) { export_stl(path, parts); }},
+        {"a.csv", [&](const fs::path& path) { export_panel_csv(path, parts); }},
+    };
+    for (const auto& [name, run] : exports) {
+        const fs::path path = dir / name;
+        for (const support::SaveFault fault : support::ALL_SAVE_FAULTS) {
+            SCOPED_TRACE(std::string(name) + ", " + support::fault_name(fault));
+            support::write_file(path, previous);
+            {
+                support::FailingSaves failing(fault, 5000);
+                const std::string message = support::error_message<Error>([&] { run(path); });
+                EXPECT_EQ(message.rfind("ファイルを保存できませんでした: " + path.string() + " (", 0), 0u) << message;
+            }
+            EXPECT_EQ(support::read_file(path), previous);
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{name});
+        }
+        run(path);  // and without a fault the export replaces it
+        EXPECT_NE(support::read_file(path), previous);
+        fs::remove(path);
+    }
 }
 
 // Every part of the export faces outward: a closed part encloses a positive

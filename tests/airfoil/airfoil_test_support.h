@@ -15,6 +15,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil/xfoil_analysis.h"
+#include "support/test_support.h"
 
 namespace halvane::testing {
 
@@ -46,29 +47,6 @@ inline std::vector<long> running_children(long except = 0) {
     return out;
 }
 
-// Points TMPDIR at `folder` (created) while it lives, so that the temporary
-// folders of sessions and adapter calls can be checked for leftovers.
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const std::filesystem::path& folder) {
-        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
-        std::filesystem::create_directories(folder);
-        ::setenv("TMPDIR", folder.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (previous_.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", previous_.c_str(), 1);
-        }
-    }
-    ScopedTmpdir(const ScopedTmpdir&) = delete;
-    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
-
-private:
-    std::string previous_;
-};
-
 // The sweep of transcripts/sweep_naca0012.json: a coordinate file
 // repanelled to 100 panels, viscous Re 1e6, alpha -2..2 step 2, dumps on.
 inline xfoil::RunConfig captured_sweep(const std::string& dat_path) {
@@ -81,6 +59,30 @@ inline xfoil::RunConfig captured_sweep(const std::string& dat_path) {
     cfg.step = 2.0;
     cfg.airfoil_label = "NACA 0012";
     return cfg;
+}
+
+// The catalogue settings of that sweep.
+inline Json captured_settings() {
+    return Json{{"n_panel", 100},  {"reynolds", 1e6},     {"mach", 0.0},        {"ncrit", 9.0},
+                {"xtr_top", 1.0},  {"xtr_bot", 1.0},      {"iter_limit", 200},  {"retries", 1},
+                {"alpha_start", -2.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"want_cp", true},
+                {"want_bl", true}};
+}
+
+// Number of the received line (from 1) at which the transcript (a file of
+// fake_xfoil) expects `line`; -1 when it expects no such line.
+inline long input_number(const std::string& transcript_path, const std::string& line) {
+    std::ifstream in(transcript_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    long n = 0;
+    const Json doc = parse_json(text.str());
+    for (const auto& step : doc.at("steps")) {
+        if (!step.contains("in")) continue;
+        ++n;
+        if (step.at("in") == line) return n;
+    }
+    return -1;
 }
 
 // Runs `analysis` on another thread and, once the sweep reports the point

@@ -78,7 +78,8 @@ TEST(CatalogueReader, LineRules) {
          {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
         {"last header line wins", "first\nsecond, with comma\n" + four + "later text\n", "second, with comma",
          {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
-        {"numeric header is a point", "2412 12\n" + four, "stem", {{2412, 12}, {1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
+        {"numeric header far from the outline is text", "2412 12\n" + four, "stem",
+         {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
         {"no header", four, "stem", {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
         {"non-finite rows dropped, not a name", "foil\nnan 0.5\ninf inf\n" + four, "foil",
          {{1, 0}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}}},
@@ -217,7 +218,7 @@ std::vector<Malformed> malformed_files() {
         {"NaN rows", "NACA 0012\nnan nan\n0.5 inf\n" + pts + "NaN 0.1\n", 21, "NACA 0012", 21, ""},
         {"too few points", "tiny\n1 0\n0 0\n1 0\n", -1, "", -1, "(3 点)"},
         {"fewer than XFOIL needs", "six\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n1 0\n0.7 0.01\n", 6, "six", -1, "(6 点)"},
-        {"Lednicer with its count line", lednicer, 23, "LEDNICER FOIL", 21, ""},
+        {"Lednicer with its count line", lednicer, 21, "LEDNICER FOIL", 21, ""},
         {"empty", "", -1, "", -1, "座標ファイルが空です"},
         {"binary junk", junk, -1, "", -1, "座標点が読み取れません"},
     };

@@ -27,7 +27,9 @@ using namespace halvane;
 using namespace halvane::xfoil;
 using halvane::testing::TempDir;
 using Clock = std::chrono::steady_clock;
+using halvane::testing::captured_settings;
 using halvane::testing::captured_sweep;
+using halvane::testing::input_number;
 using halvane::testing::running_children;
 
 namespace {
@@ -35,28 +37,6 @@ namespace {
 const SessionOptions HEADLESS{.read_timeout = std::chrono::milliseconds(20000), .private_display = false};
 
 std::string transcript(const std::string& name) { return std::string(TRANSCRIPTS) + "/" + name + ".json"; }
-
-// Number of the received line (from 1) at which the transcript expects `line`.
-long input_number(const std::string& name, const std::string& line) {
-    std::ifstream in(transcript(name));
-    std::stringstream text;
-    text << in.rdbuf();
-    long n = 0;
-    const Json doc = parse_json(text.str());
-    for (const auto& step : doc.at("steps")) {
-        if (!step.contains("in")) continue;
-        ++n;
-        if (step.at("in") == line) return n;
-    }
-    return -1;
-}
-
-Json captured_settings() {
-    return Json{{"n_panel", 100},  {"reynolds", 1e6},     {"mach", 0.0},        {"ncrit", 9.0},
-                {"xtr_top", 1.0},  {"xtr_bot", 1.0},      {"iter_limit", 200},  {"retries", 1},
-                {"alpha_start", -2.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"want_cp", true},
-                {"want_bl", true}};
-}
 
 // Every test runs with its own temporary folder (TMPDIR), so that leftovers
 // of sessions and adapter calls can be seen, and with a transcript chosen by
@@ -73,7 +53,7 @@ protected:
     void use(const std::string& name) { ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript(name).c_str(), 1); }
     void stop_at(const std::string& name, const std::string& line, const char* mode) {
         use(name);
-        ::setenv("FAKE_XFOIL_STOP_AFTER", std::to_string(input_number(name, line)).c_str(), 1);
+        ::setenv("FAKE_XFOIL_STOP_AFTER", std::to_string(input_number(transcript(name), line)).c_str(), 1);
         ::setenv("FAKE_XFOIL_STOP_MODE", mode, 1);
     }
     // A transcript written by the test itself.

@@ -136,8 +136,8 @@ TEST(XfoilFiles, FirstLineNameRules) {
              {"NACA 0012", "NACA 0012", 10},
              {"NACA 2412 12%", "NACA 2412 12%", 10},
              {"1.0 0.0", "f", 11},
-             {"0.5e0 -1D-2", "f", 11},
-             {"2412 12", "f", 11},  // digits and blanks only: the first point
+             {"0.95e0 5D-3", "f", 11},
+             {"2412 12", "f", 10},  // far from the outline: text, not a point
          }) {
         const auto [name, coords] = parse_airfoil_dat(write(dir, "f.dat", c.first + "\n" + pts));
         EXPECT_EQ(name, c.name) << c.first;
@@ -160,11 +160,13 @@ TEST(XfoilFiles, PointFilterAndCounts) {
     } catch (const XfoilError& e) {
         EXPECT_EQ(std::string(e.what()), "座標点が読み取れません (9 点): " + (dir / "a.dat").string());
     }
-    const auto [n, c] = parse_airfoil_dat(write(dir, "b.dat",
-                                                "name\n" + nine + "9999.9 0.1\n10000 0.1\n0.5 12345\n0.5 0.02 0.7\n3\n"));
-    ASSERT_EQ(c.rows(), 11);
-    EXPECT_EQ(c(9, 0), 9999.9);
-    EXPECT_EQ(c(10, 1), 0.02);
+    // A third number is ignored; points far from the outline at its ends are
+    // text, also without a text line between.
+    const std::string spread = rows(9, "%.4f %.4f\n", 0.1);
+    const auto [n, c] = parse_airfoil_dat(write(dir, "b.dat", "name\n" + spread + "0.5 0.02 0.7\n10000 0.1\n3\n0.5 12345\n"));
+    ASSERT_EQ(c.rows(), 10);
+    EXPECT_EQ(c(9, 0), 0.5);
+    EXPECT_EQ(c(9, 1), 0.02);
     EXPECT_THROW(parse_airfoil_dat(write(dir, "c.dat", "  \n\n\t\n")), XfoilError);
     EXPECT_THROW(parse_airfoil_dat((dir / "missing.dat").string()), FileNotFound);
 }

@@ -2,6 +2,8 @@
 // private X server. Skipped when xfoil or Xvfb is not installed.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -147,5 +149,24 @@ TEST_F(RealXfoil, PrivateDisplayStopsAndRestarts) {
     EXPECT_GT(private_display_pid(), 0);  // started again on demand
     s.dispose();
     stop_private_display();
+    EXPECT_TRUE(running_children().empty());
+}
+
+TEST_F(RealXfoil, AStoppedPrivateDisplayIsReplacedBeforeTheNextRun) {
+    private_display();
+    const long stopped = private_display_pid();
+    ::kill(stopped, SIGSTOP);
+    RunConfig cfg;
+    cfg.viscous = false;
+    cfg.start = cfg.end = 4.0;
+    SessionOptions options;
+    options.read_timeout = std::chrono::seconds(30);
+    // XFOIL drawing into the stopped server would wait out the read time-out.
+    const auto t0 = Clock::now();
+    const auto r = XfoilRunner(*find_xfoil_exe(), std::nullopt, options).run(cfg);
+    EXPECT_LT(Clock::now() - t0, options.read_timeout);
+    ASSERT_EQ(r.points.size(), 1u);
+    EXPECT_NEAR(*r.points[0].values.at("CL"), 0.483, 0.005);
+    EXPECT_NE(private_display_pid(), stopped);
     EXPECT_TRUE(running_children().empty());
 }

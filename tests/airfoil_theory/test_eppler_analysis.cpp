@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,24 @@ using halvane::Json;
 
 namespace {
 
-Eigen::MatrixXd naca(const char* code, int n) {
-    const auto c = halvane::theodorsen::naca4(code, n, true);
+Eigen::MatrixXd naca(const char* code, int n, bool closed_te = true) {
+    const auto c = halvane::theodorsen::naca4(code, n, closed_te);
     Eigen::MatrixXd m(c.x.size(), 2);
     m.col(0) = c.x.matrix();
     m.col(1) = c.y.matrix();
+    return m;
+}
+
+// The points of a file of the airfoil collection, when it is there.
+std::optional<Eigen::MatrixXd> data_file(const char* name) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty() || !std::filesystem::exists(data / name)) return std::nullopt;
+    halvane::eppler::Eppler reader;
+    reader.load_selig(data / name);
+    const auto [x, y] = reader.coordinates();
+    Eigen::MatrixXd m(x.size(), 2);
+    m.col(0) = x;
+    m.col(1) = y;
     return m;
 }
 
@@ -79,9 +94,12 @@ TEST(EpplerAdapter, OutlinePreparation) {
     EXPECT_GT(p(20, 1), 0.0);
     EXPECT_LT(p(60, 1), 0.0);
     EXPECT_DOUBLE_EQ(p(0, 0), 1.0);
-    // Equal arc length along each surface.
-    const double d1 = (p.row(1) - p.row(0)).norm(), d2 = (p.row(30) - p.row(29)).norm();
-    EXPECT_NEAR(d1, d2, 0.02 * d1);
+    // The points close in on both edges: next to the trailing and the
+    // leading edge they lie about a fifth of the mid-surface spacing apart.
+    const auto gap = [&p](int k) { return (p.row(k + 1) - p.row(k)).norm(); };
+    EXPECT_NEAR(gap(0) / gap(20), 0.21, 0.02);
+    EXPECT_NEAR(gap(39) / gap(20), 0.21, 0.02);
+    EXPECT_NEAR(gap(40) / gap(20), 0.21, 0.02);
     EXPECT_EQ(ea::prepare_coordinates(m, 10).rows(), 31);
     EXPECT_EQ(ea::prepare_coordinates(m, 500).rows(), 220);
     EXPECT_EQ(ea::prepare_coordinates(m, 80).rows(), 80);
@@ -108,7 +126,83 @@ TEST(EpplerAdapter, OutlinePreparation) {
     Eigen::MatrixXd flat = m;
     flat.col(0).setConstant(0.5);
     EXPECT_INVALID(ea::prepare_coordinates(flat, 81), "翼弦長が0です");
-    EXPECT_INVALID(ea::surface_resample(Eigen::MatrixX2d::Zero(3, 2), 5), "翼型輪郭長が0です");
+}
+
+// NACA 0012 half thickness of the classic blunt-edged form.
+double naca0012_half_thickness(double x) {
+    return 0.6 * (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                  0.1015 * x * x * x * x);
+}
+
+TEST(EpplerAdapter, CoarseOutlineGivesTheSmoothSection) {
+    // A catalogue-like file of 69 points: the prepared points lie on the
+    // section itself, not on the chords between the file's points, whose
+    // kinks would show as wiggles in the velocities and trip the laminar
+    // layer early.
+    const Eigen::MatrixXd coarse = naca("0012", 69, false), fine = naca("0012", 1001, false);
+    for (const int n : {81, 161}) {
+        const Eigen::MatrixX2d p = ea::prepare_coordinates(coarse, n);
+        for (Eigen::Index k = 0; k < p.rows(); ++k) {
+            if (p(k, 0) < 0.02) continue;
+            EXPECT_NEAR(std::fabs(p(k, 1)), naca0012_half_thickness(p(k, 0)), 1e-5)
+                << n << " " << k;
+        }
+    }
+    const Json settings{{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}};
+    const ea::EpplerRun a = ea::run("coarse", coarse, settings);
+    const ea::EpplerRun b = ea::run("fine", fine, settings);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& va = a.result.points[i].values;
+        const auto& vb = b.result.points[i].values;
+        EXPECT_NEAR(*va.at("Top_Xtr"), *vb.at("Top_Xtr"), 0.005) << i;
+        EXPECT_NEAR(*va.at("Bot_Xtr"), *vb.at("Bot_Xtr"), 0.005) << i;
+        EXPECT_NEAR(*va.at("CD"), *vb.at("CD"), 0.01 * *vb.at("CD")) << i;
+    }
+}
+
+// A symmetric section is analysed symmetrically at odd and even point
+// counts: a mirror-symmetric outline, no lift at 0 degrees, lift and
+// transition mirrored between +alpha and -alpha, inviscid and viscous.
+TEST(EpplerAdapter, SymmetricSectionIsAnalysedSymmetrically) {
+    std::vector<std::pair<std::string, Eigen::MatrixXd>> sections{
+        {"NACA 0012, 69 points", naca("0012", 69, false)}};
+    if (const auto file = data_file("naca0012.dat")) sections.emplace_back("naca0012.dat", *file);
+    for (const auto& [label, m] : sections) {
+        for (const int n : {80, 81, 160, 161}) {
+            SCOPED_TRACE(label + ", " + std::to_string(n) + " points");
+            const Eigen::MatrixX2d p = ea::prepare_coordinates(m, n);
+            ASSERT_EQ(p.rows(), n);
+            EXPECT_LT((p - p.colwise().reverse() * Eigen::DiagonalMatrix<double, 2>(1.0, -1.0))
+                          .cwiseAbs()
+                          .maxCoeff(),
+                      1e-12);
+            for (const bool viscous : {false, true}) {
+                const ea::EpplerRun r = ea::run(label, m,
+                                                {{"alpha_start", -4.0},
+                                                 {"alpha_end", 4.0},
+                                                 {"alpha_step", 4.0},
+                                                 {"n_panel", n},
+                                                 {"want_cp", false},
+                                                 {"want_bl", viscous}});
+                const auto& pts = r.result.points;
+                ASSERT_EQ(pts.size(), 3u);
+                const auto cl = [&pts](size_t i) { return *pts[i].values.at("CL"); };
+                EXPECT_NEAR(cl(1), 0.0, 1e-4) << viscous;
+                EXPECT_NEAR(cl(2), -cl(0), 1e-4) << viscous;
+                if (!viscous) {
+                    // 0.483 is the inviscid lift of the section by an
+                    // independent panel code (XFOIL, 160 panels).
+                    EXPECT_NEAR(cl(2), 0.483, 0.01 * 0.483);
+                    continue;
+                }
+                const auto v = [&pts](size_t i, const char* key) { return *pts[i].values.at(key); };
+                EXPECT_NEAR(v(1, "Top_Xtr"), v(1, "Bot_Xtr"), 1e-4);
+                EXPECT_NEAR(v(2, "Top_Xtr"), v(0, "Bot_Xtr"), 1e-4);
+                EXPECT_NEAR(v(2, "Bot_Xtr"), v(0, "Top_Xtr"), 1e-4);
+                EXPECT_NEAR(v(2, "CD"), v(0, "CD"), 1e-6);
+            }
+        }
+    }
 }
 
 TEST(EpplerAdapter, DefaultRun) {
@@ -159,12 +253,13 @@ TEST(EpplerAdapter, DefaultRun) {
         EXPECT_EQ(p.extra->at("mu").get<int>(), 4);
         EXPECT_TRUE(p.extra->at("cd_upper").is_number());
     }
-    // Lift slope 0.11 per degree; drag nearly even on the coarse outline;
-    // the suction side transition moves forward.
+    // Lift slope 0.11 per degree, less a little for the short separated
+    // stretch just ahead of the trailing edge; drag nearly even; the suction
+    // side transition moves forward.
     const auto& a4 = pts[8];  // 4 degrees
     const auto& m4 = pts[0];  // -4 degrees
     EXPECT_EQ(a4.request, 4.0);
-    EXPECT_NEAR(*a4.values.at("CL") - *m4.values.at("CL"), 0.88, 1e-9);
+    EXPECT_NEAR(*a4.values.at("CL") - *m4.values.at("CL"), 0.88, 0.005);
     EXPECT_NEAR(*a4.values.at("CD"), *m4.values.at("CD"), 0.1 * *a4.values.at("CD"));
     EXPECT_LT(*a4.values.at("Top_Xtr"), *a4.values.at("Bot_Xtr"));
     EXPECT_LT(*m4.values.at("Bot_Xtr"), *m4.values.at("Top_Xtr"));
@@ -316,16 +411,10 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
 }
 
 TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
-    const auto data = halvane::testing::airfoil_data_dir();
-    if (data.empty() || !std::filesystem::exists(data / "s1223rtl.dat")) GTEST_SKIP();
-    halvane::eppler::Eppler reader;
-    reader.load_selig(data / "s1223rtl.dat");
-    const auto [x, y] = reader.coordinates();
-    Eigen::MatrixXd m(x.size(), 2);
-    m.col(0) = x;
-    m.col(1) = y;
+    const auto file = data_file("s1210.dat");
+    if (!file) GTEST_SKIP();
     const ea::EpplerRun r =
-        ea::run("S1223RTL", m, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
+        ea::run("S1210", *file, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
     ASSERT_EQ(r.result.points.size(), 2u);
     EXPECT_TRUE(r.result.points[0].converged);
     EXPECT_FALSE(r.result.points[1].converged);

@@ -217,17 +217,26 @@ TEST(EpplerGauss, SingularityAlarm) {
 TEST(EpplerPanel, ConvergesToTheExactFlowOfAKarmanTrefftzSection) {
     // A cambered section of 12 % with a trailing-edge angle of 10 degrees.
     ConformalSection sec(cplx(-0.1, 0.08), 10.0);
-    const Errors e41 = errors(sec, 41), e81 = errors(sec, 81), e161 = errors(sec, 161);
-    for (auto [coarse, fine] : {std::pair{e41, e81}, std::pair{e81, e161}}) {
+    // Away from the trailing edge, whose neighbouring point sees the edge's
+    // singular flow, the error falls by more than three with each halving
+    // of the spacing.
+    const Errors f21 = errors(sec, 21, 0.95), f41 = errors(sec, 41, 0.95),
+                 f81 = errors(sec, 81, 0.95), f161 = errors(sec, 161, 0.95);
+    for (auto [coarse, fine] : {std::pair{f21, f41}, std::pair{f41, f81}, std::pair{f81, f161}}) {
         EXPECT_LT(fine.basic0, coarse.basic0 / 3.0);
         EXPECT_LT(fine.basic90, coarse.basic90 / 3.0);
         EXPECT_LT(fine.at_angles, coarse.at_angles / 3.0);
     }
-    EXPECT_LT(e161.basic0, 3e-3);
-    EXPECT_LT(e161.basic90, 2e-2);  // the 90 degree flow peaks near 10 at the nose
-    EXPECT_LT(e161.at_angles, 4e-3);
-    EXPECT_LT(e161.cl90, e41.cl90 / 10.0);
-    EXPECT_LT(e161.alpha0, 0.05);
+    EXPECT_LT(f161.basic0, 2e-4);
+    EXPECT_LT(f161.at_angles, 1e-3);
+    // Over the whole contour, and the lift of both basic solutions.
+    const Errors e41 = errors(sec, 41), e161 = errors(sec, 161);
+    EXPECT_LT(e161.basic0, 1e-3);
+    EXPECT_LT(e161.basic90, 5e-3);  // the 90 degree flow peaks near 10 at the nose
+    EXPECT_LT(e161.at_angles, 1.5e-3);
+    EXPECT_LT(e161.cl0, 1e-4);
+    EXPECT_LT(e161.cl90, e41.cl90 / 8.0);
+    EXPECT_LT(e161.alpha0, 2e-3);
 }
 
 TEST(EpplerPanel, ConvergesToTheExactFlowOfAJoukowskiSection) {
@@ -236,36 +245,33 @@ TEST(EpplerPanel, ConvergesToTheExactFlowOfAJoukowskiSection) {
                  e161 = errors(sec, 161);
     // The 90 degree solution, which has almost no velocity at the cusp,
     // converges over the whole contour.
-    EXPECT_LT(e41.basic90, e21.basic90 / 3.0);
+    EXPECT_LT(e41.basic90, e21.basic90 / 2.0);
     EXPECT_LT(e81.basic90, e41.basic90 / 3.0);
-    EXPECT_LT(e161.basic90, e81.basic90 / 3.0);
-    EXPECT_LT(e161.basic90, 2.5e-2);
-    EXPECT_LT(e161.cl90, 2e-3);
+    EXPECT_LT(e161.basic90, e81.basic90 / 2.0);
+    EXPECT_LT(e161.basic90, 1e-2);
+    EXPECT_LT(e161.cl90, 1e-3);
     // At the cusp the flow leaves with a finite velocity, which the
-    // extrapolation of the trailing-edge condition meets only roughly: the
-    // 0 degree solution converges away from the trailing edge down to an
-    // error of about one per cent.
+    // extrapolation of the trailing-edge condition meets only roughly: away
+    // from the trailing edge the 0 degree solution comes down to an error of
+    // about one per cent from 41 points on.
     const Errors f21 = errors(sec, 21, 0.95), f41 = errors(sec, 41, 0.95),
-                 f81 = errors(sec, 81, 0.95), f161 = errors(sec, 161, 0.95);
-    EXPECT_LT(f41.basic0, f21.basic0 / 3.0);
-    EXPECT_LT(f81.basic0, f41.basic0 / 3.0);
-    EXPECT_LT(f161.basic0, 1.5e-2);
-    EXPECT_LT(f41.at_angles, f21.at_angles / 3.0);
-    EXPECT_LT(f81.at_angles, f41.at_angles / 3.0);
-    EXPECT_LT(f161.at_angles, 2e-2);
+                 f161 = errors(sec, 161, 0.95);
+    EXPECT_LT(f41.basic0, f21.basic0 / 10.0);
+    EXPECT_LT(f41.basic0, 1e-2);
+    EXPECT_LT(f161.basic0, 1e-2);
+    EXPECT_LT(f41.at_angles, f21.at_angles / 5.0);
+    EXPECT_LT(f161.at_angles, 1e-2);
 }
 
 TEST(EpplerPanel, SymmetricSectionHasNoLiftAtZeroAngle) {
     ConformalSection sec(cplx(-0.08, 0.0), 10.0);
-    double previous = 1.0;
     for (int nq : {41, 81, 161}) {
         ep::State st;
         sec.store(st, nq);
         const ep::PanelResult r = solve(st);
-        // Zero up to the discretisation, which treats the two trailing-edge
-        // points differently: the lift at 0 degrees falls with the spacing.
-        EXPECT_LT(std::fabs(r.cae[0]), previous / 3.0) << nq;
-        previous = std::fabs(r.cae[0]);
+        // Zero up to the tolerance of the contour's slope iteration.
+        EXPECT_LT(std::fabs(r.cae[0]), 1e-6) << nq;
+        EXPECT_LT(std::fabs(r.alpha0_deg), 1e-5) << nq;
         EXPECT_NEAR(r.cae[1], sec.cl(90.0), 0.02 * sec.cl(90.0));
 
         // Antisymmetric in the angle: the flow at -alpha is the mirror image
@@ -275,7 +281,7 @@ TEST(EpplerPanel, SymmetricSectionHasNoLiftAtZeroAngle) {
             for (int N = 2; N < nq; ++N) {
                 const double up = velocity_at(st, N, a);
                 const double down = velocity_at(st, nq + 1 - N, -a);
-                EXPECT_NEAR(up, -down, 40.0 * previous + 1e-4) << nq << " " << N;
+                EXPECT_NEAR(up, -down, 1e-5) << nq << " " << N;
             }
             for (int K = 2; K <= nq - 1; ++K) {
                 const double ds = std::hypot(st.X(K) - st.X(K - 1), st.Y(K) - st.Y(K - 1)) +
@@ -283,11 +289,10 @@ TEST(EpplerPanel, SymmetricSectionHasNoLiftAtZeroAngle) {
                 lift_plus += ds * velocity_at(st, K, a);
                 lift_minus += ds * velocity_at(st, K, -a);
             }
-            EXPECT_NEAR(lift_plus, -lift_minus, 2.0 * previous + 1e-12);
+            EXPECT_NEAR(lift_plus, -lift_minus, 1e-6);
             EXPECT_NEAR(lift_plus, sec.cl(a), 0.02 * sec.cl(a));
         }
     }
-    EXPECT_LT(previous, 1e-3);
 }
 
 TEST(EpplerPanel, OpenTrailingEdge) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "airfoil_theory/eppler_state.h"
+#include "support/log_capture.h"
 
 namespace ep = halvane::eppler;
 
@@ -124,17 +125,16 @@ TEST(EpplerState, ReportLinesInCallOrder) {
     EXPECT_FALSE(st.results.inverse.has_value());
 }
 
-TEST(EpplerState, EchoPrintsEachLine) {
+TEST(EpplerState, EchoLogsEachLine) {
+    halvane::testing::LogCapture logged;
     ep::State quiet;
-    testing::internal::CaptureStdout();
     quiet.write("silent");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.take(), "");
 
     ep::State loud(true);
-    testing::internal::CaptureStdout();
     loud.write(" PANEL");
     loud.write();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " PANEL\n\n");
+    EXPECT_EQ(logged.take(), "[eppler]  PANEL\n[eppler] \n");
 }
 
 TEST(EpplerState, RecordsShareNothing) {

@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
 #include "common/errors.h"
+#include "support/test_support.h"
 
 namespace halvane::worker {
 namespace {
@@ -220,6 +222,19 @@ TEST_F(FixtureWorker, TimeoutAndAWorkerThatEndsWithoutAReply) {
         EXPECT_STREQ(e.what(), "ワーカープロセスが結果を返さずに終了しました");
     }
     EXPECT_EQ(process.run("echo", Json(3)), 3);
+}
+
+// The worker of an application killed during a parallel job ends with it.
+TEST(WorkerLife, AWorkerEndsWithTheApplicationThatStartedIt) {
+    halvane::testing::ChildProgram owner({WORKER_FIXTURE, "--own-worker"});
+    const auto worker = owner.line_after("worker ", std::chrono::seconds(60));
+    ASSERT_TRUE(worker);
+    const long pid = std::stol(*worker);
+    EXPECT_FALSE(halvane::testing::wait_until_ended(pid, std::chrono::milliseconds(0)));
+    owner.kill();
+    const bool ended = halvane::testing::wait_until_ended(pid, std::chrono::seconds(10));
+    if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);  // it would hold the test's output open
+    EXPECT_TRUE(ended);
 }
 
 TEST(MissingProgram, CannotStart) {

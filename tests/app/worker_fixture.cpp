@@ -1,8 +1,12 @@
 // A worker program for the protocol tests: the same worker role as the
-// application, with jobs that fail, print, hang or end the process.
+// application, with jobs that fail, print, hang or end the process. Started
+// with "--own-worker" it stands for an application during a parallel job:
+// it starts a worker (itself), prints "worker <pid>" and waits on a hanging
+// job.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <unistd.h>
 
 #include "app/halvane_main.h"
@@ -28,6 +32,13 @@ int main(int argc, char** argv) {
         for (;;) pause();
     });
     worker::register_worker_job("die", [](const Json&) -> Json { std::_Exit(3); });
+    worker::register_worker_job("pid", [](const Json&) { return Json(static_cast<long>(::getpid())); });
+    if (argc == 2 && std::string(argv[1]) == "--own-worker") {
+        worker::WorkerProcess process(QString::fromLocal8Bit(argv[0]));
+        std::cout << "worker " << process.run("pid", Json()).get<long>() << std::endl;
+        process.run("hang", Json());
+        return 0;
+    }
     if (!halvane::is_worker_command_line(argc, argv)) return 1;
     return worker::worker_main(argc, argv);
 }

@@ -49,8 +49,14 @@ TEST(Csv, WriterBytesAndFailures) {
     }
     EXPECT_EQ(support::read_file(dir / "a.csv"), "\xEF\xBB\xBFx,y\r\n1,2.5,\"a\"\"b\"\r\n");
     {
+        CsvWriter dropped(dir / "a.csv", false);  // never closed: the old file stays
+        dropped.write_record({"z"});
+    }
+    EXPECT_EQ(support::read_file(dir / "a.csv"), "\xEF\xBB\xBFx,y\r\n1,2.5,\"a\"\"b\"\r\n");
+    {
         CsvWriter plain(dir / "a.csv", false);  // replaces the file
         plain.write_record({"z"});
+        plain.close();
     }
     EXPECT_EQ(support::read_file(dir / "a.csv"), "z\r\n");
     EXPECT_THROW(CsvWriter(dir / "missing" / "a.csv"), FileNotFound);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/data_location.h"
@@ -8,6 +9,7 @@
 
 using namespace halvane;
 using halvane::testing::TempDir;
+using halvane::testing::write_file;
 
 TEST(DataLocation, BesideTheProgramWhenWritableElseThePerUserFolder) {
     TempDir dir;
@@ -33,4 +35,47 @@ TEST(DataLocation, BesideTheProgramWhenWritableElseThePerUserFolder) {
 TEST(DataLocation, ExecutableFolderHoldsThisTest) {
     const auto folder = executable_folder();
     EXPECT_TRUE(std::filesystem::exists(folder / "common_test_data_location"));
+}
+
+TEST(TemporaryFolders, NamedWithTheirOwnerAndRemovedOnlyWhenTheOwnerHasEnded) {
+    TempDir dir;
+    const auto tmp = dir / "tmp";
+    halvane::testing::ScopedTmpdir scoped(tmp);
+    const std::filesystem::path own = make_temp_folder("work_");
+    EXPECT_EQ(own.parent_path(), tmp);
+    EXPECT_EQ(own.filename().string().rfind("work_" + std::to_string(::getpid()) + "-", 0), 0u);
+    EXPECT_EQ(own.filename().string().size(), std::string("work_-XXXXXX").size() + std::to_string(::getpid()).size());
+
+    const pid_t child = ::fork();  // a process id that no longer runs
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+
+    // What the link inside the stale folder and the stale-looking link point to.
+    const auto outside = dir / "outside";
+    std::filesystem::create_directories(outside);
+    write_file(outside / "keep.txt", "keep");
+
+    const auto stale = tmp / ("work_" + ended + "-aZ09xy");
+    std::filesystem::create_directories(stale / "sub");
+    write_file(stale / "sub" / "polar.txt", "x");
+    std::filesystem::create_directory_symlink(outside, stale / "link");
+    const std::vector<std::string> kept = {
+        "other_" + ended + "-aZ09xy",  // another prefix
+        "work_" + ended + "-abc",      // not a name of make_temp_folder
+        "work_" + ended + "x-abcdef", "work_-abcdef", "work_" + ended,
+    };
+    for (const auto& name : kept) std::filesystem::create_directory(tmp / name);
+    std::filesystem::create_directory_symlink(outside, tmp / ("work_" + ended + "-linked"));
+    write_file(tmp / ("work_" + ended + "-file01"), "a file, not a folder");
+
+    EXPECT_EQ(remove_stale_temp_folders({"none_", "work_"}), 1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::is_directory(own));  // its owner runs
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::is_directory(tmp / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / ("work_" + ended + "-linked")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(tmp / ("work_" + ended + "-file01")));
+    EXPECT_EQ(halvane::testing::read_file(outside / "keep.txt"), "keep");
+    EXPECT_EQ(remove_stale_temp_folders({"work_"}), 0);
 }

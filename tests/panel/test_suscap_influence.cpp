@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "panel/suscap_influence.h"
 #include "panel/suscap_shapes.h"
+#include "support/log_capture.h"
 
 namespace halvane::suscap {
 namespace {
@@ -94,6 +95,24 @@ TEST(ArcTangent, MatchesTheLibraryToAFewUlp) {
     }
     EXPECT_NEAR(detail::atan2_fast(1.0, 0.0), M_PI / 2, 1e-16);
     EXPECT_NEAR(detail::atan2_fast(-1.0, 0.0), -M_PI / 2, 1e-16);
+}
+
+TEST(Logarithm, MatchesTheLibraryToAFewUlp) {
+    std::vector<double> xs = {1.0, 0.7071067811865476, 0.7071067811865475, 1.4142135623730951, 2.0, 0.5,
+                              1e-300, 1e300, std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::min()};
+    for (double e = -300; e <= 300; e += 0.37) xs.push_back(std::pow(10.0, e));
+    for (double x = 0.5; x < 2.0; x += 0.001) xs.push_back(x);
+    for (double x : xs) {
+        const double ref = std::log(x);
+        EXPECT_LE(std::abs(detail::log_fast(x) - ref), 2 * std::numeric_limits<double>::epsilon() * std::abs(ref))
+            << x;
+    }
+    EXPECT_EQ(detail::log_fast(1.0), 0.0);
+    EXPECT_EQ(detail::log_fast(0.0), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(detail::log_fast(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(detail::log_fast(-1.0)));
+    EXPECT_TRUE(std::isnan(detail::log_fast(std::nan(""))));
 }
 
 // The closed forms against quadrature, to 1e-5 relative to the size of each
@@ -224,15 +243,14 @@ TEST(VortexKernels, RingIsFourSegmentsAndCutOffs) {
 }
 
 TEST(SelfCheck, PassesAndReports) {
-    ::testing::internal::CaptureStdout();
+    halvane::testing::LogCapture logged;
     EXPECT_TRUE(self_test(true));
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = logged.take();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4);
     EXPECT_EQ(out.find("NG"), std::string::npos);
     EXPECT_NE(out.find("P=[0.3 -0.2 1.7]  err(b)="), std::string::npos);
-    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(self_test(false));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.take(), "");
 
     // One quadrature point: the panel's area at the corners' mean.
     const std::array<Vec3, 4> q = {Vec3(-1, -0.7, 0), Vec3(1.2, -0.9, 0), Vec3(0.9, 1.1, 0), Vec3(-1.1, 0.8, 0)};

@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
+#include "support/log_capture.h"
 
 namespace halvane::suscap {
 namespace {
@@ -103,9 +104,9 @@ TEST(Suscap, SetUpWithoutAndWithTransformation) {
     const auto mesh = wing_mesh();
     Model m = wing_model(mesh);
     m.wakes[0].sign = -VectorXd::Ones(m.wakes[0].n_strips());
-    ::testing::internal::CaptureStdout();
+    halvane::testing::LogCapture logged;
     Suscap plain(m, Freestream{4.0, 0.0, 0.0, 2.0});
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(logged.take(),
               "[suscap] panels : body " + std::to_string(m.n_panels()) + ",  wake " +
                   std::to_string(m.n_wake_panels()) + ",  beta=1.0000\n");
     EXPECT_EQ(&plain.cmodel(), &m);
@@ -114,9 +115,9 @@ TEST(Suscap, SetUpWithoutAndWithTransformation) {
     EXPECT_EQ(plain.u_comp(), Freestream({4.0, 0.0, 0.0, 2.0}).vector());
     EXPECT_EQ(m.wakes[0].sign, VectorXd::Ones(m.wakes[0].n_strips()));  // the caller's wake was oriented
 
-    ::testing::internal::CaptureStdout();
+    logged.take();
     Suscap pg(m, Freestream{5.0, 0.0, 0.5, 3.0}, "gradient", true);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find(",  beta=0.8660\n"), std::string::npos);
+    EXPECT_NE(logged.take().find(",  beta=0.8660\n"), std::string::npos);
     EXPECT_NE(&pg.cmodel(), &m);
     EXPECT_EQ(pg.u_comp(), Vec3(3.0, 0.0, 0.0));
     EXPECT_EQ(pg.cmodel().name, "wing_PG");
@@ -127,11 +128,11 @@ TEST(Suscap, SetUpWithoutAndWithTransformation) {
     } catch (const InvalidValue& e) {
         EXPECT_STREQ(e.what(), "Prandtl-Glauert 変換は M_inf < 1 でのみ有効");
     }
-    ::testing::internal::CaptureStdout();
+    logged.take();
     Suscap quiet(m, Freestream{}, "Influence", false);
     quiet.assemble_body();
     quiet.run();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(logged.take(), "");
     EXPECT_FALSE(quiet.Cg() || quiet.Bg());  // only the exact text "influence" selects it
 }
 
@@ -282,6 +283,21 @@ TEST(Suscap, SameResultsWhateverTheThreadCount) {
         EXPECT_EQ(results[i].CL, results[0].CL);
         EXPECT_EQ(results[i].bc_residual, results[0].bc_residual);
     }
+}
+
+TEST(Suscap, BitIdenticalSolutionsForOneAndManyThreadsOnALargerBody) {
+    // 450 panels: several panels and bands of the blocked factorisation.
+    std::vector<Result> results;
+    for (int workers : {1, 6}) {
+        Model m = sphere_model(15);
+        SuscapOptions o;
+        o.workers = workers;
+        Suscap s(m, Freestream{3.0, 1.0, 0.0, 1.0}, "gradient", false, o);
+        results.push_back(*s.run());
+    }
+    EXPECT_EQ(results[1].phi, results[0].phi);
+    EXPECT_EQ(results[1].cp, results[0].cp);
+    EXPECT_EQ(results[1].bc_residual, results[0].bc_residual);
 }
 
 // ---------------------------------------------------------------- surface steps
@@ -460,12 +476,12 @@ TEST(Wing, RunDriverPassesAndRelaxedWake) {
     Model m = wing_model(mesh);
     const Lines straight = m.wakes[0].lines;
     Suscap s(m, Freestream{6.0, 0, 0, 1.0}, "gradient", true);
-    ::testing::internal::CaptureStdout();
+    halvane::testing::LogCapture logged;
     EXPECT_FALSE(s.run(-1).has_value());
     EXPECT_TRUE(s.C().has_value());
     EXPECT_FALSE(s.result().has_value());
     const Result r = *s.run(2, 1.0, 0.5);
-    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string log = logged.take();
     EXPECT_NE(log.find("[suscap] iter 0: CL="), std::string::npos);
     EXPECT_NE(log.find("[suscap] iter 2: CL="), std::string::npos);
     EXPECT_EQ(log.find("iter 3"), std::string::npos);

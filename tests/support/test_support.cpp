@@ -1,11 +1,23 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "common/child_process.h"
 #include "common/data_location.h"
+
+extern char** environ;
 
 namespace halvane::testing {
 
@@ -51,5 +63,80 @@ DecimalCommaLocale::DecimalCommaLocale() {
 }
 
 DecimalCommaLocale::~DecimalCommaLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+
+ChildProgram::ChildProgram(const std::vector<std::string>& argv) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> raw;
+    for (auto& a : args) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    const std::function<void()> end_with_us = end_with_parent();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        end_with_us();
+        if (::dup2(fds[1], 1) < 0) ::_exit(127);
+        ::execve(raw[0], raw.data(), environ);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        throw std::runtime_error("fork");
+    }
+    pid_ = pid;
+    out_fd_ = fds[0];
+}
+
+ChildProgram::~ChildProgram() {
+    kill();
+    if (out_fd_ >= 0) ::close(out_fd_);
+}
+
+std::optional<std::string> ChildProgram::line_after(const std::string& prefix, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            const std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd pfd{out_fd_, POLLIN, 0};
+        if (out_fd_ < 0 || left <= 0 || ::poll(&pfd, 1, static_cast<int>(left)) <= 0) return std::nullopt;
+        char buf[4096];
+        const ssize_t n = ::read(out_fd_, buf, sizeof buf);
+        if (n <= 0) return std::nullopt;
+        pending_.append(buf, static_cast<size_t>(n));
+    }
+}
+
+void ChildProgram::kill() {
+    if (pid_ <= 0) return;
+    ::kill(static_cast<pid_t>(pid_), SIGKILL);
+    int status = 0;
+    ::waitpid(static_cast<pid_t>(pid_), &status, 0);
+    pid_ = -1;
+}
+
+bool wait_until_ended(long pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+    for (;;) {
+        // A process that ended but was not yet reaped by its new parent is a
+        // zombie ("Z" after the name in parentheses).
+        std::ifstream stat(stat_path);
+        std::string line;
+        if (!std::getline(stat, line)) return true;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' ||
+            line[close + 2] == 'X') {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 }  // namespace halvane::testing

@@ -1,11 +1,16 @@
-// Helpers shared by the tests: temporary folders, the real airfoil data and
-// a guard that switches the C library to a decimal-comma locale.
+// Helpers shared by the tests: temporary folders, the real airfoil data, a
+// guard that switches the C library to a decimal-comma locale, and helper
+// programs that a test starts and kills.
 #pragma once
 
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace halvane::testing {
 
@@ -22,6 +27,29 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Points TMPDIR at `folder` (created) while it lives, so that a test sees
+// what is made and left in the temporary folder.
+class ScopedTmpdir {
+public:
+    explicit ScopedTmpdir(const std::filesystem::path& folder) {
+        if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+        std::filesystem::create_directories(folder);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~ScopedTmpdir() {
+        if (previous_.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", previous_.c_str(), 1);
+        }
+    }
+    ScopedTmpdir(const ScopedTmpdir&) = delete;
+    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+
+private:
+    std::string previous_;
 };
 
 // The folder of real airfoil coordinate files, or an empty path when it is
@@ -61,5 +89,32 @@ private:
     std::string previous_;
     bool active_ = false;
 };
+
+// A helper program that a test starts (no shell; it inherits the
+// environment and ends when the test program ends) and may kill; its
+// standard output is read line by line. Killed and reaped when the object
+// goes.
+class ChildProgram {
+public:
+    explicit ChildProgram(const std::vector<std::string>& argv);
+    ~ChildProgram();
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+    long pid() const { return pid_; }
+    // The rest of the first coming line of output that starts with `prefix`;
+    // nothing when the program ends or `timeout` passes first.
+    std::optional<std::string> line_after(const std::string& prefix, std::chrono::milliseconds timeout);
+    // SIGKILL, then waits until it has ended.
+    void kill();
+
+private:
+    long pid_ = -1;
+    int out_fd_ = -1;
+    std::string pending_;
+};
+
+// Polls (every few milliseconds) until the process `pid` no longer runs (gone
+// or a zombie); false when it still runs after `timeout`.
+bool wait_until_ended(long pid, std::chrono::milliseconds timeout);
 
 }  // namespace halvane::testing

@@ -440,9 +440,8 @@ std::vector<std::filesystem::path> save_all(const OrderedMap<std::string, Figure
     std::vector<std::filesystem::path> paths;
     for (const auto& [name, fig] : figures) {
         const std::filesystem::path path = directory / (name + ".png");
-        if (!fig || !fig->save_png(path, dpi)) {
-            throw FileNotFound("PNG ファイルを書き込めません: " + path.string());
-        }
+        if (!fig) throw FileNotFound("PNG ファイルを書き込めません: " + path.string());
+        fig->save_png(path, dpi);
         paths.push_back(path);
     }
     return paths;

@@ -81,8 +81,8 @@ FigurePtr plot_template(State& st, const std::vector<double>& chords, chart::Axe
 FigurePtr plot_inverse_summary(State& st, const Json& result, FigurePtr fig = nullptr);
 
 // Writes each figure as <directory>/<name>.png at `dpi`, creating the
-// folder; returns the paths in the map's order. FileNotFound when a file
-// cannot be written.
+// folder; returns the paths in the map's order. FileNotFound for a missing
+// figure, the saving helper's Error when a file cannot be written.
 std::vector<std::filesystem::path> save_all(const OrderedMap<std::string, FigurePtr>& figures,
                                             const std::filesystem::path& directory = ".",
                                             double dpi = 150.0);

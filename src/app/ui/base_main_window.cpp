@@ -20,10 +20,13 @@
 #include <Eigen/Core>
 
 #include "app/halvane_main.h"
+#include "app/ui/application.h"
 #include "app/ui/manual_dialog.h"
 #include "app/ui/menu_text.h"
 #include "app/ui/reference_dialog.h"
 #include "app/window_texts.h"
+#include "common/ui/image_file.h"
+#include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/background_dialog.h"
 #include "propeller/ui/emblem.h"
@@ -242,7 +245,13 @@ void MainWindow::_about_box(const QString& title, const QString& text) { QMessag
 int MainWindow::_exec_dialog(QDialog& dialog) { return dialog.exec(); }
 
 bool MainWindow::_save_image(const QImage& image, const QString& path) {
-    return !image.isNull() && image.save(path);
+    try {
+        save_image(image, path.toStdString(), nullptr);
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lc_app).noquote() << QString::fromUtf8(e.what());
+        return false;
+    }
 }
 
 // ------------------------------------------------------------------ commands
@@ -359,7 +368,8 @@ void MainWindow::_show_about() {
 
 int run_propeller_viewer(int argc, char** argv) {
     set_default_surface_format();
-    QApplication app(argc, argv);
+    HalvaneApplication app(argc, argv);
+    forward_model_log();
     QApplication::setWindowIcon(make_app_icon());
 
     QSplashScreen splash(make_splash_pixmap());

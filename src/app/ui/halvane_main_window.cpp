@@ -10,7 +10,6 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 
@@ -23,6 +22,7 @@
 #include "app/window_texts.h"
 #include "common/errors.h"
 #include "common/processors.h"
+#include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
 #include "propeller/ui/background_dialog.h"
@@ -166,8 +166,8 @@ void HalvaneMainWindow::construct() {
             if (airfoil_page.set_status_callback) airfoil_page.set_status_callback(status);
         }
     } catch (const std::exception& e) {
-        QTextStream(stdout) << QStringLiteral("airfoil 解析モードを読み込めませんでした: ") << QString::fromUtf8(e.what())
-                            << Qt::endl;
+        qCWarning(lc_app).noquote() << QStringLiteral("airfoil 解析モードを読み込めませんでした: ") +
+                                           QString::fromUtf8(e.what());
         if (airfoil_page.widget) airfoil_page.widget->deleteLater();
         airfoil_page = AirfoilPageHandle{};
     }

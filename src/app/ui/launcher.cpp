@@ -1,14 +1,16 @@
 #include "app/ui/launcher.h"
 
-#include <QApplication>
 #include <QSplashScreen>
 #include <QThread>
 
+#include "airfoil/xfoil_display.h"
 #include "app/halvane_main.h"
+#include "app/ui/application.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/splash.h"
 #include "app/ui/window_registry.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/logging.h"
 #include "common/ui/progress_style.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
@@ -19,7 +21,8 @@ namespace halvane {
 
 int run_application(int argc, char** argv) {
     set_default_surface_format();
-    QApplication app(argc, argv);
+    HalvaneApplication app(argc, argv);
+    forward_model_log();
     QApplication::setStyle(QStringLiteral("Fusion"));
     apply_modern_progress_style(&app);
     // Creates the manager, stores it as the application property
@@ -33,6 +36,8 @@ int run_application(int argc, char** argv) {
     splash.show();
     QApplication::processEvents();
 
+    // Working folders of XFOIL runs of an earlier start that was killed.
+    xfoil::remove_stale_working_folders();
     register_application_windows();
     const double start = wall_clock_seconds();
     HalvaneMainWindow window;

@@ -1,7 +1,9 @@
 // The application's start-up: default OpenGL surface format, the Qt
-// application with its style, progress-bar style and language manager, the
-// icon, the splash screen kept up for at least SPLASH_MIN_DURATION_SEC while
-// the main window is built, the main window and the event loop.
+// application (HalvaneApplication, with its error backstop) with its style,
+// progress-bar style and language manager, the icon, the splash screen kept
+// up for at least SPLASH_MIN_DURATION_SEC while the main window is built, the
+// main window and the event loop. The model code's log goes to the Qt
+// logging categories (common/ui/logging.h).
 #pragma once
 
 namespace halvane {

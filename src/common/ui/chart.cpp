@@ -11,6 +11,7 @@
 
 #include "common/number_text.h"
 #include "common/plot_scale.h"
+#include "common/ui/image_file.h"
 #include "common/ui/plot_grid.h"
 
 namespace halvane::chart {
@@ -775,7 +776,7 @@ QImage Figure::render(double dpi) const {
     return image;
 }
 
-bool Figure::save_png(const std::filesystem::path& path, double dpi) const {
+void Figure::save_png(const std::filesystem::path& path, double dpi) const {
     const QImage image = render(dpi);
     // Crop to what was drawn, with a margin of a tenth of an inch.
     int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
@@ -801,7 +802,7 @@ bool Figure::save_png(const std::filesystem::path& path, double dpi) const {
     const int dots_per_metre = static_cast<int>(std::lround(dpi / 0.0254));
     out.setDotsPerMeterX(dots_per_metre);
     out.setDotsPerMeterY(dots_per_metre);
-    return out.save(QString::fromStdString(path.string()), "PNG");
+    save_image(out, path);
 }
 
 }  // namespace halvane::chart

@@ -219,9 +219,9 @@ public:
 
     // Drawn at `dpi` dots per inch on white.
     QImage render(double dpi = 100.0) const;
-    // PNG at `dpi`, cropped to the drawn content; false when it cannot be
-    // written.
-    bool save_png(const std::filesystem::path& path, double dpi = 150.0) const;
+    // Saves a PNG at `dpi`, cropped to the drawn content, through the saving
+    // helper; throws as save_image does (common/ui/image_file.h).
+    void save_png(const std::filesystem::path& path, double dpi = 150.0) const;
 
 private:
     Figure(double w, double h) : width_in_(w), height_in_(h) {}

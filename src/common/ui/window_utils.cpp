@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/ui/logging.h"
+
 namespace halvane {
 
 QRect fitted_geometry(const QRect& area, int width, int height, int margin) {
@@ -55,12 +57,10 @@ std::vector<WorkerCollection*>& registries() {
 bool g_guard_installed = false;
 
 void end_process(const std::vector<QPointer<QThread>>& stuck) {
-    std::fprintf(stderr,
-                 "%zu worker thread(s) did not stop; ending the process without "
-                 "waiting further.\n",
-                 stuck.size());
+    qCCritical(lc_workers, "%zu worker thread(s) did not stop; ending the process without waiting further.",
+               stuck.size());
     std::fflush(nullptr);
-    std::quick_exit(EXIT_SUCCESS);
+    std::quick_exit(STUCK_WORKERS_EXIT_STATUS);
 }
 
 StuckWorkerHandler& stuck_handler() {

@@ -45,14 +45,17 @@ bool shutdown_guard_installed();
 // effect, and workers still running then get `LAST_WAIT_MS` more.
 inline constexpr int STOP_WAIT_MS = 15000;
 inline constexpr int LAST_WAIT_MS = 2000;
+// The exit status of a quit that had to leave stuck workers behind: the quit
+// did not end cleanly.
+inline constexpr int STUCK_WORKERS_EXIT_STATUS = 3;
 
 // The quit handler: asks every running worker of every registered collection
 // to stop and waits for it, then empties the collections. Workers are never
 // terminated: one may be inside a database write or hold the catalogue
 // lock. When a worker still runs after both waits, the process ends through
-// the stuck-worker handler instead (by default: a message on standard error
-// and std::quick_exit, which runs no destructors that the thread could
-// still be using).
+// the stuck-worker handler instead (by default: a critical message of
+// lc_workers and std::quick_exit with STUCK_WORKERS_EXIT_STATUS, which runs
+// no destructors that the thread could still be using).
 void stop_all(int stop_wait_ms = STOP_WAIT_MS, int last_wait_ms = LAST_WAIT_MS);
 
 using StuckWorkerHandler = std::function<void(const std::vector<QPointer<QThread>>&)>;

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "airfoil/airfoil_source.h"
+#include "common/ui/image_file.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -90,7 +91,11 @@ QMap<QString, QString> _ensure_branch_icons(const QString& dir_path) {
     for (const char* kind : kBranchKinds) {
         const QString name = QString::fromLatin1(kind);
         QString path = QDir(dir).filePath(QStringLiteral("branch_") + name + QStringLiteral(".png"));
-        _draw_branch_pixmap(name).save(path, "PNG");  // a failed write only loses the decoration
+        try {
+            save_image(_draw_branch_pixmap(name).toImage(), path.toStdString());
+        } catch (const std::exception&) {
+            // a failed write only loses the decoration
+        }
         paths.insert(name, path.replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
     return paths;

@@ -39,6 +39,7 @@
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/qt_message_capture.h"
 
 namespace halvane {
 namespace {
@@ -310,10 +311,10 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     MainWindowRegistry registry;
     registry.airfoil_available = [] { return true; };
     registry.airfoil_page = [](QWidget*) -> AirfoilPageHandle { throw Error("catalogue broken"); };
-    ::testing::internal::CaptureStdout();
+    halvane::testing::QtMessageCapture messages;
     Window window(registry);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
+    const std::string out = messages.take();
+    EXPECT_NE(out.find("halvane.app: airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
     EXPECT_EQ(window.airfoil_page.widget, nullptr);
     EXPECT_EQ(window.batch_status, nullptr);
     EXPECT_FALSE(window._mode_widgets->contains("airfoil"));

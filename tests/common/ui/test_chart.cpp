@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/ui/chart.h"
 #include "common/ui/plot_grid.h"
 #include "support/test_support.h"
@@ -199,13 +200,13 @@ TEST(Chart, FigureSavesCroppedPng) {
     s.color = QColor("#17a2b8");
     ax.plot(s);
     EXPECT_EQ(fig->axes().front()->figure(), fig.get());
-    ASSERT_TRUE(fig->save_png(dir / "f.png", 100.0));
+    ASSERT_NO_THROW(fig->save_png(dir / "f.png", 100.0));
     QImage img;
     ASSERT_TRUE(img.load(QString::fromStdString((dir / "f.png").string()), "PNG"));
     EXPECT_LE(img.width(), 400);
     EXPECT_LT(img.height(), 300);  // the empty upper half is cropped away
     EXPECT_FALSE(box_of(img, s.color).isNull());
-    EXPECT_FALSE(fig->save_png(dir / "missing" / "f.png", 100.0));
+    EXPECT_THROW(fig->save_png(dir / "missing" / "f.png", 100.0), halvane::FileNotFound);
 }
 
 }  // namespace

@@ -269,6 +269,23 @@ TEST(QuitGuard, StopsWorkersCooperativelyAndNeverKillsOne) {
     EXPECT_TRUE(stubborn->finished_normally);
 }
 
+// A quit that has to leave a stuck worker behind ends the process at once,
+// with a status that tells that it did not end cleanly.
+TEST(QuitGuardDeathTest, StuckWorkerEndsTheProcessUnsuccessfully) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static WorkerCollection stuck_searches;
+            install_shutdown_guard(&stuck_searches);
+            auto stubborn = running_worker(false);
+            stuck_searches.add(stubborn.get());
+            stop_all(20, 10);
+            stubborn->release();
+        },
+        ::testing::ExitedWithCode(STUCK_WORKERS_EXIT_STATUS), "1 worker thread\\(s\\) did not stop");
+    EXPECT_NE(STUCK_WORKERS_EXIT_STATUS, 0);
+}
+
 // Last: runs the event loop to its end, which emits aboutToQuit.
 TEST(QuitGuard, QuittingStopsRegisteredWorkers) {
     install_shutdown_guard();

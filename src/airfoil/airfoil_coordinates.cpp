@@ -1,0 +1,361 @@
+#include "airfoil/airfoil_coordinates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::airfoil_coordinates {
+
+namespace {
+
+// ------------------------------------------------------------------ decoding
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(len) > n) return false;
+        for (int k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
+        }
+        i += static_cast<size_t>(len);
+    }
+    return true;
+}
+
+// Windows-1252 for 0x80..0x9F; 0 marks the five bytes without a character.
+constexpr char32_t CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::optional<std::string> decode_cp1252(std::string_view bytes) {
+    std::u32string text;
+    text.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 && b <= 0x9F) {
+            const char32_t c = CP1252_HIGH[b - 0x80];
+            if (c == 0) return std::nullopt;
+            text.push_back(c);
+        } else {
+            text.push_back(b);
+        }
+    }
+    return utf8_encode(text);
+}
+
+std::string utf8_or_latin1(std::string bytes) { return is_valid_utf8(bytes) ? bytes : latin1_to_utf8(bytes); }
+
+// ------------------------------------------------------------------- lines
+
+// A stray end point lies farther than this many sizes of the rest of its run
+// from the rest's bounding box; a neighbouring run joins the outline when its
+// end lies within this fraction of the outline's size.
+constexpr double STRAY_SIZES = 1.0;
+constexpr double JOIN_FRACTION = 0.25;
+// Plausible outlines: height and coordinate magnitudes in chords.
+constexpr double MAX_HEIGHT_CHORDS = 2.0;
+constexpr double MAX_MAGNITUDE_CHORDS = 1000.0;
+
+enum class Kind {
+    Point,    // part of a run of coordinates
+    Text,     // ends a run
+    Skipped,  // comment or non-finite pair: neither point nor run break
+};
+
+struct Line {
+    std::string text;  // trimmed
+    Kind kind = Kind::Text;
+    bool name = false;  // a text line that can name the airfoil
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// A whole field as a number; a Fortran D exponent reads as E.
+std::optional<double> field_number(const std::string& field) {
+    if (auto v = parse_double(field)) return v;
+    const size_t d = field.find_first_of("dD");
+    if (d == std::string::npos || field.find_first_of("dD", d + 1) != std::string::npos) return std::nullopt;
+    std::string e = field;
+    e[d] = 'e';
+    return parse_double(e);
+}
+
+Line classify(std::string text) {
+    Line line;
+    line.text = std::move(text);
+    if (line.text[0] == '#') {
+        line.kind = Kind::Skipped;
+        return line;
+    }
+    std::string spaced = line.text;
+    std::replace(spaced.begin(), spaced.end(), ',', ' ');
+    const auto fields = split_whitespace(spaced);
+    const auto x = fields.empty() ? std::nullopt : field_number(fields[0]);
+    if (fields.size() >= 2 && x) {
+        if (const auto y = field_number(fields[1])) {
+            line.kind = std::isfinite(*x) && std::isfinite(*y) ? Kind::Point : Kind::Skipped;
+            line.x = *x;
+            line.y = *y;
+            return line;
+        }
+    }
+    line.name = !x;
+    return line;
+}
+
+// ------------------------------------------------------------------ geometry
+
+struct Box {
+    double x0 = std::numeric_limits<double>::infinity();
+    double x1 = -std::numeric_limits<double>::infinity();
+    double y0 = std::numeric_limits<double>::infinity();
+    double y1 = -std::numeric_limits<double>::infinity();
+
+    void add(const Line& p) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    double size() const { return std::max(x1 - x0, y1 - y0); }
+    double distance(const Line& p) const {
+        return std::hypot(std::max({x0 - p.x, 0.0, p.x - x1}), std::max({y0 - p.y, 0.0, p.y - y1}));
+    }
+};
+
+double gap(const Line& a, const Line& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+using Run = std::vector<size_t>;  // indices of point lines
+
+Box box_of(const std::vector<Line>& lines, const Run& run, size_t begin, size_t end) {
+    Box box;
+    for (size_t i = begin; i < end; ++i) box.add(lines[run[i]]);
+    return box;
+}
+
+Eigen::MatrixX2d to_matrix(const std::vector<Line>& lines, const Run& run) {
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(run.size()), 2);
+    for (size_t i = 0; i < run.size(); ++i) {
+        m(static_cast<Eigen::Index>(i), 0) = lines[run[i]].x;
+        m(static_cast<Eigen::Index>(i), 1) = lines[run[i]].y;
+    }
+    return m;
+}
+
+// Lednicer order: the first point near the leading edge, and a second
+// leading-edge point (x < 1e-6) more than five rows after the first.
+bool looks_like_lednicer(const Eigen::MatrixX2d& c) {
+    if (c.rows() == 0 || c(0, 0) > 0.2) return false;
+    std::vector<Eigen::Index> near_zero;
+    for (Eigen::Index i = 0; i < c.rows(); ++i) {
+        if (c(i, 0) < 1e-6) near_zero.push_back(i);
+    }
+    return near_zero.size() >= 2 && near_zero.back() - near_zero.front() > 5;
+}
+
+// Upper surface (leading to trailing edge) reversed, then the lower surface;
+// a lower surface that starts at the same leading-edge point does not repeat it.
+Eigen::MatrixX2d lednicer_to_selig(const Eigen::MatrixX2d& c) {
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < c.rows(); ++i) {
+        if (c(i, 0) > c(te, 0)) te = i;
+    }
+    const Eigen::Index n_lower = c.rows() - te - 1;
+    if (n_lower <= 0) return c;
+    Eigen::Index lower_start = te + 1;
+    if (c(lower_start, 0) == c(0, 0) && c(lower_start, 1) == c(0, 1)) ++lower_start;
+    Eigen::MatrixX2d out(te + 1 + (c.rows() - lower_start), 2);
+    Eigen::Index k = 0;
+    for (Eigen::Index i = te; i >= 0; --i) out.row(k++) = c.row(i);
+    for (Eigen::Index i = lower_start; i < c.rows(); ++i) out.row(k++) = c.row(i);
+    return out;
+}
+
+// The point-count line under the name of a Lednicer file ("61. 61."): two
+// whole numbers far above a unit chord.
+bool is_point_count_line(const Line& p) {
+    return p.x > 1.5 && p.y > 1.5 && p.x == std::floor(p.x) && p.y == std::floor(p.y);
+}
+
+// The run without its stray end points and without a Lednicer point-count
+// line; what is dropped turns into text.
+Run trimmed(std::vector<Line>& lines, const Run& run) {
+    size_t begin = 0, end = run.size();
+    auto stray = [&](size_t at, const Box& rest) {
+        const double size = rest.size();
+        return size > 0.0 && rest.distance(lines[run[at]]) > STRAY_SIZES * size;
+    };
+    for (bool changed = true; changed && end - begin >= 3;) {
+        changed = false;
+        if (stray(begin, box_of(lines, run, begin + 1, end))) {
+            ++begin;
+            changed = true;
+        } else if (stray(end - 1, box_of(lines, run, begin, end - 1))) {
+            --end;
+            changed = true;
+        }
+    }
+    if (end - begin > 1 && is_point_count_line(lines[run[begin]])) {
+        const Run rest(run.begin() + static_cast<std::ptrdiff_t>(begin + 1),
+                       run.begin() + static_cast<std::ptrdiff_t>(end));
+        if (looks_like_lednicer(to_matrix(lines, rest))) ++begin;
+    }
+    for (size_t i = 0; i < run.size(); ++i) {
+        if (i < begin || i >= end) lines[run[i]].kind = Kind::Text;
+    }
+    return Run(run.begin() + static_cast<std::ptrdiff_t>(begin), run.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+[[noreturn]] void refuse_point_count(const std::string& label) {
+    throw InvalidValue("座標点が多すぎます (" + std::to_string(MAX_POINTS) + " 点を超えています): " + label);
+}
+
+void check_plausible(const Eigen::MatrixX2d& p, const std::string& label) {
+    if (p.rows() > MAX_POINTS) refuse_point_count(label);
+    if (p.rows() < 3) return;
+    const double chord = p.col(0).maxCoeff() - p.col(0).minCoeff();
+    const double height = p.col(1).maxCoeff() - p.col(1).minCoeff();
+    if (!std::isfinite(chord) || !(chord > 0.0)) {
+        throw InvalidValue("座標の x の範囲 (翼弦長) が正の有限値ではありません: " + label);
+    }
+    if (!(height <= MAX_HEIGHT_CHORDS * chord)) {
+        throw InvalidValue("輪郭の高さが翼弦長の 2 倍を超えています: " + label);
+    }
+    if (!(p.cwiseAbs().maxCoeff() <= MAX_MAGNITUDE_CHORDS * chord)) {
+        throw InvalidValue("座標値が翼弦長の 1000 倍を超えています: " + label);
+    }
+}
+
+}  // namespace
+
+std::string decode_text(std::string bytes) {
+    if (is_valid_utf8(bytes)) {
+        if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+        return bytes;
+    }
+    if (auto text = decode_cp1252(bytes)) return *text;
+    return latin1_to_utf8(bytes);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        throw FileNotFound("ファイルが見つかりません: " + path.string());
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        throw Error("ファイルを読み込めません (フォルダです): " + path.string());
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("ファイルを読み込めません: " + path.string());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw Error("ファイルを読み込めません: " + path.string());
+    return decode_text(std::move(bytes));
+}
+
+std::string file_name_text(const std::filesystem::path& path) { return utf8_or_latin1(path.filename().string()); }
+
+std::string stem_text(const std::filesystem::path& path) { return utf8_or_latin1(path.stem().string()); }
+
+CoordinateFile read_coordinates(std::string_view text, const std::string& label) {
+    std::vector<Line> lines;
+    std::vector<Run> runs;
+    bool in_run = false;
+    for (auto& raw : split_lines(text)) {
+        std::string stripped = strip(raw);
+        if (stripped.empty()) continue;
+        lines.push_back(classify(std::move(stripped)));
+        const Line& line = lines.back();
+        if (line.kind == Kind::Text) in_run = false;
+        if (line.kind != Kind::Point) continue;
+        if (!in_run) runs.emplace_back();
+        in_run = true;
+        runs.back().push_back(lines.size() - 1);
+        if (static_cast<Eigen::Index>(runs.back().size()) > MAX_POINTS) refuse_point_count(label);
+    }
+    for (auto& run : runs) run = trimmed(lines, run);
+
+    CoordinateFile out;
+    Run outline;
+    if (!runs.empty()) {
+        size_t first = 0;
+        for (size_t k = 1; k < runs.size(); ++k) {
+            if (runs[k].size() > runs[first].size()) first = k;
+        }
+        size_t last = first;
+        Box box = box_of(lines, runs[first], 0, runs[first].size());
+        auto near = [&](size_t a, size_t b) { return gap(lines[a], lines[b]) <= JOIN_FRACTION * box.size(); };
+        auto join = [&](const Run& run) {
+            for (size_t i : run) box.add(lines[i]);
+        };
+        for (bool grown = true; grown;) {
+            grown = false;
+            const size_t start = runs[first].front();
+            const size_t end = runs[last].back();
+            if (last + 1 < runs.size()) {
+                const Run& next = runs[last + 1];
+                if (near(next.front(), end) || near(next.front(), start)) {
+                    join(next);
+                    ++last;
+                    grown = true;
+                }
+            }
+            if (first > 0) {
+                const Run& before = runs[first - 1];
+                if (near(before.back(), start) || near(before.front(), start)) {
+                    join(before);
+                    --first;
+                    grown = true;
+                }
+            }
+        }
+        for (size_t k = first; k <= last; ++k) outline.insert(outline.end(), runs[k].begin(), runs[k].end());
+    }
+
+    const size_t outline_start = outline.empty() ? lines.size() : outline.front();
+    size_t next = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (next < outline.size() && outline[next] == i) {
+            ++next;
+            continue;
+        }
+        if (i < outline_start && lines[i].kind == Kind::Text && lines[i].name) out.name = lines[i].text;
+        out.text_lines.push_back(std::move(lines[i].text));
+    }
+    out.points = outline.empty() ? Eigen::MatrixX2d(0, 2) : to_matrix(lines, outline);
+    if (looks_like_lednicer(out.points)) out.points = lednicer_to_selig(out.points);
+    check_plausible(out.points, label);
+    return out;
+}
+
+}  // namespace halvane::airfoil_coordinates

@@ -1,0 +1,75 @@
+// The one reader of airfoil coordinate files, shared by the catalogue import
+// and the XFOIL driver.
+//
+// A file holds the outline as x, y pairs, one point a line (Selig: trailing
+// edge over the upper surface to the leading edge and back; Lednicer: each
+// surface from the leading edge, often under a point-count line), and around
+// it any number of other lines: a name, remarks, a domain line of four numbers,
+// closing prose. Only the outline becomes points; every other line is text.
+#pragma once
+
+#include <Eigen/Core>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvane::airfoil_coordinates {
+
+// More points than this in one run of coordinate lines refuse the file.
+inline constexpr Eigen::Index MAX_POINTS = 10000;
+
+// One coordinate file as read.
+struct CoordinateFile {
+    // The last name line before the outline (a line that does not begin with
+    // a number and is no comment); empty when there is none.
+    std::string name;
+    // The outline, N x 2, in file order; Lednicer order is turned into Selig
+    // order with the leading edge once.
+    Eigen::MatrixX2d points;
+    // Every other non-blank line, trimmed, in file order.
+    std::vector<std::string> text_lines;
+};
+
+// The bytes of a coordinate file as UTF-8 text: read as UTF-8 (one leading
+// byte-order mark dropped), else as Windows-1252, else as Latin-1. Line breaks
+// stay as they are.
+std::string decode_text(std::string bytes);
+
+// decode_text of the file's bytes. A missing file raises FileNotFound; a
+// folder or another read failure, Error.
+std::string read_text(const std::filesystem::path& path);
+
+// The final path component, and the same without its last extension, as
+// valid UTF-8 (bytes that are not UTF-8 are read as Latin-1).
+std::string file_name_text(const std::filesystem::path& path);
+std::string stem_text(const std::filesystem::path& path);
+
+// The outline of a decoded coordinate file and the lines around it.
+//
+// Lines: blank lines are dropped; "#" comments and pairs that are not finite
+// are text that interrupts nothing. A point line is one whose first two
+// fields (commas count as blanks) read whole as numbers ("1D-2" reads as
+// 1e-2); further fields are ignored. Any other line is text and ends a run of
+// point lines.
+//
+// Outline: in every run, a first or last point that lies farther from the
+// bounding box of the rest of the run than that box is large (a domain line,
+// a point-count line, a number in prose) is text, and so is the point-count
+// line above a Lednicer outline. The longest run (the first of equal ones) is
+// the outline. Runs next to it join it, one after another: a later run when
+// its first point lies within a quarter of the outline's size (the larger of
+// width and height) of the outline's last or first point, an earlier run when
+// its last or first point lies that close to the outline's first point. So
+// ordinates split by placeholder lines, and two Lednicer surfaces that both
+// start at the leading edge, make one outline.
+//
+// Refuses the file with InvalidValue, naming `label`, when a run or the
+// outline holds more than MAX_POINTS points, and, for an outline of three
+// points or more, when
+// its chord (x extent) is not a positive finite number, its height exceeds
+// two chords, or a coordinate exceeds a thousand chords in magnitude. Fewer
+// points are no error here: each caller has its own minimum.
+CoordinateFile read_coordinates(std::string_view text, const std::string& label);
+
+}  // namespace halvane::airfoil_coordinates

@@ -1,0 +1,237 @@
+#include "common/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "common/errors.h"
+
+namespace halvane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes are gathered up to this size, so that a table written record by
+// record does not cost one system call per record.
+constexpr size_t kBufferSize = size_t{1} << 16;
+// Room left for the temporary file's prefix and suffix within the 255 bytes
+// a file name may have.
+constexpr size_t kLongestKeptName = 200;
+
+[[noreturn]] void throw_errno(int error_number) { throw std::system_error(error_number, std::generic_category()); }
+
+class TemporaryFileOutput final : public SaveOutput {
+public:
+    explicit TemporaryFileOutput(int fd) : fd_(fd) {}
+    ~TemporaryFileOutput() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TemporaryFileOutput(const TemporaryFileOutput&) = delete;
+    TemporaryFileOutput& operator=(const TemporaryFileOutput&) = delete;
+
+    void write(std::string_view bytes) override {
+        const char* data = bytes.data();
+        size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, data, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw_errno(errno);
+            }
+            if (n == 0) throw_errno(ENOSPC);
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+
+    void close() override {
+        const int fd = std::exchange(fd_, -1);
+        if (::fsync(fd) != 0) {
+            const int error_number = errno;
+            ::close(fd);
+            throw_errno(error_number);
+        }
+        // Linux releases the descriptor even when close reports EINTR, and
+        // the data is on the disk already.
+        if (::close(fd) != 0 && errno != EINTR) throw_errno(errno);
+    }
+
+private:
+    int fd_;
+};
+
+std::mutex g_wrapper_mutex;
+SaveOutputWrapper g_wrapper;
+
+std::string reason_text(int error_number) {
+    switch (error_number) {
+        case ENOSPC:
+        case EDQUOT:
+            return "ディスクの空き容量が足りません";
+        case EACCES:
+        case EPERM:
+            return "書き込みの権限がありません";
+        case EROFS:
+            return "読み取り専用の場所です";
+        case EISDIR:
+            return "同じ名前のフォルダがあります";
+        case ENAMETOOLONG:
+            return "名前が長すぎます";
+        default:
+            return std::generic_category().message(error_number);
+    }
+}
+
+// ".<name>.<random>.tmp": hidden, and never a name the program reads.
+fs::path temporary_name(const std::string& name) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(8, 'x');
+    for (char& c : suffix) c = kLetters[random() % (sizeof(kLetters) - 1)];
+    return "." + name.substr(0, kLongestKeptName) + "." + suffix + ".tmp";
+}
+
+// Runs f and turns what it throws into the reason of a failed save.
+template <class F>
+std::optional<std::string> failure_of(F&& f) {
+    try {
+        std::forward<F>(f)();
+    } catch (const std::system_error& e) {
+        return reason_text(e.code().value());
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string save_failure_message(const fs::path& path, const std::string& reason) {
+    return "ファイルを保存できませんでした: " + path.string() + " (" + reason + ")";
+}
+
+std::string save_failure_message(const fs::path& path, int error_number) {
+    return save_failure_message(path, reason_text(error_number));
+}
+
+AtomicFile::AtomicFile(const fs::path& target) : target_(target), destination_(target) {
+    std::error_code ec;
+    if (fs::is_symlink(target, ec)) {
+        fs::path real = fs::canonical(target, ec);
+        if (!ec) destination_ = std::move(real);
+    }
+    const fs::path folder = destination_.parent_path();
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        throw FileNotFound("保存先のフォルダがありません: " + folder.string());
+    }
+    if (destination_.filename().empty() || fs::is_directory(destination_, ec)) {
+        throw Error(save_failure_message(target_, EISDIR));
+    }
+    struct stat existing {};
+    const bool keep_mode = ::stat(destination_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary_ = folder / temporary_name(destination_.filename().string());
+        fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt >= 100)) {
+            const int error_number = errno;
+            temporary_.clear();
+            throw Error(save_failure_message(target_, error_number));
+        }
+    }
+    // A replaced file keeps its permissions; a new one gets the usual ones
+    // (0666 less the umask).
+    if (keep_mode) (void)::fchmod(fd, existing.st_mode & 07777);
+    out_ = std::make_unique<TemporaryFileOutput>(fd);
+
+    SaveOutputWrapper wrapper;
+    {
+        std::lock_guard lock(g_wrapper_mutex);
+        wrapper = g_wrapper;
+    }
+    if (wrapper) out_ = wrapper(std::move(out_));
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::require_open() const {
+    if (!out_) throw std::logic_error("AtomicFile: the save is already finished");
+}
+
+void AtomicFile::fail(const std::string& reason) {
+    discard();
+    throw Error(save_failure_message(target_, reason));
+}
+
+void AtomicFile::flush_buffer() {
+    if (buffer_.empty()) return;
+    if (auto reason = failure_of([&] { out_->write(buffer_); })) fail(*reason);
+    buffer_.clear();
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    require_open();
+    if (buffer_.size() + bytes.size() <= kBufferSize) {
+        buffer_.append(bytes);
+        return;
+    }
+    flush_buffer();
+    if (bytes.size() < kBufferSize) {
+        buffer_.append(bytes);
+    } else if (auto reason = failure_of([&] { out_->write(bytes); })) {
+        fail(*reason);
+    }
+}
+
+void AtomicFile::commit() {
+    require_open();
+    flush_buffer();
+    if (auto reason = failure_of([&] { out_->close(); })) fail(*reason);
+    out_.reset();
+    if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        const int error_number = errno;
+        discard();
+        throw Error(save_failure_message(target_, error_number));
+    }
+    temporary_.clear();
+    // The new name on the disk too; a folder that cannot be synced still
+    // holds the complete file.
+    const fs::path folder = destination_.parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+
+void AtomicFile::discard() noexcept {
+    out_.reset();
+    buffer_.clear();
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}
+
+void save_file(const fs::path& target, std::string_view bytes) {
+    AtomicFile file(target);
+    file.write(bytes);
+    file.commit();
+}
+
+SaveOutputWrapper set_save_output_wrapper(SaveOutputWrapper wrapper) {
+    std::lock_guard lock(g_wrapper_mutex);
+    return std::exchange(g_wrapper, std::move(wrapper));
+}
+
+}  // namespace halvane

@@ -1,0 +1,230 @@
+// The shared coordinate reader: which lines make the outline, the plausibility
+// limits, file names, and the real collection through the catalogue and XFOIL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "airfoil/airfoil_coordinates.h"
+#include "airfoil/database.h"
+#include "airfoil/xfoil_interface.h"
+#include "airfoil/xfoil_session.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "naca_coordinates.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using airfoil_coordinates::read_coordinates;
+using halvane::testing::TempDir;
+using halvane::testing::write_file;
+
+namespace {
+
+std::string point_lines(const Eigen::MatrixX2d& p, double scale = 1.0) {
+    std::string out;
+    for (Eigen::Index i = 0; i < p.rows(); ++i) out += cformat("%.6f %.6f\n", scale * p(i, 0), scale * p(i, 1));
+    return out;
+}
+
+// Lednicer layout of a Selig loop of odd length: the upper surface from the
+// leading edge, then the lower surface from the leading edge, `between`
+// separating them, under a count line.
+std::string lednicer(const Eigen::MatrixX2d& selig, const std::string& between, double scale = 1.0) {
+    const Eigen::Index le = selig.rows() / 2;
+    std::string out = cformat("%d. %d.\n\n", static_cast<int>(le + 1), static_cast<int>(le + 1));
+    for (Eigen::Index i = le; i >= 0; --i) out += cformat("%.6f %.6f\n", scale * selig(i, 0), scale * selig(i, 1));
+    out += between;
+    for (Eigen::Index i = le; i < selig.rows(); ++i) {
+        out += cformat("%.6f %.6f\n", scale * selig(i, 0), scale * selig(i, 1));
+    }
+    return out;
+}
+
+bool has_line(const airfoil_coordinates::CoordinateFile& f, const std::string& line) {
+    return std::find(f.text_lines.begin(), f.text_lines.end(), line) != f.text_lines.end();
+}
+
+int lines_of_two_numbers(const std::filesystem::path& path) {
+    int n = 0;
+    for (const auto& line : split_lines(halvane::testing::read_file(path))) {
+        const auto fields = split_whitespace(line);
+        if (fields.size() == 2 && parse_double(fields[0]) && parse_double(fields[1])) ++n;
+    }
+    return n;
+}
+
+const Eigen::MatrixX2d FOIL = halvane::testing::naca4(2, 4, 12, 20);  // 41 points, unit chord
+
+}  // namespace
+
+TEST(CoordinateReader, OnlyTheOutlineBecomesPoints) {
+    const std::string outline = point_lines(FOIL);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string name;
+        std::vector<std::string> text_lines;  // each among the text lines
+        double scale = 1.0;
+    };
+    const std::vector<Case> cases = {
+        {"domain line of four numbers", "BOEING 737\n   -2.000  3.000 -2.646  3.454\n" + outline, "BOEING 737",
+         {"-2.000  3.000 -2.646  3.454"}},
+        {"closing prose whose commas make numbers",
+         "MID\n" + outline + "\nRe numbers from 60,000 up to\n400,000 and more.\n", "MID",
+         {"Re numbers from 60,000 up to", "400,000 and more."}},
+        {"a number line straight after the outline", "f\n" + outline + "400,000\n", "f", {"400,000"}},
+        {"remarks inside the outline's box after text", "f\n" + outline + "modif\n0.00 0.001 -> 0.0 0.001\n", "f",
+         {"modif", "0.00 0.001 -> 0.0 0.001"}},
+        {"comments and a numeric line above the name", "# c\n2412 12\nNACA 2412\n" + outline, "NACA 2412",
+         {"# c", "2412 12"}},
+        {"numbers in the header line are no name", "S1020\n1.0000 ......\n" + outline, "S1020", {"1.0000 ......"}},
+    };
+    for (const auto& c : cases) {
+        const auto f = read_coordinates(c.text, "f.dat");
+        EXPECT_EQ(f.name, c.name) << c.what;
+        ASSERT_EQ(f.points.rows(), FOIL.rows()) << c.what;
+        EXPECT_LT((f.points - FOIL).cwiseAbs().maxCoeff(), 1e-6) << c.what;
+        for (const auto& line : c.text_lines) EXPECT_TRUE(has_line(f, line)) << c.what << ": " << line;
+    }
+}
+
+TEST(CoordinateReader, OutlinesSplitByTextLinesAndLednicerFiles) {
+    // Placeholder lines inside a table of ordinates (naca23021.dat): the runs
+    // on both sides belong to one outline.
+    std::string split = "NACA\n";
+    for (Eigen::Index i = 0; i < FOIL.rows(); ++i) {
+        split += cformat("%.6f %.6f\n", FOIL(i, 0), FOIL(i, 1));
+        if (i == 10 || i == 20) split += "0.0000     ......\n";
+    }
+    const auto s = read_coordinates(split, "s.dat");
+    EXPECT_EQ(s.name, "NACA");
+    EXPECT_EQ(s.points.rows(), FOIL.rows());
+
+    // Lednicer forms: unit chord, millimetres (the count line lies inside the
+    // outline's box), and a labelled lower surface. Selig order results.
+    struct Case {
+        const char* what;
+        std::string text;
+        double scale;
+    };
+    for (const auto& c : std::vector<Case>{{"unit chord", "L\n" + lednicer(FOIL, "\n"), 1.0},
+                                           {"millimetres", "L\n" + lednicer(FOIL, "\n", 100.0), 100.0},
+                                           {"labelled", "L\n" + lednicer(FOIL, "LOWER SURFACE\n"), 1.0}}) {
+        const auto f = read_coordinates(c.text, "l.dat");
+        EXPECT_EQ(f.name, "L") << c.what;
+        ASSERT_EQ(f.points.rows(), FOIL.rows()) << c.what;
+        EXPECT_LT((f.points / c.scale - FOIL).cwiseAbs().maxCoeff(), 1e-6) << c.what;
+        EXPECT_TRUE(has_line(f, "21. 21.")) << c.what;
+    }
+}
+
+TEST(CoordinateReader, ImplausibleFilesAreRefusedByBothUsers) {
+    TempDir dir;
+    std::string many = "many\n";
+    for (Eigen::Index i = 0; i <= airfoil_coordinates::MAX_POINTS; ++i) {
+        const double x = static_cast<double>(i) / static_cast<double>(airfoil_coordinates::MAX_POINTS);
+        many += cformat("%.6f %.6f\n", x, 0.01 * x);
+    }
+    const std::string foil = point_lines(FOIL);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"too many points", many, "座標点が多すぎます (10000 点を超えています): "},
+        {"huge finite values", "h\n1.7e308 0\n-1.7e308 1\n0 -1.7e308\n1.7e308 0\n",
+         "座標の x の範囲 (翼弦長) が正の有限値ではありません: "},
+        {"all at one x", "v\n0.5 0\n0.5 0.1\n0.5 0.2\n0.5 0.3\n", "座標の x の範囲 (翼弦長) が正の有限値ではありません: "},
+        {"taller than two chords", "t\n" + point_lines(FOIL * Eigen::Vector2d(1, 30).asDiagonal()),
+         "輪郭の高さが翼弦長の 2 倍を超えています: "},
+        {"far from the origin", "o\n" + point_lines((FOIL.rowwise() + Eigen::RowVector2d(5000, 0)).eval()),
+         "座標値が翼弦長の 1000 倍を超えています: "},
+    };
+    for (const auto& c : cases) {
+        const auto path = dir / "bad.dat";
+        write_file(path, c.text);
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { database::parse_dat(path); }),
+                  c.message + "bad.dat")
+            << c.what;
+        EXPECT_EQ(halvane::testing::error_message<xfoil::XfoilError>([&] { xfoil::parse_airfoil_dat(path.string()); }),
+                  c.message + path.string())
+            << c.what;
+    }
+    // The limit itself is accepted.
+    many.erase(many.rfind("1.000000"));
+    EXPECT_EQ(read_coordinates(many, "m").points.rows(), airfoil_coordinates::MAX_POINTS);
+}
+
+TEST(CoordinateReader, FileNamesAreStoredAsUtf8) {
+    TempDir dir;
+    const auto folder = dir / "foils";
+    std::filesystem::create_directories(folder);
+    write_file(folder / "caf\xE9.dat", point_lines(FOIL));            // Latin-1 name, no name line
+    write_file(folder / "\xE7\xBF\xBC.dat", "w\n" + point_lines(FOIL));  // UTF-8 name
+    EXPECT_EQ(airfoil_coordinates::file_name_text(folder / "caf\xE9.dat"), "café.dat");
+    const auto db = dir / "a.sqlite3";
+    const auto result = database::import_directory(db, folder, {}, false);
+    EXPECT_EQ(result.imported, 2);
+    std::vector<std::pair<std::string, std::string>> stored;
+    for (const auto& a : database::all_airfoils(db)) stored.emplace_back(a.filename, a.name);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::pair<std::string, std::string>>{{"café.dat", "café"}, {"翼.dat", "w"}}));
+}
+
+TEST(CoordinateReader, WholeCollectionImportsWithRealOutlines) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty()) GTEST_SKIP() << "no airfoil data";
+    TempDir dir;
+    const auto db = dir / "a.sqlite3";
+    const auto result = database::import_directory(db, data, {}, false);
+    EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    EXPECT_EQ(result.imported, 2174);
+    // Every file of the collection is a unit-chord section: a point that is
+    // not part of the outline would widen its box.
+    int checked = 0;
+    for (const auto& a : database::all_airfoils(db)) {
+        const auto [record, p] = database::get_airfoil(db, a.id);
+        const double x0 = p.col(0).minCoeff(), x1 = p.col(0).maxCoeff();
+        const double height = p.col(1).maxCoeff() - p.col(1).minCoeff();
+        EXPECT_NEAR(x0, 0.0, 0.02) << a.filename;
+        EXPECT_NEAR(x1, 1.0, 0.02) << a.filename;
+        EXPECT_LT(height, 0.85) << a.filename;
+        ASSERT_TRUE(record->max_thickness) << a.filename;
+        // Files with a domain line or closing prose: their points are exactly
+        // their lines of two numbers.
+        if (a.filename.rfind("tasopt-", 0) == 0 || a.filename == "mid321a.dat" || a.filename == "mid321b.dat" ||
+            a.filename == "mid321c.dat") {
+            ++checked;
+            EXPECT_EQ(a.point_count, lines_of_two_numbers(data / a.filename)) << a.filename;
+        }
+    }
+    EXPECT_EQ(checked, 23);
+    // The thickness the files state in their text or names.
+    for (const auto& [file, t] : std::vector<std::pair<std::string, double>>{{"mid321a.dat", 0.09},
+                                                                             {"mid321b.dat", 0.0945},
+                                                                             {"mid321c.dat", 0.10},
+                                                                             {"tasopt-c090.dat", 0.09},
+                                                                             {"tasopt-e145.dat", 0.145},
+                                                                             {"tasopt-t120.dat", 0.12}}) {
+        const auto found = database::search(db, file);
+        ASSERT_EQ(found.size(), 1u) << file;
+        EXPECT_NEAR(*found[0].max_thickness, t, 0.001) << file;
+    }
+}
+
+TEST(CoordinateReader, XfoilAnalysesAFileWithADomainLine) {
+    const auto data = halvane::testing::airfoil_data_dir();
+    if (data.empty()) GTEST_SKIP() << "no airfoil data";
+    const auto exe = xfoil::find_xfoil_exe();
+    if (!exe || xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "xfoil or Xvfb is not installed";
+    xfoil::RunConfig cfg;
+    cfg.source = "file";
+    cfg.dat_path = (data / "tasopt-b.dat").string();
+    cfg.start = cfg.end = 0.0;
+    cfg.want_cp = cfg.want_bl = false;
+    const auto r = xfoil::XfoilRunner(*exe).run(cfg);
+    ASSERT_EQ(r.points.size(), 1u);
+    ASSERT_TRUE(r.points[0].converged);
+    EXPECT_NEAR(*r.points[0].values.at("CL"), 0.127, 0.002);
+}

@@ -1,0 +1,185 @@
+// The saving helper: whole files replaced at once, and every way a save can
+// fail (full disk, a stream closed under the writer, a failing close, a
+// folder without write permission, a folder in the target's place, a missing
+// folder) leaving the previous file byte-identical and no temporary file.
+#include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/errors.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace halvane;
+namespace support = halvane::testing;
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Bytes that differ from position to position, so that a shifted or cut copy
+// never compares equal.
+std::string pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
+    return bytes;
+}
+
+TEST(AtomicFile, SavesAndReplacesWholeFiles) {
+    support::TempDir dir;
+    const fs::path path = dir / "out.bin";
+    save_file(path, "first");
+    EXPECT_EQ(support::read_file(path), "first");
+
+    // Small writes gathered across the buffer's size, then one larger than it.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string big = pattern(300000);
+    {
+        AtomicFile file(path);
+        for (size_t at = 0; at < 100000; at += 1000) file.write(std::string_view(big).substr(at, 1000));
+        file.write(std::string_view(big).substr(100000));
+        EXPECT_EQ(support::read_file(path), "first");  // nothing visible before the commit
+        file.commit();
+        EXPECT_FALSE(file.is_open());
+    }
+    EXPECT_EQ(support::read_file(path), big);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.bin"});
+
+    // Through a symbolic link: the file it points at is replaced, the link stays.
+    fs::create_symlink(path, dir / "link.bin");
+    save_file(dir / "link.bin", "via link");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+    EXPECT_EQ(support::read_file(path), "via link");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.bin", "out.bin"}));
+}
+
+TEST(AtomicFile, AnUnfinishedSaveKeepsTheOldFile) {
+    support::TempDir dir;
+    const fs::path path = dir / "keep.txt";
+    save_file(path, "old");
+    {
+        AtomicFile file(path);
+        file.write("new");
+    }
+    AtomicFile dropped(path);
+    dropped.write("newer");
+    dropped.discard();
+    dropped.discard();
+    EXPECT_FALSE(dropped.is_open());
+    EXPECT_THROW(dropped.commit(), std::logic_error);
+    EXPECT_EQ(support::read_file(path), "old");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(AtomicFile, AFailedSaveKeepsThePreviousFileByteIdentical) {
+    support::TempDir dir;
+    const fs::path path = dir / "data.csv";
+    const std::string previous = pattern(5000);
+    struct Case {
+        support::SaveFault fault;
+        size_t size;   // bytes the new save writes
+        size_t limit;  // bytes that get through before the fault
+        const char* reason;
+    };
+    const Case cases[] = {
+        {support::SaveFault::full_disk, 1000, 100, "(ディスクの空き容量が足りません)"},
+        {support::SaveFault::full_disk, 400000, 200000, "(ディスクの空き容量が足りません)"},  // after several flushes
+        {support::SaveFault::closed, 1000, 10, "Bad file descriptor"},
+        {support::SaveFault::closed, 400000, 70000, "Bad file descriptor"},
+        {support::SaveFault::close, 1000, 0, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(support::fault_name(c.fault)) + ", " + std::to_string(c.size) + " bytes");
+        support::write_file(path, previous);
+        support::FailingSaves failing(c.fault, c.limit);
+        const std::string message = support::error_message<Error>([&] {
+            AtomicFile file(path);
+            const std::string bytes = pattern(c.size + 1);
+            for (size_t at = 0; at < c.size; at += 500) file.write(std::string_view(bytes).substr(at, 500));
+            file.commit();
+        });
+        EXPECT_NE(message.find("ファイルを保存できませんでした: " + path.string()), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(support::read_file(path), previous);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"data.csv"});
+    }
+}
+
+// Runs the test's file accesses as an unprivileged user when the tests run as
+// root, whose rights would override the folder's permissions.
+class UnprivilegedFiles {
+public:
+    UnprivilegedFiles() {
+        if (::geteuid() == 0) previous_ = ::setfsuid(65534);
+    }
+    ~UnprivilegedFiles() {
+        if (::geteuid() == 0) ::setfsuid(static_cast<uid_t>(previous_));
+    }
+    UnprivilegedFiles(const UnprivilegedFiles&) = delete;
+    UnprivilegedFiles& operator=(const UnprivilegedFiles&) = delete;
+
+private:
+    int previous_ = 0;
+};
+
+class AtomicFileFolder : public ::testing::Test {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(locked, fs::perms::owner_all, ignored);
+    }
+
+    support::TempDir dir;
+    fs::path locked = dir / "locked";
+};
+
+TEST_F(AtomicFileFolder, WithoutWritePermissionKeepsThePreviousFile) {
+    const std::string previous = "previous contents\n";
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(locked);
+    support::write_file(locked / "a.stl", previous);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    UnprivilegedFiles unprivileged;
+    const int probe = ::open((locked / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (probe >= 0) {
+        ::close(probe);
+        ::unlink((locked / "probe").c_str());
+        GTEST_SKIP() << "this process may write into any folder";
+    }
+    const std::string message = support::error_message<Error>([&] { save_file(locked / "a.stl", "new"); });
+    EXPECT_EQ(message,
+              "ファイルを保存できませんでした: " + (locked / "a.stl").string() + " (書き込みの権限がありません)");
+    EXPECT_EQ(support::read_file(locked / "a.stl"), previous);
+    EXPECT_EQ(names_in(locked), std::vector<std::string>{"a.stl"});
+}
+
+TEST_F(AtomicFileFolder, AFolderInPlaceOfTheFileOrNoFolder) {
+    fs::create_directory(locked);
+    EXPECT_EQ(support::error_message<Error>([&] { save_file(locked, "x"); }),
+              "ファイルを保存できませんでした: " + locked.string() + " (同じ名前のフォルダがあります)");
+    EXPECT_TRUE(fs::is_empty(locked));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"locked"});
+    EXPECT_EQ(support::error_message<FileNotFound>([&] { save_file(dir / "missing" / "a.csv", "x"); }),
+              "保存先のフォルダがありません: " + (dir / "missing").string());
+}
+
+}  // namespace
