@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil/ui/before_after_plot.h"
+#include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -268,12 +268,10 @@ void AirfoilRepairDialog::_save_dat() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("直した座標をDATで保存"),
                                                       text(proposed + "_repaired.dat"), QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
-    const QByteArray bytes = QByteArray::fromStdString(format_dat(airfoil_name, after));
-    // The complete text goes to a temporary file that replaces the target
-    // only once written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() || !file.commit()) {
-        QMessageBox::critical(this, QStringLiteral("保存"), QStringLiteral("保存できませんでした: ") + file.errorString());
+    try {
+        save_file(std::filesystem::path(path.toStdString()), format_dat(airfoil_name, after));
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("保存"), text(std::string("保存できませんでした: ") + e.what()));
         return;
     }
     QMessageBox::information(this, QStringLiteral("保存"), QStringLiteral("保存しました:\n") + path);
