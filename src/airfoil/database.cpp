@@ -47,13 +47,18 @@ namespace {
 // lays down what is missing, and a file from before the two later columns
 // gains them (the added columns come last in their tables). Later changes of
 // the file are further migrations appended here.
+// Version 2: airfoils.original_text, the imported file text that a repair's
+// rewrite of raw_text replaced (NULL while raw_text is that text).
 const sqlite::Schema& catalogue_schema() {
     static const sqlite::Schema schema{
         "翼型データベース",
-        {{1, SCHEMA, [](Connection& conn) {
+        {{1, SCHEMA,
+          [](Connection& conn) {
               sqlite::add_missing_columns(conn, "polar_points", {{"solver_data_json", "TEXT"}});
               sqlite::add_missing_columns(conn, "airfoils", {{"repair_note", "TEXT NOT NULL DEFAULT ''"}});
-          }}}};
+          }},
+         {2, "",
+          [](Connection& conn) { sqlite::add_missing_columns(conn, "airfoils", {{"original_text", "TEXT"}}); }}}};
     return schema;
 }
 

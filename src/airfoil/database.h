@@ -44,9 +44,13 @@ inline constexpr const char* DEFAULT_SOURCE = "UIUC Airfoil Coordinates Database
 inline constexpr const char* STATUS_COMPLETED = "completed";
 inline constexpr const char* STATUS_FAILED = "failed";
 inline constexpr const char* STATUS_ABORTED = "aborted";
+// A completed run of coordinates that were since replaced by a repair: kept
+// for the record, never reused as a result of the present shape.
+inline constexpr const char* STATUS_OUTDATED = "outdated";
 
 // The catalogue's schema version (its PRAGMA user_version once initialised).
-inline constexpr int SCHEMA_VERSION = 1;
+// Version 2 adds airfoils.original_text.
+inline constexpr int SCHEMA_VERSION = 2;
 
 // The schema script of version 1: every table and index created only where
 // missing. It never changes; a later change of the file is a new migration.
@@ -161,10 +165,25 @@ int64_t save_airfoil(const Path& db_path, const std::string& name, const std::st
                      const std::string& source_format = "Selig");
 
 // Repairs a stored airfoil in place and returns the repaired points with the
-// report. `update_raw` rewrites raw_text from the repaired points.
+// report, all in one transaction (a failing repair changes nothing).
+// `update_raw` rewrites raw_text from the repaired points; the text it
+// replaces is kept in original_text unless that already holds an earlier
+// one. When the points change, the airfoil's completed runs become
+// STATUS_OUTDATED, and the coordinate listeners hear of it after the commit.
 std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, int64_t airfoil_id,
                                                          const std::optional<RepairOptions>& options = std::nullopt,
                                                          bool update_raw = true);
+
+// Told after a committed write replaced the stored points of an airfoil (a
+// repair, or a folder import that read changed points), with the catalogue
+// path and the airfoil's id. Lookups that keep what they read of an airfoil
+// (coordinates, polar curves, section fits) forget it here. Listeners run on
+// the writing thread, must not write the catalogue, and their exceptions are
+// dropped.
+using CoordinatesListener = std::function<void(const Path& db_path, int64_t airfoil_id)>;
+// Returns the handle for remove_coordinates_listener.
+int add_coordinates_listener(CoordinatesListener listener);
+void remove_coordinates_listener(int handle);
 
 // ------------------------------------------------------- lookup and search
 
@@ -193,6 +212,9 @@ struct AirfoilRecord {
     std::string raw_text;
     std::string repair_note;
     std::string imported_at;
+    // The file text as imported, once a repair rewrote raw_text; absent
+    // while raw_text is still that text.
+    std::optional<std::string> original_text;
 };
 
 struct AirfoilSummary {

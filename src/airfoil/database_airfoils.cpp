@@ -1,6 +1,7 @@
 // Airfoils entering the catalogue (folder import, registration, repair) and
 // the airfoil lookups.
 #include <algorithm>
+#include <map>
 
 #include "airfoil/database.h"
 #include "common/errors.h"
@@ -69,9 +70,11 @@ bool same_points(const Eigen::MatrixX2d& a, const Eigen::MatrixX2d& b) {
 }
 
 // Stores one parsed file: a new row, or the existing row of the same file name
-// updated in place so that its id stays. Runs made on other coordinates go.
-void store_parsed(Connection& conn, CoordinateWriter& coords, const ParsedAirfoil& parsed,
-                  const std::string& raw_text) {
+// updated in place so that its id stays (raw_text is the file's text again, so
+// no earlier original text is kept). Runs made on other coordinates go.
+// Returns the id of an existing airfoil whose points changed.
+std::optional<int64_t> store_parsed(Connection& conn, CoordinateWriter& coords, const ParsedAirfoil& parsed,
+                                    const std::string& raw_text) {
     auto find = conn.prepare("SELECT id FROM airfoils WHERE filename = ?");
     find.bind(1, parsed.filename);
     if (find.step()) {
@@ -80,15 +83,14 @@ void store_parsed(Connection& conn, CoordinateWriter& coords, const ParsedAirfoi
         conn.prepare(
                 "UPDATE airfoils SET name = ?, source = ?, source_format = 'Selig', point_count = ?, "
                 "max_thickness = ?, max_thickness_x = ?, max_camber = ?, max_camber_x = ?, raw_text = ?, "
-                "repair_note = ?, imported_at = CURRENT_TIMESTAMP WHERE id = ?")
+                "repair_note = ?, original_text = NULL, imported_at = CURRENT_TIMESTAMP WHERE id = ?")
             .bind_all(parsed.name, DEFAULT_SOURCE, parsed.point_count, parsed.max_thickness, parsed.max_thickness_x,
                       parsed.max_camber, parsed.max_camber_x, raw_text, parsed.repair_note, id)
             .run();
-        if (!unchanged) {
-            coords.replace(id, parsed.coordinates);
-            conn.prepare("DELETE FROM analysis_runs WHERE airfoil_id = ?").bind(1, id).run();
-        }
-        return;
+        if (unchanged) return std::nullopt;
+        coords.replace(id, parsed.coordinates);
+        conn.prepare("DELETE FROM analysis_runs WHERE airfoil_id = ?").bind(1, id).run();
+        return id;
     }
     conn.prepare(
             "INSERT INTO airfoils(name, filename, point_count, max_thickness, max_thickness_x, max_camber, "
@@ -97,6 +99,30 @@ void store_parsed(Connection& conn, CoordinateWriter& coords, const ParsedAirfoi
                   parsed.max_camber, parsed.max_camber_x, raw_text, parsed.repair_note)
         .run();
     coords.replace(conn.last_insert_rowid(), parsed.coordinates);
+    return std::nullopt;
+}
+
+// The coordinate listeners, by handle.
+std::mutex listeners_mutex;
+std::map<int, CoordinatesListener> listeners;
+int next_listener = 1;
+
+void notify_coordinates_changed(const Path& db_path, const std::vector<int64_t>& ids) {
+    if (ids.empty()) return;
+    std::vector<CoordinatesListener> current;
+    {
+        std::lock_guard lock(listeners_mutex);
+        for (const auto& [handle, listener] : listeners) current.push_back(listener);
+    }
+    for (const int64_t id : ids) {
+        for (const auto& listener : current) {
+            try {
+                listener(db_path, id);
+            } catch (...) {
+                // A lookup that cannot forget is no failure of the write.
+            }
+        }
+    }
 }
 
 // Every "*.dat" entry below `directory` (files and anything else so named),
@@ -135,26 +161,43 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
     const int total = static_cast<int>(files.size());
 
     ImportResult result;
-    std::lock_guard lock(WRITE_LOCK);
-    Connection conn = connect(db_path);
-    sqlite::Transaction tx(conn);
-    CoordinateWriter coords(conn);
-    for (int i = 0; i < total; ++i) {
-        const Path& file = files[static_cast<size_t>(i)];
-        try {
-            const std::string raw_text = read_text(file);
-            const ParsedAirfoil parsed = detail::parse_dat_text(raw_text, file, do_repair, options);
-            sqlite::Savepoint savepoint(conn, "import_file");
-            store_parsed(conn, coords, parsed, raw_text);
-            savepoint.release();
-            ++result.imported;
-        } catch (const std::exception& e) {
-            result.errors.push_back(file.filename().string() + ": " + e.what());
+    std::vector<int64_t> changed;
+    {
+        std::lock_guard lock(WRITE_LOCK);
+        Connection conn = connect(db_path);
+        sqlite::Transaction tx(conn);
+        CoordinateWriter coords(conn);
+        for (int i = 0; i < total; ++i) {
+            const Path& file = files[static_cast<size_t>(i)];
+            try {
+                const std::string raw_text = read_text(file);
+                const ParsedAirfoil parsed = detail::parse_dat_text(raw_text, file, do_repair, options);
+                sqlite::Savepoint savepoint(conn, "import_file");
+                const auto replaced = store_parsed(conn, coords, parsed, raw_text);
+                savepoint.release();
+                if (replaced) changed.push_back(*replaced);
+                ++result.imported;
+            } catch (const std::exception& e) {
+                result.errors.push_back(file.filename().string() + ": " + e.what());
+            }
+            if (progress) progress(i + 1, total, file.filename().string());
         }
-        if (progress) progress(i + 1, total, file.filename().string());
+        tx.commit();
     }
-    tx.commit();
+    notify_coordinates_changed(db_path, changed);
     return result;
+}
+
+int add_coordinates_listener(CoordinatesListener listener) {
+    std::lock_guard lock(listeners_mutex);
+    const int handle = next_listener++;
+    listeners.emplace(handle, std::move(listener));
+    return handle;
+}
+
+void remove_coordinates_listener(int handle) {
+    std::lock_guard lock(listeners_mutex);
+    listeners.erase(handle);
 }
 
 int64_t save_airfoil(const Path& db_path, const std::string& name, const std::string& filename,
@@ -192,23 +235,36 @@ int64_t save_airfoil(const Path& db_path, const std::string& name, const std::st
 std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, int64_t airfoil_id,
                                                          const std::optional<RepairOptions>& options,
                                                          bool update_raw) {
+    initialize(db_path);
     auto [record, points] = get_airfoil(db_path, airfoil_id);
     if (!record) throw InvalidValue("翼型が見つかりません: id=" + std::to_string(airfoil_id));
     auto [repaired, report] = repair(points, options.value_or(RepairOptions{}));
     const SectionMetrics m = geometry_metrics(repaired);
     const std::string raw_text = update_raw ? format_dat(record->name, repaired) : record->raw_text;
+    const bool moved = !same_points(points, repaired);
 
-    std::lock_guard lock(WRITE_LOCK);
-    Connection conn = connect(db_path);
-    sqlite::Transaction tx(conn);
-    conn.prepare(
-            "UPDATE airfoils SET point_count = ?, max_thickness = ?, max_thickness_x = ?, max_camber = ?, "
-            "max_camber_x = ?, raw_text = ?, repair_note = ? WHERE id = ?")
-        .bind_all(static_cast<int64_t>(repaired.rows()), m.max_thickness, m.max_thickness_x, m.max_camber,
-                  m.max_camber_x, raw_text, report.one_line(), airfoil_id)
-        .run();
-    CoordinateWriter(conn).replace(airfoil_id, repaired);
-    tx.commit();
+    {
+        std::lock_guard lock(WRITE_LOCK);
+        Connection conn = connect(db_path);
+        sqlite::Transaction tx(conn);
+        // The text that the rewrite replaces is kept once: the first repair
+        // keeps the imported file, later ones keep that.
+        conn.prepare(
+                "UPDATE airfoils SET point_count = ?, max_thickness = ?, max_thickness_x = ?, max_camber = ?, "
+                "max_camber_x = ?, original_text = CASE WHEN original_text IS NULL AND raw_text <> ? "
+                "THEN raw_text ELSE original_text END, raw_text = ?, repair_note = ? WHERE id = ?")
+            .bind_all(static_cast<int64_t>(repaired.rows()), m.max_thickness, m.max_thickness_x, m.max_camber,
+                      m.max_camber_x, raw_text, raw_text, report.one_line(), airfoil_id)
+            .run();
+        CoordinateWriter(conn).replace(airfoil_id, repaired);
+        if (moved) {
+            conn.prepare("UPDATE analysis_runs SET status = ? WHERE airfoil_id = ? AND status = ?")
+                .bind_all(STATUS_OUTDATED, airfoil_id, STATUS_COMPLETED)
+                .run();
+        }
+        tx.commit();
+    }
+    if (moved) notify_coordinates_changed(db_path, {airfoil_id});
     return {repaired, report};
 }
 
@@ -264,6 +320,10 @@ std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path
         r.raw_text = stmt.get_text("raw_text");
         r.repair_note = stmt.get_text("repair_note");
         r.imported_at = stmt.get_text("imported_at");
+        // A file not yet brought to version 2 has no such column.
+        for (int c = 0; c < stmt.column_count(); ++c) {
+            if (stmt.column_name(c) == "original_text") r.original_text = stmt.get_optional_text(c);
+        }
         record = std::move(r);
     }
     return {std::move(record), read_coordinates(conn, airfoil_id)};

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "airfoil_theory/eppler_api.h"
+#include "common/cubic_spline.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/data_location.h"
@@ -76,55 +77,6 @@ std::vector<double> EpplerConfig::sweep_values() const {
 
 namespace {
 
-// The outline as a natural cubic spline of the cumulative chord length t
-// through its rows: smooth in slope and curvature, so that the points taken
-// from it carry no kinks of the input polygon into the velocities.
-class OutlineSpline {
-public:
-    explicit OutlineSpline(const Eigen::MatrixX2d& points) : p_(points), t_(points.rows()) {
-        const Eigen::Index n = p_.rows();
-        t_[0] = 0.0;
-        for (Eigen::Index i = 1; i < n; ++i) t_[i] = t_[i - 1] + (p_.row(i) - p_.row(i - 1)).norm();
-        // Second derivatives, zero at both ends: the tridiagonal system of
-        // the inner knots, solved by elimination without pivoting (it is
-        // diagonally dominant).
-        m_ = Eigen::MatrixX2d::Zero(n, 2);
-        if (n < 3) return;
-        Eigen::VectorXd c = Eigen::VectorXd::Zero(n);
-        Eigen::MatrixX2d r = Eigen::MatrixX2d::Zero(n, 2);
-        for (Eigen::Index i = 1; i + 1 < n; ++i) {
-            const double h0 = t_[i] - t_[i - 1], h1 = t_[i + 1] - t_[i];
-            const Eigen::RowVector2d rhs =
-                6.0 * ((p_.row(i + 1) - p_.row(i)) / h1 - (p_.row(i) - p_.row(i - 1)) / h0);
-            const double b = 2.0 * (h0 + h1) - h0 * c[i - 1];
-            c[i] = h1 / b;
-            r.row(i) = (rhs - h0 * r.row(i - 1)) / b;
-        }
-        m_.row(n - 2) = r.row(n - 2);
-        for (Eigen::Index i = n - 3; i >= 1; --i) m_.row(i) = r.row(i) - c[i] * m_.row(i + 1);
-    }
-
-    double knot(Eigen::Index i) const { return t_[i]; }
-    double length() const { return t_[t_.size() - 1]; }
-
-    // The point at parameter s (0 .. length); a knot gives its row exactly.
-    Eigen::RowVector2d operator()(double s) const {
-        const Eigen::Index n = t_.size();
-        Eigen::Index j = std::upper_bound(t_.data(), t_.data() + n, s) - t_.data();
-        j = std::clamp<Eigen::Index>(j, 1, n - 1);
-        const Eigen::Index i = j - 1;
-        const double h = t_[j] - t_[i];
-        const double a = (t_[j] - s) / h, b = (s - t_[i]) / h;
-        return a * p_.row(i) + b * p_.row(j) +
-               ((a * a * a - a) * m_.row(i) + (b * b * b - b) * m_.row(j)) * (h * h / 6.0);
-    }
-
-private:
-    Eigen::MatrixX2d p_;
-    Eigen::VectorXd t_;
-    Eigen::MatrixX2d m_;
-};
-
 // Share of a surface's spline length from the trailing edge for g = 0
 // (trailing edge) .. 1 (leading edge): three quarters a cosine spacing, one
 // quarter an even one, so that the points close in on both edges while the
@@ -178,8 +130,14 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
     // count the middle point is the leading edge, with an even count the two
     // middle points straddle it.
     const int n = std::min(220, std::max(31, n_points));
-    const OutlineSpline spline(p);
-    const double t_le = spline.knot(le), t_end = spline.length();
+    // The outline as a natural cubic spline of the cumulative chord length
+    // t through its rows: smooth in slope and curvature, so that the points
+    // taken from it carry no kinks of the input polygon into the velocities.
+    Eigen::VectorXd t(m);
+    t[0] = 0.0;
+    for (Eigen::Index i = 1; i < m; ++i) t[i] = t[i - 1] + (p.row(i) - p.row(i - 1)).norm();
+    const NaturalCubicSpline spline(t, p);
+    const double t_le = t[le], t_end = t[m - 1];
     const int last = n - 1;
     Eigen::MatrixX2d out(n, 2);
     for (int k = 0; k < n; ++k) {

@@ -157,13 +157,16 @@ TEST_F(CatalogueImport, EmptyFolderAndRepairSwitch) {
     EXPECT_EQ(none.imported, 0);
     EXPECT_TRUE(none.errors.empty());
 
-    // The repair is not written yet: with the switch on or off the points are
-    // stored as read and no note is recorded.
+    // Switched off, the points are stored as read; switched on, repaired.
     write(folder / "f.dat", dat_text("f", halvane::testing::naca4(0, 0, 12, 8)));
-    set_auto_repair(db, true);
+    set_auto_repair(db, false);
     import_directory(db, folder);
     EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).second.rows(), 17);
     EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).first->repair_note, "");
+    set_auto_repair(db, true);
+    import_directory(db, folder);
+    EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).second.rows(), 160);
+    EXPECT_NE(get_airfoil(db, *id_of(db, "f.dat")).first->repair_note, "");
 }
 
 TEST_F(CatalogueImport, RealAirfoilFiles) {
@@ -181,6 +184,29 @@ TEST_F(CatalogueImport, RealAirfoilFiles) {
     const auto thin = search(db, "", std::nullopt, 0.10);
     for (const auto& r : thin) EXPECT_LE(*r.max_thickness, 0.10);
     EXPECT_FALSE(search(db, "").empty());
+
+    // With the automatic repair: chord 1 and 160 nodes, the file text kept.
+    const Path repaired_db = dir / "repaired.sqlite3";
+    set_auto_repair(repaired_db, true);
+    EXPECT_TRUE(import_directory(repaired_db, folder).errors.empty());
+    int repaired = 0;
+    for (const auto& a : all_airfoils(repaired_db)) {
+        const auto [record, points] = get_airfoil(repaired_db, a.id);
+        if (record->repair_note.find("座標はそのままにしました") != std::string::npos) continue;
+        ++repaired;
+        EXPECT_EQ(points.rows(), 160) << a.filename;
+        EXPECT_EQ(record->raw_text, read_text(folder / a.filename)) << a.filename;
+        // Chord 1 from the leading edge at the origin to the trailing edge,
+        // or within the tolerances where placing was not needed.
+        const bool placed = record->repair_note.find("（NORM）") != std::string::npos ||
+                            record->repair_note.find("（DERO）") != std::string::npos;
+        const Eigen::Vector2d te = airfoil_repair::trailing_edge(points);
+        EXPECT_LT((te - Eigen::Vector2d(1, 0)).norm(), placed ? 1e-8 : 0.02) << a.filename;
+        EXPECT_LT(points.rowwise().norm().minCoeff(), placed ? 1e-6 : 0.0051) << a.filename;
+        EXPECT_GT(*record->max_thickness, 0.0) << a.filename;
+        EXPECT_LT(*record->max_thickness, 0.5) << a.filename;
+    }
+    EXPECT_GE(repaired, static_cast<int>(all_airfoils(repaired_db).size()) - 2);
 }
 
 // ------------------------------------------------------------ registration
@@ -238,14 +264,17 @@ TEST_F(CatalogueImport, RepairAirfoilStoresItsResult) {
     }
     const std::string raw_before = get_airfoil(db, id).first->raw_text;
     auto [points, report] = repair_airfoil(db, id, std::nullopt, false);
-    EXPECT_EQ(points.rows(), foil.rows());
+    EXPECT_EQ(points.rows(), 160);
     EXPECT_EQ(get_airfoil(db, id).first->raw_text, raw_before);
+    EXPECT_EQ(get_airfoil(db, id).first->repair_note, report.one_line());
+    repair_airfoil(db, id, airfoil_repair::NO_REPAIR);
     EXPECT_EQ(get_airfoil(db, id).first->repair_note, "");  // a report without notes clears the note
     repair_airfoil(db, id);
     const auto record = get_airfoil(db, id).first;
-    EXPECT_EQ(record->raw_text, format_dat("foil", points));
+    EXPECT_EQ(record->raw_text, format_dat("foil", get_airfoil(db, id).second));
     EXPECT_EQ(record->raw_text.substr(0, 17), "foil\n  1.0000000 ");
-    EXPECT_EQ(list_analysis_runs(db, id).size(), 1u);  // runs stay
+    EXPECT_EQ(record->original_text, raw_before);
+    EXPECT_EQ(list_analysis_runs(db, id).size(), 1u);  // runs stay, marked
 }
 
 // ------------------------------------------------------------------ lookups
@@ -283,4 +312,129 @@ TEST_F(CatalogueImport, LookupsOfAnEmptyCatalogue) {
     initialize(db);
     EXPECT_TRUE(all_airfoils(db).empty());
     EXPECT_TRUE(search(db, "x").empty());
+}
+
+// ------------------------------------------------------- repair in the catalogue
+
+namespace {
+
+std::vector<std::string> statuses(const Path& db, int64_t airfoil_id) {
+    std::vector<std::string> out;
+    for (const auto& run : list_analysis_runs(db, airfoil_id)) out.push_back(run.status);
+    return out;
+}
+
+// Records what the coordinate listeners are told while it lives.
+class Heard {
+public:
+    Heard() : handle_(add_coordinates_listener([this](const Path&, int64_t id) { ids.push_back(id); })) {}
+    ~Heard() { remove_coordinates_listener(handle_); }
+    Heard(const Heard&) = delete;
+    Heard& operator=(const Heard&) = delete;
+    std::vector<int64_t> ids;
+
+private:
+    int handle_;
+};
+
+// One file imported as read into the catalogue; returns its id.
+int64_t import_one(const Path& db, const Path& folder, const std::string& text) {
+    std::filesystem::create_directories(folder);
+    write_file(folder / "f.dat", text);
+    import_directory(db, folder, {}, false);
+    return all_airfoils(db).front().id;
+}
+
+int64_t store_failed_run(const Path& db, int64_t airfoil_id) {
+    TheoryResult result;
+    result.points.emplace_back(2.0);
+    return save_analysis(db, airfoil_id, RunSettings{1e5, 0, 9, 1, 1, 100, 0, 2, 1, 120}, &result, "",
+                         "did not converge", "T", "1");
+}
+
+}  // namespace
+
+TEST_F(CatalogueImport, RepairKeepsTheFileTextMarksOldRunsAndTellsTheListeners) {
+    // Chord 2, turned 2 degrees: the repair moves every point.
+    const Eigen::MatrixX2d plain = halvane::testing::naca4(2, 4, 12, 40) * 2.0;
+    const double a = 2.0 * 3.14159265358979 / 180.0;
+    Eigen::Matrix2d turn;
+    turn << std::cos(a), std::sin(a), -std::sin(a), std::cos(a);
+    const Eigen::MatrixX2d foil = plain * turn;
+    const std::string file_text = dat_text("tilted", foil);
+    const int64_t id = import_one(db, folder, file_text);
+    const int64_t done = store_run(db, id);
+    store_failed_run(db, id);
+    ASSERT_EQ(statuses(db, id), (std::vector<std::string>{STATUS_FAILED, STATUS_COMPLETED}));
+    ASSERT_TRUE(analysis_exists(db, id, 1e5, 0, 9, 0, 2, 1, 1, 1, 120, 100, "T"));
+
+    Heard heard;
+    const auto [points, report] = repair_airfoil(db, id);
+    EXPECT_EQ(heard.ids, std::vector<int64_t>{id});
+    const auto [record, stored] = get_airfoil(db, id);
+    EXPECT_EQ(stored, points);
+    EXPECT_EQ(record->point_count, 160);
+    EXPECT_EQ(record->raw_text, format_dat("tilted", points));
+    EXPECT_EQ(record->original_text, file_text);
+    EXPECT_EQ(record->repair_note, report.one_line());
+    EXPECT_NEAR(*record->max_thickness, 0.12, 0.002);
+    // The completed run stays for the record but is no result of the new
+    // shape; the failed one stays as it was.
+    EXPECT_EQ(statuses(db, id), (std::vector<std::string>{STATUS_FAILED, STATUS_OUTDATED}));
+    EXPECT_FALSE(analysis_exists(db, id, 1e5, 0, 9, 0, 2, 1, 1, 1, 120, 100, "T"));
+    EXPECT_EQ(get_analysis_run(db, done).second.size(), 1u);
+
+    // A repair that moves nothing marks nothing and tells nobody; a second
+    // rewrite keeps the first original text.
+    const int64_t fresh = store_run(db, id);
+    repair_airfoil(db, id, airfoil_repair::NO_REPAIR);
+    EXPECT_EQ(heard.ids.size(), 1u);
+    EXPECT_EQ(get_analysis_run(db, fresh).first->status, STATUS_COMPLETED);
+    EXPECT_EQ(get_airfoil(db, id).first->original_text, file_text);
+
+    // Importing the file again makes raw_text the file's text once more; the
+    // points change back, so the runs go and the listeners hear of it.
+    import_directory(db, folder, {}, false);
+    EXPECT_EQ(get_airfoil(db, id).first->raw_text, file_text);
+    EXPECT_EQ(get_airfoil(db, id).first->original_text, std::nullopt);
+    EXPECT_TRUE(list_analysis_runs(db, id).empty());
+    EXPECT_EQ(heard.ids, (std::vector<int64_t>{id, id}));
+
+    // Without the rewrite the stored text stays and nothing is kept twice.
+    repair_airfoil(db, id, std::nullopt, false);
+    EXPECT_EQ(get_airfoil(db, id).first->raw_text, file_text);
+    EXPECT_EQ(get_airfoil(db, id).first->original_text, std::nullopt);
+}
+
+TEST_F(CatalogueImport, RepairOfMalformedCoordinatesChangesNothing) {
+    // Four stored rows that are only two distinct points.
+    Eigen::MatrixX2d two(4, 2);
+    two << 1, 0, 1, 0, 0, 0, 0, 0;
+    const int64_t id = save_airfoil(db, "bad", "bad.dat", two, "test");
+    store_run(db, id);
+    Heard heard;
+    const std::string bytes = halvane::testing::read_file(db);
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { repair_airfoil(db, id); }),
+              "有効な座標が 4 点未満です");
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { repair_airfoil(db, id + 1); }),
+              "翼型が見つかりません: id=" + std::to_string(id + 1));
+    EXPECT_EQ(halvane::testing::read_file(db), bytes);
+    EXPECT_TRUE(heard.ids.empty());
+
+    // A file the repair refuses to take apart is stored pre-cleaned with its
+    // note (the upper surface alone), and a file it cannot repair at all
+    // adds an error line and no airfoil.
+    std::filesystem::create_directories(folder);
+    write_file(folder / "upper.dat",
+                                 dat_text("upper", halvane::testing::naca4(0, 0, 12, 20).topRows(21)));
+    write_file(folder / "dots.dat", "dots\n1 0\n1 0\n0 0\n0 0\n1 0\n");
+    const auto result = import_directory(db, folder, {}, true);
+    EXPECT_EQ(result.imported, 1);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].rfind("dots.dat: ", 0), 0u);
+    const auto all = all_airfoils(db);
+    ASSERT_EQ(all.size(), 2u);  // bad, upper
+    const auto upper = get_airfoil(db, all[1].id);
+    EXPECT_EQ(upper.second.rows(), 21);
+    EXPECT_NE(upper.first->repair_note.find("座標はそのままにしました"), std::string::npos);
 }

@@ -106,7 +106,8 @@ TEST_F(CatalogueSchema, InitializeWidensAnOlderFile) {
     initialize(db);
     Connection conn = connect(db);
     auto cols = sqlite::table_columns(conn, "airfoils");
-    EXPECT_EQ(cols.back(), "repair_note");
+    EXPECT_EQ(cols[cols.size() - 2], "repair_note");
+    EXPECT_EQ(cols.back(), "original_text");
     EXPECT_EQ(sqlite::table_columns(conn, "polar_points").back(), "solver_data_json");
     auto a = conn.prepare("SELECT repair_note FROM airfoils");
     ASSERT_TRUE(a.step());
@@ -150,7 +151,10 @@ TEST_F(CatalogueSchema, ACatalogueMadeBeforeVersionsKeepsEveryRow) {
 
     EXPECT_EQ(get_setting(db, XFOIL_EXECUTABLE_KEY), "/opt/xfoil");  // a read migrates it
     EXPECT_EQ(file_version(db), SCHEMA_VERSION);
-    EXPECT_EQ(dump_rows(db), before);
+    // Every row as it was; the airfoils gained the empty original_text.
+    std::string after = dump_rows(db);
+    for (size_t at; (at = after.find("original_text=NULL;")) != std::string::npos;) after.erase(at, 19);
+    EXPECT_EQ(after, before);
     EXPECT_FALSE(auto_repair_enabled(db));
     EXPECT_EQ(get_airfoil(db, 1).second.rows(), 2);
     EXPECT_EQ(list_analysis_runs(db, 3).front().solver_name, "Theory");

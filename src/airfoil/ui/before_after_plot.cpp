@@ -1,0 +1,83 @@
+#include "airfoil/ui/before_after_plot.h"
+
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <functional>
+
+namespace halvane {
+
+namespace {
+
+const QColor BACKGROUND(10, 15, 31);
+const QColor CENTRE_LINE(70, 82, 110);
+const QColor MESSAGE(200, 210, 230);
+const QColor BEFORE(150, 160, 180);
+const QColor AFTER(92, 210, 255);
+const QColor NODE(255, 178, 72);
+
+QPolygonF polyline(const Eigen::MatrixX2d& points, const std::function<QPointF(double, double)>& place) {
+    QPolygonF out;
+    out.reserve(points.rows());
+    for (Eigen::Index i = 0; i < points.rows(); ++i) out << place(points(i, 0), points(i, 1));
+    return out;
+}
+
+}  // namespace
+
+BeforeAfterPlot::BeforeAfterPlot(QWidget* parent) : QWidget(parent), before(0, 2), after(0, 2) {
+    setMinimumSize(520, 260);
+}
+
+void BeforeAfterPlot::set_curves(const Eigen::MatrixX2d& before_points, const Eigen::MatrixX2d& after_points) {
+    before = before_points;
+    after = after_points;
+    update();
+}
+
+void BeforeAfterPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(rect(), BACKGROUND);
+    const QRect area = rect().adjusted(28, 22, -28, -22);
+    p.setPen(QPen(CENTRE_LINE, 1));
+    p.drawLine(QPointF(area.left(), area.center().y()), QPointF(area.right(), area.center().y()));
+    if (before.rows() == 0 && after.rows() == 0) {
+        p.setPen(MESSAGE);
+        p.drawText(area, Qt::AlignCenter, QStringLiteral("翼型を選んでください"));
+        return;
+    }
+
+    Eigen::MatrixX2d all(after.rows() + before.rows(), 2);
+    all << after, before;
+    const double x_min = all.col(0).minCoeff(), x_max = all.col(0).maxCoeff();
+    const double y_min = all.col(1).minCoeff(), y_max = all.col(1).maxCoeff();
+    const double x_span = std::max(x_max - x_min, 1e-09);
+    const double y_span = std::max(y_max - y_min, 0.2);
+    const double scale = std::min(area.width() / x_span, area.height() / y_span);
+    const double cx = (x_min + x_max) / 2.0, cy = (y_min + y_max) / 2.0;
+    const QPoint centre = area.center();
+    const auto place = [&](double x, double y) {
+        return QPointF(centre.x() + (x - cx) * scale, centre.y() - (y - cy) * scale);
+    };
+
+    if (before.rows() > 0) {
+        p.setPen(QPen(BEFORE, 1.4, Qt::DashLine));
+        p.drawPolyline(polyline(before, place));
+    }
+    if (after.rows() > 0) {
+        const QPolygonF line = polyline(after, place);
+        p.setPen(QPen(AFTER, 2.0));
+        p.drawPolyline(line);
+        p.setPen(Qt::NoPen);
+        p.setBrush(NODE);
+        for (const QPointF& node : line) p.drawEllipse(node, 2.0, 2.0);
+    }
+    p.setPen(BEFORE);
+    p.drawText(QPointF(area.left(), area.top() + 12), QStringLiteral("― ― 直す前"));
+    p.setPen(AFTER);
+    p.drawText(QPointF(area.left() + 92, area.top() + 12), QStringLiteral("―― 直した後（●＝節点）"));
+}
+
+}  // namespace halvane
