@@ -295,6 +295,11 @@ bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, d
                      double xtr_bot = 1.0, int panel_count = 160, int iter_limit = 150,
                      const std::string& solver_name = "XFOIL");
 
+// The newest such run (highest id) with at least `min_converged` converged
+// points; absent when there is none.
+std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
+                                         const std::string& solver_name = "XFOIL", int64_t min_converged = 0);
+
 // ----------------------------------------------------- run reading, deletion
 
 struct RunRecord {
