@@ -134,18 +134,9 @@ namespace detail {
 
 std::optional<PolarCurve> polar_of_run(int64_t run_id) {
     sqlite::Connection conn = airfoil_source::read_connection();
-    auto stmt = conn.prepare(
-        "SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND converged = 1 AND cl IS NOT NULL "
-        "AND cd IS NOT NULL ORDER BY alpha");
-    stmt.bind(1, run_id);
-    std::vector<double> cl, cd, alpha;
-    while (stmt.step()) {
-        alpha.push_back(stmt.get_optional_double(0).value_or(std::numeric_limits<double>::quiet_NaN()));
-        cl.push_back(stmt.get_double(1));
-        cd.push_back(stmt.get_double(2));
-    }
-    if (cl.size() < 3) return std::nullopt;
-    return PolarCurve{to_vector(cl), to_vector(cd), to_vector(alpha)};
+    airfoil_source::Polar points = airfoil_source::run_points(conn, run_id, false);
+    if (points.cl.size() < 3) return std::nullopt;
+    return PolarCurve{std::move(points.cl), std::move(points.cd), std::move(points.alpha_deg)};
 }
 
 std::optional<PolarCurve> monotonic(const VectorXd& cl, const VectorXd& cd, const VectorXd& alpha_deg) {

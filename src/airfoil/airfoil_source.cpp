@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -72,22 +73,7 @@ std::vector<CatalogueRow> search(const std::string& query, int limit) {
 
 std::optional<CatalogueRow> info(int64_t airfoil_id) {
     if (airfoil_id == 0 || !available()) return std::nullopt;
-    sqlite::Connection conn = read_connection();
-    auto stmt = conn.prepare(
-        "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
-        "FROM airfoils WHERE id = ?");
-    stmt.bind(1, airfoil_id);
-    if (!stmt.step()) return std::nullopt;
-    CatalogueRow row;
-    row.id = stmt.get_int("id");
-    row.name = stmt.get_text("name");
-    row.filename = stmt.get_text("filename");
-    row.point_count = stmt.get_int("point_count");
-    row.max_thickness = stmt.get_optional_double("max_thickness");
-    row.max_thickness_x = stmt.get_optional_double("max_thickness_x");
-    row.max_camber = stmt.get_optional_double("max_camber");
-    row.max_camber_x = stmt.get_optional_double("max_camber_x");
-    return row;
+    return database::find_airfoil(catalogue_file(), airfoil_id);
 }
 
 std::string name_of(int64_t airfoil_id, const std::string& default_name) {
@@ -101,6 +87,22 @@ std::string name_of(int64_t airfoil_id, const std::string& default_name) {
     const std::string name = row ? row->name : default_name;
     std::lock_guard lock(state_mutex());
     return name_cache().try_emplace(airfoil_id, name).first->second;
+}
+
+Polar run_points(sqlite::Connection& conn, int64_t run_id, bool require_alpha) {
+    auto stmt = conn.prepare(std::string("SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND converged = 1 ") +
+                             (require_alpha ? "AND alpha IS NOT NULL " : "") +
+                             "AND cl IS NOT NULL AND cd IS NOT NULL ORDER BY alpha");
+    stmt.bind(1, run_id);
+    std::vector<double> a, l, d;
+    while (stmt.step()) {
+        a.push_back(stmt.get_optional_double(0).value_or(std::numeric_limits<double>::quiet_NaN()));
+        l.push_back(stmt.get_double(1));
+        d.push_back(stmt.get_double(2));
+    }
+    const auto n = static_cast<Eigen::Index>(a.size());
+    return {Eigen::Map<Eigen::VectorXd>(a.data(), n), Eigen::Map<Eigen::VectorXd>(l.data(), n),
+            Eigen::Map<Eigen::VectorXd>(d.data(), n)};
 }
 
 std::optional<Polar> polar(int64_t airfoil_id, const std::string& solver) {
@@ -121,22 +123,9 @@ std::optional<Polar> polar(int64_t airfoil_id, const std::string& solver) {
         run.bind(1, airfoil_id);
         if (!solver.empty()) run.bind(2, solver);
         if (!run.step()) return std::nullopt;
-        const int64_t run_id = run.get_int(0);
-
-        auto points = conn.prepare(
-            "SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND converged = 1 AND alpha IS NOT NULL "
-            "AND cl IS NOT NULL AND cd IS NOT NULL ORDER BY alpha");
-        points.bind(1, run_id);
-        std::vector<double> a, l, d;
-        while (points.step()) {
-            a.push_back(points.get_double(0));
-            l.push_back(points.get_double(1));
-            d.push_back(points.get_double(2));
-        }
-        if (a.size() < 3) return std::nullopt;
-        const auto n = static_cast<Eigen::Index>(a.size());
-        return Polar{Eigen::Map<Eigen::VectorXd>(a.data(), n), Eigen::Map<Eigen::VectorXd>(l.data(), n),
-                     Eigen::Map<Eigen::VectorXd>(d.data(), n)};
+        Polar points = run_points(conn, run.get_int(0));
+        if (points.alpha_deg.size() < 3) return std::nullopt;
+        return points;
     } catch (const sqlite::DatabaseError&) {
         return std::nullopt;
     }

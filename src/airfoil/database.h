@@ -211,6 +211,9 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query =
                                  std::optional<double> min_camber = std::nullopt,
                                  std::optional<double> max_camber = std::nullopt, int limit = 5000);
 
+// The catalogue row of one airfoil (as search lists it); absent for an unknown id.
+std::optional<SearchRecord> find_airfoil(const Path& db_path, int64_t airfoil_id);
+
 // The airfoil and its points in stored order; (absent, 0 x 2) for an unknown id.
 std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path& db_path, int64_t airfoil_id);
 

@@ -124,21 +124,14 @@ std::optional<int64_t> existing_run(const Path& db_path, int64_t airfoil_id, con
 
 std::shared_ptr<const XfoilPolar> polar_from_db(const Path& db_path, int64_t run_id, int64_t airfoil_id,
                                                 const std::string& name, double reynolds, const std::string& status) {
-    std::vector<std::tuple<double, double, double>> rows;
-    {
-        sqlite::Connection conn = airfoil_source::read_connection(db_path);
-        auto stmt = conn.prepare(
-            "SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND converged = 1 AND alpha IS NOT NULL "
-            "AND cl IS NOT NULL AND cd IS NOT NULL ORDER BY alpha");
-        stmt.bind(1, run_id);
-        while (stmt.step()) rows.emplace_back(stmt.get_double(0), stmt.get_double(1), stmt.get_double(2));
-    }
-    if (rows.size() < static_cast<size_t>(MIN_POLAR_POINTS)) throw InvalidValue(too_few_points(name, reynolds));
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
-    std::vector<std::tuple<double, double, double>> kept{rows.front()};
-    for (size_t i = 1; i < rows.size(); ++i) {
-        if (std::get<0>(rows[i]) - std::get<0>(rows[i - 1]) > 1e-08) kept.push_back(rows[i]);
+    sqlite::Connection conn = airfoil_source::read_connection(db_path);
+    const airfoil_source::Polar rows = airfoil_source::run_points(conn, run_id);
+    conn.close();
+    if (rows.alpha_deg.size() < MIN_POLAR_POINTS) throw InvalidValue(too_few_points(name, reynolds));
+    // Ascending already; of points at one angle (within 1e-8) the first stays.
+    std::vector<Eigen::Index> kept{0};
+    for (Eigen::Index i = 1; i < rows.alpha_deg.size(); ++i) {
+        if (rows.alpha_deg[i] - rows.alpha_deg[i - 1] > 1e-08) kept.push_back(i);
     }
     auto polar = std::make_shared<XfoilPolar>();
     polar->airfoil_id = airfoil_id;
@@ -151,7 +144,10 @@ std::shared_ptr<const XfoilPolar> polar_from_db(const Path& db_path, int64_t run
     polar->cl.resize(n);
     polar->cd.resize(n);
     for (Eigen::Index i = 0; i < n; ++i) {
-        std::tie(polar->alpha_deg[i], polar->cl[i], polar->cd[i]) = kept[static_cast<size_t>(i)];
+        const Eigen::Index k = kept[static_cast<size_t>(i)];
+        polar->alpha_deg[i] = rows.alpha_deg[k];
+        polar->cl[i] = rows.cl[k];
+        polar->cd[i] = rows.cd[k];
     }
     return polar;
 }

@@ -173,7 +173,7 @@ TEST_F(Picker, EntryPoints) {
     halvane::testing::TempDir empty;
     airfoil_source::set_catalogue_file(empty / "airfoils.sqlite3");
     EXPECT_FALSE(pick_airfoil(nullptr, QStringLiteral("翼型")));
-    EXPECT_FALSE(pick_planform_airfoils(nullptr, QStringLiteral("翼型"), {{QStringLiteral("翼根")}}));
+    EXPECT_FALSE(pick_planform_airfoils(nullptr, QStringLiteral("翼型"), {{QStringLiteral("翼根"), 0, QString()}}));
     airfoil_source::set_catalogue_file(cat.path);
 }
 
