@@ -1,12 +1,242 @@
 #include "airfoil/airfoil_source.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <numbers>
+
+#include "airfoil/airfoil_polar.h"
+#include "common/data_location.h"
+#include "common/numeric.h"
+
 namespace halvane::airfoil_source {
 
-std::optional<Eigen::MatrixX2d> section(int /*airfoil_id*/, double /*chord*/, int /*n_pts*/,
-                                        std::optional<double> /*thickness*/, std::optional<double> /*camber*/) {
-    return std::nullopt;
+namespace {
+
+// One lock for the file choice and both caches; held only for single
+// accesses, never during a database read.
+std::mutex& state_mutex() {
+    static std::mutex m;
+    return m;
 }
 
-std::string name_of(int /*airfoil_id*/, const std::string& default_name) { return default_name; }
+std::filesystem::path& file_slot() {
+    static std::filesystem::path path = executable_folder() / database::CATALOGUE_FILE_NAME;
+    return path;
+}
+
+std::map<int64_t, std::shared_ptr<const Eigen::MatrixX2d>>& coord_cache() {
+    static std::map<int64_t, std::shared_ptr<const Eigen::MatrixX2d>> cache;
+    return cache;
+}
+
+std::map<int64_t, std::string>& name_cache() {
+    static std::map<int64_t, std::string> cache;
+    return cache;
+}
+
+}  // namespace
+
+std::filesystem::path catalogue_file() {
+    std::lock_guard lock(state_mutex());
+    return file_slot();
+}
+
+void set_catalogue_file(const std::filesystem::path& path) {
+    {
+        std::lock_guard lock(state_mutex());
+        file_slot() = path;
+    }
+    detail::forget(std::nullopt);
+    airfoil_polar::clear_cache();
+}
+
+sqlite::Connection read_connection() { return read_connection(catalogue_file()); }
+
+sqlite::Connection read_connection(const std::filesystem::path& path) {
+    sqlite::Connection conn(path);
+    conn.exec("PRAGMA busy_timeout = " + std::to_string(sqlite::BUSY_TIMEOUT_MS));
+    return conn;
+}
+
+bool available() {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(catalogue_file(), ec);
+}
+
+std::vector<CatalogueRow> search(const std::string& query, int limit) {
+    if (!available()) return {};
+    return database::search(catalogue_file(), query, std::nullopt, std::nullopt, std::nullopt, std::nullopt, limit);
+}
+
+std::optional<CatalogueRow> info(int64_t airfoil_id) {
+    if (airfoil_id == 0 || !available()) return std::nullopt;
+    return database::find_airfoil(catalogue_file(), airfoil_id);
+}
+
+std::string name_of(int64_t airfoil_id, const std::string& default_name) {
+    if (airfoil_id == 0) return default_name;
+    {
+        std::lock_guard lock(state_mutex());
+        auto it = name_cache().find(airfoil_id);
+        if (it != name_cache().end()) return it->second;
+    }
+    const auto row = info(airfoil_id);
+    const std::string name = row ? row->name : default_name;
+    std::lock_guard lock(state_mutex());
+    return name_cache().try_emplace(airfoil_id, name).first->second;
+}
+
+Polar run_points(sqlite::Connection& conn, int64_t run_id, bool require_alpha) {
+    auto stmt = conn.prepare(std::string("SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND converged = 1 ") +
+                             (require_alpha ? "AND alpha IS NOT NULL " : "") +
+                             "AND cl IS NOT NULL AND cd IS NOT NULL ORDER BY alpha");
+    stmt.bind(1, run_id);
+    std::vector<double> a, l, d;
+    while (stmt.step()) {
+        a.push_back(stmt.get_optional_double(0).value_or(std::numeric_limits<double>::quiet_NaN()));
+        l.push_back(stmt.get_double(1));
+        d.push_back(stmt.get_double(2));
+    }
+    const auto n = static_cast<Eigen::Index>(a.size());
+    return {Eigen::Map<Eigen::VectorXd>(a.data(), n), Eigen::Map<Eigen::VectorXd>(l.data(), n),
+            Eigen::Map<Eigen::VectorXd>(d.data(), n)};
+}
+
+std::optional<Polar> polar(int64_t airfoil_id, const std::string& solver) {
+    if (airfoil_id == 0 || !available()) return std::nullopt;
+    try {
+        sqlite::Connection conn = read_connection();
+        // The newest completed run with three usable points, so that a later
+        // run that failed or barely converged leaves an older polar in view.
+        std::string sql =
+            "SELECT r.id FROM analysis_runs r LEFT JOIN solvers s ON s.id = r.solver_id "
+            "WHERE r.airfoil_id = ? AND r.status = 'completed' ";
+        if (!solver.empty()) sql += "AND s.name = ? ";
+        sql +=
+            "AND (SELECT COUNT(*) FROM polar_points p WHERE p.run_id = r.id AND p.converged = 1 "
+            "AND p.alpha IS NOT NULL AND p.cl IS NOT NULL AND p.cd IS NOT NULL) >= 3 "
+            "ORDER BY r.id DESC LIMIT 1";
+        auto run = conn.prepare(sql);
+        run.bind(1, airfoil_id);
+        if (!solver.empty()) run.bind(2, solver);
+        if (!run.step()) return std::nullopt;
+        Polar points = run_points(conn, run.get_int(0));
+        if (points.alpha_deg.size() < 3) return std::nullopt;
+        return points;
+    } catch (const sqlite::DatabaseError&) {
+        return std::nullopt;
+    }
+}
+
+std::shared_ptr<const Eigen::MatrixX2d> coordinates(int64_t airfoil_id) {
+    if (airfoil_id == 0 || !available()) return nullptr;
+    {
+        std::lock_guard lock(state_mutex());
+        auto it = coord_cache().find(airfoil_id);
+        if (it != coord_cache().end()) return it->second;
+    }
+    std::shared_ptr<const Eigen::MatrixX2d> points;
+    {
+        sqlite::Connection conn = read_connection();
+        auto stmt = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id = ? ORDER BY sequence");
+        stmt.bind(1, airfoil_id);
+        std::vector<std::pair<double, double>> rows;
+        while (stmt.step()) rows.emplace_back(stmt.get_double(0), stmt.get_double(1));
+        if (rows.size() >= 4) {
+            auto m = std::make_shared<Eigen::MatrixX2d>(static_cast<Eigen::Index>(rows.size()), 2);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                (*m)(static_cast<Eigen::Index>(i), 0) = rows[i].first;
+                (*m)(static_cast<Eigen::Index>(i), 1) = rows[i].second;
+            }
+            points = std::move(m);
+        }
+    }
+    std::lock_guard lock(state_mutex());
+    return coord_cache().try_emplace(airfoil_id, points).first->second;
+}
+
+std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> split_surfaces(const Eigen::MatrixX2d& points) {
+    const auto [upper, lower] = database::detail::surface(points);
+    auto to_matrix = [](const database::detail::Surface& s) {
+        Eigen::MatrixX2d m(static_cast<Eigen::Index>(s.size()), 2);
+        for (size_t i = 0; i < s.size(); ++i) {
+            m(static_cast<Eigen::Index>(i), 0) = s[i].first;
+            m(static_cast<Eigen::Index>(i), 1) = s[i].second;
+        }
+        return m;
+    };
+    return {to_matrix(upper), to_matrix(lower)};
+}
+
+Eigen::MatrixX2d normalized(const Eigen::MatrixX2d& points) {
+    Eigen::MatrixX2d p = points;
+    if (p.rows() == 0) return p;
+    const double x0 = p.col(0).minCoeff();
+    const double c = std::max(p.col(0).maxCoeff() - x0, 1e-09);
+    p.col(0) = (p.col(0).array() - x0) / c;
+    p.col(1) /= c;
+    return p;
+}
+
+Eigen::MatrixX2d section_from_points(const Eigen::MatrixX2d& points, double chord, int n_pts,
+                                     std::optional<double> thickness, std::optional<double> camber) {
+    if (n_pts < 1) throw InvalidValue("翼型断面の点数は1以上でなければなりません");
+    if (points.rows() < 2) throw InvalidValue("翼型座標が2点未満です");
+    const auto [upper, lower] = split_surfaces(normalized(points));
+    // The stations of the built-in section: cosine spacing, 0 and 1 included.
+    const Eigen::VectorXd beta = linspace(0.0, std::numbers::pi, n_pts);
+    const Eigen::VectorXd x = (1.0 - beta.array().cos()) / 2.0;
+    const Eigen::VectorXd yu = interp(x, upper.col(0), upper.col(1));
+    const Eigen::VectorXd yl = interp(x, lower.col(0), lower.col(1));
+    Eigen::VectorXd half = (yu - yl) / 2.0;
+    Eigen::VectorXd mean = (yu + yl) / 2.0;
+    if (thickness) {
+        const double t0 = 2.0 * half.maxCoeff();
+        if (t0 > 1e-09) half *= *thickness / t0;
+    }
+    if (camber) {
+        const double c0 = mean.cwiseAbs().maxCoeff();
+        if (c0 > 1e-09) mean *= *camber / c0;
+    }
+    Eigen::MatrixX2d loop(2 * n_pts, 2);
+    for (int k = 0; k < n_pts; ++k) {
+        loop(k, 0) = x[k];
+        loop(k, 1) = mean[k] + half[k];
+        const int lower_row = 2 * n_pts - 1 - k;
+        loop(lower_row, 0) = x[k];
+        loop(lower_row, 1) = mean[k] - half[k];
+    }
+    return loop * chord;
+}
+
+std::optional<Eigen::MatrixX2d> section(int64_t airfoil_id, double chord, int n_pts, std::optional<double> thickness,
+                                        std::optional<double> camber) {
+    const auto points = coordinates(airfoil_id);
+    if (!points) return std::nullopt;
+    return section_from_points(*points, chord, n_pts, thickness, camber);
+}
+
+void clear_airfoil_caches(int64_t airfoil_id) {
+    detail::forget(airfoil_id);
+    airfoil_polar::clear_cache(airfoil_id);
+}
+
+namespace detail {
+
+void forget(std::optional<int64_t> airfoil_id) {
+    std::lock_guard lock(state_mutex());
+    if (!airfoil_id) {
+        coord_cache().clear();
+        name_cache().clear();
+        return;
+    }
+    coord_cache().erase(*airfoil_id);
+    name_cache().erase(*airfoil_id);
+}
+
+}  // namespace detail
 
 }  // namespace halvane::airfoil_source

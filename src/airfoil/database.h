@@ -233,6 +233,9 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query =
                                  std::optional<double> min_camber = std::nullopt,
                                  std::optional<double> max_camber = std::nullopt, int limit = 5000);
 
+// The catalogue row of one airfoil (as search lists it); absent for an unknown id.
+std::optional<SearchRecord> find_airfoil(const Path& db_path, int64_t airfoil_id);
+
 // The airfoil and its points in stored order; (absent, 0 x 2) for an unknown id.
 std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path& db_path, int64_t airfoil_id);
 
@@ -316,6 +319,11 @@ bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, d
                      double alpha_start, double alpha_end, double alpha_step, double xtr_top = 1.0,
                      double xtr_bot = 1.0, int panel_count = 160, int iter_limit = 150,
                      const std::string& solver_name = "XFOIL");
+
+// The newest such run (highest id) with at least `min_converged` converged
+// points; absent when there is none.
+std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
+                                         const std::string& solver_name = "XFOIL", int64_t min_converged = 0);
 
 // ----------------------------------------------------- run reading, deletion
 

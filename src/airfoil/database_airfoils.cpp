@@ -307,6 +307,18 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
     return out;
 }
 
+std::optional<SearchRecord> find_airfoil(const Path& db_path, int64_t airfoil_id) {
+    Connection conn = connect(db_path);
+    auto stmt = conn.prepare(
+        "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
+        "FROM airfoils WHERE id = ?");
+    stmt.bind(1, airfoil_id);
+    if (!stmt.step()) return std::nullopt;
+    SearchRecord r;
+    read_identity(stmt, r);
+    return r;
+}
+
 std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path& db_path, int64_t airfoil_id) {
     Connection conn = connect(db_path);
     std::optional<AirfoilRecord> record;

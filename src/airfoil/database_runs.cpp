@@ -107,16 +107,26 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
 bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,
                      double alpha_start, double alpha_end, double alpha_step, double xtr_top, double xtr_bot,
                      int panel_count, int iter_limit, const std::string& solver_name) {
+    const RunSettings settings{reynolds, mach, ncrit, xtr_top, xtr_bot, iter_limit, alpha_start, alpha_end,
+                               alpha_step, panel_count};
+    return find_analysis_run(db_path, airfoil_id, settings, solver_name).has_value();
+}
+
+std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
+                                         const std::string& solver_name, int64_t min_converged) {
     Connection conn = connect(db_path);
     auto stmt = conn.prepare(
-        "SELECT 1 FROM analysis_runs r JOIN solvers s ON s.id = r.solver_id "
+        "SELECT r.id FROM analysis_runs r JOIN solvers s ON s.id = r.solver_id "
         "WHERE r.airfoil_id = ? AND r.status = 'completed' AND s.name = ? AND ABS(r.reynolds - ?) < 0.5 "
         "AND ABS(r.mach - ?) < 1e-8 AND ABS(r.ncrit - ?) < 1e-8 AND ABS(r.alpha_start - ?) < 1e-8 "
         "AND ABS(r.alpha_end - ?) < 1e-8 AND ABS(r.alpha_step - ?) < 1e-8 AND ABS(r.xtr_top - ?) < 1e-8 "
-        "AND ABS(r.xtr_bot - ?) < 1e-8 AND r.panel_count = ? AND r.iter_limit = ? LIMIT 1");
-    stmt.bind_all(airfoil_id, solver_name, reynolds, mach, ncrit, alpha_start, alpha_end, alpha_step, xtr_top,
-                  xtr_bot, panel_count, iter_limit);
-    return stmt.step();
+        "AND ABS(r.xtr_bot - ?) < 1e-8 AND r.panel_count = ? AND r.iter_limit = ? AND r.converged_count >= ? "
+        "ORDER BY r.id DESC LIMIT 1");
+    stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
+                  settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
+                  settings.iter_limit, min_converged);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.get_int(0);
 }
 
 // ------------------------------------------------------------------ reading

@@ -119,6 +119,24 @@ int main(int argc, char** argv) {
                 run_sweep(s, hard);
             });
 
+    // The run of a section-polar preparation (wing/nonlinear_lifting_line.h):
+    // 160 panels, Mach 0, alpha -2..4 step 2, no dumps.
+    RunConfig prepared = sweep;
+    prepared.n_panel = 160;
+    prepared.start = -2.0;
+    prepared.end = 4.0;
+    prepared.step = 2.0;
+    prepared.want_cp = false;
+    prepared.want_bl = false;
+    capture(*exe, dir / "prepare_naca0012.json",
+            "the same airfoil repanelled to 160 panels, viscous Re 1e6 Mach 0 Ncrit 9, iter 200, retries 1, "
+            "alpha -2..4 step 2 without dumps: the run of a section-polar preparation",
+            [&](XfoilSession& s) {
+                s.load_file(input);
+                s.repanel({.npan = prepared.n_panel});
+                run_sweep(s, prepared);
+            });
+
     capture(*exe, dir / "no_airfoil.json", "OPER asked for before any airfoil is loaded",
             [&](XfoilSession& s) {
                 try {

@@ -1,0 +1,263 @@
+#include "wing/morphing_wing_ll.h"
+
+#include <Eigen/LU>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+
+namespace halvane::wing {
+
+using Eigen::ArrayXd;
+using Eigen::Index;
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+using std::numbers::pi;
+
+ArrayXd zero_fn(const ArrayXd& eta) { return ArrayXd::Zero(eta.size()); }
+ArrayXd two_pi_fn(const ArrayXd& eta) { return ArrayXd::Constant(eta.size(), 2.0 * pi); }
+
+ArrayXd WingGeometry::xi(const ArrayXd& eta) const { return quarter_chord(eta) / y0; }
+
+ArrayXd WingGeometry::chat(const ArrayXd& eta) const { return chord(eta) / y0; }
+
+ArrayXd WingGeometry::xi_prime(const ArrayXd& eta, double h) const {
+    if (quarter_chord_slope) return quarter_chord_slope(eta);
+    return (xi(eta + h) - xi(eta - h)) / (2.0 * h);
+}
+
+LengthFn elliptical_chord(double /*y0*/, double c_root) {
+    return [c_root](const ArrayXd& eta) { return c_root * (1.0 - eta.square()).max(0.0).sqrt(); };
+}
+
+LengthFn gull_wing_quarter_chord(double y0, double a, double k) {
+    return [y0, a, k](const ArrayXd& eta) {
+        const ArrayXd s = eta / k;
+        return ArrayXd(a * (s.pow(4) - s.square()) * y0);
+    };
+}
+
+EtaFn gull_wing_quarter_chord_slope(double a, double k) {
+    return [a, k](const ArrayXd& eta) {
+        const ArrayXd s = eta / k;
+        return ArrayXd(a * (4.0 * s.cube() - 2.0 * s) / k);
+    };
+}
+
+AngleFn gull_wing_twist(double theta_max_deg, double k) {
+    const double theta_max = radians(theta_max_deg);
+    return [theta_max, k](const ArrayXd& eta) { return ArrayXd(theta_max * (eta.abs() / k).sqrt().sin()); };
+}
+
+WingGeometry straight_wing_geometry(double y0, double c_root) {
+    WingGeometry g;
+    g.y0 = y0;
+    g.quarter_chord = zero_fn;
+    g.chord = elliptical_chord(y0, c_root);
+    g.quarter_chord_slope = zero_fn;
+    return g;
+}
+
+WingGeometry gull_wing_geometry(double y0, double c_root, double a, double theta_max_deg) {
+    WingGeometry g;
+    g.y0 = y0;
+    g.quarter_chord = gull_wing_quarter_chord(y0, a);
+    g.chord = elliptical_chord(y0, c_root);
+    if (theta_max_deg != 0.0) g.twist = gull_wing_twist(theta_max_deg);
+    g.quarter_chord_slope = gull_wing_quarter_chord_slope(a);
+    return g;
+}
+
+// ------------------------------------------------------------ collocation
+
+ArrayXd multhopp_stations(int m) {
+    ArrayXd phi(std::max(m, 0));
+    for (int v = 1; v <= m; ++v) phi[v - 1] = v * pi / (m + 1);
+    return phi;
+}
+
+VectorXd solve_dense(const MatrixXd& a, const VectorXd& b) {
+    // Partial pivoting does not report a singular matrix by itself: look at
+    // the pivots, as LAPACK's dgesv does.
+    Eigen::PartialPivLU<MatrixXd> lu(a);
+    const VectorXd pivots = lu.matrixLU().diagonal();
+    for (Index i = 0; i < pivots.size(); ++i) {
+        if (pivots[i] == 0.0) throw InvalidValue("連立一次方程式の係数行列が特異です");
+    }
+    return lu.solve(b);
+}
+
+CollocationSystem collocation_system(const WingGeometry& geom, int m, int M) {
+    CollocationSystem sys;
+    sys.phi = multhopp_stations(m);
+    sys.eta = sys.phi.cos();
+    const ArrayXd k = ArrayXd::LinSpaced(m, 1.0, m);
+    const ArrayXd sin_v = sys.phi.sin();
+
+    MatrixXd first(m, m);
+    for (Index v = 0; v < m; ++v) {
+        first.row(v) = (0.5 * k * (k * sys.phi[v]).sin() / sin_v[v]).matrix().transpose();
+    }
+
+    const Index n_grid = M + 2;
+    ArrayXd phi_grid(n_grid);
+    for (Index j = 0; j < n_grid; ++j) phi_grid[j] = static_cast<double>(j) * pi / (M + 1);
+    const ArrayXd eta_grid = phi_grid.cos();
+    const ArrayXd sin_grid = phi_grid.sin();
+    MatrixXd cos_modes(m, n_grid), sin_modes(m, n_grid);
+    for (Index i = 0; i < m; ++i) {
+        cos_modes.row(i) = (k[i] * phi_grid).cos().matrix().transpose();
+        sin_modes.row(i) = (k[i] * phi_grid).sin().matrix().transpose();
+    }
+    const ArrayXd slope_grid = geom.xi_prime(eta_grid);
+    const ArrayXd xi_grid = geom.xi(eta_grid);
+    const ArrayXd chat_v = geom.chat(sys.eta);
+    const ArrayXd xi_v = geom.xi(sys.eta);
+
+    // Trapezoidal weights over the grid angles.
+    ArrayXd w = ArrayXd::Constant(n_grid, pi / (M + 1));
+    w[0] *= 0.5;
+    w[n_grid - 1] *= 0.5;
+
+    MatrixXd P(m, n_grid), Q(m, n_grid);
+    for (Index v = 0; v < m; ++v) {
+        const ArrayXd delta = xi_v[v] - xi_grid + 0.5 * chat_v[v];
+        const ArrayXd d = sys.eta[v] - eta_grid;
+        const ArrayXd r2 = delta.square() + d.square();
+        const ArrayXd r = r2.sqrt();
+        for (Index j = 0; j < n_grid; ++j) {
+            P(v, j) = std::fabs(d[j]) < 1e-13 ? 0.0 : (delta[j] / r[j] - 1.0) / d[j];
+        }
+        Q.row(v) = ((delta - slope_grid * d) / (r2 * r)).matrix().transpose();
+    }
+    const MatrixXd I2 = P * w.matrix().asDiagonal() * cos_modes.transpose();
+    const MatrixXd I3 = Q * (w * sin_grid).matrix().asDiagonal() * sin_modes.transpose();
+    const MatrixXd second = -(I2 * k.matrix().asDiagonal()) / (4.0 * pi);
+    const MatrixXd third = I3 / (4.0 * pi);
+    sys.matrix = first + second + third;
+    return sys;
+}
+
+ArrayXd sine_series(const VectorXd& a, const ArrayXd& eta) {
+    const ArrayXd phi = eta.max(-1.0).min(1.0).acos();
+    ArrayXd g = ArrayXd::Zero(eta.size());
+    for (Index i = 0; i < a.size(); ++i) g += a[i] * (static_cast<double>(i + 1) * phi).sin();
+    return g;
+}
+
+ArrayXd bound_vortex_downwash(const VectorXd& a, const ArrayXd& eta) {
+    const ArrayXd phi = eta.max(-1.0).min(1.0).acos();
+    ArrayXd s = phi.sin();
+    s = (s.abs() < 1e-12).select(1e-12, s);
+    ArrayXd sum = ArrayXd::Zero(eta.size());
+    for (Index i = 0; i < a.size(); ++i) {
+        const double k = static_cast<double>(i + 1);
+        sum += k * a[i] * (k * phi).sin();
+    }
+    return 0.25 * sum / s;
+}
+
+// ------------------------------------------------------------ linear solve
+
+ArrayXd LiftingLineSolution::G(const ArrayXd& eta) const { return sine_series(a_k, eta); }
+
+ArrayXd LiftingLineSolution::downwash_angle(const ArrayXd& eta) const { return bound_vortex_downwash(a_k, eta); }
+
+ArrayXd LiftingLineSolution::circulation(const ArrayXd& eta, double U_inf) const { return geom.y0 * U_inf * G(eta); }
+
+ArrayXd LiftingLineSolution::local_incidence(const ArrayXd& eta) const {
+    return alpha0_rad + geom.twist(eta) - downwash_angle(eta);
+}
+
+LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, int m, int M) {
+    const double alpha0 = radians(alpha0_deg);
+    const CollocationSystem sys = collocation_system(geom, m, M);
+    const ArrayXd rhs = geom.cl_alpha(sys.eta) / (2.0 * pi) * ((alpha0 + geom.twist(sys.eta)) - geom.alpha0L(sys.eta));
+    LiftingLineSolution solution;
+    solution.geom = geom;
+    solution.alpha0_rad = alpha0;
+    solution.m = m;
+    solution.M = M;
+    solution.a_k = solve_dense(sys.matrix, rhs.matrix());
+    return solution;
+}
+
+// ------------------------------------------------------------ loads
+
+namespace detail {
+
+ArrayXd output_stations(int n) {
+    ArrayXd eta(std::max(n, 0));
+    for (int i = 1; i <= n; ++i) eta[i - 1] = -1.0 + 2.0 * i / (n + 1);
+    return eta;
+}
+
+double trapezoid(const ArrayXd& f, const ArrayXd& x) {
+    double sum = 0.0;
+    for (Index i = 1; i < x.size(); ++i) sum += 0.5 * (f[i] + f[i - 1]) * (x[i] - x[i - 1]);
+    return sum;
+}
+
+double wing_coefficient(const ArrayXd& s, const ArrayXd& c, const ArrayXd& eta, double y0, double S) {
+    return trapezoid(s * (c / y0), eta) / (S / (y0 * y0));
+}
+
+void fill_totals(WingLoads& loads, double y0, const ArrayXd& c, const ArrayXd& x, double q, double cl_floor) {
+    const ArrayXd& eta = loads.eta;
+    const ArrayXd& cl = loads.cl_local;
+    const ArrayXd& cd = loads.cd_local;
+    loads.S = y0 * trapezoid(c, eta);
+    loads.b = 2.0 * y0;
+    loads.AR = loads.b * loads.b / loads.S;
+    loads.MAC = (y0 / loads.S) * trapezoid(c.square(), eta);
+    const double S_hat = loads.S / (y0 * y0);
+    loads.CL = wing_coefficient(cl, c, eta, y0, loads.S);
+    loads.CD = wing_coefficient(cd, c, eta, y0, loads.S);
+    loads.CY = 0.0;
+    loads.CM = trapezoid(cl * (c / y0) * (x / y0), eta) / (S_hat * loads.MAC / y0);
+    loads.CL_roll = trapezoid(cl * (c / y0) * eta, eta) / (2.0 * S_hat);
+    loads.CN = trapezoid(cd * (c / y0) * eta, eta) / (2.0 * S_hat);
+    loads.lift = q * loads.S * loads.CL;
+    loads.drag = q * loads.S * loads.CD;
+    loads.x_cp = std::fabs(loads.CL) > cl_floor ? (y0 / (loads.S * loads.CL)) * trapezoid(cl * c * x, eta)
+                                                : std::numeric_limits<double>::quiet_NaN();
+    loads.x_cg = trapezoid(x * c.square(), eta) / trapezoid(c.square(), eta);
+}
+
+}  // namespace detail
+
+WingLoads wing_coefficients(const LiftingLineSolution& solution, double U_inf, double rho, int n_stations) {
+    const WingGeometry& geom = solution.geom;
+    const double y0 = geom.y0;
+    WingLoads loads;
+    loads.eta = detail::output_stations(n_stations);
+    loads.y = loads.eta * y0;
+    const double q = 0.5 * rho * U_inf * U_inf;
+    const ArrayXd G = solution.G(loads.eta);
+    loads.circulation = y0 * U_inf * G;
+    const ArrayXd eps = solution.downwash_angle(loads.eta);
+    const ArrayXd alpha = solution.alpha0_rad + geom.twist(loads.eta) - eps;
+    const ArrayXd c = geom.chord(loads.eta);
+    const ArrayXd x = geom.quarter_chord(loads.eta);
+
+    // Kutta-Joukowski: Γ = ½ V c cl, so cl = 2 y0 G / c in the local wind axes.
+    const ArrayXd cl_w = (c > 0.0).select(2.0 * y0 * G / c.max(std::numeric_limits<double>::min()), 0.0);
+    const ArrayXd cd_w = geom.cd_profile ? geom.cd_profile(loads.eta, alpha) : ArrayXd::Zero(loads.eta.size());
+    loads.cl_local = eps.cos() * cl_w - eps.sin() * cd_w;
+    loads.cd_local = eps.sin() * cl_w + eps.cos() * cd_w;
+    loads.downwash_deg = eps * (180.0 / pi);
+    loads.local_incidence_deg = alpha * (180.0 / pi);
+    loads.lift_per_length = q * c * loads.cl_local;
+    loads.drag_per_length = q * c * loads.cd_local;
+    detail::fill_totals(loads, y0, c, x, q, 0.0);
+    return loads;
+}
+
+WingLoads analyze_wing(const WingGeometry& geom, double alpha0_deg, double U_inf, double rho, int m, int M,
+                       int n_stations) {
+    return wing_coefficients(solve_circulation(geom, alpha0_deg, m, M), U_inf, rho, n_stations);
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,181 @@
+#include "wing/nonlinear_lifting_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_source.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::wing {
+
+using Eigen::ArrayXd;
+using Eigen::Index;
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+using std::numbers::pi;
+
+namespace {
+
+constexpr double DEG_PER_RAD = 180.0 / pi;
+
+}  // namespace
+
+// ------------------------------------------------------------ section polars
+
+std::pair<double, double> XfoilPolar::coefficients(double a) const {
+    return {interp(a, alpha_deg.matrix(), cl.matrix()), interp(a, alpha_deg.matrix(), cd.matrix())};
+}
+
+std::pair<ArrayXd, ArrayXd> XfoilPolar::coefficients(const ArrayXd& a) const {
+    return {interp(a.matrix(), alpha_deg.matrix(), cl.matrix()).array(),
+            interp(a.matrix(), alpha_deg.matrix(), cd.matrix()).array()};
+}
+
+std::vector<SectionCase> section_cases(const aircraft::AircraftSpec& airframe, double speed,
+                                       double kinematic_viscosity) {
+    const auto stations = airframe.planform_stations();
+    const int64_t wing_foil = airframe.wing_airfoil_id;
+    std::vector<SectionCase> cases;
+    for (size_t i = 0; i + 1 < stations.size(); ++i) {
+        SectionCase c;
+        c.panel = static_cast<int>(i) + 1;
+        c.eta_start = stations[i].s;
+        c.eta_end = stations[i + 1].s;
+        c.eta_mid = 0.5 * (c.eta_start + c.eta_end);
+        c.chord_m = airframe.chord_at(c.eta_mid);
+        c.airfoil_id = stations[i].airfoil_id != 0 ? stations[i].airfoil_id : wing_foil;
+        if (c.airfoil_id == 0) {
+            throw InvalidValue("主翼の第" + std::to_string(c.panel) + "区間に翼型が選択されていません。\n" +
+                               "平面図またはモデリングツリーで翼型DBの翼型を選択してください。");
+        }
+        c.airfoil_name = airfoil_source::name_of(c.airfoil_id, "翼型 #" + std::to_string(c.airfoil_id));
+        c.reynolds = std::max(speed * c.chord_m / std::max(kinematic_viscosity, 1e-12), 1000.0);
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+// ------------------------------------------------------------ spanwise polars
+
+SpanwisePolars::SpanwisePolars(const std::vector<SectionCase>& cases_, double blend)
+    : cases(cases_), blend_fraction(std::max(blend, 0.0)) {}
+
+std::pair<ArrayXd, ArrayXd> SpanwisePolars::coefficients(const ArrayXd& eta, const ArrayXd& alpha_deg) const {
+    ArrayXd cl(alpha_deg.size()), cd(alpha_deg.size());
+    const size_t n = cases.size();
+    for (Index i = 0; i < alpha_deg.size(); ++i) {
+        const double p = std::fabs(eta[i]);
+        size_t k = 0;
+        while (k + 1 < n && cases[k].eta_end < p) ++k;
+        const SectionCase& own = cases[k];
+        auto [l, d] = own.polar->coefficients(alpha_deg[i]);
+        if (k > 0 && blend_fraction > 0.0) {
+            const double w = std::min(blend_fraction, std::max(own.eta_end - own.eta_start, 1e-9));
+            if (p < own.eta_start + w) {
+                const double t = std::clamp((p - own.eta_start) / w, 0.0, 1.0);
+                const auto [li, di] = cases[k - 1].polar->coefficients(alpha_deg[i]);
+                l = (1.0 - t) * li + t * l;
+                d = (1.0 - t) * di + t * d;
+            }
+        }
+        cl[i] = l;
+        cd[i] = d;
+    }
+    return {cl, cd};
+}
+
+// ------------------------------------------------------------ iteration
+
+NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::AircraftSpec& airframe,
+                                 const std::vector<SectionCase>& cases, double alpha_deg, double speed, double rho,
+                                 const NonlinearOptions& options) {
+    const int m = options.terms;
+    const double y0 = geom.y0;
+    const CollocationSystem sys = collocation_system(geom, m, options.quadrature);
+    const MatrixXd& A = sys.matrix;
+    // Station values from sine coefficients and back: the sine matrix is a
+    // DST-I, whose inverse is 2/(m + 1) times its transpose.
+    MatrixXd sine(m, m);
+    for (Index v = 0; v < m; ++v) {
+        for (Index k = 0; k < m; ++k) sine(v, k) = std::sin(static_cast<double>(k + 1) * sys.phi[v]);
+    }
+    const MatrixXd sine_inverse = (2.0 / (m + 1)) * sine.transpose();
+    // Three-quarter-chord downwash straight from station circulations.
+    const MatrixXd wash = A * sine_inverse;
+
+    const ArrayXd alpha_geo = radians(alpha_deg) + geom.twist(sys.eta);
+    VectorXd a = solve_dense(A, alpha_geo.matrix());
+    ArrayXd G = (sine * a).array();
+    ArrayXd alpha_3d = (A * a).array();
+    const ArrayXd c_v = geom.chord(sys.eta);
+    const ArrayXd cos_sweep = 1.0 / (1.0 + geom.xi_prime(sys.eta).square()).sqrt();
+    // The wash of the section's own bound vortex at its three-quarter chord
+    // in two-dimensional flow, taken out of the three-dimensional one.
+    auto wash_2d = [&](const ArrayXd& g) { return ArrayXd(y0 * cos_sweep * g / (pi * c_v)); };
+    ArrayXd alpha_eff = alpha_geo - alpha_3d + wash_2d(G);
+
+    const SpanwisePolars polars(cases, std::max(airframe.airfoil_blend_m / y0, 0.0));
+    int passes = 0;
+    bool converged = false;
+    double error = std::numeric_limits<double>::infinity();
+    int iteration = 0;
+    for (int it = 1; it <= options.max_iterations; ++it) {
+        iteration = it;
+        if (options.is_cancelled && options.is_cancelled()) throw Cancelled::for_method("非線形揚力線解析");
+        const ArrayXd cl = polars.coefficients(sys.eta, alpha_eff * DEG_PER_RAD).first;
+        const ArrayXd G_new = c_v * cl / (2.0 * y0);
+        error = ((G_new - G).abs() / G.abs().max(1e-05)).maxCoeff();
+        passes = error < options.tolerance ? passes + 1 : 0;
+        if (options.progress && (it == 1 || it % 10 == 0)) {
+            options.progress(it, options.max_iterations, cformat("非線形反復 %d: 最大相対差=%.3e", it, error));
+        }
+        if (passes >= options.consecutive_required) {
+            G = G_new;
+            converged = true;
+            break;
+        }
+        G = (1.0 - options.fading_memory) * G + options.fading_memory * G_new;
+        alpha_3d = (wash * G.matrix()).array();
+        alpha_eff = alpha_geo - alpha_3d + wash_2d(G);
+    }
+    a = sine_inverse * G.matrix();
+
+    NonlinearLoads loads;
+    loads.eta = detail::output_stations(std::max(options.n_stations, 2));
+    loads.y = loads.eta * y0;
+    const ArrayXd G_out = sine_series(a, loads.eta);
+    loads.circulation = y0 * speed * G_out;
+    // Effective angles over ascending eta (the stations run from the right tip).
+    const VectorXd eta_asc = sys.eta.reverse().matrix();
+    const VectorXd eff_asc = alpha_eff.reverse().matrix();
+    const ArrayXd eff = interp(loads.eta.matrix(), eta_asc, eff_asc).array();
+    const ArrayXd induced = bound_vortex_downwash(a, loads.eta);
+    const ArrayXd c = geom.chord(loads.eta);
+    const ArrayXd x = geom.quarter_chord(loads.eta);
+    // Lift from the circulation (Kutta-Joukowski), profile drag from the
+    // polars at the effective angle.
+    const ArrayXd cl = (c > 0.0).select(2.0 * y0 * G_out / c.max(std::numeric_limits<double>::min()), 0.0);
+    const ArrayXd cd = polars.coefficients(loads.eta, eff * DEG_PER_RAD).second;
+    loads.cl_local = cl * induced.cos() - cd * induced.sin();
+    loads.cd_local = cl * induced.sin() + cd * induced.cos();
+    loads.downwash_deg = induced * DEG_PER_RAD;
+    loads.local_incidence_deg = eff * DEG_PER_RAD;
+    const double q = 0.5 * rho * speed * speed;
+    loads.lift_per_length = q * c * loads.cl_local;
+    loads.drag_per_length = q * c * loads.cd_local;
+    detail::fill_totals(loads, y0, c, x, q, 1e-12);
+    loads.CDi = detail::wing_coefficient(cl * induced.sin(), c, loads.eta, y0, loads.S);
+    loads.CD_profile = detail::wing_coefficient(cd * induced.cos(), c, loads.eta, y0, loads.S);
+    loads.iterations = iteration;
+    loads.converged = converged;
+    loads.max_error = error;
+    loads.section_cases = cases;
+    return loads;
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,176 @@
+// The main wing on real section data: its section cases (one per planform
+// panel, with chord, catalogue airfoil and Reynolds number), the preparation
+// of their polars from stored XFOIL runs (computing and storing a run where
+// none matches), the spanwise lookup of those polars with blending across
+// panel borders, and the nonlinear extended lifting line that iterates the
+// circulation on them.
+//
+// Section cases describe one half-wing with eta 0 at the root and 1 at the
+// tip; the lifting line uses the signed eta of morphing_wing_ll.h.
+#pragma once
+
+#include <Eigen/Core>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/theory_result.h"
+#include "airfoil/xfoil_session.h"
+#include "common/json_text.h"
+#include "wing/morphing_wing_ll.h"
+
+namespace halvane::aircraft {
+struct AircraftSpec;
+}
+
+namespace halvane::wing {
+
+// Origins of a section polar.
+inline constexpr const char* POLAR_REUSED = "DB再利用";
+inline constexpr const char* POLAR_COMPUTED = "新規解析・DB登録";
+
+// The polar of one section case, made from one stored XFOIL run. Angles
+// strictly increasing (more than 1e-8 apart); read-only once made.
+struct XfoilPolar {
+    int64_t airfoil_id = 0;
+    std::string name;
+    double reynolds = 0.0;  // of the case the polar was obtained for
+    int64_t run_id = 0;
+    Eigen::ArrayXd alpha_deg;
+    Eigen::ArrayXd cl;
+    Eigen::ArrayXd cd;
+    std::string status;  // POLAR_REUSED or POLAR_COMPUTED
+
+    // (cl, cd), linear in the angle, the end values held outside the table.
+    std::pair<double, double> coefficients(double alpha_deg) const;
+    std::pair<Eigen::ArrayXd, Eigen::ArrayXd> coefficients(const Eigen::ArrayXd& alpha_deg) const;
+};
+
+// One panel of the main wing's half span.
+struct SectionCase {
+    int panel = 1;             // 1 for the root panel, counting outward
+    double eta_start = 0.0;    // semispan fractions
+    double eta_end = 1.0;
+    double eta_mid = 0.5;
+    double chord_m = 0.0;      // at eta_mid
+    int64_t airfoil_id = 0;    // never 0 in cases made by section_cases
+    std::string airfoil_name;
+    double reynolds = 0.0;
+    std::shared_ptr<const XfoilPolar> polar;  // null until prepared
+};
+
+// One case per pair of neighbouring planform stations, root first: the chord
+// at mid-panel, the inner station's airfoil (else the wing's), its catalogue
+// name ("翼型 #<id>" when the catalogue has none), and
+// Re = max(speed c / max(nu, 1e-12), 1000). A panel without any airfoil
+// raises InvalidValue "主翼の第<n>区間に翼型が選択されていません。\n
+// 平面図またはモデリングツリーで翼型DBの翼型を選択してください。".
+std::vector<SectionCase> section_cases(const aircraft::AircraftSpec& airframe, double speed,
+                                       double kinematic_viscosity);
+
+// ------------------------------------------------------------ preparation
+
+// Fixed numbers of the preparation.
+inline constexpr double SPEED_OF_SOUND_MPS = 340.0;
+inline constexpr double CASE_TIMEOUT_PER_POINT_S = 15.0;
+inline constexpr double CASE_TIMEOUT_MIN_S = 90.0;
+inline constexpr double CASE_TIMEOUT_MAX_S = 600.0;
+// Points a polar needs; a new run with fewer is stored as failed.
+inline constexpr int MIN_POLAR_POINTS = 4;
+
+// Gives every case its polar for one speed and range of angles, in place, and
+// returns the cases. A case first reuses the newest completed stored XFOIL run
+// with the same settings (Reynolds number within 0.5, the same Mach number,
+// transition, angle range, 160 panels, 200 iterations) that holds at least
+// MIN_POLAR_POINTS converged points; otherwise XFOIL runs under a time-out
+// (case_timeout seconds, else 15 s per angle within 90..600 s) and the run is
+// stored. Cases that share airfoil, Reynolds number (to 0.1), Mach number and
+// angles share one polar. After a completed preparation every stored-polar
+// cache is cleared. Any failure ends the whole preparation; cases prepared
+// before keep their polars and nothing of the failing case is stored, except
+// a run with too few converged points, which is stored as failed (never
+// reused) before InvalidValue "<name> Re=<Re>: XFOIL収束点が不足しています".
+// Errors: FileNotFound "XFOIL 6.99が見つかりません"; Cancelled
+// "XFOIL非線形解析を停止しました"; InvalidValue "翼型座標を読み込めません: <name>";
+// TimeoutError "<name> Re=<Re with separators>: XFOILを<s>秒で打ち切りました"
+// (the driver's failure nested in it); XfoilError and database errors.
+// `session` sets the XFOIL driver's options (its display).
+std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, double speed, double alpha_start,
+                                               double alpha_end, double alpha_step, const ProgressFn& progress = {},
+                                               const CancelFn& is_cancelled = {},
+                                               std::optional<double> case_timeout = std::nullopt,
+                                               const xfoil::SessionOptions& session = {});
+
+namespace detail {
+// The thirteen run settings of one case.
+Json polar_run_settings(double reynolds, double mach, double alpha_start, double alpha_end, double alpha_step);
+// The stored run a case reuses, or absent.
+std::optional<int64_t> existing_run(const std::filesystem::path& db_path, int64_t airfoil_id, const Json& settings);
+// The polar of a stored run: converged points with alpha, cl and cd, angles
+// ascending with near-duplicates (within 1e-8) dropped. InvalidValue
+// "<name> Re=<Re>: XFOIL収束点が不足しています" with fewer than 4 points.
+std::shared_ptr<const XfoilPolar> polar_from_db(const std::filesystem::path& db_path, int64_t run_id,
+                                                int64_t airfoil_id, const std::string& name, double reynolds,
+                                                const std::string& status);
+}  // namespace detail
+
+// ------------------------------------------------------------ spanwise polars
+
+// Section coefficients anywhere on the span: the panel whose eta_end is the
+// first at or beyond |eta| (the last one beyond the tip), blended from its
+// inner neighbour over min(blend_fraction, panel width) just outboard of its
+// inner border. Holds the cases by reference; each must carry its polar.
+class SpanwisePolars {
+public:
+    SpanwisePolars(const std::vector<SectionCase>& cases, double blend_fraction);
+    // (cl, cd) per element; eta and alpha_deg have the same size.
+    std::pair<Eigen::ArrayXd, Eigen::ArrayXd> coefficients(const Eigen::ArrayXd& eta,
+                                                           const Eigen::ArrayXd& alpha_deg) const;
+
+    const std::vector<SectionCase>& cases;
+    const double blend_fraction;
+};
+
+// ------------------------------------------------------------ iteration
+
+struct NonlinearOptions {
+    int terms = 51;               // sine terms and collocation stations
+    int quadrature = 51;          // interior grid points of the correction integrals
+    double tolerance = 0.001;     // largest relative circulation change
+    int consecutive_required = 5; // passes below the tolerance that end the iteration
+    double fading_memory = 0.05;  // share of the new circulation in each update
+    int max_iterations = 1000;
+    int n_stations = 300;         // output stations (at least 2)
+    ProgressFn progress;          // (iteration, max_iterations, text) at 1, 10, 20, ...
+    CancelFn is_cancelled;        // asked at the start of every iteration
+};
+
+struct NonlinearLoads : WingLoads {
+    double CDi = 0.0;         // cl sin αi part of CD
+    double CD_profile = 0.0;  // cd cos αi part of CD
+    int iterations = 0;       // the last iteration run
+    bool converged = false;
+    double max_error = 0.0;   // last relative circulation change (inf without iterations)
+    std::vector<SectionCase> section_cases;
+};
+
+// The extended lifting line iterated on the cases' polars: from the linear
+// solution, the effective angle of each station (geometric angle minus the
+// three-quarter-chord downwash plus the section's own two-dimensional
+// bound-vortex wash, reduced by the local sweep) gives cl from the polars and
+// a new circulation c cl / 2 y0, relaxed by fading_memory until
+// consecutive_required passes in a row change it by less than tolerance.
+// Loads as in wing_coefficients: lift from the circulation, profile drag from
+// the polars at the effective angle, both turned by the induced angle at the
+// bound vortex. Cancelled "非線形揚力線解析を停止しました" when is_cancelled
+// answers true.
+NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::AircraftSpec& airframe,
+                                 const std::vector<SectionCase>& cases, double alpha_deg, double speed, double rho,
+                                 const NonlinearOptions& options = {});
+
+}  // namespace halvane::wing

@@ -1,0 +1,159 @@
+#include "wing/ui/analysis_db_picker.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "common/number_text.h"
+#include "common/ui/logging.h"
+
+namespace halvane {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// Runs an action started by the user; a failure ends it quietly (logged).
+template <class F>
+void quietly(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qCWarning(lc_app) << what << e.what();
+    }
+}
+
+}  // namespace
+
+const QStringList& AnalysisAircraftPicker::COLUMNS() {
+    static const QStringList columns{QStringLiteral("名称"), QStringLiteral("翼幅 [m]"), QStringLiteral("S [m²]"),
+                                     QStringLiteral("AR"), QStringLiteral("更新日時")};
+    return columns;
+}
+
+AnalysisAircraftPicker::AnalysisAircraftPicker(const std::string& kind_, QWidget* parent)
+    : QGroupBox(QStringLiteral("機体データベース — 解析する機体を選ぶ"), parent),
+      kind(aircraft::is_kind(kind_) ? kind_ : aircraft::KIND_GLIDER) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(4);
+
+    table = new QTableWidget(0, static_cast<int>(COLUMNS().size()), this);
+    table->setHorizontalHeaderLabels(COLUMNS());
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setMaximumHeight(132);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < table->columnCount(); ++c) {
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    connect(table, &QTableWidget::itemSelectionChanged, this, &AnalysisAircraftPicker::_selection_changed);
+    connect(table, &QTableWidget::doubleClicked, this, &AnalysisAircraftPicker::_apply_selected);
+    layout->addWidget(table);
+
+    note = new QLabel(QStringLiteral("メモ:"), this);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color:#556; font-size:11px;"));
+    layout->addWidget(note);
+
+    auto* row = new QHBoxLayout;
+    status = new QLabel(QStringLiteral("解析対象: モデリング中の機体"), this);
+    status->setStyleSheet(QStringLiteral("color:#1d3a63; font-weight:bold;"));
+    row->addWidget(status, 1);
+    apply_button = new QPushButton(QStringLiteral("選択した機体を解析に適用"), this);
+    apply_button->setEnabled(false);
+    apply_button->setToolTip(QStringLiteral("選んだ機体をこのウインドウの解析対象にします。\n"
+                                            "3D モデリング中の機体は変わりません。"));
+    connect(apply_button, &QPushButton::clicked, this, &AnalysisAircraftPicker::_apply_selected);
+    row->addWidget(apply_button);
+    restore_button = new QPushButton(QStringLiteral("モデリング中の機体に戻す"), this);
+    restore_button->setEnabled(false);
+    connect(restore_button, &QPushButton::clicked, this, &AnalysisAircraftPicker::_restore);
+    row->addWidget(restore_button);
+    reload_button = new QPushButton(QStringLiteral("一覧を更新"), this);
+    connect(reload_button, &QPushButton::clicked, this, [this] { quietly("機体一覧の更新:", [this] { refresh(); }); });
+    row->addWidget(reload_button);
+    layout->addLayout(row);
+
+    refresh();
+}
+
+void AnalysisAircraftPicker::set_kind(const std::string& kind_) {
+    if (!aircraft::is_kind(kind_) || kind_ == kind) return;
+    kind = kind_;
+    refresh();
+}
+
+void AnalysisAircraftPicker::refresh() {
+    const std::optional<int64_t> kept = selected_id();
+    auto fresh = aircraft::stored_aircraft(kind);
+    {
+        // A kept selection must not stay on a row that now shows another airframe.
+        const QSignalBlocker block(table);
+        table->clearSelection();
+    }
+    rows = std::move(fresh);
+    setTitle(QStringLiteral("機体データベース（") + q(aircraft::kind_label(kind)) +
+             QStringLiteral("） — 解析する機体を選ぶ") + QChar(0x3000) + QStringLiteral("登録 ") +
+             QString::number(rows.size()) + QStringLiteral(" 機"));
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        const int row = static_cast<int>(i);
+        const QString texts[5] = {q(r.name), q(format_fixed(r.spec.span_m, 2)), q(format_fixed(r.spec.wing_area(), 2)),
+                                  q(format_fixed(r.spec.aspect_ratio(), 1)), q(r.updated_at).mid(5, 11)};
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(row, c, item);
+        }
+        if (kept && r.id == *kept) table->selectRow(row);
+    }
+    _selection_changed();
+}
+
+std::optional<aircraft::StoredAircraft> AnalysisAircraftPicker::selected_row() const {
+    const int i = table->currentRow();
+    if (i < 0 || i >= static_cast<int>(rows.size()) || !table->selectionModel()->hasSelection()) return std::nullopt;
+    return rows[static_cast<size_t>(i)];
+}
+
+std::optional<int64_t> AnalysisAircraftPicker::selected_id() const {
+    const auto row = selected_row();
+    if (!row) return std::nullopt;
+    return row->id;
+}
+
+void AnalysisAircraftPicker::set_status(const QString& text, bool from_database) {
+    status->setText(QStringLiteral("解析対象: ") + text);
+    restore_button->setEnabled(from_database);
+}
+
+void AnalysisAircraftPicker::_selection_changed() {
+    const auto row = selected_row();
+    apply_button->setEnabled(row.has_value());
+    note->setText(row && !row->note.empty() ? QStringLiteral("メモ: ") + q(row->note) : QStringLiteral("メモ:"));
+}
+
+void AnalysisAircraftPicker::_apply_selected() {
+    quietly("機体の適用:", [this] {
+        const auto row = selected_row();
+        if (!row) return;
+        set_status(q(row->name) + QStringLiteral("（データベース）"), true);
+        emit applied(row->spec);
+    });
+}
+
+void AnalysisAircraftPicker::_restore() {
+    set_status(QStringLiteral("モデリング中の機体"), false);
+    emit restored();
+}
+
+}  // namespace halvane

@@ -1,0 +1,198 @@
+// Section cases of the main wing, the spanwise lookup of their polars and the
+// nonlinear lifting line on them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "support/test_support.h"
+#include "wing/nonlinear_lifting_line.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using Eigen::ArrayXd;
+using std::numbers::pi;
+
+namespace {
+
+// A polar from -15° to 25° in steps of 1°: cl = 2π (α - α0) up to cl_max,
+// then flat; constant drag.
+std::shared_ptr<const XfoilPolar> polar(double cl_max = 1e9, double cd = 0.0, double alpha0_deg = 0.0,
+                                        double lift_scale = 1.0) {
+    auto p = std::make_shared<XfoilPolar>();
+    p->alpha_deg = ArrayXd::LinSpaced(41, -15.0, 25.0);
+    p->cl = (lift_scale * 2.0 * pi * (p->alpha_deg - alpha0_deg) * pi / 180.0).min(cl_max);
+    p->cd = ArrayXd::Constant(41, cd);
+    p->name = "test";
+    return p;
+}
+
+SectionCase panel(int number, double from, double to, std::shared_ptr<const XfoilPolar> p) {
+    SectionCase c;
+    c.panel = number;
+    c.eta_start = from;
+    c.eta_end = to;
+    c.eta_mid = 0.5 * (from + to);
+    c.airfoil_id = 1;
+    c.polar = std::move(p);
+    return c;
+}
+
+WingGeometry elliptic(double AR) { return straight_wing_geometry(1.0, 8.0 / (pi * AR)); }
+
+}  // namespace
+
+TEST(SectionCases, OnePerPanelWithAirfoilChordAndReynoldsNumber) {
+    aircraft::AircraftSpec plane;
+    plane.wing_airfoil_id = 880001;  // not in any catalogue
+    const auto single = section_cases(plane, 10.0, 1.5e-05);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].panel, 1);
+    EXPECT_EQ(single[0].eta_start, 0.0);
+    EXPECT_EQ(single[0].eta_end, 1.0);
+    EXPECT_EQ(single[0].eta_mid, 0.5);
+    EXPECT_DOUBLE_EQ(single[0].chord_m, plane.chord_at(0.5));
+    EXPECT_EQ(single[0].airfoil_id, 880001);
+    EXPECT_EQ(single[0].airfoil_name, "翼型 #880001");
+    EXPECT_DOUBLE_EQ(single[0].reynolds, 10.0 * plane.chord_at(0.5) / 1.5e-05);
+    EXPECT_FALSE(single[0].polar);
+    EXPECT_EQ(section_cases(plane, 0.0, 1.5e-05)[0].reynolds, 1000.0);
+    EXPECT_EQ(section_cases(plane, 10.0, 0.0)[0].reynolds, 10.0 * plane.chord_at(0.5) / 1e-12);
+
+    plane.set_planform_sections({{0.0, 1.0, 880002}, {0.5, 1.0, 0}, {1.0, 0.5, 880003}});
+    const auto three = section_cases(plane, 10.0, 1.5e-05);
+    ASSERT_EQ(three.size(), 2u);
+    EXPECT_EQ(three[0].airfoil_id, 880002);
+    EXPECT_EQ(three[1].airfoil_id, 880001);  // the wing's airfoil; the tip's id is never used
+    EXPECT_DOUBLE_EQ(three[1].reynolds, 10.0 * 0.75 / 1.5e-05);
+
+    plane.wing_airfoil_id = 0;
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { section_cases(plane, 10.0, 1.5e-05); }),
+              "主翼の第2区間に翼型が選択されていません。\n平面図またはモデリングツリーで翼型DBの翼型を選択してください。");
+}
+
+TEST(SpanwisePolars, PanelChoiceAndOneSidedBlend) {
+    const auto inner = polar(1e9, 0.01), outer = polar(1e9, 0.02, -2.0);
+    XfoilPolar one = *inner;
+    EXPECT_EQ(one.coefficients(-30.0), std::make_pair(one.cl[0], 0.01));
+    EXPECT_EQ(one.coefficients(40.0).first, one.cl[40]);
+    EXPECT_EQ(one.coefficients(3.0).first, one.cl[18]);
+
+    const std::vector<SectionCase> cases{panel(1, 0.0, 0.5, inner), panel(2, 0.5, 1.0, outer)};
+    const SpanwisePolars sp(cases, 0.05);
+    auto cl_at = [&](double eta) { return sp.coefficients(ArrayXd::Constant(1, eta), ArrayXd::Constant(1, 4.0)).first[0]; };
+    const double cl_in = inner->coefficients(4.0).first, cl_out = outer->coefficients(4.0).first;
+    EXPECT_EQ(cl_at(0.5), cl_in);
+    EXPECT_NEAR(cl_at(0.5 + 1e-9), cl_in, 1e-6);
+    EXPECT_NEAR(cl_at(0.52), 0.6 * cl_in + 0.4 * cl_out, 1e-12);
+    EXPECT_EQ(cl_at(0.55), cl_out);
+    EXPECT_EQ(cl_at(-0.52), cl_at(0.52));
+    EXPECT_EQ(cl_at(1.3), cl_out);
+    EXPECT_NEAR(sp.coefficients(ArrayXd::Constant(1, 0.52), ArrayXd::Constant(1, 4.0)).second[0], 0.014, 1e-15);
+
+    EXPECT_EQ(SpanwisePolars(cases, -1.0).blend_fraction, 0.0);
+    const SpanwisePolars abrupt(cases, 0.0);
+    EXPECT_EQ(abrupt.coefficients(ArrayXd::Constant(1, 0.500001), ArrayXd::Constant(1, 4.0)).first[0], cl_out);
+
+    // A narrow middle panel: the outer one blends from it alone.
+    const auto third = polar(1e9, 0.03, -4.0);
+    const std::vector<SectionCase> narrow{panel(1, 0.0, 0.5, inner), panel(2, 0.5, 0.52, outer),
+                                          panel(3, 0.52, 1.0, third)};
+    const SpanwisePolars sn(narrow, 0.05);
+    auto cd_at = [&](double eta) { return sn.coefficients(ArrayXd::Constant(1, eta), ArrayXd::Constant(1, 0.0)).second[0]; };
+    EXPECT_NEAR(cd_at(0.51), 0.5 * 0.01 + 0.5 * 0.02, 1e-12);
+    EXPECT_NEAR(cd_at(0.545), 0.5 * 0.02 + 0.5 * 0.03, 1e-12);
+    EXPECT_NEAR(cd_at(0.57), 0.03, 1e-15);
+
+    // A gap between two cases belongs to the outer case at factor 0.
+    const std::vector<SectionCase> gap{panel(1, 0.0, 0.4, inner), panel(2, 0.6, 1.0, outer)};
+    EXPECT_EQ(SpanwisePolars(gap, 0.05).coefficients(ArrayXd::Constant(1, 0.5), ArrayXd::Constant(1, 0.0)).second[0],
+              0.01);
+}
+
+TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolution) {
+    aircraft::AircraftSpec plane;
+    for (double AR : {6.0, 20.0}) {
+        const WingGeometry g = elliptic(AR);
+        const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar())};
+        std::vector<int> reported;
+        NonlinearOptions options;
+        options.progress = [&](int it, int, const std::string& text) {
+            reported.push_back(it);
+            EXPECT_NE(text.find("非線形反復 "), std::string::npos);
+        };
+        const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, options);
+        EXPECT_TRUE(nl.converged);
+        EXPECT_EQ(nl.iterations, 5);
+        EXPECT_LT(nl.max_error, 1e-9);
+        EXPECT_EQ(reported, std::vector<int>{1});
+
+        const WingLoads lin = analyze_wing(g, 5.0, 10.0, 1.225, 51, 51);
+        EXPECT_NEAR(nl.CL / lin.CL, 1.0, 0.01) << AR;
+        EXPECT_NEAR(nl.CD / lin.CD, 1.0, 0.01) << AR;
+        EXPECT_NEAR(nl.CL / lin.CL, 1.0, 1e-6) << AR;  // in fact the same circulation
+        const double e = nl.CL * nl.CL / (pi * nl.AR * nl.CD);
+        EXPECT_GE(e, 0.98);
+        EXPECT_LE(e, 1.0);
+        EXPECT_NEAR(nl.CD, nl.CDi + nl.CD_profile, 1e-15);
+        EXPECT_EQ(nl.CD_profile, 0.0);
+        EXPECT_NEAR(nl.CL_roll, 0.0, 1e-12);
+        EXPECT_NEAR(nl.CN, 0.0, 1e-12);
+        EXPECT_EQ(nl.section_cases.size(), 1u);
+    }
+}
+
+TEST(NonlinearLiftingLine, StallCapsTheSectionLift) {
+    aircraft::AircraftSpec plane;
+    const WingGeometry g = elliptic(8.0);
+    const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar(0.9, 0.012))};
+    const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 14.0, 10.0, 1.225);
+    const WingLoads lin = analyze_wing(g, 14.0, 10.0, 1.225, 51, 51);
+    EXPECT_TRUE(nl.converged);
+    EXPECT_LT(nl.CL, 0.91);
+    EXPECT_GT(nl.CL, 0.85);
+    EXPECT_GT(lin.CL, 1.0);
+    EXPECT_LT(nl.cl_local.maxCoeff(), 0.9 + 0.01);
+    EXPECT_NEAR(nl.CD_profile, 0.012, 2e-4);
+    EXPECT_NEAR(nl.CD, nl.CDi + nl.CD_profile, 1e-15);
+    EXPECT_NEAR(nl.CM * nl.MAC, nl.x_cp * nl.CL, 1e-12);
+}
+
+TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
+    aircraft::AircraftSpec plane;
+    const WingGeometry g = elliptic(6.0);
+    const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar())};
+
+    NonlinearOptions none;
+    none.max_iterations = 0;
+    const NonlinearLoads linear = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, none);
+    EXPECT_EQ(linear.iterations, 0);
+    EXPECT_FALSE(linear.converged);
+    EXPECT_TRUE(std::isinf(linear.max_error));
+    EXPECT_GT(linear.CL, 0.3);
+
+    NonlinearOptions stop;
+    int asked = 0;
+    stop.is_cancelled = [&] { return ++asked > 0; };
+    EXPECT_EQ(halvane::testing::error_message<Cancelled>([&] { analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.2, stop); }),
+              "非線形揚力線解析を停止しました");
+    EXPECT_EQ(asked, 1);
+
+    // A limit reached without convergence is no error.
+    NonlinearOptions short_run;
+    short_run.max_iterations = 3;
+    short_run.tolerance = 0.0;
+    const NonlinearLoads limited = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, short_run);
+    EXPECT_FALSE(limited.converged);
+    EXPECT_EQ(limited.iterations, 3);
+
+    const NonlinearLoads zero = analyze_nonlinear(g, plane, cases, 0.0, 10.0, 1.225);
+    EXPECT_TRUE(zero.converged);
+    EXPECT_EQ(zero.iterations, 5);
+    EXPECT_EQ(zero.max_error, 0.0);
+    EXPECT_EQ(zero.CL, 0.0);
+    EXPECT_EQ(zero.CDi, 0.0);
+    EXPECT_TRUE(std::isnan(zero.x_cp));
+}
