@@ -48,9 +48,9 @@ struct EngineTestAccess {
 
 namespace testing {
 
-// A linear polar cl = slope * alpha (per radian) with a parabolic profile drag,
-// tabulated every degree over +-limit_deg.
-inline StripPolar linear_polar(double slope_per_rad, double cd0 = 0.0, double limit_deg = 20.0) {
+// A linear polar cl = slope * alpha (per radian) with the profile drag
+// cd0 + cd2 cl^2, tabulated every degree over +-limit_deg.
+inline StripPolar linear_polar(double slope_per_rad, double cd0 = 0.0, double cd2 = 0.0, double limit_deg = 20.0) {
     const int n = static_cast<int>(2 * limit_deg) + 1;
     StripPolar p;
     p.alpha_deg.resize(n);
@@ -60,7 +60,7 @@ inline StripPolar linear_polar(double slope_per_rad, double cd0 = 0.0, double li
         const double a = -limit_deg + i;
         p.alpha_deg[i] = a;
         p.cl[i] = slope_per_rad * a * std::numbers::pi / 180.0;
-        p.cd[i] = cd0 + 0.01 * p.cl[i] * p.cl[i];
+        p.cd[i] = cd0 + cd2 * p.cl[i] * p.cl[i];
     }
     return p;
 }
@@ -83,6 +83,24 @@ inline StripPolar glider_polar() {
         p.cd[i] = 0.009 + 0.006 * cl * cl + (a > 12.0 ? 0.02 * (a - 12.0) : 0.0);
     }
     return p;
+}
+
+// The speed at which the weight asks for the lift coefficient cl of the
+// record's wing, and the tail angle at which the aircraft flying straight at u
+// (zero body angle of attack, the steady downwash at the tail) has no
+// pitching acceleration.
+inline double trim_speed(const ZephrimParams& p, double cl) {
+    return std::sqrt(2.0 * p.mass * p.g / (p.rho * p.warea() * cl));
+}
+inline double trim_tail_angle(const ZephrimParams& p, double u) {
+    const Eigen::Vector3d x(0.0, 0.0, 0.0), v(u, 0.0, 0.0);
+    const double downwash = 2.0 * wing_forces(p, u, 0.0, 0.0).lift_coefficient / (std::numbers::pi * p.waspect());
+    double lo = -20.0, hi = 20.0;  // a larger tail angle pitches the nose up
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (accelerations(p, x, v, mid, downwash).acceleration[2] > 0.0 ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 
 // One section per planform panel of the airframe, each with the polar.

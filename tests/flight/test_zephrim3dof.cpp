@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
+#include "flight/engine_fixtures.h"
 #include "flight/zephrim3dof.h"
 
 namespace halvane::flight {
@@ -350,19 +351,6 @@ TEST(ZephrimState, BallisticFlightWithoutAirMatchesTheClosedForm) {
     EXPECT_EQ(s.position[2], theta);
 }
 
-// The tail angle at which the aircraft flying straight at u (zero body angle
-// of attack, the steady downwash at the tail) has no pitching acceleration.
-double trim_tail_angle(const ZephrimParams& p, double u) {
-    const Eigen::Vector3d x(0.0, 0.0, 0.0), v(u, 0.0, 0.0);
-    const double downwash = 2.0 * wing_forces(p, u, 0.0, 0.0).lift_coefficient / (PI * p.waspect());
-    double lo = -20.0, hi = 20.0;  // a larger tail angle pitches the nose up
-    for (int i = 0; i < 60; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        (accelerations(p, x, v, mid, downwash).acceleration[2] > 0.0 ? hi : lo) = mid;
-    }
-    return 0.5 * (lo + hi);
-}
-
 // The default glider, launched at the speed of its trim lift coefficient with
 // the tail that trims it there, settles into a steady glide whose
 // lift-to-drag ratio is that of its drag polar cd0 + CL^2 / (pi AR e).
@@ -370,10 +358,10 @@ TEST(ZephrimState, DefaultGliderSettlesIntoASteadyGlide) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     const EngineFlightSpec spec;
     ZephrimParams p = params_from_airframe(airframe, spec);
-    p.vel0 = std::sqrt(2.0 * p.mass * p.g / (p.rho * p.warea() * spec.cl_trim));
+    p.vel0 = testing::trim_speed(p, spec.cl_trim);
     p.theta_deg0 = -3.0;
     ZephrimState s(p);
-    s.tail_angle_deg = trim_tail_angle(p, p.vel0);
+    s.tail_angle_deg = testing::trim_tail_angle(p, p.vel0);
     for (int i = 0; i < 6250; ++i) s.step(0.016);
     const Eigen::Vector3d v0 = s.velocity;
     double dx = 0.0, dz = 0.0;

@@ -305,18 +305,10 @@ TEST(Zephrim6DOFState, DefaultGliderSettlesIntoASteadyGlide) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     Zephrim6DOFParams p = params_from_airframe_6dof(airframe, EngineFlightSpec{});
     ZephrimParams& lon = p.longitudinal;
-    lon.vel0 = std::sqrt(2.0 * lon.mass * lon.g / (lon.rho * lon.warea() * 0.85));
+    lon.vel0 = testing::trim_speed(lon, 0.85);
     lon.theta_deg0 = -3.0;
-    // The tail angle that trims the longitudinal engine at vel0.
-    const double downwash = 2.0 * wing_forces(lon, lon.vel0, 0.0, 0.0).lift_coefficient / (PI * lon.waspect());
-    double lo = -20.0, hi = 20.0;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        const auto r = accelerations(lon, Vector3d::Zero(), Vector3d(lon.vel0, 0.0, 0.0), mid, downwash);
-        (r.acceleration[2] > 0.0 ? hi : lo) = mid;
-    }
     Zephrim6DOFState s(p, 1.0);
-    s.tail_angle_deg = 0.5 * (lo + hi);
+    s.tail_angle_deg = testing::trim_tail_angle(lon, lon.vel0);
     for (int i = 0; i < 6250; ++i) s.step(0.016);
     const Vector3d v0 = s.velocity_body;
     Vector3d d = Vector3d::Zero();
