@@ -113,7 +113,8 @@ static void BM_ZIRI6Flights(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(s.state);
     }
-    state.counters["flights/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["flights/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["steps/flight"] = static_cast<double>(steps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ZIRI6Flights)->Unit(benchmark::kMillisecond);

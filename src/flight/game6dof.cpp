@@ -170,10 +170,8 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
 
 Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector3d>& wind_ned, double thrust,
                                     double aileron_command, double rudder_command) {
-    const Eigen::Vector3d wind = finite_wind(wind_ned);
+    const Eigen::Vector3d wind = take_inputs(wind_ned, aileron_command, rudder_command);
     thrust = finite_or(thrust, 0.0);
-    aileron = clip_command(aileron_command);
-    rudder = clip_command(rudder_command);
     const SubSteps steps = sub_steps(dt, 0.005);
     const double h = steps.length;
     const Eigen::Vector3d start = position_ned;
@@ -189,7 +187,8 @@ Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector
         position_ned += rotation * velocity_body * h;
         rates += angular * h;
         rates = rates.cwiseMax(-RATE_LIMIT).cwiseMin(RATE_LIMIT);
-        const Eigen::Quaterniond rate = quat_multiply(quaternion, Eigen::Quaterniond(0.0, rates[0], rates[1], rates[2]));
+        const Eigen::Quaterniond rate =
+            quat_multiply(quaternion, Eigen::Quaterniond(0.0, rates[0], rates[1], rates[2]));
         Eigen::Quaterniond next;
         next.coeffs() = quaternion.coeffs() + 0.5 * rate.coeffs() * h;
         quaternion = quat_normalize(next);

@@ -172,7 +172,8 @@ std::pair<Eigen::Vector3d, Eigen::Vector3d> rk4_step(const ZephrimParams& params
     for (size_t k = 0; k < 4; ++k) {
         const Eigen::Vector3d stage_position = position + rate[k] * stage_dt[k];
         const Eigen::Vector3d stage_velocity = velocity + acc[k] * stage_dt[k];
-        acc[k + 1] = accelerations(params, stage_position, stage_velocity, tail_angle_deg, delayed_downwash).acceleration;
+        acc[k + 1] =
+            accelerations(params, stage_position, stage_velocity, tail_angle_deg, delayed_downwash).acceleration;
         rate[k + 1] = velocities(stage_position, stage_velocity);
     }
     const Eigen::Vector3d acceleration = (acc[1] + 2.0 * (acc[2] + acc[3]) + acc[4]) / 6.0;

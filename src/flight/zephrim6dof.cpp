@@ -225,6 +225,13 @@ std::pair<StateVector13, Diagnostics> Zephrim6DOFState::_derivative(const StateV
     return {out, loads.telemetry};
 }
 
+Eigen::Vector3d Zephrim6DOFState::take_inputs(const std::optional<Eigen::Vector3d>& wind_ned,
+                                              double aileron_command, double rudder_command) {
+    aileron = clip_command(aileron_command);
+    rudder = clip_command(rudder_command);
+    return finite_wind(wind_ned);
+}
+
 double Zephrim6DOFState::_downwash_wing_cl(const Eigen::Vector3d& air_velocity) {
     const double alpha = std::atan2(air_velocity[2], std::max(air_velocity[0], 1e-6));
     return wing_forces(params.longitudinal, air_velocity[0], air_velocity[2], alpha).lift_coefficient;
@@ -232,10 +239,8 @@ double Zephrim6DOFState::_downwash_wing_cl(const Eigen::Vector3d& air_velocity) 
 
 Eigen::Vector3d Zephrim6DOFState::step(double dt, const std::optional<Eigen::Vector3d>& wind_ned, double thrust,
                                        double aileron_command, double rudder_command) {
-    const Eigen::Vector3d wind = finite_wind(wind_ned);
+    const Eigen::Vector3d wind = take_inputs(wind_ned, aileron_command, rudder_command);
     thrust = finite_or(thrust, 0.0);
-    aileron = clip_command(aileron_command);
-    rudder = clip_command(rudder_command);
     const SubSteps steps = sub_steps(dt, 0.01);
     const double h = steps.length;
     const Eigen::Vector3d old_position = position_ned;

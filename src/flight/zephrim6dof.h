@@ -144,6 +144,9 @@ protected:
 
     // The inertia matrix with rows (ixx, 0, -ixz), (0, iyy, 0), (-ixz, 0, izz).
     Eigen::Matrix3d inertia_matrix() const;
+    // Stores the clipped commands of a step and returns its wind (calm when none).
+    Eigen::Vector3d take_inputs(const std::optional<Eigen::Vector3d>& wind_ned, double aileron_command,
+                                double rudder_command);
 
     friend struct EngineTestAccess;
 };

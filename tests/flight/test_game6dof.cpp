@@ -23,7 +23,8 @@ TEST(GameTables, LookUpsAndEnds) {
     for (double a : {-6.0, 0.0, 10.0, 23.0}) {
         EXPECT_EQ(_surface_coefficients(a, 0.0),
                   std::pair(_table_value(a, _CL_NEUTRAL, 0.0), _table_value(a, _CD_NEUTRAL, 0.75)));
-        EXPECT_EQ(_surface_coefficients(a, 1.0), std::pair(_table_value(a, _CL_UP, 0.0), _table_value(a, _CD_UP, 0.75)));
+        EXPECT_EQ(_surface_coefficients(a, 1.0),
+                  std::pair(_table_value(a, _CL_UP, 0.0), _table_value(a, _CD_UP, 0.75)));
         EXPECT_EQ(_surface_coefficients(a, 3.0), _surface_coefficients(a, 1.0));
         const auto [cl_down, cd_down] = _surface_coefficients(a, -1.0);
         EXPECT_NEAR(cl_down, _table_value(a, _CL_DOWN, 0.0), 1e-15);

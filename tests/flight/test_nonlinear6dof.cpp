@@ -213,7 +213,8 @@ TEST_F(NonlinearEngine, DragCarriesTheAirframeAndPitchFollowsTheNormalForce) {
     const BodyLoads a = EngineTestAccess::forces(with, flying(with, u, 0.0, w), Vector3d::Zero(), 0.0, 0.0);
     const BodyLoads b = EngineTestAccess::forces(without, flying(without, u, 0.0, w), Vector3d::Zero(), 0.0, 0.0);
     const double alpha = std::atan2(w, u);
-    const double parasite = 0.5 * 1.2 * (u * u + w * w) * with.params.longitudinal.warea() * with.params.longitudinal.cdpara;
+    const ZephrimParams& lon = with.params.longitudinal;
+    const double parasite = 0.5 * 1.2 * (u * u + w * w) * lon.warea() * lon.cdpara;
     EXPECT_GT(parasite, 0.0);
     EXPECT_NEAR(b.force[0] - a.force[0], parasite * std::cos(alpha), 1e-9);
     EXPECT_NEAR(b.force[2] - a.force[2], parasite * std::sin(alpha), 1e-9);

@@ -242,7 +242,9 @@ TEST(ZephrimState, DownwashReachesTheTailAfterTheTransportDelay) {
     for (int k = 0; k < 61; ++k) {
         s.params.wsetang = 8.0 + 0.01 * k;
         s.step(0.016);
-        if (k == 49) EXPECT_NEAR(s.last.number("tail_alpha_deg"), tail_alpha_with(downwash(0)), 1e-9);
+        if (k == 49) {
+            EXPECT_NEAR(s.last.number("tail_alpha_deg"), tail_alpha_with(downwash(0)), 1e-9);
+        }
     }
     EXPECT_NEAR(s.last.number("tail_alpha_deg"), tail_alpha_with(downwash(60 - 49)), 1e-9);
     EXPECT_GT(std::abs(downwash(60 - 49) - downwash(0)), 1e-5);

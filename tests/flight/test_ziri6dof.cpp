@@ -15,8 +15,6 @@ namespace {
 constexpr double PI = std::numbers::pi;
 using Eigen::Vector3d;
 
-ZiriStateVector reset_state(const ZIRI6DOFParams& p = ziri_default_params()) { return ZIRI6DOFState(p).state; }
-
 std::pair<ZiriStateVector, Diagnostics> derivative(const ZIRI6DOFState& s, const ZiriStateVector& x) {
     return EngineTestAccess::derivative(s, x);
 }
@@ -148,8 +146,8 @@ TEST(ZIRI6DOFDynamics, StallTailSwitchAndOutsideMoment) {
     EXPECT_TRUE(diag.flag_or("stalled", false));
     EXPECT_EQ(diag.number("cl"), 0.0);
     const double ar = (diag.number("alpha_deg") - p.alpha0) * D2R;
-    EXPECT_NEAR(diag.number("cd"), p.cdp0 * (std::cos(ar) * std::cos(ar) + 132.62911924324612 * std::sin(ar) * std::sin(ar)),
-                1e-12);
+    const double flat_plate = std::cos(ar) * std::cos(ar) + 132.62911924324612 * std::sin(ar) * std::sin(ar);
+    EXPECT_NEAR(diag.number("cd"), p.cdp0 * flat_plate, 1e-12);
 
     // Without the tail the pitching moment is the wing's about the centre of gravity.
     s.horizontal_tail_enabled = false;
