@@ -1,0 +1,14 @@
+#include "flight/engine_inputs.h"
+
+#include <numbers>
+
+namespace halvane::flight {
+
+double EngineFlightSpec::cl_alpha_per_deg() const {
+    constexpr double pi = std::numbers::pi;
+    return 2.0 * pi * aspect_ratio / (aspect_ratio + 2.0) * pi / 180.0;
+}
+
+double EngineFlightSpec::alpha_trim_deg() const { return alpha0_deg + cl_trim / cl_alpha_per_deg(); }
+
+}  // namespace halvane::flight

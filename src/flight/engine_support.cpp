@@ -1,0 +1,176 @@
+#include "flight/engine_support.h"
+
+#include <Eigen/LU>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/errors.h"
+
+namespace halvane::flight {
+
+// ------------------------------------------------------------ profiles
+
+ProfileValue::ProfileValue(ProfileMap map) : value_(std::make_shared<const ProfileMap>(std::move(map))) {}
+
+double ProfileValue::number() const {
+    if (const auto* d = std::get_if<double>(&value_)) return *d;
+    if (const auto* i = std::get_if<int>(&value_)) return *i;
+    throw InvalidValue("プロファイルの値が数値ではありません");
+}
+
+int ProfileValue::integer() const {
+    if (const auto* i = std::get_if<int>(&value_)) return *i;
+    throw InvalidValue("プロファイルの値が整数ではありません");
+}
+
+bool ProfileValue::flag() const {
+    if (const auto* b = std::get_if<bool>(&value_)) return *b;
+    throw InvalidValue("プロファイルの値が真偽値ではありません");
+}
+
+const std::string& ProfileValue::text() const {
+    if (const auto* s = std::get_if<std::string>(&value_)) return *s;
+    throw InvalidValue("プロファイルの値が文字列ではありません");
+}
+
+const ProfileMap& ProfileValue::map() const {
+    if (const auto* m = std::get_if<std::shared_ptr<const ProfileMap>>(&value_)) return **m;
+    throw InvalidValue("プロファイルの値が表ではありません");
+}
+
+bool ProfileValue::operator==(const ProfileValue& other) const {
+    if (value_.index() != other.value_.index()) return false;
+    if (is_map()) return map() == other.map();
+    return value_ == other.value_;
+}
+
+Json profile_json(const ProfileMap& map, bool sort_keys) {
+    std::vector<const ProfileMap::value_type*> items;
+    items.reserve(map.size());
+    for (const auto& item : map) items.push_back(&item);
+    if (sort_keys) {
+        std::stable_sort(items.begin(), items.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    }
+    Json out = Json::object();
+    for (const auto* item : items) {
+        const ProfileValue& v = item->second;
+        if (v.is_double()) {
+            out[item->first] = v.number();
+        } else if (v.is_int()) {
+            out[item->first] = v.integer();
+        } else if (v.is_bool()) {
+            out[item->first] = v.flag();
+        } else if (v.is_text()) {
+            out[item->first] = v.text();
+        } else {
+            out[item->first] = profile_json(v.map(), sort_keys);
+        }
+    }
+    return out;
+}
+
+std::string profile_json_text(const ProfileMap& map) {
+    JsonStyle style;
+    style.ensure_ascii = false;
+    return dump_json(profile_json(map, true), style);
+}
+
+// ---------------------------------------------------------- diagnostics
+
+Diagnostics::Diagnostics(std::initializer_list<Entry> entries) {
+    for (const auto& e : entries) set(e.key, e.value);
+}
+
+void Diagnostics::set(std::string_view key, DiagnosticValue value) {
+    for (size_t i = 0; i < size_; ++i) {
+        if (entries_[i].key == key) {
+            entries_[i].value = value;
+            return;
+        }
+    }
+    if (size_ == CAPACITY) throw std::length_error("Diagnostics: too many entries");
+    entries_[size_++] = Entry{key, value};
+}
+
+const DiagnosticValue* Diagnostics::find(std::string_view key) const {
+    for (size_t i = 0; i < size_; ++i) {
+        if (entries_[i].key == key) return &entries_[i].value;
+    }
+    return nullptr;
+}
+
+const DiagnosticValue& Diagnostics::at(std::string_view key) const {
+    const auto* v = find(key);
+    if (!v) throw std::out_of_range("Diagnostics: no entry " + std::string(key));
+    return *v;
+}
+
+double Diagnostics::number(std::string_view key) const {
+    return std::visit([](auto x) { return static_cast<double>(x); }, at(key));
+}
+
+double Diagnostics::number_or(std::string_view key, double fallback) const {
+    const auto* v = find(key);
+    return v ? std::visit([](auto x) { return static_cast<double>(x); }, *v) : fallback;
+}
+
+bool Diagnostics::flag_or(std::string_view key, bool fallback) const {
+    const auto* v = find(key);
+    if (!v) return fallback;
+    const auto* b = std::get_if<bool>(v);
+    return b ? *b : fallback;
+}
+
+std::vector<std::string_view> Diagnostics::keys() const {
+    std::vector<std::string_view> out;
+    for (const auto& e : *this) out.push_back(e.key);
+    return out;
+}
+
+bool Diagnostics::operator==(const Diagnostics& other) const {
+    if (size_ != other.size_) return false;
+    for (size_t i = 0; i < size_; ++i) {
+        if (entries_[i].key != other.entries_[i].key || !(entries_[i].value == other.entries_[i].value)) return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------- stepping
+
+SubSteps sub_steps(double dt, double largest) {
+    if (!(dt > 0.0) || !std::isfinite(dt)) return {1, 0.0};
+    // Clamped as a double before the conversion, so no interval overflows.
+    const double n = std::clamp(std::ceil(dt / largest), 1.0, static_cast<double>(MAX_SUB_STEPS));
+    const auto count = static_cast<long long>(n);
+    return {count, dt / static_cast<double>(count)};
+}
+
+Eigen::Vector3d finite_wind(const std::optional<Eigen::Vector3d>& wind) {
+    if (!wind) return Eigen::Vector3d::Zero();
+    return {finite_or((*wind)[0], 0.0), finite_or((*wind)[1], 0.0), finite_or((*wind)[2], 0.0)};
+}
+
+double clip_command(double command) {
+    if (std::isnan(command)) return 0.0;
+    return std::clamp(command, -1.0, 1.0);
+}
+
+double DownwashHistory::delayed(double lag) const {
+    const size_t n = values_.size();
+    if (n == 0) throw std::logic_error("DownwashHistory: no entry");
+    const double whole = std::trunc(lag);
+    // Also true for NaN: the oldest entry.
+    if (!(whole < static_cast<double>(n - 1))) return values_.front();
+    if (whole <= 0.0) return values_.back();
+    return values_[n - 1 - static_cast<size_t>(whole)];
+}
+
+Eigen::Vector3d solve_inertia(const Eigen::Matrix3d& inertia, const Eigen::Vector3d& rhs) {
+    if (!inertia.allFinite()) return inertia.partialPivLu().solve(rhs);
+    const Eigen::FullPivLU<Eigen::Matrix3d> lu(inertia);
+    if (!lu.isInvertible()) throw InvalidValue("慣性行列が特異なため角加速度を求められません");
+    return lu.solve(rhs);
+}
+
+}  // namespace halvane::flight

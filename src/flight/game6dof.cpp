@@ -1,0 +1,201 @@
+#include "flight/game6dof.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/numeric.h"
+
+namespace halvane::flight {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double TABLE_LAST_DEG = 24.0;
+constexpr double OUTSIDE_DRAG = 0.75;
+constexpr double RATE_LIMIT = 4.0;  // rad/s per component
+
+template <size_t N>
+Eigen::Map<const Eigen::VectorXd> column(const std::array<double, N>& values) {
+    return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(N));
+}
+
+}  // namespace
+
+Zephrim6DOFParams params_from_airframe_game6dof(const aircraft::AircraftSpec& airframe,
+                                                const EngineFlightSpec& flight_spec, std::string_view kind) {
+    return params_from_airframe_6dof(airframe, flight_spec, kind);
+}
+
+Eigen::Vector3d _normalize(const Eigen::Vector3d& v) {
+    const double n = v.norm();
+    if (n < 1e-9) return Eigen::Vector3d::Zero();
+    return v / n;
+}
+
+double _table_value(double alpha_deg, const std::array<double, 9>& values, double outside) {
+    if (alpha_deg < _ALPHA.front() || alpha_deg > _ALPHA.back()) return outside;
+    return interp(alpha_deg, column(_ALPHA), column(values));
+}
+
+std::pair<double, double> _surface_coefficients(double alpha_deg, double flap) {
+    const double cl0 = _table_value(alpha_deg, _CL_NEUTRAL, 0.0);
+    const double cd0 = _table_value(alpha_deg, _CD_NEUTRAL, OUTSIDE_DRAG);
+    const double amount = std::min(std::abs(flap), 1.0);
+    const bool up = flap >= 0.0;
+    const double clf = _table_value(alpha_deg, up ? _CL_UP : _CL_DOWN, 0.0);
+    const double cdf = _table_value(alpha_deg, up ? _CD_UP : _CD_DOWN, OUTSIDE_DRAG);
+    return {cl0 + amount * (clf - cl0), cd0 + amount * (cdf - cd0)};
+}
+
+std::pair<double, double> _rudder_coefficients(double alpha_deg) {
+    const double a = std::abs(alpha_deg);
+    if (a > _RUDDER_ALPHA.back()) return {0.0, OUTSIDE_DRAG};
+    // The table is that of a cambered section; a fin is symmetric, so its
+    // lift is measured from the table's zero-angle value.
+    const double cl = interp(a, column(_RUDDER_ALPHA), column(_RUDDER_CL)) - _RUDDER_CL.front();
+    const double cd = interp(a, column(_RUDDER_ALPHA), column(_RUDDER_CD));
+    return {std::copysign(cl, alpha_deg), cd};
+}
+
+// ------------------------------------------------------------ the state
+
+Game6DOFState::Game6DOFState(const Zephrim6DOFParams& p, const aircraft::AircraftSpec& airframe, double heading_rad)
+    : Zephrim6DOFState(p, heading_rad) {
+    _build_elements(airframe);
+}
+
+void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe) {
+    const ZephrimParams& lon = params.longitudinal;
+    const double s = std::max(airframe.wing_area(), 0.1);
+    const double b = std::max(airframe.span_m, 0.2);
+    const double half = 0.5 * b;
+    const double inner = airframe.dihedral_deg * D2R;
+    const double outer = airframe.dihedral_outer_deg * D2R;
+
+    // The incidence at which the neutral table carries the weight at vel0.
+    const double qs = 0.5 * lon.rho * lon.vel0 * lon.vel0 * s;
+    const double cl_trim = std::clamp(lon.mass * lon.g / std::max(qs, 1.0), _CL_NEUTRAL[0], _CL_NEUTRAL[6]);
+    wing_incidence_deg = interp(cl_trim, column(_CL_NEUTRAL).head(7), column(_ALPHA).head(7));
+
+    // A panel raised by its dihedral on the right (side +1) tilts its upper
+    // normal toward the fuselage (-y), on the left toward +y.
+    const double incidence = wing_incidence_deg * D2R;
+    auto wing_normal = [&](double side, double dihedral) {
+        return _normalize(Eigen::Vector3d(-std::sin(incidence), -side * std::sin(dihedral) * std::cos(incidence),
+                                          -std::cos(dihedral) * std::cos(incidence)));
+    };
+    const double tail_area = std::max(airframe.tail_span_m * airframe.tail_chord_m, 0.05);
+    const double yt = std::max(0.25 * airframe.tail_span_m, 0.05);
+    const double lt = lon.lt();
+    const Eigen::Vector3d up(0.0, 0.0, -1.0);
+
+    elements = {
+        {"左外翼", {0.0, -0.72 * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0},
+        {"左内翼", {0.0, -0.28 * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0},
+        {"右内翼", {0.0, 0.28 * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0},
+        {"右外翼", {0.0, 0.72 * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0},
+        {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0},
+        {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0},
+        {"方向舵", {lt, 0.0, -std::max(airframe.fin_height_m, 0.1) / 3.0}, {0.0, 1.0, 0.0},
+         std::max(0.5 * airframe.fin_height_m * airframe.fin_chord_m, 0.05), "rudder", 0.0},
+        {"胴体", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0},
+         std::max(PI * airframe.fuselage_radius_m * airframe.fuselage_radius_m, 0.05), "fuselage", 0.0},
+    };
+}
+
+BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) const {
+    const ZephrimParams& lon = params.longitudinal;
+    const double rho = lon.rho;
+    const Eigen::Matrix3d rotation = quat_matrix(quaternion);
+    const Eigen::Vector3d va = velocity_body - rotation.transpose() * wind_ned;
+    Eigen::Vector3d force = Eigen::Vector3d::Zero(), moment = Eigen::Vector3d::Zero();
+    double wing_lift = 0.0, wing_area = 0.0, wing_angle_area = 0.0;
+    bool stalled = false;
+    const double tail_input = clip(tail_angle_deg / std::max(lon.tang_limit, 1e-6), -1.0, 1.0);
+
+    for (const GameAeroElement& e : elements) {
+        if (e.kind == "elevator" && !horizontal_tail_enabled) continue;
+        const Eigen::Vector3d vl = va + rates.cross(e.position);
+        const double speed = vl.norm();
+        if (speed < 0.5) continue;
+        const Eigen::Vector3d d = -vl / speed;
+        Eigen::Vector3d n = e.normal;
+        if (e.kind == "rudder") {
+            const double delta = rudder * params.rudder_limit_deg * D2R;
+            n = _normalize(Eigen::Vector3d(-std::sin(delta), std::cos(delta), 0.0));
+        }
+        const Eigen::Vector3d l = _normalize(d.cross(n).cross(d));
+        const double alpha = std::asin(clip(d.dot(n), -1.0, 1.0)) * R2D;
+        const double qa = 0.5 * rho * speed * speed * e.area;
+        Eigen::Vector3d f;
+        if (e.kind == "fuselage") {
+            f = 0.5 * qa * d;
+        } else if (e.kind == "rudder") {
+            const auto [cl, cd] = _rudder_coefficients(alpha);
+            f = (cl * l + cd * d) * qa;
+        } else {
+            const double input = e.kind == "elevator" ? tail_input : e.control_sign * aileron;
+            const auto [cl, cd] = _surface_coefficients(alpha, input);
+            f = (cl * l + cd * d) * qa;
+            if (e.kind == "wing") {
+                wing_lift += -f[2];
+                wing_area += e.area;
+                wing_angle_area += alpha * e.area;
+                if (std::abs(alpha) > TABLE_LAST_DEG) stalled = true;
+            }
+        }
+        force += f;
+        moment += e.position.cross(f);
+    }
+    force[0] += std::max(thrust, 0.0);
+    const double airspeed = std::max(va.norm(), 0.5);
+    const double q = 0.5 * rho * airspeed * airspeed;
+    const double wing_cl = wing_lift / std::max(q * wing_area, 1e-9);
+    moment += external_moment_body;
+
+    Diagnostics info{{"alpha_deg", std::atan2(va[2], std::max(va[0], 1e-6)) * R2D},
+                     {"beta_deg", std::asin(clip(va[1] / airspeed, -1.0, 1.0)) * R2D},
+                     {"wing_alpha_deg", wing_angle_area / std::max(wing_area, 1e-9)},
+                     {"wing_cl", wing_cl},
+                     {"airspeed", airspeed},
+                     {"roll_rate_deg_s", rates[0] * R2D},
+                     {"pitch_rate_deg_s", rates[1] * R2D},
+                     {"yaw_rate_deg_s", rates[2] * R2D},
+                     {"stalled", stalled},
+                     {"element_count", static_cast<int>(elements.size())}};
+    return {force, moment, info};
+}
+
+Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector3d>& wind_ned, double thrust,
+                                    double aileron_command, double rudder_command) {
+    const Eigen::Vector3d wind = take_inputs(wind_ned, aileron_command, rudder_command);
+    thrust = finite_or(thrust, 0.0);
+    const SubSteps steps = sub_steps(dt, 0.005);
+    const double h = steps.length;
+    const Eigen::Vector3d start = position_ned;
+    const Eigen::Matrix3d inertia = inertia_matrix();
+    const double g = params.longitudinal.g;
+    for (long long i = 0; i < steps.count; ++i) {
+        BodyLoads loads = _loads(wind, thrust);
+        const Eigen::Matrix3d rotation = quat_matrix(quaternion);
+        const Eigen::Vector3d gravity_body = rotation.transpose() * Eigen::Vector3d(0.0, 0.0, g);
+        const Eigen::Vector3d acceleration = loads.force / params.mass() + gravity_body - rates.cross(velocity_body);
+        const Eigen::Vector3d angular = solve_inertia(inertia, loads.moment - rates.cross(inertia * rates));
+        velocity_body += acceleration * h;
+        position_ned += rotation * velocity_body * h;
+        rates += angular * h;
+        rates = rates.cwiseMax(-RATE_LIMIT).cwiseMin(RATE_LIMIT);
+        const Eigen::Quaterniond rate =
+            quat_multiply(quaternion, Eigen::Quaterniond(0.0, rates[0], rates[1], rates[2]));
+        Eigen::Quaterniond next;
+        next.coeffs() = quaternion.coeffs() + 0.5 * rate.coeffs() * h;
+        quaternion = quat_normalize(next);
+        time_s += h;
+        last = loads.telemetry;
+    }
+    return position_ned - start;
+}
+
+}  // namespace halvane::flight

@@ -1,0 +1,312 @@
+#include "flight/ziri6dof.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+
+namespace halvane::flight {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+// Flat-plate growth of the profile drag: 10 / (pi * 0.6 * 0.04).
+constexpr double FLAT_PLATE_FACTOR = 132.62911924324612;
+
+void check_flyable(const ZIRI6DOFParams& p) {
+    const std::pair<const char*, double> positive[] = {
+        {"mass", p.mass},           {"ixx", p.ixx},           {"iyy", p.iyy},
+        {"izz", p.izz},             {"wing_area", p.wing_area}, {"wing_span", p.wing_span},
+        {"efficiency", p.efficiency},
+    };
+    for (const auto& [name, value] : positive) {
+        if (!(value > 0.0) || !std::isfinite(value)) {
+            throw InvalidValue(std::string("ZIRI6の機体パラメータ ") + name + " は正の有限値でなければなりません");
+        }
+    }
+}
+
+}  // namespace
+
+double ZIRI6DOFParams::aspect_ratio() const { return wing_span * wing_span / std::max(wing_area, 1e-6); }
+
+double ZIRI6DOFParams::tail_volume() const { return (tail_area * tail_arm) / std::max(wing_area * mac, 1e-6); }
+
+ProfileMap ZIRI6DOFParams::profile_dict() const {
+    ProfileMap out;
+    const std::pair<const char*, double> before[] = {
+        {"mass", mass},
+        {"airspeed0", airspeed0},
+        {"alpha0", alpha0},
+        {"cdp0", cdp0},
+        {"cmw0", cmw0},
+        {"clmax", clmax},
+        {"wing_area", wing_area},
+        {"wing_span", wing_span},
+        {"mac", mac},
+        {"wing_lift_slope", wing_lift_slope},
+        {"cg_offset", cg_offset},
+        {"efficiency", efficiency},
+    };
+    const std::pair<const char*, double> after[] = {
+        {"tail_area", tail_area},
+        {"tail_lift_slope", tail_lift_slope},
+        {"tail_arm", tail_arm},
+        {"cg_shift_max", cg_shift_max},
+        {"elevator_max_deg", elevator_max_deg},
+        {"elevator_efficiency", elevator_efficiency},
+        {"rudder_max_deg", rudder_max_deg},
+        {"ground_effect_min", ground_effect_min},
+        {"cy_beta", cy_beta},
+        {"cy_p", cy_p},
+        {"cy_r", cy_r},
+        {"cy_rudder", cy_rudder},
+        {"cl_beta", cl_beta},
+        {"cl_p", cl_p},
+        {"cl_r", cl_r},
+        {"cl_rudder", cl_rudder},
+        {"cn_beta", cn_beta},
+        {"cn_p", cn_p},
+        {"cn_r", cn_r},
+        {"cn_rudder", cn_rudder},
+        {"ixx", ixx},
+        {"iyy", iyy},
+        {"izz", izz},
+        {"ixz", ixz},
+        {"epsilon0", epsilon0},
+        {"gravity", gravity},
+        {"rho", rho},
+        {"launch_height_m", launch_height_m},
+        {"initial_pitch_deg", initial_pitch_deg},
+        {"actuator_rate_deg_s", actuator_rate_deg_s},
+        {"stall_angle_deg", stall_angle_deg},
+    };
+    for (const auto& [name, value] : before) out.insert_or_assign(name, value);
+    out.insert_or_assign("downwash", downwash);
+    for (const auto& [name, value] : after) out.insert_or_assign(name, value);
+    return out;
+}
+
+ZIRI6DOFParams ziri_default_params() { return ZIRI6DOFParams{}; }
+
+ZIRI6DOFParams params_from_airframe_ziri(const aircraft::AircraftSpec& airframe, const EngineFlightSpec& flight_spec) {
+    ZIRI6DOFParams p = ziri_default_params();
+    p.mass = flight_spec.mass_kg;
+    p.wing_area = std::max(airframe.wing_area(), 0.1);
+    p.wing_span = std::max(airframe.span_m, 0.2);
+    p.mac = p.wing_area / p.wing_span;
+    // The dynamics trims its tail for the lift coefficient that carries the
+    // weight at airspeed0 and starts there; at the launch speed that
+    // coefficient would lie beyond the wing's maximum.
+    const double trim_speed2 = p.mass * p.gravity / (0.5 * p.rho * p.wing_area * flight_spec.cl_trim);
+    const bool trim_known = p.mass > 0.0 && flight_spec.cl_trim > 0.0 && std::isfinite(trim_speed2);
+    p.airspeed0 = std::max(trim_known ? std::sqrt(trim_speed2) : flight_spec.launch_speed, 1.0);
+    p.tail_area = std::max(airframe.tail_span_m * airframe.tail_chord_m, 0.05);
+    p.tail_arm = std::max(std::abs(airframe.tail_z() - airframe.wing_z_m), 0.5);
+    p.cdp0 = std::max(flight_spec.cd0, 0.005);
+    p.efficiency = std::max(flight_spec.oswald, 0.4);
+    p.clmax = std::max(flight_spec.cl_max, 0.5);
+    p.ixx = std::max(p.mass * ((0.35 * (p.wing_span * p.wing_span)) / 12.0), 1.0);
+    const double k = std::max(airframe.fuselage_len_m * 0.2, 0.5);
+    p.iyy = p.mass * k * k;
+    p.izz = p.ixx + p.iyy;
+    return p;
+}
+
+Eigen::Matrix3d _body_to_earth(double roll_deg, double pitch_deg, double yaw_deg) {
+    const double cf = std::cos(roll_deg * D2R), sf = std::sin(roll_deg * D2R);
+    const double ct = std::cos(pitch_deg * D2R), st = std::sin(pitch_deg * D2R);
+    const double cp = std::cos(yaw_deg * D2R), sp = std::sin(yaw_deg * D2R);
+    Eigen::Matrix3d r;
+    r << ct * cp, sf * st * cp - cf * sp, cf * st * cp + sf * sp,  //
+        ct * sp, sf * st * sp + cf * cp, cf * st * sp - sf * cp,   //
+        -st, sf * ct, cf * ct;
+    return r;
+}
+
+// ------------------------------------------------------------ the state
+
+ZIRI6DOFState::ZIRI6DOFState(const ZIRI6DOFParams& p, double heading_deg) : params(p) {
+    check_flyable(params);
+    reset(heading_deg);
+}
+
+void ZIRI6DOFState::reset(double heading_deg) {
+    const double a = params.alpha0 * D2R;
+    state.setZero();
+    state[3] = params.airspeed0 * std::cos(a);
+    state[5] = params.airspeed0 * std::sin(a);
+    state[7] = params.initial_pitch_deg;
+    state[8] = heading_deg;
+    elevator_command = 0.0;
+    rudder_command = 0.0;
+    wind_earth.setZero();
+    thrust = 0.0;
+    external_moment_body.setZero();
+    horizontal_tail_enabled = true;
+    time_s = 0.0;
+    last = Diagnostics{{"airspeed", params.airspeed0}, {"alpha_deg", params.alpha0}, {"beta_deg", 0.0},
+                       {"cl", 0.0},                    {"cd", 0.0},                  {"stalled", false},
+                       {"elevator_deg", 0.0},          {"rudder_deg", 0.0}};
+}
+
+std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriStateVector& s) const {
+    const ZIRI6DOFParams& p = params;
+    const double z = s[2];
+    const double u = s[3], v = s[4], w = s[5];
+    const double phi = s[6], theta = s[7], psi = s[8];
+    const double pr = s[9], qr = s[10], rr = s[11];
+    const double de = s[12], dr = s[13];
+
+    // 1-2. Rotation, ground velocity, height and wind gradient.
+    const Eigen::Matrix3d rot = _body_to_earth(phi, theta, psi);
+    const Eigen::Vector3d ground = rot * Eigen::Vector3d(u, v, w);
+    const double h = std::max(p.launch_height_m - z, 0.001);
+    const double fw = std::pow(h / 10.0, 1.0 / 7.0);
+    const Eigen::Vector3d air = Eigen::Vector3d(u, v, w) + rot.transpose() * (wind_earth * fw);
+    const double ua = air[0], va = air[1], wa = air[2];
+
+    // 3. Air data.
+    const double speed = std::max(air.norm(), 0.2);
+    const double alpha = std::atan2(wa, std::max(ua, 1e-6)) * R2D;
+    const double beta = std::asin(clip(va / speed, -1.0, 1.0)) * R2D;
+
+    // 4. Ground effect.
+    const double b = p.wing_span;
+    const double g_h = 33.0 * std::pow(h / b, 1.5);
+    const double ge = (p.ground_effect_min + g_h) / (1.0 + g_h);
+
+    // 5. Trim point of the reference airspeed.
+    const double aspect = p.aspect_ratio();
+    const double tail_volume = p.tail_volume();
+    const double cl_trim = p.mass * p.gravity / std::max(0.5 * p.rho * p.airspeed0 * p.airspeed0 * p.wing_area, 1e-6);
+    const double tr = horizontal_tail_enabled ? p.tail_area / p.wing_area : 0.0;
+    const double clt0 = horizontal_tail_enabled
+                            ? (p.cmw0 + cl_trim * p.cg_offset) / std::max(tail_volume + tr * p.cg_offset, 1e-6)
+                            : 0.0;
+    const double clw0 = cl_trim - tr * clt0;
+    const double eps0 = p.downwash ? cl_trim / (PI * p.efficiency * aspect) * R2D : p.epsilon0;
+
+    // 6-9. Wing and tail lift, limits, stall.
+    double clw = clw0 + p.wing_lift_slope * (alpha - p.alpha0);
+    double clt = horizontal_tail_enabled
+                     ? clt0 + p.tail_lift_slope * ((alpha - p.alpha0) + (1.0 - ge * clw / std::max(clw0, 1e-6)) * eps0 +
+                                                   p.elevator_efficiency * de + (p.tail_arm / speed) * qr)
+                     : 0.0;
+    clw = clip(clw, -p.clmax, p.clmax);
+    clt = clip(clt, -p.clmax, p.clmax);
+    const bool stalled = std::abs(alpha) >= p.stall_angle_deg;
+    const double cl = stalled ? 0.0 : clw + tr * clt;
+
+    // 10. Drag.
+    const double ar = (alpha - p.alpha0) * D2R;
+    const double cos_ar = std::cos(ar), sin_ar = std::sin(ar);
+    const double cd = p.cdp0 * (cos_ar * cos_ar + FLAT_PLATE_FACTOR * (sin_ar * sin_ar)) +
+                      cl * cl / (PI * p.efficiency * aspect) * ge;
+
+    // 11. Rate derivatives in body axes.
+    const double ca = std::cos(alpha * D2R), sa = std::sin(alpha * D2R);
+    const double yp = p.cy_p * ca - p.cy_r * sa;
+    const double yr = -p.cy_p * sa + p.cy_r * ca;
+    const double lp = p.cl_p * ca * ca - p.cn_p * sa * ca - p.cl_r * sa * ca + p.cn_r * sa * sa;
+    const double np = p.cl_p * sa * ca + p.cn_p * ca * ca - p.cl_r * sa * sa - p.cn_r * sa * ca;
+    const double lr = p.cl_p * sa * ca - p.cn_p * sa * sa + p.cl_r * ca * ca - p.cn_r * sa * ca;
+    const double nr = p.cl_p * sa * sa + p.cn_p * sa * ca + p.cl_r * sa * ca + p.cn_r * ca * ca;
+    const double k = b / (2.0 * speed * R2D);
+
+    // 12. Coefficients.
+    const double cx = cl * sa - cd * ca;
+    const double cy = p.cy_beta * beta + yp * pr * k + yr * rr * k + p.cy_rudder * dr;
+    const double cz = -cl * ca - cd * sa;
+    const double cl_roll = p.cl_beta * beta + lp * pr * k + lr * rr * k + p.cl_rudder * dr;
+    const double cm = p.cmw0 + clw * p.cg_offset - tail_volume * clt;
+    const double cn = p.cn_beta * beta + np * pr * k + nr * rr * k + p.cn_rudder * dr;
+
+    // 13. Forces and moments (moments in N m * 180/pi).
+    const double qs = 0.5 * p.rho * speed * speed * p.wing_area;
+    const double fx = qs * cx + thrust;
+    const double fy = qs * cy;
+    const double fz = qs * cz;
+    const double roll_moment = qs * b * cl_roll * R2D;
+    const double pitch_moment = qs * p.mac * cm * R2D;
+    const double yaw_moment = qs * b * cn * R2D;
+
+    // 14. Moment sums with the inertial coupling.
+    double lx = (p.iyy - p.izz) * (qr * rr * D2R) + p.ixz * (pr * qr * D2R) + roll_moment;
+    double my = (p.izz - p.ixx) * (rr * pr * D2R) + p.ixz * ((rr * rr - pr * pr) * D2R) + pitch_moment;
+    double nz = (p.ixx - p.iyy) * (pr * qr * D2R) - p.ixz * (qr * rr * D2R) + yaw_moment;
+    lx += external_moment_body[0] * R2D;
+    my += external_moment_body[1] * R2D;
+    nz += external_moment_body[2] * R2D;
+
+    // 15. Euler-angle rates.
+    const double phr = phi * D2R, thr = theta * D2R;
+    const double cf = std::cos(phr), sf = std::sin(phr);
+    const double cos_t = std::cos(thr);
+    const double cos_tg = std::max(std::abs(cos_t), 1e-5) * (cos_t >= 0.0 ? 1.0 : -1.0);
+    const double dphi = pr + (rr * cf + qr * sf) * std::tan(thr);
+    const double dtheta = qr * cf - rr * sf;
+    const double dpsi = (rr * cf + qr * sf) / cos_tg;
+
+    // 16. Translational accelerations.
+    const double du = -qr * D2R * w + rr * D2R * v - p.gravity * std::sin(thr) + fx / p.mass;
+    const double dv = -rr * D2R * u + pr * D2R * w + p.gravity * cos_t * sf + fy / p.mass;
+    const double dw = -pr * D2R * v + qr * D2R * u + p.gravity * cos_t * cf + fz / p.mass;
+
+    // 17. Angular accelerations.
+    const double d = std::max(1.0 - p.ixz * p.ixz / (p.izz * p.ixx), 1e-6);
+    const double dp = (lx / p.ixx + (p.ixz / p.ixx) * (nz / p.izz)) / d;
+    const double dq = my / p.iyy;
+    const double drate = (nz / p.izz + (p.ixz / p.izz) * (lx / p.ixx)) / d;
+
+    // 18. Actuators: a first-order lag of 1 s, rate limited.
+    const double de_c = -elevator_command * p.elevator_max_deg;
+    const double dr_c = rudder_command * p.rudder_max_deg;
+    const double dde = clip(de_c - de, -p.actuator_rate_deg_s, p.actuator_rate_deg_s);
+    const double ddr = clip(dr_c - dr, -p.actuator_rate_deg_s, p.actuator_rate_deg_s);
+
+    ZiriStateVector out;
+    out << ground, du, dv, dw, dphi, dtheta, dpsi, dp, dq, drate, dde, ddr;
+    return {out, Diagnostics{{"airspeed", speed},
+                             {"alpha_deg", alpha},
+                             {"beta_deg", beta},
+                             {"cl", cl},
+                             {"cd", cd},
+                             {"stalled", stalled},
+                             {"elevator_deg", de},
+                             {"rudder_deg", dr}}};
+}
+
+Eigen::Vector3d ZIRI6DOFState::step(double dt, const std::optional<Eigen::Vector3d>& wind, double thrust_n,
+                                    double elevator, double rudder) {
+    check_flyable(params);
+    wind_earth = finite_wind(wind);
+    thrust = finite_or(thrust_n, 0.0);
+    elevator_command = clip_command(elevator);
+    rudder_command = clip_command(rudder);
+    const Eigen::Vector3d start = state.segment<3>(0);
+    const SubSteps steps = sub_steps(dt, 0.01);
+    const double h = steps.length;
+    for (long long i = 0; i < steps.count; ++i) {
+        const ZiriStateVector s = state;
+        const ZiriStateVector k1 = _derivative(s).first;
+        const ZiriStateVector k2 = _derivative(s + (0.5 * h) * k1).first;
+        const ZiriStateVector k3 = _derivative(s + (0.5 * h) * k2).first;
+        const ZiriStateVector k4 = _derivative(s + h * k3).first;
+        state = s + h * (k1 + 2.0 * k2 + 2.0 * k3 + k4) / 6.0;
+        state[12] = clip(state[12], -params.elevator_max_deg, params.elevator_max_deg);
+        state[13] = clip(state[13], -params.rudder_max_deg, params.rudder_max_deg);
+        last = _derivative(state).second;
+        time_s += h;
+    }
+    return state.segment<3>(0) - start;
+}
+
+std::array<Eigen::Vector3d, 3> ZIRI6DOFState::body_axes_earth() const {
+    const Eigen::Matrix3d r = _body_to_earth(state[6], state[7], state[8]);
+    return {r.col(0), r.col(1), -r.col(2)};
+}
+
+}  // namespace halvane::flight

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/errors.h"
+#include "flight/engine_support.h"
+
+namespace halvane::flight {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+TEST(SubSteps, CountAndLengthFollowTheInterval) {
+    struct Case {
+        double dt, largest;
+        long long count;
+    };
+    const Case cases[] = {
+        {0.016, 0.02, 1}, {0.021, 0.02, 2}, {0.05, 0.02, 3}, {0.1, 0.02, 5},  {0.01, 0.01, 1},
+        {0.016, 0.01, 2}, {0.0101, 0.01, 2}, {0.07, 0.01, 8}, {0.1, 0.01, 10}, {0.0051, 0.005, 2},
+    };
+    for (const auto& c : cases) {
+        const SubSteps s = sub_steps(c.dt, c.largest);
+        EXPECT_EQ(s.count, c.count) << c.dt;
+        EXPECT_DOUBLE_EQ(s.length * static_cast<double>(s.count), c.dt) << c.dt;
+    }
+}
+
+TEST(SubSteps, DegenerateIntervalsMakeOneEmptyStepAndHugeOnesAreCapped) {
+    for (double dt : {0.0, -0.1, NaN, Inf, -Inf}) {
+        const SubSteps s = sub_steps(dt, 0.01);
+        EXPECT_EQ(s.count, 1) << dt;
+        EXPECT_EQ(s.length, 0.0) << dt;
+    }
+    const SubSteps huge = sub_steps(1e300, 0.01);
+    EXPECT_EQ(huge.count, MAX_SUB_STEPS);
+    EXPECT_DOUBLE_EQ(huge.length, 1e300 / static_cast<double>(MAX_SUB_STEPS));
+}
+
+TEST(DownwashHistory, LagSelectsAnEntryAndClampsAtTheOldest) {
+    DownwashHistory h;
+    for (int i = 0; i < 10; ++i) h.push(i);
+    EXPECT_EQ(h.delayed(0.0), 9.0);
+    EXPECT_EQ(h.delayed(0.99), 9.0);
+    EXPECT_EQ(h.delayed(3.7), 6.0);
+    EXPECT_EQ(h.delayed(8.0), 1.0);
+    EXPECT_EQ(h.delayed(9.0), 0.0);
+    // Far beyond any index, and values that no integer holds.
+    for (double lag : {10.0, 1e300, Inf, NaN}) EXPECT_EQ(h.delayed(lag), 0.0) << lag;
+    DownwashHistory one;
+    one.push(0.5);
+    EXPECT_EQ(one.delayed(0.0), 0.5);
+    EXPECT_EQ(one.delayed(Inf), 0.5);
+}
+
+TEST(Guards, CommandsWindAndClip) {
+    EXPECT_EQ(clip_command(2.5), 1.0);
+    EXPECT_EQ(clip_command(-3.0), -1.0);
+    EXPECT_EQ(clip_command(0.25), 0.25);
+    EXPECT_EQ(clip_command(NaN), 0.0);
+    EXPECT_EQ(finite_wind(std::nullopt), Eigen::Vector3d::Zero());
+    EXPECT_EQ(finite_wind(Eigen::Vector3d(1.0, NaN, Inf)), Eigen::Vector3d(1.0, 0.0, 0.0));
+    // Crossed bounds give the upper one, as an array clip does.
+    EXPECT_EQ(clip(3.0, 5.0, -5.0), -5.0);
+    EXPECT_TRUE(std::isnan(clip(NaN, -1.0, 1.0)));
+}
+
+TEST(Profile, JsonTextHasSortedKeysNestedMapsAndUtf8) {
+    ProfileMap inner;
+    inner.insert_or_assign("zeta", 2.0);
+    inner.insert_or_assign("alpha", -0.0);
+    ProfileMap map;
+    map.insert_or_assign("vel0", 6.0);
+    map.insert_or_assign("downwash", false);
+    map.insert_or_assign("xfoil_sections", 3);
+    map.insert_or_assign("aerodynamics", "要素 loads");
+    map.insert_or_assign("longitudinal", inner);
+    EXPECT_EQ(profile_json_text(map),
+              "{\"aerodynamics\": \"要素 loads\", \"downwash\": false, \"longitudinal\": {\"alpha\": -0.0, "
+              "\"zeta\": 2.0}, \"vel0\": 6.0, \"xfoil_sections\": 3}");
+    EXPECT_EQ(profile_json(map).begin().key(), "vel0");
+
+    // Values are copies: a changed copy leaves the original as it was.
+    ProfileMap copy = map;
+    copy.at("vel0") = 7.0;
+    EXPECT_EQ(map.at("vel0").number(), 6.0);
+    EXPECT_FALSE(copy == map);
+    EXPECT_EQ(map.at("longitudinal").map().at("zeta").number(), 2.0);
+    EXPECT_EQ(map.at("xfoil_sections").number(), 3.0);
+    EXPECT_THROW(map.at("downwash").number(), InvalidValue);
+}
+
+TEST(Diagnostics, KeepsOrderReplacesAndReadsWithFallbacks) {
+    Diagnostics d{{"airspeed", 7.5}, {"stalled", true}, {"iterations", 3}};
+    d.set("airspeed", 8.0);
+    d.set("cl", 0.6);
+    EXPECT_EQ(d.keys(), (std::vector<std::string_view>{"airspeed", "stalled", "iterations", "cl"}));
+    EXPECT_EQ(d.number("airspeed"), 8.0);
+    EXPECT_EQ(d.number("iterations"), 3.0);
+    EXPECT_TRUE(d.flag_or("stalled", false));
+    EXPECT_TRUE(d.flag_or("converged", true));
+    EXPECT_EQ(d.number_or("beta_deg", -1.0), -1.0);
+    EXPECT_THROW(d.number("beta_deg"), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace halvane::flight

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "flight/engine_fixtures.h"
+#include "flight/game6dof.h"
+
+namespace halvane::flight {
+namespace {
+
+constexpr double PI = std::numbers::pi;
+using Eigen::Vector3d;
+
+TEST(GameTables, LookUpsAndEnds) {
+    EXPECT_EQ(_table_value(-8.0, _CL_NEUTRAL, 0.0), -0.54);
+    EXPECT_EQ(_table_value(24.0, _CL_NEUTRAL, 0.0), 1.0);
+    EXPECT_EQ(_table_value(-8.01, _CL_NEUTRAL, 0.0), 0.0);
+    EXPECT_EQ(_table_value(24.01, _CD_NEUTRAL, 0.75), 0.75);
+    EXPECT_NEAR(_table_value(2.0, _CL_NEUTRAL, 0.0), 0.385, 1e-15);
+
+    for (double a : {-6.0, 0.0, 10.0, 23.0}) {
+        EXPECT_EQ(_surface_coefficients(a, 0.0),
+                  std::pair(_table_value(a, _CL_NEUTRAL, 0.0), _table_value(a, _CD_NEUTRAL, 0.75)));
+        EXPECT_EQ(_surface_coefficients(a, 1.0),
+                  std::pair(_table_value(a, _CL_UP, 0.0), _table_value(a, _CD_UP, 0.75)));
+        EXPECT_EQ(_surface_coefficients(a, 3.0), _surface_coefficients(a, 1.0));
+        const auto [cl_down, cd_down] = _surface_coefficients(a, -1.0);
+        EXPECT_NEAR(cl_down, _table_value(a, _CL_DOWN, 0.0), 1e-15);
+        EXPECT_NEAR(cd_down, _table_value(a, _CD_DOWN, 0.75), 1e-15);
+    }
+    const auto [cl, cd] = _surface_coefficients(4.0, 0.5);
+    EXPECT_NEAR(cl, 0.42, 1e-15);
+    EXPECT_NEAR(cd, 0.017505, 1e-15);
+    EXPECT_EQ(_surface_coefficients(30.0, 0.5), std::pair(0.0, 0.75));
+}
+
+// The fin is a symmetric section: no lift at zero angle, odd in the angle.
+TEST(GameTables, FinIsSymmetric) {
+    EXPECT_EQ(_rudder_coefficients(0.0).first, 0.0);
+    EXPECT_NEAR(_rudder_coefficients(1e-9).first, 0.0, 1e-9);
+    EXPECT_NEAR(_rudder_coefficients(-1e-9).first, 0.0, 1e-9);
+    const auto [cl, cd] = _rudder_coefficients(-10.0);
+    EXPECT_NEAR(cl, -(0.852 - 0.16), 1e-15);
+    EXPECT_NEAR(cd, 0.0144, 1e-15);
+    EXPECT_EQ(_rudder_coefficients(10.0).first, -cl);
+    EXPECT_EQ(_rudder_coefficients(30.0), std::pair(0.0, 0.75));
+    EXPECT_EQ(_rudder_coefficients(-30.0), std::pair(0.0, 0.75));
+}
+
+class GameEngine : public ::testing::Test {
+protected:
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    Zephrim6DOFParams params = params_from_airframe_game6dof(airframe, EngineFlightSpec{});
+
+    // A launch speed at which the neutral table needs the lift coefficient cl.
+    double speed_for(double cl) const {
+        const ZephrimParams& lon = params.longitudinal;
+        return std::sqrt(lon.mass * lon.g / (0.5 * lon.rho * airframe.wing_area() * cl));
+    }
+    BodyLoads loads(const Game6DOFState& s, const Vector3d& wind = Vector3d::Zero(), double thrust = 0.0) {
+        return EngineTestAccess::loads(s, wind, thrust);
+    }
+};
+
+TEST_F(GameEngine, TrimIncidenceAndElementLayout) {
+    EXPECT_EQ(params, params_from_airframe_6dof(airframe, EngineFlightSpec{}));
+    for (auto [cl, incidence] : {std::pair{0.57, 4.0}, std::pair{1.6, 16.0}, std::pair{-0.6, -8.0}}) {
+        params.longitudinal.vel0 = cl > 0 ? speed_for(cl) : 1.0;
+        if (cl < 0) params.longitudinal.mass = -0.6 * 0.5 * 1.2 * airframe.wing_area() / params.longitudinal.g;
+        EXPECT_NEAR(Game6DOFState(params, airframe).wing_incidence_deg, incidence, 1e-9) << cl;
+    }
+    const Game6DOFState s(params_from_airframe_game6dof(airframe, EngineFlightSpec{}), airframe);
+    ASSERT_EQ(s.elements.size(), 8u);
+    double wing_area = 0.0;
+    for (const auto& e : s.elements) {
+        if (e.kind == "wing") wing_area += e.area;
+    }
+    EXPECT_NEAR(wing_area, airframe.wing_area(), 1e-12);
+    EXPECT_EQ(s.elements[0].name, "左外翼");
+    EXPECT_EQ(s.elements[7].kind, "fuselage");
+    // Dihedral tilts the upper normal of a panel toward the fuselage.
+    const double i = s.wing_incidence_deg * D2R, outer = airframe.dihedral_outer_deg * D2R;
+    EXPECT_TRUE(s.elements[3].normal.isApprox(
+        Vector3d(-std::sin(i), -std::sin(outer) * std::cos(i), -std::cos(outer) * std::cos(i)), 1e-15));
+    EXPECT_NEAR(s.elements[0].normal[1], -s.elements[3].normal[1], 1e-15);
+    EXPECT_GT(s.elements[0].normal[1], 0.0);
+    EXPECT_EQ(s.elements[6].position[2], -1.3 / 3.0);
+}
+
+TEST_F(GameEngine, LoadsAtRestThrustAndTail) {
+    params.longitudinal.vel0 = 0.0;
+    Game6DOFState rest(params, airframe);
+    rest.external_moment_body = Vector3d(1.0, 2.0, 3.0);
+    const BodyLoads still = loads(rest, Vector3d::Zero(), 25.0);
+    EXPECT_EQ(still.force, Vector3d(25.0, 0.0, 0.0));
+    EXPECT_EQ(still.moment, Vector3d(1.0, 2.0, 3.0));
+    EXPECT_EQ(still.telemetry.number("wing_cl"), 0.0);
+    EXPECT_EQ(still.telemetry.number("wing_alpha_deg"), 0.0);
+    EXPECT_EQ(still.telemetry.number("airspeed"), 0.5);
+    EXPECT_EQ(still.telemetry.number("element_count"), 8.0);
+    EXPECT_EQ(loads(rest, Vector3d::Zero(), -10.0).force, Vector3d::Zero());
+
+    Game6DOFState s(params_from_airframe_game6dof(airframe, EngineFlightSpec{}), airframe);
+    const BodyLoads with_tail = loads(s);
+    s.horizontal_tail_enabled = false;
+    const BodyLoads without = loads(s);
+    s.tail_angle_deg = -4.0;
+    EXPECT_EQ(loads(s).force, without.force);
+    EXPECT_NE(with_tail.moment[1], without.moment[1]);
+    EXPECT_FALSE(with_tail.telemetry.flag_or("stalled", true));
+}
+
+// Below the stall (wing incidence 4 degrees): sideslip from the right rolls
+// left (dihedral), a roll rate is damped, a positive aileron rolls right, and
+// there is no side force without sideslip.
+TEST_F(GameEngine, LateralSigns) {
+    params.longitudinal.vel0 = speed_for(0.57);
+    Game6DOFState s(params, airframe);
+    s.velocity_body = Vector3d(12.0, 0.0, 0.8);
+    const BodyLoads level = loads(s);
+    EXPECT_NEAR(level.force[1], 0.0, 1e-12);
+    EXPECT_NEAR(level.moment[0], 0.0, 1e-12);
+    s.velocity_body[1] = 1.0;
+    EXPECT_LT(loads(s).moment[0], 0.0);
+    EXPECT_LT(loads(s).force[1], 0.0);
+    s.velocity_body[1] = 0.0;
+    s.rates = Vector3d(0.4, 0.0, 0.0);
+    EXPECT_LT(loads(s).moment[0], 0.0);
+    s.rates.setZero();
+    s.aileron = 1.0;
+    EXPECT_GT(loads(s).moment[0], 0.0);
+    // A right rudder yaws the nose left with the fin behind the centre of gravity.
+    s.aileron = 0.0;
+    s.rudder = 1.0;
+    EXPECT_LT(loads(s).moment[2], 0.0);
+}
+
+TEST_F(GameEngine, SubStepsRatesAndDisplacement) {
+    Game6DOFState s(params, airframe);
+    const Game6DOFState fresh = s;
+    EXPECT_EQ(s.step(0.0), Vector3d::Zero());
+    EXPECT_EQ(s.velocity_body, fresh.velocity_body);
+    EXPECT_EQ(s.last.number("element_count"), 8.0);
+    EXPECT_EQ(s.last.size(), 10u);
+
+    // Four sub-steps of 4 ms: the same as four calls of 4 ms.
+    Game6DOFState a = fresh, b = fresh;
+    a.step(0.016);
+    for (int i = 0; i < 4; ++i) b.step(0.004);
+    EXPECT_TRUE(a.position_ned.isApprox(b.position_ned, 1e-14));
+    EXPECT_NEAR(a.time_s, 0.016, 1e-15);
+
+    s.rates = Vector3d(9.0, -7.0, 5.0);
+    Vector3d sum = Vector3d::Zero();
+    for (int i = 0; i < 10; ++i) {
+        sum += s.step(0.1, Vector3d(1.0, -2.0, 0.0), 20.0, 0.3, -0.2);
+        EXPECT_LE(s.rates.cwiseAbs().maxCoeff(), 4.0);
+    }
+    EXPECT_TRUE(sum.isApprox(s.position_ned, 1e-12));
+    EXPECT_NEAR(s.time_s, 1.0, 1e-12);
+}
+
+// Without air the semi-implicit scheme falls on the parabola shifted by half
+// a sub-step: x = v0 t + g t (t + h) / 2.
+TEST_F(GameEngine, BallisticFlightWithoutAir) {
+    params.longitudinal.rho = 0.0;
+    Game6DOFState s(params, airframe, 0.5);
+    const Vector3d v0 = quat_matrix(s.quaternion) * s.velocity_body;
+    for (int i = 0; i < 100; ++i) s.step(0.1);
+    const double t = s.time_s, h = 0.005, g = params.longitudinal.g;
+    EXPECT_LT((s.position_ned - (v0 * t + Vector3d(0.0, 0.0, 0.5 * g * t * (t + h)))).norm(), 1e-9);
+}
+
+TEST_F(GameEngine, FlightStaysFiniteAndReportsStall) {
+    Game6DOFState s(params, airframe);
+    s.velocity_body = Vector3d(3.0, 0.0, 6.0);
+    s.step(0.016);
+    EXPECT_TRUE(s.last.flag_or("stalled", false));
+    Game6DOFState glide(params, airframe);
+    for (int i = 0; i < 600; ++i) glide.step(0.016, std::nullopt, 0.0, 0.1, 0.0);
+    EXPECT_TRUE(glide.position_ned.allFinite());
+    EXPECT_GT(glide.position_ned[2], 0.0);
+}
+
+}  // namespace
+}  // namespace halvane::flight

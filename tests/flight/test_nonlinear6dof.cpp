@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "flight/engine_fixtures.h"
+#include "flight/nonlinear6dof.h"
+
+namespace halvane::flight {
+namespace {
+
+constexpr double PI = std::numbers::pi;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+using testing::elliptic_airframe;
+using testing::glider_polar;
+using testing::linear_polar;
+using testing::sections_of;
+
+// A plain wing with one panel and one polar.
+DovuzeradoduWingModel single_panel(const StripPolar& polar, int strips = 28) {
+    aircraft::AircraftSpec a;
+    a.span_m = 10.0;
+    return DovuzeradoduWingModel(a, {{0.0, 1.0, polar}}, strips);
+}
+
+TEST(StripWing, LayoutAndFourierBasis) {
+    for (auto [requested, n, m] : {std::tuple{5, 12, 10}, std::tuple{15, 15, 13}, std::tuple{16, 16, 14},
+                                   std::tuple{28, 28, 14}}) {
+        const DovuzeradoduWingModel w = single_panel(linear_polar(2 * PI), requested);
+        EXPECT_EQ(w.strips, n);
+        EXPECT_EQ(EngineTestAccess::sine(w).cols(), m);
+        // The pseudo-inverse gives the least-squares coefficients: a left inverse.
+        EXPECT_TRUE((EngineTestAccess::sine_inverse(w) * EngineTestAccess::sine(w))
+                        .isApprox(Eigen::MatrixXd::Identity(m, m), 1e-10));
+    }
+    const DovuzeradoduWingModel w = single_panel(linear_polar(2 * PI));
+    EXPECT_NEAR(w.eta_boundaries[14], 0.0, 1e-15);
+    EXPECT_NEAR(w.dy.sum(), 10.0, 1e-12);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_NEAR(w.eta[i], -w.eta[27 - i], 1e-15);
+        EXPECT_NEAR(w.chord[i], w.chord[27 - i], 1e-15);
+    }
+    EXPECT_EQ(w.dy.minCoeff(), w.dy[0]);
+    EXPECT_NEAR(w.dy.maxCoeff(), w.dy[13], 1e-15);
+    EXPECT_NEAR(w.area, 10.0 * 0.95, 1e-12);
+    EXPECT_NEAR(w.mac, 0.95, 1e-12);
+    // Washout grows linearly to the tips.
+    EXPECT_NEAR(w.twist_rad[0], -2.5 * std::abs(w.eta[0]) * D2R, 1e-15);
+}
+
+TEST(StripWing, PanelsAndAirfoilTransition) {
+    aircraft::AircraftSpec a;
+    a.span_m = 10.0;
+    a.airfoil_blend_m = 1.0;  // 0.2 semispans
+    StripPolar inner = linear_polar(0.0), outer = linear_polar(0.0);
+    inner.cl.setConstant(1.0);
+    outer.cl.setConstant(0.4);
+    const DovuzeradoduWingModel w(a, {{0.0, 0.5, inner}, {0.5, 1.0, outer}}, 40);
+    const VectorXd alpha = VectorXd::Constant(40, 3.0);
+    const VectorXd cl = EngineTestAccess::coefficients(w, alpha).first;
+    int blended = 0;
+    for (int i = 0; i < 40; ++i) {
+        const double position = std::abs(w.eta[i]);
+        double expected = position <= 0.5 ? 1.0 : 0.4;
+        if (position > 0.5 && position < 0.7) {
+            const double f = (position - 0.5) / 0.2;
+            expected = (1 - f) * 1.0 + f * 0.4;
+            EXPECT_EQ(EngineTestAccess::blend_previous(w)[i], 0);
+            ++blended;
+        } else {
+            EXPECT_EQ(EngineTestAccess::blend_previous(w)[i], -1);
+        }
+        EXPECT_EQ(EngineTestAccess::case_index(w)[i], position <= 0.5 ? 0 : 1);
+        EXPECT_NEAR(cl[i], expected, 1e-12) << i;
+    }
+    EXPECT_GT(blended, 2);
+
+    // Without a transition width nothing is blended.
+    a.airfoil_blend_m = 0.0;
+    const DovuzeradoduWingModel plain(a, {{0.0, 0.5, inner}, {0.5, 1.0, outer}}, 40);
+    EXPECT_EQ(EngineTestAccess::blend_previous(plain).maxCoeff(), -1);
+}
+
+TEST(StripWing, MissingPolarsAndCases) {
+    aircraft::AircraftSpec a;
+    EXPECT_THROW(DovuzeradoduWingModel(a, {}), InvalidValue);
+    DovuzeradoduWingModel w(a, {{0.0, 0.5, linear_polar(2 * PI)}, {0.5, 1.0, std::nullopt}});
+    EXPECT_THROW(w.evaluate(10.0, 0.5, 0.0, 0.0, 1.2), InvalidValue);
+}
+
+// An elliptic wing on a linear polar: the classical lifting-line results.
+class EllipticWing : public ::testing::Test {
+protected:
+    static constexpr double SLOPE = 2 * PI;
+    aircraft::AircraftSpec airframe = elliptic_airframe(10.0, 1.2);
+    DovuzeradoduWingModel wing{airframe, {{0.0, 1.0, linear_polar(SLOPE)}}};
+    double aspect() const { return wing.span * wing.span / wing.area; }
+};
+
+TEST_F(EllipticWing, LiftAndInducedDrag) {
+    const double alpha = 4.0 * D2R;
+    const StripWingLoads loads = wing.evaluate(20.0 * std::cos(alpha), 20.0 * std::sin(alpha), 0.0, 0.0, 1.2);
+    EXPECT_TRUE(loads.converged);
+    const double cl = SLOPE * alpha / (1.0 + SLOPE / (PI * aspect()));
+    EXPECT_NEAR(loads.cl, cl, 0.005 * cl);
+    EXPECT_NEAR(loads.cd, loads.cl * loads.cl / (PI * aspect()), 0.005 * loads.cd);
+    EXPECT_NEAR(loads.lift, loads.cl * 0.5 * 1.2 * 400.0 * wing.area, 1e-9);
+    EXPECT_NEAR(loads.roll_moment, 0.0, 1e-9 * loads.lift);
+    // The elliptic loading has the same section lift coefficient everywhere.
+    EXPECT_NEAR(loads.section_cl_max - loads.section_cl_min, 0.0, 0.05 * cl);
+}
+
+TEST_F(EllipticWing, RollDamping) {
+    const double speed = 20.0, p_hat = 0.02;
+    const double p = p_hat * 2.0 * speed / wing.span;
+    const StripWingLoads loads = wing.evaluate(speed, 0.0, p, 0.0, 1.2);
+    const double q = 0.5 * 1.2 * speed * speed;
+    // The strip sum of y L per unit roll rate: more lift where a positive roll
+    // rate moves the wing down.
+    const double clp = loads.roll_moment / (q * wing.area * wing.span) / p_hat;
+    const double expected = SLOPE / (8.0 * (1.0 + 2.0 * SLOPE / (PI * aspect())));
+    EXPECT_NEAR(clp, expected, 0.005 * expected);
+    EXPECT_NEAR(loads.lift, 0.0, 1e-9);
+    // A positive aileron command lifts the y > 0 side.
+    EXPECT_GT(wing.evaluate(speed, 1.0, 0.0, 0.5, 1.2).roll_moment, 0.0);
+}
+
+TEST(StripWing, WarmStartAndGuards) {
+    // From a cold start this wing's tip strips settle slowly: the iteration
+    // ends unconverged, which is reported, not an error.
+    DovuzeradoduWingModel w = single_panel(glider_polar());
+    const StripWingLoads first = w.evaluate(12.0, 0.5, 0.0, 0.0, 1.2);
+    EXPECT_FALSE(first.converged);
+    EXPECT_EQ(first.iterations, 30);
+    EXPECT_GT(first.max_error_deg, 1e-4 * R2D);
+    EXPECT_TRUE(std::isfinite(first.lift));
+    // Each later call starts where the last one ended.
+    StripWingLoads settled = first;
+    for (int i = 0; i < 20 && settled.iterations > 1; ++i) settled = w.evaluate(12.0, 0.5, 0.0, 0.0, 1.2);
+    EXPECT_EQ(settled.iterations, 1);
+    EXPECT_TRUE(settled.converged);
+    EXPECT_NEAR(settled.lift, first.lift, 1e-3 * first.lift);
+    // A change of the flow alone shifts the start by the change of the geometric angles.
+    const VectorXd before = EngineTestAccess::previous_effective(w);
+    const StripWingLoads shifted = w.evaluate(12.0, 0.6, 0.0, 0.0, 1.2);
+    EXPECT_GT(shifted.lift, settled.lift);
+    EXPECT_LT(shifted.iterations, 30);
+    EXPECT_GT((EngineTestAccess::previous_effective(w) - before).minCoeff(), 0.0);
+
+    // At rest 0.5 m/s stands in for the speed.
+    DovuzeradoduWingModel rest = single_panel(linear_polar(2 * PI));
+    const StripWingLoads still = rest.evaluate(0.0, 0.0, 0.0, 0.0, 1.2);
+    EXPECT_TRUE(std::isfinite(still.cl));
+    EXPECT_NEAR(still.lift, still.cl * 0.5 * 1.2 * 0.25 * rest.area, 1e-12);
+
+    // Far beyond the table the section coefficients stay at its end values.
+    const StripWingLoads steep = rest.evaluate(1.0, 3.0, 0.0, 0.0, 1.2);
+    EXPECT_NEAR(steep.section_cl_max, 2 * PI * 20.0 * D2R, 1e-12);
+
+    // A negative section drag gives no negative profile drag.
+    StripPolar negative = linear_polar(0.0);
+    negative.cd.setConstant(-0.05);
+    DovuzeradoduWingModel odd = single_panel(negative);
+    const StripWingLoads none = odd.evaluate(10.0, 0.0, 0.0, 0.0, 1.2);
+    EXPECT_EQ(none.drag, 0.0);
+    EXPECT_EQ(none.cd, 0.0);
+}
+
+// ------------------------------------------------------- the 6-DOF engine
+
+class NonlinearEngine : public ::testing::Test {
+protected:
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    Zephrim6DOFParams params = params_from_airframe_6dof(airframe, EngineFlightSpec{});
+    std::vector<StripSection> cases = sections_of(airframe, glider_polar());
+
+    Nonlinear6DOFState make() { return Nonlinear6DOFState(params, airframe, cases); }
+    static StateVector13 flying(const Nonlinear6DOFState& s, double u, double v, double w, double p = 0.0) {
+        StateVector13 x = EngineTestAccess::state_vector(s);
+        x.segment<3>(3) = Vector3d(u, v, w);
+        x[10] = p;
+        return x;
+    }
+};
+
+// Sideslip from the right rolls left, a roll rate is damped (also by the strip
+// wing alone), a positive aileron rolls right, no side force without sideslip.
+TEST_F(NonlinearEngine, LateralSigns) {
+    Nonlinear6DOFState s = make();
+    const BodyLoads level = EngineTestAccess::forces(s, flying(s, 12.0, 0.0, 0.5), Vector3d::Zero(), 0.0, 0.0);
+    EXPECT_EQ(level.force[1], 0.0);
+    EXPECT_NEAR(level.moment[0], 0.0, 1e-9 * std::abs(level.force[2]));
+    EXPECT_LT(EngineTestAccess::forces(s, flying(s, 12.0, 1.0, 0.5), Vector3d::Zero(), 0.0, 0.0).moment[0], 0.0);
+    EXPECT_LT(EngineTestAccess::forces(s, flying(s, 12.0, 0.0, 0.5, 0.3), Vector3d::Zero(), 0.0, 0.0).moment[0],
+              0.0);
+    s.params.cl_p = 0.0;
+    EXPECT_LT(EngineTestAccess::forces(s, flying(s, 12.0, 0.0, 0.5, 0.3), Vector3d::Zero(), 0.0, 0.0).moment[0],
+              0.0);
+    s.aileron = 1.0;
+    EXPECT_GT(EngineTestAccess::forces(s, flying(s, 12.0, 0.0, 0.5), Vector3d::Zero(), 0.0, 0.0).moment[0], 0.0);
+}
+
+TEST_F(NonlinearEngine, DragCarriesTheAirframeAndPitchFollowsTheNormalForce) {
+    params.longitudinal.horizontal_tail_enabled = false;
+    params.longitudinal.wcmac = 0.0;
+    Nonlinear6DOFState with = make();
+    params.longitudinal.cdpara = 0.0;
+    Nonlinear6DOFState without = make();
+    const double u = 12.0, w = 0.5;
+    const BodyLoads a = EngineTestAccess::forces(with, flying(with, u, 0.0, w), Vector3d::Zero(), 0.0, 0.0);
+    const BodyLoads b = EngineTestAccess::forces(without, flying(without, u, 0.0, w), Vector3d::Zero(), 0.0, 0.0);
+    const double alpha = std::atan2(w, u);
+    const ZephrimParams& lon = with.params.longitudinal;
+    const double parasite = 0.5 * 1.2 * (u * u + w * w) * lon.warea() * lon.cdpara;
+    EXPECT_GT(parasite, 0.0);
+    EXPECT_NEAR(b.force[0] - a.force[0], parasite * std::cos(alpha), 1e-9);
+    EXPECT_NEAR(b.force[2] - a.force[2], parasite * std::sin(alpha), 1e-9);
+    EXPECT_EQ(a.telemetry.number("tail_cl"), 0.0);
+    EXPECT_EQ(a.telemetry.number("tail_alpha_deg"), 0.0);
+
+    // Negative wing lift ahead of the centre of gravity pitches the nose down.
+    Nonlinear6DOFState down = make();
+    const BodyLoads n = EngineTestAccess::forces(down, flying(down, 12.0, 0.0, -2.5), Vector3d::Zero(), 0.0, 0.0);
+    ASSERT_LT(n.telemetry.number("wing_cl"), 0.0);
+    ASSERT_GT(down.params.longitudinal.lhg - down.params.longitudinal.lhnw(), 0.0);
+    EXPECT_LT(n.moment[1], 0.0);
+}
+
+TEST_F(NonlinearEngine, StepsDiagnosticsAndRepeatability) {
+    Nonlinear6DOFState a = make(), b = make();
+    EXPECT_EQ(a.last.size(), 9u);
+    for (int i = 0; i < 20; ++i) {
+        a.step(0.016, Vector3d(1.0, 0.5, 0.0), 0.0, 0.2, -0.1);
+        b.step(0.016, Vector3d(1.0, 0.5, 0.0), 0.0, 0.2, -0.1);
+    }
+    EXPECT_EQ(a.last, b.last);
+    EXPECT_EQ(a.last.size(), 16u);
+    EXPECT_EQ(a.last.keys().back(), "section_cl_max");
+    EXPECT_TRUE(a.last.flag_or("nonlinear_converged", false));
+    EXPECT_GE(a.last.number("nonlinear_iterations"), 1.0);
+    EXPECT_TRUE(a.position_ned.allFinite());
+    // The diagnostics are those of the wing's last evaluation.
+    EXPECT_NEAR(a.last.number("wing_alpha_deg"),
+                a.wing_model.last_effective_alpha_deg.dot(a.wing_model.chord.cwiseProduct(a.wing_model.dy)) /
+                    a.wing_model.chord.cwiseProduct(a.wing_model.dy).sum(),
+                1e-9);
+
+    // At rest in calm air nothing divides by zero.
+    params.longitudinal.vel0 = 0.0;
+    Nonlinear6DOFState rest = make();
+    const BodyLoads still = EngineTestAccess::forces(rest, EngineTestAccess::state_vector(rest), Vector3d::Zero(),
+                                                     0.0, 0.0);
+    EXPECT_TRUE(still.force.allFinite());
+    EXPECT_EQ(still.telemetry.number("airspeed"), 0.5);
+    EXPECT_EQ(still.telemetry.number("alpha_deg"), 0.0);
+}
+
+}  // namespace
+}  // namespace halvane::flight
