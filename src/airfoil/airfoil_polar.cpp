@@ -1,6 +1,5 @@
 #include "airfoil/airfoil_polar.h"
 
-#include <Eigen/SVD>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +7,7 @@
 #include <numbers>
 
 #include "airfoil/airfoil_source.h"
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -56,9 +56,7 @@ VectorXd to_vector(const std::vector<double>& v) {
 // The minimum-norm least-squares solution of a·x ≈ b, singular values at or
 // below cutoff·σmax counting as zero. The one place where the fits factorise.
 VectorXd least_squares(const Eigen::MatrixXd& a, const VectorXd& b, double cutoff) {
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
-    svd.setThreshold(cutoff);
-    return svd.solve(b);
+    return halvane::least_squares(a, b, cutoff).x.col(0);
 }
 
 // Coefficients of the least-squares polynomial of degree `degree` through

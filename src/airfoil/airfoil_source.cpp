@@ -23,7 +23,13 @@ std::mutex& state_mutex() {
 }
 
 std::filesystem::path& file_slot() {
-    static std::filesystem::path path = executable_folder() / database::CATALOGUE_FILE_NAME;
+    static std::filesystem::path path = [] {
+        // A repair or a re-import that changes an airfoil's points makes
+        // everything cached from the old shape stale.
+        database::add_coordinates_listener(
+            [](const std::filesystem::path&, int64_t airfoil_id) { clear_airfoil_caches(airfoil_id); });
+        return executable_folder() / database::CATALOGUE_FILE_NAME;
+    }();
     return path;
 }
 

@@ -1,12 +1,12 @@
 #include "flight/nonlinear6dof.h"
 
-#include <Eigen/SVD>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 
@@ -21,15 +21,11 @@ constexpr double RELAXATION = 0.25;
 constexpr double AILERON_DEG = 8.0;
 constexpr double AILERON_ETA = 0.62;
 
-// Moore-Penrose pseudo-inverse by singular value decomposition; singular
-// values not above `cutoff` times the largest count as zero.
+// Moore-Penrose pseudo-inverse: the minimum-norm least-squares solution for
+// every column of the identity; singular values not above `cutoff` times the
+// largest count as zero.
 Eigen::MatrixXd pseudo_inverse(const Eigen::MatrixXd& a, double cutoff) {
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
-    const Eigen::VectorXd& sigma = svd.singularValues();
-    const double limit = sigma.size() ? cutoff * sigma.maxCoeff() : 0.0;
-    Eigen::VectorXd inverse(sigma.size());
-    for (Eigen::Index i = 0; i < sigma.size(); ++i) inverse[i] = sigma[i] > limit ? 1.0 / sigma[i] : 0.0;
-    return svd.matrixV() * inverse.asDiagonal() * svd.matrixU().transpose();
+    return least_squares(a, Eigen::MatrixXd::Identity(a.rows(), a.rows()), cutoff).x;
 }
 
 }  // namespace

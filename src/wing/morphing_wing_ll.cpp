@@ -1,10 +1,10 @@
 #include "wing/morphing_wing_ll.h"
 
-#include <Eigen/LU>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 
@@ -79,14 +79,8 @@ ArrayXd multhopp_stations(int m) {
 }
 
 VectorXd solve_dense(const MatrixXd& a, const VectorXd& b) {
-    // Partial pivoting does not report a singular matrix by itself: look at
-    // the pivots, as LAPACK's dgesv does.
-    Eigen::PartialPivLU<MatrixXd> lu(a);
-    const VectorXd pivots = lu.matrixLU().diagonal();
-    for (Index i = 0; i < pivots.size(); ++i) {
-        if (pivots[i] == 0.0) throw InvalidValue("連立一次方程式の係数行列が特異です");
-    }
-    return lu.solve(b);
+    MatrixXd factors = a;
+    return lu_solve(factors, b);
 }
 
 CollocationSystem collocation_system(const WingGeometry& geom, int m, int M) {

@@ -108,6 +108,17 @@ TEST(AirfoilSource, CoordinatesAreReadOnceAndSharedUntilForgotten) {
     EXPECT_DOUBLE_EQ((*second)(2, 1), 2.0 * (*first)(2, 1));
 }
 
+TEST(AirfoilSource, ARepairWrittenToTheCatalogueIsSeenAtOnce) {
+    ScopedCatalogue cat;
+    const int64_t id = cat.add_airfoil("foil", halvane::testing::naca4(0, 0, 12, 30));
+    const auto before = coordinates(id);
+    ASSERT_TRUE(before);
+    database::repair_airfoil(cat.path, id);
+    const auto after = coordinates(id);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->rows(), before->rows());
+}
+
 TEST(AirfoilSource, PolarOfTheNewestUsableRun) {
     ScopedCatalogue cat;
     const int64_t id = cat.add_airfoil("foil", halvane::testing::naca4(0, 0, 12, 6));
