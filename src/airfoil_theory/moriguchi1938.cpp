@@ -12,9 +12,11 @@
 
 namespace halvane::moriguchi {
 
-// The arithmetic failures share the error kinds of the Eppler primitives.
+// The arithmetic failures share the error kinds and the checked division of
+// the Eppler primitives.
 using eppler::DivisionByZero;
 using eppler::IndexOutOfRange;
+constexpr auto divide = &eppler::fdiv;
 
 namespace {
 
@@ -22,11 +24,6 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using cd = std::complex<double>;
-
-double divide(double a, double b) {
-    if (b == 0.0) throw DivisionByZero();
-    return a / b;
-}
 
 // Largest element as a dynamic language takes it: the first one unless a
 // later one compares greater (so a leading NaN stays).

@@ -294,6 +294,13 @@ TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
         EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
         EXPECT_TRUE(r.result.points[0].converged);
     }
+    // Finer coordinates bring the circle closer.
+    const auto k_error = [&](int points) {
+        const Eigen::MatrixXd f = sampled(mg::JOUKOWSKI_TEST, points);
+        const double c_f = f.col(0).maxCoeff() - f.col(0).minCoeff();
+        return std::fabs(cl_slope(single_angle(f, 20, Json{{"half_points", 180}})) / (4 * kPi * exact.K / c_f) - 1);
+    };
+    EXPECT_LT(k_error(320), 0.5 * k_error(80));
 }
 
 // NACA 4412 (closed trailing edge) against an independent panel solution:
