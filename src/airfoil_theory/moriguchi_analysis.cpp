@@ -1,0 +1,334 @@
+#include "airfoil_theory/moriguchi_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/log.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::moriguchi_analysis {
+
+namespace mg = halvane::moriguchi;
+
+namespace {
+
+const char* const kMomentNote = "原論文ではモーメント式を将来の課題としておりCMは未算出";
+
+// ---------------------------------------------------------------------------
+// Settings as a dynamic language converts them: numbers as they are, number
+// text parsed, true/false as 1/0; anything else cannot be converted.
+
+[[noreturn]] void unconvertible(const char* key, const char* what) {
+    throw InvalidValue(std::string("設定 ") + key + " を" + what + "に変換できません");
+}
+
+double real_setting(const Json& settings, const char* key, double fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    const Json& v = settings.at(key);
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_number() || v.is_string())
+        if (const std::optional<double> d = json_item_double(v)) return *d;
+    unconvertible(key, "数値");
+}
+
+// An integer setting (a real truncated toward zero) held to lo..hi.
+int int_setting(const Json& settings, const char* key, int fallback, int lo, int hi) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    const Json& v = settings.at(key);
+    double value = 0.0;
+    if (v.is_boolean()) {
+        value = v.get<bool>() ? 1.0 : 0.0;
+    } else if (v.is_number()) {
+        value = v.get<double>();
+        if (!std::isfinite(value)) unconvertible(key, "整数");
+        value = std::trunc(value);
+    } else if (v.is_string()) {
+        const std::optional<long long> i = parse_int(v.get_ref<const std::string&>());
+        if (!i) unconvertible(key, "整数");
+        value = static_cast<double>(*i);
+    } else {
+        unconvertible(key, "整数");
+    }
+    return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
+bool bool_setting(const Json& settings, const char* key, bool fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    return json_truthy(settings.at(key));
+}
+
+Eigen::MatrixX2d rows_matrix(const std::vector<Eigen::RowVector2d>& rows) {
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(rows.size()), 2);
+    for (size_t i = 0; i < rows.size(); ++i) m.row(static_cast<Eigen::Index>(i)) = rows[i];
+    return m;
+}
+
+// Mean of the second column over rows first..last.
+double mean_y(const std::vector<Eigen::RowVector2d>& rows, size_t first, size_t last) {
+    double s = 0.0;
+    for (size_t i = first; i <= last; ++i) s += rows[i][1];
+    return s / static_cast<double>(last - first + 1);
+}
+
+}  // namespace
+
+std::filesystem::path base_dir() { return executable_folder(); }
+
+std::filesystem::path engine_dir() { return base_dir(); }
+
+std::string engine_file() { return (engine_dir() / "moriguchi1938").string(); }
+
+bool available() { return true; }
+
+std::vector<double> MoriguchiConfig::sweep_values() const { return sweep_angles(start, end, step, 1e-09); }
+
+// ---------------------------------------------------------------------------
+// Coordinates
+
+Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface) {
+    std::vector<Eigen::RowVector2d> rows;
+    for (Eigen::Index i = 0; i < surface.rows(); ++i) rows.emplace_back(surface.row(i));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Eigen::RowVector2d& a, const Eigen::RowVector2d& b) { return a[0] < b[0]; });
+    std::vector<Eigen::RowVector2d> merged;
+    size_t begin = 0;
+    while (begin < rows.size()) {
+        size_t end = begin + 1;
+        while (end < rows.size() && std::fabs(rows[end][0] - rows[begin][0]) <= 1e-10) ++end;
+        Eigen::RowVector2d sum = Eigen::RowVector2d::Zero();
+        for (size_t i = begin; i < end; ++i) sum += rows[i];
+        merged.emplace_back(sum / static_cast<double>(end - begin));
+        begin = end;
+    }
+    return rows_matrix(merged);
+}
+
+std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::MatrixXd& coordinates) {
+    if (coordinates.cols() != 2 || coordinates.rows() < 5) throw InvalidValue("翼型座標が不足しています");
+    std::vector<Eigen::RowVector2d> finite;
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
+        const Eigen::RowVector2d r = coordinates.row(i);
+        if (std::isfinite(r[0]) && std::isfinite(r[1])) finite.push_back(r);
+    }
+    // A row close to its neighbour before it goes, whether or not that one stays.
+    std::vector<Eigen::RowVector2d> rows;
+    for (size_t i = 0; i < finite.size(); ++i)
+        if (i == 0 || (finite[i] - finite[i - 1]).norm() > 1e-12) rows.push_back(finite[i]);
+    if (rows.empty()) throw InvalidValue("有限な翼型座標がありません");
+
+    double xmin = rows[0][0], xmax = rows[0][0];
+    size_t le = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i][0] < xmin) {
+            xmin = rows[i][0];
+            le = i;
+        }
+        xmax = std::max(xmax, rows[i][0]);
+    }
+    const double chord = xmax - xmin;
+    if (chord <= 1e-10) throw InvalidValue("翼弦長が0です");
+    for (auto& r : rows) r = Eigen::RowVector2d((r[0] - xmin) / chord, r[1] / chord);
+    if (le < 1 || le >= rows.size() - 1)
+        throw InvalidValue("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません");
+
+    std::vector<Eigen::RowVector2d> first(rows.begin(), rows.begin() + static_cast<long>(le) + 1);
+    std::vector<Eigen::RowVector2d> second(rows.begin() + static_cast<long>(le), rows.end());
+    std::vector<Eigen::RowVector2d>* upper = &first;
+    std::vector<Eigen::RowVector2d>* lower = &second;
+    if (mean_y(rows, 0, le) < mean_y(rows, le, rows.size() - 1)) {
+        std::reverse(first.begin(), first.end());
+        std::reverse(second.begin(), second.end());
+        std::swap(upper, lower);
+    }
+    Eigen::MatrixX2d u = unique_x(rows_matrix(*upper));
+    Eigen::MatrixX2d l = unique_x(rows_matrix(*lower));
+    if (u.rows() < 3 || l.rows() < 3) throw InvalidValue("上面または下面の座標点が不足しています");
+    return {std::move(u), std::move(l)};
+}
+
+CoordinateAirfoil::CoordinateAirfoil(std::string name, const Eigen::MatrixXd& coordinates)
+    : name_(std::move(name)) {
+    std::tie(upper_, lower_) = normalised_surfaces(coordinates);
+}
+
+moriguchi::ContourPoint CoordinateAirfoil::contour(double t, double k0) const {
+    const double xi = 0.5 * (1 + std::cos(t));
+    const Eigen::MatrixX2d& s = std::sin(t) >= 0 ? upper_ : lower_;
+    const double eta = interp(xi, s.col(0), s.col(1));
+    return {2 * k0 * (xi - 0.5), 2 * k0 * eta};
+}
+
+double CoordinateAirfoil::close_trailing_edge() {
+    const double te_upper = upper_(upper_.rows() - 1, 1);
+    const double te_lower = lower_(lower_.rows() - 1, 1);
+    const double gap = te_upper - te_lower;
+    if (gap == 0.0) return 0.0;
+    const double mean = 0.5 * (te_upper + te_lower);
+    for (Eigen::MatrixX2d* s : {&upper_, &lower_}) {
+        const Eigen::Index last = s->rows() - 1;
+        const double shift = (*s)(last, 1) - mean;
+        const double x_last = (*s)(last, 0);
+        s->col(1) -= (s->col(0) / x_last) * shift;
+        (*s)(last, 1) = mean;
+    }
+    return gap;
+}
+
+// ---------------------------------------------------------------------------
+// One run
+
+MoriguchiConfig config_from_settings(const std::string& name, const Json& settings) {
+    MoriguchiConfig c;
+    const int m = int_setting(settings, "half_points", 90, 10, 720);
+    c.n_panel = 2 * m;
+    c.start = real_setting(settings, "alpha_start", -4.0);
+    c.end = real_setting(settings, "alpha_end", 14.0);
+    c.step = real_setting(settings, "alpha_step", 1.0);
+    c.iter_limit = int_setting(settings, "iterations", 4, 1, 20);
+    c.use_quadrature = bool_setting(settings, "use_quadrature", true);
+    // Raised to 0.05 first (a value that is not a number stays there), then
+    // lowered to 1.
+    double relax = real_setting(settings, "relax", 1.0);
+    relax = relax > 0.05 ? relax : 0.05;
+    c.relax = relax < 1.0 ? relax : 1.0;
+    c.want_cp = bool_setting(settings, "want_cp", true);
+    c.airfoil_label = name;
+    return c;
+}
+
+MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+                 const ProgressFn& progress, const CancelFn& is_cancelled) {
+    const std::string engine = engine_file();
+    if (!available()) throw FileNotFound("森口コードが見つかりません: " + engine);
+
+    MoriguchiConfig cfg = config_from_settings(name, settings);
+    CoordinateAirfoil airfoil(name, coordinates);
+    const double gap = airfoil.close_trailing_edge();
+    if (progress) progress(0, cfg.iter_limit + 1, "森口法の共役Fourier積分・逐次写像を計算しています…");
+
+    const mg::MappingResult map = mg::solve_airfoil(airfoil, {.m = cfg.n_panel / 2,
+                                                              .iterations = cfg.iter_limit,
+                                                              .use_quadrature = cfg.use_quadrature,
+                                                              .relax = cfg.relax,
+                                                              .fit = "paper"});
+    TheoryResult result;
+    if (is_cancelled && is_cancelled()) {
+        result.aborted = true;
+        return MoriguchiRun{std::move(cfg), std::move(result), engine};
+    }
+
+    // A mapping that did not settle gives no trustworthy point.
+    bool settled = std::isfinite(map.K) && std::isfinite(map.beta) && std::isfinite(map.residual_X) &&
+                   std::isfinite(map.residual_Y);
+    for (const double r : map.residual_history) settled = settled && std::isfinite(r);
+    const bool grew = map.residual_history.back() > map.residual_history.front() &&
+                      map.residual_history.back() > 1e-9 * std::fabs(map.K);
+    settled = settled && !grew;
+
+    const mg::Samples dx = mg::derivative_spectral(map.x);
+    const mg::Samples dy = mg::derivative_spectral(map.y);
+    const Eigen::Index n = map.zeta.size();
+    mg::Samples dz(n);
+    for (Eigen::Index r = 0; r < n; ++r) {
+        const double h = std::hypot(dx[r], dy[r]);
+        dz[r] = 1e-09 > h ? 1e-09 : h;
+    }
+    const mg::Samples xc = map.x + 0.5;
+    const mg::Samples& yc = map.y;
+
+    Json history = Json::array();
+    for (const double r : map.residual_history) history.push_back(r);
+
+    const std::vector<double> angles = cfg.sweep_values();
+    const int total = static_cast<int>(angles.size());
+    for (int i = 0; i < total; ++i) {
+        if (is_cancelled && is_cancelled()) {
+            result.aborted = true;
+            break;
+        }
+        const double alpha = angles[static_cast<size_t>(i)];
+        if (progress) progress(i, total, "α=" + format_g(alpha, 6) + "° の森口理論を計算中…");
+        const double a = radians(alpha);
+        TheoryPoint point(alpha);
+        point.converged = settled;
+        point.values.insert_or_assign("alpha", alpha);
+        point.values.insert_or_assign("CL", mg::lift_coefficient(a, map.K, map.beta, 1.0));
+        point.values.insert_or_assign("CD", 0.0);
+        point.values.insert_or_assign("CDp", 0.0);
+        point.values.insert_or_assign("CM", std::nullopt);
+        point.values.insert_or_assign("Top_Xtr", std::nullopt);
+        point.values.insert_or_assign("Bot_Xtr", std::nullopt);
+        if (cfg.want_cp) {
+            Table cp(n, 3);
+            for (Eigen::Index r = 0; r < n; ++r) {
+                const double v = mg::velocity_ratio(map.zeta[r], a, map.K, map.beta, dz[r]);
+                cp(r, 0) = xc[r];
+                cp(r, 1) = yc[r];
+                cp(r, 2) = 1 - v * v;
+            }
+            point.cp = std::move(cp);
+        }
+        Json extra = Json::object();
+        extra["K"] = map.K;
+        extra["A"] = map.A;
+        extra["B"] = map.B;
+        extra["beta_deg"] = map.beta_deg();
+        extra["circulation_V1"] = mg::circulation(a, map.K, map.beta);
+        extra["mapping_residual_x"] = map.residual_X;
+        extra["mapping_residual_y"] = map.residual_Y;
+        extra["residual_history"] = history;
+        extra["moment_note"] = kMomentNote;
+        point.extra = std::move(extra);
+        result.points.push_back(std::move(point));
+    }
+
+    std::vector<std::string> log{
+        "森口繁一『二次元ポテンシャル論に關する事――翼型の特性計算法』日本航空學會誌 5(35), 1938, pp.223–230.",
+        "共役Fourier積分: p.225 / 揚力・表面速度: pp.226–227 / 数値積分・逐次近似: pp.227–228",
+        "翼型: " + name,
+        "入力点数: " + std::to_string(coordinates.rows()) + " / 写像格子: " + std::to_string(cfg.n_panel) +
+            " / 逐次反復: " + std::to_string(cfg.iter_limit),
+        std::string("積分法: ") + (cfg.use_quadrature ? "p.228 λn公式" : "共役Fourier級数") +
+            " / 緩和係数: " + format_fixed(cfg.relax, 3),
+        cformat("A=%+.8f  B=%+.8f  K=%.8f  β=%+.6f deg", map.A, map.B, map.K, map.beta_deg()),
+        cformat("写像残差: X=%.3e / Y=%.3e", map.residual_X, map.residual_Y),
+        "前提: 非粘性・非圧縮の二次元ポテンシャル流。CD=0、Reynolds数は非適用。",
+        "注: 原論文はモーメント式を将来の課題としているためCMは保存しません。",
+    };
+    // Gaps of rounding size are closed without a note.
+    if (std::fabs(gap) > 1e-9) {
+        log.push_back(cformat("後縁の開き %.6g (翼弦比) を閉じてから写像しました（各面を x/c に比例して剪断）", gap));
+        log_message(LogLevel::info, "moriguchi", name + ": " + log.back());
+    }
+    if (!settled) {
+        log.push_back("警告: 逐次写像が収束していません（円の値または残差が有限でないか、残差が反復で増えました）。"
+                      "全点を未収束として扱います。");
+        log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
+    }
+    for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];
+
+    if (progress) progress(total, total, "森口コード解析結果を整理しています…");
+    return MoriguchiRun{std::move(cfg), std::move(result), engine};
+}
+
+std::string MoriguchiEngine::engine_file() const { return moriguchi_analysis::engine_file(); }
+
+bool MoriguchiEngine::available() const { return moriguchi_analysis::available(); }
+
+TheoryRun MoriguchiEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                       const Json& settings, const ProgressFn& progress,
+                                       const CancelFn& is_cancelled) const {
+    MoriguchiRun r = run(name, coordinates, settings, progress, is_cancelled);
+    TheoryRun out;
+    out.settings = run_settings_of(r.config);
+    out.result = std::move(r.result);
+    out.engine_file = std::move(r.engine_file);
+    return out;
+}
+
+}  // namespace halvane::moriguchi_analysis

@@ -1,0 +1,131 @@
+// Moriguchi's method of 1938 as one of the catalogue's built-in airfoil
+// theories: turns the catalogue coordinates into a section contour, maps it
+// onto a circle once and evaluates lift, circulation and, on request, the
+// surface pressure at every angle of the sweep. Inviscid and
+// incompressible: CD = CDp = 0, no moment and no transition.
+//
+// Settings (JSON object; a missing key takes its default): "half_points"
+// (90, held to 10..720; the grid has twice as many points), "alpha_start"
+// (-4), "alpha_end" (14), "alpha_step" (1), "iterations" (4, held to 1..20),
+// "use_quadrature" (true: the quadrature formula of the paper, false: the
+// exact conjugate series), "relax" (1.0, held to 0.05..1; not a number gives
+// 0.05), "want_cp" (true). Numbers may also be given as number text.
+//
+// An open trailing edge is closed before the mapping (each surface sheared
+// in proportion to x/c onto the mean trailing-edge ordinate, noted in the
+// log). A mapping whose circle or residuals are not finite, or whose
+// residual grew over the passes, gives points marked as not converged.
+#pragma once
+
+#include <Eigen/Core>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/theory_result.h"
+#include "airfoil_theory/moriguchi1938.h"
+
+namespace halvane::moriguchi_analysis {
+
+inline constexpr const char* SOLVER_NAME = "Moriguchi-1938";
+// "二次元ポテンシャル論 / " followed by the engine's version label
+// (moriguchi::ENGINE_VERSION).
+inline constexpr const char* SOLVER_VERSION = "二次元ポテンシャル論 / moriguchi1938 1.0";
+
+// The program's folder (links resolved); the engine is part of the program.
+std::filesystem::path base_dir();
+std::filesystem::path engine_dir();
+// Text of the engine's location, "<program folder>/moriguchi1938".
+std::string engine_file();
+// Always true: the engine is built into the program.
+bool available();
+
+// The settings of one run; the first ten fields are what the store files.
+struct MoriguchiConfig {
+    double reynolds = 0.0;
+    double mach = 0.0;
+    double ncrit = 0.0;
+    double xtr_top = 1.0;
+    double xtr_bot = 1.0;
+    int iter_limit = 4;  // successive-mapping passes
+    double start = -4.0;
+    double end = 14.0;
+    double step = 1.0;
+    int n_panel = 180;  // mapping-grid points, 2m
+    std::string airfoil_label;
+    bool use_quadrature = true;
+    double relax = 1.0;
+    bool want_cp = true;
+
+    // start, start + s, ... towards end (s = |step|), end included within
+    // 1e-08 of a step; only start when step is 0 or start equals end to a
+    // relative 1e-09.
+    std::vector<double> sweep_values() const;
+};
+
+// A section contour from catalogue coordinates: each surface as rows
+// (x/c, y/c) with x/c strictly increasing from the leading edge, read by
+// linear interpolation at xi = (1 + cos t)/2 (upper surface for
+// sin t >= 0), scaled to the chord -k0 .. +k0.
+class CoordinateAirfoil : public moriguchi::SectionContour {
+public:
+    // InvalidValue with the catalogue's messages for unusable coordinates.
+    CoordinateAirfoil(std::string name, const Eigen::MatrixXd& coordinates);
+
+    std::string name() const override { return name_; }
+    const Eigen::MatrixX2d& upper() const { return upper_; }
+    const Eigen::MatrixX2d& lower() const { return lower_; }
+    moriguchi::ContourPoint contour(double t, double k0 = 0.5) const override;
+
+    // Shears each surface by (x/c)/(its last x/c) * (its trailing-edge
+    // ordinate - the mean of both), so that the contour closes at t = 0.
+    // Returns the gap (upper minus lower ordinate) that was closed.
+    double close_trailing_edge();
+
+private:
+    std::string name_;
+    Eigen::MatrixX2d upper_;
+    Eigen::MatrixX2d lower_;
+};
+
+// The surfaces of a closed contour listed trailing edge -> one surface ->
+// leading edge -> other surface -> trailing edge, either way round:
+// non-finite rows and rows within 1e-12 of their predecessor dropped,
+// normalised by the x extent (not shifted in y), split at the first row of
+// least x, the part of higher mean y taken as the upper surface.
+std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::MatrixXd& coordinates);
+// Rows sorted by x (stably), rows within 1e-10 in x of a group's first row
+// merged into their mean.
+Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface);
+
+// The settings record of a settings map.
+MoriguchiConfig config_from_settings(const std::string& name, const Json& settings);
+
+// What one run hands back.
+struct MoriguchiRun {
+    MoriguchiConfig config;
+    TheoryResult result;
+    std::string engine_file;
+};
+
+// One run over the sweep. Progress (0, iterations + 1) before the mapping,
+// (i, N) before each of the N angles and (N, N) at the end; the cancel test
+// is polled after the mapping (a run cancelled there has no points and no
+// log) and before each angle (the points made so far and the full log).
+// Both results are marked aborted.
+MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+                 const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
+
+class MoriguchiEngine : public TheoryEngine {
+public:
+    std::string solver_name() const override { return SOLVER_NAME; }
+    std::string solver_version() const override { return SOLVER_VERSION; }
+    std::string engine_file() const override;
+    bool available() const override;
+    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                          const Json& settings, const ProgressFn& progress = {},
+                          const CancelFn& is_cancelled = {}) const override;
+};
+
+}  // namespace halvane::moriguchi_analysis

@@ -1,0 +1,348 @@
+// The catalogue adapter of Moriguchi's method: coordinates to contour,
+// settings, sweep, cancellation, storage, and the results from coordinates
+// against independent references (the exact Joukowski circle, a panel
+// solution of NACA 4412).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "airfoil/database.h"
+#include "airfoil_theory/moriguchi_analysis.h"
+#include "common/errors.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::moriguchi_analysis;
+namespace mg = halvane::moriguchi;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The contour sampled at n + 1 labels t = 2 pi i / n (first and last row
+// both the trailing edge), trailing edge -> upper -> leading edge -> lower.
+// For the NACA sections even labels are cosine spacing in x.
+Eigen::MatrixXd sampled(const mg::SectionContour& s, int n) {
+    Eigen::MatrixXd c(n + 1, 2);
+    for (int i = 0; i <= n; ++i) {
+        const mg::ContourPoint p = s.contour(2 * kPi * i / n);
+        c(i, 0) = p.x;
+        c(i, 1) = p.y;
+    }
+    return c;
+}
+
+double cl_slope(const MoriguchiRun& r) { return 4 * kPi * r.result.points.at(0).extra->at("K").get<double>(); }
+double beta_deg(const MoriguchiRun& r) { return r.result.points.at(0).extra->at("beta_deg").get<double>(); }
+
+MoriguchiRun single_angle(const Eigen::MatrixXd& coords, int iterations, Json settings = Json::object()) {
+    settings["iterations"] = iterations;
+    settings["alpha_start"] = 0.0;
+    settings["alpha_end"] = 0.0;
+    return run("section", coords, settings);
+}
+
+const mg::Airfoil NACA4412_OPEN("NACA 4412 open", 0.04, 0.4, 0.12, false);
+
+}  // namespace
+
+TEST(MoriguchiAnalysis, SettingsAndSweep) {
+    const MoriguchiConfig d = config_from_settings("A", Json::object());
+    EXPECT_EQ(d.n_panel, 180);
+    EXPECT_EQ(d.iter_limit, 4);
+    EXPECT_TRUE(d.use_quadrature);
+    EXPECT_EQ(d.relax, 1.0);
+    EXPECT_TRUE(d.want_cp);
+    EXPECT_EQ(d.airfoil_label, "A");
+    EXPECT_EQ(d.reynolds, 0.0);
+    EXPECT_EQ(d.xtr_top, 1.0);
+    const std::vector<double> angles = d.sweep_values();
+    ASSERT_EQ(angles.size(), 19u);
+    EXPECT_EQ(angles.front(), -4.0);
+    EXPECT_EQ(angles.back(), 14.0);
+
+    struct Case {
+        Json settings;
+        int n_panel, iter_limit;
+        double relax;
+    };
+    const Case cases[] = {
+        {{{"half_points", 5}}, 20, 4, 1.0},          {{{"half_points", 1000}}, 1440, 4, 1.0},
+        {{{"half_points", 90.9}}, 180, 4, 1.0},      {{{"half_points", "64"}}, 128, 4, 1.0},
+        {{{"iterations", 0}}, 180, 1, 1.0},          {{{"iterations", 50}}, 180, 20, 1.0},
+        {{{"relax", 0}}, 180, 4, 0.05},              {{{"relax", 2.5}}, 180, 4, 1.0},
+        {{{"relax", "nan"}}, 180, 4, 0.05},          {{{"relax", "0.5"}}, 180, 4, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.dump());
+        const MoriguchiConfig cfg = config_from_settings("A", c.settings);
+        EXPECT_EQ(cfg.n_panel, c.n_panel);
+        EXPECT_EQ(cfg.iter_limit, c.iter_limit);
+        EXPECT_EQ(cfg.relax, c.relax);
+    }
+    for (const Json& bad : {Json{{"half_points", "90.5"}}, Json{{"iterations", nullptr}},
+                            Json{{"alpha_start", "x"}}, Json{{"relax", Json::array()}}}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_THROW(config_from_settings("A", bad), InvalidValue);
+    }
+
+    const auto sweep = [](double start, double end, double step) {
+        MoriguchiConfig c;
+        c.start = start;
+        c.end = end;
+        c.step = step;
+        return c.sweep_values();
+    };
+    EXPECT_EQ(sweep(14, -4, 1).size(), 19u);
+    EXPECT_EQ(sweep(14, -4, 1).back(), -4.0);
+    EXPECT_EQ(sweep(-4, 14, -1), sweep(-4, 14, 1));
+    EXPECT_EQ(sweep(3, 3, 1), std::vector<double>{3.0});
+    EXPECT_EQ(sweep(3, 5, 0), std::vector<double>{3.0});
+    EXPECT_EQ(sweep(0, 1, 0.3).size(), 4u);
+    EXPECT_EQ(sweep(0, 0.3, 0.1).size(), 4u);
+}
+
+TEST(MoriguchiAnalysis, SurfacesFromCoordinates) {
+    const Eigen::MatrixXd c = sampled(mg::NACA4412, 40);
+    const CoordinateAirfoil a("NACA 4412", c);
+    EXPECT_EQ(a.upper().rows(), 21);
+    EXPECT_EQ(a.lower().rows(), 21);
+    EXPECT_EQ(a.upper()(0, 0), 0.0);
+    EXPECT_NEAR(a.upper()(20, 0), 1.0, 1e-15);
+    EXPECT_GT(a.upper()(10, 1), a.lower()(10, 1));
+    // The other way round gives the same surfaces.
+    const CoordinateAirfoil r("NACA 4412", c.colwise().reverse().eval());
+    EXPECT_EQ(r.upper(), a.upper());
+    EXPECT_EQ(r.lower(), a.lower());
+    // Chord 2 from x = 3: x/c from 0 to 1, y halved, not shifted.
+    Eigen::MatrixXd moved = 2 * c;
+    moved.col(0).array() += 3.0 + 1.0;  // 2 * (-0.5) + 4 = 3
+    moved.col(1).array() += 0.2;
+    const CoordinateAirfoil m("moved", moved);
+    EXPECT_LT((m.upper().col(0) - a.upper().col(0)).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT((m.upper().col(1).array() - 0.1 - a.upper().col(1).array()).abs().maxCoeff(), 1e-15);
+    // The contour reads the upper surface at t = 0 and pi, the lower just past pi.
+    EXPECT_NEAR(a.contour(0.0).x, 0.5, 1e-15);
+    EXPECT_EQ(a.contour(kPi).y, a.upper()(0, 1));
+    EXPECT_LT(a.contour(kPi + 0.3).y, 0.0);
+
+    // A repeated neighbour goes; a closing row equal to the first stays.
+    Eigen::MatrixXd dup(c.rows() + 1, 2);
+    dup << c.topRows(5), c.row(4), c.bottomRows(c.rows() - 5);
+    EXPECT_EQ(CoordinateAirfoil("d", dup).upper(), a.upper());
+    const auto [u, l] = normalised_surfaces(c);
+    EXPECT_NEAR(l(l.rows() - 1, 0), 1.0, 1e-15);
+
+    // Points within 1e-10 in x are merged into their mean.
+    Eigen::MatrixX2d s(4, 2);
+    s << 0.5, 1.0, 0.0, 0.0, 0.5 + 5e-11, 2.0, 1.0, 3.0;
+    const Eigen::MatrixX2d merged = unique_x(s);
+    ASSERT_EQ(merged.rows(), 3);
+    EXPECT_EQ(merged(1, 1), 1.5);
+}
+
+TEST(MoriguchiAnalysis, BadCoordinatesAndSettings) {
+    const Eigen::MatrixXd good = sampled(mg::NACA4412, 40);
+    const auto message = [](const Eigen::MatrixXd& c, const Json& settings = Json::object()) {
+        return halvane::testing::error_message<InvalidValue>([&] { run("x", c, settings); });
+    };
+    EXPECT_EQ(message(good.topRows(4)), "翼型座標が不足しています");
+    EXPECT_EQ(message(Eigen::MatrixXd::Zero(10, 3)), "翼型座標が不足しています");
+    Eigen::MatrixXd flat = good;
+    flat.col(0).setConstant(0.3);
+    EXPECT_EQ(message(flat), "翼弦長が0です");
+    EXPECT_EQ(message(good.bottomRows(21)), "後縁→上面→前縁→下面→後縁の閉輪郭を認識できません");
+    Eigen::MatrixXd few(5, 2);
+    few << 1, 0.01, 0, 0, 0.3, -0.04, 0.6, -0.03, 1, 0;
+    EXPECT_EQ(message(few), "上面または下面の座標点が不足しています");
+    EXPECT_NE(message(Eigen::MatrixXd::Constant(8, 2, std::nan(""))), "(accepted)");
+    // Five rows, one of them not finite, pass the count and fail later.
+    Eigen::MatrixXd five(5, 2);
+    five << 1, 0, 0.5, 0.05, std::nan(""), 0, 0.5, -0.05, 1, 0;
+    EXPECT_EQ(message(five), "上面または下面の座標点が不足しています");
+    EXPECT_NE(message(good, Json{{"iterations", "many"}}), "(accepted)");
+}
+
+TEST(MoriguchiAnalysis, RunOfNacaSectionWithItsInvariants) {
+    const Eigen::MatrixXd c = sampled(mg::NACA4412, 160);
+    std::vector<std::tuple<int, int, std::string>> calls;
+    const MoriguchiEngine engine;
+    const TheoryEngine& e = engine;
+    const TheoryRun tr = e.run_airfoil("NACA 4412", c, Json{{"alpha_start", -2}, {"alpha_end", 6}, {"alpha_step", 2}},
+                                       [&](int i, int n, const std::string& t) { calls.emplace_back(i, n, t); });
+    EXPECT_EQ(e.solver_name(), "Moriguchi-1938");
+    EXPECT_TRUE(std::string(SOLVER_VERSION).ends_with(mg::ENGINE_VERSION));
+    EXPECT_TRUE(e.available());
+    EXPECT_TRUE(tr.engine_file.ends_with("/moriguchi1938"));
+    EXPECT_EQ(tr.settings.n_panel, 180);
+    EXPECT_EQ(tr.settings.iter_limit, 4);
+    EXPECT_FALSE(tr.result.aborted);
+    ASSERT_EQ(tr.result.points.size(), 5u);
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls[0], std::make_tuple(0, 5, std::string("森口法の共役Fourier積分・逐次写像を計算しています…")));
+    EXPECT_EQ(std::get<2>(calls[1]), "α=-2° の森口理論を計算中…");
+    EXPECT_EQ(calls[6], std::make_tuple(5, 5, std::string("森口コード解析結果を整理しています…")));
+
+    const std::string& log = tr.result.log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 8);
+    EXPECT_NE(log.find("入力点数: 161 / 写像格子: 180 / 逐次反復: 4"), std::string::npos);
+    EXPECT_NE(log.find("積分法: p.228 λn公式 / 緩和係数: 1.000"), std::string::npos);
+
+    for (const TheoryPoint& p : tr.result.points) {
+        SCOPED_TRACE(p.request);
+        EXPECT_TRUE(p.converged);
+        ASSERT_EQ(p.values.size(), 7u);
+        EXPECT_EQ(p.values.at("alpha"), p.request);
+        EXPECT_EQ(p.values.at("CD"), 0.0);
+        EXPECT_FALSE(p.values.at("CM").has_value());
+        ASSERT_TRUE(p.cp && p.extra);
+        EXPECT_EQ(p.cp->rows(), 180);
+        EXPECT_EQ((*p.cp)(0, 2), 1.0);  // stagnation at the trailing edge
+        EXPECT_NEAR((*p.cp)(0, 0), 1.0, 1e-15);
+        // C_a = 2 Gamma / (V c).
+        EXPECT_NEAR(*p.values.at("CL"), 2 * p.extra->at("circulation_V1").get<double>(), 1e-14);
+        EXPECT_EQ(p.extra->size(), 9u);
+        EXPECT_EQ(p.extra->back(), "原論文ではモーメント式を将来の課題としておりCMは未算出");
+    }
+
+    // Reversed, scaled or offset coordinates give the same result.
+    Eigen::MatrixXd moved = 3.0 * c;
+    moved.col(0).array() += 5.0;
+    moved.col(1).array() -= 0.4;
+    for (const Eigen::MatrixXd& other : {Eigen::MatrixXd(c.colwise().reverse()), moved}) {
+        const TheoryRun o = e.run_airfoil("NACA 4412", other, Json{{"alpha_start", -2}, {"alpha_end", 6}, {"alpha_step", 2}});
+        for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(*o.result.points[i].values.at("CL"), *tr.result.points[i].values.at("CL"), 1e-12);
+    }
+}
+
+TEST(MoriguchiAnalysis, SymmetricSectionHasNoZeroLiftAngle) {
+    const MoriguchiRun r = run("NACA 0012", sampled(mg::NACA0012, 120),
+                               Json{{"alpha_start", -6}, {"alpha_end", 6}, {"alpha_step", 3}, {"want_cp", false}});
+    EXPECT_NEAR(beta_deg(r), 0.0, 1e-10);
+    ASSERT_EQ(r.result.points.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FALSE(r.result.points[i].cp.has_value());
+        EXPECT_NEAR(*r.result.points[i].values.at("CL"), -*r.result.points[4 - i].values.at("CL"), 1e-12);
+    }
+}
+
+TEST(MoriguchiAnalysis, Cancellation) {
+    const Eigen::MatrixXd c = sampled(mg::NACA4412, 80);
+    int progress_calls = 0;
+    const MoriguchiRun first = run("A", c, Json::object(), [&](int, int, const std::string&) { ++progress_calls; },
+                                   [] { return true; });
+    EXPECT_TRUE(first.result.aborted);
+    EXPECT_TRUE(first.result.points.empty());
+    EXPECT_TRUE(first.result.log.empty());
+    EXPECT_EQ(progress_calls, 1);
+    EXPECT_EQ(first.config.n_panel, 180);
+
+    int polls = 0;
+    std::vector<int> last;
+    const MoriguchiRun mid = run(
+        "A", c, Json::object(), [&](int i, int n, const std::string&) { last = {i, n}; },
+        [&] { return ++polls > 3; });  // after the mapping, then before angles 1, 2 and 3
+    EXPECT_TRUE(mid.result.aborted);
+    EXPECT_EQ(mid.result.points.size(), 2u);
+    EXPECT_FALSE(mid.result.log.empty());
+    EXPECT_EQ(last, (std::vector<int>{19, 19}));
+}
+
+TEST(MoriguchiAnalysis, RunIsStoredAndReadBack) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const Eigen::MatrixXd c = sampled(mg::NACA4412, 80);
+    const int64_t airfoil_id = database::save_airfoil(db, "NACA 4412", "naca4412.dat", c, "test");
+    const MoriguchiEngine engine;
+    const Json settings{{"alpha_start", -2.0}, {"alpha_end", 4.0}, {"alpha_step", 2.0}};
+    const TheoryRun tr = engine.run_airfoil("NACA 4412", c, settings);
+    const int64_t run_id = database::save_analysis(db, airfoil_id, tr.settings, &tr.result, tr.engine_file, "",
+                                                   engine.solver_name(), engine.solver_version());
+    const RunSettings& s = tr.settings;
+    EXPECT_TRUE(database::analysis_exists(db, airfoil_id, 0.0, 0.0, 0.0, -2.0, 4.0, 2.0, 1.0, 1.0, 180, 4,
+                                          "Moriguchi-1938"));
+    EXPECT_EQ(s.n_panel, 180);
+    const auto [record, points] = database::get_analysis_run(db, run_id);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->status, "completed");
+    EXPECT_EQ(record->solver_name, "Moriguchi-1938");
+    EXPECT_EQ(record->log, tr.result.log);
+    ASSERT_EQ(points.size(), 4u);
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i].cl, tr.result.points[i].values.at("CL"));
+        EXPECT_FALSE(points[i].cm.has_value());
+        ASSERT_TRUE(points[i].solver_data_json);
+        EXPECT_EQ(parse_json(*points[i].solver_data_json), *tr.result.points[i].extra);
+        EXPECT_EQ(*database::get_point_cp(db, points[i].id), *tr.result.points[i].cp);
+    }
+}
+
+// A Joukowski section given as coordinates at 161 circle angles: the
+// iteration has to find the correspondence, and the circle it fits must be
+// the exact one (K = 2R in units of the sampled chord, beta = theta_TE).
+TEST(MoriguchiAnalysis, JoukowskiFromCoordinatesMatchesItsExactCircle) {
+    const Eigen::MatrixXd c = sampled(mg::JOUKOWSKI_TEST, 160);
+    const double chord = c.col(0).maxCoeff() - c.col(0).minCoeff();
+    const mg::Circle exact = mg::JOUKOWSKI_TEST.exact();
+    for (const int passes : {12, 20}) {
+        SCOPED_TRACE(passes);
+        const MoriguchiRun r = single_angle(c, passes);
+        EXPECT_NEAR(cl_slope(r) / (4 * kPi * exact.K / chord), 1.0, 1e-3);
+        EXPECT_NEAR(beta_deg(r), mg::degrees(exact.beta), 0.05);
+        EXPECT_TRUE(r.result.points[0].converged);
+    }
+    // Finer coordinates bring the circle closer.
+    const auto k_error = [&](int points) {
+        const Eigen::MatrixXd f = sampled(mg::JOUKOWSKI_TEST, points);
+        const double c_f = f.col(0).maxCoeff() - f.col(0).minCoeff();
+        return std::fabs(cl_slope(single_angle(f, 20, Json{{"half_points", 180}})) / (4 * kPi * exact.K / c_f) - 1);
+    };
+    EXPECT_LT(k_error(320), 0.5 * k_error(80));
+}
+
+// NACA 4412 (closed trailing edge) against an independent panel solution:
+// zero-lift angle -4.21 deg, lift slope 6.95 per radian.
+TEST(MoriguchiAnalysis, Naca4412MatchesPanelSolution) {
+    const MoriguchiRun r = single_angle(sampled(mg::NACA4412, 160), 20);
+    EXPECT_NEAR(beta_deg(r), -4.21, 0.05);
+    EXPECT_NEAR(cl_slope(r) / 6.95, 1.0, 5e-3);
+    // The default four passes stop short of it, and more passes converge.
+    const MoriguchiRun r4 = single_angle(sampled(mg::NACA4412, 160), 4);
+    const MoriguchiRun r12 = single_angle(sampled(mg::NACA4412, 160), 12);
+    EXPECT_LT(std::fabs(beta_deg(r12) - beta_deg(r)), std::fabs(beta_deg(r4) - beta_deg(r)));
+}
+
+TEST(MoriguchiAnalysis, OpenTrailingEdgeIsClosedBeforeMapping) {
+    const Eigen::MatrixXd closed = sampled(mg::NACA4412, 160);
+    const Eigen::MatrixXd open = sampled(NACA4412_OPEN, 160);
+    CoordinateAirfoil a("open", open);
+    EXPECT_NEAR(a.close_trailing_edge(), 0.00252, 1e-12);
+    EXPECT_EQ(a.contour(0.0).y, a.contour(2 * kPi - 1e-12).y);
+    EXPECT_EQ(a.close_trailing_edge(), 0.0);
+
+    halvane::testing::LogCapture capture;
+    for (const int passes : {4, 12, 20}) {
+        SCOPED_TRACE(passes);
+        const MoriguchiRun o = single_angle(open, passes);
+        const MoriguchiRun c = single_angle(closed, passes);
+        EXPECT_NEAR(beta_deg(o), beta_deg(c), 0.05);
+        EXPECT_NE(o.result.log.find("後縁の開き 0.00252"), std::string::npos);
+        EXPECT_EQ(c.result.log.find("後縁の開き"), std::string::npos);
+    }
+    EXPECT_NE(capture.take().find("[moriguchi]"), std::string::npos);
+}
+
+TEST(MoriguchiAnalysis, MappingThatDoesNotSettleIsNotConverged) {
+    // A contour that doubles back on itself: the correspondence update
+    // cannot order its points, and the residual grows.
+    Eigen::MatrixXd c(9, 2);
+    c << 1, 0, 0.2, 0.3, 0.8, 0.35, 0.0, 0.0, 0.8, -0.35, 0.2, -0.3, 0.9, -0.2, 0.5, 0.1, 1, 0;
+    const MoriguchiRun r = single_angle(c, 20);
+    const auto& h = r.result.points.at(0).extra->at("residual_history");
+    ASSERT_GT(h.back().get<double>(), h.front().get<double>());
+    EXPECT_FALSE(r.result.points[0].converged);
+    EXPECT_NE(r.result.log.find("警告: 逐次写像が収束していません"), std::string::npos);
+}
