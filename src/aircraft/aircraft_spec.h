@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::aircraft {
 

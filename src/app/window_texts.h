@@ -37,6 +37,10 @@ std::string viewer_about_text();
 // The names of the libraries the viewer is drawn with, for its help title.
 inline constexpr std::string_view VIEWER_LIBRARIES = "OpenGL + Qt 6 + Eigen";
 
+// The viewer's description: title, what it draws and its controls. Shown by
+// the controls help and written to standard output at start-up.
+std::string viewer_description_text();
+
 // ------------------------------------------------------ application window
 
 // The fixed controls help of the application window.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "aircraft/aircraft_spec.h"
-#include "common/ordered_map.h"
+#include "view3d/ui/dialog_values.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -19,7 +19,7 @@ class QLabel;
 namespace halvane {
 
 // AircraftSpec field name -> value, in the dialog's order.
-using AirframeValues = OrderedMap<std::string, double>;
+using AirframeValues = DialogValues;
 
 // Writes each value into the airframe field of the same name, in order. The
 // root and tip chords of a wing with a stored planform table change its first

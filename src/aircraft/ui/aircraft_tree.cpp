@@ -15,7 +15,7 @@
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "common/errors.h"
 #include "common/number_text.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
 
 namespace halvane {
@@ -119,7 +119,7 @@ void AircraftTreeWidget::_on_item_changed(QTreeWidgetItem* item, int) {
 }
 
 QIcon AircraftTreeWidget::_icon(const Color& color) {
-    return ModelTreeWidget::_make_icon(QStringLiteral("box"), color);
+    return _make_icon(QStringLiteral("box"), color);
 }
 
 QTreeWidgetItem* AircraftTreeWidget::_group(QTreeWidgetItem* parent, const QString& text, const Color& color,

@@ -27,8 +27,8 @@
 #include <functional>
 #include <optional>
 
-#include "propeller/part_mesh.h"
-#include "propeller/ui/model_tree.h"
+#include "geometry3d/part_mesh.h"
+#include "view3d/ui/model_tree_base.h"
 
 class QTreeWidgetItem;
 

@@ -17,9 +17,9 @@
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "common/errors.h"
 #include "common/text.h"
-#include "propeller/ui/model_tree.h"
-#include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "view3d/ui/model_tree_base.h"
+#include "view3d/ui/planform_editor_base.h"
 
 namespace halvane {
 

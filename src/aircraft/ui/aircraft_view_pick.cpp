@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "aircraft/ui/aircraft_view.h"
-#include "propeller/view_math.h"
+#include "geometry3d/view_math.h"
 
 namespace halvane {
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 class QDoubleSpinBox;
 

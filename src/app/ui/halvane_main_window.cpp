@@ -25,8 +25,8 @@
 #include "common/processors.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/propeller_view.h"
+#include "view3d/ui/background_dialog.h"
 
 namespace halvane {
 

@@ -17,8 +17,8 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
-#include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_view.h"
+#include "view3d/ui/planform_editor_base.h"
 
 namespace halvane {
 

@@ -25,10 +25,10 @@
 #include <optional>
 #include <string>
 
-#include "app/window_texts.h"
 #include "aircraft/stl_export.h"
+#include "app/window_texts.h"
 #include "common/ordered_map.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 class QDockWidget;
 class QWidget;

@@ -10,8 +10,8 @@
 #include <QString>
 #include <string>
 
-#include "common/ordered_map.h"
 #include "propeller/geometry.h"
+#include "view3d/ui/dialog_values.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -23,11 +23,7 @@ namespace halvane {
 class PropellerGLWidget;
 
 // Field name -> value, in the dialog's order. n_blades holds a whole number.
-using SpecValues = OrderedMap<std::string, double>;
-
-// The entries of `now` whose value differs from the same entry of `initial`
-// (which holds every name of `now`): what a dialog writes back on OK.
-SpecValues changed_entries(const SpecValues& now, const SpecValues& initial);
+using SpecValues = DialogValues;
 
 // Writes each entry into the spec field of the same name, in order. An
 // unknown name throws InvalidValue before anything is written.

@@ -36,10 +36,11 @@
 
 #include "common/ordered_map.h"
 #include "common/ui/view_background.h"
+#include "geometry3d/part_geometry.h"
+#include "geometry3d/part_mesh.h"
+#include "geometry3d/trackball.h"
 #include "propeller/geometry.h"
-#include "propeller/part_mesh.h"
-#include "propeller/trackball.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/view_constants.h"
 
 class QBrush;
 class QDialog;
@@ -54,44 +55,12 @@ class PropellerGLWidget;
 
 // ------------------------------------------------------------ free functions
 
-// Unit normal of the triangle (a, b, c) by the right-hand rule, (0, 0, 1)
-// for a degenerate triangle.
-Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vector3d& b,
-                                    const Eigen::Vector3d& c);
-
-// Smooth vertex normals: every face adds its unit normal (a quad that of its
-// first three corners) once to each corner; each vertex takes the normalised
-// mean. A vertex in no face keeps (0, 0, 0); a mean shorter than 1e-8 is
-// returned as it is.
-MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
-                                    const std::vector<Tri>& tris);
+// Spin speed of a new view, revolutions per minute.
+inline constexpr double DEFAULT_RPM = 1200.0;
 
 // Camera attitude of a new or reset view: a three-quarter view from in front
 // of and above the propeller.
 Eigen::Quaterniond default_orientation();
-
-// Axis-aligned bounds of one part.
-struct PartBounds {
-    Eigen::Vector3d min = Eigen::Vector3d::Zero();
-    Eigen::Vector3d max = Eigen::Vector3d::Zero();
-};
-
-// What a view derives from a part mesh map for drawing and picking.
-struct PreparedGeometry {
-    Eigen::Vector3d center = Eigen::Vector3d::Zero();
-    double model_radius = 1.0;
-    OrderedMap<std::string, MeshVertices> normals;
-    OrderedMap<std::string, PartBounds> part_bounds;
-};
-
-// Centre and half-diagonal (at least 0.001) of the bounding box of all parts,
-// and per part its vertex normals and bounds. An empty map gives the centre
-// (0, 0, 0) and the radius 1.0.
-PreparedGeometry prepare_part_geometry(const PartMeshMap& parts);
-
-// The surface format the views need: compatibility profile OpenGL 2.1, a
-// 24-bit depth buffer and 4 samples. Set as the default before any window.
-void set_default_surface_format();
 
 // ------------------------------------------------- factories of later windows
 

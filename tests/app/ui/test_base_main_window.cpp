@@ -19,10 +19,10 @@
 #include "app/ui/window_test_support.h"
 #include "app/window_texts.h"
 #include "common/text.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/propeller_view.h"
-#include "propeller/ui/view_constants.h"
 #include "propeller/ui/view_test_support.h"
+#include "view3d/ui/background_dialog.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 namespace {
@@ -182,7 +182,7 @@ TEST_F(BaseWindowTest, InformationBoxes) {
 
     window->_show_controls_help();
     EXPECT_EQ(window->informs[2].title, "操作方法");
-    EXPECT_EQ(window->informs[2].text, viewer_description_text());
+    EXPECT_EQ(window->informs[2].text, QString::fromStdString(viewer_description_text()));
     EXPECT_TRUE(window->informs[2].text.startsWith("プロペラ 3Dビューア (OpenGL + Qt 6 + Eigen)\n" + QString(64, '=')));
 
     window->_show_about();

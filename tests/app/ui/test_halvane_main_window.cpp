@@ -35,10 +35,10 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/view_background.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "view3d/ui/background_dialog.h"
 
 namespace halvane {
 namespace {

@@ -1,8 +1,10 @@
 // The propeller view without drawing: state, rebuild, tick, camera, gizmo
 // geometry, mouse navigation, picking and the commands' status texts.
+#include <QCheckBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "common/errors.h"
 #include "propeller/ui/view_test_support.h"
+#include "view3d/ui/background_dialog.h"
 
 namespace halvane {
 namespace {
@@ -126,29 +129,6 @@ TEST_F(ViewTest, RebuildReportsThreeStepsAndNeverMixesOldAndNewGeometry) {
     EXPECT_TRUE(view->parts.contains("blade_3"));
     EXPECT_EQ(view->REBUILD_STEPS().size(), 3);
     EXPECT_EQ(view->REBUILD_STEPS()[0], QStringLiteral("プロペラ形状を作成中…"));
-}
-
-TEST(ViewFunctions, VertexNormalsFollowTheFaceOrderWithoutAreaWeighting) {
-    MeshVertices square(4, 3);
-    square << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
-    const MeshVertices n = compute_vertex_normals(square, {{0, 1, 2, 3}}, {});
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(n.row(i).isApprox(Eigen::RowVector3d(0, 0, 1))) << i;
-
-    // One big face along +z and one small one along +x share vertex 0; a
-    // fifth vertex is in no face.
-    MeshVertices v(5, 3);
-    v << 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 0.1, 0, 9, 9;
-    const MeshVertices m = compute_vertex_normals(v, {}, {{0, 1, 2}, {0, 2, 3}});
-    EXPECT_NEAR(m(0, 0), std::sqrt(0.5), 1e-12);
-    EXPECT_NEAR(m(0, 1), 0.0, 1e-12);
-    EXPECT_NEAR(m(0, 2), std::sqrt(0.5), 1e-12);
-    EXPECT_TRUE(m.row(4).isZero());
-
-    // A quad whose first three corners are collinear counts as (0, 0, 1).
-    MeshVertices line(4, 3);
-    line << 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 5;
-    const MeshVertices k = compute_vertex_normals(line, {{0, 1, 2, 3}}, {});
-    EXPECT_TRUE(k.row(3).isApprox(Eigen::RowVector3d(0, 0, 1)));
 }
 
 TEST(ViewFunctions, DefaultOrientationLooksFromFrontAboveWithYUp) {
@@ -457,6 +437,24 @@ TEST_F(ViewTest, BackgroundSettersKeepTheOtherModesColours) {
     EXPECT_EQ(view->bg_gradient_top, QColor(1, 2, 3));
     EXPECT_EQ(DEFAULT_BG_SOLID, QColor(10, 15, 31));
     EXPECT_EQ(view->_background_brush().gradient()->stops().front().second, QColor(1, 2, 3));
+}
+
+TEST_F(ViewTest, BackgroundDialogWorksOnTheView) {
+    // The colour chooser answers green instead of opening.
+    struct GreenChooser : BackgroundSettingsDialog {
+        using BackgroundSettingsDialog::BackgroundSettingsDialog;
+
+    protected:
+        QColor choose_color(const QColor&, const QString&) override { return QColor(0, 128, 0); }
+    };
+    GreenChooser dialog(view.get());
+    EXPECT_TRUE(dialog.chk_gradient->isChecked());
+    dialog.btn_solid->click();
+    dialog.chk_gradient->setChecked(false);
+    dialog.apply();
+    EXPECT_FALSE(view->bg_gradient_enabled);
+    EXPECT_EQ(view->bg_color, QColor(0, 128, 0));
+    EXPECT_EQ(view->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
 }
 
 TEST_F(ViewTest, ClearDesignNamesWhatWasRemoved) {

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "geometry3d/quaternion.h"
+#include "geometry3d/view_math.h"
 #include "propeller/ui/model_tree.h"
-#include "propeller/ui/planform_editor_base.h"
-#include "propeller/quaternion.h"
 #include "propeller/ui/propeller_view.h"
-#include "propeller/view_math.h"
 #include "support/test_support.h"
+#include "view3d/ui/planform_editor_base.h"
 
 namespace halvane::testing {
 

@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "common/errors.h"
-#include "propeller/quaternion.h"
-#include "propeller/trackball.h"
+#include "geometry3d/quaternion.h"
+#include "geometry3d/trackball.h"
 
 using namespace halvane;
 using Eigen::Quaterniond;

@@ -7,13 +7,10 @@
 #include <QWidget>
 
 #include <deque>
-#include <memory>
 
 #include "common/ui/view_background.h"
-#include "propeller/ui/background_dialog.h"
-#include "propeller/ui/propeller_view.h"
-#include "propeller/ui/view_constants.h"
-#include "propeller/ui/view_test_support.h"
+#include "view3d/ui/background_dialog.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 namespace {
@@ -117,20 +114,6 @@ TEST(BackgroundDialog, ResetThenApplySendsTheDefaultGradientOnly) {
     EXPECT_EQ(view.bg_color, QColor(1, 2, 3));  // the solid colour is not sent
     // The simulator's sky haze follows the bottom colour.
     EXPECT_DOUBLE_EQ(view.sky_haze_color[0], DEFAULT_BG_GRADIENT_BOTTOM.red() / 255.0);
-}
-
-TEST(BackgroundDialog, WorksOnThePropellerView) {
-    testing::use_temp_tree_icon_dir();
-    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
-    ScriptedDialog dialog(view.get());
-    EXPECT_TRUE(dialog.chk_gradient->isChecked());
-    dialog.answers = {QColor(0, 128, 0)};
-    dialog._pick_solid();
-    dialog.chk_gradient->setChecked(false);
-    dialog.apply();
-    EXPECT_FALSE(view->bg_gradient_enabled);
-    EXPECT_EQ(view->bg_color, QColor(0, 128, 0));
-    EXPECT_EQ(view->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// What the propeller view needs of the blade dimension editor that lies over
-// it: a transparent child widget that the view creates (through the factory
-// registered in propeller_view_factories), shows in one of its two modes,
-// hides, refreshes and keeps covering the view.
+// What a modelling view needs of a dimension editor that lies over it: a
+// transparent child widget that the view creates (through a factory that the
+// editor's code registers), shows in one of its drawings, hides, refreshes and
+// keeps covering the view. The propeller's blade editor and the aircraft's
+// plan/front and side editors derive from it.
 #pragma once
 
 #include <QString>
@@ -16,7 +17,7 @@ public:
 
     // Shows the editor (in `mode` when given: "front" or "side") or hides it.
     virtual void set_active(bool on, const std::optional<QString>& mode = std::nullopt) = 0;
-    // Reads the view's spec again into the input fields.
+    // Reads the view's records again into the input fields.
     virtual void refresh() = 0;
     // "front" or "side": the mode it was last shown in.
     virtual QString view_mode() const = 0;
