@@ -514,7 +514,7 @@ void AircraftTreeWidget::_edit_airfoil(const QString& which) {
 
 void AircraftTreeWidget::_apply(const QString& message) {
     AircraftGLWidget* view = glwidget;  // this tree's rows are rebuilt by the view
-    view->_rebuild_propeller();
+    view->rebuild_model();
     view->refresh_planform();
     QWidget* window = view->window();
     if (window && window != view && window->metaObject()->indexOfMethod("_refresh_ui_state()") >= 0) {

@@ -202,25 +202,9 @@ public:
     // set_planform_mode with its answer: false when the mode was refused.
     virtual bool apply_planform_mode(bool on, const QString& mode = QStringLiteral("plan"), bool snap = true,
                                      bool notify = true);
-    void _on_snapped(const QString& axis, double sign) override;
 
-    // ---- rebuild, animation, input
-    void _update_anim() override;
-    // Rebuilds the parts, seam lines and pilot figure from airframe and spec,
-    // advances _panel_serial, rebuilds the tree and the panel display and
-    // schedules background meshing. report (when given) is called three
-    // times: before the meshes, before normals and bounds, before the tree.
-    // An error while building the meshes leaves the previous shape on screen.
-    void _rebuild_propeller(const std::function<void()>& report = {}) override;
-    ModelTreeBase* _create_model_tree() override;
+    // ---- spin
     void toggle_spin() override;
-    void _setup_view() override;
-
-    // ---- drawing
-    void _draw_model() override;
-    virtual void _draw_hover_highlight();
-    virtual void _draw_panel_depth_prepass();
-    virtual void _draw_solid_seam_lines();
 
     // ---- analysis overlay
     // Keeps a valid record (null or invalid clears), sets the layers and the
@@ -230,42 +214,10 @@ public:
     virtual void set_overlay_visible(const std::string& key, bool on);
     // Layer switch with its construction value when the key is missing.
     bool overlay_on(const std::string& key) const;
-    // Blue - green - yellow - red for t from 0 to 1 (clamped).
-    static Rgb _heat_color(double t);
-    // Shaft and a four-feather head into an open GL_LINES block.
-    virtual void _overlay_arrow(const Eigen::Vector3d& base, const Eigen::Vector3d& tip, double size);
-    virtual void _draw_wake_lines(const std::vector<wing::Points3>& lines);
-    // Negative blue, zero and positive warm to red.
-    static Rgb _signed_panel_color(double value, double peak);
-    virtual void _draw_panel_vector_field(const Eigen::MatrixXd& points, const Eigen::MatrixXd& vectors,
-                                          const Rgb& color, bool heat = false);
-    virtual void _draw_vlm_panel_overlay(const wing::AnalysisOverlay& overlay);
-    // Cp range (low, high) of the surface pressure, from the 2nd and 98th
-    // percentiles; always high > low.
-    static std::pair<double, double> _surface_cp_range(const wing::AnalysisOverlay& overlay);
-    virtual void _draw_surface_cp_overlay(const wing::AnalysisOverlay& overlay);
-    virtual void _draw_analysis_overlay();
-    // The compass, and the Cp colour bar while surface pressure is shown.
-    void _draw_gizmo(QPainter& painter) override;
 
-    // ---- panel meshes and background meshing
-    // All parts but "pilot_body", copied, in map order.
-    virtual PartMeshMap _panel_parts() const;
-    // The cache when it belongs to the current shape, else meshed now (and
-    // cached). Parts without a usable face are skipped and reported.
-    virtual PanelSurfaceMapPtr _panel_surfaces(const PanelProgress& progress = {});
-    virtual _PanelPrefetchHub* _panel_hub();
-    virtual bool _panel_prefetch_allowed() const;
+    // ---- panel display and background meshing
     virtual void schedule_panel_prefetch();
     virtual void start_panel_prefetch();
-    virtual void _panel_prefetch_done(int serial, PanelSurfaceMapPtr surfaces);
-    virtual void _compile_cached_panel_lists();
-    virtual void _free_panel_lists();
-    virtual void _build_panel_lists(const PanelSurfaceMap& surfaces);
-    // False while the GL context is not valid.
-    virtual bool _compile_panel_lists(const PanelSurfaceMap& surfaces);
-    void _rebuild_display_lists() override;
-    virtual void _rebuild_display_lists(const PanelSurfaceMap* surfaces);
     // The foreground build; false while the GL context is not valid.
     virtual bool build_panel_display_lists(const PanelProgress& progress = {});
     // In panel display, rebuilds stale panel lists, under a progress dialog
@@ -273,7 +225,6 @@ public:
     virtual void rebuild_panel_display(bool silent = false);
 
     // ---- part colours and visibility
-    virtual void _apply_part_colors();
     virtual void invalidate_solid_lists();
     virtual std::optional<Rgb> default_part_color(const std::string& name) const;
     // A colour overrides the part's colour; none returns to the built one.
@@ -281,28 +232,9 @@ public:
     virtual void set_panel_line_color(const std::string& name, const std::optional<Rgb>& color);
     virtual void set_part_hidden(const std::string& name, bool hidden);
 
-    // ---- picking
-    virtual const OrderedMap<std::string, PickFaces>& _pick_faces_of_parts() const;
-    // Nearest hit of the ray among the triangles (Moller-Trumbore, both sides).
-    static std::optional<double> _ray_faces_distance(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
-                                                     const PickFaces& faces);
-    static std::optional<double> _ray_triangle_distance(const Eigen::Vector3d& origin,
-                                                        const Eigen::Vector3d& direction, const Eigen::Vector3d& first,
-                                                        const Eigen::Vector3d& second, const Eigen::Vector3d& third);
-    // The pick ray with the spin angle held at 0 (the airframe never spins).
-    virtual PickRay _unspun_pick_ray(double mx, double my) const;
-    virtual std::optional<std::string> _pick_part_at(double mx, double my) const;
-    // (part name, 0.0) of any part under the pointer.
-    std::optional<PickResult> _pick_blade(double mx, double my) const override;
-    virtual void _update_hover_part(double mx, double my);
-    // Index of the nearest lattice panel of the overlay under the pointer.
-    virtual std::optional<int> _pick_overlay_panel(double mx, double my) const;
-
     // ---- menus
     virtual void show_part_menu(double mx, double my, const QPoint& global_pos);
-    virtual void _choose_part_color(const std::string& name);
     void show_propeller_menu(const QPoint& global_pos) override;
-    void _handle_blade_click(double mx, double my, const QPoint& global_pos) override;
 
     // ---- editing, loading, status
     // Opens the airframe dialog (as edit_airframe).
@@ -333,39 +265,97 @@ public:
     aircraft::AircraftSpec airframe;
     double pilot_offset_z_m = 0.0;  // + aft
     double pilot_offset_y_m = 0.0;  // + up
-    std::vector<std::string> _prop_names;
     bool panel_display = false;
-    OrderedMap<std::string, unsigned int> _panel_display_lists;
-    bool _panel_busy = false;
-    int _panel_serial = 0;
-    PanelSurfaceMapPtr _panel_cache;
-    int _panel_cache_serial = -1;
-    int _panel_lists_serial = -1;
-    int _solid_lists_serial = -1;
-    int _panel_task_serial = -1;
-    _PanelPrefetchHub* _panel_prefetch = nullptr;
-    QTimer* _panel_prefetch_timer = nullptr;
-    std::vector<aircraft::SeamLine> _solid_seam_lines;
-    std::optional<QString> _pending_planform_mode;
     OrderedMap<std::string, Rgb> part_colors;
-    OrderedMap<std::string, Rgb> _default_part_colors;
     OrderedMap<std::string, Rgb> panel_line_colors;
     std::set<std::string> hidden_parts;
     std::optional<std::string> hover_part;
-    mutable OrderedMap<std::string, PickFaces> _pick_faces;
-    mutable int _pick_faces_serial = -1;
-    std::optional<QPointF> _right_press_pos;
-    bool _right_dragged = false;
     wing::OverlayPtr analysis_overlay;
     // Layer keys: mode_span, mode_panel, vectors, curve, wake, panel_lift,
     // panel_force, panel_gamma, panel_dcp, surface_cp.
     OrderedMap<std::string, bool> overlay_visible;
     double overlay_scale = 1.0;
-    PlanformEditorBase* _fuselage = nullptr;
-    // Serial of the panel meshes whose skipped parts were last reported.
-    int _panel_skip_reported_serial = -1;
 
 protected:
+    void _on_snapped(const QString& axis, double sign) override;
+
+    // ---- rebuild, animation, view
+    void _update_anim() override;
+    // Rebuilds the parts, seam lines and pilot figure from airframe and spec,
+    // advances _panel_serial, rebuilds the tree and the panel display and
+    // schedules background meshing. report (when given) is called three
+    // times: before the meshes, before normals and bounds, before the tree.
+    // An error while building the meshes leaves the previous shape on screen.
+    void _rebuild_propeller(const std::function<void()>& report = {}) override;
+    ModelTreeBase* _create_model_tree() override;
+    void _setup_view() override;
+
+    // ---- drawing
+    void _draw_model() override;
+    virtual void _draw_hover_highlight();
+    virtual void _draw_panel_depth_prepass();
+    virtual void _draw_solid_seam_lines();
+
+    // ---- analysis overlay drawing
+    // Blue - green - yellow - red for t from 0 to 1 (clamped).
+    static Rgb _heat_color(double t);
+    // Shaft and a four-feather head into an open GL_LINES block.
+    virtual void _overlay_arrow(const Eigen::Vector3d& base, const Eigen::Vector3d& tip, double size);
+    virtual void _draw_wake_lines(const std::vector<wing::Points3>& lines);
+    // Negative blue, zero and positive warm to red.
+    static Rgb _signed_panel_color(double value, double peak);
+    virtual void _draw_panel_vector_field(const Eigen::MatrixXd& points, const Eigen::MatrixXd& vectors,
+                                          const Rgb& color, bool heat = false);
+    virtual void _draw_vlm_panel_overlay(const wing::AnalysisOverlay& overlay);
+    // Cp range (low, high) of the surface pressure, from the 2nd and 98th
+    // percentiles; always high > low.
+    static std::pair<double, double> _surface_cp_range(const wing::AnalysisOverlay& overlay);
+    virtual void _draw_surface_cp_overlay(const wing::AnalysisOverlay& overlay);
+    virtual void _draw_analysis_overlay();
+    // The compass, and the Cp colour bar while surface pressure is shown.
+    void _draw_gizmo(QPainter& painter) override;
+
+    // ---- panel meshes and background meshing
+    // All parts but "pilot_body", copied, in map order.
+    virtual PartMeshMap _panel_parts() const;
+    // The cache when it belongs to the current shape, else meshed now (and
+    // cached). Parts without a usable face are skipped and reported.
+    virtual PanelSurfaceMapPtr _panel_surfaces(const PanelProgress& progress = {});
+    virtual _PanelPrefetchHub* _panel_hub();
+    virtual bool _panel_prefetch_allowed() const;
+    virtual void _panel_prefetch_done(int serial, PanelSurfaceMapPtr surfaces);
+    virtual void _compile_cached_panel_lists();
+    virtual void _free_panel_lists();
+    virtual void _build_panel_lists(const PanelSurfaceMap& surfaces);
+    // False while the GL context is not valid.
+    virtual bool _compile_panel_lists(const PanelSurfaceMap& surfaces);
+    void _rebuild_display_lists() override;
+    virtual void _rebuild_display_lists(const PanelSurfaceMap* surfaces);
+
+    // ---- part colours
+    virtual void _apply_part_colors();
+
+    // ---- picking
+    virtual const OrderedMap<std::string, PickFaces>& _pick_faces_of_parts() const;
+    // Nearest hit of the ray among the triangles (Moller-Trumbore, both sides).
+    static std::optional<double> _ray_faces_distance(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
+                                                     const PickFaces& faces);
+    static std::optional<double> _ray_triangle_distance(const Eigen::Vector3d& origin,
+                                                        const Eigen::Vector3d& direction, const Eigen::Vector3d& first,
+                                                        const Eigen::Vector3d& second, const Eigen::Vector3d& third);
+    // The pick ray with the spin angle held at 0 (the airframe never spins).
+    virtual PickRay _unspun_pick_ray(double mx, double my) const;
+    virtual std::optional<std::string> _pick_part_at(double mx, double my) const;
+    // (part name, 0.0) of any part under the pointer.
+    std::optional<PickResult> _pick_blade(double mx, double my) const override;
+    virtual void _update_hover_part(double mx, double my);
+    // Index of the nearest lattice panel of the overlay under the pointer.
+    virtual std::optional<int> _pick_overlay_panel(double mx, double my) const;
+
+    // ---- menus
+    virtual void _choose_part_color(const std::string& name);
+    void _handle_blade_click(double mx, double my, const QPoint& global_pos) override;
+
     void initializeGL() override;
     void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -381,6 +371,8 @@ protected:
     void _report_skipped_parts(const PanelSurfaceMap& surfaces);
 
 private:
+    friend struct AircraftViewTestAccess;
+
     bool _editor_open(const PlanformEditorBase* editor) const;
     // The shape built from airframe and spec, before it replaces the one on screen.
     struct BuiltShape;
@@ -392,6 +384,29 @@ private:
     // screen is worked out afresh.
     std::pair<double, double> _shown_surface_cp_range(const wing::AnalysisOverlay& overlay);
     const wing::OverlayStations& _shown_stations(const wing::OverlayPtr& record);
+
+    std::vector<std::string> _prop_names;
+    OrderedMap<std::string, unsigned int> _panel_display_lists;
+    bool _panel_busy = false;
+    // Shape serial: counts the rebuilds of the part mesh map.
+    int _panel_serial = 0;
+    PanelSurfaceMapPtr _panel_cache;
+    int _panel_cache_serial = -1;
+    int _panel_lists_serial = -1;
+    int _solid_lists_serial = -1;
+    int _panel_task_serial = -1;
+    _PanelPrefetchHub* _panel_prefetch = nullptr;
+    QTimer* _panel_prefetch_timer = nullptr;
+    std::vector<aircraft::SeamLine> _solid_seam_lines;
+    std::optional<QString> _pending_planform_mode;
+    OrderedMap<std::string, Rgb> _default_part_colors;
+    mutable OrderedMap<std::string, PickFaces> _pick_faces;
+    mutable int _pick_faces_serial = -1;
+    std::optional<QPointF> _right_press_pos;
+    bool _right_dragged = false;
+    PlanformEditorBase* _fuselage = nullptr;
+    // Serial of the panel meshes whose skipped parts were last reported.
+    int _panel_skip_reported_serial = -1;
     std::weak_ptr<const wing::AnalysisOverlay> _cp_range_record;
     std::pair<double, double> _cp_range{-1.0, 1.0};
     std::weak_ptr<const wing::AnalysisOverlay> _stations_record;

@@ -257,13 +257,7 @@ void HalvaneMainWindow::set_mode(const std::string& new_mode) {
 
     // Only the shown view's frame timer runs.
     for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
-        if (!view || !view->_timer) continue;
-        if (view == target) {
-            view->_last_time = PropellerGLWidget::monotonic_seconds();
-            view->_timer->start(16);
-        } else {
-            view->_timer->stop();
-        }
+        if (view) view->set_frame_timer(view == target);
     }
     if (sim_widget.widget && sim_widget.set_frame_timer) sim_widget.set_frame_timer(sim_widget.widget == target);
 

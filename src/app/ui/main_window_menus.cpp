@@ -34,17 +34,15 @@ QAction* menubar_entry_holding(const QMenuBar* bar, QAction* entry) {
     return nullptr;
 }
 
-// A menu entry's slot: opens the registered window of `key` while the window
-// is in a mode that `allowed` accepts, and does nothing in the other modes.
-std::function<void()> open_in_modes(HalvaneMainWindow* window, const char* key, bool (*allowed)(std::string_view)) {
-    return [window, key, allowed] {
-        if (allowed(window->mode)) window->_open_window(key);
-    };
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- lookups
+
+std::function<void()> HalvaneMainWindow::_open_in_modes(const char* key, bool (*allowed)(std::string_view)) {
+    return [this, key, allowed] {
+        if (allowed(mode)) _open_window(key);
+    };
+}
 
 QAction* HalvaneMainWindow::_menubar_action(const QString& title_startswith) const {
     for (QAction* action : menuBar()->actions()) {
@@ -552,14 +550,14 @@ void HalvaneMainWindow::_build_design_menu() {
 
     QAction* rotor = make_action(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), this);
     rotor->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-    connect(rotor, &QAction::triggered, this, open_in_modes(this, window_keys::ROTOR_LMT, has_propeller_model));
+    connect(rotor, &QAction::triggered, this, _open_in_modes(window_keys::ROTOR_LMT, has_propeller_model));
     _require(rotor, registry_.has_window(window_keys::ROTOR_LMT));
 
     act_moriya_solution = make_action(QStringLiteral("守屋解（プロペラ揚力線理論）..."), this);
     act_moriya_solution->setToolTip(QStringLiteral(
         "プロペラの渦理論の教科書(8.4.4節)の守屋解を使い、現在のプロペラ形状の循環・推力・トルク・効率を解析します"));
     connect(act_moriya_solution, &QAction::triggered, this,
-            open_in_modes(this, window_keys::MORIYA_PROPELLER, has_propeller_model));
+            _open_in_modes(window_keys::MORIYA_PROPELLER, has_propeller_model));
     _require(act_moriya_solution, registry_.has_window(window_keys::MORIYA_PROPELLER));
 
     QAction* clear = make_action(QStringLiteral("設計データを外す"), this);
@@ -573,7 +571,7 @@ void HalvaneMainWindow::_build_design_menu() {
     act_wing_analysis = make_action(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), this);
     act_wing_analysis->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     connect(act_wing_analysis, &QAction::triggered, this,
-            open_in_modes(this, window_keys::WING_ANALYSIS, is_aircraft_mode));
+            _open_in_modes(window_keys::WING_ANALYSIS, is_aircraft_mode));
     _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && glider_model);
 
     _insert_menu_before_help(menu);
@@ -590,7 +588,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
     act_surface_fairing->setToolTip(
         QStringLiteral("胴体の三面図と曲線群を出して、嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n で胴体表面を整形します"));
     connect(act_surface_fairing, &QAction::triggered, this,
-            open_in_modes(this, window_keys::SURFACE_FAIRING, is_aircraft_mode));
+            _open_in_modes(window_keys::SURFACE_FAIRING, is_aircraft_mode));
     menu->addAction(act_surface_fairing);
     _require(act_surface_fairing, aircraft_views && registry_.has_window(window_keys::SURFACE_FAIRING));
     menu->addSeparator();
@@ -620,7 +618,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
         "選択した揚力線理論の翼幅荷重を使い、主翼のせん断力・曲げ・たわみ・ねじり・曲げ応力・安全率を計算します。Vortex-Ring "
         "VLM＋CFRP翼箱／薄肉円筒シェルFEMの連成解析も選べます"));
     connect(act_strength_structure, &QAction::triggered, this,
-            open_in_modes(this, window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
+            _open_in_modes(window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
     menu->addAction(act_strength_structure);
     _wing_method_actions.push_back(act_strength_structure);
     _require(act_strength_structure, aircraft_views && registry_.has_window(window_keys::STRUCTURAL_ANALYSIS));
@@ -649,7 +647,7 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
         QAction* action = make_action(QString::fromUtf8(entry.text), this);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
         const char* key = entry.key;
-        connect(action, &QAction::triggered, this, open_in_modes(this, key, is_aircraft_mode));
+        connect(action, &QAction::triggered, this, _open_in_modes(key, is_aircraft_mode));
         menu->addAction(action);
         *entry.member = action;
         _wing_method_actions.push_back(action);

@@ -21,10 +21,16 @@ public:
     explicit ModelTreeWidget(PropellerGLWidget* glwidget, QWidget* parent = nullptr);
 
     void rebuild() override;
+
+    PropellerGLWidget* glwidget = nullptr;
+
+protected:
+    // A double click opens the row's editor, a right click on a tagged row
+    // the propeller menu.
     virtual void _on_item_double_clicked(QTreeWidgetItem* item, int column);
     virtual void _show_context_menu(const QPoint& pos);
 
-    PropellerGLWidget* glwidget = nullptr;
+private:
     QIcon _icon_root;
     QIcon _icon_group;
 };

@@ -36,12 +36,6 @@ public:
     explicit PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent = nullptr,
                              const QString& title = QStringLiteral("プロペラ諸元を編集"));
 
-    // A spin box with range, decimals and step set before the value, so the
-    // value is clamped to the range and rounded to the decimals.
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
-                                 double step = 1.0);
-
-    void _update_info();
     // All sixteen fields as the spin boxes hold them.
     SpecValues values() const;
     // Only the fields whose input the user changed from what it showed when
@@ -49,7 +43,6 @@ public:
     // would clamp or round (from a design or a database) as it was.
     SpecValues changed_values() const;
 
-    geometry::PropellerSpec _spec;
     QSpinBox* blades = nullptr;
     QDoubleSpinBox* diameter = nullptr;
     QDoubleSpinBox* pitch = nullptr;
@@ -69,6 +62,13 @@ public:
     QLabel* info_label = nullptr;
 
 private:
+    // A spin box with range, decimals and step set before the value, so the
+    // value is clamped to the range and rounded to the decimals.
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
+                                 double step = 1.0);
+
+    void _update_info();
+    geometry::PropellerSpec _spec;
     SpecValues _initial;  // values() right after construction
 };
 
@@ -78,7 +78,6 @@ class RotationDialog : public QDialog {
 public:
     explicit RotationDialog(PropellerGLWidget* glwidget, QWidget* parent = nullptr);
 
-    void _update_info();
     // rpm, direction and spin switch into the view; nothing else.
     void apply();
 
@@ -87,6 +86,9 @@ public:
     QDoubleSpinBox* rpm = nullptr;
     QCheckBox* chk_reverse = nullptr;
     QLabel* info = nullptr;
+
+private:
+    void _update_info();
 };
 
 }  // namespace halvane

@@ -141,6 +141,16 @@ void PropellerGLWidget::_on_tick() {
     update();
 }
 
+void PropellerGLWidget::set_frame_timer(bool running) {
+    if (!_timer) return;
+    if (running) {
+        _last_time = monotonic_seconds();
+        _timer->start(16);
+    } else {
+        _timer->stop();
+    }
+}
+
 void PropellerGLWidget::reset_geometry() {
     _rebuild_propeller();
     reset_view();

@@ -13,8 +13,11 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane::testing {
+
+using Access = AircraftViewTestAccess;
 
 // Registers stand-in plan/front and side editors; the pointers receive the
 // editors when a view makes them. Unregisters when it goes.
@@ -86,8 +89,8 @@ inline std::unique_ptr<RecordingAircraftView> make_view(const QString& kind, Sta
 
 // Turns the camera to the standard view from the `sign` side of `axis`.
 inline void look_along(PropellerGLWidget& view, const QString& axis, double sign) {
-    view.trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix(axis, sign));
-    view._anim_active = false;
+    view.trackball.orientation = quaternion_from_matrix(Access::axis_view_matrix(axis, sign));
+    Access::anim_active(view) = false;
 }
 
 // Sends one mouse event to the view as Qt would deliver it.

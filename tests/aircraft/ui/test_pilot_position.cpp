@@ -12,9 +12,12 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane {
 namespace {
+
+using TreeAccess = AircraftTreeTestAccess;
 
 MeshVertices rows(std::initializer_list<std::array<double, 3>> points) {
     MeshVertices v(static_cast<Eigen::Index>(points.size()), 3);
@@ -172,14 +175,14 @@ TEST(PilotPositionEdit, AcceptedDialogMovesTheViewsPilot) {
         dialog->y_spin->setValue(-0.05);
         dialog->accept();
     });
-    tree->_edit_pilot_position();
+    TreeAccess::edit_pilot_position(*tree);
     EXPECT_EQ(view->pilot_offset_z_m, 1.2);
     EXPECT_EQ(view->pilot_offset_y_m, -0.05);
     EXPECT_NEAR(view->parts.at("pilot_body").vertices.col(2).mean() - before, 0.7, 1e-9);
     EXPECT_EQ(log.last(), QStringLiteral("パイロット位置を後方 +1.200 m / 上下 -0.050 m にしました"));
 
     testing::when_modal_opens([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
-    tree->_edit_pilot_position();
+    TreeAccess::edit_pilot_position(*tree);
     EXPECT_EQ(view->pilot_offset_z_m, 1.2);
     EXPECT_EQ(log.texts.size(), 1u);
 }

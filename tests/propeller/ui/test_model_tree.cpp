@@ -8,9 +8,12 @@
 #include "propeller/ui/emblem.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/propeller_view_access.h"
 
 namespace halvane {
 namespace {
+
+using ViewAccess = PropellerViewTestAccess;
 
 using testing::RecordingView;
 
@@ -57,7 +60,7 @@ TEST_F(TreeTest, StationTableAndDesignRows) {
     Eigen::VectorXd c = Eigen::VectorXd::Constant(20, 0.02);
     Eigen::VectorXd b = Eigen::VectorXd::LinSpaced(20, 0.9, 0.2);
     geometry::apply_blade_design(view->spec, r, c, b, "Larrabee");
-    view->_rebuild_propeller();
+    view->rebuild_model();
 
     ASSERT_EQ(root()->childCount(), 3);
     EXPECT_TRUE(root()->child(0)->text(0).endsWith(QStringLiteral("  設計: Larrabee (30〜127mm 20点)")))
@@ -78,17 +81,17 @@ TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
     testing::FakePlanformEditor* editor = nullptr;
     testing::register_fake_planform_editor(editor);
     view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {1.0, 10.5, 12.25, 0}});
-    view->_rebuild_propeller();
+    view->rebuild_model();
 
-    tree->_on_item_double_clicked(root(), 0);
+    emit tree->itemDoubleClicked(root(), 0);
     EXPECT_EQ(view->spec_edits, 0);
     EXPECT_EQ(editor, nullptr);
 
-    tree->_on_item_double_clicked(root()->child(0)->child(1), 0);  // a blade
-    tree->_on_item_double_clicked(root()->child(2)->child(0), 0);  // the spinner
+    emit tree->itemDoubleClicked(root()->child(0)->child(1), 0);  // a blade
+    emit tree->itemDoubleClicked(root()->child(2)->child(0), 0);  // the spinner
     EXPECT_EQ(view->spec_edits, 2);
 
-    tree->_on_item_double_clicked(root()->child(1)->child(0), 0);  // a section
+    emit tree->itemDoubleClicked(root()->child(1)->child(0), 0);  // a section
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->activations, 1);
     EXPECT_EQ(editor->view_mode(), QStringLiteral("front"));
@@ -98,20 +101,20 @@ TEST_F(TreeTest, RightClickOpensThePropellerMenuOnTaggedRows) {
     view->resize(600, 500);
     tree->resize(260, 400);
     const QRect root_rect = tree->visualItemRect(root());
-    tree->_show_context_menu(root_rect.center());
+    emit tree->customContextMenuRequested(root_rect.center());
     EXPECT_TRUE(view->menus.empty());
     const QRect blade_rect = tree->visualItemRect(root()->child(0)->child(0));
-    tree->_show_context_menu(blade_rect.center());
+    emit tree->customContextMenuRequested(blade_rect.center());
     ASSERT_EQ(view->menus.size(), 1u);
     EXPECT_EQ(view->menus[0], tree->viewport()->mapToGlobal(blade_rect.center()));
-    tree->_show_context_menu(QPoint(5, 390));  // empty space below the rows
+    emit tree->customContextMenuRequested(QPoint(5, 390));  // empty space below the rows
     EXPECT_EQ(view->menus.size(), 1u);
 }
 
 TEST_F(TreeTest, PlacementFollowsTheViewHeight) {
     for (auto [height, expected] : {std::pair{100, 120}, {300, 280}, {1000, 420}}) {
         view->resize(500, height);
-        view->_layout_model_tree();
+        ViewAccess::layout_model_tree(*view);
         EXPECT_EQ(tree->geometry(), QRect(10, 10, 260, expected)) << height;
     }
 }

@@ -46,13 +46,6 @@ public:
     bool record_clicks = true;
     bool record_menus = true;
 
-    void _handle_blade_click(double mx, double my, const QPoint& global_pos) override {
-        if (record_clicks) {
-            clicks.push_back({mx, my});
-            return;
-        }
-        PropellerGLWidget::_handle_blade_click(mx, my, global_pos);
-    }
     void show_propeller_menu(const QPoint& global_pos) override {
         if (record_menus) {
             menus.push_back(global_pos);
@@ -68,6 +61,15 @@ public:
     using PropellerGLWidget::mouseReleaseEvent;
     using PropellerGLWidget::wheelEvent;
     using PropellerGLWidget::keyPressEvent;
+
+protected:
+    void _handle_blade_click(double mx, double my, const QPoint& global_pos) override {
+        if (record_clicks) {
+            clicks.push_back({mx, my});
+            return;
+        }
+        PropellerGLWidget::_handle_blade_click(mx, my, global_pos);
+    }
 };
 
 // A dimension editor that only keeps its state.

@@ -9,11 +9,14 @@
 #include <deque>
 
 #include "common/ui/view_background.h"
+#include "support/ui/background_dialog_access.h"
 #include "view3d/ui/background_dialog.h"
 #include "view3d/ui/view_constants.h"
 
 namespace halvane {
 namespace {
+
+using BackgroundDialogAccess = BackgroundDialogTestAccess;
 
 // Stands in for the flight simulator view and counts what it receives.
 class SkyView : public QWidget, public SkyBackground {
@@ -78,7 +81,7 @@ TEST(BackgroundDialog, OnlyTheColoursOfTheChosenModeReachTheView) {
     view.solid_calls = 0;
     ScriptedDialog dialog(&view);
     dialog.answers = {QColor(255, 0, 0)};
-    dialog._pick_top();  // a gradient colour while the box is unticked
+    dialog.btn_top->click();  // a gradient colour while the box is unticked
     EXPECT_EQ(dialog.titles.back(), "グラデーション(上)の色を選択");
     EXPECT_EQ(dialog.btn_top->text(), "#ff0000");
     EXPECT_FALSE(dialog.chk_gradient->isChecked());
@@ -93,19 +96,19 @@ TEST(BackgroundDialog, CancelledChooserChangesNothing) {
     SkyView view;
     ScriptedDialog dialog(&view);
     const QString before = dialog.btn_solid->text();
-    dialog._pick_solid();  // no answer: cancelled
+    dialog.btn_solid->click();  // no answer: cancelled
     EXPECT_EQ(dialog.titles.back(), "背景色を選択");
     EXPECT_EQ(dialog.btn_solid->text(), before);
-    EXPECT_EQ(dialog._solid_color, view.bg_color);
+    EXPECT_EQ(BackgroundDialogAccess::solid_color(dialog), view.bg_color);
 }
 
 TEST(BackgroundDialog, ResetThenApplySendsTheDefaultGradientOnly) {
     SkyView view;
     view.set_background_solid(QColor(1, 2, 3));
     ScriptedDialog dialog(&view);
-    dialog._reset_default();
+    dialog.btn_default->click();
     EXPECT_TRUE(dialog.chk_gradient->isChecked());
-    EXPECT_EQ(dialog._solid_color, DEFAULT_BG_SOLID);
+    EXPECT_EQ(BackgroundDialogAccess::solid_color(dialog), DEFAULT_BG_SOLID);
     EXPECT_EQ(view.bg_color, QColor(1, 2, 3));  // nothing before apply
     dialog.apply();
     EXPECT_TRUE(view.bg_gradient_enabled);
