@@ -213,13 +213,13 @@ std::string autocalc_parallel_info_text(int default_workers, int logical_process
 
 // -------------------------------------------------------------- exports
 
-std::string screenshot_proposed_name(std::string_view mode) {
+std::string screenshot_proposed_name(AppMode mode) {
     return mode_in(mode, SCENE_MODES) ? "halvane_sim.png" : "propeller_view.png";
 }
 
-std::optional<std::string> export_file_stem(std::string_view mode) {
-    if (mode == MODE_GLIDER_MODEL) return std::string("glider");
-    if (mode == MODE_HPA_MODEL) return std::string("human_powered_aircraft");
+std::optional<std::string> export_file_stem(AppMode mode) {
+    if (mode == AppMode::GliderModel) return std::string("glider");
+    if (mode == AppMode::HpaModel) return std::string("human_powered_aircraft");
     return std::nullopt;
 }
 

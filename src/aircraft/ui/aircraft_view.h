@@ -12,8 +12,8 @@
 //
 // Construction is in two steps like every modelling view: construct, then
 // initialise() (PropellerGLWidget::create does both):
-//     auto* glider = PropellerGLWidget::create<AircraftGLWidget>(QStringLiteral("glider"), parent);
-//     auto* hpa = PropellerGLWidget::create<AircraftGLWidget>(QStringLiteral("hpa"), parent);
+//     auto* glider = PropellerGLWidget::create<AircraftGLWidget>(aircraft::AircraftKind::Glider, parent);
+//     auto* hpa = PropellerGLWidget::create<AircraftGLWidget>(aircraft::AircraftKind::Hpa, parent);
 // then install status_callback and planform_callback.
 //
 // Shape serial: _panel_serial counts the rebuilds of the part mesh map. The
@@ -78,9 +78,9 @@ const std::vector<std::pair<QString, Rgb>>& PANEL_LINE_PRESETS();
 // that the editor is not available. Each factory makes a hidden child widget
 // of the view (the view is its only argument and its parent).
 struct AircraftViewFactories {
-    // Plan-view and front-view editor (view_mode "plan" or "front").
+    // Plan-view and front-view editor (view_mode plan or front).
     std::function<PlanformEditorBase*(AircraftGLWidget* view)> planform_editor;
-    // Side-view fuselage section editor (view_mode "side").
+    // Side-view fuselage section editor (view_mode side).
     std::function<PlanformEditorBase*(AircraftGLWidget* view)> fuselage_editor;
 };
 AircraftViewFactories& aircraft_view_factories();
@@ -159,9 +159,9 @@ public:
     // (done, total, step name) of the panel display build.
     using PanelProgress = std::function<void(int done, int total, const QString& name)>;
 
-    // kind "hpa" gets the human-powered preset, anything else the glider
-    // preset. Call initialise() (or use create) before use.
-    explicit AircraftGLWidget(const QString& kind = QStringLiteral("glider"), QWidget* parent = nullptr);
+    // The view starts with the preset airframe of its kind. Call initialise()
+    // (or use create) before use.
+    explicit AircraftGLWidget(aircraft::AircraftKind kind = aircraft::AircraftKind::Glider, QWidget* parent = nullptr);
     ~AircraftGLWidget() override;
 
     // ---- class values
@@ -177,7 +177,7 @@ public:
     // Parts that picking ignores: the pilot figure.
     static const std::vector<std::string>& PICK_SKIP_PARTS();
     // Part -> (dimension mode, menu text) of the part menu.
-    static const std::vector<std::pair<std::string, std::pair<QString, QString>>>& PART_EDIT_MODES();
+    static const std::vector<std::pair<std::string, std::pair<DrawingView, QString>>>& PART_EDIT_MODES();
     // Progress texts of load_airframe, one per step.
     static const QStringList& LOAD_STEPS();
 
@@ -189,18 +189,18 @@ public:
     virtual PlanformEditorBase* fuselage_editor();
     // A plan/front or side editor is open (shown in the view).
     bool planform_active() const override;
-    // "side", else the plan editor's last mode, else "plan".
-    QString planform_mode() const override;
+    // Side, else the plan editor's last drawing, else plan.
+    DrawingView planform_mode() const override;
     // The visible editor (plan editor first) or null.
     virtual PlanformEditorBase* active_overlay() const;
     virtual void close_editors();
     virtual bool supports_dimension_editing() const;
-    // A hang glider offers "plan" only.
-    virtual bool supports_dimension_mode(const QString& mode) const;
-    void set_planform_mode(bool on, const QString& mode = QStringLiteral("plan"), bool snap = true,
+    // A hang glider offers the plan view only.
+    virtual bool supports_dimension_mode(DrawingView mode) const;
+    void set_planform_mode(bool on, DrawingView mode = DrawingView::Plan, bool snap = true,
                            bool notify = true) override;
     // set_planform_mode with its answer: false when the mode was refused.
-    virtual bool apply_planform_mode(bool on, const QString& mode = QStringLiteral("plan"), bool snap = true,
+    virtual bool apply_planform_mode(bool on, DrawingView mode = DrawingView::Plan, bool snap = true,
                                      bool notify = true);
 
     // ---- spin
@@ -261,7 +261,7 @@ public:
     virtual QString status_text() const;
 
     // ---- fields (starting values as the constructor sets them)
-    QString kind;
+    aircraft::AircraftKind kind;
     aircraft::AircraftSpec airframe;
     double pilot_offset_z_m = 0.0;  // + aft
     double pilot_offset_y_m = 0.0;  // + up
@@ -398,7 +398,7 @@ private:
     _PanelPrefetchHub* _panel_prefetch = nullptr;
     QTimer* _panel_prefetch_timer = nullptr;
     std::vector<aircraft::SeamLine> _solid_seam_lines;
-    std::optional<QString> _pending_planform_mode;
+    std::optional<DrawingView> _pending_planform_mode;
     OrderedMap<std::string, Rgb> _default_part_colors;
     mutable OrderedMap<std::string, PickFaces> _pick_faces;
     mutable int _pick_faces_serial = -1;

@@ -27,13 +27,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "app/halvane_main.h"
 #include "app/ui/base_main_window.h"
 #include "app/ui/window_registry.h"
 #include "common/ordered_map.h"
 #include "common/ui/job_guard.h"
+#include "view3d/ui/planform_editor_base.h"
 
 class QDockWidget;
 class QLabel;
@@ -57,8 +60,8 @@ public:
     QString about_text() const;
 
     // ---- modes
-    // Switches to the mode; a key without a view throws std::out_of_range.
-    virtual void set_mode(const std::string& mode);
+    // Switches to the mode; a mode without a view throws std::out_of_range.
+    virtual void set_mode(AppMode mode);
     // The view of the current mode (the propeller view during construction).
     QWidget* active_view() const;
     // The active view when it is a modelling view, else null.
@@ -77,7 +80,7 @@ public:
     BatchJobPage* airfoil_view() const override;
 
     // ---- state
-    std::string mode;
+    AppMode mode = AppMode::Propeller;
     QAction* act_spec_info = nullptr;
     FlightViewHandle sim_widget;
     PropellerGLWidget* glider_model = nullptr;
@@ -176,7 +179,7 @@ private:
     friend struct HalvaneMainWindowTestAccess;
 
     // Busy-dialog texts of the modes whose view takes long to prepare.
-    static const std::map<std::string, QString>& _SLOW_MODE_LABELS();
+    static const std::map<AppMode, QString>& _SLOW_MODE_LABELS();
     // The default process count of the search over the logical processors.
     static QString _autocalc_parallel_info();
 
@@ -197,9 +200,9 @@ private:
     void _move_settings_next_to_help();
     void _set_language(const QString& language);
     void _sync_language_actions();
-    void _update_spec_action(const std::string& mode);
+    void _update_spec_action(AppMode mode);
     void _rename_help_items();
-    void _update_menu_availability(const std::string& mode);
+    void _update_menu_availability(AppMode mode);
 
     void _build_mode_menu();
     void _build_model_menu();
@@ -214,11 +217,11 @@ private:
 
     // ---- modes
     // The mode menu's slot: set_mode with a busy dialog for the slow modes.
-    void _request_mode(const std::string& mode);
+    void _request_mode(AppMode mode);
     // Runs the named command of the active modelling view, then refreshes.
     void _model_view_call(const std::string& name);
-    void _update_db_dock(const std::string& mode);
-    void _update_airfoil_menu(const std::string& mode);
+    void _update_db_dock(AppMode mode);
+    void _update_airfoil_menu(AppMode mode);
     void _resize_within_screen(int width, int height, int margin = 60);
     void _schedule_fit_window();
     // Opens the registered window of an entry for the current mode.
@@ -226,7 +229,7 @@ private:
     // A menu entry's slot: opens the registered window of `key` while the
     // window is in a mode that `allowed` accepts, and does nothing in the
     // other modes.
-    std::function<void()> _open_in_modes(const char* key, bool (*allowed)(std::string_view));
+    std::function<void()> _open_in_modes(const char* key, bool (*allowed)(AppMode));
     void _open_wing_method(const QString& method);
     // The view whose propeller the design entries work on: the propeller
     // view in the propeller mode, the human-powered aircraft view in its
@@ -255,12 +258,12 @@ private:
     QWidget* _create_window(const std::string& key, const QString& argument);
     // Shows a non-modal window, deleted when closed, and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
-    // Checks the aircraft drawing entry of `drawing` ("plan", "front",
-    // "side") and clears the other two; an empty text clears all three.
-    void _mark_aircraft_drawing(const QString& drawing);
+    // Checks the aircraft drawing entry of `drawing` and clears the other
+    // two; none clears all three.
+    void _mark_aircraft_drawing(std::optional<DrawingView> drawing);
     // The aircraft modelling view of a mode; null outside the two aircraft
     // modelling modes.
-    PropellerGLWidget* _aircraft_model_view(const std::string& for_mode) const;
+    PropellerGLWidget* _aircraft_model_view(AppMode for_mode) const;
     // The aircraft view and file stem of an export; nothing (after telling
     // the user to switch modes) outside the aircraft modelling modes.
     std::optional<std::pair<PropellerGLWidget*, std::string>> _export_source(const QString& title);
@@ -283,12 +286,12 @@ private:
     bool _db_dock_hidden_by_user = false;
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;
-    std::optional<OrderedMap<std::string, QWidget*>> _mode_widgets;
-    std::map<std::pair<std::string, std::string>, QPointer<QWidget>> _wing_method_windows;
+    std::optional<OrderedMap<AppMode, QWidget*>> _mode_widgets;
+    std::map<std::pair<std::string, AppMode>, QPointer<QWidget>> _wing_method_windows;
     // Windows opened non-modally from other entries, one per entry,
     // argument and mode.
-    std::map<std::string, QPointer<QWidget>> _open_windows;
-    std::map<std::string, QAction*> _mode_actions;
+    std::map<std::tuple<std::string, QString, AppMode>, QPointer<QWidget>> _open_windows;
+    std::map<AppMode, QAction*> _mode_actions;
     std::vector<QAction*> _aircraft_model_actions;
     std::vector<QAction*> _propeller_view_actions;
     QAction* _act_db_save = nullptr;

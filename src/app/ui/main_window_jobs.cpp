@@ -72,7 +72,7 @@ void HalvaneMainWindow::_on_batch_progress(int done, int total, const QString& /
     batch_status_progress->setMaximum(std::max(1, total));
     batch_status_progress->setValue(done);
     batch_status_stop->setEnabled(true);
-    batch_status->setVisible(mode != MODE_AIRFOIL);
+    batch_status->setVisible(mode != AppMode::Airfoil);
 }
 
 void HalvaneMainWindow::_on_batch_finished(const QVariantMap& summary) {

@@ -38,7 +38,7 @@ QAction* menubar_entry_holding(const QMenuBar* bar, QAction* entry) {
 
 // ---------------------------------------------------------------- lookups
 
-std::function<void()> HalvaneMainWindow::_open_in_modes(const char* key, bool (*allowed)(std::string_view)) {
+std::function<void()> HalvaneMainWindow::_open_in_modes(const char* key, bool (*allowed)(AppMode)) {
     return [this, key, allowed] {
         if (allowed(mode)) _open_window(key);
     };
@@ -121,15 +121,15 @@ void HalvaneMainWindow::_sync_language_actions() {
         set_checked_quietly(act_language_ja, !is_english());
         set_checked_quietly(act_language_en, is_english());
     }
-    if (!mode.empty()) _update_spec_action(mode);
+    _update_spec_action(mode);
 }
 
-void HalvaneMainWindow::_update_spec_action(const std::string& for_mode) {
+void HalvaneMainWindow::_update_spec_action(AppMode for_mode) {
     if (!act_spec_info) return;
     QString text = QStringLiteral("現在の諸元情報を表示...");
-    if (for_mode == MODE_PROPELLER) text = QStringLiteral("プロペラの諸元情報を表示...");
-    if (for_mode == MODE_GLIDER_MODEL) text = QStringLiteral("グライダーの諸元情報を表示...");
-    if (for_mode == MODE_HPA_MODEL) text = QStringLiteral("人力飛行機の諸元情報を表示...");
+    if (for_mode == AppMode::Propeller) text = QStringLiteral("プロペラの諸元情報を表示...");
+    if (for_mode == AppMode::GliderModel) text = QStringLiteral("グライダーの諸元情報を表示...");
+    if (for_mode == AppMode::HpaModel) text = QStringLiteral("人力飛行機の諸元情報を表示...");
     set_original_text(act_spec_info, text);
     act_spec_info->setEnabled(mode_in(for_mode, MODEL_MODES));
 }
@@ -150,7 +150,7 @@ void HalvaneMainWindow::_rename_help_items() {
     }
 }
 
-void HalvaneMainWindow::_update_menu_availability(const std::string& for_mode) {
+void HalvaneMainWindow::_update_menu_availability(AppMode for_mode) {
     const bool model_mode = mode_in(for_mode, MODEL_MODES);
     for (QAction* action : _actions_starting_with({QStringLiteral("回転設定"), QStringLiteral("背景設定")})) {
         action->setEnabled(model_mode);
@@ -158,7 +158,7 @@ void HalvaneMainWindow::_update_menu_availability(const std::string& for_mode) {
     _update_spec_action(for_mode);
 
     if (QAction* view_menu = menubar_entry_holding(menuBar(), act_solid)) {
-        const bool three_d = for_mode != MODE_AIRFOIL;
+        const bool three_d = for_mode != AppMode::Airfoil;
         view_menu->setEnabled(three_d);
         for (QAction* action : view_menu->menu()->actions()) {
             action->setEnabled(three_d);
@@ -229,30 +229,30 @@ void HalvaneMainWindow::_build_mode_menu() {
     struct Row {
         const char* text;
         const char* shortcut;
-        std::string_view mode;
+        AppMode mode;
     };
     const Row rows[] = {
-        {"airfoil解析 (2D翼型データベース / XFOIL)", "Ctrl+1", MODE_AIRFOIL},
-        {nullptr, nullptr, {}},
-        {"プロペラ モデリング", "Ctrl+2", MODE_PROPELLER},
-        {"グライダー モデリング", "Ctrl+3", MODE_GLIDER_MODEL},
-        {"人力飛行機 モデリング", "Ctrl+4", MODE_HPA_MODEL},
-        {nullptr, nullptr, {}},
-        {"グライダー シミュレータ (湖畔水泳場)", "Ctrl+5", MODE_GLIDER},
-        {"人力プロペラ シミュレータ (湖畔水泳場)", "Ctrl+6", MODE_HPA},
-        {"水泳場 散策 (歩いて見て回る)", "Ctrl+7", MODE_WALK},
+        {"airfoil解析 (2D翼型データベース / XFOIL)", "Ctrl+1", AppMode::Airfoil},
+        {nullptr, nullptr, AppMode::Airfoil},
+        {"プロペラ モデリング", "Ctrl+2", AppMode::Propeller},
+        {"グライダー モデリング", "Ctrl+3", AppMode::GliderModel},
+        {"人力飛行機 モデリング", "Ctrl+4", AppMode::HpaModel},
+        {nullptr, nullptr, AppMode::Airfoil},
+        {"グライダー シミュレータ (湖畔水泳場)", "Ctrl+5", AppMode::Glider},
+        {"人力プロペラ シミュレータ (湖畔水泳場)", "Ctrl+6", AppMode::Hpa},
+        {"水泳場 散策 (歩いて見て回る)", "Ctrl+7", AppMode::Walk},
     };
     for (const Row& row : rows) {
         if (!row.text) {
             menu->addSeparator();
             continue;
         }
-        if (row.mode == MODE_AIRFOIL && !airfoil_page.widget) continue;
+        if (row.mode == AppMode::Airfoil && !airfoil_page.widget) continue;
         QAction* action = make_action(QString::fromUtf8(row.text), this);
         action->setCheckable(true);
         action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
-        action->setChecked(row.mode == MODE_PROPELLER);
-        const std::string key(row.mode);
+        action->setChecked(row.mode == AppMode::Propeller);
+        const AppMode key = row.mode;
         connect(action, &QAction::triggered, this, [this, key] { _request_mode(key); });
         mode_group->addAction(action);
         menu->addAction(action);
@@ -289,22 +289,28 @@ void HalvaneMainWindow::_build_model_menu() {
         QAction** member;
         const char* text;
         const char* shortcut;
-        const char* key;
+        DrawingView key;
         const char* tooltip;
+        // The status message when the drawing opens.
+        const char* on_text;
     };
     const Drawing drawings[] = {
-        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", "plan", nullptr},
-        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", "front", nullptr},
-        {&act_sideview, "側面図で胴体の輪切りを編集 (x, y 座標)", "Ctrl+Shift+W", "side",
-         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします"},
+        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", DrawingView::Plan, nullptr,
+         "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます"},
+        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", DrawingView::Front, nullptr,
+         "正面図モード: 上反角(内翼・外翼)・折れ点・多段平面形の長さ・垂直尾翼高さを、赤い寸法の数値で直接変えられます"},
+        {&act_sideview, "側面図で胴体の輪切りを編集 (x, y 座標)", "Ctrl+Shift+W", DrawingView::Side,
+         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします",
+         "側面図モード: 胴体の輪切り形状を引き出し線の先に描いています。隣の欄の x, y 座標を書き替える(貼り付ける)と胴体の形が変わります。閉じていない形などはエラーを出して既定の断面に戻します"},
     };
     for (const Drawing& drawing : drawings) {
         QAction* action = make_action(QString::fromUtf8(drawing.text), this);
         action->setCheckable(true);
         action->setShortcut(QKeySequence(QString::fromLatin1(drawing.shortcut)));
         if (drawing.tooltip) action->setToolTip(QString::fromUtf8(drawing.tooltip));
-        const QString key = QString::fromLatin1(drawing.key);
-        connect(action, &QAction::toggled, this, [this, action, key](bool on) {
+        const DrawingView key = drawing.key;
+        const QString on_text = QString::fromUtf8(drawing.on_text);
+        connect(action, &QAction::toggled, this, [this, action, key, on_text](bool on) {
             PropellerGLWidget* view = active_model_view();
             if (!view || (view != glider_model && view != hpa_model)) {
                 set_checked_quietly(action, false);
@@ -316,18 +322,7 @@ void HalvaneMainWindow::_build_model_menu() {
                 }
             }
             view->set_planform_mode(on, key, true, false);
-            if (!on) {
-                _show_status_message(QStringLiteral("寸法編集を終了しました"));
-            } else if (key == QLatin1String("side")) {
-                _show_status_message(QStringLiteral(
-                    "側面図モード: 胴体の輪切り形状を引き出し線の先に描いています。隣の欄の x, y 座標を書き替える(貼り付ける)と胴体の形が変わります。閉じていない形などはエラーを出して既定の断面に戻します"));
-            } else if (key == QLatin1String("front")) {
-                _show_status_message(QStringLiteral(
-                    "正面図モード: 上反角(内翼・外翼)・折れ点・多段平面形の長さ・垂直尾翼高さを、赤い寸法の数値で直接変えられます"));
-            } else {
-                _show_status_message(QStringLiteral(
-                    "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます"));
-            }
+            _show_status_message(on ? on_text : QStringLiteral("寸法編集を終了しました"));
         });
         menu->addAction(action);
         *drawing.member = action;
@@ -346,20 +341,20 @@ void HalvaneMainWindow::_build_model_menu() {
         "横から見た図にして、r/R ごとの翼型断面を引き出し線の先に描き、\n各断面のプルダウンから翼型を選択します"));
     const struct {
         QAction* action;
-        const char* key;
+        DrawingView key;
         const char* on_text;
         const char* off_text;
     } propeller_drawings[] = {
-        {act_prop_front, "front",
+        {act_prop_front, DrawingView::Front,
          "プロペラ正面図モード: 直径・ハブ半径・r/R ごとのコード長とピッチ角を赤い数値で直接変えられます。引き出し線のプルダウンで翼型データベースの翼型を r/R ごとに選べます",
          "プロペラ正面図の寸法編集を終了しました"},
-        {act_prop_side, "side",
+        {act_prop_side, DrawingView::Side,
          "プロペラ側面図モード: r/R ごとの翼型断面を表示し、断面下のプルダウンから翼型を変更できます",
          "プロペラ側面図の断面表示を終了しました"},
     };
     for (const auto& drawing : propeller_drawings) {
         QAction* action = drawing.action;
-        const QString key = QString::fromLatin1(drawing.key);
+        const DrawingView key = drawing.key;
         const QString on_text = QString::fromUtf8(drawing.on_text);
         const QString off_text = QString::fromUtf8(drawing.off_text);
         connect(action, &QAction::toggled, this, [this, action, key, on_text, off_text](bool on) {

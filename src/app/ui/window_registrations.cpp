@@ -21,8 +21,8 @@ void register_application_windows() {
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
 
-    // Aircraft modelling views ("glider", "hpa") and their commands.
-    registry.aircraft_view = [](const QString& kind, QWidget* parent) -> PropellerGLWidget* {
+    // Aircraft modelling views and their commands.
+    registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
         return PropellerGLWidget::create<AircraftGLWidget>(kind, parent);
     };
     auto on_aircraft_view = [](void (*command)(AircraftGLWidget&, HalvaneMainWindow&)) {

@@ -25,7 +25,9 @@
 #include <optional>
 #include <string>
 
+#include "aircraft/aircraft_spec.h"
 #include "aircraft/stl_export.h"
+#include "app/halvane_main.h"
 #include "app/window_texts.h"
 #include "common/ordered_map.h"
 #include "geometry3d/part_mesh.h"
@@ -108,7 +110,7 @@ struct WindowRequest {
     HalvaneMainWindow* window = nullptr;
     // The view of the current mode (null in modes without one).
     QWidget* view = nullptr;
-    QString mode;
+    AppMode mode = AppMode::Propeller;
     // The entry's own argument: a method key, a section key, a design kind.
     QString argument;
 };
@@ -148,8 +150,8 @@ using StlCounts = aircraft::StlExportCounts;
 // ----------------------------------------------------------------- registry
 
 struct MainWindowRegistry {
-    // The aircraft modelling view of a kind ("glider" or "hpa").
-    std::function<PropellerGLWidget*(const QString& kind, QWidget* parent)> aircraft_view;
+    // The aircraft modelling view of a kind.
+    std::function<PropellerGLWidget*(aircraft::AircraftKind kind, QWidget* parent)> aircraft_view;
     // Commands of the aircraft views reached by name from the aircraft menu:
     // "edit_airframe", "edit_propeller_spec", and "set_propeller_spec" (the
     // view takes the propeller of the window's propeller view). "reset_spec"

@@ -129,7 +129,7 @@ void ModelTreeWidget::_on_item_double_clicked(QTreeWidgetItem* item, int /*colum
     if (tag.isEmpty()) return;
     const QString kind = tag.front().toString();
     if (kind == QLatin1String("sections")) {
-        glwidget->set_planform_mode(true, QStringLiteral("front"));
+        glwidget->set_planform_mode(true, DrawingView::Front);
     } else if (kind == QLatin1String("blade") || kind == QLatin1String("blade_group") ||
                kind == QLatin1String("hub_group")) {
         glwidget->edit_spec();

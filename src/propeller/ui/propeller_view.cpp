@@ -534,9 +534,9 @@ void PropellerGLWidget::snap_view(const QString& axis, double sign) {
 void PropellerGLWidget::_on_snapped(const QString& axis, double /*sign*/) {
     if (_auto_snap) return;
     if (axis == QLatin1String("x")) {
-        set_planform_mode(true, QStringLiteral("front"), false);
+        set_planform_mode(true, DrawingView::Front, false);
     } else {
-        set_planform_mode(true, QStringLiteral("side"), false);
+        set_planform_mode(true, DrawingView::Side, false);
     }
 }
 
@@ -833,11 +833,11 @@ PlanformEditorBase* PropellerGLWidget::planform_editor() {
 
 bool PropellerGLWidget::planform_active() const { return _planform && _planform->isVisible(); }
 
-QString PropellerGLWidget::planform_mode() const {
-    return _planform ? _planform->view_mode() : QStringLiteral("front");
+DrawingView PropellerGLWidget::planform_mode() const {
+    return _planform ? _planform->view_mode() : DrawingView::Front;
 }
 
-void PropellerGLWidget::set_planform_mode(bool on, const QString& mode, bool snap, bool notify) {
+void PropellerGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, bool notify) {
     PlanformEditorBase* editor = planform_editor();
     if (on) {
         spin_enabled = false;
@@ -845,7 +845,7 @@ void PropellerGLWidget::set_planform_mode(bool on, const QString& mode, bool sna
         if (snap) {
             _auto_snap = true;
             try {
-                snap_view(mode == QLatin1String("side") ? QStringLiteral("z") : QStringLiteral("x"), 1.0);
+                snap_view(mode == DrawingView::Side ? QStringLiteral("z") : QStringLiteral("x"), 1.0);
             } catch (...) {
                 _auto_snap = false;
                 throw;

@@ -40,6 +40,7 @@
 #include "geometry3d/part_mesh.h"
 #include "geometry3d/trackball.h"
 #include "propeller/geometry.h"
+#include "view3d/ui/planform_editor_base.h"
 #include "view3d/ui/view_constants.h"
 
 class QBrush;
@@ -50,7 +51,6 @@ class QPainter;
 namespace halvane {
 
 class ModelTreeBase;
-class PlanformEditorBase;
 class PropellerGLWidget;
 
 // ------------------------------------------------------------ free functions
@@ -108,7 +108,7 @@ class PropellerGLWidget : public QOpenGLWidget, public BackgroundView {
 
 public:
     using StatusCallback = std::function<void(const QString&)>;
-    using PlanformCallback = std::function<void(bool on, const QString& mode)>;
+    using PlanformCallback = std::function<void(bool on, DrawingView mode)>;
 
     explicit PropellerGLWidget(QWidget* parent = nullptr);
     ~PropellerGLWidget() override;
@@ -170,8 +170,9 @@ public:
     // registered.
     virtual PlanformEditorBase* planform_editor();
     virtual bool planform_active() const;
-    virtual QString planform_mode() const;
-    virtual void set_planform_mode(bool on, const QString& mode = QStringLiteral("front"), bool snap = true,
+    // The drawing of the editor: front or side.
+    virtual DrawingView planform_mode() const;
+    virtual void set_planform_mode(bool on, DrawingView mode = DrawingView::Front, bool snap = true,
                                    bool notify = true);
     virtual void refresh_planform();
 

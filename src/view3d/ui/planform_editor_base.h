@@ -5,22 +5,25 @@
 // plan/front and side editors derive from it.
 #pragma once
 
-#include <QString>
 #include <QWidget>
 #include <optional>
 
 namespace halvane {
 
+// The drawing a dimension editor shows: the plan view, the front view or the
+// side view.
+enum class DrawingView { Plan, Front, Side };
+
 class PlanformEditorBase : public QWidget {
 public:
     explicit PlanformEditorBase(QWidget* view) : QWidget(view) {}
 
-    // Shows the editor (in `mode` when given: "front" or "side") or hides it.
-    virtual void set_active(bool on, const std::optional<QString>& mode = std::nullopt) = 0;
+    // Shows the editor (in `mode` when given) or hides it.
+    virtual void set_active(bool on, std::optional<DrawingView> mode = std::nullopt) = 0;
     // Reads the view's records again into the input fields.
     virtual void refresh() = 0;
-    // "front" or "side": the mode it was last shown in.
-    virtual QString view_mode() const = 0;
+    // The drawing it was last shown in.
+    virtual DrawingView view_mode() const = 0;
 };
 
 }  // namespace halvane

@@ -69,14 +69,14 @@ protected:
     static void SetUpTestSuite() {
         set_default_surface_format();
         testing::use_temp_tree_icon_dir();
-        for (const QString& kind : {QStringLiteral("glider"), QStringLiteral("hpa")}) {
+        for (aircraft::AircraftKind kind : {aircraft::AircraftKind::Glider, aircraft::AircraftKind::Hpa}) {
             auto* view = PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr));
             view->record_part_menus = false;
             if (view->model_tree) view->model_tree->hide();
             view->resize(480, 360);
             view->show();
             view->set_frame_timer(false);
-            (kind == QLatin1String("glider") ? glider : hpa) = view;
+            (kind == aircraft::AircraftKind::Glider ? glider : hpa) = view;
         }
     }
     static void TearDownTestSuite() {

@@ -28,12 +28,12 @@ struct FakeAircraftEditors {
     FakeAircraftEditors() {
         aircraft_view_factories().planform_editor = [this](AircraftGLWidget* view) {
             plan = new FakePlanformEditor(view);
-            plan->mode_ = QStringLiteral("plan");
+            plan->mode_ = DrawingView::Plan;
             return plan;
         };
         aircraft_view_factories().fuselage_editor = [this](AircraftGLWidget* view) {
             side = new FakePlanformEditor(view);
-            side->mode_ = QStringLiteral("side");
+            side->mode_ = DrawingView::Side;
             return side;
         };
     }
@@ -79,7 +79,7 @@ public:
 };
 
 // A constructed, initialised, hidden 480 x 360 view reporting to `log`.
-inline std::unique_ptr<RecordingAircraftView> make_view(const QString& kind, StatusLog& log) {
+inline std::unique_ptr<RecordingAircraftView> make_view(aircraft::AircraftKind kind, StatusLog& log) {
     std::unique_ptr<RecordingAircraftView> view(
         PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr)));
     view->resize(480, 360);

@@ -81,7 +81,7 @@ protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
     void TearDown() override { set_airfoil_picker({}); }
 
-    std::unique_ptr<EditRecordingView> make(const QString& kind) {
+    std::unique_ptr<EditRecordingView> make(aircraft::AircraftKind kind) {
         std::unique_ptr<EditRecordingView> view(
             PropellerGLWidget::create<EditRecordingView>(kind, static_cast<QWidget*>(nullptr)));
         log.attach(*view);
@@ -98,7 +98,7 @@ protected:
 // ------------------------------------------------------------------ contents
 
 TEST_F(AircraftTreeTest, GliderLayout) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     AircraftTreeWidget* tree = tree_of(*view);
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(tree->isHeaderHidden());
@@ -159,7 +159,7 @@ TEST_F(AircraftTreeTest, GliderLayout) {
 }
 
 TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     view->airframe.span_m = 20.0;
     view->airframe.dihedral_break = 0.5;
     view->airframe.wing_z_m = 0.0;
@@ -190,7 +190,7 @@ TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {
 }
 
 TEST_F(AircraftTreeTest, HangGliderLayout) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->load_airframe(aircraft::hang_glider_airframe());
     QTreeWidgetItem* root = root_of(*view);
     EXPECT_TRUE(root->text(0).startsWith(QStringLiteral("ハンググライダー  翼幅 ")));
@@ -226,7 +226,7 @@ wing::OverlayPtr lifting_line_overlay() {
 }
 
 TEST_F(AircraftTreeTest, OverlayGroupWithoutPanelData) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->set_analysis_overlay(lifting_line_overlay());
     tree_of(*view)->rebuild();
     QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);
@@ -256,7 +256,7 @@ TEST_F(AircraftTreeTest, OverlayGroupWithoutPanelData) {
 }
 
 TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     auto o = std::make_shared<wing::AnalysisOverlay>(*lifting_line_overlay());
     o->method = "vlm";
     o->wake_length_m = 0.0;
@@ -284,7 +284,7 @@ TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
 // ------------------------------------------------------------------- editing
 
 TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     const int serial = Access::panel_serial(*view);
     QTreeWidgetItem* span = find_row(root_of(*view), QStringLiteral("翼幅: "));
     answer_input(15.0);
@@ -322,7 +322,7 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
 // A root or tip chord edit on a multi-stage wing changes the wing drawn, so
 // the taper ratio shown matches it.
 TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->airframe.set_planform_sections({{0.0, 1.3, 0}, {0.6, 1.0, 0}, {1.0, 0.5, 0}});
     view->rebuild_model();
     answer_input(0.4);
@@ -345,7 +345,7 @@ TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
 }
 
 TEST_F(AircraftTreeTest, StationEdits) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->airframe.span_m = 20.0;
     view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.3, 0.9, 0}, {0.6, 0.7, 0}, {1.0, 0.4, 0}});
     view->rebuild_model();
@@ -390,7 +390,7 @@ TEST_F(AircraftTreeTest, StationEdits) {
 }
 
 TEST_F(AircraftTreeTest, AirfoilEdits) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     set_airfoil_picker([](QWidget*, const QString& title, int, bool, const QString&) {
         if (title == QStringLiteral("尾翼の翼型")) return std::optional<AirfoilChoice>(AirfoilChoice{42, "NACA 0009", false});
         return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
@@ -406,7 +406,7 @@ TEST_F(AircraftTreeTest, AirfoilEdits) {
 }
 
 TEST_F(AircraftTreeTest, RowKindsDispatchAndTheMenu) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     AircraftTreeWidget* tree = tree_of(*view);
     QTreeWidgetItem* root = root_of(*view);
     emit tree->itemDoubleClicked(root, 0);
@@ -424,7 +424,7 @@ TEST_F(AircraftTreeTest, RowKindsDispatchAndTheMenu) {
 
 // The specification dialog, reached from the tree, changes the model.
 TEST_F(AircraftTreeTest, SpecificationDialogChangesTheModel) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->record_edits = false;
     when_modal_opens([](QWidget* widget) {
         auto* dialog = qobject_cast<AircraftDialog*>(widget);

@@ -59,7 +59,7 @@ class AircraftViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
 
-    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
+    std::unique_ptr<RecordingAircraftView> make(aircraft::AircraftKind kind) { return testing::make_view(kind, log); }
 
     bool logged(const QString& text) const {
         return std::find(log.texts.begin(), log.texts.end(), text) != log.texts.end();
@@ -70,8 +70,8 @@ protected:
 };
 
 TEST_F(AircraftViewTest, KindsGetTheirPresetPilotAndPropeller) {
-    auto glider = make(QStringLiteral("glider"));
-    auto hpa = make(QStringLiteral("hpa"));
+    auto glider = make(aircraft::AircraftKind::Glider);
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     EXPECT_EQ(glider->airframe, aircraft::glider_airframe());
     EXPECT_EQ(hpa->airframe, aircraft::human_powered_airframe());
     for (auto* view : {glider.get(), hpa.get()}) {
@@ -98,7 +98,7 @@ TEST_F(AircraftViewTest, KindsGetTheirPresetPilotAndPropeller) {
 }
 
 TEST_F(AircraftViewTest, CompassSpeaksTheModellingFrame) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("y")), QStringLiteral("z"));
     EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("z")), QStringLiteral("y"));
     EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("x")), QStringLiteral("x"));
@@ -110,7 +110,7 @@ TEST_F(AircraftViewTest, CompassSpeaksTheModellingFrame) {
 }
 
 TEST_F(AircraftViewTest, RebuildReportsThreeStepsAndAdvancesTheSerial) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     int reports = 0;
     Access::rebuild_propeller(*view, [&] { ++reports; });
     EXPECT_EQ(reports, 3);
@@ -126,7 +126,7 @@ TEST_F(AircraftViewTest, RebuildReportsThreeStepsAndAdvancesTheSerial) {
 }
 
 TEST_F(AircraftViewTest, HangGliderBringsItsOwnPilotAndNoSeams) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->load_airframe(aircraft::hang_glider_airframe());
     EXPECT_TRUE(Access::solid_seam_lines(*view).empty());
     ASSERT_TRUE(view->parts.contains("pilot_body"));
@@ -134,12 +134,12 @@ TEST_F(AircraftViewTest, HangGliderBringsItsOwnPilotAndNoSeams) {
 }
 
 TEST_F(AircraftViewTest, SpinToggleNeedsANosePropeller) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->spin_enabled = true;
     glider->toggle_spin();
     EXPECT_FALSE(glider->spin_enabled);
     EXPECT_TRUE(log.texts.empty());
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->toggle_spin();
     EXPECT_TRUE(hpa->spin_enabled);
     hpa->toggle_spin();
@@ -149,16 +149,16 @@ TEST_F(AircraftViewTest, SpinToggleNeedsANosePropeller) {
 // --------------------------------------------------------- dimension modes
 
 TEST_F(AircraftViewTest, SnapFirstThenTheEditorOpensOneTurnAfterTheAnimation) {
-    auto view = make(QStringLiteral("glider"));
-    std::vector<std::pair<bool, QString>> calls;
-    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    auto view = make(aircraft::AircraftKind::Glider);
+    std::vector<std::pair<bool, DrawingView>> calls;
+    view->planform_callback = [&](bool on, DrawingView mode) { calls.emplace_back(on, mode); };
     view->spin_enabled = true;
-    EXPECT_TRUE(view->apply_planform_mode(true, QStringLiteral("side")));
+    EXPECT_TRUE(view->apply_planform_mode(true, DrawingView::Side));
     EXPECT_FALSE(view->spin_enabled);
-    EXPECT_EQ(Access::pending_planform_mode(*view), QStringLiteral("side"));
+    EXPECT_EQ(Access::pending_planform_mode(*view), DrawingView::Side);
     EXPECT_TRUE(Access::anim_active(*view));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(true, QStringLiteral("side")));
+    EXPECT_EQ(calls[0], std::make_pair(true, DrawingView::Side));
     EXPECT_FALSE(view->planform_active());
 
     for (int i = 0; i < 7; ++i) Access::update_anim(*view);
@@ -168,7 +168,7 @@ TEST_F(AircraftViewTest, SnapFirstThenTheEditorOpensOneTurnAfterTheAnimation) {
     QCoreApplication::processEvents();
     ASSERT_NE(editors.side, nullptr);
     EXPECT_TRUE(view->planform_active());
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("side"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Side);
     EXPECT_EQ(view->active_overlay(), editors.side);
     // The camera looks from the right-wing side.
     const Eigen::Matrix3d expected = Access::axis_view_matrix(QStringLiteral("x"), 1.0);
@@ -176,19 +176,19 @@ TEST_F(AircraftViewTest, SnapFirstThenTheEditorOpensOneTurnAfterTheAnimation) {
 }
 
 TEST_F(AircraftViewTest, HangGliderRefusesFrontAndSide) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->load_airframe(aircraft::hang_glider_airframe());
-    EXPECT_TRUE(view->supports_dimension_mode(QStringLiteral("plan")));
+    EXPECT_TRUE(view->supports_dimension_mode(DrawingView::Plan));
     EXPECT_TRUE(view->supports_dimension_editing());
-    std::vector<std::pair<bool, QString>> calls;
-    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    std::vector<std::pair<bool, DrawingView>> calls;
+    view->planform_callback = [&](bool on, DrawingView mode) { calls.emplace_back(on, mode); };
     const Eigen::Quaterniond before = view->trackball.orientation;
-    EXPECT_FALSE(view->apply_planform_mode(true, QStringLiteral("front")));
+    EXPECT_FALSE(view->apply_planform_mode(true, DrawingView::Front));
     EXPECT_FALSE(Access::anim_active(*view));
     EXPECT_TRUE(view->trackball.orientation.isApprox(before));
     EXPECT_EQ(log.last(), QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(false, QStringLiteral("front")));
+    EXPECT_EQ(calls[0], std::make_pair(false, DrawingView::Front));
     EXPECT_FALSE(view->planform_active());
 
     // From the compass the camera completes its snap, and the editor stays closed.
@@ -197,14 +197,14 @@ TEST_F(AircraftViewTest, HangGliderRefusesFrontAndSide) {
     EXPECT_TRUE(Access::anim_active(*view));
     EXPECT_FALSE(Access::pending_planform_mode(*view));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(false, QStringLiteral("side")));
+    EXPECT_EQ(calls[0], std::make_pair(false, DrawingView::Side));
 }
 
 TEST_F(AircraftViewTest, CompassClicksChooseTheMode) {
-    auto view = make(QStringLiteral("glider"));
-    const std::vector<std::tuple<QString, double, std::optional<QString>>> cases = {
-        {QStringLiteral("y"), 1.0, QStringLiteral("plan")},  {QStringLiteral("z"), -1.0, QStringLiteral("front")},
-        {QStringLiteral("z"), 1.0, QStringLiteral("front")}, {QStringLiteral("x"), -1.0, QStringLiteral("side")},
+    auto view = make(aircraft::AircraftKind::Glider);
+    const std::vector<std::tuple<QString, double, std::optional<DrawingView>>> cases = {
+        {QStringLiteral("y"), 1.0, DrawingView::Plan},  {QStringLiteral("z"), -1.0, DrawingView::Front},
+        {QStringLiteral("z"), 1.0, DrawingView::Front}, {QStringLiteral("x"), -1.0, DrawingView::Side},
         {QStringLiteral("y"), -1.0, std::nullopt},
     };
     for (const auto& [axis, sign, mode] : cases) {
@@ -213,28 +213,28 @@ TEST_F(AircraftViewTest, CompassClicksChooseTheMode) {
         EXPECT_EQ(Access::pending_planform_mode(*view), mode) << axis.toStdString() << sign;
     }
     // From below an open editor closes.
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     EXPECT_TRUE(view->planform_active());
     view->snap_view(QStringLiteral("y"), -1.0);
     EXPECT_FALSE(view->planform_active());
 }
 
 TEST_F(AircraftViewTest, DirectSwitchesHideTheOtherEditorAndLeavePanelDisplayForSide) {
-    auto view = make(QStringLiteral("glider"));
-    std::vector<std::pair<bool, QString>> calls;
-    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    auto view = make(aircraft::AircraftKind::Glider);
+    std::vector<std::pair<bool, DrawingView>> calls;
+    view->planform_callback = [&](bool on, DrawingView mode) { calls.emplace_back(on, mode); };
     // Closing on a view that never had an editor makes the plan editor hidden.
     view->apply_planform_mode(false);
     ASSERT_NE(editors.plan, nullptr);
     EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
-    EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("plan")));
+    EXPECT_EQ(calls.back(), std::make_pair(false, DrawingView::Plan));
 
-    view->apply_planform_mode(true, QStringLiteral("front"), false);
+    view->apply_planform_mode(true, DrawingView::Front, false);
     EXPECT_TRUE(editors.plan->isVisibleTo(view.get()));
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     view->panel_display = true;
     view->wireframe = true;
-    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    view->apply_planform_mode(true, DrawingView::Side, false);
     EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
     EXPECT_TRUE(editors.side->isVisibleTo(view.get()));
     EXPECT_FALSE(view->panel_display);
@@ -243,16 +243,16 @@ TEST_F(AircraftViewTest, DirectSwitchesHideTheOtherEditorAndLeavePanelDisplayFor
     EXPECT_FALSE(Access::panel_prefetch_allowed(*view));
 
     // After closing, the plan editor's last presentation is what the callback carries.
-    view->apply_planform_mode(true, QStringLiteral("front"), false);
+    view->apply_planform_mode(true, DrawingView::Front, false);
     view->apply_planform_mode(false);
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
-    EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("front")));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
+    EXPECT_EQ(calls.back(), std::make_pair(false, DrawingView::Front));
     EXPECT_TRUE(Access::panel_prefetch_allowed(*view));
 }
 
 TEST_F(AircraftViewTest, ResetViewDropsAPendingEditor) {
-    auto view = make(QStringLiteral("glider"));
-    view->apply_planform_mode(true, QStringLiteral("plan"));
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->apply_planform_mode(true, DrawingView::Plan);
     view->zoom = 3.0;
     view->reset_view();
     EXPECT_FALSE(Access::pending_planform_mode(*view));
@@ -265,7 +265,7 @@ TEST_F(AircraftViewTest, ResetViewDropsAPendingEditor) {
 // ------------------------------------------------------------- mouse rules
 
 TEST_F(AircraftViewTest, RightClickOpensThePartMenuOnlyWithoutADrag) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     const std::vector<std::pair<QPointF, bool>> cases = {
         {{104.0, 104.0}, true},   // exactly 4 pixels: still a click
         {{105.0, 100.0}, false},  // 5 pixels: a pan
@@ -282,8 +282,8 @@ TEST_F(AircraftViewTest, RightClickOpensThePartMenuOnlyWithoutADrag) {
 }
 
 TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
-    auto view = make(QStringLiteral("glider"));
-    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->apply_planform_mode(true, DrawingView::Side, false);
     ASSERT_TRUE(view->planform_active());
     testing::send_mouse(*view, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
     testing::send_mouse(*view, QEvent::MouseMove, {205, 200}, Qt::NoButton, Qt::LeftButton);
@@ -291,7 +291,7 @@ TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
     EXPECT_FALSE(view->planform_active());
     EXPECT_TRUE(logged(QStringLiteral("機体を回したので側面図の胴体断面編集を終了しました")));
 
-    view->apply_planform_mode(true, QStringLiteral("plan"));
+    view->apply_planform_mode(true, DrawingView::Plan);
     ASSERT_TRUE(Access::pending_planform_mode(*view));
     testing::send_mouse(*view, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
     testing::send_mouse(*view, QEvent::MouseMove, {200, 205}, Qt::NoButton, Qt::LeftButton);
@@ -307,7 +307,7 @@ TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
 class AircraftPickTest : public AircraftViewTest {
 protected:
     void SetUp() override {
-        view = make(QStringLiteral("glider"));
+        view = make(aircraft::AircraftKind::Glider);
         testing::look_along(*view, QStringLiteral("y"), 1.0);  // from above
     }
     QPointF pixel_of(const Eigen::Vector3d& p) const { return testing::project_model_point(*view, p); }
@@ -357,14 +357,14 @@ TEST_F(AircraftPickTest, HoverFollowsThePointerQuietlyWithinAPart) {
     QEvent leave(QEvent::Leave);
     view->leaveEvent(&leave);
     EXPECT_FALSE(view->hover_part);
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     testing::send_mouse(*view, QEvent::MouseMove, over_wing, Qt::NoButton, kNone);
     EXPECT_FALSE(view->hover_part);
 }
 
 TEST_F(AircraftPickTest, TheSpinningPropellerIsPickedAtRest) {
     view.reset();
-    view = make(QStringLiteral("hpa"));
+    view = make(aircraft::AircraftKind::Hpa);
     testing::look_along(*view, QStringLiteral("z"), -1.0);  // from ahead
     const std::string blade = "prop_blade_1";
     ASSERT_TRUE(view->parts.contains(blade));
@@ -424,7 +424,7 @@ TEST(AircraftRayTests, TriangleTestsAgreeOnEdgesBacksAndTheOrigin) {
 // ------------------------------------------------------------ part colours
 
 TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     const Rgb built = view->parts.at("fin").color;
     Access::solid_lists_serial(*view) = Access::panel_serial(*view);
     Access::lists_dirty(*view) = false;
@@ -465,7 +465,7 @@ TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
 // ----------------------------------------------------------------- menus
 
 TEST_F(AircraftViewTest, PartMenuOfTheFuselageInSolidDisplay) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->record_part_menus = false;
     testing::look_along(*view, QStringLiteral("y"), 1.0);
     const Eigen::Vector3d nose(0.0, 0.0, view->airframe.nose_z() + 0.6);
@@ -492,7 +492,7 @@ TEST_F(AircraftViewTest, PartMenuOfTheFuselageInSolidDisplay) {
 }
 
 TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColours) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->record_part_menus = false;
     testing::look_along(*view, QStringLiteral("y"), 1.0);
     const QPointF at = testing::project_model_point(
@@ -533,7 +533,7 @@ TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColo
 }
 
 TEST_F(AircraftViewTest, PartEditEntriesFollowWhatTheAirframeSupports) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     view->record_part_menus = false;
     testing::look_along(*view, QStringLiteral("z"), -1.0);
     const Eigen::Vector3d spinner = view->parts.at("prop_spinner").vertices.colwise().mean();
@@ -548,7 +548,7 @@ TEST_F(AircraftViewTest, PartEditEntriesFollowWhatTheAirframeSupports) {
 }
 
 TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->record_propeller_menus = false;
     QStringList texts;
     testing::capture_menu(texts);
@@ -556,7 +556,7 @@ TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
     EXPECT_EQ(texts, (QStringList{QStringLiteral("グライダーの諸元を編集..."), QStringLiteral("-"),
                                   QStringLiteral("既定の諸元に戻す")}));
 
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->record_propeller_menus = false;
     hpa->spin_enabled = true;
     testing::capture_menu(texts);
@@ -582,7 +582,7 @@ TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
 // ------------------------------------------------------- loading, editing
 
 TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     aircraft::AircraftSpec record = aircraft::tessaro_glider_airframe();
     record.label = "  ";
     record.span_m = 21.0;
@@ -607,7 +607,7 @@ TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
     view->airframe.span_m = 30.0;
     EXPECT_DOUBLE_EQ(record.span_m, 21.0);
 
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     aircraft::AircraftSpec with_propeller = aircraft::human_powered_airframe();
     with_propeller.label = "Mine";
     glider->load_airframe(with_propeller, propeller);
@@ -618,8 +618,8 @@ TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
 }
 
 TEST_F(AircraftViewTest, AFailedLoadLeavesThePreviousAirframeOnScreen) {
-    auto view = make(QStringLiteral("glider"));
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     const aircraft::AircraftSpec before = view->airframe;
     const std::vector<std::string> parts_before = view->parts.keys();
     const Rgb wing_before = view->parts.at("wing_right").color;
@@ -647,7 +647,7 @@ TEST_F(AircraftViewTest, AFailedLoadLeavesThePreviousAirframeOnScreen) {
 }
 
 TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->set_blade_count(3);
     EXPECT_EQ(glider->spec.n_blades, geometry::default_propeller_spec().n_blades);
     EXPECT_TRUE(log.texts.empty());
@@ -661,7 +661,7 @@ TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
     glider->panel_display = true;
     EXPECT_TRUE(glider->status_text().endsWith(QStringLiteral("パネル法")));
 
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->set_blade_count(3);
     EXPECT_EQ(hpa->spec.n_blades, 3);
     EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 3 枚に変更しました"));
@@ -674,7 +674,7 @@ TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
 }
 
 TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->airframe.fuselage_radius_m = 0.41234;  // more decimals than its input shows
     view->rebuild_model();
     const int serial = Access::panel_serial(*view);
@@ -701,11 +701,11 @@ TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
 }
 
 TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->edit_propeller_spec();  // returns at once: no dialog to answer
     EXPECT_EQ(Access::panel_serial(*glider), 1);
 
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     QString title;
     testing::when_modal_opens([&title](QWidget* widget) {
         auto* dialog = qobject_cast<PropellerDialog*>(widget);
@@ -723,10 +723,10 @@ TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
 }
 
 TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->refresh_planform();
     EXPECT_EQ(editors.plan, nullptr);
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     view->refresh_planform();
     EXPECT_EQ(editors.plan->refreshes, 1);
     view->close_editors();

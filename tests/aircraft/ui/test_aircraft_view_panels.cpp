@@ -23,14 +23,14 @@ protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
-    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
+    std::unique_ptr<RecordingAircraftView> make(aircraft::AircraftKind kind) { return testing::make_view(kind, log); }
     StatusLog log;
 };
 
 // ------------------------------------------------------------ panel meshes
 
 TEST_F(PanelTest, EachPartIsMeshedAloneAndAPartWithoutFacesIsSkipped) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     PartMeshMap parts = Access::panel_parts(*view);
     EXPECT_FALSE(parts.contains("pilot_body"));
     EXPECT_EQ(parts.size() + 1, view->parts.size());
@@ -59,7 +59,7 @@ TEST_F(PanelTest, EachPartIsMeshedAloneAndAPartWithoutFacesIsSkipped) {
 }
 
 TEST_F(PanelTest, StoredRowsWithoutTailOrFuselageStillMesh) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     aircraft::AircraftSpec row = view->airframe;
     row.tail_span_m = 0.0;
     row.tail_chord_m = 0.0;
@@ -81,7 +81,7 @@ TEST_F(PanelTest, StoredRowsWithoutTailOrFuselageStillMesh) {
 }
 
 TEST_F(PanelTest, ForegroundMeshesAreCachedForTheirShape) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     const PanelSurfaceMapPtr first = Access::panel_surfaces(*view);
     EXPECT_EQ(Access::panel_cache_serial(*view), Access::panel_serial(*view));
     std::vector<std::tuple<int, int, QString>> steps;
@@ -97,7 +97,7 @@ TEST_F(PanelTest, ForegroundMeshesAreCachedForTheirShape) {
 // ------------------------------------------------------ background meshing
 
 TEST_F(PanelTest, OneTaskPerShapeDeliversToTheCache) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     view->start_panel_prefetch();
     EXPECT_EQ(Access::panel_task_serial(*view), Access::panel_serial(*view));
     ASSERT_NE(Access::panel_prefetch(*view), nullptr);
@@ -118,7 +118,7 @@ TEST_F(PanelTest, OneTaskPerShapeDeliversToTheCache) {
 }
 
 TEST_F(PanelTest, ResultsOfAnOutdatedShapeAreDropped) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->start_panel_prefetch();
     const int old_serial = Access::panel_serial(*view);
     view->rebuild_model();
@@ -133,15 +133,15 @@ TEST_F(PanelTest, ResultsOfAnOutdatedShapeAreDropped) {
 
 TEST_F(PanelTest, NoTaskInPanelDisplayInTheSideEditorOrWithoutParts) {
     testing::FakeAircraftEditors editors;
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->panel_display = true;
     view->start_panel_prefetch();
     EXPECT_EQ(Access::panel_task_serial(*view), -1);
     view->panel_display = false;
-    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    view->apply_planform_mode(true, DrawingView::Side, false);
     view->start_panel_prefetch();
     EXPECT_EQ(Access::panel_task_serial(*view), -1);
-    view->apply_planform_mode(false, QStringLiteral("side"));
+    view->apply_planform_mode(false, DrawingView::Side);
     EXPECT_TRUE(Access::panel_prefetch_timer(*view)->isActive());  // leaving the side view schedules one
     view->parts.clear();
     view->start_panel_prefetch();
@@ -149,7 +149,7 @@ TEST_F(PanelTest, NoTaskInPanelDisplayInTheSideEditorOrWithoutParts) {
 }
 
 TEST_F(PanelTest, TasksStopForANewerShapeAndAfterTheViewIsGone) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     _PanelPrefetchHub* hub = Access::panel_hub(*view);
     QSignalSpy spy(hub, &_PanelPrefetchHub::ready);
     PartMeshMap parts = Access::panel_parts(*view);
@@ -229,7 +229,7 @@ wing::AnalysisOverlay surface_record(const Eigen::VectorXd& cp) {
 }
 
 TEST_F(PanelTest, RecordsSetTheLayersAndTheDisplay) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->overlay_visible.insert_or_assign("wake", false);
     view->set_analysis_overlay(std::make_shared<const wing::AnalysisOverlay>(lattice_record()));
     ASSERT_TRUE(view->analysis_overlay);
@@ -263,7 +263,7 @@ TEST_F(PanelTest, RecordsSetTheLayersAndTheDisplay) {
 }
 
 TEST_F(PanelTest, PairedLayersStayExclusive) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->set_overlay_visible("mode_panel", true);
     EXPECT_TRUE(view->overlay_on("mode_panel"));
     EXPECT_FALSE(view->overlay_on("mode_span"));
@@ -324,7 +324,7 @@ TEST(OverlayColours, SurfaceCpRangeIsRobustAndAlwaysOpen) {
 }
 
 TEST_F(PanelTest, LatticePanelPickAndReadOut) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     testing::look_along(*view, QStringLiteral("y"), 1.0);
     auto record = std::make_shared<const wing::AnalysisOverlay>(lattice_record());
     const QPointF first = testing::project_model_point(*view, {2.5, 0.5, 0.5});

@@ -65,9 +65,10 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     testing::TempDir dir;
 
-    for (const std::string& mode : {std::string(MODE_GLIDER_MODEL), std::string(MODE_HPA_MODEL)}) {
+    for (AppMode app_mode : {AppMode::GliderModel, AppMode::HpaModel}) {
+        const std::string mode(mode_key(app_mode));
         SCOPED_TRACE(mode);
-        window.set_mode(mode);
+        window.set_mode(app_mode);
         PropellerGLWidget* view = window.active_model_view();
         ASSERT_NE(view, nullptr);
         ASSERT_NE(dynamic_cast<AircraftGLWidget*>(view), nullptr);

@@ -116,9 +116,9 @@ LibraryDockHandle fake_dock(QWidget* parent, Record& record, const QString& titl
 // A registry with every component present.
 MainWindowRegistry full_registry(Record& record) {
     MainWindowRegistry registry;
-    registry.aircraft_view = [](const QString& kind, QWidget* parent) {
+    registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) {
         auto* view = PropellerGLWidget::create(parent);
-        view->setObjectName(kind);
+        view->setObjectName(QString::fromLatin1(aircraft::aircraft_kind_key(kind)));
         return view;
     };
     for (const char* name : {"edit_airframe", "edit_propeller_spec", "set_propeller_spec"}) {
@@ -219,7 +219,7 @@ protected:
 TEST_F(MainWindowTest, MenuBarInOrderWithNothingRegistered) {
     auto window = bare();
     EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
-    EXPECT_EQ(window->mode, "propeller");
+    EXPECT_EQ(window->mode, AppMode::Propeller);
     EXPECT_EQ(window->windowTitle(), "Brisane＋Calvet version-0.05 — プロペラ モデリング");
     EXPECT_EQ(window->stack->count(), 1);
     EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, MenuBarInOrderWithNothingRegistered) {
     ASSERT_TRUE(WindowAccess::mode_widgets(*window));
     EXPECT_EQ(WindowAccess::mode_widgets(*window)->size(), 1u);
     EXPECT_EQ(window->active_view(), window->glwidget);
-    EXPECT_THROW(window->set_mode("glider"), std::out_of_range);
+    EXPECT_THROW(window->set_mode(AppMode::Glider), std::out_of_range);
     EXPECT_EQ(window->status_text().toStdString(),
               "プロペラモデリング: ブレードをクリックで諸元編集 / [W] 表示モード / [Space] 回転");
 
@@ -253,12 +253,12 @@ TEST_F(MainWindowTest, EntriesOfMissingWindowsAreDisabledWithANote) {
     const QStringList modes = entry_texts(window->menu_mode);
     EXPECT_EQ(modes.first(), "|");
     EXPECT_EQ(modes[1], "プロペラ モデリング");
-    EXPECT_TRUE(WindowAccess::mode_actions(*window).at("propeller")->isEnabled());
-    EXPECT_TRUE(WindowAccess::mode_actions(*window).at("propeller")->isChecked());
-    for (const char* key : {"glider_model", "hpa_model", "glider", "hpa", "walk"}) {
+    EXPECT_TRUE(WindowAccess::mode_actions(*window).at(AppMode::Propeller)->isEnabled());
+    EXPECT_TRUE(WindowAccess::mode_actions(*window).at(AppMode::Propeller)->isChecked());
+    for (AppMode key : {AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider, AppMode::Hpa, AppMode::Walk}) {
         QAction* action = WindowAccess::mode_actions(*window).at(key);
-        EXPECT_FALSE(action->isEnabled()) << key;
-        EXPECT_EQ(action->toolTip(), NA) << key;
+        EXPECT_FALSE(action->isEnabled()) << mode_key(key);
+        EXPECT_EQ(action->toolTip(), NA) << mode_key(key);
     }
     for (QAction* action : {window->act_export_panel, window->act_export_stl, window->act_db_panel,
                             window->act_prop_panel, window->act_sim_db_panel, window->act_launch}) {
@@ -287,14 +287,14 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     EXPECT_EQ(window->stack->widget(1), window->glwidget);
     EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
     EXPECT_EQ(WindowAccess::mode_widgets(*window)->size(), 7u);
-    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at("glider"), window->sim_widget.widget);
-    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at("walk"), window->sim_widget.widget);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Glider), window->sim_widget.widget);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Walk), window->sim_widget.widget);
     EXPECT_EQ(window->glider_model->objectName(), "glider");
     EXPECT_EQ(window->hpa_model->objectName(), "hpa");
     EXPECT_EQ(entry_texts(window->menu_mode).first(), "airfoil解析 (2D翼型データベース / XFOIL)");
-    EXPECT_EQ(WindowAccess::mode_actions(*window).at("airfoil")->shortcut(), QKeySequence("Ctrl+1"));
-    EXPECT_EQ(WindowAccess::mode_actions(*window).at("walk")->shortcut(), QKeySequence("Ctrl+7"));
-    for (const auto& [key, action] : WindowAccess::mode_actions(*window)) EXPECT_TRUE(action->isEnabled()) << key;
+    EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Airfoil)->shortcut(), QKeySequence("Ctrl+1"));
+    EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Walk)->shortcut(), QKeySequence("Ctrl+7"));
+    for (const auto& [key, action] : WindowAccess::mode_actions(*window)) EXPECT_TRUE(action->isEnabled()) << mode_key(key);
 
     // The propeller dock shows in the propeller mode, the others are hidden.
     EXPECT_FALSE(window->prop_dock.dock->isHidden());
@@ -321,8 +321,8 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     EXPECT_NE(out.find("airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
     EXPECT_EQ(window.airfoil_page.widget, nullptr);
     EXPECT_EQ(window.batch_status, nullptr);
-    EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains("airfoil"));
-    EXPECT_EQ(WindowAccess::mode_actions(window).count("airfoil"), 0u);
+    EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains(AppMode::Airfoil));
+    EXPECT_EQ(WindowAccess::mode_actions(window).count(AppMode::Airfoil), 0u);
 }
 
 TEST(MainWindowGeometry, FitsTheAvailableArea) {
@@ -338,7 +338,7 @@ TEST(MainWindowGeometry, FitsTheAvailableArea) {
 TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
     auto window = full();
     struct Row {
-        const char* mode;
+        AppMode mode;
         bool settings;
         const char* spec_text;
         bool view_menu;
@@ -346,17 +346,17 @@ TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
         bool exports;
     };
     const Row rows[] = {
-        {"airfoil", false, "現在の諸元情報を表示...", false, false, false},
-        {"propeller", true, "プロペラの諸元情報を表示...", true, true, false},
-        {"glider_model", true, "グライダーの諸元情報を表示...", true, false, true},
-        {"hpa_model", true, "人力飛行機の諸元情報を表示...", true, true, true},
-        {"glider", false, "現在の諸元情報を表示...", true, false, false},
-        {"hpa", false, "現在の諸元情報を表示...", true, false, false},
-        {"walk", false, "現在の諸元情報を表示...", true, false, false},
+        {AppMode::Airfoil, false, "現在の諸元情報を表示...", false, false, false},
+        {AppMode::Propeller, true, "プロペラの諸元情報を表示...", true, true, false},
+        {AppMode::GliderModel, true, "グライダーの諸元情報を表示...", true, false, true},
+        {AppMode::HpaModel, true, "人力飛行機の諸元情報を表示...", true, true, true},
+        {AppMode::Glider, false, "現在の諸元情報を表示...", true, false, false},
+        {AppMode::Hpa, false, "現在の諸元情報を表示...", true, false, false},
+        {AppMode::Walk, false, "現在の諸元情報を表示...", true, false, false},
     };
     for (const Row& row : rows) {
         window->set_mode(row.mode);
-        SCOPED_TRACE(row.mode);
+        SCOPED_TRACE(std::string(mode_key(row.mode)));
         for (QAction* action : WindowAccess::actions_starting_with(*window, {"回転設定", "背景設定"})) {
             EXPECT_EQ(action->isEnabled(), row.settings);
         }
@@ -369,9 +369,9 @@ TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
         EXPECT_EQ(window->act_export_panel->isEnabled(), row.exports);
         EXPECT_EQ(window->act_export_stl->isEnabled(), row.exports);
         EXPECT_TRUE(WindowAccess::mode_actions(*window).at(row.mode)->isChecked());
-        EXPECT_EQ(WindowAccess::menubar_action(*window, "編集")->isEnabled(), std::string(row.mode) == "propeller");
+        EXPECT_EQ(WindowAccess::menubar_action(*window, "編集")->isEnabled(), row.mode == AppMode::Propeller);
         EXPECT_EQ(window->menu_sim->menuAction()->isEnabled(), mode_in(row.mode, SIM_MODES));
-        EXPECT_EQ(window->findChild<QToolBar*>("displayModeToolBar")->isHidden(), std::string(row.mode) == "airfoil");
+        EXPECT_EQ(window->findChild<QToolBar*>("displayModeToolBar")->isHidden(), row.mode == AppMode::Airfoil);
         EXPECT_EQ(window->sim_toolbar->isHidden(), !mode_in(row.mode, SIM_MODES));
     }
 }
@@ -388,7 +388,7 @@ TEST_F(MainWindowTest, ModelDatabaseAirfoilAndDesignMenusFollowTheMode) {
         for (QAction* a : actions) out.push_back(a->isEnabled());
         return out;
     };
-    window->set_mode("propeller");
+    window->set_mode(AppMode::Propeller);
     EXPECT_EQ(enabled(WindowAccess::aircraft_model_actions(*window)), std::vector<bool>(7, false));
     EXPECT_TRUE(window->act_prop_front->isEnabled());
     EXPECT_FALSE(window->act_prop_dims->isEnabled());  // no dimension editor open
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, ModelDatabaseAirfoilAndDesignMenusFollowTheMode) {
     EXPECT_TRUE(window->act_prop_panel->isEnabled());
     EXPECT_FALSE(window->act_db_panel->isEnabled());
 
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     EXPECT_EQ(enabled(WindowAccess::aircraft_model_actions(*window)), std::vector<bool>(7, true));
     EXPECT_FALSE(window->act_prop_front->isEnabled());
     EXPECT_FALSE(WindowAccess::airfoil_actions(*window).at("prop")->isEnabled());
@@ -412,12 +412,12 @@ TEST_F(MainWindowTest, ModelDatabaseAirfoilAndDesignMenusFollowTheMode) {
     EXPECT_TRUE(window->prop_dock.dock->isHidden());
     EXPECT_TRUE(window->act_panel_display->isVisible());
 
-    window->set_mode("hpa_model");
+    window->set_mode(AppMode::HpaModel);
     for (const auto& [key, action] : WindowAccess::airfoil_actions(*window)) EXPECT_TRUE(action->isEnabled()) << key;
     EXPECT_EQ(enabled(WindowAccess::design_actions(*window)), std::vector<bool>(5, true));
     EXPECT_EQ(enabled(WindowAccess::wing_method_actions(*window)), std::vector<bool>(8, true));
 
-    window->set_mode("walk");
+    window->set_mode(AppMode::Walk);
     EXPECT_FALSE(window->menu_model->menuAction()->isEnabled());
     EXPECT_FALSE(window->menu_airfoil->menuAction()->isEnabled());
     EXPECT_FALSE(window->menu_design->menuAction()->isEnabled());
@@ -437,14 +437,14 @@ TEST_F(MainWindowTest, SlowModesSwitchThroughTheBusyDialogAndSpinStopsOutsideIts
     auto window = full();
     window->act_spin->trigger();
     ASSERT_TRUE(window->glwidget->spin_enabled);
-    WindowAccess::request_mode(*window, "glider_model");
-    EXPECT_EQ(window->mode, "glider_model");
-    EXPECT_TRUE(WindowAccess::mode_actions(*window).at("glider_model")->isChecked());
+    WindowAccess::request_mode(*window, AppMode::GliderModel);
+    EXPECT_EQ(window->mode, AppMode::GliderModel);
+    EXPECT_TRUE(WindowAccess::mode_actions(*window).at(AppMode::GliderModel)->isChecked());
     EXPECT_FALSE(window->act_spin->isChecked());
     EXPECT_TRUE(window->glwidget->spin_enabled);  // only the target view's spin stops
     EXPECT_EQ(window->findChildren<QProgressDialog*>().size(), 0);
-    WindowAccess::mode_actions(*window).at("propeller")->trigger();
-    EXPECT_EQ(window->mode, "propeller");
+    WindowAccess::mode_actions(*window).at(AppMode::Propeller)->trigger();
+    EXPECT_EQ(window->mode, AppMode::Propeller);
 }
 
 // ---------------------------------------------------------------- language
@@ -483,7 +483,7 @@ TEST_F(LanguageTest, EnglishSavedKeepsEveryMenuAndTheWayBack) {
               "Display Mode: Wire Surface");
 
     // Settings entries are still recognised in English.
-    window->set_mode("walk");
+    window->set_mode(AppMode::Walk);
     for (QAction* action : WindowAccess::actions_starting_with(*window, {"回転設定", "背景設定"})) EXPECT_FALSE(action->isEnabled());
     EXPECT_EQ(WindowAccess::actions_starting_with(*window, {"回転設定", "背景設定"}).size(), 2);
 
@@ -496,13 +496,13 @@ TEST_F(LanguageTest, EnglishSavedKeepsEveryMenuAndTheWayBack) {
 
 TEST_F(LanguageTest, SwitchingFromTheMenuAndFromElsewhere) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     window->act_language_en->trigger();
     EXPECT_TRUE(is_english());
     EXPECT_TRUE(window->act_language_en->isChecked());
     EXPECT_EQ(window->status_text(), "Language changed to English");
     EXPECT_EQ(QSettings("BrisaneCalvet", "BrisaneCalvet").value("language").toString(), "en");
-    window->set_mode("propeller");
+    window->set_mode(AppMode::Propeller);
     window->act_language_ja->trigger();
     EXPECT_EQ(window->act_spec_info->text(), "プロペラの諸元情報を表示...");
 
@@ -517,7 +517,7 @@ TEST_F(LanguageTest, SwitchingFromTheMenuAndFromElsewhere) {
 
 TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     WindowAccess::set_blade_count(*window, 5);
     EXPECT_EQ(window->glider_model->spec.n_blades, 5);
     EXPECT_EQ(window->glwidget->spec.n_blades, 2);
@@ -525,14 +525,14 @@ TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
     EXPECT_FALSE(window->glider_model->wireframe);
     EXPECT_TRUE(window->glwidget->wireframe);
 
-    window->set_mode("glider");  // the flight view has neither operation
+    window->set_mode(AppMode::Glider);  // the flight view has neither operation
     const QString summary = window->stats_label->text();
     WindowAccess::reset_spec(*window);
     WindowAccess::set_blade_count(*window, 4);
     EXPECT_EQ(window->glwidget->spec.n_blades, 2);
     EXPECT_EQ(window->stats_label->text(), summary);
 
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     find_entry(window->menu_model, "機体諸元を編集...")->trigger();
     find_entry(window->menu_model, "プロペラモデリングの諸元を取り込む")->trigger();
     EXPECT_EQ(record.commands, (std::vector<QString>{"edit_airframe", "set_propeller_spec"}));
@@ -542,24 +542,24 @@ TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
 TEST_F(MainWindowTest, ScreenshotNamesAndWidgetGrabWithoutFramebuffer) {
     auto window = full();
     testing::TempDir dir;
-    const std::pair<const char*, const char*> names[] = {{"propeller", "propeller_view.png"},
-                                                         {"glider_model", "propeller_view.png"},
-                                                         {"glider", "halvane_sim.png"},
-                                                         {"walk", "halvane_sim.png"}};
+    const std::pair<AppMode, const char*> names[] = {{AppMode::Propeller, "propeller_view.png"},
+                                                     {AppMode::GliderModel, "propeller_view.png"},
+                                                     {AppMode::Glider, "halvane_sim.png"},
+                                                     {AppMode::Walk, "halvane_sim.png"}};
     for (const auto& [mode, name] : names) {
         window->set_mode(mode);
         WindowAccess::save_screenshot(*window);  // cancelled
-        EXPECT_EQ(window->save_asks.back().proposed, name) << mode;
+        EXPECT_EQ(window->save_asks.back().proposed, name) << mode_key(mode);
     }
     // The flight view's framebuffer.
-    window->set_mode("hpa");
+    window->set_mode(AppMode::Hpa);
     const QString sim_path = QString::fromStdString((dir / "sim.png").string());
     window->save_answers = {sim_path};
     WindowAccess::save_screenshot(*window);
     EXPECT_EQ(QImage(sim_path).size(), QSize(8, 6));
     EXPECT_EQ(window->status_text(), "スクリーンショットを保存しました: " + sim_path);
     // The airfoil page has no framebuffer: its widgets are grabbed.
-    window->set_mode("airfoil");
+    window->set_mode(AppMode::Airfoil);
     const QString page_path = QString::fromStdString((dir / "page.png").string());
     window->save_answers = {page_path};
     WindowAccess::save_screenshot(*window);
@@ -569,7 +569,7 @@ TEST_F(MainWindowTest, ScreenshotNamesAndWidgetGrabWithoutFramebuffer) {
 
 TEST_F(MainWindowTest, BackgroundOfTheFlightView) {
     auto window = full();
-    window->set_mode("walk");
+    window->set_mode(AppMode::Walk);
     window->dialog_answer = [](QDialog& dialog) {
         dynamic_cast<BackgroundSettingsDialog&>(dialog).btn_default->click();
         return int(QDialog::Accepted);
@@ -578,7 +578,7 @@ TEST_F(MainWindowTest, BackgroundOfTheFlightView) {
     auto* sky = dynamic_cast<FakeSky*>(window->sim_widget.widget);
     EXPECT_EQ(sky->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
     EXPECT_EQ(window->status_text(), "背景設定を変更しました");
-    window->set_mode("airfoil");
+    window->set_mode(AppMode::Airfoil);
     WindowAccess::open_background_settings(*window);
     EXPECT_EQ(window->dialogs, 1);
 }
@@ -602,13 +602,13 @@ TEST_F(MainWindowTest, HelpAndAboutTexts) {
 
 TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     find_entry(window->menu_design, "渦格子法・VLM...")->trigger();
     find_entry(window->menu_design, "渦格子法・VLM...")->trigger();  // raises the open one
     EXPECT_EQ(record.requests.size(), 1u);
     EXPECT_EQ(record.requests[0].argument, "vlm");
     EXPECT_EQ(record.requests[0].view, window->glider_model);
-    window->set_mode("hpa_model");
+    window->set_mode(AppMode::HpaModel);
     find_entry(window->menu_design, "渦格子法・VLM...")->trigger();  // another mode: a second window
     EXPECT_EQ(record.requests.size(), 2u);
     EXPECT_EQ(WindowAccess::wing_method_windows(*window).size(), 2u);
@@ -641,12 +641,12 @@ TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {
 
 TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     window->db_dock.dock->hide();
     WindowAccess::act_db_save(*window)->trigger();
     EXPECT_FALSE(window->db_dock.dock->isHidden());
     EXPECT_EQ(record.save_as, 1);
-    window->set_mode("propeller");
+    window->set_mode(AppMode::Propeller);
     WindowAccess::act_db_save(*window)->trigger();  // disabled here: nothing
     WindowAccess::save_airframe_to_db(*window);   // and the command guards itself
     EXPECT_EQ(record.save_as, 1);
@@ -657,7 +657,7 @@ TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
 TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
     auto window = full();
     testing::TempDir dir;
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
 
     const std::string stl_stem = (dir / "surface").string();
     window->save_answers = {QString::fromStdString(stl_stem)};
@@ -672,7 +672,7 @@ TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
     EXPECT_EQ(window->status_text().toStdString(),
               "STLを保存しました: 1,234 パネル → 2,468 三角形 / 1,300 頂点 / 単位 mm: " + stl_stem + ".stl");
 
-    window->set_mode("hpa_model");
+    window->set_mode(AppMode::HpaModel);
     const std::string csv_path = (dir / "panels").string();
     window->save_answers = {QString::fromStdString(csv_path)};
     window->act_export_panel->trigger();
@@ -695,7 +695,7 @@ TEST_F(MainWindowTest, ExportGuardsCancelAndWriterErrors) {
     EXPECT_EQ(window->informs[1].text, "グライダーまたは人力飛行機モデリングへ切り替えてください。");
     EXPECT_TRUE(window->save_asks.empty());
 
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     window->statusBar()->clearMessage();
     WindowAccess::export_stl(*window);  // cancelled
     EXPECT_TRUE(record.stl_paths.empty());
@@ -719,12 +719,12 @@ TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     auto window = full();
     ASSERT_TRUE(record.batch_progress);
     record.page.running = true;
-    window->set_mode("airfoil");
+    window->set_mode(AppMode::Airfoil);
     record.batch_progress(0, 0, "x");
     EXPECT_EQ(window->batch_status_label->text(), "翼型全解析バッチ作動中 — XFOIL  0 / 0 ケース (0.0 %)");
     EXPECT_EQ(window->batch_status_progress->maximum(), 1);
     EXPECT_TRUE(window->batch_status->isHidden());  // the page shows its own bar
-    window->set_mode("propeller");
+    window->set_mode(AppMode::Propeller);
     EXPECT_FALSE(window->batch_status->isHidden());
 
     window->batch_status_stop->click();

@@ -200,7 +200,7 @@ TEST_F(RenderTest, ShownEditorFollowsTheViewSize) {
     testing::FactoryGuard guard;
     testing::FakePlanformEditor* editor = nullptr;
     testing::register_fake_planform_editor(editor);
-    view->set_planform_mode(true, QStringLiteral("front"), false);
+    view->set_planform_mode(true, DrawingView::Front, false);
     ASSERT_TRUE(view->planform_active());
     view->resize(520, 410);
     EXPECT_EQ(editor->geometry(), QRect(0, 0, 520, 410));

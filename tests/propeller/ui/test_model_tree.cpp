@@ -94,7 +94,7 @@ TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
     emit tree->itemDoubleClicked(root()->child(1)->child(0), 0);  // a section
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->activations, 1);
-    EXPECT_EQ(editor->view_mode(), QStringLiteral("front"));
+    EXPECT_EQ(editor->view_mode(), DrawingView::Front);
 }
 
 TEST_F(TreeTest, RightClickOpensThePropellerMenuOnTaggedRows) {

@@ -490,14 +490,14 @@ TEST_F(ViewTest, MissingWindowsReportThatTheyAreNotAvailable) {
     view->open_quorvel_dialog();
     EXPECT_EQ(log.last(), QStringLiteral("空力設計ダイアログはまだ利用できません"));
 
-    std::vector<std::pair<bool, QString>> notes;
-    view->planform_callback = [&](bool on, const QString& mode) { notes.emplace_back(on, mode); };
+    std::vector<std::pair<bool, DrawingView>> notes;
+    view->planform_callback = [&](bool on, DrawingView mode) { notes.emplace_back(on, mode); };
     view->spin_enabled = true;
-    view->set_planform_mode(true, QStringLiteral("side"));
+    view->set_planform_mode(true, DrawingView::Side);
     EXPECT_EQ(log.last(), QStringLiteral("寸法エディタはまだ利用できません"));
     EXPECT_FALSE(view->spin_enabled);
     EXPECT_FALSE(view->planform_active());
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_FALSE(notes[0].first);
 }
@@ -523,22 +523,22 @@ protected:
     void SetUp() override {
         ViewTest::SetUp();
         testing::register_fake_planform_editor(editor);
-        view->planform_callback = [this](bool on, const QString& mode) { notes.emplace_back(on, mode); };
+        view->planform_callback = [this](bool on, DrawingView mode) { notes.emplace_back(on, mode); };
     }
 
     FactoryGuard guard;
     FakePlanformEditor* editor = nullptr;
-    std::vector<std::pair<bool, QString>> notes;
+    std::vector<std::pair<bool, DrawingView>> notes;
 };
 
 TEST_F(PlanformTest, SideModeStopsTheSpinSnapsAndNotifies) {
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     EXPECT_FALSE(view->planform_active());
     EXPECT_EQ(editor, nullptr) << "created only on request";
 
     view->spin_enabled = true;
     view->spin_deg = 77.0;
-    view->set_planform_mode(true, QStringLiteral("side"));
+    view->set_planform_mode(true, DrawingView::Side);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(view->spin_enabled);
     EXPECT_EQ(view->spin_deg, 0.0);
@@ -548,17 +548,17 @@ TEST_F(PlanformTest, SideModeStopsTheSpinSnapsAndNotifies) {
     EXPECT_EQ(editor->activations, 1) << "the snap hook does not open it a second time";
     EXPECT_FALSE(ViewAccess::auto_snap(*view));
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], std::make_pair(true, QStringLiteral("side")));
+    EXPECT_EQ(notes[0], std::make_pair(true, DrawingView::Side));
 
     view->set_planform_mode(false);
-    EXPECT_EQ(notes.back(), std::make_pair(false, QStringLiteral("side")));
+    EXPECT_EQ(notes.back(), std::make_pair(false, DrawingView::Side));
 }
 
 TEST_F(PlanformTest, ClosingBeforeAnyEditorCreatesAHiddenOne) {
     view->set_planform_mode(false);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(notes.back(), std::make_pair(false, QStringLiteral("front")));
+    EXPECT_EQ(notes.back(), std::make_pair(false, DrawingView::Front));
 }
 
 TEST_F(PlanformTest, SnapsOpenTheMatchingEditorAndADragClosesIt) {
@@ -566,14 +566,14 @@ TEST_F(PlanformTest, SnapsOpenTheMatchingEditorAndADragClosesIt) {
     paint_gizmo();
     view->snap_view(QStringLiteral("x"), -1.0);
     ASSERT_TRUE(view->planform_active());
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     view->snap_view(QStringLiteral("y"), 1.0);
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("side"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Side);
 
     const Eigen::Quaterniond target = ViewAccess::anim_target(*view);
-    view->set_planform_mode(true, QStringLiteral("front"), false);
+    view->set_planform_mode(true, DrawingView::Front, false);
     EXPECT_TRUE(ViewAccess::anim_target(*view).coeffs() == target.coeffs()) << "no snap without snap";
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
 
     log.texts.clear();
     press(Qt::LeftButton, 100, 200);

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@
 #include "propeller/ui/propeller_view.h"
 #include "support/test_support.h"
 #include "view3d/ui/planform_editor_base.h"
+
+namespace halvane {
+
+// Names a drawing in test failure messages.
+inline void PrintTo(DrawingView drawing, std::ostream* out) {
+    *out << (drawing == DrawingView::Plan ? "plan" : drawing == DrawingView::Front ? "front" : "side");
+}
+
+}  // namespace halvane
 
 namespace halvane::testing {
 
@@ -76,15 +86,15 @@ protected:
 class FakePlanformEditor : public PlanformEditorBase {
 public:
     explicit FakePlanformEditor(QWidget* view) : PlanformEditorBase(view) { hide(); }
-    void set_active(bool on, const std::optional<QString>& mode = std::nullopt) override {
+    void set_active(bool on, std::optional<DrawingView> mode = std::nullopt) override {
         if (mode) mode_ = *mode;
         setVisible(on);
         ++activations;
     }
     void refresh() override { ++refreshes; }
-    QString view_mode() const override { return mode_; }
+    DrawingView view_mode() const override { return mode_; }
 
-    QString mode_ = QStringLiteral("front");
+    DrawingView mode_ = DrawingView::Front;
     int activations = 0;
     int refreshes = 0;
 };

@@ -27,7 +27,7 @@ struct AircraftViewTestAccess : PropellerViewTestAccess {
     static _PanelPrefetchHub* panel_prefetch(const View& v) { return v._panel_prefetch; }
     static QTimer* panel_prefetch_timer(const View& v) { return v._panel_prefetch_timer; }
     static const std::vector<aircraft::SeamLine>& solid_seam_lines(const View& v) { return v._solid_seam_lines; }
-    static std::optional<QString>& pending_planform_mode(View& v) { return v._pending_planform_mode; }
+    static std::optional<DrawingView>& pending_planform_mode(View& v) { return v._pending_planform_mode; }
     static int& pick_faces_serial(View& v) { return v._pick_faces_serial; }
     static std::optional<QPointF>& right_press_pos(View& v) { return v._right_press_pos; }
 

@@ -42,7 +42,7 @@ struct HalvaneMainWindowTestAccess : MainWindowTestAccess {
     static QList<QAction*> actions_starting_with(const Window& w, const QStringList& prefixes) {
         return w._actions_starting_with(prefixes);
     }
-    static const std::map<std::string, QAction*>& mode_actions(const Window& w) { return w._mode_actions; }
+    static const std::map<AppMode, QAction*>& mode_actions(const Window& w) { return w._mode_actions; }
     static const std::vector<QAction*>& aircraft_model_actions(const Window& w) { return w._aircraft_model_actions; }
     static QAction* act_db_save(const Window& w) { return w._act_db_save; }
     static QAction* act_prop_save(const Window& w) { return w._act_prop_save; }
@@ -51,14 +51,14 @@ struct HalvaneMainWindowTestAccess : MainWindowTestAccess {
     static const std::vector<QAction*>& wing_method_actions(const Window& w) { return w._wing_method_actions; }
 
     // ---- modes and windows
-    static const std::optional<OrderedMap<std::string, QWidget*>>& mode_widgets(const Window& w) {
+    static const std::optional<OrderedMap<AppMode, QWidget*>>& mode_widgets(const Window& w) {
         return w._mode_widgets;
     }
-    static const std::map<std::pair<std::string, std::string>, QPointer<QWidget>>& wing_method_windows(
+    static const std::map<std::pair<std::string, AppMode>, QPointer<QWidget>>& wing_method_windows(
         const Window& w) {
         return w._wing_method_windows;
     }
-    static void request_mode(Window& w, const std::string& mode) { w._request_mode(mode); }
+    static void request_mode(Window& w, AppMode mode) { w._request_mode(mode); }
     static void set_language(Window& w, const QString& language) { w._set_language(language); }
 
     // ---- commands
