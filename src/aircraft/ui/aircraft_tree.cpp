@@ -516,10 +516,7 @@ void AircraftTreeWidget::_apply(const QString& message) {
     AircraftGLWidget* view = glwidget;  // this tree's rows are rebuilt by the view
     view->rebuild_model();
     view->refresh_planform();
-    QWidget* window = view->window();
-    if (window && window != view && window->metaObject()->indexOfMethod("_refresh_ui_state()") >= 0) {
-        QMetaObject::invokeMethod(window, "_refresh_ui_state");
-    }
+    if (view->model_changed_callback) view->model_changed_callback();
     if (view->status_callback) view->status_callback(message);
 }
 

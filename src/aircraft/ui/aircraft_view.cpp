@@ -4,7 +4,6 @@
 #include "aircraft/ui/aircraft_view.h"
 
 #include <QEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
@@ -547,11 +546,7 @@ void AircraftGLWidget::load_airframe(const aircraft::AircraftSpec& incoming,
     }
     report();
     refresh_planform();
-    if (QWidget* top = window(); top && top != this) {
-        if (top->metaObject()->indexOfMethod("_sync_aircraft_dimension_actions()") >= 0) {
-            QMetaObject::invokeMethod(top, "_sync_aircraft_dimension_actions", Qt::DirectConnection);
-        }
-    }
+    if (model_changed_callback) model_changed_callback();
     if (progress) progress(total, total, QStringLiteral("完了"));
 }
 

@@ -246,9 +246,8 @@ public:
     // nose propeller) and rebuilds, reporting the six LOAD_STEPS and then
     // (6, 6, "完了"). The caller's records are neither changed nor kept: read
     // `airframe` afterwards for the record on screen. Before the last report
-    // it calls the top-level window's `_sync_aircraft_dimension_actions()`
-    // when that window declares it as a slot or Q_INVOKABLE. An error leaves
-    // the previous airframe on screen and passes to the caller.
+    // it calls model_changed_callback. An error leaves the previous airframe
+    // on screen and passes to the caller.
     virtual void load_airframe(const aircraft::AircraftSpec& airframe,
                                const std::optional<geometry::PropellerSpec>& prop_spec = std::nullopt,
                                const LoadProgress& progress = {});

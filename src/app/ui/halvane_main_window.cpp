@@ -115,6 +115,7 @@ void HalvaneMainWindow::construct() {
                 _mark_aircraft_drawing(on ? std::optional(drawing) : std::nullopt);
                 _refresh_ui_state();
             };
+            view->model_changed_callback = [this] { _refresh_ui_state(); };
         }
     }
 
@@ -321,19 +322,18 @@ void HalvaneMainWindow::_request_mode(AppMode new_mode) {
     busy.close();
 }
 
-void HalvaneMainWindow::_model_view_call(const std::string& name) {
+void HalvaneMainWindow::_model_view_call(void (PropellerGLWidget::*command)()) {
     PropellerGLWidget* view = active_model_view();
     if (!view) return;
-    if (name == "reset_spec") {
-        view->reset_spec();
-    } else if (name == "edit_spec") {
-        view->edit_spec();
-    } else {
-        const auto it = registry_.aircraft_view_operations.find(name);
-        if (it == registry_.aircraft_view_operations.end() || !it->second) return;
-        if (view != glider_model && view != hpa_model) return;
-        it->second(view, *this);
-    }
+    (view->*command)();
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_model_view_call(AircraftViewOperations::Command command) {
+    PropellerGLWidget* view = active_model_view();
+    const auto& operation = registry_.aircraft_view_operations.*command;
+    if (!view || !operation || (view != glider_model && view != hpa_model)) return;
+    operation(*view);
     _refresh_ui_state();
 }
 
@@ -503,14 +503,10 @@ PropellerGLWidget* HalvaneMainWindow::_design_target() const {
     return nullptr;
 }
 
-void HalvaneMainWindow::_propeller_design(const QString& kind) {
+void HalvaneMainWindow::_propeller_design(void (PropellerGLWidget::*open_dialog)()) {
     PropellerGLWidget* target = _design_target();
     if (!target) return;
-    if (kind == QLatin1String("larrabee")) {
-        target->open_larrabee_dialog();
-    } else {
-        target->open_quorvel_dialog();
-    }
+    (target->*open_dialog)();
     _refresh_ui_state();
 }
 

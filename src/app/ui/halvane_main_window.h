@@ -19,7 +19,6 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QVariantMap>
 
 #include <functional>
 #include <initializer_list>
@@ -69,13 +68,11 @@ public:
 
     // ---- background jobs on the status bar
     // Takes over the progress display and the stop of a running search
-    // whose window was closed. The worker's signal "advanced(int,int,QString)"
-    // and its finished notification are followed; its ranked results are
-    // read from its property "ranked" (a list of maps with "distance_m",
-    // best first).
-    Q_INVOKABLE void attach_autocalc_search(QThread* worker);
+    // whose window was closed: the worker's progress and its end are
+    // followed, and its best distance is reported when it has finished.
+    void attach_autocalc_search(SearchWorker* worker);
     // Forgets the attached worker (which goes on running) and hides the panel.
-    Q_INVOKABLE void detach_autocalc_search();
+    void detach_autocalc_search();
     bool search_running() const override;
     BatchJobPage* airfoil_view() const override;
 
@@ -171,10 +168,6 @@ protected:
     // The same for the pilot genetic optimisation.
     virtual bool _stop_running_optimization(int wait_ms);
 
-private slots:
-    void _on_search_progress(int done, int total, const QString& message);
-    void _on_search_finished();
-
 private:
     friend struct HalvaneMainWindowTestAccess;
 
@@ -207,7 +200,9 @@ private:
     void _build_mode_menu();
     void _build_model_menu();
     void _build_db_menu();
-    void _data_archive(const QString& action);
+    // Runs the airfoil page's export or import of all data; an import also
+    // refreshes the library docks.
+    void _data_archive(AirfoilPageHandle::Command command);
     void _build_airfoil_menu();
     void _build_design_menu();
     void _build_analysis_methods_menu();
@@ -218,8 +213,11 @@ private:
     // ---- modes
     // The mode menu's slot: set_mode with a busy dialog for the slow modes.
     void _request_mode(AppMode mode);
-    // Runs the named command of the active modelling view, then refreshes.
-    void _model_view_call(const std::string& name);
+    // Runs a command of the active modelling view, then refreshes.
+    void _model_view_call(void (PropellerGLWidget::*command)());
+    // Runs an aircraft-view command of the registry on the active aircraft
+    // modelling view, then refreshes; nothing in other modes.
+    void _model_view_call(AircraftViewOperations::Command command);
     void _update_db_dock(AppMode mode);
     void _update_airfoil_menu(AppMode mode);
     void _resize_within_screen(int width, int height, int margin = 60);
@@ -235,7 +233,8 @@ private:
     // view in the propeller mode, the human-powered aircraft view in its
     // modelling mode, none elsewhere.
     PropellerGLWidget* _design_target() const;
-    void _propeller_design(const QString& kind);
+    // Opens a design dialog of the design target (its open_..._dialog).
+    void _propeller_design(void (PropellerGLWidget::*open_dialog)());
     void _clear_propeller_design();
     void _save_airframe_to_db();
     void _save_propeller_to_db();
@@ -244,8 +243,10 @@ private:
     void _build_batch_status();
     void _build_search_status();
     void _stop_autocalc_search();
+    void _on_search_progress(int done, int total, const QString& message);
+    void _on_search_finished();
     void _on_batch_progress(int done, int total, const QString& message);
-    void _on_batch_finished(const QVariantMap& summary);
+    void _on_batch_finished(const BatchSummary& summary);
     void _stop_airfoil_batch();
 
     // Marks an entry whose window or view this build lacks: disabled, with
@@ -300,7 +301,7 @@ private:
     std::vector<QAction*> _design_actions;
     std::vector<QAction*> _wing_method_actions;
     std::map<std::string, QAction*> _cam_actions;
-    QPointer<QThread> _search_worker;
+    QPointer<SearchWorker> _search_worker;
 
     MainWindowRegistry registry_;
     QList<QPointer<QAction>> unavailable_;

@@ -269,21 +269,20 @@ void HalvaneMainWindow::_build_model_menu() {
     QMenu* menu = make_menu(QStringLiteral("機体(&A)"), this);
     menu->setToolTipsVisible(true);
     const bool aircraft_views = glider_model && hpa_model;
-    auto has_operation = [this](const char* name) {
-        const auto it = registry_.aircraft_view_operations.find(name);
-        return it != registry_.aircraft_view_operations.end() && bool(it->second);
-    };
+    const AircraftViewOperations& operations = registry_.aircraft_view_operations;
 
     QAction* edit_airframe = make_action(QStringLiteral("機体諸元を編集..."), this);
     edit_airframe->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    connect(edit_airframe, &QAction::triggered, this, [this] { _model_view_call("edit_airframe"); });
+    connect(edit_airframe, &QAction::triggered, this,
+            [this] { _model_view_call(&AircraftViewOperations::edit_airframe); });
     menu->addAction(edit_airframe);
-    _require(edit_airframe, aircraft_views && has_operation("edit_airframe"));
+    _require(edit_airframe, aircraft_views && bool(operations.edit_airframe));
 
     QAction* edit_propeller = make_action(QStringLiteral("機首プロペラの諸元を編集..."), this);
-    connect(edit_propeller, &QAction::triggered, this, [this] { _model_view_call("edit_propeller_spec"); });
+    connect(edit_propeller, &QAction::triggered, this,
+            [this] { _model_view_call(&AircraftViewOperations::edit_propeller_spec); });
     menu->addAction(edit_propeller);
-    _require(edit_propeller, aircraft_views && has_operation("edit_propeller_spec"));
+    _require(edit_propeller, aircraft_views && bool(operations.edit_propeller_spec));
 
     struct Drawing {
         QAction** member;
@@ -390,20 +389,18 @@ void HalvaneMainWindow::_build_model_menu() {
     QAction* take_propeller = make_action(QStringLiteral("プロペラモデリングの諸元を取り込む"), this);
     connect(take_propeller, &QAction::triggered, this, [this] {
         PropellerGLWidget* view = active_model_view();
-        const auto it = registry_.aircraft_view_operations.find("set_propeller_spec");
-        if (!view || (view != glider_model && view != hpa_model) || it == registry_.aircraft_view_operations.end()) {
-            return;
-        }
-        it->second(view, *this);
+        const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
+        if (!view || (view != glider_model && view != hpa_model) || !set_propeller) return;
+        set_propeller(*view, glwidget->spec);
         _show_status_message(QStringLiteral("プロペラモデリングの諸元を取り込みました (") +
                              QString::fromStdString(glwidget->spec.label()) + QStringLiteral(")"));
     });
     menu->addAction(take_propeller);
-    _require(take_propeller, aircraft_views && has_operation("set_propeller_spec"));
+    _require(take_propeller, aircraft_views && bool(operations.set_propeller_spec));
     menu->addSeparator();
 
     QAction* reset = make_action(QStringLiteral("既定の機体諸元に戻す"), this);
-    connect(reset, &QAction::triggered, this, [this] { _model_view_call("reset_spec"); });
+    connect(reset, &QAction::triggered, this, [this] { _model_view_call(&PropellerGLWidget::reset_spec); });
     menu->addAction(reset);
     _require(reset, aircraft_views);
 
@@ -456,11 +453,11 @@ void HalvaneMainWindow::_build_db_menu() {
 
     QAction* save_all = make_action(QStringLiteral("データを一括保存...（*.b2c）"), this);
     save_all->setToolTip(QStringLiteral("解析結果・翼型・機体・プロペラ・飛行記録を、まとめて 1 つのファイルに保存します"));
-    connect(save_all, &QAction::triggered, this, [this] { _data_archive(QStringLiteral("_export_archive")); });
+    connect(save_all, &QAction::triggered, this, [this] { _data_archive(&AirfoilPageHandle::export_archive); });
     menu->addAction(save_all);
     QAction* load_all = make_action(QStringLiteral("データを一括読み込み...（*.b2c）"), this);
     load_all->setToolTip(QStringLiteral("一括保存したファイルから、まだ無いものだけを取り込みます"));
-    connect(load_all, &QAction::triggered, this, [this] { _data_archive(QStringLiteral("_import_archive")); });
+    connect(load_all, &QAction::triggered, this, [this] { _data_archive(&AirfoilPageHandle::import_archive); });
     menu->addAction(load_all);
 
     _insert_menu_before_help(menu);
@@ -468,16 +465,14 @@ void HalvaneMainWindow::_build_db_menu() {
     _build_airfoil_menu();
 }
 
-void HalvaneMainWindow::_data_archive(const QString& action) {
+void HalvaneMainWindow::_data_archive(AirfoilPageHandle::Command command) {
     if (!airfoil_page.widget) {
         _inform(QStringLiteral("データの一括保存"),
                 QStringLiteral("翼型データベースが読み込めていないため、この機能は使えません。"));
         return;
     }
-    const bool importing = action == QLatin1String("_import_archive");
-    const auto& command = importing ? airfoil_page.import_archive : airfoil_page.export_archive;
-    if (command) command();
-    if (!importing) return;
+    if (const auto& run = airfoil_page.*command) run();
+    if (command != &AirfoilPageHandle::import_archive) return;
     for (LibraryDockHandle* dock : {&db_dock, &prop_dock, &sim_db_dock}) {
         if (dock->dock && dock->refresh) dock->refresh();
     }
@@ -535,12 +530,12 @@ void HalvaneMainWindow::_build_design_menu() {
 
     QAction* larrabee = make_action(QStringLiteral("Larrabee設計 (誘導損失最小プロペラ)..."), this);
     larrabee->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
-    connect(larrabee, &QAction::triggered, this, [this] { _propeller_design(QStringLiteral("larrabee")); });
+    connect(larrabee, &QAction::triggered, this, [this] { _propeller_design(&PropellerGLWidget::open_larrabee_dialog); });
     _require(larrabee, bool(propeller.larrabee_dialog));
 
     QAction* quorvel = make_action(QStringLiteral("空力設計・性能解析 (渦法 / Larrabee / BEM)..."), this);
     quorvel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
-    connect(quorvel, &QAction::triggered, this, [this] { _propeller_design(QStringLiteral("quorvel")); });
+    connect(quorvel, &QAction::triggered, this, [this] { _propeller_design(&PropellerGLWidget::open_quorvel_dialog); });
     _require(quorvel, bool(propeller.quorvel_dialog));
 
     QAction* rotor = make_action(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), this);
@@ -658,22 +653,24 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
 void HalvaneMainWindow::_build_sim_menu() {
     QMenu* menu = make_menu(QStringLiteral("シミュレータ(&F)"), this);
     menu->setToolTipsVisible(true);
-    const bool flight = sim_widget.widget && bool(sim_widget.command);
-    auto command = [this](const QString& name, const QVariant& argument = QVariant()) {
-        if (sim_widget.command) sim_widget.command(name, argument);
-    };
-    auto add = [&](QMenu* target, const char* text, const char* shortcut, const QString& name) {
+    const FlightCommands& commands = sim_widget.commands;
+    // An entry is there when the flight view and its command are.
+    auto available = [this](bool command) { return sim_widget.widget && command; };
+    using Command = std::function<void()> FlightCommands::*;
+    auto add = [&](QMenu* target, const char* text, const char* shortcut, Command command) {
         QAction* action = make_action(QString::fromUtf8(text), this);
         if (shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-        connect(action, &QAction::triggered, this, [command, name] { command(name); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (const auto& run = sim_widget.commands.*command) run();
+        });
         target->addAction(action);
-        _require(action, flight);
+        _require(action, available(bool(commands.*command)));
         return action;
     };
-    act_launch = add(menu, "発進", "Space", QStringLiteral("launch"));
-    add(menu, "モデリングの機体を読み込む", "Ctrl+L", QStringLiteral("reload_airframe"));
+    act_launch = add(menu, "発進", "Space", &FlightCommands::launch);
+    add(menu, "モデリングの機体を読み込む", "Ctrl+L", &FlightCommands::reload_airframe);
     menu->addSeparator();
-    add(menu, "発進位置に戻す", "Backspace", QStringLiteral("reset_flight"));
+    add(menu, "発進位置に戻す", "Backspace", &FlightCommands::reset_flight);
     menu->addSeparator();
 
     QMenu* cameras = make_menu(QStringLiteral("カメラ"), this);
@@ -690,12 +687,13 @@ void HalvaneMainWindow::_build_sim_menu() {
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+%1").arg(n++)));
         action->setChecked(std::string_view(key) == "launch");
         const QString camera = QString::fromLatin1(key);
-        connect(action, &QAction::triggered, this,
-                [command, camera] { command(QStringLiteral("set_camera_mode"), camera); });
+        connect(action, &QAction::triggered, this, [this, camera] {
+            if (sim_widget.commands.set_camera_mode) sim_widget.commands.set_camera_mode(camera);
+        });
         cam_group->addAction(action);
         cameras->addAction(action);
         _cam_actions[key] = action;
-        _require(action, flight);
+        _require(action, available(bool(commands.set_camera_mode)));
     }
     menu->addSeparator();
     QMenu* hud = make_menu(QStringLiteral("HUD 表示"), this);
@@ -713,15 +711,15 @@ void HalvaneMainWindow::_build_sim_menu() {
         action->setCheckable(true);
         action->setChecked(true);
         const QString name = QString::fromLatin1(flag);
-        connect(action, &QAction::toggled, this, [command, name](bool on) {
-            command(QStringLiteral("set_hud_flag"), QVariantList{name, on});
+        connect(action, &QAction::toggled, this, [this, name](bool on) {
+            if (sim_widget.commands.set_hud_flag) sim_widget.commands.set_hud_flag(name, on);
         });
         hud->addAction(action);
-        _require(action, flight);
+        _require(action, available(bool(commands.set_hud_flag)));
     }
     menu->addSeparator();
-    add(menu, "シミュレータ設定 (風・高台・機体)...", "Ctrl+I", QStringLiteral("open_settings"));
-    add(menu, "記録をクリア", nullptr, QStringLiteral("clear_records"));
+    add(menu, "シミュレータ設定 (風・高台・機体)...", "Ctrl+I", &FlightCommands::open_settings);
+    add(menu, "記録をクリア", nullptr, &FlightCommands::clear_records);
     _insert_menu_before_help(menu);
     menu_sim = menu;
 }

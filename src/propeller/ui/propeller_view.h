@@ -198,6 +198,9 @@ public:
     double model_radius = 1.0;
     ModelTreeBase* model_tree = nullptr;
     PlanformCallback planform_callback;
+    // Called after the model tree or a load changed the view's records, so
+    // that the window brings its summary and entries up to date.
+    std::function<void()> model_changed_callback;
 
     // Seconds of the monotonic clock that the tick measures with.
     static double monotonic_seconds();

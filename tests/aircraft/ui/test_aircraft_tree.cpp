@@ -286,10 +286,13 @@ TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
 TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     auto view = make(aircraft::AircraftKind::Glider);
     const int serial = Access::panel_serial(*view);
+    int window_updates = 0;
+    view->model_changed_callback = [&] { ++window_updates; };
     QTreeWidgetItem* span = find_row(root_of(*view), QStringLiteral("翼幅: "));
     answer_input(15.0);
     emit tree_of(*view)->itemDoubleClicked(span, 0);
     EXPECT_EQ(view->airframe.span_m, 15.0);
+    EXPECT_EQ(window_updates, 1);
     EXPECT_EQ(Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("翼幅 [m] を 15.00 にしました"));
     EXPECT_NE(find_row(root_of(*view), QStringLiteral("翼幅: 15.00 m")), nullptr);

@@ -590,9 +590,13 @@ TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
     geometry::PropellerSpec propeller = geometry::default_propeller_spec();
     propeller.n_blades = 3;
     std::vector<std::tuple<int, int, QString>> calls;
+    // The window hears of the new airframe before the last report.
+    view->model_changed_callback = [&] { calls.emplace_back(-1, -1, QStringLiteral("changed")); };
     view->load_airframe(record, propeller,
                         [&](int done, int total, const QString& message) { calls.emplace_back(done, total, message); });
-    ASSERT_EQ(calls.size(), 7u);
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[6], std::make_tuple(-1, -1, QStringLiteral("changed")));
+    calls.erase(calls.begin() + 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(calls[i], std::make_tuple(i, 6, AircraftGLWidget::LOAD_STEPS()[i]));
     }

@@ -68,13 +68,10 @@ public:
 };
 
 // A search or optimisation worker that runs until it is asked to stop.
-class FakeWorker : public QThread {
-    Q_OBJECT
-
+class FakeWorker : public SearchWorker {
 public:
-    using QThread::QThread;
-signals:
-    void advanced(int done, int total, const QString& message);
+    std::optional<double> best;
+    std::optional<double> best_distance_m() const override { return best; }
 
 protected:
     void run() override {
@@ -98,7 +95,7 @@ struct Record {
     std::vector<bool> frame_timer;
     FakeBatchPage page;
     std::function<void(int, int, const QString&)> batch_progress;
-    std::function<void(const QVariantMap&)> batch_finished;
+    std::function<void(const BatchSummary&)> batch_finished;
     bool throw_in_writers = false;
 };
 
@@ -121,12 +118,14 @@ MainWindowRegistry full_registry(Record& record) {
         view->setObjectName(QString::fromLatin1(aircraft::aircraft_kind_key(kind)));
         return view;
     };
-    for (const char* name : {"edit_airframe", "edit_propeller_spec", "set_propeller_spec"}) {
-        registry.aircraft_view_operations[name] = [&record, name](PropellerGLWidget*, HalvaneMainWindow&) {
-            record.commands.push_back(QString::fromLatin1(name));
-        };
-    }
-    registry.flight_view = [&record](QWidget* parent) {
+    // Each command records its name.
+    auto recorded = [&record](const char* name) {
+        return [&record, name](auto&&...) { record.commands.push_back(QString::fromLatin1(name)); };
+    };
+    registry.aircraft_view_operations.edit_airframe = recorded("edit_airframe");
+    registry.aircraft_view_operations.edit_propeller_spec = recorded("edit_propeller_spec");
+    registry.aircraft_view_operations.set_propeller_spec = recorded("set_propeller_spec");
+    registry.flight_view = [&record, recorded](QWidget* parent) {
         auto* sky = new FakeSky(parent);
         FlightViewHandle handle;
         handle.widget = sky;
@@ -138,7 +137,9 @@ MainWindowRegistry full_registry(Record& record) {
         };
         handle.about_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
         handle.set_frame_timer = [&record](bool on) { record.frame_timer.push_back(on); };
-        handle.command = [&record](const QString& name, const QVariant&) { record.commands.push_back(name); };
+        handle.commands = {recorded("launch"),          recorded("reload_airframe"), recorded("reset_flight"),
+                           recorded("set_camera_mode"), recorded("set_hud_flag"),    recorded("open_settings"),
+                           recorded("clear_records")};
         return handle;
     };
     registry.airfoil_available = [] { return true; };
@@ -626,7 +627,7 @@ TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
 
 TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {
     auto window = bare();
-    WindowAccess::data_archive(*window, "_import_archive");
+    find_entry(window->menu_db, "データを一括読み込み...（*.b2c）")->trigger();
     ASSERT_EQ(window->informs.size(), 1u);
     EXPECT_EQ(window->informs[0].title, "データの一括保存");
 
@@ -732,7 +733,7 @@ TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     EXPECT_FALSE(window->batch_status_stop->isEnabled());
     EXPECT_EQ(window->batch_status_label->text(), "翼型全解析バッチ作動中 — 停止処理中…");
 
-    record.batch_finished(QVariantMap{{"done", 1200}, {"total", 2000}, {"stopped", true}});
+    record.batch_finished(BatchSummary{1200, 2000, true});
     EXPECT_TRUE(window->batch_status->isHidden());
     EXPECT_EQ(window->status_text(), "翼型全解析バッチを停止しました (1,200/2,000 ケース)");
 
@@ -754,7 +755,7 @@ bool wait_until(const std::function<bool()>& done) {
 TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
     auto window = full();
     FakeWorker worker;
-    worker.setProperty("ranked", QVariantList{QVariantMap{{"distance_m", 123.456}}});
+    worker.best = 123.456;
     worker.start();
     window->attach_autocalc_search(&worker);
     EXPECT_FALSE(window->search_status->isHidden());
@@ -839,5 +840,3 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
 
 }  // namespace
 }  // namespace halvane
-
-#include "test_halvane_main_window.moc"

@@ -64,7 +64,6 @@ struct HalvaneMainWindowTestAccess : MainWindowTestAccess {
     // ---- commands
     static void export_panel_coordinates(Window& w) { w._export_panel_coordinates(); }
     static void export_stl(Window& w) { w._export_stl(); }
-    static void data_archive(Window& w, const QString& action) { w._data_archive(action); }
     static void save_airframe_to_db(Window& w) { w._save_airframe_to_db(); }
     static void stop_airfoil_batch(Window& w) { w._stop_airfoil_batch(); }
 };
