@@ -3,8 +3,8 @@
 // between building the meshes and the next paint).
 #include <benchmark/benchmark.h>
 
+#include "geometry3d/part_geometry.h"
 #include "propeller/geometry.h"
-#include "propeller/ui/propeller_view.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
 #include "propeller/geometry.h"
-#include "propeller/part_mesh.h"
 
 namespace halvane::aircraft {
 

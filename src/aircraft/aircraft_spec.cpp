@@ -350,6 +350,18 @@ AircraftSpec glider_airframe() {
     return s;
 }
 
+std::string_view aircraft_kind_key(AircraftKind kind) { return kind == AircraftKind::Hpa ? "hpa" : "glider"; }
+
+std::optional<AircraftKind> aircraft_kind_from_key(std::string_view key) {
+    if (key == "glider") return AircraftKind::Glider;
+    if (key == "hpa") return AircraftKind::Hpa;
+    return std::nullopt;
+}
+
+AircraftSpec preset_airframe(AircraftKind kind) {
+    return kind == AircraftKind::Hpa ? human_powered_airframe() : glider_airframe();
+}
+
 AircraftSpec human_powered_airframe() {
     AircraftSpec s;
     s.label = "人力プロペラ機";

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::aircraft {
 
@@ -227,6 +227,20 @@ AircraftSpec glider_airframe();
 AircraftSpec human_powered_airframe();
 AircraftSpec tessaro_glider_airframe();
 AircraftSpec hang_glider_airframe();
+
+// ------------------------------------------------------------ aircraft kinds
+
+// The two kinds of aircraft that the modelling views show: the glider and the
+// human-powered (propeller) aircraft.
+enum class AircraftKind { Glider, Hpa };
+
+// "glider" or "hpa": the kind's key text, the one place where kinds meet
+// their stored texts.
+std::string_view aircraft_kind_key(AircraftKind kind);
+// The kind of a key text; nothing for an unknown key.
+std::optional<AircraftKind> aircraft_kind_from_key(std::string_view key);
+// The preset airframe of a kind: glider_airframe or human_powered_airframe.
+AircraftSpec preset_airframe(AircraftKind kind);
 
 // ------------------------------------------------------------ signature
 

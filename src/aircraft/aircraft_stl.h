@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::aircraft {
 

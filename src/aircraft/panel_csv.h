@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/csv.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::aircraft {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::aircraft {
 

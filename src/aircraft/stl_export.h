@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::aircraft {
 

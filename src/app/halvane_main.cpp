@@ -1,6 +1,7 @@
 #include "app/halvane_main.h"
 
 #include <chrono>
+#include <utility>
 
 namespace halvane {
 
@@ -21,6 +22,30 @@ std::string version_of(std::string_view name) {
 }
 
 std::string app_version() { return version_of(APP_NAME); }
+
+namespace {
+
+constexpr std::pair<AppMode, std::string_view> MODE_KEYS[] = {
+    {AppMode::Airfoil, "airfoil"},         {AppMode::Propeller, "propeller"}, {AppMode::GliderModel, "glider_model"},
+    {AppMode::HpaModel, "hpa_model"},      {AppMode::Glider, "glider"},       {AppMode::Hpa, "hpa"},
+    {AppMode::Walk, "walk"},
+};
+
+}  // namespace
+
+std::string_view mode_key(AppMode mode) {
+    for (const auto& [m, key] : MODE_KEYS) {
+        if (m == mode) return key;
+    }
+    return {};
+}
+
+std::optional<AppMode> mode_from_key(std::string_view key) {
+    for (const auto& [m, k] : MODE_KEYS) {
+        if (k == key) return m;
+    }
+    return std::nullopt;
+}
 
 bool is_worker_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {

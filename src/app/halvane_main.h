@@ -1,10 +1,11 @@
-// Application-wide constants of the launcher: the title, the seven mode keys
-// of the main window with their groups, and how a worker process is told
+// Application-wide constants of the launcher: the title, the seven modes of
+// the main window with their keys and groups, and how a worker process is told
 // apart from the application on its command line.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,41 +21,42 @@ std::string app_version();
 // The run of digits and points after "version-" in `name`; empty when absent.
 std::string version_of(std::string_view name);
 
-// Mode keys of the main window.
-inline constexpr std::string_view MODE_AIRFOIL = "airfoil";
-inline constexpr std::string_view MODE_PROPELLER = "propeller";
-inline constexpr std::string_view MODE_GLIDER_MODEL = "glider_model";
-inline constexpr std::string_view MODE_HPA_MODEL = "hpa_model";
-inline constexpr std::string_view MODE_GLIDER = "glider";
-inline constexpr std::string_view MODE_HPA = "hpa";
-inline constexpr std::string_view MODE_WALK = "walk";
+// The seven modes of the main window, in the order of the mode menu.
+enum class AppMode { Airfoil, Propeller, GliderModel, HpaModel, Glider, Hpa, Walk };
+
+// The key text of a mode, as settings, file names and other windows know it:
+// "airfoil", "propeller", "glider_model", "hpa_model", "glider", "hpa",
+// "walk". The one place where modes meet their texts.
+std::string_view mode_key(AppMode mode);
+// The mode of a key text; nothing for an unknown key.
+std::optional<AppMode> mode_from_key(std::string_view key);
 
 // All seven, in the order of the mode menu.
-inline constexpr std::array<std::string_view, 7> ALL_MODES = {MODE_AIRFOIL,      MODE_PROPELLER, MODE_GLIDER_MODEL,
-                                                              MODE_HPA_MODEL,    MODE_GLIDER,    MODE_HPA,
-                                                              MODE_WALK};
+inline constexpr std::array<AppMode, 7> ALL_MODES = {AppMode::Airfoil,  AppMode::Propeller, AppMode::GliderModel,
+                                                     AppMode::HpaModel, AppMode::Glider,    AppMode::Hpa,
+                                                     AppMode::Walk};
 // The two-dimensional analysis mode.
-inline constexpr std::array<std::string_view, 1> ANALYSIS_MODES = {MODE_AIRFOIL};
+inline constexpr std::array<AppMode, 1> ANALYSIS_MODES = {AppMode::Airfoil};
 // The modes with a 3-D modelling view.
-inline constexpr std::array<std::string_view, 3> MODEL_MODES = {MODE_PROPELLER, MODE_GLIDER_MODEL, MODE_HPA_MODEL};
+inline constexpr std::array<AppMode, 3> MODEL_MODES = {AppMode::Propeller, AppMode::GliderModel, AppMode::HpaModel};
 // The flight modes.
-inline constexpr std::array<std::string_view, 2> SIM_MODES = {MODE_GLIDER, MODE_HPA};
+inline constexpr std::array<AppMode, 2> SIM_MODES = {AppMode::Glider, AppMode::Hpa};
 // The modes that show the lake scene: the flight modes and walking.
-inline constexpr std::array<std::string_view, 3> SCENE_MODES = {MODE_GLIDER, MODE_HPA, MODE_WALK};
+inline constexpr std::array<AppMode, 3> SCENE_MODES = {AppMode::Glider, AppMode::Hpa, AppMode::Walk};
 
 template <size_t N>
-bool mode_in(std::string_view mode, const std::array<std::string_view, N>& group) {
-    for (std::string_view key : group) {
-        if (key == mode) return true;
+bool mode_in(AppMode mode, const std::array<AppMode, N>& group) {
+    for (AppMode member : group) {
+        if (member == mode) return true;
     }
     return false;
 }
 
 // The glider and human-powered aircraft modelling modes.
-inline bool is_aircraft_mode(std::string_view mode) { return mode == MODE_GLIDER_MODEL || mode == MODE_HPA_MODEL; }
+inline bool is_aircraft_mode(AppMode mode) { return mode == AppMode::GliderModel || mode == AppMode::HpaModel; }
 // The modelling modes with a propeller to design and spin: the propeller and
 // the human-powered aircraft.
-inline bool has_propeller_model(std::string_view mode) { return mode == MODE_PROPELLER || mode == MODE_HPA_MODEL; }
+inline bool has_propeller_model(AppMode mode) { return mode == AppMode::Propeller || mode == AppMode::HpaModel; }
 
 // The command-line marker of a worker process started by one of the
 // application's parallel jobs.

@@ -80,6 +80,36 @@ std::string viewer_about_text() {
     });
 }
 
+std::string viewer_description_text() {
+    return join_lines({
+        "プロペラ 3Dビューア (" + std::string(VIEWER_LIBRARIES) + ")",
+        std::string(64, '='),
+        "",
+        "模型飛行機用プロペラ(既定: 10x5 2枚ブレード)の3Dモデルを、",
+        "OpenGLの固定機能パイプライン(glBegin/glEnd)で描画するビューア。",
+        "ブレードのねじりは beta(r) = arctan(pitch / (2*pi*r)) の",
+        "幾何ピッチ分布から生成している。",
+        "",
+        "操作方法:",
+        "  - 左ドラッグ   : 回転 (トラックボール風、クォータニオンで実装 / trackball)",
+        "  - 左クリック(ブレード上) : プロペラ編集メニュー(諸元/ブレード枚数/回転設定)",
+        "  - 左クリック(右上の軸コンパス) : クリックした軸方向の標準ビューにスナップ",
+        "  - 右ドラッグ   : パン (画面平行移動)",
+        "  - ホイール     : ズーム (視点距離を変更)",
+        "  - R キー       : 視点をリセット",
+        "  - W キー / ツールバー / 表示メニュー : ソリッド表示⇔ワイヤーサーフェス表示の切り替え",
+        "  - スペースキー : プロペラの回転アニメーション 開始/停止",
+        "  - ESC / Qキー  : 終了",
+        "",
+        "必要ライブラリ:",
+        "  Qt 6 (Widgets, OpenGL Widgets), OpenGL 2.1 + GLU, Eigen 3",
+        "",
+        "実行方法:",
+        "  ./run.sh",
+        "",
+    });
+}
+
 // ------------------------------------------------------ application window
 
 std::string controls_help_text() {
@@ -183,13 +213,13 @@ std::string autocalc_parallel_info_text(int default_workers, int logical_process
 
 // -------------------------------------------------------------- exports
 
-std::string screenshot_proposed_name(std::string_view mode) {
+std::string screenshot_proposed_name(AppMode mode) {
     return mode_in(mode, SCENE_MODES) ? "halvane_sim.png" : "propeller_view.png";
 }
 
-std::optional<std::string> export_file_stem(std::string_view mode) {
-    if (mode == MODE_GLIDER_MODEL) return std::string("glider");
-    if (mode == MODE_HPA_MODEL) return std::string("human_powered_aircraft");
+std::optional<std::string> export_file_stem(AppMode mode) {
+    if (mode == AppMode::GliderModel) return std::string("glider");
+    if (mode == AppMode::HpaModel) return std::string("human_powered_aircraft");
     return std::nullopt;
 }
 

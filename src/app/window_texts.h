@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/halvane_main.h"
 #include "propeller/geometry.h"
 
 namespace halvane {
@@ -36,6 +37,10 @@ std::string viewer_about_text();
 
 // The names of the libraries the viewer is drawn with, for its help title.
 inline constexpr std::string_view VIEWER_LIBRARIES = "OpenGL + Qt 6 + Eigen";
+
+// The viewer's description: title, what it draws and its controls. Shown by
+// the controls help and written to standard output at start-up.
+std::string viewer_description_text();
 
 // ------------------------------------------------------ application window
 
@@ -67,11 +72,11 @@ inline constexpr std::string_view NOT_AVAILABLE_YET = "まだ利用できませ�
 
 // The proposed screenshot file: "halvane_sim.png" in the lake-scene modes,
 // "propeller_view.png" otherwise.
-std::string screenshot_proposed_name(std::string_view mode);
+std::string screenshot_proposed_name(AppMode mode);
 
 // File stem of the exports: "glider" or "human_powered_aircraft" for the two
 // aircraft modelling modes, nothing for any other mode.
-std::optional<std::string> export_file_stem(std::string_view mode);
+std::optional<std::string> export_file_stem(AppMode mode);
 
 // The path with ".stl" appended unless it ends in ".stl" in any letter case.
 std::string stl_path_with_suffix(std::string_view path);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/json_text.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::geometry {
 

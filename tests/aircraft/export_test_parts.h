@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 
 namespace halvane::testing {
 

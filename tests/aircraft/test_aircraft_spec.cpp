@@ -275,6 +275,17 @@ TEST(SpineCurve, StoredPointsContinueTheirEndSegments) {
 
 // ------------------------------------------------------------- presets
 
+TEST(Presets, KindsTheirKeysAndPresets) {
+    EXPECT_EQ(aircraft_kind_key(AircraftKind::Glider), "glider");
+    EXPECT_EQ(aircraft_kind_key(AircraftKind::Hpa), "hpa");
+    for (AircraftKind kind : {AircraftKind::Glider, AircraftKind::Hpa}) {
+        EXPECT_EQ(aircraft_kind_from_key(aircraft_kind_key(kind)), kind);
+    }
+    EXPECT_FALSE(aircraft_kind_from_key("HPA"));
+    EXPECT_EQ(preset_airframe(AircraftKind::Glider).label, glider_airframe().label);
+    EXPECT_EQ(preset_airframe(AircraftKind::Hpa).label, human_powered_airframe().label);
+}
+
 TEST(Presets, ClosedFormAreasAndRatios) {
     struct Case {
         AircraftSpec spec;

@@ -18,20 +18,23 @@ TEST(AppName, CarriesTheVersionAfterVersionDash) {
 }
 
 TEST(ModeKeys, ValuesAndGroups) {
-    EXPECT_EQ(MODE_AIRFOIL, "airfoil");
-    EXPECT_EQ(MODE_PROPELLER, "propeller");
-    EXPECT_EQ(MODE_GLIDER_MODEL, "glider_model");
-    EXPECT_EQ(MODE_HPA_MODEL, "hpa_model");
-    EXPECT_EQ(MODE_GLIDER, "glider");
-    EXPECT_EQ(MODE_HPA, "hpa");
-    EXPECT_EQ(MODE_WALK, "walk");
+    EXPECT_EQ(mode_key(AppMode::Airfoil), "airfoil");
+    EXPECT_EQ(mode_key(AppMode::Propeller), "propeller");
+    EXPECT_EQ(mode_key(AppMode::GliderModel), "glider_model");
+    EXPECT_EQ(mode_key(AppMode::HpaModel), "hpa_model");
+    EXPECT_EQ(mode_key(AppMode::Glider), "glider");
+    EXPECT_EQ(mode_key(AppMode::Hpa), "hpa");
+    EXPECT_EQ(mode_key(AppMode::Walk), "walk");
+    for (AppMode mode : ALL_MODES) EXPECT_EQ(mode_from_key(mode_key(mode)), mode) << mode_key(mode);
+    EXPECT_FALSE(mode_from_key("Propeller"));
+    EXPECT_FALSE(mode_from_key(""));
     EXPECT_EQ(SCENE_MODES[0], SIM_MODES[0]);
     EXPECT_EQ(SCENE_MODES[1], SIM_MODES[1]);
-    EXPECT_TRUE(mode_in("walk", SCENE_MODES));
-    EXPECT_FALSE(mode_in("walk", SIM_MODES));
-    EXPECT_TRUE(mode_in("hpa_model", MODEL_MODES));
-    EXPECT_FALSE(mode_in("airfoil", MODEL_MODES));
-    EXPECT_TRUE(mode_in("airfoil", ANALYSIS_MODES));
+    EXPECT_TRUE(mode_in(AppMode::Walk, SCENE_MODES));
+    EXPECT_FALSE(mode_in(AppMode::Walk, SIM_MODES));
+    EXPECT_TRUE(mode_in(AppMode::HpaModel, MODEL_MODES));
+    EXPECT_FALSE(mode_in(AppMode::Airfoil, MODEL_MODES));
+    EXPECT_TRUE(mode_in(AppMode::Airfoil, ANALYSIS_MODES));
 }
 
 bool worker(std::vector<const char*> args) {

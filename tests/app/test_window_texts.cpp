@@ -131,15 +131,15 @@ TEST(AutocalcParallelInfo, CountsInTheSentence) {
 }
 
 TEST(Exports, ProposedNamesPerMode) {
-    EXPECT_EQ(screenshot_proposed_name(MODE_GLIDER), "halvane_sim.png");
-    EXPECT_EQ(screenshot_proposed_name(MODE_HPA), "halvane_sim.png");
-    EXPECT_EQ(screenshot_proposed_name(MODE_WALK), "halvane_sim.png");
-    for (auto mode : {MODE_PROPELLER, MODE_GLIDER_MODEL, MODE_HPA_MODEL, MODE_AIRFOIL}) {
+    EXPECT_EQ(screenshot_proposed_name(AppMode::Glider), "halvane_sim.png");
+    EXPECT_EQ(screenshot_proposed_name(AppMode::Hpa), "halvane_sim.png");
+    EXPECT_EQ(screenshot_proposed_name(AppMode::Walk), "halvane_sim.png");
+    for (auto mode : {AppMode::Propeller, AppMode::GliderModel, AppMode::HpaModel, AppMode::Airfoil}) {
         EXPECT_EQ(screenshot_proposed_name(mode), "propeller_view.png");
     }
-    EXPECT_EQ(export_file_stem(MODE_GLIDER_MODEL), "glider");
-    EXPECT_EQ(export_file_stem(MODE_HPA_MODEL), "human_powered_aircraft");
-    EXPECT_FALSE(export_file_stem(MODE_PROPELLER));
+    EXPECT_EQ(export_file_stem(AppMode::GliderModel), "glider");
+    EXPECT_EQ(export_file_stem(AppMode::HpaModel), "human_powered_aircraft");
+    EXPECT_FALSE(export_file_stem(AppMode::Propeller));
 }
 
 TEST(Exports, StlSuffixIsAddedUnlessPresentInAnyCase) {

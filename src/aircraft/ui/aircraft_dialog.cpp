@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "propeller/ui/propeller_dialogs.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/dialog_values.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "aircraft/aircraft_spec.h"
-#include "common/ordered_map.h"
+#include "view3d/ui/dialog_values.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -19,7 +19,7 @@ class QLabel;
 namespace halvane {
 
 // AircraftSpec field name -> value, in the dialog's order.
-using AirframeValues = OrderedMap<std::string, double>;
+using AirframeValues = DialogValues;
 
 // Writes each value into the airframe field of the same name, in order. The
 // root and tip chords of a wing with a stored planform table change its first
@@ -36,15 +36,6 @@ class AircraftDialog : public QDialog {
 public:
     explicit AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent = nullptr);
 
-    // A spin box whose range reaches out to a current value outside the
-    // nominal limits instead of clipping it; decimals, step and suffix are
-    // set before the value.
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals,
-                                 double step);
-
-    // Area of one trapezoid of the span and the root and tip chords, aspect
-    // ratio and taper ratio of the current inputs.
-    void _update_info();
     // All 24 values as the inputs hold them (the dihedral break as a fraction).
     AirframeValues values() const;
     // Only the values whose input the user changed from what it showed when
@@ -52,7 +43,6 @@ public:
     // value with more decimals than its input shows is never rounded.
     AirframeValues changed_values() const;
 
-    aircraft::AircraftSpec _spec;
     QDoubleSpinBox* span = nullptr;
     QDoubleSpinBox* root_c = nullptr;
     QDoubleSpinBox* tip_c = nullptr;
@@ -80,6 +70,16 @@ public:
     QLabel* info = nullptr;
 
 private:
+    // A spin box whose range reaches out to a current value outside the
+    // nominal limits instead of clipping it; decimals, step and suffix are
+    // set before the value.
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                                 double step);
+
+    // Area of one trapezoid of the span and the root and tip chords, aspect
+    // ratio and taper ratio of the current inputs.
+    void _update_info();
+    aircraft::AircraftSpec _spec;
     AirframeValues _initial;  // values() right after construction
 };
 

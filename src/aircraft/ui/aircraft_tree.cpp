@@ -15,7 +15,7 @@
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "common/errors.h"
 #include "common/number_text.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
 
 namespace halvane {
@@ -119,7 +119,7 @@ void AircraftTreeWidget::_on_item_changed(QTreeWidgetItem* item, int) {
 }
 
 QIcon AircraftTreeWidget::_icon(const Color& color) {
-    return ModelTreeWidget::_make_icon(QStringLiteral("box"), color);
+    return _make_icon(QStringLiteral("box"), color);
 }
 
 QTreeWidgetItem* AircraftTreeWidget::_group(QTreeWidgetItem* parent, const QString& text, const Color& color,
@@ -514,12 +514,9 @@ void AircraftTreeWidget::_edit_airfoil(const QString& which) {
 
 void AircraftTreeWidget::_apply(const QString& message) {
     AircraftGLWidget* view = glwidget;  // this tree's rows are rebuilt by the view
-    view->_rebuild_propeller();
+    view->rebuild_model();
     view->refresh_planform();
-    QWidget* window = view->window();
-    if (window && window != view && window->metaObject()->indexOfMethod("_refresh_ui_state()") >= 0) {
-        QMetaObject::invokeMethod(window, "_refresh_ui_state");
-    }
+    if (view->model_changed_callback) view->model_changed_callback();
     if (view->status_callback) view->status_callback(message);
 }
 

@@ -27,8 +27,8 @@
 #include <functional>
 #include <optional>
 
-#include "propeller/part_mesh.h"
-#include "propeller/ui/model_tree.h"
+#include "geometry3d/part_mesh.h"
+#include "view3d/ui/model_tree_base.h"
 
 class QTreeWidgetItem;
 
@@ -70,6 +70,15 @@ public:
     // Builds the tree over `glwidget` (which is also its usual parent) and fills it once.
     explicit AircraftTreeWidget(AircraftGLWidget* glwidget, QWidget* parent = nullptr);
 
+    // Refills the tree from the view with the tree's notifications blocked;
+    // afterwards the root and its groups are open, deeper groups closed.
+    void rebuild() override;
+
+    AircraftGLWidget* glwidget = nullptr;
+
+private:
+    friend struct AircraftTreeTestAccess;
+
     // Forwards a layer row's check box to the view.
     void _on_item_changed(QTreeWidgetItem* item, int column);
     // The 16 x 16 box icon of a colour.
@@ -81,9 +90,6 @@ public:
     // double-click hint), without one the record ("aircraft") and no tool tip.
     QTreeWidgetItem* _value(QTreeWidgetItem* parent, const QString& label, const QString& value,
                             const std::optional<QVariantList>& data = std::nullopt, const QString& tip = {});
-    // Refills the tree from the view with the tree's notifications blocked;
-    // afterwards the root and its groups are open, deeper groups closed.
-    void rebuild() override;
     void _rebuild();
 
     // ---- editing
@@ -99,9 +105,6 @@ public:
     void _on_double_clicked(QTreeWidgetItem* item, int column);
     void _on_context_menu(const QPoint& pos);
 
-    AircraftGLWidget* glwidget = nullptr;
-
-private:
     void _fill_conventional(QTreeWidgetItem* root);
     void _fill_hang_glider();
     QIcon _part_icon(const std::string& name, const Color& fallback = {0.8, 0.8, 0.8}) const;

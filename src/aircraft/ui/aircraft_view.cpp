@@ -4,7 +4,6 @@
 #include "aircraft/ui/aircraft_view.h"
 
 #include <QEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
@@ -17,9 +16,9 @@
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "common/errors.h"
 #include "common/text.h"
-#include "propeller/ui/model_tree.h"
-#include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "view3d/ui/model_tree_base.h"
+#include "view3d/ui/planform_editor_base.h"
 
 namespace halvane {
 
@@ -76,11 +75,6 @@ const OrderedMap<std::string, bool>& initial_overlay_layers() {
     return layers;
 }
 
-// The preset airframe of a view of this kind.
-aircraft::AircraftSpec preset_airframe(const QString& kind) {
-    return kind == QLatin1String("hpa") ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
-}
-
 bool moved_from(const QPointF& from, double x, double y) {
     return std::abs(x - from.x()) > 4.0 || std::abs(y - from.y()) > 4.0;
 }
@@ -101,8 +95,9 @@ private:
 
 }  // namespace
 
-AircraftGLWidget::AircraftGLWidget(const QString& kind_, QWidget* parent) : PropellerGLWidget(parent), kind(kind_) {
-    airframe = preset_airframe(kind);
+AircraftGLWidget::AircraftGLWidget(aircraft::AircraftKind kind_, QWidget* parent)
+    : PropellerGLWidget(parent), kind(kind_) {
+    airframe = aircraft::preset_airframe(kind);
     std::tie(pilot_offset_z_m, pilot_offset_y_m) = standard_pilot_offsets(kind);
     overlay_visible = initial_overlay_layers();
     setMouseTracking(true);
@@ -147,13 +142,13 @@ const std::vector<std::string>& AircraftGLWidget::PICK_SKIP_PARTS() {
     return names;
 }
 
-const std::vector<std::pair<std::string, std::pair<QString, QString>>>& AircraftGLWidget::PART_EDIT_MODES() {
+const std::vector<std::pair<std::string, std::pair<DrawingView, QString>>>& AircraftGLWidget::PART_EDIT_MODES() {
     static const QString side = QStringLiteral("側面図で胴体断面を編集");
     static const QString plan = QStringLiteral("平面図で主翼の寸法を編集");
-    static const std::vector<std::pair<std::string, std::pair<QString, QString>>> modes = {
-        {"fuselage", {QStringLiteral("side"), side}},   {"canopy", {QStringLiteral("side"), side}},
-        {"tail_boom", {QStringLiteral("side"), side}},  {"wing_right", {QStringLiteral("plan"), plan}},
-        {"wing_left", {QStringLiteral("plan"), plan}},
+    static const std::vector<std::pair<std::string, std::pair<DrawingView, QString>>> modes = {
+        {"fuselage", {DrawingView::Side, side}},   {"canopy", {DrawingView::Side, side}},
+        {"tail_boom", {DrawingView::Side, side}},  {"wing_right", {DrawingView::Plan, plan}},
+        {"wing_left", {DrawingView::Plan, plan}},
     };
     return modes;
 }
@@ -207,10 +202,10 @@ bool AircraftGLWidget::_editor_open(const PlanformEditorBase* editor) const {
 
 bool AircraftGLWidget::planform_active() const { return _editor_open(_planform) || _editor_open(_fuselage); }
 
-QString AircraftGLWidget::planform_mode() const {
-    if (_editor_open(_fuselage)) return QStringLiteral("side");
+DrawingView AircraftGLWidget::planform_mode() const {
+    if (_editor_open(_fuselage)) return DrawingView::Side;
     if (_planform) return _planform->view_mode();
-    return QStringLiteral("plan");
+    return DrawingView::Plan;
 }
 
 PlanformEditorBase* AircraftGLWidget::active_overlay() const {
@@ -224,25 +219,25 @@ void AircraftGLWidget::close_editors() {
     if (_fuselage) _fuselage->set_active(false);
 }
 
-bool AircraftGLWidget::supports_dimension_editing() const { return supports_dimension_mode(QStringLiteral("plan")); }
+bool AircraftGLWidget::supports_dimension_editing() const { return supports_dimension_mode(DrawingView::Plan); }
 
-bool AircraftGLWidget::supports_dimension_mode(const QString& mode) const {
-    if (airframe.is_hang_glider()) return mode == QLatin1String("plan");
+bool AircraftGLWidget::supports_dimension_mode(DrawingView mode) const {
+    if (airframe.is_hang_glider()) return mode == DrawingView::Plan;
     return true;
 }
 
-void AircraftGLWidget::set_planform_mode(bool on, const QString& mode, bool snap, bool notify) {
+void AircraftGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, bool notify) {
     apply_planform_mode(on, mode, snap, notify);
 }
 
-bool AircraftGLWidget::apply_planform_mode(bool on, const QString& mode, bool snap, bool notify) {
+bool AircraftGLWidget::apply_planform_mode(bool on, DrawingView mode, bool snap, bool notify) {
     if (on && !supports_dimension_mode(mode)) {
         close_editors();
         report_status(QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
         if (notify && planform_callback) planform_callback(false, mode);
         return false;
     }
-    const bool side = mode == QLatin1String("side");
+    const bool side = mode == DrawingView::Side;
     if (on && snap) {
         spin_enabled = false;
         close_editors();
@@ -251,7 +246,7 @@ bool AircraftGLWidget::apply_planform_mode(bool on, const QString& mode, bool sn
         try {
             if (side) {
                 snap_view(QStringLiteral("x"), 1.0);
-            } else if (mode == QLatin1String("front")) {
+            } else if (mode == DrawingView::Front) {
                 snap_view(QStringLiteral("z"), -1.0);
             } else {
                 snap_view(QStringLiteral("y"), 1.0);
@@ -302,13 +297,13 @@ bool AircraftGLWidget::apply_planform_mode(bool on, const QString& mode, bool sn
 
 void AircraftGLWidget::_on_snapped(const QString& axis, double sign) {
     if (_auto_snap) return;
-    QString mode;
+    DrawingView mode;
     if (axis == QLatin1String("y") && sign > 0) {
-        mode = QStringLiteral("plan");
+        mode = DrawingView::Plan;
     } else if (axis == QLatin1String("z")) {
-        mode = QStringLiteral("front");
+        mode = DrawingView::Front;
     } else if (axis == QLatin1String("x")) {
-        mode = QStringLiteral("side");
+        mode = DrawingView::Side;
     } else {
         if (planform_active()) apply_planform_mode(false);
         return;
@@ -327,7 +322,7 @@ void AircraftGLWidget::_update_anim() {
     const bool was_running = _anim_active;
     PropellerGLWidget::_update_anim();
     if (was_running && !_anim_active && _pending_planform_mode) {
-        const QString mode = *_pending_planform_mode;
+        const DrawingView mode = *_pending_planform_mode;
         _pending_planform_mode.reset();
         QTimer::singleShot(0, this, [this, mode] { guarded([&] { apply_planform_mode(true, mode, false); }); });
     }
@@ -351,10 +346,10 @@ void AircraftGLWidget::mouseMoveEvent(QMouseEvent* event) {
                                moved_from(*_press_pos, x, y);
         if (_pending_planform_mode && left_drag) _pending_planform_mode.reset();
         if (planform_active() && left_drag) {
-            const QString mode = planform_mode();
+            const DrawingView mode = planform_mode();
             apply_planform_mode(false, mode);
             report_status(QStringLiteral("機体を回したので") +
-                          (mode == QLatin1String("side") ? QStringLiteral("側面図の胴体断面編集")
+                          (mode == DrawingView::Side ? QStringLiteral("側面図の胴体断面編集")
                                                           : QStringLiteral("平面図の寸法編集")) +
                           QStringLiteral("を終了しました"));
         }
@@ -409,8 +404,8 @@ AircraftGLWidget::BuiltShape AircraftGLWidget::_build_shape() const {
     shape.parts = aircraft::build_aircraft(airframe, &spec);
     // The seams are those of the solids; the pilot figure is added after.
     shape.seams = aircraft::aircraft_solid_seam_lines(airframe, &shape.parts);
-    const bool glider = kind == QLatin1String("glider") && !airframe.is_hang_glider();
-    const bool hpa = kind == QLatin1String("hpa");
+    const bool glider = kind == aircraft::AircraftKind::Glider && !airframe.is_hang_glider();
+    const bool hpa = kind == aircraft::AircraftKind::Hpa;
     if (glider || hpa) {
         try {
             PartMesh pilot = glider ? aircraft::build_glider_pilot(airframe, pilot_offset_z_m, pilot_offset_y_m)
@@ -551,11 +546,7 @@ void AircraftGLWidget::load_airframe(const aircraft::AircraftSpec& incoming,
     }
     report();
     refresh_planform();
-    if (QWidget* top = window(); top && top != this) {
-        if (top->metaObject()->indexOfMethod("_sync_aircraft_dimension_actions()") >= 0) {
-            QMetaObject::invokeMethod(top, "_sync_aircraft_dimension_actions", Qt::DirectConnection);
-        }
-    }
+    if (model_changed_callback) model_changed_callback();
     if (progress) progress(total, total, QStringLiteral("完了"));
 }
 
@@ -566,7 +557,7 @@ void AircraftGLWidget::set_propeller_spec(const geometry::PropellerSpec& prop_sp
 
 void AircraftGLWidget::reset_spec() {
     guarded([this] {
-        airframe = preset_airframe(kind);
+        airframe = aircraft::preset_airframe(kind);
         _rebuild_propeller();
         report_status(QString::fromStdString(airframe.label) + QStringLiteral("の諸元を既定値に戻しました"));
     });

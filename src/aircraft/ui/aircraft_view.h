@@ -12,8 +12,8 @@
 //
 // Construction is in two steps like every modelling view: construct, then
 // initialise() (PropellerGLWidget::create does both):
-//     auto* glider = PropellerGLWidget::create<AircraftGLWidget>(QStringLiteral("glider"), parent);
-//     auto* hpa = PropellerGLWidget::create<AircraftGLWidget>(QStringLiteral("hpa"), parent);
+//     auto* glider = PropellerGLWidget::create<AircraftGLWidget>(aircraft::AircraftKind::Glider, parent);
+//     auto* hpa = PropellerGLWidget::create<AircraftGLWidget>(aircraft::AircraftKind::Hpa, parent);
 // then install status_callback and planform_callback.
 //
 // Shape serial: _panel_serial counts the rebuilds of the part mesh map. The
@@ -78,9 +78,9 @@ const std::vector<std::pair<QString, Rgb>>& PANEL_LINE_PRESETS();
 // that the editor is not available. Each factory makes a hidden child widget
 // of the view (the view is its only argument and its parent).
 struct AircraftViewFactories {
-    // Plan-view and front-view editor (view_mode "plan" or "front").
+    // Plan-view and front-view editor (view_mode plan or front).
     std::function<PlanformEditorBase*(AircraftGLWidget* view)> planform_editor;
-    // Side-view fuselage section editor (view_mode "side").
+    // Side-view fuselage section editor (view_mode side).
     std::function<PlanformEditorBase*(AircraftGLWidget* view)> fuselage_editor;
 };
 AircraftViewFactories& aircraft_view_factories();
@@ -159,9 +159,9 @@ public:
     // (done, total, step name) of the panel display build.
     using PanelProgress = std::function<void(int done, int total, const QString& name)>;
 
-    // kind "hpa" gets the human-powered preset, anything else the glider
-    // preset. Call initialise() (or use create) before use.
-    explicit AircraftGLWidget(const QString& kind = QStringLiteral("glider"), QWidget* parent = nullptr);
+    // The view starts with the preset airframe of its kind. Call initialise()
+    // (or use create) before use.
+    explicit AircraftGLWidget(aircraft::AircraftKind kind = aircraft::AircraftKind::Glider, QWidget* parent = nullptr);
     ~AircraftGLWidget() override;
 
     // ---- class values
@@ -177,7 +177,7 @@ public:
     // Parts that picking ignores: the pilot figure.
     static const std::vector<std::string>& PICK_SKIP_PARTS();
     // Part -> (dimension mode, menu text) of the part menu.
-    static const std::vector<std::pair<std::string, std::pair<QString, QString>>>& PART_EDIT_MODES();
+    static const std::vector<std::pair<std::string, std::pair<DrawingView, QString>>>& PART_EDIT_MODES();
     // Progress texts of load_airframe, one per step.
     static const QStringList& LOAD_STEPS();
 
@@ -189,38 +189,22 @@ public:
     virtual PlanformEditorBase* fuselage_editor();
     // A plan/front or side editor is open (shown in the view).
     bool planform_active() const override;
-    // "side", else the plan editor's last mode, else "plan".
-    QString planform_mode() const override;
+    // Side, else the plan editor's last drawing, else plan.
+    DrawingView planform_mode() const override;
     // The visible editor (plan editor first) or null.
     virtual PlanformEditorBase* active_overlay() const;
     virtual void close_editors();
     virtual bool supports_dimension_editing() const;
-    // A hang glider offers "plan" only.
-    virtual bool supports_dimension_mode(const QString& mode) const;
-    void set_planform_mode(bool on, const QString& mode = QStringLiteral("plan"), bool snap = true,
+    // A hang glider offers the plan view only.
+    virtual bool supports_dimension_mode(DrawingView mode) const;
+    void set_planform_mode(bool on, DrawingView mode = DrawingView::Plan, bool snap = true,
                            bool notify = true) override;
     // set_planform_mode with its answer: false when the mode was refused.
-    virtual bool apply_planform_mode(bool on, const QString& mode = QStringLiteral("plan"), bool snap = true,
+    virtual bool apply_planform_mode(bool on, DrawingView mode = DrawingView::Plan, bool snap = true,
                                      bool notify = true);
-    void _on_snapped(const QString& axis, double sign) override;
 
-    // ---- rebuild, animation, input
-    void _update_anim() override;
-    // Rebuilds the parts, seam lines and pilot figure from airframe and spec,
-    // advances _panel_serial, rebuilds the tree and the panel display and
-    // schedules background meshing. report (when given) is called three
-    // times: before the meshes, before normals and bounds, before the tree.
-    // An error while building the meshes leaves the previous shape on screen.
-    void _rebuild_propeller(const std::function<void()>& report = {}) override;
-    ModelTreeBase* _create_model_tree() override;
+    // ---- spin
     void toggle_spin() override;
-    void _setup_view() override;
-
-    // ---- drawing
-    void _draw_model() override;
-    virtual void _draw_hover_highlight();
-    virtual void _draw_panel_depth_prepass();
-    virtual void _draw_solid_seam_lines();
 
     // ---- analysis overlay
     // Keeps a valid record (null or invalid clears), sets the layers and the
@@ -230,6 +214,88 @@ public:
     virtual void set_overlay_visible(const std::string& key, bool on);
     // Layer switch with its construction value when the key is missing.
     bool overlay_on(const std::string& key) const;
+
+    // ---- panel display and background meshing
+    virtual void schedule_panel_prefetch();
+    virtual void start_panel_prefetch();
+    // The foreground build; false while the GL context is not valid.
+    virtual bool build_panel_display_lists(const PanelProgress& progress = {});
+    // In panel display, rebuilds stale panel lists, under a progress dialog
+    // that shows after 400 ms unless silent.
+    virtual void rebuild_panel_display(bool silent = false);
+
+    // ---- part colours and visibility
+    virtual void invalidate_solid_lists();
+    virtual std::optional<Rgb> default_part_color(const std::string& name) const;
+    // A colour overrides the part's colour; none returns to the built one.
+    virtual void set_part_color(const std::string& name, const std::optional<Rgb>& color);
+    virtual void set_panel_line_color(const std::string& name, const std::optional<Rgb>& color);
+    virtual void set_part_hidden(const std::string& name, bool hidden);
+
+    // ---- menus
+    virtual void show_part_menu(double mx, double my, const QPoint& global_pos);
+    void show_propeller_menu(const QPoint& global_pos) override;
+
+    // ---- editing, loading, status
+    // Opens the airframe dialog (as edit_airframe).
+    void edit_spec() override;
+    virtual void edit_airframe();
+    virtual void edit_propeller_spec();
+    void refresh_planform() override;
+    // Takes a copy of the airframe (and of prop_spec when the airframe has a
+    // nose propeller) and rebuilds, reporting the six LOAD_STEPS and then
+    // (6, 6, "完了"). The caller's records are neither changed nor kept: read
+    // `airframe` afterwards for the record on screen. Before the last report
+    // it calls model_changed_callback. An error leaves the previous airframe
+    // on screen and passes to the caller.
+    virtual void load_airframe(const aircraft::AircraftSpec& airframe,
+                               const std::optional<geometry::PropellerSpec>& prop_spec = std::nullopt,
+                               const LoadProgress& progress = {});
+    // Takes a copy of the propeller for the nose and rebuilds; the owner of
+    // the propeller mode calls it again after changing its own record.
+    virtual void set_propeller_spec(const geometry::PropellerSpec& prop_spec);
+    void reset_spec() override;
+    void set_blade_count(int n) override;
+    // The one-line summary of the main window's statistics label.
+    virtual QString status_text() const;
+
+    // ---- fields (starting values as the constructor sets them)
+    aircraft::AircraftKind kind;
+    aircraft::AircraftSpec airframe;
+    double pilot_offset_z_m = 0.0;  // + aft
+    double pilot_offset_y_m = 0.0;  // + up
+    bool panel_display = false;
+    OrderedMap<std::string, Rgb> part_colors;
+    OrderedMap<std::string, Rgb> panel_line_colors;
+    std::set<std::string> hidden_parts;
+    std::optional<std::string> hover_part;
+    wing::OverlayPtr analysis_overlay;
+    // Layer keys: mode_span, mode_panel, vectors, curve, wake, panel_lift,
+    // panel_force, panel_gamma, panel_dcp, surface_cp.
+    OrderedMap<std::string, bool> overlay_visible;
+    double overlay_scale = 1.0;
+
+protected:
+    void _on_snapped(const QString& axis, double sign) override;
+
+    // ---- rebuild, animation, view
+    void _update_anim() override;
+    // Rebuilds the parts, seam lines and pilot figure from airframe and spec,
+    // advances _panel_serial, rebuilds the tree and the panel display and
+    // schedules background meshing. report (when given) is called three
+    // times: before the meshes, before normals and bounds, before the tree.
+    // An error while building the meshes leaves the previous shape on screen.
+    void _rebuild_propeller(const std::function<void()>& report = {}) override;
+    ModelTreeBase* _create_model_tree() override;
+    void _setup_view() override;
+
+    // ---- drawing
+    void _draw_model() override;
+    virtual void _draw_hover_highlight();
+    virtual void _draw_panel_depth_prepass();
+    virtual void _draw_solid_seam_lines();
+
+    // ---- analysis overlay drawing
     // Blue - green - yellow - red for t from 0 to 1 (clamped).
     static Rgb _heat_color(double t);
     // Shaft and a four-feather head into an open GL_LINES block.
@@ -256,8 +322,6 @@ public:
     virtual PanelSurfaceMapPtr _panel_surfaces(const PanelProgress& progress = {});
     virtual _PanelPrefetchHub* _panel_hub();
     virtual bool _panel_prefetch_allowed() const;
-    virtual void schedule_panel_prefetch();
-    virtual void start_panel_prefetch();
     virtual void _panel_prefetch_done(int serial, PanelSurfaceMapPtr surfaces);
     virtual void _compile_cached_panel_lists();
     virtual void _free_panel_lists();
@@ -266,20 +330,9 @@ public:
     virtual bool _compile_panel_lists(const PanelSurfaceMap& surfaces);
     void _rebuild_display_lists() override;
     virtual void _rebuild_display_lists(const PanelSurfaceMap* surfaces);
-    // The foreground build; false while the GL context is not valid.
-    virtual bool build_panel_display_lists(const PanelProgress& progress = {});
-    // In panel display, rebuilds stale panel lists, under a progress dialog
-    // that shows after 400 ms unless silent.
-    virtual void rebuild_panel_display(bool silent = false);
 
-    // ---- part colours and visibility
+    // ---- part colours
     virtual void _apply_part_colors();
-    virtual void invalidate_solid_lists();
-    virtual std::optional<Rgb> default_part_color(const std::string& name) const;
-    // A colour overrides the part's colour; none returns to the built one.
-    virtual void set_part_color(const std::string& name, const std::optional<Rgb>& color);
-    virtual void set_panel_line_color(const std::string& name, const std::optional<Rgb>& color);
-    virtual void set_part_hidden(const std::string& name, bool hidden);
 
     // ---- picking
     virtual const OrderedMap<std::string, PickFaces>& _pick_faces_of_parts() const;
@@ -299,73 +352,9 @@ public:
     virtual std::optional<int> _pick_overlay_panel(double mx, double my) const;
 
     // ---- menus
-    virtual void show_part_menu(double mx, double my, const QPoint& global_pos);
     virtual void _choose_part_color(const std::string& name);
-    void show_propeller_menu(const QPoint& global_pos) override;
     void _handle_blade_click(double mx, double my, const QPoint& global_pos) override;
 
-    // ---- editing, loading, status
-    // Opens the airframe dialog (as edit_airframe).
-    void edit_spec() override;
-    virtual void edit_airframe();
-    virtual void edit_propeller_spec();
-    void refresh_planform() override;
-    // Takes a copy of the airframe (and of prop_spec when the airframe has a
-    // nose propeller) and rebuilds, reporting the six LOAD_STEPS and then
-    // (6, 6, "完了"). The caller's records are neither changed nor kept: read
-    // `airframe` afterwards for the record on screen. Before the last report
-    // it calls the top-level window's `_sync_aircraft_dimension_actions()`
-    // when that window declares it as a slot or Q_INVOKABLE. An error leaves
-    // the previous airframe on screen and passes to the caller.
-    virtual void load_airframe(const aircraft::AircraftSpec& airframe,
-                               const std::optional<geometry::PropellerSpec>& prop_spec = std::nullopt,
-                               const LoadProgress& progress = {});
-    // Takes a copy of the propeller for the nose and rebuilds; the owner of
-    // the propeller mode calls it again after changing its own record.
-    virtual void set_propeller_spec(const geometry::PropellerSpec& prop_spec);
-    void reset_spec() override;
-    void set_blade_count(int n) override;
-    // The one-line summary of the main window's statistics label.
-    virtual QString status_text() const;
-
-    // ---- fields (starting values as the constructor sets them)
-    QString kind;
-    aircraft::AircraftSpec airframe;
-    double pilot_offset_z_m = 0.0;  // + aft
-    double pilot_offset_y_m = 0.0;  // + up
-    std::vector<std::string> _prop_names;
-    bool panel_display = false;
-    OrderedMap<std::string, unsigned int> _panel_display_lists;
-    bool _panel_busy = false;
-    int _panel_serial = 0;
-    PanelSurfaceMapPtr _panel_cache;
-    int _panel_cache_serial = -1;
-    int _panel_lists_serial = -1;
-    int _solid_lists_serial = -1;
-    int _panel_task_serial = -1;
-    _PanelPrefetchHub* _panel_prefetch = nullptr;
-    QTimer* _panel_prefetch_timer = nullptr;
-    std::vector<aircraft::SeamLine> _solid_seam_lines;
-    std::optional<QString> _pending_planform_mode;
-    OrderedMap<std::string, Rgb> part_colors;
-    OrderedMap<std::string, Rgb> _default_part_colors;
-    OrderedMap<std::string, Rgb> panel_line_colors;
-    std::set<std::string> hidden_parts;
-    std::optional<std::string> hover_part;
-    mutable OrderedMap<std::string, PickFaces> _pick_faces;
-    mutable int _pick_faces_serial = -1;
-    std::optional<QPointF> _right_press_pos;
-    bool _right_dragged = false;
-    wing::OverlayPtr analysis_overlay;
-    // Layer keys: mode_span, mode_panel, vectors, curve, wake, panel_lift,
-    // panel_force, panel_gamma, panel_dcp, surface_cp.
-    OrderedMap<std::string, bool> overlay_visible;
-    double overlay_scale = 1.0;
-    PlanformEditorBase* _fuselage = nullptr;
-    // Serial of the panel meshes whose skipped parts were last reported.
-    int _panel_skip_reported_serial = -1;
-
-protected:
     void initializeGL() override;
     void paintGL() override;
     void resizeEvent(QResizeEvent* event) override;
@@ -381,6 +370,8 @@ protected:
     void _report_skipped_parts(const PanelSurfaceMap& surfaces);
 
 private:
+    friend struct AircraftViewTestAccess;
+
     bool _editor_open(const PlanformEditorBase* editor) const;
     // The shape built from airframe and spec, before it replaces the one on screen.
     struct BuiltShape;
@@ -392,6 +383,29 @@ private:
     // screen is worked out afresh.
     std::pair<double, double> _shown_surface_cp_range(const wing::AnalysisOverlay& overlay);
     const wing::OverlayStations& _shown_stations(const wing::OverlayPtr& record);
+
+    std::vector<std::string> _prop_names;
+    OrderedMap<std::string, unsigned int> _panel_display_lists;
+    bool _panel_busy = false;
+    // Shape serial: counts the rebuilds of the part mesh map.
+    int _panel_serial = 0;
+    PanelSurfaceMapPtr _panel_cache;
+    int _panel_cache_serial = -1;
+    int _panel_lists_serial = -1;
+    int _solid_lists_serial = -1;
+    int _panel_task_serial = -1;
+    _PanelPrefetchHub* _panel_prefetch = nullptr;
+    QTimer* _panel_prefetch_timer = nullptr;
+    std::vector<aircraft::SeamLine> _solid_seam_lines;
+    std::optional<DrawingView> _pending_planform_mode;
+    OrderedMap<std::string, Rgb> _default_part_colors;
+    mutable OrderedMap<std::string, PickFaces> _pick_faces;
+    mutable int _pick_faces_serial = -1;
+    std::optional<QPointF> _right_press_pos;
+    bool _right_dragged = false;
+    PlanformEditorBase* _fuselage = nullptr;
+    // Serial of the panel meshes whose skipped parts were last reported.
+    int _panel_skip_reported_serial = -1;
     std::weak_ptr<const wing::AnalysisOverlay> _cp_range_record;
     std::pair<double, double> _cp_range{-1.0, 1.0};
     std::weak_ptr<const wing::AnalysisOverlay> _stations_record;

@@ -100,7 +100,7 @@ _PanelPrefetchHub* AircraftGLWidget::_panel_hub() {
 
 bool AircraftGLWidget::_panel_prefetch_allowed() const {
     if (parts.empty()) return false;
-    if (planform_active() && planform_mode() == QLatin1String("side")) return false;
+    if (planform_active() && planform_mode() == DrawingView::Side) return false;
     return true;
 }
 

@@ -13,7 +13,7 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "common/numeric.h"
-#include "propeller/ui/model_tree.h"
+#include "view3d/ui/model_tree_base.h"
 
 namespace halvane {
 

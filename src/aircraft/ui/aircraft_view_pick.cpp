@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "aircraft/ui/aircraft_view.h"
-#include "propeller/view_math.h"
+#include "geometry3d/view_math.h"
 
 namespace halvane {
 
@@ -159,7 +159,7 @@ void AircraftGLWidget::show_part_menu(double mx, double my, const QPoint& global
     act_reset->setEnabled(panel_mode ? panel_line_colors.contains(name) : part_colors.contains(name));
     menu.addSeparator();
     QAction* act_dimension = nullptr;
-    QString dimension_mode;
+    DrawingView dimension_mode = DrawingView::Plan;
     for (const auto& [part, entry] : PART_EDIT_MODES()) {
         if (part == name && supports_dimension_mode(entry.first)) {
             act_dimension = menu.addAction(entry.second);

@@ -34,8 +34,8 @@ QDoubleSpinBox* offset_spin(double lo, double hi, double value) {
 
 }  // namespace
 
-std::pair<double, double> standard_pilot_offsets(const QString& kind) {
-    return {kind == QLatin1String("glider") ? 0.5 : 0.0, 0.0};
+std::pair<double, double> standard_pilot_offsets(aircraft::AircraftKind kind) {
+    return {kind == aircraft::AircraftKind::Glider ? 0.5 : 0.0, 0.0};
 }
 
 // ------------------------------------------------------------ PilotPositionCanvas
@@ -200,7 +200,7 @@ PilotPositionDialog::PilotPositionDialog(AircraftGLWidget* glwidget, QWidget* pa
                           glwidget->pilot_offset_z_m, glwidget->pilot_offset_y_m, glwidget->kind, parent) {}
 
 PilotPositionDialog::PilotPositionDialog(const MeshVertices& fuselage_vertices, const MeshVertices& pilot_vertices,
-                                         double z, double y, const QString& view_kind, QWidget* parent)
+                                         double z, double y, aircraft::AircraftKind view_kind, QWidget* parent)
     : QDialog(parent), kind(view_kind) {
     setWindowTitle(QStringLiteral("パイロット位置 — 2次元平面移動"));
     resize(780, 470);

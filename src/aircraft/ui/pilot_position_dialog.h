@@ -19,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "propeller/part_mesh.h"
+#include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
 
 class QDoubleSpinBox;
 
@@ -29,7 +30,7 @@ class AircraftGLWidget;
 
 // The standard pilot offsets (aft, up) of a view of this kind: 0.5 m aft in
 // the glider view, 0.0 in the human-powered view, 0.0 up in both.
-std::pair<double, double> standard_pilot_offsets(const QString& kind);
+std::pair<double, double> standard_pilot_offsets(aircraft::AircraftKind kind);
 
 class PilotPositionCanvas : public QWidget {
     Q_OBJECT
@@ -80,7 +81,7 @@ public:
     explicit PilotPositionDialog(AircraftGLWidget* glwidget, QWidget* parent = nullptr);
     // The same from the data themselves; `kind` chooses the standard position.
     PilotPositionDialog(const MeshVertices& fuselage_vertices, const MeshVertices& pilot_vertices, double z_offset,
-                        double y_offset, const QString& kind, QWidget* parent = nullptr);
+                        double y_offset, aircraft::AircraftKind kind, QWidget* parent = nullptr);
 
     void _canvas_changed(double z_offset, double y_offset);
     void _spin_changed(double value);
@@ -91,7 +92,7 @@ public:
     PilotPositionCanvas* canvas = nullptr;
     QDoubleSpinBox* z_spin = nullptr;
     QDoubleSpinBox* y_spin = nullptr;
-    QString kind;
+    aircraft::AircraftKind kind;
 };
 
 }  // namespace halvane

@@ -24,15 +24,16 @@
 #include "app/ui/manual_dialog.h"
 #include "app/ui/menu_text.h"
 #include "app/ui/reference_dialog.h"
+#include "app/ui/splash.h"
 #include "app/window_texts.h"
 #include "common/ui/image_file.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/emblem.h"
-#include "propeller/ui/model_tree.h"
 #include "propeller/ui/propeller_view.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/background_dialog.h"
+#include "view3d/ui/model_tree_base.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane::propeller_viewer {
 
@@ -346,7 +347,7 @@ void MainWindow::_show_library_versions() {
     _inform(QStringLiteral("ライブラリのバージョン情報"), library_versions_text());
 }
 
-void MainWindow::_show_controls_help() { _inform(QStringLiteral("操作方法"), viewer_description_text()); }
+void MainWindow::_show_controls_help() { _inform(QStringLiteral("操作方法"), qstring(viewer_description_text())); }
 
 void MainWindow::_show_references() {
     ReferenceDialog dialog(this);
@@ -384,7 +385,7 @@ int run_propeller_viewer(int argc, char** argv) {
     hold_splash([end] { return end; }, wall_clock_seconds, [] { QApplication::processEvents(); },
                 [] { QThread::msleep(10); });
 
-    QTextStream(stdout) << viewer_description_text() << Qt::flush;
+    QTextStream(stdout) << qstring(viewer_description_text()) << Qt::flush;
     window.show();
     splash.finish(&window);
     return app.exec();

@@ -27,6 +27,7 @@ namespace halvane {
 
 class ManualDialog;
 class PropellerGLWidget;
+struct MainWindowTestAccess;
 
 namespace propeller_viewer {
 
@@ -37,6 +38,24 @@ public:
     MainWindow();
     ~MainWindow() override;
 
+    // The four lines of the library-versions box.
+    virtual QString library_versions_text() const;
+
+    // Object name of the display-mode toolbar, by which derived windows find it.
+    static constexpr const char* DISPLAY_TOOLBAR_NAME = "displayModeToolBar";
+
+    PropellerGLWidget* glwidget = nullptr;
+    QMenu* file_menu = nullptr;
+    QActionGroup* mode_action_group = nullptr;
+    QAction* act_solid = nullptr;
+    QAction* act_wireframe = nullptr;
+    QAction* act_spin = nullptr;
+    QAction* act_statusbar = nullptr;
+    QAction* act_references = nullptr;
+    QAction* act_manual = nullptr;
+    QLabel* stats_label = nullptr;
+
+protected:
     // The one status reporter: `text` through `tr`, shown for `timeout` ms.
     virtual void _show_status_message(const QString& text, int timeout = 3000);
     virtual void _build_menus();
@@ -65,31 +84,11 @@ public:
     virtual void _show_manual();
     virtual void _show_about();
 
-    // The four lines of the library-versions box.
-    virtual QString library_versions_text() const;
-
     // The view that the display, spin, snap, blade-count and reset-spec
     // commands act on (the propeller view here); null when the shown view
     // has no such operations, and then those commands leave it alone.
     virtual PropellerGLWidget* _command_view() const;
 
-    // Object name of the display-mode toolbar, by which derived windows find it.
-    static constexpr const char* DISPLAY_TOOLBAR_NAME = "displayModeToolBar";
-
-    PropellerGLWidget* glwidget = nullptr;
-    QTimer* _ui_timer = nullptr;
-    QMenu* file_menu = nullptr;
-    QActionGroup* mode_action_group = nullptr;
-    QAction* act_solid = nullptr;
-    QAction* act_wireframe = nullptr;
-    QAction* act_spin = nullptr;
-    QAction* act_statusbar = nullptr;
-    QAction* act_references = nullptr;
-    QAction* act_manual = nullptr;
-    QLabel* stats_label = nullptr;
-    QPointer<ManualDialog> _manual_dialog;
-
-protected:
     // ---- prompts (replaced by test windows)
     // A save-file dialog; an empty text when cancelled.
     virtual QString _ask_save_path(const QString& title, const QString& proposed, const QString& filter);
@@ -105,6 +104,12 @@ protected:
 
     // Saves an image to the chosen path in the format of its suffix.
     bool _save_image(const QImage& image, const QString& path);
+
+private:
+    friend struct halvane::MainWindowTestAccess;
+
+    QTimer* _ui_timer = nullptr;
+    QPointer<ManualDialog> _manual_dialog;
 };
 
 // The propeller viewer on its own: the same start-up as the application

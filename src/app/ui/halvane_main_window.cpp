@@ -25,37 +25,37 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/propeller_view.h"
+#include "view3d/ui/background_dialog.h"
 
 namespace halvane {
 
 namespace {
 
 struct ModeTexts {
-    std::string_view mode;
+    AppMode mode;
     const char* title;
     const char* hint;
 };
 
 // Window title and status hint of each mode.
 constexpr ModeTexts MODE_TEXTS[] = {
-    {MODE_AIRFOIL, "airfoil解析 (2D翼型データベース)",
+    {AppMode::Airfoil, "airfoil解析 (2D翼型データベース)",
      "airfoil解析: 左で絞り込み → 翼型を選択 / 右の解析エンジンで XFOIL・理論解析 (このページ内のメニュー)"},
-    {MODE_PROPELLER, "プロペラ モデリング", "プロペラモデリング: ブレードをクリックで諸元編集 / [W] 表示モード / [Space] 回転"},
-    {MODE_GLIDER_MODEL, "グライダー モデリング",
+    {AppMode::Propeller, "プロペラ モデリング", "プロペラモデリング: ブレードをクリックで諸元編集 / [W] 表示モード / [Space] 回転"},
+    {AppMode::GliderModel, "グライダー モデリング",
      "グライダーモデリング: 機体をクリックで諸元編集 / 左ドラッグ回転 / [W] 表示モード"},
-    {MODE_HPA_MODEL, "人力飛行機 モデリング",
+    {AppMode::HpaModel, "人力飛行機 モデリング",
      "人力飛行機モデリング: 機体・プロペラをクリックで諸元編集 / [Space] プロペラ回転 / [W] 表示モード"},
-    {MODE_GLIDER, "湖畔水泳場 グライダー滑空距離競技",
+    {AppMode::Glider, "湖畔水泳場 グライダー滑空距離競技",
      "グライダー: [Space] 発進 / [↑↓] 昇降舵 / [←→] バンク / [1-5] カメラ"},
-    {MODE_HPA, "湖畔水泳場 人力プロペラ機 飛行距離競技",
+    {AppMode::Hpa, "湖畔水泳場 人力プロペラ機 飛行距離競技",
      "人力プロペラ機: [Space] 発進 / [↑↓] 昇降舵 / [←→] バンク / [Z/X] ペダル出力 / [1-5] カメラ"},
-    {MODE_WALK, "湖畔水泳場 散策",
+    {AppMode::Walk, "湖畔水泳場 散策",
      "水泳場散策: [W/A/S/D] 移動 / [Shift] 走る / [1] 一人称 [2] 三人称 [3] トップダウン / 左ドラッグ: 視点 / [R] 戻る"},
 };
 
-const ModeTexts* mode_texts(const std::string& mode) {
+const ModeTexts* mode_texts(AppMode mode) {
     for (const ModeTexts& texts : MODE_TEXTS) {
         if (texts.mode == mode) return &texts;
     }
@@ -80,16 +80,16 @@ HalvaneMainWindow::HalvaneMainWindow(const MainWindowRegistry& registry) : regis
 
 HalvaneMainWindow::~HalvaneMainWindow() { _disconnect_search_worker(); }
 
-const std::map<std::string, QString>& HalvaneMainWindow::_SLOW_MODE_LABELS() {
-    static const std::map<std::string, QString> labels = {
-        {std::string(MODE_GLIDER_MODEL), QStringLiteral("グライダー モデリングを準備しています…")},
-        {std::string(MODE_HPA_MODEL), QStringLiteral("人力飛行機 モデリングを準備しています…")},
+const std::map<AppMode, QString>& HalvaneMainWindow::_SLOW_MODE_LABELS() {
+    static const std::map<AppMode, QString> labels = {
+        {AppMode::GliderModel, QStringLiteral("グライダー モデリングを準備しています…")},
+        {AppMode::HpaModel, QStringLiteral("人力飛行機 モデリングを準備しています…")},
     };
     return labels;
 }
 
 void HalvaneMainWindow::construct() {
-    mode = std::string(MODE_PROPELLER);
+    mode = AppMode::Propeller;
 
     const QList<QAction*> spec_actions = _actions_starting_with({QStringLiteral("現在の諸元情報を表示")});
     act_spec_info = spec_actions.isEmpty() ? nullptr : spec_actions.first();
@@ -106,22 +106,23 @@ void HalvaneMainWindow::construct() {
     }
 
     if (registry_.aircraft_view) {
-        glider_model = registry_.aircraft_view(QStringLiteral("glider"), this);
+        glider_model = registry_.aircraft_view(aircraft::AircraftKind::Glider, this);
         glider_model->status_callback = status;
-        hpa_model = registry_.aircraft_view(QStringLiteral("hpa"), this);
+        hpa_model = registry_.aircraft_view(aircraft::AircraftKind::Hpa, this);
         hpa_model->status_callback = status;
         for (PropellerGLWidget* view : {glider_model, hpa_model}) {
-            view->planform_callback = [this](bool on, const QString& drawing) {
-                _mark_aircraft_drawing(on ? drawing : QString());
+            view->planform_callback = [this](bool on, DrawingView drawing) {
+                _mark_aircraft_drawing(on ? std::optional(drawing) : std::nullopt);
                 _refresh_ui_state();
             };
+            view->model_changed_callback = [this] { _refresh_ui_state(); };
         }
     }
 
-    glwidget->planform_callback = [this](bool on, const QString& drawing) {
-        set_checked_quietly(act_prop_front, on && drawing == QLatin1String("front"));
-        set_checked_quietly(act_prop_side, on && drawing == QLatin1String("side"));
-        if (act_prop_dims) act_prop_dims->setEnabled(on && mode == MODE_PROPELLER);
+    glwidget->planform_callback = [this](bool on, DrawingView drawing) {
+        set_checked_quietly(act_prop_front, on && drawing == DrawingView::Front);
+        set_checked_quietly(act_prop_side, on && drawing == DrawingView::Side);
+        if (act_prop_dims) act_prop_dims->setEnabled(on && mode == AppMode::Propeller);
     };
 
     // The three library docks: each is shown in its own modes unless the
@@ -130,12 +131,12 @@ void HalvaneMainWindow::construct() {
         const std::function<LibraryDockHandle(QWidget*)>* factory;
         LibraryDockHandle* handle;
         bool* hidden_by_user;
-        std::vector<std::string_view> modes;
+        std::vector<AppMode> modes;
     };
     const DockSlot docks[] = {
-        {&registry_.aircraft_dock, &db_dock, &_db_dock_hidden_by_user, {MODE_GLIDER_MODEL, MODE_HPA_MODEL}},
-        {&registry_.propeller_dock, &prop_dock, &_prop_dock_hidden_by_user, {MODE_PROPELLER}},
-        {&registry_.flight_record_dock, &sim_db_dock, &_sim_dock_hidden_by_user, {MODE_GLIDER, MODE_HPA}},
+        {&registry_.aircraft_dock, &db_dock, &_db_dock_hidden_by_user, {AppMode::GliderModel, AppMode::HpaModel}},
+        {&registry_.propeller_dock, &prop_dock, &_prop_dock_hidden_by_user, {AppMode::Propeller}},
+        {&registry_.flight_record_dock, &sim_db_dock, &_sim_dock_hidden_by_user, {AppMode::Glider, AppMode::Hpa}},
     };
     for (const DockSlot& slot : docks) {
         if (!*slot.factory) continue;
@@ -146,10 +147,10 @@ void HalvaneMainWindow::construct() {
         if (dock.connect_window) dock.connect_window(*this);
         addDockWidget(Qt::RightDockWidgetArea, dock.dock);
         bool* flag = slot.hidden_by_user;
-        const std::vector<std::string_view> modes = slot.modes;
+        const std::vector<AppMode> modes = slot.modes;
         connect(dock.dock, &QDockWidget::visibilityChanged, this, [this, flag, modes](bool visible) {
             if (!isVisible()) return;
-            for (std::string_view m : modes) {
+            for (AppMode m : modes) {
                 if (mode == m) {
                     *flag = !visible;
                     return;
@@ -184,14 +185,14 @@ void HalvaneMainWindow::construct() {
     stack->setMinimumWidth(520);
     setCentralWidget(stack);
 
-    OrderedMap<std::string, QWidget*> widgets;
-    widgets.insert_or_assign(std::string(MODE_PROPELLER), glwidget);
-    if (glider_model) widgets.insert_or_assign(std::string(MODE_GLIDER_MODEL), glider_model);
-    if (hpa_model) widgets.insert_or_assign(std::string(MODE_HPA_MODEL), hpa_model);
+    OrderedMap<AppMode, QWidget*> widgets;
+    widgets.insert_or_assign(AppMode::Propeller, glwidget);
+    if (glider_model) widgets.insert_or_assign(AppMode::GliderModel, glider_model);
+    if (hpa_model) widgets.insert_or_assign(AppMode::HpaModel, hpa_model);
     if (sim_widget.widget) {
-        for (std::string_view m : SCENE_MODES) widgets.insert_or_assign(std::string(m), sim_widget.widget);
+        for (AppMode m : SCENE_MODES) widgets.insert_or_assign(m, sim_widget.widget);
     }
-    if (airfoil_page.widget) widgets.insert_or_assign(std::string(MODE_AIRFOIL), airfoil_page.widget);
+    if (airfoil_page.widget) widgets.insert_or_assign(AppMode::Airfoil, airfoil_page.widget);
     _mode_widgets = std::move(widgets);
 
     _build_panel_display_action();
@@ -206,7 +207,7 @@ void HalvaneMainWindow::construct() {
     _build_sim_toolbar();
     _rename_help_items();
 
-    set_mode(std::string(MODE_PROPELLER));
+    set_mode(AppMode::Propeller);
     _build_search_status();
     _resize_within_screen(1280, 860);
     if (airfoil_page.widget) {
@@ -239,15 +240,14 @@ void HalvaneMainWindow::_apply_unavailable() {
 
 QWidget* HalvaneMainWindow::active_view() const {
     if (!_mode_widgets) return glwidget;
-    const std::string key = mode.empty() ? std::string(MODE_PROPELLER) : mode;
-    return _mode_widgets->at(key);
+    return _mode_widgets->at(mode);
 }
 
 PropellerGLWidget* HalvaneMainWindow::active_model_view() const {
     return qobject_cast<PropellerGLWidget*>(active_view());
 }
 
-void HalvaneMainWindow::set_mode(const std::string& new_mode) {
+void HalvaneMainWindow::set_mode(AppMode new_mode) {
     QWidget* target = _mode_widgets->at(new_mode);
     mode = new_mode;
 
@@ -257,19 +257,13 @@ void HalvaneMainWindow::set_mode(const std::string& new_mode) {
 
     // Only the shown view's frame timer runs.
     for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
-        if (!view || !view->_timer) continue;
-        if (view == target) {
-            view->_last_time = PropellerGLWidget::monotonic_seconds();
-            view->_timer->start(16);
-        } else {
-            view->_timer->stop();
-        }
+        if (view) view->set_frame_timer(view == target);
     }
     if (sim_widget.widget && sim_widget.set_frame_timer) sim_widget.set_frame_timer(sim_widget.widget == target);
 
-    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(new_mode == MODE_PROPELLER);
+    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(new_mode == AppMode::Propeller);
     const bool aircraft = is_aircraft_mode(new_mode);
-    const bool propeller = new_mode == MODE_PROPELLER;
+    const bool propeller = new_mode == AppMode::Propeller;
     if (menu_model) menu_model->menuAction()->setEnabled(aircraft || propeller);
     for (QAction* action : _aircraft_model_actions) action->setEnabled(aircraft);
     for (QAction* action : _propeller_view_actions) action->setEnabled(propeller);
@@ -303,7 +297,7 @@ void HalvaneMainWindow::set_mode(const std::string& new_mode) {
     _schedule_fit_window();
 }
 
-void HalvaneMainWindow::_request_mode(const std::string& new_mode) {
+void HalvaneMainWindow::_request_mode(AppMode new_mode) {
     const auto& labels = _SLOW_MODE_LABELS();
     const auto it = labels.find(new_mode);
     if (it == labels.end()) {
@@ -328,25 +322,24 @@ void HalvaneMainWindow::_request_mode(const std::string& new_mode) {
     busy.close();
 }
 
-void HalvaneMainWindow::_model_view_call(const std::string& name) {
+void HalvaneMainWindow::_model_view_call(void (PropellerGLWidget::*command)()) {
     PropellerGLWidget* view = active_model_view();
     if (!view) return;
-    if (name == "reset_spec") {
-        view->reset_spec();
-    } else if (name == "edit_spec") {
-        view->edit_spec();
-    } else {
-        const auto it = registry_.aircraft_view_operations.find(name);
-        if (it == registry_.aircraft_view_operations.end() || !it->second) return;
-        if (view != glider_model && view != hpa_model) return;
-        it->second(view, *this);
-    }
+    (view->*command)();
     _refresh_ui_state();
 }
 
-void HalvaneMainWindow::_update_db_dock(const std::string& new_mode) {
+void HalvaneMainWindow::_model_view_call(AircraftViewOperations::Command command) {
+    PropellerGLWidget* view = active_model_view();
+    const auto& operation = registry_.aircraft_view_operations.*command;
+    if (!view || !operation || (view != glider_model && view != hpa_model)) return;
+    operation(*view);
+    _refresh_ui_state();
+}
+
+void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
     const bool aircraft = is_aircraft_mode(new_mode);
-    const bool propeller = new_mode == MODE_PROPELLER;
+    const bool propeller = new_mode == AppMode::Propeller;
     const bool flight = mode_in(new_mode, SIM_MODES);
     const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
         {&db_dock, aircraft, _db_dock_hidden_by_user},
@@ -372,11 +365,12 @@ void HalvaneMainWindow::_update_db_dock(const std::string& new_mode) {
         set_checked_quietly(act_prop_side, false);
     }
     PropellerGLWidget* aircraft_view = _aircraft_model_view(new_mode);
-    _mark_aircraft_drawing(aircraft_view && aircraft_view->planform_active() ? aircraft_view->planform_mode()
-                                                                             : QString());
+    _mark_aircraft_drawing(aircraft_view && aircraft_view->planform_active()
+                               ? std::optional(aircraft_view->planform_mode())
+                               : std::nullopt);
 
     if (batch_status) {
-        batch_status->setVisible(_batch_running() && new_mode != MODE_AIRFOIL);
+        batch_status->setVisible(_batch_running() && new_mode != AppMode::Airfoil);
     }
     if (menu_design) {
         const bool propeller_to_design = has_propeller_model(new_mode);
@@ -388,12 +382,12 @@ void HalvaneMainWindow::_update_db_dock(const std::string& new_mode) {
     if (act_surface_fairing) act_surface_fairing->setEnabled(aircraft);
 }
 
-void HalvaneMainWindow::_update_airfoil_menu(const std::string& new_mode) {
+void HalvaneMainWindow::_update_airfoil_menu(AppMode new_mode) {
     if (_airfoil_actions.empty()) return;
     std::vector<std::string> targets;
-    if (new_mode == MODE_PROPELLER) targets = {"prop"};
-    if (new_mode == MODE_GLIDER_MODEL) targets = {"wing", "tail"};
-    if (new_mode == MODE_HPA_MODEL) targets = {"wing", "tail", "prop"};
+    if (new_mode == AppMode::Propeller) targets = {"prop"};
+    if (new_mode == AppMode::GliderModel) targets = {"wing", "tail"};
+    if (new_mode == AppMode::HpaModel) targets = {"wing", "tail", "prop"};
     auto has = [&](const char* key) { return std::find(targets.begin(), targets.end(), key) != targets.end(); };
     for (const char* key : {"prop", "wing", "tail"}) _airfoil_actions.at(key)->setEnabled(has(key));
     const bool catalogue = registry_.airfoil_available && registry_.airfoil_available();
@@ -451,7 +445,7 @@ void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window)
 }
 
 QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument) {
-    WindowRequest request{this, active_view(), QString::fromStdString(mode), argument};
+    WindowRequest request{this, active_view(), mode, argument};
     try {
         return registry_.windows.at(key)(request);
     } catch (const std::exception& e) {
@@ -465,7 +459,7 @@ void HalvaneMainWindow::_open_window(const std::string& key, const QString& argu
         _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
-    const std::string slot = key + "|" + argument.toStdString() + "|" + mode;
+    const auto slot = std::make_tuple(key, argument, mode);
     const auto open = _open_windows.find(slot);
     if (open != _open_windows.end() && open->second) {
         present(open->second);
@@ -491,32 +485,28 @@ void HalvaneMainWindow::_open_wing_method(const QString& method) {
     }
 }
 
-void HalvaneMainWindow::_mark_aircraft_drawing(const QString& drawing) {
-    set_checked_quietly(act_planform, drawing == QLatin1String("plan"));
-    set_checked_quietly(act_frontview, drawing == QLatin1String("front"));
-    set_checked_quietly(act_sideview, drawing == QLatin1String("side"));
+void HalvaneMainWindow::_mark_aircraft_drawing(std::optional<DrawingView> drawing) {
+    set_checked_quietly(act_planform, drawing == DrawingView::Plan);
+    set_checked_quietly(act_frontview, drawing == DrawingView::Front);
+    set_checked_quietly(act_sideview, drawing == DrawingView::Side);
 }
 
-PropellerGLWidget* HalvaneMainWindow::_aircraft_model_view(const std::string& for_mode) const {
-    if (for_mode == MODE_GLIDER_MODEL) return glider_model;
-    if (for_mode == MODE_HPA_MODEL) return hpa_model;
+PropellerGLWidget* HalvaneMainWindow::_aircraft_model_view(AppMode for_mode) const {
+    if (for_mode == AppMode::GliderModel) return glider_model;
+    if (for_mode == AppMode::HpaModel) return hpa_model;
     return nullptr;
 }
 
 PropellerGLWidget* HalvaneMainWindow::_design_target() const {
-    if (mode == MODE_PROPELLER) return glwidget;
-    if (mode == MODE_HPA_MODEL) return hpa_model;
+    if (mode == AppMode::Propeller) return glwidget;
+    if (mode == AppMode::HpaModel) return hpa_model;
     return nullptr;
 }
 
-void HalvaneMainWindow::_propeller_design(const QString& kind) {
+void HalvaneMainWindow::_propeller_design(void (PropellerGLWidget::*open_dialog)()) {
     PropellerGLWidget* target = _design_target();
     if (!target) return;
-    if (kind == QLatin1String("larrabee")) {
-        target->open_larrabee_dialog();
-    } else {
-        target->open_quorvel_dialog();
-    }
+    (target->*open_dialog)();
     _refresh_ui_state();
 }
 
@@ -535,7 +525,7 @@ void HalvaneMainWindow::_save_airframe_to_db() {
 }
 
 void HalvaneMainWindow::_save_propeller_to_db() {
-    if (mode != MODE_PROPELLER || !prop_dock.dock) return;
+    if (mode != AppMode::Propeller || !prop_dock.dock) return;
     _prop_dock_hidden_by_user = false;
     prop_dock.dock->show();
     if (prop_dock.save_as) prop_dock.save_as();

@@ -19,20 +19,23 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
-#include <QVariantMap>
 
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "app/halvane_main.h"
 #include "app/ui/base_main_window.h"
 #include "app/ui/window_registry.h"
 #include "common/ordered_map.h"
 #include "common/ui/job_guard.h"
+#include "view3d/ui/planform_editor_base.h"
 
 class QDockWidget;
 class QLabel;
@@ -52,11 +55,91 @@ public:
     explicit HalvaneMainWindow(const MainWindowRegistry& registry);
     ~HalvaneMainWindow() override;
 
-    // Busy-dialog texts of the modes whose view takes long to prepare.
-    static const std::map<std::string, QString>& _SLOW_MODE_LABELS();
-    // The default process count of the search over the logical processors.
-    static QString _autocalc_parallel_info();
+    // The about box's text with the flight view's current scene and airframe.
+    QString about_text() const;
 
+    // ---- modes
+    // Switches to the mode; a mode without a view throws std::out_of_range.
+    virtual void set_mode(AppMode mode);
+    // The view of the current mode (the propeller view during construction).
+    QWidget* active_view() const;
+    // The active view when it is a modelling view, else null.
+    PropellerGLWidget* active_model_view() const;
+
+    // ---- background jobs on the status bar
+    // Takes over the progress display and the stop of a running search
+    // whose window was closed: the worker's progress and its end are
+    // followed, and its best distance is reported when it has finished.
+    void attach_autocalc_search(SearchWorker* worker);
+    // Forgets the attached worker (which goes on running) and hides the panel.
+    void detach_autocalc_search();
+    bool search_running() const override;
+    BatchJobPage* airfoil_view() const override;
+
+    // ---- state
+    AppMode mode = AppMode::Propeller;
+    QAction* act_spec_info = nullptr;
+    FlightViewHandle sim_widget;
+    PropellerGLWidget* glider_model = nullptr;
+    PropellerGLWidget* hpa_model = nullptr;
+    LibraryDockHandle db_dock;
+    LibraryDockHandle prop_dock;
+    LibraryDockHandle sim_db_dock;
+    AirfoilPageHandle airfoil_page;
+    QStackedWidget* stack = nullptr;
+
+    QMenu* menu_settings = nullptr;
+    QAction* act_language_ja = nullptr;
+    QAction* act_language_en = nullptr;
+
+    QActionGroup* mode_group = nullptr;
+    QMenu* menu_mode = nullptr;
+    QAction* act_planform = nullptr;
+    QAction* act_frontview = nullptr;
+    QAction* act_sideview = nullptr;
+    QAction* act_prop_front = nullptr;
+    QAction* act_prop_side = nullptr;
+    QAction* act_prop_dims = nullptr;
+    QMenu* menu_model = nullptr;
+    QAction* act_db_panel = nullptr;
+    QAction* act_prop_panel = nullptr;
+    QAction* act_sim_db_panel = nullptr;
+    QMenu* menu_db = nullptr;
+
+    QMenu* menu_airfoil = nullptr;
+    QMenu* menu_design = nullptr;
+    QMenu* menu_coupled_analysis = nullptr;
+    QAction* act_moriya_solution = nullptr;
+    QAction* act_wing_analysis = nullptr;
+    QAction* act_surface_fairing = nullptr;
+    QAction* act_strength_structure = nullptr;
+    QAction* act_aeroelastic_analysis = nullptr;
+    QAction* act_aero_fem_elastic = nullptr;
+
+    QMenu* menu_sim = nullptr;
+    QMenu* menu_auto_calc = nullptr;
+    QMenu* menu_optimization = nullptr;
+    QAction* act_launch = nullptr;
+    QToolBar* sim_toolbar = nullptr;
+    QAction* act_panel_display = nullptr;
+    QAction* act_export_panel = nullptr;
+    QAction* act_export_stl = nullptr;
+
+    QWidget* batch_status = nullptr;
+    QLabel* batch_status_label = nullptr;
+    QProgressBar* batch_status_progress = nullptr;
+    QPushButton* batch_status_stop = nullptr;
+    QWidget* search_status = nullptr;
+    QLabel* search_status_label = nullptr;
+    QProgressBar* search_status_progress = nullptr;
+    QPushButton* search_status_stop = nullptr;
+
+    const MainWindowRegistry& registry() const { return registry_; }
+
+    // Property set on entries whose window this build does not have.
+    static constexpr const char* UNAVAILABLE_PROPERTY = "halvane_unavailable";
+
+protected:
     // ---- overridden base operations
     void _refresh_ui_state() override;
     // The display, spin, snap, blade-count and reset-spec commands act on
@@ -67,8 +150,33 @@ public:
     void _show_controls_help() override;
     void _show_about() override;
 
-    // The about box's text with the flight view's current scene and airframe.
-    QString about_text() const;
+    // ---- menus that a later window replaces
+    virtual void _build_sim_menu();
+    virtual void _build_auto_calc_menu();
+    virtual void _build_optimization_menu();
+    virtual void _build_sim_toolbar();
+
+    // Stores an ended flight and returns its rank (nothing until the
+    // flight-record database exists).
+    virtual std::optional<int> _store_sim_flight(const QString& attempt_name);
+
+    void closeEvent(QCloseEvent* event) override;
+
+    // Stops the automatic-calculation search (interruption request and a
+    // painting wait); true when no search runs any more.
+    virtual bool _stop_running_search(int wait_ms);
+    // The same for the pilot genetic optimisation.
+    virtual bool _stop_running_optimization(int wait_ms);
+
+private:
+    friend struct HalvaneMainWindowTestAccess;
+
+    // Busy-dialog texts of the modes whose view takes long to prepare.
+    static const std::map<AppMode, QString>& _SLOW_MODE_LABELS();
+    // The default process count of the search over the logical processors.
+    static QString _autocalc_parallel_info();
+
+    void construct();
 
     // ---- model exports
     void _export_panel_coordinates();
@@ -85,170 +193,62 @@ public:
     void _move_settings_next_to_help();
     void _set_language(const QString& language);
     void _sync_language_actions();
-    void _update_spec_action(const std::string& mode);
+    void _update_spec_action(AppMode mode);
     void _rename_help_items();
-    void _update_menu_availability(const std::string& mode);
+    void _update_menu_availability(AppMode mode);
 
     void _build_mode_menu();
     void _build_model_menu();
     void _build_db_menu();
-    void _data_archive(const QString& action);
+    // Runs the airfoil page's export or import of all data; an import also
+    // refreshes the library docks.
+    void _data_archive(AirfoilPageHandle::Command command);
     void _build_airfoil_menu();
     void _build_design_menu();
     void _build_analysis_methods_menu();
     void _build_coupled_analysis_menu();
-    virtual void _build_sim_menu();
-    virtual void _build_auto_calc_menu();
-    virtual void _build_optimization_menu();
-    virtual void _build_sim_toolbar();
     void _build_panel_display_action();
     void _build_panel_export_action();
 
     // ---- modes
-    // Switches to the mode; a key without a view throws std::out_of_range.
-    virtual void set_mode(const std::string& mode);
     // The mode menu's slot: set_mode with a busy dialog for the slow modes.
-    void _request_mode(const std::string& mode);
-    // The view of the current mode (the propeller view during construction).
-    QWidget* active_view() const;
-    // The active view when it is a modelling view, else null.
-    PropellerGLWidget* active_model_view() const;
-    // Runs the named command of the active modelling view, then refreshes.
-    void _model_view_call(const std::string& name);
-    void _update_db_dock(const std::string& mode);
-    void _update_airfoil_menu(const std::string& mode);
+    void _request_mode(AppMode mode);
+    // Runs a command of the active modelling view, then refreshes.
+    void _model_view_call(void (PropellerGLWidget::*command)());
+    // Runs an aircraft-view command of the registry on the active aircraft
+    // modelling view, then refreshes; nothing in other modes.
+    void _model_view_call(AircraftViewOperations::Command command);
+    void _update_db_dock(AppMode mode);
+    void _update_airfoil_menu(AppMode mode);
     void _resize_within_screen(int width, int height, int margin = 60);
     void _schedule_fit_window();
     // Opens the registered window of an entry for the current mode.
     void _open_window(const std::string& key, const QString& argument = QString());
+    // A menu entry's slot: opens the registered window of `key` while the
+    // window is in a mode that `allowed` accepts, and does nothing in the
+    // other modes.
+    std::function<void()> _open_in_modes(const char* key, bool (*allowed)(AppMode));
     void _open_wing_method(const QString& method);
     // The view whose propeller the design entries work on: the propeller
     // view in the propeller mode, the human-powered aircraft view in its
     // modelling mode, none elsewhere.
     PropellerGLWidget* _design_target() const;
-    void _propeller_design(const QString& kind);
+    // Opens a design dialog of the design target (its open_..._dialog).
+    void _propeller_design(void (PropellerGLWidget::*open_dialog)());
     void _clear_propeller_design();
     void _save_airframe_to_db();
     void _save_propeller_to_db();
-    // Stores an ended flight and returns its rank (nothing until the
-    // flight-record database exists).
-    virtual std::optional<int> _store_sim_flight(const QString& attempt_name);
 
     // ---- background jobs on the status bar
     void _build_batch_status();
     void _build_search_status();
-    // Takes over the progress display and the stop of a running search
-    // whose window was closed. The worker's signal "advanced(int,int,QString)"
-    // and its finished notification are followed; its ranked results are
-    // read from its property "ranked" (a list of maps with "distance_m",
-    // best first).
-    Q_INVOKABLE void attach_autocalc_search(QThread* worker);
-    // Forgets the attached worker (which goes on running) and hides the panel.
-    Q_INVOKABLE void detach_autocalc_search();
     void _stop_autocalc_search();
-    bool search_running() const override;
-    BatchJobPage* airfoil_view() const override;
-    void _on_batch_progress(int done, int total, const QString& message);
-    void _on_batch_finished(const QVariantMap& summary);
-    void _stop_airfoil_batch();
-
-public slots:
     void _on_search_progress(int done, int total, const QString& message);
     void _on_search_finished();
+    void _on_batch_progress(int done, int total, const QString& message);
+    void _on_batch_finished(const BatchSummary& summary);
+    void _stop_airfoil_batch();
 
-public:
-    // ---- state
-    std::string mode;
-    QAction* act_spec_info = nullptr;
-    FlightViewHandle sim_widget;
-    PropellerGLWidget* glider_model = nullptr;
-    PropellerGLWidget* hpa_model = nullptr;
-    bool _db_dock_hidden_by_user = false;
-    bool _prop_dock_hidden_by_user = false;
-    bool _sim_dock_hidden_by_user = false;
-    LibraryDockHandle db_dock;
-    LibraryDockHandle prop_dock;
-    LibraryDockHandle sim_db_dock;
-    AirfoilPageHandle airfoil_page;
-    QStackedWidget* stack = nullptr;
-    std::optional<OrderedMap<std::string, QWidget*>> _mode_widgets;
-    std::map<std::pair<std::string, std::string>, QPointer<QWidget>> _wing_method_windows;
-    // Windows opened non-modally from other entries, one per entry,
-    // argument and mode.
-    std::map<std::string, QPointer<QWidget>> _open_windows;
-
-    QMenu* menu_settings = nullptr;
-    QAction* act_language_ja = nullptr;
-    QAction* act_language_en = nullptr;
-
-    QActionGroup* mode_group = nullptr;
-    std::map<std::string, QAction*> _mode_actions;
-    QMenu* menu_mode = nullptr;
-    QAction* act_planform = nullptr;
-    QAction* act_frontview = nullptr;
-    QAction* act_sideview = nullptr;
-    QAction* act_prop_front = nullptr;
-    QAction* act_prop_side = nullptr;
-    QAction* act_prop_dims = nullptr;
-    std::vector<QAction*> _aircraft_model_actions;
-    std::vector<QAction*> _propeller_view_actions;
-    QMenu* menu_model = nullptr;
-    QAction* act_db_panel = nullptr;
-    QAction* _act_db_save = nullptr;
-    QAction* act_prop_panel = nullptr;
-    QAction* _act_prop_save = nullptr;
-    QAction* act_sim_db_panel = nullptr;
-    QMenu* menu_db = nullptr;
-
-    QMenu* menu_airfoil = nullptr;
-    QMenu* menu_design = nullptr;
-    QMenu* menu_coupled_analysis = nullptr;
-    std::map<std::string, QAction*> _airfoil_actions;
-    std::vector<QAction*> _design_actions;
-    QAction* act_moriya_solution = nullptr;
-    QAction* act_wing_analysis = nullptr;
-    QAction* act_surface_fairing = nullptr;
-    QAction* act_strength_structure = nullptr;
-    QAction* act_aeroelastic_analysis = nullptr;
-    QAction* act_aero_fem_elastic = nullptr;
-    std::vector<QAction*> _wing_method_actions;
-
-    QMenu* menu_sim = nullptr;
-    QMenu* menu_auto_calc = nullptr;
-    QMenu* menu_optimization = nullptr;
-    QAction* act_launch = nullptr;
-    std::map<std::string, QAction*> _cam_actions;
-    QToolBar* sim_toolbar = nullptr;
-    QAction* act_panel_display = nullptr;
-    QAction* act_export_panel = nullptr;
-    QAction* act_export_stl = nullptr;
-
-    QWidget* batch_status = nullptr;
-    QLabel* batch_status_label = nullptr;
-    QProgressBar* batch_status_progress = nullptr;
-    QPushButton* batch_status_stop = nullptr;
-    QWidget* search_status = nullptr;
-    QLabel* search_status_label = nullptr;
-    QProgressBar* search_status_progress = nullptr;
-    QPushButton* search_status_stop = nullptr;
-    QPointer<QThread> _search_worker;
-
-    const MainWindowRegistry& registry() const { return registry_; }
-
-    // Property set on entries whose window this build does not have.
-    static constexpr const char* UNAVAILABLE_PROPERTY = "halvane_unavailable";
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-    // Stops the automatic-calculation search (interruption request and a
-    // painting wait); true when no search runs any more.
-    virtual bool _stop_running_search(int wait_ms);
-    // The same for the pilot genetic optimisation.
-    virtual bool _stop_running_optimization(int wait_ms);
-
-private:
-    void construct();
     // Marks an entry whose window or view this build lacks: disabled, with
     // the not-available tool tip, whatever the mode.
     void _mark_unavailable(QAction* action);
@@ -259,12 +259,12 @@ private:
     QWidget* _create_window(const std::string& key, const QString& argument);
     // Shows a non-modal window, deleted when closed, and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
-    // Checks the aircraft drawing entry of `drawing` ("plan", "front",
-    // "side") and clears the other two; an empty text clears all three.
-    void _mark_aircraft_drawing(const QString& drawing);
+    // Checks the aircraft drawing entry of `drawing` and clears the other
+    // two; none clears all three.
+    void _mark_aircraft_drawing(std::optional<DrawingView> drawing);
     // The aircraft modelling view of a mode; null outside the two aircraft
     // modelling modes.
-    PropellerGLWidget* _aircraft_model_view(const std::string& for_mode) const;
+    PropellerGLWidget* _aircraft_model_view(AppMode for_mode) const;
     // The aircraft view and file stem of an export; nothing (after telling
     // the user to switch modes) outside the aircraft modelling modes.
     std::optional<std::pair<PropellerGLWidget*, std::string>> _export_source(const QString& title);
@@ -283,6 +283,25 @@ private:
     bool _batch_running() const;
     QWidget* _job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop, const QString& label_style,
                         const QString& stop_tooltip);
+
+    bool _db_dock_hidden_by_user = false;
+    bool _prop_dock_hidden_by_user = false;
+    bool _sim_dock_hidden_by_user = false;
+    std::optional<OrderedMap<AppMode, QWidget*>> _mode_widgets;
+    std::map<std::pair<std::string, AppMode>, QPointer<QWidget>> _wing_method_windows;
+    // Windows opened non-modally from other entries, one per entry,
+    // argument and mode.
+    std::map<std::tuple<std::string, QString, AppMode>, QPointer<QWidget>> _open_windows;
+    std::map<AppMode, QAction*> _mode_actions;
+    std::vector<QAction*> _aircraft_model_actions;
+    std::vector<QAction*> _propeller_view_actions;
+    QAction* _act_db_save = nullptr;
+    QAction* _act_prop_save = nullptr;
+    std::map<std::string, QAction*> _airfoil_actions;
+    std::vector<QAction*> _design_actions;
+    std::vector<QAction*> _wing_method_actions;
+    std::map<std::string, QAction*> _cam_actions;
+    QPointer<SearchWorker> _search_worker;
 
     MainWindowRegistry registry_;
     QList<QPointer<QAction>> unavailable_;

@@ -14,8 +14,7 @@
 #include "common/ui/progress_style.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
-#include "propeller/ui/propeller_view.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 

@@ -53,7 +53,7 @@ void HalvaneMainWindow::_build_batch_status() {
     if (airfoil_page.connect_batch) {
         airfoil_page.connect_batch(
             [this](int done, int total, const QString& message) { _on_batch_progress(done, total, message); },
-            [this](const QVariantMap& summary) { _on_batch_finished(summary); });
+            [this](const BatchSummary& summary) { _on_batch_finished(summary); });
     }
 }
 
@@ -72,15 +72,13 @@ void HalvaneMainWindow::_on_batch_progress(int done, int total, const QString& /
     batch_status_progress->setMaximum(std::max(1, total));
     batch_status_progress->setValue(done);
     batch_status_stop->setEnabled(true);
-    batch_status->setVisible(mode != MODE_AIRFOIL);
+    batch_status->setVisible(mode != AppMode::Airfoil);
 }
 
-void HalvaneMainWindow::_on_batch_finished(const QVariantMap& summary) {
+void HalvaneMainWindow::_on_batch_finished(const BatchSummary& summary) {
     if (batch_status) batch_status->hide();
-    const bool stopped = summary.value(QStringLiteral("stopped")).toBool();
-    const long long done = summary.value(QStringLiteral("done"), 0).toLongLong();
-    const long long total = summary.value(QStringLiteral("total"), 0).toLongLong();
-    _show_status_message(QString::fromStdString(batch_finished_message(stopped, done, total)));
+    _show_status_message(
+        QString::fromStdString(batch_finished_message(summary.stopped, summary.done, summary.total)));
 }
 
 void HalvaneMainWindow::_stop_airfoil_batch() {
@@ -110,13 +108,13 @@ void HalvaneMainWindow::_disconnect_search_worker() {
     search_finished_connection_ = {};
 }
 
-void HalvaneMainWindow::attach_autocalc_search(QThread* worker) {
+void HalvaneMainWindow::attach_autocalc_search(SearchWorker* worker) {
     if (!search_status) _build_search_status();
     _disconnect_search_worker();
     _search_worker = worker;
     if (worker) {
         search_progress_connection_ =
-            connect(worker, SIGNAL(advanced(int, int, QString)), this, SLOT(_on_search_progress(int, int, QString)));
+            connect(worker, &SearchWorker::advanced, this, &HalvaneMainWindow::_on_search_progress);
         search_finished_connection_ =
             connect(worker, &QThread::finished, this, &HalvaneMainWindow::_on_search_finished);
     }
@@ -145,15 +143,12 @@ void HalvaneMainWindow::_on_search_progress(int done, int total, const QString& 
 }
 
 void HalvaneMainWindow::_on_search_finished() {
-    QPointer<QThread> worker = _search_worker;
+    QPointer<SearchWorker> worker = _search_worker;
     _disconnect_search_worker();
     _search_worker = nullptr;
     if (search_status) search_status->hide();
     std::optional<double> best;
-    if (worker) {
-        const QVariantList ranked = worker->property("ranked").toList();
-        if (!ranked.isEmpty()) best = ranked.first().toMap().value(QStringLiteral("distance_m")).toDouble();
-    }
+    if (worker) best = worker->best_distance_m();
     _show_status_message(QString::fromStdString(search_finished_message(best)), best ? 12000 : 8000);
 }
 

@@ -17,8 +17,8 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
-#include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_view.h"
+#include "view3d/ui/planform_editor_base.h"
 
 namespace halvane {
 
@@ -34,17 +34,15 @@ QAction* menubar_entry_holding(const QMenuBar* bar, QAction* entry) {
     return nullptr;
 }
 
-// A menu entry's slot: opens the registered window of `key` while the window
-// is in a mode that `allowed` accepts, and does nothing in the other modes.
-std::function<void()> open_in_modes(HalvaneMainWindow* window, const char* key, bool (*allowed)(std::string_view)) {
-    return [window, key, allowed] {
-        if (allowed(window->mode)) window->_open_window(key);
-    };
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- lookups
+
+std::function<void()> HalvaneMainWindow::_open_in_modes(const char* key, bool (*allowed)(AppMode)) {
+    return [this, key, allowed] {
+        if (allowed(mode)) _open_window(key);
+    };
+}
 
 QAction* HalvaneMainWindow::_menubar_action(const QString& title_startswith) const {
     for (QAction* action : menuBar()->actions()) {
@@ -123,15 +121,15 @@ void HalvaneMainWindow::_sync_language_actions() {
         set_checked_quietly(act_language_ja, !is_english());
         set_checked_quietly(act_language_en, is_english());
     }
-    if (!mode.empty()) _update_spec_action(mode);
+    _update_spec_action(mode);
 }
 
-void HalvaneMainWindow::_update_spec_action(const std::string& for_mode) {
+void HalvaneMainWindow::_update_spec_action(AppMode for_mode) {
     if (!act_spec_info) return;
     QString text = QStringLiteral("現在の諸元情報を表示...");
-    if (for_mode == MODE_PROPELLER) text = QStringLiteral("プロペラの諸元情報を表示...");
-    if (for_mode == MODE_GLIDER_MODEL) text = QStringLiteral("グライダーの諸元情報を表示...");
-    if (for_mode == MODE_HPA_MODEL) text = QStringLiteral("人力飛行機の諸元情報を表示...");
+    if (for_mode == AppMode::Propeller) text = QStringLiteral("プロペラの諸元情報を表示...");
+    if (for_mode == AppMode::GliderModel) text = QStringLiteral("グライダーの諸元情報を表示...");
+    if (for_mode == AppMode::HpaModel) text = QStringLiteral("人力飛行機の諸元情報を表示...");
     set_original_text(act_spec_info, text);
     act_spec_info->setEnabled(mode_in(for_mode, MODEL_MODES));
 }
@@ -152,7 +150,7 @@ void HalvaneMainWindow::_rename_help_items() {
     }
 }
 
-void HalvaneMainWindow::_update_menu_availability(const std::string& for_mode) {
+void HalvaneMainWindow::_update_menu_availability(AppMode for_mode) {
     const bool model_mode = mode_in(for_mode, MODEL_MODES);
     for (QAction* action : _actions_starting_with({QStringLiteral("回転設定"), QStringLiteral("背景設定")})) {
         action->setEnabled(model_mode);
@@ -160,7 +158,7 @@ void HalvaneMainWindow::_update_menu_availability(const std::string& for_mode) {
     _update_spec_action(for_mode);
 
     if (QAction* view_menu = menubar_entry_holding(menuBar(), act_solid)) {
-        const bool three_d = for_mode != MODE_AIRFOIL;
+        const bool three_d = for_mode != AppMode::Airfoil;
         view_menu->setEnabled(three_d);
         for (QAction* action : view_menu->menu()->actions()) {
             action->setEnabled(three_d);
@@ -231,30 +229,30 @@ void HalvaneMainWindow::_build_mode_menu() {
     struct Row {
         const char* text;
         const char* shortcut;
-        std::string_view mode;
+        AppMode mode;
     };
     const Row rows[] = {
-        {"airfoil解析 (2D翼型データベース / XFOIL)", "Ctrl+1", MODE_AIRFOIL},
-        {nullptr, nullptr, {}},
-        {"プロペラ モデリング", "Ctrl+2", MODE_PROPELLER},
-        {"グライダー モデリング", "Ctrl+3", MODE_GLIDER_MODEL},
-        {"人力飛行機 モデリング", "Ctrl+4", MODE_HPA_MODEL},
-        {nullptr, nullptr, {}},
-        {"グライダー シミュレータ (湖畔水泳場)", "Ctrl+5", MODE_GLIDER},
-        {"人力プロペラ シミュレータ (湖畔水泳場)", "Ctrl+6", MODE_HPA},
-        {"水泳場 散策 (歩いて見て回る)", "Ctrl+7", MODE_WALK},
+        {"airfoil解析 (2D翼型データベース / XFOIL)", "Ctrl+1", AppMode::Airfoil},
+        {nullptr, nullptr, AppMode::Airfoil},
+        {"プロペラ モデリング", "Ctrl+2", AppMode::Propeller},
+        {"グライダー モデリング", "Ctrl+3", AppMode::GliderModel},
+        {"人力飛行機 モデリング", "Ctrl+4", AppMode::HpaModel},
+        {nullptr, nullptr, AppMode::Airfoil},
+        {"グライダー シミュレータ (湖畔水泳場)", "Ctrl+5", AppMode::Glider},
+        {"人力プロペラ シミュレータ (湖畔水泳場)", "Ctrl+6", AppMode::Hpa},
+        {"水泳場 散策 (歩いて見て回る)", "Ctrl+7", AppMode::Walk},
     };
     for (const Row& row : rows) {
         if (!row.text) {
             menu->addSeparator();
             continue;
         }
-        if (row.mode == MODE_AIRFOIL && !airfoil_page.widget) continue;
+        if (row.mode == AppMode::Airfoil && !airfoil_page.widget) continue;
         QAction* action = make_action(QString::fromUtf8(row.text), this);
         action->setCheckable(true);
         action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
-        action->setChecked(row.mode == MODE_PROPELLER);
-        const std::string key(row.mode);
+        action->setChecked(row.mode == AppMode::Propeller);
+        const AppMode key = row.mode;
         connect(action, &QAction::triggered, this, [this, key] { _request_mode(key); });
         mode_group->addAction(action);
         menu->addAction(action);
@@ -271,42 +269,47 @@ void HalvaneMainWindow::_build_model_menu() {
     QMenu* menu = make_menu(QStringLiteral("機体(&A)"), this);
     menu->setToolTipsVisible(true);
     const bool aircraft_views = glider_model && hpa_model;
-    auto has_operation = [this](const char* name) {
-        const auto it = registry_.aircraft_view_operations.find(name);
-        return it != registry_.aircraft_view_operations.end() && bool(it->second);
-    };
+    const AircraftViewOperations& operations = registry_.aircraft_view_operations;
 
     QAction* edit_airframe = make_action(QStringLiteral("機体諸元を編集..."), this);
     edit_airframe->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")));
-    connect(edit_airframe, &QAction::triggered, this, [this] { _model_view_call("edit_airframe"); });
+    connect(edit_airframe, &QAction::triggered, this,
+            [this] { _model_view_call(&AircraftViewOperations::edit_airframe); });
     menu->addAction(edit_airframe);
-    _require(edit_airframe, aircraft_views && has_operation("edit_airframe"));
+    _require(edit_airframe, aircraft_views && bool(operations.edit_airframe));
 
     QAction* edit_propeller = make_action(QStringLiteral("機首プロペラの諸元を編集..."), this);
-    connect(edit_propeller, &QAction::triggered, this, [this] { _model_view_call("edit_propeller_spec"); });
+    connect(edit_propeller, &QAction::triggered, this,
+            [this] { _model_view_call(&AircraftViewOperations::edit_propeller_spec); });
     menu->addAction(edit_propeller);
-    _require(edit_propeller, aircraft_views && has_operation("edit_propeller_spec"));
+    _require(edit_propeller, aircraft_views && bool(operations.edit_propeller_spec));
 
     struct Drawing {
         QAction** member;
         const char* text;
         const char* shortcut;
-        const char* key;
+        DrawingView key;
         const char* tooltip;
+        // The status message when the drawing opens.
+        const char* on_text;
     };
     const Drawing drawings[] = {
-        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", "plan", nullptr},
-        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", "front", nullptr},
-        {&act_sideview, "側面図で胴体の輪切りを編集 (x, y 座標)", "Ctrl+Shift+W", "side",
-         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします"},
+        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", DrawingView::Plan, nullptr,
+         "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます"},
+        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", DrawingView::Front, nullptr,
+         "正面図モード: 上反角(内翼・外翼)・折れ点・多段平面形の長さ・垂直尾翼高さを、赤い寸法の数値で直接変えられます"},
+        {&act_sideview, "側面図で胴体の輪切りを編集 (x, y 座標)", "Ctrl+Shift+W", DrawingView::Side,
+         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします",
+         "側面図モード: 胴体の輪切り形状を引き出し線の先に描いています。隣の欄の x, y 座標を書き替える(貼り付ける)と胴体の形が変わります。閉じていない形などはエラーを出して既定の断面に戻します"},
     };
     for (const Drawing& drawing : drawings) {
         QAction* action = make_action(QString::fromUtf8(drawing.text), this);
         action->setCheckable(true);
         action->setShortcut(QKeySequence(QString::fromLatin1(drawing.shortcut)));
         if (drawing.tooltip) action->setToolTip(QString::fromUtf8(drawing.tooltip));
-        const QString key = QString::fromLatin1(drawing.key);
-        connect(action, &QAction::toggled, this, [this, action, key](bool on) {
+        const DrawingView key = drawing.key;
+        const QString on_text = QString::fromUtf8(drawing.on_text);
+        connect(action, &QAction::toggled, this, [this, action, key, on_text](bool on) {
             PropellerGLWidget* view = active_model_view();
             if (!view || (view != glider_model && view != hpa_model)) {
                 set_checked_quietly(action, false);
@@ -318,18 +321,7 @@ void HalvaneMainWindow::_build_model_menu() {
                 }
             }
             view->set_planform_mode(on, key, true, false);
-            if (!on) {
-                _show_status_message(QStringLiteral("寸法編集を終了しました"));
-            } else if (key == QLatin1String("side")) {
-                _show_status_message(QStringLiteral(
-                    "側面図モード: 胴体の輪切り形状を引き出し線の先に描いています。隣の欄の x, y 座標を書き替える(貼り付ける)と胴体の形が変わります。閉じていない形などはエラーを出して既定の断面に戻します"));
-            } else if (key == QLatin1String("front")) {
-                _show_status_message(QStringLiteral(
-                    "正面図モード: 上反角(内翼・外翼)・折れ点・多段平面形の長さ・垂直尾翼高さを、赤い寸法の数値で直接変えられます"));
-            } else {
-                _show_status_message(QStringLiteral(
-                    "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます"));
-            }
+            _show_status_message(on ? on_text : QStringLiteral("寸法編集を終了しました"));
         });
         menu->addAction(action);
         *drawing.member = action;
@@ -348,20 +340,20 @@ void HalvaneMainWindow::_build_model_menu() {
         "横から見た図にして、r/R ごとの翼型断面を引き出し線の先に描き、\n各断面のプルダウンから翼型を選択します"));
     const struct {
         QAction* action;
-        const char* key;
+        DrawingView key;
         const char* on_text;
         const char* off_text;
     } propeller_drawings[] = {
-        {act_prop_front, "front",
+        {act_prop_front, DrawingView::Front,
          "プロペラ正面図モード: 直径・ハブ半径・r/R ごとのコード長とピッチ角を赤い数値で直接変えられます。引き出し線のプルダウンで翼型データベースの翼型を r/R ごとに選べます",
          "プロペラ正面図の寸法編集を終了しました"},
-        {act_prop_side, "side",
+        {act_prop_side, DrawingView::Side,
          "プロペラ側面図モード: r/R ごとの翼型断面を表示し、断面下のプルダウンから翼型を変更できます",
          "プロペラ側面図の断面表示を終了しました"},
     };
     for (const auto& drawing : propeller_drawings) {
         QAction* action = drawing.action;
-        const QString key = QString::fromLatin1(drawing.key);
+        const DrawingView key = drawing.key;
         const QString on_text = QString::fromUtf8(drawing.on_text);
         const QString off_text = QString::fromUtf8(drawing.off_text);
         connect(action, &QAction::toggled, this, [this, action, key, on_text, off_text](bool on) {
@@ -397,20 +389,18 @@ void HalvaneMainWindow::_build_model_menu() {
     QAction* take_propeller = make_action(QStringLiteral("プロペラモデリングの諸元を取り込む"), this);
     connect(take_propeller, &QAction::triggered, this, [this] {
         PropellerGLWidget* view = active_model_view();
-        const auto it = registry_.aircraft_view_operations.find("set_propeller_spec");
-        if (!view || (view != glider_model && view != hpa_model) || it == registry_.aircraft_view_operations.end()) {
-            return;
-        }
-        it->second(view, *this);
+        const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
+        if (!view || (view != glider_model && view != hpa_model) || !set_propeller) return;
+        set_propeller(*view, glwidget->spec);
         _show_status_message(QStringLiteral("プロペラモデリングの諸元を取り込みました (") +
                              QString::fromStdString(glwidget->spec.label()) + QStringLiteral(")"));
     });
     menu->addAction(take_propeller);
-    _require(take_propeller, aircraft_views && has_operation("set_propeller_spec"));
+    _require(take_propeller, aircraft_views && bool(operations.set_propeller_spec));
     menu->addSeparator();
 
     QAction* reset = make_action(QStringLiteral("既定の機体諸元に戻す"), this);
-    connect(reset, &QAction::triggered, this, [this] { _model_view_call("reset_spec"); });
+    connect(reset, &QAction::triggered, this, [this] { _model_view_call(&PropellerGLWidget::reset_spec); });
     menu->addAction(reset);
     _require(reset, aircraft_views);
 
@@ -463,11 +453,11 @@ void HalvaneMainWindow::_build_db_menu() {
 
     QAction* save_all = make_action(QStringLiteral("データを一括保存...（*.b2c）"), this);
     save_all->setToolTip(QStringLiteral("解析結果・翼型・機体・プロペラ・飛行記録を、まとめて 1 つのファイルに保存します"));
-    connect(save_all, &QAction::triggered, this, [this] { _data_archive(QStringLiteral("_export_archive")); });
+    connect(save_all, &QAction::triggered, this, [this] { _data_archive(&AirfoilPageHandle::export_archive); });
     menu->addAction(save_all);
     QAction* load_all = make_action(QStringLiteral("データを一括読み込み...（*.b2c）"), this);
     load_all->setToolTip(QStringLiteral("一括保存したファイルから、まだ無いものだけを取り込みます"));
-    connect(load_all, &QAction::triggered, this, [this] { _data_archive(QStringLiteral("_import_archive")); });
+    connect(load_all, &QAction::triggered, this, [this] { _data_archive(&AirfoilPageHandle::import_archive); });
     menu->addAction(load_all);
 
     _insert_menu_before_help(menu);
@@ -475,16 +465,14 @@ void HalvaneMainWindow::_build_db_menu() {
     _build_airfoil_menu();
 }
 
-void HalvaneMainWindow::_data_archive(const QString& action) {
+void HalvaneMainWindow::_data_archive(AirfoilPageHandle::Command command) {
     if (!airfoil_page.widget) {
         _inform(QStringLiteral("データの一括保存"),
                 QStringLiteral("翼型データベースが読み込めていないため、この機能は使えません。"));
         return;
     }
-    const bool importing = action == QLatin1String("_import_archive");
-    const auto& command = importing ? airfoil_page.import_archive : airfoil_page.export_archive;
-    if (command) command();
-    if (!importing) return;
+    if (const auto& run = airfoil_page.*command) run();
+    if (command != &AirfoilPageHandle::import_archive) return;
     for (LibraryDockHandle* dock : {&db_dock, &prop_dock, &sim_db_dock}) {
         if (dock->dock && dock->refresh) dock->refresh();
     }
@@ -542,24 +530,24 @@ void HalvaneMainWindow::_build_design_menu() {
 
     QAction* larrabee = make_action(QStringLiteral("Larrabee設計 (誘導損失最小プロペラ)..."), this);
     larrabee->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
-    connect(larrabee, &QAction::triggered, this, [this] { _propeller_design(QStringLiteral("larrabee")); });
+    connect(larrabee, &QAction::triggered, this, [this] { _propeller_design(&PropellerGLWidget::open_larrabee_dialog); });
     _require(larrabee, bool(propeller.larrabee_dialog));
 
     QAction* quorvel = make_action(QStringLiteral("空力設計・性能解析 (渦法 / Larrabee / BEM)..."), this);
     quorvel->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+I")));
-    connect(quorvel, &QAction::triggered, this, [this] { _propeller_design(QStringLiteral("quorvel")); });
+    connect(quorvel, &QAction::triggered, this, [this] { _propeller_design(&PropellerGLWidget::open_quorvel_dialog); });
     _require(quorvel, bool(propeller.quorvel_dialog));
 
     QAction* rotor = make_action(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), this);
     rotor->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-    connect(rotor, &QAction::triggered, this, open_in_modes(this, window_keys::ROTOR_LMT, has_propeller_model));
+    connect(rotor, &QAction::triggered, this, _open_in_modes(window_keys::ROTOR_LMT, has_propeller_model));
     _require(rotor, registry_.has_window(window_keys::ROTOR_LMT));
 
     act_moriya_solution = make_action(QStringLiteral("守屋解（プロペラ揚力線理論）..."), this);
     act_moriya_solution->setToolTip(QStringLiteral(
         "プロペラの渦理論の教科書(8.4.4節)の守屋解を使い、現在のプロペラ形状の循環・推力・トルク・効率を解析します"));
     connect(act_moriya_solution, &QAction::triggered, this,
-            open_in_modes(this, window_keys::MORIYA_PROPELLER, has_propeller_model));
+            _open_in_modes(window_keys::MORIYA_PROPELLER, has_propeller_model));
     _require(act_moriya_solution, registry_.has_window(window_keys::MORIYA_PROPELLER));
 
     QAction* clear = make_action(QStringLiteral("設計データを外す"), this);
@@ -573,7 +561,7 @@ void HalvaneMainWindow::_build_design_menu() {
     act_wing_analysis = make_action(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), this);
     act_wing_analysis->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     connect(act_wing_analysis, &QAction::triggered, this,
-            open_in_modes(this, window_keys::WING_ANALYSIS, is_aircraft_mode));
+            _open_in_modes(window_keys::WING_ANALYSIS, is_aircraft_mode));
     _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && glider_model);
 
     _insert_menu_before_help(menu);
@@ -590,7 +578,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
     act_surface_fairing->setToolTip(
         QStringLiteral("胴体の三面図と曲線群を出して、嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n で胴体表面を整形します"));
     connect(act_surface_fairing, &QAction::triggered, this,
-            open_in_modes(this, window_keys::SURFACE_FAIRING, is_aircraft_mode));
+            _open_in_modes(window_keys::SURFACE_FAIRING, is_aircraft_mode));
     menu->addAction(act_surface_fairing);
     _require(act_surface_fairing, aircraft_views && registry_.has_window(window_keys::SURFACE_FAIRING));
     menu->addSeparator();
@@ -620,7 +608,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
         "選択した揚力線理論の翼幅荷重を使い、主翼のせん断力・曲げ・たわみ・ねじり・曲げ応力・安全率を計算します。Vortex-Ring "
         "VLM＋CFRP翼箱／薄肉円筒シェルFEMの連成解析も選べます"));
     connect(act_strength_structure, &QAction::triggered, this,
-            open_in_modes(this, window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
+            _open_in_modes(window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
     menu->addAction(act_strength_structure);
     _wing_method_actions.push_back(act_strength_structure);
     _require(act_strength_structure, aircraft_views && registry_.has_window(window_keys::STRUCTURAL_ANALYSIS));
@@ -649,7 +637,7 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
         QAction* action = make_action(QString::fromUtf8(entry.text), this);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
         const char* key = entry.key;
-        connect(action, &QAction::triggered, this, open_in_modes(this, key, is_aircraft_mode));
+        connect(action, &QAction::triggered, this, _open_in_modes(key, is_aircraft_mode));
         menu->addAction(action);
         *entry.member = action;
         _wing_method_actions.push_back(action);
@@ -665,22 +653,24 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
 void HalvaneMainWindow::_build_sim_menu() {
     QMenu* menu = make_menu(QStringLiteral("シミュレータ(&F)"), this);
     menu->setToolTipsVisible(true);
-    const bool flight = sim_widget.widget && bool(sim_widget.command);
-    auto command = [this](const QString& name, const QVariant& argument = QVariant()) {
-        if (sim_widget.command) sim_widget.command(name, argument);
-    };
-    auto add = [&](QMenu* target, const char* text, const char* shortcut, const QString& name) {
+    const FlightCommands& commands = sim_widget.commands;
+    // An entry is there when the flight view and its command are.
+    auto available = [this](bool command) { return sim_widget.widget && command; };
+    using Command = std::function<void()> FlightCommands::*;
+    auto add = [&](QMenu* target, const char* text, const char* shortcut, Command command) {
         QAction* action = make_action(QString::fromUtf8(text), this);
         if (shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-        connect(action, &QAction::triggered, this, [command, name] { command(name); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (const auto& run = sim_widget.commands.*command) run();
+        });
         target->addAction(action);
-        _require(action, flight);
+        _require(action, available(bool(commands.*command)));
         return action;
     };
-    act_launch = add(menu, "発進", "Space", QStringLiteral("launch"));
-    add(menu, "モデリングの機体を読み込む", "Ctrl+L", QStringLiteral("reload_airframe"));
+    act_launch = add(menu, "発進", "Space", &FlightCommands::launch);
+    add(menu, "モデリングの機体を読み込む", "Ctrl+L", &FlightCommands::reload_airframe);
     menu->addSeparator();
-    add(menu, "発進位置に戻す", "Backspace", QStringLiteral("reset_flight"));
+    add(menu, "発進位置に戻す", "Backspace", &FlightCommands::reset_flight);
     menu->addSeparator();
 
     QMenu* cameras = make_menu(QStringLiteral("カメラ"), this);
@@ -697,12 +687,13 @@ void HalvaneMainWindow::_build_sim_menu() {
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+%1").arg(n++)));
         action->setChecked(std::string_view(key) == "launch");
         const QString camera = QString::fromLatin1(key);
-        connect(action, &QAction::triggered, this,
-                [command, camera] { command(QStringLiteral("set_camera_mode"), camera); });
+        connect(action, &QAction::triggered, this, [this, camera] {
+            if (sim_widget.commands.set_camera_mode) sim_widget.commands.set_camera_mode(camera);
+        });
         cam_group->addAction(action);
         cameras->addAction(action);
         _cam_actions[key] = action;
-        _require(action, flight);
+        _require(action, available(bool(commands.set_camera_mode)));
     }
     menu->addSeparator();
     QMenu* hud = make_menu(QStringLiteral("HUD 表示"), this);
@@ -720,15 +711,15 @@ void HalvaneMainWindow::_build_sim_menu() {
         action->setCheckable(true);
         action->setChecked(true);
         const QString name = QString::fromLatin1(flag);
-        connect(action, &QAction::toggled, this, [command, name](bool on) {
-            command(QStringLiteral("set_hud_flag"), QVariantList{name, on});
+        connect(action, &QAction::toggled, this, [this, name](bool on) {
+            if (sim_widget.commands.set_hud_flag) sim_widget.commands.set_hud_flag(name, on);
         });
         hud->addAction(action);
-        _require(action, flight);
+        _require(action, available(bool(commands.set_hud_flag)));
     }
     menu->addSeparator();
-    add(menu, "シミュレータ設定 (風・高台・機体)...", "Ctrl+I", QStringLiteral("open_settings"));
-    add(menu, "記録をクリア", nullptr, QStringLiteral("clear_records"));
+    add(menu, "シミュレータ設定 (風・高台・機体)...", "Ctrl+I", &FlightCommands::open_settings);
+    add(menu, "記録をクリア", nullptr, &FlightCommands::clear_records);
     _insert_menu_before_help(menu);
     menu_sim = menu;
 }

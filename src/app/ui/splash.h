@@ -6,6 +6,14 @@
 #include <QPixmap>
 #include <QString>
 
+namespace halvane {
+
+// Seconds the start-up splash image stays up at least, counted from just
+// before the main window is built.
+inline constexpr double SPLASH_MIN_DURATION_SEC = 1.0;
+
+}  // namespace halvane
+
 namespace halvane::halvane_main {
 
 // The picture at w x h pixels (the splash screen uses the defaults).

@@ -6,7 +6,6 @@
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
-#include "app/ui/halvane_main_window.h"
 
 namespace halvane {
 
@@ -21,23 +20,21 @@ void register_application_windows() {
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
 
-    // Aircraft modelling views ("glider", "hpa") and their commands.
-    registry.aircraft_view = [](const QString& kind, QWidget* parent) -> PropellerGLWidget* {
+    // Aircraft modelling views and their commands.
+    registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
         return PropellerGLWidget::create<AircraftGLWidget>(kind, parent);
     };
-    auto on_aircraft_view = [](void (*command)(AircraftGLWidget&, HalvaneMainWindow&)) {
-        return [command](PropellerGLWidget* view, HalvaneMainWindow& window) {
-            if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) command(*aircraft, window);
+    auto on_aircraft_view = [](void (AircraftGLWidget::*command)()) {
+        return [command](PropellerGLWidget& view) {
+            if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) (aircraft->*command)();
         };
     };
-    registry.aircraft_view_operations["edit_airframe"] =
-        on_aircraft_view([](AircraftGLWidget& view, HalvaneMainWindow&) { view.edit_airframe(); });
-    registry.aircraft_view_operations["edit_propeller_spec"] =
-        on_aircraft_view([](AircraftGLWidget& view, HalvaneMainWindow&) { view.edit_propeller_spec(); });
-    registry.aircraft_view_operations["set_propeller_spec"] =
-        on_aircraft_view([](AircraftGLWidget& view, HalvaneMainWindow& window) {
-            if (window.glwidget) view.set_propeller_spec(window.glwidget->spec);
-        });
+    AircraftViewOperations& operations = registry.aircraft_view_operations;
+    operations.edit_airframe = on_aircraft_view(&AircraftGLWidget::edit_airframe);
+    operations.edit_propeller_spec = on_aircraft_view(&AircraftGLWidget::edit_propeller_spec);
+    operations.set_propeller_spec = [](PropellerGLWidget& view, const geometry::PropellerSpec& propeller) {
+        if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) aircraft->set_propeller_spec(propeller);
+    };
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {

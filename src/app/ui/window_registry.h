@@ -17,18 +17,20 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
-#include <QVariantMap>
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
-#include "app/window_texts.h"
+#include "aircraft/aircraft_spec.h"
 #include "aircraft/stl_export.h"
+#include "app/halvane_main.h"
+#include "app/window_texts.h"
 #include "common/ordered_map.h"
-#include "propeller/part_mesh.h"
+#include "common/ui/job_guard.h"
+#include "geometry3d/part_mesh.h"
+#include "propeller/geometry.h"
 
 class QDockWidget;
 class QWidget;
@@ -43,6 +45,19 @@ class PropellerGLWidget;
 using StatusCallback = std::function<void(const QString&)>;
 
 // ------------------------------------------------------------- mode views
+
+// The simulator menu's commands, each an operation of the flight view. The
+// camera and HUD flag are the flight view's own keys ("pilot", "launch",
+// "chase", "side", "free"; "show_hud", ...).
+struct FlightCommands {
+    std::function<void()> launch;
+    std::function<void()> reload_airframe;
+    std::function<void()> reset_flight;
+    std::function<void(const QString& camera)> set_camera_mode;
+    std::function<void(const QString& flag, bool on)> set_hud_flag;
+    std::function<void()> open_settings;
+    std::function<void()> clear_records;
+};
 
 // The flight and walking view shared by the modes glider, hpa and walk.
 struct FlightViewHandle {
@@ -59,10 +74,9 @@ struct FlightViewHandle {
     std::function<FlightAboutFacts()> about_facts;
     // Starts (true) or stops its 16 ms frame timer.
     std::function<void(bool)> set_frame_timer;
-    // The simulator menu's commands by name ("launch", "reload_airframe",
-    // "reset_flight", "set_camera_mode" with the camera key, "set_hud_flag"
-    // with [flag, state], "open_settings", "clear_records").
-    std::function<void(const QString& command, const QVariant& argument)> command;
+    // The simulator menu's commands; an entry whose command is missing stays
+    // disabled.
+    FlightCommands commands;
 };
 
 // The airfoil analysis page of the airfoil mode.
@@ -80,9 +94,11 @@ struct AirfoilPageHandle {
     // The all-data archive commands of the page.
     std::function<void()> export_archive;
     std::function<void()> import_archive;
+    // One of the two archive commands.
+    using Command = std::function<void()> AirfoilPageHandle::*;
     // Connects the page's batch progress (done, total, message) and batch
-    // end (summary with "done", "total", "stopped", ...) to the receivers.
-    std::function<void(std::function<void(int, int, const QString&)>, std::function<void(const QVariantMap&)>)>
+    // end to the receivers.
+    std::function<void(std::function<void(int, int, const QString&)>, std::function<void(const BatchSummary&)>)>
         connect_batch;
 };
 
@@ -108,7 +124,7 @@ struct WindowRequest {
     HalvaneMainWindow* window = nullptr;
     // The view of the current mode (null in modes without one).
     QWidget* view = nullptr;
-    QString mode;
+    AppMode mode = AppMode::Propeller;
     // The entry's own argument: a method key, a section key, a design kind.
     QString argument;
 };
@@ -147,15 +163,24 @@ using StlCounts = aircraft::StlExportCounts;
 
 // ----------------------------------------------------------------- registry
 
+// The commands of the aircraft views that the aircraft menu runs; the view
+// is the aircraft modelling view on screen.
+struct AircraftViewOperations {
+    std::function<void(PropellerGLWidget& view)> edit_airframe;
+    std::function<void(PropellerGLWidget& view)> edit_propeller_spec;
+    // The view takes the given propeller for its nose.
+    std::function<void(PropellerGLWidget& view, const geometry::PropellerSpec& propeller)> set_propeller_spec;
+
+    // One of the commands that act on the view alone.
+    using Command = std::function<void(PropellerGLWidget& view)> AircraftViewOperations::*;
+};
+
 struct MainWindowRegistry {
-    // The aircraft modelling view of a kind ("glider" or "hpa").
-    std::function<PropellerGLWidget*(const QString& kind, QWidget* parent)> aircraft_view;
-    // Commands of the aircraft views reached by name from the aircraft menu:
-    // "edit_airframe", "edit_propeller_spec", and "set_propeller_spec" (the
-    // view takes the propeller of the window's propeller view). "reset_spec"
-    // is the view's own.
-    std::map<std::string, std::function<void(PropellerGLWidget* view, HalvaneMainWindow& window)>>
-        aircraft_view_operations;
+    // The aircraft modelling view of a kind.
+    std::function<PropellerGLWidget*(aircraft::AircraftKind kind, QWidget* parent)> aircraft_view;
+    // Commands of the aircraft views that the aircraft menu runs ("reset_spec"
+    // is the view's own).
+    AircraftViewOperations aircraft_view_operations;
 
     std::function<FlightViewHandle(QWidget* parent)> flight_view;
 

@@ -46,6 +46,22 @@ private:
     std::vector<QPointer<QThread>> workers_;
 };
 
+// A worker thread of the automatic-calculation search: its progress comes
+// through `advanced`, its ranking once the thread has finished.
+class SearchWorker : public QThread {
+    Q_OBJECT
+
+public:
+    using QThread::QThread;
+
+    // Distance (m) of the best-ranked candidate; nothing when the search
+    // ranked none. Read after the thread has finished.
+    virtual std::optional<double> best_distance_m() const = 0;
+
+signals:
+    void advanced(int done, int total, const QString& message);
+};
+
 enum class JobKind { Batch, Search, Optimization };
 
 inline constexpr JobKind BATCH = JobKind::Batch;
@@ -54,6 +70,14 @@ inline constexpr JobKind OPTIMIZATION = JobKind::Optimization;
 
 // The label that the refusal message shows for a kind.
 QString job_label(JobKind kind);
+
+// What a batch of all airfoils reports at its end: the cases done of the
+// total, and whether the user stopped it.
+struct BatchSummary {
+    long long done = 0;
+    long long total = 0;
+    bool stopped = false;
+};
 
 // What the airfoil analysis page offers the rule.
 class BatchJobPage {

@@ -7,7 +7,7 @@
 #include <QPolygonF>
 #include <QRadialGradient>
 
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 

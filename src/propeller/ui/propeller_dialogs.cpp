@@ -178,14 +178,6 @@ SpecValues PropellerDialog::values() const {
     return out;
 }
 
-SpecValues changed_entries(const SpecValues& now, const SpecValues& initial) {
-    SpecValues out;
-    for (const auto& [name, value] : now) {
-        if (initial.at(name) != value) out.insert_or_assign(name, value);
-    }
-    return out;
-}
-
 SpecValues PropellerDialog::changed_values() const { return changed_entries(values(), _initial); }
 
 // ------------------------------------------------------------- RotationDialog

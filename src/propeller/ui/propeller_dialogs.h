@@ -10,8 +10,8 @@
 #include <QString>
 #include <string>
 
-#include "common/ordered_map.h"
 #include "propeller/geometry.h"
+#include "view3d/ui/dialog_values.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -23,11 +23,7 @@ namespace halvane {
 class PropellerGLWidget;
 
 // Field name -> value, in the dialog's order. n_blades holds a whole number.
-using SpecValues = OrderedMap<std::string, double>;
-
-// The entries of `now` whose value differs from the same entry of `initial`
-// (which holds every name of `now`): what a dialog writes back on OK.
-SpecValues changed_entries(const SpecValues& now, const SpecValues& initial);
+using SpecValues = DialogValues;
 
 // Writes each entry into the spec field of the same name, in order. An
 // unknown name throws InvalidValue before anything is written.
@@ -40,12 +36,6 @@ public:
     explicit PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent = nullptr,
                              const QString& title = QStringLiteral("プロペラ諸元を編集"));
 
-    // A spin box with range, decimals and step set before the value, so the
-    // value is clamped to the range and rounded to the decimals.
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
-                                 double step = 1.0);
-
-    void _update_info();
     // All sixteen fields as the spin boxes hold them.
     SpecValues values() const;
     // Only the fields whose input the user changed from what it showed when
@@ -53,7 +43,6 @@ public:
     // would clamp or round (from a design or a database) as it was.
     SpecValues changed_values() const;
 
-    geometry::PropellerSpec _spec;
     QSpinBox* blades = nullptr;
     QDoubleSpinBox* diameter = nullptr;
     QDoubleSpinBox* pitch = nullptr;
@@ -73,6 +62,13 @@ public:
     QLabel* info_label = nullptr;
 
 private:
+    // A spin box with range, decimals and step set before the value, so the
+    // value is clamped to the range and rounded to the decimals.
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
+                                 double step = 1.0);
+
+    void _update_info();
+    geometry::PropellerSpec _spec;
     SpecValues _initial;  // values() right after construction
 };
 
@@ -82,7 +78,6 @@ class RotationDialog : public QDialog {
 public:
     explicit RotationDialog(PropellerGLWidget* glwidget, QWidget* parent = nullptr);
 
-    void _update_info();
     // rpm, direction and spin switch into the view; nothing else.
     void apply();
 
@@ -91,6 +86,9 @@ public:
     QDoubleSpinBox* rpm = nullptr;
     QCheckBox* chk_reverse = nullptr;
     QLabel* info = nullptr;
+
+private:
+    void _update_info();
 };
 
 }  // namespace halvane

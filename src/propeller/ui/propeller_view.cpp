@@ -16,7 +16,6 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
 #include <QSpinBox>
-#include <QSurfaceFormat>
 #include <QWheelEvent>
 #include <Eigen/LU>
 #include <algorithm>
@@ -27,50 +26,15 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
-#include "propeller/quaternion.h"
+#include "geometry3d/quaternion.h"
+#include "geometry3d/view_math.h"
 #include "propeller/ui/model_tree.h"
-#include "propeller/ui/planform_editor_base.h"
 #include "propeller/ui/propeller_dialogs.h"
-#include "propeller/view_math.h"
+#include "view3d/ui/planform_editor_base.h"
 
 namespace halvane {
 
 // ------------------------------------------------------------ free functions
-
-Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vector3d& b, const Eigen::Vector3d& c) {
-    const Eigen::Vector3d n = (b - a).cross(c - a);
-    const double length = n.norm();
-    if (length < 1e-10) return Eigen::Vector3d(0.0, 0.0, 1.0);
-    return n / length;
-}
-
-MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
-                                    const std::vector<Tri>& tris) {
-    const Eigen::Index n = verts.rows();
-    MeshVertices sums = MeshVertices::Zero(n, 3);
-    Eigen::VectorXd counts = Eigen::VectorXd::Zero(n);
-    auto corner = [&](int i) -> Eigen::Vector3d { return verts.row(i).transpose(); };
-    // Quads then triangles; a face's normal is that of its first three corners.
-    auto add_faces = [&](const auto& faces) {
-        for (const auto& face : faces) {
-            const Eigen::Vector3d normal = compute_face_normal(corner(face[0]), corner(face[1]), corner(face[2]));
-            for (int i : face) {
-                sums.row(i) += normal.transpose();
-                counts[i] += 1.0;
-            }
-        }
-    };
-    add_faces(quads);
-    add_faces(tris);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double count = counts[i] == 0.0 ? 1.0 : counts[i];
-        Eigen::RowVector3d mean = sums.row(i) / count;
-        double length = mean.norm();
-        if (length < 1e-8) length = 1.0;
-        sums.row(i) = mean / length;
-    }
-    return sums;
-}
 
 Eigen::Quaterniond default_orientation() {
     const Eigen::Vector3d d = Eigen::Vector3d(-0.72, 0.34, 0.6).normalized();
@@ -82,40 +46,6 @@ Eigen::Quaterniond default_orientation() {
     r.row(1) = up.transpose();
     r.row(2) = d.transpose();
     return quaternion_from_matrix(r, 1e-06);
-}
-
-PreparedGeometry prepare_part_geometry(const PartMeshMap& parts) {
-    PreparedGeometry out;
-    Eigen::Vector3d mins = Eigen::Vector3d::Constant(std::numeric_limits<double>::infinity());
-    Eigen::Vector3d maxs = -mins;
-    bool any = false;
-    for (const auto& [name, part] : parts) {
-        PartBounds bounds;
-        if (part.vertices.rows() > 0) {
-            bounds.min = part.vertices.colwise().minCoeff().transpose();
-            bounds.max = part.vertices.colwise().maxCoeff().transpose();
-            mins = mins.cwiseMin(bounds.min);
-            maxs = maxs.cwiseMax(bounds.max);
-            any = true;
-        }
-        out.normals.insert_or_assign(name, compute_vertex_normals(part.vertices, part.quads, part.tris));
-        out.part_bounds.insert_or_assign(name, bounds);
-    }
-    if (any) {
-        out.center = (mins + maxs) / 2.0;
-        out.model_radius = std::max((maxs - mins).norm() / 2.0, 0.001);
-    }
-    return out;
-}
-
-void set_default_surface_format() {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setVersion(2, 1);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setDepthBufferSize(24);
-    format.setSamples(4);
-    QSurfaceFormat::setDefaultFormat(format);
 }
 
 PropellerViewFactories& propeller_view_factories() {
@@ -209,6 +139,16 @@ void PropellerGLWidget::_on_tick() {
     }
     _update_anim();
     update();
+}
+
+void PropellerGLWidget::set_frame_timer(bool running) {
+    if (!_timer) return;
+    if (running) {
+        _last_time = monotonic_seconds();
+        _timer->start(16);
+    } else {
+        _timer->stop();
+    }
 }
 
 void PropellerGLWidget::reset_geometry() {
@@ -594,9 +534,9 @@ void PropellerGLWidget::snap_view(const QString& axis, double sign) {
 void PropellerGLWidget::_on_snapped(const QString& axis, double /*sign*/) {
     if (_auto_snap) return;
     if (axis == QLatin1String("x")) {
-        set_planform_mode(true, QStringLiteral("front"), false);
+        set_planform_mode(true, DrawingView::Front, false);
     } else {
-        set_planform_mode(true, QStringLiteral("side"), false);
+        set_planform_mode(true, DrawingView::Side, false);
     }
 }
 
@@ -893,11 +833,11 @@ PlanformEditorBase* PropellerGLWidget::planform_editor() {
 
 bool PropellerGLWidget::planform_active() const { return _planform && _planform->isVisible(); }
 
-QString PropellerGLWidget::planform_mode() const {
-    return _planform ? _planform->view_mode() : QStringLiteral("front");
+DrawingView PropellerGLWidget::planform_mode() const {
+    return _planform ? _planform->view_mode() : DrawingView::Front;
 }
 
-void PropellerGLWidget::set_planform_mode(bool on, const QString& mode, bool snap, bool notify) {
+void PropellerGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, bool notify) {
     PlanformEditorBase* editor = planform_editor();
     if (on) {
         spin_enabled = false;
@@ -905,7 +845,7 @@ void PropellerGLWidget::set_planform_mode(bool on, const QString& mode, bool sna
         if (snap) {
             _auto_snap = true;
             try {
-                snap_view(mode == QLatin1String("side") ? QStringLiteral("z") : QStringLiteral("x"), 1.0);
+                snap_view(mode == DrawingView::Side ? QStringLiteral("z") : QStringLiteral("x"), 1.0);
             } catch (...) {
                 _auto_snap = false;
                 throw;

@@ -36,10 +36,12 @@
 
 #include "common/ordered_map.h"
 #include "common/ui/view_background.h"
+#include "geometry3d/part_geometry.h"
+#include "geometry3d/part_mesh.h"
+#include "geometry3d/trackball.h"
 #include "propeller/geometry.h"
-#include "propeller/part_mesh.h"
-#include "propeller/trackball.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/planform_editor_base.h"
+#include "view3d/ui/view_constants.h"
 
 class QBrush;
 class QDialog;
@@ -49,49 +51,16 @@ class QPainter;
 namespace halvane {
 
 class ModelTreeBase;
-class PlanformEditorBase;
 class PropellerGLWidget;
 
 // ------------------------------------------------------------ free functions
 
-// Unit normal of the triangle (a, b, c) by the right-hand rule, (0, 0, 1)
-// for a degenerate triangle.
-Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vector3d& b,
-                                    const Eigen::Vector3d& c);
-
-// Smooth vertex normals: every face adds its unit normal (a quad that of its
-// first three corners) once to each corner; each vertex takes the normalised
-// mean. A vertex in no face keeps (0, 0, 0); a mean shorter than 1e-8 is
-// returned as it is.
-MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
-                                    const std::vector<Tri>& tris);
+// Spin speed of a new view, revolutions per minute.
+inline constexpr double DEFAULT_RPM = 1200.0;
 
 // Camera attitude of a new or reset view: a three-quarter view from in front
 // of and above the propeller.
 Eigen::Quaterniond default_orientation();
-
-// Axis-aligned bounds of one part.
-struct PartBounds {
-    Eigen::Vector3d min = Eigen::Vector3d::Zero();
-    Eigen::Vector3d max = Eigen::Vector3d::Zero();
-};
-
-// What a view derives from a part mesh map for drawing and picking.
-struct PreparedGeometry {
-    Eigen::Vector3d center = Eigen::Vector3d::Zero();
-    double model_radius = 1.0;
-    OrderedMap<std::string, MeshVertices> normals;
-    OrderedMap<std::string, PartBounds> part_bounds;
-};
-
-// Centre and half-diagonal (at least 0.001) of the bounding box of all parts,
-// and per part its vertex normals and bounds. An empty map gives the centre
-// (0, 0, 0) and the radius 1.0.
-PreparedGeometry prepare_part_geometry(const PartMeshMap& parts);
-
-// The surface format the views need: compatibility profile OpenGL 2.1, a
-// 24-bit depth buffer and 4 samples. Set as the default before any window.
-void set_default_surface_format();
 
 // ------------------------------------------------- factories of later windows
 
@@ -139,7 +108,7 @@ class PropellerGLWidget : public QOpenGLWidget, public BackgroundView {
 
 public:
     using StatusCallback = std::function<void(const QString&)>;
-    using PlanformCallback = std::function<void(bool on, const QString& mode)>;
+    using PlanformCallback = std::function<void(bool on, DrawingView mode)>;
 
     explicit PropellerGLWidget(QWidget* parent = nullptr);
     ~PropellerGLWidget() override;
@@ -169,43 +138,21 @@ public:
     // Names of the three rebuild steps, in the order of the report calls.
     virtual QStringList REBUILD_STEPS() const;
 
-    // ---- state, geometry and drawing
-    virtual ModelTreeBase* _create_model_tree();
-    virtual void _on_tick();
+    // ---- geometry and the frame timer
     virtual void reset_geometry();
-    // Regenerates the meshes from spec; report (when given) is called before
-    // each of the three steps. The new meshes, normals and bounds replace the
-    // old ones together, after everything is built, so a paint in a report
-    // call draws the old model whole; an error leaves the old model.
-    virtual void _rebuild_propeller(const std::function<void()>& report = {});
-    virtual void _prepare_geometry();
-    virtual QBrush _background_brush() const;
-    virtual void _layout_model_tree();
-    virtual void _draw_model();
-    virtual void _rebuild_display_lists();
-    virtual void _draw_part(const MeshVertices& verts, const std::vector<Quad>& quads,
-                            const std::vector<Tri>& tris, const MeshVertices& normals, const Rgb& color);
+    // Regenerates the model from the view's records after code outside the
+    // view changed them; an error leaves the old model and passes to the
+    // caller.
+    void rebuild_model() { _rebuild_propeller(); }
+    // Starts (true) or stops the 16 ms frame timer; a started timer measures
+    // its first step from now. Only the view on screen needs it running.
+    void set_frame_timer(bool running);
 
-    // ---- camera
-    virtual void _setup_projection();
-    virtual void _setup_view();
-    virtual void _update_anim();
+    // ---- camera and standard views
     virtual void reset_view();
-
-    // ---- axis gizmo, standard views and navigation
-    virtual QPoint _gizmo_center() const;
-    virtual void _draw_gizmo(QPainter& painter);
-    virtual std::optional<std::pair<QString, int>> _gizmo_hit_test(double mx, double my) const;
-    // Camera rotation (rows: right, up, towards the viewer) of the standard
-    // view from the side `sign` of `axis` ("x", "y" or "z"; others throw).
-    static Eigen::Matrix3d _axis_view_matrix(const QString& axis, double sign);
     virtual void snap_view(const QString& axis, double sign);
-    virtual void _on_snapped(const QString& axis, double sign);
 
-    // ---- picking, blade menu and commands
-    virtual PickRay _pick_ray(double mx, double my) const;
-    virtual std::optional<PickResult> _pick_blade(double mx, double my) const;
-    virtual void _handle_blade_click(double mx, double my, const QPoint& global_pos);
+    // ---- propeller menu and commands
     virtual void show_propeller_menu(const QPoint& global_pos);
     virtual void edit_spec();
     virtual void edit_blade_count();
@@ -223,8 +170,9 @@ public:
     // registered.
     virtual PlanformEditorBase* planform_editor();
     virtual bool planform_active() const;
-    virtual QString planform_mode() const;
-    virtual void set_planform_mode(bool on, const QString& mode = QStringLiteral("front"), bool snap = true,
+    // The drawing of the editor: front or side.
+    virtual DrawingView planform_mode() const;
+    virtual void set_planform_mode(bool on, DrawingView mode = DrawingView::Front, bool snap = true,
                                    bool notify = true);
     virtual void refresh_planform();
 
@@ -236,40 +184,63 @@ public:
     bool left_down = false;
     bool right_down = false;
     std::pair<double, double> last_mouse{0.0, 0.0};
-    std::optional<QPointF> _press_pos;
-    bool _dragged = false;
-    // The pending left press was taken by the gizmo: its release is no click.
-    bool _gizmo_press = false;
     bool wireframe = true;
     StatusCallback status_callback;
-    std::vector<GizmoHitTarget> _gizmo_hit_targets;
-    bool _anim_active = false;
-    Eigen::Quaterniond _anim_start = Eigen::Quaterniond::Identity();
-    Eigen::Quaterniond _anim_target = Eigen::Quaterniond::Identity();
-    double _anim_t = 0.0;
     bool spin_enabled = false;
     double rpm = DEFAULT_RPM;
     double spin_direction = 1.0;
     double spin_deg = 0.0;
-    double _last_time = 0.0;
     geometry::PropellerSpec spec;
     PartMeshMap parts;
     OrderedMap<std::string, MeshVertices> normals;
     OrderedMap<std::string, PartBounds> part_bounds;
     Eigen::Vector3d center = Eigen::Vector3d::Zero();
     double model_radius = 1.0;
-    OrderedMap<std::string, unsigned int> _display_lists;
-    bool _lists_dirty = true;
     ModelTreeBase* model_tree = nullptr;
-    QTimer* _timer = nullptr;
-    PlanformEditorBase* _planform = nullptr;
-    bool _auto_snap = false;
     PlanformCallback planform_callback;
+    // Called after the model tree or a load changed the view's records, so
+    // that the window brings its summary and entries up to date.
+    std::function<void()> model_changed_callback;
 
     // Seconds of the monotonic clock that the tick measures with.
     static double monotonic_seconds();
 
 protected:
+    // ---- state, geometry and drawing
+    virtual ModelTreeBase* _create_model_tree();
+    virtual void _on_tick();
+    // Regenerates the meshes from spec; report (when given) is called before
+    // each of the three steps. The new meshes, normals and bounds replace the
+    // old ones together, after everything is built, so a paint in a report
+    // call draws the old model whole; an error leaves the old model.
+    virtual void _rebuild_propeller(const std::function<void()>& report = {});
+    virtual void _prepare_geometry();
+    virtual QBrush _background_brush() const;
+    virtual void _layout_model_tree();
+    virtual void _draw_model();
+    virtual void _rebuild_display_lists();
+    virtual void _draw_part(const MeshVertices& verts, const std::vector<Quad>& quads,
+                            const std::vector<Tri>& tris, const MeshVertices& normals, const Rgb& color);
+
+    // ---- camera
+    virtual void _setup_projection();
+    virtual void _setup_view();
+    virtual void _update_anim();
+
+    // ---- axis gizmo and standard views
+    virtual QPoint _gizmo_center() const;
+    virtual void _draw_gizmo(QPainter& painter);
+    virtual std::optional<std::pair<QString, int>> _gizmo_hit_test(double mx, double my) const;
+    // Camera rotation (rows: right, up, towards the viewer) of the standard
+    // view from the side `sign` of `axis` ("x", "y" or "z"; others throw).
+    static Eigen::Matrix3d _axis_view_matrix(const QString& axis, double sign);
+    virtual void _on_snapped(const QString& axis, double sign);
+
+    // ---- picking
+    virtual PickRay _pick_ray(double mx, double my) const;
+    virtual std::optional<PickResult> _pick_blade(double mx, double my) const;
+    virtual void _handle_blade_click(double mx, double my, const QPoint& global_pos);
+
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
@@ -292,12 +263,34 @@ protected:
     // The background changed: the next frame paints it.
     void background_changed() override { update(); }
 
+    // ---- state the derived views share
+    // Where the pending left press went down; empty without one.
+    std::optional<QPointF> _press_pos;
+    bool _dragged = false;
+    // A snap animation runs.
+    bool _anim_active = false;
+    OrderedMap<std::string, unsigned int> _display_lists;
+    bool _lists_dirty = true;
+    PlanformEditorBase* _planform = nullptr;
+    // A snap asked for by a dimension mode, not by the user.
+    bool _auto_snap = false;
+
 private:
+    friend struct PropellerViewTestAccess;
+
     void _apply_geometry(PreparedGeometry geometry);
     void _run_design_dialog(const DesignDialogFactory& factory, const QString& unavailable);
     void _delete_display_lists();
     void _release_gl();
 
+    // The pending left press was taken by the gizmo: its release is no click.
+    bool _gizmo_press = false;
+    std::vector<GizmoHitTarget> _gizmo_hit_targets;
+    Eigen::Quaterniond _anim_start = Eigen::Quaterniond::Identity();
+    Eigen::Quaterniond _anim_target = Eigen::Quaterniond::Identity();
+    double _anim_t = 0.0;
+    double _last_time = 0.0;
+    QTimer* _timer = nullptr;
     bool _initialised = false;
     QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;

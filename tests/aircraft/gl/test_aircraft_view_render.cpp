@@ -15,9 +15,12 @@
 #include <memory>
 
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane {
 namespace {
+
+using Access = AircraftViewTestAccess;
 
 using testing::project_model_point;
 using testing::RecordingAircraftView;
@@ -66,14 +69,14 @@ protected:
     static void SetUpTestSuite() {
         set_default_surface_format();
         testing::use_temp_tree_icon_dir();
-        for (const QString& kind : {QStringLiteral("glider"), QStringLiteral("hpa")}) {
+        for (aircraft::AircraftKind kind : {aircraft::AircraftKind::Glider, aircraft::AircraftKind::Hpa}) {
             auto* view = PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr));
             view->record_part_menus = false;
             if (view->model_tree) view->model_tree->hide();
             view->resize(480, 360);
             view->show();
-            view->_timer->stop();
-            (kind == QLatin1String("glider") ? glider : hpa) = view;
+            view->set_frame_timer(false);
+            (kind == aircraft::AircraftKind::Glider ? glider : hpa) = view;
         }
     }
     static void TearDownTestSuite() {
@@ -118,7 +121,7 @@ protected:
     // Waits until the background meshing has compiled the panel lines of the current shape.
     static bool wait_for_panel_lines(RecordingAircraftView* view) {
         view->start_panel_prefetch();
-        return QTest::qWaitFor([view] { return view->_panel_lists_serial == view->_panel_serial; }, 60000);
+        return QTest::qWaitFor([view] { return Access::panel_lists_serial(*view) == Access::panel_serial(*view); }, 60000);
     }
 
     static inline RecordingAircraftView* glider = nullptr;
@@ -134,7 +137,7 @@ TEST_F(AircraftRenderTest, GliderIsDrawnWherePickingFindsIt) {
     const QColor background = pixel(frame, {wing.x(), 4});
     EXPECT_FALSE(near_colour(grey, background, 30)) << grey.name().toStdString();
     EXPECT_LT(std::abs(grey.red() - grey.blue()), 50) << grey.name().toStdString();
-    EXPECT_EQ(glider->_pick_part_at(wing.x(), wing.y()), std::optional<std::string>("wing_right"));
+    EXPECT_EQ(Access::pick_part_at(*glider, wing.x(), wing.y()), std::optional<std::string>("wing_right"));
     // The fin is orange: seen from above its top edge is narrow, so look from the side.
     testing::look_along(*glider, QStringLiteral("x"), 1.0);
     const QImage side = grab(glider, "glider_side");
@@ -142,7 +145,7 @@ TEST_F(AircraftRenderTest, GliderIsDrawnWherePickingFindsIt) {
     const QPointF fin_pixel = project_model_point(*glider, fin.colwise().mean().transpose());
     const QColor orange = pixel(side, fin_pixel);
     EXPECT_GT(orange.red(), orange.blue() + 60) << orange.name().toStdString();
-    EXPECT_EQ(glider->_pick_part_at(fin_pixel.x(), fin_pixel.y()), std::optional<std::string>("fin"));
+    EXPECT_EQ(Access::pick_part_at(*glider, fin_pixel.x(), fin_pixel.y()), std::optional<std::string>("fin"));
 }
 
 TEST_F(AircraftRenderTest, HoverOutlinesThePartUnderThePointer) {
@@ -195,9 +198,9 @@ TEST_F(AircraftRenderTest, PanelDisplayDrawsTheMeshLines) {
     testing::look_along(*glider, QStringLiteral("y"), 1.0);
     const QImage solid = grab(glider, "panel_off");
     glider->panel_display = true;
-    glider->_lists_dirty = true;
+    Access::lists_dirty(*glider) = true;
     glider->rebuild_panel_display(true);
-    EXPECT_EQ(glider->_panel_lists_serial, glider->_panel_serial);
+    EXPECT_EQ(Access::panel_lists_serial(*glider), Access::panel_serial(*glider));
     const QImage lines = grab(glider, "panel_on");
     auto line_colour = [](QColor c) { return c.red() > 200 && c.green() > 215 && c.blue() > 225; };
     EXPECT_GT(count_pixels(lines, line_colour), count_pixels(solid, line_colour) + 1000);
@@ -208,14 +211,14 @@ TEST_F(AircraftRenderTest, PanelDisplayDrawsTheMeshLines) {
     glider->set_panel_line_color("wing_right", std::nullopt);
     // A new shape in panel display is rebuilt at once, under a progress
     // dialog that is closed again afterwards.
-    glider->_rebuild_propeller();
-    EXPECT_EQ(glider->_panel_lists_serial, glider->_panel_serial);
+    glider->rebuild_model();
+    EXPECT_EQ(Access::panel_lists_serial(*glider), Access::panel_serial(*glider));
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QProgressDialog*>(top)) {
             EXPECT_FALSE(dialog->isVisible());
         }
     }
-    EXPECT_FALSE(glider->_panel_busy);
+    EXPECT_FALSE(Access::panel_busy(*glider));
 }
 
 TEST_F(AircraftRenderTest, HumanPoweredAircraftSpinsOnlyItsPropeller) {
@@ -302,10 +305,10 @@ TEST_F(AircraftRenderTest, ATailWithoutFacesIsLeftOutOfThePanelDisplay) {
     row.fin_chord_m = 0.0;
     glider->load_airframe(row);
     glider->panel_display = true;
-    glider->_lists_dirty = true;
+    Access::lists_dirty(*glider) = true;
     EXPECT_NO_THROW(glider->rebuild_panel_display(true));
-    EXPECT_TRUE(glider->_panel_display_lists.contains("wing_right"));
-    EXPECT_FALSE(glider->_panel_display_lists.contains("tail_right"));
+    EXPECT_TRUE(Access::panel_display_lists(*glider).contains("wing_right"));
+    EXPECT_FALSE(Access::panel_display_lists(*glider).contains("tail_right"));
     EXPECT_EQ(log.last(), QStringLiteral("パネル表示から外したパート（使える面がありません）: 右水平尾翼、左水平尾翼、垂直尾翼"));
     const QImage frame = grab(glider, "zero_tail_panels");
     EXPECT_GT(count_pixels(frame, [](QColor c) { return c.red() > 200 && c.green() > 215 && c.blue() > 225; }), 500);

@@ -13,8 +13,11 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane::testing {
+
+using Access = AircraftViewTestAccess;
 
 // Registers stand-in plan/front and side editors; the pointers receive the
 // editors when a view makes them. Unregisters when it goes.
@@ -25,12 +28,12 @@ struct FakeAircraftEditors {
     FakeAircraftEditors() {
         aircraft_view_factories().planform_editor = [this](AircraftGLWidget* view) {
             plan = new FakePlanformEditor(view);
-            plan->mode_ = QStringLiteral("plan");
+            plan->mode_ = DrawingView::Plan;
             return plan;
         };
         aircraft_view_factories().fuselage_editor = [this](AircraftGLWidget* view) {
             side = new FakePlanformEditor(view);
-            side->mode_ = QStringLiteral("side");
+            side->mode_ = DrawingView::Side;
             return side;
         };
     }
@@ -76,7 +79,7 @@ public:
 };
 
 // A constructed, initialised, hidden 480 x 360 view reporting to `log`.
-inline std::unique_ptr<RecordingAircraftView> make_view(const QString& kind, StatusLog& log) {
+inline std::unique_ptr<RecordingAircraftView> make_view(aircraft::AircraftKind kind, StatusLog& log) {
     std::unique_ptr<RecordingAircraftView> view(
         PropellerGLWidget::create<RecordingAircraftView>(kind, static_cast<QWidget*>(nullptr)));
     view->resize(480, 360);
@@ -86,8 +89,8 @@ inline std::unique_ptr<RecordingAircraftView> make_view(const QString& kind, Sta
 
 // Turns the camera to the standard view from the `sign` side of `axis`.
 inline void look_along(PropellerGLWidget& view, const QString& axis, double sign) {
-    view.trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix(axis, sign));
-    view._anim_active = false;
+    view.trackball.orientation = quaternion_from_matrix(Access::axis_view_matrix(axis, sign));
+    Access::anim_active(view) = false;
 }
 
 // Sends one mouse event to the view as Qt would deliver it.

@@ -12,10 +12,14 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "support/ui/aircraft_view_access.h"
 #include "wing/analysis_overlay.h"
 
 namespace halvane {
 namespace {
+
+using Access = AircraftViewTestAccess;
+using TreeAccess = AircraftTreeTestAccess;
 
 using testing::StatusLog;
 using testing::when_modal_opens;
@@ -77,7 +81,7 @@ protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
     void TearDown() override { set_airfoil_picker({}); }
 
-    std::unique_ptr<EditRecordingView> make(const QString& kind) {
+    std::unique_ptr<EditRecordingView> make(aircraft::AircraftKind kind) {
         std::unique_ptr<EditRecordingView> view(
             PropellerGLWidget::create<EditRecordingView>(kind, static_cast<QWidget*>(nullptr)));
         log.attach(*view);
@@ -94,7 +98,7 @@ protected:
 // ------------------------------------------------------------------ contents
 
 TEST_F(AircraftTreeTest, GliderLayout) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     AircraftTreeWidget* tree = tree_of(*view);
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(tree->isHeaderHidden());
@@ -155,12 +159,12 @@ TEST_F(AircraftTreeTest, GliderLayout) {
 }
 
 TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     view->airframe.span_m = 20.0;
     view->airframe.dihedral_break = 0.5;
     view->airframe.wing_z_m = 0.0;
     view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.5, 0.8, 0}, {1.0, 0.4, 0}});
-    view->_rebuild_propeller();
+    view->rebuild_model();
     QTreeWidgetItem* root = root_of(*view);
     QTreeWidgetItem* middle = find_row(root, QStringLiteral("折れ点 1  5.00 m (50 %)  コード 0.800 m"));
     ASSERT_NE(middle, nullptr);
@@ -186,7 +190,7 @@ TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {
 }
 
 TEST_F(AircraftTreeTest, HangGliderLayout) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->load_airframe(aircraft::hang_glider_airframe());
     QTreeWidgetItem* root = root_of(*view);
     EXPECT_TRUE(root->text(0).startsWith(QStringLiteral("ハンググライダー  翼幅 ")));
@@ -222,7 +226,7 @@ wing::OverlayPtr lifting_line_overlay() {
 }
 
 TEST_F(AircraftTreeTest, OverlayGroupWithoutPanelData) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->set_analysis_overlay(lifting_line_overlay());
     tree_of(*view)->rebuild();
     QTreeWidgetItem* group = root_of(*view)->child(root_of(*view)->childCount() - 1);
@@ -247,12 +251,12 @@ TEST_F(AircraftTreeTest, OverlayGroupWithoutPanelData) {
     EXPECT_EQ(view->layer_switches.size(), 1u);
 
     // Double-clicking any row of the group opens the specification dialog.
-    tree_of(*view)->_on_double_clicked(group->child(3), 0);
+    emit tree_of(*view)->itemDoubleClicked(group->child(3), 0);
     EXPECT_EQ(view->airframe_edits, 1);
 }
 
 TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     auto o = std::make_shared<wing::AnalysisOverlay>(*lifting_line_overlay());
     o->method = "vlm";
     o->wake_length_m = 0.0;
@@ -280,13 +284,16 @@ TEST_F(AircraftTreeTest, OverlayGroupWithLatticePanels) {
 // ------------------------------------------------------------------- editing
 
 TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
-    auto view = make(QStringLiteral("glider"));
-    const int serial = view->_panel_serial;
+    auto view = make(aircraft::AircraftKind::Glider);
+    const int serial = Access::panel_serial(*view);
+    int window_updates = 0;
+    view->model_changed_callback = [&] { ++window_updates; };
     QTreeWidgetItem* span = find_row(root_of(*view), QStringLiteral("翼幅: "));
     answer_input(15.0);
-    tree_of(*view)->_on_double_clicked(span, 0);
+    emit tree_of(*view)->itemDoubleClicked(span, 0);
     EXPECT_EQ(view->airframe.span_m, 15.0);
-    EXPECT_EQ(view->_panel_serial, serial + 1);
+    EXPECT_EQ(window_updates, 1);
+    EXPECT_EQ(Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("翼幅 [m] を 15.00 にしました"));
     EXPECT_NE(find_row(root_of(*view), QStringLiteral("翼幅: 15.00 m")), nullptr);
     EXPECT_NEAR(view->parts.at("wing_right").vertices.col(0).maxCoeff(), 7.5, 0.05);
@@ -294,23 +301,23 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     // Percent rows store fractions.
     double shown = 0.0;
     answer_input(45.0, &shown);
-    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("機首の割合")), 0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("機首の割合")), 0);
     EXPECT_EQ(shown, 42.0);
     EXPECT_EQ(view->airframe.nose_ratio, 0.45);
     EXPECT_EQ(log.last(), QStringLiteral("機首の割合 [%] を 45 にしました"));
 
     // A value outside the row's limits opens held at the limit, and accepting stores it.
     view->airframe.fuselage_len_m = 30.0;
-    view->_rebuild_propeller();
+    view->rebuild_model();
     answer_input(std::nullopt, &shown);
-    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
     EXPECT_EQ(shown, 25.0);
     EXPECT_EQ(view->airframe.fuselage_len_m, 25.0);
 
     // Cancel changes nothing and says nothing.
     const size_t reports = log.texts.size();
     when_modal_opens([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
-    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
     EXPECT_EQ(view->airframe.span_m, 15.0);
     EXPECT_EQ(log.texts.size(), reports);
 }
@@ -318,11 +325,11 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
 // A root or tip chord edit on a multi-stage wing changes the wing drawn, so
 // the taper ratio shown matches it.
 TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->airframe.set_planform_sections({{0.0, 1.3, 0}, {0.6, 1.0, 0}, {1.0, 0.5, 0}});
-    view->_rebuild_propeller();
+    view->rebuild_model();
     answer_input(0.4);
-    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("翼端コード")), 0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼端コード")), 0);
     EXPECT_EQ(view->airframe.planform_stations().back().chord_m, 0.4);
     EXPECT_EQ(view->airframe.chord_at(1.0), 0.4);
     EXPECT_EQ(find_row(root_of(*view), QStringLiteral("テーパ比"))->text(0),
@@ -341,15 +348,15 @@ TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
 }
 
 TEST_F(AircraftTreeTest, StationEdits) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->airframe.span_m = 20.0;
     view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.3, 0.9, 0}, {0.6, 0.7, 0}, {1.0, 0.4, 0}});
-    view->_rebuild_propeller();
+    view->rebuild_model();
     AircraftTreeWidget* tree = tree_of(*view);
 
     // Break 1 moved beyond break 2 ends up after it.
     answer_input(8.0);
-    tree->_edit_section(1, QStringLiteral("pos"), QStringLiteral("折れ点の位置 [m]"));
+    TreeAccess::edit_section(*tree, 1, QStringLiteral("pos"), QStringLiteral("折れ点の位置 [m]"));
     auto stations = view->airframe.planform_stations();
     ASSERT_EQ(stations.size(), 4u);
     EXPECT_EQ(stations[1].s, 0.6);
@@ -358,13 +365,13 @@ TEST_F(AircraftTreeTest, StationEdits) {
     EXPECT_EQ(log.last(), QStringLiteral("2 段目の位置を 8.000 m にしました"));
 
     answer_input(1.1);
-    tree->_edit_section(0, QStringLiteral("chord"), QStringLiteral("コード長 [m]"));
+    TreeAccess::edit_section(*tree, 0, QStringLiteral("chord"), QStringLiteral("コード長 [m]"));
     EXPECT_EQ(view->airframe.root_chord_m, 1.1);
     EXPECT_EQ(log.last(), QStringLiteral("1 段目のコードを 1.100 m にしました"));
 
     // Without a picker (no catalogue) the airfoil edit does nothing.
     const size_t reports = log.texts.size();
-    tree->_edit_section(0, QStringLiteral("foil"), QString());
+    TreeAccess::edit_section(*tree, 0, QStringLiteral("foil"), QString());
     EXPECT_EQ(log.texts.size(), reports);
 
     int asked = 0;
@@ -375,52 +382,52 @@ TEST_F(AircraftTreeTest, StationEdits) {
         EXPECT_FALSE(fit);
         return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
     });
-    tree->_edit_section(2, QStringLiteral("foil"), QString());
+    TreeAccess::edit_section(*tree, 2, QStringLiteral("foil"), QString());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(view->airframe.airfoil_scale);  // the picker's choice is airframe-wide
     EXPECT_EQ(log.last(), QStringLiteral("3 段目の翼型を 翼根と同じ にしました"));
 
     // A station index beyond the list (the airframe changed meanwhile) does nothing.
-    tree->_edit_section(9, QStringLiteral("chord"), QString());
+    TreeAccess::edit_section(*tree, 9, QStringLiteral("chord"), QString());
     EXPECT_EQ(asked, 1);
 }
 
 TEST_F(AircraftTreeTest, AirfoilEdits) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     set_airfoil_picker([](QWidget*, const QString& title, int, bool, const QString&) {
         if (title == QStringLiteral("尾翼の翼型")) return std::optional<AirfoilChoice>(AirfoilChoice{42, "NACA 0009", false});
         return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
     });
-    tree_of(*view)->_on_double_clicked(find_row(root_of(*view), QStringLiteral("尾翼の翼型")), 0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("尾翼の翼型")), 0);
     EXPECT_EQ(view->airframe.tail_airfoil_id, 42);
     EXPECT_EQ(view->airframe.tail_airfoil_name, "NACA 0009");
     EXPECT_EQ(log.last(), QStringLiteral("尾翼の翼型を「NACA 0009」にしました"));
-    tree_of(*view)->_edit_airfoil(QStringLiteral("wing"));
+    TreeAccess::edit_airfoil(*tree_of(*view), QStringLiteral("wing"));
     EXPECT_EQ(view->airframe.wing_airfoil_id, 0);
     EXPECT_TRUE(view->airframe.airfoil_scale);
     EXPECT_EQ(log.last(), QStringLiteral("翼根の翼型を「内蔵翼型」にしました"));
 }
 
 TEST_F(AircraftTreeTest, RowKindsDispatchAndTheMenu) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     AircraftTreeWidget* tree = tree_of(*view);
     QTreeWidgetItem* root = root_of(*view);
-    tree->_on_double_clicked(root, 0);
+    emit tree->itemDoubleClicked(root, 0);
     EXPECT_EQ(view->airframe_edits, 1);
-    tree->_on_double_clicked(find_row(root, QStringLiteral("バックプレート")), 0);
+    emit tree->itemDoubleClicked(find_row(root, QStringLiteral("バックプレート")), 0);
     EXPECT_EQ(view->propeller_edits, 1);
     QTreeWidgetItem empty;
-    tree->_on_double_clicked(&empty, 0);
+    emit tree->itemDoubleClicked(&empty, 0);
     EXPECT_EQ(view->airframe_edits, 1);
 
-    tree->_on_context_menu(QPoint(5, 5));
+    emit tree->customContextMenuRequested(QPoint(5, 5));
     ASSERT_EQ(view->propeller_menus.size(), 1u);
     EXPECT_EQ(view->propeller_menus[0], tree->viewport()->mapToGlobal(QPoint(5, 5)));
 }
 
 // The specification dialog, reached from the tree, changes the model.
 TEST_F(AircraftTreeTest, SpecificationDialogChangesTheModel) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->record_edits = false;
     when_modal_opens([](QWidget* widget) {
         auto* dialog = qobject_cast<AircraftDialog*>(widget);
@@ -429,11 +436,11 @@ TEST_F(AircraftTreeTest, SpecificationDialogChangesTheModel) {
         dialog->fuse_len->setValue(6.5);
         dialog->accept();
     });
-    const int serial = view->_panel_serial;
-    tree_of(*view)->_on_double_clicked(root_of(*view), 0);
+    const int serial = Access::panel_serial(*view);
+    emit tree_of(*view)->itemDoubleClicked(root_of(*view), 0);
     EXPECT_EQ(view->airframe.span_m, 16.0);
     EXPECT_EQ(view->airframe.fuselage_len_m, 6.5);
-    EXPECT_GT(view->_panel_serial, serial);
+    EXPECT_GT(Access::panel_serial(*view), serial);
     EXPECT_NE(find_row(root_of(*view), QStringLiteral("胴体  L 6.50 m")), nullptr);
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("グライダーの諸元を更新しました (翼幅 16.0 m")));
 }

@@ -11,12 +11,15 @@
 
 #include "aircraft/aircraft_stl.h"
 #include "aircraft/ui/aircraft_dialog.h"
-#include "propeller/ui/propeller_dialogs.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "common/errors.h"
+#include "propeller/ui/propeller_dialogs.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane {
 namespace {
+
+using Access = AircraftViewTestAccess;
 
 using testing::FakeAircraftEditors;
 using testing::RecordingAircraftView;
@@ -56,7 +59,7 @@ class AircraftViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
 
-    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
+    std::unique_ptr<RecordingAircraftView> make(aircraft::AircraftKind kind) { return testing::make_view(kind, log); }
 
     bool logged(const QString& text) const {
         return std::find(log.texts.begin(), log.texts.end(), text) != log.texts.end();
@@ -67,21 +70,21 @@ protected:
 };
 
 TEST_F(AircraftViewTest, KindsGetTheirPresetPilotAndPropeller) {
-    auto glider = make(QStringLiteral("glider"));
-    auto hpa = make(QStringLiteral("hpa"));
+    auto glider = make(aircraft::AircraftKind::Glider);
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     EXPECT_EQ(glider->airframe, aircraft::glider_airframe());
     EXPECT_EQ(hpa->airframe, aircraft::human_powered_airframe());
     for (auto* view : {glider.get(), hpa.get()}) {
         EXPECT_DOUBLE_EQ(view->zoom, AircraftGLWidget::DEFAULT_AIRCRAFT_ZOOM);
-        EXPECT_EQ(view->_panel_serial, 1);
+        EXPECT_EQ(Access::panel_serial(*view), 1);
         EXPECT_TRUE(view->wireframe);
         EXPECT_TRUE(view->hasMouseTracking());
         EXPECT_TRUE(view->parts.contains("pilot_body"));
-        EXPECT_FALSE(view->_solid_seam_lines.empty());
+        EXPECT_FALSE(Access::solid_seam_lines(*view).empty());
     }
-    EXPECT_TRUE(glider->_prop_names.empty());
-    ASSERT_FALSE(hpa->_prop_names.empty());
-    for (const std::string& name : hpa->_prop_names) EXPECT_EQ(name.rfind("prop_", 0), 0u);
+    EXPECT_TRUE(Access::prop_names(*glider).empty());
+    ASSERT_FALSE(Access::prop_names(*hpa).empty());
+    for (const std::string& name : Access::prop_names(*hpa)) EXPECT_EQ(name.rfind("prop_", 0), 0u);
 
     // The glider's prone pilot lies 0.5 m further aft than at offset 0; the
     // human-powered pilot sits at offset 0.
@@ -95,7 +98,7 @@ TEST_F(AircraftViewTest, KindsGetTheirPresetPilotAndPropeller) {
 }
 
 TEST_F(AircraftViewTest, CompassSpeaksTheModellingFrame) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("y")), QStringLiteral("z"));
     EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("z")), QStringLiteral("y"));
     EXPECT_EQ(*axis_map_find(view->GIZMO_AXIS_LABELS(), QStringLiteral("x")), QStringLiteral("x"));
@@ -107,36 +110,36 @@ TEST_F(AircraftViewTest, CompassSpeaksTheModellingFrame) {
 }
 
 TEST_F(AircraftViewTest, RebuildReportsThreeStepsAndAdvancesTheSerial) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     int reports = 0;
-    view->_rebuild_propeller([&] { ++reports; });
+    Access::rebuild_propeller(*view, [&] { ++reports; });
     EXPECT_EQ(reports, 3);
-    EXPECT_EQ(view->_panel_serial, 2);
-    view->_rebuild_propeller();
-    EXPECT_EQ(view->_panel_serial, 3);
+    EXPECT_EQ(Access::panel_serial(*view), 2);
+    view->rebuild_model();
+    EXPECT_EQ(Access::panel_serial(*view), 3);
     // The prefetch waits for the shape to settle.
-    ASSERT_NE(view->_panel_prefetch_timer, nullptr);
-    EXPECT_TRUE(view->_panel_prefetch_timer->isActive());
-    EXPECT_TRUE(view->_panel_prefetch_timer->isSingleShot());
-    EXPECT_EQ(view->_panel_prefetch_timer->interval(), AircraftGLWidget::PANEL_PREFETCH_DELAY_MS);
-    EXPECT_EQ(view->_panel_task_serial, -1);
+    ASSERT_NE(Access::panel_prefetch_timer(*view), nullptr);
+    EXPECT_TRUE(Access::panel_prefetch_timer(*view)->isActive());
+    EXPECT_TRUE(Access::panel_prefetch_timer(*view)->isSingleShot());
+    EXPECT_EQ(Access::panel_prefetch_timer(*view)->interval(), AircraftGLWidget::PANEL_PREFETCH_DELAY_MS);
+    EXPECT_EQ(Access::panel_task_serial(*view), -1);
 }
 
 TEST_F(AircraftViewTest, HangGliderBringsItsOwnPilotAndNoSeams) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->load_airframe(aircraft::hang_glider_airframe());
-    EXPECT_TRUE(view->_solid_seam_lines.empty());
+    EXPECT_TRUE(Access::solid_seam_lines(*view).empty());
     ASSERT_TRUE(view->parts.contains("pilot_body"));
     EXPECT_EQ(view->parts.at("pilot_body").vertices, aircraft::build_hang_glider(view->airframe).at("pilot_body").vertices);
 }
 
 TEST_F(AircraftViewTest, SpinToggleNeedsANosePropeller) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->spin_enabled = true;
     glider->toggle_spin();
     EXPECT_FALSE(glider->spin_enabled);
     EXPECT_TRUE(log.texts.empty());
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->toggle_spin();
     EXPECT_TRUE(hpa->spin_enabled);
     hpa->toggle_spin();
@@ -146,115 +149,115 @@ TEST_F(AircraftViewTest, SpinToggleNeedsANosePropeller) {
 // --------------------------------------------------------- dimension modes
 
 TEST_F(AircraftViewTest, SnapFirstThenTheEditorOpensOneTurnAfterTheAnimation) {
-    auto view = make(QStringLiteral("glider"));
-    std::vector<std::pair<bool, QString>> calls;
-    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    auto view = make(aircraft::AircraftKind::Glider);
+    std::vector<std::pair<bool, DrawingView>> calls;
+    view->planform_callback = [&](bool on, DrawingView mode) { calls.emplace_back(on, mode); };
     view->spin_enabled = true;
-    EXPECT_TRUE(view->apply_planform_mode(true, QStringLiteral("side")));
+    EXPECT_TRUE(view->apply_planform_mode(true, DrawingView::Side));
     EXPECT_FALSE(view->spin_enabled);
-    EXPECT_EQ(view->_pending_planform_mode, QStringLiteral("side"));
-    EXPECT_TRUE(view->_anim_active);
+    EXPECT_EQ(Access::pending_planform_mode(*view), DrawingView::Side);
+    EXPECT_TRUE(Access::anim_active(*view));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(true, QStringLiteral("side")));
+    EXPECT_EQ(calls[0], std::make_pair(true, DrawingView::Side));
     EXPECT_FALSE(view->planform_active());
 
-    for (int i = 0; i < 7; ++i) view->_update_anim();
-    EXPECT_FALSE(view->_anim_active);
-    EXPECT_FALSE(view->_pending_planform_mode);
+    for (int i = 0; i < 7; ++i) Access::update_anim(*view);
+    EXPECT_FALSE(Access::anim_active(*view));
+    EXPECT_FALSE(Access::pending_planform_mode(*view));
     EXPECT_FALSE(view->planform_active());  // not before the next event-loop turn
     QCoreApplication::processEvents();
     ASSERT_NE(editors.side, nullptr);
     EXPECT_TRUE(view->planform_active());
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("side"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Side);
     EXPECT_EQ(view->active_overlay(), editors.side);
     // The camera looks from the right-wing side.
-    const Eigen::Matrix3d expected = PropellerGLWidget::_axis_view_matrix(QStringLiteral("x"), 1.0);
+    const Eigen::Matrix3d expected = Access::axis_view_matrix(QStringLiteral("x"), 1.0);
     EXPECT_TRUE(rotation_matrix(view->trackball.orientation).isApprox(expected, 1e-9));
 }
 
 TEST_F(AircraftViewTest, HangGliderRefusesFrontAndSide) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->load_airframe(aircraft::hang_glider_airframe());
-    EXPECT_TRUE(view->supports_dimension_mode(QStringLiteral("plan")));
+    EXPECT_TRUE(view->supports_dimension_mode(DrawingView::Plan));
     EXPECT_TRUE(view->supports_dimension_editing());
-    std::vector<std::pair<bool, QString>> calls;
-    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    std::vector<std::pair<bool, DrawingView>> calls;
+    view->planform_callback = [&](bool on, DrawingView mode) { calls.emplace_back(on, mode); };
     const Eigen::Quaterniond before = view->trackball.orientation;
-    EXPECT_FALSE(view->apply_planform_mode(true, QStringLiteral("front")));
-    EXPECT_FALSE(view->_anim_active);
+    EXPECT_FALSE(view->apply_planform_mode(true, DrawingView::Front));
+    EXPECT_FALSE(Access::anim_active(*view));
     EXPECT_TRUE(view->trackball.orientation.isApprox(before));
     EXPECT_EQ(log.last(), QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(false, QStringLiteral("front")));
+    EXPECT_EQ(calls[0], std::make_pair(false, DrawingView::Front));
     EXPECT_FALSE(view->planform_active());
 
     // From the compass the camera completes its snap, and the editor stays closed.
     calls.clear();
     view->snap_view(QStringLiteral("x"), 1.0);
-    EXPECT_TRUE(view->_anim_active);
-    EXPECT_FALSE(view->_pending_planform_mode);
+    EXPECT_TRUE(Access::anim_active(*view));
+    EXPECT_FALSE(Access::pending_planform_mode(*view));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], std::make_pair(false, QStringLiteral("side")));
+    EXPECT_EQ(calls[0], std::make_pair(false, DrawingView::Side));
 }
 
 TEST_F(AircraftViewTest, CompassClicksChooseTheMode) {
-    auto view = make(QStringLiteral("glider"));
-    const std::vector<std::tuple<QString, double, std::optional<QString>>> cases = {
-        {QStringLiteral("y"), 1.0, QStringLiteral("plan")},  {QStringLiteral("z"), -1.0, QStringLiteral("front")},
-        {QStringLiteral("z"), 1.0, QStringLiteral("front")}, {QStringLiteral("x"), -1.0, QStringLiteral("side")},
+    auto view = make(aircraft::AircraftKind::Glider);
+    const std::vector<std::tuple<QString, double, std::optional<DrawingView>>> cases = {
+        {QStringLiteral("y"), 1.0, DrawingView::Plan},  {QStringLiteral("z"), -1.0, DrawingView::Front},
+        {QStringLiteral("z"), 1.0, DrawingView::Front}, {QStringLiteral("x"), -1.0, DrawingView::Side},
         {QStringLiteral("y"), -1.0, std::nullopt},
     };
     for (const auto& [axis, sign, mode] : cases) {
-        view->_pending_planform_mode.reset();
+        Access::pending_planform_mode(*view).reset();
         view->snap_view(axis, sign);
-        EXPECT_EQ(view->_pending_planform_mode, mode) << axis.toStdString() << sign;
+        EXPECT_EQ(Access::pending_planform_mode(*view), mode) << axis.toStdString() << sign;
     }
     // From below an open editor closes.
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     EXPECT_TRUE(view->planform_active());
     view->snap_view(QStringLiteral("y"), -1.0);
     EXPECT_FALSE(view->planform_active());
 }
 
 TEST_F(AircraftViewTest, DirectSwitchesHideTheOtherEditorAndLeavePanelDisplayForSide) {
-    auto view = make(QStringLiteral("glider"));
-    std::vector<std::pair<bool, QString>> calls;
-    view->planform_callback = [&](bool on, const QString& mode) { calls.emplace_back(on, mode); };
+    auto view = make(aircraft::AircraftKind::Glider);
+    std::vector<std::pair<bool, DrawingView>> calls;
+    view->planform_callback = [&](bool on, DrawingView mode) { calls.emplace_back(on, mode); };
     // Closing on a view that never had an editor makes the plan editor hidden.
     view->apply_planform_mode(false);
     ASSERT_NE(editors.plan, nullptr);
     EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
-    EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("plan")));
+    EXPECT_EQ(calls.back(), std::make_pair(false, DrawingView::Plan));
 
-    view->apply_planform_mode(true, QStringLiteral("front"), false);
+    view->apply_planform_mode(true, DrawingView::Front, false);
     EXPECT_TRUE(editors.plan->isVisibleTo(view.get()));
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     view->panel_display = true;
     view->wireframe = true;
-    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    view->apply_planform_mode(true, DrawingView::Side, false);
     EXPECT_FALSE(editors.plan->isVisibleTo(view.get()));
     EXPECT_TRUE(editors.side->isVisibleTo(view.get()));
     EXPECT_FALSE(view->panel_display);
     EXPECT_FALSE(view->wireframe);
     EXPECT_TRUE(logged(QStringLiteral("側面図ではソリッド表示にしました（パネル法表示は断面を直すたびに作り直しが入るため）")));
-    EXPECT_FALSE(view->_panel_prefetch_allowed());
+    EXPECT_FALSE(Access::panel_prefetch_allowed(*view));
 
     // After closing, the plan editor's last presentation is what the callback carries.
-    view->apply_planform_mode(true, QStringLiteral("front"), false);
+    view->apply_planform_mode(true, DrawingView::Front, false);
     view->apply_planform_mode(false);
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
-    EXPECT_EQ(calls.back(), std::make_pair(false, QStringLiteral("front")));
-    EXPECT_TRUE(view->_panel_prefetch_allowed());
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
+    EXPECT_EQ(calls.back(), std::make_pair(false, DrawingView::Front));
+    EXPECT_TRUE(Access::panel_prefetch_allowed(*view));
 }
 
 TEST_F(AircraftViewTest, ResetViewDropsAPendingEditor) {
-    auto view = make(QStringLiteral("glider"));
-    view->apply_planform_mode(true, QStringLiteral("plan"));
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->apply_planform_mode(true, DrawingView::Plan);
     view->zoom = 3.0;
     view->reset_view();
-    EXPECT_FALSE(view->_pending_planform_mode);
+    EXPECT_FALSE(Access::pending_planform_mode(*view));
     EXPECT_DOUBLE_EQ(view->zoom, AircraftGLWidget::DEFAULT_AIRCRAFT_ZOOM);
-    for (int i = 0; i < 8; ++i) view->_update_anim();
+    for (int i = 0; i < 8; ++i) Access::update_anim(*view);
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->planform_active());
 }
@@ -262,7 +265,7 @@ TEST_F(AircraftViewTest, ResetViewDropsAPendingEditor) {
 // ------------------------------------------------------------- mouse rules
 
 TEST_F(AircraftViewTest, RightClickOpensThePartMenuOnlyWithoutADrag) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     const std::vector<std::pair<QPointF, bool>> cases = {
         {{104.0, 104.0}, true},   // exactly 4 pixels: still a click
         {{105.0, 100.0}, false},  // 5 pixels: a pan
@@ -274,13 +277,13 @@ TEST_F(AircraftViewTest, RightClickOpensThePartMenuOnlyWithoutADrag) {
         testing::send_mouse(*view, QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton);
         testing::send_mouse(*view, QEvent::MouseButtonRelease, to, Qt::RightButton, kNone);
         EXPECT_EQ(view->part_menus.size(), menu ? 1u : 0u) << to.x() << "," << to.y();
-        EXPECT_FALSE(view->_right_press_pos);
+        EXPECT_FALSE(Access::right_press_pos(*view));
     }
 }
 
 TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
-    auto view = make(QStringLiteral("glider"));
-    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->apply_planform_mode(true, DrawingView::Side, false);
     ASSERT_TRUE(view->planform_active());
     testing::send_mouse(*view, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
     testing::send_mouse(*view, QEvent::MouseMove, {205, 200}, Qt::NoButton, Qt::LeftButton);
@@ -288,13 +291,13 @@ TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
     EXPECT_FALSE(view->planform_active());
     EXPECT_TRUE(logged(QStringLiteral("機体を回したので側面図の胴体断面編集を終了しました")));
 
-    view->apply_planform_mode(true, QStringLiteral("plan"));
-    ASSERT_TRUE(view->_pending_planform_mode);
+    view->apply_planform_mode(true, DrawingView::Plan);
+    ASSERT_TRUE(Access::pending_planform_mode(*view));
     testing::send_mouse(*view, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
     testing::send_mouse(*view, QEvent::MouseMove, {200, 205}, Qt::NoButton, Qt::LeftButton);
     testing::send_mouse(*view, QEvent::MouseButtonRelease, {200, 205}, Qt::LeftButton, kNone);
-    EXPECT_FALSE(view->_pending_planform_mode);
-    for (int i = 0; i < 8; ++i) view->_update_anim();
+    EXPECT_FALSE(Access::pending_planform_mode(*view));
+    for (int i = 0; i < 8; ++i) Access::update_anim(*view);
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->planform_active());
 }
@@ -304,7 +307,7 @@ TEST_F(AircraftViewTest, LeftDragClosesAnOpenEditorAndCancelsAPendingOne) {
 class AircraftPickTest : public AircraftViewTest {
 protected:
     void SetUp() override {
-        view = make(QStringLiteral("glider"));
+        view = make(aircraft::AircraftKind::Glider);
         testing::look_along(*view, QStringLiteral("y"), 1.0);  // from above
     }
     QPointF pixel_of(const Eigen::Vector3d& p) const { return testing::project_model_point(*view, p); }
@@ -314,8 +317,8 @@ protected:
 TEST_F(AircraftPickTest, NearestVisiblePartWinsAndThePilotIsNeverPicked) {
     const Eigen::Vector3d wing = aircraft::wing_station_point(view->airframe, 0.5, 1.0, 0.5).point;
     const QPointF over_wing = pixel_of(wing);
-    EXPECT_EQ(view->_pick_part_at(over_wing.x(), over_wing.y()), std::optional<std::string>("wing_right"));
-    auto blade = view->_pick_blade(over_wing.x(), over_wing.y());
+    EXPECT_EQ(Access::pick_part_at(*view, over_wing.x(), over_wing.y()), std::optional<std::string>("wing_right"));
+    auto blade = Access::pick_blade(*view, over_wing.x(), over_wing.y());
     ASSERT_TRUE(blade);
     EXPECT_EQ(blade->part, "wing_right");
     EXPECT_EQ(blade->radius_mm, 0.0);
@@ -325,14 +328,14 @@ TEST_F(AircraftPickTest, NearestVisiblePartWinsAndThePilotIsNeverPicked) {
     const auto& canopy = view->parts.at("canopy").vertices;
     const Eigen::Vector3d top = canopy.row(0) * 0.0 + canopy.colwise().mean();
     const QPointF over_canopy = pixel_of(Eigen::Vector3d(0.0, top[1], top[2]));
-    EXPECT_EQ(view->_pick_part_at(over_canopy.x(), over_canopy.y()), std::optional<std::string>("canopy"));
+    EXPECT_EQ(Access::pick_part_at(*view, over_canopy.x(), over_canopy.y()), std::optional<std::string>("canopy"));
     view->set_part_hidden("canopy", true);
-    EXPECT_EQ(view->_pick_part_at(over_canopy.x(), over_canopy.y()), std::optional<std::string>("fuselage"));
+    EXPECT_EQ(Access::pick_part_at(*view, over_canopy.x(), over_canopy.y()), std::optional<std::string>("fuselage"));
     view->set_part_hidden("fuselage", true);
-    EXPECT_EQ(view->_pick_part_at(over_canopy.x(), over_canopy.y()), std::nullopt);
+    EXPECT_EQ(Access::pick_part_at(*view, over_canopy.x(), over_canopy.y()), std::nullopt);
     // Hiding never rebuilt the pick table.
-    EXPECT_EQ(view->_pick_faces_serial, view->_panel_serial);
-    EXPECT_FALSE(view->_pick_faces_of_parts().contains("pilot_body"));
+    EXPECT_EQ(Access::pick_faces_serial(*view), Access::panel_serial(*view));
+    EXPECT_FALSE(Access::pick_faces_of_parts(*view).contains("pilot_body"));
 }
 
 TEST_F(AircraftPickTest, HoverFollowsThePointerQuietlyWithinAPart) {
@@ -354,14 +357,14 @@ TEST_F(AircraftPickTest, HoverFollowsThePointerQuietlyWithinAPart) {
     QEvent leave(QEvent::Leave);
     view->leaveEvent(&leave);
     EXPECT_FALSE(view->hover_part);
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     testing::send_mouse(*view, QEvent::MouseMove, over_wing, Qt::NoButton, kNone);
     EXPECT_FALSE(view->hover_part);
 }
 
 TEST_F(AircraftPickTest, TheSpinningPropellerIsPickedAtRest) {
     view.reset();
-    view = make(QStringLiteral("hpa"));
+    view = make(aircraft::AircraftKind::Hpa);
     testing::look_along(*view, QStringLiteral("z"), -1.0);  // from ahead
     const std::string blade = "prop_blade_1";
     ASSERT_TRUE(view->parts.contains(blade));
@@ -374,7 +377,7 @@ TEST_F(AircraftPickTest, TheSpinningPropellerIsPickedAtRest) {
         view->spin_deg = saved;
         return p;
     }();
-    const auto picked = view->_pick_part_at(at.x(), at.y());
+    const auto picked = Access::pick_part_at(*view, at.x(), at.y());
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->rfind("prop_", 0), 0u);
     EXPECT_DOUBLE_EQ(view->spin_deg, 90.0);
@@ -401,8 +404,8 @@ TEST(AircraftRayTests, TriangleTestsAgreeOnEdgesBacksAndTheOrigin) {
         {{0.25, 0.25, 1.0}, {1, 0, 0}, std::nullopt},    // parallel
     };
     for (const Case& k : cases) {
-        const auto batched = AircraftGLWidget::_ray_faces_distance(k.origin, k.direction, faces);
-        const auto single = AircraftGLWidget::_ray_triangle_distance(k.origin, k.direction, a, b, c);
+        const auto batched = Access::ray_faces_distance(k.origin, k.direction, faces);
+        const auto single = Access::ray_triangle_distance(k.origin, k.direction, a, b, c);
         ASSERT_EQ(batched.has_value(), k.t.has_value()) << k.origin.transpose();
         ASSERT_EQ(single.has_value(), k.t.has_value()) << k.origin.transpose();
         if (k.t) {
@@ -415,21 +418,21 @@ TEST(AircraftRayTests, TriangleTestsAgreeOnEdgesBacksAndTheOrigin) {
     faces.vertices.bottomRows(3) << 0, 0, 0.5, 1, 0, 0.5, 0, 1, 0.5;
     faces.triangles.conservativeResize(2, 3);
     faces.triangles.row(1) << 3, 4, 5;
-    EXPECT_NEAR(*AircraftGLWidget::_ray_faces_distance({0.2, 0.2, 2.0}, {0, 0, -1}, faces), 1.5, 1e-12);
+    EXPECT_NEAR(*Access::ray_faces_distance({0.2, 0.2, 2.0}, {0, 0, -1}, faces), 1.5, 1e-12);
 }
 
 // ------------------------------------------------------------ part colours
 
 TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     const Rgb built = view->parts.at("fin").color;
-    view->_solid_lists_serial = view->_panel_serial;
-    view->_lists_dirty = false;
+    Access::solid_lists_serial(*view) = Access::panel_serial(*view);
+    Access::lists_dirty(*view) = false;
     view->set_part_color("fin", Rgb{1, 0, 0});
     EXPECT_EQ(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
-    EXPECT_EQ(view->_solid_lists_serial, -1);
-    EXPECT_TRUE(view->_lists_dirty);
-    view->_rebuild_propeller();
+    EXPECT_EQ(Access::solid_lists_serial(*view), -1);
+    EXPECT_TRUE(Access::lists_dirty(*view));
+    view->rebuild_model();
     EXPECT_EQ(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
     EXPECT_EQ(view->default_part_color("fin"), built);
     view->set_part_color("fin", std::nullopt);
@@ -439,21 +442,21 @@ TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
     // An override of a part the airframe lacks waits for a rebuild that makes it.
     view->set_part_color("prop_spinner", Rgb{0, 1, 0});
     EXPECT_FALSE(view->parts.contains("prop_spinner"));
-    view->_solid_lists_serial = 5;
+    Access::solid_lists_serial(*view) = 5;
     view->set_part_color("prop_spinner", std::nullopt);  // never built: nothing else happens
-    EXPECT_EQ(view->_solid_lists_serial, 5);
+    EXPECT_EQ(Access::solid_lists_serial(*view), 5);
     view->set_part_color("prop_spinner", Rgb{0, 1, 0});
     view->airframe.has_propeller = true;
-    view->_rebuild_propeller();
+    view->rebuild_model();
     EXPECT_EQ(view->parts.at("prop_spinner").color, (Rgb{0.0, 1.0, 0.0}));
 
     // Line colours and hiding touch no list.
-    view->_panel_lists_serial = view->_panel_serial;
+    Access::panel_lists_serial(*view) = Access::panel_serial(*view);
     view->set_panel_line_color("fin", PANEL_LINE_PRESETS()[1].second);
     view->set_part_hidden("fin", true);
     view->set_part_hidden("fin", false);
     view->set_part_hidden("canopy", false);
-    EXPECT_EQ(view->_panel_lists_serial, view->_panel_serial);
+    EXPECT_EQ(Access::panel_lists_serial(*view), Access::panel_serial(*view));
     EXPECT_TRUE(view->hidden_parts.empty());
     view->set_panel_line_color("fin", std::nullopt);
     EXPECT_TRUE(view->panel_line_colors.empty());
@@ -462,12 +465,12 @@ TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
 // ----------------------------------------------------------------- menus
 
 TEST_F(AircraftViewTest, PartMenuOfTheFuselageInSolidDisplay) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->record_part_menus = false;
     testing::look_along(*view, QStringLiteral("y"), 1.0);
     const Eigen::Vector3d nose(0.0, 0.0, view->airframe.nose_z() + 0.6);
     const QPointF at = testing::project_model_point(*view, nose);
-    ASSERT_EQ(view->_pick_part_at(at.x(), at.y()), std::optional<std::string>("fuselage"));
+    ASSERT_EQ(Access::pick_part_at(*view, at.x(), at.y()), std::optional<std::string>("fuselage"));
     QStringList texts;
     testing::capture_menu(texts);
     view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
@@ -489,7 +492,7 @@ TEST_F(AircraftViewTest, PartMenuOfTheFuselageInSolidDisplay) {
 }
 
 TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColours) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->record_part_menus = false;
     testing::look_along(*view, QStringLiteral("y"), 1.0);
     const QPointF at = testing::project_model_point(
@@ -522,7 +525,7 @@ TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColo
         dialog->setCurrentColor(QColor(255, 0, 0));
         dialog->accept();
     });
-    view->_choose_part_color("wing_right");
+    Access::choose_part_color(*view, "wing_right");
     const Rgb built = *view->default_part_color("wing_right");
     EXPECT_NEAR(initial.redF(), built[0], 1.0 / 255);
     EXPECT_EQ(view->part_colors.at("wing_right"), (Rgb{1.0, 0.0, 0.0}));
@@ -530,12 +533,12 @@ TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColo
 }
 
 TEST_F(AircraftViewTest, PartEditEntriesFollowWhatTheAirframeSupports) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     view->record_part_menus = false;
     testing::look_along(*view, QStringLiteral("z"), -1.0);
     const Eigen::Vector3d spinner = view->parts.at("prop_spinner").vertices.colwise().mean();
     const QPointF at = testing::project_model_point(*view, spinner);
-    ASSERT_EQ(view->_pick_part_at(at.x(), at.y()), std::optional<std::string>("prop_spinner"));
+    ASSERT_EQ(Access::pick_part_at(*view, at.x(), at.y()), std::optional<std::string>("prop_spinner"));
     QStringList texts;
     testing::capture_menu(texts);
     view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
@@ -545,7 +548,7 @@ TEST_F(AircraftViewTest, PartEditEntriesFollowWhatTheAirframeSupports) {
 }
 
 TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->record_propeller_menus = false;
     QStringList texts;
     testing::capture_menu(texts);
@@ -553,7 +556,7 @@ TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
     EXPECT_EQ(texts, (QStringList{QStringLiteral("グライダーの諸元を編集..."), QStringLiteral("-"),
                                   QStringLiteral("既定の諸元に戻す")}));
 
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->record_propeller_menus = false;
     hpa->spin_enabled = true;
     testing::capture_menu(texts);
@@ -579,7 +582,7 @@ TEST_F(AircraftViewTest, PropellerMenuAndClickReport) {
 // ------------------------------------------------------- loading, editing
 
 TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     aircraft::AircraftSpec record = aircraft::tessaro_glider_airframe();
     record.label = "  ";
     record.span_m = 21.0;
@@ -587,9 +590,13 @@ TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
     geometry::PropellerSpec propeller = geometry::default_propeller_spec();
     propeller.n_blades = 3;
     std::vector<std::tuple<int, int, QString>> calls;
+    // The window hears of the new airframe before the last report.
+    view->model_changed_callback = [&] { calls.emplace_back(-1, -1, QStringLiteral("changed")); };
     view->load_airframe(record, propeller,
                         [&](int done, int total, const QString& message) { calls.emplace_back(done, total, message); });
-    ASSERT_EQ(calls.size(), 7u);
+    ASSERT_EQ(calls.size(), 8u);
+    EXPECT_EQ(calls[6], std::make_tuple(-1, -1, QStringLiteral("changed")));
+    calls.erase(calls.begin() + 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(calls[i], std::make_tuple(i, 6, AircraftGLWidget::LOAD_STEPS()[i]));
     }
@@ -599,24 +606,24 @@ TEST_F(AircraftViewTest, LoadingTakesACopyAndReportsEveryStep) {
     EXPECT_EQ(view->airframe.label, "人力プロペラ機");
     EXPECT_DOUBLE_EQ(view->airframe.span_m, 21.0);
     EXPECT_EQ(view->spec.n_blades, 3);
-    EXPECT_EQ(view->_prop_names.size(), 5u);
+    EXPECT_EQ(Access::prop_names(*view).size(), 5u);
     // Later edits of the view do not reach the caller's record.
     view->airframe.span_m = 30.0;
     EXPECT_DOUBLE_EQ(record.span_m, 21.0);
 
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     aircraft::AircraftSpec with_propeller = aircraft::human_powered_airframe();
     with_propeller.label = "Mine";
     glider->load_airframe(with_propeller, propeller);
     EXPECT_FALSE(glider->airframe.has_propeller);
     EXPECT_EQ(glider->airframe.label, "Mine");
     EXPECT_EQ(glider->spec.n_blades, geometry::default_propeller_spec().n_blades);
-    EXPECT_TRUE(glider->_prop_names.empty());
+    EXPECT_TRUE(Access::prop_names(*glider).empty());
 }
 
 TEST_F(AircraftViewTest, AFailedLoadLeavesThePreviousAirframeOnScreen) {
-    auto view = make(QStringLiteral("glider"));
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     const aircraft::AircraftSpec before = view->airframe;
     const std::vector<std::string> parts_before = view->parts.keys();
     const Rgb wing_before = view->parts.at("wing_right").color;
@@ -634,17 +641,17 @@ TEST_F(AircraftViewTest, AFailedLoadLeavesThePreviousAirframeOnScreen) {
     EXPECT_NEAR(half_span, before.span_m / 2, 0.2);
 
     // Failing before the shape is built leaves the parts untouched too.
-    const int serial = view->_panel_serial;
+    const int serial = Access::panel_serial(*view);
     auto fail_early = [](int done, int, const QString&) {
         if (done == 2) throw InvalidValue("中断");
     };
     EXPECT_THROW(view->load_airframe(other, std::nullopt, fail_early), InvalidValue);
     EXPECT_EQ(view->airframe, before);
-    EXPECT_EQ(view->_panel_serial, serial);
+    EXPECT_EQ(Access::panel_serial(*view), serial);
 }
 
 TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->set_blade_count(3);
     EXPECT_EQ(glider->spec.n_blades, geometry::default_propeller_spec().n_blades);
     EXPECT_TRUE(log.texts.empty());
@@ -658,7 +665,7 @@ TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
     glider->panel_display = true;
     EXPECT_TRUE(glider->status_text().endsWith(QStringLiteral("パネル法")));
 
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     hpa->set_blade_count(3);
     EXPECT_EQ(hpa->spec.n_blades, 3);
     EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 3 枚に変更しました"));
@@ -671,15 +678,15 @@ TEST_F(AircraftViewTest, BladeCountResetAndStatusText) {
 }
 
 TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->airframe.fuselage_radius_m = 0.41234;  // more decimals than its input shows
-    view->_rebuild_propeller();
-    const int serial = view->_panel_serial;
+    view->rebuild_model();
+    const int serial = Access::panel_serial(*view);
     testing::when_modal_opens([](QWidget* widget) {
         if (auto* dialog = qobject_cast<AircraftDialog*>(widget)) dialog->reject();
     });
     view->edit_airframe();
-    EXPECT_EQ(view->_panel_serial, serial);
+    EXPECT_EQ(Access::panel_serial(*view), serial);
     EXPECT_TRUE(log.texts.empty());
 
     testing::when_modal_opens([](QWidget* widget) {
@@ -691,18 +698,18 @@ TEST_F(AircraftViewTest, AirframeDialogWritesBackWhatTheUserChanged) {
     view->edit_spec();  // the inherited entry opens the airframe dialog
     EXPECT_DOUBLE_EQ(view->airframe.span_m, 15.0);
     EXPECT_DOUBLE_EQ(view->airframe.fuselage_radius_m, 0.41234);
-    EXPECT_EQ(view->_panel_serial, serial + 1);
+    EXPECT_EQ(Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("グライダーの諸元を更新しました (翼幅 15.0 m / S=") +
                               fixed_text(view->airframe.wing_area(), 1) + QStringLiteral(" m² / AR=") +
                               fixed_text(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
 }
 
 TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
-    auto glider = make(QStringLiteral("glider"));
+    auto glider = make(aircraft::AircraftKind::Glider);
     glider->edit_propeller_spec();  // returns at once: no dialog to answer
-    EXPECT_EQ(glider->_panel_serial, 1);
+    EXPECT_EQ(Access::panel_serial(*glider), 1);
 
-    auto hpa = make(QStringLiteral("hpa"));
+    auto hpa = make(aircraft::AircraftKind::Hpa);
     QString title;
     testing::when_modal_opens([&title](QWidget* widget) {
         auto* dialog = qobject_cast<PropellerDialog*>(widget);
@@ -720,10 +727,10 @@ TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
 }
 
 TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->refresh_planform();
     EXPECT_EQ(editors.plan, nullptr);
-    view->apply_planform_mode(true, QStringLiteral("plan"), false);
+    view->apply_planform_mode(true, DrawingView::Plan, false);
     view->refresh_planform();
     EXPECT_EQ(editors.plan->refreshes, 1);
     view->close_editors();

@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane {
 namespace {
+
+using Access = AircraftViewTestAccess;
 
 using testing::RecordingAircraftView;
 using testing::StatusLog;
@@ -20,15 +23,15 @@ protected:
     static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
-    std::unique_ptr<RecordingAircraftView> make(const QString& kind) { return testing::make_view(kind, log); }
+    std::unique_ptr<RecordingAircraftView> make(aircraft::AircraftKind kind) { return testing::make_view(kind, log); }
     StatusLog log;
 };
 
 // ------------------------------------------------------------ panel meshes
 
 TEST_F(PanelTest, EachPartIsMeshedAloneAndAPartWithoutFacesIsSkipped) {
-    auto view = make(QStringLiteral("glider"));
-    PartMeshMap parts = view->_panel_parts();
+    auto view = make(aircraft::AircraftKind::Glider);
+    PartMeshMap parts = Access::panel_parts(*view);
     EXPECT_FALSE(parts.contains("pilot_body"));
     EXPECT_EQ(parts.size() + 1, view->parts.size());
     PartMesh empty;
@@ -56,14 +59,14 @@ TEST_F(PanelTest, EachPartIsMeshedAloneAndAPartWithoutFacesIsSkipped) {
 }
 
 TEST_F(PanelTest, StoredRowsWithoutTailOrFuselageStillMesh) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     aircraft::AircraftSpec row = view->airframe;
     row.tail_span_m = 0.0;
     row.tail_chord_m = 0.0;
     row.fin_height_m = 0.0;
     row.fin_chord_m = 0.0;
     view->load_airframe(row);
-    const PanelSurfaceMapPtr surfaces = view->_panel_surfaces();
+    const PanelSurfaceMapPtr surfaces = Access::panel_surfaces(*view);
     EXPECT_EQ(surfaces->skipped, (std::vector<std::string>{"tail_right", "tail_left", "fin"}));
     EXPECT_TRUE(surfaces->surfaces.contains("wing_right"));
     EXPECT_TRUE(surfaces->surfaces.contains("fuselage"));
@@ -72,84 +75,84 @@ TEST_F(PanelTest, StoredRowsWithoutTailOrFuselageStillMesh) {
     row.fuselage_len_m = 0.0;
     row.fuselage_radius_m = 0.0;
     view->load_airframe(row);
-    const PanelSurfaceMapPtr without_body = view->_panel_surfaces();
+    const PanelSurfaceMapPtr without_body = Access::panel_surfaces(*view);
     EXPECT_EQ(without_body->skipped, std::vector<std::string>{"canopy"});
     EXPECT_TRUE(without_body->surfaces.contains("wing_left"));
 }
 
 TEST_F(PanelTest, ForegroundMeshesAreCachedForTheirShape) {
-    auto view = make(QStringLiteral("glider"));
-    const PanelSurfaceMapPtr first = view->_panel_surfaces();
-    EXPECT_EQ(view->_panel_cache_serial, view->_panel_serial);
+    auto view = make(aircraft::AircraftKind::Glider);
+    const PanelSurfaceMapPtr first = Access::panel_surfaces(*view);
+    EXPECT_EQ(Access::panel_cache_serial(*view), Access::panel_serial(*view));
     std::vector<std::tuple<int, int, QString>> steps;
     const PanelSurfaceMapPtr again =
-        view->_panel_surfaces([&](int done, int total, const QString& name) { steps.emplace_back(done, total, name); });
+        Access::panel_surfaces(*view, [&](int done, int total, const QString& name) { steps.emplace_back(done, total, name); });
     EXPECT_EQ(again, first);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0], std::make_tuple(1, 1, QStringLiteral("先読み済み")));
-    view->_rebuild_propeller();
-    EXPECT_NE(view->_panel_surfaces(), first);
+    view->rebuild_model();
+    EXPECT_NE(Access::panel_surfaces(*view), first);
 }
 
 // ------------------------------------------------------ background meshing
 
 TEST_F(PanelTest, OneTaskPerShapeDeliversToTheCache) {
-    auto view = make(QStringLiteral("hpa"));
+    auto view = make(aircraft::AircraftKind::Hpa);
     view->start_panel_prefetch();
-    EXPECT_EQ(view->_panel_task_serial, view->_panel_serial);
-    ASSERT_NE(view->_panel_prefetch, nullptr);
-    EXPECT_EQ(view->_panel_prefetch->serial(), view->_panel_serial);
+    EXPECT_EQ(Access::panel_task_serial(*view), Access::panel_serial(*view));
+    ASSERT_NE(Access::panel_prefetch(*view), nullptr);
+    EXPECT_EQ(Access::panel_prefetch(*view)->serial(), Access::panel_serial(*view));
     // A second start for the same shape starts nothing.
     view->start_panel_prefetch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->_panel_cache_serial == view->_panel_serial; }, 60000));
-    ASSERT_TRUE(view->_panel_cache);
-    EXPECT_FALSE(view->_panel_cache->surfaces.contains("pilot_body"));
-    EXPECT_EQ(view->_panel_cache->surfaces.size() + 1, view->parts.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Access::panel_cache_serial(*view) == Access::panel_serial(*view); }, 60000));
+    ASSERT_TRUE(Access::panel_cache(*view));
+    EXPECT_FALSE(Access::panel_cache(*view)->surfaces.contains("pilot_body"));
+    EXPECT_EQ(Access::panel_cache(*view)->surfaces.size() + 1, view->parts.size());
     // Without a GL context nothing is compiled, and a hidden view does not retry.
-    EXPECT_TRUE(view->_panel_display_lists.empty());
-    EXPECT_EQ(view->_panel_lists_serial, -1);
+    EXPECT_TRUE(Access::panel_display_lists(*view).empty());
+    EXPECT_EQ(Access::panel_lists_serial(*view), -1);
     // Switching to panel display now needs no meshing.
     std::vector<std::tuple<int, int, QString>> steps;
-    view->_panel_surfaces([&](int done, int total, const QString& name) { steps.emplace_back(done, total, name); });
+    Access::panel_surfaces(*view, [&](int done, int total, const QString& name) { steps.emplace_back(done, total, name); });
     EXPECT_EQ(steps.size(), 1u);
 }
 
 TEST_F(PanelTest, ResultsOfAnOutdatedShapeAreDropped) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->start_panel_prefetch();
-    const int old_serial = view->_panel_serial;
-    view->_rebuild_propeller();
+    const int old_serial = Access::panel_serial(*view);
+    view->rebuild_model();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    EXPECT_NE(view->_panel_cache_serial, old_serial);
-    EXPECT_FALSE(view->_panel_cache);
+    EXPECT_NE(Access::panel_cache_serial(*view), old_serial);
+    EXPECT_FALSE(Access::panel_cache(*view));
     // A delivered result for an old serial is ignored.
-    view->_panel_prefetch_done(old_serial, std::make_shared<const PanelSurfaceMap>());
-    EXPECT_FALSE(view->_panel_cache);
+    Access::panel_prefetch_done(*view, old_serial, std::make_shared<const PanelSurfaceMap>());
+    EXPECT_FALSE(Access::panel_cache(*view));
 }
 
 TEST_F(PanelTest, NoTaskInPanelDisplayInTheSideEditorOrWithoutParts) {
     testing::FakeAircraftEditors editors;
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->panel_display = true;
     view->start_panel_prefetch();
-    EXPECT_EQ(view->_panel_task_serial, -1);
+    EXPECT_EQ(Access::panel_task_serial(*view), -1);
     view->panel_display = false;
-    view->apply_planform_mode(true, QStringLiteral("side"), false);
+    view->apply_planform_mode(true, DrawingView::Side, false);
     view->start_panel_prefetch();
-    EXPECT_EQ(view->_panel_task_serial, -1);
-    view->apply_planform_mode(false, QStringLiteral("side"));
-    EXPECT_TRUE(view->_panel_prefetch_timer->isActive());  // leaving the side view schedules one
+    EXPECT_EQ(Access::panel_task_serial(*view), -1);
+    view->apply_planform_mode(false, DrawingView::Side);
+    EXPECT_TRUE(Access::panel_prefetch_timer(*view)->isActive());  // leaving the side view schedules one
     view->parts.clear();
     view->start_panel_prefetch();
-    EXPECT_EQ(view->_panel_task_serial, -1);
+    EXPECT_EQ(Access::panel_task_serial(*view), -1);
 }
 
 TEST_F(PanelTest, TasksStopForANewerShapeAndAfterTheViewIsGone) {
-    auto view = make(QStringLiteral("glider"));
-    _PanelPrefetchHub* hub = view->_panel_hub();
+    auto view = make(aircraft::AircraftKind::Glider);
+    _PanelPrefetchHub* hub = Access::panel_hub(*view);
     QSignalSpy spy(hub, &_PanelPrefetchHub::ready);
-    PartMeshMap parts = view->_panel_parts();
+    PartMeshMap parts = Access::panel_parts(*view);
 
     hub->set_serial(7);
     _PanelMeshTask outdated(hub->shared, 6, parts);
@@ -226,7 +229,7 @@ wing::AnalysisOverlay surface_record(const Eigen::VectorXd& cp) {
 }
 
 TEST_F(PanelTest, RecordsSetTheLayersAndTheDisplay) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->overlay_visible.insert_or_assign("wake", false);
     view->set_analysis_overlay(std::make_shared<const wing::AnalysisOverlay>(lattice_record()));
     ASSERT_TRUE(view->analysis_overlay);
@@ -260,7 +263,7 @@ TEST_F(PanelTest, RecordsSetTheLayersAndTheDisplay) {
 }
 
 TEST_F(PanelTest, PairedLayersStayExclusive) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     view->set_overlay_visible("mode_panel", true);
     EXPECT_TRUE(view->overlay_on("mode_panel"));
     EXPECT_FALSE(view->overlay_on("mode_span"));
@@ -282,7 +285,7 @@ TEST(OverlayColours, HeatAndSignedMapsHitTheirReferencePoints) {
         {0.75, {1.0, 1.0, 0.0}},  {1.0, {1.0, 0.0, 0.0}},  {7.0, {1.0, 0.0, 0.0}},
     };
     for (const auto& [t, colour] : heat) {
-        const Rgb c = AircraftGLWidget::_heat_color(t);
+        const Rgb c = Access::heat_color(t);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], colour[k], 1e-12) << t;
     }
     const std::vector<std::tuple<double, double, Rgb>> signed_cases = {
@@ -290,7 +293,7 @@ TEST(OverlayColours, HeatAndSignedMapsHitTheirReferencePoints) {
         {-1e-9, 1.0, {0.15, 0.85, 1.0}}, {-3.0, 0.0, {0.0, 0.0, 1.0}}, {2.0, 0.0, {1.0, 0.0, 0.0}},
     };
     for (const auto& [value, peak, colour] : signed_cases) {
-        const Rgb c = AircraftGLWidget::_signed_panel_color(value, peak);
+        const Rgb c = Access::signed_panel_color(value, peak);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], colour[k], 1e-8) << value << " / " << peak;
     }
 }
@@ -298,7 +301,7 @@ TEST(OverlayColours, HeatAndSignedMapsHitTheirReferencePoints) {
 TEST(OverlayColours, SurfaceCpRangeIsRobustAndAlwaysOpen) {
     auto range = [](std::vector<double> values) {
         Eigen::VectorXd cp = Eigen::Map<Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(values.size()));
-        return AircraftGLWidget::_surface_cp_range(surface_record(cp));
+        return Access::surface_cp_range(surface_record(cp));
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(range({nan, nan}), std::make_pair(-1.0, 1.0));
@@ -321,21 +324,21 @@ TEST(OverlayColours, SurfaceCpRangeIsRobustAndAlwaysOpen) {
 }
 
 TEST_F(PanelTest, LatticePanelPickAndReadOut) {
-    auto view = make(QStringLiteral("glider"));
+    auto view = make(aircraft::AircraftKind::Glider);
     testing::look_along(*view, QStringLiteral("y"), 1.0);
     auto record = std::make_shared<const wing::AnalysisOverlay>(lattice_record());
     const QPointF first = testing::project_model_point(*view, {2.5, 0.5, 0.5});
-    EXPECT_FALSE(view->_pick_overlay_panel(first.x(), first.y()));  // no record yet
+    EXPECT_FALSE(Access::pick_overlay_panel(*view, first.x(), first.y()));  // no record yet
     view->set_analysis_overlay(record);
-    EXPECT_EQ(view->_pick_overlay_panel(first.x(), first.y()), std::optional<int>(0));
+    EXPECT_EQ(Access::pick_overlay_panel(*view, first.x(), first.y()), std::optional<int>(0));
     // Where the second (higher) panel covers the first's column, it is nearer.
     const QPointF second = testing::project_model_point(*view, {3.5, 1.0, 0.5});
-    EXPECT_EQ(view->_pick_overlay_panel(second.x(), second.y()), std::optional<int>(1));
+    EXPECT_EQ(Access::pick_overlay_panel(*view, second.x(), second.y()), std::optional<int>(1));
     view->set_overlay_visible("mode_panel", false);
-    EXPECT_FALSE(view->_pick_overlay_panel(first.x(), first.y()));
+    EXPECT_FALSE(Access::pick_overlay_panel(*view, first.x(), first.y()));
     view->set_overlay_visible("mode_panel", true);
 
-    view->_handle_blade_click(first.x(), first.y(), QPoint(20, 20));
+    Access::handle_blade_click(*view, first.x(), first.y(), QPoint(20, 20));
     EXPECT_EQ(log.last(), QString::fromStdString(record->panel_text(0)).replace('\n', QStringLiteral(" / ")));
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("VLM格子  コード方向 1 / 翼幅方向 1 / ")));
     EXPECT_TRUE(view->propeller_menus.empty());

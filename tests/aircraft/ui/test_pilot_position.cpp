@@ -12,9 +12,12 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
 
 namespace halvane {
 namespace {
+
+using TreeAccess = AircraftTreeTestAccess;
 
 MeshVertices rows(std::initializer_list<std::array<double, 3>> points) {
     MeshVertices v(static_cast<Eigen::Index>(points.size()), 3);
@@ -123,7 +126,7 @@ TEST_F(PilotDialogTest, DragMovesWithTheMouseAndStopsAtTheLimits) {
 }
 
 TEST_F(PilotDialogTest, FieldsAndDrawingStayInStep) {
-    PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.0, 0.0, QStringLiteral("hpa"));
+    PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.0, 0.0, aircraft::AircraftKind::Hpa);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("パイロット位置 — 2次元平面移動"));
     EXPECT_EQ(dialog.z_spin->minimum(), -3.0);
     EXPECT_EQ(dialog.z_spin->maximum(), 5.0);
@@ -146,18 +149,18 @@ TEST_F(PilotDialogTest, FieldsAndDrawingStayInStep) {
     EXPECT_EQ(dialog.values(), (std::pair{0.0, 0.0}));
     EXPECT_EQ(dialog.canvas->z_offset, 0.0);
 
-    PilotPositionDialog glider(shapes.fuselage, shapes.pilot, 2.0, 0.3, QStringLiteral("glider"));
+    PilotPositionDialog glider(shapes.fuselage, shapes.pilot, 2.0, 0.3, aircraft::AircraftKind::Glider);
     glider.findChild<QPushButton*>()->click();
     EXPECT_EQ(glider.values(), (std::pair{0.5, 0.0}));
-    EXPECT_EQ(standard_pilot_offsets(QStringLiteral("glider")), (std::pair{0.5, 0.0}));
-    EXPECT_EQ(standard_pilot_offsets(QStringLiteral("hpa")), (std::pair{0.0, 0.0}));
+    EXPECT_EQ(standard_pilot_offsets(aircraft::AircraftKind::Glider), (std::pair{0.5, 0.0}));
+    EXPECT_EQ(standard_pilot_offsets(aircraft::AircraftKind::Hpa), (std::pair{0.0, 0.0}));
 }
 
 // Through the model tree: an accepted dialog moves the pilot figure of the view.
 TEST(PilotPositionEdit, AcceptedDialogMovesTheViewsPilot) {
     testing::use_temp_tree_icon_dir();
     std::unique_ptr<AircraftGLWidget> view(
-        PropellerGLWidget::create<AircraftGLWidget>(QStringLiteral("glider"), static_cast<QWidget*>(nullptr)));
+        PropellerGLWidget::create<AircraftGLWidget>(aircraft::AircraftKind::Glider, static_cast<QWidget*>(nullptr)));
     testing::StatusLog log;
     log.attach(*view);
     auto* tree = dynamic_cast<AircraftTreeWidget*>(view->model_tree);
@@ -172,14 +175,14 @@ TEST(PilotPositionEdit, AcceptedDialogMovesTheViewsPilot) {
         dialog->y_spin->setValue(-0.05);
         dialog->accept();
     });
-    tree->_edit_pilot_position();
+    TreeAccess::edit_pilot_position(*tree);
     EXPECT_EQ(view->pilot_offset_z_m, 1.2);
     EXPECT_EQ(view->pilot_offset_y_m, -0.05);
     EXPECT_NEAR(view->parts.at("pilot_body").vertices.col(2).mean() - before, 0.7, 1e-9);
     EXPECT_EQ(log.last(), QStringLiteral("パイロット位置を後方 +1.200 m / 上下 -0.050 m にしました"));
 
     testing::when_modal_opens([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
-    tree->_edit_pilot_position();
+    TreeAccess::edit_pilot_position(*tree);
     EXPECT_EQ(view->pilot_offset_z_m, 1.2);
     EXPECT_EQ(log.texts.size(), 1u);
 }

@@ -21,9 +21,12 @@
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/main_window_access.h"
 
 namespace halvane {
 namespace {
+
+using WindowAccess = HalvaneMainWindowTestAccess;
 
 TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
     set_default_surface_format();
@@ -36,7 +39,7 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
     testing::TempDir dir;
     const QString path = QString::fromStdString((dir / "shot.png").string());
     window.save_answers = {path};
-    window._save_screenshot();
+    WindowAccess::save_screenshot(window);
     EXPECT_TRUE(window.warns.empty());
     const QImage shot(path);
     ASSERT_FALSE(shot.isNull());
@@ -62,9 +65,10 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     testing::TempDir dir;
 
-    for (const std::string& mode : {std::string(MODE_GLIDER_MODEL), std::string(MODE_HPA_MODEL)}) {
+    for (AppMode app_mode : {AppMode::GliderModel, AppMode::HpaModel}) {
+        const std::string mode(mode_key(app_mode));
         SCOPED_TRACE(mode);
-        window.set_mode(mode);
+        window.set_mode(app_mode);
         PropellerGLWidget* view = window.active_model_view();
         ASSERT_NE(view, nullptr);
         ASSERT_NE(dynamic_cast<AircraftGLWidget*>(view), nullptr);
@@ -88,7 +92,7 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
 
         const std::string stl = (dir / (mode + ".stl")).string();
         window.save_answers = {QString::fromStdString((dir / mode).string())};  // ".stl" is added
-        window._export_stl();
+        WindowAccess::export_stl(window);
         ASSERT_TRUE(window.warns.empty()) << window.warns.front().text.toStdString();
         const auto triangles = aircraft::triangulated_surface(view->parts).faces.rows();
         ASSERT_TRUE(std::filesystem::exists(stl));
@@ -97,7 +101,7 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
 
         const auto csv = dir / (mode + ".csv");
         window.save_answers = {QString::fromStdString(csv.string())};
-        window._export_panel_coordinates();
+        WindowAccess::export_panel_coordinates(window);
         ASSERT_TRUE(window.warns.empty()) << window.warns.front().text.toStdString();
         std::ifstream in(csv, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -19,13 +19,16 @@
 #include "app/ui/window_test_support.h"
 #include "app/window_texts.h"
 #include "common/text.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/propeller_view.h"
-#include "propeller/ui/view_constants.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/main_window_access.h"
+#include "view3d/ui/background_dialog.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 namespace {
+
+using WindowAccess = MainWindowTestAccess;
 
 using Window = testing::Prompted<propeller_viewer::MainWindow>;
 using testing::entry_texts;
@@ -92,14 +95,14 @@ TEST_F(BaseWindowTest, SummaryAndCheckMarksFollowTheView) {
     EXPECT_TRUE(window->act_wireframe->isChecked());
     EXPECT_FALSE(window->act_solid->isChecked());
     EXPECT_TRUE(window->act_statusbar->isChecked());
-    EXPECT_EQ(window->_ui_timer->interval(), 400);
-    EXPECT_TRUE(window->_ui_timer->isActive());
+    EXPECT_EQ(WindowAccess::ui_timer(*window)->interval(), 400);
+    EXPECT_TRUE(WindowAccess::ui_timer(*window)->isActive());
     EXPECT_EQ(window->status_text(), "準備完了");
 
     // The view's own change reaches the marks at the next refresh.
     window->glwidget->spin_enabled = true;
     window->glwidget->rpm = 120.6;
-    window->_refresh_ui_state();
+    WindowAccess::refresh_ui_state(*window);
     EXPECT_TRUE(window->act_spin->isChecked());
     EXPECT_TRUE(window->stats_label->text().contains("回転: 121 rpm"));
 
@@ -151,7 +154,7 @@ TEST_F(BaseWindowTest, StatusBarEntryHidesAndShowsTheBar) {
 
 TEST_F(BaseWindowTest, ScreenshotCancelledAndFailed) {
     window->statusBar()->clearMessage();
-    window->_save_screenshot();  // no answer: cancelled
+    WindowAccess::save_screenshot(*window);  // no answer: cancelled
     ASSERT_EQ(window->save_asks.size(), 1u);
     EXPECT_EQ(window->save_asks[0].title, "スクリーンショットを保存");
     EXPECT_EQ(window->save_asks[0].proposed, "propeller_view.png");
@@ -160,7 +163,7 @@ TEST_F(BaseWindowTest, ScreenshotCancelledAndFailed) {
     EXPECT_TRUE(window->warns.empty());
 
     window->save_answers = {"/nonexistent-folder/shot.png"};
-    window->_save_screenshot();
+    WindowAccess::save_screenshot(*window);
     ASSERT_EQ(window->warns.size(), 1u);
     EXPECT_EQ(window->warns[0].title, "保存に失敗");
     EXPECT_EQ(window->warns[0].text, "スクリーンショットの保存に失敗しました。");
@@ -168,24 +171,24 @@ TEST_F(BaseWindowTest, ScreenshotCancelledAndFailed) {
 }
 
 TEST_F(BaseWindowTest, InformationBoxes) {
-    window->_show_spec_info();
+    WindowAccess::show_spec_info(*window);
     ASSERT_EQ(window->informs.size(), 1u);
     EXPECT_EQ(window->informs[0].title, "現在の諸元情報");
     EXPECT_EQ(window->informs[0].text.toStdString(), spec_info_text(window->glwidget->spec, 1200.0));
 
-    window->_show_library_versions();
+    WindowAccess::show_library_versions(*window);
     const QStringList lines = window->informs[1].text.split('\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith("Qt (QtWidgets): 6.")) << lines[0].toStdString();
     EXPECT_EQ(lines[1], "OpenGL (QOpenGLWidget): 不明");  // no context before the view is shown
     EXPECT_TRUE(lines[2].startsWith("Eigen (数値配列): 3."));
 
-    window->_show_controls_help();
+    WindowAccess::show_controls_help(*window);
     EXPECT_EQ(window->informs[2].title, "操作方法");
-    EXPECT_EQ(window->informs[2].text, viewer_description_text());
+    EXPECT_EQ(window->informs[2].text, QString::fromStdString(viewer_description_text()));
     EXPECT_TRUE(window->informs[2].text.startsWith("プロペラ 3Dビューア (OpenGL + Qt 6 + Eigen)\n" + QString(64, '=')));
 
-    window->_show_about();
+    WindowAccess::show_about(*window);
     ASSERT_EQ(window->abouts.size(), 1u);
     EXPECT_EQ(window->abouts[0].title, "Dovovuviz 3A Zorazoについて");
     EXPECT_EQ(window->abouts[0].text.split('\n').size(), 6);
@@ -193,19 +196,19 @@ TEST_F(BaseWindowTest, InformationBoxes) {
 
 TEST_F(BaseWindowTest, ManualIsOneWindowForTheLifeOfTheMainWindow) {
     window->act_manual->trigger();
-    QPointer<ManualDialog> first = window->_manual_dialog;
+    QPointer<ManualDialog> first = WindowAccess::manual_dialog(*window);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
     first->close();
     window->act_manual->trigger();
-    EXPECT_EQ(window->_manual_dialog, first);
+    EXPECT_EQ(WindowAccess::manual_dialog(*window), first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(window->findChildren<ManualDialog*>().size(), 1);
     first->close();
 }
 
 TEST_F(BaseWindowTest, BackgroundDialogChangesTheViewOnlyOnOk) {
-    window->_open_background_settings();  // rejected
+    WindowAccess::open_background_settings(*window);  // rejected
     EXPECT_EQ(window->dialogs, 1);
     EXPECT_TRUE(window->glwidget->bg_gradient_enabled);
     EXPECT_EQ(window->status_text(), "準備完了");
@@ -215,7 +218,7 @@ TEST_F(BaseWindowTest, BackgroundDialogChangesTheViewOnlyOnOk) {
         background.chk_gradient->setChecked(false);
         return int(QDialog::Accepted);
     };
-    window->_open_background_settings();
+    WindowAccess::open_background_settings(*window);
     EXPECT_FALSE(window->glwidget->bg_gradient_enabled);
     EXPECT_EQ(window->glwidget->bg_color, DEFAULT_BG_SOLID);
     EXPECT_EQ(window->status_text(), "背景設定を変更しました");
@@ -224,7 +227,7 @@ TEST_F(BaseWindowTest, BackgroundDialogChangesTheViewOnlyOnOk) {
 TEST_F(BaseWindowTest, RotationSettingsRefreshAlsoAfterCancel) {
     window->glwidget->spin_enabled = true;  // changed behind the window's back
     testing::when_modal_opens([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
-    window->_open_rotation_settings();
+    WindowAccess::open_rotation_settings(*window);
     EXPECT_TRUE(window->act_spin->isChecked());
 }
 

@@ -35,14 +35,19 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/view_background.h"
-#include "propeller/ui/background_dialog.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/qt_message_capture.h"
+#include "support/ui/main_window_access.h"
+#include "support/ui/propeller_view_access.h"
+#include "view3d/ui/background_dialog.h"
 
 namespace halvane {
 namespace {
+
+using ViewAccess = PropellerViewTestAccess;
+using WindowAccess = HalvaneMainWindowTestAccess;
 
 using Window = testing::Prompted<HalvaneMainWindow>;
 const QString NA = QStringLiteral("まだ利用できません");
@@ -64,13 +69,10 @@ public:
 };
 
 // A search or optimisation worker that runs until it is asked to stop.
-class FakeWorker : public QThread {
-    Q_OBJECT
-
+class FakeWorker : public SearchWorker {
 public:
-    using QThread::QThread;
-signals:
-    void advanced(int done, int total, const QString& message);
+    std::optional<double> best;
+    std::optional<double> best_distance_m() const override { return best; }
 
 protected:
     void run() override {
@@ -94,7 +96,7 @@ struct Record {
     std::vector<bool> frame_timer;
     FakeBatchPage page;
     std::function<void(int, int, const QString&)> batch_progress;
-    std::function<void(const QVariantMap&)> batch_finished;
+    std::function<void(const BatchSummary&)> batch_finished;
     bool throw_in_writers = false;
 };
 
@@ -112,17 +114,19 @@ LibraryDockHandle fake_dock(QWidget* parent, Record& record, const QString& titl
 // A registry with every component present.
 MainWindowRegistry full_registry(Record& record) {
     MainWindowRegistry registry;
-    registry.aircraft_view = [](const QString& kind, QWidget* parent) {
+    registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) {
         auto* view = PropellerGLWidget::create(parent);
-        view->setObjectName(kind);
+        view->setObjectName(QString::fromLatin1(aircraft::aircraft_kind_key(kind)));
         return view;
     };
-    for (const char* name : {"edit_airframe", "edit_propeller_spec", "set_propeller_spec"}) {
-        registry.aircraft_view_operations[name] = [&record, name](PropellerGLWidget*, HalvaneMainWindow&) {
-            record.commands.push_back(QString::fromLatin1(name));
-        };
-    }
-    registry.flight_view = [&record](QWidget* parent) {
+    // Each command records its name.
+    auto recorded = [&record](const char* name) {
+        return [&record, name](auto&&...) { record.commands.push_back(QString::fromLatin1(name)); };
+    };
+    registry.aircraft_view_operations.edit_airframe = recorded("edit_airframe");
+    registry.aircraft_view_operations.edit_propeller_spec = recorded("edit_propeller_spec");
+    registry.aircraft_view_operations.set_propeller_spec = recorded("set_propeller_spec");
+    registry.flight_view = [&record, recorded](QWidget* parent) {
         auto* sky = new FakeSky(parent);
         FlightViewHandle handle;
         handle.widget = sky;
@@ -134,7 +138,9 @@ MainWindowRegistry full_registry(Record& record) {
         };
         handle.about_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
         handle.set_frame_timer = [&record](bool on) { record.frame_timer.push_back(on); };
-        handle.command = [&record](const QString& name, const QVariant&) { record.commands.push_back(name); };
+        handle.commands = {recorded("launch"),          recorded("reload_airframe"), recorded("reset_flight"),
+                           recorded("set_camera_mode"), recorded("set_hud_flag"),    recorded("open_settings"),
+                           recorded("clear_records")};
         return handle;
     };
     registry.airfoil_available = [] { return true; };
@@ -215,16 +221,16 @@ protected:
 TEST_F(MainWindowTest, MenuBarInOrderWithNothingRegistered) {
     auto window = bare();
     EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
-    EXPECT_EQ(window->mode, "propeller");
+    EXPECT_EQ(window->mode, AppMode::Propeller);
     EXPECT_EQ(window->windowTitle(), "Brisane＋Calvet version-0.05 — プロペラ モデリング");
     EXPECT_EQ(window->stack->count(), 1);
     EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
     EXPECT_EQ(window->centralWidget(), window->stack);
     EXPECT_EQ(window->stack->minimumWidth(), 520);
-    ASSERT_TRUE(window->_mode_widgets);
-    EXPECT_EQ(window->_mode_widgets->size(), 1u);
+    ASSERT_TRUE(WindowAccess::mode_widgets(*window));
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->size(), 1u);
     EXPECT_EQ(window->active_view(), window->glwidget);
-    EXPECT_THROW(window->set_mode("glider"), std::out_of_range);
+    EXPECT_THROW(window->set_mode(AppMode::Glider), std::out_of_range);
     EXPECT_EQ(window->status_text().toStdString(),
               "プロペラモデリング: ブレードをクリックで諸元編集 / [W] 表示モード / [Space] 回転");
 
@@ -236,11 +242,11 @@ TEST_F(MainWindowTest, MenuBarInOrderWithNothingRegistered) {
     EXPECT_TRUE(window->act_language_ja->isChecked());
 
     // The about entry is renamed after the application.
-    EXPECT_EQ(window->_actions_starting_with({QString::fromUtf8(APP_NAME.data())}).size(), 1);
-    EXPECT_TRUE(window->_actions_starting_with({"Dovovuviz 3A Zorazo"}).isEmpty());
-    EXPECT_EQ(original_text(window->_menubar_action("ヘルプ")->menu()->actions().last()),
+    EXPECT_EQ(WindowAccess::actions_starting_with(*window, {QString::fromUtf8(APP_NAME.data())}).size(), 1);
+    EXPECT_TRUE(WindowAccess::actions_starting_with(*window, {"Dovovuviz 3A Zorazo"}).isEmpty());
+    EXPECT_EQ(original_text(WindowAccess::menubar_action(*window, "ヘルプ")->menu()->actions().last()),
               "Brisane＋Calvet version-0.05 について...");
-    EXPECT_EQ(window->_menubar_action("存在しない"), nullptr);
+    EXPECT_EQ(WindowAccess::menubar_action(*window, "存在しない"), nullptr);
 }
 
 TEST_F(MainWindowTest, EntriesOfMissingWindowsAreDisabledWithANote) {
@@ -249,12 +255,12 @@ TEST_F(MainWindowTest, EntriesOfMissingWindowsAreDisabledWithANote) {
     const QStringList modes = entry_texts(window->menu_mode);
     EXPECT_EQ(modes.first(), "|");
     EXPECT_EQ(modes[1], "プロペラ モデリング");
-    EXPECT_TRUE(window->_mode_actions.at("propeller")->isEnabled());
-    EXPECT_TRUE(window->_mode_actions.at("propeller")->isChecked());
-    for (const char* key : {"glider_model", "hpa_model", "glider", "hpa", "walk"}) {
-        QAction* action = window->_mode_actions.at(key);
-        EXPECT_FALSE(action->isEnabled()) << key;
-        EXPECT_EQ(action->toolTip(), NA) << key;
+    EXPECT_TRUE(WindowAccess::mode_actions(*window).at(AppMode::Propeller)->isEnabled());
+    EXPECT_TRUE(WindowAccess::mode_actions(*window).at(AppMode::Propeller)->isChecked());
+    for (AppMode key : {AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider, AppMode::Hpa, AppMode::Walk}) {
+        QAction* action = WindowAccess::mode_actions(*window).at(key);
+        EXPECT_FALSE(action->isEnabled()) << mode_key(key);
+        EXPECT_EQ(action->toolTip(), NA) << mode_key(key);
     }
     for (QAction* action : {window->act_export_panel, window->act_export_stl, window->act_db_panel,
                             window->act_prop_panel, window->act_sim_db_panel, window->act_launch}) {
@@ -271,8 +277,8 @@ TEST_F(MainWindowTest, EntriesOfMissingWindowsAreDisabledWithANote) {
     EXPECT_EQ(window->act_export_stl->shortcut(), QKeySequence("Ctrl+Shift+T"));
     // What exists keeps working: the propeller entries and clearing a design.
     EXPECT_TRUE(window->menu_model->menuAction()->isEnabled());
-    EXPECT_TRUE(window->_design_actions.back()->isEnabled());
-    EXPECT_TRUE(window->_menubar_action("編集")->isEnabled());
+    EXPECT_TRUE(WindowAccess::design_actions(*window).back()->isEnabled());
+    EXPECT_TRUE(WindowAccess::menubar_action(*window, "編集")->isEnabled());
 }
 
 TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
@@ -282,15 +288,15 @@ TEST_F(MainWindowTest, EveryComponentFromTheRegistry) {
     EXPECT_EQ(window->stack->widget(0), window->airfoil_page.widget);
     EXPECT_EQ(window->stack->widget(1), window->glwidget);
     EXPECT_EQ(window->stack->currentWidget(), window->glwidget);
-    EXPECT_EQ(window->_mode_widgets->size(), 7u);
-    EXPECT_EQ(window->_mode_widgets->at("glider"), window->sim_widget.widget);
-    EXPECT_EQ(window->_mode_widgets->at("walk"), window->sim_widget.widget);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->size(), 7u);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Glider), window->sim_widget.widget);
+    EXPECT_EQ(WindowAccess::mode_widgets(*window)->at(AppMode::Walk), window->sim_widget.widget);
     EXPECT_EQ(window->glider_model->objectName(), "glider");
     EXPECT_EQ(window->hpa_model->objectName(), "hpa");
     EXPECT_EQ(entry_texts(window->menu_mode).first(), "airfoil解析 (2D翼型データベース / XFOIL)");
-    EXPECT_EQ(window->_mode_actions.at("airfoil")->shortcut(), QKeySequence("Ctrl+1"));
-    EXPECT_EQ(window->_mode_actions.at("walk")->shortcut(), QKeySequence("Ctrl+7"));
-    for (const auto& [key, action] : window->_mode_actions) EXPECT_TRUE(action->isEnabled()) << key;
+    EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Airfoil)->shortcut(), QKeySequence("Ctrl+1"));
+    EXPECT_EQ(WindowAccess::mode_actions(*window).at(AppMode::Walk)->shortcut(), QKeySequence("Ctrl+7"));
+    for (const auto& [key, action] : WindowAccess::mode_actions(*window)) EXPECT_TRUE(action->isEnabled()) << mode_key(key);
 
     // The propeller dock shows in the propeller mode, the others are hidden.
     EXPECT_FALSE(window->prop_dock.dock->isHidden());
@@ -317,8 +323,8 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     EXPECT_NE(out.find("halvane.app: airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
     EXPECT_EQ(window.airfoil_page.widget, nullptr);
     EXPECT_EQ(window.batch_status, nullptr);
-    EXPECT_FALSE(window._mode_widgets->contains("airfoil"));
-    EXPECT_EQ(window._mode_actions.count("airfoil"), 0u);
+    EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains(AppMode::Airfoil));
+    EXPECT_EQ(WindowAccess::mode_actions(window).count(AppMode::Airfoil), 0u);
 }
 
 TEST(MainWindowGeometry, FitsTheAvailableArea) {
@@ -334,7 +340,7 @@ TEST(MainWindowGeometry, FitsTheAvailableArea) {
 TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
     auto window = full();
     struct Row {
-        const char* mode;
+        AppMode mode;
         bool settings;
         const char* spec_text;
         bool view_menu;
@@ -342,32 +348,32 @@ TEST_F(MainWindowTest, MenuAvailabilityPerMode) {
         bool exports;
     };
     const Row rows[] = {
-        {"airfoil", false, "現在の諸元情報を表示...", false, false, false},
-        {"propeller", true, "プロペラの諸元情報を表示...", true, true, false},
-        {"glider_model", true, "グライダーの諸元情報を表示...", true, false, true},
-        {"hpa_model", true, "人力飛行機の諸元情報を表示...", true, true, true},
-        {"glider", false, "現在の諸元情報を表示...", true, false, false},
-        {"hpa", false, "現在の諸元情報を表示...", true, false, false},
-        {"walk", false, "現在の諸元情報を表示...", true, false, false},
+        {AppMode::Airfoil, false, "現在の諸元情報を表示...", false, false, false},
+        {AppMode::Propeller, true, "プロペラの諸元情報を表示...", true, true, false},
+        {AppMode::GliderModel, true, "グライダーの諸元情報を表示...", true, false, true},
+        {AppMode::HpaModel, true, "人力飛行機の諸元情報を表示...", true, true, true},
+        {AppMode::Glider, false, "現在の諸元情報を表示...", true, false, false},
+        {AppMode::Hpa, false, "現在の諸元情報を表示...", true, false, false},
+        {AppMode::Walk, false, "現在の諸元情報を表示...", true, false, false},
     };
     for (const Row& row : rows) {
         window->set_mode(row.mode);
-        SCOPED_TRACE(row.mode);
-        for (QAction* action : window->_actions_starting_with({"回転設定", "背景設定"})) {
+        SCOPED_TRACE(std::string(mode_key(row.mode)));
+        for (QAction* action : WindowAccess::actions_starting_with(*window, {"回転設定", "背景設定"})) {
             EXPECT_EQ(action->isEnabled(), row.settings);
         }
         EXPECT_EQ(window->act_spec_info->text(), row.spec_text);
         EXPECT_EQ(window->act_spec_info->isEnabled(), row.settings);
-        QAction* view = window->_menubar_action("表示");
+        QAction* view = WindowAccess::menubar_action(*window, "表示");
         EXPECT_EQ(view->isEnabled(), row.view_menu);
         EXPECT_EQ(find_entry(view->menu(), "-Z")->isEnabled(), row.view_menu);
         EXPECT_EQ(window->act_spin->isEnabled(), row.spin);
         EXPECT_EQ(window->act_export_panel->isEnabled(), row.exports);
         EXPECT_EQ(window->act_export_stl->isEnabled(), row.exports);
-        EXPECT_TRUE(window->_mode_actions.at(row.mode)->isChecked());
-        EXPECT_EQ(window->_menubar_action("編集")->isEnabled(), std::string(row.mode) == "propeller");
+        EXPECT_TRUE(WindowAccess::mode_actions(*window).at(row.mode)->isChecked());
+        EXPECT_EQ(WindowAccess::menubar_action(*window, "編集")->isEnabled(), row.mode == AppMode::Propeller);
         EXPECT_EQ(window->menu_sim->menuAction()->isEnabled(), mode_in(row.mode, SIM_MODES));
-        EXPECT_EQ(window->findChild<QToolBar*>("displayModeToolBar")->isHidden(), std::string(row.mode) == "airfoil");
+        EXPECT_EQ(window->findChild<QToolBar*>("displayModeToolBar")->isHidden(), row.mode == AppMode::Airfoil);
         EXPECT_EQ(window->sim_toolbar->isHidden(), !mode_in(row.mode, SIM_MODES));
     }
 }
@@ -384,48 +390,48 @@ TEST_F(MainWindowTest, ModelDatabaseAirfoilAndDesignMenusFollowTheMode) {
         for (QAction* a : actions) out.push_back(a->isEnabled());
         return out;
     };
-    window->set_mode("propeller");
-    EXPECT_EQ(enabled(window->_aircraft_model_actions), std::vector<bool>(7, false));
+    window->set_mode(AppMode::Propeller);
+    EXPECT_EQ(enabled(WindowAccess::aircraft_model_actions(*window)), std::vector<bool>(7, false));
     EXPECT_TRUE(window->act_prop_front->isEnabled());
     EXPECT_FALSE(window->act_prop_dims->isEnabled());  // no dimension editor open
-    EXPECT_TRUE(window->_airfoil_actions.at("prop")->isEnabled());
-    EXPECT_FALSE(window->_airfoil_actions.at("wing")->isEnabled());
-    EXPECT_EQ(enabled(window->_design_actions), std::vector<bool>(5, true));
-    EXPECT_EQ(enabled(window->_wing_method_actions), std::vector<bool>(8, false));
+    EXPECT_TRUE(WindowAccess::airfoil_actions(*window).at("prop")->isEnabled());
+    EXPECT_FALSE(WindowAccess::airfoil_actions(*window).at("wing")->isEnabled());
+    EXPECT_EQ(enabled(WindowAccess::design_actions(*window)), std::vector<bool>(5, true));
+    EXPECT_EQ(enabled(WindowAccess::wing_method_actions(*window)), std::vector<bool>(8, false));
     EXPECT_TRUE(window->act_prop_panel->isEnabled());
     EXPECT_FALSE(window->act_db_panel->isEnabled());
 
-    window->set_mode("glider_model");
-    EXPECT_EQ(enabled(window->_aircraft_model_actions), std::vector<bool>(7, true));
+    window->set_mode(AppMode::GliderModel);
+    EXPECT_EQ(enabled(WindowAccess::aircraft_model_actions(*window)), std::vector<bool>(7, true));
     EXPECT_FALSE(window->act_prop_front->isEnabled());
-    EXPECT_FALSE(window->_airfoil_actions.at("prop")->isEnabled());
-    EXPECT_TRUE(window->_airfoil_actions.at("tail")->isEnabled());
-    EXPECT_EQ(enabled(window->_design_actions), std::vector<bool>(5, false));
-    EXPECT_EQ(enabled(window->_wing_method_actions), std::vector<bool>(8, true));
+    EXPECT_FALSE(WindowAccess::airfoil_actions(*window).at("prop")->isEnabled());
+    EXPECT_TRUE(WindowAccess::airfoil_actions(*window).at("tail")->isEnabled());
+    EXPECT_EQ(enabled(WindowAccess::design_actions(*window)), std::vector<bool>(5, false));
+    EXPECT_EQ(enabled(WindowAccess::wing_method_actions(*window)), std::vector<bool>(8, true));
     EXPECT_TRUE(window->act_wing_analysis->isEnabled());
     EXPECT_TRUE(window->act_surface_fairing->isEnabled());
     EXPECT_FALSE(window->db_dock.dock->isHidden());
     EXPECT_TRUE(window->prop_dock.dock->isHidden());
     EXPECT_TRUE(window->act_panel_display->isVisible());
 
-    window->set_mode("hpa_model");
-    for (const auto& [key, action] : window->_airfoil_actions) EXPECT_TRUE(action->isEnabled()) << key;
-    EXPECT_EQ(enabled(window->_design_actions), std::vector<bool>(5, true));
-    EXPECT_EQ(enabled(window->_wing_method_actions), std::vector<bool>(8, true));
+    window->set_mode(AppMode::HpaModel);
+    for (const auto& [key, action] : WindowAccess::airfoil_actions(*window)) EXPECT_TRUE(action->isEnabled()) << key;
+    EXPECT_EQ(enabled(WindowAccess::design_actions(*window)), std::vector<bool>(5, true));
+    EXPECT_EQ(enabled(WindowAccess::wing_method_actions(*window)), std::vector<bool>(8, true));
 
-    window->set_mode("walk");
+    window->set_mode(AppMode::Walk);
     EXPECT_FALSE(window->menu_model->menuAction()->isEnabled());
     EXPECT_FALSE(window->menu_airfoil->menuAction()->isEnabled());
     EXPECT_FALSE(window->menu_design->menuAction()->isEnabled());
     EXPECT_TRUE(window->menu_coupled_analysis->menuAction()->isEnabled());
     EXPECT_FALSE(window->act_aeroelastic_analysis->isEnabled());
     for (QAction* action : {window->act_db_panel, window->act_prop_panel, window->act_sim_db_panel,
-                            window->_act_db_save, window->_act_prop_save}) {
+                            WindowAccess::act_db_save(*window), WindowAccess::act_prop_save(*window)}) {
         EXPECT_FALSE(action->isEnabled());
     }
     EXPECT_TRUE(find_entry(window->menu_db, "データを一括保存...（*.b2c）")->isEnabled());
     // Only the shown view's frame timer runs.
-    EXPECT_FALSE(window->glwidget->_timer->isActive());
+    EXPECT_FALSE(ViewAccess::timer(*window->glwidget)->isActive());
     EXPECT_EQ(record.frame_timer.back(), true);
 }
 
@@ -433,14 +439,14 @@ TEST_F(MainWindowTest, SlowModesSwitchThroughTheBusyDialogAndSpinStopsOutsideIts
     auto window = full();
     window->act_spin->trigger();
     ASSERT_TRUE(window->glwidget->spin_enabled);
-    window->_request_mode("glider_model");
-    EXPECT_EQ(window->mode, "glider_model");
-    EXPECT_TRUE(window->_mode_actions.at("glider_model")->isChecked());
+    WindowAccess::request_mode(*window, AppMode::GliderModel);
+    EXPECT_EQ(window->mode, AppMode::GliderModel);
+    EXPECT_TRUE(WindowAccess::mode_actions(*window).at(AppMode::GliderModel)->isChecked());
     EXPECT_FALSE(window->act_spin->isChecked());
     EXPECT_TRUE(window->glwidget->spin_enabled);  // only the target view's spin stops
     EXPECT_EQ(window->findChildren<QProgressDialog*>().size(), 0);
-    window->_mode_actions.at("propeller")->trigger();
-    EXPECT_EQ(window->mode, "propeller");
+    WindowAccess::mode_actions(*window).at(AppMode::Propeller)->trigger();
+    EXPECT_EQ(window->mode, AppMode::Propeller);
 }
 
 // ---------------------------------------------------------------- language
@@ -469,36 +475,36 @@ TEST_F(LanguageTest, EnglishSavedKeepsEveryMenuAndTheWayBack) {
     EXPECT_FALSE(window->act_language_ja->isChecked());
     ASSERT_NE(window->menu_settings, nullptr);
     EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
-    EXPECT_EQ(window->_menubar_action("ヘルプ")->text(), "Help (&H)");
+    EXPECT_EQ(WindowAccess::menubar_action(*window, "ヘルプ")->text(), "Help (&H)");
     EXPECT_EQ(window->menu_settings->menuAction()->text(), "Settings (&S)");
     EXPECT_EQ(original_text(window->menu_settings->actions().last()), "Language / 言語");
     EXPECT_EQ(window->act_spec_info->text().toStdString(), tr("プロペラの諸元情報を表示..."));
-    window->_refresh_ui_state();
+    WindowAccess::refresh_ui_state(*window);
     EXPECT_EQ(window->stats_label->text(),
               "Diameter: 254.0 mm Pitch: 127.0 mm P/D: 0.50 Blades: 2 blades Airfoil: built-in Rotation: stopped "
               "Display Mode: Wire Surface");
 
     // Settings entries are still recognised in English.
-    window->set_mode("walk");
-    for (QAction* action : window->_actions_starting_with({"回転設定", "背景設定"})) EXPECT_FALSE(action->isEnabled());
-    EXPECT_EQ(window->_actions_starting_with({"回転設定", "背景設定"}).size(), 2);
+    window->set_mode(AppMode::Walk);
+    for (QAction* action : WindowAccess::actions_starting_with(*window, {"回転設定", "背景設定"})) EXPECT_FALSE(action->isEnabled());
+    EXPECT_EQ(WindowAccess::actions_starting_with(*window, {"回転設定", "背景設定"}).size(), 2);
 
-    window->_set_language("ja");
+    WindowAccess::set_language(*window, "ja");
     EXPECT_TRUE(window->act_language_ja->isChecked());
     EXPECT_EQ(window->status_text(), "表示言語を日本語に変更しました");
-    EXPECT_EQ(window->_menubar_action("ヘルプ")->text(), "ヘルプ(&H)");
+    EXPECT_EQ(WindowAccess::menubar_action(*window, "ヘルプ")->text(), "ヘルプ(&H)");
     EXPECT_EQ(QSettings("BrisaneCalvet", "BrisaneCalvet").value("language").toString(), "ja");
 }
 
 TEST_F(LanguageTest, SwitchingFromTheMenuAndFromElsewhere) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     window->act_language_en->trigger();
     EXPECT_TRUE(is_english());
     EXPECT_TRUE(window->act_language_en->isChecked());
     EXPECT_EQ(window->status_text(), "Language changed to English");
     EXPECT_EQ(QSettings("BrisaneCalvet", "BrisaneCalvet").value("language").toString(), "en");
-    window->set_mode("propeller");
+    window->set_mode(AppMode::Propeller);
     window->act_language_ja->trigger();
     EXPECT_EQ(window->act_spec_info->text(), "プロペラの諸元情報を表示...");
 
@@ -513,22 +519,22 @@ TEST_F(LanguageTest, SwitchingFromTheMenuAndFromElsewhere) {
 
 TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
     auto window = full();
-    window->set_mode("glider_model");
-    window->_set_blade_count(5);
+    window->set_mode(AppMode::GliderModel);
+    WindowAccess::set_blade_count(*window, 5);
     EXPECT_EQ(window->glider_model->spec.n_blades, 5);
     EXPECT_EQ(window->glwidget->spec.n_blades, 2);
     window->act_solid->trigger();
     EXPECT_FALSE(window->glider_model->wireframe);
     EXPECT_TRUE(window->glwidget->wireframe);
 
-    window->set_mode("glider");  // the flight view has neither operation
+    window->set_mode(AppMode::Glider);  // the flight view has neither operation
     const QString summary = window->stats_label->text();
-    window->_reset_spec();
-    window->_set_blade_count(4);
+    WindowAccess::reset_spec(*window);
+    WindowAccess::set_blade_count(*window, 4);
     EXPECT_EQ(window->glwidget->spec.n_blades, 2);
     EXPECT_EQ(window->stats_label->text(), summary);
 
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     find_entry(window->menu_model, "機体諸元を編集...")->trigger();
     find_entry(window->menu_model, "プロペラモデリングの諸元を取り込む")->trigger();
     EXPECT_EQ(record.commands, (std::vector<QString>{"edit_airframe", "set_propeller_spec"}));
@@ -538,76 +544,76 @@ TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
 TEST_F(MainWindowTest, ScreenshotNamesAndWidgetGrabWithoutFramebuffer) {
     auto window = full();
     testing::TempDir dir;
-    const std::pair<const char*, const char*> names[] = {{"propeller", "propeller_view.png"},
-                                                         {"glider_model", "propeller_view.png"},
-                                                         {"glider", "halvane_sim.png"},
-                                                         {"walk", "halvane_sim.png"}};
+    const std::pair<AppMode, const char*> names[] = {{AppMode::Propeller, "propeller_view.png"},
+                                                     {AppMode::GliderModel, "propeller_view.png"},
+                                                     {AppMode::Glider, "halvane_sim.png"},
+                                                     {AppMode::Walk, "halvane_sim.png"}};
     for (const auto& [mode, name] : names) {
         window->set_mode(mode);
-        window->_save_screenshot();  // cancelled
-        EXPECT_EQ(window->save_asks.back().proposed, name) << mode;
+        WindowAccess::save_screenshot(*window);  // cancelled
+        EXPECT_EQ(window->save_asks.back().proposed, name) << mode_key(mode);
     }
     // The flight view's framebuffer.
-    window->set_mode("hpa");
+    window->set_mode(AppMode::Hpa);
     const QString sim_path = QString::fromStdString((dir / "sim.png").string());
     window->save_answers = {sim_path};
-    window->_save_screenshot();
+    WindowAccess::save_screenshot(*window);
     EXPECT_EQ(QImage(sim_path).size(), QSize(8, 6));
     EXPECT_EQ(window->status_text(), "スクリーンショットを保存しました: " + sim_path);
     // The airfoil page has no framebuffer: its widgets are grabbed.
-    window->set_mode("airfoil");
+    window->set_mode(AppMode::Airfoil);
     const QString page_path = QString::fromStdString((dir / "page.png").string());
     window->save_answers = {page_path};
-    window->_save_screenshot();
+    WindowAccess::save_screenshot(*window);
     EXPECT_FALSE(QImage(page_path).isNull());
     EXPECT_TRUE(window->warns.empty());
 }
 
 TEST_F(MainWindowTest, BackgroundOfTheFlightView) {
     auto window = full();
-    window->set_mode("walk");
+    window->set_mode(AppMode::Walk);
     window->dialog_answer = [](QDialog& dialog) {
-        dynamic_cast<BackgroundSettingsDialog&>(dialog)._reset_default();
+        dynamic_cast<BackgroundSettingsDialog&>(dialog).btn_default->click();
         return int(QDialog::Accepted);
     };
-    window->_open_background_settings();
+    WindowAccess::open_background_settings(*window);
     auto* sky = dynamic_cast<FakeSky*>(window->sim_widget.widget);
     EXPECT_EQ(sky->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
     EXPECT_EQ(window->status_text(), "背景設定を変更しました");
-    window->set_mode("airfoil");
-    window->_open_background_settings();
+    window->set_mode(AppMode::Airfoil);
+    WindowAccess::open_background_settings(*window);
     EXPECT_EQ(window->dialogs, 1);
 }
 
 TEST_F(MainWindowTest, HelpAndAboutTexts) {
     auto window = full();
-    window->_show_controls_help();
+    WindowAccess::show_controls_help(*window);
     EXPECT_EQ(window->informs.back().title, "操作方法");
     EXPECT_EQ(window->informs.back().text.toStdString(), controls_help_text());
-    window->_show_about();
+    WindowAccess::show_about(*window);
     EXPECT_EQ(window->abouts.back().title, "Brisane＋Calvet version-0.05 について");
     const QStringList lines = window->abouts.back().text.split('\n');
     ASSERT_EQ(lines.size(), 30);
     EXPECT_EQ(lines[8].toStdString(), "・" + parallel_info());
-    EXPECT_EQ(lines[26], "・" + HalvaneMainWindow::_autocalc_parallel_info());
+    EXPECT_EQ(lines[26], "・" + WindowAccess::autocalc_parallel_info());
     EXPECT_EQ(lines[28], "現在の設定 — 発進台の高さ 10.0 m / 離岸 45 m / 桟橋 60 m");
     EXPECT_EQ(lines[29], "機体 — グライダー 翼幅 13.4 m / 最良滑空比 25.3");
-    EXPECT_EQ(HalvaneMainWindow::_autocalc_parallel_info().toStdString(),
+    EXPECT_EQ(WindowAccess::autocalc_parallel_info().toStdString(),
               autocalc_parallel_info_text(std::max(1, max_workers()), cpu_count()));
 }
 
 TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     find_entry(window->menu_design, "渦格子法・VLM...")->trigger();
     find_entry(window->menu_design, "渦格子法・VLM...")->trigger();  // raises the open one
     EXPECT_EQ(record.requests.size(), 1u);
     EXPECT_EQ(record.requests[0].argument, "vlm");
     EXPECT_EQ(record.requests[0].view, window->glider_model);
-    window->set_mode("hpa_model");
+    window->set_mode(AppMode::HpaModel);
     find_entry(window->menu_design, "渦格子法・VLM...")->trigger();  // another mode: a second window
     EXPECT_EQ(record.requests.size(), 2u);
-    EXPECT_EQ(window->_wing_method_windows.size(), 2u);
+    EXPECT_EQ(WindowAccess::wing_method_windows(*window).size(), 2u);
 
     window->act_wing_analysis->trigger();
     EXPECT_EQ(record.requests.back().window, window.get());
@@ -622,7 +628,7 @@ TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
 
 TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {
     auto window = bare();
-    window->_data_archive("_import_archive");
+    find_entry(window->menu_db, "データを一括読み込み...（*.b2c）")->trigger();
     ASSERT_EQ(window->informs.size(), 1u);
     EXPECT_EQ(window->informs[0].title, "データの一括保存");
 
@@ -637,14 +643,14 @@ TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {
 
 TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
     auto window = full();
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     window->db_dock.dock->hide();
-    window->_act_db_save->trigger();
+    WindowAccess::act_db_save(*window)->trigger();
     EXPECT_FALSE(window->db_dock.dock->isHidden());
     EXPECT_EQ(record.save_as, 1);
-    window->set_mode("propeller");
-    window->_act_db_save->trigger();  // disabled here: nothing
-    window->_save_airframe_to_db();   // and the command guards itself
+    window->set_mode(AppMode::Propeller);
+    WindowAccess::act_db_save(*window)->trigger();  // disabled here: nothing
+    WindowAccess::save_airframe_to_db(*window);   // and the command guards itself
     EXPECT_EQ(record.save_as, 1);
 }
 
@@ -653,7 +659,7 @@ TEST_F(MainWindowTest, SaveEntriesShowTheirDock) {
 TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
     auto window = full();
     testing::TempDir dir;
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
 
     const std::string stl_stem = (dir / "surface").string();
     window->save_answers = {QString::fromStdString(stl_stem)};
@@ -668,7 +674,7 @@ TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
     EXPECT_EQ(window->status_text().toStdString(),
               "STLを保存しました: 1,234 パネル → 2,468 三角形 / 1,300 頂点 / 単位 mm: " + stl_stem + ".stl");
 
-    window->set_mode("hpa_model");
+    window->set_mode(AppMode::HpaModel);
     const std::string csv_path = (dir / "panels").string();
     window->save_answers = {QString::fromStdString(csv_path)};
     window->act_export_panel->trigger();
@@ -683,24 +689,24 @@ TEST_F(MainWindowTest, ExportsWriteThroughTheHooks) {
 
 TEST_F(MainWindowTest, ExportGuardsCancelAndWriterErrors) {
     auto window = full();
-    window->_export_stl();  // propeller mode
-    window->_export_panel_coordinates();
+    WindowAccess::export_stl(*window);  // propeller mode
+    WindowAccess::export_panel_coordinates(*window);
     ASSERT_EQ(window->informs.size(), 2u);
     EXPECT_EQ(window->informs[0].title, "STL出力");
     EXPECT_EQ(window->informs[1].title, "パネル座標出力");
     EXPECT_EQ(window->informs[1].text, "グライダーまたは人力飛行機モデリングへ切り替えてください。");
     EXPECT_TRUE(window->save_asks.empty());
 
-    window->set_mode("glider_model");
+    window->set_mode(AppMode::GliderModel);
     window->statusBar()->clearMessage();
-    window->_export_stl();  // cancelled
+    WindowAccess::export_stl(*window);  // cancelled
     EXPECT_TRUE(record.stl_paths.empty());
     EXPECT_EQ(window->status_text(), "");
 
     record.throw_in_writers = true;
     window->save_answers = {"/tmp/x.csv", "/tmp/x.stl"};
-    window->_export_panel_coordinates();
-    window->_export_stl();
+    WindowAccess::export_panel_coordinates(*window);
+    WindowAccess::export_stl(*window);
     ASSERT_EQ(window->warns.size(), 2u);
     EXPECT_EQ(window->warns[0].title, "パネル座標出力");
     EXPECT_EQ(window->warns[0].text, "出力できる表面パネルがありません");
@@ -715,12 +721,12 @@ TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     auto window = full();
     ASSERT_TRUE(record.batch_progress);
     record.page.running = true;
-    window->set_mode("airfoil");
+    window->set_mode(AppMode::Airfoil);
     record.batch_progress(0, 0, "x");
     EXPECT_EQ(window->batch_status_label->text(), "翼型全解析バッチ作動中 — XFOIL  0 / 0 ケース (0.0 %)");
     EXPECT_EQ(window->batch_status_progress->maximum(), 1);
     EXPECT_TRUE(window->batch_status->isHidden());  // the page shows its own bar
-    window->set_mode("propeller");
+    window->set_mode(AppMode::Propeller);
     EXPECT_FALSE(window->batch_status->isHidden());
 
     window->batch_status_stop->click();
@@ -728,13 +734,13 @@ TEST_F(MainWindowTest, BatchPanelFollowsProgressModeAndEnd) {
     EXPECT_FALSE(window->batch_status_stop->isEnabled());
     EXPECT_EQ(window->batch_status_label->text(), "翼型全解析バッチ作動中 — 停止処理中…");
 
-    record.batch_finished(QVariantMap{{"done", 1200}, {"total", 2000}, {"stopped", true}});
+    record.batch_finished(BatchSummary{1200, 2000, true});
     EXPECT_TRUE(window->batch_status->isHidden());
     EXPECT_EQ(window->status_text(), "翼型全解析バッチを停止しました (1,200/2,000 ケース)");
 
     record.page.running = false;  // a stop press after the end only hides
     window->batch_status->show();
-    window->_stop_airfoil_batch();
+    WindowAccess::stop_airfoil_batch(*window);
     EXPECT_TRUE(window->batch_status->isHidden());
     EXPECT_EQ(record.stop_batch, 1);
 }
@@ -750,7 +756,7 @@ bool wait_until(const std::function<bool()>& done) {
 TEST_F(MainWindowTest, AttachedSearchShowsProgressAndStops) {
     auto window = full();
     FakeWorker worker;
-    worker.setProperty("ranked", QVariantList{QVariantMap{{"distance_m", 123.456}}});
+    worker.best = 123.456;
     worker.start();
     window->attach_autocalc_search(&worker);
     EXPECT_FALSE(window->search_status->isHidden());
@@ -835,5 +841,3 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
 
 }  // namespace
 }  // namespace halvane
-
-#include "test_halvane_main_window.moc"

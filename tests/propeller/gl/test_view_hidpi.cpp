@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/propeller_view_access.h"
 
 namespace {
+
 // Must be set before the application object exists, which the test main
 // creates after static initialisation.
 const bool kScaled = [] { return setenv("QT_SCALE_FACTOR", "2", 1) == 0; }();
@@ -17,6 +19,8 @@ const bool kScaled = [] { return setenv("QT_SCALE_FACTOR", "2", 1) == 0; }();
 
 namespace halvane {
 namespace {
+
+using ViewAccess = PropellerViewTestAccess;
 
 TEST(HighDpiView, DrawingAndPickingUseTheSameScale) {
     ASSERT_TRUE(kScaled);
@@ -27,9 +31,9 @@ TEST(HighDpiView, DrawingAndPickingUseTheSameScale) {
     view->model_tree->hide();
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    view->_timer->stop();
+    view->set_frame_timer(false);
     view->wireframe = false;
-    view->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+    view->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
     ASSERT_DOUBLE_EQ(view->devicePixelRatioF(), 2.0);
 
     const QImage frame = view->grabFramebuffer();
@@ -44,12 +48,12 @@ TEST(HighDpiView, DrawingAndPickingUseTheSameScale) {
     const QColor grey(frame.pixel(static_cast<int>(blade.x() * 2), static_cast<int>(blade.y() * 2)));
     const QColor background(frame.pixel(598, static_cast<int>(blade.y() * 2)));
     EXPECT_GT(std::abs(grey.blue() - background.blue()), 30) << grey.name().toStdString();
-    const auto hit = view->_pick_blade(blade.x(), blade.y());
+    const auto hit = ViewAccess::pick_blade(*view, blade.x(), blade.y());
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->part, "blade_1");
 
     // The gizmo stays 70 logical pixels from the corner.
-    EXPECT_EQ(view->_gizmo_center(), QPoint(230, 70));
+    EXPECT_EQ(ViewAccess::gizmo_center(*view), QPoint(230, 70));
 }
 
 }  // namespace

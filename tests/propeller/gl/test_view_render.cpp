@@ -8,9 +8,12 @@
 #include <memory>
 
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/propeller_view_access.h"
 
 namespace halvane {
 namespace {
+
+using ViewAccess = PropellerViewTestAccess;
 
 using testing::project_model_point;
 
@@ -42,7 +45,7 @@ protected:
         shared->model_tree->hide();
         shared->resize(480, 360);
         shared->show();
-        shared->_timer->stop();
+        shared->set_frame_timer(false);
     }
     static void TearDownTestSuite() {
         delete shared;
@@ -57,7 +60,7 @@ protected:
         view->spin_deg = 0.0;
         // From the front: blade 1 to the left, blade 2 to the right, the
         // spinner in the middle.
-        view->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+        view->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
         view->wireframe = false;
     }
     QColor pixel(const QImage& frame, QPointF logical) const {
@@ -100,14 +103,14 @@ TEST_F(RenderTest, ModelIsDrawnWhereTheCameraAndThePickRayPutIt) {
     const QColor grey = pixel(frame, blade);
     EXPECT_FALSE(near_colour(grey, background_at(frame, blade.y()), 30)) << grey.name().toStdString();
     EXPECT_LT(std::abs(grey.red() - grey.blue()), 40) << grey.name().toStdString();
-    const auto hit = view->_pick_blade(blade.x(), blade.y());
+    const auto hit = ViewAccess::pick_blade(*view, blade.x(), blade.y());
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->part, "blade_2");
 
     // Beside the blades there is only background and no pick.
     const QPointF beside = project_model_point(*view, {0.0, 0.0, 0.1});
     EXPECT_TRUE(near_colour(pixel(frame, beside), background_at(frame, beside.y()), 3));
-    EXPECT_FALSE(view->_pick_blade(beside.x(), beside.y()));
+    EXPECT_FALSE(ViewAccess::pick_blade(*view, beside.x(), beside.y()));
 }
 
 TEST_F(RenderTest, SpinTurnsTheDrawingAndThePickTogether) {
@@ -121,17 +124,17 @@ TEST_F(RenderTest, SpinTurnsTheDrawingAndThePickTogether) {
     EXPECT_NEAR(blade.x(), rest.x(), 1e-6);
     EXPECT_NEAR(blade.y(), rest.y(), 1e-6);
     EXPECT_FALSE(near_colour(pixel(frame, blade), background_at(frame, blade.y()), 30));
-    const auto hit = view->_pick_blade(blade.x(), blade.y());
+    const auto hit = ViewAccess::pick_blade(*view, blade.x(), blade.y());
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->part, "blade_2");
 }
 
 TEST_F(RenderTest, GizmoIsPaintedInItsCorner) {
     const QImage frame = view->grabFramebuffer();
-    ASSERT_EQ(view->_gizmo_hit_targets.size(), 6u);
+    ASSERT_EQ(ViewAccess::gizmo_hit_targets(*view).size(), 6u);
     // From the front the view's +Z axis (shown as X, red) points up and the
     // rotation axis (Y, blue) points at the viewer.
-    for (const GizmoHitTarget& t : view->_gizmo_hit_targets) {
+    for (const GizmoHitTarget& t : ViewAccess::gizmo_hit_targets(*view)) {
         if (t.sign != 1 || t.axis == QLatin1String("x")) continue;
         // Beside the letter, inside the ball.
         const QColor ball = pixel(frame, {t.x + 6.0, t.y});
@@ -141,7 +144,7 @@ TEST_F(RenderTest, GizmoIsPaintedInItsCorner) {
             EXPECT_GT(ball.red(), ball.green() + 60) << ball.name().toStdString();
         }
     }
-    const QPoint c = view->_gizmo_center();
+    const QPoint c = ViewAccess::gizmo_center(*view);
     EXPECT_EQ(c, QPoint(410, 70));
 }
 
@@ -167,7 +170,7 @@ TEST_F(RenderTest, WireframeDrawsOutlinesOnly) {
 TEST_F(RenderTest, ModelIsDrawnAgainInANewContext) {
     std::unique_ptr<CountingView> own(PropellerGLWidget::create<CountingView>());
     own->model_tree->hide();
-    own->_timer->stop();
+    own->set_frame_timer(false);
     own->wireframe = false;
     own->resize(480, 360);
     own->show();
@@ -184,20 +187,20 @@ TEST_F(RenderTest, ModelIsDrawnAgainInANewContext) {
     holder->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(holder.get()));
     moved->resize(480, 360);
-    moved->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+    moved->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
 
     const QImage frame = moved->grabFramebuffer();
     EXPECT_GT(moved->gl_inits, first_inits);
     const QColor spinner = pixel(frame, project_model_point(*moved, {-0.048, 0.0, 0.0}));
     EXPECT_GT(spinner.red(), spinner.green() + 60) << spinner.name().toStdString();
-    EXPECT_EQ(moved->_display_lists.keys(), moved->parts.keys());
+    EXPECT_EQ(ViewAccess::display_lists(*moved).keys(), moved->parts.keys());
 }
 
 TEST_F(RenderTest, ShownEditorFollowsTheViewSize) {
     testing::FactoryGuard guard;
     testing::FakePlanformEditor* editor = nullptr;
     testing::register_fake_planform_editor(editor);
-    view->set_planform_mode(true, QStringLiteral("front"), false);
+    view->set_planform_mode(true, DrawingView::Front, false);
     ASSERT_TRUE(view->planform_active());
     view->resize(520, 410);
     EXPECT_EQ(editor->geometry(), QRect(0, 0, 520, 410));

@@ -1,26 +1,21 @@
-// The model tree over the view, its branch images and the painted emblem,
-// icon and splash.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+// The model tree over the view and the painted emblem, icon and splash.
 #include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "propeller/ui/emblem.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/propeller_view_access.h"
 
 namespace halvane {
 namespace {
 
+using ViewAccess = PropellerViewTestAccess;
+
 using testing::RecordingView;
-using testing::TempDir;
 
 class TreeTest : public ::testing::Test {
 protected:
@@ -65,7 +60,7 @@ TEST_F(TreeTest, StationTableAndDesignRows) {
     Eigen::VectorXd c = Eigen::VectorXd::Constant(20, 0.02);
     Eigen::VectorXd b = Eigen::VectorXd::LinSpaced(20, 0.9, 0.2);
     geometry::apply_blade_design(view->spec, r, c, b, "Larrabee");
-    view->_rebuild_propeller();
+    view->rebuild_model();
 
     ASSERT_EQ(root()->childCount(), 3);
     EXPECT_TRUE(root()->child(0)->text(0).endsWith(QStringLiteral("  設計: Larrabee (30〜127mm 20点)")))
@@ -86,94 +81,42 @@ TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
     testing::FakePlanformEditor* editor = nullptr;
     testing::register_fake_planform_editor(editor);
     view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {1.0, 10.5, 12.25, 0}});
-    view->_rebuild_propeller();
+    view->rebuild_model();
 
-    tree->_on_item_double_clicked(root(), 0);
+    emit tree->itemDoubleClicked(root(), 0);
     EXPECT_EQ(view->spec_edits, 0);
     EXPECT_EQ(editor, nullptr);
 
-    tree->_on_item_double_clicked(root()->child(0)->child(1), 0);  // a blade
-    tree->_on_item_double_clicked(root()->child(2)->child(0), 0);  // the spinner
+    emit tree->itemDoubleClicked(root()->child(0)->child(1), 0);  // a blade
+    emit tree->itemDoubleClicked(root()->child(2)->child(0), 0);  // the spinner
     EXPECT_EQ(view->spec_edits, 2);
 
-    tree->_on_item_double_clicked(root()->child(1)->child(0), 0);  // a section
+    emit tree->itemDoubleClicked(root()->child(1)->child(0), 0);  // a section
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->activations, 1);
-    EXPECT_EQ(editor->view_mode(), QStringLiteral("front"));
+    EXPECT_EQ(editor->view_mode(), DrawingView::Front);
 }
 
 TEST_F(TreeTest, RightClickOpensThePropellerMenuOnTaggedRows) {
     view->resize(600, 500);
     tree->resize(260, 400);
     const QRect root_rect = tree->visualItemRect(root());
-    tree->_show_context_menu(root_rect.center());
+    emit tree->customContextMenuRequested(root_rect.center());
     EXPECT_TRUE(view->menus.empty());
     const QRect blade_rect = tree->visualItemRect(root()->child(0)->child(0));
-    tree->_show_context_menu(blade_rect.center());
+    emit tree->customContextMenuRequested(blade_rect.center());
     ASSERT_EQ(view->menus.size(), 1u);
     EXPECT_EQ(view->menus[0], tree->viewport()->mapToGlobal(blade_rect.center()));
-    tree->_show_context_menu(QPoint(5, 390));  // empty space below the rows
+    emit tree->customContextMenuRequested(QPoint(5, 390));  // empty space below the rows
     EXPECT_EQ(view->menus.size(), 1u);
 }
 
 TEST_F(TreeTest, PlacementFollowsTheViewHeight) {
     for (auto [height, expected] : {std::pair{100, 120}, {300, 280}, {1000, 420}}) {
         view->resize(500, height);
-        view->_layout_model_tree();
+        ViewAccess::layout_model_tree(*view);
         EXPECT_EQ(tree->geometry(), QRect(10, 10, 260, expected)) << height;
     }
-}
-
-TEST(TreeImages, BranchImagesAreWrittenAndRewritten) {
-    TempDir dir;
-    const QString folder = QString::fromStdString((dir.path() / "a" / "b").string());
-    const QMap<QString, QString> first = _ensure_branch_icons(folder);
-    EXPECT_EQ(first.keys(), (QStringList{"closed", "end", "more", "open", "vline"}));
-    for (const QString& path : first) {
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-        EXPECT_FALSE(path.contains(QLatin1Char('\\')));
-        EXPECT_EQ(QImage(path).size(), QSize(16, 16));
-    }
-    EXPECT_EQ(_ensure_branch_icons(folder), first);
-    EXPECT_EQ(QFileInfo(first.value("vline")).fileName(), QStringLiteral("branch_vline.png"));
-}
-
-TEST(TreeImages, UnwritableFolderFallsBackToTheCache) {
-    TempDir dir;
-    // A folder that cannot be made, whatever the user's rights: its parent
-    // is a file.
-    const std::filesystem::path blocker = dir.path() / "blocker";
-    { std::ofstream(blocker) << "x"; }
-    const QString folder = QString::fromStdString((blocker / ".tree_icons").string());
-    const QMap<QString, QString> paths = _ensure_branch_icons(folder);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    ASSERT_EQ(paths.size(), 5);
-    for (const QString& path : paths) {
-        EXPECT_TRUE(path.startsWith(cache)) << path.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    }
-}
-
-TEST(TreeImages, BranchPixmapsAndIcons) {
-    const QImage unknown = _draw_branch_pixmap(QStringLiteral("zigzag")).toImage();
-    ASSERT_EQ(unknown.size(), QSize(16, 16));
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) ASSERT_EQ(qAlpha(unknown.pixel(x, y)), 0);
-    }
-    const QImage closed = _draw_branch_pixmap(QStringLiteral("closed")).toImage();
-    const QImage open = _draw_branch_pixmap(QStringLiteral("open")).toImage();
-    EXPECT_GT(qAlpha(closed.pixel(8, 6)), 150) << "the plus sign's upright";
-    EXPECT_LT(qAlpha(open.pixel(8, 6)) , qAlpha(closed.pixel(8, 6)));
-
-    const QImage part = ModelTreeWidget::_make_icon(QStringLiteral("part")).pixmap(16, 16).toImage();
-    EXPECT_EQ(QColor(part.pixel(7, 10)).rgb(), QColor(191, 191, 191).rgb());
-    EXPECT_EQ(TREE_ICON_DIR().endsWith(QStringLiteral(".tree_icons")), true);
-}
-
-TEST(TreeImages, AirfoilLabelDefaults) {
-    EXPECT_EQ(_airfoil_label(0), QStringLiteral("内蔵"));
-    EXPECT_EQ(_airfoil_label(12), QStringLiteral("内蔵"));
-    EXPECT_EQ(_airfoil_label(0, QStringLiteral("翼根と同じ")), QStringLiteral("翼根と同じ"));
 }
 
 // ------------------------------------------------------- emblem, icon, splash

@@ -1,8 +1,10 @@
 // The propeller view without drawing: state, rebuild, tick, camera, gizmo
 // geometry, mouse navigation, picking and the commands' status texts.
+#include <QCheckBox>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -12,9 +14,13 @@
 
 #include "common/errors.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/propeller_view_access.h"
+#include "view3d/ui/background_dialog.h"
 
 namespace halvane {
 namespace {
+
+using ViewAccess = PropellerViewTestAccess;
 
 using testing::FactoryGuard;
 using testing::FakePlanformEditor;
@@ -57,7 +63,7 @@ protected:
     void paint_gizmo() {
         QImage image(view->size(), QImage::Format_ARGB32);
         QPainter painter(&image);
-        view->_draw_gizmo(painter);
+        ViewAccess::draw_gizmo(*view, painter);
     }
     QPointF project(const Eigen::Vector3d& p) const { return testing::project_model_point(*view, p); }
 
@@ -87,9 +93,9 @@ TEST_F(ViewTest, NewViewStartsWithTheDefaults) {
     EXPECT_EQ(view->parts.keys(), (std::vector<std::string>{"blade_1", "blade_2", "spinner", "backplate"}));
     ASSERT_NE(view->model_tree, nullptr);
     EXPECT_EQ(view->model_tree->parent(), view.get());
-    ASSERT_NE(view->_timer, nullptr);
-    EXPECT_EQ(view->_timer->interval(), 16);
-    EXPECT_TRUE(view->_timer->isActive());
+    ASSERT_NE(ViewAccess::timer(*view), nullptr);
+    EXPECT_EQ(ViewAccess::timer(*view)->interval(), 16);
+    EXPECT_TRUE(ViewAccess::timer(*view)->isActive());
     EXPECT_EQ(GIZMO_BG_R, 59);
 }
 
@@ -106,7 +112,7 @@ TEST_F(ViewTest, GeometryDescribesTheParts) {
     }
     EXPECT_TRUE(view->center.isApprox((mins + maxs) / 2.0));
     EXPECT_NEAR(view->model_radius, (maxs - mins).norm() / 2.0, 1e-15);
-    EXPECT_TRUE(view->_lists_dirty);
+    EXPECT_TRUE(ViewAccess::lists_dirty(*view));
 }
 
 // A paint inside a report call must see meshes, normals and bounds of one
@@ -114,7 +120,7 @@ TEST_F(ViewTest, GeometryDescribesTheParts) {
 TEST_F(ViewTest, RebuildReportsThreeStepsAndNeverMixesOldAndNewGeometry) {
     view->spec.n_blades = 3;
     int calls = 0;
-    view->_rebuild_propeller([&] {
+    ViewAccess::rebuild_propeller(*view, [&] {
         ++calls;
         ASSERT_EQ(view->normals.keys(), view->parts.keys()) << "report call " << calls;
         for (const auto& [name, part] : view->parts) {
@@ -126,29 +132,6 @@ TEST_F(ViewTest, RebuildReportsThreeStepsAndNeverMixesOldAndNewGeometry) {
     EXPECT_TRUE(view->parts.contains("blade_3"));
     EXPECT_EQ(view->REBUILD_STEPS().size(), 3);
     EXPECT_EQ(view->REBUILD_STEPS()[0], QStringLiteral("プロペラ形状を作成中…"));
-}
-
-TEST(ViewFunctions, VertexNormalsFollowTheFaceOrderWithoutAreaWeighting) {
-    MeshVertices square(4, 3);
-    square << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
-    const MeshVertices n = compute_vertex_normals(square, {{0, 1, 2, 3}}, {});
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(n.row(i).isApprox(Eigen::RowVector3d(0, 0, 1))) << i;
-
-    // One big face along +z and one small one along +x share vertex 0; a
-    // fifth vertex is in no face.
-    MeshVertices v(5, 3);
-    v << 0, 0, 0, 10, 0, 0, 0, 10, 0, 0, 0, 0.1, 0, 9, 9;
-    const MeshVertices m = compute_vertex_normals(v, {}, {{0, 1, 2}, {0, 2, 3}});
-    EXPECT_NEAR(m(0, 0), std::sqrt(0.5), 1e-12);
-    EXPECT_NEAR(m(0, 1), 0.0, 1e-12);
-    EXPECT_NEAR(m(0, 2), std::sqrt(0.5), 1e-12);
-    EXPECT_TRUE(m.row(4).isZero());
-
-    // A quad whose first three corners are collinear counts as (0, 0, 1).
-    MeshVertices line(4, 3);
-    line << 0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 0, 5;
-    const MeshVertices k = compute_vertex_normals(line, {{0, 1, 2, 3}}, {});
-    EXPECT_TRUE(k.row(3).isApprox(Eigen::RowVector3d(0, 0, 1)));
 }
 
 TEST(ViewFunctions, DefaultOrientationLooksFromFrontAboveWithYUp) {
@@ -166,40 +149,40 @@ TEST_F(ViewTest, TickAdvancesTheSpinAtMostATenthOfASecond) {
     view->spin_enabled = true;
     view->rpm = 100.0;  // 600 degrees per second
     view->spin_direction = -1.0;
-    view->_last_time = PropellerGLWidget::monotonic_seconds() - 5.0;  // a long stall
-    view->_on_tick();
+    ViewAccess::last_time(*view) = PropellerGLWidget::monotonic_seconds() - 5.0;  // a long stall
+    ViewAccess::on_tick(*view);
     EXPECT_NEAR(view->spin_deg, 300.0, 1e-9);  // -60 taken modulo 360
     EXPECT_GE(view->spin_deg, 0.0);
 
     view->rpm = 0.0;
-    view->_last_time -= 1.0;
-    view->_on_tick();
+    ViewAccess::last_time(*view) -= 1.0;
+    ViewAccess::on_tick(*view);
     EXPECT_NEAR(view->spin_deg, 300.0, 1e-9);
 }
 
 TEST_F(ViewTest, SnapAnimationLandsExactlyOnTheSeventhTick) {
     view->snap_view(QStringLiteral("z"), 1.0);
-    ASSERT_TRUE(view->_anim_active);
+    ASSERT_TRUE(ViewAccess::anim_active(*view));
     for (int i = 0; i < 6; ++i) {
-        view->_update_anim();
-        EXPECT_TRUE(view->_anim_active) << i;
+        ViewAccess::update_anim(*view);
+        EXPECT_TRUE(ViewAccess::anim_active(*view)) << i;
     }
-    EXPECT_NEAR(view->_anim_t, 0.9, 1e-12);
-    view->_update_anim();
-    EXPECT_FALSE(view->_anim_active);
-    EXPECT_TRUE(view->trackball.orientation.coeffs().isApprox(view->_anim_target.coeffs()));
+    EXPECT_NEAR(ViewAccess::anim_t(*view), 0.9, 1e-12);
+    ViewAccess::update_anim(*view);
+    EXPECT_FALSE(ViewAccess::anim_active(*view));
+    EXPECT_TRUE(view->trackball.orientation.coeffs().isApprox(ViewAccess::anim_target(*view).coeffs()));
     Eigen::Quaterniond q = view->trackball.orientation;
     EXPECT_TRUE(rotation_matrix(q).isApprox(Eigen::Matrix3d::Identity(), 1e-12));
 }
 
 TEST_F(ViewTest, ResetViewStopsTheSnapAndRestoresTheCamera) {
     view->snap_view(QStringLiteral("y"), -1.0);
-    view->_update_anim();
+    ViewAccess::update_anim(*view);
     view->pan_x = 0.2;
     view->pan_y = -0.1;
     view->zoom = 3.0;
     view->reset_view();
-    EXPECT_FALSE(view->_anim_active);
+    EXPECT_FALSE(ViewAccess::anim_active(*view));
     EXPECT_EQ(view->pan_x, 0.0);
     EXPECT_EQ(view->pan_y, 0.0);
     EXPECT_EQ(view->zoom, DEFAULT_ZOOM);
@@ -221,24 +204,24 @@ TEST(ViewFunctions, StandardViewMatrices) {
         {"z", 1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {"z", -1, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
     };
     for (const Case& c : cases) {
-        const Eigen::Matrix3d m = PropellerGLWidget::_axis_view_matrix(QString::fromLatin1(c.axis), c.sign);
+        const Eigen::Matrix3d m = ViewAccess::axis_view_matrix(QString::fromLatin1(c.axis), c.sign);
         EXPECT_TRUE(m.row(0).transpose().isApprox(c.right)) << c.axis << c.sign;
         EXPECT_TRUE(m.row(1).transpose().isApprox(c.up)) << c.axis << c.sign;
         EXPECT_TRUE(m.row(2).transpose().isApprox(c.toward)) << c.axis << c.sign;
     }
-    EXPECT_THROW(PropellerGLWidget::_axis_view_matrix(QStringLiteral("w"), 1), InvalidValue);
+    EXPECT_THROW(ViewAccess::axis_view_matrix(QStringLiteral("w"), 1), InvalidValue);
 }
 
 // ------------------------------------------------------------------- gizmo
 
 TEST_F(ViewTest, GizmoEndsOfTheDefaultOrientation) {
-    EXPECT_FALSE(view->_gizmo_hit_test(330, 70)) << "no target before the first paint";
+    EXPECT_FALSE(ViewAccess::gizmo_hit_test(*view, 330, 70)) << "no target before the first paint";
     paint_gizmo();
-    ASSERT_EQ(view->_gizmo_hit_targets.size(), 6u);
-    const QPoint c = view->_gizmo_center();
+    ASSERT_EQ(ViewAccess::gizmo_hit_targets(*view).size(), 6u);
+    const QPoint c = ViewAccess::gizmo_center(*view);
     EXPECT_EQ(c, QPoint(400 - 70, 70));
     auto target = [&](const char* axis, int sign) {
-        for (const GizmoHitTarget& t : view->_gizmo_hit_targets) {
+        for (const GizmoHitTarget& t : ViewAccess::gizmo_hit_targets(*view)) {
             if (t.axis == QLatin1String(axis) && t.sign == sign) return t;
         }
         ADD_FAILURE() << axis << sign;
@@ -254,31 +237,31 @@ TEST_F(ViewTest, GizmoEndsOfTheDefaultOrientation) {
     EXPECT_NEAR(target("z", 1).y - c.y(), 9.2, 0.05);
     EXPECT_EQ(target("z", 1).radius, 11.0);
     // The +X end points away from the viewer and is painted first.
-    EXPECT_EQ(view->_gizmo_hit_targets.front().axis, QStringLiteral("x"));
-    EXPECT_EQ(view->_gizmo_hit_targets.front().sign, 1);
+    EXPECT_EQ(ViewAccess::gizmo_hit_targets(*view).front().axis, QStringLiteral("x"));
+    EXPECT_EQ(ViewAccess::gizmo_hit_targets(*view).front().sign, 1);
 }
 
 TEST_F(ViewTest, GizmoHitTestReachesElevenPixels) {
     paint_gizmo();
     const GizmoHitTarget up = [&] {
-        for (const GizmoHitTarget& t : view->_gizmo_hit_targets) {
+        for (const GizmoHitTarget& t : ViewAccess::gizmo_hit_targets(*view)) {
             if (t.axis == QLatin1String("y") && t.sign == 1) return t;
         }
         return GizmoHitTarget{};
     }();
-    auto hit = view->_gizmo_hit_test(up.x, up.y - 11.0);
+    auto hit = ViewAccess::gizmo_hit_test(*view, up.x, up.y - 11.0);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->first, QStringLiteral("y"));
     EXPECT_EQ(hit->second, 1);
-    EXPECT_FALSE(view->_gizmo_hit_test(up.x, up.y - 12.0));
-    EXPECT_FALSE(view->_gizmo_hit_test(50, 250));
+    EXPECT_FALSE(ViewAccess::gizmo_hit_test(*view, up.x, up.y - 12.0));
+    EXPECT_FALSE(ViewAccess::gizmo_hit_test(*view, 50, 250));
 }
 
 TEST_F(ViewTest, GizmoPressSnapsAndItsReleaseIsNoClick) {
     paint_gizmo();
-    const GizmoHitTarget front = view->_gizmo_hit_targets.back();  // the nearest end
+    const GizmoHitTarget front = ViewAccess::gizmo_hit_targets(*view).back();  // the nearest end
     press(Qt::LeftButton, front.x, front.y);
-    EXPECT_TRUE(view->_anim_active);
+    EXPECT_TRUE(ViewAccess::anim_active(*view));
     EXPECT_FALSE(view->left_down);
     release(Qt::LeftButton, front.x, front.y);
     EXPECT_TRUE(view->clicks.empty());
@@ -301,9 +284,9 @@ TEST_F(ViewTest, TrackballDragTurnsTheModelByTheWorkedExample) {
                                                         Eigen::Vector3d::UnitY()));
     EXPECT_TRUE(view->trackball.orientation.isApprox(expected, 1e-12));
     EXPECT_NEAR(Eigen::AngleAxisd(view->trackball.orientation).angle(), 1.261, 1e-3);
-    EXPECT_TRUE(view->_dragged);
+    EXPECT_TRUE(ViewAccess::dragged(*view));
     EXPECT_TRUE(view->clicks.empty());
-    EXPECT_FALSE(view->_press_pos);
+    EXPECT_FALSE(ViewAccess::press_pos(*view));
 }
 
 TEST_F(ViewTest, ClickToleranceIsFourPixels) {
@@ -354,7 +337,7 @@ TEST_F(ViewTest, PickRayPassesThroughTheProjectedPoint) {
     view->spin_deg = 33.0;
     const Eigen::Vector3d p(0.004, 0.09, -0.01);
     const QPointF pixel = project(p);
-    const PickRay ray = view->_pick_ray(pixel.x(), pixel.y());
+    const PickRay ray = ViewAccess::pick_ray(*view, pixel.x(), pixel.y());
     EXPECT_NEAR(ray.direction.norm(), 1.0, 1e-12);
     const Eigen::Vector3d to_point = p - ray.origin;
     const double along = to_point.dot(ray.direction);
@@ -365,24 +348,24 @@ TEST_F(ViewTest, PickRayPassesThroughTheProjectedPoint) {
 TEST_F(ViewTest, PickFindsTheBladeDrawnUnderThePointer) {
     // From the front, blade 2 stands along -Y at rest; turned by 90 degrees it
     // is drawn along -Z, and a pick there still finds blade 2.
-    view->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+    view->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
     const Eigen::Vector3d blade2_point(0.0, -0.1, 0.0);
     for (double spin : {0.0, 90.0}) {
         view->spin_deg = spin;
         const QPointF pixel = project(blade2_point);
-        const auto hit = view->_pick_blade(pixel.x(), pixel.y());
+        const auto hit = ViewAccess::pick_blade(*view, pixel.x(), pixel.y());
         ASSERT_TRUE(hit) << spin;
         EXPECT_EQ(hit->part, "blade_2") << spin;
         // The radius of the point where the slanting ray enters the box.
         EXPECT_NEAR(hit->radius_mm, 100.0, 5.0) << spin;
     }
     // Far outside the propeller nothing is hit.
-    EXPECT_FALSE(view->_pick_blade(2, 2));
+    EXPECT_FALSE(ViewAccess::pick_blade(*view, 2, 2));
 }
 
 TEST_F(ViewTest, ClickOnABladeReportsItAndOpensTheMenu) {
     view->record_clicks = false;
-    view->trackball.orientation = quaternion_from_matrix(PropellerGLWidget::_axis_view_matrix("x", -1));
+    view->trackball.orientation = quaternion_from_matrix(ViewAccess::axis_view_matrix("x", -1));
     const QPointF pixel = project({0.0, 0.0873, 0.0});
     press(Qt::LeftButton, pixel.x(), pixel.y());
     release(Qt::LeftButton, pixel.x(), pixel.y());
@@ -456,7 +439,25 @@ TEST_F(ViewTest, BackgroundSettersKeepTheOtherModesColours) {
     EXPECT_EQ(view->bg_color, QColor(7, 8, 9));
     EXPECT_EQ(view->bg_gradient_top, QColor(1, 2, 3));
     EXPECT_EQ(DEFAULT_BG_SOLID, QColor(10, 15, 31));
-    EXPECT_EQ(view->_background_brush().gradient()->stops().front().second, QColor(1, 2, 3));
+    EXPECT_EQ(ViewAccess::background_brush(*view).gradient()->stops().front().second, QColor(1, 2, 3));
+}
+
+TEST_F(ViewTest, BackgroundDialogWorksOnTheView) {
+    // The colour chooser answers green instead of opening.
+    struct GreenChooser : BackgroundSettingsDialog {
+        using BackgroundSettingsDialog::BackgroundSettingsDialog;
+
+    protected:
+        QColor choose_color(const QColor&, const QString&) override { return QColor(0, 128, 0); }
+    };
+    GreenChooser dialog(view.get());
+    EXPECT_TRUE(dialog.chk_gradient->isChecked());
+    dialog.btn_solid->click();
+    dialog.chk_gradient->setChecked(false);
+    dialog.apply();
+    EXPECT_FALSE(view->bg_gradient_enabled);
+    EXPECT_EQ(view->bg_color, QColor(0, 128, 0));
+    EXPECT_EQ(view->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
 }
 
 TEST_F(ViewTest, ClearDesignNamesWhatWasRemoved) {
@@ -489,14 +490,14 @@ TEST_F(ViewTest, MissingWindowsReportThatTheyAreNotAvailable) {
     view->open_quorvel_dialog();
     EXPECT_EQ(log.last(), QStringLiteral("空力設計ダイアログはまだ利用できません"));
 
-    std::vector<std::pair<bool, QString>> notes;
-    view->planform_callback = [&](bool on, const QString& mode) { notes.emplace_back(on, mode); };
+    std::vector<std::pair<bool, DrawingView>> notes;
+    view->planform_callback = [&](bool on, DrawingView mode) { notes.emplace_back(on, mode); };
     view->spin_enabled = true;
-    view->set_planform_mode(true, QStringLiteral("side"));
+    view->set_planform_mode(true, DrawingView::Side);
     EXPECT_EQ(log.last(), QStringLiteral("寸法エディタはまだ利用できません"));
     EXPECT_FALSE(view->spin_enabled);
     EXPECT_FALSE(view->planform_active());
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_FALSE(notes[0].first);
 }
@@ -522,42 +523,42 @@ protected:
     void SetUp() override {
         ViewTest::SetUp();
         testing::register_fake_planform_editor(editor);
-        view->planform_callback = [this](bool on, const QString& mode) { notes.emplace_back(on, mode); };
+        view->planform_callback = [this](bool on, DrawingView mode) { notes.emplace_back(on, mode); };
     }
 
     FactoryGuard guard;
     FakePlanformEditor* editor = nullptr;
-    std::vector<std::pair<bool, QString>> notes;
+    std::vector<std::pair<bool, DrawingView>> notes;
 };
 
 TEST_F(PlanformTest, SideModeStopsTheSpinSnapsAndNotifies) {
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     EXPECT_FALSE(view->planform_active());
     EXPECT_EQ(editor, nullptr) << "created only on request";
 
     view->spin_enabled = true;
     view->spin_deg = 77.0;
-    view->set_planform_mode(true, QStringLiteral("side"));
+    view->set_planform_mode(true, DrawingView::Side);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(view->spin_enabled);
     EXPECT_EQ(view->spin_deg, 0.0);
-    EXPECT_TRUE(view->_anim_active);
-    EXPECT_TRUE(view->_anim_target.isApprox(Eigen::Quaterniond::Identity()) ||
-                view->_anim_target.coeffs().isApprox(-Eigen::Quaterniond::Identity().coeffs()));
+    EXPECT_TRUE(ViewAccess::anim_active(*view));
+    EXPECT_TRUE(ViewAccess::anim_target(*view).isApprox(Eigen::Quaterniond::Identity()) ||
+                ViewAccess::anim_target(*view).coeffs().isApprox(-Eigen::Quaterniond::Identity().coeffs()));
     EXPECT_EQ(editor->activations, 1) << "the snap hook does not open it a second time";
-    EXPECT_FALSE(view->_auto_snap);
+    EXPECT_FALSE(ViewAccess::auto_snap(*view));
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], std::make_pair(true, QStringLiteral("side")));
+    EXPECT_EQ(notes[0], std::make_pair(true, DrawingView::Side));
 
     view->set_planform_mode(false);
-    EXPECT_EQ(notes.back(), std::make_pair(false, QStringLiteral("side")));
+    EXPECT_EQ(notes.back(), std::make_pair(false, DrawingView::Side));
 }
 
 TEST_F(PlanformTest, ClosingBeforeAnyEditorCreatesAHiddenOne) {
     view->set_planform_mode(false);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(notes.back(), std::make_pair(false, QStringLiteral("front")));
+    EXPECT_EQ(notes.back(), std::make_pair(false, DrawingView::Front));
 }
 
 TEST_F(PlanformTest, SnapsOpenTheMatchingEditorAndADragClosesIt) {
@@ -565,14 +566,14 @@ TEST_F(PlanformTest, SnapsOpenTheMatchingEditorAndADragClosesIt) {
     paint_gizmo();
     view->snap_view(QStringLiteral("x"), -1.0);
     ASSERT_TRUE(view->planform_active());
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
     view->snap_view(QStringLiteral("y"), 1.0);
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("side"));
+    EXPECT_EQ(view->planform_mode(), DrawingView::Side);
 
-    const Eigen::Quaterniond target = view->_anim_target;
-    view->set_planform_mode(true, QStringLiteral("front"), false);
-    EXPECT_TRUE(view->_anim_target.coeffs() == target.coeffs()) << "no snap without snap";
-    EXPECT_EQ(view->planform_mode(), QStringLiteral("front"));
+    const Eigen::Quaterniond target = ViewAccess::anim_target(*view);
+    view->set_planform_mode(true, DrawingView::Front, false);
+    EXPECT_TRUE(ViewAccess::anim_target(*view).coeffs() == target.coeffs()) << "no snap without snap";
+    EXPECT_EQ(view->planform_mode(), DrawingView::Front);
 
     log.texts.clear();
     press(Qt::LeftButton, 100, 200);

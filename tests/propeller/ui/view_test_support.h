@@ -10,15 +10,25 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "geometry3d/quaternion.h"
+#include "geometry3d/view_math.h"
 #include "propeller/ui/model_tree.h"
-#include "propeller/ui/planform_editor_base.h"
-#include "propeller/quaternion.h"
 #include "propeller/ui/propeller_view.h"
-#include "propeller/view_math.h"
 #include "support/test_support.h"
+#include "view3d/ui/planform_editor_base.h"
+
+namespace halvane {
+
+// Names a drawing in test failure messages.
+inline void PrintTo(DrawingView drawing, std::ostream* out) {
+    *out << (drawing == DrawingView::Plan ? "plan" : drawing == DrawingView::Front ? "front" : "side");
+}
+
+}  // namespace halvane
 
 namespace halvane::testing {
 
@@ -46,13 +56,6 @@ public:
     bool record_clicks = true;
     bool record_menus = true;
 
-    void _handle_blade_click(double mx, double my, const QPoint& global_pos) override {
-        if (record_clicks) {
-            clicks.push_back({mx, my});
-            return;
-        }
-        PropellerGLWidget::_handle_blade_click(mx, my, global_pos);
-    }
     void show_propeller_menu(const QPoint& global_pos) override {
         if (record_menus) {
             menus.push_back(global_pos);
@@ -68,21 +71,30 @@ public:
     using PropellerGLWidget::mouseReleaseEvent;
     using PropellerGLWidget::wheelEvent;
     using PropellerGLWidget::keyPressEvent;
+
+protected:
+    void _handle_blade_click(double mx, double my, const QPoint& global_pos) override {
+        if (record_clicks) {
+            clicks.push_back({mx, my});
+            return;
+        }
+        PropellerGLWidget::_handle_blade_click(mx, my, global_pos);
+    }
 };
 
 // A dimension editor that only keeps its state.
 class FakePlanformEditor : public PlanformEditorBase {
 public:
     explicit FakePlanformEditor(QWidget* view) : PlanformEditorBase(view) { hide(); }
-    void set_active(bool on, const std::optional<QString>& mode = std::nullopt) override {
+    void set_active(bool on, std::optional<DrawingView> mode = std::nullopt) override {
         if (mode) mode_ = *mode;
         setVisible(on);
         ++activations;
     }
     void refresh() override { ++refreshes; }
-    QString view_mode() const override { return mode_; }
+    DrawingView view_mode() const override { return mode_; }
 
-    QString mode_ = QStringLiteral("front");
+    DrawingView mode_ = DrawingView::Front;
     int activations = 0;
     int refreshes = 0;
 };

@@ -1,4 +1,4 @@
-#include "propeller/quaternion.h"
+#include "geometry3d/quaternion.h"
 
 #include <cmath>
 

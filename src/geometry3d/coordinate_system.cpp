@@ -1,4 +1,4 @@
-#include "propeller/coordinate_system.h"
+#include "geometry3d/coordinate_system.h"
 
 #include "common/errors.h"
 #include "common/text.h"

@@ -1,4 +1,4 @@
-#include "propeller/view_math.h"
+#include "geometry3d/view_math.h"
 
 #include <Eigen/Geometry>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "propeller/ui/background_dialog.h"
+#include "view3d/ui/background_dialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/ui/view_background.h"
-#include "propeller/ui/view_constants.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 

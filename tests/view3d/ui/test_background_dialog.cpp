@@ -7,16 +7,16 @@
 #include <QWidget>
 
 #include <deque>
-#include <memory>
 
 #include "common/ui/view_background.h"
-#include "propeller/ui/background_dialog.h"
-#include "propeller/ui/propeller_view.h"
-#include "propeller/ui/view_constants.h"
-#include "propeller/ui/view_test_support.h"
+#include "support/ui/background_dialog_access.h"
+#include "view3d/ui/background_dialog.h"
+#include "view3d/ui/view_constants.h"
 
 namespace halvane {
 namespace {
+
+using BackgroundDialogAccess = BackgroundDialogTestAccess;
 
 // Stands in for the flight simulator view and counts what it receives.
 class SkyView : public QWidget, public SkyBackground {
@@ -81,7 +81,7 @@ TEST(BackgroundDialog, OnlyTheColoursOfTheChosenModeReachTheView) {
     view.solid_calls = 0;
     ScriptedDialog dialog(&view);
     dialog.answers = {QColor(255, 0, 0)};
-    dialog._pick_top();  // a gradient colour while the box is unticked
+    dialog.btn_top->click();  // a gradient colour while the box is unticked
     EXPECT_EQ(dialog.titles.back(), "グラデーション(上)の色を選択");
     EXPECT_EQ(dialog.btn_top->text(), "#ff0000");
     EXPECT_FALSE(dialog.chk_gradient->isChecked());
@@ -96,19 +96,19 @@ TEST(BackgroundDialog, CancelledChooserChangesNothing) {
     SkyView view;
     ScriptedDialog dialog(&view);
     const QString before = dialog.btn_solid->text();
-    dialog._pick_solid();  // no answer: cancelled
+    dialog.btn_solid->click();  // no answer: cancelled
     EXPECT_EQ(dialog.titles.back(), "背景色を選択");
     EXPECT_EQ(dialog.btn_solid->text(), before);
-    EXPECT_EQ(dialog._solid_color, view.bg_color);
+    EXPECT_EQ(BackgroundDialogAccess::solid_color(dialog), view.bg_color);
 }
 
 TEST(BackgroundDialog, ResetThenApplySendsTheDefaultGradientOnly) {
     SkyView view;
     view.set_background_solid(QColor(1, 2, 3));
     ScriptedDialog dialog(&view);
-    dialog._reset_default();
+    dialog.btn_default->click();
     EXPECT_TRUE(dialog.chk_gradient->isChecked());
-    EXPECT_EQ(dialog._solid_color, DEFAULT_BG_SOLID);
+    EXPECT_EQ(BackgroundDialogAccess::solid_color(dialog), DEFAULT_BG_SOLID);
     EXPECT_EQ(view.bg_color, QColor(1, 2, 3));  // nothing before apply
     dialog.apply();
     EXPECT_TRUE(view.bg_gradient_enabled);
@@ -117,20 +117,6 @@ TEST(BackgroundDialog, ResetThenApplySendsTheDefaultGradientOnly) {
     EXPECT_EQ(view.bg_color, QColor(1, 2, 3));  // the solid colour is not sent
     // The simulator's sky haze follows the bottom colour.
     EXPECT_DOUBLE_EQ(view.sky_haze_color[0], DEFAULT_BG_GRADIENT_BOTTOM.red() / 255.0);
-}
-
-TEST(BackgroundDialog, WorksOnThePropellerView) {
-    testing::use_temp_tree_icon_dir();
-    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
-    ScriptedDialog dialog(view.get());
-    EXPECT_TRUE(dialog.chk_gradient->isChecked());
-    dialog.answers = {QColor(0, 128, 0)};
-    dialog._pick_solid();
-    dialog.chk_gradient->setChecked(false);
-    dialog.apply();
-    EXPECT_FALSE(view->bg_gradient_enabled);
-    EXPECT_EQ(view->bg_color, QColor(0, 128, 0));
-    EXPECT_EQ(view->bg_gradient_top, DEFAULT_BG_GRADIENT_TOP);
 }
 
 }  // namespace

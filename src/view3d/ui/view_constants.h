@@ -1,8 +1,7 @@
-// Constants of the propeller viewer: background defaults, axis gizmo sizes,
-// axis colours and the start values of a new view. Colours that a view may
-// change are copied from these defaults; the defaults never change.
-//
-// Lengths convert with geometry::MM and geometry::INCH_MM.
+// Constants of the 3-D views: background defaults, axis gizmo sizes, axis
+// colours, the start zoom of a new view and the OpenGL surface format.
+// Colours that a view may change are copied from these defaults; the
+// defaults never change.
 #pragma once
 
 #include <QColor>
@@ -11,10 +10,6 @@
 #include <utility>
 
 namespace halvane {
-
-// Seconds the start-up splash image stays up at least, counted from just
-// before the main window is built.
-inline constexpr double SPLASH_MIN_DURATION_SEC = 1.0;
 
 // Background of a 3-D view: the solid colour, and the vertical gradient that a
 // new view starts with (also the splash image's background).
@@ -50,8 +45,6 @@ const V* axis_map_find(const AxisMap<V>& map, const QString& key) {
 // One opaque colour per modelling axis name "x", "y", "z" (red, blue, green).
 const AxisMap<QColor>& AXIS_COLORS();
 
-// Spin speed of a new view, revolutions per minute.
-inline constexpr double DEFAULT_RPM = 1200.0;
 // Zoom of a new or reset view: the camera stands zoom * model radius * 2.2
 // from the model centre.
 inline constexpr double DEFAULT_ZOOM = 1.45;
@@ -60,8 +53,8 @@ inline constexpr double DEFAULT_ZOOM = 1.45;
 // status messages, dialog lines and tree rows.
 QString fixed_text(double value, int decimals);
 
-// The viewer's description: title, what it draws and its controls. Shown by
-// the controls help and written to standard output at start-up.
-QString viewer_description_text();
+// The surface format the views need: compatibility profile OpenGL 2.1, a
+// 24-bit depth buffer and 4 samples. Set as the default before any window.
+void set_default_surface_format();
 
 }  // namespace halvane

@@ -5,8 +5,9 @@
 #include <numbers>
 
 #include "common/errors.h"
-#include "propeller/quaternion.h"
-#include "propeller/trackball.h"
+#include "geometry3d/quaternion.h"
+#include "geometry3d/trackball.h"
+#include "support/trackball_access.h"
 
 using namespace halvane;
 using Eigen::Quaterniond;
@@ -24,26 +25,26 @@ bool same_rotation(const Quaterniond& a, const Quaterniond& b, double tol = 1e-1
 }  // namespace
 
 TEST(Trackball, ProjectsOntoSphereAndSheet) {
-    EXPECT_TRUE(Trackball::_project_to_sphere(200, 150, 400, 300).isApprox(Vector3d(0, 0, 1), 1e-15));
+    EXPECT_TRUE(TrackballTestAccess::project_to_sphere(200, 150, 400, 300).isApprox(Vector3d(0, 0, 1), 1e-15));
     // 150 pixels right of the centre: nx = 1, in the sheet with z = 0.32.
-    Vector3d v = Trackball::_project_to_sphere(350, 150, 400, 300);
+    Vector3d v = TrackballTestAccess::project_to_sphere(350, 150, 400, 300);
     Vector3d expected = Vector3d(1.0, 0.0, 0.32).normalized();
     EXPECT_TRUE(v.isApprox(expected, 1e-15));
     EXPECT_NEAR(v.x(), 0.952, 5e-4);
     EXPECT_NEAR(v.z(), 0.305, 5e-4);
     // Inside the sphere part: (nx, ny, sqrt(r^2 - d^2)) normalised; above the
     // centre gives positive y.
-    Vector3d up = Trackball::_project_to_sphere(200, 120, 400, 300);
+    Vector3d up = TrackballTestAccess::project_to_sphere(200, 120, 400, 300);
     double ny = 30.0 / 150.0;
     EXPECT_TRUE(up.isApprox(Vector3d(0, ny, std::sqrt(0.64 - ny * ny)).normalized(), 1e-15));
     // Sphere and sheet meet continuously at d^2 = r^2 / 2.
     double edge = 150.0 * 0.8 / std::sqrt(2.0);
-    Vector3d in = Trackball::_project_to_sphere(200 + edge - 1e-7, 150, 400, 300);
-    Vector3d out = Trackball::_project_to_sphere(200 + edge + 1e-7, 150, 400, 300);
+    Vector3d in = TrackballTestAccess::project_to_sphere(200 + edge - 1e-7, 150, 400, 300);
+    Vector3d out = TrackballTestAccess::project_to_sphere(200 + edge + 1e-7, 150, 400, 300);
     EXPECT_LT((in - out).norm(), 1e-8);
     for (double x : {-5000.0, 0.0, 123.0, 399.0, 9000.0}) {
         for (double y : {-700.0, 0.0, 150.0, 299.0}) {
-            Vector3d p = Trackball::_project_to_sphere(x, y, 400, 300);
+            Vector3d p = TrackballTestAccess::project_to_sphere(x, y, 400, 300);
             EXPECT_NEAR(p.norm(), 1.0, 1e-15);
             EXPECT_GT(p.z(), 0.0);
             if (y != 150.0) {
@@ -63,8 +64,8 @@ TEST(Trackball, WorkedDragStep) {
     EXPECT_TRUE(turned.axis().isApprox(Vector3d(0, 1, 0), 1e-12));
     // The surface facing the viewer moves right.
     EXPECT_GT((tb.orientation * Vector3d(0, 0, 1)).x(), 0.0);
-    ASSERT_TRUE(tb._last_vec.has_value());
-    EXPECT_TRUE(tb._last_vec->isApprox(Trackball::_project_to_sphere(350, 150, 400, 300)));
+    ASSERT_TRUE(TrackballTestAccess::last_vec(tb).has_value());
+    EXPECT_TRUE(TrackballTestAccess::last_vec(tb)->isApprox(TrackballTestAccess::project_to_sphere(350, 150, 400, 300)));
 }
 
 TEST(Trackball, DragUpTurnsAboutMinusX) {
@@ -86,9 +87,9 @@ TEST(Trackball, StepsComposeFromTheLeft) {
     auto step = [](Vector3d a, Vector3d b) {
         return Quaterniond(Eigen::AngleAxisd(std::acos(a.dot(b)), a.cross(b).normalized()));
     };
-    Vector3d p0 = Trackball::_project_to_sphere(100, 100, 400, 300);
-    Vector3d p1 = Trackball::_project_to_sphere(180, 120, 400, 300);
-    Vector3d p2 = Trackball::_project_to_sphere(220, 60, 400, 300);
+    Vector3d p0 = TrackballTestAccess::project_to_sphere(100, 100, 400, 300);
+    Vector3d p1 = TrackballTestAccess::project_to_sphere(180, 120, 400, 300);
+    Vector3d p2 = TrackballTestAccess::project_to_sphere(220, 60, 400, 300);
     EXPECT_TRUE(same_rotation(tb.orientation, step(p1, p2) * step(p0, p1) * start));
 }
 
@@ -98,12 +99,12 @@ TEST(Trackball, IdleTinyAndResetBehaviour) {
     tb.start_drag(200, 150, 400, 300);
     tb.drag(200, 150, 400, 300);
     tb.end_drag();
-    EXPECT_FALSE(tb._last_vec.has_value());
+    EXPECT_FALSE(TrackballTestAccess::last_vec(tb).has_value());
     EXPECT_TRUE(tb.orientation.isApprox(Quaterniond::Identity()));
     // A drag without a press only records the position.
     tb.drag(300, 100, 400, 300);
     EXPECT_TRUE(tb.orientation.isApprox(Quaterniond::Identity()));
-    EXPECT_TRUE(tb._last_vec.has_value());
+    EXPECT_TRUE(TrackballTestAccess::last_vec(tb).has_value());
     // Moves below the threshold never add up, each being measured from the
     // last.
     Trackball slow;
@@ -114,7 +115,7 @@ TEST(Trackball, IdleTinyAndResetBehaviour) {
     tb.start_drag(10, 10, 400, 300);
     tb.drag(60, 40, 400, 300);
     tb.reset();
-    EXPECT_FALSE(tb._last_vec.has_value());
+    EXPECT_FALSE(TrackballTestAccess::last_vec(tb).has_value());
     EXPECT_EQ(tb.orientation.coeffs(), Quaterniond::Identity().coeffs());
     tb.drag(100, 100, 400, 300);
     EXPECT_EQ(tb.orientation.coeffs(), Quaterniond::Identity().coeffs());

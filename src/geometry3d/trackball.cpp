@@ -1,9 +1,9 @@
-#include "propeller/trackball.h"
+#include "geometry3d/trackball.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "propeller/quaternion.h"
+#include "geometry3d/quaternion.h"
 
 namespace halvane {
 

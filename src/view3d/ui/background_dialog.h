@@ -49,29 +49,32 @@ public:
     // The swatch's style sheet.
     static QString swatch_style(const QColor& color);
 
-    QColor _solid_color;
-    QColor _grad_top;
-    QColor _grad_bottom;
     QCheckBox* chk_gradient = nullptr;
+    // The swatches open the colour chooser; the default button sets the
+    // default gradient and colours.
     QPushButton* btn_solid = nullptr;
     QPushButton* btn_top = nullptr;
     QPushButton* btn_bottom = nullptr;
     QPushButton* btn_default = nullptr;
-
-    void _update_button_colors();
-    void _pick_solid();
-    void _pick_top();
-    void _pick_bottom();
-    void _reset_default();
 
 protected:
     // The standard colour chooser; an invalid colour when cancelled.
     virtual QColor choose_color(const QColor& initial, const QString& title);
 
 private:
+    friend struct BackgroundDialogTestAccess;
+
     void build();
     void pick(QColor& working, const QString& title);
+    void _update_button_colors();
+    void _pick_solid();
+    void _pick_top();
+    void _pick_bottom();
+    void _reset_default();
 
+    QColor _solid_color;
+    QColor _grad_top;
+    QColor _grad_bottom;
     BackgroundTarget target_;
 };
 

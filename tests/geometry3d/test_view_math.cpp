@@ -7,7 +7,7 @@
 
 #include <Eigen/Geometry>
 
-#include "propeller/view_math.h"
+#include "geometry3d/view_math.h"
 
 using namespace halvane;
 using Eigen::Matrix4d;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "propeller/coordinate_system.h"
+#include "geometry3d/coordinate_system.h"
 
 using namespace halvane;
 using namespace halvane::coordinate_system;

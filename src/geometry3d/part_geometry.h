@@ -1,0 +1,46 @@
+// What a 3-D view derives from a part mesh map for drawing and picking:
+// smooth vertex normals, the bounds of each part and the centre and size of
+// the whole model.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+#include <vector>
+
+#include "common/ordered_map.h"
+#include "geometry3d/part_mesh.h"
+
+namespace halvane {
+
+// Unit normal of the triangle (a, b, c) by the right-hand rule, (0, 0, 1)
+// for a degenerate triangle.
+Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vector3d& b,
+                                    const Eigen::Vector3d& c);
+
+// Smooth vertex normals: every face adds its unit normal (a quad that of its
+// first three corners) once to each corner; each vertex takes the normalised
+// mean. A vertex in no face keeps (0, 0, 0); a mean shorter than 1e-8 is
+// returned as it is.
+MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
+                                    const std::vector<Tri>& tris);
+
+// Axis-aligned bounds of one part.
+struct PartBounds {
+    Eigen::Vector3d min = Eigen::Vector3d::Zero();
+    Eigen::Vector3d max = Eigen::Vector3d::Zero();
+};
+
+// What a view derives from a part mesh map for drawing and picking.
+struct PreparedGeometry {
+    Eigen::Vector3d center = Eigen::Vector3d::Zero();
+    double model_radius = 1.0;
+    OrderedMap<std::string, MeshVertices> normals;
+    OrderedMap<std::string, PartBounds> part_bounds;
+};
+
+// Centre and half-diagonal (at least 0.001) of the bounding box of all parts,
+// and per part its vertex normals and bounds. An empty map gives the centre
+// (0, 0, 0) and the radius 1.0.
+PreparedGeometry prepare_part_geometry(const PartMeshMap& parts);
+
+}  // namespace halvane

@@ -1,0 +1,173 @@
+#include "view3d/ui/model_tree_base.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPen>
+#include <QPolygonF>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <exception>
+
+#include "airfoil/airfoil_source.h"
+#include "common/ui/image_file.h"
+
+namespace halvane {
+
+namespace {
+
+QString& tree_icon_dir_storage() {
+    static QString dir = [] {
+        QString app_dir;
+        if (QCoreApplication::instance()) {
+            app_dir = QCoreApplication::applicationDirPath();
+        } else {
+            app_dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+            app_dir = QFileInfo(app_dir).absolutePath();
+        }
+        return QDir::cleanPath(QDir(app_dir).absoluteFilePath(QStringLiteral(".tree_icons")));
+    }();
+    return dir;
+}
+
+// The folder exists (created when missing) and a file can be made in it.
+bool writable_folder(const QString& dir_path) {
+    if (!QDir().mkpath(dir_path)) return false;
+    QTemporaryFile probe(QDir(dir_path).filePath(QStringLiteral("probe_XXXXXX")));
+    return probe.open();
+}
+
+const char* const kBranchKinds[] = {"vline", "more", "end", "closed", "open"};
+
+}  // namespace
+
+QString TREE_ICON_DIR() { return tree_icon_dir_storage(); }
+
+void set_tree_icon_dir(const QString& dir) { tree_icon_dir_storage() = dir; }
+
+QPixmap _draw_branch_pixmap(const QString& kind) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(255, 255, 255, 120), 1));
+    if (kind == QLatin1String("vline")) {
+        painter.drawLine(QPointF(8, 0), QPointF(8, 16));
+    } else if (kind == QLatin1String("more")) {
+        painter.drawLine(QPointF(8, 0), QPointF(8, 16));
+        painter.drawLine(QPointF(8, 8), QPointF(16, 8));
+    } else if (kind == QLatin1String("end")) {
+        painter.drawLine(QPointF(8, 0), QPointF(8, 8));
+        painter.drawLine(QPointF(8, 8), QPointF(16, 8));
+    } else if (kind == QLatin1String("closed") || kind == QLatin1String("open")) {
+        painter.drawLine(QPointF(8, 0), QPointF(8, 16));
+        painter.drawLine(QPointF(8, 8), QPointF(16, 8));
+        const double left = 4, top = 4, right = 12, bottom = 12;
+        painter.setBrush(QColor(35, 45, 80, 235));
+        painter.setPen(QPen(QColor(255, 255, 255, 190), 1));
+        painter.drawRect(QRectF(left, top, 8, 8));
+        painter.setPen(QPen(QColor(255, 255, 255, 235), 1.3));
+        painter.drawLine(QPointF(left + 1.6, 8), QPointF(right - 1.6, 8));
+        if (kind == QLatin1String("closed")) painter.drawLine(QPointF(8, top + 1.6), QPointF(8, bottom - 1.6));
+    }
+    painter.end();
+    return pixmap;
+}
+
+QMap<QString, QString> _ensure_branch_icons(const QString& dir_path) {
+    QString dir = dir_path;
+    if (!writable_folder(dir)) {
+        // A read-only installation folder: keep the images with the user's
+        // cache instead, so that the style sheets still find them.
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty()) {
+            dir = QDir(cache).filePath(QStringLiteral(".tree_icons"));
+            QDir().mkpath(dir);
+        }
+    }
+    QMap<QString, QString> paths;
+    for (const char* kind : kBranchKinds) {
+        const QString name = QString::fromLatin1(kind);
+        QString path = QDir(dir).filePath(QStringLiteral("branch_") + name + QStringLiteral(".png"));
+        try {
+            save_image(_draw_branch_pixmap(name).toImage(), path.toStdString());
+        } catch (const std::exception&) {
+            // a failed write only loses the decoration
+        }
+        paths.insert(name, path.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    }
+    return paths;
+}
+
+QString tree_branch_rules() {
+    const QMap<QString, QString> icons = _ensure_branch_icons(TREE_ICON_DIR());
+    auto border_image = [&](const char* kind) {
+        return QStringLiteral("border-image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(") 0;");
+    };
+    auto image = [&](const char* kind) {
+        return QStringLiteral("image: url(") + icons.value(QString::fromLatin1(kind)) + QStringLiteral(");");
+    };
+    QString style;
+    style += QStringLiteral("QTreeWidget::branch:has-siblings:!adjoins-item { ") + border_image("vline") +
+             QStringLiteral(" }\n");
+    style += QStringLiteral("QTreeWidget::branch:has-siblings:adjoins-item { ") + border_image("more") +
+             QStringLiteral(" }\n");
+    style += QStringLiteral("QTreeWidget::branch:!has-siblings:adjoins-item { ") + border_image("end") +
+             QStringLiteral(" }\n");
+    style += QStringLiteral(
+                 "QTreeWidget::branch:has-children:!has-siblings:closed,\n"
+                 "QTreeWidget::branch:closed:has-children:has-siblings { border-image: none; ") +
+             image("closed") + QStringLiteral(" }\n");
+    style += QStringLiteral(
+                 "QTreeWidget::branch:open:has-children:!has-siblings,\n"
+                 "QTreeWidget::branch:open:has-children:has-siblings { border-image: none; ") +
+             image("open") + QStringLiteral(" }\n");
+    return style;
+}
+
+QString _airfoil_label(int airfoil_id, const QString& default_text) {
+    if (airfoil_id == 0) return default_text;
+    try {
+        return QString::fromStdString(airfoil_source::name_of(airfoil_id, default_text.toStdString()));
+    } catch (const std::exception&) {
+        // An unreadable catalogue names nothing; the tree still shows its rows.
+        return default_text;
+    }
+}
+
+QIcon ModelTreeBase::_make_icon(const QString& kind, const std::optional<Rgb>& color) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (kind == QLatin1String("root")) {
+        painter.setBrush(QColor(70, 130, 220));
+        painter.setPen(QPen(QColor(255, 255, 255, 210), 1));
+        painter.drawPolygon(QPolygonF({QPointF(3, 1), QPointF(9, 1), QPointF(13, 5), QPointF(13, 15), QPointF(3, 15)}));
+        painter.setPen(QPen(QColor(255, 255, 255, 170), 1));
+        painter.drawLine(QPointF(9, 1), QPointF(9, 5));
+        painter.drawLine(QPointF(9, 5), QPointF(13, 5));
+    } else if (kind == QLatin1String("group")) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(225, 195, 110));
+        painter.drawRoundedRect(QRectF(1.5, 3, 7, 3), 1, 1);
+        painter.setBrush(QColor(245, 215, 130));
+        painter.drawRoundedRect(QRectF(1.5, 5, 13, 9), 1.5, 1.5);
+    } else {
+        const Rgb rgb = color.value_or(Rgb{0.75, 0.75, 0.75});
+        const QColor base(static_cast<int>(rgb[0] * 255), static_cast<int>(rgb[1] * 255),
+                          static_cast<int>(rgb[2] * 255));
+        painter.setPen(QPen(QColor(25, 25, 30, 160), 1));
+        painter.setBrush(base);
+        painter.drawRect(QRectF(2.5, 5.5, 10, 9));
+        painter.setBrush(base.lighter(135));
+        painter.drawPolygon(
+            QPolygonF({QPointF(2.5, 5.5), QPointF(5.5, 2), QPointF(15.5, 2), QPointF(12.5, 5.5)}));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+}  // namespace halvane

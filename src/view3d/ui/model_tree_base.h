@@ -1,0 +1,52 @@
+// What the model trees over the 3-D views share: the tree base that a view
+// rebuilds, the painted branch decorations and row icons, and the airfoil
+// label of their rows.
+#pragma once
+
+#include <QIcon>
+#include <QMap>
+#include <QPixmap>
+#include <QString>
+#include <QTreeWidget>
+#include <optional>
+
+#include "geometry3d/part_mesh.h"
+
+namespace halvane {
+
+// Folder of the branch decoration images: ".tree_icons" beside the
+// executable, computed once. set_tree_icon_dir replaces it (tests).
+QString TREE_ICON_DIR();
+void set_tree_icon_dir(const QString& dir);
+
+// The 16 x 16 image of one branch kind: "vline", "more", "end", "closed",
+// "open"; any other kind is fully transparent.
+QPixmap _draw_branch_pixmap(const QString& kind);
+
+// Writes the five images as "branch_<kind>.png" into dir_path (created when
+// missing) and returns kind -> path with forward slashes. When that folder
+// cannot be written, the images go to ".tree_icons" in the user's cache
+// folder instead and the paths name those files.
+QMap<QString, QString> _ensure_branch_icons(const QString& dir_path);
+
+// The style-sheet rules that draw a tree's branch lines and open/closed marks
+// with the images of _ensure_branch_icons(TREE_ICON_DIR()).
+QString tree_branch_rules();
+
+// Display name of a catalogue airfoil; `default_text` for id 0, for an id the
+// catalogue does not hold, without a catalogue, or when reading it fails.
+QString _airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
+
+// What a view's model tree offers the view: rows rebuilt from the view.
+class ModelTreeBase : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    virtual void rebuild() = 0;
+
+protected:
+    // A 16 x 16 icon: "root" a document, "group" a folder, anything else a
+    // small box of the colour (light grey without one).
+    static QIcon _make_icon(const QString& kind, const std::optional<Rgb>& color = std::nullopt);
+};
+
+}  // namespace halvane

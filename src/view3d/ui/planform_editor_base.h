@@ -1,0 +1,29 @@
+// What a modelling view needs of a dimension editor that lies over it: a
+// transparent child widget that the view creates (through a factory that the
+// editor's code registers), shows in one of its drawings, hides, refreshes and
+// keeps covering the view. The propeller's blade editor and the aircraft's
+// plan/front and side editors derive from it.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+namespace halvane {
+
+// The drawing a dimension editor shows: the plan view, the front view or the
+// side view.
+enum class DrawingView { Plan, Front, Side };
+
+class PlanformEditorBase : public QWidget {
+public:
+    explicit PlanformEditorBase(QWidget* view) : QWidget(view) {}
+
+    // Shows the editor (in `mode` when given) or hides it.
+    virtual void set_active(bool on, std::optional<DrawingView> mode = std::nullopt) = 0;
+    // Reads the view's records again into the input fields.
+    virtual void refresh() = 0;
+    // The drawing it was last shown in.
+    virtual DrawingView view_mode() const = 0;
+};
+
+}  // namespace halvane

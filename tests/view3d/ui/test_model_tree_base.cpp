@@ -1,0 +1,78 @@
+// What the model trees share: the branch images, the row icons and the
+// airfoil label.
+#include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/test_support.h"
+#include "view3d/ui/model_tree_base.h"
+
+namespace halvane {
+namespace {
+
+using testing::TempDir;
+
+// The smallest tree, to reach the icon painter of the derived trees.
+struct IconTree : ModelTreeBase {
+    using ModelTreeBase::_make_icon;
+    void rebuild() override {}
+};
+
+TEST(TreeImages, BranchImagesAreWrittenAndRewritten) {
+    TempDir dir;
+    const QString folder = QString::fromStdString((dir.path() / "a" / "b").string());
+    const QMap<QString, QString> first = _ensure_branch_icons(folder);
+    EXPECT_EQ(first.keys(), (QStringList{"closed", "end", "more", "open", "vline"}));
+    for (const QString& path : first) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(path.contains(QLatin1Char('\\')));
+        EXPECT_EQ(QImage(path).size(), QSize(16, 16));
+    }
+    EXPECT_EQ(_ensure_branch_icons(folder), first);
+    EXPECT_EQ(QFileInfo(first.value("vline")).fileName(), QStringLiteral("branch_vline.png"));
+}
+
+TEST(TreeImages, UnwritableFolderFallsBackToTheCache) {
+    TempDir dir;
+    // A folder that cannot be made, whatever the user's rights: its parent
+    // is a file.
+    const std::filesystem::path blocker = dir.path() / "blocker";
+    { std::ofstream(blocker) << "x"; }
+    const QString folder = QString::fromStdString((blocker / ".tree_icons").string());
+    const QMap<QString, QString> paths = _ensure_branch_icons(folder);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_EQ(paths.size(), 5);
+    for (const QString& path : paths) {
+        EXPECT_TRUE(path.startsWith(cache)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+}
+
+TEST(TreeImages, BranchPixmapsAndIcons) {
+    const QImage unknown = _draw_branch_pixmap(QStringLiteral("zigzag")).toImage();
+    ASSERT_EQ(unknown.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(qAlpha(unknown.pixel(x, y)), 0);
+    }
+    const QImage closed = _draw_branch_pixmap(QStringLiteral("closed")).toImage();
+    const QImage open = _draw_branch_pixmap(QStringLiteral("open")).toImage();
+    EXPECT_GT(qAlpha(closed.pixel(8, 6)), 150) << "the plus sign's upright";
+    EXPECT_LT(qAlpha(open.pixel(8, 6)) , qAlpha(closed.pixel(8, 6)));
+
+    const QImage part = IconTree::_make_icon(QStringLiteral("part")).pixmap(16, 16).toImage();
+    EXPECT_EQ(QColor(part.pixel(7, 10)).rgb(), QColor(191, 191, 191).rgb());
+    EXPECT_EQ(TREE_ICON_DIR().endsWith(QStringLiteral(".tree_icons")), true);
+}
+
+TEST(TreeImages, AirfoilLabelDefaults) {
+    EXPECT_EQ(_airfoil_label(0), QStringLiteral("内蔵"));
+    EXPECT_EQ(_airfoil_label(12), QStringLiteral("内蔵"));
+    EXPECT_EQ(_airfoil_label(0, QStringLiteral("翼根と同じ")), QStringLiteral("翼根と同じ"));
+}
+
+}  // namespace
+}  // namespace halvane
