@@ -18,8 +18,6 @@
 
 namespace halvane::aircraft {
 
-inline constexpr const char* KIND_GLIDER = "glider";
-inline constexpr const char* KIND_HPA = "hpa";
 // Every kind, gliders first.
 inline constexpr std::array<std::string_view, 2> KINDS{KIND_GLIDER, KIND_HPA};
 

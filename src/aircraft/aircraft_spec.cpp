@@ -350,11 +350,11 @@ AircraftSpec glider_airframe() {
     return s;
 }
 
-std::string_view aircraft_kind_key(AircraftKind kind) { return kind == AircraftKind::Hpa ? "hpa" : "glider"; }
+std::string_view aircraft_kind_key(AircraftKind kind) { return kind == AircraftKind::Hpa ? KIND_HPA : KIND_GLIDER; }
 
 std::optional<AircraftKind> aircraft_kind_from_key(std::string_view key) {
-    if (key == "glider") return AircraftKind::Glider;
-    if (key == "hpa") return AircraftKind::Hpa;
+    if (key == KIND_GLIDER) return AircraftKind::Glider;
+    if (key == KIND_HPA) return AircraftKind::Hpa;
     return std::nullopt;
 }
 

@@ -234,8 +234,12 @@ AircraftSpec hang_glider_airframe();
 // human-powered (propeller) aircraft.
 enum class AircraftKind { Glider, Hpa };
 
-// "glider" or "hpa": the kind's key text, the one place where kinds meet
-// their stored texts.
+// The kinds' key texts, as stores and settings keep them.
+inline constexpr const char* KIND_GLIDER = "glider";
+inline constexpr const char* KIND_HPA = "hpa";
+
+// KIND_GLIDER or KIND_HPA: the kind's key text, the one place where kinds
+// meet their stored texts.
 std::string_view aircraft_kind_key(AircraftKind kind);
 // The kind of a key text; nothing for an unknown key.
 std::optional<AircraftKind> aircraft_kind_from_key(std::string_view key);
