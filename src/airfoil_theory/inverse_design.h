@@ -131,7 +131,9 @@ public:
     // n_phi + 1 points: trailing edge, upper surface, leading edge, lower
     // surface, the trailing-edge grid point again.
     Contour dat_coordinates() const;
-    // chord, t_c, x_t_c, camber_c, x_camber_c, te_gap, beta_deg, psi_te.
+    // chord, t_c, x_t_c, camber_c, x_camber_c, te_gap, beta_deg, psi_te, in
+    // this order; thickness and camber between the surfaces of `coordinates`
+    // split at the leading edge (a lower surface above y = 0 stays lower).
     ShapeTable geometry() const;
 
 private:

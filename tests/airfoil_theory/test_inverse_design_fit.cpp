@@ -85,7 +85,7 @@ TEST(InverseDesignFit, CamberedCatalogueAirfoils) {
     }
     // The usual placements are tried first: NACA 4412 needs no tilt.
     const auto c = halvane::testing::catalogue_contour(folder, "naca4412.dat");
-    EXPECT_EQ(from_coordinates(c->x, c->y).notes.size(), 2u);
+    EXPECT_EQ(from_coordinates(c->x, c->y, DEFAULT_HARMONICS, DEFAULT_PHI_POINTS, "", SHAPE_TOLERANCE, 200, 1e9).notes.size(), 2u);
 }
 
 TEST(InverseDesignFit, TidyingTheContour) {
@@ -186,4 +186,22 @@ TEST(InverseDesignFit, ConjugateMatrixNewtonAndHelpers) {
     const PreparedContour p = prepare_coordinates(naca.x, naca.y);
     EXPECT_FALSE(detail::try_frame(p.x, p.y, 0.0, 0.5, {1.0, 0.0}, 64, 20, 0.0, ""));
     EXPECT_TRUE(detail::try_frame(p.x, p.y, 0.0, 0.4, {1.0, 0.0}, 64, 20, 0.0, ""));
+}
+
+// Fits run on worker threads: two at once, on a grid size not used before, so
+// that both fill the shared cache of conjugate matrices, give the section a
+// fit on one thread gives.
+TEST(InverseDesignFit, ConcurrentFitsAgree) {
+    const theodorsen::Contour c = theodorsen::naca4("2412", 121);
+    auto fit = [&] {
+        return from_coordinates(c.x, c.y, 40, 320, "", SHAPE_TOLERANCE, 200, 1e9).coeffs();
+    };
+    Samples first, second;
+    std::thread a([&] { first = fit(); });
+    std::thread b([&] { second = fit(); });
+    a.join();
+    b.join();
+    const Samples alone = fit();
+    EXPECT_TRUE((first == alone).all());
+    EXPECT_TRUE((second == alone).all());
 }

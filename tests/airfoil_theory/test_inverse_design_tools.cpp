@@ -69,7 +69,9 @@ TEST(InverseDesignTools, SmoothAndFilter) {
     for (int i = 10; i < 20; ++i) mask[size_t(i)] = true;
     const Samples sm = smooth_speed(q, theodorsen::circle_grid(40), mask, 8);
     for (int i = 0; i < 40; ++i)
-        if (!mask[size_t(i)]) EXPECT_EQ(sm[i], q[i]);
+        if (!mask[size_t(i)]) {
+            EXPECT_EQ(sm[i], q[i]);
+        }
     EXPECT_NE(sm[15], q[15]);
     EXPECT_THROW(smooth_speed(q, std::vector<bool>(39, true)), InvalidValue);
     const Samples flat = Samples::Constant(33, 0.7);

@@ -54,7 +54,7 @@ TEST(QspecMixed, RecoversBumpedTarget) {
     const Deformed bumped = deform(c.x, c.y, span.first, span.last, basis, truth);
     const Samples target = qspec_panel::solve(bumped.x, bumped.y, alpha).q;
 
-    const MixedResult r = solve(c.x, c.y, alpha, target, mask);
+    const MixedResult r = solve(c.x, c.y, alpha, target, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 1e9);
     for (Eigen::Index i = 0; i < c.x.size(); ++i) {
         if (i >= span.first && i < span.last) continue;
         EXPECT_EQ(r.x[i], c.x[i]) << i;
@@ -77,7 +77,7 @@ TEST(QspecMixed, StoppingRules) {
     const PanelFlow flow = qspec_panel::solve(c.x, c.y, 0.0);
     const Mask mask = panel_mask(flow, 0.3, 0.6);
     // The present speeds as the target: nothing to gain.
-    const MixedResult same = solve(c.x, c.y, 0.0, flow.q, mask);
+    const MixedResult same = solve(c.x, c.y, 0.0, flow.q, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 1e9);
     EXPECT_EQ(same.report.iterations, 1);
     EXPECT_TRUE(same.report.converged);
     EXPECT_TRUE((same.x == c.x).all() && (same.y == c.y).all());
@@ -183,7 +183,7 @@ TEST(QspecMixed, LargeShiftsArePenalised) {
     const PanelFlow flow = qspec_panel::solve(c.x, c.y, 0.0);
     const Mask mask = panel_mask(flow, 0.3, 0.6);
     const Samples target = flow.q + 2.0;  // far beyond reach
-    const MixedResult r = solve(c.x, c.y, 0.0, target, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 8);
+    const MixedResult r = solve(c.x, c.y, 0.0, target, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 8, 1e9);
     EXPECT_LT(r.report.max_shift, 0.09);
     EXPECT_GT(r.report.max_shift, 0.06);
     EXPECT_LT(r.report.ratio(), 1.0);

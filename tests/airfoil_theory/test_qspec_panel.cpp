@@ -252,7 +252,9 @@ TEST(QspecPanelSolve, CircleAndEllipseAgainstExactFlow) {
         double worst = 0.0;
         for (int i = 0; i < nodes; ++i)
             worst = std::max(worst, std::abs(f.q[i] - 2 * std::sin(2 * kPi * (i + 0.5) / nodes)));
-        if (previous > 0.0) EXPECT_LT(worst, 0.3 * previous) << nodes;
+        if (previous > 0.0) {
+            EXPECT_LT(worst, 0.3 * previous) << nodes;
+        }
         previous = worst;
         EXPECT_NEAR(f.cl(), 0.0, 1e-10);
     }
