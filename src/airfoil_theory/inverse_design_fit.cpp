@@ -4,6 +4,7 @@
 // tolerance taken.
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <cmath>
 #include <map>
 #include <mutex>
