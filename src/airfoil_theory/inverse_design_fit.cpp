@@ -12,7 +12,7 @@
 #include <numeric>
 #include <vector>
 
-#include "airfoil_theory/dense_solve_local.h"
+#include "common/dense_solver.h"
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "airfoil_theory/theodorsen_spectral.h"
@@ -165,8 +165,8 @@ EpsilonSolution solve_epsilon(const theodorsen::PeriodicSpline& spline, int n, i
         J.diagonal().array() += 1.0;
         Eigen::VectorXd step;
         try {
-            step = local_dense::solve(J, -r.matrix());
-        } catch (const local_dense::SingularMatrix&) {
+            step = solve_copy(J, -r.matrix());
+        } catch (const SingularSystem&) {
             break;
         }
         double scale = 1.0;

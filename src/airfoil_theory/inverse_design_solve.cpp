@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "airfoil_theory/dense_solve_local.h"
+#include "common/dense_solver.h"
 #include "airfoil_theory/inverse_design.h"
 
 namespace halvane::inverse_design {
@@ -98,8 +98,8 @@ InverseResult solve(const MapSection& section, const Samples& u_target_in,
             damped.diagonal() += mu * d;
             Eigen::VectorXd delta;
             try {
-                delta = local_dense::solve(damped, -g);
-            } catch (const local_dense::SingularMatrix&) {
+                delta = solve_copy(damped, -g);
+            } catch (const SingularSystem&) {
                 mu *= 10.0;
                 continue;
             }

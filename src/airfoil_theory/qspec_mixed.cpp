@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "airfoil_theory/dense_solve_local.h"
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -130,8 +130,8 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
             damped.diagonal() += mu * D;
             Eigen::VectorXd step;
             try {
-                step = local_dense::solve(damped, -grad);
-            } catch (const local_dense::SingularMatrix&) {
+                step = solve_copy(damped, -grad);
+            } catch (const SingularSystem&) {
                 mu *= 10.0;
                 continue;
             }

@@ -142,7 +142,7 @@ struct PanelFlow {
 // and a Kutta condition on the two trailing-edge nodes. Open or closed
 // contours in either orientation; fewer than 8 panels after closing:
 // InvalidValue "パネルが足りません". A singular system:
-// local_dense::SingularMatrix.
+// SingularSystem.
 PanelFlow solve(const Samples& x, const Samples& y, double alpha_deg = 0.0, double speed = 1.0);
 
 }  // namespace halvane::qspec_panel

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <complex>
 
-#include "airfoil_theory/dense_solve_local.h"
+#include "common/dense_solver.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -38,7 +38,7 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
     const double U = speed * std::cos(a), V = speed * std::sin(a);
     Eigen::VectorXd b = Eigen::VectorXd::Zero(n + 1);
     b.head(n) = -(U * nx + V * ny).matrix();
-    const Eigen::VectorXd gamma = local_dense::solve(A, b);
+    const Eigen::VectorXd gamma = solve_copy(A, b);
 
     PanelFlow f;
     f.x = c.x;

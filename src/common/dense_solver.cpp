@@ -252,6 +252,11 @@ Eigen::VectorXd lu_solve(Eigen::Ref<Eigen::MatrixXd> a, const Eigen::VectorXd& b
     return DenseLu(a, workers).solve(b);
 }
 
+Eigen::VectorXd solve_copy(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, int workers) {
+    Eigen::MatrixXd factors = a;
+    return lu_solve(factors, b, workers);
+}
+
 // ---------------------------------------------------------------- SVD
 
 LeastSquares least_squares(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, double cutoff) {

@@ -66,8 +66,8 @@ TEST(InverseDesignFit, KarmanTrefftzContourAndSpeed) {
 // the surfaces are split at the leading edge, not by the sign of y, and the
 // further placements hold the strongly cambered thin ones.
 TEST(InverseDesignFit, CamberedCatalogueAirfoils) {
+    HALVANE_NEED_AIRFOIL_DATA("naca4412.dat", "naca6409.dat");
     const auto folder = halvane::testing::airfoil_data_dir();
-    if (folder.empty()) GTEST_SKIP() << "no airfoil data";
     for (const char* file : {"naca4412.dat", "naca6409.dat"}) {
         const auto c = halvane::testing::catalogue_contour(folder, file);
         ASSERT_TRUE(c) << file;

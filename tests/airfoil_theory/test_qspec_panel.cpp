@@ -4,7 +4,7 @@
 #include <complex>
 #include <numbers>
 
-#include "airfoil_theory/dense_solve_local.h"
+#include "common/dense_solver.h"
 #include "airfoil_theory/monotone_cubic.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
