@@ -7,7 +7,6 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
-#include "common/text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
 
@@ -74,19 +73,6 @@ sqlite::Value column_value(const FieldValue& value) {
 
 Json field_json(const FieldValue& value) {
     return std::visit([](const auto& v) { return Json(v); }, value);
-}
-
-std::optional<Row> single_row(const std::filesystem::path& path, const char* sql, const auto& key) {
-    sqlite::Connection conn = sqlite::open_store(path);
-    auto stmt = conn.prepare(sql);
-    stmt.bind(1, key);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row();
-}
-
-std::string normalised_name(const std::string& name) {
-    std::string stripped = strip(name);
-    return stripped.empty() ? UNTITLED_NAME : stripped;
 }
 
 // The airframe of a row. `strict`: a value that cannot be used raises
@@ -163,17 +149,6 @@ std::optional<PropellerSpec> read_propeller(const Row& row, bool strict) {
     return prop;
 }
 
-std::vector<Row> rows_of_other_file(const std::filesystem::path& source, const char* sql,
-                                    const std::optional<std::string>& kind = std::nullopt) {
-    sqlite::Connection conn(source, sqlite::Access::ReadOnly);
-    conn.exec("PRAGMA busy_timeout = " + std::to_string(sqlite::BUSY_TIMEOUT_MS));
-    auto stmt = conn.prepare(sql);
-    if (kind) stmt.bind(1, *kind);
-    std::vector<Row> rows;
-    while (stmt.step()) rows.push_back(stmt.row());
-    return rows;
-}
-
 AircraftSpec variant(AircraftSpec base, const std::vector<std::pair<const char*, double>>& changes) {
     for (const auto& [name, value] : changes) aircraft::set_field(base, name, value);
     return base;
@@ -232,12 +207,19 @@ std::tuple<double, double, double> row_summary(const Row& row) {
 
 // ---------------------------------------------------------------- the store
 
-AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path) {
+namespace {
+
+std::string checked_kind(std::string_view kind) {
     if (std::find(KINDS.begin(), KINDS.end(), kind) == KINDS.end()) {
         throw InvalidValue("unknown kind: " + std::string(kind));
     }
-    kind_ = std::string(kind);
-    path_ = path.empty() ? default_path(kind_) : std::move(path);
+    return std::string(kind);
+}
+
+}  // namespace
+
+AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path)
+    : kind_(checked_kind(kind)), path_(path.empty() ? default_path(kind_) : std::move(path)), rows_(path_, "aircraft") {
     std::error_code ec;
     const bool is_new = !std::filesystem::exists(path_, ec);
     sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
@@ -251,67 +233,23 @@ AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path) {
 
 std::string AircraftDB::filename() const { return path_.filename().string(); }
 
-int64_t AircraftDB::count() const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT COUNT(*) FROM aircraft");
-    stmt.step();
-    return stmt.get_int(0);
-}
+int64_t AircraftDB::count() const { return rows_.count(); }
 
-std::vector<Row> AircraftDB::list() const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    return sqlite::all_rows(conn, "SELECT * FROM aircraft ORDER BY updated_at DESC, id DESC");
-}
+std::vector<Row> AircraftDB::list() const { return rows_.list(); }
 
-std::optional<Row> AircraftDB::get(int64_t rec_id) const {
-    return single_row(path_, "SELECT * FROM aircraft WHERE id = ?", rec_id);
-}
+std::optional<Row> AircraftDB::get(int64_t rec_id) const { return rows_.get(rec_id); }
 
-std::optional<Row> AircraftDB::find(const std::string& name) const {
-    return single_row(path_, "SELECT * FROM aircraft WHERE name = ?", name);
-}
+std::optional<Row> AircraftDB::find(const std::string& name) const { return rows_.find(name); }
 
 int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
                          const std::string& note) {
-    const std::string stored_name = normalised_name(name);
-    std::vector<sqlite::Value> values;
-    std::string columns, placeholders, assignments;
-    auto add = [&](const std::string& column, sqlite::Value value) {
-        values.push_back(std::move(value));
-        columns += ", " + quote_name(column);
-        placeholders += ", ?";
-        assignments += ", " + quote_name(column) + " = ?";
-    };
+    sqlite::Columns columns;
     for (const auto& field : aircraft::aircraft_spec_fields()) {
-        add(std::string(field.name), column_value(aircraft::get_field(spec, field.name)));
+        columns.emplace_back(std::string(field.name), column_value(aircraft::get_field(spec, field.name)));
     }
-    add("prop_json", prop_spec ? sqlite::Value(dump_json(prop_to_dict(*prop_spec), {.ensure_ascii = false}))
-                               : sqlite::Value(std::monostate{}));
-    const std::string now = sqlite::now_text();
-    const auto old = find(stored_name);
-
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    int64_t id = 0;
-    if (!old) {
-        auto stmt = conn.prepare("INSERT INTO aircraft (kind, name, note, created_at, updated_at" + columns +
-                                 ") VALUES (?, ?, ?, ?, ?" + placeholders + ")");
-        stmt.bind_all(kind_, stored_name, note, now, now);
-        int index = 5;
-        for (const auto& value : values) stmt.bind(++index, value);
-        stmt.run();
-        id = conn.last_insert_rowid();
-    } else {
-        id = *old->integer("id");
-        auto stmt = conn.prepare("UPDATE aircraft SET note = ?, updated_at = ?" + assignments + " WHERE id = ?");
-        stmt.bind_all(note, now);
-        int index = 2;
-        for (const auto& value : values) stmt.bind(++index, value);
-        stmt.bind(++index, id);
-        stmt.run();
-    }
-    tx.commit();
-    return id;
+    columns.emplace_back("prop_json", prop_spec ? sqlite::Value(dump_json(prop_to_dict(*prop_spec), {.ensure_ascii = false}))
+                                                : sqlite::Value(std::monostate{}));
+    return rows_.save(name, note, columns, {{"kind", kind_}});
 }
 
 bool AircraftDB::is_protected(int64_t rec_id) const {
@@ -323,21 +261,11 @@ bool AircraftDB::is_protected(int64_t rec_id) const {
 
 bool AircraftDB::delete_row(int64_t rec_id) {
     if (is_protected(rec_id)) return false;
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("DELETE FROM aircraft WHERE id = ?").bind(1, rec_id).run();
-    tx.commit();
+    rows_.remove(rec_id);
     return true;
 }
 
-void AircraftDB::rename(int64_t rec_id, const std::string& new_name) {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("UPDATE aircraft SET name = ?, updated_at = ? WHERE id = ?")
-        .bind_all(strip(new_name), sqlite::now_text(), rec_id)
-        .run();
-    tx.commit();
-}
+void AircraftDB::rename(int64_t rec_id, const std::string& new_name) { rows_.rename(rec_id, new_name); }
 
 // ------------------------------------------------------------- row readers
 
@@ -366,22 +294,10 @@ void AircraftDB::save_ziri6_genome(int64_t rec_id, const std::vector<double>& ge
     }
     Json array = Json::array();
     for (double g : genome) array.push_back(g);
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("UPDATE aircraft SET ziri6_genome_json = ?, updated_at = ? WHERE id = ?")
-        .bind_all(dump_json(array), sqlite::now_text(), rec_id)
-        .run();
-    tx.commit();
+    rows_.update(rec_id, {{"ziri6_genome_json", dump_json(array)}});
 }
 
-void AircraftDB::clear_ziri6_genome(int64_t rec_id) {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("UPDATE aircraft SET ziri6_genome_json = NULL, updated_at = ? WHERE id = ?")
-        .bind_all(sqlite::now_text(), rec_id)
-        .run();
-    tx.commit();
-}
+void AircraftDB::clear_ziri6_genome(int64_t rec_id) { rows_.update(rec_id, {{"ziri6_genome_json", std::monostate{}}}); }
 
 // ---------------------------------------------------------- file maintenance
 
@@ -390,19 +306,14 @@ std::pair<uintmax_t, uintmax_t> AircraftDB::vacuum() { return sqlite::vacuum_fil
 void AircraftDB::export_to(const std::filesystem::path& target) const { sqlite::export_file(path_, target); }
 
 std::vector<std::string> AircraftDB::import_conflicts(const std::filesystem::path& source) const {
-    std::vector<std::string> names;
-    for (const Row& row : rows_of_other_file(source, "SELECT * FROM aircraft")) {
-        const std::string name = normalised_name(row.text("name"));
-        if (find(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
-    return names;
+    return rows_.taken_names(rows_.rows_of_file(source));
 }
 
 ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool overwrite) {
-    const std::vector<Row> rows = rows_of_other_file(source, "SELECT * FROM aircraft");
+    const std::vector<Row> rows = rows_.rows_of_file(source);
     ImportReport report;
     for (const Row& row : rows) {
-        const std::string name = normalised_name(row.text("name"));
+        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
         if (!overwrite && find(name)) {
             ++report.skipped_existing;
             continue;
@@ -423,13 +334,6 @@ ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool o
 }
 
 // ------------------------------------------------- built-in rows, migration
-
-void AircraftDB::_update_note(int64_t rec_id, const std::string& note) {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("UPDATE aircraft SET note = ?, updated_at = ? WHERE id = ?").bind_all(note, sqlite::now_text(), rec_id).run();
-    tx.commit();
-}
 
 void AircraftDB::_backfill_flight_defaults() {
     const AircraftSpec standard = kind_ == KIND_HPA ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
@@ -467,7 +371,7 @@ bool AircraftDB::_import_legacy() {
     if (!std::filesystem::exists(legacy, ec)) return false;
     std::vector<Row> rows;
     try {
-        rows = rows_of_other_file(legacy, "SELECT * FROM aircraft WHERE kind = ?", kind_);
+        rows = rows_.rows_of_file(legacy, "kind = ?", {kind_});
     } catch (const sqlite::DatabaseError&) {
         return false;
     }
@@ -509,7 +413,7 @@ void AircraftDB::_ensure_hang_glider() {
     if (!row) {
         save(HANG_GLIDER_NAME, aircraft::hang_glider_airframe(), {}, HANG_GLIDER_NOTE);
     } else if (row->text("note") == HANG_GLIDER_OLD_NOTE) {
-        _update_note(*row->integer("id"), HANG_GLIDER_NOTE);
+        rows_.update(*row->integer("id"), {{"note", HANG_GLIDER_NOTE}});
     }
 }
 
@@ -538,7 +442,7 @@ void AircraftDB::_ensure_tessaro_glider() {
     if (stale) {
         save(TESSARO_NAME, preset, {}, TESSARO_NOTE);
     } else if (row->text("note") != TESSARO_NOTE) {
-        _update_note(*row->integer("id"), TESSARO_NOTE);
+        rows_.update(*row->integer("id"), {{"note", TESSARO_NOTE}});
     }
 }
 

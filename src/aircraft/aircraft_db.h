@@ -30,6 +30,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/json_text.h"
 #include "common/library_store.h"
+#include "common/named_row_table.h"
 #include "common/sqlite_db.h"
 #include "propeller/geometry.h"
 
@@ -58,7 +59,6 @@ inline constexpr const char* STANDARD_HPA_NAME = "標準人力プロペラ機 (�
 // The built-in rows, of either kind, that cannot be deleted.
 inline constexpr std::array<std::string_view, 4> PROTECTED_NAMES{STANDARD_GLIDER_NAME, HANG_GLIDER_NAME,
                                                                  TESSARO_NAME, STANDARD_HPA_NAME};
-inline constexpr const char* UNTITLED_NAME = "無題";
 
 // The notes of the built-in hang glider row (current and earlier) and of the
 // tessaro row.
@@ -147,10 +147,9 @@ private:
     bool _import_legacy();
     void _ensure_hang_glider();
     void _ensure_tessaro_glider();
-    void _update_note(int64_t rec_id, const std::string& note);
-
     std::string kind_;
     std::filesystem::path path_;
+    sqlite::NamedRowTable rows_;
 };
 
 }  // namespace halvane::aircraft_db

@@ -153,12 +153,6 @@ struct FiniteGuard {
 
 // ---------------------------------------------------------------- helpers
 
-std::string kind_label(std::string_view kind) {
-    if (kind == KIND_GLIDER) return "グライダー";
-    if (kind == KIND_HPA) return "人力プロペラ機";
-    return std::string(kind);
-}
-
 std::filesystem::path default_path(std::string_view kind) {
     return store_file(kind == KIND_HPA ? "hpaSIM.db" : "gliderSIM.db");
 }

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "aircraft/aircraft_db.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/json_text.h"
 #include "common/sqlite_db.h"
@@ -37,11 +38,11 @@ using aircraft::AircraftSpec;
 using geometry::PropellerSpec;
 using sqlite::Row;
 
-inline constexpr const char* KIND_GLIDER = "glider";
-inline constexpr const char* KIND_HPA = "hpa";
-inline constexpr std::array<std::string_view, 2> KINDS{KIND_GLIDER, KIND_HPA};
-// "グライダー", "人力プロペラ機"; the kind itself for any other text.
-std::string kind_label(std::string_view kind);
+// The aircraft kinds, one file each, as the aircraft stores name them.
+using aircraft_db::KIND_GLIDER;
+using aircraft_db::KIND_HPA;
+using aircraft_db::KINDS;
+using aircraft_db::kind_label;
 // The kind's file in the application's data folder.
 std::filesystem::path default_path(std::string_view kind);
 

@@ -8,7 +8,6 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
-#include "common/text.h"
 
 namespace halvane::propeller_db {
 
@@ -60,19 +59,6 @@ sqlite::Value column_value(const PropellerSpec& spec, const geometry::PropellerF
         }
     }
     return std::monostate{};
-}
-
-std::optional<Row> single_row(const std::filesystem::path& path, const char* sql, const auto& key) {
-    sqlite::Connection conn = sqlite::open_store(path);
-    auto stmt = conn.prepare(sql);
-    stmt.bind(1, key);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row();
-}
-
-std::string normalised_name(const std::string& name) {
-    std::string stripped = strip(name);
-    return stripped.empty() ? UNTITLED_NAME : stripped;
 }
 
 // Reads one field of the row into the spec. `strict`: a value that cannot be
@@ -134,12 +120,6 @@ PropellerSpec read_spec(const Row& row, bool strict) {
     return spec;
 }
 
-std::vector<Row> rows_of_other_file(const std::filesystem::path& source) {
-    sqlite::Connection conn(source, sqlite::Access::ReadOnly);
-    conn.exec("PRAGMA busy_timeout = " + std::to_string(sqlite::BUSY_TIMEOUT_MS));
-    return sqlite::all_rows(conn, "SELECT * FROM propeller");
-}
-
 }  // namespace
 
 std::filesystem::path default_path() { return store_file(DB_FILE_NAME); }
@@ -183,7 +163,8 @@ std::optional<BladeDesign> design_from_json(const std::optional<std::string>& te
 
 // ---------------------------------------------------------------- the store
 
-PropellerDB::PropellerDB(std::filesystem::path path) : path_(path.empty() ? default_path() : std::move(path)) {
+PropellerDB::PropellerDB(std::filesystem::path path)
+    : path_(path.empty() ? default_path() : std::move(path)), rows_(path_, "propeller") {
     std::error_code ec;
     const bool is_new = !std::filesystem::exists(path_, ec);
     sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
@@ -192,62 +173,18 @@ PropellerDB::PropellerDB(std::filesystem::path path) : path_(path.empty() ? defa
 
 std::string PropellerDB::filename() const { return path_.filename().string(); }
 
-int64_t PropellerDB::count() const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT COUNT(*) FROM propeller");
-    stmt.step();
-    return stmt.get_int(0);
-}
+int64_t PropellerDB::count() const { return rows_.count(); }
 
-std::vector<Row> PropellerDB::list() const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    return sqlite::all_rows(conn, "SELECT * FROM propeller ORDER BY updated_at DESC, id DESC");
-}
+std::vector<Row> PropellerDB::list() const { return rows_.list(); }
 
-std::optional<Row> PropellerDB::get(int64_t rec_id) const {
-    return single_row(path_, "SELECT * FROM propeller WHERE id = ?", rec_id);
-}
+std::optional<Row> PropellerDB::get(int64_t rec_id) const { return rows_.get(rec_id); }
 
-std::optional<Row> PropellerDB::find(const std::string& name) const {
-    return single_row(path_, "SELECT * FROM propeller WHERE name = ?", name);
-}
+std::optional<Row> PropellerDB::find(const std::string& name) const { return rows_.find(name); }
 
 int64_t PropellerDB::save(const std::string& name, const PropellerSpec& spec, const std::string& note) {
-    const std::string stored_name = normalised_name(name);
-    std::vector<sqlite::Value> values;
-    std::string columns, placeholders, assignments;
-    for (const auto& field : propeller_spec_fields()) {
-        values.push_back(column_value(spec, field));
-        const std::string column = quote_name(field.name);
-        columns += ", " + column;
-        placeholders += ", ?";
-        assignments += ", " + column + " = ?";
-    }
-    const std::string now = sqlite::now_text();
-    const auto old = find(stored_name);
-
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    int64_t id = 0;
-    if (!old) {
-        auto stmt = conn.prepare("INSERT INTO propeller (name, note, created_at, updated_at" + columns +
-                                 ") VALUES (?, ?, ?, ?" + placeholders + ")");
-        stmt.bind_all(stored_name, note, now, now);
-        int index = 4;
-        for (const auto& value : values) stmt.bind(++index, value);
-        stmt.run();
-        id = conn.last_insert_rowid();
-    } else {
-        id = *old->integer("id");
-        auto stmt = conn.prepare("UPDATE propeller SET note = ?, updated_at = ?" + assignments + " WHERE id = ?");
-        stmt.bind_all(note, now);
-        int index = 2;
-        for (const auto& value : values) stmt.bind(++index, value);
-        stmt.bind(++index, id);
-        stmt.run();
-    }
-    tx.commit();
-    return id;
+    sqlite::Columns columns;
+    for (const auto& field : propeller_spec_fields()) columns.emplace_back(std::string(field.name), column_value(spec, field));
+    return rows_.save(name, note, columns);
 }
 
 bool PropellerDB::is_protected(int64_t rec_id) const {
@@ -259,41 +196,26 @@ bool PropellerDB::is_protected(int64_t rec_id) const {
 
 bool PropellerDB::delete_row(int64_t rec_id) {
     if (is_protected(rec_id)) return false;
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("DELETE FROM propeller WHERE id = ?").bind(1, rec_id).run();
-    tx.commit();
+    rows_.remove(rec_id);
     return true;
 }
 
-void PropellerDB::rename(int64_t rec_id, const std::string& new_name) {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("UPDATE propeller SET name = ?, updated_at = ? WHERE id = ?")
-        .bind_all(strip(new_name), sqlite::now_text(), rec_id)
-        .run();
-    tx.commit();
-}
+void PropellerDB::rename(int64_t rec_id, const std::string& new_name) { rows_.rename(rec_id, new_name); }
 
 std::pair<uintmax_t, uintmax_t> PropellerDB::vacuum() { return sqlite::vacuum_file(path_); }
 
 void PropellerDB::export_to(const std::filesystem::path& target) const { sqlite::export_file(path_, target); }
 
 std::vector<std::string> PropellerDB::import_conflicts(const std::filesystem::path& source) const {
-    std::vector<std::string> names;
-    for (const Row& row : rows_of_other_file(source)) {
-        const std::string name = normalised_name(row.text("name"));
-        if (find(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
-    return names;
+    return rows_.taken_names(rows_.rows_of_file(source));
 }
 
 ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool overwrite) {
-    const std::vector<Row> rows = rows_of_other_file(source);
+    const std::vector<Row> rows = rows_.rows_of_file(source);
     ImportReport report;
     for (const Row& row : rows) {
         if (!row.has("name")) throw InvalidValue("取り込むファイルの propeller 表に name 列がありません");
-        const std::string name = normalised_name(row.text("name"));
+        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
         if (!overwrite && find(name)) {
             ++report.skipped_existing;
             continue;

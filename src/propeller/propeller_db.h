@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/library_store.h"
+#include "common/named_row_table.h"
 #include "common/sqlite_db.h"
 #include "propeller/geometry.h"
 #include "propeller/propeller_fields.h"
@@ -37,8 +38,6 @@ inline constexpr const char* DB_FILE_NAME = "propeller.db";
 inline constexpr const char* STANDARD_PROP_NAME = "標準 10x5 (2枚・既定)";
 // Names of the rows that cannot be deleted.
 inline constexpr std::array<std::string_view, 1> PROTECTED_NAMES{STANDARD_PROP_NAME};
-// The name a save without a usable name is stored under.
-inline constexpr const char* UNTITLED_NAME = "無題";
 
 // Bounds of a propeller taken in from another file: a row outside them is
 // left out of an import.
@@ -123,6 +122,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    sqlite::NamedRowTable rows_;
 };
 
 }  // namespace halvane::propeller_db

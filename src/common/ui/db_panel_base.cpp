@@ -78,6 +78,19 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
     return sizes;
 }
 
+void setup_record_table(QTableWidget* table, const QStringList& columns, QAbstractItemView::SelectionMode mode,
+                        bool alternating) {
+    table->setColumnCount(static_cast<int>(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(mode);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(alternating);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 void narrow_all(QWidget* widget) {
     widget->setMinimumWidth(1);
     for (QWidget* child : widget->findChildren<QWidget*>()) child->setMinimumWidth(1);
@@ -122,17 +135,8 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     layout->setContentsMargins(4, 6, 4, 4);
     layout->setSpacing(6);
 
-    table = new QTableWidget(0, static_cast<int>(texts.columns.size()), page);
-    table->setHorizontalHeaderLabels(texts.columns);
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < texts.columns.size(); ++c) {
-        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    }
+    table = new QTableWidget(page);
+    setup_record_table(table, texts.columns);
     table->setMinimumHeight(90);
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
     connect(table, &QTableWidget::itemDoubleClicked, this, [this] { load_selected(); });

@@ -15,6 +15,7 @@
 // widgets. Everything runs on the GUI thread.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QDockWidget>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,13 @@ QString human_bytes(double size);
 std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, Prompts& prompts,
                                                                const QString& filename,
                                                                const std::function<std::pair<uintmax_t, uintmax_t>()>& vacuum);
+
+// A list of stored records: the column titles, no row numbers, whole rows
+// selected in `mode`, no editing, alternating row colours when asked; the
+// first column stretches and the others fit their contents.
+void setup_record_table(QTableWidget* table, const QStringList& columns,
+                        QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection,
+                        bool alternating = true);
 
 // Every widget inside `widget`, and the widget itself, may be made as narrow
 // as 1 px, so that a dock can be made as narrow as the user likes.

@@ -92,15 +92,8 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     header = new QLabel(this);
     header->setStyleSheet(QStringLiteral("font-weight:bold;color:#1d3a63;"));
     layout->addWidget(header);
-    table = new QTableWidget(0, static_cast<int>(columns.size()), this);
-    table->setHorizontalHeaderLabels(columns);
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    table = new QTableWidget(this);
+    setup_record_table(table, columns);
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
     connect(table, &QTableWidget::itemDoubleClicked, this, [this] { apply_selected(); });
     layout->addWidget(table, 1);
@@ -398,24 +391,21 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     row->addWidget(result_filter);
     layout->addLayout(row);
 
-    table = new QTableWidget(0, static_cast<int>(COLUMNS().size()), page);
-    table->setHorizontalHeaderLabels(COLUMNS());
-    table->verticalHeader()->setVisible(false);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
+    table = new QTableWidget(page);
+    setup_record_table(table, COLUMNS(), QAbstractItemView::ExtendedSelection);
     table->setSortingEnabled(true);
     table->horizontalHeader()->setSectionsClickable(true);
     table->horizontalHeader()->setSortIndicatorShown(true);
     // The best record first when the list is first shown.
     table->sortByColumn(0, Qt::AscendingOrder);
-    const std::array<QHeaderView::ResizeMode, 5> modes{QHeaderView::ResizeToContents, QHeaderView::Stretch,
-                                                       QHeaderView::ResizeToContents, QHeaderView::ResizeToContents,
-                                                       QHeaderView::Stretch};
-    for (int c = 0; c < 5; ++c) table->horizontalHeader()->setSectionResizeMode(c, modes[static_cast<size_t>(c)]);
-    table->horizontalHeader()->setSectionResizeMode(7, QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(8, QHeaderView::ResizeToContents);
+    // Rank fits its contents, the attempt and aircraft names stretch, the
+    // two airfoil columns keep the width the user gives them.
+    QHeaderView* head = table->horizontalHeader();
+    head->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    head->setSectionResizeMode(1, QHeaderView::Stretch);
+    head->setSectionResizeMode(4, QHeaderView::Stretch);
+    head->setSectionResizeMode(5, QHeaderView::Interactive);
+    head->setSectionResizeMode(6, QHeaderView::Interactive);
     connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
     connect(table, &QTableWidget::cellDoubleClicked, this, [this] { tabs->setCurrentIndex(1); });
     table->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -452,14 +442,9 @@ QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 6, 4, 4);
-    profile_table = new QTableWidget(0, 3, page);
-    profile_table->setHorizontalHeaderLabels({QStringLiteral("機体名"), QStringLiteral("計算エンジン"), QStringLiteral("原票")});
-    profile_table->verticalHeader()->setVisible(false);
-    profile_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    profile_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    profile_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    profile_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    profile_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    profile_table = new QTableWidget(page);
+    setup_record_table(profile_table, {QStringLiteral("機体名"), QStringLiteral("計算エンジン"), QStringLiteral("原票")},
+                       QAbstractItemView::SingleSelection, false);
     profile_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     connect(profile_table, &QTableWidget::itemSelectionChanged, this, [this] { _on_profile_selection(); });
     layout->addWidget(profile_table, 1);
