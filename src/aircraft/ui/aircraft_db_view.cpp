@@ -38,13 +38,7 @@ AircraftLibraryPanel::AircraftLibraryPanel(QWidget* parent) : LibraryPanelBase(T
         dbs[QString::fromUtf8(k.data(), static_cast<int>(k.size()))] = std::make_unique<AircraftDB>(k);
     }
     db = &store();
-    const DockAnalysisFactories& factories = dock_analysis_factories();
-    analysis_panel = make_dock_analysis_tab(factories.aerodynamic, this);
-    analysis_tab_index = tabs->addTab(analysis_panel->widget(), QStringLiteral("空力解析"));
-    structural_panel = make_dock_analysis_tab(factories.structural, this);
-    structural_tab_index = tabs->addTab(structural_panel->widget(), QStringLiteral("構造解析"));
-    aero_fem_panel = make_dock_analysis_tab(factories.aero_fem, this);
-    aero_fem_tab_index = tabs->addTab(aero_fem_panel->widget(), QStringLiteral("空力FEM弾性解析"));
+    analysis = add_dock_analysis_pages(tabs, this);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { _on_tab_changed(index); });
     refresh();
 }
@@ -60,22 +54,22 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
     db = &store();
     if (target != nullptr) {
         QPointer<AircraftGLWidget> guarded(target);
-        analysis_panel->set_overlay_callback([guarded](const wing::OverlayPtr& overlay) {
+        analysis.aerodynamic->set_overlay_callback([guarded](const wing::OverlayPtr& overlay) {
             if (guarded) guarded->set_analysis_overlay(overlay);
         });
     } else {
-        analysis_panel->set_overlay_callback({});
+        analysis.aerodynamic->set_overlay_callback({});
     }
     _target = target != nullptr ? std::make_shared<ViewAnalysisTarget>(target) : nullptr;
     const QString label = target != nullptr && !target->airframe.label.empty() ? q(target->airframe.label)
                                                                                : QStringLiteral("機体");
-    analysis_panel->apply_target(_target, kind, window(),
+    analysis.aerodynamic->apply_target(_target, kind, window(),
                                  QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
     _analysis_signature = _airframe_signature();
-    structural_panel->set_target(_target, kind);
-    aero_fem_panel->set_target(_target, kind);
-    _tab_signatures[structural_tab_index] = _analysis_signature;
-    _tab_signatures[aero_fem_tab_index] = _analysis_signature;
+    analysis.structural->set_target(_target, kind);
+    analysis.aero_fem->set_target(_target, kind);
+    _tab_signatures[analysis.structural_index] = _analysis_signature;
+    _tab_signatures[analysis.aero_fem_index] = _analysis_signature;
     refresh();
 }
 
@@ -85,11 +79,11 @@ void AircraftLibraryPanel::refresh_analysis_target(bool force, const TargetProgr
     if (!force && signature == _analysis_signature) return;
     _analysis_signature = signature;
     if (progress) {
-        analysis_panel->set_target(_target, kind, progress);
+        analysis.aerodynamic->set_target(_target, kind, progress);
         return;
     }
     const QString label = view->airframe.label.empty() ? QStringLiteral("機体") : q(view->airframe.label);
-    analysis_panel->apply_target(_target, kind, window(),
+    analysis.aerodynamic->apply_target(_target, kind, window(),
                                  QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
 }
 
@@ -102,12 +96,12 @@ void AircraftLibraryPanel::_retarget(DockAnalysisTab& tab, int index, bool force
 }
 
 void AircraftLibraryPanel::_on_tab_changed(int index) {
-    if (index == analysis_tab_index) {
+    if (index == analysis.aerodynamic_index) {
         refresh_analysis_target();
-    } else if (index == structural_tab_index) {
-        _retarget(*structural_panel, index, false);
-    } else if (index == aero_fem_tab_index) {
-        _retarget(*aero_fem_panel, index, false);
+    } else if (index == analysis.structural_index) {
+        _retarget(*analysis.structural, index, false);
+    } else if (index == analysis.aero_fem_index) {
+        _retarget(*analysis.aero_fem, index, false);
     }
 }
 
@@ -169,8 +163,8 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
             show(steps - 1, QStringLiteral("空力解析タブ: ") + method + QStringLiteral("　(%1/%2)").arg(done).arg(total));
             return true;
         });
-        _retarget(*structural_panel, structural_tab_index, true);
-        _retarget(*aero_fem_panel, aero_fem_tab_index, true);
+        _retarget(*analysis.structural, analysis.structural_index, true);
+        _retarget(*analysis.aero_fem, analysis.aero_fem_index, true);
         show(steps, QStringLiteral("完了"));
     }
     _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (翼幅 ") + fixed(view->airframe.span_m, 1) +

@@ -37,12 +37,7 @@ public:
     QString kind = QString::fromUtf8(aircraft_db::KIND_GLIDER);
     QPointer<AircraftGLWidget> view;
 
-    std::unique_ptr<DockAnalysisTab> analysis_panel;
-    std::unique_ptr<DockAnalysisTab> structural_panel;
-    std::unique_ptr<DockAnalysisTab> aero_fem_panel;
-    int analysis_tab_index = -1;
-    int structural_tab_index = -1;
-    int aero_fem_tab_index = -1;
+    DockAnalysisPages analysis;
 
     aircraft_db::AircraftDB& store() const { return *dbs.at(kind); }
 

@@ -1,6 +1,7 @@
 #include "aircraft/ui/dock_analysis_tabs.h"
 
 #include <QLabel>
+#include <QTabWidget>
 
 #include "aircraft/ui/aircraft_view.h"
 
@@ -40,6 +41,25 @@ std::unique_ptr<DockAnalysisTab> make_dock_analysis_tab(const DockAnalysisTabFac
         if (auto tab = factory(parent)) return tab;
     }
     return std::make_unique<UnavailableTab>(parent);
+}
+
+DockAnalysisTab* DockAnalysisPages::at(int index) const {
+    if (index == aerodynamic_index) return aerodynamic.get();
+    if (index == structural_index) return structural.get();
+    if (index == aero_fem_index) return aero_fem.get();
+    return nullptr;
+}
+
+DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent) {
+    const DockAnalysisFactories& factories = dock_analysis_factories();
+    DockAnalysisPages pages;
+    pages.aerodynamic = make_dock_analysis_tab(factories.aerodynamic, parent);
+    pages.aerodynamic_index = tabs->addTab(pages.aerodynamic->widget(), QStringLiteral("空力解析"));
+    pages.structural = make_dock_analysis_tab(factories.structural, parent);
+    pages.structural_index = tabs->addTab(pages.structural->widget(), QStringLiteral("構造解析"));
+    pages.aero_fem = make_dock_analysis_tab(factories.aero_fem, parent);
+    pages.aero_fem_index = tabs->addTab(pages.aero_fem->widget(), QStringLiteral("空力FEM弾性解析"));
+    return pages;
 }
 
 }  // namespace halvane

@@ -16,6 +16,7 @@
 #include "propeller/part_mesh.h"
 #include "wing/analysis_overlay.h"
 
+class QTabWidget;
 class QWidget;
 
 namespace halvane {
@@ -81,5 +82,17 @@ DockAnalysisFactories& dock_analysis_factories();
 
 // The registered page, or a page that says "まだ利用できません".
 std::unique_ptr<DockAnalysisTab> make_dock_analysis_tab(const DockAnalysisTabFactory& factory, QWidget* parent);
+
+// The three analysis pages of a dock and their tab positions.
+struct DockAnalysisPages {
+    std::unique_ptr<DockAnalysisTab> aerodynamic, structural, aero_fem;
+    int aerodynamic_index = -1, structural_index = -1, aero_fem_index = -1;
+
+    // The page at a tab position; null for any other tab.
+    DockAnalysisTab* at(int index) const;
+};
+// Makes the three pages (children of `parent`) and adds them to `tabs` as
+// "空力解析", "構造解析" and "空力FEM弾性解析".
+DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
 
 }  // namespace halvane

@@ -98,12 +98,7 @@ void narrow_all(QWidget* widget) {
 
 // ------------------------------------------------------------ library panel
 
-LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget* parent)
-    : DockPanel(parent), texts(panel_texts) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(6);
-
+QHBoxLayout* DockPanel::build_header_row(const QString& pin_hint, const QString& collapse_hint) {
     auto* head = new QHBoxLayout();
     head->setSpacing(4);
     header = new QLabel(this);
@@ -113,13 +108,25 @@ LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget
     pin_button->setCheckable(true);
     pin_button->setText(QStringLiteral("📌"));
     pin_button->setAutoRaise(true);
-    pin_button->setToolTip(QStringLiteral("パネルを開いたまま固定します\n(OFF のときはカーソルを外すと右端へ畳まれます)"));
+    pin_button->setToolTip(pin_hint);
     head->addWidget(pin_button);
     collapse_button = new QToolButton(this);
     collapse_button->setText(QStringLiteral("▶"));
     collapse_button->setAutoRaise(true);
-    collapse_button->setToolTip(QStringLiteral("右端へ畳む(帯にカーソルを乗せると戻ります)"));
+    collapse_button->setToolTip(collapse_hint);
     head->addWidget(collapse_button);
+    return head;
+}
+
+LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget* parent)
+    : DockPanel(parent), texts(panel_texts) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    auto* head = build_header_row(
+        QStringLiteral("パネルを開いたまま固定します\n(OFF のときはカーソルを外すと右端へ畳まれます)"),
+        QStringLiteral("右端へ畳む(帯にカーソルを乗せると戻ります)"));
     layout->addLayout(head);
 
     tabs = new QTabWidget(this);

@@ -31,6 +31,7 @@
 #include "common/sqlite_db.h"
 #include "common/ui/prompts.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -75,8 +76,14 @@ class DockPanel : public QWidget {
 public:
     using QWidget::QWidget;
 
+    QLabel* header = nullptr;
     QToolButton* pin_button = nullptr;
     QToolButton* collapse_button = nullptr;
+
+protected:
+    // The header row: the bold header line, the pin and the fold button with
+    // their tooltips.
+    QHBoxLayout* build_header_row(const QString& pin_hint, const QString& collapse_hint);
 };
 
 // The texts of a library panel; a concrete panel replaces what differs.
@@ -110,7 +117,6 @@ public:
     Prompts* prompts = &Prompts::standard();
 
     const LibraryPanelTexts texts;
-    QLabel* header = nullptr;
     QTabWidget* tabs = nullptr;
     QTableWidget* table = nullptr;
     QLineEdit* note_edit = nullptr;

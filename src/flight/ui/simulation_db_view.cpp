@@ -316,21 +316,7 @@ SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(pare
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
     root->setSpacing(6);
-    auto* head = new QHBoxLayout();
-    header = new QLabel(this);
-    header->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d3a63;"));
-    head->addWidget(header, 1);
-    pin_button = new QToolButton(this);
-    pin_button->setText(QStringLiteral("📌"));
-    pin_button->setCheckable(true);
-    pin_button->setAutoRaise(true);
-    pin_button->setToolTip(QStringLiteral("パネルを開いたまま固定します"));
-    head->addWidget(pin_button);
-    collapse_button = new QToolButton(this);
-    collapse_button->setText(QStringLiteral("▶"));
-    collapse_button->setAutoRaise(true);
-    collapse_button->setToolTip(QStringLiteral("右端へ畳みます"));
-    head->addWidget(collapse_button);
+    auto* head = build_header_row(QStringLiteral("パネルを開いたまま固定します"), QStringLiteral("右端へ畳みます"));
     root->addLayout(head);
 
     tabs = new QTabWidget(this);
@@ -346,14 +332,9 @@ SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(pare
     propeller_selector = new PropellerSelector(this);
     propeller_selector->apply_callback = [this](auto&&... args) { _apply_propeller(args...); };
     propeller_tab_index = tabs->addTab(propeller_selector, QStringLiteral("プロペラ"));
-    const DockAnalysisFactories& factories = dock_analysis_factories();
-    analysis_panel = make_dock_analysis_tab(factories.aerodynamic, this);
-    analysis_panel->set_overlay_callback({});
-    analysis_tab_index = tabs->addTab(analysis_panel->widget(), QStringLiteral("空力解析"));
-    structural_panel = make_dock_analysis_tab(factories.structural, this);
-    structural_tab_index = tabs->addTab(structural_panel->widget(), QStringLiteral("構造解析"));
-    aero_fem_panel = make_dock_analysis_tab(factories.aero_fem, this);
-    aero_fem_tab_index = tabs->addTab(aero_fem_panel->widget(), QStringLiteral("空力FEM弾性解析"));
+    analysis = add_dock_analysis_pages(tabs, this);
+    // Results of the aerodynamic page are drawn on no 3-D model here.
+    analysis.aerodynamic->set_overlay_callback({});
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { _on_tab_changed(index); });
     root->addWidget(tabs, 1);
 
@@ -787,10 +768,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
     const aircraft::AircraftSpec* airframe = sim_view ? sim_view() : nullptr;
     if (airframe == nullptr) return;
     const int index = tabs->currentIndex();
-    DockAnalysisTab* tab = index == analysis_tab_index     ? analysis_panel.get()
-                           : index == structural_tab_index ? structural_panel.get()
-                           : index == aero_fem_tab_index   ? aero_fem_panel.get()
-                                                           : nullptr;
+    DockAnalysisTab* tab = analysis.at(index);
     if (tab == nullptr) return;
     const Key key{aircraft::airframe_signature(*airframe), kind};
     if (!force) {
@@ -802,7 +780,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
         _analysis_target_signature = key;
         _panel_signatures.clear();
     }
-    if (tab == analysis_panel.get()) {
+    if (tab == analysis.aerodynamic.get()) {
         tab->apply_target(_analysis_target, kind, window(),
                           QStringLiteral("「") + q(airframe->label) + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
     } else {
@@ -812,9 +790,7 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
 }
 
 void SimulationLibraryPanel::_on_tab_changed(int index) {
-    if (index == analysis_tab_index || index == structural_tab_index || index == aero_fem_tab_index) {
-        refresh_analysis_target();
-    }
+    if (analysis.at(index) != nullptr) refresh_analysis_target();
 }
 
 void SimulationLibraryPanel::_sync_selector_tabs() {

@@ -186,7 +186,6 @@ public:
     QString kind = QString::fromUtf8(simulation_db::KIND_GLIDER);
     simulation_db::SimulationDB* db = nullptr;
 
-    QLabel* header = nullptr;
     QTabWidget* tabs = nullptr;
     QLineEdit* search = nullptr;
     QComboBox* result_filter = nullptr;
@@ -198,8 +197,7 @@ public:
     AircraftSelector* hpa_selector = nullptr;
     PropellerSelector* propeller_selector = nullptr;
     int glider_tab_index = -1, hpa_tab_index = -1, propeller_tab_index = -1;
-    std::unique_ptr<DockAnalysisTab> analysis_panel, structural_panel, aero_fem_panel;
-    int analysis_tab_index = -1, structural_tab_index = -1, aero_fem_tab_index = -1;
+    DockAnalysisPages analysis;
 
     // ---- records
     void refresh(std::optional<int64_t> select_id = std::nullopt);

@@ -107,7 +107,7 @@ TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
     // Without a factory an analysis tab says it is not available yet.
     dock_analysis_factories() = {};
     AircraftLibraryPanel plain;
-    EXPECT_EQ(qobject_cast<QLabel*>(plain.tabs->widget(plain.structural_tab_index))->text(), "まだ利用できません");
+    EXPECT_EQ(qobject_cast<QLabel*>(plain.tabs->widget(plain.analysis.structural_index))->text(), "まだ利用できません");
 }
 
 TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
@@ -136,7 +136,7 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     // The same airframe: switching to a tab hands it nothing, so the tab
     // keeps its conditions and results.
     for (int round = 0; round < 2; ++round) {
-        for (int index : {panel.analysis_tab_index, panel.structural_tab_index, panel.aero_fem_tab_index, 0}) {
+        for (int index : {panel.analysis.aerodynamic_index, panel.analysis.structural_index, panel.analysis.aero_fem_index, 0}) {
             panel.tabs->setCurrentIndex(index);
         }
     }
@@ -146,12 +146,12 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
 
     // A changed wing: each tab takes it when it is next shown.
     view->airframe.span_m = 15.0;
-    panel.tabs->setCurrentIndex(panel.structural_tab_index);
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);
     EXPECT_EQ(structural->targets, 2);
     EXPECT_EQ(aero->targets, 1);
-    panel.tabs->setCurrentIndex(panel.analysis_tab_index);
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
     EXPECT_EQ(aero->targets, 2);
-    panel.tabs->setCurrentIndex(panel.aero_fem_tab_index);
+    panel.tabs->setCurrentIndex(panel.analysis.aero_fem_index);
     EXPECT_EQ(aero_fem->targets, 2);
 
     // A mode switch hands every tab the other view again.

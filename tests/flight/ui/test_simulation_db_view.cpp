@@ -275,20 +275,20 @@ TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     SimulationLibraryPanel panel;
     aircraft::AircraftSpec flown = aircraft::glider_airframe();
-    panel.tabs->setCurrentIndex(panel.structural_tab_index);  // no simulator yet: nothing happens
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);  // no simulator yet: nothing happens
     EXPECT_EQ(structural->targets, 0);
     panel.tabs->setCurrentIndex(0);
 
     panel.set_sim_view([&] { return &flown; });
     EXPECT_EQ(aero->targets + structural->targets + aero_fem->targets, 0);  // no analysis tab on screen
     for (int round = 0; round < 3; ++round) {
-        panel.tabs->setCurrentIndex(panel.analysis_tab_index);
+        panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
         panel.tabs->setCurrentIndex(0);
     }
     EXPECT_EQ(aero->targets, 1);
     ASSERT_TRUE(aero->last);
     EXPECT_EQ(aero->last->airframe(), &flown);
-    panel.tabs->setCurrentIndex(panel.structural_tab_index);
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);
     EXPECT_EQ(structural->last, aero->last);  // one shared target
 
     // Another airframe while the structural tab is on screen: handed at once
@@ -297,7 +297,7 @@ TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     panel.refresh_analysis_target();
     EXPECT_EQ(structural->targets, 2);
     EXPECT_NE(structural->last, aero->last);
-    panel.tabs->setCurrentIndex(panel.analysis_tab_index);
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
     EXPECT_EQ(aero->targets, 2);
     EXPECT_EQ(structural->last, aero->last);
     EXPECT_FALSE(aero->last->parts().empty());
