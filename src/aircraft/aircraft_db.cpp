@@ -47,8 +47,7 @@ std::string create_statement() {
 // then prop_json, then ziri6_genome_json, each added last. When AircraftSpec
 // gains a field, append a migration that runs widen() again.
 void widen(sqlite::Connection& conn) {
-    std::vector<std::pair<std::string, std::string>> columns;
-    for (const auto& [name, type] : spec_columns()) columns.emplace_back(name, type);
+    auto columns = spec_columns();
     columns.emplace_back("prop_json", "TEXT");
     columns.emplace_back("ziri6_genome_json", "TEXT");
     sqlite::add_missing_columns(conn, "aircraft", columns);
@@ -100,7 +99,7 @@ AircraftSpec read_airframe(const Row& row, bool strict) {
         }
         if (converted && field.type == FieldType::Integer) {
             const double d = std::get<double>(*converted);
-            if (std::fabs(d) >= 2.1e9) converted.reset();
+            if (!(std::fabs(d) < 2.1e9)) converted.reset();
         }
         if (!converted) {
             if (strict) throw InvalidValue("機体諸元の " + std::string(field.name) + " の値が使えません");

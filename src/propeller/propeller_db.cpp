@@ -29,11 +29,7 @@ std::string quote_name(std::string_view name) { return "\"" + std::string(name) 
 // before versions were recorded up to them (missing columns are added last,
 // in field order; rows already there read NULL in them). When PropellerSpec
 // gains a field, append a migration that runs widen() again.
-void widen(sqlite::Connection& conn) {
-    std::vector<std::pair<std::string, std::string>> columns;
-    for (const auto& [name, type] : spec_columns()) columns.emplace_back(name, type);
-    sqlite::add_missing_columns(conn, "propeller", columns);
-}
+void widen(sqlite::Connection& conn) { sqlite::add_missing_columns(conn, "propeller", spec_columns()); }
 
 std::string create_statement() {
     std::string sql = std::string("CREATE TABLE IF NOT EXISTS propeller (") + TABLE_HEAD;
