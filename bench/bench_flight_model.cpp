@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "flight/flight_model.h"
+#include "flight/flight_model_fixtures.h"
 
 using namespace halvane;
 using namespace halvane::flight;
@@ -22,22 +23,11 @@ const lake_scene::WaterSurface& water() {
     return w;
 }
 
-// Section cases of one panel with a thin-airfoil polar.
-SectionCaseList bench_cases() {
-    auto polar = std::make_shared<wing::XfoilPolar>();
-    polar->alpha_deg = Eigen::ArrayXd::LinSpaced(33, -12.0, 20.0);
-    polar->cl = (0.11 * (polar->alpha_deg + 2.0)).min(1.4);
-    polar->cd = 0.01 + 0.0002 * polar->alpha_deg.square();
-    wing::SectionCase c;
-    c.polar = polar;
-    return {c};
-}
-
 // A model of the engine flying high above the lake (so that a second of any
 // engine ends in no contact), just off the deck.
 std::unique_ptr<FlightModel> airborne(const char* engine) {
     auto m = std::make_unique<FlightModel>(lake_scene::SceneConfig(), glider_spec());
-    m->set_nonlinear_cases(bench_cases());
+    m->set_nonlinear_cases(flight::testing::synthetic_cases());
     m->set_engine(engine);
     m->launch();
     while (m->state == FlightModel::TAKEOFF) m->update(kTick, water());

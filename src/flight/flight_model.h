@@ -215,6 +215,9 @@ private:
     void _start_ziri6dof();
     void _start_game6dof();
     void _start_selected_engine();
+    // Hands a new quaternion-family engine the tail switch and the manual
+    // tail setting, and takes its heading and initial pitch.
+    void _adopt_quaternion_engine(Zephrim6DOFState& engine, double heading);
 
     // Engine steps of the flying phase.
     void _zephrim_step(double dt, const Vec3& wind);

@@ -137,17 +137,21 @@ void FlightModel::_start_zephrim() {
     heading_rad = std::atan2(vel.x(), -vel.z());
 }
 
+void FlightModel::_adopt_quaternion_engine(Zephrim6DOFState& engine, double heading) {
+    engine.horizontal_tail_enabled = !weight_shift_enabled;
+    engine.params.longitudinal.horizontal_tail_enabled = !weight_shift_enabled;
+    engine.tail_angle_deg = tail_angle_deg;
+    heading_rad = heading;
+    pitch_deg = engine.params.longitudinal.theta_deg0;
+}
+
 void FlightModel::_start_sixdof() {
     Zephrim6DOFParams params = _sixdof_params();
     if (aircraft_kind == "prop") params.longitudinal.vel0 = std::max(1.0, vel.norm());
     const double heading = std::atan2(vel.x(), -vel.z());
     auto engine = std::make_unique<Zephrim6DOFState>(params, heading);
-    engine->horizontal_tail_enabled = !weight_shift_enabled;
-    engine->params.longitudinal.horizontal_tail_enabled = !weight_shift_enabled;
-    engine->tail_angle_deg = tail_angle_deg;
+    _adopt_quaternion_engine(*engine, heading);
     sixdof = std::move(engine);
-    heading_rad = heading;
-    pitch_deg = params.longitudinal.theta_deg0;
 }
 
 void FlightModel::_start_nonlinear6dof() {
@@ -156,12 +160,8 @@ void FlightModel::_start_nonlinear6dof() {
     params.longitudinal.vel0 = std::max(1.0, vel.norm());
     const double heading = std::atan2(vel.x(), -vel.z());
     auto engine = std::make_unique<Nonlinear6DOFState>(params, airframe, strip_sections(*nonlinear_cases), heading);
-    engine->horizontal_tail_enabled = !weight_shift_enabled;
-    engine->params.longitudinal.horizontal_tail_enabled = !weight_shift_enabled;
-    engine->tail_angle_deg = tail_angle_deg;
+    _adopt_quaternion_engine(*engine, heading);
     nonlinear6dof = std::move(engine);
-    heading_rad = heading;
-    pitch_deg = params.longitudinal.theta_deg0;
 }
 
 void FlightModel::_start_ziri6dof() {
@@ -179,12 +179,8 @@ void FlightModel::_start_game6dof() {
     params.longitudinal.vel0 = std::max(1.0, vel.norm());
     const double heading = std::atan2(vel.x(), -vel.z());
     auto engine = std::make_unique<Game6DOFState>(params, airframe, heading);
-    engine->horizontal_tail_enabled = !weight_shift_enabled;
-    engine->params.longitudinal.horizontal_tail_enabled = !weight_shift_enabled;
-    engine->tail_angle_deg = tail_angle_deg;
+    _adopt_quaternion_engine(*engine, heading);
     game6dof = std::move(engine);
-    heading_rad = heading;
-    pitch_deg = params.longitudinal.theta_deg0;
 }
 
 // ---------------------------------------------------------------- steps

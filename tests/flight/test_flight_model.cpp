@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "flight/flight_model.h"
+#include "flight/flight_model_fixtures.h"
 #include "flight/scene_queries.h"
 #include "flight/scene_terrain.h"
 
@@ -24,11 +25,11 @@ struct FlightModelTestAccess {
 namespace {
 
 using Access = FlightModelTestAccess;
+using testing::synthetic_cases;
 using lake_scene::SceneConfig;
 using lake_scene::WaterSurface;
 
 constexpr double kTick = 0.016;
-const char* const kRigidEngines[] = {"zephrim3dof", "zephrim6dof", "ziri6dof", "game6dof"};
 
 const WaterSurface& water() {
     static const WaterSurface w;
@@ -54,17 +55,6 @@ FlightModel flying_at(const Vec3& p, const Vec3& v = Vec3(0.0, -0.5, -10.0)) {
     m.pos = p;
     m.vel = v;
     return m;
-}
-
-// Section cases of one panel with a thin-airfoil polar, as the preparation gives them.
-SectionCaseList synthetic_cases() {
-    auto polar = std::make_shared<wing::XfoilPolar>();
-    polar->alpha_deg = Eigen::ArrayXd::LinSpaced(33, -12.0, 20.0);
-    polar->cl = (0.11 * (polar->alpha_deg + 2.0)).min(1.4);
-    polar->cd = 0.01 + 0.0002 * polar->alpha_deg.square();
-    wing::SectionCase c;
-    c.polar = polar;
-    return {c};
 }
 
 // ------------------------------------------------------------- state and launch
@@ -173,8 +163,9 @@ TEST(FlightModel, PointMassGlideLandsOnTheWater) {
         for (int tick = 0; tick < 1200 && m.state != FlightModel::LANDED; ++tick) {
             m.set_water_time(tick * kTick);
             m.update(kTick, water());
-            if (m.state == FlightModel::SPLASH && touch < 0.0) touch = m.distance_m;
-            if (m.state == FlightModel::SPLASH) EXPECT_EQ(m.distance_m, touch);
+            if (m.state != FlightModel::SPLASH) continue;
+            if (touch < 0.0) touch = m.distance_m;
+            EXPECT_EQ(m.distance_m, touch);
         }
         return m;
     };

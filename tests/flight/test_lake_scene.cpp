@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "flight/lake_scene.h"
@@ -48,6 +49,40 @@ TEST(SceneAssembly, SeedDecidesTheScatteredScenery) {
         const bool scattered = name == "islands" || name == "trees" || name == "far_coast" ||
                                name == "beach_details" || name == "facilities";
         EXPECT_EQ(a.at(name) == b.at(name), !scattered) << name;
+    }
+}
+
+// Whatever a stored configuration holds, the setters bring it into range
+// and every builder stays finite and bounded at the ends of those ranges.
+TEST(SceneAssembly, ExtremeConfigurations) {
+    SceneConfig small;
+    for (const char* f : {"deck_height_m", "deck_width_m", "deck_length_m", "offshore_m", "pier_length_m",
+                          "pier_slope_length_m", "pier_width_m", "marker_interval_m"})
+        small.set_field(f, -1e300);
+    small.set_n_trees(-5);
+    small.set_marker_count(-5);
+    small.set_seed(-5);
+    SceneConfig large;
+    for (const char* f : {"deck_height_m", "deck_width_m", "deck_length_m", "offshore_m", "pier_length_m",
+                          "pier_slope_length_m", "pier_width_m", "marker_interval_m"})
+        large.set_field(f, 1e300);
+    large.set_n_trees(1LL << 40);
+    large.set_marker_count(1LL << 40);
+    large.set_seed(1LL << 40);
+    // The builders that read more than the seed (the scattered ones are bounded by their counts).
+    std::vector<SceneBuilder> sized;
+    for (const SceneBuilder& builder : scene_builders())
+        if (builder.name == "platform" || builder.name == "deck_details" || builder.name == "pier" ||
+            builder.name == "pier_rails" || builder.name == "signboard" || builder.name == "markers")
+            sized.push_back(builder);
+    for (const SceneConfig& cfg : {small, large}) {
+        const PartMap parts = build_scene(cfg, sized);
+        EXPECT_EQ(parts.size(), 6u);
+        for (const auto& [name, part] : parts) {
+            EXPECT_TRUE(indices_in_range(part)) << name;
+            for (float v : part.verts) ASSERT_TRUE(std::isfinite(v)) << name;
+            for (float v : part.norms) ASSERT_TRUE(std::isfinite(v)) << name;
+        }
     }
 }
 
