@@ -1,9 +1,9 @@
 // The venue is rebuilt after every change of its configuration, and the
-// water surface is updated every frame. A whole venue takes longer than a
-// 16 ms frame, so the simulator builds it on SceneBuildWorker's thread: what
-// the frame loop itself pays on a configuration change is the request and,
-// frames later, the take (BM_SceneChangeOnFrameThread), which must stay far
-// below one frame.
+// water surface is updated every frame. "frames" is a venue's build time in
+// 16 ms frames. The simulator builds venues on SceneBuildWorker's thread:
+// what the frame loop itself pays on a configuration change is the request
+// and, frames later, the take (BM_SceneChangeOnFrameThread), which must stay
+// far below one frame.
 #include <benchmark/benchmark.h>
 
 #include "flight/lake_scene.h"

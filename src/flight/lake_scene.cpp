@@ -11,11 +11,18 @@ std::optional<Part> always(const SceneConfig& cfg) {
     return F(cfg);
 }
 
+// The ground reads no field of the configuration and is the costliest part
+// by far: it is built once and copied into every venue.
+std::optional<Part> shared_terrain(const SceneConfig&) {
+    static const Part terrain = build_terrain(SceneConfig());
+    return terrain;
+}
+
 }  // namespace
 
 std::vector<SceneBuilder> scene_builders() {
     return {
-        {"terrain", always<build_terrain>},
+        {"terrain", shared_terrain},
         {"islands", always<build_islands>},
         {"velmar_river", always<build_velmar_river>},
         {"platform", always<build_platform>},
