@@ -44,6 +44,10 @@ void FlightModel::reset() {
     stamina = 1.0;
     power_cmd = 1.0;
     thrust_n = power_w = 0.0;
+    _drop_engines();
+}
+
+void FlightModel::_drop_engines() {
     zephrim.reset();
     sixdof.reset();
     nonlinear6dof.reset();
@@ -54,11 +58,7 @@ void FlightModel::reset() {
 void FlightModel::set_airframe(const aircraft::AircraftSpec& new_airframe, std::string_view kind) {
     airframe = new_airframe;
     aircraft_kind = kind;
-    zephrim.reset();
-    sixdof.reset();
-    nonlinear6dof.reset();
-    ziri6dof.reset();
-    game6dof.reset();
+    _drop_engines();
     nonlinear_cases.reset();
     weight_shift.configure_mass(spec.mass_kg);
     if (!can_weight_shift()) weight_shift_enabled = false;

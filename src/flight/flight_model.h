@@ -200,6 +200,8 @@ public:
 
 private:
     bool rigid_body_engine() const;
+    // Empties the five engine slots.
+    void _drop_engines();
 
     // Parameter builders of the rigid-body engines.
     ZephrimParams _zephrim_params() const;
