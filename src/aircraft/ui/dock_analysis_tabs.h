@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "aircraft/aircraft_spec.h"
-#include "propeller/part_mesh.h"
+#include "geometry3d/part_mesh.h"
 #include "wing/analysis_overlay.h"
 
 class QTabWidget;

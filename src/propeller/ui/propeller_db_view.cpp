@@ -125,7 +125,7 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
         // Every field of the view's own object takes the stored value; the
         // object stays the same, so every holder of it sees the propeller.
         view->spec = PropellerDB::to_spec(row);
-        view->_rebuild_propeller(report);
+        view->rebuild_model(report);
         show(steps, QStringLiteral("完了"));
     }
     _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +

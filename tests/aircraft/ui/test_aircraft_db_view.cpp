@@ -112,7 +112,7 @@ TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
 
 TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
     AircraftLibraryPanel panel;
-    auto view = halvane::testing::make_view("hpa", log);
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
     panel.set_target(view.get(), "hpa");
     EXPECT_EQ(panel.header->text(), "人力プロペラ機　登録 3 機　(hpa.db)");
     const auto row = panel.store().find(aircraft_db::STANDARD_HPA_NAME);
@@ -124,7 +124,7 @@ TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
 
 TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     AircraftLibraryPanel panel;
-    auto view = halvane::testing::make_view("glider", log);
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
     panel.set_target(view.get(), "glider");
     EXPECT_EQ(aero->applied, 1);
     EXPECT_EQ(aero->last_header, "「グライダー」を空力解析タブへ取り込んでいます…");
@@ -155,7 +155,7 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     EXPECT_EQ(aero_fem->targets, 2);
 
     // A mode switch hands every tab the other view again.
-    auto hpa = halvane::testing::make_view("hpa", log);
+    auto hpa = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
     const int applied = aero->applied;
     panel.set_target(hpa.get(), "hpa");
     EXPECT_EQ(aero->applied, applied + 1);
@@ -165,7 +165,7 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
 
 TEST_F(AircraftPanel, LoadingARowRebuildsTheViewUnderTheProgressDialog) {
     AircraftLibraryPanel panel;
-    auto view = halvane::testing::make_view("glider", log);
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
     QStringList messages;
     panel.status_callback = [&](const QString& text) { messages << text; };
     panel.set_target(view.get(), "glider");
@@ -192,7 +192,7 @@ TEST_F(AircraftPanel, SavingStoresThePropellerOnlyWithANosePropeller) {
     AircraftLibraryPanel panel;
     halvane::testing::ScriptedPrompts prompts;
     panel.prompts = &prompts;
-    auto hpa = halvane::testing::make_view("hpa", log);
+    auto hpa = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
     hpa->spec.n_blades = 3;
     panel.set_target(hpa.get(), "hpa");
     prompts.texts = {QStringLiteral("with prop")};
