@@ -150,6 +150,13 @@ OrderedMap<double, Table> CancellableInviscidCp::run(const std::string& name, co
     auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options_);
     hold(session);
     try {
+        // A stop that came before the session was held: nothing starts. One
+        // that comes later aborts the held session.
+        if (is_cancelled && is_cancelled()) {
+            release();
+            session->dispose();
+            return out;
+        }
         session->start();
         session->load_file(input);
         session->repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
@@ -186,6 +193,16 @@ std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name
     hold(session);
     RunResult result;
     try {
+        // A stop that came before the session was held: nothing starts, the
+        // result is an empty aborted one. One that comes later aborts the
+        // held session.
+        if (is_cancelled && is_cancelled()) {
+            result = RunResult(cfg.label() + " (中断)", cfg);
+            result.aborted = true;
+            release();
+            session->dispose();
+            return {std::move(cfg), std::move(result)};
+        }
         session->start();
         session->load_file(input);
         session->repanel({.npan = cfg.n_panel});

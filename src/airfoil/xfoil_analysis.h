@@ -80,7 +80,8 @@ private:
 
 // One viscous sweep whose child another thread may end at any moment with
 // abort(). A caller that wants the stopped case back as an aborted result
-// makes its cancel test true before it aborts.
+// makes its cancel test true before it aborts; a cancel test already true
+// when the session is set up starts no child.
 class CancellableAnalysis : public SessionSlot {
 public:
     explicit CancellableAnalysis(std::string exe_path, SessionOptions options = {})
