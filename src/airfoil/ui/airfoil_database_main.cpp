@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -267,7 +268,9 @@ void MainWindow::_build_ui() {
     auto* outer = new QSplitter(Qt::Horizontal);
 
     filters = new FilterPanel;
-    filters->setMinimumWidth(220);
+    // 220 to 290 pixels, but never narrower than its labels and fields need.
+    const int filter_width = std::clamp(filters->minimumSizeHint().width(), 220, 290);
+    filters->setMinimumWidth(filter_width);
     filters->setMaximumWidth(290);
     connect(filters, &FilterPanel::changed, this, [this] { _load_results(); });
     outer->addWidget(filters);
@@ -378,7 +381,7 @@ void MainWindow::_build_ui() {
     detail_tabs->addTab(runs_page, QStringLiteral("解析履歴"));
     side_layout->addWidget(detail_tabs);
     outer->addWidget(side);
-    outer->setSizes({230, 680, 370});
+    outer->setSizes({std::max(230, filter_width), 680, 370});
     setCentralWidget(outer);
 
     stats = new QLabel;
