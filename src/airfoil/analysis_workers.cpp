@@ -26,6 +26,32 @@ std::string message_of(std::exception_ptr error) {
 
 }  // namespace
 
+// ------------------------------------------------------------ active case
+
+ActiveCase::Held::Held(ActiveCase& owner, std::shared_ptr<xfoil::CancellableAnalysis> analysis)
+    : owner_(owner), analysis_(std::move(analysis)) {
+    std::lock_guard lock(owner_.mutex_);
+    owner_.case_ = analysis_;
+}
+
+ActiveCase::Held::~Held() {
+    std::lock_guard lock(owner_.mutex_);
+    owner_.case_.reset();
+}
+
+ActiveCase::Held ActiveCase::open(const std::string& exe, const xfoil::SessionOptions& options) {
+    return Held(*this, std::make_shared<xfoil::CancellableAnalysis>(exe, options));
+}
+
+void ActiveCase::abort() {
+    std::shared_ptr<xfoil::CancellableAnalysis> running;
+    {
+        std::lock_guard lock(mutex_);
+        running = case_;
+    }
+    if (running) running->abort();
+}
+
 // ------------------------------------------------------------ outcome
 
 int AnalysisOutcome::converged_count() const {
@@ -109,31 +135,13 @@ AnalysisWorker::AnalysisWorker(std::string name_, Eigen::MatrixX2d coords_, Json
 AnalysisOutcome AnalysisWorker::compute(const ProgressFn& progress, const CancelFn& cancelled) {
     const auto exe = xfoil::find_solver(exe_path);
     if (!exe) throw FileNotFound("propeller/xfoil.exe が見つかりません");
-    auto analysis = std::make_shared<xfoil::CancellableAnalysis>(*exe, options_);
-    {
-        std::lock_guard lock(mutex_);
-        analysis_ = analysis;
-    }
-    struct Release {
-        AnalysisWorker* self;
-        ~Release() {
-            std::lock_guard lock(self->mutex_);
-            self->analysis_.reset();
-        }
-    } release{this};
+    const ActiveCase::Held analysis = active_.open(*exe, options_);
     auto [cfg, result] = analysis->run(name, coords, settings, progress, cancelled);
     AnalysisOutcome out{run_settings_of(cfg), std::move(result), *exe, xfoil::SOLVER_NAME, xfoil::SOLVER_VERSION};
     return out;
 }
 
-void AnalysisWorker::abort_child() {
-    std::shared_ptr<xfoil::CancellableAnalysis> analysis;
-    {
-        std::lock_guard lock(mutex_);
-        analysis = analysis_;
-    }
-    if (analysis) analysis->abort();
-}
+void AnalysisWorker::abort_child() { active_.abort(); }
 
 TheoryWorker::TheoryWorker(std::shared_ptr<const TheoryEngine> engine_, std::string name_, Eigen::MatrixX2d coords_,
                            Json settings_, std::optional<std::string> settings_key_)
@@ -203,19 +211,18 @@ BatchWorker::BatchWorker(std::filesystem::path db_path_, std::string exe_, Json 
 
 void BatchWorker::stop() {
     stop_ = true;
-    std::shared_ptr<xfoil::CancellableAnalysis> active;
-    {
-        std::lock_guard lock(mutex_);
-        active = active_;
-    }
-    if (active) active->abort();
+    active_.abort();
 }
 
 int BatchWorker::cases_per_airfoil() const { return static_cast<int>(settings.at("reynolds_values").size()); }
 
+double BatchWorker::reynolds(int index) const {
+    return settings.at("reynolds_values").at(static_cast<size_t>(index)).get<double>();
+}
+
 Json BatchWorker::case_settings(int index) const {
     Json out = settings;
-    out["reynolds"] = settings.at("reynolds_values").at(static_cast<size_t>(index)).get<double>();
+    out["reynolds"] = reynolds(index);
     return out;
 }
 
@@ -229,27 +236,15 @@ bool BatchWorker::stored(int64_t airfoil_id, int index) const {
 }
 
 std::string BatchWorker::case_label(const std::string& name, int index) const {
-    return name + " / Re=" + format_g(settings.at("reynolds_values").at(static_cast<size_t>(index)).get<double>(), 4);
+    return name + " / Re=" + format_g(reynolds(index), 4);
 }
 
 std::string BatchWorker::error_label(const std::string& filename, int index) const {
-    return filename + " / Re=" +
-           format_g(settings.at("reynolds_values").at(static_cast<size_t>(index)).get<double>(), 6);
+    return filename + " / Re=" + format_g(reynolds(index), 6);
 }
 
 bool BatchWorker::run_case(int64_t airfoil_id, const std::string& name, const Eigen::MatrixX2d& coords, int index) {
-    auto analysis = std::make_shared<xfoil::CancellableAnalysis>(exe, options_);
-    {
-        std::lock_guard lock(mutex_);
-        active_ = analysis;
-    }
-    struct Release {
-        BatchWorker* self;
-        ~Release() {
-            std::lock_guard lock(self->mutex_);
-            self->active_.reset();
-        }
-    } release{this};
+    const ActiveCase::Held analysis = active_.open(exe, options_);
     auto [cfg, result] = analysis->run(name, coords, case_settings(index), {}, [this] { return stop_.load(); });
     if (stop_) return false;
     database::save_analysis(db_path, airfoil_id, cfg, &result, exe);

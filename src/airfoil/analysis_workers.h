@@ -32,6 +32,33 @@
 
 namespace halvane::airfoil_database_main {
 
+// The XFOIL case a worker runs, reachable from another thread to end it.
+class ActiveCase {
+public:
+    // The case while it lives; closing it (at the end of scope) lets
+    // abort() reach nothing.
+    class Held {
+    public:
+        Held(ActiveCase& owner, std::shared_ptr<xfoil::CancellableAnalysis> analysis);
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        xfoil::CancellableAnalysis* operator->() const { return analysis_.get(); }
+
+    private:
+        ActiveCase& owner_;
+        std::shared_ptr<xfoil::CancellableAnalysis> analysis_;
+    };
+
+    Held open(const std::string& exe, const xfoil::SessionOptions& options);
+    // Any thread: ends the child of the open case, if there is one.
+    void abort();
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<xfoil::CancellableAnalysis> case_;
+};
+
 // ------------------------------------------------------------ single analysis
 
 // What one finished analysis hands back for storing.
@@ -111,8 +138,7 @@ protected:
 
 private:
     xfoil::SessionOptions options_;
-    std::shared_ptr<xfoil::CancellableAnalysis> analysis_;
-    std::mutex mutex_;
+    ActiveCase active_;
 };
 
 // One run of a built-in theory; `settings_key` is stored with the run.
@@ -204,12 +230,11 @@ protected:
     bool run_case(int64_t airfoil_id, const std::string& name, const Eigen::MatrixX2d& coords, int index) override;
 
 private:
+    double reynolds(int index) const;
     Json case_settings(int index) const;
 
-    std::vector<double> reynolds_;
     xfoil::SessionOptions options_;
-    std::mutex mutex_;
-    std::shared_ptr<xfoil::CancellableAnalysis> active_;
+    ActiveCase active_;
 };
 
 // The batch of one theory, one case per airfoil. `conditions` are the values

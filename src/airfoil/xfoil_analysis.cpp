@@ -141,44 +141,30 @@ void SessionSlot::abort() {
 OrderedMap<double, Table> CancellableInviscidCp::run(const std::string& name, const Eigen::MatrixX2d& coordinates,
                                                      const std::vector<double>& alphas, double n_panel, double mach,
                                                      const CancelFn& is_cancelled) {
-    OrderedMap<double, Table> out;
-    if (alphas.empty()) return out;
+    if (alphas.empty()) return {};
     check_point_count(coordinates);
     CallFolder folder(PRESSURE_FOLDER_PREFIX);
     const std::string input = folder.file("input.dat");
     write_airfoil_dat(input, name, coordinates);
-    auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options_);
-    hold(session);
-    try {
-        // A stop that came before the session was held: nothing starts. One
-        // that comes later aborts the held session.
-        if (is_cancelled && is_cancelled()) {
-            release();
-            session->dispose();
-            return out;
-        }
-        session->start();
-        session->load_file(input);
-        session->repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
-        session->setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
-        session->polar_begin(session->temp_name("polar", "txt"));
+    auto solved = run_held(exe_path, options_, is_cancelled, [&](XfoilSession& session) {
+        OrderedMap<double, Table> out;
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
+        session.setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
+        session.polar_begin(session.temp_name("polar", "txt"));
         for (double alpha : alphas) {
             if (is_cancelled && is_cancelled()) break;
-            if (!session->solve_point("alpha", alpha, 0).first) continue;
-            if (auto cp = session->dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
+            if (!session.solve_point("alpha", alpha, 0).first) continue;
+            if (auto cp = session.dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
         }
         try {
-            session->polar_end();
+            session.polar_end();
         } catch (const std::exception&) {
         }
-    } catch (...) {
-        release();
-        session->dispose();
-        throw;
-    }
-    release();
-    session->dispose();
-    return out;
+        return out;
+    });
+    return solved ? std::move(*solved) : OrderedMap<double, Table>{};
 }
 
 std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name, const Eigen::MatrixX2d& coordinates,
@@ -189,33 +175,20 @@ std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name
     write_airfoil_dat(input, name, coordinates);
     RunConfig cfg = config_from_settings(settings, name, input, true);
     check_point_count(coordinates);
-    auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options_);
-    hold(session);
-    RunResult result;
-    try {
-        // A stop that came before the session was held: nothing starts, the
-        // result is an empty aborted one. One that comes later aborts the
-        // held session.
-        if (is_cancelled && is_cancelled()) {
-            result = RunResult(cfg.label() + " (中断)", cfg);
-            result.aborted = true;
-            release();
-            session->dispose();
-            return {std::move(cfg), std::move(result)};
-        }
-        session->start();
-        session->load_file(input);
-        session->repanel({.npan = cfg.n_panel});
-        result = run_sweep(*session, cfg, progress, is_cancelled);
-        result.log = session->log();
-    } catch (...) {
-        release();
-        session->dispose();
-        throw;
+    auto swept = run_held(exe_path, options_, is_cancelled, [&](XfoilSession& session) {
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = cfg.n_panel});
+        RunResult result = run_sweep(session, cfg, progress, is_cancelled);
+        result.log = session.log();
+        return result;
+    });
+    if (!swept) {
+        // Stopped before the child started: an empty aborted result.
+        swept.emplace(cfg.label() + " (中断)", cfg);
+        swept->aborted = true;
     }
-    release();
-    session->dispose();
-    return {std::move(cfg), std::move(result)};
+    return {std::move(cfg), std::move(*swept)};
 }
 
 }  // namespace halvane::xfoil

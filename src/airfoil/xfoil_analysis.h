@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,10 +71,31 @@ public:
     void abort();
 
 protected:
+    // Runs `work` on a new session held while it runs, disposed of on every
+    // way out. A stop that came before the session was held (the cancel test
+    // already true) starts nothing and gives no value; one that comes later
+    // aborts the held session.
+    template <class Work>
+    auto run_held(const std::string& exe_path, const SessionOptions& options, const CancelFn& is_cancelled,
+                  Work&& work) -> std::optional<std::invoke_result_t<Work, XfoilSession&>> {
+        auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options);
+        hold(session);
+        struct Done {
+            SessionSlot* slot;
+            XfoilSession* session;
+            ~Done() {
+                slot->release();
+                session->dispose();
+            }
+        } done{this, session.get()};
+        if (is_cancelled && is_cancelled()) return std::nullopt;
+        return work(*session);
+    }
+
+private:
     void hold(std::shared_ptr<XfoilSession> session);
     void release();
 
-private:
     std::mutex mutex_;
     std::shared_ptr<XfoilSession> session_;
 };

@@ -413,10 +413,15 @@ TEST_F(CatalogueWorkers, TheoryWorkerFailureStopAndTimeOut) {
 }
 
 TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChild) {
+    const auto make = [] {
+        return std::make_unique<AnalysisWorker>("NACA 0012", halvane::testing::naca4(0, 0, 12),
+                                                halvane::testing::captured_settings(), std::string(FAKE_XFOIL),
+                                                HEADLESS);
+    };
     ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript("sweep_naca0012").c_str(), 1);
     {
-        AnalysisWorker worker("NACA 0012", halvane::testing::naca4(0, 0, 12), halvane::testing::captured_settings(),
-                              std::string(FAKE_XFOIL), HEADLESS);
+        auto owned = make();
+        AnalysisWorker& worker = *owned;
         SingleRecord record;
         record.listen(worker);
         worker.start();
@@ -429,8 +434,8 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
     }
     hang_at("ALFA 0.00000");
     {
-        AnalysisWorker worker("NACA 0012", halvane::testing::naca4(0, 0, 12), halvane::testing::captured_settings(),
-                              std::string(FAKE_XFOIL), HEADLESS);
+        auto owned = make();
+        AnalysisWorker& worker = *owned;
         std::atomic<bool> at_second{false};
         QObject::connect(&worker, &SingleAnalysisWorker::progress, [&](int i, int, const QString&) {
             if (i == 1) at_second = true;
@@ -447,8 +452,8 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
         EXPECT_TRUE(running_children().empty());
     }
     {
-        AnalysisWorker worker("NACA 0012", halvane::testing::naca4(0, 0, 12), halvane::testing::captured_settings(),
-                              std::string(FAKE_XFOIL), HEADLESS);
+        auto owned = make();
+        AnalysisWorker& worker = *owned;
         worker.set_timeout(std::chrono::milliseconds(500));
         SingleRecord record;
         record.listen(worker);
