@@ -7,9 +7,9 @@
 #include <Eigen/Core>
 #include <memory>
 #include <mutex>
-#include <type_traits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "airfoil/xfoil_session.h"
