@@ -103,6 +103,7 @@ DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWi
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
     status = new QLabel;
+    status->setTextFormat(Qt::PlainText);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(status);
     auto* row = new QHBoxLayout;
