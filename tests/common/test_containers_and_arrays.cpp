@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "common/errors.h"
@@ -47,6 +50,16 @@ TEST(Linspace, LastValueExact) {
     EXPECT_EQ(linspace(2.0, 5.0, 0).size(), 0);
 }
 
+TEST(Trapz, ExactForLinesOverUnevenAbscissae) {
+    VectorXd x(4), y(4);
+    x << 0.0, 0.5, 2.0, 3.0;
+    y = 2.0 * x.array() + 1.0;  // integral over [0, 3]: 9 + 3
+    EXPECT_DOUBLE_EQ(trapz(y, x), 12.0);
+    EXPECT_DOUBLE_EQ(trapz(y.reverse(), x.reverse()), -12.0);
+    EXPECT_EQ(trapz(VectorXd::Constant(1, 5.0), VectorXd::Zero(1)), 0.0);
+    EXPECT_THROW(trapz(y, x.head(3)), std::invalid_argument);
+}
+
 TEST(ArrayHelpers, IscloseArgmaxPercentile) {
     EXPECT_TRUE(isclose(1.0, 1.0 + 1e-6));
     EXPECT_FALSE(isclose(0.0, 1e-7 + 1e-8));
@@ -69,6 +82,24 @@ TEST(Text, UnicodeWhiteSpaceAndLines) {
     EXPECT_EQ(split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
 }
 
+TEST(Text, LocalTimeInTheLocalZone) {
+    const char* old = std::getenv("TZ");
+    const std::string previous = old ? old : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const auto when = std::chrono::system_clock::from_time_t(1714571107);
+    EXPECT_EQ(local_time_text(when), "2024-05-01 13:45:07");
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    EXPECT_EQ(local_time_text(when), "2024-05-01 22:45:07");
+    if (old) {
+        ::setenv("TZ", previous.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
 TEST(Errors, KindsSurviveRebuilding) {
     try {
         throw_error_of_kind("Cancelled", "計算を停止しました");
@@ -81,4 +112,11 @@ TEST(Errors, KindsSurviveRebuilding) {
     EXPECT_THROW(throw_error_of_kind("FileNotFound", "x"), FileNotFound);
     EXPECT_THROW(throw_error_of_kind("Whatever", "x"), Error);
     EXPECT_EQ(std::string(Cancelled::for_method("Prandtl法").what()), "Prandtl法を停止しました");
+    // A caller's stop carries no text and keeps its own kind across processes.
+    try {
+        throw_error_of_kind("CalculationCancelled", "");
+    } catch (const CalculationCancelled& e) {
+        EXPECT_STREQ(e.kind(), "CalculationCancelled");
+        EXPECT_STREQ(e.what(), "");
+    }
 }
