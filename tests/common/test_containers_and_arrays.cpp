@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/ordered_map.h"
 #include "common/text.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 
@@ -83,21 +82,13 @@ TEST(Text, UnicodeWhiteSpaceAndLines) {
 }
 
 TEST(Text, LocalTimeInTheLocalZone) {
-    const char* old = std::getenv("TZ");
-    const std::string previous = old ? old : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     const auto when = std::chrono::system_clock::from_time_t(1714571107);
-    EXPECT_EQ(local_time_text(when), "2024-05-01 13:45:07");
-    ::setenv("TZ", "JST-9", 1);
-    ::tzset();
-    EXPECT_EQ(local_time_text(when), "2024-05-01 22:45:07");
-    if (old) {
-        ::setenv("TZ", previous.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
+    {
+        halvane::testing::ScopedTimeZone utc("UTC");
+        EXPECT_EQ(local_time_text(when), "2024-05-01 13:45:07");
     }
-    ::tzset();
+    halvane::testing::ScopedTimeZone japan("JST-9");
+    EXPECT_EQ(local_time_text(when), "2024-05-01 22:45:07");
 }
 
 TEST(Errors, KindsSurviveRebuilding) {

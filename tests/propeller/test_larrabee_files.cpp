@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <numbers>
 #include <array>
 #include <string>
@@ -46,28 +44,6 @@ std::string polar_text(const std::vector<std::array<double, 3>>& rows) {
 std::vector<std::array<double, 3>> rising(double cd0) {
     return {{-2, -0.2, cd0 + 0.001}, {0, 0.0, cd0}, {2, 0.2, cd0 + 0.001}, {4, 0.4, cd0 + 0.004}};
 }
-
-// TZ set to UTC while it lives, so that time stamps read the same anywhere.
-class UtcZone {
-public:
-    UtcZone() {
-        if (const char* old = std::getenv("TZ")) previous_ = old, had_ = true;
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-    }
-    ~UtcZone() {
-        if (had_) {
-            ::setenv("TZ", previous_.c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::string previous_;
-    bool had_ = false;
-};
 
 const auto WHEN = std::chrono::system_clock::from_time_t(1714571107);  // 2024-05-01 13:45:07 UTC
 
@@ -217,7 +193,7 @@ TEST(XflrPolarSet, DesignIteratesOnTheFolder) {
 // ------------------------------------------------------------------ report and CSV
 
 TEST(LarrabeeText, ReportOfAHandMadeResult) {
-    UtcZone utc;
+    halvane::testing::ScopedTimeZone utc("UTC");
     DesignResult r{DesignCondition{}};
     r.airfoil_label = "直接指定  Cd = 0.0100   α = 4.00 [deg]";
     r.r = (VectorXd(3) << 0.1, 0.9, 1.6).finished();

@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <numbers>
 
 #include "common/number_text.h"
@@ -294,10 +292,7 @@ QuorvelResult hand_result(int n) {
 }  // namespace
 
 TEST(QuorvelText, SummaryLinesAndSampledStations) {
-    const char* old = std::getenv("TZ");
-    const std::string previous = old ? old : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    halvane::testing::ScopedTimeZone utc("UTC");
     const auto when = std::chrono::system_clock::from_time_t(1714571107);
     QuorvelResult r = hand_result(5);
     const std::string row = "  0.0000     123.40     45.00      60.00    0.5679      98765 -0.150  0.0140";
@@ -341,12 +336,6 @@ TEST(QuorvelText, SummaryLinesAndSampledStations) {
     for (int k = 0; k < 11; ++k) {
         EXPECT_EQ(fifty[20 + static_cast<size_t>(k)].substr(0, 8), cformat(" %7.4f", r50[picked[k]]));
     }
-    if (old) {
-        ::setenv("TZ", previous.c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
-    ::tzset();
 }
 
 TEST(QuorvelCsv, HeaderBlockAndEveryStation) {
