@@ -82,7 +82,7 @@ XflrPolarSet XflrPolarSet::from_directory(const fs::path& dir_path, const std::o
         throw LarrabeeError("XFLR5のポーラファイルが見つかりません:\n" + dir_path.string() +
                             "\n'<翼型名>_T1_Re0.050_M0.00_N9.0.txt' 形式のファイルが必要です。");
     }
-    const std::string name = foil_name ? *foil_name : found.begin()->first;
+    const std::string name = foil_name && !foil_name->empty() ? *foil_name : found.begin()->first;
     const auto it = found.find(name);
     if (it == found.end()) throw LarrabeeError("翼型 '" + name + "' のポーラが見つかりません。");
     std::vector<double> re_list;

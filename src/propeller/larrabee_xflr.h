@@ -39,8 +39,8 @@ public:
     // is no positive number is skipped; a missing folder gives an empty map.
     static std::map<std::string, FileList> scan_directory(const std::filesystem::path& dir_path);
 
-    // The set of one airfoil of the folder; without a name, the first name in
-    // code-point order. Files without a usable polar are skipped. LarrabeeError
+    // The set of one airfoil of the folder; without a name (or with an empty
+    // one), the first name in code-point order. Files without a usable polar are skipped. LarrabeeError
     // when the folder holds no polar file, the airfoil has none, or none of
     // its files holds a usable polar; a file that cannot be read raises its
     // read error.

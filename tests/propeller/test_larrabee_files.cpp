@@ -102,6 +102,7 @@ TEST(XflrPolarSet, ScanRecognisesTypeOnePolarsByName) {
     // No name: the first in code-point order (upper case first).
     const XflrPolarSet set = XflrPolarSet::from_directory(dir.path());
     EXPECT_EQ(set.foil_name(), "NACA 0012");
+    EXPECT_EQ(XflrPolarSet::from_directory(dir.path(), "").foil_name(), "NACA 0012");
     EXPECT_EQ(set.re_list(), (VectorXd(4) << 50000, 100000, 100000, 200000).finished());
     EXPECT_EQ(XflrPolarSet::from_directory(dir.path(), "clarky").re_list().size(), 1);
 }
