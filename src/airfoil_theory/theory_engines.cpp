@@ -4,6 +4,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_analysis.h"
+#include "airfoil_theory/moriguchi_analysis.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -108,8 +109,8 @@ const std::vector<EngineEntry> ENTRIES = {
      &make<theodorsen_analysis::TheodorsenEngine>, &theodorsen_conditions, "写像解析中: "},
     {"moriya", "Moriya-1941", "守屋コードが見つかりません: ", "moriya_analysis", nullptr, &moriya_conditions,
      "守屋法で計算中: "},
-    {"moriguchi", "Moriguchi-1938", "森口コードが見つかりません: ", "moriguchi1938", nullptr,
-     &moriguchi_conditions, "森口法の逐次写像中: "},
+    {"moriguchi", moriguchi_analysis::SOLVER_NAME, "森口コードが見つかりません: ", "moriguchi1938",
+     &make<moriguchi_analysis::MoriguchiEngine>, &moriguchi_conditions, "森口法の逐次写像中: "},
     {"mizuno_bem", "Mizuno-BEM", "水野BEMコードが見つかりません: ", "mizuno_bem", nullptr, &mizuno_conditions,
      "BEM解析中: "},
 };
