@@ -4,7 +4,6 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
-#include <numeric>
 #include <vector>
 
 #include "airfoil_theory/inverse_design.h"
@@ -16,45 +15,6 @@ namespace halvane::inverse_design {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// One surface sorted by x (stable) and interpolated at the stations, held at
-// its end values beyond its range.
-Eigen::VectorXd surface_at(const Contour& s, const Eigen::VectorXd& stations) {
-    std::vector<Eigen::Index> order(static_cast<size_t>(s.x.size()));
-    std::iota(order.begin(), order.end(), Eigen::Index{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](Eigen::Index l, Eigen::Index r) { return s.x[l] < s.x[r]; });
-    Eigen::VectorXd xs(s.x.size()), ys(s.x.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        xs[Eigen::Index(i)] = s.x[order[i]];
-        ys[Eigen::Index(i)] = s.y[order[i]];
-    }
-    return interp(stations, xs, ys);
-}
-
-// The shape measures of a loop whose surfaces are split at the leading edge,
-// on the m - 2 inner stations of m equally spaced ones.
-ShapeTable thickness_and_camber(const Contour& c, int m = 400) {
-    const Surfaces s = split_at_leading_edge(c.x, c.y);
-    const double x_min = c.x.minCoeff();
-    const double chord = c.x.maxCoeff() - x_min;
-    Eigen::VectorXd stations(m - 2);
-    for (int i = 0; i < m - 2; ++i)
-        stations[i] = x_min + chord * (static_cast<double>(i + 1) / static_cast<double>(m - 1));
-    const Eigen::VectorXd yu = surface_at(s.upper, stations);
-    const Eigen::VectorXd yl = surface_at(s.lower, stations);
-    const Eigen::VectorXd thickness = yu - yl;
-    const Eigen::VectorXd mean = 0.5 * (yu + yl);
-    const Eigen::Index it = argmax(thickness);
-    const Eigen::Index ic = argmax(mean.cwiseAbs());
-    ShapeTable out;
-    out.insert_or_assign("chord", chord);
-    out.insert_or_assign("t_c", thickness[it] / chord);
-    out.insert_or_assign("x_t_c", (stations[it] - x_min) / chord);
-    out.insert_or_assign("camber_c", mean[ic] / chord);
-    out.insert_or_assign("x_camber_c", (stations[ic] - x_min) / chord);
-    return out;
-}
 
 }  // namespace
 
@@ -219,7 +179,9 @@ Contour MapSection::dat_coordinates() const {
 
 ShapeTable MapSection::geometry() const {
     const Contour c = coordinates();
-    ShapeTable info = thickness_and_camber(c);
+    // The surfaces split at the leading edge, not by the sign of y.
+    const Surfaces s = split_at_leading_edge(c.x, c.y);
+    ShapeTable info = theodorsen::thickness_and_camber(s.upper, s.lower);
     const Eigen::Index i = argmax(c.x.matrix());
     info.insert_or_assign("te_gap", 2.0 * std::abs(c.y[i]));
     info.insert_or_assign("beta_deg", degrees(beta()));

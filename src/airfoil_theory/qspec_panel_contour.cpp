@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "airfoil_theory/monotone_cubic.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "common/errors.h"
+#include "common/monotone_cubic.h"
 #include "common/numeric.h"
 
 namespace halvane::qspec_panel {

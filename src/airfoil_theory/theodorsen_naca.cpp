@@ -24,16 +24,15 @@ long long code_part(const std::string& code, const std::string& part) {
 
 // One surface sorted by x (stable, so equal abscissae keep their order) and
 // interpolated at the stations, clamped to its end values outside its range.
-Eigen::VectorXd surface_at(const std::vector<std::pair<double, double>>& points,
-                           const Eigen::VectorXd& stations) {
-    std::vector<std::pair<double, double>> sorted = points;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& l, const auto& r) { return l.first < r.first; });
-    Eigen::VectorXd xs(static_cast<Eigen::Index>(sorted.size()));
-    Eigen::VectorXd ys(xs.size());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        xs[static_cast<Eigen::Index>(i)] = sorted[i].first;
-        ys[static_cast<Eigen::Index>(i)] = sorted[i].second;
+Eigen::VectorXd surface_at(const Contour& s, const Eigen::VectorXd& stations) {
+    std::vector<Eigen::Index> order(static_cast<size_t>(s.x.size()));
+    std::iota(order.begin(), order.end(), Eigen::Index{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](Eigen::Index l, Eigen::Index r) { return s.x[l] < s.x[r]; });
+    Eigen::VectorXd xs(s.x.size()), ys(s.x.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        xs[Eigen::Index(i)] = s.x[order[i]];
+        ys[Eigen::Index(i)] = s.y[order[i]];
     }
     return interp(stations, xs, ys);
 }
@@ -92,16 +91,24 @@ Contour naca4(const std::string& code_in, int n, bool closed_te) {
 Contour naca4(int code, int n, bool closed_te) { return naca4(std::to_string(code), n, closed_te); }
 
 ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m) {
-    if (m < 3) throw InvalidValue("測定点の数 m は 3 以上にしてください");
     if (x.size() != y.size()) throw InvalidValue("x と y の長さが違います");
-    std::vector<std::pair<double, double>> upper, lower;
-    for (Eigen::Index k = 0; k < x.size(); ++k) {
-        if (y[k] >= 0.0) upper.emplace_back(x[k], y[k]);
-        if (y[k] <= 0.0) lower.emplace_back(x[k], y[k]);
-    }
-    if (upper.empty() || lower.empty()) throw InvalidValue("上面か下面の点がありません");
-    const double x_min = x.minCoeff();
-    const double c = x.maxCoeff() - x_min;
+    // Points with y >= 0 form the upper surface, y <= 0 the lower.
+    auto surface = [&](auto on_side) {
+        std::vector<Eigen::Index> points;
+        for (Eigen::Index k = 0; k < x.size(); ++k)
+            if (on_side(y[k])) points.push_back(k);
+        return Contour{x(points), y(points)};
+    };
+    const Contour upper = surface([](double v) { return v >= 0.0; });
+    const Contour lower = surface([](double v) { return v <= 0.0; });
+    return thickness_and_camber(upper, lower, m);
+}
+
+ShapeTable thickness_and_camber(const Contour& upper, const Contour& lower, int m) {
+    if (m < 3) throw InvalidValue("測定点の数 m は 3 以上にしてください");
+    if (upper.x.size() == 0 || lower.x.size() == 0) throw InvalidValue("上面か下面の点がありません");
+    const double x_min = std::min(upper.x.minCoeff(), lower.x.minCoeff());
+    const double c = std::max(upper.x.maxCoeff(), lower.x.maxCoeff()) - x_min;
     const Eigen::Index count = m - 2;
     Eigen::VectorXd stations(count);
     for (Eigen::Index i = 0; i < count; ++i)

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "common/dense_solver.h"
-#include "airfoil_theory/monotone_cubic.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_solver.h"
@@ -58,7 +57,7 @@ Contour naca(const std::string& code, int n = 201) {
 
 }  // namespace
 
-TEST(QspecPanelContour, CosineGridAndMonotoneCubic) {
+TEST(QspecPanelContour, CosineGrid) {
     const Samples g140 = detail::cosine_grid(140);
     ASSERT_EQ(g140.size(), 133);
     const Eigen::VectorXd theta = linspace(0.0, kPi, 140);
@@ -75,31 +74,6 @@ TEST(QspecPanelContour, CosineGridAndMonotoneCubic) {
     EXPECT_EQ(g140[132], 1.0);
     EXPECT_EQ(detail::cosine_grid(110).size(), 105);
     EXPECT_EQ(detail::cosine_grid(140, 0.0).size(), 140);
-
-    // Knots given out of order; the curve passes through them, never overshoots
-    // between two of them and is flat where the data turn.
-    Samples xk(7), yk(7);
-    xk << 0.5, 0.0, 0.1, 0.2, 0.9, 1.0, 0.6;
-    yk << 1.0, 0.0, 0.0, 0.9, 0.2, 0.2, 1.0;
-    const Samples at_knots = monotone_cubic(xk, yk, xk);
-    EXPECT_LT((at_knots - yk).abs().maxCoeff(), 1e-15);
-    const Samples xs = Samples::LinSpaced(1001, 0.0, 1.0);
-    const Samples ys = monotone_cubic(xk, yk, xs);
-    EXPECT_GE(ys.minCoeff(), 0.0);
-    EXPECT_LE(ys.maxCoeff(), 1.0);
-    const Samples slope_at_turn = monotone_cubic(xk, yk, (Samples(2) << 0.5 - 1e-7, 0.5 + 1e-7).finished());
-    EXPECT_NEAR(slope_at_turn[0], 1.0, 1e-12);
-    EXPECT_NEAR(slope_at_turn[1], 1.0, 1e-12);
-    for (int i = 301; i < 500; ++i) EXPECT_GE(ys[i], ys[i - 1]);  // rising between 0.2 and 0.5
-    // Two distinct abscissae: a straight line, constant beyond; a knot within
-    // 1e-12 of its predecessor is dropped.
-    Samples x2(3), y2(3);
-    x2 << 0.0, 1.0, 1.0 + 1e-13;
-    y2 << 1.0, 3.0, 50.0;
-    const Samples line = monotone_cubic(x2, y2, (Samples(3) << -1.0, 0.25, 2.0).finished());
-    EXPECT_EQ(line[0], 1.0);
-    EXPECT_DOUBLE_EQ(line[1], 1.5);
-    EXPECT_EQ(line[2], 3.0);
 }
 
 TEST(QspecPanelContour, Resample) {

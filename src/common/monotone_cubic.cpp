@@ -1,4 +1,4 @@
-#include "airfoil_theory/monotone_cubic.h"
+#include "common/monotone_cubic.h"
 
 #include <algorithm>
 #include <cmath>

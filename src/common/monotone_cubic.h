@@ -1,8 +1,9 @@
 // Shape-preserving cubic interpolation: the monotone cubic Hermite
 // interpolant of Fritsch and Carlson with weighted harmonic-mean slopes. It
 // never overshoots between two knots, keeps monotone data monotone and puts a
-// zero slope where the data turn. Boost's pchip differs at the ends (one-sided
-// end slopes) and refuses to extrapolate, which the contour code needs.
+// zero slope where the data turn. Boost's pchip has the same inner slopes but
+// differs at the ends (one-sided end slopes), needs four knots and refuses to
+// extrapolate, which the contour code needs.
 #pragma once
 
 #include <Eigen/Core>
