@@ -103,12 +103,8 @@ VectorXd falkner_span_edges(const VectorXd& centers) {
 }
 
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings) {
-    const double span = airframe.span_m;
-    const double area = airframe.wing_area();
-    check_flight_condition(span, area, settings.speed_mps, settings.rho);
-    const double b = span / 2.0;
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double span = f.span, area = f.area, b = f.semispan, V = f.speed, rho = f.rho;
     const int layout = settings.layout == 1 ? 1 : 2;
 
     const VectorXd centres = falkner_span_centers(layout);
@@ -130,19 +126,19 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
         const double right = y_edges[s + 1];
         for (int k = 0; k < LOAD_LINES; ++k) {
             const Eigen::Index p = s * LOAD_LINES + k;
-            const double f = CHORDWISE_VORTEX_FRACTIONS[static_cast<size_t>(k)];
+            const double fraction = CHORDWISE_VORTEX_FRACTIONS[static_cast<size_t>(k)];
             Horseshoe& h = horseshoes[static_cast<size_t>(p)];
             h.wake_length = wake;
-            h.bound.push_back(chord_points.at(left, f));
+            h.bound.push_back(chord_points.at(left, fraction));
             // The swept chord line has its kink at the root: a segment drawn
             // straight across it would pass behind the root's control points.
-            if (left < 0.0 && right > 0.0) h.bound.push_back(chord_points.at(0.0, f));
-            h.bound.push_back(chord_points.at(right, f));
+            if (left < 0.0 && right > 0.0) h.bound.push_back(chord_points.at(0.0, fraction));
+            h.bound.push_back(chord_points.at(right, fraction));
             controls[static_cast<size_t>(p)] =
                 chord_points.at(y_centres[s], CHORDWISE_CONTROL_FRACTIONS[static_cast<size_t>(k)]);
             alpha_rad[p] = radians(settings.alpha_deg - settings.zero_lift_deg + twist);
             panel_y[p] = y_centres[s];
-            panel_xc[p] = f;
+            panel_xc[p] = fraction;
             panel_width[p] = right - left;
         }
     }
@@ -199,9 +195,8 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     r.panel_lift_n = rho * V * gamma.cwiseProduct(panel_width);
     r.lift_n = r.lift_per_length.dot(widths);
     r.induced_drag_n = r.induced_drag_per_length.dot(widths);
-    const double q = 0.5 * rho * V * V;
-    r.cl = r.lift_n / (q * area);
-    r.cdi = r.induced_drag_n / (q * area);
+    r.cl = r.lift_n / (f.q * area);
+    r.cdi = r.induced_drag_n / (f.q * area);
     r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
 
     r.chordwise_lift_n = VectorXd::Zero(LOAD_LINES);
@@ -214,7 +209,7 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     }
     r.center_of_pressure_x_over_c = positive > 1e-12 ? moment / positive : std::numeric_limits<double>::quiet_NaN();
     r.area_m2 = area;
-    r.aspect_ratio = span * span / area;
+    r.aspect_ratio = f.aspect_ratio();
     r.layout = layout;
     r.vortex_count = static_cast<int>(n);
     return r;

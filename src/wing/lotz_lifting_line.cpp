@@ -15,12 +15,8 @@ using Eigen::VectorXd;
 using std::numbers::pi;
 
 LotzResult analyze_lotz(const aircraft::AircraftSpec& airframe, const LotzSettings& settings) {
-    const double b = airframe.span_m;
-    const double area = airframe.wing_area();
-    check_flight_condition(b, area, settings.speed_mps, settings.rho);
-    const double s = 0.5 * b;
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double b = f.span, area = f.area, s = f.semispan, V = f.speed, rho = f.rho, q = f.q;
     const double c1 = std::max(settings.c1, 1e-6);
     const int T = std::max(3, settings.terms);
     const int N = std::max({4 * T, settings.samples, 81});
@@ -75,7 +71,6 @@ LotzResult analyze_lotz(const aircraft::AircraftSpec& airframe, const LotzSettin
 
     r.lift_n = trapezoid(r.lift_per_length, r.y);
     r.induced_drag_n = trapezoid(r.induced_drag_per_length, r.y);
-    const double q = 0.5 * rho * V * V;
     r.cl = r.lift_n / (q * area);
     r.cdi = r.induced_drag_n / (q * area);
     r.roll_coefficient = trapezoid(r.y.cwiseProduct(r.lift_per_length), r.y) / (q * area * b);
@@ -89,7 +84,7 @@ LotzResult analyze_lotz(const aircraft::AircraftSpec& airframe, const LotzSettin
                              ? singular[0] / singular[singular.size() - 1]
                              : std::numeric_limits<double>::infinity();
     r.area_m2 = area;
-    r.aspect_ratio = b * b / area;
+    r.aspect_ratio = f.aspect_ratio();
     return r;
 }
 

@@ -62,13 +62,8 @@ std::pair<VectorXd, Eigen::MatrixXd> multhopp_coefficients(const VectorXd& theta
 }
 
 MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const MulthoppSettings& settings) {
-    const double b = airframe.span_m;
-    const double S = airframe.wing_area();
-    check_flight_condition(b, S, settings.speed_mps, settings.rho);
-    const double s = 0.5 * b;
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
-    const double AR = b * b / S;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho, AR = f.aspect_ratio();
     const double a = std::max(settings.lift_curve_slope, 0.1);
     int m = std::max(settings.station_count, 3);
     if (m % 2 == 0) ++m;
@@ -119,9 +114,8 @@ MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const Mu
     r.induced_angle_deg = induced_display * (180.0 / pi);
     r.alpha_effective_deg = r.alpha_geometric_deg - r.induced_angle_deg;
 
-    const double q = 0.5 * rho * V * V;
-    r.lift_n = q * S * r.cl;
-    r.induced_drag_n = q * S * r.cdi;
+    r.lift_n = f.q * S * r.cl;
+    r.induced_drag_n = f.q * S * r.cdi;
     r.lift_to_induced_drag = lift_to_drag(r.cl, r.cdi);
     r.area_m2 = S;
     r.aspect_ratio = AR;

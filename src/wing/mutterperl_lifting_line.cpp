@@ -174,11 +174,8 @@ const MutterperlCase& reference_case(double aspect_ratio, double sweep_deg, doub
 }
 
 MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, const MutterperlSettings& settings) {
-    const double b = airframe.span_m;
-    const double S = airframe.wing_area();
-    check_flight_condition(b, S, settings.speed_mps, settings.rho);
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double S = f.area, V = f.speed, rho = f.rho;
 
     MutterperlResult r;
     Eigen::Vector4d a;
@@ -208,15 +205,14 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
     r.center_of_pressure_semispan = r.published_cp.value_or(derived.center_of_pressure);
     r.cl = r.lift_curve_slope * radians(settings.alpha_deg);
     r.cdi = r.cdi_over_cl2 * r.cl * r.cl;
-    const double q = 0.5 * rho * V * V;
-    r.lift_n = q * S * r.cl;
-    r.induced_drag_n = q * S * r.cdi;
+    r.lift_n = f.q * S * r.cl;
+    r.induced_drag_n = f.q * S * r.cdi;
     r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
 
     int n = std::max(81, settings.samples);
     if (n % 2 == 0) ++n;
     r.eta = linspace(-1.0, 1.0, n);
-    r.y = r.eta * (0.5 * b);
+    r.y = r.eta * f.semispan;
     r.normalized_load.resize(n);
     r.chord.resize(n);
     for (int i = 0; i < n; ++i) {

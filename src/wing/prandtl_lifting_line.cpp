@@ -86,16 +86,12 @@ SectionProperties section_properties(const aircraft::AircraftSpec& airframe, con
 }
 
 PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const PrandtlSettings& settings) {
-    const double b = airframe.span_m;
-    const double S = airframe.wing_area();
-    check_flight_condition(b, S, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
+    const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho;
     const int N = std::clamp(settings.term_count, 2, 127);
     const int samples = std::max(settings.samples, 81);
     const double fallback_zero_lift = settings.fallback_zero_lift_deg.value_or(airframe.flight_alpha0_deg);
     const double fallback_slope = std::max(settings.fallback_lift_slope, 0.1);
-    const double s = 0.5 * b;
 
     PrandtlResult r;
     r.harmonic_n.resize(static_cast<size_t>(N));
@@ -169,7 +165,7 @@ PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const Pran
     }
 
     // Whole-wing figures from the coefficients.
-    const double AR = b * b / S;
+    const double AR = f.aspect_ratio();
     const VectorXd& A = r.fourier_a;
     r.cl = pi * AR * A[0];
     r.cdi = pi * AR * harmonics.dot(A.cwiseAbs2());
@@ -178,9 +174,8 @@ PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const Pran
         r.tau = A.tail(N - 1).sum() / A[0];
     }
     r.efficiency = 1.0 / std::max(1.0 + r.delta, 1e-12);
-    const double q = 0.5 * rho * V * V;
-    r.lift_n = q * S * r.cl;
-    r.induced_drag_n = q * S * r.cdi;
+    r.lift_n = f.q * S * r.cl;
+    r.induced_drag_n = f.q * S * r.cdi;
     r.average_induced_angle_deg = degrees(A[0] * (1.0 + r.tau));
     r.lift_to_induced_drag = lift_to_drag(r.cl, r.cdi, 1e-14);
     r.area_m2 = S;

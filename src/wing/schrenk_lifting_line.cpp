@@ -39,13 +39,8 @@ double kappa_for_taper(double taper_ratio) {
 }
 
 SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const SchrenkSettings& settings) {
-    const double span = airframe.span_m;
-    const double area = airframe.wing_area();
-    check_flight_condition(span, area, settings.speed_mps, settings.rho);
-    const double semispan = 0.5 * span;
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
-    const double q = 0.5 * rho * V * V;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double span = f.span, area = f.area, semispan = f.semispan, V = f.speed, rho = f.rho, q = f.q;
     const double mean_chord = area / span;
 
     SchrenkResult r;
@@ -84,7 +79,7 @@ SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const Schr
     r.lift_n = trapezoid(r.lift_per_length, r.y);
     r.cl = r.lift_n / std::max(q * area, 1e-12);
     r.area_m2 = area;
-    r.aspect_ratio = span * span / area;
+    r.aspect_ratio = f.aspect_ratio();
     r.mean_chord_m = mean_chord;
     r.panel_count = std::max(static_cast<int>(r.stations.size()) - 1, 1);
     return r;

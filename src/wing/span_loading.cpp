@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "wing/morphing_wing_ll.h"
 
@@ -14,12 +15,20 @@ bool positive(double v) { return std::isfinite(v) && v > 0.0; }
 
 }  // namespace
 
-void check_flight_condition(double span_m, double area_m2, double speed_mps, double rho,
-                            std::optional<double> kinematic_viscosity) {
-    if (!positive(span_m) || !positive(area_m2) || !positive(speed_mps)) throw InvalidValue(SPAN_AREA_SPEED_MESSAGE);
+FlightCondition flight_condition(const aircraft::AircraftSpec& airframe, double speed_mps, double rho,
+                                 std::optional<double> kinematic_viscosity) {
+    FlightCondition f;
+    f.span = airframe.span_m;
+    f.area = airframe.wing_area();
+    if (!positive(f.span) || !positive(f.area) || !positive(speed_mps)) throw InvalidValue(SPAN_AREA_SPEED_MESSAGE);
     if (!positive(rho) || (kinematic_viscosity && !positive(*kinematic_viscosity))) {
         throw InvalidValue(DENSITY_VISCOSITY_MESSAGE);
     }
+    f.semispan = 0.5 * f.span;
+    f.speed = speed_mps;
+    f.rho = rho;
+    f.q = 0.5 * rho * speed_mps * speed_mps;
+    return f;
 }
 
 ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, const Eigen::VectorXd& chord,

@@ -24,11 +24,22 @@ namespace halvane::wing {
 inline constexpr const char* SPAN_AREA_SPEED_MESSAGE = "翼幅・翼面積・速度は正の値にしてください。";
 inline constexpr const char* DENSITY_VISCOSITY_MESSAGE = "空気密度・動粘度は正の値にしてください。";
 
-// Throws InvalidValue with SPAN_AREA_SPEED_MESSAGE unless span, area and
+// The airframe's span and wing area with the speed and density of a run.
+struct FlightCondition {
+    double span = 0.0;      // m
+    double semispan = 0.0;  // m
+    double area = 0.0;      // m^2
+    double speed = 0.0;     // m/s
+    double rho = 0.0;       // kg/m^3
+    double q = 0.0;         // dynamic pressure, Pa
+    double aspect_ratio() const { return span * span / area; }
+};
+
+// Throws InvalidValue with SPAN_AREA_SPEED_MESSAGE unless span, wing area and
 // speed are finite and positive, then with DENSITY_VISCOSITY_MESSAGE unless
 // the density (and the viscosity, when given) is.
-void check_flight_condition(double span_m, double area_m2, double speed_mps, double rho,
-                            std::optional<double> kinematic_viscosity = std::nullopt);
+FlightCondition flight_condition(const aircraft::AircraftSpec& airframe, double speed_mps, double rho,
+                                 std::optional<double> kinematic_viscosity = std::nullopt);
 
 // The overlay fields of a result over the whole span: signed stations y/s
 // (so that neither half is folded onto the other), chord, circulation, the

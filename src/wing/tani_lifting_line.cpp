@@ -76,12 +76,8 @@ VectorXd mu_weights(const VectorXd& points) {
 }
 
 TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettings& settings) {
-    const double b = airframe.span_m;
-    const double S = airframe.wing_area();
-    check_flight_condition(b, S, settings.speed_mps, settings.rho);
-    const double s = 0.5 * b;
-    const double V = settings.speed_mps;
-    const double rho = settings.rho;
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho;
     const double sigma = std::clamp(settings.sigma, 0.05, 1.5);
     const double omega = std::clamp(settings.relaxation, 0.05, 1.0);
     const double tolerance = std::max(settings.tolerance, 1e-12);
@@ -157,15 +153,14 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
 
     r.lift_n = trapezoid(r.lift_per_length, r.y);
     r.induced_drag_n = trapezoid(r.induced_drag_per_length, r.y);
-    const double q = 0.5 * rho * V * V;
-    r.cl = r.lift_n / (q * S);
-    r.cdi = r.induced_drag_n / (q * S);
+    r.cl = r.lift_n / (f.q * S);
+    r.cdi = r.induced_drag_n / (f.q * S);
     r.lift_to_induced_drag = lift_to_drag(r.cl, r.cdi);
     r.collocation_gamma_over_bv = gamma;
     r.convergence_error = Eigen::Map<const VectorXd>(errors.data(), static_cast<Eigen::Index>(errors.size()));
     r.iterations = static_cast<int>(errors.size());
     r.area_m2 = S;
-    r.aspect_ratio = b * b / S;
+    r.aspect_ratio = f.aspect_ratio();
     return r;
 }
 
