@@ -38,10 +38,16 @@
 // run ends and is shown as usual. A tab destroyed during a run waits for its
 // thread (the solvers run well under a second). One run per tab at a time.
 //
-// CSV: "<name>.csv" appended unless the chosen name ends in .csv (any case),
+// CSV: ".csv" is appended unless the chosen name ends in .csv (any case);
 // UTF-8 with a byte-order mark, CR LF rows, numbers as format_repr, written
 // through the saving helper; a failure is shown as a warning naming the path
 // and the reason, and leaves any earlier file as it was.
+//
+// A new method: a SpanLoadingMethod (BasicMethod of span_loading_method_kit.h
+// holds its texts and pages) that builds its inputs, reads them into its
+// solver's typed settings in prepare(), and presents the solver's result as
+// a SpanLoadingOutcome on the worker thread; span_loading_methods.h lists the
+// methods and makes their tabs.
 //
 // Hosts: construct, set `overlay_callback`, call set_target with each new
 // target and then clear_analysis_results (AnalysisPanel) with
