@@ -1,0 +1,122 @@
+// The span-loading solvers on the built-in glider, each at the defaults of its
+// tab and at the largest settings the tab offers; and the singular-value work
+// of Falkner's 84 x 84 system (condition number and least squares). The
+// counter "frames" is the time of one run in 16 ms frames: above 1 a run
+// would stall the interface if it ran on the GUI thread.
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Core>
+#include <chrono>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/dense_solver.h"
+#include "wing/falkner_lifting_surface.h"
+#include "wing/lotz_lifting_line.h"
+#include "wing/multhopp_lifting_line.h"
+#include "wing/mutterperl_lifting_line.h"
+#include "wing/prandtl_lifting_line.h"
+#include "wing/schrenk_lifting_line.h"
+#include "wing/tani_lifting_line.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+
+namespace {
+
+constexpr double FRAME_S = 0.016;
+
+aircraft::AircraftSpec glider() {
+    aircraft::AircraftSpec a = aircraft::glider_airframe();
+    a.wing_airfoil_id = 0;  // the built-in section: no catalogue look-ups
+    return a;
+}
+
+// Times each run and reports it in frames.
+template <class F>
+void timed(benchmark::State& state, F&& run) {
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(run());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["frames"] = benchmark::Counter(seconds / FRAME_S, benchmark::Counter::kAvgIterations);
+}
+
+void BM_Falkner(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    FalknerSettings s;
+    s.layout = static_cast<int>(state.range(0));
+    timed(state, [&] { return analyze_falkner(a, s).cl; });
+}
+BENCHMARK(BM_Falkner)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The two singular-value decompositions of an 84 x 84 system.
+void BM_FalknerSvd(benchmark::State& state) {
+    Eigen::MatrixXd a = Eigen::MatrixXd::Random(84, 84);
+    a.diagonal().array() += 10.0;
+    const Eigen::VectorXd b = Eigen::VectorXd::Ones(84);
+    timed(state, [&] { return condition_number(a) + least_squares(a, b, 1e-10).x(0, 0); });
+}
+BENCHMARK(BM_FalknerSvd)->Unit(benchmark::kMillisecond);
+
+void BM_Prandtl(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    PrandtlSettings s;
+    s.term_count = static_cast<int>(state.range(0));
+    s.samples = static_cast<int>(state.range(1));
+    timed(state, [&] { return analyze_prandtl(a, s).cl; });
+}
+BENCHMARK(BM_Prandtl)->Args({31, 361})->Args({127, 1001})->Unit(benchmark::kMillisecond);
+
+void BM_Multhopp(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    MulthoppSettings s;
+    s.station_count = static_cast<int>(state.range(0));
+    s.samples = static_cast<int>(state.range(1));
+    timed(state, [&] { return analyze_multhopp(a, s).cl; });
+}
+BENCHMARK(BM_Multhopp)->Args({31, 361})->Args({127, 1001})->Unit(benchmark::kMillisecond);
+
+void BM_Lotz(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    LotzSettings s;
+    s.terms = static_cast<int>(state.range(0));
+    s.samples = static_cast<int>(state.range(1));
+    timed(state, [&] { return analyze_lotz(a, s).cl; });
+}
+BENCHMARK(BM_Lotz)->Args({15, 361})->Args({41, 1001})->Unit(benchmark::kMillisecond);
+
+void BM_Schrenk(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    SchrenkSettings s;
+    s.samples = static_cast<int>(state.range(0));
+    timed(state, [&] { return analyze_schrenk(a, s).cl; });
+}
+BENCHMARK(BM_Schrenk)->Arg(361)->Arg(1001)->Unit(benchmark::kMillisecond);
+
+void BM_Tani(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    TaniSettings s;
+    s.samples = static_cast<int>(state.range(0));
+    s.max_iterations = static_cast<int>(state.range(1));
+    s.tolerance = state.range(1) > 100 ? 1e-9 : 1e-7;
+    timed(state, [&] { return analyze_tani(a, s).cl; });
+}
+BENCHMARK(BM_Tani)->Args({361, 100})->Args({1001, 500})->Unit(benchmark::kMillisecond);
+
+void BM_Mutterperl(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    MutterperlSettings s;
+    s.samples = static_cast<int>(state.range(0));
+    s.integration_panels = static_cast<int>(state.range(1));
+    s.use_reference = state.range(2) != 0;
+    timed(state, [&] { return analyze_mutterperl(a, s).cl; });
+}
+BENCHMARK(BM_Mutterperl)
+    ->Args({241, 1200, 0})
+    ->Args({1001, 8000, 0})
+    ->Args({241, 1200, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
