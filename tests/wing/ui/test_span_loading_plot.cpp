@@ -27,10 +27,6 @@ QImage render(const PlotLook& look, const PlotData* data, QSize size = {600, 300
     return image;
 }
 
-bool near(const QColor& p, const QColor& c, int tolerance) {
-    return std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < tolerance;
-}
-
 // Whether p is the colour blended over the background with a weight of at
 // least 0.3 (an antialiased thin line off the pixel grid), the same weight in
 // every channel.
