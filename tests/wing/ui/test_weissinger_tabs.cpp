@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "common/language.h"
@@ -208,6 +209,32 @@ TEST(WeissingerTabs, LTabModesSettingsAndSortedStations) {
     EXPECT_TRUE(stations->isEnabled());
 
     EXPECT_EQ(stopped_run(tab, glider), lm::STOP_TEXT);
+}
+
+TEST(WeissingerTabs, ProgressIsClampedAndATabClosedMidRunStops) {
+    const std::vector<std::pair<double, int>> cases{{150, 100}, {-3, 0},      {42.9, 42},    {100.0, 100},
+                                                    {NAN, 100}, {INFINITY, 100}, {-INFINITY, 0}};
+    SpanLoadingWorker worker([&cases]() -> OutcomePtr {
+        for (const auto& [value, shown] : cases) SpanLoadingWorker::report(value, shown == 42 ? "" : "text");
+        return std::make_shared<SpanLoadingOutcome>();
+    });
+    QSignalSpy advanced(&worker, &SpanLoadingWorker::advanced);
+    worker.start();
+    worker.wait();
+    ASSERT_EQ(advanced.count(), static_cast<int>(cases.size()));
+    for (size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(advanced.at(static_cast<int>(k)).at(0).toInt(), cases[k].second) << k;
+    }
+    EXPECT_EQ(advanced.at(2).at(1).toString(), "");
+    SpanLoadingWorker::report(50, "not on a worker");  // nothing happens
+
+    auto* closing = new HostedTab("weissinger_l");
+    closing->set_target(target_of(aircraft::glider_airframe()));
+    field<QSpinBox>(*closing, "選点数 m:")->setValue(121);
+    closing->run_analysis();
+    EXPECT_TRUE(closing->running());
+    delete closing;
+    QCoreApplication::processEvents();
 }
 
 TEST(WeissingerTabs, PlotsDrawTheDistributions) {
