@@ -128,8 +128,8 @@ void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, doub
 // when the cancel test answers true, throws Cancelled with the stop text.
 class Ticker {
 public:
-    Ticker(const PercentProgress& progress, const CancelTest& cancel, const char* stop_text)
-        : progress_(progress), cancel_(cancel), stop_text_(stop_text) {}
+    Ticker(PercentProgress progress, CancelTest cancel, const char* stop_text)
+        : progress_(std::move(progress)), cancel_(std::move(cancel)), stop_text_(stop_text) {}
     void operator()(double value, const std::string& message = {}) const;
     void report(double value, const std::string& message = {}) const {
         if (progress_) progress_(value, message);
@@ -138,8 +138,8 @@ public:
     bool reports() const { return static_cast<bool>(progress_); }
 
 private:
-    const PercentProgress& progress_;
-    const CancelTest& cancel_;
+    PercentProgress progress_;
+    CancelTest cancel_;
     const char* stop_text_;
 };
 

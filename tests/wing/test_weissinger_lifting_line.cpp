@@ -152,12 +152,16 @@ TEST(WeissingerAnalysis, EllipticPlanformMatchesLiftingLineTheory) {
         EXPECT_LE(gap, 0.04) << ar;
         EXPECT_LT(gap, previous_gap);
         previous_gap = gap;
-        if (ar == 20.0) EXPECT_NEAR(r->cl_alpha / (2 * pi / (1 + 2 / r->aspect_ratio)), 1.0, 0.015);
+        if (ar == 20.0) {
+            EXPECT_NEAR(r->cl_alpha / (2 * pi / (1 + 2 / r->aspect_ratio)), 1.0, 0.015);
+        }
         // The induced angle of elliptic loading is CL/(π AR) everywhere (the
         // loading departs a little from the ellipse at low aspect ratio).
         const double uniform = degrees(r->cl / (pi * r->aspect_ratio));
         for (Eigen::Index k = 0; k < r->y.size(); ++k) {
-            if (std::abs(r->y[k]) < 4.0) EXPECT_NEAR(r->alpha_induced_deg[k] / uniform, 1.0, 0.06) << k;
+            if (std::abs(r->y[k]) < 4.0) {
+                EXPECT_NEAR(r->alpha_induced_deg[k] / uniform, 1.0, 0.06) << k;
+            }
         }
     }
 }
