@@ -28,6 +28,7 @@
 #include "support/ui/image_checks.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/ui/span_loading_method_kit.h"
+#include "wing/ui/span_loading_host.h"
 #include "wing/ui/span_loading_methods.h"
 #include "wing/weissinger_l_method.h"
 #include "wing/weissinger_lifting_line.h"
@@ -39,46 +40,10 @@ namespace ll = weissinger_lifting_line;
 namespace lm = weissinger_l_method;
 using halvane::testing::read_file;
 using halvane::testing::TempDir;
-
-class HostedTab : public SpanLoadingTab {
-public:
-    explicit HostedTab(std::string_view key) : SpanLoadingTab(span_loading_method(key)) {
-        overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
-    }
-    QString answer;
-    std::vector<std::pair<QString, QString>> warnings;
-    std::vector<OverlayPtr> overlays;
-
-protected:
-    QString ask_save_path(const QString&, const QString&, const QString&) override { return answer; }
-    void warn(const QString& title, const QString& text) override { warnings.emplace_back(title, text); }
-};
-
-TargetPtr target_of(const aircraft::AircraftSpec& airframe) { return std::make_shared<AirframeTarget>(airframe); }
-
-bool wait_idle(SpanLoadingTab& tab) {
-    if (SpanLoadingWorker* worker = tab.worker()) {
-        QEventLoop loop;
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        if (!worker->isFinished()) loop.exec();
-    }
-    for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return !tab.running();
-}
-
-template <class Box>
-Box* field(SpanLoadingTab& tab, const char* label) {
-    for (int row = 0; row < tab.form->rowCount(); ++row) {
-        auto* item = tab.form->itemAt(row, QFormLayout::LabelRole);
-        auto* text = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
-        if (text && text->text() == QString::fromUtf8(label)) {
-            return qobject_cast<Box*>(tab.form->itemAt(row, QFormLayout::FieldRole)->widget());
-        }
-    }
-    return nullptr;
-}
+using span_loading_host::field;
+using span_loading_host::HostedTab;
+using span_loading_host::target_of;
+using span_loading_host::wait_idle;
 
 std::string first_line(const SpanLoadingTab& tab) {
     const std::string text = tab.result_text->toPlainText().toStdString();
