@@ -39,8 +39,9 @@
 // SpanLoadingWorker::stop_requested and ends in its stop error, shown as a
 // failure; a solver without one runs to its end and is shown as usual. A job
 // may report progress with SpanLoadingWorker::report: a non-empty status
-// text replaces the result text while the run goes on. A tab destroyed during a run waits for its
-// thread (the solvers run well under a second). One run per tab at a time.
+// text replaces the result text while the run goes on. A tab destroyed
+// during a run asks its thread to stop and waits for it (the solvers run
+// well under a second). One run per tab at a time.
 //
 // CSV: ".csv" is appended unless the chosen name ends in .csv (any case);
 // UTF-8 with a byte-order mark, CR LF rows, numbers as format_repr, written
