@@ -128,12 +128,15 @@ Eigen::ArrayXcd ImaiAirfoil::series_on_grid(int n, bool derivative) const {
     std::vector<cd> unit(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) unit[static_cast<size_t>(r)] = std::polar(1.0, (2.0 * kPi * r) / n);
     if (static_cast<long long>(n) * M <= kDirectGridLimit) {
-        // e^(-im theta_j) = e^(2 pi i (-mj mod n)/n), read from the table.
+        // e^(-im theta_j) = e^(2 pi i r/n) with r = -mj mod n, read from the
+        // table; r steps down by j from one harmonic to the next.
         for (int j = 0; j < n; ++j) {
             cd s = d[0];
+            long long r = (static_cast<long long>(n) - (2LL * j) % n) % n;
             for (int m = 2; m <= M; ++m) {
-                const long long r = (static_cast<long long>(n) - (static_cast<long long>(m) * j) % n) % n;
                 s += d[static_cast<size_t>(m) - 1] * unit[static_cast<size_t>(r)];
+                r -= j;
+                if (r < 0) r += n;
             }
             z[j] = s;
         }
@@ -321,20 +324,30 @@ std::pair<double, double> ImaiAirfoil::surface_derivatives(double theta) const {
     return {dx[0], dy[0]};
 }
 
-ImaiAirfoil::Velocity ImaiAirfoil::surface_velocity(double alpha_deg, int n_theta) const {
+ImaiAirfoil::SurfaceGrid ImaiAirfoil::surface_grid(int n_theta) const {
+    const Eigen::ArrayXcd z = series_on_grid(n_theta, false);
+    const Eigen::ArrayXcd dz = series_on_grid(n_theta, true);
+    return SurfaceGrid{theodorsen::circle_grid(n_theta), z.real(), z.imag(), dz.real(), dz.imag()};
+}
+
+Samples ImaiAirfoil::velocity_ratio(const SurfaceGrid& g, double alpha_deg) const {
     const double alpha = radians(alpha_deg);
     const double b = std::hypot(0.25 + A_m1, B_m1);
     const double beta = std::atan2(B_m1, 0.25 + A_m1);
-    Velocity v{theodorsen::circle_grid(n_theta), Samples(), Samples::Zero(std::max(n_theta, 0))};
-    const Eigen::ArrayXcd dz = series_on_grid(n_theta, true);
-    v.x = series_on_grid(n_theta, false).real();
-    for (Eigen::Index k = 0; k < v.theta.size(); ++k) {
-        const double s = std::sin(v.theta[k] - alpha + beta) + std::sin(alpha - beta);
+    Samples v = Samples::Zero(g.theta.size());
+    for (Eigen::Index k = 0; k < g.theta.size(); ++k) {
+        const double s = std::sin(g.theta[k] - alpha + beta) + std::sin(alpha - beta);
         const double num = 4.0 * b * b * s * s;
-        const double den = std::norm(dz[k]);
-        if (den > 1e-12) v.v_over_U[k] = std::sqrt(num / den);
+        const double den = g.dxdt[k] * g.dxdt[k] + g.dydt[k] * g.dydt[k];
+        if (den > 1e-12) v[k] = std::sqrt(num / den);
     }
     return v;
+}
+
+ImaiAirfoil::Velocity ImaiAirfoil::surface_velocity(double alpha_deg, int n_theta) const {
+    SurfaceGrid g = surface_grid(n_theta);
+    Samples v = velocity_ratio(g, alpha_deg);
+    return Velocity{std::move(g.theta), std::move(g.x), std::move(v)};
 }
 
 ValueMap ImaiAirfoil::aerodynamic_coefficients(double alpha_deg) const {

@@ -88,6 +88,14 @@ public:
         Samples theta, x, v_over_U;
     };
     Velocity surface_velocity(double alpha_deg, int n_theta = 720) const;
+    // What the velocity needs that does not depend on the angle of attack:
+    // theta_k = 2 pi k/n_theta with x, y and their derivatives there. A
+    // sweep evaluates it once and velocity_ratio at every angle.
+    struct SurfaceGrid {
+        Samples theta, x, y, dxdt, dydt;
+    };
+    SurfaceGrid surface_grid(int n_theta) const;
+    Samples velocity_ratio(const SurfaceGrid& grid, double alpha_deg) const;
     // "alpha_deg", "CL", "alpha0_deg", "alpha_ideal_deg", "xF", "yF", "CmF",
     // "b", "beta_deg", "delta_deg" (eqs. 5.9 to 5.16). CmF counts nose-down
     // positive, about F.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "airfoil_theory/imai_airfoil.h"
@@ -15,6 +16,7 @@
 namespace halvane::imai_analysis {
 
 namespace ta = halvane::theory_adapter;
+using imai::Samples;
 
 std::string engine_file() { return (executable_folder() / "imai_airfoil").string(); }
 
@@ -77,7 +79,9 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     // reproduces the contour.
     const bool mapping_usable = airfoil.converged || shape_error <= 0.01;
 
-    const int n_cp = std::max(720, 2 * cfg.n_panel);
+    // The contour and its derivatives on the pressure grid, for every angle.
+    std::optional<imai::ImaiAirfoil::SurfaceGrid> grid;
+    if (cfg.want_cp) grid = airfoil.surface_grid(std::max(720, 2 * cfg.n_panel));
     const std::vector<double> angles = cfg.sweep_values();
     const int total = static_cast<int>(angles.size());
     bool any_unusable = false;
@@ -106,15 +110,14 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         point.values.insert_or_assign("CM", cm);
         point.values.insert_or_assign("Top_Xtr", std::nullopt);
         point.values.insert_or_assign("Bot_Xtr", std::nullopt);
-        if (cfg.want_cp) {
-            const imai::ImaiAirfoil::Velocity v = airfoil.surface_velocity(alpha, n_cp);
-            const imai::ImaiAirfoil::Shape s = airfoil.mapped_shape(static_cast<int>(v.theta.size()));
-            if (s.theta.size() != v.theta.size()) throw std::runtime_error("今井法の表面格子生成に失敗しました");
-            Table cp(v.theta.size(), 3);
-            for (Eigen::Index r = 0; r < v.theta.size(); ++r) {
-                cp(r, 0) = v.x[r];
-                cp(r, 1) = s.y[r];
-                cp(r, 2) = 1.0 - v.v_over_U[r] * v.v_over_U[r];
+        if (grid) {
+            const Samples v = airfoil.velocity_ratio(*grid, alpha);
+            if (v.size() != grid->y.size()) throw std::runtime_error("今井法の表面格子生成に失敗しました");
+            Table cp(v.size(), 3);
+            for (Eigen::Index r = 0; r < v.size(); ++r) {
+                cp(r, 0) = grid->x[r];
+                cp(r, 1) = grid->y[r];
+                cp(r, 2) = 1.0 - v[r] * v[r];
             }
             point.cp = std::move(cp);
         }
