@@ -70,6 +70,7 @@ struct PlotLook {
     int minimum_height = 250;
     double title_top = 4.0;
     double legend_step = 130.0;
+    int legend_columns = 0;     // legend texts to a row, rows 17 apart (0: one row)
     double curve_width = 2.1;
     bool zero_line = false;     // a line at zero over the grid
     bool range_values = false;  // the scale's ends written left of the plot (".3g")
