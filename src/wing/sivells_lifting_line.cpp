@@ -238,34 +238,49 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
         cl = solve_copy(newton_matrix(VectorXd::Constant(n, slope)), rhs, 1);
     }
 
-    std::vector<double> errors;
-    bool converged = false;
-    double previous_distance = std::numeric_limits<double>::infinity();
+    // The section state of a set of coefficients: induced and effective
+    // angles and the sections' coefficients there.
     VectorXd induced(n), effective(n), target_cl(n), target_cd(n), slope(n);
-    for (int iteration = 0; iteration < max_iterations; ++iteration) {
-        const VectorXd load = cl.cwiseProduct(load_weight);
-        induced = influence * load;
+    auto evaluate = [&](const VectorXd& at, bool with_slope) {
+        induced = influence * at.cwiseProduct(load_weight);
         effective = ((alpha_g - induced).array() * cos_dihedral.array()).matrix();
         for (int i = 0; i < n; ++i) {
             const SectionData& section = sections[static_cast<size_t>(i)];
             std::tie(target_cl[i], target_cd[i]) = section.at(reynolds[i], effective[i]);
+            if (!with_slope) continue;
             const double up = section.at(reynolds[i], effective[i] + SLOPE_STEP_DEG).first;
             const double down = section.at(reynolds[i], effective[i] - SLOPE_STEP_DEG).first;
             slope[i] = (up - down) / (2.0 * SLOPE_STEP_DEG);
         }
+        return (target_cl - at).cwiseAbs().maxCoeff();
+    };
+
+    std::vector<double> errors;
+    bool converged = false;
+    for (int iteration = 0; iteration < max_iterations; ++iteration) {
+        const double residual = evaluate(cl, true);
+        const VectorXd state_induced = induced, state_effective = effective, state_cd = target_cd;
         const VectorXd step = solve_copy(newton_matrix(slope), target_cl - cl, 1);
         const double distance = step.cwiseAbs().maxCoeff();
-        if (distance > previous_distance) {
-            share = std::max(0.5 * share, SHARE_FLOOR);
-        } else if (iteration > 0) {
-            share = std::min(2.0 * share, 1.0);
+        // The share of the step: halved until the residual falls (at most
+        // eight times), then the next iteration starts from twice it.
+        double applied = share;
+        bool fell = false;
+        for (int halving = 0; halving < 8 && std::isfinite(distance); ++halving) {
+            if (evaluate(cl + applied * step, false) < residual) {
+                fell = true;
+                break;
+            }
+            applied *= 0.5;
         }
-        cl += share * step;
-        cd = target_cd;
-        errors.push_back(share * distance);
-        previous_distance = distance;
-        if (distance <= tolerance) {
-            converged = true;
+        share = fell && applied == share ? std::min(2.0 * share, 1.0) : std::max(0.5 * share, SHARE_FLOOR);
+        cl += applied * step;
+        induced = state_induced;
+        effective = state_effective;
+        cd = state_cd;
+        errors.push_back(applied * distance);
+        if (!(distance > tolerance)) {
+            converged = distance <= tolerance;
             break;
         }
     }

@@ -18,9 +18,10 @@
 //
 // Iteration: a linear section is solved directly. Otherwise every iteration
 // takes a Newton step on cl = f(alpha_eff(cl)) with the sections' local lift
-// slopes, of which a share is applied: first `relaxation`, doubled up to 1
-// after a step that brought the coefficients nearer their targets, halved
-// (not below 0.05) when the distance grew. A plain relaxed update
+// slopes, of which a share is applied: at most `relaxation` at first, halved
+// until the largest distance |f - cl| falls (at most eight times); the next
+// iteration may apply twice the share after a full one, else half of it (not
+// below 0.05). A plain relaxed update
 // cl += share (f - cl) diverges once share exceeds 2/(1 + rho), rho the
 // spectral radius of the loading operator, which grows with the square of the
 // station count (73 for the default glider at n = 40). The iteration has

@@ -9,6 +9,9 @@
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_polar.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "wing/sivells_lifting_line.h"
@@ -211,4 +214,47 @@ TEST(SivellsSections, DihedralAirfoilsAndSectionModels) {
     EXPECT_NEAR(lin.cl, pi * pi, 1e-12);
     EXPECT_NEAR(lin.cd, 0.001 + 0.01 * lin.cl * lin.cl, 1e-12);
     EXPECT_EQ(lin.label, SIVELLS_LINEAR_LABEL);
+}
+
+TEST(SivellsSections, CatalogueCurvesInAngleAndLogReynolds) {
+    halvane::testing::ScopedCatalogue catalogue;
+    const int64_t a = catalogue.add_airfoil("NACA 2412", halvane::testing::naca4(2, 4, 12));
+    const int64_t bare = catalogue.add_airfoil("bare", halvane::testing::naca4(0, 0, 12));
+    // cl = 0.1 (alpha + 2) at Re 2e5, 0.12 (alpha + 2) at Re 8e5; angles -4 .. 8.
+    catalogue.add_run(a, 2e5, halvane::testing::linear_polar(-4.0, 8.0, 0.1));
+    catalogue.add_run(a, 8e5, halvane::testing::linear_polar(-4.0, 8.0, 0.12));
+    airfoil_polar::clear_cache();
+    const aircraft::AircraftSpec glider;
+
+    const auto low = sivells::polar_coefficients(a, 2e5, 3.0, glider);
+    EXPECT_NEAR(low.cl, 0.5, 1e-12);
+    EXPECT_NEAR(low.cd, 0.008 + 0.01 * 0.25, 1e-12);
+    EXPECT_EQ(low.label, "NACA 2412 / DBポーラ");
+    // Half way in ln Re: 4e5.
+    EXPECT_NEAR(sivells::polar_coefficients(a, 4e5, 3.0, glider).cl, 0.55, 1e-12);
+    // End values held in both directions.
+    EXPECT_NEAR(sivells::polar_coefficients(a, 1.0, 3.0, glider).cl, 0.5, 1e-12);
+    EXPECT_NEAR(sivells::polar_coefficients(a, 1e7, 20.0, glider).cl, 1.2, 1e-12);
+    EXPECT_NEAR(sivells::polar_coefficients(a, -5.0, -10.0, glider).cl, -0.2, 1e-12);
+    // No stored curve: the flight-data approximation.
+    EXPECT_EQ(sivells::polar_coefficients(bare, 2e5, 3.0, glider).label, SIVELLS_APPROXIMATION_LABEL);
+
+    // The solver on two panels: labels by first appearance from the root.
+    aircraft::AircraftSpec wing = flat(tapered_wing(12.0, 1.0, 0.6));
+    wing.set_planform_sections({{0.0, 1.0, static_cast<int>(a)}, {0.5, 0.8, static_cast<int>(bare)}, {1.0, 0.6, 0}});
+    SivellsSettings s;
+    s.station_count = 20;
+    const SivellsResult r = analyze_sivells(wing, s);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.source_labels, (std::vector<std::string>{"NACA 2412 / DBポーラ", SIVELLS_APPROXIMATION_LABEL}));
+    // At the root the section sits on its polar at the effective angle.
+    const auto root = sivells::polar_coefficients(a, 12.0 * r.chord[20] / 1.5e-05, r.alpha_effective_deg[20], wing);
+    EXPECT_NEAR(r.local_cl[20], root.cl, 1e-4);
+    // Far beyond the stored angles cl stays at the curves' maximum on the
+    // inner panel (the seven stations up to eta 0.5) and converges anyway.
+    s.alpha_deg = 25.0;
+    const SivellsResult stalled = analyze_sivells(wing, s);
+    EXPECT_TRUE(stalled.converged);
+    EXPECT_LE(stalled.local_cl.segment(20, 7).maxCoeff(), 1.2 + 1e-9);
+    EXPECT_GT(stalled.local_cl.segment(20, 7).minCoeff(), 1.1);
 }
