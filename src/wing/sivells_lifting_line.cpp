@@ -26,7 +26,18 @@ constexpr double PI = std::numbers::pi;
 
 }  // namespace
 
-VectorXd induced_angles(const VectorXd& root_to_tip_load) {
+namespace {
+
+// sin(m k pi / N) for m, k = 0 .. N - 1.
+MatrixXd sine_table(Eigen::Index N) {
+    MatrixXd table(N, N);
+    for (Eigen::Index m = 0; m < N; ++m) {
+        for (Eigen::Index k = 0; k < N; ++k) table(m, k) = std::sin(static_cast<double>(m * k) * PI / N);
+    }
+    return table;
+}
+
+VectorXd induced_angles(const VectorXd& root_to_tip_load, const MatrixXd& sines) {
     const Eigen::Index h = root_to_tip_load.size();
     const Eigen::Index N = 2 * h;
     // F_k at theta_k = k pi / N for k = 1 .. N - 1, tip first, the other half
@@ -34,25 +45,28 @@ VectorXd induced_angles(const VectorXd& root_to_tip_load) {
     VectorXd f = VectorXd::Zero(N);
     for (Eigen::Index k = 1; k <= h; ++k) f[k] = root_to_tip_load[h - k];
     for (Eigen::Index k = h + 1; k < N; ++k) f[k] = f[N - k];
-    VectorXd b = VectorXd::Zero(N);
-    for (Eigen::Index m = 1; m < N; ++m) {
-        double sum = 0.0;
-        for (Eigen::Index k = 1; k < N; ++k) sum += f[k] * std::sin(static_cast<double>(m * k) * PI / N);
-        b[m] = 2.0 / N * sum;
-    }
+    // B_m = (2/N) sum_k F_k sin(m k pi/N); the k = 0 column adds nothing.
+    VectorXd b = (2.0 / static_cast<double>(N)) * (sines * f);
+    b[0] = 0.0;
     VectorXd out(h);
     for (Eigen::Index k = 1; k <= h; ++k) {
-        const double theta = static_cast<double>(k) * PI / N;
         double sum = 0.0;
-        for (Eigen::Index m = 1; m < N; ++m) sum += m * b[m] * std::sin(m * theta);
-        out[h - k] = (180.0 / PI) * sum / (4.0 * std::sin(theta));
+        for (Eigen::Index m = 1; m < N; ++m) sum += static_cast<double>(m) * b[m] * sines(m, k);
+        out[h - k] = (180.0 / PI) * sum / (4.0 * sines(1, k));
     }
     return out;
 }
 
+}  // namespace
+
+VectorXd induced_angles(const VectorXd& root_to_tip_load) {
+    return induced_angles(root_to_tip_load, sine_table(2 * root_to_tip_load.size()));
+}
+
 MatrixXd induced_angle_matrix(int n) {
+    const MatrixXd sines = sine_table(2 * n);
     MatrixXd a(n, n);
-    for (int j = 0; j < n; ++j) a.col(j) = induced_angles(VectorXd::Unit(n, j));
+    for (int j = 0; j < n; ++j) a.col(j) = induced_angles(VectorXd::Unit(n, j), sines);
     return a;
 }
 
