@@ -19,6 +19,7 @@ using namespace halvane;
 using namespace halvane::wing;
 using namespace halvane::wing::lippisch;
 using halvane::testing::elliptic_wing;
+using halvane::testing::flat;
 using std::numbers::pi;
 
 namespace {
@@ -28,12 +29,6 @@ Wing constant_xi(double xi, double n = 720) {
     y << 0.0, 1.0;
     v << xi, xi;
     return Wing::from_xi(y, v, 0.89, n);
-}
-
-aircraft::AircraftSpec flat(aircraft::AircraftSpec a) {
-    a.dihedral_deg = 0.0;
-    a.dihedral_outer_deg = 0.0;
-    return a;
 }
 
 }  // namespace

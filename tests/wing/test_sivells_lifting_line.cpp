@@ -20,16 +20,11 @@
 using namespace halvane;
 using namespace halvane::wing;
 using halvane::testing::elliptic_wing;
+using halvane::testing::flat;
 using halvane::testing::tapered_wing;
 using std::numbers::pi;
 
 namespace {
-
-aircraft::AircraftSpec flat(aircraft::AircraftSpec a) {
-    a.dihedral_deg = 0.0;
-    a.dihedral_outer_deg = 0.0;
-    return a;
-}
 
 SivellsSettings linear_2pi(int n, double alpha_deg = 4.0) {
     SivellsSettings s;
