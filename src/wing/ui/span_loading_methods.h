@@ -10,6 +10,8 @@
 //   "tani"       Tani          analyze_tani
 //   "mutterperl" Mutterperl    analyze_mutterperl
 //   "falkner"    Falkner       analyze_falkner
+//   "sivells"    Sivells       analyze_sivells (section data from the catalogue)
+//   "lippisch"   Lippisch      analyze_lippisch
 //   "weissinger"   線形Weissinger  weissinger_lifting_line::analyze
 //   "weissinger_l" Weiss-L-法      weissinger_l_method::analyze
 // The two Weissinger tabs report progress, stop on request and show a
@@ -33,11 +35,13 @@ std::unique_ptr<SpanLoadingMethod> schrenk_method();
 std::unique_ptr<SpanLoadingMethod> tani_method();
 std::unique_ptr<SpanLoadingMethod> mutterperl_method();
 std::unique_ptr<SpanLoadingMethod> falkner_method();
+std::unique_ptr<SpanLoadingMethod> sivells_method();
+std::unique_ptr<SpanLoadingMethod> lippisch_method();
 std::unique_ptr<SpanLoadingMethod> weissinger_method();
 std::unique_ptr<SpanLoadingMethod> weissinger_l_method_tab();
 
-inline constexpr std::array<std::string_view, 7> SPAN_LOADING_METHOD_KEYS{
-    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner"};
+inline constexpr std::array<std::string_view, 9> SPAN_LOADING_METHOD_KEYS{
+    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner", "sivells", "lippisch"};
 
 inline constexpr std::array<std::string_view, 2> WEISSINGER_METHOD_KEYS{"weissinger", "weissinger_l"};
 
