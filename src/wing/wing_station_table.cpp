@@ -117,7 +117,7 @@ std::vector<StationRow> airframe_station_rows(const aircraft::AircraftSpec* airf
         r.chord = st.chord_m;
         r.leading_edge = tan_sweep * half * st.s + (root_chord - st.chord_m) / 4.0;
         r.dihedral = st.s <= airframe->dihedral_break ? airframe->dihedral_deg : airframe->dihedral_outer_deg;
-        r.twist = airframe->twist_deg * st.s;
+        r.twist = airframe->twist_deg * st.s + 0.0;  // + 0.0: the root shows 0.00, not -0.00
         r.airfoil = st.airfoil_id;
         rows.push_back(r);
     }
