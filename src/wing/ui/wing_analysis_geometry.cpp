@@ -71,6 +71,15 @@ void LazyAirfoilCombo::attach_full_model() {
     const int id = data.isValid() ? std::max(data.toInt(), 0) : 0;
     const QString shown = currentText();
     const QSignalBlocker blocker(this);
+    // The list view is set up here, at the first opening: a selector that is
+    // never opened never builds its popup.
+    QAbstractItemView* list = view();
+    list->setStyleSheet(QStringLiteral(
+        "QAbstractItemView { background-color: white; color: #111111; selection-background-color: #2878c8; "
+        "selection-color: white; }"));
+    list->setTextElideMode(Qt::ElideRight);
+    list->setMinimumWidth(190);
+    list->setMaximumWidth(300);
     setModel(_model_factory());
     const int index = findData(id, Qt::UserRole);
     if (index >= 0 || id == 0) {
@@ -185,9 +194,16 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     side->addWidget(hint);
 
     table = new QTableWidget(STATION_ROW_COUNT, 3, this);
+    // The selectors' look lives here too: one style sheet for the table, none
+    // of their own, keeps building a selector cheap.
     table->setStyleSheet(QStringLiteral(
         "QTableWidget QLineEdit { background-color: #ffffff; color: #172b3a; selection-background-color: #cce4ff; "
-        "selection-color: #172b3a; border: 1px solid #2485d6; border-radius: 2px; padding: 0px 2px; }"));
+        "selection-color: #172b3a; border: 1px solid #2485d6; border-radius: 2px; padding: 0px 2px; }"
+        "QComboBox { background-color: white; color: #111111; border: 1px solid #9aa7b2; padding: 2px 5px; "
+        "combobox-popup: 0; }QComboBox:focus { border: 1px solid #2878c8; }QComboBox QAbstractItemView { "
+        "background-color: white; color: #111111; selection-background-color: #2878c8; selection-color: white; "
+        "outline: 0; border: 1px solid #8795a1; }QComboBox QLineEdit { background-color: white; color: #111111; "
+        "border: none; padding: 0px; }"));
     table->setVerticalHeaderLabels(ROW_LABELS());
     table->setHorizontalHeaderLabels({QStringLiteral("翼根"), QStringLiteral("翼端"), QStringLiteral("単位")});
     table->setMinimumHeight(224);
@@ -403,26 +419,15 @@ LazyAirfoilCombo* WingAnalysisGeometryEditor::make_airfoil_combo(int current_id,
         if (it != options.end()) name = qs(it->second);
         text = QString::number(id) + ": " + name;
     }
-    auto* combo = new LazyAirfoilCombo(id, text, &WingAnalysisGeometryEditor::shared_airfoil_model, table);
-    combo->setStyleSheet(QStringLiteral(
-        "QComboBox { background-color: white; color: #111111; border: 1px solid #9aa7b2; padding: 2px 5px; "
-        "combobox-popup: 0; }QComboBox:focus { border: 1px solid #2878c8; }QComboBox QAbstractItemView { "
-        "background-color: white; color: #111111; selection-background-color: #2878c8; selection-color: white; "
-        "outline: 0; border: 1px solid #8795a1; }"));
+    // Built in the table's viewport, where the table places its cell widgets,
+    // so that placing it does not style it a second time.
+    auto* combo = new LazyAirfoilCombo(id, text, &WingAnalysisGeometryEditor::shared_airfoil_model, table->viewport());
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(12);
     combo->setMinimumWidth(142);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(14);
-    QAbstractItemView* list = combo->view();
-    list->setStyleSheet(QStringLiteral(
-        "QAbstractItemView { background-color: white; color: #111111; selection-background-color: #2878c8; "
-        "selection-color: white; }"));
-    list->setTextElideMode(Qt::ElideRight);
-    list->setMinimumWidth(190);
-    list->setMaximumWidth(300);
-    if (QLineEdit* edit = combo->lineEdit()) edit->setStyleSheet(QStringLiteral("background-color: white; color: #111111;"));
     if (QCompleter* completer = combo->completer()) {
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setFilterMode(Qt::MatchContains);
