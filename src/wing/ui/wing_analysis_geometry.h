@@ -74,9 +74,10 @@ namespace halvane::wing {
 class StationPreview;
 
 // The airfoil selector of one station: one item (its own airfoil) until its
-// list is first opened, then the shared list. An airfoil that the shared list
-// does not hold stays selected (shown by its text) until the user picks
-// another.
+// list is first opened, then the shared list (its list view is set up then
+// too). An airfoil that the shared list does not hold stays selected (shown
+// by its text) until the user picks another. Its look comes from the table's
+// style sheet.
 class LazyAirfoilCombo : public QComboBox {
     Q_OBJECT
 
@@ -162,7 +163,8 @@ public:
     static const std::vector<std::pair<int, std::string>>& available_airfoils();
     // The list model that every selector shares (its parent is the application).
     static QStandardItemModel* shared_airfoil_model();
-    // The selector of a station column showing `current_id`.
+    // The selector of a station column showing `current_id`, made in the
+    // table's viewport for the caller to set as the cell widget.
     LazyAirfoilCombo* make_airfoil_combo(int current_id, int column);
 
     // The store an airframe is registered in: the human-powered aircraft
