@@ -380,7 +380,7 @@ const std::vector<std::pair<int, std::string>>& WingAnalysisGeometryEditor::avai
             for (const auto& row : airfoil_source::search("", 4000)) {
                 if (row.id > 0 && row.id <= INT_MAX) options.emplace_back(static_cast<int>(row.id), row.name);
             }
-        } catch (const std::exception&) {
+        } catch (...) {
             options.clear();  // an unreadable catalogue offers no airfoils for this run
         }
         _airfoil_options = std::move(options);
@@ -540,6 +540,9 @@ void WingAnalysisGeometryEditor::register_to_database() {
     } catch (const Error& e) {
         prompts->warn(this, REGISTER_TITLE,
                       QStringLiteral("登録できませんでした:\n") + e.kind() + ": " + qs(e.what()));
+        return;
+    } catch (const std::exception& e) {
+        prompts->warn(this, REGISTER_TITLE, QStringLiteral("登録できませんでした:\nError: ") + qs(e.what()));
         return;
     }
     emit airframe_registered(values.name);

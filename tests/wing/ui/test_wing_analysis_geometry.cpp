@@ -523,6 +523,7 @@ TEST_F(WingTable, FailedSaveIsReported) {
     ASSERT_FALSE(e.scripted.shown.isEmpty());
     EXPECT_TRUE(e.scripted.shown.last().startsWith(QStringLiteral("機体データベース登録|登録できませんでした:\n")))
         << e.scripted.shown.last().toStdString();
+    EXPECT_TRUE(e.scripted.shown.last().contains("\nDatabaseError: ")) << e.scripted.shown.last().toStdString();
     EXPECT_TRUE(e.scripted.shown.last().contains("refused"));
 }
 
