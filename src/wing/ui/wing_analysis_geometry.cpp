@@ -44,6 +44,13 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString fixed(double value, int decimals) { return qs(format_fixed(value, decimals)); }
 QString trimmed(const QString& text) { return qs(strip(text.toStdString())); }
 
+// The exact value behind a number cell the table wrote, while it still shows
+// the text it was written with.
+std::optional<double> exact_behind(const QTableWidgetItem& item) {
+    if (!item.data(ROLE_EXACT).isValid() || item.text() != item.data(ROLE_SHOWN).toString()) return std::nullopt;
+    return item.data(ROLE_EXACT).toDouble();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ selector
@@ -305,9 +312,7 @@ void WingAnalysisGeometryEditor::_set_number(int row, int column, double value, 
 std::optional<double> WingAnalysisGeometryEditor::_cell_number(int row, int column) const {
     const QTableWidgetItem* item = table->item(row, column);
     if (item == nullptr) return std::nullopt;
-    if (item->data(ROLE_EXACT).isValid() && item->text() == item->data(ROLE_SHOWN).toString()) {
-        return item->data(ROLE_EXACT).toDouble();
-    }
+    if (const auto exact = exact_behind(*item)) return exact;
     return parse_cell_number(item->text().toStdString());
 }
 
@@ -322,9 +327,7 @@ std::vector<StationRow> WingAnalysisGeometryEditor::station_rows() const {
             const QTableWidgetItem* item = table->item(r, c);
             if (item == nullptr) continue;
             cells.texts[r] = item->text().toStdString();
-            if (item->data(ROLE_EXACT).isValid() && item->text() == item->data(ROLE_SHOWN).toString()) {
-                cells.exact[r] = item->data(ROLE_EXACT).toDouble();
-            }
+            cells.exact[r] = exact_behind(*item);
         }
         cells.airfoil = airfoil_id(c);
         rows.push_back(read_station(cells));
