@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -108,7 +109,11 @@ void FlightSimWidget::rebuild_scene() {
 }
 
 void FlightSimWidget::_poll_scene_build() {
-    take_built_scene();
+    try {
+        take_built_scene();
+    } catch (const std::exception& e) {
+        _notify(QString::fromUtf8(e.what()));
+    }
     if (!_scene_worker || !_scene_worker->busy()) _scene_poll->stop();
 }
 

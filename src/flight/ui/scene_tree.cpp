@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <array>
+#include <exception>
 
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
@@ -89,10 +90,18 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
     setUniformRowHeights(true);
     setStyleSheet(_tree_stylesheet());
     setIconSize(QSize(16, 16));
-    connect(this, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item, int column) { _on_item_changed(item, column); });
-    connect(this, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item, int column) { _on_double_clicked(item, column); });
+    // No failure may cross the event loop: it is reported on the status line.
+    auto guarded = [this](auto handler) {
+        return [this, handler](QTreeWidgetItem* item, int column) {
+            try {
+                (this->*handler)(item, column);
+            } catch (const std::exception& e) {
+                sim->_notify(QString::fromUtf8(e.what()));
+            }
+        };
+    };
+    connect(this, &QTreeWidget::itemChanged, this, guarded(&SceneTreeWidget::_on_item_changed));
+    connect(this, &QTreeWidget::itemDoubleClicked, this, guarded(&SceneTreeWidget::_on_double_clicked));
     rebuild();
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "flight/scene_signs.h"
 #include "flight/sim_hud_layout.h"
 #include "flight/sim_view_test_support.h"
 #include "view3d/ui/view_constants.h"
@@ -236,6 +237,40 @@ TEST_F(SimRenderTest, PictureBoardsCarryTheirTextures) {
     const QImage without = frame();
     view->_platform_ad_texture = texture;
     EXPECT_GT(changed_pixels(with, without, box_around(board, 6)), 50);
+}
+
+TEST_F(SimRenderTest, DeckLogoLiesOnTheFanShapedDeck) {
+    auto logo_pixels = [this]() -> int {
+        const std::optional<lake_scene::LogoQuad> quad = lake_scene::deck_logo_quad(view->cfg());
+        if (!quad) return -1;
+        Vec3 centre = Vec3::Zero();
+        for (const Vec3& corner : *quad) centre += corner / 4.0;
+        view->camera_mode = "free";
+        view->cam_target = centre;
+        view->cam_yaw = 180.0;
+        view->cam_pitch = -70.0;
+        view->cam_dist = 30.0;
+        view->glider_visible = false;
+        const QImage with = frame();
+        save_frame(with, "deck_logo");
+        const unsigned int texture = *view->_deck_logo_texture;
+        view->_deck_logo_texture.reset();
+        const QImage without = frame();
+        view->_deck_logo_texture = texture;
+        return changed_pixels(with, without, box_around(project_scene_point(*view, centre), 60));
+    };
+    EXPECT_EQ(logo_pixels(), -1);  // the default platform has no logo area
+    view->cfg().apply_platform_style("merivon");
+    view->rebuild_scene();
+    ASSERT_TRUE(view->take_built_scene(true));
+    EXPECT_GT(logo_pixels(), 200);
+    // Hiding the deck fittings hides the logo with them.
+    view->set_visible("deck_details", false);
+    EXPECT_EQ(logo_pixels(), 0);
+    view->cfg().apply_platform_style("default");
+    view->rebuild_scene();
+    ASSERT_TRUE(view->take_built_scene(true));
+    view->cam_target = Vec3(0.0, 8.0, -10.0);
 }
 
 // Moving the view into another window makes Qt build a new context: the
