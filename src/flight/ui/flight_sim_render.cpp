@@ -162,19 +162,27 @@ void FlightSimWidget::paintGL() {
             if (show_track_drops && model.track.size() > 2) _draw_track_drops();
             if (show_optimized_track && optimized_track.size() > 1) _draw_optimized_track();
             if (glider_visible) _draw_glider_shadow();
-            f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            _end_scene_state();
             native = false;
             painter.endNativePainting();
         }
         if (show_hud) _draw_hud(painter);
     } catch (const std::exception& e) {
         if (native) {
-            _gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            _end_scene_state();
             painter.endNativePainting();
         }
         _notify(QString::fromUtf8(e.what()));
     }
     painter.end();
+}
+
+void FlightSimWidget::_end_scene_state() {
+    // Filled polygons again, and no depth test: the painter's own drawing
+    // (the heads-up texts above all) does not pass the scene's depth buffer.
+    // The next frame sets both anew.
+    _gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    _gl->glDisable(GL_DEPTH_TEST);
 }
 
 void FlightSimWidget::_setup_projection() {
@@ -427,6 +435,8 @@ unsigned int FlightSimWidget::_upload_texture(const QImage& image) {
     f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                     rgba.constBits());
     f->glBindTexture(GL_TEXTURE_2D, 0);
+    // Back to OpenGL's default, which the painter's glyph uploads assume.
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return texture;
 }
 

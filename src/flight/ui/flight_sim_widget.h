@@ -327,6 +327,8 @@ private:
     // Draws textured quads with lighting off, filled even in wireframe mode.
     template <std::size_t N>
     void _draw_picture(unsigned int texture, const std::array<PictureVertex, N>& corners, bool blend);
+    // After the scene: the state the painter needs for the heads-up display.
+    void _end_scene_state();
     // The context is going away: its lists and textures with it.
     void _release_gl();
     // Line width in device pixels for a width given in widget pixels.

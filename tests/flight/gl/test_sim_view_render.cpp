@@ -197,6 +197,10 @@ TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
     EXPECT_TRUE(near_colour(QColor(image.pixel(scale->x, (scale->y0 + scale->y1) / 2 + 3)), QColor(235, 242, 250), 25));
     EXPECT_TRUE(near_colour(QColor(image.pixel(scale->x - 12, scale->marker_y)), QColor(255, 60, 40), 30))
         << QColor(image.pixel(scale->x - 12, scale->marker_y)).name().toStdString();
+    // The numbers beside the ticks ("  20" at the top, over the sky).
+    EXPECT_GT(count_pixels(image, QRect(scale->x + 11, scale->tick_y[5] - 8, 40, 14),
+                           [](QColor c) { return near_colour(c, QColor(225, 235, 245), 40); }),
+              8);
     // Before launch there is no scale; without the heads-up display nothing is painted.
     view->model.reset();
     image = frame();
