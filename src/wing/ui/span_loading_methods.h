@@ -10,6 +10,8 @@
 //   "tani"       Tani          analyze_tani
 //   "mutterperl" Mutterperl    analyze_mutterperl
 //   "falkner"    Falkner       analyze_falkner
+//   "sivells"    Sivells       analyze_sivells (section data from the catalogue)
+//   "lippisch"   Lippisch      analyze_lippisch
 #pragma once
 
 #include <array>
@@ -29,9 +31,11 @@ std::unique_ptr<SpanLoadingMethod> schrenk_method();
 std::unique_ptr<SpanLoadingMethod> tani_method();
 std::unique_ptr<SpanLoadingMethod> mutterperl_method();
 std::unique_ptr<SpanLoadingMethod> falkner_method();
+std::unique_ptr<SpanLoadingMethod> sivells_method();
+std::unique_ptr<SpanLoadingMethod> lippisch_method();
 
-inline constexpr std::array<std::string_view, 7> SPAN_LOADING_METHOD_KEYS{
-    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner"};
+inline constexpr std::array<std::string_view, 9> SPAN_LOADING_METHOD_KEYS{
+    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner", "sivells", "lippisch"};
 
 // The method of a key; null for an unknown key.
 std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key);
