@@ -185,6 +185,13 @@ TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
     EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (飛行)")));
     EXPECT_EQ(view->help_label->geometry().right(), 960 - 10 - 1);
 
+    // The labels lie over the drawn frame: black letters in the information
+    // label's corner of the composed widget.
+    const QImage composed = view->grab().toImage();
+    EXPECT_GT(count_pixels(composed, view->info_label->geometry(),
+                           [](QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; }),
+              100);
+
     QImage image = frame();
     save_frame(image, "hud");
     // The wind arrow's fill at its centre (a head wind points it up).
