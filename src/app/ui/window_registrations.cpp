@@ -6,6 +6,7 @@
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/fuselage_editor.h"
 
 namespace halvane {
 
@@ -24,6 +25,7 @@ void register_application_windows() {
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
         return PropellerGLWidget::create<AircraftGLWidget>(kind, parent);
     };
+    register_fuselage_editor();
     auto on_aircraft_view = [](void (AircraftGLWidget::*command)()) {
         return [command](PropellerGLWidget& view) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) (aircraft->*command)();
