@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
+#include <QString>
 #include <Eigen/Core>
 
 #include <functional>
@@ -36,8 +38,9 @@ enum class EditorWidget {
 struct WidgetPlacement {
     EditorWidget widget;
     int row = -1;  // the stage row of a Row* widget
-    QPoint center;
+    QPointF center;
     bool visible = true;
+    QString text;  // a new caption; empty: unchanged
     bool operator==(const WidgetPlacement&) const = default;
 };
 
@@ -59,6 +62,25 @@ using Projection = std::function<std::optional<QPoint>(const Eigen::Vector3d&)>;
 // stage rows the editor has. Nothing is laid out when a wing tip, the nose
 // or the tail end has no pixel.
 OverlayLayout layout_plan(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows);
+
+// Whether the root airfoil selector and its caption, centred on the given
+// points (after the placements so far), would come within 4 px of another
+// shown widget.
+using OverlapTest = std::function<bool(const OverlayLayout& so_far, QPointF combo, QPointF label)>;
+
+// The front view of a conventional airframe: span, dihedral break and both
+// dihedral angles on the right-hand wing, each break's distance from the
+// centre line (alternating wings), stage button and blending width, fin
+// height, tail span, and the root airfoil selector above the span line, or
+// below it when that place is taken. Nothing without the root and both tips.
+OverlayLayout layout_front(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows,
+                           const OverlapTest& overlaps);
+
+// The hang glider's plan view: the span, the chord of each station on the
+// right-hand wing with its box group in a column beside it, and the airfoil
+// of each panel on the left-hand wing in a column beside that. Nothing
+// without both tips and the root chord.
+OverlayLayout layout_hang_plan(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows);
 
 // The y of the fuselage-length box: just nose-side of the most nose-ward
 // leading edge, kept within the nose-to-tail line.

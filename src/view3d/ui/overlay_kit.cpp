@@ -94,7 +94,7 @@ QLabel* make_label(QWidget* parent, const QString& text) {
     return label;
 }
 
-void place(QWidget* widget, int cx, int cy, bool visible) {
+void place(QWidget* widget, double cx, double cy, bool visible) {
     if (!visible) {
         widget->hide();
         return;

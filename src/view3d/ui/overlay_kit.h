@@ -116,7 +116,7 @@ QLabel* make_label(QWidget* parent, const QString& text);
 // Hides `widget` (keeping its geometry) when `visible` is false; otherwise
 // fits it to its size hint when its size is not fixed, centres it on
 // (cx, cy) (the corner truncated toward zero), shows it and raises it.
-void place(QWidget* widget, int cx, int cy, bool visible = true);
+void place(QWidget* widget, double cx, double cy, bool visible = true);
 // Where to centre the label of a point at x = cx in an overlay `width`
 // wide: `gap` pixels toward the middle (a point at the middle goes left).
 int label_x(int cx, int width, int gap = 152);

@@ -175,3 +175,183 @@ TEST(PlanLayout, ClampsOfAShortNarrowOverlayAndATurnedView) {
 
 }  // namespace
 }  // namespace halvane
+
+namespace halvane {
+namespace {
+
+// A front view with x to the right and y up, 50 px per metre, centred at (500, 400).
+std::optional<QPoint> front_projection(const Vec& p) {
+    return QPoint(static_cast<int>(500 + 50 * p.x()), static_cast<int>(400 - 50 * p.y()));
+}
+
+aircraft::AircraftSpec flat_front_airframe() {
+    aircraft::AircraftSpec spec = three_break_airframe();
+    spec.span_m = 13.4;
+    spec.fuselage_radius_m = 0.4;
+    spec.dihedral_deg = 0.0;
+    spec.dihedral_outer_deg = 0.0;
+    spec.dihedral_break = 0.5;
+    spec.fin_height_m = 1.0;
+    spec.tail_span_m = 3.0;
+    return spec;
+}
+
+TEST(FrontLayout, DimensionsBreaksFinTailAndSelectorAboveTheSpan) {
+    const aircraft::AircraftSpec spec = flat_front_airframe();
+    const OverlayLayout layout = layout_front(front_projection, spec, QSize(1000, 700), 3, {});
+    const std::vector<Line> lines = {
+        {{165, 509}, {835, 509}, Line::Dim},    {{667, 389}, {667, 315}, Line::Leader},
+        {{583, 389}, {583, 435}, Line::Leader}, {{751, 389}, {883, 335}, Line::Leader},
+        {{500, 469}, {500, 469}, Line::Dim},    {{500, 389}, {500, 469}, Line::Leader},
+        {{500, 469}, {332, 469}, Line::Dim},    {{332, 389}, {332, 469}, Line::Leader},
+        {{500, 469}, {835, 469}, Line::Dim},    {{835, 389}, {835, 469}, Line::Leader},
+        {{580, 395}, {580, 345}, Line::Dim},    {{580, 345}, {420, 289}, Line::Leader},
+        {{425, 435}, {575, 435}, Line::Dim},    {{788, 389}, {740, 437}, Line::Leader},
+    };
+    EXPECT_EQ(layout.lines, lines);
+    struct Case {
+        W widget;
+        int row;
+        QPoint at;
+        bool visible;
+    };
+    const Case cases[] = {
+        {W::SpanBox, -1, {500, 527}, true},        {W::SpanLabel, -1, {500, 491}, true},
+        {W::BreakBox, -1, {667, 301}, true},       {W::BreakLabel, -1, {667, 269}, true},
+        {W::DihedralBox, -1, {583, 449}, true},    {W::DihedralLabel, -1, {583, 417}, true},
+        {W::DihedralOutBox, -1, {883, 315}, true}, {W::DihedralOutLabel, -1, {883, 281}, true},
+        {W::RowDist, 0, {500, 445}, true},         {W::RowDel, 0, {}, false},
+        {W::RowFoil, 0, {500, 405}, true},         {W::RowFoilLabel, 0, {348, 405}, true},
+        {W::RowDist, 1, {332, 367}, true},         {W::RowDel, 1, {416, 367}, true},
+        {W::RowFoil, 1, {332, 327}, true},         {W::RowFoilLabel, 1, {484, 327}, true},
+        {W::RowDist, 2, {835, 445}, true},         {W::RowDel, 2, {}, false},
+        {W::RowFoil, 2, {}, false},                {W::AddButton, -1, {245, 523}, true},
+        {W::BlendBox, -1, {245, 583}, true},       {W::BlendLabel, -1, {245, 553}, true},
+        {W::FinBox, -1, {420, 267}, true},         {W::FinLabel, -1, {420, 235}, true},
+        {W::TailSpanBox2, -1, {500, 451}, true},   {W::TailSpanLabel2, -1, {500, 483}, true},
+        {W::AirfoilCombo, -1, {850, 437}, true},   {W::AirfoilLabel, -1, {780, 413}, true},
+    };
+    for (const Case& c : cases) {
+        const WidgetPlacement* placement = layout.find(c.widget, c.row);
+        ASSERT_NE(placement, nullptr) << static_cast<int>(c.widget) << " row " << c.row;
+        EXPECT_EQ(placement->visible, c.visible) << static_cast<int>(c.widget) << " row " << c.row;
+        if (c.visible) EXPECT_EQ(placement->center, QPointF(c.at)) << static_cast<int>(c.widget) << " row " << c.row;
+    }
+    for (W hidden : {W::RowChord, W::RowPct, W::RowMinus, W::RowPlus, W::RowChordLabel}) {
+        EXPECT_FALSE(layout.find(hidden, 1)->visible);
+    }
+}
+
+TEST(FrontLayout, SelectorMovesBelowTheSpanWhenTheUpperPlaceIsTaken) {
+    const aircraft::AircraftSpec spec = flat_front_airframe();
+    for (int taken : {1, 2}) {
+        int asked = 0;
+        const OverlapTest overlaps = [&](const OverlayLayout&, QPointF, QPointF) { return ++asked <= taken; };
+        const OverlayLayout layout = layout_front(front_projection, spec, QSize(1000, 700), 3, overlaps);
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(layout.find(W::AirfoilCombo)->center, QPointF(838, 561));
+        EXPECT_EQ(layout.find(W::AirfoilLabel)->center, QPointF(768, 537));
+        EXPECT_EQ(layout.lines.back(), (Line{{788, 389}, {728, 561}, Line::Leader}));
+    }
+}
+
+TEST(FrontLayout, TurnedViewAndClampsOfASmallOverlay) {
+    aircraft::AircraftSpec spec = flat_front_airframe();
+    spec.dihedral_break = 0.0;  // laid out as 0.02
+    const Projection mirrored = [](const Vec& p) {
+        return std::optional<QPoint>(QPoint(static_cast<int>(100 - 10 * p.x()), static_cast<int>(100 - 10 * p.y())));
+    };
+    const OverlayLayout layout = layout_front(mirrored, spec, QSize(170, 200), 3, {});
+    // side -1: the break on the s < 0 wing, at 0.02 of the half span.
+    EXPECT_EQ(layout.find(W::BreakBox)->center.x(), static_cast<int>(100 - 10 * (-0.02 * 6.7)));
+    EXPECT_EQ(layout.find(W::DihedralOutBox)->center.x(), 90);  // narrower than 180 px
+    EXPECT_EQ(layout.find(W::FinBox)->center.x(), 120);         // narrower than 240 px
+    EXPECT_EQ(layout.find(W::AirfoilCombo)->center.x(), 170 - 260 + 110);
+    const int lowest = static_cast<int>(100 - 10 * 0.22);
+    EXPECT_EQ(layout.lines.front().p1.y(), std::min(lowest + 120, 200 - 50));
+}
+
+TEST(FrontLayout, NothingWithoutTheRootOrATip) {
+    const Projection none = [](const Vec&) { return std::optional<QPoint>(); };
+    const OverlayLayout layout = layout_front(none, flat_front_airframe(), QSize(1000, 700), 3, {});
+    EXPECT_TRUE(layout.lines.empty());
+    EXPECT_TRUE(layout.placements.empty());
+}
+
+// ------------------------------------------------------------- hang glider
+
+aircraft::AircraftSpec four_station_hang_glider() {
+    aircraft::AircraftSpec spec = three_break_airframe();
+    spec.model_style = "hang_glider";
+    spec.span_m = 10.0;
+    spec.planform_json = "[[0.0, 2.0, 0], [0.3, 1.8, 0], [0.7, 1.4, 0], [1.0, 0.8, 0]]";
+    return spec;
+}
+
+TEST(HangPlanLayout, ColumnsFollowTheIndexAndTheScreenSides) {
+    const aircraft::AircraftSpec spec = four_station_hang_glider();
+    for (double sign : {1.0, -1.0}) {
+        SCOPED_TRACE(sign);
+        // Plan view, 60 px per metre; the s > 0 wing on the right for sign +1.
+        const Projection project = [sign](const Vec& p) {
+            return std::optional<QPoint>(QPoint(static_cast<int>(600 + sign * 60 * p.x()), static_cast<int>(300 + 50 * p.z())));
+        };
+        const OverlayLayout layout = layout_hang_plan(project, spec, QSize(1200, 800), 4);
+        // Tips at x 300 and 900: chord column at 1018, airfoil column at 182.
+        for (int i = 0; i < 4; ++i) {
+            const int y = 92 + 112 * i;
+            EXPECT_EQ(layout.find(W::RowChord, i)->center, QPointF(1018, y));
+            EXPECT_EQ(layout.find(W::RowMinus, i)->center, QPointF(934, y));
+            EXPECT_EQ(layout.find(W::RowPlus, i)->center, QPointF(1102, y));
+            EXPECT_EQ(layout.find(W::RowChordLabel, i)->center, QPointF(1018, y - 34));
+        }
+        for (int j = 0; j < 3; ++j) {
+            const WidgetPlacement* label = layout.find(W::RowFoilLabel, j);
+            EXPECT_EQ(layout.find(W::RowFoil, j)->center, QPointF(182, 104 + 128 * j));
+            EXPECT_EQ(label->center, QPointF(182, 104 + 128 * j - 28));
+            EXPECT_EQ(label->text, QStringLiteral("左翼 %1 区間の翼型").arg(j + 1));
+        }
+        EXPECT_EQ(layout.find(W::RowFoil, 3), nullptr);
+        // Span, then four chords, each on the right-hand wing (the tip's at x 900).
+        ASSERT_EQ(layout.lines.size(), 1u + 2u * 4u + 3u);
+        EXPECT_EQ(layout.lines[0].p1.x(), 300);
+        EXPECT_EQ(layout.lines[0].p2.x(), 900);
+        EXPECT_EQ(layout.lines[7].p1.x(), 900);
+        EXPECT_EQ(layout.lines[7].kind, Line::Dim);
+        for (W hidden : {W::RowPct, W::RowDist, W::RowDel, W::AddButton, W::BlendBox, W::AirfoilCombo}) {
+            EXPECT_EQ(layout.find(hidden, hidden == W::RowPct || hidden == W::RowDist || hidden == W::RowDel ? 1 : -1),
+                      nullptr);
+        }
+    }
+}
+
+TEST(HangPlanLayout, ColumnClampsAndBottomRows) {
+    aircraft::AircraftSpec spec = four_station_hang_glider();
+    spec.planform_json = "[[0.0, 2.0], [0.1, 1.9], [0.2, 1.8], [0.3, 1.7], [0.4, 1.6], [0.5, 1.5], [0.6, 1.4], "
+                         "[0.8, 1.2], [1.0, 0.8]]";
+    struct Case {
+        double scale;  // px per metre: tips at 600 -+ 5 scale
+        double chord_x, foil_x;
+    };
+    for (const Case& c : {Case{20.0, 864.0, 336.0}, Case{80.0, 1050.0, 132.0}}) {
+        const Projection project = [&](const Vec& p) {
+            return std::optional<QPoint>(QPoint(static_cast<int>(600 + c.scale * p.x()), static_cast<int>(300 + 50 * p.z())));
+        };
+        const OverlayLayout layout = layout_hang_plan(project, spec, QSize(1200, 800), 9);
+        EXPECT_DOUBLE_EQ(layout.find(W::RowChord, 0)->center.x(), c.chord_x);
+        EXPECT_DOUBLE_EQ(layout.find(W::RowFoil, 0)->center.x(), c.foil_x);
+        EXPECT_EQ(layout.find(W::RowChord, 6)->center.y(), 724);
+        EXPECT_EQ(layout.find(W::RowChord, 8)->center.y(), 724);
+        EXPECT_EQ(layout.find(W::RowFoil, 6)->center.y(), 746);
+    }
+    // Fewer rows than stations: each column stops at the last row.
+    const Projection flat = [](const Vec& p) {
+        return std::optional<QPoint>(QPoint(static_cast<int>(600 + 60 * p.x()), static_cast<int>(300 + 50 * p.z())));
+    };
+    const OverlayLayout short_rows = layout_hang_plan(flat, spec, QSize(1200, 800), 2);
+    EXPECT_EQ(short_rows.find(W::RowChord, 2), nullptr);
+    EXPECT_EQ(short_rows.find(W::RowFoil, 2), nullptr);
+}
+
+}  // namespace
+}  // namespace halvane
