@@ -7,6 +7,7 @@
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/fuselage_editor.h"
+#include "aircraft/ui/planform_editor.h"
 
 namespace halvane {
 
@@ -26,6 +27,7 @@ void register_application_windows() {
         return PropellerGLWidget::create<AircraftGLWidget>(kind, parent);
     };
     register_fuselage_editor();
+    register_planform_editor();
     auto on_aircraft_view = [](void (AircraftGLWidget::*command)()) {
         return [command](PropellerGLWidget& view) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) (aircraft->*command)();
