@@ -163,6 +163,23 @@ void PlanformEditor::_resume_after_popup() {
 }
 
 void PlanformEditor::_rebuild_sections() {
+    const aircraft::AircraftSpec* current = spec();
+    if (current) {
+        // As many stations as rows: the rows stay and take the new values
+        // (building a row of styled widgets costs far more than filling it).
+        const std::vector<aircraft::PlanformStation> stations = current->planform_stations();
+        if (stations.size() == section_rows.size()) {
+            const double half = current->span_m * 0.5;
+            for (size_t k = 0; k < stations.size(); ++k) {
+                StageRow& row = section_rows[k];
+                row.pct->setValue(stations[k].s * 100.0);
+                row.dist->setValue(stations[k].s * half);
+                row.chord->setValue(stations[k].chord_m);
+                select_airfoil(row.foil, stations[k].airfoil_id);
+            }
+            return;
+        }
+    }
     for (StageRow& row : section_rows) {
         for (QWidget* widget : std::initializer_list<QWidget*>{row.pct, row.dist, row.chord, row.chord_label, row.minus,
                                                               row.plus, row.del, row.foil, row.foil_label}) {
