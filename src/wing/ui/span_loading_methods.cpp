@@ -10,6 +10,7 @@ std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
     if (key == "tani") return tani_method();
     if (key == "mutterperl") return mutterperl_method();
     if (key == "falkner") return falkner_method();
+    if (key == "katz") return katz_method();
     return nullptr;
 }
 

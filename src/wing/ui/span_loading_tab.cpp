@@ -6,12 +6,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -44,6 +48,18 @@ void guarded(const char* where, F&& body) {
 // ------------------------------------------------------------------ worker
 
 SpanLoadingWorker::SpanLoadingWorker(SpanLoadingJob job, QObject* parent) : QThread(parent), job_(std::move(job)) {}
+
+void SpanLoadingWorker::report(double percent, const std::string& message) {
+    auto* worker = qobject_cast<SpanLoadingWorker*>(QThread::currentThread());
+    if (!worker) return;
+    const double limited = std::isnan(percent) ? 100.0 : std::clamp(percent, 0.0, 100.0);
+    emit worker->advanced(static_cast<int>(limited), QString::fromStdString(message));
+}
+
+bool SpanLoadingWorker::stop_requested() {
+    auto* worker = qobject_cast<SpanLoadingWorker*>(QThread::currentThread());
+    return worker && worker->isInterruptionRequested();
+}
 
 void SpanLoadingWorker::run() {
     try {
@@ -99,6 +115,22 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
         layout->addWidget(notice);
     }
 
+    if (texts.progress) {
+        auto* status = new QHBoxLayout();
+        progress_label = new QLabel(QStringLiteral("解析待機中"), this);
+        progress_label->setWordWrap(true);
+        progress_label->setStyleSheet(QStringLiteral("color:#40556c;"));
+        progress_bar = new QProgressBar(this);
+        progress_bar->setRange(0, 100);
+        progress_bar->setValue(0);
+        progress_bar->setFormat(QStringLiteral("0 %"));
+        progress_bar->setMinimumWidth(145);
+        progress_bar->setMaximumWidth(230);
+        status->addWidget(progress_label, 1);
+        status->addWidget(progress_bar);
+        layout->addLayout(status);
+    }
+
     result_text = new QPlainTextEdit(this);
     result_text->setReadOnly(true);
     result_text->setMaximumHeight(texts.result_height);
@@ -110,6 +142,13 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
         auto* plot = new SpanLoadingPlot(page.key, page.title, page.look);
         plots.insert_or_assign(page.key, plot);
         result_tabs->addTab(plot, qtext(page.caption));
+    }
+    if (!texts.table_caption.empty()) {
+        table = new QTableWidget(0, 0, this);
+        table->verticalHeader()->setVisible(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        result_tabs->addTab(table, qtext(texts.table_caption));
     }
     layout->addWidget(result_tabs, 1);
     update_notice();
@@ -152,6 +191,7 @@ void SpanLoadingTab::update_notice() {
 AnalysisPanelMembers SpanLoadingTab::analysis_members() {
     AnalysisPanelMembers members;
     members.result_text = result_text;
+    members.table = table;
     for (const auto& [key, plot] : plots) members.plots.push_back(plot);
     members.results.push_back({nullptr, [this] { last_result_.reset(); }});
     members.export_button = export_button;
@@ -167,8 +207,13 @@ void SpanLoadingTab::run_analysis() {
         run_signature_ = aircraft::airframe_signature(*airframe);
         run_button->setEnabled(false);
         cancel_button->setEnabled(true);
+        if (progress_bar) {
+            progress_bar->setValue(0);
+            progress_bar->setFormat(QStringLiteral("%p %"));
+        }
         result_text->setPlainText(qtext(method_->texts().running_text));
         worker_ = new SpanLoadingWorker(std::move(job), this);
+        connect(worker_, &SpanLoadingWorker::advanced, this, &SpanLoadingTab::_progress, Qt::QueuedConnection);
         connect(worker_, &SpanLoadingWorker::completed, this, &SpanLoadingTab::_completed, Qt::QueuedConnection);
         connect(worker_, &SpanLoadingWorker::failed, this, &SpanLoadingTab::_failed, Qt::QueuedConnection);
         connect(worker_, &QThread::finished, this, &SpanLoadingTab::_finished, Qt::QueuedConnection);
@@ -179,7 +224,18 @@ void SpanLoadingTab::run_analysis() {
 void SpanLoadingTab::cancel_analysis() {
     if (!worker_) return;
     worker_->requestInterruption();
-    result_text->setPlainText(QStringLiteral("停止要求を送信しました…"));
+    if (progress_label) {
+        cancel_button->setEnabled(false);
+        progress_label->setText(QStringLiteral("停止処理中…"));
+    } else {
+        result_text->setPlainText(QStringLiteral("停止要求を送信しました…"));
+    }
+}
+
+void SpanLoadingTab::_progress(int percent, const QString& message) {
+    if (!progress_bar) return;
+    progress_bar->setValue(percent);
+    if (!message.isEmpty()) progress_label->setText(message);
 }
 
 bool SpanLoadingTab::is_current_run() const {
@@ -200,9 +256,30 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
             auto page = outcome->pages.find(key);
             plot->set_data(page != outcome->pages.end() ? page->second : nullptr);
         }
+        if (table) {
+            const auto& rows = outcome->table;
+            table->clear();
+            table->setColumnCount(rows.empty() ? 0 : static_cast<int>(rows.front().size()));
+            table->setRowCount(rows.empty() ? 0 : static_cast<int>(rows.size()) - 1);
+            for (size_t r = 0; r < rows.size(); ++r) {
+                for (size_t c = 0; c < rows[r].size(); ++c) {
+                    if (r == 0) {
+                        table->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
+                    } else {
+                        table->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
+                    }
+                }
+            }
+            table->resizeColumnsToContents();
+        }
         export_button->setEnabled(true);
-        publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label, "lifting_line",
-                        0.0, outcome->overlay_summary, outcome->overlay_details);
+        if (progress_bar) {
+            progress_bar->setValue(100);
+            progress_bar->setFormat(QStringLiteral("完了 100 %"));
+            progress_label->setText(qtext(method_->texts().caption) + QStringLiteral("解析完了"));
+        }
+        publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label,
+                        outcome->overlay_method, 0.0, outcome->overlay_summary, outcome->overlay_details);
     });
 }
 
@@ -210,7 +287,11 @@ void SpanLoadingTab::_failed(const QString& message) {
     guarded("failed", [&] {
         const QString title = qtext(method_->texts().failure_title);
         result_text->setPlainText(title + QStringLiteral(":\n") + message);
-        warn(title, message);
+        if (progress_bar) {
+            progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+            progress_label->setText(QStringLiteral("解析を終了しました"));
+        }
+        if (method_->texts().failure_box) warn(title, message);
     });
 }
 

@@ -15,8 +15,11 @@
 //   - the airframe line (bold) with the run, stop ("停止") and CSV ("CSV出力")
 //     buttons;
 //   - the method's notice, when it has one;
+//   - for a method whose solver reports progress and honours a stop
+//     (texts.progress): the status label and the progress bar;
 //   - the read-only result text;
-//   - the result tabs, one SpanLoadingPlot per page of the method.
+//   - the result tabs, one SpanLoadingPlot per page of the method, and a
+//     strip table (texts.table_caption) when the method has one.
 //
 // A run: the host's target airframe is copied on the GUI thread, the method
 // reads its settings from its inputs into a job (SpanLoadingJob) that owns
@@ -34,9 +37,13 @@
 // button is enabled and the overlay (signed span stations, method
 // "lifting_line", summary "CL <cl, 4 decimals>") goes to `overlay_callback`.
 //
-// Stop only asks the thread to stop; the solvers take no stop request, so the
-// run ends and is shown as usual. A tab destroyed during a run waits for its
-// thread (the solvers run well under a second). One run per tab at a time.
+// Stop asks the thread to stop. A solver that takes no stop request runs on
+// and is shown as usual; one that does (a job calling
+// SpanLoadingWorker::stop_requested through its cancel test) ends with its
+// stop message as a failure, shown in the result text. A tab destroyed
+// during a run asks its thread to stop and waits for it. One run per tab at
+// a time. A failure is also shown in a warning box unless the method says
+// otherwise (texts.failure_box).
 //
 // CSV: ".csv" is appended unless the chosen name ends in .csv (any case);
 // UTF-8 with a byte-order mark, CR LF rows, numbers as format_repr, written
@@ -78,6 +85,8 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
+class QTableWidget;
 class QPushButton;
 class QTabWidget;
 
@@ -93,6 +102,9 @@ struct SpanLoadingTexts {
     std::string save_title;     // of the save dialog
     std::string csv_name;       // proposed file name
     int result_height = 145;    // of the result text, at most
+    bool progress = false;      // a status label and progress bar fed by SpanLoadingWorker::report
+    bool failure_box = true;    // a failure also opens a warning box
+    std::string table_caption;  // of the strip-table page; no table when empty
 };
 
 // One plot page: its key, tab caption, plot title and look.
@@ -109,7 +121,9 @@ struct SpanLoadingOutcome {
     std::string summary;  // the result text
     OrderedMap<std::string, std::shared_ptr<const PlotData>> pages;  // by page key
     std::vector<std::vector<std::string>> csv_rows;  // header first; an empty row is an empty line
+    std::vector<std::vector<std::string>> table;  // the strip table, header first
     ResultFields overlay;
+    std::string overlay_method = "lifting_line";  // as the overlay reads it (chord fraction of the loads)
     std::string overlay_label;
     std::string overlay_summary;
     std::vector<std::pair<std::string, std::string>> overlay_details;
@@ -156,7 +170,15 @@ class SpanLoadingWorker : public QThread {
 public:
     SpanLoadingWorker(SpanLoadingJob job, QObject* parent = nullptr);
 
+    // For a job on its worker thread: reports progress (the percentage is
+    // limited to 0 .. 100, NaN counting as 100, and cut to a whole number)
+    // and tells whether a stop was asked. Elsewhere nothing is reported and
+    // no stop is asked.
+    static void report(double percent, const std::string& message);
+    static bool stop_requested();
+
 signals:
+    void advanced(int percent, const QString& message);
     void completed(halvane::wing::OutcomePtr outcome);
     void failed(const QString& message);
 
@@ -210,9 +232,12 @@ public:
     QPushButton* cancel_button = nullptr;
     QPushButton* export_button = nullptr;
     QLabel* notice = nullptr;  // null for a method without notice
+    QLabel* progress_label = nullptr;      // null without texts.progress
+    QProgressBar* progress_bar = nullptr;  // null without texts.progress
     QPlainTextEdit* result_text = nullptr;
     QTabWidget* result_tabs = nullptr;
     OrderedMap<std::string, SpanLoadingPlot*> plots;
+    QTableWidget* table = nullptr;  // null without texts.table_caption
 
 public slots:
     void run_analysis();
@@ -225,6 +250,7 @@ protected:
     virtual void warn(const QString& title, const QString& text);
 
 private slots:
+    void _progress(int percent, const QString& message);
     void _completed(halvane::wing::OutcomePtr outcome);
     void _failed(const QString& message);
     void _finished();
