@@ -241,28 +241,35 @@ Rings wake_rings(const Points3& wake_points, int rows, int columns) {
     return rings;
 }
 
-Vector3d segment_velocity(const Vector3d& p, const Vector3d& a, const Vector3d& b) {
+namespace {
+
+// The Biot-Savart law of the segment a -> b with r1 = p - a, r2 = p - b
+// and their lengths.
+Vector3d side_velocity(const Vector3d& r1, const Vector3d& r2, double r1n, double r2n) {
     constexpr double four_pi = 4.0 * std::numbers::pi;
-    const Vector3d r0 = b - a;
-    const Vector3d r1 = p - a;
-    const Vector3d r2 = p - b;
+    const Vector3d r0 = r1 - r2;  // b - a
     const Vector3d cross = r1.cross(r2);
     const double c2 = cross.squaredNorm();
-    const double r1n = r1.norm(), r2n = r2.norm();
     if (r1n < CORE || r2n < CORE || c2 / std::max(r0.squaredNorm(), EPS) < CORE * CORE) return Vector3d::Zero();
     const double k = (r0.dot(r1) / r1n - r0.dot(r2) / r2n) / (four_pi * c2);
     if (!std::isfinite(k)) return Vector3d::Zero();
     return cross * k;
 }
 
+}  // namespace
+
+Vector3d segment_velocity(const Vector3d& p, const Vector3d& a, const Vector3d& b) {
+    const Vector3d r1 = p - a, r2 = p - b;
+    return side_velocity(r1, r2, r1.norm(), r2.norm());
+}
+
 RingVelocity ring_velocity(const Vector3d& point, const Ring& ring) {
+    // Each corner's distance serves the two sides that meet there.
+    const std::array<Vector3d, 4> r{point - ring[0], point - ring[1], point - ring[2], point - ring[3]};
+    const std::array<double, 4> n{r[0].norm(), r[1].norm(), r[2].norm(), r[3].norm()};
     RingVelocity v;
-    const Vector3d s0 = segment_velocity(point, ring[0], ring[1]);
-    const Vector3d s1 = segment_velocity(point, ring[1], ring[2]);
-    const Vector3d s2 = segment_velocity(point, ring[2], ring[3]);
-    const Vector3d s3 = segment_velocity(point, ring[3], ring[0]);
-    v.trailing = s1 + s3;
-    v.full = s0 + s2 + v.trailing;
+    v.trailing = side_velocity(r[1], r[2], n[1], n[2]) + side_velocity(r[3], r[0], n[3], n[0]);
+    v.full = v.trailing + side_velocity(r[0], r[1], n[0], n[1]) + side_velocity(r[2], r[3], n[2], n[3]);
     return v;
 }
 

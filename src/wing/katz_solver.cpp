@@ -46,7 +46,8 @@ MatrixXd normal_wash(const Points3& points, const Points3& normals, const Rings&
                      const std::function<void(double)>& after_chunk = {}) {
     const long m_count = points.rows();
     const long n_count = static_cast<long>(rings.size());
-    RowMatrix a(m_count, n_count);
+    // Column-major, as the factorisation takes it: no second copy of the matrix.
+    MatrixXd a(m_count, n_count);
     if (m_count == 0 || n_count == 0) return a;
     const long chunk = influence_chunk(m_count, n_count);
     for (long start = 0; start < m_count; start += chunk) {
