@@ -35,6 +35,7 @@ SpanLoadingTexts katz_texts() {
     t.csv_name = "vlm_katz.csv";
     t.result_height = 150;
     t.progress = true;
+    t.completed_text = "VLM(Katz)解析完了";
     t.failure_box = false;
     t.table_caption = "翼幅方向の数値表";
     return t;

@@ -11,6 +11,7 @@ std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
     if (key == "mutterperl") return mutterperl_method();
     if (key == "falkner") return falkner_method();
     if (key == "katz") return katz_method();
+    if (key == "ginbon") return ginbon_method();
     return nullptr;
 }
 

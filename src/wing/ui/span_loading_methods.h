@@ -11,6 +11,7 @@
 //   "mutterperl" Mutterperl    analyze_mutterperl
 //   "falkner"    Falkner       analyze_falkner
 //   "katz"       VLM(Katz)     katz::analyze (progress and stop)
+//   "ginbon"     VLM銀本       ginbon::analyze (progress and stop)
 #pragma once
 
 #include <array>
@@ -31,8 +32,9 @@ std::unique_ptr<SpanLoadingMethod> tani_method();
 std::unique_ptr<SpanLoadingMethod> mutterperl_method();
 std::unique_ptr<SpanLoadingMethod> falkner_method();
 std::unique_ptr<SpanLoadingMethod> katz_method();
+std::unique_ptr<SpanLoadingMethod> ginbon_method();
 
-// The methods of the span-loading page ("katz" belongs to the lattice page).
+// The methods of the span-loading page ("katz" and "ginbon" belong to the lattice page).
 inline constexpr std::array<std::string_view, 7> SPAN_LOADING_METHOD_KEYS{
     "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner"};
 

@@ -276,7 +276,7 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
         if (progress_bar) {
             progress_bar->setValue(100);
             progress_bar->setFormat(QStringLiteral("完了 100 %"));
-            progress_label->setText(qtext(method_->texts().caption) + QStringLiteral("解析完了"));
+            progress_label->setText(qtext(method_->texts().completed_text));
         }
         publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label,
                         outcome->overlay_method, 0.0, outcome->overlay_summary, outcome->overlay_details);

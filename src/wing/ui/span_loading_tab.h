@@ -103,6 +103,7 @@ struct SpanLoadingTexts {
     std::string csv_name;       // proposed file name
     int result_height = 145;    // of the result text, at most
     bool progress = false;      // a status label and progress bar fed by SpanLoadingWorker::report
+    std::string completed_text;  // the status after a completed run (with progress)
     bool failure_box = true;    // a failure also opens a warning box
     std::string table_caption;  // of the strip-table page; no table when empty
 };

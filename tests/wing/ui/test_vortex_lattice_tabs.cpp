@@ -1,7 +1,9 @@
-// The Katz vortex-lattice tab in the span-loading tab frame: a run with its
-// progress, summary, strip table, plots, lattice overlay and CSV; a stop
-// that ends in exactly one failure; a refused planform; the ground input.
+// The vortex-lattice tabs (Katz and the textbook lattice) in the
+// span-loading tab frame: a run with its progress, summary, strip table,
+// plots, overlay and CSV; a stop that ends in exactly one failure; a refused
+// planform; the ground input; the textbook tab's method switch.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QEventLoop>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
 #include "wing/ui/span_loading_methods.h"
 
@@ -28,7 +31,7 @@ using halvane::testing::TempDir;
 
 class HostedTab : public SpanLoadingTab {
 public:
-    HostedTab() : SpanLoadingTab(span_loading_method("katz")) {
+    explicit HostedTab(std::string_view key = "katz") : SpanLoadingTab(span_loading_method(key)) {
         overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
     }
     QString answer;
@@ -154,6 +157,51 @@ TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
     const Finals refused = run_to_end(tab);
     EXPECT_EQ(refused.failed, 1);
     EXPECT_EQ(summary(tab), "VLM(Katz)解析エラー:\nInvalidValue: 平面形の折れ点は翼幅方向に増加している必要があります");
+}
+
+TEST(GinbonVlmTab, MethodSwitchRunAndStop) {
+    HostedTab tab("ginbon");
+    auto* method = field<QComboBox>(tab, "解法:");
+    auto* nx = field<QSpinBox>(tab, "コード方向パネル数 Nx:");
+    auto* chord_spacing = field<QComboBox>(tab, "コード方向の分割:");
+    ASSERT_TRUE(method && nx && chord_spacing);
+    EXPECT_EQ(nx->value(), 1);
+    EXPECT_FALSE(nx->isEnabled());
+    method->setCurrentIndex(1);
+    EXPECT_EQ(nx->value(), 5);
+    EXPECT_TRUE(nx->isEnabled() && chord_spacing->isEnabled());
+    nx->setValue(1);
+    method->setCurrentIndex(0);
+    EXPECT_EQ(nx->value(), 1);
+    method->setCurrentIndex(1);
+    EXPECT_EQ(nx->value(), 2);
+
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    const Finals finals = run_to_end(tab);
+    EXPECT_EQ(finals.completed, 1);
+    const auto record = tab.last_result()->record_as<ginbon::GinbonResult>();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->n_chord, 2);
+    EXPECT_EQ(summary(tab).rfind("Vortex Ring  Nx=2 × Ny=", 0), 0u) << summary(tab);
+    EXPECT_EQ(tab.progress_label->text(), "VLM銀本 解析完了");
+    EXPECT_EQ(tab.table->rowCount(), record->n_span);
+    EXPECT_EQ(tab.table->columnCount(), 6);
+    ASSERT_EQ(tab.overlays.size(), 1u);
+    EXPECT_EQ(tab.overlays[0]->label, "VLM銀本 (Vortex Ring)");
+    EXPECT_EQ(tab.overlays[0]->method, "vlm");
+    EXPECT_TRUE(tab.overlays[0]->has_distribution());
+
+    method->setCurrentIndex(0);
+    run_to_end(tab);
+    EXPECT_EQ(summary(tab).rfind("U字渦 (U-VLM)  Ny=40(コード方向 1 列)  パネル 40", 0), 0u) << summary(tab);
+
+    field<QSpinBox>(tab, "翼幅方向パネル数 Ny:")->setValue(120);
+    method->setCurrentIndex(1);
+    nx->setValue(16);
+    const Finals stopped = run_to_end(tab, true);
+    EXPECT_EQ(stopped.failed, 1);
+    EXPECT_EQ(summary(tab), "VLM銀本 解析エラー:\nVLM解析を停止しました");
+    EXPECT_EQ(tab.warnings, 0);
 }
 
 }  // namespace
