@@ -38,16 +38,12 @@ Vector3d at(const lattice::InducedVelocities& v, Eigen::Index p, Eigen::Index e)
 
 Eigen::Matrix<double, Eigen::Dynamic, 3> as_points(const Points3& p) { return p; }
 
-// Solves both cases; the condition number from the singular values.
-MatrixXd solve_cases(const MatrixXd& c, const MatrixXd& rhs, double& condition, double& residual) {
-    condition = condition_number(c);
-    MatrixXd lu_matrix = c;
-    DenseLu lu(lu_matrix);
-    if (lu.singular()) throw SingularSystem("VLMの影響係数行列が特異です(平面形を確認してください)");
-    MatrixXd gamma = lu.solve_many(rhs);
-    residual = (c * gamma - rhs).norm();
-    return gamma;
-}
+// The influence matrix of the elements at the control points and the
+// circulations of both cases (the requested angle and delta more), with
+// the condition number from the singular values and the residual.
+MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
+                          const std::vector<lattice::VortexElement>& elements, const LatticeOptions& o,
+                          LatticeSolution& out);
 
 }  // namespace
 
@@ -189,6 +185,33 @@ Vector3d freestream_vector(double speed, double alpha_deg, double beta_deg) {
     return speed * Vector3d(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
 }
 
+namespace {
+
+MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
+                          const std::vector<lattice::VortexElement>& elements, const LatticeOptions& o,
+                          LatticeSolution& out) {
+    const lattice::InducedVelocities v = lattice::segment_velocities(as_points(control), elements);
+    const Eigen::Index n = control.rows();
+    MatrixXd c(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index k = 0; k < n; ++k) c(i, k) = at(v, i, k).dot(normals.row(i).transpose());
+    }
+    tick(o, 58, "連立方程式を解いています…");
+    out.cases[0] = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
+    out.cases[1] = freestream_vector(o.speed, o.alpha_deg + out.delta, o.beta_deg);
+    MatrixXd rhs(n, 2);
+    for (int col = 0; col < 2; ++col) rhs.col(col) = -(normals * out.cases[col]);
+    out.condition = condition_number(c);
+    MatrixXd factors = c;
+    DenseLu lu(factors);
+    if (lu.singular()) throw SingularSystem("VLMの影響係数行列が特異です(平面形を確認してください)");
+    MatrixXd gamma = lu.solve_many(rhs);
+    out.residual = (c * gamma - rhs).norm();
+    return gamma;
+}
+
+}  // namespace
+
 WindAxes wind_axes(const Vector3d& vinf) {
     WindAxes w;
     w.drag = vinf / std::max(vinf.norm(), EPS);
@@ -240,17 +263,7 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
         horseshoes.push_back({{aj + leg, aj}, {aj, bj}, {bj, bj + leg}});
     }
     tick(o, 24, "影響係数 C_ij を計算中…");
-    const lattice::InducedVelocities v = lattice::segment_velocities(as_points(control), horseshoes);
-    MatrixXd c(n, n);
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < n; ++k) c(i, k) = at(v, i, k).dot(normals.row(i).transpose());
-    }
-    tick(o, 58, "連立方程式を解いています…");
-    out.cases[0] = vinf;
-    out.cases[1] = freestream_vector(o.speed, o.alpha_deg + out.delta, o.beta_deg);
-    MatrixXd rhs(n, 2);
-    for (int col = 0; col < 2; ++col) rhs.col(col) = -(normals * out.cases[col]);
-    const MatrixXd gamma_all = solve_cases(c, rhs, out.condition, out.residual);
+    const MatrixXd gamma_all = solve_both_cases(control, normals, horseshoes, o, out);
     tick(o, 74, "各パネルの力を積分中…");
 
     // The downwash at the bound midpoints: of the trailing legs, and of the
@@ -324,17 +337,7 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
         }
     }
     tick(o, 24, "影響係数を計算中…");
-    const lattice::InducedVelocities v = lattice::segment_velocities(as_points(control), rings);
-    MatrixXd c(m_count, m_count);
-    for (int i = 0; i < m_count; ++i) {
-        for (int k = 0; k < m_count; ++k) c(i, k) = at(v, i, k).dot(normals.row(i).transpose());
-    }
-    tick(o, 58, "連立方程式を解いています…");
-    out.cases[0] = vinf;
-    out.cases[1] = freestream_vector(o.speed, o.alpha_deg + out.delta, o.beta_deg);
-    MatrixXd rhs(m_count, 2);
-    for (int col = 0; col < 2; ++col) rhs.col(col) = -(normals * out.cases[col]);
-    const MatrixXd gamma_all = solve_cases(c, rhs, out.condition, out.residual);
+    const MatrixXd gamma_all = solve_both_cases(control, normals, rings, o, out);
     tick(o, 72, "束縛渦の中点で力を積分中…");
 
     out.arms = 0.5 * (left + right);

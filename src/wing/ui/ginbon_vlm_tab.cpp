@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "wing/ginbon_vlm.h"
@@ -43,23 +42,9 @@ SpanLoadingTexts ginbon_texts() {
     return t;
 }
 
-PlotLook ginbon_look() {
-    PlotLook look;
-    look.curve_width = 2.2;
-    look.zero_line = true;
-    look.range_values = true;
-    return look;
-}
-
 std::vector<PlotPage> ginbon_pages() {
-    return {{"span", "右半翼分布", "右半翼 ― 断面cl  ― c·cl/MAC  ― 誘導角[°]", ginbon_look()},
-            {"gamma", "循環", "循環 Γ [m²/s]", ginbon_look()}};
-}
-
-std::string fixed(double value, int width, int decimals) {
-    std::string text = format_real(value, decimals);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-    return text;
+    return {{"span", "右半翼分布", "右半翼 ― 断面cl  ― c·cl/MAC  ― 誘導角[°]", lattice_look()},
+            {"gamma", "循環", "循環 Γ [m²/s]", lattice_look()}};
 }
 
 std::string efficiency_text(const GinbonResult& r) {
@@ -75,14 +60,14 @@ std::string summary_of(const GinbonResult& r) {
     const bool ring = r.method == ginbon::RING;
     const std::string lattice = ring ? "Nx=" + std::to_string(r.n_chord) + " × Ny=" + std::to_string(r.n_span)
                                      : "Ny=" + std::to_string(r.n_span) + "(コード方向 1 列)";
-    std::string moment = "Cm(翼根c/4)" + fixed(r.cm, 9, 5);
+    std::string moment = "Cm(翼根c/4)" + fixed_width(r.cm, 9, 5);
     if (!ring) moment += " ※U字渦は束縛渦が 1/4 コード線のみ";
     return method_name(r) + "  " + lattice + "  パネル " + std::to_string(r.panels) + "  cond(A)=" +
            format_real(r.condition_number, 3, 'e') + "  残差=" + format_real(r.residual_norm, 2, 'e') + "\nCL       " +
-           fixed(r.cl, 10, 5) + "   CLα      " + fixed(r.cl_alpha, 9, 4) + " 1/rad   α0L " + fixed(r.alpha_zero_deg, 7, 3) +
-           " °\nCDi遠方  " + fixed(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed(r.cdi, 9, 6) + "   翼幅効率 e " +
-           efficiency_text(r) + "\n" + moment + "   CY " + fixed(r.cy, 8, 5) + "   Cn " + fixed(r.cn_yaw, 8, 5) +
-           "\n揚力     " + fixed(r.lift, 10, 2) + " N   誘導抗力 " + fixed(r.induced_drag, 9, 3) + " N   S=" +
+           fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) + " 1/rad   α0L " + fixed_width(r.alpha_zero_deg, 7, 3) +
+           " °\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed_width(r.cdi, 9, 6) + "   翼幅効率 e " +
+           efficiency_text(r) + "\n" + moment + "   CY " + fixed_width(r.cy, 8, 5) + "   Cn " + fixed_width(r.cn_yaw, 8, 5) +
+           "\n揚力     " + fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) + " N   S=" +
            format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) + " m  AR=" + format_real(r.aspect_ratio, 2) +
            "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。";
 }
@@ -113,15 +98,7 @@ OutcomePtr present(GinbonResult r) {
     out->pages.insert_or_assign("gamma", curve_page(eta, {curve(g.gamma_strip.tail(right), "Γ", PURPLE)},
                                                     "無次元スパン位置 2y/b"));
 
-    out->csv_rows.push_back({"VLM銀本（揚力面理論の渦格子法）解析結果"});
-    size_t start = 0;
-    while (start <= out->summary.size()) {
-        const size_t end = std::min(out->summary.find('\n', start), out->summary.size());
-        out->csv_rows.push_back({out->summary.substr(start, end - start)});
-        start = end + 1;
-    }
-    out->csv_rows.emplace_back();
-    out->csv_rows.insert(out->csv_rows.end(), out->table.begin(), out->table.end());
+    out->csv_rows = titled_csv("VLM銀本（揚力面理論の渦格子法）解析結果", out->summary, out->table);
 
     out->overlay = g.overlay_fields();
     out->overlay_method = "vlm";
@@ -164,7 +141,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        return "  多段=" + std::to_string(static_cast<long>(airframe.planform_sections().size()) - 1);
+        return stages_line(airframe);
     }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
@@ -183,13 +160,7 @@ public:
         o.progress = &SpanLoadingWorker::report;
         o.cancel = &SpanLoadingWorker::stop_requested;
         return [airframe = std::move(airframe), o] {
-            try {
-                return present(ginbon::analyze(airframe, o));
-            } catch (const Cancelled&) {
-                throw;
-            } catch (const Error& e) {
-                throw Error(std::string(e.kind()) + ": " + e.what());
-            }
+            return naming_failures([&] { return present(ginbon::analyze(airframe, o)); });
         };
     }
 

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "wing/katz_vlm.h"
@@ -41,24 +40,9 @@ SpanLoadingTexts katz_texts() {
     return t;
 }
 
-PlotLook katz_look() {
-    PlotLook look;
-    look.curve_width = 2.2;
-    look.zero_line = true;
-    look.range_values = true;
-    return look;
-}
-
 std::vector<PlotPage> katz_pages() {
-    return {{"span", "右半翼分布", "右半翼分布  ― 断面cl  ― c·cl/MAC  ― 誘導角", katz_look()},
-            {"history", "非定常 CL 履歴", "非定常 CL 履歴(突然発進)", katz_look()}};
-}
-
-// Fixed point with `decimals`, right-aligned in `width` characters.
-std::string fixed(double value, int width, int decimals) {
-    std::string text = format_real(value, decimals);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-    return text;
+    return {{"span", "右半翼分布", "右半翼分布  ― 断面cl  ― c·cl/MAC  ― 誘導角", lattice_look()},
+            {"history", "非定常 CL 履歴", "非定常 CL 履歴(突然発進)", lattice_look()}};
 }
 
 std::string summary_of(const KatzVLMResult& r) {
@@ -70,25 +54,25 @@ std::string summary_of(const KatzVLMResult& r) {
     text += ground ? "地面高さ " + format_real(r.ground_height, 2) + " m (h/b=" +
                          format_real(r.ground_height / std::max(r.span, 1e-9), 3) + ")"
                    : "自由飛行";
-    text += "\nCL       " + fixed(r.cl, 10, 5) + "   CLα      " + fixed(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
-            fixed(r.alpha_zero_deg, 7, 3) + " °";
+    text += "\nCL       " + fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
+            fixed_width(r.alpha_zero_deg, 7, 3) + " °";
     std::string efficiency = std::isnan(r.span_efficiency) ? "—" : format_real(r.span_efficiency, 4);
     if (ground) {
         efficiency += "(地面効果込み)";
     } else if (r.span_efficiency > 1.005) {
         efficiency += "(上反角で有効翼幅が増えるため 1 を超えます)";
     }
-    text += "\nCDi遠方  " + fixed(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency;
-    text += "\nCm(翼根c/4)" + fixed(r.cm, 9, 5) + "   中立点   " + fixed(r.neutral_point, 9, 4) + " MAC   CY " +
-            fixed(r.cy, 8, 5);
-    text += "\n揚力     " + fixed(r.lift, 10, 2) + " N   誘導抗力 " + fixed(r.induced_drag, 9, 3) + " N   S=" +
+    text += "\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed_width(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency;
+    text += "\nCm(翼根c/4)" + fixed_width(r.cm, 9, 5) + "   中立点   " + fixed_width(r.neutral_point, 9, 4) + " MAC   CY " +
+            fixed_width(r.cy, 8, 5);
+    text += "\n揚力     " + fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) + " N   S=" +
             format_real(r.area, 3) + " m²  AR=" + format_real(r.aspect_ratio, 2);
     for (const auto& [name, s] : r.surfaces) {
         std::string padded = name;
         if (padded.size() < 16) padded.append(16 - padded.size(), ' ');
         std::string panels = std::to_string(s.panels);
         if (panels.size() < 4) panels.insert(0, 4 - panels.size(), ' ');
-        text += "\n  " + padded + " CL=" + fixed(s.CL, 9, 5) + "  CY=" + fixed(s.CY, 9, 5) + "  パネル " + panels;
+        text += "\n  " + padded + " CL=" + fixed_width(s.CL, 9, 5) + "  CY=" + fixed_width(s.CY, 9, 5) + "  パネル " + panels;
     }
     if (r.unsteady.size() > 1) {
         const katz::UnsteadyStep& last = r.unsteady.back();
@@ -141,15 +125,7 @@ OutcomePtr present(KatzVLMResult r) {
                                   "移動距離 [MAC]"));
     }
 
-    out->csv_rows.push_back({"VLM(Katz) 解析結果"});
-    size_t start = 0;
-    while (start <= out->summary.size()) {
-        const size_t end = std::min(out->summary.find('\n', start), out->summary.size());
-        out->csv_rows.push_back({out->summary.substr(start, end - start)});
-        start = end + 1;
-    }
-    out->csv_rows.emplace_back();
-    out->csv_rows.insert(out->csv_rows.end(), out->table.begin(), out->table.end());
+    out->csv_rows = titled_csv("VLM(Katz) 解析結果", out->summary, out->table);
 
     out->overlay = k.overlay_fields();
     out->overlay_method = "vlm";
@@ -188,7 +164,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        return "  多段=" + std::to_string(static_cast<long>(airframe.planform_sections().size()) - 1);
+        return stages_line(airframe);
     }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
@@ -196,13 +172,7 @@ public:
         o.progress = &SpanLoadingWorker::report;
         o.cancel = &SpanLoadingWorker::stop_requested;
         return [airframe = std::move(airframe), o] {
-            try {
-                return present(katz::analyze(airframe, o));
-            } catch (const Cancelled&) {
-                throw;
-            } catch (const Error& e) {
-                throw Error(std::string(e.kind()) + ": " + e.what());
-            }
+            return naming_failures([&] { return present(katz::analyze(airframe, o)); });
         };
     }
 

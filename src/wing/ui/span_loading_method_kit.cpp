@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/errors.h"
 #include "common/number_text.h"
 
 namespace halvane::wing {
@@ -40,6 +41,48 @@ FlightInputs add_flight_rows(QFormLayout& form) {
 std::string airframe_line(const aircraft::AircraftSpec& airframe) {
     return airframe.label + "  b=" + format_real(airframe.span_m, 2) + " m  S=" + format_real(airframe.wing_area(), 2) +
            " m²  AR=" + format_real(airframe.aspect_ratio(), 1);
+}
+
+std::string fixed_width(double value, int width, int decimals) {
+    std::string text = format_real(value, decimals);
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+    return text;
+}
+
+std::vector<std::vector<std::string>> titled_csv(const std::string& title, const std::string& summary,
+                                                 const std::vector<std::vector<std::string>>& table) {
+    std::vector<std::vector<std::string>> rows{{title}};
+    size_t start = 0;
+    while (start <= summary.size()) {
+        const size_t end = std::min(summary.find('\n', start), summary.size());
+        rows.push_back({summary.substr(start, end - start)});
+        start = end + 1;
+    }
+    rows.emplace_back();
+    rows.insert(rows.end(), table.begin(), table.end());
+    return rows;
+}
+
+std::string stages_line(const aircraft::AircraftSpec& airframe) {
+    return "  多段=" + std::to_string(static_cast<long>(airframe.planform_sections().size()) - 1);
+}
+
+PlotLook lattice_look() {
+    PlotLook look;
+    look.curve_width = 2.2;
+    look.zero_line = true;
+    look.range_values = true;
+    return look;
+}
+
+OutcomePtr naming_failures(const std::function<OutcomePtr()>& job) {
+    try {
+        return job();
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(std::string(e.kind()) + ": " + e.what());
+    }
 }
 
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {
