@@ -40,7 +40,8 @@ KatzOptions whole_aircraft() {
 long panel_count() {
     const KatzOptions o = whole_aircraft();
     long n = 0;
-    for (const SurfaceMesh& s : build_aircraft(airframe(), o.n_chord, o.n_span, true, true, o.ground_height, false, true))
+    for (const SurfaceMesh& s :
+         build_aircraft(airframe(), o.n_chord, o.n_span, true, true, o.ground_height, false, true))
         n += s.panels();
     return n;
 }

@@ -49,8 +49,13 @@ MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
 
 WingSections::WingSections(VectorXd y_, VectorXd x_le_, VectorXd z_le_, VectorXd chord_, VectorXd twist_deg_,
                            VectorXd camber_m_, VectorXd camber_p_)
-    : y(std::move(y_)), x_le(std::move(x_le_)), z_le(std::move(z_le_)), chord(std::move(chord_)),
-      twist_deg(std::move(twist_deg_)), camber_m(std::move(camber_m_)), camber_p(std::move(camber_p_)) {
+    : y(std::move(y_)),
+      x_le(std::move(x_le_)),
+      z_le(std::move(z_le_)),
+      chord(std::move(chord_)),
+      twist_deg(std::move(twist_deg_)),
+      camber_m(std::move(camber_m_)),
+      camber_p(std::move(camber_p_)) {
     const Eigen::Index n = y.size();
     const std::pair<const char*, const VectorXd*> fields[]{{"x_le", &x_le},         {"z_le", &z_le},
                                                            {"chord", &chord},       {"twist_deg", &twist_deg},
@@ -415,7 +420,8 @@ GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o)
 
     const VectorXd width = (data.edges.tail(ny) - data.edges.head(ny)).cwiseAbs();
     VectorXd strip_lift = VectorXd::Zero(ny);
-    for (Eigen::Index k = 0; k < data.force.rows(); ++k) strip_lift[k % ny] += Vector3d(data.force.row(k).transpose()).dot(axes.lift);
+    for (Eigen::Index k = 0; k < data.force.rows(); ++k)
+        strip_lift[k % ny] += Vector3d(data.force.row(k).transpose()).dot(axes.lift);
     r.cl_strip = strip_lift.array() / (q * r.chord.array() * width.array()).max(1e-9);
     r.ccl = r.cl_strip.cwiseProduct(r.chord);
     r.alpha_ind = far.alpha;

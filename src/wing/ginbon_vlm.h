@@ -87,7 +87,7 @@ struct LatticeSolution {
     double condition = 0.0;         // 2-norm condition number of the influence matrix
     double residual = 0.0;          // Frobenius norm of C gamma - rhs
     int n_chord = 1, n_span = 0, panels = 0;
-    double delta = 1.0;             // deg, the angle step of case 1
+    double delta = 1.0;  // deg, the angle step of case 1
     Eigen::Vector3d cases[2];
 };
 

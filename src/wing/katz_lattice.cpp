@@ -99,8 +99,8 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     for (size_t k = 0; k < div.size(); ++k) {
         const int count = div[k];
         for (int m = 1; m <= count; ++m) {
-            const double t = cosine ? 0.5 * (1.0 - std::cos(std::numbers::pi * m / count))
-                                    : static_cast<double>(m) / count;
+            const double t =
+                cosine ? 0.5 * (1.0 - std::cos(std::numbers::pi * m / count)) : static_cast<double>(m) / count;
             side.push_back(s[k].y + (s[k + 1].y - s[k].y) * t);
         }
     }
@@ -204,7 +204,8 @@ Rings ring_corners(const SurfaceMesh& mesh, std::optional<double> wake_length, c
     rings.reserve(static_cast<size_t>(mesh.panels()));
     for (int i = 0; i < mesh.nx; ++i) {
         for (int j = 0; j < mesh.ny; ++j) {
-            rings.push_back({mesh.corner(i, j), mesh.corner(i, j + 1), mesh.corner(i + 1, j + 1), mesh.corner(i + 1, j)});
+            rings.push_back(
+                {mesh.corner(i, j), mesh.corner(i, j + 1), mesh.corner(i + 1, j + 1), mesh.corner(i + 1, j)});
         }
     }
     if (wake_length && *wake_length != 0.0) {

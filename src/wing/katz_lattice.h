@@ -36,10 +36,10 @@ inline constexpr double CORE = 1e-05;
 
 // One planform break point of one side of a surface.
 struct WingSection {
-    double y = 0.0;      // from the root along the span, m (a fin: height above its root)
-    double chord = 0.0;  // m
-    double x_le = 0.0;   // leading edge along x, relative to the surface origin, m
-    double z_le = 0.0;   // offset normal to the span: up for a horizontal surface, lateral for a fin, m
+    double y = 0.0;          // from the root along the span, m (a fin: height above its root)
+    double chord = 0.0;      // m
+    double x_le = 0.0;       // leading edge along x, relative to the surface origin, m
+    double z_le = 0.0;       // offset normal to the span: up for a horizontal surface, lateral for a fin, m
     double twist_deg = 0.0;  // about the quarter chord, positive nose up
     int airfoil_id = 0;      // carried for the camber surface only
 
@@ -53,19 +53,19 @@ using CamberFunction = std::function<double(double eta, double xi)>;
 // The vortex-ring lattice of one lifting surface.
 struct SurfaceMesh {
     std::string name;
-    std::string kind;  // "horizontal"; anything else is laid out as a vertical surface
-    int nx = 0;        // chordwise panels
-    int ny = 0;        // spanwise strips over the whole surface
-    Points3 qf;        // ring corners, (nx + 1) x (ny + 1)
-    Points3 qc;        // collocation points, nx x ny
-    Points3 normals;   // unit normals there (up, or toward +y for a fin)
+    std::string kind;             // "horizontal"; anything else is laid out as a vertical surface
+    int nx = 0;                   // chordwise panels
+    int ny = 0;                   // spanwise strips over the whole surface
+    Points3 qf;                   // ring corners, (nx + 1) x (ny + 1)
+    Points3 qc;                   // collocation points, nx x ny
+    Points3 normals;              // unit normals there (up, or toward +y for a fin)
     Eigen::MatrixXd areas;        // nx x ny, true area of the geometric panel, m^2
     Eigen::MatrixXd widths;       // nx x ny, strip width along the span, m
     Eigen::MatrixXd chord_local;  // nx x ny, chord at the strip's mid-span, m
     Eigen::VectorXd span_pos;     // ny + 1 strip edges along the span axis (with the origin's share), m
-    double area = 0.0;  // reference area (both sides of a horizontal surface), m^2
-    double span = 0.0;  // reference span, m
-    double mac = 0.0;   // mean aerodynamic chord of one side, m
+    double area = 0.0;            // reference area (both sides of a horizontal surface), m^2
+    double span = 0.0;            // reference span, m
+    double mac = 0.0;             // mean aerodynamic chord of one side, m
 
     int panels() const { return nx * ny; }
     Eigen::Vector3d corner(int i, int j) const { return qf.row(i * (ny + 1) + j).transpose(); }

@@ -92,7 +92,8 @@ Vector3d lift_axis_of(const Vector3d& vinf) {
 Points3 bound_segments(const SurfaceMesh& mesh) {
     Points3 bound(mesh.panels(), 3);
     for (int i = 0; i < mesh.nx; ++i) {
-        for (int j = 0; j < mesh.ny; ++j) bound.row(i * mesh.ny + j) = (mesh.corner(i, j + 1) - mesh.corner(i, j)).transpose();
+        for (int j = 0; j < mesh.ny; ++j)
+            bound.row(i * mesh.ny + j) = (mesh.corner(i, j + 1) - mesh.corner(i, j)).transpose();
     }
     return bound;
 }
@@ -255,7 +256,8 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
     // Of the induced velocity v at panel m only v . (bound_m x drag axis)
     // enters the force (the streamwise share of rho jump (v x bound)).
     Points3 drag_lever(m_count, 3);
-    for (int m = 0; m < m_count; ++m) drag_lever.row(m) = Vector3d(bound.row(m).transpose()).cross(drag_axis).transpose();
+    for (int m = 0; m < m_count; ++m)
+        drag_lever.row(m) = Vector3d(bound.row(m).transpose()).cross(drag_axis).transpose();
 
     // Influence of a set of rings at the collocation points: normal wash and
     // the streamwise sides' velocity along the drag lever.
@@ -364,7 +366,8 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
                 const Vector3d at = out.wake_points.row(p).transpose();
                 Vector3d extra = Vector3d::Zero();
                 for (int n = 0; n < m_count; ++n) extra += solved[n] * ring_velocity(at, rings[n]).full;
-                for (size_t n = 0; n < current_wake.size(); ++n) extra += strength[n] * ring_velocity(at, current_wake[n]).full;
+                for (size_t n = 0; n < current_wake.size(); ++n)
+                    extra += strength[n] * ring_velocity(at, current_wake[n]).full;
                 moved.row(p) += (dt * extra).transpose();
             });
         }

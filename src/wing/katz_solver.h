@@ -36,7 +36,8 @@ namespace halvane::wing::katz {
 
 inline constexpr const char* STOPPED = "VLM解析を停止しました";
 // Zero dynamic pressure or reference area.
-inline constexpr const char* NO_DYNAMIC_PRESSURE = "動圧または基準面積が0です。速度・空気密度・翼面積は正の値にしてください。";
+inline constexpr const char* NO_DYNAMIC_PRESSURE =
+    "動圧または基準面積が0です。速度・空気密度・翼面積は正の値にしてください。";
 // The influence matrix is singular.
 inline constexpr const char* SINGULAR_LATTICE =
     "VLMの影響係数行列が特異です(面が地面 z=0 の上にあるか、格子が重なっていないか確認してください)";
@@ -123,8 +124,8 @@ struct UnsteadyStep {
 
 struct UnsteadyResult {
     std::vector<UnsteadyStep> history;
-    int wake_rows = 0;         // R ring rows
-    Points3 wake_points;       // (R + 1) x (ny + 1), row 0 on the trailing edge
+    int wake_rows = 0;           // R ring rows
+    Points3 wake_points;         // (R + 1) x (ny + 1), row 0 on the trailing edge
     Eigen::MatrixXd wake_gamma;  // R x ny, newest row first
 };
 

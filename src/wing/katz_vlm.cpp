@@ -98,7 +98,8 @@ std::vector<WingSection> wing_sections(const AircraftSpec& spec) {
                        st.airfoil_id != 0 ? st.airfoil_id : fallback});
     }
     const double yb = half * brk;
-    const bool near = std::any_of(out.begin(), out.end(), [yb](const WingSection& s) { return std::abs(s.y - yb) <= 1e-6; });
+    const bool near =
+        std::any_of(out.begin(), out.end(), [yb](const WingSection& s) { return std::abs(s.y - yb) <= 1e-6; });
     if (brk > 0.0 && brk < 1.0 && !near) {
         // The break station keeps the airfoil of the stage it splits.
         int id = fallback;
@@ -138,9 +139,9 @@ std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, i
         if (tail_half > 0.05 && tail_chord > 0.02) {
             const double z_model = spec.tail_z() - 0.6 * tail_chord;
             const auto [sx, sy] = spine_at(z_model);
-            const std::vector<WingSection> tail{
-                {0.0, tail_chord, 0.0, 0.0, 0.0, 0},
-                {tail_half, 0.72 * tail_chord, tail_half * std::tan(radians(6.0)), tail_half * std::tan(radians(2.0)), 0.0, 0}};
+            const std::vector<WingSection> tail{{0.0, tail_chord, 0.0, 0.0, 0.0, 0},
+                                                {tail_half, 0.72 * tail_chord, tail_half * std::tan(radians(6.0)),
+                                                 tail_half * std::tan(radians(2.0)), 0.0, 0}};
             out.push_back(build_surface(tail, tail_chordwise, std::max(n_span / 2, 4), {}, "horizontal_tail",
                                         "horizontal", Vector3d(z_model - 0.25 * tail_chord, sx, sy + 0.1 + shift)));
         }
@@ -154,9 +155,9 @@ std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, i
             const double ratio = gap / fin_height;
             const std::vector<WingSection> sections_fin{{0.0, fin_chord * (1.0 - 0.45 * ratio), 0.0, 0.0, 0.0, 0},
                                                         {exposed, 0.55 * fin_chord, exposed * sweep, 0.0, 0.0, 0}};
-            out.push_back(build_surface(sections_fin, tail_chordwise, std::max(n_span / 3, 3), {}, "vertical_tail",
-                                        "vertical",
-                                        Vector3d(z_model - 0.25 * fin_chord + gap * sweep, sx, sy + 0.1 + gap + shift)));
+            out.push_back(
+                build_surface(sections_fin, tail_chordwise, std::max(n_span / 3, 3), {}, "vertical_tail", "vertical",
+                              Vector3d(z_model - 0.25 * fin_chord + gap * sweep, sx, sy + 0.1 + gap + shift)));
         }
     }
     if (ground_height) {
@@ -203,7 +204,8 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     const SteadyCase& second = solved[1];
     const Vector3d vinf = main.vinf;
     const CoefficientSet coeff = coefficients(main.force, main.moment, vinf, o.rho, wing.area, wing.span, wing.mac);
-    const CoefficientSet other = coefficients(second.force, second.moment, second.vinf, o.rho, wing.area, wing.span, wing.mac);
+    const CoefficientSet other =
+        coefficients(second.force, second.moment, second.vinf, o.rho, wing.area, wing.span, wing.mac);
 
     KatzVLMResult r;
     const double d_alpha = std::numbers::pi / 180.0;
@@ -224,7 +226,8 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     const lattice::TrefftzDrag far = trefftz_drag(wing, gamma, o.rho, vinf, 8, ground);
     r.cdi_trefftz = far.drag / (coeff.q * wing.area);
     r.aspect_ratio = wing.span * wing.span / std::max(wing.area, 1e-09);
-    r.span_efficiency = r.cdi_trefftz > 1e-09 ? coeff.CL * coeff.CL / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
+    r.span_efficiency =
+        r.cdi_trefftz > 1e-09 ? coeff.CL * coeff.CL / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
 
     const int nx = wing.nx, ny = wing.ny;
     r.y = 0.5 * (wing.span_pos.head(ny) + wing.span_pos.tail(ny));
@@ -232,20 +235,22 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     const VectorXd width = wing.widths.row(0).transpose();
     VectorXd strip_lift = VectorXd::Zero(ny);
     for (int i = 0; i < nx; ++i) {
-        for (int j = 0; j < ny; ++j) strip_lift[j] += Vector3d(entry.force.row(i * ny + j).transpose()).dot(coeff.lift_axis);
+        for (int j = 0; j < ny; ++j)
+            strip_lift[j] += Vector3d(entry.force.row(i * ny + j).transpose()).dot(coeff.lift_axis);
     }
     r.cl_strip = strip_lift.array() / (coeff.q * r.chord.array() * width.array()).max(1e-09);
     r.ccl = r.cl_strip.cwiseProduct(r.chord);
     r.gamma_strip = gamma.row(nx - 1).transpose();
     r.alpha_ind = far.alpha;
-    r.dcp = (2.0 * gamma_jump(gamma).array() / (wing.chord_local.array() / nx).max(1e-09) / std::max(speed_abs, EPS)).matrix();
+    r.dcp = (2.0 * gamma_jump(gamma).array() / (wing.chord_local.array() / nx).max(1e-09) / std::max(speed_abs, EPS))
+                .matrix();
 
     for (const SurfaceMesh& s : *surfaces) {
         const SurfaceLoads& item = main.entries.at(s.name);
         SurfaceSummary summary;
-        static_cast<CoefficientSet&>(summary) = coefficients(item.force.colwise().sum().transpose(),
-                                                             item.moment.colwise().sum().transpose(), vinf, o.rho,
-                                                             wing.area, wing.span, wing.mac);
+        static_cast<CoefficientSet&>(summary) =
+            coefficients(item.force.colwise().sum().transpose(), item.moment.colwise().sum().transpose(), vinf, o.rho,
+                         wing.area, wing.span, wing.mac);
         summary.panels = s.panels();
         summary.area = s.area;
         summary.span = s.span;

@@ -46,16 +46,30 @@ TEST(GinbonSections, ChecksMeanLineSurfaceAndMirroring) {
     EXPECT_EQ(s.camber_p[0], 0.05);
     EXPECT_EQ(s.camber_p[1], 0.95);
     const std::vector<std::pair<std::function<void()>, std::string>> bad{
-        {[] { WingSections(v({0, 1}), v({0, 0, 0}), v({0, 0}), v({1, 1}), v({0, 0}), v({0, 0}), v({0, 0})); },
+        {[] {
+             WingSections(v({0, 1}), v({0, 0, 0}), v({0, 0}), v({1, 1}), v({0, 0}), v({0, 0}), v({0, 0}));
+         },
          "x_le の要素数が y と一致しません"},
-        {[] { WingSections(v({0}), v({0}), v({0}), v({1}), v({0}), v({0}), v({0})); }, "span station は最低 2 点必要です"},
-        {[] { WingSections(v({0, 0, 1}), v({0, 0, 0}), v({0, 0, 0}), v({1, 1, 1}), v({0, 0, 0}), v({0, 0, 0}), v({0, 0, 0})); },
+        {[] { WingSections(v({0}), v({0}), v({0}), v({1}), v({0}), v({0}), v({0})); },
+         "span station は最低 2 点必要です"},
+        {[] {
+             WingSections(v({0, 0, 1}), v({0, 0, 0}), v({0, 0, 0}), v({1, 1, 1}), v({0, 0, 0}), v({0, 0, 0}),
+                          v({0, 0, 0}));
+         },
          "y は昇順にしてください"},
-        {[] { WingSections(v({0, 1}), v({0, 0}), v({0, 0}), v({1, 0}), v({0, 0}), v({0, 0}), v({0, 0})); },
+        {[] {
+             WingSections(v({0, 1}), v({0, 0}), v({0, 0}), v({1, 0}), v({0, 0}), v({0, 0}), v({0, 0}));
+         },
          "コード長はすべて正である必要があります"},
         {[] { mirror_half_wing(v({0}), v({0}), v({0}), v({1}), v({0})); }, "半翼 station は最低 2 点必要です"},
-        {[] { mirror_half_wing(v({0.1, 1}), v({0, 0}), v({0, 0}), v({1, 1}), v({0, 0})); }, "y_half[0] は 0 にしてください"},
-        {[] { mirror_half_wing(v({0, 1}), v({0, 0}), v({0, 0}), v({1}), v({0, 0})); }, "station 配列の要素数が一致しません"},
+        {[] {
+             mirror_half_wing(v({0.1, 1}), v({0, 0}), v({0, 0}), v({1, 1}), v({0, 0}));
+         },
+         "y_half[0] は 0 にしてください"},
+        {[] {
+             mirror_half_wing(v({0, 1}), v({0, 0}), v({0, 0}), v({1}), v({0, 0}));
+         },
+         "station 配列の要素数が一致しません"},
         {[] { make_edges(0, 1, 4, "linear"); }, "spacing は 'cosine' か 'uniform' です"},
     };
     for (const auto& [f, text] : bad) EXPECT_EQ(message_of(f), text);
@@ -73,10 +87,12 @@ TEST(GinbonSections, ChecksMeanLineSurfaceAndMirroring) {
     const Vector3d te = surface_point(t, 0.3, 1.0);
     EXPECT_NEAR(te.z(), -std::sin(radians(10.0)), 1e-12);
     EXPECT_NEAR(te.x(), std::cos(radians(10.0)), 1e-12);
-    EXPECT_TRUE(surface_normal(t, 0.3, 0.5).isApprox(Vector3d(std::sin(radians(10.0)), 0, std::cos(radians(10.0))), 1e-9));
+    EXPECT_TRUE(
+        surface_normal(t, 0.3, 0.5).isApprox(Vector3d(std::sin(radians(10.0)), 0, std::cos(radians(10.0))), 1e-9));
     EXPECT_NEAR(surface_normal(t, 1.0, 1.0).norm(), 1.0, 1e-12);
 
-    const WingSections m = mirror_half_wing(v({0, 1, 3}), v({0, 0.1, 0.2}), v({0, 0, 0.1}), v({1, 0.8, 0.5}), v({0, -1, -2}));
+    const WingSections m =
+        mirror_half_wing(v({0, 1, 3}), v({0, 0.1, 0.2}), v({0, 0, 0.1}), v({1, 0.8, 0.5}), v({0, -1, -2}));
     EXPECT_TRUE(m.y.isApprox(v({-3, -1, 0, 1, 3})));
     EXPECT_TRUE(m.chord.isApprox(v({0.5, 0.8, 1, 0.8, 0.5})));
     EXPECT_TRUE(m.camber_p.isApprox(VectorXd::Constant(5, 0.4)));

@@ -25,9 +25,7 @@ using std::numbers::pi;
 
 namespace {
 
-std::vector<WingSection> rectangle(double half_span, double chord) {
-    return {{0.0, chord}, {half_span, chord}};
-}
+std::vector<WingSection> rectangle(double half_span, double chord) { return {{0.0, chord}, {half_span, chord}}; }
 
 // An elliptic planform with a straight quarter-chord line; the break points
 // crowd toward the tip, whose chord is 0.
@@ -96,7 +94,7 @@ TEST(KatzLattice, RectangularWingFollowsTheQuarterChordLayout) {
 
 TEST(KatzLattice, StripsAreSharedOverStagesAndTwistTurnsAboutTheQuarterChord) {
     const std::vector<std::pair<std::vector<double>, std::vector<int>>> cases{
-        {{0.0, 1.0, 3.0}, {1, 3}},  // n_span 4
+        {{0.0, 1.0, 3.0}, {1, 3}},              // n_span 4
         {{0.0, 0.01, 0.02, 10.02}, {1, 1, 1}},  // n_span 3
     };
     for (size_t c = 0; c < cases.size(); ++c) {
@@ -139,7 +137,9 @@ TEST(KatzLattice, InvalidPlanformsAreRefusedWithTheirMessages) {
     EXPECT_NO_THROW(build_surface({{1e-9, 1.0}, {1.0, 1.0}}));
     EXPECT_NO_THROW(build_surface({{1.0, 0.0}, {0.0, 1.0}}));
     // A collapsed panel: zero chord everywhere beyond the root.
-    EXPECT_EQ(message_of([] { build_surface({{0.0, 1.0}, {1.0, 0.0}, {2.0, 0.0}}); }),
+    EXPECT_EQ(message_of([] {
+                  build_surface({{0.0, 1.0}, {1.0, 0.0}, {2.0, 0.0}});
+              }),
               "コード長は正の値である必要があります");
 }
 
@@ -170,7 +170,8 @@ TEST(KatzKernel, MirrorCancelsTheNormalVelocityOnTheGround) {
     const Rings images = mirror_rings(rings);
     for (const Vector3d& p : {Vector3d(0.3, 0.2, 0.0), Vector3d(-1.0, 1.7, 0.0), Vector3d(4.0, -3.0, 0.0)}) {
         Vector3d sum = Vector3d::Zero();
-        for (size_t n = 0; n < rings.size(); ++n) sum += ring_velocity(p, rings[n]).full - ring_velocity(p, images[n]).full;
+        for (size_t n = 0; n < rings.size(); ++n)
+            sum += ring_velocity(p, rings[n]).full - ring_velocity(p, images[n]).full;
         EXPECT_NEAR(sum.z(), 0.0, 1e-14);
         EXPECT_GT(sum.norm(), 1e-6);
     }
@@ -242,13 +243,14 @@ TEST(KatzSteady, EllipticWingsMeetKinnerHelmboldAndUnitSpanEfficiency) {
     }
     // The slender limit: 2 pi.
     const SurfaceMesh slender = build_surface(ellipse(5.0, 4.0 * 10.0 / (pi * 200.0)), 4, 48);
-    EXPECT_NEAR(solve_single(slender, 0.0).cl_alpha / (2.0 * pi * 200.0 / (2.0 + std::sqrt(200.0 * 200.0 + 4.0))), 1.0, 0.002);
+    EXPECT_NEAR(solve_single(slender, 0.0).cl_alpha / (2.0 * pi * 200.0 / (2.0 + std::sqrt(200.0 * 200.0 + 4.0))), 1.0,
+                0.002);
 }
 
 TEST(KatzSteady, SymmetryGroundAndBookkeeping) {
     const SurfaceMesh wing = build_surface(rectangle(4.0, 1.0), 4, 8, {}, "main_wing");
-    const SurfaceMesh fin = build_surface({{0.0, 0.8}, {1.0, 0.5, 0.4}}, 3, 4, {}, "vertical_tail", "vertical",
-                                          Vector3d(3.0, 0.0, 0.1));
+    const SurfaceMesh fin =
+        build_surface({{0.0, 0.8}, {1.0, 0.5, 0.4}}, 3, 4, {}, "vertical_tail", "vertical", Vector3d(3.0, 0.0, 0.1));
     const std::vector<SurfaceMesh> both{wing, fin};
     // Each sideslip on its own: all cases of one solution share the first one's wake.
     const auto right = solve_steady(both, {freestream(10, 4, 6), freestream(10, 5, 6)});
@@ -357,8 +359,8 @@ TEST(KatzUnsteady, WakeBookkeepingRollupAndTicks) {
     EXPECT_EQ(texts[1], "非定常計算 1/5 ステップ…");
     const double dt = m.mac / m.nx / 20.0 / 4.0;
     const Vector3d v = freestream(20.0, 5.0);
-    EXPECT_TRUE(Eigen::RowVector3d(r.wake_points.row(2 * (m.ny + 1) + 1)).isApprox(
-        Eigen::RowVector3d(r.wake_points.row(1)) + 2.0 * dt * v.transpose()));
+    EXPECT_TRUE(Eigen::RowVector3d(r.wake_points.row(2 * (m.ny + 1) + 1))
+                    .isApprox(Eigen::RowVector3d(r.wake_points.row(1)) + 2.0 * dt * v.transpose()));
 
     // Roll-up gives the same first step and a finite history.
     o.progress = {};

@@ -27,8 +27,10 @@ SpanLoadingTexts ginbon_texts() {
     SpanLoadingTexts t;
     t.caption = "VLM銀本";
     t.description =
-        "教科書「3.12 揚力面理論」の渦格子法です。図 3.87 のとおり束縛渦をパネル前縁から 1/4、コントロールポイントを 3/4 "
-        "に置き、式 (3.149)〜(3.169) の連立方程式を解きます。多段平面形・後退角・2 段上反角・ねじり・翼型キャンバー・横滑りに対応。";
+        "教科書「3.12 揚力面理論」の渦格子法です。図 3.87 のとおり束縛渦をパネル前縁から 1/4、コントロールポイントを "
+        "3/4 "
+        "に置き、式 (3.149)〜(3.169) の連立方程式を解きます。多段平面形・後退角・2 "
+        "段上反角・ねじり・翼型キャンバー・横滑りに対応。";
     t.run_caption = "現在の機体をVLM銀本で解析";
     t.running_text = "渦格子を作成しています…";
     t.failure_title = "VLM銀本 解析エラー";
@@ -62,13 +64,15 @@ std::string summary_of(const GinbonResult& r) {
                                      : "Ny=" + std::to_string(r.n_span) + "(コード方向 1 列)";
     std::string moment = "Cm(翼根c/4)" + fixed_width(r.cm, 9, 5);
     if (!ring) moment += " ※U字渦は束縛渦が 1/4 コード線のみ";
-    return method_name(r) + "  " + lattice + "  パネル " + std::to_string(r.panels) + "  cond(A)=" +
-           format_real(r.condition_number, 3, 'e') + "  残差=" + format_real(r.residual_norm, 2, 'e') + "\nCL       " +
-           fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) + " 1/rad   α0L " + fixed_width(r.alpha_zero_deg, 7, 3) +
-           " °\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed_width(r.cdi, 9, 6) + "   翼幅効率 e " +
-           efficiency_text(r) + "\n" + moment + "   CY " + fixed_width(r.cy, 8, 5) + "   Cn " + fixed_width(r.cn_yaw, 8, 5) +
-           "\n揚力     " + fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) + " N   S=" +
-           format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) + " m  AR=" + format_real(r.aspect_ratio, 2) +
+    return method_name(r) + "  " + lattice + "  パネル " + std::to_string(r.panels) +
+           "  cond(A)=" + format_real(r.condition_number, 3, 'e') + "  残差=" + format_real(r.residual_norm, 2, 'e') +
+           "\nCL       " + fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
+           fixed_width(r.alpha_zero_deg, 7, 3) + " °\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " +
+           fixed_width(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency_text(r) + "\n" + moment + "   CY " +
+           fixed_width(r.cy, 8, 5) + "   Cn " + fixed_width(r.cn_yaw, 8, 5) + "\n揚力     " +
+           fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) +
+           " N   S=" + format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) +
+           " m  AR=" + format_real(r.aspect_ratio, 2) +
            "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。";
 }
 
@@ -82,8 +86,8 @@ OutcomePtr present(GinbonResult r) {
     out->table.push_back({"2y/b", "y [m]", "コード [m]", "Γ [m²/s]", "断面cl", "誘導角 [°]"});
     for (Eigen::Index k = 0; k < g.y.size(); ++k) {
         out->table.push_back({format_real(2.0 * g.y[k] / std::max(g.span, 1e-9), 5), format_real(g.y[k], 4),
-                              format_real(g.chord[k], 4), format_real(g.gamma_strip[k], 6), format_real(g.cl_strip[k], 6),
-                              format_real(degrees(g.alpha_ind[k]), 5)});
+                              format_real(g.chord[k], 4), format_real(g.gamma_strip[k], 6),
+                              format_real(g.cl_strip[k], 6), format_real(degrees(g.alpha_ind[k]), 5)});
     }
 
     // The right half wing: from the middle strip (odd counts) or the innermost right strip.
@@ -95,15 +99,16 @@ OutcomePtr present(GinbonResult r) {
                             curve(g.ccl.tail(right) / std::max(g.mac, 1e-9), "c·cl/MAC", GREEN),
                             curve(g.alpha_ind.tail(right) * (180.0 / std::numbers::pi), "誘導角[°]", ORANGE_RED)},
                            "無次元スパン位置 2y/b"));
-    out->pages.insert_or_assign("gamma", curve_page(eta, {curve(g.gamma_strip.tail(right), "Γ", PURPLE)},
-                                                    "無次元スパン位置 2y/b"));
+    out->pages.insert_or_assign(
+        "gamma", curve_page(eta, {curve(g.gamma_strip.tail(right), "Γ", PURPLE)}, "無次元スパン位置 2y/b"));
 
     out->csv_rows = titled_csv("VLM銀本（揚力面理論の渦格子法）解析結果", out->summary, out->table);
 
     out->overlay = g.overlay_fields();
     out->overlay_method = "vlm";
     out->overlay_label = "VLM銀本 (" + method_name(g) + ")";
-    out->overlay_summary = "CL " + format_real(g.cl, 4) + " / CDi " + format_real(g.cdi_trefftz, 5) + " / e " + efficiency_text(g);
+    out->overlay_summary =
+        "CL " + format_real(g.cl, 4) + " / CDi " + format_real(g.cdi_trefftz, 5) + " / e " + efficiency_text(g);
     out->overlay_details = {{"CL", format_real(g.cl, 5)},
                             {"CDi (遠方場)", format_real(g.cdi_trefftz, 6)},
                             {"パネル数", std::to_string(g.panels)}};
@@ -140,9 +145,7 @@ public:
         return alpha_;
     }
 
-    std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        return stages_line(airframe);
-    }
+    std::string take_target(const aircraft::AircraftSpec& airframe) override { return stages_line(airframe); }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         GinbonOptions o;

@@ -51,28 +51,30 @@ std::string summary_of(const KatzVLMResult& r) {
     const bool ground = !std::isnan(r.ground_height);
     std::string text = "Katz VLM  パネル " + std::to_string(r.panels) + "  Nc=" + std::to_string(nc) +
                        "  Ns=" + std::to_string(ns) + "  ";
-    text += ground ? "地面高さ " + format_real(r.ground_height, 2) + " m (h/b=" +
-                         format_real(r.ground_height / std::max(r.span, 1e-9), 3) + ")"
+    text += ground ? "地面高さ " + format_real(r.ground_height, 2) +
+                         " m (h/b=" + format_real(r.ground_height / std::max(r.span, 1e-9), 3) + ")"
                    : "自由飛行";
-    text += "\nCL       " + fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
-            fixed_width(r.alpha_zero_deg, 7, 3) + " °";
+    text += "\nCL       " + fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) +
+            " 1/rad   α0L " + fixed_width(r.alpha_zero_deg, 7, 3) + " °";
     std::string efficiency = std::isnan(r.span_efficiency) ? "—" : format_real(r.span_efficiency, 4);
     if (ground) {
         efficiency += "(地面効果込み)";
     } else if (r.span_efficiency > 1.005) {
         efficiency += "(上反角で有効翼幅が増えるため 1 を超えます)";
     }
-    text += "\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed_width(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency;
-    text += "\nCm(翼根c/4)" + fixed_width(r.cm, 9, 5) + "   中立点   " + fixed_width(r.neutral_point, 9, 4) + " MAC   CY " +
-            fixed_width(r.cy, 8, 5);
-    text += "\n揚力     " + fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) + " N   S=" +
-            format_real(r.area, 3) + " m²  AR=" + format_real(r.aspect_ratio, 2);
+    text += "\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed_width(r.cdi, 9, 6) +
+            "   翼幅効率 e " + efficiency;
+    text += "\nCm(翼根c/4)" + fixed_width(r.cm, 9, 5) + "   中立点   " + fixed_width(r.neutral_point, 9, 4) +
+            " MAC   CY " + fixed_width(r.cy, 8, 5);
+    text += "\n揚力     " + fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) +
+            " N   S=" + format_real(r.area, 3) + " m²  AR=" + format_real(r.aspect_ratio, 2);
     for (const auto& [name, s] : r.surfaces) {
         std::string padded = name;
         if (padded.size() < 16) padded.append(16 - padded.size(), ' ');
         std::string panels = std::to_string(s.panels);
         if (panels.size() < 4) panels.insert(0, 4 - panels.size(), ' ');
-        text += "\n  " + padded + " CL=" + fixed_width(s.CL, 9, 5) + "  CY=" + fixed_width(s.CY, 9, 5) + "  パネル " + panels;
+        text += "\n  " + padded + " CL=" + fixed_width(s.CL, 9, 5) + "  CY=" + fixed_width(s.CY, 9, 5) + "  パネル " +
+                panels;
     }
     if (r.unsteady.size() > 1) {
         const katz::UnsteadyStep& last = r.unsteady.back();
@@ -109,10 +111,11 @@ OutcomePtr present(KatzVLMResult r) {
     const Eigen::VectorXd eta = 2.0 * k.y.tail(right) / std::max(k.span, 1e-9);
     const Eigen::VectorXd ccl_mac = k.ccl.tail(right) / std::max(k.mac, 1e-9);
     const Eigen::VectorXd angle = k.alpha_ind.tail(right) * (180.0 / std::numbers::pi);
-    out->pages.insert_or_assign("span", curve_page(eta,
-                                                   {curve(k.cl_strip.tail(right), "断面cl", BLUE),
-                                                    curve(ccl_mac, "c·cl/MAC", GREEN), curve(angle, "誘導角[°]", ORANGE_RED)},
-                                                   "無次元スパン位置 2y/b"));
+    out->pages.insert_or_assign(
+        "span", curve_page(eta,
+                           {curve(k.cl_strip.tail(right), "断面cl", BLUE), curve(ccl_mac, "c·cl/MAC", GREEN),
+                            curve(angle, "誘導角[°]", ORANGE_RED)},
+                           "無次元スパン位置 2y/b"));
     if (k.unsteady.size() > 1) {
         Eigen::VectorXd travel(static_cast<Eigen::Index>(k.unsteady.size())), cl(travel.size());
         for (size_t i = 0; i < k.unsteady.size(); ++i) {
@@ -120,9 +123,10 @@ OutcomePtr present(KatzVLMResult r) {
             cl[i] = k.unsteady[i].cl;
         }
         out->pages.insert_or_assign(
-            "history", curve_page(travel,
-                                  {curve(cl, "CL(t)", PURPLE), curve(Eigen::VectorXd::Constant(cl.size(), k.cl), "定常 CL", BLUE)},
-                                  "移動距離 [MAC]"));
+            "history",
+            curve_page(travel,
+                       {curve(cl, "CL(t)", PURPLE), curve(Eigen::VectorXd::Constant(cl.size(), k.cl), "定常 CL", BLUE)},
+                       "移動距離 [MAC]"));
     }
 
     out->csv_rows = titled_csv("VLM(Katz) 解析結果", out->summary, out->table);
@@ -163,9 +167,7 @@ public:
         return alpha_;
     }
 
-    std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        return stages_line(airframe);
-    }
+    std::string take_target(const aircraft::AircraftSpec& airframe) override { return stages_line(airframe); }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         KatzOptions o = options();

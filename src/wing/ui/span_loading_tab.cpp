@@ -266,7 +266,8 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
                     if (r == 0) {
                         table->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
                     } else {
-                        table->setItem(static_cast<int>(r) - 1, static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
+                        table->setItem(static_cast<int>(r) - 1, static_cast<int>(c),
+                                       new QTableWidgetItem(qtext(rows[r][c])));
                     }
                 }
             }
