@@ -1,5 +1,7 @@
 #include "wing/lattice_services.h"
 
+#include <Eigen/Geometry>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -142,6 +144,8 @@ TrefftzDrag trefftz_from_wake(const VectorXd& y, const VectorXd& z, const Vector
     const VectorXd z_fine = interp(s_fine, s, z);
     const VectorXd centres = 0.5 * (s_fine.head(fine) + s_fine.tail(fine));
     const VectorXd gamma_fine = interp(centres, knots, values);
+    const VectorXd y_centres = interp(centres, s, y);
+    const VectorXd z_centres = interp(centres, s, z);
     VectorXd strength(fine + 1);
     strength[0] = -gamma_fine[0];
     for (Eigen::Index j = 1; j < fine; ++j) strength[j] = gamma_fine[j - 1] - gamma_fine[j];
@@ -169,8 +173,8 @@ TrefftzDrag trefftz_from_wake(const VectorXd& y, const VectorXd& z, const Vector
     double sum = 0.0;
     for (Eigen::Index j = 0; j < fine; ++j) {
         const double dy = y_fine[j + 1] - y_fine[j], dz = z_fine[j + 1] - z_fine[j];
-        const double ds = s_fine[j + 1] - s_fine[j];
-        const double w = normal_wash(0.5 * (y_fine[j] + y_fine[j + 1]), 0.5 * (z_fine[j] + z_fine[j + 1]), dy, dz, ds);
+        const double ds = std::hypot(dy, dz);
+        const double w = normal_wash(y_centres[j], z_centres[j], dy, dz, ds);
         sum += gamma_fine[j] * w * ds;
     }
     out.drag = -0.5 * rho * sum;

@@ -37,10 +37,8 @@ SpanLoadingTexts ginbon_texts() {
     t.save_title = "VLM銀本（揚力面理論の渦格子法）解析結果をCSV保存";
     t.csv_name = "vlm_ginbon.csv";
     t.result_height = 150;
-    t.progress = true;
-    t.completed_text = "VLM銀本 解析完了";
     t.failure_box = false;
-    t.table_caption = "翼幅方向の数値表";
+    t.table_headers = {"2y/b", "y [m]", "コード [m]", "Γ [m²/s]", "断面cl", "誘導角 [°]"};
     return t;
 }
 
@@ -62,15 +60,15 @@ std::string summary_of(const GinbonResult& r) {
     const bool ring = r.method == ginbon::RING;
     const std::string lattice = ring ? "Nx=" + std::to_string(r.n_chord) + " × Ny=" + std::to_string(r.n_span)
                                      : "Ny=" + std::to_string(r.n_span) + "(コード方向 1 列)";
-    std::string moment = "Cm(翼根c/4)" + fixed_width(r.cm, 9, 5);
+    std::string moment = "Cm(翼根c/4)" + cformat("%9.5f", r.cm);
     if (!ring) moment += " ※U字渦は束縛渦が 1/4 コード線のみ";
     return method_name(r) + "  " + lattice + "  パネル " + std::to_string(r.panels) +
            "  cond(A)=" + format_real(r.condition_number, 3, 'e') + "  残差=" + format_real(r.residual_norm, 2, 'e') +
-           "\nCL       " + fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) + " 1/rad   α0L " +
-           fixed_width(r.alpha_zero_deg, 7, 3) + " °\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " +
-           fixed_width(r.cdi, 9, 6) + "   翼幅効率 e " + efficiency_text(r) + "\n" + moment + "   CY " +
-           fixed_width(r.cy, 8, 5) + "   Cn " + fixed_width(r.cn_yaw, 8, 5) + "\n揚力     " +
-           fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) +
+           "\nCL       " + cformat("%10.5f", r.cl) + "   CLα      " + cformat("%9.4f", r.cl_alpha) + " 1/rad   α0L " +
+           cformat("%7.3f", r.alpha_zero_deg) + " °\nCDi遠方  " + cformat("%10.6f", r.cdi_trefftz) + "   CDi近傍  " +
+           cformat("%9.6f", r.cdi) + "   翼幅効率 e " + efficiency_text(r) + "\n" + moment + "   CY " +
+           cformat("%8.5f", r.cy) + "   Cn " + cformat("%8.5f", r.cn_yaw) + "\n揚力     " +
+           cformat("%10.2f", r.lift) + " N   誘導抗力 " + cformat("%9.3f", r.induced_drag) +
            " N   S=" + format_real(r.area, 3) + " m²  b=" + format_real(r.span, 2) +
            " m  AR=" + format_real(r.aspect_ratio, 2) +
            "\n※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。";
@@ -83,9 +81,8 @@ OutcomePtr present(GinbonResult r) {
     auto out = std::make_shared<SpanLoadingOutcome>();
     out->record = result;
     out->summary = summary_of(g);
-    out->table.push_back({"2y/b", "y [m]", "コード [m]", "Γ [m²/s]", "断面cl", "誘導角 [°]"});
     for (Eigen::Index k = 0; k < g.y.size(); ++k) {
-        out->table.push_back({format_real(2.0 * g.y[k] / std::max(g.span, 1e-9), 5), format_real(g.y[k], 4),
+        out->table_rows.push_back({format_real(2.0 * g.y[k] / std::max(g.span, 1e-9), 5), format_real(g.y[k], 4),
                               format_real(g.chord[k], 4), format_real(g.gamma_strip[k], 6),
                               format_real(g.cl_strip[k], 6), format_real(degrees(g.alpha_ind[k]), 5)});
     }
@@ -102,7 +99,8 @@ OutcomePtr present(GinbonResult r) {
     out->pages.insert_or_assign(
         "gamma", curve_page(eta, {curve(g.gamma_strip.tail(right), "Γ", PURPLE)}, "無次元スパン位置 2y/b"));
 
-    out->csv_rows = titled_csv("VLM銀本（揚力面理論の渦格子法）解析結果", out->summary, out->table);
+    out->csv_rows = titled_csv("VLM銀本（揚力面理論の渦格子法）解析結果", out->summary, ginbon_texts().table_headers,
+                               out->table_rows);
 
     out->overlay = g.overlay_fields();
     out->overlay_method = "vlm";

@@ -33,10 +33,8 @@ SpanLoadingTexts katz_texts() {
     t.save_title = "VLM(Katz) 解析結果をCSV保存";
     t.csv_name = "vlm_katz.csv";
     t.result_height = 150;
-    t.progress = true;
-    t.completed_text = "VLM(Katz)解析完了";
     t.failure_box = false;
-    t.table_caption = "翼幅方向の数値表";
+    t.table_headers = {"2y/b", "y [m]", "コード [m]", "断面cl", "c·cl [m]", "Γ [m²/s]", "誘導角 [°]"};
     return t;
 }
 
@@ -54,27 +52,22 @@ std::string summary_of(const KatzVLMResult& r) {
     text += ground ? "地面高さ " + format_real(r.ground_height, 2) +
                          " m (h/b=" + format_real(r.ground_height / std::max(r.span, 1e-9), 3) + ")"
                    : "自由飛行";
-    text += "\nCL       " + fixed_width(r.cl, 10, 5) + "   CLα      " + fixed_width(r.cl_alpha, 9, 4) +
-            " 1/rad   α0L " + fixed_width(r.alpha_zero_deg, 7, 3) + " °";
+    text += "\nCL       " + cformat("%10.5f", r.cl) + "   CLα      " + cformat("%9.4f", r.cl_alpha) +
+            " 1/rad   α0L " + cformat("%7.3f", r.alpha_zero_deg) + " °";
     std::string efficiency = std::isnan(r.span_efficiency) ? "—" : format_real(r.span_efficiency, 4);
     if (ground) {
         efficiency += "(地面効果込み)";
     } else if (r.span_efficiency > 1.005) {
         efficiency += "(上反角で有効翼幅が増えるため 1 を超えます)";
     }
-    text += "\nCDi遠方  " + fixed_width(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + fixed_width(r.cdi, 9, 6) +
+    text += "\nCDi遠方  " + cformat("%10.6f", r.cdi_trefftz) + "   CDi近傍  " + cformat("%9.6f", r.cdi) +
             "   翼幅効率 e " + efficiency;
-    text += "\nCm(翼根c/4)" + fixed_width(r.cm, 9, 5) + "   中立点   " + fixed_width(r.neutral_point, 9, 4) +
-            " MAC   CY " + fixed_width(r.cy, 8, 5);
-    text += "\n揚力     " + fixed_width(r.lift, 10, 2) + " N   誘導抗力 " + fixed_width(r.induced_drag, 9, 3) +
+    text += "\nCm(翼根c/4)" + cformat("%9.5f", r.cm) + "   中立点   " + cformat("%9.4f", r.neutral_point) +
+            " MAC   CY " + cformat("%8.5f", r.cy);
+    text += "\n揚力     " + cformat("%10.2f", r.lift) + " N   誘導抗力 " + cformat("%9.3f", r.induced_drag) +
             " N   S=" + format_real(r.area, 3) + " m²  AR=" + format_real(r.aspect_ratio, 2);
     for (const auto& [name, s] : r.surfaces) {
-        std::string padded = name;
-        if (padded.size() < 16) padded.append(16 - padded.size(), ' ');
-        std::string panels = std::to_string(s.panels);
-        if (panels.size() < 4) panels.insert(0, 4 - panels.size(), ' ');
-        text += "\n  " + padded + " CL=" + fixed_width(s.CL, 9, 5) + "  CY=" + fixed_width(s.CY, 9, 5) + "  パネル " +
-                panels;
+        text += cformat("\n  %-16s CL=%9.5f  CY=%9.5f  パネル %4d", name.c_str(), s.CL, s.CY, s.panels);
     }
     if (r.unsteady.size() > 1) {
         const katz::UnsteadyStep& last = r.unsteady.back();
@@ -87,8 +80,7 @@ std::string summary_of(const KatzVLMResult& r) {
 }
 
 std::vector<std::vector<std::string>> strip_table(const KatzVLMResult& r) {
-    std::vector<std::vector<std::string>> rows{
-        {"2y/b", "y [m]", "コード [m]", "断面cl", "c·cl [m]", "Γ [m²/s]", "誘導角 [°]"}};
+    std::vector<std::vector<std::string>> rows;
     for (Eigen::Index k = 0; k < r.y.size(); ++k) {
         rows.push_back({format_real(2.0 * r.y[k] / std::max(r.span, 1e-9), 5), format_real(r.y[k], 4),
                         format_real(r.chord[k], 4), format_real(r.cl_strip[k], 6), format_real(r.ccl[k], 6),
@@ -104,7 +96,7 @@ OutcomePtr present(KatzVLMResult r) {
     auto out = std::make_shared<SpanLoadingOutcome>();
     out->record = result;
     out->summary = summary_of(k);
-    out->table = strip_table(k);
+    out->table_rows = strip_table(k);
 
     // The right half wing: the second half of the strips.
     const Eigen::Index half = k.y.size() / 2, right = k.y.size() - half;
@@ -129,7 +121,7 @@ OutcomePtr present(KatzVLMResult r) {
                        "移動距離 [MAC]"));
     }
 
-    out->csv_rows = titled_csv("VLM(Katz) 解析結果", out->summary, out->table);
+    out->csv_rows = titled_csv("VLM(Katz) 解析結果", out->summary, katz_texts().table_headers, out->table_rows);
 
     out->overlay = k.overlay_fields();
     out->overlay_method = "vlm";

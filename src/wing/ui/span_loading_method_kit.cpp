@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/errors.h"
 #include "common/number_text.h"
 
 namespace halvane::wing {
@@ -43,14 +42,9 @@ std::string airframe_line(const aircraft::AircraftSpec& airframe) {
            " m²  AR=" + format_real(airframe.aspect_ratio(), 1);
 }
 
-std::string fixed_width(double value, int width, int decimals) {
-    std::string text = format_real(value, decimals);
-    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-    return text;
-}
-
 std::vector<std::vector<std::string>> titled_csv(const std::string& title, const std::string& summary,
-                                                 const std::vector<std::vector<std::string>>& table) {
+                                                 const std::vector<std::string>& headers,
+                                                 const std::vector<std::vector<std::string>>& rows_of_table) {
     std::vector<std::vector<std::string>> rows{{title}};
     size_t start = 0;
     while (start <= summary.size()) {
@@ -59,7 +53,8 @@ std::vector<std::vector<std::string>> titled_csv(const std::string& title, const
         start = end + 1;
     }
     rows.emplace_back();
-    rows.insert(rows.end(), table.begin(), table.end());
+    rows.push_back(headers);
+    rows.insert(rows.end(), rows_of_table.begin(), rows_of_table.end());
     return rows;
 }
 
@@ -73,16 +68,6 @@ PlotLook lattice_look() {
     look.zero_line = true;
     look.range_values = true;
     return look;
-}
-
-OutcomePtr naming_failures(const std::function<OutcomePtr()>& job) {
-    try {
-        return job();
-    } catch (const Cancelled&) {
-        throw;
-    } catch (const Error& e) {
-        throw Error(std::string(e.kind()) + ": " + e.what());
-    }
 }
 
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {

@@ -10,8 +10,14 @@
 //   "tani"       Tani          analyze_tani
 //   "mutterperl" Mutterperl    analyze_mutterperl
 //   "falkner"    Falkner       analyze_falkner
-//   "katz"       VLM(Katz)     katz::analyze (progress and stop)
-//   "ginbon"     VLM銀本       ginbon::analyze (progress and stop)
+//   "sivells"    Sivells       analyze_sivells (section data from the catalogue)
+//   "lippisch"   Lippisch      analyze_lippisch
+//   "weissinger"   線形Weissinger  weissinger_lifting_line::analyze
+//   "weissinger_l" Weiss-L-法      weissinger_l_method::analyze
+//   "katz"       VLM(Katz)     katz::analyze
+//   "ginbon"     VLM銀本       ginbon::analyze
+// The Weissinger and vortex-lattice tabs report progress, stop on request
+// and show a spanwise table; the Weissinger CSV has one row per station only.
 #pragma once
 
 #include <array>
@@ -31,14 +37,21 @@ std::unique_ptr<SpanLoadingMethod> schrenk_method();
 std::unique_ptr<SpanLoadingMethod> tani_method();
 std::unique_ptr<SpanLoadingMethod> mutterperl_method();
 std::unique_ptr<SpanLoadingMethod> falkner_method();
+std::unique_ptr<SpanLoadingMethod> sivells_method();
+std::unique_ptr<SpanLoadingMethod> lippisch_method();
+std::unique_ptr<SpanLoadingMethod> weissinger_method();
+std::unique_ptr<SpanLoadingMethod> weissinger_l_method_tab();
 std::unique_ptr<SpanLoadingMethod> katz_method();
 std::unique_ptr<SpanLoadingMethod> ginbon_method();
 
-// The methods of the span-loading page ("katz" and "ginbon" belong to the lattice page).
-inline constexpr std::array<std::string_view, 7> SPAN_LOADING_METHOD_KEYS{
-    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner"};
+inline constexpr std::array<std::string_view, 9> SPAN_LOADING_METHOD_KEYS{
+    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner", "sivells", "lippisch"};
 
-// The method of a key; null for an unknown key.
+inline constexpr std::array<std::string_view, 2> WEISSINGER_METHOD_KEYS{"weissinger", "weissinger_l"};
+
+inline constexpr std::array<std::string_view, 2> LATTICE_METHOD_KEYS{"katz", "ginbon"};
+
+// The method of a key (either list); null for an unknown key.
 std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key);
 // The tab of a key (null for an unknown key).
 SpanLoadingTab* make_span_loading_tab(std::string_view key, QWidget* parent = nullptr);

@@ -4,18 +4,16 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <filesystem>
 
@@ -52,14 +50,11 @@ SpanLoadingWorker::SpanLoadingWorker(SpanLoadingJob job, QObject* parent) : QThr
 void SpanLoadingWorker::report(double percent, const std::string& message) {
     auto* worker = qobject_cast<SpanLoadingWorker*>(QThread::currentThread());
     if (!worker) return;
-    const double limited = std::isnan(percent) ? 100.0 : std::clamp(percent, 0.0, 100.0);
-    emit worker->advanced(static_cast<int>(limited), QString::fromStdString(message));
+    const double limited = percent < 100.0 ? percent : 100.0;  // NaN stays 100
+    emit worker->advanced(static_cast<int>(limited > 0.0 ? limited : 0.0), QString::fromStdString(message));
 }
 
-bool SpanLoadingWorker::stop_requested() {
-    auto* worker = qobject_cast<SpanLoadingWorker*>(QThread::currentThread());
-    return worker && worker->isInterruptionRequested();
-}
+bool SpanLoadingWorker::stop_requested() { return QThread::currentThread()->isInterruptionRequested(); }
 
 void SpanLoadingWorker::run() {
     try {
@@ -97,6 +92,7 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
     run_button = new QPushButton(qtext(texts.run_caption), this);
     cancel_button = new QPushButton(QStringLiteral("停止"), this);
     export_button = new QPushButton(QStringLiteral("CSV出力"), this);
+    run_button->setEnabled(false);
     cancel_button->setEnabled(false);
     export_button->setEnabled(false);
     row->addWidget(airframe_label, 1);
@@ -115,20 +111,17 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
         layout->addWidget(notice);
     }
 
-    if (texts.progress) {
-        auto* status = new QHBoxLayout();
-        progress_label = new QLabel(QStringLiteral("解析待機中"), this);
-        progress_label->setWordWrap(true);
-        progress_label->setStyleSheet(QStringLiteral("color:#40556c;"));
-        progress_bar = new QProgressBar(this);
-        progress_bar->setRange(0, 100);
-        progress_bar->setValue(0);
-        progress_bar->setFormat(QStringLiteral("0 %"));
-        progress_bar->setMinimumWidth(145);
-        progress_bar->setMaximumWidth(230);
-        status->addWidget(progress_label, 1);
-        status->addWidget(progress_bar);
-        layout->addLayout(status);
+    if (!texts.table_headers.empty()) {
+        table = new QTableWidget(0, static_cast<int>(texts.table_headers.size()), this);
+        QStringList headers;
+        for (const std::string& h : texts.table_headers) headers << qtext(h);
+        table->setHorizontalHeaderLabels(headers);
+        table->verticalHeader()->setVisible(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setMaximumHeight(126);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        layout->addWidget(table);
     }
 
     result_text = new QPlainTextEdit(this);
@@ -142,13 +135,6 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
         auto* plot = new SpanLoadingPlot(page.key, page.title, page.look);
         plots.insert_or_assign(page.key, plot);
         result_tabs->addTab(plot, qtext(page.caption));
-    }
-    if (!texts.table_caption.empty()) {
-        table = new QTableWidget(0, 0, this);
-        table->verticalHeader()->setVisible(false);
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        result_tabs->addTab(table, qtext(texts.table_caption));
     }
     layout->addWidget(result_tabs, 1);
     update_notice();
@@ -207,10 +193,6 @@ void SpanLoadingTab::run_analysis() {
         run_signature_ = aircraft::airframe_signature(*airframe);
         run_button->setEnabled(false);
         cancel_button->setEnabled(true);
-        if (progress_bar) {
-            progress_bar->setValue(0);
-            progress_bar->setFormat(QStringLiteral("%p %"));
-        }
         result_text->setPlainText(qtext(method_->texts().running_text));
         worker_ = new SpanLoadingWorker(std::move(job), this);
         connect(worker_, &SpanLoadingWorker::advanced, this, &SpanLoadingTab::_progress, Qt::QueuedConnection);
@@ -224,23 +206,16 @@ void SpanLoadingTab::run_analysis() {
 void SpanLoadingTab::cancel_analysis() {
     if (!worker_) return;
     worker_->requestInterruption();
-    if (progress_label) {
-        cancel_button->setEnabled(false);
-        progress_label->setText(QStringLiteral("停止処理中…"));
-    } else {
-        result_text->setPlainText(QStringLiteral("停止要求を送信しました…"));
-    }
-}
-
-void SpanLoadingTab::_progress(int percent, const QString& message) {
-    if (!progress_bar) return;
-    progress_bar->setValue(percent);
-    if (!message.isEmpty()) progress_label->setText(message);
+    result_text->setPlainText(QStringLiteral("停止要求を送信しました…"));
 }
 
 bool SpanLoadingTab::is_current_run() const {
     const aircraft::AircraftSpec* airframe = target_airframe();
     return target_ && target_ == run_target_ && airframe && aircraft::airframe_signature(*airframe) == run_signature_;
+}
+
+void SpanLoadingTab::_progress(int, const QString& message) {
+    if (worker_ && !message.isEmpty()) result_text->setPlainText(message);
 }
 
 void SpanLoadingTab::_completed(OutcomePtr outcome) {
@@ -257,28 +232,15 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
             plot->set_data(page != outcome->pages.end() ? page->second : nullptr);
         }
         if (table) {
-            const auto& rows = outcome->table;
-            table->clear();
-            table->setColumnCount(rows.empty() ? 0 : static_cast<int>(rows.front().size()));
-            table->setRowCount(rows.empty() ? 0 : static_cast<int>(rows.size()) - 1);
-            for (size_t r = 0; r < rows.size(); ++r) {
-                for (size_t c = 0; c < rows[r].size(); ++c) {
-                    if (r == 0) {
-                        table->setHorizontalHeaderItem(static_cast<int>(c), new QTableWidgetItem(qtext(rows[r][c])));
-                    } else {
-                        table->setItem(static_cast<int>(r) - 1, static_cast<int>(c),
-                                       new QTableWidgetItem(qtext(rows[r][c])));
-                    }
+            table->setRowCount(static_cast<int>(outcome->table_rows.size()));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const std::vector<std::string>& cells = outcome->table_rows[static_cast<size_t>(r)];
+                for (int c = 0; c < table->columnCount() && c < static_cast<int>(cells.size()); ++c) {
+                    table->setItem(r, c, new QTableWidgetItem(qtext(cells[static_cast<size_t>(c)])));
                 }
             }
-            table->resizeColumnsToContents();
         }
         export_button->setEnabled(true);
-        if (progress_bar) {
-            progress_bar->setValue(100);
-            progress_bar->setFormat(QStringLiteral("完了 100 %"));
-            progress_label->setText(qtext(method_->texts().completed_text));
-        }
         publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label,
                         outcome->overlay_method, 0.0, outcome->overlay_summary, outcome->overlay_details);
     });
@@ -288,10 +250,6 @@ void SpanLoadingTab::_failed(const QString& message) {
     guarded("failed", [&] {
         const QString title = qtext(method_->texts().failure_title);
         result_text->setPlainText(title + QStringLiteral(":\n") + message);
-        if (progress_bar) {
-            progress_bar->setFormat(QStringLiteral("停止 / エラー"));
-            progress_label->setText(QStringLiteral("解析を終了しました"));
-        }
         if (method_->texts().failure_box) warn(title, message);
     });
 }

@@ -15,11 +15,9 @@
 //   - the airframe line (bold) with the run, stop ("停止") and CSV ("CSV出力")
 //     buttons;
 //   - the method's notice, when it has one;
-//   - for a method whose solver reports progress and honours a stop
-//     (texts.progress): the status label and the progress bar;
+//   - the spanwise table, when the method names its columns;
 //   - the read-only result text;
-//   - the result tabs, one SpanLoadingPlot per page of the method, and a
-//     strip table (texts.table_caption) when the method has one.
+//   - the result tabs, one SpanLoadingPlot per page of the method.
 //
 // A run: the host's target airframe is copied on the GUI thread, the method
 // reads its settings from its inputs into a job (SpanLoadingJob) that owns
@@ -34,16 +32,18 @@
 // one the run started from): such a result is stale, shown only as text
 // marked as such, neither plotted nor kept for export nor published.
 // Otherwise it becomes `last_result`, its pages go to the plots, the CSV
-// button is enabled and the overlay (signed span stations, method
-// "lifting_line", summary "CL <cl, 4 decimals>") goes to `overlay_callback`.
+// button is enabled and the overlay (signed span stations, the outcome's
+// method, "lifting_line" unless it says otherwise, summary "CL <cl, 4
+// decimals>") goes to `overlay_callback`. A failure is shown in the result
+// text and, unless the method says otherwise, in a warning box.
 //
-// Stop asks the thread to stop. A solver that takes no stop request runs on
-// and is shown as usual; one that does (a job calling
-// SpanLoadingWorker::stop_requested through its cancel test) ends with its
-// stop message as a failure, shown in the result text. A tab destroyed
-// during a run asks its thread to stop and waits for it. One run per tab at
-// a time. A failure is also shown in a warning box unless the method says
-// otherwise (texts.failure_box).
+// Stop asks the thread to stop. A solver that takes a stop test asks
+// SpanLoadingWorker::stop_requested and ends in its stop error, shown as a
+// failure; a solver without one runs to its end and is shown as usual. A job
+// may report progress with SpanLoadingWorker::report: a non-empty status
+// text replaces the result text while the run goes on. A tab destroyed
+// during a run asks its thread to stop and waits for it (the solvers run
+// well under a second). One run per tab at a time.
 //
 // CSV: ".csv" is appended unless the chosen name ends in .csv (any case);
 // UTF-8 with a byte-order mark, CR LF rows, numbers as format_repr, written
@@ -85,9 +85,8 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
-class QTableWidget;
 class QPushButton;
+class QTableWidget;
 class QTabWidget;
 
 namespace halvane::wing {
@@ -102,10 +101,8 @@ struct SpanLoadingTexts {
     std::string save_title;     // of the save dialog
     std::string csv_name;       // proposed file name
     int result_height = 145;    // of the result text, at most
-    bool progress = false;      // a status label and progress bar fed by SpanLoadingWorker::report
-    std::string completed_text;  // the status after a completed run (with progress)
-    bool failure_box = true;    // a failure also opens a warning box
-    std::string table_caption;  // of the strip-table page; no table when empty
+    std::vector<std::string> table_headers;  // of the spanwise table; none without
+    bool failure_box = true;                 // a failure also opens a warning box
 };
 
 // One plot page: its key, tab caption, plot title and look.
@@ -122,9 +119,9 @@ struct SpanLoadingOutcome {
     std::string summary;  // the result text
     OrderedMap<std::string, std::shared_ptr<const PlotData>> pages;  // by page key
     std::vector<std::vector<std::string>> csv_rows;  // header first; an empty row is an empty line
-    std::vector<std::vector<std::string>> table;  // the strip table, header first
+    std::vector<std::vector<std::string>> table_rows;  // cells of the spanwise table
     ResultFields overlay;
-    std::string overlay_method = "lifting_line";  // as the overlay reads it (chord fraction of the loads)
+    std::string overlay_method = "lifting_line";  // where the loads act (analysis_overlay.h CHORD_FRACTION)
     std::string overlay_label;
     std::string overlay_summary;
     std::vector<std::pair<std::string, std::string>> overlay_details;
@@ -171,17 +168,17 @@ class SpanLoadingWorker : public QThread {
 public:
     SpanLoadingWorker(SpanLoadingJob job, QObject* parent = nullptr);
 
-    // For a job on its worker thread: reports progress (the percentage is
-    // limited to 0 .. 100, NaN counting as 100, and cut to a whole number)
-    // and tells whether a stop was asked. Elsewhere nothing is reported and
-    // no stop is asked.
+    // From a job on its worker thread (nothing elsewhere): `advanced` with
+    // the percentage limited to 0 … 100 and truncated (a value that is not a
+    // number gives 100) and the status text.
     static void report(double percent, const std::string& message);
+    // Whether the thread that runs the calling job has been asked to stop.
     static bool stop_requested();
 
 signals:
-    void advanced(int percent, const QString& message);
     void completed(halvane::wing::OutcomePtr outcome);
     void failed(const QString& message);
+    void advanced(int percent, const QString& message);
 
 protected:
     void run() override;
@@ -233,12 +230,10 @@ public:
     QPushButton* cancel_button = nullptr;
     QPushButton* export_button = nullptr;
     QLabel* notice = nullptr;  // null for a method without notice
-    QLabel* progress_label = nullptr;      // null without texts.progress
-    QProgressBar* progress_bar = nullptr;  // null without texts.progress
+    QTableWidget* table = nullptr;  // null for a method without table
     QPlainTextEdit* result_text = nullptr;
     QTabWidget* result_tabs = nullptr;
     OrderedMap<std::string, SpanLoadingPlot*> plots;
-    QTableWidget* table = nullptr;  // null without texts.table_caption
 
 public slots:
     void run_analysis();

@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -80,9 +79,7 @@ std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlain
 TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     TempDir dir;
     HostedTab tab;
-    ASSERT_TRUE(tab.progress_bar && tab.table);
-    EXPECT_EQ(tab.progress_label->text(), "解析待機中");
-    EXPECT_EQ(tab.progress_bar->format(), "0 %");
+    ASSERT_TRUE(tab.table);
     auto* ground = field<QDoubleSpinBox>(tab, "地面高さ(翼根1/4c):");
     ASSERT_TRUE(ground);
     EXPECT_EQ(ground->text(), "自由飛行");
@@ -101,9 +98,6 @@ TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     EXPECT_NE(summary(tab).find("Nc=4  Ns=12  自由飛行"), std::string::npos);
     EXPECT_NE(summary(tab).find("\n  main_wing        CL="), std::string::npos);
     EXPECT_NE(summary(tab).find("\n  horizontal_tail  CL="), std::string::npos);
-    EXPECT_EQ(tab.progress_bar->value(), 100);
-    EXPECT_EQ(tab.progress_bar->format(), "完了 100 %");
-    EXPECT_EQ(tab.progress_label->text(), "VLM(Katz)解析完了");
     EXPECT_EQ(tab.table->rowCount(), record->y.size());
     EXPECT_EQ(tab.table->columnCount(), 7);
     EXPECT_EQ(tab.table->horizontalHeaderItem(6)->text(), "誘導角 [°]");
@@ -144,8 +138,6 @@ TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
     EXPECT_EQ(stopped.failed, 1);
     EXPECT_EQ(stopped.completed, 0);
     EXPECT_EQ(summary(tab), "VLM(Katz)解析エラー:\nVLM解析を停止しました");
-    EXPECT_EQ(tab.progress_bar->format(), "停止 / エラー");
-    EXPECT_EQ(tab.progress_label->text(), "解析を終了しました");
     EXPECT_EQ(tab.warnings, 0);
     EXPECT_TRUE(tab.run_button->isEnabled());
     EXPECT_FALSE(tab.cancel_button->isEnabled());
@@ -183,7 +175,6 @@ TEST(GinbonVlmTab, MethodSwitchRunAndStop) {
     ASSERT_TRUE(record);
     EXPECT_EQ(record->n_chord, 2);
     EXPECT_EQ(summary(tab).rfind("Vortex Ring  Nx=2 × Ny=", 0), 0u) << summary(tab);
-    EXPECT_EQ(tab.progress_label->text(), "VLM銀本 解析完了");
     EXPECT_EQ(tab.table->rowCount(), record->n_span);
     EXPECT_EQ(tab.table->columnCount(), 6);
     ASSERT_EQ(tab.overlays.size(), 1u);
