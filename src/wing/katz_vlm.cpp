@@ -226,8 +226,6 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     const lattice::TrefftzDrag far = trefftz_drag(wing, gamma, o.rho, vinf, 8, ground);
     r.cdi_trefftz = far.drag / (coeff.q * wing.area);
     r.aspect_ratio = wing.span * wing.span / std::max(wing.area, 1e-09);
-    r.span_efficiency =
-        r.cdi_trefftz > 1e-09 ? coeff.CL * coeff.CL / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
 
     const int nx = wing.nx, ny = wing.ny;
     r.y = 0.5 * (wing.span_pos.head(ny) + wing.span_pos.tail(ny));
@@ -257,6 +255,10 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
         r.surfaces.insert_or_assign(s.name, summary);
         r.panels += s.panels();
     }
+    // The far-field drag is that of the main wing's wake: e from the main wing's own lift.
+    const double wing_cl = r.surfaces.at("main_wing").CL;
+    r.span_efficiency =
+        r.cdi_trefftz > 1e-09 ? wing_cl * wing_cl / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
 
     r.alpha_deg = o.alpha_deg;
     r.beta_deg = o.beta_deg;

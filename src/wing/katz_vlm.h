@@ -88,7 +88,7 @@ struct KatzVLMResult {
     double lift = 0.0;          // N
     double induced_drag = 0.0;  // far field, N
     double moment = 0.0;        // pitching moment, N m
-    double span_efficiency = 0.0;
+    double span_efficiency = 0.0;  // of the main wing (its own CL and wake)
     double cl_alpha = 0.0;  // per rad
     double cl_zero = 0.0;
     double alpha_zero_deg = 0.0;

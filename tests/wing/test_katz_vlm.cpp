@@ -452,6 +452,10 @@ TEST(KatzAnalysis, DriverRecordAndBadInput) {
     EXPECT_GT(r.cl_alpha, 4.0);
     EXPECT_LT(r.alpha_zero_deg, 0.0);  // cambered wing
     EXPECT_GT(r.span_efficiency, 0.8);
+    // The far-field drag is the main wing's: e from its own lift, not the tail's.
+    const double wing_cl = r.surfaces.at("main_wing").CL;
+    EXPECT_NE(wing_cl, r.cl);
+    EXPECT_NEAR(r.span_efficiency, wing_cl * wing_cl / (pi * r.aspect_ratio * r.cdi_trefftz), 1e-12);
     EXPECT_TRUE(r.unsteady.empty());
     const auto fields = r.overlay_fields();
     const auto overlay = build_overlay(fields, spec, "VLM(Katz)", "vlm");
