@@ -20,7 +20,11 @@ void put_u32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
 }
 
-void put_f32(std::string& out, double value) { put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(value))); }
+// Zero is written as +0.0, so that a point on a symmetry plane has one form
+// in the file whichever side it came from.
+void put_f32(std::string& out, double value) {
+    put_u32(out, std::bit_cast<std::uint32_t>(value == 0.0 ? 0.0f : static_cast<float>(value)));
+}
 
 }  // namespace
 
