@@ -381,6 +381,7 @@ int run_propeller_viewer(int argc, char** argv) {
 
     const double start = wall_clock_seconds();
     MainWindow window;
+    window.glwidget->keys_close_window = true;
     const double end = start + SPLASH_MIN_DURATION_SEC;
     hold_splash([end] { return end; }, wall_clock_seconds, [] { QApplication::processEvents(); },
                 [] { QThread::msleep(10); });

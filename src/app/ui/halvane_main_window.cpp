@@ -599,8 +599,14 @@ QString HalvaneMainWindow::_autocalc_parallel_info() {
 QString HalvaneMainWindow::about_text() const {
     std::optional<FlightAboutFacts> facts;
     if (sim_widget.about_facts) facts = sim_widget.about_facts();
+    AboutFeatures features;
+    features.airfoil_catalogue = airfoil_page.widget != nullptr;
+    features.simulator = sim_widget.widget != nullptr;
+    features.nonlinear_glide = registry_.has_window(window_keys::NONLINEAR_3DOF);
+    features.airfoil_search = registry_.has_window(window_keys::AUTOCALC_SEARCH);
+    features.lifting_line_sweep = registry_.has_window(window_keys::LIFTING_LINE_SWEEP);
     return QString::fromStdString(
-        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString()));
+        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString(), features));
 }
 
 void HalvaneMainWindow::_show_about() {

@@ -617,7 +617,7 @@ void PropellerGLWidget::keyPressEvent(QKeyEvent* event) {
         switch (event->key()) {
             case Qt::Key_Escape:
             case Qt::Key_Q:
-                window()->close();
+                if (keys_close_window) window()->close();
                 break;
             case Qt::Key_R:
                 reset_view();

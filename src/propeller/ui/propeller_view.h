@@ -197,6 +197,10 @@ public:
     Eigen::Vector3d center = Eigen::Vector3d::Zero();
     double model_radius = 1.0;
     ModelTreeBase* model_tree = nullptr;
+    // Escape and Q close the window that holds the view: the habit of the
+    // stand-alone viewer, which turns it on. Off in the application, whose
+    // main window holds the user's unsaved work.
+    bool keys_close_window = false;
     PlanformCallback planform_callback;
     // Called after the model tree or a load changed the view's records, so
     // that the window brings its summary and entries up to date.
