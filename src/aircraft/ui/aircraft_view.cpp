@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <exception>
 #include <tuple>
 
@@ -325,6 +327,26 @@ void AircraftGLWidget::_update_anim() {
         const DrawingView mode = *_pending_planform_mode;
         _pending_planform_mode.reset();
         QTimer::singleShot(0, this, [this, mode] { guarded([&] { apply_planform_mode(true, mode, false); }); });
+    }
+}
+
+void AircraftGLWidget::_frame_values(FrameValues& values) const {
+    PropellerGLWidget::_frame_values(values);
+    const std::hash<std::string> hash;
+    values.push_back(static_cast<std::uint64_t>(panel_display));
+    values.push_back(hover_part ? hash(*hover_part) + 1 : 0);
+    values.push_back(reinterpret_cast<std::uintptr_t>(analysis_overlay.get()));
+    values.push_back(static_cast<std::uint64_t>(_panel_serial));
+    values.push_back(static_cast<std::uint64_t>(_panel_cache_serial));
+    for (double v : {overlay_scale, pilot_offset_z_m, pilot_offset_y_m}) _add_frame_value(values, v);
+    for (const auto& [key, on] : overlay_visible) values.push_back(hash(key) ^ static_cast<std::uint64_t>(on));
+    for (const std::string& name : hidden_parts) values.push_back(hash(name));
+    for (const auto* colors : {&part_colors, &panel_line_colors}) {
+        values.push_back(colors->size());
+        for (const auto& [name, rgb] : *colors) {
+            values.push_back(hash(name));
+            for (double c : rgb) _add_frame_value(values, c);
+        }
     }
 }
 
