@@ -365,12 +365,17 @@ void LanguageManager::translate_item(Item* item) {
     if (!item) return;
     swap_kept(item->text(), item->data(ROLE_ORIGINAL), [&](const QString& t) { item->setText(t); },
               [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL, kept); });
+    swap_kept(item->toolTip(), item->data(ROLE_ORIGINAL_TIP), [&](const QString& t) { item->setToolTip(t); },
+              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL_TIP, kept); });
 }
 
 void LanguageManager::translate_tree_item(QTreeWidgetItem* item, int column) {
     swap_kept(item->text(column), item->data(column, ROLE_ORIGINAL),
               [&](const QString& t) { item->setText(column, t); },
               [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL, kept); });
+    swap_kept(item->toolTip(column), item->data(column, ROLE_ORIGINAL_TIP),
+              [&](const QString& t) { item->setToolTip(column, t); },
+              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL_TIP, kept); });
 }
 
 void LanguageManager::translate_items(QWidget* widget) {

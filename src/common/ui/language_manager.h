@@ -6,7 +6,7 @@
 // shown it treats the widget with all its descendants; in English mode a few
 // change events treat a single widget again. A text that holds Japanese is
 // replaced by its English form and the Japanese text is kept on the object
-// (dynamic property "_brca_original_<key>" or item data role 729); switching
+// (dynamic property "_brca_original_<key>" or the item data roles below); switching
 // back to Japanese puts the kept texts back. Texts that no widget holds
 // (painted captions, status-bar messages) go through `halvane::tr` where they
 // are produced.
@@ -39,8 +39,9 @@ class LanguageManager : public QObject {
     Q_OBJECT
 
 public:
-    // Item data role that holds the untranslated text of an item.
+    // Item data roles that hold the untranslated text and tool tip of an item.
     static constexpr int ROLE_ORIGINAL = Qt::UserRole + 473;
+    static constexpr int ROLE_ORIGINAL_TIP = Qt::UserRole + 474;
     // Application property under which start-up stores the manager.
     static constexpr const char* APP_PROPERTY = "language_manager";
     // Property that other windows set on a read-only text view whose

@@ -139,10 +139,11 @@ void PropellerGLWidget::_on_tick() {
         spin_deg = floor_mod(spin_deg, 360.0);
     }
     _update_anim();
-    FrameValues frame;
-    _frame_values(frame);
-    if (frame != _requested_frame) {
-        _requested_frame = std::move(frame);
+    // Two buffers swapped in turn: the tick allocates nothing.
+    _tick_frame.clear();
+    _frame_values(_tick_frame);
+    if (_tick_frame != _requested_frame) {
+        std::swap(_tick_frame, _requested_frame);
         update();
     }
 }

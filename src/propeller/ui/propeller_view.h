@@ -308,8 +308,10 @@ private:
     double _anim_t = 0.0;
     double _last_time = 0.0;
     QTimer* _timer = nullptr;
-    // _frame_values at the last repaint request of the tick or the last paint.
+    // _frame_values at the last repaint request of the tick or the last paint,
+    // and the tick's working buffer.
     FrameValues _requested_frame;
+    FrameValues _tick_frame;
     bool _initialised = false;
     QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;

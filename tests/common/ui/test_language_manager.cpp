@@ -106,8 +106,10 @@ struct Window {
         tree->setHeaderLabels({"名称", "種別:"});
         auto* top = new QTreeWidgetItem(tree, {"機体", "主翼"});
         new QTreeWidgetItem(top, {"尾翼", "胴体"});
+        top->child(0)->setToolTip(1, "翼型を選択");
         table = new QTableWidget(2, 2);
         table->setItem(0, 0, new QTableWidgetItem("翼根"));
+        table->item(0, 0)->setToolTip("解析が完了しました");
         table->setItem(1, 1, new QTableWidgetItem("翼端"));  // (0, 1) and (1, 0) have no item
         table->setHorizontalHeaderItem(0, new QTableWidgetItem("翼型"));
         table->setVerticalHeaderItem(1, new QTableWidgetItem("行"));
@@ -156,9 +158,11 @@ struct Window {
         s["tree.top1"] = top->text(1);
         s["tree.child0"] = top->child(0)->text(0);
         s["tree.child1"] = top->child(0)->text(1);
+        s["tree.child1.tip"] = top->child(0)->toolTip(1);
         s["tree.header0"] = tree->headerItem()->text(0);
         s["tree.header1"] = tree->headerItem()->text(1);
         s["table00"] = table->item(0, 0)->text();
+        s["table00.tip"] = table->item(0, 0)->toolTip();
         s["table11"] = table->item(1, 1)->text();
         s["table.h0"] = table->horizontalHeaderItem(0)->text();
         s["table.v1"] = table->verticalHeaderItem(1)->text();
@@ -223,9 +227,11 @@ TEST_F(LanguageManagerTest, EnglishAndBackRestoresEveryTextExactly) {
         {"tree.top1", "Main Wing"},
         {"tree.child0", "Tail"},
         {"tree.child1", "Fuselage"},
+        {"tree.child1.tip", "Airfoil Select"},
         {"tree.header0", "Name"},
         {"tree.header1", "Type:"},
         {"table00", "Root"},
+        {"table00.tip", "Analysis Completed"},
         {"table11", "Tip"},
         {"table.h0", "Airfoil"},
         {"table.v1", "row"},
