@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTextFrame>
 #include <QTreeWidget>
 #include <QVariant>
@@ -40,6 +41,7 @@ constexpr const char* RICH_SHOWN = "_brca_shown_richtext";
 constexpr const char* ACTION_HOOKED = "_brca_language_hooked";
 constexpr const char* ITEMS_HOOKED = "_brca_language_items_hooked";
 constexpr const char* MENU_HOOKED = "_brca_language_menu_hooked";
+constexpr const char* ROWS_PENDING = "_brca_language_rows_pending";
 
 bool has_japanese(const QString& text) {
     return !text.isEmpty() && contains_japanese(text.toStdString());
@@ -415,6 +417,7 @@ void LanguageManager::translate_items(QWidget* widget) {
         if (hook_once(tree, ITEMS_HOOKED)) {
             connect(tree, &QTreeWidget::itemChanged, this,
                     [this](QTreeWidgetItem* item, int column) { translate_tree_change(item, column); });
+            translate_inserted_rows(tree);
         }
     } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -425,10 +428,27 @@ void LanguageManager::translate_items(QWidget* widget) {
         if (hook_once(table, ITEMS_HOOKED)) {
             connect(table, &QTableWidget::itemChanged, this,
                     [this](QTableWidgetItem* item) { translate_table_change(item); });
+            translate_inserted_rows(table);
         }
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         for (int i = 0; i < list->count(); ++i) translate_item(list->item(i));
+        if (hook_once(list, ITEMS_HOOKED)) translate_inserted_rows(list);
     }
+}
+
+void LanguageManager::translate_inserted_rows(QAbstractItemView* view) {
+    // Rows added to a view on screen (a tree rebuilt after an edit) are
+    // treated once the rebuild is over: one pass for all of them.
+    QPointer<QAbstractItemView> v(view);
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this, v] {
+        if (!v || !is_english() || v->property(ROWS_PENDING).toBool()) return;
+        v->setProperty(ROWS_PENDING, true);
+        QTimer::singleShot(0, this, [this, v] {
+            if (!v) return;
+            v->setProperty(ROWS_PENDING, false);
+            if (is_english()) translate_widget(v);
+        });
+    });
 }
 
 void LanguageManager::translate_tree_change(QTreeWidgetItem* item, int column) {

@@ -25,6 +25,7 @@
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
 
+class QAbstractItemView;
 class QAction;
 class QApplication;
 class QEvent;
@@ -90,6 +91,7 @@ private:
     void translate_tree_item(QTreeWidgetItem* item, int column);
     void translate_tree_change(QTreeWidgetItem* item, int column);
     void translate_table_change(QTableWidgetItem* item);
+    void translate_inserted_rows(QAbstractItemView* view);
     void translate_action(QAction* action);
     void translate_subtree(QWidget* root);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -374,8 +375,22 @@ TEST_F(LanguageManagerTest, ChangedItemsAndComboSelection) {
     EXPECT_EQ(sibling->text(), "Launch");
     EXPECT_EQ(list->item(0)->text(), "Pier");
 
+    // Rows added to a shown tree or list (a tree rebuilt after an edit) are
+    // translated together once the events are processed, tool tips too.
+    tree->clear();
+    auto* added = new QTreeWidgetItem(tree, {"尾翼"});
+    added->setToolTip(0, "翼型を選択");
+    new QTreeWidgetItem(added, {"主翼"});
+    list->addItem("湖面");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(added->text(0), "Tail");
+    EXPECT_EQ(added->toolTip(0), "Airfoil Select");
+    EXPECT_EQ(added->child(0)->text(0), "Main Wing");
+    EXPECT_EQ(list->item(1)->text(), "Lake Surface");
+
     manager->set_language("ja", false);
-    EXPECT_EQ(item->text(0), "胴体");
+    EXPECT_EQ(added->text(0), "尾翼");
+    EXPECT_EQ(added->toolTip(0), "翼型を選択");
     EXPECT_EQ(table->item(0, 0)->text(), "翼型");
     EXPECT_EQ(combo->itemText(1), "翼端");
     EXPECT_EQ(sibling->text(), "発進");
