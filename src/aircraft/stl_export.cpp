@@ -14,7 +14,6 @@ namespace halvane::aircraft {
 
 namespace {
 
-const char* const kSaveFailed = "STLファイルを保存できませんでした";
 
 void put_u32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
@@ -81,7 +80,9 @@ StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap&
     save_file(path, bytes);
     std::error_code ec;
     const bool exists = std::filesystem::is_regular_file(path, ec);
-    if (!exists || std::filesystem::file_size(path, ec) == 0 || ec) throw Error(kSaveFailed);
+    if (!exists || std::filesystem::file_size(path, ec) == 0 || ec) {
+        throw Error(save_failure_message(path, "保存したファイルが見当たらないか空です"));
+    }
     return {surface.panel_count, static_cast<long long>(surface.faces.rows()),
             static_cast<long long>(surface.vertices.rows())};
 }

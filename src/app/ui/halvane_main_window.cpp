@@ -565,11 +565,7 @@ void HalvaneMainWindow::_save_screenshot() {
         // widgets as they are drawn.
         image = view->grab().toImage();
     }
-    if (_save_image(image, path)) {
-        _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
-    } else {
-        _warn(QStringLiteral("保存に失敗"), QStringLiteral("スクリーンショットの保存に失敗しました。"));
-    }
+    _save_screenshot_image(image, path);
 }
 
 void HalvaneMainWindow::_open_background_settings() {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
@@ -198,27 +200,28 @@ public:
     }
 };
 
-// Runs `open`, which shows a modal dialog or a popup menu; reads what appears
-// first, with its submenus, and closes it. Returns whether anything appeared.
-bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open) {
-    bool seen = false;
-    int polls = 0;
+// Runs `open`, which shows modal dialogs or popup menus one after another;
+// reads each as it appears, with its submenus, and then lets `answer` deal
+// with it (by default it is closed). Returns whether anything appeared.
+bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open,
+                const std::function<void(QWidget*)>& answer = {}) {
+    int shown_count = 0;
+    QPointer<QWidget> last;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         QWidget* shown = QApplication::activePopupWidget();
         if (!shown) shown = QApplication::activeModalWidget();
-        if (!shown) {
-            if (++polls > 1000) timer.stop();
-            return;
-        }
-        timer.stop();
-        seen = true;
+        if (!shown || shown == last) return;
+        last = shown;
+        ++shown_count;
         collector.window(shown, where);
         if (auto* menu = qobject_cast<QMenu*>(shown)) {
             std::set<QAction*> actions;
             for (QAction* a : menu->actions()) collector.action(a, where, actions);
-            menu->close();
+        }
+        if (answer) {
+            answer(shown);
         } else if (auto* dialog = qobject_cast<QDialog*>(shown)) {
             dialog->reject();
         } else {
@@ -228,7 +231,20 @@ bool read_modal(TextCollector& collector, const QString& where, const std::funct
     timer.start();
     open();
     timer.stop();
-    return seen;
+    return shown_count > 0;
+}
+
+// Answers a file dialog with a path in a folder that does not exist, so that
+// the save fails; closes anything else.
+void answer_with_missing_folder(QWidget* shown) {
+    if (auto* files = qobject_cast<QFileDialog*>(shown)) {
+        files->selectFile(QStringLiteral("/nonexistent-folder/file.stl"));
+        static_cast<QDialog*>(files)->accept();
+    } else if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+        dialog->reject();
+    } else {
+        shown->close();
+    }
 }
 
 class EnglishWalk : public ::testing::Test {
@@ -365,14 +381,18 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
             QCoreApplication::processEvents();
             texts.window(&window, where + " overlay");
             aircraft->clear_analysis_overlay();
+            // The exports, with the warning of a failed save.
             for (const char* item : {"パネル座標出力（CSV）...", "STL出力..."}) {
-                entry_dialog(QString::fromUtf8(item));
+                QAction* action = entry(window, QString::fromUtf8(item));
+                ASSERT_NE(action, nullptr);
+                read_modal(texts, where + " export", [&] { action->trigger(); }, answer_with_missing_folder);
             }
         } else {
             entry_dialog(QStringLiteral("プロペラ諸元を編集..."));
             entry_dialog(QStringLiteral("枚数を指定..."));
         }
-        entry_dialog(QStringLiteral("スクリーンショットを保存..."));
+        read_modal(texts, where + " screenshot", [&] { entry(window, QStringLiteral("スクリーンショットを保存..."))->trigger(); },
+                   answer_with_missing_folder);
     }
     // The hang glider in the glider view: its tree and part menu.
     window.set_mode(AppMode::GliderModel);
@@ -404,6 +424,15 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     }
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
     EXPECT_GT(texts.texts.size(), 500u);
+    // Every failed save (screenshots, panel CSV, STL) named the path and the
+    // reason.
+    int failed_saves = 0;
+    for (const ShownText& text : texts.texts) {
+        const bool failed = text.shown.contains(QStringLiteral("The folder to save in does not exist")) ||
+                            text.shown.contains(QStringLiteral("The file could not be saved"));
+        if (failed && text.shown.contains(QStringLiteral("nonexistent-folder"))) ++failed_saves;
+    }
+    EXPECT_GE(failed_saves, 7);
 }
 
 }  // namespace
