@@ -896,9 +896,15 @@ constexpr TranslationEntry EXACT[] = {
     {"上下オフセット (+上):", "Vertical Offset (+Up):"},
     {"標準位置", "Standard Position"},
     {"側面  Y: 機首 → 後方　Z: 上方", "Side view  Y: nose → aft   Z: up"},
+    {"飛行データを確認してください", "Check the Flight Data"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
+    // Flight-data disagreements, followed by the values in parentheses.
+    {"最大揚力係数 CLmax は最小揚力係数 CLmin より大きくしてください",
+     "The maximum lift coefficient CLmax must be greater than the minimum lift coefficient CLmin"},
+    {"トリム揚力係数 CL は CLmin と CLmax の間にしてください",
+     "The trim lift coefficient CL must lie between CLmin and CLmax"},
     {"グライダー シミュレータ", "Glider Simulator"},
     {"人力プロペラ シミュレータ", "Human-Powered Aircraft Simulator"},
     {"airfoil解析", "Airfoil Analysis"},

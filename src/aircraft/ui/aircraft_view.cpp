@@ -510,10 +510,18 @@ void AircraftGLWidget::edit_airframe() {
 void AircraftGLWidget::edit_propeller_spec() {
     if (!airframe.has_propeller) return;
     guarded([this] {
-        PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"));
+        // The nose propeller is drawn at the airframe's propeller diameter:
+        // the dialog shows it at that size, and a new diameter is the
+        // airframe's.
+        const double scale = airframe.prop_diameter_m / std::max(spec.diameter_mm * geometry::MM, 1e-9);
+        PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"), scale);
         if (dialog.exec() != QDialog::Accepted) return;
         // Only what the user changed: values the inputs would round stay as stored.
-        apply_spec_values(spec, dialog.changed_values());
+        const SpecValues changed = dialog.changed_values();
+        apply_spec_values(spec, changed);
+        if (auto diameter = changed.find("diameter_mm"); diameter != changed.end()) {
+            airframe.prop_diameter_m = diameter->second * scale * geometry::MM;
+        }
         _rebuild_propeller();
         report_status(QStringLiteral("機首プロペラを更新しました (") + QString::fromStdString(spec.label()) +
                       QStringLiteral(")"));
