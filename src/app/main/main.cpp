@@ -1,7 +1,9 @@
 // Entry point of the halvane executable. A worker process of a parallel job
-// (started with the worker marker) runs its jobs without any window; every
-// other start runs the application.
+// (started with the worker marker) runs its jobs without any window; the
+// propeller-viewer switch starts the propeller viewer on its own; every other
+// start runs the application.
 #include "app/halvane_main.h"
+#include "app/ui/base_main_window.h"
 #include "app/ui/launcher.h"
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
@@ -10,6 +12,9 @@ int main(int argc, char** argv) {
     if (halvane::is_worker_command_line(argc, argv)) {
         halvane::register_application_worker_jobs();
         return halvane::worker::worker_main(argc, argv);
+    }
+    if (halvane::is_propeller_viewer_command_line(argc, argv)) {
+        return halvane::propeller_viewer::run_propeller_viewer(argc, argv);
     }
     return halvane::run_application(argc, argv);
 }

@@ -27,6 +27,7 @@
 #include "app/window_texts.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/image_file.h"
+#include "common/ui/interface_font.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
@@ -208,8 +209,11 @@ void MainWindow::_build_toolbar() {
 }
 
 void MainWindow::_build_status_bar() {
+    // An ordinary (not permanent) field: the status bar hides it while a
+    // temporary message shows, so the message has the whole width.
     stats_label = new QLabel(QString(), this);
-    statusBar()->addPermanentWidget(stats_label);
+    stats_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->addWidget(stats_label, 1);
     statusBar()->showMessage(QStringLiteral("準備完了"), 3000);
 }
 
@@ -369,6 +373,7 @@ int run_propeller_viewer(int argc, char** argv) {
     set_default_surface_format();
     HalvaneApplication app(argc, argv);
     forward_model_log();
+    apply_interface_font(&app);
     QApplication::setWindowIcon(make_app_icon());
 
     QSplashScreen splash(make_splash_pixmap());

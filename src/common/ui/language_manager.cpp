@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <QTextFrame>
 #include <QTreeWidget>
 #include <QVariant>
@@ -164,12 +166,38 @@ void LanguageManager::load() {
 void LanguageManager::set_language(const QString& language, bool save) {
     const QString code = language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("ja");
     set_current_language(code.toStdString());
+    use_qt_translations(code == QLatin1String("ja"));
     if (save) {
         settings_.setValue("language", code);
         settings_.sync();
     }
     refresh();
     emit language_changed(code);
+}
+
+bool LanguageManager::qt_translations_loaded() const { return qt_translator_ != nullptr; }
+
+void LanguageManager::use_qt_translations(bool japanese) {
+    if (japanese == qt_translations_loaded()) return;
+    if (japanese) {
+        auto* translator = new QTranslator(this);
+        // qt_ja is the catalogue of all of Qt's own modules (Debian's
+        // qt6-translations-l10n); without it Qt stays in English.
+        if (!translator->load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete translator;
+            return;
+        }
+        QCoreApplication::installTranslator(translator);
+        qt_translator_ = translator;
+    } else {
+        QCoreApplication::removeTranslator(qt_translator_);
+        delete qt_translator_;
+        qt_translator_ = nullptr;
+    }
+    // Open windows retranslate Qt's texts on the posted language-change
+    // events; they are handled now, so that the refresh that follows sees
+    // Qt's texts in the new language.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 bool LanguageManager::eventFilter(QObject* watched, QEvent* event) {

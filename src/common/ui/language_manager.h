@@ -31,6 +31,7 @@ class QApplication;
 class QEvent;
 class QTableWidgetItem;
 class QTextEdit;
+class QTranslator;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -69,6 +70,10 @@ public:
     // Treats every action reachable from the top-level widgets and every
     // visible widget; hidden widgets are treated when they are next shown.
     void refresh();
+    // True while Qt's own Japanese translations (standard buttons, file,
+    // colour and message dialogs) are installed: in Japanese, when the
+    // system has them.
+    bool qt_translations_loaded() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -76,6 +81,8 @@ signals:
     void language_changed(const QString& code);
 
 private:
+    // Installs Qt's Japanese translations, or removes them.
+    void use_qt_translations(bool japanese);
     void swap(QObject* obj, const char* key, const std::function<QString()>& get,
               const std::function<void(const QString&)>& set);
     void translate_widget(QWidget* widget);
@@ -98,6 +105,7 @@ private:
     QApplication* app_;
     QSettings settings_;
     bool busy_ = false;
+    QTranslator* qt_translator_ = nullptr;  // Qt's own Japanese texts; null in English
 };
 
 }  // namespace halvane

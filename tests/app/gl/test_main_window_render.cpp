@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -111,6 +113,32 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
         EXPECT_GT(panels, 100);
         EXPECT_EQ(rows, panels);
     }
+    window.close();
+}
+
+// A temporary message has the status bar's whole width: the summary field
+// steps aside while it shows (the human-powered mode's hint used to end
+// "[W] 表示モー") and comes back after it.
+TEST(MainWindowOnScreen, StatusMessagesShowInFull) {
+    set_default_surface_format();
+    testing::use_temp_tree_icon_dir();
+    register_application_windows();
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.set_mode(AppMode::HpaModel);
+    const QString hint = window.status_text();
+    ASSERT_TRUE(hint.endsWith(QStringLiteral("[W] 表示モード"))) << hint.toStdString();
+    EXPECT_FALSE(window.stats_label->isVisible());
+    QTest::qWait(20);  // the status bar lays out its message area
+    const QStatusBar* bar = window.statusBar();
+    int room = bar->width();
+    for (QWidget* field : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (field->isVisible()) room -= field->width();
+    }
+    EXPECT_LT(bar->fontMetrics().horizontalAdvance(hint), room);
+    window.statusBar()->clearMessage();
+    EXPECT_TRUE(window.stats_label->isVisible());
     window.close();
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -446,6 +447,30 @@ TEST_F(LanguageManagerTest, SetLanguageNormalisesSavesAndAlwaysEmits) {
     settings.sync();
     EXPECT_EQ(settings.value("language").toString(), "fr");
     settings.remove("language");
+}
+
+// Qt's own texts (standard buttons, file, colour and message dialogs) follow
+// the interface language: Qt's Japanese translations are in while the
+// interface is Japanese, and an open dialog's buttons switch with it.
+TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheLanguage) {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box.show();
+    QPushButton* cancel = box.button(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(manager->qt_translations_loaded());
+    manager->set_language("ja", false);
+    ASSERT_TRUE(manager->qt_translations_loaded()) << "Qt's Japanese translations (qt6-translations-l10n) are missing";
+    EXPECT_TRUE(contains_japanese(cancel->text().toStdString())) << cancel->text().toStdString();
+    QDialogButtonBox later(QDialogButtonBox::Cancel);
+    EXPECT_EQ(later.button(QDialogButtonBox::Cancel)->text(), cancel->text());
+
+    manager->set_language("en", false);
+    EXPECT_FALSE(manager->qt_translations_loaded());
+    EXPECT_EQ(cancel->text().remove(QLatin1Char('&')), QStringLiteral("Cancel"));
+
+    manager->set_language("ja", false);
+    delete manager;  // its translations leave with it
+    manager = nullptr;
+    EXPECT_FALSE(contains_japanese(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text().toStdString()));
 }
 
 TEST_F(LanguageManagerTest, InstallStoresTheManagerOnTheApplication) {
