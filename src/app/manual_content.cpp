@@ -124,6 +124,7 @@ constexpr const char* SETUP = R"HTML(<!DOCTYPE html>
 
 <h2>起動</h2>
 <p><code>./run.sh</code> で起動するほか、ビルドしたフォルダの <code>bin/halvane</code> を直接起動することもできます。起動すると「ソフトウェア起動中...」のスプラッシュ画面が出て、プロペラ モデリングのモードでメイン画面が開きます。</p>
+<p><code>bin/halvane --propeller-viewer</code>（または <code>./run.sh --propeller-viewer</code>）で起動すると、プロペラの3D表示だけの単独ビューアが開きます。このビューアでは Esc と Q でウィンドウが閉じます。</p>
 <p>XFOIL が見つからなくても起動はできます。XFOIL を使う解析を始めたときに、見つからないことが知らされます（<a href="#xfoil">このソフトウェアを使う前に</a>）。</p>
 <p>画面の言語は前回選んだものになります。はじめては日本語です。<b>設定 → Language / 言語</b> で英語に切り替えられ、次回の起動でもその言語で開きます。</p>
 

@@ -86,6 +86,7 @@ constexpr const char* SETUP = R"HTML(
 <div class="warn"><b>Note</b><br>XFOIL is GPL software by Mark Drela and Harold Youngren of MIT. Follow the terms in its documentation.</div>
 <h2>Startup</h2>
 <p>Start the program with <code>./run.sh</code>, or run <code>bin/halvane</code> in the build folder directly. A splash screen ("Starting software...") appears, and the main window opens in propeller modeling mode. The interface uses the language chosen last time; Japanese on the first start.</p>
+<p>Started as <code>bin/halvane --propeller-viewer</code> (or <code>./run.sh --propeller-viewer</code>), the program opens the stand-alone propeller viewer: the 3D propeller view alone, whose window Esc and Q close.</p>
 <h2>Files included with the program</h2>
 <p>On the first start these files are created beside the executable:</p>
 <pre>bin/
