@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/language.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -438,6 +439,7 @@ TEST(FlightData, DisagreementsAreNamed) {
         const std::optional<std::string> problem = flight_data_problem(spec);
         ASSERT_TRUE(problem.has_value()) << c.trim << " " << c.max << " " << c.min;
         EXPECT_EQ(problem->rfind(c.starts, 0), 0u) << *problem;
+        EXPECT_FALSE(contains_japanese(english_form(*problem))) << english_form(*problem);
     }
     AircraftSpec edge = glider_airframe();
     edge.flight_cl_trim = edge.flight_cl_max;  // the limits themselves are allowed
