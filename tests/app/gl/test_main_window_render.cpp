@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
@@ -58,13 +59,21 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
 
 // The application's own windows: the aircraft modes show their models, and
 // the export commands write the surface of the model on screen.
-TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
+// The application's main window with its registered windows, on screen.
+std::unique_ptr<testing::Prompted<HalvaneMainWindow>> shown_application_window() {
     set_default_surface_format();
     testing::use_temp_tree_icon_dir();
     register_application_windows();
-    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    return window;
+}
+
+TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
+    const auto shown = shown_application_window();
+    ASSERT_NE(shown, nullptr);
+    auto& window = *shown;
     testing::TempDir dir;
 
     for (AppMode app_mode : {AppMode::GliderModel, AppMode::HpaModel}) {
@@ -120,12 +129,9 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
 // steps aside while it shows (the human-powered mode's hint used to end
 // "[W] 表示モー") and comes back after it.
 TEST(MainWindowOnScreen, StatusMessagesShowInFull) {
-    set_default_surface_format();
-    testing::use_temp_tree_icon_dir();
-    register_application_windows();
-    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = shown_application_window();
+    ASSERT_NE(shown, nullptr);
+    auto& window = *shown;
     window.set_mode(AppMode::HpaModel);
     const QString hint = window.status_text();
     ASSERT_TRUE(hint.endsWith(QStringLiteral("[W] 表示モード"))) << hint.toStdString();
