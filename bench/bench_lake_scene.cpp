@@ -1,16 +1,68 @@
 // The venue is rebuilt after every change of its configuration, and the
-// water surface is updated every frame.
+// water surface is updated every frame. "frames" is a venue's build time in
+// 16 ms frames. The simulator builds venues on SceneBuildWorker's thread:
+// what the frame loop itself pays on a configuration change is the request
+// and, frames later, the take (BM_SceneChangeOnFrameThread), which must stay
+// far below one frame.
 #include <benchmark/benchmark.h>
 
 #include "flight/lake_scene.h"
 
 using namespace halvane::lake_scene;
 
+namespace {
+
+constexpr double kFrameMs = 16.0;
+
+// Reports the build time as a share of one 16 ms frame.
+void report_frames(benchmark::State& state) {
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrameMs * 1e-3,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
 static void BM_BuildSceneDefault(benchmark::State& state) {
     const SceneConfig cfg;
     for (auto _ : state) benchmark::DoNotOptimize(build_scene(cfg));
+    report_frames(state);
 }
 BENCHMARK(BM_BuildSceneDefault)->Unit(benchmark::kMillisecond);
+
+static void BM_BuildSceneFull(benchmark::State& state) {
+    SceneConfig cfg;
+    cfg.apply_layout("full");
+    for (auto _ : state) benchmark::DoNotOptimize(build_scene(cfg));
+    report_frames(state);
+}
+BENCHMARK(BM_BuildSceneFull)->Unit(benchmark::kMillisecond);
+
+// Each builder alone on the default venue (argument: its index in the drawing order).
+static void BM_SceneBuilder(benchmark::State& state) {
+    const SceneConfig cfg;
+    const SceneBuilder b = scene_builders()[static_cast<size_t>(state.range(0))];
+    state.SetLabel(b.name);
+    for (auto _ : state) benchmark::DoNotOptimize(b.build(cfg));
+}
+BENCHMARK(BM_SceneBuilder)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
+
+// What the frame thread pays for one configuration change: the request, and
+// the take of the finished venue (the build itself runs on the worker, and
+// its wait is outside the timing).
+static void BM_SceneChangeOnFrameThread(benchmark::State& state) {
+    SceneBuildWorker worker;
+    SceneConfig cfg;
+    int seed = 0;
+    for (auto _ : state) {
+        cfg.set_seed(++seed % 100);
+        worker.request(cfg);
+        state.PauseTiming();
+        worker.wait_idle();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(worker.take());
+    }
+}
+BENCHMARK(BM_SceneChangeOnFrameThread)->Unit(benchmark::kMicrosecond);
 
 static void BM_BuildSceneMerivon3(benchmark::State& state) {
     SceneConfig cfg;

@@ -9,6 +9,11 @@
 #   DISPLAY, the locale and the working folder of the caller change nothing.
 
 set(HALVANE_WARNINGS -Wall -Wextra)
+if(HALVANE_SHARED_LIBS)
+  set(HALVANE_LIBRARY_TYPE SHARED)
+else()
+  set(HALVANE_LIBRARY_TYPE STATIC)
+endif()
 
 # halvane_folder(<folder> [DEPENDS libs...] [UI_DEPENDS libs...])
 function(halvane_folder folder)
@@ -16,7 +21,7 @@ function(halvane_folder folder)
   set(lib halvane_${folder})
   file(GLOB model_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(model_sources)
-    add_library(${lib} STATIC ${model_sources})
+    add_library(${lib} ${HALVANE_LIBRARY_TYPE} ${model_sources})
     target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${lib} PRIVATE ${HALVANE_WARNINGS})
     target_link_libraries(${lib} PUBLIC ${ARG_DEPENDS})
@@ -30,7 +35,7 @@ function(halvane_folder folder)
                                            ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
                                            ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.qrc)
   if(ui_sources)
-    add_library(${lib}_ui STATIC ${ui_sources})
+    add_library(${lib}_ui ${HALVANE_LIBRARY_TYPE} ${ui_sources})
     set_target_properties(${lib}_ui PROPERTIES AUTOMOC ON AUTORCC ON)
     # A configure run (a source file was added or removed) makes the moc step
     # scan the headers again; otherwise an incremental build can miss the

@@ -180,6 +180,29 @@ std::shared_ptr<const Curves> curves(int64_t airfoil_id) {
     return store(caches().curves, airfoil_id, std::shared_ptr<const Curves>(std::move(result)));
 }
 
+VectorXd mean_reynolds(const Curves& curves, Index n) {
+    const double g = std::exp(curves.re_list.array().log().mean());
+    return VectorXd::Constant(std::max<Index>(n, 0), g);
+}
+
+std::pair<VectorXd, VectorXd> interpolate_curves(const Curves& curves, const VectorXd& re, const VectorXd& cl) {
+    const Index n = cl.size();
+    if (re.size() < n) throw InvalidValue("レイノルズ数の数が揚力係数の数より少なくなっています");
+    const Index k = static_cast<Index>(curves.polars.size());
+    Eigen::MatrixXd cd_grid(k, n), al_grid(k, n);
+    for (Index i = 0; i < k; ++i) {
+        const PolarCurve& p = curves.polars[static_cast<size_t>(i)];
+        cd_grid.row(i) = interp(cl, p.cl, p.cd).transpose();
+        al_grid.row(i) = interp(cl, p.cl, p.alpha_deg).transpose();
+    }
+    VectorXd cd(n), alpha(n);
+    for (Index j = 0; j < n; ++j) {
+        cd[j] = interp(re[j], curves.re_list, cd_grid.col(j));
+        alpha[j] = interp(re[j], curves.re_list, al_grid.col(j));
+    }
+    return {cd, alpha};
+}
+
 bool has_polar(int64_t airfoil_id) { return !curves(airfoil_id)->polars.empty(); }
 
 std::string summary(int64_t airfoil_id) {
@@ -209,28 +232,10 @@ PolarSet::PolarSet(int64_t airfoil_id, const std::string& name) : airfoil_id_(ai
     }
 }
 
-VectorXd PolarSet::initial_re(Index n) const {
-    const double g = std::exp(re_list().array().log().mean());
-    return VectorXd::Constant(std::max<Index>(n, 0), g);
-}
+VectorXd PolarSet::initial_re(Index n) const { return mean_reynolds(*curves_, n); }
 
 std::pair<VectorXd, VectorXd> PolarSet::coefficients(const VectorXd& re, const VectorXd& cl) const {
-    const Index n = cl.size();
-    if (re.size() < n) throw InvalidValue("レイノルズ数の数が揚力係数の数より少なくなっています");
-    const auto& polars = this->polars();
-    const Index k = static_cast<Index>(polars.size());
-    Eigen::MatrixXd cd_grid(k, n), al_grid(k, n);
-    for (Index i = 0; i < k; ++i) {
-        const PolarCurve& p = polars[static_cast<size_t>(i)];
-        cd_grid.row(i) = interp(cl, p.cl, p.cd).transpose();
-        al_grid.row(i) = interp(cl, p.cl, p.alpha_deg).transpose();
-    }
-    VectorXd cd(n), alpha(n);
-    for (Index j = 0; j < n; ++j) {
-        cd[j] = interp(re[j], re_list(), cd_grid.col(j));
-        alpha[j] = interp(re[j], re_list(), al_grid.col(j));
-    }
-    return {cd, alpha};
+    return interpolate_curves(*curves_, re, cl);
 }
 
 std::string PolarSet::describe() const {

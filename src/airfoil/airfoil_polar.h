@@ -71,6 +71,17 @@ struct Curves {
 // without a catalogue, or without usable runs; cached either way.
 std::shared_ptr<const Curves> curves(int64_t airfoil_id);
 
+// n copies of the geometric mean of the curves' Reynolds numbers: the first
+// guess of a design loop that iterates on the Reynolds number.
+Eigen::VectorXd mean_reynolds(const Curves& curves, Eigen::Index n);
+
+// (cd, alpha_deg) with one value per entry of cl, entry j at (re[j], cl[j]):
+// linear in cl along every curve (end values held), then linear in Re across
+// the curves (end values held; of equal Reynolds numbers the last one counts
+// at that number). InvalidValue when re is shorter than cl.
+std::pair<Eigen::VectorXd, Eigen::VectorXd> interpolate_curves(const Curves& curves, const Eigen::VectorXd& re,
+                                                               const Eigen::VectorXd& cl);
+
 // curves() has at least one curve.
 bool has_polar(int64_t airfoil_id);
 

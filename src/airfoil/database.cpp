@@ -49,6 +49,8 @@ namespace {
 // the file are further migrations appended here.
 // Version 2: airfoils.original_text, the imported file text that a repair's
 // rewrite of raw_text replaced (NULL while raw_text is that text).
+// Version 3: analysis_runs.settings_key, the settings of a theory run that the
+// ten condition columns do not hold (NULL for runs that need none).
 const sqlite::Schema& catalogue_schema() {
     static const sqlite::Schema schema{
         "翼型データベース",
@@ -58,7 +60,11 @@ const sqlite::Schema& catalogue_schema() {
               sqlite::add_missing_columns(conn, "airfoils", {{"repair_note", "TEXT NOT NULL DEFAULT ''"}});
           }},
          {2, "",
-          [](Connection& conn) { sqlite::add_missing_columns(conn, "airfoils", {{"original_text", "TEXT"}}); }}}};
+          [](Connection& conn) { sqlite::add_missing_columns(conn, "airfoils", {{"original_text", "TEXT"}}); }},
+         {3, "",
+          [](Connection& conn) {
+              sqlite::add_missing_columns(conn, "analysis_runs", {{"settings_key", "TEXT"}});
+          }}}};
     return schema;
 }
 

@@ -49,8 +49,8 @@ inline constexpr const char* STATUS_ABORTED = "aborted";
 inline constexpr const char* STATUS_OUTDATED = "outdated";
 
 // The catalogue's schema version (its PRAGMA user_version once initialised).
-// Version 2 adds airfoils.original_text.
-inline constexpr int SCHEMA_VERSION = 2;
+// Version 2 adds airfoils.original_text, version 3 analysis_runs.settings_key.
+inline constexpr int SCHEMA_VERSION = 3;
 
 // The schema script of version 1: every table and index created only where
 // missing. It never changes; a later change of the file is a new migration.
@@ -288,6 +288,7 @@ AnalysisResult analysis_result_of(const Result& result) {
 // aborted holds no converged point (then recorded with its own message),
 // "aborted" when the result was aborted, and "completed" otherwise (also for
 // an absent result). The solver row (name, version) is made on first use.
+// cfg.settings_key is stored with the run for the stored-run test.
 int64_t save_analysis(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
                       const AnalysisResult* result, const std::string& solver_executable,
                       const std::string& error_message = "", const std::string& solver_name = "XFOIL",
@@ -314,14 +315,23 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
                              const std::string& solver_version);
 
 // Whether a completed run of the airfoil with the same solver name (any
-// version) and the same conditions is stored.
+// version) and the same conditions is stored. With a settings key, the run
+// must have been stored with that same key.
 bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,
                      double alpha_start, double alpha_end, double alpha_step, double xtr_top = 1.0,
                      double xtr_bot = 1.0, int panel_count = 160, int iter_limit = 150,
-                     const std::string& solver_name = "XFOIL");
+                     const std::string& solver_name = "XFOIL",
+                     const std::optional<std::string>& settings_key = std::nullopt);
+
+// The text that tells two settings maps apart where they change a result:
+// the entries of `settings` other than the `ignored` keys, sorted by key,
+// numbers in their shortest round-trip form as reals (4 and 4.0 alike),
+// texts and flags as JSON writes them.
+std::string settings_key(const Json& settings, const std::vector<std::string>& ignored = {});
 
 // The newest such run (highest id) with at least `min_converged` converged
-// points; absent when there is none.
+// points; absent when there is none. settings.settings_key, when present,
+// must match too.
 std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
                                          const std::string& solver_name = "XFOIL", int64_t min_converged = 0);
 

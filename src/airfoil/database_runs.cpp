@@ -1,6 +1,9 @@
 // Analysis runs: storing, matching, reading and deleting.
+#include <algorithm>
+
 #include "airfoil/database.h"
 #include "common/json_text.h"
+#include "common/number_text.h"
 
 namespace halvane::database {
 
@@ -76,10 +79,11 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
     conn.prepare(
             "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
             "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, "
-            "error_message) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            "error_message, settings_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bind_all(airfoil_id, solver_id, status, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
                   cfg.iter_limit, cfg.start, cfg.end, cfg.step, cfg.n_panel, converged,
-                  static_cast<int64_t>(points.size()), result != nullptr ? result->log : std::string(), message)
+                  static_cast<int64_t>(points.size()), result != nullptr ? result->log : std::string(), message,
+                  cfg.settings_key)
         .run();
     const int64_t run_id = conn.last_insert_rowid();
 
@@ -106,10 +110,34 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
 
 bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,
                      double alpha_start, double alpha_end, double alpha_step, double xtr_top, double xtr_bot,
-                     int panel_count, int iter_limit, const std::string& solver_name) {
-    const RunSettings settings{reynolds, mach, ncrit, xtr_top, xtr_bot, iter_limit, alpha_start, alpha_end,
-                               alpha_step, panel_count};
+                     int panel_count, int iter_limit, const std::string& solver_name,
+                     const std::optional<std::string>& settings_key) {
+    const RunSettings settings{reynolds,  mach,      ncrit,       xtr_top, xtr_bot, iter_limit, alpha_start,
+                               alpha_end, alpha_step, panel_count, settings_key};
     return find_analysis_run(db_path, airfoil_id, settings, solver_name).has_value();
+}
+
+std::string settings_key(const Json& settings, const std::vector<std::string>& ignored) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (settings.is_object()) {
+        for (const auto& [key, value] : settings.items()) {
+            if (std::find(ignored.begin(), ignored.end(), key) != ignored.end()) continue;
+            std::string text;
+            if (value.is_number() && !value.is_boolean()) {
+                text = format_repr(value.get<double>());
+            } else {
+                text = dump_json(value, JsonStyle::compact());
+            }
+            entries.emplace_back(key, std::move(text));
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const auto& [key, text] : entries) {
+        if (!out.empty()) out += ';';
+        out += key + '=' + text;
+    }
+    return out;
 }
 
 std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
@@ -121,10 +149,10 @@ std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id
         "AND ABS(r.mach - ?) < 1e-8 AND ABS(r.ncrit - ?) < 1e-8 AND ABS(r.alpha_start - ?) < 1e-8 "
         "AND ABS(r.alpha_end - ?) < 1e-8 AND ABS(r.alpha_step - ?) < 1e-8 AND ABS(r.xtr_top - ?) < 1e-8 "
         "AND ABS(r.xtr_bot - ?) < 1e-8 AND r.panel_count = ? AND r.iter_limit = ? AND r.converged_count >= ? "
-        "ORDER BY r.id DESC LIMIT 1");
+        "AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
     stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
                   settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
-                  settings.iter_limit, min_converged);
+                  settings.iter_limit, min_converged, settings.settings_key, settings.settings_key);
     if (!stmt.step()) return std::nullopt;
     return stmt.get_int(0);
 }

@@ -82,6 +82,10 @@ struct RunSettings {
     double end = 0.0;
     double step = 0.0;
     int n_panel = 0;
+    // The settings that change a theory's result beyond the ten values above
+    // (method, axis, harmonics, relaxation...), as database::settings_key
+    // writes them; absent when the ten values say everything.
+    std::optional<std::string> settings_key = std::nullopt;
 };
 
 // Any settings record with the ten members of the store, as the store reads it.
@@ -90,6 +94,7 @@ RunSettings run_settings_of(const Config& c) {
     return RunSettings{c.reynolds, c.mach,  c.ncrit, c.xtr_top, c.xtr_bot, c.iter_limit,
                        c.start,    c.end,   c.step,  c.n_panel};
 }
+inline RunSettings run_settings_of(const RunSettings& s) { return s; }
 
 // progress(index, total, message); the result is ignored.
 using ProgressFn = std::function<void(int, int, const std::string&)>;

@@ -116,71 +116,79 @@ OrderedMap<double, Table> inviscid_cp(const std::string& name, const Eigen::Matr
                                       const std::vector<double>& alphas, double n_panel, double mach,
                                       const std::optional<std::string>& exe_hint, const SessionOptions& options) {
     const std::string exe = find_or_fail(exe_hint);
-    OrderedMap<double, Table> out;
-    if (alphas.empty()) return out;
-    check_point_count(coordinates);
-    CallFolder folder(PRESSURE_FOLDER_PREFIX);
-    const std::string input = folder.file("input.dat");
-    write_airfoil_dat(input, name, coordinates);
-    // The session's destructor disposes of it on every way out.
-    XfoilSession session(exe, std::nullopt, {}, options);
-    session.start();
-    session.load_file(input);
-    session.repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
-    session.setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
-    session.polar_begin(session.temp_name("polar", "txt"));
-    for (double alpha : alphas) {
-        if (!session.solve_point("alpha", alpha, 0).first) continue;
-        if (auto cp = session.dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
-    }
-    try {
-        session.polar_end();
-    } catch (const std::exception&) {
-    }
-    return out;
+    return CancellableInviscidCp(exe, options).run(name, coordinates, alphas, n_panel, mach);
 }
 
-std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name, const Eigen::MatrixX2d& coordinates,
-                                                         const Json& settings, const ProgressFn& progress,
-                                                         const CancelFn& is_cancelled) {
-    CallFolder folder("airfoil_batch_");
-    const std::string input = folder.file("input.dat");
-    write_airfoil_dat(input, name, coordinates);
-    RunConfig cfg = config_from_settings(settings, name, input, true);
-    check_point_count(coordinates);
-    auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options_);
-    {
-        std::lock_guard lock(mutex_);
-        session_ = session;
-    }
-    auto clear = [this] {
-        std::lock_guard lock(mutex_);
-        session_.reset();
-    };
-    RunResult result;
-    try {
-        session->start();
-        session->load_file(input);
-        session->repanel({.npan = cfg.n_panel});
-        result = run_sweep(*session, cfg, progress, is_cancelled);
-        result.log = session->log();
-    } catch (...) {
-        clear();
-        session->dispose();
-        throw;
-    }
-    clear();
-    session->dispose();
-    return {std::move(cfg), std::move(result)};
+void SessionSlot::hold(std::shared_ptr<XfoilSession> session) {
+    std::lock_guard lock(mutex_);
+    session_ = std::move(session);
 }
 
-void CancellableAnalysis::abort() {
+void SessionSlot::release() {
+    std::lock_guard lock(mutex_);
+    session_.reset();
+}
+
+void SessionSlot::abort() {
     std::shared_ptr<XfoilSession> session;
     {
         std::lock_guard lock(mutex_);
         session = session_;
     }
     if (session) session->abort();
+}
+
+OrderedMap<double, Table> CancellableInviscidCp::run(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                                     const std::vector<double>& alphas, double n_panel, double mach,
+                                                     const CancelFn& is_cancelled) {
+    if (alphas.empty()) return {};
+    check_point_count(coordinates);
+    CallFolder folder(PRESSURE_FOLDER_PREFIX);
+    const std::string input = folder.file("input.dat");
+    write_airfoil_dat(input, name, coordinates);
+    auto solved = run_held(exe_path, options_, is_cancelled, [&](XfoilSession& session) {
+        OrderedMap<double, Table> out;
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = static_cast<int>(trunc_to_int(n_panel))});
+        session.setup_flow(false, 0.0, mach, 9.0, 1.0, 1.0, 100);
+        session.polar_begin(session.temp_name("polar", "txt"));
+        for (double alpha : alphas) {
+            if (is_cancelled && is_cancelled()) break;
+            if (!session.solve_point("alpha", alpha, 0).first) continue;
+            if (auto cp = session.dump_cp()) out.insert_or_assign(alpha, std::move(*cp));
+        }
+        try {
+            session.polar_end();
+        } catch (const std::exception&) {
+        }
+        return out;
+    });
+    return solved ? std::move(*solved) : OrderedMap<double, Table>{};
+}
+
+std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                                         const Json& settings, const ProgressFn& progress,
+                                                         const CancelFn& is_cancelled) {
+    CallFolder folder(BATCH_FOLDER_PREFIX);
+    const std::string input = folder.file("input.dat");
+    write_airfoil_dat(input, name, coordinates);
+    RunConfig cfg = config_from_settings(settings, name, input, true);
+    check_point_count(coordinates);
+    auto swept = run_held(exe_path, options_, is_cancelled, [&](XfoilSession& session) {
+        session.start();
+        session.load_file(input);
+        session.repanel({.npan = cfg.n_panel});
+        RunResult result = run_sweep(session, cfg, progress, is_cancelled);
+        result.log = session.log();
+        return result;
+    });
+    if (!swept) {
+        // Stopped before the child started: an empty aborted result.
+        swept.emplace(cfg.label() + " (中断)", cfg);
+        swept->aborted = true;
+    }
+    return {std::move(cfg), std::move(*swept)};
 }
 
 }  // namespace halvane::xfoil

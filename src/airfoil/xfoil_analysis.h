@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "airfoil/xfoil_session.h"
@@ -62,10 +63,48 @@ OrderedMap<double, Table> inviscid_cp(const std::string& name, const Eigen::Matr
                                       const std::optional<std::string>& exe_hint = std::nullopt,
                                       const SessionOptions& options = {});
 
+// The session of a running case, held so that another thread can end its
+// child at any moment.
+class SessionSlot {
+public:
+    // Any thread; no effect when no session is held.
+    void abort();
+
+protected:
+    // Runs `work` on a new session held while it runs, disposed of on every
+    // way out. A stop that came before the session was held (the cancel test
+    // already true) starts nothing and gives no value; one that comes later
+    // aborts the held session.
+    template <class Work>
+    auto run_held(const std::string& exe_path, const SessionOptions& options, const CancelFn& is_cancelled,
+                  Work&& work) -> std::optional<std::invoke_result_t<Work, XfoilSession&>> {
+        auto session = std::make_shared<XfoilSession>(exe_path, std::nullopt, EchoFn{}, options);
+        hold(session);
+        struct Done {
+            SessionSlot* slot;
+            XfoilSession* session;
+            ~Done() {
+                slot->release();
+                session->dispose();
+            }
+        } done{this, session.get()};
+        if (is_cancelled && is_cancelled()) return std::nullopt;
+        return work(*session);
+    }
+
+private:
+    void hold(std::shared_ptr<XfoilSession> session);
+    void release();
+
+    std::mutex mutex_;
+    std::shared_ptr<XfoilSession> session_;
+};
+
 // One viscous sweep whose child another thread may end at any moment with
 // abort(). A caller that wants the stopped case back as an aborted result
-// makes its cancel test true before it aborts.
-class CancellableAnalysis {
+// makes its cancel test true before it aborts; a cancel test already true
+// when the session is set up starts no child.
+class CancellableAnalysis : public SessionSlot {
 public:
     explicit CancellableAnalysis(std::string exe_path, SessionOptions options = {})
         : exe_path(std::move(exe_path)), options_(options) {}
@@ -73,15 +112,30 @@ public:
     std::pair<RunConfig, RunResult> run(const std::string& name, const Eigen::MatrixX2d& coordinates,
                                         const Json& settings, const ProgressFn& progress = {},
                                         const CancelFn& is_cancelled = {});
-    // Any thread; no effect when no case runs.
-    void abort();
 
     const std::string exe_path;
 
 private:
     SessionOptions options_;
-    std::mutex mutex_;
-    std::shared_ptr<XfoilSession> session_;
+};
+
+// inviscid_cp on the executable `exe_path` (which must exist), whose child
+// another thread may end with abort(); the run then fails with XfoilError.
+// The cancel test is asked before each angle; a true answer ends the run
+// with the angles solved so far.
+class CancellableInviscidCp : public SessionSlot {
+public:
+    explicit CancellableInviscidCp(std::string exe_path, SessionOptions options = {})
+        : exe_path(std::move(exe_path)), options_(options) {}
+
+    OrderedMap<double, Table> run(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                  const std::vector<double>& alphas, double n_panel = 200, double mach = 0.0,
+                                  const CancelFn& is_cancelled = {});
+
+    const std::string exe_path;
+
+private:
+    SessionOptions options_;
 };
 
 }  // namespace halvane::xfoil

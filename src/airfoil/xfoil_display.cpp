@@ -332,7 +332,7 @@ bool display_answers(const std::string& display, std::chrono::milliseconds timeo
 
 int remove_stale_working_folders() {
     return remove_stale_temp_folders(
-        {FONT_FOLDER_PREFIX, SESSION_FOLDER_PREFIX, SWEEP_FOLDER_PREFIX, PRESSURE_FOLDER_PREFIX});
+        {FONT_FOLDER_PREFIX, SESSION_FOLDER_PREFIX, SWEEP_FOLDER_PREFIX, BATCH_FOLDER_PREFIX, PRESSURE_FOLDER_PREFIX});
 }
 
 }  // namespace halvane::xfoil

@@ -17,11 +17,13 @@ namespace halvane::xfoil {
 
 // Prefixes of the driver's temporary working folders ("<prefix><pid>-XXXXXX",
 // see make_temp_folder): the private server's font folder, a session's
-// folder, the folder of one catalogue sweep and that of one set of pressure
+// folder, the folder of one catalogue sweep, that of one stoppable sweep (a
+// batch case or a single analysis) and that of one set of pressure
 // distributions.
 inline constexpr const char* FONT_FOLDER_PREFIX = "halvane-xfonts-";
 inline constexpr const char* SESSION_FOLDER_PREFIX = "xfoilgui_";
 inline constexpr const char* SWEEP_FOLDER_PREFIX = "airfoil_db_";
+inline constexpr const char* BATCH_FOLDER_PREFIX = "airfoil_batch_";
 inline constexpr const char* PRESSURE_FOLDER_PREFIX = "airfoil_inv_";
 
 // Longest wait of the liveness check for the server's answer.

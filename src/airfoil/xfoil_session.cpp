@@ -156,7 +156,8 @@ std::string XfoilSession::menu() const {
 
 std::string XfoilSession::start() {
     if (alive()) return "";
-    aborted_ = false;
+    // A session aborted before its child started does not start one.
+    if (aborted_) throw XfoilError("中断されました");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GFORTRAN_UNBUFFERED_ALL", "y");
     if (options_.private_display) {

@@ -120,7 +120,7 @@ public:
     // when it is already running.
     std::string start();
     // Any thread: the running command fails with "中断されました" and the child
-    // is ended.
+    // is ended; a session aborted before start() never starts one.
     void abort();
     // Asks XFOIL to quit, waits up to 3 s, then ends it.
     void close();

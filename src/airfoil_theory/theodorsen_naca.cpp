@@ -1,5 +1,7 @@
 #include "airfoil_theory/theodorsen_naca.h"
 
+#include "airfoil_theory/naca4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -24,16 +26,15 @@ long long code_part(const std::string& code, const std::string& part) {
 
 // One surface sorted by x (stable, so equal abscissae keep their order) and
 // interpolated at the stations, clamped to its end values outside its range.
-Eigen::VectorXd surface_at(const std::vector<std::pair<double, double>>& points,
-                           const Eigen::VectorXd& stations) {
-    std::vector<std::pair<double, double>> sorted = points;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& l, const auto& r) { return l.first < r.first; });
-    Eigen::VectorXd xs(static_cast<Eigen::Index>(sorted.size()));
-    Eigen::VectorXd ys(xs.size());
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        xs[static_cast<Eigen::Index>(i)] = sorted[i].first;
-        ys[static_cast<Eigen::Index>(i)] = sorted[i].second;
+Eigen::VectorXd surface_at(const Contour& s, const Eigen::VectorXd& stations) {
+    std::vector<Eigen::Index> order(static_cast<size_t>(s.x.size()));
+    std::iota(order.begin(), order.end(), Eigen::Index{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](Eigen::Index l, Eigen::Index r) { return s.x[l] < s.x[r]; });
+    Eigen::VectorXd xs(s.x.size()), ys(s.x.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        xs[Eigen::Index(i)] = s.x[order[i]];
+        ys[Eigen::Index(i)] = s.y[order[i]];
     }
     return interp(stations, xs, ys);
 }
@@ -51,32 +52,9 @@ Contour naca4(const std::string& code_in, int n, bool closed_te) {
     if (k < 0) throw InvalidValue("点数が負になります");
     if (k == 0) return Contour{Samples(0), Samples(0)};
 
-    const Eigen::VectorXd beta = linspace(0.0, kPi, static_cast<int>(k));
-    const double a4 = closed_te ? -0.1036 : -0.1015;
+    const naca4::Surfaces s = naca4::surfaces({m, p, t}, static_cast<int>(k), closed_te);
     const Eigen::Index kk = static_cast<Eigen::Index>(k);
-    Samples xu(kk), yu(kk), xl(kk), yl(kk);
-    for (Eigen::Index j = 0; j < kk; ++j) {
-        const double x = 0.5 * (1.0 - std::cos(beta[j]));
-        const double yt = 5.0 * t *
-                          (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x +
-                           0.2843 * x * x * x + a4 * x * x * x * x);
-        double yc = 0.0;
-        double slope = 0.0;
-        if (m > 0.0 && p > 0.0) {
-            if (x < p) {
-                yc = (m / (p * p)) * (2.0 * p * x - x * x);
-                slope = (2.0 * m / (p * p)) * (p - x);
-            } else {
-                yc = (m / ((1.0 - p) * (1.0 - p))) * ((1.0 - 2.0 * p) + 2.0 * p * x - x * x);
-                slope = (2.0 * m / ((1.0 - p) * (1.0 - p))) * (p - x);
-            }
-        }
-        const double th = std::atan(slope);
-        xu[j] = x - yt * std::sin(th);
-        yu[j] = yc + yt * std::cos(th);
-        xl[j] = x + yt * std::sin(th);
-        yl[j] = yc - yt * std::cos(th);
-    }
+    const Samples &xu = s.xu, &yu = s.yu, &xl = s.xl, &yl = s.yl;
     Contour out{Samples(2 * kk - 1), Samples(2 * kk - 1)};
     for (Eigen::Index j = 0; j < kk; ++j) {
         out.x[j] = xu[kk - 1 - j];
@@ -92,16 +70,24 @@ Contour naca4(const std::string& code_in, int n, bool closed_te) {
 Contour naca4(int code, int n, bool closed_te) { return naca4(std::to_string(code), n, closed_te); }
 
 ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m) {
-    if (m < 3) throw InvalidValue("測定点の数 m は 3 以上にしてください");
     if (x.size() != y.size()) throw InvalidValue("x と y の長さが違います");
-    std::vector<std::pair<double, double>> upper, lower;
-    for (Eigen::Index k = 0; k < x.size(); ++k) {
-        if (y[k] >= 0.0) upper.emplace_back(x[k], y[k]);
-        if (y[k] <= 0.0) lower.emplace_back(x[k], y[k]);
-    }
-    if (upper.empty() || lower.empty()) throw InvalidValue("上面か下面の点がありません");
-    const double x_min = x.minCoeff();
-    const double c = x.maxCoeff() - x_min;
+    // Points with y >= 0 form the upper surface, y <= 0 the lower.
+    auto surface = [&](auto on_side) {
+        std::vector<Eigen::Index> points;
+        for (Eigen::Index k = 0; k < x.size(); ++k)
+            if (on_side(y[k])) points.push_back(k);
+        return Contour{x(points), y(points)};
+    };
+    const Contour upper = surface([](double v) { return v >= 0.0; });
+    const Contour lower = surface([](double v) { return v <= 0.0; });
+    return thickness_and_camber(upper, lower, m);
+}
+
+ShapeTable thickness_and_camber(const Contour& upper, const Contour& lower, int m) {
+    if (m < 3) throw InvalidValue("測定点の数 m は 3 以上にしてください");
+    if (upper.x.size() == 0 || lower.x.size() == 0) throw InvalidValue("上面か下面の点がありません");
+    const double x_min = std::min(upper.x.minCoeff(), lower.x.minCoeff());
+    const double c = std::max(upper.x.maxCoeff(), lower.x.maxCoeff()) - x_min;
     const Eigen::Index count = m - 2;
     Eigen::VectorXd stations(count);
     for (Eigen::Index i = 0; i < count; ++i)

@@ -22,6 +22,9 @@ Contour naca4(int code, int n = 241, bool closed_te = true);
 // form the upper surface, y <= 0 the lower. Callers may add entries.
 using ShapeTable = OrderedMap<std::string, double>;
 ShapeTable thickness_and_camber(const Samples& x, const Samples& y, int m = 400);
+// The same measures of a contour already split into its two surfaces (the
+// points of each in any order); the chord spans both.
+ShapeTable thickness_and_camber(const Contour& upper, const Contour& lower, int m = 400);
 
 // 2 pi s <= (8 pi R/c) s <= 4 pi s with s = sin(alpha + beta) (eq. II).
 struct ClLimits {

@@ -22,6 +22,8 @@ std::string csv_value_text(const CsvValue& value) {
 }
 
 std::string csv_record(const std::vector<std::string>& fields) {
+    // One empty field is quoted, so that the row does not read as a row without fields.
+    if (fields.size() == 1 && fields.front().empty()) return "\"\"\r\n";
     std::string out;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += ',';

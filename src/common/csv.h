@@ -22,7 +22,9 @@ using CsvValue = std::variant<long long, double, std::string>;
 std::string csv_field(std::string_view text);
 // The text of one value: decimal integer, "%.9g" real, or the text itself.
 std::string csv_value_text(const CsvValue& value);
-// The fields joined by commas, each quoted where needed, ended by CR LF.
+// The fields joined by commas, each quoted where needed, ended by CR LF; a
+// record of one empty field is written as two double quotes and one without
+// fields as CR LF alone.
 std::string csv_record(const std::vector<std::string>& fields);
 
 // Writes one CSV file record by record, so that a long table is never held

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -74,6 +75,46 @@ std::filesystem::path data_file(const std::string& file_name, const std::filesys
                                 const std::filesystem::path& user_data_dir) {
     return data_folder(program_dir, user_data_dir) / file_name;
 }
+
+std::filesystem::path user_data_folder() {
+    std::filesystem::path base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home != nullptr ? home : "/tmp") / ".local" / "share";
+    }
+    return base / "BrisaneCalvet";
+}
+
+namespace {
+
+std::mutex& store_folder_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::filesystem::path& chosen_store_folder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+}  // namespace
+
+std::filesystem::path store_folder() {
+    std::lock_guard lock(store_folder_mutex());
+    std::filesystem::path& folder = chosen_store_folder();
+    if (folder.empty()) folder = data_folder(executable_folder(), user_data_folder());
+    return folder;
+}
+
+void set_store_folder(const std::filesystem::path& folder) {
+    std::lock_guard lock(store_folder_mutex());
+    chosen_store_folder() = folder;
+}
+
+std::filesystem::path store_file(const std::string& file_name) { return store_folder() / file_name; }
 
 std::string make_temp_folder(const std::string& prefix) {
     const std::string name = prefix + std::to_string(::getpid()) + "-XXXXXX";

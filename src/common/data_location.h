@@ -26,6 +26,21 @@ std::filesystem::path data_folder(const std::filesystem::path& program_dir,
 std::filesystem::path data_file(const std::string& file_name, const std::filesystem::path& program_dir,
                                 const std::filesystem::path& user_data_dir);
 
+// The per-user data folder of the application: $XDG_DATA_HOME (or
+// ~/.local/share) / "BrisaneCalvet". Not created here.
+std::filesystem::path user_data_folder();
+
+// The folder of the application's store files (propeller, aircraft and
+// flight-record databases): the folder chosen with set_store_folder(), else
+// data_folder(executable_folder(), user_data_folder()), worked out once.
+std::filesystem::path store_folder();
+// Chooses the folder of the store files for the whole process (the
+// application at start-up, a test's temporary folder). An empty path returns
+// to the default.
+void set_store_folder(const std::filesystem::path& folder);
+// `file_name` inside store_folder().
+std::filesystem::path store_file(const std::string& file_name);
+
 // A new, empty folder "<prefix><pid>-XXXXXX" in the system's temporary
 // folder, named with the process id of its owner (this process);
 // std::filesystem::filesystem_error when it cannot be made.

@@ -161,7 +161,10 @@ Index blocked_lu(const LuWork& w, int workers) {
             changed.notify_all();
         }
     };
-    parallel_for(std::max(1, workers), worker, std::max(1, workers));
+    // No more threads than blocks: a small system is factorised on the
+    // calling thread, without starting any.
+    const int threads = static_cast<int>(std::min<Index>(std::max(1, workers), blocks));
+    parallel_for(threads, worker, threads);
     Index zero = -1;
     for (Index p = 0; p < blocks && zero < 0; ++p) {
         if (info[static_cast<size_t>(p)] > 0) zero = p * LU_BLOCK + info[static_cast<size_t>(p)] - 1;
@@ -250,6 +253,11 @@ std::vector<Index> DenseLu::pivots() const {
 Eigen::VectorXd lu_solve(Eigen::Ref<Eigen::MatrixXd> a, const Eigen::VectorXd& b, int workers) {
     if (b.size() != a.rows()) throw InvalidValue("右辺の行数が係数行列に一致しません");
     return DenseLu(a, workers).solve(b);
+}
+
+Eigen::VectorXd solve_copy(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, int workers) {
+    Eigen::MatrixXd factors = a;
+    return lu_solve(factors, b, workers);
 }
 
 // ---------------------------------------------------------------- SVD

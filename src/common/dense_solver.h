@@ -69,6 +69,8 @@ private:
 // Solves A·x = b in place (A overwritten by its factors); fails with
 // SingularSystem on an exactly zero pivot, as LAPACK's dgesv does.
 Eigen::VectorXd lu_solve(Eigen::Ref<Eigen::MatrixXd> a, const Eigen::VectorXd& b, int workers = 0);
+// The same on a copy of A, which stays as it is.
+Eigen::VectorXd solve_copy(const Eigen::MatrixXd& a, const Eigen::VectorXd& b, int workers = 0);
 
 // The minimum-norm least-squares solution of A·x ≈ b (LAPACK's dgelsd):
 // singular values at or below cutoff·σmax count as zero. The cut-off is

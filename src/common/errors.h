@@ -34,6 +34,15 @@ public:
     }
 };
 
+// A calculation ended by its caller: the progress callback that the caller
+// handed to a solver raises it, and the solver lets it pass unchanged. It
+// carries no text; the caller reports the stop in its own words.
+class CalculationCancelled : public Cancelled {
+public:
+    CalculationCancelled() : Cancelled("") {}
+    const char* kind() const noexcept override { return "CalculationCancelled"; }
+};
+
 // An external program or a wait that did not finish in time.
 class TimeoutError : public Error {
 public:

@@ -1,7 +1,9 @@
 #include "common/json_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/number_text.h"
 
@@ -95,8 +97,15 @@ void write_value(std::string& out, const Json& v, const JsonStyle& style, int le
         case Json::value_t::object: {
             if (v.empty()) { out += "{}"; return; }
             out += '{';
+            std::vector<Json::const_iterator> members;
+            members.reserve(v.size());
+            for (auto it = v.begin(); it != v.end(); ++it) members.push_back(it);
+            if (style.sort_keys) {
+                std::stable_sort(members.begin(), members.end(),
+                                 [](const auto& a, const auto& b) { return a.key() < b.key(); });
+            }
             bool first = true;
-            for (auto it = v.begin(); it != v.end(); ++it) {
+            for (const auto& it : members) {
                 if (!first) out += item_sep;
                 first = false;
                 if (style.indent >= 0) newline(level + 1);

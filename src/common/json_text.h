@@ -1,7 +1,13 @@
 // JSON text as the stores keep it: items separated by ", " and keys by ": ",
-// object keys in insertion order, doubles in their shortest round-trip form
-// with a decimal point (15.0), integers as integers. NaN and infinities are
-// written as NaN, Infinity and -Infinity and read back.
+// object keys in insertion order (or sorted, where a text must not depend on
+// the order of the fields), doubles in their shortest round-trip form with a
+// decimal point (15.0), integers as integers. NaN and infinities are written
+// as NaN, Infinity and -Infinity and read back.
+//
+// The flavours in use: the default style (ASCII with \u escapes, ", " and
+// ": "); UTF-8 text (ensure_ascii false) for snapshots; sorted UTF-8 text for
+// parameter profiles (sorted()); and the compact sorted text by which two
+// values are compared (canonical()).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -23,9 +29,19 @@ struct JsonStyle {
     // "," and ":".
     const char* item_separator = ", ";
     const char* key_separator = ": ";
+    // Object keys in the order of their UTF-8 bytes (that is, of their code
+    // points) at every level, instead of insertion order.
+    bool sort_keys = false;
 
     // No white space anywhere, non-ASCII as UTF-8.
     static JsonStyle compact() { return {.ensure_ascii = false, .indent = -1, .item_separator = ",", .key_separator = ":"}; }
+    // UTF-8 on one line with ", " and ": ", keys sorted.
+    static JsonStyle sorted() { return {.ensure_ascii = false, .sort_keys = true}; }
+    // compact() with sorted keys: equal texts exactly when the values hold
+    // the same keys with the same values (3 and 3.0 differ).
+    static JsonStyle canonical() {
+        return {.ensure_ascii = false, .indent = -1, .item_separator = ",", .key_separator = ":", .sort_keys = true};
+    }
 };
 
 std::string dump_json(const Json& value, const JsonStyle& style = {});

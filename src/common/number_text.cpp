@@ -146,6 +146,13 @@ std::string group_thousands(long long value) {
     return out;
 }
 
+std::string format_real(double value, int decimals, char conversion, bool sign) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? (sign ? "+inf" : "inf") : "-inf";
+    const char* layout = conversion == 'e' ? (sign ? "%+.*e" : "%.*e") : (sign ? "%+.*f" : "%.*f");
+    return cformat(layout, decimals, value);
+}
+
 std::string format_g(double value, int precision) { return cformat("%.*g", precision, value); }
 
 double round_decimals(double value, int decimals) {

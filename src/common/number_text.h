@@ -20,6 +20,12 @@ std::string format_repr(double value);
 // C locale.
 std::string format_fixed(double value, int decimals);
 
+// A real in printf's fixed ('f') or exponent ('e') form with `decimals`
+// digits (an explicit sign with `sign`), in the C locale: "1.234e-05",
+// "+0.012345". Every NaN is "nan" (printf writes "-nan" for some), the
+// infinities "inf" and "-inf" ("+inf" with `sign`).
+std::string format_real(double value, int decimals, char conversion = 'f', bool sign = false);
+
 // Whole number with "," between groups of three digits ("1,234", "-1,234,567").
 std::string group_thousands(long long value);
 

@@ -26,6 +26,13 @@ VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const Vect
     return out;
 }
 
+double trapz(const Eigen::Ref<const VectorXd>& y, const Eigen::Ref<const VectorXd>& x) {
+    if (y.size() != x.size()) throw std::invalid_argument("trapz: y and x must be of equal length");
+    double sum = 0.0;
+    for (Eigen::Index k = 1; k < x.size(); ++k) sum += (x[k] - x[k - 1]) * (y[k] + y[k - 1]) / 2.0;
+    return sum;
+}
+
 VectorXd linspace(double a, double b, int n) {
     if (n <= 0) return VectorXd();
     VectorXd out(n);

@@ -16,6 +16,11 @@ double interp(double x, const Eigen::Ref<const VectorXd>& xp, const Eigen::Ref<c
 VectorXd interp(const Eigen::Ref<const VectorXd>& x, const Eigen::Ref<const VectorXd>& xp,
                 const Eigen::Ref<const VectorXd>& fp);
 
+// Trapezoidal integral of the samples y over the abscissae x (equal lengths,
+// in any order): the sum of (x[k+1] - x[k]) * (y[k] + y[k+1]) / 2; 0 for
+// fewer than two samples.
+double trapz(const Eigen::Ref<const VectorXd>& y, const Eigen::Ref<const VectorXd>& x);
+
 // n values a + i*(b - a)/(n - 1), the last exactly b; n == 1 gives {a}.
 VectorXd linspace(double a, double b, int n);
 

@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 #include <utility>
+
+#include "common/atomic_file.h"
+#include "common/number_text.h"
 
 namespace halvane::sqlite {
 
@@ -19,6 +24,58 @@ namespace {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------- Row
+
+const Value* Row::find(std::string_view name) const {
+    auto it = values_.find(std::string(name));
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+bool Row::is_null(std::string_view name) const {
+    const Value* v = find(name);
+    return v == nullptr || std::holds_alternative<std::monostate>(*v);
+}
+
+std::optional<int64_t> Row::integer(std::string_view name) const {
+    const Value* v = find(name);
+    if (v == nullptr) return std::nullopt;
+    if (auto i = std::get_if<int64_t>(v)) return *i;
+    if (auto d = std::get_if<double>(v)) {
+        if (!std::isfinite(*d) || std::fabs(*d) >= 9.2e18) return std::nullopt;
+        return static_cast<int64_t>(trunc_to_int(*d));
+    }
+    if (auto t = std::get_if<std::string>(v)) {
+        auto parsed = parse_int(*t);
+        if (parsed) return static_cast<int64_t>(*parsed);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> Row::real(std::string_view name) const {
+    const Value* v = find(name);
+    if (v == nullptr) return std::nullopt;
+    if (auto i = std::get_if<int64_t>(v)) return static_cast<double>(*i);
+    if (auto d = std::get_if<double>(v)) return *d;
+    if (auto t = std::get_if<std::string>(v)) return parse_double(*t);
+    return std::nullopt;
+}
+
+std::string Row::text(std::string_view name) const {
+    const Value* v = find(name);
+    if (v == nullptr) return {};
+    if (auto t = std::get_if<std::string>(v)) return *t;
+    if (auto i = std::get_if<int64_t>(v)) return std::to_string(*i);
+    if (auto d = std::get_if<double>(v)) return format_repr(*d);
+    return {};
+}
+
+std::optional<std::string> Row::optional_text(std::string_view name) const {
+    const Value* v = find(name);
+    if (v == nullptr) return std::nullopt;
+    if (auto t = std::get_if<std::string>(v)) return *t;
+    return std::nullopt;
+}
 
 // ---------------------------------------------------------------- Statement
 
@@ -60,6 +117,16 @@ Statement& Statement::bind(int index, int64_t value) {
 Statement& Statement::bind(int index, std::string_view value) {
     check(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
+}
+
+Statement& Statement::bind(int index, const Value& value) {
+    return std::visit(
+        [&](const auto& v) -> Statement& {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return bind_null(index);
+            else return bind(index, v);
+        },
+        value);
 }
 
 bool Statement::step() {
@@ -117,12 +184,28 @@ std::optional<std::string> Statement::get_optional_text(int column) const {
     return get_text(column);
 }
 
+Value Statement::get_value(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_NULL: return std::monostate{};
+        case SQLITE_INTEGER: return get_int(column);
+        case SQLITE_FLOAT: return get_double(column);
+        default: return get_text(column);
+    }
+}
+
+Row Statement::row() const {
+    Row out;
+    const int n = column_count();
+    for (int i = 0; i < n; ++i) out.set(column_name(i), get_value(i));
+    return out;
+}
+
 // --------------------------------------------------------------- Connection
 
-Connection::Connection(const std::filesystem::path& path) {
+Connection::Connection(const std::filesystem::path& path, Access access) {
     const std::string name = path.string();
-    const int rc = sqlite3_open_v2(name.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
@@ -173,6 +256,27 @@ void Connection::rollback() {
     if (in_transaction()) exec("ROLLBACK");
 }
 
+void Connection::backup_into(Connection& target) {
+    sqlite3_backup* backup = sqlite3_backup_init(target.db_, "main", db_, "main");
+    if (backup == nullptr) raise(target.db_, sqlite3_errcode(target.db_));
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) raise(nullptr, step);
+    if (finish != SQLITE_OK) raise(target.db_, finish);
+}
+
+std::string Connection::serialize() {
+    sqlite3_int64 size = 0;
+    unsigned char* data = sqlite3_serialize(db_, "main", &size, 0);
+    if (data == nullptr) {
+        if (size == 0) return {};
+        throw DatabaseError("データベースを書き出す領域を確保できませんでした", SQLITE_NOMEM);
+    }
+    std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    sqlite3_free(data);
+    return bytes;
+}
+
 // -------------------------------------------------------------- Transaction
 
 Transaction::~Transaction() {
@@ -213,6 +317,13 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
     std::vector<std::string> names;
     while (stmt.step()) names.push_back(stmt.get_text(0));
     return names;
+}
+
+std::vector<Row> all_rows(Connection& conn, std::string_view sql) {
+    auto stmt = conn.prepare(sql);
+    std::vector<Row> rows;
+    while (stmt.step()) rows.push_back(stmt.row());
+    return rows;
 }
 
 // -------------------------------------------------------------- store files
@@ -362,6 +473,49 @@ void ensure_schema(const std::filesystem::path& path, const Schema& schema, std:
     const int version = migrate(conn, path, schema);
     conn.close();
     remember(path, version);
+}
+
+// --------------------------------------------------------- file maintenance
+
+std::string now_text() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[32];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(buffer, n);
+}
+
+uintmax_t file_size_or_zero(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return 0;
+    return std::filesystem::file_size(path);
+}
+
+std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path) {
+    const uintmax_t before = file_size_or_zero(path);
+    {
+        Connection conn = open_store(path);
+        conn.exec("VACUUM");
+    }
+    return {before, file_size_or_zero(path)};
+}
+
+void export_file(const std::filesystem::path& source, const std::filesystem::path& target) {
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(source, target, ec)) {
+        throw Error("書き出し先 " + target.string() +
+                    " はこのデータベースのファイルそのものです。別のファイルを選んでください。");
+    }
+    std::string bytes;
+    {
+        Connection conn = open_store(source);
+        Connection copy(":memory:");
+        conn.backup_into(copy);
+        conn.close();
+        bytes = copy.serialize();
+    }
+    save_file(target, bytes);
 }
 
 }  // namespace halvane::sqlite

@@ -13,9 +13,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/ordered_map.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,6 +46,40 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// One value as SQLite stores it: NULL, a 64-bit integer, a double or text
+// (blobs are read as text).
+using Value = std::variant<std::monostate, int64_t, double, std::string>;
+
+// One result row: every column's value by the query's column name, in the
+// query's column order. Readers go by name, since the columns of a widened
+// older file come in another order.
+class Row {
+public:
+    bool has(std::string_view name) const { return values_.contains(std::string(name)); }
+    // The value, or nullptr when the row has no such column.
+    const Value* find(std::string_view name) const;
+    // True when the column is missing or NULL.
+    bool is_null(std::string_view name) const;
+    // The value as an integer (a double is truncated toward zero, text must
+    // spell a whole number); nothing for NULL, a missing column or other text.
+    std::optional<int64_t> integer(std::string_view name) const;
+    // The value as a double (text must spell a number); nothing for NULL, a
+    // missing column or other text.
+    std::optional<double> real(std::string_view name) const;
+    // The value as text (numbers in their stored form); empty for NULL or a
+    // missing column.
+    std::string text(std::string_view name) const;
+    // Text of a TEXT value; nothing for anything else.
+    std::optional<std::string> optional_text(std::string_view name) const;
+
+    void set(const std::string& name, Value value) { values_.insert_or_assign(name, std::move(value)); }
+    const OrderedMap<std::string, Value>& columns() const { return values_; }
+    size_t size() const { return values_.size(); }
+
+private:
+    OrderedMap<std::string, Value> values_;
+};
+
 // A prepared statement. Parameters are numbered from 1; result columns from 0.
 class Statement {
 public:
@@ -62,6 +99,7 @@ public:
     Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
     Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
     Statement& bind(int index, std::nullptr_t) { return bind_null(index); }
+    Statement& bind(int index, const Value& value);
     template <class T>
     Statement& bind(int index, const std::optional<T>& value) {
         return value ? bind(index, *value) : bind_null(index);
@@ -93,6 +131,9 @@ public:
     std::string get_text(int column) const;
     std::optional<double> get_optional_double(int column) const;
     std::optional<std::string> get_optional_text(int column) const;
+    Value get_value(int column) const;
+    // The current row, every column by name.
+    Row row() const;
 
     bool is_null(std::string_view name) const { return is_null(column_index(name)); }
     double get_double(std::string_view name) const { return get_double(column_index(name)); }
@@ -112,12 +153,18 @@ private:
     mutable std::unordered_map<std::string, int> names_;
 };
 
+enum class Access {
+    ReadWrite,  // the file is created when missing
+    ReadOnly,   // a missing file fails; nothing is ever written
+};
+
 // An open database file. Closing discards a transaction that was not
 // committed. A connection belongs to the thread that opened it.
 class Connection {
 public:
-    // Opens (and creates when missing) the database file at `path`.
-    explicit Connection(const std::filesystem::path& path);
+    // Opens the database file at `path` (":memory:" for a private database in
+    // memory).
+    explicit Connection(const std::filesystem::path& path, Access access = Access::ReadWrite);
     ~Connection();
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&&) = delete;
@@ -140,6 +187,13 @@ public:
     void commit();
     void rollback();
     void close();
+
+    // Copies the whole database into `target` with SQLite's online backup,
+    // all pages in one step: a consistent copy while other connections use
+    // the file. The target's previous content is replaced.
+    void backup_into(Connection& target);
+    // The whole database as the bytes of a database file.
+    std::string serialize();
 
 private:
     sqlite3* db_ = nullptr;
@@ -177,6 +231,9 @@ private:
 
 // Column names of a table, from PRAGMA table_info.
 std::vector<std::string> table_columns(Connection& conn, std::string_view table);
+
+// Every row of the query (no parameters), each with all its columns.
+std::vector<Row> all_rows(Connection& conn, std::string_view sql);
 
 // ================================================================ store files
 //
@@ -276,5 +333,26 @@ void add_missing_columns(Connection& conn, std::string_view table,
 // - A file that is not a SQLite database fails with SQLite's error.
 // Thread-safe.
 void ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock);
+
+// --------------------------------------------------------- file maintenance
+
+// The local time as the stores write it in their time stamp columns:
+// "%Y-%m-%d %H:%M:%S" (text order is time order).
+std::string now_text();
+
+// Size of the file in bytes; 0 when it does not exist.
+uintmax_t file_size_or_zero(const std::filesystem::path& path);
+
+// VACUUM of the store file at `path` on a connection of its own (closed also
+// when the statement fails). Returns the file size before and after.
+std::pair<uintmax_t, uintmax_t> vacuum_file(const std::filesystem::path& path);
+
+// Writes a complete copy of the store file `source` to `target`: an online
+// backup into memory, saved through the saving helper (a temporary file
+// renamed over the target), so that a failure leaves the target as it was.
+// The target's previous content is replaced. A target that is the store file
+// itself (under any name) is refused with an Error, and so is a target folder
+// that does not exist.
+void export_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace halvane::sqlite

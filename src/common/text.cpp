@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <ctime>
+
 namespace halvane {
 
 bool is_space(char32_t c) {
@@ -198,6 +200,15 @@ std::string pad_right(std::string_view text, size_t width) {
     const size_t len = utf8_length(text);
     if (len < width) out.append(width - len, ' ');
     return out;
+}
+
+std::string local_time_text(std::chrono::system_clock::time_point when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[32];
+    const size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(buffer, n);
 }
 
 }  // namespace halvane

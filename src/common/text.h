@@ -4,6 +4,7 @@
 // U+3000.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,5 +43,9 @@ std::string latin1_to_utf8(std::string_view bytes);
 // The text left-aligned in a field of `width` characters (code points),
 // filled with blanks; a longer text is returned whole.
 std::string pad_right(std::string_view text, size_t width);
+
+// The local date and time of `when` as "2024-05-01 13:45:07"
+// ("%Y-%m-%d %H:%M:%S" in the local time zone).
+std::string local_time_text(std::chrono::system_clock::time_point when);
 
 }  // namespace halvane

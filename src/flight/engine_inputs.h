@@ -10,6 +10,10 @@
 
 namespace halvane::flight {
 
+// Lift slope per degree of a three-dimensional wing of aspect ratio A on
+// sections of the thin-airfoil slope: 2 pi A / (A + 2) * pi / 180.
+double lift_slope_per_deg(double aspect_ratio);
+
 // The flight spec as the parameter builders read it. The defaults are those
 // of the glider's flight spec. Its minimum lift coefficient is the lowest
 // operating lift coefficient, not a stall limit, so no builder reads it.

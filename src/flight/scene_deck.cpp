@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "flight/scene_terrain.h"
 
@@ -131,6 +132,20 @@ PierProfile pier_profile(const SceneConfig& cfg) {
     p.y_flat = terrain_height_scalar(0.0, p.z_land) + 0.55;
     p.deck_height = cfg.deck_height_m();
     return p;
+}
+
+PierNodes pier_nodes(const SceneConfig& cfg) {
+    const PierProfile p = pier_profile(cfg);
+    PierNodes nodes;
+    nodes.n_flat = std::max(4, static_cast<int>(round_half_even((p.z_land - p.z_kink) / 3.2)));
+    const int n_slope = std::max(4, static_cast<int>(round_half_even((p.z_kink - p.z_top) / 2.6)));
+    const Eigen::VectorXd flat = linspace(p.z_land, p.z_kink, nodes.n_flat + 1);
+    const Eigen::VectorXd slope = linspace(p.z_kink, p.z_top, n_slope + 1);
+    nodes.zs.assign(flat.data(), flat.data() + flat.size());
+    nodes.zs.insert(nodes.zs.end(), slope.data() + 1, slope.data() + slope.size());
+    nodes.ys.reserve(nodes.zs.size());
+    for (double z : nodes.zs) nodes.ys.push_back(p.height_at(z));
+    return nodes;
 }
 
 }  // namespace halvane::lake_scene

@@ -79,4 +79,17 @@ struct PierProfile {
 };
 PierProfile pier_profile(const SceneConfig& cfg);
 
+// The stations that divide the pier's deck into segments, from the land end
+// (index 0, z_land) to the deck end (z_top): the level stretch in n_flat
+// segments of about 3.2 m, then the ramp in segments of about 2.6 m, each at
+// least 4 (counts rounded half to even); the kink is the node n_flat. `ys`
+// are the walking heights there.
+struct PierNodes {
+    std::vector<double> zs;
+    std::vector<double> ys;
+    int n_flat = 0;
+    int n_segments() const { return static_cast<int>(zs.size()) - 1; }
+};
+PierNodes pier_nodes(const SceneConfig& cfg);
+
 }  // namespace halvane::lake_scene

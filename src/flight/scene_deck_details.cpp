@@ -1,4 +1,5 @@
-// Deck tops of the rule-drawing platform styles.
+// Deck fittings of the default platform and deck tops of the rule-drawing
+// platform styles.
 #include <algorithm>
 #include <cmath>
 
@@ -216,6 +217,83 @@ Part build_deck_details_merivon2(const SceneConfig& cfg, const std::optional<Vec
 
     const std::string form = deck_color ? "第4形態" : "第3形態";
     return Part("deck_details", mesh, "天板 (規約図 " + form + ": 扇形・板張り・クレーン)");
+}
+
+namespace {
+
+// The fittings of the default stone platform.
+Part build_default_deck_details(const SceneConfig& cfg) {
+    const double H = cfg.deck_height_m();
+    const double hw = cfg.deck_width_m() / 2.0;
+    const double zb = cfg.deck_back_z(), zf = cfg.deck_front_z();
+    const double L = zb - zf;
+    const double run_hw = std::min(1.9, 0.3 * hw);
+    const int n_dash = 9;
+    const double post_h = 1.1;
+
+    const Vec3 yellow(0.86, 0.74, 0.16);
+    const Vec3 red(0.78, 0.15, 0.11);
+    const Vec3 white(0.92, 0.93, 0.95);
+    const Vec3 steel(0.76, 0.78, 0.80);
+    const Vec3 steel_dark(0.52, 0.55, 0.58);
+    const Vec3 wood(0.62, 0.46, 0.26);
+    const Vec3 hut_walls(0.86, 0.87, 0.89);
+    const Vec3 hut_roof(0.42, 0.30, 0.24);
+
+    Mesh mesh;
+
+    // Painted markings: run strip, centre dashes, take-off band, guide lines.
+    mesh.add_box({0.0, H + 0.03, (zf + zb) / 2.0 + 1.0}, {2.0 * run_hw, 0.06, L - 3.0}, yellow);
+    for (int k = 0; k < n_dash; ++k)
+        mesh.add_box({0.0, H + 0.075, zf + 2.0 + (L - 4.0) * (k + 0.5) / n_dash}, {0.22, 0.02, 1.4}, white);
+    mesh.add_box({0.0, H + 0.05, zf + 0.9}, {1.28 * hw, 0.05, 1.4}, red);
+    for (double sx : {-1.0, 1.0}) mesh.add_box({sx * (run_hw + 0.55), H + 0.05, zf + 3.4}, {0.3, 0.04, 4.0}, white);
+
+    // Handrail runs: both sides (listed even when empty), then the back runs
+    // either side of the pier opening. Runs are never joined.
+    std::vector<std::vector<PlanPoint>> rail_pts;
+    for (double sx : {-1.0, 1.0}) {
+        std::vector<PlanPoint> run;
+        for (double z : positions_below(zf + 6.0, 1.9, zb + 0.01)) run.push_back({sx * (hw - 0.35), z});
+        rail_pts.push_back(std::move(run));
+    }
+    const auto [left, right] = rail_gap_xs(cfg, hw, 1.9, 0.35);
+    for (const std::vector<double>* xs : {&left, &right}) {
+        if (xs->empty()) continue;
+        std::vector<PlanPoint> run;
+        for (double x : *xs) run.push_back({x, zb - 0.35});
+        rail_pts.push_back(std::move(run));
+    }
+    for (const std::vector<PlanPoint>& run : rail_pts) {
+        for (const PlanPoint& p : run) mesh.add_beam({p.x, H, p.z}, {p.x, H + post_h, p.z}, 0.09, 0.09, steel_dark);
+        for (size_t i = 0; i + 1 < run.size(); ++i) {
+            const PlanPoint a = run[i], b = run[i + 1];
+            mesh.add_beam({a.x, H + post_h, a.z}, {b.x, H + post_h, b.z}, 0.07, 0.07, steel);
+            mesh.add_beam({a.x, H + 0.55 * post_h, a.z}, {b.x, H + 0.55 * post_h, b.z}, 0.05, 0.05, steel);
+        }
+    }
+
+    // Hut in the back right corner, flag in the back left one.
+    mesh.add_box({hw - 1.9, H + 1.3, zb - 3.2}, {2.6, 2.6, 3.0}, hut_walls, hut_roof);
+    const double flag_x = -hw + 1.2, flag_z = zb - 2.0;
+    mesh.add_beam({flag_x, H, flag_z}, {flag_x, H + 5.0, flag_z}, 0.14, 0.14, steel);
+    mesh.add_quad({flag_x, H + 3.55, flag_z}, {flag_x, H + 5.0, flag_z}, {flag_x + 2.0, H + 4.82, flag_z},
+                  {flag_x + 2.0, H + 3.72, flag_z}, red);
+
+    // Kerbs along the side edges.
+    for (double sx : {-1.0, 1.0}) mesh.add_beam({sx * hw, H + 0.12, zf + 4.0}, {sx * hw, H + 0.12, zb}, 0.22, 0.22, wood);
+
+    return Part("deck_details", mesh, "発進台の滑走帯・手すり");
+}
+
+}  // namespace
+
+Part build_deck_details(const SceneConfig& cfg) {
+    const std::string& style = cfg.platform_style();
+    if (style == "merivon") return build_deck_details_merivon(cfg);
+    if (style == "merivon2") return build_deck_details_merivon2(cfg);
+    if (style == "merivon3") return build_deck_details_merivon2(cfg, MERIVON3_DECK_COLOR, true);
+    return build_default_deck_details(cfg);
 }
 
 }  // namespace halvane::lake_scene

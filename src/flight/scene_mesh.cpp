@@ -17,6 +17,14 @@ Vec3f to_float(const Vec3& v) {
 
 Vec3 to_double(const Vec3f& v) { return Vec3(v[0], v[1], v[2]); }
 
+// Room for `extra` more entries, growing geometrically: a mesh that receives
+// many copies one after another is not reallocated for each of them.
+template <typename T>
+void make_room(std::vector<T>& v, size_t extra) {
+    const size_t need = v.size() + extra;
+    if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 void check_sides(int sides) {
     if (sides < 3) throw InvalidValue("側面の数は 3 以上が必要です");
 }
@@ -132,12 +140,12 @@ void Mesh::add_grid(int H, int W, const std::vector<Vec3>& P, const std::vector<
     if (P.size() != count || N.size() != count || C.size() != count)
         throw InvalidValue("格子の配列の大きさが一致しません");
     const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
-    verts.reserve(verts.size() + count);
-    norms.reserve(norms.size() + count);
-    cols.reserve(cols.size() + count);
+    make_room(verts, count);
+    make_room(norms, count);
+    make_room(cols, count);
     for (size_t k = 0; k < count; ++k) _push(P[k], N[k], C[k]);
     if (H < 2 || W < 2) return;
-    tris.reserve(tris.size() + 2 * static_cast<size_t>(H - 1) * static_cast<size_t>(W - 1));
+    make_room(tris, 2 * static_cast<size_t>(H - 1) * static_cast<size_t>(W - 1));
     for_each_grid_triangle(H, W, [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         tris.push_back({base + a, base + b, base + c});
     });
@@ -174,22 +182,24 @@ void Mesh::add_mesh(const Mesh& other, const MeshPlacement& placement) {
     const double haze = std::clamp(placement.haze, 0.0, 1.0);
     const std::uint32_t base = static_cast<std::uint32_t>(verts.size());
     const size_t n = other.verts.size();
-    // Copy first: `other` may be this very mesh.
-    const std::vector<Vec3f> src_v = other.verts, src_n = other.norms, src_c = other.cols;
-    const std::vector<Tri> src_t = other.tris;
-    verts.reserve(verts.size() + n);
-    norms.reserve(norms.size() + n);
-    cols.reserve(cols.size() + n);
+    // A copy of itself reads from a snapshot; any other mesh is read in place.
+    std::optional<Mesh> snapshot;
+    if (&other == this) snapshot = other;
+    const Mesh& src = snapshot ? *snapshot : other;
+    make_room(verts, n);
+    make_room(norms, n);
+    make_room(cols, n);
+    make_room(tris, src.tris.size());
     for (size_t i = 0; i < n; ++i) {
-        const Vec3 p = to_double(src_v[i]);
+        const Vec3 p = to_double(src.verts[i]);
         const Vec3 q(k * (c * p.x() + s * p.z()) + t.x(), k * p.y() + t.y(), k * (-s * p.x() + c * p.z()) + t.z());
-        const Vec3 nn = to_double(src_n[i]);
+        const Vec3 nn = to_double(src.norms[i]);
         const Vec3 m(c * nn.x() + s * nn.z(), nn.y(), -s * nn.x() + c * nn.z());
-        Vec3 col = to_double(src_c[i]).cwiseProduct(cs).cwiseMax(0.0).cwiseMin(1.0);
+        Vec3 col = to_double(src.cols[i]).cwiseProduct(cs).cwiseMax(0.0).cwiseMin(1.0);
         if (placement.haze > 0.0) col = mix(col, HORIZON_COLOR, haze);
         _push(q, m, col);
     }
-    for (const Tri& tri : src_t) tris.push_back({tri[0] + base, tri[1] + base, tri[2] + base});
+    for (const Tri& tri : src.tris) tris.push_back({tri[0] + base, tri[1] + base, tri[2] + base});
 }
 
 Mesh::Arrays Mesh::arrays() const {

@@ -19,6 +19,11 @@ Part build_platform_merivon(const SceneConfig& cfg);
 // Two-storey scaffold tower under the merivon2/merivon3 deck.
 Part build_platform_merivon2(const SceneConfig& cfg);
 
+// The part "deck_details" of the configured style: the rule-drawing styles'
+// own deck tops, and for every other style (misspelt ones too) the default
+// platform's fittings: run strip, dashes, take-off band, guide lines, side
+// and back handrails (open at the pier), hut, flag and kerbs.
+Part build_deck_details(const SceneConfig& cfg);
 // The part "deck_details" of style "merivon": painted top, slab edge and
 // underside, side and back handrails.
 Part build_deck_details_merivon(const SceneConfig& cfg);

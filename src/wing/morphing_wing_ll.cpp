@@ -79,8 +79,7 @@ ArrayXd multhopp_stations(int m) {
 }
 
 VectorXd solve_dense(const MatrixXd& a, const VectorXd& b) {
-    MatrixXd factors = a;
-    return lu_solve(factors, b);
+    return solve_copy(a, b);
 }
 
 CollocationSystem collocation_system(const WingGeometry& geom, int m, int M) {

@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_source.h"
+#include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -22,6 +23,11 @@ using std::numbers::pi;
 namespace {
 
 constexpr double DEG_PER_RAD = 180.0 / pi;
+// Half the angle step of the central difference that gives a polar's slope.
+constexpr double SLOPE_STEP_DEG = 0.25;
+// The smallest share of a correction, relative to the first, before a step
+// that lets the residual grow is taken all the same.
+constexpr double MIN_SHARE = 1.0 / 1024.0;
 
 }  // namespace
 
@@ -115,15 +121,44 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     const ArrayXd c_v = geom.chord(sys.eta);
     const ArrayXd cos_sweep = 1.0 / (1.0 + geom.xi_prime(sys.eta).square()).sqrt();
     // The wash of the section's own bound vortex at its three-quarter chord
-    // in two-dimensional flow, taken out of the three-dimensional one.
-    auto wash_2d = [&](const ArrayXd& g) { return ArrayXd(y0 * cos_sweep * g / (pi * c_v)); };
-    ArrayXd alpha_eff = alpha_geo - alpha_3d + wash_2d(G);
+    // in two-dimensional flow, per unit G, taken out of the three-dimensional one.
+    const ArrayXd self_wash = y0 * cos_sweep / (pi * c_v);
+    ArrayXd alpha_eff = alpha_geo - alpha_3d + self_wash * G;
 
     const SpanwisePolars polars(cases, std::max(airframe.airfoil_blend_m / y0, 0.0));
+    // The Newton correction of G = c cl(alpha_eff(G)) / 2 y0 at G, with the
+    // polars' local slopes; the plain difference G_new − G where its system
+    // is singular.
+    auto newton_correction = [&](const ArrayXd& G_now, const ArrayXd& eff, const ArrayXd& G_new) {
+        const ArrayXd eff_deg = eff * DEG_PER_RAD;
+        const ArrayXd slope = (polars.coefficients(sys.eta, eff_deg + SLOPE_STEP_DEG).first -
+                               polars.coefficients(sys.eta, eff_deg - SLOPE_STEP_DEG).first) /
+                              radians(2.0 * SLOPE_STEP_DEG);
+        const ArrayXd gain = c_v * slope / (2.0 * y0);  // d(G_new) / d(alpha_eff)
+        MatrixXd jacobian = gain.matrix().asDiagonal() * wash;
+        jacobian.diagonal() += (1.0 - gain * self_wash).matrix();
+        const ArrayXd residual = G_new - G_now;
+        try {
+            const ArrayXd step = solve_dense(jacobian, residual.matrix()).array();
+            if (step.allFinite()) return step;
+        } catch (const SingularSystem&) {
+        }
+        return residual;
+    };
+
     int passes = 0;
     bool converged = false;
     double error = std::numeric_limits<double>::infinity();
     int iteration = 0;
+    // Step control: the share of the correction taken starts at the fading
+    // memory, doubles (up to 1) after a step that reduced the residual, and
+    // halves, going back to the last accepted circulation, after one that
+    // made it grow; below MIN_SHARE of the start the step is taken anyway.
+    const double f = options.fading_memory;
+    double share = f;
+    double accepted_residual = std::numeric_limits<double>::infinity();
+    ArrayXd G_accepted = G;
+    ArrayXd correction = ArrayXd::Zero(m);
     for (int it = 1; it <= options.max_iterations; ++it) {
         iteration = it;
         if (options.is_cancelled && options.is_cancelled()) throw Cancelled::for_method("非線形揚力線解析");
@@ -139,9 +174,18 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
             converged = true;
             break;
         }
-        G = (1.0 - options.fading_memory) * G + options.fading_memory * G_new;
+        const double residual = (G_new - G).matrix().norm();
+        if (residual > accepted_residual && share > MIN_SHARE * f) {
+            share *= 0.5;
+        } else {
+            if (it > 1) share = residual <= accepted_residual ? std::min(2.0 * share, 1.0) : f;
+            accepted_residual = residual;
+            G_accepted = G;
+            correction = newton_correction(G, alpha_eff, G_new);
+        }
+        G = G_accepted + share * correction;
         alpha_3d = (wash * G.matrix()).array();
-        alpha_eff = alpha_geo - alpha_3d + wash_2d(G);
+        alpha_eff = alpha_geo - alpha_3d + self_wash * G;
     }
     a = sine_inverse * G.matrix();
 

@@ -143,7 +143,7 @@ struct NonlinearOptions {
     int quadrature = 51;          // interior grid points of the correction integrals
     double tolerance = 0.001;     // largest relative circulation change
     int consecutive_required = 5; // passes below the tolerance that end the iteration
-    double fading_memory = 0.05;  // share of the new circulation in each update
+    double fading_memory = 0.05;  // share of the correction taken in the first update
     int max_iterations = 1000;
     int n_stations = 300;         // output stations (at least 2)
     ProgressFn progress;          // (iteration, max_iterations, text) at 1, 10, 20, ...
@@ -163,8 +163,20 @@ struct NonlinearLoads : WingLoads {
 // solution, the effective angle of each station (geometric angle minus the
 // three-quarter-chord downwash plus the section's own two-dimensional
 // bound-vortex wash, reduced by the local sweep) gives cl from the polars and
-// a new circulation c cl / 2 y0, relaxed by fading_memory until
-// consecutive_required passes in a row change it by less than tolerance.
+// a new circulation c cl / 2 y0, until consecutive_required passes in a row
+// change it by less than tolerance.
+//
+// Each update is a damped Newton step on G = c cl(alpha_eff(G)) / 2 y0 (the
+// Jacobian from the polars' local slopes), of which a share is taken: first
+// fading_memory, doubled up to 1 after a step that reduced the residual
+// |G_new − G|, halved from the last accepted circulation after one that let
+// it grow. The fixed point is the one of the plain fading-memory update
+// G += f (G_new − G), but that update diverges on a wing with a finite tip
+// chord at many stations: its error modes contract by |1 − f λ|, where the
+// largest λ grows with the tip chord over the station spacing there, about
+// 2.75 c_tip / Δy_tip, that is with m² (λ ≈ 62 for the default glider at
+// m = 51, so f must stay below 0.03; λ ≈ 240 at m = 101).
+//
 // Loads as in wing_coefficients: lift from the circulation, profile drag from
 // the polars at the effective angle, both turned by the induced angle at the
 // bound vortex. Cancelled "非線形揚力線解析を停止しました" when is_cancelled

@@ -551,7 +551,7 @@ TEST(RepairPipeline, PlacementDecisionAndNotes) {
         bool placed;
     };
     const Eigen::RowVector2d none(0, 0);
-    for (const Case c : {Case{1.0, 0.49, none, false}, Case{1.0, 0.51, none, true}, Case{1.004, 0.0, none, false},
+    for (const Case& c : {Case{1.0, 0.49, none, false}, Case{1.0, 0.51, none, true}, Case{1.004, 0.0, none, false},
                          Case{1.006, 0.0, none, true}, Case{1.0, 0.0, {0.0049, 0.0}, false},
                          Case{1.0, 0.0, {0.0, 0.0051}, true}}) {
         const Eigen::MatrixX2d p = rotated(clean * c.chord, c.angle).rowwise() + c.shift;
@@ -562,7 +562,9 @@ TEST(RepairPipeline, PlacementDecisionAndNotes) {
             const auto [out, r] = repair(p, o);
             EXPECT_EQ(r.normalized, c.placed) << c.chord << " " << c.angle << " " << c.shift;
             EXPECT_EQ(r.derotated, c.placed);
-            if (c.placed) EXPECT_LT((trailing_edge(out) - Eigen::Vector2d(1, 0)).norm(), 1e-9);
+            if (c.placed) {
+                EXPECT_LT((trailing_edge(out) - Eigen::Vector2d(1, 0)).norm(), 1e-9);
+            }
         }
     }
     {

@@ -151,9 +151,12 @@ TEST_F(CatalogueSchema, ACatalogueMadeBeforeVersionsKeepsEveryRow) {
 
     EXPECT_EQ(get_setting(db, XFOIL_EXECUTABLE_KEY), "/opt/xfoil");  // a read migrates it
     EXPECT_EQ(file_version(db), SCHEMA_VERSION);
-    // Every row as it was; the airfoils gained the empty original_text.
+    // Every row as it was; the airfoils gained the empty original_text, the
+    // runs the empty settings_key.
     std::string after = dump_rows(db);
-    for (size_t at; (at = after.find("original_text=NULL;")) != std::string::npos;) after.erase(at, 19);
+    for (const std::string added : {"original_text=NULL;", "settings_key=NULL;"}) {
+        for (size_t at; (at = after.find(added)) != std::string::npos;) after.erase(at, added.size());
+    }
     EXPECT_EQ(after, before);
     EXPECT_FALSE(auto_repair_enabled(db));
     EXPECT_EQ(get_airfoil(db, 1).second.rows(), 2);

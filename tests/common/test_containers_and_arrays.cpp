@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/ordered_map.h"
 #include "common/text.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 
@@ -47,6 +49,16 @@ TEST(Linspace, LastValueExact) {
     EXPECT_EQ(linspace(2.0, 5.0, 0).size(), 0);
 }
 
+TEST(Trapz, ExactForLinesOverUnevenAbscissae) {
+    VectorXd x(4), y(4);
+    x << 0.0, 0.5, 2.0, 3.0;
+    y = 2.0 * x.array() + 1.0;  // integral over [0, 3]: 9 + 3
+    EXPECT_DOUBLE_EQ(trapz(y, x), 12.0);
+    EXPECT_DOUBLE_EQ(trapz(y.reverse(), x.reverse()), -12.0);
+    EXPECT_EQ(trapz(VectorXd::Constant(1, 5.0), VectorXd::Zero(1)), 0.0);
+    EXPECT_THROW(trapz(y, x.head(3)), std::invalid_argument);
+}
+
 TEST(ArrayHelpers, IscloseArgmaxPercentile) {
     EXPECT_TRUE(isclose(1.0, 1.0 + 1e-6));
     EXPECT_FALSE(isclose(0.0, 1e-7 + 1e-8));
@@ -69,6 +81,16 @@ TEST(Text, UnicodeWhiteSpaceAndLines) {
     EXPECT_EQ(split("a,,b", ","), (std::vector<std::string>{"a", "", "b"}));
 }
 
+TEST(Text, LocalTimeInTheLocalZone) {
+    const auto when = std::chrono::system_clock::from_time_t(1714571107);
+    {
+        halvane::testing::ScopedTimeZone utc("UTC");
+        EXPECT_EQ(local_time_text(when), "2024-05-01 13:45:07");
+    }
+    halvane::testing::ScopedTimeZone japan("JST-9");
+    EXPECT_EQ(local_time_text(when), "2024-05-01 22:45:07");
+}
+
 TEST(Errors, KindsSurviveRebuilding) {
     try {
         throw_error_of_kind("Cancelled", "計算を停止しました");
@@ -81,4 +103,11 @@ TEST(Errors, KindsSurviveRebuilding) {
     EXPECT_THROW(throw_error_of_kind("FileNotFound", "x"), FileNotFound);
     EXPECT_THROW(throw_error_of_kind("Whatever", "x"), Error);
     EXPECT_EQ(std::string(Cancelled::for_method("Prandtl法").what()), "Prandtl法を停止しました");
+    // A caller's stop carries no text and keeps its own kind across processes.
+    try {
+        throw_error_of_kind("CalculationCancelled", "");
+    } catch (const CalculationCancelled& e) {
+        EXPECT_STREQ(e.kind(), "CalculationCancelled");
+        EXPECT_STREQ(e.what(), "");
+    }
 }

@@ -21,6 +21,8 @@ TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(csv_field("cr\r"), "\"cr\r\"");
     EXPECT_EQ(csv_field("胴体"), "胴体");
     EXPECT_EQ(csv_record({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+    EXPECT_EQ(csv_record({""}), "\"\"\r\n");
+    EXPECT_EQ(csv_record({}), "\r\n");
 }
 
 TEST(Csv, NumberFormInAnyLocale) {

@@ -79,3 +79,20 @@ TEST(TemporaryFolders, NamedWithTheirOwnerAndRemovedOnlyWhenTheOwnerHasEnded) {
     EXPECT_EQ(halvane::testing::read_file(outside / "keep.txt"), "keep");
     EXPECT_EQ(remove_stale_temp_folders({"work_"}), 0);
 }
+
+TEST(DataLocation, StoreFilesGoToTheChosenFolder) {
+    TempDir dir;
+    set_store_folder(dir.path());
+    EXPECT_EQ(store_folder(), dir.path());
+    EXPECT_EQ(store_file("hpa.db"), dir / "hpa.db");
+    set_store_folder({});
+    // The default: beside this program, whose folder the build can write.
+    EXPECT_EQ(store_folder(), executable_folder());
+
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string previous = old != nullptr ? old : "";
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(user_data_folder(), dir / "BrisaneCalvet");
+    if (old != nullptr) ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+}

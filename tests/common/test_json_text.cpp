@@ -56,3 +56,16 @@ TEST(JsonText, DecimalCommaLocaleDoesNotReachTheText) {
     EXPECT_EQ(dump_json(Json::array({0.5, 1e-07})), "[0.5, 1e-07]");
     EXPECT_EQ(parse_json("[0.25]")[0].get<double>(), 0.25);
 }
+
+TEST(JsonText, SortedAndCanonicalTextsDoNotDependOnKeyOrder) {
+    Json a = parse_json(R"({"b": 3, "a": {"z": 1.0, "é": "翼", "Z": [2, {"y": 1, "x": 2}]}})");
+    Json b = parse_json(R"({"a": {"Z": [2, {"x": 2, "y": 1}], "é": "翼", "z": 1.0}, "b": 3})");
+    EXPECT_EQ(dump_json(a, JsonStyle::sorted()), R"({"a": {"Z": [2, {"x": 2, "y": 1}], "z": 1.0, "é": "翼"}, "b": 3})");
+    EXPECT_EQ(dump_json(a, JsonStyle::canonical()), R"({"a":{"Z":[2,{"x":2,"y":1}],"z":1.0,"é":"翼"},"b":3})");
+    EXPECT_EQ(dump_json(a, JsonStyle::canonical()), dump_json(b, JsonStyle::canonical()));
+    // An integer and a real differ.
+    EXPECT_NE(dump_json(parse_json(R"({"n": 3})"), JsonStyle::canonical()),
+              dump_json(parse_json(R"({"n": 3.0})"), JsonStyle::canonical()));
+    // Sorting reorders keys only: array order and the original object stay.
+    EXPECT_EQ(a.begin().key(), "b");
+}

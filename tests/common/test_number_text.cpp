@@ -46,6 +46,18 @@ TEST(FixedAndG, PrintfFormsInTheCLocale) {
     EXPECT_EQ(cformat("%8.3f|%-5d|%s", 3.14159, 42, "x"), "   3.142|42   |x");
 }
 
+TEST(FixedAndG, RealsWithSignsExponentsAndNonFiniteValues) {
+    EXPECT_EQ(format_real(0.125, 2), "0.12");
+    EXPECT_EQ(format_real(0.0, 6, 'f', true), "+0.000000");
+    EXPECT_EQ(format_real(-0.0012345, 6, 'f', true), "-0.001234");
+    EXPECT_EQ(format_real(1.2345e-5, 3, 'e'), "1.234e-05");
+    EXPECT_EQ(format_real(0.0, 3, 'e', true), "+0.000e+00");
+    EXPECT_EQ(format_real(-std::nan(""), 4), "nan");
+    EXPECT_EQ(format_real(std::copysign(std::nan(""), -1.0), 3, 'e'), "nan");
+    EXPECT_EQ(format_real(std::numeric_limits<double>::infinity(), 2), "inf");
+    EXPECT_EQ(format_real(-std::numeric_limits<double>::infinity(), 2, 'f', true), "-inf");
+}
+
 TEST(GroupThousands, CommasBetweenGroupsOfThree) {
     EXPECT_EQ(group_thousands(0), "0");
     EXPECT_EQ(group_thousands(999), "999");

@@ -215,3 +215,55 @@ TEST_F(StoreSchema, NotADatabaseFailsWithSqlitesErrorAndIsNotChanged) {
     EXPECT_THROW(ensure_schema(db, schema, test_lock), DatabaseError);
     EXPECT_EQ(halvane::testing::read_file(db), text);
 }
+
+TEST(StoreRows, ValuesAreReadByNameWithTheirKinds) {
+    Connection conn(":memory:");
+    Row row = all_rows(conn, "SELECT 3 AS i, 2.75 AS d, '12' AS t, 'x' AS w, NULL AS n, -2.9 AS neg")[0];
+    EXPECT_EQ(row.size(), 6u);
+    EXPECT_EQ(*row.integer("i"), 3);
+    EXPECT_EQ(*row.integer("d"), 2);
+    EXPECT_EQ(*row.integer("neg"), -2);
+    EXPECT_EQ(*row.integer("t"), 12);
+    EXPECT_FALSE(row.integer("w").has_value());
+    EXPECT_EQ(*row.real("t"), 12.0);
+    EXPECT_FALSE(row.real("n").has_value());
+    EXPECT_TRUE(row.is_null("n"));
+    EXPECT_TRUE(row.is_null("missing"));
+    EXPECT_FALSE(row.has("missing"));
+    EXPECT_EQ(row.text("d"), "2.75");
+    EXPECT_EQ(row.text("n"), "");
+    EXPECT_FALSE(row.optional_text("i").has_value());
+    EXPECT_EQ(row.columns().begin()->first, "i");
+}
+
+TEST(StoreFiles, ExportIsACompleteCopyAndNeverTheStoreItself) {
+    TempDir dir;
+    const Path db = dir / "store.db";
+    {
+        Connection conn = open_store(db);
+        conn.exec("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('one'), ('two');");
+    }
+    const Path copy = dir / "copy.db";
+    halvane::testing::write_file(copy, "not a database");
+    export_file(db, copy);
+    Connection check(copy, Access::ReadOnly);
+    EXPECT_EQ(all_rows(check, "SELECT x FROM t ORDER BY x").size(), 2u);
+
+    EXPECT_THROW(export_file(db, db), halvane::Error);
+    EXPECT_THROW(export_file(db, dir / "." / "store.db"), halvane::Error);
+    EXPECT_THROW(export_file(db, dir / "no-folder" / "x.db"), halvane::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+    EXPECT_THROW(Connection(dir / "missing.db", Access::ReadOnly), DatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+
+    {
+        Connection conn = open_store(db);
+        conn.exec("CREATE TABLE big (b TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                  "200) INSERT INTO big SELECT printf('%.5000d', i) FROM n; DROP TABLE big;");
+    }
+    const auto [before, after] = vacuum_file(db);
+    EXPECT_LT(after, before);
+    EXPECT_EQ(after, std::filesystem::file_size(db));
+    EXPECT_EQ(file_size_or_zero(dir / "nothing"), 0u);
+    EXPECT_EQ(now_text().size(), 19u);
+}

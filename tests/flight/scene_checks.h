@@ -93,6 +93,71 @@ inline ::testing::AssertionResult normals_follow_winding(const Part& p, double t
     return ::testing::AssertionSuccess();
 }
 
+// Vertex v of the part has exactly the colour c (as stored in single precision).
+inline bool same_colour(const Part& p, std::uint32_t v, const Vec3& c) {
+    for (int i = 0; i < 3; ++i)
+        if (p.cols[3 * v + i] != static_cast<float>(c[i])) return false;
+    return true;
+}
+
+// The number of vertices of the part that have the colour c.
+inline std::size_t count_colour(const Part& p, const Vec3& c) {
+    std::size_t n = 0;
+    for (std::uint32_t v = 0; v < p.n_verts(); ++v)
+        if (same_colour(p, v, c)) ++n;
+    return n;
+}
+
+// Triangles [r.first, r.last) are boxes and beams, 12 triangles each: every
+// one closed and facing out of its solid.
+inline ::testing::AssertionResult closed_blocks(const Part& p, TriRange r) {
+    if ((r.last - r.first) % 12 != 0) return ::testing::AssertionFailure() << p.name << ": not whole solids";
+    for (std::size_t t = r.first; t < r.last; t += 12) {
+        const TriRange b{t, t + 12};
+        if (auto c = closed_surface(p, b); !c) return c << " (solid at triangle " << t << ")";
+        if (!(flux_sum(p, b) > 0.0))
+            return ::testing::AssertionFailure() << p.name << ": solid at triangle " << t << " faces inward";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The towers are made of 24-vertex solids only (beams and boxes): each one
+// closed, consistently wound and fully indexed.
+inline void expect_solids_of_24(const Part& p) {
+    ASSERT_EQ(p.n_verts() % 24, 0u);
+    ASSERT_EQ(p.n_tris(), p.n_verts() / 2);
+    EXPECT_TRUE(indices_in_range(p));
+    // Thin faces far from the origin: float corners limit the agreement.
+    EXPECT_TRUE(normals_follow_winding(p, 1e-3));
+    for (size_t g = 0; g < p.n_verts() / 24; ++g) {
+        const TriRange r{12 * g, 12 * g + 12};
+        ASSERT_TRUE(closed_surface(p, r)) << "solid " << g;
+        ASSERT_NE(flux_sum(p, r), 0.0) << "solid " << g;
+    }
+}
+
+// Least and greatest corner of solid g.
+inline std::pair<Vec3, Vec3> bounds_of_solid(const Part& p, size_t g) {
+    Vec3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
+    for (std::uint32_t k = 0; k < 24; ++k) {
+        lo = lo.cwiseMin(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
+        hi = hi.cwiseMax(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
+    }
+    return {lo, hi};
+}
+
+// The two ends of the beam that is solid g (its end caps).
+inline Vec3 beam_start(const Part& p, size_t g) {
+    Vec3 s(0, 0, 0);
+    for (std::uint32_t k = 16; k < 20; ++k) s += vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k);
+    return s / 4.0;
+}
+inline Vec3 beam_end(const Part& p, size_t g) {
+    Vec3 s(0, 0, 0);
+    for (std::uint32_t k = 20; k < 24; ++k) s += vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k);
+    return s / 4.0;
+}
+
 // Slope of the sloping merivon deck, tan 3.5 degrees.
 inline const double kTan35 = std::tan(3.5 * std::numbers::pi / 180.0);
 

@@ -20,11 +20,11 @@ using testing::vertex;
 
 using testing::kTan35;
 
-bool same_colour(const Part& p, std::uint32_t v, const Vec3& c) {
-    for (int i = 0; i < 3; ++i)
-        if (p.cols[3 * v + i] != static_cast<float>(c[i])) return false;
-    return true;
-}
+using testing::beam_end;
+using testing::beam_start;
+using testing::bounds_of_solid;
+using testing::expect_solids_of_24;
+using testing::same_colour;
 
 double shoelace(const Outline& o) {
     double a = 0.0;
@@ -51,42 +51,6 @@ double plan_area_of(const Part& p, const std::vector<Vec3>& colours) {
     return area;
 }
 
-// The towers are made of 24-vertex solids only (beams and boxes): each one
-// closed, consistently wound and fully indexed.
-void expect_solids_of_24(const Part& p) {
-    ASSERT_EQ(p.n_verts() % 24, 0u);
-    ASSERT_EQ(p.n_tris(), p.n_verts() / 2);
-    EXPECT_TRUE(indices_in_range(p));
-    // Thin faces far from the origin: float corners limit the agreement.
-    EXPECT_TRUE(normals_follow_winding(p, 1e-3));
-    for (size_t g = 0; g < p.n_verts() / 24; ++g) {
-        const TriRange r{12 * g, 12 * g + 12};
-        ASSERT_TRUE(closed_surface(p, r)) << "solid " << g;
-        ASSERT_NE(flux_sum(p, r), 0.0) << "solid " << g;
-    }
-}
-
-// Least and greatest corner of solid g.
-std::pair<Vec3, Vec3> bounds_of_solid(const Part& p, size_t g) {
-    Vec3 lo(1e9, 1e9, 1e9), hi(-1e9, -1e9, -1e9);
-    for (std::uint32_t k = 0; k < 24; ++k) {
-        lo = lo.cwiseMin(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
-        hi = hi.cwiseMax(vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k));
-    }
-    return {lo, hi};
-}
-
-// The two ends of the beam that is solid g (its end caps).
-Vec3 beam_start(const Part& p, size_t g) {
-    Vec3 s(0, 0, 0);
-    for (std::uint32_t k = 16; k < 20; ++k) s += vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k);
-    return s / 4.0;
-}
-Vec3 beam_end(const Part& p, size_t g) {
-    Vec3 s(0, 0, 0);
-    for (std::uint32_t k = 20; k < 24; ++k) s += vertex(p.verts, static_cast<std::uint32_t>(24 * g) + k);
-    return s / 4.0;
-}
 
 TEST(StonePlatform, ShapeAndLabel) {
     const SceneConfig cfg;

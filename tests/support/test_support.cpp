@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -75,6 +76,21 @@ std::string read_file(const std::filesystem::path& path) {
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) previous_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (previous_) {
+        ::setenv("TZ", previous_->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 DecimalCommaLocale::DecimalCommaLocale() {

@@ -85,6 +85,19 @@ std::string error_message(F&& f) {
     return "(accepted)";
 }
 
+// Sets the local time zone (TZ, e.g. "UTC" or "JST-9") for the lifetime of
+// the guard, so that local time stamps read the same on every machine.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
 // Sets LC_ALL of the C library to a locale whose decimal separator is a comma
 // for the lifetime of the guard; `active()` is false when the machine has no
 // such locale.

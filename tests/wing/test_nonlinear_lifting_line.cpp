@@ -42,6 +42,32 @@ SectionCase panel(int number, double from, double to, std::shared_ptr<const Xfoi
 
 WingGeometry elliptic(double AR) { return straight_wing_geometry(1.0, 8.0 / (pi * AR)); }
 
+// Wings with a real tip chord: a straight one of taper 0.5 and aspect ratio
+// 10, and the default glider's planform (its chords, quarter-chord sweep and
+// linear washout).
+WingGeometry tapered() {
+    WingGeometry g;
+    g.y0 = 1.0;
+    g.quarter_chord = zero_fn;
+    g.quarter_chord_slope = zero_fn;
+    g.chord = [](const ArrayXd& eta) { return ArrayXd(4.0 / 15.0 * (1.0 - 0.5 * eta.abs().min(1.0))); };
+    return g;
+}
+
+WingGeometry glider_wing(const aircraft::AircraftSpec& plane) {
+    WingGeometry g;
+    g.y0 = 0.5 * plane.span_m;
+    const double y0 = g.y0;
+    const double sweep = std::tan(plane.sweep_deg * pi / 180.0);
+    const double washout = plane.twist_deg * pi / 180.0;
+    g.quarter_chord = [=](const ArrayXd& eta) { return ArrayXd(eta.abs() * y0 * sweep); };
+    g.chord = [plane](const ArrayXd& eta) {
+        return ArrayXd(eta.unaryExpr([&](double e) { return plane.chord_at(std::fabs(e)); }));
+    };
+    g.twist = [=](const ArrayXd& eta) { return ArrayXd(washout * eta.abs().min(1.0)); };
+    return g;
+}
+
 }  // namespace
 
 TEST(SectionCases, OnePerPanelWithAirfoilChordAndReynoldsNumber) {
@@ -195,4 +221,45 @@ TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
     EXPECT_EQ(zero.CL, 0.0);
     EXPECT_EQ(zero.CDi, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp));
+}
+
+// A finite tip chord makes the plain fading-memory update diverge once the
+// stations near the tip lie closer than the chord (it did at m = 51 with the
+// default share 0.05); the damped Newton update converges to the same fixed
+// point, which on polars of slope 2π is the linear solution.
+TEST(NonlinearLiftingLine, WingsWithATipChordConvergeAtManyStations) {
+    const aircraft::AircraftSpec plane;
+    // Cambered sections: cl = 2π (α + 3°), stalling flat at 1.3.
+    const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar(1.3, 0.01, -3.0))};
+    for (const auto& [name, g] : {std::pair{"taper 0.5", tapered()}, std::pair{"glider", glider_wing(plane)}}) {
+        WingGeometry linear_g = g;
+        linear_g.alpha0L = [](const ArrayXd& eta) { return ArrayXd(ArrayXd::Constant(eta.size(), -3.0 * pi / 180.0)); };
+        for (int m : {51, 101}) {
+            NonlinearOptions options;
+            options.terms = m;
+            options.quadrature = m;
+            const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 4.0, 10.0, 1.225, options);
+            ASSERT_TRUE(nl.converged) << name << " m=" << m << " error " << nl.max_error;
+            EXPECT_LT(nl.iterations, 100) << name << " m=" << m;
+            const WingLoads lin = analyze_wing(linear_g, 4.0, 10.0, 1.225, m, m);
+            EXPECT_NEAR(nl.CL / lin.CL, 1.0, 0.01) << name << " m=" << m;
+            EXPECT_NEAR(nl.CDi / lin.CD, 1.0, 0.01) << name << " m=" << m;
+            EXPECT_LT((nl.lift_per_length - lin.lift_per_length).abs().maxCoeff(),
+                      0.01 * lin.lift_per_length.abs().maxCoeff())
+                << name << " m=" << m;
+            EXPECT_NEAR(nl.CL_roll, 0.0, 1e-9);
+
+            // Where the sections stall the answer does not depend on the
+            // share taken first.
+            NonlinearOptions full = options;
+            full.fading_memory = 1.0;
+            const NonlinearLoads stall = analyze_nonlinear(g, plane, cases, 14.0, 10.0, 1.225, options);
+            const NonlinearLoads stall_full = analyze_nonlinear(g, plane, cases, 14.0, 10.0, 1.225, full);
+            ASSERT_TRUE(stall.converged && stall_full.converged) << name << " m=" << m;
+            EXPECT_NEAR(stall.CL / stall_full.CL, 1.0, 1e-3) << name << " m=" << m;
+            EXPECT_LT(stall.CL, 1.3);
+            EXPECT_LT(stall.cl_local.maxCoeff(), 1.3 + 1e-3);
+            EXPECT_LT(stall.CL, 0.98 * analyze_wing(linear_g, 14.0, 10.0, 1.225, m, m).CL);
+        }
+    }
 }

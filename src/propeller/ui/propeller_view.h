@@ -145,8 +145,9 @@ public:
     virtual void reset_geometry();
     // Regenerates the model from the view's records after code outside the
     // view changed them; an error leaves the old model and passes to the
-    // caller.
-    void rebuild_model() { _rebuild_propeller(); }
+    // caller. `report` is called after each step of the rebuild (for a
+    // progress display).
+    void rebuild_model(const std::function<void()>& report = {}) { _rebuild_propeller(report); }
     // Starts (true) or stops the 16 ms frame timer; a started timer measures
     // its first step from now. Only the view on screen needs it running.
     void set_frame_timer(bool running);

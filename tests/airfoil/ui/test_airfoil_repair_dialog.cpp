@@ -19,6 +19,7 @@
 #include "common/number_text.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
+#include "modal_driver.h"
 
 namespace halvane {
 
@@ -34,41 +35,7 @@ using halvane::testing::TempDir;
 const QColor BACKGROUND(10, 15, 31), BEFORE(150, 160, 180), AFTER(92, 210, 255), NODE(255, 178, 72),
     MESSAGE(200, 210, 230);
 
-// Answers the modal windows that the dialog opens while it lives: message
-// boxes with `answer` (or their only button), save dialogs with `save_to`
-// (cancelled when empty). Records "title|text" of each box and the name a
-// save dialog proposed.
-class ModalDriver {
-public:
-    ModalDriver() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(5);
-    }
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    QString save_to;
-    std::vector<QString> boxes;
-    std::vector<QString> proposed;
-
-private:
-    void poll() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            boxes.push_back(box->windowTitle() + "|" + box->text());
-            QAbstractButton* button = box->button(answer);
-            if (button == nullptr) button = box->buttons().front();
-            button->click();
-        } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-            proposed.push_back(files->selectedFiles().value(0).section('/', -1));
-            if (save_to.isEmpty()) {
-                files->reject();
-            } else {
-                files->selectFile(save_to);
-                static_cast<QDialog*>(files)->accept();
-            }
-        }
-    }
-    QTimer timer_;
-};
+using halvane::testing::ModalDriver;
 
 class RepairDialogTest : public ::testing::Test {
 protected:
@@ -256,14 +223,14 @@ TEST_F(RepairDialogTest, SavesTheRepairedCoordinatesAsAFile) {
     EXPECT_TRUE(modal.boxes.empty());
 
     const auto target = dir / "out.dat";
-    modal.save_to = QString::fromStdString(target.string());
+    modal.file = QString::fromStdString(target.string());
     d.save_button->click();
     EXPECT_EQ(halvane::testing::read_file(target), format_dat("NACA 2412", d.after));
     ASSERT_EQ(modal.boxes.size(), 1u);
-    EXPECT_EQ(modal.boxes[0], "保存|保存しました:\n" + modal.save_to);
+    EXPECT_EQ(modal.boxes[0], "保存|保存しました:\n" + modal.file);
 
     AirfoilRepairDialog blank(db, std::nullopt, " ", foil);
-    modal.save_to.clear();
+    modal.file.clear();
     blank.save_button->click();
     EXPECT_EQ(modal.proposed.back(), "airfoil_repaired.dat");
 }

@@ -1,0 +1,448 @@
+#include "aircraft/aircraft_db.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "propeller/propeller_db.h"
+#include "propeller/propeller_fields.h"
+
+namespace halvane::aircraft_db {
+
+using aircraft::FieldType;
+using aircraft::FieldValue;
+
+const char* const HANG_GLIDER_NOTE =
+    "デルタ翼・キール・Aフレーム・張線・吊下げパイロットを持つ既定モデル。平面図では左翼側で翼型、右翼側で各翼弦長を"
+    "編集可能。正面図・側面図は今後実装予定。";
+const char* const HANG_GLIDER_OLD_NOTE =
+    "デルタ翼・キール・Aフレーム・張線・吊下げパイロットを持つ既定モデル。平面図・正面図・側面図の寸法表示は今後実装予定"
+    "。";
+const char* const TESSARO_NOTE =
+    "滑空機部門の図面から起こした既定機体。コックピットのポッドは主翼のすぐ後ろですぼまり、そこから尾翼まで丸パイプの"
+    "テールブームでつながる構造。水平尾翼は取付角 -6〜+2 deg のピン接合、垂直尾翼の上端コード 400 mm。(この機体は削除"
+    "できません)";
+
+namespace {
+
+std::recursive_mutex WRITE_LOCK;
+
+const char* const TABLE_HEAD =
+    "id INTEGER PRIMARY KEY AUTOINCREMENT,\nkind TEXT NOT NULL,\nname TEXT NOT NULL UNIQUE,\n"
+    "note TEXT NOT NULL DEFAULT '',\ncreated_at TEXT NOT NULL,\nupdated_at TEXT NOT NULL";
+
+std::string quote_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+std::string create_statement() {
+    std::string sql = std::string("CREATE TABLE IF NOT EXISTS aircraft (") + TABLE_HEAD;
+    for (const auto& [name, type] : spec_columns()) sql += ",\n" + quote_name(name) + " " + type;
+    return sql + ",\nprop_json TEXT)";
+}
+
+// Version 1 is the table of the current fields, and brings a file made before
+// versions were recorded up to them: missing spec columns in field order,
+// then prop_json, then ziri6_genome_json, each added last. When AircraftSpec
+// gains a field, append a migration that runs widen() again.
+void widen(sqlite::Connection& conn) {
+    auto columns = spec_columns();
+    columns.emplace_back("prop_json", "TEXT");
+    columns.emplace_back("ziri6_genome_json", "TEXT");
+    sqlite::add_missing_columns(conn, "aircraft", columns);
+}
+
+const sqlite::Schema& store_schema() {
+    static const sqlite::Schema schema{"機体データベース", {{1, create_statement(), widen}}};
+    return schema;
+}
+
+sqlite::Value column_value(const FieldValue& value) {
+    return std::visit(
+        [](const auto& v) -> sqlite::Value {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) return v;
+            else if constexpr (std::is_same_v<T, double>) return v;
+            else if constexpr (std::is_same_v<T, int>) return static_cast<int64_t>(v);
+            else return static_cast<int64_t>(v ? 1 : 0);
+        },
+        value);
+}
+
+Json field_json(const FieldValue& value) {
+    return std::visit([](const auto& v) { return Json(v); }, value);
+}
+
+// The airframe of a row. `strict`: a value that cannot be used raises
+// InvalidValue naming it, and so does an airframe without a usable wing;
+// otherwise such a value leaves the field at its default.
+AircraftSpec read_airframe(const Row& row, bool strict) {
+    AircraftSpec spec;
+    for (const auto& field : aircraft::aircraft_spec_fields()) {
+        const sqlite::Value* value = row.find(field.name);
+        if (value == nullptr || std::holds_alternative<std::monostate>(*value)) continue;
+        std::optional<FieldValue> converted;
+        if (auto t = std::get_if<std::string>(value)) {
+            if (field.type == FieldType::Text) converted = *t;
+            else if (strict) {
+                // A number written as text is taken as the number.
+                if (auto d = parse_double(*t)) converted = *d;
+            }
+        } else if (field.type != FieldType::Text) {
+            if (auto i = std::get_if<int64_t>(value)) converted = static_cast<double>(*i);
+            else converted = std::get<double>(*value);
+        }
+        if (converted && strict && std::holds_alternative<double>(*converted) &&
+            !std::isfinite(std::get<double>(*converted))) {
+            converted.reset();
+        }
+        if (converted && field.type == FieldType::Integer) {
+            const double d = std::get<double>(*converted);
+            if (!(std::fabs(d) < 2.1e9)) converted.reset();
+        }
+        if (!converted) {
+            if (strict) throw InvalidValue("機体諸元の " + std::string(field.name) + " の値が使えません");
+            continue;
+        }
+        aircraft::set_field(spec, field.name, *converted);
+    }
+    if (strict && !(spec.span_m > 0.0 && spec.root_chord_m > 0.0 && spec.tip_chord_m >= 0.0)) {
+        throw InvalidValue("翼幅・翼根コードは正、翼端コードは 0 以上の値が必要です");
+    }
+    return spec;
+}
+
+// The propeller of prop_json. `strict`: text that is no usable propeller
+// raises InvalidValue; otherwise it gives nothing, and a member whose value
+// does not fit keeps the default.
+std::optional<PropellerSpec> read_propeller(const Row& row, bool strict) {
+    const auto text = row.optional_text("prop_json");
+    if (!text || text->empty()) {
+        if (strict && !row.is_null("prop_json") && !text) throw InvalidValue("prop_json が文字列ではありません");
+        return std::nullopt;
+    }
+    const Json decoded = try_parse_json(*text);
+    if (decoded.is_discarded() || !decoded.is_object()) {
+        if (strict) throw InvalidValue("prop_json が読めるプロペラ諸元ではありません");
+        return std::nullopt;
+    }
+    PropellerSpec prop = geometry::default_propeller_spec();
+    for (const auto& field : geometry::propeller_spec_fields()) {
+        auto it = decoded.find(std::string(field.name));
+        if (it == decoded.end()) continue;
+        Json value = *it;
+        // The designed blade is kept in the propeller store's format; its text
+        // form is read too.
+        if (field.kind == geometry::PropellerFieldKind::Design && value.is_string()) {
+            auto design = propeller_db::design_from_json(value.get<std::string>());
+            value = design ? geometry::design_json(*design) : Json("unusable");
+        }
+        const bool fits = geometry::set_propeller_field(prop, field.name, value);
+        const bool finite = !value.is_number_float() || std::isfinite(value.get<double>());
+        if (strict && !(fits && finite)) {
+            throw InvalidValue("プロペラ諸元の " + std::string(field.name) + " の値が使えません");
+        }
+    }
+    if (strict) propeller_db::check_bounds(prop);
+    return prop;
+}
+
+AircraftSpec variant(AircraftSpec base, const std::vector<std::pair<const char*, double>>& changes) {
+    for (const auto& [name, value] : changes) aircraft::set_field(base, name, value);
+    return base;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- helpers
+
+std::string kind_label(std::string_view kind) {
+    if (kind == KIND_GLIDER) return "グライダー";
+    if (kind == KIND_HPA) return "人力プロペラ機";
+    return std::string(kind);
+}
+
+std::filesystem::path default_path(std::string_view kind) {
+    return store_file(kind == KIND_HPA ? "hpa.db" : "glider.db");
+}
+
+std::filesystem::path legacy_db_path() { return store_file("aircraft.db"); }
+
+const char* sql_type(FieldType type) {
+    switch (type) {
+        case FieldType::Integer:
+        case FieldType::Flag: return "INTEGER";
+        case FieldType::Real: return "REAL";
+        default: return "TEXT";
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> spec_columns() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& field : aircraft::aircraft_spec_fields()) out.emplace_back(std::string(field.name), sql_type(field.type));
+    return out;
+}
+
+Json snapshot(const AircraftSpec& spec) {
+    Json out = Json::object();
+    for (const auto& field : aircraft::aircraft_spec_fields()) {
+        out[std::string(field.name)] = field_json(aircraft::get_field(spec, field.name));
+    }
+    return out;
+}
+
+Json prop_to_dict(const PropellerSpec& prop) {
+    Json out = geometry::propeller_snapshot(prop);
+    const auto design = propeller_db::design_to_json(prop.design);
+    out["design"] = design ? parse_json(*design) : Json(nullptr);
+    return out;
+}
+
+std::tuple<double, double, double> row_summary(const Row& row) {
+    const AircraftSpec spec = AircraftDB::to_spec(row);
+    return {spec.span_m, spec.wing_area(), spec.aspect_ratio()};
+}
+
+// ---------------------------------------------------------------- the store
+
+namespace {
+
+std::string checked_kind(std::string_view kind) {
+    if (std::find(KINDS.begin(), KINDS.end(), kind) == KINDS.end()) {
+        throw InvalidValue("unknown kind: " + std::string(kind));
+    }
+    return std::string(kind);
+}
+
+}  // namespace
+
+AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path)
+    : kind_(checked_kind(kind)), path_(path.empty() ? default_path(kind_) : std::move(path)), rows_(path_, "aircraft") {
+    std::error_code ec;
+    const bool is_new = !std::filesystem::exists(path_, ec);
+    sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
+    _backfill_flight_defaults();
+    if (is_new && count() == 0 && !_import_legacy()) seed_defaults();
+    if (is_glider()) {
+        _ensure_hang_glider();
+        _ensure_tessaro_glider();
+    }
+}
+
+std::string AircraftDB::filename() const { return path_.filename().string(); }
+
+int64_t AircraftDB::count() const { return rows_.count(); }
+
+std::vector<Row> AircraftDB::list() const { return rows_.list(); }
+
+std::optional<Row> AircraftDB::get(int64_t rec_id) const { return rows_.get(rec_id); }
+
+std::optional<Row> AircraftDB::find(const std::string& name) const { return rows_.find(name); }
+
+int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
+                         const std::string& note) {
+    sqlite::Columns columns;
+    for (const auto& field : aircraft::aircraft_spec_fields()) {
+        columns.emplace_back(std::string(field.name), column_value(aircraft::get_field(spec, field.name)));
+    }
+    columns.emplace_back("prop_json", prop_spec ? sqlite::Value(dump_json(prop_to_dict(*prop_spec), {.ensure_ascii = false}))
+                                                : sqlite::Value(std::monostate{}));
+    return rows_.save(name, note, columns, {{"kind", kind_}});
+}
+
+bool AircraftDB::is_protected(int64_t rec_id) const {
+    const auto row = get(rec_id);
+    if (!row) return false;
+    const std::string name = row->text("name");
+    return std::find(PROTECTED_NAMES.begin(), PROTECTED_NAMES.end(), name) != PROTECTED_NAMES.end();
+}
+
+bool AircraftDB::delete_row(int64_t rec_id) {
+    if (is_protected(rec_id)) return false;
+    rows_.remove(rec_id);
+    return true;
+}
+
+void AircraftDB::rename(int64_t rec_id, const std::string& new_name) { rows_.rename(rec_id, new_name); }
+
+// ------------------------------------------------------------- row readers
+
+AircraftSpec AircraftDB::to_spec(const Row& row) { return read_airframe(row, false); }
+
+std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }
+
+std::optional<std::vector<double>> AircraftDB::to_ziri6_genome(const Row& row) {
+    const auto text = row.optional_text("ziri6_genome_json");
+    if (!text || text->empty()) return std::nullopt;
+    const Json decoded = try_parse_json(*text);
+    if (decoded.is_discarded() || !decoded.is_array()) return std::nullopt;
+    std::vector<double> genome;
+    for (const auto& item : decoded) {
+        auto d = json_item_double(item);
+        if (!d) return std::nullopt;
+        genome.push_back(*d);
+    }
+    if (genome.size() != static_cast<size_t>(ZIRI6_GENOME_SIZE)) return std::nullopt;
+    return genome;
+}
+
+void AircraftDB::save_ziri6_genome(int64_t rec_id, const std::vector<double>& genome) {
+    if (genome.size() != static_cast<size_t>(ZIRI6_GENOME_SIZE)) {
+        throw InvalidValue("操縦パラメータは " + std::to_string(ZIRI6_GENOME_SIZE) + " 個必要です");
+    }
+    Json array = Json::array();
+    for (double g : genome) array.push_back(g);
+    rows_.update(rec_id, {{"ziri6_genome_json", dump_json(array)}});
+}
+
+void AircraftDB::clear_ziri6_genome(int64_t rec_id) { rows_.update(rec_id, {{"ziri6_genome_json", std::monostate{}}}); }
+
+// ---------------------------------------------------------- file maintenance
+
+std::pair<uintmax_t, uintmax_t> AircraftDB::vacuum() { return sqlite::vacuum_file(path_); }
+
+void AircraftDB::export_to(const std::filesystem::path& target) const { sqlite::export_file(path_, target); }
+
+std::vector<std::string> AircraftDB::import_conflicts(const std::filesystem::path& source) const {
+    return rows_.taken_names(rows_.rows_of_file(source));
+}
+
+ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool overwrite) {
+    const std::vector<Row> rows = rows_.rows_of_file(source);
+    ImportReport report;
+    for (const Row& row : rows) {
+        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
+        if (!overwrite && find(name)) {
+            ++report.skipped_existing;
+            continue;
+        }
+        AircraftSpec spec;
+        std::optional<PropellerSpec> prop;
+        try {
+            spec = read_airframe(row, true);
+            prop = read_propeller(row, true);
+        } catch (const InvalidValue& e) {
+            report.problems.push_back("「" + name + "」: " + e.what());
+            continue;
+        }
+        save(name, spec, prop, row.text("note"));
+        ++report.saved;
+    }
+    return report;
+}
+
+// ------------------------------------------------- built-in rows, migration
+
+void AircraftDB::_backfill_flight_defaults() {
+    const AircraftSpec standard = kind_ == KIND_HPA ? aircraft::human_powered_airframe() : aircraft::glider_airframe();
+    const AircraftSpec hang = aircraft::hang_glider_airframe();
+    std::string select = "SELECT id, model_style";
+    for (auto column : FLIGHT_COLUMNS) select += ", " + std::string(column);
+    select += " FROM aircraft";
+
+    sqlite::Connection conn = sqlite::open_store(path_);
+    sqlite::Transaction tx(conn);
+    std::vector<Row> rows = sqlite::all_rows(conn, select);
+    for (const Row& row : rows) {
+        const AircraftSpec& source = row.text("model_style") == aircraft::STYLE_HANG_GLIDER ? hang : standard;
+        std::string assignments;
+        std::vector<double> values;
+        for (auto column : FLIGHT_COLUMNS) {
+            if (!row.is_null(column)) continue;
+            if (!assignments.empty()) assignments += ", ";
+            assignments += quote_name(column) + " = ?";
+            values.push_back(std::get<double>(aircraft::get_field(source, column)));
+        }
+        if (values.empty()) continue;
+        auto stmt = conn.prepare("UPDATE aircraft SET " + assignments + " WHERE id = ?");
+        int index = 0;
+        for (double v : values) stmt.bind(++index, v);
+        stmt.bind(++index, *row.integer("id"));
+        stmt.run();
+    }
+    tx.commit();
+}
+
+bool AircraftDB::_import_legacy() {
+    const std::filesystem::path legacy = legacy_db_path();
+    std::error_code ec;
+    if (!std::filesystem::exists(legacy, ec)) return false;
+    std::vector<Row> rows;
+    try {
+        rows = rows_.rows_of_file(legacy, "kind = ?", {kind_});
+    } catch (const sqlite::DatabaseError&) {
+        return false;
+    }
+    for (const Row& row : rows) save(row.text("name"), to_spec(row), to_prop_spec(row), row.text("note"));
+    return !rows.empty();
+}
+
+void AircraftDB::seed_defaults() {
+    using Changes = std::vector<std::pair<const char*, double>>;
+    if (is_glider()) {
+        const AircraftSpec base = aircraft::glider_airframe();
+        save(STANDARD_GLIDER_NAME, base, {}, "起動時の既定諸元。翼幅 13.4 m の 2 段上反角機。");
+        save("高アスペクト比機 16 m",
+             variant(base, Changes{{"span_m", 16.0}, {"root_chord_m", 1.15}, {"tip_chord_m", 0.45},
+                                   {"dihedral_deg", 2.5}, {"dihedral_outer_deg", 8.0}, {"twist_deg", -3.0}}),
+             {}, "滑空比重視。細長い主翼で沈下率を下げる。");
+        save("小型軽量機 10 m",
+             variant(base, Changes{{"span_m", 10.0}, {"root_chord_m", 1.1}, {"tip_chord_m", 0.52},
+                                   {"fuselage_len_m", 6.4}, {"tail_span_m", 2.8}, {"fin_height_m", 1.05}}),
+             {}, "取り回し重視の小型機。低速で扱いやすい。");
+        save(HANG_GLIDER_NAME, aircraft::hang_glider_airframe(), {}, HANG_GLIDER_NOTE);
+        return;
+    }
+    const AircraftSpec base = aircraft::human_powered_airframe();
+    const PropellerSpec prop = geometry::default_propeller_spec();
+    save(STANDARD_HPA_NAME, base, prop, "起動時の既定諸元。翼幅 28.3 m。");
+    save("大翼幅機 34 m",
+         variant(base, Changes{{"span_m", 34.0}, {"root_chord_m", 1.25}, {"tip_chord_m", 0.5}, {"dihedral_deg", 1.0},
+                               {"dihedral_outer_deg", 5.0}, {"fuselage_len_m", 10.4}, {"prop_diameter_m", 3.4}}),
+         prop, "人力飛行機の大型機。低速・高効率。");
+    save("練習機 22 m",
+         variant(base, Changes{{"span_m", 22.0}, {"root_chord_m", 1.2}, {"tip_chord_m", 0.6}, {"fuselage_len_m", 8.4},
+                               {"prop_diameter_m", 2.6}}),
+         prop, "テストフライト用の小さめの機体。");
+}
+
+void AircraftDB::_ensure_hang_glider() {
+    const auto row = find(HANG_GLIDER_NAME);
+    if (!row) {
+        save(HANG_GLIDER_NAME, aircraft::hang_glider_airframe(), {}, HANG_GLIDER_NOTE);
+    } else if (row->text("note") == HANG_GLIDER_OLD_NOTE) {
+        rows_.update(*row->integer("id"), {{"note", HANG_GLIDER_NOTE}});
+    }
+}
+
+void AircraftDB::_ensure_tessaro_glider() {
+    static constexpr std::array<std::string_view, 7> COMPARED{"boom_start_ratio", "boom_radius_m", "boom_attach_ratio",
+                                                              "boom_y_offset_m",  "span_m",        "fuselage_len_m",
+                                                              "has_canopy"};
+    const AircraftSpec preset = aircraft::tessaro_glider_airframe();
+    const auto row = find(TESSARO_NAME);
+    if (!row) {
+        save(TESSARO_NAME, preset, {}, TESSARO_NOTE);
+        return;
+    }
+    bool stale = false;
+    for (auto name : COMPARED) {
+        if (!row->has(name)) continue;
+        const auto stored = row->real(name);
+        const FieldValue wanted = aircraft::get_field(preset, name);
+        const double value = std::holds_alternative<bool>(wanted) ? (std::get<bool>(wanted) ? 1.0 : 0.0)
+                                                                  : std::get<double>(wanted);
+        if (!stored || !(std::fabs(*stored - value) <= 1e-9)) {
+            stale = true;
+            break;
+        }
+    }
+    if (stale) {
+        save(TESSARO_NAME, preset, {}, TESSARO_NOTE);
+    } else if (row->text("note") != TESSARO_NOTE) {
+        rows_.update(*row->integer("id"), {{"note", TESSARO_NOTE}});
+    }
+}
+
+}  // namespace halvane::aircraft_db

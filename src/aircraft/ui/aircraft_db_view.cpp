@@ -1,0 +1,186 @@
+#include "aircraft/ui/aircraft_db_view.h"
+
+#include <QTabWidget>
+
+#include "aircraft/ui/aircraft_view.h"
+#include "common/number_text.h"
+#include "common/ui/load_progress.h"
+
+namespace halvane {
+
+using aircraft_db::AircraftDB;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
+
+}  // namespace
+
+LibraryPanelTexts AircraftLibraryPanel::TEXTS() {
+    LibraryPanelTexts t;
+    t.columns = {QStringLiteral("名称"), QStringLiteral("翼幅 [m]"), QStringLiteral("S [m²]"), QStringLiteral("AR"),
+                 QStringLiteral("更新日時")};
+    t.load_text = QStringLiteral("↑データ列情報←GUI機体へ反映");
+    t.load_hint = QStringLiteral(
+        "一覧で選んだ行のデータ列(翼幅・コード・上反角・胴体・尾翼・翼型…)を、\nいま編集中の機体 GUI へ反映して 3D "
+        "を作り直します。\n一覧の行をダブルクリックしても同じです。");
+    t.save_text = QStringLiteral("いまの機体を新規保存");
+    t.save_hint = QStringLiteral("いま編集中の機体を、新しい名前でこのデータベースに追加します");
+    t.overwrite_text = QStringLiteral("選択行にいまの機体を上書き");
+    t.overwrite_hint = QStringLiteral("選択した行に、いま編集中の機体の諸元を上書きします");
+    t.save_title = QStringLiteral("機体をデータベースに保存");
+    return t;
+}
+
+AircraftLibraryPanel::AircraftLibraryPanel(QWidget* parent) : LibraryPanelBase(TEXTS(), parent) {
+    for (auto k : aircraft_db::KINDS) {
+        dbs[QString::fromUtf8(k.data(), static_cast<int>(k.size()))] = std::make_unique<AircraftDB>(k);
+    }
+    db = &store();
+    analysis = add_dock_analysis_pages(tabs, this);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { _on_tab_changed(index); });
+    refresh();
+}
+
+AircraftLibraryPanel::Signature AircraftLibraryPanel::_airframe_signature() const {
+    if (!view) return std::nullopt;
+    return aircraft::airframe_signature(view->airframe);
+}
+
+void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& target_kind) {
+    view = target;
+    kind = target_kind;
+    db = &store();
+    if (target != nullptr) {
+        QPointer<AircraftGLWidget> guarded(target);
+        analysis.aerodynamic->set_overlay_callback([guarded](const wing::OverlayPtr& overlay) {
+            if (guarded) guarded->set_analysis_overlay(overlay);
+        });
+    } else {
+        analysis.aerodynamic->set_overlay_callback({});
+    }
+    _target = target != nullptr ? std::make_shared<ViewAnalysisTarget>(target) : nullptr;
+    const QString label = target != nullptr && !target->airframe.label.empty() ? q(target->airframe.label)
+                                                                               : QStringLiteral("機体");
+    analysis.aerodynamic->apply_target(_target, kind, window(),
+                                 QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
+    _analysis_signature = _airframe_signature();
+    analysis.structural->set_target(_target, kind);
+    analysis.aero_fem->set_target(_target, kind);
+    _tab_signatures[analysis.structural_index] = _analysis_signature;
+    _tab_signatures[analysis.aero_fem_index] = _analysis_signature;
+    refresh();
+}
+
+void AircraftLibraryPanel::refresh_analysis_target(bool force, const TargetProgress& progress) {
+    if (!view) return;
+    const Signature signature = _airframe_signature();
+    if (!force && signature == _analysis_signature) return;
+    _analysis_signature = signature;
+    if (progress) {
+        analysis.aerodynamic->set_target(_target, kind, progress);
+        return;
+    }
+    const QString label = view->airframe.label.empty() ? QStringLiteral("機体") : q(view->airframe.label);
+    analysis.aerodynamic->apply_target(_target, kind, window(),
+                                 QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
+}
+
+void AircraftLibraryPanel::_retarget(DockAnalysisTab& tab, int index, bool force) {
+    if (!view) return;
+    const Signature signature = _airframe_signature();
+    if (!force && _tab_signatures[index] == signature) return;
+    _tab_signatures[index] = signature;
+    tab.set_target(_target, kind);
+}
+
+void AircraftLibraryPanel::_on_tab_changed(int index) {
+    if (index == analysis.aerodynamic_index) {
+        refresh_analysis_target();
+    } else if (index == analysis.structural_index) {
+        _retarget(*analysis.structural, index, false);
+    } else if (index == analysis.aero_fem_index) {
+        _retarget(*analysis.aero_fem, index, false);
+    }
+}
+
+QObject* AircraftLibraryPanel::current_target() const { return view.data(); }
+
+QString AircraftLibraryPanel::default_name() const {
+    return view ? q(view->airframe.label) : QStringLiteral("機体");
+}
+
+QString AircraftLibraryPanel::export_default_name() const {
+    return q(aircraft_db::kind_label(kind.toStdString())) + QStringLiteral("_backup.db");
+}
+
+QString AircraftLibraryPanel::header_text(int64_t n) const {
+    return q(aircraft_db::kind_label(kind.toStdString())) + QStringLiteral("　登録 %1 機　(").arg(n) +
+           q(store().filename()) + QStringLiteral(")");
+}
+
+QStringList AircraftLibraryPanel::row_cells(const sqlite::Row& row) const {
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
+    return {q(row.text("name")), fixed(spec.span_m, 2), fixed(spec.wing_area(), 2), fixed(spec.aspect_ratio(), 1),
+            short_time(q(row.text("updated_at")))};
+}
+
+QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
+    const auto prop = AircraftDB::to_prop_spec(row);
+    QStringList lines{QStringLiteral("#%1  ").arg(*row.integer("id")) + q(row.text("name")),
+                      QStringLiteral("種別: ") + q(aircraft_db::kind_label(row.text("kind"))),
+                      QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") +
+                          q(row.text("updated_at")),
+                      QString()};
+    for (const auto& line : spec.info_lines()) lines << q(line);
+    if (prop) {
+        lines << QString()
+              << QStringLiteral("プロペラ: φ") + fixed(spec.prop_diameter_m, 2) +
+                     QStringLiteral(" m  %1 枚  ").arg(prop->n_blades) + q(prop->label());
+    }
+    const QString note = q(row.text("note"));
+    if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << note;
+    return lines;
+}
+
+void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
+    if (!view) return;
+    const QString name = q(row.text("name"));
+    const int steps = static_cast<int>(AircraftGLWidget::LOAD_STEPS().size()) + 1;
+    {
+        LoadProgressDialog progress(window(), QStringLiteral("GUI機体へ反映"),
+                                    QStringLiteral("「") + name + QStringLiteral("」を GUI 機体へ反映"));
+        auto show = [&](int done, const QString& text) { progress.show_percent(step_percent(done, steps), text); };
+        view->load_airframe(AircraftDB::to_spec(row), AircraftDB::to_prop_spec(row),
+                            [&](int done, int total, const QString& text) {
+                                if (done < total) show(done, text);
+                            });
+        view->clear_analysis_overlay();
+        show(steps - 1, QStringLiteral("空力解析タブの対象を更新しています…"));
+        refresh_analysis_target(false, [&](int done, int total, const QString& method) {
+            show(steps - 1, QStringLiteral("空力解析タブ: ") + method + QStringLiteral("　(%1/%2)").arg(done).arg(total));
+            return true;
+        });
+        _retarget(*analysis.structural, analysis.structural_index, true);
+        _retarget(*analysis.aero_fem, analysis.aero_fem_index, true);
+        show(steps, QStringLiteral("完了"));
+    }
+    _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (翼幅 ") + fixed(view->airframe.span_m, 1) +
+            QStringLiteral(" m / AR ") + fixed(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+}
+
+int64_t AircraftLibraryPanel::save_current(const QString& name, const QString& note) {
+    std::optional<geometry::PropellerSpec> prop;
+    if (view->airframe.has_propeller) prop = view->spec;
+    return store().save(name.toStdString(), view->airframe, prop, note.toStdString());
+}
+
+AircraftDBDock::AircraftDBDock(QWidget* parent)
+    : CollapsibleDBDock(QStringLiteral("機体データベース (SQLite)"), new AircraftLibraryPanel(),
+                        QStringLiteral("機体データベース"), parent) {
+    setObjectName(QStringLiteral("aircraft_db_dock"));
+}
+
+}  // namespace halvane

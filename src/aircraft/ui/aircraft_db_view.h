@@ -1,0 +1,83 @@
+// The aircraft database dock of the glider and human-powered modelling modes:
+// the library panel over the aircraft store of the current kind (list,
+// specification, loading a row into the modelling view under a progress
+// dialog, saving the view's airframe) and three analysis tabs that follow the
+// airframe on screen. One dock serves both modes: set_target binds it to the
+// mode's view and kind.
+//
+// An analysis tab is handed the airframe again only when it changed (its
+// signature differs) or the mode changed, so that switching tabs keeps the
+// conditions the user typed and the results a tab shows.
+#pragma once
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "aircraft/aircraft_db.h"
+#include "aircraft/ui/dock_analysis_tabs.h"
+#include "common/ui/db_panel_base.h"
+
+namespace halvane {
+
+class AircraftGLWidget;
+
+class AircraftLibraryPanel : public LibraryPanelBase {
+    Q_OBJECT
+
+public:
+    static LibraryPanelTexts TEXTS();
+
+    // Opens one store per kind (their default files) and lists the gliders.
+    explicit AircraftLibraryPanel(QWidget* parent = nullptr);
+
+    std::map<QString, std::unique_ptr<aircraft_db::AircraftDB>> dbs;
+    QString kind = QString::fromUtf8(aircraft_db::KIND_GLIDER);
+    QPointer<AircraftGLWidget> view;
+
+    DockAnalysisPages analysis;
+
+    aircraft_db::AircraftDB& store() const { return *dbs.at(kind); }
+
+    // Binds the panel and all three analysis tabs to the view and the kind's
+    // store, and relists.
+    void set_target(AircraftGLWidget* target, const QString& target_kind);
+    // Hands the aerodynamic tab the view's airframe when it changed since its
+    // last hand-over (or always with `force`); with `progress` the tab
+    // reports into the caller's display instead of its own dialog.
+    void refresh_analysis_target(bool force = false, const TargetProgress& progress = {});
+
+    QObject* current_target() const override;
+    QString default_name() const override;
+    QString export_default_name() const override;
+    QString header_text(int64_t n) const override;
+    QStringList row_cells(const sqlite::Row& row) const override;
+    QStringList detail_lines(const sqlite::Row& row) const override;
+    void apply_row(const sqlite::Row& row) override;
+    int64_t save_current(const QString& name, const QString& note) override;
+
+private:
+    using Signature = std::optional<aircraft::AirframeSignature>;
+    Signature _airframe_signature() const;
+    void _on_tab_changed(int index);
+    // Hands the structural or aero-FEM tab the view when its airframe changed.
+    void _retarget(DockAnalysisTab& tab, int index, bool force);
+
+    AnalysisTargetPtr _target;
+    Signature _analysis_signature;
+    std::map<int, Signature> _tab_signatures;
+};
+
+class AircraftDBDock : public CollapsibleDBDock {
+    Q_OBJECT
+
+public:
+    explicit AircraftDBDock(QWidget* parent = nullptr);
+
+    AircraftLibraryPanel* library() const { return static_cast<AircraftLibraryPanel*>(panel); }
+    void set_target(AircraftGLWidget* target, const QString& kind) { library()->set_target(target, kind); }
+};
+
+}  // namespace halvane

@@ -1,0 +1,98 @@
+// The analysis tabs that the aircraft dock and the flight-record dock carry:
+// the aerodynamic analysis page ("空力解析"), the structural analysis tabs
+// ("構造解析") and the coupled lattice and composite wing-box analysis
+// ("空力FEM弾性解析"). Those pages are built elsewhere and register a
+// factory here; until one is registered its tab shows that it is not
+// available yet.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
+#include "wing/analysis_overlay.h"
+
+class QTabWidget;
+class QWidget;
+
+namespace halvane {
+
+class AircraftGLWidget;
+
+// What an analysis tab analyses: an airframe and, for the panel methods, its
+// surface parts. The pages share a target, so it is held by shared pointer.
+class AnalysisTarget {
+public:
+    virtual ~AnalysisTarget() = default;
+    // Null when there is no airframe (any more).
+    virtual const aircraft::AircraftSpec* airframe() const = 0;
+    virtual const PartMeshMap& parts() = 0;
+};
+using AnalysisTargetPtr = std::shared_ptr<AnalysisTarget>;
+
+// A modelling view as the target of the analysis tabs.
+class ViewAnalysisTarget : public AnalysisTarget {
+public:
+    explicit ViewAnalysisTarget(AircraftGLWidget* view);
+    const aircraft::AircraftSpec* airframe() const override;
+    const PartMeshMap& parts() override;
+
+private:
+    QPointer<AircraftGLWidget> view_;
+    PartMeshMap empty_;
+};
+
+// (done, total, name of the part being re-targeted); answers whether to go on.
+using TargetProgress = std::function<bool(int done, int total, const QString& name)>;
+
+// One analysis page of a dock.
+class DockAnalysisTab {
+public:
+    virtual ~DockAnalysisTab() = default;
+    // The page widget (owned by its Qt parent, not by this object).
+    virtual QWidget* widget() const = 0;
+    // Hands the page the airframe to analyse (none: no target) and the
+    // aircraft kind ("glider" or "hpa"); the page drops its shown results.
+    virtual void set_target(const AnalysisTargetPtr& target, const QString& kind,
+                            const TargetProgress& progress = {}) = 0;
+    // set_target under the page's own progress dialog labelled `header`
+    // (the aerodynamic page's; others just re-target).
+    virtual void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget* /*parent*/,
+                              const QString& /*header*/) {
+        set_target(target, kind);
+    }
+    // Where the page sends its results for drawing on the 3-D model (none:
+    // nowhere).
+    virtual void set_overlay_callback(const wing::OverlayCallback& /*callback*/) {}
+};
+
+using DockAnalysisTabFactory = std::function<std::unique_ptr<DockAnalysisTab>(QWidget* parent)>;
+
+// The factories that the analysis pages register.
+struct DockAnalysisFactories {
+    DockAnalysisTabFactory aerodynamic;  // AircraftAnalysisPanel without its own structural group
+    DockAnalysisTabFactory structural;   // StructuralAnalysisTabs
+    DockAnalysisTabFactory aero_fem;     // CFRPAeroelasticPanel
+};
+DockAnalysisFactories& dock_analysis_factories();
+
+// The registered page, or a page that says "まだ利用できません".
+std::unique_ptr<DockAnalysisTab> make_dock_analysis_tab(const DockAnalysisTabFactory& factory, QWidget* parent);
+
+// The three analysis pages of a dock and their tab positions.
+struct DockAnalysisPages {
+    std::unique_ptr<DockAnalysisTab> aerodynamic, structural, aero_fem;
+    int aerodynamic_index = -1, structural_index = -1, aero_fem_index = -1;
+
+    // The page at a tab position; null for any other tab.
+    DockAnalysisTab* at(int index) const;
+};
+// Makes the three pages (children of `parent`) and adds them to `tabs` as
+// "空力解析", "構造解析" and "空力FEM弾性解析".
+DockAnalysisPages add_dock_analysis_pages(QTabWidget* tabs, QWidget* parent);
+
+}  // namespace halvane

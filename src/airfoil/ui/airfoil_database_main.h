@@ -1,0 +1,203 @@
+// The airfoil catalogue window ("2D翼型データベース"): the search column,
+// the table of matching airfoils above the tabs of the selected airfoil's
+// outline, the inverse-design page and one result page per analysis engine,
+// and a side column with the engine panel, the airfoil's description, its
+// coordinates and its stored analysis runs; six menus, a tool bar at the
+// bottom edge and a status bar with the search summary.
+//
+// The window runs stand-alone or as the base of the airfoil analysis mode
+// page. A derived page replaces _load_results, _start_batch and _stop_batch;
+// every connection of the window reaches its variants. Its constructor
+// passes DeferLoad and calls _load_results itself once it is built (the
+// window's own constructor ends with the first search).
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QMainWindow>
+
+#include <Eigen/Core>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/database.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTableView;
+class QTableWidget;
+class QTextEdit;
+class QPushButton;
+
+namespace halvane::airfoil_database_main {
+
+class AirfoilPlot;
+class FilterPanel;
+class InverseDesignPage;
+class SolverPanel;
+class SolverPolarPage;
+
+// The rows of the airfoil table: name, file, point count, thickness and
+// |camber| in percent; every cell carries the airfoil id under Qt::UserRole.
+class AirfoilTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit AirfoilTableModel(QObject* parent = nullptr);
+
+    void set_rows(std::vector<database::SearchRecord> rows);
+    const std::vector<database::SearchRecord>& rows() const { return rows_; }
+    // The row of an airfoil; absent when it is not listed.
+    std::optional<int> row_of(int64_t airfoil_id) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<database::SearchRecord> rows_;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Opens (and prepares) the catalogue file and shows the unfiltered
+    // search. Store failures leave the constructor.
+    explicit MainWindow(std::filesystem::path db_path = default_db_path(), QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The catalogue file of the process ("airfoils.sqlite3" in the program
+    // folder unless the application chose another).
+    static std::filesystem::path default_db_path();
+    // The folder the DAT folder import offers first: "coord_seligFmt" in the
+    // program folder.
+    static std::filesystem::path default_data_dir();
+
+    // value x 100 with two decimals; "—" for none.
+    static std::string _pct(std::optional<double> value);
+    // "<airfoil>  <solver> <version>  <conditions>".
+    std::string _polar_title(const database::RunRecord& run) const;
+
+    const std::filesystem::path db_path;
+
+    // The airfoil on display; all three change together.
+    std::optional<int64_t> current_id;
+    std::optional<database::AirfoilRecord> current_row;
+    std::shared_ptr<const Eigen::MatrixX2d> current_coords;  // never null; no rows without an airfoil
+
+    FilterPanel* filters = nullptr;
+    QTableView* results = nullptr;
+    AirfoilTableModel* results_model = nullptr;
+    QTabWidget* plot_tabs = nullptr;
+    AirfoilPlot* plot = nullptr;
+    InverseDesignPage* inverse_design = nullptr;
+    // One result page per engine, by stored solver name, in tab order.
+    std::vector<std::pair<std::string, SolverPolarPage*>> solver_polars;
+    SolverPanel* solver_panel = nullptr;
+    QLabel* info = nullptr;
+    QTabWidget* detail_tabs = nullptr;
+    QTableWidget* coords_table = nullptr;
+    QPushButton* run_button = nullptr;
+    QPushButton* export_csv_button = nullptr;
+    QPushButton* delete_run_button = nullptr;
+    QPushButton* delete_all_runs_button = nullptr;
+    QTableWidget* runs_table = nullptr;
+    QTextEdit* run_log = nullptr;
+    QLabel* stats = nullptr;
+
+    QAction* repair_action = nullptr;
+    QAction* archive_export_action = nullptr;
+    QAction* archive_import_action = nullptr;
+    QAction* point_action = nullptr;
+    QAction* batch_action = nullptr;
+    QAction* qspec_action = nullptr;
+    QAction* auto_repair_action = nullptr;
+
+    // The result page of a stored solver name; null when there is none.
+    SolverPolarPage* solver_page(const std::string& solver_name) const;
+
+    // The work of the file commands once the path is chosen.
+    void export_dat_to(const std::filesystem::path& path) const;
+    void export_csv_to(const std::filesystem::path& path) const;
+
+    // The block that an archive import's confirmation ends with: at most six
+    // (what, reason) pairs of content this version does not take; "" for none.
+    static std::string skipped_entries_block(const std::vector<std::pair<std::string, std::string>>& skipped);
+    // The block of sections an archive import skipped; "" for none.
+    static std::string skipped_sections_block(const std::vector<std::string>& sections);
+    // Whether an archive export has anything to write.
+    static bool archive_has_data(const std::map<std::string, long long>& counts);
+
+protected:
+    struct DeferLoad {};
+    // For a derived page: builds everything but runs no search.
+    MainWindow(std::filesystem::path db_path, DeferLoad, QWidget* parent = nullptr);
+
+    // ------------------------------------------------ table and selection
+    virtual void _load_results();
+    void _selection_changed();
+    // Selects the airfoil's row (showing it again) and scrolls to it; false
+    // when it is not listed.
+    bool _select_airfoil(int64_t airfoil_id);
+
+    // ------------------------------------------------ runs
+    void _load_runs();
+    void _run_selected();
+
+    // ------------------------------------------------ file, view, repair, design
+    void _import();
+    void _export_dat();
+    void _export_csv();
+    void _toggle_points(bool checked);
+    void _toggle_auto_repair(bool checked);
+    void _repair_airfoil();
+    void _repair_all_airfoils();
+    void _open_inverse_design(const std::optional<std::string>& solver_key = std::nullopt);
+    void _inverse_design_saved(int64_t airfoil_id);
+
+    // ------------------------------------------------ analyses and upkeep
+    // Commands whose work is built elsewhere; until then each says in the
+    // status bar that it is not available yet.
+    virtual void _start_analysis();
+    virtual void _start_batch();
+    virtual void _stop_batch();
+    virtual void _export_selected_run_csv();
+    virtual void _export_archive();
+    virtual void _import_archive();
+    virtual void _delete_selected_run();
+    virtual void _delete_selected_airfoil();
+    virtual void _delete_all_runs_for_airfoil();
+    virtual void _open_database_cleanup();
+    virtual void _open_qspec_design();
+    virtual void _choose_xfoil();
+    virtual void _show_xfoil_status();
+    virtual void _about();
+
+    // Tells in the status bar that a command is not available yet.
+    void _not_available_yet();
+
+private:
+    friend struct MainWindowTestAccess;
+
+    void _construct();
+    void _apply_theme();
+    void _build_ui();
+    void _build_menus();
+    void _build_toolbar();
+    QString _info_html(const database::AirfoilRecord& row) const;
+
+    bool reloading_ = false;  // the table is being refilled: selection changes are not the user's
+};
+
+// The window's style sheet.
+extern const char* const STYLE_SHEET;
+
+}  // namespace halvane::airfoil_database_main

@@ -1,0 +1,243 @@
+#include "airfoil/ui/catalogue_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+#include "airfoil/database.h"
+#include "common/number_text.h"
+#include "common/ui/qt_tr.h"
+
+namespace halvane::airfoil_database_main {
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+QLinearGradient vertical_gradient(int height) {
+    QLinearGradient g(0, 0, 0, height);
+    g.setColorAt(0.0, BG_TOP);
+    g.setColorAt(1.0, BG_BOTTOM);
+    return g;
+}
+
+long long bytes_on_disk(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<long long>(size);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ artwork
+
+QIcon make_icon(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(vertical_gradient(size));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRect(1, 1, size - 2, size - 2));
+    p.setPen(QPen(QColor(245, 248, 255), std::max(2, size / 18)));
+    static constexpr std::array<std::pair<double, double>, 9> OUTLINE = {{{0.08, 0.5},
+                                                                         {0.22, 0.43},
+                                                                         {0.5, 0.38},
+                                                                         {0.82, 0.45},
+                                                                         {0.94, 0.5},
+                                                                         {0.82, 0.52},
+                                                                         {0.5, 0.56},
+                                                                         {0.22, 0.55},
+                                                                         {0.08, 0.5}}};
+    QPolygonF line;
+    for (const auto& [x, y] : OUTLINE) line << QPointF(x * size, y * size);
+    p.drawPolyline(line);
+    p.end();
+    return QIcon(pixmap);
+}
+
+QPixmap splash_pixmap(int w, int h) {
+    QPixmap pixmap(w, h);
+    QPainter p(&pixmap);
+    p.fillRect(QRect(0, 0, w, h), vertical_gradient(h));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), 4));
+    static constexpr std::array<std::pair<int, int>, 9> OUTLINE = {
+        {{25, 150}, {100, 112}, {265, 100}, {425, 126}, {505, 150}, {425, 160}, {265, 174}, {100, 178}, {25, 150}}};
+    QPolygonF line;
+    for (const auto& [x, y] : OUTLINE) line << QPointF(x, y);
+    p.drawPolyline(line);
+    QFont font;
+    font.setPixelSize(27);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(0, 218, w, 38), Qt::AlignCenter, QStringLiteral("2R Uvarida Duvidevo"));
+    font.setPixelSize(13);
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(QRect(0, 255, w, 25), Qt::AlignCenter, QStringLiteral("C++20 · SQLite 3 · Qt 6"));
+    p.end();
+    return pixmap;
+}
+
+// ------------------------------------------------------------ clean-up
+
+DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWidget* parent)
+    : QDialog(parent), db_path(std::move(db_path_)) {
+    setWindowTitle(QStringLiteral("データベース管理 — 解析結果の削除・容量圧縮"));
+    resize(560, 200);
+    auto* layout = new QVBoxLayout(this);
+    auto* explanation = new QLabel(QStringLiteral(
+        "翼型の座標データ自体は消さずに、XFOIL/理論解析の結果(ログ・ポーラ・Cp分布など)だけをまとめて削除できます。"
+        "SQLiteはDELETEしただけではファイルサイズが縮まないため、削除後は「VACUUM実行」でファイルサイズを実際に減らしてください。"));
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+    status = new QLabel;
+    status->setTextFormat(Qt::PlainText);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(status);
+    auto* row = new QHBoxLayout;
+    delete_all_button = new QPushButton(QStringLiteral("全翼型の解析結果を全削除"));
+    connect(delete_all_button, &QPushButton::clicked, this, &DatabaseCleanupDialog::_delete_all);
+    vacuum_button = new QPushButton(QStringLiteral("VACUUM実行（DBファイルを圧縮）"));
+    connect(vacuum_button, &QPushButton::clicked, this, &DatabaseCleanupDialog::_vacuum);
+    row->addWidget(delete_all_button);
+    row->addWidget(vacuum_button);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    _refresh_status();
+}
+
+std::string DatabaseCleanupDialog::_human_bytes(double n) {
+    double value = n;
+    for (const char* unit : {"B", "KB", "MB", "GB"}) {
+        if (value < 1024.0) return format_fixed(value, 1) + " " + unit;
+        value /= 1024.0;
+    }
+    return format_fixed(value, 1) + " TB";
+}
+
+void DatabaseCleanupDialog::_refresh_status() {
+    const int64_t runs = database::count_analysis_runs(db_path);
+    const int64_t approx = database::analysis_data_size(db_path);
+    const long long size = bytes_on_disk(db_path);
+    status->setText(text(halvane::tr("解析結果: ") + group_thousands(runs) + halvane::tr(" 件（ログ・Cp分布などのテキスト量 約") +
+                         _human_bytes(static_cast<double>(approx)) + halvane::tr("）") + "\n" + halvane::tr("DBファイルサイズ: ") +
+                         _human_bytes(static_cast<double>(size)) + "（" + db_path.string() + "）"));
+    delete_all_button->setEnabled(runs > 0);
+}
+
+void DatabaseCleanupDialog::_delete_all() {
+    const QString title = QStringLiteral("解析結果を全削除");
+    const int64_t runs = database::count_analysis_runs(db_path);
+    if (runs == 0) {
+        QMessageBox::information(this, title, QStringLiteral("削除する解析結果がありません。"));
+        return;
+    }
+    const auto answer = QMessageBox::question(
+        this, title,
+        text(halvane::tr("全翼型の解析結果 ") + group_thousands(runs) + halvane::tr(" 件をすべて削除します。") + "\n" +
+             halvane::tr("翼型の座標データそのものは削除されません。") + "\n" + halvane::tr("この操作は元に戻せません。よろしいですか？")),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    const int deleted = database::delete_all_analysis_runs(db_path);
+    _refresh_status();
+    QMessageBox::information(this, title,
+                             text(group_thousands(deleted) + halvane::tr(" 件を削除しました。") + "\n" +
+                                  halvane::tr("ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。")));
+}
+
+void DatabaseCleanupDialog::_vacuum() {
+    const long long before = bytes_on_disk(db_path);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        database::vacuum(db_path);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    const long long after = bytes_on_disk(db_path);
+    _refresh_status();
+    QMessageBox::information(this, QStringLiteral("VACUUM完了"),
+                             text(_human_bytes(static_cast<double>(before)) + " → " +
+                                  _human_bytes(static_cast<double>(after)) + halvane::tr(" に縮小しました。")));
+}
+
+// ------------------------------------------------------------ archive export
+
+ArchiveExportDialog::ArchiveExportDialog(const std::map<std::string, long long>& counts,
+                                         const std::string& app_version, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("データを一括保存 (*.b2c)"));
+    resize(580, 330);
+    auto* layout = new QVBoxLayout(this);
+    std::string note = halvane::tr(
+        "これまでのデータを 1 つのファイル(*.b2c)にまとめます。新しい版では「データを一括読み込み」で、まだ無いものだけ"
+        "が入ります。同じファイルを二度読み込んでも増えません。");
+    if (!app_version.empty()) note += halvane::tr("（この版 ") + app_version + halvane::tr(" で作ったことを書庫に記録します）");
+    auto* explanation = new QLabel(text(note));
+    explanation->setWordWrap(true);
+    layout->addWidget(explanation);
+
+    const auto n = [&counts](const char* key) { return group_thousands(counts.at(key)); };
+    const auto samples = counts.find("flight_samples");
+    const std::string sample_count = group_thousands(samples == counts.end() ? 0 : samples->second);
+    const std::vector<std::pair<const char*, std::string>> boxes = {
+        {SECTION_ANALYSES, halvane::tr("翼型の解析結果  ") + n("runs") + halvane::tr(" 件（計算点 ") + n("points") +
+                               halvane::tr("、うち Cp 分布あり ") + n("cp_points") + halvane::tr("）") + "\n" + halvane::tr("　　＋ 翼型 ") +
+                               n("used_airfoils") + halvane::tr(" 件（解析に使ったもの） / 自分で作った翼型 ") +
+                               n("own_airfoils") + halvane::tr(" 件")},
+        {SECTION_AIRCRAFT, halvane::tr("機体データベース  ") + n("aircraft") + halvane::tr(" 件（既定機体を除く）")},
+        {SECTION_PROPELLERS, halvane::tr("プロペラ  ") + n("propellers") + halvane::tr(" 件（既定プロペラを除く）")},
+        {SECTION_FLIGHTS, halvane::tr("シミュレーションの飛行記録  ") + n("flights") + halvane::tr(" 件（再生用時系列 ") + sample_count +
+                              halvane::tr(" サンプル）")},
+        {SECTION_AUTOCALC, halvane::tr("自動計算の記録  ") + n("autocalc") + halvane::tr(" 件（区間・軌跡ごと）")},
+    };
+    for (const auto& [key, label] : boxes) {
+        auto* box = new QCheckBox(text(label));
+        box->setChecked(true);
+        section_boxes.emplace_back(key, box);
+        layout->addWidget(box);
+    }
+    cp = new QCheckBox(QStringLiteral("Cp分布・境界層データも含める（ファイルは大きくなります）"));
+    cp->setToolTip(QStringLiteral("外すとポーラ(CL・CD・CM)だけになり、ファイルは小さくなります。\n"
+                                  "そのかわり、取り込んだ先では Cp 分布図を描けません。"));
+    cp->setChecked(true);
+    layout->addWidget(cp);
+    all_airfoils = new QCheckBox(QStringLiteral("解析に使っていない翼型もすべて含める"));
+    all_airfoils->setToolTip(QStringLiteral("UIUC から取り込んだ翼型は新しい版にも入っているので、\n"
+                                            "ふつうは外したままで構いません。"));
+    layout->addWidget(all_airfoils);
+    QCheckBox* analyses = section_boxes.front().second;
+    connect(analyses, &QCheckBox::toggled, cp, &QWidget::setEnabled);
+    connect(analyses, &QCheckBox::toggled, all_airfoils, &QWidget::setEnabled);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("保存先を選ぶ…"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+std::set<std::string> ArchiveExportDialog::sections() const {
+    std::set<std::string> out;
+    for (const auto& [key, box] : section_boxes) {
+        if (box->isChecked()) out.insert(key);
+    }
+    return out;
+}
+
+}  // namespace halvane::airfoil_database_main

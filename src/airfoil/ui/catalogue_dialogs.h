@@ -1,0 +1,90 @@
+// The maintenance dialogs of the airfoil catalogue (deleting every stored
+// analysis and compacting the file; choosing what an all-data archive
+// carries) and the catalogue's painted icon and splash image.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QIcon>
+#include <QPixmap>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace halvane::airfoil_database_main {
+
+// ------------------------------------------------------------ artwork
+
+// The gradient of the icon and the splash image, top to bottom.
+inline const QColor BG_TOP{70, 95, 200};
+inline const QColor BG_BOTTOM{58, 39, 104};
+
+// A gradient disc with a light airfoil outline, size x size pixels.
+QIcon make_icon(int size = 64);
+// The start-up image: the gradient, a large airfoil outline and the title.
+QPixmap splash_pixmap(int w = 560, int h = 300);
+
+// ------------------------------------------------------------ clean-up
+
+// Shows how many runs are stored, roughly how much text they hold and how
+// large the file is; deletes every run of every airfoil (the airfoils stay)
+// and compacts the file. Store failures reach the caller of the button.
+class DatabaseCleanupDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit DatabaseCleanupDialog(std::filesystem::path db_path, QWidget* parent = nullptr);
+
+    // "512.0 B", "1.5 KB", ... "1024.0 TB".
+    static std::string _human_bytes(double n);
+
+    const std::filesystem::path db_path;
+    QLabel* status = nullptr;
+    QPushButton* delete_all_button = nullptr;
+    QPushButton* vacuum_button = nullptr;
+
+private:
+    friend struct DatabaseCleanupDialogTestAccess;
+    void _refresh_status();
+    void _delete_all();
+    void _vacuum();
+};
+
+// ------------------------------------------------------------ archive export
+
+// The section keys of an all-data archive.
+inline constexpr const char* SECTION_ANALYSES = "analyses";
+inline constexpr const char* SECTION_AIRCRAFT = "aircraft";
+inline constexpr const char* SECTION_PROPELLERS = "propellers";
+inline constexpr const char* SECTION_FLIGHTS = "flights";
+inline constexpr const char* SECTION_AUTOCALC = "autocalc";
+
+// The choice of what an archive export carries, with the stored counts.
+class ArchiveExportDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // counts: "runs", "points", "cp_points", "used_airfoils", "own_airfoils",
+    // "aircraft", "propellers", "flights", "autocalc" (std::out_of_range when
+    // one is missing) and "flight_samples" (0 when missing). app_version:
+    // the running program's version, "" when unknown.
+    ArchiveExportDialog(const std::map<std::string, long long>& counts, const std::string& app_version,
+                        QWidget* parent = nullptr);
+
+    // The keys of the ticked sections.
+    std::set<std::string> sections() const;
+
+    std::vector<std::pair<std::string, QCheckBox*>> section_boxes;  // in archive order
+    QCheckBox* cp = nullptr;
+    QCheckBox* all_airfoils = nullptr;
+};
+
+}  // namespace halvane::airfoil_database_main

@@ -1,0 +1,181 @@
+// The mixed inverse: a stretch of the contour reshaped along its normals so
+// that the panel speeds on the chosen panels meet a target.
+#include "airfoil_theory/qspec_mixed.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "common/dense_solver.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::qspec_mixed {
+
+double MixedReport::ratio() const { return requested > 1e-12 ? achieved / requested : 1.0; }
+
+Mask panel_mask(const PanelFlow& flow, double x_from, double x_to, bool upper, bool lower) {
+    const Eigen::Index panels = flow.q.size();
+    const Eigen::Index le = argmin(flow.mid_x.matrix());
+    const double lo = std::min(x_from, x_to), hi = std::max(x_from, x_to);
+    const Mask trusted = flow.reliable();
+    Mask out(size_t(panels), false);
+    for (Eigen::Index i = 0; i < panels; ++i) {
+        const bool surface = i < le ? upper : lower;
+        out[size_t(i)] = surface && lo <= flow.mid_x[i] && flow.mid_x[i] <= hi && trusted[size_t(i)];
+    }
+    return out;
+}
+
+Span node_span(const PanelFlow& flow, const Mask& mask, double margin) {
+    const auto first_true = std::find(mask.begin(), mask.end(), true);
+    if (first_true == mask.end()) throw InvalidValue("対象の区間が空です");
+    const auto a = static_cast<Eigen::Index>(first_true - mask.begin());
+    const auto b = static_cast<Eigen::Index>(mask.rend() - std::find(mask.rbegin(), mask.rend(), true));
+    const auto pad = static_cast<Eigen::Index>(round_half_even(margin * static_cast<double>(b - a)));
+    const Eigen::Index le = argmin(flow.x.matrix());
+    Eigen::Index lo = le, hi = flow.x.size() - 1;
+    if (b <= le + 1) {
+        lo = 1;
+        hi = le;
+    }
+    return Span{std::max(a - pad, lo), std::min(b + pad, hi)};
+}
+
+Eigen::MatrixXd shape_basis(int count, int modes) {
+    if (count < 4) throw InvalidValue("区間が短すぎます");
+    if (modes < 1) throw InvalidValue("形状の項の数は 1 以上にしてください");
+    const Eigen::ArrayXd t = linspace(0.0, 1.0, count).array();
+    const Eigen::ArrayXd window = (std::numbers::pi * t).sin().square();
+    Eigen::MatrixXd basis(count, modes);
+    for (int k = 0; k < modes; ++k) basis.col(k) = (window * (k * std::numbers::pi * t).cos()).matrix();
+    return basis;
+}
+
+Deformed deform(const Samples& x, const Samples& y, Eigen::Index first, Eigen::Index last,
+                const Eigen::MatrixXd& basis, const Eigen::VectorXd& coeffs,
+                const std::optional<Normals>& normals) {
+    if (x.size() != y.size()) throw InvalidValue("x と y の長さが違います");
+    if (first < 0 || last > x.size() || basis.rows() != last - first || basis.cols() != coeffs.size())
+        throw InvalidValue("変形の区間と基底の大きさが合いません");
+    const Normals n = normals ? *normals : qspec_panel::node_normals(x, y);
+    Deformed out{x, y, (basis * coeffs).array()};
+    for (Eigen::Index i = first; i < last; ++i) {
+        out.x[i] += n.nx[i] * out.delta[i - first];
+        out.y[i] += n.ny[i] * out.delta[i - first];
+    }
+    return out;
+}
+
+MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Samples& q_target,
+                  const Mask& mask, int modes, double lam, int max_iter, double time_budget) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
+
+    const PanelFlow flow0 = qspec_panel::solve(x, y, alpha_deg);
+    const Eigen::Index panels = flow0.q.size();
+    if (static_cast<Eigen::Index>(mask.size()) != panels)
+        throw InvalidValue("マスクの長さがパネルの数と違います");
+    if (q_target.size() != panels) throw InvalidValue("q_target の長さがパネルの数と違います");
+    const Span span = node_span(flow0, mask);
+    const Eigen::MatrixXd basis = shape_basis(static_cast<int>(span.last - span.first), modes);
+    const Normals normals = qspec_panel::node_normals(x, y);
+    const double chord = x.maxCoeff() - x.minCoeff();
+    std::vector<Eigen::Index> matched;
+    for (Eigen::Index i = 0; i < panels; ++i)
+        if (mask[size_t(i)]) matched.push_back(i);
+    const auto count = static_cast<Eigen::Index>(matched.size());
+    const double scale = 1.0 / std::sqrt(static_cast<double>(std::max<Eigen::Index>(count, 1)));
+    const Eigen::Index K = basis.cols();
+
+    struct Evaluation {
+        Eigen::VectorXd r;
+        PanelFlow flow;
+    };
+    auto residual = [&](const Eigen::VectorXd& c) {
+        const Deformed d = deform(x, y, span.first, span.last, basis, c, normals);
+        Evaluation e{Eigen::VectorXd(count + K + 1), qspec_panel::solve(d.x, d.y, alpha_deg)};
+        for (Eigen::Index k = 0; k < count; ++k)
+            e.r[k] = scale * (e.flow.q[matched[size_t(k)]] - q_target[matched[size_t(k)]]);
+        e.r.segment(count, K) = lam * c;
+        e.r[count + K] = 50.0 * std::max(d.delta.abs().maxCoeff() - MAX_SHIFT * chord, 0.0);
+        return e;
+    };
+
+    Eigen::VectorXd coeffs = Eigen::VectorXd::Zero(K);
+    Evaluation now = residual(coeffs);
+    double cost = now.r.squaredNorm();
+    double mu = 1e-6;
+    MixedReport report;
+    for (int pass = 1; pass <= max_iter; ++pass) {
+        report.iterations = pass;
+        if (elapsed() > time_budget) break;
+        const double h = 1e-5 * chord;
+        Eigen::MatrixXd jac(now.r.size(), K);
+        for (Eigen::Index j = 0; j < K; ++j) {
+            Eigen::VectorXd c = coeffs;
+            c[j] += h;
+            jac.col(j) = (residual(c).r - now.r) / h;
+        }
+        const Eigen::MatrixXd jtj = jac.transpose() * jac;
+        const Eigen::VectorXd grad = jac.transpose() * now.r;
+        const Eigen::VectorXd D = jtj.diagonal().array() + 1e-14;
+        bool accepted = false;
+        double rho = 0.0;
+        for (int trial = 0; trial < 24; ++trial) {
+            Eigen::MatrixXd damped = jtj;
+            damped.diagonal() += mu * D;
+            Eigen::VectorXd step;
+            try {
+                step = solve_copy(damped, -grad);
+            } catch (const SingularSystem&) {
+                mu *= 10.0;
+                continue;
+            }
+            Evaluation next = residual(coeffs + step);
+            const double next_cost = next.r.squaredNorm();
+            if (next_cost < cost) {
+                rho = (cost - next_cost) / std::max(cost, 1e-300);
+                coeffs += step;
+                now = std::move(next);
+                cost = next_cost;
+                mu = std::max(0.3 * mu, 1e-13);
+                accepted = true;
+                break;
+            }
+            mu *= 10.0;
+        }
+        if (!accepted || rho < 1e-10) {
+            report.converged = true;
+            break;
+        }
+    }
+
+    const Deformed d = deform(x, y, span.first, span.last, basis, coeffs, normals);
+    report.cost = cost;
+    report.seconds = elapsed();
+    report.max_shift = d.delta.abs().maxCoeff() / std::max(chord, 1e-12);
+    report.nodes = static_cast<int>(span.last - span.first);
+    for (const Eigen::Index i : matched) {
+        const double miss = std::abs(now.flow.q[i] - q_target[i]);
+        report.max_miss = std::max(report.max_miss, miss);
+        report.rms_miss += miss * miss;
+        report.requested = std::max(report.requested, std::abs(q_target[i] - flow0.q[i]));
+        report.achieved = std::max(report.achieved, std::abs(now.flow.q[i] - flow0.q[i]));
+    }
+    report.rms_miss = std::sqrt(report.rms_miss / static_cast<double>(std::max<Eigen::Index>(count, 1)));
+    return MixedResult{d.x, d.y, std::move(now.flow), report};
+}
+
+Samples drag_speed(const Samples& q, const Samples& mid_x, double center_x, double delta,
+                   double width) {
+    if (q.size() != mid_x.size()) throw InvalidValue("q と mid_x の長さが違います");
+    const double w = std::max(width, 1e-06);
+    const Samples t = (mid_x - center_x) / w;
+    return q + delta * (-t * t).exp();
+}
+
+}  // namespace halvane::qspec_mixed

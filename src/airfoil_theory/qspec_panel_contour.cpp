@@ -1,0 +1,91 @@
+// Contour preparation of the panel method: normalising, the thinned cosine
+// grid and the resampling of both surfaces with a monotone cubic.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "airfoil_theory/qspec_panel.h"
+#include "common/errors.h"
+#include "common/monotone_cubic.h"
+#include "common/numeric.h"
+
+namespace halvane::qspec_panel {
+
+Contour normalize(const Samples& x, const Samples& y) {
+    if (x.size() != y.size() || x.size() < 8) throw InvalidValue("翼型の座標が足りません");
+    Eigen::Index n = x.size();
+    if (std::abs(x[n - 1] - x[0]) < 1e-12 && std::abs(y[n - 1] - y[0]) < 1e-12) --n;
+    const Samples xs = x.head(n), ys = y.head(n);
+    const double x_min = xs.minCoeff();
+    const double chord = xs.maxCoeff() - x_min;
+    if (!(chord > 0.0)) throw InvalidValue("翼弦が 0 です");
+    return Contour{(xs - x_min) / chord, ys / chord};
+}
+
+namespace detail {
+
+Samples cosine_grid(double points, double min_spacing) {
+    if (!(points >= 2.0)) throw InvalidValue("点の数は 2 以上にしてください");
+    const int n = static_cast<int>(std::min(std::trunc(points), 1e8));
+    const Eigen::VectorXd theta = linspace(0.0, std::numbers::pi, n);
+    const Samples s = 0.5 * (1.0 - theta.array().cos());
+    std::vector<bool> keep(size_t(n), true);
+    int anchor = n - 1;
+    for (int i = n - 2; i >= 1; --i) {
+        if (s[anchor] - s[i] < min_spacing) {
+            keep[size_t(i)] = false;
+        } else {
+            anchor = i;
+        }
+    }
+    std::vector<double> kept;
+    for (int i = 0; i < n; ++i)
+        if (keep[size_t(i)]) kept.push_back(s[i]);
+    return Eigen::Map<const Samples>(kept.data(), Eigen::Index(kept.size()));
+}
+
+Contour close(const Samples& x, const Samples& y) {
+    const Eigen::Index n = x.size();
+    if (n == 0 || !(std::abs(x[0] - x[n - 1]) > 1e-10 || std::abs(y[0] - y[n - 1]) > 1e-10))
+        return Contour{x, y};
+    Contour c{Samples(n + 1), Samples(n + 1)};
+    c.x << x, x[0];
+    c.y << y, y[0];
+    return c;
+}
+
+}  // namespace detail
+
+Contour resample(const Samples& x_in, const Samples& y_in, double points, double min_spacing) {
+    const Contour c = normalize(x_in, y_in);
+    const Eigen::Index n = c.x.size();
+    const Eigen::Index te = argmax(c.x.matrix());
+    // Rotated so that the rearmost point P comes first, then P again at the end.
+    Samples x(n + 1), y(n + 1);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        x[k] = c.x[(te + k) % n];
+        y[k] = c.y[(te + k) % n];
+    }
+    x[n] = x[0];
+    y[n] = y[0];
+    const Eigen::Index le = argmin(x.matrix());
+    Samples ux = x.head(le + 1).reverse(), uy = y.head(le + 1).reverse();
+    Samples lx = x.tail(n + 1 - le), ly = y.tail(n + 1 - le);
+    if (ux.size() < 3 || lx.size() < 3) throw InvalidValue("上下面に分けられません");
+    if (uy.mean() < ly.mean()) {
+        std::swap(ux, lx);
+        std::swap(uy, ly);
+    }
+    const Samples xs = detail::cosine_grid(points, min_spacing);
+    Samples yu = monotone_cubic(ux, uy, xs);
+    Samples yl = monotone_cubic(lx, ly, xs);
+    yu[0] = yl[0] = 0.5 * (yu[0] + yl[0]);
+    const Eigen::Index m = xs.size();
+    Contour out{Samples(2 * m - 1), Samples(2 * m - 1)};
+    out.x << xs.reverse(), xs.tail(m - 1);
+    out.y << yu.reverse(), yl.tail(m - 1);
+    return out;
+}
+
+}  // namespace halvane::qspec_panel

@@ -1,0 +1,63 @@
+// A table of named rows in a store file: id (AUTOINCREMENT), name (unique),
+// note, created_at and updated_at, then the columns of the stored record.
+// The propeller and aircraft stores keep their designs in such tables. Every
+// operation opens its own connection (open_store) and closes it before it
+// returns; a write is one transaction; values are always bound.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/sqlite_db.h"
+
+namespace halvane::sqlite {
+
+using Columns = std::vector<std::pair<std::string, Value>>;
+
+class NamedRowTable {
+public:
+    // `table` is a name of the program's own, never text from outside.
+    NamedRowTable(std::filesystem::path path, std::string table);
+
+    // The name a row is saved under: stripped of surrounding white space,
+    // "無題" when nothing is left.
+    static std::string normalised_name(const std::string& name);
+
+    int64_t count() const;
+    // Newest first: updated_at descending, then id descending.
+    std::vector<Row> list() const;
+    std::optional<Row> get(int64_t id) const;
+    // Exact match on the name as given.
+    std::optional<Row> find(const std::string& name) const;
+    // Saves under normalised_name(name): a new row (with `insert_only` as
+    // well, such as the row's kind), or the row of that name, whose id, name,
+    // created_at and other columns stay while the note, updated_at and
+    // `columns` are replaced. Returns the row's id.
+    int64_t save(const std::string& name, const std::string& note, const Columns& columns,
+                 const Columns& insert_only = {});
+    // Sets the columns and updated_at of the row (none when no row has the id).
+    void update(int64_t id, const Columns& columns);
+    void remove(int64_t id);
+    // Fails with the unique-constraint error when another row has the name.
+    void rename(int64_t id, const std::string& new_name);
+
+    // The rows of the same table in another file, read on a read-only
+    // connection (a missing file or one that is no database fails; nothing
+    // is created or changed).
+    std::vector<Row> rows_of_file(const std::filesystem::path& source, const std::string& where = "",
+                                  const std::vector<Value>& parameters = {}) const;
+    // The normalised names of `rows` that this table has, each once, in order.
+    std::vector<std::string> taken_names(const std::vector<Row>& rows) const;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::string table_;
+};
+
+}  // namespace halvane::sqlite

@@ -1,0 +1,669 @@
+#include "common/ui/db_panel_base.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "common/number_text.h"
+#include "common/text.h"
+#include "common/ui/logging.h"
+#include "common/ui/qt_tr.h"
+
+namespace halvane {
+
+namespace {
+
+const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;すべてのファイル (*)");
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString trimmed(const QString& text) { return q(strip(text.toStdString())); }
+
+// The names of a list in corner brackets, at most `shown`, with the rest
+// counted.
+QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
+    QString out;
+    for (size_t i = 0; i < names.size() && i < shown; ++i) out += QStringLiteral("「") + q(names[i]) + QStringLiteral("」");
+    if (names.size() > shown) out += QStringLiteral(" ほか %1 件").arg(names.size() - shown);
+    return out;
+}
+
+}  // namespace
+
+QString human_bytes(double size) {
+    double value = size;
+    for (const char* unit : {"B", "KB", "MB", "GB"}) {
+        if (value < 1024.0) return QString::fromStdString(cformat("%.1f %s", value, unit));
+        value /= 1024.0;
+    }
+    return QString::fromStdString(cformat("%.1f TB", value));
+}
+
+std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, Prompts& prompts,
+                                                               const QString& filename,
+                                                               const std::function<std::pair<uintmax_t, uintmax_t>()>& vacuum) {
+    if (!prompts.ask_yes_no(parent, QStringLiteral("VACUUMの確認"),
+                            filename + QStringLiteral(" の空き領域を回収して圧縮しますか?\n処理中はこのデータベースへの"
+                                                      "書き込みを行えません。"))) {
+        return std::nullopt;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::pair<uintmax_t, uintmax_t> sizes;
+    try {
+        sizes = vacuum();
+    } catch (const std::exception& e) {
+        prompts.warn(parent, QStringLiteral("VACUUMに失敗しました"), QString::fromUtf8(e.what()));
+        QApplication::restoreOverrideCursor();
+        return std::nullopt;
+    }
+    QApplication::restoreOverrideCursor();
+    prompts.inform(parent, QStringLiteral("VACUUM完了"),
+                   filename + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes.first)) +
+                       QStringLiteral(" → ") + human_bytes(static_cast<double>(sizes.second)));
+    return sizes;
+}
+
+void setup_record_table(QTableWidget* table, const QStringList& columns, QAbstractItemView::SelectionMode mode,
+                        bool alternating) {
+    table->setColumnCount(static_cast<int>(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(mode);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(alternating);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
+void narrow_all(QWidget* widget) {
+    widget->setMinimumWidth(1);
+    for (QWidget* child : widget->findChildren<QWidget*>()) child->setMinimumWidth(1);
+}
+
+// ------------------------------------------------------------ library panel
+
+QHBoxLayout* DockPanel::build_header_row(const QString& pin_hint, const QString& collapse_hint) {
+    auto* head = new QHBoxLayout();
+    head->setSpacing(4);
+    header = new QLabel(this);
+    header->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d3a63;"));
+    head->addWidget(header, 1);
+    pin_button = new QToolButton(this);
+    pin_button->setCheckable(true);
+    pin_button->setText(QStringLiteral("📌"));
+    pin_button->setAutoRaise(true);
+    pin_button->setToolTip(pin_hint);
+    head->addWidget(pin_button);
+    collapse_button = new QToolButton(this);
+    collapse_button->setText(QStringLiteral("▶"));
+    collapse_button->setAutoRaise(true);
+    collapse_button->setToolTip(collapse_hint);
+    head->addWidget(collapse_button);
+    return head;
+}
+
+LibraryPanelBase::LibraryPanelBase(const LibraryPanelTexts& panel_texts, QWidget* parent)
+    : DockPanel(parent), texts(panel_texts) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+
+    auto* head = build_header_row(
+        QStringLiteral("パネルを開いたまま固定します\n(OFF のときはカーソルを外すと右端へ畳まれます)"),
+        QStringLiteral("右端へ畳む(帯にカーソルを乗せると戻ります)"));
+    layout->addLayout(head);
+
+    tabs = new QTabWidget(this);
+    tabs->addTab(_build_library_tab(), QStringLiteral("ライブラリ"));
+    tabs->addTab(_build_detail_tab(), QStringLiteral("諸元"));
+    layout->addWidget(tabs, 1);
+    _drop_minimum_widths();
+}
+
+QWidget* LibraryPanelBase::_build_library_tab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 6, 4, 4);
+    layout->setSpacing(6);
+
+    table = new QTableWidget(page);
+    setup_record_table(table, texts.columns);
+    table->setMinimumHeight(90);
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
+    connect(table, &QTableWidget::itemDoubleClicked, this, [this] { load_selected(); });
+    layout->addWidget(table);
+
+    layout->addWidget(new QLabel(QStringLiteral("メモ:"), page));
+    note_edit = new QLineEdit(page);
+    note_edit->setPlaceholderText(texts.note_hint);
+    layout->addWidget(note_edit);
+
+    auto button = [&](const QString& text, const QString& hint, void (LibraryPanelBase::*action)()) {
+        auto* b = new QPushButton(text, page);
+        b->setToolTip(hint);
+        connect(b, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        return b;
+    };
+    btn_load = button(texts.load_text, texts.load_hint, &LibraryPanelBase::load_selected);
+    btn_save_as = button(texts.save_text, texts.save_hint, &LibraryPanelBase::save_as);
+    btn_overwrite = button(texts.overwrite_text, texts.overwrite_hint, &LibraryPanelBase::overwrite_selected);
+    btn_delete = button(QStringLiteral("選択行を削除"), QStringLiteral("選択した行をこのデータベースから消します"),
+                        &LibraryPanelBase::delete_selected);
+    btn_export = button(QStringLiteral("DBを別ファイルへ書出"), QStringLiteral("このデータベースを別の .db ファイルへコピーします"),
+                        &LibraryPanelBase::export_db);
+    btn_import = button(QStringLiteral("別DBファイルから取込"),
+                        QStringLiteral("別の .db ファイルの内容をこのデータベースへ追加します"), &LibraryPanelBase::import_db);
+    btn_vacuum = button(QStringLiteral("VACUUM（DBを圧縮）"),
+                        QStringLiteral("削除で空いた領域を回収し、SQLiteデータベースのファイルサイズを縮めます"),
+                        &LibraryPanelBase::vacuum_db);
+    for (auto [a, b] : {std::pair{btn_load, btn_save_as}, {btn_overwrite, btn_delete}, {btn_export, btn_import}}) {
+        auto* row = new QHBoxLayout();
+        row->addWidget(a);
+        row->addWidget(b);
+        layout->addLayout(row);
+    }
+    layout->addWidget(btn_vacuum);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* LibraryPanelBase::_build_detail_tab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 6, 4, 4);
+    detail = new QPlainTextEdit(page);
+    detail->setReadOnly(true);
+    detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    layout->addWidget(detail);
+    return page;
+}
+
+void LibraryPanelBase::_drop_minimum_widths() {
+    setMinimumWidth(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header, btn_load, btn_save_as,
+                                                      btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
+        w->setMinimumWidth(1);
+    }
+    table->horizontalHeader()->setMinimumSectionSize(10);
+}
+
+void LibraryPanelBase::_fit_table_height() {
+    const int n = table->rowCount();
+    const int shown = std::min(std::max(n, 1), 8);
+    int rows = 0;
+    if (n == 0) {
+        rows = table->verticalHeader()->defaultSectionSize();
+    } else {
+        for (int r = 0; r < std::min(n, shown); ++r) rows += table->rowHeight(r);
+    }
+    const int h = table->horizontalHeader()->height() + rows + 2 * table->frameWidth() + 4;
+    table->setFixedHeight(std::max(90, std::min(h, 280)));
+}
+
+void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
+    const std::vector<sqlite::Row> rows = db != nullptr ? db->list() : std::vector<sqlite::Row>{};
+    header->setText(header_text(static_cast<int64_t>(rows.size())));
+    {
+        const QSignalBlocker block(table);
+        table->clearContents();
+        table->setRowCount(static_cast<int>(rows.size()));
+        // The blocker also ends when a hook throws: the list never stays
+        // with its signals blocked.
+        int target_row = -1;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const QStringList cells = row_cells(rows[r]);
+            for (int c = 0; c < cells.size(); ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                if (c > 0) {
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                } else {
+                    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*rows[r].integer("id")));
+                    const QString note = q(rows[r].text("note"));
+                    if (!note.isEmpty()) item->setToolTip(note);
+                }
+                table->setItem(static_cast<int>(r), c, item);
+            }
+            if (select_id && rows[r].integer("id") == select_id) target_row = static_cast<int>(r);
+        }
+        _fit_table_height();
+        if (target_row >= 0) {
+            table->selectRow(target_row);
+        } else if (!rows.empty()) {
+            table->selectRow(0);
+        }
+    }
+    _on_selection();
+}
+
+std::optional<int64_t> LibraryPanelBase::selected_row() const {
+    const auto selected = table->selectionModel() ? table->selectionModel()->selectedRows() : QModelIndexList{};
+    if (selected.isEmpty()) return std::nullopt;
+    const QTableWidgetItem* item = table->item(selected.first().row(), 0);
+    if (item == nullptr) return std::nullopt;
+    const QVariant id = item->data(Qt::UserRole);
+    if (!id.isValid()) return std::nullopt;
+    return id.toLongLong();
+}
+
+void LibraryPanelBase::_on_selection() {
+    const auto id = selected_row();
+    const bool target = current_target() != nullptr;
+    btn_load->setEnabled(id && target);
+    btn_overwrite->setEnabled(id && target);
+    btn_delete->setEnabled(id.has_value());
+    btn_save_as->setEnabled(target);
+    if (!id) {
+        detail->setPlainText(QStringLiteral("(何も選択されていません)"));
+        return;
+    }
+    if (db == nullptr) return;
+    const auto row = db->get(*id);
+    if (!row) return;
+    note_edit->setText(q(row->text("note")));
+    detail->setPlainText(detail_lines(*row).join(QLatin1Char('\n')));
+}
+
+void LibraryPanelBase::load_selected() {
+    const auto id = selected_row();
+    if (!id || current_target() == nullptr || db == nullptr) return;
+    const auto row = db->get(*id);
+    if (!row) return;
+    try {
+        apply_row(*row);
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("読み込みに失敗しました"), e);
+    }
+}
+
+QString LibraryPanelBase::short_time(const QString& stamp) { return stamp.mid(5, 11); }
+
+QStringList LibraryPanelBase::row_cells(const sqlite::Row& row) const {
+    return {q(row.text("name")), short_time(q(row.text("updated_at")))};
+}
+
+QStringList LibraryPanelBase::detail_lines(const sqlite::Row& row) const {
+    return {QStringLiteral("#%1  ").arg(*row.integer("id")) + q(row.text("name"))};
+}
+
+QString LibraryPanelBase::header_text(int64_t n) const { return QStringLiteral("登録 %1 件").arg(n); }
+
+void LibraryPanelBase::_notify(const QString& text) {
+    if (status_callback) status_callback(text);
+}
+
+void LibraryPanelBase::_report_failure(const QString& title, const std::exception& error) {
+    const QString message = QString::fromUtf8(error.what());
+    qCWarning(lc_app).noquote() << title << message;
+    prompts->warn(this, title, message);
+}
+
+// ------------------------------------------------------------ store actions
+
+void LibraryPanelBase::save_as() {
+    if (current_target() == nullptr || db == nullptr) return;
+    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), default_name());
+    if (!entered) return;
+    const QString name = trimmed(*entered);
+    if (name.isEmpty()) return;
+    try {
+        if (db->find(name.toStdString()) &&
+            !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
+                                 QStringLiteral("「%1」は既にあります。上書きしますか?").arg(name))) {
+            return;
+        }
+        const int64_t id = save_current(name, trimmed(note_edit->text()));
+        refresh(id);
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("保存に失敗しました"), e);
+        return;
+    }
+    _notify(QStringLiteral("「%1」を保存しました").arg(name));
+}
+
+void LibraryPanelBase::overwrite_selected() {
+    const auto id = selected_row();
+    if (!id || current_target() == nullptr || db == nullptr) return;
+    QString name;
+    try {
+        const auto row = db->get(*id);
+        if (!row) return;
+        name = q(row->text("name"));
+        if (!prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
+                                 QStringLiteral("「%1」に、いまの内容を上書きしますか?").arg(name))) {
+            return;
+        }
+        refresh(save_current(name, trimmed(note_edit->text())));
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("保存に失敗しました"), e);
+        return;
+    }
+    _notify(QStringLiteral("「%1」を上書きしました").arg(name));
+}
+
+void LibraryPanelBase::delete_selected() {
+    const auto id = selected_row();
+    if (!id || db == nullptr) return;
+    QString name;
+    try {
+        const auto row = db->get(*id);
+        if (!row) return;
+        name = q(row->text("name"));
+        const QString refused = QStringLiteral("「%1」は組み込みの既定機体なので削除できません。").arg(name);
+        if (db->is_protected(*id)) {
+            prompts->inform(this, QStringLiteral("削除できません"), refused);
+            return;
+        }
+        if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"),
+                                 QStringLiteral("「%1」を削除しますか?\n(この操作は元に戻せません)").arg(name))) {
+            return;
+        }
+        if (!db->delete_row(*id)) {
+            prompts->inform(this, QStringLiteral("削除できません"), refused);
+            return;
+        }
+        refresh();
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("削除に失敗しました"), e);
+        return;
+    }
+    _notify(QStringLiteral("「%1」を削除しました").arg(name));
+}
+
+void LibraryPanelBase::export_db() {
+    if (db == nullptr) return;
+    const QString path =
+        prompts->ask_save_path(this, QStringLiteral("データベースの書き出し"), export_default_name(), DB_FILTER);
+    if (path.isEmpty()) return;
+    try {
+        db->export_to(path.toStdString());
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("書き出しに失敗しました"), e);
+        return;
+    }
+    _notify(q(db->filename()) + QStringLiteral(" を書き出しました → ") + path);
+}
+
+void LibraryPanelBase::import_db() {
+    if (db == nullptr) return;
+    const QString path = prompts->ask_open_path(this, QStringLiteral("データベースの取り込み"), QString(), DB_FILTER);
+    if (path.isEmpty()) return;
+    ImportReport report;
+    try {
+        // Rows whose names are taken here replace those rows only when the
+        // user says so: built-in rows and the user's own edits are never
+        // overwritten unasked.
+        bool overwrite = true;
+        const std::vector<std::string> conflicts = db->import_conflicts(path.toStdString());
+        if (!conflicts.empty()) {
+            const auto answer = prompts->ask_yes_no_cancel(
+                this, QStringLiteral("取り込みの確認"),
+                QStringLiteral("このデータベースと同じ名前の行が %1 件あります:\n").arg(conflicts.size()) +
+                    bracketed_names(conflicts, 8) +
+                    QStringLiteral("\n上書きしますか?\n(「いいえ」では同じ名前の行を取り込みません)"));
+            if (answer == QMessageBox::Cancel) return;
+            overwrite = answer == QMessageBox::Yes;
+        }
+        report = db->import_from(path.toStdString(), overwrite);
+    } catch (const std::exception& e) {
+        prompts->warn(this, QStringLiteral("取り込みに失敗しました"), QString::fromUtf8(e.what()));
+        return;
+    }
+    refresh();
+    _notify(QStringLiteral("%1 件を取り込みました (%2)").arg(report.saved).arg(path));
+    if (!report.problems.empty()) {
+        QStringList lines;
+        for (size_t i = 0; i < report.problems.size() && i < 10; ++i) lines << q(report.problems[i]);
+        if (report.problems.size() > 10) lines << QStringLiteral("ほか %1 件").arg(report.problems.size() - 10);
+        prompts->warn(this, QStringLiteral("取り込めなかった行があります"),
+                      QStringLiteral("次の %1 件は値が使えないため取り込みませんでした:\n").arg(report.problems.size()) +
+                          lines.join(QLatin1Char('\n')));
+    }
+}
+
+void LibraryPanelBase::vacuum_db() {
+    if (db == nullptr || !db->can_vacuum()) return;
+    const QString file = q(db->filename());
+    const auto sizes = vacuum_database(this, *prompts, file, [this] { return db->vacuum(); });
+    if (!sizes) return;
+    _notify(QStringLiteral("VACUUM完了: ") + file + QStringLiteral(": ") + human_bytes(static_cast<double>(sizes->first)) +
+            QStringLiteral(" → ") + human_bytes(static_cast<double>(sizes->second)));
+}
+
+// ------------------------------------------------------------ the dock
+
+CollapsibleDBDock::CollapsibleDBDock(const QString& title, DockPanel* dock_panel, const QString& strip_title,
+                                     QWidget* parent)
+    : QDockWidget(title, parent), panel(dock_panel) {
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    container = new QWidget(this);
+    auto* layout = new QHBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    strip = new EdgeStrip(this, strip_title.isEmpty() ? title : strip_title);
+    panel->setParent(container);
+    layout->addWidget(strip);
+    layout->addWidget(panel, 1);
+    setWidget(container);
+    strip->hide();
+
+    cursor_position = [] { return QCursor::pos(); };
+    focus_widget = [] { return QApplication::focusWidget(); };
+    modal_widget = [] { return QApplication::activeModalWidget(); };
+
+    connect(panel->pin_button, &QToolButton::toggled, this, [this](bool on) { _on_pin_toggled(on); });
+    connect(panel->collapse_button, &QToolButton::clicked, this, [this] { collapse(); });
+
+    _anim = new QVariantAnimation(this);
+    _anim->setDuration(ANIMATION_MS);
+    _anim->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { _apply_width(v.toInt()); });
+    connect(_anim, &QVariantAnimation::finished, this, [this] { _on_anim_finished(); });
+
+    _watch = new QTimer(this);
+    _watch->setInterval(WATCH_MS);
+    connect(_watch, &QTimer::timeout, this, [this] { _check_cursor(); });
+}
+
+bool CollapsibleDBDock::pinned() const { return panel->pin_button->isChecked(); }
+
+bool CollapsibleDBDock::watching() const { return _watch->isActive(); }
+
+QMainWindow* CollapsibleDBDock::_main_window() const { return qobject_cast<QMainWindow*>(parentWidget()); }
+
+QWidget* CollapsibleDBDock::_make_empty_title_bar() {
+    // With a layout the widget's minimum size hint is (0, 0); without one it
+    // would be (-1, -1) and the dock would ask for a negative minimum size.
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar->setFixedHeight(0);
+    return bar;
+}
+
+void CollapsibleDBDock::expand(bool pin) {
+    if (pin) panel->pin_button->setChecked(true);
+    if (!collapsed) {
+        _start_watch();
+        return;
+    }
+    collapsed = false;
+    _expanding = true;
+    strip->hide();
+    panel->show();
+    if (_title_bar) {
+        setTitleBarWidget(nullptr);
+        _title_bar->deleteLater();
+        _title_bar = nullptr;
+    }
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    _animate_to(std::max(expanded_w, MIN_OPEN_W));
+    _start_watch();
+}
+
+void CollapsibleDBDock::collapse() {
+    if (collapsed) return;
+    if (width() >= REMEMBER_W) expanded_w = width();
+    collapsed = true;
+    _expanding = false;
+    _away_ms = 0;
+    _watch->stop();
+    panel->hide();
+    strip->show();
+    _title_bar = _make_empty_title_bar();
+    setTitleBarWidget(_title_bar);
+    _animate_to(COLLAPSED_W);
+}
+
+void CollapsibleDBDock::toggle_collapsed() {
+    if (collapsed) expand();
+    else collapse();
+}
+
+void CollapsibleDBDock::_animate_to(int target) {
+    if (_anim->state() == QAbstractAnimation::Running) _anim->stop();
+    _anim->setStartValue(width());
+    _anim->setEndValue(target);
+    _anim->start();
+}
+
+void CollapsibleDBDock::_apply_width(int w) {
+    setMinimumWidth(w);
+    setMaximumWidth(w);
+}
+
+void CollapsibleDBDock::_resize_dock(int w) {
+    if (QMainWindow* window = _main_window()) window->resizeDocks({this}, {w}, Qt::Horizontal);
+}
+
+void CollapsibleDBDock::_on_anim_finished() {
+    if (collapsed) {
+        _apply_width(COLLAPSED_W);
+        return;
+    }
+    const int target = std::max(expanded_w, MIN_OPEN_W);
+    setMinimumWidth(MIN_OPEN_W);
+    setMaximumWidth(QWIDGETSIZE_MAX);
+    QTimer::singleShot(0, this, [this, target] { _resize_dock(target); });
+    QTimer::singleShot(SETTLE_MS, this, [this] { _finish_expanding(); });
+}
+
+void CollapsibleDBDock::_finish_expanding() {
+    if (collapsed) return;
+    _expanding = false;
+    _away_ms = 0;
+}
+
+void CollapsibleDBDock::_start_watch() {
+    _away_ms = 0;
+    if (!pinned() && isVisible()) _watch->start();
+}
+
+void CollapsibleDBDock::_on_pin_toggled(bool on) {
+    if (on) _watch->stop();
+    else _start_watch();
+}
+
+bool CollapsibleDBDock::_cursor_inside() const {
+    const QPoint local = mapFromGlobal(cursor_position());
+    return rect().adjusted(-CURSOR_MARGIN, -CURSOR_MARGIN, CURSOR_MARGIN, CURSOR_MARGIN).contains(local);
+}
+
+bool CollapsibleDBDock::_focus_inside() const {
+    QWidget* focus = focus_widget();
+    return focus != nullptr && isAncestorOf(focus);
+}
+
+void CollapsibleDBDock::_check_cursor() {
+    if (collapsed || pinned() || !isVisible()) {
+        _watch->stop();
+        return;
+    }
+    if (_expanding || _cursor_inside() || _focus_inside() || modal_widget() != nullptr) {
+        _away_ms = 0;
+        return;
+    }
+    _away_ms += WATCH_MS;
+    if (_away_ms >= HOLD_MS) collapse();
+}
+
+void CollapsibleDBDock::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    if (_first_show) {
+        _first_show = false;
+        setMinimumWidth(MIN_OPEN_W);
+        QTimer::singleShot(0, this, [this] { _resize_dock(DEFAULT_W); });
+    }
+    if (!collapsed) _start_watch();
+}
+
+void CollapsibleDBDock::hideEvent(QHideEvent* event) {
+    _watch->stop();
+    QDockWidget::hideEvent(event);
+}
+
+void CollapsibleDBDock::resizeEvent(QResizeEvent* event) {
+    QDockWidget::resizeEvent(event);
+    if (!collapsed && _anim->state() == QAbstractAnimation::Stopped && !_expanding && isVisible() &&
+        event->size().width() <= SNAP_W) {
+        collapse();
+    }
+}
+
+// ------------------------------------------------------------ the strip
+
+EdgeStrip::EdgeStrip(CollapsibleDBDock* owner, const QString& strip_title)
+    : QWidget(owner), dock(owner), title(strip_title) {
+    setFixedWidth(WIDTH);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(title + QStringLiteral("\nカーソルを乗せると開きます(クリックで固定)"));
+}
+
+void EdgeStrip::enterEvent(QEnterEvent* event) {
+    dock->expand();
+    QWidget::enterEvent(event);
+}
+
+void EdgeStrip::mousePressEvent(QMouseEvent* event) {
+    dock->expand(true);
+    QWidget::mousePressEvent(event);
+}
+
+void EdgeStrip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, width(), 0);
+    gradient.setColorAt(0.0, QColor(233, 239, 249));
+    gradient.setColorAt(1.0, QColor(203, 215, 233));
+    p.fillRect(rect(), gradient);
+    p.setPen(QPen(QColor(148, 163, 190), 1));
+    p.drawLine(0, 0, 0, height());
+    p.setPen(QColor(30, 58, 99));
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.save();
+    p.translate(width() / 2.0 + 1.0, height() / 2.0);
+    p.rotate(-90);
+    p.drawText(QRectF(-260, -10, 520, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("◀  ") + title));
+    p.restore();
+}
+
+}  // namespace halvane

@@ -1,0 +1,275 @@
+// The frame of the database docks at the right edge of the main window:
+//
+// - LibraryPanelBase, the library panel of a store of named designs (the
+//   propeller and aircraft stores): a header with the dock's pin and fold
+//   buttons, the tab "ライブラリ" (the rows, a note field and the load, save,
+//   overwrite, delete, export, import and VACUUM buttons) and the tab "諸元"
+//   (a read-only description of the selected row). A concrete panel supplies
+//   the texts, the cells and detail lines of a row, the target (the modelling
+//   view), loading a row into it and saving its content.
+// - CollapsibleDBDock, the dock that carries any DockPanel: while it is not
+//   pinned it folds to a 22 px strip once the cursor has stayed away for a
+//   while, and slides open again when the cursor rests on the strip.
+//
+// Every text is set in Japanese; the language manager translates shown
+// widgets. Everything runs on the GUI thread.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QDockWidget>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "common/library_store.h"
+#include "common/sqlite_db.h"
+#include "common/ui/prompts.h"
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMainWindow;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QVariantAnimation;
+
+namespace halvane {
+
+// A byte count with one decimal and the unit B, KB, MB, GB or TB (steps of
+// 1024): 1536 gives "1.5 KB", 1048575 gives "1024.0 KB".
+QString human_bytes(double size);
+
+// Asks "VACUUMの確認", compacts the file under the wait cursor through
+// `vacuum` (which gives the file size before and after) and shows the sizes
+// in "VACUUM完了"; a failure is shown in "VACUUMに失敗しました". Nothing when
+// the user declined or the compaction failed.
+std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, Prompts& prompts,
+                                                               const QString& filename,
+                                                               const std::function<std::pair<uintmax_t, uintmax_t>()>& vacuum);
+
+// A list of stored records: the column titles, no row numbers, whole rows
+// selected in `mode`, no editing, alternating row colours when asked; the
+// first column stretches and the others fit their contents.
+void setup_record_table(QTableWidget* table, const QStringList& columns,
+                        QAbstractItemView::SelectionMode mode = QAbstractItemView::SingleSelection,
+                        bool alternating = true);
+
+// Every widget inside `widget`, and the widget itself, may be made as narrow
+// as 1 px, so that a dock can be made as narrow as the user likes.
+void narrow_all(QWidget* widget);
+
+// A panel that a CollapsibleDBDock carries: it offers the dock's pin (a
+// checkable button: while it is on the dock stays open) and fold buttons.
+class DockPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    QLabel* header = nullptr;
+    QToolButton* pin_button = nullptr;
+    QToolButton* collapse_button = nullptr;
+
+protected:
+    // The header row: the bold header line, the pin and the fold button with
+    // their tooltips.
+    QHBoxLayout* build_header_row(const QString& pin_hint, const QString& collapse_hint);
+};
+
+// The texts of a library panel; a concrete panel replaces what differs.
+struct LibraryPanelTexts {
+    QStringList columns{QStringLiteral("名称"), QStringLiteral("更新日時")};
+    QString note_hint = QStringLiteral("保存時に一緒に記録されます");
+    QString load_text = QStringLiteral("選択行をGUIへ読込");
+    QString load_hint = QStringLiteral("選択した内容をモデリングビューに反映します");
+    QString save_text = QStringLiteral("新規保存 (名前を付ける)");
+    QString save_hint = QStringLiteral("いまの内容を、新しい名前でこのデータベースに追加します");
+    QString overwrite_text = QStringLiteral("選択行に上書き保存");
+    QString overwrite_hint = QStringLiteral("選択した行に、いまの内容を上書きします");
+    QString save_title = QStringLiteral("データベースに保存");
+};
+
+class LibraryPanelBase : public DockPanel {
+    Q_OBJECT
+
+public:
+    using StatusCallback = std::function<void(const QString&)>;
+
+    // Builds the widgets from the texts; calls no store operation and no hook.
+    explicit LibraryPanelBase(const LibraryPanelTexts& texts = {}, QWidget* parent = nullptr);
+
+    // The store whose rows are listed (not owned; the concrete panel sets it
+    // and refreshes).
+    LibraryStore* db = nullptr;
+    // Receives the short status messages; set by the host.
+    StatusCallback status_callback;
+    // The dialogs the actions ask with.
+    Prompts* prompts = &Prompts::standard();
+
+    const LibraryPanelTexts texts;
+    QTabWidget* tabs = nullptr;
+    QTableWidget* table = nullptr;
+    QLineEdit* note_edit = nullptr;
+    QPushButton* btn_load = nullptr;
+    QPushButton* btn_save_as = nullptr;
+    QPushButton* btn_overwrite = nullptr;
+    QPushButton* btn_delete = nullptr;
+    QPushButton* btn_export = nullptr;
+    QPushButton* btn_import = nullptr;
+    QPushButton* btn_vacuum = nullptr;
+    QPlainTextEdit* detail = nullptr;
+
+    // Refills the header and the list from the store and selects the row of
+    // `select_id`, else the first row.
+    void refresh(std::optional<int64_t> select_id = std::nullopt);
+    std::optional<int64_t> selected_row() const;
+    // Loads the selected row into the target (no question asked).
+    void load_selected();
+
+    // The store actions behind the buttons.
+    void save_as();
+    void overwrite_selected();
+    void delete_selected();
+    void export_db();
+    void import_db();
+    void vacuum_db();
+
+    // ---- hooks
+    // One text per column: the base gives the name and characters 5 to 15 of
+    // updated_at.
+    virtual QStringList row_cells(const sqlite::Row& row) const;
+    // The lines of the "諸元" tab: the base gives "#<id>  <name>".
+    virtual QStringList detail_lines(const sqlite::Row& row) const;
+    virtual QString header_text(int64_t n) const;
+    // What rows are loaded into and saved from (a modelling view); none in
+    // the base, which can then neither load nor save.
+    virtual QObject* current_target() const { return nullptr; }
+    virtual void apply_row(const sqlite::Row& row) = 0;
+    // Stores the target's content under the name with the note; the row's id.
+    virtual int64_t save_current(const QString& name, const QString& note) = 0;
+    // Buttons, note field and detail text of the selection.
+    virtual void _on_selection();
+    virtual QString default_name() const { return QStringLiteral("無題"); }
+    virtual QString export_default_name() const { return QStringLiteral("backup.db"); }
+
+    // "updated_at" characters 5 to 15 ("05-06 07:08" of "2024-05-06 07:08:09").
+    static QString short_time(const QString& stamp);
+
+protected:
+    void _notify(const QString& text);
+    // Reports a failed action in a warning box and the log.
+    void _report_failure(const QString& title, const std::exception& error);
+
+private:
+    QWidget* _build_library_tab();
+    QWidget* _build_detail_tab();
+    void _drop_minimum_widths();
+    void _fit_table_height();
+};
+
+class EdgeStrip;
+
+class CollapsibleDBDock : public QDockWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int COLLAPSED_W = 22;
+    static constexpr int DEFAULT_W = 340;
+    static constexpr int MIN_OPEN_W = 120;
+    static constexpr int SNAP_W = 150;
+    static constexpr int HOLD_MS = 700;
+    static constexpr int WATCH_MS = 220;
+    static constexpr int ANIMATION_MS = 170;
+    static constexpr int SETTLE_MS = 350;
+    static constexpr int CURSOR_MARGIN = 8;
+    // A fold at this width or wider remembers it as the width to reopen to.
+    static constexpr int REMEMBER_W = 200;
+
+    // The strip shows `strip_title`, or `title` when that is empty. The panel
+    // is re-parented into the dock.
+    CollapsibleDBDock(const QString& title, DockPanel* panel, const QString& strip_title = {},
+                      QWidget* parent = nullptr);
+
+    DockPanel* panel = nullptr;
+    EdgeStrip* strip = nullptr;
+    bool collapsed = false;
+    int expanded_w = DEFAULT_W;
+
+    // Where the cursor, the keyboard focus and an open modal dialog are;
+    // the application's own unless a test replaces them.
+    std::function<QPoint()> cursor_position;
+    std::function<QWidget*()> focus_widget;
+    std::function<QWidget*()> modal_widget;
+
+    bool pinned() const;
+    // Opens the dock; with `pin` also pins it.
+    void expand(bool pin = false);
+    // Folds the dock to the strip (a pinned dock too; the pin stays).
+    void collapse();
+    void toggle_collapsed();
+
+    // ---- the dock's own steps (public for the tests of its behaviour)
+    bool expanding() const { return _expanding; }
+    int away_ms() const { return _away_ms; }
+    bool watching() const;
+    QTimer* watch_timer() const { return _watch; }
+    QVariantAnimation* animation() const { return _anim; }
+    void _check_cursor();
+    void _finish_expanding();
+    bool _cursor_inside() const;
+    bool _focus_inside() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QMainWindow* _main_window() const;
+    QWidget* _make_empty_title_bar();
+    void _animate_to(int target);
+    void _apply_width(int w);
+    void _resize_dock(int w);
+    void _on_anim_finished();
+    void _start_watch();
+    void _on_pin_toggled(bool on);
+
+    QWidget* container = nullptr;
+    QPointer<QWidget> _title_bar;
+    QVariantAnimation* _anim = nullptr;
+    QTimer* _watch = nullptr;
+    int _away_ms = 0;
+    bool _first_show = true;
+    bool _expanding = false;
+};
+
+// The thin strip of a folded dock: a vertical label; entering it opens the
+// dock, a press opens and pins it.
+class EdgeStrip : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int WIDTH = 22;
+
+    EdgeStrip(CollapsibleDBDock* dock, const QString& title);
+
+    CollapsibleDBDock* dock = nullptr;
+    QString title;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace halvane

@@ -1,0 +1,46 @@
+#include "common/ui/load_progress.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvane {
+
+int step_percent(int done, int steps) {
+    return static_cast<int>(std::nearbyint(100.0 * done / std::max(steps, 1)));
+}
+
+std::function<void(int, const QString&)>& LoadProgressDialog::observer() {
+    static std::function<void(int, const QString&)> hook;
+    return hook;
+}
+
+LoadProgressDialog::LoadProgressDialog(QWidget* parent, const QString& title, const QString& heading)
+    : heading_(heading) {
+    dialog_ = new QProgressDialog(heading + QStringLiteral("  0 %"), QString(), 0, 100, parent);
+    dialog_->setWindowTitle(title);
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setMinimumDuration(0);
+    dialog_->setCancelButton(nullptr);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    dialog_->setValue(0);
+    QApplication::processEvents();
+}
+
+LoadProgressDialog::~LoadProgressDialog() {
+    dialog_->close();
+    delete dialog_;
+}
+
+void LoadProgressDialog::show_percent(int percent, const QString& message) {
+    const QString label = heading_ + QStringLiteral("  %1 %\n").arg(percent) + message;
+    dialog_->setValue(percent);
+    dialog_->setLabelText(label);
+    if (observer()) observer()(percent, label);
+    QApplication::processEvents();
+}
+
+}  // namespace halvane

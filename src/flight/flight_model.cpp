@@ -1,0 +1,366 @@
+// The flight model's state, reset and launch, the per-tick update with the
+// take-off run and the point-mass integrator, the contact tests, the splash
+// and the attitude queries.
+#include "flight/flight_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numeric.h"
+#include "flight/scene_queries.h"
+#include "flight/scene_terrain.h"
+
+namespace halvane::flight {
+
+namespace {
+
+const Vec3 kUp(0.0, 1.0, 0.0);
+
+}  // namespace
+
+FlightModel::FlightModel(const lake_scene::SceneConfig& scene, const GliderSpec& flight_spec)
+    : cfg(scene), spec(flight_spec), airframe(aircraft::glider_airframe()) {
+    reset();
+}
+
+void FlightModel::reset() {
+    const Vec3 L = cfg.launch_point();
+    state = READY;
+    pos = Vec3(L.x(), L.y(), L.z() + 9.0);
+    vel = Vec3::Zero();
+    launch_pos = L;
+    cl = spec.cl_trim;
+    alpha_deg = spec.alpha_trim_deg();
+    stalled = crashed = disqualified = false;
+    crash_reason.clear();
+    splash_t = splash_roll_sign = touch_distance_m = 0.0;
+    elevator = bank_deg = bank_cmd = rudder_cmd = 0.0;
+    weight_shift.reset();
+    time_s = distance_m = airspeed = sink_rate = glide_ratio = pitch_deg = heading_rad = 0.0;
+    tail_angle_deg = rigid_body_engine() ? ZEPHRIM_MANUAL_TAIL_INITIAL_DEG : 0.0;
+    track.assign(1, pos);
+    last_record.reset();
+    replay_attitude_deg.reset();
+    stamina = 1.0;
+    power_cmd = 1.0;
+    thrust_n = power_w = 0.0;
+    _drop_engines();
+}
+
+void FlightModel::_drop_engines() {
+    zephrim.reset();
+    sixdof.reset();
+    nonlinear6dof.reset();
+    ziri6dof.reset();
+    game6dof.reset();
+}
+
+void FlightModel::set_airframe(const aircraft::AircraftSpec& new_airframe, std::string_view kind) {
+    airframe = new_airframe;
+    aircraft_kind = kind;
+    _drop_engines();
+    nonlinear_cases.reset();
+    weight_shift.configure_mass(spec.mass_kg);
+    if (!can_weight_shift()) weight_shift_enabled = false;
+    if (engine_kind == ENGINE_NONLINEAR_6DOF) engine_kind = ENGINE_POINT_MASS;
+}
+
+bool FlightModel::is_hang_glider() const { return aircraft_kind == "glider" && airframe.is_hang_glider(); }
+
+bool FlightModel::can_weight_shift() const { return aircraft_kind == "glider"; }
+
+double FlightModel::effective_power() const {
+    const double base = spec.pilot_power_w * power_cmd;
+    return base * (0.45 + 0.55 * stamina);
+}
+
+void FlightModel::launch() {
+    if (state == LANDED) reset();
+    if (state == READY) {
+        state = TAKEOFF;
+        time_s = 0.0;
+    }
+}
+
+Vec3 FlightModel::wind_vector() const {
+    const double a = radians(wind_dir_deg);
+    return Vec3(wind_speed * std::sin(a), 0.0, wind_speed * std::cos(a));
+}
+
+bool FlightModel::rigid_body_engine() const {
+    return engine_kind == ENGINE_ZEPHRIM || engine_kind == ENGINE_6DOF || engine_kind == ENGINE_NONLINEAR_6DOF ||
+           engine_kind == ENGINE_ZIRI6DOF || engine_kind == ENGINE_GAME6DOF;
+}
+
+// ------------------------------------------------------------------ update
+
+void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
+    if (state == READY || state == LANDED) return;
+    time_s += dt;
+    if (state == SPLASH) {
+        _splash_step(dt, water);
+        return;
+    }
+    if (state == TAKEOFF) {
+        _takeoff_step(dt);
+        return;
+    }
+    const Vec3 wind = wind_vector();
+    if (engine_kind == ENGINE_ZEPHRIM) _zephrim_step(dt, wind);
+    else if (engine_kind == ENGINE_6DOF) _sixdof_step(dt, wind);
+    else if (engine_kind == ENGINE_NONLINEAR_6DOF) _nonlinear6dof_step(dt, wind);
+    else if (engine_kind == ENGINE_ZIRI6DOF) _ziri6dof_step(dt, wind);
+    else if (engine_kind == ENGINE_GAME6DOF) _game6dof_step(dt, wind);
+    else {
+        _point_mass_step(dt, wind);
+        airspeed = (vel - wind).norm();
+        _derived_values_and_contacts(water);
+        return;
+    }
+    _after_rigid_body_step(water);
+}
+
+void FlightModel::_takeoff_step(double dt) {
+    vel = Vec3(0.0, 0.0, -spec.launch_speed * std::min(1.0, time_s / 1.1));
+    pos += vel * dt;
+    if (pos.z() <= launch_pos.z()) {
+        state = FLYING;
+        launch_pos = pos;
+        vel = Vec3(0.0, -0.35, -spec.launch_speed);
+        track.assign(1, pos);
+        _start_selected_engine();
+    }
+}
+
+void FlightModel::_point_mass_step(double dt, const Vec3& wind) {
+    const double h = dt / 4.0;
+    const bool hang_glider = is_hang_glider();
+    for (int sub = 0; sub < 4; ++sub) {
+        const Vec3 v_air = vel - wind;
+        const double v = std::max(v_air.norm(), 0.5);
+
+        const double a_stall = spec.alpha_stall_deg();
+        const double target = clip(spec.alpha_trim_deg() + elevator * spec.elevator_alpha_deg, spec.alpha0_deg - 2.0,
+                                   a_stall + spec.stall_fade_deg + 4.0);
+        alpha_deg += (target - alpha_deg) * std::min(1.0, 3.0 * h);
+        if (stalled) alpha_deg = std::min(alpha_deg + 7.0 * h, a_stall + spec.stall_fade_deg + 6.0);
+        if (alpha_deg >= a_stall) stalled = true;
+        else if (alpha_deg <= a_stall - 3.0) stalled = false;
+
+        cl = spec.cl_at(alpha_deg);
+        double cd = spec.drag_coefficient(cl, alpha_deg);
+        if (hang_glider) {
+            cl = clip(cl + HangGliderWeightShift::flexible_lift_delta(alpha_deg), -0.4, 1.55);
+            cd = std::max(cd, 0.055 + 0.075 * cl * cl);
+        }
+        const double q = 0.5 * RHO * v * v * spec.wing_area_m2;
+        const double lift = q * cl, drag = q * cd;
+
+        const Vec3 f = v_air / v;
+        Vec3 right = f.cross(kUp);
+        if (right.norm() < 1e-6) right = Vec3(1.0, 0.0, 0.0);
+        right.normalize();
+        const Vec3 up = right.cross(f);
+
+        bank_deg += (42.0 * bank_cmd - bank_deg) * std::min(1.0, 2.2 * h);
+        const double phi = radians(bank_deg);
+        const Vec3 n = up * std::cos(phi) + right * std::sin(phi);
+
+        const double P = effective_power();
+        const double T = spec.thrust_at(v, P);
+        if (P > 0.0) stamina = std::max(0.0, stamina - (P / 300.0) * h / 180.0);
+        thrust_n = T;
+        power_w = P;
+
+        Vec3 a = (lift * n + (T - drag) * f) / spec.mass_kg;
+        a.y() -= GRAVITY;
+        vel += a * h;
+        pos += vel * h;
+    }
+}
+
+void FlightModel::_after_rigid_body_step(const lake_scene::WaterSurface& water) {
+    if (engine_kind == ENGINE_ZEPHRIM && zephrim) airspeed = zephrim->airspeed();
+    _derived_values_and_contacts(water);
+}
+
+void FlightModel::_append_track(double spacing) {
+    if (track.empty() || (pos - track.back()).norm() > spacing) track.push_back(pos);
+}
+
+void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& water) {
+    sink_rate = -vel.y();
+    const double horizontal = std::hypot(vel.x(), vel.z());
+    glide_ratio = sink_rate > 0.05 ? horizontal / sink_rate : 0.0;
+    distance_m = std::hypot(pos.x() - launch_pos.x(), pos.z() - launch_pos.z());
+    const size_t before = track.size();
+    _append_track(1.5);
+    if (track.size() > before && track.size() > TRACK_MAX) track.erase(track.begin());
+
+    if (const auto strike = _structure_strike()) {
+        _disqualify(strike->first + "に" + strike->second + "が接触");
+        return;
+    }
+    if (lake_scene::is_over_land(pos.x(), pos.z())) {
+        _disqualify("浜辺に進入(コース外)");
+        return;
+    }
+    if (const auto tip = _wingtip_strike(water)) {
+        const double side = tip->first;
+        _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
+        return;
+    }
+    if (pos.y() <= _floor_at(pos, water) + 0.35) _begin_splash("", false, 0.0);
+}
+
+// ---------------------------------------------------------------- contact
+
+double FlightModel::_floor_at(const Vec3& p, const lake_scene::WaterSurface& water) const {
+    return std::max(water.height_at(p.x(), p.z(), water_time()), lake_scene::terrain_height_scalar(p.x(), p.z()));
+}
+
+std::optional<std::pair<std::string, std::string>> FlightModel::_structure_strike() const {
+    if (state != FLYING) return std::nullopt;
+    const auto [right, up, forward] = body_axes();
+    const double half = 0.5 * spec.span_m();
+    const std::pair<Vec3, const char*> points[] = {
+        {pos, "機体"},
+        {pos + right * half + up * TIP_RISE_M, "右翼端"},
+        {pos - right * half + up * TIP_RISE_M, "左翼端"},
+    };
+    for (const auto& [p, label] : points) {
+        if (auto name = lake_scene::structure_hit(cfg, p.x(), p.y(), p.z())) return std::pair{*name, std::string(label)};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> FlightModel::_wingtip_strike(const lake_scene::WaterSurface& water) const {
+    if (state != FLYING) return std::nullopt;
+    const auto [right, up, forward] = body_axes();
+    const double half = 0.5 * spec.span_m();
+    for (double side : {-1.0, 1.0}) {
+        const Vec3 tip = pos + right * (side * half) + up * TIP_RISE_M;
+        const double floor = _floor_at(tip, water);
+        if (tip.y() <= floor) return std::pair{side, floor};
+    }
+    return std::nullopt;
+}
+
+void FlightModel::_disqualify(const std::string& reason) {
+    state = LANDED;
+    vel = Vec3::Zero();
+    disqualified = true;
+    crashed = true;
+    crash_reason = reason;
+    last_record = distance_m;
+    track.push_back(pos);
+}
+
+void FlightModel::_begin_splash(const std::string& reason, bool crash, double roll_sign) {
+    state = SPLASH;
+    splash_t = 0.0;
+    crashed = crash;
+    crash_reason = reason;
+    touch_distance_m = distance_m;
+    last_record = distance_m;
+    splash_roll_sign = roll_sign;
+    track.push_back(pos);
+}
+
+void FlightModel::_splash_step(double dt, const lake_scene::WaterSurface& water) {
+    splash_t += dt;
+    const double h = dt / 3.0;
+    for (int sub = 0; sub < 3; ++sub) {
+        const double depth = std::max(0.0, _floor_at(pos, water) - pos.y());
+        Vec3 a(0.0, -GRAVITY, 0.0);
+        if (depth > 0.0) {
+            const double speed = vel.norm();
+            const double k = SPLASH_DRAG * std::min(1.0, 0.35 + depth / 0.6);
+            if (speed > 1e-6) a -= k * speed * vel;
+            a.y() += SPLASH_BUOY * std::min(1.0, depth / 0.8);
+        }
+        vel += a * h;
+        pos += vel * h;
+    }
+    bank_deg += (88.0 * splash_roll_sign - bank_deg) * std::min(1.0, 3.0 * dt);
+    alpha_deg += (-8.0 - alpha_deg) * std::min(1.0, 2.0 * dt);
+    cl = 0.0;
+    airspeed = vel.norm();
+    sink_rate = -vel.y();
+    glide_ratio = 0.0;
+    distance_m = touch_distance_m;
+    _append_track(1.0);
+
+    const double floor = _floor_at(pos, water);
+    const double depth = floor - pos.y();
+    const bool at_rest = depth > 0.15 && vel.norm() < 1.2;
+    if (depth >= SPLASH_DEPTH_M || at_rest || splash_t >= SPLASH_MAX_S) {
+        pos.y() = floor - std::min(std::max(depth, 0.0), SPLASH_DEPTH_M);
+        vel = Vec3::Zero();
+        state = LANDED;
+        track.push_back(pos);
+    }
+}
+
+// ---------------------------------------------------------------- attitude
+
+std::array<Vec3, 3> euler_body_axes(double bank, double pitch, double heading) {
+    const Vec3 f0(std::sin(heading), 0.0, -std::cos(heading));
+    const Vec3 r0(std::cos(heading), 0.0, std::sin(heading));
+    const Vec3 forward = f0 * std::cos(pitch) + Vec3(0.0, std::sin(pitch), 0.0);
+    const Vec3 u0 = Vec3(0.0, std::cos(pitch), 0.0) - f0 * std::sin(pitch);
+    const Vec3 right = r0 * std::cos(bank) - u0 * std::sin(bank);
+    const Vec3 up = u0 * std::cos(bank) + r0 * std::sin(bank);
+    return {right, up, forward};
+}
+
+namespace {
+
+// Forward, right, up in north-east-down axes, as (right, up, forward) in the scene.
+std::array<Vec3, 3> from_ned(const std::array<Eigen::Vector3d, 3>& axes) {
+    auto scene = [](const Eigen::Vector3d& v) { return Vec3(v[1], -v[2], -v[0]); };
+    return {scene(axes[1]), scene(axes[2]), scene(axes[0])};
+}
+
+}  // namespace
+
+std::array<Vec3, 3> FlightModel::body_axes() const {
+    if (replay_attitude_deg) {
+        const Vec3& r = *replay_attitude_deg;
+        return euler_body_axes(radians(r[0]), radians(r[1]), radians(r[2]));
+    }
+    if (state == FLYING) {
+        if (engine_kind == ENGINE_6DOF && sixdof) return from_ned(sixdof->body_axes_ned());
+        if (engine_kind == ENGINE_NONLINEAR_6DOF && nonlinear6dof) return from_ned(nonlinear6dof->body_axes_ned());
+        if (engine_kind == ENGINE_GAME6DOF && game6dof) return from_ned(game6dof->body_axes_ned());
+        if (engine_kind == ENGINE_ZIRI6DOF && ziri6dof) return from_ned(ziri6dof->body_axes_earth());
+    }
+    if (engine_kind == ENGINE_ZEPHRIM && (state == FLYING || state == SPLASH || state == LANDED))
+        return euler_body_axes(radians(bank_deg), radians(pitch_deg), heading_rad);
+
+    Vec3 v = vel;
+    if (v.norm() < 0.5) v = Vec3(0.0, 0.0, -1.0);
+    const Vec3 f = v / v.norm();
+    Vec3 r = f.cross(kUp);
+    if (r.norm() < 1e-6) r = Vec3(1.0, 0.0, 0.0);
+    r.normalize();
+    const Vec3 u = r.cross(f);
+    const double b = radians(bank_deg);
+    const Vec3 r2 = r * std::cos(b) - u * std::sin(b);
+    const Vec3 u2 = u * std::cos(b) + r * std::sin(b);
+    const double a = radians(2.0 + 6.0 * (cl - spec.cl_min) / std::max(spec.cl_max - spec.cl_min, 1e-6));
+    const Vec3 f2 = f * std::cos(a) + u2 * std::sin(a);
+    return {r2, r2.cross(f2), f2};
+}
+
+std::array<float, 16> FlightModel::attitude_matrix() const {
+    const auto [right, up, forward] = body_axes();
+    std::array<float, 16> m{};
+    const Vec3 cols[4] = {right, up, -forward, pos};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r) m[4 * c + r] = static_cast<float>(cols[c][r]);
+    m[15] = 1.0f;
+    return m;
+}
+
+}  // namespace halvane::flight

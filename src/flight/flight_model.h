@@ -1,0 +1,268 @@
+// The competition flight model: one attempt from the platform to the water.
+// It holds the flight spec and the airframe, stands ready on the deck, runs
+// the take-off run, flies the built-in point-mass model or one of the five
+// rigid-body engines, tests contact with the platform, the pier, the beach
+// and the water, measures the glide distance, plays out the splash and ends
+// landed (or disqualified). It also selects, describes and starts the
+// engines, takes the section polars the nonlinear engine needs, and turns
+// the hang-glider weight shift into commands or a body moment.
+//
+// Scene frame of the lake scene: X along the shore (+X is the pilot's right),
+// Y up with the still water at 0, Z across the shore with the flight heading
+// toward -Z. SI units, angles in degrees unless a name ends in _rad.
+//
+// Not thread-safe: every operation runs on the simulator's GUI thread.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/json_text.h"
+#include "flight/game6dof.h"
+#include "flight/glider_spec.h"
+#include "flight/hang_glider_dynamics.h"
+#include "flight/nonlinear6dof.h"
+#include "flight/scene_config.h"
+#include "flight/scene_water.h"
+#include "flight/zephrim3dof.h"
+#include "flight/zephrim6dof.h"
+#include "flight/ziri6dof.h"
+#include "wing/nonlinear_lifting_line.h"
+
+namespace halvane::flight {
+
+using Vec3 = Eigen::Vector3d;
+using SectionCaseList = std::vector<wing::SectionCase>;
+
+class FlightModel {
+public:
+    // Flight states.
+    static constexpr std::string_view READY = "ready";
+    static constexpr std::string_view TAKEOFF = "takeoff";
+    static constexpr std::string_view FLYING = "flying";
+    static constexpr std::string_view SPLASH = "splash";
+    static constexpr std::string_view LANDED = "landed";
+    // Engine keys, stored with each flight as its calculation engine.
+    static constexpr std::string_view ENGINE_POINT_MASS = "point_mass";
+    static constexpr std::string_view ENGINE_ZEPHRIM = "zephrim3dof";
+    static constexpr std::string_view ENGINE_6DOF = "zephrim6dof";
+    static constexpr std::string_view ENGINE_NONLINEAR_6DOF = "nonlinear6dof";
+    static constexpr std::string_view ENGINE_ZIRI6DOF = "ziri6dof";
+    static constexpr std::string_view ENGINE_GAME6DOF = "game6dof";
+
+    static constexpr double ZEPHRIM_MANUAL_TAIL_INITIAL_DEG = 1.3;
+    static constexpr double TIP_RISE_M = 0.3;   // wingtip test points above the reference point
+    static constexpr double SPLASH_DRAG = 0.55;  // 1/m, quadratic water drag at full immersion
+    static constexpr double SPLASH_BUOY = 14.0;  // m/s^2 at full immersion
+    static constexpr double SPLASH_DEPTH_M = 1.25;
+    static constexpr double SPLASH_MAX_S = 2.5;
+
+    // Sets the construction values (point-mass engine, glider, the glider
+    // airframe preset, no weight shift, wind 2 m/s head-on), then resets.
+    FlightModel(const lake_scene::SceneConfig& cfg, const GliderSpec& spec);
+
+    // ---- state, airframe, reset and launch ------------------------------
+
+    // Back on the deck, READY, 9 m landward of the launch point. Keeps the
+    // engine choice, the prepared cases, the airframe, the weight-shift
+    // switch and the wind; empties every engine slot.
+    void reset();
+    // Takes a new airframe ("glider" or "prop") and drops what came from the
+    // old one: engine slots, prepared cases, the nonlinear engine (back to
+    // the point-mass model) and, for a non-glider, the weight shift. Does not
+    // reset the flight.
+    void set_airframe(const aircraft::AircraftSpec& airframe, std::string_view aircraft_kind);
+    bool is_hang_glider() const;
+    bool can_weight_shift() const;
+    // Pedal power after fatigue, W: pilot_power_w power_cmd (0.45 + 0.55 stamina).
+    double effective_power() const;
+    // Starts the take-off run from READY (resetting first after LANDED);
+    // ignored in every other state.
+    void launch();
+    // The air-mass velocity: wind_speed (sin a, 0, cos a), a = wind_dir_deg.
+    Vec3 wind_vector() const;
+    // One tick of at most 0.1 s: nothing in READY and LANDED; otherwise the
+    // take-off run, the flight step with its contact tests, or the splash.
+    void update(double dt, const lake_scene::WaterSurface& water);
+
+    // The water clock the control loop stores before each update so that the
+    // contact tests see the drawn waves; 0.0 until it is first set.
+    void set_water_time(double t) { _water_t = t; }
+    double water_time() const { return _water_t.value_or(0.0); }
+
+    // ---- engines ---------------------------------------------------------
+
+    // Selects an engine by key (resetting the flight when it changes).
+    // InvalidValue "unknown flight engine: <key>" for an unknown key, and
+    // "非線形6DOF用のXFOIL断面ポーラが準備されていません" for the nonlinear
+    // engine without prepared cases; nothing changes then.
+    void set_engine(std::string_view engine_kind);
+    // "3DOF質点", "3DOF", "6DOF", "非線形6DOF", "6DOFNLFS" or "6DOFGame".
+    std::string engine_label() const;
+    // Every parameter of the selected engine, in field order: the running
+    // engine's own record when it has started, else a fresh one.
+    ProfileMap engine_profile() const;
+    // The same as JSON (keys in profile order), as the flight-record store
+    // keeps it with each flight beside engine_kind.
+    Json engine_profile_json() const;
+    // Hands over the section polars of the nonlinear engine (a copy of the
+    // list), or withdraws them with none (falling back to the point-mass
+    // engine, with a reset, when the nonlinear engine is selected).
+    void set_nonlinear_cases(std::optional<SectionCaseList> cases);
+    // Changes the manual tail angle of the tail-trimmed engines (the
+    // longitudinal, quaternion, nonlinear and element engines) within the
+    // engine's limit; returns the angle. Other engines: no change.
+    double adjust_zephrim_tail(double delta_deg);
+
+    // ---- weight shift ----------------------------------------------------
+
+    // Switches hang-glider weight-shift steering (gliders only); returns the
+    // resulting switch. On: tail setting 1.3 degrees and every horizontal
+    // tail off; off: pilot back to neutral and every tail on.
+    bool set_weight_shift_enabled(bool enabled);
+    // Advances the pilot from the two inputs (-1..1) and, for the point-mass
+    // engine, sets elevator and bank_cmd from it (0 for the other engines).
+    void update_weight_shift(double dt, double fore_aft, double lateral);
+    // (roll, pitch, yaw) body moment of the weight shift, N m; zero when off.
+    // The airspeed defaults to the model's.
+    Vec3 weight_shift_moment_body(std::optional<double> airspeed = std::nullopt) const;
+
+    // ---- attitude --------------------------------------------------------
+
+    // (right, up, forward) unit vectors in the scene frame: the replay
+    // attitude, else the flying engine's, else one from the velocity, bank
+    // and lift coefficient.
+    std::array<Vec3, 3> body_axes() const;
+    // Column-major 4 x 4 model matrix: columns (right, 0), (up, 0), (-forward, 0), (pos, 1).
+    std::array<float, 16> attitude_matrix() const;
+
+    // ---- attributes (read and written by the simulator) -------------------
+
+    lake_scene::SceneConfig cfg;
+    GliderSpec spec;
+    std::string engine_kind{ENGINE_POINT_MASS};
+    std::string aircraft_kind = "glider";
+    aircraft::AircraftSpec airframe;
+    std::optional<SectionCaseList> nonlinear_cases;
+    bool weight_shift_enabled = false;
+    HangGliderWeightShift weight_shift;
+    double wind_speed = 2.0;    // m/s
+    double wind_dir_deg = 0.0;  // 0 head wind, 180 tail wind, 90 toward +X
+
+    // Engine slots, filled at the end of the take-off run.
+    std::unique_ptr<ZephrimState> zephrim;
+    std::unique_ptr<Zephrim6DOFState> sixdof;
+    std::unique_ptr<Nonlinear6DOFState> nonlinear6dof;
+    std::unique_ptr<ZIRI6DOFState> ziri6dof;
+    std::unique_ptr<Game6DOFState> game6dof;
+
+    std::string state{READY};
+    Vec3 pos{0.0, 0.0, 0.0};         // reference point (centre of gravity), m
+    Vec3 vel{0.0, 0.0, 0.0};         // over ground, m/s
+    Vec3 launch_pos{0.0, 0.0, 0.0};  // origin of the distance
+    double cl = 0.0;
+    double alpha_deg = 0.0;
+    bool stalled = false;
+    bool crashed = false;
+    bool disqualified = false;
+    std::string crash_reason;
+    double splash_t = 0.0;
+    double splash_roll_sign = 0.0;  // -1 left tip first, +1 right, 0 level
+    double touch_distance_m = 0.0;
+    double elevator = 0.0;  // commands, -1..1
+    double bank_deg = 0.0;  // right wing down positive
+    double bank_cmd = 0.0;
+    double rudder_cmd = 0.0;
+    double time_s = 0.0;
+    double distance_m = 0.0;
+    double airspeed = 0.0;
+    double sink_rate = 0.0;  // positive descending
+    double glide_ratio = 0.0;
+    double pitch_deg = 0.0;
+    double heading_rad = 0.0;  // 0 toward -Z, positive toward +X
+    double tail_angle_deg = 0.0;
+    std::vector<Vec3> track;  // at most TRACK_MAX points while flying
+    std::optional<double> last_record;
+    std::optional<Vec3> replay_attitude_deg;  // (bank, pitch, heading)
+    double stamina = 1.0;
+    double power_cmd = 1.0;
+    double thrust_n = 0.0;
+    double power_w = 0.0;
+
+    static constexpr std::size_t TRACK_MAX = 4000;
+
+private:
+    bool rigid_body_engine() const;
+    // Empties the five engine slots.
+    void _drop_engines();
+
+    // Parameter builders of the rigid-body engines.
+    ZephrimParams _zephrim_params() const;
+    Zephrim6DOFParams _sixdof_params() const;
+    Zephrim6DOFParams _nonlinear6dof_params() const;
+    ZIRI6DOFParams _ziri6dof_params() const;
+    Zephrim6DOFParams _game6dof_params() const;
+
+    // Engine start-ups at the end of the take-off run.
+    void _start_zephrim();
+    void _start_sixdof();
+    void _start_nonlinear6dof();
+    void _start_ziri6dof();
+    void _start_game6dof();
+    void _start_selected_engine();
+    // Hands a new quaternion-family engine the tail switch and the manual
+    // tail setting, and takes its heading and initial pitch.
+    void _adopt_quaternion_engine(Zephrim6DOFState& engine, double heading);
+
+    // Engine steps of the flying phase.
+    void _zephrim_step(double dt, const Vec3& wind);
+    void _sixdof_step(double dt, const Vec3& wind);
+    void _nonlinear6dof_step(double dt, const Vec3& wind);
+    void _ziri6dof_step(double dt, const Vec3& wind);
+    void _game6dof_step(double dt, const Vec3& wind);
+    // How a quaternion engine's stall flag is read.
+    enum class StallRule {
+        WeakLiftAt17,       // |cl| < 0.15 beyond 17 degrees
+        NonlinearOrWeak15,  // no converged wing solution, or |cl| < 0.15 beyond 15 degrees
+        EngineFlag,         // the engine's own "stalled" diagnostic
+    };
+    // The shared step of the quaternion engines; `glider_thrust` false gives
+    // a glider no thrust whatever its spec's pilot power.
+    void _quaternion_step(Zephrim6DOFState& engine, double dt, const Vec3& wind, StallRule stall, bool glider_thrust);
+    // Pilot power and thrust at the reference airspeed; drains the stamina.
+    double _pilot_thrust(double dt, double airspeed_ref);
+    void _set_horizontal_tail_enabled(bool enabled);
+
+    // Flight phases and their aftermath.
+    void _takeoff_step(double dt);
+    void _point_mass_step(double dt, const Vec3& wind);
+    void _after_rigid_body_step(const lake_scene::WaterSurface& water);
+    // Sink rate, glide ratio, distance and track, then the contact tests.
+    void _derived_values_and_contacts(const lake_scene::WaterSurface& water);
+    double _floor_at(const Vec3& p, const lake_scene::WaterSurface& water) const;
+    std::optional<std::pair<std::string, std::string>> _structure_strike() const;
+    std::optional<std::pair<double, double>> _wingtip_strike(const lake_scene::WaterSurface& water) const;
+    void _disqualify(const std::string& reason);
+    void _begin_splash(const std::string& reason, bool crashed = false, double roll_sign = 0.0);
+    void _splash_step(double dt, const lake_scene::WaterSurface& water);
+    void _append_track(double spacing);
+
+    std::optional<double> _water_t;
+
+    friend struct FlightModelTestAccess;
+};
+
+// The body axes of an Euler attitude (bank, pitch, heading in radians).
+std::array<Vec3, 3> euler_body_axes(double bank, double pitch, double heading);
+
+// The strip sections of the nonlinear engine made from prepared section cases.
+std::vector<StripSection> strip_sections(const SectionCaseList& cases);
+
+}  // namespace halvane::flight

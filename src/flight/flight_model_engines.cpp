@@ -1,0 +1,377 @@
+// The flight model's engines: selection, labels and profiles, parameter
+// builders, start-ups, the engine steps, the manual tail, the section polars
+// of the nonlinear engine, and the hang-glider weight shift.
+#include <algorithm>
+#include <cmath>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "flight/flight_model.h"
+
+namespace halvane::flight {
+
+namespace {
+
+const char* const kNotPrepared = "非線形6DOF用のXFOIL断面ポーラが準備されていません";
+
+// The scene velocity of an engine: its body velocity turned into the
+// north-east-down frame by its (forward, right, up) axes.
+Vec3 scene_velocity(const std::array<Eigen::Vector3d, 3>& axes, const Eigen::Vector3d& body) {
+    const Eigen::Vector3d V = body[0] * axes[0] + body[1] * axes[1] - body[2] * axes[2];
+    return Vec3(V[1], -V[2], -V[0]);
+}
+
+// A north-east-down displacement as a scene displacement.
+Vec3 scene_displacement(const Eigen::Vector3d& d) { return Vec3(d[1], -d[2], -d[0]); }
+
+// The scene wind in north-east-down axes.
+Eigen::Vector3d ned_wind(const Vec3& wind) { return Eigen::Vector3d(-wind.z(), wind.x(), -wind.y()); }
+
+}  // namespace
+
+std::vector<StripSection> strip_sections(const SectionCaseList& cases) {
+    std::vector<StripSection> out;
+    out.reserve(cases.size());
+    for (const wing::SectionCase& c : cases) {
+        StripSection s{c.eta_start, c.eta_end, std::nullopt};
+        if (c.polar) s.polar = StripPolar{c.polar->alpha_deg.matrix(), c.polar->cl.matrix(), c.polar->cd.matrix()};
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- selection
+
+void FlightModel::set_engine(std::string_view kind) {
+    const std::string_view keys[] = {ENGINE_POINT_MASS,     ENGINE_ZEPHRIM,  ENGINE_6DOF,
+                                     ENGINE_NONLINEAR_6DOF, ENGINE_ZIRI6DOF, ENGINE_GAME6DOF};
+    if (std::find(std::begin(keys), std::end(keys), kind) == std::end(keys))
+        throw InvalidValue("unknown flight engine: " + std::string(kind));
+    if (kind == ENGINE_NONLINEAR_6DOF && (!nonlinear_cases || nonlinear_cases->empty())) throw InvalidValue(kNotPrepared);
+    if (kind == engine_kind) return;
+    engine_kind = kind;
+    reset();
+}
+
+std::string FlightModel::engine_label() const {
+    if (engine_kind == ENGINE_6DOF) return "6DOF";
+    if (engine_kind == ENGINE_NONLINEAR_6DOF) return "非線形6DOF";
+    if (engine_kind == ENGINE_ZIRI6DOF) return "6DOFNLFS";
+    if (engine_kind == ENGINE_GAME6DOF) return "6DOFGame";
+    if (engine_kind == ENGINE_ZEPHRIM) return "3DOF";
+    return "3DOF質点";
+}
+
+ProfileMap FlightModel::engine_profile() const {
+    if (engine_kind == ENGINE_ZEPHRIM) return profile_dict(zephrim ? zephrim->params : _zephrim_params());
+    if (engine_kind == ENGINE_6DOF) return (sixdof ? sixdof->params : _sixdof_params()).profile_dict();
+    if (engine_kind == ENGINE_NONLINEAR_6DOF) {
+        ProfileMap out = (nonlinear6dof ? nonlinear6dof->params : _nonlinear6dof_params()).profile_dict();
+        out.insert_or_assign("xfoil_sections", static_cast<int>(nonlinear_cases ? nonlinear_cases->size() : 0));
+        out.insert_or_assign("aerodynamics", "Dovuzeradodu nonlinear lifting-line + XFOIL section polars");
+        return out;
+    }
+    if (engine_kind == ENGINE_ZIRI6DOF) return (ziri6dof ? ziri6dof->params : _ziri6dof_params()).profile_dict();
+    if (engine_kind == ENGINE_GAME6DOF) {
+        ProfileMap out = (game6dof ? game6dof->params : _game6dof_params()).profile_dict();
+        out.insert_or_assign("aerodynamics", "Physics for Game Developers element loads");
+        out.insert_or_assign("attitude", "unit quaternion / semi-implicit Euler");
+        return out;
+    }
+    // The point-mass model flies the spec's own wing: its area, aspect ratio
+    // and span are the spec's; the airframe adds what describes it.
+    ProfileMap out = glider_spec_profile(spec);
+    out.insert_or_assign("aircraft_label", airframe.label);
+    out.insert_or_assign("model_style", airframe.model_style.empty() ? std::string("conventional") : airframe.model_style);
+    out.insert_or_assign("span_m", spec.span_m());
+    out.insert_or_assign("wing_airfoil_id", airframe.wing_airfoil_id);
+    out.insert_or_assign("wing_airfoil_name", airframe.wing_airfoil_name);
+    out.insert_or_assign("tail_airfoil_id", airframe.tail_airfoil_id);
+    out.insert_or_assign("tail_airfoil_name", airframe.tail_airfoil_name);
+    out.insert_or_assign("planform_json", airframe.planform_json);
+    return out;
+}
+
+Json FlightModel::engine_profile_json() const { return profile_json(engine_profile()); }
+
+// ---------------------------------------------------------------- parameters
+
+ZephrimParams FlightModel::_zephrim_params() const {
+    return params_from_airframe(airframe, engine_flight_spec(spec), aircraft_kind);
+}
+
+Zephrim6DOFParams FlightModel::_sixdof_params() const {
+    return params_from_airframe_6dof(airframe, engine_flight_spec(spec), aircraft_kind);
+}
+
+Zephrim6DOFParams FlightModel::_nonlinear6dof_params() const {
+    return params_from_airframe_6dof(airframe, engine_flight_spec(spec), aircraft_kind);
+}
+
+ZIRI6DOFParams FlightModel::_ziri6dof_params() const {
+    return params_from_airframe_ziri(airframe, engine_flight_spec(spec));
+}
+
+Zephrim6DOFParams FlightModel::_game6dof_params() const {
+    return params_from_airframe_game6dof(airframe, engine_flight_spec(spec), aircraft_kind);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void FlightModel::_start_selected_engine() {
+    if (engine_kind == ENGINE_ZEPHRIM) _start_zephrim();
+    else if (engine_kind == ENGINE_6DOF) _start_sixdof();
+    else if (engine_kind == ENGINE_NONLINEAR_6DOF) _start_nonlinear6dof();
+    else if (engine_kind == ENGINE_ZIRI6DOF) _start_ziri6dof();
+    else if (engine_kind == ENGINE_GAME6DOF) _start_game6dof();
+}
+
+void FlightModel::_start_zephrim() {
+    ZephrimParams params = _zephrim_params();
+    if (aircraft_kind == "prop") params.vel0 = std::max(1.0, vel.norm());
+    auto engine = std::make_unique<ZephrimState>(params);
+    engine->params.horizontal_tail_enabled = !weight_shift_enabled;
+    engine->tail_angle_deg = tail_angle_deg;
+    zephrim = std::move(engine);
+    pitch_deg = params.theta_deg0;
+    heading_rad = std::atan2(vel.x(), -vel.z());
+}
+
+void FlightModel::_adopt_quaternion_engine(Zephrim6DOFState& engine, double heading) {
+    engine.horizontal_tail_enabled = !weight_shift_enabled;
+    engine.params.longitudinal.horizontal_tail_enabled = !weight_shift_enabled;
+    engine.tail_angle_deg = tail_angle_deg;
+    heading_rad = heading;
+    pitch_deg = engine.params.longitudinal.theta_deg0;
+}
+
+void FlightModel::_start_sixdof() {
+    Zephrim6DOFParams params = _sixdof_params();
+    if (aircraft_kind == "prop") params.longitudinal.vel0 = std::max(1.0, vel.norm());
+    const double heading = std::atan2(vel.x(), -vel.z());
+    auto engine = std::make_unique<Zephrim6DOFState>(params, heading);
+    _adopt_quaternion_engine(*engine, heading);
+    sixdof = std::move(engine);
+}
+
+void FlightModel::_start_nonlinear6dof() {
+    if (!nonlinear_cases || nonlinear_cases->empty()) throw Error(kNotPrepared);
+    Zephrim6DOFParams params = _nonlinear6dof_params();
+    params.longitudinal.vel0 = std::max(1.0, vel.norm());
+    const double heading = std::atan2(vel.x(), -vel.z());
+    auto engine = std::make_unique<Nonlinear6DOFState>(params, airframe, strip_sections(*nonlinear_cases), heading);
+    _adopt_quaternion_engine(*engine, heading);
+    nonlinear6dof = std::move(engine);
+}
+
+void FlightModel::_start_ziri6dof() {
+    const ZIRI6DOFParams params = _ziri6dof_params();
+    const double heading = std::atan2(vel.x(), -vel.z());
+    auto engine = std::make_unique<ZIRI6DOFState>(params, degrees(heading));
+    engine->horizontal_tail_enabled = !weight_shift_enabled;
+    ziri6dof = std::move(engine);
+    heading_rad = heading;
+    pitch_deg = params.initial_pitch_deg;
+}
+
+void FlightModel::_start_game6dof() {
+    Zephrim6DOFParams params = _game6dof_params();
+    params.longitudinal.vel0 = std::max(1.0, vel.norm());
+    const double heading = std::atan2(vel.x(), -vel.z());
+    auto engine = std::make_unique<Game6DOFState>(params, airframe, heading);
+    _adopt_quaternion_engine(*engine, heading);
+    game6dof = std::move(engine);
+}
+
+// ---------------------------------------------------------------- steps
+
+double FlightModel::_pilot_thrust(double dt, double airspeed_ref) {
+    const double power = effective_power();
+    const double thrust = spec.thrust_at(std::max(airspeed_ref, 0.5), power);
+    if (power > 0.0) stamina = std::max(0.0, stamina - dt * (power / 300.0) / 180.0);
+    power_w = power;
+    thrust_n = thrust;
+    return thrust;
+}
+
+void FlightModel::_zephrim_step(double dt, const Vec3& wind) {
+    if (!zephrim) _start_zephrim();
+    ZephrimState& engine = *zephrim;
+    bank_cmd = 0.0;
+    bank_deg = 0.0;
+    const double thrust = _pilot_thrust(dt, engine.airspeed());
+    engine.params.external_pitch_moment_nm = weight_shift_moment_body(engine.airspeed())[1];
+    const auto [forward_delta, down_delta] = engine.step(dt, thrust);
+    tail_angle_deg = engine.tail_angle_deg;
+    const Vec3 forward(std::sin(heading_rad), 0.0, -std::cos(heading_rad));
+    pos += forward * forward_delta + wind * dt;
+    pos.y() -= down_delta;
+    const double theta = radians(engine.pitch_deg());
+    const double u = engine.velocity[0], w = engine.velocity[1];
+    const double forward_speed = u * std::cos(theta) + w * std::sin(theta);
+    const double down_speed = -u * std::sin(theta) + w * std::cos(theta);
+    vel = forward * forward_speed + wind;
+    vel.y() = -down_speed;
+    pitch_deg = engine.pitch_deg();
+    alpha_deg = engine.last.number("wing_alpha_deg");
+    cl = engine.last.number("wing_cl");
+    stalled = std::abs(cl) < 0.55 && std::abs(alpha_deg) > 10.0;
+}
+
+void FlightModel::_quaternion_step(Zephrim6DOFState& engine, double dt, const Vec3& wind, StallRule stall,
+                                   bool glider_thrust) {
+    const double v_ref = engine.airspeed();
+    double thrust = 0.0;
+    if (glider_thrust || aircraft_kind == "prop") {
+        thrust = _pilot_thrust(dt, v_ref);
+    } else {
+        power_w = 0.0;
+        thrust_n = 0.0;
+    }
+    engine.external_moment_body = weight_shift_moment_body(v_ref);
+    const Eigen::Vector3d d = engine.step(dt, ned_wind(wind), thrust, bank_cmd, rudder_cmd);
+    pos += scene_displacement(d);
+    vel = scene_velocity(engine.body_axes_ned(), engine.velocity_body);
+    const Eigen::Vector3d e = engine.euler();
+    bank_deg = degrees(e[0]);
+    pitch_deg = degrees(e[1]);
+    heading_rad = e[2];
+    alpha_deg = engine.last.number("wing_alpha_deg");
+    cl = engine.last.number("wing_cl");
+    airspeed = engine.airspeed();
+    tail_angle_deg = engine.tail_angle_deg;
+    switch (stall) {
+        case StallRule::WeakLiftAt17:
+            stalled = std::abs(cl) < 0.15 && std::abs(alpha_deg) > 17.0;
+            break;
+        case StallRule::NonlinearOrWeak15:
+            stalled = !engine.last.flag_or("nonlinear_converged", true) ||
+                      (std::abs(cl) < 0.15 && std::abs(alpha_deg) > 15.0);
+            break;
+        case StallRule::EngineFlag:
+            stalled = engine.last.flag_or("stalled", false);
+            break;
+    }
+}
+
+void FlightModel::_sixdof_step(double dt, const Vec3& wind) {
+    if (!sixdof) _start_sixdof();
+    _quaternion_step(*sixdof, dt, wind, StallRule::WeakLiftAt17, true);
+}
+
+void FlightModel::_nonlinear6dof_step(double dt, const Vec3& wind) {
+    if (!nonlinear6dof) _start_nonlinear6dof();
+    _quaternion_step(*nonlinear6dof, dt, wind, StallRule::NonlinearOrWeak15, true);
+}
+
+void FlightModel::_game6dof_step(double dt, const Vec3& wind) {
+    if (!game6dof) _start_game6dof();
+    _quaternion_step(*game6dof, dt, wind, StallRule::EngineFlag, false);
+}
+
+void FlightModel::_ziri6dof_step(double dt, const Vec3& wind) {
+    if (!ziri6dof) _start_ziri6dof();
+    ZIRI6DOFState& engine = *ziri6dof;
+    const double v_ref = engine.last.number("airspeed");
+    const double thrust = _pilot_thrust(dt, v_ref);
+    engine.external_moment_body = weight_shift_moment_body(v_ref);
+    const Eigen::Vector3d d =
+        engine.step(dt, -ned_wind(wind), thrust, weight_shift_enabled ? 0.0 : elevator, -rudder_cmd);
+    pos += scene_displacement(d);
+    vel = scene_velocity(engine.body_axes_earth(), engine.velocity_body());
+    const Eigen::Vector3d e = engine.euler_deg();
+    bank_deg = e[0];
+    pitch_deg = e[1];
+    heading_rad = radians(e[2]);
+    alpha_deg = engine.last.number("alpha_deg");
+    cl = engine.last.number("cl");
+    airspeed = engine.last.number("airspeed");
+    tail_angle_deg = -engine.elevator_deg();
+    stalled = engine.last.number("stalled") != 0.0;
+}
+
+double FlightModel::adjust_zephrim_tail(double delta_deg) {
+    double limit = 0.0;
+    if (engine_kind == ENGINE_GAME6DOF) {
+        if (game6dof) return tail_angle_deg = game6dof->adjust_tail_manual(delta_deg);
+        limit = _game6dof_params().longitudinal.tang_limit;
+    } else if (engine_kind == ENGINE_NONLINEAR_6DOF) {
+        if (nonlinear6dof) return tail_angle_deg = nonlinear6dof->adjust_tail_manual(delta_deg);
+        limit = _nonlinear6dof_params().longitudinal.tang_limit;
+    } else if (engine_kind == ENGINE_6DOF) {
+        if (sixdof) return tail_angle_deg = sixdof->adjust_tail_manual(delta_deg);
+        limit = _sixdof_params().longitudinal.tang_limit;
+    } else if (engine_kind == ENGINE_ZEPHRIM) {
+        if (zephrim) return tail_angle_deg = zephrim->adjust_tail_manual(delta_deg);
+        limit = _zephrim_params().tang_limit;
+    } else {
+        return tail_angle_deg;
+    }
+    tail_angle_deg = std::max(-limit, std::min(limit, tail_angle_deg + delta_deg));
+    return tail_angle_deg;
+}
+
+// ---------------------------------------------------------------- section polars
+
+void FlightModel::set_nonlinear_cases(std::optional<SectionCaseList> cases) {
+    const bool withdrawn = !cases.has_value();
+    nonlinear_cases = std::move(cases);
+    nonlinear6dof.reset();
+    if (withdrawn && engine_kind == ENGINE_NONLINEAR_6DOF) {
+        engine_kind = ENGINE_POINT_MASS;
+        reset();
+    }
+}
+
+// ---------------------------------------------------------------- weight shift
+
+bool FlightModel::set_weight_shift_enabled(bool enabled) {
+    weight_shift_enabled = enabled && can_weight_shift();
+    if (!weight_shift_enabled) {
+        weight_shift.reset();
+    } else {
+        tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+        if (zephrim) zephrim->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+        if (sixdof) sixdof->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+        if (nonlinear6dof) nonlinear6dof->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+        if (game6dof) game6dof->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+        if (ziri6dof) {
+            ziri6dof->elevator_command = 0.0;
+            ziri6dof->state[12] = 0.0;
+        }
+    }
+    _set_horizontal_tail_enabled(!weight_shift_enabled);
+    return weight_shift_enabled;
+}
+
+void FlightModel::_set_horizontal_tail_enabled(bool enabled) {
+    if (zephrim) zephrim->params.horizontal_tail_enabled = enabled;
+    for (Zephrim6DOFState* engine : {static_cast<Zephrim6DOFState*>(sixdof.get()),
+                                     static_cast<Zephrim6DOFState*>(nonlinear6dof.get()),
+                                     static_cast<Zephrim6DOFState*>(game6dof.get())}) {
+        if (!engine) continue;
+        engine->horizontal_tail_enabled = enabled;
+        engine->params.longitudinal.horizontal_tail_enabled = enabled;
+    }
+    if (ziri6dof) ziri6dof->horizontal_tail_enabled = enabled;
+}
+
+void FlightModel::update_weight_shift(double dt, double fore_aft, double lateral) {
+    if (!weight_shift_enabled || !can_weight_shift()) return;
+    weight_shift.update(dt, fore_aft, lateral);
+    if (engine_kind == ENGINE_POINT_MASS) {
+        elevator = weight_shift.pitch_command();
+        bank_cmd = weight_shift.roll_command();
+    } else {
+        elevator = 0.0;
+        bank_cmd = 0.0;
+    }
+}
+
+Vec3 FlightModel::weight_shift_moment_body(std::optional<double> speed) const {
+    if (!weight_shift_enabled || !can_weight_shift()) return Vec3::Zero();
+    return weight_shift.aerodynamic_moment_body(speed.value_or(airspeed), RHO, spec.wing_area_m2, spec.chord_m(),
+                                                spec.span_m());
+}
+
+}  // namespace halvane::flight

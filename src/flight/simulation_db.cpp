@@ -1,0 +1,508 @@
+#include "flight/simulation_db.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+
+#include "aircraft/aircraft_db.h"
+#include "airfoil/airfoil_source.h"
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/log.h"
+#include "common/text.h"
+#include "propeller/propeller_db.h"
+#include "propeller/propeller_fields.h"
+
+namespace halvane::simulation_db {
+
+namespace {
+
+std::recursive_mutex WRITE_LOCK;
+
+const char* const SCHEMA =
+    "CREATE TABLE IF NOT EXISTS flights (id INTEGER PRIMARY KEY AUTOINCREMENT, attempt_name TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, distance_m REAL NOT NULL, flight_time_s REAL NOT NULL, result_status TEXT NOT NULL, "
+    "crash_reason TEXT NOT NULL DEFAULT '', aircraft_source_name TEXT NOT NULL, "
+    "propeller_source_name TEXT NOT NULL DEFAULT '(なし)', wing_airfoils TEXT NOT NULL, tail_airfoils TEXT NOT NULL, "
+    "propeller_airfoils TEXT NOT NULL DEFAULT '', span_m REAL NOT NULL, wing_area_m2 REAL NOT NULL, "
+    "aspect_ratio REAL NOT NULL, mass_kg REAL NOT NULL, wind_speed_mps REAL NOT NULL, wind_dir_deg REAL NOT NULL, "
+    "pilot_power_w REAL NOT NULL DEFAULT 0, aircraft_json TEXT NOT NULL, propeller_json TEXT, "
+    "airfoils_json TEXT NOT NULL, flight_model_json TEXT NOT NULL, "
+    "calculation_engine TEXT NOT NULL DEFAULT 'point_mass', engine_profile_json TEXT, scene_json TEXT NOT NULL, "
+    "sample_rate_hz REAL NOT NULL DEFAULT 0, sample_count INTEGER NOT NULL DEFAULT 0);\n"
+    "CREATE TABLE IF NOT EXISTS flight_samples (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "flight_id INTEGER NOT NULL REFERENCES flights(id) ON DELETE CASCADE, sequence INTEGER NOT NULL, "
+    "time_s REAL NOT NULL, state TEXT NOT NULL, pos_x REAL NOT NULL, pos_y REAL NOT NULL, pos_z REAL NOT NULL, "
+    "vel_x REAL NOT NULL, vel_y REAL NOT NULL, vel_z REAL NOT NULL, roll_deg REAL NOT NULL, "
+    "pitch_deg REAL NOT NULL, yaw_deg REAL NOT NULL, elevator_cmd REAL NOT NULL DEFAULT 0, "
+    "aileron_cmd REAL NOT NULL DEFAULT 0, rudder_cmd REAL NOT NULL DEFAULT 0, "
+    "tail_angle_deg REAL NOT NULL DEFAULT 0, weight_shift_longitudinal_deg REAL NOT NULL DEFAULT 0, "
+    "weight_shift_lateral_deg REAL NOT NULL DEFAULT 0, power_cmd REAL NOT NULL DEFAULT 0, "
+    "cl REAL NOT NULL DEFAULT 0, alpha_deg REAL NOT NULL DEFAULT 0, airspeed_mps REAL NOT NULL DEFAULT 0, "
+    "propeller_angle_deg REAL NOT NULL DEFAULT 0, UNIQUE(flight_id, sequence));\n"
+    "CREATE TABLE IF NOT EXISTS engine_profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, "
+    "calculation_engine TEXT NOT NULL, source TEXT NOT NULL, description TEXT NOT NULL, profile_json TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, updated_at TEXT NOT NULL);\n"
+    "CREATE INDEX IF NOT EXISTS idx_sim_distance ON flights(distance_m DESC);\n"
+    "CREATE INDEX IF NOT EXISTS idx_sim_date ON flights(created_at DESC);\n"
+    "CREATE INDEX IF NOT EXISTS idx_sim_aircraft ON flights(aircraft_source_name);\n"
+    "CREATE INDEX IF NOT EXISTS idx_flight_samples_time ON flight_samples(flight_id, time_s);\n";
+
+// Version 1 is the file as it was before versions were recorded; a file from
+// before the replay tracks and engine snapshots gains their four columns
+// (last, in this order; older records take the defaults).
+const sqlite::Schema& store_schema() {
+    static const sqlite::Schema schema{
+        "飛行記録データベース",
+        {{1, SCHEMA, [](sqlite::Connection& conn) {
+              sqlite::add_missing_columns(conn, "flights",
+                                          {{"calculation_engine", "TEXT NOT NULL DEFAULT 'point_mass'"},
+                                           {"engine_profile_json", "TEXT"},
+                                           {"sample_rate_hz", "REAL NOT NULL DEFAULT 0"},
+                                           {"sample_count", "INTEGER NOT NULL DEFAULT 0"}});
+          }}}};
+    return schema;
+}
+
+// The sample values that are reals, in column order after sequence, time_s
+// and state (time_s first).
+struct RealColumn {
+    std::string_view name;
+    double FlightSample::* member;
+};
+const std::array<RealColumn, 21>& real_sample_columns() {
+    static const std::array<RealColumn, 21> columns{{
+        {"time_s", &FlightSample::time_s},
+        {"pos_x", &FlightSample::pos_x},
+        {"pos_y", &FlightSample::pos_y},
+        {"pos_z", &FlightSample::pos_z},
+        {"vel_x", &FlightSample::vel_x},
+        {"vel_y", &FlightSample::vel_y},
+        {"vel_z", &FlightSample::vel_z},
+        {"roll_deg", &FlightSample::roll_deg},
+        {"pitch_deg", &FlightSample::pitch_deg},
+        {"yaw_deg", &FlightSample::yaw_deg},
+        {"elevator_cmd", &FlightSample::elevator_cmd},
+        {"aileron_cmd", &FlightSample::aileron_cmd},
+        {"rudder_cmd", &FlightSample::rudder_cmd},
+        {"tail_angle_deg", &FlightSample::tail_angle_deg},
+        {"weight_shift_longitudinal_deg", &FlightSample::weight_shift_longitudinal_deg},
+        {"weight_shift_lateral_deg", &FlightSample::weight_shift_lateral_deg},
+        {"power_cmd", &FlightSample::power_cmd},
+        {"cl", &FlightSample::cl},
+        {"alpha_deg", &FlightSample::alpha_deg},
+        {"airspeed_mps", &FlightSample::airspeed_mps},
+        {"propeller_angle_deg", &FlightSample::propeller_angle_deg},
+    }};
+    return columns;
+}
+
+// The stored JSON text: ", " and ": ", keys in their order, non-ASCII as
+// UTF-8, NaN and infinities as bare tokens.
+std::string stored_json(const Json& value) { return dump_json(value, {.ensure_ascii = false}); }
+
+const char* const SUMMARY_COLUMNS =
+    "id, attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, aircraft_source_name, "
+    "propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, sample_count";
+
+FlightSummary summary_of(const sqlite::Statement& stmt) {
+    FlightSummary s;
+    s.id = stmt.get_int(0);
+    s.attempt_name = stmt.get_text(1);
+    s.created_at = stmt.get_text(2);
+    s.distance_m = stmt.get_double(3);
+    s.flight_time_s = stmt.get_double(4);
+    s.result_status = stmt.get_text(5);
+    s.crash_reason = stmt.get_text(6);
+    s.aircraft_source_name = stmt.get_text(7);
+    s.propeller_source_name = stmt.get_text(8);
+    s.wing_airfoils = stmt.get_text(9);
+    s.tail_airfoils = stmt.get_text(10);
+    s.propeller_airfoils = stmt.get_text(11);
+    s.span_m = stmt.get_double(12);
+    s.sample_count = stmt.get_int(13);
+    s.rank = stmt.get_int(14);
+    return s;
+}
+
+// The names of the entries whose role begins with `prefix`, first
+// occurrences only, joined by ", ".
+std::string joined_names(const std::vector<AirfoilEntry>& airfoils, std::string_view prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : airfoils) {
+        if (entry.role.rfind(prefix, 0) != 0) continue;
+        if (std::find(names.begin(), names.end(), entry.name) == names.end()) names.push_back(entry.name);
+    }
+    std::string out;
+    for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+// Counts and replaces values that cannot be stored as reals.
+struct FiniteGuard {
+    int replaced = 0;
+    double operator()(double v) {
+        if (std::isfinite(v)) return v;
+        ++replaced;
+        return 0.0;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+std::filesystem::path default_path(std::string_view kind) {
+    return store_file(kind == KIND_HPA ? "hpaSIM.db" : "gliderSIM.db");
+}
+
+const std::array<std::string_view, 23>& sample_columns() {
+    static const std::array<std::string_view, 23> columns = [] {
+        std::array<std::string_view, 23> out{};
+        out[0] = "sequence";
+        out[1] = "time_s";
+        out[2] = "state";
+        const auto& reals = real_sample_columns();
+        for (size_t i = 1; i < reals.size(); ++i) out[i + 2] = reals[i].name;
+        return out;
+    }();
+    return columns;
+}
+
+void add_airfoil(std::vector<AirfoilEntry>& out, const std::string& role, int foil_id, const std::string& fallback_name) {
+    const std::string fallback = strip(fallback_name);
+    std::string name;
+    if (foil_id != 0) {
+        name = airfoil_source::name_of(foil_id, !fallback.empty() ? fallback : "翼型ID " + std::to_string(foil_id));
+    } else {
+        name = !fallback.empty() ? fallback : "内蔵翼型";
+    }
+    AirfoilEntry entry{role, foil_id, name};
+    if (std::find(out.begin(), out.end(), entry) == out.end()) out.push_back(std::move(entry));
+}
+
+std::vector<AirfoilEntry> collect_airfoils(const AircraftSpec& aircraft, const std::optional<PropellerSpec>& propeller) {
+    std::vector<AirfoilEntry> out;
+    add_airfoil(out, "主翼", aircraft.wing_airfoil_id, aircraft.wing_airfoil_name);
+    int n = 0;
+    for (const auto& station : aircraft.planform_stations()) {
+        ++n;
+        add_airfoil(out, "主翼 第" + std::to_string(n) + "定義点",
+                    station.airfoil_id != 0 ? station.airfoil_id : aircraft.wing_airfoil_id);
+    }
+    add_airfoil(out, "尾翼", aircraft.tail_airfoil_id, aircraft.tail_airfoil_name);
+    if (propeller) {
+        add_airfoil(out, "プロペラ", propeller->airfoil_id, propeller->airfoil_name);
+        n = 0;
+        for (const auto& row : propeller->blade_table()) {
+            ++n;
+            add_airfoil(out, "プロペラ 第" + std::to_string(n) + "定義点",
+                        row.airfoil_id != 0 ? row.airfoil_id : propeller->airfoil_id);
+        }
+    }
+    return out;
+}
+
+std::string canonical(const Json& value) { return dump_json(value, JsonStyle::canonical()); }
+
+std::string matching_aircraft_name(std::string_view kind, const AircraftSpec& spec) {
+    const std::string target = canonical(aircraft_db::snapshot(spec));
+    try {
+        const aircraft_db::AircraftDB store(kind);
+        for (const Row& row : store.list()) {
+            if (canonical(aircraft_db::snapshot(aircraft_db::AircraftDB::to_spec(row))) == target) return row.text("name");
+        }
+    } catch (const sqlite::DatabaseError&) {
+    } catch (const std::system_error&) {
+    }
+    return UNSAVED_NAME;
+}
+
+std::string matching_propeller_name(const std::optional<PropellerSpec>& spec) {
+    if (!spec) return NO_PROPELLER_NAME;
+    using propeller_db::PropellerDB;
+    const std::string target = canonical(geometry::propeller_snapshot(PropellerDB::stored_form(*spec)));
+    try {
+        const PropellerDB store;
+        for (const Row& row : store.list()) {
+            if (canonical(geometry::propeller_snapshot(PropellerDB::to_spec(row))) == target) return row.text("name");
+        }
+    } catch (const sqlite::DatabaseError&) {
+    } catch (const std::system_error&) {
+    }
+    return UNSAVED_NAME;
+}
+
+// ----------------------------------------------------------- engine profiles
+
+std::vector<EngineProfileSeed>& engine_profile_seeds() {
+    static std::vector<EngineProfileSeed> seeds;
+    return seeds;
+}
+
+void register_engine_profile(EngineProfileSeed seed) { engine_profile_seeds().push_back(std::move(seed)); }
+
+EngineProfileSeed vr36_profile_seed(std::function<Json()> profile) {
+    return {"VR36 (Zephrim3DOF 既定機)", "zephrim3dof", "kelbrin/フライトシミュレータ尾翼制御２.xls",
+            "フライトシミュレータ尾翼制御２.xls のVR-36原票。質量95 kg、翼幅23.83 m、平均翼弦0.98 m、尾翼幅2.81 m、"
+            "尾翼弦0.86 m、初速6 m/s、初期高度10 m。",
+            true, std::move(profile)};
+}
+
+EngineProfileSeed vr36_6dof_profile_seed(std::function<Json()> profile) {
+    return {"VR36 (Zephrim6DOF 既定機)", "zephrim6dof", "kelbrin/DUVEDで解く機械系の運動力学 + ZIRI6",
+            "VR36縦運動原票を基礎に、ZIRI6の横滑り・ロール・ヨー運動、慣性連成、補助翼・方向舵、四元数姿勢を追加した"
+            "6自由度計算機体。",
+            true, std::move(profile)};
+}
+
+EngineProfileSeed ziri6_profile_seed(std::function<Json()> profile) {
+    return {"ZIRI6 v2.0.0 (提供モデルコードの移植既定機)", "ziri6dof", "ZIRI6 提供モデルコード / NSGA_ZIRI6 v2.0.0",
+            "提供されたモデルコードと NSGA_ZIRI6 v2.0.0 の資料に基づく14状態の6自由度モデル。"
+            "地面効果、風速勾配、横滑り、舵角速度を含む。",
+            false, std::move(profile)};
+}
+
+// ---------------------------------------------------------------- the store
+
+const std::vector<std::pair<std::string, std::string>>& SimulationDB::SORT_COLUMNS() {
+    static const std::vector<std::pair<std::string, std::string>> columns{
+        {"rank", "distance_m DESC, id ASC"}, {"distance", "distance_m"},
+        {"date", "created_at"},              {"name", "attempt_name COLLATE NOCASE"},
+        {"span", "span_m"},                  {"time", "flight_time_s"},
+    };
+    return columns;
+}
+
+SimulationDB::SimulationDB(std::string_view kind, std::filesystem::path path) {
+    if (std::find(KINDS.begin(), KINDS.end(), kind) == KINDS.end()) {
+        throw InvalidValue("unknown simulation kind: " + std::string(kind));
+    }
+    kind_ = std::string(kind);
+    path_ = path.empty() ? default_path(kind_) : std::move(path);
+    sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
+    for (const EngineProfileSeed& seed : engine_profile_seeds()) {
+        if (!seed.glider_only || kind_ == KIND_GLIDER) _seed_profile(seed);
+    }
+}
+
+std::string SimulationDB::filename() const { return path_.filename().string(); }
+
+void SimulationDB::_seed_profile(const EngineProfileSeed& seed) {
+    const std::string now = sqlite::now_text();
+    const std::string profile = dump_json(seed.profile ? seed.profile() : Json::object(), JsonStyle::sorted());
+    sqlite::Connection conn = sqlite::open_store(path_);
+    sqlite::Transaction tx(conn);
+    conn.prepare(
+            "INSERT OR IGNORE INTO engine_profiles (name, calculation_engine, source, description, profile_json, "
+            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(seed.name, seed.calculation_engine, seed.source, seed.description, profile, now, now)
+        .run();
+    tx.commit();
+}
+
+int64_t SimulationDB::count() const {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare("SELECT COUNT(*) FROM flights");
+    stmt.step();
+    return stmt.get_int(0);
+}
+
+std::optional<Row> SimulationDB::get(int64_t rec_id) const {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare("SELECT * FROM flights WHERE id = ?");
+    stmt.bind(1, rec_id);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.row();
+}
+
+std::vector<FlightSample> SimulationDB::get_samples(int64_t rec_id) const {
+    std::string columns;
+    for (auto name : sample_columns()) columns += (columns.empty() ? "" : ", ") + std::string(name);
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare("SELECT " + columns + " FROM flight_samples WHERE flight_id = ? ORDER BY sequence");
+    stmt.bind(1, rec_id);
+    std::vector<FlightSample> samples;
+    const auto& reals = real_sample_columns();
+    while (stmt.step()) {
+        FlightSample s;
+        s.sequence = stmt.get_int(0);
+        s.time_s = stmt.get_double(1);
+        s.state = stmt.get_text(2);
+        for (size_t i = 1; i < reals.size(); ++i) s.*(reals[i].member) = stmt.get_double(static_cast<int>(i) + 2);
+        samples.push_back(std::move(s));
+    }
+    return samples;
+}
+
+std::vector<FlightSummary> SimulationDB::list(const std::string& search, const std::string& sort, bool descending) const {
+    std::string order = "distance_m DESC, id ASC";
+    for (const auto& [key, text] : SORT_COLUMNS()) {
+        if (key != sort) continue;
+        order = key == "rank" ? text : text + (descending ? " DESC" : " ASC");
+    }
+    const std::string needle = strip(search);
+    std::string sql = std::string("SELECT ") + SUMMARY_COLUMNS + ", rank FROM (SELECT " + SUMMARY_COLUMNS +
+                      ", RANK() OVER (ORDER BY distance_m DESC) AS rank FROM flights)";
+    if (!needle.empty()) {
+        sql += " WHERE attempt_name LIKE ?1 OR aircraft_source_name LIKE ?1 OR propeller_source_name LIKE ?1 OR "
+               "wing_airfoils LIKE ?1 OR tail_airfoils LIKE ?1 OR propeller_airfoils LIKE ?1 OR crash_reason LIKE ?1";
+    }
+    sql += " ORDER BY " + order;
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare(sql);
+    if (!needle.empty()) stmt.bind(1, "%" + needle + "%");
+    std::vector<FlightSummary> rows;
+    while (stmt.step()) rows.push_back(summary_of(stmt));
+    return rows;
+}
+
+std::optional<int64_t> SimulationDB::rank_of(int64_t rec_id) const {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare(
+        "SELECT rank FROM (SELECT id, RANK() OVER (ORDER BY distance_m DESC) AS rank FROM flights) WHERE id = ?");
+    stmt.bind(1, rec_id);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.get_int(0);
+}
+
+std::vector<std::pair<std::string, double>> SimulationDB::top_records(int limit) const {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare("SELECT attempt_name, distance_m FROM flights ORDER BY distance_m DESC, id ASC LIMIT ?");
+    stmt.bind(1, std::max(limit, 0));
+    std::vector<std::pair<std::string, double>> out;
+    while (stmt.step()) out.emplace_back(stmt.get_text(0), stmt.get_double(1));
+    return out;
+}
+
+int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightOutcome& model,
+                                  const AircraftSpec& aircraft, const std::optional<PropellerSpec>& propeller,
+                                  const lake_scene::SceneConfig& scene,
+                                  const std::optional<std::string>& aircraft_source_name,
+                                  const std::optional<std::string>& propeller_source_name,
+                                  const std::vector<FlightSample>& samples, double sample_rate_hz) {
+    // Everything is worked out before the file is opened, so that the write
+    // lock is held only for the inserts.
+    const std::vector<AirfoilEntry> airfoils = collect_airfoils(aircraft, propeller);
+    Json airfoils_json = Json::array();
+    for (const auto& entry : airfoils) {
+        Json item = Json::object();
+        item["role"] = entry.role;
+        item["id"] = entry.id;
+        item["name"] = entry.name;
+        airfoils_json.push_back(std::move(item));
+    }
+    const std::string aircraft_source = aircraft_source_name && !aircraft_source_name->empty()
+                                            ? *aircraft_source_name
+                                            : matching_aircraft_name(kind_, aircraft);
+    const std::string propeller_source = propeller_source_name && !propeller_source_name->empty()
+                                             ? *propeller_source_name
+                                             : matching_propeller_name(propeller);
+    FiniteGuard finite;
+    std::optional<std::string> propeller_json;
+    if (propeller) propeller_json = stored_json(geometry::propeller_snapshot(*propeller));
+    std::optional<std::string> engine_profile_json;
+    if (model.engine_profile && !model.engine_profile->is_null()) engine_profile_json = stored_json(*model.engine_profile);
+    const double row_reals[] = {finite(model.distance_m),   finite(model.time_s),     finite(aircraft.span_m),
+                                finite(aircraft.wing_area()), finite(aircraft.aspect_ratio()), finite(model.mass_kg),
+                                finite(model.wind_speed),   finite(model.wind_dir_deg), finite(model.pilot_power_w)};
+    const double rate = samples.empty() ? 0.0 : finite(sample_rate_hz);
+
+    sqlite::Connection conn = sqlite::open_store(path_);
+    sqlite::Transaction tx(conn);
+    auto insert = conn.prepare(
+        "INSERT INTO flights (attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, "
+        "aircraft_source_name, propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, "
+        "wing_area_m2, aspect_ratio, mass_kg, wind_speed_mps, wind_dir_deg, pilot_power_w, aircraft_json, "
+        "propeller_json, airfoils_json, flight_model_json, calculation_engine, engine_profile_json, scene_json, "
+        "sample_rate_hz, sample_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?)");
+    insert.bind_all(attempt_name, sqlite::now_text(), row_reals[0], row_reals[1],
+                    model.crashed ? "crashed" : "landed", model.crash_reason, aircraft_source, propeller_source,
+                    joined_names(airfoils, "主翼"), joined_names(airfoils, "尾翼"), joined_names(airfoils, "プロペラ"),
+                    row_reals[2], row_reals[3], row_reals[4], row_reals[5], row_reals[6], row_reals[7], row_reals[8],
+                    stored_json(aircraft_db::snapshot(aircraft)), propeller_json, stored_json(airfoils_json),
+                    stored_json(model.flight_spec), model.engine_kind.empty() ? "point_mass" : model.engine_kind,
+                    engine_profile_json, stored_json(scene.to_json()), rate, static_cast<int64_t>(samples.size()));
+    insert.run();
+    const int64_t flight_id = conn.last_insert_rowid();
+
+    if (!samples.empty()) {
+        std::string columns, placeholders = "?";
+        for (auto name : sample_columns()) {
+            columns += "," + std::string(name);
+            placeholders += ",?";
+        }
+        auto stmt = conn.prepare("INSERT INTO flight_samples (flight_id" + columns + ") VALUES (" + placeholders + ")");
+        const auto& reals = real_sample_columns();
+        for (size_t p = 0; p < samples.size(); ++p) {
+            const FlightSample& s = samples[p];
+            stmt.reset();
+            stmt.bind(1, flight_id);
+            stmt.bind(2, s.sequence ? *s.sequence : static_cast<int64_t>(p));
+            stmt.bind(3, finite(s.time_s));
+            stmt.bind(4, s.state);
+            for (size_t i = 1; i < reals.size(); ++i) stmt.bind(static_cast<int>(i) + 4, finite(s.*(reals[i].member)));
+            stmt.run();
+        }
+    }
+    tx.commit();
+    if (finite.replaced > 0) {
+        log_message(LogLevel::warning, "simulation_db",
+                    "飛行記録「" + attempt_name + "」(#" + std::to_string(flight_id) + ") の有限でない値 " +
+                        std::to_string(finite.replaced) + " 個を 0 として保存しました");
+    }
+    return flight_id;
+}
+
+void SimulationDB::delete_record(int64_t rec_id) {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    sqlite::Transaction tx(conn);
+    conn.prepare("DELETE FROM flights WHERE id=?").bind(1, rec_id).run();
+    tx.commit();
+}
+
+int SimulationDB::delete_many(const std::vector<int64_t>& rec_ids) {
+    std::vector<int64_t> ids;
+    for (int64_t id : rec_ids) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    if (ids.empty()) return 0;
+    std::string placeholders;
+    for (size_t i = 0; i < ids.size(); ++i) placeholders += i == 0 ? "?" : ",?";
+    sqlite::Connection conn = sqlite::open_store(path_);
+    sqlite::Transaction tx(conn);
+    auto stmt = conn.prepare("DELETE FROM flights WHERE id IN (" + placeholders + ")");
+    for (size_t i = 0; i < ids.size(); ++i) stmt.bind(static_cast<int>(i) + 1, ids[i]);
+    stmt.run();
+    const int deleted = conn.changes();
+    tx.commit();
+    return deleted;
+}
+
+void SimulationDB::clear() {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    sqlite::Transaction tx(conn);
+    conn.exec("DELETE FROM flights");
+    tx.commit();
+}
+
+std::pair<uintmax_t, uintmax_t> SimulationDB::vacuum() { return sqlite::vacuum_file(path_); }
+
+void SimulationDB::export_to(const std::filesystem::path& target) const { sqlite::export_file(path_, target); }
+
+std::vector<Row> SimulationDB::list_engine_profiles() const {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    return sqlite::all_rows(conn, "SELECT * FROM engine_profiles ORDER BY id");
+}
+
+std::optional<Row> SimulationDB::get_engine_profile(int64_t rec_id) const {
+    sqlite::Connection conn = sqlite::open_store(path_);
+    auto stmt = conn.prepare("SELECT * FROM engine_profiles WHERE id=?");
+    stmt.bind(1, rec_id);
+    if (!stmt.step()) return std::nullopt;
+    return stmt.row();
+}
+
+}  // namespace halvane::simulation_db

@@ -1,0 +1,833 @@
+#include "flight/ui/simulation_db_view.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "aircraft/aircraft_geometry.h"
+#include "common/number_text.h"
+#include "common/ui/load_progress.h"
+#include "common/ui/logging.h"
+
+namespace halvane {
+
+using aircraft_db::AircraftDB;
+using propeller_db::PropellerDB;
+using simulation_db::SimulationDB;
+
+namespace {
+
+const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;すべてのファイル (*)");
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
+QString kind_label(const QString& kind) { return q(simulation_db::kind_label(kind.toStdString())); }
+
+// Fills a table from rows with its signals blocked, keeping the row of
+// `keep` selected (else the first row).
+void fill_table(QTableWidget* table, const std::vector<QList<QTableWidgetItem*>>& rows) {
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c) table->setItem(static_cast<int>(r), c, rows[r][c]);
+    }
+}
+
+std::optional<int64_t> id_in_row(const QTableWidget* table, int row) {
+    const QTableWidgetItem* item = row >= 0 ? table->item(row, 0) : nullptr;
+    if (item == nullptr) return std::nullopt;
+    const QVariant id = item->data(Qt::UserRole);
+    if (!id.isValid()) return std::nullopt;
+    return id.toLongLong();
+}
+
+}  // namespace
+
+QString pretty_json(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return QStringLiteral("(なし)");
+    const Json value = try_parse_json(*text);
+    if (value.is_discarded()) return q(*text);
+    return q(dump_json(value, {.ensure_ascii = false, .indent = 2}));
+}
+
+const PartMeshMap& SimAnalysisTarget::parts() {
+    if (!parts_) parts_ = aircraft::build_aircraft(*airframe_);
+    return *parts_;
+}
+
+// ---------------------------------------------------------------- sort item
+
+SortItem::SortItem(const QString& text) : QTableWidgetItem(text), key(text.toCaseFolded()) {}
+
+SortItem::SortItem(const QString& text, double value) : QTableWidgetItem(text), numeric(true), number(value) {}
+
+SortItem::SortItem(const QString& text, const QString& sort_key) : QTableWidgetItem(text), key(sort_key) {}
+
+bool SortItem::operator<(const QTableWidgetItem& other) const {
+    const auto* item = dynamic_cast<const SortItem*>(&other);
+    if (item == nullptr || item->numeric != numeric) return QTableWidgetItem::operator<(other);
+    if (numeric) return number < item->number;
+    return QString::compare(key, item->key, Qt::CaseSensitive) < 0;
+}
+
+// ----------------------------------------------------------------- pickers
+
+StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_text, const QString& delete_text,
+                             QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 6, 4, 4);
+    header = new QLabel(this);
+    header->setStyleSheet(QStringLiteral("font-weight:bold;color:#1d3a63;"));
+    layout->addWidget(header);
+    table = new QTableWidget(this);
+    setup_record_table(table, columns);
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
+    connect(table, &QTableWidget::itemDoubleClicked, this, [this] { apply_selected(); });
+    layout->addWidget(table, 1);
+    detail = new QPlainTextEdit(this);
+    detail->setReadOnly(true);
+    detail->setMaximumHeight(150);
+    detail->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;font-size:11px;"));
+    layout->addWidget(detail);
+
+    auto* first = new QHBoxLayout();
+    auto* reload = new QPushButton(QStringLiteral("一覧を再読込"), this);
+    connect(reload, &QPushButton::clicked, this, [this] { refresh(); });
+    first->addWidget(reload);
+    apply_button = new QPushButton(apply_text, this);
+    connect(apply_button, &QPushButton::clicked, this, [this] { apply_selected(); });
+    first->addWidget(apply_button, 1);
+    layout->addLayout(first);
+    auto* second = new QHBoxLayout();
+    delete_button = new QPushButton(delete_text, this);
+    connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected(); });
+    second->addWidget(delete_button);
+    auto* vacuum = new QPushButton(QStringLiteral("VACUUM（DBを圧縮）"), this);
+    connect(vacuum, &QPushButton::clicked, this, [this] { vacuum_db(); });
+    second->addWidget(vacuum);
+    layout->addLayout(second);
+    narrow_all(this);
+    table->horizontalHeader()->setMinimumSectionSize(10);
+}
+
+void StoreSelector::finish_construction() { refresh(); }
+
+std::optional<int64_t> StoreSelector::selected_id() const {
+    const auto items = table->selectedItems();
+    if (items.isEmpty()) return std::nullopt;
+    return id_in_row(table, items.first()->row());
+}
+
+std::optional<sqlite::Row> StoreSelector::selected() const {
+    const auto id = selected_id();
+    return id ? store().get(*id) : std::nullopt;
+}
+
+void StoreSelector::refresh() {
+    const auto keep = selected_id();
+    const std::vector<sqlite::Row> rows = store().list();
+    header->setText(header_text(rows.size()));
+    int target = rows.empty() ? -1 : 0;
+    {
+        const QSignalBlocker block(table);
+        std::vector<QList<QTableWidgetItem*>> items;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            QList<QTableWidgetItem*> line;
+            const QStringList texts = cells(rows[r]);
+            for (int c = 0; c < texts.size(); ++c) {
+                auto* item = new QTableWidgetItem(texts[c]);
+                if (c == 0) item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*rows[r].integer("id")));
+                else item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                line << item;
+            }
+            items.push_back(line);
+            if (keep && rows[r].integer("id") == keep) target = static_cast<int>(r);
+        }
+        table->clearContents();
+        fill_table(table, items);
+    }
+    if (target >= 0) table->selectRow(target);
+    _on_selection();
+}
+
+void StoreSelector::_on_selection() {
+    const auto id = selected_id();
+    const auto row = id ? store().get(*id) : std::nullopt;
+    apply_button->setEnabled(row.has_value());
+    delete_button->setEnabled(row.has_value() && !store().is_protected(*id));
+    detail->setPlainText(row ? detail_text(*row) : empty_text());
+}
+
+void StoreSelector::delete_selected() {
+    try {
+        const auto row = selected();
+        if (!row) return;
+        const int64_t id = *row->integer("id");
+        const QString name = q(row->text("name"));
+        if (store().is_protected(id)) {
+            prompts->inform(this, QStringLiteral("削除できません"), protected_text(name));
+            return;
+        }
+        if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"),
+                                 QStringLiteral("「") + name + QStringLiteral("」を ") + q(store().filename()) +
+                                     QStringLiteral(" から削除しますか?\nこの操作は元に戻せません。"))) {
+            return;
+        }
+        store().delete_row(id);
+        refresh();
+    } catch (const std::exception& e) {
+        qCWarning(lc_app).noquote() << e.what();
+        prompts->warn(this, QStringLiteral("削除に失敗しました"), QString::fromUtf8(e.what()));
+    }
+}
+
+void StoreSelector::vacuum_db() {
+    vacuum_database(this, *prompts, q(store().filename()), [this] { return store().vacuum(); });
+}
+
+AircraftSelector::AircraftSelector(const QString& aircraft_kind, QWidget* parent)
+    : StoreSelector({QStringLiteral("名称"), QStringLiteral("翼幅 [m]"), QStringLiteral("S [m²]"), QStringLiteral("AR")},
+                    QStringLiteral("選択機体をGUI機体に読み込み"), QStringLiteral("選択機体を削除"), parent),
+      kind(aircraft_kind),
+      db(std::make_unique<AircraftDB>(aircraft_kind.toStdString())) {
+    finish_construction();
+}
+
+QString AircraftSelector::header_text(size_t n) const {
+    const QString label = kind == QLatin1String(aircraft_db::KIND_GLIDER) ? QStringLiteral("グライダー")
+                                                                           : QStringLiteral("人力飛行機");
+    return label + QStringLiteral("機体データベース　登録 %1 機 (").arg(n) + q(db->filename()) + QStringLiteral(")");
+}
+
+QStringList AircraftSelector::cells(const sqlite::Row& row) const {
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
+    return {q(row.text("name")), fixed(spec.span_m, 2), fixed(spec.wing_area(), 2), fixed(spec.aspect_ratio(), 1)};
+}
+
+QString AircraftSelector::detail_text(const sqlite::Row& row) const {
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
+    auto or_builtin = [](const std::string& name) { return name.empty() ? QStringLiteral("内蔵翼型") : q(name); };
+    QString text = q(row.text("name")) + QStringLiteral("\n翼幅 ") + fixed(spec.span_m, 2) + QStringLiteral(" m / S ") +
+                   fixed(spec.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed(spec.aspect_ratio(), 1) +
+                   QStringLiteral("\n主翼型: ") + or_builtin(spec.wing_airfoil_name) + QStringLiteral("\n尾翼型: ") +
+                   or_builtin(spec.tail_airfoil_name);
+    const QString note = q(row.text("note"));
+    if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
+    return text;
+}
+
+QString AircraftSelector::protected_text(const QString& name) const {
+    return QStringLiteral("「") + name + QStringLiteral("」は組み込みの既定機体なので削除できません。");
+}
+
+void AircraftSelector::apply_selected() {
+    const auto row = selected();
+    if (!row || !apply_callback) return;
+    const QString name = q(row->text("name"));
+    try {
+        LoadProgressDialog dialog(window(), QStringLiteral("GUI機体へ読み込み"),
+                                  QStringLiteral("「") + name + QStringLiteral("」をGUI機体へ読み込んでいます"));
+        auto progress = [&dialog](double percent, const QString& message) {
+            dialog.show_percent(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)), message);
+        };
+        progress(3, QStringLiteral("機体データベースを読み込んでいます…"));
+        const aircraft::AircraftSpec airframe = AircraftDB::to_spec(*row);
+        const auto prop = AircraftDB::to_prop_spec(*row);
+        progress(8, QStringLiteral("機体諸元を準備しています…"));
+        apply_callback(kind, airframe, prop, name, progress);
+        progress(100, QStringLiteral("読み込み完了"));
+    } catch (const std::exception& e) {
+        qCWarning(lc_app).noquote() << e.what();
+        prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));
+    }
+}
+
+PropellerSelector::PropellerSelector(QWidget* parent)
+    : StoreSelector({QStringLiteral("名称"), QStringLiteral("直径 [mm]"), QStringLiteral("ピッチ [mm]"),
+                     QStringLiteral("P/D"), QStringLiteral("枚")},
+                    QStringLiteral("選択プロペラを人力機シムへ読込"), QStringLiteral("選択プロペラを削除"), parent),
+      db(std::make_unique<PropellerDB>()) {
+    finish_construction();
+}
+
+QString PropellerSelector::header_text(size_t n) const {
+    return QStringLiteral("プロペラデータベース　登録 %1 本 (").arg(n) + q(db->filename()) + QStringLiteral(")");
+}
+
+QStringList PropellerSelector::cells(const sqlite::Row& row) const {
+    const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
+    return {q(row.text("name")), fixed(spec.diameter_mm, 1), fixed(spec.pitch_mm, 1),
+            fixed(spec.pitch_mm / std::max(spec.diameter_mm, 1e-06), 2), QString::number(spec.n_blades)};
+}
+
+QString PropellerSelector::detail_text(const sqlite::Row& row) const {
+    const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
+    QString text = q(row.text("name")) + QStringLiteral("\n直径 ") + fixed(spec.diameter_mm, 1) +
+                   QStringLiteral(" mm / ピッチ ") + fixed(spec.pitch_mm, 1) + QStringLiteral(" mm / %1枚\n翼型: ").arg(spec.n_blades) +
+                   (spec.airfoil_name.empty() ? QStringLiteral("内蔵翼型") : q(spec.airfoil_name));
+    const QString note = q(row.text("note"));
+    if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
+    return text;
+}
+
+QString PropellerSelector::protected_text(const QString& name) const {
+    return QStringLiteral("「") + name + QStringLiteral("」は組み込みの既定プロペラなので削除できません。");
+}
+
+void PropellerSelector::apply_selected() {
+    const auto row = selected();
+    if (!row || !apply_callback) return;
+    try {
+        apply_callback(PropellerDB::to_spec(*row), q(row->text("name")));
+    } catch (const std::exception& e) {
+        qCWarning(lc_app).noquote() << e.what();
+        prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- the panel
+
+const QStringList& SimulationLibraryPanel::COLUMNS() {
+    static const QStringList columns{QStringLiteral("順位"),     QStringLiteral("試技名"),   QStringLiteral("飛距離 [m]"),
+                                     QStringLiteral("飛行時間 [s]"), QStringLiteral("機体DB名"), QStringLiteral("主翼型"),
+                                     QStringLiteral("プロペラ翼型"), QStringLiteral("結果"),     QStringLiteral("日時")};
+    return columns;
+}
+
+SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(parent) {
+    for (auto k : simulation_db::KINDS) {
+        dbs[QString::fromUtf8(k.data(), static_cast<int>(k.size()))] = std::make_unique<SimulationDB>(k);
+    }
+    db = dbs.at(kind).get();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(6, 6, 6, 6);
+    root->setSpacing(6);
+    auto* head = build_header_row(QStringLiteral("パネルを開いたまま固定します"), QStringLiteral("右端へ畳みます"));
+    root->addLayout(head);
+
+    tabs = new QTabWidget(this);
+    tabs->addTab(_build_library_tab(), QStringLiteral("飛行記録"));
+    tabs->addTab(_build_detail_tab(), QStringLiteral("機体・全諸元"));
+    tabs->addTab(_build_engine_profiles_tab(), QStringLiteral("計算機体"));
+    glider_selector = new AircraftSelector(QString::fromUtf8(aircraft_db::KIND_GLIDER), this);
+    glider_selector->apply_callback = [this](auto&&... args) { _apply_aircraft(args...); };
+    glider_tab_index = tabs->addTab(glider_selector, QStringLiteral("グライダー機体"));
+    hpa_selector = new AircraftSelector(QString::fromUtf8(aircraft_db::KIND_HPA), this);
+    hpa_selector->apply_callback = [this](auto&&... args) { _apply_aircraft(args...); };
+    hpa_tab_index = tabs->addTab(hpa_selector, QStringLiteral("人力機体"));
+    propeller_selector = new PropellerSelector(this);
+    propeller_selector->apply_callback = [this](auto&&... args) { _apply_propeller(args...); };
+    propeller_tab_index = tabs->addTab(propeller_selector, QStringLiteral("プロペラ"));
+    analysis = add_dock_analysis_pages(tabs, this);
+    // Results of the aerodynamic page are drawn on no 3-D model here.
+    analysis.aerodynamic->set_overlay_callback({});
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { _on_tab_changed(index); });
+    root->addWidget(tabs, 1);
+
+    narrow_all(this);
+    table->horizontalHeader()->setMinimumSectionSize(10);
+    profile_table->horizontalHeader()->setMinimumSectionSize(10);
+    _sync_selector_tabs();
+    refresh();
+}
+
+SimulationLibraryPanel::~SimulationLibraryPanel() {
+    // The pickers' callbacks point at this panel.
+    glider_selector->apply_callback = nullptr;
+    hpa_selector->apply_callback = nullptr;
+    propeller_selector->apply_callback = nullptr;
+}
+
+QWidget* SimulationLibraryPanel::_build_library_tab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 6, 4, 4);
+    layout->setSpacing(6);
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("検索:"), page));
+    search = new QLineEdit(page);
+    search->setClearButtonEnabled(true);
+    search->setPlaceholderText(QStringLiteral("試技名・機体DB名・翼型名・結果理由"));
+    connect(search, &QLineEdit::textChanged, this, [this] { refresh(); });
+    row->addWidget(search, 1);
+    result_filter = new QComboBox(page);
+    result_filter->addItem(QStringLiteral("すべて"), QString());
+    result_filter->addItem(QStringLiteral("正常着水"), QStringLiteral("landed"));
+    result_filter->addItem(QStringLiteral("墜落"), QStringLiteral("crashed"));
+    connect(result_filter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    row->addWidget(result_filter);
+    layout->addLayout(row);
+
+    table = new QTableWidget(page);
+    setup_record_table(table, COLUMNS(), QAbstractItemView::ExtendedSelection);
+    table->setSortingEnabled(true);
+    table->horizontalHeader()->setSectionsClickable(true);
+    table->horizontalHeader()->setSortIndicatorShown(true);
+    // The best record first when the list is first shown.
+    table->sortByColumn(0, Qt::AscendingOrder);
+    // Rank fits its contents, the attempt and aircraft names stretch, the
+    // two airfoil columns keep the width the user gives them.
+    QHeaderView* head = table->horizontalHeader();
+    head->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    head->setSectionResizeMode(1, QHeaderView::Stretch);
+    head->setSectionResizeMode(4, QHeaderView::Stretch);
+    head->setSectionResizeMode(5, QHeaderView::Interactive);
+    head->setSectionResizeMode(6, QHeaderView::Interactive);
+    connect(table, &QTableWidget::itemSelectionChanged, this, [this] { _on_selection(); });
+    connect(table, &QTableWidget::cellDoubleClicked, this, [this] { tabs->setCurrentIndex(1); });
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _show_record_menu(pos); });
+    layout->addWidget(table, 1);
+
+    auto* buttons = new QHBoxLayout();
+    const std::array<std::pair<QString, void (SimulationLibraryPanel::*)()>, 4> actions{
+        std::pair{QStringLiteral("再読込"), &SimulationLibraryPanel::reload},
+        {QStringLiteral("選択記録を削除"), &SimulationLibraryPanel::delete_selected},
+        {QStringLiteral("DBを別ファイルへ書出"), &SimulationLibraryPanel::export_db},
+        {QStringLiteral("VACUUM（DBを圧縮）"), &SimulationLibraryPanel::vacuum_db}};
+    for (const auto& [text, action] : actions) {
+        auto* b = new QPushButton(text, page);
+        connect(b, &QPushButton::clicked, this, [this, action = action] { (this->*action)(); });
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* SimulationLibraryPanel::_build_detail_tab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 6, 4, 4);
+    detail = new QPlainTextEdit(page);
+    detail->setReadOnly(true);
+    detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    layout->addWidget(detail);
+    return page;
+}
+
+QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 6, 4, 4);
+    profile_table = new QTableWidget(page);
+    setup_record_table(profile_table, {QStringLiteral("機体名"), QStringLiteral("計算エンジン"), QStringLiteral("原票")},
+                       QAbstractItemView::SingleSelection, false);
+    profile_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    connect(profile_table, &QTableWidget::itemSelectionChanged, this, [this] { _on_profile_selection(); });
+    layout->addWidget(profile_table, 1);
+    profile_detail = new QPlainTextEdit(page);
+    profile_detail->setReadOnly(true);
+    profile_detail->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    layout->addWidget(profile_detail, 2);
+    return page;
+}
+
+void SimulationLibraryPanel::_notify(const QString& text) {
+    if (status_callback) status_callback(text);
+}
+
+void SimulationLibraryPanel::_report_failure(const QString& title, const std::exception& error) {
+    qCWarning(lc_app).noquote() << title << error.what();
+    prompts->warn(this, title, QString::fromUtf8(error.what()));
+}
+
+// ------------------------------------------------------------------ records
+
+void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
+    if (!select_id) select_id = selected_id();
+    std::vector<simulation_db::FlightSummary> rows = db->list(search->text().toStdString());
+    const std::string status = result_filter->currentData().toString().toStdString();
+    if (!status.empty()) {
+        std::erase_if(rows, [&](const simulation_db::FlightSummary& r) { return r.result_status != status; });
+    }
+    const int64_t total = db->count();
+    header->setText(kind_label(kind) + QStringLiteral(" 飛行記録　%1 件 / 全 %2 件　(").arg(rows.size()).arg(total) +
+                    q(db->filename()) + QStringLiteral(")"));
+
+    table->setSortingEnabled(false);
+    {
+        const QSignalBlocker block(table);
+        std::vector<QList<QTableWidgetItem*>> items;
+        for (const auto& r : rows) {
+            auto* first = new SortItem(QString::number(r.rank), static_cast<double>(r.rank));
+            first->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(r.id));
+            const QString propeller = q(r.propeller_airfoils);
+            const QString result = r.result_status == "crashed" ? QStringLiteral("墜落") : QStringLiteral("着水");
+            QList<QTableWidgetItem*> line{
+                first,
+                new SortItem(q(r.attempt_name)),
+                new SortItem(fixed(r.distance_m, 2), r.distance_m),
+                new SortItem(fixed(r.flight_time_s, 1), r.flight_time_s),
+                new SortItem(q(r.aircraft_source_name)),
+                new SortItem(q(r.wing_airfoils)),
+                new SortItem(propeller.isEmpty() ? QStringLiteral("—") : propeller, propeller.toCaseFolded()),
+                new SortItem(result, result),
+                new SortItem(LibraryPanelBase::short_time(q(r.created_at)), q(r.created_at))};
+            for (int c : {0, 2, 3}) line[c]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            items.push_back(line);
+        }
+        table->clearContents();
+        fill_table(table, items);
+    }
+    table->setSortingEnabled(true);
+
+    int select_row = -1;
+    for (int r = 0; select_id && r < table->rowCount(); ++r) {
+        if (id_in_row(table, r) == select_id) {
+            select_row = r;
+            break;
+        }
+    }
+    {
+        const QSignalBlocker block(table);
+        table->clearSelection();
+        if (select_row >= 0) table->selectRow(select_row);
+        else if (table->rowCount() > 0) table->selectRow(0);
+    }
+    _on_selection();
+    _refresh_profiles();
+}
+
+std::optional<int64_t> SimulationLibraryPanel::selected_id() const {
+    int r = table->currentRow();
+    if (r < 0 || table->item(r, 0) == nullptr || !table->item(r, 0)->isSelected()) {
+        const auto rows = table->selectionModel()->selectedRows(0);
+        if (rows.isEmpty()) return std::nullopt;
+        r = rows.first().row();
+    }
+    return id_in_row(table, r);
+}
+
+std::vector<int64_t> SimulationLibraryPanel::selected_ids() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedRows(0)) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<int64_t> ids;
+    for (int r : rows) {
+        const auto id = id_in_row(table, r);
+        if (id && std::find(ids.begin(), ids.end(), *id) == ids.end()) ids.push_back(*id);
+    }
+    return ids;
+}
+
+void SimulationLibraryPanel::reload() { refresh(); }
+
+void SimulationLibraryPanel::record_added(int64_t rec_id) {
+    refresh(rec_id);
+    if (records_changed) records_changed();
+}
+
+std::vector<std::pair<std::string, double>> SimulationLibraryPanel::top_records(int limit) const {
+    return db->top_records(limit);
+}
+
+QString SimulationLibraryPanel::_rank_for(int64_t rec_id) const {
+    const auto rank = db->rank_of(rec_id);
+    return rank ? QString::number(*rank) : QStringLiteral("—");
+}
+
+void SimulationLibraryPanel::set_kind(const QString& new_kind) {
+    auto it = dbs.find(new_kind);
+    if (it == dbs.end()) return;
+    kind = new_kind;
+    db = it->second.get();
+    _sync_selector_tabs();
+    refresh_analysis_target();
+    refresh();
+}
+
+std::optional<SimulationLibraryPanel::RecordMenu> SimulationLibraryPanel::_record_menu_at(const QPoint& pos) {
+    QTableWidgetItem* item = table->itemAt(pos);
+    if (item == nullptr) return std::nullopt;
+    const int row = item->row();
+    table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const auto id = id_in_row(table, row);
+    if (!id) return std::nullopt;
+    const auto record = db->get(*id);
+    if (!record) return std::nullopt;
+    RecordMenu out;
+    out.id = *id;
+    out.menu = std::make_unique<QMenu>(table);
+    out.replay = out.menu->addAction(QStringLiteral("記録を再生"));
+    const bool has_track = record->integer("sample_count").value_or(0) > 0;
+    out.replay->setEnabled(has_track && bool(replay_callback));
+    if (!has_track) {
+        out.replay->setText(QStringLiteral("記録を再生（時系列データなし）"));
+        out.replay->setToolTip(QStringLiteral("version-0.05以前の記録には再生用時系列がありません"));
+    } else if (!replay_callback) {
+        out.replay->setToolTip(QStringLiteral("この画面ではリプレイを開始できません"));
+    }
+    return out;
+}
+
+void SimulationLibraryPanel::_show_record_menu(const QPoint& pos) {
+    auto menu = _record_menu_at(pos);
+    if (!menu) return;
+    if (menu->menu->exec(table->viewport()->mapToGlobal(pos)) == menu->replay) _replay(*menu);
+}
+
+void SimulationLibraryPanel::_replay(const RecordMenu& menu) {
+    if (menu.replay->isEnabled() && replay_callback) replay_callback(kind, menu.id);
+}
+
+// ------------------------------------------------------- detail and profiles
+
+void SimulationLibraryPanel::_on_selection() {
+    const auto id = selected_id();
+    if (!id) {
+        detail->setPlainText(QStringLiteral("(記録が選択されていません)"));
+        return;
+    }
+    const auto r = db->get(*id);
+    if (!r) return;
+    auto real = [&](const char* column, int decimals) { return fixed(r->real(column).value_or(0.0), decimals); };
+    auto text = [&](const char* column) { return q(r->text(column)); };
+    auto or_else = [&](const char* column, const QString& otherwise) {
+        const QString value = text(column);
+        return value.isEmpty() ? otherwise : value;
+    };
+    const QString reason = text("crash_reason");
+    const bool crashed = text("result_status") == QLatin1String("crashed");
+    QString result = QStringLiteral("結果: ") + (crashed ? QStringLiteral("墜落") : QStringLiteral("正常着水"));
+    if (!reason.isEmpty()) result += QStringLiteral(" (") + reason + QStringLiteral(")");
+    const int64_t samples = r->integer("sample_count").value_or(0);
+    const QString track = samples != 0 ? QStringLiteral("再生用時系列: ") + real("sample_rate_hz", 1) +
+                                             QStringLiteral(" Hz / %1 サンプル").arg(samples)
+                                       : QStringLiteral("再生用時系列: なし（旧形式の記録）");
+    const QStringList lines{
+        QStringLiteral("第") + _rank_for(*id) + QStringLiteral("位  #%1  ").arg(*id) + text("attempt_name"),
+        QStringLiteral("飛距離: ") + real("distance_m", 2) + QStringLiteral(" m   飛行時間: ") + real("flight_time_s", 1) +
+            QStringLiteral(" s"),
+        result,
+        QStringLiteral("日時: ") + text("created_at"),
+        QString(),
+        QStringLiteral("機体モデリングDB: ") + text("aircraft_source_name"),
+        QStringLiteral("プロペラモデリングDB: ") + text("propeller_source_name"),
+        QStringLiteral("翼幅: ") + real("span_m", 3) + QStringLiteral(" m   主翼面積: ") + real("wing_area_m2", 3) +
+            QStringLiteral(" m²"),
+        QStringLiteral("AR: ") + real("aspect_ratio", 3) + QStringLiteral("   質量: ") + real("mass_kg", 2) +
+            QStringLiteral(" kg"),
+        QStringLiteral("風: ") + real("wind_speed_mps", 2) + QStringLiteral(" m/s  方位 ") + real("wind_dir_deg", 1) +
+            QStringLiteral("°"),
+        QStringLiteral("ペダル出力: ") + real("pilot_power_w", 1) + QStringLiteral(" W"),
+        QString(),
+        track,
+        QString(),
+        QStringLiteral("計算エンジン: ") + text("calculation_engine"),
+        QStringLiteral("【計算エンジン諸元】"),
+        pretty_json(r->optional_text("engine_profile_json")),
+        QString(),
+        QStringLiteral("主翼型: ") + or_else("wing_airfoils", QStringLiteral("内蔵翼型")),
+        QStringLiteral("尾翼型: ") + or_else("tail_airfoils", QStringLiteral("内蔵翼型")),
+        QStringLiteral("プロペラ翼型: ") + or_else("propeller_airfoils", QStringLiteral("なし")),
+        QString(),
+        QStringLiteral("【全翼型（段別）】"),
+        pretty_json(r->optional_text("airfoils_json")),
+        QString(),
+        QStringLiteral("【機体の全パラメータ】"),
+        pretty_json(r->optional_text("aircraft_json")),
+        QString(),
+        QStringLiteral("【プロペラの全パラメータ】"),
+        pretty_json(r->optional_text("propeller_json")),
+        QString(),
+        QStringLiteral("【飛行モデルの全パラメータ】"),
+        pretty_json(r->optional_text("flight_model_json")),
+        QString(),
+        QStringLiteral("【会場・発進条件】"),
+        pretty_json(r->optional_text("scene_json")),
+    };
+    detail->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void SimulationLibraryPanel::_refresh_profiles() {
+    const std::vector<sqlite::Row> profiles = db->list_engine_profiles();
+    {
+        const QSignalBlocker block(profile_table);
+        std::vector<QList<QTableWidgetItem*>> items;
+        for (const auto& p : profiles) {
+            auto* first = new QTableWidgetItem(q(p.text("name")));
+            first->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(*p.integer("id")));
+            items.push_back({first, new QTableWidgetItem(q(p.text("calculation_engine"))),
+                             new QTableWidgetItem(q(p.text("source")))});
+        }
+        profile_table->clearContents();
+        fill_table(profile_table, items);
+    }
+    if (profiles.empty()) {
+        profile_detail->setPlainText(QStringLiteral("(登録された計算機体はありません)"));
+        return;
+    }
+    profile_table->clearSelection();
+    profile_table->selectRow(0);
+    _on_profile_selection();
+}
+
+void SimulationLibraryPanel::_on_profile_selection() {
+    const auto items = profile_table->selectedItems();
+    if (items.isEmpty()) return;
+    const auto id = id_in_row(profile_table, items.first()->row());
+    if (!id) return;
+    const auto p = db->get_engine_profile(*id);
+    if (!p) return;
+    profile_detail->setPlainText(QStringList{q(p->text("name")), QStringLiteral("計算エンジン: ") + q(p->text("calculation_engine")),
+                                             QStringLiteral("原票: ") + q(p->text("source")), q(p->text("description")),
+                                             QString(), QStringLiteral("【VR36 詳細機体データ】"),
+                                             pretty_json(p->optional_text("profile_json"))}
+                                     .join(QLatin1Char('\n')));
+}
+
+// -------------------------------------------------------------- maintenance
+
+void SimulationLibraryPanel::delete_selected() {
+    try {
+        std::vector<std::pair<int64_t, QString>> found;
+        for (int64_t id : selected_ids()) {
+            if (auto r = db->get(id)) found.emplace_back(id, q(r->text("attempt_name")));
+        }
+        if (found.empty()) return;
+        const size_t n = found.size();
+        QString question;
+        if (n == 1) {
+            question = QStringLiteral("「") + found[0].second + QStringLiteral("」の飛行記録を削除しますか?");
+        } else {
+            QStringList names;
+            for (size_t i = 0; i < n && i < 8; ++i) names << QStringLiteral("・") + found[i].second;
+            question = QStringLiteral("選択した %1 件の飛行記録をまとめて削除しますか?\n\n").arg(n) + names.join('\n');
+            if (n > 8) question += QStringLiteral("\nほか %1 件").arg(n - 8);
+        }
+        if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"), question)) return;
+        std::vector<int64_t> ids;
+        for (const auto& f : found) ids.push_back(f.first);
+        db->delete_many(ids);
+        refresh();
+        if (records_changed) records_changed();
+        _notify(QStringLiteral("飛行記録を %1 件削除しました").arg(n));
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("削除に失敗しました"), e);
+    }
+}
+
+bool SimulationLibraryPanel::clear_all() {
+    if (db->count() == 0) return true;
+    if (!prompts->ask_yes_no(this, QStringLiteral("記録をクリア"),
+                             kind_label(kind) + QStringLiteral("の飛行記録をすべて削除しますか?\n対象: ") + q(db->filename()))) {
+        return false;
+    }
+    db->clear();
+    refresh();
+    if (records_changed) records_changed();
+    return true;
+}
+
+void SimulationLibraryPanel::export_db() {
+    const QString path =
+        prompts->ask_save_path(this, QStringLiteral("シミュレーションDBの書き出し"), q(db->filename()), DB_FILTER);
+    if (path.isEmpty()) return;
+    try {
+        db->export_to(path.toStdString());
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("書き出しに失敗しました"), e);
+        return;
+    }
+    _notify(q(db->filename()) + QStringLiteral(" を書き出しました → ") + path);
+}
+
+void SimulationLibraryPanel::vacuum_db() {
+    const auto sizes = vacuum_database(this, *prompts, q(db->filename()), [this] { return db->vacuum(); });
+    if (!sizes) return;
+    _notify(QStringLiteral("VACUUM完了: ") + q(db->filename()) + QStringLiteral(" ") +
+            human_bytes(static_cast<double>(sizes->first)) + QStringLiteral(" → ") +
+            human_bytes(static_cast<double>(sizes->second)));
+}
+
+// ------------------------------------------------ the airframe being flown
+
+void SimulationLibraryPanel::set_sim_view(SimAirframe airframe_of_view) {
+    sim_view = std::move(airframe_of_view);
+    _analysis_target = nullptr;
+    _analysis_target_signature.reset();
+    _panel_signatures.clear();
+    refresh_analysis_target(true);
+}
+
+void SimulationLibraryPanel::refresh_analysis_target(bool force) {
+    const aircraft::AircraftSpec* airframe = sim_view ? sim_view() : nullptr;
+    if (airframe == nullptr) return;
+    const int index = tabs->currentIndex();
+    DockAnalysisTab* tab = analysis.at(index);
+    if (tab == nullptr) return;
+    const Key key{aircraft::airframe_signature(*airframe), kind};
+    if (!force) {
+        auto it = _panel_signatures.find(index);
+        if (it != _panel_signatures.end() && it->second == key) return;
+    }
+    if (!_analysis_target || _analysis_target_signature != key) {
+        _analysis_target = std::make_shared<SimAnalysisTarget>(airframe);
+        _analysis_target_signature = key;
+        _panel_signatures.clear();
+    }
+    if (tab == analysis.aerodynamic.get()) {
+        tab->apply_target(_analysis_target, kind, window(),
+                          QStringLiteral("「") + q(airframe->label) + QStringLiteral("」を空力解析タブへ取り込んでいます…"));
+    } else {
+        tab->set_target(_analysis_target, kind);
+    }
+    _panel_signatures[index] = key;
+}
+
+void SimulationLibraryPanel::_on_tab_changed(int index) {
+    if (analysis.at(index) != nullptr) refresh_analysis_target();
+}
+
+void SimulationLibraryPanel::_sync_selector_tabs() {
+    const bool glider = kind == QLatin1String(simulation_db::KIND_GLIDER);
+    const int current = tabs->currentIndex();
+    {
+        // Hiding the current tab makes the tab widget pick another one; the
+        // first tab is chosen below instead.
+        const QSignalBlocker block(tabs);
+        tabs->setTabVisible(glider_tab_index, glider);
+        tabs->setTabVisible(hpa_tab_index, !glider);
+        tabs->setTabVisible(propeller_tab_index, !glider);
+    }
+    if (glider) {
+        glider_selector->refresh();
+    } else {
+        hpa_selector->refresh();
+        propeller_selector->refresh();
+    }
+    if (!tabs->isTabVisible(current)) tabs->setCurrentIndex(0);
+}
+
+void SimulationLibraryPanel::_apply_aircraft(const QString& aircraft_kind, const aircraft::AircraftSpec& airframe,
+                                             const std::optional<geometry::PropellerSpec>& prop_spec,
+                                             const QString& source_name,
+                                             const std::function<void(double, const QString&)>& progress) {
+    if (aircraft_apply_callback) aircraft_apply_callback(aircraft_kind, airframe, prop_spec, source_name, progress);
+}
+
+void SimulationLibraryPanel::_apply_propeller(const geometry::PropellerSpec& prop_spec, const QString& source_name) {
+    if (propeller_apply_callback) propeller_apply_callback(prop_spec, source_name);
+}
+
+SimulationDBDock::SimulationDBDock(QWidget* parent)
+    : CollapsibleDBDock(QStringLiteral("シミュレーション記録データベース (SQLite)"), new SimulationLibraryPanel(),
+                        QStringLiteral("飛行記録DB"), parent) {
+    setObjectName(QStringLiteral("simulation_db_dock"));
+}
+
+}  // namespace halvane

@@ -1,0 +1,197 @@
+#include "propeller/larrabee.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::larrabee {
+
+using Eigen::ArrayXd;
+using Eigen::Index;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+bool positive(double value) { return value > 0.0 && std::isfinite(value); }
+
+[[noreturn]] void fail(const std::string& message) { throw LarrabeeError(message); }
+
+// Drag that eats the whole thrust of the blade elements (the thrust integral
+// is not positive), or an efficiency that is not positive.
+[[noreturn]] void fail_drag() {
+    fail("翼型の抗力が大きすぎて推力が得られません。\n"
+         "  抗力係数を下げるか、揚力係数・回転数を上げてください。");
+}
+
+// One pass of Larrabee's method with the given section coefficients.
+DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const VectorXd& cd, const VectorXd& alpha_rad) {
+    const double B = cond.n_blades;
+    const double R = cond.radius_m();
+    const double V = cond.velocity_ms;
+    const double omega = cond.omega();
+    const double rho = cond.rho;
+    const double Tc = cond.thrust_coefficient();
+    const VectorXd r = cond.r();
+
+    const ArrayXd eps = cd.array() / cl.array();
+    const ArrayXd x = omega * r.array() / V;
+    const ArrayXd root = (1.0 + x.square()).sqrt();
+    const ArrayXd s = 1.0 / root;
+    const ArrayXd c = x / root;
+    const double lambda = V / (omega * R);
+    const ArrayXd f = (B / 2.0) * std::sqrt(lambda * lambda + 1.0) / lambda * (1.0 - r.array() / R);
+    const ArrayXd F = (2.0 / PI) * (-f).exp().min(1.0).max(-1.0).acos();
+    const ArrayXd G = F * x.square() / (1.0 + x.square());
+    const ArrayXd xi = r.array() / R;
+    const ArrayXd lift_share = 1.0 - eps / x;  // (1 - eps / x)
+
+    const VectorXd xi_v = xi.matrix();
+    const double I1 = 4.0 * trapz((G * lift_share * xi).matrix(), xi_v);
+    const double I2 = 2.0 * trapz((G * lift_share * xi / (x.square() + 1.0)).matrix(), xi_v);
+    if (!(I1 > 0.0)) fail_drag();
+    const double D = 1.0 - 4.0 * I2 * Tc / (I1 * I1);
+    if (!(D >= 0.0)) {
+        fail("必要推力に対して回転数・直径・機速が不足しています(ζが実数解を持ちません)。\n"
+             "  推力係数 Tc = " + cformat("%.3f", Tc) + " が大きすぎます。\n"
+             "  必要推力を下げるか、直径・回転数を上げてください。");
+    }
+    // The smaller root of Tc = I1 zeta - I2 zeta^2, written without the
+    // cancellation of I1 / (2 I2) (1 - sqrt(D)).
+    const double zeta = 2.0 * Tc / (I1 * (1.0 + std::sqrt(D)));
+
+    const double v = zeta * V;
+    const ArrayXd gamma = 2.0 * PI * r.array() * v * s * c * F / B;
+    const ArrayXd a = 0.5 * v / V / (x.square() + 1.0);
+    const ArrayXd chord = (4.0 * PI / B) * lambda * G / root * zeta / cl.array() * R;
+    const ArrayXd phi = (lambda / xi * (1.0 + zeta / 2.0)).atan();
+    const ArrayXd dTdr = rho * omega * r.array() * (1.0 - a) * B * gamma * lift_share;
+    const double T = trapz(dTdr.matrix(), r);
+    const ArrayXd drag_angle = eps.atan();
+    const ArrayXd eta_local = phi.tan() / (phi + drag_angle).tan() / (1.0 + 0.5 * zeta);
+    const ArrayXd dTc_dxi = 2.0 * zeta * G * lift_share * xi * (2.0 - zeta / (x.square() + 1.0));
+    const double eta = trapz((eta_local * dTc_dxi).matrix(), xi_v) / Tc;
+    if (!(eta > 0.0)) fail_drag();
+
+    DesignResult result(cond);
+    result.r = r;
+    result.xi = xi_v;
+    result.chord = chord.matrix();
+    result.phi = phi.matrix();
+    result.beta = (phi + alpha_rad.array()).matrix();
+    result.gamma = gamma.matrix();
+    result.dTdr = dTdr.matrix();
+    result.dQdr = (dTdr * V / (eta * omega)).matrix();
+    const ArrayXd w_t = omega * r.array() * (1.0 - a);
+    result.reynolds = ((V * V + w_t.square()).sqrt() * chord / cond.nu).matrix();
+    result.cl = cl;
+    result.cd = cd;
+    result.alpha_deg = alpha_rad.unaryExpr([](double al) { return degrees(al); });
+    result.zeta = zeta;
+    result.lambda_ = lambda;
+    result.thrust = T;
+    result.torque = T * V / (eta * omega);
+    result.power = result.torque * omega;
+    result.efficiency = eta;
+    result.tc = Tc;
+    return result;
+}
+
+}  // namespace
+
+double DesignCondition::omega() const { return rpm / 60.0 * 2.0 * PI; }
+
+VectorXd DesignCondition::r() const {
+    const double R = radius_m();
+    const std::string message = "直径・分割数・開始半径の関係が不正です。";
+    if (n_div < 1) fail(message);
+    const double dr = R / n_div;
+    if (!(dr > 0.0) || !(R > r_start_m) || !std::isfinite(R) || !std::isfinite(r_start_m)) fail(message);
+    const double steps = std::floor((R - r_start_m) / dr + 1e-9);
+    // Two stations at least: a single one has no span to integrate over.
+    if (!(steps >= 1.0) || steps > 1e7) fail(message);
+    const Index n = static_cast<Index>(steps);
+    VectorXd out(n + 1);
+    for (Index k = 0; k <= n; ++k) out[k] = r_start_m + static_cast<double>(k) * dr;
+    return out;
+}
+
+VectorXd DesignCondition::cl() const {
+    const Index n = r().size();
+    return linspace(cl_root, cl_tip, static_cast<int>(n));
+}
+
+double DesignCondition::thrust_coefficient() const {
+    const double R = radius_m();
+    return 2.0 * thrust_n / (rho * velocity_ms * velocity_ms * PI * R * R);
+}
+
+void DesignCondition::validate() const {
+    if (n_blades < 1) fail("ブレード数は1以上にしてください。");
+    if (!positive(velocity_ms)) fail("機速Vは0より大きい値にしてください。");
+    if (!positive(rpm)) fail("回転数は0より大きい値にしてください。");
+    if (!positive(r_start_m)) fail("ペラ開始位置は0より大きい値にしてください。");
+    if (!(r_start_m < radius_m())) fail("ペラ開始位置が半径以上になっています。");
+    if (!positive(thrust_n)) fail("必要推力は0より大きい値にしてください。");
+    if (!positive(rho)) fail("空気密度は0より大きい値にしてください。");
+    if (!positive(nu)) fail("動粘性係数は0より大きい値にしてください。");
+}
+
+VectorXd DesignResult::beta_deg() const {
+    return beta.unaryExpr([](double b) { return degrees(b); });
+}
+
+double DesignResult::pitch_at(double xi_ref) const {
+    const double r_ref = xi_ref * condition.radius_m();
+    const double beta_ref = interp(r_ref, r, beta);
+    return 2.0 * PI * r_ref * std::tan(beta_ref);
+}
+
+VectorXd ConstantAirfoil::initial_re(Index n) const { return VectorXd::Constant(std::max<Index>(n, 0), re_init); }
+
+std::pair<VectorXd, VectorXd> ConstantAirfoil::coefficients(const VectorXd& /*re*/, const VectorXd& cl) const {
+    return {VectorXd::Constant(cl.size(), cd), VectorXd::Constant(cl.size(), alpha_deg)};
+}
+
+std::string ConstantAirfoil::describe() const {
+    return "直接指定  Cd = " + cformat("%.4f", cd) + "   α = " + cformat("%.2f", alpha_deg) + " [deg]";
+}
+
+DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, int max_iter, double tol) {
+    if (max_iter < 1) throw InvalidValue("Re の反復回数は1以上にしてください。");
+    cond.validate();
+    const ConstantAirfoil fallback;
+    const AirfoilModel& model = airfoil != nullptr ? *airfoil : fallback;
+    const VectorXd cl = cond.cl();
+    if (!(cl.array() > 0.0).all()) fail("局所揚力係数Clは0より大きい値にしてください。");
+
+    VectorXd re = model.initial_re(cl.size());
+    std::optional<DesignResult> result;
+    for (int k = 1; k <= max_iter; ++k) {
+        const auto [cd, alpha_deg] = model.coefficients(re, cl);
+        if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
+            throw InvalidValue("翼型モデルの係数の数が分割点の数と一致しません。");
+        }
+        result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
+        result->iterations = k;
+        if (!model.needs_iteration()) break;
+        // Largest relative change over the stations that carry a blade: one
+        // below Re 1 (the tip station, whose chord is zero) has nothing to
+        // settle, and its falling guess would hold the loop to the end.
+        const VectorXd& re_new = result->reynolds;
+        double change = 0.0;
+        for (Eigen::Index j = 0; j < re.size(); ++j) {
+            if (re_new[j] >= 1.0) change = std::max(change, std::abs(re_new[j] - re[j]) / re_new[j]);
+        }
+        re = 0.5 * (re + re_new);
+        if (change < tol) break;
+    }
+    result->airfoil_label = model.describe();
+    return std::move(*result);
+}
+
+}  // namespace halvane::larrabee

@@ -1,0 +1,138 @@
+// Larrabee's minimum-induced-loss propeller design, after Prandtl's tip-loss
+// theory: exact at zero disk loading, close for lightly loaded propellers,
+// unsuited to heavily loaded ones. From a design condition (required thrust
+// at a flight speed, rotational speed, diameter, blade count and lift
+// coefficients) and an airfoil model it gives chord and blade angle at every
+// radial station with circulation, thrust and torque gradients, Reynolds
+// numbers and the integral thrust, torque, power and efficiency.
+//
+// The airfoil models are those of the catalogue (airfoil/airfoil_polar.h):
+// the stored-polar sets PolarSet and RadialPolarSet serve the design as they
+// are, beside the fixed ConstantAirfoil here and the XFLR5 polar folders
+// (propeller/larrabee_xflr.h).
+//
+// SI units; angles in radians except in names ending in _deg. The design runs
+// on the caller's thread, has no progress and cannot be cancelled.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+#include <utility>
+
+#include "airfoil/airfoil_polar.h"
+#include "common/errors.h"
+
+namespace halvane::larrabee {
+
+using Eigen::VectorXd;
+
+// What the design asks of a section model (drag and angle of attack from
+// Reynolds number and lift coefficient).
+using AirfoilModel = airfoil_polar::AirfoilModel;
+
+// Invalid input, a condition that cannot be met: the message is the whole
+// Japanese text shown to the user.
+class LarrabeeError : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "LarrabeeError"; }
+};
+
+// The design request; the defaults describe a human-powered-aircraft
+// propeller.
+struct DesignCondition {
+    int n_blades = 2;
+    int n_div = 100;           // the station step is radius_m() / n_div
+    double diameter_m = 3.2;
+    double r_start_m = 0.1;    // radius of the root station
+    double rpm = 120.0;
+    double velocity_ms = 7.0;
+    double thrust_n = 26.0;
+    double rho = 1.184;        // kg/m^3
+    double nu = 1.54e-5;       // m^2/s
+    double cl_root = 0.6;      // design lift coefficient at the first station
+    double cl_tip = 0.6;       // ... and at the last
+
+    double radius_m() const { return diameter_m / 2.0; }
+    double omega() const;  // rad/s
+    // r_start_m + k * R / n_div for k = 0 ... floor((R - r_start_m) / step +
+    // 1e-9). LarrabeeError "直径・分割数・開始半径の関係が不正です。" when
+    // n_div < 1, the start lies at or beyond the tip, or fewer than two
+    // stations result.
+    VectorXd r() const;
+    // cl_root to cl_tip evenly over the stations of r().
+    VectorXd cl() const;
+    // Tc = 2 T / (rho V^2 pi R^2).
+    double thrust_coefficient() const;
+    // LarrabeeError with the first failed check: blade count, speed,
+    // rotational speed, start radius (positive, inside the tip), then
+    // thrust, density and viscosity (positive finite numbers).
+    void validate() const;
+};
+
+// Everything the design computes; every vector has one entry per station,
+// root first.
+struct DesignResult {
+    explicit DesignResult(DesignCondition cond) : condition(std::move(cond)) {}
+
+    DesignCondition condition;
+    std::string airfoil_label;  // describe() of the airfoil model
+    VectorXd r;                 // m
+    VectorXd xi;                // r / R
+    VectorXd chord;             // m
+    VectorXd beta;              // blade angle = phi + angle of attack, rad
+    VectorXd phi;               // flow angle, rad
+    VectorXd gamma;             // circulation of one blade, m^2/s
+    VectorXd dTdr;              // N/m, all blades
+    VectorXd dQdr;              // N m/m, all blades
+    VectorXd reynolds;
+    VectorXd cl;
+    VectorXd cd;
+    VectorXd alpha_deg;
+    double zeta = 0.0;          // displacement velocity ratio
+    double lambda_ = 0.0;       // V / (Omega R)
+    double thrust = 0.0;        // N
+    double torque = 0.0;        // N m
+    double power = 0.0;         // W
+    double efficiency = 0.0;    // fraction
+    double tc = 0.0;            // thrust coefficient
+    int iterations = 1;         // passes of the Reynolds-number loop
+
+    VectorXd beta_deg() const;
+    // Geometric pitch 2 pi r tan(beta) at r = xi_ref R, beta interpolated over
+    // the stations (end values held; the radius itself is not clamped).
+    double pitch_at(double xi_ref = 0.75) const;
+};
+
+// Drag coefficient and angle of attack given directly; the Reynolds number
+// does not enter, so the design makes one pass.
+class ConstantAirfoil final : public AirfoilModel {
+public:
+    explicit ConstantAirfoil(double cd = 0.01, double alpha_deg = 4.0, double re_init = 150000.0)
+        : cd(cd), alpha_deg(alpha_deg), re_init(re_init) {}
+
+    bool needs_iteration() const override { return false; }
+    VectorXd initial_re(Eigen::Index n) const override;
+    std::pair<VectorXd, VectorXd> coefficients(const VectorXd& re, const VectorXd& cl) const override;
+    using AirfoilModel::coefficients;
+    // "直接指定  Cd = 0.0100   α = 4.00 [deg]"
+    std::string describe() const override;
+
+    double cd;
+    double alpha_deg;
+    double re_init;
+};
+
+// The minimum-induced-loss blade for `cond`. Without an airfoil model a
+// default ConstantAirfoil serves. A model whose coefficients depend on the
+// Reynolds number is asked again with the mean of the previous and the new
+// Reynolds numbers until their largest relative change (over the stations of
+// Re 1 or more: a zero chord has nothing to settle) falls below `tol` or
+// `max_iter` passes (at least 1) are done; not settling is no error, the
+// caller reads `iterations`. LarrabeeError for an invalid condition, a lift
+// coefficient <= 0, drag that leaves no thrust, or a thrust beyond reach;
+// the airfoil model's own errors pass through.
+DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil = nullptr, int max_iter = 25,
+                    double tol = 0.001);
+
+}  // namespace halvane::larrabee

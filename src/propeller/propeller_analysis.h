@@ -1,0 +1,119 @@
+// The quick propeller analyses of the propeller database dock: five methods
+// run on one propeller description under one operating condition, each giving
+// the same result record. Three design methods (Larrabee with the power
+// specified, the vortex method, blade-element momentum) design a new blade
+// for the propeller's diameter, hub and blade count; the local circulation
+// method and the Moriya lifting line analyse the present blade.
+//
+// The local circulation method is computed here. The other four run engines
+// that other parts of the program provide: each registers its method with
+// register_quick_engine(); a method without a registered engine is not
+// available.
+//
+// Nothing here keeps state between calls; a calculation may run on any
+// thread.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "propeller/geometry.h"
+
+namespace halvane::propeller_analysis {
+
+using geometry::PropellerSpec;
+
+// One quick method: the caption of its page and button, its key, and the
+// number of radial stations of its result.
+struct QuickMethod {
+    const char* caption;
+    const char* key;
+    int stations;
+};
+
+// In the order of the analysis tab's pages.
+inline constexpr std::array<QuickMethod, 5> METHODS{{
+    {"Larrabee", "larrabee", 20},
+    {"渦法", "harada", 20},
+    {"BEM", "bem", 20},
+    {"局所循環法", "local_circulation", 45},
+    {"守屋解", "moriya", 10},
+}};
+
+// The operating condition of the analysis tab.
+struct Conditions {
+    double velocity = 15.0;  // flight speed, m/s
+    double rpm = 7000.0;     // rotational speed, rev/min
+    double power = 300.0;    // shaft power, W
+    double rho = 1.225;      // air density, kg/m³
+};
+
+// The result of every quick method. Arrays over the stations, root to tip.
+struct QuickResult {
+    std::string method;        // the method's own caption of the run
+    double thrust = 0.0;       // N, all blades
+    double power = 0.0;        // W
+    double efficiency = 0.0;   // thrust x speed / power, percent
+    int iterations = 1;
+    Eigen::VectorXd r;         // station radius, m
+    Eigen::VectorXd gamma;     // circulation, m²/s (dimensionless for the Moriya method)
+    Eigen::VectorXd chord;     // m
+    Eigen::VectorXd reynolds;  // chord Reynolds number (zeros for the Moriya method)
+};
+
+// The design condition that the quick methods derive from the propeller and
+// the operating condition: the values the design methods are given, with
+// light settings (20 divisions, tolerance 1e-4, wake length 30).
+struct DesignCondition {
+    int n_blades = 2;
+    int n_div = 20;
+    double uinf = 8.0;       // m/s
+    double rpm = 120.0;      // rev/min
+    double radius = 1.6;     // m
+    double radius_in = 0.0;  // m
+    double power = 250.0;    // W
+    double thrust = 28.0;    // N
+    double rho = 1.225;      // kg/m³
+    double nu = 1.46e-05;    // m²/s
+    double error = 1e-4;
+    int t_length = 30;
+
+    // Angular speed, rad/s.
+    double omega() const;
+};
+
+// Progress in percent, from a method that reports it. It may throw (a stop
+// request: halvane::Cancelled), which ends the calculation.
+using Progress = std::function<void(double percent)>;
+
+// The engine of a quick method that another part of the program provides.
+using QuickEngine =
+    std::function<QuickResult(const PropellerSpec& spec, const Conditions& settings, const DesignCondition& condition,
+                              const Progress& progress)>;
+
+// Makes a method available (replacing an earlier engine of the key).
+void register_quick_engine(const std::string& key, QuickEngine engine);
+// Whether the method can run: the local circulation method always, the
+// others once their engine is registered.
+bool method_available(std::string_view key);
+
+// R = max(radius, 0.01 m); inner radius = min(max(blade root, 0.01 R), 0.9 R);
+// n_blades = max(1, n_blades); the thrust estimate max(0.65 power /
+// max(velocity, 0.1), 0.1) N; velocity, rpm, power and rho as given.
+DesignCondition design_condition(const PropellerSpec& spec, const Conditions& settings);
+
+// One blade-element pass over 45 stations of the present blade with the
+// undisturbed inflow (no induced velocity) and the fixed section model cl =
+// 2 pi alpha clipped to +-1.25, cd = 0.012 + 0.02 cl².
+QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& condition);
+
+// Runs the method of `key` (the design condition is built first, whatever the
+// key). InvalidValue for a key that is no method or a method whose engine is
+// not there; an engine's own errors pass through.
+QuickResult calculate_method(const std::string& key, const PropellerSpec& spec, const Conditions& settings,
+                             const Progress& progress = {});
+
+}  // namespace halvane::propeller_analysis

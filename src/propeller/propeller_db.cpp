@@ -1,0 +1,313 @@
+#include "propeller/propeller_db.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane::propeller_db {
+
+using geometry::PropellerFieldKind;
+using geometry::propeller_spec_fields;
+
+namespace {
+
+// Writers of the schema steps of this process.
+std::recursive_mutex WRITE_LOCK;
+
+const char* const TABLE_HEAD =
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, note TEXT NOT NULL DEFAULT '', "
+    "created_at TEXT NOT NULL, updated_at TEXT NOT NULL";
+
+std::string quote_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// Version 1 is the table of the current fields, and also brings a file made
+// before versions were recorded up to them (missing columns are added last,
+// in field order; rows already there read NULL in them). When PropellerSpec
+// gains a field, append a migration that runs widen() again.
+void widen(sqlite::Connection& conn) { sqlite::add_missing_columns(conn, "propeller", spec_columns()); }
+
+std::string create_statement() {
+    std::string sql = std::string("CREATE TABLE IF NOT EXISTS propeller (") + TABLE_HEAD;
+    for (const auto& [name, type] : spec_columns()) sql += ", " + quote_name(name) + " " + type;
+    return sql + ")";
+}
+
+const sqlite::Schema& store_schema() {
+    static const sqlite::Schema schema{"プロペラデータベース", {{1, create_statement(), widen}}};
+    return schema;
+}
+
+sqlite::Value column_value(const PropellerSpec& spec, const geometry::PropellerFieldInfo& field) {
+    const Json value = geometry::propeller_field(spec, field.name);
+    switch (field.kind) {
+        case PropellerFieldKind::Integer: return static_cast<int64_t>(value.get<int>());
+        case PropellerFieldKind::Real: return value.get<double>();
+        case PropellerFieldKind::Text: return value.get<std::string>();
+        case PropellerFieldKind::Flag: return static_cast<int64_t>(value.get<bool>() ? 1 : 0);
+        case PropellerFieldKind::Design: {
+            auto text = design_to_json(spec.design);
+            return text ? sqlite::Value(*text) : sqlite::Value(std::monostate{});
+        }
+    }
+    return std::monostate{};
+}
+
+// Reads one field of the row into the spec. `strict`: a value that cannot be
+// used raises InvalidValue; otherwise it leaves the field at its default.
+void read_field(PropellerSpec& spec, const Row& row, const geometry::PropellerFieldInfo& field, bool strict) {
+    const sqlite::Value* value = row.find(field.name);
+    if (value == nullptr || std::holds_alternative<std::monostate>(*value)) return;
+    const std::string name(field.name);
+    auto refuse = [&](const std::string& why) {
+        if (strict || field.name == "n_blades") throw InvalidValue("プロペラ諸元の " + name + " " + why);
+    };
+    switch (field.kind) {
+        case PropellerFieldKind::Integer:
+        case PropellerFieldKind::Flag: {
+            auto i = row.integer(field.name);
+            if (!i || *i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max()) {
+                refuse("は整数ではありません");
+                return;
+            }
+            geometry::set_propeller_field(spec, field.name, field.kind == PropellerFieldKind::Flag
+                                                                ? Json(*i != 0)
+                                                                : Json(static_cast<int>(*i)));
+            return;
+        }
+        case PropellerFieldKind::Real: {
+            auto d = row.real(field.name);
+            if (!d) {
+                refuse("は数値ではありません");
+                return;
+            }
+            if (strict && !std::isfinite(*d)) refuse("が有限の数値ではありません");
+            geometry::set_propeller_field(spec, field.name, Json(*d));
+            return;
+        }
+        case PropellerFieldKind::Text: {
+            auto t = row.optional_text(field.name);
+            if (!t) {
+                refuse("は文字列ではありません");
+                return;
+            }
+            geometry::set_propeller_field(spec, field.name, Json(*t));
+            return;
+        }
+        case PropellerFieldKind::Design: {
+            auto design = design_from_json(row.optional_text(field.name));
+            if (!design) {
+                refuse("は使えるブレード設計ではありません");
+                return;
+            }
+            spec.design = std::move(design);
+            return;
+        }
+    }
+}
+
+PropellerSpec read_spec(const Row& row, bool strict) {
+    PropellerSpec spec = geometry::default_propeller_spec();
+    for (const auto& field : propeller_spec_fields()) read_field(spec, row, field, strict);
+    return spec;
+}
+
+}  // namespace
+
+std::filesystem::path default_path() { return store_file(DB_FILE_NAME); }
+
+const char* sql_type(PropellerFieldKind kind) {
+    switch (kind) {
+        case PropellerFieldKind::Integer:
+        case PropellerFieldKind::Flag: return "INTEGER";
+        case PropellerFieldKind::Real: return "REAL";
+        default: return "TEXT";
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> spec_columns() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& field : propeller_spec_fields()) out.emplace_back(std::string(field.name), sql_type(field.kind));
+    return out;
+}
+
+std::optional<std::string> design_to_json(const std::optional<BladeDesign>& design) {
+    if (!design) return std::nullopt;
+    auto rounded = [](const Eigen::VectorXd& v) {
+        Json out = Json::array();
+        for (Eigen::Index i = 0; i < v.size(); ++i) out.push_back(round_decimals(v[i], 6));
+        return out;
+    };
+    Json out = Json::object();
+    out["name"] = design->name;
+    out["r_m"] = rounded(design->r_m);
+    out["chord_m"] = rounded(design->chord_m);
+    out["beta_rad"] = rounded(design->beta_rad);
+    return dump_json(out);
+}
+
+std::optional<BladeDesign> design_from_json(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return std::nullopt;
+    const Json parsed = try_parse_json(*text);
+    if (parsed.is_discarded()) return std::nullopt;
+    return geometry::design_from_json(parsed);
+}
+
+// ---------------------------------------------------------------- the store
+
+PropellerDB::PropellerDB(std::filesystem::path path)
+    : path_(path.empty() ? default_path() : std::move(path)), rows_(path_, "propeller") {
+    std::error_code ec;
+    const bool is_new = !std::filesystem::exists(path_, ec);
+    sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
+    if (is_new && count() == 0) seed_defaults();
+}
+
+std::string PropellerDB::filename() const { return path_.filename().string(); }
+
+int64_t PropellerDB::count() const { return rows_.count(); }
+
+std::vector<Row> PropellerDB::list() const { return rows_.list(); }
+
+std::optional<Row> PropellerDB::get(int64_t rec_id) const { return rows_.get(rec_id); }
+
+std::optional<Row> PropellerDB::find(const std::string& name) const { return rows_.find(name); }
+
+int64_t PropellerDB::save(const std::string& name, const PropellerSpec& spec, const std::string& note) {
+    sqlite::Columns columns;
+    for (const auto& field : propeller_spec_fields()) columns.emplace_back(std::string(field.name), column_value(spec, field));
+    return rows_.save(name, note, columns);
+}
+
+bool PropellerDB::is_protected(int64_t rec_id) const {
+    const auto row = get(rec_id);
+    if (!row) return false;
+    const std::string name = row->text("name");
+    return std::find(PROTECTED_NAMES.begin(), PROTECTED_NAMES.end(), name) != PROTECTED_NAMES.end();
+}
+
+bool PropellerDB::delete_row(int64_t rec_id) {
+    if (is_protected(rec_id)) return false;
+    rows_.remove(rec_id);
+    return true;
+}
+
+void PropellerDB::rename(int64_t rec_id, const std::string& new_name) { rows_.rename(rec_id, new_name); }
+
+std::pair<uintmax_t, uintmax_t> PropellerDB::vacuum() { return sqlite::vacuum_file(path_); }
+
+void PropellerDB::export_to(const std::filesystem::path& target) const { sqlite::export_file(path_, target); }
+
+std::vector<std::string> PropellerDB::import_conflicts(const std::filesystem::path& source) const {
+    return rows_.taken_names(rows_.rows_of_file(source));
+}
+
+ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool overwrite) {
+    const std::vector<Row> rows = rows_.rows_of_file(source);
+    ImportReport report;
+    for (const Row& row : rows) {
+        if (!row.has("name")) throw InvalidValue("取り込むファイルの propeller 表に name 列がありません");
+        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
+        if (!overwrite && find(name)) {
+            ++report.skipped_existing;
+            continue;
+        }
+        PropellerSpec spec;
+        try {
+            spec = checked_spec(row);
+        } catch (const InvalidValue& e) {
+            report.problems.push_back("「" + name + "」: " + e.what());
+            continue;
+        }
+        save(name, spec, row.text("note"));
+        ++report.saved;
+    }
+    return report;
+}
+
+PropellerSpec PropellerDB::to_spec(const Row& row) { return read_spec(row, false); }
+
+PropellerSpec PropellerDB::checked_spec(const Row& row) {
+    PropellerSpec spec = read_spec(row, true);
+    check_bounds(spec);
+    return spec;
+}
+
+void check_bounds(const PropellerSpec& spec) {
+    if (spec.n_blades < 1 || spec.n_blades > MAX_BLADES) {
+        throw InvalidValue("ブレード数 " + std::to_string(spec.n_blades) + " は 1〜" + std::to_string(MAX_BLADES) +
+                           " の範囲にありません");
+    }
+    if (!(spec.diameter_mm > 0.0 && spec.diameter_mm <= MAX_DIAMETER_MM)) {
+        throw InvalidValue("直径 " + format_repr(spec.diameter_mm) + " mm は 0 より大きく " +
+                           format_repr(MAX_DIAMETER_MM) + " mm 以下の範囲にありません");
+    }
+}
+
+PropellerSpec PropellerDB::stored_form(const PropellerSpec& spec) {
+    PropellerSpec out = spec;
+    out.design = design_from_json(design_to_json(spec.design));
+    return out;
+}
+
+void PropellerDB::seed_defaults() {
+    struct Variant {
+        const char* name;
+        const char* note;
+        void (*change)(PropellerSpec&);
+    };
+    const Variant rows[] = {
+        {STANDARD_PROP_NAME, "起動時の既定諸元。直径 10 インチ / ピッチ 5 インチ。", [](PropellerSpec&) {}},
+        {"スポーツ 11x7 (2枚)", "ピッチ高め。速度重視。",
+         [](PropellerSpec& s) {
+             s.diameter_mm = 279.4;
+             s.pitch_mm = 177.8;
+             s.max_chord_mm = 28.0;
+             s.tip_chord_mm = 11.0;
+         }},
+        {"低ピッチ 13x4 (2枚)", "大直径・低ピッチ。ゆっくり大きく空気をつかむ。",
+         [](PropellerSpec& s) {
+             s.diameter_mm = 330.2;
+             s.pitch_mm = 101.6;
+             s.max_chord_mm = 30.0;
+             s.root_chord_mm = 17.0;
+         }},
+        {"3枚ペラ 9x6", "静かで振動が少ない 3 枚ブレード。",
+         [](PropellerSpec& s) {
+             s.n_blades = 3;
+             s.diameter_mm = 228.6;
+             s.pitch_mm = 152.4;
+             s.max_chord_mm = 22.0;
+         }},
+        {"シミター (2枚・スキュー大)", "翼端を後方へ反らせたシミター形状。",
+         [](PropellerSpec& s) {
+             s.skew_deg = 26.0;
+             s.rake_deg = 5.0;
+             s.max_chord_mm = 30.0;
+             s.tip_chord_mm = 8.0;
+         }},
+        {"人力機用 φ3.0 m 相当 (2枚)", "人力プロペラ機の機首に載せる大きなプロペラ。",
+         [](PropellerSpec& s) {
+             s.diameter_mm = 3000.0;
+             s.pitch_mm = 1500.0;
+             s.hub_radius_mm = 90.0;
+             s.spinner_len_mm = 260.0;
+             s.backplate_len_mm = 60.0;
+             s.root_chord_mm = 150.0;
+             s.max_chord_mm = 260.0;
+             s.tip_chord_mm = 90.0;
+             s.skew_deg = 6.0;
+         }},
+    };
+    for (const Variant& row : rows) {
+        PropellerSpec spec = geometry::default_propeller_spec();
+        row.change(spec);
+        save(row.name, spec, row.note);
+    }
+}
+
+}  // namespace halvane::propeller_db

@@ -1,0 +1,366 @@
+// Records, section model and set-up of the three-method engine, and its two
+// closed-form designs (Larrabee, blade-element momentum).
+#include "propeller/quorvel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "common/numeric.h"
+
+namespace halvane::quorvel {
+
+using Eigen::ArrayXd;
+using Eigen::Index;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+bool positive(double value) { return value > 0.0 && std::isfinite(value); }
+
+[[noreturn]] void fail(const std::string& message) { throw QuorvelError(message); }
+
+void require_positive(double value, const char* message) {
+    if (!positive(value)) fail(message);
+}
+
+VectorXd degrees_of(const VectorXd& rad) {
+    return rad.unaryExpr([](double a) { return degrees(a); });
+}
+
+// The sections' parameters interpolated over their positions (sorted,
+// checked) at the given positions.
+SectionTable sections_at(const std::vector<SectionAirfoil>& sorted, const VectorXd& positions) {
+    const Index m = static_cast<Index>(sorted.size());
+    auto column = [&](double SectionAirfoil::*field) {
+        VectorXd pos(m), values(m);
+        for (Index k = 0; k < m; ++k) {
+            pos[k] = sorted[static_cast<size_t>(k)].position;
+            values[k] = sorted[static_cast<size_t>(k)].*field;
+        }
+        return interp(positions, pos, values);
+    };
+    SectionTable t;
+    t.cl = column(&SectionAirfoil::cl);
+    t.zero_lift_deg = column(&SectionAirfoil::zero_lift_deg);
+    t.dcl_dalpha = column(&SectionAirfoil::dcl_dalpha);
+    t.max_cl = column(&SectionAirfoil::max_cl);
+    t.min_cl = column(&SectionAirfoil::min_cl);
+    t.min_cd = column(&SectionAirfoil::min_cd);
+    t.cl_at_min_cd = column(&SectionAirfoil::cl_at_min_cd);
+    t.dcd_dcl2 = column(&SectionAirfoil::dcd_dcl2);
+    t.re_ref = column(&SectionAirfoil::re_ref);
+    t.re_exp = column(&SectionAirfoil::re_exp);
+    return t;
+}
+
+// The sections by position (stable), checked.
+std::vector<SectionAirfoil> checked_sections(std::vector<SectionAirfoil> sections) {
+    if (sections.size() < 2) fail("翼型断面は最低2つ(根元0.0と翼端1.0)必要です。");
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const SectionAirfoil& a, const SectionAirfoil& b) { return a.position < b.position; });
+    for (const SectionAirfoil& s : sections) {
+        const double values[] = {s.position, s.cl,     s.zero_lift_deg, s.dcl_dalpha, s.max_cl, s.min_cl,
+                                 s.min_cd,   s.cl_at_min_cd, s.dcd_dcl2, s.re_ref,     s.re_exp};
+        for (double v : values) {
+            if (!std::isfinite(v)) fail("翼型断面の値に数でないものがあります。");
+        }
+    }
+    if (!(sections.front().position <= 1e-09) || !(sections.back().position >= 0.999999999)) {
+        fail("翼型断面は r/R = 0.0 と 1.0 を含む必要があります。");
+    }
+    for (const SectionAirfoil& s : sections) {
+        if (!(s.cl > 0.0)) fail("翼型断面の設計揚力係数 Cl は0より大きい値にしてください。");
+        if (!(s.dcl_dalpha > 0.0)) fail("翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。");
+        if (!(s.re_ref > 0.0)) fail("翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。");
+        if (s.min_cl > s.max_cl) fail("翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。");
+    }
+    return sections;
+}
+
+// Drag at Reynolds number 100000 and angle of attack of the design lift
+// coefficients of a section table.
+VectorXd drag_at_re_ref(const SectionTable& t) {
+    VectorXd cd(t.cl.size());
+    for (Index j = 0; j < cd.size(); ++j) {
+        cd[j] = detail::cd_from_cl(t.cl[j], 100000.0, t.min_cd[j], t.cl_at_min_cd[j], t.dcd_dcl2[j], t.re_ref[j],
+                                   t.re_exp[j]);
+    }
+    return cd;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- sections
+
+namespace detail {
+
+double alpha_rad_from_cl(double cl, double dcl_dalpha, double zero_lift_deg, double min_cl, double max_cl) {
+    const double held = std::min(std::max(cl, min_cl), max_cl);
+    return held / dcl_dalpha + radians(zero_lift_deg);
+}
+
+double cl_from_alpha_rad(double alpha, double dcl_dalpha, double zero_lift_deg, double min_cl, double max_cl) {
+    const double cl = dcl_dalpha * (alpha - radians(zero_lift_deg));
+    return std::min(std::max(cl, min_cl), max_cl);
+}
+
+double cd_from_cl(double cl, double re, double min_cd, double cl_at_min_cd, double dcd_dcl2, double re_ref,
+                  double re_exp) {
+    const double re_eff = std::max(re, 1.0);
+    const double d = cl - cl_at_min_cd;
+    return (dcd_dcl2 * d * d + min_cd) * std::pow(re_eff / re_ref, re_exp);
+}
+
+}  // namespace detail
+
+SectionTable interpolate_sections(const std::vector<SectionAirfoil>& sections, int n) {
+    return sections_at(checked_sections(sections), linspace(0.0, 1.0, n));
+}
+
+// ---------------------------------------------------------------- records
+
+double QuorvelCondition::omega() const { return rpm / 60.0 * 2.0 * PI; }
+
+void QuorvelCondition::validate() const {
+    if (!(radius > radius_in)) fail("半径 Radius は内側半径 Radius_in より大きくしてください。");
+    if (!positive(uinf) || !positive(rpm)) fail("機速・回転数は0より大きい値にしてください。");
+    if (n_blades < 1) fail("ブレード数は1以上にしてください。");
+    if (n_div < 5) fail("分割数は5以上にしてください。");
+    if (!(radius_in >= 0.0) || !std::isfinite(radius)) fail("内側半径 Radius_in は0以上、半径は有限の値にしてください。");
+    require_positive(rho, "空気密度は0より大きい値にしてください。");
+    require_positive(nu, "動粘性係数は0より大きい値にしてください。");
+    if (!(error > 0.0 && error < 1.0)) fail("収束判定値 error は0より大きく1より小さい値にしてください。");
+    if (!(relax_alpha > 0.0 && relax_alpha <= 1.0)) {
+        fail("パワー合わせ込みの緩和係数は0より大きく1以下の値にしてください。");
+    }
+    if (t_length < 1 || !positive(t1) || !positive(t2) || !positive(lambda_t)) {
+        fail("後流の時間刻みの設定が不正です(t1, t2, lambda_t は正、t_length は1以上)。");
+    }
+}
+
+VectorXd QuorvelResult::phi_deg() const { return degrees_of(phi); }
+VectorXd QuorvelResult::theta_deg() const { return degrees_of(theta); }
+
+// ---------------------------------------------------------------- set-up
+
+QuorvelProp::QuorvelProp(QuorvelCondition cond, std::optional<std::vector<SectionAirfoil>> sections)
+    : cond_(std::move(cond)) {
+    cond_.validate();
+    const int n = cond_.n_div;
+    if (sections) {
+        sections_ = std::move(*sections);
+    } else {
+        SectionAirfoil tip;
+        tip.position = 1.0;
+        sections_ = {SectionAirfoil{}, tip};
+    }
+    const std::vector<SectionAirfoil> sorted = checked_sections(sections_);
+    foil_ = sections_at(sorted, linspace(0.0, 1.0, n));
+    CDs_ = drag_at_re_ref(foil_);
+    AOAs_.resize(n);
+    for (Index j = 0; j < n; ++j) {
+        AOAs_[j] = detail::alpha_rad_from_cl(foil_.cl[j], foil_.dcl_dalpha[j], foil_.zero_lift_deg[j],
+                                             foil_.min_cl[j], foil_.max_cl[j]);
+    }
+    const double span = cond_.radius - cond_.radius_in;
+    db_ = span / (n - 1);
+    R_ = linspace(cond_.radius_in, cond_.radius, n);
+    if (cond_.radius_in == 0.0) R_[0] = 1e-06;
+
+    // The lattice: n panels that fill [radius_in, radius], control points at
+    // their middles, sections evaluated there.
+    panel_width_ = span / n;
+    R_full_ = linspace(cond_.radius_in, cond_.radius, n + 1);
+    CPy_ = (R_full_.head(n) + R_full_.tail(n)) / 2.0;
+    VectorXd cp_positions(n);
+    for (Index j = 0; j < n; ++j) cp_positions[j] = (static_cast<double>(j) + 0.5) / n;
+    foil_cp_ = sections_at(sorted, cp_positions);
+    CDs_cp_ = drag_at_re_ref(foil_cp_);
+}
+
+QuorvelResult QuorvelProp::_base_result(std::string method) const {
+    QuorvelResult result(cond_);
+    result.method = std::move(method);
+    result.r = R_;
+    result.cls = foil_.cl;
+    result.cds = CDs_;
+    result.alphas = AOAs_;
+    return result;
+}
+
+VectorXd QuorvelProp::_at_control_points(const VectorXd& station_values) const {
+    return interp(CPy_, R_, station_values);
+}
+
+VectorXd QuorvelProp::_at_stations(const VectorXd& control_point_values) const {
+    const VectorXd& v = control_point_values;
+    VectorXd out = interp(R_, CPy_, v);
+    // The end stations lie half a panel beyond the outermost control points:
+    // there the value follows the line through the two outermost ones, cut
+    // off at zero where that line crosses it.
+    const Index n = CPy_.size();
+    auto extend = [&](Index station, Index end, Index next) {
+        const double slope = (v[next] - v[end]) / (CPy_[next] - CPy_[end]);
+        const double value = v[end] + slope * (R_[station] - CPy_[end]);
+        out[station] = value * v[end] < 0.0 ? 0.0 : value;
+    };
+    if (n >= 2) {
+        extend(0, 0, 1);
+        extend(n - 1, n - 1, n - 2);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- Larrabee
+
+QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
+    const bool by_thrust = spec == "thrust";
+    if (by_thrust) {
+        require_positive(cond_.thrust, "設計推力は0より大きい値にしてください。");
+    } else {
+        require_positive(cond_.power, "設計パワーは0より大きい値にしてください。");
+    }
+    const double V = cond_.uinf;
+    const double B = cond_.n_blades;
+    const double omega = cond_.omega();
+    const double R = cond_.radius;
+    // Coefficients on the disk of the tip radius: with the trapezoidal rule
+    // below, the blade then absorbs the requested power (or gives the
+    // requested thrust) exactly, hub or not.
+    const double disk = PI * R * R;
+    const double Pc = 2.0 * cond_.power / (cond_.rho * V * V * V * disk);
+    const double Tc = 2.0 * cond_.thrust / (cond_.rho * V * V * disk);
+    const double lam = V / omega / R;
+
+    const ArrayXd r = R_.array();
+    const ArrayXd eps = CDs_.array() / foil_.cl.array();
+    const ArrayXd x = omega * r / V;
+    const ArrayXd sinphi = (1.0 / (1.0 + x.square())).sqrt();
+    const ArrayXd cosphi = x * sinphi;
+    const ArrayXd f = (B / 2.0) * std::sqrt(lam * lam + 1.0) / lam * (1.0 - r / R);
+    const ArrayXd F = (2.0 / PI) * (-f).exp().min(1.0).max(-1.0).acos();
+    const ArrayXd G = F * x.square() / (1.0 + x.square());
+    const VectorXd xi = (r / R).matrix();
+    const ArrayXd thrust_share = 1.0 - eps / x;
+    const ArrayXd torque_share = 1.0 + eps * x;
+    const ArrayXd swirl = x.square() / (x.square() + 1.0);
+
+    double zeta = 0.0;
+    if (by_thrust) {
+        const double I1 = 4.0 * trapz((G * thrust_share * xi.array()).matrix(), xi);
+        const double I2 = 2.0 * trapz((G * thrust_share * xi.array() / (x.square() + 1.0)).matrix(), xi);
+        if (!(I1 > 0.0)) fail("翼型の抗力が大きすぎて推力が得られません。");
+        const double disc = 1.0 - 4.0 * I2 * Tc / (I1 * I1);
+        if (!(disc >= 0.0)) fail("必要推力が大きすぎてζが実数解を持ちません。\n推力を下げるか、直径・回転数を上げてください。");
+        zeta = 2.0 * Tc / (I1 * (1.0 + std::sqrt(disc)));  // the smaller root of Tc = I1 z - I2 z^2
+    } else {
+        const double J1 = 4.0 * trapz((G * torque_share * xi.array()).matrix(), xi);
+        const double J2 = 2.0 * trapz((G * torque_share * xi.array() * swirl).matrix(), xi);
+        // The positive root of Pc = J1 z + J2 z^2.
+        zeta = 2.0 * Pc / (J1 * (1.0 + std::sqrt(1.0 + 4.0 * J2 * Pc / (J1 * J1))));
+    }
+    if (!positive(zeta)) fail("Larrabee法の設計条件から変位速度比ζが求まりません。");
+
+    const double vd = zeta * V;
+    const ArrayXd gamma = 2.0 * PI * r * vd * sinphi * cosphi * F / B;
+    const ArrayXd ad = 0.5 * vd / V / (x.square() + 1.0);
+    const ArrayXd aa = 0.5 * vd / V * swirl;
+    const ArrayXd planform = 4.0 * PI / B * lam * G / (1.0 + x.square()).sqrt();
+    const ArrayXd ci = planform * zeta / foil_.cl.array() * R;
+    const ArrayXd phi = (lam / xi.array() * (1.0 + zeta / 2.0)).atan();
+    const ArrayXd dTdr = cond_.rho * omega * r * (1.0 - ad) * B * gamma * thrust_share;
+    const ArrayXd rdQdr = cond_.rho * V * (1.0 + aa) * B * gamma * torque_share;
+    const double T = trapz(dTdr.matrix(), R_);
+    const double Q = trapz((rdQdr * r).matrix(), R_);
+    const ArrayXd w_t = omega * r * (1.0 - ad);
+
+    QuorvelResult result = _base_result(by_thrust ? "Larrabee(推力指定)" : "Larrabee(パワー指定)");
+    result.chord = ci.matrix();
+    result.phi = phi.matrix();
+    result.theta = (phi + AOAs_.array()).matrix();
+    result.gamma = gamma.matrix();
+    result.reynolds = ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix();
+    result.zeta = zeta;
+    result.thrust = T;
+    result.power = Q * omega;
+    result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;
+    result.iterations = 1;
+    return result;
+}
+
+// ---------------------------------------------------------------- BEM
+
+QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
+    require_positive(cond_.power, "設計パワーは0より大きい値にしてください。");
+    const double B = cond_.n_blades;
+    const double V = cond_.uinf;
+    const double omega = cond_.rpm * PI / 30.0;
+    const double R = cond_.radius;
+    // Referred to the disk of the tip radius, as the reported power below.
+    const double q_disk = 0.5 * cond_.rho * PI * R * R;
+    const double Pc = cond_.power / (q_disk * V * V * V);
+    const double lam = V / (omega * R);
+
+    VectorXd xi = linspace(cond_.radius_in / R, 1.0, 1000);
+    if (cond_.radius_in == 0.0) xi[0] = 1e-6;
+    const VectorXd r_grid = xi * R;
+    const ArrayXd Cl = interp(r_grid, R_, foil_.cl).array();
+    const ArrayXd eps = interp(r_grid, R_, CDs_).array() / Cl;
+    const ArrayXd xa = xi.array();
+
+    double zeta = 0.129;
+    int converged_at = 0;
+    ArrayXd phi, F, W;
+    double I1 = 0.0, I2 = 0.0, Pc_zeta = 0.0;
+    for (int it = 1; it <= max_iter; ++it) {
+        const ArrayXd tan_phi = (1.0 + zeta / 2.0) * lam / xa;
+        phi = tan_phi.atan();
+        const double phi_t = std::atan(lam * (1.0 + zeta / 2.0));
+        const ArrayXd f = (B / 2.0) * (1.0 - xa) / std::sin(phi_t);
+        F = (2.0 / PI) * (-f).exp().min(1.0).max(-1.0).acos();
+        const ArrayXd cos_phi = phi.cos(), sin_phi = phi.sin();
+        const ArrayXd a = (zeta / 2.0) * cos_phi.square() * (1.0 - eps * tan_phi);
+        W = V * (1.0 + a) / sin_phi;
+        const ArrayXd x = xa / lam;
+        const ArrayXd J1p = 4.0 * xa * F * x * cos_phi * sin_phi * (1.0 + eps / tan_phi);
+        const ArrayXd J2p = (J1p / 2.0) * (1.0 - eps * tan_phi) * cos_phi.square();
+        const ArrayXd I1p = 4.0 * xa * F * x * cos_phi * sin_phi * (1.0 - eps * tan_phi);
+        const ArrayXd I2p = lam * I1p / (2.0 * xa) * (1.0 + eps / tan_phi) * sin_phi * cos_phi;
+        const double J1 = trapz(J1p.matrix(), xi), J2 = trapz(J2p.matrix(), xi);
+        I1 = trapz(I1p.matrix(), xi);
+        I2 = trapz(I2p.matrix(), xi);
+        Pc_zeta = J1 * zeta + J2 * zeta * zeta;
+        if ((Pc - Pc_zeta) * (Pc - Pc_zeta) < tol) {
+            converged_at = it;
+            break;
+        }
+        // Half the step towards the positive root of Pc = J1 z + J2 z^2.
+        const double zeta_new = 2.0 * Pc / (J1 * (1.0 + std::sqrt(1.0 + 4.0 * J2 * Pc / (J1 * J1))));
+        zeta = 0.5 * (zeta + zeta_new);
+        if (!std::isfinite(zeta)) break;
+    }
+    if (converged_at == 0) fail("BEMのζが収束しませんでした。設計条件を見直してください。");
+
+    const double Tc_zeta = I1 * zeta - I2 * zeta * zeta;
+    const ArrayXd rg = r_grid.array();
+    const ArrayXd chord = 4.0 * PI * rg * F * phi.cos() * phi.sin() * V * zeta / (B * Cl * W);
+    const ArrayXd Re = chord * W / cond_.nu;
+    const ArrayXd gamma = 0.5 * W * chord * Cl;
+
+    QuorvelResult result = _base_result("BEM(Adkins&Liebeck)");
+    result.chord = interp(R_, r_grid, chord.matrix());
+    result.phi = interp(R_, r_grid, phi.matrix());
+    result.theta = result.phi + AOAs_;
+    result.gamma = interp(R_, r_grid, gamma.matrix());
+    result.reynolds = interp(R_, r_grid, Re.matrix());
+    result.zeta = zeta;
+    result.power = Pc_zeta * q_disk * V * V * V;
+    result.thrust = Tc_zeta * q_disk * V * V;
+    result.efficiency = Tc_zeta / Pc_zeta * 100.0;
+    result.iterations = converged_at;
+    return result;
+}
+
+}  // namespace halvane::quorvel

@@ -1,0 +1,268 @@
+// The three-method design engine for low-Reynolds-number propellers: the
+// vortex method after Harada (coordinate descent on the circulation of a
+// lifting line in a rigid helical wake, with power matching), Larrabee's
+// minimum-induced-loss design and the blade-element-momentum design of
+// Adkins & Liebeck, and an off-design analysis of a designed blade.
+//
+// One QuorvelProp is built from a condition and a list of sections and does
+// not change afterwards: it may serve several designs and analyses one after
+// another or from several threads at once. Each operation returns a new
+// QuorvelResult and changes nothing else; all run on the caller's thread.
+// Operations that report progress call the caller's callback with whole
+// percentages; whatever it raises (CalculationCancelled to stop) ends the
+// operation unchanged and nothing is returned.
+//
+// Stations: n = n_div radii from radius_in to the tip, step
+// db = (radius - radius_in) / (n - 1) (the first one at 1e-6 m when
+// radius_in is 0). The vortex lattice has n panels of width
+// (radius - radius_in) / n that exactly fill the blade, with the control
+// point at the middle of each; values between stations and control points
+// are interpolated linearly, end values held.
+//
+// SI units; angles in radians except in names ending in _deg.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace halvane::quorvel {
+
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+
+// Invalid input, a condition that cannot be met or a calculation that does not
+// converge: the message is the whole Japanese text shown to the user.
+class QuorvelError : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "QuorvelError"; }
+};
+
+// Called with whole percentages 0 ... 100; raises CalculationCancelled (or
+// anything else) to stop the calculation.
+using Progress = std::function<void(int percent)>;
+
+// The performance model of the section at one place along the blade: the
+// design lift coefficient is the variable, angle of attack and drag follow.
+struct SectionAirfoil {
+    double position = 0.0;  // 0 at the inner radius, 1 at the tip
+    double cl = 0.6;        // design lift coefficient
+    double zero_lift_deg = 0.0;
+    double dcl_dalpha = 6.28;  // per radian
+    double max_cl = 2.0;
+    double min_cl = -1.5;
+    double min_cd = 0.014;
+    double cl_at_min_cd = 0.5;
+    double dcd_dcl2 = 0.004;
+    double re_ref = 100000.0;
+    double re_exp = -0.4;
+
+    // The parameters a section table lists, in its column order.
+    static constexpr std::array<std::string_view, 9> FIELD_ORDER = {
+        "position", "cl", "dcl_dalpha", "zero_lift_deg", "min_cd", "cl_at_min_cd", "dcd_dcl2", "re_ref", "re_exp"};
+};
+
+// The section parameters at every station (or control point), one value each.
+struct SectionTable {
+    VectorXd cl, zero_lift_deg, dcl_dalpha, max_cl, min_cl, min_cd, cl_at_min_cd, dcd_dcl2, re_ref, re_exp;
+};
+
+// Design condition and numerical settings of all methods.
+struct QuorvelCondition {
+    int n_blades = 2;
+    int n_div = 50;            // stations and lattice panels
+    double uinf = 8.0;         // m/s
+    double rpm = 120.0;
+    double radius = 1.6;       // tip radius, m
+    double radius_in = 0.0;    // inner radius, m
+    double power = 250.0;      // design shaft power, W
+    double thrust = 28.0;      // design thrust of the thrust-specified Larrabee design, N
+    double rho = 1.225;        // kg/m^3
+    double nu = 1.46e-05;      // m^2/s
+    double w1 = 0.1;           // weight of (P - P0)^2 in the vortex-method objective
+    double error = 1e-06;      // tolerance of the vortex design and the analysis
+    double relax_alpha = 0.5;  // relaxation of the vortex design's power matching
+    double factor = 0.0;       // extra low-Reynolds-number drag of the vortex model
+    double t1 = 0.0005;        // first wake time step, s
+    double t2 = 0.05;          // wake time step approached, s
+    double lambda_t = 40.0;    // growth constant of the wake time step, steps
+    int t_length = 100;        // wake time steps
+
+    double omega() const;  // rad/s
+    // QuorvelError with the first failed check: radii, speed and rotational
+    // speed, blade count, division count (5 or more), density and viscosity
+    // (positive finite numbers), tolerance in (0, 1), power-matching
+    // relaxation in (0, 1], wake settings (positive, t_length at least 1).
+    void validate() const;
+};
+
+// The radial distributions and scalar results of one design or analysis.
+struct QuorvelResult {
+    explicit QuorvelResult(QuorvelCondition cond) : condition(std::move(cond)) {}
+
+    QuorvelCondition condition;
+    std::string method = "Not calc.";
+    std::string name = "Prop0";
+    VectorXd r;         // station radii, m
+    VectorXd chord;     // m
+    VectorXd phi;       // inflow angle, rad
+    VectorXd theta;     // blade setting angle, rad
+    VectorXd gamma;     // bound circulation of one blade, m^2/s
+    VectorXd reynolds;
+    VectorXd cls;
+    VectorXd cds;
+    VectorXd alphas;    // angle of attack, rad
+    double thrust = 0.0;      // N
+    double power = 0.0;       // W
+    double efficiency = 0.0;  // thrust * speed / power, percent
+    double zeta = 0.0;        // displacement velocity ratio (Larrabee and BEM)
+    int iterations = 0;
+
+    VectorXd phi_deg() const;
+    VectorXd theta_deg() const;
+};
+
+// The sections interpolated linearly over their positions at n stations
+// evenly from 0 to 1. QuorvelError for fewer than two sections, for
+// positions that do not reach 0 and 1 (within 1e-9), or for a section with
+// a design lift coefficient or lift slope or reference Reynolds number that
+// is not positive, or min_cl above max_cl. Sections at one position: the
+// last of them (in position order, stable) holds from there outward.
+SectionTable interpolate_sections(const std::vector<SectionAirfoil>& sections, int n);
+
+class QuorvelPropTestAccess;
+
+class QuorvelProp {
+public:
+    // Checks the condition, interpolates the sections (two default sections
+    // at 0 and 1 when none are given) and sets up stations and section data.
+    // QuorvelError from the checks.
+    explicit QuorvelProp(QuorvelCondition cond, std::optional<std::vector<SectionAirfoil>> sections = std::nullopt);
+
+    const QuorvelCondition& cond() const { return cond_; }
+    const std::vector<SectionAirfoil>& sections() const { return sections_; }
+    const SectionTable& foil() const { return foil_; }
+    const VectorXd& CLs() const { return foil_.cl; }
+    const VectorXd& CDs() const { return CDs_; }    // drag at Re 100000
+    const VectorXd& AOAs() const { return AOAs_; }  // angle of attack, rad
+    // n + 1 trailing-line radii of the lattice, radius_in to the tip.
+    const VectorXd& R_full() const { return R_full_; }
+    const VectorXd& R() const { return R_; }        // station radii
+    double db() const { return db_; }               // station step
+
+    // Larrabee's design for the design power (spec other than "thrust") or
+    // the design thrust ("thrust"), both met exactly. QuorvelError when the
+    // design power or thrust is not a positive number, or the thrust cannot
+    // be reached.
+    QuorvelResult design_larrabee(std::string_view spec = "power") const;
+
+    // Adkins & Liebeck's design for the design power, on a 1000-point grid
+    // interpolated onto the stations. QuorvelError when the power coefficient
+    // does not settle within max_iter passes.
+    QuorvelResult design_bem(int max_iter = 100, double tol = 1e-09) const;
+
+    // Harada's vortex-method design for the design power. The visiting order
+    // of the search is random: drawn from `seed` when given, else from a
+    // non-deterministic source. QuorvelError when the power is not matched
+    // within max_outer outer iterations.
+    QuorvelResult design_harada(const Progress& progress = {}, int max_outer = 60,
+                                std::optional<uint64_t> seed = std::nullopt) const;
+
+    // The blade of `design` (a result of this object) lowered by d_theta_deg
+    // at speed uinf + d_uinf and rotational speed rpm + d_rpm, with the given
+    // density and viscosity (the condition's when absent). QuorvelError for a
+    // speed or rotational speed <= 0, a density or viscosity that is no
+    // positive number, relax outside (0, 1], a design of another station
+    // count, or a circulation that does not settle within max_iter passes.
+    QuorvelResult analyze(const QuorvelResult& design, double d_theta_deg = 0.0, double d_rpm = 0.0,
+                          double d_uinf = 0.0, std::optional<double> rho = std::nullopt,
+                          std::optional<double> nu = std::nullopt, double relax = 0.2, int max_iter = 3000,
+                          const Progress& progress = {}) const;
+
+private:
+    friend class QuorvelPropTestAccess;
+
+    // One polyline per trailing line: (t_length + 1) points, x y z columns,
+    // point k shed time[k] seconds ago; circulation runs downstream.
+    using Polyline = Eigen::Matrix<double, Eigen::Dynamic, 3>;
+
+    struct Wake {
+        VectorXd CPy;                             // control-point radii
+        std::vector<std::vector<Polyline>> DP;    // [blade][trailing line]
+    };
+    struct Influence {
+        VectorXd CPy;
+        MatrixXd K_x;  // axial velocity at control point i per unit circulation of panel j, 1/m
+        MatrixXd K_z;  // velocity in the direction of rotation, 1/m
+    };
+    struct ThrustPower {
+        double T = 0.0;  // N
+        double P = 0.0;  // W
+        double I = 0.0;  // objective -T + w1 (P - power0)^2
+        VectorXd phi, ci, Re;
+    };
+
+    QuorvelResult _base_result(std::string method) const;
+    // Blade k's wake is blade 1's turned by 2 pi k / B about the axis.
+    Wake _wake_geometry(double uinf, double omega) const;
+    // m x 3: velocity induced at cp by each polyline carrying unit circulation.
+    static Eigen::MatrixX3d _induced_by_lines(const Eigen::Vector3d& cp, const std::vector<Polyline>& DP);
+    Influence _influence_matrices(double uinf, double omega, const Progress& progress = {}) const;
+    // Thrust, power and objective of the circulations GG with the induced
+    // velocities uu, ww at the control points; the per-panel arrays are
+    // filled only when `arrays` is set.
+    ThrustPower _thrust_power(const VectorXd& CPy, const VectorXd& uu, const VectorXd& ww, const VectorXd& GG,
+                              double uinf, double omega, double power0, bool arrays = true) const;
+    // Stations' values at the control points, and back (the end stations
+    // extended linearly from the outermost two control points, never across
+    // zero).
+    VectorXd _at_control_points(const VectorXd& station_values) const;
+    VectorXd _at_stations(const VectorXd& control_point_values) const;
+
+    QuorvelCondition cond_;
+    std::vector<SectionAirfoil> sections_;
+    SectionTable foil_;
+    VectorXd CDs_, AOAs_;
+    VectorXd R_full_, R_;
+    double db_ = 0.0;
+    // Lattice: control-point radii, panel width and the sections there.
+    VectorXd CPy_;
+    double panel_width_ = 0.0;
+    SectionTable foil_cp_;
+    VectorXd CDs_cp_;
+};
+
+// The summary text: condition, integral results and a radial table of at most
+// eleven stations; time stamp of `now` in local time; lines joined by "\n"
+// with none after the last.
+std::string format_result_text(const QuorvelResult& result,
+                               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The whole radial distribution under a header block of conditions, UTF-8
+// with a byte-order mark and LF line ends.
+void write_prop_csv(const QuorvelResult& result, const std::filesystem::path& path);
+
+namespace detail {
+
+// Angle of attack (rad) of a lift coefficient, which is first held within
+// [min_cl, max_cl].
+double alpha_rad_from_cl(double cl, double dcl_dalpha, double zero_lift_deg, double min_cl, double max_cl);
+// Lift coefficient of an angle of attack, held within [min_cl, max_cl].
+double cl_from_alpha_rad(double alpha, double dcl_dalpha, double zero_lift_deg, double min_cl, double max_cl);
+// (dcd_dcl2 (cl - cl_at_min_cd)^2 + min_cd) (max(re, 1) / re_ref)^re_exp.
+double cd_from_cl(double cl, double re, double min_cd, double cl_at_min_cd, double dcd_dcl2, double re_ref,
+                  double re_exp);
+
+}  // namespace detail
+
+}  // namespace halvane::quorvel

@@ -1,0 +1,347 @@
+#include "propeller/ui/propeller_analysis_view.h"
+
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/ui/window_utils.h"
+#include "propeller/ui/propeller_view.h"
+
+namespace halvane {
+
+using propeller_analysis::Conditions;
+using propeller_analysis::PropellerSpec;
+using propeller_analysis::QuickResult;
+
+WorkerCollection& quick_analysis_workers() {
+    static WorkerCollection workers;
+    return workers;
+}
+
+// ------------------------------------------------------- distribution plot
+
+const QString DistributionPlot::DEFAULT_TITLE = QStringLiteral("半径方向の循環分布");
+
+DistributionPlot::DistributionPlot(QWidget* parent) : QWidget(parent), title(DEFAULT_TITLE) { setMinimumHeight(170); }
+
+void DistributionPlot::set_data(std::vector<double> xs, std::vector<double> ys, const QString& heading) {
+    x = std::move(xs);
+    y = std::move(ys);
+    title = heading;
+    update();
+}
+
+std::optional<DistributionPlot::Ranges> DistributionPlot::ranges(const std::vector<double>& xs,
+                                                                 const std::vector<double>& ys) {
+    if (xs.size() < 2 || ys.size() != xs.size()) return std::nullopt;
+    std::optional<Ranges> r;
+    size_t kept = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+        ++kept;
+        if (!r) r = Ranges{xs[i], xs[i], ys[i], ys[i]};
+        r->xmin = std::min(r->xmin, xs[i]);
+        r->xmax = std::max(r->xmax, xs[i]);
+        r->ymin = std::min(r->ymin, ys[i]);
+        r->ymax = std::max(r->ymax, ys[i]);
+    }
+    if (kept < 2) return std::nullopt;
+    auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); };
+    if (close(r->xmin, r->xmax)) r->xmax = r->xmin + 1.0;
+    if (close(r->ymin, r->ymax)) {
+        const double m = std::max(0.1 * std::fabs(r->ymin), 0.1);
+        r->ymin -= m;
+        r->ymax += m;
+    }
+    const double m = 0.08 * (r->ymax - r->ymin);
+    r->ymin -= m;
+    r->ymax += m;
+    return r;
+}
+
+QString DistributionPlot::range_label(double value) { return QString::fromStdString(format_g(value, 3)); }
+
+void DistributionPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(250, 252, 255));
+    p.setPen(QColor(38, 57, 84));
+    p.drawText(QPointF(8, 18), title);
+    const QRect area = rect().adjusted(38, 28, -12, -28);
+    p.setPen(QPen(QColor(175, 185, 200), 1));
+    p.drawRect(area);
+    if (x.size() < 2 || y.size() != x.size()) {
+        p.setPen(QColor(120, 130, 145));
+        p.drawText(area, Qt::AlignCenter, QStringLiteral("計算後に分布を表示します"));
+        return;
+    }
+    const auto r = ranges(x, y);
+    if (!r) return;
+    auto point = [&](double xv, double yv) {
+        return QPointF(area.left() + (xv - r->xmin) / (r->xmax - r->xmin) * area.width(),
+                       area.bottom() - (yv - r->ymin) / (r->ymax - r->ymin) * area.height());
+    };
+    p.setPen(QPen(QColor(215, 222, 232), 1, Qt::DotLine));
+    for (int i = 1; i <= 3; ++i) {
+        const int gy = area.top() + area.height() * i / 4;
+        p.drawLine(area.left(), gy, area.right(), gy);
+    }
+    QPolygonF curve;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) curve << point(x[i], y[i]);
+    }
+    p.setPen(QPen(QColor(35, 105, 205), 2));
+    p.drawPolyline(curve);
+    p.setBrush(QColor(245, 139, 35));
+    p.setPen(Qt::NoPen);
+    for (const QPointF& c : curve) p.drawEllipse(c, 2.3, 2.3);
+    p.setPen(QColor(70, 80, 95));
+    p.drawText(QRectF(area.left(), area.bottom() + 5, area.width(), 18), Qt::AlignCenter, QStringLiteral("r/R"));
+    p.drawText(QPointF(2, area.top() + 8), range_label(r->ymax));
+    p.drawText(QPointF(2, area.bottom()), range_label(r->ymin));
+}
+
+// ------------------------------------------------------------------ worker
+
+AnalysisWorker::AnalysisWorker(const QString& method_key, const PropellerSpec& propeller, const Conditions& condition,
+                               QObject* parent)
+    : QThread(parent), method(method_key), spec(propeller), settings(condition) {}
+
+void AnalysisWorker::report(double value) {
+    if (isInterruptionRequested()) throw Cancelled("計算を停止しました");
+    emit progress(method, static_cast<int>(std::trunc(value)));
+}
+
+void AnalysisWorker::run() {
+    try {
+        const QuickResult result = propeller_analysis::calculate_method(method.toStdString(), spec, settings,
+                                                                        [this](double v) { report(v); });
+        if (isInterruptionRequested()) return;
+        emit completed(method, result);
+    } catch (const Cancelled&) {
+        emit failed(method, QStringLiteral("計算を停止しました"));
+    } catch (const Error& e) {
+        emit failed(method, QString::fromUtf8(e.kind()) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        emit failed(method, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ------------------------------------------------------------- method page
+
+namespace {
+
+QString note_of(const QString& method) {
+    if (method == QLatin1String("moriya")) {
+        return QStringLiteral("守屋式(471)の正弦級数から循環を解き、推力・トルクを積分します。");
+    }
+    if (method == QLatin1String("local_circulation")) {
+        return QStringLiteral("現在のコード長・ピッチ角分布から局所循環と翼素荷重を計算します。");
+    }
+    return QStringLiteral("現在選択中のプロペラ寸法と共通運転条件を使う簡易計算です。");
+}
+
+}  // namespace
+
+MethodPage::MethodPage(const QString& caption, const QString& method_key, QWidget* parent)
+    : QWidget(parent), method(method_key), available(propeller_analysis::method_available(method_key.toStdString())) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 6, 4, 4);
+    note = new QLabel(note_of(method), this);
+    note->setWordWrap(true);
+    button = new QPushButton(caption + QStringLiteral("で計算"), this);
+    summary = new QLabel(QStringLiteral("推力・パワー・効率をここに表示します"), this);
+    summary->setAlignment(Qt::AlignCenter);
+    summary->setWordWrap(true);
+    summary->setStyleSheet(QStringLiteral("QLabel { background: #f7f9fc; border: 1px solid #9eabba; border-radius: 4px; "
+                                          "padding: 8px; color: #15375f; }"));
+    plot = new DistributionPlot();
+    layout->addWidget(note);
+    layout->addWidget(button);
+    layout->addWidget(summary);
+    layout->addWidget(plot);
+    layout->addStretch(1);
+    connect(button, &QPushButton::clicked, this, [this] { emit calculateRequested(method); });
+    if (!available) {
+        button->setEnabled(false);
+        button->setToolTip(QStringLiteral("まだ利用できません"));
+        summary->setText(caption + QStringLiteral("はまだ利用できません"));
+    }
+}
+
+void MethodPage::set_busy(bool busy, int progress) {
+    button->setEnabled(!busy && available);
+    if (busy) summary->setText(QStringLiteral("計算中… %1 %").arg(progress));
+}
+
+void MethodPage::set_result(const QuickResult& result) {
+    summary->setText(QStringLiteral("<b>") + QString::fromStdString(result.method) +
+                     QStringLiteral("</b><br><span style='font-size:16pt; color:#0757a6;'>推力 ") +
+                     QString::fromStdString(format_fixed(result.thrust, 2)) + QStringLiteral(" N</span><br>パワー ") +
+                     QString::fromStdString(format_fixed(result.power, 1)) + QStringLiteral(" W　効率 ") +
+                     QString::fromStdString(format_fixed(result.efficiency, 1)) + QStringLiteral(" %<br>反復 ") +
+                     QString::number(result.iterations) + QStringLiteral(" 回"));
+    const double largest = result.r.size() > 0 ? std::max(result.r.maxCoeff(), 1e-9) : 1e-9;
+    std::vector<double> xs, ys;
+    for (Eigen::Index i = 0; i < result.r.size(); ++i) xs.push_back(result.r[i] / largest);
+    for (Eigen::Index i = 0; i < result.gamma.size(); ++i) ys.push_back(result.gamma[i]);
+    plot->set_data(std::move(xs), std::move(ys));
+}
+
+void MethodPage::set_error(const QString& message) {
+    summary->setText(QStringLiteral("<span style='color:#a51d20;'>計算できません</span><br>") + message);
+}
+
+// ----------------------------------------------------------- analysis panel
+
+PropellerAnalysisPanel::PropellerAnalysisPanel(QWidget* parent) : QWidget(parent) {
+    qRegisterMetaType<QuickResult>();
+    install_shutdown_guard(&quick_analysis_workers());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 5, 4, 4);
+    target_label = new QLabel(QStringLiteral("対象: プロペラを選択してください"), this);
+    target_label->setWordWrap(true);
+    target_label->setStyleSheet(QStringLiteral("font-weight: bold; color: #1d3a63;"));
+    layout->addWidget(target_label);
+
+    auto* group = new QGroupBox(QStringLiteral("共通運転条件"), this);
+    auto* form = new QFormLayout(group);
+    velocity = _spin(15.0, 0.2, 150.0, QStringLiteral(" m/s"), 2);
+    rpm = _spin(7000.0, 1.0, 100000.0, QStringLiteral(" rpm"), 0);
+    power = _spin(300.0, 0.1, 100000.0, QStringLiteral(" W"), 1);
+    rho = _spin(1.225, 0.1, 2.0, QStringLiteral(" kg/m³"), 3);
+    form->addRow(QStringLiteral("機速:"), velocity);
+    form->addRow(QStringLiteral("回転数:"), rpm);
+    form->addRow(QStringLiteral("軸出力:"), power);
+    form->addRow(QStringLiteral("空気密度:"), rho);
+    layout->addWidget(group);
+
+    tabs = new QTabWidget(this);
+    for (const auto& m : propeller_analysis::METHODS) {
+        auto* page = new MethodPage(QString::fromUtf8(m.caption), QString::fromUtf8(m.key));
+        connect(page, &MethodPage::calculateRequested, this, &PropellerAnalysisPanel::calculate);
+        pages[page->method] = page;
+        tabs->addTab(page, QString::fromUtf8(m.caption));
+    }
+    layout->addWidget(tabs, 1);
+}
+
+PropellerAnalysisPanel::~PropellerAnalysisPanel() {
+    // A worker that still runs must not be destroyed with the panel: it is
+    // let go and deletes itself when it ends (the quit guard still waits
+    // for it).
+    if (worker) {
+        worker->requestInterruption();
+        disconnect(worker, nullptr, this, nullptr);
+        if (worker->isRunning()) {
+            worker->setParent(nullptr);
+            connect(worker.data(), &QThread::finished, worker.data(), &QObject::deleteLater);
+        }
+    }
+}
+
+QDoubleSpinBox* PropellerAnalysisPanel::_spin(double value, double minimum, double maximum, const QString& suffix,
+                                              int decimals) {
+    auto* box = new QDoubleSpinBox();
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    box->setGroupSeparatorShown(true);
+    return box;
+}
+
+void PropellerAnalysisPanel::set_target_view(PropellerGLWidget* target) {
+    view = target;
+    if (target != nullptr && !spec) set_spec(&target->spec, QStringLiteral("現在のGUIプロペラ"));
+}
+
+void PropellerAnalysisPanel::set_spec(const PropellerSpec* propeller, const QString& name) {
+    if (propeller == nullptr) {
+        spec.reset();
+        target_label->setText(QStringLiteral("対象: プロペラを選択してください"));
+        return;
+    }
+    spec = *propeller;
+    target_label->setText(QStringLiteral("対象: ") + name + QStringLiteral("　") + QString::fromStdString(spec->label()));
+    const double radius = std::max(spec->radius_mm() * geometry::MM, 0.01);
+    if (radius > 0.5) {
+        velocity->setValue(8.0);
+        const double pitch = std::max(spec->pitch_mm * geometry::MM, 0.05);
+        rpm->setValue(1.03 * velocity->value() * 60.0 / pitch);
+        power->setValue(250.0);
+    } else {
+        velocity->setValue(15.0);
+        const double tip_100 = 6000.0 / (2.0 * std::numbers::pi * radius);
+        rpm->setValue(std::max(tip_100, view ? view->rpm : 0.0));
+        power->setValue(300.0);
+    }
+}
+
+Conditions PropellerAnalysisPanel::settings() const {
+    return {velocity->value(), rpm->value(), power->value(), rho->value()};
+}
+
+void PropellerAnalysisPanel::calculate(const QString& method) {
+    if (worker) return;
+    if (!spec) {
+        prompts->inform(this, QStringLiteral("プロペラ解析"), QStringLiteral("ライブラリでプロペラを選択してください。"));
+        return;
+    }
+    auto page = pages.find(method);
+    if (page == pages.end() || !page->second->available) return;
+    page->second->set_busy(true);
+    auto* w = new AnalysisWorker(method, *spec, settings(), this);
+    worker = w;
+    connect(w, &AnalysisWorker::progress, this, &PropellerAnalysisPanel::_progress);
+    connect(w, &AnalysisWorker::completed, this, &PropellerAnalysisPanel::_completed);
+    connect(w, &AnalysisWorker::failed, this, &PropellerAnalysisPanel::_failed);
+    connect(w, &QThread::finished, this, &PropellerAnalysisPanel::_worker_finished);
+    quick_analysis_workers().add(w);
+    w->start();
+}
+
+void PropellerAnalysisPanel::_progress(const QString& method, int value) {
+    if (auto it = pages.find(method); it != pages.end()) it->second->set_busy(true, value);
+}
+
+void PropellerAnalysisPanel::_completed(const QString& method, const QuickResult& result) {
+    if (auto it = pages.find(method); it != pages.end()) it->second->set_result(result);
+}
+
+void PropellerAnalysisPanel::_failed(const QString& method, const QString& message) {
+    if (auto it = pages.find(method); it != pages.end()) it->second->set_error(message);
+}
+
+void PropellerAnalysisPanel::_worker_finished() {
+    AnalysisWorker* finished = worker.data();
+    worker = nullptr;
+    if (finished == nullptr) return;
+    quick_analysis_workers().remove(finished);
+    if (auto it = pages.find(finished->method); it != pages.end()) it->second->set_busy(false);
+    finished->deleteLater();
+}
+
+void PropellerAnalysisPanel::stop() {
+    if (worker) worker->requestInterruption();
+}
+
+void PropellerAnalysisPanel::closeEvent(QCloseEvent* event) {
+    stop();
+    if (worker) worker->wait(5000);
+    QWidget::closeEvent(event);
+}
+
+}  // namespace halvane

@@ -1,0 +1,166 @@
+// The quick analysis tab of the propeller database dock: one operating
+// condition and a page per quick method (propeller/propeller_analysis.h),
+// each with a button, a summary of thrust, power and efficiency and a
+// painted radial circulation plot. A calculation runs on its own worker
+// thread, one at a time per tab, and can be stopped; a running worker is
+// stopped and waited for when the tab closes and when the application quits.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "common/ui/job_guard.h"
+#include "common/ui/prompts.h"
+#include "propeller/propeller_analysis.h"
+
+class QDoubleSpinBox;
+class QPushButton;
+class QTabWidget;
+
+Q_DECLARE_METATYPE(halvane::propeller_analysis::QuickResult)
+
+namespace halvane {
+
+class PropellerGLWidget;
+
+// A small line graph of one radial distribution, painted directly: title,
+// frame, three grid lines, the curve with markers, "r/R" and the two range
+// values. Its painted texts stay Japanese in either language.
+class DistributionPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString DEFAULT_TITLE;  // "半径方向の循環分布"
+
+    explicit DistributionPlot(QWidget* parent = nullptr);
+
+    std::vector<double> x, y;
+    QString title;
+
+    // Stores the data and the title (the default when none is given) and
+    // repaints later.
+    void set_data(std::vector<double> xs, std::vector<double> ys, const QString& heading = DEFAULT_TITLE);
+
+    // The drawn ranges of the finite pairs: x from its smallest to its
+    // largest value (a range that is no range widened to 1), y widened by
+    // 8 % at each end (a flat y first by max(0.1 |y|, 0.1)). Nothing for
+    // fewer than two finite pairs.
+    struct Ranges {
+        double xmin, xmax, ymin, ymax;
+    };
+    static std::optional<Ranges> ranges(const std::vector<double>& xs, const std::vector<double>& ys);
+    // A range value as printf "%.3g" writes it ("10.8", "-0.116", "1.09e+03").
+    static QString range_label(double value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One calculation of a quick method on its own thread, on copies of the
+// propeller and the condition.
+class AnalysisWorker : public QThread {
+    Q_OBJECT
+
+public:
+    AnalysisWorker(const QString& method, const propeller_analysis::PropellerSpec& spec,
+                   const propeller_analysis::Conditions& settings, QObject* parent = nullptr);
+
+    const QString method;
+    const propeller_analysis::PropellerSpec spec;
+    const propeller_analysis::Conditions settings;
+
+signals:
+    void completed(const QString& method, const halvane::propeller_analysis::QuickResult& result);
+    // "計算を停止しました" after a stop; otherwise the error's kind, ": " and its text.
+    void failed(const QString& method, const QString& message);
+    void progress(const QString& method, int percent);
+
+protected:
+    void run() override;
+
+private:
+    // The progress callback: raises Cancelled once a stop was requested.
+    void report(double value);
+};
+
+// The page of one quick method.
+class MethodPage : public QWidget {
+    Q_OBJECT
+
+public:
+    MethodPage(const QString& caption, const QString& method, QWidget* parent = nullptr);
+
+    const QString method;
+    // False while the method's engine is not part of the program: the page
+    // says so and its button stays disabled.
+    const bool available;
+    QLabel* note = nullptr;
+    QPushButton* button = nullptr;
+    QLabel* summary = nullptr;
+    DistributionPlot* plot = nullptr;
+
+    void set_busy(bool busy, int progress = 0);
+    void set_result(const propeller_analysis::QuickResult& result);
+    void set_error(const QString& message);
+
+signals:
+    void calculateRequested(const QString& method);
+};
+
+// The tab "解析": the target propeller, the common operating condition and
+// the method pages.
+class PropellerAnalysisPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PropellerAnalysisPanel(QWidget* parent = nullptr);
+    ~PropellerAnalysisPanel() override;
+
+    // The panel's own copy of the target propeller; none until one is set.
+    std::optional<propeller_analysis::PropellerSpec> spec;
+    QPointer<PropellerGLWidget> view;
+    QPointer<AnalysisWorker> worker;
+    Prompts* prompts = &Prompts::standard();
+
+    QLabel* target_label = nullptr;
+    QDoubleSpinBox* velocity = nullptr;
+    QDoubleSpinBox* rpm = nullptr;
+    QDoubleSpinBox* power = nullptr;
+    QDoubleSpinBox* rho = nullptr;
+    QTabWidget* tabs = nullptr;
+    std::map<QString, MethodPage*> pages;
+
+    static QDoubleSpinBox* _spin(double value, double minimum, double maximum, const QString& suffix, int decimals);
+
+    // Remembers the view; takes its propeller as the target while none is set.
+    void set_target_view(PropellerGLWidget* target);
+    // Takes a copy of the propeller (none: no target) and the name shown,
+    // and sets the default operating condition for it.
+    void set_spec(const propeller_analysis::PropellerSpec* propeller, const QString& name);
+    propeller_analysis::Conditions settings() const;
+    // Starts the method's calculation unless one runs already.
+    void calculate(const QString& method);
+    // Asks the running calculation to stop; does not wait.
+    void stop();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _progress(const QString& method, int value);
+    void _completed(const QString& method, const propeller_analysis::QuickResult& result);
+    void _failed(const QString& method, const QString& message);
+    void _worker_finished();
+};
+
+// The running quick-analysis workers, stopped and waited for at quit.
+WorkerCollection& quick_analysis_workers();
+
+}  // namespace halvane

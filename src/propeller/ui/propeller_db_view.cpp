@@ -1,0 +1,145 @@
+#include "propeller/ui/propeller_db_view.h"
+
+#include <QTabWidget>
+
+#include <algorithm>
+
+#include "common/number_text.h"
+#include "common/ui/load_progress.h"
+#include "propeller/ui/propeller_analysis_view.h"
+#include "propeller/ui/propeller_view.h"
+
+namespace halvane {
+
+using propeller_db::PropellerDB;
+using propeller_db::PropellerSpec;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
+double pitch_ratio(const PropellerSpec& spec) { return spec.pitch_mm / std::max(spec.diameter_mm, 0.000001); }
+
+}  // namespace
+
+LibraryPanelTexts PropellerLibraryPanel::TEXTS() {
+    LibraryPanelTexts t;
+    t.columns = {QStringLiteral("名称"), QStringLiteral("直径 [mm]"), QStringLiteral("ピッチ [mm]"), QStringLiteral("P/D"),
+                 QStringLiteral("枚"), QStringLiteral("更新日時")};
+    t.load_text = QStringLiteral("↑データ列情報←GUIプロペラへ反映");
+    t.load_hint = QStringLiteral(
+        "一覧で選んだ行のデータ列(直径・ピッチ・枚数・コード分布・翼型…)を、\nいま編集中のプロペラ GUI へ反映して 3D "
+        "を作り直します。\n一覧の行をダブルクリックしても同じです。");
+    t.save_text = QStringLiteral("いまのプロペラを新規保存");
+    t.save_hint = QStringLiteral("いま編集中のプロペラを、新しい名前でこのデータベースに追加します");
+    t.overwrite_text = QStringLiteral("選択行にいまのプロペラを上書き");
+    t.overwrite_hint = QStringLiteral("選択した行に、いま編集中のプロペラの諸元を上書きします");
+    t.save_title = QStringLiteral("プロペラをデータベースに保存");
+    return t;
+}
+
+PropellerLibraryPanel::PropellerLibraryPanel(QWidget* parent) : LibraryPanelBase(TEXTS(), parent) {
+    analysis = new PropellerAnalysisPanel(this);
+    tabs->addTab(analysis, QStringLiteral("解析"));
+    narrow_all(analysis);
+    store = std::make_unique<PropellerDB>();
+    db = store.get();
+    refresh();
+}
+
+void PropellerLibraryPanel::set_target(PropellerGLWidget* target) {
+    view = target;
+    analysis->set_target_view(target);
+    refresh();
+}
+
+void PropellerLibraryPanel::_on_selection() {
+    LibraryPanelBase::_on_selection();
+    if (analysis == nullptr || store == nullptr) return;
+    std::optional<sqlite::Row> row;
+    if (const auto id = selected_row()) row = store->get(*id);
+    if (row) {
+        const PropellerSpec spec = PropellerDB::to_spec(*row);
+        analysis->set_spec(&spec, q(row->text("name")));
+    } else if (view) {
+        analysis->set_spec(&view->spec, QStringLiteral("現在のGUIプロペラ"));
+    }
+}
+
+QObject* PropellerLibraryPanel::current_target() const { return view.data(); }
+
+QString PropellerLibraryPanel::default_name() const {
+    return view ? q(view->spec.label()) : QStringLiteral("プロペラ");
+}
+
+QString PropellerLibraryPanel::header_text(int64_t n) const {
+    return QStringLiteral("プロペラ　登録 %1 本　(").arg(n) + q(store ? store->filename() : std::string()) +
+           QStringLiteral(")");
+}
+
+QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
+    const PropellerSpec spec = PropellerDB::to_spec(row);
+    return {q(row.text("name")), fixed(spec.diameter_mm, 1), fixed(spec.pitch_mm, 1), fixed(pitch_ratio(spec), 2),
+            QString::number(spec.n_blades), short_time(q(row.text("updated_at")))};
+}
+
+QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
+    const PropellerSpec s = PropellerDB::to_spec(row);
+    QStringList lines{
+        QStringLiteral("#%1  ").arg(*row.integer("id")) + q(row.text("name")),
+        QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") + q(row.text("updated_at")),
+        QString(),
+        QStringLiteral("呼び径: ") + q(s.label()),
+        QStringLiteral("直径: ") + fixed(s.diameter_mm, 1) + QStringLiteral(" mm   ピッチ: ") + fixed(s.pitch_mm, 1) +
+            QStringLiteral(" mm   P/D: ") + fixed(pitch_ratio(s), 2),
+        QStringLiteral("ブレード: %1 枚   ハブ半径: ").arg(s.n_blades) + fixed(s.hub_radius_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("スピナ長: ") + fixed(s.spinner_len_mm, 1) + QStringLiteral(" mm   バックプレート: ") +
+            fixed(s.backplate_len_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("コード(根元/最大/翼端): ") + fixed(s.root_chord_mm, 1) + QStringLiteral(" / ") +
+            fixed(s.max_chord_mm, 1) + QStringLiteral(" / ") + fixed(s.tip_chord_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("厚み比(根元/翼端): ") + fixed(s.thickness_root, 3) + QStringLiteral(" / ") + fixed(s.thickness_tip, 3),
+        QStringLiteral("キャンバー比(根元/翼端): ") + fixed(s.camber_root, 3) + QStringLiteral(" / ") + fixed(s.camber_tip, 3),
+        QStringLiteral("レーキ: ") + fixed(s.rake_deg, 1) + QStringLiteral("°   スキュー: ") + fixed(s.skew_deg, 1) +
+            QStringLiteral("°   ピッチ角オフセット: ") + fixed(s.pitch_offset_deg, 1) + QStringLiteral("°"),
+    };
+    const QString note = q(row.text("note"));
+    if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << note;
+    return lines;
+}
+
+void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
+    if (!view) return;
+    const QString name = q(row.text("name"));
+    const QStringList steps_names = view->REBUILD_STEPS();
+    const int steps = static_cast<int>(steps_names.size()) + 1;
+    {
+        LoadProgressDialog progress(window(), QStringLiteral("GUIプロペラへ反映"),
+                                    QStringLiteral("「") + name + QStringLiteral("」を GUI プロペラへ反映"));
+        auto show = [&](int done, const QString& message) { progress.show_percent(step_percent(done, steps), message); };
+        int reported = 0;
+        auto report = [&] {
+            const int i = reported++;
+            show(i + 1, steps_names.isEmpty() ? QString() : steps_names[std::min(i, int(steps_names.size()) - 1)]);
+        };
+        show(0, QStringLiteral("諸元を取り込んでいます…"));
+        // Every field of the view's own object takes the stored value; the
+        // object stays the same, so every holder of it sees the propeller.
+        view->spec = PropellerDB::to_spec(row);
+        view->rebuild_model(report);
+        show(steps, QStringLiteral("完了"));
+    }
+    _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
+            QStringLiteral(")"));
+}
+
+int64_t PropellerLibraryPanel::save_current(const QString& name, const QString& note) {
+    return store->save(name.toStdString(), view->spec, note.toStdString());
+}
+
+PropellerDBDock::PropellerDBDock(QWidget* parent)
+    : CollapsibleDBDock(QStringLiteral("プロペラデータベース (SQLite)"), new PropellerLibraryPanel(),
+                        QStringLiteral("プロペラデータベース"), parent) {
+    setObjectName(QStringLiteral("propeller_db_dock"));
+}
+
+}  // namespace halvane

@@ -1,0 +1,62 @@
+// The propeller database dock of the propeller modelling mode: the library
+// panel over the propeller store (list, specification and the quick analysis
+// tab) in the folding dock. Loading a row writes the stored propeller into
+// the modelling view's own PropellerSpec and rebuilds the view under a
+// progress dialog; saving stores the view's propeller. The panel never owns
+// the propeller.
+//
+// The host creates the dock, sets the panel's status_callback, binds it to
+// the propeller view with set_target, and calls the panel's save_as and
+// refresh from its menus.
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+
+#include "common/ui/db_panel_base.h"
+#include "propeller/propeller_db.h"
+
+namespace halvane {
+
+class PropellerAnalysisPanel;
+class PropellerGLWidget;
+
+class PropellerLibraryPanel : public LibraryPanelBase {
+    Q_OBJECT
+
+public:
+    static LibraryPanelTexts TEXTS();
+
+    // Opens the propeller store on its default file.
+    explicit PropellerLibraryPanel(QWidget* parent = nullptr);
+
+    PropellerAnalysisPanel* analysis = nullptr;
+    std::unique_ptr<propeller_db::PropellerDB> store;
+    QPointer<PropellerGLWidget> view;
+
+    // Binds the panel and its analysis tab to the modelling view.
+    void set_target(PropellerGLWidget* target);
+
+    void _on_selection() override;
+    QObject* current_target() const override;
+    QString default_name() const override;
+    QString export_default_name() const override { return QStringLiteral("propeller_backup.db"); }
+    QString header_text(int64_t n) const override;
+    QStringList row_cells(const sqlite::Row& row) const override;
+    QStringList detail_lines(const sqlite::Row& row) const override;
+    void apply_row(const sqlite::Row& row) override;
+    int64_t save_current(const QString& name, const QString& note) override;
+};
+
+class PropellerDBDock : public CollapsibleDBDock {
+    Q_OBJECT
+
+public:
+    explicit PropellerDBDock(QWidget* parent = nullptr);
+
+    PropellerLibraryPanel* library() const { return static_cast<PropellerLibraryPanel*>(panel); }
+    void set_target(PropellerGLWidget* target) { library()->set_target(target); }
+};
+
+}  // namespace halvane

@@ -1,0 +1,218 @@
+#include "wing/falkner_lifting_surface.h"
+
+#include <Eigen/Geometry>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/dense_solver.h"
+#include "common/numeric.h"
+#include "wing/span_loading.h"
+
+namespace halvane::wing {
+
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr int LOAD_LINES = 4;
+
+// A horseshoe: its bound polyline (two points, or three when it is bent at
+// the root) and the two trailing legs from its ends.
+struct Horseshoe {
+    std::vector<Vector3d> bound;
+    double wake_length = 0.0;
+
+    const Vector3d& left() const { return bound.front(); }
+    const Vector3d& right() const { return bound.back(); }
+};
+
+Vector3d trailing_velocity(const Vector3d& p, const Horseshoe& h, double core) {
+    const Vector3d downstream(h.wake_length, 0.0, 0.0);
+    return segment_velocity(p, h.right(), h.right() + downstream, core) +
+           segment_velocity(p, h.left() + downstream, h.left(), core);
+}
+
+Vector3d horseshoe_velocity(const Vector3d& p, const Horseshoe& h, double core) {
+    Vector3d v = trailing_velocity(p, h, core);
+    for (size_t k = 1; k < h.bound.size(); ++k) v += segment_velocity(p, h.bound[k - 1], h.bound[k], core);
+    return v;
+}
+
+// Points on the wing plane at a chord fraction of station y: the quarter-chord
+// line swept by sweep_deg from the root, the leading edge a quarter chord
+// ahead of it, shifted so that the root's leading edge is at x = 0.
+class ChordPoints {
+public:
+    explicit ChordPoints(const aircraft::AircraftSpec& airframe)
+        : airframe_(airframe),
+          half_span_(std::max(airframe.span_m / 2.0, 1e-9)),
+          tan_sweep_(std::tan(radians(airframe.sweep_deg))),
+          root_chord_(chord(0.0)) {}
+
+    double chord(double y) const { return std::max(airframe_.chord_at(std::min(std::abs(y) / half_span_, 1.0)), 1e-6); }
+
+    Vector3d at(double y, double fraction) const {
+        const double c = chord(y);
+        const double leading_edge = std::abs(y) * tan_sweep_ + 0.25 * (root_chord_ - c);
+        return {leading_edge + fraction * c, y, 0.0};
+    }
+
+private:
+    const aircraft::AircraftSpec& airframe_;
+    double half_span_;
+    double tan_sweep_;
+    double root_chord_;
+};
+
+}  // namespace
+
+Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Vector3d& end, double core_radius) {
+    const Vector3d r1 = point - start;
+    const Vector3d r2 = point - end;
+    const Vector3d r0 = end - start;
+    const Vector3d cross = r1.cross(r2);
+    const double denominator = cross.squaredNorm() + core_radius * core_radius * r0.squaredNorm();
+    const double n1 = r1.norm();
+    const double n2 = r2.norm();
+    if (denominator < 1e-20 || n1 < 1e-10 || n2 < 1e-10) return Vector3d::Zero();
+    const double k = r0.dot(r1 / n1 - r2 / n2);
+    return cross * (k / (4.0 * std::numbers::pi * denominator));
+}
+
+VectorXd falkner_span_centers(int layout) {
+    std::vector<double> centres;
+    if (layout != 1) centres.push_back(-0.9625);
+    for (int k = 0; k <= 18; ++k) centres.push_back(-0.9 + 0.1 * k);
+    if (layout != 1) centres.push_back(0.9625);
+    return Eigen::Map<const VectorXd>(centres.data(), static_cast<Eigen::Index>(centres.size()));
+}
+
+VectorXd falkner_span_edges(const VectorXd& centers) {
+    const Eigen::Index n = centers.size();
+    VectorXd edges(n + 1);
+    edges[0] = -1.0;
+    for (Eigen::Index i = 1; i < n; ++i) edges[i] = 0.5 * (centers[i - 1] + centers[i]);
+    edges[n] = 1.0;
+    return edges;
+}
+
+FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings) {
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double span = f.span, area = f.area, b = f.semispan, V = f.speed, rho = f.rho;
+    const int layout = settings.layout == 1 ? 1 : 2;
+
+    const VectorXd centres = falkner_span_centers(layout);
+    const VectorXd edges = falkner_span_edges(centres);
+    const VectorXd y_centres = centres * b;
+    const VectorXd y_edges = edges * b;
+    const Eigen::Index strips = centres.size();
+    const Eigen::Index n = strips * LOAD_LINES;
+    const double wake = std::max(settings.wake_spans, 5.0) * span;
+    const double core = std::max(settings.core_radius_ratio, 1e-6) * span;
+
+    const ChordPoints chord_points(airframe);
+    std::vector<Horseshoe> horseshoes(static_cast<size_t>(n));
+    std::vector<Vector3d> controls(static_cast<size_t>(n));
+    VectorXd alpha_rad(n), panel_y(n), panel_xc(n), panel_width(n);
+    for (Eigen::Index s = 0; s < strips; ++s) {
+        const double twist = airframe.twist_deg * std::abs(centres[s]);
+        const double left = y_edges[s];
+        const double right = y_edges[s + 1];
+        for (int k = 0; k < LOAD_LINES; ++k) {
+            const Eigen::Index p = s * LOAD_LINES + k;
+            const double fraction = CHORDWISE_VORTEX_FRACTIONS[static_cast<size_t>(k)];
+            Horseshoe& h = horseshoes[static_cast<size_t>(p)];
+            h.wake_length = wake;
+            h.bound.push_back(chord_points.at(left, fraction));
+            // The swept chord line has its kink at the root: a segment drawn
+            // straight across it would pass behind the root's control points.
+            if (left < 0.0 && right > 0.0) h.bound.push_back(chord_points.at(0.0, fraction));
+            h.bound.push_back(chord_points.at(right, fraction));
+            controls[static_cast<size_t>(p)] =
+                chord_points.at(y_centres[s], CHORDWISE_CONTROL_FRACTIONS[static_cast<size_t>(k)]);
+            alpha_rad[p] = radians(settings.alpha_deg - settings.zero_lift_deg + twist);
+            panel_y[p] = y_centres[s];
+            panel_xc[p] = fraction;
+            panel_width[p] = right - left;
+        }
+    }
+
+    Eigen::MatrixXd influence(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index j = 0; j < n; ++j) {
+            influence(i, j) =
+                horseshoe_velocity(controls[static_cast<size_t>(i)], horseshoes[static_cast<size_t>(j)], core).z();
+        }
+    }
+    const VectorXd rhs = -V * alpha_rad.array().sin().matrix();
+
+    FalknerResult r;
+    r.condition_number = condition_number(influence);
+    VectorXd gamma;
+    try {
+        Eigen::MatrixXd factors = influence;
+        gamma = lu_solve(factors, rhs);
+    } catch (const SingularSystem&) {
+        gamma = least_squares(influence, rhs, 1e-10).x.col(0);
+    }
+    r.residual = (influence * gamma - rhs).norm() / std::max(rhs.norm(), 1e-12);
+
+    r.y = y_centres;
+    r.eta = centres;
+    r.chord.resize(strips);
+    r.circulation.resize(strips);
+    for (Eigen::Index s = 0; s < strips; ++s) {
+        r.circulation[s] = gamma.segment(s * LOAD_LINES, LOAD_LINES).sum();
+        r.chord[s] = chord_points.chord(y_centres[s]);
+    }
+    r.lift_per_length = rho * V * r.circulation;
+    r.local_cl = (2.0 * r.circulation.array() / (V * r.chord.array())).matrix();
+
+    // Downwash on the Trefftz plane, half of it at the wing.
+    r.induced_angle_deg.resize(strips);
+    VectorXd induced_rad(strips);
+    for (Eigen::Index s = 0; s < strips; ++s) {
+        const Vector3d point(wake / 2.0, y_centres[s], 0.0);
+        double w = 0.0;
+        for (Eigen::Index j = 0; j < n; ++j) {
+            w += gamma[j] * trailing_velocity(point, horseshoes[static_cast<size_t>(j)], core).z();
+        }
+        induced_rad[s] = std::atan2(-0.5 * w, V);
+        r.induced_angle_deg[s] = degrees(induced_rad[s]);
+    }
+    r.induced_drag_per_length = r.lift_per_length.cwiseProduct(induced_rad);
+
+    const VectorXd widths = y_edges.tail(strips) - y_edges.head(strips);
+    r.panel_y = panel_y;
+    r.panel_x_over_c = panel_xc;
+    r.panel_gamma = gamma;
+    r.panel_lift_n = rho * V * gamma.cwiseProduct(panel_width);
+    r.lift_n = r.lift_per_length.dot(widths);
+    r.induced_drag_n = r.induced_drag_per_length.dot(widths);
+    r.cl = r.lift_n / (f.q * area);
+    r.cdi = r.induced_drag_n / (f.q * area);
+    r.lift_to_induced_drag = r.cdi > 1e-12 ? r.cl / r.cdi : std::numeric_limits<double>::infinity();
+
+    r.chordwise_lift_n = VectorXd::Zero(LOAD_LINES);
+    double positive = 0.0, moment = 0.0;
+    for (Eigen::Index p = 0; p < n; ++p) {
+        r.chordwise_lift_n[p % LOAD_LINES] += r.panel_lift_n[p];
+        const double lift = std::max(r.panel_lift_n[p], 0.0);
+        positive += lift;
+        moment += lift * panel_xc[p];
+    }
+    r.center_of_pressure_x_over_c = positive > 1e-12 ? moment / positive : std::numeric_limits<double>::quiet_NaN();
+    r.area_m2 = area;
+    r.aspect_ratio = f.aspect_ratio();
+    r.layout = layout;
+    r.vortex_count = static_cast<int>(n);
+    return r;
+}
+
+}  // namespace halvane::wing

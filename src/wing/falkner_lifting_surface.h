@@ -1,0 +1,89 @@
+// Falkner's regular vortex arrangement (R&M 1910) for the spanwise and
+// chordwise loading of a flat wing of any planform: spanwise strips 0.1 of the
+// semispan wide, each carrying four horseshoe vortices, every influence
+// coefficient from the Biot-Savart law of straight segments, and the whole
+// span solved at once (no symmetry reduction). Induced drag comes from the
+// trailing legs alone, on a plane far behind the wing.
+//
+// Solver frame: metres, x aft with x = 0 at the leading edge of the root, y
+// across the span (-b at the left tip), z up. The wing and its flat wake lie
+// in z = 0: dihedral is ignored. The quarter-chord line is swept by the
+// airframe's sweep_deg (as the 3-D wing is built); the leading edge follows
+// from it and the local chord.
+//
+// Chordwise, each strip is cut into four equal elements; each element's
+// bound vortex lies at its own quarter and its control point at its three
+// quarters (the lumped-vortex rule, which gives a flat plate the lift slope
+// 2 pi and the centre of pressure at 0.25c). The strip that straddles the
+// root bends its bound segments at y = 0, so that they follow the swept
+// chord lines of both halves.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+
+namespace halvane::aircraft {
+struct AircraftSpec;
+}
+
+namespace halvane::wing {
+
+// Chord fractions of the four bound vortices and of their control points.
+inline constexpr std::array<double, 4> CHORDWISE_VORTEX_FRACTIONS{0.0625, 0.3125, 0.5625, 0.8125};
+inline constexpr std::array<double, 4> CHORDWISE_CONTROL_FRACTIONS{0.1875, 0.4375, 0.6875, 0.9375};
+
+struct FalknerSettings {
+    double alpha_deg = 3.0;          // angle of attack of the root section
+    double speed_mps = 12.0;
+    double rho = 1.225;
+    double zero_lift_deg = 0.0;      // of every section
+    int layout = 2;                  // 1: 76 vortices; anything else: 84 with tip-correction strips
+    double wake_spans = 40.0;        // length of the trailing legs in spans, at least 5
+    double core_radius_ratio = 0.002;  // vortex core radius in spans, at least 1e-6
+};
+
+struct FalknerResult {
+    // Per strip, from the left tip (strip centres as signed semispan fractions).
+    Eigen::VectorXd y;                        // m
+    Eigen::VectorXd eta;                      // signed, -1 .. 1
+    Eigen::VectorXd chord;                    // m, at least 1e-6
+    Eigen::VectorXd circulation;              // m^2/s, sum of the strip's four vortices
+    Eigen::VectorXd lift_per_length;          // N/m
+    Eigen::VectorXd induced_angle_deg;
+    Eigen::VectorXd induced_drag_per_length;  // N/m
+    Eigen::VectorXd local_cl;
+    Eigen::VectorXd chordwise_lift_n;         // 4, front line first, N
+    // Per vortex (4·strip + line).
+    Eigen::VectorXd panel_y;                  // m
+    Eigen::VectorXd panel_x_over_c;           // the bound vortex's chord fraction
+    Eigen::VectorXd panel_gamma;              // m^2/s
+    Eigen::VectorXd panel_lift_n;             // N
+    double lift_n = 0.0;
+    double induced_drag_n = 0.0;
+    double cl = 0.0;
+    double cdi = 0.0;
+    double lift_to_induced_drag = 0.0;        // +inf when cdi <= 1e-12
+    double center_of_pressure_x_over_c = 0.0;  // NaN without positive lift
+    double area_m2 = 0.0;
+    double aspect_ratio = 0.0;
+    int layout = 2;
+    int vortex_count = 84;
+    double residual = 0.0;          // |A·Γ - b| / |b|
+    double condition_number = 0.0;  // of the influence matrix, 2-norm
+};
+
+// Throws InvalidValue for a span, area or speed that is not positive, or a
+// density that is not; failures of the dense linear algebra pass through.
+FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings = {});
+
+// Strip centres and edges of a layout, in fractions of the semispan.
+Eigen::VectorXd falkner_span_centers(int layout);
+Eigen::VectorXd falkner_span_edges(const Eigen::VectorXd& centers);
+
+// Velocity at `point` of a straight vortex segment from `start` to `end` of
+// unit circulation with a core of radius `core_radius` (zero within 1e-10 m
+// of an end, or for a degenerate segment).
+Eigen::Vector3d segment_velocity(const Eigen::Vector3d& point, const Eigen::Vector3d& start,
+                                 const Eigen::Vector3d& end, double core_radius);
+
+}  // namespace halvane::wing

@@ -1,0 +1,127 @@
+#include "wing/multhopp_lifting_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+#include <set>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/dense_solver.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "wing/span_loading.h"
+
+namespace halvane::wing {
+
+using Eigen::VectorXd;
+using std::numbers::pi;
+
+namespace {
+
+// Values at the stations (any order) read at `at`: linear between stations,
+// the end values held beyond them.
+VectorXd interpolate_stations(const VectorXd& stations, const VectorXd& values, const VectorXd& at) {
+    std::vector<Eigen::Index> order(static_cast<size_t>(stations.size()));
+    std::iota(order.begin(), order.end(), Eigen::Index{0});
+    std::stable_sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index b) { return stations[a] < stations[b]; });
+    VectorXd xs(stations.size()), fs(stations.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        xs[static_cast<Eigen::Index>(k)] = stations[order[k]];
+        fs[static_cast<Eigen::Index>(k)] = values[order[k]];
+    }
+    return interp(at, xs, fs);
+}
+
+int segment_count(const aircraft::AircraftSpec& airframe) {
+    std::set<double> ratios;
+    for (const aircraft::PlanformSection& section : airframe.planform_sections()) {
+        ratios.insert(round_decimals(section.s, 9));
+    }
+    const double d = std::clamp(airframe.dihedral_break, 0.0, 1.0);
+    if (d > 0.0 && d < 1.0) ratios.insert(round_decimals(d, 9));
+    return std::max(static_cast<int>(ratios.size()) - 1, 1);
+}
+
+}  // namespace
+
+std::pair<VectorXd, Eigen::MatrixXd> multhopp_coefficients(const VectorXd& theta) {
+    const Eigen::Index m = theta.size();
+    VectorXd diagonal(m);
+    Eigen::MatrixXd coupling = Eigen::MatrixXd::Zero(m, m);
+    for (Eigen::Index nu = 0; nu < m; ++nu) {
+        diagonal[nu] = (m + 1) / (4.0 * std::sin(theta[nu]));
+        for (Eigen::Index k = 0; k < m; ++k) {
+            if ((k - nu) % 2 == 0) continue;
+            const double d = std::cos(theta[k]) - std::cos(theta[nu]);
+            coupling(nu, k) = std::sin(theta[k]) / ((m + 1) * d * d);
+        }
+    }
+    return {diagonal, coupling};
+}
+
+MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const MulthoppSettings& settings) {
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho, AR = f.aspect_ratio();
+    const double a = std::max(settings.lift_curve_slope, 0.1);
+    int m = std::max(settings.station_count, 3);
+    if (m % 2 == 0) ++m;
+    const double alpha0 = settings.zero_lift_deg.value_or(airframe.flight_alpha0_deg);
+
+    MulthoppResult r;
+    VectorXd theta(m), signed_ratio(m), chord(m), alpha(m);
+    for (int nu = 0; nu < m; ++nu) {
+        theta[nu] = (nu + 1) * pi / (m + 1);
+        signed_ratio[nu] = std::cos(theta[nu]);
+        const double eta = std::abs(signed_ratio[nu]);
+        chord[nu] = std::max(airframe.chord_at(eta), 1e-6);
+        alpha[nu] = radians(settings.alpha_deg - alpha0 + airframe.twist_deg * eta);
+    }
+    r.station_y = s * signed_ratio;
+    const auto [diagonal, coupling] = multhopp_coefficients(theta);
+    Eigen::MatrixXd M = -coupling;
+    for (int nu = 0; nu < m; ++nu) M(nu, nu) = diagonal[nu] + 2.0 * b / (a * chord[nu]);
+    r.condition_number = condition_number(M);
+    Eigen::MatrixXd factors = M;
+    r.station_gamma_over_bv = lu_solve(factors, alpha);
+    const VectorXd& gamma = r.station_gamma_over_bv;
+    const VectorXd induced = diagonal.cwiseProduct(gamma) - coupling * gamma;
+    r.station_induced_angle_deg = induced * (180.0 / pi);
+
+    const VectorXd sin_theta = theta.array().sin().matrix();
+    const double factor = pi * AR / (m + 1);
+    r.cl = factor * gamma.dot(sin_theta);
+    r.cdi = factor * gamma.cwiseProduct(induced).dot(sin_theta);
+    r.rolling_moment_coefficient =
+        pi * AR / (4.0 * (m + 1)) * gamma.dot((2.0 * theta).array().sin().matrix());
+
+    const int n = std::max(settings.samples, 81);
+    r.y = linspace(-s, s, n);
+    r.eta = r.y.cwiseAbs() / s;
+    r.chord.resize(n);
+    for (int i = 0; i < n; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), 1e-6);
+    const VectorXd at = r.y / s;
+    r.gamma_over_bv = interpolate_stations(signed_ratio, gamma, at);
+    r.gamma_over_bv[0] = 0.0;
+    r.gamma_over_bv[n - 1] = 0.0;
+    const VectorXd induced_display = interpolate_stations(signed_ratio, induced, at);
+    r.circulation = b * V * r.gamma_over_bv;
+    r.lift_per_length = rho * V * r.circulation;
+    r.induced_drag_per_length = r.lift_per_length.cwiseProduct(induced_display);
+    r.local_cl = (2.0 * r.circulation.array() / (V * r.chord.array())).matrix();
+    r.alpha_geometric_deg = ((settings.alpha_deg - alpha0) + airframe.twist_deg * r.eta.array()).matrix();
+    r.induced_angle_deg = induced_display * (180.0 / pi);
+    r.alpha_effective_deg = r.alpha_geometric_deg - r.induced_angle_deg;
+
+    r.lift_n = f.q * S * r.cl;
+    r.induced_drag_n = f.q * S * r.cdi;
+    r.lift_to_induced_drag = lift_to_drag(r.cl, r.cdi);
+    r.area_m2 = S;
+    r.aspect_ratio = AR;
+    r.station_count = m;
+    r.segment_count = segment_count(airframe);
+    return r;
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,108 @@
+// Mutterperl's span loading of swept wings (NACA TN-834, 1941): a lifting
+// line along the swept quarter-chord line of each half, the downwash taken on
+// the three-quarter-chord line (control points half a chord behind the
+// lifting line), the loading the odd sine series a1, a3, a5, a7, and the
+// report's equation (15) satisfied at psi = 20, 40, 60 and 80 degrees.
+//
+// Two modes: the airframe replaced by the constant-chord wing of the same
+// aspect ratio and quarter-chord sweep (equation (15) solved numerically), or
+// a case of the report's Table I with its published coefficients and overall
+// values, the loads recomputed for the airframe's span, area and the flight
+// condition. Inside the solver lengths are in chords of the constant-chord
+// wing and angles in radians.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+#include <optional>
+#include <string>
+
+namespace halvane::aircraft {
+struct AircraftSpec;
+}
+
+namespace halvane::wing {
+
+inline constexpr std::array<int, 4> ODD_MODES{1, 3, 5, 7};
+inline constexpr std::array<double, 4> COLLOCATION_DEG{20.0, 40.0, 60.0, 80.0};
+
+// One case of Table I: taper (root / tip chord), sweep, aspect ratio, the
+// published centre of pressure (fraction of the semispan), CDi/CL^2 and
+// a1, a3, a5, a7.
+struct MutterperlCase {
+    double taper_root_tip;
+    double sweep_deg;
+    double aspect_ratio;
+    double center_of_pressure;
+    double cdi_over_cl2;
+    std::array<double, 4> coefficients;
+};
+extern const std::array<MutterperlCase, 12> REFERENCE_TABLE;
+
+inline constexpr const char* MUTTERPERL_SOURCE_SOLVED = "NACA TN-834 式(15) 4点選点・等価定弦翼数値解";
+inline constexpr const char* MUTTERPERL_SOURCE_TABLE = "NACA TN-834 Table I 公表係数";
+inline constexpr double MUTTERPERL_MAX_SWEEP_DEG = 85.0;
+inline constexpr const char* MUTTERPERL_SWEEP_MESSAGE = "後退角は±85°未満にしてください。";
+inline constexpr const char* MUTTERPERL_UNKNOWN_CASE = "指定した組合せはNACA TN-834 Table Iにありません。";
+
+struct MutterperlSettings {
+    double alpha_deg = 3.0;  // from zero lift
+    double speed_mps = 12.0;
+    double rho = 1.225;
+    int samples = 241;              // at least 81, made odd
+    int integration_panels = 1200;  // of the influence integrals, at least 200, made even
+    bool use_reference = false;     // a Table I case instead of the airframe
+    double reference_aspect_ratio = 6.0;
+    double reference_sweep_deg = 30.0;
+    double reference_taper_root_tip = 1.0;
+};
+
+struct MutterperlResult {
+    // -s .. +s, an odd count with the root in the middle.
+    Eigen::VectorXd y;
+    Eigen::VectorXd eta;  // signed, -1 .. 1
+    Eigen::VectorXd chord;  // the airframe's own chord
+    Eigen::VectorXd circulation;
+    Eigen::VectorXd normalized_load;  // c cl / (c_mean CL), mean 1 over the span
+    Eigen::VectorXd lift_per_length;
+    Eigen::Vector4d coefficients = Eigen::Vector4d::Zero();  // a1, a3, a5, a7
+    double lift_n = 0.0;
+    double induced_drag_n = 0.0;
+    double cl = 0.0;
+    double cdi = 0.0;
+    double lift_curve_slope = 0.0;  // per radian
+    double cdi_over_cl2 = 0.0;
+    double lift_to_induced_drag = 0.0;
+    double center_of_pressure_semispan = 0.0;
+    double area_m2 = 0.0;
+    double aspect_ratio = 0.0;
+    double sweep_deg = 0.0;
+    double taper_root_tip = 1.0;
+    std::string source;
+    bool equivalent_constant_chord = false;
+    std::optional<double> published_cp;
+    std::optional<double> published_cdi_cl2;
+};
+
+// Throws InvalidValue for a span, area or speed that is not positive, a
+// density that is not, a sweep of MUTTERPERL_MAX_SWEEP_DEG or more either
+// way, and MUTTERPERL_UNKNOWN_CASE for a reference case that Table I does
+// not hold.
+MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, const MutterperlSettings& settings = {});
+
+// a1, a3, a5, a7 of the constant-chord wing solved from equation (15).
+Eigen::Vector4d solve_constant_chord(double aspect_ratio, double sweep_deg, int integration_panels = 1200);
+
+// The Table I case of exactly these values; throws MUTTERPERL_UNKNOWN_CASE.
+const MutterperlCase& reference_case(double aspect_ratio, double sweep_deg, double taper_root_tip);
+
+// The principal-value integrals J_0 .. J_m of cos^k(phi) / (cos phi - cos psi)
+// over 0 .. pi/2, and K_n of cos(n phi) / (cos phi - cos psi).
+Eigen::VectorXd mutterperl_j(double psi_rad, int maximum_mode);
+double mutterperl_k(int mode, double psi_rad);
+
+// Simpson's rule over evenly spaced samples (an even number of intervals),
+// the trapezoidal rule otherwise.
+double simpson(const Eigen::VectorXd& values, const Eigen::VectorXd& x);
+
+}  // namespace halvane::wing

@@ -1,0 +1,88 @@
+#include "wing/schrenk_lifting_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "common/numeric.h"
+#include "wing/span_loading.h"
+
+namespace halvane::wing {
+
+using Eigen::VectorXd;
+using std::numbers::pi;
+
+namespace {
+
+template <size_t N>
+VectorXd table(const std::array<double, N>& values) {
+    return Eigen::Map<const VectorXd>(values.data(), static_cast<Eigen::Index>(N));
+}
+
+// Twist in degrees at each semispan ratio.
+VectorXd twist_profile(const aircraft::AircraftSpec& airframe, const VectorXd& eta,
+                       std::vector<std::pair<double, double>> stations) {
+    if (stations.empty()) return airframe.twist_deg * eta;
+    std::sort(stations.begin(), stations.end());
+    VectorXd xs(static_cast<Eigen::Index>(stations.size())), fs(xs.size());
+    for (size_t k = 0; k < stations.size(); ++k) {
+        xs[static_cast<Eigen::Index>(k)] = stations[k].first;
+        fs[static_cast<Eigen::Index>(k)] = stations[k].second;
+    }
+    return interp(eta, xs, fs);
+}
+
+}  // namespace
+
+double kappa_for_taper(double taper_ratio) {
+    return interp(std::clamp(taper_ratio, 0.0, 1.0), table(KAPPA_TAPER), table(KAPPA_VALUE));
+}
+
+SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const SchrenkSettings& settings) {
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
+    const double span = f.span, area = f.area, semispan = f.semispan, V = f.speed, rho = f.rho, q = f.q;
+    const double mean_chord = area / span;
+
+    SchrenkResult r;
+    r.stations = airframe.planform_stations();
+    const double root_chord = std::max(r.stations.front().chord_m, 1e-6);
+    const double tip_chord = std::max(r.stations.back().chord_m, 0.0);
+    r.taper_ratio = std::clamp(tip_chord / root_chord, 0.0, 1.0);
+    r.kappa = settings.kappa.value_or(kappa_for_taper(r.taper_ratio));
+    r.slope_2d_per_rad = std::max(settings.slope_2d_per_rad, 0.001);
+    const double a_inf = r.slope_2d_per_rad;
+    r.slope_3d_per_rad = a_inf / (1.0 + a_inf * area / (pi * span * span) * (1.0 + r.kappa));
+
+    int count = std::max(settings.samples, 81);
+    if (count % 2 == 0) ++count;
+    r.y = linspace(-semispan, semispan, count);
+    r.eta = r.y.cwiseAbs() / semispan;
+    r.chord.resize(count);
+    for (int i = 0; i < count; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), 1e-6);
+
+    const VectorXd twist_raw = twist_profile(airframe, r.eta, settings.twist_stations);
+    r.mean_twist_deg = trapezoid(twist_raw.cwiseProduct(r.chord), r.y) / std::max(trapezoid(r.chord, r.y), 1e-12);
+    r.twist_deg = (twist_raw.array() - r.mean_twist_deg).matrix();
+    r.alpha_deg = settings.alpha_deg - settings.zero_lift_deg + r.mean_twist_deg;
+    const double alpha_rad = radians(r.alpha_deg);
+
+    r.elliptic_chord.resize(count);
+    for (int i = 0; i < count; ++i) {
+        r.elliptic_chord[i] = 4.0 / pi * mean_chord * std::sqrt(std::clamp(1.0 - r.eta[i] * r.eta[i], 0.0, 1.0));
+    }
+    r.schrenk_chord = 0.5 * (r.chord + r.elliptic_chord);
+    r.lift_additional = 0.5 * q * r.slope_3d_per_rad * alpha_rad * (r.chord + r.elliptic_chord);
+    r.lift_basic = 0.5 * q * a_inf * (r.twist_deg * (pi / 180.0)).cwiseProduct(r.chord);
+    r.lift_per_length = r.lift_additional + r.lift_basic;
+    r.local_cl = (r.lift_per_length.array() / (q * r.chord.array()).max(1e-12)).matrix();
+    r.circulation = r.lift_per_length / std::max(rho * V, 1e-12);
+    r.lift_n = trapezoid(r.lift_per_length, r.y);
+    r.cl = r.lift_n / std::max(q * area, 1e-12);
+    r.area_m2 = area;
+    r.aspect_ratio = f.aspect_ratio();
+    r.mean_chord_m = mean_chord;
+    r.panel_count = std::max(static_cast<int>(r.stations.size()) - 1, 1);
+    return r;
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,54 @@
+#include "wing/span_loading.h"
+
+#include <cmath>
+#include <limits>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "wing/morphing_wing_ll.h"
+
+namespace halvane::wing {
+
+namespace {
+
+bool positive(double v) { return std::isfinite(v) && v > 0.0; }
+
+}  // namespace
+
+FlightCondition flight_condition(const aircraft::AircraftSpec& airframe, double speed_mps, double rho,
+                                 std::optional<double> kinematic_viscosity) {
+    FlightCondition f;
+    f.span = airframe.span_m;
+    f.area = airframe.wing_area();
+    if (!positive(f.span) || !positive(f.area) || !positive(speed_mps)) throw InvalidValue(SPAN_AREA_SPEED_MESSAGE);
+    if (!positive(rho) || (kinematic_viscosity && !positive(*kinematic_viscosity))) {
+        throw InvalidValue(DENSITY_VISCOSITY_MESSAGE);
+    }
+    f.semispan = 0.5 * f.span;
+    f.speed = speed_mps;
+    f.rho = rho;
+    f.q = 0.5 * rho * speed_mps * speed_mps;
+    return f;
+}
+
+ResultFields span_overlay_fields(const Eigen::VectorXd& y, double semispan, const Eigen::VectorXd& chord,
+                                 const Eigen::VectorXd& circulation, const Eigen::VectorXd& lift_per_length,
+                                 const std::optional<Eigen::VectorXd>& local_cl) {
+    ResultFields fields;
+    fields.set("eta", y / std::max(semispan, 1e-9));
+    fields.set("chord", chord);
+    fields.set("circulation", circulation);
+    if (local_cl) fields.set("local_cl", *local_cl);
+    fields.set("lift_per_length", lift_per_length);
+    return fields;
+}
+
+double trapezoid(const Eigen::VectorXd& f, const Eigen::VectorXd& x) {
+    return detail::trapezoid(f.array(), x.array());
+}
+
+double lift_to_drag(double cl, double cdi, double floor) {
+    return std::abs(cdi) > floor ? cl / cdi : std::numeric_limits<double>::infinity();
+}
+
+}  // namespace halvane::wing

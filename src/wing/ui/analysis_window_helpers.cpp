@@ -1,0 +1,135 @@
+#include "wing/ui/analysis_window_helpers.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "common/csv.h"
+#include "common/ui/plot_widget.h"
+#include "wing/ui/analysis_target.h"
+
+namespace halvane::wing {
+
+namespace {
+
+// Puts the message into a plain or rich text view; false for another widget.
+bool show_text(QWidget* widget, const QString& message) {
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        plain->setPlainText(message);
+        return true;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        rich->setPlainText(message);
+        return true;
+    }
+    return false;
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+void clear_analysis_results(AnalysisPanel& panel, const QString& message) {
+    AnalysisPanelMembers members = panel.analysis_members();
+    if (members.result_text) show_text(members.result_text, message);
+    if (members.table) members.table->setRowCount(0);
+    for (QWidget* plot : members.plots) {
+        if (!plot) continue;
+        if (auto* result_plot = dynamic_cast<ResultPlot*>(plot)) {
+            result_plot->clear_result();
+        } else if (auto* line_plot = qobject_cast<PlotWidget*>(plot)) {
+            line_plot->set_series({});
+        }
+    }
+    for (ResultMember& result : members.results) {
+        if (result.view) {
+            show_text(result.view, message);
+        } else if (result.drop) {
+            result.drop();
+        }
+    }
+    if (members.export_button) members.export_button->setEnabled(false);
+}
+
+QString target_changed_message(const AnalysisTarget* target) {
+    const aircraft::AircraftSpec* airframe = target ? target->airframe() : nullptr;
+    if (airframe && !airframe->label.empty()) {
+        return QStringLiteral("解析する機体が「") + QString::fromStdString(airframe->label) +
+               QStringLiteral("」に変わりました。もう一度計算してください。");
+    }
+    return QStringLiteral("解析する機体が変わりました。もう一度計算してください。");
+}
+
+QScrollArea* scroll_page(QWidget* page) {
+    auto* area = new QScrollArea();
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidget(page);
+    area->setMinimumSize(1, 1);
+    return area;
+}
+
+QGroupBox* take_conditions_group(QWidget* panel, const QStringList& titles) {
+    QLayout* layout = panel ? panel->layout() : nullptr;
+    if (!layout) return nullptr;
+    const int count = layout->count();
+    for (int i = 0; i < count; ++i) {
+        auto* box = qobject_cast<QGroupBox*>(layout->itemAt(i)->widget());
+        if (!box) continue;
+        for (const QString& title : titles) {
+            if (!box->title().contains(title)) continue;
+            delete layout->takeAt(i);
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+void write_analysis_csv(const std::filesystem::path& path, const QTableWidget& table, const QString& summary,
+                        const QString& title) {
+    CsvWriter writer(path);
+    writer.write_record({utf8(title)});
+    QStringList lines = summary.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+    for (const QString& line : lines) writer.write_record({utf8(line)});
+    writer.write_record({});
+    const int columns = table.columnCount();
+    std::vector<std::string> fields;
+    for (int c = 0; c < columns; ++c) {
+        const QTableWidgetItem* header = table.horizontalHeaderItem(c);
+        fields.push_back(header ? utf8(header->text()) : std::string());
+    }
+    writer.write_record(fields);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        fields.clear();
+        for (int c = 0; c < columns; ++c) {
+            const QTableWidgetItem* item = table.item(r, c);
+            fields.push_back(item ? utf8(item->text()) : std::string());
+        }
+        writer.write_record(fields);
+    }
+    writer.close();
+}
+
+QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+std::optional<QString> export_analysis_csv(QWidget* parent, const QTableWidget& table, const QString& summary,
+                                           const QString& default_name, const QString& title,
+                                           const SavePathChooser& choose) {
+    const QString path = choose(parent, title + QStringLiteral("をCSV保存"), default_name, QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return std::nullopt;
+    write_analysis_csv(std::filesystem::path(path.toStdString()), table, summary, title);
+    return path;
+}
+
+}  // namespace halvane::wing

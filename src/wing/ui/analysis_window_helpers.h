@@ -1,0 +1,106 @@
+// Helpers that every window hosting analysis panels uses: clearing a panel's
+// results when the analysed airframe changes, the target-changed message,
+// wrapping a tall page in a scroll area, saving a panel's summary and table
+// as one analysis CSV file, and taking a panel's conditions group out for a
+// common row of conditions.
+//
+// A hosted panel tells the host its result members through AnalysisPanel
+// (every member optional): the result text view, the numeric table, its
+// plots, its stored results and its CSV button. Its conditions group is a
+// QGroupBox titled "解析条件" (or "設計条件") placed directly in the panel's
+// top-level layout.
+//
+// All of these run on the GUI thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QGroupBox;
+class QScrollArea;
+class QTableWidget;
+class QWidget;
+
+namespace halvane::wing {
+
+class AnalysisTarget;
+
+// A plot that can be emptied of its result (the panels' result plots); the
+// shared line-plot widget is emptied through set_series instead.
+class ResultPlot {
+public:
+    virtual ~ResultPlot() = default;
+    virtual void clear_result() = 0;
+};
+
+// A stored result of a panel: a widget that shows it (a text view receives
+// the message; another widget is left alone), or a record that `drop` forgets.
+struct ResultMember {
+    QWidget* view = nullptr;
+    std::function<void()> drop;
+};
+
+// The result members of a panel, each null or empty when the panel has none.
+struct AnalysisPanelMembers {
+    QWidget* result_text = nullptr;  // a QPlainTextEdit or QTextEdit
+    QTableWidget* table = nullptr;
+    std::vector<QWidget*> plots;     // in clearing order
+    std::vector<ResultMember> results;
+    QAbstractButton* export_button = nullptr;
+};
+
+class AnalysisPanel {
+public:
+    virtual ~AnalysisPanel() = default;
+    virtual AnalysisPanelMembers analysis_members() = 0;
+};
+
+// Shows `message` in the result text, empties the table (columns and headers
+// stay), clears every plot (a ResultPlot through clear_result, else a
+// PlotWidget through set_series with no series; a plot reachable twice is
+// cleared twice), forgets stored results (a text view among them shows the
+// message) and disables the CSV button.
+void clear_analysis_results(AnalysisPanel& panel, const QString& message);
+
+// "解析する機体が「<label>」に変わりました。もう一度計算してください。", or
+// without a label (or target, or airframe) "解析する機体が変わりました。もう一度計算してください。".
+QString target_changed_message(const AnalysisTarget* target);
+
+// A new frameless scroll area holding `page`, resizing it to its width,
+// scrolling vertically only, never asking for more than 1 x 1 pixels.
+QScrollArea* scroll_page(QWidget* page);
+
+// The first direct item of the panel's top-level layout that is a group box
+// whose title contains one of `titles`, taken out of the layout (the box
+// stays a child of the panel until the caller places it); null when none is.
+QGroupBox* take_conditions_group(QWidget* panel, const QStringList& titles = {"解析条件", "設計条件"});
+
+// Writes the analysis CSV file: UTF-8 with a byte-order mark, CR LF rows, the
+// title, one row per summary line, an empty row, the table's column headers
+// and its cells as the table shows them. Through the saving helper: a failure
+// leaves any earlier file as it was and throws the error naming the path and
+// the reason.
+void write_analysis_csv(const std::filesystem::path& path, const QTableWidget& table, const QString& summary,
+                        const QString& title);
+
+// Asks for a file (caption, proposed name, filter); an empty text when the
+// user cancels. The default asks with the standard save dialog.
+using SavePathChooser = std::function<QString(QWidget* parent, const QString& caption, const QString& proposed,
+                                              const QString& filter)>;
+QString ask_save_path(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);
+
+// Asks for the file ("<title>をCSV保存", "CSV (*.csv)") and writes it under
+// exactly the chosen name; the path written, or nothing when the user
+// cancelled. Failures of the writing pass through.
+std::optional<QString> export_analysis_csv(QWidget* parent, const QTableWidget& table, const QString& summary,
+                                           const QString& default_name, const QString& title,
+                                           const SavePathChooser& choose = ask_save_path);
+
+}  // namespace halvane::wing

@@ -1,0 +1,84 @@
+#include "wing/ui/span_loading_method_kit.h"
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <limits>
+
+#include "common/number_text.h"
+
+namespace halvane::wing {
+
+QDoubleSpinBox* double_box(double value, double minimum, double maximum, const QString& suffix, int decimals,
+                           double step) {
+    auto* box = new QDoubleSpinBox();
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QSpinBox* integer_box(int value, int minimum, int maximum, int step) {
+    auto* box = new QSpinBox();
+    box->setRange(minimum, maximum);
+    box->setSingleStep(step);
+    box->setValue(value);
+    return box;
+}
+
+FlightInputs add_flight_rows(QFormLayout& form) {
+    FlightInputs in;
+    in.alpha = add_row(form, "胴体迎角:", double_box(3.0, -20.0, 30.0, QStringLiteral(" °"), 2, 0.5));
+    in.speed = add_row(form, "速度:", double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 2, 0.5));
+    in.rho = add_row(form, "空気密度:", double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005));
+    return in;
+}
+
+std::string airframe_line(const aircraft::AircraftSpec& airframe) {
+    return airframe.label + "  b=" + format_real(airframe.span_m, 2) + " m  S=" + format_real(airframe.wing_area(), 2) +
+           " m²  AR=" + format_real(airframe.aspect_ratio(), 1);
+}
+
+std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header;
+    Eigen::Index count = columns.empty() ? 0 : std::numeric_limits<Eigen::Index>::max();
+    for (const auto& [name, values] : columns) {
+        header.push_back(name);
+        count = std::min(count, values->size());
+    }
+    rows.push_back(std::move(header));
+    for (Eigen::Index i = 0; i < count; ++i) {
+        std::vector<std::string> row;
+        row.reserve(columns.size());
+        for (const auto& column : columns) row.push_back(format_repr((*column.second)[i]));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<double> values_of(const Eigen::VectorXd& v) { return {v.data(), v.data() + v.size()}; }
+
+PlotCurve curve(const Eigen::VectorXd& values, std::string label, const QColor& color) {
+    return {values_of(values), std::move(label), color};
+}
+
+std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector<PlotCurve> curves,
+                                           std::string xlabel) {
+    auto page = std::make_shared<PlotData>();
+    page->x = values_of(x);
+    page->curves = std::move(curves);
+    page->xlabel = std::move(xlabel);
+    return page;
+}
+
+void set_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string label, double cl) {
+    outcome.overlay = std::move(fields);
+    outcome.overlay_label = std::move(label);
+    outcome.overlay_summary = "CL " + format_real(cl, 4);
+}
+
+}  // namespace halvane::wing

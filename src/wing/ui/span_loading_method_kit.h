@@ -1,0 +1,95 @@
+// The pieces from which the span-loading methods are described for the tab
+// frame (span_loading_tab.h): input boxes, the flight-condition rows, the
+// airframe line, CSV columns, plot curves and the common overlay text.
+#pragma once
+
+#include <Eigen/Core>
+#include <QColor>
+#include <QFormLayout>
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wing/ui/span_loading_tab.h"
+
+class QDoubleSpinBox;
+class QSpinBox;
+
+namespace halvane::wing {
+
+// A method whose texts and pages are fixed at construction.
+class BasicMethod : public SpanLoadingMethod {
+public:
+    BasicMethod(SpanLoadingTexts texts, std::vector<PlotPage> pages)
+        : texts_(std::move(texts)), pages_(std::move(pages)) {}
+    const SpanLoadingTexts& texts() const override { return texts_; }
+    const std::vector<PlotPage>& pages() const override { return pages_; }
+
+private:
+    SpanLoadingTexts texts_;
+    std::vector<PlotPage> pages_;
+};
+
+// A double box: range, decimals, step, value and suffix set in this order,
+// so that the box holds the value rounded to its decimals.
+QDoubleSpinBox* double_box(double value, double minimum, double maximum, const QString& suffix, int decimals,
+                           double step);
+// An integer box: range, step, value.
+QSpinBox* integer_box(int value, int minimum, int maximum, int step = 1);
+// Adds a labelled row to the conditions; the box joins the group.
+template <class Box>
+Box* add_row(QFormLayout& form, const char* label, Box* box);
+
+// The three rows that open every method's conditions: "胴体迎角:" (3°,
+// -20 .. 30), "速度:" (12 m/s, 1 .. 80) and "空気密度:" (1.225 kg/m³, 0.5 .. 1.5).
+struct FlightInputs {
+    QDoubleSpinBox* alpha = nullptr;
+    QDoubleSpinBox* speed = nullptr;
+    QDoubleSpinBox* rho = nullptr;
+};
+FlightInputs add_flight_rows(QFormLayout& form);
+
+// "<label>  b=<span, 2 decimals> m  S=<area, 2> m²  AR=<aspect ratio, 1>".
+std::string airframe_line(const aircraft::AircraftSpec& airframe);
+
+// A column of a CSV table: header and values.
+using CsvColumn = std::pair<std::string, const Eigen::VectorXd*>;
+// The header and one row per index up to the shortest column, numbers as format_repr.
+std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns);
+
+std::vector<double> values_of(const Eigen::VectorXd& v);
+PlotCurve curve(const Eigen::VectorXd& values, std::string label, const QColor& color);
+// A page of curves over x.
+std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector<PlotCurve> curves,
+                                           std::string xlabel);
+
+// The overlay of a result over the whole span, with the label and the
+// summary "CL <cl with 4 decimals>".
+void set_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string label, double cl);
+
+// The x-axis caption of span distributions.
+inline constexpr const char* SPAN_AXIS = "翼幅位置 y [m]";
+
+// The curve colours of the plots.
+namespace plot_colors {
+inline const QColor BLUE{0x15, 0x65, 0xc0};
+inline const QColor ORANGE_RED{0xd8, 0x43, 0x15};
+inline const QColor GREEN{0x2e, 0x7d, 0x32};
+inline const QColor PURPLE{0x6a, 0x1b, 0x9a};
+inline const QColor CYAN{0x00, 0x83, 0x8f};
+inline const QColor TEAL{0x00, 0x89, 0x7b};
+inline const QColor MAGENTA{0xad, 0x14, 0x57};
+inline const QColor ORANGE{0xef, 0x6c, 0x00};
+}  // namespace plot_colors
+
+// ------------------------------------------------------------ template
+
+template <class Box>
+Box* add_row(QFormLayout& form, const char* label, Box* box) {
+    form.addRow(QString::fromUtf8(label), box);
+    return box;
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,250 @@
+#include "wing/ui/span_loading_tab.h"
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "common/csv.h"
+#include "common/number_text.h"
+#include "common/ui/logging.h"
+#include "common/ui/qt_tr.h"
+#include "wing/ui/span_loading_method_kit.h"
+
+namespace halvane::wing {
+
+namespace {
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// Runs a slot's body; an exception is logged and goes no further.
+template <class F>
+void guarded(const char* where, F&& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        qCWarning(lc_app) << where << e.what();
+    } catch (...) {
+        qCWarning(lc_app) << where << "unknown error";
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ worker
+
+SpanLoadingWorker::SpanLoadingWorker(SpanLoadingJob job, QObject* parent) : QThread(parent), job_(std::move(job)) {}
+
+void SpanLoadingWorker::run() {
+    try {
+        emit completed(job_());
+    } catch (const std::exception& e) {
+        emit failed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        emit failed(QStringLiteral("予期しないエラー"));
+    }
+}
+
+// --------------------------------------------------------------------- tab
+
+SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidget* parent)
+    : QWidget(parent), method_(std::move(method)) {
+    qRegisterMetaType<OutcomePtr>();
+    const SpanLoadingTexts& texts = method_->texts();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 6, 5, 5);
+    layout->setSpacing(6);
+
+    description = new QLabel(qtext(texts.description), this);
+    description->setWordWrap(true);
+    layout->addWidget(description);
+
+    conditions = new QGroupBox(QStringLiteral("解析条件"), this);
+    form = new QFormLayout(conditions);
+    alpha = method_->build_conditions(*this, *form);
+    layout->addWidget(conditions);
+
+    auto* row = new QHBoxLayout();
+    airframe_label = new QLabel(QStringLiteral("機体未選択"), this);
+    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    run_button = new QPushButton(qtext(texts.run_caption), this);
+    cancel_button = new QPushButton(QStringLiteral("停止"), this);
+    export_button = new QPushButton(QStringLiteral("CSV出力"), this);
+    cancel_button->setEnabled(false);
+    export_button->setEnabled(false);
+    row->addWidget(airframe_label, 1);
+    row->addWidget(run_button);
+    row->addWidget(cancel_button);
+    row->addWidget(export_button);
+    layout->addLayout(row);
+    connect(run_button, &QPushButton::clicked, this, &SpanLoadingTab::run_analysis);
+    connect(cancel_button, &QPushButton::clicked, this, &SpanLoadingTab::cancel_analysis);
+    connect(export_button, &QPushButton::clicked, this, &SpanLoadingTab::export_csv);
+
+    if (method_->notice(nullptr)) {
+        notice = new QLabel(this);
+        notice->setWordWrap(true);
+        notice->setStyleSheet(QStringLiteral("color:#8a5700; background:#fff4d6; padding:4px;"));
+        layout->addWidget(notice);
+    }
+
+    result_text = new QPlainTextEdit(this);
+    result_text->setReadOnly(true);
+    result_text->setMaximumHeight(texts.result_height);
+    result_text->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;"));
+    layout->addWidget(result_text);
+
+    result_tabs = new QTabWidget(this);
+    for (const PlotPage& page : method_->pages()) {
+        auto* plot = new SpanLoadingPlot(page.key, page.title, page.look);
+        plots.insert_or_assign(page.key, plot);
+        result_tabs->addTab(plot, qtext(page.caption));
+    }
+    layout->addWidget(result_tabs, 1);
+    update_notice();
+}
+
+SpanLoadingTab::~SpanLoadingTab() {
+    if (worker_) {
+        // The thread must end before its object goes with this widget; its
+        // result has nowhere to go.
+        worker_->disconnect(this);
+        worker_->requestInterruption();
+        worker_->wait();
+    }
+}
+
+const aircraft::AircraftSpec* SpanLoadingTab::target_airframe() const {
+    return target_ ? target_->airframe() : nullptr;
+}
+
+void SpanLoadingTab::set_target(TargetPtr target) {
+    guarded("set_target", [&] {
+        target_ = std::move(target);
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        run_button->setEnabled(airframe && !worker_);
+        if (!airframe) {
+            airframe_label->setText(QStringLiteral("機体未選択"));
+        } else {
+            const std::string tail = method_->take_target(*airframe);
+            airframe_label->setText(qtext(airframe_line(*airframe) + tail));
+        }
+        update_notice();
+    });
+}
+
+void SpanLoadingTab::update_notice() {
+    if (!notice) return;
+    notice->setText(qtext(method_->notice(target_airframe()).value_or(std::string())));
+}
+
+AnalysisPanelMembers SpanLoadingTab::analysis_members() {
+    AnalysisPanelMembers members;
+    members.result_text = result_text;
+    for (const auto& [key, plot] : plots) members.plots.push_back(plot);
+    members.results.push_back({nullptr, [this] { last_result_.reset(); }});
+    members.export_button = export_button;
+    return members;
+}
+
+void SpanLoadingTab::run_analysis() {
+    guarded("run_analysis", [&] {
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        if (!airframe || worker_) return;
+        SpanLoadingJob job = method_->prepare(*airframe);
+        run_target_ = target_;
+        run_signature_ = aircraft::airframe_signature(*airframe);
+        run_button->setEnabled(false);
+        cancel_button->setEnabled(true);
+        result_text->setPlainText(qtext(method_->texts().running_text));
+        worker_ = new SpanLoadingWorker(std::move(job), this);
+        connect(worker_, &SpanLoadingWorker::completed, this, &SpanLoadingTab::_completed, Qt::QueuedConnection);
+        connect(worker_, &SpanLoadingWorker::failed, this, &SpanLoadingTab::_failed, Qt::QueuedConnection);
+        connect(worker_, &QThread::finished, this, &SpanLoadingTab::_finished, Qt::QueuedConnection);
+        worker_->start();
+    });
+}
+
+void SpanLoadingTab::cancel_analysis() {
+    if (!worker_) return;
+    worker_->requestInterruption();
+    result_text->setPlainText(QStringLiteral("停止要求を送信しました…"));
+}
+
+bool SpanLoadingTab::is_current_run() const {
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    return target_ && target_ == run_target_ && airframe && aircraft::airframe_signature(*airframe) == run_signature_;
+}
+
+void SpanLoadingTab::_completed(OutcomePtr outcome) {
+    guarded("completed", [&] {
+        if (!outcome) return;
+        if (!is_current_run()) {
+            result_text->setPlainText(QStringLiteral("%1\n%2").arg(QString::fromUtf8(STALE_NOTE), qtext(outcome->summary)));
+            return;
+        }
+        last_result_ = outcome;
+        result_text->setPlainText(qtext(outcome->summary));
+        for (const auto& [key, plot] : plots) {
+            auto page = outcome->pages.find(key);
+            plot->set_data(page != outcome->pages.end() ? page->second : nullptr);
+        }
+        export_button->setEnabled(true);
+        publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label, "lifting_line",
+                        0.0, outcome->overlay_summary, outcome->overlay_details);
+    });
+}
+
+void SpanLoadingTab::_failed(const QString& message) {
+    guarded("failed", [&] {
+        const QString title = qtext(method_->texts().failure_title);
+        result_text->setPlainText(title + QStringLiteral(":\n") + message);
+        warn(title, message);
+    });
+}
+
+void SpanLoadingTab::_finished() {
+    if (worker_) worker_->deleteLater();
+    worker_ = nullptr;
+    run_target_.reset();
+    run_signature_.reset();
+    run_button->setEnabled(target_airframe() != nullptr);
+    cancel_button->setEnabled(false);
+}
+
+void SpanLoadingTab::export_csv() {
+    guarded("export_csv", [&] {
+        if (!last_result_) return;
+        const SpanLoadingTexts& texts = method_->texts();
+        QString path = ask_save_path(qtext(texts.save_title), qtext(texts.csv_name), QStringLiteral("CSV (*.csv)"));
+        if (path.isEmpty()) return;
+        if (!path.toLower().endsWith(QStringLiteral(".csv"))) path += QStringLiteral(".csv");
+        try {
+            CsvWriter writer{std::filesystem::path(path.toStdString())};
+            for (const std::vector<std::string>& row : last_result_->csv_rows) writer.write_record(row);
+            writer.close();
+        } catch (const std::exception& e) {
+            warn(QStringLiteral("CSV出力エラー"),
+                 QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
+        }
+    });
+}
+
+QString SpanLoadingTab::ask_save_path(const QString& caption, const QString& proposed, const QString& filter) {
+    return wing::ask_save_path(this, caption, proposed, filter);
+}
+
+void SpanLoadingTab::warn(const QString& title, const QString& text) { QMessageBox::warning(this, title, text); }
+
+}  // namespace halvane::wing

@@ -1,0 +1,391 @@
+// The aircraft stores: new files and their built-in rows, widening and
+// back-filling older files, the one-time import of the older single file, the
+// built-in glider rows kept current, row conversions, the pilot-control
+// parameters, and copying, taking in and compacting a file.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "aircraft/aircraft_db.h"
+#include "common/data_location.h"
+#include "propeller/propeller_db.h"
+#include "propeller/propeller_fields.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::aircraft_db;
+using halvane::testing::TempDir;
+using Path = std::filesystem::path;
+
+namespace {
+
+std::vector<std::string> column_names(const Path& db) {
+    sqlite::Connection conn(db);
+    return sqlite::table_columns(conn, "aircraft");
+}
+
+void exec(const Path& db, const std::string& sql) { sqlite::Connection(db).exec(sql); }
+
+std::vector<std::string> names_of(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) out.push_back(row.text("name"));
+    return out;
+}
+
+void same_times(const Path& db) { exec(db, "UPDATE aircraft SET updated_at = '2024-05-06 07:08:09'"); }
+
+// The stores open their default files in a folder of their own.
+class AircraftStore : public ::testing::Test {
+protected:
+    void SetUp() override { set_store_folder(dir.path()); }
+    void TearDown() override { set_store_folder({}); }
+    TempDir dir;
+    Path glider = dir / "glider.db";
+    Path hpa = dir / "hpa.db";
+};
+
+}  // namespace
+
+TEST_F(AircraftStore, NewFilesHaveTheColumnsInOrderAndTheBuiltInRows) {
+    AircraftDB gliders(KIND_GLIDER);
+    EXPECT_EQ(gliders.path(), glider);
+    std::vector<std::string> expected{"id", "kind", "name", "note", "created_at", "updated_at"};
+    for (const auto& field : aircraft::aircraft_spec_fields()) expected.emplace_back(field.name);
+    expected.emplace_back("prop_json");
+    expected.emplace_back("ziri6_genome_json");
+    EXPECT_EQ(column_names(glider), expected);
+
+    same_times(glider);
+    EXPECT_EQ(names_of(gliders.list()),
+              (std::vector<std::string>{TESSARO_NAME, HANG_GLIDER_NAME, "小型軽量機 10 m", "高アスペクト比機 16 m",
+                                        STANDARD_GLIDER_NAME}));
+    for (const Row& row : gliders.list()) {
+        EXPECT_TRUE(row.is_null("prop_json"));
+        EXPECT_EQ(row.text("kind"), "glider");
+    }
+    EXPECT_EQ(gliders.find(HANG_GLIDER_NAME)->text("note"), HANG_GLIDER_NOTE);
+    EXPECT_EQ(gliders.find(TESSARO_NAME)->text("note"), TESSARO_NOTE);
+
+    AircraftDB planes(KIND_HPA);
+    same_times(hpa);
+    EXPECT_EQ(names_of(planes.list()), (std::vector<std::string>{"練習機 22 m", "大翼幅機 34 m", STANDARD_HPA_NAME}));
+    const std::string default_prop = dump_json(geometry::propeller_snapshot(geometry::default_propeller_spec()));
+    for (const Row& row : planes.list()) {
+        auto prop = AircraftDB::to_prop_spec(row);
+        ASSERT_TRUE(prop.has_value());
+        EXPECT_EQ(dump_json(geometry::propeller_snapshot(*prop)), default_prop);
+    }
+    const AircraftSpec large = AircraftDB::to_spec(*planes.find("大翼幅機 34 m"));
+    EXPECT_EQ(large.span_m, 34.0);
+    EXPECT_EQ(large.prop_diameter_m, 3.4);
+    EXPECT_EQ(large.label, "人力プロペラ機");
+    EXPECT_TRUE(large.has_propeller);
+
+    EXPECT_EQ(gliders.count(), 5);
+    AircraftDB again(KIND_GLIDER);
+    EXPECT_EQ(again.count(), 5);
+}
+
+TEST_F(AircraftStore, SummariesOfTheBuiltInRowsFollowTheTrapezoidFormula) {
+    AircraftDB gliders(KIND_GLIDER);
+    AircraftDB planes(KIND_HPA);
+    auto two_point = [](double span, double root, double tip) {
+        const double area = (root + tip) * 0.5 * span;
+        return std::make_pair(area, span * span / area);
+    };
+    struct Case {
+        std::string name;
+        double span, area, ar;
+    };
+    std::vector<Case> cases;
+    for (auto [store, name, span, root, tip] :
+         {std::tuple{&gliders, STANDARD_GLIDER_NAME, 13.4, 1.35, 0.55}, {&gliders, "高アスペクト比機 16 m", 16.0, 1.15, 0.45},
+          {&gliders, "小型軽量機 10 m", 10.0, 1.1, 0.52}, {&gliders, TESSARO_NAME, 20.0, 1.1, 0.52},
+          {&planes, STANDARD_HPA_NAME, 28.3, 1.3, 0.58}, {&planes, "大翼幅機 34 m", 34.0, 1.25, 0.5},
+          {&planes, "練習機 22 m", 22.0, 1.2, 0.6}}) {
+        auto [area, ar] = two_point(span, root, tip);
+        auto [s, a, r] = row_summary(*store->find(name));
+        EXPECT_DOUBLE_EQ(s, span) << name;
+        EXPECT_NEAR(a, area, 1e-12) << name;
+        EXPECT_NEAR(r, ar, 1e-10) << name;
+    }
+    // The hang glider's four break points: half-area sum of three trapezoids.
+    const double half = (3.45 + 2.4) / 2 * 0.34 + (2.4 + 1.25) / 2 * 0.36 + (1.25 + 0.3) / 2 * 0.30;
+    auto [s, a, r] = row_summary(*gliders.find(HANG_GLIDER_NAME));
+    EXPECT_NEAR(a, half * 9.6, 1e-12);
+    EXPECT_NEAR(r, 9.6 * 9.6 / (half * 9.6), 1e-10);
+}
+
+TEST_F(AircraftStore, AnOlderFileIsWidenedAndItsFlightDataFilled) {
+    exec(hpa,
+         "CREATE TABLE aircraft (id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, name TEXT NOT NULL UNIQUE, "
+         "note TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL, updated_at TEXT NOT NULL, label TEXT, span_m REAL, "
+         "model_style TEXT, flight_cd0 REAL);"
+         "INSERT INTO aircraft (kind, name, created_at, updated_at, label, span_m, model_style, flight_cd0) VALUES "
+         "('hpa', 'old', '2019-01-01 00:00:00', '2019-01-01 00:00:00', '古い機体', 25.0, 'conventional', NULL),"
+         "('hpa', 'kept', '2019-01-01 00:00:00', '2019-01-01 00:00:00', '', 25.0, 'conventional', 0.03),"
+         "('hpa', 'delta', '2019-01-01 00:00:00', '2019-01-01 00:00:00', '', 9.0, 'hang_glider', NULL);");
+    AircraftDB store(KIND_HPA);
+    EXPECT_EQ(store.count(), 3);  // an existing file is neither seeded nor imported into
+    const auto columns = column_names(hpa);
+    ASSERT_EQ(columns.size(), 54u);
+    EXPECT_EQ(columns[9], "flight_cd0");
+    EXPECT_EQ(columns[10], "root_chord_m");
+    EXPECT_EQ(columns[52], "prop_json");
+    EXPECT_EQ(columns[53], "ziri6_genome_json");
+
+    const AircraftSpec preset = aircraft::human_powered_airframe();
+    const Row old = *store.find("old");
+    EXPECT_EQ(*old.real("flight_cd0"), preset.flight_cd0);
+    EXPECT_EQ(*old.real("flight_mass_kg"), preset.flight_mass_kg);
+    EXPECT_EQ(old.text("updated_at"), "2019-01-01 00:00:00");
+    EXPECT_TRUE(old.is_null("root_chord_m"));
+    EXPECT_EQ(AircraftDB::to_spec(old).root_chord_m, AircraftSpec{}.root_chord_m);
+    EXPECT_EQ(AircraftDB::to_spec(old).label, "古い機体");
+    EXPECT_FALSE(AircraftDB::to_prop_spec(old).has_value());
+    EXPECT_EQ(*store.find("kept")->real("flight_cd0"), 0.03);
+    EXPECT_EQ(*store.find("delta")->real("flight_mass_kg"), aircraft::hang_glider_airframe().flight_mass_kg);
+}
+
+TEST_F(AircraftStore, ANewFileTakesOverTheRowsOfTheOlderSingleFile) {
+    exec(legacy_db_path(),
+         "CREATE TABLE aircraft (id INTEGER PRIMARY KEY, kind TEXT, name TEXT, note TEXT, span_m REAL, "
+         "has_propeller INTEGER, prop_json TEXT);"
+         "INSERT INTO aircraft (kind, name, note, span_m, has_propeller, prop_json) VALUES "
+         "('glider', 'legacy glider', NULL, 15.5, 0, NULL),"
+         "('glider', 'legacy two', 'メモ', 11.0, 0, NULL);");
+    AircraftDB gliders(KIND_GLIDER);
+    same_times(glider);
+    EXPECT_EQ(names_of(gliders.list()),
+              (std::vector<std::string>{TESSARO_NAME, HANG_GLIDER_NAME, "legacy two", "legacy glider"}));
+    EXPECT_EQ(AircraftDB::to_spec(*gliders.find("legacy glider")).span_m, 15.5);
+    EXPECT_EQ(gliders.find("legacy glider")->text("note"), "");
+    EXPECT_EQ(gliders.find("legacy two")->text("note"), "メモ");
+
+    AircraftDB planes(KIND_HPA);  // no human-powered rows in the old file: seeded
+    EXPECT_EQ(planes.count(), 3);
+}
+
+TEST_F(AircraftStore, AnOlderFileThatIsNoDatabaseLeadsToSeeding) {
+    halvane::testing::write_file(legacy_db_path(), std::string(2048, 'z'));
+    EXPECT_EQ(AircraftDB(KIND_GLIDER).count(), 5);
+    EXPECT_EQ(AircraftDB(KIND_HPA).count(), 3);
+}
+
+TEST_F(AircraftStore, TheBuiltInGliderRowsAreKeptCurrent) {
+    (void)AircraftDB(KIND_GLIDER);
+    auto tessaro_id = [&] { return *AircraftDB(KIND_GLIDER).find(TESSARO_NAME)->integer("id"); };
+    const int64_t id = tessaro_id();
+
+    // A changed compared field: the whole row comes back from the preset.
+    AircraftSpec edited = aircraft::tessaro_glider_airframe();
+    edited.span_m = 21.0;
+    edited.fin_chord_m = 0.9;
+    AircraftDB(KIND_GLIDER).save(TESSARO_NAME, edited, {}, "my note");
+    AircraftDB store(KIND_GLIDER);
+    AircraftSpec back = AircraftDB::to_spec(*store.get(id));
+    EXPECT_EQ(back.span_m, 20.0);
+    EXPECT_EQ(back.fin_chord_m, 0.4);
+    EXPECT_EQ(store.get(id)->text("note"), TESSARO_NOTE);
+
+    // Only the note changed: only the note is restored.
+    store.save(TESSARO_NAME, aircraft::tessaro_glider_airframe(), {}, "other note");
+    exec(glider, "UPDATE aircraft SET updated_at = '2000-01-01 00:00:00' WHERE name = '" + std::string(TESSARO_NAME) + "'");
+    (void)AircraftDB(KIND_GLIDER);
+    EXPECT_EQ(store.get(id)->text("note"), TESSARO_NOTE);
+    EXPECT_GT(store.get(id)->text("updated_at"), "2000-01-01 00:00:00");
+
+    // Another wing airfoil with the note unchanged: left alone.
+    AircraftSpec foil = aircraft::tessaro_glider_airframe();
+    foil.wing_airfoil_id = 42;
+    store.save(TESSARO_NAME, foil, {}, TESSARO_NOTE);
+    EXPECT_EQ(AircraftDB::to_spec(*AircraftDB(KIND_GLIDER).get(id)).wing_airfoil_id, 42);
+
+    // The hang glider's earlier note is replaced; a note of the user's is not.
+    const int64_t hang = *store.find(HANG_GLIDER_NAME)->integer("id");
+    exec(glider, std::string("UPDATE aircraft SET note = '") + HANG_GLIDER_OLD_NOTE + "' WHERE id = " + std::to_string(hang));
+    (void)AircraftDB(KIND_GLIDER);
+    EXPECT_EQ(store.get(hang)->text("note"), HANG_GLIDER_NOTE);
+    exec(glider, "UPDATE aircraft SET note = 'mine' WHERE id = " + std::to_string(hang));
+    (void)AircraftDB(KIND_GLIDER);
+    EXPECT_EQ(store.get(hang)->text("note"), "mine");
+
+    // A renamed built-in is replaced by a new row; a renamed standard row is not.
+    store.rename(hang, "my delta");
+    store.rename(*store.find(STANDARD_GLIDER_NAME)->integer("id"), "my standard");
+    AircraftDB reopened(KIND_GLIDER);
+    EXPECT_FALSE(reopened.is_protected(hang));
+    EXPECT_TRUE(reopened.find(HANG_GLIDER_NAME).has_value());
+    EXPECT_FALSE(reopened.find(STANDARD_GLIDER_NAME).has_value());
+}
+
+TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
+    AircraftDB store(KIND_HPA);
+    EXPECT_EQ(store.get(store.save("　 ", AircraftSpec{}))->text("name"), "無題");
+
+    geometry::PropellerSpec prop;
+    prop.airfoil_name = "日本語の翼型";
+    prop.design = geometry::BladeDesign{};
+    prop.design->r_m = Eigen::Vector3d(0.1, 0.5, 1.4);
+    prop.design->chord_m = Eigen::Vector3d(0.12, 0.1, 0.041234567);
+    prop.design->beta_rad = Eigen::Vector3d(0.8, 0.3, 0.1);
+    prop.design->name = "設計";
+    const int64_t id = store.save(" plane ", aircraft::human_powered_airframe(), prop, "note");
+    const Row row = *store.get(id);
+    EXPECT_NE(row.text("prop_json").find("日本語の翼型"), std::string::npos);
+    auto back = AircraftDB::to_prop_spec(row);
+    ASSERT_TRUE(back.has_value() && back->design.has_value());
+    EXPECT_EQ(back->design->name, "設計");
+    EXPECT_EQ(back->design->chord_m[2], 0.041235);
+    EXPECT_EQ(back->airfoil_name, "日本語の翼型");
+
+    const std::vector<double> genome(21, 0.5);
+    store.save_ziri6_genome(id, genome);
+    exec(hpa, "UPDATE aircraft SET created_at = '2001-01-01 00:00:00', kind = 'other'");
+    EXPECT_EQ(store.save("plane", aircraft::human_powered_airframe()), id);
+    const Row saved = *store.get(id);
+    EXPECT_EQ(saved.text("created_at"), "2001-01-01 00:00:00");
+    EXPECT_EQ(saved.text("kind"), "other");
+    EXPECT_TRUE(saved.is_null("prop_json"));
+    EXPECT_EQ(*AircraftDB::to_ziri6_genome(saved), genome);
+    EXPECT_EQ(saved.text("note"), "");
+    EXPECT_EQ(*saved.integer("has_propeller"), 1);
+    EXPECT_TRUE(AircraftDB::to_spec(saved).has_propeller);
+
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { AircraftDB("jet"); }), "unknown kind: jet");
+    EXPECT_FALSE(std::filesystem::exists(dir / "jet.db"));
+}
+
+TEST_F(AircraftStore, BuiltInRowsCannotBeDeleted) {
+    AircraftDB store(KIND_GLIDER);
+    for (const char* name : {STANDARD_GLIDER_NAME, HANG_GLIDER_NAME, TESSARO_NAME}) {
+        const int64_t id = *store.find(name)->integer("id");
+        EXPECT_TRUE(store.is_protected(id));
+        EXPECT_FALSE(store.delete_row(id));
+    }
+    const int64_t small = *store.find("小型軽量機 10 m")->integer("id");
+    EXPECT_TRUE(store.delete_row(small));
+    EXPECT_FALSE(store.is_protected(small));
+    EXPECT_TRUE(store.delete_row(9999));
+    EXPECT_EQ(store.count(), 4);
+}
+
+TEST_F(AircraftStore, TheParametersRoundTripBitForBit) {
+    AircraftDB store(KIND_GLIDER);
+    const int64_t id = *store.find(STANDARD_GLIDER_NAME)->integer("id");
+    std::vector<double> genome{0.1, 1.0 / 3.0, -0.0, 5e-324, 1.7976931348623157e308, 123456789.123456789, 1e-300,
+                               2.5e-5, -7.25, 1e16, 0.0, 3.0, -1.0 / 7.0, 6.02214076e23, 1e-5, 9.999999999999999e-5,
+                               42.0, -0.5, 1e22, 2.0 / 3.0, 0.30000000000000004};
+    ASSERT_EQ(genome.size(), 21u);
+    store.save_ziri6_genome(id, genome);
+    const auto back = AircraftDB::to_ziri6_genome(*store.get(id));
+    ASSERT_TRUE(back.has_value());
+    for (size_t i = 0; i < genome.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>((*back)[i]), std::bit_cast<uint64_t>(genome[i])) << i;
+    }
+
+    exec(glider, "UPDATE aircraft SET updated_at = '2000-01-01 00:00:00'");
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { store.save_ziri6_genome(id, std::vector<double>(20)); }),
+              "操縦パラメータは 21 個必要です");
+    EXPECT_EQ(store.get(id)->text("updated_at"), "2000-01-01 00:00:00");
+    store.save_ziri6_genome(9999, std::vector<double>(21));
+
+    auto genome_of = [&](const std::string& text) {
+        sqlite::Connection(glider).prepare("UPDATE aircraft SET ziri6_genome_json = ? WHERE id = ?").bind_all(text, id).run();
+        return AircraftDB::to_ziri6_genome(*store.get(id));
+    };
+    std::string twenty = "[1", twenty_two = "[1", texts = "[\"1.5\"";
+    for (int i = 1; i < 20; ++i) twenty += ", 1";
+    for (int i = 1; i < 22; ++i) twenty_two += ", 1";
+    for (int i = 1; i < 21; ++i) texts += ", \"2\"";
+    EXPECT_FALSE(genome_of(twenty + "]").has_value());
+    EXPECT_FALSE(genome_of(twenty_two + "]").has_value());
+    EXPECT_FALSE(genome_of("[]").has_value());
+    EXPECT_FALSE(genome_of("not json").has_value());
+    const auto from_texts = genome_of(texts + "]");
+    ASSERT_TRUE(from_texts.has_value());
+    EXPECT_EQ((*from_texts)[0], 1.5);
+
+    store.clear_ziri6_genome(id);
+    EXPECT_FALSE(AircraftDB::to_ziri6_genome(*store.get(id)).has_value());
+    EXPECT_GT(store.get(id)->text("updated_at"), "2000-01-01 00:00:00");
+}
+
+TEST_F(AircraftStore, RowReadersToleratePartialAndDamagedRows) {
+    Row row;
+    row.set("span_m", 17.0);
+    row.set("has_propeller", int64_t{1});
+    row.set("has_canopy", int64_t{0});
+    row.set("wing_airfoil_id", 5.0);
+    row.set("thickness", std::string("thick"));
+    const AircraftSpec spec = AircraftDB::to_spec(row);
+    EXPECT_EQ(spec.span_m, 17.0);
+    EXPECT_TRUE(spec.has_propeller);
+    EXPECT_FALSE(spec.has_canopy);
+    EXPECT_EQ(spec.wing_airfoil_id, 5);
+    EXPECT_EQ(spec.thickness, AircraftSpec{}.thickness);
+    EXPECT_EQ(spec.label, "グライダー");
+
+    auto prop_of = [](sqlite::Value value) {
+        Row r;
+        r.set("prop_json", std::move(value));
+        return AircraftDB::to_prop_spec(r);
+    };
+    EXPECT_EQ(prop_of(std::string("{\"n_blades\": 5, \"unknown\": 1}"))->n_blades, 5);
+    EXPECT_EQ(prop_of(std::string("{\"n_blades\": 5}"))->diameter_mm, 254.0);
+    EXPECT_FALSE(prop_of(std::string("not json")).has_value());
+    EXPECT_FALSE(prop_of(int64_t{3}).has_value());
+    EXPECT_FALSE(prop_of(std::string("")).has_value());
+    EXPECT_FALSE(AircraftDB::to_prop_spec(Row{}).has_value());
+}
+
+TEST_F(AircraftStore, ExportImportAndVacuum) {
+    AircraftDB store(KIND_GLIDER);
+    const Path copy = dir / "copy.db";
+    store.export_to(copy);
+    EXPECT_THROW(store.export_to(glider), Error);
+
+    AircraftDB other(KIND_HPA, copy);  // a glider file opened as human-powered: its rows are taken as they are
+    EXPECT_EQ(other.count(), 5);
+    other.save("from other", aircraft::glider_airframe(), {}, "n");
+    AircraftSpec broken = aircraft::glider_airframe();
+    other.save("broken", broken);
+    exec(copy, "UPDATE aircraft SET span_m = 'wide' WHERE name = 'broken';");
+
+    EXPECT_EQ(store.import_conflicts(copy).size(), 5u);
+    ImportReport none = store.import_from(copy, false);
+    EXPECT_EQ(none.saved, 1);
+    EXPECT_EQ(none.skipped_existing, 5);
+    ASSERT_EQ(none.problems.size(), 1u);
+    EXPECT_NE(none.problems[0].find("「broken」"), std::string::npos);
+    EXPECT_EQ(store.find("from other")->text("note"), "n");
+    EXPECT_EQ(store.find("from other")->text("kind"), "glider");
+
+    // A foreign table with a NULL note and fewer columns.
+    const Path bare = dir / "bare.db";
+    exec(bare, "CREATE TABLE aircraft (name TEXT, note TEXT, span_m REAL); INSERT INTO aircraft VALUES ('bare', NULL, 12.5);");
+    EXPECT_EQ(store.import_from(bare).saved, 1);
+    EXPECT_EQ(store.find("bare")->text("note"), "");
+    EXPECT_EQ(AircraftDB::to_spec(*store.find("bare")).span_m, 12.5);
+
+    const size_t ids_before = store.list().size();
+    ImportReport all = store.import_from(glider);  // its own file: every row rewritten in place
+    EXPECT_EQ(all.saved, static_cast<int>(ids_before));
+    EXPECT_EQ(store.list().size(), ids_before);
+
+    const Path text_file = dir / "text.db";
+    halvane::testing::write_file(text_file, std::string(3000, 'q'));
+    EXPECT_THROW(store.import_from(text_file), sqlite::DatabaseError);
+    EXPECT_EQ(store.list().size(), ids_before);
+
+    for (int i = 0; i < 30; ++i) {
+        AircraftSpec big = aircraft::glider_airframe();
+        big.fuselage_json = std::string(8000, ' ');
+        store.delete_row(store.save("big " + std::to_string(i), big));
+    }
+    const auto [before, after] = store.vacuum();
+    EXPECT_LT(after, before);
+    EXPECT_EQ(after, std::filesystem::file_size(glider));
+}

@@ -1,0 +1,209 @@
+// The aircraft library panel and dock: list and specification texts, binding
+// to a modelling view and kind, loading a row under the progress dialog,
+// saving the view's airframe, and when the analysis tabs are handed the
+// airframe again.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "aircraft/ui/aircraft_db_view.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "aircraft_view_test_support.h"
+#include "common/data_location.h"
+#include "common/number_text.h"
+#include "common/ui/load_progress.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using aircraft_db::AircraftDB;
+
+namespace {
+
+// An analysis page that counts what it is handed.
+class CountingTab : public DockAnalysisTab {
+public:
+    explicit CountingTab(QWidget* parent) : widget_(new QLabel("counting", parent)) {}
+    QWidget* widget() const override { return widget_; }
+    void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
+        ++targets;
+        last = target;
+        last_kind = kind;
+        if (progress) progress(1, 2, "揚力線");
+    }
+    void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget*, const QString& header) override {
+        ++applied;
+        last_header = header;
+        set_target(target, kind, {});
+    }
+    QWidget* widget_;
+    int targets = 0, applied = 0;
+    AnalysisTargetPtr last;
+    QString last_kind, last_header;
+};
+
+class AircraftPanel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { halvane::testing::use_temp_tree_icon_dir(); }
+    void SetUp() override {
+        set_store_folder(dir.path());
+        auto make = [this](CountingTab*& slot) {
+            return [&slot](QWidget* parent) {
+                auto tab = std::make_unique<CountingTab>(parent);
+                slot = tab.get();
+                return std::unique_ptr<DockAnalysisTab>(std::move(tab));
+            };
+        };
+        dock_analysis_factories() = {make(aero), make(structural), make(aero_fem)};
+        LoadProgressDialog::observer() = [this](int percent, const QString& label) {
+            states.push_back({percent, label.section('\n', 1)});
+        };
+    }
+    void TearDown() override {
+        dock_analysis_factories() = {};
+        LoadProgressDialog::observer() = nullptr;
+        set_store_folder({});
+    }
+    halvane::testing::TempDir dir;
+    CountingTab* aero = nullptr;
+    CountingTab* structural = nullptr;
+    CountingTab* aero_fem = nullptr;
+    std::vector<std::pair<int, QString>> states;
+    halvane::testing::StatusLog log;
+};
+
+}  // namespace
+
+TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
+    AircraftDBDock dock;
+    EXPECT_EQ(dock.objectName(), "aircraft_db_dock");
+    EXPECT_EQ(dock.windowTitle(), "機体データベース (SQLite)");
+    EXPECT_EQ(dock.strip->title, "機体データベース");
+    AircraftLibraryPanel& panel = *dock.library();
+    QStringList titles;
+    for (int i = 0; i < panel.tabs->count(); ++i) titles << panel.tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"ライブラリ", "諸元", "空力解析", "構造解析", "空力FEM弾性解析"}));
+    EXPECT_EQ(panel.header->text(), "グライダー　登録 5 機　(glider.db)");
+    EXPECT_EQ(panel.default_name(), "機体");
+    EXPECT_EQ(panel.export_default_name(), "グライダー_backup.db");
+
+    const int64_t id = *panel.store().find(aircraft_db::STANDARD_GLIDER_NAME)->integer("id");
+    sqlite::Connection(dir / "glider.db")
+        .exec("UPDATE aircraft SET updated_at = '2099-05-06 07:08:09' WHERE id = " + std::to_string(id));
+    panel.refresh();
+    const aircraft::AircraftSpec standard = aircraft::glider_airframe();
+    const QStringList cells{"標準グライダー (既定)", "13.40", QString::fromStdString(format_fixed(standard.wing_area(), 2)),
+                            QString::fromStdString(format_fixed(standard.aspect_ratio(), 1)), "05-06 07:08"};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(panel.table->item(0, c)->text(), cells[c]);
+    const QStringList lines = panel.detail->toPlainText().split('\n');
+    EXPECT_EQ(lines[1], "種別: グライダー");
+    EXPECT_EQ(lines[4], QString::fromStdString(standard.info_lines()[0]));
+    EXPECT_EQ(lines[lines.size() - 2], "メモ:");
+
+    // Without a factory an analysis tab says it is not available yet.
+    dock_analysis_factories() = {};
+    AircraftLibraryPanel plain;
+    EXPECT_EQ(qobject_cast<QLabel*>(plain.tabs->widget(plain.analysis.structural_index))->text(), "まだ利用できません");
+}
+
+TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
+    AircraftLibraryPanel panel;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
+    panel.set_target(view.get(), "hpa");
+    EXPECT_EQ(panel.header->text(), "人力プロペラ機　登録 3 機　(hpa.db)");
+    const auto row = panel.store().find(aircraft_db::STANDARD_HPA_NAME);
+    panel.refresh(*row->integer("id"));
+    const QStringList lines = panel.detail->toPlainText().split('\n');
+    const QString prop_line = "プロペラ: φ3.00 m  2 枚  " + QString::fromStdString(geometry::default_propeller_spec().label());
+    EXPECT_TRUE(lines.contains(prop_line)) << panel.detail->toPlainText().toStdString();
+}
+
+TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
+    AircraftLibraryPanel panel;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    panel.set_target(view.get(), "glider");
+    EXPECT_EQ(aero->applied, 1);
+    EXPECT_EQ(aero->last_header, "「グライダー」を空力解析タブへ取り込んでいます…");
+    EXPECT_EQ(aero->last->airframe(), &view->airframe);
+    EXPECT_EQ(structural->targets, 1);
+    EXPECT_EQ(aero_fem->targets, 1);
+    EXPECT_EQ(panel.btn_save_as->isEnabled(), true);
+
+    // The same airframe: switching to a tab hands it nothing, so the tab
+    // keeps its conditions and results.
+    for (int round = 0; round < 2; ++round) {
+        for (int index : {panel.analysis.aerodynamic_index, panel.analysis.structural_index, panel.analysis.aero_fem_index, 0}) {
+            panel.tabs->setCurrentIndex(index);
+        }
+    }
+    EXPECT_EQ(aero->targets, 1);
+    EXPECT_EQ(structural->targets, 1);
+    EXPECT_EQ(aero_fem->targets, 1);
+
+    // A changed wing: each tab takes it when it is next shown.
+    view->airframe.span_m = 15.0;
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);
+    EXPECT_EQ(structural->targets, 2);
+    EXPECT_EQ(aero->targets, 1);
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    EXPECT_EQ(aero->targets, 2);
+    panel.tabs->setCurrentIndex(panel.analysis.aero_fem_index);
+    EXPECT_EQ(aero_fem->targets, 2);
+
+    // A mode switch hands every tab the other view again.
+    auto hpa = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
+    const int applied = aero->applied;
+    panel.set_target(hpa.get(), "hpa");
+    EXPECT_EQ(aero->applied, applied + 1);
+    EXPECT_EQ(aero->last_kind, "hpa");
+    EXPECT_EQ(structural->targets, 3);
+}
+
+TEST_F(AircraftPanel, LoadingARowRebuildsTheViewUnderTheProgressDialog) {
+    AircraftLibraryPanel panel;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    QStringList messages;
+    panel.status_callback = [&](const QString& text) { messages << text; };
+    panel.set_target(view.get(), "glider");
+    const auto row = panel.store().find("小型軽量機 10 m");
+    panel.refresh(*row->integer("id"));
+    panel.load_selected();
+
+    std::vector<int> percents;
+    for (const auto& s : states) percents.push_back(s.first);
+    EXPECT_EQ(percents, (std::vector<int>{0, 14, 29, 43, 57, 71, 86, 86, 100}));
+    EXPECT_EQ(states[0].second, AircraftGLWidget::LOAD_STEPS()[0]);
+    EXPECT_EQ(states[6].second, "空力解析タブの対象を更新しています…");
+    EXPECT_EQ(states[7].second, "空力解析タブ: 揚力線　(1/2)");
+    EXPECT_EQ(states.back().second, "完了");
+    EXPECT_DOUBLE_EQ(view->airframe.span_m, 10.0);
+    EXPECT_EQ(aero->targets, 2);
+    EXPECT_EQ(structural->targets, 2);
+    EXPECT_EQ(aero_fem->targets, 2);
+    EXPECT_EQ(messages.back(), "「小型軽量機 10 m」を読み込みました (翼幅 10.0 m / AR " +
+                                   QString::fromStdString(format_fixed(view->airframe.aspect_ratio(), 1)) + ")");
+}
+
+TEST_F(AircraftPanel, SavingStoresThePropellerOnlyWithANosePropeller) {
+    AircraftLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    auto hpa = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
+    hpa->spec.n_blades = 3;
+    panel.set_target(hpa.get(), "hpa");
+    prompts.texts = {QStringLiteral("with prop")};
+    panel.save_as();
+    auto prop = AircraftDB::to_prop_spec(*panel.store().find("with prop"));
+    ASSERT_TRUE(prop.has_value());
+    EXPECT_EQ(prop->n_blades, 3);
+
+    hpa->airframe.has_propeller = false;
+    prompts.texts = {QStringLiteral("without")};
+    panel.save_as();
+    EXPECT_FALSE(AircraftDB::to_prop_spec(*panel.store().find("without")).has_value());
+    EXPECT_FALSE(AircraftDB(aircraft_db::KIND_GLIDER).find("without").has_value());
+}

@@ -1,0 +1,219 @@
+// The side panels of the catalogue window and its maintenance dialogs and
+// artwork: filter values and their reset, the painted spin buttons, the
+// engine panel's states, the byte-size text, the clean-up and archive-export
+// dialogs, the icon and the splash image.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <gtest/gtest.h>
+
+#include "airfoil/database.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/catalogue_dialogs.h"
+#include "airfoil/ui/catalogue_panels.h"
+#include "modal_driver.h"
+#include "support/test_support.h"
+#include "support/ui/image_checks.h"
+
+using namespace halvane;
+using namespace halvane::airfoil_database_main;
+using halvane::testing::colour_hits;
+
+TEST(FilterPanelTest, ValuesAndReset) {
+    FilterPanel panel;
+    FilterValues v = panel.values();
+    EXPECT_EQ(v.query, "");
+    EXPECT_FALSE(v.min_thickness || v.max_thickness || v.min_camber || v.max_camber);
+    EXPECT_EQ(panel.tmin->text(), QStringLiteral("指定なし"));
+
+    QSignalSpy changed(&panel, &FilterPanel::changed);
+    panel.query->setText(QStringLiteral(" naca "));
+    panel.tmin->setValue(5.0);
+    panel.tmax->setValue(15.0);
+    panel.cmin->setValue(100.0);  // a minimum at 100 bounds nothing
+    panel.cmax->setValue(0.0);    // nor a maximum at 0
+    EXPECT_EQ(changed.count(), 5);
+    v = panel.values();
+    EXPECT_EQ(v.query, " naca ");
+    EXPECT_DOUBLE_EQ(*v.min_thickness, 0.05);
+    EXPECT_DOUBLE_EQ(*v.max_thickness, 0.15);
+    EXPECT_FALSE(v.min_camber);
+    EXPECT_FALSE(v.max_camber);
+    EXPECT_EQ(panel.cmax->text(), QStringLiteral("指定なし"));
+    panel.tmin->setValue(12.34);
+    EXPECT_DOUBLE_EQ(*panel.values().min_thickness, 0.1234);
+
+    changed.clear();
+    panel.clear();
+    EXPECT_EQ(changed.count(), 5);
+    changed.clear();
+    panel.clear();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(panel.filter_labels.size(), 4u);
+}
+
+TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {
+    SearchDoubleSpinBox spin;
+    EXPECT_EQ(spin.objectName(), QStringLiteral("airfoilSearchSpin"));
+    EXPECT_EQ(spin.up_button->objectName(), QStringLiteral("airfoilSpinUp"));
+    EXPECT_EQ(spin.up_button->accessibleName(), QStringLiteral("▲"));
+    EXPECT_EQ(spin.buttonSymbols(), QAbstractSpinBox::NoButtons);
+    spin.resize(200, 35);
+    spin.show();
+    EXPECT_EQ(spin.up_button->geometry(), QRect(169, 1, 30, 17));
+    EXPECT_EQ(spin.down_button->geometry(), QRect(169, 18, 30, 16));
+    spin.setRange(0, 100);
+    spin.setValue(50);
+    spin.up_button->click();
+    EXPECT_EQ(spin.value(), 51);
+    spin.down_button->click();
+    spin.down_button->click();
+    EXPECT_EQ(spin.value(), 49);
+
+    // The triangle is painted in the text colour, grey when disabled.
+    spin.down_button->resize(30, 16);
+    const QImage enabled = spin.up_button->grab().toImage();
+    EXPECT_GT(colour_hits(enabled, QColor("#172033"), 10).count, 10);
+    spin.setEnabled(false);
+    const QImage disabled = spin.up_button->grab().toImage();
+    EXPECT_EQ(colour_hits(disabled, QColor("#172033"), 10).count, 0);
+    EXPECT_GT(colour_hits(disabled, QColor("#8993a2"), 10).count, 10);
+}
+
+TEST(SolverPanelTest, StatesOfTheEngines) {
+    SolverPanel panel;
+    EXPECT_EQ(panel.solver_key(), "xfoil");
+    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("XFOIL 6.99"));
+    EXPECT_EQ(panel.status->text(), QStringLiteral("● 利用可能"));
+    EXPECT_TRUE(panel.status->property("available").toBool());
+    EXPECT_TRUE(panel.single->isEnabled() && panel.batch->isEnabled());
+    EXPECT_TRUE(panel.capabilities->text().startsWith(QStringLiteral("対応:  ポーラー  ·  Cp分布")));
+
+    QSignalSpy single(&panel, &SolverPanel::singleRequested);
+    QSignalSpy batch(&panel, &SolverPanel::batchRequested);
+    panel.single->click();
+    panel.batch->click();
+    EXPECT_EQ(single.count(), 1);
+    EXPECT_EQ(batch.count(), 1);
+
+    const auto choose = [&panel](const char* key) { panel.combo->setCurrentIndex(panel.combo->findData(QString::fromUtf8(key))); };
+    choose("sato");
+    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("佐藤コード（JP版） 1966  （逆翼型設計）"));
+    EXPECT_EQ(panel.status->text(), QStringLiteral("● 利用可能（「逆翼型設計」タブで実行）"));
+    EXPECT_FALSE(panel.single->isEnabled() || panel.batch->isEnabled());
+    panel.single->click();
+    EXPECT_EQ(single.count(), 1);  // a disabled button emits nothing
+
+    // An engine that is not built in yet.
+    choose("moriya");
+    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("守屋コード 1937/1938/1941  （実装予定）"));
+    EXPECT_EQ(panel.status->text(), QStringLiteral("○ アダプター追加予定"));
+    EXPECT_FALSE(panel.status->property("available").toBool());
+    EXPECT_FALSE(panel.single->isEnabled());
+
+    choose("theodorsen");
+    EXPECT_TRUE(panel.status->property("available").toBool());
+    EXPECT_TRUE(panel.single->isEnabled());
+    EXPECT_EQ(panel.solver_key(), "theodorsen");
+}
+
+TEST(CatalogueDialogs, HumanBytes) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.0 B"},          {1023, "1023.0 B"},          {1024, "1.0 KB"},
+        {1536, "1.5 KB"},      {1048576, "1.0 MB"},         {1048575, "1024.0 KB"},
+        {1099511627776.0 * 1024.0, "1024.0 TB"},
+    };
+    for (const auto& [n, text] : cases) EXPECT_EQ(DatabaseCleanupDialog::_human_bytes(n), text) << n;
+}
+
+TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const int64_t id = database::save_airfoil(db, "n", "n.dat", halvane::testing::naca4(0, 0, 12), "t");
+    RunSettings cfg{1e6, 0, 9, 1, 1, 100, 0, 2, 1, 100};
+    TheoryResult r;
+    TheoryPoint p(0.0);
+    p.values["CL"] = 0.1;
+    r.points.push_back(p);
+    for (int i = 0; i < 3; ++i) database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+
+    halvane::testing::ModalDriver modal;
+    DatabaseCleanupDialog d(db);
+    EXPECT_TRUE(d.status->text().startsWith(QStringLiteral("解析結果: 3 件（ログ・Cp分布などのテキスト量 約")));
+    EXPECT_TRUE(d.status->text().contains(QString::fromStdString("（" + db.string() + "）")));
+    EXPECT_TRUE(d.delete_all_button->isEnabled());
+
+    modal.answer = QMessageBox::No;
+    d.delete_all_button->click();
+    EXPECT_EQ(database::count_analysis_runs(db), 3);
+    modal.answer = QMessageBox::Yes;
+    d.delete_all_button->click();
+    EXPECT_EQ(database::count_analysis_runs(db), 0);
+    EXPECT_FALSE(d.delete_all_button->isEnabled());
+    ASSERT_EQ(modal.boxes.size(), 3u);
+    EXPECT_EQ(modal.boxes[2], QStringLiteral("解析結果を全削除|3 件を削除しました。\n"
+                                             "ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。"));
+    EXPECT_TRUE(database::get_airfoil(db, id).first.has_value());  // the airfoil stays
+
+    d.vacuum_button->click();
+    ASSERT_EQ(modal.boxes.size(), 4u);
+    EXPECT_TRUE(modal.boxes[3].startsWith(QStringLiteral("VACUUM完了|")));
+    EXPECT_TRUE(modal.boxes[3].endsWith(QStringLiteral(" に縮小しました。")));
+    EXPECT_TRUE(d.vacuum_button->isEnabled());
+}
+
+TEST(CatalogueDialogs, ArchiveExportChoices) {
+    std::map<std::string, long long> counts = {{"runs", 1234567}, {"points", 10}, {"cp_points", 4},
+                                               {"used_airfoils", 2}, {"own_airfoils", 0}, {"aircraft", 0},
+                                               {"propellers", 0},   {"flights", 3},  {"autocalc", 0}};
+    ArchiveExportDialog d(counts, "0.05");
+    ASSERT_EQ(d.section_boxes.size(), 5u);
+    EXPECT_EQ(d.section_boxes[0].first, SECTION_ANALYSES);
+    EXPECT_EQ(d.section_boxes[0].second->text(),
+              QStringLiteral("翼型の解析結果  1,234,567 件（計算点 10、うち Cp 分布あり 4）\n"
+                             "\u3000\u3000＋ 翼型 2 件（解析に使ったもの） / 自分で作った翼型 0 件"));
+    EXPECT_EQ(d.section_boxes[3].second->text(),
+              QStringLiteral("シミュレーションの飛行記録  3 件（再生用時系列 0 サンプル）"));
+    for (const auto& [key, box] : d.section_boxes) EXPECT_TRUE(box->isChecked() && box->isEnabled()) << key;
+    EXPECT_EQ(d.sections().size(), 5u);
+    EXPECT_TRUE(d.cp->isChecked());
+    EXPECT_FALSE(d.all_airfoils->isChecked());
+    EXPECT_TRUE(d.findChild<QLabel*>()->text().endsWith(QStringLiteral("（この版 0.05 で作ったことを書庫に記録します）")));
+
+    d.section_boxes[0].second->setChecked(false);
+    EXPECT_FALSE(d.cp->isEnabled());
+    EXPECT_FALSE(d.all_airfoils->isEnabled());
+    EXPECT_TRUE(d.cp->isChecked());
+    d.section_boxes[0].second->setChecked(true);
+    EXPECT_TRUE(d.cp->isEnabled());
+    for (const auto& [key, box] : d.section_boxes) box->setChecked(false);
+    EXPECT_TRUE(d.sections().empty());
+    EXPECT_EQ(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->text(), QStringLiteral("保存先を選ぶ…"));
+
+    ArchiveExportDialog no_version(counts, "");
+    EXPECT_TRUE(no_version.findChild<QLabel*>()->text().endsWith(QStringLiteral("同じファイルを二度読み込んでも増えません。")));
+}
+
+TEST(CatalogueArtwork, IconAndSplash) {
+    const QImage icon = make_icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(icon.size(), QSize(64, 64));
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(63, 63)), 0);
+    // The outline's light line crosses the middle row from nose to tail.
+    EXPECT_GT(colour_hits(icon, QColor(245, 248, 255), 30).count, 40);
+    const QImage splash = splash_pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(splash.size(), QSize(560, 300));
+    for (int y = 0; y < splash.height(); y += 7) {
+        for (int x = 0; x < splash.width(); x += 7) ASSERT_EQ(qAlpha(splash.pixel(x, y)), 255);
+    }
+    // The gradient runs from BG_TOP at the top edge to BG_BOTTOM at the bottom.
+    EXPECT_LT(colour_hits(splash.copy(0, 0, 20, 2), BG_TOP, 12).count, 41);
+    EXPECT_GT(colour_hits(splash.copy(0, 0, 20, 2), BG_TOP, 12).count, 30);
+    EXPECT_GT(colour_hits(splash.copy(0, 298, 20, 2), BG_BOTTOM, 12).count, 30);
+}

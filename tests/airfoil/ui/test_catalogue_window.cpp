@@ -1,0 +1,365 @@
+// The catalogue window on a small catalogue: its frame, menus and tool bar,
+// the result table and the selection (which stays on one airfoil through a
+// filter change), the run list and the result pages, the folder import and
+// the DAT and CSV exports, the repair commands and the inverse-design tab.
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/catalogue_plots.h"
+#include "airfoil/ui/inverse_design_page.h"
+#include "airfoil/ui/solver_polar_page.h"
+#include "catalogue_window_support.h"
+#include "modal_driver.h"
+#include "support/test_support.h"
+
+namespace halvane::airfoil_database_main {
+
+struct MainWindowTestAccess {
+    static void load_results(MainWindow& w) { w._load_results(); }
+    static void repair_all(MainWindow& w) { w._repair_all_airfoils(); }
+    static void import_folder(MainWindow& w) { w._import(); }
+    static void export_dat(MainWindow& w) { w._export_dat(); }
+    static void open_design(MainWindow& w, std::optional<std::string> key) { w._open_inverse_design(key); }
+};
+
+namespace {
+
+using Access = MainWindowTestAccess;
+using halvane::testing::ModalDriver;
+using halvane::testing::read_file;
+
+// A page derived from the window, as the airfoil analysis mode makes it.
+class DerivedPage : public MainWindow {
+public:
+    explicit DerivedPage(const std::filesystem::path& db) : MainWindow(db, DeferLoad{}) { _load_results(); }
+    int loads = 0;
+    int batches = 0;
+
+protected:
+    void _load_results() override {
+        ++loads;
+        MainWindow::_load_results();
+    }
+    void _start_batch() override { ++batches; }
+};
+
+class CatalogueWindowTest : public ::testing::Test {
+protected:
+    int64_t add(const std::string& name, const Eigen::MatrixX2d& points) {
+        return database::save_airfoil(db, name, name + ".dat", points, "test");
+    }
+    // Selects the listed row of an airfoil as the user does.
+    void select(MainWindow& w, int64_t id) {
+        const auto row = w.results_model->row_of(id);
+        ASSERT_TRUE(row);
+        w.results->selectRow(*row);
+    }
+    QAction* action(MainWindow& w, const QString& text) {
+        for (QAction* a : w.findChildren<QAction*>()) {
+            if (a->text() == text) return a;
+        }
+        return nullptr;
+    }
+
+    halvane::testing::TempDir dir;
+    std::filesystem::path db = dir / "airfoils.sqlite3";
+};
+
+}  // namespace
+
+TEST_F(CatalogueWindowTest, FrameMenusAndToolbar) {
+    database::set_auto_repair(db, false);
+    add("NACA 2412", halvane::testing::naca4(2, 4, 12, 30));
+    MainWindow w(db);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("2D翼型データベース"));
+    EXPECT_EQ(w.size(), QSize(1280, 800));
+    QStringList tabs;
+    for (int i = 0; i < w.plot_tabs->count(); ++i) tabs << w.plot_tabs->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"翼型形状", "逆翼型設計", "XFOIL", "Epplerコード", "今井コード", "Theodorsenコード",
+                                 "守屋コード", "森口コード", "水野BEMコード"}));
+    std::vector<std::string> keys;
+    for (const auto& [name, page] : w.solver_polars) keys.push_back(name);
+    EXPECT_EQ(keys, (std::vector<std::string>{"XFOIL", "Eppler-PROFIL", "Imai-1942", "Theodorsen-Garrick",
+                                              "Moriya-1941", "Moriguchi-1938", "Mizuno-BEM"}));
+    EXPECT_EQ(w.stats->text(), QStringLiteral("検索結果: 1 件    DB: airfoils.sqlite3"));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("準備完了"));
+    EXPECT_EQ(w.info->text(), QStringLiteral("翼型を選択してください"));
+    EXPECT_TRUE(w.run_button->isEnabled());
+    EXPECT_FALSE(w.export_csv_button->isEnabled() || w.delete_run_button->isEnabled() ||
+                 w.delete_all_runs_button->isEnabled());
+    EXPECT_FALSE(w.current_id);
+    EXPECT_EQ(w.current_coords->rows(), 0);
+
+    QStringList menus;
+    for (QAction* a : w.menuBar()->actions()) menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "表示(&V)", "解析(&A)", "設計(&D)", "設定(&S)", "ヘルプ(&H)"}));
+    EXPECT_EQ(action(w, QStringLiteral("終了"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(action(w, QStringLiteral("選択エンジンで単一翼型を解析…"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+    EXPECT_EQ(w.qspec_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+D")));
+    EXPECT_EQ(w.repair_action->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+
+    auto* bar = w.findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowTitle(), QStringLiteral("データ操作"));
+    EXPECT_EQ(w.toolBarArea(bar), Qt::BottomToolBarArea);
+    EXPECT_FALSE(bar->isMovable() || bar->isFloatable());
+    EXPECT_TRUE(bar->actions().contains(w.point_action));
+    EXPECT_TRUE(bar->actions().contains(w.batch_action));
+    QAction* export_button = nullptr;
+    for (QAction* a : bar->actions()) {
+        if (a->text() == QStringLiteral("一括保存")) export_button = a;
+    }
+    ASSERT_NE(export_button, nullptr);
+    EXPECT_EQ(export_button->toolTip(), w.archive_export_action->toolTip());
+
+    // The stored automatic-repair switch shows, and building the menu did
+    // not store it again or say anything.
+    EXPECT_FALSE(w.auto_repair_action->isChecked());
+    EXPECT_FALSE(database::auto_repair_enabled(db));
+
+    w.point_action->trigger();
+    EXPECT_TRUE(w.plot->show_points);
+    w.point_action->trigger();
+    EXPECT_FALSE(w.plot->show_points);
+
+    // A command built elsewhere says so.
+    w.run_button->click();
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("まだ利用できません"));
+}
+
+TEST_F(CatalogueWindowTest, DerivedPageReplacesTheReloadAndTheBatch) {
+    add("a", halvane::testing::naca4(0, 0, 12, 20));
+    DerivedPage page(db);
+    EXPECT_EQ(page.loads, 1);
+    EXPECT_EQ(page.results_model->rowCount(), 1);
+    page.filters->query->setText(QStringLiteral("x"));
+    EXPECT_EQ(page.loads, 2);
+    page.solver_panel->batch->click();
+    page.batch_action->trigger();
+    EXPECT_EQ(page.batches, 2);
+}
+
+TEST_F(CatalogueWindowTest, TableSelectionAndDescription) {
+    Eigen::MatrixX2d cambered = halvane::testing::naca4(2, 4, 12, 30);
+    const int64_t b = add("<b>NACA</b> 2412", cambered);
+    const int64_t a = add("clark y", halvane::testing::naca4(0, 0, 9, 30));
+    {
+        database::Connection conn = database::connect(db);
+        conn.prepare("UPDATE airfoils SET max_camber = -0.0215, repair_note = 'NORM / DERO / PANE' WHERE id = ?")
+            .bind(1, a)
+            .run();
+    }
+    MainWindow w(db);
+    ASSERT_EQ(w.results_model->rowCount(), 2);
+    // By name without regard to case: "<b>..." sorts before "clark".
+    EXPECT_EQ(w.results_model->index(1, 0).data().toString(), QStringLiteral("clark y"));
+    EXPECT_EQ(w.results_model->index(1, 4).data().toString(), QStringLiteral("2.15"));
+    EXPECT_EQ(w.results_model->index(1, 3).data(Qt::UserRole).toLongLong(), a);
+    EXPECT_EQ(w.results_model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("翼厚 [%]"));
+
+    select(w, a);
+    EXPECT_EQ(w.current_id, a);
+    EXPECT_EQ(w.plot->name, "clark y");
+    EXPECT_EQ(w.coords_table->rowCount(), w.current_coords->rows());
+    EXPECT_EQ(w.coords_table->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.coords_table->item(0, 1)->text(), QStringLiteral("1.0000000"));
+    EXPECT_TRUE(w.info->text().contains(QStringLiteral("-2.15%（x/c=")));
+    EXPECT_TRUE(w.info->text().endsWith(QStringLiteral("<br><br>座標の自動修正: NORM<br>\u3000DERO<br>\u3000PANE")));
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("clark y を表示"));
+
+    // Names go into the rich text escaped.
+    select(w, b);
+    EXPECT_TRUE(w.info->text().startsWith(QStringLiteral("<b>&lt;b&gt;NACA&lt;/b&gt; 2412</b><br>")));
+    EXPECT_EQ(MainWindow::_pct(0.1234), "12.34");
+    EXPECT_EQ(MainWindow::_pct(-0.0123), "-1.23");
+    EXPECT_EQ(MainWindow::_pct(std::nullopt), "—");
+}
+
+TEST_F(CatalogueWindowTest, SelectionStaysOnOneAirfoilThroughAFilterChange) {
+    const int64_t first = add("alpha", halvane::testing::naca4(0, 0, 12, 20));
+    const int64_t second = add("beta", halvane::testing::naca4(0, 0, 12, 20));
+    add("gamma", halvane::testing::naca4(0, 0, 12, 20));
+    MainWindow w(db);
+    select(w, second);  // row 1
+    ASSERT_EQ(w.current_id, second);
+    // "beta" moves to row 0: the selection follows it.
+    w.filters->query->setText(QStringLiteral("ta"));
+    const auto selected = [&w] {
+        std::vector<int64_t> ids;
+        for (const QModelIndex& i : w.results->selectionModel()->selectedRows()) {
+            ids.push_back(i.data(Qt::UserRole).toLongLong());
+        }
+        return ids;
+    };
+    EXPECT_EQ(selected(), std::vector<int64_t>{second});
+    EXPECT_EQ(w.current_id, second);
+    // Filtered out: no row is selected, the side panel keeps "beta".
+    w.filters->query->setText(QStringLiteral("alp"));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(w.current_id, second);
+    EXPECT_EQ(w.plot->name, "beta");
+    w.filters->clear();
+    EXPECT_EQ(selected(), std::vector<int64_t>{second});
+    select(w, first);
+    EXPECT_EQ(w.current_id, first);
+}
+
+TEST_F(CatalogueWindowTest, RunListAndResultPages) {
+    const Eigen::MatrixX2d outline = halvane::testing::naca4(2, 4, 12, 30);
+    const int64_t id = add("NACA 2412", outline);
+    using halvane::testing::StoredRun;
+    StoredRun xfoil_run;
+    StoredRun theory;
+    theory.solver = "Theodorsen-Garrick";
+    theory.version = "NACA TR-452";
+    StoredRun mizuno;
+    mizuno.solver = "Mizuno-BEM";
+    mizuno.version = "SNG_B";
+    std::vector<int64_t> ids;
+    for (const StoredRun* r : {&xfoil_run, &theory, &mizuno, &xfoil_run, &theory}) {
+        ids.push_back(halvane::testing::store_run(db, id, outline, *r));
+    }
+    mizuno.extra = Json{{"circulation", 0.246563}, {"gamma", Json::array({1.0, 2.0, 3.0})}};
+    mizuno.alphas = {4.0};
+    ids.push_back(halvane::testing::store_run(db, id, outline, mizuno));
+
+    MainWindow w(db);
+    select(w, id);
+    ASSERT_EQ(w.runs_table->rowCount(), 6);
+    EXPECT_EQ(w.runs_table->item(0, 0)->text(), QString::number(ids[5]));  // newest first
+    EXPECT_EQ(w.runs_table->item(0, 1)->text(), QStringLiteral("Mizuno-BEM SNG_B"));
+    EXPECT_EQ(w.runs_table->item(2, 2)->text(), QStringLiteral("Re=2e+05, M=0"));
+    EXPECT_EQ(w.runs_table->item(1, 2)->text(), QStringLiteral("非粘性・Re非適用"));
+    EXPECT_EQ(w.runs_table->item(2, 3)->text(), QStringLiteral("4/4"));
+    EXPECT_TRUE(w.delete_all_runs_button->isEnabled());
+    EXPECT_TRUE(w.delete_run_button->isEnabled());
+
+    // Each page shows the newest run of its engine; the newest run is selected.
+    SolverPolarPage* xfoil_page = w.solver_page("XFOIL");
+    EXPECT_EQ(xfoil_page->plot->title, "NACA 2412  XFOIL 6.99  Re=2e+05  M=0.000");
+    EXPECT_EQ(w.solver_page("Theodorsen-Garrick")->plot->title, "NACA 2412  Theodorsen-Garrick NACA TR-452  非粘性・Re非適用");
+    EXPECT_EQ(w.solver_page("Eppler-PROFIL")->plot->title, "解析結果がありません");
+    EXPECT_EQ(w.plot_tabs->currentWidget(), w.solver_page("Mizuno-BEM"));
+    EXPECT_TRUE(w.run_log->toPlainText().endsWith(
+        QStringLiteral("保存された循環・渦強度データ:\nα=+4.00°  CL=+0.600000  Γ=+0.24656300  γ節点=3")));
+
+    // An older run of an engine replaces the page's run and comes to the front.
+    w.runs_table->selectRow(5);
+    EXPECT_EQ(w.plot_tabs->currentWidget(), xfoil_page);
+    auto [older, points] = database::get_analysis_run_summary(db, ids[0]);
+    EXPECT_EQ(xfoil_page->plot->points.size(), points.size());
+    EXPECT_EQ(w.run_log->toPlainText().toStdString(), older->log);
+}
+
+TEST_F(CatalogueWindowTest, ImportAndExportDatAndCsv) {
+    // Two files in a subfolder, one of them unreadable.
+    const auto folder = dir / "dat" / "sub";
+    std::filesystem::create_directories(folder);
+    const std::string text =
+        "Flat test foil\n  1.000000  0.001260\n  0.500000  0.060000\n  0.250000  0.055000\n  0.000000  0.000000\n"
+        "  0.250000 -0.045000\n  0.500000 -0.040000\n  1.000000 -0.001260\n";
+    halvane::testing::write_file(folder / "flat.dat", text);
+    halvane::testing::write_file(folder / "BROKEN.DAT", "nothing here\n");
+    database::set_auto_repair(db, false);
+
+    ModalDriver modal;
+    MainWindow w(db);
+    modal.file = QString::fromStdString((dir / "dat").string());
+    Access::import_folder(w);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("取込完了|1件を取り込みました。\n"
+                                                         "座標の自動修正は切ってあるので、ファイルのまま登録しました。\nエラー: 1件\n")));
+    ASSERT_EQ(w.results_model->rowCount(), 1);
+
+    w.results->selectRow(0);
+    const auto dat = dir / "out.dat";
+    modal.file = QString::fromStdString(dat.string());
+    Access::export_dat(w);
+    EXPECT_EQ(modal.proposed.back(), QStringLiteral("flat.dat"));
+    EXPECT_EQ(read_file(dat), text);  // the file as it was imported, byte for byte
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("保存しました: ")));
+
+    // The CSV of a four-point airfoil.
+    Eigen::MatrixX2d four(4, 2);
+    four << 1.0, 0.0, 0.5, 0.0001, 0.0, 0.0, 0.5, -1e-05;
+    const int64_t tiny = add("tiny", four);
+    Access::load_results(w);
+    select(w, tiny);
+    const auto csv = dir / "tiny.csv";
+    w.export_csv_to(csv);
+    EXPECT_EQ(read_file(csv),
+              "\xEF\xBB\xBFsequence,x/c,y/c\r\n1,1.0,0.0\r\n2,0.5,0.0001\r\n3,0.0,0.0\r\n4,0.5,-1e-05\r\n");
+}
+
+TEST_F(CatalogueWindowTest, RepairCommandsAndArchiveTexts) {
+    ModalDriver modal;
+    MainWindow w(db);
+    Access::repair_all(w);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_EQ(modal.boxes[0], QStringLiteral("一括修正|翼型が登録されていません。"));
+
+    Eigen::MatrixX2d tilted = halvane::testing::naca4(0, 0, 12, 30);
+    tilted.col(0) *= 2.0;  // chord 2: NORM changes it
+    add("wide", tilted);
+    add("plain", halvane::testing::naca4(0, 0, 12, 30));
+    Access::load_results(w);
+    modal.answer = QMessageBox::No;
+    Access::repair_all(w);
+    EXPECT_EQ(modal.boxes.size(), 2u);  // the question, nothing more
+    modal.answer = QMessageBox::Yes;
+    Access::repair_all(w);
+    ASSERT_EQ(modal.boxes.size(), 4u);
+    EXPECT_TRUE(modal.boxes[2].contains(QStringLiteral("登録済みの 2 件すべてに")));
+    EXPECT_TRUE(modal.boxes[3].startsWith(QStringLiteral("一括修正|2 件を処理しました。\n\u3000直した翼型: ")));
+
+    w.auto_repair_action->setChecked(!w.auto_repair_action->isChecked());
+    EXPECT_EQ(database::auto_repair_enabled(db), w.auto_repair_action->isChecked());
+    EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("読み込み時の座標の自動修正を")));
+
+    std::vector<std::pair<std::string, std::string>> skipped;
+    for (int i = 0; i < 8; ++i) skipped.emplace_back("s" + std::to_string(i), "この版には無い種類");
+    const std::string block = MainWindow::skipped_entries_block(skipped);
+    EXPECT_EQ(block.rfind("\n\nこの版に実装されていないものは取り込みません:\n・s0（この版には無い種類）", 0), 0u);
+    EXPECT_EQ(std::count(block.begin(), block.end(), '\n'), 2 + 1 + 5);
+    EXPECT_EQ(MainWindow::skipped_sections_block({}), "");
+    EXPECT_FALSE(MainWindow::archive_has_data({{"runs", 0}, {"airfoils", 5}}));
+    EXPECT_TRUE(MainWindow::archive_has_data({{"runs", 0}, {"autocalc", 1}}));
+}
+
+TEST_F(CatalogueWindowTest, InverseDesignTab) {
+    MainWindow w(db);
+    QComboBox* methods = w.inverse_design->method_combo();
+    Access::open_design(w, std::nullopt);
+    EXPECT_EQ(w.plot_tabs->currentWidget(), w.inverse_design);
+    EXPECT_EQ(methods->currentData().toString(), QString::fromUtf8(METHOD_EPPLER));
+    Access::open_design(w, "sato");
+    EXPECT_EQ(methods->currentData().toString(), QString::fromUtf8(METHOD_SATO_JP));
+    w.plot_tabs->setCurrentIndex(0);
+    Access::open_design(w, "xfoil");
+    EXPECT_EQ(w.plot_tabs->currentWidget(), w.inverse_design);
+    EXPECT_EQ(methods->currentData().toString(), QString::fromUtf8(METHOD_SATO_JP));
+
+    // A stored design is listed and selected.
+    const int64_t id = add("designed", halvane::testing::naca4(0, 0, 10, 20));
+    emit w.inverse_design->databaseChanged(id);
+    EXPECT_EQ(w.current_id, id);
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("逆設計翼型をデータベースへ登録しました"));
+}
+
+}  // namespace halvane::airfoil_database_main

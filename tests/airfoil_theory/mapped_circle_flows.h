@@ -1,0 +1,88 @@
+// Exact potential flows about sections that are conformal images of a
+// circle, for checking the inverse-design engines: the Kármán–Trefftz map
+//   z = n b (1 + r) / (1 - r),  r = ((zeta - b) / (zeta + b))^n,
+// of the circle |zeta - mu| = R (n = 2 is Joukowski's map zeta + b^2/zeta; a
+// circle centred at 0 of radius R > b then gives an ellipse). Both planes are
+// user frames (x downstream, y up) and dz/dzeta -> 1 far away, so the circle
+// angle omega of a surface point is that of the section's own map.
+#pragma once
+
+#include <Eigen/Core>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace halvane::testing {
+
+struct MappedCircle {
+    using cd = std::complex<double>;
+
+    double b = 1.0;
+    double n = 2.0;
+    cd mu = 0.0;
+    double R = 1.0;
+    double omega_te = 0.0;  // circle angle of the trailing edge (Kutta point)
+
+    // A Kármán–Trefftz section: the circle passes through zeta = b.
+    static MappedCircle karman_trefftz(double n, cd mu, double b = 1.0) {
+        const cd d = b - mu;
+        return MappedCircle{b, n, mu, std::abs(d), std::arg(d)};
+    }
+    // The ellipse of semi-axes R + b^2/R and R - b^2/R, trailing edge at the
+    // rightmost point.
+    static MappedCircle ellipse(double R, double b = 1.0) { return MappedCircle{b, 2.0, 0.0, R, 0.0}; }
+
+    cd zeta(double omega) const { return mu + R * std::exp(cd(0.0, omega)); }
+    cd z(cd zeta) const {
+        const cd r = std::pow((zeta - b) / (zeta + b), n);
+        return n * b * (1.0 + r) / (1.0 - r);
+    }
+    cd dz(cd zeta) const {
+        const cd w = (zeta - b) / (zeta + b);
+        const cd r = std::pow(w, n);
+        if (std::abs(w) == 0.0) return 0.0;
+        return 4.0 * n * n * b * b * std::pow(w, n - 1.0) / ((1.0 - r) * (1.0 - r) * (zeta + b) * (zeta + b));
+    }
+    cd point(double omega) const { return z(zeta(omega)); }
+
+    // Speed on the circle with the Kutta condition at omega_te, free stream 1
+    // at alpha (radians), positive counter-clockwise round the circle.
+    double circle_speed(double omega, double alpha) const {
+        return -2.0 * (std::sin(omega - alpha) - std::sin(omega_te - alpha));
+    }
+    // |Q| on the section at circle angle omega; 0 at a trailing edge of
+    // finite angle.
+    double speed(double omega, double alpha) const {
+        const cd d = dz(zeta(omega));
+        if (std::abs(d) == 0.0) return 0.0;
+        return std::abs(circle_speed(omega, alpha)) / std::abs(d);
+    }
+    // ln(2 / |dz/dzeta|): the design variable u of the map.
+    double u(double omega) const { return std::log(2.0 / std::abs(dz(zeta(omega)))); }
+
+    double chord() const {
+        double lo = 1e300, hi = -1e300;
+        for (int k = 0; k < 20000; ++k) {
+            const double x = point(2.0 * std::numbers::pi * k / 20000.0).real();
+            lo = std::min(lo, x);
+            hi = std::max(hi, x);
+        }
+        return hi - lo;
+    }
+    // Lift coefficient of the exact flow (Kutta-Joukowski).
+    double cl(double alpha) const { return 8.0 * std::numbers::pi * R * std::sin(alpha - omega_te) / chord(); }
+
+    // `count` surface points from the trailing edge over the upper surface,
+    // the trailing edge not repeated.
+    void contour(int count, Eigen::ArrayXd& x, Eigen::ArrayXd& y) const {
+        x.resize(count);
+        y.resize(count);
+        for (int k = 0; k < count; ++k) {
+            const cd p = point(omega_te + 2.0 * std::numbers::pi * k / count);
+            x[k] = p.real();
+            y[k] = p.imag();
+        }
+    }
+};
+
+}  // namespace halvane::testing

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+#include "common/dense_solver.h"
+#include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theodorsen_solver.h"
+#include "common/numeric.h"
+#include "inverse_test_contours.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::qspec_panel;
+using halvane::testing::MappedCircle;
+using cd = std::complex<double>;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The closed polygon of `nodes` points at equal steps of the circle angle
+// from the trailing edge, the first point repeated at the end.
+Contour polygon(const MappedCircle& m, int nodes) {
+    Samples x, y;
+    m.contour(nodes, x, y);
+    Contour c{Samples(nodes + 1), Samples(nodes + 1)};
+    c.x << x, x[0];
+    c.y << y, y[0];
+    return c;
+}
+
+// Largest |q - exact| over the panels of a polygon whose nodes lie at equal
+// steps of the circle angle from the trailing edge; each midpoint is taken
+// at the mean angle of its nodes. The speed at a trailing edge of finite
+// angle falls to zero as a power law within a few panels of it, which no
+// panel method follows: the panels within 0.1 rad of circle angle of the
+// trailing edge are left out.
+double largest_speed_error(const MappedCircle& m, int nodes, double alpha_deg) {
+    const Contour c = polygon(m, nodes);
+    const PanelFlow f = solve(c.x, c.y, alpha_deg);
+    double worst = 0.0;
+    for (int i = 0; i < nodes; ++i) {
+        const double from_te = 2 * kPi * (i + 0.5) / nodes;
+        if (m.n < 2.0 && std::min(from_te, 2 * kPi - from_te) < 0.1) continue;
+        worst = std::max(worst, std::abs(std::abs(f.q[i]) - m.speed(m.omega_te + from_te, radians(alpha_deg))));
+    }
+    return worst;
+}
+
+Contour naca(const std::string& code, int n = 201) {
+    const theodorsen::Contour c = theodorsen::naca4(code, n);
+    return Contour{c.x, c.y};
+}
+
+}  // namespace
+
+TEST(QspecPanelContour, CosineGrid) {
+    const Samples g140 = detail::cosine_grid(140);
+    ASSERT_EQ(g140.size(), 133);
+    const Eigen::VectorXd theta = linspace(0.0, kPi, 140);
+    std::vector<int> kept;
+    for (int i = 0, k = 0; i < 140; ++i)
+        if (k < g140.size() && g140[k] == 0.5 * (1 - std::cos(theta[i]))) {
+            kept.push_back(i);
+            ++k;
+        }
+    ASSERT_EQ(kept.size(), 133u);
+    for (const int dropped : {1, 3, 5, 134, 136, 137, 138})
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), dropped), 0) << dropped;
+    EXPECT_EQ(g140[0], 0.0);
+    EXPECT_EQ(g140[132], 1.0);
+    EXPECT_EQ(detail::cosine_grid(110).size(), 105);
+    EXPECT_EQ(detail::cosine_grid(140, 0.0).size(), 140);
+}
+
+TEST(QspecPanelContour, Resample) {
+    const Contour n12 = naca("2412", 161);
+    const Contour r = resample(n12.x, n12.y);
+    ASSERT_EQ(r.x.size(), 265);
+    EXPECT_EQ(resample(n12.x, n12.y, 110).x.size(), 209);
+    EXPECT_EQ(resample(n12.x, n12.y, 50, 0.0).x.size(), 99);
+    EXPECT_EQ(r.x[0], 1.0);
+    EXPECT_EQ(r.x[132], 0.0);
+    EXPECT_EQ(r.x[264], 1.0);
+    EXPECT_GT(r.y[60], r.y[200]);  // upper surface first
+    // Sharp trailing edge: the ends coincide. The resampled contour stays on
+    // the original one.
+    EXPECT_NEAR(r.y[0], r.y[264], 1e-15);
+    const Contour dense = naca("2412", 4001);
+    for (int i = 10; i < 255; i += 7) {
+        const bool upper = i < 132;
+        Eigen::VectorXd xs(2000), ys(2000);
+        for (int k = 0; k < 2000; ++k) {
+            const int j = upper ? 2000 - k : 2000 + k;
+            xs[k] = dense.x[j];
+            ys[k] = dense.y[j];
+        }
+        EXPECT_NEAR(r.y[i], interp(r.x[i], xs, ys), 5e-5) << i;
+    }
+
+    // Any starting point, either direction, closed or not: the same contour.
+    const Eigen::Index n = n12.x.size() - 1;  // drop the repeated trailing edge
+    Samples sx(n), sy(n);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        sx[k] = n12.x[(k + 40) % n];
+        sy[k] = n12.y[(k + 40) % n];
+    }
+    const Contour shifted = resample(sx.reverse(), sy.reverse());
+    EXPECT_LT((shifted.y - r.y).abs().maxCoeff(), 1e-15);
+
+    // Scaled and moved: y divided by the chord, not shifted.
+    const Contour moved = normalize(n12.x * 20.0 + 10.0, n12.y * 20.0 + 2.0);
+    EXPECT_EQ(moved.x.minCoeff(), 0.0);
+    EXPECT_NEAR(moved.y[argmin(moved.x.matrix())], 0.1, 1e-15);
+
+    // Open trailing edge with both points at the largest x: kept as it is.
+    const theodorsen::Contour blunt = theodorsen::naca4("0012", 121, false);
+    Samples bx = blunt.x, by = blunt.y;
+    bx[0] = bx[bx.size() - 1] = bx.maxCoeff();
+    const Contour open = resample(bx, by);
+    EXPECT_NEAR(open.y[0] - open.y[open.y.size() - 1], (by[0] - by[by.size() - 1]) / (bx.maxCoeff() - bx.minCoeff()), 1e-15);
+
+    // Eight points closed: accepted and continued with seven.
+    Samples ox(8), oy(8);
+    ox << 1.0, 0.6, 0.2, 0.0, 0.2, 0.6, 0.9, 1.0;
+    oy << 0.0, 0.05, 0.06, 0.0, -0.05, -0.04, -0.01, 0.0;
+    EXPECT_EQ(normalize(ox, oy).x.size(), 7);
+    using halvane::testing::error_message;
+    EXPECT_EQ(error_message<InvalidValue>([&] { normalize(ox.head(7), oy.head(7)); }), "翼型の座標が足りません");
+    EXPECT_EQ(error_message<InvalidValue>([&] { normalize(ox, oy.head(7)); }), "翼型の座標が足りません");
+    EXPECT_EQ(error_message<InvalidValue>([&] { normalize(Samples::Ones(9), Samples::Zero(9)); }), "翼弦が 0 です");
+    // The leading edge right after the trailing edge cannot be split.
+    Samples lx(9), ly(9);
+    lx << 1.0, 0.0, 0.2, 0.4, 0.6, 0.8, 0.7, 0.5, 0.3;
+    ly << 0.0, 0.0, -0.05, -0.05, -0.03, -0.01, 0.02, 0.04, 0.05;
+    EXPECT_EQ(error_message<InvalidValue>([&] { resample(lx, ly); }), "上下面に分けられません");
+}
+
+TEST(QspecPanelInfluence, SinglePanelCoefficients) {
+    Samples x(2), y(2);
+    x << 0.0, 1.0;
+    y << 0.0, 0.0;
+    Samples px(3), py(3);
+    px << 0.5, 0.5, 0.5;
+    py << 0.5, -0.5, 0.0;
+    const Influence in = influence(x, y, px, py);
+    EXPECT_LT(std::abs(in.source(0, 0) - cd(0.0, -0.25)), 1e-15);
+    EXPECT_LT(std::abs(in.vortex(0, 0) - cd(-0.25, 0.0)), 1e-15);
+    EXPECT_LT(std::abs(in.source(1, 0) - cd(0.0, 0.25)), 1e-15);
+    EXPECT_LT(std::abs(in.vortex(1, 0) - cd(0.25, 0.0)), 1e-15);
+    // Own midpoint with self_diagonal: the limit from the left-hand side,
+    // whatever the sign of the zero.
+    const Influence own = influence(x, y, (Samples(1) << 0.5).finished(), (Samples(1) << -0.0).finished(), true);
+    EXPECT_EQ(own.source(0, 0), cd(0.0, -0.5));
+    EXPECT_EQ(own.vortex(0, 0), cd(-0.5, 0.0));
+    const LinearVortexInfluence lv = linear_vortex_influence(x, y, px, py);
+    EXPECT_NEAR(lv.start(0, 0).real(), -0.125, 1e-15);
+    EXPECT_NEAR(lv.start(0, 0).imag(), -0.034155, 1e-6);
+    EXPECT_NEAR(lv.end(0, 0).imag(), 0.034155, 1e-6);
+    EXPECT_LT((lv.start + lv.end - influence(x, y, px, py).vortex).cwiseAbs().maxCoeff(), 1e-15);
+    // Normal part at the own midpoint: +1/(2 pi) and -1/(2 pi) along the left normal.
+    EXPECT_NEAR(-lv.start(2, 0).imag(), 1 / (2 * kPi), 1e-15);
+    EXPECT_NEAR(-lv.end(2, 0).imag(), -1 / (2 * kPi), 1e-15);
+    // More points than panels: only the first diagonal entry is replaced.
+    const Influence diagonal = influence(x, y, px, py, true);
+    EXPECT_EQ(diagonal.source(0, 0), cd(0.0, -0.5));
+    EXPECT_EQ(diagonal.source(1, 0), in.source(1, 0));
+}
+
+TEST(QspecPanelInfluence, NormalsAndClosing) {
+    Samples sx(5), sy(5);
+    sx << 0.0, 1.0, 1.0, 0.0, 0.0;
+    sy << 0.0, 0.0, 1.0, 1.0, 0.0;  // counter-clockwise square
+    const PanelGeometry ccw = panel_geometry(sx, sy);
+    EXPECT_TRUE(ccw.counter_clockwise);
+    EXPECT_LT(std::abs(ccw.normal[0] - cd(0.0, -1.0)), 1e-15);  // bottom side points down
+    const PanelGeometry cw = panel_geometry(sx.reverse(), sy.reverse());
+    EXPECT_FALSE(cw.counter_clockwise);
+    EXPECT_LT(std::abs(cw.normal[0] - cd(-1.0, 0.0)), 1e-15);  // left side points left
+    const Samples flat_x = Samples::LinSpaced(3, 0.0, 1.0), flat_y = Samples::Zero(3);
+    const PanelGeometry flat = panel_geometry(flat_x, flat_y);
+    EXPECT_FALSE(flat.counter_clockwise);
+    EXPECT_LT(std::abs(flat.normal[0] - cd(0.0, 1.0)), 1e-15);
+
+    const Normals closed = node_normals(sx, sy);
+    ASSERT_EQ(closed.nx.size(), 5);
+    EXPECT_EQ(closed.nx[0], closed.nx[4]);
+    EXPECT_EQ(closed.ny[0], closed.ny[4]);
+    EXPECT_NEAR(closed.nx[0], -std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(closed.ny[0], -std::sqrt(0.5), 1e-15);
+    // Open contour with a gap: the first node takes its panel's normal alone.
+    Samples ox(4), oy(4);
+    ox << 1.0, 0.0, 0.0, 1.0;
+    oy << 0.1, 0.1, -0.1, -0.1;
+    const Normals open = node_normals(ox, oy);
+    ASSERT_EQ(open.nx.size(), 4);
+    EXPECT_NEAR(open.ny[0], 1.0, 1e-15);
+    EXPECT_NEAR(open.nx[3], std::sqrt(0.5), 1e-15);  // tilted towards the gap segment
+    // A knife edge whose two panels are opposite.
+    Samples kx(3), ky(3);
+    kx << 1.0, 0.0, 1.0;
+    ky << 0.0, 0.0, 0.0;
+    EXPECT_EQ(node_normals(kx, ky).nx[0], 0.0);
+
+    Samples ex(4), ey(4);
+    ex << 0.0, 1.0, 0.5, 1e-11;
+    ey << 0.0, 0.0, 1.0, 0.0;
+    EXPECT_EQ(detail::close(ex, ey).x.size(), 4);
+    ex[3] = 1e-10;
+    EXPECT_EQ(detail::close(ex, ey).x.size(), 4);
+    ex[3] = 2e-10;
+    EXPECT_EQ(detail::close(ex, ey).x.size(), 5);
+    ex[3] = 1e-11;
+    EXPECT_EQ(node_normals(ex, ey).nx.size(), 4);
+}
+
+// A circle at zero incidence: q = 2 sin(theta), with second-order convergence.
+TEST(QspecPanelSolve, CircleAndEllipseAgainstExactFlow) {
+    double previous = 0.0;
+    for (const int nodes : {40, 80, 160}) {
+        const Samples theta = 2 * kPi * Samples::LinSpaced(nodes + 1, 0, nodes) / nodes;
+        const PanelFlow f = solve(theta.cos(), theta.sin());
+        double worst = 0.0;
+        for (int i = 0; i < nodes; ++i)
+            worst = std::max(worst, std::abs(f.q[i] - 2 * std::sin(2 * kPi * (i + 0.5) / nodes)));
+        if (previous > 0.0) {
+            EXPECT_LT(worst, 0.3 * previous) << nodes;
+        }
+        previous = worst;
+        EXPECT_NEAR(f.cl(), 0.0, 1e-10);
+    }
+    EXPECT_LT(previous, 1e-3);
+
+    // An ellipse of thickness ratio 0.2 at 5 degrees with the Kutta point at
+    // its rear end, and a Kármán–Trefftz section at 4 degrees.
+    for (const auto& [m, alpha] : {std::pair{MappedCircle::ellipse(std::sqrt(1.5)), 5.0},
+                                   std::pair{halvane::testing::test_karman_trefftz(), 4.0}}) {
+        const double peak = 2.5;
+        const double coarse = largest_speed_error(m, 100, alpha);
+        const double fine = largest_speed_error(m, 400, alpha);
+        EXPECT_LT(fine, 0.01 * peak);
+        EXPECT_LT(fine, 0.5 * coarse);
+        const Contour c = polygon(m, 400);
+        EXPECT_NEAR(solve(c.x, c.y, alpha).cl(), m.cl(radians(alpha)), 2e-4 * m.cl(radians(alpha)));
+    }
+}
+
+// NACA 0012 at 5 degrees: c_l near 0.60, converging on a plain cosine grid to
+// the value of the conformal map, and the same for the reversed point order.
+TEST(QspecPanelSolve, Naca0012LiftConvergesAndOrderDoesNotMatter) {
+    const Contour dense = naca("0012", 801);
+    theodorsen::SolveOptions options;
+    options.n = 1024;
+    const double reference = theodorsen::solve_airfoil(dense.x, dense.y, options).cl(radians(5.0));
+    EXPECT_NEAR(reference, 0.603, 0.001);
+    double previous = 1.0;
+    for (const double points : {40.0, 80.0, 160.0, 320.0}) {
+        const Contour r = resample(dense.x, dense.y, points, 0.0);
+        const double miss = std::abs(solve(r.x, r.y, 5.0).cl() - reference);
+        EXPECT_LT(miss, 0.5 * previous) << points;
+        previous = miss;
+    }
+    EXPECT_LT(previous, 5e-5);
+    // The contour of the design dialog, thinned before the trailing edge.
+    const Contour r = resample(dense.x, dense.y, 110);
+    const PanelFlow f = solve(r.x, r.y, 5.0);
+    EXPECT_NEAR(f.cl(), 0.60, 0.005);
+    const PanelFlow back = solve(r.x.reverse(), r.y.reverse(), 5.0);
+    EXPECT_NEAR(back.cl(), f.cl(), 1e-12);
+    EXPECT_NEAR(back.cm(), f.cm(), 1e-12);
+    EXPECT_LT((back.q.reverse() + f.q).abs().maxCoeff(), 1e-10);
+}
+
+TEST(QspecPanelSolve, RecordAndEdgeCases) {
+    // A sharp trailing edge: the resampled ends coincide and the contour counts
+    // as closed; symmetric flow at zero incidence.
+    const Contour r = resample(naca("0012").x, naca("0012").y, 60);
+    const PanelFlow f = solve(r.x, r.y);
+    const Eigen::Index n = r.x.size();
+    EXPECT_EQ(f.x.size(), n);
+    EXPECT_EQ(f.q.size(), n - 1);
+    EXPECT_EQ(f.q_node.size(), n);
+    EXPECT_EQ(f.sigma.size(), 0);
+    EXPECT_GE(f.gamma, 0.0);
+    EXPECT_NEAR(f.cl(), 0.0, 1e-10);
+    EXPECT_NEAR(f.cm(), 0.0, 1e-10);
+    for (Eigen::Index i = 0; i + 1 < n; ++i) EXPECT_NEAR(f.q[i], -f.q[n - 2 - i], 1e-10);
+    EXPECT_GT(f.q[20], 0.0);
+    EXPECT_LT(f.q[n - 21], 0.0);
+    // An open trailing edge gains the closing panel.
+    Samples gx = r.x, gy = r.y;
+    gy[0] += 0.00125;
+    gy[n - 1] -= 0.00125;
+    const PanelFlow open = solve(gx, gy);
+    EXPECT_EQ(open.x.size(), n + 1);
+    EXPECT_EQ(open.q.size(), n);
+    EXPECT_NEAR(open.te_gap(), 0.0025, 1e-15);
+    // Cambered at zero incidence: lift up, nose-down moment.
+    const Contour k = resample(naca("4412").x, naca("4412").y, 60);
+    const PanelFlow cambered = solve(k.x, k.y);
+    EXPECT_GT(cambered.cl(), 0.3);
+    EXPECT_LT(cambered.cm(), -0.05);
+    // Twice the stream speed.
+    const PanelFlow fast = solve(k.x, k.y, 0.0, 2.0);
+    EXPECT_LT((fast.q - 2.0 * cambered.q).abs().maxCoeff(), 1e-12);
+    EXPECT_NEAR(fast.cl(), 4.0 * cambered.cl(), 1e-10);
+    const PanelFlow::ArcLength s = cambered.arc_length();
+    EXPECT_EQ(s.mid.size(), cambered.q.size());
+    EXPECT_GT(s.total, 2.0);
+    EXPECT_NEAR(s.mid[0], 0.5 * std::hypot(k.x[1] - k.x[0], k.y[1] - k.y[0]), 1e-15);
+
+    // Panel count: 8 panels after closing are enough, 7 are not.
+    Samples ox(8), oy(8);
+    ox << 1.0, 0.6, 0.2, 0.0, 0.2, 0.6, 0.9, 0.95;
+    oy << 0.0, 0.05, 0.06, 0.0, -0.05, -0.04, -0.01, -0.005;
+    EXPECT_EQ(solve(ox, oy).q.size(), 8);
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { solve(ox.head(7), oy.head(7)); }),
+              "パネルが足りません");
+
+    // Trusted panels: all when the trailing edge is thick enough, otherwise
+    // not those within 2 % of the chord of the rearmost node.
+    const Mask trusted = f.reliable();
+    for (Eigen::Index i = 0; i + 1 < n; ++i) EXPECT_EQ(trusted[size_t(i)], f.mid_x[i] < 1.0 - 0.02) << i;
+    const Mask thick = open.reliable();
+    EXPECT_TRUE(std::all_of(thick.begin(), thick.end(), [](bool b) { return b; }));
+}

@@ -1,0 +1,155 @@
+// The catalogue's table of built-in theories: stored names, availability,
+// the stand-in of an engine not built in, and the stored-run test values
+// that must equal what each engine records for the same settings.
+#include <gtest/gtest.h>
+
+#include "airfoil/database.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/errors.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::theory_engines;
+
+TEST(TheoryEngines, StoredNamesAndAvailability) {
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"xfoil", "XFOIL"},         {"theodorsen", "Theodorsen-Garrick"}, {"eppler", "Eppler-PROFIL"},
+        {"imai", "Imai-1942"},      {"moriguchi", "Moriguchi-1938"},      {"moriya", "Moriya-1941"},
+        {"mizuno_bem", "Mizuno-BEM"}};
+    EXPECT_EQ(solver_db_names(), expected);
+    EXPECT_EQ(solver_db_name("sato"), "");
+    EXPECT_TRUE(available("xfoil"));
+    EXPECT_TRUE(available("theodorsen"));
+    EXPECT_TRUE(available("eppler"));
+    EXPECT_FALSE(available("sato"));
+    EXPECT_FALSE(available("nonsense"));
+    EXPECT_THROW(engine("xfoil"), InvalidValue);
+    for (const auto& [key, name] : solver_db_names()) {
+        if (key == "xfoil") continue;
+        EXPECT_EQ(engine(key)->solver_name(), name) << key;
+    }
+}
+
+TEST(TheoryEngines, AnEngineNotBuiltInSaysSo) {
+    for (const EngineEntry& e : entries()) {
+        if (e.make != nullptr) continue;
+        SCOPED_TRACE(e.key);
+        const auto missing = engine(e.key);
+        EXPECT_FALSE(missing->available());
+        EXPECT_FALSE(available(e.key));
+        try {
+            missing->run_airfoil("x", Eigen::MatrixX2d(0, 2), Json::object());
+            ADD_FAILURE();
+        } catch (const FileNotFound& error) {
+            EXPECT_EQ(std::string(error.what()), e.missing_text + missing->engine_file());
+        }
+    }
+}
+
+TEST(TheoryEngines, StoredRunTestValues) {
+    const Json angles = {{"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 1.0}};
+    const auto with = [&angles](Json extra) {
+        Json s = angles;
+        for (const auto& [k, v] : extra.items()) s[k] = v;
+        return s;
+    };
+    struct Case {
+        const char* key;
+        Json settings;
+        RunSettings expected;  // without the settings key
+    };
+    const std::vector<Case> cases = {
+        {"theodorsen", with({{"resolution", 1024}, {"max_iter", 80}}), {0, 0, 0, 1, 1, 80, -4, 14, 1, 1024}},
+        {"eppler",
+         with({{"reynolds", 2e5}, {"mach", 0.1}, {"mu", 4}, {"xtr_top", 1.0}, {"xtr_bot", 1.0}, {"n_panel", 81}}),
+         {2e5, 0.1, 4.0, 1, 1, 1, -4, 14, 1, 81}},
+        {"imai", with({{"resolution", 256}, {"max_iter", 120}}), {0, 0, 0, 1, 1, 120, -4, 14, 1, 256}},
+        // The run files the clamped grid and iteration limit.
+        {"imai", with({{"resolution", 5000}, {"max_iter", 0}}), {0, 0, 0, 1, 1, 5, -4, 14, 1, 4096}},
+        {"moriguchi", with({{"half_points", 90}, {"iterations", 4}}), {0, 0, 0, 1, 1, 4, -4, 14, 1, 180}},
+        {"moriya", with({{"method", "prager1937"}, {"contour_points", 120}, {"max_iter", 300}}),
+         {0, 0, 0, 1, 1, 300, -4, 14, 1, 120}},
+        {"moriya", with({{"method", "mapping1941"}, {"n_theta", 720}, {"n_modes", 200}, {"max_iter", 300}}),
+         {0, 0, 0, 1, 1, 300, -4, 14, 1, 800}},
+        {"moriya", with({{"method", "fourier1938"}, {"n_theta", 720}, {"n_modes", 100}, {"max_iter", 300}}),
+         {0, 0, 0, 1, 1, 300, -4, 14, 1, 720}},
+        {"mizuno_bem", with({{"n_elements", 40}}), {0, 0, 0, 1, 1, 1, -4, 14, 1, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.settings.dump());
+        const RunSettings got = stored_run_settings(c.key, c.settings);
+        RunSettings expected = c.expected;
+        if (std::string(c.key) != "imai") expected.settings_key = database::settings_key(c.settings, {"want_cp"});
+        EXPECT_EQ(got.reynolds, expected.reynolds);
+        EXPECT_EQ(got.mach, expected.mach);
+        EXPECT_EQ(got.ncrit, expected.ncrit);
+        EXPECT_EQ(got.xtr_top, expected.xtr_top);
+        EXPECT_EQ(got.xtr_bot, expected.xtr_bot);
+        EXPECT_EQ(got.iter_limit, expected.iter_limit);
+        EXPECT_EQ(got.start, expected.start);
+        EXPECT_EQ(got.end, expected.end);
+        EXPECT_EQ(got.step, expected.step);
+        EXPECT_EQ(got.n_panel, expected.n_panel);
+        if (expected.settings_key) {
+            EXPECT_EQ(got.settings_key, expected.settings_key);
+        }
+    }
+    // A changed method setting changes the key; the pressure switch does not.
+    const Json report = with({{"axis", "report"}, {"want_cp", true}});
+    const Json chord = with({{"axis", "chord"}, {"want_cp", true}});
+    Json no_cp = report;
+    no_cp["want_cp"] = false;
+    EXPECT_NE(stored_run_settings("theodorsen", report).settings_key,
+              stored_run_settings("theodorsen", chord).settings_key);
+    EXPECT_EQ(stored_run_settings("theodorsen", report).settings_key,
+              stored_run_settings("theodorsen", no_cp).settings_key);
+    EXPECT_THROW(stored_run_settings("theodorsen", Json::object()), InvalidValue);
+
+    // Imai compares its clamped harmonics, tolerance, relaxation and the
+    // pressure switch: settings that clamp alike are the same run.
+    const auto imai_key = [&](Json extra) { return stored_run_settings("imai", with(extra)).settings_key; };
+    const Json base = {{"resolution", 512}, {"n_harmonics", 40}, {"relax", 0.3}, {"want_cp", true}};
+    const auto changed = [&](const char* key, Json value) {
+        Json s = base;
+        s[key] = value;
+        return imai_key(s);
+    };
+    EXPECT_NE(imai_key(base), changed("want_cp", false));
+    EXPECT_NE(imai_key(base), changed("n_harmonics", 41));
+    EXPECT_NE(imai_key(base), changed("relax", 0.5));
+    EXPECT_EQ(changed("n_harmonics", 300), changed("n_harmonics", 255));
+    EXPECT_EQ(changed("relax", 2.0), changed("relax", 1.0));
+}
+
+TEST(TheoryEngines, ABuiltInEngineRunIsFoundByItsStoredRunTest) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const theodorsen::Contour naca = theodorsen::naca4("0012", 81);
+    Eigen::MatrixX2d coords(naca.x.size(), 2);
+    coords.col(0) = naca.x.matrix();
+    coords.col(1) = naca.y.matrix();
+    const int64_t id = database::save_airfoil(db, "NACA 0012", "naca0012.dat", coords, "test");
+    const std::vector<std::pair<const char*, Json>> cases = {
+        {"theodorsen",
+         {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"resolution", 256}, {"max_iter", 60},
+          {"axis", "report"}, {"tolerance", 1e-10}, {"want_cp", false}}},
+        {"eppler",
+         {{"reynolds", 5e5}, {"mach", 0.0}, {"mu", 4}, {"xtr_top", 0.5}, {"xtr_bot", 1.0}, {"alpha_start", 0.0},
+          {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"n_panel", 61}, {"want_cp", false}, {"want_bl", true}}},
+        {"imai",
+         {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"resolution", 100}, {"max_iter", 30},
+          {"n_harmonics", 20}, {"tolerance", 1e-10}, {"relax", 0.3}, {"want_cp", false}}},
+    };
+    for (const auto& [key, settings] : cases) {
+        SCOPED_TRACE(key);
+        const auto e = engine(key);
+        TheoryRun run = e->run_airfoil("NACA 0012", coords, settings);
+        const RunSettings c = stored_run_settings(key, settings);
+        run.settings.settings_key = c.settings_key;
+        database::save_analysis(db, id, run.settings, &run.result, run.engine_file, "", e->solver_name(),
+                                e->solver_version());
+        EXPECT_TRUE(database::analysis_exists(db, id, c.reynolds, c.mach, c.ncrit, c.start, c.end, c.step, c.xtr_top,
+                                              c.xtr_bot, c.n_panel, c.iter_limit, e->solver_name(), c.settings_key));
+    }
+}

@@ -1,0 +1,541 @@
+// The library panel frame (listing, selection, the store actions and their
+// questions) on a store in memory, and the folding dock's states with the
+// cursor, the focus and the modal dialog given by the test.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <map>
+
+#include "common/errors.h"
+#include "common/ui/db_panel_base.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using halvane::testing::ScriptedPrompts;
+
+namespace {
+
+// A store of named rows in memory.
+class MemoryStore : public LibraryStore {
+public:
+    struct Entry {
+        int64_t id;
+        std::string name, note, updated_at;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> protected_names{"builtin"};
+    bool refuse_deletes = false;
+    bool vacuum_offered = true;
+    std::string fail_export;
+    std::map<std::string, std::vector<Entry>> files;  // other store files by path
+    std::vector<std::string> problems;
+    int64_t next_id = 1;
+
+    int64_t add(const std::string& name, const std::string& note = "", const std::string& time = "2024-05-06 07:08:09") {
+        for (auto& e : entries) {
+            if (e.name == name) {
+                e.note = note;
+                e.updated_at = time;
+                return e.id;
+            }
+        }
+        entries.push_back({next_id, name, note, time});
+        return next_id++;
+    }
+    static sqlite::Row row_of(const Entry& e) {
+        sqlite::Row r;
+        r.set("id", e.id);
+        r.set("name", e.name);
+        r.set("note", e.note);
+        r.set("updated_at", e.updated_at);
+        return r;
+    }
+    std::vector<sqlite::Row> list() const override {
+        std::vector<Entry> sorted = entries;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+            return a.updated_at != b.updated_at ? a.updated_at > b.updated_at : a.id > b.id;
+        });
+        std::vector<sqlite::Row> rows;
+        for (const auto& e : sorted) rows.push_back(row_of(e));
+        return rows;
+    }
+    std::optional<sqlite::Row> get(int64_t id) const override {
+        for (const auto& e : entries) {
+            if (e.id == id) return row_of(e);
+        }
+        return std::nullopt;
+    }
+    std::optional<sqlite::Row> find(const std::string& name) const override {
+        for (const auto& e : entries) {
+            if (e.name == name) return row_of(e);
+        }
+        return std::nullopt;
+    }
+    bool is_protected(int64_t id) const override {
+        auto row = get(id);
+        return row && std::count(protected_names.begin(), protected_names.end(), row->text("name")) > 0;
+    }
+    bool delete_row(int64_t id) override {
+        if (refuse_deletes || is_protected(id)) return false;
+        std::erase_if(entries, [id](const Entry& e) { return e.id == id; });
+        return true;
+    }
+    void export_to(const std::filesystem::path& path) const override {
+        if (!fail_export.empty()) throw Error(fail_export);
+        (void)path;
+    }
+    std::vector<std::string> import_conflicts(const std::filesystem::path& path) const override {
+        std::vector<std::string> names;
+        for (const auto& e : source(path)) {
+            if (find(e.name)) names.push_back(e.name);
+        }
+        return names;
+    }
+    ImportReport import_from(const std::filesystem::path& path, bool overwrite) override {
+        ImportReport report;
+        for (const auto& e : source(path)) {
+            if (!overwrite && find(e.name)) {
+                ++report.skipped_existing;
+                continue;
+            }
+            add(e.name, e.note, "2030-01-01 00:00:00");
+            ++report.saved;
+        }
+        report.problems = problems;
+        return report;
+    }
+    bool can_vacuum() const override { return vacuum_offered; }
+    std::pair<uintmax_t, uintmax_t> vacuum() override { return {5550080, 4194304}; }
+    std::string filename() const override { return "memory.db"; }
+
+private:
+    const std::vector<Entry>& source(const std::filesystem::path& path) const {
+        auto it = files.find(path.string());
+        if (it == files.end()) throw sqlite::DatabaseError("file is not a database", 26);
+        return it->second;
+    }
+};
+
+// A panel over the memory store whose target is an object of the test.
+class TestPanel : public LibraryPanelBase {
+public:
+    explicit TestPanel(MemoryStore* store) {
+        db = store;
+        prompts = &scripted;
+        status_callback = [this](const QString& text) { messages << text; };
+        refresh();
+    }
+    QObject* current_target() const override { return target; }
+    void apply_row(const sqlite::Row& row) override { loaded << QString::fromStdString(row.text("name")); }
+    int64_t save_current(const QString& name, const QString& note) override {
+        return static_cast<MemoryStore*>(db)->add(name.toStdString(), note.toStdString(), "2031-01-01 00:00:00");
+    }
+
+    ScriptedPrompts scripted;
+    QObject* target = nullptr;
+    QStringList loaded, messages;
+};
+
+QString cell(const TestPanel& p, int r, int c) { return p.table->item(r, c)->text(); }
+
+struct Buttons {
+    bool load, save_as, overwrite, remove;
+    bool operator==(const Buttons&) const = default;
+};
+Buttons buttons(const TestPanel& p) {
+    return {p.btn_load->isEnabled(), p.btn_save_as->isEnabled(), p.btn_overwrite->isEnabled(), p.btn_delete->isEnabled()};
+}
+
+}  // namespace
+
+TEST(LibraryPanel, AnEmptyStoreListsNothingAndOffersOnlySaving) {
+    MemoryStore store;
+    TestPanel panel(&store);
+    EXPECT_EQ(panel.header->text(), "登録 0 件");
+    EXPECT_EQ(panel.table->rowCount(), 0);
+    EXPECT_EQ(panel.detail->toPlainText(), "(何も選択されていません)");
+    EXPECT_EQ(buttons(panel), (Buttons{false, false, false, false}));
+    EXPECT_GE(panel.table->height(), 90);
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    EXPECT_EQ(buttons(panel), (Buttons{false, true, false, false}));
+    EXPECT_TRUE(panel.btn_export->isEnabled() && panel.btn_import->isEnabled() && panel.btn_vacuum->isEnabled());
+}
+
+TEST(LibraryPanel, RowsAreListedNewestFirstAndTheRequestedRowIsSelected) {
+    MemoryStore store;
+    store.add("old", "a note", "2023-12-31 23:59:59");
+    const int64_t mid = store.add("mid", "", "2024-05-06 07:08:09");
+    store.add("new", "", "2024-05-07 00:00:00");
+    TestPanel panel(&store);
+    ASSERT_EQ(panel.table->rowCount(), 3);
+    EXPECT_EQ(cell(panel, 0, 0), "new");
+    EXPECT_EQ(cell(panel, 1, 1), "05-06 07:08");
+    EXPECT_EQ(panel.table->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(panel.table->item(2, 0)->toolTip(), "a note");
+    EXPECT_TRUE(panel.table->item(1, 0)->toolTip().isEmpty());
+    EXPECT_EQ(panel.selected_row(), std::optional<int64_t>(3));  // the first row
+
+    panel.refresh(mid);
+    EXPECT_EQ(panel.selected_row(), mid);
+    EXPECT_EQ(panel.detail->toPlainText(), "#2  mid");
+    panel.refresh(99);
+    EXPECT_EQ(panel.selected_row(), std::optional<int64_t>(3));
+
+    panel.table->selectRow(2);
+    EXPECT_EQ(panel.note_edit->text(), "a note");
+    EXPECT_EQ(buttons(panel), (Buttons{false, false, false, true}));
+
+    // Nine rows: the list shows eight and is never higher than 280 px.
+    for (int i = 0; i < 6; ++i) store.add("more " + std::to_string(i));
+    panel.refresh();
+    const int expected = panel.table->horizontalHeader()->height() + 8 * panel.table->rowHeight(0) +
+                         2 * panel.table->frameWidth() + 4;
+    EXPECT_EQ(panel.table->height(), std::max(90, std::min(expected, 280)));
+    EXPECT_EQ(LibraryPanelBase::short_time("2024-05"), "05");
+    EXPECT_EQ(LibraryPanelBase::short_time("2024"), "");
+}
+
+TEST(LibraryPanel, LoadingNeedsATargetAndARowTheStoreStillHas) {
+    MemoryStore store;
+    store.add("one");
+    TestPanel panel(&store);
+    QTest::mouseDClick(panel.table->viewport(), Qt::LeftButton, {}, panel.table->visualItemRect(panel.table->item(0, 0)).center());
+    EXPECT_TRUE(panel.loaded.isEmpty());
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    panel.load_selected();
+    EXPECT_EQ(panel.loaded, QStringList{"one"});
+
+    store.entries.clear();  // deleted elsewhere; the list still shows it
+    panel.load_selected();
+    EXPECT_EQ(panel.loaded.size(), 1);
+}
+
+TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
+    MemoryStore store;
+    store.add("taken", "", "2020-01-01 00:00:00");
+    TestPanel panel(&store);
+    panel.save_as();  // no target: no dialog
+    EXPECT_TRUE(panel.scripted.shown.isEmpty());
+
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    panel.scripted.texts = {QStringLiteral("　 \t"), std::nullopt};
+    panel.save_as();
+    panel.save_as();
+    EXPECT_EQ(store.entries.size(), 1u);
+    EXPECT_TRUE(panel.messages.isEmpty());
+    EXPECT_EQ(panel.scripted.shown.first(), "データベースに保存|名称:|無題");
+
+    panel.note_edit->setText("  the note ");
+    panel.scripted.texts = {QStringLiteral("  fresh  ")};
+    panel.save_as();
+    EXPECT_EQ(store.entries.back().name, "fresh");
+    EXPECT_EQ(store.entries.back().note, "the note");
+    EXPECT_EQ(panel.selected_row(), store.entries.back().id);
+    EXPECT_EQ(panel.messages.back(), "「fresh」を保存しました");
+
+    panel.scripted.texts = {QStringLiteral("taken")};
+    panel.save_as();  // answered No
+    EXPECT_EQ(store.entries.front().updated_at, "2020-01-01 00:00:00");
+    EXPECT_EQ(panel.scripted.shown.back(), "上書きの確認|「taken」は既にあります。上書きしますか?");
+    panel.scripted.texts = {QStringLiteral("taken")};
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.save_as();
+    EXPECT_EQ(store.entries.front().updated_at, "2031-01-01 00:00:00");
+    EXPECT_EQ(panel.messages.back(), "「taken」を保存しました");
+}
+
+TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {
+    MemoryStore store;
+    const int64_t builtin = store.add("builtin", "keep", "2024-01-01 00:00:00");
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh(builtin);
+
+    panel.note_edit->clear();
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.overwrite_selected();
+    EXPECT_EQ(store.entries[0].note, "");
+    EXPECT_EQ(panel.messages.back(), "「builtin」を上書きしました");
+
+    panel.scripted.shown.clear();
+    panel.delete_selected();
+    EXPECT_EQ(panel.scripted.shown, QStringList{"削除できません|「builtin」は組み込みの既定機体なので削除できません。"});
+    EXPECT_EQ(store.entries.size(), 1u);
+
+    // A store that refuses without saying so beforehand: asked first, then told.
+    store.protected_names.clear();
+    store.refuse_deletes = true;
+    panel.scripted.shown.clear();
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    ASSERT_EQ(panel.scripted.shown.size(), 2);
+    EXPECT_EQ(panel.scripted.shown[0], "削除の確認|「builtin」を削除しますか?\n(この操作は元に戻せません)");
+    EXPECT_TRUE(panel.scripted.shown[1].startsWith("削除できません|"));
+
+    store.refuse_deletes = false;
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    EXPECT_TRUE(store.entries.empty());
+    EXPECT_EQ(panel.messages.back(), "「builtin」を削除しました");
+    EXPECT_EQ(panel.table->rowCount(), 0);
+}
+
+TEST(LibraryPanel, ImportAsksAboutTakenNamesAndReportsUnusableRows) {
+    MemoryStore store;
+    store.add("shared", "mine", "2024-01-01 00:00:00");
+    store.files["other.db"] = {{1, "shared", "theirs", ""}, {2, "extra", "", ""}};
+    store.files["empty.db"] = {};
+    TestPanel panel(&store);
+
+    panel.scripted.paths = {"notes.txt"};
+    panel.import_db();
+    EXPECT_EQ(panel.scripted.shown.back(), "取り込みに失敗しました|file is not a database");
+    EXPECT_TRUE(panel.messages.isEmpty());
+
+    panel.scripted.paths = {"other.db"};
+    panel.scripted.answers = {QMessageBox::Cancel};
+    panel.import_db();
+    EXPECT_EQ(store.entries.size(), 1u);
+
+    panel.scripted.paths = {"other.db"};
+    panel.scripted.answers = {QMessageBox::No};
+    panel.import_db();
+    EXPECT_EQ(store.find("shared")->text("note"), "mine");
+    EXPECT_TRUE(store.find("extra").has_value());
+    EXPECT_EQ(panel.messages.back(), "1 件を取り込みました (other.db)");
+
+    panel.scripted.paths = {"other.db"};
+    panel.scripted.answers = {QMessageBox::Yes};
+    store.problems = {"「bad」: ブレード数 0 は 1〜12 の範囲にありません"};
+    panel.import_db();
+    EXPECT_EQ(store.find("shared")->text("note"), "theirs");
+    EXPECT_EQ(panel.messages.back(), "2 件を取り込みました (other.db)");
+    EXPECT_TRUE(panel.scripted.shown.back().startsWith("取り込めなかった行があります|"));
+    EXPECT_TRUE(panel.scripted.shown.back().contains("「bad」"));
+
+    store.problems.clear();
+    panel.scripted.paths = {"empty.db"};
+    panel.import_db();
+    EXPECT_EQ(panel.messages.back(), "0 件を取り込みました (empty.db)");
+}
+
+TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
+    MemoryStore store;
+    TestPanel panel(&store);
+    panel.export_db();  // cancelled
+    EXPECT_TRUE(panel.messages.isEmpty());
+    EXPECT_EQ(panel.scripted.shown.back(),
+              "データベースの書き出し|backup.db|SQLite データベース (*.db);;すべてのファイル (*)");
+    panel.scripted.paths = {"/tmp/x.db"};
+    panel.export_db();
+    EXPECT_EQ(panel.messages.back(), "memory.db を書き出しました → /tmp/x.db");
+    store.fail_export = "書き出し先 memory.db はこのデータベースのファイルそのものです。";
+    panel.scripted.paths = {"memory.db"};
+    panel.export_db();
+    EXPECT_EQ(panel.scripted.shown.back(), "書き出しに失敗しました|" + QString::fromStdString(store.fail_export));
+
+    panel.vacuum_db();  // declined
+    EXPECT_EQ(panel.messages.size(), 1);
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.vacuum_db();
+    EXPECT_EQ(panel.scripted.shown.back(), "VACUUM完了|memory.db: 5.3 MB → 4.0 MB");
+    EXPECT_EQ(panel.messages.back(), "VACUUM完了: memory.db: 5.3 MB → 4.0 MB");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    store.vacuum_offered = false;
+    panel.scripted.shown.clear();
+    panel.vacuum_db();
+    EXPECT_TRUE(panel.scripted.shown.isEmpty());
+}
+
+TEST(LibraryPanel, ByteCountsInTheirUnit) {
+    const std::vector<std::pair<double, const char*>> cases{
+        {0, "0.0 B"},          {512, "512.0 B"},     {1023, "1023.0 B"},         {1024, "1.0 KB"},
+        {1536, "1.5 KB"},      {1048575, "1024.0 KB"}, {1048576, "1.0 MB"},    {5550080, "5.3 MB"},
+        {1073741824, "1.0 GB"}, {1099511627776.0, "1.0 TB"}, {1125899906842624.0, "1024.0 TB"}};
+    for (const auto& [size, text] : cases) EXPECT_EQ(human_bytes(size), text) << size;
+}
+
+// ------------------------------------------------------------------- the dock
+
+namespace {
+
+class DockFixture : public ::testing::Test {
+protected:
+    DockFixture() {
+        panel = new TestPanel(&store);
+        dock = new CollapsibleDBDock(QStringLiteral("テスト (SQLite)"), panel, QStringLiteral("テスト"), &window);
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.setCentralWidget(new QLabel("centre"));
+        window.resize(1000, 600);
+        dock->cursor_position = [this] { return cursor; };
+        dock->focus_widget = [this] { return focus; };
+        dock->modal_widget = [this] { return modal; };
+        window.show();
+        dock->watch_timer()->setInterval(3600 * 1000);  // the test ticks the watch itself
+        QCoreApplication::processEvents();
+        away();
+    }
+    // The cursor `dx` pixels to the left of the dock's left edge.
+    void at_left_edge(int dx) { cursor = dock->mapToGlobal(QPoint(-dx, dock->height() / 2)); }
+    void away() { cursor = window.mapToGlobal(QPoint(5, 5)); }
+    void finish_animation() {
+        QVariantAnimation* a = dock->animation();
+        if (a->state() == QAbstractAnimation::Running) a->setCurrentTime(a->duration());
+        QCoreApplication::processEvents();
+    }
+    void open_fully() {
+        finish_animation();
+        dock->_finish_expanding();
+    }
+    int ticks_until_folded(int limit = 10) {
+        for (int i = 1; i <= limit; ++i) {
+            dock->_check_cursor();
+            if (dock->collapsed) return i;
+        }
+        return -1;
+    }
+
+    MemoryStore store;
+    QMainWindow window;
+    TestPanel* panel = nullptr;
+    CollapsibleDBDock* dock = nullptr;
+    QPoint cursor;
+    QWidget* focus = nullptr;
+    QWidget* modal = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DockFixture, AnUnpinnedDockFoldsOnTheFourthAwayTickAndRemembersItsWidth) {
+    EXPECT_FALSE(dock->collapsed);
+    EXPECT_TRUE(dock->watching());
+    EXPECT_EQ(dock->minimumWidth(), CollapsibleDBDock::MIN_OPEN_W);
+    const int open_width = dock->width();
+    EXPECT_EQ(ticks_until_folded(), 4);
+    EXPECT_EQ(dock->expanded_w, open_width >= 200 ? open_width : CollapsibleDBDock::DEFAULT_W);
+    EXPECT_FALSE(dock->watching());
+    EXPECT_TRUE(dock->strip->isVisibleTo(dock));
+    EXPECT_FALSE(panel->isVisibleTo(dock));
+    finish_animation();
+    EXPECT_EQ(dock->width(), CollapsibleDBDock::COLLAPSED_W);
+    EXPECT_EQ(dock->maximumWidth(), CollapsibleDBDock::COLLAPSED_W);
+}
+
+TEST_F(DockFixture, TheCursorTheFocusAndAModalDialogKeepItOpen) {
+    at_left_edge(8);
+    EXPECT_TRUE(dock->_cursor_inside());
+    EXPECT_EQ(ticks_until_folded(6), -1);
+    at_left_edge(9);
+    EXPECT_FALSE(dock->_cursor_inside());
+
+    focus = panel->note_edit;
+    EXPECT_EQ(ticks_until_folded(6), -1);
+    focus = nullptr;
+    QDialog dialog;
+    modal = &dialog;
+    EXPECT_EQ(ticks_until_folded(6), -1);
+    modal = nullptr;
+    dock->_check_cursor();
+    EXPECT_EQ(dock->away_ms(), CollapsibleDBDock::WATCH_MS);
+    at_left_edge(0);
+    dock->_check_cursor();
+    EXPECT_EQ(dock->away_ms(), 0);
+}
+
+TEST_F(DockFixture, HoveringTheStripOpensPressingItPins) {
+    dock->collapse();
+    finish_animation();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(dock->strip, &enter);
+    EXPECT_FALSE(dock->collapsed);
+    EXPECT_FALSE(dock->pinned());
+    EXPECT_TRUE(dock->expanding());
+    EXPECT_EQ(ticks_until_folded(6), -1);  // no fold while opening
+    open_fully();
+    EXPECT_EQ(dock->away_ms(), 0);
+    EXPECT_EQ(ticks_until_folded(), 4);
+
+    finish_animation();
+    QTest::mousePress(dock->strip, Qt::LeftButton);
+    EXPECT_TRUE(dock->pinned());
+    EXPECT_FALSE(dock->collapsed);
+    EXPECT_FALSE(dock->watching());
+    open_fully();
+    EXPECT_EQ(ticks_until_folded(6), -1);
+
+    // The fold button folds a pinned dock; the pin stays, and a reopened
+    // pinned dock is not watched.
+    panel->collapse_button->click();
+    EXPECT_TRUE(dock->collapsed);
+    EXPECT_TRUE(dock->pinned());
+    finish_animation();
+    dock->expand();
+    EXPECT_FALSE(dock->watching());
+    panel->pin_button->setChecked(false);
+    EXPECT_TRUE(dock->watching());
+}
+
+TEST_F(DockFixture, TheOpenWidthIsRememberedFromTwoHundredPixels) {
+    for (auto [width, remembered] : {std::pair{260, 260}, {200, 200}, {199, 200}}) {
+        dock->expand();
+        open_fully();
+        dock->setFixedWidth(width);
+        dock->collapse();
+        EXPECT_EQ(dock->expanded_w, remembered) << width;
+        finish_animation();
+        dock->setMinimumWidth(0);
+        dock->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    dock->expand();
+    EXPECT_EQ(dock->animation()->endValue().toInt(), 200);
+}
+
+TEST_F(DockFixture, DraggingTheBorderToOneHundredFiftyPixelsFolds) {
+    open_fully();
+    dock->setMinimumWidth(0);
+    dock->resize(151, dock->height());
+    EXPECT_FALSE(dock->collapsed);
+    dock->resize(150, dock->height());
+    EXPECT_TRUE(dock->collapsed);
+    EXPECT_EQ(dock->expanded_w, CollapsibleDBDock::DEFAULT_W);
+}
+
+TEST_F(DockFixture, HidingStopsTheWatchAndAFoldedDockStaysFolded) {
+    dock->hide();
+    EXPECT_FALSE(dock->watching());
+    dock->show();
+    EXPECT_TRUE(dock->watching());
+    dock->toggle_collapsed();
+    EXPECT_TRUE(dock->collapsed);
+    dock->hide();
+    dock->show();
+    EXPECT_TRUE(dock->collapsed);
+    EXPECT_FALSE(dock->watching());
+    dock->toggle_collapsed();
+    EXPECT_FALSE(dock->collapsed);
+
+    CollapsibleDBDock untitled(QStringLiteral("窓の題"), new TestPanel(&store));
+    EXPECT_EQ(untitled.strip->title, "窓の題");
+}

@@ -1,0 +1,591 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "flight/flight_model.h"
+#include "flight/flight_model_fixtures.h"
+#include "flight/scene_queries.h"
+#include "flight/scene_terrain.h"
+
+namespace halvane::flight {
+
+struct FlightModelTestAccess {
+    static void contacts(FlightModel& m, const lake_scene::WaterSurface& w) { m._after_rigid_body_step(w); }
+    static double floor_at(const FlightModel& m, const Vec3& p, const lake_scene::WaterSurface& w) {
+        return m._floor_at(p, w);
+    }
+    static void start_zephrim(FlightModel& m) { m._start_zephrim(); }
+    static void start_ziri(FlightModel& m) { m._start_ziri6dof(); }
+    static void start_game(FlightModel& m) { m._start_game6dof(); }
+    static void start_nonlinear(FlightModel& m) { m._start_nonlinear6dof(); }
+};
+
+namespace {
+
+using Access = FlightModelTestAccess;
+using testing::synthetic_cases;
+using lake_scene::SceneConfig;
+using lake_scene::WaterSurface;
+
+constexpr double kTick = 0.016;
+
+const WaterSurface& water() {
+    static const WaterSurface w;
+    return w;
+}
+
+// Runs ticks of `dt` until the state changes away from `from` (at most `limit` ticks).
+int run_while(FlightModel& m, std::string_view from, int limit = 100000, double dt = kTick) {
+    int n = 0;
+    while (m.state == from && n < limit) {
+        m.set_water_time(m.time_s);
+        m.update(dt, water());
+        ++n;
+    }
+    return n;
+}
+
+// A model flying at `p` with velocity `v` (no engine, point-mass attitude).
+FlightModel flying_at(const Vec3& p, const Vec3& v = Vec3(0.0, -0.5, -10.0)) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    m.pos = p;
+    m.vel = v;
+    return m;
+}
+
+// ------------------------------------------------------------- state and launch
+
+TEST(FlightModel, NewModelStandsReady) {
+    const SceneConfig cfg;
+    FlightModel m(cfg, glider_spec());
+    const Vec3 L = cfg.launch_point();
+    EXPECT_EQ(m.state, FlightModel::READY);
+    EXPECT_EQ(m.pos, Vec3(L.x(), L.y(), L.z() + 9.0));
+    EXPECT_EQ(m.launch_pos, L);
+    ASSERT_EQ(m.track.size(), 1u);
+    EXPECT_EQ(m.cl, 0.85);
+    EXPECT_EQ(m.alpha_deg, glider_spec().alpha_trim_deg());
+    EXPECT_EQ(m.engine_kind, "point_mass");
+    EXPECT_EQ(m.engine_label(), "3DOF質点");
+    EXPECT_EQ(m.tail_angle_deg, 0.0);
+    EXPECT_EQ(m.airframe, aircraft::glider_airframe());
+    m.update(0.1, water());  // nothing happens while ready
+    EXPECT_EQ(m.time_s, 0.0);
+    EXPECT_EQ(m.pos, Vec3(L.x(), L.y(), L.z() + 9.0));
+}
+
+TEST(FlightModel, WindAndPower) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.wind_dir_deg = 90.0;
+    EXPECT_NEAR((m.wind_vector() - Vec3(2.0, 0.0, 0.0)).norm(), 0.0, 1e-12);
+    m.wind_dir_deg = 0.0;
+    EXPECT_EQ(m.wind_vector(), Vec3(0.0, 0.0, 2.0));
+    EXPECT_EQ(m.effective_power(), 0.0);
+    m.spec = human_powered_spec();
+    m.stamina = 0.0;
+    m.power_cmd = 0.8;
+    EXPECT_NEAR(m.effective_power(), 0.45 * 300.0 * 0.8, 1e-12);
+}
+
+TEST(FlightModel, TakeoffRun) {
+    const SceneConfig cfg;
+    FlightModel m(cfg, glider_spec());
+    const double y0 = m.pos.y(), z0 = m.pos.z();
+    m.launch();
+    EXPECT_EQ(m.state, FlightModel::TAKEOFF);
+    m.launch();  // ignored during the run
+    EXPECT_EQ(m.state, FlightModel::TAKEOFF);
+    m.update(kTick, water());
+    EXPECT_NEAR(m.pos.z(), z0 - 7.6 * (kTick / 1.1) * kTick, 1e-12);
+    const int ticks = run_while(m, FlightModel::TAKEOFF);
+    EXPECT_NEAR(1 + ticks, 1.7 / kTick, 3);  // the 9 m in about 1.7 s
+    EXPECT_EQ(m.state, FlightModel::FLYING);
+    EXPECT_EQ(m.pos.y(), y0);
+    EXPECT_EQ(m.vel, Vec3(0.0, -0.35, -7.6));
+    EXPECT_EQ(m.launch_pos, m.pos);
+    EXPECT_LE(m.launch_pos.z(), cfg.launch_point().z());
+    EXPECT_GT(m.launch_pos.z(), cfg.launch_point().z() - 7.6 * kTick);
+    ASSERT_EQ(m.track.size(), 1u);
+    EXPECT_EQ(m.distance_m, 0.0);
+}
+
+TEST(FlightModel, ResetKeepsTheChoices) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.set_nonlinear_cases(synthetic_cases());
+    m.set_engine("zephrim6dof");
+    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    m.set_weight_shift_enabled(true);
+    m.wind_speed = 4.0;
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.sixdof);
+    m.reset();
+    EXPECT_EQ(m.state, FlightModel::READY);
+    EXPECT_FALSE(m.sixdof);
+    EXPECT_EQ(m.engine_kind, "zephrim6dof");
+    EXPECT_TRUE(m.nonlinear_cases.has_value());
+    EXPECT_TRUE(m.weight_shift_enabled);
+    EXPECT_EQ(m.wind_speed, 4.0);
+    EXPECT_EQ(m.tail_angle_deg, 1.3);
+}
+
+TEST(FlightModel, AirframeChange) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.set_nonlinear_cases(synthetic_cases());
+    m.set_engine("nonlinear6dof");
+    m.set_weight_shift_enabled(true);
+    m.set_airframe(aircraft::human_powered_airframe(), "prop");
+    EXPECT_EQ(m.engine_kind, "point_mass");
+    EXPECT_FALSE(m.nonlinear_cases.has_value());
+    EXPECT_FALSE(m.weight_shift_enabled);
+    EXPECT_FALSE(m.can_weight_shift());
+    m.set_airframe(aircraft::hang_glider_airframe(), "glider");
+    EXPECT_TRUE(m.is_hang_glider());
+    m.set_airframe(aircraft::glider_airframe(), "glider");
+    EXPECT_FALSE(m.is_hang_glider());
+    EXPECT_TRUE(m.can_weight_shift());
+}
+
+// ------------------------------------------------------------ the point-mass glide
+
+// The 1,200-tick glide of the default glider: it leaves the deck, lands on
+// the water ahead of the platform, and the result is fixed at contact.
+TEST(FlightModel, PointMassGlideLandsOnTheWater) {
+    const SceneConfig cfg;
+    auto fly = [&] {
+        FlightModel m(cfg, glider_spec());
+        m.launch();
+        double touch = -1.0;
+        for (int tick = 0; tick < 1200 && m.state != FlightModel::LANDED; ++tick) {
+            m.set_water_time(tick * kTick);
+            m.update(kTick, water());
+            if (m.state != FlightModel::SPLASH) continue;
+            if (touch < 0.0) touch = m.distance_m;
+            EXPECT_EQ(m.distance_m, touch);
+        }
+        return m;
+    };
+    const FlightModel a = fly();
+    EXPECT_EQ(a.state, FlightModel::LANDED);
+    EXPECT_FALSE(a.crashed);
+    EXPECT_FALSE(a.disqualified);
+    EXPECT_TRUE(a.crash_reason.empty());
+    EXPECT_GT(a.distance_m, 50.0);
+    EXPECT_EQ(a.touch_distance_m, a.distance_m);
+    ASSERT_TRUE(a.last_record.has_value());
+    EXPECT_EQ(*a.last_record, a.distance_m);
+    EXPECT_EQ(a.vel, Vec3::Zero());
+    // Landed in the water, within the splash depth below the floor.
+    const double floor = Access::floor_at(a, a.pos, water());
+    EXPECT_LE(a.pos.y(), floor + 1e-9);
+    EXPECT_GE(a.pos.y(), floor - FlightModel::SPLASH_DEPTH_M - 1e-9);
+    EXPECT_LT(a.pos.z(), cfg.deck_front_z());
+    // Reproducible to the bit.
+    const FlightModel b = fly();
+    EXPECT_EQ(b.distance_m, a.distance_m);
+    EXPECT_EQ(b.track, a.track);
+}
+
+// Released high above the lake in calm air, the hands-off glider settles at
+// its trim angle and glides at about its trim speed on the glide ratio of
+// its polar at the trim lift coefficient.
+TEST(FlightModel, HandsOffGlideSettlesAtTrim) {
+    GliderSpec spec = glider_spec();
+    FlightModel m = flying_at(Vec3(0.0, 400.0, -200.0), Vec3(0.0, -0.5, -12.0));
+    m.wind_speed = 0.0;
+    for (int tick = 0; tick < 6000; ++tick) m.update(kTick, water());  // 96 s: the phugoid has died down
+    EXPECT_NEAR(m.alpha_deg, spec.alpha_trim_deg(), 1e-6);
+    EXPECT_NEAR(m.airspeed, spec.trim_speed(), 0.05);
+    const double ld = spec.cl_trim / spec.drag_coefficient(spec.cl_trim);
+    EXPECT_NEAR(m.glide_ratio, ld, 0.1);
+}
+
+TEST(FlightModel, StallLatchAndBank) {
+    FlightModel m = flying_at(Vec3(0.0, 300.0, -200.0));
+    const GliderSpec& s = m.spec;
+    m.elevator = 1.0;  // target 13.8 degrees, past the stall
+    bool latched = false;
+    double peak = 0.0;
+    for (int tick = 0; tick < 400; ++tick) {
+        m.update(kTick, water());
+        latched = latched || m.stalled;
+        peak = std::max(peak, m.alpha_deg);
+    }
+    EXPECT_TRUE(latched);
+    EXPECT_LE(peak, s.alpha_stall_deg() + s.stall_fade_deg + 6.0 + 1e-9);
+    EXPECT_GT(peak, s.alpha_trim_deg() + s.elevator_alpha_deg);  // the stalled wing pitches up
+    m.elevator = -1.0;
+    while (m.alpha_deg > s.alpha_stall_deg() - 3.0 + 0.2) m.update(0.001, water());
+    EXPECT_TRUE(m.stalled);  // the latch holds until 3 degrees below the stall
+    for (int tick = 0; tick < 30; ++tick) m.update(kTick, water());
+    EXPECT_FALSE(m.stalled);
+    m.elevator = 0.0;
+    m.bank_cmd = 1.0;
+    for (int tick = 0; tick < 500; ++tick) m.update(kTick, water());
+    EXPECT_NEAR(m.bank_deg, 42.0, 1e-6);
+    EXPECT_EQ(m.power_w, 0.0);
+    EXPECT_EQ(m.thrust_n, 0.0);
+    EXPECT_EQ(m.stamina, 1.0);
+}
+
+TEST(FlightModel, PedalPowerDrainsStamina) {
+    FlightModel m(SceneConfig(), human_powered_spec());
+    m.set_airframe(aircraft::human_powered_airframe(), "prop");
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    m.update(0.1, water());
+    EXPECT_NEAR(m.power_w, 300.0 * (0.45 + 0.55 * m.stamina), 0.05);
+    EXPECT_NEAR(1.0 - m.stamina, 0.1 / 180.0, 1e-5);
+    EXPECT_GT(m.thrust_n, 0.0);
+}
+
+// ------------------------------------------------------------- contact
+
+TEST(FlightModel, ContactWithThePierAndThePlatform) {
+    const SceneConfig cfg;
+    const lake_scene::PierProfile pier = lake_scene::pier_profile(cfg);
+    const double zp = 0.5 * (pier.z_top + pier.z_kink);
+    FlightModel m = flying_at(Vec3(0.0, pier.height_at(zp) + 0.2, zp));
+    Access::contacts(m, water());
+    EXPECT_EQ(m.state, FlightModel::LANDED);
+    EXPECT_TRUE(m.disqualified);
+    EXPECT_TRUE(m.crashed);
+    EXPECT_EQ(m.crash_reason, "桟橋に機体が接触");
+    EXPECT_EQ(m.vel, Vec3::Zero());
+    EXPECT_EQ(m.track.back(), m.pos);
+    ASSERT_TRUE(m.last_record.has_value());
+
+    // Banked over the deck's side edge: the right wingtip strikes the deck
+    // (the fuselage is clear above the water beside it).
+    const double zd = cfg.deck_front_z() + 10.0;
+    FlightModel t = flying_at(Vec3(-9.0, cfg.deck_height_m() + 2.0, zd));
+    t.bank_deg = 30.0;
+    Access::contacts(t, water());
+    EXPECT_EQ(t.crash_reason, "発進台に右翼端が接触");
+    // 0.31 m above the deck is clear, 0.3 m above touches.
+    FlightModel clear = flying_at(Vec3(0.0, cfg.deck_height_m() + 0.31, zd));
+    Access::contacts(clear, water());
+    EXPECT_EQ(clear.state, FlightModel::FLYING);
+}
+
+TEST(FlightModel, BeachIsOutOfTheCourse) {
+    FlightModel m = flying_at(Vec3(150.0, 30.0, lake_scene::shoreline_z(150.0) + 40.0));
+    ASSERT_TRUE(lake_scene::is_over_land(m.pos.x(), m.pos.z()));
+    Access::contacts(m, water());
+    EXPECT_TRUE(m.disqualified);
+    EXPECT_EQ(m.crash_reason, "浜辺に進入(コース外)");
+}
+
+TEST(FlightModel, WaterContact) {
+    const Vec3 over(0.0, 0.0, -120.0);
+    {
+        FlightModel m = flying_at(over);
+        m.pos.y() = Access::floor_at(m, m.pos, water()) + 0.30;
+        Access::contacts(m, water());
+        EXPECT_EQ(m.state, FlightModel::SPLASH);
+        EXPECT_FALSE(m.crashed);
+        EXPECT_EQ(m.splash_roll_sign, 0.0);
+    }
+    {
+        FlightModel m = flying_at(over);
+        m.pos.y() = Access::floor_at(m, m.pos, water()) + 0.36;
+        Access::contacts(m, water());
+        EXPECT_EQ(m.state, FlightModel::FLYING);
+    }
+    {
+        FlightModel m = flying_at(over);  // right wing down: its tip reaches the water
+        m.pos.y() = 3.0;
+        m.bank_deg = 60.0;
+        Access::contacts(m, water());
+        EXPECT_EQ(m.state, FlightModel::SPLASH);
+        EXPECT_TRUE(m.crashed);
+        EXPECT_EQ(m.crash_reason, "右翼端が湖面に接触");
+        EXPECT_EQ(m.splash_roll_sign, 1.0);
+        // The splash rolls toward 88 degrees and ends landed within 2.5 s.
+        const int ticks = run_while(m, FlightModel::SPLASH);
+        EXPECT_LE(ticks * kTick, FlightModel::SPLASH_MAX_S + kTick);
+        EXPECT_GT(m.bank_deg, 60.0);
+        EXPECT_EQ(m.state, FlightModel::LANDED);
+    }
+    {
+        FlightModel m = flying_at(over);  // both tips under: the left one is reported
+        m.pos.y() = -5.0;
+        Access::contacts(m, water());
+        EXPECT_EQ(m.crash_reason, "左翼端が湖面に接触");
+        EXPECT_EQ(m.splash_roll_sign, -1.0);
+    }
+}
+
+// ------------------------------------------------------------- attitude
+
+TEST(FlightModel, BodyAxes) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.cl = m.spec.cl_min;  // at rest: 2 degrees nose-up
+    auto [r, u, f] = m.body_axes();
+    const double a = 2.0 * std::numbers::pi / 180.0;
+    EXPECT_TRUE(r.isApprox(Vec3(1, 0, 0)));
+    EXPECT_TRUE(f.isApprox(Vec3(0, std::sin(a), -std::cos(a))));
+    EXPECT_TRUE(u.isApprox(Vec3(0, std::cos(a), std::sin(a))));
+
+    const auto level = euler_body_axes(0.0, 0.0, 0.0);
+    EXPECT_TRUE(level[0].isApprox(Vec3(1, 0, 0)) && level[1].isApprox(Vec3(0, 1, 0)) &&
+                level[2].isApprox(Vec3(0, 0, -1)));
+    const auto banked = euler_body_axes(std::numbers::pi / 2, 0.0, 0.0);
+    EXPECT_NEAR((banked[0] - Vec3(0, -1, 0)).norm(), 0.0, 1e-12);
+    const auto east = euler_body_axes(0.0, 0.0, std::numbers::pi / 2);
+    EXPECT_NEAR((east[2] - Vec3(1, 0, 0)).norm(), 0.0, 1e-12);
+    EXPECT_NEAR((east[0] - Vec3(0, 0, 1)).norm(), 0.0, 1e-12);
+
+    // The longitudinal engine flying level at heading 0: the identity placement.
+    m.set_engine("zephrim3dof");
+    m.state = FlightModel::FLYING;
+    m.pitch_deg = m.bank_deg = m.heading_rad = 0.0;
+    const std::array<float, 16> M = m.attitude_matrix();
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(M[4 * c + k], c == k ? 1.0f : 0.0f, 1e-7);
+    EXPECT_EQ(M[12], static_cast<float>(m.pos.x()));
+    EXPECT_EQ(M[15], 1.0f);
+    // A replay attitude wins, also once landed.
+    m.state = FlightModel::LANDED;
+    m.replay_attitude_deg = Vec3(90.0, 0.0, 0.0);
+    EXPECT_NEAR((m.body_axes()[0] - Vec3(0, -1, 0)).norm(), 0.0, 1e-12);
+}
+
+// ------------------------------------------------------------- engines
+
+TEST(FlightEngines, Selection) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.launch();
+    m.set_engine("point_mass");  // already selected: no reset
+    EXPECT_EQ(m.state, FlightModel::TAKEOFF);
+    try {
+        m.set_engine("glider");
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "unknown flight engine: glider");
+    }
+    EXPECT_EQ(m.engine_kind, "point_mass");
+    EXPECT_THROW(m.set_engine("nonlinear6dof"), InvalidValue);
+    m.set_nonlinear_cases(SectionCaseList{});
+    EXPECT_THROW(m.set_engine("nonlinear6dof"), InvalidValue);
+    m.set_engine("zephrim3dof");
+    EXPECT_EQ(m.state, FlightModel::READY);
+    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    const std::pair<const char*, const char*> labels[] = {{"zephrim3dof", "3DOF"},      {"zephrim6dof", "6DOF"},
+                                                          {"ziri6dof", "6DOFNLFS"},     {"game6dof", "6DOFGame"},
+                                                          {"point_mass", "3DOF質点"}};
+    for (auto [key, label] : labels) {
+        m.set_engine(key);
+        EXPECT_EQ(m.engine_label(), label);
+    }
+    m.set_nonlinear_cases(synthetic_cases());
+    m.set_engine("nonlinear6dof");
+    EXPECT_EQ(m.engine_label(), "非線形6DOF");
+}
+
+TEST(FlightEngines, Profiles) {
+    FlightModel m(SceneConfig(), glider_spec());
+    const ProfileMap pm = m.engine_profile();
+    ASSERT_EQ(pm.size(), 25u);
+    const std::vector<std::string> keys = pm.keys();
+    EXPECT_EQ(keys[1], "wing_area_m2");
+    EXPECT_EQ(keys[2], "aspect_ratio");
+    EXPECT_EQ(keys[17], "aircraft_label");
+    EXPECT_EQ(keys[24], "planform_json");
+    // The wing the point-mass model flies: the spec's, not the airframe's.
+    EXPECT_EQ(pm.at("wing_area_m2").number(), 12.0);
+    EXPECT_EQ(pm.at("aspect_ratio").number(), 15.0);
+    EXPECT_EQ(pm.at("span_m").number(), m.spec.span_m());
+    EXPECT_EQ(pm.at("model_style").text(), "conventional");
+    EXPECT_EQ(pm.at("wing_airfoil_id").integer(), 0);
+
+    struct Case {
+        const char* engine;
+        size_t keys;
+    };
+    m.set_nonlinear_cases(synthetic_cases());
+    for (const Case& c : {Case{"zephrim3dof", 30}, Case{"zephrim6dof", 21}, Case{"nonlinear6dof", 23},
+                          Case{"ziri6dof", 44}, Case{"game6dof", 23}}) {
+        m.set_engine(c.engine);
+        EXPECT_EQ(m.engine_profile().size(), c.keys) << c.engine;
+    }
+    m.set_engine("nonlinear6dof");
+    EXPECT_EQ(m.engine_profile().at("xfoil_sections").integer(), 1);
+    m.set_engine("game6dof");
+    EXPECT_EQ(m.engine_profile().at("attitude").text(), "unit quaternion / semi-implicit Euler");
+
+    // A glider's profile taken before launch equals the one of the running engine.
+    m.set_engine("zephrim6dof");
+    const ProfileMap before = m.engine_profile();
+    EXPECT_EQ(before.at("longitudinal").map().size(), 30u);
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.sixdof);
+    EXPECT_EQ(m.engine_profile(), before);
+    const Json j = m.engine_profile_json();
+    EXPECT_EQ(j.begin().key(), "longitudinal");
+}
+
+TEST(FlightEngines, StartUps) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.set_engine("zephrim6dof");
+    EXPECT_EQ(m.adjust_zephrim_tail(0.7), 2.0);  // before launch: the model's setting
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.sixdof);
+    EXPECT_EQ(m.sixdof->tail_angle_deg, 2.0);
+    EXPECT_EQ(m.heading_rad, 0.0);
+    EXPECT_EQ(m.pitch_deg, -5.0);
+    EXPECT_EQ(m.sixdof->params.longitudinal.vel0, 7.6);  // a glider keeps the launch speed
+    EXPECT_TRUE(m.sixdof->horizontal_tail_enabled);
+
+    m.set_engine("game6dof");
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.game6dof);
+    EXPECT_NEAR(m.game6dof->params.longitudinal.vel0, std::hypot(0.35, 7.6), 1e-12);  // the current speed
+
+    m.set_engine("ziri6dof");
+    m.vel = Vec3(1.0, 0.0, 0.0);
+    Access::start_ziri(m);
+    EXPECT_NEAR(m.heading_rad, std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(m.ziri6dof->euler_deg()[2], 90.0, 1e-9);
+    EXPECT_EQ(m.pitch_deg, m.ziri6dof->params.initial_pitch_deg);
+
+    m.set_airframe(aircraft::human_powered_airframe(), "prop");
+    m.spec = human_powered_spec();
+    m.vel = Vec3::Zero();
+    Access::start_zephrim(m);
+    EXPECT_EQ(m.zephrim->params.vel0, 1.0);
+
+    m.set_engine("point_mass");
+    EXPECT_THROW(Access::start_nonlinear(m), Error);
+}
+
+TEST(FlightEngines, ManualTail) {
+    FlightModel m(SceneConfig(), glider_spec());
+    EXPECT_EQ(m.adjust_zephrim_tail(1.0), 0.0);  // the point-mass model has none
+    m.set_engine("ziri6dof");
+    EXPECT_EQ(m.adjust_zephrim_tail(1.0), 1.3);
+    m.set_engine("zephrim3dof");
+    for (int i = 0; i < 40; ++i) m.adjust_zephrim_tail(0.2);
+    EXPECT_NEAR(m.tail_angle_deg, 5.0, 1e-12);  // the parameters' tang_limit
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.zephrim);
+    EXPECT_NEAR(m.zephrim->tail_angle_deg, 5.0, 1e-12);
+    EXPECT_NEAR(m.adjust_zephrim_tail(-1.0), 4.0, 1e-12);
+    EXPECT_NEAR(m.zephrim->tail_angle_deg, 4.0, 1e-12);
+}
+
+// Every engine flies a second after the take-off run from every platform
+// style: finite motion along the launch heading, no contact with the deck.
+TEST(FlightEngines, EachEngineFliesFromEachPlatform) {
+    for (const char* style : {"default", "merivon", "merivon2", "merivon3"}) {
+        SceneConfig cfg;
+        cfg.apply_platform_style(style);
+        for (const char* engine : {"point_mass", "zephrim3dof", "zephrim6dof", "nonlinear6dof", "ziri6dof", "game6dof"}) {
+            FlightModel m(cfg, glider_spec());
+            m.set_nonlinear_cases(synthetic_cases());
+            m.set_engine(engine);
+            m.launch();
+            run_while(m, FlightModel::TAKEOFF);
+            for (int tick = 0; tick < 62 && m.state == FlightModel::FLYING; ++tick) m.update(kTick, water());
+            EXPECT_FALSE(m.disqualified) << style << " " << engine << ": " << m.crash_reason;
+            EXPECT_TRUE(m.pos.allFinite());
+            EXPECT_GT(m.distance_m, 5.0) << style << " " << engine;
+            EXPECT_LT(std::abs(m.pos.x()), 1.0) << style << " " << engine;
+            EXPECT_LT(m.pos.z(), cfg.deck_front_z());
+            if (std::string(engine) == "zephrim3dof") {
+                EXPECT_EQ(m.bank_deg, 0.0);
+                EXPECT_EQ(m.stalled, std::abs(m.cl) < 0.55 && std::abs(m.alpha_deg) > 10.0);
+            }
+        }
+    }
+}
+
+TEST(FlightEngines, NonlinearCases) {
+    FlightModel m(SceneConfig(), glider_spec());
+    SectionCaseList cases = synthetic_cases();
+    m.set_nonlinear_cases(cases);
+    cases.clear();
+    ASSERT_EQ(m.nonlinear_cases->size(), 1u);  // a copy of the list
+    m.set_engine("nonlinear6dof");
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.nonlinear6dof);
+    m.set_nonlinear_cases(synthetic_cases());
+    EXPECT_FALSE(m.nonlinear6dof);  // restarted with the new cases at the next step
+    m.update(kTick, water());
+    EXPECT_TRUE(m.nonlinear6dof);
+    m.set_nonlinear_cases(std::nullopt);
+    EXPECT_EQ(m.engine_kind, "point_mass");
+    EXPECT_EQ(m.state, FlightModel::READY);
+    m.set_nonlinear_cases(synthetic_cases());
+    m.set_engine("zephrim6dof");
+    m.set_nonlinear_cases(std::nullopt);
+    EXPECT_EQ(m.engine_kind, "zephrim6dof");
+
+    const std::vector<StripSection> strips = strip_sections(synthetic_cases());
+    ASSERT_EQ(strips.size(), 1u);
+    ASSERT_TRUE(strips[0].polar.has_value());
+    EXPECT_EQ(strips[0].polar->alpha_deg.size(), 33);
+}
+
+// ------------------------------------------------------------- weight shift
+
+TEST(WeightShift, SwitchAndTails) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.set_airframe(aircraft::human_powered_airframe(), "prop");
+    EXPECT_FALSE(m.set_weight_shift_enabled(true));
+
+    m.set_airframe(aircraft::glider_airframe(), "glider");
+    m.set_engine("zephrim6dof");
+    m.adjust_zephrim_tail(2.0);
+    EXPECT_TRUE(m.set_weight_shift_enabled(true));
+    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    m.launch();
+    run_while(m, FlightModel::TAKEOFF);
+    ASSERT_TRUE(m.sixdof);
+    EXPECT_FALSE(m.sixdof->horizontal_tail_enabled);
+    EXPECT_FALSE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
+    EXPECT_EQ(m.sixdof->tail_angle_deg, 1.3);
+
+    m.update_weight_shift(0.5, 1.0, 1.0);
+    EXPECT_EQ(m.elevator, 0.0);  // rigid-body engines feel the moment only
+    EXPECT_EQ(m.bank_cmd, 0.0);
+    EXPECT_NE(m.weight_shift.longitudinal_deg, 0.0);
+    const Vec3 moment = m.weight_shift_moment_body(0.2);
+    EXPECT_EQ(moment, m.weight_shift_moment_body(0.5));
+    EXPECT_EQ(moment[2], 0.0);
+    EXPECT_NE(moment[0], 0.0);
+
+    m.adjust_zephrim_tail(0.5);
+    EXPECT_FALSE(m.set_weight_shift_enabled(false));
+    EXPECT_EQ(m.weight_shift.longitudinal_deg, 0.0);
+    EXPECT_EQ(m.weight_shift.lateral_deg, 0.0);
+    EXPECT_TRUE(m.sixdof->horizontal_tail_enabled);
+    EXPECT_TRUE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
+    EXPECT_NEAR(m.tail_angle_deg, 1.8, 1e-12);  // kept
+    EXPECT_EQ(m.weight_shift_moment_body(10.0), Vec3::Zero());
+    m.elevator = 0.4;
+    m.update_weight_shift(0.5, 1.0, 0.0);  // off: the stick stays the pilot's
+    EXPECT_EQ(m.elevator, 0.4);
+}
+
+TEST(WeightShift, PointMassCommands) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.set_weight_shift_enabled(true);
+    m.update_weight_shift(0.2, -1.0, 0.5);
+    EXPECT_EQ(m.elevator, m.weight_shift.pitch_command());
+    EXPECT_EQ(m.bank_cmd, m.weight_shift.roll_command());
+    EXPECT_GT(m.elevator, 0.0);
+    EXPECT_GT(m.bank_cmd, 0.0);
+}
+
+}  // namespace
+}  // namespace halvane::flight

@@ -1,0 +1,372 @@
+// The flight-record dock: the ranking table with search, filter and sorting,
+// the record menu, the detail and profile texts, deleting and clearing,
+// the pickers, and handing the airframe being flown to the analysis tabs.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "common/data_location.h"
+#include "common/ui/load_progress.h"
+#include "flight/flight_record_support.h"
+#include "flight/ui/simulation_db_view.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using simulation_db::SimulationDB;
+
+namespace {
+
+class CountingTab : public DockAnalysisTab {
+public:
+    explicit CountingTab(QWidget* parent) : widget_(new QLabel("counting", parent)) {}
+    QWidget* widget() const override { return widget_; }
+    void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress&) override {
+        ++targets;
+        last = target;
+        last_kind = kind;
+    }
+    QWidget* widget_;
+    int targets = 0;
+    AnalysisTargetPtr last;
+    QString last_kind;
+};
+
+class FlightPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_store_folder(dir.path());
+        auto make = [](CountingTab*& slot) {
+            return [&slot](QWidget* parent) {
+                auto tab = std::make_unique<CountingTab>(parent);
+                slot = tab.get();
+                return std::unique_ptr<DockAnalysisTab>(std::move(tab));
+            };
+        };
+        dock_analysis_factories() = {make(aero), make(structural), make(aero_fem)};
+    }
+    void TearDown() override {
+        dock_analysis_factories() = {};
+        set_store_folder({});
+    }
+
+    int64_t save(SimulationLibraryPanel& panel, const std::string& name, double distance, bool crashed = false,
+                 int samples = 0, const std::string& kind = "glider") {
+        return panel.dbs.at(QString::fromStdString(kind))
+            ->save_flight(name, halvane::testing::flight_outcome(distance, crashed), aircraft::AircraftSpec{},
+                          std::nullopt, lake_scene::SceneConfig{}, "機体", "", halvane::testing::flight_track(samples));
+    }
+    static QStringList column(const SimulationLibraryPanel& panel, int c) {
+        QStringList out;
+        for (int r = 0; r < panel.table->rowCount(); ++r) out << panel.table->item(r, c)->text();
+        return out;
+    }
+
+    halvane::testing::TempDir dir;
+    CountingTab* aero = nullptr;
+    CountingTab* structural = nullptr;
+    CountingTab* aero_fem = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FlightPanel, ANewPanelShowsTheGliderStoreAndItsPickers) {
+    SimulationDBDock dock;
+    EXPECT_EQ(dock.objectName(), "simulation_db_dock");
+    EXPECT_EQ(dock.strip->title, "飛行記録DB");
+    SimulationLibraryPanel& panel = *dock.library();
+    QStringList titles;
+    for (int i = 0; i < panel.tabs->count(); ++i) titles << panel.tabs->tabText(i);
+    EXPECT_EQ(titles, (QStringList{"飛行記録", "機体・全諸元", "計算機体", "グライダー機体", "人力機体", "プロペラ", "空力解析",
+                                   "構造解析", "空力FEM弾性解析"}));
+    EXPECT_TRUE(panel.tabs->isTabVisible(panel.glider_tab_index));
+    EXPECT_FALSE(panel.tabs->isTabVisible(panel.hpa_tab_index));
+    EXPECT_FALSE(panel.tabs->isTabVisible(panel.propeller_tab_index));
+    EXPECT_EQ(panel.header->text(), "グライダー 飛行記録　0 件 / 全 0 件　(gliderSIM.db)");
+    EXPECT_EQ(panel.detail->toPlainText(), "(記録が選択されていません)");
+    EXPECT_EQ(panel.profile_detail->toPlainText(), "(登録された計算機体はありません)");
+    EXPECT_EQ(panel.glider_selector->header->text(), "グライダー機体データベース　登録 5 機 (glider.db)");
+
+    // The human-powered kind, with the propeller tab current, then back.
+    panel.set_kind("hpa");
+    EXPECT_EQ(panel.header->text(), "人力プロペラ機 飛行記録　0 件 / 全 0 件　(hpaSIM.db)");
+    EXPECT_TRUE(panel.tabs->isTabVisible(panel.propeller_tab_index));
+    EXPECT_EQ(panel.hpa_selector->header->text(), "人力飛行機機体データベース　登録 3 機 (hpa.db)");
+    EXPECT_EQ(panel.propeller_selector->header->text(), "プロペラデータベース　登録 6 本 (propeller.db)");
+    panel.tabs->setCurrentIndex(panel.propeller_tab_index);
+    panel.set_kind("glider");
+    EXPECT_EQ(panel.tabs->currentIndex(), 0);
+    panel.set_kind("jet");
+    EXPECT_EQ(panel.kind, "glider");
+}
+
+TEST_F(FlightPanel, TheRankingTableSortsFiltersAndSearches) {
+    SimulationLibraryPanel panel;
+    const int64_t first = save(panel, "abc first", 30.0);
+    save(panel, "ABC crash", 9.5, true);
+    save(panel, "second", 30.0);
+    save(panel, "far", 10.0);
+    panel.refresh();
+    // Best first at the first show: ranks ascending.
+    EXPECT_EQ(column(panel, 0), (QStringList{"1", "1", "3", "4"}));
+    EXPECT_EQ(column(panel, 2), (QStringList{"30.00", "30.00", "10.00", "9.50"}));
+    EXPECT_EQ(column(panel, 6), (QStringList{"—", "—", "—", "—"}));
+    EXPECT_EQ(column(panel, 7), (QStringList{"着水", "着水", "着水", "墜落"}));
+    EXPECT_EQ(panel.selected_id(), first);
+
+    panel.table->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(column(panel, 2), (QStringList{"9.50", "10.00", "30.00", "30.00"}));
+    panel.table->sortByColumn(1, Qt::AscendingOrder);  // names without regard to case: abc beside ABC
+    EXPECT_EQ(column(panel, 1)[0].toCaseFolded().left(3), "abc");
+    EXPECT_EQ(column(panel, 1)[1].toCaseFolded().left(3), "abc");
+    EXPECT_EQ(column(panel, 1)[2], "far");
+    panel.table->sortByColumn(0, Qt::AscendingOrder);
+
+    panel.result_filter->setCurrentIndex(2);  // 墜落
+    EXPECT_EQ(column(panel, 1), QStringList{"ABC crash"});
+    EXPECT_EQ(column(panel, 0), QStringList{"4"});
+    EXPECT_EQ(panel.header->text(), "グライダー 飛行記録　1 件 / 全 4 件　(gliderSIM.db)");
+    panel.result_filter->setCurrentIndex(0);
+
+    // Typing keeps the selected record while it passes the search.
+    panel.refresh(first);
+    panel.search->setText("abc");
+    EXPECT_EQ(panel.table->rowCount(), 2);
+    EXPECT_EQ(panel.selected_id(), first);
+    panel.search->setText("second");
+    EXPECT_EQ(panel.selected_id(), std::optional<int64_t>(3));
+    panel.search->clear();
+
+    // A new record is selected and reported.
+    int changed = 0;
+    panel.records_changed = [&] { ++changed; };
+    const int64_t added = save(panel, "newest", 5.0);
+    panel.record_added(added);
+    EXPECT_EQ(panel.selected_id(), added);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(panel.top_records().size(), 5u);
+    EXPECT_EQ(panel._rank_for(added), "5");
+    EXPECT_EQ(panel._rank_for(999), "—");
+
+    // Selected ids come in display order whatever the order of clicking.
+    panel.table->clearSelection();
+    for (int r : {3, 1, 4}) {
+        panel.table->selectionModel()->select(panel.table->model()->index(r, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    std::vector<int64_t> expected;
+    for (int r : {1, 3, 4}) expected.push_back(panel.table->item(r, 0)->data(Qt::UserRole).toLongLong());
+    EXPECT_EQ(panel.selected_ids(), expected);
+}
+
+TEST_F(FlightPanel, TheRecordMenuOffersTheReplayOfRecordsWithATrack) {
+    SimulationLibraryPanel panel;
+    save(panel, "old", 20.0, false, 0);
+    const int64_t tracked = save(panel, "tracked", 30.0, false, 5);
+    panel.refresh();
+    auto centre = [&](int row) { return panel.table->visualItemRect(panel.table->item(row, 1)).center(); };
+    panel.table->resize(600, 300);
+    auto old_menu = panel._record_menu_at(centre(1));
+    ASSERT_TRUE(old_menu.has_value());
+    EXPECT_FALSE(old_menu->replay->isEnabled());
+    EXPECT_EQ(old_menu->replay->text(), "記録を再生（時系列データなし）");
+    EXPECT_EQ(old_menu->replay->toolTip(), "version-0.05以前の記録には再生用時系列がありません");
+
+    auto no_callback = panel._record_menu_at(centre(0));
+    EXPECT_FALSE(no_callback->replay->isEnabled());
+    EXPECT_EQ(no_callback->replay->toolTip(), "この画面ではリプレイを開始できません");
+
+    std::vector<std::pair<QString, int64_t>> replays;
+    panel.replay_callback = [&](const QString& kind, int64_t id) { replays.emplace_back(kind, id); };
+    auto menu = panel._record_menu_at(centre(0));
+    ASSERT_TRUE(menu->replay->isEnabled());
+    EXPECT_EQ(menu->replay->text(), "記録を再生");
+    panel._replay(*menu);
+    EXPECT_EQ(replays, (std::vector<std::pair<QString, int64_t>>{{"glider", tracked}}));
+    EXPECT_EQ(panel.selected_ids(), std::vector<int64_t>{tracked});
+    EXPECT_FALSE(panel._record_menu_at(QPoint(5, 290)).has_value());
+}
+
+TEST_F(FlightPanel, TheDetailTextShowsEveryStoredValue) {
+    SimulationLibraryPanel panel;
+    auto model = halvane::testing::flight_outcome(123.456, true);
+    model.time_s = 45.67;
+    model.crash_reason = "X";
+    const int64_t id = panel.db->save_flight("試技", model, aircraft::AircraftSpec{}, std::nullopt,
+                                            lake_scene::SceneConfig{}, "a", "", halvane::testing::flight_track(1234));
+    panel.refresh(id);
+    const QStringList lines = panel.detail->toPlainText().split('\n');
+    EXPECT_EQ(lines[0], QString("第1位  #%1  試技").arg(id));
+    EXPECT_EQ(lines[1], "飛距離: 123.46 m   飛行時間: 45.7 s");
+    EXPECT_EQ(lines[2], "結果: 墜落 (X)");
+    EXPECT_EQ(lines[12], "再生用時系列: 30.0 Hz / 1234 サンプル");
+    EXPECT_TRUE(lines.contains("プロペラ翼型: なし"));
+    const int propeller = lines.indexOf("【プロペラの全パラメータ】");
+    ASSERT_GT(propeller, 0);
+    EXPECT_EQ(lines[propeller + 1], "(なし)");
+    const int engine = lines.indexOf("【計算エンジン諸元】");
+    EXPECT_EQ(lines[engine + 1], "(なし)");
+    EXPECT_TRUE(panel.detail->toPlainText().contains("\"label\": \"グライダー\""));
+
+    EXPECT_EQ(pretty_json(std::nullopt), "(なし)");
+    EXPECT_EQ(pretty_json(std::string("")), "(なし)");
+    EXPECT_EQ(pretty_json(std::string("not json")), "not json");
+    EXPECT_EQ(pretty_json(std::string(R"({"b": 1e5, "a": [], "c": {"翼": 2}})")),
+              "{\n  \"b\": 100000.0,\n  \"a\": [],\n  \"c\": {\n    \"翼\": 2\n  }\n}");
+}
+
+TEST_F(FlightPanel, EngineProfilesAreListedAndShown) {
+    auto saved = simulation_db::engine_profile_seeds();
+    simulation_db::engine_profile_seeds() = {
+        simulation_db::ziri6_profile_seed([] { return Json::parse(R"({"mass": 95.0})"); })};
+    SimulationLibraryPanel panel;
+    simulation_db::engine_profile_seeds() = saved;
+    ASSERT_EQ(panel.profile_table->rowCount(), 1);
+    EXPECT_EQ(panel.profile_table->item(0, 1)->text(), "ziri6dof");
+    const QStringList lines = panel.profile_detail->toPlainText().split('\n');
+    EXPECT_EQ(lines[1], "計算エンジン: ziri6dof");
+    EXPECT_EQ(lines[5], "【VR36 詳細機体データ】");
+    EXPECT_EQ(lines[6], "{");
+}
+
+TEST_F(FlightPanel, DeletingAndClearingAskFirst) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    QStringList messages;
+    panel.status_callback = [&](const QString& text) { messages << text; };
+    EXPECT_TRUE(panel.clear_all());  // empty: nothing asked
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    for (int i = 0; i < 9; ++i) save(panel, "f" + std::to_string(i), 10.0 + i);
+    panel.refresh();
+    panel.table->selectAll();
+    panel.delete_selected();  // declined
+    EXPECT_EQ(panel.db->count(), 9);
+    EXPECT_TRUE(prompts.shown.back().startsWith("削除の確認|選択した 9 件の飛行記録をまとめて削除しますか?\n\n・f8\n"));
+    EXPECT_TRUE(prompts.shown.back().endsWith("\nほか 1 件"));
+    EXPECT_EQ(prompts.shown.back().count("・"), 8);
+
+    panel.table->clearSelection();
+    panel.table->selectRow(0);
+    prompts.answers = {QMessageBox::Yes};
+    panel.delete_selected();
+    EXPECT_EQ(prompts.shown.back(), "削除の確認|「f8」の飛行記録を削除しますか?");
+    EXPECT_EQ(panel.db->count(), 8);
+    EXPECT_EQ(messages.back(), "飛行記録を 1 件削除しました");
+
+    EXPECT_FALSE(panel.clear_all());
+    EXPECT_EQ(prompts.shown.back(), "記録をクリア|グライダーの飛行記録をすべて削除しますか?\n対象: gliderSIM.db");
+    prompts.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(panel.clear_all());
+    EXPECT_EQ(panel.db->count(), 0);
+
+    prompts.paths = {QString::fromStdString(panel.db->path().string())};
+    panel.export_db();
+    EXPECT_TRUE(prompts.shown.back().startsWith("書き出しに失敗しました|"));
+}
+
+TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
+    SimulationLibraryPanel panel;
+    aircraft::AircraftSpec flown = aircraft::glider_airframe();
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);  // no simulator yet: nothing happens
+    EXPECT_EQ(structural->targets, 0);
+    panel.tabs->setCurrentIndex(0);
+
+    panel.set_sim_view([&] { return &flown; });
+    EXPECT_EQ(aero->targets + structural->targets + aero_fem->targets, 0);  // no analysis tab on screen
+    for (int round = 0; round < 3; ++round) {
+        panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+        panel.tabs->setCurrentIndex(0);
+    }
+    EXPECT_EQ(aero->targets, 1);
+    ASSERT_TRUE(aero->last);
+    EXPECT_EQ(aero->last->airframe(), &flown);
+    panel.tabs->setCurrentIndex(panel.analysis.structural_index);
+    EXPECT_EQ(structural->last, aero->last);  // one shared target
+
+    // Another airframe while the structural tab is on screen: handed at once
+    // there, to the aerodynamic tab when it is next shown.
+    flown = aircraft::tessaro_glider_airframe();
+    panel.refresh_analysis_target();
+    EXPECT_EQ(structural->targets, 2);
+    EXPECT_NE(structural->last, aero->last);
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    EXPECT_EQ(aero->targets, 2);
+    EXPECT_EQ(structural->last, aero->last);
+    EXPECT_FALSE(aero->last->parts().empty());
+
+    // A kind switch makes a new target; setting the view again hands it anew.
+    panel.set_kind("hpa");
+    EXPECT_EQ(aero->targets, 3);
+    EXPECT_EQ(aero->last_kind, "hpa");
+    panel.set_sim_view([&] { return &flown; });
+    EXPECT_EQ(aero->targets, 4);
+}
+
+TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
+    SimulationLibraryPanel panel;
+    AircraftSelector& gliders = *panel.glider_selector;
+    halvane::testing::ScriptedPrompts prompts;
+    gliders.prompts = &prompts;
+    gliders.table->selectRow(0);
+    const auto first = gliders.selected_id();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(gliders.delete_button->isEnabled());  // the newest glider row is built in
+    EXPECT_TRUE(gliders.apply_button->isEnabled());
+    EXPECT_TRUE(gliders.detail->toPlainText().contains("主翼型: 内蔵翼型"));
+
+    // Loading passes the row through the panel to the host, under a dialog
+    // whose percentages are rounded halves to even and held within 0..100.
+    std::vector<int> percents;
+    LoadProgressDialog::observer() = [&](int p, const QString&) { percents.push_back(p); };
+    QString loaded_kind, source;
+    std::optional<geometry::PropellerSpec> prop;
+    panel.aircraft_apply_callback = [&](const QString& kind, const aircraft::AircraftSpec&,
+                                        const std::optional<geometry::PropellerSpec>& p, const QString& name,
+                                        const std::function<void(double, const QString&)>& progress) {
+        loaded_kind = kind;
+        source = name;
+        prop = p;
+        for (double v : {-5.0, 250.0, 2.5, 3.5}) progress(v, "x");
+    };
+    gliders.apply_selected();
+    LoadProgressDialog::observer() = nullptr;
+    EXPECT_EQ(loaded_kind, "glider");
+    EXPECT_EQ(source, gliders.table->item(0, 0)->text());
+    EXPECT_FALSE(prop.has_value());
+    EXPECT_EQ(percents, (std::vector<int>{3, 8, 0, 100, 2, 4, 100}));
+
+    // Deleting an ordinary row, after the question.
+    int ordinary = -1;
+    for (int r = 0; r < gliders.table->rowCount(); ++r) {
+        if (gliders.table->item(r, 0)->text() == "小型軽量機 10 m") ordinary = r;
+    }
+    gliders.table->selectRow(ordinary);
+    EXPECT_TRUE(gliders.delete_button->isEnabled());
+    prompts.answers = {QMessageBox::Yes};
+    gliders.delete_selected();
+    EXPECT_EQ(prompts.shown.back(), "削除の確認|「小型軽量機 10 m」を glider.db から削除しますか?\nこの操作は元に戻せません。");
+    EXPECT_EQ(gliders.table->rowCount(), 4);
+    EXPECT_EQ(gliders.selected_id(), gliders.table->item(0, 0)->data(Qt::UserRole).toLongLong());
+
+    // The propeller picker: a zero diameter gives a finite P/D.
+    panel.set_kind("hpa");
+    PropellerSelector& propellers = *panel.propeller_selector;
+    geometry::PropellerSpec flat;
+    flat.diameter_mm = 0.0;
+    propellers.db->save("flat", flat);
+    propellers.refresh();
+    EXPECT_EQ(propellers.table->item(0, 3)->text(), "127000000.00");
+    propellers.table->selectRow(0);
+    std::vector<QString> received;
+    panel.propeller_apply_callback = [&](const geometry::PropellerSpec&, const QString& name) { received.push_back(name); };
+    propellers.apply_selected();
+    EXPECT_EQ(received, std::vector<QString>{"flat"});
+}

@@ -1,0 +1,263 @@
+// Larrabee's minimum-induced-loss design: the condition and its stations, the
+// fixed airfoil model, the solver against closed forms and its worked
+// example, the Reynolds-number loop, and the catalogue's stored-polar sets
+// serving as airfoil models.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "airfoil/airfoil_polar.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "common/numeric.h"
+#include "propeller/larrabee.h"
+#include "propeller/larrabee_xflr.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::larrabee;
+using halvane::testing::error_message;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// Constant coefficients that nevertheless ask for the Reynolds loop; counts
+// the calls.
+class ConstantButIterating final : public AirfoilModel {
+public:
+    bool needs_iteration() const override { return true; }
+    VectorXd initial_re(Eigen::Index n) const override { return VectorXd::Constant(n, 150000.0); }
+    std::pair<VectorXd, VectorXd> coefficients(const VectorXd&, const VectorXd& cl) const override {
+        ++calls;
+        return {VectorXd::Constant(cl.size(), 0.01), VectorXd::Constant(cl.size(), 4.0)};
+    }
+    std::string describe() const override { return "iterating"; }
+    mutable int calls = 0;
+};
+
+// The efficiency of an ideal actuator disk at the thrust coefficient tc.
+double actuator_disk(double tc) { return 2.0 / (1.0 + std::sqrt(1.0 + tc)); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ records
+
+TEST(LarrabeeCondition, DefaultStationsAndCoefficients) {
+    const DesignCondition c;
+    EXPECT_DOUBLE_EQ(c.radius_m(), 1.6);
+    EXPECT_NEAR(c.omega(), 4.0 * PI, 1e-12);
+    EXPECT_NEAR(c.thrust_coefficient(), 0.11145, 5e-6);
+    const VectorXd r = c.r();
+    ASSERT_EQ(r.size(), 94);
+    EXPECT_DOUBLE_EQ(r[0], 0.1);
+    EXPECT_NEAR(r[93], 1.588, 1e-12);
+    EXPECT_TRUE((c.cl().array() == 0.6).all());
+    EXPECT_EQ(c.cl().size(), 94);
+}
+
+TEST(LarrabeeCondition, StationCountFollowsTheStepWithItsTolerance) {
+    DesignCondition c;
+    c.diameter_m = 3.0;
+    c.r_start_m = 0.15;
+    c.n_div = 100;  // (1.5 - 0.15) / 0.015 = 90.00000000000001
+    ASSERT_EQ(c.r().size(), 91);
+    EXPECT_NEAR(c.r()[90], 1.5, 1e-12);
+    c.diameter_m = 2.0;
+    c.r_start_m = 0.1;
+    c.n_div = 10;
+    ASSERT_EQ(c.r().size(), 10);
+    EXPECT_NEAR(c.r()[9], 1.0, 1e-12);
+
+    c.cl_root = 0.8;
+    c.cl_tip = 0.4;
+    const VectorXd cl = c.cl();
+    EXPECT_EQ(cl[0], 0.8);
+    EXPECT_EQ(cl[9], 0.4);
+    EXPECT_NEAR(cl[3] - cl[2], -0.4 / 9, 1e-15);
+}
+
+TEST(LarrabeeCondition, ChecksInOrderAndStationErrors) {
+    const std::string stations = "直径・分割数・開始半径の関係が不正です。";
+    struct Case {
+        void (*change)(DesignCondition&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](DesignCondition& c) { c.n_blades = 0, c.velocity_ms = 0.0; }, "ブレード数は1以上にしてください。"},
+        {[](DesignCondition& c) { c.velocity_ms = 0.0; }, "機速Vは0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.velocity_ms = std::nan(""); }, "機速Vは0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.rpm = -1.0; }, "回転数は0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.r_start_m = 0.0; }, "ペラ開始位置は0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.r_start_m = 1.6; }, "ペラ開始位置が半径以上になっています。"},
+        {[](DesignCondition& c) { c.thrust_n = 0.0; }, "必要推力は0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.thrust_n = INFINITY; }, "必要推力は0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.rho = std::nan(""); }, "空気密度は0より大きい値にしてください。"},
+        {[](DesignCondition& c) { c.nu = -1e-5; }, "動粘性係数は0より大きい値にしてください。"},
+    };
+    for (const Case& k : cases) {
+        DesignCondition c;
+        k.change(c);
+        EXPECT_EQ(error_message<LarrabeeError>([&] { c.validate(); }), k.message);
+        EXPECT_EQ(error_message<LarrabeeError>([&] { design(c); }), k.message);
+    }
+    // Division counts and a single station: validate passes, the stations fail.
+    for (int n_div : {-5, 0}) {
+        DesignCondition c;
+        c.n_div = n_div;
+        EXPECT_NO_THROW(c.validate());
+        EXPECT_EQ(error_message<LarrabeeError>([&] { c.r(); }), stations);
+        EXPECT_EQ(error_message<LarrabeeError>([&] { design(c); }), stations);
+    }
+    DesignCondition one;
+    one.n_div = 1;  // one step of 1.6 m from 0.1 m: only the root station
+    EXPECT_EQ(error_message<LarrabeeError>([&] { design(one); }), stations);
+}
+
+TEST(LarrabeeRecords, ConstantAirfoilAndEmptyResult) {
+    const ConstantAirfoil a;
+    EXPECT_EQ(a.describe(), "直接指定  Cd = 0.0100   α = 4.00 [deg]");
+    EXPECT_FALSE(a.needs_iteration());
+    EXPECT_EQ(a.initial_re(3), VectorXd::Constant(3, 150000.0));
+    const auto [cd, alpha] = a.coefficients(1e5, 0.5);
+    EXPECT_EQ(cd, 0.01);
+    EXPECT_EQ(alpha, 4.0);
+
+    const DesignResult empty{DesignCondition{}};
+    EXPECT_EQ(empty.r.size(), 0);
+    EXPECT_EQ(empty.thrust, 0.0);
+    EXPECT_EQ(empty.iterations, 1);
+    EXPECT_EQ(empty.airfoil_label, "");
+}
+
+// ------------------------------------------------------------------ solver
+
+TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
+    const DesignResult r = design(DesignCondition{});
+    EXPECT_EQ(r.iterations, 1);
+    ASSERT_EQ(r.r.size(), 94);
+    EXPECT_NEAR(r.lambda_, 0.34815, 5e-6);
+    EXPECT_NEAR(r.zeta, 0.12318, 5e-6);
+    EXPECT_NEAR(r.thrust, 26.0, 26.0 * 1e-9);
+    EXPECT_NEAR(r.torque, 16.004, 5e-4);
+    EXPECT_NEAR(r.power, 201.11, 5e-3);
+    EXPECT_NEAR(r.efficiency, 0.90498, 5e-6);
+    EXPECT_NEAR(r.chord.maxCoeff(), 0.2423, 5e-5);
+    EXPECT_NEAR(r.beta_deg()[0], 84.40, 5e-3);
+    EXPECT_NEAR(r.beta_deg()[93], 24.42, 5e-3);
+    EXPECT_NEAR(r.reynolds[0], 9805, 0.5);
+    EXPECT_NEAR(r.pitch_at(), 4.394, 5e-4);
+    EXPECT_NEAR(r.pitch_at() / 3.2, 1.373, 5e-4);
+    EXPECT_EQ(r.airfoil_label, ConstantAirfoil().describe());
+    EXPECT_EQ(r.tc, DesignCondition{}.thrust_coefficient());
+    // Power is thrust times speed over efficiency, and the torque gradient
+    // integrates to the torque.
+    EXPECT_NEAR(r.power, r.thrust * 7.0 / r.efficiency, 1e-9);
+    EXPECT_NEAR(trapz(r.dQdr, r.r), r.torque, 1e-9);
+    // Beyond the stations the pitch takes the last blade angle at the given radius.
+    EXPECT_NEAR(r.pitch_at(1.2), 2 * PI * 1.92 * std::tan(r.beta[93]), 1e-12);
+}
+
+TEST(LarrabeeDesign, FrictionlessBladeMeetsTheClosedForms) {
+    // Without drag the local efficiency is 1/(1 + zeta/2) everywhere.
+    const ConstantAirfoil frictionless(0.0, 4.0);
+    const DesignResult d = design(DesignCondition{}, &frictionless);
+    EXPECT_NEAR(d.efficiency, 1.0 / (1.0 + d.zeta / 2.0), 1e-12);
+
+    // Many blades turning fast: the light-loading limit of the ideal
+    // actuator disk, which no design may exceed.
+    DesignCondition many;
+    many.n_blades = 40;
+    many.velocity_ms = 1.0;
+    many.rpm = 1.0 / (0.02 * 1.6) * 30.0 / PI;  // lambda = 0.02
+    many.r_start_m = 0.0016;
+    many.n_div = 2000;
+    many.thrust_n = 0.1 * 0.5 * many.rho * PI * 1.6 * 1.6;  // Tc = 0.1
+    const DesignResult ideal = design(many, &frictionless);
+    EXPECT_NEAR(ideal.lambda_, 0.02, 1e-12);
+    EXPECT_NEAR(ideal.tc, 0.1, 1e-12);
+    EXPECT_NEAR(ideal.thrust, many.thrust_n, many.thrust_n * 1e-9);
+    EXPECT_LE(ideal.efficiency, actuator_disk(ideal.tc));
+    EXPECT_NEAR(ideal.efficiency / actuator_disk(ideal.tc), 1.0, 0.002);
+    for (double thrust : {5.0, 26.0, 100.0}) {
+        DesignCondition c;
+        c.thrust_n = thrust;
+        const DesignResult r = design(c);
+        EXPECT_NEAR(r.thrust, thrust, thrust * 1e-9);
+        EXPECT_LT(r.efficiency, actuator_disk(r.tc)) << thrust;
+    }
+}
+
+TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
+    DesignCondition c;
+    c.thrust_n = 422.0;
+    EXPECT_NO_THROW(design(c));
+    c.thrust_n = 423.0;
+    EXPECT_EQ(error_message<LarrabeeError>([&] { design(c); }),
+              "必要推力に対して回転数・直径・機速が不足しています(ζが実数解を持ちません)。\n"
+              "  推力係数 Tc = 1.813 が大きすぎます。\n"
+              "  必要推力を下げるか、直径・回転数を上げてください。");
+    c.thrust_n = 450.0;
+    EXPECT_NE(error_message<LarrabeeError>([&] { design(c); }).find("Tc = 1.929 "), std::string::npos);
+
+    // A lift coefficient <= 0 is refused before the model is asked.
+    DesignCondition zero;
+    zero.cl_root = 0.0;
+    ConstantButIterating model;
+    EXPECT_EQ(error_message<LarrabeeError>([&] { design(zero, &model); }),
+              "局所揚力係数Clは0より大きい値にしてください。");
+    EXPECT_EQ(model.calls, 0);
+
+    // Drag that leaves no thrust at any station.
+    const ConstantAirfoil draggy(5.0, 4.0);
+    EXPECT_NE(error_message<LarrabeeError>([&] { design(DesignCondition{}, &draggy); }).find("抗力が大きすぎ"),
+              std::string::npos);
+}
+
+TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
+    // The coefficients never change, so each pass halves the distance of the
+    // Reynolds guess from the solver's fixed answer: 14.299 at first.
+    ConstantButIterating model;
+    const DesignResult r = design(DesignCondition{}, &model);
+    EXPECT_EQ(r.iterations, 15);
+    EXPECT_EQ(model.calls, 15);
+    EXPECT_EQ(r.airfoil_label, "iterating");
+    EXPECT_NEAR((150000.0 - r.reynolds[0]) / r.reynolds[0], 14.299, 5e-4);
+    const DesignResult limited = design(DesignCondition{}, &model, 10);
+    EXPECT_EQ(limited.iterations, 10);
+    EXPECT_EQ(limited.thrust, r.thrust);
+    EXPECT_THROW(design(DesignCondition{}, &model, 0), InvalidValue);
+}
+
+// ------------------------------------------------------------------ stored polars
+
+TEST(LarrabeeDesign, StoredPolarSetsServeAsAirfoilModels) {
+    halvane::testing::ScopedCatalogue cat;
+    const int64_t foil = cat.add_airfoil("NACA0012", halvane::testing::naca4(0, 0, 12, 40));
+    cat.add_run(foil, 5e4, halvane::testing::linear_polar(-4, 10, 0.1, 0.0, 0.02));
+    cat.add_run(foil, 2e5, halvane::testing::linear_polar(-4, 12, 0.105, 0.0, 0.009));
+    airfoil_polar::clear_cache();
+    const airfoil_polar::PolarSet stored(foil);
+    const DesignResult by_set = design(DesignCondition{}, &stored);
+    EXPECT_GT(by_set.iterations, 1);
+    EXPECT_LT(by_set.iterations, 25);
+    EXPECT_EQ(by_set.airfoil_label, stored.describe());
+    EXPECT_NEAR(by_set.thrust, 26.0, 26.0 * 1e-9);
+    // The drag follows the designed Reynolds numbers between the two polars.
+    EXPECT_GT(by_set.cd[0], by_set.cd[60]);
+
+    // The same curves read from polar files give the same blade; so does
+    // the radial set with that airfoil along the whole blade.
+    const XflrPolarSet files("NACA0012", stored.re_list(), stored.polars());
+    const DesignResult by_files = design(DesignCondition{}, &files);
+    EXPECT_EQ(by_files.iterations, by_set.iterations);
+    EXPECT_EQ(by_files.chord, by_set.chord);
+    const airfoil_polar::RadialPolarSet radial({{0.0, foil}, {1.0, foil}}, 0.1 / 1.6);
+    const DesignResult by_radius = design(DesignCondition{}, &radial);
+    EXPECT_EQ(by_radius.iterations, by_set.iterations);
+    EXPECT_LT((by_radius.chord - by_set.chord).cwiseAbs().maxCoeff(), 1e-12);
+    airfoil_polar::clear_cache();
+}

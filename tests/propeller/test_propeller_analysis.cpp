@@ -1,0 +1,117 @@
+// The quick propeller analyses: the design condition drawn from a propeller
+// and an operating condition, the local circulation pass, and the dispatch
+// to methods whose engines are registered elsewhere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "propeller/propeller_analysis.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::propeller_analysis;
+
+TEST(QuickPropellerAnalysis, TheDesignConditionOfTheDefaultPropeller) {
+    const PropellerSpec spec = geometry::default_propeller_spec();
+    const DesignCondition c = design_condition(spec, Conditions{15.0, 7000.0, 300.0, 1.225});
+    EXPECT_DOUBLE_EQ(c.radius, 0.127);
+    EXPECT_DOUBLE_EQ(c.radius_in, 0.012);
+    EXPECT_EQ(c.n_blades, 2);
+    EXPECT_DOUBLE_EQ(c.thrust, 13.0);
+    EXPECT_EQ(c.n_div, 20);
+    EXPECT_EQ(c.t_length, 30);
+    EXPECT_DOUBLE_EQ(c.error, 1e-4);
+    EXPECT_NEAR(c.omega(), 733.038, 1e-3);
+
+    PropellerSpec tiny = spec;
+    tiny.diameter_mm = 12.0;
+    tiny.n_blades = 0;
+    const DesignCondition t = design_condition(tiny, Conditions{0.05, 100.0, 0.01, 1.2});
+    EXPECT_DOUBLE_EQ(t.radius, 0.01);
+    EXPECT_EQ(t.n_blades, 1);
+    EXPECT_DOUBLE_EQ(t.thrust, 0.1);  // 0.65 x 0.01 / 0.1 is below the floor
+    EXPECT_DOUBLE_EQ(design_condition(spec, Conditions{0.05, 100.0, 10.0, 1.2}).thrust, 65.0);
+}
+
+TEST(QuickPropellerAnalysis, TheLocalCirculationPassOverFortyFiveStations) {
+    const PropellerSpec spec = geometry::default_propeller_spec();
+    const Conditions settings{15.0, 7000.0, 300.0, 1.225};
+    const QuickResult r = calculate_method("local_circulation", spec, settings);
+    EXPECT_EQ(r.method, "局所循環法（現在形状）");
+    EXPECT_EQ(r.iterations, 1);
+    ASSERT_EQ(r.r.size(), 45);
+    ASSERT_EQ(r.gamma.size(), 45);
+    ASSERT_EQ(r.reynolds.size(), 45);
+    EXPECT_NEAR(r.r[0], 0.012, 1e-12);
+    EXPECT_NEAR(r.r[44], 0.127, 1e-12);
+    EXPECT_NEAR(r.r[1] - r.r[0], 0.0026136, 1e-7);
+    EXPECT_NEAR(r.efficiency, 100.0 * r.thrust * 15.0 / r.power, 1e-9);
+    // 15 m/s is just above the geometric pitch speed of 14.8 m/s: no thrust;
+    // at 5 m/s the blade pulls.
+    EXPECT_LT(r.thrust, 0.0);
+    EXPECT_GT(calculate_method("local_circulation", spec, Conditions{5.0, 7000.0, 300.0, 1.225}).thrust, 0.0);
+    // Reynolds number W c / nu at the tip, W from the speed and the rotation alone.
+    const double omega = 7000.0 / 60.0 * 2.0 * std::numbers::pi;
+    const double w_tip = std::hypot(15.0, omega * 0.127);
+    EXPECT_NEAR(r.reynolds[44], w_tip * r.chord[44] / 1.46e-05, 1e-6 * r.reynolds[44]);
+
+    // Thrust and power are proportional to the blade count and the density.
+    PropellerSpec three = spec;
+    three.n_blades = 4;
+    const QuickResult doubled = calculate_method("local_circulation", three, settings);
+    EXPECT_NEAR(doubled.thrust, 2.0 * r.thrust, 1e-12 * std::fabs(r.thrust));
+    EXPECT_NEAR(doubled.power, 2.0 * r.power, 1e-12 * std::fabs(r.power));
+    const QuickResult dense = calculate_method("local_circulation", spec, Conditions{15.0, 7000.0, 300.0, 2.45});
+    EXPECT_NEAR(dense.thrust, 2.0 * r.thrust, 1e-12 * std::fabs(r.thrust));
+    EXPECT_NEAR(dense.gamma[10], r.gamma[10], 1e-15);
+}
+
+TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
+    PropellerSpec spec = geometry::default_propeller_spec();
+    // Not turning: no power, efficiency 0 rather than a division.
+    const QuickResult still = calculate_method("local_circulation", spec, Conditions{15.0, 0.0, 300.0, 1.225});
+    EXPECT_EQ(still.power, 0.0);
+    EXPECT_EQ(still.efficiency, 0.0);
+
+    // A steep blade at low speed stalls everywhere: cl = 1.25 and cd = 0.04325,
+    // so the circulation is 0.5 W c 1.25 at every station.
+    spec.pitch_offset_deg = 40.0;
+    const Conditions slow{0.2, 7000.0, 300.0, 1.225};
+    const QuickResult stalled = calculate_method("local_circulation", spec, slow);
+    const double omega = 7000.0 / 60.0 * 2.0 * std::numbers::pi;
+    for (Eigen::Index i = 0; i < stalled.r.size(); ++i) {
+        const double w = std::hypot(0.2, omega * stalled.r[i]);
+        EXPECT_NEAR(stalled.gamma[i], 0.5 * w * stalled.chord[i] * 1.25, 1e-12) << i;
+    }
+}
+
+TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {
+    const PropellerSpec spec = geometry::default_propeller_spec();
+    EXPECT_TRUE(method_available("local_circulation"));
+    EXPECT_FALSE(method_available("bem"));
+    EXPECT_FALSE(method_available("nothing"));
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { calculate_method("bem", spec, {}); }), "BEMはまだ利用できません");
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { calculate_method("nothing", spec, {}); }),
+              "unknown propeller analysis method: nothing");
+
+    // A registered engine receives the design condition and the progress callback.
+    register_quick_engine("harada", [](const PropellerSpec&, const Conditions& s, const DesignCondition& c,
+                                       const Progress& progress) {
+        progress(50.0);
+        QuickResult out;
+        out.method = "渦法(Harada)";
+        out.thrust = c.thrust;
+        out.power = s.power;
+        return out;
+    });
+    EXPECT_TRUE(method_available("harada"));
+    double reported = 0.0;
+    const QuickResult r = calculate_method("harada", spec, Conditions{15.0, 7000.0, 300.0, 1.225},
+                                           [&](double p) { reported = p; });
+    EXPECT_EQ(reported, 50.0);
+    EXPECT_DOUBLE_EQ(r.thrust, 13.0);
+    register_quick_engine("harada", {});
+    EXPECT_FALSE(method_available("harada"));
+}

@@ -1,0 +1,368 @@
+// The three-method engine's section model, records and set-up, its
+// closed-form designs (Larrabee, blade-element momentum) and its text and
+// CSV.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "common/text.h"
+#include "propeller/quorvel.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::quorvel;
+using halvane::testing::error_message;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+double actuator_disk(double tc) { return 2.0 / (1.0 + std::sqrt(1.0 + tc)); }
+
+// Thrust coefficient on the disk of the tip radius.
+double thrust_coefficient(const QuorvelResult& r) {
+    const QuorvelCondition& c = r.condition;
+    return 2.0 * r.thrust / (c.rho * c.uinf * c.uinf * PI * c.radius * c.radius);
+}
+
+SectionAirfoil at(double position, double cl = 0.6) {
+    SectionAirfoil s;
+    s.position = position;
+    s.cl = cl;
+    return s;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ section model
+
+TEST(QuorvelSections, LiftAngleAndDragOfTheDefaultSection) {
+    const SectionAirfoil s;
+    auto cd = [&](double cl, double re) {
+        return detail::cd_from_cl(cl, re, s.min_cd, s.cl_at_min_cd, s.dcd_dcl2, s.re_ref, s.re_exp);
+    };
+    EXPECT_NEAR(cd(0.6, 1e5), 0.01404, 1e-15);
+    EXPECT_NEAR(cd(0.6, 5e4), 0.01404 * std::pow(0.5, -0.4), 1e-15);
+    EXPECT_NEAR(cd(0.6, 5e4), 0.018526, 5e-7);
+    EXPECT_EQ(cd(0.6, 0.0), cd(0.6, 1.0));
+    EXPECT_EQ(cd(0.6, 0.3), cd(0.6, 1.0));
+    EXPECT_NEAR(cd(2.5, 1e5), 0.03, 1e-15);  // not held at max_cl
+
+    auto alpha = [&](double cl) { return detail::alpha_rad_from_cl(cl, 6.28, 0.0, -1.5, 2.0); };
+    EXPECT_NEAR(alpha(0.6), 0.0955414, 5e-8);
+    EXPECT_NEAR(alpha(2.5), 0.318471, 5e-7);
+    EXPECT_EQ(alpha(2.5), alpha(2.0));
+    EXPECT_EQ(alpha(-3.0), alpha(-1.5));
+    EXPECT_NEAR(detail::alpha_rad_from_cl(0.0, 6.28, -2.0, -1.5, 2.0), -2.0 * PI / 180, 1e-15);
+    EXPECT_EQ(detail::cl_from_alpha_rad(30.0 * PI / 180, 6.28, 0.0, -1.5, 2.0), 2.0);
+    EXPECT_EQ(detail::cl_from_alpha_rad(-30.0 * PI / 180, 6.28, 0.0, -1.5, 2.0), -1.5);
+    EXPECT_NEAR(detail::cl_from_alpha_rad(alpha(0.6), 6.28, 0.0, -1.5, 2.0), 0.6, 1e-15);
+}
+
+TEST(QuorvelSections, InterpolatedOverPositionsAndChecked) {
+    SectionAirfoil root = at(0.0, 0.8), tip = at(1.0, 0.4);
+    const SectionTable t = interpolate_sections({tip, root}, 5);  // any order
+    EXPECT_TRUE(t.cl.isApprox((VectorXd(5) << 0.8, 0.7, 0.6, 0.5, 0.4).finished(), 1e-15));
+    EXPECT_TRUE((t.max_cl.array() == 2.0).all() && (t.min_cl.array() == -1.5).all());
+    EXPECT_NO_THROW(interpolate_sections({at(1e-10), at(1.0)}, 5));
+
+    const std::string two = "翼型断面は最低2つ(根元0.0と翼端1.0)必要です。";
+    const std::string span = "翼型断面は r/R = 0.0 と 1.0 を含む必要があります。";
+    EXPECT_EQ(error_message<QuorvelError>([] { interpolate_sections({at(0.0)}, 5); }), two);
+    EXPECT_EQ(error_message<QuorvelError>([] { interpolate_sections({at(0.0), at(0.5)}, 5); }), span);
+    EXPECT_EQ(error_message<QuorvelError>([] { interpolate_sections({at(0.1), at(1.0)}, 5); }), span);
+
+    // Sections that would make the model divide by zero or run backwards.
+    struct Case {
+        void (*change)(SectionAirfoil&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](SectionAirfoil& s) { s.cl = 0.0; }, "翼型断面の設計揚力係数 Cl は0より大きい値にしてください。"},
+        {[](SectionAirfoil& s) { s.dcl_dalpha = 0.0; }, "翼型断面の揚力傾斜 dCl/dα は0より大きい値にしてください。"},
+        {[](SectionAirfoil& s) { s.re_ref = -1.0; }, "翼型断面の基準レイノルズ数 Re_ref は0より大きい値にしてください。"},
+        {[](SectionAirfoil& s) { s.min_cl = 2.5; },
+         "翼型断面の最小揚力係数 min_cl が最大揚力係数 max_cl より大きくなっています。"},
+        {[](SectionAirfoil& s) { s.min_cd = std::nan(""); }, "翼型断面の値に数でないものがあります。"},
+    };
+    for (const Case& k : cases) {
+        SectionAirfoil bad = at(1.0);
+        k.change(bad);
+        EXPECT_EQ(error_message<QuorvelError>([&] { interpolate_sections({at(0.0), bad}, 5); }), k.message);
+        EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp(QuorvelCondition{}, std::vector{at(0.0), bad}); }),
+                  k.message);
+    }
+    // Two sections at one position: the later one holds from there outward.
+    const SectionTable step = interpolate_sections({at(0.0, 0.8), at(0.5, 0.8), at(0.5, 0.4), at(1.0, 0.4)}, 3);
+    EXPECT_EQ(step.cl[1], 0.4);
+}
+
+// ------------------------------------------------------------------ records
+
+TEST(QuorvelRecords, ConditionChecksInOrder) {
+    EXPECT_NEAR(QuorvelCondition{}.omega(), 4.0 * PI, 1e-12);
+    EXPECT_NO_THROW(QuorvelCondition{}.validate());
+    struct Case {
+        void (*change)(QuorvelCondition&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](QuorvelCondition& c) { c.radius_in = 1.6, c.uinf = 0.0; }, "半径 Radius は内側半径 Radius_in より大きくしてください。"},
+        {[](QuorvelCondition& c) { c.uinf = 0.0; }, "機速・回転数は0より大きい値にしてください。"},
+        {[](QuorvelCondition& c) { c.rpm = -1.0; }, "機速・回転数は0より大きい値にしてください。"},
+        {[](QuorvelCondition& c) { c.n_blades = 0; }, "ブレード数は1以上にしてください。"},
+        {[](QuorvelCondition& c) { c.n_div = 4; }, "分割数は5以上にしてください。"},
+        {[](QuorvelCondition& c) { c.radius_in = -0.1; }, "内側半径 Radius_in は0以上、半径は有限の値にしてください。"},
+        {[](QuorvelCondition& c) { c.rho = 0.0; }, "空気密度は0より大きい値にしてください。"},
+        {[](QuorvelCondition& c) { c.nu = INFINITY; }, "動粘性係数は0より大きい値にしてください。"},
+        {[](QuorvelCondition& c) { c.error = 1.0; }, "収束判定値 error は0より大きく1より小さい値にしてください。"},
+        {[](QuorvelCondition& c) { c.error = 0.0; }, "収束判定値 error は0より大きく1より小さい値にしてください。"},
+        {[](QuorvelCondition& c) { c.relax_alpha = 0.0; }, "パワー合わせ込みの緩和係数は0より大きく1以下の値にしてください。"},
+        {[](QuorvelCondition& c) { c.t_length = 0; }, "後流の時間刻みの設定が不正です(t1, t2, lambda_t は正、t_length は1以上)。"},
+    };
+    for (const Case& k : cases) {
+        QuorvelCondition c;
+        k.change(c);
+        EXPECT_EQ(error_message<QuorvelError>([&] { c.validate(); }), k.message);
+        EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp{c}; }), k.message);
+    }
+    QuorvelCondition five;
+    five.n_div = 5;
+    EXPECT_NO_THROW(five.validate());
+    // Power and thrust are the designs' business: a power design does not
+    // need a thrust.
+    QuorvelCondition no_thrust;
+    no_thrust.thrust = 0.0;
+    EXPECT_NO_THROW(QuorvelProp{no_thrust}.design_larrabee());
+}
+
+TEST(QuorvelRecords, EmptyResultAndSetUp) {
+    const QuorvelResult empty{QuorvelCondition{}};
+    EXPECT_EQ(empty.method, "Not calc.");
+    EXPECT_EQ(empty.name, "Prop0");
+    EXPECT_EQ(empty.phi_deg().size(), 0);
+    EXPECT_EQ(empty.thrust, 0.0);
+    EXPECT_EQ(empty.iterations, 0);
+
+    const QuorvelProp p{QuorvelCondition{}};
+    ASSERT_EQ(p.R().size(), 50);
+    EXPECT_EQ(p.R()[0], 1e-06);
+    EXPECT_NEAR(p.R()[49], 1.6, 1e-15);
+    EXPECT_NEAR(p.db(), 1.6 / 49, 1e-15);
+    ASSERT_EQ(p.R_full().size(), 51);
+    EXPECT_EQ(p.R_full()[0], 0.0);
+    EXPECT_EQ(p.R_full()[50], 1.6);
+    EXPECT_TRUE((p.CDs().array() - 0.01404).abs().maxCoeff() < 1e-15);
+    EXPECT_EQ(p.sections().size(), 2u);
+    EXPECT_NEAR(p.AOAs()[7], 0.6 / 6.28, 1e-15);
+
+    QuorvelCondition hub;
+    hub.radius_in = 0.2;
+    EXPECT_EQ(QuorvelProp{hub}.R()[0], 0.2);
+}
+
+// ------------------------------------------------------------------ Larrabee
+
+TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
+    const QuorvelProp p{QuorvelCondition{}};
+    const QuorvelResult by_power = p.design_larrabee();
+    EXPECT_EQ(by_power.method, "Larrabee(パワー指定)");
+    EXPECT_NEAR(by_power.power, 250.0, 250.0 * 1e-12);
+    EXPECT_NEAR(by_power.zeta, 0.110873, 5e-7);
+    EXPECT_NEAR(by_power.thrust, 28.015, 5e-4);
+    EXPECT_EQ(by_power.iterations, 1);
+    EXPECT_NEAR(by_power.efficiency, by_power.thrust * 8.0 / 250.0 * 100.0, 1e-9);
+    EXPECT_EQ(p.design_larrabee("anything").method, "Larrabee(パワー指定)");
+    // The tip carries no circulation; the inflow angle follows zeta.
+    EXPECT_EQ(by_power.chord[49], 0.0);
+    EXPECT_EQ(by_power.gamma[49], 0.0);
+    EXPECT_NEAR(by_power.phi[49], std::atan(8.0 / (4 * PI * 1.6) * (1 + by_power.zeta / 2)), 1e-12);
+    EXPECT_LT(by_power.chord[0], 1e-9);
+
+    const QuorvelResult by_thrust = p.design_larrabee("thrust");
+    EXPECT_EQ(by_thrust.method, "Larrabee(推力指定)");
+    EXPECT_NEAR(by_thrust.thrust, 28.0, 28.0 * 1e-12);
+    EXPECT_GT(by_thrust.zeta, 0.0);
+
+    QuorvelCondition hub;
+    hub.radius_in = 0.2;
+    const QuorvelProp h{hub};
+    EXPECT_NEAR(h.design_larrabee().power, 250.0, 250.0 * 1e-12);
+    EXPECT_NEAR(h.design_larrabee("thrust").thrust, 28.0, 28.0 * 1e-12);
+    for (const QuorvelResult& r : {by_power, by_thrust, h.design_larrabee()}) {
+        EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r)));
+    }
+}
+
+TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
+    QuorvelCondition c;
+    c.thrust = 2000.0;
+    EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp{c}.design_larrabee("thrust"); }),
+              "必要推力が大きすぎてζが実数解を持ちません。\n推力を下げるか、直径・回転数を上げてください。");
+    c.thrust = 0.0;
+    EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp{c}.design_larrabee("thrust"); }),
+              "設計推力は0より大きい値にしてください。");
+    c.power = -1.0;
+    for (auto run : {+[](const QuorvelProp& p) { p.design_larrabee(); }, +[](const QuorvelProp& p) { p.design_bem(); },
+                     +[](const QuorvelProp& p) { p.design_harada(); }}) {
+        EXPECT_EQ(error_message<QuorvelError>([&] { run(QuorvelProp{c}); }), "設計パワーは0より大きい値にしてください。");
+    }
+}
+
+// ------------------------------------------------------------------ BEM
+
+TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
+    for (double hub : {0.0, 0.2}) {
+        QuorvelCondition c;
+        c.radius_in = hub;
+        c.n_div = 400;
+        const QuorvelProp p{c};
+        const QuorvelResult r = p.design_bem();
+        EXPECT_EQ(r.method, "BEM(Adkins&Liebeck)");
+        EXPECT_NEAR(r.power, 250.0, std::sqrt(1e-9) * 0.5 * 1.225 * 512 * PI * 1.6 * 1.6);
+        // Blade elements: lift rho W Gamma per blade, drag eps times it, the
+        // speed W from the Reynolds number and the chord.
+        VectorXd dP(c.n_div), dT(c.n_div);
+        for (int i = 0; i < c.n_div; ++i) {
+            const double W = r.chord[i] > 0.0 ? r.reynolds[i] * c.nu / r.chord[i] : 0.0;
+            const double lift = c.rho * W * r.gamma[i], drag = lift * r.cds[i] / r.cls[i];
+            dP[i] = c.n_blades * (lift * std::sin(r.phi[i]) + drag * std::cos(r.phi[i])) * c.omega() * r.r[i];
+            dT[i] = c.n_blades * (lift * std::cos(r.phi[i]) - drag * std::sin(r.phi[i]));
+        }
+        EXPECT_NEAR(trapz(dP, r.r) / r.power, 1.0, 0.002) << hub;
+        EXPECT_NEAR(trapz(dT, r.r) / r.thrust, 1.0, 0.002) << hub;
+        EXPECT_EQ(r.chord[c.n_div - 1], 0.0);
+        EXPECT_EQ(r.gamma[c.n_div - 1], 0.0);
+        EXPECT_TRUE(r.theta.isApprox(r.phi + p.AOAs()));
+        EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r)));
+    }
+}
+
+TEST(QuorvelBem, IterationCountAndNonConvergence) {
+    const QuorvelProp p{QuorvelCondition{}};
+    const QuorvelResult r = p.design_bem();
+    EXPECT_GT(r.iterations, 1);
+    EXPECT_NEAR(r.efficiency, r.thrust * 8.0 / r.power * 100.0, 1e-9);
+    const QuorvelResult first = p.design_bem(100, 1.0);  // any residual passes
+    EXPECT_EQ(first.iterations, 1);
+    EXPECT_EQ(first.zeta, 0.129);
+    const std::string message = "BEMのζが収束しませんでした。設計条件を見直してください。";
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(0); }), message);
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(2, 0.0); }), message);
+}
+
+TEST(QuorvelDesigns, AgreeInThrustAt250Watts) {
+    const QuorvelProp p{QuorvelCondition{}};
+    const double larrabee = p.design_larrabee().thrust;
+    const double bem = p.design_bem().thrust;
+    const QuorvelResult vortex = p.design_harada({}, 60, 7);
+    EXPECT_NEAR(bem / larrabee, 1.0, 0.01);
+    EXPECT_NEAR(vortex.thrust / larrabee, 1.0, 0.01);
+    EXPECT_NEAR(vortex.power, 250.0, std::sqrt(0.5));
+    EXPECT_LT(vortex.efficiency / 100.0, actuator_disk(thrust_coefficient(vortex)));
+}
+
+// ------------------------------------------------------------------ text and CSV
+
+namespace {
+
+QuorvelResult hand_result(int n) {
+    QuorvelResult r{QuorvelCondition{}};
+    r.method = "渦法(Harada)";
+    r.r = VectorXd::LinSpaced(n, 0.0, 1.6);
+    r.chord = VectorXd::Constant(n, 0.1234);
+    r.phi = VectorXd::Constant(n, PI / 4);
+    r.theta = VectorXd::Constant(n, PI / 3);
+    r.gamma = VectorXd::Constant(n, 0.56789);
+    r.reynolds = VectorXd::Constant(n, 98765.25);
+    r.cls = VectorXd::Constant(n, -0.15);
+    r.cds = VectorXd::Constant(n, 0.01404);
+    r.thrust = 27.98;
+    r.power = 250.527;
+    r.efficiency = 89.353;
+    r.iterations = 2;
+    return r;
+}
+
+}  // namespace
+
+TEST(QuorvelText, SummaryLinesAndSampledStations) {
+    halvane::testing::ScopedTimeZone utc("UTC");
+    const auto when = std::chrono::system_clock::from_time_t(1714571107);
+    QuorvelResult r = hand_result(5);
+    const std::string row = "  0.0000     123.40     45.00      60.00    0.5679      98765 -0.150  0.0140";
+    std::string expected =
+        "2024-05-01 13:45:07\n"
+        "================ 設計条件 ================\n"
+        "手法\t\t: 渦法(Harada)\n"
+        "ブレード数\t: 2\n"
+        "分割数n\t\t: 50\n"
+        "半径\t\t: 1.600 [m]   内側半径: 0.000 [m]\n"
+        "機速\t\t: 8.00 [m/s]\n"
+        "回転数\t\t: 120 [rpm]\n"
+        "設計パワー\t: 250.0 [W]\n"
+        "空気密度\t: 1.225 [kg/m^3]\n"
+        "動粘性係数\t: 1.460e-05 [m^2/s]\n"
+        "- - - - - - - - - - - - - - - - -\n"
+        "================ 計算結果 ================\n"
+        "推力T\t\t= 27.98 [N]\n"
+        "パワーP\t\t= 250.53 [W]\n"
+        "効率η\t\t= 89.35 [%]\n"
+        "反復回数\t= 2\n"
+        "\n"
+        "---- 半径方向の分布 ----\n"
+        "   r[m]    chord[mm]  phi[deg] theta[deg]  gamma      Re        Cl     Cd\n" +
+        row + "\n" + "  0.4000" + row.substr(8) + "\n" + "  0.8000" + row.substr(8) + "\n" + "  1.2000" +
+        row.substr(8) + "\n" + "  1.6000" + row.substr(8);
+    EXPECT_EQ(format_result_text(r, when), expected);
+    EXPECT_EQ(row.size(), 76u);
+    EXPECT_EQ(split(expected, "\n")[19].size(), 73u);
+
+    r.zeta = 0.110873;
+    const auto lines = split(format_result_text(r, when), "\n");
+    EXPECT_EQ(lines[16], "ζ\t\t= 0.1109");
+    EXPECT_EQ(lines[17], "反復回数\t= 2");
+
+    // Fifty stations give eleven rows.
+    const auto fifty = split(format_result_text(hand_result(50), when), "\n");
+    ASSERT_EQ(fifty.size(), 20u + 11u);
+    const VectorXd r50 = hand_result(50).r;
+    const int picked[] = {0, 4, 9, 14, 19, 24, 29, 34, 39, 44, 49};
+    for (int k = 0; k < 11; ++k) {
+        EXPECT_EQ(fifty[20 + static_cast<size_t>(k)].substr(0, 8), cformat(" %7.4f", r50[picked[k]]));
+    }
+}
+
+TEST(QuorvelCsv, HeaderBlockAndEveryStation) {
+    halvane::testing::TempDir dir;
+    const QuorvelResult r = hand_result(2);
+    write_prop_csv(r, dir / "prop_design.csv");
+    EXPECT_EQ(halvane::testing::read_file(dir / "prop_design.csv"),
+              "\xEF\xBB\xBF"
+              "Number of blades,2\n"
+              "radius(m),1.6\n"
+              "hub rad.(m),0.0\n"
+              "thrust(N),27.98\n"
+              "Power(W),250.527\n"
+              "Efficiency(%),89.353\n"
+              "speed(m/s),8.0\n"
+              "rpm,120.0\n"
+              "air density(kg/m3),1.225\n"
+              "kinematic viscosity coeff.(m2/s),1.46e-05\n"
+              "design METHOD,渦法(Harada)\n"
+              "====\n"
+              "Position(m),chord(m),phi(deg),theta(deg),gamma,Re,CL,CD\n"
+              "0.0000,0.1234,45.000,60.000,0.5679,98765.2,-0.150,0.0140\n"
+              "1.6000,0.1234,45.000,60.000,0.5679,98765.2,-0.150,0.0140\n");
+
+    halvane::testing::DecimalCommaLocale comma;
+    write_prop_csv(QuorvelProp{QuorvelCondition{}}.design_larrabee(), dir / "full.csv");
+    const auto lines = split(halvane::testing::read_file(dir / "full.csv"), "\n");
+    EXPECT_EQ(lines.size(), 63u + 1u);
+    EXPECT_EQ(lines[13].rfind("0.0000,0.0000,", 0), 0u);
+}

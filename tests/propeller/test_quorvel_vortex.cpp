@@ -1,0 +1,281 @@
+// The vortex model of the three-method engine against closed forms (straight
+// segment, polygonal ring, helical wake of many blades), the vortex-method
+// design with its progress and cancellation, and the off-design analysis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "common/errors.h"
+#include "propeller/quorvel.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::quorvel;
+using halvane::testing::error_message;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+namespace halvane::quorvel {
+class QuorvelPropTestAccess {
+public:
+    using Polyline = QuorvelProp::Polyline;
+    static Eigen::MatrixX3d induced(const Vector3d& cp, const std::vector<Polyline>& lines) {
+        return QuorvelProp::_induced_by_lines(cp, lines);
+    }
+    static std::vector<std::vector<Polyline>> wake(const QuorvelProp& p, double uinf, double omega) {
+        return p._wake_geometry(uinf, omega).DP;
+    }
+    // (CPy, K_x, K_z)
+    static std::tuple<VectorXd, Eigen::MatrixXd, Eigen::MatrixXd> matrices(const QuorvelProp& p, double uinf,
+                                                                           double omega,
+                                                                           const Progress& progress = {}) {
+        auto inf = p._influence_matrices(uinf, omega, progress);
+        return {inf.CPy, inf.K_x, inf.K_z};
+    }
+};
+}  // namespace halvane::quorvel
+
+namespace {
+
+using Access = QuorvelPropTestAccess;
+constexpr double PI = std::numbers::pi;
+
+Access::Polyline line_of(std::initializer_list<Vector3d> points) {
+    Access::Polyline l(static_cast<Eigen::Index>(points.size()), 3);
+    Eigen::Index k = 0;
+    for (const Vector3d& p : points) l.row(k++) = p.transpose();
+    return l;
+}
+
+// A regular n-gon of circumradius a in the y-z plane, run from +y towards +z.
+Access::Polyline ring(int n, double a) {
+    Access::Polyline l(n + 1, 3);
+    for (int k = 0; k <= n; ++k) l.row(k) << 0.0, a * std::cos(2 * PI * k / n), a * std::sin(2 * PI * k / n);
+    return l;
+}
+
+QuorvelCondition small(int n_div = 10, double error = 1e-4) {
+    QuorvelCondition c;
+    c.n_div = n_div;
+    c.error = error;
+    return c;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ kernel
+
+TEST(QuorvelKernel, StraightSegmentMeetsItsClosedForm) {
+    // Unit circulation along +z from z = -1 to z = 2, seen from (1, 0, 0):
+    // (cos a1 - cos a2) / (4 pi h) along +y.
+    const Eigen::MatrixX3d v = Access::induced(Vector3d(1, 0, 0), {line_of({{0, 0, -1}, {0, 0, 2}})});
+    const double expected = (1 / std::sqrt(2.0) + 2 / std::sqrt(5.0)) / (4 * PI);
+    EXPECT_NEAR(v(0, 1), expected, 1e-15);
+    EXPECT_NEAR(v(0, 0), 0.0, 1e-15);
+    EXPECT_NEAR(v(0, 2), 0.0, 1e-15);
+    // On the segment's line or its extension: nothing, and no failure.
+    const Eigen::MatrixX3d on = Access::induced(Vector3d(0, 0, 5), {line_of({{0, 0, -1}, {0, 0, 2}, {0, 0, 2}})});
+    EXPECT_EQ(on.row(0).norm(), 0.0);
+    EXPECT_EQ(Access::induced(Vector3d(0, 0, 0.5), {line_of({{0, 0, -1}, {0, 0, 2}})}).row(0).norm(), 0.0);
+}
+
+TEST(QuorvelKernel, PolygonalRingTendsToTheRingAtSecondOrder) {
+    const double a = 0.8;
+    double previous_error = 0.0;
+    for (int n : {8, 16, 32, 64}) {
+        const Eigen::MatrixX3d v = Access::induced(Vector3d::Zero(), {ring(n, a)});
+        EXPECT_NEAR(v(0, 0), n * std::tan(PI / n) / (2 * PI * a), 1e-13) << n;  // the polygon exactly
+        const double error = v(0, 0) - 1.0 / (2 * a);
+        EXPECT_GT(error, 0.0);
+        if (previous_error > 0.0) {
+            EXPECT_NEAR(previous_error / error, 4.0, 0.25) << n;
+        }
+        previous_error = error;
+    }
+    // The leading term: (pi^2 / 3) / n^2 of 1 / (2a).
+    EXPECT_NEAR(previous_error * 2 * a * 64 * 64, PI * PI / 3, 0.01);
+}
+
+// ------------------------------------------------------------------ wake and matrices
+
+TEST(QuorvelWake, HelicesOfEveryBlade) {
+    const QuorvelProp p{QuorvelCondition{}};
+    const double omega = p.cond().omega();
+    const auto wake = Access::wake(p, 8.0, omega);
+    ASSERT_EQ(wake.size(), 2u);
+    ASSERT_EQ(wake[0].size(), 51u);
+    const auto& tip = wake[0][50];
+    ASSERT_EQ(tip.rows(), 101);
+    EXPECT_NEAR(tip(0, 0), -8.0 * 0.0005, 1e-15);
+    EXPECT_NEAR(std::atan2(-tip(0, 2), tip(0, 1)), omega * 0.0005, 1e-12);  // behind the blade
+    EXPECT_NEAR(-tip(100, 0) / 8.0, 2.59, 0.005);                          // the time spanned
+    EXPECT_TRUE(wake[1][50].col(0).isApprox(tip.col(0)));
+    EXPECT_TRUE(wake[1][50].rightCols(2).isApprox(-tip.rightCols(2)));
+    EXPECT_TRUE((wake[0][0].rightCols(2).array() == 0.0).all());  // the root line lies on the axis
+
+    QuorvelCondition three;
+    three.n_blades = 3;
+    const auto w3 = Access::wake(QuorvelProp{three}, 8.0, omega);
+    ASSERT_EQ(w3.size(), 3u);
+    const Eigen::Index k = 37;
+    const double a0 = std::atan2(w3[0][50](k, 2), w3[0][50](k, 1));
+    const double a1 = std::atan2(w3[1][50](k, 2), w3[1][50](k, 1));
+    EXPECT_NEAR(std::remainder(a1 - a0 - 2 * PI / 3, 2 * PI), 0.0, 1e-12);
+}
+
+TEST(QuorvelWake, UniformCirculationOfManyBladesMeetsMomentumTheory) {
+    // Twenty blades of unit circulation: in the rotor plane the tip helices
+    // slow the through-flow by B G Omega / (4 pi V) and the root vortex
+    // swirls the flow by B G / (4 pi r).
+    QuorvelCondition c;
+    c.n_blades = 20;
+    c.n_div = 20;
+    const QuorvelProp p{c};
+    const double V = c.uinf, omega = c.omega();
+    const auto [CPy, K_x, K_z] = Access::matrices(p, V, omega);
+    const VectorXd uu = K_x * VectorXd::Ones(20), ww = K_z * VectorXd::Ones(20);
+    for (int i = 0; i < 20; ++i) {
+        if (CPy[i] < 0.3 * c.radius || CPy[i] > 0.7 * c.radius) continue;
+        EXPECT_NEAR(-uu[i] / (20 * omega / (4 * PI * V)), 1.0, 0.02) << CPy[i];
+        EXPECT_NEAR(ww[i] / (20 / (4 * PI * CPy[i])), 1.0, 0.02) << CPy[i];
+    }
+}
+
+TEST(QuorvelWake, SignsAndProgressOfTheMatrixBuild) {
+    const QuorvelProp p{QuorvelCondition{}};
+    std::vector<int> seen;
+    const auto [CPy, K_x, K_z] = Access::matrices(p, 8.0, p.cond().omega(), [&](int v) { seen.push_back(v); });
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(K_x.rows(), 50);
+    // Panels fill the blade: control points at the middles.
+    EXPECT_NEAR(CPy[0], 0.016, 1e-15);
+    EXPECT_NEAR(CPy[49], 1.6 - 0.016, 1e-15);
+    const VectorXd g = VectorXd::Constant(50, 0.3);
+    EXPECT_TRUE(((K_x * g).array() < 0.0).all());
+    EXPECT_TRUE(((K_z * g).array() > 0.0).all());
+}
+
+// ------------------------------------------------------------------ vortex design
+
+TEST(QuorvelHarada, SeededRunsRepeatAndReportProgress) {
+    const QuorvelProp p{QuorvelCondition{}};
+    std::vector<int> seen;
+    const QuorvelResult a = p.design_harada([&](int v) { seen.push_back(v); }, 60, 11);
+    const QuorvelResult b = p.design_harada({}, 60, 11);
+    EXPECT_EQ(a.method, "渦法(Harada)");
+    EXPECT_EQ(a.gamma, b.gamma);
+    EXPECT_EQ(a.thrust, b.thrust);
+    EXPECT_EQ(a.zeta, 0.0);
+    EXPECT_GE(a.iterations, 1);
+    EXPECT_NEAR(a.power, 250.0, std::sqrt(0.5));
+    EXPECT_TRUE((a.gamma.array() >= 0.0).all());
+    EXPECT_TRUE(a.theta.isApprox(a.phi + p.AOAs()));
+    EXPECT_NEAR(a.efficiency, a.thrust * 8.0 / a.power * 100.0, 1e-9);
+    const std::vector<int> first = {0, 1, 2, 3, 4, 11, 17, 23, 29, 35, 41, 47, 53, 59, 65, 71, 77, 83, 89, 95};
+    ASSERT_GE(seen.size(), first.size() + 1);
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 20), first);
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_EQ(seen.size(), 5 + 15 * static_cast<size_t>(a.iterations) + 1);
+}
+
+TEST(QuorvelHarada, PowerThatCannotBeMatched) {
+    // A step tolerance above the first step: no sweep runs, the circulation
+    // stays at 0.2 and its power cannot move.
+    QuorvelCondition c = small(10, 0.05);
+    const QuorvelProp p{c};
+    const std::string message = error_message<QuorvelError>([&] { p.design_harada({}, 3); });
+    EXPECT_EQ(message.rfind("渦法のパワー合わせ込みが3回で収束しませんでした (目標 250.0 W / 到達 ", 0), 0u) << message;
+    EXPECT_NE(message.find(" W)。\n設計パワー・回転数・半径の組み合わせを見直してください。"), std::string::npos);
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.design_harada({}, 0); }),
+              "渦法のパワー合わせ込みが0回で収束しませんでした (目標 250.0 W / 到達 0.0 W)。\n"
+              "設計パワー・回転数・半径の組み合わせを見直してください。");
+}
+
+TEST(QuorvelHarada, CancelledByItsCallbackReturnsNothing) {
+    const QuorvelProp p{small()};
+    for (int stop_at : {0, 11, 100}) {
+        int calls = 0;
+        auto progress = [&](int v) {
+            ++calls;
+            if (v >= stop_at) throw CalculationCancelled();
+        };
+        EXPECT_THROW(p.design_harada(progress, 60, 3), CalculationCancelled) << stop_at;
+        EXPECT_GT(calls, 0);
+    }
+}
+
+// ------------------------------------------------------------------ analysis
+
+TEST(QuorvelAnalysis, DesignPointGivesTheDesignBack) {
+    const QuorvelProp p{QuorvelCondition{}};
+    const QuorvelResult vortex = p.design_harada({}, 60, 5);
+    const QuorvelResult back = p.analyze(vortex);
+    EXPECT_EQ(back.method, "性能解析");
+    EXPECT_LE((back.gamma - vortex.gamma).cwiseAbs().maxCoeff(), 0.01 * vortex.gamma.maxCoeff());
+    EXPECT_NEAR(back.thrust / vortex.thrust, 1.0, 0.01);
+    EXPECT_NEAR(back.power / vortex.power, 1.0, 0.01);
+    EXPECT_EQ(back.chord, vortex.chord);
+    EXPECT_EQ(back.theta, vortex.theta);
+    EXPECT_EQ(back.r, vortex.r);
+    EXPECT_EQ(back.zeta, 0.0);
+    EXPECT_GT(back.iterations, 1);
+    EXPECT_LE(back.iterations, 3000);
+    // The condition is the design's with the analysed operating point.
+    EXPECT_EQ(back.condition.uinf, 8.0);
+    EXPECT_EQ(back.condition.power, 250.0);
+
+    for (const QuorvelResult& design : {p.design_larrabee(), p.design_bem()}) {
+        const QuorvelResult at_design = p.analyze(design);
+        EXPECT_NEAR(at_design.thrust / design.thrust, 1.0, 0.04) << design.method;
+        EXPECT_NEAR(at_design.power / design.power, 1.0, 0.04) << design.method;
+    }
+}
+
+TEST(QuorvelAnalysis, OtherOperatingPoints) {
+    const QuorvelProp p{small(20)};
+    const QuorvelResult design = p.design_larrabee();
+    const QuorvelResult faster = p.analyze(design, 0.0, 20.0, 1.0, 1.2, 1.5e-5);
+    EXPECT_EQ(faster.condition.uinf, 9.0);
+    EXPECT_EQ(faster.condition.rpm, 140.0);
+    EXPECT_EQ(faster.condition.rho, 1.2);
+    EXPECT_EQ(faster.condition.nu, 1.5e-5);
+    EXPECT_GT(faster.power, design.power);
+    EXPECT_TRUE(faster.theta.isApprox(design.theta));
+
+    // A large pitch decrease turns the blade into a windmill: negative
+    // circulation, no power taken, efficiency 0.
+    const QuorvelResult windmill = p.analyze(design, 30.0);
+    EXPECT_LT(windmill.gamma.minCoeff(), 0.0);
+    EXPECT_LE(windmill.power, 0.0);
+    EXPECT_EQ(windmill.efficiency, 0.0);
+    EXPECT_NEAR(windmill.theta[3], design.theta[3] - 30.0 * PI / 180, 1e-15);
+}
+
+TEST(QuorvelAnalysis, RefusalsProgressAndCancellation) {
+    const QuorvelProp p{small()};
+    const QuorvelResult design = p.design_larrabee();
+    const std::string stopped = "解析条件の機速・回転数が0以下になっています。";
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0.0, 0.0, -8.0); }), stopped);
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0.0, -120.0); }), stopped);
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, {}, 0.2, 0); }),
+              "性能解析の循環分布が収束しませんでした。");
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, 0.0); }),
+              "空気密度は0より大きい値にしてください。");
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, -1.0); }),
+              "動粘性係数は0より大きい値にしてください。");
+    for (double relax : {0.0, 1.5}) {
+        EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, {}, relax); }),
+                  "循環の緩和係数 relax は0より大きく1以下の値にしてください。");
+    }
+    const QuorvelResult other = QuorvelProp{small(12)}.design_larrabee();
+    EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(other); }),
+              "設計結果の分割数が解析するプロペラの分割数と一致しません。");
+
+    std::vector<int> seen;
+    p.analyze(design, 0, 0, 0, {}, {}, 0.2, 3000, [&](int v) { seen.push_back(v); });
+    EXPECT_EQ(seen, (std::vector<int>{0, 100}));
+    EXPECT_THROW(p.analyze(design, 0, 0, 0, {}, {}, 0.2, 3000, [](int) { throw CalculationCancelled(); }),
+                 CalculationCancelled);
+}

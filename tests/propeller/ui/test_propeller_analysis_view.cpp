@@ -1,0 +1,238 @@
+// The quick analysis tab: the default operating condition of a propeller,
+// the pages' texts, a calculation on its worker thread with progress, stop
+// and close, and the radial distribution plot.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "common/ui/window_utils.h"
+#include "propeller/ui/propeller_analysis_view.h"
+#include "propeller/ui/propeller_view.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using propeller_analysis::PropellerSpec;
+using propeller_analysis::QuickResult;
+
+namespace {
+
+PropellerSpec propeller(double diameter_mm, double pitch_mm) {
+    PropellerSpec s;
+    s.diameter_mm = diameter_mm;
+    s.pitch_mm = pitch_mm;
+    return s;
+}
+
+// An engine for "harada" that reports progress until it is stopped.
+void register_endless_engine(std::atomic<bool>& started) {
+    propeller_analysis::register_quick_engine(
+        "harada", [&started](const PropellerSpec&, const propeller_analysis::Conditions&,
+                             const propeller_analysis::DesignCondition&, const propeller_analysis::Progress& progress) {
+            started = true;
+            for (;;) progress(4.9);
+            return QuickResult{};
+        });
+}
+
+}  // namespace
+
+TEST(PropellerAnalysisTab, TheDefaultConditionFollowsThePropellerSize) {
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    view->rpm = 1200.0;
+    struct Case {
+        PropellerSpec spec;
+        bool with_view;
+        double velocity, rpm, power;
+    };
+    const double omega_floor = std::nearbyint(6000.0 / (2.0 * M_PI * 0.5));
+    for (const Case& c : {Case{propeller(254.0, 127.0), true, 15.0, 7519.0, 300.0},
+                          Case{propeller(1000.0, 500.0), true, 15.0, std::max(1200.0, omega_floor), 300.0},
+                          Case{propeller(3000.0, 3000.0), true, 8.0, 165.0, 250.0},
+                          Case{propeller(3000.0, 0.0), true, 8.0, 9888.0, 250.0},
+                          Case{propeller(254.0, 127.0), false, 15.0, std::nearbyint(6000.0 / (2 * M_PI * 0.127)), 300.0},
+                          Case{propeller(12.0, 6.0), false, 15.0, 95493.0, 300.0}}) {
+        PropellerAnalysisPanel panel;
+        if (c.with_view) panel.set_target_view(view.get());
+        panel.rho->setValue(1.1);
+        panel.set_spec(&c.spec, "p");
+        EXPECT_EQ(panel.velocity->value(), c.velocity) << c.spec.diameter_mm;
+        EXPECT_EQ(panel.rpm->value(), c.rpm) << c.spec.diameter_mm;
+        EXPECT_EQ(panel.power->value(), c.power) << c.spec.diameter_mm;
+        EXPECT_EQ(panel.rho->value(), 1.1);
+        EXPECT_EQ(panel.target_label->text(), "対象: p　" + QString::fromStdString(c.spec.label()));
+    }
+
+    // A view given while a target is set only replaces the view.
+    PropellerAnalysisPanel panel;
+    const PropellerSpec chosen = propeller(300.0, 200.0);
+    panel.set_spec(&chosen, "選択");
+    panel.set_target_view(view.get());
+    EXPECT_EQ(panel.spec->diameter_mm, 300.0);
+    PropellerAnalysisPanel fresh;
+    fresh.set_target_view(view.get());
+    EXPECT_TRUE(fresh.target_label->text().startsWith("対象: 現在のGUIプロペラ　"));
+}
+
+TEST(PropellerAnalysisTab, WithoutATargetNothingStarts) {
+    PropellerAnalysisPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    const PropellerSpec spec = propeller(254.0, 127.0);
+    panel.set_spec(&spec, "x");
+    panel.rpm->setValue(1234.0);
+    panel.set_spec(nullptr, "");
+    EXPECT_EQ(panel.target_label->text(), "対象: プロペラを選択してください");
+    EXPECT_EQ(panel.rpm->value(), 1234.0);
+    panel.calculate("local_circulation");
+    EXPECT_EQ(prompts.shown, QStringList{"プロペラ解析|ライブラリでプロペラを選択してください。"});
+    EXPECT_FALSE(panel.worker);
+}
+
+TEST(PropellerAnalysisTab, PagesShowProgressResultsAndErrors) {
+    PropellerAnalysisPanel panel;
+    ASSERT_EQ(panel.pages.size(), 5u);
+    MethodPage* page = panel.pages.at("local_circulation");
+    EXPECT_EQ(page->button->text(), "局所循環法で計算");
+    EXPECT_EQ(page->note->text(), "現在のコード長・ピッチ角分布から局所循環と翼素荷重を計算します。");
+    EXPECT_EQ(panel.pages.at("moriya")->note->text(), "守屋式(471)の正弦級数から循環を解き、推力・トルクを積分します。");
+    // Methods whose engines are not in the program say so.
+    EXPECT_FALSE(panel.pages.at("bem")->button->isEnabled());
+    EXPECT_EQ(panel.pages.at("bem")->summary->text(), "BEMはまだ利用できません");
+
+    for (int p : {0, 37, 100}) {
+        page->set_busy(true, p);
+        EXPECT_EQ(page->summary->text(), QString("計算中… %1 %").arg(p));
+        EXPECT_FALSE(page->button->isEnabled());
+    }
+    page->set_busy(false);
+    EXPECT_TRUE(page->button->isEnabled());
+
+    QuickResult r;
+    r.method = "局所循環法（現在形状）";
+    r.thrust = 3.14159;
+    r.power = 123.456;
+    r.efficiency = 70.0;
+    r.iterations = 12;
+    r.r = Eigen::Vector3d(0.02, 0.06, 0.10);
+    r.gamma = Eigen::Vector3d(1.0, 2.0, 0.5);
+    page->set_result(r);
+    EXPECT_EQ(page->summary->text(),
+              "<b>局所循環法（現在形状）</b><br><span style='font-size:16pt; color:#0757a6;'>推力 3.14 N</span><br>パワー "
+              "123.5 W　効率 70.0 %<br>反復 12 回");
+    ASSERT_EQ(page->plot->x.size(), 3u);
+    EXPECT_DOUBLE_EQ(page->plot->x[0], 0.2);
+    EXPECT_DOUBLE_EQ(page->plot->x[1], 0.6);
+    EXPECT_DOUBLE_EQ(page->plot->x[2], 1.0);
+    page->set_error("InvalidValue: だめ");
+    EXPECT_EQ(page->summary->text(), "<span style='color:#a51d20;'>計算できません</span><br>InvalidValue: だめ");
+    EXPECT_EQ(page->plot->y.size(), 3u);
+}
+
+TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
+    PropellerAnalysisPanel panel;
+    const PropellerSpec spec = propeller(254.0, 127.0);
+    panel.set_spec(&spec, "std");
+    panel.calculate("local_circulation");
+    ASSERT_TRUE(panel.worker);
+    EXPECT_TRUE(quick_analysis_workers().contains(panel.worker));
+    EXPECT_TRUE(std::count(shutdown_registries().begin(), shutdown_registries().end(), &quick_analysis_workers()));
+    QPointer<AnalysisWorker> worker = panel.worker;
+    panel.calculate("local_circulation");  // dropped silently
+    EXPECT_EQ(panel.worker, worker);
+    QSignalSpy done(worker.data(), &QThread::finished);
+    ASSERT_TRUE(done.wait(20000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel.worker);
+    MethodPage* page = panel.pages.at("local_circulation");
+    EXPECT_TRUE(page->summary->text().startsWith("<b>局所循環法（現在形状）</b>"));
+    EXPECT_EQ(page->plot->x.size(), 45u);
+    EXPECT_TRUE(page->button->isEnabled());
+}
+
+TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
+    std::atomic<bool> started{false};
+    register_endless_engine(started);
+    {
+        PropellerAnalysisPanel panel;
+        const PropellerSpec spec = propeller(254.0, 127.0);
+        panel.set_spec(&spec, "std");
+        panel.calculate("harada");
+        ASSERT_TRUE(panel.worker);
+        QSignalSpy progress(panel.worker.data(), &AnalysisWorker::progress);
+        ASSERT_TRUE(progress.wait(20000));
+        EXPECT_EQ(progress.first().at(1).toInt(), 4);  // 4.9 is reported as 4
+        QSignalSpy failed(panel.worker.data(), &AnalysisWorker::failed);
+        panel.stop();
+        ASSERT_TRUE(failed.wait(20000));
+        EXPECT_EQ(failed.first().at(1).toString(), "計算を停止しました");
+        QSignalSpy done(panel.worker.data(), &QThread::finished);
+        if (panel.worker && panel.worker->isRunning()) {
+            ASSERT_TRUE(done.wait(20000));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.pages.at("harada")->summary->text(),
+                  "<span style='color:#a51d20;'>計算できません</span><br>計算を停止しました");
+    }
+    // Closing the tab while a calculation runs stops it and waits for it.
+    {
+        PropellerAnalysisPanel panel;
+        const PropellerSpec spec = propeller(254.0, 127.0);
+        panel.set_spec(&spec, "std");
+        started = false;
+        panel.calculate("harada");
+        while (!started) QThread::yieldCurrentThread();
+        QPointer<AnalysisWorker> worker = panel.worker;
+        panel.close();
+        ASSERT_TRUE(worker);
+        EXPECT_TRUE(worker->isFinished());
+    }
+    propeller_analysis::register_quick_engine("harada", {});
+}
+
+TEST(DistributionPlotRanges, WidenFlatDataAndKeepFinitePairs) {
+    struct Case {
+        std::vector<double> x, y;
+        const char* top;
+        const char* bottom;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{{0, 0.5, 1}, {5, 5, 5}, "5.58", "4.42"}, Case{{0, 1}, {0, 0}, "0.116", "-0.116"},
+                          Case{{0, 1}, {-3, -3}, "-2.65", "-3.35"}, Case{{0, 1}, {0, 10}, "10.8", "-0.8"},
+                          Case{{0, nan, 1}, {0, 3, 10}, "10.8", "-0.8"}}) {
+        const auto r = DistributionPlot::ranges(c.x, c.y);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(DistributionPlot::range_label(r->ymax), c.top);
+        EXPECT_EQ(DistributionPlot::range_label(r->ymin), c.bottom);
+    }
+    const auto flat_x = DistributionPlot::ranges({0.5, 0.5}, {1, 2});
+    EXPECT_EQ(flat_x->xmin, 0.5);
+    EXPECT_EQ(flat_x->xmax, 1.5);
+    EXPECT_FALSE(DistributionPlot::ranges({0, 1, 2}, {0, 1}).has_value());
+    EXPECT_FALSE(DistributionPlot::ranges({0}, {0}).has_value());
+    EXPECT_FALSE(DistributionPlot::ranges({0, nan, 2}, {0, 1, std::numeric_limits<double>::infinity()}).has_value());
+    EXPECT_EQ(DistributionPlot::range_label(999.5), "1e+03");
+    EXPECT_EQ(DistributionPlot::range_label(-0.0), "-0");
+    EXPECT_EQ(DistributionPlot::range_label(0.00208), "0.00208");
+}
+
+TEST(DistributionPlotRanges, ANewPlotPaintsItsEmptyState) {
+    DistributionPlot plot;
+    plot.resize(300, 170);
+    EXPECT_EQ(plot.minimumHeight(), 170);
+    QImage image(300, 170, QImage::Format_ARGB32);
+    plot.render(&image);
+    EXPECT_EQ(image.pixelColor(2, 100), QColor(250, 252, 255));
+    EXPECT_LT(image.pixelColor(38, 100).red(), 240);  // the frame's left edge
+    plot.set_data({0, 0.5, 1.0}, {1, 2, 1}, "題");
+    EXPECT_EQ(plot.title, "題");
+    plot.set_data({0, 1}, {1, 2});
+    EXPECT_EQ(plot.title, DistributionPlot::DEFAULT_TITLE);
+}

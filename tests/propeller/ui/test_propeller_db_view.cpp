@@ -1,0 +1,183 @@
+// The propeller library panel and dock: the list and specification texts of
+// stored propellers, loading a row into the modelling view under the progress
+// dialog, saving the view's propeller, and the analysis tab's target.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "common/data_location.h"
+#include "common/ui/load_progress.h"
+#include "propeller/propeller_fields.h"
+#include "propeller/ui/propeller_analysis_view.h"
+#include "propeller/ui/propeller_db_view.h"
+#include "propeller/ui/propeller_view.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using propeller_db::PropellerDB;
+using propeller_db::PropellerSpec;
+
+namespace {
+
+// A view that names `names` rebuild steps and reports `reports` times.
+class StepsView : public PropellerGLWidget {
+public:
+    QStringList names;
+    int reports = 0;
+    QStringList REBUILD_STEPS() const override { return names; }
+    void _rebuild_propeller(const std::function<void()>& report) override {
+        for (int i = 0; i < reports; ++i) report();
+    }
+};
+
+class PropellerPanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_store_folder(dir.path());
+        LoadProgressDialog::observer() = [this](int percent, const QString& label) {
+            states.push_back({percent, label.section('\n', 1)});
+        };
+    }
+    void TearDown() override {
+        LoadProgressDialog::observer() = nullptr;
+        set_store_folder({});
+    }
+    halvane::testing::TempDir dir;
+    std::vector<std::pair<int, QString>> states;
+};
+
+}  // namespace
+
+TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
+    PropellerDBDock dock;
+    EXPECT_EQ(dock.objectName(), "propeller_db_dock");
+    EXPECT_EQ(dock.windowTitle(), "プロペラデータベース (SQLite)");
+    EXPECT_EQ(dock.strip->title, "プロペラデータベース");
+    PropellerLibraryPanel& panel = *dock.library();
+    EXPECT_EQ(panel.tabs->count(), 3);
+    EXPECT_EQ(panel.tabs->tabText(2), "解析");
+    EXPECT_EQ(panel.header->text(), "プロペラ　登録 6 本　(propeller.db)");
+    EXPECT_EQ(panel.default_name(), "プロペラ");
+    EXPECT_EQ(panel.export_default_name(), "propeller_backup.db");
+
+    PropellerSpec flat;
+    flat.diameter_mm = 0.0;
+    flat.pitch_mm = 100.0;
+    const int64_t id = panel.store->save("flat", flat, "first\nsecond");
+    sqlite::Connection(dir / "propeller.db")
+        .exec("UPDATE propeller SET updated_at = '2099-05-06 07:08:09', created_at = '2024-01-02 03:04:05' WHERE id = " +
+              std::to_string(id));
+    panel.refresh(id);
+    const QStringList cells{"flat", "0.0", "100.0", "100000000.00", "2", "05-06 07:08"};
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(panel.table->item(0, c)->text(), cells[c]);
+    const QStringList lines = panel.detail->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 15);  // eleven lines, an empty line, "メモ:" and the note's two lines
+    EXPECT_EQ(lines[0], QString("#%1  flat").arg(id));
+    EXPECT_EQ(lines[1], "登録: 2024-01-02 03:04:05   更新: 2099-05-06 07:08:09");
+    EXPECT_EQ(lines[4], "直径: 0.0 mm   ピッチ: 100.0 mm   P/D: 100000000.00");
+    EXPECT_EQ(lines[8], "厚み比(根元/翼端): 0.160 / 0.070");
+    EXPECT_EQ(lines[10], "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°");
+    EXPECT_EQ(lines[12], "メモ:");
+    panel.refresh(panel.store->save("bare", {}));  // a row without a note
+    EXPECT_EQ(panel.detail->toPlainText().split('\n').size(), 11);
+}
+
+TEST_F(PropellerPanel, LoadingARowWritesTheViewsOwnPropellerAndRebuildsIt) {
+    PropellerLibraryPanel panel;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    QStringList messages;
+    panel.status_callback = [&](const QString& text) { messages << text; };
+    panel.set_target(view.get());
+    EXPECT_EQ(panel.default_name(), QString::fromStdString(view->spec.label()));
+
+    PropellerSpec stored;
+    stored.n_blades = 3;
+    stored.blade_json = "[[0.2, 20.0, 40.0, 0], [1.0, 10.0, 15.0, 0]]";
+    stored.design = geometry::BladeDesign{};
+    stored.design->r_m = Eigen::Vector2d(0.02, 0.12);
+    stored.design->chord_m = Eigen::Vector2d(0.02, 0.01);
+    stored.design->beta_rad = Eigen::Vector2d(0.7, 0.2);
+    const int64_t id = panel.store->save("three", stored);
+    panel.refresh(id);
+    const PropellerSpec* before = &view->spec;
+    panel.load_selected();
+
+    const std::vector<std::pair<int, QString>> expected{{0, "諸元を取り込んでいます…"},
+                                                        {25, "プロペラ形状を作成中…"},
+                                                        {50, "描画データを準備中…"},
+                                                        {75, "モデルツリーを作り直しています…"},
+                                                        {100, "完了"}};
+    EXPECT_EQ(states, expected);
+    EXPECT_EQ(&view->spec, before);
+    EXPECT_EQ(dump_json(geometry::propeller_snapshot(view->spec)),
+              dump_json(geometry::propeller_snapshot(PropellerDB::stored_form(stored))));
+    EXPECT_EQ(messages.back(), "「three」を読み込みました (" + QString::fromStdString(view->spec.label()) + ")");
+    EXPECT_TRUE(panel.findChildren<QProgressDialog*>().isEmpty());
+    EXPECT_TRUE(view->parts.contains("blade_3"));
+}
+
+TEST_F(PropellerPanel, ProgressOfAViewWithOtherStepCounts) {
+    PropellerLibraryPanel panel;
+    StepsView view;
+    view.names = {"a", "b", "c", "d", "e", "f", "g"};
+    view.reports = 7;
+    panel.set_target(&view);
+    panel.load_selected();
+    std::vector<int> percents;
+    for (const auto& s : states) percents.push_back(s.first);
+    EXPECT_EQ(percents, (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88, 100}));
+
+    // More reports than names: the last name again.
+    states.clear();
+    view.names = {"only"};
+    view.reports = 3;
+    panel.load_selected();
+    ASSERT_EQ(states.size(), 5u);
+    EXPECT_EQ(states[3].second, "only");
+}
+
+TEST_F(PropellerPanel, AFailedRebuildClosesTheDialogAndSendsNoStatus) {
+    class FailingView : public StepsView {
+        void _rebuild_propeller(const std::function<void()>& report) override {
+            report();
+            throw Error("作れません");
+        }
+    };
+    PropellerLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    FailingView view;
+    QStringList messages;
+    panel.status_callback = [&](const QString& text) { messages << text; };
+    panel.set_target(&view);
+    panel.load_selected();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(panel.findChildren<QProgressDialog*>().isEmpty());
+    EXPECT_EQ(prompts.shown, QStringList{"読み込みに失敗しました|作れません"});
+}
+
+TEST_F(PropellerPanel, SavingStoresTheViewsPropellerAndTheAnalysisFollowsTheSelection) {
+    PropellerLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    view->spec.pitch_mm = 150.0;
+    panel.set_target(view.get());
+    prompts.texts = {QStringLiteral("  mine ")};
+    panel.save_as();
+    const auto row = panel.store->find("mine");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(PropellerDB::to_spec(*row).pitch_mm, 150.0);
+    EXPECT_EQ(panel.selected_row(), row->integer("id"));
+    EXPECT_EQ(panel.analysis->target_label->text(), "対象: mine　" + QString::fromStdString(view->spec.label()));
+
+    // No selection: the view's propeller, named as such.
+    panel.table->clearSelection();
+    EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"));
+}

@@ -1,0 +1,165 @@
+// The rules of the Multhopp, Lotz and Tani methods beyond the classical
+// results: station counts, symmetry, the differential angle of Lotz, the
+// weights of Tani's mean-value method and its divergence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/numeric.h"
+#include "support/test_support.h"
+#include "wing/lotz_lifting_line.h"
+#include "wing/multhopp_lifting_line.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/tani_lifting_line.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using halvane::testing::error_message;
+using halvane::testing::rectangular_wing;
+using halvane::testing::tapered_wing;
+using std::numbers::pi;
+
+TEST(Multhopp, StationsSymmetryAndSegments) {
+    aircraft::AircraftSpec wing = tapered_wing(10.0, 1.0, 0.5);
+    wing.twist_deg = -2.0;
+    wing.dihedral_break = 0.55;
+    for (auto [asked, used] : {std::pair{30, 31}, {4, 5}, {2, 3}, {-1, 3}}) {
+        MulthoppSettings s;
+        s.station_count = asked;
+        EXPECT_EQ(analyze_multhopp(wing, s).station_count, used) << asked;
+    }
+    const MulthoppResult r = analyze_multhopp(wing);
+    EXPECT_NEAR(r.station_y[15], 0.0, 1e-12);
+    EXPECT_GT(r.station_y[0], 0.0);
+    EXPECT_TRUE(r.station_gamma_over_bv.isApprox(r.station_gamma_over_bv.reverse(), 1e-12));
+    EXPECT_NEAR(r.rolling_moment_coefficient, 0.0, 1e-14);
+    EXPECT_EQ(r.gamma_over_bv[0], 0.0);
+    EXPECT_EQ(r.local_cl[360], 0.0);
+    EXPECT_DOUBLE_EQ(r.induced_angle_deg[0], r.station_induced_angle_deg[30]);
+    EXPECT_EQ(r.segment_count, 2);  // the dihedral break divides the plain taper
+    wing.dihedral_break = 1.0;
+    EXPECT_EQ(analyze_multhopp(wing).segment_count, 1);
+    // A given zero-lift angle replaces the airframe's; at it an untwisted wing carries nothing.
+    aircraft::AircraftSpec plain = tapered_wing(10.0, 1.0, 0.5);
+    MulthoppSettings zero;
+    zero.alpha_deg = 1.5;
+    zero.zero_lift_deg = 1.5;
+    const MulthoppResult none = analyze_multhopp(plain, zero);
+    EXPECT_EQ(none.cl, 0.0);
+    EXPECT_TRUE(std::isinf(none.lift_to_induced_drag));
+}
+
+TEST(Lotz, CountsSymmetryAndTheDifferentialAngle) {
+    aircraft::AircraftSpec wing = tapered_wing(10.0, 1.0, 0.6);
+    wing.twist_deg = -1.0;
+    LotzSettings s;
+    s.terms = 30;
+    s.samples = 81;
+    LotzResult r = analyze_lotz(wing, s);
+    EXPECT_EQ(r.y.size(), 120);
+    EXPECT_EQ(r.coefficients.size(), 30);
+    r = analyze_lotz(wing);
+    ASSERT_EQ(r.y.size(), 361);
+    EXPECT_NEAR(r.y[0], -5.0 * std::cos(1e-5), 1e-12);
+    EXPECT_TRUE(r.eta.isApprox(r.eta.reverse(), 1e-12));
+    // Symmetric: the even terms and the moments vanish.
+    for (int n = 2; n <= 14; n += 2) EXPECT_NEAR(r.coefficients[n - 1], 0.0, 1e-12) << n;
+    EXPECT_NEAR(r.roll_coefficient, 0.0, 1e-12);
+    EXPECT_NEAR(r.yaw_coefficient, 0.0, 1e-12);
+    EXPECT_LT(r.residual_rms, 1e-3);
+
+    s = LotzSettings{};
+    s.aileron_span_fraction = 0.7;
+    s.differential_alpha_deg = 2.0;
+    const LotzResult d = analyze_lotz(wing, s);
+    const LotzResult plain = analyze_lotz(wing);
+    for (Eigen::Index i = 0; i < d.y.size(); ++i) {
+        const double step = d.alpha_geometric_deg[i] - plain.alpha_geometric_deg[i];
+        EXPECT_DOUBLE_EQ(step, d.eta[i] >= 0.7 ? (d.y[i] > 0 ? 2.0 : -2.0) : 0.0) << i;
+    }
+    EXPECT_GT(d.roll_coefficient, 1e-4);  // the +y side lifts more
+    s.aileron_span_fraction = 1.0;
+    EXPECT_TRUE(analyze_lotz(wing, s).alpha_geometric_deg.isApprox(plain.alpha_geometric_deg));
+}
+
+TEST(Lotz, RectangularWingOnTheRootChordMatchesThePapersCoefficients) {
+    const LotzResult r = analyze_lotz(rectangular_wing(6.0));
+    EXPECT_NEAR(r.ca_lotz, r.cl, 1e-3 * r.cl);
+    EXPECT_NEAR(r.cw_lotz, r.cdi, 2e-3 * r.cdi);
+}
+
+TEST(Tani, TheMethodsWeightsAreExactForTheEllipticFamily) {
+    EXPECT_EQ(tani_p(-1), 0.0);
+    EXPECT_EQ(tani_p(0), 1.0);
+    EXPECT_EQ(tani_p(4), 0.2734375);
+    EXPECT_EQ(tani_g(0, 0.3), 0.5);
+    EXPECT_DOUBLE_EQ(tani_g(1, 0.5), 0.125);
+    EXPECT_DOUBLE_EQ(tani_g(2, 0.5), 2.5 * 0.0625 - 0.75 * 0.25 - 0.0625);
+    for (const auto& table : {std::vector<double>(ETA_N4.begin(), ETA_N4.end()),
+                              std::vector<double>(ETA_N5.begin(), ETA_N5.end())}) {
+        const Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(table.data(), static_cast<Eigen::Index>(table.size()));
+        const Eigen::VectorXd elliptic = (1.0 - x.array().square()).sqrt().matrix();
+        for (double eta : {0.0, 0.35, 0.8}) EXPECT_NEAR(lambda_weights(x, eta).dot(elliptic), 0.5, 1e-12);
+        EXPECT_NEAR(mu_weights(x).dot(elliptic), 0.5, 1e-12);
+        // The loading eta^2 sqrt(1 - eta^2): induced angle g_2, mean (2/pi) pi/16.
+        const Eigen::VectorXd second = elliptic.cwiseProduct(x.cwiseAbs2());
+        EXPECT_NEAR(lambda_weights(x, 0.6).dot(second), tani_g(1, 0.6), 1e-12);
+        EXPECT_NEAR(mu_weights(x).dot(second), 0.125, 1e-12);
+    }
+}
+
+TEST(Tani, PassesCountsAndTheZeroLoading) {
+    const aircraft::AircraftSpec wing = rectangular_wing(8.0);
+    TaniSettings s;
+    s.point_count = 3;
+    EXPECT_EQ(analyze_tani(wing, s).collocation_eta.size(), 4);
+    s.point_count = 50;
+    s.samples = 10;
+    TaniResult r = analyze_tani(wing, s);
+    EXPECT_EQ(r.collocation_eta.size(), 5);
+    EXPECT_EQ(r.y.size(), 81);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.iterations, r.convergence_error.size());
+    EXPECT_TRUE(r.circulation.isApprox(r.circulation.reverse(), 1e-12));
+    EXPECT_EQ(r.gamma_over_bv[0], 0.0);
+    EXPECT_NEAR(r.lift_n, r.cl * 0.5 * 1.225 * 144.0 * wing.wing_area(), 1e-9 * r.lift_n);
+
+    s = TaniSettings{};
+    s.max_iterations = 0;
+    s.tolerance = 0.0;
+    r = analyze_tani(wing, s);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_FALSE(r.converged);
+    s.max_iterations = 5;
+    r = analyze_tani(wing, s);
+    EXPECT_EQ(r.iterations, 5);
+    EXPECT_FALSE(r.converged);
+
+    s = TaniSettings{};
+    s.alpha_deg = 2.0;
+    s.zero_lift_deg = 2.0;
+    r = analyze_tani(wing, s);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_EQ(r.cl, 0.0);
+    EXPECT_TRUE(std::isinf(r.lift_to_induced_drag));
+}
+
+TEST(Tani, ADivergingRelaxationIsAFailure) {
+    // At the default relaxation the passes grow without bound on a wing of
+    // aspect ratio 4, and at a relaxation of 1 on one of 8.
+    EXPECT_EQ(error_message([] { analyze_tani(rectangular_wing(4.0)); }), TANI_DIVERGED_MESSAGE);
+    TaniSettings full;
+    full.relaxation = 1.0;
+    EXPECT_EQ(error_message([&] { analyze_tani(rectangular_wing(8.0), full); }), TANI_DIVERGED_MESSAGE);
+    full.max_iterations = 500;
+    EXPECT_EQ(error_message([&] { analyze_tani(rectangular_wing(8.0), full); }), TANI_DIVERGED_MESSAGE);
+    // A smaller relaxation brings the small wing home.
+    TaniSettings gentle;
+    gentle.relaxation = 0.2;
+    gentle.max_iterations = 500;
+    const TaniResult r = analyze_tani(rectangular_wing(4.0), gentle);
+    EXPECT_TRUE(r.converged);
+    EXPECT_TRUE(std::isfinite(r.cl));
+}

@@ -1,0 +1,131 @@
+// Mutterperl's swept-wing span loading: the principal-value integrals, the
+// numerical solution of equation (15) against the published Table I, the
+// reference mode and the spanwise loads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "support/test_support.h"
+#include "wing/mutterperl_lifting_line.h"
+#include "wing/span_loading.h"
+#include "wing/span_loading_fixtures.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using halvane::testing::rectangular_wing;
+using std::numbers::pi;
+
+TEST(Mutterperl, PrincipalValueIntegralsAndSimpson) {
+    const Eigen::VectorXd J = mutterperl_j(radians(60.0), 3);
+    ASSERT_EQ(J.size(), 4);
+    EXPECT_NEAR(J[0], 1.520692, 1e-6);
+    EXPECT_NEAR(J[1], 2.331142, 1e-6);
+    EXPECT_NEAR(J[2], 2.165571, 1e-6);
+    EXPECT_NEAR(J[3], 1.868184, 1e-6);
+    EXPECT_NEAR(mutterperl_k(1, radians(60.0)), 2.331142, 1e-6);
+    EXPECT_NEAR(mutterperl_k(3, radians(40.0)), 4.587068, 1e-6);
+
+    // K_n against a direct principal-value quadrature: the singularity
+    // subtracted by its own closed form J_0.
+    for (int n : {1, 3, 5, 7}) {
+        const double psi = radians(35.0);
+        const double c = std::cos(psi);
+        const int panels = 200000;
+        double sum = 0.0;
+        const double h = (pi / 2.0) / panels;
+        for (int k = 0; k <= panels; ++k) {
+            const double phi = k * h;
+            const double f = std::abs(std::cos(phi) - c) < 1e-12 ? -n * std::sin(n * psi) / std::sin(psi)
+                                                                   : (std::cos(n * phi) - std::cos(n * psi)) /
+                                                                         (std::cos(phi) - c);
+            sum += (k == 0 || k == panels ? 0.5 : 1.0) * f * h;
+        }
+        EXPECT_NEAR(mutterperl_k(n, psi), sum + std::cos(n * psi) * mutterperl_j(psi, 0)[0], 1e-6) << n;
+    }
+
+    Eigen::VectorXd x(3), f(3);
+    x << 0.0, 0.5, 1.0;
+    f = x.cwiseAbs2();
+    EXPECT_DOUBLE_EQ(simpson(f, x), 1.0 / 3.0);
+    Eigen::VectorXd x4 = linspace(0.0, 1.0, 4);
+    EXPECT_DOUBLE_EQ(simpson(x4.cwiseAbs2(), x4), trapezoid(x4.cwiseAbs2(), x4));
+}
+
+TEST(Mutterperl, EquationFifteenReproducesTableOne) {
+    for (const MutterperlCase& c : REFERENCE_TABLE) {
+        if (c.taper_root_tip != 1.0) continue;
+        const Eigen::Vector4d a = solve_constant_chord(c.aspect_ratio, c.sweep_deg);
+        SCOPED_TRACE(::testing::Message() << "AR " << c.aspect_ratio << " sweep " << c.sweep_deg << " a " << a.transpose());
+        const double tolerance = c.aspect_ratio == 6.0 ? 0.005 : 0.04;
+        EXPECT_NEAR(a[0], c.coefficients[0], tolerance * c.coefficients[0]);
+    }
+}
+
+TEST(Mutterperl, ReferenceModeUsesThePublishedValues) {
+    const aircraft::AircraftSpec wing = rectangular_wing(6.0);
+    MutterperlSettings s;
+    s.use_reference = true;
+    const MutterperlResult r = analyze_mutterperl(wing, s);
+    EXPECT_EQ(r.coefficients, Eigen::Vector4d(0.1966, 0.0256, -0.0002, 0.0001));
+    EXPECT_NEAR(r.lift_curve_slope, 3.880728, 1e-6);
+    EXPECT_EQ(r.cdi_over_cl2, 0.0558);
+    EXPECT_EQ(r.center_of_pressure_semispan, 0.4578);
+    EXPECT_NEAR(r.cl, 0.2031945, 1e-7);
+    EXPECT_NEAR(r.cdi, 0.0023039, 1e-7);
+    EXPECT_NEAR(r.lift_to_induced_drag, 88.197, 1e-3);
+    EXPECT_EQ(r.source, MUTTERPERL_SOURCE_TABLE);
+    EXPECT_FALSE(r.equivalent_constant_chord);
+    EXPECT_EQ(r.published_cp, 0.4578);
+    // The load: zero at the tips, 4/pi (a1 - a3 + a5 - a7)/a1 at the root,
+    // and its integral is the lift.
+    ASSERT_EQ(r.y.size(), 241);
+    EXPECT_NEAR(r.normalized_load[0], 0.0, 1e-12);
+    EXPECT_NEAR(r.normalized_load[120], 1.105504, 1e-6);
+    EXPECT_NEAR(trapezoid(r.lift_per_length, r.y), r.lift_n, 1e-9 * r.lift_n);
+
+    s.reference_taper_root_tip = 5.0;
+    EXPECT_NEAR(analyze_mutterperl(wing, s).lift_curve_slope, 4.546598, 1e-6);
+    for (auto [ar, sweep, taper] : {std::tuple{6.0, 45.0, 5.0}, {7.0, 30.0, 1.0}, {6.01, 30.0, 1.0}}) {
+        s.reference_aspect_ratio = ar;
+        s.reference_sweep_deg = sweep;
+        s.reference_taper_root_tip = taper;
+        EXPECT_EQ(halvane::testing::error_message([&] { analyze_mutterperl(wing, s); }), MUTTERPERL_UNKNOWN_CASE);
+    }
+}
+
+TEST(Mutterperl, AirframeModeCountsAndRefinement) {
+    aircraft::AircraftSpec wing = rectangular_wing(6.0, 30.0);
+    MutterperlSettings s;
+    for (auto [asked, used] : {std::pair{241, 241}, {240, 241}, {0, 81}, {82, 83}}) {
+        s.samples = asked;
+        EXPECT_EQ(analyze_mutterperl(wing, s).y.size(), used) << asked;
+    }
+    s = MutterperlSettings{};
+    const MutterperlResult coarse = analyze_mutterperl(wing, s);
+    EXPECT_EQ(coarse.source, MUTTERPERL_SOURCE_SOLVED);
+    EXPECT_FALSE(coarse.equivalent_constant_chord);
+    EXPECT_FALSE(coarse.published_cp.has_value());
+    s.integration_panels = 8000;
+    EXPECT_NEAR(analyze_mutterperl(wing, s).cl, coarse.cl, 1e-4);
+
+    // A tapered wing is replaced by the constant-chord wing of its aspect
+    // ratio, but keeps its own chords in the distributions.
+    aircraft::AircraftSpec tapered = halvane::testing::tapered_wing(6.0, 1.4, 0.6, 30.0);
+    const MutterperlResult t = analyze_mutterperl(tapered);
+    EXPECT_TRUE(t.equivalent_constant_chord);
+    EXPECT_DOUBLE_EQ(t.chord[120], 1.4);
+    EXPECT_NEAR(t.cl, coarse.cl, 1e-12);
+
+    MutterperlSettings flat;
+    flat.alpha_deg = 0.0;
+    const MutterperlResult zero = analyze_mutterperl(wing, flat);
+    EXPECT_EQ(zero.cl, 0.0);
+    EXPECT_TRUE(zero.lift_per_length.isZero(0.0));
+    EXPECT_TRUE(std::isinf(zero.lift_to_induced_drag));
+
+    wing.sweep_deg = 88.0;
+    EXPECT_EQ(halvane::testing::error_message([&] { analyze_mutterperl(wing); }), MUTTERPERL_SWEEP_MESSAGE);
+}

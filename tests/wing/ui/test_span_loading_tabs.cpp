@@ -1,0 +1,582 @@
+// The span-loading method tabs driven by a test host, as the analysis page
+// will drive them: target, run on the worker thread, summary, plots, CSV,
+// overlay; stale results after a change of target; failures; the host
+// helpers; and each method's own inputs.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+
+#include "common/number_text.h"
+#include "common/language.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
+#include "wing/falkner_lifting_surface.h"
+#include "wing/lippisch_lifting_line.h"
+#include "wing/lotz_lifting_line.h"
+#include "wing/multhopp_lifting_line.h"
+#include "wing/mutterperl_lifting_line.h"
+#include "wing/prandtl_lifting_line.h"
+#include "wing/schrenk_lifting_line.h"
+#include "wing/sivells_lifting_line.h"
+#include "wing/span_loading.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/tani_lifting_line.h"
+#include "wing/ui/span_loading_methods.h"
+
+namespace halvane::wing {
+namespace {
+
+using halvane::testing::read_file;
+using halvane::testing::TempDir;
+
+// A tab whose save dialog and warning box the test answers.
+class HostedTab : public SpanLoadingTab {
+public:
+    explicit HostedTab(std::string_view key) : SpanLoadingTab(span_loading_method(key)) {
+        overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
+    }
+
+    QString answer;
+    QString asked_caption, asked_name;
+    std::vector<std::pair<QString, QString>> warnings;
+    std::vector<OverlayPtr> overlays;
+
+protected:
+    QString ask_save_path(const QString& caption, const QString& proposed, const QString&) override {
+        asked_caption = caption;
+        asked_name = proposed;
+        return answer;
+    }
+    void warn(const QString& title, const QString& text) override { warnings.emplace_back(title, text); }
+};
+
+// The modelling view as far as the tabs see it.
+struct View : QObject {
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    TargetPtr target() {
+        return std::make_shared<WidgetTarget>(this, [this] { return &airframe; });
+    }
+};
+
+TargetPtr target_of(const aircraft::AircraftSpec& airframe) { return std::make_shared<AirframeTarget>(airframe); }
+
+// Lets the running job end and its results arrive.
+bool wait_idle(SpanLoadingTab& tab) {
+    if (SpanLoadingWorker* worker = tab.worker()) {
+        QEventLoop loop;
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        if (!worker->isFinished()) loop.exec();
+    }
+    for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return !tab.running();
+}
+
+// The input of a conditions row by its label.
+template <class Box>
+Box* field(SpanLoadingTab& tab, const char* label) {
+    for (int row = 0; row < tab.form->rowCount(); ++row) {
+        auto* text = qobject_cast<QLabel*>(tab.form->itemAt(row, QFormLayout::LabelRole)->widget());
+        if (text && text->text() == QString::fromUtf8(label)) {
+            return qobject_cast<Box*>(tab.form->itemAt(row, QFormLayout::FieldRole)->widget());
+        }
+    }
+    return nullptr;
+}
+
+std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
+
+// What each method's default inputs must give: the solver's own result.
+struct Expectation {
+    const char* first_line;
+    const char* overlay_label;
+    const char* csv_name;
+    std::function<double(const aircraft::AircraftSpec&)> default_cl;
+    std::function<double(const SpanLoadingOutcome&)> run_cl;
+};
+
+const std::map<std::string, Expectation>& expectations() {
+    static const std::map<std::string, Expectation> all{
+        {"prandtl",
+         {"Zudezuz / Prandtl フーリエ級数・線形揚力線理論", "Prandtl 揚力線理論", "zudezuz_prandtl_lifting_line.csv",
+          [](const aircraft::AircraftSpec& a) {
+              PrandtlSettings s;
+              s.fallback_lift_slope = 6.2832;
+              s.fallback_zero_lift_deg = a.flight_alpha0_deg;
+              return analyze_prandtl(a, s).cl;
+          },
+          [](const SpanLoadingOutcome& o) { return o.record_as<PrandtlResult>()->cl; }}},
+        {"multhopp",
+         {"Multhopp 選点法・線形揚力線理論", "Multhopp 揚力線理論", "multhopp_lifting_line.csv",
+          [](const aircraft::AircraftSpec& a) {
+              MulthoppSettings s;
+              s.lift_curve_slope = 6.2832;
+              s.zero_lift_deg = a.flight_alpha0_deg;
+              return analyze_multhopp(a, s).cl;
+          },
+          [](const SpanLoadingOutcome& o) { return o.record_as<MulthoppResult>()->cl; }}},
+        {"lotz",
+         {"Lotz (1931) Fourier揚力線法", "Lotz 揚力線理論", "lotz_lifting_line.csv",
+          [](const aircraft::AircraftSpec& a) {
+              LotzSettings s;
+              s.c1 = 3.1416;
+              return analyze_lotz(a, s).cl;
+          },
+          [](const SpanLoadingOutcome& o) { return o.record_as<LotzResult>()->cl; }}},
+        {"schrenk",
+         {"シュレンクの近似法 (NACA TM-948)", "Schrenk 近似 揚力分布", "schrenk_lift.csv",
+          [](const aircraft::AircraftSpec& a) {
+              SchrenkSettings s;
+              s.slope_2d_per_rad = 6.283;
+              return analyze_schrenk(a, s).cl;
+          },
+          [](const SpanLoadingOutcome& o) { return o.record_as<SchrenkResult>()->cl; }}},
+        {"tani",
+         {"谷 平均値法・逐次近似", "Tani 揚力線理論", "tani_lifting_line.csv",
+          [](const aircraft::AircraftSpec& a) { return analyze_tani(a).cl; },
+          [](const SpanLoadingOutcome& o) { return o.record_as<TaniResult>()->cl; }}},
+        {"mutterperl",
+         {"Mutterperl NACA TN-834  NACA TN-834 式(15) 4点選点・等価定弦翼数値解", "Mutterperl 揚力線理論",
+          "mutterperl_tn834.csv", [](const aircraft::AircraftSpec& a) { return analyze_mutterperl(a).cl; },
+          [](const SpanLoadingOutcome& o) { return o.record_as<MutterperlResult>()->cl; }}},
+        {"falkner",
+         {"Falkner R&M 1910  Layout 2 — 84渦", "Falkner 渦格子(揚力面)", "falkner_loading.csv",
+          [](const aircraft::AircraftSpec& a) { return analyze_falkner(a).cl; },
+          [](const SpanLoadingOutcome& o) { return o.record_as<FalknerResult>()->cl; }}},
+        {"sivells",
+         {"Sivells & Neely — NACA TN 1269 非線形揚力線法", "Sivells (TN 1269) 揚力線", "sivells_tn1269.csv",
+          [](const aircraft::AircraftSpec& a) { return analyze_sivells(a).cl; },
+          [](const SpanLoadingOutcome& o) { return o.record_as<SivellsResult>()->cl; }}},
+        {"lippisch",
+         {"Lippisch (1935) 翼幅方向揚力分布法", "Lippisch 揚力線理論", "lippisch_lifting_line.csv",
+          [](const aircraft::AircraftSpec& a) {
+              LippischSettings s;
+              s.lift_slope_per_rad = 5.592;
+              return analyze_lippisch(a, s).cl;
+          },
+          [](const SpanLoadingOutcome& o) { return o.record_as<LippischResult>()->cl; }}},
+    };
+    return all;
+}
+
+TEST(SpanLoadingTabs, EveryMethodRunsShowsExportsAndPublishes) {
+    TempDir dir;
+    const aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    for (std::string_view key : SPAN_LOADING_METHOD_KEYS) {
+        SCOPED_TRACE(std::string(key));
+        const Expectation& expect = expectations().at(std::string(key));
+        HostedTab tab(key);
+        EXPECT_EQ(tab.conditions->title(), "解析条件");
+        EXPECT_EQ(tab.airframe_label->text(), "機体未選択");
+        tab.set_target(target_of(glider));
+        EXPECT_TRUE(tab.airframe_label->text().startsWith(QString::fromStdString(glider.label + "  b=13.40 m  S=")));
+        EXPECT_TRUE(tab.run_button->isEnabled());
+
+        tab.run_analysis();
+        EXPECT_TRUE(tab.running());
+        EXPECT_FALSE(tab.run_button->isEnabled());
+        EXPECT_TRUE(tab.cancel_button->isEnabled());
+        tab.run_analysis();  // refused while running
+        ASSERT_TRUE(wait_idle(tab));
+        EXPECT_TRUE(tab.warnings.empty()) << (tab.warnings.empty() ? "" : tab.warnings[0].second.toStdString());
+        ASSERT_TRUE(tab.last_result());
+        EXPECT_EQ(summary(tab).substr(0, summary(tab).find('\n')), expect.first_line);
+        EXPECT_DOUBLE_EQ(expect.run_cl(*tab.last_result()), expect.default_cl(glider));
+        EXPECT_TRUE(tab.run_button->isEnabled());
+        EXPECT_FALSE(tab.cancel_button->isEnabled());
+        EXPECT_TRUE(tab.export_button->isEnabled());
+        for (const auto& [page, plot] : tab.plots) EXPECT_TRUE(plot->data) << page;
+
+        // The overlay has stations on both halves, signed.
+        ASSERT_EQ(tab.overlays.size(), 1u);
+        const AnalysisOverlay& overlay = *tab.overlays[0];
+        EXPECT_EQ(overlay.label, expect.overlay_label);
+        EXPECT_EQ(overlay.method, "lifting_line");
+        EXPECT_EQ(overlay.summary.rfind("CL ", 0), 0u);
+        EXPECT_LT(overlay.eta.minCoeff(), -0.5);
+        EXPECT_GT(overlay.eta.maxCoeff(), 0.5);
+        EXPECT_TRUE(overlay.lift && overlay.lift->size() == overlay.eta.size());
+
+        // CSV: ".csv" appended, byte-order mark, CR LF, one row per station.
+        tab.answer = QString::fromStdString((dir / std::string(key)).string());
+        tab.export_csv();
+        EXPECT_EQ(tab.asked_name.toStdString(), expect.csv_name);
+        const std::string csv = read_file(dir / (std::string(key) + ".csv"));
+        EXPECT_EQ(csv.rfind(key == "sivells" ? "\xEF\xBB\xBFy_m,eta,z_m,chord_m" : "\xEF\xBB\xBFy_m,eta,chord_m", 0), 0u);
+        EXPECT_GE(std::count(csv.begin(), csv.end(), '\n'), key == "falkner" || key == "sivells" ? 22 : 82);
+        EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), std::count(csv.begin(), csv.end(), '\r'));
+        EXPECT_TRUE(tab.warnings.empty());
+    }
+}
+
+TEST(SpanLoadingTabs, ResultsOfAChangedTargetAreMarkedNotDrawnNorPublished) {
+    // A different target set while the run goes on.
+    HostedTab tab("multhopp");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    tab.set_target(target_of(aircraft::human_powered_airframe()));
+    EXPECT_FALSE(tab.run_button->isEnabled());
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).rfind(SpanLoadingTab::STALE_NOTE, 0), 0u);
+    EXPECT_NE(summary(tab).find("Multhopp 選点法"), std::string::npos);
+    EXPECT_FALSE(tab.last_result());
+    EXPECT_FALSE(tab.plots.begin()->second->data);
+    EXPECT_FALSE(tab.export_button->isEnabled());
+    EXPECT_TRUE(tab.overlays.empty());
+    EXPECT_TRUE(tab.run_button->isEnabled());
+
+    // The airframe of the same view edited during the run.
+    View view;
+    HostedTab edited("falkner");
+    edited.set_target(view.target());
+    edited.run_analysis();
+    view.airframe.span_m = 15.0;
+    ASSERT_TRUE(wait_idle(edited));
+    EXPECT_EQ(summary(edited).rfind(SpanLoadingTab::STALE_NOTE, 0), 0u);
+    EXPECT_TRUE(edited.overlays.empty());
+    // Run again on the edited airframe: shown and published.
+    edited.run_analysis();
+    ASSERT_TRUE(wait_idle(edited));
+    EXPECT_TRUE(edited.last_result());
+    EXPECT_EQ(edited.overlays.size(), 1u);
+
+    // The target removed during the run: nothing drawn, and no run button.
+    HostedTab removed("schrenk");
+    removed.set_target(target_of(aircraft::glider_airframe()));
+    removed.run_analysis();
+    removed.set_target(nullptr);
+    ASSERT_TRUE(wait_idle(removed));
+    EXPECT_FALSE(removed.last_result());
+    EXPECT_FALSE(removed.run_button->isEnabled());
+    EXPECT_EQ(removed.airframe_label->text(), "機体未選択");
+}
+
+TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
+    HostedTab tab("tani");
+    tab.set_target(target_of(halvane::testing::rectangular_wing(8.0)));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const OutcomePtr first = tab.last_result();
+    ASSERT_TRUE(first);
+    // Tani's relaxation diverges on a wing of aspect ratio 4.
+    tab.set_target(target_of(halvane::testing::rectangular_wing(4.0)));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab), std::string("谷法解析エラー:\n") + TANI_DIVERGED_MESSAGE);
+    ASSERT_EQ(tab.warnings.size(), 1u);
+    EXPECT_EQ(tab.warnings[0].first, "谷法解析エラー");
+    EXPECT_EQ(tab.warnings[0].second.toStdString(), TANI_DIVERGED_MESSAGE);
+    EXPECT_EQ(tab.last_result(), first);
+    EXPECT_TRUE(tab.export_button->isEnabled());
+    EXPECT_EQ(tab.overlays.size(), 1u);
+}
+
+TEST(SpanLoadingTabs, StopRequestsCsvFailuresAndClosingDuringARun) {
+    TempDir dir;
+    HostedTab tab("lotz");
+    tab.run_analysis();  // no target: nothing happens
+    EXPECT_FALSE(tab.running());
+    tab.export_csv();  // no result: no dialog
+    EXPECT_TRUE(tab.asked_caption.isEmpty());
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    tab.cancel_analysis();
+    EXPECT_EQ(summary(tab), "停止要求を送信しました…");
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).rfind("Lotz (1931)", 0), 0u);
+
+    // A file that cannot be written: a warning naming it, and an earlier
+    // file of that name stays as it was.
+    tab.answer = QString::fromStdString((dir / "nowhere" / "lotz.csv").string());
+    tab.export_csv();
+    ASSERT_EQ(tab.warnings.size(), 1u);
+    EXPECT_TRUE(tab.warnings[0].second.contains(tab.answer)) << tab.warnings[0].second.toStdString();
+    const std::filesystem::path kept = dir / "kept.CSV";
+    halvane::testing::write_file(kept, "old");
+    tab.answer = QString::fromStdString(kept.string());
+    {
+        halvane::testing::FailingSaves failing(halvane::testing::SaveFault::full_disk);
+        tab.export_csv();
+    }
+    EXPECT_EQ(tab.warnings.size(), 2u);
+    EXPECT_EQ(read_file(kept), "old");
+
+    // A tab closed during a run waits for its thread.
+    auto* closing = new HostedTab("falkner");
+    closing->set_target(target_of(aircraft::glider_airframe()));
+    closing->run_analysis();
+    EXPECT_TRUE(closing->running());
+    delete closing;
+    QCoreApplication::processEvents();
+}
+
+TEST(SpanLoadingTabs, HostHelpersClearTheTabAndTakeItsConditions) {
+    HostedTab tab("prandtl");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.last_result());
+    clear_analysis_results(tab, target_changed_message(nullptr));
+    EXPECT_EQ(tab.result_text->toPlainText(), target_changed_message(nullptr));
+    EXPECT_FALSE(tab.last_result());
+    EXPECT_FALSE(tab.export_button->isEnabled());
+    for (const auto& [page, plot] : tab.plots) EXPECT_FALSE(plot->data) << page;
+
+    QGroupBox* group = take_conditions_group(&tab);
+    EXPECT_EQ(group, tab.conditions);
+    QWidget side;
+    group->setParent(&side);
+    tab.run_analysis();  // still reads its inputs through the method
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_TRUE(tab.last_result());
+}
+
+TEST(SpanLoadingTabs, InputsTakenFromTheAirframeAndTheAirframeLine) {
+    aircraft::AircraftSpec wing = halvane::testing::tapered_wing(10.0, 1.0, 0.5);
+    wing.flight_alpha0_deg = -20.0;
+    wing.wing_airfoil_id = 5;
+    wing.set_planform_sections({{0.0, 1.0, 3}, {0.5, 0.8, 0}, {1.0, 0.5, 3}});
+
+    HostedTab prandtl("prandtl");
+    prandtl.set_target(target_of(wing));
+    EXPECT_EQ(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の零揚力迎角:")->value(), -15.0);
+    EXPECT_TRUE(prandtl.airframe_label->text().endsWith("  平面形2段・翼型2種")) << prandtl.airframe_label->text().toStdString();
+    EXPECT_EQ(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の揚力傾斜:")->value(), 6.2832);
+
+    HostedTab multhopp("multhopp");
+    wing.flight_alpha0_deg = 12.0;
+    multhopp.set_target(target_of(wing));
+    EXPECT_EQ(field<QDoubleSpinBox>(multhopp, "零揚力迎角:")->value(), 10.0);
+    EXPECT_TRUE(multhopp.airframe_label->text().endsWith("  平面形2段"));
+
+    HostedTab schrenk("schrenk");
+    schrenk.set_target(target_of(wing));
+    EXPECT_TRUE(schrenk.airframe_label->text().endsWith("  多段=2"));
+    HostedTab lotz("lotz");
+    lotz.set_target(target_of(wing));
+    EXPECT_TRUE(lotz.airframe_label->text().endsWith(" AR=" + QString::fromStdString(format_real(wing.aspect_ratio(), 1))));
+
+    lotz.set_target(nullptr);
+    EXPECT_EQ(lotz.airframe_label->text(), "機体未選択");
+    EXPECT_FALSE(lotz.run_button->isEnabled());
+}
+
+TEST(SpanLoadingTabs, LotzDifferentialFromPercentRolls) {
+    HostedTab tab("lotz");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    field<QDoubleSpinBox>(tab, "補助翼開始セミスパン:")->setValue(70.0);
+    field<QDoubleSpinBox>(tab, "左右差動有効迎角:")->setValue(2.0);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const std::shared_ptr<const LotzResult> r = tab.last_result()->record_as<LotzResult>();
+    ASSERT_TRUE(r);
+    EXPECT_GT(r->roll_coefficient, 0.0);
+    // The overlay keeps the two halves apart: more lift on the right tip.
+    const AnalysisOverlay& overlay = *tab.overlays.at(0);
+    EXPECT_GT(overlay.lift->tail(20).sum(), overlay.lift->head(20).sum());
+}
+
+TEST(SpanLoadingTabs, SchrenkKappaModeIsTheRunsOwn) {
+    HostedTab tab("schrenk");
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    QDoubleSpinBox* kappa = field<QDoubleSpinBox>(tab, "補正係数 κ:");
+    EXPECT_EQ(kappa->text(), "図1から自動");
+    tab.run_analysis();
+    kappa->setValue(0.1);  // changed while the run goes on
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_NE(summary(tab).find("(図1から自動)"), std::string::npos) << summary(tab);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_NE(summary(tab).find("κ 0.1000 (手入力)"), std::string::npos) << summary(tab);
+    kappa->setValue(-0.7);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_NE(summary(tab).find("(図1から自動)"), std::string::npos);
+    EXPECT_NE(summary(tab).find("\n折れ点  η=0.00:"), std::string::npos);
+}
+
+TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
+    HostedTab tab("mutterperl");
+    ASSERT_TRUE(tab.notice);
+    EXPECT_EQ(tab.notice->text(), "現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。");
+    auto* mode = field<QComboBox>(tab, "計算:");
+    auto* panels = field<QSpinBox>(tab, "式(15)積分分割数:");
+    auto* taper = field<QComboBox>(tab, "Table I テーパ:");
+    EXPECT_TRUE(panels->isEnabled());
+    EXPECT_FALSE(taper->isEnabled());
+    tab.set_target(target_of(aircraft::glider_airframe()));  // tapered
+    EXPECT_TRUE(tab.notice->text().startsWith("論文式(15)の再構成可能な定弦翼数値解です。"));
+
+    mode->setCurrentIndex(1);
+    EXPECT_FALSE(panels->isEnabled());
+    EXPECT_TRUE(taper->isEnabled());
+    EXPECT_TRUE(tab.notice->text().startsWith("Table Iに掲載された係数を使い"));
+    taper->setCurrentIndex(1);
+    field<QComboBox>(tab, "Table I 後退角:")->setCurrentIndex(2);  // 45°: the 5:1 wing has 30° only
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.warnings.empty());
+    const std::shared_ptr<const MutterperlResult> r = tab.last_result()->record_as<MutterperlResult>();
+    EXPECT_EQ(r->sweep_deg, 30.0);
+    EXPECT_EQ(r->taper_root_tip, 5.0);
+    EXPECT_NE(summary(tab).find("a1=+0.1382000  a3=-0.0062000"), std::string::npos) << summary(tab);
+    EXPECT_NE(summary(tab).find("\nTable Iの総合値を採用"), std::string::npos);
+    EXPECT_TRUE(tab.plots.at("coefficients")->data->bars.size() == 4);
+}
+
+TEST(SpanLoadingTabs, SivellsConditionsPagesAndCsvBytes) {
+    TempDir dir;
+    HostedTab tab("sivells");
+    EXPECT_EQ(tab.form->rowCount(), 8);
+    EXPECT_EQ(field<QDoubleSpinBox>(tab, "動粘度:")->text(), "0.0000150 m²/s");
+    EXPECT_EQ(field<QDoubleSpinBox>(tab, "CL収束許容差:")->text(), "0.00001000");
+    EXPECT_EQ(field<QSpinBox>(tab, "半翼選点数:")->value(), 10);
+    aircraft::AircraftSpec wing = aircraft::glider_airframe();
+    wing.set_planform_sections({{0.0, 1.2, 0}, {0.3, 1.1, 0}, {0.6, 0.9, 0}, {0.8, 0.7, 0}, {1.0, 0.5, 0}});
+    tab.set_target(target_of(wing));
+    EXPECT_TRUE(tab.airframe_label->text().endsWith("  平面形4段")) << tab.airframe_label->text().toStdString();
+    field<QSpinBox>(tab, "半翼選点数:")->setValue(6);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const std::shared_ptr<const SivellsResult> r = tab.last_result()->record_as<SivellsResult>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->station_count, 6);
+    const std::string text = summary(tab);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+    EXPECT_NE(text.find("\n収束: " + std::to_string(r->iterations) + " 回   半翼選点 6   AR "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n断面データ: 機体諸元の非線形近似"), std::string::npos);
+    const PlotData& convergence = *tab.plots.at("convergence")->data;
+    ASSERT_EQ(convergence.x.size(), static_cast<size_t>(r->iterations));
+    EXPECT_EQ(convergence.x.front(), 1.0);
+    EXPECT_EQ(convergence.curves.at(0).values.back(), std::log10(std::max(r->convergence_error[r->iterations - 1], 1e-12)));
+
+    tab.answer = QString::fromStdString((dir / "s.CSV").string());
+    tab.export_csv();
+    const std::string csv = read_file(dir / "s.CSV");
+    const std::string header =
+        "\xEF\xBB\xBFy_m,eta,z_m,chord_m,dihedral_deg,alpha_geometric_deg,alpha_effective_deg,induced_angle_deg,"
+        "circulation_m2_s,lift_N_m,induced_drag_N_m,profile_drag_N_m,local_cl,local_cd\r\n";
+    ASSERT_EQ(csv.rfind(header, 0), 0u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 14);  // header and 2n + 1 rows
+    const std::string first_row = csv.substr(header.size(), csv.find("\r\n", header.size()) - header.size());
+    EXPECT_EQ(first_row.substr(0, first_row.find(',')), format_repr(r->y[0]));
+    EXPECT_NE(first_row.find(",1.0,"), std::string::npos);  // eta at the tip
+
+    // A result that is not finite is a failure, and the earlier result stays.
+    aircraft::AircraftSpec broken = wing;
+    broken.twist_deg = std::numeric_limits<double>::quiet_NaN();
+    tab.set_target(target_of(broken));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab), std::string("Sivells TN 1269解析エラー:\n") + SIVELLS_NOT_FINITE_MESSAGE);
+    EXPECT_EQ(tab.last_result()->record_as<SivellsResult>(), r);
+}
+
+TEST(SpanLoadingTabs, LippischConditionsStagesAndCsvColumns) {
+    TempDir dir;
+    HostedTab tab("lippisch");
+    EXPECT_EQ(tab.form->rowCount(), 7);
+    EXPECT_EQ(field<QDoubleSpinBox>(tab, "2次元揚力傾斜:")->text(), "5.592 /rad");
+    field<QSpinBox>(tab, "逐次近似段数:")->setValue(6);
+    field<QSpinBox>(tab, "翼幅計算点数:")->setValue(240);
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const std::shared_ptr<const LippischResult> r = tab.last_result()->record_as<LippischResult>();
+    ASSERT_TRUE(r);
+    const std::string text = summary(tab);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+    EXPECT_NE(text.find("\n式(8)揚力保存残差 " + format_real(r->lift_residual, 3, 'e', true) + "   AR "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("   ねじり零揚力方向 " + format_real(r->twist_zero_direction_deg, 4, 'f', true) + "°\n"),
+              std::string::npos);
+    EXPECT_LT(r->twist_zero_direction_deg, 0.0);  // washout
+    const PlotData& stages = *tab.plots.at("stages")->data;
+    ASSERT_EQ(stages.curves.size(), 6u);
+    EXPECT_EQ(stages.curves[5].label, "第6近似");
+    EXPECT_EQ(tab.plots.at("coefficients")->data->x.back(), 19.0);
+    EXPECT_EQ(tab.plots.at("stages")->look.legend_columns, 4);
+
+    tab.answer = QString::fromStdString((dir / "l").string());
+    tab.export_csv();
+    const std::string csv = read_file(dir / "l.csv");
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBFy_m,eta,chord_m,alpha_geometric_deg,alpha_effective_deg,induced_angle_deg,ca_t,"
+                        "local_cl,lift_N_m,stage_1,stage_2,stage_3,stage_4,stage_5,stage_6\r\n",
+                        0),
+              0u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 242);
+}
+
+}  // namespace
+}  // namespace halvane::wing
+
+namespace halvane::wing {
+namespace {
+
+TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
+    auto english = [](const std::string& text) {
+        const std::string form = english_form(text);
+        EXPECT_FALSE(contains_japanese(form)) << text << " -> " << form;
+        EXPECT_EQ(form.find("Details"), std::string::npos) << text << " -> " << form;
+    };
+    aircraft::AircraftSpec wing = aircraft::glider_airframe();
+    wing.set_planform_sections({{0.0, 1.3, 0}, {0.5, 1.0, 0}, {1.0, 0.5, 0}});
+    for (std::string_view key : SPAN_LOADING_METHOD_KEYS) {
+        SCOPED_TRACE(std::string(key));
+        HostedTab tab(key);
+        const SpanLoadingTexts& t = tab.method().texts();
+        for (const std::string& text : {t.caption, t.description, t.run_caption, t.running_text, t.failure_title,
+                                        t.save_title, t.failure_title + ":"}) {
+            english(text);
+        }
+        for (const PlotPage& page : tab.method().pages()) {
+            english(page.caption);
+            english(page.title);
+        }
+        for (int row = 0; row < tab.form->rowCount(); ++row) {
+            auto* label = qobject_cast<QLabel*>(tab.form->itemAt(row, QFormLayout::LabelRole)->widget());
+            english(label->text().toStdString());
+            if (auto* combo = qobject_cast<QComboBox*>(tab.form->itemAt(row, QFormLayout::FieldRole)->widget())) {
+                for (int i = 0; i < combo->count(); ++i) english(combo->itemText(i).toStdString());
+            }
+        }
+        tab.set_target(target_of(wing));
+        english(tab.airframe_label->text().toStdString());
+        if (tab.notice) english(tab.notice->text().toStdString());
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab));
+        english(summary(tab));
+        english(tab.overlays.at(0)->label);
+        for (const auto& [page, data] : tab.last_result()->pages) {
+            english(data->xlabel);
+            for (const PlotCurve& c : data->curves) english(c.label);
+        }
+    }
+    for (const char* text : {"停止", "CSV出力", "機体未選択", "停止要求を送信しました…", "解析条件", "計算実行後に表示します",
+                             "CSV出力エラー", "CSVファイルを保存できませんでした。", SpanLoadingTab::STALE_NOTE,
+                             SPAN_AREA_SPEED_MESSAGE, DENSITY_VISCOSITY_MESSAGE, TANI_DIVERGED_MESSAGE,
+                             MUTTERPERL_UNKNOWN_CASE, MUTTERPERL_SWEEP_MESSAGE}) {
+        english(text);
+    }
+    english(target_changed_message(nullptr).toStdString());
+    english(target_changed_message(target_of(wing).get()).toStdString());
+}
+
+}  // namespace
+}  // namespace halvane::wing
