@@ -1,11 +1,13 @@
 // Entry point of the halvane executable. A worker process of a parallel job
 // (started with the worker marker) runs its jobs without any window, and
-// `halvane lippisch ...` is the Lippisch command line; every other start runs
-// the application.
+// `halvane lippisch ...` is the Lippisch command line, `halvane
+// mizuno-bem-report ...` the boundary-element self-check; every other start
+// runs the application.
 #include "app/halvane_main.h"
 #include "app/ui/launcher.h"
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
+#include "airfoil_theory/mizuno_bem.h"
 #include "wing/lippisch_cli.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
     }
     if (halvane::wing::lippisch::is_lippisch_command_line(argc, argv)) {
         return halvane::wing::lippisch::lippisch_main(argc, argv);
+    }
+    if (halvane::mizuno_bem::is_report_command_line(argc, argv)) {
+        return halvane::mizuno_bem::report_main(argc, argv);
     }
     return halvane::run_application(argc, argv);
 }
