@@ -12,6 +12,8 @@ std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
     if (key == "falkner") return falkner_method();
     if (key == "sivells") return sivells_method();
     if (key == "lippisch") return lippisch_method();
+    if (key == "weissinger") return weissinger_method();
+    if (key == "weissinger_l") return weissinger_l_method_tab();
     return nullptr;
 }
 

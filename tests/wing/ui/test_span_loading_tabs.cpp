@@ -35,6 +35,7 @@
 #include "wing/span_loading.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/tani_lifting_line.h"
+#include "wing/ui/span_loading_host.h"
 #include "wing/ui/span_loading_methods.h"
 
 namespace halvane::wing {
@@ -42,27 +43,10 @@ namespace {
 
 using halvane::testing::read_file;
 using halvane::testing::TempDir;
-
-// A tab whose save dialog and warning box the test answers.
-class HostedTab : public SpanLoadingTab {
-public:
-    explicit HostedTab(std::string_view key) : SpanLoadingTab(span_loading_method(key)) {
-        overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
-    }
-
-    QString answer;
-    QString asked_caption, asked_name;
-    std::vector<std::pair<QString, QString>> warnings;
-    std::vector<OverlayPtr> overlays;
-
-protected:
-    QString ask_save_path(const QString& caption, const QString& proposed, const QString&) override {
-        asked_caption = caption;
-        asked_name = proposed;
-        return answer;
-    }
-    void warn(const QString& title, const QString& text) override { warnings.emplace_back(title, text); }
-};
+using span_loading_host::field;
+using span_loading_host::HostedTab;
+using span_loading_host::target_of;
+using span_loading_host::wait_idle;
 
 // The modelling view as far as the tabs see it.
 struct View : QObject {
@@ -71,33 +55,6 @@ struct View : QObject {
         return std::make_shared<WidgetTarget>(this, [this] { return &airframe; });
     }
 };
-
-TargetPtr target_of(const aircraft::AircraftSpec& airframe) { return std::make_shared<AirframeTarget>(airframe); }
-
-// Lets the running job end and its results arrive.
-bool wait_idle(SpanLoadingTab& tab) {
-    if (SpanLoadingWorker* worker = tab.worker()) {
-        QEventLoop loop;
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        if (!worker->isFinished()) loop.exec();
-    }
-    for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return !tab.running();
-}
-
-// The input of a conditions row by its label.
-template <class Box>
-Box* field(SpanLoadingTab& tab, const char* label) {
-    for (int row = 0; row < tab.form->rowCount(); ++row) {
-        auto* text = qobject_cast<QLabel*>(tab.form->itemAt(row, QFormLayout::LabelRole)->widget());
-        if (text && text->text() == QString::fromUtf8(label)) {
-            return qobject_cast<Box*>(tab.form->itemAt(row, QFormLayout::FieldRole)->widget());
-        }
-    }
-    return nullptr;
-}
 
 std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
 
@@ -528,6 +485,10 @@ TEST(SpanLoadingTabs, LippischConditionsStagesAndCsvColumns) {
 
 namespace halvane::wing {
 namespace {
+
+using span_loading_host::HostedTab;
+using span_loading_host::target_of;
+using span_loading_host::wait_idle;
 
 TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
     auto english = [](const std::string& text) {
