@@ -369,7 +369,15 @@ TEST(KatzUnsteady, WakeBookkeepingRollupAndTicks) {
     EXPECT_NEAR(rolled.history[0].cl, r.history[0].cl, 1e-12);
     for (const auto& h : rolled.history) EXPECT_TRUE(std::isfinite(h.cl));
 
+    // Without wake rows every step solves the bound lattice alone: after the
+    // first (impulsive) step the lift no longer changes.
     o.rollup = false;
+    o.wake_rows_max = 0;
+    const UnsteadyResult bare = solve_unsteady(m, o);
+    EXPECT_EQ(bare.wake_gamma.rows(), 0);
+    EXPECT_EQ(bare.wake_points.rows(), m.ny + 1);
+    EXPECT_NEAR(bare.history[3].cl, bare.history[1].cl, 1e-12);
+    EXPECT_GT(bare.history[0].cl, bare.history[1].cl);
     o.speed = 0.0;
     EXPECT_EQ(message_of([&] { solve_unsteady(m, o); }), NO_DYNAMIC_PRESSURE);
 }
