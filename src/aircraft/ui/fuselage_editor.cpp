@@ -1,7 +1,9 @@
 #include "aircraft/ui/fuselage_editor.h"
 
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainterPath>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -13,7 +15,10 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/prompts.h"
+#include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
 
 namespace halvane {
@@ -61,6 +66,10 @@ _CoordEdit::_CoordEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 void _CoordEdit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    // The box's own context menu (to paste) or another window taking the
+    // focus does not end the editing of the box.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return;
     emit committed();
 }
 
@@ -76,12 +85,12 @@ void _CoordEdit::keyPressEvent(QKeyEvent* event) {
 // -------------------------------------------------------- FuselageEditor
 
 struct FuselageEditor::Drawing {
-    std::vector<std::pair<QPoint, QPoint>> lines;
+    std::vector<SideLine> lines;
     std::vector<QPolygonF> shapes;
     std::vector<QPolygonF> rings;
-    std::vector<OverlayText> texts;
+    std::vector<SideText> texts;
     std::vector<QPointF> spine_points;
-    std::optional<QPoint> wing_reference;
+    std::optional<QPointF> wing_reference;
     bool operator==(const Drawing&) const = default;
 };
 
@@ -226,12 +235,130 @@ void FuselageEditor::_on_hide_toggled(bool hidden) {
 void FuselageEditor::refresh() {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
+    const std::vector<aircraft::FuselageSection> stations = aircraft::seed_fuselage_stations(*airframe);
+    if (stations.size() != rows.size()) {
+        _rebuild_rows(stations);
+    } else {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Row& row = rows[i];
+            row.label->setText(QStringLiteral("t = ") + QString::fromStdString(format_fixed(stations[i].t, 2)));
+            row.label->adjustSize();
+            if (row.edit->hasFocus()) continue;  // the user is typing there
+            row.shown = QString::fromStdString(aircraft::format_outline(stations[i].outline));
+            row.edit->setPlainText(row.shown);
+        }
+    }
+    _sync_spine_rows();
     {
         QScopedValueRollback<bool> updating(_updating_controls, true);
         wing_z_spin->setValue(airframe->wing_z_m);
         wing_y_spin->setValue(airframe->wing_y_offset_m);
     }
     _relayout();
+}
+
+void FuselageEditor::_rebuild_rows(const std::vector<aircraft::FuselageSection>& stations) {
+    for (Row& row : rows) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{row.edit, row.label}) {
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+    }
+    rows.clear();
+    for (int k = 0; k < static_cast<int>(stations.size()); ++k) {
+        const aircraft::FuselageSection& station = stations[static_cast<size_t>(k)];
+        const QString t = QString::fromStdString(format_fixed(station.t, 2));
+        Row row;
+        row.edit = new _CoordEdit(this);
+        row.edit->setStyleSheet(BOX_STYLE);
+        row.edit->setFixedSize(124, 104);
+        row.shown = QString::fromStdString(aircraft::format_outline(station.outline));
+        row.edit->setPlainText(row.shown);
+        row.edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        row.edit->setToolTip(QStringLiteral("胴体位置 t = ") + t + QStringLiteral(" の輪切り座標 [m]\n") +
+                             QStringLiteral("「x, y」を 1 行ずつ。先頭と末尾は同じ点にして閉じてください。\n"
+                                            "欄から離れるか Ctrl+Enter で反映します。\n"
+                                            "読めない形のときはエラーを出して前の断面のままにします。"));
+        connect(row.edit, &_CoordEdit::committed, this, [this, k] { _commit(k); });
+        row.label = new QLabel(QStringLiteral("t = ") + t, this);
+        row.label->setStyleSheet(overlay::LABEL_STYLE);
+        row.label->adjustSize();
+        row.edit->hide();
+        row.label->hide();
+        rows.push_back(row);
+    }
+}
+
+void FuselageEditor::_commit(int index) {
+    aircraft::AircraftSpec* airframe = spec();
+    if (!airframe || index < 0 || index >= static_cast<int>(rows.size())) return;
+    std::vector<aircraft::FuselageSection> stations = airframe->fuselage_stations();
+    if (index >= static_cast<int>(stations.size())) return;
+    Row& row = rows[static_cast<size_t>(index)];
+    const QString text = row.edit->toPlainText();
+    if (text == row.shown) return;  // nothing changed: no rebuild
+    const double t = stations[static_cast<size_t>(index)].t;
+    try {
+        stations[static_cast<size_t>(index)].outline = aircraft::parse_outline(text.toStdString());
+    } catch (const aircraft::OutlineError& e) {
+        // The station keeps its ring; the box keeps the text to be mended.
+        _CoordEdit* edit = row.edit;
+        edit->setStyleSheet(BOX_STYLE_BAD());
+        QTimer::singleShot(2500, edit, [edit] { edit->setStyleSheet(BOX_STYLE); });
+        _notify(QStringLiteral("t = ") + QString::fromStdString(format_fixed(t, 2)) + QStringLiteral(" の断面: ") +
+                QString::fromUtf8(e.what()) + QStringLiteral(" → 前の断面のままにしました"));
+        return;
+    }
+    row.edit->setStyleSheet(BOX_STYLE);
+    airframe->set_fuselage_stations(stations);
+    row.shown = text;
+    _apply();
+}
+
+void FuselageEditor::_sync_spine_rows() {
+    const aircraft::AircraftSpec* airframe = spec();
+    const std::vector<aircraft::SpinePoint> points =
+        airframe ? airframe->fuselage_spine_stations() : std::vector<aircraft::SpinePoint>{};
+    if (points.size() != spine_rows.size()) {
+        for (SpineRow& row : spine_rows) {
+            for (QWidget* widget : std::initializer_list<QWidget*>{row.spin, row.label}) {
+                widget->setParent(nullptr);
+                widget->deleteLater();
+            }
+        }
+        spine_rows.clear();
+        for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+            SpineRow row;
+            row.spin = _make_spin(-2.5, 2.5, 0.02, QStringLiteral(" m"));
+            connect(row.spin, &QDoubleSpinBox::valueChanged, this, [this, i] { _spine_changed(i); });
+            row.label = new QLabel(this);
+            row.label->setStyleSheet(overlay::LABEL_STYLE);
+            row.spin->hide();
+            row.label->hide();
+            spine_rows.push_back(row);
+        }
+    }
+    // Each row names and edits the curve point of its own t.
+    QScopedValueRollback<bool> updating(_updating_controls, true);
+    for (size_t i = 0; i < spine_rows.size(); ++i) {
+        const QString t = QString::fromStdString(format_fixed(points[i].t, 2));
+        SpineRow& row = spine_rows[i];
+        row.label->setText(QStringLiteral("t=") + t);
+        row.label->adjustSize();
+        row.spin->setToolTip(QStringLiteral("胴体位置 t=") + t + QStringLiteral(" の基準曲線高さです。\n") +
+                             QStringLiteral("値を変えると、この輪切り断面の中心が上下へ移動します。"));
+        row.spin->setValue(points[i].vertical);
+    }
+}
+
+void FuselageEditor::_spine_changed(int index) {
+    aircraft::AircraftSpec* airframe = spec();
+    if (_updating_controls || !airframe) return;
+    std::vector<aircraft::SpinePoint> points = airframe->fuselage_spine_stations();
+    if (index >= static_cast<int>(points.size()) || index >= static_cast<int>(spine_rows.size())) return;
+    points[static_cast<size_t>(index)].vertical = spine_rows[static_cast<size_t>(index)].spin->value();
+    airframe->set_fuselage_spine_stations(points);
+    _queue_apply();
 }
 
 void FuselageEditor::_relayout() {
@@ -274,6 +401,7 @@ void FuselageEditor::_relayout() {
         overlay::place(wing_z_spin, w - 238, 82);
         overlay::place(wing_y_label, w - 112, 54);
         overlay::place(wing_y_spin, w - 112, 82);
+        _lay_out_sections();
     }
     // Widgets repaint themselves; the overlay's own drawing only on change,
     // so an idle editor costs no frame every 120 ms.
@@ -282,6 +410,38 @@ void FuselageEditor::_relayout() {
         _painted = std::make_unique<Drawing>(std::move(now));
         update();
     }
+}
+
+void FuselageEditor::_lay_out_sections() {
+    const overlay::OverlayProjector projector(overlay_camera(*gl));
+    const Projection project = [&projector](const Eigen::Vector3d& p) { return projector(p); };
+    SideLayout layout;
+    try {
+        layout = layout_side(project, *spec(), size(), static_cast<int>(rows.size()), static_cast<int>(spine_rows.size()));
+    } catch (const std::exception& e) {
+        // No fault of one pass may leave the timer's slot.
+        _notify(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!layout.laid_out) return;
+    _rings = std::move(layout.rings);
+    _shapes = std::move(layout.shapes);
+    _lines = std::move(layout.lines);
+    _texts = std::move(layout.texts);
+    _spine_points = std::move(layout.spine_points);
+    _wing_reference = layout.wing_reference;
+    for (const auto& [i, box] : layout.boxes) {
+        const Row& row = rows[static_cast<size_t>(i)];
+        overlay::place(row.edit, box.x(), box.y());
+        overlay::place(row.label, box.x(), box.y() - 64);
+    }
+    const int w = width();
+    for (const auto& [j, y] : layout.spine_boxes) {
+        const SpineRow& row = spine_rows[static_cast<size_t>(j)];
+        overlay::place(row.spin, w - 72, y);
+        overlay::place(row.label, w - 158, y);
+    }
+    overlay::place(spine_title, w - 100, layout.spine_title_y);
 }
 
 FuselageEditor::Drawing FuselageEditor::_drawing() const {
@@ -359,8 +519,50 @@ void FuselageEditor::_reset_all() {
 // --------------------------------------------------------------- drawing
 
 void FuselageEditor::paintEvent(QPaintEvent*) {
-    // The sections, spine and wing mark come with the side-view layout; the
-    // fixed controls paint themselves.
+    if (_lines.empty() && _shapes.empty() && _rings.empty()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(RING_LINE, 1.4));
+    painter.setBrush(Qt::NoBrush);
+    for (const QPolygonF& ring : _rings) painter.drawPolyline(ring);
+    painter.setPen(QPen(overlay::LINE_COLOR, overlay::LINE_W));
+    for (const SideLine& line : _lines) painter.drawLine(line.start, line.end);
+    if (_spine_points.size() >= 2) {
+        QPainterPath path(_spine_points.front());
+        for (size_t k = 1; k < _spine_points.size(); ++k) {
+            const QPointF& a = _spine_points[k - 1];
+            const QPointF& b = _spine_points[k];
+            const double m = (a.y() + b.y()) * 0.5;
+            path.cubicTo(QPointF(a.x(), m), QPointF(b.x(), m), b);
+        }
+        const QPen spine_pen(QColor(205, 25, 20), 3.0);
+        painter.setPen(spine_pen);
+        painter.drawPath(path);
+        painter.setBrush(QColor(255, 255, 255, 235));
+        for (const QPointF& point : _spine_points) painter.drawEllipse(point, 5.0, 5.0);
+        painter.setBrush(Qt::NoBrush);
+    }
+    if (_wing_reference) {
+        const QPointF p = *_wing_reference;
+        painter.setPen(QPen(QColor(255, 130, 0), 3.0));
+        painter.drawLine(QPointF(p.x() - 12, p.y()), QPointF(p.x() + 12, p.y()));
+        painter.drawLine(QPointF(p.x(), p.y() - 8), QPointF(p.x(), p.y() + 8));
+    }
+    painter.setPen(QPen(SECTION_LINE, 1.6));
+    painter.setBrush(SECTION_FILL);
+    for (const QPolygonF& shape : _shapes) painter.drawPolygon(shape);
+    painter.setBrush(Qt::NoBrush);
+    QFont font;
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    for (const SideText& label : _texts) {
+        const QString text = halvane::tr(label.text);
+        painter.setPen(QColor(20, 20, 40, 200));
+        painter.drawText(label.position + QPoint(1, 1), text);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(label.position, text);
+    }
 }
 
 // ---------------------------------------------------------------- input

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "aircraft/ui/fuselage_layout.h"
 #include "view3d/ui/planform_editor_base.h"
 
 class QDoubleSpinBox;
@@ -40,7 +41,8 @@ class AircraftGLWidget;
 class Prompts;
 namespace aircraft {
 struct AircraftSpec;
-}
+struct FuselageSection;
+}  // namespace aircraft
 
 namespace fuselage_style {
 
@@ -128,6 +130,9 @@ public:
     struct Row {
         _CoordEdit* edit = nullptr;
         QLabel* label = nullptr;
+        // The text the box was last given or committed with: focus leaving
+        // an unchanged box rebuilds nothing.
+        QString shown;
     };
     struct SpineRow {
         QDoubleSpinBox* spin = nullptr;
@@ -166,12 +171,23 @@ protected:
     // Lays the controls out over the view's rectangle (every 120 ms while
     // active) and repaints when the drawing changed.
     void _relayout();
+    // The sections, spine plot and wing mark of a full layout pass.
+    void _lay_out_sections();
     // Rebuilds the model, brings the window's actions up to date, lays out.
     void _apply();
     void _notify(const QString& text) const;
     void _wing_position_changed(double value);
     // Restarts the 180 ms rebuild timer and lays out.
     void _queue_apply();
+    // One coordinate box and label per station.
+    void _rebuild_rows(const std::vector<aircraft::FuselageSection>& stations);
+    // Stores the ring of box `index` and rebuilds; a text that does not read
+    // as a closed outline keeps the station's previous ring and shows the
+    // box in the warning style with the message.
+    void _commit(int index);
+    // One height box per spine point, labelled with its t.
+    void _sync_spine_rows();
+    void _spine_changed(int index);
     void _open_surface_fairing();
     void _open_recumbent_iga();
     void _reset_all();
@@ -187,17 +203,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
     // What the layout draws, in editor pixels.
-    struct OverlayText {
-        QPoint position;
-        QString text;
-        bool operator==(const OverlayText&) const = default;
-    };
-    std::vector<std::pair<QPoint, QPoint>> _lines;
+    std::vector<SideLine> _lines;
     std::vector<QPolygonF> _shapes;
     std::vector<QPolygonF> _rings;
-    std::vector<OverlayText> _texts;
+    std::vector<SideText> _texts;
     std::vector<QPointF> _spine_points;
-    std::optional<QPoint> _wing_reference;
+    std::optional<QPointF> _wing_reference;
 
     QTimer* _rebuild_timer = nullptr;
     bool _updating_controls = false;

@@ -4,6 +4,8 @@
 // pass-through to the view.
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,7 +17,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "common/number_text.h"
 #include "aircraft/ui/fuselage_editor.h"
 #include "support/ui/fuselage_editor_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -411,6 +415,154 @@ TEST_F(FuselageEditorTest, PointerEventsOverTheOverlayTurnAndZoomTheView) {
     send(QEvent::MouseButtonRelease, empty + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(view->planform_active());
     EXPECT_TRUE(editor->isHidden());
+}
+
+
+// ------------------------------------------------------- sections, spine
+
+TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    const auto stations = view->airframe.fuselage_stations();
+    ASSERT_EQ(editor->rows.size(), stations.size());
+    ASSERT_GE(stations.size(), 3u);
+    EXPECT_EQ(editor->rows[1].edit->toPlainText().toStdString(), aircraft::format_outline(stations[1].outline));
+    EXPECT_EQ(editor->rows[1].label->text(),
+              QStringLiteral("t = ") + QString::fromStdString(format_fixed(stations[1].t, 2)));
+
+    // Focus leaving an unchanged box rebuilds nothing.
+    const int serial = testing::Access::panel_serial(*view);
+    EditorAccess::commit(*editor, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial);
+
+    // A square: stored, rebuilt at once, and a refresh shows the same text.
+    Eigen::MatrixX2d square(5, 2);
+    square << 0.2, 0.2, -0.2, 0.2, -0.2, -0.2, 0.2, -0.2, 0.2, 0.2;
+    const QString text = QString::fromStdString(aircraft::format_outline(square));
+    editor->rows[1].edit->setPlainText(text);
+    EditorAccess::commit(*editor, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+    editor->refresh();
+    EXPECT_EQ(editor->rows[1].edit->toPlainText(), text);
+    EXPECT_EQ(view->airframe.fuselage_stations()[0].outline, stations[0].outline);
+
+    // Bad texts: the message names the rule, the ring stays, nothing is rebuilt.
+    const std::string before = view->airframe.fuselage_json;
+    const QString bad_texts[] = {
+        QStringLiteral("0.2, 0.2\n-0.2, 0.2\n-0.2, -0.2\n0.2, -0.25"),  // not closed
+        QStringLiteral("0.2, 0.2\n-0.2, 0.2\n0.2, 0.2"),                 // too few
+        QStringLiteral("0.2, 0.2\nabc, 0.2\n-0.2, -0.2\n0.2, -0.2\n0.2, 0.2"),  // not a number
+        QStringLiteral("0, 0\n0.1, 0\n0.2, 0\n0.1, 0\n0, 0"),            // no area
+    };
+    QStringList messages;
+    for (const QString& bad : bad_texts) {
+        log.texts.clear();
+        editor->rows[2].edit->setPlainText(bad);
+        EditorAccess::commit(*editor, 2);
+        ASSERT_FALSE(log.texts.empty()) << bad.toStdString();
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("t = "))) << log.last().toStdString();
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral(" → 前の断面のままにしました")));
+        EXPECT_EQ(view->airframe.fuselage_json, before);
+        EXPECT_EQ(editor->rows[2].edit->toPlainText(), bad);
+        EXPECT_EQ(editor->rows[2].edit->styleSheet(), fuselage_style::BOX_STYLE_BAD());
+        messages << log.last();
+    }
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("abc"))) << messages[2].toStdString();  // the bad line
+}
+
+TEST_F(FuselageEditorTest, PopupOrWindowFocusLossDoesNotCommit) {
+    QWidget window;
+    auto* edit = new _CoordEdit(&window);
+    QSignalSpy committed(edit, &_CoordEdit::committed);
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(edit, &out);
+    }
+    EXPECT_EQ(committed.count(), 0);
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(committed.count(), 1);
+}
+
+TEST_F(FuselageEditorTest, ASpineEditChangesOnlyThatHeightAndRowsFollowTheCurvePoints) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    const auto points = view->airframe.fuselage_spine_stations();
+    ASSERT_EQ(editor->spine_rows.size(), points.size());
+    EXPECT_EQ(editor->spine_rows[1].label->text(),
+              QStringLiteral("t=") + QString::fromStdString(format_fixed(points[1].t, 2)));
+    editor->spine_rows[1].spin->setValue(0.3);
+    const auto changed = view->airframe.fuselage_spine_stations();
+    ASSERT_EQ(changed.size(), points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_NEAR(changed[k].t, points[k].t, 1e-4);
+        EXPECT_NEAR(changed[k].vertical, k == 1 ? 0.3 : points[k].vertical, 1e-5);
+    }
+    EXPECT_TRUE(EditorAccess::rebuild_timer(*editor)->isActive());
+
+    // Fewer curve points than before: fewer rows, each labelled with its own t.
+    view->airframe.set_fuselage_spine_stations({{0.0, 0.0, 0.05}, {0.7, 0.0, 0.1}});
+    editor->refresh();
+    ASSERT_EQ(editor->spine_rows.size(), 2u);
+    EXPECT_EQ(editor->spine_rows[1].label->text(), QStringLiteral("t=0.70"));
+    EXPECT_NEAR(editor->spine_rows[1].spin->value(), 0.1, 1e-9);
+}
+
+// ------------------------------------------------------------- painting
+
+TEST_F(FuselageEditorTest, PaintingDrawsLinesSpineMarkSectionsAndShadowedTexts) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    editor->hide_button->setChecked(true);  // no widgets over the drawing
+    editor->resize(400, 300);
+    auto render = [&] {
+        QImage image(editor->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        editor->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    // Nothing without rings, lines or shapes, whatever else is there.
+    EditorAccess::spine_points(*editor) = {{300, 50}, {300, 150}};
+    EditorAccess::wing_reference(*editor) = QPointF(200, 200);
+    EditorAccess::texts(*editor) = {{QPoint(20, 280), QStringLiteral("幅")}};
+    const QImage empty = render();
+    EXPECT_EQ(empty.pixelColor(300, 100).alpha(), 0);
+    EXPECT_EQ(empty.pixelColor(200, 200).alpha(), 0);
+
+    EditorAccess::lines(*editor) = {{QPointF(20, 100), QPointF(120, 100), SideLine::Leader}};
+    QPolygonF square;
+    square << QPointF(100, 80) << QPointF(140, 80) << QPointF(140, 120) << QPointF(100, 120) << QPointF(100, 80);
+    EditorAccess::shapes(*editor) = {square};
+    EditorAccess::texts(*editor) = {{QPoint(20, 280), QStringLiteral("WWWW")}};
+    const QImage image = render();
+    auto rgb = [&](int x, int y) { return image.pixelColor(x, y); };
+    EXPECT_GT(rgb(50, 100).red(), 180);  // the leader
+    EXPECT_LT(rgb(50, 100).green(), 80);
+    EXPECT_GT(rgb(115, 100).green(), 180);  // covered by the white section fill
+    EXPECT_GT(rgb(300, 100).red(), 150);    // the spine curve (a vertical line here)
+    EXPECT_LT(rgb(300, 100).green(), 80);
+    EXPECT_GT(rgb(300, 50).green(), 200);   // a white dot ...
+    EXPECT_LT(rgb(305, 50).green(), 120);   // ... with a red rim
+    const QColor plus = rgb(210, 200);      // orange plus, 24 x 16
+    EXPECT_GT(plus.red(), 200);
+    EXPECT_GT(plus.green(), 90);
+    EXPECT_LT(plus.blue(), 60);
+    EXPECT_GT(rgb(200, 207).red(), 200);
+    EXPECT_EQ(rgb(215, 200).alpha(), 0);
+    EXPECT_EQ(rgb(200, 211).alpha(), 0);
+    // The text: white over a dark shadow one pixel right and down.
+    int white = 0, dark = 0;
+    for (int y = 265; y < 285; ++y) {
+        for (int x = 18; x < 80; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() > 230 && c.blue() > 230) ++white;
+            if (c.alpha() > 120 && c.red() < 60 && c.blue() < 90) ++dark;
+        }
+    }
+    EXPECT_GT(white, 10);
+    EXPECT_GT(dark, 10);
 }
 
 }  // namespace
