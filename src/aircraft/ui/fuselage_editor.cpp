@@ -249,6 +249,7 @@ void FuselageEditor::refresh() {
         }
     }
     _sync_spine_rows();
+    _laid_out_for.reset();
     {
         QScopedValueRollback<bool> updating(_updating_controls, true);
         wing_z_spin->setValue(airframe->wing_z_m);
@@ -265,6 +266,7 @@ void FuselageEditor::_rebuild_rows(const std::vector<aircraft::FuselageSection>&
         }
     }
     rows.clear();
+    ++_rows_generation;
     for (int k = 0; k < static_cast<int>(stations.size()); ++k) {
         const aircraft::FuselageSection& station = stations[static_cast<size_t>(k)];
         const QString t = QString::fromStdString(format_fixed(station.t, 2));
@@ -327,6 +329,7 @@ void FuselageEditor::_sync_spine_rows() {
             }
         }
         spine_rows.clear();
+        ++_rows_generation;
         for (int i = 0; i < static_cast<int>(points.size()); ++i) {
             SpineRow row;
             row.spin = _make_spin(-2.5, 2.5, 0.02, QStringLiteral(" m"));
@@ -365,6 +368,11 @@ void FuselageEditor::_relayout() {
     // "Open" as the view counts it: shown by the view, whether or not the
     // view itself is on screen.
     if (!spec() || isHidden()) return;
+    std::vector<double> key = _layout_key();
+    const std::string json = spec()->fuselage_json + '\n' + spec()->fuselage_spine_json;
+    if (_laid_out_for && *_laid_out_for == key && _laid_out_json == json) return;
+    _laid_out_for = std::move(key);
+    _laid_out_json = json;
     setGeometry(gl->rect());
     _lines.clear();
     _shapes.clear();
@@ -442,6 +450,18 @@ void FuselageEditor::_lay_out_sections() {
         overlay::place(row.label, w - 158, y);
     }
     overlay::place(spine_title, w - 100, layout.spine_title_y);
+}
+
+std::vector<double> FuselageEditor::_layout_key() const {
+    const aircraft::AircraftSpec& a = *spec();
+    const overlay::OverlayCamera camera = overlay_camera(*gl);
+    std::vector<double> key = {static_cast<double>(gl->width()), static_cast<double>(gl->height()), camera.zoom,
+                               camera.model_radius, camera.pan_x, camera.pan_y, camera.center.x(), camera.center.y(),
+                               camera.center.z(), a.fuselage_len_m, a.nose_ratio, a.fuselage_radius_m, a.wing_z_m,
+                               a.wing_y_offset_m, dimensions_hidden() ? 1.0 : 0.0, static_cast<double>(rows.size()),
+                               static_cast<double>(spine_rows.size()), static_cast<double>(_rows_generation)};
+    key.insert(key.end(), camera.rotation.data(), camera.rotation.data() + 9);
+    return key;
 }
 
 FuselageEditor::Drawing FuselageEditor::_drawing() const {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -217,6 +218,14 @@ protected:
 
 private:
     friend struct FuselageEditorTestAccess;
+
+    // What the last full pass was made for: an idle tick with the same view,
+    // airframe and rows does nothing.
+    std::vector<double> _layout_key() const;
+    std::optional<std::vector<double>> _laid_out_for;
+    std::string _laid_out_json;
+    // Counts the rebuilds of the rows (new widgets need placing).
+    int _rows_generation = 0;
 
     // The drawing fields as last painted, to repaint only on change.
     struct Drawing;

@@ -33,6 +33,7 @@ SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& 
     if (stations.empty() || static_cast<int>(stations.size()) != rows) return out;
     const double length = spec.fuselage_len_m;
     const double z0 = spec.nose_z();
+    const std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
 
     // Rings on the model; a station whose ring or centre has no pixel (or
     // whose stored ring cannot be resampled) is left out.
@@ -40,7 +41,7 @@ SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& 
     for (int i = 0; i < static_cast<int>(stations.size()); ++i) {
         const aircraft::FuselageSection& station = stations[static_cast<size_t>(i)];
         const double z = z0 + station.t * length;
-        const auto [spine_x, spine_y] = spec.spine_offset_at(station.t);
+        const auto [spine_x, spine_y] = aircraft::spine_offset_at(spine, station.t);
         Eigen::MatrixX2d ring;
         try {
             ring = aircraft::resample_closed(station.outline, 28);
@@ -144,7 +145,6 @@ SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& 
 
     // Spine plot: each curve point at the height of the section with its t.
     const double curve_x = width - 245;
-    const std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
     std::vector<std::pair<double, int>> placements;
     for (int j = 0; j < static_cast<int>(spine.size()) && j < spine_rows; ++j) {
         const aircraft::SpinePoint& point = spine[static_cast<size_t>(j)];
@@ -174,7 +174,7 @@ SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& 
 
     // The wing's mounting point, on the model and on the spine plot.
     const double wing_t = std::clamp((spec.wing_z_m - z0) / std::max(length, 1e-9), 0.0, 1.0);
-    const auto [wing_x, wing_spine_y] = spec.spine_offset_at(wing_t);
+    const auto [wing_x, wing_spine_y] = aircraft::spine_offset_at(spine, wing_t);
     const double wing_y = wing_spine_y + spec.fuselage_radius_m * 0.55 + spec.wing_y_offset_m;
     if (const std::optional<QPoint> wing_anchor = project(Vec(wing_x, wing_y, spec.wing_z_m))) {
         const QPointF reference(curve_x + wing_spine_y * 115.0, wing_anchor->y());

@@ -20,6 +20,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "common/number_text.h"
+#include "propeller/ui/view_overlay.h"
 #include "aircraft/ui/fuselage_editor.h"
 #include "support/ui/fuselage_editor_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -563,6 +564,23 @@ TEST_F(FuselageEditorTest, PaintingDrawsLinesSpineMarkSectionsAndShadowedTexts) 
     }
     EXPECT_GT(white, 10);
     EXPECT_GT(dark, 10);
+}
+
+
+TEST_F(FuselageEditorTest, ProjectionFollowsTheShiftWhileActiveOnly) {
+    auto view = make();
+    const Eigen::Vector3d point(0.3, 0.2, -1.0);
+    const QPoint before = *overlay::OverlayProjector(overlay_camera(*view))(point);
+    FuselageEditor* editor = open_side(*view);
+    overlay::OverlayCamera shifted = overlay_camera(*view);
+    EXPECT_NEAR(shifted.pan_x, 0.42 * view->model_radius, 1e-12);
+    const QPoint active = *overlay::OverlayProjector(shifted)(point);
+    EXPECT_GT(active.x(), before.x());
+    EXPECT_EQ(active.y(), before.y());
+    editor->set_active(true);  // twice: shifted once
+    EXPECT_EQ(*overlay::OverlayProjector(overlay_camera(*view))(point), active);
+    editor->set_active(false);
+    EXPECT_EQ(*overlay::OverlayProjector(overlay_camera(*view))(point), before);
 }
 
 }  // namespace
