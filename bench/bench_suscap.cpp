@@ -26,7 +26,7 @@
 #include "common/dense_solver.h"
 #include "common/memory_info.h"
 #include "common/processors.h"
-#include "panel/suscap_shapes.h"
+#include "panel/suscap_test_bodies.h"
 #include "panel/suscap_solver.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/errors.h"
-#include "panel/suscap_shapes.h"
+#include "panel/suscap_test_bodies.h"
 #include "panel/suscap_solver.h"
 #include "support/log_capture.h"
 
