@@ -74,6 +74,38 @@ double peak_mib() {
 
 double lu_flops(Index n) { return 2.0 / 3.0 * std::pow(static_cast<double>(n), 3); }
 
+// The solver's LU (the dense solver service) and the machine's dgetrf on
+// copies of A0, with the same number of threads, each the better of two runs
+// so that neither pays for waking its threads.
+std::pair<double, double> factorisation_seconds(const Eigen::MatrixXd& A0, int workers) {
+    Eigen::MatrixXd A;
+    auto best_of_two = [&](const auto& factorise) {
+        double best = 0.0;
+        for (int run = 0; run < 2; ++run) {
+            A = A0;
+            const auto t0 = std::chrono::steady_clock::now();
+            factorise();
+            const double t = seconds_since(t0);
+            best = run == 0 ? t : std::min(best, t);
+        }
+        return best;
+    };
+    const double lu_s = best_of_two([&] {
+        const halvane::DenseLu lu(A, workers);
+        benchmark::DoNotOptimize(lu.zero_pivot());
+    });
+    const Index N = A0.rows();
+    std::vector<lapack_int> piv(static_cast<size_t>(N));
+    const int previous = openblas_get_num_threads();
+    openblas_set_num_threads(workers);
+    const double lapack_s = best_of_two([&] {
+        LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
+                            static_cast<lapack_int>(N), piv.data());
+    });
+    openblas_set_num_threads(previous);
+    return {lu_s, lapack_s};
+}
+
 void BM_SuscapAssembly(benchmark::State& state) {
     reset_peak_memory();
     Model m = sphere_of(state.range(0));
@@ -107,37 +139,11 @@ void BM_SuscapSolve(benchmark::State& state) {
     solve_s /= static_cast<double>(state.iterations());
     const double peak = peak_mib();
 
-    // The system matrix I − C, factorised three ways from the same copy; the
-    // solver's LU and the machine's dgetrf are timed as the better of two
-    // runs, so that neither pays for waking its threads.
+    // The system matrix I − C, factorised three ways from the same copy.
     Eigen::MatrixXd A0 = -*s.C();
     A0.diagonal().array() += 1.0;
-    Eigen::MatrixXd A;
-    auto best_of_two = [&](const auto& factorise) {
-        double best = 0.0;
-        for (int run = 0; run < 2; ++run) {
-            A = A0;
-            const auto t0 = std::chrono::steady_clock::now();
-            factorise();
-            const double t = seconds_since(t0);
-            best = run == 0 ? t : std::min(best, t);
-        }
-        return best;
-    };
-    const double lu_s = best_of_two([&] {
-        const halvane::DenseLu lu(A, workers);
-        benchmark::DoNotOptimize(lu.zero_pivot());
-    });
-    std::vector<lapack_int> piv(static_cast<size_t>(N));
-    const int previous = openblas_get_num_threads();
-    openblas_set_num_threads(workers);
-    const double lapack_s = best_of_two([&] {
-        LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
-                            static_cast<lapack_int>(N), piv.data());
-    });
-    openblas_set_num_threads(previous);
-
-    A = A0;
+    const auto [lu_s, lapack_s] = factorisation_seconds(A0, workers);
+    Eigen::MatrixXd A = A0;
     const auto t0 = std::chrono::steady_clock::now();
     Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> eigen_lu(A);
     const double eigen_s = seconds_since(t0);
@@ -168,37 +174,6 @@ void BM_SuscapClosedBody(benchmark::State& state) {
     state.counters["panels"] = static_cast<double>(m.n_panels());
     state.counters["workers"] = halvane::max_workers();
     state.counters["peak_MB"] = peak_mib();
-}
-
-// The factorisation's share of the machine's dgetrf on one system matrix
-// (I − C − W), each the better of two runs: the figure to watch (≥ 0.8).
-double lu_share(const Eigen::MatrixXd& A0, int workers) {
-    Eigen::MatrixXd A;
-    auto best_of_two = [&](const auto& factorise) {
-        double best = 0.0;
-        for (int run = 0; run < 2; ++run) {
-            A = A0;
-            const auto t0 = std::chrono::steady_clock::now();
-            factorise();
-            const double t = seconds_since(t0);
-            best = run == 0 ? t : std::min(best, t);
-        }
-        return best;
-    };
-    const double lu_s = best_of_two([&] {
-        const halvane::DenseLu lu(A, workers);
-        benchmark::DoNotOptimize(lu.zero_pivot());
-    });
-    const Index N = A0.rows();
-    std::vector<lapack_int> piv(static_cast<size_t>(N));
-    const int previous = openblas_get_num_threads();
-    openblas_set_num_threads(workers);
-    const double lapack_s = best_of_two([&] {
-        LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
-                            static_cast<lapack_int>(N), piv.data());
-    });
-    openblas_set_num_threads(previous);
-    return lapack_s / lu_s;
 }
 
 // The default glider through the adapter: args (all parts?, wake updates).
@@ -232,7 +207,8 @@ void BM_GliderPanelAnalysis(benchmark::State& state) {
     state.counters["panels"] = static_cast<double>(panels);
     state.counters["run_s"] = total_s / static_cast<double>(state.iterations());
     state.counters["assembly_s"] = assembly_s;
-    state.counters["ratio_lapack"] = lu_share(A0, halvane::max_workers());
+    const auto [lu_s, lapack_s] = factorisation_seconds(A0, halvane::max_workers());
+    state.counters["ratio_lapack"] = lapack_s / lu_s;
     state.counters["peak_MB"] = peak;
 }
 

@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
+#include "panel/suscap_test_bodies.h"
 #include "support/test_support.h"
 
 namespace halvane::suscap {
@@ -526,15 +527,7 @@ TEST(GeneratedWing, LiftSlopeEfficiencyAndCompressibility) {
     EXPECT_NEAR(cl, r.CL, 0.05 * std::abs(r.CL));
     // The span efficiency, judged against the same Trefftz sum of an
     // elliptic load on these strips (the discrete sum alone overestimates e).
-    const Wake& w = m.wakes[0];
-    const Index S = w.n_stations();
-    VectorXd elliptic(w.n_strips());
-    for (Index i = 0; i < w.n_strips(); ++i) {
-        const double y = 0.5 * (w.lines(i, S, 1) + w.lines(i + 1, S, 1));
-        elliptic[i] = std::sqrt(1.0 - std::pow(2.0 * y / 6.0, 2));
-    }
-    const double cl_e = circulation_lift({w}, {elliptic}, 6.0, 1.0, 1.0);
-    const double e_elliptic = cl_e * cl_e / (M_PI * A * trefftz_induced_drag({w}, {elliptic}, 6.0, 1.0, 1.0));
+    const double e_elliptic = testing::elliptic_trefftz_efficiency(m.wakes[0], 6.0, A);
     const double e = cl * cl / (M_PI * A * s.induced_drag_trefftz()) / e_elliptic;
     EXPECT_GE(e, 0.90);
     EXPECT_LE(e, 1.03);

@@ -23,6 +23,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "common/atomic_file.h"
 #include "common/number_text.h"
+#include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::panel_ui {
 
@@ -83,25 +84,6 @@ void PanelMethodThread::run() {
 
 // ---------------------------------------------------------------- tab
 
-QDoubleSpinBox* PanelMethodPanel::make_double(double value, double minimum, double maximum, const QString& suffix,
-                                              int decimals, double step) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
-}
-
-QSpinBox* PanelMethodPanel::make_integer(int value, int minimum, int maximum, int step) {
-    auto* box = new QSpinBox;
-    box->setRange(minimum, maximum);
-    box->setSingleStep(step);
-    box->setValue(value);
-    return box;
-}
-
 PanelMethodPanel::PanelMethodPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<OutputPtr>();
     choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
@@ -110,13 +92,13 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent) : QWidget(parent) {
     warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
 
     preview = new PanelModelPreview;
-    alpha = make_double(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
-    sideslip = make_double(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
-    speed = make_double(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
-    rho = make_double(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
-    mach = make_double(0.035, 0.0, 0.85, QString(), 3, 0.01);
-    wake_iterations = make_integer(0, 0, 3, 1);
-    wake_stations = make_integer(8, 4, 16, 1);
+    alpha = wing::double_box(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
+    sideslip = wing::double_box(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
+    speed = wing::double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
+    rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
+    mach = wing::double_box(0.035, 0.0, 0.85, QString(), 3, 0.01);
+    wake_iterations = wing::integer_box(0, 0, 3, 1);
+    wake_stations = wing::integer_box(8, 4, 16, 1);
     velocity_method = new QComboBox;
     velocity_method->addItem(QStringLiteral("表面ポテンシャル勾配（推奨）"), QStringLiteral("gradient"));
     velocity_method->addItem(QStringLiteral("速度影響係数（論文 式10～13）"), QStringLiteral("influence"));
@@ -239,9 +221,7 @@ void PanelMethodPanel::set_target(PanelTargetPtr target) {
         include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
     }
     const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
-    airframe_label->setText(q(kind + "  " + airframe->label + "  b=" + format_fixed(airframe->span_m, 2) + " m  S=" +
-                              format_fixed(airframe->wing_area(), 2) + " m²  AR=" +
-                              format_fixed(airframe->aspect_ratio(), 1)));
+    airframe_label->setText(q(kind + "  " + wing::airframe_line(*airframe)));
     refresh_preview();
 }
 

@@ -142,10 +142,6 @@ public:
     QPushButton* export_button = nullptr;
 
 private:
-    static QDoubleSpinBox* make_double(double value, double minimum, double maximum, const QString& suffix,
-                                       int decimals, double step);
-    static QSpinBox* make_integer(int value, int minimum, int maximum, int step);
-
     void refresh_preview();
     void progress(int value, const QString& message);
     void completed(OutputPtr output);
