@@ -239,11 +239,16 @@ void BM_PanelPreviewRebuild(benchmark::State& state) {
     for (QCheckBox* box : {tab.include_body, tab.include_tail, tab.include_fin}) box->setChecked(true);
     tab.set_target(target);
     int stations = 8;
+    double model_s = 0.0;
     for (auto _ : state) {
         stations = stations == 8 ? 9 : 8;
+        const auto t0 = std::chrono::steady_clock::now();
         tab.wake_stations->setValue(stations);
+        model_s += seconds_since(t0);
         benchmark::DoNotOptimize(tab.preview->grab());
     }
+    // The model part of the rebuild; the rest is the paint.
+    state.counters["model_ms"] = model_s * 1e3 / static_cast<double>(state.iterations());
     state.counters["panels"] = static_cast<double>(tab.preview->model() ? tab.preview->model()->n_panels() : 0);
 }
 

@@ -22,13 +22,6 @@ const QColor TITLE_COLOR("#e8eefc");
 const QColor CP_EDGE(255, 255, 255, 90);
 const QColor NOTE_COLOR("#dfe7f7");
 
-// The corners of row r of a corner array as four points.
-suscap::Points corner_points(const Corners& c, Eigen::Index r) {
-    suscap::Points p(4, 3);
-    for (int k = 0; k < 4; ++k) p.row(k) << c(r, 3 * k), c(r, 3 * k + 1), c(r, 3 * k + 2);
-    return p;
-}
-
 }  // namespace
 
 PanelModelPreview::PanelModelPreview(QWidget* parent) : QWidget(parent), note_(QString::fromUtf8(DEFAULT_NOTE)) {
@@ -158,11 +151,17 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
     }
     if (all.rows() == 0) return;  // nothing but the background and the title
     const auto [scale, offset] = fit(project(all).first, w, h);
-    auto to_poly = [&, scale = scale, offset = offset](const suscap::Points& corners) {
-        const auto [screen, depth] = project(corners);
-        QPolygonF poly;
-        for (int k = 0; k < 4; ++k) poly << QPointF(screen(k, 0) * scale + offset[0], screen(k, 1) * scale + offset[1]);
-        return std::pair<QPolygonF, double>(poly, depth.mean());
+    // One panel (row r of a corner array) in pixels, with its mean depth.
+    auto to_poly = [&, scale = scale, offset = offset](const Corners& c, Eigen::Index r) {
+        QPolygonF poly(4);
+        double depth = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            const double x = c(r, 3 * k), y = c(r, 3 * k + 1), z = c(r, 3 * k + 2);
+            poly[k] = QPointF((0.46 * x + 0.92 * y + 0.0 * z) * scale + offset[0],
+                              (-0.4 * x + 0.26 * y - 1.0 * z) * scale + offset[1]);
+            depth += -0.55 * x - 0.3 * y + 0.25 * z;
+        }
+        return std::pair<QPolygonF, double>(poly, depth / 4.0);
     };
     struct Face {
         double depth;
@@ -185,7 +184,7 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
         }
         const Eigen::Index step = std::max<Eigen::Index>(1, n / SURFACE_CAP);
         for (Eigen::Index i = 0; i < n; i += step) {
-            auto [poly, depth] = to_poly(corner_points(surface, i));
+            auto [poly, depth] = to_poly(surface, i);
             std::optional<QColor> color;
             if (with_cp) {
                 const double v = std::isfinite((*cp_)[i]) ? (*cp_)[i] : 0.0;
@@ -195,20 +194,36 @@ void PanelModelPreview::paintEvent(QPaintEvent*) {
         }
     }
     std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth < b.depth; });
+    // Cosmetic pens: the rasteriser's fast path for thin antialiased lines
+    // (the picture is never transformed, so widths stay in pixels).
+    auto pen = [](const QColor& c, double width) {
+        QPen p(c, width);
+        p.setCosmetic(true);
+        return p;
+    };
     for (const Face& f : faces) {
         if (f.color) {
-            painter.setPen(QPen(CP_EDGE, 0.8));
+            painter.setPen(pen(CP_EDGE, 0.8));
             painter.setBrush(*f.color);
         } else {
-            painter.setPen(QPen(SURFACE, 1.0));
+            painter.setPen(pen(SURFACE, 1.0));
             painter.setBrush(Qt::NoBrush);
         }
         painter.drawPolygon(f.poly);
     }
     const Eigen::Index wake_step = std::max<Eigen::Index>(1, wakes.rows() / WAKE_CAP);
-    painter.setPen(QPen(WAKE_EDGE, 1.0));
+    // The faint wake fill is drawn without antialiasing (large translucent
+    // areas are the costly part of an antialiased paint), its edges with it.
+    std::vector<QPolygonF> wake_polys;
+    for (Eigen::Index i = 0; i < wakes.rows(); i += wake_step) wake_polys.push_back(to_poly(wakes, i).first);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(WAKE);
-    for (Eigen::Index i = 0; i < wakes.rows(); i += wake_step) painter.drawPolygon(to_poly(corner_points(wakes, i)).first);
+    for (const QPolygonF& poly : wake_polys) painter.drawPolygon(poly);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(pen(WAKE_EDGE, 1.0));
+    painter.setBrush(Qt::NoBrush);
+    for (const QPolygonF& poly : wake_polys) painter.drawPolygon(poly);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(NOTE_COLOR);
     painter.drawText(QPointF(10, h - 10), note_);
