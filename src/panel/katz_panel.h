@@ -1,0 +1,77 @@
+// The constant-strength source and doublet panel method with the internal
+// Dirichlet condition (Katz and Plotkin, "Low-Speed Aerodynamics", PROGRAM
+// No.14): panel geometry with its local frames, the outward turning of whole
+// parts, and the closed-form influence of one panel.
+//
+// Solver axes: x downstream, y span (right wing positive), z up; metres.
+// Geometric tolerances are absolute lengths. The influence kernel is kept
+// apart from the SUSCAP kernel on purpose: the two closed forms check each
+// other.
+#pragma once
+
+#include <Eigen/Core>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "panel/suscap_geometry.h"
+
+namespace halvane::katz {
+
+using Eigen::Index;
+using Eigen::VectorXd;
+using suscap::Corners;  // rows of four corners: columns 3k..3k+2 are corner k
+using suscap::Points;
+using suscap::Vec3;
+using IndexArray = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 1>;
+
+// Length at or below which a vector counts as degenerate.
+inline constexpr double EPS = 1e-10;
+
+// One set of quadrilateral panels (the aircraft surface or a wake) with the
+// frame of each panel: chordwise, transverse and normal unit vectors
+// (c × t = n), area and collocation point (the mean of the corners).
+struct PanelGeometry {
+    Corners corners;
+    Points collocation;
+    Points c_hat;
+    Points t_hat;
+    Points n_hat;
+    VectorXd area;
+    IndexArray patch;
+    std::vector<std::string> patch_names;
+
+    Index size() const { return collocation.rows(); }
+};
+
+// The frames of every panel.
+struct PanelFrames {
+    Points c_hat;
+    Points t_hat;
+    Points n_hat;
+    VectorXd area;
+    Points collocation;
+};
+PanelFrames panel_frames(const Corners& corners);
+
+// Rows scaled to unit length; rows of length EPS or less become `fallback`.
+Points unit_rows(const Points& vectors, const Vec3& fallback);
+
+// Turns every part whose divergence-theorem volume is negative (all its
+// panels' corner orders reversed); returns the corners and the number of
+// panels turned.
+std::pair<Corners, Index> orient_outward(const Corners& corners, const IndexArray& patch);
+
+// A panel set: part 0 for every panel without `patch`; with `outward` the
+// parts are turned outward first.
+PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArray>& patch = std::nullopt,
+                            std::vector<std::string> patch_names = {}, bool outward = false);
+
+// Potential of a unit constant doublet (A, the signed solid angle over 4π,
+// +½ on the normal's side) and of a unit constant source (B) on panel
+// `index` of `source`, flattened into its own plane, at every target.
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets);
+
+}  // namespace halvane::katz
