@@ -11,6 +11,7 @@
 
 #include <Eigen/Core>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,5 +74,27 @@ PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArr
 // +½ on the normal's side) and of a unit constant source (B) on panel
 // `index` of `source`, flattened into its own plane, at every target.
 std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets);
+
+// ---------------------------------------------------------------- model parts
+
+// The quadrilaterals whose centre lies inside a part other than their own
+// (odd number of crossings of a fixed ray with that part's triangles). The
+// part's triangles are taken in blocks of `chunk`; the marks do not depend on
+// it. Fails for a chunk of zero.
+std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
+                                Index chunk = 128);
+
+// The four neighbour tables of the surface panels, in slot order: front (−c),
+// back (+c), inner (−t), outer (+t); −1 where there is none.
+using NeighbourTables = std::array<IndexArray, 4>;
+
+// Neighbours across the mesh edges that exactly two panels share, each put
+// on the side of the panel's own frame that the centre-to-centre vector
+// points to most; of several in one slot the farthest wins.
+NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry& geometry);
+
+// The tables without the links that pass through a wake panel (both
+// directions of a cut link); the tables themselves without a wake.
+NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* wake, const NeighbourTables& tables);
 
 }  // namespace halvane::katz

@@ -3,8 +3,10 @@
 // angle, far-field limits and the SUSCAP kernel (an independent closed form).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "common/errors.h"
 #include "common/pcg64.h"
 #include "panel/katz_panel.h"
 #include "panel/suscap_influence.h"
@@ -161,6 +163,151 @@ TEST(KatzInfluence, AgreesWithTheSuscapKernel) {
             EXPECT_NEAR(B[i], 0.5 * (*ref.b)(i, 0), 1e-12) << trial << " " << i;
         }
     }
+}
+
+// ---------------------------------------------------------------- buried panels
+
+// Parts joined into one mesh (vertices stacked, not welded), part k = k.
+struct Mesh {
+    Points vertices;
+    suscap::Quads quads;
+    IndexArray patch;
+};
+Mesh join(const std::vector<suscap::PanelSet>& parts) {
+    std::vector<suscap::PanelSet::Part> list;
+    for (const auto& p : parts) list.push_back({std::nullopt, &p});
+    const suscap::PanelSet m = suscap::PanelSet::merge(list);
+    return Mesh{m.nodes(), m.quads(), m.patch()};
+}
+
+TEST(BuriedPanels, BodyInBodyAndAFinThroughABoom) {
+    const Mesh nested = join({suscap::sphere(2.0, 12, 8), suscap::sphere(0.5, 8, 6, Vec3(0.3, -0.2, 0.1))});
+    const Index big = suscap::sphere(2.0, 12, 8).n();
+    for (const Index chunk : {Index{1}, Index{128}, Index{100000}}) {
+        const std::vector<bool> marks = buried_panels(nested.vertices, nested.quads, nested.patch, chunk);
+        for (Index i = 0; i < nested.quads.rows(); ++i) EXPECT_EQ(marks[static_cast<size_t>(i)], i >= big) << chunk << " " << i;
+    }
+    EXPECT_THROW(buried_panels(nested.vertices, nested.quads, nested.patch, 0), InvalidValue);
+    const Mesh apart = join({suscap::sphere(1.0, 8, 6), suscap::sphere(1.0, 8, 6, Vec3(3, 0, 0))});
+    for (bool m : buried_panels(apart.vertices, apart.quads, apart.patch)) EXPECT_FALSE(m);
+    const Mesh one = join({suscap::sphere(1.0, 8, 6)});
+    for (bool m : buried_panels(one.vertices, one.quads, one.patch)) EXPECT_FALSE(m);
+
+    // A closed, thin fin from z = 0 (inside a boom of radius 0.3 along x) up
+    // to z = 1; no boom panel centre lies inside the fin.
+    suscap::RigidTransform up;
+    up.R << 1, 0, 0, 0, 0, -1, 0, 1, 0;
+    const suscap::Component fin = suscap::lifting_surface({{Vec3(-0.5, 0.0, 0), 1.0, 0.06, 0.0}, {Vec3(-0.5, 1.0, 0), 1.0, 0.06, 0.0}},
+                                                          12, 10, "fin", true, true, up, "even");
+    const Mesh boom_fin = join({suscap::circular_cylinder(0.3, 4.0, 16, 8), fin.panels});
+    const std::vector<bool> marks = buried_panels(boom_fin.vertices, boom_fin.quads, boom_fin.patch);
+    const Index boom = suscap::circular_cylinder(0.3, 4.0, 16, 8).n();
+    int inside = 0;
+    for (Index i = 0; i < boom_fin.quads.rows(); ++i) {
+        if (i < boom) {
+            EXPECT_FALSE(marks[static_cast<size_t>(i)]);
+            continue;
+        }
+        Vec3 c = Vec3::Zero();
+        for (int k = 0; k < 4; ++k) c += row(boom_fin.vertices, boom_fin.quads(i, k)) / 4.0;
+        const double r = std::hypot(c[1], c[2]);
+        if (r < 0.3 * std::cos(M_PI / 16) - 1e-9) EXPECT_TRUE(marks[static_cast<size_t>(i)]) << i;
+        if (r > 0.3 + 1e-9) EXPECT_FALSE(marks[static_cast<size_t>(i)]) << i;
+        inside += marks[static_cast<size_t>(i)];
+    }
+    EXPECT_GT(inside, 10);
+}
+
+// ---------------------------------------------------------------- neighbours
+
+// A flat grid of ni × nj unit panels in z = 0 (i along x, j along y).
+Mesh sheet(int ni, int nj) {
+    Points P((ni + 1) * (nj + 1), 3);
+    for (int i = 0; i <= ni; ++i) {
+        for (int j = 0; j <= nj; ++j) P.row(i * (nj + 1) + j) << i, j, 0;
+    }
+    const suscap::PanelSet s = suscap::structured_surface(P, ni + 1, nj + 1);
+    return Mesh{s.nodes(), s.quads(), IndexArray::Zero(s.n())};
+}
+
+Corners corners_from(const Mesh& m) {
+    Corners c(m.quads.rows(), 12);
+    for (Index p = 0; p < m.quads.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) c.block(p, 3 * k, 1, 3) = m.vertices.row(m.quads(p, k));
+    }
+    return c;
+}
+
+TEST(Neighbours, SidesNonManifoldEdgesAndReversedParts) {
+    const Mesh two = sheet(2, 1);
+    const PanelGeometry g = make_geometry(corners_from(two));
+    const NeighbourTables t = panel_neighbours(two.quads, g);
+    EXPECT_EQ(t[1][0], 1);  // back of the front panel
+    EXPECT_EQ(t[0][1], 0);  // front of the rear panel
+    EXPECT_EQ(t[0][0], -1);
+    EXPECT_EQ(t[1][1], -1);
+    for (int s : {2, 3}) EXPECT_TRUE((t[static_cast<size_t>(s)].array() == -1).all());
+
+    // A third panel on the shared edge: that edge links nobody.
+    Mesh three = two;
+    three.vertices.conservativeResize(two.vertices.rows() + 2, 3);
+    three.vertices.bottomRows(2) << 1, 0, 1, 1, 1, 1;
+    three.quads.conservativeResize(3, 4);
+    const std::int64_t e0 = two.quads(0, 1), e1 = two.quads(0, 2);
+    three.quads.row(2) << e0, e1, two.vertices.rows() + 1, two.vertices.rows();
+    const NeighbourTables t3 = panel_neighbours(three.quads, make_geometry(corners_from(three)));
+    for (const auto& table : t3) EXPECT_TRUE((table.array() == -1).all());
+
+    // A 3 × 3 sheet; turning its corner order swaps inner and outer only.
+    const Mesh grid = sheet(3, 3);
+    const Corners c = corners_from(grid);
+    const NeighbourTables a = panel_neighbours(grid.quads, make_geometry(c));
+    EXPECT_EQ(a[1][4], 7);
+    EXPECT_EQ(a[0][4], 1);
+    EXPECT_EQ(a[3][4], 5);
+    EXPECT_EQ(a[2][4], 3);
+    Corners r = c;
+    suscap::Quads rq = grid.quads;
+    for (Index p = 0; p < c.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) {
+            r.block(p, 3 * k, 1, 3) = c.block(p, 3 * (3 - k), 1, 3);
+            rq(p, k) = grid.quads(p, 3 - k);
+        }
+    }
+    const NeighbourTables b = panel_neighbours(rq, make_geometry(r));
+    EXPECT_EQ(b[0], a[0]);
+    EXPECT_EQ(b[1], a[1]);
+    EXPECT_EQ(b[2], a[3]);
+    EXPECT_EQ(b[3], a[2]);
+}
+
+TEST(Neighbours, WakeCuts) {
+    const Mesh row3 = sheet(3, 1);  // centres at x = 0.5, 1.5, 2.5, y = 0.5
+    const PanelGeometry g = make_geometry(corners_from(row3));
+    const NeighbourTables t = panel_neighbours(row3.quads, g);
+    EXPECT_TRUE(cut_by_wake(g, nullptr, t) == t);
+    const PanelGeometry empty = make_geometry(Corners(0, 12));
+    EXPECT_TRUE(cut_by_wake(g, &empty, t) == t);
+    // A vertical wake panel in the plane x = x0 over y0 ≤ y ≤ y1.
+    auto wake = [](double x0, double y0, double y1, bool reverse) {
+        std::array<Vec3, 4> q{Vec3(x0, y0, -1), Vec3(x0, y1, -1), Vec3(x0, y1, 1), Vec3(x0, y0, 1)};
+        if (reverse) std::reverse(q.begin(), q.end());
+        return make_geometry(quads({q}));
+    };
+    for (bool reverse : {false, true}) {
+        const PanelGeometry w = wake(1.0, -1.0, 2.0, reverse);
+        const NeighbourTables cut = cut_by_wake(g, &w, t);
+        EXPECT_EQ(cut[1][0], -1) << reverse;
+        EXPECT_EQ(cut[0][1], -1) << reverse;
+        EXPECT_EQ(cut[1][1], 2) << reverse;
+        EXPECT_EQ(t[1][0], 1);  // the tables passed in stay
+    }
+    const PanelGeometry beside = wake(1.0, 5.0, 6.0, false);
+    EXPECT_EQ(cut_by_wake(g, &beside, t)[1][0], 1);
+    const PanelGeometry on_edge = wake(1.0, 0.5, 2.0, false);
+    EXPECT_EQ(cut_by_wake(g, &on_edge, t)[1][0], -1);
+    const PanelGeometry through_centre = wake(1.5, -1.0, 2.0, false);
+    EXPECT_EQ(cut_by_wake(g, &through_centre, t)[1][0], 1);
 }
 
 }  // namespace
