@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/errors.h"
+#include "panel/panel_method.h"
 
 namespace halvane::katz {
 
@@ -309,6 +310,126 @@ NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, c
         }
     }
     return out;
+}
+
+// ---------------------------------------------------------------- model
+
+KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
+                      bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
+    namespace pm = panel_method;
+    const auto include = pm::part_filter(include_body, include_tail, include_canopy, include_fin);
+    const aircraft::SurfacePanels data =
+        aircraft::quadrilateral_surface(parts, include, pm::aerodynamic_face_filter(parts));
+    const Points vertices = pm::solver_coordinates(data.vertices);
+    const std::vector<bool> buried = buried_panels(vertices, data.quads, data.patch);
+    std::vector<Index> keep;
+    for (Index i = 0; i < data.quads.rows(); ++i) {
+        if (!buried[static_cast<size_t>(i)]) keep.push_back(i);
+    }
+    const Index K = static_cast<Index>(keep.size());
+    suscap::Quads quads(K, 4);
+    IndexArray patch(K);
+    Corners corners(K, 12);
+    for (Index p = 0; p < K; ++p) {
+        quads.row(p) = data.quads.row(keep[static_cast<size_t>(p)]);
+        patch[p] = data.patch[keep[static_cast<size_t>(p)]];
+        for (int k = 0; k < 4; ++k) corners.block(p, 3 * k, 1, 3) = vertices.row(quads(p, k));
+    }
+    KatzModel m{make_geometry(corners, patch, data.patch_names, true)};
+    pm::FaceLookup lookup;
+    for (const auto& s : data.sources) lookup[pm::FaceKey{s.part, s.face_kind, s.index}] = -1;
+    for (Index p = 0; p < K; ++p) {
+        const auto& s = data.sources[static_cast<size_t>(keep[static_cast<size_t>(p)])];
+        lookup[pm::FaceKey{s.part, s.face_kind, s.index}] = p;
+    }
+    const double length = std::max({3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m, 30.0});
+    const long n = std::max(static_cast<long>(wake_station_count), 1L);
+
+    std::vector<std::array<double, 12>> wake_corners;
+    std::vector<std::int64_t> upper, lower, strip_upper, strip_lower;
+    auto halves = [&](const std::string& left_name, const std::string& right_name) -> std::optional<pm::TrailingEdge> {
+        const auto left = pm::trailing_edge(parts, left_name, lookup);
+        const auto right = pm::trailing_edge(parts, right_name, lookup);
+        if (!left || !right) return std::nullopt;
+        const Index nl = left->nodes.rows(), nr = right->nodes.rows();
+        pm::TrailingEdge joined{Points(nl + nr - 1, 3), IndexArray(left->upper.size() + right->upper.size()),
+                                IndexArray(left->lower.size() + right->lower.size())};
+        for (Index i = 0; i < nl; ++i) joined.nodes.row(i) = left->nodes.row(nl - 1 - i);
+        for (Index i = 1; i < nr; ++i) joined.nodes.row(nl - 1 + i) = right->nodes.row(i);
+        const Index sl = left->upper.size();
+        for (Index j = 0; j < sl; ++j) {
+            joined.upper[j] = left->upper[sl - 1 - j];
+            joined.lower[j] = left->lower[sl - 1 - j];
+        }
+        joined.upper.tail(right->upper.size()) = right->upper;
+        joined.lower.tail(right->lower.size()) = right->lower;
+        return joined;
+    };
+    auto add_wake = [&](const std::optional<pm::TrailingEdge>& te, double sheet_length, const std::string& name) {
+        if (!te) return;
+        std::vector<double> st(static_cast<size_t>(n + 1));
+        for (long j = 0; j <= n; ++j) st[static_cast<size_t>(j)] = static_cast<double>(j) * sheet_length / static_cast<double>(n);
+        for (Index i = 0; i < te->nodes.rows(); ++i) {
+            Points line(n + 1, 3);
+            for (long j = 0; j <= n; ++j) line.row(j) = te->nodes.row(i) + Eigen::RowVector3d(st[static_cast<size_t>(j)], 0, 0);
+            m.wake_lines.push_back(std::move(line));
+        }
+        for (Index i = 0; i + 1 < te->nodes.rows(); ++i) {
+            if (te->upper[i] < 0 || te->lower[i] < 0) continue;
+            const Vec3 inner = row(te->nodes, i), outer = row(te->nodes, i + 1);
+            m.strip_nodes.push_back({inner, outer});
+            strip_upper.push_back(te->upper[i]);
+            strip_lower.push_back(te->lower[i]);
+            m.strip_part.push_back(name);
+            for (long k = 0; k < n; ++k) {
+                const Vec3 a(st[static_cast<size_t>(k)], 0, 0), b(st[static_cast<size_t>(k + 1)], 0, 0);
+                const Vec3 c[4] = {inner + a, inner + b, outer + b, outer + a};
+                std::array<double, 12> r{};
+                for (int q = 0; q < 4; ++q) {
+                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * q + d)] = c[q][d];
+                }
+                wake_corners.push_back(r);
+                upper.push_back(te->upper[i]);
+                lower.push_back(te->lower[i]);
+            }
+        }
+    };
+    add_wake(halves("wing_left", "wing_right"), length, "wing");
+    if (include_tail) {
+        add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
+        if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
+    }
+    auto to_index = [](const std::vector<std::int64_t>& v) {
+        return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
+    };
+    if (!wake_corners.empty()) {
+        Corners wc(static_cast<Index>(wake_corners.size()), 12);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
+        }
+        const PanelFrames f = panel_frames(wc);
+        std::vector<bool> turn(wake_corners.size(), false);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
+        }
+        m.wake = make_geometry(reversed_rows(wc, turn));
+    }
+    m.wake_upper = to_index(upper);
+    m.wake_lower = to_index(lower);
+    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr, panel_neighbours(quads, m.surface));
+    m.strip_upper = to_index(strip_upper);
+    m.strip_lower = to_index(strip_lower);
+    for (const auto& [name, part] : parts) {
+        if (!include(name)) m.excluded.push_back(name);
+    }
+    m.buried = static_cast<long>(std::count(buried.begin(), buried.end(), true));
+    const double area = airframe.wing_area();
+    m.s_ref = area;
+    m.b_ref = airframe.span_m;
+    m.c_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
+    m.x_ref = Vec3(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
+    m.label = airframe.label;
+    return m;
 }
 
 }  // namespace halvane::katz

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
 #include "panel/suscap_geometry.h"
 
 namespace halvane::katz {
@@ -96,5 +98,38 @@ NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry
 // The tables without the links that pass through a wake panel (both
 // directions of a cut link); the tables themselves without a wake.
 NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* wake, const NeighbourTables& tables);
+
+// ---------------------------------------------------------------- model
+
+// The panel model of an aircraft: the surface panels (buried ones removed,
+// normals outward), the wake panels of the wing, tail and fin sheets with the
+// trailing-edge panels of their strips, the neighbour tables, the
+// trailing-edge strips and reference values.
+struct KatzModel {
+    PanelGeometry surface;
+    std::optional<PanelGeometry> wake;
+    IndexArray wake_upper;
+    IndexArray wake_lower;
+    NeighbourTables neighbours;
+    std::vector<std::array<Vec3, 2>> strip_nodes;
+    IndexArray strip_upper;
+    IndexArray strip_lower;
+    std::vector<std::string> strip_part;
+    std::vector<Points> wake_lines;
+    std::vector<std::string> excluded;
+    long buried = 0;
+    double s_ref = 1.0;
+    double b_ref = 1.0;
+    double c_ref = 1.0;
+    Vec3 x_ref = Vec3::Zero();
+    std::string label;
+};
+
+// Builds the model of the selected parts with `wake_station_count` wake
+// panels (at least 1) per trailing-edge strip. Fails, naming it, for a
+// missing wing or tail part, and when no face is usable.
+KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
+                      bool include_tail = true, bool include_canopy = false, bool include_fin = false,
+                      double wake_station_count = 4);
 
 }  // namespace halvane::katz

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
 #include "common/pcg64.h"
 #include "panel/katz_panel.h"
@@ -308,6 +309,68 @@ TEST(Neighbours, WakeCuts) {
     EXPECT_EQ(cut_by_wake(g, &on_edge, t)[1][0], -1);
     const PanelGeometry through_centre = wake(1.5, -1.0, 2.0, false);
     EXPECT_EQ(cut_by_wake(g, &through_centre, t)[1][0], 1);
+}
+
+// ---------------------------------------------------------------- model
+
+TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
+    aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    const PartMeshMap before = parts;
+
+    // Wing only: every trailing-edge segment makes a strip.
+    const KatzModel w = build_model(parts, spec, false, false, false, false, 4);
+    EXPECT_EQ(w.buried, 0);
+    const long strips = static_cast<long>(w.strip_part.size());
+    EXPECT_GT(strips, 10);
+    EXPECT_EQ(static_cast<long>(w.wake_lines.size()), strips + 1);
+    ASSERT_TRUE(w.wake);
+    EXPECT_EQ(w.wake->size(), 4 * strips);
+    EXPECT_EQ(w.wake_upper.size(), 4 * strips);
+    EXPECT_EQ(w.wake_lines[0].rows(), 5);
+    EXPECT_LT(w.wake_lines.front()(0, 1), w.wake_lines.back()(0, 1));  // left tip to right tip
+    const double L = std::max({3.0 * spec.span_m, 5.0 * spec.fuselage_len_m, 30.0});
+    EXPECT_NEAR(w.wake_lines[0](4, 0) - w.wake_lines[0](0, 0), L, 1e-9);
+    for (Index k = 0; k < w.wake->size(); ++k) {
+        EXPECT_GE(row(w.wake->n_hat, k).dot(row(w.surface.n_hat, w.wake_upper[k])), 0.0) << k;
+    }
+    EXPECT_EQ(w.x_ref, Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EQ(w.c_ref, std::max(spec.wing_area() / spec.span_m, 0.05));
+    EXPECT_EQ(w.s_ref, spec.wing_area());
+    EXPECT_EQ(w.label, spec.label);
+    // The surface faces outward part by part; a surface link never crosses
+    // the wake.
+    EXPECT_EQ(orient_outward(w.surface.corners, w.surface.patch).second, 0);
+
+    // Station counts: 0 gives one panel per strip, 2.7 counts as 2.
+    EXPECT_EQ(build_model(parts, spec, false, false, false, false, 0).wake->size(), strips);
+    EXPECT_EQ(build_model(parts, spec, false, false, false, false, 2.7).wake_lines[0].rows(), 3);
+
+    // All parts: panels inside the fuselage are buried (a trailing-edge
+    // segment with a buried panel would make no strip); three sheets.
+    const KatzModel all = build_model(parts, spec, true, true, true, true, 4);
+    EXPECT_GT(all.buried, 0);
+    long wing_strips = 0;
+    for (const auto& p : all.strip_part) wing_strips += p == "wing";
+    EXPECT_LE(wing_strips, strips);
+    EXPECT_NE(std::find(all.strip_part.begin(), all.strip_part.end(), "fin"), all.strip_part.end());
+    EXPECT_NE(std::find(all.strip_part.begin(), all.strip_part.end(), "tail"), all.strip_part.end());
+    for (Index k = 0; k < all.wake_upper.size(); ++k) EXPECT_GE(all.wake_upper[k], 0);
+    // Default switches: canopy and fin are left out.
+    const KatzModel def = build_model(parts, spec);
+    EXPECT_NE(std::find(def.excluded.begin(), def.excluded.end(), "fin"), def.excluded.end());
+    EXPECT_EQ(std::find(def.strip_part.begin(), def.strip_part.end(), "fin"), def.strip_part.end());
+    // The caller's parts are unchanged.
+    for (const auto& [name, part] : before) EXPECT_EQ(parts.at(name).vertices, part.vertices);
+
+    // A hang glider has no wing halves: the message names the part.
+    const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
+    try {
+        build_model(aircraft::build_hang_glider(hang), hang);
+        ADD_FAILURE();
+    } catch (const InvalidValue& e) {
+        EXPECT_NE(std::string(e.what()).find("wing_left"), std::string::npos);
+    }
 }
 
 }  // namespace
