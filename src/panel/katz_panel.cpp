@@ -1,12 +1,18 @@
 #include "panel/katz_panel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <set>
 
+#include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/memory_info.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "panel/suscap_solver.h"
 #include "panel/panel_method.h"
 
 namespace halvane::katz {
@@ -430,6 +436,228 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     m.x_ref = Vec3(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
     m.label = airframe.label;
     return m;
+}
+
+// ---------------------------------------------------------------- solution
+
+Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& vinf) {
+    const PanelGeometry& g = model.surface;
+    const Index n = g.size();
+    auto difference = [&](Index index, Index back, Index forward) -> std::optional<double> {
+        const Index first = back >= 0 ? back : index;
+        const Index last = forward >= 0 ? forward : index;
+        if (first == last) return std::nullopt;
+        const double length = (row(g.collocation, last) - row(g.collocation, first)).norm();
+        if (length < 1e-09) return std::nullopt;
+        return (mu[last] - mu[first]) / length;
+    };
+    Points v = Points::Zero(n, 3);
+    for (Index i = 0; i < n; ++i) {
+        const Vec3 c = row(g.c_hat, i), t = row(g.t_hat, i), nh = row(g.n_hat, i);
+        const auto ql = difference(i, model.neighbours[0][i], model.neighbours[1][i]);
+        const auto qm = difference(i, model.neighbours[2][i], model.neighbours[3][i]);
+        if (!ql && !qm) {
+            v.row(i) = (vinf - vinf.dot(nh) * nh).transpose();
+            continue;
+        }
+        v.row(i) = ((vinf.dot(c) + ql.value_or(0.0)) * c + (vinf.dot(t) + qm.value_or(0.0)) * t).transpose();
+    }
+    return v;
+}
+
+TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vinf, double rho) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    const Index m = static_cast<Index>(model.strip_nodes.size());
+    TrefftzLoads out{VectorXd(m), VectorXd(m), VectorXd(m), NaN, NaN};
+    if (m == 0) return out;
+    const double V = vinf.norm();
+    const Vec3 d = vinf / std::max(V, 1e-12);
+    const Vec3 u = d.cross(Vec3(0, 1, 0));
+    const Vec3 lift_dir = u.norm() > 1e-09 ? Vec3(u / u.norm()) : Vec3(0, 0, 1);
+    struct Point {
+        double y, z, w;
+    };
+    std::vector<Point> points;
+    double lift = 0.0, mean_dy = 0.0;
+    for (Index s = 0; s < m; ++s) {
+        const Vec3 a = model.strip_nodes[static_cast<size_t>(s)][0], b = model.strip_nodes[static_cast<size_t>(s)][1];
+        const double gamma = mu[model.strip_lower[s]] - mu[model.strip_upper[s]];
+        const Vec3 delta = b - a;
+        out.circulation[s] = gamma;
+        out.strip_span[s] = delta.norm();
+        out.strip_y[s] = 0.5 * (a[1] + b[1]);
+        lift += gamma * delta.cross(d).dot(lift_dir);
+        mean_dy += std::fabs(delta[1]);
+    }
+    for (Index s = 0; s < m; ++s) points.push_back({model.strip_nodes[static_cast<size_t>(s)][0][1], model.strip_nodes[static_cast<size_t>(s)][0][2], out.circulation[s]});
+    for (Index s = 0; s < m; ++s) points.push_back({model.strip_nodes[static_cast<size_t>(s)][1][1], model.strip_nodes[static_cast<size_t>(s)][1][2], -out.circulation[s]});
+    std::stable_sort(points.begin(), points.end(),
+                     [](const Point& p, const Point& q) { return p.y < q.y || (p.y == q.y && p.z < q.z); });
+    std::vector<bool> dropped(points.size(), false);
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (std::hypot(points[i].y - points[i - 1].y, points[i].z - points[i - 1].z) < 1e-06) {
+            points[i].w += points[i - 1].w;
+            dropped[i - 1] = true;
+        }
+    }
+    std::vector<Point> vortices;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!dropped[i]) vortices.push_back(points[i]);
+    }
+    const double rc = 0.02 * (mean_dy / static_cast<double>(m)) + 1e-06;
+    double drag = 0.0;
+    for (Index s = 0; s < m; ++s) {
+        const Vec3 a = model.strip_nodes[static_cast<size_t>(s)][0], b = model.strip_nodes[static_cast<size_t>(s)][1];
+        const double my = 0.5 * (a[1] + b[1]), mz = 0.5 * (a[2] + b[2]);
+        double vy = 0.0, vz = 0.0;
+        for (const Point& p : vortices) {
+            const double ry = my - p.y, rz = mz - p.z;
+            const double r2 = std::max(ry * ry + rz * rz, rc * rc);
+            vy += p.w / (2.0 * M_PI * r2) * -rz;
+            vz += p.w / (2.0 * M_PI * r2) * ry;
+        }
+        const Vec3 delta = b - a;
+        drag += out.circulation[s] * (vy * -delta[2] + vz * delta[1]);
+    }
+    out.lift = rho * V * lift;
+    out.induced_drag = 0.5 * rho * drag;
+    return out;
+}
+
+KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
+                      const KatzProgress& progress, const KatzCancel& is_cancelled, int workers) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
+    const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+    const PanelGeometry& g = model.surface;
+    const Index n = g.size();
+    auto report = [&](int percent, const std::string& text) {
+        if (progress) progress(percent, text);
+    };
+    auto check = [&] {
+        if (is_cancelled && is_cancelled()) throw Cancelled("パネル法(Katz)を停止しました");
+    };
+    VectorXd sigma(n);
+    for (Index i = 0; i < n; ++i) sigma[i] = row(g.n_hat, i).dot(vinf);
+    // Memory first: the matrix and its factorised copy.
+    const std::uint64_t need = 2ull * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    if (const auto available = available_memory_bytes(); available && need > *available / 10 * 9) {
+        throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
+                                    " の影響係数行列を確保できません。パネル数を減らしてください");
+    }
+    Eigen::MatrixXd A(n, n);
+    VectorXd r = VectorXd::Zero(n);
+    report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
+    // Columns in parallel in fixed blocks; the blocks' source sums are added
+    // in block order, so the numbers do not depend on the thread count.
+    const Index k = std::max<Index>(n / 20, 1);
+    constexpr Index BLOCK = 16;
+    for (Index g0 = 0; g0 < n; g0 += k) {
+        const Index g1 = std::min(n, g0 + k);
+        const Index blocks = (g1 - g0 + BLOCK - 1) / BLOCK;
+        std::vector<VectorXd> partial(static_cast<size_t>(blocks));
+        parallel_for(
+            blocks,
+            [&](long blk) {
+                VectorXd sum = VectorXd::Zero(n);
+                for (Index j = g0 + blk * BLOCK; j < std::min(g1, g0 + (blk + 1) * BLOCK); ++j) {
+                    check();
+                    auto [aj, bj] = influence_of_panel(g, j, g.collocation);
+                    A.col(j) = aj;
+                    sum -= bj * sigma[j];
+                }
+                partial[static_cast<size_t>(blk)] = std::move(sum);
+            },
+            workers);
+        for (const VectorXd& p : partial) r += p;
+        report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
+               "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
+    }
+    A.diagonal().setConstant(-0.5);
+    const long wake_panels = model.wake ? static_cast<long>(model.wake->size()) : 0;
+    if (wake_panels > 0) {
+        report(68, "後流パネル " + group_thousands(wake_panels) + " 枚の影響を足しています…");
+        for (Index w = 0; w < wake_panels; ++w) {
+            check();
+            const VectorXd aw = influence_of_panel(*model.wake, w, g.collocation).first;
+            A.col(model.wake_upper[w]) += aw;
+            A.col(model.wake_lower[w]) -= aw;
+        }
+    }
+    report(80, "連立方程式を解いています…");
+    KatzPanelResult res;
+    VectorXd mu;
+    {
+        // The LU with its 1-norm estimate decides; the singular values are
+        // computed only when that estimate puts the 2-norm condition within
+        // a factor n of 1e12, so the switch at 1e12 stays exact.
+        Eigen::MatrixXd factors = A;
+        const DenseLu lu(factors, workers);
+        const double kappa1 = lu.singular() || lu.rcond() == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / lu.rcond();
+        res.condition_number = kappa1;
+        bool direct = true;
+        if (!std::isfinite(kappa1) || kappa1 * static_cast<double>(n) > 1e12) {
+            res.condition_number = n > 0 ? condition_number(A) : 0.0;
+            direct = std::isfinite(res.condition_number) && res.condition_number <= 1e12;
+        }
+        if (n == 0) {
+            mu = VectorXd(0);
+        } else if (direct && !lu.singular()) {
+            mu = lu.solve(r);
+        } else {
+            res.least_squares = true;
+            mu = least_squares(A, r, std::numeric_limits<double>::epsilon() * static_cast<double>(n)).x.col(0);
+        }
+    }
+    res.residual = (A * mu - r).norm();
+    report(88, "面上の速度と圧力を求めています…");
+    const Points v = tangential_speed(model, mu, vinf);
+    res.speed = v.rowwise().norm();
+    res.cp = (1.0 - v.rowwise().squaredNorm().array() / std::max(speed * speed, 1e-12)).matrix();
+    const double q = 0.5 * rho * speed * speed;
+    res.force.resize(n, 3);
+    Vec3 F = Vec3::Zero(), M = Vec3::Zero();
+    for (Index i = 0; i < n; ++i) {
+        const Vec3 f = (-res.cp[i] * q * g.area[i]) * row(g.n_hat, i);
+        res.force.row(i) = f.transpose();
+        F += f;
+        M += (row(g.collocation, i) - model.x_ref).cross(f);
+    }
+    const Vec3 s = vinf / std::max(vinf.norm(), 1e-12);
+    Vec3 lift_axis = s.cross(Vec3(0, 1, 0));
+    lift_axis /= std::max(lift_axis.norm(), 1e-12);
+    const Vec3 side_axis = lift_axis.cross(s);
+    const double Q = q * model.s_ref;
+    const TrefftzLoads loads = trefftz(model, mu, vinf, rho);
+    res.CL = F.dot(lift_axis) / Q;
+    res.CD = F.dot(s) / Q;
+    res.CY = F.dot(side_axis) / Q;
+    res.Cl = M[0] / (Q * model.b_ref);
+    res.Cm = M[1] / (Q * model.c_ref);
+    res.Cn = M[2] / (Q * model.b_ref);
+    res.lift_newton = F.dot(lift_axis);
+    res.drag_newton = F.dot(s);
+    res.mu = std::move(mu);
+    res.sigma = std::move(sigma);
+    res.patch = g.patch;
+    res.patch_names = g.patch_names;
+    res.collocation = g.collocation;
+    res.area = g.area;
+    res.surface_panels = static_cast<long>(n);
+    res.wake_panels = wake_panels;
+    res.excluded = model.excluded;
+    res.buried = model.buried;
+    res.circulation = loads.circulation;
+    res.strip_span = loads.strip_span;
+    res.strip_y = loads.strip_y;
+    res.strip_part = model.strip_part;
+    if (Q != 0.0) {
+        res.CL_circulation = loads.lift / Q;
+        res.CDi = loads.induced_drag / Q;
+    }
+    res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    report(100, "パネル法(Katz)の計算が終わりました");
+    return res;
 }
 
 }  // namespace halvane::katz

@@ -12,6 +12,8 @@
 #include <Eigen/Core>
 
 #include <array>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -131,5 +133,72 @@ struct KatzModel {
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
                       bool include_tail = true, bool include_canopy = false, bool include_fin = false,
                       double wake_station_count = 4);
+
+// ---------------------------------------------------------------- solution
+
+// Surface velocity of every panel: the tangential free stream plus the
+// differences of μ with the neighbours (central where both exist).
+Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& freestream);
+
+// Strip circulations (μ lower − μ upper), strip lengths, midpoint y, the
+// Kutta–Joukowski lift and the Trefftz-plane induced drag (N); NaN loads
+// without strips.
+struct TrefftzLoads {
+    VectorXd circulation;
+    VectorXd strip_span;
+    VectorXd strip_y;
+    double lift = 0.0;
+    double induced_drag = 0.0;
+};
+TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& freestream, double rho);
+
+// The solution of one flight condition.
+struct KatzPanelResult {
+    VectorXd cp;
+    VectorXd mu;
+    VectorXd sigma;
+    VectorXd speed;
+    Points force;
+    IndexArray patch;
+    std::vector<std::string> patch_names;
+    Points collocation;
+    VectorXd area;
+    double CL = 0.0;
+    double CD = 0.0;
+    double CY = 0.0;
+    double Cl = 0.0;  // moments about x_ref in solver axes
+    double Cm = 0.0;
+    double Cn = 0.0;
+    double lift_newton = 0.0;
+    double drag_newton = 0.0;
+    long surface_panels = 0;
+    long wake_panels = 0;
+    // The 2-norm condition number when the solve needed it (the 1-norm
+    // estimate put it within a factor n of 1e12), else the 1-norm estimate.
+    double condition_number = 0.0;
+    double residual = 0.0;
+    bool least_squares = false;  // solved by the minimum-norm least squares
+    std::vector<std::string> excluded;
+    long buried = 0;
+    VectorXd circulation;
+    VectorXd strip_span;
+    VectorXd strip_y;
+    std::vector<std::string> strip_part;
+    double CL_circulation = std::numeric_limits<double>::quiet_NaN();
+    double CDi = std::numeric_limits<double>::quiet_NaN();
+    double seconds = 0.0;
+};
+
+using KatzProgress = std::function<void(int percent, const std::string& message)>;
+using KatzCancel = std::function<bool()>;
+
+// Sources σ = n·V∞, the doublet system with the Kutta condition folded into
+// the trailing-edge columns, its solution (LU, or least squares when the
+// 2-norm condition exceeds 1e12), surface pressures, forces and the
+// circulation loads. A true cancel test stops with Cancelled
+// "パネル法(Katz)を停止しました". `workers` 0: max_workers().
+KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,
+                      double rho = 1.225, const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {},
+                      int workers = 0);
 
 }  // namespace halvane::katz

@@ -373,5 +373,107 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
     }
 }
 
+// ---------------------------------------------------------------- solution
+
+// A closed body without wakes.
+KatzModel body_model(const suscap::PanelSet& s) {
+    KatzModel m{make_geometry(corners_of(s), std::nullopt, {"body"}, true)};
+    m.neighbours = panel_neighbours(s.quads(), m.surface);
+    return m;
+}
+
+// Largest |μ − U x/2| and |Cp − (1 − 9/4 sin²ψ)| on the unit sphere in a
+// stream U = 1 along +x.
+std::pair<double, double> sphere_errors(int n_theta, int n_phi) {
+    const KatzModel m = body_model(suscap::sphere(1.0, n_theta, n_phi));
+    const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0);
+    double emu = 0.0, ecp = 0.0;
+    for (Index i = 0; i < m.surface.size(); ++i) {
+        const Vec3 d = row(m.surface.collocation, i).normalized();
+        emu = std::max(emu, std::abs(r.mu[i] - d[0] / 2.0));
+        ecp = std::max(ecp, std::abs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0]))));
+    }
+    return {emu, ecp};
+}
+
+TEST(KatzSolve, SphereConvergesToThePotentialFlow) {
+    const auto coarse = sphere_errors(12, 8), fine = sphere_errors(24, 16);
+    EXPECT_LT(fine.first, 0.7 * coarse.first);
+    EXPECT_LT(fine.second, 0.7 * coarse.second);
+    EXPECT_LT(fine.first, 0.02);
+    EXPECT_LT(fine.second, 0.15);
+    // Closed body: the doublet rows (self term −½) sum to −1.
+    const KatzModel m = body_model(suscap::sphere(1.0, 12, 8));
+    VectorXd sums = VectorXd::Zero(m.surface.size());
+    for (Index j = 0; j < m.surface.size(); ++j) {
+        VectorXd a = influence_of_panel(m.surface, j, m.surface.collocation).first;
+        a[j] = -0.5;
+        sums += a;
+    }
+    EXPECT_LT((sums.array() + 1.0).abs().maxCoeff(), 1e-9);
+}
+
+TEST(KatzSolve, SolverPathsProgressAndStops) {
+    const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
+    std::vector<std::pair<int, std::string>> reports;
+    const KatzPanelResult r = solve(m, 12.0, 4.0, 0.0, 1.225, [&](int p, const std::string& t) { reports.emplace_back(p, t); });
+    EXPECT_FALSE(r.least_squares);
+    EXPECT_EQ(reports.front(), (std::pair<int, std::string>{5, "影響係数行列を作っています（48 パネル）…"}));
+    EXPECT_EQ(reports[1], (std::pair<int, std::string>{5, "影響係数 0/48"}));
+    EXPECT_EQ(reports.back(), (std::pair<int, std::string>{100, "パネル法(Katz)の計算が終わりました"}));
+    EXPECT_EQ(r.wake_panels, 0);
+    EXPECT_TRUE(std::isnan(r.CL_circulation) && std::isnan(r.CDi));
+    EXPECT_EQ(r.circulation.size(), 0);
+    EXPECT_LT(r.residual, 1e-9);
+
+    // A stop at the first column: nothing computed after the start report.
+    reports.clear();
+    try {
+        solve(m, 12.0, 4.0, 0.0, 1.225, [&](int p, const std::string& t) { reports.emplace_back(p, t); }, [] { return true; });
+        ADD_FAILURE();
+    } catch (const Cancelled& e) {
+        EXPECT_EQ(std::string(e.what()), "パネル法(Katz)を停止しました");
+    }
+    EXPECT_EQ(reports.size(), 1u);
+
+    // Zero speed: Cp 1 everywhere and NaN coefficients.
+    const KatzPanelResult still = solve(m, 0.0);
+    EXPECT_TRUE((still.cp.array() == 1.0).all());
+    EXPECT_TRUE(std::isnan(still.CL));
+
+    // A unit cube with one face duplicated in the opposite winding: the two
+    // columns are opposite (exact coordinates, so the centres coincide
+    // exactly), the system is singular and takes the least squares, with a
+    // finite residual.
+    Points cube_nodes(8, 3);
+    cube_nodes << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1;
+    suscap::Quads cq(7, 4);
+    cq << 0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3, 7, 6, 5, 4;
+    const KatzModel dup = body_model(suscap::PanelSet(cube_nodes, cq));
+    const KatzPanelResult d = solve(dup, 1.0, 0.0, 0.0);
+    EXPECT_TRUE(d.least_squares) << d.condition_number;
+    EXPECT_TRUE(std::isfinite(d.residual));
+    EXPECT_TRUE(d.mu.allFinite());
+
+    // The same numbers on one thread as on many.
+    const KatzPanelResult one = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 1);
+    EXPECT_EQ(one.mu, r.mu);
+}
+
+TEST(KatzSolve, DefaultGliderWing) {
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const KatzModel m = build_model(aircraft::build_aircraft(spec), spec, false, false, false, false, 4);
+    const KatzPanelResult r = solve(m);
+    const double A = spec.aspect_ratio();
+    EXPECT_GT(r.CL_circulation, 0.2);
+    EXPECT_NEAR(r.CL, r.CL_circulation, 0.15 * r.CL_circulation);
+    const double e = r.CL_circulation * r.CL_circulation / (M_PI * A * r.CDi);
+    EXPECT_GT(e, 0.8);
+    EXPECT_LT(e, 1.1);
+    EXPECT_LT(std::abs(r.Cl), 1e-3);
+    const KatzPanelResult down = solve(m, 12.0, -8.0);
+    EXPECT_LT(down.CL_circulation, 0.0);
+}
+
 }  // namespace
 }  // namespace halvane::katz
