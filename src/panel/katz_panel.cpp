@@ -525,7 +525,8 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
 }
 
 KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
-                      const KatzProgress& progress, const KatzCancel& is_cancelled, int workers) {
+                      const KatzProgress& progress, const KatzCancel& is_cancelled, int workers,
+                      std::optional<std::uint64_t> memory_limit) {
     const auto t0 = std::chrono::steady_clock::now();
     const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
     const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
@@ -541,7 +542,10 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     for (Index i = 0; i < n; ++i) sigma[i] = row(g.n_hat, i).dot(vinf);
     // Memory first: the matrix and its factorised copy.
     const std::uint64_t need = 2ull * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    if (const auto available = available_memory_bytes(); available && need > *available / 10 * 9) {
+    if (!memory_limit) {
+        if (const auto available = available_memory_bytes()) memory_limit = *available / 10 * 9;
+    }
+    if (memory_limit && need > *memory_limit) {
         throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
                                     " の影響係数行列を確保できません。パネル数を減らしてください");
     }
@@ -658,6 +662,17 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     report(100, "パネル法(Katz)の計算が終わりました");
     return res;
+}
+
+// ---------------------------------------------------------------- entry
+
+KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& s,
+                     const KatzProgress& progress, const KatzCancel& is_cancelled) {
+    const PartMeshMap copy = parts;
+    KatzModel model = build_model(copy, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin,
+                                  s.wake_station_count);
+    KatzPanelResult result = solve(model, s.speed, s.alpha_deg, s.sideslip_deg, s.rho, progress, is_cancelled);
+    return KatzAnalysis{std::move(model), std::move(result)};
 }
 
 }  // namespace halvane::katz

@@ -197,8 +197,34 @@ using KatzCancel = std::function<bool()>;
 // 2-norm condition exceeds 1e12), surface pressures, forces and the
 // circulation loads. A true cancel test stops with Cancelled
 // "パネル法(Katz)を停止しました". `workers` 0: max_workers().
+// Memory is checked before the matrices are made: more than `memory_limit`
+// (default: what the system has available) fails with ModelTooLarge.
 KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,
                       double rho = 1.225, const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {},
-                      int workers = 0);
+                      int workers = 0, std::optional<std::uint64_t> memory_limit = std::nullopt);
+
+// ---------------------------------------------------------------- entry
+
+struct KatzSettings {
+    double alpha_deg = 4.0;
+    double sideslip_deg = 0.0;
+    double speed = 12.0;
+    double rho = 1.225;
+    bool include_body = true;
+    bool include_tail = true;
+    bool include_canopy = false;
+    bool include_fin = false;
+    double wake_station_count = 4;
+};
+
+// The model and the result computed from it.
+struct KatzAnalysis {
+    KatzModel model;
+    KatzPanelResult result;
+};
+
+// Builds the model of a copy of the parts and solves it.
+KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& settings = {},
+                     const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {});
 
 }  // namespace halvane::katz

@@ -12,6 +12,7 @@
 #include "panel/katz_panel.h"
 #include "panel/suscap_influence.h"
 #include "panel/suscap_shapes.h"
+#include "panel/suscap_solver.h"
 
 namespace halvane::katz {
 namespace {
@@ -473,6 +474,48 @@ TEST(KatzSolve, DefaultGliderWing) {
     EXPECT_LT(std::abs(r.Cl), 1e-3);
     const KatzPanelResult down = solve(m, 12.0, -8.0);
     EXPECT_LT(down.CL_circulation, 0.0);
+}
+
+TEST(KatzSolve, SameSystemAsTheSuscapCore) {
+    // The default glider's wing (nothing buried or turned), its Katz wake
+    // given to the SUSCAP core as filaments: the same potential problem.
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    const KatzAnalysis k = analyze(parts, spec, KatzSettings{4.0, 0.0, 12.0, 1.225, false, false, false, false, 4});
+    const KatzModel& km = k.model;
+    ASSERT_EQ(km.buried, 0);
+    const Index n = km.surface.size();
+    suscap::Points nodes(4 * n, 3);
+    suscap::Quads q(n, 4);
+    for (Index p = 0; p < n; ++p) {
+        for (int c = 0; c < 4; ++c) {
+            nodes.row(4 * p + c) = km.surface.corners.block(p, 3 * c, 1, 3);
+            q(p, c) = 4 * p + c;
+        }
+    }
+    const Index S = static_cast<Index>(km.strip_part.size());
+    const Index stations = km.wake_lines[0].rows();
+    suscap::Lines lines(S + 1, stations);
+    for (Index i = 0; i <= S; ++i) {
+        for (Index j = 0; j < stations; ++j) lines.set_node(i, j, row(km.wake_lines[static_cast<size_t>(i)], j));
+    }
+    // Shared nodes again, for the core's surface-gradient stencils.
+    const suscap::Welded welded = suscap::weld_with_map(suscap::PanelSet(nodes, q));
+    ASSERT_EQ(welded.map.size(), n);
+    suscap::Model sm(welded.panels, {suscap::Wake(lines, km.strip_upper, km.strip_lower)}, km.s_ref, km.c_ref, km.b_ref,
+                     km.x_ref);
+    suscap::Suscap core(sm, suscap::Freestream{4.0, 0.0, 0.0, 12.0}, "gradient", false);
+    const suscap::Result cr = *core.run();
+    const double scale = k.result.mu.cwiseAbs().maxCoeff();
+    EXPECT_LT((k.result.mu - cr.phi).cwiseAbs().maxCoeff(), 1e-8 * scale);
+    EXPECT_NEAR(k.result.CL_circulation, core.lift_from_circulation(), 1e-8);
+    EXPECT_NEAR(k.result.CDi, core.induced_drag_trefftz(), 0.02 * k.result.CDi);
+    EXPECT_NEAR(k.result.CL, cr.CL, 0.05 * cr.CL);
+}
+
+TEST(KatzSolve, TooLargeAModelIsRefused) {
+    const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
+    EXPECT_THROW(solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, 1024), suscap::ModelTooLarge);
 }
 
 }  // namespace
