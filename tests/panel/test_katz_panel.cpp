@@ -397,12 +397,20 @@ std::pair<double, double> sphere_errors(int n_theta, int n_phi) {
     return {emu, ecp};
 }
 
-TEST(KatzSolve, SphereConvergesToThePotentialFlow) {
+TEST(KatzSolve, SphereAndSpheroidAgainstThePotentialFlow) {
     const auto coarse = sphere_errors(12, 8), fine = sphere_errors(24, 16);
     EXPECT_LT(fine.first, 0.7 * coarse.first);
     EXPECT_LT(fine.second, 0.7 * coarse.second);
     EXPECT_LT(fine.first, 0.02);
     EXPECT_LT(fine.second, 0.15);
+    // 6:1 prolate spheroid in axial flow: Cp_min = 1 − (1 + k1)², k1 = 0.0452.
+    const int nx = 40;
+    VectorXd x = suscap::cosine_spacing(nx + 1, -3.0, 3.0), r(nx + 1);
+    for (int i = 0; i <= nx; ++i) r[i] = 0.5 * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / 9.0));
+    r[0] = r[nx] = 0.0;
+    EXPECT_NEAR(solve(body_model(suscap::body_of_revolution(x, r, 16)), 1.0, 0.0, 0.0).cp.minCoeff(),
+                1.0 - std::pow(1.0452, 2), 0.01);
+
     // Closed body: the doublet rows (self term −½) sum to −1.
     const KatzModel m = body_model(suscap::sphere(1.0, 12, 8));
     VectorXd sums = VectorXd::Zero(m.surface.size());
