@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <tuple>
 
 #include "app/halvane_main.h"
@@ -25,6 +26,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
 #include "view3d/ui/background_dialog.h"
 
@@ -111,19 +113,12 @@ void HalvaneMainWindow::construct() {
         hpa_model = registry_.aircraft_view(aircraft::AircraftKind::Hpa, this);
         hpa_model->status_callback = status;
         for (PropellerGLWidget* view : {glider_model, hpa_model}) {
-            view->planform_callback = [this](bool on, DrawingView drawing) {
-                _mark_aircraft_drawing(on ? std::optional(drawing) : std::nullopt);
-                _refresh_ui_state();
-            };
+            view->planform_callback = [this](bool on, DrawingView drawing) { _on_planform_changed(on, drawing); };
             view->model_changed_callback = [this] { _refresh_ui_state(); };
         }
     }
 
-    glwidget->planform_callback = [this](bool on, DrawingView drawing) {
-        set_checked_quietly(act_prop_front, on && drawing == DrawingView::Front);
-        set_checked_quietly(act_prop_side, on && drawing == DrawingView::Side);
-        if (act_prop_dims) act_prop_dims->setEnabled(on && mode == AppMode::Propeller);
-    };
+    glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
 
     // The three library docks: each is shown in its own modes unless the
     // user hid it there.
@@ -248,8 +243,49 @@ PropellerGLWidget* HalvaneMainWindow::active_model_view() const {
 }
 
 void HalvaneMainWindow::set_mode(AppMode new_mode) {
+    // A mode without a view is refused before anything changes.
     QWidget* target = _mode_widgets->at(new_mode);
+    const AppMode previous = mode;
+    try {
+        _enter_mode(new_mode, target);
+    } catch (const std::exception& e) {
+        // All or nothing: the previous mode comes back in full (view, docks,
+        // timers, menus) before the error goes on to the caller.
+        qCWarning(lc_app).noquote() << QStringLiteral("モードを切り替えられませんでした: ") + QString::fromUtf8(e.what());
+        try {
+            _enter_mode(previous, _mode_widgets->at(previous));
+        } catch (const std::exception& again) {
+            qCWarning(lc_app).noquote() << QStringLiteral("元のモードに戻せませんでした: ") +
+                                               QString::fromUtf8(again.what());
+        }
+        throw;
+    }
+}
+
+void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
+    const AircraftViewOperations& operations = registry_.aircraft_view_operations;
+    if (new_mode == AppMode::HpaModel && hpa_model && operations.set_propeller_spec) {
+        // The nose propeller follows the propeller mode; an equal propeller
+        // is not rebuilt.
+        if (geometry::propeller_snapshot(hpa_model->spec) != geometry::propeller_snapshot(glwidget->spec)) {
+            operations.set_propeller_spec(*hpa_model, glwidget->spec);
+        }
+    }
+    if (mode_in(new_mode, SIM_MODES) && sim_widget.set_aircraft && operations.airframe) {
+        const bool hpa = new_mode == AppMode::Hpa;
+        PropellerGLWidget* source = hpa ? hpa_model : glider_model;
+        const aircraft::AircraftSpec* airframe = source ? operations.airframe(*source) : nullptr;
+        if (airframe) {
+            sim_widget.set_aircraft(hpa ? QStringLiteral("prop") : QStringLiteral("glider"), glwidget->spec, *airframe);
+        }
+    }
+}
+
+void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
     mode = new_mode;
+    if (sim_widget.clear_result) sim_widget.clear_result();
+    if (sim_widget.set_walk_mode) sim_widget.set_walk_mode(new_mode == AppMode::Walk);
+    _load_mode_model(new_mode);
 
     _update_db_dock(new_mode);
     stack->setCurrentWidget(target);
@@ -268,6 +304,9 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
     for (QAction* action : _aircraft_model_actions) action->setEnabled(aircraft);
     for (QAction* action : _propeller_view_actions) action->setEnabled(propeller);
     if (act_prop_dims) act_prop_dims->setEnabled(propeller && glwidget->planform_active());
+    // The drawing marks are read once the view is on screen, where its open
+    // editor counts as active.
+    _sync_dimension_actions(new_mode);
     if (menu_sim) menu_sim->menuAction()->setEnabled(mode_in(new_mode, SIM_MODES));
 
     const bool spin_allowed = has_propeller_model(new_mode);
@@ -283,7 +322,6 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
             toolbar->setVisible(!mode_in(new_mode, ANALYSIS_MODES));
         }
     }
-    _update_airfoil_menu(new_mode);
     _update_menu_availability(new_mode);
     _apply_unavailable();
 
@@ -298,28 +336,30 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
 }
 
 void HalvaneMainWindow::_request_mode(AppMode new_mode) {
+    // The slow modes switch behind a window-modal busy dialog, painted once
+    // before the switch blocks the event loop.
+    std::unique_ptr<QProgressDialog> busy;
     const auto& labels = _SLOW_MODE_LABELS();
-    const auto it = labels.find(new_mode);
-    if (it == labels.end()) {
-        set_mode(new_mode);
-        return;
+    if (const auto it = labels.find(new_mode); it != labels.end()) {
+        busy = std::make_unique<QProgressDialog>(it->second, QString(), 0, 0, this);
+        busy->setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));
+        busy->setWindowModality(Qt::WindowModal);
+        busy->setMinimumDuration(0);
+        busy->setCancelButton(nullptr);
+        busy->setAutoClose(false);
+        busy->setAutoReset(false);
+        busy->show();
+        QApplication::processEvents();
     }
-    QProgressDialog busy(it->second, QString(), 0, 0, this);
-    busy.setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));
-    busy.setWindowModality(Qt::WindowModal);
-    busy.setMinimumDuration(0);
-    busy.setCancelButton(nullptr);
-    busy.setAutoClose(false);
-    busy.setAutoReset(false);
-    busy.show();
-    QApplication::processEvents();
     try {
         set_mode(new_mode);
-    } catch (...) {
-        busy.close();
-        throw;
+    } catch (const std::exception& e) {
+        // The previous mode is in place again (set_mode); the user is told why.
+        if (busy) busy->close();
+        _warn(QStringLiteral("モードの切り替え"), QString::fromUtf8(e.what()));
+        return;
     }
-    busy.close();
+    if (busy) busy->close();
 }
 
 void HalvaneMainWindow::_model_view_call(void (PropellerGLWidget::*command)()) {
@@ -341,6 +381,16 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
     const bool aircraft = is_aircraft_mode(new_mode);
     const bool propeller = new_mode == AppMode::Propeller;
     const bool flight = mode_in(new_mode, SIM_MODES);
+    // Each dock is aimed at the mode's view or kind before it shows; a dock
+    // the user closed in its modes stays closed there.
+    if (db_dock.dock && aircraft && db_dock.set_aircraft_target) {
+        const bool hpa = new_mode == AppMode::HpaModel;
+        db_dock.set_aircraft_target(hpa ? hpa_model : glider_model, hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
+    }
+    if (prop_dock.dock && propeller && prop_dock.set_target) prop_dock.set_target(glwidget);
+    if (sim_db_dock.dock && flight && sim_db_dock.set_kind) {
+        sim_db_dock.set_kind(new_mode == AppMode::Hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
+    }
     const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
         {&db_dock, aircraft, _db_dock_hidden_by_user},
         {&prop_dock, propeller, _prop_dock_hidden_by_user},
@@ -357,17 +407,10 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         if (action) action->setEnabled(propeller);
     }
     if (act_sim_db_panel) act_sim_db_panel->setEnabled(flight);
+    _update_airfoil_menu(new_mode);
 
     if (act_prop_front) act_prop_front->setEnabled(propeller);
     if (act_prop_side) act_prop_side->setEnabled(propeller);
-    if (!propeller) {
-        set_checked_quietly(act_prop_front, false);
-        set_checked_quietly(act_prop_side, false);
-    }
-    PropellerGLWidget* aircraft_view = _aircraft_model_view(new_mode);
-    _mark_aircraft_drawing(aircraft_view && aircraft_view->planform_active()
-                               ? std::optional(aircraft_view->planform_mode())
-                               : std::nullopt);
 
     if (batch_status) {
         batch_status->setVisible(_batch_running() && new_mode != AppMode::Airfoil);
@@ -483,12 +526,6 @@ void HalvaneMainWindow::_open_wing_method(const QString& method) {
     if (QWidget* window = _create_window(window_keys::WING_METHOD, method)) {
         _show_window(_wing_method_windows[slot], window);
     }
-}
-
-void HalvaneMainWindow::_mark_aircraft_drawing(std::optional<DrawingView> drawing) {
-    set_checked_quietly(act_planform, drawing == DrawingView::Plan);
-    set_checked_quietly(act_frontview, drawing == DrawingView::Front);
-    set_checked_quietly(act_sideview, drawing == DrawingView::Side);
 }
 
 PropellerGLWidget* HalvaneMainWindow::_aircraft_model_view(AppMode for_mode) const {

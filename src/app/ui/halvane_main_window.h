@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -60,6 +61,8 @@ public:
 
     // ---- modes
     // Switches to the mode; a mode without a view throws std::out_of_range.
+    // All or nothing: when a step fails, the previous mode is restored in
+    // full and the error passes on.
     virtual void set_mode(AppMode mode);
     // The view of the current mode (the propeller view during construction).
     QWidget* active_view() const;
@@ -211,7 +214,14 @@ private:
     void _build_panel_export_action();
 
     // ---- modes
-    // The mode menu's slot: set_mode with a busy dialog for the slow modes.
+    // The steps of set_mode for a mode whose view is `target`.
+    void _enter_mode(AppMode mode, QWidget* target);
+    // Loads what the mode shows: the propeller mode's propeller into the
+    // human-powered aircraft's nose (unless equal), the airframe of the
+    // modelling view of the kind into the simulator.
+    void _load_mode_model(AppMode mode);
+    // The mode menu's slot: set_mode with a busy dialog for the slow modes;
+    // a failed switch is shown to the user.
     void _request_mode(AppMode mode);
     // Runs a command of the active modelling view, then refreshes.
     void _model_view_call(void (PropellerGLWidget::*command)());
@@ -259,9 +269,27 @@ private:
     QWidget* _create_window(const std::string& key, const QString& argument);
     // Shows a non-modal window, deleted when closed, and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
-    // Checks the aircraft drawing entry of `drawing` and clears the other
-    // two; none clears all three.
-    void _mark_aircraft_drawing(std::optional<DrawingView> drawing);
+    // ---- drawing entries (main_window_dimensions.cpp)
+    // The aircraft drawing entries with their drawings: plan, front, side.
+    std::array<std::pair<QAction*, DrawingView>, 3> _planform_actions() const;
+    // Whether the aircraft view's airframe can be edited in the drawing.
+    bool _supports_drawing(const PropellerGLWidget& view, DrawingView drawing) const;
+    // The slots of the aircraft and propeller drawing entries.
+    void _toggle_planform(bool on, DrawingView drawing);
+    void _toggle_prop_drawing(bool on, DrawingView drawing);
+    void _toggle_prop_dims(bool hidden);
+    // Marks that mirror an aircraft view's editor (its planform callback).
+    void _on_planform_changed(bool on, DrawingView drawing = DrawingView::Plan);
+    // Enables the aircraft drawing entries the mode's airframe supports and
+    // marks the one its editor shows.
+    void _sync_aircraft_dimension_actions();
+    // Marks that mirror the propeller view's editor (its planform callback);
+    // the hide-dimensions entry is enabled while an editor is on.
+    void _on_prop_planform_changed(bool on, DrawingView drawing = DrawingView::Front);
+    // Every drawing mark of the mode, read from the view on screen.
+    void _sync_dimension_actions(AppMode for_mode);
+    // Gives the aircraft view of the mode the propeller of the propeller mode.
+    void _sync_propeller_to_aircraft();
     // The aircraft modelling view of a mode; null outside the two aircraft
     // modelling modes.
     PropellerGLWidget* _aircraft_model_view(AppMode for_mode) const;

@@ -1,7 +1,6 @@
 // The menu bar of the application window: lookups by Japanese text, the
 // language submenu, the availability of the base menus per mode, and the
 // menus that the window adds to the propeller viewer's menu bar.
-#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QDockWidget>
@@ -10,6 +9,8 @@
 #include <QMenuBar>
 #include <QSizePolicy>
 #include <QToolBar>
+
+#include <utility>
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
@@ -290,17 +291,12 @@ void HalvaneMainWindow::_build_model_menu() {
         const char* shortcut;
         DrawingView key;
         const char* tooltip;
-        // The status message when the drawing opens.
-        const char* on_text;
     };
     const Drawing drawings[] = {
-        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", DrawingView::Plan, nullptr,
-         "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます"},
-        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", DrawingView::Front, nullptr,
-         "正面図モード: 上反角(内翼・外翼)・折れ点・多段平面形の長さ・垂直尾翼高さを、赤い寸法の数値で直接変えられます"},
+        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", DrawingView::Plan, nullptr},
+        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", DrawingView::Front, nullptr},
         {&act_sideview, "側面図で胴体の輪切りを編集 (x, y 座標)", "Ctrl+Shift+W", DrawingView::Side,
-         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします",
-         "側面図モード: 胴体の輪切り形状を引き出し線の先に描いています。隣の欄の x, y 座標を書き替える(貼り付ける)と胴体の形が変わります。閉じていない形などはエラーを出して既定の断面に戻します"},
+         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします"},
     };
     for (const Drawing& drawing : drawings) {
         QAction* action = make_action(QString::fromUtf8(drawing.text), this);
@@ -308,21 +304,7 @@ void HalvaneMainWindow::_build_model_menu() {
         action->setShortcut(QKeySequence(QString::fromLatin1(drawing.shortcut)));
         if (drawing.tooltip) action->setToolTip(QString::fromUtf8(drawing.tooltip));
         const DrawingView key = drawing.key;
-        const QString on_text = QString::fromUtf8(drawing.on_text);
-        connect(action, &QAction::toggled, this, [this, action, key, on_text](bool on) {
-            PropellerGLWidget* view = active_model_view();
-            if (!view || (view != glider_model && view != hpa_model)) {
-                set_checked_quietly(action, false);
-                return;
-            }
-            if (on) {
-                for (QAction* other : {act_planform, act_frontview, act_sideview}) {
-                    if (other && other != action) set_checked_quietly(other, false);
-                }
-            }
-            view->set_planform_mode(on, key, true, false);
-            _show_status_message(on ? on_text : QStringLiteral("寸法編集を終了しました"));
-        });
+        connect(action, &QAction::toggled, this, [this, key](bool on) { _toggle_planform(on, key); });
         menu->addAction(action);
         *drawing.member = action;
         _require(action, aircraft_views);
@@ -338,33 +320,9 @@ void HalvaneMainWindow::_build_model_menu() {
     act_prop_side->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
     act_prop_side->setToolTip(QStringLiteral(
         "横から見た図にして、r/R ごとの翼型断面を引き出し線の先に描き、\n各断面のプルダウンから翼型を選択します"));
-    const struct {
-        QAction* action;
-        DrawingView key;
-        const char* on_text;
-        const char* off_text;
-    } propeller_drawings[] = {
-        {act_prop_front, DrawingView::Front,
-         "プロペラ正面図モード: 直径・ハブ半径・r/R ごとのコード長とピッチ角を赤い数値で直接変えられます。引き出し線のプルダウンで翼型データベースの翼型を r/R ごとに選べます",
-         "プロペラ正面図の寸法編集を終了しました"},
-        {act_prop_side, DrawingView::Side,
-         "プロペラ側面図モード: r/R ごとの翼型断面を表示し、断面下のプルダウンから翼型を変更できます",
-         "プロペラ側面図の断面表示を終了しました"},
-    };
-    for (const auto& drawing : propeller_drawings) {
-        QAction* action = drawing.action;
-        const DrawingView key = drawing.key;
-        const QString on_text = QString::fromUtf8(drawing.on_text);
-        const QString off_text = QString::fromUtf8(drawing.off_text);
-        connect(action, &QAction::toggled, this, [this, action, key, on_text, off_text](bool on) {
-            PropellerGLWidget* target = _design_target();
-            if (!target || !target->planform_editor()) {
-                if (on) set_checked_quietly(action, false);
-                return;
-            }
-            target->set_planform_mode(on, key, true, false);
-            _show_status_message(on ? on_text : off_text);
-        });
+    for (const auto& [action, key] : {std::pair{act_prop_front, DrawingView::Front}, std::pair{act_prop_side, DrawingView::Side}}) {
+        const DrawingView drawing = key;
+        connect(action, &QAction::toggled, this, [this, drawing](bool on) { _toggle_prop_drawing(on, drawing); });
         menu->addAction(action);
         _require(action, editor);
     }
@@ -372,29 +330,13 @@ void HalvaneMainWindow::_build_model_menu() {
     act_prop_dims->setCheckable(true);
     act_prop_dims->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+H")));
     act_prop_dims->setToolTip(QStringLiteral("ブレードが増えて図が混むときに、寸法線と入力欄だけ隠します"));
-    connect(act_prop_dims, &QAction::toggled, this, [this](bool hidden) {
-        PropellerGLWidget* target = _design_target();
-        PlanformEditorBase* editor = target ? target->planform_editor() : nullptr;
-        auto* button = editor ? editor->findChild<QAbstractButton*>(QStringLiteral("hide_button")) : nullptr;
-        if (!button) {
-            if (hidden) set_checked_quietly(act_prop_dims, false);
-            return;
-        }
-        button->setChecked(hidden);
-    });
+    connect(act_prop_dims, &QAction::toggled, this, [this](bool hidden) { _toggle_prop_dims(hidden); });
     menu->addAction(act_prop_dims);
     _require(act_prop_dims, editor);
     menu->addSeparator();
 
     QAction* take_propeller = make_action(QStringLiteral("プロペラモデリングの諸元を取り込む"), this);
-    connect(take_propeller, &QAction::triggered, this, [this] {
-        PropellerGLWidget* view = active_model_view();
-        const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
-        if (!view || (view != glider_model && view != hpa_model) || !set_propeller) return;
-        set_propeller(*view, glwidget->spec);
-        _show_status_message(QStringLiteral("プロペラモデリングの諸元を取り込みました (") +
-                             QString::fromStdString(glwidget->spec.label()) + QStringLiteral(")"));
-    });
+    connect(take_propeller, &QAction::triggered, this, [this] { _sync_propeller_to_aircraft(); });
     menu->addAction(take_propeller);
     _require(take_propeller, aircraft_views && bool(operations.set_propeller_spec));
     menu->addSeparator();

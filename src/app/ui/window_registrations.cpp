@@ -5,7 +5,14 @@
 
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
+#include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "flight/simulation_db.h"
+#include "flight/zephrim3dof.h"
+#include "flight/zephrim6dof.h"
+#include "flight/ziri6dof.h"
+#include "flight/ui/simulation_db_view.h"
+#include "propeller/ui/propeller_db_view.h"
 
 namespace halvane {
 
@@ -35,6 +42,56 @@ void register_application_windows() {
     operations.set_propeller_spec = [](PropellerGLWidget& view, const geometry::PropellerSpec& propeller) {
         if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) aircraft->set_propeller_spec(propeller);
     };
+    operations.airframe = [](PropellerGLWidget& view) -> aircraft::AircraftSpec* {
+        auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view);
+        return aircraft ? &aircraft->airframe : nullptr;
+    };
+    operations.supports_drawing = [](const PropellerGLWidget& view, DrawingView drawing) {
+        const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
+        return !aircraft || aircraft->supports_dimension_mode(drawing);
+    };
+
+    // The built-in parameter sets of the flight engines, seeded into the
+    // flight-record files when the flight-record dock opens them.
+    simulation_db::register_engine_profile(simulation_db::vr36_profile_seed(
+        [] { return flight::profile_json(flight::profile_dict(flight::vr36_params())); }));
+    simulation_db::register_engine_profile(simulation_db::vr36_6dof_profile_seed(
+        [] { return flight::profile_json(flight::vr36_6dof_params().profile_dict()); }));
+    simulation_db::register_engine_profile(simulation_db::ziri6_profile_seed(
+        [] { return flight::profile_json(flight::ziri_default_params().profile_dict()); }));
+
+    // The library docks of the right-hand dock area.
+    registry.propeller_dock = [](QWidget* parent) {
+        auto* dock = new PropellerDBDock(parent);
+        LibraryDockHandle handle;
+        handle.dock = dock;
+        handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = status; };
+        handle.refresh = [dock] { dock->library()->refresh(); };
+        handle.save_as = [dock] { dock->library()->save_as(); };
+        handle.set_target = [dock](PropellerGLWidget* view) { dock->set_target(view); };
+        return handle;
+    };
+    registry.aircraft_dock = [](QWidget* parent) {
+        auto* dock = new AircraftDBDock(parent);
+        LibraryDockHandle handle;
+        handle.dock = dock;
+        handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = status; };
+        handle.refresh = [dock] { dock->library()->refresh(); };
+        handle.save_as = [dock] { dock->library()->save_as(); };
+        handle.set_aircraft_target = [dock](PropellerGLWidget* view, const QString& kind) {
+            if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) dock->set_target(aircraft, kind);
+        };
+        return handle;
+    };
+    registry.flight_record_dock = [](QWidget* parent) {
+        auto* dock = new SimulationDBDock(parent);
+        LibraryDockHandle handle;
+        handle.dock = dock;
+        handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = status; };
+        handle.refresh = [dock] { dock->library()->refresh(); };
+        handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
+        return handle;
+    };
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {
@@ -45,8 +102,8 @@ void register_application_windows() {
     };
 
     // Still to come: registry.flight_view, airfoil_available / airfoil_page,
-    // aircraft_dock / propeller_dock / flight_record_dock, and the windows of
-    // the menus (registry.windows.insert_or_assign(window_keys::..., ...)).
+    // and the windows of the menus
+    // (registry.windows.insert_or_assign(window_keys::..., ...)).
 }
 
 }  // namespace halvane

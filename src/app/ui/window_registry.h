@@ -31,6 +31,7 @@
 #include "common/ui/job_guard.h"
 #include "geometry3d/part_mesh.h"
 #include "propeller/geometry.h"
+#include "view3d/ui/planform_editor_base.h"
 
 class QDockWidget;
 class QWidget;
@@ -74,6 +75,15 @@ struct FlightViewHandle {
     std::function<FlightAboutFacts()> about_facts;
     // Starts (true) or stops its 16 ms frame timer.
     std::function<void(bool)> set_frame_timer;
+    // Clears the result of the last landing.
+    std::function<void()> clear_result;
+    // Turns the walking mode on (true) or off.
+    std::function<void(bool)> set_walk_mode;
+    // Loads an airframe with its propeller: kind "glider" or "prop" (the
+    // human-powered aircraft).
+    std::function<void(const QString& kind, const geometry::PropellerSpec& propeller,
+                       const aircraft::AircraftSpec& airframe)>
+        set_aircraft;
     // The simulator menu's commands; an entry whose command is missing stays
     // disabled.
     FlightCommands commands;
@@ -112,6 +122,12 @@ struct LibraryDockHandle {
     std::function<void()> save_as;
     // The propeller dock: the view whose propeller the panel saves and loads.
     std::function<void(PropellerGLWidget*)> set_target;
+    // The aircraft dock: the view whose airframe the panel saves and loads,
+    // and the kind of its database ("glider" or "hpa").
+    std::function<void(PropellerGLWidget*, const QString& kind)> set_aircraft_target;
+    // The flight-record dock: the kind ("glider" or "hpa") whose records it
+    // lists.
+    std::function<void(const QString& kind)> set_kind;
     // Further wiring between the panel and the window (the flight-record
     // dock's callbacks), run once after the dock is created.
     std::function<void(HalvaneMainWindow&)> connect_window;
@@ -170,6 +186,12 @@ struct AircraftViewOperations {
     std::function<void(PropellerGLWidget& view)> edit_propeller_spec;
     // The view takes the given propeller for its nose.
     std::function<void(PropellerGLWidget& view, const geometry::PropellerSpec& propeller)> set_propeller_spec;
+    // The airframe on screen (null when the view is not an aircraft view).
+    // The caller that changes it rebuilds the view.
+    std::function<aircraft::AircraftSpec*(PropellerGLWidget& view)> airframe;
+    // Whether the view's airframe can be edited in the drawing (a hang
+    // glider only in the plan view); missing: every drawing.
+    std::function<bool(const PropellerGLWidget& view, DrawingView drawing)> supports_drawing;
 
     // One of the commands that act on the view alone.
     using Command = std::function<void(PropellerGLWidget& view)> AircraftViewOperations::*;

@@ -18,6 +18,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
+#include "common/data_location.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
@@ -59,11 +60,13 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
 TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
     set_default_surface_format();
     testing::use_temp_tree_icon_dir();
+    testing::TempDir dir;
+    // The library docks open their stores here.
+    set_store_folder(dir.path());
     register_application_windows();
     testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    testing::TempDir dir;
 
     for (AppMode app_mode : {AppMode::GliderModel, AppMode::HpaModel}) {
         const std::string mode(mode_key(app_mode));
@@ -112,6 +115,7 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
         EXPECT_EQ(rows, panels);
     }
     window.close();
+    set_store_folder({});
 }
 
 }  // namespace
