@@ -572,18 +572,6 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& /*attempt
 
 // ------------------------------------------------------- overridden commands
 
-void HalvaneMainWindow::_refresh_ui_state() {
-    // During the base construction: the base refresh on the propeller view.
-    // Afterwards the summary and marks follow the modelling view of the
-    // mode; in the other modes they stay as they are (their summaries come
-    // with their views).
-    if (!_mode_widgets) {
-        MainWindow::_refresh_ui_state();
-        return;
-    }
-    if (PropellerGLWidget* view = active_model_view()) _refresh_from_view(*view);
-}
-
 PropellerGLWidget* HalvaneMainWindow::_command_view() const { return active_model_view(); }
 
 void HalvaneMainWindow::_save_screenshot() {

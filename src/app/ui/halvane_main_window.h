@@ -144,7 +144,14 @@ public:
 
 protected:
     // ---- overridden base operations
+    // The summary and marks of the view on screen (main_window_display.cpp).
     void _refresh_ui_state() override;
+    // The display modes of the view on screen; solid and wire surface end
+    // an aircraft view's panel display.
+    void _set_solid_mode() override;
+    void _set_wireframe_mode() override;
+    // The specification summary of the modelling mode on screen.
+    void _show_spec_info() override;
     // The display, spin, snap, blade-count and reset-spec commands act on
     // the modelling view of the mode, and on nothing in the other modes.
     PropellerGLWidget* _command_view() const override;
@@ -211,6 +218,11 @@ private:
     void _build_analysis_methods_menu();
     void _build_coupled_analysis_menu();
     void _build_panel_display_action();
+    // Shows the whole-aircraft panel mesh of the aircraft view on screen;
+    // refused while the side-view section editor is open.
+    void _set_panel_display_mode();
+    // Whether the aircraft view's side-view section editor is open.
+    static bool _side_view_editing(const PropellerGLWidget& view);
     void _build_panel_export_action();
 
     // ---- modes

@@ -82,6 +82,9 @@ void HalvaneMainWindow::_toggle_planform(bool on, DrawingView drawing) {
     }
     view->set_planform_mode(on, drawing, true, false);
     _show_status_message(on ? aircraft_drawing_on_text(drawing) : QStringLiteral("寸法編集を終了しました"));
+    // The display entries follow at once (no panel display while the
+    // section editor is open).
+    _refresh_ui_state();
 }
 
 void HalvaneMainWindow::_on_planform_changed(bool on, DrawingView drawing) {

@@ -180,9 +180,7 @@ void HalvaneMainWindow::_build_panel_display_action() {
     act_panel_display = make_action(QStringLiteral("パネル法表示"), this);
     act_panel_display->setCheckable(true);
     act_panel_display->setToolTip(QStringLiteral("パネル法・CSV・STL出力で使う全機四角形パネルを表示"));
-    connect(act_panel_display, &QAction::toggled, this, [this](bool on) {
-        if (on) _open_window(window_keys::PANEL_DISPLAY);
-    });
+    connect(act_panel_display, &QAction::triggered, this, [this] { _set_panel_display_mode(); });
     mode_action_group->addAction(act_panel_display);
     for (QToolBar* toolbar : findChildren<QToolBar*>()) {
         if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) {
@@ -191,7 +189,7 @@ void HalvaneMainWindow::_build_panel_display_action() {
         }
     }
     act_panel_display->setVisible(false);
-    _require(act_panel_display, registry_.has_window(window_keys::PANEL_DISPLAY) && glider_model);
+    _require(act_panel_display, bool(registry_.aircraft_view_operations.set_panel_display) && glider_model);
 }
 
 void HalvaneMainWindow::_build_panel_export_action() {

@@ -50,6 +50,22 @@ void register_application_windows() {
         const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
         return !aircraft || aircraft->supports_dimension_mode(drawing);
     };
+    operations.status_text = [](const PropellerGLWidget& view) {
+        const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
+        return aircraft ? aircraft->status_text() : QString();
+    };
+    operations.panel_display = [](const PropellerGLWidget& view) {
+        const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
+        return aircraft && aircraft->panel_display;
+    };
+    operations.set_panel_display = [](PropellerGLWidget& view, bool on) {
+        auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view);
+        if (!aircraft) return;
+        if (on) aircraft->wireframe = false;
+        aircraft->panel_display = on;
+        aircraft->rebuild_panel_display();
+        aircraft->update();
+    };
 
     // The built-in parameter sets of the flight engines, seeded into the
     // flight-record files when the flight-record dock opens them.

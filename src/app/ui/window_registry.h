@@ -71,6 +71,10 @@ struct FlightViewHandle {
     // Called with the attempt name when a flight has ended; the callback
     // stores the flight and returns its rank.
     std::function<void(std::function<std::optional<int>(const QString&)>)> set_flight_record_callback;
+    // The status-bar line of the flight or the walk, and whether the scene
+    // is drawn as wire surfaces.
+    std::function<QString()> status_text;
+    std::function<bool()> wireframe;
     // The scene and airframe lines of the about box.
     std::function<FlightAboutFacts()> about_facts;
     // Starts (true) or stops its 16 ms frame timer.
@@ -95,6 +99,8 @@ struct AirfoilPageHandle {
     // Whether its batch of all airfoils runs.
     BatchJobPage* jobs = nullptr;
     std::function<void(StatusCallback)> set_status_callback;
+    // The page's status-bar line.
+    std::function<QString()> status_text;
     // Display name of the solver of the running batch.
     std::function<QString()> batch_title;
     // Asks the running batch to stop; it ends through the finished receiver.
@@ -170,7 +176,6 @@ inline constexpr const char* AUTOCALC_SEARCH = "autocalc_search";           // A
 inline constexpr const char* LIFTING_LINE_SWEEP = "lifting_line_sweep";     // all-methods comparison
 inline constexpr const char* OPTIMIZATION = "optimization";                 // method key SCGRA2/SCGRA3/DCNLP
 inline constexpr const char* ZIRI6_GA = "ziri6_ga";                         // pilot genetic optimisation
-inline constexpr const char* PANEL_DISPLAY = "panel_display";               // panel display of the aircraft views
 }  // namespace window_keys
 
 // ------------------------------------------------------------------ exports
@@ -192,6 +197,13 @@ struct AircraftViewOperations {
     // Whether the view's airframe can be edited in the drawing (a hang
     // glider only in the plan view); missing: every drawing.
     std::function<bool(const PropellerGLWidget& view, DrawingView drawing)> supports_drawing;
+    // The one-line summary of the airframe for the status bar.
+    std::function<QString(const PropellerGLWidget& view)> status_text;
+    // Whether the view shows the whole-aircraft panel mesh, and switching
+    // it: on builds the mesh at once (with its progress dialog when slow)
+    // and turns the wire surface off.
+    std::function<bool(const PropellerGLWidget& view)> panel_display;
+    std::function<void(PropellerGLWidget& view, bool on)> set_panel_display;
 
     // One of the commands that act on the view alone.
     using Command = std::function<void(PropellerGLWidget& view)> AircraftViewOperations::*;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct Record {
     std::map<QString, aircraft::AircraftSpec> airframes;
     // Thrown by the flight view's set_aircraft when set (a failing mode step).
     std::optional<std::string> aircraft_load_error;
+    // The fake aircraft views that show their panel mesh.
+    std::set<QString> panel_display;
 };
 
 inline LibraryDockHandle fake_dock(QWidget* parent, Record& record, const QString& title) {
@@ -112,6 +115,20 @@ inline MainWindowRegistry full_registry(Record& record) {
         record.commands.push_back(QStringLiteral("set_propeller_spec"));
         view.spec = propeller;
     };
+    registry.aircraft_view_operations.status_text = [](const PropellerGLWidget& view) {
+        return view.objectName() + QStringLiteral(" の機体");
+    };
+    registry.aircraft_view_operations.panel_display = [&record](const PropellerGLWidget& view) {
+        return record.panel_display.count(view.objectName()) > 0;
+    };
+    registry.aircraft_view_operations.set_panel_display = [&record](PropellerGLWidget& view, bool on) {
+        if (on) {
+            view.wireframe = false;
+            record.panel_display.insert(view.objectName());
+        } else {
+            record.panel_display.erase(view.objectName());
+        }
+    };
     registry.aircraft_view_operations.airframe = [&record](PropellerGLWidget& view) {
         auto [it, added] = record.airframes.try_emplace(view.objectName());
         if (added) it->second = aircraft::preset_airframe(view.objectName() == "hpa" ? aircraft::AircraftKind::Hpa
@@ -130,6 +147,8 @@ inline MainWindowRegistry full_registry(Record& record) {
         };
         handle.about_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
         handle.set_frame_timer = [&record](bool on) { record.frame_timer.push_back(on); };
+        handle.status_text = [] { return QStringLiteral("湖畔水泳場"); };
+        handle.wireframe = [] { return false; };
         handle.clear_result = [&record] { record.steps.push_back(QStringLiteral("clear_result")); };
         handle.set_walk_mode = [&record](bool on) {
             record.steps.push_back(QStringLiteral("walk ") + (on ? QStringLiteral("on") : QStringLiteral("off")));
@@ -174,7 +193,7 @@ inline MainWindowRegistry full_registry(Record& record) {
                             window_keys::CHOOSE_AIRFOIL, window_keys::APPLY_SELECTED_AIRFOIL,
                             window_keys::RESET_AIRFOIL, window_keys::AIRFOIL_INFO, window_keys::NONLINEAR_3DOF,
                             window_keys::AUTOCALC_SEARCH, window_keys::LIFTING_LINE_SWEEP,
-                            window_keys::OPTIMIZATION, window_keys::ZIRI6_GA, window_keys::PANEL_DISPLAY}) {
+                            window_keys::OPTIMIZATION, window_keys::ZIRI6_GA}) {
         registry.windows.insert_or_assign(key, [&record](const WindowRequest& request) -> QWidget* {
             record.requests.push_back(request);
             return nullptr;

@@ -261,6 +261,58 @@ TEST_F(ModeTest, DrawingMarksMirrorTheViewOnScreen) {
     EXPECT_FALSE(window->act_planform->isChecked());
 }
 
+TEST_F(ModeTest, SummaryAndDisplayMarksFollowTheViewOnScreen) {
+    window->set_mode(AppMode::GliderModel);
+    EXPECT_EQ(window->stats_label->text(), "glider の機体");
+    EXPECT_TRUE(window->act_solid->isChecked() || window->act_wireframe->isChecked());
+
+    // Panel display: the mark moves from the surface modes to it, and back.
+    window->act_panel_display->trigger();
+    EXPECT_EQ(record.panel_display.count("glider"), 1u);
+    EXPECT_TRUE(window->act_panel_display->isChecked());
+    EXPECT_FALSE(window->act_solid->isChecked());
+    EXPECT_FALSE(window->act_wireframe->isChecked());
+    EXPECT_EQ(window->status_text(), "表示モード: パネル法");
+    window->act_solid->trigger();
+    EXPECT_EQ(record.panel_display.count("glider"), 0u);
+    EXPECT_TRUE(window->act_solid->isChecked());
+    EXPECT_FALSE(window->glider_model->wireframe);
+
+    // The side-view section editor keeps the panel display away.
+    window->show();
+    window->act_sideview->setChecked(true);
+    ASSERT_TRUE(window->glider_model->planform_active());
+    EXPECT_FALSE(window->act_panel_display->isEnabled());
+    EXPECT_EQ(window->act_panel_display->toolTip(),
+              "側面図の胴体断面編集では使えません（断面を直すたびにパネルを作り直すため）");
+    window->act_panel_display->setEnabled(true);
+    window->act_panel_display->trigger();
+    EXPECT_EQ(record.panel_display.count("glider"), 0u);
+    EXPECT_TRUE(window->act_solid->isChecked());
+    EXPECT_EQ(window->status_text(), "側面図の胴体断面編集中は、パネル法表示に切り替えられません");
+    window->act_sideview->setChecked(false);
+    EXPECT_TRUE(window->act_panel_display->isEnabled());
+    EXPECT_EQ(window->act_panel_display->toolTip(), "パネル法・CSV・STL出力で使う全機四角形パネルを表示");
+
+    window->set_mode(AppMode::HpaModel);
+    EXPECT_EQ(window->stats_label->text(), "hpa の機体");
+    window->set_mode(AppMode::Walk);
+    EXPECT_EQ(window->stats_label->text(), "湖畔水泳場");
+}
+
+TEST_F(ModeTest, SpecificationSummaryOfTheModeOnScreen) {
+    record.airframes["hpa"] = aircraft::preset_airframe(aircraft::AircraftKind::Hpa);
+    record.airframes["hpa"].label = "人力機A";
+    window->set_mode(AppMode::HpaModel);
+    WindowAccess::show_spec_info(*window);
+    ASSERT_EQ(window->informs.size(), 1u);
+    EXPECT_EQ(window->informs.back().title, "現在の機体諸元情報");
+    EXPECT_TRUE(window->informs.back().text.startsWith("機体: 人力機A\n"));
+    window->set_mode(AppMode::Walk);
+    WindowAccess::show_spec_info(*window);
+    EXPECT_EQ(window->informs.size(), 1u);
+}
+
 TEST(ModeDrawings, HangGliderKeepsItsFrontAndSideEntriesOff) {
     testing::use_temp_tree_icon_dir();
     testing::FactoryGuard guard;
