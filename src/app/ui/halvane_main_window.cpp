@@ -66,6 +66,21 @@ const ModeTexts* mode_texts(AppMode mode) {
 
 }  // namespace
 
+std::optional<WindowRefit> refit_window(const QRect& area, const QRect& frame, const QSize& client, bool maximised) {
+    constexpr int TOLERANCE = 2;
+    if (maximised) {
+        // A maximised frame is reported a little larger than the area: its
+        // client height is measured instead.
+        if (client.height() <= area.height() + TOLERANCE) return std::nullopt;
+        return WindowRefit{client};
+    }
+    if (frame.bottom() <= area.bottom() + TOLERANCE && frame.height() <= area.height() + TOLERANCE) return std::nullopt;
+    const int decoration = frame.height() - client.height();
+    const int width = std::min(client.width(), area.width());
+    const int height = std::min(client.height(), std::max(area.height() - decoration, 560));
+    return WindowRefit{QSize(width, height)};
+}
+
 QRect main_window_geometry(const QRect& area, int width, int height, int margin) {
     const int w = std::min(width, std::max(area.width() - margin, 800));
     const int h = std::min(height, std::max(area.height() - margin, 560));
@@ -450,24 +465,35 @@ void HalvaneMainWindow::_resize_within_screen(int width, int height, int margin)
 }
 
 void HalvaneMainWindow::_schedule_fit_window() {
-    for (int delay : {0, 250, 1000}) {
-        QTimer::singleShot(delay, this, [this] {
-            QScreen* screen = this->screen();
-            if (!screen) screen = QGuiApplication::primaryScreen();
-            if (!screen || isMaximized() || isFullScreen()) return;
-            const QRect area = screen->availableGeometry();
-            const QRect frame = frameGeometry();
-            if (area.contains(frame)) return;
-            const int extra_w = frame.width() - width();
-            const int extra_h = frame.height() - height();
-            const int w = std::min(width(), area.width() - extra_w);
-            const int h = std::min(height(), area.height() - extra_h);
-            resize(std::max(w, minimumWidth()), std::max(h, minimumHeight()));
-            const QRect now = frameGeometry();
-            move(std::clamp(now.left(), area.left(), std::max(area.left(), area.right() - now.width() + 1)),
-                 std::clamp(now.top(), area.top(), std::max(area.top(), area.bottom() - now.height() + 1)));
-        });
+    for (int delay : {0, 250, 1000}) QTimer::singleShot(delay, this, [this] { _fit_window_to_screen(); });
+}
+
+void HalvaneMainWindow::_fit_window_to_screen() {
+    if (_fitting_window || !isVisible()) return;
+    QScreen* screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const bool maximised = isMaximized() || isFullScreen();
+    const std::optional<WindowRefit> refit = refit_window(area, frameGeometry(), size(), maximised);
+    if (!refit) return;
+    _fitting_window = true;
+    try {
+        if (maximised) {
+            // The window system lays a maximised window out afresh.
+            showNormal();
+            QApplication::processEvents();
+            showMaximized();
+        } else {
+            resize(refit->client);
+            const int frame_height = frameGeometry().height();
+            move(x(), std::max(area.top(), std::min(y(), area.bottom() - frame_height + 1)));
+        }
+    } catch (...) {
+        _fitting_window = false;
+        throw;
     }
+    _fitting_window = false;
 }
 
 namespace {

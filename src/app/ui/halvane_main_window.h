@@ -16,6 +16,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -243,7 +244,12 @@ private:
     void _update_db_dock(AppMode mode);
     void _update_airfoil_menu(AppMode mode);
     void _resize_within_screen(int width, int height, int margin = 60);
+    // Refits the window 0, 250 and 1000 ms from now (after a mode switch
+    // has shown and hidden its docks).
     void _schedule_fit_window();
+    // Puts a window that has grown past the screen's available area back
+    // inside it (refit_window).
+    void _fit_window_to_screen();
     // Opens the registered window of an entry for the current mode.
     void _open_window(const std::string& key, const QString& argument = QString());
     // A menu entry's slot: opens the registered window of `key` while the
@@ -324,6 +330,8 @@ private:
     QWidget* _job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop, const QString& label_style,
                         const QString& stop_tooltip);
 
+    // True while _fit_window_to_screen changes the geometry.
+    bool _fitting_window = false;
     bool _db_dock_hidden_by_user = false;
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;
@@ -348,6 +356,19 @@ private:
     QMetaObject::Connection search_progress_connection_;
     QMetaObject::Connection search_finished_connection_;
 };
+
+// How a window that no longer fits the screen's available `area` is put
+// back: its new client size. A normal window fits while its frame ends at
+// most 2 px below the area and is at most 2 px taller; otherwise its client
+// takes at most the area's width and the area's height less the frame's
+// decoration, but at least 560 px, and the caller moves it up until its frame
+// ends at the area's bottom (never above the area's top). A maximised window
+// fits while its client height is at most the area's height + 2; otherwise it
+// is shown normal and maximised again. Nothing when the window fits.
+struct WindowRefit {
+    QSize client;
+};
+std::optional<WindowRefit> refit_window(const QRect& area, const QRect& frame, const QSize& client, bool maximised);
 
 // The size and place of the main window on a screen whose usable area is
 // `area`: width min(width, max(area width - margin, 800)), height likewise

@@ -343,3 +343,43 @@ TEST(ModeDrawings, HangGliderKeepsItsFrontAndSideEntriesOff) {
 
 }  // namespace
 }  // namespace halvane
+
+namespace halvane {
+namespace {
+
+TEST(WindowFitting, FirstSizeOnFakeScreens) {
+    EXPECT_EQ(main_window_geometry(QRect(0, 0, 1920, 1040), 1280, 860).size(), QSize(1280, 860));
+    EXPECT_EQ(main_window_geometry(QRect(0, 0, 1366, 728), 1280, 860).size(), QSize(1280, 668));
+    EXPECT_EQ(main_window_geometry(QRect(0, 0, 800, 600), 1280, 860).size(), QSize(800, 560));
+    // Centred, its top at least 8 px below the area's top.
+    EXPECT_EQ(main_window_geometry(QRect(0, 0, 1366, 728), 1280, 860).topLeft(), QPoint(42, 29));
+    EXPECT_EQ(main_window_geometry(QRect(0, 30, 800, 500), 1280, 860).top(), 38);
+}
+
+TEST(WindowFitting, RefitOnlyWhatReallyOverflows) {
+    const QRect area(0, 0, 1920, 1040);  // bottom 1039
+    const QSize client(1280, 829);       // 31 px of title bar and borders
+    for (int overflow : {0, 1, 2}) {
+        const QRect frame(100, 180 + overflow, 1280, 860);  // bottom 1039 + overflow
+        EXPECT_FALSE(refit_window(area, frame, client, false)) << overflow;
+    }
+    const auto refit = refit_window(area, QRect(100, 183, 1280, 860), client, false);
+    ASSERT_TRUE(refit);
+    EXPECT_EQ(refit->client, client);  // only moved up
+
+    // Taller than the screen: the client keeps the area less the decoration.
+    const auto tall = refit_window(area, QRect(50, 0, 1300, 1131), QSize(1300, 1100), false);
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(tall->client, QSize(1300, 1009));
+    // Never lower than 560 px, never wider than the area.
+    const auto small = refit_window(QRect(0, 0, 700, 500), QRect(0, 0, 900, 700), QSize(900, 669), false);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->client, QSize(700, 560));
+
+    // Maximised: measured by the client area, not the larger frame.
+    EXPECT_FALSE(refit_window(area, QRect(-4, -4, 1928, 1048), QSize(1920, 1040), true));
+    EXPECT_TRUE(refit_window(area, QRect(-4, -4, 1928, 1080), QSize(1920, 1043), true));
+}
+
+}  // namespace
+}  // namespace halvane
