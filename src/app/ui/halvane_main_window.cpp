@@ -440,20 +440,6 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
     if (act_surface_fairing) act_surface_fairing->setEnabled(aircraft);
 }
 
-void HalvaneMainWindow::_update_airfoil_menu(AppMode new_mode) {
-    if (_airfoil_actions.empty()) return;
-    std::vector<std::string> targets;
-    if (new_mode == AppMode::Propeller) targets = {"prop"};
-    if (new_mode == AppMode::GliderModel) targets = {"wing", "tail"};
-    if (new_mode == AppMode::HpaModel) targets = {"wing", "tail", "prop"};
-    auto has = [&](const char* key) { return std::find(targets.begin(), targets.end(), key) != targets.end(); };
-    for (const char* key : {"prop", "wing", "tail"}) _airfoil_actions.at(key)->setEnabled(has(key));
-    const bool catalogue = registry_.airfoil_available && registry_.airfoil_available();
-    _airfoil_actions.at("use")->setEnabled(!targets.empty() && catalogue && airfoil_page.widget);
-    _airfoil_actions.at("reset")->setEnabled(!targets.empty());
-    if (menu_airfoil) menu_airfoil->menuAction()->setEnabled(mode_in(new_mode, MODEL_MODES));
-}
-
 void HalvaneMainWindow::_resize_within_screen(int width, int height, int margin) {
     QScreen* screen = this->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();

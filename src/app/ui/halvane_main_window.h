@@ -173,6 +173,10 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
+    // Asks for one of the items (the first preselected); nothing when
+    // cancelled.
+    virtual std::optional<QString> _ask_item(const QString& title, const QString& label, const QStringList& items);
+
     // Stops the automatic-calculation search (interruption request and a
     // painting wait); true when no search runs any more.
     virtual bool _stop_running_search(int wait_ms);
@@ -242,7 +246,33 @@ private:
     // modelling view, then refreshes; nothing in other modes.
     void _model_view_call(AircraftViewOperations::Command command);
     void _update_db_dock(AppMode mode);
+    // ---- airfoil menu (main_window_airfoils.cpp)
+    // The parts of the model on screen that take an airfoil, by key ("prop",
+    // "wing", "tail"), in menu order, with the view that owns each.
+    using AirfoilTargets = std::vector<std::pair<std::string, PropellerGLWidget*>>;
+    AirfoilTargets _airfoil_targets() const;
     void _update_airfoil_menu(AppMode mode);
+    // The airframe of an aircraft view; null for another view.
+    aircraft::AircraftSpec* _airframe_of(PropellerGLWidget& view) const;
+    // (airfoil id, scale flag) of a part; nothing when the view lacks it.
+    std::optional<std::pair<int64_t, bool>> _airfoil_current(const std::string& key, PropellerGLWidget& view) const;
+    // Writes a part's airfoil, rebuilds the view and reports it.
+    void _airfoil_apply(const std::string& key, PropellerGLWidget& view, int64_t id, const QString& name, bool scale);
+    void _reset_airfoil();
+    struct AirfoilRow {
+        QString label;
+        QString name;
+        bool scaled = false;
+    };
+    std::vector<AirfoilRow> _airfoil_summary() const;
+    void _show_airfoil_info();
+    void _apply_selected_airfoil();
+    void _choose_airfoil(const std::string& key);
+    void _choose_wing_airfoils(PropellerGLWidget& view, bool scale);
+    void _choose_propeller_airfoils(PropellerGLWidget& view, const QString& title, bool scale,
+                                    const QString& scale_label);
+    // The name of a section's airfoil; empty for 0 or an unknown id.
+    QString _section_airfoil_name(int64_t id) const;
     void _resize_within_screen(int width, int height, int margin = 60);
     // Refits the window 0, 250 and 1000 ms from now (after a mode switch
     // has shown and hidden its docks).

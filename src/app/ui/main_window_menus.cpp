@@ -424,15 +424,15 @@ void HalvaneMainWindow::_build_airfoil_menu() {
     QMenu* menu = make_menu(QStringLiteral("翼型(&F)"), this);
     menu->setToolTipsVisible(true);
     _airfoil_actions.clear();
-    const bool picker = registry_.has_window(window_keys::CHOOSE_AIRFOIL);
+    const AirfoilPickers& pickers = registry_.airfoil_pickers;
+    const bool picker = pickers.available && pickers.pick_one && pickers.pick_sections;
     const std::pair<const char*, const char*> sections[] = {{"prop", "プロペラ ブレードの翼型を選ぶ..."},
                                                             {"wing", "主翼の翼型を選ぶ..."},
                                                             {"tail", "尾翼の翼型を選ぶ..."}};
     for (const auto& [key, text] : sections) {
         QAction* action = make_action(QString::fromUtf8(text), this);
-        const QString section = QString::fromLatin1(key);
-        connect(action, &QAction::triggered, this,
-                [this, section] { _open_window(window_keys::CHOOSE_AIRFOIL, section); });
+        const std::string section = key;
+        connect(action, &QAction::triggered, this, [this, section] { _choose_airfoil(section); });
         menu->addAction(action);
         _airfoil_actions[key] = action;
         _require(action, picker);
@@ -440,20 +440,17 @@ void HalvaneMainWindow::_build_airfoil_menu() {
     menu->addSeparator();
     QAction* use = make_action(QStringLiteral("airfoil解析で選択中の翼型を使う..."), this);
     use->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    connect(use, &QAction::triggered, this, [this] { _open_window(window_keys::APPLY_SELECTED_AIRFOIL); });
+    connect(use, &QAction::triggered, this, [this] { _apply_selected_airfoil(); });
     menu->addAction(use);
     _airfoil_actions["use"] = use;
-    _require(use, registry_.has_window(window_keys::APPLY_SELECTED_AIRFOIL));
     QAction* reset = make_action(QStringLiteral("内蔵翼型に戻す"), this);
-    connect(reset, &QAction::triggered, this, [this] { _open_window(window_keys::RESET_AIRFOIL); });
+    connect(reset, &QAction::triggered, this, [this] { _reset_airfoil(); });
     menu->addAction(reset);
     _airfoil_actions["reset"] = reset;
-    _require(reset, registry_.has_window(window_keys::RESET_AIRFOIL));
     menu->addSeparator();
     QAction* info = make_action(QStringLiteral("いま使っている翼型..."), this);
-    connect(info, &QAction::triggered, this, [this] { _open_window(window_keys::AIRFOIL_INFO); });
+    connect(info, &QAction::triggered, this, [this] { _show_airfoil_info(); });
     menu->addAction(info);
-    _require(info, registry_.has_window(window_keys::AIRFOIL_INFO));
 
     _insert_menu_before_help(menu);
     menu_airfoil = menu;

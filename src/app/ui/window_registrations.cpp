@@ -7,6 +7,8 @@
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "airfoil/airfoil_source.h"
+#include "airfoil/ui/airfoil_picker.h"
 #include "flight/simulation_db.h"
 #include "flight/zephrim3dof.h"
 #include "flight/zephrim6dof.h"
@@ -65,6 +67,30 @@ void register_application_windows() {
         aircraft->panel_display = on;
         aircraft->rebuild_panel_display();
         aircraft->update();
+    };
+
+    // The catalogue access of the airfoil menu.
+    AirfoilPickers& pickers = registry.airfoil_pickers;
+    pickers.available = [] { return airfoil_source::available(); };
+    pickers.name_of = [](int64_t id, const QString& fallback) {
+        return QString::fromStdString(airfoil_source::name_of(id, fallback.toStdString()));
+    };
+    pickers.pick_one = [](QWidget* parent, const QString& title, int64_t current_id, bool scale,
+                          const QString& scale_label) -> std::optional<std::pair<CatalogueAirfoil, bool>> {
+        const auto picked = pick_airfoil(parent, title, current_id, scale, scale_label);
+        if (!picked) return std::nullopt;
+        return std::make_pair(CatalogueAirfoil{picked->id, picked->name}, picked->scale);
+    };
+    pickers.pick_sections = [](QWidget* parent, const QString& title, const std::vector<AirfoilTab>& tabs, bool scale,
+                               const QString& scale_label, const std::optional<std::pair<QString, QString>>& follow)
+        -> std::optional<std::pair<std::vector<CatalogueAirfoil>, bool>> {
+        std::vector<AirfoilTarget> targets;
+        for (const AirfoilTab& tab : tabs) targets.push_back({tab.label, tab.id, tab.name});
+        const auto picked = pick_planform_airfoils(parent, title, targets, scale, scale_label, follow);
+        if (!picked) return std::nullopt;
+        std::vector<CatalogueAirfoil> choices;
+        for (const AirfoilChoice& choice : picked->first) choices.push_back({choice.id, choice.name});
+        return std::make_pair(std::move(choices), picked->second);
     };
 
     // The built-in parameter sets of the flight engines, seeded into the

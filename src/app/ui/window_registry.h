@@ -18,10 +18,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/stl_export.h"
@@ -93,6 +96,42 @@ struct FlightViewHandle {
     FlightCommands commands;
 };
 
+// ------------------------------------------------------------- airfoils
+
+// An airfoil of the catalogue: its id (0: the built-in section, or for a
+// section: the one that follows the reference airfoil) and name.
+struct CatalogueAirfoil {
+    int64_t id = 0;
+    QString name;
+};
+
+// One tab of the multi-section airfoil dialog: its caption and current
+// airfoil (the first tab is the reference).
+struct AirfoilTab {
+    QString label;
+    int64_t id = 0;
+    QString name;
+};
+
+// The catalogue access of the airfoil menu.
+struct AirfoilPickers {
+    // Whether the catalogue file exists.
+    std::function<bool()> available;
+    // The name of a catalogue airfoil; `fallback` for 0 or an unknown id.
+    std::function<QString(int64_t id, const QString& fallback)> name_of;
+    // One airfoil: (airfoil, scale flag); nothing when cancelled.
+    std::function<std::optional<std::pair<CatalogueAirfoil, bool>>(
+        QWidget* parent, const QString& title, int64_t current_id, bool scale, const QString& scale_label)>
+        pick_one;
+    // A reference and one airfoil per section: (one per tab, scale flag);
+    // nothing when cancelled. `follow` is the (Japanese, English) caption of
+    // a section's choice to follow the reference, or the dialog's own.
+    std::function<std::optional<std::pair<std::vector<CatalogueAirfoil>, bool>>(
+        QWidget* parent, const QString& title, const std::vector<AirfoilTab>& tabs, bool scale,
+        const QString& scale_label, const std::optional<std::pair<QString, QString>>& follow)>
+        pick_sections;
+};
+
 // The airfoil analysis page of the airfoil mode.
 struct AirfoilPageHandle {
     QWidget* widget = nullptr;
@@ -101,6 +140,8 @@ struct AirfoilPageHandle {
     std::function<void(StatusCallback)> set_status_callback;
     // The page's status-bar line.
     std::function<QString()> status_text;
+    // The airfoil selected on the page; nothing while none is.
+    std::function<std::optional<CatalogueAirfoil>()> selected_airfoil;
     // Display name of the solver of the running batch.
     std::function<QString()> batch_title;
     // Asks the running batch to stop; it ends through the finished receiver.
@@ -167,10 +208,6 @@ inline constexpr const char* WING_ANALYSIS = "wing_analysis";               // W
 inline constexpr const char* STRUCTURAL_ANALYSIS = "structural_analysis";   // StructuralAnalysisDialog
 inline constexpr const char* WING_AEROELASTIC = "wing_aeroelastic";         // WingAeroelasticDialog
 inline constexpr const char* AERO_FEM_ELASTIC = "aero_fem_elastic";         // AeroFEMElasticDialog
-inline constexpr const char* CHOOSE_AIRFOIL = "choose_airfoil";             // airfoil picker (section key)
-inline constexpr const char* APPLY_SELECTED_AIRFOIL = "apply_selected_airfoil";
-inline constexpr const char* RESET_AIRFOIL = "reset_airfoil";
-inline constexpr const char* AIRFOIL_INFO = "airfoil_info";
 inline constexpr const char* NONLINEAR_3DOF = "nonlinear_3dof";             // glide with section polars
 inline constexpr const char* AUTOCALC_SEARCH = "autocalc_search";           // AutoSearchDialog
 inline constexpr const char* LIFTING_LINE_SWEEP = "lifting_line_sweep";     // all-methods comparison
@@ -221,6 +258,9 @@ struct MainWindowRegistry {
     // Whether the airfoil catalogue component can be used, and its page.
     std::function<bool()> airfoil_available;
     std::function<AirfoilPageHandle(QWidget* parent)> airfoil_page;
+
+    // The catalogue access of the airfoil menu.
+    AirfoilPickers airfoil_pickers;
 
     std::function<LibraryDockHandle(QWidget* parent)> aircraft_dock;
     std::function<LibraryDockHandle(QWidget* parent)> propeller_dock;

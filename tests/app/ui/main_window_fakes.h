@@ -78,6 +78,16 @@ struct Record {
     std::optional<std::string> aircraft_load_error;
     // The fake aircraft views that show their panel mesh.
     std::set<QString> panel_display;
+    // The airfoil catalogue: whether its file exists, the airfoil selected
+    // on the airfoil page, and the answers of the pickers (nothing: cancel),
+    // with the tabs the section picker was shown.
+    bool catalogue = true;
+    std::optional<CatalogueAirfoil> selected_airfoil;
+    std::optional<std::pair<CatalogueAirfoil, bool>> pick_one_answer;
+    std::optional<std::pair<std::vector<CatalogueAirfoil>, bool>> pick_sections_answer;
+    std::vector<AirfoilTab> shown_tabs;
+    QString shown_title;
+    std::optional<std::pair<QString, QString>> shown_follow;
 };
 
 inline LibraryDockHandle fake_dock(QWidget* parent, Record& record, const QString& title) {
@@ -176,6 +186,7 @@ inline MainWindowRegistry full_registry(Record& record) {
             ++record.stop_batch_for_exit;
             record.page.running = false;
         };
+        page.selected_airfoil = [&record] { return record.selected_airfoil; };
         page.export_archive = [&record] { ++record.exports; };
         page.import_archive = [&record] { ++record.imports; };
         page.connect_batch = [&record](auto progress, auto finished) {
@@ -184,14 +195,29 @@ inline MainWindowRegistry full_registry(Record& record) {
         };
         return page;
     };
+    registry.airfoil_pickers.available = [&record] { return record.catalogue; };
+    registry.airfoil_pickers.name_of = [](int64_t id, const QString& fallback) {
+        return id > 0 && id < 100 ? QStringLiteral("AF%1").arg(id) : fallback;
+    };
+    registry.airfoil_pickers.pick_one = [&record](QWidget*, const QString& title, int64_t, bool, const QString&) {
+        record.shown_title = title;
+        return record.pick_one_answer;
+    };
+    registry.airfoil_pickers.pick_sections = [&record](QWidget*, const QString& title, const std::vector<AirfoilTab>& tabs,
+                                                       bool, const QString&,
+                                                       const std::optional<std::pair<QString, QString>>& follow) {
+        record.shown_title = title;
+        record.shown_tabs = tabs;
+        record.shown_follow = follow;
+        return record.pick_sections_answer;
+    };
     registry.aircraft_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("機体")); };
     registry.propeller_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("プロペラ")); };
     registry.flight_record_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("飛行記録")); };
     for (const char* key : {window_keys::ROTOR_LMT, window_keys::MORIYA_PROPELLER, window_keys::SURFACE_FAIRING,
                             window_keys::WING_ANALYSIS, window_keys::STRUCTURAL_ANALYSIS,
                             window_keys::WING_AEROELASTIC, window_keys::AERO_FEM_ELASTIC,
-                            window_keys::CHOOSE_AIRFOIL, window_keys::APPLY_SELECTED_AIRFOIL,
-                            window_keys::RESET_AIRFOIL, window_keys::AIRFOIL_INFO, window_keys::NONLINEAR_3DOF,
+                            window_keys::NONLINEAR_3DOF,
                             window_keys::AUTOCALC_SEARCH, window_keys::LIFTING_LINE_SWEEP,
                             window_keys::OPTIMIZATION, window_keys::ZIRI6_GA}) {
         registry.windows.insert_or_assign(key, [&record](const WindowRequest& request) -> QWidget* {

@@ -479,8 +479,6 @@ TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
 
     window->act_wing_analysis->trigger();
     EXPECT_EQ(record.requests.back().window, window.get());
-    find_entry(window->menu_airfoil, "尾翼の翼型を選ぶ...")->trigger();
-    EXPECT_EQ(record.requests.back().argument, "tail");
     find_entry(window->menu_optimization, "SCGRA3 — 1996論文モデル…")->trigger();
     EXPECT_EQ(record.requests.back().argument, "SCGRA3");
     for (QWidget* w : window->findChildren<QWidget*>()) {
