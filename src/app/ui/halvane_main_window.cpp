@@ -499,8 +499,11 @@ void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window)
     present(window);
 }
 
-QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument) {
-    WindowRequest request{this, active_view(), mode, argument};
+QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument, QWidget* view) {
+    WindowRequest request{this, view, mode, argument};
+    request.show_optimized_path = [this](const QString& kind, const OptimizedPath& path) {
+        _apply_optimization_path(kind, path);
+    };
     try {
         return registry_.windows.at(key)(request);
     } catch (const std::exception& e) {
@@ -510,17 +513,25 @@ QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString
 }
 
 void HalvaneMainWindow::_open_window(const std::string& key, const QString& argument) {
+    // Outside its modes a launcher does nothing.
+    const std::optional<QWidget*> target = _launcher_target(key);
+    if (!target) return;
     if (!registry_.has_window(key)) {
         _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
+    if (key == window_keys::NONLINEAR_3DOF && !_glide_airfoils_assigned(*target)) return;
     const auto slot = std::make_tuple(key, argument, mode);
     const auto open = _open_windows.find(slot);
     if (open != _open_windows.end() && open->second) {
         present(open->second);
         return;
     }
-    if (QWidget* window = _create_window(key, argument)) _show_window(_open_windows[slot], window);
+    if (QWidget* window = _create_window(key, argument, *target)) {
+        _show_window(_open_windows[slot], window);
+    } else if (key == window_keys::SURFACE_FAIRING) {
+        _after_surface_fairing(*target);
+    }
 }
 
 void HalvaneMainWindow::_open_wing_method(const QString& method) {
@@ -535,7 +546,7 @@ void HalvaneMainWindow::_open_wing_method(const QString& method) {
         _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
-    if (QWidget* window = _create_window(window_keys::WING_METHOD, method)) {
+    if (QWidget* window = _create_window(window_keys::WING_METHOD, method, _aircraft_model_view(mode))) {
         _show_window(_wing_method_windows[slot], window);
     }
 }

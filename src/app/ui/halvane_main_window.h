@@ -122,7 +122,14 @@ public:
 
     QMenu* menu_sim = nullptr;
     QMenu* menu_auto_calc = nullptr;
+    QAction* act_auto_glide_airfoil = nullptr;
+    QAction* act_auto_search = nullptr;
+    QAction* act_auto_lifting_line_sweep = nullptr;
     QMenu* menu_optimization = nullptr;
+    QAction* act_optimization = nullptr;
+    QAction* act_scgra3_optimization = nullptr;
+    QAction* act_dcnlp_optimization = nullptr;
+    QAction* act_ga_optimization = nullptr;
     QAction* act_launch = nullptr;
     QToolBar* sim_toolbar = nullptr;
     QAction* act_panel_display = nullptr;
@@ -282,10 +289,6 @@ private:
     void _fit_window_to_screen();
     // Opens the registered window of an entry for the current mode.
     void _open_window(const std::string& key, const QString& argument = QString());
-    // A menu entry's slot: opens the registered window of `key` while the
-    // window is in a mode that `allowed` accepts, and does nothing in the
-    // other modes.
-    std::function<void()> _open_in_modes(const char* key, bool (*allowed)(AppMode));
     void _open_wing_method(const QString& method);
     // The view whose propeller the design entries work on: the propeller
     // view in the propeller mode, the human-powered aircraft view in its
@@ -312,9 +315,25 @@ private:
     void _mark_unavailable(QAction* action);
     void _require(QAction* action, bool available);
     void _apply_unavailable();
-    // Calls the registered factory of `key` for the current mode; null when
-    // it ran a modal dialog itself or failed (the failure is shown).
-    QWidget* _create_window(const std::string& key, const QString& argument);
+    // Calls the registered factory of `key` for the current mode and the
+    // view it works on; null when it ran a modal dialog itself or failed
+    // (the failure is shown).
+    QWidget* _create_window(const std::string& key, const QString& argument, QWidget* view);
+    // ---- launchers (main_window_launchers.cpp)
+    // What the window of `key` works on in the current mode: the design
+    // target for the propeller analyses, the aircraft view of the mode for
+    // the wing analyses, the human-powered view in its modelling mode and
+    // the glider view elsewhere for the glide, sweep and pilot windows, no
+    // view for the search and the optimisation; nothing where it does not
+    // open (or the aircraft view lacks an airframe).
+    std::optional<QWidget*> _launcher_target(const std::string& key) const;
+    // Whether every wing section of the view's airframe has an airfoil;
+    // tells the user which have none otherwise.
+    bool _glide_airfoils_assigned(QWidget* view);
+    // After the surface fairing closed: the view is rebuilt from its airframe.
+    void _after_surface_fairing(QWidget* view);
+    // Shows an optimised glide path in the simulator of its flight mode.
+    void _apply_optimization_path(const QString& kind, const OptimizedPath& path);
     // Shows a non-modal window, deleted when closed, and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
     // ---- drawing entries (main_window_dimensions.cpp)
@@ -352,6 +371,7 @@ private:
         const char* tooltip;
         const char* key;
         const char* argument;
+        QAction** member;
     };
     void _add_window_entries(QMenu* menu, std::initializer_list<WindowEntry> entries);
     void _disconnect_search_worker();
@@ -386,6 +406,12 @@ private:
     QMetaObject::Connection search_progress_connection_;
     QMetaObject::Connection search_finished_connection_;
 };
+
+// The wing sections (numbered from 1 at the root) of the stations that have
+// no airfoil: a section takes its inboard station's airfoil, or the wing's
+// when that is 0; the tip station's own airfoil is not looked at.
+std::vector<int> wing_sections_without_airfoil(const std::vector<aircraft::PlanformStation>& stations,
+                                               int wing_airfoil_id);
 
 // How a window that no longer fits the screen's available `area` is put
 // back: its new client size. A normal window fits while its frame ends at

@@ -39,12 +39,6 @@ QAction* menubar_entry_holding(const QMenuBar* bar, QAction* entry) {
 
 // ---------------------------------------------------------------- lookups
 
-std::function<void()> HalvaneMainWindow::_open_in_modes(const char* key, bool (*allowed)(AppMode)) {
-    return [this, key, allowed] {
-        if (allowed(mode)) _open_window(key);
-    };
-}
-
 QAction* HalvaneMainWindow::_menubar_action(const QString& title_startswith) const {
     for (QAction* action : menuBar()->actions()) {
         if (original_text(action).startsWith(title_startswith)) return action;
@@ -477,14 +471,14 @@ void HalvaneMainWindow::_build_design_menu() {
 
     QAction* rotor = make_action(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), this);
     rotor->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-    connect(rotor, &QAction::triggered, this, _open_in_modes(window_keys::ROTOR_LMT, has_propeller_model));
+    connect(rotor, &QAction::triggered, this, [this] { _open_window(window_keys::ROTOR_LMT); });
     _require(rotor, registry_.has_window(window_keys::ROTOR_LMT));
 
     act_moriya_solution = make_action(QStringLiteral("守屋解（プロペラ揚力線理論）..."), this);
     act_moriya_solution->setToolTip(QStringLiteral(
         "プロペラの渦理論の教科書(8.4.4節)の守屋解を使い、現在のプロペラ形状の循環・推力・トルク・効率を解析します"));
     connect(act_moriya_solution, &QAction::triggered, this,
-            _open_in_modes(window_keys::MORIYA_PROPELLER, has_propeller_model));
+            [this] { _open_window(window_keys::MORIYA_PROPELLER); });
     _require(act_moriya_solution, registry_.has_window(window_keys::MORIYA_PROPELLER));
 
     QAction* clear = make_action(QStringLiteral("設計データを外す"), this);
@@ -498,7 +492,7 @@ void HalvaneMainWindow::_build_design_menu() {
     act_wing_analysis = make_action(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), this);
     act_wing_analysis->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     connect(act_wing_analysis, &QAction::triggered, this,
-            _open_in_modes(window_keys::WING_ANALYSIS, is_aircraft_mode));
+            [this] { _open_window(window_keys::WING_ANALYSIS); });
     _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && glider_model);
 
     _insert_menu_before_help(menu);
@@ -515,7 +509,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
     act_surface_fairing->setToolTip(
         QStringLiteral("胴体の三面図と曲線群を出して、嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n で胴体表面を整形します"));
     connect(act_surface_fairing, &QAction::triggered, this,
-            _open_in_modes(window_keys::SURFACE_FAIRING, is_aircraft_mode));
+            [this] { _open_window(window_keys::SURFACE_FAIRING); });
     menu->addAction(act_surface_fairing);
     _require(act_surface_fairing, aircraft_views && registry_.has_window(window_keys::SURFACE_FAIRING));
     menu->addSeparator();
@@ -545,7 +539,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
         "選択した揚力線理論の翼幅荷重を使い、主翼のせん断力・曲げ・たわみ・ねじり・曲げ応力・安全率を計算します。Vortex-Ring "
         "VLM＋CFRP翼箱／薄肉円筒シェルFEMの連成解析も選べます"));
     connect(act_strength_structure, &QAction::triggered, this,
-            _open_in_modes(window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
+            [this] { _open_window(window_keys::STRUCTURAL_ANALYSIS); });
     menu->addAction(act_strength_structure);
     _wing_method_actions.push_back(act_strength_structure);
     _require(act_strength_structure, aircraft_views && registry_.has_window(window_keys::STRUCTURAL_ANALYSIS));
@@ -574,7 +568,7 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
         QAction* action = make_action(QString::fromUtf8(entry.text), this);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
         const char* key = entry.key;
-        connect(action, &QAction::triggered, this, _open_in_modes(key, is_aircraft_mode));
+        connect(action, &QAction::triggered, this, [this, key] { _open_window(key); });
         menu->addAction(action);
         *entry.member = action;
         _wing_method_actions.push_back(action);
@@ -683,6 +677,7 @@ void HalvaneMainWindow::_add_window_entries(QMenu* menu, std::initializer_list<W
         const QString argument = entry.argument ? QString::fromLatin1(entry.argument) : QString();
         connect(action, &QAction::triggered, this, [this, key, argument] { _open_window(key, argument); });
         menu->addAction(action);
+        *entry.member = action;
         _require(action, registry_.has_window(key));
     }
 }
@@ -695,13 +690,13 @@ void HalvaneMainWindow::_build_auto_calc_menu() {
         {
             {"滑空機シム＋最大飛距離　翼型計算…",
              "多段平面形の各区間の翼型をXFOILで事前解析し、その断面ポーラを使う非線形3DOFで高さ10 mからの滑空距離を計算します",
-             window_keys::NONLINEAR_3DOF, nullptr},
+             window_keys::NONLINEAR_3DOF, nullptr, &act_auto_glide_airfoil},
             {"翼型自動選定＋最大飛距離 探索(GA)…",
              "翼根の翼型最大厚さを指定すると、翼型データベースから候補を自動で選び、XFOILで事前解析したうえで、4段平面形の翼型・取付角・コード長・上反角を遺伝的アルゴリズムで振りながら滑空距離を並列計算してランク付けします",
-             window_keys::AUTOCALC_SEARCH, nullptr},
+             window_keys::AUTOCALC_SEARCH, nullptr, &act_auto_search},
             {"揚力線理論群全計算＋比較…",
              "Schrenk・Tani・Lippisch・Lotz・Prandtl・Mutterperl・Falkner・Multhopp・Weissinger・Weissinger-L・Sivells・Wickenheiser を同じ条件でまとめて計算し、翼幅荷重の分布とCL・CDiを比べます",
-             window_keys::LIFTING_LINE_SWEEP, nullptr},
+             window_keys::LIFTING_LINE_SWEEP, nullptr, &act_auto_lifting_line_sweep},
         });
     _insert_menu_before_help(menu);
     menu_auto_calc = menu;
@@ -714,14 +709,14 @@ void HalvaneMainWindow::_build_optimization_menu() {
         menu,
         {
             {"SCGRA2 — 10 m飛行距離最適化…", "SCGRA2で高さ10 mからの最長飛行経路を求めます", window_keys::OPTIMIZATION,
-             "SCGRA2"},
+             "SCGRA2", &act_optimization},
             {"SCGRA3 — 1996論文モデル…", "論文のAR・初速・地面効果条件で最大飛行距離を計算します",
-             window_keys::OPTIMIZATION, "SCGRA3"},
+             window_keys::OPTIMIZATION, "SCGRA3", &act_scgra3_optimization},
             {"DCNLP — 10 m飛行距離最適化…", "dcnlp2の直接コロケーション法で高さ10 mから最適化します",
-             window_keys::OPTIMIZATION, "DCNLP"},
+             window_keys::OPTIMIZATION, "DCNLP", &act_dcnlp_optimization},
             {"GA最適化 — 滑空距離最大化(ZIRI6)…",
              "機体データベースの機体を ZIRI6 の6自由度モデルで飛ばし、\n操縦パラメータ(初期姿勢・引き起こし/バンクの時刻・目標経路角・PID)を\n遺伝的アルゴリズムで振って滑空距離を最大にします",
-             window_keys::ZIRI6_GA, ""},
+             window_keys::ZIRI6_GA, nullptr, &act_ga_optimization},
         });
     _insert_menu_before_help(menu);
     menu_optimization = menu;

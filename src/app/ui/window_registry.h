@@ -50,6 +50,15 @@ using StatusCallback = std::function<void(const QString&)>;
 
 // ------------------------------------------------------------- mode views
 
+// An optimised glide path: downrange and height from the launch point, in
+// metres, and the method that found it ("SCGRA2", "SCGRA3", "DCNLP"; empty
+// when the result names none).
+struct OptimizedPath {
+    std::vector<double> x_m;
+    std::vector<double> h_m;
+    QString method;
+};
+
 // The simulator menu's commands, each an operation of the flight view. The
 // camera and HUD flag are the flight view's own keys ("pilot", "launch",
 // "chase", "side", "free"; "show_hud", ...).
@@ -82,6 +91,9 @@ struct FlightViewHandle {
     std::function<FlightAboutFacts()> about_facts;
     // Starts (true) or stops its 16 ms frame timer.
     std::function<void(bool)> set_frame_timer;
+    // Shows an optimised glide path as the track from the launch point,
+    // under the label.
+    std::function<void(const OptimizedPath& path, const QString& label)> set_optimized_track;
     // Clears the result of the last landing.
     std::function<void()> clear_result;
     // Turns the walking mode on (true) or off.
@@ -190,6 +202,9 @@ struct WindowRequest {
     AppMode mode = AppMode::Propeller;
     // The entry's own argument: a method key, a section key, a design kind.
     QString argument;
+    // The optimisation window sends a finished path of the kind ("glider" or
+    // "hpa") here to show it in the simulator.
+    std::function<void(const QString& kind, const OptimizedPath& path)> show_optimized_path;
 };
 
 // Opens the window of one menu entry. Returns the window when it is to be

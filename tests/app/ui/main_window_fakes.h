@@ -157,6 +157,9 @@ inline MainWindowRegistry full_registry(Record& record) {
         };
         handle.about_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
         handle.set_frame_timer = [&record](bool on) { record.frame_timer.push_back(on); };
+        handle.set_optimized_track = [&record](const OptimizedPath& path, const QString& label) {
+            record.steps.push_back(QStringLiteral("track %1 %2").arg(label).arg(path.x_m.size()));
+        };
         handle.status_text = [] { return QStringLiteral("湖畔水泳場"); };
         handle.wireframe = [] { return false; };
         handle.clear_result = [&record] { record.steps.push_back(QStringLiteral("clear_result")); };
