@@ -19,6 +19,7 @@
 #include <tuple>
 
 #include "app/halvane_main.h"
+#include "app/mode_entries.h"
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
 #include "common/errors.h"
@@ -312,30 +313,26 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
     }
     if (sim_widget.widget && sim_widget.set_frame_timer) sim_widget.set_frame_timer(sim_widget.widget == target);
 
-    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(new_mode == AppMode::Propeller);
-    const bool aircraft = is_aircraft_mode(new_mode);
-    const bool propeller = new_mode == AppMode::Propeller;
-    if (menu_model) menu_model->menuAction()->setEnabled(aircraft || propeller);
-    for (QAction* action : _aircraft_model_actions) action->setEnabled(aircraft);
-    for (QAction* action : _propeller_view_actions) action->setEnabled(propeller);
-    if (act_prop_dims) act_prop_dims->setEnabled(propeller && glwidget->planform_active());
+    const ModeEntries entries = mode_entries(new_mode);
+    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(entries.edit_menu);
+    if (menu_model) menu_model->menuAction()->setEnabled(entries.model_menu);
+    for (QAction* action : _aircraft_model_actions) action->setEnabled(entries.aircraft_actions);
+    for (QAction* action : _propeller_view_actions) action->setEnabled(entries.propeller_actions);
+    if (act_prop_dims) act_prop_dims->setEnabled(entries.propeller_actions && glwidget->planform_active());
     // The drawing marks are read once the view is on screen, where its open
     // editor counts as active.
     _sync_dimension_actions(new_mode);
-    if (menu_sim) menu_sim->menuAction()->setEnabled(mode_in(new_mode, SIM_MODES));
+    if (menu_sim) menu_sim->menuAction()->setEnabled(entries.sim_menu);
 
-    const bool spin_allowed = has_propeller_model(new_mode);
-    act_spin->setEnabled(spin_allowed);
-    if (!spin_allowed) {
+    act_spin->setEnabled(entries.spin);
+    if (!entries.spin) {
         if (auto* view = qobject_cast<PropellerGLWidget*>(target)) view->spin_enabled = false;
         set_checked_quietly(act_spin, false);
     }
-    if (act_panel_display) act_panel_display->setVisible(aircraft);
-    if (sim_toolbar) sim_toolbar->setVisible(mode_in(new_mode, SIM_MODES));
+    if (act_panel_display) act_panel_display->setVisible(entries.panel_display);
+    if (sim_toolbar) sim_toolbar->setVisible(entries.sim_toolbar);
     for (QToolBar* toolbar : findChildren<QToolBar*>()) {
-        if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) {
-            toolbar->setVisible(!mode_in(new_mode, ANALYSIS_MODES));
-        }
+        if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) toolbar->setVisible(entries.display_toolbar);
     }
     _update_menu_availability(new_mode);
     _apply_unavailable();
@@ -415,29 +412,29 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         if (!dock->dock) continue;
         dock->dock->setVisible(shown_here && !hidden_by_user);
     }
+    const ModeEntries entries = mode_entries(new_mode);
     for (QAction* action : {act_db_panel, _act_db_save}) {
-        if (action) action->setEnabled(aircraft);
+        if (action) action->setEnabled(entries.aircraft_dock_entries);
     }
     for (QAction* action : {act_prop_panel, _act_prop_save}) {
-        if (action) action->setEnabled(propeller);
+        if (action) action->setEnabled(entries.propeller_dock_entries);
     }
-    if (act_sim_db_panel) act_sim_db_panel->setEnabled(flight);
+    if (act_sim_db_panel) act_sim_db_panel->setEnabled(entries.flight_record_dock_entry);
     _update_airfoil_menu(new_mode);
 
-    if (act_prop_front) act_prop_front->setEnabled(propeller);
-    if (act_prop_side) act_prop_side->setEnabled(propeller);
+    if (act_prop_front) act_prop_front->setEnabled(entries.propeller_actions);
+    if (act_prop_side) act_prop_side->setEnabled(entries.propeller_actions);
 
     if (batch_status) {
         batch_status->setVisible(_batch_running() && new_mode != AppMode::Airfoil);
     }
     if (menu_design) {
-        const bool propeller_to_design = has_propeller_model(new_mode);
-        menu_design->menuAction()->setEnabled(propeller_to_design || aircraft);
-        for (QAction* action : _design_actions) action->setEnabled(propeller_to_design);
-        if (act_wing_analysis) act_wing_analysis->setEnabled(aircraft);
+        menu_design->menuAction()->setEnabled(entries.design_menu);
+        for (QAction* action : _design_actions) action->setEnabled(entries.propeller_design);
+        if (act_wing_analysis) act_wing_analysis->setEnabled(entries.wing_entries);
     }
-    for (QAction* action : _wing_method_actions) action->setEnabled(aircraft);
-    if (act_surface_fairing) act_surface_fairing->setEnabled(aircraft);
+    for (QAction* action : _wing_method_actions) action->setEnabled(entries.wing_entries);
+    if (act_surface_fairing) act_surface_fairing->setEnabled(entries.wing_entries);
 }
 
 void HalvaneMainWindow::_resize_within_screen(int width, int height, int margin) {
@@ -500,7 +497,11 @@ void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window)
 }
 
 QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument, QWidget* view) {
-    WindowRequest request{this, view, mode, argument};
+    WindowRequest request;
+    request.window = this;
+    request.view = view;
+    request.mode = mode;
+    request.argument = argument;
     request.show_optimized_path = [this](const QString& kind, const OptimizedPath& path) {
         _apply_optimization_path(kind, path);
     };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/mode_entries.h"
 #include "app/ui/halvane_main_window.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -71,7 +72,7 @@ void HalvaneMainWindow::_update_airfoil_menu(AppMode /*for_mode*/) {
     _airfoil_actions.at("use")->setEnabled(!targets.empty() && pickers.available && pickers.available() &&
                                            airfoil_page.widget);
     _airfoil_actions.at("reset")->setEnabled(!targets.empty());
-    if (menu_airfoil) menu_airfoil->menuAction()->setEnabled(mode_in(mode, MODEL_MODES));
+    if (menu_airfoil) menu_airfoil->menuAction()->setEnabled(mode_entries(mode).airfoil_menu);
 }
 
 std::optional<std::pair<int64_t, bool>> HalvaneMainWindow::_airfoil_current(const std::string& key,
