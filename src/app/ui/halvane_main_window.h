@@ -230,6 +230,9 @@ private:
     void _build_analysis_methods_menu();
     void _build_coupled_analysis_menu();
     void _build_panel_display_action();
+    // The camera and HUD marks of the flight view (written quietly where
+    // they differ, so that mirroring never drives the view).
+    void _refresh_flight_marks();
     // Shows the whole-aircraft panel mesh of the aircraft view on screen;
     // refused while the side-view section editor is open.
     void _set_panel_display_mode();
@@ -399,6 +402,8 @@ private:
     std::vector<QAction*> _design_actions;
     std::vector<QAction*> _wing_method_actions;
     std::map<std::string, QAction*> _cam_actions;
+    // The HUD entries by the flight view's flag name.
+    std::map<std::string, QAction*> _hud_actions;
     QPointer<SearchWorker> _search_worker;
 
     MainWindowRegistry registry_;

@@ -43,6 +43,7 @@ void HalvaneMainWindow::_refresh_ui_state() {
     if (mode_in(mode, SCENE_MODES)) {
         if (sim_widget.status_text) stats_label->setText(halvane::tr(sim_widget.status_text()));
         wireframe = sim_widget.wireframe && sim_widget.wireframe();
+        if (mode_in(mode, SIM_MODES)) _refresh_flight_marks();
     } else if (PropellerGLWidget* view = _aircraft_model_view(mode)) {
         const AircraftViewOperations& operations = registry_.aircraft_view_operations;
         if (operations.status_text) stats_label->setText(halvane::tr(operations.status_text(*view)));
@@ -60,6 +61,19 @@ void HalvaneMainWindow::_refresh_ui_state() {
     if (act_panel_display) {
         if (!act_panel_display->property(UNAVAILABLE_PROPERTY).toBool()) act_panel_display->setEnabled(!side_editing);
         act_panel_display->setToolTip(QString::fromUtf8(side_editing ? PANEL_DISPLAY_SIDE_TIP : PANEL_DISPLAY_TIP));
+    }
+}
+
+void HalvaneMainWindow::_refresh_flight_marks() {
+    if (sim_widget.camera_mode) {
+        const auto camera = _cam_actions.find(sim_widget.camera_mode().toStdString());
+        if (camera != _cam_actions.end()) camera->second->setChecked(true);
+    }
+    if (sim_widget.hud_flag) {
+        for (const auto& [flag, action] : _hud_actions) {
+            const bool on = sim_widget.hud_flag(QString::fromStdString(flag));
+            if (action->isChecked() != on) set_checked_quietly(action, on);
+        }
     }
 }
 

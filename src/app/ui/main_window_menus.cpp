@@ -646,6 +646,7 @@ void HalvaneMainWindow::_build_sim_menu() {
             if (sim_widget.commands.set_hud_flag) sim_widget.commands.set_hud_flag(name, on);
         });
         hud->addAction(action);
+        _hud_actions[flag] = action;
         _require(action, available(bool(commands.set_hud_flag)));
     }
     menu->addSeparator();

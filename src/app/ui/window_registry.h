@@ -87,6 +87,9 @@ struct FlightViewHandle {
     // is drawn as wire surfaces.
     std::function<QString()> status_text;
     std::function<bool()> wireframe;
+    // The camera in use ("pilot", "launch", ...) and a HUD flag by name.
+    std::function<QString()> camera_mode;
+    std::function<bool(const QString& flag)> hud_flag;
     // The scene and airframe lines of the about box.
     std::function<FlightAboutFacts()> about_facts;
     // Starts (true) or stops its 16 ms frame timer.

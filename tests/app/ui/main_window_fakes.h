@@ -76,6 +76,9 @@ struct Record {
     std::map<QString, aircraft::AircraftSpec> airframes;
     // Thrown by the flight view's set_aircraft when set (a failing mode step).
     std::optional<std::string> aircraft_load_error;
+    // The flight view's camera and the HUD flags that are off.
+    QString camera = QStringLiteral("launch");
+    std::set<QString> hud_off;
     // The fake aircraft views that show their panel mesh.
     std::set<QString> panel_display;
     // The airfoil catalogue: whether its file exists, the airfoil selected
@@ -161,6 +164,8 @@ inline MainWindowRegistry full_registry(Record& record) {
             record.steps.push_back(QStringLiteral("track %1 %2").arg(label).arg(path.x_m.size()));
         };
         handle.status_text = [] { return QStringLiteral("湖畔水泳場"); };
+        handle.camera_mode = [&record] { return record.camera; };
+        handle.hud_flag = [&record](const QString& flag) { return !record.hud_off.count(flag); };
         handle.wireframe = [] { return false; };
         handle.clear_result = [&record] { record.steps.push_back(QStringLiteral("clear_result")); };
         handle.set_walk_mode = [&record](bool on) {

@@ -298,6 +298,17 @@ TEST_F(ModeTest, SummaryAndDisplayMarksFollowTheViewOnScreen) {
     EXPECT_EQ(window->stats_label->text(), "hpa の機体");
     window->set_mode(AppMode::Walk);
     EXPECT_EQ(window->stats_label->text(), "湖畔水泳場");
+
+    // In flight the camera and HUD marks mirror the simulator, quietly.
+    window->set_mode(AppMode::Glider);
+    record.camera = "chase";
+    record.hud_off = {"show_track"};
+    record.commands.clear();
+    WindowAccess::refresh_ui_state(*window);
+    EXPECT_TRUE(testing::find_entry(window->menu_sim, "追尾ビュー")->isChecked());
+    EXPECT_FALSE(testing::find_entry(window->menu_sim, "飛行経路1 (線色はツリーで変更)")->isChecked());
+    EXPECT_TRUE(testing::find_entry(window->menu_sim, "HUD 全体")->isChecked());
+    EXPECT_TRUE(record.commands.empty());  // no command ran
 }
 
 TEST_F(ModeTest, SpecificationSummaryOfTheModeOnScreen) {
