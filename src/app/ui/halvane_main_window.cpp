@@ -24,6 +24,8 @@
 #include "app/window_texts.h"
 #include "common/errors.h"
 #include "common/processors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
@@ -154,7 +156,10 @@ void HalvaneMainWindow::construct() {
         *slot.handle = (*slot.factory)(this);
         LibraryDockHandle& dock = *slot.handle;
         if (dock.set_status_callback) dock.set_status_callback(status);
-        if (&dock == &prop_dock && dock.set_target) dock.set_target(glwidget);
+        if (&dock == &prop_dock && dock.set_target) {
+            dock.set_target(glwidget);
+            _prop_dock_aimed = true;
+        }
         if (dock.connect_window) dock.connect_window(*this);
         addDockWidget(Qt::RightDockWidgetArea, dock.dock);
         bool* flag = slot.hidden_by_user;
@@ -393,15 +398,24 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
     const bool aircraft = is_aircraft_mode(new_mode);
     const bool propeller = new_mode == AppMode::Propeller;
     const bool flight = mode_in(new_mode, SIM_MODES);
-    // Each dock is aimed at the mode's view or kind before it shows; a dock
+    // Each dock is aimed at the mode's view or kind before it shows (a dock
+    // already aimed there is left as it is, its list is not re-read); a dock
     // the user closed in its modes stays closed there.
-    if (db_dock.dock && aircraft && db_dock.set_aircraft_target) {
+    bool reaimed_on_screen = false;
+    if (db_dock.dock && aircraft && db_dock.set_aircraft_target && _db_dock_target != new_mode) {
+        reaimed_on_screen = reaimed_on_screen || db_dock.dock->isVisible();
         const bool hpa = new_mode == AppMode::HpaModel;
         db_dock.set_aircraft_target(hpa ? hpa_model : glider_model, hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
+        _db_dock_target = new_mode;
     }
-    if (prop_dock.dock && propeller && prop_dock.set_target) prop_dock.set_target(glwidget);
-    if (sim_db_dock.dock && flight && sim_db_dock.set_kind) {
+    if (prop_dock.dock && propeller && prop_dock.set_target && !_prop_dock_aimed) {
+        prop_dock.set_target(glwidget);
+        _prop_dock_aimed = true;
+    }
+    if (sim_db_dock.dock && flight && sim_db_dock.set_kind && _sim_dock_target != new_mode) {
+        reaimed_on_screen = reaimed_on_screen || sim_db_dock.dock->isVisible();
         sim_db_dock.set_kind(new_mode == AppMode::Hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
+        _sim_dock_target = new_mode;
     }
     const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
         {&db_dock, aircraft, _db_dock_hidden_by_user},
@@ -411,6 +425,11 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
     for (const auto& [dock, shown_here, hidden_by_user] : docks) {
         if (!dock->dock) continue;
         dock->dock->setVisible(shown_here && !hidden_by_user);
+    }
+    // A dock re-aimed while on screen refilled its texts in Japanese; the
+    // language manager treats a dock only when it is shown.
+    if (reaimed_on_screen && is_english()) {
+        if (LanguageManager* manager = LanguageManager::of_application()) manager->refresh();
     }
     const ModeEntries entries = mode_entries(new_mode);
     for (QAction* action : {act_db_panel, _act_db_save}) {
@@ -614,11 +633,7 @@ void HalvaneMainWindow::_save_screenshot() {
         // widgets as they are drawn.
         image = view->grab().toImage();
     }
-    if (_save_image(image, path)) {
-        _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
-    } else {
-        _warn(QStringLiteral("保存に失敗"), QStringLiteral("スクリーンショットの保存に失敗しました。"));
-    }
+    _save_screenshot_image(image, path);
 }
 
 void HalvaneMainWindow::_open_background_settings() {
@@ -648,8 +663,14 @@ QString HalvaneMainWindow::_autocalc_parallel_info() {
 QString HalvaneMainWindow::about_text() const {
     std::optional<FlightAboutFacts> facts;
     if (sim_widget.about_facts) facts = sim_widget.about_facts();
+    AboutFeatures features;
+    features.airfoil_catalogue = airfoil_page.widget != nullptr;
+    features.simulator = sim_widget.widget != nullptr;
+    features.nonlinear_glide = registry_.has_window(window_keys::NONLINEAR_3DOF);
+    features.airfoil_search = registry_.has_window(window_keys::AUTOCALC_SEARCH);
+    features.lifting_line_sweep = registry_.has_window(window_keys::LIFTING_LINE_SWEEP);
     return QString::fromStdString(
-        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString()));
+        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString(), features));
 }
 
 void HalvaneMainWindow::_show_about() {

@@ -385,6 +385,11 @@ private:
 
     // True while _fit_window_to_screen changes the geometry.
     bool _fitting_window = false;
+    // The mode whose view or kind the aircraft and flight-record docks are
+    // aimed at, and whether the propeller dock is aimed at the propeller view.
+    std::optional<AppMode> _db_dock_target;
+    std::optional<AppMode> _sim_dock_target;
+    bool _prop_dock_aimed = false;
     bool _db_dock_hidden_by_user = false;
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;

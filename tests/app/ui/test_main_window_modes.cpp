@@ -219,10 +219,18 @@ TEST_F(ModeTest, EachModeLoadsWhatItShows) {
                             QStringLiteral("飛行記録 kind ") + (hpa ? "hpa" : "glider")),
                   record.steps.end());
     }
-    // The aircraft dock is aimed at the view and kind of the mode.
+    // The aircraft dock is aimed at the view and kind of the mode, and left
+    // alone when it is aimed there already.
+    window->set_mode(AppMode::GliderModel);
     record.steps.clear();
     window->set_mode(AppMode::HpaModel);
     EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), "機体 target hpa hpa"), record.steps.end());
+    record.steps.clear();
+    window->set_mode(AppMode::Propeller);
+    window->set_mode(AppMode::HpaModel);
+    EXPECT_EQ(std::count_if(record.steps.begin(), record.steps.end(),
+                            [](const QString& step) { return step.contains("target"); }),
+              0);
 }
 
 TEST_F(ModeTest, DrawingMarksMirrorTheViewOnScreen) {
