@@ -3,6 +3,8 @@
 // shows its menu entries disabled as not available yet.
 #include "app/ui/window_registry.h"
 
+#include <utility>
+
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
@@ -17,6 +19,21 @@
 #include "propeller/ui/propeller_db_view.h"
 
 namespace halvane {
+
+namespace {
+
+// The handle of a library dock: its status messages and list refresh go to
+// its panel.
+template <class Dock>
+LibraryDockHandle library_dock_handle(Dock* dock) {
+    LibraryDockHandle handle;
+    handle.dock = dock;
+    handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = std::move(status); };
+    handle.refresh = [dock] { dock->library()->refresh(); };
+    return handle;
+}
+
+}  // namespace
 
 MainWindowRegistry& main_window_registry() {
     static MainWindowRegistry registry;
@@ -105,20 +122,14 @@ void register_application_windows() {
     // The library docks of the right-hand dock area.
     registry.propeller_dock = [](QWidget* parent) {
         auto* dock = new PropellerDBDock(parent);
-        LibraryDockHandle handle;
-        handle.dock = dock;
-        handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = status; };
-        handle.refresh = [dock] { dock->library()->refresh(); };
+        LibraryDockHandle handle = library_dock_handle(dock);
         handle.save_as = [dock] { dock->library()->save_as(); };
         handle.set_target = [dock](PropellerGLWidget* view) { dock->set_target(view); };
         return handle;
     };
     registry.aircraft_dock = [](QWidget* parent) {
         auto* dock = new AircraftDBDock(parent);
-        LibraryDockHandle handle;
-        handle.dock = dock;
-        handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = status; };
-        handle.refresh = [dock] { dock->library()->refresh(); };
+        LibraryDockHandle handle = library_dock_handle(dock);
         handle.save_as = [dock] { dock->library()->save_as(); };
         handle.set_aircraft_target = [dock](PropellerGLWidget* view, const QString& kind) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) dock->set_target(aircraft, kind);
@@ -127,10 +138,7 @@ void register_application_windows() {
     };
     registry.flight_record_dock = [](QWidget* parent) {
         auto* dock = new SimulationDBDock(parent);
-        LibraryDockHandle handle;
-        handle.dock = dock;
-        handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = status; };
-        handle.refresh = [dock] { dock->library()->refresh(); };
+        LibraryDockHandle handle = library_dock_handle(dock);
         handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
         return handle;
     };
