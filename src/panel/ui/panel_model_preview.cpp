@@ -30,14 +30,16 @@ PanelModelPreview::PanelModelPreview(QWidget* parent) : QWidget(parent), note_(Q
 
 void PanelModelPreview::set_model(ModelPtr model, std::optional<Eigen::VectorXd> cp, std::optional<QString> note) {
     model_ = std::move(model);
-    cp_ = std::move(cp);
-    if (note) note_ = *note;
-    update();
+    set_colours(std::move(cp), std::move(note));
 }
 
 void PanelModelPreview::clear(std::optional<QString> note) {
-    model_.reset();
-    cp_.reset();
+    drop_model();
+    set_colours(std::nullopt, std::move(note));
+}
+
+void PanelModelPreview::set_colours(std::optional<Eigen::VectorXd> cp, std::optional<QString> note) {
+    cp_ = std::move(cp);
     if (note) note_ = *note;
     update();
 }

@@ -54,6 +54,11 @@ public:
 protected:
     // Whether there is a model to draw.
     virtual bool has_model() const { return model_ != nullptr; }
+    // Forgets the model on show (a subclass that keeps its own model drops
+    // it too).
+    virtual void drop_model() { model_.reset(); }
+    // Stores the Cp values and, when given, the note, and repaints.
+    void set_colours(std::optional<Eigen::VectorXd> cp, std::optional<QString> note);
     // The body panels (rows of four corners); a subclass may take them from
     // another model.
     virtual Corners surface_quads() const;
