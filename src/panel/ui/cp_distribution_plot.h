@@ -3,6 +3,7 @@
 // patch (part), with a legend and the Cp bounds.
 #pragma once
 
+#include <QPainter>
 #include <QWidget>
 
 #include <memory>
@@ -12,6 +13,31 @@
 namespace halvane::panel_ui {
 
 using OutputPtr = std::shared_ptr<const panel_method::PanelAnalysisResult>;
+
+// How a Cp scatter is drawn in a box: the percentiles and bounds of the Cp
+// range, the thinning count, the part colours, the legend and label offsets.
+struct CpScatterStyle {
+    double low_percentile = 2.0;
+    double high_percentile = 99.0;
+    double low_bound = -8.0;
+    double high_bound = 2.0;
+    size_t thin = 350;  // parts with n points draw every max(1, n div thin)-th
+    std::vector<const char*> colors;
+    double legend_dx = 7.0, legend_dy = 16.0, legend_step = 15.0;
+    double label_dx = 4.0, label_above = 4.0, label_below = 14.0;
+    const char* zero_line = "#c0c8d0";
+};
+
+// The Cp range of finite values under a style: the percentiles bounded, widened
+// by 1 each way when narrower than 1e-6 (and kept proper when crossed).
+std::pair<double, double> cp_range(const std::vector<double>& finite_cp, const CpScatterStyle& style);
+
+// Cp of every panel against x in `box` (Cp up), one colour per part, with
+// the legend, the dashed zero line and the bound labels; `no_data` in the box
+// when no panel has a finite x and Cp.
+void paint_cp_scatter(QPainter& painter, const QRectF& box, const Eigen::VectorXd& x, const Eigen::VectorXd& cp,
+                      const suscap::IndexArray& patch, const std::vector<std::string>& names,
+                      const CpScatterStyle& style, const QString& no_data);
 
 class CpDistributionPlot : public QWidget {
     Q_OBJECT
@@ -27,9 +53,8 @@ public:
     void set_output(OutputPtr output);
     const OutputPtr& output() const { return output_; }
 
-    // The Cp range of the finite values: 2nd and 99th percentiles bounded
-    // by −8 and 2, widened by 1 each way when narrower than 1e-6.
-    static std::pair<double, double> cp_range(const std::vector<double>& finite_cp);
+    // The plot's scatter style.
+    static const CpScatterStyle& style();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,8 +4,11 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "panel/suscap_shapes.h"
 #include "panel/ui/katz_model_preview.h"
+#include "panel/ui/katz_result_plot.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -73,6 +76,49 @@ TEST(KatzModelPreview, DrawsSurfaceCpAndClears) {
     preview.clear(QStringLiteral("機体を選ぶと表示します"));
     EXPECT_FALSE(preview.katz_model());
     EXPECT_EQ(count(preview.grab().toImage(), red), 0);
+}
+
+int count_pixels(const QImage& image, const std::function<bool(QColor)>& pick) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) n += pick(image.pixelColor(x, y));
+    }
+    return n;
+}
+
+TEST(KatzResultPlot, CpScatterAndSignedCirculation) {
+    KatzResultPlot plot;
+    plot.resize(600, 240);
+    auto colour = [](const char* hex) {
+        const QColor want(hex);
+        return [want](QColor c) {
+            return std::abs(c.red() - want.red()) < 30 && std::abs(c.green() - want.green()) < 30 &&
+                   std::abs(c.blue() - want.blue()) < 30;
+        };
+    };
+    EXPECT_EQ(count_pixels(plot.grab().toImage(), colour("#1565c0")), 0);
+    auto r = std::make_shared<katz::KatzPanelResult>();
+    const int n = 400;
+    r->collocation = katz::Points::Zero(n, 3);
+    r->collocation.col(0) = Eigen::VectorXd::LinSpaced(n, 0.0, 2.0);
+    r->cp = Eigen::VectorXd::LinSpaced(n, -1.0, 1.0);
+    r->patch = katz::IndexArray::Zero(n);
+    r->patch_names = {"wing_right"};
+    // Strips: the wing (negative Γ, lifting) and the fin.
+    r->strip_y = Eigen::VectorXd::LinSpaced(10, -5.0, 5.0);
+    r->circulation = -Eigen::VectorXd::LinSpaced(10, 0.0, 1.0).array().sin().matrix();
+    r->strip_part = {"wing", "wing", "wing", "wing", "wing", "wing", "wing", "wing", "fin", "fin"};
+    plot.set_result(r);
+    const QImage image = plot.grab().toImage();
+    EXPECT_GT(count_pixels(image, colour("#1565c0")), 200);  // Cp points and the wing curve
+    EXPECT_GT(count_pixels(image, colour("#d84315")), 10);   // the fin's curve
+    // The curve of a lifting wing (−Γ > 0) lies above the zero line: in the
+    // upper part of the right box.
+    int upper = 0;
+    for (int y = 26; y < 26 + 87; ++y) {
+        for (int x = 344; x < 600 - 18; ++x) upper += colour("#1565c0")(image.pixelColor(x, y));
+    }
+    EXPECT_GT(upper, 0);
 }
 
 }  // namespace

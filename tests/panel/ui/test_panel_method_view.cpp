@@ -289,7 +289,7 @@ TEST(PanelPictures, PreviewAndCpPlot) {
     const auto [scale, offset] = PanelModelPreview::fit(same, 400, 300);
     EXPECT_NEAR(same(0, 0) * scale + offset[0], 200.0, 1e-6);
     EXPECT_NEAR(same(0, 1) * scale + offset[1], 156.0, 1e-6);
-    const auto range = CpDistributionPlot::cp_range(std::vector<double>(50, 0.3));
+    const auto range = cp_range(std::vector<double>(50, 0.3), CpDistributionPlot::style());
     EXPECT_NEAR(range.first, -0.7, 1e-12);
     EXPECT_NEAR(range.second, 1.3, 1e-12);
 
