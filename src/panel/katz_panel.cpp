@@ -353,23 +353,8 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
 
     std::vector<std::array<double, 12>> wake_corners;
     std::vector<std::int64_t> upper, lower, strip_upper, strip_lower;
-    auto halves = [&](const std::string& left_name, const std::string& right_name) -> std::optional<pm::TrailingEdge> {
-        const auto left = pm::trailing_edge(parts, left_name, lookup);
-        const auto right = pm::trailing_edge(parts, right_name, lookup);
-        if (!left || !right) return std::nullopt;
-        const Index nl = left->nodes.rows(), nr = right->nodes.rows();
-        pm::TrailingEdge joined{Points(nl + nr - 1, 3), IndexArray(left->upper.size() + right->upper.size()),
-                                IndexArray(left->lower.size() + right->lower.size())};
-        for (Index i = 0; i < nl; ++i) joined.nodes.row(i) = left->nodes.row(nl - 1 - i);
-        for (Index i = 1; i < nr; ++i) joined.nodes.row(nl - 1 + i) = right->nodes.row(i);
-        const Index sl = left->upper.size();
-        for (Index j = 0; j < sl; ++j) {
-            joined.upper[j] = left->upper[sl - 1 - j];
-            joined.lower[j] = left->lower[sl - 1 - j];
-        }
-        joined.upper.tail(right->upper.size()) = right->upper;
-        joined.lower.tail(right->lower.size()) = right->lower;
-        return joined;
+    auto halves = [&](const std::string& left_name, const std::string& right_name) {
+        return pm::joined_trailing_edge(parts, left_name, right_name, lookup);
     };
     auto add_wake = [&](const std::optional<pm::TrailingEdge>& te, double sheet_length, const std::string& name) {
         if (!te) return;

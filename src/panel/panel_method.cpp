@@ -115,25 +115,31 @@ Wake make_wake(const Points& nodes, const IndexArray& upper, const IndexArray& l
     return Wake(std::move(lines), upper, lower, std::nullopt, wake_name);
 }
 
-std::optional<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
-                                     const std::string& right_name, const FaceLookup& lookup, double length,
-                                     long station_count, const std::string& wake_name) {
+std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const std::string& left_name,
+                                                 const std::string& right_name, const FaceLookup& lookup) {
     const auto left = trailing_edge(parts, left_name, lookup);
     const auto right = trailing_edge(parts, right_name, lookup);
     if (!left || !right) return std::nullopt;
     const Eigen::Index nl = left->nodes.rows(), nr = right->nodes.rows();
-    Points nodes(nl + nr - 1, 3);
-    for (Eigen::Index i = 0; i < nl; ++i) nodes.row(i) = left->nodes.row(nl - 1 - i);
-    for (Eigen::Index i = 1; i < nr; ++i) nodes.row(nl - 1 + i) = right->nodes.row(i);
     const Eigen::Index sl = left->upper.size(), sr = right->upper.size();
-    IndexArray upper(sl + sr), lower(sl + sr);
+    TrailingEdge joined{Points(nl + nr - 1, 3), IndexArray(sl + sr), IndexArray(sl + sr)};
+    for (Eigen::Index i = 0; i < nl; ++i) joined.nodes.row(i) = left->nodes.row(nl - 1 - i);
+    for (Eigen::Index i = 1; i < nr; ++i) joined.nodes.row(nl - 1 + i) = right->nodes.row(i);
     for (Eigen::Index j = 0; j < sl; ++j) {
-        upper[j] = left->upper[sl - 1 - j];
-        lower[j] = left->lower[sl - 1 - j];
+        joined.upper[j] = left->upper[sl - 1 - j];
+        joined.lower[j] = left->lower[sl - 1 - j];
     }
-    upper.tail(sr) = right->upper;
-    lower.tail(sr) = right->lower;
-    return make_wake(nodes, upper, lower, length, station_count, wake_name);
+    joined.upper.tail(sr) = right->upper;
+    joined.lower.tail(sr) = right->lower;
+    return joined;
+}
+
+std::optional<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
+                                     const std::string& right_name, const FaceLookup& lookup, double length,
+                                     long station_count, const std::string& wake_name) {
+    const auto te = joined_trailing_edge(parts, left_name, right_name, lookup);
+    if (!te) return std::nullopt;
+    return make_wake(te->nodes, te->upper, te->lower, length, station_count, wake_name);
 }
 
 std::optional<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,

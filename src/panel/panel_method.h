@@ -61,6 +61,12 @@ struct TrailingEdge {
 std::optional<TrailingEdge> trailing_edge(const PartMeshMap& parts, const std::string& part_name,
                                           const FaceLookup& lookup);
 
+// The trailing edges of a left and a right half joined at the root: from the
+// left tip through the root (one node) to the right tip; nothing when either
+// half has none.
+std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const std::string& left_name,
+                                                 const std::string& right_name, const FaceLookup& lookup);
+
 // A straight wake along +x from the trailing-edge nodes.
 Wake make_wake(const Points& nodes, const IndexArray& upper, const IndexArray& lower, double length,
                long station_count, const std::string& wake_name);
