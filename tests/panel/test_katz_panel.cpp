@@ -13,6 +13,7 @@
 #include "panel/suscap_influence.h"
 #include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
+#include "panel/suscap_test_bodies.h"
 
 namespace halvane::katz {
 namespace {
@@ -519,6 +520,79 @@ TEST(KatzSolve, SameSystemAsTheSuscapCore) {
     EXPECT_NEAR(k.result.CL_circulation, core.lift_from_circulation(), 1e-8);
     EXPECT_NEAR(k.result.CDi, core.induced_drag_trefftz(), 0.02 * k.result.CDi);
     EXPECT_NEAR(k.result.CL, cr.CL, 0.05 * cr.CL);
+}
+
+// A generated SUSCAP model as a Katz model: its panels (outward), its
+// wakes' strips and panels, neighbours cut by the wake.
+KatzModel from_generated(const suscap::Model& sm) {
+    KatzModel m{make_geometry(corners_of(sm.surface), sm.surface.patch(), sm.surface.patch_names(), true)};
+    std::vector<std::array<double, 12>> rows;
+    std::vector<std::int64_t> upper, lower;
+    for (const suscap::Wake& w : sm.wakes) {
+        for (Index i = 0; i < w.n_strips(); ++i) {
+            m.strip_nodes.push_back({w.lines.node(i, 0), w.lines.node(i + 1, 0)});
+            m.strip_part.push_back(w.name);
+            for (Index j = 0; j < w.n_stations(); ++j) {
+                const Vec3 c[4] = {w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
+                                   w.lines.node(i + 1, j)};
+                std::array<double, 12> r{};
+                for (int k = 0; k < 4; ++k) {
+                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * k + d)] = c[k][d];
+                }
+                rows.push_back(r);
+                upper.push_back(w.upper[i]);
+                lower.push_back(w.lower[i]);
+            }
+        }
+        m.strip_upper.conservativeResize(m.strip_upper.size() + w.n_strips());
+        m.strip_upper.tail(w.n_strips()) = w.upper;
+        m.strip_lower.conservativeResize(m.strip_lower.size() + w.n_strips());
+        m.strip_lower.tail(w.n_strips()) = w.lower;
+    }
+    Corners wc(static_cast<Index>(rows.size()), 12);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = rows[r][static_cast<size_t>(k)];
+        const PanelFrames f = panel_frames(wc.row(static_cast<Index>(r)));
+        if (row(f.n_hat, 0).dot(row(m.surface.n_hat, upper[r])) < 0.0) {
+            for (int k = 0; k < 4; ++k) {
+                for (int d = 0; d < 3; ++d) wc(static_cast<Index>(r), 3 * k + d) = rows[r][static_cast<size_t>(3 * (3 - k) + d)];
+            }
+        }
+    }
+    m.wake = make_geometry(wc);
+    m.wake_upper = Eigen::Map<const IndexArray>(upper.data(), static_cast<Index>(upper.size()));
+    m.wake_lower = Eigen::Map<const IndexArray>(lower.data(), static_cast<Index>(lower.size()));
+    m.neighbours = cut_by_wake(m.surface, &*m.wake, panel_neighbours(sm.surface.quads(), m.surface));
+    m.s_ref = sm.s_ref;
+    m.b_ref = sm.b_ref;
+    m.c_ref = sm.l_ref;
+    m.x_ref = sm.x_ref;
+    return m;
+}
+
+TEST(KatzSolve, RectangularWingOpenAndCappedTips) {
+    // AR 6: lift slope, the same circulation lift with open and closed tips,
+    // and e against the same Trefftz sum of an elliptic load.
+    const double A = 6.0, alpha = 4.0;
+    const KatzModel capped = from_generated(suscap::rectangular_wing());
+    const KatzPanelResult r = solve(capped, 1.0, alpha, 0.0, 1.0);
+    const double slope = r.CL_circulation / (alpha * M_PI / 180.0);
+    EXPECT_GT(slope, 4.25);
+    EXPECT_LT(slope, 4.55);
+
+    std::vector<suscap::Section> sections{{Vec3(0, -3, 0), 1.0, 0.09, 0.0}, {Vec3(0, 3, 0), 1.0, 0.09, 0.0}};
+    std::vector<suscap::Component> open{suscap::lifting_surface(sections, 20, 10, "wing", false, false)};
+    const suscap::Model open_model = suscap::assemble(open, {{"wing", Vec3::UnitX(), suscap::wake_stations(40.0, 12),
+                                                              Vec3::Zero(), std::nullopt}},
+                                                      6.0, 1.0, 6.0, Vec3(0.25, 0, 0));
+    const KatzPanelResult ro = solve(from_generated(open_model), 1.0, alpha, 0.0, 1.0);
+    EXPECT_NEAR(ro.CL_circulation, r.CL_circulation, 0.005 * r.CL_circulation);
+
+    const suscap::Model sm = suscap::rectangular_wing();
+    const double e = r.CL_circulation * r.CL_circulation / (M_PI * A * r.CDi) /
+                     suscap::testing::elliptic_trefftz_efficiency(sm.wakes[0], 6.0, A);
+    EXPECT_GE(e, 0.90);
+    EXPECT_LE(e, 1.03);
 }
 
 TEST(KatzSolve, TooLargeAModelIsRefused) {
