@@ -6,7 +6,8 @@
 // The class is a template over an engine policy, which supplies the
 // trailing edge's place on the real axis (`trailing_edge_x`), the default
 // file name text (`default_name`) and the kernels (`closure_coefficients`,
-// `chi0`, `integrate_coordinates`, `q_alpha`, `safe_divide_and_fill`).
+// `chi0`, `integrate_coordinates`, `q_alpha`, `safe_divide_and_fill`) and
+// whether the class offers `theta_star` (`has_theta_star`).
 // satou_eng.h instantiates it as `SatouAerofoil`.
 #pragma once
 
@@ -133,6 +134,16 @@ public:
     // asked, written through a temporary file. A non-finite contour is refused.
     void save_dat(const std::filesystem::path& path, const std::string& name = Policy::default_name,
                   bool normalize = true) const;
+
+    // theta*: the angle of the (first) largest g, in [0, 2 pi); and the ideal
+    // angle (theta* - pi)/2. Offered by the engines whose policy says so.
+    double theta_star() const
+        requires Policy::has_theta_star;
+    double ideal_alpha() const
+        requires Policy::has_theta_star
+    {
+        return (theta_star() - std::numbers::pi) / 2.0;
+    }
 
 private:
     SatouSolution compute_solution(const Array& g, const Closure& c) const;

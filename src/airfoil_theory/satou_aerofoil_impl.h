@@ -271,6 +271,15 @@ Array SatouAerofoilT<Policy>::q_alpha(const AngleOfAttack& alpha, const Array& t
 }
 
 template <class Policy>
+double SatouAerofoilT<Policy>::theta_star() const
+    requires Policy::has_theta_star
+{
+    double t = theta_full_[argmax(solution().g.matrix())];  // the first of equal peaks
+    if (t < 0.0) t += 2.0 * std::numbers::pi;
+    return t;
+}
+
+template <class Policy>
 void SatouAerofoilT<Policy>::save_dat(const std::filesystem::path& path, const std::string& name,
                                       bool normalize) const {
     ClosedContour c = full_contour();

@@ -5,8 +5,6 @@
 #include <numbers>
 
 #include "airfoil_theory/satou_aerofoil_impl.h"
-#include "common/errors.h"
-#include "common/number_text.h"
 
 namespace halvane::satou {
 template class SatouAerofoilT<satou_eng::EngPolicy>;
@@ -21,13 +19,7 @@ SurfacePair _integrate_coordinates(const Array& theta_half, const Array& chi0_up
 }
 
 JoukowskiAerofoil::JoukowskiAerofoil(double c, double beta) : c_(c), beta_(beta) {
-    if (!(c > 0)) throw InvalidValue("c > 0 である必要があります。");
-    const std::complex<double> m = c - std::polar(1.0, -beta);
-    if (!(std::abs(m + c) < 1.0)) {
-        throw InvalidValue("c=" + format_repr(c) + ", beta=" + cformat("%.4f", beta) +
-                           " rad は無効な組み合わせです（|m+c|>=1 となり翼型が自己交差します）。"
-                           "beta=0近傍では概ね 0<c<1 の範囲を使ってください。");
-    }
+    satou::validate_joukowski(c, beta);
 }
 
 double JoukowskiAerofoil::g_theta(double theta) const {

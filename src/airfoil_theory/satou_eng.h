@@ -41,6 +41,7 @@ SurfacePair _integrate_coordinates(const Array& theta_half, const Array& chi0_up
 struct EngPolicy {
     static constexpr double trailing_edge_x = 0.0;
     static constexpr const char* default_name = "SatouEng_aerofoil";
+    static constexpr bool has_theta_star = false;
     static Closure closure_coefficients(const Array& theta, const Array& log_g, double h) {
         return _closure_coefficients(theta, log_g, h);
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 
 #include "airfoil_theory/theodorsen_spectral.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 
 namespace halvane::satou {
@@ -180,6 +182,16 @@ SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up,
     out.upper = integrate_surface(theta_half, chi0_up, g_up, A, B, tau_over_pi, h, trailing_edge_x);
     out.lower = integrate_surface(-theta_half, chi0_lo, g_lo, A, B, tau_over_pi, h, trailing_edge_x);
     return out;
+}
+
+void validate_joukowski(double c, double beta) {
+    if (!(c > 0)) throw InvalidValue("c > 0 である必要があります。");
+    const std::complex<double> m = c - std::polar(1.0, -beta);
+    if (!(std::abs(m + c) < 1.0)) {
+        throw InvalidValue("c=" + format_repr(c) + ", beta=" + cformat("%.4f", beta) +
+                           " rad は無効な組み合わせです（|m+c|>=1 となり翼型が自己交差します）。"
+                           "beta=0近傍では概ね 0<c<1 の範囲を使ってください。");
+    }
 }
 
 }  // namespace halvane::satou

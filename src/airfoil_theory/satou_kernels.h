@@ -122,4 +122,9 @@ SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up,
                                   const Array& g_up, const Array& g_lo, double A, double B,
                                   double tau_over_pi, double h, double trailing_edge_x);
 
+// The test of a Joukowski reference's parameters (both versions): c > 0
+// ("c > 0 である必要があります。") and |m + c| < 1 with m = c - e^(-i beta),
+// else InvalidValue naming the pair.
+void validate_joukowski(double c, double beta);
+
 }  // namespace halvane::satou
