@@ -156,10 +156,12 @@ DesignReport SatouAerofoilT<Policy>::design(const SpeedTarget& q_target, const A
     DesignReport report;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     report.delta_A = report.delta_B = report.delta_tau_over_pi = nan;
+    // The angle-only factors of the speed and the closure integrals, once.
+    const GridFactors grid(theta, alpha);
     Closure c;
     bool have_coefficients = false;
     auto update_coefficients = [&] {
-        const Closure next = Policy::closure_coefficients(theta, g.log(), h_);
+        const Closure next = _closure_coefficients(grid, g.log(), h_);
         if (have_coefficients) {
             report.delta_A = next.A - c.A;
             report.delta_B = next.B - c.B;
@@ -171,7 +173,7 @@ DesignReport SatouAerofoilT<Policy>::design(const SpeedTarget& q_target, const A
     const LineSink& say = options.verbose;
     for (int k = 0; k < options.max_iter; ++k) {
         update_coefficients();
-        const Array q_c = Policy::q_alpha(theta, alpha, c.tau_over_pi, c.A, c.B, g);
+        const Array q_c = satou::q_alpha(grid, c.tau_over_pi, c.A, c.B, g);
         report.passes = k + 1;
         if (q_c.isNaN().any()) {  // g is lost; more passes cannot bring it back
             report.epsilon = nan;

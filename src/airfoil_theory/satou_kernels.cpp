@@ -128,17 +128,33 @@ Array _safe_divide_and_fill(const Array& numerator, const Array& denominator, co
     return out;
 }
 
+GridFactors::GridFactors(const Array& theta, const AngleOfAttack& alpha) {
+    alpha.check_length(theta.size(), "q_alpha");
+    const Eigen::Index n = theta.size();
+    stagnation.resize(n);
+    for (Eigen::Index j = 0; j < n; ++j) stagnation[j] = 2.0 * std::abs(std::cos(theta[j] / 2.0 - alpha.at(j)));
+    trailing = (2.0 * (theta / 2.0).sin()).abs();
+    log_trailing = trailing.log();
+    sin = theta.sin();
+    cos = theta.cos();
+    sin2 = (2.0 * theta).sin();
+}
+
+Array q_alpha(const GridFactors& f, double tau_over_pi, double A, double B, const Array& g) {
+    check_same_length(g.size(), f.sin.size(), "q_alpha");
+    Array q(g.size());
+    for (Eigen::Index j = 0; j < g.size(); ++j) {
+        // |2 sin(theta/2)|^(tau/pi) with 0^0 = 1, 0^(+) = 0 and 0^(-) = inf.
+        const double power = tau_over_pi == 0.0 ? 1.0 : std::exp(tau_over_pi * f.log_trailing[j]);
+        q[j] = f.stagnation[j] * power * std::exp(A + B * f.sin[j]) * g[j];
+    }
+    return q;
+}
+
 Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi, double A, double B,
               const Array& g) {
     check_same_length(g.size(), theta.size(), "q_alpha");
-    alpha.check_length(theta.size(), "q_alpha");
-    Array q(theta.size());
-    for (Eigen::Index j = 0; j < theta.size(); ++j) {
-        const double t = theta[j];
-        q[j] = 2.0 * std::abs(std::cos(t / 2.0 - alpha.at(j))) * sine_power(t, tau_over_pi) *
-               std::exp(A + B * std::sin(t)) * g[j];
-    }
-    return q;
+    return q_alpha(GridFactors(theta, alpha), tau_over_pi, A, B, g);
 }
 
 Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi, double A, double B,
@@ -150,11 +166,16 @@ Array pressure_coefficient(const Array& q) { return 1.0 - q.square(); }
 
 Closure _closure_coefficients(const Array& theta, const Array& log_g, double h) {
     check_same_length(log_g.size(), theta.size(), "_closure_coefficients");
+    return _closure_coefficients(GridFactors(theta, 0.0), log_g, h);
+}
+
+Closure _closure_coefficients(const GridFactors& f, const Array& log_g, double h) {
+    check_same_length(log_g.size(), f.sin.size(), "_closure_coefficients");
     Closure c;
     c.A = (-1.0 / (2.0 * kPi)) * _periodic_simpson_integral(log_g, h);
-    c.B = (-1.0 / kPi) * _periodic_simpson_integral(log_g * theta.sin(), h);
-    c.tau_over_pi = 1.0 + (1.0 / kPi) * _periodic_simpson_integral(log_g * theta.cos(), h);
-    c.m = _periodic_simpson_integral(log_g * (2.0 * theta).sin(), h);
+    c.B = (-1.0 / kPi) * _periodic_simpson_integral(log_g * f.sin, h);
+    c.tau_over_pi = 1.0 + (1.0 / kPi) * _periodic_simpson_integral(log_g * f.cos, h);
+    c.m = _periodic_simpson_integral(log_g * f.sin2, h);
     return c;
 }
 

@@ -104,11 +104,24 @@ Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi
     return q_alpha(theta, alpha, tau_over_pi, A, B, Array(g));
 }
 
+// What the speed (2-19) and the closure integrals take from the angles
+// alone, computed once for a loop that evaluates them on one grid many times.
+struct GridFactors {
+    GridFactors(const Array& theta, const AngleOfAttack& alpha);
+    Array stagnation;     // 2|cos(theta/2 - alpha)|
+    Array trailing;       // |2 sin(theta/2)|
+    Array log_trailing;   // its logarithm (-inf at the trailing edge)
+    Array sin, cos, sin2;  // sin theta, cos theta, sin 2 theta
+};
+// q_alpha on the factors' grid.
+Array q_alpha(const GridFactors& f, double tau_over_pi, double A, double B, const Array& g);
+
 // Cp = 1 - q^2 (Bernoulli, free-stream speed 1).
 Array pressure_coefficient(const Array& q);
 
 // (A, B, tau/pi, m) of log g on the full grid.
 Closure _closure_coefficients(const Array& theta, const Array& log_g, double h);
+Closure _closure_coefficients(const GridFactors& f, const Array& log_g, double h);
 
 // Surface slope chi0 (2-24) on the full grid: theta/2 - (tau/pi) phi(theta)
 // - B cos theta + conjugate(log g), phi = (pi - theta)/2 for theta >= 0 and
