@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::sato_design;
@@ -78,6 +79,8 @@ TEST(SatoDesignInput, PairReaderTable) {
             }
         }
     }
+    // Numbers are read without the locale's decimal comma.
+    halvane::testing::DecimalCommaLocale comma;
     const Pairs p = parse_pairs(eight + "315, 0.5 # tail\n");
     EXPECT_EQ(p.angles.back(), 315.0);
     EXPECT_EQ(p.values.back(), 0.5);
@@ -307,6 +310,15 @@ TEST(SatoDesignRun, SettingsLimits) {
     EXPECT_EQ(run_design(s).polar.size(), 17u);
     s.alpha_end = -4;
     EXPECT_EQ(run_design(s).polar.size(), 1u);
+    // Grids where rounding leaves the Joukowski tau/pi slightly negative:
+    // the trailing-edge speed stays finite.
+    for (double n : {17.0, 25.0, 42.0, 90.0}) {
+        SatoDesignSettings j;
+        j.n_grid = n;
+        const SatoDesignResult r = run_design(j);
+        EXPECT_TRUE(r.q_design.isFinite().all()) << n;
+        EXPECT_TRUE(r.cp_contour.isFinite().all()) << n;
+    }
 }
 
 TEST(SatoDesignRun, BadInputIsRefused) {
