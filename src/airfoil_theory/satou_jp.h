@@ -41,27 +41,14 @@ SurfacePair _integrate_coordinates(const Array& theta_half, const Array& chi0_up
                                    double h);
 
 // The Japanese engine for SatouAerofoilT.
-struct JpPolicy {
+struct JpPolicy : satou::SharedKernels {
     static constexpr double trailing_edge_x = 1.0;
     static constexpr const char* default_name = "SatouJP_aerofoil";
     static constexpr bool has_theta_star = true;
-    static Closure closure_coefficients(const Array& theta, const Array& log_g, double h) {
-        return _closure_coefficients(theta, log_g, h);
-    }
-    static Array chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B) {
-        return _chi0(theta, log_g, tau_over_pi, B);
-    }
     static SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
                                              const Array& g_up, const Array& g_lo, double A, double B,
                                              double tau_over_pi, double h) {
         return _integrate_coordinates(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h);
-    }
-    static Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi, double A, double B,
-                         const Array& g) {
-        return satou::q_alpha(theta, alpha, tau_over_pi, A, B, g);
-    }
-    static Array safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta) {
-        return _safe_divide_and_fill(numerator, denominator, theta);
     }
 };
 

@@ -135,6 +135,24 @@ SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up,
                                   const Array& g_up, const Array& g_lo, double A, double B,
                                   double tau_over_pi, double h, double trailing_edge_x);
 
+// The kernels both engines share, as an engine policy of SatouAerofoilT
+// takes them (satou_aerofoil.h); an engine adds its trailing edge.
+struct SharedKernels {
+    static Closure closure_coefficients(const Array& theta, const Array& log_g, double h) {
+        return _closure_coefficients(theta, log_g, h);
+    }
+    static Array chi0(const Array& theta, const Array& log_g, double tau_over_pi, double B) {
+        return _chi0(theta, log_g, tau_over_pi, B);
+    }
+    static Array q_alpha(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi, double A, double B,
+                         const Array& g) {
+        return satou::q_alpha(theta, alpha, tau_over_pi, A, B, g);
+    }
+    static Array safe_divide_and_fill(const Array& numerator, const Array& denominator, const Array& theta) {
+        return _safe_divide_and_fill(numerator, denominator, theta);
+    }
+};
+
 // The test of a Joukowski reference's parameters (both versions): c > 0
 // ("c > 0 である必要があります。") and |m + c| < 1 with m = c - e^(-i beta),
 // else InvalidValue naming the pair.
