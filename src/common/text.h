@@ -12,6 +12,15 @@
 namespace halvane {
 
 bool is_space(char32_t c);
+// Whether c ends a line: the breaks of split_lines.
+bool is_line_break(char32_t c);
+
+// The code point at text[i], advancing i past it; an invalid sequence gives
+// U+FFFD and advances one byte.
+char32_t utf8_next(std::string_view text, size_t& i);
+// Whether the bytes are valid UTF-8 (no overlong forms, surrogates, code
+// points above U+10FFFF or cut sequences).
+bool utf8_valid(std::string_view text);
 
 // Decodes UTF-8; invalid bytes decode as U+FFFD.
 std::u32string utf8_decode(std::string_view text);

@@ -1,0 +1,167 @@
+// Writes T-spline IGA files for the reader's tests, benchmarks and fuzz seeds:
+// the container, framed binary blocks, and whole surfaces built from control
+// points, quad or triangle faces and optional Bézier-extraction data.
+#pragma once
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "aircraft/tspline.h"
+
+namespace halvane::tspline::fixture {
+
+template <class T>
+void put_le(std::string& out, T value) {
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+// A framed binary block content: identifier, length, payload, length, LF.
+inline std::string binary_block(const std::string& payload, bool trailing_lf = true) {
+    std::string out;
+    put_le<std::uint64_t>(out, 7);
+    put_le<std::uint64_t>(out, payload.size());
+    out += payload;
+    put_le<std::uint64_t>(out, payload.size());
+    if (trailing_lf) out += '\n';
+    return out;
+}
+
+inline std::string points_payload(const std::vector<std::array<double, 4>>& points) {
+    std::string out;
+    for (const auto& p : points)
+        for (double v : p) put_le(out, v);
+    return out;
+}
+
+inline std::string values_payload(const std::vector<double>& values) {
+    std::string out;
+    for (double v : values) put_le(out, v);
+    return out;
+}
+
+inline std::string pieces_payload(const std::vector<PieceEntry>& pieces) {
+    std::string out;
+    for (const auto& p : pieces) {
+        put_le(out, p.packed_order);
+        put_le(out, p.s_index);
+        put_le(out, p.t_index);
+        put_le(out, p.point_index);
+    }
+    return out;
+}
+
+inline std::string shapes_payload(const std::vector<std::uint32_t>& ends) {
+    std::string out;
+    for (std::uint32_t end : ends) {
+        put_le(out, end);
+        put_le<std::uint32_t>(out, 0);
+        put_le<std::uint32_t>(out, 0);
+    }
+    return out;
+}
+
+// The header and the blocks in the order given.
+inline std::string container(const std::vector<std::pair<std::string, std::string>>& blocks) {
+    std::string out = "#TSS0001\n";
+    for (const auto& [tag, content] : blocks) out += "BLOCK:\n" + tag + "\n" + content;
+    return out;
+}
+
+// Shortest text that reads back as the same double.
+inline std::string number(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+// A surface to write: control points by vertex number (weighted xyz and
+// weight, in the order given), faces as vertex loops, and optional
+// extraction blocks.
+struct SurfaceFile {
+    std::vector<std::pair<long long, std::array<double, 4>>> points;
+    std::vector<std::vector<long long>> faces;
+    std::string degree = "3";
+    std::optional<std::vector<double>> vecdict;
+    std::optional<std::vector<PieceEntry>> pieces;
+    std::optional<std::vector<std::uint32_t>> shape_ends;
+    std::string line_end = "\n";
+
+    // The TS0200 text: one loop of half-edges per face, a "v" row per point
+    // naming the first half-edge that carries its vertex, "0g" rows, and an
+    // "f" row per face.
+    std::string ts0200() const {
+        std::string text = "#TS0200" + line_end + "degree " + degree + line_end;
+        std::map<long long, size_t> carrier;
+        size_t h = 0;
+        for (const auto& face : faces) {
+            const size_t n = face.size();
+            for (size_t k = 0; k < n; ++k) {
+                const size_t next = h - k + (k + 1) % n;
+                const size_t previous = h - k + (k + n - 1) % n;
+                text += "l " + std::to_string(next) + " " + std::to_string(previous) + " -1 " +
+                        std::to_string(face[k]) + " 0 0 0" + line_end;
+                carrier.emplace(face[k], h);
+                h += 1;
+            }
+        }
+        for (const auto& [vertex, p] : points) {
+            text += "v " + std::to_string(carrier.at(vertex)) + line_end;
+            text += "0g " + number(p[0]) + " " + number(p[1]) + " " + number(p[2]) + " " + number(p[3]) + line_end;
+        }
+        size_t first = 0;
+        for (const auto& face : faces) {
+            text += "f " + std::to_string(first) + line_end;
+            first += face.size();
+        }
+        return text;
+    }
+
+    std::vector<std::pair<std::string, std::string>> blocks() const {
+        std::vector<std::array<double, 4>> stored;
+        for (const auto& [vertex, p] : points) stored.push_back(p);
+        std::vector<std::pair<std::string, std::string>> out = {
+            {"IGAFILE", "fixture\n"},
+            {"SRFTYPE", "tspline-g0\n"},
+            {"TSM----", ts0200()},
+            {"PT3DW--", binary_block(points_payload(stored))},
+        };
+        if (vecdict) out.emplace_back("VECDICT", binary_block(values_payload(*vecdict)));
+        if (pieces) out.emplace_back("2DPIECE", binary_block(pieces_payload(*pieces)));
+        if (shape_ends) out.emplace_back("SHAPE--", binary_block(shapes_payload(*shape_ends)));
+        return out;
+    }
+
+    std::string bytes() const { return container(blocks()); }
+};
+
+inline std::uint32_t packed_order(std::uint32_t order_s, std::uint32_t order_t) { return order_s | (order_t << 16); }
+
+// A rows × cols grid of control points (vertex r * cols + c), unit weights,
+// at (c, r, z(r, c)) with quad faces.
+inline SurfaceFile grid_surface(int rows, int cols) {
+    SurfaceFile file;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const double z = 0.1 * ((r * 7 + c * 3) % 5);
+            file.points.push_back({static_cast<long long>(r) * cols + c, {double(c), double(r), z, 1.0}});
+        }
+    }
+    for (int r = 0; r + 1 < rows; ++r) {
+        for (int c = 0; c + 1 < cols; ++c) {
+            const long long v = static_cast<long long>(r) * cols + c;
+            file.faces.push_back({v, v + 1, v + cols + 1, v + cols});
+        }
+    }
+    return file;
+}
+
+}  // namespace halvane::tspline::fixture
