@@ -125,30 +125,7 @@ double de_boor_basis(int i, int p, double u, const std::vector<double>& knots) {
 }
 
 TEST(TSplineLoad, BicubicBSplinePatchMatchesDeBoor) {
-    // Bézier extraction operators of the two elements of 0,0,0,0,1,2,2,2,2:
-    // row i holds the Bernstein coefficients of basis function i.
-    const double C[2][5][4] = {
-        {{1, 0, 0, 0}, {0, 1, 0.5, 0.25}, {0, 0, 0.5, 0.5}, {0, 0, 0, 0.25}, {0, 0, 0, 0}},
-        {{0, 0, 0, 0}, {0.25, 0, 0, 0}, {0.5, 0.5, 0, 0}, {0.25, 0.5, 1, 0}, {0, 0, 0, 1}}};
-    fx::SurfaceFile file = fx::grid_surface(5, 5);
-    std::vector<double> vecdict;
-    for (int e = 0; e < 2; ++e)
-        for (int i = 0; i < 5; ++i)
-            for (int a = 0; a < 4; ++a) vecdict.push_back(C[e][i][a]);
-    auto row_of = [](int e, int i) { return static_cast<std::uint32_t>((e * 5 + i) * 4); };
-    std::vector<PieceEntry> pieces;
-    std::vector<std::uint32_t> ends;
-    for (int et = 0; et < 2; ++et) {          // t runs along the grid rows
-        for (int es = 0; es < 2; ++es) {      // s along the columns
-            for (int r = et; r < et + 4; ++r)
-                for (int c = es; c < es + 4; ++c)
-                    pieces.push_back({fx::packed_order(4, 4), row_of(es, c), row_of(et, r), std::uint32_t(r * 5 + c)});
-            ends.push_back(static_cast<std::uint32_t>(pieces.size()));
-        }
-    }
-    file.vecdict = vecdict;
-    file.pieces = pieces;
-    file.shape_ends = ends;
+    const fx::SurfaceFile file = fx::bicubic_patch();
     const TSSurface surface = parse_iga(file.bytes(), "patch.iga");
     ASSERT_EQ(surface.bezier_elements.size(), 4u);
     EXPECT_TRUE(surface.has_bezier_extraction);
@@ -181,25 +158,7 @@ TEST(TSplineLoad, BicubicBSplinePatchMatchesDeBoor) {
 }
 
 TEST(TSplineLoad, RationalQuarterCylinderLiesOnTheUnitCircle) {
-    const double w = std::sqrt(0.5);
-    fx::SurfaceFile file;
-    // Quadratic in s (the arc), linear in t (the height); xyz stored weighted.
-    for (int r = 0; r < 2; ++r) {
-        const double z = r;
-        file.points.push_back({r * 3 + 0, {1, 0, z, 1}});
-        file.points.push_back({r * 3 + 1, {w, w, w * z, w}});
-        file.points.push_back({r * 3 + 2, {0, 1, z, 1}});
-    }
-    file.faces = {{0, 1, 4, 3}, {1, 2, 5, 4}};
-    std::vector<double> identity;
-    std::vector<PieceEntry> pieces;
-    for (std::uint32_t k = 0; k < 6; ++k) {
-        for (std::uint32_t m = 0; m < 6; ++m) identity.push_back(m == k ? 1.0 : 0.0);
-        pieces.push_back({fx::packed_order(3, 2), k * 6, 0xFFFFFFFFu, k});
-    }
-    file.vecdict = identity;
-    file.pieces = pieces;
-    file.shape_ends = std::vector<std::uint32_t>{6};
+    const fx::SurfaceFile file = fx::quarter_cylinder();
     const TSSurface surface = parse_iga(file.bytes(), "cylinder.iga");
     ASSERT_EQ(surface.bezier_elements.size(), 1u);
     const BezierElement& element = surface.bezier_elements[0];

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -161,6 +162,87 @@ inline SurfaceFile grid_surface(int rows, int cols) {
             file.faces.push_back({v, v + 1, v + cols + 1, v + cols});
         }
     }
+    return file;
+}
+
+
+// A bicubic B-spline patch on the knots 0,0,0,0,1,2,2,2,2 in both directions:
+// 5 x 5 control points of grid_surface, 2 x 2 elements whose pieces carry
+// the Bézier extraction operator in tensor form.
+inline SurfaceFile bicubic_patch() {
+    // Bézier extraction operators of the two elements of 0,0,0,0,1,2,2,2,2:
+    // row i holds the Bernstein coefficients of basis function i.
+    const double C[2][5][4] = {
+        {{1, 0, 0, 0}, {0, 1, 0.5, 0.25}, {0, 0, 0.5, 0.5}, {0, 0, 0, 0.25}, {0, 0, 0, 0}},
+        {{0, 0, 0, 0}, {0.25, 0, 0, 0}, {0.5, 0.5, 0, 0}, {0.25, 0.5, 1, 0}, {0, 0, 0, 1}}};
+    SurfaceFile file = grid_surface(5, 5);
+    std::vector<double> vecdict;
+    for (int e = 0; e < 2; ++e)
+        for (int i = 0; i < 5; ++i)
+            for (int a = 0; a < 4; ++a) vecdict.push_back(C[e][i][a]);
+    auto row_of = [](int e, int i) { return static_cast<std::uint32_t>((e * 5 + i) * 4); };
+    std::vector<PieceEntry> pieces;
+    std::vector<std::uint32_t> ends;
+    for (int et = 0; et < 2; ++et) {          // t runs along the grid rows
+        for (int es = 0; es < 2; ++es) {      // s along the columns
+            for (int r = et; r < et + 4; ++r)
+                for (int c = es; c < es + 4; ++c)
+                    pieces.push_back({packed_order(4, 4), row_of(es, c), row_of(et, r), std::uint32_t(r * 5 + c)});
+            ends.push_back(static_cast<std::uint32_t>(pieces.size()));
+        }
+    }
+    file.vecdict = vecdict;
+    file.pieces = pieces;
+    file.shape_ends = ends;
+    return file;
+}
+
+// A rational quarter cylinder of radius 1 and height 1: quadratic in s
+// (the arc, middle weight sqrt(1/2)), linear in t; one element.
+inline SurfaceFile quarter_cylinder() {
+    const double w = std::sqrt(0.5);
+    SurfaceFile file;
+    // Quadratic in s (the arc), linear in t (the height); xyz stored weighted.
+    for (int r = 0; r < 2; ++r) {
+        const double z = r;
+        file.points.push_back({r * 3 + 0, {1, 0, z, 1}});
+        file.points.push_back({r * 3 + 1, {w, w, w * z, w}});
+        file.points.push_back({r * 3 + 2, {0, 1, z, 1}});
+    }
+    file.faces = {{0, 1, 4, 3}, {1, 2, 5, 4}};
+    std::vector<double> identity;
+    std::vector<PieceEntry> pieces;
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        for (std::uint32_t m = 0; m < 6; ++m) identity.push_back(m == k ? 1.0 : 0.0);
+        pieces.push_back({packed_order(3, 2), k * 6, 0xFFFFFFFFu, k});
+    }
+    file.vecdict = identity;
+    file.pieces = pieces;
+    file.shape_ends = std::vector<std::uint32_t>{6};
+    return file;
+}
+
+// grid_surface with one bilinear element per face: (rows - 1) x (cols - 1)
+// elements, each blending its four corner points.
+inline SurfaceFile bilinear_grid(int rows, int cols) {
+    SurfaceFile file = grid_surface(rows, cols);
+    std::vector<double> unit;
+    for (int k = 0; k < 4; ++k)
+        for (int m = 0; m < 4; ++m) unit.push_back(m == k ? 1.0 : 0.0);
+    std::vector<PieceEntry> pieces;
+    std::vector<std::uint32_t> ends;
+    for (int r = 0; r + 1 < rows; ++r) {
+        for (int c = 0; c + 1 < cols; ++c) {
+            const std::uint32_t v = static_cast<std::uint32_t>(r * cols + c);
+            const std::uint32_t corners[4] = {v, v + 1, v + static_cast<std::uint32_t>(cols),
+                                              v + static_cast<std::uint32_t>(cols) + 1};
+            for (std::uint32_t k = 0; k < 4; ++k) pieces.push_back({packed_order(2, 2), 4 * k, 0xFFFFFFFFu, corners[k]});
+            ends.push_back(static_cast<std::uint32_t>(pieces.size()));
+        }
+    }
+    file.vecdict = unit;
+    file.pieces = pieces;
+    file.shape_ends = ends;
     return file;
 }
 
