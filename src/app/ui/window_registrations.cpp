@@ -6,6 +6,8 @@
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/tspline_launcher.h"
+#include "common/ui/prompts.h"
 
 namespace halvane {
 
@@ -43,6 +45,8 @@ void register_application_windows() {
     registry.write_panel_csv = [](const std::string& path, const PartMeshMap& parts) {
         return aircraft::export_panel_csv(path, parts);
     };
+
+    recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
     // Still to come: registry.flight_view, airfoil_available / airfoil_page,
     // aircraft_dock / propeller_dock / flight_record_dock, and the windows of
