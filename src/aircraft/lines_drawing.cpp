@@ -163,7 +163,12 @@ std::optional<std::vector<DrawItem>> lines_drawing(const std::vector<Section>& s
                                                    const std::vector<double>& marks, double length,
                                                    const OrbitView& view) {
     if (sections.size() < 2) return std::nullopt;
-    const std::vector<Section>& source = smooth_sections.empty() ? sections : smooth_sections;
+    // Rings without points have nothing to draw.
+    std::vector<Section> source;
+    for (const auto& s : smooth_sections.empty() ? sections : smooth_sections) {
+        if (s.second.rows() > 0) source.push_back(s);
+    }
+    if (source.empty()) return std::vector<DrawItem>{};
     const LinesFrame f(source, length, view);
     const double L = f.length, center = f.center, unit = f.unit;
     double widest = 0.0;

@@ -111,6 +111,11 @@ TEST(LinesDrawing, WholePassOnOrdinaryAndDegenerateBodies) {
     const auto flat = lines_drawing(plate, {}, {}, 3.0, {});
     ASSERT_TRUE(flat);
     check_finite(*flat);
+    // Rings without points are left out.
+    plate[1].second.resize(0, 2);
+    ASSERT_TRUE(lines_drawing(plate, {}, {}, 3.0, {}));
+    check_finite(*lines_drawing(plate, {}, {}, 3.0, {}));
+    EXPECT_TRUE(lines_drawing({{0.0, Ring(0, 2)}, {1.0, Ring(0, 2)}}, {}, {}, 1.0, {})->empty());
 }
 
 }  // namespace
