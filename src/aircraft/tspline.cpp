@@ -582,7 +582,7 @@ TSSurface parse_iga(std::string_view bytes, const std::filesystem::path& source)
     const size_t start = tsm.find(TS0200);
     if (start == std::string_view::npos) fail(NO_TS0200);
     const std::string_view text = tsm.substr(start);
-    if (!utf8_valid(text)) fail(NOT_UTF8);
+    if (!is_valid_utf8(text)) fail(NOT_UTF8);
     Ts0200 rows(text);
 
     if (rows.degree_rows != 1 || !rows.degree_shape_ok) fail(BAD_DEGREE);

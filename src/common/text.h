@@ -18,9 +18,13 @@ bool is_line_break(char32_t c);
 // The code point at text[i], advancing i past it; an invalid sequence gives
 // U+FFFD and advances one byte.
 char32_t utf8_next(std::string_view text, size_t& i);
-// Whether the bytes are valid UTF-8 (no overlong forms, surrogates, code
-// points above U+10FFFF or cut sequences).
-bool utf8_valid(std::string_view text);
+
+// The value 0..9 of a decimal digit of any script (general category Nd),
+// -1 for any other character.
+int decimal_digit_value(char32_t c);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view s);
 
 // Decodes UTF-8; invalid bytes decode as U+FFFD.
 std::u32string utf8_decode(std::string_view text);
