@@ -166,5 +166,40 @@ TEST(LinesDrawingView, DrawingPassInTheImage) {
     EXPECT_GT(dark(Point2{f.solid(1.0, 0, 0.2).x + 12, f.solid(1.0, 0, 0.2).y}), 700);
 }
 
+TEST(LinesDrawingView, FrontHalfSolidBackHalfDashed) {
+    // Bodies lying wholly on the +y or the -y side: at yaw = pitch = 0 the
+    // middle ring is a vertical line in the 3-D view, solid ink for +y,
+    // dashed grey for -y.
+    for (double side : {1.0, -1.0}) {
+        std::vector<Section> shifted = body(7);
+        for (auto& [x, r] : shifted) r.col(0) = r.col(0).array() + side * r.col(0).cwiseAbs().maxCoeff();
+        LinesDrawingView view;
+        view.resize(820, 456);
+        view.set_sections(shifted, 2.0);
+        view.orbit_yaw = 0.0;
+        view.orbit_pitch = 0.0;
+        const QImage image = rendered(view);
+        const LinesFrame f(shifted, 2.0, OrbitView{0, 0, 1, {}});
+        const Point2 top = f.solid(1.0, 0, shifted[3].second.col(1).maxCoeff());
+        const Point2 keel = f.solid(1.0, 0, shifted[3].second.col(1).minCoeff());
+        int ink = 0, grey = 0, blank = 0;
+        for (int y = int(top.y) + 33; y <= int(keel.y) + 27; ++y) {
+            const QColor c(image.pixel(int(10 + top.x), y));
+            const int sum = c.red() + c.green() + c.blue();
+            if (sum < 300) ++ink;
+            else if (std::abs(c.red() - 0x9d) < 40 && std::abs(c.blue() - 0xa8) < 40) ++grey;
+            else if (sum > 700) ++blank;
+        }
+        if (side > 0) {
+            EXPECT_GT(ink, 30);
+            EXPECT_EQ(blank, 0);
+        } else {
+            EXPECT_EQ(ink, 0);
+            EXPECT_GT(grey, 10);
+            EXPECT_GT(blank, 5);   // the gaps of the dashes
+        }
+    }
+}
+
 }  // namespace
 }  // namespace halvane::fairing
