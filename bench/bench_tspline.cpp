@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -36,6 +37,27 @@ void BM_ParseIga(benchmark::State& state) {
         benchmark::Counter(size * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseIga)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Mutated files as the mutation test makes them: the slowest single parse.
+void BM_ParseMutations(benchmark::State& state) {
+    const auto seeds = fx::seed_files();
+    Pcg64 rng(20261218);
+    double slowest_ms = 0.0;
+    for (auto _ : state) {
+        for (int round = 0; round < 200; ++round) {
+            const std::string input = fx::mutate(seeds[static_cast<size_t>(round) % seeds.size()], rng);
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                benchmark::DoNotOptimize(tspline::parse_iga(input, "m.iga"));
+            } catch (const tspline::IgaFormatError&) {
+            }
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            slowest_ms = std::max(slowest_ms, took.count());
+        }
+    }
+    state.counters["slowest_ms"] = slowest_ms;
+}
+BENCHMARK(BM_ParseMutations)->Unit(benchmark::kMillisecond);
 
 class BenchWireframe : public IgaWireframeWidget {
 public:

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$1
 shift
 mkdir -p "$work/corpus"
-sources="$root/src/aircraft/tspline.cpp $root/src/common/text.cpp $root/src/common/errors.cpp"
+sources="$root/src/aircraft/tspline.cpp $root/src/common/text.cpp $root/src/common/errors.cpp $root/src/common/pcg64.cpp"
 flags="-std=c++20 -O1 -g -I$root/src -I$root/tests"
 clang++-14 $flags -DHALVANE_FUZZ_SEEDS -o "$work/write_seeds" "$root/tests/aircraft/fuzz/fuzz_tspline.cpp" $sources
 "$work/write_seeds" "$work/corpus"

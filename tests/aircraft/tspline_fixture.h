@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "aircraft/tspline.h"
+#include "common/pcg64.h"
 
 namespace halvane::tspline::fixture {
 
@@ -245,5 +246,54 @@ inline SurfaceFile bilinear_grid(int rows, int cols) {
     file.shape_ends = ends;
     return file;
 }
+
+// The valid files that the mutation test and the fuzzer start from.
+inline std::vector<std::string> seed_files() {
+    return {bicubic_patch().bytes(), quarter_cylinder().bytes(), bilinear_grid(3, 4).bytes(), grid_surface(3, 3).bytes()};
+}
+
+// One to four random edits of a file: bit flips, bytes, deletions, inserted
+// tokens of the format, duplicated runs, a cut, extreme 32-bit fields.
+inline std::string mutate(std::string bytes, halvane::Pcg64& rng) {
+    auto pick = [&](size_t n) { return n == 0 ? size_t{0} : static_cast<size_t>(rng.next_u64() % n); };
+    static const std::vector<std::string> tokens = {
+        "BLOCK:\n", "#TS0200", "\n", "\r\n", " ", "-", "0", "1", "-1", "9223372036854775807", "99999999999999999999",
+        "1e400", "nan", "l 0 0 0 0 0 0 0\n", "v 0\n", "f 0\n", "0g 0 0 0 1\n", "degree 3\n", "\xC0\xAF", "\xE3\x80\x80",
+        std::string(8, '\xFF'), std::string(4, '\0'), "SHAPE--\n", "2DPIECE\n", "VECDICT\n", "PT3DW--\n"};
+    const int edits = 1 + static_cast<int>(pick(4));
+    for (int e = 0; e < edits; ++e) {
+        const size_t at = pick(bytes.size() + 1);
+        switch (pick(7)) {
+            case 0:   // flip a bit
+                if (at < bytes.size()) bytes[at] = static_cast<char>(bytes[at] ^ (1 << pick(8)));
+                break;
+            case 1:   // set a byte
+                if (at < bytes.size()) bytes[at] = static_cast<char>(rng.next_u64());
+                break;
+            case 2:   // delete a run
+                bytes.erase(at, 1 + pick(16));
+                break;
+            case 3:   // insert a token
+                bytes.insert(at, tokens[pick(tokens.size())]);
+                break;
+            case 4: {   // duplicate a run
+                const size_t n = 1 + pick(64);
+                if (at < bytes.size()) bytes.insert(at, bytes.substr(at, n));
+                break;
+            }
+            case 5:   // cut the file
+                bytes.resize(at);
+                break;
+            default: {   // overwrite a 32-bit field with an extreme value
+                const std::uint32_t values[] = {0, 1, 0xFFFFu, 0x10000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 33, 0x00210021u};
+                const std::uint32_t v = values[pick(8)];
+                if (at + 4 <= bytes.size()) std::memcpy(bytes.data() + at, &v, 4);
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
 
 }  // namespace halvane::tspline::fixture

@@ -14,14 +14,10 @@ int main(int argc, char** argv) {
     namespace fx = halvane::tspline::fixture;
     if (argc != 2) return 2;
     const std::string folder = argv[1];
-    const std::pair<const char*, std::string> seeds[] = {
-        {"bicubic.iga", fx::bicubic_patch().bytes()},
-        {"cylinder.iga", fx::quarter_cylinder().bytes()},
-        {"bilinear.iga", fx::bilinear_grid(3, 4).bytes()},
-        {"grid.iga", fx::grid_surface(3, 3).bytes()},
-    };
-    for (const auto& [name, bytes] : seeds) {
-        std::ofstream out(folder + "/" + name, std::ios::binary);
+    const auto seeds = fx::seed_files();
+    for (size_t k = 0; k < seeds.size(); ++k) {
+        const std::string& bytes = seeds[k];
+        std::ofstream out(folder + "/seed" + std::to_string(k) + ".iga", std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) return 1;
     }
