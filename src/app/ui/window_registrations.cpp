@@ -9,8 +9,10 @@
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_picker.h"
+#include "common/ui/prompts.h"
 #include "flight/simulation_db.h"
 #include "flight/zephrim3dof.h"
 #include "flight/zephrim6dof.h"
@@ -150,6 +152,8 @@ void register_application_windows() {
     registry.write_panel_csv = [](const std::string& path, const PartMeshMap& parts) {
         return aircraft::export_panel_csv(path, parts);
     };
+
+    recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
     // Still to come: registry.flight_view, airfoil_available / airfoil_page,
     // and the windows of the menus
