@@ -6,6 +6,7 @@
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "propeller/ui/design_dialogs.h"
 
 namespace halvane {
 
@@ -19,6 +20,7 @@ void register_application_windows() {
     if (registered) return;
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
+    register_propeller_design_dialogs();  // larrabee_dialog, quorvel_dialog
 
     // Aircraft modelling views and their commands.
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
