@@ -3,6 +3,7 @@
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/propeller_view.h"
+#include "propeller/ui/quorvel_dialog.h"
 
 namespace halvane {
 
@@ -10,6 +11,9 @@ void register_propeller_design_dialogs() {
     PropellerViewFactories& factories = propeller_view_factories();
     factories.larrabee_dialog = [](PropellerGLWidget* view, QWidget* parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<LarrabeeDialog>(view_design_target(view), parent);
+    };
+    factories.quorvel_dialog = [](PropellerGLWidget* view, QWidget* parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<QuorvelDialog>(view_design_target(view), parent);
     };
 }
 

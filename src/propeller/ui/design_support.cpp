@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "airfoil/ui/airfoil_picker.h"
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -46,6 +47,12 @@ void DesignPrompts::critical(QWidget* parent, const QString& title, const QStrin
 
 QString DesignPrompts::ask_folder(QWidget* parent, const QString& title, const QString& folder) {
     return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+std::optional<int64_t> DesignPrompts::pick_airfoil(QWidget* parent, const QString& title, int64_t current_id) {
+    const std::optional<PickedAirfoil> picked = halvane::pick_airfoil(parent, title, current_id, false);
+    if (!picked) return std::nullopt;
+    return picked->id;
 }
 
 DesignPrompts& DesignPrompts::standard() {

@@ -13,6 +13,7 @@
 
 #include <Eigen/Core>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -56,6 +57,10 @@ public:
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
     // QFileDialog::getExistingDirectory; empty when cancelled.
     virtual QString ask_folder(QWidget* parent, const QString& title, const QString& folder);
+    // The catalogue picker (without its scale option): the chosen airfoil id
+    // (0 for the built-in section); nothing when cancelled or without a
+    // catalogue.
+    virtual std::optional<int64_t> pick_airfoil(QWidget* parent, const QString& title, int64_t current_id);
     static DesignPrompts& standard();
 };
 
