@@ -7,6 +7,8 @@
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "propeller/ui/design_dialogs.h"
+#include "propeller/ui/design_support.h"
+#include "propeller/ui/moriya_propeller_dialog.h"
 
 namespace halvane {
 
@@ -21,6 +23,11 @@ void register_application_windows() {
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
     register_propeller_design_dialogs();  // larrabee_dialog, quorvel_dialog
+    registry.windows.insert_or_assign(window_keys::MORIYA_PROPELLER, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
+            MoriyaPropellerDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
 
     // Aircraft modelling views and their commands.
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
