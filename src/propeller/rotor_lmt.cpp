@@ -26,11 +26,7 @@ double trapezoid(const VectorXd& y, const VectorXd& r) {
 
 }  // namespace
 
-VectorXd RadialInput::at(const VectorXd& x) const {
-    if (const double* v = std::get_if<double>(&_value)) return VectorXd::Constant(x.size(), *v);
-    if (const VectorXd* v = std::get_if<VectorXd>(&_value)) return spread(*v, x.size(), "radial input");
-    return spread(std::get<Function>(_value)(x), x.size(), "radial input");
-}
+VectorXd RadialInput::at(const VectorXd& x) const { return spread(_f(x), x.size(), "radial input"); }
 
 RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
                              RadialInput lift_curve_slope, double root_cutout, int divisions, double density)

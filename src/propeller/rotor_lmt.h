@@ -13,7 +13,6 @@
 #include <Eigen/Core>
 #include <functional>
 #include <optional>
-#include <variant>
 
 #include "common/json_text.h"
 
@@ -27,15 +26,15 @@ using Eigen::VectorXd;
 class RadialInput {
 public:
     using Function = std::function<VectorXd(const VectorXd& x)>;
-    RadialInput(double value) : _value(value) {}
-    RadialInput(VectorXd values) : _value(std::move(values)) {}
-    RadialInput(Function f) : _value(std::move(f)) {}
+    RadialInput(double value) : _f([value](const VectorXd&) { return VectorXd::Constant(1, value); }) {}
+    RadialInput(VectorXd values) : _f([v = std::move(values)](const VectorXd&) { return v; }) {}
+    RadialInput(Function f) : _f(std::move(f)) {}
 
     // n values at the midpoints x; InvalidValue for another count.
     VectorXd at(const VectorXd& x) const;
 
 private:
-    std::variant<double, VectorXd, Function> _value;
+    Function _f;
 };
 
 struct RotorGeometry {
