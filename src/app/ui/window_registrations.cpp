@@ -9,6 +9,7 @@
 #include "propeller/ui/design_dialogs.h"
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
 
 namespace halvane {
 
@@ -26,6 +27,11 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::MORIYA_PROPELLER, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
             MoriyaPropellerDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::ROTOR_LMT, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
+            RotorLMTDialog(view_design_target(view), view->window()).exec();
         return nullptr;
     });
 
