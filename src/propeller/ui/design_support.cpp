@@ -1,6 +1,10 @@
 #include "propeller/ui/design_support.h"
 
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -78,6 +82,30 @@ QSpinBox* design_int_spin(int lo, int hi, int step, const QString& suffix) {
     box->setSingleStep(step);
     if (!suffix.isEmpty()) box->setSuffix(suffix);
     return box;
+}
+
+QHBoxLayout* dialog_frame(QDialog* dialog, QWidget* inputs, QWidget* outputs) {
+    auto* root = new QVBoxLayout(dialog);
+    auto* body = new QHBoxLayout;
+    body->addWidget(inputs, 0);
+    body->addWidget(outputs, 1);
+    root->addLayout(body, 1);
+    auto* bottom = new QHBoxLayout;
+    root->addLayout(bottom);
+    return bottom;
+}
+
+QPushButton* plain_button(const QString& text, bool enabled) {
+    auto* button = new QPushButton(text);
+    button->setAutoDefault(false);
+    button->setEnabled(enabled);
+    return button;
+}
+
+QPushButton* close_button(QDialog* dialog, bool accept) {
+    QPushButton* button = plain_button(QStringLiteral("閉じる"));
+    QObject::connect(button, &QPushButton::clicked, dialog, accept ? &QDialog::accept : &QDialog::reject);
+    return button;
 }
 
 QString fixed_text(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }

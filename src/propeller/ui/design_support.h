@@ -25,7 +25,10 @@
 #include "propeller/geometry.h"
 #include "propeller/quorvel.h"
 
+class QDialog;
 class QDoubleSpinBox;
+class QHBoxLayout;
+class QPushButton;
 class QSpinBox;
 class QWidget;
 
@@ -70,6 +73,15 @@ QDoubleSpinBox* design_spin(double value, double lo, double hi, const QString& s
                             double step = 1.0);
 // An integer box in the C locale.
 QSpinBox* design_int_spin(int lo, int hi, int step, const QString& suffix = QString());
+
+// The frame of the design and analysis dialogs: a body row of `inputs`
+// (stretch 0) and `outputs` (stretch 1) over a bottom row, which is returned
+// for the dialog's buttons.
+QHBoxLayout* dialog_frame(QDialog* dialog, QWidget* inputs, QWidget* outputs);
+// A push button that Enter does not press; disabled unless `enabled`.
+QPushButton* plain_button(const QString& text, bool enabled = true);
+// "閉じる": rejects the dialog, or accepts it with `accept`.
+QPushButton* close_button(QDialog* dialog, bool accept = false);
 
 // Fixed-point text in the C locale.
 QString fixed_text(double value, int decimals);

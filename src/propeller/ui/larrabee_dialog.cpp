@@ -61,31 +61,18 @@ LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
     setWindowTitle(QStringLiteral("Larrabee設計 — 誘導損失最小プロペラ"));
     resize(1080, 720);
 
-    auto* root = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout;
-    body->addWidget(_build_input_panel(), 0);
-    body->addWidget(_build_output_panel(), 1);
-    root->addLayout(body, 1);
-
-    auto* buttons = new QHBoxLayout;
-    btn_apply = new QPushButton(QStringLiteral("この設計を3Dモデルへ適用"));
-    btn_save_txt = new QPushButton(QStringLiteral("result.txt に保存..."));
-    btn_save_csv = new QPushButton(QStringLiteral("設計分布CSV..."));
-    btn_save_cad = new QPushButton(QStringLiteral("CAD用断面CSV..."));
+    QHBoxLayout* buttons = dialog_frame(this, _build_input_panel(), _build_output_panel());
+    btn_apply = plain_button(QStringLiteral("この設計を3Dモデルへ適用"), false);
+    btn_save_txt = plain_button(QStringLiteral("result.txt に保存..."), false);
+    btn_save_csv = plain_button(QStringLiteral("設計分布CSV..."), false);
+    btn_save_cad = plain_button(QStringLiteral("CAD用断面CSV..."), false);
     connect(btn_apply, &QPushButton::clicked, this, [this] { _apply_to_model(); });
     connect(btn_save_txt, &QPushButton::clicked, this, [this] { _save_result_text(); });
     connect(btn_save_csv, &QPushButton::clicked, this, [this] { _save_design_csv(); });
     connect(btn_save_cad, &QPushButton::clicked, this, [this] { _save_cad_csv(); });
-    for (QPushButton* b : {btn_apply, btn_save_txt, btn_save_csv, btn_save_cad}) {
-        b->setEnabled(false);
-        buttons->addWidget(b);
-    }
+    for (QPushButton* b : {btn_apply, btn_save_txt, btn_save_csv, btn_save_cad}) buttons->addWidget(b);
     buttons->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("閉じる"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-    root->addLayout(buttons);
+    buttons->addWidget(close_button(this));
 
     _load_from_model();
 }

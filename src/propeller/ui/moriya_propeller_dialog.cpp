@@ -51,29 +51,17 @@ MoriyaPropellerDialog::MoriyaPropellerDialog(std::unique_ptr<DesignTarget> targe
     : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
     setWindowTitle(QStringLiteral("守屋解（プロペラ揚力線理論）— 詳細解析"));
     resize(1120, 760);
-    auto* root = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout;
-    body->addWidget(_inputs(), 0);
-    body->addWidget(_outputs(), 1);
-    root->addLayout(body, 1);
-
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = dialog_frame(this, _inputs(), _outputs());
     status = new QLabel(QStringLiteral("現在の3Dモデルのコード長・ピッチ分布を使います"));
     buttons->addWidget(status, 1);
     auto* calc = new QPushButton(QStringLiteral("守屋解で計算"));
     calc->setDefault(true);
     connect(calc, &QPushButton::clicked, this, [this] { calculate(); });
-    csv_button = new QPushButton(QStringLiteral("CSVで保存"));
-    csv_button->setEnabled(false);
-    csv_button->setAutoDefault(false);
+    csv_button = plain_button(QStringLiteral("CSVで保存"), false);
     connect(csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
-    auto* close = new QPushButton(QStringLiteral("閉じる"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(calc);
     buttons->addWidget(csv_button);
-    buttons->addWidget(close);
-    root->addLayout(buttons);
+    buttons->addWidget(close_button(this, true));
 
     _load_model_defaults();
 }

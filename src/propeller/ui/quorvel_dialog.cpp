@@ -82,30 +82,16 @@ QuorvelDialog::QuorvelDialog(std::unique_ptr<DesignTarget> target, QWidget* pare
     setWindowTitle(QStringLiteral("空力設計 — 渦法 / Larrabee / BEM"));
     resize(1180, 760);
 
-    auto* root = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout;
-    body->addWidget(_build_input_panel(), 0);
-    body->addWidget(_build_output_panel(), 1);
-    root->addLayout(body, 1);
-
-    auto* buttons = new QHBoxLayout;
-    btn_apply = new QPushButton(QStringLiteral("この設計を3Dモデルへ適用"));
-    btn_save_csv = new QPushButton(QStringLiteral("CSV保存..."));
-    btn_analysis = new QPushButton(QStringLiteral("性能解析..."));
+    QHBoxLayout* buttons = dialog_frame(this, _build_input_panel(), _build_output_panel());
+    btn_apply = plain_button(QStringLiteral("この設計を3Dモデルへ適用"), false);
+    btn_save_csv = plain_button(QStringLiteral("CSV保存..."), false);
+    btn_analysis = plain_button(QStringLiteral("性能解析..."), false);
     connect(btn_apply, &QPushButton::clicked, this, [this] { _apply_to_model(); });
     connect(btn_save_csv, &QPushButton::clicked, this, [this] { _save_csv(); });
     connect(btn_analysis, &QPushButton::clicked, this, [this] { _open_analysis(); });
-    for (QPushButton* b : {btn_apply, btn_save_csv, btn_analysis}) {
-        b->setEnabled(false);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    for (QPushButton* b : {btn_apply, btn_save_csv, btn_analysis}) buttons->addWidget(b);
     buttons->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("閉じる"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-    root->addLayout(buttons);
+    buttons->addWidget(close_button(this));
 }
 
 QuorvelDialog::~QuorvelDialog() { _runner->stop_and_wait(); }
@@ -618,8 +604,6 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
     resize(880, 620);
     const QuorvelCondition& c = _design.condition;
 
-    auto* root = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout;
     auto* left = new QWidget;
     left->setFixedWidth(280);
     auto* left_layout = new QVBoxLayout(left);
@@ -651,7 +635,6 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
     lbl_result->setStyleSheet(SUMMARY_STYLE);
     left_layout->addWidget(lbl_result);
     left_layout->addStretch(1);
-    body->addWidget(left, 0);
 
     auto* right = new QWidget;
     auto* right_layout = new QVBoxLayout(right);
@@ -660,16 +643,10 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
     plot_gamma = new PlotWidget(QStringLiteral("position [m]"), QStringLiteral("Gamma [m^2/s]"));
     right_layout->addWidget(plot_cl);
     right_layout->addWidget(plot_gamma);
-    body->addWidget(right, 1);
-    root->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout;
+    QHBoxLayout* buttons = dialog_frame(this, left, right);
     buttons->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("閉じる"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-    root->addLayout(buttons);
+    buttons->addWidget(close_button(this));
 
     _show_standard();
 }

@@ -32,29 +32,19 @@ RotorLMTDialog::RotorLMTDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
     : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
     setWindowTitle(QStringLiteral("回転翼の局所運動量理論(LMT) — 性能解析"));
     resize(1060, 720);
-    auto* root = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout;
-    body->addWidget(_build_input_panel(), 0);
-    body->addWidget(_build_output_panel(), 1);
-    root->addLayout(body, 1);
-    auto* bottom = new QHBoxLayout;
+    QHBoxLayout* bottom = dialog_frame(this, _build_input_panel(), _build_output_panel());
     status = new QLabel(QStringLiteral("計算する を押してください"));
     status->setStyleSheet(QStringLiteral("color:#345;"));
     bottom->addWidget(status, 1);
     btn_run = new QPushButton(QStringLiteral("計算する"));
     btn_run->setDefault(true);
     connect(btn_run, &QPushButton::clicked, this, [this] { calculate(); });
-    btn_csv = new QPushButton(QStringLiteral("分布をCSVで保存..."));
-    btn_csv->setEnabled(false);
-    btn_csv->setAutoDefault(false);
+    btn_csv = plain_button(QStringLiteral("分布をCSVで保存..."), false);
     connect(btn_csv, &QPushButton::clicked, this, [this] { _save_csv(); });
-    auto* close = new QPushButton(QStringLiteral("閉じる"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(btn_run);
     bottom->addWidget(btn_csv);
-    bottom->addWidget(close);
-    root->addLayout(bottom);
+    bottom->addWidget(close_button(this, true));
+
     _load_from_model();
 }
 
