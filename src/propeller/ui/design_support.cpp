@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QFileDialog>
@@ -106,6 +107,31 @@ QPushButton* close_button(QDialog* dialog, bool accept) {
     QPushButton* button = plain_button(QStringLiteral("閉じる"));
     QObject::connect(button, &QPushButton::clicked, dialog, accept ? &QDialog::accept : &QDialog::reject);
     return button;
+}
+
+void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function<void()>& calculate,
+                        const QString& defaults_text, const std::function<void()>& load_defaults,
+                        const std::function<void()>& load_from_model) {
+    auto* calc = new QPushButton(QStringLiteral("計算実行"));
+    calc->setDefault(true);
+    QObject::connect(calc, &QPushButton::clicked, owner, calculate);
+    layout->addWidget(calc);
+    auto* loads = new QHBoxLayout;
+    QPushButton* defaults = plain_button(defaults_text);
+    QPushButton* from_model = plain_button(QStringLiteral("現在の3Dモデルから"));
+    QObject::connect(defaults, &QPushButton::clicked, owner, load_defaults);
+    QObject::connect(from_model, &QPushButton::clicked, owner, load_from_model);
+    loads->addWidget(defaults);
+    loads->addWidget(from_model);
+    layout->addLayout(loads);
+    layout->addStretch(1);
+}
+
+QLabel* summary_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("background:#eef1f8; border:1px solid #ccd; border-radius:4px; padding:6px;"));
+    return label;
 }
 
 QString fixed_text(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }

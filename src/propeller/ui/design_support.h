@@ -28,6 +28,8 @@
 class QDialog;
 class QDoubleSpinBox;
 class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
 class QPushButton;
 class QSpinBox;
 class QWidget;
@@ -82,6 +84,14 @@ QHBoxLayout* dialog_frame(QDialog* dialog, QWidget* inputs, QWidget* outputs);
 QPushButton* plain_button(const QString& text, bool enabled = true);
 // "閉じる": rejects the dialog, or accepts it with `accept`.
 QPushButton* close_button(QDialog* dialog, bool accept = false);
+
+// Under the inputs of a design dialog: "計算実行" (the default button) and a
+// row of the defaults button and "現在の3Dモデルから", then a stretch.
+void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function<void()>& calculate,
+                        const QString& defaults_text, const std::function<void()>& load_defaults,
+                        const std::function<void()>& load_from_model);
+// The word-wrapped summary label of a design result, showing its prompt.
+QLabel* summary_label(const QString& text = QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
 
 // Fixed-point text in the C locale.
 QString fixed_text(double value, int decimals);

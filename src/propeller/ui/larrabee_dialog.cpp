@@ -39,8 +39,6 @@ namespace {
 
 const QString POLAR_FILE_EXAMPLE = QStringLiteral("'<翼型名>_T1_Re0.050_M0.00_N9.0.txt'");
 const QString INFO_STYLE = QStringLiteral("color:#556; font-size:11px;");
-const QString SUMMARY_STYLE =
-    QStringLiteral("background:#eef1f8; border:1px solid #ccd; border-radius:4px; padding:6px;");
 
 std::filesystem::path to_path(const QString& text) { return std::filesystem::path(text.toStdString()); }
 
@@ -118,21 +116,9 @@ QWidget* LarrabeeDialog::_build_input_panel() {
     env->addRow(QStringLiteral("動粘性係数 ν:"), in_nu);
     layout->addWidget(env_group);
 
-    auto* calc = new QPushButton(QStringLiteral("計算実行"));
-    calc->setDefault(true);
-    connect(calc, &QPushButton::clicked, this, [this] { calculate(); });
-    layout->addWidget(calc);
-
-    auto* loads = new QHBoxLayout;
-    auto* defaults = new QPushButton(QStringLiteral("既定値 (Larrabee_input)"));
-    auto* from_model = new QPushButton(QStringLiteral("現在の3Dモデルから"));
-    for (QPushButton* b : {defaults, from_model}) b->setAutoDefault(false);
-    connect(defaults, &QPushButton::clicked, this, [this] { _load_matlab_defaults(); });
-    connect(from_model, &QPushButton::clicked, this, [this] { _load_from_model(); });
-    loads->addWidget(defaults);
-    loads->addWidget(from_model);
-    layout->addLayout(loads);
-    layout->addStretch(1);
+    add_design_actions(
+        layout, this, [this] { calculate(); }, QStringLiteral("既定値 (Larrabee_input)"), [this] { _load_matlab_defaults(); },
+        [this] { _load_from_model(); });
     return panel;
 }
 
@@ -214,9 +200,7 @@ QWidget* LarrabeeDialog::_build_output_panel() {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    lbl_summary = new QLabel(QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
-    lbl_summary->setWordWrap(true);
-    lbl_summary->setStyleSheet(SUMMARY_STYLE);
+    lbl_summary = summary_label();
     layout->addWidget(lbl_summary);
 
     auto* tabs = new QTabWidget;

@@ -54,8 +54,6 @@ const std::array<std::pair<const char*, const char*>, 4> QuorvelDialog::METHODS 
 
 namespace {
 
-const QString SUMMARY_STYLE =
-    QStringLiteral("background:#eef1f8; border:1px solid #ccd; border-radius:4px; padding:6px;");
 const char* AIRFOIL_ID = "airfoil_id";
 
 PlotSeriesInput series(const QString& label, const Eigen::VectorXd& x, const Eigen::VectorXd& y) {
@@ -158,20 +156,9 @@ QWidget* QuorvelDialog::_build_input_panel() {
     layout->addWidget(_build_section_group());
     set_sections({SectionAirfoil{.position = 0.0}, SectionAirfoil{.position = 1.0}});
 
-    auto* calc = new QPushButton(QStringLiteral("計算実行"));
-    calc->setDefault(true);
-    connect(calc, &QPushButton::clicked, this, [this] { calculate(); });
-    layout->addWidget(calc);
-    auto* loads = new QHBoxLayout;
-    auto* defaults = new QPushButton(QStringLiteral("既定値に戻す"));
-    auto* from_model = new QPushButton(QStringLiteral("現在の3Dモデルから"));
-    for (QPushButton* b : {defaults, from_model}) b->setAutoDefault(false);
-    connect(defaults, &QPushButton::clicked, this, [this] { _load_defaults(); });
-    connect(from_model, &QPushButton::clicked, this, [this] { _load_from_model(); });
-    loads->addWidget(defaults);
-    loads->addWidget(from_model);
-    layout->addLayout(loads);
-    layout->addStretch(1);
+    add_design_actions(
+        layout, this, [this] { calculate(); }, QStringLiteral("既定値に戻す"), [this] { _load_defaults(); },
+        [this] { _load_from_model(); });
 
     _on_method_changed();
     scroll->setWidget(content);
@@ -230,9 +217,7 @@ QWidget* QuorvelDialog::_build_output_panel() {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    lbl_summary = new QLabel(QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
-    lbl_summary->setWordWrap(true);
-    lbl_summary->setStyleSheet(SUMMARY_STYLE);
+    lbl_summary = summary_label();
     layout->addWidget(lbl_summary);
 
     const QString x = QStringLiteral("position [m]");
@@ -630,9 +615,7 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
     run->setDefault(true);
     connect(run, &QPushButton::clicked, this, [this] { run_analysis(); });
     left_layout->addWidget(run);
-    lbl_result = new QLabel(QStringLiteral("—"));
-    lbl_result->setWordWrap(true);
-    lbl_result->setStyleSheet(SUMMARY_STYLE);
+    lbl_result = summary_label(QStringLiteral("—"));
     left_layout->addWidget(lbl_result);
     left_layout->addStretch(1);
 
