@@ -19,6 +19,10 @@
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/ui/propeller_db_view.h"
+#include "propeller/ui/design_dialogs.h"
+#include "propeller/ui/design_support.h"
+#include "propeller/ui/moriya_propeller_dialog.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
 
 namespace halvane {
 
@@ -47,6 +51,17 @@ void register_application_windows() {
     if (registered) return;
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
+    register_propeller_design_dialogs();  // larrabee_dialog, quorvel_dialog
+    registry.windows.insert_or_assign(window_keys::MORIYA_PROPELLER, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
+            MoriyaPropellerDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::ROTOR_LMT, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
+            RotorLMTDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
 
     // Aircraft modelling views and their commands.
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
