@@ -223,6 +223,9 @@ WeissingerModel::WeissingerModel(const WingShape& shape, int n) : shape_(shape),
     MAC_ = c_.cwiseProduct(c_).dot(dy_) / S_;
     AR_ = 4.0 / S_;
     dx_ = x_.bottomRows(N) - x_.topRows(N);
+    if (!x_.allFinite() || !xbc_.allFinite() || !nvect_.allFinite() || !std::isfinite(S_) || !std::isfinite(MAC_) ||
+        S_ <= 0.0)
+        throw InvalidValue("翼の形状から渦模型を作れません(有限でない値か面積のない翼です)");
 
     wnG_.resize(N, N);
     for (int i = 0; i < N; ++i) {
