@@ -4,7 +4,8 @@
 //     Eigen's PartialPivLU of a matrix of that size on one thread as a share
 //     of the whole solution (fill, factorisation, section values, far field).
 //   - compute_rows with the cached Weissinger model of the default glider:
-//     the work of one coefficient-table refresh.
+//     the work of one coefficient-table refresh (the widget's own refresh is
+//     in bench_wing_table).
 #include <benchmark/benchmark.h>
 
 #include <Eigen/LU>
@@ -54,5 +55,3 @@ void BM_CoefficientRowsCachedModel(benchmark::State& state) {
 BENCHMARK(BM_CoefficientRowsCachedModel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

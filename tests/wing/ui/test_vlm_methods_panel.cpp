@@ -2,9 +2,7 @@
 // model cache, the failure row), the QVLM tab with a stand-in solver (run,
 // summary, strip table, plot pixels, overlay, CSV; no solver registered),
 // and the lattice-methods container in its compact and detailed forms.
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QImage>
@@ -15,13 +13,13 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "support/test_support.h"
+#include "wing/ui/span_loading_host.h"
 #include "wing/qvlm_core.h"
 #include "wing/ui/qvlm_tab.h"
 #include "wing/ui/span_loading_methods.h"
@@ -37,31 +35,12 @@ namespace {
 using halvane::testing::read_file;
 using halvane::testing::TempDir;
 
-TargetPtr target_of(const aircraft::AircraftSpec& airframe) { return std::make_shared<AirframeTarget>(airframe); }
-
-class HostedTab : public SpanLoadingTab {
-public:
-    HostedTab() : SpanLoadingTab(span_loading_method("qvlm")) {
-        overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
-    }
-    QString answer;
-    std::vector<OverlayPtr> overlays;
-
-protected:
-    QString ask_save_path(const QString&, const QString&, const QString&) override { return answer; }
-    void warn(const QString&, const QString&) override {}
-};
+using span_loading_host::HostedTab;
+using span_loading_host::target_of;
 
 void run_to_end(SpanLoadingTab& tab) {
     tab.run_analysis();
-    SpanLoadingWorker* worker = tab.worker();
-    if (!worker) return;
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    if (!worker->isFinished()) loop.exec();
-    for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    span_loading_host::wait_idle(tab);
 }
 
 // A stand-in for the airframe's planform and camber: a rectangle of the
@@ -135,7 +114,7 @@ TEST(WingCoefficientTable, AttachesRefreshesAndCachesItsModel) {
 // ------------------------------------------------------------------ QVLM tab
 
 TEST(QvlmTab, WithoutASolverARunIsNotYetAvailable) {
-    HostedTab tab;
+    HostedTab tab("qvlm");
     tab.set_target(target_of(aircraft::AircraftSpec{}));
     run_to_end(tab);
     EXPECT_TRUE(tab.result_text->toPlainText().contains(QStringLiteral("まだ利用できません")));
@@ -146,7 +125,7 @@ TEST(QvlmTab, WithoutASolverARunIsNotYetAvailable) {
 TEST(QvlmTab, RunShowsSummaryTablePlotOverlayAndCsv) {
     SolverGuard guard(stand_in);
     TempDir dir;
-    HostedTab tab;
+    HostedTab tab("qvlm");
     aircraft::AircraftSpec airframe;
     airframe.label = "矩形";
     tab.set_target(target_of(airframe));
