@@ -444,17 +444,24 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
                 for (Eigen::Index js = 0; js < ns; ++js)
                     A.row(r).segment(js * N, N) = strips[static_cast<std::size_t>(js)].influence(x, y, beta).transpose();
                 if (i == 0) A(r, ns * N + i0) = -N * std::sqrt(st.tanL * st.tanL + beta * beta);
-                double slope = 0.0;
-                if (dzdx) {
-                    VectorXd at(1);
-                    at[0] = x;
-                    slope = dzdx(at, y)[0];
-                }
-                rhs(r, 0) = slope - alpha;
-                rhs(r, 1) = -1.0;  // one radian, camber off: the slopes
             }
         },
         workers);
+    // The camber callback runs on the caller's thread only.
+    for (Eigen::Index i0 = 0; i0 < ns; ++i0) {
+        const Strip& st = strips[static_cast<std::size_t>(i0)];
+        for (int i = 0; i <= N; ++i) {
+            const Eigen::Index r = i0 * (N + 1) + i;
+            double slope = 0.0;
+            if (dzdx) {
+                const VectorXd value = dzdx(VectorXd::Constant(1, st.xc[i]), st.yc);
+                if (value.size() < 1) throw InvalidValue("dzdx must return a value");
+                slope = value[0];
+            }
+            rhs(r, 0) = slope - alpha;
+            rhs(r, 1) = -1.0;  // one radian, camber off: the slopes
+        }
+    }
 
     DenseLu lu(A, workers);
     if (lu.singular()) throw SingularSystem("QVLM system is singular");
@@ -469,6 +476,7 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
             const Strip& st = strips[static_cast<std::size_t>(s)];
             const VectorXd xs = (st.xl + (st.chord * v.xi).array()).matrix();
             const VectorXd slope = dzdx(xs, st.yc);
+            if (slope.size() != 1 && slope.size() != N) throw InvalidValue("dzdx must return one value per point");
             if (slope.size() == 1)
                 camber.row(s).setConstant(slope[0]);
             else

@@ -178,7 +178,8 @@ double far_field_drag(const VectorXd& y, const VectorXd& clc, double b, double S
 
 // ---- Wing solution ---------------------------------------------------------
 
-// Camber slope dz_c/dx at chordwise positions x (planform frame) at span y.
+// Camber slope dz_c/dx at chordwise positions x (planform frame) at span y;
+// called on the caller's thread only.
 using CamberSlope = std::function<VectorXd(const VectorXd& x, double y)>;
 
 struct Wing3DResult {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 #include "support/test_support.h"
 #include "wing/ui/span_loading_host.h"
@@ -165,6 +166,26 @@ TEST(QvlmTab, RunShowsSummaryTablePlotOverlayAndCsv) {
     EXPECT_NE(csv.find("QVLM（Lan 1974 準連続渦格子法）解析結果"), std::string::npos);
     EXPECT_NE(csv.find("Lan 1974 QVLM"), std::string::npos);
     EXPECT_NE(csv.find("LE係数C"), std::string::npos);
+}
+
+TEST(QvlmTab, ARunThatEndsAfterTheAirframeChangedIsStale) {
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    SolverGuard guard([gate](const aircraft::AircraftSpec& a, const QvlmSettings& s) {
+        gate.wait();
+        return stand_in(a, s);
+    });
+    HostedTab tab("qvlm");
+    auto target = std::make_shared<AirframeTarget>(aircraft::AircraftSpec{});
+    tab.set_target(target);
+    tab.run_analysis();
+    ASSERT_TRUE(tab.running());
+    target->editable_airframe()->span_m = 12.0;  // edited in place during the run
+    go.set_value();
+    span_loading_host::wait_idle(tab);
+    EXPECT_TRUE(tab.result_text->toPlainText().startsWith(QString::fromUtf8(SpanLoadingTab::STALE_NOTE)));
+    EXPECT_TRUE(tab.overlays.empty());
+    EXPECT_FALSE(tab.export_button->isEnabled());
 }
 
 TEST(QvlmTab, SummaryPrintsNanForUndefinedRatios) {
