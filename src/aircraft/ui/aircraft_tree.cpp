@@ -64,42 +64,17 @@ QString propeller_row_text(const std::string& name) {
 
 void set_airfoil_picker(AirfoilPicker picker) { picker_storage() = std::move(picker); }
 
-std::optional<AirfoilChoice> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
+std::optional<PickedAirfoil> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
                                           const QString& caption) {
     const AirfoilPicker& picker = picker_storage();
     if (!picker) return std::nullopt;
     return picker(parent, title, current_id, fit_to_spec, caption);
 }
 
-QString _tree_stylesheet() {
-    return QStringLiteral(
-               "QTreeWidget { background: transparent; color: #f5f5fa; border: none;"
-               "outline: none; font-size: 12px;"
-               "selection-background-color: transparent; }\n"
-               "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
-               "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
-               "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n"
-               "QTreeWidget::branch, QTreeWidget::branch:selected,"
-               "QTreeWidget::branch:hover, QTreeWidget::branch:selected:active,"
-               "QTreeWidget::branch:selected:!active { background: transparent; }\n") +
-           tree_branch_rules();
-}
-
 // ----------------------------------------------------------- construction
 
 AircraftTreeWidget::AircraftTreeWidget(AircraftGLWidget* view, QWidget* parent) : ModelTreeBase(parent), glwidget(view) {
-    setHeaderHidden(true);
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    viewport()->setAutoFillBackground(false);
-    viewport()->setAttribute(Qt::WA_TranslucentBackground, true);
-    setAutoFillBackground(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformRowHeights(true);
-    setStyleSheet(_tree_stylesheet());
-    setIconSize(QSize(16, 16));
+    apply_overlay_tree_look(this);
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int column) { _on_double_clicked(item, column); });
     connect(this, &QTreeWidget::itemChanged, this,
@@ -474,7 +449,7 @@ void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QSt
     QString shown;
     QString what;
     if (kind == QLatin1String("foil")) {
-        const std::optional<AirfoilChoice> choice = pick_airfoil(
+        const std::optional<PickedAirfoil> choice = pick_airfoil(
             this, QString::number(index + 1) + QStringLiteral(" 段目の翼型"), st.airfoil_id, a.airfoil_scale);
         if (!choice) return;
         st.airfoil_id = choice->airfoil_id;
@@ -508,7 +483,7 @@ void AircraftTreeWidget::_edit_airfoil(const QString& which) {
     aircraft::AircraftSpec& a = glwidget->airframe;
     const bool wing = which == QLatin1String("wing");
     const QString title = wing ? QStringLiteral("翼根の翼型") : QStringLiteral("尾翼の翼型");
-    const std::optional<AirfoilChoice> choice =
+    const std::optional<PickedAirfoil> choice =
         pick_airfoil(this, title, wing ? a.wing_airfoil_id : a.tail_airfoil_id, a.airfoil_scale);
     if (!choice) return;
     if (wing) {

@@ -15,9 +15,9 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/tspline_launcher.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
-#include "common/ui/prompts.h"
 #include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
 
@@ -95,7 +95,7 @@ struct FuselageEditor::Drawing {
 };
 
 FuselageEditor::FuselageEditor(AircraftGLWidget* glwidget)
-    : PlanformEditorBase(glwidget), gl(glwidget), prompts(&Prompts::standard()) {
+    : PlanformEditorBase(glwidget), gl(glwidget) {
     setAttribute(Qt::WA_NoSystemBackground, true);
     setAutoFillBackground(false);
     setMouseTracking(true);
@@ -190,8 +190,9 @@ void FuselageEditor::_update_launchers() {
     fair_button->setToolTip(hooks.surface_fairing ? FAIR_TOOL_TIP : NOT_AVAILABLE);
     // The T-spline viewer is offered to human-powered aircraft only; a glider
     // view never shows the button.
-    recumbent_button->setEnabled(show_planned && hooks.iga_wireframe);
-    recumbent_button->setToolTip(hooks.iga_wireframe ? RECUMBENT_TOOL_TIP : NOT_AVAILABLE);
+    const bool viewer = bool(recumbent_iga_launcher());
+    recumbent_button->setEnabled(show_planned && viewer);
+    recumbent_button->setToolTip(viewer ? RECUMBENT_TOOL_TIP : NOT_AVAILABLE);
 }
 
 void FuselageEditor::set_active(bool on, std::optional<DrawingView>) {
@@ -512,16 +513,9 @@ void FuselageEditor::_open_surface_fairing() {
 }
 
 void FuselageEditor::_open_recumbent_iga() {
-    const auto& viewer = fuselage_editor_hooks().iga_wireframe;
-    if (!viewer) return;
-    const QString path = prompts->ask_open_path(this, QStringLiteral("リカンベント胴体 IGA を開く"), QString(),
-                                                QStringLiteral("IGA / T-Spline (*.iga);;すべてのファイル (*)"));
-    if (path.isEmpty()) return;
-    try {
-        viewer(path, window());
-    } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("IGAを読み込めません"), QString::fromUtf8(e.what()));
-    }
+    // The launcher asks for the file, reports unreadable ones and shows the
+    // wireframe; it changes nothing of the airframe.
+    if (const auto& launcher = recumbent_iga_launcher()) launcher(this);
 }
 
 void FuselageEditor::_reset_all() {

@@ -39,7 +39,6 @@ class QTimer;
 namespace halvane {
 
 class AircraftGLWidget;
-class Prompts;
 namespace aircraft {
 struct AircraftSpec;
 struct FuselageSection;
@@ -80,11 +79,9 @@ struct FuselageEditorHooks {
     // Runs the surface-fairing window modally on the view's airframe, with
     // `parent` as its parent window.
     std::function<void(AircraftGLWidget* view, QWidget* parent)> surface_fairing;
-    // Reads the T-spline IGA file at `path` and runs the wireframe window on
-    // it modally with `parent`; a file that cannot be read or is no T-spline
-    // IGA file throws with the message for the user.
-    std::function<void(const QString& path, QWidget* parent)> iga_wireframe;
 };
+// The recumbent-fuselage button calls recumbent_iga_launcher()
+// (tspline_launcher.h), which the T-spline window registers.
 FuselageEditorHooks& fuselage_editor_hooks();
 
 // Installs the editor's factory in aircraft_view_factories().
@@ -156,9 +153,6 @@ public:
     QDoubleSpinBox* wing_z_spin = nullptr;
     QLabel* wing_y_label = nullptr;
     QDoubleSpinBox* wing_y_spin = nullptr;
-    // The file dialog and warning box of the T-spline button; a test puts
-    // scripted answers here.
-    Prompts* prompts = nullptr;
 
 protected:
     // A spin box of the editor's look: range, three decimals, step, suffix,

@@ -23,7 +23,7 @@
 #include "propeller/ui/view_overlay.h"
 #include "aircraft/ui/fuselage_editor.h"
 #include "support/ui/fuselage_editor_access.h"
-#include "support/ui/scripted_prompts.h"
+#include "aircraft/ui/tspline_launcher.h"
 
 namespace halvane {
 namespace {
@@ -40,6 +40,7 @@ protected:
     ~FuselageEditorTest() override {
         aircraft_view_factories() = AircraftViewFactories{};
         fuselage_editor_hooks() = FuselageEditorHooks{};
+        recumbent_iga_launcher() = nullptr;
     }
 
     std::unique_ptr<testing::RecordingAircraftView> make(AircraftKind kind = AircraftKind::Glider) {
@@ -324,17 +325,15 @@ TEST_F(FuselageEditorTest, LaunchersStayDisabledUntilTheirWindowsRegister) {
     EXPECT_EQ(editor->recumbent_button->toolTip(), QStringLiteral("まだ利用できません"));
 
     int fairings = 0;
-    QStringList opened;
     fuselage_editor_hooks().surface_fairing = [&](AircraftGLWidget* target, QWidget*) {
         EXPECT_EQ(target, view.get());
         ++fairings;
     };
-    fuselage_editor_hooks().iga_wireframe = [&](const QString& path, QWidget*) {
-        opened << path;
-        if (path.endsWith(QStringLiteral("bad.iga"))) throw std::runtime_error("T-Spline ではありません");
+    int viewers = 0;
+    recumbent_iga_launcher() = [&](QWidget* parent) {
+        EXPECT_EQ(parent, editor);
+        ++viewers;
     };
-    testing::ScriptedPrompts prompts;
-    editor->prompts = &prompts;
     view->apply_planform_mode(false, DrawingView::Side);
     open_side(*view);
     EXPECT_TRUE(editor->fair_button->isEnabled());
@@ -348,13 +347,9 @@ TEST_F(FuselageEditorTest, LaunchersStayDisabledUntilTheirWindowsRegister) {
     EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)"));
 
-    prompts.paths = {QString(), QStringLiteral("/tmp/good.iga"), QStringLiteral("/tmp/bad.iga")};
-    for (int i = 0; i < 3; ++i) editor->recumbent_button->click();
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("/tmp/good.iga"), QStringLiteral("/tmp/bad.iga")}));
-    ASSERT_EQ(prompts.shown.size(), 4);
-    EXPECT_EQ(prompts.shown[0],
-              QStringLiteral("リカンベント胴体 IGA を開く||IGA / T-Spline (*.iga);;すべてのファイル (*)"));
-    EXPECT_EQ(prompts.shown[3], QStringLiteral("IGAを読み込めません|T-Spline ではありません"));
+    editor->recumbent_button->click();
+    EXPECT_EQ(viewers, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);  // the airframe is left alone
 
     // A glider view never offers the T-spline button.
     auto glider = make();
