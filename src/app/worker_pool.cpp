@@ -59,7 +59,7 @@ void WorkerPool::shutdown(bool wait, bool cancel) {
         closed_ = true;
         if (cancel) {
             killing_ = true;
-            cancel_queue_locked(CANCELLED_TEXT);
+            cancel_queue_locked(CANCELLED_TEXT, true);
         }
         work_ready_.notify_all();
     }
@@ -70,13 +70,13 @@ void WorkerPool::shutdown(bool wait, bool cancel) {
     }
 }
 
-void WorkerPool::cancel_queue_locked(const std::string& failure) {
-    for (Task& task : queue_) finish_locked(task.ticket, std::nullopt, failure);
+void WorkerPool::cancel_queue_locked(const std::string& failure, bool cancelled) {
+    for (Task& task : queue_) finish_locked(task.ticket, std::nullopt, failure, cancelled);
     queue_.clear();
 }
 
-void WorkerPool::finish_locked(Ticket ticket, std::optional<Json> result, std::string failure) {
-    finished_[ticket] = Outcome{ticket, std::move(result), std::move(failure)};
+void WorkerPool::finish_locked(Ticket ticket, std::optional<Json> result, std::string failure, bool cancelled) {
+    finished_[ticket] = Outcome{ticket, std::move(result), std::move(failure), cancelled};
     job_done_.notify_all();
 }
 
@@ -97,6 +97,7 @@ void WorkerPool::slot_loop() {
         std::optional<Json> result;
         std::string failure;
         bool lost = false;
+        bool dropped = false;
         try {
             if (!process.running()) initialised = false;
             if (!initialised && !initializer_.empty()) process.run(initializer_, initializer_input_, cancelled);
@@ -113,6 +114,7 @@ void WorkerPool::slot_loop() {
             if (killing_) {
                 std::lock_guard lock(mutex_);
                 failure = broken_ ? BROKEN_TEXT : CANCELLED_TEXT;
+                dropped = !broken_;
             } else {
                 failure = e.what();
             }
@@ -124,10 +126,10 @@ void WorkerPool::slot_loop() {
             broken_ = true;
             closed_ = true;
             killing_ = true;
-            cancel_queue_locked(BROKEN_TEXT);
+            cancel_queue_locked(BROKEN_TEXT, false);
             work_ready_.notify_all();
         }
-        finish_locked(task.ticket, std::move(result), std::move(failure));
+        finish_locked(task.ticket, std::move(result), std::move(failure), dropped);
     }
     process.stop(killing_ ? 0 : 3000);
 }

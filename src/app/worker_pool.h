@@ -61,8 +61,8 @@ private:
 
     void slot_loop();
     // Under mutex_: fails every queued job.
-    void cancel_queue_locked(const std::string& failure);
-    void finish_locked(Ticket ticket, std::optional<Json> result, std::string failure);
+    void cancel_queue_locked(const std::string& failure, bool cancelled);
+    void finish_locked(Ticket ticket, std::optional<Json> result, std::string failure, bool cancelled = false);
 
     const std::string initializer_;
     const Json initializer_input_;

@@ -38,6 +38,8 @@ public:
         Ticket ticket = 0;
         std::optional<Json> result;
         std::string failure;
+        // Dropped or ended by a cancelling shut-down (not by a failure).
+        bool cancelled = false;
     };
 
     virtual ~JobPool() = default;

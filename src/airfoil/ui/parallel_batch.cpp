@@ -406,8 +406,9 @@ void ProcessBatchWorker::run() {
 void ProcessBatchWorker::_collect(const JobPool::Outcome& outcome, const std::optional<BatchCase>& c) {
     const std::string case_label = c ? c->label : "?";
     if (!outcome.result) {
-        // A stopped batch drops what the stop cancelled.
-        if (runner.stopped) return;
+        // A stopped batch drops what the stop cancelled; the cases of a
+        // broken pool are failures all the same.
+        if (runner.stopped && outcome.cancelled) return;
         emit caseError(qtext(case_label + ": " + outcome.failure));
         emit caseDone(qtext("エラー: " + case_label), false);
         return;
