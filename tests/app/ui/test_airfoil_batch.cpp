@@ -118,7 +118,8 @@ TEST_F(RealBatch, AKilledWorkerProcessEndsTheTheoryBatchStoppedWithNoProcessLeft
     // Killed while it computes (the pool keeps its processes busy).
     const auto summaries = run_to_end(runner, [&](int done) {
         if (killed || done < 1) return;
-        const auto children = running_children();
+        // The private X server of the XFOIL test is no worker.
+        const auto children = running_children(xfoil::private_display_pid());
         if (children.empty()) return;
         ::kill(static_cast<pid_t>(children.front()), SIGKILL);
         killed = true;
@@ -128,7 +129,7 @@ TEST_F(RealBatch, AKilledWorkerProcessEndsTheTheoryBatchStoppedWithNoProcessLeft
     EXPECT_TRUE(summaries[0].stopped);
     EXPECT_LT(summaries[0].done, summaries[0].total);
     EXPECT_GE(summaries[0].errors, 1);
-    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+    EXPECT_TRUE(no_children_within(std::chrono::seconds(10), xfoil::private_display_pid()));
 }
 
 }  // namespace
