@@ -5,6 +5,8 @@
 // deletions, and the about box.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -397,12 +399,178 @@ void MainWindow::_export_selected_run_csv() {
 
 // ------------------------------------------------------------ archive
 
+std::pair<QProgressDialog*, data_archive::Progress> MainWindow::_archive_progress(const QString& title,
+                                                                                 const QString& label) {
+    auto* dialog = new QProgressDialog(label, QStringLiteral("中止"), 0, 100, this);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setValue(0);
+    QCoreApplication::processEvents();
+    QPointer<QProgressDialog> guarded(dialog);
+    data_archive::Progress update = [guarded](long long done, long long total, const std::string& message) {
+        if (!guarded) return;
+        guarded->setMaximum(static_cast<int>(std::clamp<long long>(total, 1, 0x7fffffff)));
+        guarded->setValue(static_cast<int>(std::clamp<long long>(done, 0, 0x7fffffff)));
+        guarded->setLabelText(qtext(message));
+        QCoreApplication::processEvents();
+    };
+    return {dialog, update};
+}
+
 void MainWindow::_export_archive() {
-    if (!data_archive::operations().archive_ready()) _not_available_yet();
+    const data_archive::Operations& ops = data_archive::operations();
+    if (!ops.archive_ready()) {
+        _not_available_yet();
+        return;
+    }
+    const QString title = QStringLiteral("データを一括保存");
+    data_archive::Counts counts = ops.database_counts(db_path);
+    for (const auto& [key, value] : ops.other_counts()) counts[key] = value;
+    if (!archive_has_data(counts)) {
+        prompts->inform(this, title, QStringLiteral("書き出すデータがありません。"));
+        return;
+    }
+    std::map<std::string, long long> dialog_counts(counts.begin(), counts.end());
+    for (const char* key : {"runs", "points", "cp_points", "used_airfoils", "own_airfoils", "aircraft", "propellers",
+                            "flights", "autocalc"}) {
+        dialog_counts.emplace(key, 0);
+    }
+    ArchiveExportDialog dialog(dialog_counts, ops.app_version, this);
+    if (prompts->run_dialog(dialog) != QDialog::Accepted) return;
+    const std::set<std::string> sections = dialog.sections();
+    if (sections.empty()) {
+        prompts->inform(this, title, QStringLiteral("保存する種類を選んでください。"));
+        return;
+    }
+    const QString proposed = QDir::home().filePath(QStringLiteral("brca_data_") +
+                                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                                   QString::fromUtf8(data_archive::SUFFIX));
+    QString path = prompts->ask_save_path(this, QStringLiteral("データの保存先"), proposed,
+                                          QString::fromUtf8(data_archive::FILE_FILTER));
+    if (path.isEmpty()) return;
+    if (!path.toLower().endsWith(QString::fromUtf8(data_archive::SUFFIX))) path += QString::fromUtf8(data_archive::SUFFIX);
+
+    auto [progress, update] = _archive_progress(title, QStringLiteral("データを書き出しています…"));
+    const QPointer<QProgressDialog> guarded(progress);
+    data_archive::ExportResult result;
+    try {
+        data_archive::ExportRequest request{db_path, path.toStdString(), dialog.cp->isChecked(),
+                                            dialog.all_airfoils->isChecked(), sections};
+        result = ops.export_archive(request, update, [guarded] { return guarded && guarded->wasCanceled(); });
+    } catch (...) {
+        if (guarded) guarded->close();
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    if (guarded) guarded->close();
+    if (result.cancelled) {
+        statusBar()->showMessage(QStringLiteral("データの書き出しを中止しました"), 4000);
+        return;
+    }
+    const QString size = qtext(DatabaseCleanupDialog::_human_bytes(static_cast<double>(result.size)));
+    const data_archive::Counts& c = result.counts;
+    const QString written = qtext(result.path.string());
+    prompts->inform(this, title,
+                    QStringLiteral("解析 ") + grouped(c.of("runs")) + QStringLiteral(" 件（計算点 ") + grouped(c.of("points")) +
+                        QStringLiteral("）/ 翼型 ") + grouped(c.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
+                        grouped(c.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped(c.of("propellers")) +
+                        QStringLiteral(" 件 / 飛行記録 ") + grouped(c.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
+                        grouped(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
+                        grouped(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
+                        QStringLiteral("\n") + size);
+    statusBar()->showMessage(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") + size +
+                                 QStringLiteral("）"),
+                             6000);
 }
 
 void MainWindow::_import_archive() {
-    if (!data_archive::operations().archive_ready()) _not_available_yet();
+    const data_archive::Operations& ops = data_archive::operations();
+    if (!ops.archive_ready()) {
+        _not_available_yet();
+        return;
+    }
+    const QString title = QStringLiteral("データを一括読み込み");
+    const QString path = prompts->ask_open_path(this, QStringLiteral("データ書庫を開く"), QDir::homePath(),
+                                                QString::fromUtf8(data_archive::FILE_FILTER));
+    if (path.isEmpty()) return;
+    data_archive::ArchiveDescription d;
+    try {
+        d = ops.describe_archive(path.toStdString());
+    } catch (const data_archive::ArchiveError& e) {
+        prompts->warn(this, title, qtext(e.what()));
+        return;
+    } catch (...) {
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    QString note = d.include_cp ? QString() : QStringLiteral("\n（Cp分布・境界層は入っていません）");
+    note += qtext(skipped_entries_block(d.skipped));
+    const QString version = QStringLiteral("\u3000作成した版: ") +
+                            (d.app_version.empty() ? QStringLiteral("—") : qtext(d.app_version)) +
+                            (d.newer ? QStringLiteral("（この版より新しい）") : QString());
+    const data_archive::Counts& n = d.counts;
+    const QString question =
+        QFileInfo(path).fileName() + QStringLiteral("\n作成日時: ") +
+        (d.created_at.empty() ? QStringLiteral("—") : qtext(d.created_at)) + version + QStringLiteral("\n解析 ") +
+        grouped(n.of("runs")) + QStringLiteral(" 件 / 翼型 ") + grouped(n.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
+        grouped(n.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped(n.of("propellers")) +
+        QStringLiteral(" 件 / 飛行記録 ") + grouped(n.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
+        grouped(n.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") + grouped(n.of("autocalc")) +
+        QStringLiteral(" 件") + note +
+        QStringLiteral("\n\nこのうち、いまのデータベースに無いものだけを取り込みます。よろしいですか？");
+    if (!prompts->ask_yes_no(this, title, question)) return;
+
+    auto [progress, update] = _archive_progress(title, QStringLiteral("データを取り込んでいます…"));
+    const QPointer<QProgressDialog> guarded(progress);
+    data_archive::ImportResult r;
+    try {
+        r = ops.import_archive(db_path, path.toStdString(), update, [guarded] { return guarded && guarded->wasCanceled(); });
+    } catch (...) {
+        if (guarded) guarded->close();
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    if (guarded) guarded->close();
+    _load_results();
+    _load_runs();
+    const data_archive::Counts& c = r.counts;
+    const auto line = [&c](const char* head, const char* added, const char* skipped) {
+        return QString::fromUtf8(head) + grouped(c.of(added)) + QStringLiteral(" 件を追加（既にある ") +
+               grouped(c.of(skipped)) + QStringLiteral(" 件は飛ばしました");
+    };
+    QString text = r.cancelled ? QStringLiteral("取り込みを中止しました（そこまでの分は入っています）。\n\n") : QString();
+    text += line("解析: ", "runs_added", "runs_skipped") + QStringLiteral(" / 計算点 ") + grouped(c.of("points")) +
+            QStringLiteral("）\n") + line("翼型: ", "airfoils_added", "airfoils_skipped") + QStringLiteral("）\n") +
+            line("機体: ", "aircraft_added", "aircraft_skipped") + QStringLiteral("）\n") +
+            line("プロペラ: ", "propellers_added", "propellers_skipped") + QStringLiteral("）\n") +
+            line("飛行記録: ", "flights_added", "flights_skipped") + QStringLiteral(" / 再生時系列 ") +
+            grouped(c.of("flight_samples_added")) + QStringLiteral(" サンプルを追加）\n") +
+            line("自動計算: ", "autocalc_added", "autocalc_skipped") + QStringLiteral("）");
+    if (!r.renamed.empty()) {
+        QStringList names;
+        for (size_t i = 0; i < r.renamed.size() && i < 6; ++i) names << qtext(r.renamed[i]);
+        text += QStringLiteral("\n\n同じ名前があったので、名前を変えて足しました:\n") + names.join('\n');
+        if (r.renamed.size() > 6) text += QStringLiteral("\nほか ") + QString::number(r.renamed.size() - 6) + QStringLiteral(" 件");
+    }
+    text += qtext(skipped_sections_block(r.skipped_sections));
+    if (!r.dropped_columns.empty()) {
+        QStringList columns;
+        for (const std::string& column : r.dropped_columns) {  // a std::set: sorted by name
+            if (columns.size() == 8) break;
+            columns << qtext(column);
+        }
+        text += QStringLiteral("\n\n新しい版で増えた欄 ") + QString::number(r.dropped_columns.size()) +
+                QStringLiteral(" 個は落としました:\n") + columns.join(QStringLiteral("、"));
+        if (r.dropped_columns.size() > 8) text += QStringLiteral("\u3000ほか");
+    }
+    prompts->inform(this, title, text);
+    statusBar()->showMessage(QStringLiteral("解析 ") + grouped(c.of("runs_added")) + QStringLiteral(" 件・機体 ") +
+                                 grouped(c.of("aircraft_added")) + QStringLiteral(" 件・プロペラ ") +
+                                 grouped(c.of("propellers_added")) + QStringLiteral(" 件・飛行記録 ") +
+                                 grouped(c.of("flights_added")) + QStringLiteral(" 件・自動計算 ") +
+                                 grouped(c.of("autocalc_added")) + QStringLiteral(" 件を取り込みました"),
+                             6000);
 }
 
 // ------------------------------------------------------------ deletions

@@ -20,6 +20,7 @@
 #include <Eigen/Core>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -202,6 +203,9 @@ protected:
     virtual void _export_selected_run_csv();
     virtual void _export_archive();
     virtual void _import_archive();
+    // A window-modal progress dialog with "中止" and the update that drives it.
+    std::pair<QProgressDialog*, std::function<void(long long, long long, const std::string&)>> _archive_progress(
+        const QString& title, const QString& label);
     virtual void _delete_selected_run();
     virtual void _delete_selected_airfoil();
     virtual void _delete_all_runs_for_airfoil();

@@ -57,6 +57,9 @@ public:
     bool batch_running() const override { return _runner != nullptr; }
     // The user's stop (the host's own stop button).
     void request_stop_batch() { _stop_batch(); }
+    // The archive commands, for the host's own data menu.
+    void export_archive() { _export_archive(); }
+    void import_archive() { _import_archive(); }
     // For application exit: releases the batch at once, stops it and waits
     // a little for its workers.
     void stop_batch_for_exit();

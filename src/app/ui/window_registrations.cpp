@@ -25,6 +25,8 @@ AirfoilPageHandle airfoil_page_handle(QWidget* parent) {
     h.batch_title = [page] { return page->batch_title(); };
     h.stop_batch = [page] { page->request_stop_batch(); };
     h.stop_batch_for_exit = [page] { page->stop_batch_for_exit(); };
+    h.export_archive = [page] { page->export_archive(); };
+    h.import_archive = [page] { page->import_archive(); };
     h.connect_batch = [page](std::function<void(int, int, const QString&)> progress,
                              std::function<void(const BatchSummary&)> finished) {
         QObject::connect(page, &airfoil_view::AirfoilAnalysisView::batchProgress, page, progress);

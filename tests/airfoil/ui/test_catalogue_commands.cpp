@@ -39,6 +39,8 @@ struct MainWindowTestAccess {
     static void delete_airfoil(MainWindow& w) { w._delete_selected_airfoil(); }
     static void start_batch(MainWindow& w) { w._start_batch(); }
     static void export_run_csv(MainWindow& w) { w._export_selected_run_csv(); }
+    static void export_archive(MainWindow& w) { w._export_archive(); }
+    static void import_archive(MainWindow& w) { w._import_archive(); }
     static std::optional<std::string> choose_xfoil(MainWindow& w) { return w._choose_xfoil(); }
     static void xfoil_status(MainWindow& w) { w._show_xfoil_status(); }
     static const QStringList& batch_errors(MainWindow& w) { return w._batch_errors; }
@@ -216,6 +218,101 @@ TEST_F(CatalogueCommands, RunCsvExportListsTheFilesWritten) {
                              "NACA 0012_0.csv\nNACA 0012_1.csv\nNACA 0012_2.csv\nNACA 0012_3.csv\nNACA 0012_4.csv\n"
                              "NACA 0012_5.csv\nほか 1 件"));
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("CSV を 7 件書き出しました: /tmp/out"));
+    data_archive::set_operations(previous);
+}
+
+// Archive operations that record what they are asked and answer as set.
+struct FakeArchive {
+    data_archive::Counts counts{{"runs", 0}};
+    data_archive::ExportRequest request;
+    data_archive::ExportResult exported;
+    data_archive::ArchiveDescription description;
+    bool unreadable = false;
+    data_archive::ImportResult imported;
+
+    data_archive::Operations operations() {
+        data_archive::Operations ops;
+        ops.database_counts = [this](const std::filesystem::path&) { return counts; };
+        ops.other_counts = [] { return data_archive::Counts{{"aircraft", 0}}; };
+        ops.export_archive = [this](const data_archive::ExportRequest& r, const data_archive::Progress& progress,
+                                    const data_archive::IsCancelled&) {
+            request = r;
+            progress(0, 0, "x");
+            return exported;
+        };
+        ops.describe_archive = [this](const std::filesystem::path&) {
+            if (unreadable) throw data_archive::ArchiveError("データ書庫として読めません: 壊れています");
+            return description;
+        };
+        ops.import_archive = [this](const std::filesystem::path&, const std::filesystem::path&,
+                                    const data_archive::Progress&, const data_archive::IsCancelled&) { return imported; };
+        return ops;
+    }
+};
+
+TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
+    FakeArchive fake;
+    const auto previous = data_archive::set_operations(fake.operations());
+    Access::export_archive(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|書き出すデータがありません。"));
+
+    fake.counts = {{"runs", 1234}, {"points", 5}};
+    data_archive::set_operations(fake.operations());
+    fake.exported.path = "/home/u/backup.b2c";
+    fake.exported.size = 1536;
+    fake.exported.counts = {{"runs", 1234}, {"points", 20000}, {"airfoils", 3}};
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/home/u/backup")};
+    Access::export_archive(*w);
+    EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
+    EXPECT_TRUE(fake.request.include_cp);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
+                                                   "プロペラ 0 件 / 飛行記録 0 件 / 再生時系列 0 サンプル / 自動計算 0 件\n"
+                                                   "を保存しました。\n\n/home/u/backup.b2c\n1.5 KB"));
+    // A typed upper-case suffix stays; a cancel says so in the status bar only.
+    fake.exported.cancelled = true;
+    data_archive::set_operations(fake.operations());
+    const qsizetype boxes = prompts.shown.size();
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/home/u/DATA.B2C")};
+    Access::export_archive(*w);
+    EXPECT_EQ(fake.request.out_path, "/home/u/DATA.B2C");
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);  // the save question only
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("データの書き出しを中止しました"));
+    data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAdded) {
+    FakeArchive fake;
+    const auto previous = data_archive::set_operations(fake.operations());
+    fake.unreadable = true;
+    data_archive::set_operations(fake.operations());
+    prompts.paths = {QStringLiteral("/x/a.b2c")};
+    Access::import_archive(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括読み込み|データ書庫として読めません: 壊れています"));
+
+    fake.unreadable = false;
+    fake.description.include_cp = false;
+    fake.imported.cancelled = true;
+    for (int i = 0; i < 8; ++i) fake.imported.renamed.push_back("r" + std::to_string(i));
+    for (int i = 0; i < 10; ++i) fake.imported.dropped_columns.insert("c" + std::to_string(9 - i));
+    fake.imported.counts = {{"runs_added", 2}};
+    data_archive::set_operations(fake.operations());
+    prompts.paths = {QStringLiteral("/x/a.b2c")};
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::import_archive(*w);
+    ASSERT_GE(prompts.shown.size(), 3);
+    const QString question = prompts.shown[prompts.shown.size() - 2];
+    EXPECT_TRUE(question.startsWith(QStringLiteral("データを一括読み込み|a.b2c\n作成日時: —\u3000作成した版: —\n解析 0 件")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("\n（Cp分布・境界層は入っていません）\n\n")));
+    const QString report = prompts.shown.back();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("データを一括読み込み|取り込みを中止しました（そこまでの分は入っています）。\n\n"
+                                                 "解析: 2 件を追加")));
+    EXPECT_TRUE(report.contains(QStringLiteral("r5\nほか 2 件")));
+    EXPECT_TRUE(report.endsWith(QStringLiteral("新しい版で増えた欄 10 個は落としました:\nc0、c1、c2、c3、c4、c5、c6、c7\u3000ほか")));
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QStringLiteral("解析 2 件・機体 0 件・プロペラ 0 件・飛行記録 0 件・自動計算 0 件を取り込みました"));
     data_archive::set_operations(previous);
 }
 
