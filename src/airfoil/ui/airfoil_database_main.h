@@ -243,4 +243,8 @@ private:
 // The window's style sheet.
 extern const char* const STYLE_SHEET;
 
+// The catalogue run as an application of its own (nothing in the program
+// calls it): splash screen, window, event loop; returns the loop's code.
+int run_standalone(int argc, char** argv);
+
 }  // namespace halvane::airfoil_database_main
