@@ -11,12 +11,19 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "wing/falkner_lifting_surface.h"
+#include "wing/lippisch_lifting_line.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
 #include "wing/mutterperl_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
 #include "wing/schrenk_lifting_line.h"
+#include "wing/sivells_lifting_line.h"
 #include "wing/tani_lifting_line.h"
+
+#if HALVANE_BENCH_CATALOGUE
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#endif
 
 using namespace halvane;
 using namespace halvane::wing;
@@ -118,5 +125,49 @@ BENCHMARK(BM_Mutterperl)
     ->Args({1001, 8000, 0})
     ->Args({241, 1200, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Sivells at its largest station count: section data from stored polars
+// (cached after the first run, as in the tab; needs the tests' catalogue
+// fixture, so a build with tests), from the flight-data approximation, and
+// the common linear section.
+#if HALVANE_BENCH_CATALOGUE
+void BM_SivellsCataloguePolars(benchmark::State& state) {
+    halvane::testing::ScopedCatalogue catalogue;
+    const int64_t id = catalogue.add_airfoil("NACA 2412", halvane::testing::naca4(2, 4, 12));
+    for (double re : {1e5, 2e5, 4e5, 8e5}) catalogue.add_run(id, re, halvane::testing::linear_polar(-6.0, 14.0));
+    aircraft::AircraftSpec a = aircraft::glider_airframe();
+    a.wing_airfoil_id = id;
+    SivellsSettings s;
+    s.station_count = 40;
+    s.alpha_deg = 8.0;
+    analyze_sivells(a, s);  // reads and caches the curves
+    timed(state, [&] { return analyze_sivells(a, s).cl; });
+}
+BENCHMARK(BM_SivellsCataloguePolars)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_SivellsSections(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    SivellsSettings s;
+    s.station_count = 40;
+    if (state.range(0) == 1) {
+        s.zero_lift_deg = -2.0;
+        s.lift_curve_slope = 6.0;
+    }
+    timed(state, [&] { return analyze_sivells(a, s).cl; });
+}
+BENCHMARK(BM_SivellsSections)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Lippisch at the defaults and at the largest grid, stage count and order
+// of its tab.
+void BM_Lippisch(benchmark::State& state) {
+    const aircraft::AircraftSpec a = glider();
+    LippischSettings s;
+    s.grid_points = static_cast<int>(state.range(0));
+    s.stages = static_cast<int>(state.range(1));
+    s.harmonics = static_cast<int>(state.range(2));
+    timed(state, [&] { return analyze_lippisch(a, s).cl; });
+}
+BENCHMARK(BM_Lippisch)->Args({720, 4, 19})->Args({2400, 8, 39})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -226,9 +226,10 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
     const int R = static_cast<int>(rings.size());
     const int N = static_cast<int>(rings.front().rows());
     Mesh mesh;
-    mesh.vertices.resize(static_cast<Eigen::Index>(R) * N + 1, 3);
+    mesh.vertices.resize(static_cast<Eigen::Index>(R) * N + (options.cap_root ? 2 : 1), 3);
     for (int j = 0; j < R; ++j) mesh.vertices.middleRows(static_cast<Eigen::Index>(j) * N, N) = rings[j];
     mesh.vertices.row(static_cast<Eigen::Index>(R) * N) = rings.back().colwise().mean();
+    if (options.cap_root) mesh.vertices.row(static_cast<Eigen::Index>(R) * N + 1) = rings.front().colwise().mean();
     mesh.quads.reserve(static_cast<size_t>((R - 1) * N));
     for (int j = 0; j + 1 < R; ++j) {
         for (int i = 0; i < N; ++i) {
@@ -243,6 +244,14 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
     for (int i = 0; i < N; ++i) {
         const int i2 = (i + 1) % N;
         mesh.tris.push_back(reversed ? Tri{tip_base + i2, tip_base + i, centre} : Tri{tip_base + i, tip_base + i2, centre});
+    }
+    if (options.cap_root) {
+        // The root faces the other way along the span from the tip.
+        const int root_centre = centre + 1;
+        for (int i = 0; i < N; ++i) {
+            const int i2 = (i + 1) % N;
+            mesh.tris.push_back(reversed ? Tri{i, i2, root_centre} : Tri{i2, i, root_centre});
+        }
     }
     return mesh;
 }
@@ -554,6 +563,8 @@ Mesh build_fin(const AircraftSpec& spec) {
     const double c = spec.fin_chord_m;
     LoftOptions options = tail_loft_options(spec);
     options.vertical = true;
+    // No mirror half meets the fin's root: it is closed on its own.
+    options.cap_root = true;
     Mesh mesh = loft_surface(spec.fin_height_m, c, 0.55 * c, 0.0, 22.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.7, c),
                              options);
     // Standing the loft on end mirrors it: turn the faces back outward.
@@ -644,7 +655,7 @@ Mesh ellipsoid(const Vector3d& center, const Vector3d& radii, int n_lat, int n_l
 
 // --------------------------------------------------------- hang glider
 
-Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, double thickness) {
+Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, bool tip, double thickness) {
     const double h = spec.span_m / 2.0;
     const double tan_sweep = std::tan(radians(spec.sweep_deg));
     auto edges = [&](double s) -> std::array<Vector3d, 2> {
@@ -665,7 +676,9 @@ Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side
         mesh.vertices.row(k) = upper[static_cast<size_t>(k)].transpose();
         mesh.vertices.row(4 + k) = (upper[static_cast<size_t>(k)] - Vector3d(0.0, thickness, 0.0)).transpose();
     }
-    mesh.quads = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}};
+    // Upper and lower surfaces, trailing edge, leading edge, tip end.
+    mesh.quads = {{0, 1, 2, 3}, {7, 6, 5, 4}, {1, 5, 6, 2}, {3, 7, 4, 0}};
+    if (tip) mesh.quads.push_back({2, 6, 7, 3});
     // A left strip is the mirror image of the right one: turn its faces back
     // outward.
     if (side < 0.0) reverse_faces(mesh);
@@ -685,7 +698,7 @@ PartMeshMap build_hang_glider(const AircraftSpec& spec) {
     for (const auto& [word, side] : {std::pair<const char*, double>{"right", 1.0}, {"left", -1.0}}) {
         for (size_t i = 0; i + 1 < ratios.size(); ++i) {
             add(std::string("sail_") + word + "_" + std::to_string(i + 1),
-                hang_sail_strip(spec, ratios[i], ratios[i + 1], side), i % 2 == 0 ? SAIL_COLOR_ODD : SAIL_COLOR_EVEN);
+                hang_sail_strip(spec, ratios[i], ratios[i + 1], side, i + 2 == ratios.size()), i % 2 == 0 ? SAIL_COLOR_ODD : SAIL_COLOR_EVEN);
         }
     }
     struct Tube {

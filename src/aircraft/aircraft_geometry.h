@@ -77,13 +77,18 @@ struct LoftOptions {
     std::vector<double> chord_breaks;        // ratios where a station must lie
     SectionFunction section_at;              // section provider
     std::vector<double> blend_edges;         // further ratios where a station must lie
+    // Close the root with a fan like the tip (a surface whose root meets no
+    // mirror half, such as the fin).
+    bool cap_root = false;
 };
 
 // Lofts sections along a span into one surface: rings in station order, then
-// the tip-cap centre; quads between neighbouring rings, a triangle fan over
-// the tip; the root stays open. A right half faces outward; a left half is
-// its mirror image with every face reversed (outward too); a vertical surface
-// takes the right half's index order, which faces into it.
+// the tip-cap centre (and the root-cap centre with cap_root); quads between
+// neighbouring rings, a triangle fan over the tip (and over the root with
+// cap_root); otherwise the root stays open, to be closed by the mirror half.
+// A right half faces outward; a left half is its mirror image with every face
+// reversed (outward too); a vertical surface takes the right half's index
+// order, which faces into it.
 Mesh loft_surface(double half_span, double root_chord, double tip_chord, double dihedral_deg, double sweep_deg,
                   double twist_deg, double thickness, double camber, const Vector3d& origin,
                   const LoftOptions& options = {});
@@ -185,8 +190,12 @@ inline constexpr Rgb FRAME_COLOR{0.62, 0.68, 0.72};
 inline constexpr Rgb WIRE_COLOR{0.22, 0.25, 0.28};
 
 // A sail strip between semispan ratios s0 and s1: a thin prism of 8 vertices
-// and 6 quads, facing outward on both sides.
-Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, double thickness = 0.035);
+// facing outward on both sides. Its end at s0 stays open, since the next
+// strip inboard (or the mirror strip at the centre) continues the sail
+// there; its end at s1 is closed only at the sail's tip (`tip`). The strips
+// of a sail so form one closed surface without walls inside it.
+Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, bool tip,
+                     double thickness = 0.035);
 // Sail strips, frame tubes, wires and the hanging pilot ("pilot_body").
 PartMeshMap build_hang_glider(const AircraftSpec& spec);
 

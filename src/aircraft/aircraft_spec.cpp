@@ -492,6 +492,19 @@ std::optional<AirframeSignature> airframe_signature(const AircraftSpec* spec) {
     return airframe_signature(*spec);
 }
 
+std::optional<std::string> flight_data_problem(const AircraftSpec& spec) {
+    const std::string values = " (CLmax " + format_fixed(spec.flight_cl_max, 2) + " / CLmin " +
+                               format_fixed(spec.flight_cl_min, 2) + " / CL " + format_fixed(spec.flight_cl_trim, 2) +
+                               ")";
+    if (!(spec.flight_cl_max > spec.flight_cl_min)) {
+        return "最大揚力係数 CLmax は最小揚力係数 CLmin より大きくしてください" + values;
+    }
+    if (!(spec.flight_cl_min <= spec.flight_cl_trim && spec.flight_cl_trim <= spec.flight_cl_max)) {
+        return "トリム揚力係数 CL は CLmin と CLmax の間にしてください" + values;
+    }
+    return std::nullopt;
+}
+
 // ------------------------------------------------------ field access
 
 namespace {

@@ -271,6 +271,11 @@ AirframeSignature airframe_signature(const AircraftSpec& spec);
 // No signature for an absent airframe.
 std::optional<AirframeSignature> airframe_signature(const AircraftSpec* spec);
 
+// The first disagreement of the flight data, as the message shown to the
+// user; nothing when they agree. The maximum lift coefficient must exceed
+// the minimum one, and the trim lift coefficient lie between them.
+std::optional<std::string> flight_data_problem(const AircraftSpec& spec);
+
 // ------------------------------------------------------ field access
 
 enum class FieldType { Text, Real, Integer, Flag };

@@ -14,13 +14,16 @@ namespace halvane::aircraft {
 
 namespace {
 
-const char* const kSaveFailed = "STLファイルを保存できませんでした";
 
 void put_u32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFFu);
 }
 
-void put_f32(std::string& out, double value) { put_u32(out, std::bit_cast<std::uint32_t>(static_cast<float>(value))); }
+// Zero is written as +0.0, so that a point on a symmetry plane has one form
+// in the file whichever side it came from.
+void put_f32(std::string& out, double value) {
+    put_u32(out, std::bit_cast<std::uint32_t>(value == 0.0 ? 0.0f : static_cast<float>(value)));
+}
 
 }  // namespace
 
@@ -77,7 +80,9 @@ StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap&
     save_file(path, bytes);
     std::error_code ec;
     const bool exists = std::filesystem::is_regular_file(path, ec);
-    if (!exists || std::filesystem::file_size(path, ec) == 0 || ec) throw Error(kSaveFailed);
+    if (!exists || std::filesystem::file_size(path, ec) == 0 || ec) {
+        throw Error(save_failure_message(path, "保存したファイルが見当たらないか空です"));
+    }
     return {surface.panel_count, static_cast<long long>(surface.faces.rows()),
             static_cast<long long>(surface.vertices.rows())};
 }

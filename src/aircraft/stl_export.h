@@ -47,8 +47,8 @@ struct StlExportCounts {
 // written and the InvalidValue of triangulated_surface passes on. Throws
 // FileNotFound when the folder does not exist, the saving helper's Error when
 // the file cannot be written (a file that stood there stays as it was), and
-// Error "STLファイルを保存できませんでした" when it is missing or empty
-// afterwards.
+// the saving helper's Error naming the path when the file is missing or empty
+// afterwards: every failure names the path and the reason.
 StlExportCounts export_stl(const std::filesystem::path& path, const PartMeshMap& parts, double scale = 1000.0);
 
 }  // namespace halvane::aircraft

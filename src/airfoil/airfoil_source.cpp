@@ -28,7 +28,7 @@ std::filesystem::path& file_slot() {
         // everything cached from the old shape stale.
         database::add_coordinates_listener(
             [](const std::filesystem::path&, int64_t airfoil_id) { clear_airfoil_caches(airfoil_id); });
-        return executable_folder() / database::CATALOGUE_FILE_NAME;
+        return store_folder() / database::CATALOGUE_FILE_NAME;
     }();
     return path;
 }

@@ -30,8 +30,9 @@ namespace halvane::airfoil_source {
 // The name name_of gives when it has no other.
 inline constexpr const char* BUILTIN_NAME = "内蔵翼型";
 
-// The catalogue file: "airfoils.sqlite3" in the program folder unless
-// set_catalogue_file chose another one.
+// The catalogue file: "airfoils.sqlite3" in the folder of the store files
+// (store_folder(): beside the executable when it is writable, else the
+// per-user data folder) unless set_catalogue_file chose another one.
 std::filesystem::path catalogue_file();
 // Chooses the catalogue file of the whole process (the application's data
 // folder, a test's temporary file) and forgets everything read from the

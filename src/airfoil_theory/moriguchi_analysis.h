@@ -25,6 +25,7 @@
 
 #include "airfoil/theory_result.h"
 #include "airfoil_theory/moriguchi1938.h"
+#include "airfoil_theory/theory_adapter.h"
 
 namespace halvane::moriguchi_analysis {
 
@@ -89,15 +90,9 @@ private:
     Eigen::MatrixX2d lower_;
 };
 
-// The surfaces of a closed contour listed trailing edge -> one surface ->
-// leading edge -> other surface -> trailing edge, either way round:
-// non-finite rows and rows within 1e-12 of their predecessor dropped,
-// normalised by the x extent (not shifted in y), split at the first row of
-// least x, the part of higher mean y taken as the upper surface.
-std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::MatrixXd& coordinates);
-// Rows sorted by x (stably), rows within 1e-10 in x of a group's first row
-// merged into their mean.
-Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface);
+// The refusal of contours without finite rows (the rest of the checks are
+// theory_adapter::normalised_surfaces's).
+inline constexpr theory_adapter::FiniteRowRule FINITE_ROWS{1, "有限な翼型座標がありません"};
 
 // The settings record of a settings map.
 MoriguchiConfig config_from_settings(const std::string& name, const Json& settings);

@@ -1,5 +1,7 @@
 #include "airfoil_theory/theodorsen_naca.h"
 
+#include "airfoil_theory/naca4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -50,32 +52,9 @@ Contour naca4(const std::string& code_in, int n, bool closed_te) {
     if (k < 0) throw InvalidValue("点数が負になります");
     if (k == 0) return Contour{Samples(0), Samples(0)};
 
-    const Eigen::VectorXd beta = linspace(0.0, kPi, static_cast<int>(k));
-    const double a4 = closed_te ? -0.1036 : -0.1015;
+    const naca4::Surfaces s = naca4::surfaces({m, p, t}, static_cast<int>(k), closed_te);
     const Eigen::Index kk = static_cast<Eigen::Index>(k);
-    Samples xu(kk), yu(kk), xl(kk), yl(kk);
-    for (Eigen::Index j = 0; j < kk; ++j) {
-        const double x = 0.5 * (1.0 - std::cos(beta[j]));
-        const double yt = 5.0 * t *
-                          (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x +
-                           0.2843 * x * x * x + a4 * x * x * x * x);
-        double yc = 0.0;
-        double slope = 0.0;
-        if (m > 0.0 && p > 0.0) {
-            if (x < p) {
-                yc = (m / (p * p)) * (2.0 * p * x - x * x);
-                slope = (2.0 * m / (p * p)) * (p - x);
-            } else {
-                yc = (m / ((1.0 - p) * (1.0 - p))) * ((1.0 - 2.0 * p) + 2.0 * p * x - x * x);
-                slope = (2.0 * m / ((1.0 - p) * (1.0 - p))) * (p - x);
-            }
-        }
-        const double th = std::atan(slope);
-        xu[j] = x - yt * std::sin(th);
-        yu[j] = yc + yt * std::cos(th);
-        xl[j] = x + yt * std::sin(th);
-        yl[j] = yc - yt * std::cos(th);
-    }
+    const Samples &xu = s.xu, &yu = s.yu, &xl = s.xl, &yl = s.yl;
     Contour out{Samples(2 * kk - 1), Samples(2 * kk - 1)};
     for (Eigen::Index j = 0; j < kk; ++j) {
         out.x[j] = xu[kk - 1 - j];

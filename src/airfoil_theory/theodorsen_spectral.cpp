@@ -13,15 +13,11 @@
 
 namespace halvane::theodorsen {
 
-namespace {
-
-using cd = std::complex<double>;
-
 // A fresh transform object per call: the plan cache lives in the object, so
 // no state is shared between threads and the result never depends on them.
-std::vector<cd> complex_transform(const std::vector<cd>& in, bool inverse) {
+std::vector<std::complex<double>> complex_fft(const std::vector<std::complex<double>>& in, bool inverse) {
     if (in.size() <= 1) return in;  // the transform of one sample is the sample
-    std::vector<cd> out(in.size());
+    std::vector<std::complex<double>> out(in.size());
     Eigen::FFT<double> fft;
     fft.SetFlag(Eigen::FFT<double>::Unscaled);
     if (inverse)
@@ -30,6 +26,10 @@ std::vector<cd> complex_transform(const std::vector<cd>& in, bool inverse) {
         fft.fwd(out.data(), in.data(), static_cast<Eigen::Index>(in.size()));
     return out;
 }
+
+namespace {
+
+using cd = std::complex<double>;
 
 }  // namespace
 
@@ -45,7 +45,7 @@ ComplexSamples real_fft(const Samples& f) {
     const Eigen::Index n = f.size();
     std::vector<cd> in(static_cast<size_t>(n));
     for (Eigen::Index j = 0; j < n; ++j) in[static_cast<size_t>(j)] = cd(f[j], 0.0);
-    const std::vector<cd> full = complex_transform(in, false);
+    const std::vector<cd> full = complex_fft(in, false);
     ComplexSamples out(n / 2 + 1);
     if (n == 0) {
         out.resize(0);
@@ -66,7 +66,7 @@ Samples inverse_real_fft(const ComplexSamples& spectrum, Eigen::Index n) {
         full[static_cast<size_t>(k)] = g;
         if (k != 0 && n - k != k) full[static_cast<size_t>(n - k)] = std::conj(g);
     }
-    const std::vector<cd> t = complex_transform(full, true);
+    const std::vector<cd> t = complex_fft(full, true);
     const double inv_n = 1.0 / static_cast<double>(n);
     for (Eigen::Index j = 0; j < n; ++j) out[j] = t[static_cast<size_t>(j)].real() * inv_n;
     return out;

@@ -12,7 +12,9 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <complex>
 #include <optional>
+#include <vector>
 
 namespace halvane::theodorsen {
 
@@ -24,6 +26,10 @@ Samples circle_grid(int n);
 
 // Largest sample; NaN as soon as one sample is NaN.
 double nan_max(const Samples& v);
+
+// Unscaled discrete Fourier transform of complex samples: forward
+// F_k = sum_j f_j e^(-2 pi i jk/n), inverse with e^(+2 pi i jk/n).
+std::vector<std::complex<double>> complex_fft(const std::vector<std::complex<double>>& in, bool inverse);
 
 // One-sided spectrum without scale factor: F_k = sum_j f_j e^(-2 pi i jk/n)
 // for k = 0..floor(n/2).

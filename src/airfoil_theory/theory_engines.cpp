@@ -4,6 +4,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_analysis.h"
+#include "airfoil_theory/imai_analysis.h"
 #include "airfoil_theory/moriguchi_analysis.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "common/data_location.h"
@@ -84,7 +85,9 @@ RunSettings eppler_conditions(const Json& s) {
 }
 
 RunSettings imai_conditions(const Json& s) {
-    return inviscid(s, whole(s, "max_iter", 120), whole(s, "resolution", 512));
+    // The run files its clamped grid and iteration limit.
+    const imai_analysis::ImaiConfig c = imai_analysis::config_from_settings("", s);
+    return inviscid(s, c.iter_limit, c.n_panel);
 }
 
 RunSettings moriguchi_conditions(const Json& s) {
@@ -103,8 +106,8 @@ RunSettings mizuno_conditions(const Json& s) { return inviscid(s, 1, whole(s, "n
 const std::vector<EngineEntry> ENTRIES = {
     {"eppler", eppler_analysis::SOLVER_NAME, "Epplerコードが見つかりません: ", "eppler_api",
      &make<eppler_analysis::EpplerEngine>, &eppler_conditions, "Eppler解析中: "},
-    {"imai", "Imai-1942", "今井コードが見つかりません: ", "imai_analysis", nullptr, &imai_conditions,
-     "今井法の逐次写像中: "},
+    {"imai", imai_analysis::SOLVER_NAME, "今井コードが見つかりません: ", "imai_airfoil",
+     &make<imai_analysis::ImaiEngine>, &imai_conditions, "今井法の逐次写像中: ", &imai_analysis::settings_fingerprint},
     {"theodorsen", theodorsen_analysis::SOLVER_NAME, "Theodorsenコードが見つかりません: ", "theodorsen",
      &make<theodorsen_analysis::TheodorsenEngine>, &theodorsen_conditions, "写像解析中: "},
     {"moriya", "Moriya-1941", "守屋コードが見つかりません: ", "moriya_analysis", nullptr, &moriya_conditions,
@@ -162,7 +165,8 @@ RunSettings stored_run_settings(const std::string& key, const Json& settings) {
     const EngineEntry* entry = find(key);
     if (entry == nullptr) throw InvalidValue("理論解析エンジンではありません: " + key);
     RunSettings out = entry->conditions(settings);
-    out.settings_key = database::settings_key(settings, {"want_cp"});
+    out.settings_key = entry->fingerprint ? database::settings_key(entry->fingerprint(settings))
+                                          : database::settings_key(settings, {"want_cp"});
     return out;
 }
 

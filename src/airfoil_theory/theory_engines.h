@@ -38,6 +38,9 @@ struct EngineEntry {
     // stored-run test compares them (the settings key left absent).
     RunSettings (*conditions)(const Json& settings);
     const char* running_text;  // batch progress text before the airfoil's name
+    // The settings the stored-run test compares beyond the ten values, when
+    // the engine names them; otherwise every setting but "want_cp".
+    Json (*fingerprint)(const Json& settings) = nullptr;
 };
 
 // The theories in the order of the solver catalogue.

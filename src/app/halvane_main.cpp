@@ -54,6 +54,13 @@ bool is_worker_command_line(int argc, const char* const* argv) {
     return false;
 }
 
+bool is_propeller_viewer_command_line(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::string_view(argv[i]) == PROPELLER_VIEWER_SWITCH) return true;
+    }
+    return false;
+}
+
 double wall_clock_seconds() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration<double>(since_epoch).count();

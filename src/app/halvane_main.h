@@ -66,6 +66,14 @@ inline constexpr std::string_view WORKER_MARKER = "--multiprocessing-fork";
 // argument follows it: the process is a worker and must start no window.
 bool is_worker_command_line(int argc, const char* const* argv);
 
+// The command-line switch that starts the propeller viewer on its own (the
+// base main window with the propeller view, without the application's modes)
+// in place of the application.
+inline constexpr std::string_view PROPELLER_VIEWER_SWITCH = "--propeller-viewer";
+
+// True when an argument equals PROPELLER_VIEWER_SWITCH.
+bool is_propeller_viewer_command_line(int argc, const char* const* argv);
+
 // Seconds of the wall clock, with fractions.
 double wall_clock_seconds();
 

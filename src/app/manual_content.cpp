@@ -26,7 +26,7 @@ constexpr const char* INTORO = R"HTML(<!DOCTYPE html>
 <tr><th>分野</th><th>変更内容</th></tr>
 <tr><td class="k">全体</td><td>C++20・Qt 6・OpenGL 2.1 で再構築し、Linux (Debian 12 など) で動くようにしました。データはすべて SQLite のファイルに保存します。詳しくは <a href="setup.html">動作環境と起動</a> を見てください。</td></tr>
 <tr><td class="k">翼型解析</td><td>XFOIL は Debian の <code>xfoil</code> パッケージをそのまま使えます。Qspec 逆設計でカーソルを使って速度分布を書き換えられるようになりました（<a href="airfoil.html#qspec">Qspec逆設計</a>）。</td></tr>
-<tr><td class="k">表示</td><td>画面の文字を日本語と英語で切り替えられます（<b>ヘルプ → Language / 言語</b>）。取扱説明書と参考文献も両方の言語で読めます。</td></tr>
+<tr><td class="k">表示</td><td>画面の文字を日本語と英語で切り替えられます（<b>設定 → Language / 言語</b>）。取扱説明書と参考文献も両方の言語で読めます。</td></tr>
 <tr><td class="k">並列計算</td><td>重い並列計算は同時に 1 つだけ動かす決まりにしました（<a href="auto.html#parallel">並列計算について</a>）。</td></tr>
 </table>
 
@@ -124,8 +124,9 @@ constexpr const char* SETUP = R"HTML(<!DOCTYPE html>
 
 <h2>起動</h2>
 <p><code>./run.sh</code> で起動するほか、ビルドしたフォルダの <code>bin/halvane</code> を直接起動することもできます。起動すると「ソフトウェア起動中...」のスプラッシュ画面が出て、プロペラ モデリングのモードでメイン画面が開きます。</p>
+<p><code>bin/halvane --propeller-viewer</code>（または <code>./run.sh --propeller-viewer</code>）で起動すると、プロペラの3D表示だけの単独ビューアが開きます。このビューアでは Esc と Q でウィンドウが閉じます。</p>
 <p>XFOIL が見つからなくても起動はできます。XFOIL を使う解析を始めたときに、見つからないことが知らされます（<a href="#xfoil">このソフトウェアを使う前に</a>）。</p>
-<p>画面の言語は前回選んだものになります。はじめては日本語です。<b>ヘルプ → Language / 言語</b> で英語に切り替えられ、次回の起動でもその言語で開きます。</p>
+<p>画面の言語は前回選んだものになります。はじめては日本語です。<b>設定 → Language / 言語</b> で英語に切り替えられ、次回の起動でもその言語で開きます。</p>
 
 <h2>同梱されているファイル</h2>
 <p>はじめて起動したとき、次のファイルが実行ファイルと同じフォルダに作られます。</p>
@@ -182,7 +183,7 @@ constexpr const char* HOWTO = R"HTML(<!DOCTYPE html>
 <h3>・ファイル(F)</h3>
 <p>スクリーンショットの保存（<kbd>Ctrl</kbd>+<kbd>S</kbd>）、パネル座標の CSV 出力、STL 出力、終了（<kbd>Ctrl</kbd>+<kbd>Q</kbd>）。</p>
 <h3>・編集(E)・表示(V)</h3>
-<p>プロペラ諸元の編集（<kbd>Ctrl</kbd>+<kbd>E</kbd>）、視点のリセット（<kbd>Ctrl</kbd>+<kbd>R</kbd>）、ソリッド表示とワイヤーサーフェス表示（<kbd>Ctrl</kbd>+<kbd>W</kbd>）、回転アニメーション（<kbd>Ctrl</kbd>+<kbd>Space</kbd>）、背景設定、ステータスバーの表示。</p>
+<p>プロペラ諸元の編集（<kbd>Ctrl</kbd>+<kbd>E</kbd>）、視点のリセット（<kbd>Ctrl</kbd>+<kbd>R</kbd>）、ソリッド表示とワイヤーサーフェス表示（<kbd>Ctrl</kbd>+<kbd>W</kbd>）、回転アニメーション（<kbd>Ctrl</kbd>+<kbd>Space</kbd>）、標準ビュー。</p>
 <h3>・機体(A)</h3>
 <p>機体諸元の編集（<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>）、平面図・正面図・側面図での寸法編集、プロペラ正面図・側面図での編集。</p>
 <h3>・データベース(D)</h3>
@@ -193,8 +194,10 @@ constexpr const char* HOWTO = R"HTML(<!DOCTYPE html>
 <p>発進（<kbd>Space</kbd>）、モデリングの機体の読み込み（<kbd>Ctrl</kbd>+<kbd>L</kbd>）、発進位置に戻す（<kbd>Backspace</kbd>）、カメラ、HUD の表示項目、記録のクリア。</p>
 <h3>・最適化(O)・自動計算(U)</h3>
 <p>飛行経路の最適化、操縦の GA 最適化、翼型の自動選定と飛距離の探索、揚力線理論の比較（<a href="auto.html">自動計算・最適化</a>）。</p>
+<h3>・設定(S)</h3>
+<p>回転設定、背景設定、ステータスバーの表示、諸元情報、ライブラリのバージョン情報、表示言語の切り替え（<b>Language / 言語</b>）。</p>
 <h3>・ヘルプ(H)</h3>
-<p>操作方法、取扱説明書（<kbd>F1</kbd>）、参考文献、言語の切り替え、このアプリについて。</p>
+<p>操作方法、取扱説明書（<kbd>F1</kbd>）、参考文献、Brisane＋Calvet version-0.05 について。</p>
 
 <h2>フライトシミュレータの操作</h2>
 <p>高さ 10 m の発進台から発進し、着水までの水平距離を競います。湖面には 50 m ごとに距離ブイが浮かんでいます。操作は飛行エンジンによって少し違います。</p>
@@ -586,7 +589,7 @@ constexpr const char* RESERVE = R"HTML(<!DOCTYPE html>
 <h1>サポート・その他</h1>
 
 <h2>連絡先</h2>
-<p>不具合の報告やご意見は、次のあてにメールでお送りください。報告には、使っている Linux の版、<b>ヘルプ → このアプリについて…</b> の内容、再現の手順を書いていただけると助かります。</p>
+<p>不具合の報告やご意見は、次のあてにメールでお送りください。報告には、使っている Linux の版、<b>ヘルプ → Brisane＋Calvet version-0.05 について...</b> の内容、再現の手順を書いていただけると助かります。</p>
 <p>メール：<a href="mailto:brisane-calvet@example.org">brisane-calvet@example.org</a></p>
 
 <h2>著作権・免責</h2>

@@ -28,7 +28,7 @@ constexpr const char* INTORO = R"HTML(
 <ul>
 <li>Built with C++20, Qt 6 and OpenGL 2.1; runs on Linux (tested on Debian 12). All data is kept in SQLite files.</li>
 <li>XFOIL is the Debian <code>xfoil</code> package, used as it is.</li>
-<li>The interface switches between Japanese and English (<b>Help &rarr; Language</b>); this manual and the bibliography exist in both languages.</li>
+<li>The interface switches between Japanese and English (<b>Settings &rarr; Language</b>); this manual and the bibliography exist in both languages.</li>
 <li>Only one heavy parallel calculation runs at a time.</li>
 </ul>
 <h2>What is new in version-0.04</h2>
@@ -86,6 +86,7 @@ constexpr const char* SETUP = R"HTML(
 <div class="warn"><b>Note</b><br>XFOIL is GPL software by Mark Drela and Harold Youngren of MIT. Follow the terms in its documentation.</div>
 <h2>Startup</h2>
 <p>Start the program with <code>./run.sh</code>, or run <code>bin/halvane</code> in the build folder directly. A splash screen ("Starting software...") appears, and the main window opens in propeller modeling mode. The interface uses the language chosen last time; Japanese on the first start.</p>
+<p>Started as <code>bin/halvane --propeller-viewer</code> (or <code>./run.sh --propeller-viewer</code>), the program opens the stand-alone propeller viewer: the 3D propeller view alone, whose window Esc and Q close.</p>
 <h2>Files included with the program</h2>
 <p>On the first start these files are created beside the executable:</p>
 <pre>bin/
@@ -119,13 +120,14 @@ constexpr const char* HOWTO = R"HTML(
 <h2>Menu guide</h2>
 <ul>
 <li><b>File</b>: screenshot (<kbd>Ctrl</kbd>+<kbd>S</kbd>), panel coordinates as CSV, STL export, exit (<kbd>Ctrl</kbd>+<kbd>Q</kbd>).</li>
-<li><b>Edit / View</b>: propeller specifications (<kbd>Ctrl</kbd>+<kbd>E</kbd>), reset view (<kbd>Ctrl</kbd>+<kbd>R</kbd>), solid and wire-surface display (<kbd>Ctrl</kbd>+<kbd>W</kbd>), rotation animation, background, status bar.</li>
+<li><b>Edit / View</b>: propeller specifications (<kbd>Ctrl</kbd>+<kbd>E</kbd>), reset view (<kbd>Ctrl</kbd>+<kbd>R</kbd>), solid and wire-surface display (<kbd>Ctrl</kbd>+<kbd>W</kbd>), rotation animation (<kbd>Ctrl</kbd>+<kbd>Space</kbd>), standard views.</li>
 <li><b>Aircraft</b>: specifications (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and dimension editing in plan, front and side views.</li>
 <li><b>Database</b>: the aircraft, propeller and flight-record panels, saving the current aircraft, and export and import of all data (<code>*.b2c</code>).</li>
 <li><b>Airfoil / Design / Coupled Analysis</b>: airfoil choice, propeller design, wing aerodynamics, structures and aeroelasticity.</li>
 <li><b>Simulator</b>: launch, load the modeled aircraft (<kbd>Ctrl</kbd>+<kbd>L</kbd>), return to the launch position, cameras, HUD items, clear records.</li>
 <li><b>Optimization / Auto Calculation</b>: flight-path and piloting optimization, airfoil searches, lifting-line comparison.</li>
-<li><b>Help</b>: controls, this manual (<kbd>F1</kbd>), references, language, about.</li>
+<li><b>Settings</b>: rotation, background, status bar, specification information, library versions, and the interface language (<b>Language</b>).</li>
+<li><b>Help</b>: controls, this manual (<kbd>F1</kbd>), references, About Brisane＋Calvet version-0.05.</li>
 </ul>
 <h2>Flight simulator controls</h2>
 <p>Launch from the 10 m platform and fly as far as possible before touching the water; distance buoys float every 50 m. The controls depend a little on the flight engine.</p>
@@ -291,7 +293,7 @@ constexpr const char* FAQ = R"HTML(
 constexpr const char* RESERVE = R"HTML(
 <p class="lead">Contact, rights of use, references, and acknowledgements</p>
 <h2>Contact</h2>
-<p>Send bug reports and comments by mail to <a href="mailto:brisane-calvet@example.org">brisane-calvet@example.org</a>. Please include your Linux version, the text of <b>Help &rarr; About This Application...</b> and the steps that reproduce the problem.</p>
+<p>Send bug reports and comments by mail to <a href="mailto:brisane-calvet@example.org">brisane-calvet@example.org</a>. Please include your Linux version, the text of <b>Help &rarr; About Brisane＋Calvet version-0.05...</b> and the steps that reproduce the problem.</p>
 <h2>Copyright and disclaimer</h2>
 <p>This software is an aid to design and learning. Do not use its results directly for the design or safety of real aircraft. The authors accept no liability for any damage arising from its use.</p>
 <p>It uses XFOIL 6.99 (M. Drela and H. Youngren, GPL; see the <a href="https://web.mit.edu/drela/Public/web/xfoil/">XFOIL home page</a>), Qt 6 (LGPL), SQLite (public domain), Eigen, Boost, NLopt, libzip and the UIUC Airfoil Coordinates Database; their rights and terms remain with their authors.</p>

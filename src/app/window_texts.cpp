@@ -159,7 +159,13 @@ std::string controls_help_text() {
 }
 
 std::string about_text(const std::optional<FlightAboutFacts>& facts, std::string_view parallel_info,
-                       std::string_view autocalc_parallel_info) {
+                       std::string_view autocalc_parallel_info, const AboutFeatures& features) {
+    auto feature = [](std::string line, bool present) {
+        if (!present) line += " (" + std::string(NOT_AVAILABLE_YET) + ")";
+        return line;
+    };
+    const bool catalogue = features.airfoil_catalogue;
+    const bool simulator = features.simulator;
     std::string settings_line;
     std::string airframe_line;
     if (facts) {
@@ -177,10 +183,10 @@ std::string about_text(const std::optional<FlightAboutFacts>& facts, std::string
         "湖畔水泳場 滑空・人力機 距離競技シミュレータ",
         "",
         "【２D翼型データベース+（Brisane）】",
-        "・2D翼型データベース(UIUC/Selig 1,665 翼型の SQLite カタログ)",
-        "・XFOIL 6.99 の迎角掃引(ポーラー・Cp分布・境界層・全翼型バッチ)",
-        "・Theodorsen(NACA TR-452) / 水野BEM の非粘性理論解析",
-        "・選んだ翼型は、プロペラ・主翼・尾翼の断面として使えます",
+        feature("・2D翼型データベース(UIUC/Selig 1,665 翼型の SQLite カタログ)", catalogue),
+        feature("・XFOIL 6.99 の迎角掃引(ポーラー・Cp分布・境界層・全翼型バッチ)", catalogue),
+        feature("・Theodorsen(NACA TR-452) / 水野BEM の非粘性理論解析", catalogue),
+        feature("・選んだ翼型は、プロペラ・主翼・尾翼の断面として使えます", catalogue),
         "・" + std::string(parallel_info),
         "",
         "【モデリング】",
@@ -189,16 +195,17 @@ std::string about_text(const std::optional<FlightAboutFacts>& facts, std::string
         "・人力飛行機 モデリング(機首にプロペラを搭載)",
         "",
         "【シミュレータ】",
-        "・グライダー 滑空距離競技",
-        "・人力プロペラ機 飛行距離競技(ペダル出力・疲労つき)",
-        "・水泳場 散策(一人称 / 三人称 / トップダウン)",
+        feature("・グライダー 滑空距離競技", simulator),
+        feature("・人力プロペラ機 飛行距離競技(ペダル出力・疲労つき)", simulator),
+        feature("・水泳場 散策(一人称 / 三人称 / トップダウン)", simulator),
         "",
-        "モデリングした機体・プロペラは、そのままシミュレータで飛ばせます。",
+        feature("モデリングした機体・プロペラは、そのままシミュレータで飛ばせます。", simulator),
         "",
         "【自動計算】",
-        "・滑空機シム＋最大飛距離 翼型計算(多段平面形 + XFOIL断面ポーラの非線形3DOF)",
-        "・翼型自動選定＋最大飛距離 探索(GA・並列評価)",
-        "・揚力線理論群 全計算＋比較(12手法の翼幅荷重を重ね描き)",
+        feature("・滑空機シム＋最大飛距離 翼型計算(多段平面形 + XFOIL断面ポーラの非線形3DOF)",
+                features.nonlinear_glide),
+        feature("・翼型自動選定＋最大飛距離 探索(GA・並列評価)", features.airfoil_search),
+        feature("・揚力線理論群 全計算＋比較(12手法の翼幅荷重を重ね描き)", features.lifting_line_sweep),
         "・" + std::string(autocalc_parallel_info),
         "",
         settings_line,

@@ -57,10 +57,21 @@ struct FlightAboutFacts {
     double best_glide_ratio = 0.0;
 };
 
-// The 30 lines of the application's about box. Without facts (no flight
-// view yet) the two settings lines say that they are not available yet.
+// Which features of the about box this build has.
+struct AboutFeatures {
+    bool airfoil_catalogue = true;  // the airfoil database and its analyses
+    bool simulator = true;          // the flight and walking view
+    bool nonlinear_glide = true;    // the glider simulation with section polars
+    bool airfoil_search = true;     // the automatic airfoil search
+    bool lifting_line_sweep = true; // the comparison of all lifting-line methods
+};
+
+// The 30 lines of the application's about box. A feature line of a feature
+// this build lacks ends in " (まだ利用できません)", so that the box
+// describes the program as it is. Without facts (no flight view yet) the two
+// settings lines say that they are not available yet.
 std::string about_text(const std::optional<FlightAboutFacts>& facts, std::string_view parallel_info,
-                       std::string_view autocalc_parallel_info);
+                       std::string_view autocalc_parallel_info, const AboutFeatures& features = {});
 
 // "GA探索の並列プロセス数の既定 4 / 8 スレッド(探索ウィンドウで変更できます)".
 std::string autocalc_parallel_info_text(int default_workers, int logical_processors);

@@ -101,14 +101,16 @@ TEST(Assembly, PartOrderOfEveryPreset) {
 
 TEST(Assembly, EveryPartFacesOutward) {
     // Closed parts enclose a positive volume; lifting surfaces (open at the
-    // root, where they meet the body) do so once the root is closed.
-    const std::vector<std::string> closed_parts{"fuselage", "tail_boom", "canopy"};
+    // root, where they meet their mirror half) do so once the root is closed.
+    // The sail strips of a hang glider are open where they meet each other;
+    // the sail as a whole is closed (the STL export tests check it).
+    const std::vector<std::string> closed_parts{"fuselage", "tail_boom", "canopy", "fin"};
     for (const AircraftSpec& spec : {AircraftSpec{}, glider_airframe(), human_powered_airframe(),
                                      tessaro_glider_airframe(), hang_glider_airframe()}) {
         SCOPED_TRACE(spec.label);
         for (const auto& [name, part] : build_aircraft(spec)) {
             SCOPED_TRACE(name);
-            if (name.rfind("prop_", 0) == 0) continue;
+            if (name.rfind("prop_", 0) == 0 || name.rfind("sail_", 0) == 0) continue;
             const bool closed = spec.is_hang_glider() ||
                                 std::find(closed_parts.begin(), closed_parts.end(), name) != closed_parts.end();
             const Mesh mesh = closed ? static_cast<const Mesh&>(part) : checks::closed_over_boundary(part);
@@ -148,8 +150,11 @@ TEST(Tails, HorizontalHalves) {
 TEST(Tails, FinStandsOnTheSpine) {
     AircraftSpec spec = glider_airframe();
     Mesh fin = build_fin(spec);
-    EXPECT_EQ(fin.vertices.rows(), 193);
+    // Closed at the tip and, standing alone, at the root too.
+    EXPECT_EQ(fin.vertices.rows(), 194);
     EXPECT_EQ(fin.quads.size(), 168u);
+    EXPECT_EQ(fin.tris.size(), 48u);
+    EXPECT_TRUE(checks::closed_and_consistent(fin));
     const double c = spec.fin_chord_m;
     EXPECT_NEAR(vertex(fin, 0).z(), spec.tail_z() - 0.95 * c, 1e-12);
     EXPECT_NEAR(vertex(fin, 11).z(), spec.tail_z() + 0.05 * c, 1e-12);

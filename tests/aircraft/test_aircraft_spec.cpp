@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/language.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -409,4 +410,38 @@ TEST(Fields, StoredOrderAndAccessByName) {
     EXPECT_THROW(set_field(spec, "label", 1.0), InvalidValue);
     EXPECT_THROW(set_field(spec, "span_m", std::string("1")), InvalidValue);
     EXPECT_THROW(get_field(spec, "span"), InvalidValue);
+}
+
+// -------------------------------------------------------- flight data
+
+// The presets agree; CLmax at or below CLmin, or a trim CL outside them, is
+// named with the values that disagree.
+TEST(FlightData, DisagreementsAreNamed) {
+    for (const AircraftSpec& preset : {glider_airframe(), human_powered_airframe(), tessaro_glider_airframe(),
+                                       hang_glider_airframe(), AircraftSpec{}}) {
+        EXPECT_EQ(flight_data_problem(preset), std::nullopt) << preset.label;
+    }
+    struct Case {
+        double trim, max, min;
+        const char* starts;
+    };
+    const Case cases[] = {
+        {0.8, 0.2, 1.4, "最大揚力係数 CLmax は最小揚力係数 CLmin より大きくしてください (CLmax 0.20 / CLmin 1.40"},
+        {0.5, 0.5, 0.5, "最大揚力係数 CLmax は"},
+        {1.6, 1.5, 0.1, "トリム揚力係数 CL は CLmin と CLmax の間にしてください (CLmax 1.50 / CLmin 0.10 / CL 1.60)"},
+        {0.0, 1.5, 0.1, "トリム揚力係数 CL は"},
+    };
+    for (const Case& c : cases) {
+        AircraftSpec spec = glider_airframe();
+        spec.flight_cl_trim = c.trim;
+        spec.flight_cl_max = c.max;
+        spec.flight_cl_min = c.min;
+        const std::optional<std::string> problem = flight_data_problem(spec);
+        ASSERT_TRUE(problem.has_value()) << c.trim << " " << c.max << " " << c.min;
+        EXPECT_EQ(problem->rfind(c.starts, 0), 0u) << *problem;
+        EXPECT_FALSE(contains_japanese(english_form(*problem))) << english_form(*problem);
+    }
+    AircraftSpec edge = glider_airframe();
+    edge.flight_cl_trim = edge.flight_cl_max;  // the limits themselves are allowed
+    EXPECT_EQ(flight_data_problem(edge), std::nullopt);
 }

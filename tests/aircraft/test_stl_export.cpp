@@ -3,6 +3,7 @@
 // outward-facing facets and CSV normals for every part of the presets.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "aircraft/panel_csv.h"
 #include "aircraft/panel_export.h"
 #include "aircraft/stl_export.h"
+#include "propeller/geometry.h"
 #include "common/errors.h"
 #include "support/failing_saves.h"
 #include "support/mesh_checks.h"
@@ -230,6 +232,46 @@ TEST(StlExport, EveryPartFacesOutward) {
                 EXPECT_GT(checks::enclosed_volume(checks::closed_over_boundary(mesh)), 0.0);
             }
         }
+    }
+}
+
+// The facets of an STL file as one mesh, corners welded where the file holds
+// the same point, as slicers and volume checks read it.
+Mesh welded_facets(const std::string& bytes) {
+    std::uint32_t declared = 0;
+    std::map<std::array<float, 3>, int> index;
+    Mesh mesh;
+    std::vector<Vector3d> points;
+    for (const Facet& facet : read_stl(bytes, &declared)) {
+        Tri tri{};
+        for (int v = 0; v < 3; ++v) {
+            const auto [it, added] = index.emplace(facet.vertices[v], static_cast<int>(points.size()));
+            if (added) points.emplace_back(facet.vertices[v][0], facet.vertices[v][1], facet.vertices[v][2]);
+            tri[v] = it->second;
+        }
+        mesh.tris.push_back(tri);
+    }
+    mesh.vertices.resize(static_cast<Eigen::Index>(points.size()), 3);
+    for (size_t i = 0; i < points.size(); ++i) mesh.vertices.row(static_cast<Eigen::Index>(i)) = points[i].transpose();
+    return mesh;
+}
+
+// The whole export of every preset is closed as the file is read: every edge
+// belongs to exactly two facets that run along it in opposite directions, and
+// the facets enclose a positive volume.
+TEST(StlExport, EveryPresetExportsAClosedSurface) {
+    std::vector<std::pair<std::string, PartMeshMap>> presets;
+    for (const AircraftSpec& spec : {glider_airframe(), human_powered_airframe(), tessaro_glider_airframe(),
+                                     hang_glider_airframe()}) {
+        presets.emplace_back(spec.label, build_aircraft(spec));
+    }
+    presets.emplace_back("propeller", geometry::build_propeller(geometry::default_propeller_spec()));
+    for (const auto& [label, parts] : presets) {
+        SCOPED_TRACE(label);
+        const TriangulatedSurface surface = triangulated_surface(parts);
+        const Mesh mesh = welded_facets(binary_stl_bytes(surface.vertices, surface.faces));
+        EXPECT_TRUE(checks::closed_and_consistent(mesh));
+        EXPECT_GT(checks::enclosed_volume(mesh), 0.0);
     }
 }
 

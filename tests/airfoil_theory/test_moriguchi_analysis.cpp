@@ -133,13 +133,13 @@ TEST(MoriguchiAnalysis, SurfacesFromCoordinates) {
     Eigen::MatrixXd dup(c.rows() + 1, 2);
     dup << c.topRows(5), c.row(4), c.bottomRows(c.rows() - 5);
     EXPECT_EQ(CoordinateAirfoil("d", dup).upper(), a.upper());
-    const auto [u, l] = normalised_surfaces(c);
+    const auto [u, l] = halvane::theory_adapter::normalised_surfaces(c, FINITE_ROWS);
     EXPECT_NEAR(l(l.rows() - 1, 0), 1.0, 1e-15);
 
     // Points within 1e-10 in x are merged into their mean.
     Eigen::MatrixX2d s(4, 2);
     s << 0.5, 1.0, 0.0, 0.0, 0.5 + 5e-11, 2.0, 1.0, 3.0;
-    const Eigen::MatrixX2d merged = unique_x(s);
+    const Eigen::MatrixX2d merged = halvane::theory_adapter::unique_x(s);
     ASSERT_EQ(merged.rows(), 3);
     EXPECT_EQ(merged(1, 1), 1.5);
 }

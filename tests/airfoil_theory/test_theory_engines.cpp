@@ -65,6 +65,8 @@ TEST(TheoryEngines, StoredRunTestValues) {
          with({{"reynolds", 2e5}, {"mach", 0.1}, {"mu", 4}, {"xtr_top", 1.0}, {"xtr_bot", 1.0}, {"n_panel", 81}}),
          {2e5, 0.1, 4.0, 1, 1, 1, -4, 14, 1, 81}},
         {"imai", with({{"resolution", 256}, {"max_iter", 120}}), {0, 0, 0, 1, 1, 120, -4, 14, 1, 256}},
+        // The run files the clamped grid and iteration limit.
+        {"imai", with({{"resolution", 5000}, {"max_iter", 0}}), {0, 0, 0, 1, 1, 5, -4, 14, 1, 4096}},
         {"moriguchi", with({{"half_points", 90}, {"iterations", 4}}), {0, 0, 0, 1, 1, 4, -4, 14, 1, 180}},
         {"moriya", with({{"method", "prager1937"}, {"contour_points", 120}, {"max_iter", 300}}),
          {0, 0, 0, 1, 1, 300, -4, 14, 1, 120}},
@@ -78,7 +80,7 @@ TEST(TheoryEngines, StoredRunTestValues) {
         SCOPED_TRACE(std::string(c.key) + " " + c.settings.dump());
         const RunSettings got = stored_run_settings(c.key, c.settings);
         RunSettings expected = c.expected;
-        expected.settings_key = database::settings_key(c.settings, {"want_cp"});
+        if (std::string(c.key) != "imai") expected.settings_key = database::settings_key(c.settings, {"want_cp"});
         EXPECT_EQ(got.reynolds, expected.reynolds);
         EXPECT_EQ(got.mach, expected.mach);
         EXPECT_EQ(got.ncrit, expected.ncrit);
@@ -89,7 +91,9 @@ TEST(TheoryEngines, StoredRunTestValues) {
         EXPECT_EQ(got.end, expected.end);
         EXPECT_EQ(got.step, expected.step);
         EXPECT_EQ(got.n_panel, expected.n_panel);
-        EXPECT_EQ(got.settings_key, expected.settings_key);
+        if (expected.settings_key) {
+            EXPECT_EQ(got.settings_key, expected.settings_key);
+        }
     }
     // A changed method setting changes the key; the pressure switch does not.
     const Json report = with({{"axis", "report"}, {"want_cp", true}});
@@ -101,6 +105,21 @@ TEST(TheoryEngines, StoredRunTestValues) {
     EXPECT_EQ(stored_run_settings("theodorsen", report).settings_key,
               stored_run_settings("theodorsen", no_cp).settings_key);
     EXPECT_THROW(stored_run_settings("theodorsen", Json::object()), InvalidValue);
+
+    // Imai compares its clamped harmonics, tolerance, relaxation and the
+    // pressure switch: settings that clamp alike are the same run.
+    const auto imai_key = [&](Json extra) { return stored_run_settings("imai", with(extra)).settings_key; };
+    const Json base = {{"resolution", 512}, {"n_harmonics", 40}, {"relax", 0.3}, {"want_cp", true}};
+    const auto changed = [&](const char* key, Json value) {
+        Json s = base;
+        s[key] = value;
+        return imai_key(s);
+    };
+    EXPECT_NE(imai_key(base), changed("want_cp", false));
+    EXPECT_NE(imai_key(base), changed("n_harmonics", 41));
+    EXPECT_NE(imai_key(base), changed("relax", 0.5));
+    EXPECT_EQ(changed("n_harmonics", 300), changed("n_harmonics", 255));
+    EXPECT_EQ(changed("relax", 2.0), changed("relax", 1.0));
 }
 
 TEST(TheoryEngines, ABuiltInEngineRunIsFoundByItsStoredRunTest) {
@@ -118,6 +137,9 @@ TEST(TheoryEngines, ABuiltInEngineRunIsFoundByItsStoredRunTest) {
         {"eppler",
          {{"reynolds", 5e5}, {"mach", 0.0}, {"mu", 4}, {"xtr_top", 0.5}, {"xtr_bot", 1.0}, {"alpha_start", 0.0},
           {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"n_panel", 61}, {"want_cp", false}, {"want_bl", true}}},
+        {"imai",
+         {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"resolution", 100}, {"max_iter", 30},
+          {"n_harmonics", 20}, {"tolerance", 1e-10}, {"relax", 0.3}, {"want_cp", false}}},
     };
     for (const auto& [key, settings] : cases) {
         SCOPED_TRACE(key);

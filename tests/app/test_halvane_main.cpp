@@ -50,6 +50,21 @@ TEST(WorkerCommandLine, MarkerNeedsAFollowingArgument) {
     EXPECT_FALSE(worker({"--multiprocessing-forks", "x=1"}));
 }
 
+TEST(PropellerViewerCommandLine, TheSwitchAnywhereStartsTheViewer) {
+    auto viewer = [](std::vector<const char*> args) {
+        args.insert(args.begin(), "halvane");
+        return is_propeller_viewer_command_line(static_cast<int>(args.size()), args.data());
+    };
+    EXPECT_TRUE(viewer({"--propeller-viewer"}));
+    EXPECT_TRUE(viewer({"-platform", "offscreen", "--propeller-viewer"}));
+    EXPECT_FALSE(viewer({}));
+    EXPECT_FALSE(viewer({"--propeller-viewers"}));
+    EXPECT_FALSE(viewer({"propeller-viewer"}));
+    // The program name itself is no switch.
+    const char* only_name[] = {"--propeller-viewer"};
+    EXPECT_FALSE(is_propeller_viewer_command_line(1, only_name));
+}
+
 // A clock that advances by `step` seconds on every sleep.
 struct FakeClock {
     double now = 100.0;

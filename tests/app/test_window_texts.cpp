@@ -117,6 +117,22 @@ TEST(AboutText, WithoutAFlightViewTheSettingsLinesSayNotAvailable) {
     EXPECT_EQ(lines[29], "機体 — まだ利用できません");
 }
 
+// The box describes the build as it is: a feature it lacks is marked on its
+// own line, and only there.
+TEST(AboutText, MissingFeaturesAreMarked) {
+    AboutFeatures features;
+    features.simulator = false;
+    features.airfoil_search = false;
+    const auto all = lines_of(about_text(std::nullopt, "p", "q"));
+    const auto lines = lines_of(about_text(std::nullopt, "p", "q", features));
+    ASSERT_EQ(lines.size(), 30u);
+    const std::string mark = " (まだ利用できません)";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool marked = i == 16 || i == 17 || i == 18 || i == 20 || i == 24;
+        EXPECT_EQ(lines[i], marked ? all[i] + mark : all[i]) << i;
+    }
+}
+
 TEST(ControlsHelp, SectionsInOrder) {
     const auto lines = lines_of(controls_help_text());
     ASSERT_EQ(lines.size(), 41u);

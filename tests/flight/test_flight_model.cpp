@@ -355,6 +355,44 @@ TEST(FlightModel, BodyAxes) {
     EXPECT_NEAR((m.body_axes()[0] - Vec3(0, -1, 0)).norm(), 0.0, 1e-12);
 }
 
+// Every attitude: the axes are an orthonormal right-handed frame whose
+// forward axis climbs by the pitch and points along the heading, whose right
+// wing drops by the bank, and the placement matrix carries them.
+TEST(FlightModel, AttitudeFromEulerAngles) {
+    FlightModel m(SceneConfig(), glider_spec());
+    m.pos = Vec3(3.0, 12.0, -40.0);
+    const double deg = std::numbers::pi / 180.0;
+    struct Case {
+        double bank, pitch, heading;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{30, 0, 0}, Case{0, 15, 0}, Case{0, 0, 90}, Case{-20, -8, 200},
+                          Case{45, 10, -135}, Case{85, 60, 33}}) {
+        SCOPED_TRACE(::testing::Message() << c.bank << " " << c.pitch << " " << c.heading);
+        m.replay_attitude_deg = Vec3(c.bank, c.pitch, c.heading);
+        const auto [r, u, f] = m.body_axes();
+        EXPECT_NEAR(r.norm(), 1.0, 1e-12);
+        EXPECT_NEAR(u.norm(), 1.0, 1e-12);
+        EXPECT_NEAR(f.norm(), 1.0, 1e-12);
+        EXPECT_NEAR(r.dot(u), 0.0, 1e-12);
+        EXPECT_NEAR(r.dot(f), 0.0, 1e-12);
+        EXPECT_NEAR(u.dot(f), 0.0, 1e-12);
+        EXPECT_NEAR((r.cross(u) + f).norm(), 0.0, 1e-12);
+        const double th = c.pitch * deg, ps = c.heading * deg, ph = c.bank * deg;
+        EXPECT_NEAR((f - Vec3(std::sin(ps) * std::cos(th), std::sin(th), -std::cos(ps) * std::cos(th))).norm(), 0.0,
+                    1e-12);
+        EXPECT_NEAR(r.y(), -std::sin(ph) * std::cos(th), 1e-12);
+        const std::array<float, 16> M = m.attitude_matrix();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(M[static_cast<std::size_t>(k)], r[k], 1e-6);
+            EXPECT_NEAR(M[static_cast<std::size_t>(4 + k)], u[k], 1e-6);
+            EXPECT_NEAR(M[static_cast<std::size_t>(8 + k)], -f[k], 1e-6);
+            EXPECT_NEAR(M[static_cast<std::size_t>(12 + k)], m.pos[k], 1e-5);
+        }
+        EXPECT_EQ(M[3], 0.0f);
+        EXPECT_EQ(M[15], 1.0f);
+    }
+}
+
 // ------------------------------------------------------------- engines
 
 TEST(FlightEngines, Selection) {

@@ -48,4 +48,11 @@ inline aircraft::AircraftSpec elliptic_wing(double aspect_ratio, int segments = 
     return a;
 }
 
+// The airframe with both dihedral angles 0: a planar wing.
+inline aircraft::AircraftSpec flat(aircraft::AircraftSpec a) {
+    a.dihedral_deg = 0.0;
+    a.dihedral_outer_deg = 0.0;
+    return a;
+}
+
 }  // namespace halvane::testing

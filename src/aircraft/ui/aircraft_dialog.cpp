@@ -4,6 +4,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 #include <variant>
 #include <vector>
@@ -105,17 +106,43 @@ AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* pare
     info = new QLabel(this);
     info->setStyleSheet(QStringLiteral("color:#345; font-size: 11px;"));
     form->addRow(info);
+    problem_label = new QLabel(this);
+    problem_label->setStyleSheet(QStringLiteral("color:#b00000; font-weight: bold;"));
+    problem_label->setWordWrap(true);
+    form->addRow(problem_label);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    form->addRow(buttons);
+    _buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(_buttons, &QDialogButtonBox::accepted, this, &AircraftDialog::accept);
+    connect(_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(_buttons);
 
     for (QDoubleSpinBox* box : {span, root_c, tip_c}) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
     }
+    for (QDoubleSpinBox* box : {flight_cl_trim, flight_cl_max, flight_cl_min}) {
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_problem(); });
+    }
     _update_info();
     _initial = values();
+    _update_problem();
+}
+
+std::optional<std::string> AircraftDialog::problem() const {
+    aircraft::AircraftSpec edited = _spec;
+    apply_airframe_values(edited, changed_values());
+    return aircraft::flight_data_problem(edited);
+}
+
+void AircraftDialog::_update_problem() {
+    const std::optional<std::string> found = problem();
+    problem_label->setText(found ? QString::fromStdString(*found) : QString());
+    problem_label->setVisible(found.has_value());
+    _buttons->button(QDialogButtonBox::Ok)->setEnabled(!found);
+}
+
+void AircraftDialog::accept() {
+    if (problem()) return;
+    QDialog::accept();
 }
 
 QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,

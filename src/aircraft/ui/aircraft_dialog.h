@@ -1,18 +1,22 @@
 // The aircraft specification dialog: edits, in one form, the planform,
 // fuselage and tail dimensions, the nose-propeller diameter and the flight
 // data of the airframe on screen, with a live line of wing area, aspect
-// ratio and taper ratio. It never changes the airframe it was opened on: the
-// view writes back what the user changed (changed_values) through
-// apply_airframe_values.
+// ratio and taper ratio. Flight data that disagree (CLmax not above CLmin, a
+// trim lift coefficient outside them) are named in red under the form, and
+// OK is refused until they agree. It never changes the airframe it was
+// opened on: the view writes back what the user changed (changed_values)
+// through apply_airframe_values.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "aircraft/aircraft_spec.h"
 #include "view3d/ui/dialog_values.h"
 
+class QDialogButtonBox;
 class QDoubleSpinBox;
 class QLabel;
 
@@ -42,6 +46,11 @@ public:
     // the dialog opened: OK without changes writes nothing back, and a stored
     // value with more decimals than its input shows is never rounded.
     AirframeValues changed_values() const;
+    // The flight-data disagreement of the airframe as the inputs would leave
+    // it; nothing when they agree.
+    std::optional<std::string> problem() const;
+    // Accepts only data that agree.
+    void accept() override;
 
     QDoubleSpinBox* span = nullptr;
     QDoubleSpinBox* root_c = nullptr;
@@ -68,6 +77,7 @@ public:
     QDoubleSpinBox* flight_launch_speed = nullptr;
     QDoubleSpinBox* flight_alpha0 = nullptr;
     QLabel* info = nullptr;
+    QLabel* problem_label = nullptr;  // the disagreement, hidden without one
 
 private:
     // A spin box whose range reaches out to a current value outside the
@@ -79,8 +89,10 @@ private:
     // Area of one trapezoid of the span and the root and tip chords, aspect
     // ratio and taper ratio of the current inputs.
     void _update_info();
+    void _update_problem();
     aircraft::AircraftSpec _spec;
     AirframeValues _initial;  // values() right after construction
+    QDialogButtonBox* _buttons = nullptr;
 };
 
 }  // namespace halvane

@@ -1,6 +1,7 @@
 #include "aircraft/ui/aircraft_tree.h"
 
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
 #include <algorithm>
@@ -450,7 +451,17 @@ void AircraftTreeWidget::_edit_spec_value(const QString& attr, const QString& ti
     const double entered =
         QInputDialog::getDouble(this, QStringLiteral("寸法の変更"), title, current, lo, hi, decimals, &ok);
     if (!ok) return;
-    apply_airframe_values(glwidget->airframe, AirframeValues{{name, entered / scale}});
+    aircraft::AircraftSpec edited = glwidget->airframe;
+    apply_airframe_values(edited, AirframeValues{{name, entered / scale}});
+    // An edit that leaves the flight data disagreeing is refused and the
+    // airframe stays as it was; a stored disagreement does not block the
+    // other rows (its message, naming the values, is unchanged by them).
+    const std::optional<std::string> problem = aircraft::flight_data_problem(edited);
+    if (problem && problem != aircraft::flight_data_problem(glwidget->airframe)) {
+        QMessageBox::warning(this, QStringLiteral("飛行データを確認してください"), QString::fromStdString(*problem));
+        return;
+    }
+    glwidget->airframe = std::move(edited);
     _apply(title + QStringLiteral(" を ") + fixed_text(entered, decimals) + QStringLiteral(" にしました"));
 }
 

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <exception>
 #include <tuple>
 
@@ -328,6 +330,26 @@ void AircraftGLWidget::_update_anim() {
     }
 }
 
+void AircraftGLWidget::_frame_values(FrameValues& values) const {
+    PropellerGLWidget::_frame_values(values);
+    const std::hash<std::string> hash;
+    values.push_back(static_cast<std::uint64_t>(panel_display));
+    values.push_back(hover_part ? hash(*hover_part) + 1 : 0);
+    values.push_back(reinterpret_cast<std::uintptr_t>(analysis_overlay.get()));
+    values.push_back(static_cast<std::uint64_t>(_panel_serial));
+    values.push_back(static_cast<std::uint64_t>(_panel_cache_serial));
+    for (double v : {overlay_scale, pilot_offset_z_m, pilot_offset_y_m}) _add_frame_value(values, v);
+    for (const auto& [key, on] : overlay_visible) values.push_back(hash(key) ^ static_cast<std::uint64_t>(on));
+    for (const std::string& name : hidden_parts) values.push_back(hash(name));
+    for (const auto* colors : {&part_colors, &panel_line_colors}) {
+        values.push_back(colors->size());
+        for (const auto& [name, rgb] : *colors) {
+            values.push_back(hash(name));
+            for (double c : rgb) _add_frame_value(values, c);
+        }
+    }
+}
+
 void AircraftGLWidget::mousePressEvent(QMouseEvent* event) {
     guarded([&] {
         if (event->button() == Qt::RightButton) {
@@ -488,10 +510,18 @@ void AircraftGLWidget::edit_airframe() {
 void AircraftGLWidget::edit_propeller_spec() {
     if (!airframe.has_propeller) return;
     guarded([this] {
-        PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"));
+        // The nose propeller is drawn at the airframe's propeller diameter:
+        // the dialog shows it at that size, and a new diameter is the
+        // airframe's.
+        const double scale = airframe.prop_diameter_m / std::max(spec.diameter_mm * geometry::MM, 1e-9);
+        PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"), scale);
         if (dialog.exec() != QDialog::Accepted) return;
         // Only what the user changed: values the inputs would round stay as stored.
-        apply_spec_values(spec, dialog.changed_values());
+        const SpecValues changed = dialog.changed_values();
+        apply_spec_values(spec, changed);
+        if (auto diameter = changed.find("diameter_mm"); diameter != changed.end()) {
+            airframe.prop_diameter_m = diameter->second * scale * geometry::MM;
+        }
         _rebuild_propeller();
         report_status(QStringLiteral("機首プロペラを更新しました (") + QString::fromStdString(spec.label()) +
                       QStringLiteral(")"));

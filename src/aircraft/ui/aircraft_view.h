@@ -280,6 +280,9 @@ protected:
 
     // ---- rebuild, animation, view
     void _update_anim() override;
+    // The base values, then the display mode, hover, colours, hidden parts,
+    // overlay and pilot position.
+    void _frame_values(FrameValues& values) const override;
     // Rebuilds the parts, seam lines and pilot figure from airframe and spec,
     // advances _panel_serial, rebuilds the tree and the panel display and
     // schedules background meshing. report (when given) is called three

@@ -15,6 +15,7 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -152,10 +153,11 @@ void PilotPositionCanvas::paintEvent(QPaintEvent*) {
     }
 
     painter.setPen(QColor(QStringLiteral("#263746")));
-    painter.drawText(QPointF(12, 20), QStringLiteral("側面  Y: 機首 → 後方　Z: 上方"));
-    painter.drawText(QPointF(12, height() - 12), QStringLiteral("ドラッグで移動　後方 ") + signed_metres(z_offset) +
-                                                     QStringLiteral(" m / 上下 ") + signed_metres(y_offset) +
-                                                     QStringLiteral(" m"));
+    // Painted texts follow the interface language as they are drawn.
+    painter.drawText(QPointF(12, 20), halvane::tr(QStringLiteral("側面  Y: 機首 → 後方　Z: 上方")));
+    painter.drawText(QPointF(12, height() - 12),
+                     halvane::tr(QStringLiteral("ドラッグで移動　後方 ") + signed_metres(z_offset) +
+                                 QStringLiteral(" m / 上下 ") + signed_metres(y_offset) + QStringLiteral(" m")));
 }
 
 void PilotPositionCanvas::mousePressEvent(QMouseEvent* event) {

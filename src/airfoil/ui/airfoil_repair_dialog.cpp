@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/file_dialogs.h"
 
 namespace halvane {
 
@@ -265,8 +265,8 @@ void AirfoilRepairDialog::_apply_to_database() {
 void AirfoilRepairDialog::_save_dat() {
     std::string proposed = strip(airfoil_name);
     if (proposed.empty()) proposed = "airfoil";
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("直した座標をDATで保存"),
-                                                      text(proposed + "_repaired.dat"), QStringLiteral("DAT (*.dat)"));
+    const QString path = ask_save_file_name(this, QStringLiteral("直した座標をDATで保存"),
+                                            text(proposed + "_repaired.dat"), QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
     try {
         save_file(std::filesystem::path(path.toStdString()), format_dat(airfoil_name, after));

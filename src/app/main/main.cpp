@@ -1,15 +1,25 @@
 // Entry point of the halvane executable. A worker process of a parallel job
-// (started with the worker marker) runs its jobs without any window; every
-// other start runs the application.
+// (started with the worker marker) runs its jobs without any window,
+// `halvane lippisch ...` is the Lippisch command line, and the
+// propeller-viewer switch starts the propeller viewer on its own; every other
+// start runs the application.
 #include "app/halvane_main.h"
+#include "app/ui/base_main_window.h"
 #include "app/ui/launcher.h"
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
+#include "wing/lippisch_cli.h"
 
 int main(int argc, char** argv) {
     if (halvane::is_worker_command_line(argc, argv)) {
         halvane::register_application_worker_jobs();
         return halvane::worker::worker_main(argc, argv);
+    }
+    if (halvane::wing::lippisch::is_lippisch_command_line(argc, argv)) {
+        return halvane::wing::lippisch::lippisch_main(argc, argv);
+    }
+    if (halvane::is_propeller_viewer_command_line(argc, argv)) {
+        return halvane::propeller_viewer::run_propeller_viewer(argc, argv);
     }
     return halvane::run_application(argc, argv);
 }

@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -26,7 +25,9 @@
 #include "app/ui/reference_dialog.h"
 #include "app/ui/splash.h"
 #include "app/window_texts.h"
+#include "common/ui/file_dialogs.h"
 #include "common/ui/image_file.h"
+#include "common/ui/interface_font.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
@@ -208,8 +209,11 @@ void MainWindow::_build_toolbar() {
 }
 
 void MainWindow::_build_status_bar() {
+    // An ordinary (not permanent) field: the status bar hides it while a
+    // temporary message shows, so the message has the whole width.
     stats_label = new QLabel(QString(), this);
-    statusBar()->addPermanentWidget(stats_label);
+    stats_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->addWidget(stats_label, 1);
     statusBar()->showMessage(QStringLiteral("準備完了"), 3000);
 }
 
@@ -230,7 +234,7 @@ void MainWindow::_refresh_from_view(const PropellerGLWidget& view) {
 // ------------------------------------------------------------------ prompts
 
 QString MainWindow::_ask_save_path(const QString& title, const QString& proposed, const QString& filter) {
-    return QFileDialog::getSaveFileName(this, title, proposed, filter);
+    return ask_save_file_name(this, title, proposed, filter);
 }
 
 void MainWindow::_inform(const QString& title, const QString& text) { QMessageBox::information(this, title, text); }
@@ -245,14 +249,16 @@ void MainWindow::_about_box(const QString& title, const QString& text) { QMessag
 
 int MainWindow::_exec_dialog(QDialog& dialog) { return dialog.exec(); }
 
-bool MainWindow::_save_image(const QImage& image, const QString& path) {
+void MainWindow::_save_screenshot_image(const QImage& image, const QString& path) {
     try {
         save_image(image, path.toStdString(), nullptr);
-        return true;
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << QString::fromUtf8(e.what());
-        return false;
+        _warn(QStringLiteral("保存に失敗"),
+              QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        return;
     }
+    _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
 }
 
 // ------------------------------------------------------------------ commands
@@ -261,11 +267,7 @@ void MainWindow::_save_screenshot() {
     const QString path = _ask_save_path(QStringLiteral("スクリーンショットを保存"), QStringLiteral("propeller_view.png"),
                                         QStringLiteral("PNG画像 (*.png)"));
     if (path.isEmpty()) return;
-    if (_save_image(glwidget->grabFramebuffer(), path)) {
-        _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
-    } else {
-        _warn(QStringLiteral("保存に失敗"), QStringLiteral("スクリーンショットの保存に失敗しました。"));
-    }
+    _save_screenshot_image(glwidget->grabFramebuffer(), path);
 }
 
 PropellerGLWidget* MainWindow::_command_view() const { return glwidget; }
@@ -371,6 +373,7 @@ int run_propeller_viewer(int argc, char** argv) {
     set_default_surface_format();
     HalvaneApplication app(argc, argv);
     forward_model_log();
+    apply_interface_font(&app);
     QApplication::setWindowIcon(make_app_icon());
 
     QSplashScreen splash(make_splash_pixmap());
@@ -381,6 +384,7 @@ int run_propeller_viewer(int argc, char** argv) {
 
     const double start = wall_clock_seconds();
     MainWindow window;
+    window.glwidget->keys_close_window = true;
     const double end = start + SPLASH_MIN_DURATION_SEC;
     hold_splash([end] { return end; }, wall_clock_seconds, [] { QApplication::processEvents(); },
                 [] { QThread::msleep(10); });

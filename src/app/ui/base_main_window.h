@@ -102,8 +102,10 @@ protected:
     // Rewrites the summary and the display and spin marks from `view`.
     void _refresh_from_view(const PropellerGLWidget& view);
 
-    // Saves an image to the chosen path in the format of its suffix.
-    bool _save_image(const QImage& image, const QString& path);
+    // Saves a screenshot to the chosen path in the format of its suffix and
+    // reports it: the path on the status bar, or a warning that names the
+    // path and the reason.
+    void _save_screenshot_image(const QImage& image, const QString& path);
 
 private:
     friend struct halvane::MainWindowTestAccess;

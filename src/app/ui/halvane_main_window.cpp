@@ -565,11 +565,7 @@ void HalvaneMainWindow::_save_screenshot() {
         // widgets as they are drawn.
         image = view->grab().toImage();
     }
-    if (_save_image(image, path)) {
-        _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + path);
-    } else {
-        _warn(QStringLiteral("保存に失敗"), QStringLiteral("スクリーンショットの保存に失敗しました。"));
-    }
+    _save_screenshot_image(image, path);
 }
 
 void HalvaneMainWindow::_open_background_settings() {
@@ -599,8 +595,14 @@ QString HalvaneMainWindow::_autocalc_parallel_info() {
 QString HalvaneMainWindow::about_text() const {
     std::optional<FlightAboutFacts> facts;
     if (sim_widget.about_facts) facts = sim_widget.about_facts();
+    AboutFeatures features;
+    features.airfoil_catalogue = airfoil_page.widget != nullptr;
+    features.simulator = sim_widget.widget != nullptr;
+    features.nonlinear_glide = registry_.has_window(window_keys::NONLINEAR_3DOF);
+    features.airfoil_search = registry_.has_window(window_keys::AUTOCALC_SEARCH);
+    features.lifting_line_sweep = registry_.has_window(window_keys::LIFTING_LINE_SWEEP);
     return QString::fromStdString(
-        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString()));
+        halvane::about_text(facts, parallel_info(), _autocalc_parallel_info().toStdString(), features));
 }
 
 void HalvaneMainWindow::_show_about() {

@@ -9,6 +9,7 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/splash.h"
 #include "app/ui/window_registry.h"
+#include "common/ui/interface_font.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/progress_style.h"
@@ -23,6 +24,7 @@ int run_application(int argc, char** argv) {
     HalvaneApplication app(argc, argv);
     forward_model_log();
     QApplication::setStyle(QStringLiteral("Fusion"));
+    apply_interface_font(&app);
     apply_modern_progress_style(&app);
     // Creates the manager, stores it as the application property
     // "language_manager" and applies the saved language.

@@ -8,6 +8,7 @@
 
 #include "app/halvane_main.h"
 #include "app/ui/menu_text.h"
+#include "common/ui/interface_font.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
 
@@ -50,8 +51,11 @@ QPixmap make_splash_pixmap(int w, int h) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(30);
     font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRectF(0.30 * w, 0.14 * h, 0.66 * w, 40), Qt::AlignLeft | Qt::AlignVCenter, qstring(APP_NAME));
+    // The whole title on one line: a smaller size rather than a cut.
+    const QString title = qstring(APP_NAME);
+    const QRectF title_box(0.30 * w, 0.14 * h, 0.66 * w, 40);
+    painter.setFont(font_fitting(font, title, title_box.width()));
+    painter.drawText(title_box, Qt::AlignLeft | Qt::AlignVCenter, title);
 
     font.setPixelSize(14);
     font.setBold(false);

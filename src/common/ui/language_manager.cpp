@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <QTranslator>
 #include <QTextFrame>
 #include <QTreeWidget>
 #include <QVariant>
@@ -40,6 +43,7 @@ constexpr const char* RICH_SHOWN = "_brca_shown_richtext";
 constexpr const char* ACTION_HOOKED = "_brca_language_hooked";
 constexpr const char* ITEMS_HOOKED = "_brca_language_items_hooked";
 constexpr const char* MENU_HOOKED = "_brca_language_menu_hooked";
+constexpr const char* ROWS_PENDING = "_brca_language_rows_pending";
 
 bool has_japanese(const QString& text) {
     return !text.isEmpty() && contains_japanese(text.toStdString());
@@ -162,12 +166,38 @@ void LanguageManager::load() {
 void LanguageManager::set_language(const QString& language, bool save) {
     const QString code = language == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("ja");
     set_current_language(code.toStdString());
+    use_qt_translations(code == QLatin1String("ja"));
     if (save) {
         settings_.setValue("language", code);
         settings_.sync();
     }
     refresh();
     emit language_changed(code);
+}
+
+bool LanguageManager::qt_translations_loaded() const { return qt_translator_ != nullptr; }
+
+void LanguageManager::use_qt_translations(bool japanese) {
+    if (japanese == qt_translations_loaded()) return;
+    if (japanese) {
+        auto* translator = new QTranslator(this);
+        // qt_ja is the catalogue of all of Qt's own modules (Debian's
+        // qt6-translations-l10n); without it Qt stays in English.
+        if (!translator->load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            delete translator;
+            return;
+        }
+        QCoreApplication::installTranslator(translator);
+        qt_translator_ = translator;
+    } else {
+        QCoreApplication::removeTranslator(qt_translator_);
+        delete qt_translator_;
+        qt_translator_ = nullptr;
+    }
+    // Open windows retranslate Qt's texts on the posted language-change
+    // events; they are handled now, so that the refresh that follows sees
+    // Qt's texts in the new language.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 bool LanguageManager::eventFilter(QObject* watched, QEvent* event) {
@@ -365,12 +395,17 @@ void LanguageManager::translate_item(Item* item) {
     if (!item) return;
     swap_kept(item->text(), item->data(ROLE_ORIGINAL), [&](const QString& t) { item->setText(t); },
               [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL, kept); });
+    swap_kept(item->toolTip(), item->data(ROLE_ORIGINAL_TIP), [&](const QString& t) { item->setToolTip(t); },
+              [&](const QVariant& kept) { item->setData(ROLE_ORIGINAL_TIP, kept); });
 }
 
 void LanguageManager::translate_tree_item(QTreeWidgetItem* item, int column) {
     swap_kept(item->text(column), item->data(column, ROLE_ORIGINAL),
               [&](const QString& t) { item->setText(column, t); },
               [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL, kept); });
+    swap_kept(item->toolTip(column), item->data(column, ROLE_ORIGINAL_TIP),
+              [&](const QString& t) { item->setToolTip(column, t); },
+              [&](const QVariant& kept) { item->setData(column, ROLE_ORIGINAL_TIP, kept); });
 }
 
 void LanguageManager::translate_items(QWidget* widget) {
@@ -410,6 +445,7 @@ void LanguageManager::translate_items(QWidget* widget) {
         if (hook_once(tree, ITEMS_HOOKED)) {
             connect(tree, &QTreeWidget::itemChanged, this,
                     [this](QTreeWidgetItem* item, int column) { translate_tree_change(item, column); });
+            translate_inserted_rows(tree);
         }
     } else if (auto* table = qobject_cast<QTableWidget*>(widget)) {
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -420,10 +456,27 @@ void LanguageManager::translate_items(QWidget* widget) {
         if (hook_once(table, ITEMS_HOOKED)) {
             connect(table, &QTableWidget::itemChanged, this,
                     [this](QTableWidgetItem* item) { translate_table_change(item); });
+            translate_inserted_rows(table);
         }
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         for (int i = 0; i < list->count(); ++i) translate_item(list->item(i));
+        if (hook_once(list, ITEMS_HOOKED)) translate_inserted_rows(list);
     }
+}
+
+void LanguageManager::translate_inserted_rows(QAbstractItemView* view) {
+    // Rows added to a view on screen (a tree rebuilt after an edit) are
+    // treated once the rebuild is over: one pass for all of them.
+    QPointer<QAbstractItemView> v(view);
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this, v] {
+        if (!v || !is_english() || v->property(ROWS_PENDING).toBool()) return;
+        v->setProperty(ROWS_PENDING, true);
+        QTimer::singleShot(0, this, [this, v] {
+            if (!v) return;
+            v->setProperty(ROWS_PENDING, false);
+            if (is_english()) translate_widget(v);
+        });
+    });
 }
 
 void LanguageManager::translate_tree_change(QTreeWidgetItem* item, int column) {

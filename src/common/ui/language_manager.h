@@ -6,7 +6,7 @@
 // shown it treats the widget with all its descendants; in English mode a few
 // change events treat a single widget again. A text that holds Japanese is
 // replaced by its English form and the Japanese text is kept on the object
-// (dynamic property "_brca_original_<key>" or item data role 729); switching
+// (dynamic property "_brca_original_<key>" or the item data roles below); switching
 // back to Japanese puts the kept texts back. Texts that no widget holds
 // (painted captions, status-bar messages) go through `halvane::tr` where they
 // are produced.
@@ -25,11 +25,13 @@
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
 
+class QAbstractItemView;
 class QAction;
 class QApplication;
 class QEvent;
 class QTableWidgetItem;
 class QTextEdit;
+class QTranslator;
 class QTreeWidgetItem;
 class QWidget;
 
@@ -39,8 +41,9 @@ class LanguageManager : public QObject {
     Q_OBJECT
 
 public:
-    // Item data role that holds the untranslated text of an item.
+    // Item data roles that hold the untranslated text and tool tip of an item.
     static constexpr int ROLE_ORIGINAL = Qt::UserRole + 473;
+    static constexpr int ROLE_ORIGINAL_TIP = Qt::UserRole + 474;
     // Application property under which start-up stores the manager.
     static constexpr const char* APP_PROPERTY = "language_manager";
     // Property that other windows set on a read-only text view whose
@@ -67,6 +70,10 @@ public:
     // Treats every action reachable from the top-level widgets and every
     // visible widget; hidden widgets are treated when they are next shown.
     void refresh();
+    // True while Qt's own Japanese translations (standard buttons, file,
+    // colour and message dialogs) are installed: in Japanese, when the
+    // system has them.
+    bool qt_translations_loaded() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -74,6 +81,8 @@ signals:
     void language_changed(const QString& code);
 
 private:
+    // Installs Qt's Japanese translations, or removes them.
+    void use_qt_translations(bool japanese);
     void swap(QObject* obj, const char* key, const std::function<QString()>& get,
               const std::function<void(const QString&)>& set);
     void translate_widget(QWidget* widget);
@@ -89,12 +98,14 @@ private:
     void translate_tree_item(QTreeWidgetItem* item, int column);
     void translate_tree_change(QTreeWidgetItem* item, int column);
     void translate_table_change(QTableWidgetItem* item);
+    void translate_inserted_rows(QAbstractItemView* view);
     void translate_action(QAction* action);
     void translate_subtree(QWidget* root);
 
     QApplication* app_;
     QSettings settings_;
     bool busy_ = false;
+    QTranslator* qt_translator_ = nullptr;  // Qt's own Japanese texts; null in English
 };
 
 }  // namespace halvane

@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <QRadialGradient>
 
+#include "common/ui/interface_font.h"
 #include "view3d/ui/view_constants.h"
 
 namespace halvane {
@@ -80,9 +81,10 @@ QPixmap make_splash_pixmap(int w, int h) {
     painter.setPen(QColor(255, 255, 255));
     font.setPixelSize(30);
     font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRectF(0.44 * w, 0.34 * h, 0.52 * w, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Dovovuviz 3A Zorazo"));
+    const QString title = QStringLiteral("Dovovuviz 3A Zorazo");
+    const QRectF title_box(0.44 * w, 0.34 * h, 0.52 * w, 40);
+    painter.setFont(font_fitting(font, title, title_box.width()));
+    painter.drawText(title_box, Qt::AlignLeft | Qt::AlignVCenter, title);
 
     font.setPixelSize(14);
     font.setBold(false);

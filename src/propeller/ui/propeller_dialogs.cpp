@@ -64,8 +64,14 @@ void apply_spec_values(geometry::PropellerSpec& spec, const SpecValues& values) 
 
 // ------------------------------------------------------------ PropellerDialog
 
-PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent, const QString& title)
-    : QDialog(parent), _spec(spec) {
+bool PropellerDialog::is_length_field(const std::string& name) {
+    return name == "diameter_mm" || name == "pitch_mm" || name == "hub_radius_mm" || name == "spinner_len_mm" ||
+           name == "backplate_len_mm" || name == "root_chord_mm" || name == "max_chord_mm" || name == "tip_chord_mm";
+}
+
+PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent, const QString& title,
+                                 double length_scale)
+    : QDialog(parent), _spec(spec), _length_scale(length_scale > 0.0 ? length_scale : 1.0) {
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
 
@@ -76,11 +82,12 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
     blades->setValue(spec.n_blades);
     const QString mm = QStringLiteral(" mm");
     const QString deg = QStringLiteral(" deg");
-    diameter = _spin(spec.diameter_mm, 20.0, 2000.0, mm);
-    pitch = _spin(spec.pitch_mm, -1000.0, 2000.0, mm);
-    hub_radius = _spin(spec.hub_radius_mm, 2.0, 300.0, mm);
-    spinner_len = _spin(spec.spinner_len_mm, 1.0, 400.0, mm);
-    backplate_len = _spin(spec.backplate_len_mm, 1.0, 200.0, mm);
+    const double k = _length_scale;
+    diameter = _spin(spec.diameter_mm * k, 20.0 * k, 2000.0 * k, mm);
+    pitch = _spin(spec.pitch_mm * k, -1000.0 * k, 2000.0 * k, mm);
+    hub_radius = _spin(spec.hub_radius_mm * k, 2.0 * k, 300.0 * k, mm);
+    spinner_len = _spin(spec.spinner_len_mm * k, 1.0 * k, 400.0 * k, mm);
+    backplate_len = _spin(spec.backplate_len_mm * k, 1.0 * k, 200.0 * k, mm);
     basic->addRow(QStringLiteral("ブレード枚数:"), blades);
     basic->addRow(QStringLiteral("直径:"), diameter);
     basic->addRow(QStringLiteral("ピッチ:"), pitch);
@@ -89,9 +96,9 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
     basic->addRow(QStringLiteral("バックプレート長さ:"), backplate_len);
 
     QFormLayout* planform = add_group(layout, this, QStringLiteral("ブレード平面形・翼型"));
-    root_chord = _spin(spec.root_chord_mm, 1.0, 400.0, mm);
-    max_chord = _spin(spec.max_chord_mm, 1.0, 400.0, mm);
-    tip_chord = _spin(spec.tip_chord_mm, 0.5, 400.0, mm);
+    root_chord = _spin(spec.root_chord_mm * k, 1.0 * k, 400.0 * k, mm);
+    max_chord = _spin(spec.max_chord_mm * k, 1.0 * k, 400.0 * k, mm);
+    tip_chord = _spin(spec.tip_chord_mm * k, 0.5 * k, 400.0 * k, mm);
     th_root = _spin(spec.thickness_root, 0.02, 0.4, QString(), 3, 0.005);
     th_tip = _spin(spec.thickness_tip, 0.02, 0.4, QString(), 3, 0.005);
     cam_root = _spin(spec.camber_root, 0.0, 0.2, QString(), 3, 0.005);
@@ -175,6 +182,9 @@ SpecValues PropellerDialog::values() const {
     out.insert_or_assign("rake_deg", rake->value());
     out.insert_or_assign("skew_deg", skew->value());
     out.insert_or_assign("pitch_offset_deg", pitch_offset->value());
+    for (auto& [name, value] : out) {
+        if (is_length_field(name)) value /= _length_scale;
+    }
     return out;
 }
 

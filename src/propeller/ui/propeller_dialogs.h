@@ -33,10 +33,19 @@ class PropellerDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // `length_scale` > 0 shows the propeller's lengths (diameter, pitch, hub,
+    // spinner, back plate and chords) and their ranges multiplied by it: a
+    // propeller drawn at another size than its record (the nose propeller of
+    // an airframe) is shown as it is drawn. values() still answers in the
+    // record's own lengths.
     explicit PropellerDialog(const geometry::PropellerSpec& spec, QWidget* parent = nullptr,
-                             const QString& title = QStringLiteral("プロペラ諸元を編集"));
+                             const QString& title = QStringLiteral("プロペラ諸元を編集"), double length_scale = 1.0);
 
-    // All sixteen fields as the spin boxes hold them.
+    // The record's field names that hold lengths.
+    static bool is_length_field(const std::string& name);
+
+    // All sixteen fields as the spin boxes hold them, lengths divided by the
+    // length scale.
     SpecValues values() const;
     // Only the fields whose input the user changed from what it showed when
     // the dialog opened. Writing these back leaves a value that the inputs
@@ -69,6 +78,7 @@ private:
 
     void _update_info();
     geometry::PropellerSpec _spec;
+    double _length_scale = 1.0;
     SpecValues _initial;  // values() right after construction
 };
 

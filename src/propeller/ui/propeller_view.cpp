@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <Eigen/LU>
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -138,7 +139,33 @@ void PropellerGLWidget::_on_tick() {
         spin_deg = floor_mod(spin_deg, 360.0);
     }
     _update_anim();
-    update();
+    // Two buffers swapped in turn: the tick allocates nothing.
+    _tick_frame.clear();
+    _frame_values(_tick_frame);
+    if (_tick_frame != _requested_frame) {
+        std::swap(_tick_frame, _requested_frame);
+        update();
+    }
+}
+
+void PropellerGLWidget::_note_painted_frame() {
+    _requested_frame.clear();
+    _frame_values(_requested_frame);
+}
+
+void PropellerGLWidget::_add_frame_value(FrameValues& values, double value) {
+    values.push_back(std::bit_cast<std::uint64_t>(value));
+}
+
+void PropellerGLWidget::_frame_values(FrameValues& values) const {
+    const Eigen::Quaterniond& q = trackball.orientation;
+    for (double v : {q.w(), q.x(), q.y(), q.z(), pan_x, pan_y, zoom, spin_deg, center[0], center[1], center[2],
+                     model_radius}) {
+        _add_frame_value(values, v);
+    }
+    values.push_back(static_cast<std::uint64_t>(wireframe) | static_cast<std::uint64_t>(_lists_dirty) << 1 |
+                     static_cast<std::uint64_t>(bg_gradient_enabled) << 2);
+    for (const QColor& color : {bg_color, bg_gradient_top, bg_gradient_bottom}) values.push_back(color.rgba());
 }
 
 void PropellerGLWidget::set_frame_timer(bool running) {
@@ -290,6 +317,8 @@ void PropellerGLWidget::paintGL() {
         report_status(QString::fromUtf8(e.what()));
     }
     painter.end();
+    // What this frame shows needs no further repaint from the tick.
+    _note_painted_frame();
 }
 
 void PropellerGLWidget::_draw_model() {
@@ -617,7 +646,7 @@ void PropellerGLWidget::keyPressEvent(QKeyEvent* event) {
         switch (event->key()) {
             case Qt::Key_Escape:
             case Qt::Key_Q:
-                window()->close();
+                if (keys_close_window) window()->close();
                 break;
             case Qt::Key_R:
                 reset_view();

@@ -13,7 +13,9 @@
 //
 // The world frame is the propeller's own, in metres: X the rotation axis (the
 // propeller faces -X), Y up. Input handlers and commands change state only;
-// the 16 ms tick repaints.
+// the 16 ms tick repaints when the picture changed (a spin, the snap
+// animation, a drag, a model or display change), so an idle view costs next
+// to nothing.
 #pragma once
 
 #include <QColor>
@@ -26,6 +28,7 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -198,6 +201,10 @@ public:
     Eigen::Vector3d center = Eigen::Vector3d::Zero();
     double model_radius = 1.0;
     ModelTreeBase* model_tree = nullptr;
+    // Escape and Q close the window that holds the view: the habit of the
+    // stand-alone viewer, which turns it on. Off in the application, whose
+    // main window holds the user's unsaved work.
+    bool keys_close_window = false;
     PlanformCallback planform_callback;
     // Called after the model tree or a load changed the view's records, so
     // that the window brings its summary and entries up to date.
@@ -264,6 +271,15 @@ protected:
     // The background changed: the next frame paints it.
     void background_changed() override { update(); }
 
+    // The values the picture depends on, as bit patterns: the tick repaints
+    // when they differ from those of its last repaint request, so that a
+    // field written directly (by a window, a dialog, a drag) shows on the
+    // next tick, and an unchanged view is not drawn again. A derived view
+    // appends its own after the base's.
+    using FrameValues = std::vector<std::uint64_t>;
+    virtual void _frame_values(FrameValues& values) const;
+    static void _add_frame_value(FrameValues& values, double value);
+
     // ---- state the derived views share
     // Where the pending left press went down; empty without one.
     std::optional<QPointF> _press_pos;
@@ -283,6 +299,7 @@ private:
     void _run_design_dialog(const DesignDialogFactory& factory, const QString& unavailable);
     void _delete_display_lists();
     void _release_gl();
+    void _note_painted_frame();
 
     // The pending left press was taken by the gizmo: its release is no click.
     bool _gizmo_press = false;
@@ -292,6 +309,10 @@ private:
     double _anim_t = 0.0;
     double _last_time = 0.0;
     QTimer* _timer = nullptr;
+    // _frame_values at the last repaint request of the tick or the last paint,
+    // and the tick's working buffer.
+    FrameValues _requested_frame;
+    FrameValues _tick_frame;
     bool _initialised = false;
     QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;

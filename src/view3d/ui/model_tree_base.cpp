@@ -137,6 +137,13 @@ QString _airfoil_label(int airfoil_id, const QString& default_text) {
     }
 }
 
+ModelTreeBase::ModelTreeBase(QWidget* parent) : QTreeWidget(parent) {
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
 QIcon ModelTreeBase::_make_icon(const QString& kind, const std::optional<Rgb>& color) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);

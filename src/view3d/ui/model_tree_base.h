@@ -38,9 +38,11 @@ QString tree_branch_rules();
 QString _airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
 
 // What a view's model tree offers the view: rows rebuilt from the view.
+// Rows carry their values ("翼幅: 15.00 m"), so none is ever cut with "…":
+// the column is as wide as its longest row and the tree scrolls sideways.
 class ModelTreeBase : public QTreeWidget {
 public:
-    using QTreeWidget::QTreeWidget;
+    explicit ModelTreeBase(QWidget* parent = nullptr);
     virtual void rebuild() = 0;
 
 protected:

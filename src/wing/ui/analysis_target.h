@@ -1,19 +1,25 @@
 // What an analysis panel analyses: an object that shows an airframe. The
 // panels read nothing of their target but the airframe, and read it only on
 // the GUI thread (when the target is set, and to copy it when a run starts).
+// The multi-stage wing table (wing_analysis_geometry.h) also writes into it:
+// it changes the airframe in place, asks the target to rebuild what it shows,
+// and stores the target's propeller with a human-powered airframe.
 //
-// A host hands the modelling view as a WidgetTarget (it follows the view's
-// airframe and reads as empty once the view is gone), or a stored airframe
-// picked from the database as an AirframeTarget. Targets are compared by
-// identity: handing the same object again is no change of target.
+// A host hands the modelling view as a WidgetTarget (view_target: it follows
+// the view's airframe, rebuilds the view's model and reads as empty once the
+// view is gone), or a stored airframe picked from the database as an
+// AirframeTarget. Targets are compared by identity: handing the same object
+// again is no change of target.
 #pragma once
 
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "aircraft/aircraft_spec.h"
+#include "propeller/geometry.h"
 
 class QObject;
 
@@ -24,31 +30,75 @@ public:
     virtual ~AnalysisTarget() = default;
     // The airframe shown now; null when there is none.
     virtual const aircraft::AircraftSpec* airframe() const = 0;
+    // The same airframe for changing in place; null when the target offers
+    // none to change (the wing table then writes nothing).
+    virtual aircraft::AircraftSpec* editable_airframe() const { return nullptr; }
+    // Brings what the target shows up to date after its airframe was changed
+    // in place (the modelling view rebuilds its model); may throw.
+    virtual void rebuild_model() const {}
+    // The propeller record shown with the airframe (stored with a
+    // human-powered airframe as its nose propeller); none by default.
+    virtual std::optional<geometry::PropellerSpec> propeller() const { return std::nullopt; }
 };
 
 using TargetPtr = std::shared_ptr<const AnalysisTarget>;
 
-// A target that holds its own copy of an airframe.
+// A target that holds its own copy of an airframe. The target stands for the
+// airframe it holds: the wing table changes that copy in place.
 class AirframeTarget final : public AnalysisTarget {
 public:
     explicit AirframeTarget(aircraft::AircraftSpec airframe) : airframe_(std::move(airframe)) {}
     const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
+    aircraft::AircraftSpec* editable_airframe() const override { return &airframe_; }
 
 private:
-    aircraft::AircraftSpec airframe_;
+    mutable aircraft::AircraftSpec airframe_;
 };
 
-// The airframe that `read` gives of a Qt object (the modelling view's
-// public `airframe`), read while the object lives.
+// What a target reaches of a modelling view; every member may be empty.
+struct ViewAccess {
+    std::function<aircraft::AircraftSpec*()> airframe;               // the view's own record
+    std::function<void()> rebuild;                                    // rebuilds its model
+    std::function<std::optional<geometry::PropellerSpec>()> propeller;  // its propeller record
+};
+
+// The airframe of a Qt object (the modelling view's public `airframe`), read
+// while the object lives: through `read` (read only), or through a
+// ViewAccess (changed in place, model rebuilt, propeller read).
 class WidgetTarget final : public AnalysisTarget {
 public:
     WidgetTarget(QObject* owner, std::function<const aircraft::AircraftSpec*()> read)
         : owner_(owner), read_(std::move(read)) {}
+    WidgetTarget(QObject* owner, ViewAccess access) : owner_(owner), access_(std::move(access)) {
+        if (access_.airframe) read_ = access_.airframe;
+    }
     const aircraft::AircraftSpec* airframe() const override { return owner_ && read_ ? read_() : nullptr; }
+    aircraft::AircraftSpec* editable_airframe() const override {
+        return owner_ && access_.airframe ? access_.airframe() : nullptr;
+    }
+    void rebuild_model() const override {
+        if (owner_ && access_.rebuild) access_.rebuild();
+    }
+    std::optional<geometry::PropellerSpec> propeller() const override {
+        return owner_ && access_.propeller ? access_.propeller() : std::nullopt;
+    }
 
 private:
     QPointer<QObject> owner_;
     std::function<const aircraft::AircraftSpec*()> read_;
+    ViewAccess access_;
 };
+
+// The target of a modelling view (the aircraft view, or any QObject with the
+// same public members): its `airframe`, `rebuild_model()` and propeller
+// record `spec`.
+template <class View>
+TargetPtr view_target(View* view) {
+    ViewAccess access;
+    access.airframe = [view] { return &view->airframe; };
+    access.rebuild = [view] { view->rebuild_model(); };
+    access.propeller = [view]() -> std::optional<geometry::PropellerSpec> { return view->spec; };
+    return std::make_shared<WidgetTarget>(view, std::move(access));
+}
 
 }  // namespace halvane::wing

@@ -10,6 +10,10 @@ std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
     if (key == "tani") return tani_method();
     if (key == "mutterperl") return mutterperl_method();
     if (key == "falkner") return falkner_method();
+    if (key == "sivells") return sivells_method();
+    if (key == "lippisch") return lippisch_method();
+    if (key == "weissinger") return weissinger_method();
+    if (key == "weissinger_l") return weissinger_l_method_tab();
     return nullptr;
 }
 

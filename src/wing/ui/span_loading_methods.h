@@ -10,6 +10,12 @@
 //   "tani"       Tani          analyze_tani
 //   "mutterperl" Mutterperl    analyze_mutterperl
 //   "falkner"    Falkner       analyze_falkner
+//   "sivells"    Sivells       analyze_sivells (section data from the catalogue)
+//   "lippisch"   Lippisch      analyze_lippisch
+//   "weissinger"   線形Weissinger  weissinger_lifting_line::analyze
+//   "weissinger_l" Weiss-L-法      weissinger_l_method::analyze
+// The two Weissinger tabs report progress, stop on request and show a
+// spanwise table; their CSV has one row per station only.
 #pragma once
 
 #include <array>
@@ -29,11 +35,17 @@ std::unique_ptr<SpanLoadingMethod> schrenk_method();
 std::unique_ptr<SpanLoadingMethod> tani_method();
 std::unique_ptr<SpanLoadingMethod> mutterperl_method();
 std::unique_ptr<SpanLoadingMethod> falkner_method();
+std::unique_ptr<SpanLoadingMethod> sivells_method();
+std::unique_ptr<SpanLoadingMethod> lippisch_method();
+std::unique_ptr<SpanLoadingMethod> weissinger_method();
+std::unique_ptr<SpanLoadingMethod> weissinger_l_method_tab();
 
-inline constexpr std::array<std::string_view, 7> SPAN_LOADING_METHOD_KEYS{
-    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner"};
+inline constexpr std::array<std::string_view, 9> SPAN_LOADING_METHOD_KEYS{
+    "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner", "sivells", "lippisch"};
 
-// The method of a key; null for an unknown key.
+inline constexpr std::array<std::string_view, 2> WEISSINGER_METHOD_KEYS{"weissinger", "weissinger_l"};
+
+// The method of a key (either list); null for an unknown key.
 std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key);
 // The tab of a key (null for an unknown key).
 SpanLoadingTab* make_span_loading_tab(std::string_view key, QWidget* parent = nullptr);

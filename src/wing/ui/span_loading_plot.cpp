@@ -167,8 +167,10 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
         painter.setPen(pen(curve.color, look.curve_width));
         painter.drawPath(path);
         painter.setPen(pen(curve.color));
-        painter.drawText(QPointF(std::trunc(plot.left() + 8.0 + static_cast<double>(i) * look.legend_step),
-                                 std::trunc(plot.top() + 18.0)),
+        const size_t column = look.legend_columns > 0 ? i % static_cast<size_t>(look.legend_columns) : i;
+        const size_t row = look.legend_columns > 0 ? i / static_cast<size_t>(look.legend_columns) : 0;
+        painter.drawText(QPointF(std::trunc(plot.left() + 8.0 + static_cast<double>(column) * look.legend_step),
+                                 std::trunc(plot.top() + 18.0 + static_cast<double>(row) * 17.0)),
                          text(curve.label));
     }
     painter.setPen(pen(PLOT_CAPTION));

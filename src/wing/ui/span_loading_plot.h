@@ -6,9 +6,10 @@
 // either the placeholder "計算実行後に表示します" (no data) or the page: dashed
 // vertical marker lines, a zero line, the curves (straight polylines in the
 // data's order, all against one vertical scale that always includes zero, or
-// on a base-10 logarithmic scale), one line of legend texts in the curve
-// colours at fixed steps, the x-axis caption under the plot area and, where
-// the look asks, the values of the upper and lower ends of the scale. A page
+// on a base-10 logarithmic scale), legend texts in the curve colours in one
+// row at fixed steps (or rows of a fixed number), the x-axis caption under the
+// plot area and, where the look asks, the values of the upper and lower ends
+// of the scale. A page
 // may instead be a bar chart of a few coefficients, upwards and downwards
 // from the middle line in two colours, each labelled with its value.
 //
@@ -70,6 +71,7 @@ struct PlotLook {
     int minimum_height = 250;
     double title_top = 4.0;
     double legend_step = 130.0;
+    int legend_columns = 0;     // legend texts to a row, rows 17 apart (0: one row)
     double curve_width = 2.1;
     bool zero_line = false;     // a line at zero over the grid
     bool range_values = false;  // the scale's ends written left of the plot (".3g")

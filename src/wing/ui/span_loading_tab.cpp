@@ -4,10 +4,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,6 +47,15 @@ void guarded(const char* where, F&& body) {
 
 SpanLoadingWorker::SpanLoadingWorker(SpanLoadingJob job, QObject* parent) : QThread(parent), job_(std::move(job)) {}
 
+void SpanLoadingWorker::report(double percent, const std::string& message) {
+    auto* worker = qobject_cast<SpanLoadingWorker*>(QThread::currentThread());
+    if (!worker) return;
+    const double limited = percent < 100.0 ? percent : 100.0;  // NaN stays 100
+    emit worker->advanced(static_cast<int>(limited > 0.0 ? limited : 0.0), QString::fromStdString(message));
+}
+
+bool SpanLoadingWorker::stop_requested() { return QThread::currentThread()->isInterruptionRequested(); }
+
 void SpanLoadingWorker::run() {
     try {
         emit completed(job_());
@@ -81,6 +92,7 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
     run_button = new QPushButton(qtext(texts.run_caption), this);
     cancel_button = new QPushButton(QStringLiteral("停止"), this);
     export_button = new QPushButton(QStringLiteral("CSV出力"), this);
+    run_button->setEnabled(false);
     cancel_button->setEnabled(false);
     export_button->setEnabled(false);
     row->addWidget(airframe_label, 1);
@@ -97,6 +109,19 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
         notice->setWordWrap(true);
         notice->setStyleSheet(QStringLiteral("color:#8a5700; background:#fff4d6; padding:4px;"));
         layout->addWidget(notice);
+    }
+
+    if (!texts.table_headers.empty()) {
+        table = new QTableWidget(0, static_cast<int>(texts.table_headers.size()), this);
+        QStringList headers;
+        for (const std::string& h : texts.table_headers) headers << qtext(h);
+        table->setHorizontalHeaderLabels(headers);
+        table->verticalHeader()->setVisible(false);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setMaximumHeight(126);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        layout->addWidget(table);
     }
 
     result_text = new QPlainTextEdit(this);
@@ -152,6 +177,7 @@ void SpanLoadingTab::update_notice() {
 AnalysisPanelMembers SpanLoadingTab::analysis_members() {
     AnalysisPanelMembers members;
     members.result_text = result_text;
+    members.table = table;
     for (const auto& [key, plot] : plots) members.plots.push_back(plot);
     members.results.push_back({nullptr, [this] { last_result_.reset(); }});
     members.export_button = export_button;
@@ -169,6 +195,7 @@ void SpanLoadingTab::run_analysis() {
         cancel_button->setEnabled(true);
         result_text->setPlainText(qtext(method_->texts().running_text));
         worker_ = new SpanLoadingWorker(std::move(job), this);
+        connect(worker_, &SpanLoadingWorker::advanced, this, &SpanLoadingTab::_progress, Qt::QueuedConnection);
         connect(worker_, &SpanLoadingWorker::completed, this, &SpanLoadingTab::_completed, Qt::QueuedConnection);
         connect(worker_, &SpanLoadingWorker::failed, this, &SpanLoadingTab::_failed, Qt::QueuedConnection);
         connect(worker_, &QThread::finished, this, &SpanLoadingTab::_finished, Qt::QueuedConnection);
@@ -187,6 +214,10 @@ bool SpanLoadingTab::is_current_run() const {
     return target_ && target_ == run_target_ && airframe && aircraft::airframe_signature(*airframe) == run_signature_;
 }
 
+void SpanLoadingTab::_progress(int, const QString& message) {
+    if (worker_ && !message.isEmpty()) result_text->setPlainText(message);
+}
+
 void SpanLoadingTab::_completed(OutcomePtr outcome) {
     guarded("completed", [&] {
         if (!outcome) return;
@@ -199,6 +230,15 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
         for (const auto& [key, plot] : plots) {
             auto page = outcome->pages.find(key);
             plot->set_data(page != outcome->pages.end() ? page->second : nullptr);
+        }
+        if (table) {
+            table->setRowCount(static_cast<int>(outcome->table_rows.size()));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const std::vector<std::string>& cells = outcome->table_rows[static_cast<size_t>(r)];
+                for (int c = 0; c < table->columnCount() && c < static_cast<int>(cells.size()); ++c) {
+                    table->setItem(r, c, new QTableWidgetItem(qtext(cells[static_cast<size_t>(c)])));
+                }
+            }
         }
         export_button->setEnabled(true);
         publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label, "lifting_line",

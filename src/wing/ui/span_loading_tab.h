@@ -15,6 +15,7 @@
 //   - the airframe line (bold) with the run, stop ("停止") and CSV ("CSV出力")
 //     buttons;
 //   - the method's notice, when it has one;
+//   - the spanwise table, when the method names its columns;
 //   - the read-only result text;
 //   - the result tabs, one SpanLoadingPlot per page of the method.
 //
@@ -34,9 +35,13 @@
 // button is enabled and the overlay (signed span stations, method
 // "lifting_line", summary "CL <cl, 4 decimals>") goes to `overlay_callback`.
 //
-// Stop only asks the thread to stop; the solvers take no stop request, so the
-// run ends and is shown as usual. A tab destroyed during a run waits for its
-// thread (the solvers run well under a second). One run per tab at a time.
+// Stop asks the thread to stop. A solver that takes a stop test asks
+// SpanLoadingWorker::stop_requested and ends in its stop error, shown as a
+// failure; a solver without one runs to its end and is shown as usual. A job
+// may report progress with SpanLoadingWorker::report: a non-empty status
+// text replaces the result text while the run goes on. A tab destroyed
+// during a run asks its thread to stop and waits for it (the solvers run
+// well under a second). One run per tab at a time.
 //
 // CSV: ".csv" is appended unless the chosen name ends in .csv (any case);
 // UTF-8 with a byte-order mark, CR LF rows, numbers as format_repr, written
@@ -79,6 +84,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTableWidget;
 class QTabWidget;
 
 namespace halvane::wing {
@@ -93,6 +99,7 @@ struct SpanLoadingTexts {
     std::string save_title;     // of the save dialog
     std::string csv_name;       // proposed file name
     int result_height = 145;    // of the result text, at most
+    std::vector<std::string> table_headers;  // of the spanwise table; none without
 };
 
 // One plot page: its key, tab caption, plot title and look.
@@ -109,6 +116,7 @@ struct SpanLoadingOutcome {
     std::string summary;  // the result text
     OrderedMap<std::string, std::shared_ptr<const PlotData>> pages;  // by page key
     std::vector<std::vector<std::string>> csv_rows;  // header first; an empty row is an empty line
+    std::vector<std::vector<std::string>> table_rows;  // cells of the spanwise table
     ResultFields overlay;
     std::string overlay_label;
     std::string overlay_summary;
@@ -156,9 +164,17 @@ class SpanLoadingWorker : public QThread {
 public:
     SpanLoadingWorker(SpanLoadingJob job, QObject* parent = nullptr);
 
+    // From a job on its worker thread (nothing elsewhere): `advanced` with
+    // the percentage limited to 0 … 100 and truncated (a value that is not a
+    // number gives 100) and the status text.
+    static void report(double percent, const std::string& message);
+    // Whether the thread that runs the calling job has been asked to stop.
+    static bool stop_requested();
+
 signals:
     void completed(halvane::wing::OutcomePtr outcome);
     void failed(const QString& message);
+    void advanced(int percent, const QString& message);
 
 protected:
     void run() override;
@@ -210,6 +226,7 @@ public:
     QPushButton* cancel_button = nullptr;
     QPushButton* export_button = nullptr;
     QLabel* notice = nullptr;  // null for a method without notice
+    QTableWidget* table = nullptr;  // null for a method without table
     QPlainTextEdit* result_text = nullptr;
     QTabWidget* result_tabs = nullptr;
     OrderedMap<std::string, SpanLoadingPlot*> plots;
@@ -225,6 +242,7 @@ protected:
     virtual void warn(const QString& title, const QString& text);
 
 private slots:
+    void _progress(int percent, const QString& message);
     void _completed(halvane::wing::OutcomePtr outcome);
     void _failed(const QString& message);
     void _finished();

@@ -315,5 +315,45 @@ TEST_F(AircraftRenderTest, ATailWithoutFacesIsLeftOutOfThePanelDisplay) {
     glider->load_airframe(kept);
 }
 
+// Counts the frames a widget paints.
+class FrameCounter : public QObject {
+public:
+    explicit FrameCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// An idle aircraft view draws nothing over one second of ticks; a hover
+// change and a part hidden from the menu each draw.
+TEST_F(AircraftRenderTest, AnIdleViewDrawsNothing) {
+    for (auto* view : {glider, hpa}) {
+        SCOPED_TRACE(aircraft::aircraft_kind_key(view->kind));
+        FrameCounter frames(view);
+        auto frames_over = [&](int ticks) {
+            frames.count = 0;
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            for (int i = 0; i < ticks; ++i) {
+                Access::on_tick(*view);
+                QCoreApplication::processEvents();
+            }
+            return frames.count;
+        };
+        frames_over(1);
+        EXPECT_EQ(frames_over(62), 0);
+        view->hover_part = "fuselage";
+        EXPECT_EQ(frames_over(3), 1);
+        view->set_part_hidden("fin", true);
+        EXPECT_EQ(frames_over(3), 1);
+        EXPECT_EQ(frames_over(62), 0);
+        view->set_part_hidden("fin", false);
+    }
+}
+
 }  // namespace
 }  // namespace halvane

@@ -1,7 +1,9 @@
 // The aircraft specification dialog: its form, the info line, values outside
 // the nominal limits, writing back only what the user changed, and the chord
 // edits of a multi-stage wing going through its planform stations.
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -142,6 +144,37 @@ TEST(AircraftDialog, ChordEditsOfAMultiStageWingChangeItsStations) {
     EXPECT_THROW(apply_airframe_values(untouched, AirframeValues{{"span_m", 9.0}, {"label", 1.0}}), InvalidValue);
     EXPECT_THROW(apply_airframe_values(untouched, AirframeValues{{"no_such_field", 1.0}}), InvalidValue);
     EXPECT_EQ(untouched, three_stage());
+}
+
+// Flight data that disagree are named in red and OK is refused until they
+// agree again.
+TEST(AircraftDialog, DisagreeingFlightDataAreRefused) {
+    AircraftDialog dialog(aircraft::glider_airframe());
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_TRUE(dialog.problem_label->isHidden());
+    EXPECT_TRUE(ok->isEnabled());
+
+    dialog.flight_cl_max->setValue(0.2);
+    dialog.flight_cl_min->setValue(1.4);
+    ASSERT_TRUE(dialog.problem().has_value());
+    EXPECT_FALSE(dialog.problem_label->isHidden());
+    EXPECT_TRUE(dialog.problem_label->text().startsWith(QStringLiteral("最大揚力係数 CLmax は最小揚力係数 CLmin")));
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.accept();  // Enter or a script cannot pass the check either
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    dialog.flight_cl_max->setValue(1.6);
+    dialog.flight_cl_min->setValue(0.1);
+    dialog.flight_cl_trim->setValue(1.7);
+    EXPECT_TRUE(dialog.problem_label->text().startsWith(QStringLiteral("トリム揚力係数 CL は")));
+    EXPECT_FALSE(ok->isEnabled());
+
+    dialog.flight_cl_trim->setValue(1.0);
+    EXPECT_FALSE(dialog.problem().has_value());
+    EXPECT_TRUE(dialog.problem_label->isHidden());
+    EXPECT_TRUE(ok->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 }  // namespace

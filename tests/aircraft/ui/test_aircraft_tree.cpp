@@ -3,6 +3,7 @@
 // boxes, and the edits its rows make to the view's airframe.
 #include <QDoubleSpinBox>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -345,6 +346,38 @@ TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
         }
     }
     EXPECT_NEAR(z_hi - z_lo, 0.4, 0.02);
+}
+
+// A flight-data edit that leaves CLmax at or below CLmin is refused with a
+// warning naming the values; the airframe stays as it was. A stored
+// disagreement does not block the other rows.
+TEST_F(AircraftTreeTest, DisagreeingFlightDataEditsAreRefused) {
+    auto view = make(aircraft::AircraftKind::Glider);
+    const aircraft::AircraftSpec before = view->airframe;
+    QString warning;
+    when_modal_opens([&warning](QWidget* widget) {
+        auto* input = qobject_cast<QInputDialog*>(widget);
+        ASSERT_NE(input, nullptr);
+        input->setDoubleValue(1.5);
+        input->accept();
+        when_modal_opens([&warning](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(message, nullptr);
+            warning = message->text();
+            message->accept();
+        });
+    });
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("CLmin")), 0);
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("最大揚力係数 CLmax は最小揚力係数 CLmin より大きくしてください")))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("CLmin 1.50")));
+    EXPECT_EQ(view->airframe, before);
+
+    view->airframe.flight_cl_max = 0.1;  // stored that way
+    view->rebuild_model();
+    answer_input(14.0);
+    emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+    EXPECT_EQ(view->airframe.span_m, 14.0);
 }
 
 TEST_F(AircraftTreeTest, StationEdits) {

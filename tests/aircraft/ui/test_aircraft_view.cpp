@@ -726,6 +726,58 @@ TEST_F(AircraftViewTest, NosePropellerDialogOnlyWithANosePropeller) {
                               QStringLiteral(")"));
 }
 
+// The drawn diameter of the nose propeller: twice the largest distance of a
+// blade point from the spinner's axis.
+double drawn_propeller_diameter(const AircraftGLWidget& view) {
+    const MeshVertices& spinner = view.parts.at("prop_spinner").vertices;
+    const double cx = spinner.col(0).mean(), cy = spinner.col(1).mean();
+    double radius = 0.0;
+    for (const auto& [name, part] : view.parts) {
+        if (name.rfind("prop_blade_", 0) != 0) continue;
+        for (Eigen::Index i = 0; i < part.vertices.rows(); ++i) {
+            radius = std::max(radius, std::hypot(part.vertices(i, 0) - cx, part.vertices(i, 1) - cy));
+        }
+    }
+    return 2.0 * radius;
+}
+
+// The nose-propeller dialog shows the propeller as it is drawn (3 m, not the
+// record's 254 mm model size), and a diameter set there is the one drawn.
+TEST_F(AircraftViewTest, NosePropellerDialogEditsTheDrawnPropeller) {
+    auto hpa = make(aircraft::AircraftKind::Hpa);
+    ASSERT_NEAR(drawn_propeller_diameter(*hpa), 3.0, 0.06);
+    const double scale = 3000.0 / hpa->spec.diameter_mm;
+    double shown_diameter = 0.0;
+    double shown_hub = 0.0;
+    testing::when_modal_opens([&](QWidget* widget) {
+        auto* dialog = qobject_cast<PropellerDialog*>(widget);
+        if (!dialog) return;
+        shown_diameter = dialog->diameter->value();
+        shown_hub = dialog->hub_radius->value();
+        dialog->diameter->setValue(2500.0);
+        dialog->accept();
+    });
+    hpa->edit_propeller_spec();
+    EXPECT_DOUBLE_EQ(shown_diameter, 3000.0);
+    EXPECT_NEAR(shown_hub, hpa->spec.hub_radius_mm * scale, 0.01);
+    EXPECT_NEAR(hpa->airframe.prop_diameter_m, 2.5, 1e-9);
+    EXPECT_NEAR(drawn_propeller_diameter(*hpa), 2.5, 0.05);
+    EXPECT_TRUE(hpa->status_text().contains(QStringLiteral("φ2.5 m")));
+
+    // Unchanged, the dialog changes nothing.
+    const geometry::PropellerSpec before = hpa->spec;
+    testing::when_modal_opens([&](QWidget* widget) {
+        if (auto* dialog = qobject_cast<PropellerDialog*>(widget)) {
+            EXPECT_DOUBLE_EQ(dialog->diameter->value(), 2500.0);
+            dialog->accept();
+        }
+    });
+    hpa->edit_propeller_spec();
+    EXPECT_EQ(hpa->spec.diameter_mm, before.diameter_mm);
+    EXPECT_EQ(hpa->spec.hub_radius_mm, before.hub_radius_mm);
+    EXPECT_NEAR(hpa->airframe.prop_diameter_m, 2.5, 1e-9);
+}
+
 TEST_F(AircraftViewTest, RefreshReachesOnlyAVisibleEditor) {
     auto view = make(aircraft::AircraftKind::Glider);
     view->refresh_planform();

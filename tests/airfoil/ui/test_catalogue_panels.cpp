@@ -111,8 +111,8 @@ TEST(SolverPanelTest, StatesOfTheEngines) {
     EXPECT_EQ(single.count(), 1);  // a disabled button emits nothing
 
     // An engine that is not built in yet.
-    choose("imai");
-    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("今井コード 1942  （実装予定）"));
+    choose("moriya");
+    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("守屋コード 1937/1938/1941  （実装予定）"));
     EXPECT_EQ(panel.status->text(), QStringLiteral("○ アダプター追加予定"));
     EXPECT_FALSE(panel.status->property("available").toBool());
     EXPECT_FALSE(panel.single->isEnabled());

@@ -5,12 +5,15 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
@@ -56,13 +59,21 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
 
 // The application's own windows: the aircraft modes show their models, and
 // the export commands write the surface of the model on screen.
-TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
+// The application's main window with its registered windows, on screen.
+std::unique_ptr<testing::Prompted<HalvaneMainWindow>> shown_application_window() {
     set_default_surface_format();
     testing::use_temp_tree_icon_dir();
     register_application_windows();
-    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
+    return window;
+}
+
+TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
+    const auto shown = shown_application_window();
+    ASSERT_NE(shown, nullptr);
+    auto& window = *shown;
     testing::TempDir dir;
 
     for (AppMode app_mode : {AppMode::GliderModel, AppMode::HpaModel}) {
@@ -111,6 +122,29 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
         EXPECT_GT(panels, 100);
         EXPECT_EQ(rows, panels);
     }
+    window.close();
+}
+
+// A temporary message has the status bar's whole width: the summary field
+// steps aside while it shows (the human-powered mode's hint used to end
+// "[W] 表示モー") and comes back after it.
+TEST(MainWindowOnScreen, StatusMessagesShowInFull) {
+    const auto shown = shown_application_window();
+    ASSERT_NE(shown, nullptr);
+    auto& window = *shown;
+    window.set_mode(AppMode::HpaModel);
+    const QString hint = window.status_text();
+    ASSERT_TRUE(hint.endsWith(QStringLiteral("[W] 表示モード"))) << hint.toStdString();
+    EXPECT_FALSE(window.stats_label->isVisible());
+    QTest::qWait(20);  // the status bar lays out its message area
+    const QStatusBar* bar = window.statusBar();
+    int room = bar->width();
+    for (QWidget* field : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (field->isVisible()) room -= field->width();
+    }
+    EXPECT_LT(bar->fontMetrics().horizontalAdvance(hint), room);
+    window.statusBar()->clearMessage();
+    EXPECT_TRUE(window.stats_label->isVisible());
     window.close();
 }
 

@@ -166,7 +166,9 @@ TEST_F(BaseWindowTest, ScreenshotCancelledAndFailed) {
     WindowAccess::save_screenshot(*window);
     ASSERT_EQ(window->warns.size(), 1u);
     EXPECT_EQ(window->warns[0].title, "保存に失敗");
-    EXPECT_EQ(window->warns[0].text, "スクリーンショットの保存に失敗しました。");
+    // The warning names the path and the reason.
+    EXPECT_TRUE(window->warns[0].text.startsWith("スクリーンショットの保存に失敗しました。\n"));
+    EXPECT_TRUE(window->warns[0].text.contains("/nonexistent-folder")) << window->warns[0].text.toStdString();
     EXPECT_EQ(window->status_text(), "");
 }
 

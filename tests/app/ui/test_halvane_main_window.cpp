@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
+#include <QTest>
 #include <QToolBar>
 
 #include <fstream>
@@ -539,6 +540,23 @@ TEST_F(MainWindowTest, ViewCommandsActOnTheViewOfTheMode) {
     find_entry(window->menu_model, "プロペラモデリングの諸元を取り込む")->trigger();
     EXPECT_EQ(record.commands, (std::vector<QString>{"edit_airframe", "set_propeller_spec"}));
     EXPECT_EQ(window->status_text(), "プロペラモデリングの諸元を取り込みました (10.0x5.0 (2枚))");
+}
+
+// Escape and Q, the stand-alone viewer's keys to quit, never end the
+// application: pressed in any view (also the second Escape that follows one
+// closing a menu) they leave the window open.
+TEST_F(MainWindowTest, EscapeAndQInTheViewsLeaveTheWindowOpen) {
+    auto window = full();
+    window->show();
+    for (AppMode mode : {AppMode::Propeller, AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider}) {
+        window->set_mode(mode);
+        QWidget* view = window->active_view();
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Q}) {
+            QTest::keyClick(view, key);
+            QTest::keyClick(view, key, Qt::ControlModifier);
+        }
+        EXPECT_TRUE(window->isVisible()) << static_cast<int>(mode);
+    }
 }
 
 TEST_F(MainWindowTest, ScreenshotNamesAndWidgetGrabWithoutFramebuffer) {

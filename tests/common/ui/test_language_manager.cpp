@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -106,8 +108,10 @@ struct Window {
         tree->setHeaderLabels({"名称", "種別:"});
         auto* top = new QTreeWidgetItem(tree, {"機体", "主翼"});
         new QTreeWidgetItem(top, {"尾翼", "胴体"});
+        top->child(0)->setToolTip(1, "翼型を選択");
         table = new QTableWidget(2, 2);
         table->setItem(0, 0, new QTableWidgetItem("翼根"));
+        table->item(0, 0)->setToolTip("解析が完了しました");
         table->setItem(1, 1, new QTableWidgetItem("翼端"));  // (0, 1) and (1, 0) have no item
         table->setHorizontalHeaderItem(0, new QTableWidgetItem("翼型"));
         table->setVerticalHeaderItem(1, new QTableWidgetItem("行"));
@@ -156,9 +160,11 @@ struct Window {
         s["tree.top1"] = top->text(1);
         s["tree.child0"] = top->child(0)->text(0);
         s["tree.child1"] = top->child(0)->text(1);
+        s["tree.child1.tip"] = top->child(0)->toolTip(1);
         s["tree.header0"] = tree->headerItem()->text(0);
         s["tree.header1"] = tree->headerItem()->text(1);
         s["table00"] = table->item(0, 0)->text();
+        s["table00.tip"] = table->item(0, 0)->toolTip();
         s["table11"] = table->item(1, 1)->text();
         s["table.h0"] = table->horizontalHeaderItem(0)->text();
         s["table.v1"] = table->verticalHeaderItem(1)->text();
@@ -223,9 +229,11 @@ TEST_F(LanguageManagerTest, EnglishAndBackRestoresEveryTextExactly) {
         {"tree.top1", "Main Wing"},
         {"tree.child0", "Tail"},
         {"tree.child1", "Fuselage"},
+        {"tree.child1.tip", "Airfoil Select"},
         {"tree.header0", "Name"},
         {"tree.header1", "Type:"},
         {"table00", "Root"},
+        {"table00.tip", "Analysis Completed"},
         {"table11", "Tip"},
         {"table.h0", "Airfoil"},
         {"table.v1", "row"},
@@ -368,8 +376,22 @@ TEST_F(LanguageManagerTest, ChangedItemsAndComboSelection) {
     EXPECT_EQ(sibling->text(), "Launch");
     EXPECT_EQ(list->item(0)->text(), "Pier");
 
+    // Rows added to a shown tree or list (a tree rebuilt after an edit) are
+    // translated together once the events are processed, tool tips too.
+    tree->clear();
+    auto* added = new QTreeWidgetItem(tree, {"尾翼"});
+    added->setToolTip(0, "翼型を選択");
+    new QTreeWidgetItem(added, {"主翼"});
+    list->addItem("湖面");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(added->text(0), "Tail");
+    EXPECT_EQ(added->toolTip(0), "Airfoil Select");
+    EXPECT_EQ(added->child(0)->text(0), "Main Wing");
+    EXPECT_EQ(list->item(1)->text(), "Lake Surface");
+
     manager->set_language("ja", false);
-    EXPECT_EQ(item->text(0), "胴体");
+    EXPECT_EQ(added->text(0), "尾翼");
+    EXPECT_EQ(added->toolTip(0), "翼型を選択");
     EXPECT_EQ(table->item(0, 0)->text(), "翼型");
     EXPECT_EQ(combo->itemText(1), "翼端");
     EXPECT_EQ(sibling->text(), "発進");
@@ -425,6 +447,30 @@ TEST_F(LanguageManagerTest, SetLanguageNormalisesSavesAndAlwaysEmits) {
     settings.sync();
     EXPECT_EQ(settings.value("language").toString(), "fr");
     settings.remove("language");
+}
+
+// Qt's own texts (standard buttons, file, colour and message dialogs) follow
+// the interface language: Qt's Japanese translations are in while the
+// interface is Japanese, and an open dialog's buttons switch with it.
+TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheLanguage) {
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    box.show();
+    QPushButton* cancel = box.button(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(manager->qt_translations_loaded());
+    manager->set_language("ja", false);
+    ASSERT_TRUE(manager->qt_translations_loaded()) << "Qt's Japanese translations (qt6-translations-l10n) are missing";
+    EXPECT_TRUE(contains_japanese(cancel->text().toStdString())) << cancel->text().toStdString();
+    QDialogButtonBox later(QDialogButtonBox::Cancel);
+    EXPECT_EQ(later.button(QDialogButtonBox::Cancel)->text(), cancel->text());
+
+    manager->set_language("en", false);
+    EXPECT_FALSE(manager->qt_translations_loaded());
+    EXPECT_EQ(cancel->text().remove(QLatin1Char('&')), QStringLiteral("Cancel"));
+
+    manager->set_language("ja", false);
+    delete manager;  // its translations leave with it
+    manager = nullptr;
+    EXPECT_FALSE(contains_japanese(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text().toStdString()));
 }
 
 TEST_F(LanguageManagerTest, InstallStoresTheManagerOnTheApplication) {

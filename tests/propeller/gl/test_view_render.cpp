@@ -1,7 +1,10 @@
 // What the propeller view puts into its framebuffer: the background, the
 // lit model where the camera projects it, the gizmo over it, and the model
 // again after Qt has replaced the view's OpenGL context.
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -26,11 +29,21 @@ class CountingView : public PropellerGLWidget {
 public:
     using PropellerGLWidget::PropellerGLWidget;
     int gl_inits = 0;
+    int paints = 0;
+
+    using PropellerGLWidget::mouseMoveEvent;
+    using PropellerGLWidget::mousePressEvent;
+    using PropellerGLWidget::mouseReleaseEvent;
+    using PropellerGLWidget::wheelEvent;
 
 protected:
     void initializeGL() override {
         ++gl_inits;
         PropellerGLWidget::initializeGL();
+    }
+    void paintGL() override {
+        ++paints;
+        PropellerGLWidget::paintGL();
     }
 };
 
@@ -207,6 +220,57 @@ TEST_F(RenderTest, ShownEditorFollowsTheViewSize) {
     view->refresh_planform();
     EXPECT_EQ(editor->refreshes, 1);
     view->set_planform_mode(false);
+}
+
+// The tick repaints only what changed: one second of ticks (62) of an idle
+// view draws nothing; a spin, a snap, a drag, a wheel turn, a field written
+// by a window and a rebuilt model each draw, and a spin at 0 rpm does not.
+TEST_F(RenderTest, TheTickRepaintsOnlyWhatChanged) {
+    auto frames_over = [&](int ticks) {
+        QCoreApplication::processEvents();
+        const int before = view->paints;
+        for (int i = 0; i < ticks; ++i) {
+            ViewAccess::on_tick(*view);
+            QCoreApplication::processEvents();
+        }
+        return view->paints - before;
+    };
+    auto mouse = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at) {
+        QMouseEvent event(type, at, at, button, buttons, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress) view->mousePressEvent(&event);
+        if (type == QEvent::MouseMove) view->mouseMoveEvent(&event);
+        if (type == QEvent::MouseButtonRelease) view->mouseReleaseEvent(&event);
+    };
+    frames_over(1);
+    EXPECT_EQ(frames_over(62), 0);
+
+    view->spin_enabled = true;
+    EXPECT_EQ(frames_over(5), 5);
+    view->rpm = 0.0;
+    frames_over(1);
+    EXPECT_EQ(frames_over(62), 0);
+    view->spin_enabled = false;
+    view->rpm = DEFAULT_RPM;
+
+    view->snap_view(QStringLiteral("z"), 1.0);
+    EXPECT_EQ(frames_over(10), 7);
+
+    mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {100, 100});
+    mouse(QEvent::MouseMove, Qt::NoButton, Qt::RightButton, {130, 120});
+    EXPECT_EQ(frames_over(3), 1);
+    mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {130, 120});
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    view->wheelEvent(&wheel);
+    EXPECT_EQ(frames_over(3), 1);
+    view->wireframe = !view->wireframe;
+    EXPECT_EQ(frames_over(3), 1);
+    view->spec.n_blades = 3;
+    view->rebuild_model();
+    EXPECT_EQ(frames_over(3), 1);
+    EXPECT_EQ(frames_over(62), 0);
+    view->spec.n_blades = 2;
+    view->rebuild_model();
 }
 
 }  // namespace

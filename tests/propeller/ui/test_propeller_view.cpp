@@ -423,9 +423,15 @@ TEST_F(ViewTest, BladeCountChangeKeepsTheStationTable) {
     EXPECT_EQ(view->spec.blade_json, table);
 }
 
-TEST_F(ViewTest, EscapeAndQCloseTheWindowWhateverTheModifiers) {
+// Escape and Q close the window only where the window asks for it (the
+// stand-alone viewer); then any modifiers do.
+TEST_F(ViewTest, EscapeAndQCloseTheWindowOnlyWhenAskedTo) {
     view->show();
     ASSERT_TRUE(view->isVisible());
+    key(Qt::Key_Escape);
+    key(Qt::Key_Q);
+    EXPECT_TRUE(view->isVisible());
+    view->keys_close_window = true;
     key(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(view->isVisible());
 }

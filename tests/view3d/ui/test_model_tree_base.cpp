@@ -1,6 +1,10 @@
 // What the model trees share: the branch images, the row icons and the
 // airfoil label.
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidgetItem>
 #include <QImage>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -72,6 +76,24 @@ TEST(TreeImages, AirfoilLabelDefaults) {
     EXPECT_EQ(_airfoil_label(0), QStringLiteral("内蔵"));
     EXPECT_EQ(_airfoil_label(12), QStringLiteral("内蔵"));
     EXPECT_EQ(_airfoil_label(0, QStringLiteral("翼根と同じ")), QStringLiteral("翼根と同じ"));
+}
+
+// A row that carries a value is never cut with "…": in a narrow tree the
+// column keeps the whole text and the tree scrolls sideways.
+TEST(ModelTree, RowsWithValuesAreNeverCut) {
+    IconTree tree;
+    tree.setHeaderHidden(true);
+    auto* group = new QTreeWidgetItem(&tree, QStringList{QStringLiteral("飛行性能  95.0 kg / CD0 0.0220 / CLmax 1.45")});
+    auto* row = new QTreeWidgetItem(group, QStringList{QStringLiteral("最大揚力係数 CLmax: 1.450 (Details of the value)")});
+    tree.expandAll();
+    tree.resize(120, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    EXPECT_EQ(tree.textElideMode(), Qt::ElideNone);
+    const QRect shown = tree.visualItemRect(row);
+    EXPECT_GE(shown.width(), tree.fontMetrics().horizontalAdvance(row->text(0)));
+    EXPECT_GE(tree.header()->sectionSize(0), tree.fontMetrics().horizontalAdvance(group->text(0)));
+    EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

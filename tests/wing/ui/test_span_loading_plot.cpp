@@ -137,5 +137,26 @@ TEST(SpanLoadingPlot, LogScaleAndValuesThatAreNotFinite) {
     EXPECT_GT(column_hits(image, 62 + 100, RED, 0, 299), 0);
 }
 
+TEST(SpanLoadingPlot, LegendRowsOfAFixedNumberOfTexts) {
+    // Five curves without a finite value: only their legend texts are drawn.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QColor colours[] = {QColor(0x90, 0xa4, 0xae), QColor(0x7e, 0x57, 0xc2), QColor(0x00, 0x89, 0x7b),
+                              QColor(0x5d, 0x40, 0x37), QColor(0xc6, 0x28, 0x28)};
+    PlotData data;
+    data.x = {0.0, 1.0};
+    for (const QColor& c : colours) data.curves.push_back({{nan, nan}, "WWWW", c});
+    PlotLook look;
+    look.legend_step = 105.0;
+    look.legend_columns = 4;
+    const auto fifth = colour_hits(render(look, &data), colours[4], 30);
+    ASSERT_GT(fifth.count, 5);
+    // Second row, first column: baseline at 30 + 18 + 17, left at 62 + 8.
+    EXPECT_NEAR(fifth.box.left(), 70, 4);
+    EXPECT_GT(fifth.box.bottom(), 30 + 18 + 5);
+    EXPECT_LE(fifth.box.bottom(), 30 + 18 + 17 + 4);
+    look.legend_columns = 0;
+    EXPECT_GT(colour_hits(render(look, &data), colours[4], 30).box.left(), 62 + 8 + 4 * 105 - 4);
+}
+
 }  // namespace
 }  // namespace halvane::wing

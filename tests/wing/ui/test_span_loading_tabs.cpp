@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "common/number_text.h"
@@ -24,14 +25,17 @@
 #include "support/failing_saves.h"
 #include "support/test_support.h"
 #include "wing/falkner_lifting_surface.h"
+#include "wing/lippisch_lifting_line.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
 #include "wing/mutterperl_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
 #include "wing/schrenk_lifting_line.h"
+#include "wing/sivells_lifting_line.h"
 #include "wing/span_loading.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/tani_lifting_line.h"
+#include "wing/ui/span_loading_host.h"
 #include "wing/ui/span_loading_methods.h"
 
 namespace halvane::wing {
@@ -39,27 +43,10 @@ namespace {
 
 using halvane::testing::read_file;
 using halvane::testing::TempDir;
-
-// A tab whose save dialog and warning box the test answers.
-class HostedTab : public SpanLoadingTab {
-public:
-    explicit HostedTab(std::string_view key) : SpanLoadingTab(span_loading_method(key)) {
-        overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
-    }
-
-    QString answer;
-    QString asked_caption, asked_name;
-    std::vector<std::pair<QString, QString>> warnings;
-    std::vector<OverlayPtr> overlays;
-
-protected:
-    QString ask_save_path(const QString& caption, const QString& proposed, const QString&) override {
-        asked_caption = caption;
-        asked_name = proposed;
-        return answer;
-    }
-    void warn(const QString& title, const QString& text) override { warnings.emplace_back(title, text); }
-};
+using span_loading_host::field;
+using span_loading_host::HostedTab;
+using span_loading_host::target_of;
+using span_loading_host::wait_idle;
 
 // The modelling view as far as the tabs see it.
 struct View : QObject {
@@ -68,33 +55,6 @@ struct View : QObject {
         return std::make_shared<WidgetTarget>(this, [this] { return &airframe; });
     }
 };
-
-TargetPtr target_of(const aircraft::AircraftSpec& airframe) { return std::make_shared<AirframeTarget>(airframe); }
-
-// Lets the running job end and its results arrive.
-bool wait_idle(SpanLoadingTab& tab) {
-    if (SpanLoadingWorker* worker = tab.worker()) {
-        QEventLoop loop;
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        if (!worker->isFinished()) loop.exec();
-    }
-    for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return !tab.running();
-}
-
-// The input of a conditions row by its label.
-template <class Box>
-Box* field(SpanLoadingTab& tab, const char* label) {
-    for (int row = 0; row < tab.form->rowCount(); ++row) {
-        auto* text = qobject_cast<QLabel*>(tab.form->itemAt(row, QFormLayout::LabelRole)->widget());
-        if (text && text->text() == QString::fromUtf8(label)) {
-            return qobject_cast<Box*>(tab.form->itemAt(row, QFormLayout::FieldRole)->widget());
-        }
-    }
-    return nullptr;
-}
 
 std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
 
@@ -155,6 +115,18 @@ const std::map<std::string, Expectation>& expectations() {
          {"Falkner R&M 1910  Layout 2 — 84渦", "Falkner 渦格子(揚力面)", "falkner_loading.csv",
           [](const aircraft::AircraftSpec& a) { return analyze_falkner(a).cl; },
           [](const SpanLoadingOutcome& o) { return o.record_as<FalknerResult>()->cl; }}},
+        {"sivells",
+         {"Sivells & Neely — NACA TN 1269 非線形揚力線法", "Sivells (TN 1269) 揚力線", "sivells_tn1269.csv",
+          [](const aircraft::AircraftSpec& a) { return analyze_sivells(a).cl; },
+          [](const SpanLoadingOutcome& o) { return o.record_as<SivellsResult>()->cl; }}},
+        {"lippisch",
+         {"Lippisch (1935) 翼幅方向揚力分布法", "Lippisch 揚力線理論", "lippisch_lifting_line.csv",
+          [](const aircraft::AircraftSpec& a) {
+              LippischSettings s;
+              s.lift_slope_per_rad = 5.592;
+              return analyze_lippisch(a, s).cl;
+          },
+          [](const SpanLoadingOutcome& o) { return o.record_as<LippischResult>()->cl; }}},
     };
     return all;
 }
@@ -202,8 +174,8 @@ TEST(SpanLoadingTabs, EveryMethodRunsShowsExportsAndPublishes) {
         tab.export_csv();
         EXPECT_EQ(tab.asked_name.toStdString(), expect.csv_name);
         const std::string csv = read_file(dir / (std::string(key) + ".csv"));
-        EXPECT_EQ(csv.rfind("\xEF\xBB\xBFy_m,eta,chord_m", 0), 0u);
-        EXPECT_GE(std::count(csv.begin(), csv.end(), '\n'), key == "falkner" ? 22 : 82);
+        EXPECT_EQ(csv.rfind(key == "sivells" ? "\xEF\xBB\xBFy_m,eta,z_m,chord_m" : "\xEF\xBB\xBFy_m,eta,chord_m", 0), 0u);
+        EXPECT_GE(std::count(csv.begin(), csv.end(), '\n'), key == "falkner" || key == "sivells" ? 22 : 82);
         EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), std::count(csv.begin(), csv.end(), '\r'));
         EXPECT_TRUE(tab.warnings.empty());
     }
@@ -424,11 +396,99 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     EXPECT_TRUE(tab.plots.at("coefficients")->data->bars.size() == 4);
 }
 
+TEST(SpanLoadingTabs, SivellsConditionsPagesAndCsvBytes) {
+    TempDir dir;
+    HostedTab tab("sivells");
+    EXPECT_EQ(tab.form->rowCount(), 8);
+    EXPECT_EQ(field<QDoubleSpinBox>(tab, "動粘度:")->text(), "0.0000150 m²/s");
+    EXPECT_EQ(field<QDoubleSpinBox>(tab, "CL収束許容差:")->text(), "0.00001000");
+    EXPECT_EQ(field<QSpinBox>(tab, "半翼選点数:")->value(), 10);
+    aircraft::AircraftSpec wing = aircraft::glider_airframe();
+    wing.set_planform_sections({{0.0, 1.2, 0}, {0.3, 1.1, 0}, {0.6, 0.9, 0}, {0.8, 0.7, 0}, {1.0, 0.5, 0}});
+    tab.set_target(target_of(wing));
+    EXPECT_TRUE(tab.airframe_label->text().endsWith("  平面形4段")) << tab.airframe_label->text().toStdString();
+    field<QSpinBox>(tab, "半翼選点数:")->setValue(6);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const std::shared_ptr<const SivellsResult> r = tab.last_result()->record_as<SivellsResult>();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->station_count, 6);
+    const std::string text = summary(tab);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+    EXPECT_NE(text.find("\n収束: " + std::to_string(r->iterations) + " 回   半翼選点 6   AR "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n断面データ: 機体諸元の非線形近似"), std::string::npos);
+    const PlotData& convergence = *tab.plots.at("convergence")->data;
+    ASSERT_EQ(convergence.x.size(), static_cast<size_t>(r->iterations));
+    EXPECT_EQ(convergence.x.front(), 1.0);
+    EXPECT_EQ(convergence.curves.at(0).values.back(), std::log10(std::max(r->convergence_error[r->iterations - 1], 1e-12)));
+
+    tab.answer = QString::fromStdString((dir / "s.CSV").string());
+    tab.export_csv();
+    const std::string csv = read_file(dir / "s.CSV");
+    const std::string header =
+        "\xEF\xBB\xBFy_m,eta,z_m,chord_m,dihedral_deg,alpha_geometric_deg,alpha_effective_deg,induced_angle_deg,"
+        "circulation_m2_s,lift_N_m,induced_drag_N_m,profile_drag_N_m,local_cl,local_cd\r\n";
+    ASSERT_EQ(csv.rfind(header, 0), 0u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 14);  // header and 2n + 1 rows
+    const std::string first_row = csv.substr(header.size(), csv.find("\r\n", header.size()) - header.size());
+    EXPECT_EQ(first_row.substr(0, first_row.find(',')), format_repr(r->y[0]));
+    EXPECT_NE(first_row.find(",1.0,"), std::string::npos);  // eta at the tip
+
+    // A result that is not finite is a failure, and the earlier result stays.
+    aircraft::AircraftSpec broken = wing;
+    broken.twist_deg = std::numeric_limits<double>::quiet_NaN();
+    tab.set_target(target_of(broken));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab), std::string("Sivells TN 1269解析エラー:\n") + SIVELLS_NOT_FINITE_MESSAGE);
+    EXPECT_EQ(tab.last_result()->record_as<SivellsResult>(), r);
+}
+
+TEST(SpanLoadingTabs, LippischConditionsStagesAndCsvColumns) {
+    TempDir dir;
+    HostedTab tab("lippisch");
+    EXPECT_EQ(tab.form->rowCount(), 7);
+    EXPECT_EQ(field<QDoubleSpinBox>(tab, "2次元揚力傾斜:")->text(), "5.592 /rad");
+    field<QSpinBox>(tab, "逐次近似段数:")->setValue(6);
+    field<QSpinBox>(tab, "翼幅計算点数:")->setValue(240);
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const std::shared_ptr<const LippischResult> r = tab.last_result()->record_as<LippischResult>();
+    ASSERT_TRUE(r);
+    const std::string text = summary(tab);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
+    EXPECT_NE(text.find("\n式(8)揚力保存残差 " + format_real(r->lift_residual, 3, 'e', true) + "   AR "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("   ねじり零揚力方向 " + format_real(r->twist_zero_direction_deg, 4, 'f', true) + "°\n"),
+              std::string::npos);
+    EXPECT_LT(r->twist_zero_direction_deg, 0.0);  // washout
+    const PlotData& stages = *tab.plots.at("stages")->data;
+    ASSERT_EQ(stages.curves.size(), 6u);
+    EXPECT_EQ(stages.curves[5].label, "第6近似");
+    EXPECT_EQ(tab.plots.at("coefficients")->data->x.back(), 19.0);
+    EXPECT_EQ(tab.plots.at("stages")->look.legend_columns, 4);
+
+    tab.answer = QString::fromStdString((dir / "l").string());
+    tab.export_csv();
+    const std::string csv = read_file(dir / "l.csv");
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBFy_m,eta,chord_m,alpha_geometric_deg,alpha_effective_deg,induced_angle_deg,ca_t,"
+                        "local_cl,lift_N_m,stage_1,stage_2,stage_3,stage_4,stage_5,stage_6\r\n",
+                        0),
+              0u);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 242);
+}
+
 }  // namespace
 }  // namespace halvane::wing
 
 namespace halvane::wing {
 namespace {
+
+using span_loading_host::HostedTab;
+using span_loading_host::target_of;
+using span_loading_host::wait_idle;
 
 TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
     auto english = [](const std::string& text) {

@@ -1,0 +1,108 @@
+// The simulator view's frame: paintGL of the default scene at 1280 x 800
+// from the launch and chase cameras (a frame of the 16 ms loop; the time is
+// recorded, not required), and one step of the water (the wave update) with
+// and without the frame that draws it. The drawing benchmarks need an X
+// display: run this program under tools/with-xvfb.sh.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+#include <cstdlib>
+
+#include "flight/ui/flight_sim_widget.h"
+#include "flight/ui/scene_tree.h"
+#include "view3d/ui/view_constants.h"
+
+// As in the drawing tests, the leak check stays out: the OpenGL driver's
+// allocations cannot be told from leaks.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace halvane::flight {
+namespace {
+
+class BenchView : public FlightSimWidget {
+public:
+    // One frame into the widget's framebuffer, finished on the GPU.
+    void frame() {
+        makeCurrent();
+        paintGL();
+        context()->functions()->glFinish();
+        doneCurrent();
+    }
+};
+
+BenchView* shown_view() {
+    // Made on first use and left to the end of the process, with the
+    // application object.
+    static BenchView* view = nullptr;
+    if (view) return view;
+    if (!std::getenv("DISPLAY")) return nullptr;
+    static int argc = 1;
+    static char name[] = "bench_flight_sim_view";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        set_default_surface_format();
+        new QApplication(argc, argv);
+    }
+    view = new BenchView;
+    view->scene_tree->hide();
+    view->resize(1280, 800);
+    view->show();
+    for (int i = 0; i < 50; ++i) QApplication::processEvents();
+    (void)view->grabFramebuffer();  // context, textures, display lists
+    return view;
+}
+
+void frames(benchmark::State& state, const char* camera) {
+    BenchView* view = shown_view();
+    if (!view) {
+        state.SkipWithError("no X display (run under tools/with-xvfb.sh)");
+        return;
+    }
+    view->camera_mode = camera;
+    const Vec3 L = view->cfg().launch_point();
+    view->model.state = FlightModel::FLYING;
+    view->model.pos = Vec3(0.0, 8.0, L.z() - 60.0);
+    view->model.vel = Vec3(0.0, -0.8, -8.0);
+    view->frame();
+    for (auto _ : state) view->frame();
+    state.counters["frame_budget_ms"] = 16.0;
+}
+
+void BM_PaintDefaultScene_Launch(benchmark::State& state) { frames(state, "launch"); }
+BENCHMARK(BM_PaintDefaultScene_Launch)->Unit(benchmark::kMillisecond);
+
+void BM_PaintDefaultScene_Chase(benchmark::State& state) { frames(state, "chase"); }
+BENCHMARK(BM_PaintDefaultScene_Chase)->Unit(benchmark::kMillisecond);
+
+void BM_WaterUpdate(benchmark::State& state) {
+    lake_scene::WaterSurface water;
+    double t = 0.0;
+    for (auto _ : state) {
+        t += 0.016;
+        water.update(t);
+        benchmark::DoNotOptimize(water.verts().data());
+    }
+    state.counters["vertices"] = static_cast<double>(water.vertex_count());
+}
+BENCHMARK(BM_WaterUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_WaterUpdateAndFrame(benchmark::State& state) {
+    BenchView* view = shown_view();
+    if (!view) {
+        state.SkipWithError("no X display (run under tools/with-xvfb.sh)");
+        return;
+    }
+    view->camera_mode = "chase";
+    for (auto _ : state) {
+        view->anim_time += 0.016;
+        view->water.update(view->anim_time);
+        view->frame();
+    }
+}
+BENCHMARK(BM_WaterUpdateAndFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace halvane::flight

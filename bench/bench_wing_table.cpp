@@ -1,0 +1,95 @@
+// The multi-stage wing table of the analysis windows: six tables of twelve
+// stations each refreshed from their airframe against a catalogue of 4000
+// airfoils (a frame's budget is 16 ms), with the Qt items they hold: the one
+// shared airfoil list and the one item of each selector.
+#include <QApplication>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_source.h"
+#include "airfoil/database.h"
+#include "common/data_location.h"
+#include "wing/ui/wing_analysis_geometry.h"
+
+using namespace halvane;
+
+namespace {
+
+constexpr int AIRFOILS = 4000;
+constexpr int EDITORS = 6;
+constexpr int STATIONS = 12;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_wing_table";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    (void)offscreen;
+    return instance;
+}
+
+// A catalogue of AIRFOILS rows (names only; the table reads no coordinates),
+// removed at exit.
+class Catalogue {
+public:
+    Catalogue() {
+        path = make_temp_folder("halvane-bench-");
+        const auto db = path / "airfoils.sqlite3";
+        database::initialize(db);
+        database::connect(db).exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(AIRFOILS) +
+            ") INSERT INTO airfoils (id, name, filename, point_count, raw_text) "
+            "SELECT i, printf('foil %04d', i), printf('f%04d.dat', i), 10, '' FROM n");
+        airfoil_source::set_catalogue_file(db);
+    }
+    ~Catalogue() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+void BM_RefreshSixTables(benchmark::State& state) {
+    app();
+    static Catalogue catalogue;
+    aircraft::AircraftSpec spec;
+    std::vector<aircraft::PlanformStation> stations;
+    for (int i = 0; i < STATIONS; ++i) {
+        const double s = double(i) / (STATIONS - 1);
+        stations.push_back({s, 1.35 - 0.8 * s, 1 + (i * 331) % AIRFOILS});
+    }
+    spec.set_planform_sections(stations);
+    auto target = std::make_shared<wing::AirframeTarget>(spec);
+    std::vector<std::unique_ptr<wing::WingAnalysisGeometryEditor>> editors;
+    for (int i = 0; i < EDITORS; ++i) {
+        editors.push_back(std::make_unique<wing::WingAnalysisGeometryEditor>(
+            nullptr, i % 2 ? wing::WingAnalysisGeometryEditor::Preview::Lattice
+                           : wing::WingAnalysisGeometryEditor::Preview::Normalized));
+        editors.back()->set_target(target);
+    }
+    // One iteration refreshes all six tables and delivers what they posted
+    // (layout requests, the replaced selectors' deletion), as the return to
+    // the event loop would.
+    for (auto _ : state) {
+        for (auto& e : editors) e->refresh();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    long items = wing::WingAnalysisGeometryEditor::shared_airfoil_model()->rowCount();
+    for (auto& e : editors) {
+        for (int c = 0; c + 1 < e->table->columnCount(); ++c) {
+            items += qobject_cast<QComboBox*>(e->table->cellWidget(wing::ROW_AIRFOIL, c))->count();
+        }
+    }
+    state.counters["list_items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_RefreshSixTables)->Unit(benchmark::kMillisecond);
+
+}  // namespace

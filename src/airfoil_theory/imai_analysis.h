@@ -1,0 +1,94 @@
+// Imai's theory of arbitrary airfoils as one of the catalogue's built-in
+// theories: the contour is normalised and split into its surfaces, an open
+// trailing edge closed, the mapping fixed once by successive approximation,
+// and lift, moment and (on request) the surface pressure evaluated at every
+// angle of the sweep. Inviscid and incompressible: CD = CDp = 0, no
+// transition.
+//
+// Settings (JSON object; a missing key takes its default; numbers may be
+// number text): "alpha_start" (-4), "alpha_end" (14), "alpha_step" (1),
+// "resolution" (512, held to 128..4096: the mapping grid N), "max_iter"
+// (120, at least 5), "n_harmonics" (40, held to 4..N div 2 - 1), "tolerance"
+// (1e-10), "relax" (0.3, held to 0.05..1), "want_cp" (true).
+//
+// "CM" is the moment about the quarter chord, nose-up positive, as every
+// theory stores it; the method's own CmF (about the aerodynamic centre F,
+// nose-down positive) is kept in the point's extra values. Points are marked
+// not converged when the coefficients are not finite, or when the mapping
+// missed its tolerance and reproduces the contour worse than 0.01 chord.
+#pragma once
+
+#include <Eigen/Core>
+#include <string>
+#include <vector>
+
+#include "airfoil/theory_result.h"
+#include "airfoil_theory/theory_adapter.h"
+
+namespace halvane::imai_analysis {
+
+inline constexpr const char* SOLVER_NAME = "Imai-1942";
+inline constexpr const char* SOLVER_VERSION = "任意翼型の理論 / imai_airfoil 1.0";
+
+// "<program folder>/imai_airfoil": the engine is part of the program.
+std::string engine_file();
+// Always true.
+bool available();
+
+// The settings of one run; the first ten fields are what the store files.
+struct ImaiConfig {
+    double reynolds = 0.0;
+    double mach = 0.0;
+    double ncrit = 0.0;
+    double xtr_top = 1.0;
+    double xtr_bot = 1.0;
+    int iter_limit = 120;
+    double start = -4.0;
+    double end = 14.0;
+    double step = 1.0;
+    int n_panel = 512;
+    std::string airfoil_label;
+    int n_harmonics = 40;
+    double tolerance = 1e-10;
+    double relax = 0.3;
+    bool want_cp = true;
+
+    // start, start + s, ... towards end (s = |step|), end included within
+    // 1e-08 of a step; only start when step is 0 or start equals end to a
+    // relative 1e-09.
+    std::vector<double> sweep_values() const;
+};
+
+// The record of a settings map, clamped.
+ImaiConfig config_from_settings(const std::string& name, const Json& settings);
+// What the stored-run test of a batch compares beyond the ten conditions:
+// the clamped n_harmonics, tolerance, relax and want_cp.
+Json settings_fingerprint(const Json& settings);
+
+// The refusal of contours with fewer than five finite rows.
+inline constexpr theory_adapter::FiniteRowRule FINITE_ROWS{5, "有効な翼型座標が不足しています"};
+
+struct ImaiRun {
+    ImaiConfig config;
+    TheoryResult result;
+    std::string engine_file;
+};
+
+// One run over the sweep. Progress (0, iter_limit + 2) before the mapping,
+// (k, n) before each of the n angles and (n, n) at the end; the cancel test
+// is asked after the mapping (a run cancelled there has no points and no
+// log) and before each angle (the points made so far and the full log).
+ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+            const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
+
+class ImaiEngine : public TheoryEngine {
+public:
+    std::string solver_name() const override { return SOLVER_NAME; }
+    std::string solver_version() const override { return SOLVER_VERSION; }
+    std::string engine_file() const override;
+    bool available() const override;
+    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates, const Json& settings,
+                          const ProgressFn& progress = {}, const CancelFn& is_cancelled = {}) const override;
+};
+
+}  // namespace halvane::imai_analysis

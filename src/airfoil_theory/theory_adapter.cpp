@@ -1,0 +1,151 @@
+#include "airfoil_theory/theory_adapter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane::theory_adapter {
+
+namespace {
+
+[[noreturn]] void unconvertible(const char* key, const char* what) {
+    throw InvalidValue(std::string("設定 ") + key + " を" + what + "に変換できません");
+}
+
+Eigen::MatrixX2d rows_matrix(const std::vector<Eigen::RowVector2d>& rows) {
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(rows.size()), 2);
+    for (size_t i = 0; i < rows.size(); ++i) m.row(static_cast<Eigen::Index>(i)) = rows[i];
+    return m;
+}
+
+// Mean of the second column over rows first..last.
+double mean_y(const std::vector<Eigen::RowVector2d>& rows, size_t first, size_t last) {
+    double s = 0.0;
+    for (size_t i = first; i <= last; ++i) s += rows[i][1];
+    return s / static_cast<double>(last - first + 1);
+}
+
+}  // namespace
+
+double real_setting(const Json& settings, const char* key, double fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    const Json& v = settings.at(key);
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_number() || v.is_string())
+        if (const std::optional<double> d = json_item_double(v)) return *d;
+    unconvertible(key, "数値");
+}
+
+int int_setting(const Json& settings, const char* key, int fallback, int lo, int hi) {
+    if (!settings.is_object() || !settings.contains(key)) return std::clamp(fallback, lo, hi);
+    const Json& v = settings.at(key);
+    double value = 0.0;
+    if (v.is_boolean()) {
+        value = v.get<bool>() ? 1.0 : 0.0;
+    } else if (v.is_number()) {
+        value = v.get<double>();
+        if (!std::isfinite(value)) unconvertible(key, "整数");
+        value = std::trunc(value);
+    } else if (v.is_string()) {
+        const std::optional<long long> i = parse_int(v.get_ref<const std::string&>());
+        if (!i) unconvertible(key, "整数");
+        value = static_cast<double>(*i);
+    } else {
+        unconvertible(key, "整数");
+    }
+    return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
+bool bool_setting(const Json& settings, const char* key, bool fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    return json_truthy(settings.at(key));
+}
+
+Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface) {
+    std::vector<Eigen::RowVector2d> rows;
+    for (Eigen::Index i = 0; i < surface.rows(); ++i) rows.emplace_back(surface.row(i));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Eigen::RowVector2d& a, const Eigen::RowVector2d& b) { return a[0] < b[0]; });
+    std::vector<Eigen::RowVector2d> merged;
+    size_t begin = 0;
+    while (begin < rows.size()) {
+        size_t end = begin + 1;
+        while (end < rows.size() && std::fabs(rows[end][0] - rows[begin][0]) <= 1e-10) ++end;
+        Eigen::RowVector2d sum = Eigen::RowVector2d::Zero();
+        for (size_t i = begin; i < end; ++i) sum += rows[i];
+        merged.emplace_back(sum / static_cast<double>(end - begin));
+        begin = end;
+    }
+    return rows_matrix(merged);
+}
+
+std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::MatrixXd& coordinates,
+                                                                  const FiniteRowRule& finite_rule) {
+    if (coordinates.cols() != 2 || coordinates.rows() < 5) throw InvalidValue("翼型座標が不足しています");
+    std::vector<Eigen::RowVector2d> finite;
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
+        const Eigen::RowVector2d r = coordinates.row(i);
+        if (std::isfinite(r[0]) && std::isfinite(r[1])) finite.push_back(r);
+    }
+    if (finite.size() < std::max<std::size_t>(finite_rule.min_rows, 1)) throw InvalidValue(finite_rule.message);
+    // A row close to its neighbour before it goes, whether or not that one stays.
+    std::vector<Eigen::RowVector2d> rows;
+    for (size_t i = 0; i < finite.size(); ++i)
+        if (i == 0 || (finite[i] - finite[i - 1]).norm() > 1e-12) rows.push_back(finite[i]);
+
+    double xmin = rows[0][0], xmax = rows[0][0];
+    size_t le = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i][0] < xmin) {
+            xmin = rows[i][0];
+            le = i;
+        }
+        xmax = std::max(xmax, rows[i][0]);
+    }
+    const double chord = xmax - xmin;
+    if (chord <= 1e-10) throw InvalidValue("翼弦長が0です");
+    for (auto& r : rows) r = Eigen::RowVector2d((r[0] - xmin) / chord, r[1] / chord);
+    if (le < 1 || le >= rows.size() - 1)
+        throw InvalidValue("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません");
+
+    std::vector<Eigen::RowVector2d> first(rows.begin(), rows.begin() + static_cast<long>(le) + 1);
+    std::vector<Eigen::RowVector2d> second(rows.begin() + static_cast<long>(le), rows.end());
+    std::vector<Eigen::RowVector2d>* upper = &first;
+    std::vector<Eigen::RowVector2d>* lower = &second;
+    if (mean_y(rows, 0, le) < mean_y(rows, le, rows.size() - 1)) {
+        std::reverse(first.begin(), first.end());
+        std::reverse(second.begin(), second.end());
+        std::swap(upper, lower);
+    }
+    Eigen::MatrixX2d u = unique_x(rows_matrix(*upper));
+    Eigen::MatrixX2d l = unique_x(rows_matrix(*lower));
+    if (u.rows() < 3 || l.rows() < 3) throw InvalidValue("上面または下面の座標点が不足しています");
+    return {std::move(u), std::move(l)};
+}
+
+double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
+    const double te_upper = upper(upper.rows() - 1, 1);
+    const double te_lower = lower(lower.rows() - 1, 1);
+    const double gap = te_upper - te_lower;
+    if (gap == 0.0) return 0.0;
+    const double mean = 0.5 * (te_upper + te_lower);
+    for (Eigen::MatrixX2d* s : {&upper, &lower}) {
+        const Eigen::Index last = s->rows() - 1;
+        const double shift = (*s)(last, 1) - mean;
+        const double x_last = (*s)(last, 0);
+        s->col(1) -= (s->col(0) / x_last) * shift;
+        (*s)(last, 1) = mean;
+    }
+    return gap;
+}
+
+std::string trailing_edge_note(double gap) {
+    return cformat("後縁の開き %.6g (翼弦比) を閉じてから写像しました（各面を x/c に比例して剪断）", gap);
+}
+
+}  // namespace halvane::theory_adapter

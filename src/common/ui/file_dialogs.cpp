@@ -1,0 +1,58 @@
+#include "common/ui/file_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStringList>
+
+namespace halvane {
+
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+    if (info.isRoot()) return QFileIconProvider::icon(QAbstractFileIconProvider::Drive);
+    if (info.isDir()) return QFileIconProvider::icon(QAbstractFileIconProvider::Folder);
+    return QFileIconProvider::icon(QAbstractFileIconProvider::File);
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+    // Folders are named without reading anything; files by their suffix.
+    if (info.isDir()) return QFileIconProvider::type(info);
+    return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+}
+
+namespace {
+
+// One provider for every dialog: a dialog keeps a pointer to it.
+NameOnlyIconProvider& icon_provider() {
+    static NameOnlyIconProvider provider;
+    return provider;
+}
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> make_file_dialog(QWidget* parent, const QString& title, const QString& proposed,
+                                              const QString& filter, bool save) {
+    auto dialog = std::make_unique<QFileDialog>(parent, title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setIconProvider(&icon_provider());
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!filter.isEmpty()) dialog->setNameFilters(filter.split(QStringLiteral(";;")));
+    if (!proposed.isEmpty()) {
+        const QFileInfo info(proposed);
+        if (info.isDir()) {
+            dialog->setDirectory(proposed);
+        } else {
+            if (info.dir().exists() && proposed.contains(QLatin1Char('/'))) dialog->setDirectory(info.dir());
+            dialog->selectFile(info.fileName());
+        }
+    }
+    return dialog;
+}
+
+QString ask_save_file_name(QWidget* parent, const QString& title, const QString& proposed, const QString& filter) {
+    const std::unique_ptr<QFileDialog> dialog = make_file_dialog(parent, title, proposed, filter, true);
+    if (dialog->exec() != QDialog::Accepted) return QString();
+    return dialog->selectedFiles().value(0);
+}
+
+}  // namespace halvane

@@ -1,0 +1,375 @@
+#include "flight/sim_hud_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/number_text.h"
+#include "common/text.h"
+#include "flight/scene_terrain.h"
+#include "geometry3d/coordinate_system.h"
+
+namespace halvane::flight {
+
+namespace {
+
+// A fixed-point number right-aligned in `width` characters; with `sign` a
+// plus sign before positive numbers and zero.
+std::string num(double value, int decimals, int width = 0, bool sign = false) {
+    return cformat(sign ? "%+*.*f" : "%*.*f", width, decimals, value);
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+// The first `width` characters of a text, filled with blanks up to `width`.
+std::string cut_and_pad(std::string_view text, std::size_t width) {
+    std::u32string chars = utf8_decode(text);
+    if (chars.size() > width) chars.resize(width);
+    return pad_right(utf8_encode(chars), width);
+}
+
+// The engine object of the kind when it is the selected one and exists.
+const Zephrim6DOFState* quaternion_engine(const FlightModel& m) {
+    if (m.engine_kind == FlightModel::ENGINE_6DOF) return m.sixdof.get();
+    if (m.engine_kind == FlightModel::ENGINE_NONLINEAR_6DOF) return m.nonlinear6dof.get();
+    if (m.engine_kind == FlightModel::ENGINE_GAME6DOF) return m.game6dof.get();
+    return nullptr;
+}
+
+// A diagnostic of the nonlinear engine, or "----" before its first step.
+std::string diagnostic(const Diagnostics& last, std::string_view key, int decimals, int width, bool sign) {
+    const DiagnosticValue* value = last.find(key);
+    if (!value) return std::string(static_cast<std::size_t>(std::max(width, 4)), '-');
+    return num(last.number(key), decimals, width, sign);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- vocabularies
+
+const KeyTable& WALK_KEYS() {
+    static const KeyTable table{
+        "W / A / S / D (矢印)   移動",
+        "Shift                  走る (4.2 → 9.0 m/s)",
+        "1 / 2 / 3              一人称 / 三人称 / トップダウン",
+        "左ドラッグ             視点を向ける",
+        "C                      立ち位置の座標をコピー",
+        "R                      出発地点(桟橋の付け根)へ戻る",
+        "H                      この表示を消す",
+    };
+    return table;
+}
+
+const KeyTable& FLIGHT_KEYS() {
+    static const KeyTable table{
+        "Ctrl+L                 機体モデリングの機体を読み込む",
+        "Space                  発進 / 着水後は再セット",
+        "↑ ↓ (W / S)            昇降舵 (機首上げ・下げ)",
+        "← → (A / D)            バンク (旋回)",
+        "Z / X                  ペダル出力 (人力プロペラ機)",
+        "1 / 2 / 3 / 4 / 5      パイロット / 発進台 / 追尾 / 側面 / 自由 カメラ",
+        "左ドラッグ / ホイール   視点を回す / ズーム",
+        "R / Backspace / H      視点リセット / 発進位置へ / この表示を消す",
+    };
+    return table;
+}
+
+const KeyTable& HANG_GLIDER_KEYS() {
+    static const KeyTable table{
+        "Ctrl+L                 モデリングのハンググライダーを読み込む",
+        "Space                  発進 / 着水後は再セット",
+        "↑ / W                  重心を前へ・プルダウン（増速）",
+        "↓ / S                  重心を後へ・プルアップ（引き起こし）",
+        "←→ / A D               左右へ重心移動（バンク）",
+        "Q / E                  方向操作（6DOF系）",
+        "1 / 2 / 3 / 4 / 5      パイロット / 発進台 / 追尾 / 側面 / 自由 カメラ",
+        "R / Backspace / H      視点リセット / 発進位置へ / この表示を消す",
+    };
+    return table;
+}
+
+const KeyTable& ZEPHRIM_KEYS() {
+    static const KeyTable table{
+        "Ctrl+L                 機体モデリングの機体を読み込む",
+        "Space                  発進 / 着水後は再セット",
+        "↑ / W                  引き起こし: 尾翼角を増やす",
+        "↓ / S                  機首下げ: 尾翼角を減らす",
+        "← → (A / D)            無効 (縦3自由度)",
+        "Z / X                  ペダル出力 (人力プロペラ機)",
+        "1 / 2 / 3 / 4 / 5      パイロット / 発進台 / 追尾 / 側面 / 自由 カメラ",
+        "R / Backspace / H      視点リセット / 発進位置へ / この表示を消す",
+    };
+    return table;
+}
+
+const KeyTable& SIXDOF_KEYS() {
+    static const KeyTable table{
+        "Ctrl+L                 機体モデリングの機体を読み込む",
+        "Space                  発進 / 着水後は再セット",
+        "↑ / W                  引き起こし: 尾翼角を増やす",
+        "↓ / S                  機首下げ: 尾翼角を減らす",
+        "← → (A / D)            補助翼 (ロール)",
+        "Q / E                  方向舵 (左 / 右)",
+        "Z / X                  ペダル出力 (人力プロペラ機)",
+        "1 / 2 / 3 / 4 / 5      パイロット / 発進台 / 追尾 / 側面 / 自由 カメラ",
+        "R / Backspace / H      視点リセット / 発進位置へ / この表示を消す",
+    };
+    return table;
+}
+
+const KeyTable& ZIRI6DOF_KEYS() {
+    static const KeyTable table{
+        "Ctrl+L                 機体モデリングの機体を読み込む",
+        "Space                  発進 / 着水後は再セット",
+        "↑ / W                  昇降舵 (引き起こし)",
+        "↓ / S                  昇降舵 (機首下げ)",
+        "← → (A / D)            方向舵による旋回",
+        "Q / E                  方向舵 (左 / 右)",
+        "Z / X                  ペダル出力 (人力プロペラ機)",
+        "1 / 2 / 3 / 4 / 5      パイロット / 発進台 / 追尾 / 側面 / 自由 カメラ",
+        "R / Backspace / H      視点リセット / 発進位置へ / この表示を消す",
+    };
+    return table;
+}
+
+std::string aircraft_label(std::string_view aircraft_kind) {
+    return aircraft_kind == "prop" ? "人力プロペラ機" : "滑空機";
+}
+
+std::string wind_label(double wind_dir_deg) {
+    const double d = floor_mod(wind_dir_deg + 360.0, 360.0);
+    if (d < 45.0 || d >= 315.0) return "向かい風";
+    if (d >= 135.0 && d < 225.0) return "追い風";
+    return "横風";
+}
+
+// ------------------------------------------------------------ flight labels
+
+std::string flight_status_line(const FlightModel& m, const FlightHudState& hud) {
+    std::string line;
+    if (m.state == FlightModel::READY) line = "発進待機  [Space] で発進";
+    else if (m.state == FlightModel::TAKEOFF) line = "助走中...";
+    else if (m.state == FlightModel::FLYING) line = "飛行中";
+    else if (m.state == FlightModel::SPLASH) line = "着水中...";
+    else if (m.state == FlightModel::LANDED) line = "着水  [Space] で再挑戦";
+
+    if (hud.replay_active) {
+        line = "記録再生中  " + num(hud.replay_time_s, 1, 5) + " / " + num(hud.replay_total_s, 1, 5) +
+               " 秒  [Space]で停止";
+    }
+    if (m.state == FlightModel::LANDED && m.crashed) {
+        line = std::string(m.disqualified ? "失格! " : "墜落! ") + m.crash_reason + "  [Space] で再挑戦";
+    }
+    if (m.state == FlightModel::SPLASH && m.crashed) line = "墜落中... " + m.crash_reason;
+    if (m.state == FlightModel::FLYING) {
+        if (m.stalled) line = "★ 失速!  機首を下げろ [↓ / S]";
+        else if (m.spec.alpha_stall_deg() - m.alpha_deg < 1.5) line = "失速注意  迎角が大きすぎます";
+    }
+    return line;
+}
+
+std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec& airframe, const FlightHudState& hud) {
+    const KeyLabel* camera = find_label(CAMERA_LABELS, hud.camera_mode);
+    std::vector<std::string> lines;
+    lines.push_back("fps " + num(hud.fps, 1, 4) + "   " + aircraft_label(hud.aircraft) + "   カメラ: " +
+                    std::string(camera ? camera->label : std::string_view(hud.camera_mode)) + "   試技 #" +
+                    std::to_string(hud.flight_no));
+    lines.push_back("機体: " + airframe.label + "  翼幅 " + num(airframe.span_m, 1) + " m / S " +
+                    num(airframe.wing_area(), 1) + " m² / AR " + num(airframe.aspect_ratio(), 1) + " / L/D " +
+                    num(m.spec.best_glide_ratio(), 1));
+    lines.push_back(flight_status_line(m, hud));
+    lines.push_back("風速 " + num(m.wind_speed, 1) + " m/s (" + wind_label(m.wind_dir_deg) + ")");
+    return join_lines(lines);
+}
+
+std::string rank_text(const std::vector<AttemptRecord>& records, int selected_record, bool show_leaderboard) {
+    if (!show_leaderboard || records.empty()) return {};
+    std::vector<std::string> lines{"飛距離ランキング [m]"};
+    const std::size_t n = std::min<std::size_t>(records.size(), 12);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool selected = static_cast<long long>(i) == selected_record;
+        lines.push_back(std::string(selected ? "*" : " ") + cformat("%2d", static_cast<int>(i + 1)) + ". " +
+                        cut_and_pad(records[i].first, 14) + " " + num(records[i].second, 2, 8));
+    }
+    return join_lines(lines);
+}
+
+std::string flight_stat_text(const FlightModel& m, const aircraft::AircraftSpec& airframe, std::string_view aircraft) {
+    const std::string& kind = m.engine_kind;
+    const bool zephrim_kind = kind == FlightModel::ENGINE_ZEPHRIM || kind == FlightModel::ENGINE_6DOF;
+    const bool nonlinear = kind == FlightModel::ENGINE_NONLINEAR_6DOF && m.nonlinear6dof;
+    const bool ziri = kind == FlightModel::ENGINE_ZIRI6DOF && m.ziri6dof;
+    const bool game = kind == FlightModel::ENGINE_GAME6DOF && m.game6dof;
+    const bool sixdof = kind == FlightModel::ENGINE_6DOF && m.sixdof;
+    const bool weight_shift = m.weight_shift_enabled && m.can_weight_shift();
+
+    std::vector<std::string> lines;
+    if (zephrim_kind || nonlinear || ziri || game) {
+        std::string suffix;
+        if (kind == FlightModel::ENGINE_NONLINEAR_6DOF) suffix = " / XFOIL非線形";
+        else if (kind == FlightModel::ENGINE_ZIRI6DOF) suffix = " / ZIRI6";
+        else if (kind == FlightModel::ENGINE_GAME6DOF) suffix = " / Game要素8分割";
+        lines.push_back("計算機体 " + airframe.label + suffix);
+    }
+    lines.push_back("高度   " + num(std::max(m.pos.y() - lake_scene::WATER_LEVEL, 0.0), 2, 6) + " m");
+    lines.push_back("対気   " + num(m.airspeed, 2, 6) + " m/s");
+    lines.push_back("沈下   " + num(std::max(m.sink_rate, 0.0), 2, 6) + " m/s");
+    lines.push_back(m.glide_ratio > 0.01 ? "滑空比 " + num(m.glide_ratio, 2, 6) : std::string("滑空比   ----"));
+    std::string alpha = "迎角   " + num(m.alpha_deg, 1, 6) + " °";
+    if (m.state == FlightModel::FLYING) alpha += " / 失速 " + num(m.spec.alpha_stall_deg(), 1) + "°";
+    lines.push_back(alpha);
+    lines.push_back("CL     " + num(m.cl, 2, 6));
+    if (sixdof || nonlinear || ziri || game) {
+        const Diagnostics& last = ziri ? m.ziri6dof->last : quaternion_engine(m)->last;
+        lines.push_back("横滑り " + num(last.number_or("beta_deg", 0.0), 1, 6) + " °");
+    }
+    if (zephrim_kind || nonlinear || ziri || game) {
+        if (ziri) {
+            const ZIRI6DOFState& e = *m.ziri6dof;
+            lines.push_back(m.weight_shift_enabled
+                                ? "水平尾翼 OFF / 垂直尾翼・方向舵 " + num(e.rudder_deg(), 1, 6, true) + " °"
+                                : "昇降舵 " + num(e.elevator_deg(), 1, 6, true) + " °  方向舵 " +
+                                      num(e.rudder_deg(), 1, 6, true) + " °");
+        } else {
+            lines.push_back(m.weight_shift_enabled ? std::string("水平尾翼 OFF / 垂直尾翼・方向舵 ON")
+                                                   : "尾翼角 " + num(m.tail_angle_deg, 1, 6) + " ° (手動)");
+        }
+    }
+    if (nonlinear) {
+        const Diagnostics& last = m.nonlinear6dof->last;
+        lines.push_back("断面CL " + diagnostic(last, "section_cl_min", 2, 0, true) + "～" +
+                        diagnostic(last, "section_cl_max", 2, 0, true));
+        const std::string iterations = last.contains("nonlinear_iterations")
+                                           ? cformat("%2d", static_cast<int>(last.number("nonlinear_iterations")))
+                                           : std::string("--");
+        lines.push_back("循環反復 " + iterations + " 回 / 誤差 " + diagnostic(last, "nonlinear_error_deg", 3, 0, false) +
+                        "°");
+    }
+    if (sixdof || game) {
+        lines.push_back("補助翼 " + num(100.0 * m.bank_cmd, 0, 5, true) + " %  方向舵 " +
+                        num(100.0 * m.rudder_cmd, 0, 5, true) + " %");
+    }
+    lines.push_back("バンク " + num(m.bank_deg, 1, 6) + " °");
+    if (weight_shift) {
+        const Eigen::Vector3d cg = m.weight_shift.cg_shift_body_m();
+        lines.push_back("重心移動 縦 " + num(cg[0], 2, 5, true) + " m / 横 " + num(cg[1], 2, 5, true) + " m");
+        lines.push_back("操縦角 δ " + num(m.weight_shift.longitudinal_deg, 1, 5, true) + "° / ξ " +
+                        num(m.weight_shift.lateral_deg, 1, 5, true) + "°");
+    }
+    lines.push_back("経過   " + num(m.time_s, 1, 6) + " s");
+    if (aircraft == "prop") {
+        lines.push_back("出力   " + num(m.power_w, 0, 6) + " W");
+        lines.push_back("推力   " + num(m.thrust_n, 1, 6) + " N");
+        lines.push_back("体力   " + num(100.0 * m.stamina, 0, 5) + " %");
+    }
+    return join_lines(lines);
+}
+
+// ---------------------------------------------------------- walking labels
+
+std::string walk_surface_text(const WalkModel& walk) {
+    if (walk.on_structure) return "桟橋・発進台の上";
+    if (walk.in_water > 0.1) return "水の中 (深さ " + num(walk.in_water, 1) + " m)";
+    return "浜・草地";
+}
+
+std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk) {
+    const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
+    return "fps " + num(fps, 1, 4) + "   水泳場散策   視点: " +
+           std::string(view ? view->label : walk_view) + "\n" + walk_surface_text(walk) + "    標高 " +
+           num(walk.y, 2, 5) + " m    速さ " + num(walk.speed, 1, 4) + " m/s";
+}
+
+double walk_heading(double yaw) { return floor_mod(yaw, 360.0); }
+
+std::string_view walk_facing_label(double yaw) {
+    const double sector = floor_mod(walk_heading(yaw) + 22.5, 360.0) / 45.0;
+    return WALK_FACING_LABELS[static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor(sector)), 0, 7))];
+}
+
+std::string walk_position_text(const WalkModel& walk, const lake_scene::SceneConfig& cfg) {
+    const Eigen::Vector3d M = coordinate_system::analysis_to_modeling_point(Eigen::Vector3d(walk.x, walk.y, walk.z));
+    const double d = walk.z - lake_scene::shoreline_z(walk.x);
+    std::vector<std::string> lines{
+        "立ち位置 (景色デバッグ用)",
+        "X " + num(M.x(), 2, 9) + " m   (右が +X)",
+        "Y " + num(M.y(), 2, 9) + " m   (湖が -Y)",
+        "Z " + num(M.z(), 2, 9) + " m   標高",
+        "向き " + num(walk_heading(walk.yaw), 1, 5) + "°  " + std::string(walk_facing_label(walk.yaw)),
+        "汀線から " + num(std::abs(d), 2, 7) + " m " + (d > 0.0 ? "陸側" : "沖側"),
+        "発進台天板まで " + num(walk.z - cfg.deck_front_z(), 1, 7) + " m",
+        "内部 lake_scene: (x, y, z) = (" + num(walk.x, 2) + ", " + num(walk.y, 2) + ", " + num(walk.z, 2) + ")",
+        "[C] この座標をコピー",
+    };
+    return join_lines(lines);
+}
+
+std::string walk_position_copy_text(const WalkModel& walk) {
+    const Eigen::Vector3d M = coordinate_system::analysis_to_modeling_point(Eigen::Vector3d(walk.x, walk.y, walk.z));
+    return "modeling (X, Y, Z) = (" + num(M.x(), 2) + ", " + num(M.y(), 2) + ", " + num(M.z(), 2) +
+           ")   yaw = " + num(walk_heading(walk.yaw), 1) + "deg   internal lake_scene (x, y, z) = (" +
+           num(walk.x, 2) + ", " + num(walk.y, 2) + ", " + num(walk.z, 2) + ")";
+}
+
+// ----------------------------------------------------------------- key help
+
+const KeyTable& help_keys(bool walk_mode, const FlightModel& m) {
+    if (walk_mode) return WALK_KEYS();
+    if (m.weight_shift_enabled && m.can_weight_shift()) return HANG_GLIDER_KEYS();
+    if (m.engine_kind == FlightModel::ENGINE_ZIRI6DOF) return ZIRI6DOF_KEYS();
+    if (m.engine_kind == FlightModel::ENGINE_6DOF || m.engine_kind == FlightModel::ENGINE_NONLINEAR_6DOF ||
+        m.engine_kind == FlightModel::ENGINE_GAME6DOF)
+        return SIXDOF_KEYS();
+    if (m.engine_kind == FlightModel::ENGINE_ZEPHRIM) return ZEPHRIM_KEYS();
+    return FLIGHT_KEYS();
+}
+
+std::string help_text(bool walk_mode, const FlightModel& m) {
+    std::string text = walk_mode ? "操作方法 (水泳場散策)" : "操作方法 (飛行)";
+    for (std::string_view line : help_keys(walk_mode, m)) {
+        text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+// --------------------------------------------------------- painted numbers
+
+std::string altitude_tick_text(double top_m, int i) { return num(top_m * i / 5.0, 0, 4); }
+
+// ----------------------------------------------------- settings and notices
+
+std::string settings_info_text(double mass_kg, double wing_area_m2, double aspect_ratio, double cd0, double cl_trim,
+                               double deck_height_m) {
+    GliderSpec spec;
+    spec.mass_kg = mass_kg;
+    spec.wing_area_m2 = wing_area_m2;
+    spec.aspect_ratio = aspect_ratio;
+    spec.cd0 = cd0;
+    spec.cl_trim = cl_trim;
+    const double ld = spec.best_glide_ratio();
+    return "翼幅 " + num(spec.span_m(), 1) + " m / 平均翼弦 " + num(spec.chord_m(), 2) + " m\u3000最良滑空比 L/D ≒ " +
+           num(ld, 1) + "\u3000トリム速度 " + num(spec.trim_speed(), 1) + " m/s\n無風なら高さ " +
+           num(deck_height_m, 1) + " m から理論上 約 " + num(ld * deck_height_m, 0) + " m 滑空";
+}
+
+std::string scene_rebuilt_text(const lake_scene::SceneConfig& cfg) {
+    return "シーンを再生成しました (高台 " + num(cfg.deck_height_m(), 1) + " m / 離岸 " + num(cfg.offshore_m(), 0) +
+           " m / 桟橋 " + num(cfg.pier_length_m(), 0) + " m)";
+}
+
+std::string settings_updated_text(double wind_speed, double deck_height_m) {
+    return "設定を更新しました (風速 " + num(wind_speed, 1) + " m/s / 高台 " + num(deck_height_m, 1) + " m)";
+}
+
+std::string launch_speed_text(double speed) {
+    return "初速を " + num(speed, 1) + " m/s に設定しました（次の発進から適用）";
+}
+
+}  // namespace halvane::flight

@@ -1,0 +1,157 @@
+// The texts of the flight simulator's heads-up display and status line, built
+// from the simulator's state without any widget: the information, ranking and
+// statistics labels in flight and while walking, the key help of each mode
+// and engine, the walker's position readout and its clipboard line, the wind
+// word, the altitude scale's numbers, the settings dialog's information line
+// and the simulator's status messages.
+//
+// Every text is Japanese, as the simulator writes it; the view passes it
+// through the language layer where it shows it. Numbers are formatted in the
+// C locale, whatever the user's locale.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "flight/flight_model.h"
+#include "flight/glider_spec.h"
+#include "flight/scene_config.h"
+#include "flight/walk_model.h"
+
+namespace halvane::flight {
+
+// ------------------------------------------------------------- vocabularies
+
+// A key with its display label.
+struct KeyLabel {
+    std::string_view key;
+    std::string_view label;
+};
+
+// The flight cameras in menu order.
+inline constexpr std::array<KeyLabel, 5> CAMERA_LABELS{{
+    {"pilot", "パイロット"},
+    {"launch", "発進台"},
+    {"chase", "追尾"},
+    {"side", "側面"},
+    {"free", "自由"},
+}};
+// The walking views.
+inline constexpr std::array<KeyLabel, 3> WALK_VIEW_LABELS{{
+    {"first", "一人称"},
+    {"third", "三人称"},
+    {"top", "トップダウン"},
+}};
+// The label of a key, or nothing when the table lacks it.
+template <std::size_t N>
+constexpr const KeyLabel* find_label(const std::array<KeyLabel, N>& table, std::string_view key) {
+    for (const KeyLabel& entry : table) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+
+// The eight 45-degree sectors of the walker's heading, from facing the lake.
+inline constexpr std::array<std::string_view, 8> WALK_FACING_LABELS{
+    "湖(-Y)", "湖・右", "右(+X)", "陸・右", "陸(+Y)", "陸・左", "左(-X)", "湖・左"};
+
+// The key help tables. The key column is padded so that the descriptions line
+// up in a monospaced font where a Japanese character is two Latin ones wide.
+using KeyTable = std::vector<std::string_view>;
+const KeyTable& WALK_KEYS();
+const KeyTable& FLIGHT_KEYS();
+const KeyTable& HANG_GLIDER_KEYS();
+const KeyTable& ZEPHRIM_KEYS();
+const KeyTable& SIXDOF_KEYS();
+const KeyTable& ZIRI6DOF_KEYS();
+
+// "人力プロペラ機" for the kind "prop", else "滑空機".
+std::string aircraft_label(std::string_view aircraft_kind);
+
+// "向かい風" within 45 degrees of 0, "追い風" within 45 degrees of 180,
+// else "横風" (the sector starts count to the later word).
+std::string wind_label(double wind_dir_deg);
+
+// ------------------------------------------------------------ flight labels
+
+// One attempt of the ranking: its name and distance, m.
+using AttemptRecord = std::pair<std::string, double>;
+
+// What the flight labels show beside the flight model and the airframe.
+struct FlightHudState {
+    double fps = 0.0;
+    std::string aircraft = "glider";  // "glider" or "prop"
+    std::string camera_mode = "launch";
+    int flight_no = 0;
+    bool replay_active = false;
+    double replay_time_s = 0.0;
+    double replay_total_s = 0.0;  // time of the last replay sample, 0 without samples
+};
+
+// The state line of the information label, with the replay, crash and stall
+// lines taking its place where they apply.
+std::string flight_status_line(const FlightModel& model, const FlightHudState& hud);
+// The four lines of the information label.
+std::string flight_info_text(const FlightModel& model, const aircraft::AircraftSpec& airframe,
+                             const FlightHudState& hud);
+// The ranking: a title and the first twelve attempts, the selected one
+// marked; empty when it is off or there is no attempt.
+std::string rank_text(const std::vector<AttemptRecord>& records, int selected_record, bool show_leaderboard);
+// The statistics label: the lines that apply to the engine, the weight
+// shift and the aircraft kind, in their fixed order.
+std::string flight_stat_text(const FlightModel& model, const aircraft::AircraftSpec& airframe,
+                             std::string_view aircraft);
+
+// ---------------------------------------------------------- walking labels
+
+// Where the walker stands: on a structure, in the water (with the depth) or
+// on the beach.
+std::string walk_surface_text(const WalkModel& walk);
+// The two lines of the information label while walking.
+std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk);
+// The walker's heading in [0, 360) and its facing word.
+double walk_heading(double yaw);
+std::string_view walk_facing_label(double yaw);
+// The nine lines of the position readout (modelling and scene coordinates,
+// heading, distance from the shoreline and to the deck's front edge).
+std::string walk_position_text(const WalkModel& walk, const lake_scene::SceneConfig& cfg);
+// The one line that the copy command puts on the clipboard.
+std::string walk_position_copy_text(const WalkModel& walk);
+
+// ----------------------------------------------------------------- key help
+
+// The key table of a mode: walking, hang-glider weight shift, or by engine.
+const KeyTable& help_keys(bool walk_mode, const FlightModel& model);
+// The title and the table's lines.
+std::string help_text(bool walk_mode, const FlightModel& model);
+
+// --------------------------------------------------------- painted numbers
+
+// The number of altitude-scale tick i (0 at the water, 5 at the top),
+// rounded half to even, right-aligned in four characters.
+std::string altitude_tick_text(double top_m, int i);
+
+// ----------------------------------------------------- settings and notices
+
+// The settings dialog's information line for the entered aircraft data and
+// deck height (a flight spec with those fields and every other at its
+// default): span, mean chord, best glide ratio, trim speed and the still-air
+// glide distance from the deck.
+std::string settings_info_text(double mass_kg, double wing_area_m2, double aspect_ratio, double cd0,
+                               double cl_trim, double deck_height_m);
+
+// "シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)".
+std::string scene_rebuilt_text(const lake_scene::SceneConfig& cfg);
+// "設定を更新しました (風速 2.0 m/s / 高台 10.0 m)".
+std::string settings_updated_text(double wind_speed, double deck_height_m);
+// The walking mode's help on the status line.
+inline constexpr std::string_view WALK_MODE_NOTICE =
+    "水泳場散策: [W/A/S/D] 移動  [Shift] 走る  [1] 一人称 [2] 三人称 [3] トップダウン  左ドラッグで視点";
+// "初速を 7.6 m/s に設定しました（次の発進から適用）".
+std::string launch_speed_text(double speed);
+
+}  // namespace halvane::flight

@@ -1,0 +1,511 @@
+// The simulator view's OpenGL side: the context set-up, the frame, the
+// cameras' matrices, meshes from display lists and client arrays, the haze
+// and the water, the aircraft, the walker, the shadow, the tracks and the
+// picture boards.
+#include <GL/glu.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "flight/scene_walker.h"
+#include "flight/ui/flight_sim_widget.h"
+#include "flight/ui/sim_pictures.h"
+
+namespace halvane::flight {
+
+using lake_scene::WATER_LEVEL;
+
+namespace {
+
+int device_pixels(int logical, double ratio) { return std::max(static_cast<int>(std::lround(logical * ratio)), 1); }
+
+}  // namespace
+
+// ------------------------------------------------------------- context set-up
+
+void FlightSimWidget::initializeGL() {
+    QObject::disconnect(_context_connection);
+    // A new context (the first, or the widget moved to another window): the
+    // names of the old one died with it. Forget them and compile afresh.
+    _display_lists.clear();
+    _lists_dirty = false;
+    _platform_ad_texture.reset();
+    _signboard_texture.reset();
+    _deck_logo_texture.reset();
+    _gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
+    if (!_gl || !_gl->initializeOpenGLFunctions()) {
+        _gl = nullptr;
+        _notify(QStringLiteral("OpenGL 2.1 を利用できないため3D表示できません"));
+        return;
+    }
+    _context_connection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { _release_gl(); });
+
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glEnable(GL_DEPTH_TEST);
+    f->glEnable(GL_LIGHTING);
+    f->glEnable(GL_LIGHT0);
+    f->glEnable(GL_COLOR_MATERIAL);
+    f->glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    f->glEnable(GL_NORMALIZE);
+    f->glShadeModel(GL_SMOOTH);
+    f->glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    const GLfloat key_position[] = {0.45f, 0.8f, 0.4f, 0.0f};
+    const GLfloat key_ambient[] = {0.33f, 0.35f, 0.39f, 1.0f};
+    const GLfloat key_diffuse[] = {0.72f, 0.7f, 0.64f, 1.0f};
+    const GLfloat key_specular[] = {0.35f, 0.35f, 0.35f, 1.0f};
+    f->glLightfv(GL_LIGHT0, GL_POSITION, key_position);
+    f->glLightfv(GL_LIGHT0, GL_AMBIENT, key_ambient);
+    f->glLightfv(GL_LIGHT0, GL_DIFFUSE, key_diffuse);
+    f->glLightfv(GL_LIGHT0, GL_SPECULAR, key_specular);
+    f->glEnable(GL_LIGHT1);
+    const GLfloat fill_position[] = {-0.4f, 0.55f, -0.72f, 0.0f};
+    const GLfloat fill_ambient[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const GLfloat fill_diffuse[] = {0.2f, 0.23f, 0.28f, 1.0f};
+    const GLfloat fill_specular[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    f->glLightfv(GL_LIGHT1, GL_POSITION, fill_position);
+    f->glLightfv(GL_LIGHT1, GL_AMBIENT, fill_ambient);
+    f->glLightfv(GL_LIGHT1, GL_DIFFUSE, fill_diffuse);
+    f->glLightfv(GL_LIGHT1, GL_SPECULAR, fill_specular);
+
+    _create_platform_ad_texture();
+    _create_signboard_texture();
+    _create_deck_logo_texture();
+
+    f->glEnable(GL_BLEND);
+    f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    f->glEnable(GL_LINE_SMOOTH);
+    f->glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+}
+
+void FlightSimWidget::_release_gl() {
+    if (!_gl) return;
+    makeCurrent();
+    _release_display_lists();
+    _delete_texture(_platform_ad_texture);
+    _delete_texture(_signboard_texture);
+    _delete_texture(_deck_logo_texture);
+    doneCurrent();
+    _gl = nullptr;
+}
+
+void FlightSimWidget::resizeGL(int w, int h) {
+    if (_gl) {
+        const double ratio = devicePixelRatioF();
+        _gl->glViewport(0, 0, device_pixels(w, ratio), device_pixels(h, ratio));
+    }
+    _layout_tree();
+}
+
+float FlightSimWidget::_line_width(double logical) const {
+    return static_cast<float>(logical * devicePixelRatioF());
+}
+
+// --------------------------------------------------------------------- frame
+
+void FlightSimWidget::paintGL() {
+    QPainter painter(this);
+    bool native = false;
+    try {
+        painter.fillRect(rect(), _background_brush());
+        if (_gl) {
+            painter.beginNativePainting();
+            native = true;
+            QOpenGLFunctions_2_1* f = _gl;
+            // The painter may leave its program, buffers and generic vertex
+            // attributes behind; fixed-function client arrays need none.
+            f->glUseProgram(0);
+            f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+            f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            for (GLuint i = 0; i < 4; ++i) f->glDisableVertexAttribArray(i);
+            f->glActiveTexture(GL_TEXTURE0);
+            f->glDisable(GL_TEXTURE_2D);
+            f->glDisable(GL_SCISSOR_TEST);
+            f->glDisable(GL_STENCIL_TEST);
+            f->glDisable(GL_CULL_FACE);
+            const double ratio = devicePixelRatioF();
+            f->glViewport(0, 0, device_pixels(width(), ratio), device_pixels(height(), ratio));
+
+            f->glClear(GL_DEPTH_BUFFER_BIT);
+            if (_lists_dirty) {
+                _release_display_lists();
+                _lists_dirty = false;
+            }
+            f->glEnable(GL_DEPTH_TEST);
+            f->glDepthFunc(GL_LESS);
+            f->glDepthMask(GL_TRUE);
+            f->glEnable(GL_LIGHTING);
+            f->glEnable(GL_COLOR_MATERIAL);
+            f->glEnable(GL_BLEND);
+            f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            f->glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+            _setup_projection();
+            _setup_view();
+            if (_sky_visible) _draw_sky_haze();
+            const GLfloat specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
+            f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+            f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8.0f);
+            for (const auto& [name, part] : parts) {
+                if (part.visible) _draw_part(part);
+            }
+            _draw_platform_advertisements();
+            _draw_deck_logo();
+            _draw_signboard_face();
+            if (glider_visible) _draw_glider();
+            if (walk_mode && walk_view != "first") _draw_person();
+            if (is_visible("water")) _draw_water();
+            if (show_track && model.track.size() > 2) _draw_track();
+            if (show_track_drops && model.track.size() > 2) _draw_track_drops();
+            if (show_optimized_track && optimized_track.size() > 1) _draw_optimized_track();
+            if (glider_visible) _draw_glider_shadow();
+            _end_scene_state();
+            native = false;
+            painter.endNativePainting();
+        }
+        if (show_hud) _draw_hud(painter);
+    } catch (const std::exception& e) {
+        if (native) {
+            _end_scene_state();
+            painter.endNativePainting();
+        }
+        _notify(QString::fromUtf8(e.what()));
+    }
+    painter.end();
+}
+
+void FlightSimWidget::_end_scene_state() {
+    // Filled polygons again, and no depth test: the painter's own drawing
+    // (the heads-up texts above all) does not pass the scene's depth buffer.
+    // The next frame sets both anew.
+    _gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    _gl->glDisable(GL_DEPTH_TEST);
+}
+
+void FlightSimWidget::_setup_projection() {
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glMatrixMode(GL_PROJECTION);
+    f->glLoadIdentity();
+    const double aspect = static_cast<double>(width()) / std::max(height(), 1);
+    gluPerspective(FIELD_OF_VIEW_DEG, aspect, near_plane(walk_mode, camera_mode), FAR_PLANE_M);
+    f->glMatrixMode(GL_MODELVIEW);
+}
+
+void FlightSimWidget::_setup_view() {
+    const CameraPlacement c = _camera_placement();
+    _cam_eye = c.eye;
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glMatrixMode(GL_MODELVIEW);
+    f->glLoadIdentity();
+    gluLookAt(c.eye.x(), c.eye.y(), c.eye.z(), c.target.x(), c.target.y(), c.target.z(), c.up.x(), c.up.y(),
+              c.up.z());
+    const GLfloat key[] = {0.42f, 0.82f, 0.38f, 0.0f};
+    const GLfloat fill[] = {-0.4f, 0.55f, -0.72f, 0.0f};
+    f->glLightfv(GL_LIGHT0, GL_POSITION, key);
+    f->glLightfv(GL_LIGHT1, GL_POSITION, fill);
+}
+
+// ------------------------------------------------------------------- meshes
+
+void FlightSimWidget::_draw_arrays(const float* verts, const float* norms, const float* cols,
+                                   const std::uint32_t* indices, std::size_t index_count, int color_size) {
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glEnableClientState(GL_VERTEX_ARRAY);
+    f->glEnableClientState(GL_NORMAL_ARRAY);
+    f->glEnableClientState(GL_COLOR_ARRAY);
+    f->glVertexPointer(3, GL_FLOAT, 0, verts);
+    f->glNormalPointer(GL_FLOAT, 0, norms);
+    f->glColorPointer(color_size, GL_FLOAT, 0, cols);
+    f->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, indices);
+    f->glDisableClientState(GL_COLOR_ARRAY);
+    f->glDisableClientState(GL_NORMAL_ARRAY);
+    f->glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void FlightSimWidget::_draw_part(const lake_scene::Part& part) {
+    if (part.indices.empty()) return;
+    QOpenGLFunctions_2_1* f = _gl;
+    auto it = _display_lists.find(part.name);
+    if (it != _display_lists.end()) {
+        f->glCallList(it->second);
+        return;
+    }
+    const GLuint list = f->glGenLists(1);
+    f->glNewList(list, GL_COMPILE);
+    _draw_arrays(part.verts.data(), part.norms.data(), part.cols.data(), part.indices.data(), part.indices.size());
+    f->glEndList();
+    _display_lists.insert_or_assign(part.name, list);
+    f->glCallList(list);
+}
+
+void FlightSimWidget::_release_display_lists() {
+    if (_gl) {
+        for (const auto& [name, list] : _display_lists) _gl->glDeleteLists(list, 1);
+    }
+    _display_lists.clear();
+}
+
+// --------------------------------------------------------------- haze, water
+
+void FlightSimWidget::_draw_sky_haze() {
+    if (!_cam_eye) return;
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glDisable(GL_LIGHTING);
+    f->glDisable(GL_DEPTH_TEST);
+    f->glDepthMask(GL_FALSE);
+    const auto [r, g, b] = sky_haze_color;
+    f->glBegin(GL_QUAD_STRIP);
+    for (const auto& [x, z] : haze_ring(*_cam_eye)) {
+        f->glColor4d(r, g, b, 0.95);
+        f->glVertex3d(x, HAZE_BOTTOM_M, z);
+        f->glColor4d(r, g, b, 0.0);
+        f->glVertex3d(x, HAZE_TOP_M, z);
+    }
+    f->glEnd();
+    f->glDepthMask(GL_TRUE);
+    f->glEnable(GL_DEPTH_TEST);
+    f->glEnable(GL_LIGHTING);
+}
+
+void FlightSimWidget::_draw_water() {
+    QOpenGLFunctions_2_1* f = _gl;
+    const GLfloat specular[] = {0.3f, 0.33f, 0.36f, 1.0f};
+    f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
+    _draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), water.indices().data(),
+                 water.indices().size(), 4);
+    const GLfloat frame_specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
+    f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, frame_specular);
+}
+
+// ------------------------------------------------------- aircraft and walker
+
+void FlightSimWidget::_draw_glider() {
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glPushMatrix();
+    const std::array<float, 16> m = model.attitude_matrix();
+    f->glMultMatrixf(m.data());
+    _draw_part(glider_part);
+    if (prop_part) {
+        f->glRotated(prop_angle, 0.0, 0.0, 1.0);
+        _draw_part(*prop_part);
+    }
+    f->glPopMatrix();
+}
+
+void FlightSimWidget::_draw_person() {
+    using namespace lake_scene;
+    QOpenGLFunctions_2_1* f = _gl;
+    const PersonPose pose = person_pose(walk.gait_blend, walk.run_blend, walk.step_phase);
+    const double g = walk.gait_blend;
+    const double hip_x = PERSON_HIP[0], hip_y = PERSON_HIP[1];
+    const double shoulder_x = PERSON_SHOULDER[0], shoulder_y = PERSON_SHOULDER[1];
+    auto draw = [&](const std::string& key) { _draw_part(person_parts.at(key)); };
+
+    f->glPushMatrix();
+    f->glTranslated(walk.x, walk.y + pose.bob, walk.z);
+    f->glRotated(-walk.yaw, 0.0, 1.0, 0.0);
+
+    f->glPushMatrix();
+    f->glTranslated(0.0, hip_y, 0.0);
+    f->glRotated(pose.twist, 0.0, 1.0, 0.0);
+    f->glRotated(pose.sway, 0.0, 0.0, 1.0);
+    f->glRotated(pose.lean, 1.0, 0.0, 0.0);
+    f->glTranslated(0.0, -hip_y, 0.0);
+    draw("body");
+    f->glPopMatrix();
+
+    for (const auto& [side, sigma, limb] : {std::tuple{std::string("l"), -1.0, pose.left},
+                                           std::tuple{std::string("r"), 1.0, pose.right}}) {
+        f->glPushMatrix();
+        f->glTranslated(sigma * hip_x, hip_y, 0.0);
+        f->glRotated(limb.hip, 1.0, 0.0, 0.0);
+        draw("thigh_" + side);
+        f->glTranslated(0.0, -PERSON_THIGH_LENGTH, 0.0);
+        f->glRotated(-limb.knee, 1.0, 0.0, 0.0);
+        draw("shin_" + side);
+        f->glTranslated(0.0, -PERSON_SHIN_LENGTH, 0.0);
+        f->glRotated(limb.foot, 1.0, 0.0, 0.0);
+        draw("shoe_" + side);
+        f->glPopMatrix();
+
+        f->glPushMatrix();
+        f->glTranslated(sigma * shoulder_x, shoulder_y, 0.0);
+        f->glRotated(limb.arm, 1.0, 0.0, 0.0);
+        f->glRotated(-sigma * 4.0 * g, 0.0, 0.0, 1.0);
+        draw("upper_arm_" + side);
+        f->glTranslated(0.0, -PERSON_UPPER_ARM_LENGTH, 0.0);
+        f->glRotated(limb.elbow, 1.0, 0.0, 0.0);
+        draw("forearm_" + side);
+        f->glTranslated(0.0, -PERSON_FOREARM_LENGTH, 0.0);
+        f->glRotated(-0.35 * limb.elbow, 1.0, 0.0, 0.0);
+        draw("hand_" + side);
+        f->glPopMatrix();
+    }
+    f->glPopMatrix();
+}
+
+void FlightSimWidget::_draw_glider_shadow() {
+    const std::optional<ShadowEllipse> s = glider_shadow(model.state, model.pos);
+    if (!s) return;
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glDisable(GL_LIGHTING);
+    f->glDepthMask(GL_FALSE);
+    f->glColor4d(0.02, 0.09, 0.16, s->alpha);
+    f->glBegin(GL_TRIANGLE_FAN);
+    f->glVertex3d(s->cx, s->y, s->cz);
+    for (int i = 0; i < SHADOW_RIM_POINTS; ++i) {
+        const double t = 2.0 * M_PI * i / (SHADOW_RIM_POINTS - 1);
+        f->glVertex3d(s->cx + s->semi_x * std::cos(t), s->y, s->cz + s->semi_z * std::sin(t));
+    }
+    f->glEnd();
+    f->glDepthMask(GL_TRUE);
+    f->glEnable(GL_LIGHTING);
+}
+
+// ------------------------------------------------------------------- tracks
+
+void FlightSimWidget::_draw_track() {
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glDisable(GL_LIGHTING);
+    f->glLineWidth(_line_width(2.4));
+    f->glBegin(GL_LINE_STRIP);
+    const std::size_t n = model.track.size();
+    float r = 0, g = 0, b = 0;
+    track_color.getRgbF(&r, &g, &b);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [shade, alpha] = track_shade(i, n);
+        f->glColor4d(r * shade, g * shade, b * shade, alpha);
+        const Vec3& p = model.track[i];
+        f->glVertex3d(p.x(), p.y(), p.z());
+    }
+    f->glEnd();
+    f->glLineWidth(_line_width(1.0));
+    f->glEnable(GL_LIGHTING);
+}
+
+void FlightSimWidget::_draw_track_drops() {
+    if (model.track.size() < 2) return;
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glDisable(GL_LIGHTING);
+    f->glLineWidth(_line_width(1.6));
+    f->glBegin(GL_LINES);
+    float r = 0, g = 0, b = 0;
+    track_drops_color.getRgbF(&r, &g, &b);
+    for (const Vec3& p : track_drop_marks(model.track, track_drop_interval_m)) {
+        f->glColor4d(r, g, b, 0.85);
+        f->glVertex3d(p.x(), p.y(), p.z());
+        f->glColor4d(r, g, b, 0.12);
+        f->glVertex3d(p.x(), WATER_LEVEL + 0.05, p.z());
+    }
+    f->glEnd();
+    f->glLineWidth(_line_width(1.0));
+    f->glEnable(GL_LIGHTING);
+}
+
+void FlightSimWidget::_draw_optimized_track() {
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glDisable(GL_LIGHTING);
+    f->glLineWidth(_line_width(3.2));
+    f->glColor4d(1.0, 0.48, 0.04, 0.92);
+    f->glBegin(GL_LINE_STRIP);
+    for (const Vec3& p : optimized_track) f->glVertex3d(p.x(), p.y() + 0.08, p.z());
+    f->glEnd();
+    f->glLineWidth(_line_width(1.0));
+    f->glEnable(GL_LIGHTING);
+}
+
+// ------------------------------------------------------------------ pictures
+
+unsigned int FlightSimWidget::_upload_texture(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    QOpenGLFunctions_2_1* f = _gl;
+    GLuint texture = 0;
+    f->glGenTextures(1, &texture);
+    f->glBindTexture(GL_TEXTURE_2D, texture);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Rows are packed (4 bytes a pixel), top row first: t = 0 is the top edge.
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba.constBits());
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    // Back to OpenGL's default, which the painter's glyph uploads assume.
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return texture;
+}
+
+void FlightSimWidget::_delete_texture(std::optional<unsigned int>& texture) {
+    if (texture && _gl) {
+        const GLuint name = *texture;
+        _gl->glDeleteTextures(1, &name);
+    }
+    texture.reset();
+}
+
+void FlightSimWidget::_create_platform_ad_texture() {
+    _delete_texture(_platform_ad_texture);
+    _platform_ad_texture = _upload_texture(paint_platform_ad_image(platform_ad_image_path));
+}
+
+void FlightSimWidget::_create_signboard_texture() {
+    _delete_texture(_signboard_texture);
+    _signboard_texture = _upload_texture(paint_signboard_image(signboard_image_path));
+}
+
+void FlightSimWidget::_create_deck_logo_texture() {
+    _delete_texture(_deck_logo_texture);
+    _deck_logo_texture = _upload_texture(render_deck_logo_image());
+}
+
+template <std::size_t N>
+void FlightSimWidget::_draw_picture(unsigned int texture, const std::array<PictureVertex, N>& corners, bool blend) {
+    QOpenGLFunctions_2_1* f = _gl;
+    f->glDisable(GL_LIGHTING);
+    f->glEnable(GL_TEXTURE_2D);
+    if (blend) {
+        f->glEnable(GL_BLEND);
+        f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    f->glBindTexture(GL_TEXTURE_2D, texture);
+    f->glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    f->glBegin(GL_QUADS);
+    for (const PictureVertex& v : corners) {
+        f->glTexCoord2d(v.s, v.t);
+        f->glVertex3d(v.p.x(), v.p.y(), v.p.z());
+    }
+    f->glEnd();
+    f->glBindTexture(GL_TEXTURE_2D, 0);
+    f->glDisable(GL_TEXTURE_2D);
+    f->glEnable(GL_LIGHTING);
+    f->glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+}
+
+void FlightSimWidget::_draw_platform_advertisements() {
+    if (!_platform_ad_texture) return;
+    _draw_picture(*_platform_ad_texture, platform_ad_vertices(cfg()), false);
+}
+
+void FlightSimWidget::_draw_signboard_face() {
+    if (!_signboard_texture) return;
+    auto it = parts.find("signboard");
+    if (it == parts.end() || !it->second.visible) return;
+    _draw_picture(*_signboard_texture, signboard_face_vertices(cfg()), false);
+}
+
+void FlightSimWidget::_draw_deck_logo() {
+    if (!_deck_logo_texture) return;
+    auto it = parts.find("deck_details");
+    if (it == parts.end() || !it->second.visible) return;
+    const std::optional<lake_scene::LogoQuad> quad = lake_scene::deck_logo_quad(cfg());
+    if (!quad) return;
+    _draw_picture(*_deck_logo_texture, deck_logo_vertices(*quad), true);
+}
+
+}  // namespace halvane::flight

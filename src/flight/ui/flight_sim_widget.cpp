@@ -1,0 +1,304 @@
+// The simulator view's state: construction, the scene rebuild, the display
+// switches, the aircraft rebuild, colours, pictures, walking, settings and
+// the optimised path.
+#include "flight/ui/flight_sim_widget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QOpenGLContext>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/ui/qt_tr.h"
+#include "flight/sim_aircraft_parts.h"
+#include "flight/ui/scene_tree.h"
+#include "flight/ui/sim_pictures.h"
+#include "flight/ui/sim_settings_dialog.h"
+
+namespace halvane::flight {
+
+namespace {
+
+QString from_std(const std::string& text) { return QString::fromStdString(text); }
+
+double monotonic_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The constructor's rule: an empty constant means no file.
+QString picture_path_of_constant(const char* constant) {
+    const QString path = QString::fromUtf8(constant);
+    return path.isEmpty() ? QString() : resolve_picture_path(path);
+}
+
+}  // namespace
+
+QString resolve_picture_path(const QString& path) {
+    QString expanded = path;
+    if (expanded.startsWith(QLatin1Char('~'))) expanded = QDir::homePath() + expanded.mid(1);
+    if (QFileInfo(expanded).isAbsolute()) return expanded;
+    const QString folder = QString::fromStdString(executable_folder().string());
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return QDir(canonical.isEmpty() ? QFileInfo(folder).absoluteFilePath() : canonical).filePath(expanded);
+}
+
+// --------------------------------------------------------------- construction
+
+FlightSimWidget::FlightSimWidget(QWidget* parent)
+    : QOpenGLWidget(parent),
+      SkyBackground(DEFAULT_SKY_TOP, DEFAULT_SKY_BOTTOM),
+      model(lake_scene::SceneConfig(), glider_spec()),
+      parts(lake_scene::build_scene(model.cfg)),
+      airframe(aircraft::glider_airframe()),
+      glider_part(build_aircraft_parts(airframe).first),
+      walk(model.cfg),
+      person_parts(lake_scene::build_person()) {
+    setFocusPolicy(Qt::StrongFocus);
+    sky_haze_color = {lake_scene::HORIZON_COLOR[0], lake_scene::HORIZON_COLOR[1], lake_scene::HORIZON_COLOR[2]};
+    platform_ad_image_path = picture_path_of_constant(PLATFORM_AD_IMAGE_PATH);
+    signboard_image_path = picture_path_of_constant(SIGNBOARD_IMAGE_PATH);
+    _fonts.emplace("small", hud_font(9));
+    _last_time = monotonic_seconds();
+
+    scene_tree = new SceneTreeWidget(this, this);
+    help_label = _make_hud_label(10);
+    info_label = _make_hud_label(10);
+    rank_label = _make_hud_label(10);
+    stat_label = _make_hud_label(10);
+    result_label = _make_hud_label(46, true, result_color.name(), QColor(200, 0, 0, 255));
+    result_label->setAlignment(Qt::AlignCenter);
+    result_label->hide();
+    result_sub_label = _make_hud_label(18, true);
+    result_sub_label->setAlignment(Qt::AlignCenter);
+    result_sub_label->hide();
+    _update_help_label();
+    _layout_tree();
+}
+
+FlightSimWidget::~FlightSimWidget() {
+    // The context goes with the base class: free its lists and textures while
+    // this object is whole, and stop listening to its end.
+    QObject::disconnect(_context_connection);
+    if (_gl && context()) _release_gl();
+}
+
+void FlightSimWidget::_notify(const QString& text) const {
+    if (status_callback) status_callback(text);
+}
+
+// --------------------------------------------------------------------- scene
+
+void FlightSimWidget::rebuild_scene() {
+    if (!_scene_worker) _scene_worker = std::make_unique<lake_scene::SceneBuildWorker>();
+    _scene_worker->request(cfg());
+    if (!_scene_poll) {
+        _scene_poll = new QTimer(this);
+        _scene_poll->setInterval(15);
+        connect(_scene_poll, &QTimer::timeout, this, [this] { _poll_scene_build(); });
+    }
+    _scene_poll->start();
+    _notify(from_std(scene_rebuilt_text(cfg())));
+}
+
+void FlightSimWidget::_poll_scene_build() {
+    try {
+        take_built_scene();
+    } catch (const std::exception& e) {
+        _notify(QString::fromUtf8(e.what()));
+    }
+    if (!_scene_worker || !_scene_worker->busy()) _scene_poll->stop();
+}
+
+bool FlightSimWidget::take_built_scene(bool wait) {
+    if (!_scene_worker) return false;
+    if (wait) _scene_worker->wait_idle();
+    std::optional<lake_scene::BuiltScene> built = _scene_worker->take();
+    // A build for an earlier configuration is stale: a newer one is coming.
+    if (!built || !(built->cfg == cfg())) return false;
+    if (!built->error.empty()) {
+        _notify(from_std(built->error));
+        return false;
+    }
+    parts = std::move(built->parts);
+    _lists_dirty = true;
+    if (scene_tree) scene_tree->rebuild();
+    update();
+    return true;
+}
+
+bool FlightSimWidget::is_visible(const std::string& key) const {
+    if (key == "sky") return _sky_visible;
+    if (key == "water") return _water_visible.value_or(true);
+    if (key == "glider") return glider_visible;
+    if (key == "track") return show_track;
+    if (key == "track_drops") return show_track_drops;
+    if (key == "optimized_track") return show_optimized_track && !optimized_track.empty();
+    if (key == "layout_full") return is_full_scale_layout();
+    if (key == "platform_merivon") return cfg().platform_style() == "merivon";
+    if (key == "platform_merivon2") return cfg().platform_style() == "merivon2";
+    if (key == "platform_merivon3") return cfg().platform_style() == "merivon3";
+    auto it = parts.find(key);
+    return it != parts.end() && it->second.visible;
+}
+
+void FlightSimWidget::set_visible(const std::string& key, bool on) {
+    if (key == "sky") _sky_visible = on;
+    else if (key == "water") _water_visible = on;
+    else if (key == "glider") glider_visible = on;
+    else if (key == "track") show_track = on;
+    else if (key == "track_drops") show_track_drops = on;
+    else if (key == "optimized_track") show_optimized_track = on;
+    else if (key == "layout_full") _pending_layout = on ? "full" : "compact";
+    else if (key == "platform_merivon" || key == "platform_merivon2" || key == "platform_merivon3")
+        _pending_platform = on ? key.substr(std::string("platform_").size()) : std::string("default");
+    else if (auto it = parts.find(key); it != parts.end()) it->second.visible = on;
+    update();
+}
+
+// ------------------------------------------------------------------ aircraft
+
+void FlightSimWidget::rebuild_glider() {
+    airframe.prop_diameter_m = model.spec.prop_diameter_m;
+    model.airframe.prop_diameter_m = model.spec.prop_diameter_m;
+    auto [body, propeller] = build_aircraft_parts(airframe, prop_spec ? &*prop_spec : nullptr);
+    glider_part = std::move(body);
+    prop_part = aircraft == "prop" ? std::move(propeller) : std::nullopt;
+    _lists_dirty = true;
+}
+
+double FlightSimWidget::set_launch_speed(double speed_mps, bool notify) {
+    const double speed = std::clamp(speed_mps, 2.0, 8.0);
+    if (std::abs(model.spec.launch_speed - speed) <= 1e-9) return speed;
+    if (_nonlinear6dof_worker) {
+        _pending_flight_engine.reset();
+        _nonlinear6dof_worker->requestInterruption();
+    }
+    const std::string engine = model.engine_kind;
+    model.spec.launch_speed = speed;
+    model.set_nonlinear_cases(std::nullopt);
+    if (model.engine_kind != engine) emit flight_engine_changed(from_std(model.engine_kind));
+    if (notify) _notify(from_std(launch_speed_text(speed)));
+    update();
+    return speed;
+}
+
+// ------------------------------------------------------- colours and pictures
+
+void FlightSimWidget::set_sky_color(const QColor& color) {
+    if (!color.isValid()) return;
+    sky_color = color;
+    if (color.toRgb() == DEFAULT_SKY_COLOR) {
+        bg_gradient_top = DEFAULT_SKY_TOP;
+        bg_gradient_bottom = DEFAULT_SKY_BOTTOM;
+        sky_haze_color = {lake_scene::HORIZON_COLOR[0], lake_scene::HORIZON_COLOR[1], lake_scene::HORIZON_COLOR[2]};
+    } else {
+        bg_gradient_top = color.darker(135);
+        bg_gradient_bottom = color.lighter(145);
+        sky_haze_color = fractions(bg_gradient_bottom);
+    }
+    bg_gradient_enabled = true;
+    update();
+}
+
+void FlightSimWidget::set_water_color(const QColor& color) {
+    if (!color.isValid()) return;
+    water_color = color;
+    const std::array<double, 3> rgb{color.redF(), color.greenF(), color.blueF()};
+    water.set_display_color(rgb);
+    update();
+}
+
+void FlightSimWidget::reload_signboard_image(const std::optional<QString>& path) {
+    if (path) signboard_image_path = resolve_picture_path(*path);
+    // Before the first initializeGL there is no context: initializeGL makes
+    // the texture from the path.
+    if (_gl && context() && context()->isValid()) {
+        makeCurrent();
+        _create_signboard_texture();
+        doneCurrent();
+    }
+    update();
+}
+
+void FlightSimWidget::set_optimized_track(const Json& result, const QString& label) {
+    auto numbers = [&result](const char* key) {
+        std::vector<double> values;
+        if (!result.is_object() || !result.contains(key)) return values;
+        const Json& list = result.at(key);
+        if (!list.is_array()) throw InvalidValue(std::string("最適化結果の ") + key + " が数値の列ではありません");
+        for (const Json& v : list) {
+            if (!v.is_number()) throw InvalidValue(std::string("最適化結果の ") + key + " に数値でない値があります");
+            values.push_back(v.get<double>());
+        }
+        return values;
+    };
+    const std::vector<double> xs = numbers("x");
+    const std::vector<double> hs = numbers("h");
+    optimized_track = optimized_track_points(cfg().launch_point(), xs, hs);
+    optimized_track_label = label;
+    show_optimized_track = true;
+    if (scene_tree) scene_tree->rebuild();
+    update();
+    _notify(label + QStringLiteral("を3D画面に表示しました"));
+}
+
+// ------------------------------------------------------- walking and cameras
+
+void FlightSimWidget::set_walk_mode(bool on) {
+    walk_mode = on;
+    _layout_tree();
+    _update_help_label();
+    if (walk_mode) {
+        walk.cfg = cfg();
+        walk.reset();
+        clear_result();
+        _notify(QString::fromUtf8(WALK_MODE_NOTICE.data(), static_cast<int>(WALK_MODE_NOTICE.size())));
+    }
+    update();
+}
+
+void FlightSimWidget::set_walk_view(const QString& name) {
+    const KeyLabel* view = find_label(WALK_VIEW_LABELS, name.toStdString());
+    if (!view) return;
+    walk_view = name.toStdString();
+    _notify(QStringLiteral("視点: ") + QString::fromUtf8(view->label.data(), static_cast<int>(view->label.size())));
+    update();
+}
+
+CameraPlacement FlightSimWidget::_camera_placement() const {
+    const FlightCameraSettings flight{camera_mode, cam_yaw, cam_pitch, cam_dist, cam_target};
+    return camera_placement(walk_mode, walk_view, walk, flight, model, airframe);
+}
+
+// ------------------------------------------------------------------ commands
+
+void FlightSimWidget::clear_result() {
+    const bool shown = result_label && result_label->isVisible();
+    result_text.reset();
+    result_sub.reset();
+    if (result_label) result_label->hide();
+    if (result_sub_label) result_sub_label->hide();
+    if (shown) update();
+}
+
+void FlightSimWidget::open_settings() {
+    SimSettingsDialog dialog(this, window());
+    if (dialog.exec() != QDialog::Accepted) return;
+    dialog.apply();
+    _notify(from_std(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
+}
+
+void FlightSimWidget::toggle_wireframe() {
+    wireframe = !wireframe;
+    update();
+}
+
+}  // namespace halvane::flight

@@ -1,0 +1,348 @@
+// The flight simulator's 3-D view and the holder of the simulator's state:
+// the venue and its meshes, the flight model of the current attempt, the
+// aircraft on screen (its own copy of the airframe: flying never edits the
+// modelling view's), the walker, every display switch and colour, the camera
+// parameters, the attempts, the replay and sample buffers, and the child
+// widgets over the view (heads-up labels, scene tree, key help).
+//
+// A frame is the painted background, the lit scene drawn with OpenGL 2.1
+// fixed function between the painter's native-painting brackets (sky haze,
+// scene parts from display lists, picture boards, aircraft, walker, water,
+// tracks, shadow), and the painted instruments on top.
+//
+// The view keeps no clock of its own: an idle view repaints only when
+// something changed. The frame loop that advances the flight, the water and
+// the walker every 16 ms is installed by the simulator's control loop,
+// which calls into the members below (update_hud_labels on every sixth step,
+// update() after every step).
+//
+// Scene frame of the lake scene: metres, Y up with the still lake at 0,
+// flights toward -Z, X to their right.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <Eigen/Core>
+#include <array>
+#include <string_view>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/json_text.h"
+#include "common/ordered_map.h"
+#include "common/ui/view_background.h"
+#include "flight/flight_model.h"
+#include "flight/lake_scene.h"
+#include "flight/nonlinear_preparation.h"
+#include "flight/sim_hud_text.h"
+#include "flight/sim_view_geometry.h"
+#include "flight/simulation_db.h"
+#include "flight/walk_model.h"
+#include "propeller/geometry.h"
+
+class QBrush;
+class QLabel;
+class QOpenGLFunctions_2_1;
+class QPainter;
+class QTimer;
+
+namespace halvane::flight {
+
+class SceneTreeWidget;
+
+// Module constants of the simulator view.
+inline const QColor DEFAULT_SKY_TOP{74, 128, 214};
+inline const QColor DEFAULT_SKY_BOTTOM{200, 226, 242};
+// User colours and their defaults; a colour equal to its default counts as
+// not customised.
+inline const QColor DEFAULT_SKY_COLOR{120, 170, 220};
+inline const QColor DEFAULT_WATER_COLOR{60, 130, 190};
+inline const QColor DEFAULT_TRACK_COLOR{215, 35, 30};
+inline const QColor DEFAULT_TRACK_DROPS_COLOR{60, 200, 240};
+// Picture files of the platform's advertisement boards and of the signboard;
+// empty: the offer text and the built-in picture.
+inline constexpr const char* PLATFORM_AD_IMAGE_PATH = "";
+inline constexpr const char* SIGNBOARD_IMAGE_PATH = "";
+
+class FlightSimWidget : public QOpenGLWidget, public SkyBackground {
+    Q_OBJECT
+
+public:
+    static constexpr double FLIGHT_SAMPLE_RATE_HZ = 30.0;
+    static constexpr std::array<std::string_view, 5> CAMERA_MODES{"pilot", "launch", "chase", "side", "free"};
+
+    explicit FlightSimWidget(QWidget* parent = nullptr);
+    ~FlightSimWidget() override;
+
+    // The venue configuration, shared with the flight model (it is the
+    // model's own) and handed to the walker when walking starts.
+    lake_scene::SceneConfig& cfg() { return model.cfg; }
+    const lake_scene::SceneConfig& cfg() const { return model.cfg; }
+
+    // ---- scene
+    // Regenerates the scene meshes from cfg() after its fields changed. The
+    // meshes are built off the GUI thread; they replace the shown ones, with
+    // the scene tree rebuilt, as soon as they are ready.
+    void rebuild_scene();
+    // Takes a finished scene build, if there is one for the current
+    // configuration: true when the parts were replaced. With `wait`, first
+    // waits for a build in progress.
+    bool take_built_scene(bool wait = false);
+    bool is_full_scale_layout() const { return cfg().offshore_m() > 100.0; }
+    // The display switches by scene key ("sky", "water", "glider", "track",
+    // "track_drops", "optimized_track", "layout_full", "platform_merivon",
+    // "platform_merivon2", "platform_merivon3" or a part name). Layout and
+    // platform requests wait in _pending_layout / _pending_platform for the
+    // frame loop.
+    bool is_visible(const std::string& key) const;
+    void set_visible(const std::string& key, bool on);
+
+    // ---- aircraft
+    // Rebuilds the drawn aircraft from the airframe (with the flight spec's
+    // propeller diameter) and the propeller; only a human-powered aircraft
+    // shows its propeller.
+    void rebuild_glider();
+    // The launch speed of the next launch, limited to 2..8 m/s; drops the
+    // section polars prepared for the old speed. Returns the speed set.
+    double set_launch_speed(double speed_mps, bool notify = true);
+    QString aircraft_label() const { return QString::fromStdString(flight::aircraft_label(aircraft)); }
+
+    // ---- colours and pictures
+    void set_sky_color(const QColor& color);
+    void set_water_color(const QColor& color);
+    // Takes a new signboard picture file (relative paths from the
+    // application's folder) or, without one, reloads the current one.
+    void reload_signboard_image(const std::optional<QString>& path = std::nullopt);
+    // Shows a glide path of an optimisation result ('x' distances and 'h'
+    // heights, metres) beside the flight; other entries are ignored.
+    void set_optimized_track(const Json& result, const QString& label = QStringLiteral("SCGRA2最適化経路"));
+
+    // ---- walking and cameras
+    void set_walk_mode(bool on);
+    void set_walk_view(const QString& name);
+    CameraPlacement _camera_placement() const;
+
+    // ---- commands
+    // Empties the landing result and hides its two labels.
+    void clear_result();
+    // The simulator settings dialog; applied when accepted.
+    void open_settings();
+    void toggle_wireframe();
+
+    // ---- heads-up display
+    void _update_hud_labels();
+    void _layout_hud_labels();
+    void _update_help_label();
+    void _layout_tree();
+    QString _walk_position_text() const;
+    void _copy_walk_position();
+    QString _wind_label() const { return QString::fromStdString(wind_label(model.wind_dir_deg)); }
+
+    // Reports through status_callback when one is set.
+    void _notify(const QString& text) const;
+
+    // ---- scene and flight
+    FlightModel model;
+    lake_scene::PartMap parts;
+    lake_scene::WaterSurface water;
+    QColor water_color = DEFAULT_WATER_COLOR;
+    std::optional<bool> _water_visible;
+
+    // ---- section-polar preparation of the nonlinear engine (control loop)
+    QPointer<Nonlinear6DOFPreparationThread> _nonlinear6dof_worker;
+    std::optional<std::string> _pending_flight_engine;
+
+    // ---- aircraft on screen
+    std::string aircraft = "glider";  // "glider" or "prop"
+    aircraft::AircraftSpec airframe;
+    std::optional<geometry::PropellerSpec> prop_spec;
+    std::optional<lake_scene::Part> prop_part;
+    double prop_angle = 0.0;
+    lake_scene::Part glider_part;
+    bool glider_visible = true;
+
+    // ---- display lists and textures (valid in the current context only)
+    OrderedMap<std::string, unsigned int> _display_lists;
+    bool _lists_dirty = false;
+    std::optional<unsigned int> _platform_ad_texture;
+    QString platform_ad_image_path;
+    std::optional<unsigned int> _signboard_texture;
+    std::optional<unsigned int> _deck_logo_texture;
+    QString signboard_image_path;
+
+    // ---- sky (the background colours and haze come with SkyBackground)
+    QColor sky_color = DEFAULT_SKY_COLOR;
+    bool _sky_visible = true;
+    bool wireframe = false;
+
+    // ---- host hooks
+    std::function<void(const QString&)> status_callback;
+    // Called with the attempt name when a flight has ended; stores the flight
+    // and returns its rank.
+    std::function<std::optional<int>(const QString&)> flight_record_callback;
+
+    // ---- flight samples and replay
+    std::vector<simulation_db::FlightSample> flight_samples;
+    double _next_flight_sample_s = 0.0;
+    bool replay_active = false;
+    std::vector<simulation_db::FlightSample> _replay_samples;
+    int _replay_index = 0;
+    double _replay_time_s = 0.0;
+    QString _replay_label;
+
+    // ---- cameras
+    std::string camera_mode = "launch";
+    double cam_yaw = 8.0;
+    double cam_pitch = -7.0;
+    double cam_dist = 62.0;
+    Vec3 cam_target{0.0, 8.0, -10.0};
+    std::optional<Vec3> _cam_eye;
+    bool _left_down = false;
+    bool _right_down = false;
+    QPoint _last_mouse{0, 0};
+
+    // ---- heads-up switches, tracks and colours
+    bool show_leaderboard = true;
+    bool show_distance_big = true;
+    bool show_altitude_scale = true;
+    bool show_track = true;
+    QColor track_color = DEFAULT_TRACK_COLOR;
+    bool show_track_drops = true;
+    QColor track_drops_color = DEFAULT_TRACK_DROPS_COLOR;
+    double track_drop_interval_m = 5.0;
+    bool show_optimized_track = true;
+    std::vector<Vec3> optimized_track;
+    QString optimized_track_label;
+    bool show_hud = true;
+    std::map<std::string, QFont> _fonts;
+    QColor rank_color{0, 0, 0};
+    QColor result_color{255, 224, 0};
+    QColor result_line_color{214, 22, 18};
+
+    // ---- attempts and results
+    std::map<std::string, std::vector<AttemptRecord>> records_by_kind{{"glider", {}}, {"prop", {}}};
+    // The attempts of the kind on screen (the list kept under `aircraft`).
+    std::vector<AttemptRecord>& records() { return records_by_kind[aircraft]; }
+    int selected_record = -1;
+    int flight_no = 0;
+    std::optional<QString> result_text;
+    std::optional<QString> result_sub;
+
+    // ---- scene changes asked for from the scene tree (the frame loop applies them)
+    std::optional<std::string> _pending_layout;
+    std::optional<std::string> _pending_platform;
+
+    // ---- walking
+    bool walk_mode = false;
+    WalkModel walk;
+    std::string walk_view = "first";
+    lake_scene::PartMap person_parts;
+
+    // ---- frame timing and input (advanced by the frame loop)
+    double anim_time = 0.0;
+    double fps = 0.0;
+    int _frames = 0;
+    double _fps_elapsed = 0.0;
+    double _last_time = 0.0;
+    int _hud_tick = 0;
+    std::set<int> _keys;
+
+    // ---- child widgets over the view
+    SceneTreeWidget* scene_tree = nullptr;
+    // The walking mode's mini-map, when the walking mode provides one; the
+    // label refresh asks it to repaint.
+    QWidget* walk_minimap = nullptr;
+    QLabel* help_label = nullptr;
+    QLabel* info_label = nullptr;
+    QLabel* rank_label = nullptr;
+    QLabel* stat_label = nullptr;
+    QLabel* result_label = nullptr;
+    QLabel* result_sub_label = nullptr;
+
+signals:
+    void flight_engine_changed(const QString& engine_kind);
+    void weight_shift_changed(bool enabled);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+    QBrush _background_brush() const;
+    void background_changed() override { update(); }
+    QLabel* _make_hud_label(int size = 10, bool bold = false, const QString& color = QStringLiteral("#000000"),
+                            const std::optional<QColor>& glow = std::nullopt);
+
+    // ---- frame
+    void _setup_projection();
+    void _setup_view();
+    // One indexed triangle mesh from client arrays (3 or 4 colour components).
+    void _draw_arrays(const float* verts, const float* norms, const float* cols, const std::uint32_t* indices,
+                      std::size_t index_count, int color_size = 3);
+    // A part through its display list, compiled on first use.
+    void _draw_part(const lake_scene::Part& part);
+    void _release_display_lists();
+    void _draw_sky_haze();
+    void _draw_water();
+    void _draw_glider();
+    void _draw_person();
+    void _draw_glider_shadow();
+    void _draw_track();
+    void _draw_track_drops();
+    void _draw_optimized_track();
+
+    // ---- pictures
+    void _create_platform_ad_texture();
+    void _create_signboard_texture();
+    void _create_deck_logo_texture();
+    void _draw_platform_advertisements();
+    void _draw_signboard_face();
+    void _draw_deck_logo();
+
+    // ---- painted instruments
+    void _draw_hud(QPainter& painter);
+    void _draw_wind_arrow(QPainter& painter, int cx, int cy, double deg);
+    void _draw_altitude_scale(QPainter& painter);
+
+    // The OpenGL functions of the current context (null before
+    // initializeGL or without OpenGL 2.1).
+    QOpenGLFunctions_2_1* gl() const { return _gl; }
+
+private:
+    friend struct FlightSimWidgetTestAccess;
+
+    // Uploads a painted RGBA image as a texture of the current context.
+    unsigned int _upload_texture(const QImage& image);
+    void _delete_texture(std::optional<unsigned int>& texture);
+    // Draws textured quads with lighting off, filled even in wireframe mode.
+    template <std::size_t N>
+    void _draw_picture(unsigned int texture, const std::array<PictureVertex, N>& corners, bool blend);
+    // After the scene: the state the painter needs for the heads-up display.
+    void _end_scene_state();
+    // The context is going away: its lists and textures with it.
+    void _release_gl();
+    // Line width in device pixels for a width given in widget pixels.
+    float _line_width(double logical) const;
+    void _poll_scene_build();
+
+    QOpenGLFunctions_2_1* _gl = nullptr;
+    QMetaObject::Connection _context_connection;
+    std::unique_ptr<lake_scene::SceneBuildWorker> _scene_worker;
+    QTimer* _scene_poll = nullptr;
+};
+
+// The picture-file rule: a leading "~" is the home folder, a relative path
+// (also an empty one) lies in the application's folder, links resolved.
+QString resolve_picture_path(const QString& path);
+
+}  // namespace halvane::flight

@@ -1,0 +1,122 @@
+#include "flight/ui/sim_pictures.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+#include "common/number_text.h"
+#include "flight/scene_signs.h"
+#include "flight/ui/signboard_image.h"
+
+namespace halvane::flight {
+
+namespace {
+
+// The image converted and scaled to the largest size inside box_w x box_h,
+// drawn centred on a canvas of canvas_w x canvas_h.
+void draw_fitted(QPainter& painter, const QImage& picture, int canvas_w, int canvas_h, int box_w, int box_h) {
+    const QImage scaled = picture.convertToFormat(QImage::Format_RGBA8888)
+                              .scaled(box_w, box_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage((canvas_w - scaled.width()) / 2, (canvas_h - scaled.height()) / 2, scaled);
+}
+
+}  // namespace
+
+QFont picture_font(int point_size, QFont::Weight weight) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Yu Gothic UI"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Sans Serif")});
+    font.setPointSize(point_size);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont hud_font(int point_size, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("Noto Sans Mono CJK JP"),
+                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    return font;
+}
+
+QImage paint_platform_ad_image(const QString& path) {
+    constexpr int W = 1024, H = 640;
+    QImage canvas(W, H, QImage::Format_RGBA8888);
+    canvas.fill(QColor(250, 246, 224, 255));
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(126, 18, 32), 18));
+    painter.drawRect(10, 10, W - 20, H - 20);
+    const QImage picture = path.isEmpty() ? QImage() : QImage(path);
+    if (!picture.isNull()) {
+        draw_fitted(painter, picture, W, H, W - 56, H - 56);
+    } else {
+        painter.setPen(QColor(92, 12, 24));
+        painter.setFont(picture_font(76, QFont::Bold));
+        painter.drawText(QRect(38, 38, W - 76, 410), Qt::AlignCenter, QStringLiteral("ゲーム内広告\n受付中"));
+        painter.setFont(picture_font(42, QFont::DemiBold));
+        painter.drawText(QRect(38, 462, W - 76, 112), Qt::AlignCenter,
+                         QStringLiteral("お申し込みは大会運営事務局まで"));
+    }
+    painter.end();
+    return canvas;
+}
+
+QImage paint_signboard_image(const QString& path) {
+    constexpr int W = 1024, H = 1280;
+    QImage canvas(W, H, QImage::Format_RGBA8888);
+    canvas.fill(QColor(252, 251, 246, 255));
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage picture;
+    if (!path.isEmpty()) picture = QImage(path);
+    if (picture.isNull() && path.isEmpty()) picture = load_signboard_image();
+    if (!picture.isNull()) {
+        draw_fitted(painter, picture, W, H, W - 52, H - 52);
+    } else {
+        painter.setPen(QColor(40, 48, 60));
+        painter.setFont(picture_font(54, QFont::Bold));
+        painter.drawText(QRect(48, 150, W - 96, 340), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("滑空機部門\n出場者一覧"));
+        painter.setFont(picture_font(26, QFont::Normal));
+        painter.setPen(QColor(96, 104, 118));
+        painter.drawText(QRect(48, 560, W - 96, 460), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("差し替え用の画像ファイルが\n読み込めませんでした。\n\n"
+                                        "(PNG / JPG。縦長の画像が板面に合います)"));
+    }
+    painter.setPen(QPen(QColor(120, 124, 132), 8));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(4, 4, W - 8, H - 8);
+    painter.end();
+    return canvas;
+}
+
+QImage render_deck_logo_image(int width) {
+    const int height = std::max(1, static_cast<int>(round_half_even(width / lake_scene::DECK_LOGO_ASPECT)));
+    QImage image(width, height, QImage::Format_RGBA8888);
+    image.fill(QColor(0, 0, 0, 0));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = picture_font(1, QFont::Bold);
+    font.setItalic(true);
+    font.setPixelSize(200);
+    const QString text = QString::fromUtf8(DECK_LOGO_TEXT);
+    const QRect measured = QFontMetrics(font).tightBoundingRect(text);
+    const double scale = std::min(width * 0.9 / std::max(measured.width() + 44.0, 1.0),
+                                  height * 0.74 / std::max(measured.height(), 1));
+    font.setPixelSize(std::max(8, static_cast<int>(200 * scale)));
+    const QRect fitted = QFontMetrics(font).tightBoundingRect(text);
+    painter.setFont(font);
+    painter.setPen(DECK_LOGO_COLOR);
+    painter.drawText(static_cast<int>((width - fitted.width()) / 2.0 - fitted.left()),
+                     static_cast<int>((height - fitted.height()) / 2.0 - fitted.top()), text);
+    painter.end();
+    return image;
+}
+
+}  // namespace halvane::flight

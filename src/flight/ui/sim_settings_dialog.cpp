@@ -1,0 +1,130 @@
+#include "flight/ui/sim_settings_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "common/ui/qt_tr.h"
+#include "flight/sim_hud_text.h"
+#include "flight/ui/flight_sim_widget.h"
+
+namespace halvane::flight {
+
+QDoubleSpinBox* SimSettingsDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                                         double step) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(lo, hi);
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    box->setSuffix(suffix);
+    box->setValue(value);
+    return box;
+}
+
+SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent) : QDialog(parent), sim(simulator) {
+    setWindowTitle(QStringLiteral("フライトシミュレータ設定"));
+    auto* layout = new QVBoxLayout(this);
+    const FlightModel& m = sim->model;
+    const lake_scene::SceneConfig& cfg = sim->cfg();
+    const GliderSpec& spec = m.spec;
+
+    auto* venue = new QGroupBox(QStringLiteral("気象・競技場"));
+    auto* venue_form = new QFormLayout(venue);
+    wind = _spin(m.wind_speed, 0.0, 20.0, QStringLiteral(" m/s"), 1, 0.5);
+    wind_dir = _spin(m.wind_dir_deg, -180.0, 180.0, QStringLiteral(" °"), 0, 10.0);
+    deck_h = _spin(cfg.deck_height_m(), 4.0, 40.0, QStringLiteral(" m"), 1, 0.5);
+    offshore = _spin(cfg.offshore_m(), 0.0, 160.0, QStringLiteral(" m"), 0, 5.0);
+    pier_len = _spin(cfg.pier_length_m(), 20.0, 260.0, QStringLiteral(" m"), 0, 5.0);
+    slope_len = _spin(cfg.pier_slope_length_m(), 8.0, 160.0, QStringLiteral(" m"), 0, 2.0);
+    venue_form->addRow(QStringLiteral("風速:"), wind);
+    venue_form->addRow(QStringLiteral("風向 (0=向かい風):"), wind_dir);
+    venue_form->addRow(QStringLiteral("高台の高さ:"), deck_h);
+    venue_form->addRow(QStringLiteral("汀線からの離岸距離:"), offshore);
+    venue_form->addRow(QStringLiteral("桟橋の全長:"), pier_len);
+    venue_form->addRow(QStringLiteral("うちスロープ部の長さ:"), slope_len);
+    layout->addWidget(venue);
+
+    auto* body = new QGroupBox(QStringLiteral("機体諸元"));
+    auto* body_form = new QFormLayout(body);
+    mass = _spin(spec.mass_kg, 30.0, 300.0, QStringLiteral(" kg"), 1, 1.0);
+    area = _spin(spec.wing_area_m2, 3.0, 40.0, QStringLiteral(" m²"), 2, 0.5);
+    ar = _spin(spec.aspect_ratio, 4.0, 40.0, QString(), 2, 0.5);
+    cd0 = _spin(spec.cd0, 0.005, 0.12, QString(), 4, 0.002);
+    cl_trim = _spin(spec.cl_trim, 0.2, 1.4, QString(), 2, 0.05);
+    v0 = _spin(spec.launch_speed, 2.0, 8.0, QStringLiteral(" m/s"), 1, 0.5);
+    body_form->addRow(QStringLiteral("全備質量:"), mass);
+    body_form->addRow(QStringLiteral("主翼面積:"), area);
+    body_form->addRow(QStringLiteral("アスペクト比:"), ar);
+    body_form->addRow(QStringLiteral("有害抗力係数 CD0:"), cd0);
+    body_form->addRow(QStringLiteral("トリム揚力係数 CL:"), cl_trim);
+    body_form->addRow(QStringLiteral("発進速度:"), v0);
+    layout->addWidget(body);
+
+    prop_group = new QGroupBox(QStringLiteral("人力プロペラ (人力プロペラ機のとき有効)"));
+    auto* prop_form = new QFormLayout(prop_group);
+    power = _spin(spec.pilot_power_w, 0.0, 800.0, QStringLiteral(" W"), 0, 10.0);
+    prop_eff = _spin(spec.prop_efficiency, 0.3, 0.95, QString(), 2, 0.01);
+    prop_dia = _spin(spec.prop_diameter_m, 0.5, 6.0, QStringLiteral(" m"), 2, 0.1);
+    prop_form->addRow(QStringLiteral("ペダル出力:"), power);
+    prop_form->addRow(QStringLiteral("プロペラ効率:"), prop_eff);
+    prop_form->addRow(QStringLiteral("プロペラ直径:"), prop_dia);
+    prop_form->addRow(new QLabel(QStringLiteral("※ブレード形状はプロペラモデリングの諸元がそのまま載ります")));
+    prop_group->setEnabled(sim->aircraft == "prop");
+    layout->addWidget(prop_group);
+
+    info = new QLabel;
+    info->setStyleSheet(QStringLiteral("color:#345; font-size: 11px;"));
+    layout->addWidget(info);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    for (QDoubleSpinBox* box : {mass, area, ar, cd0, cl_trim, deck_h})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
+    _update_info();
+}
+
+void SimSettingsDialog::_update_info() {
+    info->setText(halvane::tr(QString::fromStdString(settings_info_text(
+        mass->value(), area->value(), ar->value(), cd0->value(), cl_trim->value(), deck_h->value()))));
+}
+
+void SimSettingsDialog::apply() {
+    FlightModel& m = sim->model;
+    m.wind_speed = wind->value();
+    m.wind_dir_deg = wind_dir->value();
+    m.spec.mass_kg = mass->value();
+    m.spec.wing_area_m2 = area->value();
+    m.spec.aspect_ratio = ar->value();
+    m.spec.cd0 = cd0->value();
+    m.spec.cl_trim = cl_trim->value();
+    sim->set_launch_speed(v0->value(), false);
+    m.spec.pilot_power_w = power->value();
+    m.spec.prop_efficiency = prop_eff->value();
+    m.spec.prop_diameter_m = prop_dia->value();
+
+    lake_scene::SceneConfig& cfg = sim->cfg();
+    const bool venue_changed = std::abs(deck_h->value() - cfg.deck_height_m()) > 1e-6 ||
+                               std::abs(pier_len->value() - cfg.pier_length_m()) > 1e-6 ||
+                               std::abs(slope_len->value() - cfg.pier_slope_length_m()) > 1e-6 ||
+                               std::abs(offshore->value() - cfg.offshore_m()) > 1e-6;
+    if (venue_changed) {
+        cfg.set_deck_height_m(deck_h->value());
+        cfg.set_offshore_m(offshore->value());
+        cfg.set_pier_length_m(pier_len->value());
+        cfg.set_pier_slope_length_m(std::min(slope_len->value(), pier_len->value() - 8.0));
+        sim->rebuild_scene();
+    }
+    sim->rebuild_glider();
+    m.reset();
+    sim->update();
+}
+
+}  // namespace halvane::flight

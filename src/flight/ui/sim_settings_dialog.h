@@ -1,0 +1,54 @@
+// The simulator settings: wind, the venue's dimensions and the point-mass
+// aircraft data of the flight in one modal dialog, with a line of the span,
+// mean chord, best glide ratio, trim speed and still-air glide distance that
+// the entered data give. Nothing is written before apply().
+#pragma once
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+
+namespace halvane::flight {
+
+class FlightSimWidget;
+
+class SimSettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    SimSettingsDialog(FlightSimWidget* sim, QWidget* parent = nullptr);
+
+    // A spin box with its range, decimals, step and suffix set before the
+    // value, so that the value is clamped and rounded.
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                                 double step);
+
+    void _update_info();
+    // Writes every value back: wind, flight spec, launch speed, propeller,
+    // the venue (rebuilt only when it changed), then the aircraft parts and a
+    // reset of the flight.
+    void apply();
+
+    FlightSimWidget* sim;
+    QDoubleSpinBox* wind;
+    QDoubleSpinBox* wind_dir;
+    QDoubleSpinBox* deck_h;
+    QDoubleSpinBox* offshore;
+    QDoubleSpinBox* pier_len;
+    QDoubleSpinBox* slope_len;
+    QDoubleSpinBox* mass;
+    QDoubleSpinBox* area;
+    QDoubleSpinBox* ar;
+    QDoubleSpinBox* cd0;
+    QDoubleSpinBox* cl_trim;
+    QDoubleSpinBox* v0;
+    QDoubleSpinBox* power;
+    QDoubleSpinBox* prop_eff;
+    QDoubleSpinBox* prop_dia;
+    QGroupBox* prop_group;
+    QLabel* info;
+};
+
+}  // namespace halvane::flight

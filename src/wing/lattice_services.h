@@ -1,0 +1,66 @@
+// The vortex-lattice services that the lifting-line methods with horseshoe
+// vortices share: the spanwise panel edges of a planform with breaks, the
+// Biot–Savart velocity of straight vortex segments and the induced drag of a
+// wake trace in the Trefftz plane.
+//
+// Frame: x aft, y along the span (right wing +y), z up; metres, m/s, m^2/s.
+#pragma once
+
+#include <Eigen/Core>
+
+#include <string>
+#include <vector>
+
+namespace halvane::wing::lattice {
+
+// Blend of the tip-packed spacing with the even one in the outer segments.
+inline constexpr double BLEND = 0.5;
+// Cut-off radius of a vortex segment, m.
+inline constexpr double SEGMENT_CORE = 1e-6;
+// Cut-off radius of a point vortex in the Trefftz plane, m.
+inline constexpr double TREFFTZ_CORE = 1e-5;
+
+// Panel edges from the first to the last break (ascending, at least two),
+// every break an edge. The panel total n = max(n_span, segments) is shared
+// among the segments in proportion to their widths, at least one each (the
+// remainder by the largest shortfall, the first on ties). Inside a segment
+// the edges are even when `spacing` is "uniform" (any case) or the segment
+// touches neither end; otherwise the first segment is packed towards its low
+// end, the last towards its high end (BLEND of a quarter cosine with the even
+// spacing; a half cosine for a segment that is both).
+Eigen::VectorXd span_edges_from_breaks(const Eigen::VectorXd& breaks, int n_span, const std::string& spacing = "cosine");
+
+// A straight vortex segment from `start` to `end`.
+struct Segment {
+    Eigen::Vector3d start;
+    Eigen::Vector3d end;
+};
+// A vortex element: straight segments that carry one circulation.
+using VortexElement = std::vector<Segment>;
+
+// The velocity (m/s) that each element, carrying a unit circulation (right-hand
+// rule about start -> end), induces at each point, summed over its segments:
+// component c of the velocity at point m of element n is velocity[c](m, n).
+// A segment contributes nothing at a point closer than SEGMENT_CORE to its
+// line or to one of its ends, nor where its value is not finite; a segment
+// of zero length contributes nothing.
+struct InducedVelocities {
+    Eigen::MatrixXd x, y, z;  // points x elements
+};
+InducedVelocities segment_velocities(const Eigen::Matrix<double, Eigen::Dynamic, 3>& points,
+                                     const std::vector<VortexElement>& elements);
+
+// Induced drag of a wake trace in the Trefftz plane.
+struct TrefftzDrag {
+    double drag = 0.0;          // N, positive for a lifting wing
+    Eigen::VectorXd alpha;      // rad, per strip: half the normal wash over the speed (upwash positive)
+};
+// y, z: the n + 1 strip edges of the trace (m); circulation: the n strip
+// circulations. The circulation is taken as piecewise linear in arc length
+// through zero at both ends and the strip centres, resampled on
+// max(refine * n, 128) equal fine strips and shed as point vortices at their
+// ends; `ground` adds the mirror image in z = 0.
+TrefftzDrag trefftz_from_wake(const Eigen::VectorXd& y, const Eigen::VectorXd& z, const Eigen::VectorXd& circulation,
+                              double rho, double speed, int refine = 8, bool ground = false);
+
+}  // namespace halvane::wing::lattice

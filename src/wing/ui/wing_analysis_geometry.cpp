@@ -1,0 +1,558 @@
+#include "wing/ui/wing_analysis_geometry.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "airfoil/airfoil_source.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "common/ui/prompts.h"
+#include "wing/ui/wing_geometry_previews.h"
+
+namespace halvane::wing {
+
+namespace {
+
+// Item data of a number cell the table wrote: the exact value, and the text it
+// was shown as (the value counts while the cell still shows that text).
+constexpr int ROLE_EXACT = Qt::UserRole + 1;
+constexpr int ROLE_SHOWN = Qt::UserRole + 2;
+
+const QString TABLE_TITLE = QStringLiteral("多段翼入力");
+const QString REGISTER_TITLE = QStringLiteral("機体データベース登録");
+const QString FULL_LIST_FIRST = QStringLiteral("0: 内蔵翼型／翼根の翼型に従う");
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double value, int decimals) { return qs(format_fixed(value, decimals)); }
+QString trimmed(const QString& text) { return qs(strip(text.toStdString())); }
+
+// The exact value behind a number cell the table wrote, while it still shows
+// the text it was written with.
+std::optional<double> exact_behind(const QTableWidgetItem& item) {
+    if (!item.data(ROLE_EXACT).isValid() || item.text() != item.data(ROLE_SHOWN).toString()) return std::nullopt;
+    return item.data(ROLE_EXACT).toDouble();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ selector
+
+LazyAirfoilCombo::LazyAirfoilCombo(int current_id, const QString& current_text,
+                                   std::function<QStandardItemModel*()> model_factory, QWidget* parent)
+    : QComboBox(parent), _model_factory(std::move(model_factory)) {
+    addItem(current_text, current_id);
+    // A pick by the user ends an unlisted airfoil; connected before any
+    // listener, so they read the new id.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) _unlisted_id.reset();
+    });
+}
+
+int LazyAirfoilCombo::current_id() const {
+    if (_unlisted_id) return *_unlisted_id;
+    const QVariant data = currentData(Qt::UserRole);
+    return data.isValid() ? std::max(data.toInt(), 0) : 0;
+}
+
+void LazyAirfoilCombo::attach_full_model() {
+    if (_full_model_attached) return;
+    const QVariant data = currentData(Qt::UserRole);
+    const int id = data.isValid() ? std::max(data.toInt(), 0) : 0;
+    const QString shown = currentText();
+    const QSignalBlocker blocker(this);
+    // The list view is set up here, at the first opening: a selector that is
+    // never opened never builds its popup.
+    QAbstractItemView* list = view();
+    list->setStyleSheet(QStringLiteral(
+        "QAbstractItemView { background-color: white; color: #111111; selection-background-color: #2878c8; "
+        "selection-color: white; }"));
+    list->setTextElideMode(Qt::ElideRight);
+    list->setMinimumWidth(190);
+    list->setMaximumWidth(300);
+    setModel(_model_factory());
+    const int index = findData(id, Qt::UserRole);
+    if (index >= 0 || id == 0) {
+        setCurrentIndex(std::max(index, 0));
+    } else {
+        // The list does not hold this airfoil: keep it, shown by its text,
+        // until the user picks another.
+        _unlisted_id = id;
+        setCurrentIndex(-1);
+        setEditText(shown);
+    }
+    _full_model_attached = true;
+}
+
+void LazyAirfoilCombo::showPopup() {
+    attach_full_model();
+    QComboBox::showPopup();
+}
+
+// ------------------------------------------------------------ register dialog
+
+AirframeRegisterDialog::AirframeRegisterDialog(const aircraft::AircraftSpec& airframe, const QString& default_name,
+                                               QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("機体データベースに登録"));
+    setMinimumWidth(400);
+    auto* layout = new QVBoxLayout(this);
+    const auto panels = static_cast<long long>(airframe.planform_sections().size()) - 1;
+    summary = new QLabel(
+        "翼幅 " + fixed(airframe.span_m, 2) + " m / 主翼面積 " + fixed(airframe.wing_area(), 2) + " m² / AR " +
+            fixed(airframe.aspect_ratio(), 1) + " / 平面形 " + QString::number(panels) + " 段\n上反角 " +
+            fixed(airframe.dihedral_deg, 1) + "° → " + fixed(airframe.dihedral_outer_deg, 1) + "°　前縁後退角 " +
+            fixed(airframe.sweep_deg, 1) + "°　ねじり下げ " + fixed(airframe.twist_deg, 1) + "°",
+        this);
+    summary->setWordWrap(true);
+    summary->setStyleSheet(QStringLiteral("color:#345;"));
+    layout->addWidget(summary);
+
+    auto* form = new QFormLayout();
+    name_edit = new QLineEdit(default_name, this);
+    name_edit->selectAll();
+    form->addRow(QStringLiteral("新しい機体の名称:"), name_edit);
+    note_edit = new QLineEdit(this);
+    note_edit->setPlaceholderText(QStringLiteral("解析用に作った平面形 など(省略可)"));
+    form->addRow(QStringLiteral("メモ:"), note_edit);
+    layout->addLayout(form);
+
+    apply_first = new QCheckBox(QStringLiteral("いまの表の値を機体へ反映してから登録する"), this);
+    apply_first->setChecked(true);
+    layout->addWidget(apply_first);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("新しい機体を登録"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("やめる"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+AirframeRegisterDialog::Values AirframeRegisterDialog::values() const {
+    return {trimmed(name_edit->text()), trimmed(note_edit->text()), apply_first->isChecked()};
+}
+
+// ------------------------------------------------------------ editor
+
+class WingAnalysisGeometryEditor::LoadingGuard {
+public:
+    explicit LoadingGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~LoadingGuard() { flag_ = false; }
+    LoadingGuard(const LoadingGuard&) = delete;
+    LoadingGuard& operator=(const LoadingGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+const QStringList& WingAnalysisGeometryEditor::ROW_LABELS() {
+    static const QStringList labels = [] {
+        QStringList list;
+        for (const char* label : station_row_labels()) list << QString::fromUtf8(label);
+        return list;
+    }();
+    return labels;
+}
+
+const QStringList& WingAnalysisGeometryEditor::UNITS() {
+    static const QStringList units = [] {
+        QStringList list;
+        for (const char* unit : station_row_units()) list << QString::fromUtf8(unit);
+        return list;
+    }();
+    return units;
+}
+
+WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview kind, QWidget* preview_widget,
+                                                       const QString& title, int preview_stretch)
+    : QGroupBox(parent), lattice(kind != Preview::Normalized), preview_kind(kind), prompts(&Prompts::standard()) {
+    if (!title.isEmpty()) {
+        setTitle(title);
+    } else {
+        setTitle(kind == Preview::Lattice  ? QStringLiteral("多段翼・上反角入力 / 渦格子配置")
+                 : kind == Preview::Strip  ? QStringLiteral("多段翼・上反角入力 / 翼幅分割配置")
+                                           : QStringLiteral("多段翼・上反角入力 / 正規化形状"));
+    }
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(7, 8, 7, 7);
+    root->setSpacing(9);
+
+    auto* side = new QVBoxLayout();
+    auto* hint = new QLabel(QStringLiteral("列＝翼根・折れ点・翼端　／　値を編集後［機体へ反映］"), this);
+    hint->setStyleSheet(QStringLiteral("color:#334e68;"));
+    side->addWidget(hint);
+
+    table = new QTableWidget(STATION_ROW_COUNT, 3, this);
+    // The selectors' look lives here too: one style sheet for the table, none
+    // of their own, keeps building a selector cheap.
+    table->setStyleSheet(QStringLiteral(
+        "QTableWidget QLineEdit { background-color: #ffffff; color: #172b3a; selection-background-color: #cce4ff; "
+        "selection-color: #172b3a; border: 1px solid #2485d6; border-radius: 2px; padding: 0px 2px; }"
+        "QComboBox { background-color: white; color: #111111; border: 1px solid #9aa7b2; padding: 2px 5px; "
+        "combobox-popup: 0; }QComboBox:focus { border: 1px solid #2878c8; }QComboBox QAbstractItemView { "
+        "background-color: white; color: #111111; selection-background-color: #2878c8; selection-color: white; "
+        "outline: 0; border: 1px solid #8795a1; }QComboBox QLineEdit { background-color: white; color: #111111; "
+        "border: none; padding: 0px; }"));
+    table->setVerticalHeaderLabels(ROW_LABELS());
+    table->setHorizontalHeaderLabels({QStringLiteral("翼根"), QStringLiteral("翼端"), QStringLiteral("単位")});
+    table->setMinimumHeight(224);
+    table->setAlternatingRowColors(true);
+    connect(table, &QTableWidget::cellChanged, this, &WingAnalysisGeometryEditor::_table_changed);
+    side->addWidget(table);
+
+    auto* buttons = new QHBoxLayout();
+    add_button = new QPushButton(QStringLiteral("＋ 折れ点"), this);
+    remove_button = new QPushButton(QStringLiteral("－ 折れ点"), this);
+    apply_button = new QPushButton(QStringLiteral("多段翼・上反角を機体へ反映"), this);
+    register_button = new QPushButton(QStringLiteral("機体データベース登録"), this);
+    register_button->setToolTip(
+        QStringLiteral("いま解析している機体を、新しい名前で機体データベースへ登録します。\n"
+                       "表を編集した多段平面形・上反角も、そのまま新しい機体として残せます。"));
+    buttons->addWidget(add_button);
+    buttons->addWidget(remove_button);
+    buttons->addStretch(1);
+    buttons->addWidget(apply_button);
+    buttons->addWidget(register_button);
+    connect(add_button, &QPushButton::clicked, this, &WingAnalysisGeometryEditor::add_station);
+    connect(remove_button, &QPushButton::clicked, this, &WingAnalysisGeometryEditor::remove_station);
+    connect(apply_button, &QPushButton::clicked, this, [this] { apply_to_airframe(); });
+    connect(register_button, &QPushButton::clicked, this, &WingAnalysisGeometryEditor::register_to_database);
+    side->addLayout(buttons);
+    root->addLayout(side, 3);
+
+    if (preview_widget != nullptr) {
+        preview = preview_widget;
+    } else if (kind == Preview::Normalized) {
+        preview = new WingNormalizedPreview(this);
+    } else {
+        preview = new WingLatticePreview(this, kind == Preview::Lattice ? WingLatticePreview::Mode::Lattice
+                                                                        : WingLatticePreview::Mode::Strip);
+    }
+    root->addWidget(preview, preview_stretch);
+}
+
+void WingAnalysisGeometryEditor::set_target(TargetPtr target) {
+    view = std::move(target);
+    const bool on = view != nullptr;
+    for (QPushButton* b : {apply_button, register_button, add_button, remove_button}) b->setEnabled(on);
+    refresh();
+}
+
+void WingAnalysisGeometryEditor::refresh() {
+    {
+        const LoadingGuard loading(_loading);
+        const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+        const std::vector<StationRow> rows = airframe_station_rows(airframe);
+        const int n = static_cast<int>(rows.size());
+        table->setColumnCount(n + 1);
+        _relabel();
+        for (int c = 0; c < n; ++c) {
+            const StationRow& r = rows[c];
+            table->setItem(ROW_ENABLED, c, new QTableWidgetItem(QStringLiteral("ON")));
+            _set_number(ROW_ETA, c, r.eta, 4);
+            _set_number(ROW_CHORD, c, r.chord, 4);
+            _set_number(ROW_LE, c, r.leading_edge, 4);
+            _set_number(ROW_DIHEDRAL, c, r.dihedral, 2);
+            _set_number(ROW_TWIST, c, r.twist, 2);
+            delete table->takeItem(ROW_AIRFOIL, c);
+            table->setCellWidget(ROW_AIRFOIL, c, make_airfoil_combo(r.airfoil, c));
+        }
+        table->removeCellWidget(ROW_AIRFOIL, n);
+        for (int r = 0; r < STATION_ROW_COUNT; ++r) {
+            auto* unit = new QTableWidgetItem(UNITS()[r]);
+            unit->setFlags(unit->flags() & ~Qt::ItemIsEditable);
+            unit->setBackground(QColor(0xee, 0xf2, 0xf6));
+            table->setItem(r, n, unit);
+        }
+        table->resizeColumnsToContents();
+    }
+    _update_preview();
+}
+
+void WingAnalysisGeometryEditor::set_lattice_counts(int chordwise, int spanwise) {
+    if (auto* lattice_preview = dynamic_cast<WingLatticePreview*>(preview)) {
+        lattice_preview->set_lattice(chordwise, spanwise);
+    }
+}
+
+void WingAnalysisGeometryEditor::_relabel() {
+    const int n = table->columnCount() - 1;
+    QStringList headers;
+    for (int c = 0; c < n; ++c) headers << qs(station_header(c, n));
+    headers << QStringLiteral("単位");
+    table->setHorizontalHeaderLabels(headers);
+}
+
+void WingAnalysisGeometryEditor::_set_number(int row, int column, double value, int decimals) {
+    const QString text = fixed(value, decimals);
+    auto* item = new QTableWidgetItem(text);
+    item->setData(ROLE_EXACT, value);
+    item->setData(ROLE_SHOWN, text);
+    table->setItem(row, column, item);
+}
+
+std::optional<double> WingAnalysisGeometryEditor::_cell_number(int row, int column) const {
+    const QTableWidgetItem* item = table->item(row, column);
+    if (item == nullptr) return std::nullopt;
+    if (const auto exact = exact_behind(*item)) return exact;
+    return parse_cell_number(item->text().toStdString());
+}
+
+std::vector<StationRow> WingAnalysisGeometryEditor::station_rows() const {
+    const int n = table->columnCount() - 1;
+    std::vector<StationRow> rows;
+    rows.reserve(std::max(n, 0));
+    for (int c = 0; c < n; ++c) {
+        StationCells cells;
+        cells.name = station_name(c, n);
+        for (int r = 0; r < TEXT_ROW_COUNT; ++r) {
+            const QTableWidgetItem* item = table->item(r, c);
+            if (item == nullptr) continue;
+            cells.texts[r] = item->text().toStdString();
+            cells.exact[r] = exact_behind(*item);
+        }
+        cells.airfoil = airfoil_id(c);
+        rows.push_back(read_station(cells));
+    }
+    return rows;
+}
+
+int WingAnalysisGeometryEditor::airfoil_id(int column) const {
+    if (auto* combo = qobject_cast<LazyAirfoilCombo*>(table->cellWidget(ROW_AIRFOIL, column))) {
+        return combo->current_id();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(table->cellWidget(ROW_AIRFOIL, column))) {
+        const QVariant data = combo->currentData(Qt::UserRole);
+        return data.isValid() ? std::max(data.toInt(), 0) : 0;
+    }
+    const QTableWidgetItem* item = table->item(ROW_AIRFOIL, column);
+    if (item == nullptr) return 0;
+    const std::optional<double> value = parse_cell_number(item->text().toStdString());
+    if (!value) return 0;
+    return static_cast<int>(std::clamp(std::trunc(*value), 0.0, static_cast<double>(INT_MAX)));
+}
+
+std::optional<double> WingAnalysisGeometryEditor::_half_span() const {
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    if (airframe == nullptr) return std::nullopt;
+    return table_half_span(*airframe);
+}
+
+void WingAnalysisGeometryEditor::_update_preview() {
+    auto* figure = dynamic_cast<StationPreview*>(preview);
+    if (figure == nullptr) return;
+    std::vector<StationRow> rows;
+    try {
+        rows = station_rows();
+    } catch (const InvalidValue&) {
+        return;  // the figure keeps its last picture until the cell reads again
+    }
+    figure->show_stations(rows, _half_span());
+}
+
+void WingAnalysisGeometryEditor::_table_changed(int, int column) {
+    if (!_loading && column < table->columnCount() - 1) _update_preview();
+}
+
+void WingAnalysisGeometryEditor::_airfoil_changed(int) {
+    if (!_loading) _update_preview();
+}
+
+const std::vector<std::pair<int, std::string>>& WingAnalysisGeometryEditor::available_airfoils() {
+    if (!_airfoil_options) {
+        std::vector<std::pair<int, std::string>> options;
+        try {
+            for (const auto& row : airfoil_source::search("", 4000)) {
+                if (row.id > 0 && row.id <= INT_MAX) options.emplace_back(static_cast<int>(row.id), row.name);
+            }
+        } catch (...) {
+            options.clear();  // an unreadable catalogue offers no airfoils for this run
+        }
+        _airfoil_options = std::move(options);
+    }
+    return *_airfoil_options;
+}
+
+QStandardItemModel* WingAnalysisGeometryEditor::shared_airfoil_model() {
+    if (!_airfoil_model) {
+        auto* model = new QStandardItemModel(QCoreApplication::instance());
+        QList<QStandardItem*> items;
+        const auto& options = available_airfoils();
+        items.reserve(static_cast<qsizetype>(options.size()) + 1);
+        auto add = [&items](const QString& text, int id) {
+            auto* item = new QStandardItem(text);
+            item->setData(id, Qt::UserRole);
+            items << item;
+        };
+        add(FULL_LIST_FIRST, 0);
+        for (const auto& [id, name] : options) add(QString::number(id) + ": " + qs(name), id);
+        model->appendColumn(items);
+        _airfoil_model = model;
+    }
+    return _airfoil_model;
+}
+
+LazyAirfoilCombo* WingAnalysisGeometryEditor::make_airfoil_combo(int current_id, int column) {
+    const int id = std::max(current_id, 0);
+    QString text;
+    if (id == 0) {
+        text = column == 0 ? QStringLiteral("0: 内蔵翼型") : QStringLiteral("0: 翼根の翼型に従う");
+    } else {
+        QString name = QStringLiteral("翼型DB");
+        const auto& options = available_airfoils();
+        const auto it = std::find_if(options.begin(), options.end(), [id](const auto& o) { return o.first == id; });
+        if (it != options.end()) name = qs(it->second);
+        text = QString::number(id) + ": " + name;
+    }
+    // Built in the table's viewport, where the table places its cell widgets,
+    // so that placing it does not style it a second time.
+    auto* combo = new LazyAirfoilCombo(id, text, &WingAnalysisGeometryEditor::shared_airfoil_model, table->viewport());
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMaxVisibleItems(12);
+    combo->setMinimumWidth(142);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(14);
+    if (QCompleter* completer = combo->completer()) {
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchContains);
+    }
+    combo->setToolTip(QStringLiteral("クリックして翼型データベースから断面翼型を選択します"));
+    connect(combo, &QComboBox::currentIndexChanged, this, &WingAnalysisGeometryEditor::_airfoil_changed);
+    return combo;
+}
+
+// ------------------------------------------------------------ editing
+
+void WingAnalysisGeometryEditor::add_station() {
+    if (table->columnCount() < 2) return;
+    {
+        const LoadingGuard loading(_loading);
+        const int unit = table->columnCount() - 1;
+        const int p = std::max(unit - 1, 1);
+        const int left = std::max(p - 1, 0);
+        const int right = std::min(p, unit - 1);
+        const int airfoil = airfoil_id(left);
+        std::array<std::optional<double>, TEXT_ROW_COUNT> means;
+        for (int r = ROW_ETA; r <= ROW_TWIST; ++r) {
+            const auto a = _cell_number(r, left);
+            const auto b = _cell_number(r, right);
+            if (a && b) means[r] = (*a + *b) * 0.5;
+        }
+        table->insertColumn(p);
+        table->setItem(ROW_ENABLED, p, new QTableWidgetItem(QStringLiteral("ON")));
+        for (int r = ROW_ETA; r <= ROW_TWIST; ++r) {
+            if (means[r]) {
+                _set_number(r, p, *means[r], 4);
+            } else {
+                table->setItem(r, p, new QTableWidgetItem(QStringLiteral("0")));
+            }
+        }
+        table->setCellWidget(ROW_AIRFOIL, p, make_airfoil_combo(airfoil, p));
+        _relabel();
+    }
+    table->resizeColumnsToContents();
+    _update_preview();
+}
+
+void WingAnalysisGeometryEditor::remove_station() {
+    const int n = table->columnCount() - 1;
+    if (n <= 2) return;
+    int c = table->currentColumn();
+    if (c <= 0 || c >= n - 1) c = n - 2;
+    table->removeColumn(c);
+    _relabel();
+    _update_preview();
+}
+
+bool WingAnalysisGeometryEditor::apply_to_airframe() {
+    aircraft::AircraftSpec* airframe = view ? view->editable_airframe() : nullptr;
+    if (airframe == nullptr) return false;
+    std::vector<StationRow> rows;
+    try {
+        rows = station_rows();
+    } catch (const InvalidValue& e) {
+        prompts->warn(this, TABLE_TITLE, qs(e.what()));
+        return false;
+    }
+    if (!apply_station_rows(*airframe, rows)) {
+        prompts->warn(this, TABLE_TITLE, QStringLiteral("ON の断面を翼根・翼端を含めて2列以上にしてください。"));
+        return false;
+    }
+    view->rebuild_model();
+    emit geometry_applied();
+    refresh();
+    return true;
+}
+
+// ------------------------------------------------------------ registering
+
+aircraft_db::AircraftDB WingAnalysisGeometryEditor::database_for(const aircraft::AircraftSpec& airframe) {
+    return aircraft_db::AircraftDB(airframe.has_propeller ? aircraft::KIND_HPA : aircraft::KIND_GLIDER);
+}
+
+bool WingAnalysisGeometryEditor::exec_register_dialog(AirframeRegisterDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void WingAnalysisGeometryEditor::register_to_database() {
+    if (!view || view->airframe() == nullptr) return;
+    aircraft_db::AircraftDB db = database_for(*view->airframe());
+    const std::string proposal =
+        unused_name([&db](const std::string& name) { return db.find(name).has_value(); }, view->airframe()->label);
+    AirframeRegisterDialog dialog(*view->airframe(), qs(proposal), this);
+    if (!exec_register_dialog(dialog)) return;
+    const AirframeRegisterDialog::Values values = dialog.values();
+    if (values.name.isEmpty()) {
+        prompts->warn(this, REGISTER_TITLE, QStringLiteral("名称を入れてください。"));
+        return;
+    }
+    // Every question comes before anything changes; a refused apply stops
+    // the registration.
+    const std::string name = values.name.toStdString();
+    if (db.find(name) &&
+        !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
+                             "「" + values.name + QStringLiteral("」は既にあります。上書きしますか?"))) {
+        return;
+    }
+    if (values.apply_first && !apply_to_airframe()) return;
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    if (airframe == nullptr) return;
+    const std::optional<geometry::PropellerSpec> propeller =
+        airframe->has_propeller ? view->propeller() : std::nullopt;
+    try {
+        db.save(name, *airframe, propeller, values.note.toStdString());
+    } catch (const Error& e) {
+        prompts->warn(this, REGISTER_TITLE,
+                      QStringLiteral("登録できませんでした:\n") + e.kind() + ": " + qs(e.what()));
+        return;
+    } catch (const std::exception& e) {
+        prompts->warn(this, REGISTER_TITLE, QStringLiteral("登録できませんでした:\nError: ") + qs(e.what()));
+        return;
+    }
+    emit airframe_registered(values.name);
+    prompts->inform(this, REGISTER_TITLE,
+                    "「" + values.name + "」を機体データベースへ登録しました。\n翼幅 " + fixed(airframe->span_m, 2) +
+                        " m / 主翼面積 " + fixed(airframe->wing_area(), 2) + " m² / AR " +
+                        fixed(airframe->aspect_ratio(), 1));
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,129 @@
+#include "wing/weissinger_wing.h"
+
+#include <limits>
+
+#include "common/dense_solver.h"
+#include "wing/span_loading.h"
+
+namespace halvane::wing::weissinger {
+
+using Eigen::VectorXd;
+
+std::vector<AirframeBreak> airframe_breaks(const aircraft::AircraftSpec& airframe,
+                                           std::optional<double> zero_lift_deg, double lift_curve_slope) {
+    const std::vector<aircraft::PlanformStation> rows = airframe.planform_stations();
+    const double half = 0.5 * airframe.span_m;
+    const double tan_sweep = std::tan(radians(airframe.sweep_deg));
+    const double root_quarter = 0.25 * rows.front().chord_m;
+    const double alpha0 = zero_lift_deg.value_or(airframe.flight_alpha0_deg);
+    std::vector<AirframeBreak> out;
+    out.reserve(rows.size());
+    for (const aircraft::PlanformStation& row : rows) {
+        AirframeBreak b;
+        b.y = half * row.s;
+        b.chord = row.chord_m;
+        b.x_quarter = b.y * tan_sweep + root_quarter;
+        b.x_le = b.x_quarter - 0.25 * b.chord;
+        b.twist_deg = airframe.twist_deg * row.s;
+        b.alpha0_deg = alpha0;
+        b.cl_alpha = lift_curve_slope;
+        out.push_back(b);
+    }
+    return out;
+}
+
+void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, double speed, double rho,
+                  std::optional<double> zero_lift_deg, double lift_curve_slope) {
+    flight_condition(airframe, speed, rho);
+    const double alpha0 = zero_lift_deg.value_or(airframe.flight_alpha0_deg);
+    if (!std::isfinite(alpha_deg) || !std::isfinite(alpha0) || !std::isfinite(lift_curve_slope) ||
+        !std::isfinite(airframe.twist_deg) || !std::isfinite(airframe.sweep_deg)) {
+        throw InvalidValue(ANGLES_NOT_FINITE);
+    }
+}
+
+void Ticker::operator()(double value, const std::string& message) const {
+    report(value, message);
+    stop_if_asked();
+}
+
+void Ticker::stop_if_asked() const {
+    if (cancel_ && cancel_()) throw Cancelled(stop_text_);
+}
+
+InfluenceSystem::InfluenceSystem(Eigen::MatrixXd matrix) : matrix_(std::move(matrix)) {
+    condition_ = halvane::condition_number(matrix_);
+    factors_ = matrix_;
+    // Small systems, solved many times over in a comparison sweep: one thread.
+    lu_ = std::make_unique<DenseLu>(factors_, 1);
+}
+
+InfluenceSystem::~InfluenceSystem() = default;
+
+VectorXd InfluenceSystem::solve(const VectorXd& rhs) const {
+    VectorXd x = lu_->solve(rhs);
+    if (!x.allFinite()) throw SingularSystem(SOLUTION_NOT_FINITE);
+    return x;
+}
+
+double InfluenceSystem::residual(const VectorXd& x, const VectorXd& rhs) const { return (matrix_ * x - rhs).norm(); }
+
+HorseshoeLattice horseshoe_lattice_from(VectorXd edges, const Sections& at_edges, Sections at_middle, double span,
+                                        double wake_length_spans, const BeforeMatrix& before_matrix) {
+    HorseshoeLattice h;
+    const Eigen::Index n = edges.size() - 1;
+    h.middle = 0.5 * (edges.head(n) + edges.tail(n));
+    h.width = edges.tail(n) - edges.head(n);
+    h.edges = std::move(edges);
+    h.sections = std::move(at_middle);
+    const Sections& s = h.sections;
+    h.bound_left = Points::Zero(n, 3);
+    h.bound_right = Points::Zero(n, 3);
+    h.control = Points::Zero(n, 3);
+    h.quarter = Points::Zero(n, 3);
+    const Eigen::Vector3d far(wake_length_spans * span, 0.0, 0.0);
+    std::vector<lattice::VortexElement> horseshoes;
+    horseshoes.reserve(static_cast<size_t>(n));
+    for (Eigen::Index j = 0; j < n; ++j) {
+        h.bound_left.row(j) << at_edges.x_quarter[j], h.edges[j], 0.0;
+        h.bound_right.row(j) << at_edges.x_quarter[j + 1], h.edges[j + 1], 0.0;
+        h.control.row(j) << s.x_quarter[j] + 0.5 * s.chord[j], h.middle[j], 0.0;
+        h.quarter.row(j) << s.x_quarter[j], h.middle[j], 0.0;
+        const Eigen::Vector3d left = h.bound_left.row(j).transpose();
+        const Eigen::Vector3d right = h.bound_right.row(j).transpose();
+        horseshoes.push_back({{left + far, left}, {left, right}, {right, right + far}});
+    }
+    if (before_matrix) before_matrix(n);
+    h.system = std::make_shared<const InfluenceSystem>(lattice::segment_velocities(h.control, horseshoes).z);
+    return h;
+}
+
+VectorXd lifting_line_induced_angles(const VectorXd& edges, const VectorXd& gamma, double speed) {
+    const Eigen::Index n = gamma.size();
+    VectorXd shed(n + 1);
+    for (Eigen::Index j = 0; j <= n; ++j) shed[j] = (j < n ? -gamma[j] : 0.0) + (j > 0 ? gamma[j - 1] : 0.0);
+    VectorXd out(n);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const double centre = 0.5 * (edges[k] + edges[k + 1]);
+        double w = 0.0;
+        for (Eigen::Index j = 0; j <= n; ++j) w += shed[j] / (centre - edges[j]);
+        out[k] = 0.5 * w / (2.0 * std::numbers::pi) / std::max(speed, 1e-12);
+    }
+    return out;
+}
+
+double right_half_centre(const VectorXd& y, const VectorXd& weight, double semispan) {
+    double total = 0.0, moment = 0.0;
+    for (Eigen::Index i = 0; i < y.size(); ++i) {
+        if (y[i] > 0.0) {
+            total += weight[i];
+            moment += weight[i] * y[i];
+        } else if (y[i] == 0.0) {
+            total += 0.5 * weight[i];
+        }
+    }
+    if (!(std::abs(total) > 1e-12)) return std::numeric_limits<double>::quiet_NaN();
+    return moment / total / std::max(semispan, 1e-9);
+}
+
+}  // namespace halvane::wing::weissinger

@@ -1,0 +1,256 @@
+// The catalogue adapter of Imai's method: settings and clamps, the sweep,
+// progress and cancellation, bad contours, the stored values against the
+// exact Joukowski flow and the Theodorsen adapter, the trailing-edge
+// closure and the marking of unusable mappings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "airfoil_theory/imai_analysis.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/errors.h"
+#include "imai_test_sections.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::imai_analysis;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+struct Reports {
+    std::vector<std::tuple<int, int, std::string>> calls;
+    ProgressFn fn() {
+        return [this](int i, int n, const std::string& m) { calls.emplace_back(i, n, m); };
+    }
+};
+
+double value(const TheoryPoint& p, const char* key) { return *p.values.at(key); }
+
+// Zero-lift angle (degrees) and CL at 4 degrees from the sweep 0, 4 of a
+// result, as CL = k sin(alpha - alpha0).
+std::pair<double, double> lift_line(const TheoryResult& r) {
+    const double c0 = value(r.points.at(0), "CL"), c4 = value(r.points.at(1), "CL");
+    const double s = std::sin(4 * kPi / 180), c = std::cos(4 * kPi / 180);
+    return {std::atan2(-c0, (c4 - c * c0) / s) * 180 / kPi, c4};
+}
+
+const Json kZeroFour = {{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 4.0}, {"want_cp", false}};
+
+}  // namespace
+
+TEST(ImaiAnalysis, SettingsClampsAndSweep) {
+    const ImaiConfig d = config_from_settings("A", Json::object());
+    EXPECT_EQ(d.n_panel, 512);
+    EXPECT_EQ(d.n_harmonics, 40);
+    EXPECT_EQ(d.iter_limit, 120);
+    EXPECT_EQ(d.tolerance, 1e-10);
+    EXPECT_EQ(d.relax, 0.3);
+    EXPECT_TRUE(d.want_cp);
+    EXPECT_EQ(d.airfoil_label, "A");
+    EXPECT_EQ(d.sweep_values().size(), 19u);
+
+    struct Case {
+        Json settings;
+        int n_panel, n_harmonics, iter_limit;
+        double relax;
+    };
+    const Case cases[] = {
+        {{{"resolution", 100}}, 128, 40, 120, 0.3},
+        {{{"resolution", 5000}}, 4096, 40, 120, 0.3},
+        {{{"resolution", 512.9}}, 512, 40, 120, 0.3},
+        {{{"n_harmonics", 1}}, 512, 4, 120, 0.3},
+        {{{"n_harmonics", 300}}, 512, 255, 120, 0.3},
+        {{{"resolution", 128}, {"n_harmonics", 64}}, 128, 63, 120, 0.3},
+        {{{"max_iter", 0}}, 512, 40, 5, 0.3},
+        {{{"relax", 0}}, 512, 40, 120, 0.05},
+        {{{"relax", 2}}, 512, 40, 120, 1.0},
+        {{{"relax", "nan"}}, 512, 40, 120, 0.05},
+        {{{"resolution", 256}, {"n_harmonics", 60}, {"max_iter", 30}, {"relax", 0.5}}, 256, 60, 30, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.dump());
+        const ImaiConfig cfg = config_from_settings("A", c.settings);
+        EXPECT_EQ(cfg.n_panel, c.n_panel);
+        EXPECT_EQ(cfg.n_harmonics, c.n_harmonics);
+        EXPECT_EQ(cfg.iter_limit, c.iter_limit);
+        EXPECT_EQ(cfg.relax, c.relax);
+    }
+    EXPECT_THROW(config_from_settings("A", {{"resolution", "x"}}), InvalidValue);
+
+    const auto sweep = [](double start, double end, double step) {
+        ImaiConfig c;
+        c.start = start;
+        c.end = end;
+        c.step = step;
+        return c.sweep_values();
+    };
+    EXPECT_EQ(sweep(5, -5, 2), (std::vector<double>{5, 3, 1, -1, -3, -5}));
+    EXPECT_EQ(sweep(-4, 14, -1), sweep(-4, 14, 1));
+    EXPECT_EQ(sweep(2, 9, 0), std::vector<double>{2.0});
+    EXPECT_EQ(sweep(0, 1, 0.3).size(), 4u);
+    EXPECT_NEAR(sweep(0, 0.3, 0.1).back(), 0.3, 1e-15);
+    EXPECT_EQ(sweep(-4, 12, 0.1).size(), 161u);
+}
+
+TEST(ImaiAnalysis, DefaultRunProgressAndRecords) {
+    const Eigen::MatrixXd c = halvane::testing::naca4_coordinates("4412", true, 161);
+    Reports reports;
+    const ImaiRun r = run("NACA 4412", c, Json::object(), reports.fn());
+    ASSERT_EQ(r.result.points.size(), 19u);
+    EXPECT_FALSE(r.result.aborted);
+    EXPECT_EQ(r.engine_file, engine_file());
+    ASSERT_EQ(reports.calls.size(), 21u);
+    EXPECT_EQ(reports.calls[0], std::make_tuple(0, 122, std::string("今井法の逐次写像を計算しています…")));
+    EXPECT_EQ(reports.calls[1], std::make_tuple(0, 19, std::string("α=-4° の今井理論を計算中…")));
+    EXPECT_EQ(reports.calls[20], std::make_tuple(19, 19, std::string("今井コード解析結果を整理しています…")));
+
+    const TheoryPoint& p = r.result.points[4];
+    EXPECT_EQ(p.request, 0.0);
+    ASSERT_TRUE(p.cp.has_value());
+    EXPECT_EQ(p.cp->rows(), 1024);
+    EXPECT_EQ(p.cp->cols(), 3);
+    EXPECT_EQ(value(p, "CD"), 0.0);
+    EXPECT_FALSE(p.values.at("Top_Xtr").has_value());
+    const Json& e = *p.extra;
+    for (const char* key : {"alpha0_deg", "alpha_ideal_deg", "aerodynamic_center_x", "aerodynamic_center_y",
+                            "delta_deg", "beta_deg", "mapping_converged", "mapping_iterations", "shape_error",
+                            "constraint_residuals", "CmF"})
+        EXPECT_TRUE(e.contains(key)) << key;
+    EXPECT_EQ(e.at("constraint_residuals").size(), 4u);
+    // The moment about the quarter chord follows from CmF about F.
+    const double cl = value(p, "CL");
+    EXPECT_NEAR(value(p, "CM"),
+                -e.at("CmF").get<double>() - cl * (e.at("aerodynamic_center_x").get<double>() - 0.25), 1e-15);
+    // The stagnation point: Cp reaches 1 near the leading edge, and the
+    // trailing edge is the rear stagnation point.
+    EXPECT_NEAR(p.cp->col(2).maxCoeff(), 1.0, 1e-3);
+    EXPECT_EQ((*p.cp)(0, 2), 1.0);
+
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> out;
+        size_t a = 0;
+        for (size_t b; (b = r.result.log.find('\n', a)) != std::string::npos; a = b + 1)
+            out.push_back(r.result.log.substr(a, b - a));
+        out.push_back(r.result.log.substr(a));
+        return out;
+    }();
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[2], "翼型: NACA 4412");
+    EXPECT_EQ(lines[3], "入力点数: 161 / 写像格子: 512 / 調和次数: 40");
+    EXPECT_EQ(lines[5], "緩和係数=0.300  許容誤差=1.000e-10");
+    EXPECT_EQ(lines[9].rfind("拘束残差: eq2.10=", 0), 0u);
+    EXPECT_EQ(lines[10], "前提: 非粘性・非圧縮の二次元ポテンシャル流。CD=0、Reynolds数は非適用。");
+
+    // Without pressure, no pressure rows; without a callback, no report.
+    const ImaiRun q = run("NACA 4412", c, {{"want_cp", false}, {"alpha_start", 2.0}, {"alpha_end", 2.0}});
+    ASSERT_EQ(q.result.points.size(), 1u);
+    EXPECT_FALSE(q.result.points[0].cp.has_value());
+    EXPECT_EQ(value(q.result.points[0], "CL"), value(r.result.points[6], "CL"));
+}
+
+TEST(ImaiAnalysis, Cancellation) {
+    const Eigen::MatrixXd c = halvane::testing::naca4_coordinates("2412", true, 121);
+    Reports early;
+    const ImaiRun none = run("x", c, kZeroFour, early.fn(), [] { return true; });
+    EXPECT_TRUE(none.result.aborted);
+    EXPECT_TRUE(none.result.points.empty());
+    EXPECT_TRUE(none.result.log.empty());
+    EXPECT_EQ(early.calls.size(), 1u);
+
+    int asked = 0;
+    Reports later;
+    const ImaiRun some = run("x", c, Json::object(), later.fn(), [&] { return ++asked > 4; });
+    EXPECT_TRUE(some.result.aborted);
+    EXPECT_EQ(some.result.points.size(), 3u);
+    EXPECT_FALSE(some.result.log.empty());
+    EXPECT_EQ(later.calls.back(), std::make_tuple(19, 19, std::string("今井コード解析結果を整理しています…")));
+}
+
+TEST(ImaiAnalysis, BadContoursAreRefusedBeforeAnyReport) {
+    const Eigen::MatrixXd good = halvane::testing::naca4_coordinates("0012", true, 41);
+    Eigen::MatrixXd nonfinite = good.topRows(5);
+    nonfinite(2, 1) = std::nan("");
+    Eigen::MatrixXd flat = good;
+    flat.col(0).setConstant(0.5);
+    Eigen::MatrixXd from_le = good.bottomRows(21);
+    const std::vector<std::pair<Eigen::MatrixXd, std::string>> cases = {
+        {good.topRows(4), "翼型座標が不足しています"},
+        {nonfinite, "有効な翼型座標が不足しています"},
+        {flat, "翼弦長が0です"},
+        {from_le, "後縁→上面→前縁→下面→後縁の閉輪郭を認識できません"},
+    };
+    for (const auto& [coords, message] : cases) {
+        SCOPED_TRACE(message);
+        Reports reports;
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", coords, kZeroFour, reports.fn()); }),
+                  message);
+        EXPECT_TRUE(reports.calls.empty());
+    }
+    // Under three distinct abscissae on a surface.
+    Eigen::MatrixXd thin(6, 2);
+    thin << 1, 0, 1, 0.01, 0, 0, 0.5, -0.05, 0.7, -0.03, 1, -0.01;
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", thin, kZeroFour); }),
+              "上面または下面の座標点が不足しています");
+}
+
+TEST(ImaiAnalysis, JoukowskiMomentAboutTheQuarterChord) {
+    // Checked in the engine against the exact flow; here the stored moment.
+    const halvane::testing::JoukowskiSection j(0.9, 6 * kPi / 180, 800);
+    const ImaiRun r = run("Joukowski", j.coordinates,
+                          {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 8.0}, {"want_cp", false}});
+    ASSERT_EQ(r.result.points.size(), 2u);
+    EXPECT_NEAR(value(r.result.points[0], "CL"), j.cl(0.0), 1e-3);
+    EXPECT_NEAR(value(r.result.points[0], "CM"), -0.1652, 1e-3);
+    EXPECT_NEAR(value(r.result.points[1], "CM"), -0.1725, 1e-3);
+    EXPECT_TRUE(r.result.points[0].converged);
+}
+
+TEST(ImaiAnalysis, NacaSectionsAgreeWithTheodorsenAndOpenEdgesAreClosed) {
+    const auto theodorsen = theory_engines::engine("theodorsen");
+    for (const char* code : {"0012", "2412", "4412"}) {
+        SCOPED_TRACE(code);
+        const Eigen::MatrixXd c = halvane::testing::naca4_coordinates(code, true);
+        const auto [a0, cl4] = lift_line(run(code, c, kZeroFour).result);
+        Json ts = kZeroFour;
+        ts["resolution"] = 512;
+        const auto [t0, tcl4] = lift_line(theodorsen->run_airfoil(code, c, ts).result);
+        EXPECT_NEAR(a0, t0, 0.1);
+        EXPECT_NEAR(cl4, tcl4, 0.01 * tcl4);
+    }
+    // NACA 4412 with its 0.25 % gap is closed before the mapping.
+    const ImaiRun closed = run("closed", halvane::testing::naca4_coordinates("4412", true), kZeroFour);
+    const ImaiRun open = run("open", halvane::testing::naca4_coordinates("4412", false), kZeroFour);
+    const auto [ca0, ccl] = lift_line(closed.result);
+    const auto [oa0, ocl] = lift_line(open.result);
+    EXPECT_NEAR(oa0, ca0, 0.02);
+    EXPECT_NEAR(ocl, ccl, 0.005 * ccl);
+    EXPECT_NE(open.result.log.find("後縁の開き"), std::string::npos);
+    EXPECT_EQ(closed.result.log.find("後縁の開き"), std::string::npos);
+}
+
+TEST(ImaiAnalysis, MappingsThatMissTheirToleranceAreMarked) {
+    const Eigen::MatrixXd c = halvane::testing::naca4_coordinates("4412", true);
+    // A limit cycle a little above the tolerance still reproduces the
+    // contour: the points stand, the log says so.
+    const ImaiRun routine = run("x", c, {{"alpha_start", 0.0}, {"alpha_end", 0.0}, {"max_iter", 20}});
+    const TheoryPoint& p = routine.result.points.at(0);
+    EXPECT_FALSE(p.extra->at("mapping_converged").get<bool>());
+    EXPECT_EQ(p.extra->at("mapping_iterations").get<int>(), 20);
+    EXPECT_TRUE(p.converged);
+    EXPECT_NE(routine.result.log.find("  収束=False  "), std::string::npos);
+    EXPECT_EQ(routine.result.log.substr(routine.result.log.rfind('\n') + 1),
+              "警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
+
+    // Plain successive substitution runs away on a cambered section.
+    const ImaiRun wild = run("x", c, {{"alpha_start", 0.0}, {"alpha_end", 0.0}, {"relax", 1.0}});
+    const TheoryPoint& w = wild.result.points.at(0);
+    EXPECT_GT(w.extra->at("shape_error").get<double>(), 0.01);
+    EXPECT_FALSE(w.converged);
+    EXPECT_NE(wild.result.log.find("全点を未収束として扱います"), std::string::npos);
+}

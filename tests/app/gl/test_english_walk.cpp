@@ -1,0 +1,439 @@
+// The English interface as a user meets it: every window, menu, dialog and
+// message of this build is opened with English selected, and every text it
+// shows is read. None may hold Japanese left over, words glued together by a
+// substitution ("TailDetails", "PropellerSide"), or the "Details" that
+// stands in for Japanese the tables do not know.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/menu_text.h"
+#include "app/ui/window_registry.h"
+#include "app/ui/window_test_support.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/ui/aircraft_view_access.h"
+#include "support/ui/main_window_access.h"
+#include "wing/analysis_overlay.h"
+
+namespace halvane {
+namespace {
+
+using WindowAccess = HalvaneMainWindowTestAccess;
+
+// One text on screen: where it is, what it shows, and the Japanese text it
+// was made from when the language manager keeps that.
+struct ShownText {
+    QString where;
+    QString shown;
+    QString original;
+};
+
+// Words with a small letter before a capital that are names, not two words
+// run together.
+const std::set<QString>& NAMES_WITH_CAPITALS() {
+    static const std::set<QString> names = {"OpenGL", "QtWidgets", "QOpenGLWidget", "OpenBLAS", "NLopt", "SQLite",
+                                            "McCormick", "DeLaurier", "LaTeX", "GitHub", "PyQt",
+                                            // the flight-record files gliderSIM.db and hpaSIM.db
+                                            "gliderSIM", "hpaSIM"};
+    return names;
+}
+
+// Texts that are Japanese on purpose in the English interface: the
+// language menu names Japanese in Japanese.
+bool japanese_on_purpose(const ShownText& text) { return text.shown == QStringLiteral("日本語"); }
+
+// What is wrong with a shown text, empty when nothing.
+QStringList problems_of(const ShownText& text) {
+    QStringList out;
+    if (text.shown.isEmpty()) return out;
+    if (contains_japanese(text.shown.toStdString()) && !japanese_on_purpose(text)) out << "Japanese left";
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+    for (auto it = word.globalMatch(text.shown); it.hasNext();) {
+        const QString token = it.next().captured();
+        for (qsizetype i = 1; i < token.size(); ++i) {
+            if (token[i - 1].isLower() && token[i].isUpper() && !NAMES_WITH_CAPITALS().contains(token)) {
+                out << "glued words '" + token + "'";
+                break;
+            }
+        }
+    }
+    if (text.shown.contains(QStringLiteral("Details")) && !text.original.contains(QStringLiteral("詳細"))) {
+        out << "unknown Japanese shown as Details";
+    }
+    return out;
+}
+
+QString kept(const QObject* object, const char* key) {
+    return object->property((QByteArray("_brca_original_") + key).constData()).toString();
+}
+
+class TextCollector {
+public:
+    std::vector<ShownText> texts;
+
+    void add(const QString& where, const QString& shown, const QString& original = QString()) {
+        if (!shown.trimmed().isEmpty()) texts.push_back({where, shown, original});
+    }
+
+    void action(QAction* action, const QString& where, std::set<QAction*>& seen) {
+        if (!action || action->isSeparator() || !seen.insert(action).second) return;
+        const QString here = where + " > " + action->text();
+        add(here, action->text(), kept(action, "text"));
+        add(here + " (tool tip)", action->toolTip() == action->text() ? QString() : action->toolTip(),
+            kept(action, "tooltip"));
+        add(here + " (status tip)", action->statusTip(), kept(action, "statustip"));
+        if (QMenu* menu = action->menu()) {
+            for (QAction* inner : menu->actions()) this->action(inner, here, seen);
+        }
+    }
+
+    void widget(QWidget* w, const QString& where) {
+        const QString here = where + " / " + QString::fromLatin1(w->metaObject()->className());
+        if (w->isWindow()) add(here + " (title)", w->windowTitle(), kept(w, "windowtitle"));
+        add(here + " (tool tip)", w->toolTip(), kept(w, "tooltip"));
+        add(here + " (status tip)", w->statusTip(), kept(w, "statustip"));
+        if (auto* label = qobject_cast<QLabel*>(w)) add(here, label->text(), kept(w, "text"));
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) add(here, button->text(), kept(w, "text"));
+        if (auto* box = qobject_cast<QGroupBox*>(w)) add(here, box->title(), kept(w, "title"));
+        if (auto* menu = qobject_cast<QMenu*>(w)) add(here, menu->title(), kept(w, "menutitle"));
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) add(here, edit->placeholderText(), kept(w, "placeholder"));
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            add(here, spin->prefix() + spin->suffix(), kept(w, "prefix") + kept(w, "suffix"));
+            add(here, spin->specialValueText(), kept(w, "specialvaluetext"));
+        }
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(w)) {
+            add(here, spin->prefix() + spin->suffix(), kept(w, "prefix") + kept(w, "suffix"));
+            add(here, spin->specialValueText(), kept(w, "specialvaluetext"));
+        }
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                add(here + " (tab)", tabs->tabText(i),
+                    tabs->widget(i) ? tabs->widget(i)->property("_brca_original_tab").toString() : QString());
+            }
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                add(here, combo->itemText(i), combo->itemData(i, LanguageManager::ROLE_ORIGINAL).toString());
+            }
+        }
+        if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+            std::vector<QTreeWidgetItem*> items;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) items.push_back(tree->topLevelItem(i));
+            while (!items.empty()) {
+                QTreeWidgetItem* item = items.back();
+                items.pop_back();
+                for (int c = 0; c < item->childCount(); ++c) items.push_back(item->child(c));
+                for (int c = 0; c < tree->columnCount(); ++c) {
+                    add(here + " (row)", item->text(c), item->data(c, LanguageManager::ROLE_ORIGINAL).toString());
+                    add(here + " (row tip)", item->toolTip(c));
+                }
+            }
+        }
+        if (auto* table = qobject_cast<QTableWidget*>(w)) {
+            for (int r = 0; r < table->rowCount(); ++r) {
+                for (int c = 0; c < table->columnCount(); ++c) {
+                    if (QTableWidgetItem* item = table->item(r, c)) {
+                        add(here + " (cell)", item->text(), item->data(LanguageManager::ROLE_ORIGINAL).toString());
+                    }
+                }
+            }
+            for (int c = 0; c < table->columnCount(); ++c) {
+                if (QTableWidgetItem* item = table->horizontalHeaderItem(c)) add(here + " (header)", item->text());
+            }
+        }
+        if (auto* list = qobject_cast<QListWidget*>(w)) {
+            for (int i = 0; i < list->count(); ++i) add(here, list->item(i)->text());
+        }
+        if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+            for (const QString& line : edit->toPlainText().split('\n')) add(here + " (text)", line);
+        }
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+            for (const QString& line : edit->toPlainText().split('\n')) add(here + " (text)", line);
+        }
+    }
+
+    // A window with its shown descendants and every action it holds.
+    void window(QWidget* top, const QString& where) {
+        std::set<QAction*> seen;
+        widget(top, where);
+        for (QAction* a : top->actions()) action(a, where, seen);
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (!child->isVisible()) continue;
+            widget(child, where);
+            for (QAction* a : child->actions()) action(a, where, seen);
+        }
+    }
+};
+
+// Runs `open`, which shows modal dialogs or popup menus one after another;
+// reads each as it appears, with its submenus, and then lets `answer` deal
+// with it (by default it is closed). Returns whether anything appeared.
+bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open,
+                const std::function<void(QWidget*)>& answer = {}) {
+    int shown_count = 0;
+    QPointer<QWidget> last;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* shown = QApplication::activePopupWidget();
+        if (!shown) shown = QApplication::activeModalWidget();
+        if (!shown || shown == last) return;
+        last = shown;
+        ++shown_count;
+        collector.window(shown, where);
+        if (auto* menu = qobject_cast<QMenu*>(shown)) {
+            std::set<QAction*> actions;
+            for (QAction* a : menu->actions()) collector.action(a, where, actions);
+        }
+        if (answer) {
+            answer(shown);
+        } else if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+            dialog->reject();
+        } else {
+            shown->close();
+        }
+    });
+    timer.start();
+    open();
+    timer.stop();
+    return shown_count > 0;
+}
+
+// Answers a file dialog with a path in a folder that does not exist, so that
+// the save fails; closes anything else.
+void answer_with_missing_folder(QWidget* shown) {
+    if (auto* files = qobject_cast<QFileDialog*>(shown)) {
+        files->selectFile(QStringLiteral("/nonexistent-folder/file.stl"));
+        static_cast<QDialog*>(files)->accept();
+    } else if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+        dialog->reject();
+    } else {
+        shown->close();
+    }
+}
+
+class EnglishWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_default_surface_format();
+        testing::use_temp_tree_icon_dir();
+        register_application_windows();
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        manager = LanguageManager::install(qApp);
+        manager->set_language("en", false);
+    }
+    void TearDown() override {
+        manager->set_language("ja", false);
+        delete manager;
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+    }
+
+    LanguageManager* manager = nullptr;
+};
+
+QAction* entry(const HalvaneMainWindow& window, const QString& japanese) {
+    for (QAction* action : window.menuBar()->actions()) {
+        if (QAction* found = testing::find_entry(action->menu(), japanese)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
+    HalvaneMainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TextCollector texts;
+    QObject::connect(window.statusBar(), &QStatusBar::messageChanged,
+                     [&](const QString& message) { texts.add("status bar", message); });
+
+    auto entry_dialog = [&](const QString& japanese) {
+        QAction* action = entry(window, japanese);
+        ASSERT_NE(action, nullptr) << japanese.toStdString();
+        EXPECT_TRUE(read_modal(texts, japanese, [&] { action->trigger(); })) << japanese.toStdString();
+    };
+
+    const auto& modes = *WindowAccess::mode_widgets(window);
+    for (const auto& [mode, widget] : modes) {
+        window.set_mode(mode);
+        QCoreApplication::processEvents();
+        const QString where = QString::fromLatin1(mode_key(mode));
+        WindowAccess::refresh_ui_state(window);
+        texts.window(&window, where);
+        texts.add(where + " summary", window.stats_label->text());
+
+        for (const char* item : {"回転設定(回転数・向き)...", "背景設定(色・グラデーション)...",
+                                 "ライブラリのバージョン情報...", "操作方法...", "参考文献..."}) {
+            entry_dialog(QString::fromUtf8(item));
+        }
+        if (window.act_spec_info && window.act_spec_info->isEnabled()) {
+            read_modal(texts, where + " spec info", [&] { window.act_spec_info->trigger(); });
+        }
+
+        auto* view = window.active_model_view();
+        if (!view) continue;
+        // Commands that report on the status bar.
+        view->toggle_wireframe();
+        view->toggle_wireframe();
+        view->toggle_spin();
+        view->toggle_spin();
+        view->reset_view();
+        for (const char* item : {"+X (後方から)", "-Z"}) entry(window, QString::fromUtf8(item))->trigger();
+        view->spin_enabled = false;
+        read_modal(texts, where + " view menu", [&] { view->show_propeller_menu(view->mapToGlobal(QPoint(5, 5))); });
+        if (view->model_tree && view->model_tree->topLevelItemCount() > 0) {
+            QTreeWidgetItem* top = view->model_tree->topLevelItem(0);
+            for (int i = 0; i < top->childCount(); ++i) {
+                const QRect row = view->model_tree->visualItemRect(top->child(i));
+                read_modal(texts, where + " tree menu", [&] {
+                    emit view->model_tree->customContextMenuRequested(row.center());
+                });
+            }
+        }
+        if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) {
+            // The pilot position dialog, from its row of the tree.
+            std::vector<QTreeWidgetItem*> rows;
+            for (int i = 0; i < view->model_tree->topLevelItemCount(); ++i) rows.push_back(view->model_tree->topLevelItem(i));
+            while (!rows.empty()) {
+                QTreeWidgetItem* row = rows.back();
+                rows.pop_back();
+                for (int c = 0; c < row->childCount(); ++c) rows.push_back(row->child(c));
+                const QVariantList record = row->data(0, Qt::UserRole).toList();
+                if (!record.isEmpty() && record.front().toString() == QLatin1String("pilot_position")) {
+                    EXPECT_TRUE(read_modal(texts, where + " pilot position",
+                                           [&] { emit view->model_tree->itemDoubleClicked(row, 0); }));
+                }
+            }
+            entry_dialog(QStringLiteral("機体諸元を編集..."));
+            if (aircraft->airframe.has_propeller) entry_dialog(QStringLiteral("機首プロペラの諸元を編集..."));
+            // The part menu, in solid and in panel display.
+            for (bool panels : {false, true}) {
+                aircraft->panel_display = panels;
+                const QPointF at = testing::project_model_point(*aircraft, aircraft->center);
+                read_modal(texts, where + " part menu", [&] {
+                    aircraft->show_part_menu(at.x(), at.y(), aircraft->mapToGlobal(at.toPoint()));
+                });
+            }
+            aircraft->panel_display = false;
+            // Every value row's input dialog.
+            rows.clear();
+            for (int i = 0; i < view->model_tree->topLevelItemCount(); ++i) rows.push_back(view->model_tree->topLevelItem(i));
+            while (!rows.empty()) {
+                QTreeWidgetItem* row = rows.back();
+                rows.pop_back();
+                for (int c = 0; c < row->childCount(); ++c) rows.push_back(row->child(c));
+                const QVariantList record = row->data(0, Qt::UserRole).toList();
+                const QString kind = record.isEmpty() ? QString() : record.front().toString();
+                if (kind == QLatin1String("spec") || kind == QLatin1String("section")) {
+                    read_modal(texts, where + " value", [&] { emit view->model_tree->itemDoubleClicked(row, 0); });
+                }
+            }
+            // An analysis result on the model, with its tree group.
+            auto overlay = std::make_shared<wing::AnalysisOverlay>();
+            overlay->label = "揚力線";
+            overlay->method = "vlm";
+            overlay->summary = "CL 0.85";
+            overlay->details = {{"CDi", "0.0123"}};
+            overlay->eta = (Eigen::VectorXd(3) << -1, 0, 1).finished();
+            overlay->gamma = (Eigen::VectorXd(3) << 0, 2, 0).finished();
+            overlay->wake_length_m = 2.5;
+            overlay->panel_points = wing::Points3::Zero(2, 3);
+            overlay->panel_corners = wing::CornerArray::Zero(2, 12);
+            overlay->panel_forces = wing::Points3::Zero(2, 3);
+            overlay->panel_lift = Eigen::VectorXd::Zero(2);
+            overlay->panel_gamma = Eigen::VectorXd::Zero(2);
+            overlay->panel_dcp = Eigen::VectorXd::Zero(2);
+            aircraft->set_analysis_overlay(overlay);
+            QCoreApplication::processEvents();
+            texts.window(&window, where + " overlay");
+            aircraft->clear_analysis_overlay();
+            // The exports, with the warning of a failed save.
+            for (const char* item : {"パネル座標出力（CSV）...", "STL出力..."}) {
+                QAction* action = entry(window, QString::fromUtf8(item));
+                ASSERT_NE(action, nullptr);
+                read_modal(texts, where + " export", [&] { action->trigger(); }, answer_with_missing_folder);
+            }
+        } else {
+            entry_dialog(QStringLiteral("プロペラ諸元を編集..."));
+            entry_dialog(QStringLiteral("枚数を指定..."));
+        }
+        read_modal(texts, where + " screenshot", [&] { entry(window, QStringLiteral("スクリーンショットを保存..."))->trigger(); },
+                   answer_with_missing_folder);
+    }
+    // The hang glider in the glider view: its tree and part menu.
+    window.set_mode(AppMode::GliderModel);
+    auto* glider = dynamic_cast<AircraftGLWidget*>(window.active_model_view());
+    ASSERT_NE(glider, nullptr);
+    glider->load_airframe(aircraft::hang_glider_airframe());
+    QCoreApplication::processEvents();
+    texts.window(&window, "hang glider");
+    const QPointF at = testing::project_model_point(*glider, glider->center);
+    read_modal(texts, "hang glider part menu",
+               [&] { glider->show_part_menu(at.x(), at.y(), glider->mapToGlobal(at.toPoint())); });
+    glider->reset_spec();
+
+    read_modal(texts, "about", [&] { WindowAccess::show_about(window); });
+    window.act_manual->trigger();
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &window && top->isVisible()) texts.window(top, "manual");
+    }
+
+    QStringList found;
+    std::set<QString> reported;
+    for (const ShownText& text : texts.texts) {
+        const QStringList problems = problems_of(text);
+        if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
+        found << text.where + ": \"" + text.shown + "\"" +
+                     (text.original.isEmpty() ? QString() : " from \"" + text.original + "\"") + " — " +
+                     problems.join(", ");
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
+    EXPECT_GT(texts.texts.size(), 500u);
+    // Every failed save (screenshots, panel CSV, STL) named the path and the
+    // reason.
+    int failed_saves = 0;
+    for (const ShownText& text : texts.texts) {
+        const bool failed = text.shown.contains(QStringLiteral("The folder to save in does not exist")) ||
+                            text.shown.contains(QStringLiteral("The file could not be saved"));
+        if (failed && text.shown.contains(QStringLiteral("nonexistent-folder"))) ++failed_saves;
+    }
+    EXPECT_GE(failed_saves, 7);
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,65 @@
+// Shared pieces of the simulator view's widget and drawing tests.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+
+#include <cstdlib>
+#include <functional>
+
+#include "flight/ui/flight_sim_widget.h"
+#include "flight/ui/scene_tree.h"
+#include "geometry3d/view_math.h"
+#include "support/test_support.h"
+#include "view3d/ui/model_tree_base.h"
+
+namespace halvane::flight::testing {
+
+// Sends the tree decoration images to a temporary folder.
+inline void use_temp_tree_icon_dir() {
+    static halvane::testing::TempDir dir;
+    set_tree_icon_dir(QString::fromStdString((dir.path() / ".tree_icons").string()));
+}
+
+// Where a scene point lands in the view with the camera of the next frame,
+// in widget pixels.
+inline QPointF project_scene_point(const FlightSimWidget& view, const Vec3& p) {
+    const CameraPlacement c = view._camera_placement();
+    const double w = view.width(), h = view.height();
+    const Eigen::Matrix4d m =
+        _perspective_matrix(FIELD_OF_VIEW_DEG, w / std::max(h, 1.0), near_plane(view.walk_mode, view.camera_mode),
+                            FAR_PLANE_M) *
+        _look_at_matrix(c.eye, c.target, c.up);
+    Eigen::Vector4d clip = m * Eigen::Vector4d(p.x(), p.y(), p.z(), 1.0);
+    clip /= clip[3];
+    return QPointF((clip[0] + 1.0) / 2.0 * w, (1.0 - clip[1]) / 2.0 * h);
+}
+
+inline bool near_colour(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels that differ by more than `tolerance` in some channel, inside `area`
+// (the whole image when null).
+inline int changed_pixels(const QImage& a, const QImage& b, QRect area = {}, int tolerance = 12) {
+    if (area.isNull()) area = a.rect();
+    area &= a.rect() & b.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += near_colour(QColor(a.pixel(x, y)), QColor(b.pixel(x, y)), tolerance) ? 0 : 1;
+    }
+    return count;
+}
+
+inline int count_pixels(const QImage& image, QRect area, const std::function<bool(QColor)>& wanted) {
+    area &= image.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) count += wanted(QColor(image.pixel(x, y))) ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace halvane::flight::testing

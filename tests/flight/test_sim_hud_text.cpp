@@ -1,0 +1,262 @@
+// The simulator's heads-up texts and their placement, built without a widget.
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "common/text.h"
+#include "flight/scene_terrain.h"
+#include "flight/sim_hud_layout.h"
+#include "flight/sim_hud_text.h"
+
+namespace halvane::flight {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+class SimHudTextTest : public ::testing::Test {
+protected:
+    lake_scene::SceneConfig cfg;
+    FlightModel model{cfg, glider_spec()};
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+};
+
+TEST_F(SimHudTextTest, StatusLineFollowsTheStateAndItsOverrides) {
+    FlightHudState hud;
+    struct Case {
+        std::string_view state;
+        const char* line;
+    };
+    for (const Case& c : {Case{FlightModel::READY, "発進待機  [Space] で発進"}, Case{FlightModel::TAKEOFF, "助走中..."},
+                          Case{FlightModel::SPLASH, "着水中..."}, Case{FlightModel::LANDED, "着水  [Space] で再挑戦"}}) {
+        model.state = c.state;
+        EXPECT_EQ(flight_status_line(model, hud), c.line);
+    }
+    // Stall margin: warned below 1.5 degrees, not at it.
+    model.state = FlightModel::FLYING;
+    model.alpha_deg = model.spec.alpha_stall_deg() - 1.5;
+    EXPECT_EQ(flight_status_line(model, hud), "飛行中");
+    model.alpha_deg = model.spec.alpha_stall_deg() - 1.49;
+    EXPECT_EQ(flight_status_line(model, hud), "失速注意  迎角が大きすぎます");
+    model.stalled = true;
+    EXPECT_EQ(flight_status_line(model, hud), "★ 失速!  機首を下げろ [↓ / S]");
+
+    // A replay line gives way to the crash lines and the stall warning.
+    hud.replay_active = true;
+    hud.replay_time_s = 3.25;
+    model.state = FlightModel::TAKEOFF;
+    EXPECT_EQ(flight_status_line(model, hud), "記録再生中    3.2 /   0.0 秒  [Space]で停止");
+    model.state = FlightModel::LANDED;
+    model.crashed = true;
+    model.crash_reason = "桟橋に衝突";
+    model.disqualified = true;
+    EXPECT_EQ(flight_status_line(model, hud), "失格! 桟橋に衝突  [Space] で再挑戦");
+    model.disqualified = false;
+    EXPECT_EQ(flight_status_line(model, hud), "墜落! 桟橋に衝突  [Space] で再挑戦");
+    model.state = FlightModel::SPLASH;
+    EXPECT_EQ(flight_status_line(model, hud), "墜落中... 桟橋に衝突");
+}
+
+TEST_F(SimHudTextTest, InformationAndRankingTexts) {
+    FlightHudState hud;
+    hud.fps = 59.84;
+    const auto info = lines_of(flight_info_text(model, airframe, hud));
+    ASSERT_EQ(info.size(), 4u);
+    EXPECT_EQ(info[0], "fps 59.8   滑空機   カメラ: 発進台   試技 #0");
+    EXPECT_TRUE(info[1].starts_with("機体: " + airframe.label + "  翼幅 "));
+    EXPECT_EQ(info[3], "風速 2.0 m/s (向かい風)");
+
+    const std::vector<AttemptRecord> records{{"試技3", 41.237}, {"試技12(墜落)", 8.5}, {"とても長い名前の試技ですよね本当に", 1.0}};
+    const auto rank = lines_of(rank_text(records, 1, true));
+    ASSERT_EQ(rank.size(), 4u);
+    EXPECT_EQ(rank[0], "飛距離ランキング [m]");
+    EXPECT_EQ(rank[1], "  1. 試技3               41.24");
+    EXPECT_EQ(rank[2], "* 2. 試技12(墜落)           8.50");
+    EXPECT_EQ(utf8_decode(rank[3]).size(), 5u + 14u + 1u + 8u);
+    EXPECT_EQ(rank_text(records, -1, true).find('*'), std::string::npos);
+    EXPECT_TRUE(rank_text(records, 0, false).empty());
+    EXPECT_TRUE(rank_text({}, -1, true).empty());
+}
+
+TEST_F(SimHudTextTest, StatisticsLinesByEngineAndKind) {
+    model.pos = Vec3(0.0, 12.3456, 0.0);
+    model.sink_rate = -0.4;
+    model.glide_ratio = 0.01;
+    model.bank_deg = -12.3;
+    auto stat = lines_of(flight_stat_text(model, airframe, "glider"));
+    ASSERT_EQ(stat.size(), 8u);
+    EXPECT_EQ(stat[0], "高度    12.35 m");
+    EXPECT_EQ(stat[2], "沈下     0.00 m/s");
+    EXPECT_EQ(stat[3], "滑空比   ----");
+    EXPECT_EQ(stat[6], "バンク  -12.3 °");
+    model.glide_ratio = 0.0101;
+    EXPECT_EQ(lines_of(flight_stat_text(model, airframe, "glider"))[3], "滑空比   0.01");
+    model.pos.y() = -1.0;
+    EXPECT_EQ(lines_of(flight_stat_text(model, airframe, "glider"))[0], "高度     0.00 m");
+
+    model.stamina = 0.876;
+    stat = lines_of(flight_stat_text(model, airframe, "prop"));
+    ASSERT_EQ(stat.size(), 11u);
+    EXPECT_EQ(stat.back(), "体力      88 %");
+
+    // The longitudinal engine adds the airframe line and the manual tail line.
+    model.engine_kind = FlightModel::ENGINE_ZEPHRIM;
+    stat = lines_of(flight_stat_text(model, airframe, "glider"));
+    ASSERT_EQ(stat.size(), 10u);
+    EXPECT_EQ(stat[0], "計算機体 " + airframe.label);
+    EXPECT_TRUE(stat[7].starts_with("尾翼角 ")) << stat[7];
+    EXPECT_TRUE(stat[7].ends_with(" ° (手動)"));
+}
+
+TEST_F(SimHudTextTest, WalkingTexts) {
+    WalkModel walk(cfg);
+    walk.y = 1.234;
+    walk.speed = 4.2;
+    walk.on_structure = false;
+    walk.in_water = 0.0;
+    const auto info = lines_of(walk_info_text(59.84, "first", walk));
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(info[0], "fps 59.8   水泳場散策   視点: 一人称");
+    EXPECT_EQ(info[1], "浜・草地    標高  1.23 m    速さ  4.2 m/s");
+    walk.in_water = 0.1;
+    EXPECT_EQ(walk_surface_text(walk), "浜・草地");
+    walk.in_water = 0.54;
+    EXPECT_EQ(walk_surface_text(walk), "水の中 (深さ 0.5 m)");
+    walk.on_structure = true;
+    EXPECT_EQ(walk_surface_text(walk), "桟橋・発進台の上");
+
+    struct Facing {
+        double yaw;
+        const char* word;
+    };
+    for (const Facing& f : {Facing{0.0, "湖(-Y)"}, Facing{337.5, "湖(-Y)"}, Facing{22.5, "湖・右"}, Facing{90.0, "右(+X)"},
+                            Facing{-90.0, "左(-X)"}, Facing{180.0, "陸(+Y)"}, Facing{-22.6, "湖・左"}}) {
+        EXPECT_EQ(walk_facing_label(f.yaw), f.word) << f.yaw;
+    }
+
+    walk.x = 1.0;
+    walk.y = 10.0;
+    walk.z = -45.5;
+    walk.yaw = -90.0;
+    EXPECT_EQ(walk_position_copy_text(walk),
+              "modeling (X, Y, Z) = (1.00, -45.50, 10.00)   yaw = 270.0deg   internal lake_scene (x, y, z) = "
+              "(1.00, 10.00, -45.50)");
+    const auto pos = lines_of(walk_position_text(walk, cfg));
+    ASSERT_EQ(pos.size(), 9u);
+    EXPECT_EQ(pos[1], "X      1.00 m   (右が +X)");
+    EXPECT_EQ(pos[2], "Y    -45.50 m   (湖が -Y)");
+    EXPECT_EQ(pos[3], "Z     10.00 m   標高");
+    EXPECT_EQ(pos[4], "向き 270.0°  左(-X)");
+    const double d = -45.5 - lake_scene::shoreline_z(1.0);
+    EXPECT_TRUE(pos[5].ends_with(d > 0 ? " m 陸側" : " m 沖側")) << pos[5];
+    EXPECT_EQ(pos[7], "内部 lake_scene: (x, y, z) = (1.00, 10.00, -45.50)");
+}
+
+TEST_F(SimHudTextTest, KeyHelpFollowsModeAndEngine) {
+    EXPECT_EQ(&help_keys(false, model), &FLIGHT_KEYS());
+    EXPECT_EQ(&help_keys(true, model), &WALK_KEYS());
+    const std::string help = help_text(false, model);
+    EXPECT_TRUE(help.starts_with("操作方法 (飛行)\nCtrl+L"));
+    EXPECT_EQ(lines_of(help).size(), 1u + FLIGHT_KEYS().size());
+    EXPECT_TRUE(help_text(true, model).starts_with("操作方法 (水泳場散策)\n"));
+    struct Case {
+        std::string_view engine;
+        const KeyTable* table;
+    };
+    for (const Case& c : {Case{FlightModel::ENGINE_ZEPHRIM, &ZEPHRIM_KEYS()}, Case{FlightModel::ENGINE_6DOF, &SIXDOF_KEYS()},
+                          Case{FlightModel::ENGINE_GAME6DOF, &SIXDOF_KEYS()},
+                          Case{FlightModel::ENGINE_NONLINEAR_6DOF, &SIXDOF_KEYS()},
+                          Case{FlightModel::ENGINE_ZIRI6DOF, &ZIRI6DOF_KEYS()}}) {
+        model.engine_kind = c.engine;
+        EXPECT_EQ(&help_keys(false, model), c.table) << c.engine;
+    }
+}
+
+TEST(SimHudWords, WindAltitudeAndNotices) {
+    struct Wind {
+        double deg;
+        const char* word;
+    };
+    for (const Wind& w : {Wind{0.0, "向かい風"}, Wind{45.0, "横風"}, Wind{135.0, "追い風"}, Wind{225.0, "横風"},
+                          Wind{315.0, "向かい風"}, Wind{-30.0, "向かい風"}, Wind{405.0, "横風"}}) {
+        EXPECT_EQ(wind_label(w.deg), w.word) << w.deg;
+    }
+    const std::vector<std::string> ten{"   0", "   4", "   8", "  12", "  16", "  20"};
+    const std::vector<std::string> fifteen{"   0", "   5", "  10", "  14", "  19", "  24"};
+    for (int i = 0; i <= 5; ++i) {
+        EXPECT_EQ(altitude_tick_text(20.0, i), ten[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(altitude_tick_text(24.0, i), fifteen[static_cast<std::size_t>(i)]);
+    }
+    const lake_scene::SceneConfig cfg;
+    EXPECT_EQ(scene_rebuilt_text(cfg), "シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)");
+    EXPECT_EQ(settings_updated_text(2.0, 10.0), "設定を更新しました (風速 2.0 m/s / 高台 10.0 m)");
+    EXPECT_EQ(launch_speed_text(7.6), "初速を 7.6 m/s に設定しました（次の発進から適用）");
+}
+
+TEST(SimHudWords, NumbersIgnoreTheUserLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no decimal-comma locale";
+    const std::string text = settings_updated_text(2.5, 10.0);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text, "設定を更新しました (風速 2.5 m/s / 高台 10.0 m)");
+}
+
+TEST(SimHudLayout, PlacesOverTheView) {
+    EXPECT_EQ(rank_label_pos(800, 100), (PixelPoint{10, 690}));
+    EXPECT_EQ(rank_label_pos(50, 100), (PixelPoint{10, 10}));
+    EXPECT_EQ(stat_label_pos(1280, 800, 200, 100), (PixelPoint{1070, 690}));
+    EXPECT_EQ(help_label_pos(1280, 300), (PixelPoint{970, 10}));
+    EXPECT_EQ(help_label_pos(100, 300), (PixelPoint{10, 10}));
+    EXPECT_EQ(result_label_pos(1280, 800, 301), (PixelPoint{489, 272}));
+    EXPECT_EQ(result_label_pos(100, 480, 301).x, 0);
+    EXPECT_EQ(result_label_pos(640, 480, 100).y, 163);
+    EXPECT_EQ(result_sub_label_pos(1280, 100, 272, 60), (PixelPoint{590, 346}));
+
+    struct View {
+        int W, H, tree_flight, tree_walk, side;
+        PixelRect minimap;
+    };
+    for (const View& v : {View{1280, 800, 360, 372, 280, {10, 510, 280, 280}}, View{400, 300, 120, 0, 260, {10, 30, 260, 260}},
+                          View{640, 480, 220, 52, 280, {10, 190, 280, 280}}}) {
+        SCOPED_TRACE(v.W);
+        EXPECT_EQ(scene_tree_rect(v.W, v.H, false), (PixelRect{10, 128, 280, v.tree_flight}));
+        EXPECT_EQ(scene_tree_rect(v.W, v.H, true), (PixelRect{10, 128, 280, v.tree_walk}));
+        EXPECT_EQ(minimap_side(v.W, v.H), v.side);
+        EXPECT_EQ(minimap_rect(v.W, v.H), v.minimap);
+    }
+}
+
+TEST(SimHudLayout, AltitudeScale) {
+    // Without the help label the scale needs 420 px of height.
+    EXPECT_FALSE(altitude_scale(1280, 419, std::nullopt, 10.0, 5.0));
+    ASSERT_TRUE(altitude_scale(1280, 420, std::nullopt, 10.0, 5.0));
+    const auto s = altitude_scale(1280, 800, std::nullopt, 10.0, 5.0);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->x, 1048);
+    EXPECT_EQ(s->y0, 130);
+    EXPECT_EQ(s->y1, 590);
+    EXPECT_DOUBLE_EQ(s->top_m, 20.0);
+    EXPECT_EQ(s->tick_y[0], 590);
+    EXPECT_EQ(s->tick_y[5], 130);
+    EXPECT_EQ(s->deck_y, 360);  // halfway up
+    EXPECT_EQ(s->marker_y, 475);
+    EXPECT_EQ(altitude_scale(1280, 800, std::nullopt, 10.0, -3.0)->marker_y, 590);
+    EXPECT_EQ(altitude_scale(1280, 800, std::nullopt, 10.0, 99.0)->marker_y, 130);
+    EXPECT_DOUBLE_EQ(altitude_scale(1280, 800, std::nullopt, 15.0, 0.0)->top_m, 24.0);
+    // Under a visible help label the scale starts 16 px below it.
+    EXPECT_EQ(altitude_scale(1280, 800, 200, 10.0, 0.0)->y0, 216);
+    EXPECT_FALSE(altitude_scale(1280, 800, 520, 10.0, 0.0));
+}
+
+}  // namespace
+}  // namespace halvane::flight

@@ -1,0 +1,85 @@
+// The pictures the simulator view uploads as textures: the advertisement
+// boards, the signboard face and the deck logo.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "flight/scene_signs.h"
+#include "flight/ui/sim_pictures.h"
+#include "support/test_support.h"
+
+namespace halvane::flight {
+namespace {
+
+bool near(QColor a, QColor b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString write_picture(const halvane::testing::TempDir& dir, const char* name, int w, int h) {
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 0));
+    const QString path = QString::fromStdString((dir.path() / name).string());
+    EXPECT_TRUE(picture.save(path));
+    return path;
+}
+
+TEST(SimPictures, AdvertisementBoard) {
+    const QImage offer = paint_platform_ad_image(QString());
+    ASSERT_EQ(offer.size(), QSize(1024, 640));
+    EXPECT_EQ(offer.format(), QImage::Format_RGBA8888);
+    EXPECT_TRUE(near(offer.pixelColor(10, 320), QColor(126, 18, 32)));     // the frame
+    EXPECT_TRUE(near(offer.pixelColor(30, 320), QColor(250, 246, 224)));   // the cream ground
+    EXPECT_EQ(paint_platform_ad_image(QStringLiteral("/no/such/picture.png")), offer);
+
+    // A picture fills the 968 x 584 box keeping its proportions, centred.
+    halvane::testing::TempDir dir;
+    const QImage wide = paint_platform_ad_image(write_picture(dir, "wide.png", 400, 100));
+    EXPECT_TRUE(near(wide.pixelColor(512, 320), QColor(0, 160, 0)));
+    EXPECT_TRUE(near(wide.pixelColor(40, 320), QColor(0, 160, 0)));           // 968 wide: from x = 28
+    EXPECT_TRUE(near(wide.pixelColor(512, 150), QColor(250, 246, 224)));      // 242 high: from y = 199
+}
+
+TEST(SimPictures, SignboardFace) {
+    const QImage builtin = paint_signboard_image(QString());
+    ASSERT_EQ(builtin.size(), QSize(1024, 1280));
+    EXPECT_TRUE(near(builtin.pixelColor(4, 640), QColor(120, 124, 132)));  // the frame, painted last
+    // A file that cannot be read shows the title and the note, not the built-in picture.
+    const QImage unreadable = paint_signboard_image(QStringLiteral("/no/such/board.jpg"));
+    EXPECT_NE(unreadable, builtin);
+    EXPECT_TRUE(near(unreadable.pixelColor(512, 100), QColor(252, 251, 246)));
+
+    halvane::testing::TempDir dir;
+    // Narrower than 972 : 1228 fills the height, with bands left and right.
+    const QImage tall = paint_signboard_image(write_picture(dir, "tall.png", 100, 400));
+    EXPECT_TRUE(near(tall.pixelColor(512, 40), QColor(0, 160, 0)));
+    EXPECT_TRUE(near(tall.pixelColor(200, 640), QColor(252, 251, 246)));
+    // Wider fills the width, with bands above and below.
+    const QImage wide = paint_signboard_image(write_picture(dir, "wide.png", 400, 100));
+    EXPECT_TRUE(near(wide.pixelColor(40, 640), QColor(0, 160, 0)));
+    EXPECT_TRUE(near(wide.pixelColor(512, 200), QColor(252, 251, 246)));
+}
+
+TEST(SimPictures, DeckLogo) {
+    const QImage logo = render_deck_logo_image();
+    ASSERT_EQ(logo.size(), QSize(1024, 336));
+    EXPECT_EQ(render_deck_logo_image(1).size(), QSize(1, 1));
+    EXPECT_EQ(logo.pixelColor(0, 0).alpha(), 0);
+    int ink = 0, left = logo.width(), right = -1;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            const QColor c = logo.pixelColor(x, y);
+            if (c.alpha() > 200 && near(c, DECK_LOGO_COLOR, 30)) {
+                ++ink;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GT(ink, 5000);
+    // The ink is centred and within 90 % of the width.
+    EXPECT_NEAR((left + right) / 2.0, 512.0, 20.0);
+    EXPECT_LE(right - left, 0.9 * 1024);
+}
+
+}  // namespace
+}  // namespace halvane::flight

@@ -1,0 +1,294 @@
+// The simulator view as a record of state, without drawing: construction,
+// the scene rebuild, walking, pictures, the optimised path, the heads-up
+// labels, the scene tree and the settings dialog.
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGraphicsDropShadowEffect>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "flight/sim_view_test_support.h"
+#include "flight/ui/sim_settings_dialog.h"
+
+namespace halvane::flight {
+namespace {
+
+// Runs `answer` on the next modal dialog that opens.
+void answer_next_dialog(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dialog);
+    });
+    timer->start();
+}
+
+QTreeWidgetItem* row_of(SceneTreeWidget& tree, const QString& key) {
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
+    }
+    return nullptr;
+}
+
+class SimWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+    void SetUp() override {
+        view = std::make_unique<FlightSimWidget>();
+        view->resize(1280, 800);
+        view->status_callback = [this](const QString& text) { messages.push_back(text); };
+    }
+
+    std::unique_ptr<FlightSimWidget> view;
+    QStringList messages;
+};
+
+TEST_F(SimWidgetTest, FreshViewState) {
+    EXPECT_TRUE(view->platform_ad_image_path.isEmpty());
+    EXPECT_TRUE(view->signboard_image_path.isEmpty());
+    EXPECT_TRUE(view->is_visible("water"));
+    EXPECT_FALSE(view->_water_visible.has_value());
+    EXPECT_FALSE(view->result_label->isVisible());
+    EXPECT_TRUE(view->result_sub_label->isHidden());
+    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_EQ(view->glider_part.name, "glider");
+    EXPECT_FALSE(view->prop_part.has_value());
+    EXPECT_EQ(view->sky_haze_color, (std::array<double, 3>{0.72, 0.8, 0.9}));
+    // The attempts on screen are the glider's list itself.
+    view->records().emplace_back("試技1", 12.0);
+    EXPECT_EQ(view->records_by_kind.at("glider").size(), 1u);
+    EXPECT_TRUE(view->records_by_kind.at("prop").empty());
+    // A HUD label: Consolas-first monospace, a white glow of blur 9.
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(view->info_label->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->blurRadius(), 9.0);
+    EXPECT_EQ(effect->color(), QColor(255, 255, 255, 235));
+    EXPECT_EQ(view->info_label->font().families().value(0), QStringLiteral("Consolas"));
+    EXPECT_TRUE(view->info_label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(view->result_label->graphicsEffect());
+    EXPECT_EQ(glow->blurRadius(), 7.0);
+    EXPECT_EQ(glow->color(), QColor(200, 0, 0, 255));
+}
+
+TEST_F(SimWidgetTest, PicturePathRule) {
+    EXPECT_EQ(resolve_picture_path(QStringLiteral("/srv/board.png")), QStringLiteral("/srv/board.png"));
+    EXPECT_EQ(resolve_picture_path(QStringLiteral("~/board.png")), QDir::homePath() + QStringLiteral("/board.png"));
+    const QString folder = QFileInfo(QString::fromStdString(executable_folder().string())).canonicalFilePath();
+    EXPECT_EQ(resolve_picture_path(QStringLiteral("board.png")), QDir(folder).filePath(QStringLiteral("board.png")));
+    // Before the first initializeGL there is no context: the path is taken,
+    // no texture is made.
+    view->reload_signboard_image(QStringLiteral("board.png"));
+    EXPECT_EQ(view->signboard_image_path, QDir(folder).filePath(QStringLiteral("board.png")));
+    EXPECT_FALSE(view->_signboard_texture.has_value());
+}
+
+TEST_F(SimWidgetTest, SceneRebuildReportsAndMarksTheLists) {
+    view->rebuild_scene();
+    ASSERT_TRUE(view->take_built_scene(true));
+    EXPECT_TRUE(view->_lists_dirty);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.front(), QStringLiteral("シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)"));
+}
+
+TEST_F(SimWidgetTest, WalkingModeAndViews) {
+    view->walk.x = 30.0;
+    view->result_text = QStringLiteral("12.00 m");
+    view->result_label->show();
+    view->set_walk_mode(true);
+    EXPECT_EQ(view->walk.x, 0.0);
+    EXPECT_FALSE(view->result_text.has_value());
+    EXPECT_TRUE(view->result_label->isHidden());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("水泳場散策: [W/A/S/D] 移動  [Shift] 走る  [1] 一人称")));
+    EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (水泳場散策)")));
+    view->walk.x = 3.0;
+    view->set_walk_mode(true);
+    EXPECT_EQ(view->walk.x, 0.0);
+    EXPECT_EQ(messages.size(), 2);
+
+    view->set_walk_view(QStringLiteral("side"));
+    EXPECT_EQ(view->walk_view, "first");
+    EXPECT_EQ(messages.size(), 2);
+    view->set_walk_view(QStringLiteral("third"));
+    EXPECT_EQ(view->walk_view, "third");
+    EXPECT_EQ(messages.back(), QStringLiteral("視点: 三人称"));
+
+    view->_update_hud_labels();
+    EXPECT_TRUE(view->info_label->text().contains(QStringLiteral("水泳場散策   視点: 三人称")));
+    EXPECT_TRUE(view->rank_label->text().isEmpty());
+    EXPECT_TRUE(view->stat_label->text().startsWith(QStringLiteral("立ち位置 (景色デバッグ用)")));
+
+    view->_copy_walk_position();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("modeling (X, Y, Z) = (0.00, ")));
+    EXPECT_EQ(messages.back(), QStringLiteral("座標をコピーしました: ") + QApplication::clipboard()->text());
+
+    view->set_walk_mode(false);
+    EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (飛行)")));
+}
+
+TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
+    view->show();
+    view->records() = {{"試技1", 20.0}};
+    view->selected_record = 0;
+    view->result_text = QStringLiteral("20.00 m");
+    view->result_sub = QStringLiteral("試技1");
+    view->_update_hud_labels();
+    for (QLabel* label : {view->info_label, view->rank_label, view->stat_label, view->result_label,
+                          view->result_sub_label})
+        EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(view->rank_label->text().startsWith(QStringLiteral("飛距離ランキング [m]\n*")));
+    // Places: information top left, ranking bottom left, statistics bottom right.
+    EXPECT_EQ(view->info_label->pos(), QPoint(10, 10));
+    EXPECT_EQ(view->rank_label->geometry().bottom(), 800 - 10 - 1);
+    EXPECT_EQ(view->stat_label->geometry().right(), 1280 - 10 - 1);
+    EXPECT_EQ(view->result_label->y(), 272);
+    EXPECT_EQ(view->result_sub_label->y(), 272 + view->result_label->height() + 14);
+
+    view->show_hud = false;
+    view->_update_hud_labels();
+    view->_layout_tree();
+    for (QLabel* label : {view->info_label, view->rank_label, view->stat_label, view->result_label,
+                          view->result_sub_label, view->help_label})
+        EXPECT_FALSE(label->isVisible());
+    view->show_hud = true;
+    view->clear_result();
+    view->_update_hud_labels();
+    EXPECT_FALSE(view->result_label->isVisible());
+}
+
+TEST_F(SimWidgetTest, OptimisedPathFromAResult) {
+    const Json result = Json::parse(R"({"method": "SCGRA2", "x": [0.0, 10.0, 20.0], "h": [11.0, 9.0, 7.0], "range": 55.0})");
+    view->show_optimized_track = false;
+    view->set_optimized_track(result, QStringLiteral("SCGRA2グライダー最適化経路"));
+    ASSERT_EQ(view->optimized_track.size(), 3u);
+    EXPECT_TRUE(view->show_optimized_track);
+    EXPECT_EQ(messages.back(), QStringLiteral("SCGRA2グライダー最適化経路を3D画面に表示しました"));
+    EXPECT_EQ(row_of(*view->scene_tree, QStringLiteral("optimized_track"))->text(0),
+              QStringLiteral("SCGRA2グライダー最適化経路 (オレンジ線)"));
+    // A result that is not numbers changes nothing.
+    view->show_optimized_track = false;
+    EXPECT_THROW(view->set_optimized_track(Json::parse(R"({"x": [1, "a"], "h": [1, 2]})")), InvalidValue);
+    EXPECT_EQ(view->optimized_track.size(), 3u);
+    EXPECT_FALSE(view->show_optimized_track);
+    EXPECT_EQ(view->optimized_track_label, QStringLiteral("SCGRA2グライダー最適化経路"));
+}
+
+TEST_F(SimWidgetTest, SceneTreeRows) {
+    SceneTreeWidget& tree = *view->scene_tree;
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("湖畔水泳場_滑空競技場 (高台 10.0 m)"));
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 3);
+    EXPECT_EQ(row_of(tree, QStringLiteral("sky"))->text(0), QStringLiteral("空"));
+    EXPECT_EQ(row_of(tree, QStringLiteral("water"))->text(0), QStringLiteral("湖面 (湖畔沖)"));
+    EXPECT_EQ(row_of(tree, QStringLiteral("track"))->text(0), QStringLiteral("飛行経路1 (赤い線)"));
+    EXPECT_EQ(row_of(tree, QStringLiteral("track_drops"))->text(0), QStringLiteral("飛行経路2 (湖面への垂線)"));
+    EXPECT_EQ(row_of(tree, QStringLiteral("optimized_track"))->text(0), QStringLiteral("最適化経路 (オレンジ線)"));
+    EXPECT_EQ(row_of(tree, QStringLiteral("glider"))->text(0), QString::fromStdString(view->glider_part.label));
+    EXPECT_EQ(row_of(tree, QStringLiteral("terrain"))->text(0),
+              QString::fromStdString(view->parts.at("terrain").label));
+    // The default platform: no platform row checked, the compact layout.
+    for (const char* key : {"platform_merivon", "platform_merivon2", "platform_merivon3", "layout_full"})
+        EXPECT_EQ(row_of(tree, QString::fromLatin1(key))->checkState(0), Qt::Unchecked) << key;
+    EXPECT_EQ(row_of(tree, QStringLiteral("trees"))->checkState(0), Qt::Checked);
+
+    // A check box shows and hides its part; rebuilding keeps the state.
+    row_of(tree, QStringLiteral("trees"))->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(view->parts.at("trees").visible);
+    tree.rebuild();
+    EXPECT_EQ(row_of(tree, QStringLiteral("trees"))->checkState(0), Qt::Unchecked);
+    // A platform row asks the frame loop for that style.
+    row_of(tree, QStringLiteral("platform_merivon2"))->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(view->_pending_platform, "merivon2");
+
+    // A part the scene does not have gets no row; the rest keep their order.
+    view->parts.erase("tolvere_hotel");
+    tree.rebuild();
+    EXPECT_EQ(row_of(tree, QStringLiteral("tolvere_hotel")), nullptr);
+    EXPECT_NE(row_of(tree, QStringLiteral("velmar_bridge")), nullptr);
+}
+
+TEST_F(SimWidgetTest, SceneTreeColoursThroughTheColourDialog) {
+    SceneTreeWidget& tree = *view->scene_tree;
+    answer_next_dialog([](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setCurrentColor(QColor(255, 128, 0));
+        dialog->accept();
+    });
+    tree._on_double_clicked(row_of(tree, QStringLiteral("sky")), 0);
+    EXPECT_EQ(view->sky_color, QColor(255, 128, 0));
+    EXPECT_EQ(row_of(tree, QStringLiteral("sky"))->text(0), QStringLiteral("空 (色 #FF8000)"));
+    EXPECT_EQ(view->bg_gradient_bottom, QColor(255, 128, 0).lighter(145));
+
+    answer_next_dialog([](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        dialog->setCurrentColor(DEFAULT_SKY_COLOR);
+        dialog->accept();
+    });
+    tree._on_double_clicked(row_of(tree, QStringLiteral("sky")), 0);
+    EXPECT_EQ(row_of(tree, QStringLiteral("sky"))->text(0), QStringLiteral("空"));
+    EXPECT_EQ(view->bg_gradient_top, DEFAULT_SKY_TOP);
+
+    // Cancelling changes nothing.
+    answer_next_dialog([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    tree._on_double_clicked(row_of(tree, QStringLiteral("track")), 0);
+    EXPECT_EQ(view->track_color, DEFAULT_TRACK_COLOR);
+
+    // Any other row opens the settings.
+    bool settings_shown = false;
+    answer_next_dialog([&settings_shown](QWidget* w) {
+        settings_shown = qobject_cast<SimSettingsDialog*>(w) != nullptr;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    tree._on_double_clicked(row_of(tree, QStringLiteral("terrain")), 0);
+    EXPECT_TRUE(settings_shown);
+}
+
+TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
+    view->model.wind_dir_deg = 12.6;
+    view->model.launch();
+    SimSettingsDialog dialog(view.get());
+    EXPECT_FALSE(dialog.prop_group->isEnabled());
+    EXPECT_EQ(dialog.info->text().count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(dialog.info->text().startsWith(QStringLiteral("翼幅 13.4 m / 平均翼弦 0.89 m")));
+    dialog.apply();
+    EXPECT_EQ(view->model.wind_dir_deg, 13.0);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_TRUE(messages.isEmpty());  // the venue did not change: no rebuild
+
+    SimSettingsDialog shorter(view.get());
+    shorter.pier_len->setValue(30.0);
+    shorter.apply();
+    EXPECT_EQ(view->cfg().pier_length_m(), 30.0);
+    EXPECT_EQ(view->cfg().pier_slope_length_m(), 22.0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("シーンを再生成しました")));
+    view->take_built_scene(true);
+}
+
+TEST(SimSettingsInfo, GlideDistanceFromTheDeck) {
+    const std::string text = settings_info_text(95.0, 12.0, 15.0, 0.022, 0.85, 10.0);
+    GliderSpec spec;
+    const double ld = spec.best_glide_ratio();
+    EXPECT_EQ(text, "翼幅 13.4 m / 平均翼弦 0.89 m\u3000最良滑空比 L/D ≒ " + cformat("%.1f", ld) + "\u3000トリム速度 " +
+                        cformat("%.1f", spec.trim_speed()) + " m/s\n無風なら高さ 10.0 m から理論上 約 " +
+                        cformat("%.0f", 10.0 * ld) + " m 滑空");
+}
+
+}  // namespace
+}  // namespace halvane::flight

@@ -1,0 +1,137 @@
+// The lattice services: the spanwise panel edges from planform breaks, the
+// Biot–Savart velocity of straight vortex segments and the Trefftz-plane
+// drag of a wake trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "wing/lattice_services.h"
+
+using namespace halvane::wing::lattice;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+using std::numbers::pi;
+using Points = Eigen::Matrix<double, Eigen::Dynamic, 3>;
+
+namespace {
+
+VectorXd vec(std::initializer_list<double> v) {
+    return Eigen::Map<const VectorXd>(v.begin(), static_cast<Eigen::Index>(v.size()));
+}
+
+// Panels per segment between the breaks.
+std::vector<int> counts_of(const VectorXd& edges, const VectorXd& breaks) {
+    std::vector<int> counts(static_cast<size_t>(breaks.size() - 1), 0);
+    for (Eigen::Index k = 0; k + 1 < edges.size(); ++k) {
+        const double middle = 0.5 * (edges[k] + edges[k + 1]);
+        for (Eigen::Index s = 0; s + 1 < breaks.size(); ++s) {
+            if (middle > breaks[s] && middle < breaks[s + 1]) ++counts[static_cast<size_t>(s)];
+        }
+    }
+    return counts;
+}
+
+Points one_point(double x, double y, double z) {
+    Points p(1, 3);
+    p << x, y, z;
+    return p;
+}
+
+}  // namespace
+
+TEST(SpanEdges, SharesFollowWidthsWithTiesToTheFirst) {
+    struct Case {
+        VectorXd breaks;
+        int n;
+        std::vector<int> counts;
+    };
+    const std::vector<Case> cases{
+        {vec({-5, -2, 2, 5}), 12, {4, 5, 3}},
+        {vec({-5, -2, 2, 5}), 11, {3, 5, 3}},
+        {vec({-5, 0, 5}), 5, {3, 2}},
+        {vec({-5, -4.9, 0, 4.9, 5}), 5, {1, 1, 2, 1}},
+        {vec({-5, -4, 0, 4, 5}), 3, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        const VectorXd edges = span_edges_from_breaks(c.breaks, c.n);
+        EXPECT_EQ(counts_of(edges, c.breaks), c.counts) << c.n;
+        for (double b : c.breaks) EXPECT_NEAR((edges.array() - b).abs().minCoeff(), 0.0, 1e-12);
+        for (Eigen::Index k = 0; k + 1 < edges.size(); ++k) EXPECT_LT(edges[k], edges[k + 1]);
+    }
+    EXPECT_TRUE(span_edges_from_breaks(vec({-5, -4, 0, 4, 5}), 3).isApprox(vec({-5, -4, 0, 4, 5})));
+    EXPECT_TRUE(span_edges_from_breaks(vec({-5, 0, 5}), 4, "Uniform").isApprox(vec({-5, -2.5, 0, 2.5, 5})));
+}
+
+TEST(SpanEdges, OnlyTheTipSegmentsArePackedTowardsTheTips) {
+    const VectorXd edges = span_edges_from_breaks(vec({-5, -2, 2, 5}), 12);
+    // Left tip segment: 4 panels, half a quarter cosine and half even.
+    const double s = 0.25;
+    EXPECT_NEAR(edges[1], -5 + 3 * (0.5 * (1 - std::cos(pi * s / 2)) + 0.5 * s), 1e-14);
+    EXPECT_LT(edges[1] - edges[0], edges[4] - edges[3]);
+    // The middle segment is even; the right tip segment packs towards +5.
+    EXPECT_NEAR(edges[6] - edges[5], 0.8, 1e-12);
+    EXPECT_LT(edges[12] - edges[11], edges[10] - edges[9]);
+    // A single segment packs towards both ends with a half cosine.
+    const VectorXd one = span_edges_from_breaks(vec({0, 1}), 2);
+    EXPECT_TRUE(one.isApprox(vec({0, 0.5, 1})));
+}
+
+TEST(SegmentVelocities, BiotSavartOfAStraightSegmentWithItsCore) {
+    const std::vector<VortexElement> edge{{{Vector3d(0, -1, 0), Vector3d(0, 1, 0)}}};
+    const std::vector<VortexElement> reversed{{{Vector3d(0, 1, 0), Vector3d(0, -1, 0)}}};
+    InducedVelocities v = segment_velocities(one_point(1, 0, 0), edge);
+    EXPECT_NEAR(v.z(0, 0), -std::sqrt(2.0) / (4 * pi), 1e-15);
+    EXPECT_EQ(v.x(0, 0), 0.0);
+    EXPECT_EQ(v.y(0, 0), 0.0);
+    EXPECT_NEAR(segment_velocities(one_point(1, 0, 0), reversed).z(0, 0), std::sqrt(2.0) / (4 * pi), 1e-15);
+    EXPECT_EQ(segment_velocities(one_point(0, 3, 0), edge).z(0, 0), 0.0);     // on its line
+    EXPECT_EQ(segment_velocities(one_point(5e-7, 0, 0), edge).z(0, 0), 0.0);  // inside the core
+    EXPECT_LT(segment_velocities(one_point(2e-6, 0, 0), edge).z(0, 0), -1e4);
+    EXPECT_EQ(segment_velocities(one_point(0, 1, 0), edge).z(0, 0), 0.0);  // at an end
+
+    // A zero-length segment adds nothing to a horseshoe.
+    const Vector3d a(0, -1, 0), b(0, 1, 0), far(100, 0, 0);
+    const std::vector<VortexElement> three{{{a + far, a}, {a, b}, {b, b + far}}};
+    const std::vector<VortexElement> four{{{a + far, a}, {a, b}, {b, b}, {b, b + far}}};
+    Points points(2, 3);
+    points << 0.5, 0.2, 0.0, 2.0, -3.0, 0.4;
+    const InducedVelocities v3 = segment_velocities(points, three);
+    const InducedVelocities v4 = segment_velocities(points, four);
+    EXPECT_EQ(v3.z, v4.z);
+    EXPECT_EQ(v3.x, v4.x);
+
+    const InducedVelocities none = segment_velocities(Points(0, 3), three);
+    EXPECT_EQ(none.z.rows(), 0);
+    EXPECT_EQ(none.z.cols(), 1);
+    EXPECT_EQ(segment_velocities(points, {}).z.cols(), 0);
+}
+
+TEST(Trefftz, EllipticLoadingGivesTheClosedFormDragAndDownwash) {
+    const double b = 10.0, rho = 1.225, speed = 10.0;
+    for (auto [strips, tolerance] : {std::pair{24, 0.002}, {12, 0.01}}) {
+        const VectorXd y = VectorXd::LinSpaced(strips + 1, -0.5 * b, 0.5 * b);
+        VectorXd gamma(strips);
+        for (int k = 0; k < strips; ++k) {
+            const double ym = 0.5 * (y[k] + y[k + 1]);
+            gamma[k] = std::sqrt(1.0 - std::pow(2.0 * ym / b, 2));
+        }
+        const TrefftzDrag t = trefftz_from_wake(y, VectorXd::Zero(strips + 1), gamma, rho, speed);
+        const double exact = pi * rho / 8.0;
+        EXPECT_NEAR(t.drag / exact, 1.0, tolerance) << strips;
+        if (strips == 24) {
+            EXPECT_NEAR(t.alpha[strips / 2] / (-1.0 / (2.0 * b * speed)), 1.0, 0.03);
+            // Reversed trace with the opposite circulation: same drag, angles mirrored and negated.
+            const TrefftzDrag r = trefftz_from_wake(y.reverse(), VectorXd::Zero(strips + 1), -gamma.reverse(), rho, speed);
+            EXPECT_NEAR(r.drag, t.drag, 1e-12 * t.drag);
+            EXPECT_TRUE(r.alpha.isApprox(-t.alpha.reverse(), 1e-10));
+            // The ground lowers the drag; a wake on the ground has none.
+            const TrefftzDrag low = trefftz_from_wake(y, VectorXd::Constant(strips + 1, b / 10), gamma, rho, speed, 8, true);
+            EXPECT_NEAR(low.drag / t.drag, 0.52, 0.02);
+            const TrefftzDrag high = trefftz_from_wake(y, VectorXd::Constant(strips + 1, b / 2), gamma, rho, speed, 8, true);
+            EXPECT_NEAR(high.drag / t.drag, 0.91, 0.02);
+            EXPECT_NEAR(trefftz_from_wake(y, VectorXd::Zero(strips + 1), gamma, rho, speed, 8, true).drag, 0.0, 1e-12);
+        }
+    }
+}

@@ -1,0 +1,255 @@
+// The Sivells-Neely lifting line: the sine-series influence operator against
+// its closed forms, the elliptic wing against lifting-line theory, the
+// section data and geometry, the shape of the result and convergence over
+// every station count the panel offers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_polar.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "wing/sivells_lifting_line.h"
+#include "wing/span_loading_fixtures.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using halvane::testing::elliptic_wing;
+using halvane::testing::flat;
+using halvane::testing::tapered_wing;
+using std::numbers::pi;
+
+namespace {
+
+SivellsSettings linear_2pi(int n, double alpha_deg = 4.0) {
+    SivellsSettings s;
+    s.alpha_deg = alpha_deg;
+    s.station_count = n;
+    s.zero_lift_deg = 0.0;
+    s.lift_curve_slope = 2.0 * pi;
+    return s;
+}
+
+}  // namespace
+
+TEST(Sivells, InfluenceOperatorMatchesItsClosedForms) {
+    // Root entry: n/4 radians.
+    EXPECT_NEAR(sivells::induced_angle_matrix(4)(0, 0), 57.2958, 1e-4);
+    EXPECT_NEAR(sivells::induced_angle_matrix(10)(0, 0), 143.2394, 1e-4);
+    // An elliptic load G0 sin(theta) induces G0/4 radians everywhere.
+    for (int n : {4, 10, 40}) {
+        Eigen::VectorXd g(n);
+        for (int i = 0; i < n; ++i) g[i] = 0.1 * std::sin((n - i) * pi / (2 * n));
+        const Eigen::VectorXd a = sivells::induced_angle_matrix(n) * g;
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(a[i], degrees(0.025), 1e-10) << n << " " << i;
+        EXPECT_TRUE(a.isApprox(sivells::induced_angles(g), 1e-12));
+    }
+}
+
+TEST(Sivells, EllipticWingMeetsLiftingLineTheory) {
+    const aircraft::AircraftSpec wing = flat(elliptic_wing(8.0));
+    for (const auto& [n, tolerance] : {std::pair{10, 0.005}, std::pair{20, 0.0015}}) {
+        const SivellsResult r = analyze_sivells(wing, linear_2pi(n));
+        const double ar = r.aspect_ratio;
+        const double expected = 2.0 * pi * radians(4.0) / (1.0 + 2.0 / ar);
+        EXPECT_TRUE(r.converged);
+        EXPECT_NEAR(r.cl / expected, 1.0, tolerance) << n;
+        const double e = r.cl * r.cl / (pi * ar * r.cdi);
+        EXPECT_NEAR(e, 1.0, tolerance) << n;
+        ASSERT_EQ(r.source_labels.size(), 1u);
+        EXPECT_EQ(r.source_labels[0], SIVELLS_LINEAR_LABEL);
+    }
+}
+
+TEST(Sivells, ConvergesAtEveryStationCountOnTheDefaultGlider) {
+    const aircraft::AircraftSpec glider;
+    for (int n = 4; n <= 40; ++n) {
+        for (bool linear : {false, true}) {
+            SivellsSettings s = linear ? linear_2pi(n, 3.0) : SivellsSettings{};
+            s.station_count = n;
+            const SivellsResult r = analyze_sivells(glider, s);
+            EXPECT_TRUE(r.converged) << n << " " << linear;
+            EXPECT_TRUE(r.local_cl.allFinite()) << n;
+            EXPECT_GT(r.cl, 0.1) << n;
+            EXPECT_LT(r.cl, 1.5) << n;
+        }
+    }
+    // The nonlinear section of the flight data: cl saturates near cl_max.
+    SivellsSettings high;
+    high.alpha_deg = 25.0;
+    high.station_count = 40;
+    const SivellsResult r = analyze_sivells(glider, high);
+    EXPECT_TRUE(r.converged);
+    EXPECT_LE(r.local_cl.maxCoeff(), glider.flight_cl_max);
+    EXPECT_EQ(r.source_labels, std::vector<std::string>{SIVELLS_APPROXIMATION_LABEL});
+}
+
+TEST(Sivells, ResultShapeStationsAndClamps) {
+    const aircraft::AircraftSpec glider;
+    for (const auto& [asked, n] : {std::pair{2, 4}, std::pair{100, 40}, std::pair{10, 10}}) {
+        SivellsSettings s;
+        s.station_count = asked;
+        const SivellsResult r = analyze_sivells(glider, s);
+        EXPECT_EQ(r.station_count, n);
+        ASSERT_EQ(r.y.size(), 2 * n + 1);
+        const double half = 0.5 * glider.span_m;
+        EXPECT_DOUBLE_EQ(r.y[0], -half);
+        EXPECT_DOUBLE_EQ(r.y[2 * n], half);
+        EXPECT_EQ(r.eta[0], 1.0);
+        EXPECT_EQ(r.eta[2 * n], 1.0);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(r.y[i], -r.y[2 * n - i]);
+            EXPECT_EQ(r.local_cl[i], r.local_cl[2 * n - i]);
+            EXPECT_EQ(r.z[i], r.z[2 * n - i]);
+        }
+        for (const Eigen::VectorXd* zero_at_tips :
+             {&r.circulation, &r.lift_per_length, &r.induced_drag_per_length, &r.profile_drag_per_length, &r.local_cl}) {
+            EXPECT_EQ((*zero_at_tips)[0], 0.0);
+            EXPECT_EQ((*zero_at_tips)[2 * n], 0.0);
+        }
+        EXPECT_EQ(r.local_cd[2 * n], r.local_cd[2 * n - 1]);
+        EXPECT_EQ(r.induced_angle_deg[2 * n], r.induced_angle_deg[2 * n - 1]);
+        EXPECT_DOUBLE_EQ(r.alpha_geometric_deg[2 * n], 3.0 + glider.twist_deg);
+        EXPECT_EQ(r.iterations, r.convergence_error.size());
+        EXPECT_DOUBLE_EQ(r.area_m2, glider.wing_area());
+    }
+    // The half-wing fractions of 10 stations, root first.
+    const SivellsResult r = analyze_sivells(glider);
+    const double expected[] = {0.0, 0.1564, 0.3090, 0.4540, 0.5878, 0.7071, 0.8090, 0.8910, 0.9511, 0.9877, 1.0};
+    for (int i = 0; i <= 10; ++i) EXPECT_NEAR(r.eta[10 + i], expected[i], 1e-4);
+    EXPECT_NEAR(r.eta[10], 6.1e-17, 1e-17);
+
+    // Iteration limit 0 still runs one iteration; no convergence at 1e-10.
+    SivellsSettings one;
+    one.max_iterations = 0;
+    one.tolerance = 0.0;
+    one.relaxation = 0.0;
+    const SivellsResult short_run = analyze_sivells(glider, one);
+    EXPECT_EQ(short_run.iterations, 1);
+    EXPECT_FALSE(short_run.converged);
+}
+
+TEST(Sivells, LinearSectionOnlyWithBothValues) {
+    const aircraft::AircraftSpec glider;
+    SivellsSettings only_slope;
+    only_slope.lift_curve_slope = 2.0 * pi;
+    const SivellsResult a = analyze_sivells(glider, only_slope);
+    const SivellsResult b = analyze_sivells(glider);
+    EXPECT_EQ(a.source_labels, b.source_labels);
+    EXPECT_EQ(a.cl, b.cl);
+}
+
+TEST(Sivells, TotalsFollowTheDistributions) {
+    const aircraft::AircraftSpec glider;
+    SivellsSettings s;
+    s.speed_mps = 20.0;
+    const SivellsResult r = analyze_sivells(glider, s);
+    const double q = 0.5 * 1.225 * 20.0 * 20.0;
+    EXPECT_NEAR(r.lift_n, trapz(r.lift_per_length, r.y), 1e-9 * r.lift_n);
+    EXPECT_NEAR(r.cl, r.lift_n / (q * glider.wing_area()), 1e-12);
+    EXPECT_NEAR(r.lift_to_drag, r.cl / (r.cdi + r.cd_profile), 1e-9);
+    EXPECT_GT(r.cdi, 0.0);
+    EXPECT_NEAR(r.circulation[10], 0.5 * 20.0 * r.chord[10] * r.local_cl[10], 1e-12);
+}
+
+TEST(Sivells, NonFiniteResultIsAnError) {
+    SivellsSettings s = linear_2pi(10);
+    s.alpha_deg = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(analyze_sivells(aircraft::AircraftSpec{}, s), InvalidValue);
+}
+
+TEST(SivellsSections, DihedralAirfoilsAndSectionModels) {
+    aircraft::AircraftSpec a;
+    a.dihedral_deg = 4.0;
+    a.dihedral_outer_deg = 10.0;
+    a.dihedral_break = 0.55;
+    Eigen::VectorXd eta(3);
+    eta << 0.2, 0.55, 0.8;
+    const Eigen::VectorXd d = sivells::dihedral_deg(a, eta);
+    EXPECT_EQ(d[0], 4.0);
+    EXPECT_EQ(d[1], 4.0);
+    EXPECT_EQ(d[2], 10.0);
+    const Eigen::VectorXd h = sivells::dihedral_height(a, eta);
+    const double half = 0.5 * a.span_m;
+    EXPECT_NEAR(h[2], 0.55 * half * std::tan(radians(4.0)) + 0.25 * half * std::tan(radians(10.0)), 1e-12);
+    a.dihedral_break = -1.0;
+    EXPECT_EQ(sivells::dihedral_deg(a, eta)[0], 10.0);
+    a.span_m = 0.0;
+    EXPECT_NEAR(sivells::dihedral_height(a, eta)[2], 0.0, 1e-9);
+
+    aircraft::AircraftSpec b = tapered_wing(10.0, 1.0, 0.5);
+    b.set_planform_sections({{0.0, 1.0, 7}, {0.4, 0.8, 0}, {1.0, 0.5, 9}});
+    b.wing_airfoil_id = 3;
+    EXPECT_EQ(sivells::airfoil_id_at(b, 0.0), 7);
+    EXPECT_EQ(sivells::airfoil_id_at(b, 0.4), 7);
+    EXPECT_EQ(sivells::airfoil_id_at(b, 0.41), 3);
+    EXPECT_EQ(sivells::airfoil_id_at(b, 1.0), 3);
+
+    // The approximation of the flight data.
+    aircraft::AircraftSpec c;
+    c.flight_alpha0_deg = -3.0;
+    c.flight_cl_max = 1.45;
+    c.flight_cl_min = 0.15;
+    c.flight_cd0 = 0.0;
+    const auto zero = sivells::polar_coefficients(0, 1e5, -3.0, c);
+    EXPECT_EQ(zero.cl, 0.0);
+    EXPECT_EQ(zero.cd, 0.001);
+    EXPECT_EQ(zero.label, SIVELLS_APPROXIMATION_LABEL);
+    EXPECT_NEAR(sivells::polar_coefficients(0, 1e5, -90.0, c).cl, -0.65 * 1.45, 1e-5);
+    EXPECT_NEAR(sivells::polar_coefficients(0, 1e5, 90.0, c).cl, 1.45, 1e-5);
+    const double small = sivells::polar_coefficients(0, 1e5, -2.9, c).cl;
+    EXPECT_NEAR(small, 2.0 * pi * radians(0.1), 1e-5);
+    // The linear section has no limit and ignores the airfoil.
+    const auto lin = sivells::polar_coefficients(5, 1e5, 90.0, c, sivells::LinearSection{0.0, 2.0 * pi});
+    EXPECT_NEAR(lin.cl, pi * pi, 1e-12);
+    EXPECT_NEAR(lin.cd, 0.001 + 0.01 * lin.cl * lin.cl, 1e-12);
+    EXPECT_EQ(lin.label, SIVELLS_LINEAR_LABEL);
+}
+
+TEST(SivellsSections, CatalogueCurvesInAngleAndLogReynolds) {
+    halvane::testing::ScopedCatalogue catalogue;
+    const int64_t a = catalogue.add_airfoil("NACA 2412", halvane::testing::naca4(2, 4, 12));
+    const int64_t bare = catalogue.add_airfoil("bare", halvane::testing::naca4(0, 0, 12));
+    // cl = 0.1 (alpha + 2) at Re 2e5, 0.12 (alpha + 2) at Re 8e5; angles -4 .. 8.
+    catalogue.add_run(a, 2e5, halvane::testing::linear_polar(-4.0, 8.0, 0.1));
+    catalogue.add_run(a, 8e5, halvane::testing::linear_polar(-4.0, 8.0, 0.12));
+    airfoil_polar::clear_cache();
+    const aircraft::AircraftSpec glider;
+
+    const auto low = sivells::polar_coefficients(a, 2e5, 3.0, glider);
+    EXPECT_NEAR(low.cl, 0.5, 1e-12);
+    EXPECT_NEAR(low.cd, 0.008 + 0.01 * 0.25, 1e-12);
+    EXPECT_EQ(low.label, "NACA 2412 / DBポーラ");
+    // Half way in ln Re: 4e5.
+    EXPECT_NEAR(sivells::polar_coefficients(a, 4e5, 3.0, glider).cl, 0.55, 1e-12);
+    // End values held in both directions.
+    EXPECT_NEAR(sivells::polar_coefficients(a, 1.0, 3.0, glider).cl, 0.5, 1e-12);
+    EXPECT_NEAR(sivells::polar_coefficients(a, 1e7, 20.0, glider).cl, 1.2, 1e-12);
+    EXPECT_NEAR(sivells::polar_coefficients(a, -5.0, -10.0, glider).cl, -0.2, 1e-12);
+    // No stored curve: the flight-data approximation.
+    EXPECT_EQ(sivells::polar_coefficients(bare, 2e5, 3.0, glider).label, SIVELLS_APPROXIMATION_LABEL);
+
+    // The solver on two panels: labels by first appearance from the root.
+    aircraft::AircraftSpec wing = flat(tapered_wing(12.0, 1.0, 0.6));
+    wing.set_planform_sections({{0.0, 1.0, static_cast<int>(a)}, {0.5, 0.8, static_cast<int>(bare)}, {1.0, 0.6, 0}});
+    SivellsSettings s;
+    s.station_count = 20;
+    const SivellsResult r = analyze_sivells(wing, s);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.source_labels, (std::vector<std::string>{"NACA 2412 / DBポーラ", SIVELLS_APPROXIMATION_LABEL}));
+    // At the root the section sits on its polar at the effective angle.
+    const auto root = sivells::polar_coefficients(a, 12.0 * r.chord[20] / 1.5e-05, r.alpha_effective_deg[20], wing);
+    EXPECT_NEAR(r.local_cl[20], root.cl, 1e-4);
+    // Far beyond the stored angles cl stays at the curves' maximum on the
+    // inner panel (the seven stations up to eta 0.5) and converges anyway.
+    s.alpha_deg = 25.0;
+    const SivellsResult stalled = analyze_sivells(wing, s);
+    EXPECT_TRUE(stalled.converged);
+    EXPECT_LE(stalled.local_cl.segment(20, 7).maxCoeff(), 1.2 + 1e-9);
+    EXPECT_GT(stalled.local_cl.segment(20, 7).minCoeff(), 1.1);
+}

@@ -1,0 +1,237 @@
+// The Weissinger L-method: the influence function L, the Multhopp series and
+// the horseshoe solution, and the analysis checked against the unswept
+// limit of L, lifting-line theory, a published swept-wing slope and the
+// linear method.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "support/test_support.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/weissinger_l_method.h"
+#include "wing/weissinger_lifting_line.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using halvane::testing::elliptic_wing;
+using halvane::testing::error_message;
+using halvane::testing::rectangular_wing;
+using halvane::testing::tapered_wing;
+using std::numbers::pi;
+namespace ll = weissinger_lifting_line;
+namespace lm = weissinger_l_method;
+
+namespace {
+
+Eigen::VectorXd vec(std::initializer_list<double> v) {
+    return Eigen::Map<const Eigen::VectorXd>(v.begin(), static_cast<Eigen::Index>(v.size()));
+}
+
+// Span 10 m, chord 1 m, the quarter-chord line swept by sweep_deg.
+lm::PiecewiseWing rectangle(double sweep_deg = 0.0) {
+    const double t = std::tan(radians(sweep_deg));
+    return lm::PiecewiseWing({{0, 1.0, 0.25}, {5, 1.0, 0.25 + 5 * t}});
+}
+
+// The unswept L of the report: (√(1 + λ²d²) − 1)/(λd).
+double unswept_l(double lam, double d) { return (std::sqrt(1 + lam * lam * d * d) - 1) / (lam * d); }
+
+}  // namespace
+
+TEST(LFunction, UnsweptLimitAndSweptValues) {
+    EXPECT_NEAR(lm::l_function(0.0, 1.0, 1.0, 0.0), std::sqrt(2.0) - 1, 1e-15);
+    const Eigen::VectorXd eta = vec({-1, -0.5, 0, 0.25, 0.5, 1});
+    const Eigen::VectorXd l = lm::l_function(0.0, 4.0, 0.25, eta);
+    for (Eigen::Index k = 0; k < eta.size(); ++k) {
+        const double d = 0.25 - eta[k];
+        EXPECT_NEAR(l[k], d == 0.0 ? 0.0 : unswept_l(4.0, d), 1e-14) << k;
+    }
+    const double phi = radians(30.0);
+    const Eigen::VectorXd right = lm::l_function(phi, 10.0, 0.5, vec({-1, -0.5, 0, 0.5, 1, 0.5 - 1e-6, 0.5 + 1e-6, -1e-9}));
+    const Eigen::VectorXd expected = vec({1.161737, 1.127976, 1.066599, std::tan(phi), -0.868828, 0.577355, 0.577345, 1.066599});
+    for (Eigen::Index k = 0; k < right.size(); ++k) EXPECT_NEAR(right[k], expected[k], 2e-6) << k;
+
+    // Left half: the coincidence value is the limit of the left-half expression.
+    const Eigen::VectorXd left = lm::l_function(phi, 10.0, -0.5, vec({-0.5, -0.5 - 1e-6, -0.5 + 1e-6, -1, 0, 1}));
+    EXPECT_NEAR(left[0], 0.5 * (left[1] + left[2]), 1e-8);
+    EXPECT_NEAR(left[1], 0.502261, 2e-6);
+    EXPECT_NEAR(left[2], 0.502251, 2e-6);
+    EXPECT_NEAR(left[3], 1.948434, 2e-6);
+    EXPECT_NEAR(left[4], 0.013007, 2e-6);
+    EXPECT_NEAR(left[5], -0.082131, 2e-6);
+}
+
+TEST(SolveSeries, UnsweptAndSweptRectangles) {
+    std::vector<std::pair<double, std::string>> seen;
+    const lm::LSolution s = lm::solve_series(rectangle(), 5.0, 41, 0, "local",
+                                             [&](double v, const std::string& m) { seen.emplace_back(v, m); });
+    ASSERT_EQ(s.stations, 41);
+    EXPECT_EQ(seen.front().second, "Multhopp 係数と L 関数を計算中…（m=41, M=43）");
+    EXPECT_EQ(s.y[20], 0.0);
+    EXPECT_EQ(s.y, -s.y.reverse());
+    EXPECT_TRUE(s.load.isApprox(s.load.reverse(), 1e-14));
+    EXPECT_NEAR(s.load[0], 0.056348, 2e-6);
+    EXPECT_NEAR(s.load[1], 0.111424, 2e-6);
+    EXPECT_NEAR(s.load[20], 0.481959, 2e-6);
+    EXPECT_LT(s.residual, 1e-13);
+    EXPECT_TRUE(s.load_delta.isApprox(1.2 * s.load, 1e-12));
+
+    // Twist -2° at 5° loads like the plain wing at 3°.
+    const lm::PiecewiseWing twisted({{0, 1.0, 0.25, -2.0}, {5, 1.0, 0.25, -2.0}});
+    EXPECT_TRUE(lm::solve_series(twisted, 5.0).load.isApprox(lm::solve_series(rectangle(), 3.0).load, 1e-12));
+
+    // Swept back 30°: the load dips at the root.
+    const lm::LSolution swept = lm::solve_series(rectangle(30.0), 5.0);
+    EXPECT_NEAR(swept.load[0], 0.059380, 2e-6);
+    EXPECT_NEAR(swept.load[20], 0.360580, 2e-6);
+    EXPECT_NEAR(swept.load.maxCoeff(), 0.412402, 2e-6);
+    EXPECT_EQ(swept.load[14], swept.load.maxCoeff());
+    EXPECT_TRUE(swept.load.isApprox(swept.load.reverse(), 1e-12));
+    EXPECT_TRUE(lm::solve_series(rectangle(30.0), 5.0, 41, 0, "equivalent").load.isApprox(swept.load, 1e-14));
+
+    // Every station on an integration point: the wing still loads symmetrically.
+    const lm::LSolution seven = lm::solve_series(rectangle(30.0), 5.0, 7, 15);
+    EXPECT_NEAR(seven.load[0], 0.275335, 2e-6);
+    EXPECT_NEAR(seven.load[6], seven.load[0], 1e-12);
+}
+
+TEST(SolveSeries, StationCountsProgressAndStops) {
+    EXPECT_EQ(lm::solve_series(rectangle(), 2.0, 40).stations, 41);
+    std::vector<double> values;
+    std::vector<std::string> messages;
+    auto progress = [&](double v, const std::string& m) {
+        values.push_back(v);
+        messages.push_back(m);
+    };
+    lm::solve_series(rectangle(), 2.0, 7, 0, "local", progress);
+    EXPECT_EQ(values, (std::vector<double>{25, 30, 35, 40, 45, 50, 55, 60, 64}));
+    EXPECT_EQ(messages.back(), "連立方程式を解いています…");
+    EXPECT_TRUE(messages[3].empty());
+
+    values.clear();
+    EXPECT_EQ(error_message<Cancelled>([&] { lm::solve_series(rectangle(), 2.0, 7, 0, "local", progress, [] { return true; }); }),
+              lm::STOP_TEXT);
+    EXPECT_EQ(values, std::vector<double>{25});
+    // Without progress the rows still ask to stop.
+    int asked = 0;
+    EXPECT_THROW(lm::solve_series(rectangle(), 2.0, 7, 0, "local", {}, [&] { return ++asked > 3; }), Cancelled);
+    EXPECT_EQ(asked, 4);
+
+    EXPECT_THROW(lm::solve_series(rectangle(), 2.0, -3), InvalidValue);
+    EXPECT_THROW(lm::solve_series(rectangle(), 2.0, 41, -1), InvalidValue);
+}
+
+TEST(SolveBiot, MatchesTheLinearMethodAndStops) {
+    aircraft::AircraftSpec a = tapered_wing(12.0, 1.2, 0.5, 20.0);
+    a.twist_deg = -3.0;
+    a.set_planform_sections({{0.0, 1.2, 0}, {0.4, 1.0, 0}, {1.0, 0.5, 0}});
+    lm::WeissingerLSettings s;
+    s.mode = lm::BIOT;
+    const auto biot = lm::analyze(a, s);
+    const auto linear = ll::analyze(a);
+    ASSERT_EQ(biot->stations, 61);
+    EXPECT_TRUE(biot->gamma.isApprox(linear->gamma, 1e-12));
+    EXPECT_NEAR(biot->cl, linear->cl, 1e-12);
+    EXPECT_NEAR(biot->cdi_trefftz, linear->cdi, 1e-15);
+
+    std::vector<double> values;
+    auto progress = [&](double v, const std::string&) { values.push_back(v); };
+    const lm::PiecewiseWing w = rectangle(10.0);
+    const lm::LSolution one = lm::solve_biot(w, 4.0, 1.0, 61, "cosine", 100.0, progress);
+    EXPECT_EQ(values, (std::vector<double>{25, 40, 64}));
+    const lm::LSolution two = lm::solve_biot(w, 4.0, 2.0);
+    EXPECT_TRUE(two.load.isApprox(2.0 * one.load, 1e-13));
+    EXPECT_NEAR(two.condition, one.condition, 1e-9 * one.condition);
+    const lm::LSolution other = lm::solve_biot(w, -3.0, 1.0);
+    EXPECT_TRUE((other.load_delta - other.load).isApprox(one.load_delta - one.load, 1e-12));
+    values.clear();
+    EXPECT_THROW(lm::solve_biot(w, 4.0, 1.0, 61, "cosine", 100.0, progress, [] { return true; }), Cancelled);
+    EXPECT_EQ(values, std::vector<double>{25});
+}
+
+TEST(WeissingerLAnalysis, SweptWingAgreesWithDatcomAndAcrossSolutions) {
+    // AR 6, taper 0.5, leading edge swept 30°: the quarter-chord line is
+    // swept by atan(tan 30° − (1 − λ)/(AR (1 + λ))).
+    aircraft::AircraftSpec a = tapered_wing(4.5, 1.0, 0.5);
+    a.sweep_deg = degrees(std::atan(std::tan(radians(30.0)) - 0.5 / (6.0 * 1.5)));
+    const double datcom = 4.23;
+    const double linear = ll::analyze(a)->cl_alpha;
+    lm::WeissingerLSettings s;
+    const double series = lm::analyze(a, s)->cl_alpha;
+    s.mode = lm::BIOT;
+    const double biot = lm::analyze(a, s)->cl_alpha;
+    for (double slope : {linear, series, biot}) EXPECT_NEAR(slope / datcom, 1.0, 0.05) << slope;
+    EXPECT_NEAR(series / linear, 1.0, 0.015);
+    EXPECT_NEAR(biot / linear, 1.0, 0.015);
+}
+
+TEST(WeissingerLAnalysis, EllipticWingConvergenceAndRecords) {
+    const aircraft::AircraftSpec elliptic = elliptic_wing(8.0);
+    lm::WeissingerLSettings s;
+    const auto m41 = lm::analyze(elliptic, s);
+    EXPECT_NEAR(m41->span_efficiency, 1.0, 0.01);
+    EXPECT_NEAR(m41->cl_alpha / (2 * pi * m41->aspect_ratio / (2 + std::sqrt(m41->aspect_ratio * m41->aspect_ratio + 4))),
+                1.0, 0.04);
+    s.stations = 81;
+    EXPECT_NEAR(lm::analyze(elliptic, s)->cl / m41->cl, 1.0, 0.005);
+    EXPECT_NEAR(lm::analyze(aircraft::AircraftSpec{}, s)->cl / lm::analyze(aircraft::AircraftSpec{})->cl, 1.0, 0.005);
+    s.stations = 41;
+    s.integration = 43;
+    EXPECT_EQ(lm::analyze(elliptic, s)->ccl, m41->ccl);
+
+    EXPECT_EQ(m41->stations, 41);
+    for (const Eigen::VectorXd* v : {&m41->y, &m41->chord, &m41->gamma, &m41->cl_strip, &m41->ccl,
+                                     &m41->alpha_induced_deg, &m41->alpha_effective_deg, &m41->local_sweep_deg}) {
+        EXPECT_EQ(v->size(), 41);
+    }
+    EXPECT_GT(m41->y[0], 0.0);
+    EXPECT_TRUE((m41->gamma * 2.0 / 12.0).isApprox(m41->ccl, 1e-14));
+    EXPECT_GT(m41->cdi, 0.0);
+}
+
+TEST(WeissingerLAnalysis, ZeroLiftCentreOfPressureAndBadInput) {
+    aircraft::AircraftSpec a = tapered_wing(10.0, 1.0, 0.5, 10.0);
+    a.flight_alpha0_deg = -2.5;
+    lm::WeissingerLSettings s;
+    s.alpha_deg = -2.5;
+    for (const char* mode : {lm::SERIES, lm::BIOT}) {
+        s.mode = mode;
+        const auto r = lm::analyze(a, s);
+        EXPECT_NEAR(r->cl, 0.0, 1e-15) << mode;
+        EXPECT_NEAR(r->alpha_zero_deg, -2.5, 1e-10);
+        EXPECT_TRUE(std::isnan(r->span_efficiency));
+        EXPECT_TRUE(std::isnan(r->center_of_pressure));
+    }
+
+    // Default glider: the root station counts by half on the right half-wing.
+    const aircraft::AircraftSpec glider;
+    const double series_cp = lm::analyze(glider)->center_of_pressure;
+    s = {};
+    s.mode = lm::BIOT;
+    const double biot_cp = lm::analyze(glider, s)->center_of_pressure;
+    EXPECT_NEAR(series_cp, 0.395, 0.002);
+    EXPECT_NEAR(biot_cp, 0.397, 0.002);
+    EXPECT_NEAR(lm::analyze(glider)->sweep_quarter_deg, 2.0, 1e-12);
+
+    s = {};
+    s.speed = 0.0;
+    EXPECT_THROW(lm::analyze(glider, s), InvalidValue);
+    s = {};
+    s.stations = -1;
+    EXPECT_THROW(lm::analyze(glider, s), InvalidValue);
+    aircraft::AircraftSpec flat = glider;
+    flat.span_m = 0.0;
+    EXPECT_EQ(error_message<InvalidValue>([&] { lm::analyze(flat); }), weissinger::BREAKS_NOT_INCREASING);
+
+    std::vector<double> values;
+    lm::analyze(glider, {}, [&](double v, const std::string&) { values.push_back(v); });
+    EXPECT_EQ(values.size(), 45u);  // 10, 25, a row each, 64, 80
+    EXPECT_EQ(values.front(), 10.0);
+    EXPECT_EQ(values.back(), 80.0);
+}

@@ -1,0 +1,270 @@
+// The model behind the multi-stage wing table: the strict cell reader, the
+// stations an airframe shows, writing them back, the planform and dihedral
+// the previews draw, and the free registration name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "wing/wing_station_table.h"
+
+namespace halvane::wing {
+namespace {
+
+constexpr double DEG = std::numbers::pi / 180.0;
+
+StationRow station(double eta, double chord, double le, double dihedral, double twist = 0.0, bool on = true) {
+    return {on, eta, chord, le, dihedral, twist, 0};
+}
+
+TEST(WingStationCells, NumbersReadStrictly) {
+    const std::pair<const char*, double> good[] = {
+        {"1", 1.0},         {" 0.25 ", 0.25},         {"\u3000-0.5\u3000", -0.5}, {"+.5", 0.5},
+        {"5.", 5.0},        {"-1.5e-3", -1.5e-3},     {"2E+2", 200.0},            {"\t7\n", 7.0},
+    };
+    for (const auto& [text, value] : good) {
+        ASSERT_TRUE(parse_cell_number(text).has_value()) << text;
+        EXPECT_DOUBLE_EQ(*parse_cell_number(text), value) << text;
+    }
+    for (const char* bad : {"", "  ", "abc", "inf", "-inf", "nan", "NaN", "infinity", "1_0", "0x10", "1e", ".",
+                            "1.0x", "--1", "1,5", "1e400", "+", "e5", "1 2"}) {
+        EXPECT_FALSE(parse_cell_number(bad).has_value()) << "'" << bad << "'";
+    }
+}
+
+TEST(WingStationCells, OnOffCell) {
+    for (const char* off : {"off", " Off ", "OFF", "0", "false", "\u3000FALSE"}) EXPECT_FALSE(cell_enabled(off)) << off;
+    for (const char* on : {"ON", "no", "1", "x", "", "offf"}) EXPECT_TRUE(cell_enabled(on)) << on;
+}
+
+TEST(WingStationCells, StationReadsClampedExactAndNamesTheBadCell) {
+    StationCells cells;
+    cells.name = station_name(1, 4);
+    cells.texts = {std::nullopt, "1.5", "0", " 0.25 ", std::nullopt, "-3"};
+    cells.airfoil = -4;
+    StationRow r = read_station(cells);
+    EXPECT_EQ(r, (StationRow{true, 1.0, 0.02, 0.25, 0.0, -3.0, 0}));
+    cells.texts[ROW_ETA] = "-0.2";
+    EXPECT_EQ(read_station(cells).eta, 0.0);
+
+    // The exact value behind a written text counts in place of the text.
+    cells.exact[ROW_LE] = 0.23398765;
+    EXPECT_EQ(read_station(cells).leading_edge, 0.23398765);
+
+    cells.texts[ROW_CHORD] = "abc";
+    try {
+        read_station(cells);
+        FAIL() << "a word in the chord row was read";
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "「折れ点 1」の「翼弦長」が数値ではありません: 「abc」");
+    }
+    cells.texts[ROW_CHORD] = "";
+    EXPECT_THROW(read_station(cells), InvalidValue);
+}
+
+TEST(WingStationCells, StationNamesAndHeaders) {
+    EXPECT_EQ(station_header(0, 4), "翼根");
+    EXPECT_EQ(station_header(1, 4), "1");
+    EXPECT_EQ(station_header(2, 4), "2");
+    EXPECT_EQ(station_header(3, 4), "翼端");
+    EXPECT_EQ(station_name(3, 4), "翼端");
+    EXPECT_EQ(station_name(2, 4), "折れ点 2");
+}
+
+// ------------------------------------------------------------ refresh
+
+TEST(WingStationRows, WithoutAirframeTwoPlainStations) {
+    const auto rows = airframe_station_rows(nullptr);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0], (StationRow{true, 0.0, 1.0, 0.0, 0.0, 0.0, 0}));
+    EXPECT_EQ(rows[1], (StationRow{true, 1.0, 0.4, 0.0, 0.0, 0.0, 0}));
+}
+
+TEST(WingStationRows, DefaultAirframeCells) {
+    // 13.4 m span, 2° quarter-chord sweep, 4°/10° at 0.55, twist -2.5°,
+    // chords 1.35 m and 0.55 m. The tip leading edge lies
+    // 6.7 tan 2° + (1.35 - 0.55) / 4 aft of the root's.
+    aircraft::AircraftSpec spec;
+    const auto rows = airframe_station_rows(&spec);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(format_fixed(rows[0].leading_edge, 4), "0.0000");
+    EXPECT_EQ(format_fixed(rows[0].dihedral, 2), "4.00");
+    EXPECT_EQ(format_fixed(rows[1].chord, 4), "0.5500");
+    EXPECT_EQ(format_fixed(rows[1].leading_edge, 4), "0.4340");
+    EXPECT_EQ(format_fixed(rows[1].dihedral, 2), "10.00");
+    EXPECT_EQ(format_fixed(rows[1].twist, 2), "-2.50");
+
+    // A station at the break takes the inner dihedral; at 0.55 the chord is
+    // 0.91 m, so the leading edge is 6.7·0.55·tan 2° + 0.11.
+    spec.set_planform_sections({{0.0, 1.35, 0}, {0.55, 0.91, 0}, {1.0, 0.55, 0}});
+    const auto three = airframe_station_rows(&spec);
+    ASSERT_EQ(three.size(), 3U);
+    EXPECT_EQ(format_fixed(three[1].leading_edge, 4), "0.2387");
+    EXPECT_EQ(format_fixed(three[1].twist, 2), "-1.38");
+    EXPECT_EQ(three[1].dihedral, 4.0);
+    EXPECT_EQ(three[2].dihedral, 10.0);
+}
+
+TEST(WingStationRows, QuarterChordLineFollowsTheSweep) {
+    aircraft::AircraftSpec spec = aircraft::hang_glider_airframe();
+    spec.set_planform_sections({{0.0, 3.45, 0}, {0.3, 2.2, 5}, {0.7, 1.1, 0}, {1.0, 0.3, 0}});
+    const auto rows = airframe_station_rows(&spec);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[1].airfoil, 5);
+    const double half = spec.span_m / 2;
+    for (const auto& r : rows) {
+        const double quarter_chord = r.leading_edge + r.chord / 4 - rows[0].chord / 4;
+        EXPECT_NEAR(quarter_chord, r.eta * half * std::tan(39.0 * DEG), 1e-12) << r.eta;
+    }
+    // The leading edge of this tapered wing is swept back about 44.2°, not 39°.
+    EXPECT_NEAR(std::atan2(rows[3].leading_edge, half) / DEG, 44.24, 0.005);
+}
+
+// ------------------------------------------------------------ apply
+
+TEST(WingStationApply, UnchangedTableWritesBackEveryField) {
+    for (aircraft::AircraftSpec preset :
+         {aircraft::glider_airframe(), aircraft::human_powered_airframe(), aircraft::hang_glider_airframe(),
+          aircraft::tessaro_glider_airframe(), aircraft::AircraftSpec{}}) {
+        const aircraft::AircraftSpec before = preset;
+        ASSERT_TRUE(apply_station_rows(preset, airframe_station_rows(&preset)));
+        EXPECT_EQ(preset, before) << before.label;
+        EXPECT_EQ(preset.sweep_deg, before.sweep_deg) << before.label;
+        EXPECT_EQ(preset.dihedral_break, before.dihedral_break) << before.label;
+    }
+    // A multi-stage wing whose break lies at a station.
+    aircraft::AircraftSpec spec;
+    spec.set_planform_sections({{0.0, 1.35, 3}, {0.55, 0.91, 0}, {0.8, 0.7, 12}, {1.0, 0.55, 0}});
+    const aircraft::AircraftSpec before = spec;
+    ASSERT_TRUE(apply_station_rows(spec, airframe_station_rows(&spec)));
+    EXPECT_EQ(spec, before);
+}
+
+TEST(WingStationApply, DihedralBreakFromTheLargestJump) {
+    struct Case {
+        std::vector<double> dihedrals;
+        double airframe_break;
+        double expected;
+    };
+    const Case cases[] = {
+        {{2, 6, 6}, 0.55, 0.0},
+        {{2, 2, 6}, 0.55, 0.5},
+        {{4, 4, 4}, 0.55, 1.0},
+        {{2, 4, 6}, 0.55, 0.0},    // two equal largest jumps: the inner pair decides
+        {{3, 10}, 0.55, 0.55},     // root and tip differ: the airframe's break stays
+        {{3, 10}, 1.0, 0.0},       // ... unless it lay at the tip: the root then
+        {{5, 5}, 0.55, 1.0},       // equal: the inner angle all the way out
+    };
+    for (const Case& c : cases) {
+        aircraft::AircraftSpec spec;
+        spec.dihedral_break = c.airframe_break;
+        std::vector<StationRow> rows;
+        const size_t m = c.dihedrals.size();
+        for (size_t i = 0; i < m; ++i) rows.push_back(station(double(i) / (m - 1), 1.0, 0.0, c.dihedrals[i]));
+        ASSERT_TRUE(apply_station_rows(spec, rows));
+        EXPECT_EQ(spec.dihedral_break, c.expected) << c.dihedrals.size() << " rows from " << c.dihedrals[0];
+        EXPECT_EQ(spec.dihedral_deg, c.dihedrals.front());
+        EXPECT_EQ(spec.dihedral_outer_deg, c.dihedrals.back());
+    }
+}
+
+TEST(WingStationApply, SweepIsTheQuarterChordAngle) {
+    aircraft::AircraftSpec spec;
+    spec.span_m = 10.0;
+    // Equal chords: the quarter-chord line runs parallel to the leading edge.
+    ASSERT_TRUE(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, 0.5, 0)}));
+    EXPECT_NEAR(spec.sweep_deg, std::atan2(0.5, 5.0) / DEG, 1e-12);
+    EXPECT_NEAR(spec.sweep_deg, 5.71, 0.005);
+    // Chords 1.0 and 0.4: the tip quarter chord lies 0.5 + 0.1 - 0.25 aft.
+    ASSERT_TRUE(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 0.4, 0.5, 0)}));
+    EXPECT_NEAR(spec.sweep_deg, std::atan2(0.35, 5.0) / DEG, 1e-12);
+    // Read back, the table shows the set-back it was given.
+    EXPECT_NEAR(airframe_station_rows(&spec)[1].leading_edge, 0.5, 1e-12);
+    // No span: half span 1e-6 m.
+    spec.span_m = 0.0;
+    ASSERT_TRUE(apply_station_rows(spec, {station(0, 1.0, 0.0, 0), station(1, 1.0, 0.5, 0)}));
+    EXPECT_NEAR(spec.sweep_deg, std::atan2(0.5, 1e-6) / DEG, 1e-12);
+}
+
+TEST(WingStationApply, OnStationsOnlyAndTheirOrder) {
+    aircraft::AircraftSpec spec;
+    const aircraft::AircraftSpec before = spec;
+    EXPECT_FALSE(apply_station_rows(spec, {station(0, 1, 0, 1), station(1, 1, 0, 1, 0, false)}));
+    EXPECT_EQ(spec, before);
+
+    // Root switched off; the others given out of order.
+    std::vector<StationRow> rows{station(1.0, 0.5, 0.3, 7, -3), station(0.0, 2.0, 0.0, 1, 0, false),
+                                 station(0.2, 1.2, 0.1, 5, -1)};
+    rows[0].airfoil = 9;
+    ASSERT_TRUE(apply_station_rows(spec, rows));
+    const auto stations = spec.planform_stations();
+    ASSERT_EQ(stations.size(), 2U);
+    EXPECT_EQ(stations[0], (aircraft::PlanformStation{0.0, 1.2, 0}));
+    EXPECT_EQ(stations[1], (aircraft::PlanformStation{1.0, 0.5, 9}));
+    EXPECT_EQ(spec.dihedral_deg, 5.0);
+    EXPECT_EQ(spec.dihedral_outer_deg, 7.0);
+    EXPECT_EQ(spec.twist_deg, -3.0);
+}
+
+// ------------------------------------------------------------ previews
+
+TEST(WingStationShape, LinearBetweenStationsHeldBeyond) {
+    const std::vector<StationRow> rows{station(0.2, 1.0, 0.0, 0), station(0.6, 0.6, 0.4, 0), station(0.6, 0.5, 0.5, 0),
+                                       station(0.8, 0.4, 0.6, 0)};
+    EXPECT_EQ(station_shape(rows, 0.0).chord, 1.0);
+    EXPECT_EQ(station_shape(rows, 1.0).leading_edge, 0.6);
+    EXPECT_NEAR(station_shape(rows, 0.4).chord, 0.8, 1e-12);
+    EXPECT_NEAR(station_shape(rows, 0.4).leading_edge, 0.2, 1e-12);
+    EXPECT_NEAR(station_shape(rows, 0.7).chord, 0.45, 1e-12);
+}
+
+TEST(WingStationShape, DihedralHeights) {
+    // Root 2° (unused with breaks), 5° up to 0.6, 8° beyond.
+    std::vector<StationRow> rows{station(0, 1, 0, 2), station(0.6, 1, 0, 5), station(1, 1, 0, 8)};
+    const double tip = 0.6 * std::tan(5 * DEG) + 0.4 * std::tan(8 * DEG);
+    EXPECT_NEAR(dihedral_height(rows, 1.0), tip, 1e-15);
+    EXPECT_EQ(format_fixed(dihedral_height(rows, 1.0), 3), "0.109");
+    EXPECT_EQ(dihedral_height(rows, 0.0), 0.0);
+    EXPECT_NEAR(dihedral_height(rows, 3.0), tip, 1e-15);
+    EXPECT_EQ(segment_dihedral(rows, 1), 5.0);
+
+    // A duplicate station inside changes nothing.
+    std::vector<StationRow> doubled{rows[0], rows[1], station(0.6, 1, 0, 5), rows[2]};
+    EXPECT_NEAR(dihedral_height(doubled, 1.0), tip, 1e-15);
+
+    // Root and tip alone: the root's angle for the whole half wing.
+    const std::vector<StationRow> two{station(0, 1, 0, 5), station(1, 1, 0, 9)};
+    EXPECT_EQ(segment_dihedral(two, 1), 5.0);
+    EXPECT_NEAR(dihedral_height(two, 0.5), 0.5 * std::tan(5 * DEG), 1e-15);
+}
+
+TEST(WingStationShape, SortingKeepsTheOrderOfEqualRatios) {
+    std::vector<StationRow> rows{station(0.5, 1, 0, 1), station(0, 1, 0, 2), station(0.5, 1, 0, 3),
+                                 station(0.3, 1, 0, 4, 0, false)};
+    const auto on = enabled_sorted(rows);
+    ASSERT_EQ(on.size(), 3U);
+    EXPECT_EQ(on[0].dihedral, 2.0);
+    EXPECT_EQ(on[1].dihedral, 1.0);
+    EXPECT_EQ(on[2].dihedral, 3.0);
+}
+
+// ------------------------------------------------------------ names
+
+TEST(WingStationNames, UnusedName) {
+    std::set<std::string> store{"機体", "機体 2", "Glider"};
+    auto taken = [&store](const std::string& name) { return store.count(name) > 0; };
+    EXPECT_EQ(unused_name(taken, "機体"), "機体 3");
+    EXPECT_EQ(unused_name(taken, ""), "機体 3");
+    EXPECT_EQ(unused_name(taken, " \u3000 "), "機体 3");
+    EXPECT_EQ(unused_name(taken, "  Glider "), "Glider 2");
+    EXPECT_EQ(unused_name(taken, " 新機体 "), "新機体");
+    for (int n = 3; n <= 99; ++n) store.insert("機体 " + std::to_string(n));
+    EXPECT_EQ(unused_name(taken, "機体"), "機体");
+}
+
+}  // namespace
+}  // namespace halvane::wing

@@ -1,0 +1,531 @@
+// The multi-stage wing input table: filling it from the analysed airframe,
+// reading and writing it back, adding and removing break stations, the
+// airfoil selectors on one shared catalogue list, and registering the
+// airframe in the aircraft store.
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/aircraft_db.h"
+#include "airfoil/catalogue_fixture.h"
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/sqlite_db.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+#include "support/ui/wing_analysis_geometry_access.h"
+#include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_geometry_previews.h"
+
+namespace halvane::wing {
+namespace {
+
+using Access = WingAnalysisGeometryEditorTestAccess;
+using halvane::testing::ScriptedPrompts;
+
+// Airfoils af0001 ... af4100 (ids 1 ... 4100) in a catalogue that the whole
+// program uses: the selectors read it once per run.
+constexpr int CATALOGUE_SIZE = 4100;
+
+class CatalogueEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        catalogue_ = std::make_unique<halvane::testing::ScopedCatalogue>();
+        auto conn = database::connect(catalogue_->path);
+        conn.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                  std::to_string(CATALOGUE_SIZE) +
+                  ") INSERT INTO airfoils (id, name, filename, point_count, raw_text) "
+                  "SELECT i, printf('%s%04d', CASE i % 2 WHEN 0 THEN 'AF' ELSE 'af' END, i), "
+                  "printf('f%04d.dat', i), 10, '' FROM n");
+    }
+    void TearDown() override { catalogue_.reset(); }
+
+private:
+    std::unique_ptr<halvane::testing::ScopedCatalogue> catalogue_;
+};
+[[maybe_unused]] ::testing::Environment* const catalogue_environment =
+    ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
+
+// A figure of the host that takes the stations.
+class CountingPreview : public QWidget, public StationPreview {
+public:
+    void show_stations(const std::vector<StationRow>& rows, std::optional<double> half) override {
+        ++calls;
+        stations = rows;
+        half_span = half;
+    }
+    int calls = 0;
+    std::vector<StationRow> stations;
+    std::optional<double> half_span;
+};
+
+// A modelling view as the targets see it.
+class FakeView : public QObject {
+public:
+    aircraft::AircraftSpec airframe;
+    geometry::PropellerSpec spec;
+    int rebuilds = 0;
+    void rebuild_model() { ++rebuilds; }
+};
+
+// An editor whose registration dialog is answered by the test.
+class Editor : public WingAnalysisGeometryEditor {
+public:
+    explicit Editor(QWidget* preview = nullptr)
+        : WingAnalysisGeometryEditor(nullptr, Preview::Normalized, preview) {
+        prompts = &scripted;
+    }
+    ScriptedPrompts scripted;
+    std::function<bool(AirframeRegisterDialog&)> answer_dialog = [](AirframeRegisterDialog&) { return false; };
+    QString proposed_name;
+
+protected:
+    bool exec_register_dialog(AirframeRegisterDialog& dialog) override {
+        proposed_name = dialog.name_edit->text();
+        return answer_dialog(dialog);
+    }
+};
+
+class WingTable : public ::testing::Test {
+protected:
+    void SetUp() override { set_store_folder(store.path()); }
+    void TearDown() override { set_store_folder({}); }
+
+    QString cell(const WingAnalysisGeometryEditor& e, int row, int column) const {
+        const QTableWidgetItem* item = e.table->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QStringList column_texts(const WingAnalysisGeometryEditor& e, int column) const {
+        QStringList texts;
+        for (int r = ROW_ENABLED; r <= ROW_TWIST; ++r) texts << cell(e, r, column);
+        return texts;
+    }
+    QStringList headers(const WingAnalysisGeometryEditor& e) const {
+        QStringList h;
+        for (int c = 0; c < e.table->columnCount(); ++c) h << e.table->horizontalHeaderItem(c)->text();
+        return h;
+    }
+    LazyAirfoilCombo* combo(const WingAnalysisGeometryEditor& e, int column) const {
+        return qobject_cast<LazyAirfoilCombo*>(e.table->cellWidget(ROW_AIRFOIL, column));
+    }
+    void type(WingAnalysisGeometryEditor& e, int row, int column, const QString& text) {
+        e.table->item(row, column)->setText(text);
+    }
+
+    halvane::testing::TempDir store;
+};
+
+TEST_F(WingTable, ConstructionBuildsAnEmptyTable) {
+    WingAnalysisGeometryEditor normalized;
+    EXPECT_EQ(normalized.title(), QStringLiteral("多段翼・上反角入力 / 正規化形状"));
+    EXPECT_FALSE(normalized.lattice);
+    EXPECT_NE(dynamic_cast<WingNormalizedPreview*>(normalized.preview), nullptr);
+    EXPECT_EQ(normalized.table->rowCount(), 7);
+    EXPECT_EQ(headers(normalized), (QStringList{"翼根", "翼端", "単位"}));
+    EXPECT_EQ(normalized.table->item(0, 0), nullptr);
+    EXPECT_TRUE(normalized.apply_button->isEnabled());
+    EXPECT_EQ(normalized.table->verticalHeaderItem(ROW_ETA)->text(), QStringLiteral("セミスパン比"));
+
+    WingAnalysisGeometryEditor lattice(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
+    EXPECT_EQ(lattice.title(), QStringLiteral("多段翼・上反角入力 / 渦格子配置"));
+    auto* lattice_preview = dynamic_cast<WingLatticePreview*>(lattice.preview);
+    ASSERT_NE(lattice_preview, nullptr);
+    EXPECT_EQ(lattice_preview->mode, WingLatticePreview::Mode::Lattice);
+    lattice.set_lattice_counts(6, 20);
+    EXPECT_EQ(lattice_preview->chordwise, 6);
+    EXPECT_EQ(lattice_preview->spanwise, 20);
+
+    WingAnalysisGeometryEditor strip(nullptr, WingAnalysisGeometryEditor::Preview::Strip, nullptr, "題");
+    EXPECT_EQ(strip.title(), QStringLiteral("題"));
+    EXPECT_TRUE(strip.lattice);
+    EXPECT_EQ(dynamic_cast<WingLatticePreview*>(strip.preview)->mode, WingLatticePreview::Mode::Strip);
+
+    auto* own = new CountingPreview;
+    WingAnalysisGeometryEditor hosted(nullptr, WingAnalysisGeometryEditor::Preview::Lattice, own);
+    EXPECT_EQ(hosted.preview, own);
+    hosted.set_lattice_counts(3, 3);  // nothing to pass them to
+}
+
+TEST_F(WingTable, NoTargetShowsTwoPlainStations) {
+    auto* preview = new CountingPreview;
+    Editor e(preview);
+    e.set_target(nullptr);
+    for (QPushButton* b : {e.add_button, e.remove_button, e.apply_button, e.register_button}) {
+        EXPECT_FALSE(b->isEnabled());
+    }
+    EXPECT_EQ(headers(e), (QStringList{"翼根", "翼端", "単位"}));
+    EXPECT_EQ(column_texts(e, 0), (QStringList{"ON", "0.0000", "1.0000", "0.0000", "0.00", "0.00"}));
+    EXPECT_EQ(column_texts(e, 1), (QStringList{"ON", "1.0000", "0.4000", "0.0000", "0.00", "0.00"}));
+    EXPECT_EQ(combo(e, 0)->currentText(), QStringLiteral("0: 内蔵翼型"));
+    EXPECT_EQ(combo(e, 1)->currentText(), QStringLiteral("0: 翼根の翼型に従う"));
+    EXPECT_EQ(cell(e, ROW_ETA, 2), QStringLiteral("0–1"));
+    EXPECT_FALSE(e.table->item(ROW_ETA, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(preview->calls, 1);
+    EXPECT_EQ(preview->stations.size(), 2U);
+    EXPECT_FALSE(preview->half_span.has_value());
+    e.apply_to_airframe();  // no target: nothing, no message
+    EXPECT_TRUE(e.scripted.shown.isEmpty());
+}
+
+TEST_F(WingTable, RefreshShowsTheAirframe) {
+    auto* preview = new CountingPreview;
+    Editor e(preview);
+    auto target = std::make_shared<AirframeTarget>(aircraft::AircraftSpec{});
+    e.set_target(target);
+    EXPECT_TRUE(e.apply_button->isEnabled());
+    // The tip leading edge of the quarter-chord line swept 2°:
+    // 6.7 tan 2° + (1.35 - 0.55) / 4.
+    EXPECT_EQ(column_texts(e, 1), (QStringList{"ON", "1.0000", "0.5500", "0.4340", "10.00", "-2.50"}));
+    EXPECT_EQ(column_texts(e, 0), (QStringList{"ON", "0.0000", "1.3500", "0.0000", "4.00", "0.00"}));
+    EXPECT_EQ(preview->half_span, 6.7);
+    EXPECT_EQ(preview->calls, 1);  // once per refresh, not once per cell
+
+    target->editable_airframe()->set_planform_sections({{0, 1.35, 7}, {0.55, 0.91, 0}, {0.8, 0.7, 4050}, {1, 0.55, 0}});
+    e.refresh();
+    EXPECT_EQ(preview->calls, 2);
+    EXPECT_EQ(headers(e), (QStringList{"翼根", "1", "2", "翼端", "単位"}));
+    EXPECT_EQ(cell(e, ROW_LE, 1), QStringLiteral("0.2387"));
+    EXPECT_EQ(cell(e, ROW_TWIST, 1), QStringLiteral("-1.38"));
+    EXPECT_EQ(cell(e, ROW_DIHEDRAL, 1), QStringLiteral("4.00"));  // at the break: the inner angle
+    EXPECT_EQ(combo(e, 0)->currentText(), QStringLiteral("7: af0007"));
+    EXPECT_EQ(combo(e, 2)->currentText(), QStringLiteral("4050: 翼型DB"));  // beyond the 4000 listed
+    EXPECT_EQ(e.airfoil_id(2), 4050);
+
+    target->editable_airframe()->set_planform_sections({{0, 1.35, 0}, {1, 0.55, 0}});
+    e.refresh();
+    EXPECT_EQ(e.table->columnCount(), 3);
+    EXPECT_EQ(e.table->cellWidget(ROW_AIRFOIL, 2), nullptr);
+    EXPECT_EQ(cell(e, ROW_AIRFOIL, 2), QStringLiteral("DB"));
+}
+
+TEST_F(WingTable, CellsReadByTheirRules) {
+    auto* preview = new CountingPreview;
+    Editor e(preview);
+    e.set_target(nullptr);
+    type(e, ROW_ENABLED, 1, " Off ");
+    EXPECT_FALSE(e.station_rows()[1].enabled);
+    type(e, ROW_ENABLED, 1, "no");
+    EXPECT_TRUE(e.station_rows()[1].enabled);
+    type(e, ROW_ETA, 1, "1.5");
+    type(e, ROW_CHORD, 1, "0");
+    type(e, ROW_LE, 1, "\u30000.25 ");
+    const auto rows = e.station_rows();
+    EXPECT_EQ(rows[1].eta, 1.0);
+    EXPECT_EQ(rows[1].chord, 0.02);
+    EXPECT_EQ(rows[1].leading_edge, 0.25);
+    EXPECT_EQ(preview->stations[1].leading_edge, 0.25);  // every edit reaches the preview
+
+    // A cell that is not a number leaves the preview as it was; correcting it
+    // updates it again.
+    const int calls = preview->calls;
+    for (const char* bad : {"abc", "", "inf", "1_0"}) {
+        type(e, ROW_CHORD, 0, bad);
+        EXPECT_EQ(preview->calls, calls) << bad;
+        EXPECT_THROW(e.station_rows(), InvalidValue) << bad;
+    }
+    type(e, ROW_CHORD, 0, "0.8");
+    EXPECT_EQ(preview->calls, calls + 1);
+    EXPECT_EQ(preview->stations[0].chord, 0.8);
+    // The unit column is not a station.
+    e.table->item(ROW_ETA, 2)->setText("x");
+    EXPECT_EQ(preview->calls, calls + 1);
+}
+
+TEST_F(WingTable, UneditedApplyChangesNoField) {
+    for (aircraft::AircraftSpec preset :
+         {aircraft::glider_airframe(), aircraft::human_powered_airframe(), aircraft::hang_glider_airframe()}) {
+        Editor e;
+        auto target = std::make_shared<AirframeTarget>(preset);
+        e.set_target(target);
+        QSignalSpy applied(&e, &WingAnalysisGeometryEditor::geometry_applied);
+        EXPECT_TRUE(e.apply_to_airframe());
+        EXPECT_EQ(applied.count(), 1);
+        EXPECT_EQ(*target->airframe(), preset) << preset.label;
+        EXPECT_EQ(target->airframe()->sweep_deg, preset.sweep_deg);
+        EXPECT_EQ(target->airframe()->dihedral_break, preset.dihedral_break);
+    }
+}
+
+TEST_F(WingTable, ApplyWritesTheViewAndReloads) {
+    FakeView view;
+    view.airframe.span_m = 10.0;
+    Editor e;
+    e.set_target(view_target(&view));
+    QSignalSpy applied(&e, &WingAnalysisGeometryEditor::geometry_applied);
+    type(e, ROW_CHORD, 0, "1.0");
+    type(e, ROW_CHORD, 1, "1.0");
+    type(e, ROW_LE, 1, "0.5");
+    type(e, ROW_DIHEDRAL, 1, "6");
+    e.add_station();  // at 0.5, dihedral (4 + 6) / 2
+    type(e, ROW_DIHEDRAL, 1, "6");
+    ASSERT_TRUE(e.apply_to_airframe());
+    EXPECT_EQ(view.rebuilds, 1);
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_NEAR(view.airframe.sweep_deg, 5.7106, 5e-5);  // atan2(0.5, 5)
+    EXPECT_EQ(view.airframe.dihedral_break, 0.0);          // rows 4 / 6 / 6
+    EXPECT_EQ(view.airframe.dihedral_outer_deg, 6.0);
+    // Reloaded from the airframe.
+    EXPECT_EQ(e.table->columnCount(), 4);
+    EXPECT_EQ(cell(e, ROW_LE, 2), QStringLiteral("0.5000"));
+    EXPECT_EQ(cell(e, ROW_DIHEDRAL, 1), QStringLiteral("6.00"));
+
+    // The view is gone: nothing to write.
+    Editor orphan;
+    {
+        FakeView gone;
+        orphan.set_target(view_target(&gone));
+    }
+    EXPECT_FALSE(orphan.apply_to_airframe());
+}
+
+TEST_F(WingTable, ApplyRefusesBadTablesAndChangesNothing) {
+    Editor e;
+    auto target = std::make_shared<AirframeTarget>(aircraft::glider_airframe());
+    e.set_target(target);
+    const aircraft::AircraftSpec before = *target->airframe();
+    QSignalSpy applied(&e, &WingAnalysisGeometryEditor::geometry_applied);
+    type(e, ROW_DIHEDRAL, 1, "1_0");
+    EXPECT_FALSE(e.apply_to_airframe());
+    ASSERT_EQ(e.scripted.shown.size(), 1);
+    EXPECT_EQ(e.scripted.shown[0], QStringLiteral("多段翼入力|「翼端」の「上反角」が数値ではありません: 「1_0」"));
+    EXPECT_EQ(cell(e, ROW_DIHEDRAL, 1), QStringLiteral("1_0"));  // the table keeps the text
+
+    type(e, ROW_DIHEDRAL, 1, "10");
+    type(e, ROW_ENABLED, 1, "OFF");
+    EXPECT_FALSE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.last(),
+              QStringLiteral("多段翼入力|ON の断面を翼根・翼端を含めて2列以上にしてください。"));
+    EXPECT_EQ(*target->airframe(), before);
+    EXPECT_EQ(applied.count(), 0);
+}
+
+TEST_F(WingTable, AddingAndRemovingStations) {
+    auto* preview = new CountingPreview;
+    Editor e(preview);
+    e.set_target(std::make_shared<AirframeTarget>(aircraft::AircraftSpec{}));
+    type(e, ROW_CHORD, 0, "1.0");
+    type(e, ROW_CHORD, 1, "0.4");
+    combo(e, 0)->attach_full_model();
+    combo(e, 0)->setCurrentIndex(combo(e, 0)->findData(12, Qt::UserRole));
+    const int calls = preview->calls;
+    e.add_station();
+    EXPECT_FALSE(Access::loading(e));
+    EXPECT_EQ(preview->calls, calls + 1);
+    EXPECT_EQ(headers(e), (QStringList{"翼根", "1", "翼端", "単位"}));
+    EXPECT_EQ(cell(e, ROW_ENABLED, 1), QStringLiteral("ON"));
+    EXPECT_EQ(cell(e, ROW_ETA, 1), QStringLiteral("0.5000"));
+    EXPECT_EQ(cell(e, ROW_CHORD, 1), QStringLiteral("0.7000"));
+    EXPECT_EQ(e.airfoil_id(1), 12);
+
+    // Repeated additions halve the outermost panel; a neighbour that is not
+    // a number gives 0.
+    type(e, ROW_CHORD, 2, "x");
+    e.add_station();
+    EXPECT_EQ(cell(e, ROW_ETA, 2), QStringLiteral("0.7500"));
+    EXPECT_EQ(cell(e, ROW_CHORD, 2), QStringLiteral("0"));
+    type(e, ROW_CHORD, 3, "0.4");
+
+    // Root, breaks 1 and 2, tip.
+    e.table->setCurrentCell(ROW_ETA, 1);
+    e.remove_station();
+    EXPECT_EQ(headers(e), (QStringList{"翼根", "1", "翼端", "単位"}));
+    EXPECT_EQ(cell(e, ROW_ETA, 1), QStringLiteral("0.7500"));
+    e.add_station();
+    e.table->setCurrentCell(ROW_ETA, 0);  // the root stays: the break next to the tip goes
+    e.remove_station();
+    EXPECT_EQ(cell(e, ROW_ETA, 1), QStringLiteral("0.7500"));
+    e.table->setCurrentCell(-1, -1);
+    e.remove_station();
+    EXPECT_EQ(e.table->columnCount(), 3);
+    e.remove_station();  // root and tip only: nothing
+    EXPECT_EQ(e.table->columnCount(), 3);
+
+    // A table with one station column: the new column copies it.
+    e.table->removeColumn(1);
+    e.add_station();
+    EXPECT_EQ(headers(e), (QStringList{"翼根", "翼端", "単位"}));
+    EXPECT_EQ(cell(e, ROW_CHORD, 1), QStringLiteral("1.0000"));
+    EXPECT_EQ(e.airfoil_id(1), 12);
+}
+
+TEST_F(WingTable, SelectorsShareOneListAndKeepTheirAirfoil) {
+    auto* preview = new CountingPreview;
+    Editor a(preview);
+    Editor b;
+    auto target = std::make_shared<AirframeTarget>(aircraft::AircraftSpec{});
+    target->editable_airframe()->set_planform_sections({{0, 1.35, 7}, {0.5, 1.0, 4050}, {1, 0.55, 0}});
+    a.set_target(target);
+    b.set_target(target);
+
+    QStandardItemModel* shared = WingAnalysisGeometryEditor::shared_airfoil_model();
+    EXPECT_EQ(shared->rowCount(), 4001);
+    EXPECT_EQ(shared->parent(), QCoreApplication::instance());
+    EXPECT_EQ(shared->item(0)->text(), QStringLiteral("0: 内蔵翼型／翼根の翼型に従う"));
+    EXPECT_EQ(shared->item(1)->text(), QStringLiteral("1: af0001"));  // by name, whatever the case
+    EXPECT_EQ(shared->item(2)->text(), QStringLiteral("2: AF0002"));
+    EXPECT_EQ(combo(a, 0)->count(), 1);  // nothing attached before the list opens
+
+    const int calls = preview->calls;
+    for (int c = 0; c < 3; ++c) {
+        combo(a, c)->showPopup();
+        combo(a, c)->hidePopup();
+        combo(b, c)->attach_full_model();
+        EXPECT_EQ(combo(a, c)->model(), shared);
+        EXPECT_EQ(combo(b, c)->model(), shared);
+    }
+    EXPECT_EQ(preview->calls, calls);  // opening a list changes nothing
+    EXPECT_EQ(a.airfoil_id(0), 7);
+    EXPECT_EQ(combo(a, 0)->currentText(), QStringLiteral("7: af0007"));
+    // Not in the list: kept, and shown by its text.
+    EXPECT_EQ(a.airfoil_id(1), 4050);
+    EXPECT_EQ(combo(a, 1)->currentText(), QStringLiteral("4050: 翼型DB"));
+    EXPECT_EQ(a.station_rows()[1].airfoil, 4050);
+    EXPECT_EQ(shared->rowCount(), 4001);
+
+    // A pick by the user replaces it and updates the preview.
+    combo(a, 1)->setCurrentIndex(3);
+    EXPECT_EQ(a.airfoil_id(1), 3);
+    EXPECT_EQ(preview->calls, calls + 1);
+    EXPECT_EQ(preview->stations[1].airfoil, 3);
+}
+
+// ------------------------------------------------------------ registration
+
+TEST_F(WingTable, RegisterDialogDescribesTheAirframe) {
+    aircraft::AircraftSpec spec;
+    spec.label = "試作";
+    AirframeRegisterDialog dialog(spec, "  名 \u3000");
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("機体データベースに登録"));
+    EXPECT_EQ(dialog.summary->text(),
+              QStringLiteral("翼幅 13.40 m / 主翼面積 12.73 m² / AR 14.1 / 平面形 1 段\n上反角 4.0° → 10.0°　前縁後退角 "
+                             "2.0°　ねじり下げ -2.5°"));
+    EXPECT_TRUE(dialog.apply_first->isChecked());
+    dialog.note_edit->setText(" メモ ");
+    const auto values = dialog.values();
+    EXPECT_EQ(values.name, QStringLiteral("名"));
+    EXPECT_EQ(values.note, QStringLiteral("メモ"));
+}
+
+TEST_F(WingTable, RegisteringStoresTheAirframeOfItsKind) {
+    {
+        aircraft_db::AircraftDB gliders(aircraft::KIND_GLIDER);
+        gliders.save("機体", aircraft::glider_airframe());
+        gliders.save("機体 2", aircraft::glider_airframe());
+    }
+    FakeView view;
+    view.airframe.label = "";
+    Editor e;
+    e.set_target(view_target(&view));
+    QSignalSpy registered(&e, &WingAnalysisGeometryEditor::airframe_registered);
+    e.answer_dialog = [](AirframeRegisterDialog& d) {
+        d.note_edit->setText("メモ");
+        return true;
+    };
+    e.register_to_database();
+    EXPECT_EQ(e.proposed_name, QStringLiteral("機体 3"));
+    ASSERT_EQ(registered.count(), 1);
+    EXPECT_EQ(registered[0][0].toString(), QStringLiteral("機体 3"));
+    EXPECT_EQ(view.rebuilds, 1);  // applied first
+    const auto row = aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("機体 3");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_FALSE(aircraft_db::AircraftDB::to_prop_spec(*row).has_value());
+    EXPECT_TRUE(e.scripted.shown.last().startsWith(
+        QStringLiteral("機体データベース登録|「機体 3」を機体データベースへ登録しました。\n翼幅 13.40 m / 主翼面積 ")));
+
+    // A human-powered airframe goes with the view's propeller into its own store.
+    view.airframe = aircraft::human_powered_airframe();
+    view.airframe.label = "  人力機 ";
+    view.spec.n_blades = 3;
+    e.set_target(view_target(&view));
+    e.register_to_database();
+    EXPECT_EQ(e.proposed_name, QStringLiteral("人力機"));
+    const auto hpa = aircraft_db::AircraftDB(aircraft::KIND_HPA).find("人力機");
+    ASSERT_TRUE(hpa.has_value());
+    ASSERT_TRUE(aircraft_db::AircraftDB::to_prop_spec(*hpa).has_value());
+    EXPECT_EQ(aircraft_db::AircraftDB::to_prop_spec(*hpa)->n_blades, 3);
+    EXPECT_FALSE(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("人力機").has_value());
+}
+
+TEST_F(WingTable, RegisteringAsksBeforeChangingAnything) {
+    FakeView view;
+    view.airframe.label = "機体";
+    Editor e;
+    e.set_target(view_target(&view));
+    QSignalSpy registered(&e, &WingAnalysisGeometryEditor::airframe_registered);
+    aircraft_db::AircraftDB(aircraft::KIND_GLIDER).save("既存", aircraft::glider_airframe(), {}, "old");
+    type(e, ROW_DIHEDRAL, 1, "12");
+    const aircraft::AircraftSpec before = view.airframe;
+
+    // Cancelled dialog; blank name.
+    e.register_to_database();
+    QString name = " \u3000 ";
+    e.answer_dialog = [&name](AirframeRegisterDialog& d) {
+        d.name_edit->setText(name);
+        return true;
+    };
+    e.register_to_database();
+    EXPECT_EQ(e.scripted.shown.last(), QStringLiteral("機体データベース登録|名称を入れてください。"));
+
+    // An existing name declined: neither applied nor saved.
+    name = "既存";
+    e.register_to_database();
+    EXPECT_EQ(e.scripted.shown.last(), QStringLiteral("上書きの確認|「既存」は既にあります。上書きしますか?"));
+    EXPECT_EQ(view.airframe, before);
+    EXPECT_EQ(registered.count(), 0);
+    EXPECT_EQ(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("既存")->text("note"), "old");
+
+    // Apply refused (one ON station): stop, nothing saved.
+    type(e, ROW_ENABLED, 1, "off");
+    name = "新";
+    e.register_to_database();
+    EXPECT_EQ(e.scripted.shown.last(), QStringLiteral("多段翼入力|ON の断面を翼根・翼端を含めて2列以上にしてください。"));
+    EXPECT_FALSE(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("新").has_value());
+
+    // Without applying first, the airframe is stored as the view holds it.
+    e.answer_dialog = [](AirframeRegisterDialog& d) {
+        d.name_edit->setText("そのまま");
+        d.apply_first->setChecked(false);
+        return true;
+    };
+    e.register_to_database();
+    EXPECT_EQ(registered.count(), 1);
+    EXPECT_EQ(view.airframe, before);
+    EXPECT_EQ(aircraft_db::AircraftDB::to_spec(*aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("そのまま"))
+                  .dihedral_outer_deg,
+              before.dihedral_outer_deg);
+}
+
+TEST_F(WingTable, FailedSaveIsReported) {
+    FakeView view;
+    Editor e;
+    e.set_target(view_target(&view));
+    {
+        aircraft_db::AircraftDB db(aircraft::KIND_GLIDER);
+        auto conn = sqlite::Connection(db.path());
+        conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON aircraft BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    QSignalSpy registered(&e, &WingAnalysisGeometryEditor::airframe_registered);
+    e.answer_dialog = [](AirframeRegisterDialog& d) {
+        d.name_edit->setText("名");
+        d.apply_first->setChecked(false);
+        return true;
+    };
+    e.register_to_database();
+    EXPECT_EQ(registered.count(), 0);
+    ASSERT_FALSE(e.scripted.shown.isEmpty());
+    EXPECT_TRUE(e.scripted.shown.last().startsWith(QStringLiteral("機体データベース登録|登録できませんでした:\n")))
+        << e.scripted.shown.last().toStdString();
+    EXPECT_TRUE(e.scripted.shown.last().contains("\nDatabaseError: ")) << e.scripted.shown.last().toStdString();
+    EXPECT_TRUE(e.scripted.shown.last().contains("refused"));
+}
+
+}  // namespace
+}  // namespace halvane::wing
