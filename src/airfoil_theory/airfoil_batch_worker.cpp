@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "airfoil_theory/theory_engines.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 
 namespace halvane::airfoil_batch_worker {
@@ -63,15 +64,6 @@ Eigen::MatrixX2d coordinates_from_json(const Json& value) {
     return c;
 }
 
-std::string message_of(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "不明なエラー";
-    }
-}
 
 // The theory of a payload's key; any key but the first four is Mizuno's.
 std::string engine_key(const std::string& solver) {
@@ -233,7 +225,7 @@ Json run_case(const Json& payload) {
         record.label = label;
         return record_json(record);
     } catch (...) {
-        return Json{{"error", label + ": " + message_of(std::current_exception())}, {"label", label}};
+        return Json{{"error", label + ": " + error_message(std::current_exception())}, {"label", label}};
     }
 }
 

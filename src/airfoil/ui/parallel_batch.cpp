@@ -9,6 +9,7 @@
 
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "airfoil_theory/theory_engines.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-std::string message_of(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "不明なエラー";
-    }
-}
 
 PoolFactory& pool_factory() {
     static PoolFactory factory;
@@ -288,7 +280,7 @@ void ThreadBatchWorker::run() {
             _run_case(*c);
         } catch (...) {
             if (!runner.stopped) {
-                emit caseError(qtext(c->label + ": " + message_of(std::current_exception())));
+                emit caseError(qtext(c->label + ": " + error_message(std::current_exception())));
                 emit caseDone(qtext("エラー: " + c->label), false);
             }
         }
@@ -348,7 +340,7 @@ void ProcessBatchWorker::run() {
         pool_ = pool;
     } catch (...) {
         if (pool) pool->shutdown(false, true);
-        emit caseError(qtext("プロセスプールを作れませんでした: " + message_of(std::current_exception())));
+        emit caseError(qtext("プロセスプールを作れませんでした: " + error_message(std::current_exception())));
         emit workerDone();
         return;
     }
@@ -376,7 +368,7 @@ void ProcessBatchWorker::run() {
                     }
                 } catch (...) {
                     if (runner.stopped) break;
-                    emit caseError(qtext(c->label + ": " + message_of(std::current_exception())));
+                    emit caseError(qtext(c->label + ": " + error_message(std::current_exception())));
                     emit caseDone(qtext("エラー: " + c->label), false);
                 }
             }
@@ -395,7 +387,7 @@ void ProcessBatchWorker::run() {
         }
     } catch (...) {
         // Reported below through the pool's end; the batch must still finish.
-        emit caseError(qtext(message_of(std::current_exception())));
+        emit caseError(qtext(error_message(std::current_exception())));
     }
     take_pool();
     const bool stop = runner.stopped;
@@ -427,7 +419,7 @@ void ProcessBatchWorker::_collect(const JobPool::Outcome& outcome, const std::op
         const AnalysisOutcome stored{r.cfg, std::move(r.result), r.source, r.solver_name, r.solver_version};
         runner.app.save_analysis(runner.db_path, r.airfoil_id, stored);
     } catch (...) {
-        emit caseError(qtext(label + " の保存に失敗: " + message_of(std::current_exception())));
+        emit caseError(qtext(label + " の保存に失敗: " + error_message(std::current_exception())));
         emit caseDone(qtext("エラー: " + label), false);
         return;
     }

@@ -24,6 +24,7 @@
 #include "common/processors.h"
 #include "inline_pool.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane::airfoil_view {
@@ -37,16 +38,11 @@ struct AirfoilAnalysisViewTestAccess {
 
 namespace {
 
+using halvane::testing::pump_until;
+
 using Access = AirfoilAnalysisViewTestAccess;
 using halvane::testing::ScriptedPrompts;
 
-void pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 class AirfoilPage : public ::testing::Test {
 protected:

@@ -29,6 +29,7 @@
 #include "airfoil/xfoil_location.h"
 #include "catalogue_window_support.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane::airfoil_database_main {
@@ -49,16 +50,11 @@ struct MainWindowTestAccess {
 
 namespace {
 
+using halvane::testing::pump_until;
+
 using Access = MainWindowTestAccess;
 using halvane::testing::ScriptedPrompts;
 
-void pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 int accept(QDialog&) { return QDialog::Accepted; }
 
@@ -142,7 +138,7 @@ TEST_F(CatalogueCommands, ChoosingTheXfoilProgramChecksItsNameAndRemembersIt) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, std::filesystem::canonical(program).string());
     EXPECT_EQ(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY), *chosen);
-    EXPECT_EQ(database::get_setting(db, xfoil_location::CHOSEN_KEY), "1");
+    EXPECT_EQ(database::get_setting(db, xfoil_location::FOUND_KEY), "0");
 }
 
 TEST_F(CatalogueCommands, XfoilStatusShowsTheProgramAndRemembersWhereItWasFound) {
@@ -152,7 +148,7 @@ TEST_F(CatalogueCommands, XfoilStatusShowsTheProgramAndRemembersWhereItWasFound)
     EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("XFOIL検出状況|XFOIL 6.99を使用できます。\n\n実行ファイル:\n")));
     EXPECT_EQ(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY), xfoil::find_solver());
     // A program found by the search does not count as the user's choice.
-    EXPECT_NE(database::get_setting(db, xfoil_location::CHOSEN_KEY), "1");
+    EXPECT_EQ(database::get_setting(db, xfoil_location::FOUND_KEY), "1");
 }
 
 TEST_F(CatalogueCommands, SequentialTheoryBatchSummarisesAndARerunSkipsAll) {

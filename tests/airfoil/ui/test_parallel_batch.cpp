@@ -14,9 +14,12 @@
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "inline_pool.h"
+#include "support/ui/event_wait.h"
 
 namespace halvane::airfoil_view {
 namespace {
+
+using halvane::testing::pump_until;
 
 using halvane::testing::InlinePool;
 
@@ -70,14 +73,6 @@ Json theodorsen_settings() {
                 {"axis", "chord"},    {"max_iter", 50},   {"tolerance", 1e-10}, {"want_cp", false}};
 }
 
-// Handles the queued reports until `done` holds (at most a minute).
-void pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
 
 // Runs the batch to its end; the summaries `finished` carried.
 std::vector<BatchSummary> run_to_end(ParallelBatchRunner& runner) {
