@@ -6,39 +6,11 @@
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_view.h"
-#include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/worker_pool.h"
 
 namespace halvane {
-
-namespace {
-
-// The airfoil analysis page and what the main window reaches of it.
-AirfoilPageHandle airfoil_page_handle(QWidget* parent) {
-    auto* page = new airfoil_view::AirfoilAnalysisView(parent);
-    AirfoilPageHandle h;
-    h.widget = page;
-    h.jobs = page;
-    h.set_status_callback = [page](StatusCallback callback) { page->status_callback = std::move(callback); };
-    h.batch_title = [page] { return page->batch_title(); };
-    h.stop_batch = [page] { page->request_stop_batch(); };
-    h.stop_batch_for_exit = [page] { page->stop_batch_for_exit(); };
-    h.export_archive = [page] { page->export_archive(); };
-    h.import_archive = [page] { page->import_archive(); };
-    h.connect_batch = [page](std::function<void(int, int, const QString&)> progress,
-                             std::function<void(const BatchSummary&)> finished) {
-        QObject::connect(page, &airfoil_view::AirfoilAnalysisView::batchProgress, page, progress);
-        QObject::connect(page, &airfoil_view::AirfoilAnalysisView::batchFinished, page,
-                         [finished](const airfoil_database_main::BatchSummary& s) {
-                             finished(BatchSummary{s.done, s.total, s.stopped});
-                         });
-    };
-    return h;
-}
-
-}  // namespace
 
 MainWindowRegistry& main_window_registry() {
     static MainWindowRegistry registry;
@@ -75,10 +47,9 @@ void register_application_windows() {
         return aircraft::export_panel_csv(path, parts);
     };
 
-    // The airfoil analysis page; its theory batches run in worker processes
-    // of this executable.
-    registry.airfoil_available = [] { return airfoil_view::available(); };
-    registry.airfoil_page = &airfoil_page_handle;
+    // The theory batches of the airfoil analysis page run in worker processes
+    // of this executable. (The page itself, make_airfoil_page_handle, is
+    // placed by the mode layer: registry.airfoil_page.)
     airfoil_view::set_pool_factory([](int processes, const std::vector<std::string>& paths) {
         return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths));
     });
