@@ -61,6 +61,13 @@ int int_setting(const Json& settings, const char* key, int fallback, int lo, int
     return static_cast<int>(std::clamp(value, static_cast<double>(lo), static_cast<double>(hi)));
 }
 
+double required_real_setting(const Json& settings, const char* key) {
+    if (!settings.is_object() || !settings.contains(key)) throw InvalidValue(std::string("設定がありません: ") + key);
+    const double v = real_setting(settings, key, 0.0);
+    if (!std::isfinite(v)) throw InvalidValue(std::string("設定が有限の数値ではありません: ") + key);
+    return v;
+}
+
 bool bool_setting(const Json& settings, const char* key, bool fallback) {
     if (!settings.is_object() || !settings.contains(key)) return fallback;
     return json_truthy(settings.at(key));
@@ -141,6 +148,29 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
         s->col(1) -= (s->col(0) / x_last) * shift;
         (*s)(last, 1) = mean;
     }
+    return gap;
+}
+
+double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
+    const Eigen::Index n = loop.rows();
+    if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10) return 0.0;
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < n; ++i)
+        if (loop(i, 0) < loop(le, 0)) le = i;
+    const double first = loop(0, 1), last = loop(n - 1, 1);
+    const double gap = first - last;
+    if (gap == 0.0 || le == 0 || le == n - 1) return 0.0;
+    const double mean = 0.5 * (first + last);
+    const double x_le = loop(le, 0);
+    const auto shear = [&](Eigen::Index from, Eigen::Index to, Eigen::Index te) {
+        const double span = loop(te, 0) - x_le;
+        const double shift = loop(te, 1) - mean;
+        if (span <= 0.0) return;
+        for (Eigen::Index i = from; i <= to; ++i) loop(i, 1) -= (loop(i, 0) - x_le) / span * shift;
+        loop(te, 1) = mean;
+    };
+    shear(0, le, 0);
+    shear(le, n - 1, n - 1);
     return gap;
 }
 

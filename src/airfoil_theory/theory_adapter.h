@@ -19,6 +19,9 @@ double real_setting(const Json& settings, const char* key, double fallback);
 // An integer: a real truncated toward zero, integer text, true/false as 1/0;
 // the value then held to lo..hi.
 int int_setting(const Json& settings, const char* key, int fallback, int lo, int hi);
+// A number the map must hold: InvalidValue "設定がありません: <key>" when it
+// does not, and for a value that is not a finite number.
+double required_real_setting(const Json& settings, const char* key);
 // A truth value: zero, empty text and empty containers count as false.
 bool bool_setting(const Json& settings, const char* key, bool fallback);
 
@@ -51,6 +54,14 @@ Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface);
 // trailing-edge ordinate - the mean of both), so that both end on the mean.
 // Returns the gap (upper minus lower ordinate) that was closed.
 double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower);
+// The same for a contour kept as one loop (trailing edge, one surface,
+// leading edge, other surface, trailing edge, in any length unit): the rows
+// from the first to the leading edge (least x) are sheared onto the mean of
+// the first and last ordinates in proportion to their distance in x from the
+// leading edge, and so are the rows from the leading edge to the last. A
+// loop whose ends already meet (within 1e-10) is left alone. Returns the gap
+// (first minus last ordinate) that was closed.
+double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 // The log line that says a gap was closed.
 std::string trailing_edge_note(double gap);
 

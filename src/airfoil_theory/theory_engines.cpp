@@ -5,6 +5,7 @@
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_analysis.h"
 #include "airfoil_theory/imai_analysis.h"
+#include "airfoil_theory/mizuno_bem_analysis.h"
 #include "airfoil_theory/moriguchi_analysis.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "common/data_location.h"
@@ -101,7 +102,9 @@ RunSettings moriya_conditions(const Json& s) {
     return inviscid(s, whole(s, "max_iter", 300), panels);
 }
 
-RunSettings mizuno_conditions(const Json& s) { return inviscid(s, 1, whole(s, "n_elements", 40)); }
+RunSettings mizuno_conditions(const Json& s) {
+    return inviscid(s, 1, std::clamp(whole(s, "n_elements", 40), 4, 49));  // the run files the clamped count
+}
 
 const std::vector<EngineEntry> ENTRIES = {
     {"eppler", eppler_analysis::SOLVER_NAME, "Epplerコードが見つかりません: ", "eppler_api",
@@ -114,8 +117,8 @@ const std::vector<EngineEntry> ENTRIES = {
      "守屋法で計算中: "},
     {"moriguchi", moriguchi_analysis::SOLVER_NAME, "森口コードが見つかりません: ", "moriguchi1938",
      &make<moriguchi_analysis::MoriguchiEngine>, &moriguchi_conditions, "森口法の逐次写像中: "},
-    {"mizuno_bem", "Mizuno-BEM", "水野BEMコードが見つかりません: ", "mizuno_bem", nullptr, &mizuno_conditions,
-     "BEM解析中: "},
+    {"mizuno_bem", mizuno_bem_analysis::SOLVER_NAME, "水野BEMコードが見つかりません: ", "mizuno_bem",
+     &make<mizuno_bem_analysis::MizunoBemEngine>, &mizuno_conditions, "BEM解析中: "},
 };
 
 // The order of the stored-name table.

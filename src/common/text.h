@@ -12,6 +12,12 @@
 namespace halvane {
 
 bool is_space(char32_t c);
+// The value 0..9 of a decimal digit of any script (general category Nd),
+// -1 for any other character.
+int decimal_digit_value(char32_t c);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view s);
 
 // Decodes UTF-8; invalid bytes decode as U+FFFD.
 std::u32string utf8_decode(std::string_view text);

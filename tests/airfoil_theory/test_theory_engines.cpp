@@ -140,6 +140,7 @@ TEST(TheoryEngines, ABuiltInEngineRunIsFoundByItsStoredRunTest) {
         {"imai",
          {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"resolution", 100}, {"max_iter", 30},
           {"n_harmonics", 20}, {"tolerance", 1e-10}, {"relax", 0.3}, {"want_cp", false}}},
+        {"mizuno_bem", {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 2.0}, {"n_elements", 100}}},
     };
     for (const auto& [key, settings] : cases) {
         SCOPED_TRACE(key);

@@ -126,7 +126,7 @@ TEST(Language, JapaneseCharacterClass) {
 }
 
 TEST(TranslationTables, SizesAndInvariants) {
-    EXPECT_EQ(phrase_table().size(), 230u);
+    EXPECT_EQ(phrase_table().size(), 240u);
     EXPECT_EQ(word_table().size(), 103u);
     EXPECT_EQ(particle_table().size(), 30u);
     std::set<std::string_view> all;

@@ -71,35 +71,10 @@ std::optional<AirfoilChoice> pick_airfoil(QWidget* parent, const QString& title,
     return picker(parent, title, current_id, fit_to_spec, caption);
 }
 
-QString _tree_stylesheet() {
-    return QStringLiteral(
-               "QTreeWidget { background: transparent; color: #f5f5fa; border: none;"
-               "outline: none; font-size: 12px;"
-               "selection-background-color: transparent; }\n"
-               "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
-               "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
-               "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n"
-               "QTreeWidget::branch, QTreeWidget::branch:selected,"
-               "QTreeWidget::branch:hover, QTreeWidget::branch:selected:active,"
-               "QTreeWidget::branch:selected:!active { background: transparent; }\n") +
-           tree_branch_rules();
-}
-
 // ----------------------------------------------------------- construction
 
 AircraftTreeWidget::AircraftTreeWidget(AircraftGLWidget* view, QWidget* parent) : ModelTreeBase(parent), glwidget(view) {
-    setHeaderHidden(true);
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    viewport()->setAutoFillBackground(false);
-    viewport()->setAttribute(Qt::WA_TranslucentBackground, true);
-    setAutoFillBackground(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformRowHeights(true);
-    setStyleSheet(_tree_stylesheet());
-    setIconSize(QSize(16, 16));
+    apply_overlay_tree_look(this);
     connect(this, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int column) { _on_double_clicked(item, column); });
     connect(this, &QTreeWidget::itemChanged, this,

@@ -57,8 +57,6 @@ std::optional<AirfoilChoice> pick_airfoil(QWidget* parent, const QString& title,
 
 // ------------------------------------------------------------------- tree
 
-// The tree's style sheet; also (re)writes the branch pictures to TREE_ICON_DIR.
-QString _tree_stylesheet();
 
 class AircraftTreeWidget : public ModelTreeBase {
     Q_OBJECT

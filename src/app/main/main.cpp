@@ -1,8 +1,10 @@
 // Entry point of the halvane executable. A worker process of a parallel job
 // (started with the worker marker) runs its jobs without any window,
-// `halvane lippisch ...` is the Lippisch command line, and the
+// `halvane lippisch ...` is the Lippisch command line, `halvane
+// mizuno-bem-report ...` the boundary-element self-check, and the
 // propeller-viewer switch starts the propeller viewer on its own; every other
 // start runs the application.
+#include "airfoil_theory/mizuno_bem.h"
 #include "app/halvane_main.h"
 #include "app/ui/base_main_window.h"
 #include "app/ui/launcher.h"
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     }
     if (halvane::wing::lippisch::is_lippisch_command_line(argc, argv)) {
         return halvane::wing::lippisch::lippisch_main(argc, argv);
+    }
+    if (halvane::mizuno_bem::is_report_command_line(argc, argv)) {
+        return halvane::mizuno_bem::report_main(argc, argv);
     }
     if (halvane::is_propeller_viewer_command_line(argc, argv)) {
         return halvane::propeller_viewer::run_propeller_viewer(argc, argv);

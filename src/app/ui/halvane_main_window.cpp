@@ -15,16 +15,21 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <tuple>
 
 #include "app/halvane_main.h"
+#include "app/mode_entries.h"
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
 #include "common/errors.h"
 #include "common/processors.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
 #include "view3d/ui/background_dialog.h"
 
@@ -63,6 +68,21 @@ const ModeTexts* mode_texts(AppMode mode) {
 }
 
 }  // namespace
+
+std::optional<WindowRefit> refit_window(const QRect& area, const QRect& frame, const QSize& client, bool maximised) {
+    constexpr int TOLERANCE = 2;
+    if (maximised) {
+        // A maximised frame is reported a little larger than the area: its
+        // client height is measured instead.
+        if (client.height() <= area.height() + TOLERANCE) return std::nullopt;
+        return WindowRefit{client};
+    }
+    if (frame.bottom() <= area.bottom() + TOLERANCE && frame.height() <= area.height() + TOLERANCE) return std::nullopt;
+    const int decoration = frame.height() - client.height();
+    const int width = std::min(client.width(), area.width());
+    const int height = std::min(client.height(), std::max(area.height() - decoration, 560));
+    return WindowRefit{QSize(width, height)};
+}
 
 QRect main_window_geometry(const QRect& area, int width, int height, int margin) {
     const int w = std::min(width, std::max(area.width() - margin, 800));
@@ -111,19 +131,12 @@ void HalvaneMainWindow::construct() {
         hpa_model = registry_.aircraft_view(aircraft::AircraftKind::Hpa, this);
         hpa_model->status_callback = status;
         for (PropellerGLWidget* view : {glider_model, hpa_model}) {
-            view->planform_callback = [this](bool on, DrawingView drawing) {
-                _mark_aircraft_drawing(on ? std::optional(drawing) : std::nullopt);
-                _refresh_ui_state();
-            };
+            view->planform_callback = [this](bool on, DrawingView drawing) { _on_planform_changed(on, drawing); };
             view->model_changed_callback = [this] { _refresh_ui_state(); };
         }
     }
 
-    glwidget->planform_callback = [this](bool on, DrawingView drawing) {
-        set_checked_quietly(act_prop_front, on && drawing == DrawingView::Front);
-        set_checked_quietly(act_prop_side, on && drawing == DrawingView::Side);
-        if (act_prop_dims) act_prop_dims->setEnabled(on && mode == AppMode::Propeller);
-    };
+    glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
 
     // The three library docks: each is shown in its own modes unless the
     // user hid it there.
@@ -143,7 +156,10 @@ void HalvaneMainWindow::construct() {
         *slot.handle = (*slot.factory)(this);
         LibraryDockHandle& dock = *slot.handle;
         if (dock.set_status_callback) dock.set_status_callback(status);
-        if (&dock == &prop_dock && dock.set_target) dock.set_target(glwidget);
+        if (&dock == &prop_dock && dock.set_target) {
+            dock.set_target(glwidget);
+            _prop_dock_aimed = true;
+        }
         if (dock.connect_window) dock.connect_window(*this);
         addDockWidget(Qt::RightDockWidgetArea, dock.dock);
         bool* flag = slot.hidden_by_user;
@@ -248,8 +264,49 @@ PropellerGLWidget* HalvaneMainWindow::active_model_view() const {
 }
 
 void HalvaneMainWindow::set_mode(AppMode new_mode) {
+    // A mode without a view is refused before anything changes.
     QWidget* target = _mode_widgets->at(new_mode);
+    const AppMode previous = mode;
+    try {
+        _enter_mode(new_mode, target);
+    } catch (const std::exception& e) {
+        // All or nothing: the previous mode comes back in full (view, docks,
+        // timers, menus) before the error goes on to the caller.
+        qCWarning(lc_app).noquote() << QStringLiteral("モードを切り替えられませんでした: ") + QString::fromUtf8(e.what());
+        try {
+            _enter_mode(previous, _mode_widgets->at(previous));
+        } catch (const std::exception& again) {
+            qCWarning(lc_app).noquote() << QStringLiteral("元のモードに戻せませんでした: ") +
+                                               QString::fromUtf8(again.what());
+        }
+        throw;
+    }
+}
+
+void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
+    const AircraftViewOperations& operations = registry_.aircraft_view_operations;
+    if (new_mode == AppMode::HpaModel && hpa_model && operations.set_propeller_spec) {
+        // The nose propeller follows the propeller mode; an equal propeller
+        // is not rebuilt.
+        if (geometry::propeller_snapshot(hpa_model->spec) != geometry::propeller_snapshot(glwidget->spec)) {
+            operations.set_propeller_spec(*hpa_model, glwidget->spec);
+        }
+    }
+    if (mode_in(new_mode, SIM_MODES) && sim_widget.set_aircraft && operations.airframe) {
+        const bool hpa = new_mode == AppMode::Hpa;
+        PropellerGLWidget* source = hpa ? hpa_model : glider_model;
+        const aircraft::AircraftSpec* airframe = source ? operations.airframe(*source) : nullptr;
+        if (airframe) {
+            sim_widget.set_aircraft(hpa ? QStringLiteral("prop") : QStringLiteral("glider"), glwidget->spec, *airframe);
+        }
+    }
+}
+
+void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
     mode = new_mode;
+    if (sim_widget.clear_result) sim_widget.clear_result();
+    if (sim_widget.set_walk_mode) sim_widget.set_walk_mode(new_mode == AppMode::Walk);
+    _load_mode_model(new_mode);
 
     _update_db_dock(new_mode);
     stack->setCurrentWidget(target);
@@ -261,29 +318,27 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
     }
     if (sim_widget.widget && sim_widget.set_frame_timer) sim_widget.set_frame_timer(sim_widget.widget == target);
 
-    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(new_mode == AppMode::Propeller);
-    const bool aircraft = is_aircraft_mode(new_mode);
-    const bool propeller = new_mode == AppMode::Propeller;
-    if (menu_model) menu_model->menuAction()->setEnabled(aircraft || propeller);
-    for (QAction* action : _aircraft_model_actions) action->setEnabled(aircraft);
-    for (QAction* action : _propeller_view_actions) action->setEnabled(propeller);
-    if (act_prop_dims) act_prop_dims->setEnabled(propeller && glwidget->planform_active());
-    if (menu_sim) menu_sim->menuAction()->setEnabled(mode_in(new_mode, SIM_MODES));
+    const ModeEntries entries = mode_entries(new_mode);
+    if (QAction* edit = _menubar_action(QStringLiteral("編集"))) edit->setEnabled(entries.edit_menu);
+    if (menu_model) menu_model->menuAction()->setEnabled(entries.model_menu);
+    for (QAction* action : _aircraft_model_actions) action->setEnabled(entries.aircraft_actions);
+    for (QAction* action : _propeller_view_actions) action->setEnabled(entries.propeller_actions);
+    if (act_prop_dims) act_prop_dims->setEnabled(entries.propeller_actions && glwidget->planform_active());
+    // The drawing marks are read once the view is on screen, where its open
+    // editor counts as active.
+    _sync_dimension_actions(new_mode);
+    if (menu_sim) menu_sim->menuAction()->setEnabled(entries.sim_menu);
 
-    const bool spin_allowed = has_propeller_model(new_mode);
-    act_spin->setEnabled(spin_allowed);
-    if (!spin_allowed) {
+    act_spin->setEnabled(entries.spin);
+    if (!entries.spin) {
         if (auto* view = qobject_cast<PropellerGLWidget*>(target)) view->spin_enabled = false;
         set_checked_quietly(act_spin, false);
     }
-    if (act_panel_display) act_panel_display->setVisible(aircraft);
-    if (sim_toolbar) sim_toolbar->setVisible(mode_in(new_mode, SIM_MODES));
+    if (act_panel_display) act_panel_display->setVisible(entries.panel_display);
+    if (sim_toolbar) sim_toolbar->setVisible(entries.sim_toolbar);
     for (QToolBar* toolbar : findChildren<QToolBar*>()) {
-        if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) {
-            toolbar->setVisible(!mode_in(new_mode, ANALYSIS_MODES));
-        }
+        if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) toolbar->setVisible(entries.display_toolbar);
     }
-    _update_airfoil_menu(new_mode);
     _update_menu_availability(new_mode);
     _apply_unavailable();
 
@@ -298,28 +353,30 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
 }
 
 void HalvaneMainWindow::_request_mode(AppMode new_mode) {
+    // The slow modes switch behind a window-modal busy dialog, painted once
+    // before the switch blocks the event loop.
+    std::unique_ptr<QProgressDialog> busy;
     const auto& labels = _SLOW_MODE_LABELS();
-    const auto it = labels.find(new_mode);
-    if (it == labels.end()) {
-        set_mode(new_mode);
-        return;
+    if (const auto it = labels.find(new_mode); it != labels.end()) {
+        busy = std::make_unique<QProgressDialog>(it->second, QString(), 0, 0, this);
+        busy->setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));
+        busy->setWindowModality(Qt::WindowModal);
+        busy->setMinimumDuration(0);
+        busy->setCancelButton(nullptr);
+        busy->setAutoClose(false);
+        busy->setAutoReset(false);
+        busy->show();
+        QApplication::processEvents();
     }
-    QProgressDialog busy(it->second, QString(), 0, 0, this);
-    busy.setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));
-    busy.setWindowModality(Qt::WindowModal);
-    busy.setMinimumDuration(0);
-    busy.setCancelButton(nullptr);
-    busy.setAutoClose(false);
-    busy.setAutoReset(false);
-    busy.show();
-    QApplication::processEvents();
     try {
         set_mode(new_mode);
-    } catch (...) {
-        busy.close();
-        throw;
+    } catch (const std::exception& e) {
+        // The previous mode is in place again (set_mode); the user is told why.
+        if (busy) busy->close();
+        _warn(QStringLiteral("モードの切り替え"), QString::fromUtf8(e.what()));
+        return;
     }
-    busy.close();
+    if (busy) busy->close();
 }
 
 void HalvaneMainWindow::_model_view_call(void (PropellerGLWidget::*command)()) {
@@ -341,6 +398,25 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
     const bool aircraft = is_aircraft_mode(new_mode);
     const bool propeller = new_mode == AppMode::Propeller;
     const bool flight = mode_in(new_mode, SIM_MODES);
+    // Each dock is aimed at the mode's view or kind before it shows (a dock
+    // already aimed there is left as it is, its list is not re-read); a dock
+    // the user closed in its modes stays closed there.
+    bool reaimed_on_screen = false;
+    if (db_dock.dock && aircraft && db_dock.set_aircraft_target && _db_dock_target != new_mode) {
+        reaimed_on_screen = reaimed_on_screen || db_dock.dock->isVisible();
+        const bool hpa = new_mode == AppMode::HpaModel;
+        db_dock.set_aircraft_target(hpa ? hpa_model : glider_model, hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
+        _db_dock_target = new_mode;
+    }
+    if (prop_dock.dock && propeller && prop_dock.set_target && !_prop_dock_aimed) {
+        prop_dock.set_target(glwidget);
+        _prop_dock_aimed = true;
+    }
+    if (sim_db_dock.dock && flight && sim_db_dock.set_kind && _sim_dock_target != new_mode) {
+        reaimed_on_screen = reaimed_on_screen || sim_db_dock.dock->isVisible();
+        sim_db_dock.set_kind(new_mode == AppMode::Hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
+        _sim_dock_target = new_mode;
+    }
     const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
         {&db_dock, aircraft, _db_dock_hidden_by_user},
         {&prop_dock, propeller, _prop_dock_hidden_by_user},
@@ -350,50 +426,34 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         if (!dock->dock) continue;
         dock->dock->setVisible(shown_here && !hidden_by_user);
     }
+    // A dock re-aimed while on screen refilled its texts in Japanese; the
+    // language manager treats a dock only when it is shown.
+    if (reaimed_on_screen && is_english()) {
+        if (LanguageManager* manager = LanguageManager::of_application()) manager->refresh();
+    }
+    const ModeEntries entries = mode_entries(new_mode);
     for (QAction* action : {act_db_panel, _act_db_save}) {
-        if (action) action->setEnabled(aircraft);
+        if (action) action->setEnabled(entries.aircraft_dock_entries);
     }
     for (QAction* action : {act_prop_panel, _act_prop_save}) {
-        if (action) action->setEnabled(propeller);
+        if (action) action->setEnabled(entries.propeller_dock_entries);
     }
-    if (act_sim_db_panel) act_sim_db_panel->setEnabled(flight);
+    if (act_sim_db_panel) act_sim_db_panel->setEnabled(entries.flight_record_dock_entry);
+    _update_airfoil_menu(new_mode);
 
-    if (act_prop_front) act_prop_front->setEnabled(propeller);
-    if (act_prop_side) act_prop_side->setEnabled(propeller);
-    if (!propeller) {
-        set_checked_quietly(act_prop_front, false);
-        set_checked_quietly(act_prop_side, false);
-    }
-    PropellerGLWidget* aircraft_view = _aircraft_model_view(new_mode);
-    _mark_aircraft_drawing(aircraft_view && aircraft_view->planform_active()
-                               ? std::optional(aircraft_view->planform_mode())
-                               : std::nullopt);
+    if (act_prop_front) act_prop_front->setEnabled(entries.propeller_actions);
+    if (act_prop_side) act_prop_side->setEnabled(entries.propeller_actions);
 
     if (batch_status) {
         batch_status->setVisible(_batch_running() && new_mode != AppMode::Airfoil);
     }
     if (menu_design) {
-        const bool propeller_to_design = has_propeller_model(new_mode);
-        menu_design->menuAction()->setEnabled(propeller_to_design || aircraft);
-        for (QAction* action : _design_actions) action->setEnabled(propeller_to_design);
-        if (act_wing_analysis) act_wing_analysis->setEnabled(aircraft);
+        menu_design->menuAction()->setEnabled(entries.design_menu);
+        for (QAction* action : _design_actions) action->setEnabled(entries.propeller_design);
+        if (act_wing_analysis) act_wing_analysis->setEnabled(entries.wing_entries);
     }
-    for (QAction* action : _wing_method_actions) action->setEnabled(aircraft);
-    if (act_surface_fairing) act_surface_fairing->setEnabled(aircraft);
-}
-
-void HalvaneMainWindow::_update_airfoil_menu(AppMode new_mode) {
-    if (_airfoil_actions.empty()) return;
-    std::vector<std::string> targets;
-    if (new_mode == AppMode::Propeller) targets = {"prop"};
-    if (new_mode == AppMode::GliderModel) targets = {"wing", "tail"};
-    if (new_mode == AppMode::HpaModel) targets = {"wing", "tail", "prop"};
-    auto has = [&](const char* key) { return std::find(targets.begin(), targets.end(), key) != targets.end(); };
-    for (const char* key : {"prop", "wing", "tail"}) _airfoil_actions.at(key)->setEnabled(has(key));
-    const bool catalogue = registry_.airfoil_available && registry_.airfoil_available();
-    _airfoil_actions.at("use")->setEnabled(!targets.empty() && catalogue && airfoil_page.widget);
-    _airfoil_actions.at("reset")->setEnabled(!targets.empty());
-    if (menu_airfoil) menu_airfoil->menuAction()->setEnabled(mode_in(new_mode, MODEL_MODES));
+    for (QAction* action : _wing_method_actions) action->setEnabled(entries.wing_entries);
+    if (act_surface_fairing) act_surface_fairing->setEnabled(entries.wing_entries);
 }
 
 void HalvaneMainWindow::_resize_within_screen(int width, int height, int margin) {
@@ -407,24 +467,35 @@ void HalvaneMainWindow::_resize_within_screen(int width, int height, int margin)
 }
 
 void HalvaneMainWindow::_schedule_fit_window() {
-    for (int delay : {0, 250, 1000}) {
-        QTimer::singleShot(delay, this, [this] {
-            QScreen* screen = this->screen();
-            if (!screen) screen = QGuiApplication::primaryScreen();
-            if (!screen || isMaximized() || isFullScreen()) return;
-            const QRect area = screen->availableGeometry();
-            const QRect frame = frameGeometry();
-            if (area.contains(frame)) return;
-            const int extra_w = frame.width() - width();
-            const int extra_h = frame.height() - height();
-            const int w = std::min(width(), area.width() - extra_w);
-            const int h = std::min(height(), area.height() - extra_h);
-            resize(std::max(w, minimumWidth()), std::max(h, minimumHeight()));
-            const QRect now = frameGeometry();
-            move(std::clamp(now.left(), area.left(), std::max(area.left(), area.right() - now.width() + 1)),
-                 std::clamp(now.top(), area.top(), std::max(area.top(), area.bottom() - now.height() + 1)));
-        });
+    for (int delay : {0, 250, 1000}) QTimer::singleShot(delay, this, [this] { _fit_window_to_screen(); });
+}
+
+void HalvaneMainWindow::_fit_window_to_screen() {
+    if (_fitting_window || !isVisible()) return;
+    QScreen* screen = this->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const bool maximised = isMaximized() || isFullScreen();
+    const std::optional<WindowRefit> refit = refit_window(area, frameGeometry(), size(), maximised);
+    if (!refit) return;
+    _fitting_window = true;
+    try {
+        if (maximised) {
+            // The window system lays a maximised window out afresh.
+            showNormal();
+            QApplication::processEvents();
+            showMaximized();
+        } else {
+            resize(refit->client);
+            const int frame_height = frameGeometry().height();
+            move(x(), std::max(area.top(), std::min(y(), area.bottom() - frame_height + 1)));
+        }
+    } catch (...) {
+        _fitting_window = false;
+        throw;
     }
+    _fitting_window = false;
 }
 
 namespace {
@@ -444,8 +515,15 @@ void HalvaneMainWindow::_show_window(QPointer<QWidget>& holder, QWidget* window)
     present(window);
 }
 
-QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument) {
-    WindowRequest request{this, active_view(), mode, argument};
+QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString& argument, QWidget* view) {
+    WindowRequest request;
+    request.window = this;
+    request.view = view;
+    request.mode = mode;
+    request.argument = argument;
+    request.show_optimized_path = [this](const QString& kind, const OptimizedPath& path) {
+        _apply_optimization_path(kind, path);
+    };
     try {
         return registry_.windows.at(key)(request);
     } catch (const std::exception& e) {
@@ -455,17 +533,25 @@ QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString
 }
 
 void HalvaneMainWindow::_open_window(const std::string& key, const QString& argument) {
+    // Outside its modes a launcher does nothing.
+    const std::optional<QWidget*> target = _launcher_target(key);
+    if (!target) return;
     if (!registry_.has_window(key)) {
         _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
+    if (key == window_keys::NONLINEAR_3DOF && !_glide_airfoils_assigned(*target)) return;
     const auto slot = std::make_tuple(key, argument, mode);
     const auto open = _open_windows.find(slot);
     if (open != _open_windows.end() && open->second) {
         present(open->second);
         return;
     }
-    if (QWidget* window = _create_window(key, argument)) _show_window(_open_windows[slot], window);
+    if (QWidget* window = _create_window(key, argument, *target)) {
+        _show_window(_open_windows[slot], window);
+    } else if (key == window_keys::SURFACE_FAIRING) {
+        _after_surface_fairing(*target);
+    }
 }
 
 void HalvaneMainWindow::_open_wing_method(const QString& method) {
@@ -480,15 +566,9 @@ void HalvaneMainWindow::_open_wing_method(const QString& method) {
         _show_status_message(qstring(NOT_AVAILABLE_YET));
         return;
     }
-    if (QWidget* window = _create_window(window_keys::WING_METHOD, method)) {
+    if (QWidget* window = _create_window(window_keys::WING_METHOD, method, _aircraft_model_view(mode))) {
         _show_window(_wing_method_windows[slot], window);
     }
-}
-
-void HalvaneMainWindow::_mark_aircraft_drawing(std::optional<DrawingView> drawing) {
-    set_checked_quietly(act_planform, drawing == DrawingView::Plan);
-    set_checked_quietly(act_frontview, drawing == DrawingView::Front);
-    set_checked_quietly(act_sideview, drawing == DrawingView::Side);
 }
 
 PropellerGLWidget* HalvaneMainWindow::_aircraft_model_view(AppMode for_mode) const {
@@ -534,18 +614,6 @@ void HalvaneMainWindow::_save_propeller_to_db() {
 std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& /*attempt_name*/) { return std::nullopt; }
 
 // ------------------------------------------------------- overridden commands
-
-void HalvaneMainWindow::_refresh_ui_state() {
-    // During the base construction: the base refresh on the propeller view.
-    // Afterwards the summary and marks follow the modelling view of the
-    // mode; in the other modes they stay as they are (their summaries come
-    // with their views).
-    if (!_mode_widgets) {
-        MainWindow::_refresh_ui_state();
-        return;
-    }
-    if (PropellerGLWidget* view = active_model_view()) _refresh_from_view(*view);
-}
 
 PropellerGLWidget* HalvaneMainWindow::_command_view() const { return active_model_view(); }
 

@@ -16,10 +16,12 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -60,6 +62,8 @@ public:
 
     // ---- modes
     // Switches to the mode; a mode without a view throws std::out_of_range.
+    // All or nothing: when a step fails, the previous mode is restored in
+    // full and the error passes on.
     virtual void set_mode(AppMode mode);
     // The view of the current mode (the propeller view during construction).
     QWidget* active_view() const;
@@ -118,7 +122,14 @@ public:
 
     QMenu* menu_sim = nullptr;
     QMenu* menu_auto_calc = nullptr;
+    QAction* act_auto_glide_airfoil = nullptr;
+    QAction* act_auto_search = nullptr;
+    QAction* act_auto_lifting_line_sweep = nullptr;
     QMenu* menu_optimization = nullptr;
+    QAction* act_optimization = nullptr;
+    QAction* act_scgra3_optimization = nullptr;
+    QAction* act_dcnlp_optimization = nullptr;
+    QAction* act_ga_optimization = nullptr;
     QAction* act_launch = nullptr;
     QToolBar* sim_toolbar = nullptr;
     QAction* act_panel_display = nullptr;
@@ -141,7 +152,14 @@ public:
 
 protected:
     // ---- overridden base operations
+    // The summary and marks of the view on screen (main_window_display.cpp).
     void _refresh_ui_state() override;
+    // The display modes of the view on screen; solid and wire surface end
+    // an aircraft view's panel display.
+    void _set_solid_mode() override;
+    void _set_wireframe_mode() override;
+    // The specification summary of the modelling mode on screen.
+    void _show_spec_info() override;
     // The display, spin, snap, blade-count and reset-spec commands act on
     // the modelling view of the mode, and on nothing in the other modes.
     PropellerGLWidget* _command_view() const override;
@@ -161,6 +179,10 @@ protected:
     virtual std::optional<int> _store_sim_flight(const QString& attempt_name);
 
     void closeEvent(QCloseEvent* event) override;
+
+    // Asks for one of the items (the first preselected); nothing when
+    // cancelled.
+    virtual std::optional<QString> _ask_item(const QString& title, const QString& label, const QStringList& items);
 
     // Stops the automatic-calculation search (interruption request and a
     // painting wait); true when no search runs any more.
@@ -208,10 +230,25 @@ private:
     void _build_analysis_methods_menu();
     void _build_coupled_analysis_menu();
     void _build_panel_display_action();
+    // The camera and HUD marks of the flight view (written quietly where
+    // they differ, so that mirroring never drives the view).
+    void _refresh_flight_marks();
+    // Shows the whole-aircraft panel mesh of the aircraft view on screen;
+    // refused while the side-view section editor is open.
+    void _set_panel_display_mode();
+    // Whether the aircraft view's side-view section editor is open.
+    static bool _side_view_editing(const PropellerGLWidget& view);
     void _build_panel_export_action();
 
     // ---- modes
-    // The mode menu's slot: set_mode with a busy dialog for the slow modes.
+    // The steps of set_mode for a mode whose view is `target`.
+    void _enter_mode(AppMode mode, QWidget* target);
+    // Loads what the mode shows: the propeller mode's propeller into the
+    // human-powered aircraft's nose (unless equal), the airframe of the
+    // modelling view of the kind into the simulator.
+    void _load_mode_model(AppMode mode);
+    // The mode menu's slot: set_mode with a busy dialog for the slow modes;
+    // a failed switch is shown to the user.
     void _request_mode(AppMode mode);
     // Runs a command of the active modelling view, then refreshes.
     void _model_view_call(void (PropellerGLWidget::*command)());
@@ -219,15 +256,42 @@ private:
     // modelling view, then refreshes; nothing in other modes.
     void _model_view_call(AircraftViewOperations::Command command);
     void _update_db_dock(AppMode mode);
+    // ---- airfoil menu (main_window_airfoils.cpp)
+    // The parts of the model on screen that take an airfoil, by key ("prop",
+    // "wing", "tail"), in menu order, with the view that owns each.
+    using AirfoilTargets = std::vector<std::pair<std::string, PropellerGLWidget*>>;
+    AirfoilTargets _airfoil_targets() const;
     void _update_airfoil_menu(AppMode mode);
+    // The airframe of an aircraft view; null for another view.
+    aircraft::AircraftSpec* _airframe_of(PropellerGLWidget& view) const;
+    // (airfoil id, scale flag) of a part; nothing when the view lacks it.
+    std::optional<std::pair<int64_t, bool>> _airfoil_current(const std::string& key, PropellerGLWidget& view) const;
+    // Writes a part's airfoil, rebuilds the view and reports it.
+    void _airfoil_apply(const std::string& key, PropellerGLWidget& view, int64_t id, const QString& name, bool scale);
+    void _reset_airfoil();
+    struct AirfoilRow {
+        QString label;
+        QString name;
+        bool scaled = false;
+    };
+    std::vector<AirfoilRow> _airfoil_summary() const;
+    void _show_airfoil_info();
+    void _apply_selected_airfoil();
+    void _choose_airfoil(const std::string& key);
+    void _choose_wing_airfoils(PropellerGLWidget& view, bool scale);
+    void _choose_propeller_airfoils(PropellerGLWidget& view, const QString& title, bool scale,
+                                    const QString& scale_label);
+    // The name of a section's airfoil; empty for 0 or an unknown id.
+    QString _section_airfoil_name(int64_t id) const;
     void _resize_within_screen(int width, int height, int margin = 60);
+    // Refits the window 0, 250 and 1000 ms from now (after a mode switch
+    // has shown and hidden its docks).
     void _schedule_fit_window();
+    // Puts a window that has grown past the screen's available area back
+    // inside it (refit_window).
+    void _fit_window_to_screen();
     // Opens the registered window of an entry for the current mode.
     void _open_window(const std::string& key, const QString& argument = QString());
-    // A menu entry's slot: opens the registered window of `key` while the
-    // window is in a mode that `allowed` accepts, and does nothing in the
-    // other modes.
-    std::function<void()> _open_in_modes(const char* key, bool (*allowed)(AppMode));
     void _open_wing_method(const QString& method);
     // The view whose propeller the design entries work on: the propeller
     // view in the propeller mode, the human-powered aircraft view in its
@@ -254,14 +318,48 @@ private:
     void _mark_unavailable(QAction* action);
     void _require(QAction* action, bool available);
     void _apply_unavailable();
-    // Calls the registered factory of `key` for the current mode; null when
-    // it ran a modal dialog itself or failed (the failure is shown).
-    QWidget* _create_window(const std::string& key, const QString& argument);
+    // Calls the registered factory of `key` for the current mode and the
+    // view it works on; null when it ran a modal dialog itself or failed
+    // (the failure is shown).
+    QWidget* _create_window(const std::string& key, const QString& argument, QWidget* view);
+    // ---- launchers (main_window_launchers.cpp)
+    // What the window of `key` works on in the current mode: the design
+    // target for the propeller analyses, the aircraft view of the mode for
+    // the wing analyses, the human-powered view in its modelling mode and
+    // the glider view elsewhere for the glide, sweep and pilot windows, no
+    // view for the search and the optimisation; nothing where it does not
+    // open (or the aircraft view lacks an airframe).
+    std::optional<QWidget*> _launcher_target(const std::string& key) const;
+    // Whether every wing section of the view's airframe has an airfoil;
+    // tells the user which have none otherwise.
+    bool _glide_airfoils_assigned(QWidget* view);
+    // After the surface fairing closed: the view is rebuilt from its airframe.
+    void _after_surface_fairing(QWidget* view);
+    // Shows an optimised glide path in the simulator of its flight mode.
+    void _apply_optimization_path(const QString& kind, const OptimizedPath& path);
     // Shows a non-modal window, deleted when closed, and keeps it in holder.
     void _show_window(QPointer<QWidget>& holder, QWidget* window);
-    // Checks the aircraft drawing entry of `drawing` and clears the other
-    // two; none clears all three.
-    void _mark_aircraft_drawing(std::optional<DrawingView> drawing);
+    // ---- drawing entries (main_window_dimensions.cpp)
+    // The aircraft drawing entries with their drawings: plan, front, side.
+    std::array<std::pair<QAction*, DrawingView>, 3> _planform_actions() const;
+    // Whether the aircraft view's airframe can be edited in the drawing.
+    bool _supports_drawing(const PropellerGLWidget& view, DrawingView drawing) const;
+    // The slots of the aircraft and propeller drawing entries.
+    void _toggle_planform(bool on, DrawingView drawing);
+    void _toggle_prop_drawing(bool on, DrawingView drawing);
+    void _toggle_prop_dims(bool hidden);
+    // Marks that mirror an aircraft view's editor (its planform callback).
+    void _on_planform_changed(bool on, DrawingView drawing = DrawingView::Plan);
+    // Enables the aircraft drawing entries the mode's airframe supports and
+    // marks the one its editor shows.
+    void _sync_aircraft_dimension_actions();
+    // Marks that mirror the propeller view's editor (its planform callback);
+    // the hide-dimensions entry is enabled while an editor is on.
+    void _on_prop_planform_changed(bool on, DrawingView drawing = DrawingView::Front);
+    // Every drawing mark of the mode, read from the view on screen.
+    void _sync_dimension_actions(AppMode for_mode);
+    // Gives the aircraft view of the mode the propeller of the propeller mode.
+    void _sync_propeller_to_aircraft();
     // The aircraft modelling view of a mode; null outside the two aircraft
     // modelling modes.
     PropellerGLWidget* _aircraft_model_view(AppMode for_mode) const;
@@ -276,6 +374,7 @@ private:
         const char* tooltip;
         const char* key;
         const char* argument;
+        QAction** member;
     };
     void _add_window_entries(QMenu* menu, std::initializer_list<WindowEntry> entries);
     void _disconnect_search_worker();
@@ -284,6 +383,13 @@ private:
     QWidget* _job_panel(QLabel*& label, QProgressBar*& progress, QPushButton*& stop, const QString& label_style,
                         const QString& stop_tooltip);
 
+    // True while _fit_window_to_screen changes the geometry.
+    bool _fitting_window = false;
+    // The mode whose view or kind the aircraft and flight-record docks are
+    // aimed at, and whether the propeller dock is aimed at the propeller view.
+    std::optional<AppMode> _db_dock_target;
+    std::optional<AppMode> _sim_dock_target;
+    bool _prop_dock_aimed = false;
     bool _db_dock_hidden_by_user = false;
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;
@@ -301,6 +407,8 @@ private:
     std::vector<QAction*> _design_actions;
     std::vector<QAction*> _wing_method_actions;
     std::map<std::string, QAction*> _cam_actions;
+    // The HUD entries by the flight view's flag name.
+    std::map<std::string, QAction*> _hud_actions;
     QPointer<SearchWorker> _search_worker;
 
     MainWindowRegistry registry_;
@@ -308,6 +416,25 @@ private:
     QMetaObject::Connection search_progress_connection_;
     QMetaObject::Connection search_finished_connection_;
 };
+
+// The wing sections (numbered from 1 at the root) of the stations that have
+// no airfoil: a section takes its inboard station's airfoil, or the wing's
+// when that is 0; the tip station's own airfoil is not looked at.
+std::vector<int> wing_sections_without_airfoil(const std::vector<aircraft::PlanformStation>& stations,
+                                               int wing_airfoil_id);
+
+// How a window that no longer fits the screen's available `area` is put
+// back: its new client size. A normal window fits while its frame ends at
+// most 2 px below the area and is at most 2 px taller; otherwise its client
+// takes at most the area's width and the area's height less the frame's
+// decoration, but at least 560 px, and the caller moves it up until its frame
+// ends at the area's bottom (never above the area's top). A maximised window
+// fits while its client height is at most the area's height + 2; otherwise it
+// is shown normal and maximised again. Nothing when the window fits.
+struct WindowRefit {
+    QSize client;
+};
+std::optional<WindowRefit> refit_window(const QRect& area, const QRect& frame, const QSize& client, bool maximised);
 
 // The size and place of the main window on a screen whose usable area is
 // `area`: width min(width, max(area width - margin, 800)), height likewise

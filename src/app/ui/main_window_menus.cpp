@@ -1,7 +1,6 @@
 // The menu bar of the application window: lookups by Japanese text, the
 // language submenu, the availability of the base menus per mode, and the
 // menus that the window adds to the propeller viewer's menu bar.
-#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QDockWidget>
@@ -10,6 +9,8 @@
 #include <QMenuBar>
 #include <QSizePolicy>
 #include <QToolBar>
+
+#include <utility>
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
@@ -37,12 +38,6 @@ QAction* menubar_entry_holding(const QMenuBar* bar, QAction* entry) {
 }  // namespace
 
 // ---------------------------------------------------------------- lookups
-
-std::function<void()> HalvaneMainWindow::_open_in_modes(const char* key, bool (*allowed)(AppMode)) {
-    return [this, key, allowed] {
-        if (allowed(mode)) _open_window(key);
-    };
-}
 
 QAction* HalvaneMainWindow::_menubar_action(const QString& title_startswith) const {
     for (QAction* action : menuBar()->actions()) {
@@ -179,9 +174,7 @@ void HalvaneMainWindow::_build_panel_display_action() {
     act_panel_display = make_action(QStringLiteral("パネル法表示"), this);
     act_panel_display->setCheckable(true);
     act_panel_display->setToolTip(QStringLiteral("パネル法・CSV・STL出力で使う全機四角形パネルを表示"));
-    connect(act_panel_display, &QAction::toggled, this, [this](bool on) {
-        if (on) _open_window(window_keys::PANEL_DISPLAY);
-    });
+    connect(act_panel_display, &QAction::triggered, this, [this] { _set_panel_display_mode(); });
     mode_action_group->addAction(act_panel_display);
     for (QToolBar* toolbar : findChildren<QToolBar*>()) {
         if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) {
@@ -190,7 +183,7 @@ void HalvaneMainWindow::_build_panel_display_action() {
         }
     }
     act_panel_display->setVisible(false);
-    _require(act_panel_display, registry_.has_window(window_keys::PANEL_DISPLAY) && glider_model);
+    _require(act_panel_display, bool(registry_.aircraft_view_operations.set_panel_display) && glider_model);
 }
 
 void HalvaneMainWindow::_build_panel_export_action() {
@@ -290,17 +283,12 @@ void HalvaneMainWindow::_build_model_menu() {
         const char* shortcut;
         DrawingView key;
         const char* tooltip;
-        // The status message when the drawing opens.
-        const char* on_text;
     };
     const Drawing drawings[] = {
-        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", DrawingView::Plan, nullptr,
-         "平面図モード: 赤い寸法の数値を書き替えると機体が作り替わります。「＋ 段を追加」で多段平面形、右翼の吹き出しで翼型を選べます"},
-        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", DrawingView::Front, nullptr,
-         "正面図モード: 上反角(内翼・外翼)・折れ点・多段平面形の長さ・垂直尾翼高さを、赤い寸法の数値で直接変えられます"},
+        {&act_planform, "平面図で寸法を編集 (多段平面形・翼型選択)", "Ctrl+Shift+D", DrawingView::Plan, nullptr},
+        {&act_frontview, "正面図で寸法を編集 (上反角・多段平面形)", "Ctrl+Shift+G", DrawingView::Front, nullptr},
         {&act_sideview, "側面図で胴体の輪切りを編集 (x, y 座標)", "Ctrl+Shift+W", DrawingView::Side,
-         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします",
-         "側面図モード: 胴体の輪切り形状を引き出し線の先に描いています。隣の欄の x, y 座標を書き替える(貼り付ける)と胴体の形が変わります。閉じていない形などはエラーを出して既定の断面に戻します"},
+         "真横から見た図にして、胴体の輪切り形状を引き出し線の先に描き、\nその隣の欄で x, y 座標を書き替え(貼り付け)できるようにします"},
     };
     for (const Drawing& drawing : drawings) {
         QAction* action = make_action(QString::fromUtf8(drawing.text), this);
@@ -308,21 +296,7 @@ void HalvaneMainWindow::_build_model_menu() {
         action->setShortcut(QKeySequence(QString::fromLatin1(drawing.shortcut)));
         if (drawing.tooltip) action->setToolTip(QString::fromUtf8(drawing.tooltip));
         const DrawingView key = drawing.key;
-        const QString on_text = QString::fromUtf8(drawing.on_text);
-        connect(action, &QAction::toggled, this, [this, action, key, on_text](bool on) {
-            PropellerGLWidget* view = active_model_view();
-            if (!view || (view != glider_model && view != hpa_model)) {
-                set_checked_quietly(action, false);
-                return;
-            }
-            if (on) {
-                for (QAction* other : {act_planform, act_frontview, act_sideview}) {
-                    if (other && other != action) set_checked_quietly(other, false);
-                }
-            }
-            view->set_planform_mode(on, key, true, false);
-            _show_status_message(on ? on_text : QStringLiteral("寸法編集を終了しました"));
-        });
+        connect(action, &QAction::toggled, this, [this, key](bool on) { _toggle_planform(on, key); });
         menu->addAction(action);
         *drawing.member = action;
         _require(action, aircraft_views);
@@ -338,33 +312,9 @@ void HalvaneMainWindow::_build_model_menu() {
     act_prop_side->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
     act_prop_side->setToolTip(QStringLiteral(
         "横から見た図にして、r/R ごとの翼型断面を引き出し線の先に描き、\n各断面のプルダウンから翼型を選択します"));
-    const struct {
-        QAction* action;
-        DrawingView key;
-        const char* on_text;
-        const char* off_text;
-    } propeller_drawings[] = {
-        {act_prop_front, DrawingView::Front,
-         "プロペラ正面図モード: 直径・ハブ半径・r/R ごとのコード長とピッチ角を赤い数値で直接変えられます。引き出し線のプルダウンで翼型データベースの翼型を r/R ごとに選べます",
-         "プロペラ正面図の寸法編集を終了しました"},
-        {act_prop_side, DrawingView::Side,
-         "プロペラ側面図モード: r/R ごとの翼型断面を表示し、断面下のプルダウンから翼型を変更できます",
-         "プロペラ側面図の断面表示を終了しました"},
-    };
-    for (const auto& drawing : propeller_drawings) {
-        QAction* action = drawing.action;
-        const DrawingView key = drawing.key;
-        const QString on_text = QString::fromUtf8(drawing.on_text);
-        const QString off_text = QString::fromUtf8(drawing.off_text);
-        connect(action, &QAction::toggled, this, [this, action, key, on_text, off_text](bool on) {
-            PropellerGLWidget* target = _design_target();
-            if (!target || !target->planform_editor()) {
-                if (on) set_checked_quietly(action, false);
-                return;
-            }
-            target->set_planform_mode(on, key, true, false);
-            _show_status_message(on ? on_text : off_text);
-        });
+    for (const auto& [action, key] : {std::pair{act_prop_front, DrawingView::Front}, std::pair{act_prop_side, DrawingView::Side}}) {
+        const DrawingView drawing = key;
+        connect(action, &QAction::toggled, this, [this, drawing](bool on) { _toggle_prop_drawing(on, drawing); });
         menu->addAction(action);
         _require(action, editor);
     }
@@ -372,29 +322,13 @@ void HalvaneMainWindow::_build_model_menu() {
     act_prop_dims->setCheckable(true);
     act_prop_dims->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+H")));
     act_prop_dims->setToolTip(QStringLiteral("ブレードが増えて図が混むときに、寸法線と入力欄だけ隠します"));
-    connect(act_prop_dims, &QAction::toggled, this, [this](bool hidden) {
-        PropellerGLWidget* target = _design_target();
-        PlanformEditorBase* editor = target ? target->planform_editor() : nullptr;
-        auto* button = editor ? editor->findChild<QAbstractButton*>(QStringLiteral("hide_button")) : nullptr;
-        if (!button) {
-            if (hidden) set_checked_quietly(act_prop_dims, false);
-            return;
-        }
-        button->setChecked(hidden);
-    });
+    connect(act_prop_dims, &QAction::toggled, this, [this](bool hidden) { _toggle_prop_dims(hidden); });
     menu->addAction(act_prop_dims);
     _require(act_prop_dims, editor);
     menu->addSeparator();
 
     QAction* take_propeller = make_action(QStringLiteral("プロペラモデリングの諸元を取り込む"), this);
-    connect(take_propeller, &QAction::triggered, this, [this] {
-        PropellerGLWidget* view = active_model_view();
-        const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
-        if (!view || (view != glider_model && view != hpa_model) || !set_propeller) return;
-        set_propeller(*view, glwidget->spec);
-        _show_status_message(QStringLiteral("プロペラモデリングの諸元を取り込みました (") +
-                             QString::fromStdString(glwidget->spec.label()) + QStringLiteral(")"));
-    });
+    connect(take_propeller, &QAction::triggered, this, [this] { _sync_propeller_to_aircraft(); });
     menu->addAction(take_propeller);
     _require(take_propeller, aircraft_views && bool(operations.set_propeller_spec));
     menu->addSeparator();
@@ -484,15 +418,15 @@ void HalvaneMainWindow::_build_airfoil_menu() {
     QMenu* menu = make_menu(QStringLiteral("翼型(&F)"), this);
     menu->setToolTipsVisible(true);
     _airfoil_actions.clear();
-    const bool picker = registry_.has_window(window_keys::CHOOSE_AIRFOIL);
+    const AirfoilPickers& pickers = registry_.airfoil_pickers;
+    const bool picker = pickers.available && pickers.pick_one && pickers.pick_sections;
     const std::pair<const char*, const char*> sections[] = {{"prop", "プロペラ ブレードの翼型を選ぶ..."},
                                                             {"wing", "主翼の翼型を選ぶ..."},
                                                             {"tail", "尾翼の翼型を選ぶ..."}};
     for (const auto& [key, text] : sections) {
         QAction* action = make_action(QString::fromUtf8(text), this);
-        const QString section = QString::fromLatin1(key);
-        connect(action, &QAction::triggered, this,
-                [this, section] { _open_window(window_keys::CHOOSE_AIRFOIL, section); });
+        const std::string section = key;
+        connect(action, &QAction::triggered, this, [this, section] { _choose_airfoil(section); });
         menu->addAction(action);
         _airfoil_actions[key] = action;
         _require(action, picker);
@@ -500,20 +434,17 @@ void HalvaneMainWindow::_build_airfoil_menu() {
     menu->addSeparator();
     QAction* use = make_action(QStringLiteral("airfoil解析で選択中の翼型を使う..."), this);
     use->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    connect(use, &QAction::triggered, this, [this] { _open_window(window_keys::APPLY_SELECTED_AIRFOIL); });
+    connect(use, &QAction::triggered, this, [this] { _apply_selected_airfoil(); });
     menu->addAction(use);
     _airfoil_actions["use"] = use;
-    _require(use, registry_.has_window(window_keys::APPLY_SELECTED_AIRFOIL));
     QAction* reset = make_action(QStringLiteral("内蔵翼型に戻す"), this);
-    connect(reset, &QAction::triggered, this, [this] { _open_window(window_keys::RESET_AIRFOIL); });
+    connect(reset, &QAction::triggered, this, [this] { _reset_airfoil(); });
     menu->addAction(reset);
     _airfoil_actions["reset"] = reset;
-    _require(reset, registry_.has_window(window_keys::RESET_AIRFOIL));
     menu->addSeparator();
     QAction* info = make_action(QStringLiteral("いま使っている翼型..."), this);
-    connect(info, &QAction::triggered, this, [this] { _open_window(window_keys::AIRFOIL_INFO); });
+    connect(info, &QAction::triggered, this, [this] { _show_airfoil_info(); });
     menu->addAction(info);
-    _require(info, registry_.has_window(window_keys::AIRFOIL_INFO));
 
     _insert_menu_before_help(menu);
     menu_airfoil = menu;
@@ -540,14 +471,14 @@ void HalvaneMainWindow::_build_design_menu() {
 
     QAction* rotor = make_action(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), this);
     rotor->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+R")));
-    connect(rotor, &QAction::triggered, this, _open_in_modes(window_keys::ROTOR_LMT, has_propeller_model));
+    connect(rotor, &QAction::triggered, this, [this] { _open_window(window_keys::ROTOR_LMT); });
     _require(rotor, registry_.has_window(window_keys::ROTOR_LMT));
 
     act_moriya_solution = make_action(QStringLiteral("守屋解（プロペラ揚力線理論）..."), this);
     act_moriya_solution->setToolTip(QStringLiteral(
         "プロペラの渦理論の教科書(8.4.4節)の守屋解を使い、現在のプロペラ形状の循環・推力・トルク・効率を解析します"));
     connect(act_moriya_solution, &QAction::triggered, this,
-            _open_in_modes(window_keys::MORIYA_PROPELLER, has_propeller_model));
+            [this] { _open_window(window_keys::MORIYA_PROPELLER); });
     _require(act_moriya_solution, registry_.has_window(window_keys::MORIYA_PROPELLER));
 
     QAction* clear = make_action(QStringLiteral("設計データを外す"), this);
@@ -561,7 +492,7 @@ void HalvaneMainWindow::_build_design_menu() {
     act_wing_analysis = make_action(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), this);
     act_wing_analysis->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+A")));
     connect(act_wing_analysis, &QAction::triggered, this,
-            _open_in_modes(window_keys::WING_ANALYSIS, is_aircraft_mode));
+            [this] { _open_window(window_keys::WING_ANALYSIS); });
     _require(act_wing_analysis, registry_.has_window(window_keys::WING_ANALYSIS) && glider_model);
 
     _insert_menu_before_help(menu);
@@ -578,7 +509,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
     act_surface_fairing->setToolTip(
         QStringLiteral("胴体の三面図と曲線群を出して、嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n で胴体表面を整形します"));
     connect(act_surface_fairing, &QAction::triggered, this,
-            _open_in_modes(window_keys::SURFACE_FAIRING, is_aircraft_mode));
+            [this] { _open_window(window_keys::SURFACE_FAIRING); });
     menu->addAction(act_surface_fairing);
     _require(act_surface_fairing, aircraft_views && registry_.has_window(window_keys::SURFACE_FAIRING));
     menu->addSeparator();
@@ -608,7 +539,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
         "選択した揚力線理論の翼幅荷重を使い、主翼のせん断力・曲げ・たわみ・ねじり・曲げ応力・安全率を計算します。Vortex-Ring "
         "VLM＋CFRP翼箱／薄肉円筒シェルFEMの連成解析も選べます"));
     connect(act_strength_structure, &QAction::triggered, this,
-            _open_in_modes(window_keys::STRUCTURAL_ANALYSIS, is_aircraft_mode));
+            [this] { _open_window(window_keys::STRUCTURAL_ANALYSIS); });
     menu->addAction(act_strength_structure);
     _wing_method_actions.push_back(act_strength_structure);
     _require(act_strength_structure, aircraft_views && registry_.has_window(window_keys::STRUCTURAL_ANALYSIS));
@@ -637,7 +568,7 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
         QAction* action = make_action(QString::fromUtf8(entry.text), this);
         action->setToolTip(QString::fromUtf8(entry.tooltip));
         const char* key = entry.key;
-        connect(action, &QAction::triggered, this, _open_in_modes(key, is_aircraft_mode));
+        connect(action, &QAction::triggered, this, [this, key] { _open_window(key); });
         menu->addAction(action);
         *entry.member = action;
         _wing_method_actions.push_back(action);
@@ -715,6 +646,7 @@ void HalvaneMainWindow::_build_sim_menu() {
             if (sim_widget.commands.set_hud_flag) sim_widget.commands.set_hud_flag(name, on);
         });
         hud->addAction(action);
+        _hud_actions[flag] = action;
         _require(action, available(bool(commands.set_hud_flag)));
     }
     menu->addSeparator();
@@ -746,6 +678,7 @@ void HalvaneMainWindow::_add_window_entries(QMenu* menu, std::initializer_list<W
         const QString argument = entry.argument ? QString::fromLatin1(entry.argument) : QString();
         connect(action, &QAction::triggered, this, [this, key, argument] { _open_window(key, argument); });
         menu->addAction(action);
+        *entry.member = action;
         _require(action, registry_.has_window(key));
     }
 }
@@ -758,13 +691,13 @@ void HalvaneMainWindow::_build_auto_calc_menu() {
         {
             {"滑空機シム＋最大飛距離　翼型計算…",
              "多段平面形の各区間の翼型をXFOILで事前解析し、その断面ポーラを使う非線形3DOFで高さ10 mからの滑空距離を計算します",
-             window_keys::NONLINEAR_3DOF, nullptr},
+             window_keys::NONLINEAR_3DOF, nullptr, &act_auto_glide_airfoil},
             {"翼型自動選定＋最大飛距離 探索(GA)…",
              "翼根の翼型最大厚さを指定すると、翼型データベースから候補を自動で選び、XFOILで事前解析したうえで、4段平面形の翼型・取付角・コード長・上反角を遺伝的アルゴリズムで振りながら滑空距離を並列計算してランク付けします",
-             window_keys::AUTOCALC_SEARCH, nullptr},
+             window_keys::AUTOCALC_SEARCH, nullptr, &act_auto_search},
             {"揚力線理論群全計算＋比較…",
              "Schrenk・Tani・Lippisch・Lotz・Prandtl・Mutterperl・Falkner・Multhopp・Weissinger・Weissinger-L・Sivells・Wickenheiser を同じ条件でまとめて計算し、翼幅荷重の分布とCL・CDiを比べます",
-             window_keys::LIFTING_LINE_SWEEP, nullptr},
+             window_keys::LIFTING_LINE_SWEEP, nullptr, &act_auto_lifting_line_sweep},
         });
     _insert_menu_before_help(menu);
     menu_auto_calc = menu;
@@ -777,14 +710,14 @@ void HalvaneMainWindow::_build_optimization_menu() {
         menu,
         {
             {"SCGRA2 — 10 m飛行距離最適化…", "SCGRA2で高さ10 mからの最長飛行経路を求めます", window_keys::OPTIMIZATION,
-             "SCGRA2"},
+             "SCGRA2", &act_optimization},
             {"SCGRA3 — 1996論文モデル…", "論文のAR・初速・地面効果条件で最大飛行距離を計算します",
-             window_keys::OPTIMIZATION, "SCGRA3"},
+             window_keys::OPTIMIZATION, "SCGRA3", &act_scgra3_optimization},
             {"DCNLP — 10 m飛行距離最適化…", "dcnlp2の直接コロケーション法で高さ10 mから最適化します",
-             window_keys::OPTIMIZATION, "DCNLP"},
+             window_keys::OPTIMIZATION, "DCNLP", &act_dcnlp_optimization},
             {"GA最適化 — 滑空距離最大化(ZIRI6)…",
              "機体データベースの機体を ZIRI6 の6自由度モデルで飛ばし、\n操縦パラメータ(初期姿勢・引き起こし/バンクの時刻・目標経路角・PID)を\n遺伝的アルゴリズムで振って滑空距離を最大にします",
-             window_keys::ZIRI6_GA, ""},
+             window_keys::ZIRI6_GA, nullptr, &act_ga_optimization},
         });
     _insert_menu_before_help(menu);
     menu_optimization = menu;

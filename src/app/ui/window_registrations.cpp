@@ -3,14 +3,40 @@
 // shows its menu entries disabled as not available yet.
 #include "app/ui/window_registry.h"
 
+#include <utility>
+
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
+#include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "airfoil/airfoil_source.h"
+#include "airfoil/ui/airfoil_picker.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/worker_pool.h"
+#include "flight/simulation_db.h"
+#include "flight/zephrim3dof.h"
+#include "flight/zephrim6dof.h"
+#include "flight/ziri6dof.h"
+#include "flight/ui/simulation_db_view.h"
+#include "propeller/ui/propeller_db_view.h"
 
 namespace halvane {
+
+namespace {
+
+// The handle of a library dock: its status messages and list refresh go to
+// its panel.
+template <class Dock>
+LibraryDockHandle library_dock_handle(Dock* dock) {
+    LibraryDockHandle handle;
+    handle.dock = dock;
+    handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = std::move(status); };
+    handle.refresh = [dock] { dock->library()->refresh(); };
+    return handle;
+}
+
+}  // namespace
 
 MainWindowRegistry& main_window_registry() {
     static MainWindowRegistry registry;
@@ -38,6 +64,87 @@ void register_application_windows() {
     operations.set_propeller_spec = [](PropellerGLWidget& view, const geometry::PropellerSpec& propeller) {
         if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) aircraft->set_propeller_spec(propeller);
     };
+    operations.airframe = [](PropellerGLWidget& view) -> aircraft::AircraftSpec* {
+        auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view);
+        return aircraft ? &aircraft->airframe : nullptr;
+    };
+    operations.supports_drawing = [](const PropellerGLWidget& view, DrawingView drawing) {
+        const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
+        return !aircraft || aircraft->supports_dimension_mode(drawing);
+    };
+    operations.status_text = [](const PropellerGLWidget& view) {
+        const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
+        return aircraft ? aircraft->status_text() : QString();
+    };
+    operations.panel_display = [](const PropellerGLWidget& view) {
+        const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(&view);
+        return aircraft && aircraft->panel_display;
+    };
+    operations.set_panel_display = [](PropellerGLWidget& view, bool on) {
+        auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view);
+        if (!aircraft) return;
+        if (on) aircraft->wireframe = false;
+        aircraft->panel_display = on;
+        aircraft->rebuild_panel_display();
+        aircraft->update();
+    };
+
+    // The catalogue access of the airfoil menu.
+    AirfoilPickers& pickers = registry.airfoil_pickers;
+    pickers.available = [] { return airfoil_source::available(); };
+    pickers.name_of = [](int64_t id, const QString& fallback) {
+        return QString::fromStdString(airfoil_source::name_of(id, fallback.toStdString()));
+    };
+    pickers.pick_one = [](QWidget* parent, const QString& title, int64_t current_id, bool scale,
+                          const QString& scale_label) -> std::optional<std::pair<CatalogueAirfoil, bool>> {
+        const auto picked = pick_airfoil(parent, title, current_id, scale, scale_label);
+        if (!picked) return std::nullopt;
+        return std::make_pair(CatalogueAirfoil{picked->id, picked->name}, picked->scale);
+    };
+    pickers.pick_sections = [](QWidget* parent, const QString& title, const std::vector<AirfoilTab>& tabs, bool scale,
+                               const QString& scale_label, const std::optional<std::pair<QString, QString>>& follow)
+        -> std::optional<std::pair<std::vector<CatalogueAirfoil>, bool>> {
+        std::vector<AirfoilTarget> targets;
+        for (const AirfoilTab& tab : tabs) targets.push_back({tab.label, tab.id, tab.name});
+        const auto picked = pick_planform_airfoils(parent, title, targets, scale, scale_label, follow);
+        if (!picked) return std::nullopt;
+        std::vector<CatalogueAirfoil> choices;
+        for (const AirfoilChoice& choice : picked->first) choices.push_back({choice.id, choice.name});
+        return std::make_pair(std::move(choices), picked->second);
+    };
+
+    // The built-in parameter sets of the flight engines, seeded into the
+    // flight-record files when the flight-record dock opens them.
+    simulation_db::register_engine_profile(simulation_db::vr36_profile_seed(
+        [] { return flight::profile_json(flight::profile_dict(flight::vr36_params())); }));
+    simulation_db::register_engine_profile(simulation_db::vr36_6dof_profile_seed(
+        [] { return flight::profile_json(flight::vr36_6dof_params().profile_dict()); }));
+    simulation_db::register_engine_profile(simulation_db::ziri6_profile_seed(
+        [] { return flight::profile_json(flight::ziri_default_params().profile_dict()); }));
+
+    // The library docks of the right-hand dock area.
+    registry.propeller_dock = [](QWidget* parent) {
+        auto* dock = new PropellerDBDock(parent);
+        LibraryDockHandle handle = library_dock_handle(dock);
+        handle.save_as = [dock] { dock->library()->save_as(); };
+        handle.set_target = [dock](PropellerGLWidget* view) { dock->set_target(view); };
+        return handle;
+    };
+    registry.aircraft_dock = [](QWidget* parent) {
+        auto* dock = new AircraftDBDock(parent);
+        LibraryDockHandle handle = library_dock_handle(dock);
+        handle.save_as = [dock] { dock->library()->save_as(); };
+        handle.set_aircraft_target = [dock](PropellerGLWidget* view, const QString& kind) {
+            if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) dock->set_target(aircraft, kind);
+        };
+        return handle;
+    };
+    registry.flight_record_dock = [](QWidget* parent) {
+        auto* dock = new SimulationDBDock(parent);
+        LibraryDockHandle handle = library_dock_handle(dock);
+        handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
+        return handle;
+    };
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {
@@ -54,9 +161,9 @@ void register_application_windows() {
         return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths));
     });
 
-    // Still to come: registry.flight_view,
-    // aircraft_dock / propeller_dock / flight_record_dock, and the windows of
-    // the menus (registry.windows.insert_or_assign(window_keys::..., ...)).
+    // Still to come: registry.flight_view, airfoil_available / airfoil_page,
+    // and the windows of the menus
+    // (registry.windows.insert_or_assign(window_keys::..., ...)).
 }
 
 }  // namespace halvane

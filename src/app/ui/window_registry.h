@@ -18,10 +18,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/stl_export.h"
@@ -31,6 +34,7 @@
 #include "common/ui/job_guard.h"
 #include "geometry3d/part_mesh.h"
 #include "propeller/geometry.h"
+#include "view3d/ui/planform_editor_base.h"
 
 class QDockWidget;
 class QWidget;
@@ -45,6 +49,15 @@ class PropellerGLWidget;
 using StatusCallback = std::function<void(const QString&)>;
 
 // ------------------------------------------------------------- mode views
+
+// An optimised glide path: downrange and height from the launch point, in
+// metres, and the method that found it ("SCGRA2", "SCGRA3", "DCNLP"; empty
+// when the result names none).
+struct OptimizedPath {
+    std::vector<double> x_m;
+    std::vector<double> h_m;
+    QString method;
+};
 
 // The simulator menu's commands, each an operation of the flight view. The
 // camera and HUD flag are the flight view's own keys ("pilot", "launch",
@@ -70,13 +83,68 @@ struct FlightViewHandle {
     // Called with the attempt name when a flight has ended; the callback
     // stores the flight and returns its rank.
     std::function<void(std::function<std::optional<int>(const QString&)>)> set_flight_record_callback;
+    // The status-bar line of the flight or the walk, and whether the scene
+    // is drawn as wire surfaces.
+    std::function<QString()> status_text;
+    std::function<bool()> wireframe;
+    // The camera in use ("pilot", "launch", ...) and a HUD flag by name.
+    std::function<QString()> camera_mode;
+    std::function<bool(const QString& flag)> hud_flag;
     // The scene and airframe lines of the about box.
     std::function<FlightAboutFacts()> about_facts;
     // Starts (true) or stops its 16 ms frame timer.
     std::function<void(bool)> set_frame_timer;
+    // Shows an optimised glide path as the track from the launch point,
+    // under the label.
+    std::function<void(const OptimizedPath& path, const QString& label)> set_optimized_track;
+    // Clears the result of the last landing.
+    std::function<void()> clear_result;
+    // Turns the walking mode on (true) or off.
+    std::function<void(bool)> set_walk_mode;
+    // Loads an airframe with its propeller: kind "glider" or "prop" (the
+    // human-powered aircraft).
+    std::function<void(const QString& kind, const geometry::PropellerSpec& propeller,
+                       const aircraft::AircraftSpec& airframe)>
+        set_aircraft;
     // The simulator menu's commands; an entry whose command is missing stays
     // disabled.
     FlightCommands commands;
+};
+
+// ------------------------------------------------------------- airfoils
+
+// An airfoil of the catalogue: its id (0: the built-in section, or for a
+// section: the one that follows the reference airfoil) and name.
+struct CatalogueAirfoil {
+    int64_t id = 0;
+    QString name;
+};
+
+// One tab of the multi-section airfoil dialog: its caption and current
+// airfoil (the first tab is the reference).
+struct AirfoilTab {
+    QString label;
+    int64_t id = 0;
+    QString name;
+};
+
+// The catalogue access of the airfoil menu.
+struct AirfoilPickers {
+    // Whether the catalogue file exists.
+    std::function<bool()> available;
+    // The name of a catalogue airfoil; `fallback` for 0 or an unknown id.
+    std::function<QString(int64_t id, const QString& fallback)> name_of;
+    // One airfoil: (airfoil, scale flag); nothing when cancelled.
+    std::function<std::optional<std::pair<CatalogueAirfoil, bool>>(
+        QWidget* parent, const QString& title, int64_t current_id, bool scale, const QString& scale_label)>
+        pick_one;
+    // A reference and one airfoil per section: (one per tab, scale flag);
+    // nothing when cancelled. `follow` is the (Japanese, English) caption of
+    // a section's choice to follow the reference, or the dialog's own.
+    std::function<std::optional<std::pair<std::vector<CatalogueAirfoil>, bool>>(
+        QWidget* parent, const QString& title, const std::vector<AirfoilTab>& tabs, bool scale,
+        const QString& scale_label, const std::optional<std::pair<QString, QString>>& follow)>
+        pick_sections;
 };
 
 // The airfoil analysis page of the airfoil mode.
@@ -85,6 +153,10 @@ struct AirfoilPageHandle {
     // Whether its batch of all airfoils runs.
     BatchJobPage* jobs = nullptr;
     std::function<void(StatusCallback)> set_status_callback;
+    // The page's status-bar line.
+    std::function<QString()> status_text;
+    // The airfoil selected on the page; nothing while none is.
+    std::function<std::optional<CatalogueAirfoil>()> selected_airfoil;
     // Display name of the solver of the running batch.
     std::function<QString()> batch_title;
     // Asks the running batch to stop; it ends through the finished receiver.
@@ -112,6 +184,12 @@ struct LibraryDockHandle {
     std::function<void()> save_as;
     // The propeller dock: the view whose propeller the panel saves and loads.
     std::function<void(PropellerGLWidget*)> set_target;
+    // The aircraft dock: the view whose airframe the panel saves and loads,
+    // and the kind of its database ("glider" or "hpa").
+    std::function<void(PropellerGLWidget*, const QString& kind)> set_aircraft_target;
+    // The flight-record dock: the kind ("glider" or "hpa") whose records it
+    // lists.
+    std::function<void(const QString& kind)> set_kind;
     // Further wiring between the panel and the window (the flight-record
     // dock's callbacks), run once after the dock is created.
     std::function<void(HalvaneMainWindow&)> connect_window;
@@ -127,6 +205,9 @@ struct WindowRequest {
     AppMode mode = AppMode::Propeller;
     // The entry's own argument: a method key, a section key, a design kind.
     QString argument;
+    // The optimisation window sends a finished path of the kind ("glider" or
+    // "hpa") here to show it in the simulator.
+    std::function<void(const QString& kind, const OptimizedPath& path)> show_optimized_path;
 };
 
 // Opens the window of one menu entry. Returns the window when it is to be
@@ -145,16 +226,11 @@ inline constexpr const char* WING_ANALYSIS = "wing_analysis";               // W
 inline constexpr const char* STRUCTURAL_ANALYSIS = "structural_analysis";   // StructuralAnalysisDialog
 inline constexpr const char* WING_AEROELASTIC = "wing_aeroelastic";         // WingAeroelasticDialog
 inline constexpr const char* AERO_FEM_ELASTIC = "aero_fem_elastic";         // AeroFEMElasticDialog
-inline constexpr const char* CHOOSE_AIRFOIL = "choose_airfoil";             // airfoil picker (section key)
-inline constexpr const char* APPLY_SELECTED_AIRFOIL = "apply_selected_airfoil";
-inline constexpr const char* RESET_AIRFOIL = "reset_airfoil";
-inline constexpr const char* AIRFOIL_INFO = "airfoil_info";
 inline constexpr const char* NONLINEAR_3DOF = "nonlinear_3dof";             // glide with section polars
 inline constexpr const char* AUTOCALC_SEARCH = "autocalc_search";           // AutoSearchDialog
 inline constexpr const char* LIFTING_LINE_SWEEP = "lifting_line_sweep";     // all-methods comparison
 inline constexpr const char* OPTIMIZATION = "optimization";                 // method key SCGRA2/SCGRA3/DCNLP
 inline constexpr const char* ZIRI6_GA = "ziri6_ga";                         // pilot genetic optimisation
-inline constexpr const char* PANEL_DISPLAY = "panel_display";               // panel display of the aircraft views
 }  // namespace window_keys
 
 // ------------------------------------------------------------------ exports
@@ -170,6 +246,19 @@ struct AircraftViewOperations {
     std::function<void(PropellerGLWidget& view)> edit_propeller_spec;
     // The view takes the given propeller for its nose.
     std::function<void(PropellerGLWidget& view, const geometry::PropellerSpec& propeller)> set_propeller_spec;
+    // The airframe on screen (null when the view is not an aircraft view).
+    // The caller that changes it rebuilds the view.
+    std::function<aircraft::AircraftSpec*(PropellerGLWidget& view)> airframe;
+    // Whether the view's airframe can be edited in the drawing (a hang
+    // glider only in the plan view); missing: every drawing.
+    std::function<bool(const PropellerGLWidget& view, DrawingView drawing)> supports_drawing;
+    // The one-line summary of the airframe for the status bar.
+    std::function<QString(const PropellerGLWidget& view)> status_text;
+    // Whether the view shows the whole-aircraft panel mesh, and switching
+    // it: on builds the mesh at once (with its progress dialog when slow)
+    // and turns the wire surface off.
+    std::function<bool(const PropellerGLWidget& view)> panel_display;
+    std::function<void(PropellerGLWidget& view, bool on)> set_panel_display;
 
     // One of the commands that act on the view alone.
     using Command = std::function<void(PropellerGLWidget& view)> AircraftViewOperations::*;
@@ -187,6 +276,9 @@ struct MainWindowRegistry {
     // Whether the airfoil catalogue component can be used, and its page.
     std::function<bool()> airfoil_available;
     std::function<AirfoilPageHandle(QWidget* parent)> airfoil_page;
+
+    // The catalogue access of the airfoil menu.
+    AirfoilPickers airfoil_pickers;
 
     std::function<LibraryDockHandle(QWidget* parent)> aircraft_dock;
     std::function<LibraryDockHandle(QWidget* parent)> propeller_dock;

@@ -67,29 +67,8 @@ QString key_of(const QTreeWidgetItem* item) { return item ? item->data(0, Qt::Us
 
 }  // namespace
 
-QString _tree_stylesheet() {
-    return QStringLiteral(
-               "QTreeWidget { background: transparent; color: #f5f5fa; border: none;"
-               "outline: none; font-size: 12px; }\n"
-               "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
-               "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
-               "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n") +
-           tree_branch_rules();
-}
-
 SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : QTreeWidget(parent), sim(simulator) {
-    setHeaderHidden(true);
-    setFrameShape(QFrame::NoFrame);
-    setAttribute(Qt::WA_TranslucentBackground, true);
-    viewport()->setAttribute(Qt::WA_TranslucentBackground, true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformRowHeights(true);
-    setStyleSheet(_tree_stylesheet());
-    setIconSize(QSize(16, 16));
+    apply_overlay_tree_look(this);
     // No failure may cross the event loop: it is reported on the status line.
     auto guarded = [this](auto handler) {
         return [this, handler](QTreeWidgetItem* item, int column) {

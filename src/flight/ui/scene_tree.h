@@ -41,8 +41,5 @@ public:
     FlightSimWidget* sim;
 };
 
-// The tree's style sheet: light text on a transparent background, a
-// translucent blue selection and the shared branch pictures.
-QString _tree_stylesheet();
 
 }  // namespace halvane::flight

@@ -137,6 +137,35 @@ QString _airfoil_label(int airfoil_id, const QString& default_text) {
     }
 }
 
+QString overlay_tree_stylesheet() {
+    return QStringLiteral(
+               "QTreeWidget { background: transparent; color: #f5f5fa; border: none;"
+               "outline: none; font-size: 12px;"
+               "selection-background-color: transparent; }\n"
+               "QTreeWidget::item { padding: 1px 2px; background: transparent; }\n"
+               "QTreeWidget::item:selected { background: rgba(110, 140, 235, 170); color: white; }\n"
+               "QTreeWidget::item:hover:!selected { background: rgba(110, 140, 235, 80); }\n"
+               "QTreeWidget::branch, QTreeWidget::branch:selected,"
+               "QTreeWidget::branch:hover, QTreeWidget::branch:selected:active,"
+               "QTreeWidget::branch:selected:!active { background: transparent; }\n") +
+           tree_branch_rules();
+}
+
+void apply_overlay_tree_look(QTreeWidget* tree) {
+    tree->setHeaderHidden(true);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setAttribute(Qt::WA_TranslucentBackground, true);
+    tree->viewport()->setAutoFillBackground(false);
+    tree->viewport()->setAttribute(Qt::WA_TranslucentBackground, true);
+    tree->setAutoFillBackground(false);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setUniformRowHeights(true);
+    tree->setStyleSheet(overlay_tree_stylesheet());
+    tree->setIconSize(QSize(16, 16));
+}
+
 ModelTreeBase::ModelTreeBase(QWidget* parent) : QTreeWidget(parent) {
     setTextElideMode(Qt::ElideNone);
     header()->setStretchLastSection(false);

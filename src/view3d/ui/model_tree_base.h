@@ -33,6 +33,13 @@ QMap<QString, QString> _ensure_branch_icons(const QString& dir_path);
 // with the images of _ensure_branch_icons(TREE_ICON_DIR()).
 QString tree_branch_rules();
 
+// The look of a tree drawn over a 3-D view: light text on a transparent
+// background, blue selection and hover, and the branch rules.
+QString overlay_tree_stylesheet();
+// Applies that look with no header, frame, fill or scroll bars, one
+// selection, uniform rows and 16 px icons.
+void apply_overlay_tree_look(QTreeWidget* tree);
+
 // Display name of a catalogue airfoil; `default_text` for id 0, for an id the
 // catalogue does not hold, without a catalogue, or when reading it fails.
 QString _airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));

@@ -42,6 +42,34 @@ std::string airframe_line(const aircraft::AircraftSpec& airframe) {
            " m²  AR=" + format_real(airframe.aspect_ratio(), 1);
 }
 
+std::vector<std::vector<std::string>> titled_csv(const std::string& title, const std::string& summary,
+                                                 const std::vector<std::string>& headers,
+                                                 const std::vector<std::vector<std::string>>& rows_of_table) {
+    std::vector<std::vector<std::string>> rows{{title}};
+    size_t start = 0;
+    while (start <= summary.size()) {
+        const size_t end = std::min(summary.find('\n', start), summary.size());
+        rows.push_back({summary.substr(start, end - start)});
+        start = end + 1;
+    }
+    rows.emplace_back();
+    rows.push_back(headers);
+    rows.insert(rows.end(), rows_of_table.begin(), rows_of_table.end());
+    return rows;
+}
+
+std::string stages_line(const aircraft::AircraftSpec& airframe) {
+    return "  多段=" + std::to_string(static_cast<long>(airframe.planform_sections().size()) - 1);
+}
+
+PlotLook lattice_look() {
+    PlotLook look;
+    look.curve_width = 2.2;
+    look.zero_line = true;
+    look.range_values = true;
+    return look;
+}
+
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> header;

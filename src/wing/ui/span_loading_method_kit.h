@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "wing/ui/span_loading_tab.h"
 
 class QDoubleSpinBox;
@@ -68,6 +69,28 @@ std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector
 // The overlay of a result over the whole span, with the label and the
 // summary "CL <cl with 4 decimals>".
 void set_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string label, double cl);
+
+// A CSV with a title: the title, one single-cell row per summary line, an
+// empty row, the table's headers, then its rows.
+std::vector<std::vector<std::string>> titled_csv(const std::string& title, const std::string& summary,
+                                                 const std::vector<std::string>& headers,
+                                                 const std::vector<std::vector<std::string>>& rows);
+// "  多段=<number of planform stages>".
+std::string stages_line(const aircraft::AircraftSpec& airframe);
+// The plot look of the lattice methods: a zero line and the scale's ends.
+PlotLook lattice_look();
+// Runs `job`; a stop passes with its own text, any other failure of the
+// model code comes out as "<kind>: <text>".
+template <class Job>
+auto naming_failures(Job&& job) -> decltype(job()) {
+    try {
+        return job();
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(std::string(e.kind()) + ": " + e.what());
+    }
+}
 
 // The x-axis caption of span distributions.
 inline constexpr const char* SPAN_AXIS = "翼幅位置 y [m]";

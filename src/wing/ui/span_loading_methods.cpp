@@ -14,6 +14,8 @@ std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
     if (key == "lippisch") return lippisch_method();
     if (key == "weissinger") return weissinger_method();
     if (key == "weissinger_l") return weissinger_l_method_tab();
+    if (key == "katz") return katz_method();
+    if (key == "ginbon") return ginbon_method();
     return nullptr;
 }
 

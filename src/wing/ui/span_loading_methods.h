@@ -14,8 +14,10 @@
 //   "lippisch"   Lippisch      analyze_lippisch
 //   "weissinger"   線形Weissinger  weissinger_lifting_line::analyze
 //   "weissinger_l" Weiss-L-法      weissinger_l_method::analyze
-// The two Weissinger tabs report progress, stop on request and show a
-// spanwise table; their CSV has one row per station only.
+//   "katz"       VLM(Katz)     katz::analyze
+//   "ginbon"     VLM銀本       ginbon::analyze
+// The Weissinger and vortex-lattice tabs report progress, stop on request
+// and show a spanwise table; the Weissinger CSV has one row per station only.
 #pragma once
 
 #include <array>
@@ -39,11 +41,15 @@ std::unique_ptr<SpanLoadingMethod> sivells_method();
 std::unique_ptr<SpanLoadingMethod> lippisch_method();
 std::unique_ptr<SpanLoadingMethod> weissinger_method();
 std::unique_ptr<SpanLoadingMethod> weissinger_l_method_tab();
+std::unique_ptr<SpanLoadingMethod> katz_method();
+std::unique_ptr<SpanLoadingMethod> ginbon_method();
 
 inline constexpr std::array<std::string_view, 9> SPAN_LOADING_METHOD_KEYS{
     "prandtl", "multhopp", "lotz", "schrenk", "tani", "mutterperl", "falkner", "sivells", "lippisch"};
 
 inline constexpr std::array<std::string_view, 2> WEISSINGER_METHOD_KEYS{"weissinger", "weissinger_l"};
+
+inline constexpr std::array<std::string_view, 2> LATTICE_METHOD_KEYS{"katz", "ginbon"};
 
 // The method of a key (either list); null for an unknown key.
 std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key);

@@ -241,8 +241,8 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
             }
         }
         export_button->setEnabled(true);
-        publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label, "lifting_line",
-                        0.0, outcome->overlay_summary, outcome->overlay_details);
+        publish_overlay(overlay_callback, target_airframe(), outcome->overlay, outcome->overlay_label,
+                        outcome->overlay_method, 0.0, outcome->overlay_summary, outcome->overlay_details);
     });
 }
 
@@ -250,7 +250,7 @@ void SpanLoadingTab::_failed(const QString& message) {
     guarded("failed", [&] {
         const QString title = qtext(method_->texts().failure_title);
         result_text->setPlainText(title + QStringLiteral(":\n") + message);
-        warn(title, message);
+        if (method_->texts().failure_box) warn(title, message);
     });
 }
 

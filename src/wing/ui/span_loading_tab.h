@@ -32,8 +32,10 @@
 // one the run started from): such a result is stale, shown only as text
 // marked as such, neither plotted nor kept for export nor published.
 // Otherwise it becomes `last_result`, its pages go to the plots, the CSV
-// button is enabled and the overlay (signed span stations, method
-// "lifting_line", summary "CL <cl, 4 decimals>") goes to `overlay_callback`.
+// button is enabled and the overlay (signed span stations, the outcome's
+// method, "lifting_line" unless it says otherwise, summary "CL <cl, 4
+// decimals>") goes to `overlay_callback`. A failure is shown in the result
+// text and, unless the method says otherwise, in a warning box.
 //
 // Stop asks the thread to stop. A solver that takes a stop test asks
 // SpanLoadingWorker::stop_requested and ends in its stop error, shown as a
@@ -100,6 +102,7 @@ struct SpanLoadingTexts {
     std::string csv_name;       // proposed file name
     int result_height = 145;    // of the result text, at most
     std::vector<std::string> table_headers;  // of the spanwise table; none without
+    bool failure_box = true;                 // a failure also opens a warning box
 };
 
 // One plot page: its key, tab caption, plot title and look.
@@ -118,6 +121,7 @@ struct SpanLoadingOutcome {
     std::vector<std::vector<std::string>> csv_rows;  // header first; an empty row is an empty line
     std::vector<std::vector<std::string>> table_rows;  // cells of the spanwise table
     ResultFields overlay;
+    std::string overlay_method = "lifting_line";  // where the loads act (analysis_overlay.h CHORD_FRACTION)
     std::string overlay_label;
     std::string overlay_summary;
     std::vector<std::pair<std::string, std::string>> overlay_details;

@@ -44,14 +44,10 @@ PlotLook weissinger_look() {
 // with its own text; any other failure becomes "<kind>: <message>".
 template <class Solve>
 auto run_reporting(Solve&& solve) {
-    try {
+    return naming_failures([&] {
         return solve([](double value, const std::string& message) { SpanLoadingWorker::report(value, message); },
                      [] { return SpanLoadingWorker::stop_requested(); });
-    } catch (const Cancelled&) {
-        throw;
-    } catch (const Error& e) {
-        throw Error(std::string(e.kind()) + ": " + e.what());
-    }
+    });
 }
 
 std::string efficiency_text(double e) { return e == e ? format_real(e, 4) : "—"; }

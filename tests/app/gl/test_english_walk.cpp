@@ -43,9 +43,11 @@
 #include "app/ui/menu_text.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
+#include "common/data_location.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/main_window_access.h"
 #include "wing/analysis_overlay.h"
@@ -252,6 +254,8 @@ protected:
     void SetUp() override {
         set_default_surface_format();
         testing::use_temp_tree_icon_dir();
+        // The library docks open their stores here.
+        set_store_folder(stores.path());
         register_application_windows();
         QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
         manager = LanguageManager::install(qApp);
@@ -261,8 +265,10 @@ protected:
         manager->set_language("ja", false);
         delete manager;
         QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        set_store_folder({});
     }
 
+    testing::TempDir stores;
     LanguageManager* manager = nullptr;
 };
 

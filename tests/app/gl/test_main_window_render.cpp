@@ -21,6 +21,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
+#include "common/data_location.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
@@ -57,12 +58,13 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
     window.close();
 }
 
-// The application's own windows: the aircraft modes show their models, and
-// the export commands write the surface of the model on screen.
-// The application's main window with its registered windows, on screen.
+// The application's main window with its registered windows, on screen;
+// the library docks open their stores in a folder of this program.
 std::unique_ptr<testing::Prompted<HalvaneMainWindow>> shown_application_window() {
     set_default_surface_format();
     testing::use_temp_tree_icon_dir();
+    static testing::TempDir stores;
+    set_store_folder(stores.path());
     register_application_windows();
     auto window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
     window->show();
@@ -70,6 +72,8 @@ std::unique_ptr<testing::Prompted<HalvaneMainWindow>> shown_application_window()
     return window;
 }
 
+// The application's own windows: the aircraft modes show their models, and
+// the export commands write the surface of the model on screen.
 TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
     const auto shown = shown_application_window();
     ASSERT_NE(shown, nullptr);

@@ -28,6 +28,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
+#include "app/ui/main_window_fakes.h"
 #include "app/ui/window_test_support.h"
 #include "app/window_texts.h"
 #include "common/errors.h"
@@ -53,151 +54,12 @@ using WindowAccess = HalvaneMainWindowTestAccess;
 using Window = testing::Prompted<HalvaneMainWindow>;
 const QString NA = QStringLiteral("まだ利用できません");
 
-// ------------------------------------------------------------------ fakes
+using testing::FakeBatchPage;
+using testing::FakeSky;
+using testing::FakeWorker;
+using testing::full_registry;
+using testing::Record;
 
-class FakeSky : public QWidget, public SkyBackground {
-public:
-    explicit FakeSky(QWidget* parent) : QWidget(parent), SkyBackground(QColor(70, 120, 200), QColor(190, 215, 240)) {}
-
-protected:
-    void background_changed() override { update(); }
-};
-
-class FakeBatchPage : public BatchJobPage {
-public:
-    bool running = false;
-    bool batch_running() const override { return running; }
-};
-
-// A search or optimisation worker that runs until it is asked to stop.
-class FakeWorker : public SearchWorker {
-public:
-    std::optional<double> best;
-    std::optional<double> best_distance_m() const override { return best; }
-
-protected:
-    void run() override {
-        while (!isInterruptionRequested()) QThread::msleep(2);
-    }
-};
-
-// What the fake components record.
-struct Record {
-    std::vector<std::string> stl_paths;
-    std::vector<std::string> csv_paths;
-    size_t parts_seen = 0;
-    std::vector<QString> commands;
-    std::vector<WindowRequest> requests;
-    int refreshes = 0;
-    int save_as = 0;
-    int stop_batch = 0;
-    int stop_batch_for_exit = 0;
-    int exports = 0;
-    int imports = 0;
-    std::vector<bool> frame_timer;
-    FakeBatchPage page;
-    std::function<void(int, int, const QString&)> batch_progress;
-    std::function<void(const BatchSummary&)> batch_finished;
-    bool throw_in_writers = false;
-};
-
-LibraryDockHandle fake_dock(QWidget* parent, Record& record, const QString& title) {
-    auto* dock = new QDockWidget(title, parent);
-    dock->setWidget(new QWidget(dock));
-    LibraryDockHandle handle;
-    handle.dock = dock;
-    handle.set_status_callback = [](StatusCallback) {};
-    handle.refresh = [&record] { ++record.refreshes; };
-    handle.save_as = [&record] { ++record.save_as; };
-    return handle;
-}
-
-// A registry with every component present.
-MainWindowRegistry full_registry(Record& record) {
-    MainWindowRegistry registry;
-    registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) {
-        auto* view = PropellerGLWidget::create(parent);
-        view->setObjectName(QString::fromLatin1(aircraft::aircraft_kind_key(kind)));
-        return view;
-    };
-    // Each command records its name.
-    auto recorded = [&record](const char* name) {
-        return [&record, name](auto&&...) { record.commands.push_back(QString::fromLatin1(name)); };
-    };
-    registry.aircraft_view_operations.edit_airframe = recorded("edit_airframe");
-    registry.aircraft_view_operations.edit_propeller_spec = recorded("edit_propeller_spec");
-    registry.aircraft_view_operations.set_propeller_spec = recorded("set_propeller_spec");
-    registry.flight_view = [&record, recorded](QWidget* parent) {
-        auto* sky = new FakeSky(parent);
-        FlightViewHandle handle;
-        handle.widget = sky;
-        handle.background = sky;
-        handle.grab_framebuffer = [] {
-            QImage image(8, 6, QImage::Format_RGB32);
-            image.fill(Qt::blue);
-            return image;
-        };
-        handle.about_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
-        handle.set_frame_timer = [&record](bool on) { record.frame_timer.push_back(on); };
-        handle.commands = {recorded("launch"),          recorded("reload_airframe"), recorded("reset_flight"),
-                           recorded("set_camera_mode"), recorded("set_hud_flag"),    recorded("open_settings"),
-                           recorded("clear_records")};
-        return handle;
-    };
-    registry.airfoil_available = [] { return true; };
-    registry.airfoil_page = [&record](QWidget* parent) {
-        AirfoilPageHandle page;
-        page.widget = new QLabel(QStringLiteral("翼型"), parent);
-        page.jobs = &record.page;
-        page.batch_title = [] { return QStringLiteral("XFOIL"); };
-        page.stop_batch = [&record] { ++record.stop_batch; };
-        page.stop_batch_for_exit = [&record] {
-            ++record.stop_batch_for_exit;
-            record.page.running = false;
-        };
-        page.export_archive = [&record] { ++record.exports; };
-        page.import_archive = [&record] { ++record.imports; };
-        page.connect_batch = [&record](auto progress, auto finished) {
-            record.batch_progress = progress;
-            record.batch_finished = finished;
-        };
-        return page;
-    };
-    registry.aircraft_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("機体")); };
-    registry.propeller_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("プロペラ")); };
-    registry.flight_record_dock = [&record](QWidget* p) { return fake_dock(p, record, QStringLiteral("飛行記録")); };
-    for (const char* key : {window_keys::ROTOR_LMT, window_keys::MORIYA_PROPELLER, window_keys::SURFACE_FAIRING,
-                            window_keys::WING_ANALYSIS, window_keys::STRUCTURAL_ANALYSIS,
-                            window_keys::WING_AEROELASTIC, window_keys::AERO_FEM_ELASTIC,
-                            window_keys::CHOOSE_AIRFOIL, window_keys::APPLY_SELECTED_AIRFOIL,
-                            window_keys::RESET_AIRFOIL, window_keys::AIRFOIL_INFO, window_keys::NONLINEAR_3DOF,
-                            window_keys::AUTOCALC_SEARCH, window_keys::LIFTING_LINE_SWEEP,
-                            window_keys::OPTIMIZATION, window_keys::ZIRI6_GA, window_keys::PANEL_DISPLAY}) {
-        registry.windows.insert_or_assign(key, [&record](const WindowRequest& request) -> QWidget* {
-            record.requests.push_back(request);
-            return nullptr;
-        });
-    }
-    registry.windows.insert_or_assign(window_keys::WING_METHOD, [&record](const WindowRequest& request) {
-        record.requests.push_back(request);
-        return new QWidget(request.window, Qt::Window);
-    });
-    registry.write_stl = [&record](const std::string& path, const PartMeshMap& parts) {
-        if (record.throw_in_writers) throw InvalidValue("出力できる四角形サーフェスがありません");
-        std::ofstream(path) << "solid";
-        record.stl_paths.push_back(path);
-        record.parts_seen = parts.size();
-        return StlCounts{1234, 2468, 1300};
-    };
-    registry.write_panel_csv = [&record](const std::string& path, const PartMeshMap& parts) -> long long {
-        if (record.throw_in_writers) throw InvalidValue("出力できる表面パネルがありません");
-        std::ofstream(path) << "panel_id";
-        record.csv_paths.push_back(path);
-        record.parts_seen = parts.size();
-        return 1234;
-    };
-    return registry;
-}
 
 // ------------------------------------------------------------------ helpers
 
@@ -635,8 +497,6 @@ TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
 
     window->act_wing_analysis->trigger();
     EXPECT_EQ(record.requests.back().window, window.get());
-    find_entry(window->menu_airfoil, "尾翼の翼型を選ぶ...")->trigger();
-    EXPECT_EQ(record.requests.back().argument, "tail");
     find_entry(window->menu_optimization, "SCGRA3 — 1996論文モデル…")->trigger();
     EXPECT_EQ(record.requests.back().argument, "SCGRA3");
     for (QWidget* w : window->findChildren<QWidget*>()) {

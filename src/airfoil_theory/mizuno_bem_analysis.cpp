@@ -1,0 +1,140 @@
+#include "airfoil_theory/mizuno_bem_analysis.h"
+
+#include <cmath>
+
+#include "airfoil_theory/mizuno_bem.h"
+#include "airfoil_theory/theory_adapter.h"
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/log.h"
+#include "common/number_text.h"
+
+namespace halvane::mizuno_bem_analysis {
+
+namespace bem = halvane::mizuno_bem;
+namespace ta = halvane::theory_adapter;
+using cd = std::complex<double>;
+
+std::string engine_file() { return (executable_folder() / "mizuno_bem").string(); }
+
+bool available() { return true; }
+
+std::vector<cd> _closed_resample(const Eigen::MatrixXd& coordinates, int n_elements) {
+    if (coordinates.cols() != 2 || coordinates.rows() < 4) throw InvalidValue("翼型座標が不足しています");
+    std::vector<Eigen::Vector2d> p;
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i) {
+        const Eigen::Vector2d r = coordinates.row(i).transpose();
+        if (i == 0 || (r - Eigen::Vector2d(coordinates.row(i - 1).transpose())).norm() > 1e-12) p.push_back(r);
+    }
+    if ((p.back() - p.front()).norm() > 1e-10)
+        p.push_back(p.front());
+    else
+        p.back() = p.front();
+    std::vector<double> s{0.0};
+    for (size_t k = 1; k < p.size(); ++k) s.push_back(s.back() + (p[k] - p[k - 1]).norm());
+    const double L = s.back();
+    if (!(L > 0.0)) throw InvalidValue("翼型輪郭長が0です");
+    const int n = n_elements;
+    std::vector<cd> nodes;
+    size_t k = 0;
+    for (int j = 0; j <= n; ++j) {
+        const double t = j == n ? L : j * (L / n);
+        while (k + 2 < s.size() && s[k + 1] <= t) ++k;  // s[k] <= t < s[k+1], or the last element
+        const double w = s[k + 1] - s[k];
+        Eigen::Vector2d q = p[k];
+        if (t == s[k + 1])
+            q = p[k + 1];
+        else if (w > 0.0 && t != s[k])
+            q = ((p[k + 1] - p[k]) / w) * (t - s[k]) + p[k];
+        nodes.emplace_back(q.x(), q.y());
+    }
+    nodes.back() = nodes.front();
+    return nodes;
+}
+
+MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+              const ProgressFn& progress, const CancelFn& is_cancelled) {
+    const std::string engine = engine_file();
+    if (!available()) throw FileNotFound("水野BEMコードが見つかりません: " + engine);
+    const int n = ta::int_setting(settings, "n_elements", 40, 4, 49);
+
+    // Rows with a non-finite value carry no shape.
+    Eigen::MatrixX2d loop(coordinates.rows(), 2);
+    Eigen::Index rows = 0;
+    for (Eigen::Index i = 0; i < coordinates.rows() && coordinates.cols() == 2; ++i)
+        if (std::isfinite(coordinates(i, 0)) && std::isfinite(coordinates(i, 1))) loop.row(rows++) = coordinates.row(i);
+    loop.conservativeResize(rows, 2);
+    if (rows < 4) throw InvalidValue("翼型座標が不足しています");
+    // An open trailing edge would put the Kutta condition on one corner.
+    const double gap = ta::close_loop_trailing_edge(loop);
+    const std::vector<cd> nodes = _closed_resample(loop, n);
+    double chord = 0.0;
+    for (Eigen::Index i = 0; i < loop.rows(); ++i)
+        for (Eigen::Index j = i + 1; j < loop.rows(); ++j) chord = std::max(chord, (loop.row(i) - loop.row(j)).norm());
+
+    TheodorsenConfig cfg;
+    cfg.start = ta::required_real_setting(settings, "alpha_start");
+    cfg.end = ta::required_real_setting(settings, "alpha_end");
+    cfg.step = ta::required_real_setting(settings, "alpha_step");
+    cfg.n_panel = n;
+    cfg.iter_limit = 1;
+    cfg.airfoil_label = name;
+
+    TheoryResult result;
+    const std::vector<double> angles = cfg.sweep_values();
+    const int total = static_cast<int>(angles.size());
+    Json node_json = Json::array();
+    for (const cd& z : nodes) node_json.push_back(Json::array({z.real(), z.imag()}));
+    for (int i = 0; i < total; ++i) {
+        if (is_cancelled && is_cancelled()) {
+            result.aborted = true;
+            break;
+        }
+        const double alpha = angles[static_cast<size_t>(i)];
+        if (progress) progress(i, total, "α=" + format_g(alpha, 6) + "° をBEM解析中…");
+        const bem::Result r = bem::sng_b(bem::Case{name, 1.0, alpha, nodes});
+        TheoryPoint point(alpha);
+        point.values.insert_or_assign("alpha", alpha);
+        point.values.insert_or_assign("CL", -2.0 * r.circulation / chord);
+        point.values.insert_or_assign("CD", 0.0);
+        point.values.insert_or_assign("CDp", 0.0);
+        point.values.insert_or_assign("CM", std::nullopt);
+        point.values.insert_or_assign("Top_Xtr", std::nullopt);
+        point.values.insert_or_assign("Bot_Xtr", std::nullopt);
+        Json gamma = Json::array();
+        for (int m = 1; m <= n + 1; ++m) gamma.push_back(r.gamma[static_cast<size_t>(m)]);
+        point.extra = Json{{"circulation", r.circulation}, {"gamma", gamma}, {"nodes", node_json},
+                           {"reference_chord", chord}};
+        result.points.push_back(std::move(point));
+    }
+    if (progress) progress(total, total, "水野BEM解析結果を整理しています…");
+
+    std::string log = "水野BEM / SNG_B  線形分布渦法\n翼型: " + name + "\n要素数: " + std::to_string(n) +
+                      "\n前提: 非粘性・非圧縮。CD=0、Cm・Cp・Reynolds数は非適用。";
+    // Gaps of rounding size are closed without a note.
+    if (std::fabs(gap) > 1e-9 * chord) {
+        const std::string note = ta::trailing_edge_note(gap / chord);
+        log += "\n" + note;
+        log_message(LogLevel::info, "mizuno_bem", name + ": " + note);
+    }
+    result.log = std::move(log);
+    return MizunoRun{std::move(cfg), std::move(result), engine};
+}
+
+std::string MizunoBemEngine::engine_file() const { return mizuno_bem_analysis::engine_file(); }
+
+bool MizunoBemEngine::available() const { return mizuno_bem_analysis::available(); }
+
+TheoryRun MizunoBemEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                       const Json& settings, const ProgressFn& progress,
+                                       const CancelFn& is_cancelled) const {
+    MizunoRun r = run(name, coordinates, settings, progress, is_cancelled);
+    TheoryRun out;
+    out.settings = run_settings_of(r.config);
+    out.config = r.config;
+    out.result = std::move(r.result);
+    out.engine_file = std::move(r.engine_file);
+    return out;
+}
+
+}  // namespace halvane::mizuno_bem_analysis

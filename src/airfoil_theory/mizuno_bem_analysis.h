@@ -1,0 +1,59 @@
+// Mizuno's boundary-element method as one of the catalogue's built-in
+// theories: the contour is closed at an open trailing edge, resampled once
+// into n equal elements (4..49; the engine takes at most 50 nodes) starting
+// at the trailing edge, and solved at every angle of the sweep for lift,
+// circulation and node vortex strengths. Inviscid and incompressible: CD = 0;
+// no moment, pressure, transition or Reynolds number.
+//
+// Settings (JSON object): "alpha_start", "alpha_end", "alpha_step" (degrees,
+// required), "n_elements" (40, truncated and held to 4..49).
+//
+// The lift coefficient refers to the chord of the input contour (its largest
+// extent), not to the node set, whose extent changes with the resampling.
+#pragma once
+
+#include <Eigen/Core>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "airfoil/theory_result.h"
+
+namespace halvane::mizuno_bem_analysis {
+
+inline constexpr const char* SOLVER_NAME = "Mizuno-BEM";
+inline constexpr const char* SOLVER_VERSION = "SNG_B";
+
+// "<program folder>/mizuno_bem": the engine is part of the program.
+std::string engine_file();
+bool available();
+
+// n + 1 nodes at equal arc length along the polygon of the points, closed
+// (node n equals node 0 exactly), from the first point in the given order.
+// InvalidValue "翼型座標が不足しています" for fewer than 4 points,
+// "翼型輪郭長が0です" for a polygon of no length.
+std::vector<std::complex<double>> _closed_resample(const Eigen::MatrixXd& coordinates, int n_elements = 40);
+
+struct MizunoRun {
+    TheodorsenConfig config;
+    TheoryResult result;
+    std::string engine_file;
+};
+
+// One run over the sweep: progress (i, n) before each angle and (n, n) at the
+// end; the cancel test before each angle (the points made so far, marked
+// aborted).
+MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+              const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
+
+class MizunoBemEngine : public TheoryEngine {
+public:
+    std::string solver_name() const override { return SOLVER_NAME; }
+    std::string solver_version() const override { return SOLVER_VERSION; }
+    std::string engine_file() const override;
+    bool available() const override;
+    TheoryRun run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates, const Json& settings,
+                          const ProgressFn& progress = {}, const CancelFn& is_cancelled = {}) const override;
+};
+
+}  // namespace halvane::mizuno_bem_analysis

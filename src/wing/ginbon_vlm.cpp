@@ -1,0 +1,443 @@
+#include "wing/ginbon_vlm.h"
+
+#include <Eigen/Geometry>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "aircraft/aircraft_geometry.h"
+#include "airfoil/airfoil_source.h"
+#include "common/dense_solver.h"
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "common/text.h"
+#include "wing/lattice_services.h"
+
+namespace halvane::wing::ginbon {
+
+using Eigen::MatrixXd;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr double EPS = 1e-12;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+void tick(const LatticeOptions& o, double value, const std::string& message) {
+    if (o.progress) o.progress(value, message);
+    if (o.cancel && o.cancel()) throw Cancelled(STOPPED);
+}
+
+// Velocities of elements (points x elements) as 3-vectors.
+Vector3d at(const lattice::InducedVelocities& v, Eigen::Index p, Eigen::Index e) {
+    return {v.x(p, e), v.y(p, e), v.z(p, e)};
+}
+
+Eigen::Matrix<double, Eigen::Dynamic, 3> as_points(const Points3& p) { return p; }
+
+// The influence matrix of the elements at the control points and the
+// circulations of both cases (the requested angle and delta more), with
+// the condition number from the singular values and the residual.
+MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
+                          const std::vector<lattice::VortexElement>& elements, const LatticeOptions& o,
+                          LatticeSolution& out);
+
+}  // namespace
+
+WingSections::WingSections(VectorXd y_, VectorXd x_le_, VectorXd z_le_, VectorXd chord_, VectorXd twist_deg_,
+                           VectorXd camber_m_, VectorXd camber_p_)
+    : y(std::move(y_)),
+      x_le(std::move(x_le_)),
+      z_le(std::move(z_le_)),
+      chord(std::move(chord_)),
+      twist_deg(std::move(twist_deg_)),
+      camber_m(std::move(camber_m_)),
+      camber_p(std::move(camber_p_)) {
+    const Eigen::Index n = y.size();
+    const std::pair<const char*, const VectorXd*> fields[]{{"x_le", &x_le},         {"z_le", &z_le},
+                                                           {"chord", &chord},       {"twist_deg", &twist_deg},
+                                                           {"camber_m", &camber_m}, {"camber_p", &camber_p}};
+    for (const auto& [name, field] : fields) {
+        if (field->size() != n) throw InvalidValue(std::string(name) + " の要素数が y と一致しません");
+    }
+    if (n < 2) throw InvalidValue("span station は最低 2 点必要です");
+    for (Eigen::Index i = 0; i + 1 < n; ++i) {
+        if (!(y[i + 1] - y[i] > 0.0)) throw InvalidValue("y は昇順にしてください");
+    }
+    if (!(chord.array() > 0.0).all()) throw InvalidValue("コード長はすべて正である必要があります");
+    camber_m = camber_m.cwiseMax(0.0);
+    camber_p = camber_p.cwiseMax(0.05).cwiseMin(0.95);
+}
+
+SectionProperties section_properties(const WingSections& s, double y) {
+    return {interp(y, s.y, s.x_le),      interp(y, s.y, s.z_le),     interp(y, s.y, s.chord),
+            interp(y, s.y, s.twist_deg), interp(y, s.y, s.camber_m), interp(y, s.y, s.camber_p)};
+}
+
+std::pair<double, double> naca_mean_camber(double xi, double chord, double m, double p) {
+    xi = std::clamp(xi, 0.0, 1.0);
+    if (m <= 0.0 || p <= 0.0 || p >= 1.0) return {0.0, 0.0};
+    if (xi < p) return {chord * m / (p * p) * (2.0 * p * xi - xi * xi), 2.0 * m / (p * p) * (p - xi)};
+    const double q = (1.0 - p) * (1.0 - p);
+    return {chord * m / q * ((1.0 - 2.0 * p) + 2.0 * p * xi - xi * xi), 2.0 * m / q * (p - xi)};
+}
+
+Vector3d surface_point(const WingSections& s, double y, double xi) {
+    const SectionProperties sp = section_properties(s, y);
+    const double zc = naca_mean_camber(xi, sp.chord, sp.camber_m, sp.camber_p).first;
+    const double th = radians(sp.twist_deg);
+    const double xl = xi * sp.chord;
+    return {sp.x_le + xl * std::cos(th) + zc * std::sin(th), y, sp.z_le - xl * std::sin(th) + zc * std::cos(th)};
+}
+
+Vector3d surface_normal(const WingSections& s, double y, double xi) {
+    const double y0 = s.y[0], y1 = s.y[s.y.size() - 1];
+    const double h = std::max(std::abs(y1 - y0) * 1e-06, 1e-07);
+    const Vector3d tc = surface_point(s, y, std::min(1.0, xi + 1e-05)) - surface_point(s, y, std::max(0.0, xi - 1e-05));
+    const Vector3d ts = surface_point(s, std::min(y1, y + h), xi) - surface_point(s, std::max(y0, y - h), xi);
+    Vector3d n = tc.cross(ts);
+    if (!(n.norm() >= 1e-14)) throw InvalidValue("翼面法線が定義できません(平面形を確認してください)");
+    n /= n.norm();
+    if (n.z() < 0.0) n = -n;
+    return n;
+}
+
+std::pair<double, double> camber_from_airfoil(int airfoil_id, const aircraft::AircraftSpec& spec) {
+    std::shared_ptr<const Eigen::MatrixX2d> points;
+    if (airfoil_id != 0) points = airfoil_source::coordinates(airfoil_id);
+    if (!points) return {spec.camber, 0.4};
+    const auto [upper, lower] = airfoil_source::split_surfaces(airfoil_source::normalized(*points));
+    const VectorXd xi = linspace(0.0, 1.0, 201);
+    const VectorXd c = 0.5 * (interp(xi, upper.col(0), upper.col(1)) + interp(xi, lower.col(0), lower.col(1)));
+    Eigen::Index k = 0;
+    c.cwiseAbs().maxCoeff(&k);
+    double m = std::abs(c[k]);
+    if (spec.airfoil_scale && m > 1e-09) m = spec.camber;
+    return {m, std::clamp(xi[k], 0.05, 0.95)};
+}
+
+WingSections mirror_half_wing(const VectorXd& y_half, const VectorXd& x_le_half, const VectorXd& z_le_half,
+                              const VectorXd& chord_half, const VectorXd& twist_deg_half,
+                              std::optional<VectorXd> camber_m_half, std::optional<VectorXd> camber_p_half) {
+    const Eigen::Index n = y_half.size();
+    if (n < 2) throw InvalidValue("半翼 station は最低 2 点必要です");
+    if (std::abs(y_half[0]) > 1e-12) throw InvalidValue("y_half[0] は 0 にしてください");
+    auto full = [n](const VectorXd& v, double sign) {
+        if (v.size() != n) throw InvalidValue("station 配列の要素数が一致しません");
+        VectorXd out(2 * n - 1);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            out[n - 1 + i] = v[i];
+            out[n - 1 - i] = i == 0 ? v[0] : sign * v[i];
+        }
+        return out;
+    };
+    return WingSections(full(y_half, -1.0), full(x_le_half, 1.0), full(z_le_half, 1.0), full(chord_half, 1.0),
+                        full(twist_deg_half, 1.0), full(camber_m_half.value_or(VectorXd::Zero(n)), 1.0),
+                        full(camber_p_half.value_or(VectorXd::Constant(n, 0.4)), 1.0));
+}
+
+WingSections sections_from_airframe(const aircraft::AircraftSpec& spec, bool camber) {
+    struct Row {
+        double eta, chord;
+        int id;
+    };
+    const int fallback = spec.wing_airfoil_id;
+    const double brk = std::clamp(spec.dihedral_break, 0.0, 1.0);
+    std::vector<Row> rows;
+    for (const aircraft::PlanformStation& st : spec.planform_stations()) {
+        rows.push_back({st.s, st.chord_m, st.airfoil_id != 0 ? st.airfoil_id : fallback});
+    }
+    if (brk > 0.0 && brk < 1.0 &&
+        std::none_of(rows.begin(), rows.end(), [brk](const Row& r) { return std::abs(r.eta - brk) < 1e-6; })) {
+        int foil = fallback;
+        for (const Row& r : rows) {
+            if (r.eta <= brk && r.id != 0) foil = r.id;
+        }
+        rows.push_back({brk, spec.chord_at(brk), foil});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.eta < b.eta; });
+
+    const double half = 0.5 * spec.span_m;
+    const double sweep = std::tan(radians(spec.sweep_deg));
+    const Eigen::Index n = static_cast<Eigen::Index>(rows.size());
+    VectorXd y(n), x(n), z(n), c(n), t(n), m(n), p(n);
+    std::map<int, std::pair<double, double>> cache;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Row& r = rows[static_cast<size_t>(i)];
+        y[i] = half * r.eta;
+        // The sweep is that of the quarter-chord line.
+        x[i] = y[i] * sweep + 0.25 * (spec.root_chord_m - r.chord);
+        z[i] = aircraft::dihedral_rise(y[i], half, spec.dihedral_deg, spec.dihedral_outer_deg, brk);
+        c[i] = r.chord;
+        t[i] = spec.twist_deg * r.eta;
+        std::pair<double, double> mp{0.0, 0.4};
+        if (camber) {
+            auto it = cache.find(r.id);
+            if (it == cache.end()) it = cache.emplace(r.id, camber_from_airfoil(r.id, spec)).first;
+            mp = it->second;
+        }
+        m[i] = mp.first;
+        p[i] = mp.second;
+    }
+    return mirror_half_wing(y, x, z, c, t, m, p);
+}
+
+Vector3d freestream_vector(double speed, double alpha_deg, double beta_deg) {
+    const double a = radians(alpha_deg), b = radians(beta_deg);
+    return speed * Vector3d(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+}
+
+namespace {
+
+MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
+                          const std::vector<lattice::VortexElement>& elements, const LatticeOptions& o,
+                          LatticeSolution& out) {
+    const lattice::InducedVelocities v = lattice::segment_velocities(as_points(control), elements);
+    const Eigen::Index n = control.rows();
+    MatrixXd c(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index k = 0; k < n; ++k) c(i, k) = at(v, i, k).dot(normals.row(i).transpose());
+    }
+    tick(o, 58, "連立方程式を解いています…");
+    out.cases[0] = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
+    out.cases[1] = freestream_vector(o.speed, o.alpha_deg + out.delta, o.beta_deg);
+    MatrixXd rhs(n, 2);
+    for (int col = 0; col < 2; ++col) rhs.col(col) = -(normals * out.cases[col]);
+    out.condition = condition_number(c);
+    MatrixXd factors = c;
+    DenseLu lu(factors);
+    if (lu.singular()) throw SingularSystem("VLMの影響係数行列が特異です(平面形を確認してください)");
+    MatrixXd gamma = lu.solve_many(rhs);
+    out.residual = (c * gamma - rhs).norm();
+    return gamma;
+}
+
+}  // namespace
+
+WindAxes wind_axes(const Vector3d& vinf) {
+    WindAxes w;
+    w.drag = vinf / std::max(vinf.norm(), EPS);
+    w.side = Vector3d::UnitZ().cross(w.drag);
+    w.side = w.side.norm() < 1e-14 ? Vector3d::UnitY() : Vector3d(w.side / w.side.norm());
+    const Vector3d lift = w.drag.cross(w.side);
+    w.lift = lift / std::max(lift.norm(), EPS);
+    return w;
+}
+
+VectorXd make_edges(double a, double b, int count, const std::string& spacing) {
+    const std::string s = to_lower_ascii(spacing);
+    if (s != "cosine" && s != "uniform") throw InvalidValue("spacing は 'cosine' か 'uniform' です");
+    VectorXd e(count + 1);
+    for (int i = 0; i <= count; ++i) {
+        const double t = static_cast<double>(i) / count;
+        e[i] = a + (b - a) * (s == "cosine" ? 0.5 * (1.0 - std::cos(std::numbers::pi * t)) : t);
+    }
+    return e;
+}
+
+double reference_area(const WingSections& s) { return trapz(s.chord, s.y); }
+
+double mean_aerodynamic_chord(const WingSections& s) {
+    const VectorXd y = linspace(s.y[0], s.y[s.y.size() - 1], 2001);
+    const VectorXd c = interp(y, s.y, s.chord);
+    return trapz(c.array().square().matrix(), y) / std::max(trapz(c, y), 1e-9);
+}
+
+LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) {
+    LatticeSolution out;
+    out.edges = lattice::span_edges_from_breaks(s.y, o.n_span, o.span_spacing);
+    const int n = static_cast<int>(out.edges.size()) - 1;
+    out.middle = 0.5 * (out.edges.head(n) + out.edges.tail(n));
+    tick(o, 12, "U字渦を配置中…（" + std::to_string(n) + " パネル）");
+    Points3 a(n, 3), b(n, 3), control(n, 3), normals(n, 3);
+    for (int j = 0; j < n; ++j) {
+        a.row(j) = surface_point(s, out.edges[j], 0.25).transpose();
+        b.row(j) = surface_point(s, out.edges[j + 1], 0.25).transpose();
+        control.row(j) = surface_point(s, out.middle[j], 0.75).transpose();
+        normals.row(j) = surface_normal(s, out.middle[j], 0.75).transpose();
+    }
+    const Vector3d vinf = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
+    const Vector3d direction = vinf / std::max(vinf.norm(), EPS);
+    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * direction;
+    std::vector<lattice::VortexElement> horseshoes;
+    for (int j = 0; j < n; ++j) {
+        const Vector3d aj = a.row(j).transpose(), bj = b.row(j).transpose();
+        horseshoes.push_back({{aj + leg, aj}, {aj, bj}, {bj, bj + leg}});
+    }
+    tick(o, 24, "影響係数 C_ij を計算中…");
+    const MatrixXd gamma_all = solve_both_cases(control, normals, horseshoes, o, out);
+    tick(o, 74, "各パネルの力を積分中…");
+
+    // The downwash at the bound midpoints: of the trailing legs, and of the
+    // other strips' bound vortices where sweep or dihedral bends the line
+    // (a vortex induces nothing on its own line).
+    out.arms = 0.5 * (a + b);
+    const lattice::InducedVelocities w = lattice::segment_velocities(as_points(out.arms), horseshoes);
+    for (int col = 0; col < 2; ++col) {
+        const Vector3d vc = out.cases[col];
+        const Vector3d lift_axis = wind_axes(vc).lift;
+        const Vector3d stream = vc / std::max(vc.norm(), EPS);
+        Points3 force(n, 3);
+        for (int j = 0; j < n; ++j) {
+            Vector3d induced = Vector3d::Zero();
+            for (int k = 0; k < n; ++k) induced += gamma_all(k, col) * at(w, j, k);
+            const Vector3d l = (b.row(j) - a.row(j)).transpose();
+            const double g = gamma_all(j, col);
+            const double downwash = -induced.dot(lift_axis);
+            const double width = std::abs(b(j, 1) - a(j, 1));
+            force.row(j) = (o.rho * g * vc.cross(l) + o.rho * g * downwash * width * stream).transpose();
+        }
+        (col == 0 ? out.force : out.force_delta) = force;
+    }
+    out.gamma = gamma_all.col(0).transpose();
+    out.wake.resize(n + 1, 3);
+    out.wake.topRows(n) = a;
+    out.wake.row(n) = b.row(n - 1);
+    out.n_chord = 1;
+    out.n_span = out.panels = n;
+    return out;
+}
+
+LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
+    LatticeSolution out;
+    const int nx = std::max(o.n_chord, 1);
+    const VectorXd xi_edges = make_edges(0.0, 1.0, nx, o.chord_spacing);
+    out.edges = lattice::span_edges_from_breaks(s.y, o.n_span, o.span_spacing);
+    const int ny = static_cast<int>(out.edges.size()) - 1;
+    out.middle = 0.5 * (out.edges.head(ny) + out.edges.tail(ny));
+    tick(o, 12, "渦輪を配置中…（" + std::to_string(nx * ny) + " パネル）");
+
+    auto vertex = [&](int i, int j) {
+        const double xi = i < nx ? xi_edges[i] + 0.25 * (xi_edges[i + 1] - xi_edges[i]) : 1.0;
+        return surface_point(s, out.edges[j], xi);
+    };
+    const int m_count = nx * ny;
+    Points3 control(m_count, 3), normals(m_count, 3);
+    out.chord_local.resize(nx, ny);
+    for (int i = 0; i < nx; ++i) {
+        const double xi = xi_edges[i] + 0.75 * (xi_edges[i + 1] - xi_edges[i]);
+        for (int j = 0; j < ny; ++j) {
+            control.row(i * ny + j) = surface_point(s, out.middle[j], xi).transpose();
+            normals.row(i * ny + j) = surface_normal(s, out.middle[j], xi).transpose();
+            out.chord_local(i, j) = interp(out.middle[j], s.y, s.chord);
+        }
+    }
+    const Vector3d vinf = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
+    const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * vinf / std::max(vinf.norm(), EPS);
+    std::vector<lattice::VortexElement> rings;
+    Points3 left(m_count, 3), right(m_count, 3);
+    for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j) {
+            const Vector3d fl = vertex(i, j), fr = vertex(i, j + 1), rr = vertex(i + 1, j + 1), rl = vertex(i + 1, j);
+            left.row(i * ny + j) = fl.transpose();
+            right.row(i * ny + j) = fr.transpose();
+            if (i + 1 < nx) {
+                rings.push_back({{fl, fr}, {fr, rr}, {rr, rl}, {rl, fl}});
+            } else {
+                rings.push_back({{fl, fr}, {fr, rr}, {rr, rr + leg}, {rr + leg, rl + leg}, {rl + leg, rl}, {rl, fl}});
+            }
+        }
+    }
+    tick(o, 24, "影響係数を計算中…");
+    const MatrixXd gamma_all = solve_both_cases(control, normals, rings, o, out);
+    tick(o, 72, "束縛渦の中点で力を積分中…");
+
+    out.arms = 0.5 * (left + right);
+    const lattice::InducedVelocities bv = lattice::segment_velocities(as_points(out.arms), rings);
+    for (int col = 0; col < 2; ++col) {
+        const MatrixXd gamma = gamma_all.col(col).reshaped<Eigen::RowMajor>(nx, ny);
+        Points3 force(m_count, 3);
+        for (int k = 0; k < m_count; ++k) {
+            const int i = k / ny, j = k % ny;
+            const double jump = i == 0 ? gamma(i, j) : gamma(i, j) - gamma(i - 1, j);
+            Vector3d local = out.cases[col];
+            for (int q = 0; q < m_count; ++q) local += gamma_all(q, col) * at(bv, k, q);
+            force.row(k) = (o.rho * jump * local.cross(Vector3d((right.row(k) - left.row(k)).transpose()))).transpose();
+        }
+        (col == 0 ? out.force : out.force_delta) = force;
+        if (col == 0) out.gamma = gamma;
+    }
+    out.wake.resize(ny + 1, 3);
+    for (int j = 0; j <= ny; ++j) out.wake.row(j) = vertex(nx, j).transpose();
+    out.n_chord = nx;
+    out.n_span = ny;
+    out.panels = m_count;
+    return out;
+}
+
+ResultFields GinbonResult::overlay_fields() const {
+    ResultFields fields;
+    fields.set("y", y).set("chord", chord).set("gamma_strip", gamma_strip).set("cl_strip", cl_strip).set("ccl", ccl);
+    return fields;
+}
+
+GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o) {
+    WingSections sections = sections_from_airframe(spec, o.camber);
+    const bool ring = o.method == RING;
+    const LatticeSolution data = ring ? solve_ring(sections, o) : solve_horseshoe(sections, o);
+    if (o.progress) o.progress(88, "係数と分布をまとめています…");
+
+    GinbonResult r;
+    r.area = reference_area(sections);
+    r.span = sections.y[sections.y.size() - 1] - sections.y[0];
+    r.mac = mean_aerodynamic_chord(sections);
+    r.aspect_ratio = r.span * r.span / std::max(r.area, 1e-9);
+    const Vector3d v = data.cases[0];
+    const WindAxes axes = wind_axes(v);
+    r.speed = v.norm();
+    const double q = 0.5 * o.rho * r.speed * r.speed;
+    const double qs = q * r.area;
+    if (!(qs > 0.0)) throw InvalidValue("動圧または基準面積が0です。速度・空気密度・翼面積は正の値にしてください。");
+    const Vector3d f = data.force.colwise().sum().transpose();
+    const Vector3d r0 = surface_point(sections, 0.0, 0.25);
+    Vector3d moment = Vector3d::Zero();
+    for (Eigen::Index k = 0; k < data.force.rows(); ++k) {
+        moment += (Vector3d(data.arms.row(k).transpose()) - r0).cross(Vector3d(data.force.row(k).transpose()));
+    }
+    const int ny = data.n_span;
+    r.gamma_strip = data.gamma.row(data.gamma.rows() - 1).transpose();
+    r.chord = ring ? VectorXd(data.chord_local.row(0).transpose()) : interp(data.middle, sections.y, sections.chord);
+    const VectorXd wake_y = data.wake.col(1), wake_z = data.wake.col(2);
+    const lattice::TrefftzDrag far = lattice::trefftz_from_wake(wake_y, wake_z, r.gamma_strip, o.rho, r.speed);
+
+    r.lift = f.dot(axes.lift);
+    r.cl = r.lift / qs;
+    r.cdi = f.dot(axes.drag) / qs;
+    r.cdi_trefftz = far.drag / qs;
+    r.cy = f.dot(axes.side) / qs;
+    r.cm = moment.y() / (qs * r.mac);
+    r.cl_roll = moment.x() / (qs * r.span);
+    r.cn_yaw = moment.z() / (qs * r.span);
+    r.induced_drag = far.drag;
+    r.span_efficiency = far.drag > 1e-12 ? r.cl * r.cl / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
+    const Vector3d f1 = data.force_delta.colwise().sum().transpose();
+    r.cl_alpha = (f1.dot(wind_axes(data.cases[1]).lift) / qs - r.cl) / radians(data.delta);
+    r.cl_zero = r.cl - r.cl_alpha * radians(o.alpha_deg);
+    r.alpha_zero_deg = std::abs(r.cl_alpha) > 1e-9 ? degrees(-(r.cl_zero / r.cl_alpha)) : NaN;
+
+    const VectorXd width = (data.edges.tail(ny) - data.edges.head(ny)).cwiseAbs();
+    VectorXd strip_lift = VectorXd::Zero(ny);
+    for (Eigen::Index k = 0; k < data.force.rows(); ++k)
+        strip_lift[k % ny] += Vector3d(data.force.row(k).transpose()).dot(axes.lift);
+    r.cl_strip = strip_lift.array() / (q * r.chord.array() * width.array()).max(1e-9);
+    r.ccl = r.cl_strip.cwiseProduct(r.chord);
+    r.alpha_ind = far.alpha;
+    r.y = data.middle;
+    r.gamma = data.gamma;
+    r.method = o.method;
+    r.alpha_deg = o.alpha_deg;
+    r.beta_deg = o.beta_deg;
+    r.rho = o.rho;
+    r.panels = data.panels;
+    r.n_chord = data.n_chord;
+    r.n_span = data.n_span;
+    r.condition_number = data.condition;
+    r.residual_norm = data.residual;
+    r.sections = std::move(sections);
+    return r;
+}
+
+}  // namespace halvane::wing::ginbon

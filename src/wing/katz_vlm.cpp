@@ -1,0 +1,300 @@
+#include "wing/katz_vlm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "aircraft/aircraft_geometry.h"
+#include "airfoil/airfoil_source.h"
+#include "common/errors.h"
+#include "common/numeric.h"
+
+namespace halvane::wing::katz {
+
+using aircraft::AircraftSpec;
+using Eigen::MatrixXd;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr int MEAN_LINE_POINTS = 161;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Piecewise linear, end values held (the x of a surface ascends).
+VectorXd sample_surface(const Eigen::MatrixX2d& surface, const VectorXd& x) {
+    return interp(x, surface.col(0), surface.col(1));
+}
+
+Grid3 grid3(const Points3& values, int rows, int cols) { return {rows, cols, values}; }
+
+}  // namespace
+
+MeanLine mean_line_from_points(const Eigen::MatrixX2d& points, const AircraftSpec& spec) {
+    MeanLine line{linspace(0.0, 1.0, MEAN_LINE_POINTS), {}};
+    const auto [upper, lower] = airfoil_source::split_surfaces(airfoil_source::normalized(points));
+    line.z = 0.5 * (sample_surface(upper, line.x) + sample_surface(lower, line.x));
+    if (spec.airfoil_scale) {
+        const double peak = line.z.cwiseAbs().maxCoeff();
+        if (peak > 1e-9) line.z *= spec.camber / peak;
+    }
+    return line;
+}
+
+MeanLine camber_line(int airfoil_id, const AircraftSpec& spec) {
+    if (airfoil_id != 0) {
+        if (const auto points = airfoil_source::coordinates(airfoil_id)) return mean_line_from_points(*points, spec);
+    }
+    MeanLine line{linspace(0.0, 1.0, MEAN_LINE_POINTS), {}};
+    line.z = (4.0 * spec.camber * line.x.array() * (1.0 - line.x.array())).matrix();
+    return line;
+}
+
+CamberFunction camber_function(const AircraftSpec& spec, const std::vector<WingSection>& sections,
+                               const std::function<MeanLine(int)>& mean_line) {
+    const int fallback = spec.wing_airfoil_id;
+    std::vector<MeanLine> curves;
+    for (size_t k = 0; k + 1 < sections.size(); ++k) {
+        const int id = sections[k].airfoil_id != 0 ? sections[k].airfoil_id : fallback;
+        curves.push_back(mean_line ? mean_line(id) : camber_line(id, spec));
+    }
+    const double tip = std::max(sections.back().y, 1e-9);
+    std::vector<double> edges;
+    for (const WingSection& s : sections) edges.push_back(s.y / tip);
+    const double blend = std::max(spec.airfoil_blend_m / tip, 0.0);
+    return [curves = std::move(curves), edges = std::move(edges), blend](double eta, double xi) {
+        eta = std::clamp(eta, 0.0, 1.0);
+        size_t k = 0;
+        while (k + 1 < curves.size() && !(eta <= edges[k + 1])) ++k;
+        auto at = [xi](const MeanLine& line) { return interp(xi, line.x, line.z); };
+        double out = at(curves[k]);
+        if (k > 0 && blend > 0.0) {
+            const double start = edges[k];
+            const double width = std::min(blend, std::max(edges[k + 1] - start, 1e-9));
+            if (eta < start + width) {
+                const double factor = std::clamp((eta - start) / width, 0.0, 1.0);
+                out = (1.0 - factor) * at(curves[k - 1]) + factor * out;
+            }
+        }
+        return out;
+    };
+}
+
+std::vector<WingSection> wing_sections(const AircraftSpec& spec) {
+    const std::vector<aircraft::PlanformStation> stations = spec.planform_stations();
+    const double half = 0.5 * spec.span_m;
+    const double sweep = std::tan(radians(spec.sweep_deg));
+    const int fallback = spec.wing_airfoil_id;
+    const double brk = std::clamp(spec.dihedral_break, 0.0, 1.0);
+    auto rise = [&](double y) {
+        return aircraft::dihedral_rise(y, half, spec.dihedral_deg, spec.dihedral_outer_deg, brk);
+    };
+    // The sweep is that of the quarter-chord line.
+    auto x_le = [&](double y, double chord) { return y * sweep + 0.25 * (spec.root_chord_m - chord); };
+    std::vector<WingSection> out;
+    for (const aircraft::PlanformStation& st : stations) {
+        const double y = half * st.s;
+        out.push_back({y, st.chord_m, x_le(y, st.chord_m), rise(y), spec.twist_deg * st.s,
+                       st.airfoil_id != 0 ? st.airfoil_id : fallback});
+    }
+    const double yb = half * brk;
+    const bool near =
+        std::any_of(out.begin(), out.end(), [yb](const WingSection& s) { return std::abs(s.y - yb) <= 1e-6; });
+    if (brk > 0.0 && brk < 1.0 && !near) {
+        // The break station keeps the airfoil of the stage it splits.
+        int id = fallback;
+        for (size_t k = 0; k < stations.size(); ++k) {
+            if (stations[k].s <= brk) id = out[k].airfoil_id;
+        }
+        const double chord = spec.chord_at(brk);
+        out.push_back({yb, chord, x_le(yb, chord), rise(yb), spec.twist_deg * brk, id});
+        std::stable_sort(out.begin(), out.end(), [](const WingSection& a, const WingSection& b) { return a.y < b.y; });
+    }
+    return out;
+}
+
+Vector3d wing_origin(const AircraftSpec& spec) {
+    const Vector3d model = aircraft::wing_origin(spec);
+    return {model.z(), model.x(), model.y()};
+}
+
+std::vector<SurfaceMesh> build_aircraft(const AircraftSpec& spec, int n_chord, int n_span, bool camber, bool tails,
+                                        std::optional<double> ground_height, bool cosine, bool fin) {
+    const std::vector<WingSection> sections = wing_sections(spec);
+    const CamberFunction camber_fn = camber ? camber_function(spec, sections) : CamberFunction{};
+    const Vector3d root = katz::wing_origin(spec);
+    Vector3d origin = root - Vector3d(0.25 * spec.root_chord_m, 0.0, 0.0);
+    const double shift = ground_height ? *ground_height - root.z() : 0.0;
+    origin.z() += shift;
+
+    std::vector<SurfaceMesh> out;
+    out.push_back(build_surface(sections, n_chord, n_span, camber_fn, "main_wing", "horizontal", origin, cosine));
+    if (tails) {
+        const int tail_chordwise = std::max(n_chord - 1, 2);
+        auto spine_at = [&](double z_model) {
+            const double t = (z_model - spec.nose_z()) / std::max(spec.fuselage_len_m, 1e-9);
+            return spec.spine_offset_at(t);
+        };
+        const double tail_chord = spec.tail_chord_m, tail_half = 0.5 * spec.tail_span_m;
+        if (tail_half > 0.05 && tail_chord > 0.02) {
+            const double z_model = spec.tail_z() - 0.6 * tail_chord;
+            const auto [sx, sy] = spine_at(z_model);
+            const std::vector<WingSection> tail{{0.0, tail_chord, 0.0, 0.0, 0.0, 0},
+                                                {tail_half, 0.72 * tail_chord, tail_half * std::tan(radians(6.0)),
+                                                 tail_half * std::tan(radians(2.0)), 0.0, 0}};
+            out.push_back(build_surface(tail, tail_chordwise, std::max(n_span / 2, 4), {}, "horizontal_tail",
+                                        "horizontal", Vector3d(z_model - 0.25 * tail_chord, sx, sy + 0.1 + shift)));
+        }
+        const double fin_chord = spec.fin_chord_m, fin_height = spec.fin_height_m;
+        if (fin && fin_height > 0.05 && fin_chord > 0.02) {
+            const double z_model = spec.tail_z() - 0.7 * fin_chord;
+            const auto [sx, sy] = spine_at(z_model);
+            const double sweep = std::tan(radians(22.0));
+            const double gap = std::min(std::max(0.08 * fin_height, 0.05), 0.4 * fin_height);
+            const double exposed = fin_height - gap;
+            const double ratio = gap / fin_height;
+            const std::vector<WingSection> sections_fin{{0.0, fin_chord * (1.0 - 0.45 * ratio), 0.0, 0.0, 0.0, 0},
+                                                        {exposed, 0.55 * fin_chord, exposed * sweep, 0.0, 0.0, 0}};
+            out.push_back(
+                build_surface(sections_fin, tail_chordwise, std::max(n_span / 3, 3), {}, "vertical_tail", "vertical",
+                              Vector3d(z_model - 0.25 * fin_chord + gap * sweep, sx, sy + 0.1 + gap + shift)));
+        }
+    }
+    if (ground_height) {
+        for (const SurfaceMesh& s : out) {
+            if (!(s.qf.col(2).minCoeff() > 0.0) || !(s.qc.col(2).minCoeff() > 0.0)) throw InvalidValue(GROUND_TOO_LOW);
+        }
+    }
+    return out;
+}
+
+ResultFields KatzVLMResult::overlay_fields() const {
+    ResultFields fields;
+    fields.set("y", y).set("chord", chord).set("gamma_strip", gamma_strip).set("cl_strip", cl_strip).set("ccl", ccl);
+    KatzLattice lattice;
+    if (mesh) {
+        lattice.mesh = LatticeMesh{grid3(mesh->qf, mesh->nx + 1, mesh->ny + 1), grid3(mesh->qc, mesh->nx, mesh->ny),
+                                   grid3(mesh->normals, mesh->nx, mesh->ny)};
+    }
+    lattice.panel_force = grid3(panel_force, static_cast<int>(gamma.rows()), static_cast<int>(gamma.cols()));
+    lattice.gamma = {gamma.rows(), gamma.cols(), gamma.reshaped<Eigen::RowMajor>()};
+    lattice.dcp = {dcp.rows(), dcp.cols(), dcp.reshaped<Eigen::RowMajor>()};
+    lattice.lift_axis = lift_axis;
+    fields.lattice = std::move(lattice);
+    return fields;
+}
+
+KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
+    const bool with_fin = o.fin ? *o.fin : std::abs(o.beta_deg) > 1e-06;
+    auto surfaces = std::make_shared<std::vector<SurfaceMesh>>(
+        build_aircraft(spec, o.n_chord, o.n_span, o.camber, o.tails, o.ground_height, o.cosine, with_fin));
+    const SurfaceMesh& wing = surfaces->front();
+    const double x_ref = katz::wing_origin(spec).x();
+    const std::vector<Vector3d> cases{freestream(o.speed, o.alpha_deg, o.beta_deg),
+                                      freestream(o.speed, o.alpha_deg + 1.0, o.beta_deg)};
+    const bool ground = o.ground_height.has_value();
+    SteadyOptions steady;
+    steady.rho = o.rho;
+    steady.ground = ground;
+    steady.x_ref = x_ref;
+    steady.progress = o.progress;
+    steady.cancel = o.cancel;
+    const std::vector<SteadyCase> solved = solve_steady(*surfaces, cases, steady);
+    const SteadyCase& main = solved[0];
+    const SteadyCase& second = solved[1];
+    const Vector3d vinf = main.vinf;
+    const CoefficientSet coeff = coefficients(main.force, main.moment, vinf, o.rho, wing.area, wing.span, wing.mac);
+    const CoefficientSet other =
+        coefficients(second.force, second.moment, second.vinf, o.rho, wing.area, wing.span, wing.mac);
+
+    KatzVLMResult r;
+    const double d_alpha = std::numbers::pi / 180.0;
+    r.cl_alpha = (other.CL - coeff.CL) / d_alpha;
+    const double cm_slope = (other.Cm - coeff.Cm) / d_alpha;
+    r.cl_zero = coeff.CL - r.cl_alpha * radians(o.alpha_deg);
+    if (std::abs(r.cl_alpha) > 1e-09) {
+        r.alpha_zero_deg = degrees(-(r.cl_zero / r.cl_alpha));
+        r.neutral_point = 0.25 * spec.root_chord_m / wing.mac - cm_slope / r.cl_alpha;
+    } else {
+        r.alpha_zero_deg = NaN;
+        r.neutral_point = NaN;
+    }
+
+    const SurfaceLoads& entry = main.entries.at("main_wing");
+    const MatrixXd& gamma = entry.gamma;
+    const double speed_abs = vinf.norm();
+    const lattice::TrefftzDrag far = trefftz_drag(wing, gamma, o.rho, vinf, 8, ground);
+    r.cdi_trefftz = far.drag / (coeff.q * wing.area);
+    r.aspect_ratio = wing.span * wing.span / std::max(wing.area, 1e-09);
+
+    const int nx = wing.nx, ny = wing.ny;
+    r.y = 0.5 * (wing.span_pos.head(ny) + wing.span_pos.tail(ny));
+    r.chord = wing.chord_local.row(0).transpose();
+    const VectorXd width = wing.widths.row(0).transpose();
+    VectorXd strip_lift = VectorXd::Zero(ny);
+    for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j)
+            strip_lift[j] += Vector3d(entry.force.row(i * ny + j).transpose()).dot(coeff.lift_axis);
+    }
+    r.cl_strip = strip_lift.array() / (coeff.q * r.chord.array() * width.array()).max(1e-09);
+    r.ccl = r.cl_strip.cwiseProduct(r.chord);
+    r.gamma_strip = gamma.row(nx - 1).transpose();
+    r.alpha_ind = far.alpha;
+    r.dcp = (2.0 * gamma_jump(gamma).array() / (wing.chord_local.array() / nx).max(1e-09) / std::max(speed_abs, EPS))
+                .matrix();
+
+    for (const SurfaceMesh& s : *surfaces) {
+        const SurfaceLoads& item = main.entries.at(s.name);
+        SurfaceSummary summary;
+        static_cast<CoefficientSet&>(summary) =
+            coefficients(item.force.colwise().sum().transpose(), item.moment.colwise().sum().transpose(), vinf, o.rho,
+                         wing.area, wing.span, wing.mac);
+        summary.panels = s.panels();
+        summary.area = s.area;
+        summary.span = s.span;
+        r.surfaces.insert_or_assign(s.name, summary);
+        r.panels += s.panels();
+    }
+    // The far-field drag is that of the main wing's wake: e from the main wing's own lift.
+    const double wing_cl = r.surfaces.at("main_wing").CL;
+    r.span_efficiency =
+        r.cdi_trefftz > 1e-09 ? wing_cl * wing_cl / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
+
+    r.alpha_deg = o.alpha_deg;
+    r.beta_deg = o.beta_deg;
+    r.rho = o.rho;
+    r.speed = speed_abs;
+    r.cl = coeff.CL;
+    r.cdi = coeff.CDi;
+    r.cm = coeff.Cm;
+    r.cy = coeff.CY;
+    r.lift = coeff.lift;
+    r.induced_drag = far.drag;
+    r.moment = main.moment.y();
+    r.area = wing.area;
+    r.span = wing.span;
+    r.mac = wing.mac;
+    r.x_ref = x_ref;
+    r.gamma = gamma;
+    r.panel_force = entry.force;
+    r.lift_axis = coeff.lift_axis;
+    r.ground_height = o.ground_height ? *o.ground_height : NaN;
+    // The record keeps the main wing alive through an aliasing pointer.
+    r.mesh = std::shared_ptr<const SurfaceMesh>(surfaces, &surfaces->front());
+
+    if (o.unsteady) {
+        UnsteadyOptions u;
+        u.alpha_deg = o.alpha_deg;
+        u.speed = o.speed;
+        u.rho = o.rho;
+        u.steps = o.steps;
+        u.rollup = o.rollup;
+        u.ground = ground;
+        u.progress = o.progress;
+        u.cancel = o.cancel;
+        r.unsteady = solve_unsteady(wing, u).history;
+    }
+    return r;
+}
+
+}  // namespace halvane::wing::katz

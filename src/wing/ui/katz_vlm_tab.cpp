@@ -1,0 +1,214 @@
+// The Katz and Plotkin vortex-lattice analysis as a method tab ("VLM(Katz)"):
+// progress and stop through the worker, a strip table, the right-half-wing
+// distributions and the sudden-start lift history, the lattice overlay.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+#include <cmath>
+
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "wing/katz_vlm.h"
+#include "wing/ui/span_loading_method_kit.h"
+#include "wing/ui/span_loading_methods.h"
+
+namespace halvane::wing {
+
+namespace {
+
+using katz::KatzOptions;
+using katz::KatzVLMResult;
+
+SpanLoadingTexts katz_texts() {
+    SpanLoadingTexts t;
+    t.caption = "VLM(Katz)";
+    t.description =
+        "Katz & Plotkin PROGRAM No.13 / No.16 の渦格子法で解きます。渦輪の前縁を各パネルの 1/4 コード、"
+        "コロケーション点を 3/4 コードに置く格子(SUBROUTINE GEO と同じ)で、多段平面形・2 段上反角・ねじり・"
+        "翼型キャンバー・水平尾翼/垂直尾翼の連成・地面効果に対応します。";
+    t.run_caption = "現在の機体をVLM(Katz)解析";
+    t.running_text = "渦格子を作成しています…";
+    t.failure_title = "VLM(Katz)解析エラー";
+    t.save_title = "VLM(Katz) 解析結果をCSV保存";
+    t.csv_name = "vlm_katz.csv";
+    t.result_height = 150;
+    t.failure_box = false;
+    t.table_headers = {"2y/b", "y [m]", "コード [m]", "断面cl", "c·cl [m]", "Γ [m²/s]", "誘導角 [°]"};
+    return t;
+}
+
+std::vector<PlotPage> katz_pages() {
+    return {{"span", "右半翼分布", "右半翼分布  ― 断面cl  ― c·cl/MAC  ― 誘導角", lattice_look()},
+            {"history", "非定常 CL 履歴", "非定常 CL 履歴(突然発進)", lattice_look()}};
+}
+
+std::string summary_of(const KatzVLMResult& r) {
+    const int nc = r.mesh ? r.mesh->nx : 0;
+    const int ns = r.mesh ? r.mesh->ny / 2 : 0;
+    const bool ground = !std::isnan(r.ground_height);
+    std::string text = "Katz VLM  パネル " + std::to_string(r.panels) + "  Nc=" + std::to_string(nc) +
+                       "  Ns=" + std::to_string(ns) + "  ";
+    text += ground ? "地面高さ " + format_real(r.ground_height, 2) +
+                         " m (h/b=" + format_real(r.ground_height / std::max(r.span, 1e-9), 3) + ")"
+                   : "自由飛行";
+    text += "\nCL       " + cformat("%10.5f", r.cl) + "   CLα      " + cformat("%9.4f", r.cl_alpha) +
+            " 1/rad   α0L " + cformat("%7.3f", r.alpha_zero_deg) + " °";
+    std::string efficiency = std::isnan(r.span_efficiency) ? "—" : format_real(r.span_efficiency, 4);
+    if (ground) {
+        efficiency += "(地面効果込み)";
+    } else if (r.span_efficiency > 1.005) {
+        efficiency += "(上反角で有効翼幅が増えるため 1 を超えます)";
+    }
+    text += "\nCDi遠方  " + cformat("%10.6f", r.cdi_trefftz) + "   CDi近傍  " + cformat("%9.6f", r.cdi) +
+            "   翼幅効率 e " + efficiency;
+    text += "\nCm(翼根c/4)" + cformat("%9.5f", r.cm) + "   中立点   " + cformat("%9.4f", r.neutral_point) +
+            " MAC   CY " + cformat("%8.5f", r.cy);
+    text += "\n揚力     " + cformat("%10.2f", r.lift) + " N   誘導抗力 " + cformat("%9.3f", r.induced_drag) +
+            " N   S=" + format_real(r.area, 3) + " m²  AR=" + format_real(r.aspect_ratio, 2);
+    for (const auto& [name, s] : r.surfaces) {
+        text += cformat("\n  %-16s CL=%9.5f  CY=%9.5f  パネル %4d", name.c_str(), s.CL, s.CY, s.panels);
+    }
+    if (r.unsteady.size() > 1) {
+        const katz::UnsteadyStep& last = r.unsteady.back();
+        const double travel = last.time * r.speed / std::max(r.mac, 1e-9);
+        text += "\n非定常 " + std::to_string(r.unsteady.size()) + " ステップ  移動 " + format_real(travel, 2) +
+                " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + format_real(last.cl / std::max(r.cl, 1e-9), 3) +
+                ")";
+    }
+    return text;
+}
+
+std::vector<std::vector<std::string>> strip_table(const KatzVLMResult& r) {
+    std::vector<std::vector<std::string>> rows;
+    for (Eigen::Index k = 0; k < r.y.size(); ++k) {
+        rows.push_back({format_real(2.0 * r.y[k] / std::max(r.span, 1e-9), 5), format_real(r.y[k], 4),
+                        format_real(r.chord[k], 4), format_real(r.cl_strip[k], 6), format_real(r.ccl[k], 6),
+                        format_real(r.gamma_strip[k], 6), format_real(degrees(r.alpha_ind[k]), 5)});
+    }
+    return rows;
+}
+
+OutcomePtr present(KatzVLMResult r) {
+    using namespace plot_colors;
+    auto result = std::make_shared<const KatzVLMResult>(std::move(r));
+    const KatzVLMResult& k = *result;
+    auto out = std::make_shared<SpanLoadingOutcome>();
+    out->record = result;
+    out->summary = summary_of(k);
+    out->table_rows = strip_table(k);
+
+    // The right half wing: the second half of the strips.
+    const Eigen::Index half = k.y.size() / 2, right = k.y.size() - half;
+    const Eigen::VectorXd eta = 2.0 * k.y.tail(right) / std::max(k.span, 1e-9);
+    const Eigen::VectorXd ccl_mac = k.ccl.tail(right) / std::max(k.mac, 1e-9);
+    const Eigen::VectorXd angle = k.alpha_ind.tail(right) * (180.0 / std::numbers::pi);
+    out->pages.insert_or_assign(
+        "span", curve_page(eta,
+                           {curve(k.cl_strip.tail(right), "断面cl", BLUE), curve(ccl_mac, "c·cl/MAC", GREEN),
+                            curve(angle, "誘導角[°]", ORANGE_RED)},
+                           "無次元スパン位置 2y/b"));
+    if (k.unsteady.size() > 1) {
+        Eigen::VectorXd travel(static_cast<Eigen::Index>(k.unsteady.size())), cl(travel.size());
+        for (size_t i = 0; i < k.unsteady.size(); ++i) {
+            travel[i] = k.unsteady[i].time * k.speed / std::max(k.mac, 1e-9);
+            cl[i] = k.unsteady[i].cl;
+        }
+        out->pages.insert_or_assign(
+            "history",
+            curve_page(travel,
+                       {curve(cl, "CL(t)", PURPLE), curve(Eigen::VectorXd::Constant(cl.size(), k.cl), "定常 CL", BLUE)},
+                       "移動距離 [MAC]"));
+    }
+
+    out->csv_rows = titled_csv("VLM(Katz) 解析結果", out->summary, katz_texts().table_headers, out->table_rows);
+
+    out->overlay = k.overlay_fields();
+    out->overlay_method = "vlm";
+    out->overlay_label = "VLM(Katz)";
+    out->overlay_summary = "CL " + format_real(k.cl, 4) + " / CDi " + format_real(k.cdi_trefftz, 5);
+    out->overlay_details = {{"CL", format_real(k.cl, 5)}, {"CDi (遠方場)", format_real(k.cdi_trefftz, 6)}};
+    return out;
+}
+
+class KatzMethod final : public BasicMethod {
+public:
+    KatzMethod() : BasicMethod(katz_texts(), katz_pages()) {}
+
+    QDoubleSpinBox* build_conditions(SpanLoadingTab&, QFormLayout& form) override {
+        alpha_ = add_row(form, "迎角 α:", double_box(3.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5));
+        beta_ = add_row(form, "横滑り角 β:", double_box(0.0, -20.0, 20.0, QStringLiteral(" °"), 2, 0.5));
+        speed_ = add_row(form, "速度:", double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 0.5));
+        rho_ = add_row(form, "空気密度:", double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005));
+        chordwise = add_row(form, "コード方向パネル数 Nc:", integer_box(4, 1, 16));
+        spanwise = add_row(form, "半翼スパン方向パネル数 Ns:", integer_box(12, 4, 60, 2));
+        ground_ = add_row(form, "地面高さ(翼根1/4c):", double_box(0.0, 0.0, 50.0, QStringLiteral(" m"), 2, 0.25));
+        ground_->setSpecialValueText(QStringLiteral("自由飛行"));
+        steps_ = add_row(form, "非定常ステップ数:", integer_box(30, 5, 120, 5));
+        auto check = [&form](const char* text, bool on) {
+            auto* box = new QCheckBox(QString::fromUtf8(text));
+            box->setChecked(on);
+            form.addRow(QString(), box);
+            return box;
+        };
+        camber_ = check("翼型キャンバーを境界条件に入れる", true);
+        tails_ = check("尾翼を連成する(全機)", true);
+        fin_ = check("垂直尾翼も入れる(横滑り解析)", false);
+        cosine_ = check("翼幅方向を余弦分割", false);
+        unsteady_ = check("非定常(No.16 突然発進)も計算", false);
+        return alpha_;
+    }
+
+    std::string take_target(const aircraft::AircraftSpec& airframe) override { return stages_line(airframe); }
+
+    SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
+        KatzOptions o = options();
+        o.progress = &SpanLoadingWorker::report;
+        o.cancel = &SpanLoadingWorker::stop_requested;
+        return [airframe = std::move(airframe), o] {
+            return naming_failures([&] { return present(katz::analyze(airframe, o)); });
+        };
+    }
+
+    // The settings of a run as the form holds them now.
+    KatzOptions options() const {
+        KatzOptions o;
+        o.alpha_deg = alpha_->value();
+        o.beta_deg = beta_->value();
+        o.speed = speed_->value();
+        o.rho = rho_->value();
+        o.n_chord = chordwise->value();
+        o.n_span = spanwise->value();
+        o.camber = camber_->isChecked();
+        o.tails = tails_->isChecked();
+        o.fin = fin_->isChecked() || std::abs(o.beta_deg) > 1e-06;
+        if (ground_->value() > 0.0) o.ground_height = ground_->value();
+        o.cosine = cosine_->isChecked();
+        o.unsteady = unsteady_->isChecked();
+        o.steps = steps_->value();
+        return o;
+    }
+
+    // Followed by hosts that preview the lattice size.
+    QSpinBox* chordwise = nullptr;
+    QSpinBox* spanwise = nullptr;
+
+private:
+    QDoubleSpinBox* alpha_ = nullptr;
+    QDoubleSpinBox* beta_ = nullptr;
+    QDoubleSpinBox* speed_ = nullptr;
+    QDoubleSpinBox* rho_ = nullptr;
+    QDoubleSpinBox* ground_ = nullptr;
+    QSpinBox* steps_ = nullptr;
+    QCheckBox* camber_ = nullptr;
+    QCheckBox* tails_ = nullptr;
+    QCheckBox* fin_ = nullptr;
+    QCheckBox* cosine_ = nullptr;
+    QCheckBox* unsteady_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<SpanLoadingMethod> katz_method() { return std::make_unique<KatzMethod>(); }
+
+}  // namespace halvane::wing

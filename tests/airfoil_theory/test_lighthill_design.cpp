@@ -1,0 +1,145 @@
+// The Lighthill design adapter: the Fourier terms, the result map, the C_L–α
+// table, the notes, the chord-line contour, progress and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <tuple>
+#include <vector>
+
+#include "airfoil_theory/lighthill_design.h"
+#include "airfoil_theory/lighthill_inverse.h"
+#include "common/errors.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::lighthill_design;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The page's start rows with the thickness term's sign of a true aerofoil.
+Json start_settings() {
+    return Json{{"harmonics", Json::array({Json::array({2, -0.1, 0.0}), Json::array({3, 0.0, -0.025}),
+                                           Json::array({4, 0.015, 0.0})})},
+                {"n_grid", 720},
+                {"enforce_closure", false},
+                {"alpha_deg", 5.0},
+                {"alpha_start", -4.0},
+                {"alpha_end", 12.0},
+                {"alpha_step", 2.0}};
+}
+
+std::string message(const Json& s) {
+    return halvane::testing::error_message<InvalidValue>([&] { run_design(s); });
+}
+
+}  // namespace
+
+TEST(LighthillDesign, StartStateResultMapAndProgress) {
+    std::vector<std::tuple<int, int, std::string>> calls;
+    const DesignResult r = run_design(start_settings(), [&](int s, int n, const std::string& m) { calls.emplace_back(s, n, m); });
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(std::get<0>(calls[3]), 3);
+    EXPECT_EQ(std::get<2>(calls[3]), "完了");
+    EXPECT_EQ(r.x.size(), 720);
+    ASSERT_EQ(r.polar.size(), 9u);
+    EXPECT_EQ(r.polar.front().alpha, -4.0);
+    EXPECT_EQ(r.polar.back().alpha, 12.0);
+    EXPECT_NEAR(r.CL, 8 * kPi * std::sin(5 * kPi / 180) / r.chord, 1e-14);
+    EXPECT_EQ(r.notes, std::vector<std::string>{"式(7)の閉曲条件・幾何の閉じともに良好です。"});
+    EXPECT_LT(r.closure_max_abs, 1e-12);
+    const Json j = r.to_json();
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+    const std::vector<std::string> expected = {
+        "label",        "x",            "y",           "chord",           "theta",         "q0",
+        "log_q0",       "design_alpha_deg", "CL",      "Cm0",             "closure_mean",  "closure_cos1",
+        "closure_sin1", "closure_max_abs", "closure_geo_error", "polar", "equations",     "notes",
+        "x_chord",      "y_chord",      "alpha0_deg"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(j["label"], "Lighthillコード");
+    EXPECT_EQ(j["equations"]["cm0"], "48");
+
+    // The default table: -4..12 by 1.
+    Json d = start_settings();
+    d.erase("alpha_step");
+    EXPECT_EQ(run_design(d).polar.size(), 17u);
+}
+
+TEST(LighthillDesign, TableCountsAndNotes) {
+    const auto table = [](double start, double end, double step) {
+        Json s = start_settings();
+        s["alpha_start"] = start;
+        s["alpha_end"] = end;
+        s["alpha_step"] = step;
+        std::vector<double> a;
+        for (const PolarEntry& e : run_design(s).polar) a.push_back(e.alpha);
+        return a;
+    };
+    EXPECT_EQ(table(0, 5, 2), (std::vector<double>{0, 2, 4}));  // 2.5 rounds to even
+    EXPECT_EQ(table(0, 5, 3), (std::vector<double>{0, 3, 6}));  // beyond the end
+    EXPECT_EQ(table(4, 0, 1), std::vector<double>{4.0});
+
+    // An n = 1 term breaks Eq. (7) and opens the contour.
+    Json open = start_settings();
+    open["harmonics"].push_back(Json::array({1, 0.01, 0.0}));
+    const DesignResult o = run_design(open);
+    ASSERT_EQ(o.notes.size(), 2u);
+    EXPECT_EQ(o.notes[0].rfind("式(7)の閉曲条件の残差が大きめです（最大 ", 0), 0u);
+    EXPECT_EQ(o.notes[1].rfind("幾何形状の閉じ残差 |Δz| = ", 0), 0u);
+    open["enforce_closure"] = true;
+    const DesignResult e = run_design(open);
+    EXPECT_EQ(e.notes, std::vector<std::string>{"式(7)の閉曲条件・幾何の閉じともに良好です。"});
+    EXPECT_LT(lighthill_inverse::closure_conditions(e.theta, e.log_q0).max_abs(), 1e-12);
+
+    // Terms add up; a negative order flips the sine.
+    const Eigen::ArrayXd t = lighthill_inverse::theta_grid(32);
+    const Eigen::ArrayXd twice = build_log_q0(t, Json::array({Json::array({2, 0.1, 0}), Json::array({2, 0.1, 0})}));
+    EXPECT_LT((twice - 0.2 * (2 * t).cos()).abs().maxCoeff(), 1e-15);
+    const Eigen::ArrayXd neg = build_log_q0(t, Json::array({Json::array({-3, 0.0, 0.1})}));
+    EXPECT_LT((neg + 0.1 * (3 * t).sin()).abs().maxCoeff(), 1e-15);
+}
+
+TEST(LighthillDesign, ChordLineContourAndZeroLiftAngle) {
+    // A sin 2θ term cambers the section: the chord line tilts against the
+    // zero-lift line, the nose drops, and the chord-line contour runs from
+    // (0, 0) to (1, 0).
+    Json s = start_settings();
+    s["harmonics"] = Json::array({Json::array({2, -0.1, 0.05})});
+    const DesignResult r = run_design(s);
+    EXPECT_LT(r.alpha0_deg, -0.5);
+    EXPECT_GT(r.alpha0_deg, -2.0);
+    EXPECT_NEAR(r.x_chord[0], 1.0, 1e-12);
+    EXPECT_NEAR(r.y_chord[0], 0.0, 1e-12);
+    EXPECT_NEAR(r.x_chord.minCoeff(), 0.0, 1e-12);
+    EXPECT_NEAR(r.Cm0, -4 * kPi * 0.05 / (r.chord * r.chord), 1e-12);
+}
+
+TEST(LighthillDesign, Refusals) {
+    Json s = start_settings();
+    s["harmonics"] = Json::array();
+    EXPECT_EQ(message(s), "Fourier係数(n, a_n, b_n)を1つ以上指定してください");
+    s = start_settings();
+    s["harmonics"] = Json::array({Json::array({2, 0.1, 0.0}), Json::array({3, 0.0, -0.025})});  // inside out
+    EXPECT_NE(message(s).find("翼型になりません"), std::string::npos);
+    s = start_settings();
+    s["n_grid"] = 15;
+    EXPECT_EQ(message(s), "n must be at least 16");
+    s["n_grid"] = "nan";
+    EXPECT_THROW(run_design(s), InvalidValue);
+    s = start_settings();
+    s["alpha_step"] = 0.0;
+    EXPECT_EQ(message(s), "迎角刻みは正の値でなければなりません");
+    s = start_settings();
+    s["harmonics"].push_back(Json::array({360, 0.001, 0.0}));
+    EXPECT_NE(message(s).find("|n| < n_grid/2"), std::string::npos);
+    s = start_settings();
+    s["harmonics"].push_back(Json::array({1e30, 0.001, 0.0}));
+    EXPECT_THROW(run_design(s), InvalidValue);
+    s = start_settings();
+    s["harmonics"].push_back(Json::array({2, 0.001}));
+    EXPECT_THROW(run_design(s), InvalidValue);
+    EXPECT_TRUE(available());
+}

@@ -1,0 +1,152 @@
+// The catalogue adapter of the boundary-element method: resampling, the
+// settings, progress and cancellation, bad input, the trailing-edge closure
+// and the reference chord, and NACA 0012 against its peers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "airfoil_theory/mizuno_bem_analysis.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/errors.h"
+#include "mizuno_test_sections.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::mizuno_bem_analysis;
+using cd = std::complex<double>;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+Eigen::MatrixXd naca(const char* code, bool closed_te, int n = 161) {
+    const theodorsen::Contour s = theodorsen::naca4(code, n, closed_te);
+    Eigen::MatrixXd c(s.x.size(), 2);
+    c.col(0) = s.x.matrix();
+    c.col(1) = s.y.matrix();
+    return c;
+}
+
+const Json kFour = {{"alpha_start", 4.0}, {"alpha_end", 4.0}, {"alpha_step", 1.0}};
+
+double cl_at_4(const Eigen::MatrixXd& c, int n = 40) {
+    Json s = kFour;
+    s["n_elements"] = n;
+    return *run("x", c, s).result.points.at(0).values.at("CL");
+}
+
+}  // namespace
+
+TEST(MizunoBemAnalysis, ResamplingAtEqualArcLength) {
+    Eigen::MatrixXd square(4, 2);
+    square << 0, 0, 1, 0, 1, 1, 0, 1;
+    const std::vector<cd> four = _closed_resample(square, 4);
+    const std::vector<cd> expected = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    ASSERT_EQ(four.size(), 5u);
+    for (size_t k = 0; k < 5; ++k) EXPECT_NEAR(std::abs(four[k] - expected[k]), 0.0, 1e-15) << k;
+    EXPECT_NEAR(std::abs(_closed_resample(square, 8)[1] - cd(0.5, 0)), 0.0, 1e-15);
+
+    // Repeated points within 1e-12 count once; a loop that nearly closes is
+    // closed on its first point, one that does not gets it appended.
+    Eigen::MatrixXd repeated(5, 2);
+    repeated << 0, 0, 1e-12, 0, 1, 0, 1, 1, 0, 1;
+    EXPECT_EQ(_closed_resample(repeated, 4)[1], cd(1, 0));
+    Eigen::MatrixXd near(5, 2);
+    near << 0, 0, 1, 0, 1, 1, 0, 1, 5e-11, 0;
+    EXPECT_NEAR(std::abs(_closed_resample(near, 4)[3] - cd(0, 1)), 0.0, 1e-9);
+    Eigen::MatrixXd open(5, 2);
+    open << 0, 0, 1, 0, 1, 1, 0, 1, 0.001, 0;
+    const std::vector<cd> o = _closed_resample(open, 4);
+    EXPECT_EQ(o.front(), o.back());
+    EXPECT_GT(std::abs(o[3] - cd(0, 1)), 1e-4);  // the perimeter grew by the closing piece
+
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { _closed_resample(square.topRows(3)); }),
+              "翼型座標が不足しています");
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { _closed_resample(Eigen::MatrixXd::Ones(4, 2)); }),
+              "翼型輪郭長が0です");
+}
+
+TEST(MizunoBemAnalysis, DefaultRunProgressAndCancellation) {
+    const Eigen::MatrixXd c = naca("0012", true);
+    std::vector<std::tuple<int, int, std::string>> calls;
+    const ProgressFn progress = [&](int i, int n, const std::string& m) { calls.emplace_back(i, n, m); };
+    const Json defaults = {{"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 1.0}};
+    const MizunoRun r = run("NACA 0012", c, defaults, progress);
+    ASSERT_EQ(r.result.points.size(), 19u);
+    EXPECT_EQ(r.config.n_panel, 40);
+    EXPECT_EQ(r.config.iter_limit, 1);
+    const TheoryPoint& p = r.result.points[8];
+    EXPECT_EQ(p.extra->at("gamma").size(), 41u);
+    EXPECT_EQ(p.extra->at("nodes").size(), 41u);
+    EXPECT_EQ(p.extra->at("nodes").front(), p.extra->at("nodes").back());
+    EXPECT_FALSE(p.values.at("CM").has_value());
+    EXPECT_FALSE(p.cp.has_value());
+    EXPECT_TRUE(p.converged);
+    EXPECT_EQ(r.result.log,
+              "水野BEM / SNG_B  線形分布渦法\n翼型: NACA 0012\n要素数: 40\n前提: 非粘性・非圧縮。CD=0、Cm・Cp・Reynolds数は非適用。");
+    ASSERT_EQ(calls.size(), 20u);
+    EXPECT_EQ(calls[0], std::make_tuple(0, 19, std::string("α=-4° をBEM解析中…")));
+    EXPECT_EQ(calls[19], std::make_tuple(19, 19, std::string("水野BEM解析結果を整理しています…")));
+
+    for (const auto& [given, used] : std::vector<std::pair<Json, int>>{{100, 49}, {2, 4}, {10.9, 10}}) {
+        Json s = kFour;
+        s["n_elements"] = given;
+        EXPECT_EQ(run("x", c, s).config.n_panel, used) << given.dump();
+    }
+
+    calls.clear();
+    const MizunoRun none = run("x", c, defaults, progress, [] { return true; });
+    EXPECT_TRUE(none.result.aborted);
+    EXPECT_TRUE(none.result.points.empty());
+    EXPECT_FALSE(none.result.log.empty());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(std::get<0>(calls[0]), 19);
+}
+
+TEST(MizunoBemAnalysis, BadInputFailsClearly) {
+    const Eigen::MatrixXd c = naca("0012", true, 41);
+    for (const char* key : {"alpha_start", "alpha_end", "alpha_step"}) {
+        Json s = {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 1.0}};
+        s.erase(key);
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", c, s); }),
+                  std::string("設定がありません: ") + key);
+        s[key] = "nan";
+        EXPECT_THROW(run("x", c, s), InvalidValue) << key;
+    }
+    EXPECT_THROW(run("x", c, {{"alpha_start", 0.0}, {"alpha_end", 2.0}, {"alpha_step", 1.0}, {"n_elements", "x"}}),
+                 InvalidValue);
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", c.topRows(3), kFour); }),
+              "翼型座標が不足しています");
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", Eigen::MatrixXd::Ones(4, 2), kFour); }),
+              "翼型輪郭長が0です");
+}
+
+TEST(MizunoBemAnalysis, NacaSectionAgainstItsPeersAndTheOpenEdge) {
+    // NACA 0012 at 4 degrees: 0.483 by the exact mapping theories.
+    const double closed = cl_at_4(naca("0012", true));
+    EXPECT_NEAR(closed, 0.483, 0.015 * 0.483);
+    const auto theodorsen = theory_engines::engine("theodorsen");
+    const double t =
+        *theodorsen->run_airfoil("x", naca("0012", true), {{"alpha_start", 4.0}, {"alpha_end", 4.0}, {"alpha_step", 1.0}})
+             .result.points.at(0)
+             .values.at("CL");
+    EXPECT_NEAR(closed, t, 0.015 * t);
+    // The open trailing edge is closed before resampling: the lift stays
+    // with the closed section, at 40 elements and under refinement.
+    const MizunoRun open = run("open", naca("0012", false), kFour);
+    EXPECT_NEAR(*open.result.points.at(0).values.at("CL"), closed, 0.02 * closed);
+    EXPECT_NE(open.result.log.find("後縁の開き"), std::string::npos);
+    // The same contour listed the other way round carries the same lift.
+    const Eigen::MatrixXd reversed = naca("0012", true).colwise().reverse();
+    EXPECT_NEAR(cl_at_4(reversed), closed, 1e-9);
+    // The coefficient refers to the contour's chord whatever the element count.
+    const MizunoRun r = run("x", naca("0012", true), kFour);
+    EXPECT_NEAR(r.result.points[0].extra->at("reference_chord").get<double>(), 1.0, 1e-12);
+    EXPECT_NEAR(*r.result.points[0].values.at("CL"),
+                -2 * r.result.points[0].extra->at("circulation").get<double>(), 1e-12);
+}

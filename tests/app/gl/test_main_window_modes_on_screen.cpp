@@ -1,0 +1,132 @@
+// The application's window on screen, with its own views and library docks:
+// each modelling mode reached from the mode menu and from its shortcut shows
+// its view and its dock, and a dock the user closed stays closed until the
+// user opens it again.
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QImage>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <set>
+
+#include "app/halvane_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/window_test_support.h"
+#include "common/data_location.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
+#include "support/ui/main_window_access.h"
+
+namespace halvane {
+namespace {
+
+using WindowAccess = HalvaneMainWindowTestAccess;
+
+class ModesOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_default_surface_format();
+        testing::use_temp_tree_icon_dir();
+        set_store_folder(stores.path());
+        register_application_windows();
+        window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        set_store_folder({});
+    }
+
+    // The dock on screen, or null.
+    QDockWidget* shown_dock() const {
+        QDockWidget* shown = nullptr;
+        for (QDockWidget* dock : {window->db_dock.dock, window->prop_dock.dock, window->sim_db_dock.dock}) {
+            if (dock && dock->isVisible()) {
+                EXPECT_EQ(shown, nullptr) << "two docks on screen";
+                shown = dock;
+            }
+        }
+        return shown;
+    }
+
+    testing::TempDir stores;
+    std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
+};
+
+// The number of distinct colours in a coarse sample of the image's rectangle.
+size_t colours_in(const QImage& image, const QRect& rect) {
+    std::set<QRgb> colours;
+    for (int y = rect.top(); y < rect.bottom(); y += 4) {
+        for (int x = rect.left(); x < rect.right(); x += 4) colours.insert(image.pixel(x, y));
+    }
+    return colours.size();
+}
+
+TEST_F(ModesOnScreen, EachModellingModeShowsItsViewAndDock) {
+    struct Row {
+        AppMode mode;
+        const char* shortcut;
+        QDockWidget* dock;
+    };
+    const Row rows[] = {
+        {AppMode::GliderModel, "Ctrl+3", window->db_dock.dock},
+        {AppMode::Propeller, "Ctrl+2", window->prop_dock.dock},
+        {AppMode::HpaModel, "Ctrl+4", window->db_dock.dock},
+    };
+    for (bool by_shortcut : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(mode_key(row.mode)) + (by_shortcut ? " (shortcut)" : " (menu)"));
+            window->set_mode(AppMode::Propeller == row.mode ? AppMode::GliderModel : AppMode::Propeller);
+            if (by_shortcut) {
+                const QKeyCombination key = QKeySequence(QString::fromLatin1(row.shortcut))[0];
+                // A busy dialog of a slow mode may have taken the activation
+                // (Xvfb has no window manager to give it back).
+                window->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+                QTest::keyClick(window->windowHandle(), key.key(), key.keyboardModifiers());
+            } else {
+                WindowAccess::mode_actions(*window).at(row.mode)->trigger();
+            }
+            QTest::qWait(30);
+            ASSERT_EQ(window->mode, row.mode);
+            QWidget* view = WindowAccess::mode_widgets(*window)->at(row.mode);
+            EXPECT_EQ(window->stack->currentWidget(), view);
+            EXPECT_EQ(shown_dock(), row.dock);
+
+            // The window's picture holds the drawn view and the dock's list.
+            const QImage shot = window->grab().toImage();
+            const QRect view_rect(view->mapTo(window.get(), QPoint(0, 0)), view->size());
+            const QRect dock_rect(row.dock->mapTo(window.get(), QPoint(0, 0)), row.dock->size());
+            EXPECT_GT(colours_in(shot, view_rect), 8u);
+            EXPECT_GT(colours_in(shot, dock_rect), 4u);
+            EXPECT_FALSE(view_rect.intersects(dock_rect));
+        }
+    }
+}
+
+TEST_F(ModesOnScreen, ClosedDockStaysClosedUntilOpenedAgain) {
+    window->set_mode(AppMode::GliderModel);
+    ASSERT_EQ(shown_dock(), window->db_dock.dock);
+    window->db_dock.dock->close();
+    window->set_mode(AppMode::HpaModel);
+    EXPECT_EQ(shown_dock(), nullptr);
+    window->set_mode(AppMode::Propeller);
+    EXPECT_EQ(shown_dock(), window->prop_dock.dock);
+    window->set_mode(AppMode::GliderModel);
+    EXPECT_EQ(shown_dock(), nullptr);
+
+    // Opened again from the database menu: shown in its modes again.
+    window->act_db_panel->trigger();
+    window->set_mode(AppMode::Propeller);
+    window->set_mode(AppMode::HpaModel);
+    EXPECT_EQ(shown_dock(), window->db_dock.dock);
+}
+
+}  // namespace
+}  // namespace halvane

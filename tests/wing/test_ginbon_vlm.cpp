@@ -1,0 +1,183 @@
+// The textbook lifting-surface lattice: stations and their checks, the NACA
+// mean line and the twisted surface, the airframe's sections, the horseshoe
+// and ring solvers against the Trefftz plane, the Katz lattice and each
+// other, sideslip symmetry and the run protocol.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "wing/ginbon_vlm.h"
+#include "wing/katz_vlm.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using namespace halvane::wing::ginbon;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+namespace {
+
+VectorXd v(std::initializer_list<double> values) {
+    VectorXd out(static_cast<Eigen::Index>(values.size()));
+    Eigen::Index i = 0;
+    for (double x : values) out[i++] = x;
+    return out;
+}
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(GinbonSections, ChecksMeanLineSurfaceAndMirroring) {
+    const WingSections s(v({-1, 0, 1}), v({0, 0, 0}), v({0, 0, 0}), v({1, 1, 1}), v({0, 0, 0}), v({-0.02, 0.03, 0}),
+                         v({0.0, 1.0, 0.4}));
+    EXPECT_EQ(s.camber_m[0], 0.0);
+    EXPECT_EQ(s.camber_p[0], 0.05);
+    EXPECT_EQ(s.camber_p[1], 0.95);
+    const std::vector<std::pair<std::function<void()>, std::string>> bad{
+        {[] {
+             WingSections(v({0, 1}), v({0, 0, 0}), v({0, 0}), v({1, 1}), v({0, 0}), v({0, 0}), v({0, 0}));
+         },
+         "x_le の要素数が y と一致しません"},
+        {[] { WingSections(v({0}), v({0}), v({0}), v({1}), v({0}), v({0}), v({0})); },
+         "span station は最低 2 点必要です"},
+        {[] {
+             WingSections(v({0, 0, 1}), v({0, 0, 0}), v({0, 0, 0}), v({1, 1, 1}), v({0, 0, 0}), v({0, 0, 0}),
+                          v({0, 0, 0}));
+         },
+         "y は昇順にしてください"},
+        {[] {
+             WingSections(v({0, 1}), v({0, 0}), v({0, 0}), v({1, 0}), v({0, 0}), v({0, 0}), v({0, 0}));
+         },
+         "コード長はすべて正である必要があります"},
+        {[] { mirror_half_wing(v({0}), v({0}), v({0}), v({1}), v({0})); }, "半翼 station は最低 2 点必要です"},
+        {[] {
+             mirror_half_wing(v({0.1, 1}), v({0, 0}), v({0, 0}), v({1, 1}), v({0, 0}));
+         },
+         "y_half[0] は 0 にしてください"},
+        {[] {
+             mirror_half_wing(v({0, 1}), v({0, 0}), v({0, 0}), v({1}), v({0, 0}));
+         },
+         "station 配列の要素数が一致しません"},
+        {[] { make_edges(0, 1, 4, "linear"); }, "spacing は 'cosine' か 'uniform' です"},
+    };
+    for (const auto& [f, text] : bad) EXPECT_EQ(message_of(f), text);
+
+    // NACA mean line m = 0.02, p = 0.4.
+    EXPECT_NEAR(naca_mean_camber(0.4, 1.0, 0.02, 0.4).first, 0.02, 1e-15);
+    EXPECT_NEAR(naca_mean_camber(0.4, 1.0, 0.02, 0.4).second, 0.0, 1e-15);
+    EXPECT_NEAR(naca_mean_camber(0.0, 1.0, 0.02, 0.4).second, 0.1, 1e-15);
+    EXPECT_NEAR(naca_mean_camber(1.0, 1.0, 0.02, 0.4).second, -0.04 / 0.6, 1e-15);
+    EXPECT_NEAR(naca_mean_camber(1.0, 1.0, 0.02, 0.4).first, 0.0, 1e-15);
+    EXPECT_NEAR(naca_mean_camber(0.3, 2.0, 0.02, 0.4).first, 2.0 * naca_mean_camber(0.3, 1.0, 0.02, 0.4).first, 1e-15);
+
+    // A twist of 10 deg about the leading edge; the normal of a twisted flat wing.
+    const WingSections t(v({-1, 1}), v({0, 0}), v({0, 0}), v({1, 1}), v({10, 10}), v({0, 0}), v({0.4, 0.4}));
+    const Vector3d te = surface_point(t, 0.3, 1.0);
+    EXPECT_NEAR(te.z(), -std::sin(radians(10.0)), 1e-12);
+    EXPECT_NEAR(te.x(), std::cos(radians(10.0)), 1e-12);
+    EXPECT_TRUE(
+        surface_normal(t, 0.3, 0.5).isApprox(Vector3d(std::sin(radians(10.0)), 0, std::cos(radians(10.0))), 1e-9));
+    EXPECT_NEAR(surface_normal(t, 1.0, 1.0).norm(), 1.0, 1e-12);
+
+    const WingSections m =
+        mirror_half_wing(v({0, 1, 3}), v({0, 0.1, 0.2}), v({0, 0, 0.1}), v({1, 0.8, 0.5}), v({0, -1, -2}));
+    EXPECT_TRUE(m.y.isApprox(v({-3, -1, 0, 1, 3})));
+    EXPECT_TRUE(m.chord.isApprox(v({0.5, 0.8, 1, 0.8, 0.5})));
+    EXPECT_TRUE(m.camber_p.isApprox(VectorXd::Constant(5, 0.4)));
+}
+
+TEST(GinbonSections, DefaultAirframeAndWindAxes) {
+    const aircraft::AircraftSpec spec;
+    const WingSections s = sections_from_airframe(spec);
+    ASSERT_EQ(s.y.size(), 5);
+    EXPECT_NEAR(s.y[3], 3.685, 1e-12);
+    EXPECT_NEAR(s.chord[3], 0.91, 1e-9);
+    EXPECT_NEAR(s.twist_deg[4], -2.5, 1e-12);
+    EXPECT_NEAR(s.z_le[4], 3.685 * std::tan(radians(4.0)) + (6.7 - 3.685) * std::tan(radians(10.0)), 1e-12);
+    EXPECT_NEAR(s.camber_m[2], spec.camber, 1e-15);  // the built-in section
+    EXPECT_NEAR(s.camber_p[2], 0.4, 1e-15);
+    const WingSections flat = sections_from_airframe(spec, false);
+    EXPECT_EQ(flat.camber_m.maxCoeff(), 0.0);
+
+    const WindAxes a = wind_axes(Vector3d(0, 0, 1));
+    EXPECT_TRUE(a.side.isApprox(Vector3d::UnitY()));
+    EXPECT_TRUE(a.lift.isApprox(Vector3d(-1, 0, 0)));
+    const WindAxes zero = wind_axes(Vector3d::Zero());
+    EXPECT_TRUE(zero.drag.isZero() && zero.lift.isZero());
+    EXPECT_NEAR(make_edges(0, 1, 4, "Cosine")[1], 0.5 * (1 - std::cos(std::numbers::pi / 4)), 1e-15);
+}
+
+TEST(GinbonLattices, AgreeWithEachOtherWithKatzAndWithTheTrefftzPlane) {
+    const aircraft::AircraftSpec spec;
+    GinbonOptions o;
+    o.alpha_deg = 5.0;
+    o.camber = false;
+    const GinbonResult horseshoe = analyze(spec, o);
+    o.method = RING;
+    o.n_span = 32;
+    const GinbonResult ring = analyze(spec, o);
+    katz::KatzOptions k;
+    k.alpha_deg = 5.0;
+    k.camber = false;
+    k.tails = false;
+    const katz::KatzVLMResult katz = katz::analyze(spec, k);
+    EXPECT_NEAR(horseshoe.cl / katz.cl, 1.0, 0.03);
+    EXPECT_NEAR(ring.cl / katz.cl, 1.0, 0.03);
+    EXPECT_NEAR(ring.cl / horseshoe.cl, 1.0, 0.03);
+    // The near-field drag of the horseshoes from the downwash at the bound
+    // vortex (the three-quarter-chord downwash would give 4 to 6 times more).
+    EXPECT_NEAR(horseshoe.cdi / horseshoe.cdi_trefftz, 1.0, 0.035);
+    EXPECT_GT(horseshoe.span_efficiency, 0.9);
+    EXPECT_LT(horseshoe.span_efficiency, 1.1);
+    EXPECT_EQ(ring.n_chord, 6);
+    EXPECT_EQ(ring.panels, 6 * ring.n_span);
+    EXPECT_EQ(ring.gamma.rows(), 6);
+    EXPECT_EQ(horseshoe.n_chord, 1);
+    EXPECT_EQ(horseshoe.y.size(), horseshoe.n_span);
+    // Symmetric wing: symmetric circulation.
+    EXPECT_TRUE(horseshoe.gamma_strip.isApprox(horseshoe.gamma_strip.reverse(), 1e-9));
+    EXPECT_NEAR(horseshoe.cy, 0.0, 1e-12);
+}
+
+TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
+    const aircraft::AircraftSpec spec;
+    GinbonOptions o;
+    o.n_span = 20;
+    o.beta_deg = 5.0;
+    const GinbonResult right = analyze(spec, o);
+    o.beta_deg = -5.0;
+    const GinbonResult left = analyze(spec, o);
+    EXPECT_GT(std::abs(right.cl_roll), 1e-4);
+    EXPECT_NEAR(right.cy, -left.cy, 1e-9);
+    EXPECT_NEAR(right.cl_roll, -left.cl_roll, 1e-9);
+    EXPECT_NEAR(right.cn_yaw, -left.cn_yaw, 1e-9);
+    EXPECT_NEAR(right.cl, left.cl, 1e-9);
+
+    // Camber moves the zero-lift angle below zero.
+    o.beta_deg = 0.0;
+    EXPECT_LT(analyze(spec, o).alpha_zero_deg, -1.0);
+
+    std::vector<double> ticks;
+    o.progress = [&](double value, const std::string&) { ticks.push_back(value); };
+    o.method = RING;
+    o.n_chord = 2;
+    analyze(spec, o);
+    EXPECT_EQ(ticks, (std::vector<double>{12, 24, 58, 72, 88}));
+    o.cancel = [] { return true; };
+    EXPECT_EQ(message_of([&] { analyze(spec, o); }), STOPPED);
+    o.cancel = {};
+    o.speed = 0.0;
+    EXPECT_THROW(analyze(spec, o), InvalidValue);
+}

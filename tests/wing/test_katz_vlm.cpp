@@ -1,0 +1,484 @@
+// The Katz and Plotkin vortex-ring lattice: the lattice of a surface, the
+// Biot-Savart kernel and the ground mirror, the far-field drag against the
+// elliptic closed form and Wieselsberger's ground factor, the steady
+// solution against Helmbold's lift slope, sideslip symmetry, the sudden
+// start against Wagner's function, the camber surface, the airframe lattice
+// and the analysis driver's bad inputs and stop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/dense_solver.h"
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "wing/katz_vlm.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using namespace halvane::wing::katz;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+using std::numbers::pi;
+
+namespace {
+
+std::vector<WingSection> rectangle(double half_span, double chord) { return {{0.0, chord}, {half_span, chord}}; }
+
+// An elliptic planform with a straight quarter-chord line; the break points
+// crowd toward the tip, whose chord is 0.
+std::vector<WingSection> ellipse(double half_span, double root_chord, int stations = 16) {
+    std::vector<WingSection> s;
+    for (int k = 0; k <= stations; ++k) {
+        const double t = 0.5 * pi * k / stations;
+        const double chord = k == stations ? 0.0 : root_chord * std::cos(t);
+        s.push_back({half_span * std::sin(t), chord, 0.25 * (root_chord - chord)});
+    }
+    return s;
+}
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+// Lift coefficient, far-field drag coefficient and lift slope of a single surface.
+struct Steady {
+    double cl, cdi_trefftz, cl_alpha;
+};
+Steady solve_single(const SurfaceMesh& mesh, double alpha_deg, bool ground = false) {
+    SteadyOptions o;
+    o.ground = ground;
+    const auto cases = solve_steady({mesh}, {freestream(10.0, alpha_deg), freestream(10.0, alpha_deg + 1.0)}, o);
+    const auto a = coefficients(cases[0].force, cases[0].moment, cases[0].vinf, 1.225, mesh.area, mesh.span, mesh.mac);
+    const auto b = coefficients(cases[1].force, cases[1].moment, cases[1].vinf, 1.225, mesh.area, mesh.span, mesh.mac);
+    const auto far = trefftz_drag(mesh, cases[0].entries.at(mesh.name).gamma, 1.225, cases[0].vinf, 8, ground);
+    return {a.CL, far.drag / (a.q * mesh.area), (b.CL - a.CL) / radians(1.0)};
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ lattice
+
+TEST(KatzLattice, RectangularWingFollowsTheQuarterChordLayout) {
+    const SurfaceMesh m = build_surface(rectangle(5.0, 1.0), 4, 12);
+    EXPECT_EQ(m.ny, 24);
+    EXPECT_EQ(m.panels(), 96);
+    EXPECT_TRUE(m.span_pos.isApprox(linspace(-5.0, 5.0, 25), 1e-12));
+    for (int j = 0; j <= m.ny; ++j) {
+        EXPECT_NEAR(m.corner(0, j).x(), 1.0 / 16.0, 1e-12);
+        EXPECT_NEAR(m.corner(4, j).x(), 1.0, 1e-12);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.qc(i * m.ny + 3, 0), (4.0 * i + 3.0) / 16.0, 1e-12);
+    EXPECT_GT(m.normals.col(2).minCoeff(), 1.0 - 1e-12);
+    EXPECT_NEAR(m.area, 10.0, 1e-12);
+    EXPECT_NEAR(m.span, 10.0, 1e-12);
+    EXPECT_NEAR(m.mac, 1.0, 1e-9);
+    EXPECT_NEAR(m.areas.sum(), 10.0, 1e-9);
+
+    const SurfaceMesh fin = build_surface(rectangle(5.0, 1.0), 4, 12, {}, "fin", "vertical", Vector3d(1, 2, 3));
+    EXPECT_EQ(fin.ny, 12);
+    EXPECT_NEAR(fin.span_pos[0], 3.0, 1e-12);
+    EXPECT_NEAR(fin.span_pos[12], 8.0, 1e-12);
+    EXPECT_NEAR(fin.qc.col(1).maxCoeff(), 2.0, 1e-12);
+    EXPECT_NEAR(fin.normals.col(1).minCoeff(), 1.0, 1e-12);
+    EXPECT_NEAR(fin.area, 5.0, 1e-12);
+    EXPECT_NEAR(fin.span, 5.0, 1e-12);
+}
+
+TEST(KatzLattice, StripsAreSharedOverStagesAndTwistTurnsAboutTheQuarterChord) {
+    const std::vector<std::pair<std::vector<double>, std::vector<int>>> cases{
+        {{0.0, 1.0, 3.0}, {1, 3}},              // n_span 4
+        {{0.0, 0.01, 0.02, 10.02}, {1, 1, 1}},  // n_span 3
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::vector<WingSection> s;
+        for (double y : cases[c].first) s.push_back({y, 1.0});
+        EXPECT_EQ(segment_divisions(s, c == 0 ? 4 : 3), cases[c].second);
+        EXPECT_EQ(segment_divisions(s, 0), std::vector<int>(s.size() - 1, 1));
+    }
+
+    std::vector<WingSection> twisted{{0.0, 1.0, 0.0, 0.0, 0.0}, {5.0, 1.0, 0.0, 0.0, 10.0}};
+    const SurfaceMesh m = build_surface(twisted, 4, 6, {}, "w", "horizontal", Vector3d::Zero(), true);
+    // Every break point is a strip edge with cosine spacing; the tip strip is the narrowest.
+    EXPECT_NEAR(m.span_pos[m.ny], 5.0, 1e-12);
+    EXPECT_LT(m.widths(0, m.ny - 1), m.widths(0, m.ny - 3));
+    // Left and right columns mirror each other.
+    for (int j = 0; j < m.ny; ++j) {
+        const int k = 2 * m.ny + j, mirror = 2 * m.ny + (m.ny - 1 - j);
+        EXPECT_NEAR(m.qc(k, 1), -m.qc(mirror, 1), 1e-12);
+        EXPECT_NEAR(m.qc(k, 2), m.qc(mirror, 2), 1e-12);
+        EXPECT_NEAR(m.normals(k, 1), -m.normals(mirror, 1), 1e-12);
+    }
+    // Positive twist lowers the trailing edge and tilts the normals aft.
+    EXPECT_LT(m.corner(4, m.ny).z(), 0.0);
+    EXPECT_GT(m.normals(m.ny - 1, 0), 0.0);
+}
+
+TEST(KatzLattice, InvalidPlanformsAreRefusedWithTheirMessages) {
+    const std::vector<std::pair<std::vector<WingSection>, std::string>> cases{
+        {{}, "平面形の折れ点が足りません(2 点以上必要です)"},
+        {{{0.0, 1.0}}, "平面形の折れ点が足りません(2 点以上必要です)"},
+        {{{2e-9, 1.0}, {1.0, 1.0}}, "平面形の最初の折れ点は翼根(y=0)である必要があります"},
+        {{{0.0, 1.0}, {1.0, 1.0}, {1.0, 1.0}}, "平面形の折れ点は翼幅方向に増加している必要があります"},
+        {{{0.0, 1.0}, {1.0, 0.0}, {2.0, 1.0}}, "コード長は正の値である必要があります"},
+    };
+    for (const auto& [sections, text] : cases) {
+        EXPECT_EQ(message_of([&] { build_surface(sections); }), text);
+        EXPECT_THROW(build_surface(sections), InvalidValue);
+    }
+    // A first break point at 1e-9 and a pointed tip are accepted; breaks in any order are sorted.
+    EXPECT_NO_THROW(build_surface({{1e-9, 1.0}, {1.0, 1.0}}));
+    EXPECT_NO_THROW(build_surface({{1.0, 0.0}, {0.0, 1.0}}));
+    // A collapsed panel: zero chord everywhere beyond the root.
+    EXPECT_EQ(message_of([] {
+                  build_surface({{0.0, 1.0}, {1.0, 0.0}, {2.0, 0.0}});
+              }),
+              "コード長は正の値である必要があります");
+}
+
+// ------------------------------------------------------------ Biot-Savart
+
+TEST(KatzKernel, SegmentAndSquareRingMatchClosedForms) {
+    const Vector3d v = segment_velocity({1, 0, 0}, {0, -1, 0}, {0, 1, 0});
+    EXPECT_NEAR(v.z(), -std::sqrt(2.0) / (4.0 * pi), 1e-15);
+    EXPECT_NEAR(v.head<2>().norm(), 0.0, 1e-15);
+
+    const double l = 0.7;
+    const Ring square{Vector3d(0, 0, 0), Vector3d(0, l, 0), Vector3d(l, l, 0), Vector3d(l, 0, 0)};
+    const RingVelocity r = ring_velocity({l / 2, l / 2, 0}, square);
+    EXPECT_NEAR(r.full.z(), -2.0 * std::sqrt(2.0) / (pi * l), 1e-12);
+    EXPECT_NEAR(r.trailing.z(), -std::sqrt(2.0) / (pi * l), 1e-12);
+    EXPECT_NEAR(r.full.head<2>().norm(), 0.0, 1e-12);
+
+    // Within the core of a side's line (also beyond its ends) or at a corner, that side gives nothing.
+    EXPECT_TRUE(segment_velocity({0, 3, 5e-6}, {0, -1, 0}, {0, 1, 0}).isZero());
+    EXPECT_TRUE(segment_velocity({0, 1, 0}, {0, -1, 0}, {0, 1, 0}).isZero());
+    const Ring degenerate{Vector3d(0, 0, 0), Vector3d(0, 0, 0), Vector3d(1, 1, 0), Vector3d(1, 0, 0)};
+    EXPECT_TRUE(ring_velocity({0.3, 0.4, 0.2}, degenerate).full.allFinite());
+}
+
+TEST(KatzKernel, MirrorCancelsTheNormalVelocityOnTheGround) {
+    const SurfaceMesh m = build_surface(rectangle(2.0, 1.0), 3, 4, {}, "w", "horizontal", Vector3d(0, 0, 0.4));
+    const Rings rings = ring_corners(m, 30.0, freestream(1.0, 5.0));
+    const Rings images = mirror_rings(rings);
+    for (const Vector3d& p : {Vector3d(0.3, 0.2, 0.0), Vector3d(-1.0, 1.7, 0.0), Vector3d(4.0, -3.0, 0.0)}) {
+        Vector3d sum = Vector3d::Zero();
+        for (size_t n = 0; n < rings.size(); ++n)
+            sum += ring_velocity(p, rings[n]).full - ring_velocity(p, images[n]).full;
+        EXPECT_NEAR(sum.z(), 0.0, 1e-14);
+        EXPECT_GT(sum.norm(), 1e-6);
+    }
+    const Rings twice = mirror_rings(images);
+    EXPECT_TRUE(twice[5][2].isApprox(rings[5][2]));
+    // Only the rear corners of the last row move, by the wake length along the stream.
+    const Rings plain = ring_corners(m);
+    EXPECT_TRUE(rings[0][2].isApprox(plain[0][2]));
+    EXPECT_NEAR((rings.back()[3] - plain.back()[3]).norm(), 30.0, 1e-9);
+    EXPECT_TRUE(rings.back()[0].isApprox(plain.back()[0]));
+    EXPECT_EQ(influence_chunk(10, 1000), 10);
+    EXPECT_EQ(influence_chunk(10, 40000), 4);
+}
+
+// ------------------------------------------------------------------ Trefftz
+
+namespace {
+
+double elliptic_trefftz(int strips, double height, bool ground, double* alpha_centre = nullptr) {
+    const double b = 10.0;
+    const VectorXd y = linspace(-b / 2, b / 2, strips + 1);
+    const VectorXd z = VectorXd::Constant(strips + 1, height);
+    VectorXd g(strips);
+    for (int k = 0; k < strips; ++k) {
+        const double ym = 0.5 * (y[k] + y[k + 1]);
+        g[k] = std::sqrt(1.0 - std::pow(2.0 * ym / b, 2));
+    }
+    const auto far = lattice::trefftz_from_wake(y, z, g, 1.225, 10.0, 8, ground);
+    if (alpha_centre) *alpha_centre = far.alpha[strips / 2];
+    return far.drag;
+}
+
+}  // namespace
+
+TEST(KatzTrefftz, EllipticLoadingAndWieselsbergersGroundFactor) {
+    const double exact = pi * 1.225 / 8.0;
+    double alpha = 0.0;
+    EXPECT_NEAR(elliptic_trefftz(24, 0.0, false, &alpha) / exact, 1.0, 0.002);
+    EXPECT_NEAR(alpha / (-1.0 / (2.0 * 10.0 * 10.0)), 1.0, 0.03);
+    EXPECT_NEAR(elliptic_trefftz(12, 0.0, false) / exact, 1.0, 0.01);
+    // Wieselsberger: CDi(h)/CDi(free) = 1 - sigma, sigma = (1 - 1.32 h/b) / (1.05 + 7.4 h/b), 0.033 < h/b < 0.25.
+    const double free = elliptic_trefftz(24, 3.0, false);
+    for (double hb : {0.05, 0.1, 0.15, 0.2, 0.25}) {
+        const double ratio = elliptic_trefftz(24, hb * 10.0, true) / free;
+        const double wieselsberger = 1.0 - (1.0 - 1.32 * hb) / (1.05 + 7.4 * hb);
+        EXPECT_NEAR(ratio / wieselsberger, 1.0, 0.01) << "h/b " << hb;
+    }
+    EXPECT_NEAR(elliptic_trefftz(24, 0.0, true), 0.0, 1e-12);
+}
+
+// ------------------------------------------------------------------- steady
+
+TEST(KatzSteady, EllipticWingsMeetKinnerHelmboldAndUnitSpanEfficiency) {
+    // Kinner's exact lift slope of the circular plate (A = 4/pi): 1.790 per rad.
+    const SurfaceMesh circle = build_surface(ellipse(1.0, 2.0, 24), 10, 32);
+    EXPECT_NEAR(solve_single(circle, 0.0).cl_alpha / 1.790, 1.0, 0.01);
+    // Helmbold's formula is itself about 2 % high at moderate aspect ratios
+    // (1.83 for the circular plate); the lattice converges to 0.974 of it at
+    // A = 6 and 0.988 at A = 12 under refinement.
+    for (double aspect : {6.0, 9.0, 12.0}) {
+        const double half = 5.0;
+        const double root = 4.0 * 2.0 * half / (pi * aspect);  // S = pi b c0 / 4
+        const SurfaceMesh m = build_surface(ellipse(half, root), 6, 24);
+        const Steady s = solve_single(m, 4.0);
+        const double helmbold = 2.0 * pi * aspect / (2.0 + std::sqrt(aspect * aspect + 4.0));
+        EXPECT_NEAR(s.cl_alpha / helmbold, 0.985, 0.015) << "A " << aspect;
+        const double ar = m.span * m.span / m.area;
+        EXPECT_NEAR(s.cl * s.cl / (pi * ar * s.cdi_trefftz), 1.0, 0.02) << "A " << aspect;
+    }
+    // The slender limit: 2 pi.
+    const SurfaceMesh slender = build_surface(ellipse(5.0, 4.0 * 10.0 / (pi * 200.0)), 4, 48);
+    EXPECT_NEAR(solve_single(slender, 0.0).cl_alpha / (2.0 * pi * 200.0 / (2.0 + std::sqrt(200.0 * 200.0 + 4.0))), 1.0,
+                0.002);
+}
+
+TEST(KatzSteady, SymmetryGroundAndBookkeeping) {
+    const SurfaceMesh wing = build_surface(rectangle(4.0, 1.0), 4, 8, {}, "main_wing");
+    const SurfaceMesh fin =
+        build_surface({{0.0, 0.8}, {1.0, 0.5, 0.4}}, 3, 4, {}, "vertical_tail", "vertical", Vector3d(3.0, 0.0, 0.1));
+    const std::vector<SurfaceMesh> both{wing, fin};
+    // Each sideslip on its own: all cases of one solution share the first one's wake.
+    const auto right = solve_steady(both, {freestream(10, 4, 6), freestream(10, 5, 6)});
+    const auto left = solve_steady(both, {freestream(10, 4, -6)});
+    ASSERT_EQ(right.size(), 2u);
+    ASSERT_EQ(right[0].entries.size(), 2u);
+    const std::vector<SteadyCase> cases{right[0], left[0]};
+    EXPECT_EQ(cases[0].entries.begin()->first, "main_wing");
+    auto c = [&](int k) { return coefficients(cases[k].force, cases[k].moment, cases[k].vinf, 1.225, 8, 8, 1); };
+    const auto plus = c(0), minus = c(1);
+    EXPECT_GT(std::abs(plus.CY), 1e-3);
+    EXPECT_NEAR(plus.CY, -minus.CY, 1e-9);
+    EXPECT_NEAR(plus.Cl, -minus.Cl, 1e-9);
+    EXPECT_NEAR(plus.Cn, -minus.Cn, 1e-9);
+    EXPECT_NEAR(plus.CL, minus.CL, 1e-9);
+
+    // A symmetric wing without sideslip: symmetric circulation, no side force or roll.
+    const auto sym = solve_steady({wing}, {freestream(10, 5)});
+    const auto& g = sym[0].entries.at("main_wing").gamma;
+    EXPECT_TRUE(g.isApprox(g.rowwise().reverse(), 1e-9));
+    const auto cs = coefficients(sym[0].force, sym[0].moment, sym[0].vinf, 1.225, 8, 8, 1);
+    EXPECT_GT(cs.CL, 0.0);
+    EXPECT_GT(cs.drag, 0.0);
+    EXPECT_NEAR(cs.CY, 0.0, 1e-12);
+    EXPECT_NEAR(cs.Cl, 0.0, 1e-12);
+
+    // Ground effect raises the lift slope and lowers the induced drag at the same lift.
+    const SurfaceMesh low = build_surface(rectangle(4.0, 1.0), 4, 8, {}, "w", "horizontal", Vector3d(0, 0, 0.8));
+    const Steady free = solve_single(low, 4.0), near = solve_single(low, 4.0, true);
+    EXPECT_GT(near.cl_alpha, free.cl_alpha);
+    EXPECT_LT(near.cdi_trefftz / (near.cl * near.cl), free.cdi_trefftz / (free.cl * free.cl));
+
+    // A surface in the ground plane: its image cancels it.
+    SteadyOptions o;
+    o.ground = true;
+    EXPECT_THROW(solve_steady({wing}, {freestream(10, 5)}, o), LinearAlgebraError);
+    // Zero dynamic pressure.
+    EXPECT_EQ(message_of([] { coefficients(Vector3d::Zero(), Vector3d::Zero(), Vector3d::Zero(), 1.225, 1, 1, 1); }),
+              NO_DYNAMIC_PRESSURE);
+}
+
+TEST(KatzSteady, ProgressTicksAndStop) {
+    const SurfaceMesh wing = build_surface(rectangle(4.0, 1.0), 2, 4);
+    std::vector<double> ticks;
+    SteadyOptions o;
+    o.ground = true;
+    o.progress = [&](double v, const std::string&) { ticks.push_back(v); };
+    const SurfaceMesh raised = build_surface(rectangle(4.0, 1.0), 2, 4, {}, "w", "horizontal", Vector3d(0, 0, 1));
+    solve_steady({raised}, {freestream(10, 5)}, o);
+    EXPECT_EQ(ticks, (std::vector<double>{10, 16, 56, 58, 64, 76}));
+
+    int asked = 0;
+    o.cancel = [&] { return ++asked >= 1; };
+    EXPECT_EQ(message_of([&] { solve_steady({raised}, {freestream(10, 5)}, o); }), STOPPED);
+    EXPECT_EQ(asked, 1);
+}
+
+// ----------------------------------------------------------------- unsteady
+
+TEST(KatzUnsteady, SuddenStartFollowsWagner) {
+    // A rectangular wing of aspect ratio 20; s = distance travelled in half chords.
+    const SurfaceMesh m = build_surface(rectangle(10.0, 1.0), 4, 20);
+    const double steady = solve_single(m, 5.0).cl;
+    UnsteadyOptions o;
+    o.alpha_deg = 5.0;
+    o.speed = 10.0;
+    o.steps = 84;
+    const UnsteadyResult r = solve_unsteady(m, o);
+    ASSERT_EQ(r.history.size(), 84u);
+    EXPECT_EQ(r.wake_rows, 80);
+    int checked = 0;
+    for (const UnsteadyStep& h : r.history) {
+        const double s = 2.0 * o.speed * h.time / 1.0;
+        if (s < 2.0 || s > 10.0) continue;
+        const double wagner = 1.0 - 0.165 * std::exp(-0.0455 * s) - 0.335 * std::exp(-0.3 * s);
+        EXPECT_GE(h.cl / steady, wagner - 0.01) << "s " << s;
+        EXPECT_LE(h.cl / steady, wagner + 0.08) << "s " << s;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    EXPECT_NEAR(r.history.front().time, 1.0 / 4 / 10.0 / 4.0, 1e-15);
+}
+
+TEST(KatzUnsteady, WakeBookkeepingRollupAndTicks) {
+    const SurfaceMesh m = build_surface(rectangle(3.0, 1.0), 2, 4);
+    UnsteadyOptions o;
+    o.steps = 0;
+    UnsteadyResult r = solve_unsteady(m, o);
+    EXPECT_TRUE(r.history.empty());
+    EXPECT_EQ(r.wake_points.rows(), m.ny + 1);
+    EXPECT_EQ(r.wake_gamma.rows(), 0);
+
+    std::vector<double> ticks;
+    std::vector<std::string> texts;
+    o.steps = 5;
+    o.wake_rows_max = 3;
+    o.progress = [&](double v, const std::string& t) {
+        ticks.push_back(v);
+        texts.push_back(t);
+    };
+    r = solve_unsteady(m, o);
+    EXPECT_EQ(r.wake_gamma.rows(), 3);
+    EXPECT_EQ(r.wake_points.rows(), 4 * (m.ny + 1));
+    ASSERT_EQ(ticks.size(), 6u);
+    EXPECT_EQ(ticks[1], 62.0);
+    EXPECT_EQ(texts[1], "非定常計算 1/5 ステップ…");
+    const double dt = m.mac / m.nx / 20.0 / 4.0;
+    const Vector3d v = freestream(20.0, 5.0);
+    EXPECT_TRUE(Eigen::RowVector3d(r.wake_points.row(2 * (m.ny + 1) + 1))
+                    .isApprox(Eigen::RowVector3d(r.wake_points.row(1)) + 2.0 * dt * v.transpose()));
+
+    // Roll-up gives the same first step and a finite history.
+    o.progress = {};
+    o.rollup = true;
+    const UnsteadyResult rolled = solve_unsteady(m, o);
+    EXPECT_NEAR(rolled.history[0].cl, r.history[0].cl, 1e-12);
+    for (const auto& h : rolled.history) EXPECT_TRUE(std::isfinite(h.cl));
+
+    // Without wake rows every step solves the bound lattice alone: after the
+    // first (impulsive) step the lift no longer changes.
+    o.rollup = false;
+    o.wake_rows_max = 0;
+    const UnsteadyResult bare = solve_unsteady(m, o);
+    EXPECT_EQ(bare.wake_gamma.rows(), 0);
+    EXPECT_EQ(bare.wake_points.rows(), m.ny + 1);
+    EXPECT_NEAR(bare.history[3].cl, bare.history[1].cl, 1e-12);
+    EXPECT_GT(bare.history[0].cl, bare.history[1].cl);
+    o.speed = 0.0;
+    EXPECT_EQ(message_of([&] { solve_unsteady(m, o); }), NO_DYNAMIC_PRESSURE);
+}
+
+// ------------------------------------------------------- camber and airframe
+
+TEST(KatzAirframe, CamberSurfaceBlendsStages) {
+    aircraft::AircraftSpec spec;
+    spec.camber = 0.025;
+    spec.airfoil_blend_m = 0.1;
+    const std::vector<WingSection> s{{0.0, 1.0, 0, 0, 0, 0}, {5.0, 1.0, 0, 0, 0, 7}, {10.0, 1.0, 0, 0, 0, 9}};
+    const auto lines = [&](int id) {
+        MeanLine line = camber_line(0, spec);
+        line.z *= id == 7 ? 2.0 : 1.0;
+        return line;
+    };
+    const CamberFunction f = camber_function(spec, s, lines);
+    EXPECT_NEAR(f(0.2, 0.0), 0.0, 1e-15);
+    EXPECT_NEAR(f(0.2, 0.5), 0.025, 1e-12);
+    EXPECT_NEAR(f(0.5, 0.5), 0.025, 1e-12);
+    EXPECT_NEAR(f(0.505, 0.5), 0.0375, 1e-9);
+    EXPECT_NEAR(f(0.51, 0.5), 0.05, 1e-9);
+    EXPECT_NEAR(f(1.5, 0.5), 0.05, 1e-9);
+    EXPECT_NEAR(f(0.8, 2.0), 0.0, 1e-12);
+
+    // The catalogue mean line of a cambered loop, scaled when asked.
+    Eigen::MatrixX2d loop(5, 2);
+    loop << 1, 0, 0.5, 0.15, 0, 0, 0.5, -0.05, 1, 0;
+    EXPECT_NEAR(interp(0.5, mean_line_from_points(loop, spec).x, mean_line_from_points(loop, spec).z), 0.05, 1e-12);
+    spec.airfoil_scale = true;
+    spec.camber = 0.03;
+    EXPECT_NEAR(mean_line_from_points(loop, spec).z.maxCoeff(), 0.03, 1e-12);
+}
+
+TEST(KatzAirframe, DefaultAirframeLattice) {
+    const aircraft::AircraftSpec spec;
+    const std::vector<WingSection> s = wing_sections(spec);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_NEAR(s[1].y, 3.685, 1e-12);
+    EXPECT_NEAR(s[1].chord, 0.91, 1e-9);
+    EXPECT_NEAR(s[1].twist_deg, -1.375, 1e-12);
+    EXPECT_NEAR(s[1].z_le, 3.685 * std::tan(radians(4.0)), 1e-12);
+    // The quarter-chord line is swept by sweep_deg.
+    EXPECT_NEAR(s[2].x_le + 0.25 * s[2].chord - 0.25 * s[0].chord, 6.7 * std::tan(radians(2.0)), 1e-12);
+
+    const auto all = build_aircraft(spec, 4, 12, true, true, std::nullopt, false, true);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].name, "horizontal_tail");
+    EXPECT_EQ(all[1].nx, 3);
+    EXPECT_EQ(all[1].ny, 12);
+    EXPECT_EQ(all[2].name, "vertical_tail");
+    EXPECT_EQ(all[2].ny, 4);
+    EXPECT_NEAR(all[2].span, 1.3 - 0.104, 1e-12);
+    EXPECT_EQ(build_aircraft(spec, 4, 12, true, false, std::nullopt, false, true).size(), 1u);
+
+    const auto raised = build_aircraft(spec, 4, 12, true, true, 2.0, false, false);
+    // The root quarter chord stands 2 m above the ground: interpolate between the root corners.
+    const SurfaceMesh& w = raised.front();
+    const int root = w.ny / 2;
+    EXPECT_NEAR(w.corner(0, root).z(), 2.0, 0.01);
+    EXPECT_EQ(message_of([&] { build_aircraft(spec, 4, 12, true, true, 0.05, false, false); }), GROUND_TOO_LOW);
+}
+
+TEST(KatzAnalysis, DriverRecordAndBadInput) {
+    const aircraft::AircraftSpec spec;
+    KatzOptions o;
+    o.n_chord = 3;
+    o.n_span = 8;
+    const KatzVLMResult r = analyze(spec, o);
+    ASSERT_TRUE(r.mesh);
+    const int ny = r.mesh->ny;
+    EXPECT_EQ(r.y.size(), ny);
+    EXPECT_EQ(r.panel_force.rows(), 3 * ny);
+    EXPECT_EQ(r.dcp.rows(), 3);
+    EXPECT_TRUE(std::isnan(r.ground_height));
+    EXPECT_EQ(r.surfaces.size(), 2u);  // no fin without sideslip
+    double cl_sum = 0.0;
+    for (const auto& [name, s] : r.surfaces) cl_sum += s.CL;
+    EXPECT_NEAR(cl_sum, r.cl, 1e-12);
+    EXPECT_GT(r.cl_alpha, 4.0);
+    EXPECT_LT(r.alpha_zero_deg, 0.0);  // cambered wing
+    EXPECT_GT(r.span_efficiency, 0.8);
+    // The far-field drag is the main wing's: e from its own lift, not the tail's.
+    const double wing_cl = r.surfaces.at("main_wing").CL;
+    EXPECT_NE(wing_cl, r.cl);
+    EXPECT_NEAR(r.span_efficiency, wing_cl * wing_cl / (pi * r.aspect_ratio * r.cdi_trefftz), 1e-12);
+    EXPECT_TRUE(r.unsteady.empty());
+    const auto fields = r.overlay_fields();
+    const auto overlay = build_overlay(fields, spec, "VLM(Katz)", "vlm");
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->has_panel_data());
+
+    KatzOptions fin = o;
+    fin.beta_deg = 2.0;
+    EXPECT_EQ(analyze(spec, fin).surfaces.size(), 3u);
+
+    KatzOptions still = o;
+    still.speed = 0.0;
+    EXPECT_EQ(message_of([&] { analyze(spec, still); }), NO_DYNAMIC_PRESSURE);
+
+    KatzOptions stop = o;
+    stop.cancel = [] { return true; };
+    EXPECT_THROW(analyze(spec, stop), Cancelled);
+}

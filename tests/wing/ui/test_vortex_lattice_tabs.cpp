@@ -1,0 +1,199 @@
+// The vortex-lattice tabs (Katz and the textbook lattice) in the
+// span-loading tab frame: a run with its progress, summary, strip table,
+// plots, overlay and CSV; a stop that ends in exactly one failure; a refused
+// planform; the ground input; the textbook tab's method switch.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "wing/ginbon_vlm.h"
+#include "wing/katz_vlm.h"
+#include "wing/ui/span_loading_methods.h"
+
+namespace halvane::wing {
+namespace {
+
+using halvane::testing::read_file;
+using halvane::testing::TempDir;
+
+class HostedTab : public SpanLoadingTab {
+public:
+    explicit HostedTab(std::string_view key = "katz") : SpanLoadingTab(span_loading_method(key)) {
+        overlay_callback = [this](const OverlayPtr& overlay) { overlays.push_back(overlay); };
+    }
+    QString answer;
+    int warnings = 0;
+    std::vector<OverlayPtr> overlays;
+
+protected:
+    QString ask_save_path(const QString&, const QString&, const QString&) override { return answer; }
+    void warn(const QString&, const QString&) override { ++warnings; }
+};
+
+// Runs the tab's job to its end, counting the worker's final signals.
+struct Finals {
+    int completed = 0, failed = 0;
+};
+Finals run_to_end(HostedTab& tab, bool stop = false) {
+    Finals finals;
+    tab.run_analysis();
+    SpanLoadingWorker* worker = tab.worker();
+    if (!worker) return finals;
+    QObject::connect(worker, &SpanLoadingWorker::completed, [&finals] { ++finals.completed; });
+    QObject::connect(worker, &SpanLoadingWorker::failed, [&finals] { ++finals.failed; });
+    if (stop) tab.cancel_analysis();
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (!worker->isFinished()) loop.exec();
+    for (int i = 0; i < 10 && tab.running(); ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return finals;
+}
+
+template <class Box>
+Box* field(SpanLoadingTab& tab, const char* label) {
+    for (int row = 0; row < tab.form->rowCount(); ++row) {
+        auto* text = qobject_cast<QLabel*>(tab.form->itemAt(row, QFormLayout::LabelRole)->widget());
+        if (text && text->text() == QString::fromUtf8(label)) {
+            return qobject_cast<Box*>(tab.form->itemAt(row, QFormLayout::FieldRole)->widget());
+        }
+    }
+    return nullptr;
+}
+
+std::string summary(const SpanLoadingTab& tab) { return tab.result_text->toPlainText().toStdString(); }
+
+TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
+    TempDir dir;
+    HostedTab tab;
+    ASSERT_TRUE(tab.table);
+    auto* ground = field<QDoubleSpinBox>(tab, "地面高さ(翼根1/4c):");
+    ASSERT_TRUE(ground);
+    EXPECT_EQ(ground->text(), "自由飛行");
+    const aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    tab.set_target(std::make_shared<AirframeTarget>(glider));
+    EXPECT_TRUE(tab.airframe_label->text().endsWith(QStringLiteral("  多段=1")));
+
+    const Finals finals = run_to_end(tab);
+    EXPECT_EQ(finals.completed, 1);
+    EXPECT_EQ(tab.warnings, 0);
+    const OutcomePtr outcome = tab.last_result();
+    ASSERT_TRUE(outcome);
+    const auto record = outcome->record_as<katz::KatzVLMResult>();
+    ASSERT_TRUE(record && record->mesh);
+    EXPECT_EQ(summary(tab).rfind("Katz VLM  パネル ", 0), 0u);
+    EXPECT_NE(summary(tab).find("Nc=4  Ns=12  自由飛行"), std::string::npos);
+    EXPECT_NE(summary(tab).find("\n  main_wing        CL="), std::string::npos);
+    EXPECT_NE(summary(tab).find("\n  horizontal_tail  CL="), std::string::npos);
+    EXPECT_EQ(tab.table->rowCount(), record->y.size());
+    EXPECT_EQ(tab.table->columnCount(), 7);
+    EXPECT_EQ(tab.table->horizontalHeaderItem(6)->text(), "誘導角 [°]");
+    EXPECT_TRUE(tab.plots.at("span")->data);
+    EXPECT_FALSE(tab.plots.at("history")->data);  // no sudden start asked for
+
+    ASSERT_EQ(tab.overlays.size(), 1u);
+    EXPECT_EQ(tab.overlays[0]->method, "vlm");
+    EXPECT_EQ(tab.overlays[0]->label, "VLM(Katz)");
+    EXPECT_TRUE(tab.overlays[0]->has_panel_data());
+    EXPECT_EQ(tab.overlays[0]->details.size(), 2u);
+
+    tab.answer = QString::fromStdString((dir / "katz.csv").string());
+    tab.export_csv();
+    const std::string csv = read_file(dir / "katz.csv");
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFVLM(Katz) 解析結果\r\nKatz VLM  パネル ", 0), 0u);
+    EXPECT_NE(csv.find("\r\n\r\n2y/b,y [m],"), std::string::npos);
+
+    // With the sudden start and a ground height: the history page and the ground line.
+    ground->setValue(2.0);
+    for (QCheckBox* box : tab.conditions->findChildren<QCheckBox*>()) {
+        if (box->text().startsWith(QStringLiteral("非定常"))) box->setChecked(true);
+    }
+    field<QSpinBox>(tab, "非定常ステップ数:")->setValue(10);
+    run_to_end(tab);
+    EXPECT_NE(summary(tab).find("地面高さ 2.00 m (h/b=0.149)"), std::string::npos) << summary(tab);
+    EXPECT_NE(summary(tab).find("(地面効果込み)"), std::string::npos);
+    EXPECT_NE(summary(tab).find("\n非定常 10 ステップ  移動 "), std::string::npos);
+    EXPECT_TRUE(tab.plots.at("history")->data);
+}
+
+TEST(KatzVlmTab, StopEndsInOneFailureAndABadPlanformIsNamed) {
+    HostedTab tab;
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    field<QSpinBox>(tab, "コード方向パネル数 Nc:")->setValue(16);
+    field<QSpinBox>(tab, "半翼スパン方向パネル数 Ns:")->setValue(60);
+    const Finals stopped = run_to_end(tab, true);
+    EXPECT_EQ(stopped.failed, 1);
+    EXPECT_EQ(stopped.completed, 0);
+    EXPECT_EQ(summary(tab), "VLM(Katz)解析エラー:\nVLM解析を停止しました");
+    EXPECT_EQ(tab.warnings, 0);
+    EXPECT_TRUE(tab.run_button->isEnabled());
+    EXPECT_FALSE(tab.cancel_button->isEnabled());
+    EXPECT_FALSE(tab.last_result());
+
+    aircraft::AircraftSpec flat = aircraft::glider_airframe();
+    flat.span_m = 0.0;
+    tab.set_target(std::make_shared<AirframeTarget>(flat));
+    const Finals refused = run_to_end(tab);
+    EXPECT_EQ(refused.failed, 1);
+    EXPECT_EQ(summary(tab), "VLM(Katz)解析エラー:\nInvalidValue: 平面形の折れ点は翼幅方向に増加している必要があります");
+}
+
+TEST(GinbonVlmTab, MethodSwitchRunAndStop) {
+    HostedTab tab("ginbon");
+    auto* method = field<QComboBox>(tab, "解法:");
+    auto* nx = field<QSpinBox>(tab, "コード方向パネル数 Nx:");
+    auto* chord_spacing = field<QComboBox>(tab, "コード方向の分割:");
+    ASSERT_TRUE(method && nx && chord_spacing);
+    EXPECT_EQ(nx->value(), 1);
+    EXPECT_FALSE(nx->isEnabled());
+    method->setCurrentIndex(1);
+    EXPECT_EQ(nx->value(), 5);
+    EXPECT_TRUE(nx->isEnabled() && chord_spacing->isEnabled());
+    nx->setValue(1);
+    method->setCurrentIndex(0);
+    EXPECT_EQ(nx->value(), 1);
+    method->setCurrentIndex(1);
+    EXPECT_EQ(nx->value(), 2);
+
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    const Finals finals = run_to_end(tab);
+    EXPECT_EQ(finals.completed, 1);
+    const auto record = tab.last_result()->record_as<ginbon::GinbonResult>();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->n_chord, 2);
+    EXPECT_EQ(summary(tab).rfind("Vortex Ring  Nx=2 × Ny=", 0), 0u) << summary(tab);
+    EXPECT_EQ(tab.table->rowCount(), record->n_span);
+    EXPECT_EQ(tab.table->columnCount(), 6);
+    ASSERT_EQ(tab.overlays.size(), 1u);
+    EXPECT_EQ(tab.overlays[0]->label, "VLM銀本 (Vortex Ring)");
+    EXPECT_EQ(tab.overlays[0]->method, "vlm");
+    EXPECT_TRUE(tab.overlays[0]->has_distribution());
+
+    method->setCurrentIndex(0);
+    run_to_end(tab);
+    EXPECT_EQ(summary(tab).rfind("U字渦 (U-VLM)  Ny=40(コード方向 1 列)  パネル 40", 0), 0u) << summary(tab);
+
+    field<QSpinBox>(tab, "翼幅方向パネル数 Ny:")->setValue(120);
+    method->setCurrentIndex(1);
+    nx->setValue(16);
+    const Finals stopped = run_to_end(tab, true);
+    EXPECT_EQ(stopped.failed, 1);
+    EXPECT_EQ(summary(tab), "VLM銀本 解析エラー:\nVLM解析を停止しました");
+    EXPECT_EQ(tab.warnings, 0);
+}
+
+}  // namespace
+}  // namespace halvane::wing
