@@ -64,7 +64,7 @@ QString propeller_row_text(const std::string& name) {
 
 void set_airfoil_picker(AirfoilPicker picker) { picker_storage() = std::move(picker); }
 
-std::optional<AirfoilChoice> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
+std::optional<PickedAirfoil> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
                                           const QString& caption) {
     const AirfoilPicker& picker = picker_storage();
     if (!picker) return std::nullopt;
@@ -449,7 +449,7 @@ void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QSt
     QString shown;
     QString what;
     if (kind == QLatin1String("foil")) {
-        const std::optional<AirfoilChoice> choice = pick_airfoil(
+        const std::optional<PickedAirfoil> choice = pick_airfoil(
             this, QString::number(index + 1) + QStringLiteral(" 段目の翼型"), st.airfoil_id, a.airfoil_scale);
         if (!choice) return;
         st.airfoil_id = choice->airfoil_id;
@@ -483,7 +483,7 @@ void AircraftTreeWidget::_edit_airfoil(const QString& which) {
     aircraft::AircraftSpec& a = glwidget->airframe;
     const bool wing = which == QLatin1String("wing");
     const QString title = wing ? QStringLiteral("翼根の翼型") : QStringLiteral("尾翼の翼型");
-    const std::optional<AirfoilChoice> choice =
+    const std::optional<PickedAirfoil> choice =
         pick_airfoil(this, title, wing ? a.wing_airfoil_id : a.tail_airfoil_id, a.airfoil_scale);
     if (!choice) return;
     if (wing) {

@@ -41,18 +41,18 @@ class AircraftGLWidget;
 // What the catalogue's airfoil picker returns: the chosen airfoil (0 and an
 // empty name for the built-in section) and whether to fit it to the
 // specified thickness and camber.
-struct AirfoilChoice {
+struct PickedAirfoil {
     int airfoil_id = 0;
     QString name;
     bool fit_to_spec = false;
 };
-using AirfoilPicker = std::function<std::optional<AirfoilChoice>(
+using AirfoilPicker = std::function<std::optional<PickedAirfoil>(
     QWidget* parent, const QString& title, int current_id, bool fit_to_spec, const QString& caption)>;
 
 // The picker is registered by the airfoil catalogue's windows; without one
 // (or without a catalogue) pick_airfoil answers nothing, as a cancel does.
 void set_airfoil_picker(AirfoilPicker picker);
-std::optional<AirfoilChoice> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
+std::optional<PickedAirfoil> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
                                           const QString& caption = {});
 
 // ------------------------------------------------------------------- tree

@@ -413,7 +413,7 @@ TEST_F(AircraftTreeTest, StationEdits) {
         EXPECT_EQ(title, QStringLiteral("3 段目の翼型"));
         EXPECT_EQ(current, 0);
         EXPECT_FALSE(fit);
-        return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
+        return std::optional<PickedAirfoil>(PickedAirfoil{0, QString(), true});
     });
     TreeAccess::edit_section(*tree, 2, QStringLiteral("foil"), QString());
     EXPECT_EQ(asked, 1);
@@ -428,8 +428,8 @@ TEST_F(AircraftTreeTest, StationEdits) {
 TEST_F(AircraftTreeTest, AirfoilEdits) {
     auto view = make(aircraft::AircraftKind::Glider);
     set_airfoil_picker([](QWidget*, const QString& title, int, bool, const QString&) {
-        if (title == QStringLiteral("尾翼の翼型")) return std::optional<AirfoilChoice>(AirfoilChoice{42, "NACA 0009", false});
-        return std::optional<AirfoilChoice>(AirfoilChoice{0, QString(), true});
+        if (title == QStringLiteral("尾翼の翼型")) return std::optional<PickedAirfoil>(PickedAirfoil{42, "NACA 0009", false});
+        return std::optional<PickedAirfoil>(PickedAirfoil{0, QString(), true});
     });
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("尾翼の翼型")), 0);
     EXPECT_EQ(view->airframe.tail_airfoil_id, 42);
