@@ -193,7 +193,7 @@ BatchSummary ParallelBatchRunner::_summary() const {
     s.total = total;
     s.saved = saved;
     s.skipped = skipped;
-    s.errors = static_cast<int>(errors.size());
+    s.errors = failures;
     s.stopped = stopped;
     s.workers = n_workers;
     return s;
@@ -251,6 +251,7 @@ void ParallelBatchRunner::_on_case_done(const QString& message, bool was_saved) 
 }
 
 void ParallelBatchRunner::_on_case_error(const QString& message) {
+    ++failures;
     errors.push_back(message);
     if (errors.size() > ERROR_LIMIT) errors.erase(errors.begin(), errors.end() - ERROR_LIMIT);
 }

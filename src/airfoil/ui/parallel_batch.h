@@ -188,7 +188,10 @@ public:
     int done = 0;
     int saved = 0;
     int skipped = 0;
+    // The newest ERROR_LIMIT failure messages, and the number of failures
+    // (every failed case, however many messages are kept).
     std::vector<QString> errors;
+    int failures = 0;
 
     const std::vector<BatchCase>& cases() const { return _cases; }
     int worker_count() const { return static_cast<int>(_workers.size()); }
