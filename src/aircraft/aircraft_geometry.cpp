@@ -655,17 +655,19 @@ Mesh ellipsoid(const Vector3d& center, const Vector3d& radii, int n_lat, int n_l
 
 // --------------------------------------------------------- hang glider
 
+Vector3d hang_sail_leading_edge(const AircraftSpec& spec, double x) {
+    const double d = std::abs(x);
+    return Vector3d(x, 0.23 - 0.035 * d, -2.2 + std::tan(radians(spec.sweep_deg)) * d);
+}
+
 Mesh hang_sail_strip(const AircraftSpec& spec, double s0, double s1, double side, bool tip, double thickness) {
     const double h = spec.span_m / 2.0;
-    const double tan_sweep = std::tan(radians(spec.sweep_deg));
     auto edges = [&](double s) -> std::array<Vector3d, 2> {
         const double ys = h * s;
-        const double x = side * ys;
-        const double z_le = -2.2 + tan_sweep * ys;
-        const double y_le = 0.23 - 0.035 * ys;
-        const double z_te = z_le + spec.chord_at(s);
-        const double y_te = y_le - 0.05 - 0.018 * ys;
-        return {Vector3d(x, y_le, z_le), Vector3d(x, y_te, z_te)};
+        const Vector3d le = hang_sail_leading_edge(spec, side * ys);
+        const double z_te = le.z() + spec.chord_at(s);
+        const double y_te = le.y() - 0.05 - 0.018 * ys;
+        return {le, Vector3d(le.x(), y_te, z_te)};
     };
     const auto e0 = edges(s0);
     const auto e1 = edges(s1);

@@ -274,8 +274,7 @@ void AircraftSpec::set_fuselage_spine_stations(const std::vector<SpinePoint>& ro
     fuselage_spine_json = dump_json(out);
 }
 
-std::pair<double, double> AircraftSpec::spine_offset_at(double t) const {
-    auto points = fuselage_spine_stations();
+std::pair<double, double> spine_offset_at(const std::vector<SpinePoint>& points, double t) {
     t = std::clamp(t, 0.0, 1.0);
     size_t n = points.size();
     size_t i = n - 1;
@@ -289,6 +288,10 @@ std::pair<double, double> AircraftSpec::spine_offset_at(double t) const {
     const SpinePoint& b = points[i];
     double u = (b.t - a.t < 1e-9) ? 0.0 : (t - a.t) / (b.t - a.t);
     return {a.lateral + (b.lateral - a.lateral) * u, a.vertical + (b.vertical - a.vertical) * u};
+}
+
+std::pair<double, double> AircraftSpec::spine_offset_at(double t) const {
+    return aircraft::spine_offset_at(fuselage_spine_stations(), t);
 }
 
 // ------------------------------------------------------------- summary

@@ -98,6 +98,10 @@ struct SpinePoint {
     bool operator==(const SpinePoint&) const = default;
 };
 
+// The (lateral, vertical) offset of a spine curve (at least two points,
+// ascending in t) at station t (clamped to [0, 1]), piecewise linear.
+std::pair<double, double> spine_offset_at(const std::vector<SpinePoint>& points, double t);
+
 // --------------------------------------------------------- the record
 
 // A number that tells instances apart: every new record, every copy and every

@@ -9,6 +9,8 @@
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/fuselage_editor.h"
+#include "aircraft/ui/planform_editor.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_picker.h"
@@ -72,6 +74,8 @@ void register_application_windows() {
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
         return PropellerGLWidget::create<AircraftGLWidget>(kind, parent);
     };
+    register_fuselage_editor();
+    register_planform_editor();
     auto on_aircraft_view = [](void (AircraftGLWidget::*command)()) {
         return [command](PropellerGLWidget& view) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) (aircraft->*command)();

@@ -899,12 +899,13 @@ void PropellerGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, 
 }
 
 void PropellerGLWidget::refresh_planform() {
-    if (planform_active()) _planform->refresh();
+    if (_planform && planform_active()) _planform->refresh();
 }
 
 void PropellerGLWidget::resizeEvent(QResizeEvent* event) {
     QOpenGLWidget::resizeEvent(event);
-    if (planform_active()) _planform->setGeometry(rect());
+    // A derived view may count another editor as active while this one is none.
+    if (_planform && planform_active()) _planform->setGeometry(rect());
 }
 
 void PropellerGLWidget::showEvent(QShowEvent* event) {

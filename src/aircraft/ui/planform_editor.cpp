@@ -1,0 +1,603 @@
+#include "aircraft/ui/planform_editor.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <set>
+
+#include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "common/number_text.h"
+#include "geometry3d/quaternion.h"
+#include "propeller/ui/view_overlay.h"
+#include "view3d/ui/overlay_kit.h"
+
+namespace halvane {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double value, int decimals) { return qt(format_fixed(value, decimals)); }
+
+// Values compared at 6 (view) or 5 (airframe) decimals, as text rounds them.
+double rounded(double value, int decimals) { return std::stod(format_fixed(value, decimals)); }
+
+// The box shows `value` as a refresh wrote it: a signal that carries it
+// changes nothing, so nothing is written back (no quantising, no clamping).
+bool shows(const QDoubleSpinBox* box, double value) {
+    return box->value() == std::clamp(rounded(value, box->decimals()), box->minimum(), box->maximum());
+}
+
+}  // namespace
+
+void register_planform_editor() {
+    aircraft_view_factories().planform_editor = [](AircraftGLWidget* view) -> PlanformEditorBase* {
+        return new PlanformEditor(view);
+    };
+}
+
+PlanformEditor::PlanformEditor(AircraftGLWidget* glwidget) : PlanformEditorBase(glwidget), gl(glwidget) {
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+    _build_widgets();
+    _timer = new QTimer(this);
+    _timer->setInterval(80);
+    connect(_timer, &QTimer::timeout, this, &PlanformEditor::_relayout);
+    _apply_timer = new QTimer(this);
+    _apply_timer->setSingleShot(true);
+    _apply_timer->setInterval(180);
+    connect(_apply_timer, &QTimer::timeout, this, &PlanformEditor::_apply_now);
+    hide();
+}
+
+PlanformEditor::~PlanformEditor() = default;
+
+aircraft::AircraftSpec* PlanformEditor::spec() const { return gl ? &gl->airframe : nullptr; }
+
+QLabel* PlanformEditor::label(const std::string& key) const {
+    for (const auto& [name, widget] : labels) {
+        if (name == key) return widget;
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------- widgets
+
+void PlanformEditor::_build_widgets() {
+    struct BoxSpec {
+        QDoubleSpinBox** box;
+        double lo, hi, step;
+        int decimals;
+        const char* suffix;
+        Field field;
+    };
+    const BoxSpec boxes[] = {
+        {&span_box, 1.0, 60.0, 0.5, 2, " m", Field::Span},
+        {&fuse_box, 1.0, 20.0, 0.2, 2, " m", Field::Fuse},
+        {&tail_span_box, 0.5, 10.0, 0.1, 2, " m", Field::TailSpan},
+        {&tail_chord_box, 0.1, 3.0, 0.05, 2, " m", Field::TailChord},
+        {&sweep_box, -10.0, 25.0, 0.5, 1, " °", Field::Sweep},
+        {&dihedral_box, -5.0, 15.0, 0.5, 1, " °", Field::Dihedral},
+        {&dihedral_out_box, -5.0, 30.0, 0.5, 1, " °", Field::DihedralOut},
+        {&break_box, 10.0, 100.0, 5.0, 0, " %", Field::Break},
+        {&fin_box, 0.3, 4.0, 0.05, 2, " m", Field::Fin},
+        {&tail_span_box2, 0.5, 10.0, 0.1, 2, " m", Field::TailSpan2},
+    };
+    for (const BoxSpec& b : boxes) {
+        *b.box = overlay::make_spin(this, b.lo, b.hi, b.step, b.decimals, QString::fromUtf8(b.suffix));
+        const Field field = b.field;
+        connect(*b.box, &QDoubleSpinBox::valueChanged, this, [this, field] { _on_field_changed(field); });
+    }
+    const std::pair<const char*, const char*> captions[] = {
+        {"span", "翼幅"},           {"fuse", "胴体長"},         {"tail_span", "水平尾翼スパン"},
+        {"tail_chord", "尾翼コード"}, {"sweep", "後退角"},         {"dihedral", "上反角(内翼)"},
+        {"dihedral_out", "上反角(外翼)"}, {"break", "折れ点"},    {"fin", "垂直尾翼高さ"},
+        {"tail_span2", "水平尾翼スパン"}, {"blend", "翼型の混合幅"},
+    };
+    for (const auto& [key, text] : captions) labels.emplace_back(key, overlay::make_label(this, QString::fromUtf8(text)));
+
+    blend_box = overlay::make_spin(this, 0.0, 3.0, 0.05, 2, QStringLiteral(" m"), 112);
+    blend_box->setToolTip(QStringLiteral("段の境目から外側へこの幅だけ、内側の段の翼型と外側の段の翼型を\n"
+                                         "線形に混ぜます (例: 折れ点 5.0 m・混合幅 0.1 m → 5.0〜5.1 m で移行)"));
+    connect(blend_box, &QDoubleSpinBox::valueChanged, this, [this] { _on_field_changed(Field::Blend); });
+
+    add_button = new QPushButton(QStringLiteral("＋ 段を追加"), this);
+    add_button->setStyleSheet(overlay::BUTTON_STYLE);
+    add_button->setFixedSize(126, 34);
+    add_button->setToolTip(QStringLiteral("いちばん広い区間の中央に、平面形の折れ点を足します"));
+    connect(add_button, &QPushButton::clicked, this, &PlanformEditor::_add_section);
+
+    airfoil_label = overlay::make_label(this, QStringLiteral("翼根の翼型"));
+    airfoil_combo = _airfoil_combo_widget(230, QStringLiteral("内蔵翼型 (パラメータ生成)"));
+    airfoil_combo->setToolTip(QStringLiteral("主翼の基準になる翼型です。\n"
+                                             "段ごとの欄で「翼根の翼型に従う」にしてある段は、この翼型を使います。"));
+    connect(airfoil_combo, &QComboBox::currentIndexChanged, this, &PlanformEditor::_on_airfoil_changed);
+
+    _plan_only = {fuse_box, tail_chord_box, sweep_box, tail_span_box,
+                  label("fuse"), label("tail_chord"), label("sweep"), label("tail_span")};
+    _front_only = {dihedral_box,       dihedral_out_box, break_box,    fin_box,      tail_span_box2,
+                   label("dihedral"), label("dihedral_out"), label("break"), label("fin"), label("tail_span2")};
+}
+
+StableAirfoilComboBox* PlanformEditor::_airfoil_combo_widget(int width, const QString& first_item) {
+    auto* combo = new StableAirfoilComboBox(this, first_item, width);
+    combo->catalogue = [this]() -> const StableAirfoilComboBox::Rows& { return _airfoil_rows(); };
+    QPointer<StableAirfoilComboBox> guarded(combo);
+    combo->on_open = [this, guarded] {
+        _open_popup = guarded.data();
+        _timer->stop();
+    };
+    combo->on_close = [this] {
+        _open_popup = nullptr;
+        QTimer::singleShot(0, this, &PlanformEditor::_resume_after_popup);
+    };
+    return combo;
+}
+
+const StableAirfoilComboBox::Rows& PlanformEditor::_airfoil_rows() {
+    if (!_airfoil_cache) {
+        try {
+            _airfoil_cache = airfoil_source::search();
+        } catch (const std::exception& e) {
+            _airfoil_cache = StableAirfoilComboBox::Rows{};
+            _notify(QString::fromUtf8(e.what()));
+        }
+    }
+    return *_airfoil_cache;
+}
+
+void PlanformEditor::_resume_after_popup() {
+    if (isHidden() || _popup_open()) return;
+    _relayout();
+    _timer->start();
+}
+
+void PlanformEditor::_rebuild_sections() {
+    const aircraft::AircraftSpec* current = spec();
+    if (current) {
+        // As many stations as rows: the rows stay and take the new values
+        // (building a row of styled widgets costs far more than filling it).
+        const std::vector<aircraft::PlanformStation> stations = current->planform_stations();
+        if (stations.size() == section_rows.size()) {
+            const double half = current->span_m * 0.5;
+            for (size_t k = 0; k < stations.size(); ++k) {
+                StageRow& row = section_rows[k];
+                row.pct->setValue(stations[k].s * 100.0);
+                row.dist->setValue(stations[k].s * half);
+                row.chord->setValue(stations[k].chord_m);
+                select_airfoil(row.foil, stations[k].airfoil_id);
+            }
+            return;
+        }
+    }
+    for (StageRow& row : section_rows) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{row.pct, row.dist, row.chord, row.chord_label, row.minus,
+                                                              row.plus, row.del, row.foil, row.foil_label}) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+    }
+    section_rows.clear();
+    const aircraft::AircraftSpec* airframe = spec();
+    if (!airframe) return;
+    const std::vector<aircraft::PlanformStation> stations = airframe->planform_stations();
+    const double half = airframe->span_m * 0.5;
+    const int n = static_cast<int>(stations.size());
+    for (int k = 0; k < n; ++k) {
+        const aircraft::PlanformStation& station = stations[static_cast<size_t>(k)];
+        const bool inner = 0 < k && k < n - 1;
+        const QString number = QString::number(k + 1);
+        StageRow row;
+        row.pct = overlay::make_spin(this, 0.0, 100.0, 5.0, 0, QStringLiteral(" %"), 92);
+        row.pct->setValue(station.s * 100.0);
+        row.pct->setEnabled(inner);
+        row.dist = overlay::make_spin(this, 0.0, 30.0, 0.1, 2, QStringLiteral(" m"), 104);
+        row.dist->setValue(station.s * half);
+        row.dist->setEnabled(inner);
+        row.chord = overlay::make_spin(this, 0.05, 4.0, 0.05);
+        row.chord->setValue(station.chord_m);
+        row.chord_label = overlay::make_label(this, QStringLiteral("翼弦長 ") + number);
+        row.chord_label->hide();
+        auto tool = [this](const QString& text, const QString& style, int size, const QString& tip) {
+            auto* button = new QToolButton(this);
+            button->setText(text);
+            button->setStyleSheet(style);
+            button->setFixedSize(size, size);
+            button->setToolTip(tip);
+            return button;
+        };
+        const QString step_style = overlay::BUTTON_STYLE + QStringLiteral("QToolButton { font-size: 18px; font-weight: bold; }");
+        row.minus = tool(QStringLiteral("−"), step_style, 38, QStringLiteral("翼弦長を 0.05 m 短くします"));
+        row.minus->hide();
+        row.plus = tool(QStringLiteral("＋"), step_style, 38, QStringLiteral("翼弦長を 0.05 m 長くします"));
+        row.plus->hide();
+        row.del = tool(QStringLiteral("×"), overlay::BUTTON_STYLE, 34, QStringLiteral("この段を削除"));
+        row.foil = _airfoil_combo_widget();
+        select_airfoil(row.foil, station.airfoil_id);
+        row.foil->setToolTip(number + QStringLiteral(" 段目(この折れ点から外側)の翼型。\n"
+                                                     "次の段との境目では、混合幅のぶんだけ線形に混ざります。"));
+        row.foil_label = overlay::make_label(this, number + QStringLiteral("段目の翼型"));
+
+        QDoubleSpinBox* chord = row.chord;
+        connect(row.minus, &QToolButton::clicked, chord, [chord] { chord->setValue(chord->value() - chord->singleStep()); });
+        connect(row.plus, &QToolButton::clicked, chord, [chord] { chord->setValue(chord->value() + chord->singleStep()); });
+        connect(row.del, &QToolButton::clicked, this, [this, k] { _remove_section(k); });
+        connect(row.pct, &QDoubleSpinBox::valueChanged, this, [this, k] { _on_row_changed(k, RowInput::Pct); });
+        connect(row.dist, &QDoubleSpinBox::valueChanged, this, [this, k] { _on_row_changed(k, RowInput::Dist); });
+        connect(row.chord, &QDoubleSpinBox::valueChanged, this, [this, k] { _on_row_changed(k, RowInput::Chord); });
+        connect(row.foil, &QComboBox::currentIndexChanged, this, [this, k] { _on_row_changed(k, RowInput::Foil); });
+        section_rows.push_back(row);
+    }
+}
+
+// ------------------------------------------------------- on, off, refresh
+
+void PlanformEditor::set_active(bool on, std::optional<DrawingView> mode) {
+    if (on && !spec()) return;
+    if (mode && *mode != DrawingView::Side) _view_mode = *mode;
+    setVisible(on);
+    if (on) {
+        raise();
+        refresh();
+        _timer->start();
+    } else {
+        _timer->stop();
+        if (_apply_timer->isActive()) _apply_now();
+    }
+}
+
+void PlanformEditor::refresh() {
+    const aircraft::AircraftSpec* airframe = spec();
+    if (!airframe) return;
+    {
+        QScopedValueRollback<bool> updating(_updating, true);
+        span_box->setValue(airframe->span_m);
+        fuse_box->setValue(airframe->fuselage_len_m);
+        tail_span_box->setValue(airframe->tail_span_m);
+        tail_span_box2->setValue(airframe->tail_span_m);
+        tail_chord_box->setValue(airframe->tail_chord_m);
+        sweep_box->setValue(airframe->sweep_deg);
+        dihedral_box->setValue(airframe->dihedral_deg);
+        dihedral_out_box->setValue(airframe->dihedral_outer_deg);
+        break_box->setValue(airframe->dihedral_break * 100.0);
+        fin_box->setValue(airframe->fin_height_m);
+        blend_box->setValue(airframe->airfoil_blend_m);
+        _rebuild_sections();
+        select_airfoil(airfoil_combo, airframe->wing_airfoil_id);
+    }
+    // The rows are new: lay them out even when nothing else changed.
+    _layout_signature.reset();
+    _relayout();
+}
+
+// ----------------------------------------------------------- write-back
+
+void PlanformEditor::_on_field_changed(Field field) {
+    aircraft::AircraftSpec* airframe = spec();
+    if (_updating || !airframe) return;
+    const std::pair<const QDoubleSpinBox*, double> shown[] = {
+        {span_box, airframe->span_m},           {fuse_box, airframe->fuselage_len_m},
+        {tail_span_box, airframe->tail_span_m}, {tail_chord_box, airframe->tail_chord_m},
+        {sweep_box, airframe->sweep_deg},       {dihedral_box, airframe->dihedral_deg},
+        {dihedral_out_box, airframe->dihedral_outer_deg}, {break_box, airframe->dihedral_break * 100.0},
+        {fin_box, airframe->fin_height_m},      {tail_span_box2, airframe->tail_span_m},
+        {blend_box, airframe->airfoil_blend_m},
+    };
+    const auto& [box, value] = shown[static_cast<int>(field)];
+    if (shows(box, value)) return;
+    switch (field) {
+        case Field::Span: {
+            airframe->span_m = span_box->value();
+            // The distance boxes follow the stations, which keep their fractions.
+            QScopedValueRollback<bool> updating(_updating, true);
+            const std::vector<aircraft::PlanformStation> stations = airframe->planform_stations();
+            for (size_t k = 0; k < section_rows.size() && k < stations.size(); ++k) {
+                section_rows[k].dist->setValue(stations[k].s * airframe->span_m * 0.5);
+            }
+            break;
+        }
+        case Field::Fuse: airframe->fuselage_len_m = fuse_box->value(); break;
+        case Field::TailSpan: airframe->tail_span_m = tail_span_box->value(); break;
+        case Field::TailSpan2: airframe->tail_span_m = tail_span_box2->value(); break;
+        case Field::TailChord: airframe->tail_chord_m = tail_chord_box->value(); break;
+        case Field::Sweep: airframe->sweep_deg = sweep_box->value(); break;
+        case Field::Dihedral: airframe->dihedral_deg = dihedral_box->value(); break;
+        case Field::DihedralOut: airframe->dihedral_outer_deg = dihedral_out_box->value(); break;
+        case Field::Break: airframe->dihedral_break = break_box->value() / 100.0; break;
+        case Field::Fin: airframe->fin_height_m = fin_box->value(); break;
+        case Field::Blend: airframe->airfoil_blend_m = blend_box->value(); break;
+    }
+    if (field == Field::TailSpan || field == Field::TailSpan2) {
+        QScopedValueRollback<bool> updating(_updating, true);
+        (field == Field::TailSpan ? tail_span_box2 : tail_span_box)->setValue(airframe->tail_span_m);
+    }
+    _apply();
+}
+
+void PlanformEditor::_on_row_changed(int k, RowInput input) {
+    aircraft::AircraftSpec* airframe = spec();
+    if (_updating || !airframe) return;
+    std::vector<aircraft::PlanformStation> stations = airframe->planform_stations();
+    const int n = static_cast<int>(stations.size());
+    if (k >= n || k >= static_cast<int>(section_rows.size())) return;
+    const StageRow& row = section_rows[static_cast<size_t>(k)];
+    aircraft::PlanformStation& station = stations[static_cast<size_t>(k)];
+    const double half = airframe->span_m * 0.5;
+    const bool unchanged = (input == RowInput::Pct && shows(row.pct, station.s * 100.0)) ||
+                           (input == RowInput::Dist && shows(row.dist, station.s * half)) ||
+                           (input == RowInput::Chord && shows(row.chord, station.chord_m)) ||
+                           (input == RowInput::Foil && selected_airfoil(row.foil) == station.airfoil_id);
+    if (unchanged) return;
+    switch (input) {
+        case RowInput::Pct:
+            station.s = row.pct->value() / 100.0;
+            break;
+        case RowInput::Dist:
+            station.s = std::clamp(row.dist->value() / std::max(airframe->span_m * 0.5, 1e-6), 0.0, 1.0);
+            break;
+        case RowInput::Chord: station.chord_m = row.chord->value(); break;
+        case RowInput::Foil: station.airfoil_id = selected_airfoil(row.foil); break;
+    }
+    if (k == 0) station.s = 0.0;
+    if (k == n - 1) station.s = 1.0;
+    const aircraft::PlanformStation edited = station;
+    airframe->set_planform_sections(stations);
+    _apply();
+    // A position moved past a neighbour re-sorts the stations: rebuild the
+    // rows (after this signal) so that each row edits its own station again.
+    const std::vector<aircraft::PlanformStation> stored = airframe->planform_stations();
+    const bool same_place = k < static_cast<int>(stored.size()) &&
+                            std::abs(stored[static_cast<size_t>(k)].s - edited.s) < 1e-4 &&
+                            std::abs(stored[static_cast<size_t>(k)].chord_m - edited.chord_m) < 1e-4;
+    if (!same_place) QTimer::singleShot(0, this, &PlanformEditor::refresh);
+}
+
+void PlanformEditor::_add_section() {
+    aircraft::AircraftSpec* airframe = spec();
+    if (!airframe) return;
+    std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
+    size_t widest = 1;
+    for (size_t i = 1; i < pts.size(); ++i) {
+        if (pts[i].s - pts[i - 1].s > pts[widest].s - pts[widest - 1].s) widest = i;
+    }
+    const aircraft::PlanformStation added{(pts[widest - 1].s + pts[widest].s) * 0.5,
+                                          (pts[widest - 1].chord_m + pts[widest].chord_m) * 0.5,
+                                          pts[widest - 1].airfoil_id};
+    pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(widest), added);
+    airframe->set_planform_sections(pts);
+    _apply();
+    refresh();
+    _notify(QStringLiteral("平面形に段を追加しました (中心から ") + fixed(added.s * airframe->span_m * 0.5, 2) +
+            QStringLiteral(" m)"));
+}
+
+void PlanformEditor::_remove_section(int index) {
+    aircraft::AircraftSpec* airframe = spec();
+    if (!airframe) return;
+    std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
+    const int n = static_cast<int>(pts.size());
+    if (n <= 2 || index <= 0 || index >= n - 1) return;
+    pts.erase(pts.begin() + index);
+    airframe->set_planform_sections(pts);
+    _apply();
+    refresh();
+    _notify(QStringLiteral("平面形の段を削除しました"));
+}
+
+void PlanformEditor::_on_airfoil_changed() {
+    aircraft::AircraftSpec* airframe = spec();
+    if (_updating || !airframe) return;
+    const int id = selected_airfoil(airfoil_combo);
+    airframe->wing_airfoil_id = id;
+    airframe->wing_airfoil_name = id != 0 ? airfoil_source::name_of(id, "") : std::string();
+    _apply();
+    const QString name = airframe->wing_airfoil_name.empty() ? QStringLiteral("内蔵翼型") : qt(airframe->wing_airfoil_name);
+    _notify(QStringLiteral("翼根の翼型を「") + name + QStringLiteral("」にしました (段ごとに指定していない所に効きます)"));
+}
+
+// ------------------------------------------------------------ apply cycle
+
+void PlanformEditor::_apply() {
+    _layout_signature.reset();
+    _relayout();
+    _apply_timer->start();
+    _notify(summary());
+}
+
+void PlanformEditor::_apply_now() {
+    _apply_timer->stop();
+    if (!gl) return;
+    try {
+        gl->rebuild_model();
+    } catch (const std::exception& e) {
+        _notify(QString::fromUtf8(e.what()));
+    }
+    if (gl->model_changed_callback) gl->model_changed_callback();
+    _layout_signature.reset();
+    _relayout();
+}
+
+void PlanformEditor::_notify(const QString& text) const {
+    if (gl && gl->status_callback) gl->status_callback(text);
+}
+
+QString PlanformEditor::summary() const {
+    const aircraft::AircraftSpec* airframe = spec();
+    if (!airframe) return {};
+    const size_t n = airframe->planform_sections().size();
+    QString planform = n > 2 ? QString::number(n - 1) + QStringLiteral(" 段") : QStringLiteral("1 段テーパ");
+    const std::vector<int> ids = airframe->planform_airfoils();
+    QStringList names;
+    for (size_t i = 0; i + 1 < ids.size(); ++i) {
+        const std::string name = airfoil_source::name_of(ids[i], "");
+        names << (name.empty() ? QStringLiteral("翼根と同じ") : qt(name));
+    }
+    const std::set<QString> distinct(names.begin(), names.end());
+    if (distinct.size() > 1) {
+        planform += QStringLiteral("(段の翼型 ") + names.join(QStringLiteral(" → ")) + QStringLiteral(" / 混合幅 ") +
+                    fixed(airframe->airfoil_blend_m, 2) + QStringLiteral(" m)");
+    }
+    const QString mode = _view_mode == DrawingView::Front ? QStringLiteral("正面図") : QStringLiteral("平面図");
+    return mode + QStringLiteral("編集: 翼幅 ") + fixed(airframe->span_m, 2) + QStringLiteral(" m / 主翼面積 ") +
+           fixed(airframe->wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed(airframe->aspect_ratio(), 1) +
+           QStringLiteral(" / 平面形 ") + planform + QStringLiteral(" / 上反角 ") + fixed(airframe->dihedral_deg, 1) +
+           QStringLiteral("°→") + fixed(airframe->dihedral_outer_deg, 1) + QStringLiteral("°");
+}
+
+// --------------------------------------------------------------- layout
+
+PlanformEditor::Signature PlanformEditor::_signature() const {
+    const aircraft::AircraftSpec& a = *spec();
+    Signature s{_view_mode, {}, a.planform_json, a.model_style};
+    const overlay::OverlayCamera camera = overlay_camera(*gl);
+    s.values = {static_cast<double>(gl->width()), static_cast<double>(gl->height()), rounded(camera.zoom, 6),
+                rounded(camera.pan_x, 6), rounded(camera.pan_y, 6), rounded(camera.model_radius, 6)};
+    for (int i = 0; i < 3; ++i) {
+        s.values.push_back(rounded(camera.center[i], 6));
+        for (int j = 0; j < 3; ++j) s.values.push_back(rounded(camera.rotation(i, j), 6));
+    }
+    for (double v : {a.span_m, a.fuselage_len_m, a.tail_span_m, a.tail_chord_m, a.sweep_deg, a.dihedral_deg,
+                     a.dihedral_outer_deg, a.dihedral_break, a.fin_height_m, a.airfoil_blend_m, a.wing_z_m,
+                     a.nose_ratio, a.fuselage_radius_m, a.root_chord_m, a.tip_chord_m}) {
+        s.values.push_back(rounded(v, 5));
+    }
+    s.values.push_back(a.wing_airfoil_id);
+    s.values.push_back(static_cast<double>(section_rows.size()));
+    return s;
+}
+
+QWidget* PlanformEditor::widget_of(EditorWidget widget, int row) const {
+    if (row >= 0) {
+        if (row >= static_cast<int>(section_rows.size())) return nullptr;
+        const StageRow& r = section_rows[static_cast<size_t>(row)];
+        switch (widget) {
+            case EditorWidget::RowChord: return r.chord;
+            case EditorWidget::RowPct: return r.pct;
+            case EditorWidget::RowDist: return r.dist;
+            case EditorWidget::RowDel: return r.del;
+            case EditorWidget::RowMinus: return r.minus;
+            case EditorWidget::RowPlus: return r.plus;
+            case EditorWidget::RowChordLabel: return r.chord_label;
+            case EditorWidget::RowFoil: return r.foil;
+            case EditorWidget::RowFoilLabel: return r.foil_label;
+            default: return nullptr;
+        }
+    }
+    switch (widget) {
+        case EditorWidget::SpanBox: return span_box;
+        case EditorWidget::FuseBox: return fuse_box;
+        case EditorWidget::TailSpanBox: return tail_span_box;
+        case EditorWidget::TailChordBox: return tail_chord_box;
+        case EditorWidget::SweepBox: return sweep_box;
+        case EditorWidget::DihedralBox: return dihedral_box;
+        case EditorWidget::DihedralOutBox: return dihedral_out_box;
+        case EditorWidget::BreakBox: return break_box;
+        case EditorWidget::FinBox: return fin_box;
+        case EditorWidget::TailSpanBox2: return tail_span_box2;
+        case EditorWidget::BlendBox: return blend_box;
+        case EditorWidget::SpanLabel: return label("span");
+        case EditorWidget::FuseLabel: return label("fuse");
+        case EditorWidget::TailSpanLabel: return label("tail_span");
+        case EditorWidget::TailChordLabel: return label("tail_chord");
+        case EditorWidget::SweepLabel: return label("sweep");
+        case EditorWidget::DihedralLabel: return label("dihedral");
+        case EditorWidget::DihedralOutLabel: return label("dihedral_out");
+        case EditorWidget::BreakLabel: return label("break");
+        case EditorWidget::FinLabel: return label("fin");
+        case EditorWidget::TailSpanLabel2: return label("tail_span2");
+        case EditorWidget::BlendLabel: return label("blend");
+        case EditorWidget::AddButton: return add_button;
+        case EditorWidget::AirfoilLabel: return airfoil_label;
+        case EditorWidget::AirfoilCombo: return airfoil_combo;
+        default: return nullptr;
+    }
+}
+
+void PlanformEditor::_apply_layout(const OverlayLayout& layout) {
+    for (const WidgetPlacement& placement : layout.placements) {
+        QWidget* widget = widget_of(placement.widget, placement.row);
+        if (!widget) continue;
+        if (!placement.text.isEmpty()) {
+            if (auto* caption = qobject_cast<QLabel*>(widget)) caption->setText(placement.text);
+        }
+        overlay::place(widget, placement.center.x(), placement.center.y(), placement.visible);
+    }
+}
+
+void PlanformEditor::_relayout() {
+    if (_popup_open()) return;
+    const aircraft::AircraftSpec* airframe = spec();
+    if (!airframe || isHidden()) return;
+    Signature signature = _signature();
+    if (_layout_signature && *_layout_signature == signature) return;
+    _layout_signature = std::move(signature);
+    setGeometry(gl->rect());
+    _lines.clear();
+
+    const overlay::OverlayProjector projector(overlay_camera(*gl));
+    const Projection project = [&projector](const Eigen::Vector3d& p) { return projector(p); };
+    const QSize size = gl->size();
+    const int rows = static_cast<int>(section_rows.size());
+    if (airframe->is_hang_glider()) {
+        std::vector<QWidget*> fixed = {span_box, fuse_box,         tail_span_box, tail_chord_box, sweep_box,
+                                       dihedral_box, dihedral_out_box, break_box, fin_box,        tail_span_box2,
+                                       blend_box,    add_button,       airfoil_combo, airfoil_label};
+        for (const auto& entry : labels) fixed.push_back(entry.second);
+        for (QWidget* widget : fixed) widget->hide();
+        for (const StageRow& row : section_rows) {
+            for (QWidget* widget : std::initializer_list<QWidget*>{row.pct, row.dist, row.chord, row.chord_label,
+                                                                  row.minus, row.plus, row.del, row.foil,
+                                                                  row.foil_label}) {
+                widget->hide();
+            }
+        }
+        if (_view_mode == DrawingView::Plan) {
+            const OverlayLayout layout = layout_hang_plan(project, *airframe, size, rows);
+            _apply_layout(layout);
+            _lines = layout.lines;
+        }
+        update();
+        return;
+    }
+    const bool front = _view_mode == DrawingView::Front;
+    for (QWidget* widget : _plan_only) widget->setVisible(!front);
+    for (QWidget* widget : _front_only) widget->setVisible(front);
+    OverlayLayout layout;
+    if (front) {
+        const OverlapTest overlaps = [this](const OverlayLayout& so_far, QPointF combo, QPointF caption) {
+            _apply_layout(so_far);
+            overlay::place(airfoil_combo, combo.x(), combo.y());
+            overlay::place(airfoil_label, caption.x(), caption.y());
+            return overlay::overlaps_others(this, {airfoil_combo, airfoil_label});
+        };
+        layout = layout_front(project, *airframe, size, rows, overlaps);
+    } else {
+        layout = layout_plan(project, *airframe, size, rows);
+    }
+    _apply_layout(layout);
+    _lines = std::move(layout.lines);
+    update();
+}
+
+// ------------------------------------------------------- painting, input
+
+void PlanformEditor::paintEvent(QPaintEvent*) { overlay::paint_lines(this, _lines); }
+
+void PlanformEditor::mousePressEvent(QMouseEvent* event) { event->ignore(); }
+void PlanformEditor::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
+void PlanformEditor::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
+void PlanformEditor::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
+void PlanformEditor::wheelEvent(QWheelEvent* event) { event->ignore(); }
+
+}  // namespace halvane

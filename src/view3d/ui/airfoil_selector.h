@@ -1,0 +1,60 @@
+// The drop-down with which the dimension editors choose a catalogue airfoil.
+// It is built holding its first item (id 0) and the airfoil it shows, and is
+// filled with the whole catalogue only when its list first opens, so that
+// rebuilding rows of selectors reads no catalogue. While its list is open the
+// owner holds its relayout (on_open / on_close).
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "airfoil/airfoil_source.h"
+
+namespace halvane {
+
+class StableAirfoilComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    using Rows = std::vector<airfoil_source::CatalogueRow>;
+
+    // Editable without inserting, `width` x 28, at most 14 visible items,
+    // long texts elided; holds `first_item` with id 0.
+    StableAirfoilComboBox(QWidget* parent, const QString& first_item, int width = 186);
+
+    // The catalogue rows, asked when the list first opens (shared by every
+    // selector of an editor).
+    std::function<const Rows&()> catalogue;
+    // Called before the list opens and after it has closed.
+    std::function<void()> on_open;
+    std::function<void()> on_close;
+
+    // Fills the selector with the first item and the catalogue ("name  [file]")
+    // once, keeping the airfoil shown, with its signals blocked. An airfoil
+    // that the catalogue does not list keeps its own item.
+    void populate();
+    bool populated() const { return _airfoil_populated; }
+    // The id last shown through select_airfoil.
+    int pending_airfoil_id() const { return _pending_airfoil_id; }
+
+    void showPopup() override;
+    void hidePopup() override;
+
+private:
+    friend void select_airfoil(StableAirfoilComboBox* combo, int airfoil_id);
+
+    QString _first_item_text;
+    bool _airfoil_populated = false;
+    int _pending_airfoil_id = 0;
+};
+
+// Shows the airfoil `airfoil_id` (0: the first item); an id the selector does
+// not hold gets an item with its catalogue name ("翼型 #<id>" without one).
+void select_airfoil(StableAirfoilComboBox* combo, int airfoil_id);
+// The id of the current item (0 without one).
+int selected_airfoil(const QComboBox* combo);
+
+}  // namespace halvane

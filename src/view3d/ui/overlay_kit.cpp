@@ -1,0 +1,126 @@
+#include "view3d/ui/overlay_kit.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry3d/view_math.h"
+
+namespace halvane::overlay {
+
+// ------------------------------------------------------------ projection
+
+OverlayProjector::OverlayProjector(const OverlayCamera& camera)
+    : _width(std::max(camera.width, 1)), _height(std::max(camera.height, 1)) {
+    const double aspect = static_cast<double>(_width) / static_cast<double>(_height);
+    const Eigen::Matrix4d proj = _perspective_matrix(40.0, aspect, 0.01, 100.0);
+    const double eye_dist = camera.zoom * camera.model_radius * 2.2;
+    const Eigen::Matrix4d view =
+        _look_at_matrix(Eigen::Vector3d(0.0, 0.0, eye_dist), Eigen::Vector3d::Zero(), Eigen::Vector3d(0.0, 1.0, 0.0));
+    Eigen::Matrix4d rot = Eigen::Matrix4d::Identity();
+    rot.topLeftCorner<3, 3>() = camera.rotation;
+    const Eigen::Vector3d& c = camera.center;
+    _matrix = proj * (view * _translate_matrix(camera.pan_x, camera.pan_y, 0.0) * rot *
+                      _translate_matrix(-c.x(), -c.y(), -c.z()));
+}
+
+std::optional<QPoint> OverlayProjector::operator()(const Eigen::Vector3d& point) const {
+    const Eigen::Vector4d clip = _matrix * Eigen::Vector4d(point.x(), point.y(), point.z(), 1.0);
+    if (std::abs(clip.w()) < 1e-9) return std::nullopt;
+    const double nx = clip.x() / clip.w();
+    const double ny = clip.y() / clip.w();
+    const double px = (nx * 0.5 + 0.5) * _width;
+    const double py = (1.0 - (ny * 0.5 + 0.5)) * _height;
+    return QPoint(static_cast<int>(px), static_cast<int>(py));
+}
+
+// ---------------------------------------------------------------- lines
+
+void arrow(QPainter& painter, QPoint tip, QPoint other) {
+    double vx = tip.x() - other.x();
+    double vy = tip.y() - other.y();
+    const double n = std::hypot(vx, vy);
+    if (n < 1e-6) return;
+    vx /= n;
+    vy /= n;
+    const double base_x = tip.x() - 10.0 * vx;
+    const double base_y = tip.y() - 10.0 * vy;
+    for (double sign : {1.0, -1.0}) {
+        const double qx = base_x + 4.0 * sign * -vy;
+        const double qy = base_y + 4.0 * sign * vx;
+        painter.drawLine(tip, QPoint(static_cast<int>(qx), static_cast<int>(qy)));
+    }
+}
+
+void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines) {
+    if (lines.empty()) return;
+    QPainter painter(device);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(LINE_COLOR, LINE_W));
+    for (const OverlayLine& line : lines) {
+        painter.drawLine(line.p1, line.p2);
+        if (line.kind == OverlayLine::Dim) {
+            arrow(painter, line.p1, line.p2);
+            arrow(painter, line.p2, line.p1);
+        }
+    }
+}
+
+// -------------------------------------------------------- inputs, placement
+
+QDoubleSpinBox* make_spin(QWidget* parent, double lo, double hi, double step, int decimals, const QString& suffix,
+                          int width) {
+    auto* box = new QDoubleSpinBox(parent);
+    box->setRange(lo, hi);
+    box->setSingleStep(step);
+    box->setDecimals(decimals);
+    box->setSuffix(suffix);
+    box->setStyleSheet(BOX_STYLE);
+    box->setFixedSize(width + 12, 42);
+    box->setToolTip(SPIN_TOOL_TIP);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(LABEL_STYLE);
+    label->adjustSize();
+    return label;
+}
+
+void place(QWidget* widget, double cx, double cy, bool visible) {
+    if (!visible) {
+        widget->hide();
+        return;
+    }
+    if (widget->minimumSize() != widget->maximumSize()) widget->adjustSize();
+    // Real halves, then truncation toward zero (not rounding, not floor).
+    const int x = static_cast<int>(cx - widget->width() / 2.0);
+    const int y = static_cast<int>(cy - widget->height() / 2.0);
+    widget->move(x, y);
+    widget->show();
+    widget->raise();
+}
+
+int label_x(int cx, int width, int gap) { return cx < 0.5 * width ? cx + gap : cx - gap; }
+
+bool overlaps_others(const QWidget* parent, const std::vector<const QWidget*>& widgets, int margin) {
+    for (const QWidget* widget : widgets) {
+        const QRect grown = widget->geometry().adjusted(-margin, -margin, margin, margin);
+        for (const QObject* child : parent->children()) {
+            const auto* other = qobject_cast<const QWidget*>(child);
+            if (!other || other->isHidden()) continue;
+            if (std::find(widgets.begin(), widgets.end(), other) != widgets.end()) continue;
+            if (grown.intersects(other->geometry())) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace halvane::overlay

@@ -1,0 +1,582 @@
+// The side-view fuselage editor's frame: the fixed controls, activation and
+// the shift of the model, the hide switch, the wing boxes and their deferred
+// rebuild, the coordinate box's commit keys, the launchers and the pointer
+// pass-through to the view.
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+#include <QSpontaneKeyEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/ui/aircraft_view_test_support.h"
+#include "common/number_text.h"
+#include "propeller/ui/view_overlay.h"
+#include "aircraft/ui/fuselage_editor.h"
+#include "support/ui/fuselage_editor_access.h"
+#include "aircraft/ui/tspline_launcher.h"
+
+namespace halvane {
+namespace {
+
+using EditorAccess = FuselageEditorTestAccess;
+using aircraft::AircraftKind;
+using testing::StatusLog;
+
+class FuselageEditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+
+    FuselageEditorTest() { register_fuselage_editor(); }
+    ~FuselageEditorTest() override {
+        aircraft_view_factories() = AircraftViewFactories{};
+        fuselage_editor_hooks() = FuselageEditorHooks{};
+        recumbent_iga_launcher() = nullptr;
+    }
+
+    std::unique_ptr<testing::RecordingAircraftView> make(AircraftKind kind = AircraftKind::Glider) {
+        auto view = testing::make_view(kind, log);
+        view->resize(1000, 700);
+        return view;
+    }
+    static FuselageEditor* editor_of(AircraftGLWidget& view) {
+        return dynamic_cast<FuselageEditor*>(view.fuselage_editor());
+    }
+    static FuselageEditor* open_side(AircraftGLWidget& view) {
+        EXPECT_TRUE(view.apply_planform_mode(true, DrawingView::Side, false));
+        return editor_of(view);
+    }
+    static bool shown(const QWidget* widget) { return !widget->isHidden(); }
+
+    StatusLog log;
+};
+
+// ------------------------------------------------------------- construction
+
+TEST_F(FuselageEditorTest, ViewMakesAHiddenEditorWithItsFixedControls) {
+    auto view = make();
+    FuselageEditor* editor = editor_of(*view);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parentWidget(), view.get());
+    EXPECT_EQ(view->fuselage_editor(), editor);
+    EXPECT_TRUE(editor->isHidden());
+    EXPECT_EQ(editor->view_mode(), DrawingView::Side);
+    EXPECT_TRUE(editor->testAttribute(Qt::WA_NoSystemBackground));
+    EXPECT_FALSE(editor->autoFillBackground());
+    EXPECT_TRUE(editor->hasMouseTracking());
+    EXPECT_EQ(editor->spec(), &view->airframe);
+    EXPECT_TRUE(editor->rows.empty());
+    EXPECT_TRUE(editor->spine_rows.empty());
+
+    EXPECT_EQ(editor->hide_button->size(), QSize(140, 34));
+    EXPECT_TRUE(editor->hide_button->isCheckable());
+    EXPECT_EQ(editor->fair_button->size(), QSize(252, 62));
+    EXPECT_EQ(editor->reset_button->size(), QSize(180, 34));
+    EXPECT_EQ(editor->recumbent_button->size(), QSize(252, 40));
+    EXPECT_EQ(editor->title->text(), QStringLiteral("側面図 — 胴体断面・基準曲線・主翼取付位置を編集"));
+    EXPECT_EQ(fuselage_style::BOX_STYLE_BAD(),
+              QStringLiteral("QPlainTextEdit { background: rgba(255,238,214,245); border: 1px solid #e08000; "
+                             "border-radius: 3px; font-family: Consolas, monospace; font-size: 11px; color: #202028; }"));
+    auto* timer = EditorAccess::timer(*editor);
+    auto* rebuild = EditorAccess::rebuild_timer(*editor);
+    EXPECT_EQ(timer->interval(), 120);
+    EXPECT_FALSE(timer->isSingleShot());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(rebuild->interval(), 180);
+    EXPECT_TRUE(rebuild->isSingleShot());
+    EXPECT_FALSE(rebuild->isActive());
+    EXPECT_EQ(editor->wing_z_spin->value(), 0.0);
+}
+
+TEST_F(FuselageEditorTest, WingBoxesHaveTheirRangesStepsAndUnits) {
+    auto view = make();
+    FuselageEditor* editor = editor_of(*view);
+    struct Case {
+        QDoubleSpinBox* spin;
+        double lo, hi, step;
+    };
+    for (const Case& c : {Case{editor->wing_z_spin, -20.0, 20.0, 0.05}, Case{editor->wing_y_spin, -3.0, 3.0, 0.02}}) {
+        EXPECT_EQ(c.spin->minimum(), c.lo);
+        EXPECT_EQ(c.spin->maximum(), c.hi);
+        EXPECT_EQ(c.spin->singleStep(), c.step);
+        EXPECT_EQ(c.spin->decimals(), 3);
+        EXPECT_EQ(c.spin->suffix(), QStringLiteral(" m"));
+        EXPECT_EQ(c.spin->size(), QSize(112, 36));
+        EXPECT_EQ(c.spin->styleSheet(), fuselage_style::SPIN_STYLE);
+        EXPECT_EQ(c.spin->toolTip(), QStringLiteral("▲▼で少しずつ変えられます（ホイールでも動きます）"));
+        c.spin->setValue(c.hi + 5.0);
+        EXPECT_EQ(c.spin->value(), c.hi);
+        c.spin->setValue(c.lo);
+        EXPECT_EQ(c.spin->text(), QString::number(c.lo, 'f', 3) + QStringLiteral(" m"));
+    }
+    QDoubleSpinBox* bare = EditorAccess::make_spin(*editor, -1.0, 1.0, 0.1);
+    EXPECT_EQ(bare->suffix(), QString());
+    EXPECT_EQ(bare->parentWidget(), editor);
+}
+
+// ------------------------------------------------------------- model shift
+
+TEST_F(FuselageEditorTest, ActivationShiftsTheModelOnceAndTakesBackOnlyThatAmount) {
+    struct Case {
+        const char* name;
+        double radius;
+        int activations;
+        double user_pan;  // panned by the user while active
+        bool deactivate;
+        double pan_active;  // pan_x - start after the activations
+        double pan_after;   // pan_x - start at the end
+    };
+    const Case cases[] = {
+        {"once", 2.0, 1, 0.0, true, 0.84, 0.0},
+        {"twice", 2.0, 2, 0.0, true, 0.84, 0.0},
+        {"user pans meanwhile", 2.0, 1, 0.3, true, 0.84, 0.3},
+        {"still active", 1.5, 1, 0.0, false, 0.63, 0.63},
+        {"radius zero", 0.0, 1, 0.0, true, 0.0, 0.0},
+        {"never activated", 2.0, 0, 0.0, true, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = make();
+        FuselageEditor* editor = editor_of(*view);
+        view->model_radius = c.radius;
+        view->pan_x = 0.25;
+        for (int i = 0; i < c.activations; ++i) editor->set_active(true);
+        EXPECT_NEAR(view->pan_x - 0.25, c.pan_active, 1e-12);
+        view->pan_x += c.user_pan;
+        if (c.deactivate) editor->set_active(false);
+        EXPECT_NEAR(view->pan_x - 0.25, c.pan_after, 1e-12);
+        if (c.deactivate) {
+            EXPECT_EQ(EditorAccess::pan_delta(*editor), 0.0);
+            EXPECT_FALSE(EditorAccess::timer(*editor)->isActive());
+            EXPECT_TRUE(editor->isHidden());
+        }
+    }
+}
+
+TEST_F(FuselageEditorTest, ActivationWithoutAnAirframeChangesAndReportsNothing) {
+    FuselageEditor editor(nullptr);
+    EXPECT_EQ(editor.spec(), nullptr);
+    editor.set_active(true, DrawingView::Side);
+    EXPECT_TRUE(editor.isHidden());
+    EXPECT_FALSE(EditorAccess::timer(editor)->isActive());
+    EXPECT_EQ(EditorAccess::pan_delta(editor), 0.0);
+    editor.refresh();
+    editor.set_active(false);
+    EXPECT_TRUE(editor.isHidden());
+}
+
+TEST_F(FuselageEditorTest, ViewSideModeActivatesSeedsRaisesAndStartsTheTimer) {
+    auto view = make();
+    view->airframe.fuselage_json.clear();
+    view->airframe.wing_z_m = -0.35;
+    view->airframe.wing_y_offset_m = 0.12;
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isHidden());
+    EXPECT_EQ(view->planform_mode(), DrawingView::Side);
+    EXPECT_TRUE(EditorAccess::timer(*editor)->isActive());
+    EXPECT_FALSE(view->airframe.fuselage_stations().empty());  // seeded
+    EXPECT_EQ(editor->geometry(), view->rect());
+    EXPECT_NEAR(editor->wing_z_spin->value(), -0.35, 1e-12);
+    EXPECT_NEAR(editor->wing_y_spin->value(), 0.12, 1e-12);
+    EXPECT_FALSE(EditorAccess::updating_controls(*editor));
+    // Writing the boxes from the airframe queues no rebuild.
+    EXPECT_FALSE(EditorAccess::rebuild_timer(*editor)->isActive());
+    view->apply_planform_mode(false, DrawingView::Side);
+    EXPECT_TRUE(editor->isHidden());
+    EXPECT_FALSE(EditorAccess::timer(*editor)->isActive());
+}
+
+// ------------------------------------------------------------- layout
+
+TEST_F(FuselageEditorTest, FixedControlsSitOnTheirPointsAndPlannedButtonsOnlyForHpa) {
+    for (AircraftKind kind : {AircraftKind::Glider, AircraftKind::Hpa}) {
+        const bool hpa = kind == AircraftKind::Hpa;
+        SCOPED_TRACE(hpa ? "hpa" : "glider");
+        auto view = make(kind);
+        FuselageEditor* editor = open_side(*view);
+        EXPECT_EQ(editor->show_planned, hpa);
+        EXPECT_EQ(editor->hide_button->geometry().center() + QPoint(1, 1), QPoint(104, 700 - 66));
+        EXPECT_EQ(editor->reset_button->geometry().topLeft(), QPoint(124 - 90, 700 - 108 - 17));
+        EXPECT_EQ(editor->fair_button->geometry().topLeft(), QPoint(160 - 126, 700 - 190 - 31));
+        EXPECT_EQ(editor->wing_z_spin->geometry().topLeft(), QPoint(1000 - 238 - 56, 82 - 18));
+        EXPECT_EQ(editor->wing_y_spin->geometry().topLeft(), QPoint(1000 - 112 - 56, 82 - 18));
+        const QRect title = editor->title->geometry();
+        EXPECT_EQ(title.x(), static_cast<int>(500 - title.width() / 2.0));
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                 editor->title, editor->hide_button, editor->reset_button, editor->fair_button, editor->wing_z_label,
+                 editor->wing_y_spin}) {
+            EXPECT_TRUE(shown(widget));
+        }
+        // In every layout, sections shown or hidden.
+        for (bool hidden : {false, true, false}) {
+            editor->hide_button->setChecked(hidden);
+            EditorAccess::relayout(*editor);
+            EXPECT_EQ(shown(editor->recumbent_button), hpa && !hidden);
+            EXPECT_EQ(shown(editor->upright_button), hpa && !hidden);
+        }
+        EXPECT_FALSE(editor->upright_button->isEnabled());
+        if (hpa) {
+            EXPECT_EQ(editor->recumbent_button->geometry().center().y() + 1, 700 - 290);
+        }
+    }
+}
+
+TEST_F(FuselageEditorTest, HideToggleLeavesOnlyItsButtonAndSurvivesLeavingTheSideView) {
+    auto view = make(AircraftKind::Hpa);
+    FuselageEditor* editor = open_side(*view);
+    editor->hide_button->setChecked(true);
+    EXPECT_TRUE(editor->dimensions_hidden());
+    EXPECT_EQ(editor->hide_button->text(), QStringLiteral("断面を表示"));
+    EXPECT_EQ(log.last(), QStringLiteral("胴体の断面表示を隠しました"));
+    auto visible_children = [&] {
+        QList<QWidget*> out;
+        for (QWidget* child : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (shown(child)) out << child;
+        }
+        return out;
+    };
+    EXPECT_EQ(visible_children(), QList<QWidget*>{editor->hide_button});
+    EXPECT_TRUE(EditorAccess::timer(*editor)->isActive());  // still editing
+
+    view->apply_planform_mode(false, DrawingView::Side);
+    open_side(*view);
+    EXPECT_TRUE(editor->dimensions_hidden());
+    EXPECT_EQ(visible_children(), QList<QWidget*>{editor->hide_button});
+
+    editor->hide_button->setChecked(false);
+    EXPECT_EQ(editor->hide_button->text(), QStringLiteral("断面を隠す"));
+    EXPECT_EQ(log.last(), QStringLiteral("胴体の断面表示に戻しました"));
+    EXPECT_TRUE(shown(editor->fair_button));
+    EXPECT_TRUE(shown(editor->wing_y_spin));
+    EXPECT_TRUE(shown(editor->recumbent_button));
+}
+
+// ------------------------------------------------------- wing boxes, rebuild
+
+TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAfterTheLast) {
+    for (bool leave_side_view : {false, true}) {
+        SCOPED_TRACE(leave_side_view ? "after deactivation" : "while active");
+        auto view = make();
+        FuselageEditor* editor = open_side(*view);
+        int window_refreshes = 0;
+        view->model_changed_callback = [&] { ++window_refreshes; };
+        const int serial = testing::Access::panel_serial(*view);
+        QElapsedTimer clock;
+        for (int i = 0; i < 10; ++i) {
+            QTest::mouseClick(editor->wing_z_spin, Qt::LeftButton);  // focus, no change
+            editor->wing_z_spin->stepUp();
+            clock.start();
+        }
+        editor->wing_y_spin->setValue(0.1);
+        clock.start();
+        const double z = editor->wing_z_spin->value();
+        EXPECT_EQ(view->airframe.wing_z_m, z);
+        EXPECT_EQ(view->airframe.wing_y_offset_m, 0.1);
+        EXPECT_EQ(testing::Access::panel_serial(*view), serial);
+        if (leave_side_view) view->apply_planform_mode(false, DrawingView::Side);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Access::panel_serial(*view) != serial; }, 2000));
+        EXPECT_GE(clock.elapsed(), 170);
+        EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+        EXPECT_EQ(window_refreshes, 1);
+        EXPECT_FALSE(EditorAccess::rebuild_timer(*editor)->isActive());
+    }
+}
+
+// ------------------------------------------------------------- boxes
+
+TEST(CoordEditTest, CtrlEnterAndFocusLossCommitWhileReturnBreaksTheLine) {
+    QWidget window;
+    auto* edit = new _CoordEdit(&window);
+    QSignalSpy committed(edit, &_CoordEdit::committed);
+    window.show();
+    edit->setFocus();
+    edit->setPlainText(QStringLiteral("0, 1"));
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(committed.count(), 0);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("0, 1\n"));
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(committed.count(), 2);
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("0, 1\n"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(committed.count(), 3);
+}
+
+// ------------------------------------------------------------- launchers
+
+TEST_F(FuselageEditorTest, LaunchersStayDisabledUntilTheirWindowsRegister) {
+    auto view = make(AircraftKind::Hpa);
+    FuselageEditor* editor = open_side(*view);
+    EXPECT_FALSE(editor->fair_button->isEnabled());
+    EXPECT_EQ(editor->fair_button->toolTip(), QStringLiteral("まだ利用できません"));
+    EXPECT_FALSE(editor->recumbent_button->isEnabled());
+    EXPECT_EQ(editor->recumbent_button->toolTip(), QStringLiteral("まだ利用できません"));
+
+    int fairings = 0;
+    fuselage_editor_hooks().surface_fairing = [&](AircraftGLWidget* target, QWidget*) {
+        EXPECT_EQ(target, view.get());
+        ++fairings;
+    };
+    int viewers = 0;
+    recumbent_iga_launcher() = [&](QWidget* parent) {
+        EXPECT_EQ(parent, editor);
+        ++viewers;
+    };
+    view->apply_planform_mode(false, DrawingView::Side);
+    open_side(*view);
+    EXPECT_TRUE(editor->fair_button->isEnabled());
+    EXPECT_TRUE(editor->fair_button->toolTip().startsWith(QStringLiteral("胴体のワイヤーフレーム")));
+    EXPECT_TRUE(editor->recumbent_button->isEnabled());
+    EXPECT_FALSE(editor->upright_button->isEnabled());
+
+    const int serial = testing::Access::panel_serial(*view);
+    editor->fair_button->click();
+    EXPECT_EQ(fairings, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+    EXPECT_EQ(log.last(), QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)"));
+
+    editor->recumbent_button->click();
+    EXPECT_EQ(viewers, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);  // the airframe is left alone
+
+    // A glider view never offers the T-spline button.
+    auto glider = make();
+    FuselageEditor* glider_editor = open_side(*glider);
+    EXPECT_FALSE(glider_editor->recumbent_button->isEnabled());
+    EXPECT_FALSE(shown(glider_editor->recumbent_button));
+}
+
+TEST_F(FuselageEditorTest, ResetKeepsTheWingPositionAndReturnsTheDefaults) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    view->airframe.wing_z_m = -0.4;
+    view->airframe.wing_y_offset_m = 0.2;
+    view->airframe.fuselage_spine_json = "[[0.0, 0.0, 0.1], [1.0, 0.0, 0.2]]";
+    const int serial = testing::Access::panel_serial(*view);
+    editor->reset_button->click();
+    EXPECT_EQ(view->airframe.wing_z_m, -0.4);
+    EXPECT_EQ(view->airframe.wing_y_offset_m, 0.0);
+    EXPECT_TRUE(view->airframe.fuselage_spine_json.empty());
+    EXPECT_FALSE(view->airframe.fuselage_stations().empty());
+    EXPECT_EQ(editor->wing_y_spin->value(), 0.0);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+    EXPECT_EQ(log.last(), QStringLiteral("胴体の輪切りを既定の形に戻しました"));
+}
+
+// ------------------------------------------------------------- pointer
+
+TEST_F(FuselageEditorTest, PointerEventsOverTheOverlayTurnAndZoomTheView) {
+    auto view = make();
+    view->show();
+    FuselageEditor* editor = open_side(*view);
+    const QPoint empty(500, 400);
+    ASSERT_EQ(editor->childAt(empty), nullptr);
+
+    const double zoom = view->zoom;
+    // As the window system delivers it: Qt passes an ignored wheel event on to
+    // the parent only when it is spontaneous.
+    QWheelEvent wheel(empty, editor->mapToGlobal(empty), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(editor, &wheel);  // as QTest does: sendEvent would make it not spontaneous
+    EXPECT_LT(view->zoom, zoom);
+
+    // A right-button drag pans: the press and moves reach the view.
+    const double pan_y = view->pan_y;
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, editor->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(editor, &event);
+    };
+    send(QEvent::MouseButtonPress, empty, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, empty + QPoint(0, 30), Qt::NoButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, empty + QPoint(0, 30), Qt::RightButton, Qt::NoButton);
+    EXPECT_NE(view->pan_y, pan_y);
+    view->part_menus.clear();
+
+    // A left drag turns the model, which ends the side view.
+    send(QEvent::MouseButtonPress, empty, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, empty + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, empty + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(view->planform_active());
+    EXPECT_TRUE(editor->isHidden());
+}
+
+
+// ------------------------------------------------------- sections, spine
+
+TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    const auto stations = view->airframe.fuselage_stations();
+    ASSERT_EQ(editor->rows.size(), stations.size());
+    ASSERT_GE(stations.size(), 3u);
+    EXPECT_EQ(editor->rows[1].edit->toPlainText().toStdString(), aircraft::format_outline(stations[1].outline));
+    EXPECT_EQ(editor->rows[1].label->text(),
+              QStringLiteral("t = ") + QString::fromStdString(format_fixed(stations[1].t, 2)));
+
+    // Focus leaving an unchanged box rebuilds nothing.
+    const int serial = testing::Access::panel_serial(*view);
+    EditorAccess::commit(*editor, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial);
+
+    // A square: stored, rebuilt at once, and a refresh shows the same text.
+    Eigen::MatrixX2d square(5, 2);
+    square << 0.2, 0.2, -0.2, 0.2, -0.2, -0.2, 0.2, -0.2, 0.2, 0.2;
+    const QString text = QString::fromStdString(aircraft::format_outline(square));
+    editor->rows[1].edit->setPlainText(text);
+    EditorAccess::commit(*editor, 1);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+    editor->refresh();
+    EXPECT_EQ(editor->rows[1].edit->toPlainText(), text);
+    EXPECT_EQ(view->airframe.fuselage_stations()[0].outline, stations[0].outline);
+
+    // Bad texts: the message names the rule, the ring stays, nothing is rebuilt.
+    const std::string before = view->airframe.fuselage_json;
+    const QString bad_texts[] = {
+        QStringLiteral("0.2, 0.2\n-0.2, 0.2\n-0.2, -0.2\n0.2, -0.25"),  // not closed
+        QStringLiteral("0.2, 0.2\n-0.2, 0.2\n0.2, 0.2"),                 // too few
+        QStringLiteral("0.2, 0.2\nabc, 0.2\n-0.2, -0.2\n0.2, -0.2\n0.2, 0.2"),  // not a number
+        QStringLiteral("0, 0\n0.1, 0\n0.2, 0\n0.1, 0\n0, 0"),            // no area
+    };
+    QStringList messages;
+    for (const QString& bad : bad_texts) {
+        log.texts.clear();
+        editor->rows[2].edit->setPlainText(bad);
+        EditorAccess::commit(*editor, 2);
+        ASSERT_FALSE(log.texts.empty()) << bad.toStdString();
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("t = "))) << log.last().toStdString();
+        EXPECT_TRUE(log.last().endsWith(QStringLiteral(" → 前の断面のままにしました")));
+        EXPECT_EQ(view->airframe.fuselage_json, before);
+        EXPECT_EQ(editor->rows[2].edit->toPlainText(), bad);
+        EXPECT_EQ(editor->rows[2].edit->styleSheet(), fuselage_style::BOX_STYLE_BAD());
+        messages << log.last();
+    }
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+    EXPECT_TRUE(messages[2].contains(QStringLiteral("abc"))) << messages[2].toStdString();  // the bad line
+}
+
+TEST_F(FuselageEditorTest, PopupOrWindowFocusLossDoesNotCommit) {
+    QWidget window;
+    auto* edit = new _CoordEdit(&window);
+    QSignalSpy committed(edit, &_CoordEdit::committed);
+    for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(edit, &out);
+    }
+    EXPECT_EQ(committed.count(), 0);
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(committed.count(), 1);
+}
+
+TEST_F(FuselageEditorTest, ASpineEditChangesOnlyThatHeightAndRowsFollowTheCurvePoints) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    const auto points = view->airframe.fuselage_spine_stations();
+    ASSERT_EQ(editor->spine_rows.size(), points.size());
+    EXPECT_EQ(editor->spine_rows[1].label->text(),
+              QStringLiteral("t=") + QString::fromStdString(format_fixed(points[1].t, 2)));
+    editor->spine_rows[1].spin->setValue(0.3);
+    const auto changed = view->airframe.fuselage_spine_stations();
+    ASSERT_EQ(changed.size(), points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
+        EXPECT_NEAR(changed[k].t, points[k].t, 1e-4);
+        EXPECT_NEAR(changed[k].vertical, k == 1 ? 0.3 : points[k].vertical, 1e-5);
+    }
+    EXPECT_TRUE(EditorAccess::rebuild_timer(*editor)->isActive());
+
+    // Fewer curve points than before: fewer rows, each labelled with its own t.
+    view->airframe.set_fuselage_spine_stations({{0.0, 0.0, 0.05}, {0.7, 0.0, 0.1}});
+    editor->refresh();
+    ASSERT_EQ(editor->spine_rows.size(), 2u);
+    EXPECT_EQ(editor->spine_rows[1].label->text(), QStringLiteral("t=0.70"));
+    EXPECT_NEAR(editor->spine_rows[1].spin->value(), 0.1, 1e-9);
+}
+
+// ------------------------------------------------------------- painting
+
+TEST_F(FuselageEditorTest, PaintingDrawsLinesSpineMarkSectionsAndShadowedTexts) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    editor->hide_button->setChecked(true);  // no widgets over the drawing
+    editor->resize(400, 300);
+    auto render = [&] {
+        QImage image(editor->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        editor->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    // Nothing without rings, lines or shapes, whatever else is there.
+    EditorAccess::spine_points(*editor) = {{300, 50}, {300, 150}};
+    EditorAccess::wing_reference(*editor) = QPointF(200, 200);
+    EditorAccess::texts(*editor) = {{QPoint(20, 280), QStringLiteral("幅")}};
+    const QImage empty = render();
+    EXPECT_EQ(empty.pixelColor(300, 100).alpha(), 0);
+    EXPECT_EQ(empty.pixelColor(200, 200).alpha(), 0);
+
+    EditorAccess::lines(*editor) = {{QPointF(20, 100), QPointF(120, 100), SideLine::Leader}};
+    QPolygonF square;
+    square << QPointF(100, 80) << QPointF(140, 80) << QPointF(140, 120) << QPointF(100, 120) << QPointF(100, 80);
+    EditorAccess::shapes(*editor) = {square};
+    EditorAccess::texts(*editor) = {{QPoint(20, 280), QStringLiteral("WWWW")}};
+    const QImage image = render();
+    auto rgb = [&](int x, int y) { return image.pixelColor(x, y); };
+    EXPECT_GT(rgb(50, 100).red(), 180);  // the leader
+    EXPECT_LT(rgb(50, 100).green(), 80);
+    EXPECT_GT(rgb(115, 100).green(), 180);  // covered by the white section fill
+    EXPECT_GT(rgb(300, 100).red(), 150);    // the spine curve (a vertical line here)
+    EXPECT_LT(rgb(300, 100).green(), 80);
+    EXPECT_GT(rgb(300, 50).green(), 200);   // a white dot ...
+    EXPECT_LT(rgb(305, 50).green(), 120);   // ... with a red rim
+    const QColor plus = rgb(210, 200);      // orange plus, 24 x 16
+    EXPECT_GT(plus.red(), 200);
+    EXPECT_GT(plus.green(), 90);
+    EXPECT_LT(plus.blue(), 60);
+    EXPECT_GT(rgb(200, 207).red(), 200);
+    EXPECT_EQ(rgb(215, 200).alpha(), 0);
+    EXPECT_EQ(rgb(200, 211).alpha(), 0);
+    // The text: white over a dark shadow one pixel right and down.
+    int white = 0, dark = 0;
+    for (int y = 265; y < 285; ++y) {
+        for (int x = 18; x < 80; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() > 230 && c.blue() > 230) ++white;
+            if (c.alpha() > 120 && c.red() < 60 && c.blue() < 90) ++dark;
+        }
+    }
+    EXPECT_GT(white, 10);
+    EXPECT_GT(dark, 10);
+}
+
+
+TEST_F(FuselageEditorTest, ProjectionFollowsTheShiftWhileActiveOnly) {
+    auto view = make();
+    const Eigen::Vector3d point(0.3, 0.2, -1.0);
+    const QPoint before = *overlay::OverlayProjector(overlay_camera(*view))(point);
+    FuselageEditor* editor = open_side(*view);
+    overlay::OverlayCamera shifted = overlay_camera(*view);
+    EXPECT_NEAR(shifted.pan_x, 0.42 * view->model_radius, 1e-12);
+    const QPoint active = *overlay::OverlayProjector(shifted)(point);
+    EXPECT_GT(active.x(), before.x());
+    EXPECT_EQ(active.y(), before.y());
+    editor->set_active(true);  // twice: shifted once
+    EXPECT_EQ(*overlay::OverlayProjector(overlay_camera(*view))(point), active);
+    editor->set_active(false);
+    EXPECT_EQ(*overlay::OverlayProjector(overlay_camera(*view))(point), before);
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,271 @@
+// The plan/front dimension editor on the aircraft view: activation and
+// modes, refresh and write-back (only what the user changed), the deferred
+// rebuild, stages added and removed, the airfoil selectors, the relayout
+// that follows the view, and the summary line.
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "aircraft/ui/aircraft_view_test_support.h"
+#include "aircraft/ui/planform_editor.h"
+#include "airfoil/airfoil_source.h"
+#include "common/number_text.h"
+#include "support/test_support.h"
+#include "support/ui/planform_editor_access.h"
+
+namespace halvane {
+namespace {
+
+using EditorAccess = PlanformEditorTestAccess;
+using aircraft::AircraftKind;
+using testing::StatusLog;
+
+class PlanformEditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        testing::use_temp_tree_icon_dir();
+        // No catalogue: names fall back, lists hold only their first item.
+        airfoil_source::set_catalogue_file(std::filesystem::temp_directory_path() / "halvane-no-catalogue.sqlite3");
+    }
+
+    PlanformEditorTest() { register_planform_editor(); }
+    ~PlanformEditorTest() override { aircraft_view_factories() = AircraftViewFactories{}; }
+
+    std::unique_ptr<testing::RecordingAircraftView> make(AircraftKind kind = AircraftKind::Glider) {
+        auto view = testing::make_view(kind, log);
+        view->resize(1000, 700);
+        return view;
+    }
+    static PlanformEditor* open(AircraftGLWidget& view, DrawingView mode = DrawingView::Plan) {
+        EXPECT_TRUE(view.apply_planform_mode(true, mode, false));
+        return dynamic_cast<PlanformEditor*>(view.planform_editor());
+    }
+    static bool shown(const QWidget* widget) { return !widget->isHidden(); }
+
+    StatusLog log;
+};
+
+TEST_F(PlanformEditorTest, ActivationRefreshesAndModesShowTheirOwnInputs) {
+    auto view = make();
+    PlanformEditor* editor = open(*view);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isHidden());
+    EXPECT_EQ(editor->view_mode(), DrawingView::Plan);
+    EXPECT_TRUE(EditorAccess::timer(*editor)->isActive());
+    EXPECT_EQ(EditorAccess::timer(*editor)->interval(), 80);
+    EXPECT_EQ(editor->geometry(), view->rect());
+    EXPECT_EQ(editor->section_rows.size(), view->airframe.planform_stations().size());
+    EXPECT_NEAR(editor->span_box->value(), view->airframe.span_m, 0.005);
+    EXPECT_TRUE(shown(editor->sweep_box));
+    EXPECT_FALSE(shown(editor->dihedral_box));
+    EXPECT_FALSE(EditorAccess::lines(*editor).empty());
+
+    editor->set_active(true, DrawingView::Front);
+    EXPECT_EQ(editor->view_mode(), DrawingView::Front);
+    EXPECT_FALSE(shown(editor->sweep_box));
+    EXPECT_TRUE(shown(editor->dihedral_box));
+    EXPECT_TRUE(shown(editor->break_box));
+
+    view->apply_planform_mode(false, DrawingView::Front);
+    EXPECT_TRUE(editor->isHidden());
+    EXPECT_FALSE(EditorAccess::timer(*editor)->isActive());
+
+    PlanformEditor orphan(nullptr);
+    orphan.set_active(true, DrawingView::Front);
+    EXPECT_TRUE(orphan.isHidden());
+    EXPECT_EQ(orphan.view_mode(), DrawingView::Plan);
+}
+
+TEST_F(PlanformEditorTest, NoOpWriteBackKeepsTheAirframeAndOneEditChangesOneField) {
+    auto view = make(AircraftKind::Hpa);
+    view->airframe.planform_json = "[[0.0, 0.9123, 0], [0.4567, 0.7012, 0], [1.0, 0.4444, 0]]";
+    view->airframe.sweep_deg = 1.234;
+    view->airframe.dihedral_break = 0.553;
+    PlanformEditor* editor = open(*view);
+    const aircraft::AircraftSpec before = view->airframe;
+    // Signals that carry what the boxes show write nothing.
+    for (QDoubleSpinBox* box : {editor->span_box, editor->sweep_box, editor->break_box, editor->fin_box}) {
+        emit box->valueChanged(box->value());
+    }
+    for (const auto& row : editor->section_rows) {
+        emit row.pct->valueChanged(row.pct->value());
+        emit row.chord->valueChanged(row.chord->value());
+        emit row.foil->currentIndexChanged(row.foil->currentIndex());
+    }
+    EXPECT_EQ(view->airframe, before);
+
+    editor->fin_box->setValue(1.5);
+    aircraft::AircraftSpec expected = before;
+    expected.fin_height_m = 1.5;
+    EXPECT_EQ(view->airframe, expected);
+
+    // A chord edit changes that station only; the others keep their decimals.
+    editor->section_rows[1].chord->setValue(0.75);
+    const auto stations = view->airframe.planform_stations();
+    EXPECT_DOUBLE_EQ(stations[0].chord_m, 0.9123);
+    EXPECT_DOUBLE_EQ(stations[1].chord_m, 0.75);
+    EXPECT_DOUBLE_EQ(stations[1].s, 0.4567);
+    EXPECT_DOUBLE_EQ(stations[2].chord_m, 0.4444);
+    EXPECT_EQ(view->airframe.sweep_deg, 1.234);
+    EXPECT_EQ(view->airframe.dihedral_break, 0.553);
+}
+
+TEST_F(PlanformEditorTest, HangGliderChordEditKeepsItsSweep) {
+    auto view = make();
+    view->airframe = aircraft::hang_glider_airframe();
+    PlanformEditor* editor = open(*view);
+    const double sweep = view->airframe.sweep_deg;
+    ASSERT_GT(sweep, editor->sweep_box->maximum());
+    EXPECT_EQ(editor->sweep_box->value(), editor->sweep_box->maximum());  // shown clamped
+    editor->section_rows[0].chord->setValue(editor->section_rows[0].chord->value() + 0.05);
+    EXPECT_EQ(view->airframe.sweep_deg, sweep);
+    EXPECT_TRUE(shown(editor->section_rows[0].chord));
+    EXPECT_FALSE(shown(editor->sweep_box));
+}
+
+TEST_F(PlanformEditorTest, OutOfRangeValuesAreShownClampedAndKept) {
+    auto view = make();
+    view->airframe.span_m = 70.0;
+    PlanformEditor* editor = open(*view);
+    EXPECT_EQ(editor->span_box->value(), 60.0);
+    editor->fin_box->setValue(editor->fin_box->value() + 0.05);
+    EXPECT_EQ(view->airframe.span_m, 70.0);
+}
+
+TEST_F(PlanformEditorTest, TenEditsGiveTenSummariesAndOneRebuild) {
+    auto view = make();
+    PlanformEditor* editor = open(*view);
+    const int serial = testing::Access::panel_serial(*view);
+    log.texts.clear();
+    for (int i = 0; i < 10; ++i) editor->dihedral_box->stepBy(1);
+    EXPECT_EQ(log.texts.size(), 10u);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("平面図編集: 翼幅 ")));
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Access::panel_serial(*view) != serial; }, 2000));
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
+
+    // Switching off carries out a pending rebuild at once.
+    editor->dihedral_box->stepBy(1);
+    editor->set_active(false);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 2);
+    editor->set_active(false);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 2);
+}
+
+TEST_F(PlanformEditorTest, StagesAreAddedInTheWidestIntervalAndEndsAreNeverRemoved) {
+    auto view = make();
+    view->airframe.span_m = 13.4;
+    view->airframe.planform_json.clear();
+    PlanformEditor* editor = open(*view);
+    ASSERT_EQ(editor->section_rows.size(), 2u);
+    EditorAccess::remove_section(*editor, 0);
+    EditorAccess::remove_section(*editor, 1);
+    EXPECT_EQ(view->airframe.planform_stations().size(), 2u);
+
+    editor->add_button->click();
+    EXPECT_EQ(log.last(), QStringLiteral("平面形に段を追加しました (中心から 3.35 m)"));
+    auto stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_DOUBLE_EQ(stations[1].s, 0.5);
+    editor->add_button->click();  // equal halves: the inner one
+    EXPECT_DOUBLE_EQ(view->airframe.planform_stations()[1].s, 0.25);
+    editor->add_button->click();  // 0, 0.25, 0.5, 1: the outermost
+    EXPECT_DOUBLE_EQ(view->airframe.planform_stations()[3].s, 0.75);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->section_rows.size(), 5u);
+    EXPECT_FALSE(editor->section_rows[0].pct->isEnabled());
+    EXPECT_TRUE(editor->section_rows[2].pct->isEnabled());
+
+    editor->section_rows[2].del->click();
+    EXPECT_EQ(log.last(), QStringLiteral("平面形の段を削除しました"));
+    stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 4u);
+    EXPECT_DOUBLE_EQ(stations[2].s, 0.75);
+}
+
+TEST_F(PlanformEditorTest, APositionMovedPastItsNeighbourRebuildsTheRows) {
+    auto view = make();
+    view->airframe.planform_json = "[[0.0, 0.9, 0], [0.3, 0.8, 0], [0.6, 0.7, 0], [1.0, 0.5, 0]]";
+    PlanformEditor* editor = open(*view);
+    editor->section_rows[1].pct->setValue(80.0);  // past the station at 0.6
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->section_rows.size(), 4u);
+    EXPECT_EQ(editor->section_rows[1].pct->value(), 60.0);
+    EXPECT_EQ(editor->section_rows[2].pct->value(), 80.0);
+    // The delete button of the row now showing 80 % removes that station.
+    editor->section_rows[2].del->click();
+    const auto stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 3u);
+    EXPECT_DOUBLE_EQ(stations[1].s, 0.6);
+}
+
+TEST_F(PlanformEditorTest, SelectorsKeepAnAirfoilTheCatalogueLacks) {
+    auto view = make();
+    view->airframe.planform_json = "[[0.0, 0.9, 4321], [1.0, 0.5, 0]]";
+    PlanformEditor* editor = open(*view);
+    StableAirfoilComboBox* foil = editor->section_rows[0].foil;
+    ASSERT_EQ(foil->count(), 2);
+    EXPECT_EQ(foil->itemText(0), QStringLiteral("翼根の翼型に従う"));
+    EXPECT_EQ(foil->itemText(1), QStringLiteral("翼型 #4321"));
+    EXPECT_EQ(selected_airfoil(foil), 4321);
+    EXPECT_FALSE(EditorAccess::airfoil_cache(*editor).has_value());  // nothing read yet
+    foil->populate();
+    EXPECT_TRUE(foil->populated());
+    EXPECT_TRUE(EditorAccess::airfoil_cache(*editor).has_value());
+    EXPECT_EQ(selected_airfoil(foil), 4321);
+    editor->fin_box->stepBy(1);
+    EXPECT_EQ(view->airframe.planform_stations()[0].airfoil_id, 4321);
+
+    // The first item means "follow the root airfoil".
+    foil->setCurrentIndex(0);
+    EXPECT_EQ(view->airframe.planform_stations()[0].airfoil_id, 0);
+
+    // The root selector's first item: the built-in section.
+    select_airfoil(editor->airfoil_combo, 77);
+    editor->airfoil_combo->setCurrentIndex(0);
+    EXPECT_EQ(view->airframe.wing_airfoil_id, 0);
+    EXPECT_TRUE(view->airframe.wing_airfoil_name.empty());
+    EXPECT_EQ(log.last(), QStringLiteral("翼根の翼型を「内蔵翼型」にしました (段ごとに指定していない所に効きます)"));
+}
+
+TEST_F(PlanformEditorTest, RelayoutFollowsTheViewOnlyWhenItChanged) {
+    auto view = make();
+    PlanformEditor* editor = open(*view);
+    const QPoint span_box = editor->span_box->pos();
+    view->pan_x += 1e-7;  // below the signature's resolution
+    EditorAccess::relayout(*editor);
+    EXPECT_EQ(editor->span_box->pos(), span_box);
+    view->pan_x += 0.3;
+    EditorAccess::relayout(*editor);
+    EXPECT_NE(editor->span_box->pos(), span_box);
+    // A change outside the editor that the layouts read (the model radius).
+    const QPoint moved = editor->span_box->pos();
+    view->model_radius *= 1.5;
+    EditorAccess::relayout(*editor);
+    EXPECT_NE(editor->span_box->pos(), moved);
+}
+
+TEST_F(PlanformEditorTest, SummaryNamesStagesAndTheirAirfoilsOnlyWhenTheyDiffer) {
+    auto view = make();
+    view->airframe.span_m = 13.4;
+    view->airframe.dihedral_deg = 2.0;
+    view->airframe.dihedral_outer_deg = 5.0;
+    view->airframe.planform_json.clear();
+    PlanformEditor* editor = open(*view);
+    const QString area = QString::fromStdString(format_fixed(view->airframe.wing_area(), 2));
+    const QString ar = QString::fromStdString(format_fixed(view->airframe.aspect_ratio(), 1));
+    EXPECT_EQ(editor->summary(), QStringLiteral("平面図編集: 翼幅 13.40 m / 主翼面積 ") + area + QStringLiteral(" m² / AR ") +
+                                     ar + QStringLiteral(" / 平面形 1 段テーパ / 上反角 2.0°→5.0°"));
+    // Without a catalogue an unknown airfoil reads as the root's: one name, none listed.
+    view->airframe.planform_json = "[[0.0, 0.9, 98765], [0.3, 0.8, 0], [0.6, 0.7, 0], [1.0, 0.5, 0]]";
+    EXPECT_TRUE(editor->summary().contains(QStringLiteral(" / 平面形 3 段 / 上反角 "))) << editor->summary().toStdString();
+}
+
+}  // namespace
+}  // namespace halvane
