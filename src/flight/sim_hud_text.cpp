@@ -372,4 +372,38 @@ std::string launch_speed_text(double speed) {
     return "初速を " + num(speed, 1) + " m/s に設定しました（次の発進から適用）";
 }
 
+std::string aircraft_loaded_text(std::string_view aircraft_kind, const GliderSpec& spec) {
+    std::string text = aircraft_label(aircraft_kind) + " に切り替えました (翼幅 " + num(spec.span_m(), 1) +
+                       " m / 最良滑空比 " + num(spec.best_glide_ratio(), 1);
+    if (aircraft_kind == "prop") return text + " / ペダル出力 " + num(spec.pilot_power_w, 0) + " W)";
+    return text + ")";
+}
+
+std::string layout_switched_text(std::string_view layout, const lake_scene::SceneConfig& cfg) {
+    const std::string label = layout == "full" ? "実寸(全長180m)" : "既定";
+    return "レイアウトを" + label + "に切り替えました (汀線から発進台前縁まで " + num(cfg.structure_length_m(), 0) +
+           " m / 離岸 " + num(cfg.offshore_m(), 0) + " m / 桟橋 " + num(cfg.pier_length_m(), 0) + " m)";
+}
+
+std::string platform_style_caption(std::string_view style, const lake_scene::SceneConfig& cfg) {
+    const double w = cfg.deck_width_m(), l = cfg.deck_length_m();
+    if (style == "default") return "既定の高台 (石積み)";
+    if (style == "merivon")
+        return "第2形態: 大会規約のプラットホーム (" + num(w, 0) + "x" + num(l, 0) + " m・前縁 3.5°下がり)";
+    if (style == "merivon2")
+        return "第3形態: 規約図(更新版) 全長 " + num(l, 0) + " m x 幅 " + num(w, 1) + " m・板張り/クレーン付き";
+    if (style == "merivon3")
+        return "第4形態: 第3形態と同じ意匠で飛び込み台が青 全長 " + num(l, 0) + " m x 幅 " + num(w, 1) + " m";
+    return std::string(style);
+}
+
+std::string platform_switched_text(std::string_view style, const lake_scene::SceneConfig& cfg) {
+    return "発進台を" + platform_style_caption(style, cfg) + "に切り替えました";
+}
+
+std::string weight_shift_text(bool on) {
+    return on ? "重心移動: ON — 尾翼制御OFF / ↑前方・プルダウン / ↓後方・引き起こし"
+              : "重心移動: OFF — 通常の各計算エンジン操作";
+}
+
 }  // namespace halvane::flight

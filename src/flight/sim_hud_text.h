@@ -153,5 +153,16 @@ inline constexpr std::string_view WALK_MODE_NOTICE =
     "水泳場散策: [W/A/S/D] 移動  [Shift] 走る  [1] 一人称 [2] 三人称 [3] トップダウン  左ドラッグで視点";
 // "初速を 7.6 m/s に設定しました（次の発進から適用）".
 std::string launch_speed_text(double speed);
+// "滑空機 に切り替えました (翼幅 ... m / 最良滑空比 ...)", with the pedal
+// power for the kind "prop".
+std::string aircraft_loaded_text(std::string_view aircraft_kind, const GliderSpec& spec);
+// The layout switch, with the dimensions read from cfg after the switch.
+std::string layout_switched_text(std::string_view layout, const lake_scene::SceneConfig& cfg);
+// The caption of a platform style, from the deck size of cfg; an unknown
+// style is its own caption.
+std::string platform_style_caption(std::string_view style, const lake_scene::SceneConfig& cfg);
+std::string platform_switched_text(std::string_view style, const lake_scene::SceneConfig& cfg);
+// The weight-shift switch.
+std::string weight_shift_text(bool on);
 
 }  // namespace halvane::flight

@@ -1,0 +1,322 @@
+// The simulator's frame loop driven by tick(now) with scripted keys: the time
+// step, pending venue changes, the activities, a whole flight with its 30 Hz
+// samples, the landing result and ranking, and the controls.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "flight/sim_view_test_support.h"
+
+namespace halvane::flight {
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+
+class SimLoopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
+    void SetUp() override {
+        view = std::make_unique<FlightSimWidget>();
+        view->resize(640, 400);
+        view->status_callback = [this](const QString& text) { messages.push_back(text); };
+        now = view->_last_time;
+    }
+    void step(int n = 1, double dt = FRAME) {
+        for (int i = 0; i < n; ++i) {
+            now += dt;
+            view->tick(now);
+        }
+    }
+    void press(int key, bool repeat = false) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(view.get(), &e);
+    }
+    void release(int key) {
+        QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &e);
+    }
+    // Flies until the model lands (at most two simulated minutes).
+    void fly_to_landing() {
+        for (int i = 0; i < 7200 && view->model.state != FlightModel::LANDED; ++i) step();
+        ASSERT_EQ(view->model.state, FlightModel::LANDED);
+    }
+
+    std::unique_ptr<FlightSimWidget> view;
+    QStringList messages;
+    double now = 0.0;
+};
+
+TEST_F(SimLoopTest, TimeStepIsCappedAndFpsAveragedOverHalfSeconds) {
+    step(1, 2.0);
+    EXPECT_DOUBLE_EQ(view->anim_time, 0.1);
+    EXPECT_EQ(view->_frames, 1);
+    // 0.1 + 13 x 0.03 s stays below the half second; the next tick closes it.
+    step(13, 0.03);
+    EXPECT_EQ(view->fps, 0.0);
+    step(1, 0.03);
+    EXPECT_NEAR(view->fps, 15 / (0.1 + 14 * 0.03), 1e-9);
+    EXPECT_EQ(view->_frames, 0);
+    EXPECT_EQ(view->_hud_tick, 15);
+}
+
+TEST_F(SimLoopTest, PendingVenueChangesTakeAFrameEach) {
+    view->set_visible("layout_full", true);
+    view->set_visible("platform_merivon", true);
+    step();
+    EXPECT_TRUE(view->is_full_scale_layout());
+    EXPECT_EQ(view->cfg().platform_style(), "default");
+    EXPECT_EQ(view->_frames, 0);
+    step();
+    EXPECT_EQ(view->cfg().platform_style(), "merivon");
+    EXPECT_EQ(view->_hud_tick, 0);
+    step();
+    EXPECT_EQ(view->_hud_tick, 1);
+}
+
+TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
+    view->set_walk_mode(true);
+    press(Qt::Key_W);
+    press(Qt::Key_D);
+    step();
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 1.0);
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_r, 1.0);
+    press(Qt::Key_S);
+    step();
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+    // Walking ignores the flight keys.
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+
+    view->replay_active = true;
+    release(Qt::Key_S);
+    view->_walk_input = {};
+    step();
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+}
+
+TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
+    std::vector<QString> stored;
+    view->flight_record_callback = [&](const QString& name) -> std::optional<int> {
+        stored.push_back(name);
+        return std::nullopt;
+    };
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->model.state, FlightModel::TAKEOFF);
+    EXPECT_EQ(view->camera_mode, "chase");
+    EXPECT_EQ(messages.back(), QStringLiteral("発進!"));
+    step(60);
+    press(Qt::Key_Up);
+    step(30);
+    release(Qt::Key_Up);
+    fly_to_landing();
+
+    const auto& samples = view->flight_samples;
+    ASSERT_GT(samples.size(), 10u);
+    EXPECT_EQ(samples.front().state, "takeoff");
+    EXPECT_GT(samples.front().time_s, 0.0);
+    EXPECT_EQ(samples.back().state, "landed");
+    int landed = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].sequence, static_cast<int64_t>(i));
+        landed += samples[i].state == "landed";
+        // One regular sample per 1/30 s of flight time at most.
+        if (i > 0 && i + 1 < samples.size()) {
+            EXPECT_GT(std::floor(samples[i].time_s * 30.0 + 1e-6), std::floor(samples[i - 1].time_s * 30.0 + 1e-6));
+        }
+    }
+    EXPECT_EQ(landed, 1);
+    // About 30 samples per second of flight time.
+    EXPECT_NEAR(samples.size() / samples.back().time_s, 30.0, 2.0);
+
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored.front().startsWith(QStringLiteral("試技1")));
+    EXPECT_EQ(view->flight_no, 1);
+    ASSERT_TRUE(view->result_text.has_value());
+    if (!view->model.disqualified) {
+        EXPECT_TRUE(view->result_text->endsWith(QStringLiteral(" m")));
+        EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 1 位")));
+        EXPECT_EQ(view->records().size(), 1u);
+    }
+    EXPECT_TRUE(view->result_label->isVisibleTo(view.get()));
+
+    // Ten more ticks on the water record and report nothing.
+    const std::size_t count = samples.size();
+    step(10);
+    EXPECT_EQ(view->flight_samples.size(), count);
+    EXPECT_EQ(stored.size(), 1u);
+
+    // Space sets the aircraft back, a second Space flies again.
+    press(Qt::Key_Space);
+    EXPECT_EQ(messages.back(), QStringLiteral("発進位置にセットしました"));
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_FALSE(view->result_text.has_value());
+    press(Qt::Key_Space, true);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    release(Qt::Key_Space);
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->model.state, FlightModel::TAKEOFF);
+}
+
+TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
+    view->model.distance_m = 30.0;
+    view->model.state = std::string(FlightModel::LANDED);
+    for (int i = 0; i < 12; ++i) view->records().emplace_back("試技" + std::to_string(i + 100), 50.0);
+    view->_on_landed();
+    EXPECT_EQ(view->records().size(), 12u);
+    EXPECT_EQ(view->selected_record, -1);
+    EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 圏外")));
+
+    view->flight_record_callback = [](const QString&) -> std::optional<int> { return 17; };
+    view->_on_landed();
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("暫定 17 位")));
+
+    view->flight_record_callback = [](const QString&) -> std::optional<int> { throw std::runtime_error("disk"); };
+    view->records().clear();
+    view->_on_landed();
+    EXPECT_TRUE(messages.contains(QStringLiteral("飛行記録DBへの保存に失敗しました: disk")));
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("暫定 1 位")));
+
+    // Equal distances: the earlier attempt stays ahead.
+    view->flight_record_callback = nullptr;
+    view->_on_landed();
+    EXPECT_EQ(view->records().at(0).first, "試技3");
+    EXPECT_EQ(view->selected_record, 1);
+
+    view->model.disqualified = true;
+    view->model.crash_reason = "場外";
+    view->_on_landed();
+    EXPECT_EQ(*view->result_text, QStringLiteral("失格"));
+    EXPECT_EQ(view->records().size(), 2u);
+    EXPECT_EQ(view->selected_record, -1);
+    EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
+}
+
+TEST_F(SimLoopTest, ResetAbandonsTheFlightWithoutALanding) {
+    bool reported = false;
+    view->flight_record_callback = [&](const QString&) -> std::optional<int> { reported = true; return 1; };
+    view->launch();
+    step(30);
+    view->reset_flight();
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_EQ(messages.back(), QStringLiteral("機体を発進位置に戻しました"));
+    step(10);
+    EXPECT_FALSE(reported);
+}
+
+TEST_F(SimLoopTest, CameraFollowsUnlessFree) {
+    view->set_camera_mode(QStringLiteral("side"));
+    view->launch();
+    EXPECT_EQ(view->camera_mode, "side");
+    step(20);
+    EXPECT_TRUE(view->cam_target.isApprox(view->model.pos));
+    press(Qt::Key_5);
+    const Vec3 held = view->cam_target;
+    step(20);
+    EXPECT_TRUE(view->cam_target.isApprox(held));
+    EXPECT_FALSE(view->model.pos.isApprox(held));
+    press(Qt::Key_R);
+    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_EQ(messages.back(), QStringLiteral("視点をリセットしました"));
+}
+
+TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
+    press(Qt::Key_Up);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.elevator, 0.18);
+    view->_apply_controls(FRAME);
+    EXPECT_NEAR(view->model.elevator, 0.3276, 1e-12);
+    press(Qt::Key_E);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.rudder_cmd, 0.0);
+    release(Qt::Key_Up);
+    release(Qt::Key_E);
+
+    view->model.set_engine(FlightModel::ENGINE_ZIRI6DOF);
+    press(Qt::Key_Right);
+    press(Qt::Key_E);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.rudder_cmd, 0.14);  // target clipped from 2 to 1
+    release(Qt::Key_Right);
+    release(Qt::Key_E);
+
+    view->model.set_engine(FlightModel::ENGINE_ZEPHRIM);
+    press(Qt::Key_Left);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.bank_cmd, 0.0);
+}
+
+TEST_F(SimLoopTest, TailStepsOncePerPressAndHeldRate) {
+    view->model.set_engine(FlightModel::ENGINE_6DOF);
+    const double start = view->model.tail_angle_deg;
+    messages.clear();
+    press(Qt::Key_Up);
+    press(Qt::Key_Up, true);
+    EXPECT_NEAR(view->model.tail_angle_deg - start, 0.2, 1e-9);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 +")));
+    view->_apply_controls(0.1);
+    EXPECT_NEAR(view->model.tail_angle_deg - start, 0.8, 1e-9);
+    EXPECT_DOUBLE_EQ(view->model.elevator, 0.0);
+}
+
+TEST_F(SimLoopTest, PedalStepsForHumanPoweredOnly) {
+    view->set_aircraft("prop");
+    view->model.power_cmd = 1.2;
+    press(Qt::Key_X);
+    EXPECT_DOUBLE_EQ(view->model.power_cmd, 1.2);
+    EXPECT_EQ(messages.back(), QStringLiteral("ペダル出力 120 % (360 W)"));
+    release(Qt::Key_X);
+    view->set_aircraft("glider");
+    const int count = messages.size();
+    press(Qt::Key_Z);
+    EXPECT_EQ(messages.size(), count);
+}
+
+TEST_F(SimLoopTest, PropellerTurnsWithPower) {
+    view->set_aircraft("prop");
+    ASSERT_TRUE(view->prop_part.has_value());
+    view->launch();
+    step();
+    ASSERT_EQ(view->model.state, FlightModel::TAKEOFF);
+    const double before = view->prop_angle;
+    step();
+    const double turned = std::fmod(view->prop_angle - before + 360.0, 360.0);
+    EXPECT_NEAR(turned, (60.0 + 0.3 * view->model.power_w) / 60.0 * 360.0 * FRAME, 1e-6);
+
+    view->set_aircraft("glider");
+    view->launch();
+    step(5);
+    EXPECT_DOUBLE_EQ(view->prop_angle, 0.0);
+}
+
+TEST_F(SimLoopTest, HeldKeysAreForgottenWhenFocusGoesAndEscapeKeepsTheHost) {
+    QWidget host;
+    view->setParent(&host);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(view->_keys.count(Qt::Key_Up));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(view.get(), &out);
+    EXPECT_TRUE(view->_keys.empty());
+    host.show();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(host.isVisible());
+    view->setParent(nullptr);
+}
+
+TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
+    EXPECT_FALSE(view->frame_timer_active());
+    view->set_frame_timer(true);
+    EXPECT_TRUE(view->frame_timer_active());
+    view->set_frame_timer(false);
+    EXPECT_FALSE(view->frame_timer_active());
+}
+
+}  // namespace
+}  // namespace halvane::flight
