@@ -279,6 +279,28 @@ std::string walk_surface_text(const WalkModel& walk) {
     return "浜・草地";
 }
 
+std::string sim_status_text(bool walk_mode, std::string_view walk_view, const WalkModel& walk,
+                            const FlightModel& model, const aircraft::AircraftSpec& airframe,
+                            std::string_view aircraft_kind, std::string_view camera_mode) {
+    const std::string deck = "    高台: " + num(model.cfg.deck_height_m(), 1) + " m";
+    if (walk_mode) {
+        const Eigen::Vector3d M = coordinate_system::analysis_to_modeling_point(Eigen::Vector3d(walk.x, walk.y, walk.z));
+        const std::string ground = walk.on_structure ? "桟橋・発進台" : walk.in_water > 0.1 ? "水中" : "浜・草地";
+        const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
+        return "水泳場散策    視点: " + std::string(view ? view->label : walk_view) + "    位置: X " + num(M.x(), 1, 7) +
+               " m  Y " + num(M.y(), 1, 7) + " m    標高 Z " + num(M.z(), 2, 5) + " m    " + ground + deck;
+    }
+    std::string power;
+    if (aircraft_kind == "prop")
+        power = "    出力: " + num(model.power_w, 0) + " W    体力: " + num(model.stamina * 100.0, 0) + " %";
+    const std::string frame = model.engine_kind != FlightModel::ENGINE_POINT_MASS ? " / " + airframe.label : "";
+    const KeyLabel* camera = find_label(CAMERA_LABELS, camera_mode);
+    return aircraft_label(aircraft_kind) + "    高台: " + num(model.cfg.deck_height_m(), 1) + " m    計算: " +
+           model.engine_label() + frame + "    風: " + num(model.wind_speed, 1) + " m/s (" +
+           wind_label(model.wind_dir_deg) + ")    L/D: " + num(model.spec.best_glide_ratio(), 1) + power +
+           "    カメラ: " + std::string(camera ? camera->label : camera_mode);
+}
+
 std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk) {
     const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
     return "fps " + num(fps, 1, 4) + "   水泳場散策   視点: " +

@@ -122,6 +122,13 @@ std::string walk_position_text(const WalkModel& walk, const lake_scene::SceneCon
 // The one line that the copy command puts on the clipboard.
 std::string walk_position_copy_text(const WalkModel& walk);
 
+// The main window's status line: the walker's view, position and ground in
+// the walking mode; else the aircraft, deck, engine, wind, glide ratio, the
+// pilot's power for the kind "prop", and the camera.
+std::string sim_status_text(bool walk_mode, std::string_view walk_view, const WalkModel& walk,
+                            const FlightModel& model, const aircraft::AircraftSpec& airframe,
+                            std::string_view aircraft_kind, std::string_view camera_mode);
+
 // ----------------------------------------------------------------- key help
 
 // The key table of a mode: walking, hang-glider weight shift, or by engine.

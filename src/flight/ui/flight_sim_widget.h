@@ -202,6 +202,11 @@ public:
     void _choose_result_line_color();
     void _choose_rank_color();
 
+    // The main window's status-bar line (untranslated).
+    QString status_text() const {
+        return QString::fromStdString(sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, camera_mode));
+    }
+
     // ---- commands
     // Empties the landing result and hides its two labels.
     void clear_result();
