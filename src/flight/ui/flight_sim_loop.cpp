@@ -437,18 +437,104 @@ void FlightSimWidget::_choose_rank_color() {
 
 // ------------------------------------------------------------------- replay
 
-void FlightSimWidget::stop_replay(bool notify) {
-    if (!replay_active) return;
-    replay_active = false;
-    _replay_samples.clear();
+bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label) {
+    if (samples.empty()) return false;
+    std::vector<simulation_db::FlightSample> copies = samples;
+    std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+        const int64_t sa = a.sequence.value_or(0), sb = b.sequence.value_or(0);
+        return a.time_s < b.time_s || (a.time_s == b.time_s && sa < sb);
+    });
+    const double t0 = copies.front().time_s;
+    for (auto& c : copies) c.time_s = std::max(0.0, c.time_s - t0);
+    clear_result();
+    model.reset();
+    flight_samples.clear();
+    _replay_samples = std::move(copies);
     _replay_index = 0;
     _replay_time_s = 0.0;
+    _replay_label = label.isEmpty() ? QStringLiteral("飛行記録") : label;
+    replay_active = true;
+    camera_mode = "chase";
+    _apply_replay_sample(_replay_samples.front(), _replay_samples.front(), 0.0);
+    model.track = {model.pos};
+    cam_target = model.pos;
+    _keys.clear();
+    _notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生を開始しました"));
+    _update_hud_labels();
+    update();
+    return true;
+}
+
+void FlightSimWidget::stop_replay(bool notify) {
+    const bool running = replay_active;
+    replay_active = false;
     model.replay_attitude_deg.reset();
-    if (notify) _notify(QStringLiteral("記録再生を終了しました"));
+    if (running && notify) _notify(QStringLiteral("記録再生を停止しました"));
 }
 
 void FlightSimWidget::_advance_replay(double dt) {
-    _replay_time_s += dt;
+    if (_replay_samples.empty()) return;
+    const double end_time = _replay_samples.back().time_s;
+    _replay_time_s = std::min(end_time, _replay_time_s + std::max(dt, 0.0));
+    const auto count = static_cast<int>(_replay_samples.size());
+    while (_replay_index + 1 < count && _replay_samples[_replay_index + 1].time_s <= _replay_time_s) ++_replay_index;
+    const auto& left = _replay_samples[_replay_index];
+    const auto& right = _replay_index + 1 < count ? _replay_samples[_replay_index + 1] : _replay_samples.back();
+    const double span = right.time_s - left.time_s;
+    const double fraction = span > 1e-9 ? (_replay_time_s - left.time_s) / span : 0.0;
+    _apply_replay_sample(left, right, fraction);
+    model.track.clear();
+    for (int i = 0; i <= _replay_index; ++i)
+        model.track.emplace_back(_replay_samples[i].pos_x, _replay_samples[i].pos_y, _replay_samples[i].pos_z);
+    if (model.track.empty() || (model.track.back() - model.pos).norm() > 1e-6) model.track.push_back(model.pos);
+    if (_replay_time_s >= end_time - 1e-9) {
+        replay_active = false;
+        model.state = std::string(FlightModel::LANDED);
+        _notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生が終了しました"));
+    }
+}
+
+double FlightSimWidget::_replay_lerp_angle(double a, double b, double fraction) {
+    double wrapped = std::fmod(b - a + 180.0, 360.0);
+    if (wrapped < 0.0) wrapped += 360.0;
+    return a + (wrapped - 180.0) * fraction;
+}
+
+void FlightSimWidget::_apply_replay_sample(const simulation_db::FlightSample& left,
+                                           const simulation_db::FlightSample& right, double fraction) {
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    auto value = [f](double a, double b) { return a + (b - a) * f; };
+    using S = simulation_db::FlightSample;
+    auto field = [&](double S::*member) { return value(left.*member, right.*member); };
+    model.pos = Vec3(field(&S::pos_x), field(&S::pos_y), field(&S::pos_z));
+    model.vel = Vec3(field(&S::vel_x), field(&S::vel_y), field(&S::vel_z));
+    model.bank_deg = _replay_lerp_angle(left.roll_deg, right.roll_deg, f);
+    model.pitch_deg = _replay_lerp_angle(left.pitch_deg, right.pitch_deg, f);
+    const double yaw = _replay_lerp_angle(left.yaw_deg, right.yaw_deg, f);
+    model.heading_rad = yaw * M_PI / 180.0;
+    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS) model.replay_attitude_deg.reset();
+    else model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
+    model.elevator = field(&S::elevator_cmd);
+    model.bank_cmd = field(&S::aileron_cmd);
+    model.rudder_cmd = field(&S::rudder_cmd);
+    model.tail_angle_deg = field(&S::tail_angle_deg);
+    model.weight_shift.longitudinal_deg = field(&S::weight_shift_longitudinal_deg);
+    model.weight_shift.lateral_deg = field(&S::weight_shift_lateral_deg);
+    model.power_cmd = field(&S::power_cmd);
+    model.cl = field(&S::cl);
+    model.alpha_deg = field(&S::alpha_deg);
+    model.airspeed = field(&S::airspeed_mps);
+    double angle = std::fmod(field(&S::propeller_angle_deg), 360.0);
+    prop_angle = angle < 0.0 ? angle + 360.0 : angle;
+    model.time_s = _replay_time_s;
+    model.distance_m = std::hypot(model.pos.x() - model.launch_pos.x(), model.pos.z() - model.launch_pos.z());
+    model.sink_rate = std::max(0.0, -model.vel.y());
+    const double horizontal = std::hypot(model.vel.x(), model.vel.z());
+    model.glide_ratio = model.sink_rate > 0.001 ? horizontal / model.sink_rate : 0.0;
+    const std::string& state = (f < 0.5 ? left : right).state;
+    const bool known = state == FlightModel::TAKEOFF || state == FlightModel::FLYING || state == FlightModel::SPLASH ||
+                       state == FlightModel::LANDED;
+    model.state = known ? state : std::string(FlightModel::FLYING);
 }
 
 }  // namespace halvane::flight

@@ -189,8 +189,16 @@ public:
     void _reset_flight_samples();
     void _capture_flight_sample(bool force = false);
     void _on_landed();
+    // Plays stored samples back from their first time on (false, with
+    // nothing changed, when there are none).
+    bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
     void _advance_replay(double dt);
     void stop_replay(bool notify = false);
+    // The state between two samples (fraction 0 at the left one).
+    void _apply_replay_sample(const simulation_db::FlightSample& left, const simulation_db::FlightSample& right,
+                              double fraction);
+    // a to b the short way round (degrees), not wrapped.
+    static double _replay_lerp_angle(double a, double b, double fraction);
 
     // ---- result colours
     // The result label's colours: disqualified (light red with a white glow)

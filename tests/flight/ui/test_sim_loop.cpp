@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -161,6 +162,81 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
     release(Qt::Key_Space);
     press(Qt::Key_Space);
     EXPECT_EQ(view->model.state, FlightModel::TAKEOFF);
+}
+
+TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
+    view->launch();
+    fly_to_landing();
+    std::vector<simulation_db::FlightSample> recorded = view->flight_samples;
+    ASSERT_GT(recorded.size(), 5u);
+    // Handed over in any order, and with times that start late.
+    std::reverse(recorded.begin(), recorded.end());
+    for (auto& sample : recorded) sample.time_s += 12.0;
+
+    messages.clear();
+    press(Qt::Key_Up);
+    ASSERT_TRUE(view->start_replay(recorded, QString()));
+    EXPECT_TRUE(view->_keys.empty());
+    EXPECT_EQ(view->camera_mode, "chase");
+    EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
+    const auto& played = view->_replay_samples;
+    EXPECT_DOUBLE_EQ(played.front().time_s, 0.0);
+    for (std::size_t i = 1; i < played.size(); ++i) EXPECT_LE(played[i - 1].time_s, played[i].time_s);
+
+    // Every tick shows a point on the recorded path between its samples.
+    int ticks = 0;
+    while (view->replay_active && ticks++ < 100000) {
+        step();
+        const auto& l = played[view->_replay_index];
+        const auto& r = view->_replay_index + 1 < static_cast<int>(played.size()) ? played[view->_replay_index + 1] : l;
+        const Vec3 a(l.pos_x, l.pos_y, l.pos_z), b(r.pos_x, r.pos_y, r.pos_z);
+        const Vec3 p = view->model.pos;
+        EXPECT_LE((p - a).norm() + (b - p).norm(), (b - a).norm() + 1e-6);
+        EXPECT_TRUE(view->cam_target.isApprox(p));
+    }
+    EXPECT_EQ(view->model.state, FlightModel::LANDED);
+    EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生が終了しました"));
+    const auto& last = played.back();
+    EXPECT_TRUE(view->model.pos.isApprox(Vec3(last.pos_x, last.pos_y, last.pos_z)));
+    EXPECT_EQ(view->model.track.size(), played.size());
+    // No new flight was recorded and nothing reported a landing.
+    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_EQ(view->flight_no, 1);
+}
+
+TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    simulation_db::FlightSample b = a;
+    b.time_s = 2.0;
+    b.state = "weird";
+    ASSERT_TRUE(view->start_replay({a, b}, QStringLiteral("試技4")));
+    step(60);
+    EXPECT_EQ(view->model.state, FlightModel::FLYING);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(view->replay_active);
+    EXPECT_EQ(messages.back(), QStringLiteral("記録再生を停止しました"));
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    const int count = messages.size();
+    view->stop_replay(true);
+    EXPECT_EQ(messages.size(), count);
+
+    EXPECT_FALSE(view->start_replay({}));
+    ASSERT_TRUE(view->start_replay({a}, QStringLiteral("試技4")));
+    step();
+    EXPECT_FALSE(view->replay_active);
+    EXPECT_EQ(messages.back(), QStringLiteral("「試技4」の記録再生が終了しました"));
+}
+
+TEST(SimReplayAngles, ShortWayRound) {
+    struct Case {
+        double a, b, f, expected;
+    };
+    for (const Case& c : {Case{170, -170, 0.5, 180}, Case{170, -170, 0.75, 185}, Case{10, 190, 0.5, -80},
+                          Case{179, -179, 0.5, 180}, Case{0, 90, 0.5, 45}}) {
+        EXPECT_DOUBLE_EQ(FlightSimWidget::_replay_lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
+    }
 }
 
 TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
