@@ -423,6 +423,26 @@ std::string platform_switched_text(std::string_view style, const lake_scene::Sce
     return "発進台を" + platform_style_caption(style, cfg) + "に切り替えました";
 }
 
+std::string engine_activated_text(std::string_view engine, std::size_t case_count, std::string_view aircraft_kind) {
+    if (engine == FlightModel::ENGINE_NONLINEAR_6DOF)
+        return "計算エンジン: 非線形6DOF — XFOIL断面ポーラ・Dovuzeradodu循環反復 (" + std::to_string(case_count) +
+               "区間)・4次Runge-Kutta";
+    if (engine == FlightModel::ENGINE_6DOF) return "計算エンジン: 6DOF — 6自由度剛体・手動3舵・4次Runge-Kutta";
+    if (engine == FlightModel::ENGINE_ZIRI6DOF) return "計算エンジン: 6DOFNLFS — ZIRI6空力・舵角速度・4次Runge-Kutta";
+    if (engine == FlightModel::ENGINE_GAME6DOF)
+        return std::string("計算エンジン: 6DOFGame — Physics for Game Developers 要素分割空力・クォータニオン・Euler積分・") +
+               (aircraft_kind == "prop" ? "プロペラ推力有効" : "グライダー推力0 N");
+    if (engine == FlightModel::ENGINE_ZEPHRIM) return "計算エンジン: 3DOF — Zephrim3DOF 手動尾翼 (4次Runge-Kutta)";
+    return "計算エンジン: 3DOF質点 — 準定常空力・サブステップEuler積分";
+}
+
+std::string nonlinear_progress_text(int current, int total, std::string_view message) {
+    const int percent = static_cast<int>(100.0 * current / std::max(total, 1));
+    std::string digits = std::to_string(percent);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+    return "非線形6DOF XFOIL事前解析 " + digits + "% — " + std::string(message);
+}
+
 std::string weight_shift_text(bool on) {
     return on ? "重心移動: ON — 尾翼制御OFF / ↑前方・プルダウン / ↓後方・引き起こし"
               : "重心移動: OFF — 通常の各計算エンジン操作";

@@ -169,6 +169,11 @@ std::string layout_switched_text(std::string_view layout, const lake_scene::Scen
 // style is its own caption.
 std::string platform_style_caption(std::string_view style, const lake_scene::SceneConfig& cfg);
 std::string platform_switched_text(std::string_view style, const lake_scene::SceneConfig& cfg);
+// The status line of an engine made active (the nonlinear engine with its
+// number of section cases, the game engine with its thrust note).
+std::string engine_activated_text(std::string_view engine_kind, std::size_t case_count, std::string_view aircraft_kind);
+// "非線形6DOF XFOIL事前解析  25% — <message>".
+std::string nonlinear_progress_text(int current, int total, std::string_view message);
 // The weight-shift switch.
 std::string weight_shift_text(bool on);
 

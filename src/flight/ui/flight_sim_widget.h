@@ -200,6 +200,17 @@ public:
     // a to b the short way round (degrees), not wrapped.
     static double _replay_lerp_angle(double a, double b, double fraction);
 
+    // ---- flight engines
+    // Makes an engine active; the nonlinear engine first has its section
+    // polars prepared on a worker while the active engine flies on.
+    void set_flight_engine(const std::string& engine_kind);
+    void _activate_flight_engine(const std::string& engine_kind);
+    void _prepare_nonlinear6dof();
+    void _nonlinear6dof_progress(int current, int total, const QString& message);
+    void _nonlinear6dof_prepared(const SectionCaseList& cases);
+    void _nonlinear6dof_failed(const QString& message);
+    void _nonlinear6dof_finished();
+
     // ---- result colours
     // The result label's colours: disqualified (light red with a white glow)
     // or valid (result_color with a dark red glow).

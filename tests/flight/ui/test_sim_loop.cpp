@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/errors.h"
+#include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
 
 namespace halvane::flight {
@@ -300,6 +303,68 @@ TEST_F(SimLoopTest, CameraFollowsUnlessFree) {
     press(Qt::Key_R);
     EXPECT_EQ(view->camera_mode, "launch");
     EXPECT_EQ(messages.back(), QStringLiteral("視点をリセットしました"));
+}
+
+TEST_F(SimLoopTest, EngineSwitchingMidSession) {
+    QSignalSpy changed(view.get(), &FlightSimWidget::flight_engine_changed);
+    view->launch();
+    step(30);
+    view->set_flight_engine(std::string(FlightModel::ENGINE_GAME6DOF));
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_GAME6DOF);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_TRUE(messages.back().endsWith(QStringLiteral("Euler積分・グライダー推力0 N")));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("game6dof"));
+    // The new engine flies from the next launch on, recorded as before.
+    view->launch();
+    step(60);
+    EXPECT_NE(view->model.state, FlightModel::READY);
+    EXPECT_FALSE(view->flight_samples.empty());
+
+    // The same engine again: no reset, but the rest of the activation.
+    view->set_flight_engine(std::string(FlightModel::ENGINE_GAME6DOF));
+    EXPECT_NE(view->model.state, FlightModel::READY);
+    EXPECT_EQ(changed.count(), 1);
+
+    EXPECT_THROW(view->set_flight_engine("warp"), InvalidValue);
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_GAME6DOF);
+}
+
+TEST_F(SimLoopTest, NonlinearEngineFromPreparedCases) {
+    QSignalSpy changed(view.get(), &FlightSimWidget::flight_engine_changed);
+    // Polars that arrive after the user chose another engine are dropped.
+    view->_nonlinear6dof_prepared(testing::synthetic_cases());
+    EXPECT_FALSE(view->model.nonlinear_cases.has_value());
+
+    view->_pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    view->_nonlinear6dof_prepared(testing::synthetic_cases());
+    EXPECT_FALSE(view->_pending_flight_engine.has_value());
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
+    EXPECT_EQ(messages.back(), QStringLiteral("計算エンジン: 非線形6DOF — XFOIL断面ポーラ・Dovuzeradodu循環反復 (1区間)・4次Runge-Kutta"));
+
+    // Held cases make a later selection immediate.
+    view->set_flight_engine(std::string(FlightModel::ENGINE_POINT_MASS));
+    view->set_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
+
+    // A failure returns the selector to the active engine.
+    view->_pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    changed.clear();
+    view->_nonlinear6dof_failed(QStringLiteral("停止"));
+    EXPECT_FALSE(view->_pending_flight_engine.has_value());
+    EXPECT_EQ(messages.back(), QStringLiteral("非線形6DOFを開始できません: 停止"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("nonlinear6dof"));
+}
+
+TEST(SimEngineTexts, ProgressPercent) {
+    EXPECT_EQ(nonlinear_progress_text(3, 12, "x"), "非線形6DOF XFOIL事前解析  25% — x");
+    EXPECT_EQ(nonlinear_progress_text(7, 7, "x"), "非線形6DOF XFOIL事前解析 100% — x");
+    EXPECT_EQ(nonlinear_progress_text(0, 0, "x"), "非線形6DOF XFOIL事前解析   0% — x");
+    EXPECT_EQ(engine_activated_text("game6dof", 0, "prop").substr(engine_activated_text("game6dof", 0, "prop").size() - 24),
+              "プロペラ推力有効");
+    EXPECT_EQ(engine_activated_text("other", 0, "glider"), "計算エンジン: 3DOF質点 — 準定常空力・サブステップEuler積分");
 }
 
 TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
