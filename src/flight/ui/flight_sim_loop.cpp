@@ -7,6 +7,8 @@
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -176,6 +178,84 @@ void FlightSimWidget::reset_view() {
     cam_target = Vec3(0.0, 8.0, -10.0);
     _notify(QStringLiteral("視点をリセットしました"));
     update();
+}
+
+// --------------------------------------------------------------------- mouse
+
+void FlightSimWidget::mousePressEvent(QMouseEvent* event) {
+    _last_mouse = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        _left_down = true;
+        if (camera_mode != "free") {
+            cam_target = model.pos;
+            camera_mode = "free";
+        }
+    } else if (event->button() == Qt::RightButton) {
+        _right_down = true;
+    }
+}
+
+void FlightSimWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) _left_down = false;
+    else if (event->button() == Qt::RightButton) _right_down = false;
+}
+
+void FlightSimWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const QPoint d = at - _last_mouse;
+    _last_mouse = at;
+    if (walk_mode) {
+        if (!_left_down) return;
+        walk.yaw = std::fmod(walk.yaw - 0.3 * d.x(), 360.0);
+        if (walk.yaw < 0.0) walk.yaw += 360.0;
+        walk.pitch = std::clamp(walk.pitch - 0.22 * d.y(), -80.0, 80.0);
+        update();
+        return;
+    }
+    if (_left_down) {
+        cam_yaw += 0.35 * d.x();
+        cam_pitch = std::clamp(cam_pitch + 0.25 * d.y(), -88.0, 88.0);
+    } else if (_right_down) {
+        const double scale = cam_dist * 0.0022;
+        const double yaw = cam_yaw * M_PI / 180.0;
+        const Vec3 side(std::cos(yaw), 0.0, -std::sin(yaw));
+        cam_target -= side * (d.x() * scale);
+        cam_target.y() += d.y() * scale;
+        camera_mode = "free";
+    }
+    update();
+}
+
+void FlightSimWidget::wheelEvent(QWheelEvent* event) {
+    const double factor = event->angleDelta().y() > 0 ? 0.88 : 1.14;
+    cam_dist = std::clamp(cam_dist * factor, 6.0, 900.0);
+    update();
+}
+
+void FlightSimWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (rank_label && rank_label->isVisible() && !rank_label->text().isEmpty() && rank_label->geometry().contains(at)) {
+        _choose_rank_color();
+        event->accept();
+        return;
+    }
+    const bool result_shown = result_label && result_label->isVisible() && result_text && !result_text->isEmpty();
+    if (result_shown) {
+        const QRect r = result_label->geometry();
+        const int top_line = r.top() - 4;
+        const int bottom_line = r.top() + r.height() + 4;
+        if (std::abs(at.y() - top_line) <= 8 || std::abs(at.y() - bottom_line) <= 8) {
+            _choose_result_line_color();
+            event->accept();
+            return;
+        }
+        if (result_text->endsWith(QStringLiteral(" m")) && r.contains(at)) {
+            _choose_result_color();
+            event->accept();
+            return;
+        }
+    }
+    QOpenGLWidget::mouseDoubleClickEvent(event);
 }
 
 // ------------------------------------------------------------------ keyboard

@@ -377,6 +377,7 @@ void FlightSimWidget::open_settings() {
 
 void FlightSimWidget::toggle_wireframe() {
     wireframe = !wireframe;
+    _notify(QStringLiteral("表示モード: ") + (wireframe ? QStringLiteral("ワイヤーサーフェス") : QStringLiteral("ソリッド")));
     update();
 }
 

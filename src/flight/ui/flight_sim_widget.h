@@ -51,6 +51,8 @@
 class QBrush;
 class QFocusEvent;
 class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QLabel;
 class QOpenGLFunctions_2_1;
 class QPainter;
@@ -371,6 +373,11 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -365,6 +367,48 @@ TEST(SimEngineTexts, ProgressPercent) {
     EXPECT_EQ(engine_activated_text("game6dof", 0, "prop").substr(engine_activated_text("game6dof", 0, "prop").size() - 24),
               "プロペラ推力有効");
     EXPECT_EQ(engine_activated_text("other", 0, "glider"), "計算エンジン: 3DOF質点 — 準定常空力・サブステップEuler積分");
+}
+
+TEST_F(SimLoopTest, MouseOrbitsPansAndZooms) {
+    auto mouse = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &e);
+    };
+    auto wheel = [this](QPoint delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &e);
+    };
+    view->cam_pitch = 60.0;
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(view->camera_mode, "free");
+    EXPECT_TRUE(view->cam_target.isApprox(view->model.pos));
+    mouse(QEvent::MouseMove, {1100, 500}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(view->cam_pitch, 88.0);
+    EXPECT_DOUBLE_EQ(view->cam_yaw, 8.0 + 350.0);
+    mouse(QEvent::MouseButtonRelease, {1100, 500}, Qt::LeftButton, Qt::NoButton);
+
+    const Vec3 target = view->cam_target;
+    mouse(QEvent::MouseButtonPress, {0, 0}, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, {0, 10}, Qt::NoButton, Qt::RightButton);
+    EXPECT_NEAR(view->cam_target.y() - target.y(), 10 * 62.0 * 0.0022, 1e-9);
+
+    view->cam_dist = 6.0;
+    wheel({0, 120});
+    EXPECT_DOUBLE_EQ(view->cam_dist, 6.0);
+    view->cam_dist = 62.0;
+    for (int i = 0; i < 40; ++i) wheel({0, -120});
+    EXPECT_DOUBLE_EQ(view->cam_dist, 900.0);
+    view->cam_dist = 10.0;
+    wheel({120, 0});
+    EXPECT_DOUBLE_EQ(view->cam_dist, 11.4);
+
+    view->set_walk_mode(true);
+    const double yaw = view->walk.yaw;
+    mouse(QEvent::MouseButtonPress, {1300, 0}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {100, 1000}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(view->walk.yaw, yaw, 1e-9);
+    EXPECT_DOUBLE_EQ(view->walk.pitch, -80.0);
 }
 
 TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
