@@ -1,6 +1,8 @@
 // The panel method's costly steps at 1,000, 3,000, 6,000 and 10,000 panels:
 // the assembly of the N² influence pairs, the dense solve, and a closed body
-// solved end to end.
+// solved end to end; the default glider through the aircraft adapter (wing
+// only, about 1,100 panels, and all parts, about 2,600, at 0 and 3 wake
+// updates); and the tab's preview rebuild on the GUI thread.
 //
 // The solve reports the factorisation's rate next to the machine's LAPACK
 // dgetrf (OpenBLAS) on the same matrix, in the same run, with the same number
@@ -10,6 +12,9 @@
 // one), `ratio_eigen_per_thread` the like-for-like one (the solver's rate per
 // thread against Eigen's). Every case reports the peak memory of the process
 // during that case alone (the kernel's high-water mark, reset at its start).
+#include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <benchmark/benchmark.h>
 
 #include <cblas.h>
@@ -26,7 +31,10 @@
 #include "common/dense_solver.h"
 #include "common/memory_info.h"
 #include "common/processors.h"
-#include "panel/suscap_shapes.h"
+#include "aircraft/aircraft_geometry.h"
+#include "panel/panel_method.h"
+#include "panel/ui/panel_method_view.h"
+#include "panel/suscap_test_bodies.h"
 #include "panel/suscap_solver.h"
 
 namespace {
@@ -66,6 +74,38 @@ double peak_mib() {
 
 double lu_flops(Index n) { return 2.0 / 3.0 * std::pow(static_cast<double>(n), 3); }
 
+// The solver's LU (the dense solver service) and the machine's dgetrf on
+// copies of A0, with the same number of threads, each the better of two runs
+// so that neither pays for waking its threads.
+std::pair<double, double> factorisation_seconds(const Eigen::MatrixXd& A0, int workers) {
+    Eigen::MatrixXd A;
+    auto best_of_two = [&](const auto& factorise) {
+        double best = 0.0;
+        for (int run = 0; run < 2; ++run) {
+            A = A0;
+            const auto t0 = std::chrono::steady_clock::now();
+            factorise();
+            const double t = seconds_since(t0);
+            best = run == 0 ? t : std::min(best, t);
+        }
+        return best;
+    };
+    const double lu_s = best_of_two([&] {
+        const halvane::DenseLu lu(A, workers);
+        benchmark::DoNotOptimize(lu.zero_pivot());
+    });
+    const Index N = A0.rows();
+    std::vector<lapack_int> piv(static_cast<size_t>(N));
+    const int previous = openblas_get_num_threads();
+    openblas_set_num_threads(workers);
+    const double lapack_s = best_of_two([&] {
+        LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
+                            static_cast<lapack_int>(N), piv.data());
+    });
+    openblas_set_num_threads(previous);
+    return {lu_s, lapack_s};
+}
+
 void BM_SuscapAssembly(benchmark::State& state) {
     reset_peak_memory();
     Model m = sphere_of(state.range(0));
@@ -99,37 +139,11 @@ void BM_SuscapSolve(benchmark::State& state) {
     solve_s /= static_cast<double>(state.iterations());
     const double peak = peak_mib();
 
-    // The system matrix I − C, factorised three ways from the same copy; the
-    // solver's LU and the machine's dgetrf are timed as the better of two
-    // runs, so that neither pays for waking its threads.
+    // The system matrix I − C, factorised three ways from the same copy.
     Eigen::MatrixXd A0 = -*s.C();
     A0.diagonal().array() += 1.0;
-    Eigen::MatrixXd A;
-    auto best_of_two = [&](const auto& factorise) {
-        double best = 0.0;
-        for (int run = 0; run < 2; ++run) {
-            A = A0;
-            const auto t0 = std::chrono::steady_clock::now();
-            factorise();
-            const double t = seconds_since(t0);
-            best = run == 0 ? t : std::min(best, t);
-        }
-        return best;
-    };
-    const double lu_s = best_of_two([&] {
-        const halvane::DenseLu lu(A, workers);
-        benchmark::DoNotOptimize(lu.zero_pivot());
-    });
-    std::vector<lapack_int> piv(static_cast<size_t>(N));
-    const int previous = openblas_get_num_threads();
-    openblas_set_num_threads(workers);
-    const double lapack_s = best_of_two([&] {
-        LAPACKE_dgetrf_work(LAPACK_COL_MAJOR, static_cast<lapack_int>(N), static_cast<lapack_int>(N), A.data(),
-                            static_cast<lapack_int>(N), piv.data());
-    });
-    openblas_set_num_threads(previous);
-
-    A = A0;
+    const auto [lu_s, lapack_s] = factorisation_seconds(A0, workers);
+    Eigen::MatrixXd A = A0;
     const auto t0 = std::chrono::steady_clock::now();
     Eigen::PartialPivLU<Eigen::Ref<Eigen::MatrixXd>> eigen_lu(A);
     const double eigen_s = seconds_since(t0);
@@ -162,9 +176,94 @@ void BM_SuscapClosedBody(benchmark::State& state) {
     state.counters["peak_MB"] = peak_mib();
 }
 
+// The default glider through the adapter: args (all parts?, wake updates).
+void BM_GliderPanelAnalysis(benchmark::State& state) {
+    namespace pm = halvane::panel_method;
+    const halvane::aircraft::AircraftSpec spec = halvane::aircraft::glider_airframe();
+    const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+    pm::PanelAnalysisSettings settings;
+    settings.wake_iterations = state.range(1);
+    settings.parts = state.range(0) ? pm::PartSwitches{true, true, true, true} : pm::PartSwitches{false, false, false, false};
+    reset_peak_memory();
+    double total_s = 0.0;
+    long panels = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const pm::PanelAnalysisResult r = pm::analyze(parts, spec, settings);
+        total_s += seconds_since(t0);
+        panels = r.source_panels;
+        benchmark::DoNotOptimize(r.circulation_lift);
+    }
+    const double peak = peak_mib();
+    // The assembly alone, and the LU share on this model's system matrix.
+    pm::BuiltModel built = pm::build_model(parts, spec, settings.parts, settings.wake_station_count);
+    Suscap s(built.model, Freestream{settings.alpha_deg, 0.0, settings.mach, settings.speed}, "gradient", false);
+    const auto t0 = std::chrono::steady_clock::now();
+    s.assemble_body();
+    const double assembly_s = seconds_since(t0);
+    const WakeInfluence W = s.assemble_wake(false);
+    Eigen::MatrixXd A0 = -*s.C() - W.dense();
+    A0.diagonal().array() += 1.0;
+    state.counters["panels"] = static_cast<double>(panels);
+    state.counters["run_s"] = total_s / static_cast<double>(state.iterations());
+    state.counters["assembly_s"] = assembly_s;
+    const auto [lu_s, lapack_s] = factorisation_seconds(A0, halvane::max_workers());
+    state.counters["ratio_lapack"] = lapack_s / lu_s;
+    state.counters["peak_MB"] = peak;
+}
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench_suscap";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication instance(argc, argv);
+    (void)offscreen;
+    return instance;
+}
+
+// One rebuild of the tab's preview (all parts of the default glider) and its
+// paint, as a change of the wake station count does it (goal: under 10 ms).
+void BM_PanelPreviewRebuild(benchmark::State& state) {
+    app();
+    struct View : QObject {
+        halvane::aircraft::AircraftSpec airframe = halvane::aircraft::glider_airframe();
+        halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(airframe);
+    } view;
+    auto target = std::make_shared<halvane::panel_ui::PanelTarget>();
+    target->owner = &view;
+    target->airframe = [&] { return &view.airframe; };
+    target->parts = [&] { return &view.parts; };
+    halvane::panel_ui::PanelMethodPanel tab;
+    tab.resize(900, 900);
+    for (QCheckBox* box : {tab.include_body, tab.include_tail, tab.include_fin}) box->setChecked(true);
+    tab.set_target(target);
+    int stations = 8;
+    double model_s = 0.0;
+    for (auto _ : state) {
+        stations = stations == 8 ? 9 : 8;
+        const auto t0 = std::chrono::steady_clock::now();
+        tab.wake_stations->setValue(stations);
+        model_s += seconds_since(t0);
+        benchmark::DoNotOptimize(tab.preview->grab());
+    }
+    // The model part of the rebuild; the rest is the paint.
+    state.counters["model_ms"] = model_s * 1e3 / static_cast<double>(state.iterations());
+    state.counters["panels"] = static_cast<double>(tab.preview->model() ? tab.preview->model()->n_panels() : 0);
+}
+
 }  // namespace
 
 #define HALVANE_SIZES Arg(1000)->Arg(3000)->Arg(6000)->Arg(10000)
 BENCHMARK(BM_SuscapAssembly)->HALVANE_SIZES->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SuscapSolve)->HALVANE_SIZES->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SuscapClosedBody)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GliderPanelAnalysis)
+    ->Args({0, 0})
+    ->Args({0, 3})
+    ->Args({1, 0})
+    ->Args({1, 3})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_PanelPreviewRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();

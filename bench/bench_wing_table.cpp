@@ -1,7 +1,9 @@
 // The multi-stage wing table of the analysis windows: six tables of twelve
 // stations each refreshed from their airframe against a catalogue of 4000
 // airfoils (a frame's budget is 16 ms), with the Qt items they hold: the one
-// shared airfoil list and the one item of each selector.
+// shared airfoil list and the one item of each selector. Also the wing
+// coefficient table of the detailed windows refreshed at a new angle of
+// attack (its Weissinger model cached), within the same budget.
 #include <QApplication>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -16,6 +18,7 @@
 #include "airfoil/database.h"
 #include "common/data_location.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_coefficients_view.h"
 
 using namespace halvane;
 
@@ -91,5 +94,17 @@ void BM_RefreshSixTables(benchmark::State& state) {
     state.counters["list_items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_RefreshSixTables)->Unit(benchmark::kMillisecond);
+
+void BM_CoefficientTableRefresh(benchmark::State& state) {
+    app();
+    wing::WingCoefficientTable table;
+    table.set_target(std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{}));
+    for (auto _ : state) {
+        table.refresh();
+        QCoreApplication::sendPostedEvents();
+    }
+    state.counters["models_built"] = table.models_built();
+}
+BENCHMARK(BM_CoefficientTableRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace

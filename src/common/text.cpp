@@ -100,12 +100,14 @@ char32_t decode_one(std::string_view text, size_t& i) {
     return cp;
 }
 
+}  // namespace
+
 bool is_line_break(char32_t c) {
     return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || (c >= 0x1C && c <= 0x1E) ||
            c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-}  // namespace
+char32_t utf8_next(std::string_view text, size_t& i) { return decode_one(text, i); }
 
 std::u32string utf8_decode(std::string_view text) {
     std::u32string out;

@@ -12,6 +12,13 @@
 namespace halvane {
 
 bool is_space(char32_t c);
+// Whether c ends a line: the breaks of split_lines.
+bool is_line_break(char32_t c);
+
+// The code point at text[i], advancing i past it; an invalid sequence gives
+// U+FFFD and advances one byte.
+char32_t utf8_next(std::string_view text, size_t& i);
+
 // The value 0..9 of a decimal digit of any script (general category Nd),
 // -1 for any other character.
 int decimal_digit_value(char32_t c);

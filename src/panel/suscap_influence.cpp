@@ -382,7 +382,7 @@ void InfluenceRows::eval(const Vec3& P, const Out& out) const {
 }
 
 InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad, Index chunk,
-                                  bool doublet_only, int workers) {
+                                  bool doublet_only, int workers, const std::function<void()>& poll) {
     if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
     const Index M = points.rows();
     const Index N = panels.n();
@@ -396,6 +396,7 @@ InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, 
     if (M == 0 || N == 0) return res;
     const InfluenceRows rows(panels);
     for_row_blocks(M, chunk, workers, [&](Index i0, Index i1) {
+        if (poll) poll();
         for (Index h = i0; h < i1; ++h) {
             InfluenceRows::Out out;
             out.c = res.c.row(h).data();

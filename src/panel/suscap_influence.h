@@ -65,9 +65,11 @@ void for_row_blocks(Index M, Index chunk, int workers, const std::function<void(
 // The influence coefficients of every panel of `panels` at every point. Rows
 // are handled in blocks of `chunk` points spread over `workers` threads
 // (max_workers() when 0); every row is computed the same way whatever the
-// thread count, so the results do not depend on it.
+// thread count, so the results do not depend on it. `poll`, when given, is
+// called before every block; an exception it throws ends the assembly.
 InfluenceMatrices panel_influence(const Points& points, const PanelSet& panels, bool need_grad = true,
-                                  Index chunk = 256, bool doublet_only = false, int workers = 0);
+                                  Index chunk = 256, bool doublet_only = false, int workers = 0,
+                                  const std::function<void()>& poll = {});
 
 // The influence of all panels of a set on one point at a time, written into
 // caller-owned rows of n() values. The solver uses it to fill its matrices row

@@ -112,6 +112,14 @@ void Suscap::log(const std::string& msg) const {
     if (verbose_) log_message(LogLevel::info, "suscap", msg);
 }
 
+void Suscap::check_stop() const {
+    if (options_.cancel && options_.cancel()) throw Cancelled::for_method("パネル法解析");
+}
+
+void Suscap::report(double fraction, const std::string& text) const {
+    if (options_.progress) options_.progress(fraction, text);
+}
+
 int Suscap::workers() const { return options_.workers > 0 ? options_.workers : max_workers(); }
 
 VectorXd Suscap::onset_normal() const {
@@ -166,7 +174,9 @@ void Suscap::assemble_body() {
     const bool need_grad = velocity_method_ == "influence";
     check_memory();
     try {
-        InfluenceMatrices res = panel_influence(surf().centroid(), surf(), need_grad, 256, false, workers());
+        check_stop();
+        InfluenceMatrices res = panel_influence(surf().centroid(), surf(), need_grad, 256, false, workers(),
+                                                [this] { check_stop(); });
         C_ = std::move(res.c);
         B_ = std::move(*res.b);
         if (need_grad) {
@@ -480,12 +490,17 @@ std::vector<VectorXd> Suscap::wake_strengths() const { return suscap::wake_stren
 
 std::optional<Result> Suscap::run(long wake_iterations, double relax, double max_slope) {
     const double t0 = wall_seconds();
+    report(0.0, "影響係数行列");
     assemble_body();
     const bool need_grad = velocity_method_ == "influence";
     std::optional<Result> rec;
+    const double passes = static_cast<double>(std::max(wake_iterations, 0L) + 1);
     for (long it = 0; it <= wake_iterations; ++it) {
+        check_stop();
+        report((0.5 + 0.5 * static_cast<double>(it) / passes), "連立方程式 " + std::to_string(it + 1));
         // The residual needs the wake's gradient whichever velocity method.
         const WakeInfluence W = assemble_wake(true);
+        check_stop();
         auto [phi, un] = solve_potential(W);
         const Points V = surface_velocity(phi, un, W);
         phi_ = phi;
@@ -524,6 +539,7 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
             " Cl=" + cformat("% .6f", r.cm[0]) + " |V.n|max=" + cformat("%.2e", resid));
         rec = std::move(r);
         if (it == wake_iterations || wakes().empty()) break;
+        check_stop();
         const VectorXd phi_pass = phi, un_pass = un;
         relax_wake(
             wakes(), [&](const Points& p) { return induced_at(p, phi_pass, un_pass); }, u_comp_, relax, true,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,6 +88,12 @@ struct SuscapOptions {
     // Memory the solver may use for its matrices, in bytes; by default what
     // the system reports as available (MemAvailable).
     std::optional<std::uint64_t> memory_limit_bytes;
+    // Asked before every block of the influence assembly, before every solve
+    // and between wake passes; when it returns true the run stops with
+    // Cancelled "パネル法解析を停止しました".
+    std::function<bool()> cancel;
+    // Told the fraction done (0 to 1) and a short text at the same points.
+    std::function<void(double, const std::string&)> progress;
 };
 
 // Solves A·x = rhs in place by LU factorisation with partial pivoting (the
@@ -204,6 +211,9 @@ private:
     // n·U of the onset flow at every panel (computational space).
     VectorXd onset_normal() const;
     void log(const std::string& msg) const;
+    // Throws Cancelled when the caller's cancel test says stop.
+    void check_stop() const;
+    void report(double fraction, const std::string& text) const;
     int workers() const;
     const VectorXd& stored_phi() const;
 

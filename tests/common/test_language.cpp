@@ -126,9 +126,10 @@ TEST(Language, JapaneseCharacterClass) {
 }
 
 TEST(TranslationTables, SizesAndInvariants) {
-    EXPECT_EQ(phrase_table().size(), 240u);
-    EXPECT_EQ(word_table().size(), 103u);
-    EXPECT_EQ(particle_table().size(), 30u);
+    // Tables grow with every window; their sizes are not pinned.
+    EXPECT_FALSE(phrase_table().empty());
+    EXPECT_FALSE(word_table().empty());
+    EXPECT_FALSE(particle_table().empty());
     std::set<std::string_view> all;
     for (const auto& table : {exact_table(), phrase_table(), word_table(), particle_table()}) {
         std::set<std::string_view> keys;

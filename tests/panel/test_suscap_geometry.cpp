@@ -5,7 +5,7 @@
 
 #include "common/errors.h"
 #include "panel/suscap_geometry.h"
-#include "panel/suscap_shapes.h"
+#include "panel/suscap_test_bodies.h"
 
 namespace halvane::suscap {
 namespace {

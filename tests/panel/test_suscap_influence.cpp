@@ -10,7 +10,7 @@
 
 #include "common/errors.h"
 #include "panel/suscap_influence.h"
-#include "panel/suscap_shapes.h"
+#include "panel/suscap_test_bodies.h"
 #include "support/log_capture.h"
 
 namespace halvane::suscap {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/errors.h"
-#include "panel/suscap_shapes.h"
+#include "panel/suscap_test_bodies.h"
 #include "panel/suscap_solver.h"
 #include "support/log_capture.h"
 
@@ -448,15 +448,7 @@ TEST(Wing, LiftSlopeSpanEfficiencyAndCirculation) {
     EXPECT_GT(cl_circ / (alpha * M_PI / 180.0), 0.95 * helmbold);
     EXPECT_NEAR(cl_circ, r.CL, 0.05 * r.CL);
 
-    const Wake& w = m.wakes[0];
-    const Index S = w.n_stations();
-    VectorXd elliptic(w.n_strips());
-    for (Index i = 0; i < w.n_strips(); ++i) {
-        const double y = 0.5 * (w.lines(i, S, 1) + w.lines(i + 1, S, 1));
-        elliptic[i] = std::sqrt(1.0 - std::pow(2.0 * y / 6.0, 2));
-    }
-    const double cl_e = circulation_lift({w}, {elliptic}, 6.0, 1.0, 1.0);
-    const double e_discrete = cl_e * cl_e / (M_PI * A * trefftz_induced_drag({w}, {elliptic}, 6.0, 1.0, 1.0));
+    const double e_discrete = testing::elliptic_trefftz_efficiency(m.wakes[0], 6.0, A);
     const double e = cl_circ * cl_circ / (M_PI * A * cdi) / e_discrete;
     EXPECT_GT(e, 0.85);
     EXPECT_LT(e, 1.0);

@@ -9,14 +9,20 @@
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_picker.h"
+#include "common/ui/prompts.h"
 #include "flight/simulation_db.h"
 #include "flight/zephrim3dof.h"
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/ui/propeller_db_view.h"
+#include "propeller/ui/design_dialogs.h"
+#include "propeller/ui/design_support.h"
+#include "propeller/ui/moriya_propeller_dialog.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
 
 namespace halvane {
 
@@ -45,6 +51,17 @@ void register_application_windows() {
     if (registered) return;
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
+    register_propeller_design_dialogs();  // larrabee_dialog, quorvel_dialog
+    registry.windows.insert_or_assign(window_keys::MORIYA_PROPELLER, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
+            MoriyaPropellerDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::ROTOR_LMT, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
+            RotorLMTDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
 
     // Aircraft modelling views and their commands.
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
@@ -150,6 +167,8 @@ void register_application_windows() {
     registry.write_panel_csv = [](const std::string& path, const PartMeshMap& parts) {
         return aircraft::export_panel_csv(path, parts);
     };
+
+    recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
     // Still to come: registry.flight_view, airfoil_available / airfoil_page,
     // and the windows of the menus

@@ -144,6 +144,8 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override { return stages_line(airframe); }
+    QSpinBox* chordwise_count() const override { return chordwise_; }
+    QSpinBox* spanwise_count() const override { return spanwise_; }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         GinbonOptions o;

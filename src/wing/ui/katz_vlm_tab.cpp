@@ -160,6 +160,8 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override { return stages_line(airframe); }
+    QSpinBox* chordwise_count() const override { return chordwise; }
+    QSpinBox* spanwise_count() const override { return spanwise; }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         KatzOptions o = options();

@@ -1,5 +1,7 @@
 #include "wing/ui/span_loading_methods.h"
 
+#include "wing/ui/qvlm_tab.h"
+
 namespace halvane::wing {
 
 std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
@@ -16,6 +18,7 @@ std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key) {
     if (key == "weissinger_l") return weissinger_l_method_tab();
     if (key == "katz") return katz_method();
     if (key == "ginbon") return ginbon_method();
+    if (key == "qvlm") return qvlm_method();
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 //   "weissinger_l" Weiss-L-法      weissinger_l_method::analyze
 //   "katz"       VLM(Katz)     katz::analyze
 //   "ginbon"     VLM銀本       ginbon::analyze
+//   "qvlm"       QVLM          qvlm::solve_wing (the solver registered by set_qvlm_solver, qvlm_tab.h)
 // The Weissinger and vortex-lattice tabs report progress, stop on request
 // and show a spanwise table; the Weissinger CSV has one row per station only.
 #pragma once
@@ -49,7 +50,7 @@ inline constexpr std::array<std::string_view, 9> SPAN_LOADING_METHOD_KEYS{
 
 inline constexpr std::array<std::string_view, 2> WEISSINGER_METHOD_KEYS{"weissinger", "weissinger_l"};
 
-inline constexpr std::array<std::string_view, 2> LATTICE_METHOD_KEYS{"katz", "ginbon"};
+inline constexpr std::array<std::string_view, 3> LATTICE_METHOD_KEYS{"katz", "ginbon", "qvlm"};
 
 // The method of a key (either list); null for an unknown key.
 std::unique_ptr<SpanLoadingMethod> span_loading_method(std::string_view key);

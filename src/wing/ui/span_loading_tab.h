@@ -86,6 +86,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTabWidget;
 
@@ -159,6 +160,10 @@ public:
     // The settings read from the inputs now, and the job that solves them
     // on `airframe`.
     virtual SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const = 0;
+    // The chordwise and spanwise count inputs of a lattice method, which
+    // hosts follow in a lattice preview; null for other methods.
+    virtual QSpinBox* chordwise_count() const { return nullptr; }
+    virtual QSpinBox* spanwise_count() const { return nullptr; }
 };
 
 // The worker thread of one run.

@@ -1,0 +1,516 @@
+#include "airfoil_theory/sato_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "common/text.h"
+
+namespace halvane::sato_design {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+constexpr Equations kEquationsJp{"3-2", "4-1", "3-4,3-5,3-6", "4-10", "4-2", "4-9,4-10",
+                                 "7-1", "7-2", "7-3",         "7-4",  "§5 手順1〜6"};
+constexpr Equations kEquationsEng{"2-19", "3-1", "2-21,2-22,2-23", "3-8", "3-2", "3-6,3-7",
+                                  "6-4",  "6-4", "6-1",            "4-1", "§4 の手順"};
+
+bool is_jp(std::string_view version) {
+    if (version == "jp") return true;
+    if (version == "eng") return false;
+    throw InvalidValue("佐藤コードの版は 'jp' か 'eng' です: '" + std::string(version) + "'");
+}
+
+// A line as a quoted literal: single quotes, or double quotes when the line
+// holds a single quote and no double quote; backslashes, the quote and
+// control characters escaped.
+std::string quoted_line(const std::string& line) {
+    const bool use_double = line.find('\'') != std::string::npos && line.find('"') == std::string::npos;
+    const char q = use_double ? '"' : '\'';
+    std::string out(1, q);
+    for (unsigned char ch : line) {
+        if (ch == '\\' || ch == static_cast<unsigned char>(q)) {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else if (ch < 0x20 || ch == 0x7f) {
+            out += cformat("\\x%02x", ch);
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + q;
+}
+
+// The trailing-edge speed factor |2 sin(theta/2)|^(tau/pi) of a tau/pi
+// that rounding made slightly negative would be infinite: use 0.
+double speed_exponent(double tau_over_pi) { return std::max(tau_over_pi, 0.0); }
+
+std::string sci(double v) { return format_real(v, 3, 'e'); }
+
+template <class Aero>
+double velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
+                       const VelocityDesignOptions& o) {
+    const Array& theta = aero.theta_full();
+    const Eigen::Index n2 = theta.size();
+    if (q_target.size() != n2) {
+        throw InvalidValue("目標流速の値の数が格子点数 2N=" + std::to_string(n2) + " と一致しません。");
+    }
+    alpha.check_length(n2, "design_from_velocity");
+    const long long limit = std::isfinite(o.max_iter) ? static_cast<long long>(std::clamp(o.max_iter, -1e9, 1e9)) : 1;
+    const long long passes = std::max<long long>(1, limit);
+
+    std::vector<bool> bad = blind_points(theta, alpha, o.tau_init);
+    Array denominator(n2);
+    for (Eigen::Index j = 0; j < n2; ++j) {
+        denominator[j] = std::abs(2.0 * std::cos(theta[j] / 2.0 - alpha.at(j))) *
+                         std::pow(std::abs(2.0 * std::sin(theta[j] / 2.0)), o.tau_init);
+    }
+    Array g = satou::_safe_divide_and_fill(q_target, denominator, theta).max(1e-12);
+    g = smooth_blind(g, theta, bad);
+    const double scale = std::max(q_target.abs().maxCoeff(), 1e-12);
+    double error = std::numeric_limits<double>::infinity();
+    satou::Closure c;
+    bool converged = false;
+    const satou::GridFactors grid(theta, alpha);
+    for (long long it = 0; it < passes; ++it) {
+        c = satou::_closure_coefficients(grid, g.log(), aero.h());
+        const Array q_now = satou::q_alpha(grid, speed_exponent(c.tau_over_pi), c.A, c.B, g);
+        bad = blind_points(grid, c.tau_over_pi);
+        double worst = 0.0;
+        for (Eigen::Index j = 0; j < n2; ++j) {
+            if (bad[static_cast<std::size_t>(j)]) continue;
+            const double r = std::abs(q_now[j] - q_target[j]);
+            worst = std::isnan(r) ? r : std::max(worst, r);
+            if (std::isnan(r)) break;
+        }
+        error = worst / scale;
+        if (o.progress && it % 10 == 0) {
+            o.progress(static_cast<int>(it), static_cast<int>(limit),
+                       "逆設計 反復 " + std::to_string(it) + ": 残差 " + sci(error));
+        }
+        if (error < o.tol) {
+            converged = true;
+            break;
+        }
+        Array ratio = Array::Ones(n2);
+        for (Eigen::Index j = 0; j < n2; ++j) {
+            if (!bad[static_cast<std::size_t>(j)] && q_now[j] > 1e-12) ratio[j] = q_target[j] / q_now[j];
+        }
+        ratio = ratio.max(0.001).min(1000.0);
+        g = (g * ratio.pow(o.relax)).max(1e-12);
+        g = smooth_blind(g, theta, bad);
+    }
+    // The last correction changed g: its own constants close its contour.
+    if (!converged) c = satou::_closure_coefficients(grid, g.log(), aero.h());
+    const auto refuse = [&](const std::string& why) {
+        return InvalidValue("逆設計の結果を採用できません（" + why + "、tau/pi=" + format_repr(c.tau_over_pi) +
+                            "、残差 " + sci(error) + "）。目標流速分布を見直してください。");
+    };
+    if (!std::isfinite(c.A) || !std::isfinite(c.B) || !std::isfinite(c.tau_over_pi) || !std::isfinite(c.m)) {
+        throw refuse("係数が有限でない");
+    }
+    if (c.tau_over_pi >= 1.0) throw refuse("後縁角 tau/pi が 1 以上");
+    try {
+        aero._finalize(g, c.A, c.B, c.tau_over_pi, c.m);
+    } catch (const InvalidValue&) {
+        throw refuse("輪郭が有限でない");
+    }
+    return error;
+}
+
+// Everything of a run that needs the engine's own class.
+template <class Aero, class Joukowski>
+SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress, const char* version) {
+    const Equations& eq = equations(version);
+    const auto report = [&](int step, const std::string& text) {
+        if (progress) progress(step, 3, text);
+    };
+    if (std::isnan(s.n_grid)) throw InvalidValue("n_grid が数値ではありません。");
+    Aero aero(std::clamp(std::trunc(s.n_grid), 8.0, 360.0));
+    const Array theta = aero.theta_full();
+
+    SatoDesignResult r;
+    std::optional<Array> target;
+    std::optional<AngleOfAttack> design_alpha;
+    report(0, std::string(label(version)) + ": g(θ) を用意しています…");
+    if (s.source == "joukowski") {
+        const double beta = radians(s.beta_deg);
+        const Joukowski reference(s.c, beta);
+        aero.solve(reference.g_theta(theta));
+        r.notes.push_back("Joukowski翼 c=" + format_fixed(s.c, 4) + ", β=" + format_fixed(degrees(beta), 3) +
+                          "° の g(θ)（式" + eq.joukowski + "）を使用");
+    } else if (s.source == "table") {
+        Array g;
+        std::string note;
+        if (!strip(s.g_text).empty()) {
+            const Pairs pairs = parse_pairs(s.g_text);
+            // A zero or negative entry is refused even where no grid angle
+            // meets it.
+            for (double v : pairs.values) {
+                if (!(v > 0.0)) throw InvalidValue("g(θ) は正の値である必要があります");
+            }
+            g = to_theta_grid(pairs.angles, pairs.values, theta);
+            note = "g(θ) の表 " + std::to_string(pairs.angles.size()) + " 点を補間して使用";
+        } else {
+            g = table1_g(theta);
+            note = "論文 表1 の g(θ)（120点, Δθ=3°）を使用";
+        }
+        r.notes.push_back(note);
+        if ((g <= 0.0).any()) throw InvalidValue("g(θ) は正の値である必要があります");
+        aero.solve(g);
+    } else {
+        const Pairs pairs = parse_pairs(s.q_text);
+        Array q = to_theta_grid(pairs.angles, pairs.values, theta);
+        if (s.input_is_cp) {
+            if ((q > 1.0).any()) throw InvalidValue("C_p は 1 以下である必要があります（q=√(1-C_p)）");
+            q = (1.0 - q).max(0.0).sqrt();
+            r.notes.push_back(std::string("入力を圧力分布 C_p とみなし、式") + eq.cp + "で q=√(1-C_p) に変換");
+        }
+        if ((q < 0.0).any()) throw InvalidValue("目標流速 q は 0 以上である必要があります");
+        std::string angle_text;
+        if (s.alpha_lower_deg) {
+            Array a(theta.size());
+            for (Eigen::Index j = 0; j < theta.size(); ++j) {
+                a[j] = theta[j] >= 0.0 ? radians(s.alpha_deg) : radians(*s.alpha_lower_deg);
+            }
+            design_alpha = AngleOfAttack(a);
+            angle_text = "設計迎角 α=上面 " + format_fixed(s.alpha_deg, 2) + "° / 下面 " +
+                         format_fixed(*s.alpha_lower_deg, 2) + "°";
+        } else {
+            design_alpha = AngleOfAttack(radians(s.alpha_deg));
+            angle_text = "設計迎角 α=" + format_fixed(s.alpha_deg, 2) + "°";
+        }
+        VelocityDesignOptions o;
+        o.tau_init = s.tau_init;
+        o.max_iter = s.max_iter;
+        o.tol = s.tol;
+        o.relax = s.relax;
+        o.progress = progress;
+        const double residual = design_from_velocity(aero, q, *design_alpha, o);
+        r.notes.push_back("目標流速分布 " + std::to_string(pairs.angles.size()) + " 点、" + angle_text +
+                          "（無揚力軸から）で" + eq.procedure + "を反復。式" + eq.correction + "で g を修正、残差 " +
+                          sci(residual));
+        target = q;
+    }
+    const satou::SatouSolution& sol = aero.solution();
+    if (!(sol.tau_over_pi < 1.0)) {
+        throw InvalidValue("g(θ) から閉じた翼型が得られません（tau/pi=" + format_repr(sol.tau_over_pi) + "）。");
+    }
+    if (sol.tau_over_pi < -0.01) {
+        r.notes.push_back("tau/pi=" + format_fixed(sol.tau_over_pi, 4) +
+                          " が負のため、後縁の速度係数では tau/pi=0 として扱いました");
+    }
+
+    report(1, "翼型座標を積分しています…");
+    const SeligContour contour = selig_contour(sol, aero.theta_half(), trailing_edge(version));
+    Eigen::Index peak = argmax(sol.g.matrix());
+    double p = theta[peak];
+    if (p < 0.0) p += 2.0 * kPi;
+    const double theta_star_deg = floor_mod(degrees(p), 360.0);
+    const double alpha_i = radians((theta_star_deg - 180.0) / 2.0);
+
+    report(2, "CL–α と Cp 分布を計算しています…");
+    const double chord = contour.chord;
+    const double cm0 = aero.Cm0(chord);
+    const double a0 = s.alpha_start;
+    const double a1 = s.alpha_end;
+    const double step = s.alpha_step == 0.0 ? 1.0 : std::abs(s.alpha_step);
+    const double span = std::abs(a1 - a0) / step + 1e-08;
+    if (!std::isfinite(span) || span > 1e6) throw InvalidValue("CL–α 表の角度範囲または刻みが不正です。");
+    const long long count = static_cast<long long>(span);
+    const double d = a1 >= a0 ? step : -step;
+    for (long long k = 0; k <= count; ++k) {
+        const double a = a0 + k * d;
+        const double at = radians(a + contour.alpha0_deg);
+        r.polar.push_back(PolarEntry{a, aero.CL(at, chord), Aero::CL_approx(at), cm0});
+    }
+
+    r.design_alpha_deg = target ? s.alpha_deg : degrees(alpha_i);
+    const AngleOfAttack alpha = design_alpha ? *design_alpha : AngleOfAttack(radians(r.design_alpha_deg));
+    r.q_design = satou::q_alpha(theta, alpha, speed_exponent(sol.tau_over_pi), sol.A, sol.B, sol.g);
+    r.cp_design = satou::pressure_coefficient(r.q_design);
+    r.q_contour = on_contour(theta, r.q_design, contour.theta_contour);
+    r.cp_contour = satou::pressure_coefficient(r.q_contour);
+    if (target) {
+        r.q_target_contour = on_contour(theta, *target, contour.theta_contour);
+        r.cp_target_contour = satou::pressure_coefficient(*r.q_target_contour);
+    }
+
+    r.version = version;
+    r.label = label(version);
+    r.x = contour.X;
+    r.y = contour.Y;
+    r.theta = theta;
+    r.g = sol.g;
+    r.theta_contour = contour.theta_contour;
+    r.A = sol.A;
+    r.B = sol.B;
+    r.tau_over_pi = sol.tau_over_pi;
+    r.m = sol.m;
+    r.chord = chord;
+    r.alpha0_deg = contour.alpha0_deg;
+    r.theta_star_deg = theta_star_deg;
+    r.alpha_i_deg = degrees(alpha_i);
+    r.CL_i = 2.0 * kPi * alpha_i;
+    r.Cm0 = cm0;
+    r.CL_slope = 8.0 * kPi / chord;
+    r.thickness_percent = thickness_percent(contour.X, contour.Y);
+    r.design_alpha_geom_deg = r.design_alpha_deg - contour.alpha0_deg;
+    if (target && s.alpha_lower_deg) r.design_alpha_lower_deg = *s.alpha_lower_deg;
+    r.q_target = target;
+    r.equations = eq;
+    r.engine_file = engine_file(version);
+    return r;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ constants
+
+const char* label(std::string_view version) { return is_jp(version) ? "佐藤コード（JP版）" : "佐藤コード（ENG版）"; }
+const char* solver_name(std::string_view version) { return is_jp(version) ? "Sato-JP-1966" : "Sato-ENG-1966"; }
+const Equations& equations(std::string_view version) { return is_jp(version) ? kEquationsJp : kEquationsEng; }
+std::complex<double> trailing_edge(std::string_view version) { return is_jp(version) ? 1.0 : 0.0; }
+bool available(std::string_view) { return true; }
+std::string engine_file(std::string_view version) {
+    return (executable_folder() / (is_jp(version) ? "SatouJP" : "SatouEng")).string();
+}
+
+const std::array<double, 120> TABLE1_G = {
+    0.631,  0.6184, 0.6081, 0.5988, 0.5909, 0.5852, 0.5809, 0.5781, 0.5768, 0.5781, 0.5821, 0.5878,
+    0.5947, 0.6028, 0.6117, 0.6213, 0.6317, 0.6437, 0.6558, 0.6679, 0.6806, 0.6934, 0.7063, 0.7198,
+    0.7333, 0.7473, 0.7614, 0.7757, 0.7907, 0.8059, 0.8213, 0.8391, 0.8574, 0.877,  0.897,  0.9183,
+    0.9408, 0.9654, 0.9911, 1.021,  1.052,  1.086,  1.123,  1.164,  1.21,   1.261,  1.316,  1.377,
+    1.446,  1.524,  1.612,  1.712,  1.827,  1.961,  2.116,  2.301,  2.524,  2.789,  3.1,    3.48,
+    3.942,  4.54,   5.08,   5.553,  5.98,   6.285,  5.984,  4.467,  3.575,  2.999,  2.583,  2.253,
+    2.009,  1.809,  1.645,  1.519,  1.41,   1.314,  1.235,  1.161,  1.099,  1.044,  0.9947, 0.9493,
+    0.9089, 0.871,  0.8375, 0.8072, 0.7807, 0.7542, 0.7286, 0.7052, 0.6831, 0.6622, 0.642,  0.6232,
+    0.6063, 0.5912, 0.5772, 0.5648, 0.5537, 0.5438, 0.5354, 0.5278, 0.5212, 0.5155, 0.5105, 0.5066,
+    0.5035, 0.5014, 0.5007, 0.501,  0.504,  0.508,  0.515,  0.525,  0.5411, 0.5585, 0.5788, 0.6026,
+};
+
+// ---------------------------------------------------------- input tables
+
+Pairs parse_pairs(std::string_view text) {
+    Pairs out;
+    for (const std::string& raw : split_lines(text)) {
+        std::string line = raw.substr(0, raw.find('#'));
+        line = strip(line);
+        if (line.empty()) continue;
+        std::string spaced = line;
+        std::replace(spaced.begin(), spaced.end(), ',', ' ');
+        const std::vector<std::string> tokens = split_whitespace(spaced);
+        if (tokens.size() < 2) throw InvalidValue("「θ 値」の2列で書いてください: " + quoted_line(line));
+        for (std::size_t i = 0; i + 1 < tokens.size(); i += 2) {
+            double pair[2];
+            for (int k = 0; k < 2; ++k) {
+                const std::optional<double> v = parse_double(tokens[i + k]);
+                if (!v) throw InvalidValue("数値に変換できません: " + quoted_line(tokens[i + k]));
+                if (!std::isfinite(*v)) throw InvalidValue("有限の数値ではありません: " + quoted_line(tokens[i + k]));
+                pair[k] = *v;
+            }
+            out.angles.push_back(pair[0]);
+            out.values.push_back(pair[1]);
+        }
+    }
+    if (out.angles.size() < 8) throw InvalidValue("点が少なすぎます（8点以上必要です）");
+    return out;
+}
+
+Array to_theta_grid(const std::vector<double>& angles_deg, const std::vector<double>& values,
+                    const Array& theta_grid) {
+    if (angles_deg.size() != values.size() || angles_deg.empty()) {
+        throw InvalidValue("角度と値の数が一致しません。");
+    }
+    const std::size_t n = angles_deg.size();
+    std::vector<double> reduced(n);
+    for (std::size_t i = 0; i < n; ++i) reduced[i] = floor_mod(angles_deg[i], 360.0);
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return reduced[a] < reduced[b]; });
+    Eigen::VectorXd xp(3 * n), fp(3 * n);
+    for (int period = 0; period < 3; ++period) {
+        for (std::size_t i = 0; i < n; ++i) {
+            xp[period * n + i] = reduced[order[i]] + 360.0 * (period - 1);
+            fp[period * n + i] = values[order[i]];
+        }
+    }
+    Array out(theta_grid.size());
+    // Grid angles reduced into [0, 360) as well, so that the tripled table
+    // always brackets them, whatever range the table was written in.
+    for (Eigen::Index j = 0; j < theta_grid.size(); ++j) {
+        out[j] = interp(floor_mod(theta_grid[j] * (180.0 / kPi), 360.0), xp, fp);
+    }
+    return out;
+}
+
+Array table1_g(const Array& theta_grid) {
+    std::vector<double> angles(TABLE1_G.size());
+    for (std::size_t k = 0; k < angles.size(); ++k) angles[k] = k * 3.0;
+    return to_theta_grid(angles, std::vector<double>(TABLE1_G.begin(), TABLE1_G.end()), theta_grid);
+}
+
+// ------------------------------------------------- velocity design iteration
+
+std::vector<bool> blind_points(const Array& theta, const AngleOfAttack& alpha, double tau_over_pi) {
+    alpha.check_length(theta.size(), "blind_points");
+    return blind_points(satou::GridFactors(theta, alpha), tau_over_pi);
+}
+
+std::vector<bool> blind_points(const satou::GridFactors& f, double tau_over_pi) {
+    const Eigen::Index n = f.stagnation.size();
+    const double limit = 1e-06 * std::max(n > 0 ? f.stagnation.maxCoeff() : 0.0, 1e-12);
+    std::vector<bool> bad(static_cast<std::size_t>(n));
+    for (Eigen::Index j = 0; j < n; ++j) {
+        bad[static_cast<std::size_t>(j)] =
+            f.stagnation[j] < limit || (tau_over_pi > 1e-09 && f.trailing[j] < 1e-06);
+    }
+    return bad;
+}
+
+Array smooth_blind(const Array& values, const Array& theta, const std::vector<bool>& bad) {
+    const std::size_t masked = static_cast<std::size_t>(std::count(bad.begin(), bad.end(), true));
+    if (masked == 0 || masked == bad.size()) return values;
+    const std::size_t good = bad.size() - masked;
+    Eigen::VectorXd xp(3 * good), fp(3 * good);
+    std::size_t i = 0;
+    for (int period = 0; period < 3; ++period) {
+        for (std::size_t j = 0; j < bad.size(); ++j) {
+            if (bad[j]) continue;
+            xp[i] = theta[j] + 2.0 * kPi * (period - 1);
+            fp[i] = std::log(std::max(values[j], 1e-300));
+            ++i;
+        }
+    }
+    Array filled = values;
+    for (std::size_t j = 0; j < bad.size(); ++j) {
+        if (bad[j]) filled[j] = std::exp(interp(theta[j], xp, fp));
+    }
+    return filled;
+}
+
+double design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target, const AngleOfAttack& alpha,
+                            const VelocityDesignOptions& options) {
+    return velocity_design(aero, q_target, alpha, options);
+}
+
+double design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target, const AngleOfAttack& alpha,
+                            const VelocityDesignOptions& options) {
+    return velocity_design(aero, q_target, alpha, options);
+}
+
+// ------------------------------------------------------- designed contour
+
+SeligContour selig_contour(const satou::SatouSolution& s, const Array& theta_half, std::complex<double> trailing) {
+    const Eigen::Index n = theta_half.size() - 1;
+    using CArray = Eigen::ArrayXcd;
+    CArray upper(n + 1), lower(n + 1);
+    for (Eigen::Index k = 0; k <= n; ++k) {
+        upper[k] = {s.x_up[k], s.y_up[k]};
+        lower[k] = {s.x_lo[k], s.y_lo[k]};
+    }
+    Array theta_upper = theta_half;
+    Array theta_lower = -theta_half;
+    if (s.y_lo.mean() > s.y_up.mean()) {
+        std::swap(upper, lower);
+        std::swap(theta_upper, theta_lower);
+    }
+    CArray contour(2 * n + 1);
+    SeligContour out;
+    out.theta_contour.resize(2 * n + 1);
+    contour.head(n + 1) = upper;
+    out.theta_contour.head(n + 1) = theta_upper;
+    // The lower surface back from its point before the leading-edge end.
+    for (Eigen::Index k = 0; k < n; ++k) {
+        contour[n + 1 + k] = lower[n - 1 - k];
+        out.theta_contour[n + 1 + k] = theta_lower[n - 1 - k];
+    }
+    Eigen::Index lead = 0;
+    double farthest = -1.0;
+    for (Eigen::Index i = 0; i < contour.size(); ++i) {
+        const double d = std::abs(contour[i] - trailing);
+        if (std::isnan(d)) {
+            lead = i;
+            break;
+        }
+        if (d > farthest) {
+            farthest = d;
+            lead = i;
+        }
+    }
+    const std::complex<double> chord_vector = trailing - contour[lead];
+    out.chord = std::abs(chord_vector);
+    out.alpha0_deg = degrees(std::atan2(chord_vector.imag(), chord_vector.real()));
+    const CArray unit = (contour - contour[lead]) / chord_vector;
+    out.X = unit.real();
+    out.Y = unit.imag();
+    return out;
+}
+
+Array on_contour(const Array& theta_full, const Array& values, const Array& theta_contour) {
+    const Eigen::Index n = theta_full.size();
+    if (values.size() != n) throw InvalidValue("on_contour: 値の数が格子点数と一致しません。");
+    Eigen::VectorXd xp(3 * n), fp(3 * n);
+    for (int period = 0; period < 3; ++period) {
+        xp.segment(period * n, n) = (theta_full + 2.0 * kPi * (period - 1)).matrix();
+        fp.segment(period * n, n) = values.matrix();
+    }
+    return interp(theta_contour.matrix(), xp, fp).array();
+}
+
+double thickness_percent(const Array& x, const Array& y) {
+    std::vector<std::pair<double, double>> pts;
+    for (Eigen::Index i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) pts.emplace_back(x[i], y[i]);
+    }
+    if (pts.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::size_t lead = 0;
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        if (pts[i].first < pts[lead].first) lead = i;
+    }
+    // The two surfaces from the leading edge, each ordered by x.
+    auto surface = [&](std::size_t from, std::size_t to) {
+        std::vector<std::pair<double, double>> s(pts.begin() + static_cast<std::ptrdiff_t>(from),
+                                                 pts.begin() + static_cast<std::ptrdiff_t>(to));
+        std::stable_sort(s.begin(), s.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Eigen::VectorXd sx(static_cast<Eigen::Index>(s.size())), sy(static_cast<Eigen::Index>(s.size()));
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            sx[static_cast<Eigen::Index>(i)] = s[i].first;
+            sy[static_cast<Eigen::Index>(i)] = s[i].second;
+        }
+        return std::make_pair(sx, sy);
+    };
+    const auto [ax, ay] = surface(0, lead + 1);
+    const auto [bx, by] = surface(lead, pts.size());
+    const double lo = std::max(ax.minCoeff(), bx.minCoeff());
+    const double hi = std::min(ax.maxCoeff(), bx.maxCoeff());
+    if (!(hi >= lo)) return 0.0;
+    double widest = 0.0;
+    const int stations = 401;
+    for (int i = 0; i < stations; ++i) {
+        const double xs = lo + (hi - lo) * i / (stations - 1);
+        widest = std::max(widest, std::abs(interp(xs, ax, ay) - interp(xs, bx, by)));
+    }
+    return 100.0 * widest;
+}
+
+// ------------------------------------------------------------ the adapter
+
+SatoDesignResult run_design(const SatoDesignSettings& settings, const Progress& progress) {
+    if (is_jp(settings.version)) {
+        return run_with<satou_jp::SatouAerofoilJP, satou_jp::JoukowskiAerofoilJP>(settings, progress, "jp");
+    }
+    return run_with<satou_eng::SatouAerofoil, satou_eng::JoukowskiAerofoil>(settings, progress, "eng");
+}
+
+}  // namespace halvane::sato_design

@@ -1,0 +1,89 @@
+// Sato's exact inverse airfoil theory in the form and numbering of the
+// Japanese manuscript: the same theory as satou_eng.h with the trailing edge
+// at z = 1. The kernels are the shared ones (satou_kernels.h) except the
+// coordinate integration, which adds 1 to every x; the Joukowski reference
+// keeps its circle centre and evaluates the complex forms, (A-4),
+// the aerofoil class `SatouAerofoilJP` also gives theta* and the
+// ideal angle (7-1).
+#pragma once
+
+#include <Eigen/Core>
+#include <complex>
+
+#include "airfoil_theory/satou_aerofoil.h"
+#include "airfoil_theory/satou_kernels.h"
+
+namespace halvane::satou_jp {
+
+using satou::AngleOfAttack;
+using satou::Array;
+using satou::ClosedContour;
+using satou::Closure;
+using satou::DesignOptions;
+using satou::DesignReport;
+using satou::GFunction;
+using satou::SatouSolution;
+using satou::SpeedTarget;
+using satou::SurfacePair;
+
+using satou::_chi0;
+using satou::_closure_coefficients;
+using satou::_cumulative_simpson;
+using satou::_periodic_simpson_integral;
+using satou::_safe_divide_and_fill;
+using satou::pressure_coefficient;
+using satou::q_alpha;
+using satou::watson_conjugate;
+
+// (3-9)..(3-11): x = 1 - e^(-A) X, so that the trailing edge lies at z = 1.
+SurfacePair _integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
+                                   const Array& g_up, const Array& g_lo, double A, double B, double tau_over_pi,
+                                   double h);
+
+// The Japanese engine for SatouAerofoilT.
+struct JpPolicy : satou::SharedKernels {
+    static constexpr double trailing_edge_x = 1.0;
+    static constexpr const char* default_name = "SatouJP_aerofoil";
+    static constexpr bool has_theta_star = true;
+    static SurfacePair integrate_coordinates(const Array& theta_half, const Array& chi0_up, const Array& chi0_lo,
+                                             const Array& g_up, const Array& g_lo, double A, double B,
+                                             double tau_over_pi, double h) {
+        return _integrate_coordinates(theta_half, chi0_up, chi0_lo, g_up, g_lo, A, B, tau_over_pi, h);
+    }
+};
+
+using SatouAerofoilJP = satou::SatouAerofoilT<JpPolicy>;
+
+// The Joukowski reference of the Japanese version: circle centre
+// m = c - e^(-i beta) (kept), trailing edge at z = 1. Same validity test and
+// messages as the English class.
+class JoukowskiAerofoilJP {
+public:
+    JoukowskiAerofoilJP(double c, double beta);
+
+    double c() const { return c_; }
+    double beta() const { return beta_; }
+    std::complex<double> m() const { return m_; }
+
+    // |w|^2/|w + c| with w = m + e^(i(theta - beta)).
+    double g_theta(double theta) const;
+    Array g_theta(const Array& theta) const;
+    // moved along the real axis so that z(0) = 1.
+    std::complex<double> z_theta(double theta) const;
+    Eigen::ArrayXcd z_theta(const Array& theta) const;
+    // (7-1): (theta* - pi)/2.
+    static double ideal_alpha(double theta_star);
+    // (7-2): 2 pi alpha_i.
+    static double design_CL(double alpha_i);
+
+private:
+    double c_;
+    double beta_;
+    std::complex<double> m_;
+};
+
+}  // namespace halvane::satou_jp
+
+namespace halvane::satou {
+extern template class SatouAerofoilT<satou_jp::JpPolicy>;
+}

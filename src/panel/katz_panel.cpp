@@ -1,0 +1,663 @@
+#include "panel/katz_panel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "common/dense_solver.h"
+#include "common/errors.h"
+#include "common/memory_info.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "panel/suscap_solver.h"
+#include "panel/panel_method.h"
+
+namespace halvane::katz {
+
+namespace {
+
+Vec3 corner(const Corners& c, Index p, int k) { return Vec3(c(p, 3 * k), c(p, 3 * k + 1), c(p, 3 * k + 2)); }
+
+Vec3 row(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
+
+Corners reversed_rows(const Corners& c, const std::vector<bool>& turn) {
+    Corners out = c;
+    for (Index p = 0; p < c.rows(); ++p) {
+        if (!turn[static_cast<size_t>(p)]) continue;
+        for (int k = 0; k < 4; ++k) out.block(p, 3 * k, 1, 3) = c.block(p, 3 * (3 - k), 1, 3);
+    }
+    return out;
+}
+
+}  // namespace
+
+Points unit_rows(const Points& vectors, const Vec3& fallback) {
+    Points out(vectors.rows(), 3);
+    for (Index i = 0; i < vectors.rows(); ++i) {
+        Vec3 v = row(vectors, i);
+        const double len = v.norm();
+        if (!(len > EPS)) v = fallback;
+        out.row(i) = (v / std::max(v.norm(), EPS)).transpose();
+    }
+    return out;
+}
+
+PanelFrames panel_frames(const Corners& corners) {
+    const Index n = corners.rows();
+    Points c_vec(n, 3), t_vec(n, 3), normal(n, 3), colloc(n, 3);
+    VectorXd area(n);
+    for (Index p = 0; p < n; ++p) {
+        const Vec3 p1 = corner(corners, p, 0), p2 = corner(corners, p, 1), p3 = corner(corners, p, 2),
+                   p4 = corner(corners, p, 3);
+        const Vec3 c = 0.5 * ((p2 - p1) + (p3 - p4));
+        const Vec3 t = 0.5 * ((p4 - p1) + (p3 - p2));
+        c_vec.row(p) = c.transpose();
+        t_vec.row(p) = t.transpose();
+        normal.row(p) = c.cross(t).transpose();
+        area[p] = 0.5 * ((p2 - p1).cross(p3 - p1).norm() + (p3 - p1).cross(p4 - p1).norm());
+        colloc.row(p) = ((p1 + p2 + p3 + p4) / 4.0).transpose();
+    }
+    PanelFrames f;
+    f.n_hat = unit_rows(normal, Vec3(0, 0, 1));
+    Points c_hat = unit_rows(c_vec, Vec3(1, 0, 0));
+    for (Index p = 0; p < n; ++p) {
+        const Vec3 nh = row(f.n_hat, p);
+        const Vec3 ch = row(c_hat, p);
+        c_hat.row(p) = (ch - ch.dot(nh) * nh).transpose();
+    }
+    f.c_hat = unit_rows(c_hat, Vec3(1, 0, 0));
+    f.t_hat.resize(n, 3);
+    for (Index p = 0; p < n; ++p) f.t_hat.row(p) = row(f.n_hat, p).cross(row(f.c_hat, p)).transpose();
+    f.area = std::move(area);
+    f.collocation = std::move(colloc);
+    return f;
+}
+
+std::pair<Corners, Index> orient_outward(const Corners& corners, const IndexArray& patch) {
+    const PanelFrames f = panel_frames(corners);
+    std::set<std::int64_t> parts(patch.data(), patch.data() + patch.size());
+    std::vector<bool> turn(static_cast<size_t>(corners.rows()), false);
+    Index turned = 0;
+    for (const std::int64_t part : parts) {
+        Vec3 x0 = Vec3::Zero();
+        Index count = 0;
+        for (Index p = 0; p < corners.rows(); ++p) {
+            if (patch[p] != part) continue;
+            x0 += row(f.collocation, p);
+            ++count;
+        }
+        x0 /= static_cast<double>(count);
+        double v = 0.0;
+        for (Index p = 0; p < corners.rows(); ++p) {
+            if (patch[p] == part) v += (row(f.collocation, p) - x0).dot(row(f.n_hat, p)) * f.area[p];
+        }
+        v /= 3.0;
+        if (v < 0.0) {
+            for (Index p = 0; p < corners.rows(); ++p) {
+                if (patch[p] == part) turn[static_cast<size_t>(p)] = true;
+            }
+            turned += count;
+        }
+    }
+    return {reversed_rows(corners, turn), turned};
+}
+
+PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArray>& patch,
+                            std::vector<std::string> patch_names, bool outward) {
+    const IndexArray parts = patch ? *patch : IndexArray::Zero(corners.rows());
+    Corners final_corners = outward ? orient_outward(corners, parts).first : corners;
+    PanelFrames f = panel_frames(final_corners);
+    return PanelGeometry{std::move(final_corners), std::move(f.collocation), std::move(f.c_hat), std::move(f.t_hat),
+                         std::move(f.n_hat), std::move(f.area), parts, std::move(patch_names)};
+}
+
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets) {
+    const Index m = targets.rows();
+    const Vec3 c = row(source.collocation, index);
+    const Vec3 ch = row(source.c_hat, index), th = row(source.t_hat, index), nh = row(source.n_hat, index);
+    double xc[4], yc[4];
+    for (int j = 0; j < 4; ++j) {
+        const Vec3 q = corner(source.corners, index, j) - c;
+        xc[j] = q.dot(ch);
+        yc[j] = q.dot(th);
+    }
+    VectorXd x(m), y(m), z(m);
+    Eigen::Matrix<double, Eigen::Dynamic, 4> r(m, 4);
+    for (Index i = 0; i < m; ++i) {
+        const Vec3 d = row(targets, i) - c;
+        x[i] = d.dot(ch);
+        y[i] = d.dot(th);
+        z[i] = d.dot(nh);
+        for (int j = 0; j < 4; ++j) {
+            r(i, j) = std::sqrt((x[i] - xc[j]) * (x[i] - xc[j]) + (y[i] - yc[j]) * (y[i] - yc[j]) + z[i] * z[i]);
+        }
+    }
+    VectorXd doublet = VectorXd::Zero(m), source_term = VectorXd::Zero(m);
+    for (int k = 0; k < 4; ++k) {
+        const int k1 = (k + 1) % 4;
+        const double dx = xc[k1] - xc[k], dy = yc[k1] - yc[k];
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d < 1e-06) continue;
+        for (Index i = 0; i < m; ++i) {
+            const double zz = z[i] * z[i];
+            const double e1 = (x[i] - xc[k]) * (x[i] - xc[k]) + zz;
+            const double e2 = (x[i] - xc[k1]) * (x[i] - xc[k1]) + zz;
+            const double h1 = (x[i] - xc[k]) * (y[i] - yc[k]);
+            const double h2 = (x[i] - xc[k1]) * (y[i] - yc[k1]);
+            const double F1 = dy * e1 - dx * h1;
+            const double F2 = dy * e2 - dx * h2;
+            const double N = z[i] * dx * (F1 * r(i, k1) - F2 * r(i, k));
+            const double Q = zz * dx * dx * r(i, k) * r(i, k1) + F1 * F2;
+            doublet[i] += std::atan2(N, Q);
+            const double a = r(i, k) + r(i, k1) + d;
+            double b = r(i, k) + r(i, k1) - d;
+            if (b != 0.0) b = std::copysign(std::max(std::fabs(b), 1e-14), b);
+            double ratio = std::log(std::fabs(a / b));
+            if (!std::isfinite(ratio)) ratio = 0.0;
+            source_term[i] += ((x[i] - xc[k]) * dy - (y[i] - yc[k]) * dx) / d * ratio;
+        }
+    }
+    const VectorXd A = -doublet / (4.0 * M_PI);
+    VectorXd B = -source_term / (4.0 * M_PI) - z.cwiseProduct(A);
+    return {A, B};
+}
+
+// ---------------------------------------------------------------- model parts
+
+std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
+                                Index chunk) {
+    if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
+    const Index n = quads.rows();
+    std::vector<bool> marked(static_cast<size_t>(n), false);
+    Points centre(n, 3);
+    for (Index i = 0; i < n; ++i) {
+        Vec3 c = Vec3::Zero();
+        for (int k = 0; k < 4; ++k) c += row(vertices, quads(i, k));
+        centre.row(i) = (c / 4.0).transpose();
+    }
+    const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
+    const std::set<std::int64_t> parts(patch.data(), patch.data() + patch.size());
+    for (const std::int64_t part : parts) {
+        std::vector<Index> own;
+        for (Index i = 0; i < n; ++i) {
+            if (patch[i] == part) own.push_back(i);
+        }
+        struct Tri {
+            Vec3 v0, v1, v2;
+        };
+        std::vector<Tri> tris;
+        for (const Index i : own) tris.push_back({row(vertices, quads(i, 0)), row(vertices, quads(i, 1)), row(vertices, quads(i, 2))});
+        for (const Index i : own) tris.push_back({row(vertices, quads(i, 0)), row(vertices, quads(i, 2)), row(vertices, quads(i, 3))});
+        Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity()), hi = -lo;
+        for (const Index i : own) {
+            for (int k = 0; k < 4; ++k) {
+                lo = lo.cwiseMin(row(vertices, quads(i, k)));
+                hi = hi.cwiseMax(row(vertices, quads(i, k)));
+            }
+        }
+        std::vector<Index> candidates;
+        for (Index i = 0; i < n; ++i) {
+            if (patch[i] == part) continue;
+            const Vec3 c = row(centre, i);
+            bool in_box = true;
+            for (int d = 0; d < 3; ++d) in_box = in_box && c[d] > lo[d] - 1e-09 && c[d] < hi[d] + 1e-09;
+            if (in_box) candidates.push_back(i);
+        }
+        if (candidates.empty()) continue;
+        std::vector<long> crossings(candidates.size(), 0);
+        // Blocks of `chunk` triangles; every count is a plain sum, so the
+        // blocks change nothing but the working set.
+        for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
+            const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
+            for (size_t t = b0; t < b1; ++t) {
+                const Vec3 e1 = tris[t].v1 - tris[t].v0, e2 = tris[t].v2 - tris[t].v0;
+                const Vec3 p = ray.cross(e2);
+                const double det = e1.dot(p);
+                if (std::fabs(det) <= 1e-12) continue;
+                for (size_t c = 0; c < candidates.size(); ++c) {
+                    const Vec3 s = row(centre, candidates[c]) - tris[t].v0;
+                    const double u = s.dot(p) / det;
+                    const Vec3 q = s.cross(e1);
+                    const double v = q.dot(ray) / det;
+                    const double tt = q.dot(e2) / det;
+                    if (u >= 0.0 && v >= 0.0 && u + v <= 1.0 && tt > 1e-09) ++crossings[c];
+                }
+            }
+        }
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            if (crossings[c] % 2 == 1) marked[static_cast<size_t>(candidates[c])] = true;
+        }
+    }
+    return marked;
+}
+
+NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry& g) {
+    const Index n = quads.rows();
+    // Edge → panels, keys in the order first met.
+    std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Index>> shared;
+    for (Index i = 0; i < n; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            const std::int64_t a = quads(i, k), b = quads(i, (k + 1) % 4);
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto [it, fresh] = shared.try_emplace(key);
+            if (fresh) keys.push_back(key);
+            it->second.push_back(i);
+        }
+    }
+    NeighbourTables tables;
+    for (auto& t : tables) t = IndexArray::Constant(n, -1);
+    Eigen::Matrix<double, Eigen::Dynamic, 4> score = Eigen::Matrix<double, Eigen::Dynamic, 4>::Zero(n, 4);
+    for (const auto& key : keys) {
+        const std::vector<Index>& list = shared.at(key);
+        if (list.size() != 2) continue;
+        for (const auto [i, j] : {std::pair{list[0], list[1]}, std::pair{list[1], list[0]}}) {
+            const Vec3 d = row(g.collocation, j) - row(g.collocation, i);
+            const double along = d.dot(row(g.c_hat, i)), across = d.dot(row(g.t_hat, i));
+            int slot;
+            double value;
+            if (std::fabs(along) >= std::fabs(across)) {
+                slot = along > 0 ? 1 : 0;
+                value = std::fabs(along);
+            } else {
+                slot = across > 0 ? 3 : 2;
+                value = std::fabs(across);
+            }
+            if (value > score(i, slot)) {
+                score(i, slot) = value;
+                tables[static_cast<size_t>(slot)][i] = j;
+            }
+        }
+    }
+    return tables;
+}
+
+NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, const NeighbourTables& tables) {
+    if (!wake || wake->size() == 0) return tables;
+    NeighbourTables out = tables;
+    for (auto& table : out) {
+        std::vector<Index> linked;
+        for (Index i = 0; i < table.size(); ++i) {
+            if (table[i] >= 0) linked.push_back(i);
+        }
+        std::vector<bool> blocked(linked.size(), false);
+        for (Index w = 0; w < wake->size(); ++w) {
+            const Vec3 nrm = row(wake->n_hat, w), o = row(wake->collocation, w);
+            const Vec3 cw = row(wake->c_hat, w), tw = row(wake->t_hat, w);
+            double uk[4], vk[4];
+            for (int k = 0; k < 4; ++k) {
+                const Vec3 q = corner(wake->corners, w, k) - o;
+                uk[k] = q.dot(cw);
+                vk[k] = q.dot(tw);
+            }
+            for (size_t l = 0; l < linked.size(); ++l) {
+                if (blocked[l]) continue;
+                const Vec3 start = row(g.collocation, linked[l]);
+                const Vec3 end = row(g.collocation, table[linked[l]]);
+                const double a = (start - o).dot(nrm), b = (end - o).dot(nrm);
+                if (!(a * b < 0.0)) continue;
+                const Vec3 h = start + a / (a - b) * (end - start);
+                const double u = (h - o).dot(cw), v = (h - o).dot(tw);
+                bool inside = true, reverse = true;
+                for (int k = 0; k < 4; ++k) {
+                    const int k1 = (k + 1) % 4;
+                    const double side = (uk[k1] - uk[k]) * (v - vk[k]) - (vk[k1] - vk[k]) * (u - uk[k]);
+                    inside = inside && side >= 0.0;
+                    reverse = reverse && side <= 0.0;
+                }
+                if (inside || reverse) blocked[l] = true;
+            }
+        }
+        for (size_t l = 0; l < linked.size(); ++l) {
+            if (blocked[l]) table[linked[l]] = -1;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- model
+
+KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
+                      bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
+    namespace pm = panel_method;
+    const auto include = pm::part_filter(include_body, include_tail, include_canopy, include_fin);
+    const aircraft::SurfacePanels data =
+        aircraft::quadrilateral_surface(parts, include, pm::aerodynamic_face_filter(parts));
+    const Points vertices = pm::solver_coordinates(data.vertices);
+    const std::vector<bool> buried = buried_panels(vertices, data.quads, data.patch);
+    std::vector<Index> keep;
+    for (Index i = 0; i < data.quads.rows(); ++i) {
+        if (!buried[static_cast<size_t>(i)]) keep.push_back(i);
+    }
+    const Index K = static_cast<Index>(keep.size());
+    suscap::Quads quads(K, 4);
+    IndexArray patch(K);
+    Corners corners(K, 12);
+    for (Index p = 0; p < K; ++p) {
+        quads.row(p) = data.quads.row(keep[static_cast<size_t>(p)]);
+        patch[p] = data.patch[keep[static_cast<size_t>(p)]];
+        for (int k = 0; k < 4; ++k) corners.block(p, 3 * k, 1, 3) = vertices.row(quads(p, k));
+    }
+    KatzModel m{make_geometry(corners, patch, data.patch_names, true)};
+    pm::FaceLookup lookup;
+    for (const auto& s : data.sources) lookup[pm::FaceKey{s.part, s.face_kind, s.index}] = -1;
+    for (Index p = 0; p < K; ++p) {
+        const auto& s = data.sources[static_cast<size_t>(keep[static_cast<size_t>(p)])];
+        lookup[pm::FaceKey{s.part, s.face_kind, s.index}] = p;
+    }
+    const double length = std::max({3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m, 30.0});
+    const long n = std::max(static_cast<long>(wake_station_count), 1L);
+
+    std::vector<std::array<double, 12>> wake_corners;
+    std::vector<std::int64_t> upper, lower, strip_upper, strip_lower;
+    auto halves = [&](const std::string& left_name, const std::string& right_name) {
+        return pm::joined_trailing_edge(parts, left_name, right_name, lookup);
+    };
+    auto add_wake = [&](const std::optional<pm::TrailingEdge>& te, double sheet_length, const std::string& name) {
+        if (!te) return;
+        std::vector<double> st(static_cast<size_t>(n + 1));
+        for (long j = 0; j <= n; ++j) st[static_cast<size_t>(j)] = static_cast<double>(j) * sheet_length / static_cast<double>(n);
+        for (Index i = 0; i < te->nodes.rows(); ++i) {
+            Points line(n + 1, 3);
+            for (long j = 0; j <= n; ++j) line.row(j) = te->nodes.row(i) + Eigen::RowVector3d(st[static_cast<size_t>(j)], 0, 0);
+            m.wake_lines.push_back(std::move(line));
+        }
+        for (Index i = 0; i + 1 < te->nodes.rows(); ++i) {
+            if (te->upper[i] < 0 || te->lower[i] < 0) continue;
+            const Vec3 inner = row(te->nodes, i), outer = row(te->nodes, i + 1);
+            m.strip_nodes.push_back({inner, outer});
+            strip_upper.push_back(te->upper[i]);
+            strip_lower.push_back(te->lower[i]);
+            m.strip_part.push_back(name);
+            for (long k = 0; k < n; ++k) {
+                const Vec3 a(st[static_cast<size_t>(k)], 0, 0), b(st[static_cast<size_t>(k + 1)], 0, 0);
+                const Vec3 c[4] = {inner + a, inner + b, outer + b, outer + a};
+                std::array<double, 12> r{};
+                for (int q = 0; q < 4; ++q) {
+                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * q + d)] = c[q][d];
+                }
+                wake_corners.push_back(r);
+                upper.push_back(te->upper[i]);
+                lower.push_back(te->lower[i]);
+            }
+        }
+    };
+    add_wake(halves("wing_left", "wing_right"), length, "wing");
+    if (include_tail) {
+        add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
+        if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
+    }
+    auto to_index = [](const std::vector<std::int64_t>& v) {
+        return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
+    };
+    if (!wake_corners.empty()) {
+        Corners wc(static_cast<Index>(wake_corners.size()), 12);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
+        }
+        const PanelFrames f = panel_frames(wc);
+        std::vector<bool> turn(wake_corners.size(), false);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
+        }
+        m.wake = make_geometry(reversed_rows(wc, turn));
+    }
+    m.wake_upper = to_index(upper);
+    m.wake_lower = to_index(lower);
+    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr, panel_neighbours(quads, m.surface));
+    m.strip_upper = to_index(strip_upper);
+    m.strip_lower = to_index(strip_lower);
+    for (const auto& [name, part] : parts) {
+        if (!include(name)) m.excluded.push_back(name);
+    }
+    m.buried = static_cast<long>(std::count(buried.begin(), buried.end(), true));
+    const double area = airframe.wing_area();
+    m.s_ref = area;
+    m.b_ref = airframe.span_m;
+    m.c_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
+    m.x_ref = Vec3(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
+    m.label = airframe.label;
+    return m;
+}
+
+// ---------------------------------------------------------------- solution
+
+Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& vinf) {
+    const PanelGeometry& g = model.surface;
+    const Index n = g.size();
+    auto difference = [&](Index index, Index back, Index forward) -> std::optional<double> {
+        const Index first = back >= 0 ? back : index;
+        const Index last = forward >= 0 ? forward : index;
+        if (first == last) return std::nullopt;
+        const double length = (row(g.collocation, last) - row(g.collocation, first)).norm();
+        if (length < 1e-09) return std::nullopt;
+        return (mu[last] - mu[first]) / length;
+    };
+    Points v = Points::Zero(n, 3);
+    for (Index i = 0; i < n; ++i) {
+        const Vec3 c = row(g.c_hat, i), t = row(g.t_hat, i), nh = row(g.n_hat, i);
+        const auto ql = difference(i, model.neighbours[0][i], model.neighbours[1][i]);
+        const auto qm = difference(i, model.neighbours[2][i], model.neighbours[3][i]);
+        if (!ql && !qm) {
+            v.row(i) = (vinf - vinf.dot(nh) * nh).transpose();
+            continue;
+        }
+        v.row(i) = ((vinf.dot(c) + ql.value_or(0.0)) * c + (vinf.dot(t) + qm.value_or(0.0)) * t).transpose();
+    }
+    return v;
+}
+
+TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vinf, double rho) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    const Index m = static_cast<Index>(model.strip_nodes.size());
+    TrefftzLoads out{VectorXd(m), VectorXd(m), VectorXd(m), NaN, NaN};
+    if (m == 0) return out;
+    const double V = vinf.norm();
+    const Vec3 d = vinf / std::max(V, 1e-12);
+    const Vec3 u = d.cross(Vec3(0, 1, 0));
+    const Vec3 lift_dir = u.norm() > 1e-09 ? Vec3(u / u.norm()) : Vec3(0, 0, 1);
+    struct Point {
+        double y, z, w;
+    };
+    std::vector<Point> points;
+    double lift = 0.0, mean_dy = 0.0;
+    for (Index s = 0; s < m; ++s) {
+        const Vec3 a = model.strip_nodes[static_cast<size_t>(s)][0], b = model.strip_nodes[static_cast<size_t>(s)][1];
+        const double gamma = mu[model.strip_lower[s]] - mu[model.strip_upper[s]];
+        const Vec3 delta = b - a;
+        out.circulation[s] = gamma;
+        out.strip_span[s] = delta.norm();
+        out.strip_y[s] = 0.5 * (a[1] + b[1]);
+        lift += gamma * delta.cross(d).dot(lift_dir);
+        mean_dy += std::fabs(delta[1]);
+    }
+    for (Index s = 0; s < m; ++s) points.push_back({model.strip_nodes[static_cast<size_t>(s)][0][1], model.strip_nodes[static_cast<size_t>(s)][0][2], out.circulation[s]});
+    for (Index s = 0; s < m; ++s) points.push_back({model.strip_nodes[static_cast<size_t>(s)][1][1], model.strip_nodes[static_cast<size_t>(s)][1][2], -out.circulation[s]});
+    std::stable_sort(points.begin(), points.end(),
+                     [](const Point& p, const Point& q) { return p.y < q.y || (p.y == q.y && p.z < q.z); });
+    std::vector<bool> dropped(points.size(), false);
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (std::hypot(points[i].y - points[i - 1].y, points[i].z - points[i - 1].z) < 1e-06) {
+            points[i].w += points[i - 1].w;
+            dropped[i - 1] = true;
+        }
+    }
+    std::vector<Point> vortices;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (!dropped[i]) vortices.push_back(points[i]);
+    }
+    const double rc = 0.02 * (mean_dy / static_cast<double>(m)) + 1e-06;
+    double drag = 0.0;
+    for (Index s = 0; s < m; ++s) {
+        const Vec3 a = model.strip_nodes[static_cast<size_t>(s)][0], b = model.strip_nodes[static_cast<size_t>(s)][1];
+        const double my = 0.5 * (a[1] + b[1]), mz = 0.5 * (a[2] + b[2]);
+        double vy = 0.0, vz = 0.0;
+        for (const Point& p : vortices) {
+            const double ry = my - p.y, rz = mz - p.z;
+            const double r2 = std::max(ry * ry + rz * rz, rc * rc);
+            vy += p.w / (2.0 * M_PI * r2) * -rz;
+            vz += p.w / (2.0 * M_PI * r2) * ry;
+        }
+        const Vec3 delta = b - a;
+        drag += out.circulation[s] * (vy * -delta[2] + vz * delta[1]);
+    }
+    out.lift = rho * V * lift;
+    out.induced_drag = 0.5 * rho * drag;
+    return out;
+}
+
+KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, double sideslip_deg, double rho,
+                      const KatzProgress& progress, const KatzCancel& is_cancelled, int workers,
+                      std::optional<std::uint64_t> memory_limit) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double a = alpha_deg * M_PI / 180.0, b = sideslip_deg * M_PI / 180.0;
+    const Vec3 vinf = speed * Vec3(std::cos(a) * std::cos(b), std::sin(b), std::sin(a) * std::cos(b));
+    const PanelGeometry& g = model.surface;
+    const Index n = g.size();
+    auto report = [&](int percent, const std::string& text) {
+        if (progress) progress(percent, text);
+    };
+    auto check = [&] {
+        if (is_cancelled && is_cancelled()) throw Cancelled("パネル法(Katz)を停止しました");
+    };
+    VectorXd sigma(n);
+    for (Index i = 0; i < n; ++i) sigma[i] = row(g.n_hat, i).dot(vinf);
+    // Memory first: the matrix and its factorised copy.
+    const std::uint64_t need = 2ull * 8ull * static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    if (!memory_limit) {
+        if (const auto available = available_memory_bytes()) memory_limit = *available / 10 * 9;
+    }
+    if (memory_limit && need > *memory_limit) {
+        throw suscap::ModelTooLarge("モデルが大きすぎます: パネル数 " + std::to_string(n) +
+                                    " の影響係数行列を確保できません。パネル数を減らしてください");
+    }
+    Eigen::MatrixXd A(n, n);
+    VectorXd r = VectorXd::Zero(n);
+    report(5, "影響係数行列を作っています（" + group_thousands(n) + " パネル）…");
+    // Columns in parallel in fixed blocks; the blocks' source sums are added
+    // in block order, so the numbers do not depend on the thread count.
+    const Index k = std::max<Index>(n / 20, 1);
+    constexpr Index BLOCK = 16;
+    for (Index g0 = 0; g0 < n; g0 += k) {
+        const Index g1 = std::min(n, g0 + k);
+        const Index blocks = (g1 - g0 + BLOCK - 1) / BLOCK;
+        std::vector<VectorXd> partial(static_cast<size_t>(blocks));
+        parallel_for(
+            blocks,
+            [&](long blk) {
+                VectorXd sum = VectorXd::Zero(n);
+                for (Index j = g0 + blk * BLOCK; j < std::min(g1, g0 + (blk + 1) * BLOCK); ++j) {
+                    check();
+                    auto [aj, bj] = influence_of_panel(g, j, g.collocation);
+                    A.col(j) = aj;
+                    sum -= bj * sigma[j];
+                }
+                partial[static_cast<size_t>(blk)] = std::move(sum);
+            },
+            workers);
+        for (const VectorXd& p : partial) r += p;
+        report(5 + static_cast<int>(60 * g0 / std::max<Index>(n, 1)),
+               "影響係数 " + group_thousands(g0) + "/" + group_thousands(n));
+    }
+    A.diagonal().setConstant(-0.5);
+    const long wake_panels = model.wake ? static_cast<long>(model.wake->size()) : 0;
+    if (wake_panels > 0) {
+        report(68, "後流パネル " + group_thousands(wake_panels) + " 枚の影響を足しています…");
+        for (Index w = 0; w < wake_panels; ++w) {
+            check();
+            const VectorXd aw = influence_of_panel(*model.wake, w, g.collocation).first;
+            A.col(model.wake_upper[w]) += aw;
+            A.col(model.wake_lower[w]) -= aw;
+        }
+    }
+    report(80, "連立方程式を解いています…");
+    KatzPanelResult res;
+    VectorXd mu;
+    {
+        // The LU with its 1-norm estimate decides; the singular values are
+        // computed only when that estimate puts the 2-norm condition within
+        // a factor n of 1e12, so the switch at 1e12 stays exact.
+        Eigen::MatrixXd factors = A;
+        const DenseLu lu(factors, workers);
+        const double kappa1 = lu.singular() || lu.rcond() == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / lu.rcond();
+        res.condition_number = kappa1;
+        bool direct = true;
+        if (!std::isfinite(kappa1) || kappa1 * static_cast<double>(n) > 1e12) {
+            res.condition_number = n > 0 ? condition_number(A) : 0.0;
+            direct = std::isfinite(res.condition_number) && res.condition_number <= 1e12;
+        }
+        if (n == 0) {
+            mu = VectorXd(0);
+        } else if (direct && !lu.singular()) {
+            mu = lu.solve(r);
+        } else {
+            res.least_squares = true;
+            mu = least_squares(A, r, std::numeric_limits<double>::epsilon() * static_cast<double>(n)).x.col(0);
+        }
+    }
+    res.residual = (A * mu - r).norm();
+    report(88, "面上の速度と圧力を求めています…");
+    const Points v = tangential_speed(model, mu, vinf);
+    res.speed = v.rowwise().norm();
+    res.cp = (1.0 - v.rowwise().squaredNorm().array() / std::max(speed * speed, 1e-12)).matrix();
+    const double q = 0.5 * rho * speed * speed;
+    res.force.resize(n, 3);
+    Vec3 F = Vec3::Zero(), M = Vec3::Zero();
+    for (Index i = 0; i < n; ++i) {
+        const Vec3 f = (-res.cp[i] * q * g.area[i]) * row(g.n_hat, i);
+        res.force.row(i) = f.transpose();
+        F += f;
+        M += (row(g.collocation, i) - model.x_ref).cross(f);
+    }
+    const Vec3 s = vinf / std::max(vinf.norm(), 1e-12);
+    Vec3 lift_axis = s.cross(Vec3(0, 1, 0));
+    lift_axis /= std::max(lift_axis.norm(), 1e-12);
+    const Vec3 side_axis = lift_axis.cross(s);
+    const double Q = q * model.s_ref;
+    const TrefftzLoads loads = trefftz(model, mu, vinf, rho);
+    res.CL = F.dot(lift_axis) / Q;
+    res.CD = F.dot(s) / Q;
+    res.CY = F.dot(side_axis) / Q;
+    res.Cl = M[0] / (Q * model.b_ref);
+    res.Cm = M[1] / (Q * model.c_ref);
+    res.Cn = M[2] / (Q * model.b_ref);
+    res.lift_newton = F.dot(lift_axis);
+    res.drag_newton = F.dot(s);
+    res.mu = std::move(mu);
+    res.sigma = std::move(sigma);
+    res.patch = g.patch;
+    res.patch_names = g.patch_names;
+    res.collocation = g.collocation;
+    res.area = g.area;
+    res.surface_panels = static_cast<long>(n);
+    res.wake_panels = wake_panels;
+    res.excluded = model.excluded;
+    res.buried = model.buried;
+    res.circulation = loads.circulation;
+    res.strip_span = loads.strip_span;
+    res.strip_y = loads.strip_y;
+    res.strip_part = model.strip_part;
+    if (Q != 0.0) {
+        res.CL_circulation = loads.lift / Q;
+        res.CDi = loads.induced_drag / Q;
+    }
+    res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    report(100, "パネル法(Katz)の計算が終わりました");
+    return res;
+}
+
+// ---------------------------------------------------------------- entry
+
+KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& s,
+                     const KatzProgress& progress, const KatzCancel& is_cancelled) {
+    const PartMeshMap copy = parts;
+    KatzModel model = build_model(copy, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin,
+                                  s.wake_station_count);
+    KatzPanelResult result = solve(model, s.speed, s.alpha_deg, s.sideslip_deg, s.rho, progress, is_cancelled);
+    return KatzAnalysis{std::move(model), std::move(result)};
+}
+
+}  // namespace halvane::katz

@@ -1,0 +1,230 @@
+// The constant-strength source and doublet panel method with the internal
+// Dirichlet condition (Katz and Plotkin, "Low-Speed Aerodynamics", PROGRAM
+// No.14): panel geometry with its local frames, the outward turning of whole
+// parts, and the closed-form influence of one panel.
+//
+// Solver axes: x downstream, y span (right wing positive), z up; metres.
+// Geometric tolerances are absolute lengths. The influence kernel is kept
+// apart from the SUSCAP kernel on purpose: the two closed forms check each
+// other.
+#pragma once
+
+#include <Eigen/Core>
+
+#include <array>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
+#include "panel/suscap_geometry.h"
+
+namespace halvane::katz {
+
+using Eigen::Index;
+using Eigen::VectorXd;
+using suscap::Corners;  // rows of four corners: columns 3k..3k+2 are corner k
+using suscap::Points;
+using suscap::Vec3;
+using IndexArray = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 1>;
+
+// Length at or below which a vector counts as degenerate.
+inline constexpr double EPS = 1e-10;
+
+// One set of quadrilateral panels (the aircraft surface or a wake) with the
+// frame of each panel: chordwise, transverse and normal unit vectors
+// (c × t = n), area and collocation point (the mean of the corners).
+struct PanelGeometry {
+    Corners corners;
+    Points collocation;
+    Points c_hat;
+    Points t_hat;
+    Points n_hat;
+    VectorXd area;
+    IndexArray patch;
+    std::vector<std::string> patch_names;
+
+    Index size() const { return collocation.rows(); }
+};
+
+// The frames of every panel.
+struct PanelFrames {
+    Points c_hat;
+    Points t_hat;
+    Points n_hat;
+    VectorXd area;
+    Points collocation;
+};
+PanelFrames panel_frames(const Corners& corners);
+
+// Rows scaled to unit length; rows of length EPS or less become `fallback`.
+Points unit_rows(const Points& vectors, const Vec3& fallback);
+
+// Turns every part whose divergence-theorem volume is negative (all its
+// panels' corner orders reversed); returns the corners and the number of
+// panels turned.
+std::pair<Corners, Index> orient_outward(const Corners& corners, const IndexArray& patch);
+
+// A panel set: part 0 for every panel without `patch`; with `outward` the
+// parts are turned outward first.
+PanelGeometry make_geometry(const Corners& corners, const std::optional<IndexArray>& patch = std::nullopt,
+                            std::vector<std::string> patch_names = {}, bool outward = false);
+
+// Potential of a unit constant doublet (A, the signed solid angle over 4π,
+// +½ on the normal's side) and of a unit constant source (B) on panel
+// `index` of `source`, flattened into its own plane, at every target.
+std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, Index index, const Points& targets);
+
+// ---------------------------------------------------------------- model parts
+
+// The quadrilaterals whose centre lies inside a part other than their own
+// (odd number of crossings of a fixed ray with that part's triangles). The
+// part's triangles are taken in blocks of `chunk`; the marks do not depend on
+// it. Fails for a chunk of zero.
+std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
+                                Index chunk = 128);
+
+// The four neighbour tables of the surface panels, in slot order: front (−c),
+// back (+c), inner (−t), outer (+t); −1 where there is none.
+using NeighbourTables = std::array<IndexArray, 4>;
+
+// Neighbours across the mesh edges that exactly two panels share, each put
+// on the side of the panel's own frame that the centre-to-centre vector
+// points to most; of several in one slot the farthest wins.
+NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry& geometry);
+
+// The tables without the links that pass through a wake panel (both
+// directions of a cut link); the tables themselves without a wake.
+NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* wake, const NeighbourTables& tables);
+
+// ---------------------------------------------------------------- model
+
+// The panel model of an aircraft: the surface panels (buried ones removed,
+// normals outward), the wake panels of the wing, tail and fin sheets with the
+// trailing-edge panels of their strips, the neighbour tables, the
+// trailing-edge strips and reference values.
+struct KatzModel {
+    PanelGeometry surface;
+    std::optional<PanelGeometry> wake;
+    IndexArray wake_upper;
+    IndexArray wake_lower;
+    NeighbourTables neighbours;
+    std::vector<std::array<Vec3, 2>> strip_nodes;
+    IndexArray strip_upper;
+    IndexArray strip_lower;
+    std::vector<std::string> strip_part;
+    std::vector<Points> wake_lines;
+    std::vector<std::string> excluded;
+    long buried = 0;
+    double s_ref = 1.0;
+    double b_ref = 1.0;
+    double c_ref = 1.0;
+    Vec3 x_ref = Vec3::Zero();
+    std::string label;
+};
+
+// Builds the model of the selected parts with `wake_station_count` wake
+// panels (at least 1) per trailing-edge strip. Fails, naming it, for a
+// missing wing or tail part, and when no face is usable.
+KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
+                      bool include_tail = true, bool include_canopy = false, bool include_fin = false,
+                      double wake_station_count = 4);
+
+// ---------------------------------------------------------------- solution
+
+// Surface velocity of every panel: the tangential free stream plus the
+// differences of μ with the neighbours (central where both exist).
+Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& freestream);
+
+// Strip circulations (μ lower − μ upper), strip lengths, midpoint y, the
+// Kutta–Joukowski lift and the Trefftz-plane induced drag (N); NaN loads
+// without strips.
+struct TrefftzLoads {
+    VectorXd circulation;
+    VectorXd strip_span;
+    VectorXd strip_y;
+    double lift = 0.0;
+    double induced_drag = 0.0;
+};
+TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& freestream, double rho);
+
+// The solution of one flight condition.
+struct KatzPanelResult {
+    VectorXd cp;
+    VectorXd mu;
+    VectorXd sigma;
+    VectorXd speed;
+    Points force;
+    IndexArray patch;
+    std::vector<std::string> patch_names;
+    Points collocation;
+    VectorXd area;
+    double CL = 0.0;
+    double CD = 0.0;
+    double CY = 0.0;
+    double Cl = 0.0;  // moments about x_ref in solver axes
+    double Cm = 0.0;
+    double Cn = 0.0;
+    double lift_newton = 0.0;
+    double drag_newton = 0.0;
+    long surface_panels = 0;
+    long wake_panels = 0;
+    // The 2-norm condition number when the solve needed it (the 1-norm
+    // estimate put it within a factor n of 1e12), else the 1-norm estimate.
+    double condition_number = 0.0;
+    double residual = 0.0;
+    bool least_squares = false;  // solved by the minimum-norm least squares
+    std::vector<std::string> excluded;
+    long buried = 0;
+    VectorXd circulation;
+    VectorXd strip_span;
+    VectorXd strip_y;
+    std::vector<std::string> strip_part;
+    double CL_circulation = std::numeric_limits<double>::quiet_NaN();
+    double CDi = std::numeric_limits<double>::quiet_NaN();
+    double seconds = 0.0;
+};
+
+using KatzProgress = std::function<void(int percent, const std::string& message)>;
+using KatzCancel = std::function<bool()>;
+
+// Sources σ = n·V∞, the doublet system with the Kutta condition folded into
+// the trailing-edge columns, its solution (LU, or least squares when the
+// 2-norm condition exceeds 1e12), surface pressures, forces and the
+// circulation loads. A true cancel test stops with Cancelled
+// "パネル法(Katz)を停止しました". `workers` 0: max_workers().
+// Memory is checked before the matrices are made: more than `memory_limit`
+// (default: what the system has available) fails with ModelTooLarge.
+KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,
+                      double rho = 1.225, const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {},
+                      int workers = 0, std::optional<std::uint64_t> memory_limit = std::nullopt);
+
+// ---------------------------------------------------------------- entry
+
+struct KatzSettings {
+    double alpha_deg = 4.0;
+    double sideslip_deg = 0.0;
+    double speed = 12.0;
+    double rho = 1.225;
+    bool include_body = true;
+    bool include_tail = true;
+    bool include_canopy = false;
+    bool include_fin = false;
+    double wake_station_count = 4;
+};
+
+// The model and the result computed from it.
+struct KatzAnalysis {
+    KatzModel model;
+    KatzPanelResult result;
+};
+
+// Builds the model of a copy of the parts and solves it.
+KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& settings = {},
+                     const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {});
+
+}  // namespace halvane::katz

@@ -1,0 +1,139 @@
+// The aircraft adapter of the SUSCAP panel method: the selected parts and
+// faces of the airframe's part mesh map become a solver model in the solver
+// frame (x downstream, y span, z up) with straight initial wakes behind the
+// main wing, the horizontal tail and the fin; `analyze` solves one flight
+// condition. A modelling point (X span, Y up, Z aft) becomes (Z, X, Y).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "aircraft/panel_export.h"
+#include "geometry3d/part_mesh.h"
+#include "panel/suscap_solver.h"
+
+namespace halvane::panel_method {
+
+using suscap::IndexArray;
+using suscap::Model;
+using suscap::Points;
+using suscap::Wake;
+
+// The lifting parts, in this order.
+inline const std::vector<std::string>& lifting_parts() {
+    static const std::vector<std::string> names{"wing_right", "wing_left", "tail_right", "tail_left", "fin"};
+    return names;
+}
+
+// Modelling-frame vertices as solver-frame points: columns (Z, X, Y).
+Points solver_coordinates(const MeshVertices& vertices);
+
+// The parts that take part: never "prop_…" or "pilot_…"; "fuselage" with
+// the body, "canopy" with the canopy, "fin" with tail and fin, "tail_…"
+// with the tail; everything else always.
+aircraft::PartPredicate part_filter(bool include_body, bool include_tail, bool include_canopy, bool include_fin);
+
+// Leaves out the caps (triangles) of the lifting parts and the blunt
+// trailing-edge base quad of every strip of them.
+aircraft::FacePredicate aerodynamic_face_filter(const PartMeshMap& parts);
+
+// Source triple (part, face kind, index) → row of the merged surface.
+using FaceKey = std::tuple<std::string, std::string, long long>;
+using FaceLookup = std::map<FaceKey, std::int64_t>;
+FaceLookup face_lookup(const aircraft::SurfacePanels& surface);
+
+// The trailing edge of one lifting part, root to tip, in the solver frame.
+struct TrailingEdge {
+    Points nodes;       // S+1 trailing-edge points (mid base)
+    IndexArray upper;   // S upper trailing panels (surface rows)
+    IndexArray lower;   // S lower trailing panels
+};
+
+// Nothing when the part has no quads, a ring of fewer than 8 points or not
+// a whole number of strips. Fails, naming it, when the part is missing or a
+// trailing panel is not in the surface.
+std::optional<TrailingEdge> trailing_edge(const PartMeshMap& parts, const std::string& part_name,
+                                          const FaceLookup& lookup);
+
+// The trailing edges of a left and a right half joined at the root: from the
+// left tip through the root (one node) to the right tip; nothing when either
+// half has none.
+std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const std::string& left_name,
+                                                 const std::string& right_name, const FaceLookup& lookup);
+
+// A straight wake along +x from the trailing-edge nodes.
+Wake make_wake(const Points& nodes, const IndexArray& upper, const IndexArray& lower, double length,
+               long station_count, const std::string& wake_name);
+
+// One wake from the left tip across the root to the right tip; nothing when
+// either half has no trailing edge.
+std::optional<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
+                                     const std::string& right_name, const FaceLookup& lookup, double length,
+                                     long station_count, const std::string& wake_name);
+std::optional<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,
+                                   double length, long station_count, const std::string& wake_name);
+
+struct PartSwitches {
+    bool include_body = true;
+    bool include_tail = true;
+    bool include_canopy = false;
+    bool include_fin = false;
+};
+
+struct BuiltModel {
+    Model model;
+    std::vector<std::string> excluded;  // the parts the part filter rejected, in map order
+};
+
+// The solver model of the selected parts with its wakes and reference
+// values. Fails with InvalidValue for a wing area of zero or less.
+BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
+                       const PartSwitches& switches = {}, long wake_station_count = 8);
+
+// One flight condition.
+struct PanelAnalysisSettings {
+    double alpha_deg = 4.0;
+    double sideslip_deg = 0.0;
+    double speed = 12.0;
+    double rho = 1.225;
+    double mach = 0.035;
+    long wake_iterations = 0;
+    PartSwitches parts;
+    std::string velocity_method = "gradient";
+    long wake_station_count = 8;
+};
+
+// The result of one aircraft panel analysis. It owns the solved model; its
+// wakes are the solver's (relaxed) wakes in the solver frame.
+struct PanelAnalysisResult {
+    suscap::Result result;
+    Model model;
+    double pressure_lift = 0.0;
+    // Lift coefficient of the wake circulation, signed (the wakes run from
+    // the left tip to the right tip); NaN without a wake.
+    double circulation_lift = 0.0;
+    double induced_drag = 0.0;       // Trefftz plane; NaN without a wake
+    double dynamic_pressure = 0.0;   // Pa
+    double lift_newton = 0.0;
+    double induced_drag_newton = 0.0;  // NaN without a wake
+    long source_panels = 0;
+    long wake_panels = 0;
+    std::vector<std::string> excluded_parts;
+    double alpha_deg = 0.0;  // the run's own condition
+    double sideslip_deg = 0.0;
+};
+
+// Builds the model of copies of the inputs and solves it with wake
+// relaxation 0.45 and slope limit 0.5. `cancel` is asked during the assembly
+// and between passes (Cancelled "パネル法解析を停止しました").
+PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
+                            const PanelAnalysisSettings& settings = {}, const std::function<bool()>& cancel = {},
+                            const suscap::SuscapOptions& options = {});
+
+}  // namespace halvane::panel_method

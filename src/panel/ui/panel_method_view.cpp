@@ -1,0 +1,447 @@
+#include "panel/ui/panel_method_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+#include "aircraft/ui/aircraft_view.h"
+#include "common/atomic_file.h"
+#include "common/number_text.h"
+#include "wing/ui/span_loading_method_kit.h"
+
+namespace halvane::panel_ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+// Fixed point in the C locale; NaN as "nan".
+std::string fixed(double v, int decimals) { return format_real(v, decimals, 'f'); }
+// The same, right-aligned in 11 characters.
+std::string fmt11(int decimals, double v) {
+    const std::string s = fixed(v, decimals);
+    return s.size() < 11 ? std::string(11 - s.size(), ' ') + s : s;
+}
+
+long wake_panel_count(const suscap::Model& model) {
+    long n = 0;
+    for (const suscap::Wake& w : model.wakes) n += (w.lines.n_lines() - 1) * (w.lines.n_nodes() - 1);
+    return n;
+}
+
+}  // namespace
+
+PanelTargetPtr view_target(AircraftGLWidget* view) {
+    if (!view) return nullptr;
+    auto t = std::make_shared<PanelTarget>();
+    t->owner = view;
+    QPointer<AircraftGLWidget> v(view);
+    t->airframe = [v]() -> const aircraft::AircraftSpec* { return v ? &v->airframe : nullptr; };
+    t->parts = [v]() -> const PartMeshMap* { return v ? &v->parts : nullptr; };
+    return t;
+}
+
+// ---------------------------------------------------------------- worker
+
+PanelMethodThread::PanelMethodThread(PartMeshMap parts, aircraft::AircraftSpec airframe,
+                                     panel_method::PanelAnalysisSettings settings, QObject* parent)
+    : QThread(parent), parts_(std::move(parts)), airframe_(std::move(airframe)), settings_(std::move(settings)) {}
+
+void PanelMethodThread::run() {
+    try {
+        emit advanced(8, QStringLiteral("CSV・STLと共通の四辺形座標を読み込んでいます…"));
+        if (isInterruptionRequested()) throw Cancelled(STOPPED);
+        emit advanced(22, QStringLiteral("後縁Kutta条件と後流渦面を生成しています…"));
+        emit advanced(30, QStringLiteral("影響係数行列と連立方程式を計算しています…"));
+        auto output = std::make_shared<const panel_method::PanelAnalysisResult>(
+            panel_method::analyze(parts_, airframe_, settings_, [this] { return isInterruptionRequested(); }));
+        if (isInterruptionRequested()) throw Cancelled(STOPPED);
+        emit advanced(96, QStringLiteral("圧力係数・循環揚力・Trefftz誘導抗力を集計しています…"));
+        emit completed(output);
+    } catch (const std::exception& e) {
+        emit failed(QString::fromUtf8(e.what()));
+    } catch (...) {
+        emit failed(QStringLiteral("パネル法解析で予期しないエラーが発生しました"));
+    }
+}
+
+// ---------------------------------------------------------------- tab
+
+PanelMethodPanel::PanelMethodPanel(QWidget* parent) : QWidget(parent) {
+    qRegisterMetaType<OutputPtr>();
+    choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
+        return QFileDialog::getSaveFileName(p, caption, proposed, filter);
+    };
+    warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+
+    preview = new PanelModelPreview;
+    alpha = wing::double_box(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
+    sideslip = wing::double_box(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
+    speed = wing::double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
+    rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
+    mach = wing::double_box(0.035, 0.0, 0.85, QString(), 3, 0.01);
+    wake_iterations = wing::integer_box(0, 0, 3, 1);
+    wake_stations = wing::integer_box(8, 4, 16, 1);
+    velocity_method = new QComboBox;
+    velocity_method->addItem(QStringLiteral("表面ポテンシャル勾配（推奨）"), QStringLiteral("gradient"));
+    velocity_method->addItem(QStringLiteral("速度影響係数（論文 式10～13）"), QStringLiteral("influence"));
+    include_body = new QCheckBox(QStringLiteral("胴体"));
+    include_tail = new QCheckBox(QStringLiteral("水平尾翼"));
+    include_fin = new QCheckBox(QStringLiteral("垂直尾翼"));
+    include_canopy = new QCheckBox(QStringLiteral("キャノピー"));
+    include_body->setToolTip(QStringLiteral("翼根と胴体の表示メッシュが重なるため干渉解析は試験機能です"));
+    include_fin->setToolTip(QStringLiteral("横滑り解析用。翼胴交差部のCp特異値が増える場合があります"));
+    include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
+    airframe_label = new QLabel(QStringLiteral("機体未選択"));
+    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    run_button = new QPushButton(QStringLiteral("現在の機体をパネル法解析"));
+    cancel_button = new QPushButton(QStringLiteral("停止"));
+    cancel_button->setEnabled(false);
+    progress_label = new QLabel(QStringLiteral("解析待機中 — 入力座標はCSV／STL出力と共通"));
+    progress_label->setWordWrap(true);
+    progress_bar = new QProgressBar;
+    progress_bar->setRange(0, 100);
+    progress_bar->setValue(0);
+    progress_bar->setMinimumWidth(150);
+    result_text = new QPlainTextEdit;
+    result_text->setReadOnly(true);
+    result_text->setMaximumHeight(172);
+    result_text->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;"));
+    patch_table = new QTableWidget(0, 7);
+    patch_table->setHorizontalHeaderLabels({QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("CX"),
+                                            QStringLiteral("CZ"), QStringLiteral("CL圧力"), QStringLiteral("Cm"),
+                                            QStringLiteral("Cp最小")});
+    patch_table->verticalHeader()->setVisible(false);
+    patch_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    patch_table->setMaximumHeight(155);
+    patch_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 7; ++c) patch_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    plot = new CpDistributionPlot;
+    export_button = new QPushButton(QStringLiteral("Cp・パネル結果CSV保存…"));
+    export_button->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 6, 5, 5);
+    layout->setSpacing(6);
+    auto* description = new QLabel(
+        QStringLiteral("SUSCAP（NAL SP-3）四辺形一定要素パネル法です。\n"
+                       "ファイルメニューのパネルCSV／STLと同じ機体表面座標を入力し、Morino型ポテンシャル法、Kutta条件、"
+                       "後流渦面、Prandtl–Glauert補正を計算します。"));
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    auto* group = new QGroupBox(QStringLiteral("パネル法解析条件"));
+    auto* group_row = new QHBoxLayout(group);
+    auto* form_host = new QWidget;
+    auto* form = new QFormLayout(form_host);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addRow(QStringLiteral("迎角:"), alpha);
+    form->addRow(QStringLiteral("横滑り角:"), sideslip);
+    form->addRow(QStringLiteral("速度:"), speed);
+    form->addRow(QStringLiteral("空気密度:"), rho);
+    form->addRow(QStringLiteral("Mach数:"), mach);
+    form->addRow(QStringLiteral("後流更新回数:"), wake_iterations);
+    form->addRow(QStringLiteral("後流ステーション数:"), wake_stations);
+    form->addRow(QStringLiteral("表面速度:"), velocity_method);
+    group_row->addWidget(form_host, 3);
+    group_row->addWidget(preview, 4);
+    layout->addWidget(group);
+    auto* parts_row = new QHBoxLayout;
+    parts_row->addWidget(new QLabel(QStringLiteral("解析部品: 主翼 +")));
+    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) parts_row->addWidget(box);
+    parts_row->addStretch();
+    layout->addLayout(parts_row);
+    auto* run_row = new QHBoxLayout;
+    run_row->addWidget(airframe_label, 1);
+    run_row->addWidget(run_button);
+    run_row->addWidget(cancel_button);
+    layout->addLayout(run_row);
+    auto* progress_row = new QHBoxLayout;
+    progress_row->addWidget(progress_label, 1);
+    progress_row->addWidget(progress_bar);
+    layout->addLayout(progress_row);
+    layout->addWidget(result_text);
+    layout->addWidget(patch_table);
+    layout->addWidget(plot, 1);
+    auto* export_row = new QHBoxLayout;
+    export_row->addStretch();
+    export_row->addWidget(export_button);
+    layout->addLayout(export_row);
+
+    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) {
+        connect(box, &QCheckBox::toggled, this, [this] { refresh_preview(); });
+    }
+    connect(wake_stations, &QSpinBox::valueChanged, this, [this] { refresh_preview(); });
+    connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_results(); });
+}
+
+PanelMethodPanel::~PanelMethodPanel() {
+    if (worker_) {
+        // The thread must end before its object goes with this widget; its
+        // result has nowhere to go.
+        worker_->disconnect(this);
+        worker_->requestInterruption();
+        worker_->wait();
+    }
+}
+
+void PanelMethodPanel::set_target(PanelTargetPtr target) {
+    target_ = std::move(target);
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    run_button->setEnabled(airframe != nullptr && worker_ == nullptr);
+    if (!airframe) {
+        airframe_label->setText(QStringLiteral("機体未選択"));
+        refresh_preview();
+        return;
+    }
+    const bool canopy = airframe->has_canopy;
+    include_canopy->setEnabled(canopy);
+    if (!canopy) {
+        include_canopy->setChecked(false);
+        include_canopy->setToolTip(QStringLiteral("この機体にはキャノピーがありません"));
+    } else {
+        include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
+    }
+    const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
+    airframe_label->setText(q(kind + "  " + wing::airframe_line(*airframe)));
+    refresh_preview();
+}
+
+panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
+    panel_method::PanelAnalysisSettings s;
+    s.alpha_deg = alpha->value();
+    s.sideslip_deg = sideslip->value();
+    s.speed = speed->value();
+    s.rho = rho->value();
+    s.mach = mach->value();
+    s.wake_iterations = wake_iterations->value();
+    s.wake_station_count = wake_stations->value();
+    s.velocity_method = velocity_method->currentData().toString().toStdString();
+    s.parts.include_body = include_body->isChecked();
+    s.parts.include_tail = include_tail->isChecked();
+    s.parts.include_fin = include_fin->isChecked();
+    s.parts.include_canopy = include_canopy->isChecked();
+    return s;
+}
+
+void PanelMethodPanel::refresh_preview() {
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    const PartMeshMap* parts = target_ ? target_->parts_now() : nullptr;
+    if (!airframe || !parts) {
+        preview->clear(QStringLiteral("機体を選ぶと表示します"));
+        return;
+    }
+    try {
+        const panel_method::PanelAnalysisSettings s = settings();
+        auto built = panel_method::build_model(*parts, *airframe, s.parts, s.wake_station_count);
+        auto model = std::make_shared<const suscap::Model>(std::move(built.model));
+        const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
+                               group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
+                               std::to_string(s.wake_station_count) + ")");
+        preview->set_model(std::move(model), std::nullopt, note);
+    } catch (const std::exception& e) {
+        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PanelMethodPanel::run_analysis() {
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    const PartMeshMap* parts = target_ ? target_->parts_now() : nullptr;
+    if (!airframe || !parts || worker_) return;
+    last_output_.reset();
+    export_button->setEnabled(false);
+    plot->set_output(nullptr);
+    patch_table->setRowCount(0);
+    result_text->setPlainText(QStringLiteral("SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…"));
+    run_button->setEnabled(false);
+    cancel_button->setEnabled(true);
+    progress_bar->setValue(1);
+    progress_bar->setFormat(QStringLiteral("%p %"));
+    run_signature_ = aircraft::airframe_signature(*airframe);
+    worker_ = new PanelMethodThread(*parts, *airframe, settings(), this);
+    connect(worker_, &PanelMethodThread::advanced, this, &PanelMethodPanel::progress);
+    connect(worker_, &PanelMethodThread::completed, this, &PanelMethodPanel::completed);
+    connect(worker_, &PanelMethodThread::failed, this, &PanelMethodPanel::failed);
+    connect(worker_, &QThread::finished, this, &PanelMethodPanel::finished);
+    worker_->start();
+}
+
+void PanelMethodPanel::cancel_analysis() {
+    if (!worker_) return;
+    worker_->requestInterruption();
+    cancel_button->setEnabled(false);
+    progress_label->setText(QStringLiteral("停止要求済み — 現在の行列演算終了後に停止します…"));
+}
+
+void PanelMethodPanel::progress(int value, const QString& message) {
+    progress_bar->setValue(value);
+    progress_label->setText(message);
+}
+
+QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult& o) {
+    const double ratio = std::abs(o.circulation_lift) > 1e-12 ? o.pressure_lift / o.circulation_lift : std::nan("");
+    std::string excluded;
+    for (const std::string& name : o.excluded_parts) excluded += (excluded.empty() ? "" : ", ") + name;
+    if (excluded.empty()) excluded = "なし";
+    const Eigen::VectorXd& cp = o.result.cp;
+    const bool any_nan = cp.size() == 0 || cp.hasNaN();
+    const double cp_min = any_nan ? std::nan("") : cp.minCoeff();
+    const double cp_max = any_nan ? std::nan("") : cp.maxCoeff();
+    const std::string text =
+        "SUSCAP / Morino型 四辺形一定要素パネル法\n"
+        "物体パネル " + group_thousands(o.source_panels) + "  後流パネル " + group_thousands(o.wake_panels) +
+        "  計算時間 " + fixed(o.result.seconds, 2) + " s\n"
+        "CL 循環（主値） " + fmt11(6, o.circulation_lift) + "   CL 圧力積分 " + fmt11(6, o.pressure_lift) + "\n"
+        "圧力CL/循環CL   " + fmt11(5, ratio) + "   CDi Trefftz " + fmt11(7, o.induced_drag) + "\n"
+        "揚力 " + fmt11(2, o.lift_newton) + " N   誘導抗力 " + fmt11(3, o.induced_drag_newton) + " N\n"
+        "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  境界条件残差 " +
+        format_real(o.result.bc_residual, 3, 'e') + "\n"
+        "Cp min/max " + fixed(cp_min, 4) + " / " + fixed(cp_max, 4) + "   解析除外: " + excluded + "\n"
+        "注: 現在の表示メッシュは前縁・接合部が粗いため、揚力は後流循環値を採用します。";
+    return q(text);
+}
+
+void PanelMethodPanel::completed(OutputPtr output) {
+    if (!output) return;
+    last_output_ = output;
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    const bool stale = !airframe || !run_signature_ || aircraft::airframe_signature(*airframe) != *run_signature_;
+    QString text = result_summary(*output);
+    if (stale) text = q(STALE_NOTE) + QStringLiteral("\n") + text;
+    result_text->setPlainText(text);
+    populate_patches(*output);
+    plot->set_output(output);
+    if (!stale) show_result_on_preview(output);
+    export_button->setEnabled(true);
+    progress_bar->setValue(100);
+    progress_bar->setFormat(QStringLiteral("完了 100 %"));
+    progress_label->setText(QStringLiteral("パネル法解析完了"));
+    if (!stale) publish_overlay(*output);
+}
+
+void PanelMethodPanel::populate_patches(const panel_method::PanelAnalysisResult& o) {
+    // The run's own angle of attack, not the box's value now.
+    const double a = o.alpha_deg * suscap::DEG;
+    const suscap::PanelSet& s = o.model.surface;
+    const auto& names = s.patch_names();
+    patch_table->setRowCount(static_cast<int>(names.size()));
+    for (size_t k = 0; k < names.size(); ++k) {
+        long count = 0;
+        double cp_min = std::numeric_limits<double>::infinity();
+        for (Eigen::Index i = 0; i < s.n(); ++i) {
+            if (s.patch()[i] != static_cast<std::int64_t>(k)) continue;
+            ++count;
+            if (i < o.result.cp.size()) cp_min = std::isnan(o.result.cp[i]) || std::isnan(cp_min) ? std::nan("")
+                                                                                                   : std::min(cp_min, o.result.cp[i]);
+        }
+        suscap::PatchForces f;
+        if (auto it = o.result.patch_forces.find(names[k]); it != o.result.patch_forces.end()) f = it->second;
+        const double cl = -f.cf[0] * std::sin(a) + f.cf[2] * std::cos(a);
+        const std::string cells[7] = {names[k],         group_thousands(count), fixed(f.cf[0], 6),
+                                      fixed(f.cf[2], 6), fixed(cl, 6),   fixed(f.cm[1], 6),
+                                      count ? fixed(cp_min, 4) : std::string("nan")};
+        for (int c = 0; c < 7; ++c) patch_table->setItem(static_cast<int>(k), c, new QTableWidgetItem(q(cells[c])));
+    }
+}
+
+void PanelMethodPanel::show_result_on_preview(const OutputPtr& output) {
+    ModelPtr model(output, &output->model);
+    const QString note = q("Cp 分布 — 物体パネル " + group_thousands(output->model.n_panels()) + " / 後流パネル " +
+                           group_thousands(wake_panel_count(output->model)));
+    preview->set_model(std::move(model), output->result.cp, note);
+}
+
+wing::AnalysisOverlay PanelMethodPanel::make_overlay(const panel_method::PanelAnalysisResult& o) {
+    wing::AnalysisOverlay overlay;
+    overlay.label = "パネル法 (SUSCAP) Cp・後流";
+    overlay.method = "panel";
+    for (const suscap::Wake& w : o.model.wakes) {
+        for (Eigen::Index i = 0; i < w.lines.n_lines(); ++i) {
+            wing::Points3 line(w.lines.n_nodes(), 3);
+            for (Eigen::Index j = 0; j < w.lines.n_nodes(); ++j) {
+                line.row(j) = wing::aircraft_axes(w.lines.node(i, j)).transpose();
+            }
+            overlay.wake_lines.push_back(std::move(line));
+        }
+    }
+    overlay.summary = "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
+    overlay.details = {{"物体パネル", group_thousands(o.source_panels)},
+                       {"後流パネル", group_thousands(o.wake_panels)},
+                       {"CL (循環)", fixed(o.circulation_lift, 5)},
+                       {"CDi (Trefftz)", fixed(o.induced_drag, 6)}};
+    if (auto data = wing::surface_cp_data(o.model.surface.corners(), o.result.cp)) data->apply_to(overlay);
+    return overlay;
+}
+
+void PanelMethodPanel::publish_overlay(const panel_method::PanelAnalysisResult& output) {
+    if (!overlay_callback) return;
+    overlay_callback(std::make_shared<const wing::AnalysisOverlay>(make_overlay(output)));
+}
+
+void PanelMethodPanel::failed(const QString& message) {
+    result_text->setPlainText(QStringLiteral("パネル法解析エラー:\n") + message);
+    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+    progress_label->setText(QStringLiteral("パネル法解析を完了できませんでした"));
+}
+
+void PanelMethodPanel::finished() {
+    if (worker_) worker_->deleteLater();
+    worker_ = nullptr;
+    run_signature_.reset();
+    run_button->setEnabled(target_airframe() != nullptr);
+    cancel_button->setEnabled(false);
+}
+
+std::string PanelMethodPanel::panel_csv(const panel_method::PanelAnalysisResult& o) {
+    const suscap::PanelSet& s = o.model.surface;
+    std::string text = "x_flow_m,y_span_m,z_up_m,nx,ny,nz,area_m2,Cp,patch_id\n";
+    auto e18 = [](double v) { return format_real(v, 18, 'e'); };
+    for (Eigen::Index i = 0; i < s.n(); ++i) {
+        const double values[9] = {s.centroid()(i, 0), s.centroid()(i, 1), s.centroid()(i, 2),
+                                  s.normal()(i, 0),   s.normal()(i, 1),   s.normal()(i, 2),
+                                  s.area()[i],        i < o.result.cp.size() ? o.result.cp[i] : std::nan(""),
+                                  static_cast<double>(s.patch()[i])};
+        for (int c = 0; c < 9; ++c) {
+            if (c) text += ',';
+            text += e18(values[c]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+void PanelMethodPanel::export_results() {
+    if (!last_output_) return;
+    QString path = choose_save_path(this, QStringLiteral("パネル法Cp結果をCSV保存"), QStringLiteral("panel_method_cp.csv"),
+                                    QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (!path.toLower().endsWith(QStringLiteral(".csv"))) path += QStringLiteral(".csv");
+    try {
+        save_file(std::filesystem::path(path.toStdString()), panel_csv(*last_output_));
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("CSV出力エラー"),
+             QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
+        return;
+    }
+    progress_label->setText(QStringLiteral("Cp・パネル結果を保存しました: ") + path);
+}
+
+}  // namespace halvane::panel_ui

@@ -1,0 +1,87 @@
+// What the rotor analysis of the propeller on screen needs around the local
+// momentum solver (propeller/rotor_lmt.h): the lift line of the airfoils
+// assigned along the blade (slope and zero-lift angle from the catalogue's
+// stored polars), the chord and pitch handed to the solver, the hover and
+// forward-flight results with the report lines, and the distribution CSV.
+#pragma once
+
+#include <Eigen/Core>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "propeller/geometry.h"
+#include "propeller/rotor_lmt.h"
+
+namespace halvane::rotor_analysis {
+
+using Eigen::VectorXd;
+
+// (r/R, airfoil id) of every station-table row whose airfoil (its own, or
+// the nearest assigned one towards the root, or the propeller's) has stored
+// polars.
+std::vector<std::pair<double, int64_t>> foil_stations(const geometry::PropellerSpec& spec);
+
+// Lift slope (1/rad) and zero-lift angle (rad) over r/R, linear between the
+// stations and held beyond them.
+struct FoilCurve {
+    std::vector<std::pair<double, int64_t>> stations;
+    VectorXd x, a, alpha0;
+    std::pair<VectorXd, VectorXd> operator()(const VectorXd& at) const;
+};
+
+// Nothing when no station has a usable lift line.
+std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec);
+
+// The airfoil-data label: one line per station, or the not-assigned text.
+std::string foil_info_text(const std::optional<FoilCurve>& curve);
+
+// Chord (m) and pitch (rad, from the zero-lift line when a curve is given)
+// for the solver: the constant representative values, or the model's
+// distributions stretched to `radius` with the pitch shifted to pitch_deg at
+// 0.75 R.
+std::pair<rotor_lmt::RadialInput, rotor_lmt::RadialInput> radial_inputs(const geometry::PropellerSpec& spec,
+                                                                        bool use_model, double radius, double chord,
+                                                                        double pitch_deg,
+                                                                        const std::optional<FoilCurve>& curve);
+
+// The whole-rotor outcome of one calculation.
+struct RotorOutcome {
+    std::string head;  // "ホバリング" or "前進飛行 1方位角"
+    VectorXd x, lift, v_self, v_prior;
+    double thrust = 0.0, torque = 0.0, ct = 0.0, cp = 0.0;
+    std::vector<std::string> lines;  // the mode's own report lines
+};
+
+// Hover with decay rate C: the march, and its lines (convergence, C, the
+// three-blade equivalent, the passage time, the mean induced velocity ("—"
+// for negative thrust), the ideal induced power T^1.5/sqrt(2ρA) and the
+// figure of merit, with a warning above 1).
+RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay);
+// One passage at azimuth_deg in forward flight, all blades alike.
+RotorOutcome forward(const rotor_lmt::RotorLMT& lmt, double azimuth_deg, double speed, double shaft_deg,
+                     double prior_wake);
+
+// The report's condition lines as the dialog writes them.
+struct ReportConditions {
+    double radius = 0.0;
+    int blades = 0;
+    double rpm = 0.0;
+    std::string blade_source;            // the chosen blade-data item
+    std::optional<double> foil_slope;    // when the airfoil data were used
+    double pitch_deg = 0.0;
+    double cutout = 0.0;
+};
+std::string report_text(const RotorOutcome& outcome, const ReportConditions& c);
+// "T = … N / Q = … N·m / P = … W / CT = …"
+std::string status_text(const RotorOutcome& outcome, double omega);
+
+// The four distributions: BOM, CR LF, "%.6g". Written through the saving
+// helper.
+std::string distribution_csv(const RotorOutcome& outcome);
+void write_distribution_csv(const std::filesystem::path& path, const RotorOutcome& outcome);
+
+}  // namespace halvane::rotor_analysis

@@ -1,0 +1,218 @@
+#include "propeller/rotor_lmt.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "common/errors.h"
+
+namespace halvane::rotor_lmt {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+VectorXd spread(const VectorXd& values, Eigen::Index n, const char* what) {
+    if (values.size() == 1) return VectorXd::Constant(n, values[0]);
+    if (values.size() == n) return values;
+    throw InvalidValue(std::string(what) + " must have 1 or " + std::to_string(n) + " values");
+}
+
+double trapezoid(const VectorXd& y, const VectorXd& r) {
+    double sum = 0.0;
+    for (Eigen::Index i = 1; i < r.size(); ++i) sum += 0.5 * (y[i] + y[i - 1]) * (r[i] - r[i - 1]);
+    return sum;
+}
+
+}  // namespace
+
+VectorXd RadialInput::at(const VectorXd& x) const { return spread(_f(x), x.size(), "radial input"); }
+
+RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
+                             RadialInput lift_curve_slope, double root_cutout, int divisions, double density)
+    : radius(radius),
+      blades(blades),
+      omega(omega),
+      chord(std::move(chord)),
+      pitch(std::move(pitch)),
+      lift_curve_slope(std::move(lift_curve_slope)),
+      root_cutout(root_cutout),
+      divisions(divisions),
+      density(density) {
+    if (!(radius > 0.0) || blades < 1 || !(omega > 0.0))
+        throw InvalidValue("radius, blades and omega must be positive");
+    if (!(root_cutout >= 0.0 && root_cutout < 1.0)) throw InvalidValue("root_cutout must be in [0,1)");
+    if (divisions < 2 || !(density > 0.0)) throw InvalidValue("divisions >= 2 and positive density required");
+}
+
+Json HoverResult::as_dict() const {
+    auto list = [](const VectorXd& v) { return Json(std::vector<double>(v.data(), v.data() + v.size())); };
+    Json out = Json::object();
+    out["x"] = list(x);
+    out["lift_per_span"] = list(lift_per_span);
+    out["self_downwash"] = list(self_downwash);
+    out["prior_wake"] = list(prior_wake);
+    out["thrust"] = thrust;
+    out["torque"] = torque;
+    out["thrust_coefficient"] = thrust_coefficient;
+    out["power_coefficient"] = power_coefficient;
+    out["iterations"] = iterations;
+    out["converged"] = converged;
+    return out;
+}
+
+RotorLMT::RotorLMT(RotorGeometry geometry) : _geometry(std::move(geometry)) {
+    const int n = _geometry.divisions;
+    const double x0 = _geometry.root_cutout;
+    const double h = (1.0 - x0) / n;
+    _boundaries.resize(n + 1);
+    for (int i = 0; i <= n; ++i) _boundaries[i] = x0 + i * h;
+    _boundaries[n] = 1.0;
+    _x = (_boundaries.head(n) + _boundaries.tail(n)) / 2.0;
+    _x_start = _boundaries.head(n);
+    _basis_span = _geometry.radius * (1.0 - _x_start.array()).matrix();
+}
+
+Eigen::MatrixXd RotorLMT::basis_shape() const {
+    const Eigen::Index n = _x.size();
+    Eigen::MatrixXd s = Eigen::MatrixXd::Zero(n, n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index k = 0; k < n; ++k) {
+            const double eta = (2.0 * _x[i] - 1.0 - _x_start[k]) / (1.0 - _x_start[k]);
+            if (std::abs(eta) <= 1.0) s(i, k) = std::sqrt(std::max(0.0, 1.0 - eta * eta));
+        }
+    }
+    return s;
+}
+
+BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double shaft_angle,
+                                    const VectorXd& prior_wake, const std::optional<VectorXd>& normal_velocity) const {
+    const Eigen::Index n = _x.size();
+    const RotorGeometry& g = _geometry;
+    const VectorXd u = (forward_speed * std::sin(azimuth) + g.omega * g.radius * _x.array()).matrix();
+    const VectorXd w = spread(prior_wake, n, "prior_wake");
+    const VectorXd vn = normal_velocity ? spread(*normal_velocity, n, "normal_velocity")
+                                        : VectorXd::Constant(n, forward_speed * std::sin(shaft_angle));
+    const VectorXd c = g.chord.at(_x);
+    const VectorXd theta = g.pitch.at(_x);
+    VectorXd a = g.lift_curve_slope.at(_x);
+    if ((c.array() <= 0.0).any() || (a.array() < 0.0).any())
+        throw InvalidValue("chord positive and lift-curve slope non-negative required");
+    for (Eigen::Index j = 0; j < n; ++j)
+        if (u[j] <= 0.0) a[j] = 0.0;
+
+    const Eigen::MatrixXd s = basis_shape();
+    const VectorXd& span = _basis_span;
+    VectorXd dv = VectorXd::Zero(n);
+    VectorXd residuals = VectorXd::Zero(n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        if (u[j] <= 0.0) continue;
+        double known = 0.0, covered = 0.0;
+        for (Eigen::Index k = 0; k < j; ++k) {
+            known += dv[k];
+            covered += 2.0 * span[k] * u[j] * s(j, k) * dv[k];
+        }
+        const double aero = 0.5 * u[j] * c[j] * a[j];
+        const double rhs = 0.5 * u[j] * u[j] * c[j] * a[j] * theta[j] - aero * (vn[j] + w[j] + known) - covered;
+        const double momentum = 2.0 * span[j] * u[j] * s(j, j);
+        const double denominator = momentum + aero;
+        dv[j] = denominator != 0.0 ? rhs / denominator : 0.0;
+        const double left = 0.5 * u[j] * u[j] * c[j] * a[j] * (theta[j] - (vn[j] + w[j] + known + dv[j]) / u[j]);
+        const double right = covered + momentum * dv[j];
+        residuals[j] = left - right;
+    }
+
+    BladeSolution out;
+    out.azimuth = azimuth;
+    out.x = _x;
+    out.tangential_speed = u;
+    out.delta_v = dv;
+    out.self_downwash.resize(n);
+    double running = 0.0;
+    for (Eigen::Index j = 0; j < n; ++j) out.self_downwash[j] = running += dv[j];
+    out.prior_wake = w;
+    out.induced_angle.resize(n);
+    out.lift_per_span.resize(n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        const double phi = u[j] != 0.0 ? (vn[j] + w[j] + out.self_downwash[j]) / u[j] : 0.0;
+        out.induced_angle[j] = phi;
+        out.lift_per_span[j] = 0.5 * g.density * u[j] * u[j] * c[j] * a[j] * (theta[j] - phi);
+    }
+    const VectorXd r = _x * g.radius;
+    out.thrust_per_blade = trapezoid(out.lift_per_span, r);
+    out.torque_per_blade =
+        trapezoid((out.lift_per_span.array() * out.induced_angle.array() * r.array()).matrix(), r);
+    out.residual_norm = residuals.norm();
+    return out;
+}
+
+VectorXd RotorLMT::tip_upwash(const VectorXd& x, const VectorXd& delta_v) const {
+    const Eigen::Index n = _x.size();
+    if (x.size() < 1 || (x.array() <= 1.0).any() || delta_v.size() != n)
+        throw InvalidValue("x must be > 1 and delta_v must match divisions");
+    VectorXd out = VectorXd::Zero(x.size());
+    for (Eigen::Index m = 0; m < x.size(); ++m) {
+        for (Eigen::Index k = 0; k < n; ++k) {
+            const double numerator = 2.0 * x[m] - 1.0 - _x_start[k];
+            const double denominator = 2.0 * std::sqrt((x[m] - 1.0) * (x[m] - _x_start[k]));
+            out[m] += (1.0 - numerator / denominator) * delta_v[k];
+        }
+    }
+    return out;
+}
+
+HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_passages) const {
+    if (!(decay_rate >= 0.0 && decay_rate < 1.0)) throw InvalidValue("decay_rate must be in [0,1)");
+    if (max_passages < 1) throw std::logic_error("");
+    const Eigen::Index n = _x.size();
+    VectorXd wake = VectorXd::Zero(n);
+    bool converged = false;
+    int iteration = 0;
+    for (iteration = 1; iteration <= max_passages; ++iteration) {
+        const BladeSolution pass = solve_blade(0.0, 0.0, 0.0, wake);
+        const VectorXd updated = decay_rate * (wake + pass.self_downwash);
+        const bool settled = (updated - wake).cwiseAbs().maxCoeff() < tolerance;
+        wake = updated;
+        if (settled) {
+            converged = true;
+            break;
+        }
+    }
+    if (!converged) iteration = max_passages;
+    const BladeSolution last = solve_blade(0.0, 0.0, 0.0, wake);
+    const RotorGeometry& g = _geometry;
+    HoverResult out;
+    out.x = _x;
+    out.lift_per_span = last.lift_per_span;
+    out.self_downwash = last.self_downwash;
+    out.prior_wake = wake;
+    out.thrust = g.blades * last.thrust_per_blade;
+    out.torque = g.blades * last.torque_per_blade;
+    const double tip_speed = g.omega * g.radius;
+    const double scale = g.density * PI * g.radius * g.radius * tip_speed * tip_speed;
+    out.thrust_coefficient = out.thrust / scale;
+    out.power_coefficient = out.torque * g.omega / (scale * tip_speed);
+    out.iterations = iteration;
+    out.converged = converged;
+    return out;
+}
+
+double blade_passage_time(int blades, double omega) {
+    if (blades < 1 || !(omega > 0.0)) throw InvalidValue("blades and omega must be positive");
+    return 2.0 * PI / (blades * omega);
+}
+
+double equivalent_decay_rate(double c, int blades) {
+    if (!(c >= 0.0 && c <= 1.0) || blades < 1) throw InvalidValue("c must be in [0,1] and blades positive");
+    return std::pow(c, blades / 3.0);
+}
+
+double wake_skew_angle(double mu, double inflow_ratio) { return std::atan2(mu, inflow_ratio); }
+
+double mean_hover_induced_velocity(double ct, double omega, double radius) {
+    if (ct < 0.0 || !(omega > 0.0) || !(radius > 0.0))
+        throw InvalidValue("ct must be non-negative; omega and radius positive");
+    return omega * radius * std::sqrt(ct / 2.0);
+}
+
+}  // namespace halvane::rotor_lmt

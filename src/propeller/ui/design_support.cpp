@@ -1,0 +1,239 @@
+#include "propeller/ui/design_support.h"
+
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSpinBox>
+
+#include <cxxabi.h>
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "airfoil/ui/airfoil_picker.h"
+#include "common/number_text.h"
+#include "propeller/ui/propeller_view.h"
+
+namespace halvane {
+
+namespace {
+
+class ViewDesignTarget final : public DesignTarget {
+public:
+    explicit ViewDesignTarget(PropellerGLWidget* view) : _view(view) {}
+    geometry::PropellerSpec& spec() override { return _view->spec; }
+    double rpm() const override { return _view->rpm; }
+    void set_rpm(double rpm) override { _view->rpm = rpm; }
+    void show_status(const QString& text) override {
+        if (_view->status_callback) _view->status_callback(text);
+    }
+    void reset_geometry() override { _view->reset_geometry(); }
+
+private:
+    PropellerGLWidget* _view;
+};
+
+}  // namespace
+
+std::unique_ptr<DesignTarget> view_design_target(PropellerGLWidget* view) {
+    return std::make_unique<ViewDesignTarget>(view);
+}
+
+void DesignPrompts::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+QString DesignPrompts::ask_folder(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+std::optional<int64_t> DesignPrompts::pick_airfoil(QWidget* parent, const QString& title, int64_t current_id) {
+    const std::optional<PickedAirfoil> picked = halvane::pick_airfoil(parent, title, current_id, false);
+    if (!picked) return std::nullopt;
+    return picked->id;
+}
+
+DesignPrompts& DesignPrompts::standard() {
+    static DesignPrompts prompts;
+    return prompts;
+}
+
+QDoubleSpinBox* design_spin(double value, double lo, double hi, const QString& suffix, int decimals, double step) {
+    auto* box = new QDoubleSpinBox;
+    box->setLocale(QLocale::c());
+    box->setRange(lo, hi);
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    if (!suffix.isEmpty()) box->setSuffix(suffix);
+    box->setValue(value);
+    return box;
+}
+
+QSpinBox* design_int_spin(int lo, int hi, int step, const QString& suffix) {
+    auto* box = new QSpinBox;
+    box->setLocale(QLocale::c());
+    box->setRange(lo, hi);
+    box->setSingleStep(step);
+    if (!suffix.isEmpty()) box->setSuffix(suffix);
+    return box;
+}
+
+QHBoxLayout* dialog_frame(QDialog* dialog, QWidget* inputs, QWidget* outputs) {
+    auto* root = new QVBoxLayout(dialog);
+    auto* body = new QHBoxLayout;
+    body->addWidget(inputs, 0);
+    body->addWidget(outputs, 1);
+    root->addLayout(body, 1);
+    auto* bottom = new QHBoxLayout;
+    root->addLayout(bottom);
+    return bottom;
+}
+
+QPushButton* plain_button(const QString& text, bool enabled) {
+    auto* button = new QPushButton(text);
+    button->setAutoDefault(false);
+    button->setEnabled(enabled);
+    return button;
+}
+
+QPushButton* close_button(QDialog* dialog, bool accept) {
+    QPushButton* button = plain_button(QStringLiteral("閉じる"));
+    QObject::connect(button, &QPushButton::clicked, dialog, accept ? &QDialog::accept : &QDialog::reject);
+    return button;
+}
+
+void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function<void()>& calculate,
+                        const QString& defaults_text, const std::function<void()>& load_defaults,
+                        const std::function<void()>& load_from_model) {
+    auto* calc = new QPushButton(QStringLiteral("計算実行"));
+    calc->setDefault(true);
+    QObject::connect(calc, &QPushButton::clicked, owner, calculate);
+    layout->addWidget(calc);
+    auto* loads = new QHBoxLayout;
+    QPushButton* defaults = plain_button(defaults_text);
+    QPushButton* from_model = plain_button(QStringLiteral("現在の3Dモデルから"));
+    QObject::connect(defaults, &QPushButton::clicked, owner, load_defaults);
+    QObject::connect(from_model, &QPushButton::clicked, owner, load_from_model);
+    loads->addWidget(defaults);
+    loads->addWidget(from_model);
+    layout->addLayout(loads);
+    layout->addStretch(1);
+}
+
+QLabel* summary_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("background:#eef1f8; border:1px solid #ccd; border-radius:4px; padding:6px;"));
+    return label;
+}
+
+QString fixed_text(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
+
+std::vector<double> to_std(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
+
+QString error_type_name(const std::exception& e) {
+    if (const auto* ours = dynamic_cast<const Error*>(&e)) return QString::fromLatin1(ours->kind());
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
+    std::free(demangled);
+    const qsizetype colon = name.lastIndexOf(QStringLiteral("::"));
+    return colon >= 0 ? name.mid(colon + 2) : name;
+}
+
+// ------------------------------------------------------------------ job
+
+DesignJob::DesignJob(Task task, QObject* parent) : QThread(parent), _task(std::move(task)) {}
+
+DesignJob::~DesignJob() {
+    cancel();
+    wait();
+}
+
+void DesignJob::run() {
+    const quorvel::Progress progress = [this](int percent) {
+        if (_cancel.load()) throw CalculationCancelled();
+        emit progressed(percent);
+    };
+    try {
+        if (_cancel.load()) throw CalculationCancelled();
+        _result.emplace(_task(progress));
+    } catch (...) {
+        _result.reset();
+        _error = std::current_exception();
+    }
+}
+
+// --------------------------------------------------------------- runner
+
+DesignRunner::DesignRunner(QWidget* owner) : QObject(owner), _owner(owner) {}
+
+DesignRunner::~DesignRunner() { stop_and_wait(); }
+
+bool DesignRunner::start(const QString& title, const QString& label, DesignJob::Task task, Done done) {
+    if (_job) return false;
+    _done = std::move(done);
+    _progress = new QProgressDialog(label, QStringLiteral("キャンセル"), 0, 100, _owner);
+    _progress->setWindowTitle(title);
+    _progress->setWindowModality(Qt::WindowModal);
+    _progress->setMinimumDuration(0);
+    _progress->setAutoClose(false);
+    _progress->setAutoReset(false);
+    _progress->setValue(0);
+    _job = new DesignJob(std::move(task), this);
+    DesignJob* job = _job;
+    connect(_progress, &QProgressDialog::canceled, job, &DesignJob::cancel);
+    connect(job, &DesignJob::progressed, this, [this](int percent) {
+        if (_progress) _progress->setValue(std::clamp(percent, 0, 100));
+    });
+    connect(job, &QThread::finished, this, [this, job] {
+        if (job == _job) _on_job_finished();
+    });
+    _progress->show();
+    job->start();
+    return true;
+}
+
+void DesignRunner::_close_progress() {
+    if (!_progress) return;
+    QProgressDialog* progress = _progress;
+    _progress = nullptr;
+    progress->disconnect();  // its close must not cancel anything
+    progress->close();
+    progress->deleteLater();
+}
+
+void DesignRunner::_on_job_finished() {
+    DesignJob* job = _job;
+    _job = nullptr;
+    job->wait();
+    _close_progress();
+    std::optional<quorvel::QuorvelResult> result = std::move(job->result());
+    std::exception_ptr error = job->error();
+    job->deleteLater();
+    Done done = std::move(_done);
+    _done = nullptr;
+    if (done) done(std::move(result), error);
+    emit finished();
+}
+
+void DesignRunner::stop_and_wait() {
+    if (!_job) return;
+    DesignJob* job = _job;
+    _job = nullptr;
+    job->disconnect(this);
+    job->cancel();
+    job->wait();
+    _close_progress();
+    _done = nullptr;
+    delete job;
+}
+
+}  // namespace halvane

@@ -1,0 +1,270 @@
+#include "propeller/ui/rotor_lmt_dialog.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
+
+#include "common/ui/plot_widget.h"
+
+namespace halvane {
+
+using geometry::MM;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+const QString INFO_STYLE = QStringLiteral("color:#345; font-size: 11px;");
+
+}  // namespace
+
+RotorLMTDialog::RotorLMTDialog(std::unique_ptr<DesignTarget> target, QWidget* parent, DesignPrompts* prompts)
+    : QDialog(parent), _target(std::move(target)), _prompts(prompts ? prompts : &DesignPrompts::standard()) {
+    setWindowTitle(QStringLiteral("回転翼の局所運動量理論(LMT) — 性能解析"));
+    resize(1060, 720);
+    QHBoxLayout* bottom = dialog_frame(this, _build_input_panel(), _build_output_panel());
+    status = new QLabel(QStringLiteral("計算する を押してください"));
+    status->setStyleSheet(QStringLiteral("color:#345;"));
+    bottom->addWidget(status, 1);
+    btn_run = new QPushButton(QStringLiteral("計算する"));
+    btn_run->setDefault(true);
+    connect(btn_run, &QPushButton::clicked, this, [this] { calculate(); });
+    btn_csv = plain_button(QStringLiteral("分布をCSVで保存..."), false);
+    connect(btn_csv, &QPushButton::clicked, this, [this] { _save_csv(); });
+    bottom->addWidget(btn_run);
+    bottom->addWidget(btn_csv);
+    bottom->addWidget(close_button(this, true));
+
+    _load_from_model();
+}
+
+RotorLMTDialog::~RotorLMTDialog() = default;
+
+QWidget* RotorLMTDialog::_build_input_panel() {
+    auto* group = new QGroupBox(QStringLiteral("解析の条件"));
+    auto* form = new QFormLayout(group);
+    mode = new QComboBox;
+    mode->addItem(QStringLiteral("ホバリング (式(38)〜(50))"), QStringLiteral("hover"));
+    mode->addItem(QStringLiteral("前進飛行 1方位角 (式(29)〜(48))"), QStringLiteral("forward"));
+    radius = design_spin(0.5, 0.02, 20.0, QStringLiteral(" m"), 3, 0.05);
+    blades = design_int_spin(1, 12, 1);
+    rpm = design_spin(1200.0, 1.0, 30000.0, QStringLiteral(" rpm"), 0, 10.0);
+    chord = design_spin(0.05, 0.001, 2.0, QStringLiteral(" m"), 4, 0.005);
+    pitch = design_spin(10.0, -20.0, 60.0, QStringLiteral(" °"), 2, 0.5);
+    slope = design_spin(5.73, 3.0, 8.0, QString(), 3, 0.1);
+    cutout = design_spin(0.2, 0.0, 0.9, QString(), 3, 0.05);
+    density = design_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
+    divisions = design_int_spin(4, 200, 1);
+    divisions->setValue(20);
+    decay = new QComboBox;
+    for (double c : {0.35, 0.5, 0.65, 0.8}) decay->addItem(QStringLiteral("C = ") + fixed_text(c, 2), c);
+    decay->setCurrentIndex(1);
+    use_model = new QComboBox;
+    use_model->addItem(QStringLiteral("3Dモデルのコード・取付角の分布を使う"), true);
+    use_model->addItem(QStringLiteral("上の代表値(一定コード・一定ピッチ)を使う"), false);
+    use_foil = new QComboBox;
+    use_foil->addItem(QStringLiteral("翼型DBの解析結果を使う (a・α0L)"), true);
+    use_foil->addItem(QStringLiteral("使わない (上の揚力傾斜と取付角のまま)"), false);
+    use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から\n"
+                                        "揚力傾斜 a とゼロ揚力角 α0L を取り出し、\n"
+                                        "  a  … 揚力傾斜の欄へ(0.75R の値)\n"
+                                        "  α0L … 各半径の取付角から差し引いて有効迎え角にする\n"
+                                        "局所運動量理論は揚力を直線で扱うので、翼型からはこの 2 つを使います。"));
+    foil_info = new QLabel;
+    foil_info->setWordWrap(true);
+    foil_info->setStyleSheet(INFO_STYLE);
+    forward_speed = design_spin(20.0, 0.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
+    azimuth = design_spin(90.0, 0.0, 360.0, QStringLiteral(" °"), 1, 15.0);
+    shaft = design_spin(3.0, -20.0, 20.0, QStringLiteral(" °"), 2, 0.5);
+    prior_wake = design_spin(0.0, -20.0, 20.0, QStringLiteral(" m/s"), 2, 0.5);
+    _forward_widgets = {forward_speed, azimuth, shaft, prior_wake};
+    info = new QLabel;
+    info->setWordWrap(true);
+    info->setStyleSheet(INFO_STYLE);
+
+    form->addRow(QStringLiteral("計算:"), mode);
+    form->addRow(QStringLiteral("ロータ半径 R:"), radius);
+    form->addRow(QStringLiteral("ブレード枚数:"), blades);
+    form->addRow(QStringLiteral("回転数:"), rpm);
+    form->addRow(QStringLiteral("コレクティブピッチ θ:"), pitch);
+    form->addRow(QStringLiteral("代表翼弦 c:"), chord);
+    form->addRow(QStringLiteral("2次元揚力傾斜 a:"), slope);
+    form->addRow(QStringLiteral("ルートカットアウト:"), cutout);
+    form->addRow(QStringLiteral("空気密度:"), density);
+    form->addRow(QStringLiteral("半径分割数:"), divisions);
+    form->addRow(QStringLiteral("誘導速度変化率:"), decay);
+    form->addRow(QStringLiteral("翼素の諸元:"), use_model);
+    form->addRow(QStringLiteral("翼型データ:"), use_foil);
+    form->addRow(foil_info);
+    form->addRow(QStringLiteral("前進速度:"), forward_speed);
+    form->addRow(QStringLiteral("方位角 ψ:"), azimuth);
+    form->addRow(QStringLiteral("シャフト角:"), shaft);
+    form->addRow(QStringLiteral("先行ブレード後流:"), prior_wake);
+    auto* from_model = new QPushButton(QStringLiteral("3Dモデルの諸元を読み込む"));
+    auto* example = new QPushButton(QStringLiteral("TR-657 の例題条件を入れる"));
+    example->setToolTip(
+        QStringLiteral("NAL TR-657 の検証例(R=5 m / 4枚 / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)"));
+    for (QPushButton* b : {from_model, example}) b->setAutoDefault(false);
+    connect(from_model, &QPushButton::clicked, this, [this] { _load_from_model(); });
+    connect(example, &QPushButton::clicked, this, [this] { _load_tr657(); });
+    form->addRow(from_model);
+    form->addRow(example);
+    form->addRow(info);
+    group->setMaximumWidth(340);
+
+    connect(mode, &QComboBox::currentIndexChanged, this, [this] { _on_mode_changed(); });
+    connect(use_foil, &QComboBox::currentIndexChanged, this, [this] { _update_foil_info(); });
+    _on_mode_changed();
+    return group;
+}
+
+QWidget* RotorLMTDialog::_build_output_panel() {
+    auto* tabs = new QTabWidget;
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    plot_lift = new PlotWidget(QStringLiteral("半径位置 r/R"), QStringLiteral("揚力 dL/dr [N/m]"));
+    plot_v = new PlotWidget(QStringLiteral("半径位置 r/R"), QStringLiteral("誘導速度 [m/s]"));
+    layout->addWidget(plot_lift, 1);
+    layout->addWidget(plot_v, 1);
+    tabs->addTab(page, QStringLiteral("揚力・誘導速度の分布"));
+    text = new QPlainTextEdit;
+    text->setReadOnly(true);
+    text->setStyleSheet(QStringLiteral("font-family: Consolas, monospace; font-size: 11px;"));
+    tabs->addTab(text, QStringLiteral("結果"));
+    return tabs;
+}
+
+void RotorLMTDialog::_on_mode_changed() {
+    const bool forward = mode->currentData().toString() == QStringLiteral("forward");
+    for (QWidget* w : _forward_widgets) w->setEnabled(forward);
+    decay->setEnabled(!forward);
+}
+
+void RotorLMTDialog::_load_from_model() {
+    const geometry::PropellerSpec& spec = _target->spec();
+    const double r = spec.radius_mm() * MM;
+    const double r_root = geometry::blade_root_radius_m(spec);
+    radius->setValue(r);
+    blades->setValue(spec.n_blades);
+    rpm->setValue(std::max(_target->rpm(), 1.0));
+    cutout->setValue(std::min(std::max(r_root / std::max(r, 1e-6), 0.0), 0.9));
+    const double s75 = (0.75 * r - r_root) / std::max(r - r_root, 1e-9);
+    const geometry::BladeStation at75 = geometry::blade_stations(spec, s75);
+    chord->setValue(at75.chord);
+    pitch->setValue(at75.beta * 180.0 / PI);
+    _update_foil_info();
+    QString design = QStringLiteral("設計データなし(パラメトリック形状)");
+    if (spec.design) {
+        design = QStringLiteral("設計データ: ") + QString::fromStdString(spec.design->name) + QStringLiteral(" (") +
+                 QString::number(spec.design->r_m.size()) + QStringLiteral(" 点)");
+    }
+    info->setText(QStringLiteral("いまの 3D モデル: ") + QString::fromStdString(spec.label()) +
+                  QStringLiteral("\n半径 ") + fixed_text(r / MM, 0) + QStringLiteral(" mm / ブレード ") +
+                  QString::number(spec.n_blades) + QStringLiteral(" 枚 / 根元 ") + fixed_text(r_root / MM, 0) +
+                  QStringLiteral(" mm\n0.75R のコード ") + fixed_text(at75.chord / MM, 1) +
+                  QStringLiteral(" mm / 取付角 ") + fixed_text(at75.beta * 180.0 / PI, 2) + QStringLiteral("°\n") +
+                  design);
+}
+
+void RotorLMTDialog::_load_tr657() {
+    mode->setCurrentIndex(0);
+    radius->setValue(5.0);
+    blades->setValue(4);
+    rpm->setValue(400.0);
+    chord->setValue(0.3);
+    pitch->setValue(10.0);
+    slope->setValue(5.73);
+    cutout->setValue(0.2);
+    density->setValue(1.225);
+    divisions->setValue(20);
+    decay->setCurrentIndex(1);
+    use_model->setCurrentIndex(1);
+    // The example is the paper's uniform blade: no airfoil data, so the
+    // promised thrust comes out.
+    use_foil->setCurrentIndex(1);
+    info->setText(QStringLiteral("NAL TR-657 の検証例を入れました。\nC = 0.50 で CT = 0.008269 / 推力 34898 N になれば一致です。"));
+}
+
+void RotorLMTDialog::_update_foil_info() {
+    if (!use_foil->currentData().toBool()) {
+        foil_info->clear();
+        return;
+    }
+    foil_info->setText(
+        QString::fromStdString(rotor_analysis::foil_info_text(rotor_analysis::foil_curve(_target->spec()))));
+}
+
+void RotorLMTDialog::calculate() {
+    using namespace rotor_analysis;
+    std::optional<RotorOutcome> outcome;
+    std::optional<double> foil_slope;
+    double omega = 0.0;
+    try {
+        const geometry::PropellerSpec& spec = _target->spec();
+        const bool with_foil = use_foil->currentData().toBool();
+        const std::optional<FoilCurve> curve = with_foil ? foil_curve(spec) : std::nullopt;
+        auto [chord_in, pitch_in] =
+            radial_inputs(spec, use_model->currentData().toBool(), radius->value(), chord->value(), pitch->value(), curve);
+        if (curve) {
+            slope->setValue((*curve)(VectorXd::Constant(1, 0.75)).first[0]);
+            foil_slope = slope->value();
+        }
+        omega = rpm->value() * 2.0 * PI / 60.0;
+        const rotor_lmt::RotorLMT lmt(rotor_lmt::RotorGeometry(radius->value(), blades->value(), omega, chord_in,
+                                                               pitch_in, slope->value(), cutout->value(),
+                                                               divisions->value(), density->value()));
+        if (mode->currentData().toString() == QStringLiteral("hover")) {
+            outcome = hover(lmt, decay->currentData().toDouble());
+        } else {
+            outcome = forward(lmt, azimuth->value(), forward_speed->value(), shaft->value(), prior_wake->value());
+        }
+    } catch (const std::exception& e) {
+        _prompts->warn(this, QStringLiteral("計算できません"),
+                       error_type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    _dist = std::move(outcome);
+    const RotorOutcome& o = *_dist;
+    plot_lift->set_series({{QStringLiteral("揚力 dL/dr"), to_std(o.x), to_std(o.lift), std::nullopt}});
+    plot_v->set_series({{QStringLiteral("自己誘導速度"), to_std(o.x), to_std(o.v_self), std::nullopt},
+                        {QStringLiteral("先行ブレード後流"), to_std(o.x), to_std(o.v_prior), std::nullopt}});
+    ReportConditions c;
+    c.radius = radius->value();
+    c.blades = blades->value();
+    c.rpm = rpm->value();
+    c.blade_source = use_model->currentText().toStdString();
+    c.foil_slope = foil_slope;
+    c.pitch_deg = pitch->value();
+    c.cutout = cutout->value();
+    text->setPlainText(QString::fromStdString(report_text(o, c)));
+    btn_csv->setEnabled(true);
+    status->setText(QString::fromStdString(status_text(o, omega)));
+}
+
+void RotorLMTDialog::_save_csv() {
+    if (!_dist) return;
+    const QString path = _prompts->ask_save_path(this, QStringLiteral("分布をCSVで保存"),
+                                                 QStringLiteral("rotor_lmt_distribution.csv"),
+                                                 QStringLiteral("CSV (*.csv);;すべてのファイル (*)"));
+    if (path.isEmpty()) return;
+    try {
+        rotor_analysis::write_distribution_csv(std::filesystem::path(path.toStdString()), *_dist);
+    } catch (const std::exception& e) {
+        _prompts->warn(this, QStringLiteral("CSV保存"),
+                       QStringLiteral("保存できませんでした。\n") + QString::fromUtf8(e.what()));
+        return;
+    }
+    status->setText(QStringLiteral("CSV を保存しました: ") + path);
+}
+
+}  // namespace halvane

@@ -1,0 +1,283 @@
+// The fuselage fairing mathematics against closed forms: superellipses fitted
+// back to their exponents, section areas against the Beta-function area with
+// the order of convergence, end tangents, the monotone cubic's slopes worked
+// by hand, the cosine rule, and the reference body's own relations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "aircraft/surface_fairing.h"
+#include "common/errors.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace halvane::fairing;
+using halvane::testing::error_message;
+
+// Superellipse |y/a|^p + |(z - z0)/b|^p = 1 sampled in angle, the upper half
+// with height bu, the lower with bl.
+Ring superellipse(double p, double a, double bu, double bl, double z0, int count) {
+    Ring ring(count, 2);
+    for (int i = 0; i < count; ++i) {
+        // Exact values on the axes, so that the widest points lie on z0.
+        const double th = 2 * M_PI * i / count;
+        double c = std::cos(th), s = std::sin(th);
+        if (4 * i % count == 0) {
+            const int quarter = 4 * i / count;
+            c = quarter == 0 ? 1 : (quarter == 2 ? -1 : 0);
+            s = quarter == 1 ? 1 : (quarter == 3 ? -1 : 0);
+        }
+        const double y = a * std::copysign(std::pow(std::abs(c), 2 / p), c);
+        const double zz = std::copysign(std::pow(std::abs(s), 2 / p), s);
+        ring.row(i) << y, z0 + zz * (zz >= 0 ? bu : bl);
+    }
+    return ring;
+}
+
+double shoelace(const Ring& r) {
+    double area = 0.0;
+    for (Eigen::Index i = 0; i + 1 < r.rows(); ++i) area += r(i, 0) * r(i + 1, 1) - r(i + 1, 0) * r(i, 1);
+    return std::abs(area) / 2;
+}
+
+// Area of one half: 2ab Γ(1+1/m) Γ(1+n) / Γ(1+1/m+n).
+double half_area(double a, double b, double m, double n) {
+    return 2 * a * b * std::tgamma(1 + 1 / m) * std::tgamma(1 + n) / std::tgamma(1 + 1 / m + n);
+}
+
+TEST(FairingSection, SuperellipsesFitBackToTheirExponents) {
+    for (double p : {2.0, 2.5, 3.0, 4.0}) {
+        const SectionParams f = fit_station(superellipse(p, 0.3, 0.4, 0.25, 0.1, 144));
+        EXPECT_NEAR(f.mu, p, 1e-12) << p;
+        EXPECT_NEAR(f.ml, p, 1e-12) << p;
+        EXPECT_NEAR(f.nu, 1 / p, 1e-9) << p;
+        EXPECT_NEAR(f.nl, 1 / p, 1e-9) << p;
+        EXPECT_NEAR(f.a, 0.3, 1e-15);
+        EXPECT_NEAR(f.bu, 0.4, 1e-15);
+        EXPECT_NEAR(f.bl, 0.25, 1e-15);
+        EXPECT_NEAR(f.z0, 0.1, 1e-15);
+        // rms is the deviation in metres, zero for an exact fit.
+        EXPECT_LT(f.rms, 1e-9);
+    }
+    // A wobbly ring: rms is section_rms of the ring, in metres.
+    Ring wobbly = superellipse(2.0, 0.3, 0.4, 0.25, 0.0, 72);
+    for (Eigen::Index i = 0; i < wobbly.rows(); ++i) wobbly(i, 1) += 0.002 * std::sin(5.0 * i);
+    const SectionParams w = fit_station(wobbly);
+    EXPECT_DOUBLE_EQ(w.rms, section_rms(wobbly, w));
+    EXPECT_GT(w.rms, 5e-4);
+    EXPECT_LT(w.rms, 5e-3);
+}
+
+TEST(FairingSection, RingLayoutAreaAndTangents) {
+    const Ring r = section_points(0.3, 0.4, 2.0, 0.5, 0.2, 2.5, 0.4, 0.05);
+    ASSERT_EQ(r.rows(), 162);
+    EXPECT_EQ(r.row(0), Eigen::RowVector2d(0.3, 0.05));
+    EXPECT_NEAR(r(40, 0), 0.0, 0);
+    EXPECT_DOUBLE_EQ(r(40, 1), 0.45);
+    EXPECT_EQ(r.row(80), Eigen::RowVector2d(-0.3, 0.05));
+    EXPECT_DOUBLE_EQ(r(120, 1), -0.15);
+    EXPECT_EQ(r.row(160), r.row(0));
+    EXPECT_EQ(r.row(161), r.row(0));
+    // Limits: no width and negative heights.
+    const Ring flat = section_points(0.0, -1.0, 2, 0.5, -1.0, 2, 0.5);
+    EXPECT_DOUBLE_EQ(flat.col(0).cwiseAbs().maxCoeff(), 1e-06);
+    EXPECT_EQ(flat.col(1).cwiseAbs().maxCoeff(), 0.0);
+
+    // Shoelace area at order 1.5: the circle 0.21 % low at 33 samples, 0.052 % at 81.
+    const double circle = 2 * half_area(1, 1, 2, 0.5);
+    EXPECT_NEAR(circle, M_PI, 1e-12);
+    const double low33 = 1 - shoelace(section_points(1, 1, 2, 0.5, 1, 2, 0.5, 0, 33)) / circle;
+    const double low81 = 1 - shoelace(section_points(1, 1, 2, 0.5, 1, 2, 0.5, 0, 81)) / circle;
+    EXPECT_NEAR(low33, 0.0021, 0.0001);
+    EXPECT_NEAR(low81, 0.00052, 0.00002);
+    EXPECT_NEAR(std::log(low33 / low81) / std::log(80.0 / 32.0), 1.5, 0.05);
+    const double exact = half_area(0.3, 0.4, 2.5, 0.4) + half_area(0.3, 0.2, 1.5, 0.75);
+    const double e1 = 1 - shoelace(section_points(0.3, 0.4, 2.5, 0.4, 0.2, 1.5, 0.75, 0, 161)) / exact;
+    const double e2 = 1 - shoelace(section_points(0.3, 0.4, 2.5, 0.4, 0.2, 1.5, 0.75, 0, 641)) / exact;
+    EXPECT_GT(e1, 0);
+    EXPECT_GT(e2, 0);
+    EXPECT_LT(e2, e1 / 6);
+
+    // Vertical sides at (±a, z0) from both halves for n < 1; flat crown for m > 1.
+    const Ring fine = section_points(0.3, 0.4, 2.0, 0.5, 0.2, 3.0, 0.4, 0.0, 401);
+    auto slope = [&](int i, int j) { return (fine(j, 1) - fine(i, 1)) / (fine(j, 0) - fine(i, 0)); };
+    const int s = 401;
+    EXPECT_GT(std::abs(slope(0, 1)), 10.0);                    // right, upper
+    EXPECT_GT(std::abs(slope(2 * s - 3, 2 * s - 2)), 10.0);    // left, upper
+    EXPECT_GT(std::abs(slope(2 * s - 2, 2 * s - 1)), 10.0);    // left, lower
+    EXPECT_GT(std::abs(slope(4 * s - 5, 4 * s - 4)), 10.0);    // right, lower
+    EXPECT_LT(std::abs(slope(s - 2, s - 1)), 0.01);           // crown
+    EXPECT_LT(std::abs(slope(3 * s - 4, 3 * s - 3)), 0.01);   // keel
+}
+
+TEST(FairingSection, FitFaultsAndFallbacks) {
+    Ring four(4, 2);
+    four << 1, 0, 0, 1, -1, 0, 1, 0;
+    EXPECT_EQ(error_message<halvane::InvalidValue>([&] { fit_station(four); }), "断面の点が足りません");
+    Ring line(5, 2);
+    line << 0, 1, 0, 2, 0, 3, 0, 4, 0, 5;
+    EXPECT_EQ(error_message<halvane::InvalidValue>([&] { fit_station(line); }), "断面の幅がありません");
+    Ring bad = superellipse(2, 1, 1, 1, 0, 24);
+    bad(3, 1) = NAN;
+    EXPECT_EQ(error_message<halvane::InvalidValue>([&] { fit_station(bad); }), "断面の点が有限ではありません");
+    EXPECT_EQ(error_message<halvane::InvalidValue>([] { section_points(NAN, 1, 2, 0.5, 1, 2, 0.5); }),
+              "断面の係数が有限ではありません");
+    // A lower half of two points, and a bottom on z0, keep the quarter ellipse.
+    Ring shallow(6, 2);
+    shallow << 1, 0, 0.7, 0.7, 0, 1, -0.7, 0.7, -1, 0, 0, -0.5;
+    const SectionParams f = fit_station(shallow);
+    EXPECT_EQ(f.ml, 2.0);
+    EXPECT_EQ(f.nl, 0.5);
+    EXPECT_EQ(std::get<0>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5))), 2.0);
+    EXPECT_TRUE(std::isnan(std::get<2>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5)))));
+    EXPECT_EQ(section_rms(Ring(0, 2), f), 0.0);
+    const Ring open = superellipse(2.5, 0.3, 0.4, 0.2, 0, 40);
+    Ring closed(41, 2);
+    closed << open, open.row(0);
+    EXPECT_DOUBLE_EQ(section_rms(closed, f), section_rms(open, f));
+    // fit_from_sections drops only what the fit refuses.
+    const auto fits = fit_from_sections({{0.1, closed}, {0.5, four}, {0.9, superellipse(3, 1, 1, 1, 0, 60)}});
+    ASSERT_EQ(fits.size(), 2u);
+    EXPECT_EQ(fits[0].first, 0.1);
+    EXPECT_EQ(fits[1].first, 0.9);
+}
+
+// Slope of an interpolant at x from both sides.
+std::pair<double, double> side_slopes(const std::vector<double>& xs, const std::vector<double>& vs, double x,
+                                      const char* kind) {
+    const double h = 1e-6;
+    const auto v = smooth_series(xs, vs, {x - h, x, x + h}, kind);
+    return {(v[1] - v[0]) / h, (v[2] - v[1]) / h};
+}
+
+TEST(FairingSeries, MonotoneCubicSlopesByHand) {
+    const std::vector<double> xs = {0, 1, 3, 4}, vs = {0, 1, 2, 4};
+    // h = 1, 2, 1; δ = 1, 0.5, 2: ends 7/6 and 5/2, inside 9/13 and 6/7.
+    const double want[4] = {7.0 / 6.0, 9.0 / 13.0, 6.0 / 7.0, 2.5};
+    for (int k = 0; k < 4; ++k) {
+        const auto [left, right] = side_slopes(xs, vs, xs[k], "pchip");
+        EXPECT_NEAR(left, want[k], 1e-5) << k;    // C1: both sides agree
+        EXPECT_NEAR(right, want[k], 1e-5) << k;
+    }
+    EXPECT_EQ(smooth_series(xs, vs, xs), vs);
+    // Order-independent.
+    EXPECT_EQ(smooth_series({3, 0, 4, 1}, {2, 0, 4, 1}, {0.5, 2.2, 3.7}), smooth_series(xs, vs, {0.5, 2.2, 3.7}));
+    // No overshoot, flat stays flat, a line stays a line beyond the ends.
+    const std::vector<double> bumpy = {0, 0, 3, 3, 1, 5};
+    const std::vector<double> bx = {0, 1, 2, 2.5, 4, 6};
+    std::vector<double> q;
+    for (int i = 0; i <= 600; ++i) q.push_back(i / 100.0);
+    const auto v = smooth_series(bx, bumpy, q);
+    for (size_t i = 0; i < q.size(); ++i) {
+        const size_t k = std::min<size_t>(std::upper_bound(bx.begin(), bx.end(), q[i]) - bx.begin() - 1, 4);
+        EXPECT_GE(v[i], std::min(bumpy[k], bumpy[k + 1]) - 1e-12) << q[i];
+        EXPECT_LE(v[i], std::max(bumpy[k], bumpy[k + 1]) + 1e-12) << q[i];
+        if (q[i] <= 1.0 || (q[i] >= 2 && q[i] <= 2.5)) {
+            EXPECT_NEAR(v[i], bumpy[k], 1e-12) << q[i];
+        }
+    }
+    const auto line = smooth_series({1, 3}, {2, 6}, {-1, 2, 5});
+    EXPECT_EQ(line, (std::vector<double>{-2, 4, 10}));
+    const std::vector<double> q3 = {-2, 0.5, 2, 5};
+    const auto line3 = smooth_series({0, 1, 3}, {1, 2, 4}, q3);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(line3[i], 1 + q3[i], 1e-12);
+    // Two stations at one position: the cosine rule.
+    EXPECT_EQ(smooth_series({0, 1, 1, 2}, {0, 1, 3, 4}, {0.5, 1.5}), smooth_series({0, 1, 1, 2}, {0, 1, 3, 4}, {0.5, 1.5}, "cosine"));
+}
+
+TEST(FairingSeries, CosineAndLinearHoldTheEnds) {
+    const std::vector<double> xs = {0, 2, 3}, vs = {1, 5, 2};
+    const auto c = smooth_series(xs, vs, {-1, 0, 1, 2, 2.5, 3, 4}, "cosine");
+    const std::vector<double> want = {1, 1, 3, 5, 3.5, 2, 2};
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(c[i], want[i], 1e-15) << i;
+    for (double x : {0.0, 2.0, 3.0}) {
+        const auto [left, right] = side_slopes(xs, vs, x, "cosine");
+        if (x > 0) {
+            EXPECT_NEAR(left, 0.0, 1e-4);
+        }
+        if (x < 3) {
+            EXPECT_NEAR(right, 0.0, 1e-4);
+        }
+    }
+    EXPECT_EQ(smooth_series(xs, vs, {-1, 1, 4}, "linear"), (std::vector<double>{1, 3, 2}));
+}
+
+TEST(FairingSeries, InterpolatedRecordsAndSections) {
+    // No stations: the limited record everywhere.
+    const auto none = interpolate_params({}, {0.0, 1.0});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[1].a, 0.0001);
+    EXPECT_EQ(none[1].bu, 0.0);
+    EXPECT_EQ(none[1].mu, 1.05);
+    EXPECT_EQ(none[1].nl, 0.08);
+    // Limits on exponents and width; heights pass as interpolated.
+    SectionParams p{-0.5, -0.1, 0.2, -0.3, 7.0, 0.05, 1.0, 4.0, 0.0};
+    const auto one = interpolate_params({{1.0, p}}, {-5.0});
+    EXPECT_EQ(one[0].a, 0.0001);
+    EXPECT_EQ(one[0].bu, -0.1);
+    EXPECT_EQ(one[0].mu, 6.0);
+    EXPECT_EQ(one[0].nu, 0.08);
+    EXPECT_EQ(one[0].ml, 1.05);
+    EXPECT_EQ(one[0].nl, 3.0);
+    const auto sections = faired_sections({{0.0, {0.2, 0.3, 0.2, 0, 2, 0.5, 2, 0.5}}, {1.0, {0.4, 0.5, 0.3, 0, 2, 0.5, 2, 0.5}}},
+                                          {0.5});
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].second.rows(), 162);
+    EXPECT_NEAR(sections[0].second(0, 0), 0.3, 1e-12);
+    SectionParams nan_record;
+    nan_record.bu = NAN;
+    EXPECT_THROW(faired_sections({{0.0, nan_record}, {1.0, p}}, {0.5}), halvane::InvalidValue);
+}
+
+TEST(FairingReference, BodyRelationsAndScaling) {
+    for (size_t k = 0; k < REFERENCE_BODY.size(); ++k) {
+        const ReferenceRow& r = REFERENCE_BODY[k];
+        EXPECT_EQ(r.letter, station_name(k));
+        EXPECT_NEAR(r.position, k / 14.0, 1e-6);
+        EXPECT_NEAR(r.upper, 0.56 * r.half_width, 2e-6) << r.letter;
+        EXPECT_NEAR(r.lower, 0.44 * r.half_width, 2e-6) << r.letter;
+    }
+    EXPECT_EQ(station_name(26), 'A');
+    auto widest = std::max_element(REFERENCE_BODY.begin(), REFERENCE_BODY.end(),
+                                   [](const auto& a, const auto& b) { return a.half_width < b.half_width; });
+    EXPECT_EQ(widest->letter, 'G');
+
+    const auto stations = reference_stations(10.0, 0.3, 0.6);
+    ASSERT_EQ(stations.size(), 15u);
+    EXPECT_NEAR(stations[1].x, 0.71429, 1e-9);
+    EXPECT_EQ(stations[14].x, 10.0);
+    EXPECT_NEAR(stations[6].params.a, 0.2994681, 1e-12);
+    EXPECT_NEAR(stations[6].params.bu, 0.3354042, 1e-12);
+    EXPECT_NEAR(stations[6].params.bl, 0.263532, 1e-12);
+    EXPECT_EQ(stations[0].params.a, 0.0001);
+    EXPECT_EQ(stations[14].params.bl, 0.0001);
+    EXPECT_NEAR(reference_stations(3.0, 0, -1)[6].params.a, 0.00998227, 1e-15);
+    EXPECT_EQ(reference_stations(3.0, 0.3, 0.6, 0.25)[4].params.z0, 0.25);
+
+    const auto laid = reference_mn(stations);
+    for (size_t k = 0; k < 15; ++k) {
+        EXPECT_NEAR(laid[k].params.mu, REFERENCE_BODY[k].m, 1e-6) << k;
+        EXPECT_NEAR(laid[k].params.nl, REFERENCE_BODY[k].n, 1e-6) << k;
+        EXPECT_EQ(laid[k].params.a, stations[k].params.a);
+    }
+    // Three stations: the middle one is the peak; halfway values.
+    std::vector<FairingStation> three = {{0, {}}, {1, {}}, {3, {}}};
+    three[0].params.a = 9;
+    const auto m3 = reference_mn(three);
+    EXPECT_DOUBLE_EQ(m3[0].params.mu, 2.1);
+    EXPECT_DOUBLE_EQ(m3[1].params.mu, 2.5);
+    EXPECT_DOUBLE_EQ(m3[1].params.nu, 0.40);
+    EXPECT_DOUBLE_EQ(m3[2].params.mu, 2.0);
+    EXPECT_DOUBLE_EQ(m3[2].params.nu, 0.50);
+    std::vector<FairingStation> five = {{0, {}}, {0.5, {}}, {1, {}}, {2, {}}, {3, {}}};
+    five[2].params.a = 1.0;
+    const auto half = reference_mn(five);
+    EXPECT_NEAR(half[1].params.mu, 2.3, 1e-12);   // halfway to the peak at x = 1
+    EXPECT_NEAR(half[1].params.nu, 0.455, 1e-12);
+    EXPECT_NEAR(half[3].params.mu, 2.25, 1e-12);  // halfway from the peak to the tail
+    EXPECT_EQ(reference_mn({}).size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "airfoil_theory/sato_design.h"
+#include "airfoil_theory/satou_references.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::sato_design;
+namespace ref = satou_reference;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+std::string pairs_text(const std::vector<double>& angles, const std::function<double(double)>& value) {
+    std::string text;
+    for (double a : angles) text += format_repr(a) + " " + format_repr(value(a)) + "\n";
+    return text;
+}
+
+std::vector<double> every(double from, double to, double step) {
+    std::vector<double> out;
+    for (double a = from; a < to - 1e-9; a += step) out.push_back(a);
+    return out;
+}
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const InvalidValue& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- input tables
+
+TEST(SatoDesignInput, PairReaderTable) {
+    const std::string eight = "0 1\n45 1\n90 1\n135 1\n180 1\n225 1\n270 1\n";
+    struct Case {
+        std::string text;
+        std::size_t pairs;  // 0: refused
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {eight + "315 1\n", 8, ""},
+        {eight + "  # only a comment\n\n \t\n315, 0.5 # tail\n", 8, ""},
+        {"0 1 45 1 90 1 135 1\n180,1\u3000225 1\r\n270 1\u2028315 1 999\n", 8, ""},
+        {eight, 0, "点が少なすぎます（8点以上必要です）"},
+        {"", 0, "点が少なすぎます（8点以上必要です）"},
+        {eight + "12\n", 0, "「θ 値」の2列で書いてください: '12'"},
+        {eight + "it's\n", 0, "「θ 値」の2列で書いてください: \"it's\""},
+        {eight + "315\uff0c1\n", 0, ""},  // a full-width comma separates nothing
+        {eight + "315 nan\n", 0, ""},
+        {eight + "315 1x\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.pairs > 0) {
+            const Pairs p = parse_pairs(c.text);
+            EXPECT_EQ(p.angles.size(), c.pairs) << c.text;
+            EXPECT_EQ(p.values.size(), c.pairs);
+        } else {
+            const std::string m = message_of([&] { parse_pairs(c.text); });
+            EXPECT_NE(m, "(no error)") << c.text;
+            if (!c.message.empty()) {
+                EXPECT_EQ(m, c.message);
+            }
+        }
+    }
+    // Numbers are read without the locale's decimal comma.
+    halvane::testing::DecimalCommaLocale comma;
+    const Pairs p = parse_pairs(eight + "315, 0.5 # tail\n");
+    EXPECT_EQ(p.angles.back(), 315.0);
+    EXPECT_EQ(p.values.back(), 0.5);
+}
+
+TEST(SatoDesignInput, PeriodicGridWhateverTheTableRange) {
+    const satou_jp::SatouAerofoilJP grid(12);
+    const Array& theta = grid.theta_full();
+    const auto f = [](double deg) { return 2.0 + std::sin(radians(deg)) + 0.3 * std::cos(2.0 * radians(deg)); };
+    const std::vector<double> a360 = every(0.0, 360.0, 30.0);
+    const std::vector<double> a180 = every(-180.0, 180.0, 30.0);
+    std::vector<double> shifted = a360;
+    for (double& a : shifted) a += 360.0;
+    std::vector<double> v360, v180;
+    for (double a : a360) v360.push_back(f(a));
+    for (double a : a180) v180.push_back(f(a));
+    const Array g1 = to_theta_grid(a360, v360, theta);
+    EXPECT_LT((g1 - to_theta_grid(a180, v180, theta)).abs().maxCoeff(), 1e-14);
+    EXPECT_LT((g1 - to_theta_grid(shifted, v360, theta)).abs().maxCoeff(), 1e-14);
+    // On table angles the table values; across the seam a straight line.
+    EXPECT_NEAR(g1[0], f(180.0), 1e-14);
+    // A table lying wholly above 180 degrees stays periodic: -165 degrees
+    // (195) lies between 350 and 200 across the seam.
+    const std::vector<double> high = {200, 220, 240, 260, 280, 300, 320, 350};
+    const std::vector<double> vals = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Array one = Array::Constant(1, radians(-165.0));
+    EXPECT_NEAR(to_theta_grid(high, vals, one)[0], 8.0 + (1.0 - 8.0) * (195.0 - (350.0 - 360.0)) / 210.0, 1e-12);
+    // Table 1 at N = 60 is the table itself, from 180 degrees on.
+    const satou_jp::SatouAerofoilJP g60(60);
+    const Array t1 = table1_g(g60.theta_full());
+    EXPECT_NEAR(t1[0], 3.942, 1e-12);
+    EXPECT_NEAR(t1[65], TABLE1_G[5], 1e-12);
+    EXPECT_NEAR(t1[5], 6.285, 1e-12);  // -165 degrees = 195
+}
+
+// ------------------------------------------------- velocity design iteration
+
+TEST(SatoDesignIteration, BlindPointsAndTheirFill) {
+    const satou_jp::SatouAerofoilJP grid(60);
+    const Array& t = grid.theta_full();
+    // alpha = 6 degrees puts the stagnation point on -168 degrees.
+    const std::vector<bool> bad = blind_points(t, radians(6.0), 0.1);
+    EXPECT_TRUE(bad[4]);
+    EXPECT_TRUE(bad[60]);
+    EXPECT_EQ(std::count(bad.begin(), bad.end(), true), 2);
+    EXPECT_FALSE(blind_points(t, radians(6.0), 0.0)[60]);
+    // Filled log-linearly and across the seam at +-pi.
+    const Array v = (0.5 * t.cos()).exp();
+    std::vector<bool> mask(120, false);
+    mask[0] = mask[60] = true;
+    const Array filled = smooth_blind(v, t, mask);
+    EXPECT_NEAR(std::log(filled[0]), 0.5 * (0.5 * std::cos(t[1]) + 0.5 * std::cos(t[119])), 1e-14);
+    EXPECT_NEAR(std::log(filled[60]), 0.5 * std::cos(t[61]), 1e-14);
+    EXPECT_TRUE((smooth_blind(v, t, std::vector<bool>(120, false)) == v).all());
+    EXPECT_TRUE((smooth_blind(v, t, std::vector<bool>(120, true)) == v).all());
+}
+
+TEST(SatoDesignIteration, RecoversAJoukowskiSectionFromItsSpeed) {
+    // Target: the exact speed of the c = 0.9, beta = 0 section at 4 degrees;
+    // the designed contour lies on the exact one (normalised the same way).
+    const double c = 0.9, alpha = radians(4.0);
+    SatoDesignSettings s;
+    s.source = "velocity";
+    s.alpha_deg = 4.0;
+    s.max_iter = 2000;
+    s.q_text = pairs_text(every(-180.0, 180.0, 3.0), [&](double deg) {
+        return deg == 0.0 ? 2.0 * std::cos(alpha) * c / 2.0 : ref::exact_speed(c, 0.0, alpha, radians(deg));
+    });
+    for (const char* version : {"jp", "eng"}) {
+        s.version = version;
+        const SatoDesignResult r = run_design(s);
+        ASSERT_EQ(r.x.size(), 121);
+        const std::complex<double> lead = ref::contour_point(c, 0.0, kPi);
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+            const std::complex<double> z = (ref::contour_point(c, 0.0, r.theta_contour[i]) - lead) / (0.0 - lead);
+            worst = std::max(worst, std::abs(z - std::complex<double>(r.x[i], r.y[i])));
+        }
+        EXPECT_LT(worst, 5e-5) << version;
+        EXPECT_EQ(r.design_alpha_deg, 4.0);
+        ASSERT_TRUE(r.q_target.has_value());
+        ASSERT_TRUE(r.cp_target_contour.has_value());
+        EXPECT_EQ(r.notes.size(), 1u);
+        EXPECT_EQ(r.notes[0].rfind("目標流速分布 120 点、設計迎角 α=4.00°（無揚力軸から）で", 0), 0u) << r.notes[0];
+    }
+}
+
+// ------------------------------------------------------- designed contour
+
+TEST(SatoDesignContour, SeligOrderAndThickness) {
+    satou_eng::SatouAerofoil a(30);
+    a.solve(satou_eng::JoukowskiAerofoil(0.9, 0.1).g_theta(a.theta_full()));
+    const SeligContour k = selig_contour(a.solution(), a.theta_half(), 0.0);
+    ASSERT_EQ(k.X.size(), 61);
+    EXPECT_NEAR(k.X[0], 1.0, 1e-15);
+    EXPECT_NEAR(k.X[60], 1.0, 1e-15);
+    EXPECT_LT((k.X.square() + k.Y.square()).minCoeff(), 1e-30);  // the farthest point
+    EXPECT_EQ(k.theta_contour[1], a.theta_half()[1]);
+    EXPECT_NEAR(k.theta_contour[31], -kPi + a.h(), 1e-15);
+    EXPECT_GT(k.alpha0_deg, 0.0);  // cambered: the trailing edge lies above the leading edge
+    EXPECT_NEAR(k.chord, a.chord_length(), 1e-12);
+    // The same contour in the Japanese frame gives the same numbers.
+    satou::SatouSolution shifted = a.solution();
+    shifted.x_up += 1.0;
+    shifted.x_lo += 1.0;
+    const SeligContour j = selig_contour(shifted, a.theta_half(), 1.0);
+    EXPECT_LT((j.X - k.X).abs().maxCoeff(), 1e-12);
+    EXPECT_NEAR(j.alpha0_deg, k.alpha0_deg, 1e-12);
+    // Values on the contour: periodic, pi takes the value at -pi.
+    Array at(2);
+    at << kPi, a.theta_full()[7];
+    const Array v = on_contour(a.theta_full(), a.theta_full().cos() + 3.0, at);
+    EXPECT_NEAR(v[0], 2.0, 1e-15);
+    EXPECT_NEAR(v[1], std::cos(a.theta_full()[7]) + 3.0, 1e-15);
+    // Thickness of an ellipse of 12 % in Selig order; degenerate inputs.
+    const Array u = Array::LinSpaced(81, 0.0, 2.0 * kPi);
+    EXPECT_NEAR(thickness_percent((1.0 + u.cos()) / 2.0, 0.06 * u.sin()), 12.0, 1e-3);
+    EXPECT_TRUE(std::isnan(thickness_percent(Array(), Array())));
+    EXPECT_TRUE(std::isnan(thickness_percent(Array::Constant(2, std::nan("")), Array::Zero(2))));
+    EXPECT_EQ(thickness_percent(Array::Constant(1, 0.5), Array::Constant(1, 0.1)), 0.0);
+}
+
+// ------------------------------------------------------------ the adapter
+
+TEST(SatoDesignRun, TableOneDesign) {
+    SatoDesignSettings s;
+    s.source = "table";
+    s.g_text = "  \n";
+    std::vector<std::pair<int, int>> steps;
+    const SatoDesignResult r = run_design(s, [&](int step, int total, const std::string&) {
+        steps.emplace_back(step, total);
+    });
+    EXPECT_NEAR(r.theta_star_deg, 195.0, 1e-9);
+    EXPECT_NEAR(r.alpha_i_deg, 7.5, 1e-9);
+    EXPECT_NEAR(r.CL_i, 0.8225, 5e-5);
+    EXPECT_EQ(r.design_alpha_deg, r.alpha_i_deg);
+    EXPECT_EQ(r.design_alpha_geom_deg, r.alpha_i_deg - r.alpha0_deg);
+    EXPECT_EQ(r.notes, std::vector<std::string>{"論文 表1 の g(θ)（120点, Δθ=3°）を使用"});
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_FALSE(r.q_target.has_value());
+    EXPECT_FALSE(r.design_alpha_lower_deg.has_value());
+    ASSERT_EQ(r.polar.size(), 17u);
+    for (const PolarEntry& e : r.polar) {
+        EXPECT_EQ(e.Cm0, r.Cm0);
+        EXPECT_NEAR(e.CL, r.CL_slope * std::sin(radians(e.alpha + r.alpha0_deg)), 1e-12);
+    }
+    // Thickness measured on both surfaces at common stations, also on a
+    // coarse grid.
+    EXPECT_GT(r.thickness_percent, 5.0);
+    s.n_grid = 12;
+    EXPECT_NEAR(run_design(s).thickness_percent, 12.1, 0.05);
+    // One pass of the velocity design on the speed of this section: the
+    // constants of the corrected g close the contour (leading-edge gap).
+    satou_jp::SatouAerofoilJP a(60);
+    VelocityDesignOptions o;
+    o.max_iter = 1;
+    design_from_velocity(a, r.q_design, radians(r.design_alpha_deg), o);
+    const auto& d = a.solution();
+    EXPECT_LT(std::hypot(d.x_up[60] - d.x_lo[60], d.y_up[60] - d.y_lo[60]) / a.chord_length(), 0.003);
+}
+
+TEST(SatoDesignRun, JoukowskiPathBothVersions) {
+    SatoDesignSettings s;  // c 0.95, beta 3 degrees
+    const SatoDesignResult jp = run_design(s);
+    s.version = "eng";
+    const SatoDesignResult eng = run_design(s);
+    EXPECT_EQ(jp.notes, std::vector<std::string>{"Joukowski翼 c=0.9500, β=3.000° の g(θ)（式7-3）を使用"});
+    EXPECT_EQ(eng.notes, std::vector<std::string>{"Joukowski翼 c=0.9500, β=3.000° の g(θ)（式6-1）を使用"});
+    EXPECT_LT((jp.x - eng.x).abs().maxCoeff(), 1e-12);
+    EXPECT_LT((jp.y - eng.y).abs().maxCoeff(), 1e-12);
+    EXPECT_NEAR(jp.chord, eng.chord, 1e-12);
+    EXPECT_NEAR(jp.alpha0_deg, eng.alpha0_deg, 1e-10);
+    EXPECT_EQ(jp.label, "佐藤コード（JP版）");
+    EXPECT_STREQ(eng.equations.q, "2-19");
+    EXPECT_TRUE(jp.q_design.isFinite().all());
+    EXPECT_TRUE(jp.cp_contour.isFinite().all());
+    // Coefficients of the c 0.9, beta 6 degrees section.
+    s.c = 0.9;
+    s.beta_deg = 6.0;
+    const SatoDesignResult six = run_design(s);
+    const double chord = ref::exact_chord(0.9, radians(6.0));
+    const ref::Loads zero = ref::pressure_loads(0.9, radians(6.0), 0.0, 4000);
+    EXPECT_NEAR(six.Cm0, zero.moment_nose_up / (0.5 * chord * chord), 2e-4 * std::abs(six.Cm0));
+    EXPECT_NEAR(six.Cm0, -0.16033, 1e-4);
+    EXPECT_NEAR(six.CL_slope * std::sin(radians(5.0)), 0.60291, 1e-4);
+    // The engine's contour approaches the exact map as N grows, and the
+    // closure constants vanish.
+    double previous = 1.0;
+    for (int n : {60, 120}) {
+        satou_jp::SatouAerofoilJP a(n);
+        const satou_jp::JoukowskiAerofoilJP j(0.95, radians(3.0));
+        a.solve(j.g_theta(a.theta_full()));
+        double worst = 0.0;
+        for (int k = 0; k <= n; ++k) {
+            worst = std::max(worst, std::abs(std::complex<double>(a.solution().x_up[k], a.solution().y_up[k]) -
+                                             j.z_theta(a.theta_half()[k])));
+        }
+        EXPECT_LT(worst, previous / 100.0) << n;
+        previous = worst;
+        EXPECT_LT(std::abs(a.solution().tau_over_pi), n == 60 ? 1e-4 : 1e-7);
+    }
+}
+
+TEST(SatoDesignRun, SettingsLimits) {
+    SatoDesignSettings s;
+    s.n_grid = 4;
+    EXPECT_EQ(run_design(s).theta.size(), 16);
+    s.n_grid = 1000;
+    EXPECT_EQ(run_design(s).theta.size(), 720);
+    s.n_grid = 60.9;
+    s.alpha_start = 12;
+    s.alpha_end = -4;
+    const SatoDesignResult r = run_design(s);
+    EXPECT_EQ(r.theta.size(), 120);
+    ASSERT_EQ(r.polar.size(), 17u);
+    EXPECT_EQ(r.polar.front().alpha, 12.0);
+    EXPECT_EQ(r.polar.back().alpha, -4.0);
+    s.alpha_start = -4;
+    s.alpha_end = 12;
+    s.alpha_step = -2;
+    EXPECT_EQ(run_design(s).polar.size(), 9u);
+    s.alpha_step = 0.1;
+    const SatoDesignResult fine = run_design(s);
+    ASSERT_EQ(fine.polar.size(), 161u);
+    EXPECT_NEAR(fine.polar.back().alpha, 12.0, 1e-9);
+    s.alpha_step = 0;
+    EXPECT_EQ(run_design(s).polar.size(), 17u);
+    s.alpha_end = -4;
+    EXPECT_EQ(run_design(s).polar.size(), 1u);
+    // Grids where rounding leaves the Joukowski tau/pi slightly negative:
+    // the trailing-edge speed stays finite.
+    for (double n : {17.0, 25.0, 42.0, 90.0}) {
+        SatoDesignSettings j;
+        j.n_grid = n;
+        const SatoDesignResult r = run_design(j);
+        EXPECT_TRUE(r.q_design.isFinite().all()) << n;
+        EXPECT_TRUE(r.cp_contour.isFinite().all()) << n;
+    }
+}
+
+TEST(SatoDesignRun, BadInputIsRefused) {
+    const std::string ones = pairs_text(every(0.0, 360.0, 30.0), [](double) { return 1.0; });
+    struct Case {
+        const char* name;
+        std::function<void(SatoDesignSettings&)> set;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"seven pairs", [](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = "0 1\n1 1\n2 1\n3 1\n4 1\n5 1\n6 1\n";
+         }, "点が少なすぎます（8点以上必要です）"},
+        {"one column", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = ones + "12\n";
+         }, "「θ 値」の2列で書いてください: '12'"},
+        {"g not positive", [&](SatoDesignSettings& s) {
+             s.source = "table";
+             s.g_text = ones + "15 0\n";
+         }, "g(θ) は正の値である必要があります"},
+        {"Cp above 1", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.input_is_cp = true;
+             s.q_text = ones + "15 1.0001\n";
+         }, "C_p は 1 以下である必要があります（q=√(1-C_p)）"},
+        {"q negative", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = ones + "15 -0.1\n";
+         }, "目標流速 q は 0 以上である必要があります"},
+        {"nan", [&](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = ones + "15 nan\n";
+         }, ""},
+        {"unknown version", [](SatoDesignSettings& s) { s.version = "fr"; }, ""},
+        {"invalid Joukowski", [](SatoDesignSettings& s) { s.c = 1.2; }, ""},
+        {"two-level rooftop", [](SatoDesignSettings& s) {
+             s.source = "velocity";
+             s.q_text = pairs_text(every(0.0, 360.0, 15.0), [](double a) { return a < 180.0 ? 1.4 : 0.6; });
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SatoDesignSettings s;
+        c.set(s);
+        const std::string m = message_of([&] { run_design(s); });
+        EXPECT_NE(m, "(no error)") << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(m, c.message) << c.name;
+        }
+    }
+    // The rooftop's refusal names the residual.
+    SatoDesignSettings s;
+    cases.back().set(s);
+    EXPECT_NE(message_of([&] { run_design(s); }).find("残差"), std::string::npos);
+}
+
+TEST(SatoDesignRun, ProgressCanStopTheRun) {
+    SatoDesignSettings s;
+    s.source = "velocity";
+    s.q_text = pairs_text(every(0.0, 360.0, 15.0), [](double a) { return 1.0 + 0.2 * std::cos(radians(a)); });
+    int calls = 0;
+    std::vector<std::string> texts;
+    EXPECT_THROW(run_design(s,
+                            [&](int, int, const std::string& text) {
+                                texts.push_back(text);
+                                if (++calls == 2) throw CalculationCancelled();
+                            }),
+                 CalculationCancelled);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1].rfind("逆設計 反復 0: 残差 ", 0), 0u) << texts[1];
+}

@@ -1,0 +1,604 @@
+// The source–doublet panel method's geometry (frames, outward turning of
+// parts) and its closed-form panel influence, checked against the solid
+// angle, far-field limits and the SUSCAP kernel (an independent closed form).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "aircraft/aircraft_geometry.h"
+#include "common/errors.h"
+#include "common/pcg64.h"
+#include "panel/katz_panel.h"
+#include "panel/suscap_influence.h"
+#include "panel/suscap_shapes.h"
+#include "panel/suscap_solver.h"
+#include "panel/suscap_test_bodies.h"
+
+namespace halvane::katz {
+namespace {
+
+Corners quads(std::initializer_list<std::array<Vec3, 4>> list) {
+    Corners c(static_cast<Index>(list.size()), 12);
+    Index p = 0;
+    for (const auto& q : list) {
+        for (int k = 0; k < 4; ++k) c.block(p, 3 * k, 1, 3) = q[static_cast<size_t>(k)].transpose();
+        ++p;
+    }
+    return c;
+}
+
+Vec3 row(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
+
+// The panels of a SUSCAP panel set as corner rows.
+Corners corners_of(const suscap::PanelSet& s) {
+    Corners c(s.n(), 12);
+    for (Index p = 0; p < s.n(); ++p) {
+        for (int k = 0; k < 4; ++k) c.block(p, 3 * k, 1, 3) = s.nodes().row(s.quads()(p, k));
+    }
+    return c;
+}
+
+TEST(KatzGeometry, FramesOfSquaresAndDegeneratePanels) {
+    const PanelFrames f = panel_frames(quads({{Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(0, 1, 0)},
+                                              {Vec3(0, 1, 0), Vec3(1, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 0)},
+                                              {Vec3(2, 2, 2), Vec3(2, 2, 2), Vec3(2, 2, 2), Vec3(2, 2, 2)},
+                                              {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 1), Vec3(0, 0, 0)}}));
+    EXPECT_EQ(row(f.c_hat, 0), Vec3(1, 0, 0));
+    EXPECT_EQ(row(f.t_hat, 0), Vec3(0, 1, 0));
+    EXPECT_EQ(row(f.n_hat, 0), Vec3(0, 0, 1));
+    EXPECT_EQ(f.area[0], 1.0);
+    EXPECT_EQ(row(f.collocation, 0), Vec3(0.5, 0.5, 0));
+    EXPECT_EQ(row(f.c_hat, 1), Vec3(1, 0, 0));
+    EXPECT_EQ(row(f.t_hat, 1), Vec3(0, -1, 0));
+    EXPECT_EQ(row(f.n_hat, 1), Vec3(0, 0, -1));
+    for (Index p : {2, 3}) {
+        EXPECT_EQ(row(f.n_hat, p), Vec3(0, 0, 1)) << p;
+        EXPECT_EQ(row(f.c_hat, p), Vec3(1, 0, 0)) << p;
+        EXPECT_EQ(row(f.t_hat, p), Vec3(0, 1, 0)) << p;
+    }
+    EXPECT_EQ(f.area[2], 0.0);
+    EXPECT_EQ(make_geometry(Corners(0, 12)).size(), 0);
+    EXPECT_EQ(orient_outward(Corners(0, 12), IndexArray(0)).second, 0);
+}
+
+TEST(KatzGeometry, WholePartsTurnOutward) {
+    // Part 0: a sphere facing inward, away from the origin; part 1: a closed
+    // cylinder facing outward.
+    const Corners sphere = corners_of(suscap::sphere(1.0, 8, 6));
+    Corners inward = sphere;
+    for (Index p = 0; p < sphere.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) inward.block(p, 3 * k, 1, 3) = sphere.block(p, 3 * (3 - k), 1, 3);
+    }
+    const Corners tube = corners_of(suscap::circular_cylinder(0.5, 2.0, 8, 2));
+    Corners both(inward.rows() + tube.rows(), 12);
+    both << tube, inward;
+    IndexArray patch(both.rows());
+    patch.head(tube.rows()).setConstant(1);
+    patch.tail(inward.rows()).setConstant(0);
+    // The sphere away from the origin: the test must not depend on it.
+    for (Index p = tube.rows(); p < both.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) both(p, 3 * k) += 10.0;
+    }
+    const auto [turned_corners, turned] = orient_outward(both, patch);
+    EXPECT_EQ(turned, inward.rows());
+    EXPECT_EQ(turned_corners.topRows(tube.rows()), tube);
+    const PanelGeometry g = make_geometry(both, patch, {"sphere", "cylinder"}, true);
+    for (Index p = tube.rows(); p < g.size(); ++p) {
+        EXPECT_GT((row(g.collocation, p) - Vec3(10, 0, 0)).dot(row(g.n_hat, p)), 0.0);
+    }
+    EXPECT_EQ(orient_outward(g.corners, patch).second, 0);
+    // Without `outward` the corners stay; without parts every panel is part 0.
+    const PanelGeometry raw = make_geometry(inward);
+    EXPECT_EQ(raw.corners, inward);
+    EXPECT_TRUE((raw.patch.array() == 0).all());
+    EXPECT_TRUE(raw.patch_names.empty());
+}
+
+// The unit square about the origin in the x-y plane, normal +z.
+PanelGeometry unit_square() {
+    return make_geometry(quads({{Vec3(-0.5, -0.5, 0), Vec3(0.5, -0.5, 0), Vec3(0.5, 0.5, 0), Vec3(-0.5, 0.5, 0)}}));
+}
+
+TEST(KatzInfluence, SquarePanelValues) {
+    const PanelGeometry sq = unit_square();
+    Points t(7, 3);
+    t << 0, 0, 0, 0, 0, 1e-6, 0, 0, -1e-6, 0.5, 0.5, 0.2, 7, -3, 5, 3, 0, 0, 0.5, 0.5, 0;
+    const auto [A, B] = influence_of_panel(sq, 0, t);
+    EXPECT_NEAR(A[0], 0.5, 1e-15);
+    EXPECT_NEAR(B[0], std::log(1 + std::sqrt(2.0)) / M_PI, 1e-12);
+    EXPECT_NEAR(A[1], 0.4999991, 1e-7);
+    EXPECT_NEAR(B[1], 0.2805494, 1e-7);
+    EXPECT_NEAR(A[2], -0.4999991, 1e-7);
+    EXPECT_NEAR(B[2], 0.2805494, 1e-7);
+    EXPECT_NEAR(A[3], std::atan(1.0 / (0.2 * std::sqrt(2.04))) / (4 * M_PI), 1e-12);
+    EXPECT_NEAR(A[4], 5.2737e-04, 1e-8);
+    EXPECT_NEAR(B[4], 8.7352e-03, 1e-7);
+    EXPECT_EQ(A[5], 0.0);
+    EXPECT_NEAR(B[5], 0.0266474, 1e-7);
+    EXPECT_TRUE(std::isfinite(A[6]) && std::isfinite(B[6]));
+
+    // Far field: area·z/(4πR³) and area/(4πR).
+    Points far(1, 3);
+    far << 300, -200, 400;
+    const double R = far.row(0).norm();
+    const auto [Af, Bf] = influence_of_panel(sq, 0, far);
+    EXPECT_NEAR(Af[0], 400 / (4 * M_PI * R * R * R), 1e-6 * Af[0]);
+    EXPECT_NEAR(Bf[0], 1 / (4 * M_PI * R), 1e-6 * Bf[0]);
+
+    // A panel of tiny edges has no influence.
+    const PanelGeometry tiny = make_geometry(quads({{Vec3(0, 0, 0), Vec3(1e-7, 0, 0), Vec3(1e-7, 1e-7, 0), Vec3(0, 1e-7, 0)}}));
+    const auto [At, Bt] = influence_of_panel(tiny, 0, t);
+    EXPECT_EQ(At.cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EQ(Bt.cwiseAbs().maxCoeff(), 0.0);
+}
+
+TEST(KatzInfluence, AgreesWithTheSuscapKernel) {
+    // Random planar quadrilaterals and triangles, targets at random and just
+    // off the panels' planes: A = c/2 and B = b/2 of the SUSCAP kernel.
+    Pcg64 rng(20261218);
+    auto u = [&](double a, double b) { return rng.uniform(a, b); };
+    for (int trial = 0; trial < 20; ++trial) {
+        const Vec3 o(u(-1, 1), u(-1, 1), u(-1, 1));
+        Vec3 e1(u(-1, 1), u(-1, 1), u(-1, 1)), e2(u(-1, 1), u(-1, 1), u(-1, 1));
+        e1.normalize();
+        e2 = (e2 - e2.dot(e1) * e1).normalized();
+        const double a = u(0.2, 1.5), b = u(0.2, 1.5), s = u(-0.3, 0.3);
+        std::array<Vec3, 4> q{o, o + a * e1, o + (a + s) * e1 + b * e2, o + s * e1 + b * e2};
+        if (trial % 4 == 3) q[3] = q[2];  // a triangle
+        const PanelGeometry g = make_geometry(quads({q}));
+        suscap::Points nodes(4, 3);
+        for (int k = 0; k < 4; ++k) nodes.row(k) = q[static_cast<size_t>(k)].transpose();
+        suscap::Quads qi(1, 4);
+        qi << 0, 1, 2, trial % 4 == 3 ? 2 : 3;
+        const suscap::PanelSet ps(nodes, qi);
+        Points targets(12, 3);
+        const Vec3 n = row(g.n_hat, 0), c = row(g.collocation, 0);
+        for (int i = 0; i < 12; ++i) {
+            const Vec3 p = i < 6 ? Vec3(u(-3, 3), u(-3, 3), u(-3, 3))
+                                 : Vec3(c + u(-0.4, 0.4) * e1 + u(-0.4, 0.4) * e2 + u(-1e-6, 1e-6) * n);
+            targets.row(i) = p.transpose();
+        }
+        const auto [A, B] = influence_of_panel(g, 0, targets);
+        const suscap::InfluenceMatrices ref = suscap::panel_influence(targets, ps, false);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_NEAR(A[i], 0.5 * ref.c(i, 0), 1e-12) << trial << " " << i;
+            EXPECT_NEAR(B[i], 0.5 * (*ref.b)(i, 0), 1e-12) << trial << " " << i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- buried panels
+
+// Parts joined into one mesh (vertices stacked, not welded), part k = k.
+struct Mesh {
+    Points vertices;
+    suscap::Quads quads;
+    IndexArray patch;
+};
+Mesh join(const std::vector<suscap::PanelSet>& parts) {
+    std::vector<suscap::PanelSet::Part> list;
+    for (const auto& p : parts) list.push_back({std::nullopt, &p});
+    const suscap::PanelSet m = suscap::PanelSet::merge(list);
+    return Mesh{m.nodes(), m.quads(), m.patch()};
+}
+
+TEST(BuriedPanels, BodyInBodyAndAFinThroughABoom) {
+    const Mesh nested = join({suscap::sphere(2.0, 12, 8), suscap::sphere(0.5, 8, 6, Vec3(0.3, -0.2, 0.1))});
+    const Index big = suscap::sphere(2.0, 12, 8).n();
+    for (const Index chunk : {Index{1}, Index{128}, Index{100000}}) {
+        const std::vector<bool> marks = buried_panels(nested.vertices, nested.quads, nested.patch, chunk);
+        for (Index i = 0; i < nested.quads.rows(); ++i) EXPECT_EQ(marks[static_cast<size_t>(i)], i >= big) << chunk << " " << i;
+    }
+    EXPECT_THROW(buried_panels(nested.vertices, nested.quads, nested.patch, 0), InvalidValue);
+    const Mesh apart = join({suscap::sphere(1.0, 8, 6), suscap::sphere(1.0, 8, 6, Vec3(3, 0, 0))});
+    for (bool m : buried_panels(apart.vertices, apart.quads, apart.patch)) EXPECT_FALSE(m);
+    const Mesh one = join({suscap::sphere(1.0, 8, 6)});
+    for (bool m : buried_panels(one.vertices, one.quads, one.patch)) EXPECT_FALSE(m);
+
+    // A closed, thin fin from z = 0 (inside a boom of radius 0.3 along x) up
+    // to z = 1; no boom panel centre lies inside the fin.
+    suscap::RigidTransform up;
+    up.R << 1, 0, 0, 0, 0, -1, 0, 1, 0;
+    const suscap::Component fin = suscap::lifting_surface({{Vec3(-0.5, 0.0, 0), 1.0, 0.06, 0.0}, {Vec3(-0.5, 1.0, 0), 1.0, 0.06, 0.0}},
+                                                          12, 10, "fin", true, true, up, "even");
+    const Mesh boom_fin = join({suscap::circular_cylinder(0.3, 4.0, 16, 8), fin.panels});
+    const std::vector<bool> marks = buried_panels(boom_fin.vertices, boom_fin.quads, boom_fin.patch);
+    const Index boom = suscap::circular_cylinder(0.3, 4.0, 16, 8).n();
+    int inside = 0;
+    for (Index i = 0; i < boom_fin.quads.rows(); ++i) {
+        if (i < boom) {
+            EXPECT_FALSE(marks[static_cast<size_t>(i)]);
+            continue;
+        }
+        Vec3 c = Vec3::Zero();
+        for (int k = 0; k < 4; ++k) c += row(boom_fin.vertices, boom_fin.quads(i, k)) / 4.0;
+        const double r = std::hypot(c[1], c[2]);
+        if (r < 0.3 * std::cos(M_PI / 16) - 1e-9) EXPECT_TRUE(marks[static_cast<size_t>(i)]) << i;
+        if (r > 0.3 + 1e-9) EXPECT_FALSE(marks[static_cast<size_t>(i)]) << i;
+        inside += marks[static_cast<size_t>(i)];
+    }
+    EXPECT_GT(inside, 10);
+}
+
+// ---------------------------------------------------------------- neighbours
+
+// A flat grid of ni × nj unit panels in z = 0 (i along x, j along y).
+Mesh sheet(int ni, int nj) {
+    Points P((ni + 1) * (nj + 1), 3);
+    for (int i = 0; i <= ni; ++i) {
+        for (int j = 0; j <= nj; ++j) P.row(i * (nj + 1) + j) << i, j, 0;
+    }
+    const suscap::PanelSet s = suscap::structured_surface(P, ni + 1, nj + 1);
+    return Mesh{s.nodes(), s.quads(), IndexArray::Zero(s.n())};
+}
+
+Corners corners_from(const Mesh& m) {
+    Corners c(m.quads.rows(), 12);
+    for (Index p = 0; p < m.quads.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) c.block(p, 3 * k, 1, 3) = m.vertices.row(m.quads(p, k));
+    }
+    return c;
+}
+
+TEST(Neighbours, SidesNonManifoldEdgesAndReversedParts) {
+    const Mesh two = sheet(2, 1);
+    const PanelGeometry g = make_geometry(corners_from(two));
+    const NeighbourTables t = panel_neighbours(two.quads, g);
+    EXPECT_EQ(t[1][0], 1);  // back of the front panel
+    EXPECT_EQ(t[0][1], 0);  // front of the rear panel
+    EXPECT_EQ(t[0][0], -1);
+    EXPECT_EQ(t[1][1], -1);
+    for (int s : {2, 3}) EXPECT_TRUE((t[static_cast<size_t>(s)].array() == -1).all());
+
+    // A third panel on the shared edge: that edge links nobody.
+    Mesh three = two;
+    three.vertices.conservativeResize(two.vertices.rows() + 2, 3);
+    three.vertices.bottomRows(2) << 1, 0, 1, 1, 1, 1;
+    three.quads.conservativeResize(3, 4);
+    const std::int64_t e0 = two.quads(0, 1), e1 = two.quads(0, 2);
+    three.quads.row(2) << e0, e1, two.vertices.rows() + 1, two.vertices.rows();
+    const NeighbourTables t3 = panel_neighbours(three.quads, make_geometry(corners_from(three)));
+    for (const auto& table : t3) EXPECT_TRUE((table.array() == -1).all());
+
+    // A 3 × 3 sheet; turning its corner order swaps inner and outer only.
+    const Mesh grid = sheet(3, 3);
+    const Corners c = corners_from(grid);
+    const NeighbourTables a = panel_neighbours(grid.quads, make_geometry(c));
+    EXPECT_EQ(a[1][4], 7);
+    EXPECT_EQ(a[0][4], 1);
+    EXPECT_EQ(a[3][4], 5);
+    EXPECT_EQ(a[2][4], 3);
+    Corners r = c;
+    suscap::Quads rq = grid.quads;
+    for (Index p = 0; p < c.rows(); ++p) {
+        for (int k = 0; k < 4; ++k) {
+            r.block(p, 3 * k, 1, 3) = c.block(p, 3 * (3 - k), 1, 3);
+            rq(p, k) = grid.quads(p, 3 - k);
+        }
+    }
+    const NeighbourTables b = panel_neighbours(rq, make_geometry(r));
+    EXPECT_EQ(b[0], a[0]);
+    EXPECT_EQ(b[1], a[1]);
+    EXPECT_EQ(b[2], a[3]);
+    EXPECT_EQ(b[3], a[2]);
+}
+
+TEST(Neighbours, WakeCuts) {
+    const Mesh row3 = sheet(3, 1);  // centres at x = 0.5, 1.5, 2.5, y = 0.5
+    const PanelGeometry g = make_geometry(corners_from(row3));
+    const NeighbourTables t = panel_neighbours(row3.quads, g);
+    EXPECT_TRUE(cut_by_wake(g, nullptr, t) == t);
+    const PanelGeometry empty = make_geometry(Corners(0, 12));
+    EXPECT_TRUE(cut_by_wake(g, &empty, t) == t);
+    // A vertical wake panel in the plane x = x0 over y0 ≤ y ≤ y1.
+    auto wake = [](double x0, double y0, double y1, bool reverse) {
+        std::array<Vec3, 4> q{Vec3(x0, y0, -1), Vec3(x0, y1, -1), Vec3(x0, y1, 1), Vec3(x0, y0, 1)};
+        if (reverse) std::reverse(q.begin(), q.end());
+        return make_geometry(quads({q}));
+    };
+    for (bool reverse : {false, true}) {
+        const PanelGeometry w = wake(1.0, -1.0, 2.0, reverse);
+        const NeighbourTables cut = cut_by_wake(g, &w, t);
+        EXPECT_EQ(cut[1][0], -1) << reverse;
+        EXPECT_EQ(cut[0][1], -1) << reverse;
+        EXPECT_EQ(cut[1][1], 2) << reverse;
+        EXPECT_EQ(t[1][0], 1);  // the tables passed in stay
+    }
+    const PanelGeometry beside = wake(1.0, 5.0, 6.0, false);
+    EXPECT_EQ(cut_by_wake(g, &beside, t)[1][0], 1);
+    const PanelGeometry on_edge = wake(1.0, 0.5, 2.0, false);
+    EXPECT_EQ(cut_by_wake(g, &on_edge, t)[1][0], -1);
+    const PanelGeometry through_centre = wake(1.5, -1.0, 2.0, false);
+    EXPECT_EQ(cut_by_wake(g, &through_centre, t)[1][0], 1);
+}
+
+// ---------------------------------------------------------------- model
+
+TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
+    aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    const PartMeshMap before = parts;
+
+    // Wing only: every trailing-edge segment makes a strip.
+    const KatzModel w = build_model(parts, spec, false, false, false, false, 4);
+    EXPECT_EQ(w.buried, 0);
+    const long strips = static_cast<long>(w.strip_part.size());
+    EXPECT_GT(strips, 10);
+    EXPECT_EQ(static_cast<long>(w.wake_lines.size()), strips + 1);
+    ASSERT_TRUE(w.wake);
+    EXPECT_EQ(w.wake->size(), 4 * strips);
+    EXPECT_EQ(w.wake_upper.size(), 4 * strips);
+    EXPECT_EQ(w.wake_lines[0].rows(), 5);
+    EXPECT_LT(w.wake_lines.front()(0, 1), w.wake_lines.back()(0, 1));  // left tip to right tip
+    const double L = std::max({3.0 * spec.span_m, 5.0 * spec.fuselage_len_m, 30.0});
+    EXPECT_NEAR(w.wake_lines[0](4, 0) - w.wake_lines[0](0, 0), L, 1e-9);
+    for (Index k = 0; k < w.wake->size(); ++k) {
+        EXPECT_GE(row(w.wake->n_hat, k).dot(row(w.surface.n_hat, w.wake_upper[k])), 0.0) << k;
+    }
+    EXPECT_EQ(w.x_ref, Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EQ(w.c_ref, std::max(spec.wing_area() / spec.span_m, 0.05));
+    EXPECT_EQ(w.s_ref, spec.wing_area());
+    EXPECT_EQ(w.label, spec.label);
+    // The surface faces outward part by part; a surface link never crosses
+    // the wake.
+    EXPECT_EQ(orient_outward(w.surface.corners, w.surface.patch).second, 0);
+
+    // Station counts: 0 gives one panel per strip, 2.7 counts as 2.
+    EXPECT_EQ(build_model(parts, spec, false, false, false, false, 0).wake->size(), strips);
+    EXPECT_EQ(build_model(parts, spec, false, false, false, false, 2.7).wake_lines[0].rows(), 3);
+
+    // All parts: panels inside the fuselage are buried (a trailing-edge
+    // segment with a buried panel would make no strip); three sheets.
+    const KatzModel all = build_model(parts, spec, true, true, true, true, 4);
+    EXPECT_GT(all.buried, 0);
+    long wing_strips = 0;
+    for (const auto& p : all.strip_part) wing_strips += p == "wing";
+    EXPECT_LE(wing_strips, strips);
+    EXPECT_NE(std::find(all.strip_part.begin(), all.strip_part.end(), "fin"), all.strip_part.end());
+    EXPECT_NE(std::find(all.strip_part.begin(), all.strip_part.end(), "tail"), all.strip_part.end());
+    for (Index k = 0; k < all.wake_upper.size(); ++k) EXPECT_GE(all.wake_upper[k], 0);
+    // Default switches: canopy and fin are left out.
+    const KatzModel def = build_model(parts, spec);
+    EXPECT_NE(std::find(def.excluded.begin(), def.excluded.end(), "fin"), def.excluded.end());
+    EXPECT_EQ(std::find(def.strip_part.begin(), def.strip_part.end(), "fin"), def.strip_part.end());
+    // The caller's parts are unchanged.
+    for (const auto& [name, part] : before) EXPECT_EQ(parts.at(name).vertices, part.vertices);
+
+    // A hang glider has no wing halves: the message names the part.
+    const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
+    try {
+        build_model(aircraft::build_hang_glider(hang), hang);
+        ADD_FAILURE();
+    } catch (const InvalidValue& e) {
+        EXPECT_NE(std::string(e.what()).find("wing_left"), std::string::npos);
+    }
+}
+
+// ---------------------------------------------------------------- solution
+
+// A closed body without wakes.
+KatzModel body_model(const suscap::PanelSet& s) {
+    KatzModel m{make_geometry(corners_of(s), std::nullopt, {"body"}, true)};
+    m.neighbours = panel_neighbours(s.quads(), m.surface);
+    return m;
+}
+
+// Largest |μ − U x/2| and |Cp − (1 − 9/4 sin²ψ)| on the unit sphere in a
+// stream U = 1 along +x.
+std::pair<double, double> sphere_errors(int n_theta, int n_phi) {
+    const KatzModel m = body_model(suscap::sphere(1.0, n_theta, n_phi));
+    const KatzPanelResult r = solve(m, 1.0, 0.0, 0.0);
+    double emu = 0.0, ecp = 0.0;
+    for (Index i = 0; i < m.surface.size(); ++i) {
+        const Vec3 d = row(m.surface.collocation, i).normalized();
+        emu = std::max(emu, std::abs(r.mu[i] - d[0] / 2.0));
+        ecp = std::max(ecp, std::abs(r.cp[i] - (1.0 - 2.25 * (1.0 - d[0] * d[0]))));
+    }
+    return {emu, ecp};
+}
+
+TEST(KatzSolve, SphereAndSpheroidAgainstThePotentialFlow) {
+    const auto coarse = sphere_errors(12, 8), fine = sphere_errors(24, 16);
+    EXPECT_LT(fine.first, 0.7 * coarse.first);
+    EXPECT_LT(fine.second, 0.7 * coarse.second);
+    EXPECT_LT(fine.first, 0.02);
+    EXPECT_LT(fine.second, 0.15);
+    // 6:1 prolate spheroid in axial flow: Cp_min = 1 − (1 + k1)², k1 = 0.0452.
+    const int nx = 40;
+    VectorXd x = suscap::cosine_spacing(nx + 1, -3.0, 3.0), r(nx + 1);
+    for (int i = 0; i <= nx; ++i) r[i] = 0.5 * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / 9.0));
+    r[0] = r[nx] = 0.0;
+    EXPECT_NEAR(solve(body_model(suscap::body_of_revolution(x, r, 16)), 1.0, 0.0, 0.0).cp.minCoeff(),
+                1.0 - std::pow(1.0452, 2), 0.01);
+
+    // Closed body: the doublet rows (self term −½) sum to −1.
+    const KatzModel m = body_model(suscap::sphere(1.0, 12, 8));
+    VectorXd sums = VectorXd::Zero(m.surface.size());
+    for (Index j = 0; j < m.surface.size(); ++j) {
+        VectorXd a = influence_of_panel(m.surface, j, m.surface.collocation).first;
+        a[j] = -0.5;
+        sums += a;
+    }
+    EXPECT_LT((sums.array() + 1.0).abs().maxCoeff(), 1e-9);
+}
+
+TEST(KatzSolve, SolverPathsProgressAndStops) {
+    const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
+    std::vector<std::pair<int, std::string>> reports;
+    const KatzPanelResult r = solve(m, 12.0, 4.0, 0.0, 1.225, [&](int p, const std::string& t) { reports.emplace_back(p, t); });
+    EXPECT_FALSE(r.least_squares);
+    EXPECT_EQ(reports.front(), (std::pair<int, std::string>{5, "影響係数行列を作っています（48 パネル）…"}));
+    EXPECT_EQ(reports[1], (std::pair<int, std::string>{5, "影響係数 0/48"}));
+    EXPECT_EQ(reports.back(), (std::pair<int, std::string>{100, "パネル法(Katz)の計算が終わりました"}));
+    EXPECT_EQ(r.wake_panels, 0);
+    EXPECT_TRUE(std::isnan(r.CL_circulation) && std::isnan(r.CDi));
+    EXPECT_EQ(r.circulation.size(), 0);
+    EXPECT_LT(r.residual, 1e-9);
+
+    // A stop at the first column: nothing computed after the start report.
+    reports.clear();
+    try {
+        solve(m, 12.0, 4.0, 0.0, 1.225, [&](int p, const std::string& t) { reports.emplace_back(p, t); }, [] { return true; });
+        ADD_FAILURE();
+    } catch (const Cancelled& e) {
+        EXPECT_EQ(std::string(e.what()), "パネル法(Katz)を停止しました");
+    }
+    EXPECT_EQ(reports.size(), 1u);
+
+    // Zero speed: Cp 1 everywhere and NaN coefficients.
+    const KatzPanelResult still = solve(m, 0.0);
+    EXPECT_TRUE((still.cp.array() == 1.0).all());
+    EXPECT_TRUE(std::isnan(still.CL));
+
+    // A unit cube with one face duplicated in the opposite winding: the two
+    // columns are opposite (exact coordinates, so the centres coincide
+    // exactly), the system is singular and takes the least squares, with a
+    // finite residual.
+    Points cube_nodes(8, 3);
+    cube_nodes << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1;
+    suscap::Quads cq(7, 4);
+    cq << 0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3, 7, 6, 5, 4;
+    const KatzModel dup = body_model(suscap::PanelSet(cube_nodes, cq));
+    const KatzPanelResult d = solve(dup, 1.0, 0.0, 0.0);
+    EXPECT_TRUE(d.least_squares) << d.condition_number;
+    EXPECT_TRUE(std::isfinite(d.residual));
+    EXPECT_TRUE(d.mu.allFinite());
+
+    // The same numbers on one thread as on many.
+    const KatzPanelResult one = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 1);
+    EXPECT_EQ(one.mu, r.mu);
+}
+
+TEST(KatzSolve, DefaultGliderWing) {
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const KatzModel m = build_model(aircraft::build_aircraft(spec), spec, false, false, false, false, 4);
+    const KatzPanelResult r = solve(m);
+    const double A = spec.aspect_ratio();
+    EXPECT_GT(r.CL_circulation, 0.2);
+    EXPECT_NEAR(r.CL, r.CL_circulation, 0.15 * r.CL_circulation);
+    const double e = r.CL_circulation * r.CL_circulation / (M_PI * A * r.CDi);
+    EXPECT_GT(e, 0.8);
+    EXPECT_LT(e, 1.1);
+    EXPECT_LT(std::abs(r.Cl), 1e-3);
+    const KatzPanelResult down = solve(m, 12.0, -8.0);
+    EXPECT_LT(down.CL_circulation, 0.0);
+}
+
+TEST(KatzSolve, SameSystemAsTheSuscapCore) {
+    // The default glider's wing (nothing buried or turned), its Katz wake
+    // given to the SUSCAP core as filaments: the same potential problem.
+    const aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    const PartMeshMap parts = aircraft::build_aircraft(spec);
+    const KatzAnalysis k = analyze(parts, spec, KatzSettings{4.0, 0.0, 12.0, 1.225, false, false, false, false, 4});
+    const KatzModel& km = k.model;
+    ASSERT_EQ(km.buried, 0);
+    const Index n = km.surface.size();
+    suscap::Points nodes(4 * n, 3);
+    suscap::Quads q(n, 4);
+    for (Index p = 0; p < n; ++p) {
+        for (int c = 0; c < 4; ++c) {
+            nodes.row(4 * p + c) = km.surface.corners.block(p, 3 * c, 1, 3);
+            q(p, c) = 4 * p + c;
+        }
+    }
+    const Index S = static_cast<Index>(km.strip_part.size());
+    const Index stations = km.wake_lines[0].rows();
+    suscap::Lines lines(S + 1, stations);
+    for (Index i = 0; i <= S; ++i) {
+        for (Index j = 0; j < stations; ++j) lines.set_node(i, j, row(km.wake_lines[static_cast<size_t>(i)], j));
+    }
+    // Shared nodes again, for the core's surface-gradient stencils.
+    const suscap::Welded welded = suscap::weld_with_map(suscap::PanelSet(nodes, q));
+    ASSERT_EQ(welded.map.size(), n);
+    suscap::Model sm(welded.panels, {suscap::Wake(lines, km.strip_upper, km.strip_lower)}, km.s_ref, km.c_ref, km.b_ref,
+                     km.x_ref);
+    suscap::Suscap core(sm, suscap::Freestream{4.0, 0.0, 0.0, 12.0}, "gradient", false);
+    const suscap::Result cr = *core.run();
+    const double scale = k.result.mu.cwiseAbs().maxCoeff();
+    EXPECT_LT((k.result.mu - cr.phi).cwiseAbs().maxCoeff(), 1e-8 * scale);
+    EXPECT_NEAR(k.result.CL_circulation, core.lift_from_circulation(), 1e-8);
+    EXPECT_NEAR(k.result.CDi, core.induced_drag_trefftz(), 0.02 * k.result.CDi);
+    EXPECT_NEAR(k.result.CL, cr.CL, 0.05 * cr.CL);
+}
+
+// A generated SUSCAP model as a Katz model: its panels (outward), its
+// wakes' strips and panels, neighbours cut by the wake.
+KatzModel from_generated(const suscap::Model& sm) {
+    KatzModel m{make_geometry(corners_of(sm.surface), sm.surface.patch(), sm.surface.patch_names(), true)};
+    std::vector<std::array<double, 12>> rows;
+    std::vector<std::int64_t> upper, lower;
+    for (const suscap::Wake& w : sm.wakes) {
+        for (Index i = 0; i < w.n_strips(); ++i) {
+            m.strip_nodes.push_back({w.lines.node(i, 0), w.lines.node(i + 1, 0)});
+            m.strip_part.push_back(w.name);
+            for (Index j = 0; j < w.n_stations(); ++j) {
+                const Vec3 c[4] = {w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
+                                   w.lines.node(i + 1, j)};
+                std::array<double, 12> r{};
+                for (int k = 0; k < 4; ++k) {
+                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * k + d)] = c[k][d];
+                }
+                rows.push_back(r);
+                upper.push_back(w.upper[i]);
+                lower.push_back(w.lower[i]);
+            }
+        }
+        m.strip_upper.conservativeResize(m.strip_upper.size() + w.n_strips());
+        m.strip_upper.tail(w.n_strips()) = w.upper;
+        m.strip_lower.conservativeResize(m.strip_lower.size() + w.n_strips());
+        m.strip_lower.tail(w.n_strips()) = w.lower;
+    }
+    Corners wc(static_cast<Index>(rows.size()), 12);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = rows[r][static_cast<size_t>(k)];
+        const PanelFrames f = panel_frames(wc.row(static_cast<Index>(r)));
+        if (row(f.n_hat, 0).dot(row(m.surface.n_hat, upper[r])) < 0.0) {
+            for (int k = 0; k < 4; ++k) {
+                for (int d = 0; d < 3; ++d) wc(static_cast<Index>(r), 3 * k + d) = rows[r][static_cast<size_t>(3 * (3 - k) + d)];
+            }
+        }
+    }
+    m.wake = make_geometry(wc);
+    m.wake_upper = Eigen::Map<const IndexArray>(upper.data(), static_cast<Index>(upper.size()));
+    m.wake_lower = Eigen::Map<const IndexArray>(lower.data(), static_cast<Index>(lower.size()));
+    m.neighbours = cut_by_wake(m.surface, &*m.wake, panel_neighbours(sm.surface.quads(), m.surface));
+    m.s_ref = sm.s_ref;
+    m.b_ref = sm.b_ref;
+    m.c_ref = sm.l_ref;
+    m.x_ref = sm.x_ref;
+    return m;
+}
+
+TEST(KatzSolve, RectangularWingOpenAndCappedTips) {
+    // AR 6: lift slope, the same circulation lift with open and closed tips,
+    // and e against the same Trefftz sum of an elliptic load.
+    const double A = 6.0, alpha = 4.0;
+    const KatzModel capped = from_generated(suscap::rectangular_wing());
+    const KatzPanelResult r = solve(capped, 1.0, alpha, 0.0, 1.0);
+    const double slope = r.CL_circulation / (alpha * M_PI / 180.0);
+    EXPECT_GT(slope, 4.25);
+    EXPECT_LT(slope, 4.55);
+
+    std::vector<suscap::Section> sections{{Vec3(0, -3, 0), 1.0, 0.09, 0.0}, {Vec3(0, 3, 0), 1.0, 0.09, 0.0}};
+    std::vector<suscap::Component> open{suscap::lifting_surface(sections, 20, 10, "wing", false, false)};
+    const suscap::Model open_model = suscap::assemble(open, {{"wing", Vec3::UnitX(), suscap::wake_stations(40.0, 12),
+                                                              Vec3::Zero(), std::nullopt}},
+                                                      6.0, 1.0, 6.0, Vec3(0.25, 0, 0));
+    const KatzPanelResult ro = solve(from_generated(open_model), 1.0, alpha, 0.0, 1.0);
+    EXPECT_NEAR(ro.CL_circulation, r.CL_circulation, 0.005 * r.CL_circulation);
+
+    const suscap::Model sm = suscap::rectangular_wing();
+    const double e = r.CL_circulation * r.CL_circulation / (M_PI * A * r.CDi) /
+                     suscap::testing::elliptic_trefftz_efficiency(sm.wakes[0], 6.0, A);
+    EXPECT_GE(e, 0.90);
+    EXPECT_LE(e, 1.03);
+}
+
+TEST(KatzSolve, TooLargeAModelIsRefused) {
+    const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
+    EXPECT_THROW(solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 0, 1024), suscap::ModelTooLarge);
+}
+
+}  // namespace
+}  // namespace halvane::katz

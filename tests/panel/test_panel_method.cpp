@@ -1,0 +1,270 @@
+// The aircraft adapter of the panel method: part and face selection, the
+// frame change, trailing edges and wakes of the airframe's lofted parts, the
+// model's reference values, and the analysis of the default glider.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "panel/panel_method.h"
+#include "support/test_support.h"
+
+namespace halvane::panel_method {
+namespace {
+using halvane::testing::error_message;
+
+// A lofted half in the modelling frame (X span, Y up, Z aft): `strips`
+// strips of rings of `ring` points from the root at X = 0 towards sign·X.
+// Point 0 of a ring is the leading edge, ring/2 points run along the upper
+// side to the trailing edge, the rest back along the lower side.
+PartMesh lofted_half(int ring, int strips, double sign, double x0 = 0.0) {
+    PartMesh part;
+    const int half = ring / 2;
+    part.vertices.resize((strips + 1) * ring, 3);
+    for (int s = 0; s <= strips; ++s) {
+        for (int k = 0; k < ring; ++k) {
+            const bool upper = k < half;
+            const double t = upper ? double(k) / (half - 1) : double(ring - k) / half;
+            const double chord = 1.0 - 0.05 * s;
+            // The blunt trailing edge: upper and lower last points 0.004 apart.
+            const double y = (upper ? 1.0 : -1.0) * (0.06 * std::sin(M_PI * std::min(t, 0.95)) + 0.002 * (t > 0.99));
+            part.vertices.row(s * ring + k) << sign * (x0 + 0.5 * s), y, chord * t;
+        }
+    }
+    for (int s = 0; s < strips; ++s) {
+        for (int k = 0; k < ring; ++k) {
+            const int a = s * ring + k, b = s * ring + (k + 1) % ring;
+            part.quads.push_back(sign > 0 ? Quad{a, b, b + ring, a + ring} : Quad{a, a + ring, b + ring, b});
+        }
+    }
+    part.tris.push_back(Tri{strips * ring, strips * ring + 1, strips * ring + 2});
+    return part;
+}
+
+PartMeshMap wing_only(int ring = 36, int strips = 10) {
+    PartMeshMap parts;
+    parts.insert_or_assign("wing_right", lofted_half(ring, strips, 1.0));
+    parts.insert_or_assign("wing_left", lofted_half(ring, strips, -1.0));
+    return parts;
+}
+
+aircraft::AircraftSpec spec_with(double span, double fuselage) {
+    aircraft::AircraftSpec s = aircraft::glider_airframe();
+    s.span_m = span;
+    s.fuselage_len_m = fuselage;
+    return s;
+}
+
+TEST(Adapter, FrameChangeAndPartSelection) {
+    MeshVertices v(1, 3);
+    v << 1, 2, 3;
+    EXPECT_EQ(solver_coordinates(v).row(0), Eigen::RowVector3d(3, 1, 2));
+
+    struct Case {
+        std::string name;
+        bool body, tail, canopy, fin, expected;
+    };
+    for (const Case& c : {Case{"prop_blade", true, true, true, true, false}, Case{"pilot_body", true, true, true, true, false},
+                          Case{"fuselage", false, true, true, true, false}, Case{"fuselage", true, false, false, false, true},
+                          Case{"canopy", true, true, false, true, false}, Case{"canopy", false, false, true, false, true},
+                          Case{"fin", true, true, false, false, false}, Case{"fin", true, false, false, true, false},
+                          Case{"fin", false, true, false, true, true}, Case{"tail_boom", true, false, false, false, false},
+                          Case{"tail_left", false, true, false, false, true}, Case{"wing_left", false, false, false, false, true},
+                          Case{"sail", false, false, false, false, true}}) {
+        EXPECT_EQ(part_filter(c.body, c.tail, c.canopy, c.fin)(c.name), c.expected) << c.name;
+    }
+}
+
+TEST(Adapter, TrailingEdgePanelsAndWakeAcrossHalves) {
+    PartMeshMap parts = wing_only();
+    const auto filter = aerodynamic_face_filter(parts);
+    // Base quads (index mod 36 = 17) and the caps are left out.
+    EXPECT_FALSE(filter("wing_right", "quad", 17, {}));
+    EXPECT_FALSE(filter("wing_right", "quad", 53, {}));
+    EXPECT_TRUE(filter("wing_right", "quad", 16, {}));
+    EXPECT_FALSE(filter("wing_right", "triangle", 0, {}));
+    EXPECT_TRUE(filter("fuselage", "triangle", 0, {}));
+
+    const aircraft::SurfacePanels surface = aircraft::quadrilateral_surface(parts, {}, filter);
+    const FaceLookup lookup = face_lookup(surface);
+    EXPECT_EQ(lookup.count({"wing_right", "quad", 17}), 0u);
+    const auto te = trailing_edge(parts, "wing_right", lookup);
+    ASSERT_TRUE(te);
+    EXPECT_EQ(te->nodes.rows(), 11);
+    EXPECT_EQ(te->upper[0], lookup.at({"wing_right", "quad", 16}));
+    EXPECT_EQ(te->upper[1], lookup.at({"wing_right", "quad", 52}));
+    EXPECT_EQ(te->lower[2], lookup.at({"wing_right", "quad", 90}));
+    // Trailing-edge nodes: mid base, in the solver frame (x aft = Z).
+    EXPECT_NEAR(te->nodes(0, 0), 1.0, 1e-12);
+    EXPECT_NEAR(te->nodes(0, 2), 0.0, 1e-12);
+    EXPECT_NEAR(te->nodes(10, 1), 5.0, 1e-12);
+
+    const auto w = wake_from_halves(parts, "wing_left", "wing_right", lookup, 30.0, 8, "main_wing_wake");
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->n_lines(), 21);
+    EXPECT_EQ(w->n_strips(), 20);
+    EXPECT_EQ(w->lines.n_nodes(), 9);
+    EXPECT_NEAR(w->lines(0, 0, 1), -5.0, 1e-12);
+    EXPECT_NEAR(w->lines(20, 0, 1), 5.0, 1e-12);
+    EXPECT_EQ(w->upper[10], te->upper[0]);
+    EXPECT_EQ(w->upper[9], lookup.at({"wing_left", "quad", 16}));
+    EXPECT_NEAR(w->lines(3, 8, 0) - w->lines(3, 0, 0), 30.0, 1e-12);
+    EXPECT_EQ(w->lines(3, 8, 2), w->lines(3, 0, 2));
+
+    // Rings of six points have no trailing edge.
+    PartMeshMap small = wing_only(6, 4);
+    const auto small_surface = aircraft::quadrilateral_surface(small, {}, aerodynamic_face_filter(small));
+    EXPECT_FALSE(trailing_edge(small, "wing_right", face_lookup(small_surface)));
+    // A missing part is named.
+    try {
+        trailing_edge(parts, "tail_left", lookup);
+        ADD_FAILURE();
+    } catch (const InvalidValue& e) {
+        EXPECT_NE(std::string(e.what()).find("tail_left"), std::string::npos);
+    }
+}
+
+TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
+    PartMeshMap parts = wing_only();
+    parts.insert_or_assign("pilot_body", lofted_half(8, 1, 1.0, 3.0));
+    parts.insert_or_assign("prop_blade", lofted_half(8, 1, 1.0, 5.0));
+    const aircraft::AircraftSpec spec = spec_with(15.0, 7.0);
+    const BuiltModel b = build_model(parts, spec, PartSwitches{true, false, false, false});
+    EXPECT_EQ(b.model.surface.patch_names(), (std::vector<std::string>{"wing_right", "wing_left"}));
+    EXPECT_EQ(b.excluded, (std::vector<std::string>{"pilot_body", "prop_blade"}));
+    ASSERT_EQ(b.model.wakes.size(), 1u);
+    EXPECT_EQ(b.model.wakes[0].name, "main_wing_wake");
+    EXPECT_NEAR(b.model.wakes[0].lines(0, 8, 0) - b.model.wakes[0].lines(0, 0, 0), 45.0, 1e-12);
+    EXPECT_EQ(b.model.s_ref, spec.wing_area());
+    EXPECT_EQ(b.model.b_ref, 15.0);
+    EXPECT_NEAR(b.model.l_ref, std::max(spec.wing_area() / 15.0, 0.05), 1e-15);
+    EXPECT_EQ(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EQ(b.model.name, spec.label);
+    EXPECT_EQ(b.model.n_panels(), 2 * 10 * 35);
+
+    // With the tail on, the tail wake needs the tail halves.
+    try {
+        build_model(parts, spec);
+        ADD_FAILURE();
+    } catch (const InvalidValue& e) {
+        EXPECT_NE(std::string(e.what()).find("tail_left"), std::string::npos);
+    }
+    // Tail halves and a fin: three wakes, the tail ones 0.65 as long.
+    parts.insert_or_assign("tail_right", lofted_half(12, 3, 1.0));
+    parts.insert_or_assign("tail_left", lofted_half(12, 3, -1.0));
+    parts.insert_or_assign("fin", lofted_half(12, 2, 1.0));
+    const BuiltModel all = build_model(parts, spec_with(8.0, 4.0), PartSwitches{true, true, false, true}, 4);
+    ASSERT_EQ(all.model.wakes.size(), 3u);
+    EXPECT_NEAR(all.model.wakes[0].lines(0, 4, 0) - all.model.wakes[0].lines(0, 0, 0), 30.0, 1e-12);
+    EXPECT_NEAR(all.model.wakes[1].lines(0, 4, 0) - all.model.wakes[1].lines(0, 0, 0), 19.5, 1e-12);
+    EXPECT_EQ(all.model.wakes[2].name, "vertical_tail_wake");
+    // One half without a trailing edge: no main wake, the model still builds.
+    PartMeshMap broken = wing_only();
+    broken.insert_or_assign("wing_left", lofted_half(6, 10, -1.0));
+    EXPECT_TRUE(build_model(broken, spec, PartSwitches{true, false, false, false}).model.wakes.empty());
+
+    aircraft::AircraftSpec flat = spec;
+    flat.span_m = 0.0;
+    ASSERT_EQ(flat.wing_area(), 0.0);
+    EXPECT_THROW(build_model(parts, flat), InvalidValue);
+    PartMeshMap nothing;
+    nothing.insert_or_assign("prop_blade", lofted_half(8, 1, 1.0));
+    EXPECT_THROW(build_model(nothing, spec, PartSwitches{true, false, false, false}), InvalidValue);
+}
+
+// ---------------------------------------------------------------- the default glider
+
+struct Glider {
+    aircraft::AircraftSpec spec = aircraft::glider_airframe();
+    PartMeshMap parts = aircraft::build_aircraft(spec);
+};
+
+PanelAnalysisSettings wing_only_settings(double alpha, double mach = 0.035, long iterations = 0) {
+    PanelAnalysisSettings s;
+    s.alpha_deg = alpha;
+    s.mach = mach;
+    s.wake_iterations = iterations;
+    s.parts = PartSwitches{false, false, false, false};
+    return s;
+}
+
+TEST(Analyze, DefaultGliderLiftDragAndSigns) {
+    const Glider g;
+    const PartMeshMap before = g.parts;
+    const aircraft::AircraftSpec spec_before = g.spec;
+    const PanelAnalysisResult up = analyze(g.parts, g.spec, wing_only_settings(4.0, 0.0, 1));
+    auto sig = [](const aircraft::AircraftSpec& s) {
+        aircraft::AirframeSignature v = aircraft::airframe_signature(s);
+        v.instance = 0;
+        return v;
+    };
+    EXPECT_EQ(sig(g.spec), sig(spec_before));
+    ASSERT_EQ(g.parts.size(), before.size());
+    for (const auto& [name, part] : before) EXPECT_EQ(g.parts.at(name).vertices, part.vertices) << name;
+
+    EXPECT_NEAR(up.dynamic_pressure, 88.2, 1e-12);
+    EXPECT_EQ(up.source_panels, up.model.n_panels());
+    ASSERT_EQ(up.model.wakes.size(), 1u);
+    EXPECT_EQ(up.wake_panels, up.model.wakes[0].n_strips() * 8);
+    EXPECT_GT(up.pressure_lift, 0.2);
+    EXPECT_GT(up.circulation_lift, 0.0);
+    EXPECT_NEAR(up.circulation_lift, up.pressure_lift, 0.1 * up.pressure_lift);
+    EXPECT_NEAR(up.lift_newton, 88.2 * up.model.s_ref * up.circulation_lift, 1e-9 * up.lift_newton);
+    EXPECT_GT(up.induced_drag, 0.0);
+    const double A = g.spec.aspect_ratio();
+    const double e = up.circulation_lift * up.circulation_lift / (M_PI * A * up.induced_drag);
+    EXPECT_GT(e, 0.8);
+    EXPECT_LT(e, 1.05);
+    EXPECT_EQ(up.alpha_deg, 4.0);
+    EXPECT_EQ(up.excluded_parts.front(), "fuselage");
+
+    const PanelAnalysisResult down = analyze(g.parts, g.spec, wing_only_settings(-8.0));
+    EXPECT_LT(down.pressure_lift, 0.0);
+    EXPECT_LT(down.circulation_lift, 0.0);
+    EXPECT_LT(down.lift_newton, 0.0);
+}
+
+TEST(Analyze, CompressibleRelaxedWakesComeBackToTheRealBody) {
+    // Relaxed at M 0.5 the wake lives in wind axes, stretched; mapped back it
+    // must lie near the wake relaxed without compressibility (both follow the
+    // free stream, which rises 40 m · tan 6° over the wake, less the downwash),
+    // starting on the trailing edge.
+    const Glider g;
+    const BuiltModel initial = build_model(g.parts, g.spec, PartSwitches{false, false, false, false});
+    const PanelAnalysisResult inc = analyze(g.parts, g.spec, wing_only_settings(6.0, 0.0, 1));
+    const PanelAnalysisResult com = analyze(g.parts, g.spec, wing_only_settings(6.0, 0.5, 1));
+    const Wake& w0 = initial.model.wakes[0];
+    const Wake& wi = inc.model.wakes[0];
+    const Wake& wc = com.model.wakes[0];
+    for (suscap::Index i = 0; i < w0.n_lines(); ++i) {
+        EXPECT_TRUE(wc.lines.node(i, 0).isApprox(w0.lines.node(i, 0), 1e-9)) << i;
+        EXPECT_GT(wi.lines(i, 8, 2) - w0.lines(i, 8, 2), 0.5) << i;
+        EXPECT_NEAR(wc.lines(i, 8, 2), wi.lines(i, 8, 2), 0.5) << i;
+        EXPECT_NEAR(wc.lines(i, 8, 1), wi.lines(i, 8, 1), 0.5) << i;
+    }
+}
+
+TEST(Analyze, BadInputGivesAClearMessage) {
+    const Glider g;
+    PanelAnalysisSettings s = wing_only_settings(4.0, 1.0);
+    EXPECT_EQ(error_message([&] { analyze(g.parts, g.spec, s); }), "Prandtl-Glauert 変換は M_inf < 1 でのみ有効");
+
+    const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
+    const std::string msg = error_message([&] { analyze(aircraft::build_hang_glider(hang), hang, wing_only_settings(4.0)); });
+    EXPECT_NE(msg.find("wing_"), std::string::npos) << msg;
+
+    suscap::SuscapOptions tiny;
+    tiny.memory_limit_bytes = 1024;
+    EXPECT_THROW(analyze(g.parts, g.spec, wing_only_settings(4.0), {}, tiny), suscap::ModelTooLarge);
+
+    int asked = 0;
+    const std::string stop = error_message([&] {
+        analyze(g.parts, g.spec, wing_only_settings(4.0), [&] { return ++asked > 2; });
+    });
+    EXPECT_EQ(stop, "パネル法解析を停止しました");
+}
+
+}  // namespace
+}  // namespace halvane::panel_method

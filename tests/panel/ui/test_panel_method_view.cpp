@@ -1,0 +1,326 @@
+// The SUSCAP panel-method tab driven by a test host: settings, targets and
+// the canopy switch, the preview note, runs on the worker thread (result
+// text, table, plot, preview colours, overlay, CSV), stops, failures, stale
+// results, a tab closed mid-run; and the pixels of the preview and the plot.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "aircraft/aircraft_geometry.h"
+#include "common/number_text.h"
+#include "panel/suscap_shapes.h"
+#include "panel/ui/panel_method_view.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
+
+namespace halvane::panel_ui {
+namespace {
+
+using halvane::testing::read_file;
+using halvane::testing::TempDir;
+
+// The modelling view as far as the tab sees it.
+struct View : QObject {
+    explicit View(aircraft::AircraftSpec spec = aircraft::glider_airframe(), bool hang_glider = false)
+        : airframe(std::move(spec)),
+          parts(hang_glider ? aircraft::build_hang_glider(airframe) : aircraft::build_aircraft(airframe)) {}
+    aircraft::AircraftSpec airframe;
+    PartMeshMap parts;
+    PanelTargetPtr target() {
+        auto t = std::make_shared<PanelTarget>();
+        t->owner = this;
+        t->airframe = [this] { return &airframe; };
+        t->parts = [this] { return &parts; };
+        return t;
+    }
+};
+
+bool wait_idle(PanelMethodPanel& tab) {
+    if (PanelMethodThread* worker = tab.worker()) {
+        QEventLoop loop;
+        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+        if (!worker->isFinished()) loop.exec();
+    }
+    for (int i = 0; i < 10 && tab.worker(); ++i) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return tab.worker() == nullptr;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
+    PanelMethodPanel tab;
+    const panel_method::PanelAnalysisSettings s = tab.settings();
+    EXPECT_EQ(s.alpha_deg, 4.0);
+    EXPECT_EQ(s.sideslip_deg, 0.0);
+    EXPECT_EQ(s.speed, 12.0);
+    EXPECT_EQ(s.rho, 1.225);
+    EXPECT_EQ(s.mach, 0.035);
+    EXPECT_EQ(s.wake_iterations, 0);
+    EXPECT_EQ(s.wake_station_count, 8);
+    EXPECT_EQ(s.velocity_method, "gradient");
+    EXPECT_FALSE(s.parts.include_body || s.parts.include_tail || s.parts.include_fin || s.parts.include_canopy);
+    tab.velocity_method->setCurrentIndex(1);
+    EXPECT_EQ(tab.settings().velocity_method, "influence");
+    EXPECT_EQ(tab.rho->decimals(), 3);
+    EXPECT_EQ(tab.rho->singleStep(), 0.005);
+    EXPECT_TRUE(tab.mach->suffix().isEmpty());
+    EXPECT_TRUE(tab.run_button->isEnabled());
+    EXPECT_FALSE(tab.cancel_button->isEnabled());
+    EXPECT_FALSE(tab.export_button->isEnabled());
+    EXPECT_EQ(tab.preview->note().toStdString(), PanelModelPreview::DEFAULT_NOTE);
+
+    View view;
+    tab.set_target(view.target());
+    const aircraft::AircraftSpec& a = view.airframe;
+    EXPECT_EQ(tab.airframe_label->text().toStdString(),
+              "グライダー  " + a.label + "  b=" + format_fixed(a.span_m, 2) + " m  S=" + format_fixed(a.wing_area(), 2) +
+                  " m²  AR=" + format_fixed(a.aspect_ratio(), 1));
+    ASSERT_TRUE(tab.preview->model());
+    const long n = tab.preview->model()->n_panels();
+    long wake = 0;
+    for (const auto& w : tab.preview->model()->wakes) wake += w.n_strips() * 8;
+    EXPECT_GT(n, 1000);
+    EXPECT_EQ(tab.preview->note().toStdString(),
+              "物体パネル " + group_thousands(n) + " / 後流パネル " + group_thousands(wake) + "\u3000(後流ステーション 8)");
+    EXPECT_NE(tab.preview->note().toStdString().find(','), std::string::npos);
+    const QString before = tab.preview->note();
+    tab.alpha->setValue(7.0);
+    tab.speed->setValue(20.0);
+    EXPECT_EQ(tab.preview->note(), before);
+    tab.wake_stations->setValue(9);
+    EXPECT_NE(tab.preview->note().toStdString().find("(後流ステーション 9)"), std::string::npos);
+    tab.include_body->setChecked(true);
+    EXPECT_GT(tab.preview->model()->n_panels(), n);
+
+    // Canopy switching follows the airframe.
+    tab.include_canopy->setChecked(true);
+    View bare;
+    bare.airframe.has_canopy = false;
+    tab.set_target(bare.target());
+    EXPECT_FALSE(tab.include_canopy->isChecked());
+    EXPECT_FALSE(tab.include_canopy->isEnabled());
+    EXPECT_EQ(tab.include_canopy->toolTip(), QStringLiteral("この機体にはキャノピーがありません"));
+    tab.set_target(view.target());
+    EXPECT_TRUE(tab.include_canopy->isEnabled());
+    EXPECT_FALSE(tab.include_canopy->isChecked());
+    EXPECT_EQ(tab.include_canopy->toolTip(), QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
+
+    View hpa(aircraft::human_powered_airframe());
+    tab.set_target(hpa.target());
+    EXPECT_TRUE(tab.airframe_label->text().startsWith(QStringLiteral("人力飛行機")));
+
+    tab.set_target(PanelTargetPtr{});
+    EXPECT_EQ(tab.airframe_label->text(), QStringLiteral("機体未選択"));
+    EXPECT_FALSE(tab.run_button->isEnabled());
+    EXPECT_FALSE(tab.preview->model());
+    EXPECT_EQ(tab.preview->note(), QStringLiteral("機体を選ぶと表示します"));
+    tab.run_analysis();  // no target: nothing happens
+    EXPECT_FALSE(tab.worker());
+}
+
+TEST(PanelMethodTab, RunShowsPublishesAndExports) {
+    PanelMethodPanel tab;
+    View view;
+    tab.set_target(view.target());
+    std::vector<wing::OverlayPtr> published;
+    tab.overlay_callback = [&](const wing::OverlayPtr& o) { published.push_back(o); };
+    tab.run_analysis();
+    ASSERT_TRUE(tab.worker());
+    EXPECT_FALSE(tab.run_button->isEnabled());
+    EXPECT_TRUE(tab.cancel_button->isEnabled());
+    tab.run_analysis();  // a second run while one is active changes nothing
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.last_output());
+    const panel_method::PanelAnalysisResult& out = *tab.last_output();
+
+    const auto lines = lines_of(tab.result_text->toPlainText().toStdString());
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "SUSCAP / Morino型 四辺形一定要素パネル法");
+    EXPECT_EQ(lines[2].substr(0, std::string("CL 循環（主値） ").size()), "CL 循環（主値） ");
+    EXPECT_NE(lines[6].find("   解析除外: fuselage"), std::string::npos);
+    EXPECT_EQ(tab.progress_bar->value(), 100);
+    EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("完了 100 %"));
+    EXPECT_EQ(tab.progress_label->text(), QStringLiteral("パネル法解析完了"));
+    EXPECT_TRUE(tab.run_button->isEnabled());
+    EXPECT_FALSE(tab.cancel_button->isEnabled());
+    EXPECT_TRUE(tab.export_button->isEnabled());
+
+    // The table: one row per part, lift from the run's own angle.
+    ASSERT_EQ(tab.patch_table->rowCount(), static_cast<int>(out.model.surface.patch_names().size()));
+    EXPECT_EQ(tab.patch_table->item(0, 0)->text().toStdString(), out.model.surface.patch_names()[0]);
+    const auto& f = out.result.patch_forces.at(out.model.surface.patch_names()[0]);
+    const double a = 4.0 * M_PI / 180;
+    EXPECT_EQ(tab.patch_table->item(0, 4)->text().toStdString(),
+              format_fixed(-f.cf[0] * std::sin(a) + f.cf[2] * std::cos(a), 6));
+    EXPECT_EQ(tab.plot->output(), tab.last_output());
+    ASSERT_TRUE(tab.preview->cp());
+    EXPECT_EQ(tab.preview->cp()->size(), out.model.n_panels());
+
+    // The overlay: modelling frame, one polyline per wake line.
+    ASSERT_EQ(published.size(), 1u);
+    const wing::AnalysisOverlay& ov = *published[0];
+    EXPECT_EQ(ov.method, "panel");
+    EXPECT_EQ(ov.label, "パネル法 (SUSCAP) Cp・後流");
+    ASSERT_EQ(ov.wake_lines.size(), static_cast<size_t>(out.model.wakes[0].n_lines()));
+    const suscap::Vec3 te = out.model.wakes[0].lines.node(0, 0);
+    EXPECT_EQ(ov.wake_lines[0].row(0), Eigen::RowVector3d(te[1], te[2], te[0]));
+    EXPECT_EQ(ov.surface_cp.size(), out.model.n_panels());
+    EXPECT_EQ(ov.details.size(), 4u);
+
+    // The CSV: header and n lines of nine "%.18e" numbers, no BOM; the
+    // extension is added.
+    TempDir dir;
+    tab.choose_save_path = [&](QWidget*, const QString&, const QString& proposed, const QString&) {
+        EXPECT_EQ(proposed, QStringLiteral("panel_method_cp.csv"));
+        return QString::fromStdString((dir / "result").string());
+    };
+    tab.export_results();
+    const std::string csv = read_file(dir / "result.csv");
+    const auto rows = lines_of(csv);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(out.model.n_panels() + 1));
+    EXPECT_EQ(rows[0], "x_flow_m,y_span_m,z_up_m,nx,ny,nz,area_m2,Cp,patch_id");
+    EXPECT_EQ(static_cast<unsigned char>(csv[0]), 'x');
+    const suscap::PanelSet& s = out.model.surface;
+    EXPECT_EQ(rows[1].substr(0, rows[1].find(',')), cformat("%.18e", s.centroid()(0, 0)));
+    EXPECT_EQ(rows.back().substr(rows.back().rfind(',') + 1), cformat("%.18e", double(s.patch()[s.n() - 1])));
+    EXPECT_NE(tab.progress_label->text().indexOf(QStringLiteral("result.csv")), -1);
+
+    // A failing save warns and keeps the old file.
+    std::vector<QString> warnings;
+    tab.warn = [&](const QString& title, const QString&) { warnings.push_back(title); };
+    {
+        halvane::testing::FailingSaves failing(halvane::testing::SaveFault::full_disk, 100);
+        tab.export_results();
+    }
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(read_file(dir / "result.csv"), csv);
+}
+
+TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {
+    // A hang glider has no wing halves: the message names the part.
+    PanelMethodPanel tab;
+    View hang(aircraft::hang_glider_airframe(), true);
+    tab.set_target(hang.target());
+    EXPECT_TRUE(tab.preview->note().startsWith(QStringLiteral("表示モデルを作れません: ")));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    const std::string text = tab.result_text->toPlainText().toStdString();
+    EXPECT_EQ(text.rfind("パネル法解析エラー:\n", 0), 0u);
+    EXPECT_NE(text.find("wing_"), std::string::npos) << text;
+    EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("停止 / エラー"));
+    EXPECT_EQ(tab.progress_label->text(), QStringLiteral("パネル法解析を完了できませんでした"));
+    EXPECT_TRUE(tab.run_button->isEnabled());
+    EXPECT_FALSE(tab.cancel_button->isEnabled());
+    EXPECT_FALSE(tab.export_button->isEnabled());
+    EXPECT_FALSE(tab.last_output());
+
+    // A stop during the solve ends as a failure with the stop message.
+    View view;
+    tab.set_target(view.target());
+    tab.run_analysis();
+    tab.cancel_analysis();
+    EXPECT_FALSE(tab.cancel_button->isEnabled());
+    EXPECT_EQ(tab.progress_label->text(), QStringLiteral("停止要求済み — 現在の行列演算終了後に停止します…"));
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(tab.result_text->toPlainText(), QStringLiteral("パネル法解析エラー:\nパネル法解析を停止しました"));
+    EXPECT_FALSE(tab.export_button->isEnabled());
+
+    // The target changes during a run: the result is stale, no overlay.
+    int published = 0;
+    tab.overlay_callback = [&](const wing::OverlayPtr&) { ++published; };
+    tab.run_analysis();
+    View other;
+    other.airframe.span_m += 1.0;
+    tab.set_target(other.target());
+    EXPECT_FALSE(tab.run_button->isEnabled());
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_TRUE(tab.result_text->toPlainText().startsWith(QString::fromUtf8(PanelMethodPanel::STALE_NOTE)));
+    EXPECT_EQ(published, 0);
+    EXPECT_FALSE(tab.preview->cp());
+    EXPECT_TRUE(tab.export_button->isEnabled());
+    EXPECT_TRUE(tab.run_button->isEnabled());
+
+    // A tab closed during a run stops and waits for its thread.
+    auto closing = std::make_unique<PanelMethodPanel>();
+    closing->set_target(view.target());
+    closing->run_analysis();
+    ASSERT_TRUE(closing->worker());
+    closing.reset();
+    QCoreApplication::processEvents();
+}
+
+// ---------------------------------------------------------------- pixels
+
+int count_pixels(const QImage& image, const std::function<bool(QColor)>& pick) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) n += pick(image.pixelColor(x, y));
+    }
+    return n;
+}
+
+TEST(PanelPictures, PreviewAndCpPlot) {
+    EXPECT_EQ(PanelModelPreview::cp_color(-1.0, -1.0, 1.0), QColor(40, 120, 230, 225));
+    EXPECT_EQ(PanelModelPreview::cp_color(0.0, -1.0, 1.0), QColor(100, 210, 190, 225));
+    EXPECT_EQ(PanelModelPreview::cp_color(5.0, -1.0, 1.0), QColor(250, 60, 40, 225));
+    Eigen::MatrixX2d same(3, 2);
+    same << 1, 2, 1, 2, 1, 2;
+    const auto [scale, offset] = PanelModelPreview::fit(same, 400, 300);
+    EXPECT_NEAR(same(0, 0) * scale + offset[0], 200.0, 1e-6);
+    EXPECT_NEAR(same(0, 1) * scale + offset[1], 156.0, 1e-6);
+    const auto range = cp_range(std::vector<double>(50, 0.3), CpDistributionPlot::style());
+    EXPECT_NEAR(range.first, -0.7, 1e-12);
+    EXPECT_NEAR(range.second, 1.3, 1e-12);
+
+    PanelModelPreview preview;
+    preview.resize(400, 300);
+    auto light = [](QColor c) { return c.red() > 190 && c.green() > 200 && c.blue() > 220; };
+    const int empty = count_pixels(preview.grab().toImage(), light);
+    auto model = std::make_shared<const suscap::Model>(suscap::rectangular_wing());
+    preview.set_model(model);
+    const int mesh = count_pixels(preview.grab().toImage(), light);
+    EXPECT_GT(mesh, empty + 500);
+    // Cp colours: half the panels at the high end (red).
+    Eigen::VectorXd cp(model->n_panels());
+    for (Eigen::Index i = 0; i < cp.size(); ++i) cp[i] = i < cp.size() / 2 ? -1.0 : 1.0;
+    preview.set_model(model, cp);
+    auto red = [](QColor c) { return c.red() > 200 && c.green() < 120 && c.blue() < 110; };
+    EXPECT_GT(count_pixels(preview.grab().toImage(), red), 500);
+    preview.set_model(model, Eigen::VectorXd::Zero(3));  // wrong length: wire frame
+    EXPECT_EQ(count_pixels(preview.grab().toImage(), red), 0);
+
+    CpDistributionPlot plot;
+    plot.resize(400, 245);
+    auto blue = [](QColor c) { return std::abs(c.red() - 0x15) < 30 && std::abs(c.green() - 0x65) < 30 && c.blue() > 170; };
+    EXPECT_EQ(count_pixels(plot.grab().toImage(), blue), 0);
+    suscap::Model m = suscap::rectangular_wing();
+    suscap::Result r;
+    r.cp = Eigen::VectorXd::LinSpaced(m.n_panels(), -1.0, 1.0);
+    plot.set_output(std::make_shared<const panel_method::PanelAnalysisResult>(
+        panel_method::PanelAnalysisResult{r, m, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, 0}));
+    EXPECT_GT(count_pixels(plot.grab().toImage(), blue), 100);
+}
+
+}  // namespace
+}  // namespace halvane::panel_ui

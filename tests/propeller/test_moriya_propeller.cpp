@@ -1,0 +1,166 @@
+// The Moriya lifting line: station checks, the equation each collocation row
+// stands for, cell weights, the spec's stations and advance ratio, the
+// convergence of the whole-radius collocation with the number of terms, the
+// ideal-efficiency bound and the performance curve.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "common/dense_solver.h"
+#include "common/errors.h"
+#include "propeller/moriya_propeller.h"
+#include "propeller/propeller_analysis.h"
+#include "support/test_support.h"
+
+namespace halvane::moriya {
+namespace {
+
+using testing::error_message;
+constexpr double PI = std::numbers::pi;
+
+VectorXd vec(std::initializer_list<double> v) {
+    VectorXd out(Eigen::Index(v.size()));
+    Eigen::Index i = 0;
+    for (double x : v) out[i++] = x;
+    return out;
+}
+
+TEST(MoriyaSolver, RefusesBadStationsInOrder) {
+    const VectorXd c3 = VectorXd::Constant(3, 0.1), b3 = VectorXd::Constant(3, 0.3);
+    struct Case {
+        VectorXd rr, c, b;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {vec({0.3, 0.6}), VectorXd::Constant(2, 0.1), VectorXd::Constant(2, 0.3), "半径方向の計算点は3点以上必要です"},
+        {vec({0.3, 0.6, 0.9}), vec({0.1, 0.1}), b3, "半径・コード・ピッチの点数が一致していません"},
+        {vec({0.2, 0.2, 0.5}), c3, b3, "r/R は0より大きく1より小さい昇順で指定してください"},
+        {vec({0.0, 0.5, 0.9}), c3, b3, "r/R は0より大きく1より小さい昇順で指定してください"},
+        {vec({0.5, 0.8, 1.0}), c3, b3, "r/R は0より大きく1より小さい昇順で指定してください"},
+        {vec({0.3, 0.6, 0.9}), vec({0.1, 0.0, 0.1}), b3, "コード長は正の値が必要です"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(error_message<InvalidValue>([&] { solve_moriya_distribution(c.rr, c.c, c.b, 0.5); }), c.message);
+    EXPECT_NO_THROW(solve_moriya_distribution(vec({0.3, 0.6, 0.9}), c3, b3, 0.5));
+}
+
+TEST(MoriyaSolver, EveryRowIsTheLiftingLineEquation) {
+    const VectorXd rr = vec({0.2, 0.35, 0.5, 0.65, 0.8, 0.93});
+    const VectorXd c = vec({0.12, 0.14, 0.13, 0.11, 0.09, 0.06});
+    const VectorXd beta = vec({0.9, 0.7, 0.55, 0.45, 0.38, 0.33});
+    const double a0 = -0.03;
+    const double slope = 0.9;
+    const MoriyaResult r = solve_moriya_distribution(rr, c, beta, 0.6, 3, slope, VectorXd::Constant(1, a0), 0.01);
+    EXPECT_LT(r.residual, 1e-12);
+    EXPECT_LT(r.condition_number, 1e11);
+    const double m0 = 2.0 * PI * slope;
+    for (Eigen::Index i = 0; i < rr.size(); ++i) {
+        EXPECT_NEAR(r.local_cl[i] / m0 + r.induced_rad[i], beta[i] - r.inflow_rad[i] - a0, 1e-12) << i;
+        EXPECT_NEAR(r.inflow_rad[i], std::atan2(0.6 / PI, rr[i]), 1e-15);
+    }
+    // The coefficients integrate the densities over the cells.
+    EXPECT_NEAR(r.thrust_coefficient, r.thrust_density.dot(cell_weights(rr)), 1e-15);
+    EXPECT_NEAR(r.efficiency, 0.6 * r.thrust_coefficient / (2 * PI * r.torque_coefficient), 1e-15);
+}
+
+// Vanishing chord: no induced angle, the sections see the geometric angle.
+TEST(MoriyaSolver, NarrowBladesMeetTheBladeElementLimit) {
+    const VectorXd rr = vec({0.25, 0.4, 0.55, 0.7, 0.85});
+    const VectorXd beta = vec({0.6, 0.5, 0.42, 0.36, 0.31});
+    const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(5, 1e-5), beta, 0.5);
+    for (Eigen::Index i = 0; i < rr.size(); ++i) {
+        const double geometric = beta[i] - std::atan2(0.5 / PI, rr[i]);
+        EXPECT_NEAR(r.local_cl[i], 2 * PI * geometric, 1e-3 * std::abs(2 * PI * geometric)) << i;
+    }
+}
+
+TEST(MoriyaSolver, CellWeights) {
+    EXPECT_TRUE(cell_weights(vec({0.5, 0.6, 0.7})).isApprox(vec({0.1, 0.1, 0.1}), 1e-12));
+    EXPECT_TRUE(cell_weights(vec({0.05, 0.5, 0.95})).isApprox(vec({0.275, 0.45, 0.275}), 1e-12));
+}
+
+TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
+    const VectorXd rr = vec({0.3, 0.5, 0.7, 0.9});
+    const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0);
+    EXPECT_EQ(r.efficiency, 0.0);
+    EXPECT_TRUE((r.inflow_rad.array() == 0.0).all());
+    EXPECT_GT(r.thrust_coefficient, 0.0);
+}
+
+TEST(MoriyaSolver, NonFiniteSystemThrows) {
+    const VectorXd rr = vec({0.3, 0.5, 0.7});
+    const VectorXd beta = vec({0.3, std::numeric_limits<double>::quiet_NaN(), 0.3});
+    EXPECT_THROW(solve_moriya_distribution(rr, VectorXd::Constant(3, 0.1), beta, 0.5), LinearAlgebraError);
+}
+
+TEST(MoriyaSpec, StationsAndAdvanceRatio) {
+    const VectorXd x = blade_points(10, 0.1);
+    const VectorXd expected = vec({0.1179, 0.1702, 0.2527, 0.3587, 0.4795, 0.6055, 0.7263, 0.8323, 0.9148, 0.9671});
+    EXPECT_TRUE((x - expected).cwiseAbs().maxCoeff() < 5e-5) << x.transpose();
+    EXPECT_DOUBLE_EQ(blade_points(4, 0.01)[0], blade_points(4, 0.03)[0]);
+    EXPECT_DOUBLE_EQ(blade_points(4, 0.95)[0], blade_points(4, 0.85)[0]);
+
+    const geometry::PropellerSpec spec;  // 254 mm
+    const MoriyaResult r = analyze_spec(spec);
+    EXPECT_NEAR(r.advance_ratio, 15.0 / (7000.0 / 60.0 * 0.254), 1e-12);
+    EXPECT_NEAR(r.advance_ratio, 0.5062, 5e-5);
+    EXPECT_EQ(analyze_spec(spec, 15, 7000, 1.225, 1, 0, 0.02, 2).rr.size(), 4);
+    EXPECT_EQ(analyze_spec(spec, 15, 7000, 1.225, 1, 0, 0.02, 100).rr.size(), 24);
+    const double n = 7000.0 / 60.0;
+    EXPECT_NEAR(r.thrust_n, r.thrust_coefficient * 1.225 * n * n * std::pow(0.254, 4), 1e-12);
+    EXPECT_NEAR(r.power_w, 2 * PI * n * r.torque_nm, 1e-12);
+}
+
+// The whole-radius collocation settles with the number of terms, whatever
+// the blade root (the default propeller at 15 m/s and 10,124 rpm, J = 0.35).
+TEST(MoriyaSpec, ThrustSettlesWithTheNumberOfTerms) {
+    for (double root_rr : {0.03, 0.0945, 0.2}) {
+        geometry::PropellerSpec spec;
+        spec.hub_radius_mm = root_rr * spec.radius_mm() / 0.8;
+        std::vector<double> ct;
+        for (int terms : {10, 12, 16, 20, 24}) ct.push_back(analyze_spec(spec, 15, 10124, 1.225, 1, 0, 0.02, terms).thrust_coefficient);
+        const double reference = (*std::max_element(ct.begin(), ct.end()) + *std::min_element(ct.begin(), ct.end())) / 2;
+        ASSERT_GT(reference, 0.0);
+        for (size_t k = 0; k < ct.size(); ++k) EXPECT_NEAR(ct[k] / reference, 1.0, 0.01) << root_rr << " " << k;
+    }
+}
+
+TEST(MoriyaSpec, IdealEfficiencyBound) {
+    EXPECT_DOUBLE_EQ(ideal_efficiency(0.0, 0.5), 1.0);
+    EXPECT_DOUBLE_EQ(ideal_efficiency(0.05, 0.0), 0.0);
+    // Actuator disk: T = 2 ρ A v (V + v), η = V / (V + v).
+    const double V = 10.0, v = 2.0, rho = 1.2, D = 0.3, n = 100.0;
+    const double T = 2 * rho * PI * D * D / 4 * v * (V + v);
+    EXPECT_NEAR(ideal_efficiency(T / (rho * n * n * std::pow(D, 4)), V / (n * D)), V / (V + v), 1e-12);
+}
+
+TEST(MoriyaSpec, PerformanceCurveKeepsUnsolvablePointsEmpty) {
+    const geometry::PropellerSpec spec;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto curve = performance_curve(spec, 15.0, {4000, 6000, nan, 8000, 10000});
+    ASSERT_EQ(curve.size(), 5u);
+    EXPECT_FALSE(curve[2]);
+    for (size_t k : {0u, 1u, 3u, 4u}) ASSERT_TRUE(curve[k]) << k;
+    EXPECT_LT(curve[0]->thrust_n, curve[4]->thrust_n);
+}
+
+TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
+    register_quick_engine();
+    ASSERT_TRUE(propeller_analysis::method_available("moriya"));
+    const geometry::PropellerSpec spec;
+    propeller_analysis::Conditions settings;
+    settings.rpm = 10124.0;
+    const auto q = propeller_analysis::calculate_method("moriya", spec, settings);
+    const MoriyaResult m = analyze_spec(spec, 15.0, 10124.0, 1.225);
+    EXPECT_DOUBLE_EQ(q.thrust, m.thrust_n);
+    EXPECT_DOUBLE_EQ(q.power, m.power_w);
+    EXPECT_NEAR(q.efficiency, m.efficiency * 100.0, 1e-9);  // T V / P is η
+    EXPECT_EQ(q.r.size(), 10);
+    EXPECT_NEAR(q.r[9], m.rr[9] * 0.127, 1e-15);
+}
+
+}  // namespace
+}  // namespace halvane::moriya

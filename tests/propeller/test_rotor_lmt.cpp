@@ -1,0 +1,174 @@
+// The local momentum theory of rotors: geometry checks, element layout and
+// elliptical bases, one blade passage (the momentum balance holds at every
+// midpoint), the velocity outside the tip, the hover march, the closed forms
+// and the validation example of NAL TR-657.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "common/errors.h"
+#include "propeller/rotor_lmt.h"
+#include "support/test_support.h"
+
+namespace halvane::rotor_lmt {
+namespace {
+
+using testing::error_message;
+constexpr double PI = std::numbers::pi;
+
+RotorGeometry tr657(int blades = 4, int divisions = 20) {
+    return RotorGeometry(5.0, blades, 400.0 * 2 * PI / 60.0, 0.3, 10.0 * PI / 180.0, 5.73, 0.2, divisions, 1.225);
+}
+
+TEST(RotorGeometry, RefusesInOrder) {
+    EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(0.0, 2, 10.0, 0.1, 0.1); }),
+              "radius, blades and omega must be positive");
+    EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(1.0, 0, 10.0, 0.1, 0.1); }),
+              "radius, blades and omega must be positive");
+    EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 1.0); }),
+              "root_cutout must be in [0,1)");
+    EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 1); }),
+              "divisions >= 2 and positive density required");
+    EXPECT_EQ(error_message<InvalidValue>([] { RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 4, 0.0); }),
+              "divisions >= 2 and positive density required");
+}
+
+TEST(RotorLMT, LayoutAndBases) {
+    const RotorLMT two(RotorGeometry(2.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 2));
+    EXPECT_TRUE(two.x().isApprox(Eigen::Vector2d(0.25, 0.75)));
+    EXPECT_TRUE(two.basis_span().isApprox(Eigen::Vector2d(2.0, 1.0)));
+    Eigen::Matrix2d s;
+    s << std::sqrt(0.75), 0.0, std::sqrt(0.75), 1.0;
+    EXPECT_TRUE(two.basis_shape().isApprox(s, 1e-15));
+
+    const Eigen::MatrixXd a = RotorLMT(RotorGeometry(1.0, 2, 10.0, 0.1, 0.1, 5.73, 0.0, 20)).basis_shape();
+    const Eigen::MatrixXd b = RotorLMT(tr657()).basis_shape();
+    EXPECT_LT((a - b).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_NEAR(a(0, 0), std::sqrt(39.0) / 20.0, 1e-15);
+    EXPECT_NEAR(a(19, 19), 1.0, 1e-15);
+    EXPECT_EQ(a(3, 4), 0.0);
+}
+
+TEST(RotorLMT, RadialInputs) {
+    const RotorLMT lmt(tr657(4, 5));
+    const VectorXd x = lmt.x();
+    EXPECT_TRUE(RadialInput(0.3).at(x).isApprox(VectorXd::Constant(5, 0.3)));
+    VectorXd seen;
+    RadialInput f(RadialInput::Function([&](const VectorXd& at) {
+        seen = at;
+        return VectorXd(0.1 * at);
+    }));
+    EXPECT_TRUE(f.at(x).isApprox(0.1 * x));
+    EXPECT_EQ(seen, x);
+    EXPECT_THROW(RadialInput(VectorXd(VectorXd::Ones(4))).at(x), InvalidValue);
+}
+
+TEST(RotorLMT, BladePassageBalancesMomentumEverywhere) {
+    const RotorLMT lmt(tr657());
+    const BladeSolution s = lmt.solve_blade(0.0);
+    EXPECT_LT(s.residual_norm, 1e-9 * s.lift_per_span.cwiseAbs().maxCoeff());
+    EXPECT_TRUE((s.self_downwash.array() > 0.0).all());
+    VectorXd running(20);
+    double sum = 0.0;
+    for (int j = 0; j < 20; ++j) running[j] = sum += s.delta_v[j];
+    EXPECT_TRUE(s.self_downwash.isApprox(running));
+    // Lift per span is the blade element's at the inflow angle.
+    const double omega = 400.0 * 2 * PI / 60.0;
+    for (int j = 0; j < 20; ++j) {
+        const double u = omega * 5.0 * s.x[j];
+        EXPECT_NEAR(s.lift_per_span[j], 0.5 * 1.225 * u * u * 0.3 * 5.73 * (10 * PI / 180 - s.induced_angle[j]),
+                    1e-9 * std::abs(s.lift_per_span[j]));
+    }
+    EXPECT_EQ(s.prior_wake.size(), 20);
+
+    // A zero slope carries no lift; a zero chord is refused.
+    const RotorLMT zero_slope(RotorGeometry(5.0, 4, 40.0, 0.3, 0.17, 0.0, 0.2, 20));
+    EXPECT_TRUE((zero_slope.solve_blade(0.0).lift_per_span.array() == 0.0).all());
+    const RotorLMT no_chord(RotorGeometry(5.0, 4, 40.0, 0.0, 0.17, 5.73, 0.2, 20));
+    EXPECT_EQ(error_message<InvalidValue>([&] { no_chord.solve_blade(0.0); }),
+              "chord positive and lift-curve slope non-negative required");
+}
+
+TEST(RotorLMT, RetreatingSideAndNormalVelocity) {
+    const RotorLMT lmt(RotorGeometry(5.0, 4, 10.0, 0.3, 0.17, 5.73, 0.0, 10));
+    const BladeSolution s = lmt.solve_blade(3 * PI / 2, 20.0, 0.1);
+    for (int j = 0; j < 10; ++j) {
+        if (s.tangential_speed[j] > 0.0) continue;
+        EXPECT_EQ(s.delta_v[j], 0.0);
+        EXPECT_EQ(s.lift_per_span[j], 0.0);
+    }
+    const BladeSolution given = lmt.solve_blade(PI / 2, 20.0, 0.3, VectorXd::Zero(1), VectorXd::Constant(1, 1.0));
+    const BladeSolution other = lmt.solve_blade(PI / 2, 20.0, -0.7, VectorXd::Zero(1), VectorXd::Constant(1, 1.0));
+    EXPECT_EQ(given.lift_per_span, other.lift_per_span);
+}
+
+TEST(RotorLMT, UpwashOutsideTheTip) {
+    const RotorLMT lmt(tr657());
+    const BladeSolution s = lmt.solve_blade(0.0);
+    const VectorXd w = lmt.tip_upwash(Eigen::Vector3d(1.01, 1.2, 3.0), s.delta_v);
+    EXPECT_TRUE((w.array() < 0.0).all());
+    EXPECT_LT(std::abs(w[2]), std::abs(w[0]));
+    EXPECT_EQ(lmt.tip_upwash(VectorXd::Constant(1, 1.5), s.delta_v).size(), 1);
+    EXPECT_EQ(error_message<InvalidValue>([&] { lmt.tip_upwash(VectorXd::Constant(1, 1.0), s.delta_v); }),
+              "x must be > 1 and delta_v must match divisions");
+}
+
+TEST(RotorLMT, HoverMarch) {
+    const RotorLMT lmt(tr657());
+    const HoverResult once = lmt.solve_hover(0.0);
+    EXPECT_EQ(once.iterations, 1);
+    EXPECT_TRUE(once.converged);
+    EXPECT_TRUE((once.prior_wake.array() == 0.0).all());
+    EXPECT_NEAR(once.thrust, 4 * lmt.solve_blade(0.0).thrust_per_blade, 1e-9);
+
+    const HoverResult never = lmt.solve_hover(0.5, 0.0, 30);
+    EXPECT_FALSE(never.converged);
+    EXPECT_EQ(never.iterations, 30);
+    EXPECT_THROW(lmt.solve_hover(0.5, 1e-9, 0), std::logic_error);
+    EXPECT_EQ(error_message<InvalidValue>([&] { lmt.solve_hover(1.0); }), "decay_rate must be in [0,1)");
+
+    // The validation example of NAL TR-657: C = 0.5.
+    const HoverResult r = lmt.solve_hover(0.5);
+    EXPECT_TRUE(r.converged);
+    EXPECT_NEAR(r.thrust_coefficient, 0.008269, 0.0000005);
+    EXPECT_NEAR(r.thrust, 34898.0, 1.0);
+    const double omega = 400.0 * 2 * PI / 60.0, tip = omega * 5.0;
+    EXPECT_NEAR(r.thrust_coefficient, r.thrust / (1.225 * PI * 25.0 * tip * tip), 1e-15);
+    EXPECT_NEAR(r.power_coefficient, r.torque * omega / (1.225 * PI * 25.0 * tip * tip * tip), 1e-15);
+    const Json d = r.as_dict();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : d.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", "lift_per_span", "self_downwash", "prior_wake", "thrust", "torque",
+                                              "thrust_coefficient", "power_coefficient", "iterations", "converged"}));
+}
+
+// With the blade count and the equivalent decay rate fixed, solidity grows
+// with B and the thrust with it; at a fixed decay rate C the lift of one
+// passage does not depend on B, so the rotor's thrust is linear in B.
+TEST(RotorLMT, ThrustLinearInTheBladeCountAtFixedDecay) {
+    const double t2 = RotorLMT(tr657(2)).solve_hover(0.5).thrust;
+    const double t4 = RotorLMT(tr657(4)).solve_hover(0.5).thrust;
+    const double t6 = RotorLMT(tr657(6)).solve_hover(0.5).thrust;
+    EXPECT_NEAR(t4 / t2, 2.0, 1e-9);
+    EXPECT_NEAR(t6 / t2, 3.0, 1e-9);
+}
+
+TEST(RotorLMT, ClosedForms) {
+    EXPECT_DOUBLE_EQ(equivalent_decay_rate(0.5, 3), 0.5);
+    EXPECT_DOUBLE_EQ(equivalent_decay_rate(0.5, 6), 0.25);
+    EXPECT_THROW(equivalent_decay_rate(1.2, 3), InvalidValue);
+    EXPECT_THROW(equivalent_decay_rate(0.5, 0), InvalidValue);
+    EXPECT_DOUBLE_EQ(blade_passage_time(2, PI), 1.0);
+    EXPECT_THROW(blade_passage_time(0, 1.0), InvalidValue);
+    EXPECT_DOUBLE_EQ(wake_skew_angle(0.0, 0.05), 0.0);
+    EXPECT_DOUBLE_EQ(wake_skew_angle(0.2, 0.0), PI / 2);
+    EXPECT_DOUBLE_EQ(mean_hover_induced_velocity(0.0, 40.0, 5.0), 0.0);
+    EXPECT_DOUBLE_EQ(mean_hover_induced_velocity(0.008, 40.0, 5.0), 200.0 * std::sqrt(0.004));
+    EXPECT_EQ(error_message<InvalidValue>([] { mean_hover_induced_velocity(-0.1, 40.0, 5.0); }),
+              "ct must be non-negative; omega and radius positive");
+}
+
+}  // namespace
+}  // namespace halvane::rotor_lmt

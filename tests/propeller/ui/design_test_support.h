@@ -1,0 +1,63 @@
+// Helpers of the design dialog tests: a design target that records what the
+// dialogs do to it, and prompts that answer from a script.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+#include "propeller/geometry.h"
+#include "propeller/ui/design_support.h"
+
+namespace halvane::testing {
+
+class FakeDesignTarget : public DesignTarget {
+public:
+    geometry::PropellerSpec the_spec = geometry::default_propeller_spec();
+    double the_rpm = 1200.0;
+    int resets = 0;
+    QStringList statuses;
+
+    geometry::PropellerSpec& spec() override { return the_spec; }
+    double rpm() const override { return the_rpm; }
+    void set_rpm(double rpm) override { the_rpm = rpm; }
+    void show_status(const QString& text) override { statuses << text; }
+    void reset_geometry() override { ++resets; }
+    QString last_status() const { return statuses.isEmpty() ? QString() : statuses.back(); }
+};
+
+// Every box as "<title>|<text>"; file and folder questions answered from
+// `paths` (cancelled when it is empty).
+class FakeDesignPrompts : public DesignPrompts {
+public:
+    QStringList shown;
+    QStringList asked;
+    std::deque<QString> paths;
+
+    void inform(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    void warn(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    void critical(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    QString ask_save_path(QWidget*, const QString& title, const QString& proposed, const QString& filter) override {
+        asked << title + "|" + proposed + "|" + filter;
+        return next();
+    }
+    QString ask_open_path(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
+        asked << title + "|" + folder + "|" + filter;
+        return next();
+    }
+    QString ask_folder(QWidget*, const QString& title, const QString& folder) override {
+        asked << title + "|" + folder;
+        return next();
+    }
+
+private:
+    QString next() {
+        if (paths.empty()) return {};
+        QString p = paths.front();
+        paths.pop_front();
+        return p;
+    }
+};
+
+}  // namespace halvane::testing

@@ -1,0 +1,337 @@
+// The Larrabee design dialog on a stand-in propeller: loading the condition,
+// the three airfoil modes, calculating, applying and saving, and the
+// failures that must leave everything as it was.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+
+#include "airfoil/catalogue_fixture.h"
+#include "common/ui/plot_widget.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/larrabee_dialog.h"
+#include "support/test_support.h"
+#include "support/ui/image_checks.h"
+
+namespace halvane {
+namespace {
+
+using testing::FakeDesignPrompts;
+using testing::FakeDesignTarget;
+
+struct Fixture {
+    FakeDesignTarget* target = new FakeDesignTarget;
+    FakeDesignPrompts prompts;
+    std::unique_ptr<LarrabeeDialog> dialog;
+
+    // A human-powered-aircraft propeller unless `setup` says otherwise.
+    explicit Fixture(const std::function<void(FakeDesignTarget&)>& setup = {}) {
+        target->the_spec.diameter_mm = 3200.0;
+        target->the_spec.hub_radius_mm = 100.0;
+        target->the_rpm = 120.0;
+        if (setup) setup(*target);
+        dialog = std::make_unique<LarrabeeDialog>(std::unique_ptr<DesignTarget>(target), nullptr, &prompts);
+    }
+};
+
+Eigen::MatrixX2d diamond() {
+    Eigen::MatrixX2d p(5, 2);
+    p << 1.0, 0.0, 0.5, 0.05, 0.0, 0.0, 0.5, -0.05, 1.0, 0.0;
+    return p;
+}
+
+void click(QWidget& parent, const QString& text) {
+    for (QPushButton* b : parent.findChildren<QPushButton*>())
+        if (b->text() == text) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+}
+
+// A small XFLR5 polar of a linear lift curve with a parabolic drag.
+std::string xflr_polar_text() {
+    std::string text = "xflr5\n\n alpha CL CD CDp Cm Top_Xtr Bot_Xtr\n ------\n";
+    for (double a = -4.0; a <= 10.0; a += 1.0) {
+        const double cl = 0.1 * (a + 2.0);
+        text += std::to_string(a) + " " + std::to_string(cl) + " " + std::to_string(0.008 + 0.01 * cl * cl) +
+                " 0.005 -0.05 0.5 0.9\n";
+    }
+    return text;
+}
+
+TEST(LarrabeeDialog, OpensWithTheModelsConditionAndNoResult) {
+    Fixture f([](FakeDesignTarget& t) {
+        t.the_spec.n_blades = 12;
+        t.the_spec.diameter_mm = 254.0;
+        t.the_spec.hub_radius_mm = 2.0;
+        t.the_rpm = 0.0;
+    });
+    LarrabeeDialog& d = *f.dialog;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Larrabee設計 — 誘導損失最小プロペラ"));
+    EXPECT_EQ(d.in_blades->value(), 8);
+    EXPECT_EQ(d.in_ndiv->value(), 100);
+    EXPECT_DOUBLE_EQ(d.in_diameter->value(), 0.254);
+    EXPECT_DOUBLE_EQ(d.in_rstart->value(), 0.005);  // 2 % of 0.254 m, three decimals
+    EXPECT_DOUBLE_EQ(d.in_rpm->value(), 1.0);
+    EXPECT_EQ(d.in_nu->text(), QStringLiteral("15.400 e-6 m^2/s"));
+    EXPECT_DOUBLE_EQ(d.condition().nu, 15.4 * 1e-6);
+    EXPECT_FALSE(d.result());
+    for (QPushButton* b : {d.btn_apply, d.btn_save_txt, d.btn_save_csv, d.btn_save_cad}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_EQ(d.lbl_summary->text(), QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
+    EXPECT_EQ(d.cmb_foil_mode->currentIndex(), 0);
+    EXPECT_EQ(d.ed_foil_dir->text(), default_polar_folder());
+    EXPECT_TRUE(f.target->statuses.isEmpty());
+}
+
+TEST(LarrabeeDialog, LoadRulesKeepSpeedAndThrust) {
+    Fixture f([](FakeDesignTarget& t) {
+        t.the_spec.diameter_mm = 30000.0;
+        t.the_spec.hub_radius_mm = 15.0;
+        t.the_rpm = 987.6;
+    });
+    LarrabeeDialog& d = *f.dialog;
+    EXPECT_DOUBLE_EQ(d.in_diameter->value(), 20.0);
+    EXPECT_DOUBLE_EQ(d.in_rpm->value(), 988.0);
+    EXPECT_DOUBLE_EQ(d.in_rstart->value(), 0.6);  // 2 % of 30 m beats the 15 mm hub
+
+    d.in_velocity->setValue(9.5);
+    d.in_thrust->setValue(40.0);
+    d.in_ndiv->setValue(300);
+    d.in_rho->setValue(1.0);
+    d.in_cl_tip->setValue(0.3);
+    f.target->the_spec.diameter_mm = 254.0;
+    click(d, QStringLiteral("現在の3Dモデルから"));
+    EXPECT_DOUBLE_EQ(d.in_rstart->value(), 0.015);
+    EXPECT_EQ(d.in_ndiv->value(), 100);
+    EXPECT_DOUBLE_EQ(d.in_rho->value(), 1.184);
+    EXPECT_DOUBLE_EQ(d.in_cl_tip->value(), 0.6);
+    EXPECT_DOUBLE_EQ(d.in_velocity->value(), 9.5);
+    EXPECT_DOUBLE_EQ(d.in_thrust->value(), 40.0);
+
+    // The reference example: Cd and angle too, whatever the mode.
+    d.cmb_foil_mode->setCurrentIndex(1);
+    d.in_cd->setValue(0.05);
+    d.in_alpha->setValue(-3.0);
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    EXPECT_DOUBLE_EQ(d.in_diameter->value(), 3.2);
+    EXPECT_DOUBLE_EQ(d.in_cd->value(), 0.01);
+    EXPECT_DOUBLE_EQ(d.in_alpha->value(), 4.0);
+    EXPECT_EQ(d.cmb_foil_mode->currentIndex(), 1);
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("Larrabee_input の既定値を読み込みました"));
+}
+
+TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const larrabee::DesignResult first = *d.result();
+    for (QPushButton* b : {d.btn_apply, d.btn_save_txt, d.btn_save_csv, d.btn_save_cad}) EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(f.target->last_status().startsWith(QStringLiteral("Larrabee設計を計算しました (η = ")));
+    const QString summary = d.lbl_summary->text();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>推力 T = 26.00 N</b>\u3000<b>トルク Q = ")));
+    EXPECT_TRUE(summary.endsWith(QStringLiteral(" 回")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("(P/D = ")));
+    EXPECT_EQ(d.plot_thrust->series.size(), 2u);
+    EXPECT_EQ(d.plot_thrust->series[1].label, QStringLiteral("Torque [Nm/m]"));
+    EXPECT_EQ(d.plot_chord->series.size(), 1u);
+    EXPECT_FALSE(d.txt_result->toPlainText().isEmpty());
+
+    // Only the two-series plot draws a legend: its second colour shows up.
+    d.plot_thrust->resize(420, 300);
+    d.plot_re->resize(420, 300);
+    const QImage two = d.plot_thrust->grab().toImage();
+    const QImage one = d.plot_re->grab().toImage();
+    EXPECT_GT(testing::colour_hits(two, PLOT_COLORS[1], 30).count, 20);
+    EXPECT_EQ(testing::colour_hits(one, PLOT_COLORS[1], 30).count, 0);
+    EXPECT_GT(testing::colour_hits(one, PLOT_COLORS[0], 30).count, 20);
+
+    d.btn_apply->click();
+    const geometry::PropellerSpec& spec = f.target->the_spec;
+    EXPECT_NEAR(spec.diameter_mm, 3200.0, 1e-9);
+    EXPECT_EQ(spec.n_blades, 2);
+    EXPECT_DOUBLE_EQ(f.target->the_rpm, 120.0);
+    EXPECT_EQ(f.target->resets, 1);
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("Larrabee設計を3Dモデルへ適用しました (D = 3200 mm / 2枚)"));
+    ASSERT_TRUE(spec.design);
+    EXPECT_DOUBLE_EQ(spec.design->chord_m[spec.design->chord_m.size() - 1], 0.0);
+
+    // Designing again from the applied model gives the same blade, however
+    // often it is repeated.
+    for (int round = 0; round < 2; ++round) {
+        click(d, QStringLiteral("現在の3Dモデルから"));
+        d.calculate();
+        ASSERT_TRUE(d.result());
+        EXPECT_EQ(d.result()->r.size(), first.r.size());
+        EXPECT_LT((d.result()->chord - first.chord).cwiseAbs().maxCoeff(), 1e-12);
+        EXPECT_LT((d.result()->beta - first.beta).cwiseAbs().maxCoeff(), 1e-12);
+        d.btn_apply->click();
+        EXPECT_NEAR(f.target->the_spec.diameter_mm, 3200.0, 1e-9);
+    }
+}
+
+TEST(LarrabeeDialog, FailedCalculationKeepsThePreviousResult) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    d.calculate();
+    ASSERT_TRUE(d.result());
+    const QString summary = d.lbl_summary->text();
+    const double thrust = d.result()->thrust;
+
+    d.in_thrust->setValue(100000.0);  // beyond reach
+    d.calculate();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|")));
+    EXPECT_DOUBLE_EQ(d.result()->thrust, thrust);
+    EXPECT_EQ(d.lbl_summary->text(), summary);
+    EXPECT_TRUE(d.btn_apply->isEnabled());
+}
+
+TEST(LarrabeeDialog, PolarFolderScanAndModel) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    testing::TempDir dir;
+    write_text(dir / "a_T1_Re0.100_M0.00_N9.0.txt", xflr_polar_text());
+    write_text(dir / "a_T1_Re0.050_M0.00_N9.0.txt", xflr_polar_text());
+    write_text(dir / "b_T1_Re0.200_M0.00_N9.0.txt", xflr_polar_text());
+    write_text(dir / "polar.txt", xflr_polar_text());
+
+    // The preset folder has no polars.
+    d.cmb_foil_mode->setCurrentIndex(1);
+    EXPECT_EQ(d.foil_stack->currentIndex(), 1);
+    EXPECT_EQ(d.cmb_foil_name->count(), 0);
+    EXPECT_EQ(d.lbl_foil_info->text(),
+              QStringLiteral("'<翼型名>_T1_Re0.050_M0.00_N9.0.txt' 形式のファイルが見つかりません。"));
+
+    f.prompts.paths.push_back(QString::fromStdString(dir.path().string()));
+    click(d, QStringLiteral("参照..."));
+    ASSERT_EQ(d.cmb_foil_name->count(), 2);
+    EXPECT_EQ(d.cmb_foil_name->itemText(0), QStringLiteral("a"));
+    EXPECT_EQ(d.cmb_foil_name->itemData(0).toInt(), 2);
+    EXPECT_EQ(d.cmb_foil_name->itemData(1).toInt(), 1);
+    EXPECT_EQ(d.lbl_foil_info->text(), QStringLiteral("2種類の翼型 / 'a' は 2 個のRe条件を検出しました。"));
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_NE(d.result()->airfoil_label.find("XFLR5"), std::string::npos);
+
+    // A missing folder: a clear message, nothing changed.
+    const double thrust = d.result()->thrust;
+    d.ed_foil_dir->setText(QString::fromStdString((dir / "gone").string()));
+    d.calculate();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|XFLR5のポーラファイルが見つかりません:")));
+    EXPECT_DOUBLE_EQ(d.result()->thrust, thrust);
+    f.prompts.paths.push_back(QString::fromStdString((dir / "gone").string()));
+    click(d, QStringLiteral("参照..."));
+    EXPECT_EQ(d.lbl_foil_info->text(), QStringLiteral("フォルダが見つかりません。"));
+    EXPECT_EQ(d.cmb_foil_name->count(), 0);
+}
+
+TEST(LarrabeeDialog, CatalogueModes) {
+    testing::ScopedCatalogue cat;
+    const int64_t with_polar = cat.add_airfoil("Alpha", diamond());
+    const int64_t without = cat.add_airfoil("Beta", diamond());
+    cat.add_run(with_polar, 100000.0, testing::linear_polar(-4, 10));
+    cat.add_run(with_polar, 200000.0, testing::linear_polar(-4, 10));
+
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    d.cmb_foil_mode->setCurrentIndex(2);
+    ASSERT_EQ(d.cmb_db_foil->count(), 2);
+    EXPECT_EQ(d.cmb_db_foil->itemText(0), QStringLiteral("Alpha  [Alpha.dat]"));
+    EXPECT_TRUE(d.cmb_db_foil->isEnabled());  // no table: nothing assigned
+    EXPECT_TRUE(d.lbl_db_info->text().startsWith(QStringLiteral("r/R ごとの翼型がまだ割り当てられていません。\n")));
+
+    // Single airfoil without polars: the catalogue's error, as a critical box.
+    d.cmb_db_mode->setCurrentIndex(1);
+    d.cmb_db_foil->setCurrentIndex(d.cmb_db_foil->findData(QVariant::fromValue<qlonglong>(without)));
+    EXPECT_TRUE(d.lbl_db_info->text().contains(QStringLiteral("解析結果なし")));
+    d.calculate();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算エラー|InvalidValue: ")));
+    EXPECT_FALSE(d.result());
+
+    d.cmb_db_foil->setCurrentIndex(d.cmb_db_foil->findData(QVariant::fromValue<qlonglong>(with_polar)));
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+
+    // An assignment in force: the list is disabled, the label lists the
+    // stations, and the model spreads the stations from the design's r0/R.
+    f.target->the_spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 30.0, static_cast<int>(with_polar)}, {1.0, 10.0, 10.0, 0}});
+    d.cmb_db_mode->setCurrentIndex(0);
+    EXPECT_FALSE(d.cmb_db_foil->isEnabled());
+    const QStringList lines = d.lbl_db_info->text().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("r/R ごとの割り当て:"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  r/R 0.20 … Alpha")));
+    EXPECT_EQ(lines[2], QStringLiteral("  r/R 1.00 … (全体の翼型)"));
+    const auto model = d.airfoil_model();
+    const auto* radial = dynamic_cast<const airfoil_polar::RadialPolarSet*>(model.get());
+    ASSERT_NE(radial, nullptr);
+    EXPECT_DOUBLE_EQ(radial->x_root(), d.condition().r_start_m / d.condition().radius_m());
+}
+
+TEST(LarrabeeDialog, NoCatalogueAirfoilIsAWarning) {
+    testing::ScopedCatalogue cat;  // empty
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    d.cmb_foil_mode->setCurrentIndex(2);
+    EXPECT_EQ(d.cmb_db_foil->count(), 0);
+    d.cmb_db_mode->setCurrentIndex(1);
+    EXPECT_EQ(d.lbl_db_info->text(), QStringLiteral("翼型が指定されていません"));
+    d.calculate();
+    EXPECT_EQ(f.prompts.shown, QStringList{QStringLiteral("計算できません|翼型データベースの翼型を選んでください。")});
+}
+
+TEST(LarrabeeDialog, SavesWriteFilesAndFailuresWarn) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    d.calculate();
+    ASSERT_TRUE(d.result());
+    testing::TempDir dir;
+    const auto txt = dir / "result.txt";
+    f.prompts.paths.push_back(QString::fromStdString(txt.string()));
+    d.btn_save_txt->click();
+    EXPECT_TRUE(std::filesystem::exists(txt));
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("計算結果を保存しました: ") + QString::fromStdString(txt.string()));
+
+    // An unwritable path: a warning, no status, and the dialog goes on.
+    const int statuses = f.target->statuses.size();
+    f.prompts.paths.push_back(QString::fromStdString((dir / "no_such_folder" / "d.csv").string()));
+    d.btn_save_csv->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("出力できません|")));
+    EXPECT_EQ(f.target->statuses.size(), statuses);
+
+    // An unreadable airfoil file for the CAD sections.
+    write_text(dir / "bad.dat", "nothing here\n");
+    f.prompts.paths.push_back(QString::fromStdString((dir / "bad.dat").string()));
+    f.prompts.paths.push_back(QString::fromStdString((dir / "cad.csv").string()));
+    d.btn_save_cad->click();
+    ASSERT_EQ(f.prompts.shown.size(), 2);
+    EXPECT_TRUE(f.prompts.shown[1].startsWith(QStringLiteral("出力できません|翼型データを読み込めませんでした: ")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cad.csv"));
+
+    // Cancelling the airfoil question asks nothing more.
+    f.prompts.asked.clear();
+    d.btn_save_cad->click();
+    EXPECT_EQ(f.prompts.asked.size(), 1);
+    EXPECT_TRUE(d.isEnabled());
+}
+
+}  // namespace
+}  // namespace halvane

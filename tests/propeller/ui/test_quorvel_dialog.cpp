@@ -1,0 +1,324 @@
+// The three-method design dialog and the off-design analysis dialog on a
+// stand-in propeller: inputs, the section table, the catalogue fit, the
+// quick designs, the vortex design on its worker (finish, cancel, close) and
+// the off-design runs.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "airfoil/catalogue_fixture.h"
+#include "common/errors.h"
+#include "common/ui/plot_widget.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/quorvel_dialog.h"
+#include "support/test_support.h"
+
+namespace halvane {
+namespace {
+
+using quorvel::QuorvelError;
+using quorvel::QuorvelResult;
+using testing::FakeDesignPrompts;
+using testing::FakeDesignTarget;
+using testing::error_message;
+
+struct Fixture {
+    FakeDesignTarget* target = new FakeDesignTarget;
+    FakeDesignPrompts prompts;
+    std::unique_ptr<QuorvelDialog> dialog;
+
+    explicit Fixture(const std::function<void(FakeDesignTarget&)>& setup = {}) {
+        if (setup) setup(*target);
+        dialog = std::make_unique<QuorvelDialog>(std::unique_ptr<DesignTarget>(target), nullptr, &prompts);
+    }
+};
+
+void click(QWidget& parent, const QString& text) {
+    for (QPushButton* b : parent.findChildren<QPushButton*>())
+        if (b->text() == text) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+QStringList row_texts(const QuorvelDialog& d, int row) {
+    QStringList out;
+    for (int c = 0; c < d.table->columnCount(); ++c) {
+        if (c == FOIL_COLUMN) {
+            out << qobject_cast<QPushButton*>(d.table->cellWidget(row, c))->text();
+        } else {
+            out << d.table->item(row, c)->text();
+        }
+    }
+    return out;
+}
+
+// Waits for the running job of `runner` to end (the dialog's outcome has
+// been shown when this returns).
+bool wait_for(DesignRunner& runner) {
+    if (!runner.busy()) return true;
+    QSignalSpy spy(&runner, &DesignRunner::finished);
+    return spy.wait(120000);
+}
+
+Eigen::MatrixX2d diamond() {
+    Eigen::MatrixX2d p(5, 2);
+    p << 1.0, 0.0, 0.5, 0.05, 0.0, 0.0, 0.5, -0.05, 1.0, 0.0;
+    return p;
+}
+
+TEST(QuorvelDialog, OpensWithDefaultsAndSwitchesMethods) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("空力設計 — 渦法 / Larrabee / BEM"));
+    EXPECT_EQ(d.method_key(), QStringLiteral("harada"));
+    EXPECT_FALSE(d.in_thrust->isEnabled());
+    EXPECT_TRUE(d.in_power->isEnabled());
+    EXPECT_FALSE(d.box_harada->isHidden());
+    EXPECT_EQ(d.in_nu->text(), QStringLiteral("14.600 e-6 m^2/s"));
+    EXPECT_EQ(d.cmb_error->currentText(), QStringLiteral("1e-4 (速い)"));
+    EXPECT_DOUBLE_EQ(d.condition().error, 1e-4);
+    EXPECT_DOUBLE_EQ(d.condition().nu, 14.6e-6);
+    for (QPushButton* b : {d.btn_apply, d.btn_save_csv, d.btn_analysis}) EXPECT_FALSE(b->isEnabled());
+    ASSERT_EQ(d.table->rowCount(), 2);
+    EXPECT_EQ(row_texts(d, 0), (QStringList{"0.000", "(指定なし)", "0.600", "6.280", "0.00", "0.0140", "0.500",
+                                            "0.0040", "100000", "-0.40"}));
+    EXPECT_EQ(d.table->item(1, 0)->text(), QStringLiteral("1.000"));
+
+    d.in_w1->setValue(0.5);
+    d.cmb_method->setCurrentIndex(2);
+    EXPECT_EQ(d.method_key(), QStringLiteral("larrabee_thrust"));
+    EXPECT_TRUE(d.in_thrust->isEnabled());
+    EXPECT_FALSE(d.in_power->isEnabled());
+    EXPECT_TRUE(d.box_harada->isHidden());
+    d.cmb_method->setCurrentIndex(3);
+    EXPECT_FALSE(d.in_thrust->isEnabled());
+    EXPECT_TRUE(d.in_power->isEnabled());
+    d.cmb_method->setCurrentIndex(0);
+    EXPECT_FALSE(d.box_harada->isHidden());
+    EXPECT_DOUBLE_EQ(d.in_w1->value(), 0.5);
+}
+
+TEST(QuorvelDialog, SectionTableRowsAndParsing) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    click(d, QStringLiteral("断面を追加"));
+    click(d, QStringLiteral("断面を追加"));
+    ASSERT_EQ(d.table->rowCount(), 4);
+    EXPECT_EQ(d.table->item(3, 0)->text(), QStringLiteral("0.500"));
+
+    // Blanks around a number are fine; letters and non-finite values name
+    // the row and the header.
+    d.table->item(1, 0)->setText(QStringLiteral("  1.0 "));
+    d.table->item(2, QuorvelDialog::table_col(1))->setText(QStringLiteral("abc"));
+    EXPECT_EQ(error_message<QuorvelError>([&] { d.sections(); }),
+              "翼型断面テーブルの 3行目「Cl」が数値ではありません: 'abc'");
+    d.table->item(2, QuorvelDialog::table_col(1))->setText(QStringLiteral("0.7"));
+    d.table->item(3, QuorvelDialog::table_col(2))->setText(QStringLiteral("inf"));
+    EXPECT_EQ(error_message<QuorvelError>([&] { d.sections(); }),
+              "翼型断面テーブルの 4行目「dCl/dα\n[1/rad]」が数値ではありません: 'inf'");
+    d.table->item(3, QuorvelDialog::table_col(2))->setText(QStringLiteral("6.0"));
+    const auto sections = d.sections();
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_DOUBLE_EQ(sections[1].position, 1.0);
+    EXPECT_DOUBLE_EQ(sections[2].cl, 0.7);
+
+    // Three of four rows selected: refused, nothing removed.
+    for (int row : {0, 1, 2}) d.table->item(row, 0)->setSelected(true);
+    click(d, QStringLiteral("削除"));
+    EXPECT_EQ(f.prompts.shown, QStringList{QStringLiteral("削除できません|断面は最低2つ必要です。")});
+    EXPECT_EQ(d.table->rowCount(), 4);
+    d.table->clearSelection();
+    d.table->item(2, 0)->setSelected(true);
+    d.table->item(2, 3)->setSelected(true);
+    click(d, QStringLiteral("削除"));
+    EXPECT_EQ(d.table->rowCount(), 3);
+}
+
+TEST(QuorvelDialog, SectionsFromTheModelsStations) {
+    Fixture f([](FakeDesignTarget& t) {
+        t.the_spec.diameter_mm = 3200.0;
+        t.the_spec.hub_radius_mm = 400.0;  // blade root at 0.8 x 0.4 m = r/R 0.2
+        t.the_spec.airfoil_id = 0;
+    });
+    QuorvelDialog& d = *f.dialog;
+    click(d, QStringLiteral("3Dモデルの r/R 割り当てを読み込む"));
+    EXPECT_EQ(f.prompts.shown,
+              QStringList{QStringLiteral("割り当てがありません|プロペラ正面図(設計メニュー)で r/R ごとの翼型を選んでから使ってください。")});
+    EXPECT_EQ(d.table->rowCount(), 2);
+
+    f.target->the_spec.set_blade_table(
+        geometry::BladeTable{{0.2, 200.0, 20.0, 0}, {0.6, 150.0, 10.0, 7}, {1.0, 50.0, 5.0, 0}});
+    click(d, QStringLiteral("3Dモデルの r/R 割り当てを読み込む"));
+    ASSERT_EQ(d.table->rowCount(), 3);
+    const auto sections = d.sections();
+    EXPECT_DOUBLE_EQ(sections[0].position, 0.0);
+    EXPECT_NEAR(sections[1].position, 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(sections[2].position, 1.0);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(d.row_foil(row), 7);
+    EXPECT_EQ(row_texts(d, 0)[FOIL_COLUMN], QStringLiteral("翼型 #7"));
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("3Dモデルの r/R 割り当てから断面 3 個を作りました"));
+}
+
+TEST(QuorvelDialog, CoefficientsFromTheCatalogue) {
+    testing::ScopedCatalogue cat;
+    const int64_t a = cat.add_airfoil("Alpha", diamond());
+    const int64_t b = cat.add_airfoil("Beta", diamond());
+    for (double re : {50000.0, 100000.0, 200000.0}) cat.add_run(a, re, testing::linear_polar(-4, 10));
+
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    click(d, QStringLiteral("翼型DBの解析結果から係数を作る"));
+    EXPECT_EQ(f.prompts.shown, QStringList{QStringLiteral(
+                                   "翼型が選ばれていません|断面表の「翼型 (DB)」の列で翼型を選んでから押してください。")});
+
+    d.set_sections({quorvel::SectionAirfoil{.position = 0.0, .cl = 0.8}, quorvel::SectionAirfoil{.position = 1.0},
+                    quorvel::SectionAirfoil{.position = 0.5}},
+                   {a, a, b});
+    d.table->item(2, QuorvelDialog::table_col(2))->setText(QStringLiteral("5.5"));
+    f.prompts.shown.clear();
+    click(d, QStringLiteral("翼型DBの解析結果から係数を作る"));
+    EXPECT_TRUE(f.prompts.shown.isEmpty());
+    EXPECT_EQ(f.target->last_status(),
+              QStringLiteral("2 断面の係数を翼型DBの解析結果から作りました (解析結果なし: Beta)"));
+    const auto s = d.sections();
+    EXPECT_DOUBLE_EQ(s[0].cl, 0.8);
+    EXPECT_DOUBLE_EQ(s[0].position, 0.0);
+    // cl = 0.1 (alpha + 2) per degree: slope 5.73 per radian, zero lift at -2 deg.
+    EXPECT_NEAR(s[0].dcl_dalpha, 0.1 * 180.0 / M_PI, 0.01);
+    EXPECT_NEAR(s[0].zero_lift_deg, -2.0, 0.01);
+    EXPECT_DOUBLE_EQ(s[1].re_ref, 100000.0);  // the middle of three
+    EXPECT_DOUBLE_EQ(s[2].dcl_dalpha, 5.5);   // no polars: untouched
+}
+
+TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    for (int method : {1, 3}) {
+        d.cmb_method->setCurrentIndex(method);
+        d.calculate();
+        ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+        const QuorvelResult design = *d.result();
+        EXPECT_TRUE(d.lbl_summary->text().startsWith(QStringLiteral("<b>") + QString::fromStdString(design.method) +
+                                                     QStringLiteral("</b>\u3000<b>推力 T = ")));
+        EXPECT_TRUE(f.target->last_status().startsWith(QStringLiteral("空力設計を計算しました (")));
+        EXPECT_EQ(d.plot_re->series.size(), 1u);
+
+        // Off-design at the design point.
+        QuorvelAnalysisDialog a(d.prop(), design, nullptr, &f.prompts);
+        EXPECT_EQ(a.plot_cl->series.size(), 1u);
+        EXPECT_DOUBLE_EQ(a.in_drpm->minimum(), 1.0 - 120.0);
+        EXPECT_NEAR(a.in_duinf->minimum(), -7.9, 1e-12);
+        EXPECT_EQ(a.in_nu->text(), QStringLiteral("14.600 e-6 m^2/s"));
+        a.run_analysis();
+        ASSERT_TRUE(wait_for(a.runner()));
+        ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+        EXPECT_NEAR(a.analysis()->thrust / design.thrust, 1.0, 0.04) << design.method;
+        EXPECT_NEAR(a.analysis()->power / design.power, 1.0, 0.04) << design.method;
+        EXPECT_EQ(a.plot_cl->series.size(), 2u);
+        EXPECT_EQ(a.plot_gamma->series[1].label, QStringLiteral("Analysis"));
+        EXPECT_TRUE(a.lbl_result->text().endsWith(QStringLiteral(" 回)")));
+    }
+
+    d.btn_apply->click();
+    EXPECT_EQ(f.target->resets, 1);
+    EXPECT_DOUBLE_EQ(f.target->the_rpm, 120.0);
+    EXPECT_NEAR(f.target->the_spec.diameter_mm, 3200.0, 1e-6);
+    EXPECT_TRUE(f.target->last_status().startsWith(QStringLiteral("空力設計(BEM(Adkins&Liebeck))を3Dモデルへ適用しました (D = 3200 mm / 2枚)")));
+
+    // An unwritable CSV path warns and keeps the dialog usable.
+    testing::TempDir dir;
+    f.prompts.paths.push_back(QString::fromStdString((dir / "missing" / "p.csv").string()));
+    d.btn_save_csv->click();
+    ASSERT_FALSE(f.prompts.shown.isEmpty());
+    EXPECT_TRUE(f.prompts.shown.back().startsWith(QStringLiteral("出力できません|")));
+    f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
+    d.btn_save_csv->click();
+    EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
+}
+
+TEST(QuorvelDialog, BadConditionWarnsAndKeepsTheResult) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    ASSERT_TRUE(d.result());
+    const double thrust = d.result()->thrust;
+    d.in_radius_in->setValue(2.0);  // beyond the tip
+    d.calculate();
+    EXPECT_EQ(f.prompts.shown,
+              QStringList{QStringLiteral("計算できません|半径 Radius は内側半径 Radius_in より大きくしてください。")});
+    EXPECT_DOUBLE_EQ(d.result()->thrust, thrust);
+}
+
+TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.calculate();
+    EXPECT_TRUE(d.busy());
+    ASSERT_NE(d.runner().progress_dialog(), nullptr);
+    EXPECT_EQ(d.runner().progress_dialog()->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(wait_for(d.runner()));
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_EQ(d.result()->method, "渦法(Harada)");
+    EXPECT_NEAR(d.result()->power, 250.0, 1.0);
+    const Eigen::VectorXd gamma = d.result()->gamma;
+    const QString summary = d.lbl_summary->text();
+
+    // Cancelled: the previous result, plots and buttons stay.
+    d.in_power->setValue(300.0);
+    d.calculate();
+    ASSERT_TRUE(d.busy());
+    emit d.runner().progress_dialog()->canceled();
+    ASSERT_TRUE(wait_for(d.runner()));
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("渦法の計算をキャンセルしました"));
+    EXPECT_TRUE(f.prompts.shown.isEmpty());
+    EXPECT_EQ(d.result()->gamma, gamma);
+    EXPECT_EQ(d.lbl_summary->text(), summary);
+    EXPECT_TRUE(d.btn_analysis->isEnabled());
+
+    // Closing during a run stops the worker and waits.
+    d.calculate();
+    ASSERT_TRUE(d.busy());
+    d.reject();
+    EXPECT_FALSE(d.busy());
+    EXPECT_EQ(d.result()->gamma, gamma);
+}
+
+TEST(DesignRunner, ClosesTheProgressBeforeReportingAnError) {
+    QWidget owner;
+    DesignRunner runner(&owner);
+    bool progress_open_at_report = true;
+    std::string message;
+    ASSERT_TRUE(runner.start(
+        QStringLiteral("t"), QStringLiteral("l"),
+        [](const quorvel::Progress& progress) -> QuorvelResult {
+            progress(10);
+            throw QuorvelError("収束しませんでした");
+        },
+        [&](std::optional<QuorvelResult> result, std::exception_ptr error) {
+            progress_open_at_report = runner.progress_dialog() != nullptr;
+            EXPECT_FALSE(result);
+            try {
+                std::rethrow_exception(error);
+            } catch (const QuorvelError& e) {
+                message = e.what();
+            }
+        }));
+    EXPECT_FALSE(runner.start(QStringLiteral("t"), QStringLiteral("l"), {}, {}));  // one at a time
+    ASSERT_TRUE(wait_for(runner));
+    EXPECT_FALSE(progress_open_at_report);
+    EXPECT_EQ(message, "収束しませんでした");
+    EXPECT_FALSE(runner.busy());
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,188 @@
+// The rotor analysis dialog and its model side: loading the propeller, the
+// TR-657 example, hover and forward flight, the report's ideal power and
+// figure of merit, negative thrust, the chord and pitch of the four
+// geometry/airfoil choices, and the distribution CSV.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "airfoil/catalogue_fixture.h"
+#include "common/ui/plot_widget.h"
+#include "propeller/rotor_analysis.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
+#include "support/test_support.h"
+
+namespace halvane {
+namespace {
+
+using testing::FakeDesignPrompts;
+using testing::FakeDesignTarget;
+constexpr double PI = std::numbers::pi;
+
+void click(QWidget& parent, const QString& text) {
+    for (QPushButton* b : parent.findChildren<QPushButton*>())
+        if (b->text() == text) return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Fixture {
+    FakeDesignTarget* target = new FakeDesignTarget;
+    FakeDesignPrompts prompts;
+    std::unique_ptr<RotorLMTDialog> dialog;
+    Fixture() { dialog = std::make_unique<RotorLMTDialog>(std::unique_ptr<DesignTarget>(target), nullptr, &prompts); }
+};
+
+TEST(RotorLMTDialog, LoadsTheModelAndSwitchesModes) {
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    EXPECT_DOUBLE_EQ(d.radius->value(), 0.127);
+    EXPECT_EQ(d.blades->value(), 2);
+    EXPECT_DOUBLE_EQ(d.cutout->value(), 0.094);
+    EXPECT_DOUBLE_EQ(d.rpm->value(), 1200.0);
+    const QStringList lines = d.info->text().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], QStringLiteral("半径 127 mm / ブレード 2 枚 / 根元 12 mm"));
+    EXPECT_EQ(lines[3], QStringLiteral("設計データなし(パラメトリック形状)"));
+    EXPECT_FALSE(d.btn_csv->isEnabled());
+    EXPECT_FALSE(d.azimuth->isEnabled());
+    EXPECT_TRUE(d.decay->isEnabled());
+    d.mode->setCurrentIndex(1);
+    EXPECT_TRUE(d.azimuth->isEnabled());
+    EXPECT_FALSE(d.decay->isEnabled());
+    click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+    EXPECT_EQ(d.mode->currentIndex(), 0);
+    EXPECT_FALSE(d.azimuth->isEnabled());
+}
+
+TEST(RotorLMTDialog, TheValidationExampleAndItsCsv) {
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+    d.calculate();
+    ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_NEAR(d.dist()->thrust, 34898.0, 1.0);
+    EXPECT_NEAR(d.dist()->ct, 0.008269, 5e-7);
+    EXPECT_TRUE(d.status->text().startsWith(QStringLiteral("T = ")));
+    EXPECT_TRUE(d.status->text().endsWith(QStringLiteral(" / CT = 0.00827")));
+    const QString report = d.text->toPlainText();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("回転翼の局所運動量理論(NAL TR-657) — ホバリング\n") +
+                                  QString(56, '=') + "\n"));
+    EXPECT_TRUE(report.contains(QStringLiteral("\n収束      : した (")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\n理想誘導パワー T^1.5/√(2ρA) = ")));
+    // The induced torque of the theory is below the momentum-theory bound:
+    // FM 1.68, and the report says so.
+    EXPECT_TRUE(report.contains(QStringLiteral("\nフィギュア・オブ・メリット FM = 1.68")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\n注意: FM が 1 を超えています")));
+    EXPECT_TRUE(report.endsWith('\n'));
+    EXPECT_EQ(d.plot_v->series.size(), 2u);
+
+    testing::TempDir dir;
+    f.prompts.paths.push_back(QString::fromStdString((dir / "d.csv").string()));
+    d.btn_csv->click();
+    const std::string csv = read_file(dir / "d.csv");
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFr_over_R,lift_per_span_N_per_m,self_downwash_m_per_s,prior_wake_m_per_s\r\n0.22,",
+                        0),
+              0u);
+    size_t lines = 0;
+    for (size_t p = csv.find("\r\n"); p != std::string::npos; p = csv.find("\r\n", p + 2)) ++lines;
+    EXPECT_EQ(lines, 21u);
+    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+
+    // An unwritable path warns (the export used to fail silently).
+    f.prompts.paths.push_back(QString::fromStdString((dir / "missing" / "d.csv").string()));
+    d.btn_csv->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("CSV保存|保存できませんでした。\n")));
+}
+
+TEST(RotorLMTDialog, NegativeThrustAndForwardFlight) {
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+    d.pitch->setValue(-8.0);
+    d.calculate();
+    ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_LT(d.dist()->thrust, 0.0);
+    EXPECT_TRUE(d.text->toPlainText().contains(QStringLiteral("\n平均誘導速度 = — m/s\n")));
+
+    d.pitch->setValue(8.0);
+    d.mode->setCurrentIndex(1);
+    d.blades->setValue(3);
+    d.prior_wake->setValue(1.5);
+    d.calculate();
+    ASSERT_TRUE(d.dist());
+    EXPECT_TRUE((d.dist()->v_prior.array() == 1.5).all());
+    EXPECT_TRUE(d.text->toPlainText().endsWith(
+        QStringLiteral("(1 方位角ぶんの翼素計算です。ブレード枚数を掛けて全体の推力・トルクにしています)\n")));
+}
+
+Eigen::MatrixX2d diamond() {
+    Eigen::MatrixX2d p(5, 2);
+    p << 1.0, 0.0, 0.5, 0.05, 0.0, 0.0, 0.5, -0.05, 1.0, 0.0;
+    return p;
+}
+
+// The chord and pitch of the four choices, against the propeller's own
+// distributions and the airfoil's lift line.
+TEST(RotorAnalysis, ChordAndPitchOfTheFourChoices) {
+    testing::ScopedCatalogue cat;
+    const int64_t foil = cat.add_airfoil("Alpha", diamond());
+    cat.add_run(foil, 100000.0, testing::linear_polar(-4, 8));  // cl = 0.1 (alpha + 2)
+    geometry::PropellerSpec spec;
+    spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 30.0, static_cast<int>(foil)}, {1.0, 10.0, 10.0, 0}});
+
+    const auto curve = rotor_analysis::foil_curve(spec);
+    ASSERT_TRUE(curve);
+    EXPECT_NEAR(curve->a[0], 0.1 * 180.0 / PI, 1e-6);
+    EXPECT_NEAR(curve->alpha0[0], -2.0 * PI / 180.0, 1e-9);
+    const std::string info = rotor_analysis::foil_info_text(curve);
+    EXPECT_EQ(info.rfind("翼型DBから:\n  r/R 0.20  Alpha: a = 5.73/rad, α0L = -2.00°", 0), 0u) << info;
+
+    const Eigen::VectorXd x = Eigen::VectorXd::LinSpaced(4, 0.3, 0.9);
+    const double R = spec.radius_mm() * geometry::MM;
+    const double a0 = curve->alpha0[0];
+    {
+        const auto [c, p] = rotor_analysis::radial_inputs(spec, false, R, 0.02, 10.0, std::nullopt);
+        EXPECT_TRUE(c.at(x).isApprox(Eigen::VectorXd::Constant(4, 0.02)));
+        EXPECT_TRUE(p.at(x).isApprox(Eigen::VectorXd::Constant(4, 10.0 * PI / 180.0)));
+    }
+    {
+        const auto [c, p] = rotor_analysis::radial_inputs(spec, false, R, 0.02, 10.0, curve);
+        EXPECT_TRUE(p.at(x).isApprox(Eigen::VectorXd::Constant(4, 10.0 * PI / 180.0 - a0)));
+    }
+    // The model's own pitch at 0.75 R reproduces its distribution.
+    const double r_root = geometry::blade_root_radius_m(spec);
+    const double s75 = (0.75 * R - r_root) / (R - r_root);
+    const double beta75 = geometry::blade_stations(spec, s75).beta;
+    const Eigen::VectorXd s = ((x.array() * R - r_root) / (R - r_root)).matrix();
+    const geometry::BladeStations own = geometry::blade_stations(spec, s);
+    {
+        const auto [c, p] = rotor_analysis::radial_inputs(spec, true, R, 0.02, beta75 * 180.0 / PI, std::nullopt);
+        EXPECT_TRUE(c.at(x).isApprox(own.chord));
+        EXPECT_LT((p.at(x) - own.beta).cwiseAbs().maxCoeff(), 1e-12);
+    }
+    {
+        const auto [c, p] = rotor_analysis::radial_inputs(spec, true, R, 0.02, beta75 * 180.0 / PI + 2.0, curve);
+        EXPECT_LT((p.at(x) - (own.beta.array() + 2.0 * PI / 180.0 - a0).matrix()).cwiseAbs().maxCoeff(), 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace halvane
