@@ -97,6 +97,7 @@ void FlightSimWidget::tick(double now) {
         _walk_input.move_f = (forward ? 1.0 : 0.0) - (back ? 1.0 : 0.0);
         _walk_input.move_r = (right ? 1.0 : 0.0) - (left ? 1.0 : 0.0);
         _walk_input.running = _keys.count(Qt::Key_Shift) > 0;
+        walk.update(dt, _walk_input.move_f, _walk_input.move_r, _walk_input.running);
     } else {
         _apply_controls(dt);
         const std::string before = model.state;

@@ -98,11 +98,16 @@ TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
     press(Qt::Key_Space);
     EXPECT_EQ(view->model.state, FlightModel::READY);
 
+    EXPECT_GT(view->walk.speed, 0.0);
+
     view->replay_active = true;
     release(Qt::Key_S);
     view->_walk_input = {};
+    const double x = view->walk.x, z = view->walk.z;
     step();
     EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+    EXPECT_DOUBLE_EQ(view->walk.x, x);
+    EXPECT_DOUBLE_EQ(view->walk.z, z);
 }
 
 TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
