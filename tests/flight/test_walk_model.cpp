@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "flight/scene_queries.h"
+#include "flight/walk_map.h"
 #include "flight/walk_model.h"
 
 namespace halvane::flight {
@@ -83,6 +85,52 @@ TEST(WalkModel, WadingSlowsTheTarget) {
     w.in_water = 0.2;
     w.update(1.0, 1.0, 0.0, true);
     EXPECT_NEAR(std::hypot(w.velocity[0], w.velocity[1]), 4.05, 1e-9);
+}
+
+}  // namespace
+}  // namespace halvane::flight
+
+
+namespace halvane::flight {
+namespace {
+
+TEST(WalkMap, ConversionsAreInverseAndOriented) {
+    const double cx = 3.0, cz = -40.0, span = 800.0, size = 256.0;
+    auto [px, py] = map_point(cx, cz, cx, cz, span, size);
+    EXPECT_DOUBLE_EQ(px, 128.0);
+    EXPECT_DOUBLE_EQ(py, 128.0);
+    std::tie(px, py) = map_point(cx, cz + span / 2, cx, cz, span, size);
+    EXPECT_DOUBLE_EQ(px, 256.0);  // landward is right
+    std::tie(px, py) = map_point(cx + span / 2, cz, cx, cz, span, size);
+    EXPECT_DOUBLE_EQ(py, 0.0);  // +X is up
+    std::tie(px, py) = map_point(17.5, 123.25, cx, cz, span, size);
+    const auto [x, z] = world_point(px, py, cx, cz, span, size);
+    EXPECT_NEAR(x, 17.5, 1e-9);
+    EXPECT_NEAR(z, 123.25, 1e-9);
+}
+
+TEST(WalkMap, TeleportFollowsTheDepthRule) {
+    lake_scene::SceneConfig cfg;
+    WalkModel w(cfg);
+    w.yaw = 33.0;
+    w.velocity = {1.0, 2.0};
+    EXPECT_FALSE(teleport(w, std::nan(""), 0.0));
+    // Deep open water: refused, nothing changes.
+    const double deep_z = cfg.deck_front_z() - 20.0;
+    ASSERT_GT(lake_scene::WATER_LEVEL - lake_scene::walk_surface(cfg, 40.0, deep_z).height, WalkModel::WADE_DEPTH);
+    const double x0 = w.x, z0 = w.z;
+    EXPECT_FALSE(teleport(w, 40.0, deep_z));
+    EXPECT_DOUBLE_EQ(w.x, x0);
+    EXPECT_DOUBLE_EQ(w.z, z0);
+    EXPECT_DOUBLE_EQ(w.velocity[0], 1.0);
+    // The pier above the water: taken, standing still on the deck.
+    const double pier_z = cfg.deck_back_z() + 5.0;
+    ASSERT_TRUE(teleport(w, 0.0, pier_z));
+    EXPECT_TRUE(w.on_structure);
+    EXPECT_DOUBLE_EQ(w.in_water, 0.0);
+    EXPECT_DOUBLE_EQ(w.y, lake_scene::walk_surface(cfg, 0.0, pier_z).height);
+    EXPECT_DOUBLE_EQ(w.velocity[0], 0.0);
+    EXPECT_DOUBLE_EQ(w.yaw, 33.0);
 }
 
 }  // namespace
