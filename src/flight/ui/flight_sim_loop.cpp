@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"

@@ -12,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <utility>
 
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -172,21 +171,6 @@ void FlightSimWidget::set_platform_style(const std::string& name) {
     model.reset();
     clear_result();
     _notify(from_std(platform_switched_text(name, cfg())));
-}
-
-bool FlightSimWidget::_apply_pending_scene_change() {
-    bool applied = false;
-    if (_pending_layout) {
-        const std::string name = *std::exchange(_pending_layout, std::nullopt);
-        set_layout(name);
-        applied = true;
-    }
-    if (_pending_platform) {
-        const std::string name = *std::exchange(_pending_platform, std::nullopt);
-        set_platform_style(name);
-        applied = true;
-    }
-    return applied;
 }
 
 // ------------------------------------------------------------------ aircraft

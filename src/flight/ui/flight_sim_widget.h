@@ -113,9 +113,6 @@ public:
     // scene and put the aircraft back on the platform with no result shown.
     void set_layout(const std::string& name);
     void set_platform_style(const std::string& name);
-    // Takes the layout and platform requests left by set_visible; returns
-    // whether one was applied.
-    bool _apply_pending_scene_change();
 
     // ---- aircraft
     // Loads an aircraft of the kind "glider" or "prop" (any other kind fails

@@ -12,18 +12,7 @@
 namespace halvane::flight {
 namespace {
 
-class SimAircraftTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
-    void SetUp() override {
-        view = std::make_unique<FlightSimWidget>();
-        view->resize(640, 400);
-        view->status_callback = [this](const QString& text) { messages.push_back(text); };
-    }
-
-    std::unique_ptr<FlightSimWidget> view;
-    QStringList messages;
-};
+using SimAircraftTest = testing::SimViewFixture;
 
 TEST_F(SimAircraftTest, PresetAircraftOfEachKind) {
     QSignalSpy shift(view.get(), &FlightSimWidget::weight_shift_changed);
@@ -159,10 +148,11 @@ TEST_F(SimAircraftTest, PendingRequestsApplyOnlyTheLastOfEachKind) {
     view->set_visible("layout_full", false);
     EXPECT_EQ(view->cfg().platform_style(), "merivon");
     messages.clear();
-    EXPECT_TRUE(view->_apply_pending_scene_change());
+    // One frame per kind of request: the layout first, then the platform.
+    view->tick(view->_last_time + 0.016);
+    view->tick(view->_last_time + 0.016);
     EXPECT_EQ(view->cfg().platform_style(), "default");
     EXPECT_FALSE(view->is_full_scale_layout());
-    EXPECT_FALSE(view->_apply_pending_scene_change());
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("発進台を既定の高台")));
 }
 

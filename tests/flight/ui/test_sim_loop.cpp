@@ -23,13 +23,10 @@ namespace {
 
 constexpr double FRAME = 1.0 / 60.0;
 
-class SimLoopTest : public ::testing::Test {
+class SimLoopTest : public testing::SimViewFixture {
 protected:
-    static void SetUpTestSuite() { testing::use_temp_tree_icon_dir(); }
     void SetUp() override {
-        view = std::make_unique<FlightSimWidget>();
-        view->resize(640, 400);
-        view->status_callback = [this](const QString& text) { messages.push_back(text); };
+        SimViewFixture::SetUp();
         now = view->_last_time;
     }
     void step(int n = 1, double dt = FRAME) {
@@ -52,8 +49,6 @@ protected:
         ASSERT_EQ(view->model.state, FlightModel::LANDED);
     }
 
-    std::unique_ptr<FlightSimWidget> view;
-    QStringList messages;
     double now = 0.0;
 };
 
