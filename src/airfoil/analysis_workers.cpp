@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -14,15 +15,6 @@ namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-std::string message_of(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "不明なエラー";
-    }
-}
 
 }  // namespace
 
@@ -105,7 +97,7 @@ void SingleAnalysisWorker::run() {
         auto made = std::make_shared<AnalysisOutcome>(compute(forward, cancelled));
         if (!cancelled()) outcome = std::move(made);
     } catch (...) {
-        failure = message_of(std::current_exception());
+        failure = error_message(std::current_exception());
     }
     {
         std::lock_guard lock(watch_mutex_);
@@ -190,7 +182,7 @@ void SequentialBatchWorker::run() {
                 } catch (...) {
                     if (!stop_) {
                         ++s.errors;
-                        emit case_error(qtext(error_label(filename, i) + ": " + message_of(std::current_exception())));
+                        emit case_error(qtext(error_label(filename, i) + ": " + error_message(std::current_exception())));
                     }
                 }
                 ++s.done;
@@ -198,7 +190,7 @@ void SequentialBatchWorker::run() {
             }
         }
     } catch (...) {
-        s.failure = message_of(std::current_exception());
+        s.failure = error_message(std::current_exception());
         emit case_error(qtext(s.failure));
     }
     s.stopped = stop_;

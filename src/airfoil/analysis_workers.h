@@ -167,6 +167,8 @@ struct BatchSummary {
     int skipped = 0;  // a matching completed run was stored
     int errors = 0;   // cases that failed while no stop was requested
     bool stopped = false;
+    // The parallelism requested (parallel batches; 0 for the sequential one).
+    int workers = 0;
     // The failure outside a case that ended the batch early; empty otherwise.
     std::string failure;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/worker_protocol.h"
+#include "airfoil_theory/airfoil_batch_worker.h"
 
 namespace halvane {
 
@@ -11,8 +12,12 @@ void register_application_worker_jobs() {
     static std::once_flag once;
     std::call_once(once, [] {
         worker::register_worker_job(std::string(ECHO_JOB), [](const Json& input) { return input; });
-        // Jobs of the parallel calculations are registered here as their
-        // subsystems arrive.
+        // The theory cases of the batch analysis of all airfoils.
+        worker::register_worker_job(airfoil_batch_worker::INIT_JOB, [](const Json& input) {
+            airfoil_batch_worker::init_worker(input.get<std::vector<std::string>>());
+            return Json();
+        });
+        worker::register_worker_job(airfoil_batch_worker::CASE_JOB, &airfoil_batch_worker::run_case);
     });
 }
 

@@ -281,7 +281,7 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
             payload = reader_.next();
             if (payload) break;
             kill_worker();
-            throw Error("ワーカープロセスが結果を返さずに終了しました");
+            throw WorkerLost("ワーカープロセスが結果を返さずに終了しました");
         }
         if (process_->bytesToWrite() > 0) process_->waitForBytesWritten(0);
         process_->waitForReadyRead(POLL_MS);

@@ -38,11 +38,19 @@
 #include <string_view>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/json_text.h"
 
 class QProcess;
 
 namespace halvane::worker {
+
+// A worker process that ended (or could not be started) without answering.
+class WorkerLost : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "WorkerLost"; }
+};
 
 // Version of the frame and message layout, handed over as "protocol=1".
 inline constexpr int PROTOCOL_VERSION = 1;
@@ -133,7 +141,7 @@ public:
     // Cancelled is thrown. After `timeout_ms` (negative: no limit) the
     // worker is killed and TimeoutError is thrown. A job's error is thrown
     // again with its kind and message; a worker that ends without a reply
-    // throws Error. A killed worker is started afresh by the next `run`.
+    // throws WorkerLost. A killed worker is started afresh by the next `run`.
     Json run(const std::string& job, const Json& input, const std::function<bool()>& cancelled = {},
              int timeout_ms = -1);
 

@@ -13,6 +13,7 @@
 #include "airfoil/airfoil_source.h"
 #include "airfoil/database.h"
 #include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_location.h"
 #include "common/errors.h"
 #include "common/log.h"
 #include "common/number_text.h"
@@ -159,7 +160,7 @@ std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, 
                                                const CancelFn& is_cancelled, std::optional<double> case_timeout,
                                                const xfoil::SessionOptions& session) {
     const Path db_path = airfoil_source::catalogue_file();
-    const auto exe = xfoil::find_solver(database::get_setting(db_path, database::XFOIL_EXECUTABLE_KEY, ""));
+    const auto exe = xfoil_location::find(db_path);
     if (!exe || exe->empty()) throw FileNotFound("XFOIL 6.99が見つかりません");
     const double mach = std::min(std::max(speed / SPEED_OF_SOUND_MPS, 0.0), 0.7);
     const long long requested_points =

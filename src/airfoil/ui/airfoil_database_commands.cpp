@@ -1,30 +1,669 @@
-// The catalogue window's commands whose work is built with the analysis
-// runs, batches, deletions, archive and program settings of the window:
-// until then each tells the user in the status bar that it is not available.
+// The catalogue window's working commands: one analysis of the selected
+// airfoil and the sequential batch over every airfoil (each on a worker
+// thread behind a window-modal progress dialog), the engine readiness test
+// and the XFOIL location, the run CSV export and the all-data archive, the
+// deletions, and the about box.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTextEdit>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "airfoil/data_archive.h"
+#include "airfoil/solver_registry.h"
 #include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/analysis_dialogs.h"
+#include "airfoil/ui/catalogue_dialogs.h"
+#include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_location.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::airfoil_database_main {
 
-void MainWindow::_not_available_yet() {
-    statusBar()->showMessage(halvane::tr(QStringLiteral("まだ利用できません")), 4000);
+namespace {
+
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+QString grouped(long long n) { return qtext(group_thousands(n)); }
+
+inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
+
+// "<kind>: <message>" of a failure; the message alone for an archive error.
+QString failure_text(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const data_archive::ArchiveError& e) {
+        return qtext(e.what());
+    } catch (const Error& e) {
+        return qtext(std::string(e.kind()) + ": " + e.what());
+    } catch (const std::exception& e) {
+        return qtext(std::string("Error: ") + e.what());
+    } catch (...) {
+        return QStringLiteral("Error: 不明なエラー");
+    }
 }
 
-void MainWindow::_start_analysis() { _not_available_yet(); }
-void MainWindow::_start_batch() { _not_available_yet(); }
-void MainWindow::_stop_batch() {}
-void MainWindow::_export_selected_run_csv() { _not_available_yet(); }
-void MainWindow::_export_archive() { _not_available_yet(); }
-void MainWindow::_import_archive() { _not_available_yet(); }
-void MainWindow::_delete_selected_run() { _not_available_yet(); }
-void MainWindow::_delete_selected_airfoil() { _not_available_yet(); }
-void MainWindow::_delete_all_runs_for_airfoil() { _not_available_yet(); }
-void MainWindow::_open_database_cleanup() { _not_available_yet(); }
+// The warning text of a theory engine that cannot run.
+const char* missing_engine_text(const std::string& key) {
+    static const std::pair<const char*, const char*> TEXTS[] = {
+        {"theodorsen", "Theodorsenコードが見つかりません。\n"}, {"eppler", "Epplerコードが見つかりません。\n"},
+        {"imai", "今井コードが見つかりません。\n"},             {"moriguchi", "森口コードが見つかりません。\n"},
+        {"moriya", "守屋コードが見つかりません。\n"},           {"mizuno_bem", "水野BEMコードが見つかりません。\n"},
+    };
+    for (const auto& [k, text] : TEXTS) {
+        if (key == k) return text;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MainWindow::~MainWindow() {
+    // Worker threads are the window's children: none may outlive it running.
+    if (_worker) {
+        _worker->stop();
+        _worker->wait();
+    }
+    if (_batch_worker) {
+        _batch_worker->stop();
+        _batch_worker->wait();
+    }
+}
+
+void MainWindow::_not_available_yet() {
+    statusBar()->showMessage(halvane::tr(QString::fromUtf8(NOT_AVAILABLE_YET)), 4000);
+}
+
+void MainWindow::_disable_unavailable_commands() {
+    const QString tip = QString::fromUtf8(NOT_AVAILABLE_YET);
+    const bool archive = data_archive::operations().archive_ready();
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString text = action->text();
+        const bool archive_entry = action == archive_export_action || action == archive_import_action ||
+                                   text == QStringLiteral("一括保存") || text == QStringLiteral("一括読込");
+        if ((archive_entry && !archive) || action == qspec_action) {
+            action->setEnabled(false);
+            action->setToolTip(tip);
+        }
+    }
+    if (!data_archive::operations().export_run) export_csv_button->setToolTip(tip);
+}
+
+// ------------------------------------------------------------ engines and XFOIL
+
+bool MainWindow::_solver_ready() {
+    const SolverSpec& spec = get_solver(solver_panel->solver_key());
+    if (spec.design_only) {
+        _open_inverse_design(spec.key);
+        prompts->inform(this, QStringLiteral("解析エンジン"),
+                        qtext(spec.display_name()) +
+                            QStringLiteral("は翼型を作る逆設計エンジンです。\n\n「逆翼型設計」タブを開きました。"
+                                           "目標分布を設定して「逆設計を計算」を押してください。"));
+        return false;
+    }
+    if (const char* text = missing_engine_text(spec.key)) {
+        const auto engine = theory_engines::engine(spec.key);
+        if (!engine->available()) {
+            prompts->warn(this, QStringLiteral("解析エンジン"), QString::fromUtf8(text) + qtext(engine->engine_file()));
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> MainWindow::_resolve_xfoil(bool interactive) {
+    if (auto found = xfoil_location::resolve(db_path)) return found;
+    if (!interactive) return std::nullopt;
+    if (!prompts->ask_yes_no(this, QStringLiteral("XFOILが見つかりません"),
+                             QStringLiteral("xfoil.exeが既定位置、環境変数XFOIL_PATH、PATHのいずれにも見つかりません。\n\n"
+                                            "実行ファイルの場所を指定しますか？"))) {
+        return std::nullopt;
+    }
+    return _choose_xfoil();
+}
+
+std::optional<std::string> MainWindow::_choose_xfoil() {
+    const std::string start = database::get_setting(db_path, database::XFOIL_EXECUTABLE_KEY, "").value_or("");
+    const QString chosen = prompts->ask_open_path(
+        this, QStringLiteral("xfoil.exeを選択"),
+        start.empty() ? qtext(executable_folder().string()) : qtext(start),
+        QStringLiteral("XFOIL実行ファイル (xfoil xfoil.exe);;実行ファイル (*.exe);;すべてのファイル (*)"));
+    if (chosen.isEmpty()) return std::nullopt;
+    // The Debian program is "xfoil"; "xfoil.exe" is accepted as well.
+    const QString file_name = QFileInfo(chosen).fileName().toLower();
+    if (file_name != QStringLiteral("xfoil.exe") && file_name != QStringLiteral("xfoil")) {
+        prompts->warn(this, QStringLiteral("XFOIL設定"), QStringLiteral("選択されたファイル名がxfoil.exeではありません。"));
+        return std::nullopt;
+    }
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(chosen.toStdString()), ec);
+    if (ec) resolved = std::filesystem::absolute(chosen.toStdString());
+    xfoil_location::choose(db_path, resolved.string());
+    statusBar()->showMessage(QStringLiteral("XFOILを設定しました: ") + chosen, 5000);
+    return resolved.string();
+}
+
+void MainWindow::_show_xfoil_status() {
+    const auto path = _resolve_xfoil(false);
+    const std::string saved = database::get_setting(db_path, database::XFOIL_EXECUTABLE_KEY, "").value_or("");
+    if (path) {
+        prompts->inform(this, QStringLiteral("XFOIL検出状況"),
+                        QStringLiteral("XFOIL 6.99を使用できます。\n\n実行ファイル:\n") + qtext(*path));
+        return;
+    }
+    prompts->warn(this, QStringLiteral("XFOIL検出状況"),
+                  QStringLiteral("XFOILが見つかりません。\n保存済みパス: ") +
+                      (saved.empty() ? QStringLiteral("なし") : qtext(saved)) +
+                      QStringLiteral("\n\n設定メニューからxfoil.exeを指定してください。"));
+}
+
+// ------------------------------------------------------------ single analysis
+
+void MainWindow::_start_analysis() {
+    if (!_solver_ready()) return;
+    if (!current_row) {
+        prompts->inform(this, QStringLiteral("XFOIL解析"), QStringLiteral("翼型を選択してください。"));
+        return;
+    }
+    const std::string key = solver_panel->solver_key();
+    std::optional<std::string> exe;
+    if (key == theory_engines::XFOIL_KEY) {
+        exe = _resolve_xfoil(true);
+        if (!exe) return;
+    }
+    std::unique_ptr<EngineDialog> dialog(make_engine_dialog(key, current_row->name, this));
+    if (!dialog) return;
+    if (prompts->run_dialog(*dialog) != QDialog::Accepted) return;
+    _analysis_settings = dialog->settings();
+    dialog.reset();
+
+    run_button->setEnabled(false);
+    if (_analysis_progress) _analysis_progress->deleteLater();
+    _analysis_progress = new QProgressDialog(QStringLiteral("解析エンジンを準備中…"), QString(), 0, 100, this);
+    _analysis_progress->setCancelButton(nullptr);
+    _analysis_progress->setWindowModality(Qt::WindowModal);
+    _analysis_progress->setMinimumDuration(0);
+    _analysis_progress->show();
+
+    if (_worker && _worker->isFinished()) _worker->deleteLater();
+    SingleAnalysisWorker* worker = nullptr;
+    if (key == theory_engines::XFOIL_KEY) {
+        worker = new AnalysisWorker(current_row->name, *current_coords, _analysis_settings, exe);
+    } else {
+        worker = new TheoryWorker(theory_engines::engine(key), current_row->name, *current_coords, _analysis_settings,
+                                  theory_engines::stored_run_settings(key, _analysis_settings).settings_key);
+    }
+    worker->setParent(this);
+    _worker = worker;
+    connect(worker, &SingleAnalysisWorker::progress, this, &MainWindow::_analysis_progress_update);
+    connect(worker, &SingleAnalysisWorker::completed, this, &MainWindow::_analysis_completed);
+    connect(worker, &SingleAnalysisWorker::failed, this, &MainWindow::_analysis_failed);
+    worker->start();
+}
+
+void MainWindow::_analysis_progress_update(int i, int n, const QString& message) {
+    if (!_analysis_progress) return;
+    _analysis_progress->setMaximum(std::max(1, n));
+    _analysis_progress->setValue(i);
+    _analysis_progress->setLabelText(message);
+}
+
+void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome>& outcome) {
+    int64_t run_id = 0;
+    std::exception_ptr failure;
+    try {
+        if (!current_id) throw InvalidValue("翼型が見つかりません");
+        run_id = outcome->save(db_path, *current_id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (_analysis_progress) _analysis_progress->close();
+    run_button->setEnabled(true);
+    if (failure) {
+        // The store refused the run (a locked or unwritable file).
+        prompts->critical(this, QStringLiteral("翼型解析エラー"), failure_text(failure));
+        return;
+    }
+    _load_runs();
+    statusBar()->showMessage(QStringLiteral("解析を保存しました: Run #") + QString::number(run_id), 5000);
+    prompts->inform(this, QStringLiteral("解析完了"),
+                    qtext(outcome->solver_name) + QStringLiteral("の解析結果を保存しました。\n計算点: ") +
+                        QString::number(outcome->converged_count()) + QStringLiteral("/") +
+                        QString::number(outcome->requested_count()) + QStringLiteral(" 点"));
+}
+
+void MainWindow::_analysis_failed(const QString& message) {
+    if (_analysis_progress) _analysis_progress->close();
+    run_button->setEnabled(true);
+    prompts->critical(this, QStringLiteral("翼型解析エラー"), message);
+}
+
+// ------------------------------------------------------------ sequential batch
+
+void MainWindow::_start_batch() {
+    if (!_solver_ready()) return;
+    const std::string key = solver_panel->solver_key();
+    const SolverSpec& spec = get_solver(key);
+    const long long airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    const theory_engines::EngineEntry* entry = theory_engines::find(key);
+
+    std::optional<std::string> exe;
+    Json settings;
+    QString case_text;
+    long long total = airfoils;
+    if (key == theory_engines::XFOIL_KEY) {
+        exe = _resolve_xfoil(true);
+        if (!exe) return;
+        BatchDialog dialog(static_cast<int>(airfoils), this);
+        if (prompts->run_dialog(dialog) != QDialog::Accepted) return;
+        settings = dialog.settings();
+        const long long n_re = static_cast<long long>(settings.at("reynolds_values").size());
+        total = airfoils * n_re;
+        case_text = QString::number(n_re) + QStringLiteral(" 種類のReynolds数、最大 ") + grouped(total) +
+                    QStringLiteral(" ケース");
+    } else if (entry != nullptr) {
+        std::unique_ptr<EngineDialog> dialog(make_engine_dialog(key, "全翼型バッチ", this));
+        if (!dialog) return;
+        dialog->prepare_for_batch();
+        if (prompts->run_dialog(*dialog) != QDialog::Accepted) return;
+        settings = dialog->settings();
+        case_text = (key == "eppler" ? QStringLiteral("Eppler粘性解析で ") : QStringLiteral("非粘性理論で ")) +
+                    grouped(total) + QStringLiteral(" ケース");
+    } else {
+        return;
+    }
+    if (!prompts->ask_yes_no(this, QStringLiteral("バッチ解析の確認"),
+                             qtext(spec.display_name()) + QStringLiteral("で全 ") + grouped(airfoils) +
+                                 QStringLiteral(" 翼型を解析します。\n") + case_text +
+                                 QStringLiteral("です。完了済みケースはスキップされます。\n\n開始しますか？"))) {
+        return;
+    }
+
+    batch_action->setEnabled(false);
+    run_button->setEnabled(false);
+    _batch_errors.clear();
+    if (_batch_progress) _batch_progress->deleteLater();
+    _batch_progress = new QProgressDialog(QStringLiteral("バッチ解析を開始しています…"), QStringLiteral("停止"), 0,
+                                          static_cast<int>(std::min<long long>(total, 0x7fffffff)), this);
+    _batch_progress->setWindowTitle(QStringLiteral("全翼型 ") + qtext(spec.display_name()) + QStringLiteral(" 自動解析"));
+    _batch_progress->setWindowModality(Qt::WindowModal);
+    _batch_progress->setAutoClose(false);
+    _batch_progress->setAutoReset(false);
+    _batch_progress->setMinimumDuration(0);
+    connect(_batch_progress, &QProgressDialog::canceled, this, [this] { _stop_batch(); });
+    _batch_progress->show();
+
+    if (_batch_worker && _batch_worker->isFinished()) _batch_worker->deleteLater();
+    SequentialBatchWorker* worker = nullptr;
+    if (exe) {
+        worker = new BatchWorker(db_path, *exe, settings);
+    } else {
+        worker = new TheoryBatchWorker(db_path, theory_engines::engine(key), settings,
+                                       theory_engines::stored_run_settings(key, settings), entry->running_text);
+    }
+    worker->setParent(this);
+    _batch_worker = worker;
+    connect(worker, &SequentialBatchWorker::progress, this, &MainWindow::_batch_progress_update);
+    connect(worker, &SequentialBatchWorker::case_error, this, &MainWindow::_batch_case_error);
+    connect(worker, &SequentialBatchWorker::completed, this, &MainWindow::_batch_completed);
+    worker->start();
+}
+
+void MainWindow::_stop_batch() {
+    if (!_batch_worker || !_batch_worker->isRunning()) return;
+    if (_batch_progress) _batch_progress->setLabelText(QStringLiteral("停止処理中… 実行中のXFOILを終了しています"));
+    _batch_worker->stop();
+}
+
+void MainWindow::_batch_progress_update(int done, int total, const QString& message) {
+    if (!_batch_progress) return;
+    _batch_progress->setMaximum(total);
+    _batch_progress->setValue(done);
+    _batch_progress->setLabelText(message + QStringLiteral("\n") + grouped(done) + QStringLiteral(" / ") +
+                                  grouped(total) + QStringLiteral(" ケース    エラー ") + grouped(_batch_errors.size()) +
+                                  QStringLiteral("件"));
+}
+
+void MainWindow::_batch_case_error(const QString& message) {
+    _batch_errors.append(message);
+    if (_batch_errors.size() > 1000) _batch_errors.erase(_batch_errors.begin(), _batch_errors.end() - 1000);
+}
+
+void MainWindow::_batch_completed(const BatchSummary& s) {
+    if (_batch_progress) _batch_progress->close();
+    batch_action->setEnabled(true);
+    run_button->setEnabled(true);
+    _load_runs();
+    const QString first = QStringLiteral("バッチ解析を") +
+                          (s.stopped ? QStringLiteral("停止しました") : QStringLiteral("完了しました")) +
+                          QStringLiteral("。");
+    QString text = first + QStringLiteral("\n\n処理: ") + grouped(s.done) + QStringLiteral("/") + grouped(s.total) +
+                   QStringLiteral("\n新規保存: ") + grouped(s.saved) + QStringLiteral("\n既存スキップ: ") +
+                   grouped(s.skipped) + QStringLiteral("\nエラー: ") + grouped(s.errors);
+    if (!s.failure.empty()) text += QStringLiteral("\n\n") + qtext(s.failure);
+    if (!_batch_errors.isEmpty()) {
+        text += QStringLiteral("\n\n直近のエラー:\n") + _batch_errors.mid(std::max<qsizetype>(0, _batch_errors.size() - 5)).join('\n');
+    }
+    prompts->inform(this, QStringLiteral("XFOILバッチ解析"), text);
+    statusBar()->showMessage(first, 5000);
+}
+
+// ------------------------------------------------------------ run CSV export
+
+void MainWindow::_export_selected_run_csv() {
+    const QList<QTableWidgetItem*> selected = runs_table->selectedItems();
+    if (selected.isEmpty()) return;
+    const auto& export_run = data_archive::operations().export_run;
+    if (!export_run) {
+        _not_available_yet();
+        return;
+    }
+    const long long run_id = selected.front()->data(Qt::UserRole).toLongLong();
+    const std::string name = current_row ? current_row->name : "翼型";
+    const QString folder = prompts->ask_folder(this, QStringLiteral("CSV の保存先フォルダを選ぶ"), QDir::homePath());
+    if (folder.isEmpty()) return;
+    std::vector<std::filesystem::path> written;
+    try {
+        written = export_run(db_path, run_id, folder.toStdString(), name);
+    } catch (...) {
+        prompts->warn(this, QStringLiteral("解析データのCSV出力"), failure_text(std::current_exception()));
+        return;
+    }
+    QStringList names;
+    for (size_t i = 0; i < written.size() && i < 6; ++i) names << qtext(written[i].filename().string());
+    QString listing = names.join('\n');
+    if (written.size() > 6) listing += QStringLiteral("\nほか ") + QString::number(written.size() - 6) + QStringLiteral(" 件");
+    const QString count = QString::number(written.size());
+    prompts->inform(this, QStringLiteral("解析データのCSV出力"),
+                    count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + folder + QStringLiteral("\n\n") + listing);
+    statusBar()->showMessage(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") + folder, 5000);
+}
+
+// ------------------------------------------------------------ archive
+
+std::pair<QProgressDialog*, data_archive::Progress> MainWindow::_archive_progress(const QString& title,
+                                                                                 const QString& label) {
+    auto* dialog = new QProgressDialog(label, QStringLiteral("中止"), 0, 100, this);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setValue(0);
+    QCoreApplication::processEvents();
+    QPointer<QProgressDialog> guarded(dialog);
+    data_archive::Progress update = [guarded](long long done, long long total, const std::string& message) {
+        if (!guarded) return;
+        guarded->setMaximum(static_cast<int>(std::clamp<long long>(total, 1, 0x7fffffff)));
+        guarded->setValue(static_cast<int>(std::clamp<long long>(done, 0, 0x7fffffff)));
+        guarded->setLabelText(qtext(message));
+        QCoreApplication::processEvents();
+    };
+    return {dialog, update};
+}
+
+void MainWindow::_export_archive() {
+    const data_archive::Operations& ops = data_archive::operations();
+    if (!ops.archive_ready()) {
+        _not_available_yet();
+        return;
+    }
+    const QString title = QStringLiteral("データを一括保存");
+    data_archive::Counts counts = ops.database_counts(db_path);
+    for (const auto& [key, value] : ops.other_counts()) counts[key] = value;
+    if (!archive_has_data(counts)) {
+        prompts->inform(this, title, QStringLiteral("書き出すデータがありません。"));
+        return;
+    }
+    std::map<std::string, long long> dialog_counts(counts.begin(), counts.end());
+    for (const char* key : {"runs", "points", "cp_points", "used_airfoils", "own_airfoils", "aircraft", "propellers",
+                            "flights", "autocalc"}) {
+        dialog_counts.emplace(key, 0);
+    }
+    ArchiveExportDialog dialog(dialog_counts, ops.app_version, this);
+    if (prompts->run_dialog(dialog) != QDialog::Accepted) return;
+    const std::set<std::string> sections = dialog.sections();
+    if (sections.empty()) {
+        prompts->inform(this, title, QStringLiteral("保存する種類を選んでください。"));
+        return;
+    }
+    const QString proposed = QDir::home().filePath(QStringLiteral("brca_data_") +
+                                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                                                   QString::fromUtf8(data_archive::SUFFIX));
+    QString path = prompts->ask_save_path(this, QStringLiteral("データの保存先"), proposed,
+                                          QString::fromUtf8(data_archive::FILE_FILTER));
+    if (path.isEmpty()) return;
+    if (!path.toLower().endsWith(QString::fromUtf8(data_archive::SUFFIX))) path += QString::fromUtf8(data_archive::SUFFIX);
+
+    auto [progress, update] = _archive_progress(title, QStringLiteral("データを書き出しています…"));
+    const QPointer<QProgressDialog> guarded(progress);
+    data_archive::ExportResult result;
+    try {
+        data_archive::ExportRequest request{db_path, path.toStdString(), dialog.cp->isChecked(),
+                                            dialog.all_airfoils->isChecked(), sections};
+        result = ops.export_archive(request, update, [guarded] { return guarded && guarded->wasCanceled(); });
+    } catch (...) {
+        if (guarded) guarded->close();
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    if (guarded) guarded->close();
+    if (result.cancelled) {
+        statusBar()->showMessage(QStringLiteral("データの書き出しを中止しました"), 4000);
+        return;
+    }
+    const QString size = qtext(DatabaseCleanupDialog::_human_bytes(static_cast<double>(result.size)));
+    const data_archive::Counts& c = result.counts;
+    const QString written = qtext(result.path.string());
+    prompts->inform(this, title,
+                    QStringLiteral("解析 ") + grouped(c.of("runs")) + QStringLiteral(" 件（計算点 ") + grouped(c.of("points")) +
+                        QStringLiteral("）/ 翼型 ") + grouped(c.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
+                        grouped(c.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped(c.of("propellers")) +
+                        QStringLiteral(" 件 / 飛行記録 ") + grouped(c.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
+                        grouped(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
+                        grouped(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
+                        QStringLiteral("\n") + size);
+    statusBar()->showMessage(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") + size +
+                                 QStringLiteral("）"),
+                             6000);
+}
+
+void MainWindow::_import_archive() {
+    const data_archive::Operations& ops = data_archive::operations();
+    if (!ops.archive_ready()) {
+        _not_available_yet();
+        return;
+    }
+    const QString title = QStringLiteral("データを一括読み込み");
+    const QString path = prompts->ask_open_path(this, QStringLiteral("データ書庫を開く"), QDir::homePath(),
+                                                QString::fromUtf8(data_archive::FILE_FILTER));
+    if (path.isEmpty()) return;
+    data_archive::ArchiveDescription d;
+    try {
+        d = ops.describe_archive(path.toStdString());
+    } catch (const data_archive::ArchiveError& e) {
+        prompts->warn(this, title, qtext(e.what()));
+        return;
+    } catch (...) {
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    QString note = d.include_cp ? QString() : QStringLiteral("\n（Cp分布・境界層は入っていません）");
+    note += qtext(skipped_entries_block(d.skipped));
+    const QString version = QStringLiteral("\u3000作成した版: ") +
+                            (d.app_version.empty() ? QStringLiteral("—") : qtext(d.app_version)) +
+                            (d.newer ? QStringLiteral("（この版より新しい）") : QString());
+    const data_archive::Counts& n = d.counts;
+    const QString question =
+        QFileInfo(path).fileName() + QStringLiteral("\n作成日時: ") +
+        (d.created_at.empty() ? QStringLiteral("—") : qtext(d.created_at)) + version + QStringLiteral("\n解析 ") +
+        grouped(n.of("runs")) + QStringLiteral(" 件 / 翼型 ") + grouped(n.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
+        grouped(n.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped(n.of("propellers")) +
+        QStringLiteral(" 件 / 飛行記録 ") + grouped(n.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
+        grouped(n.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") + grouped(n.of("autocalc")) +
+        QStringLiteral(" 件") + note +
+        QStringLiteral("\n\nこのうち、いまのデータベースに無いものだけを取り込みます。よろしいですか？");
+    if (!prompts->ask_yes_no(this, title, question)) return;
+
+    auto [progress, update] = _archive_progress(title, QStringLiteral("データを取り込んでいます…"));
+    const QPointer<QProgressDialog> guarded(progress);
+    data_archive::ImportResult r;
+    try {
+        r = ops.import_archive(db_path, path.toStdString(), update, [guarded] { return guarded && guarded->wasCanceled(); });
+    } catch (...) {
+        if (guarded) guarded->close();
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    if (guarded) guarded->close();
+    _load_results();
+    _load_runs();
+    const data_archive::Counts& c = r.counts;
+    const auto line = [&c](const char* head, const char* added, const char* skipped) {
+        return QString::fromUtf8(head) + grouped(c.of(added)) + QStringLiteral(" 件を追加（既にある ") +
+               grouped(c.of(skipped)) + QStringLiteral(" 件は飛ばしました");
+    };
+    QString text = r.cancelled ? QStringLiteral("取り込みを中止しました（そこまでの分は入っています）。\n\n") : QString();
+    text += line("解析: ", "runs_added", "runs_skipped") + QStringLiteral(" / 計算点 ") + grouped(c.of("points")) +
+            QStringLiteral("）\n") + line("翼型: ", "airfoils_added", "airfoils_skipped") + QStringLiteral("）\n") +
+            line("機体: ", "aircraft_added", "aircraft_skipped") + QStringLiteral("）\n") +
+            line("プロペラ: ", "propellers_added", "propellers_skipped") + QStringLiteral("）\n") +
+            line("飛行記録: ", "flights_added", "flights_skipped") + QStringLiteral(" / 再生時系列 ") +
+            grouped(c.of("flight_samples_added")) + QStringLiteral(" サンプルを追加）\n") +
+            line("自動計算: ", "autocalc_added", "autocalc_skipped") + QStringLiteral("）");
+    if (!r.renamed.empty()) {
+        QStringList names;
+        for (size_t i = 0; i < r.renamed.size() && i < 6; ++i) names << qtext(r.renamed[i]);
+        text += QStringLiteral("\n\n同じ名前があったので、名前を変えて足しました:\n") + names.join('\n');
+        if (r.renamed.size() > 6) text += QStringLiteral("\nほか ") + QString::number(r.renamed.size() - 6) + QStringLiteral(" 件");
+    }
+    text += qtext(skipped_sections_block(r.skipped_sections));
+    if (!r.dropped_columns.empty()) {
+        QStringList columns;
+        for (const std::string& column : r.dropped_columns) {  // a std::set: sorted by name
+            if (columns.size() == 8) break;
+            columns << qtext(column);
+        }
+        text += QStringLiteral("\n\n新しい版で増えた欄 ") + QString::number(r.dropped_columns.size()) +
+                QStringLiteral(" 個は落としました:\n") + columns.join(QStringLiteral("、"));
+        if (r.dropped_columns.size() > 8) text += QStringLiteral("\u3000ほか");
+    }
+    prompts->inform(this, title, text);
+    statusBar()->showMessage(QStringLiteral("解析 ") + grouped(c.of("runs_added")) + QStringLiteral(" 件・機体 ") +
+                                 grouped(c.of("aircraft_added")) + QStringLiteral(" 件・プロペラ ") +
+                                 grouped(c.of("propellers_added")) + QStringLiteral(" 件・飛行記録 ") +
+                                 grouped(c.of("flights_added")) + QStringLiteral(" 件・自動計算 ") +
+                                 grouped(c.of("autocalc_added")) + QStringLiteral(" 件を取り込みました"),
+                             6000);
+}
+
+// ------------------------------------------------------------ deletions
+
+void MainWindow::_delete_selected_run() {
+    const QList<QTableWidgetItem*> selected = runs_table->selectedItems();
+    if (selected.isEmpty()) return;
+    const long long run_id = selected.front()->data(Qt::UserRole).toLongLong();
+    if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を削除"),
+                             QStringLiteral("選択した解析結果を1件削除します。よろしいですか？"))) {
+        return;
+    }
+    try {
+        database::delete_analysis_run(db_path, run_id);
+    } catch (...) {
+        prompts->warn(this, QStringLiteral("解析結果を削除"), failure_text(std::current_exception()));
+        return;
+    }
+    _load_runs();
+    statusBar()->showMessage(QStringLiteral("解析結果 (ID=") + QString::number(run_id) + QStringLiteral(") を削除しました"),
+                             4000);
+}
+
+void MainWindow::_delete_all_runs_for_airfoil() {
+    if (!current_id) return;
+    const QString name = current_row ? qtext(current_row->name) : QString();
+    if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を全削除"),
+                             QStringLiteral("「") + name + QStringLiteral("」の解析結果をすべて削除します。よろしいですか？"))) {
+        return;
+    }
+    int count = 0;
+    try {
+        count = database::delete_analysis_runs_for_airfoil(db_path, *current_id);
+    } catch (...) {
+        prompts->warn(this, QStringLiteral("解析結果を全削除"), failure_text(std::current_exception()));
+        return;
+    }
+    _load_runs();
+    statusBar()->showMessage(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") + grouped(count) +
+                                 QStringLiteral("件削除しました"),
+                             4000);
+}
+
+void MainWindow::_delete_selected_airfoil() {
+    const QString title = QStringLiteral("翼型データを削除");
+    if (!current_id || !current_row) {
+        prompts->inform(this, title, QStringLiteral("翼型を選択してください。"));
+        return;
+    }
+    const QString name = qtext(current_row->name);
+    if (!prompts->ask_yes_no(this, title,
+                             QStringLiteral("「") + name + QStringLiteral("」(") + qtext(current_row->filename) +
+                                 QStringLiteral(") をデータベースから削除しますか?\n座標と、この翼型の全解析結果も削除されます。\n"
+                                                "この操作は元に戻せません。"))) {
+        return;
+    }
+    bool deleted = false;
+    try {
+        deleted = database::delete_airfoil(db_path, *current_id);
+    } catch (...) {
+        prompts->warn(this, title, failure_text(std::current_exception()));
+        return;
+    }
+    if (!deleted) {
+        prompts->warn(this, title, QStringLiteral("対象データが見つかりませんでした。"));
+        return;
+    }
+    current_id.reset();
+    current_row.reset();
+    current_coords = std::make_shared<const Eigen::MatrixX2d>(0, 2);
+    info->setText(QStringLiteral("翼型を選択してください"));
+    coords_table->setRowCount(0);
+    runs_table->setRowCount(0);
+    run_log->clear();
+    _load_results();
+    statusBar()->showMessage(QStringLiteral("「") + name + QStringLiteral("」をデータベースから削除しました"), 5000);
+}
+
+void MainWindow::_open_database_cleanup() {
+    DatabaseCleanupDialog dialog(db_path, this);
+    prompts->run_dialog(dialog);
+    _load_runs();
+}
+
+// ------------------------------------------------------------ design, about
+
 void MainWindow::_open_qspec_design() { _not_available_yet(); }
-void MainWindow::_choose_xfoil() { _not_available_yet(); }
-void MainWindow::_show_xfoil_status() { _not_available_yet(); }
-void MainWindow::_about() { _not_available_yet(); }
+
+void MainWindow::_about() {
+    const QString title = QStringLiteral("２D翼型データベース+（Brisane）");
+    QMessageBox::about(this, title,
+                       title + QStringLiteral("\n\nUIUC の Selig 形式 DAT 翼型ファイルを SQLite 3 データベースに収め、"
+                                              "検索・表示・書き出しを行う Qt 6 製のアプリケーションです。"));
+}
 
 }  // namespace halvane::airfoil_database_main

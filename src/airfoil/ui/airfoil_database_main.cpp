@@ -44,6 +44,7 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::airfoil_database_main {
@@ -246,12 +247,11 @@ MainWindow::MainWindow(std::filesystem::path db_path_, DeferLoad, QWidget* paren
     _construct();
 }
 
-MainWindow::~MainWindow() = default;
-
 void MainWindow::_construct() {
     setWindowTitle(QStringLiteral("2D翼型データベース"));
     setWindowIcon(make_icon());
     resize(1280, 800);
+    prompts = &Prompts::standard();
     database::initialize(db_path);
     current_id.reset();
     current_row.reset();
@@ -260,6 +260,7 @@ void MainWindow::_construct() {
     _build_ui();
     _build_menus();
     _build_toolbar();
+    _disable_unavailable_commands();
 }
 
 void MainWindow::_apply_theme() { setStyleSheet(QString::fromUtf8(STYLE_SHEET)); }

@@ -14,10 +14,13 @@
 
 #include <QAbstractTableModel>
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
 
 #include <Eigen/Core>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,15 +28,22 @@
 #include <utility>
 #include <vector>
 
+#include "airfoil/analysis_workers.h"
 #include "airfoil/database.h"
+#include "common/json_text.h"
 
 class QAction;
 class QLabel;
+class QProgressDialog;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTextEdit;
 class QPushButton;
+
+namespace halvane {
+class Prompts;
+}
 
 namespace halvane::airfoil_database_main {
 
@@ -121,6 +131,9 @@ public:
     QAction* qspec_action = nullptr;
     QAction* auto_repair_action = nullptr;
 
+    // The dialogs the window asks the user with (tests script them).
+    Prompts* prompts = nullptr;
+
     // The result page of a stored solver name; null when there is none.
     SolverPolarPage* solver_page(const std::string& solver_name) const;
 
@@ -163,26 +176,56 @@ protected:
     void _open_inverse_design(const std::optional<std::string>& solver_key = std::nullopt);
     void _inverse_design_saved(int64_t airfoil_id);
 
-    // ------------------------------------------------ analyses and upkeep
-    // Commands whose work is built elsewhere; until then each says in the
-    // status bar that it is not available yet.
+    // ------------------------------------------------ single analysis
     virtual void _start_analysis();
+    void _analysis_progress_update(int i, int n, const QString& message);
+    void _analysis_completed(const std::shared_ptr<const AnalysisOutcome>& outcome);
+    void _analysis_failed(const QString& message);
+
+    // ------------------------------------------------ sequential batch
     virtual void _start_batch();
     virtual void _stop_batch();
+    void _batch_progress_update(int done, int total, const QString& message);
+    void _batch_case_error(const QString& message);
+    void _batch_completed(const BatchSummary& summary);
+
+    // ------------------------------------------------ engines and XFOIL
+    // True when the selected engine can run; otherwise the user has been
+    // told (a design-only engine opens the inverse-design tab).
+    bool _solver_ready();
+    // The XFOIL program, remembered once found; `interactive` asks the user
+    // to locate it when nothing is found.
+    std::optional<std::string> _resolve_xfoil(bool interactive = false);
+    std::optional<std::string> _choose_xfoil();
+    void _show_xfoil_status();
+
+    // ------------------------------------------------ export, archive, upkeep
     virtual void _export_selected_run_csv();
     virtual void _export_archive();
     virtual void _import_archive();
+    // A window-modal progress dialog with "中止" and the update that drives it.
+    std::pair<QProgressDialog*, std::function<void(long long, long long, const std::string&)>> _archive_progress(
+        const QString& title, const QString& label);
     virtual void _delete_selected_run();
     virtual void _delete_selected_airfoil();
     virtual void _delete_all_runs_for_airfoil();
     virtual void _open_database_cleanup();
     virtual void _open_qspec_design();
-    virtual void _choose_xfoil();
-    virtual void _show_xfoil_status();
-    virtual void _about();
+    void _about();
 
     // Tells in the status bar that a command is not available yet.
     void _not_available_yet();
+    // Disables the commands whose work this build does not have yet, with
+    // the tool tip "まだ利用できません".
+    void _disable_unavailable_commands();
+
+    // The running work (none before the first start).
+    Json _analysis_settings;
+    QPointer<QProgressDialog> _analysis_progress;
+    QPointer<SingleAnalysisWorker> _worker;
+    QStringList _batch_errors;
+    QPointer<QProgressDialog> _batch_progress;
+    QPointer<SequentialBatchWorker> _batch_worker;
 
 private:
     friend struct MainWindowTestAccess;
@@ -199,5 +242,9 @@ private:
 
 // The window's style sheet.
 extern const char* const STYLE_SHEET;
+
+// The catalogue run as an application of its own (nothing in the program
+// calls it): splash screen, window, event loop; returns the loop's code.
+int run_standalone(int argc, char** argv);
 
 }  // namespace halvane::airfoil_database_main

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "airfoil/ui/catalogue_plots.h"
+#include "airfoil/xfoil_location.h"
 #include "airfoil_theory/eppler_analysis.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "common/number_text.h"
@@ -280,7 +281,7 @@ void SolverPolarPage::_start_inviscid(double alpha) {
     request.alpha = alpha;
     request.n_panel = _inviscid_panels();
     request.mach = _inviscid_mach();
-    request.exe_hint = database::get_setting(db_path, database::XFOIL_EXECUTABLE_KEY);
+    request.exe_hint = xfoil_location::find(db_path);
     request.options = xfoil_options_;
     for (const auto& p : _points) {
         if (!p.converged || !p.alpha) continue;

@@ -12,6 +12,11 @@
 #include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_picker.h"
+#include "airfoil/ui/airfoil_view.h"
+#include "airfoil/ui/parallel_batch.h"
+#include "airfoil_theory/airfoil_batch_worker.h"
+#include "app/ui/airfoil_page_handle.h"
+#include "app/worker_pool.h"
 #include "common/ui/prompts.h"
 #include "flight/simulation_db.h"
 #include "flight/zephrim3dof.h"
@@ -168,9 +173,17 @@ void register_application_windows() {
         return aircraft::export_panel_csv(path, parts);
     };
 
+    // The airfoil analysis page; its theory batches run in worker processes
+    // of this executable.
+    registry.airfoil_available = [] { return airfoil_view::available(); };
+    registry.airfoil_page = &make_airfoil_page_handle;
+    airfoil_view::set_pool_factory([](int processes, const std::vector<std::string>& paths) {
+        return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths));
+    });
+
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
-    // Still to come: registry.flight_view, airfoil_available / airfoil_page,
+    // Still to come: registry.flight_view,
     // and the windows of the menus
     // (registry.windows.insert_or_assign(window_keys::..., ...)).
 }

@@ -1,6 +1,8 @@
 #include "common/ui/prompts.h"
 
+#include <QDialog>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -24,6 +26,20 @@ void Prompts::warn(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
 }
 
+void Prompts::critical(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+bool Prompts::ask_choice(QWidget* parent, const QString& title, const QString& text, const QString& accept,
+                         const QString& reject) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    QPushButton* first = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(second);
+    box.exec();
+    return box.clickedButton() == first;
+}
+
 std::optional<QString> Prompts::ask_text(QWidget* parent, const QString& title, const QString& label,
                                          const QString& initial) {
     bool ok = false;
@@ -39,6 +55,12 @@ QString Prompts::ask_save_path(QWidget* parent, const QString& title, const QStr
 QString Prompts::ask_open_path(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
+
+QString Prompts::ask_folder(QWidget* parent, const QString& title, const QString& folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+int Prompts::run_dialog(QDialog& dialog) { return dialog.exec(); }
 
 Prompts& Prompts::standard() {
     static Prompts prompts;

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace halvane {
@@ -24,6 +25,11 @@ public:
     virtual QMessageBox::StandardButton ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text);
     virtual void inform(QWidget* parent, const QString& title, const QString& text);
     virtual void warn(QWidget* parent, const QString& title, const QString& text);
+    virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // A warning box with two buttons of its own; true only when the first
+    // (`accept`) is clicked, the second (`reject`) being the default.
+    virtual bool ask_choice(QWidget* parent, const QString& title, const QString& text, const QString& accept,
+                            const QString& reject);
     // QInputDialog::getText in normal echo mode; nothing when cancelled.
     virtual std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
                                             const QString& initial);
@@ -31,6 +37,10 @@ public:
     virtual QString ask_save_path(QWidget* parent, const QString& title, const QString& proposed,
                                   const QString& filter);
     virtual QString ask_open_path(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+    // QFileDialog::getExistingDirectory; empty when cancelled.
+    virtual QString ask_folder(QWidget* parent, const QString& title, const QString& folder);
+    // Runs a modal dialog of the window's own (exec) and returns its result.
+    virtual int run_dialog(QDialog& dialog);
 
     // The real dialogs.
     static Prompts& standard();

@@ -138,9 +138,9 @@ TEST_F(CatalogueWindowTest, FrameMenusAndToolbar) {
     w.point_action->trigger();
     EXPECT_FALSE(w.plot->show_points);
 
-    // A command built elsewhere says so.
-    w.run_button->click();
-    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("まだ利用できません"));
+    // A command whose work this build does not have yet is disabled and says so.
+    EXPECT_FALSE(w.qspec_action->isEnabled());
+    EXPECT_EQ(w.qspec_action->toolTip(), QStringLiteral("まだ利用できません"));
 }
 
 TEST_F(CatalogueWindowTest, DerivedPageReplacesTheReloadAndTheBatch) {

@@ -290,6 +290,7 @@ TEST_F(EnglishWalk, NoWindowShowsJapaneseOrGluedWords) {
     auto entry_dialog = [&](const QString& japanese) {
         QAction* action = entry(window, japanese);
         ASSERT_NE(action, nullptr) << japanese.toStdString();
+        if (!action->isEnabled()) return;  // not offered in this mode (the airfoil page has no 3-D view)
         EXPECT_TRUE(read_modal(texts, japanese, [&] { action->trigger(); })) << japanese.toStdString();
     };
 

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QDeadlineTimer>
+#include <QTest>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -147,8 +149,12 @@ TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
     QPointer<AnalysisWorker> worker = panel.worker;
     panel.calculate("local_circulation");  // dropped silently
     EXPECT_EQ(panel.worker, worker);
-    QSignalSpy done(worker.data(), &QThread::finished);
-    ASSERT_TRUE(done.wait(20000));
+    // The worker may finish before any spy could be connected: poll its state
+    // while events are delivered.
+    QDeadlineTimer deadline(20000);
+    while (worker && !worker->isFinished() && !deadline.hasExpired()) QTest::qWait(10);
+    ASSERT_TRUE(!worker || worker->isFinished());
+    QTest::qWait(20);
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel.worker);
     MethodPage* page = panel.pages.at("local_circulation");

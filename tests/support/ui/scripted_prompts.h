@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QDialog>
+
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "common/ui/prompts.h"
@@ -19,6 +22,11 @@ public:
     std::deque<QMessageBox::StandardButton> answers;
     std::deque<std::optional<QString>> texts;
     std::deque<QString> paths;
+    // Answers to run_dialog: each may fill the dialog's fields and returns
+    // its result; a dialog without one is rejected.
+    std::deque<std::function<int(QDialog&)>> dialogs;
+    // Titles of the dialogs run, in order.
+    QStringList dialog_titles;
 
     // Every box and question as "<title>|<text>", in order.
     QStringList shown;
@@ -33,6 +41,11 @@ public:
     }
     void inform(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
     void warn(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    void critical(QWidget*, const QString& title, const QString& text) override { shown << title + "|" + text; }
+    bool ask_choice(QWidget*, const QString& title, const QString& text, const QString&, const QString&) override {
+        shown << title + "|" + text;
+        return next_answer(QMessageBox::No) == QMessageBox::Yes;
+    }
     std::optional<QString> ask_text(QWidget*, const QString& title, const QString& label,
                                     const QString& initial) override {
         shown << title + "|" + label + "|" + initial;
@@ -48,6 +61,17 @@ public:
     QString ask_open_path(QWidget*, const QString& title, const QString& folder, const QString& filter) override {
         shown << title + "|" + folder + "|" + filter;
         return next_path();
+    }
+    QString ask_folder(QWidget*, const QString& title, const QString& folder) override {
+        shown << title + "|" + folder;
+        return next_path();
+    }
+    int run_dialog(QDialog& dialog) override {
+        dialog_titles << dialog.windowTitle();
+        if (dialogs.empty()) return QDialog::Rejected;
+        auto answer = std::move(dialogs.front());
+        dialogs.pop_front();
+        return answer(dialog);
     }
 
 private:

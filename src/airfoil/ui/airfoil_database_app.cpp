@@ -1,0 +1,32 @@
+// The catalogue as an application of its own: icon, splash screen while the
+// window is built (at least 0.7 s in all), then the window and the event loop.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSplashScreen>
+#include <QThread>
+
+#include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/catalogue_dialogs.h"
+
+namespace halvane::airfoil_database_main {
+
+int run_standalone(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(make_icon());
+    QSplashScreen splash(splash_pixmap());
+    splash.showMessage(QStringLiteral("データベースを起動中…"), Qt::AlignBottom | Qt::AlignHCenter, QColor(255, 255, 255));
+    splash.show();
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    MainWindow window;
+    while (clock.elapsed() < 700) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    splash.finish(&window);
+    window.show();
+    return QApplication::exec();
+}
+
+}  // namespace halvane::airfoil_database_main

@@ -1,0 +1,348 @@
+#include "airfoil/ui/airfoil_view.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QThread>
+
+#include <memory>
+
+#include "airfoil/solver_registry.h"
+#include "airfoil/ui/analysis_dialogs.h"
+#include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/parallel_batch.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "common/ui/prompts.h"
+
+namespace halvane::airfoil_view {
+
+namespace {
+
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+QString grouped(long long n) { return qtext(group_thousands(n)); }
+
+// Keys of the catalogue's actions that the main window uses itself.
+const std::map<QString, QString>& shortcut_remap() {
+    static const std::map<QString, QString> remap{{QStringLiteral("Ctrl+S"), QStringLiteral("Ctrl+Alt+S")},
+                                                  {QStringLiteral("Ctrl+I"), QStringLiteral("Ctrl+Alt+I")}};
+    return remap;
+}
+
+}  // namespace
+
+int default_workers() {
+    static const int workers = max_workers();
+    return workers;
+}
+
+bool available() { return true; }
+
+// ------------------------------------------------------------ worker count
+
+BatchWorkersDialog::BatchWorkersDialog(const QString& title, const QString& message, int default_workers_,
+                                       QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(title);
+    auto* layout = new QHBoxLayout(this);
+    auto* text = new QLabel(message);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    auto* row = new QWidget;
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->addWidget(new QLabel(QStringLiteral("並列数:")));
+    spin = new QSpinBox;
+    spin->setRange(1, std::max(1, cpu_count()));
+    spin->setValue(default_workers_);
+    spin->setToolTip(qtext(parallel_info()));
+    row_layout->addWidget(spin);
+    auto* start = new QPushButton(QStringLiteral("開始"));
+    connect(start, &QPushButton::clicked, this, &QDialog::accept);
+    row_layout->addWidget(start);
+    auto* cancel = new QPushButton(QStringLiteral("やめる"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    row_layout->addWidget(cancel);
+    layout->addWidget(row);
+}
+
+int BatchWorkersDialog::workers() const { return spin->value(); }
+
+// ------------------------------------------------------------ page
+
+AirfoilAnalysisView::AirfoilAnalysisView(QWidget* parent, std::filesystem::path db_path_)
+    : MainWindow(std::move(db_path_), DeferLoad{}, nullptr), catalogue(&BatchCatalogue::standard) {
+    setWindowFlags(Qt::Widget);
+    if (parent != nullptr) setParent(parent);
+    _build_batch_bar();
+    _fix_shortcut_conflicts();
+    _load_results();
+}
+
+AirfoilAnalysisView::~AirfoilAnalysisView() {
+    if (_runner) {
+        _runner->stop();
+        _runner->wait(4000);
+    }
+}
+
+void AirfoilAnalysisView::_fix_shortcut_conflicts() {
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString text = action->text();
+        if (text.startsWith(QStringLiteral("終了"))) {
+            action->setShortcut(QKeySequence());
+            action->setVisible(false);
+            continue;
+        }
+        const QString key = action->shortcut().toString(QKeySequence::PortableText);
+        const auto it = shortcut_remap().find(key);
+        if (it == shortcut_remap().end()) continue;
+        action->setShortcut(QKeySequence(it->second));
+        action->setToolTip(text + QStringLiteral("  (") + it->second + QStringLiteral(")"));
+    }
+}
+
+void AirfoilAnalysisView::_build_batch_bar() {
+    batch_bar = new QWidget;
+    auto* layout = new QHBoxLayout(batch_bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    batch_label = new QLabel;
+    batch_progress = new QProgressBar;
+    batch_progress->setMaximumWidth(220);
+    batch_stop = new QPushButton(QStringLiteral("停止"));
+    connect(batch_stop, &QPushButton::clicked, this, [this] { _stop_batch(); });
+    layout->addWidget(batch_label);
+    layout->addWidget(batch_progress);
+    layout->addWidget(batch_stop);
+    statusBar()->addPermanentWidget(batch_bar);
+    batch_bar->hide();
+}
+
+void AirfoilAnalysisView::_notify(const QString& text) {
+    statusBar()->showMessage(text, 8000);
+    if (status_callback) status_callback(text);
+}
+
+void AirfoilAnalysisView::_load_results() {
+    results->selectionModel()->clearSelection();
+    MainWindow::_load_results();
+    if (results_model->rowCount() > 0) results->selectRow(0);
+}
+
+QString AirfoilAnalysisView::status_text() const {
+    const QString name = current_row ? qtext(current_row->name) : QString();
+    const QString head = name.isEmpty() ? QString() : QStringLiteral("翼型: ") + name + QStringLiteral("    ");
+    return head + (stats ? stats->text() : QString()) + QStringLiteral("    解析エンジン: ") + solver_label();
+}
+
+QString AirfoilAnalysisView::solver_label() const {
+    try {
+        return qtext(get_solver(solver_panel->solver_key()).display_name());
+    } catch (const std::exception&) {
+        return QStringLiteral("XFOIL 6.99");
+    }
+}
+
+void AirfoilAnalysisView::_set_batch_controls(bool enabled) {
+    batch_action->setEnabled(enabled);
+    run_button->setEnabled(enabled);
+    solver_panel->batch->setEnabled(enabled);
+}
+
+// ------------------------------------------------------------ batch control
+
+bool AirfoilAnalysisView::_resolve_search_conflict() {
+    QThread* search = running_search();
+    if (search == nullptr) return true;
+    const bool stop_search = prompts->ask_choice(
+        this, QStringLiteral("GA探索が実行中です"),
+        QStringLiteral("自動計算の「翼型自動選定＋最大飛距離 探索(GA)」が動いています。\n"
+                       "バッチ解析も XFOIL と翼型データベースを使うので、同時に回すとCPUの取り合いとデータベースの書き込み衝突が起きます。\n\n"
+                       "どちらを続けますか?"),
+        QStringLiteral("GA探索を止めてバッチ解析を始める"), QStringLiteral("GA探索を続ける(バッチ解析はやめる)"));
+    if (!stop_search) return false;
+    _notify(QStringLiteral("GA探索を停止しています…(実行中の1個体が終わるまで数秒かかります)"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool stopped = false;
+    try {
+        // The individual being evaluated has to finish first.
+        QPointer<QThread> worker(search);
+        worker->requestInterruption();
+        const QDeadlineTimer deadline(60000);
+        while (worker && worker->isRunning() && !deadline.hasExpired()) {
+            worker->wait(QDeadlineTimer(100));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        stopped = !worker || !worker->isRunning();
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (stopped) return true;
+    prompts->warn(this, QStringLiteral("GA探索の停止"),
+                  QStringLiteral("GA探索が時間内に止まりませんでした。しばらく待ってからもう一度お試しください。"));
+    return false;
+}
+
+void AirfoilAnalysisView::_start_batch() {
+    if (_runner) {
+        prompts->inform(this, QStringLiteral("バッチ解析"), QStringLiteral("すでにバッチ解析が動いています。"));
+        return;
+    }
+    if (refuse_if_busy(this, BATCH, std::set<JobKind>{OPTIMIZATION})) return;
+    if (!_resolve_search_conflict()) return;
+    if (!_solver_ready()) return;
+    const std::string key = solver_panel->solver_key();
+    if (!parallel_batch_supports(key)) {
+        // Moriya's methods run in the catalogue's own batch, one case after another.
+        if (theory_engines::find(key)) MainWindow::_start_batch();
+        return;
+    }
+    const SolverSpec& engine = get_solver(key);
+    const long long airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    std::optional<std::string> exe;
+    Json settings;
+    if (key == theory_engines::XFOIL_KEY) {
+        exe = _resolve_xfoil(true);
+        if (!exe) return;
+        airfoil_database_main::BatchDialog dialog(static_cast<int>(airfoils), this);
+        if (prompts->run_dialog(dialog) != QDialog::Accepted) return;
+        settings = dialog.settings();
+    } else {
+        std::unique_ptr<airfoil_database_main::EngineDialog> dialog(
+            airfoil_database_main::make_engine_dialog(key, "全翼型バッチ", this));
+        if (!dialog) return;
+        dialog->prepare_for_batch();
+        if (prompts->run_dialog(*dialog) != QDialog::Accepted) return;
+        settings = dialog->settings();
+    }
+    const long long cases =
+        key == theory_engines::XFOIL_KEY ? airfoils * static_cast<long long>(settings.at("reynolds_values").size()) : airfoils;
+    QString condition;
+    if (key == theory_engines::XFOIL_KEY) {
+        condition = QString::number(settings.at("reynolds_values").size()) + QStringLiteral(" 種類の Reynolds 数、最大 ") +
+                    grouped(cases) + QStringLiteral(" ケース");
+    } else if (key == "eppler") {
+        condition = QStringLiteral("Re=") + qtext(format_g(settings.at("reynolds").get<double>(), 4)) +
+                    QStringLiteral(" のEppler粘性解析で ") + grouped(cases) + QStringLiteral(" ケース");
+    } else {
+        condition = QStringLiteral("非粘性理論で ") + grouped(cases) + QStringLiteral(" ケース");
+    }
+    const QString name = qtext(engine.display_name());
+    const QString message = name + QStringLiteral(" で全 ") + grouped(airfoils) + QStringLiteral(" 翼型を解析します。\n") +
+                            condition + QStringLiteral("です。完了済みのケースはスキップされます。\n\n") +
+                            qtext(parallel_info()) +
+                            QStringLiteral("\n解析中もモードを切り替えて、モデリングや飛行シミュレータを使えます。");
+    BatchWorkersDialog workers_dialog(QStringLiteral("全翼型 ") + name + QStringLiteral(" 自動解析"), message,
+                                      default_workers(), this);
+    if (prompts->run_dialog(workers_dialog) != QDialog::Accepted) return;
+    const int workers = workers_dialog.workers();
+
+    _set_batch_controls(false);
+    try {
+        _runner = new ParallelBatchRunner(catalogue(), db_path, key, settings, exe, workers, this);
+    } catch (const std::exception& e) {
+        _set_batch_controls(true);
+        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(e.what()));
+        return;
+    }
+    connect(_runner, &ParallelBatchRunner::progress, this, &AirfoilAnalysisView::_batch_progress_changed);
+    connect(_runner, &ParallelBatchRunner::finished, this, &AirfoilAnalysisView::_batch_finished);
+    _batch_title = name;
+    batch_label->setText(QString::fromUtf8(BATCH_TITLE) + QStringLiteral(" — ") + name + QStringLiteral("  準備中…"));
+    batch_progress->setRange(0, std::max(1, _runner->total));
+    batch_progress->setValue(0);
+    batch_stop->setEnabled(true);
+    batch_bar->show();
+    _notify(name + QStringLiteral(" のバッチ解析を ") + QString::number(workers) + QStringLiteral(" 並列で開始しました (全 ") +
+            grouped(_runner->total) + QStringLiteral(" ケース)"));
+    _runner->start();
+}
+
+void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QString& message) {
+    batch_progress->setMaximum(std::max(1, total));
+    batch_progress->setValue(done);
+    const double percent = 100.0 * done / std::max(1, total);
+    const QString text = QString::fromUtf8(BATCH_TITLE) + QStringLiteral(" — ") + _batch_title + QStringLiteral("  ") +
+                         grouped(done) + QStringLiteral(" / ") + grouped(total) + QStringLiteral(" ケース (") +
+                         qtext(format_fixed(percent, 1)) + QStringLiteral(" %)");
+    batch_label->setText(text);
+    statusBar()->showMessage(text + QStringLiteral("    ") + message, 4000);
+    emit batchProgress(done, total, message);
+}
+
+void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSummary& s) {
+    if (ParallelBatchRunner* runner = std::exchange(_runner, nullptr)) {
+        runner->wait(3000);
+        if (!runner->running()) runner->deleteLater();
+    }
+    batch_bar->hide();
+    _set_batch_controls(true);
+    emit batchFinished(s);
+    const QString text = QStringLiteral("翼型全解析バッチを") +
+                         (s.stopped ? QStringLiteral("停止しました") : QStringLiteral("完了しました")) +
+                         QStringLiteral("  ") + grouped(s.done) + QStringLiteral("/") + grouped(s.total) +
+                         QStringLiteral(" ケース (保存 ") + grouped(s.saved) + QStringLiteral(" / スキップ ") +
+                         grouped(s.skipped) + QStringLiteral(" / エラー ") + grouped(s.errors) + QStringLiteral("  ") +
+                         QString::number(s.workers) + QStringLiteral(" 並列)");
+    _notify(text);
+    _load_runs();
+    if (!_quiet_batch_finish) prompts->inform(this, QStringLiteral("バッチ解析"), text);
+}
+
+void AirfoilAnalysisView::_stop_batch() {
+    if (!_runner) {
+        // The catalogue's own batch (Moriya's methods) stops as it does there.
+        MainWindow::_stop_batch();
+        return;
+    }
+    batch_stop->setEnabled(false);
+    batch_label->setText(QStringLiteral("停止処理中…"));
+    _notify(QStringLiteral("バッチ解析を停止しています(実行中の解析を終了中)"));
+    _runner->stop();
+}
+
+void AirfoilAnalysisView::stop_batch_for_exit() {
+    ParallelBatchRunner* runner = std::exchange(_runner, nullptr);
+    if (!runner) return;
+    runner->stop();
+    runner->wait(4000);
+}
+
+bool AirfoilAnalysisView::stop_batch_and_wait(int wait_ms) {
+    if (!_runner) return true;
+    QPointer<ParallelBatchRunner> runner(_runner);
+    _quiet_batch_finish = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{_quiet_batch_finish};
+    batch_stop->setEnabled(false);
+    batch_label->setText(QStringLiteral("停止処理中…"));
+    runner->stop();
+    const QDeadlineTimer deadline(wait_ms);
+    while (_runner && runner && runner->running()) {
+        if (deadline.hasExpired()) break;
+        runner->wait(100);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The finish report of workers that have just ended.
+    if (_runner) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    _quiet_batch_finish = false;
+    if (!_runner && (!runner || !runner->running())) return true;
+    batch_stop->setEnabled(true);
+    return false;
+}
+
+}  // namespace halvane::airfoil_view

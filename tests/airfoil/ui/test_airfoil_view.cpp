@@ -1,0 +1,235 @@
+// The airfoil analysis mode page: the first airfoil selected after each
+// reload, the moved shortcuts, the status text, and the parallel batch from
+// its start through the worker-count dialog to its summary, its stops and
+// the engines it cannot run in parallel.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_view.h"
+#include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/parallel_batch.h"
+#include "common/processors.h"
+#include "inline_pool.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::airfoil_view {
+
+struct AirfoilAnalysisViewTestAccess {
+    static void start_batch(AirfoilAnalysisView& v) { v._start_batch(); }
+    static void load_results(AirfoilAnalysisView& v) { v._load_results(); }
+    static void notify(AirfoilAnalysisView& v, const QString& t) { v._notify(t); }
+    static void progress(AirfoilAnalysisView& v, int d, int t) { v._batch_progress_changed(d, t, "m"); }
+};
+
+namespace {
+
+using halvane::testing::pump_until;
+
+using Access = AirfoilAnalysisViewTestAccess;
+using halvane::testing::ScriptedPrompts;
+
+
+class AirfoilPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database::initialize(db);
+        database::set_auto_repair(db, false);
+    }
+    int64_t add(const std::string& name, int thickness) {
+        return database::save_airfoil(db, name, name + ".dat", halvane::testing::naca4(0, 0, thickness, 40), "test");
+    }
+    std::unique_ptr<AirfoilAnalysisView> make_page() {
+        auto page = std::make_unique<AirfoilAnalysisView>(nullptr, db);
+        page->prompts = &prompts;
+        page->catalogue = [this] {
+            BatchCatalogue c = BatchCatalogue::standard();
+            c.make_pool = [this](int n, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
+                return std::make_unique<halvane::testing::InlinePool>(n, in_flight_max);
+            };
+            return c;
+        };
+        return page;
+    }
+    void choose_engine(AirfoilAnalysisView& v, const char* key) {
+        v.solver_panel->combo->setCurrentIndex(v.solver_panel->combo->findData(QString::fromUtf8(key)));
+    }
+
+    halvane::testing::TempDir dir;
+    std::filesystem::path db = dir / "airfoils.sqlite3";
+    ScriptedPrompts prompts;
+    int in_flight_max = 0;
+};
+
+TEST_F(AirfoilPage, TheFirstAirfoilIsSelectedAfterEveryReload) {
+    {
+        auto empty = make_page();
+        EXPECT_FALSE(empty->current_id);
+        EXPECT_FALSE(empty->batch_running());
+    }
+    const int64_t a = add("AA 10", 10);
+    const int64_t b = add("BB 12", 12);
+    auto page = make_page();
+    EXPECT_EQ(page->current_id, a);
+    page->filters->query->setText(QStringLiteral("BB"));
+    EXPECT_EQ(page->current_id, b);
+    EXPECT_EQ(page->current_row->name, "BB 12");
+    page->filters->query->setText(QStringLiteral("none"));
+    EXPECT_TRUE(page->results->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(AirfoilPage, ShortcutsOfTheMainWindowAreLeftToIt) {
+    auto page = make_page();
+    for (QAction* action : page->findChildren<QAction*>()) {
+        const QString text = action->text();
+        if (text == QStringLiteral("終了")) {
+            EXPECT_FALSE(action->isVisible());
+            EXPECT_TRUE(action->shortcut().isEmpty());
+        } else if (text == QStringLiteral("選択翼型をDATで保存…")) {
+            EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+            EXPECT_EQ(action->toolTip(), QStringLiteral("選択翼型をDATで保存…  (Ctrl+Alt+S)"));
+        } else if (text == QStringLiteral("UIUC DATフォルダを取り込む…")) {
+            EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+I")));
+        } else if (text == QStringLiteral("選択エンジンで単一翼型を解析…")) {
+            EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+X")));
+        }
+    }
+}
+
+TEST_F(AirfoilPage, StatusTextAndNotifications) {
+    auto page = make_page();
+    const QString tail = QStringLiteral("    解析エンジン: ") + page->solver_label();
+    EXPECT_EQ(page->status_text(), page->stats->text() + tail);
+    add("NACA 0012", 12);
+    Access::load_results(*page);
+    EXPECT_EQ(page->status_text(), QStringLiteral("翼型: NACA 0012    ") + page->stats->text() + tail);
+
+    Access::notify(*page, QStringLiteral("one"));
+    EXPECT_EQ(page->statusBar()->currentMessage(), QStringLiteral("one"));
+    QStringList received;
+    page->status_callback = [&](const QString& t) { received << t; };
+    Access::notify(*page, QStringLiteral("two"));
+    EXPECT_EQ(received, QStringList{QStringLiteral("two")});
+
+    Access::progress(*page, 1, 3);
+    EXPECT_TRUE(page->batch_label->text().endsWith(QStringLiteral("1 / 3 ケース (33.3 %)")));
+    Access::progress(*page, 0, 0);
+    EXPECT_EQ(page->batch_progress->maximum(), 1);
+}
+
+TEST_F(AirfoilPage, ATheoryBatchRunsToItsSummaryAndARerunSkipsAll) {
+    add("NACA 0009", 9);
+    add("NACA 0012", 12);
+    add("NACA 0015", 15);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
+    QString message;
+    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+    prompts.dialogs.push_back([&](QDialog& d) {
+        auto& workers = static_cast<BatchWorkersDialog&>(d);
+        message = d.findChild<QLabel*>()->text();
+        EXPECT_EQ(workers.spin->maximum(), std::max(1, cpu_count()));
+        workers.spin->setValue(2);
+        return QDialog::Accepted;
+    });
+    Access::start_batch(*page);
+    EXPECT_TRUE(message.contains(QStringLiteral(" で全 3 翼型を解析します。\n非粘性理論で 3 ケースです。完了済みのケースはスキップされます。")));
+    EXPECT_EQ(prompts.dialog_titles.value(1), QStringLiteral("全翼型 ") + page->solver_label() + QStringLiteral(" 自動解析"));
+    EXPECT_TRUE(page->batch_running());
+    EXPECT_FALSE(page->batch_action->isEnabled() || page->run_button->isEnabled() ||
+                 page->solver_panel->batch->isEnabled());
+    // A second start is refused while the first runs.
+    Access::start_batch(*page);
+    EXPECT_EQ(prompts.shown.value(0), QStringLiteral("バッチ解析|すでにバッチ解析が動いています。"));
+    pump_until([&] { return !page->batch_running(); });
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  3/3 ケース (保存 3 / スキップ 0 / "
+                                                   "エラー 0  2 並列)"));
+    EXPECT_EQ(page->runs_table->rowCount(), 1);  // the selected airfoil's new run
+
+    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+    Access::start_batch(*page);
+    pump_until([&] { return !page->batch_running(); });
+    EXPECT_TRUE(prompts.shown.back().contains(QStringLiteral("(保存 0 / スキップ 3 / エラー 0")));
+}
+
+TEST_F(AirfoilPage, CancellingTheWorkerCountStartsNothingAndAnEmptyBatchEndsAtOnce) {
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+    Access::start_batch(*page);  // the worker-count dialog answers "やめる"
+    EXPECT_FALSE(page->batch_running());
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+
+    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+    prompts.dialogs.push_back([](QDialog& d) {
+        static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
+        return QDialog::Accepted;
+    });
+    Access::start_batch(*page);
+    EXPECT_FALSE(page->batch_running());
+    EXPECT_FALSE(page->batch_bar->isVisibleTo(page.get()));
+    EXPECT_EQ(prompts.shown.back(),
+              QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  0/0 ケース (保存 0 / スキップ 0 / エラー 0  1 並列)"));
+    EXPECT_TRUE(page->stop_batch_and_wait(10));
+}
+
+TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
+    for (int i = 0; i < 30; ++i) add("NACA 00" + std::to_string(10 + i), 10 + i % 10);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    const auto start = [&] {
+        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+        prompts.dialogs.push_back([](QDialog& d) {
+            static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
+            return QDialog::Accepted;
+        });
+        Access::start_batch(*page);
+    };
+    start();
+    ASSERT_TRUE(page->batch_running());
+    const qsizetype boxes = prompts.shown.size();
+    EXPECT_TRUE(page->stop_batch_and_wait());
+    EXPECT_FALSE(page->batch_running());
+    EXPECT_EQ(prompts.shown.size(), boxes);  // no summary box after a wait
+    EXPECT_TRUE(page->statusBar()->currentMessage().startsWith(QStringLiteral("翼型全解析バッチを停止しました")));
+
+    start();
+    ASSERT_TRUE(page->batch_running());
+    page->stop_batch_for_exit();
+    EXPECT_FALSE(page->batch_running());
+}
+
+TEST_F(AirfoilPage, MoriyaRunsInTheCataloguesOwnBatch) {
+    add("NACA 0012", 12);
+    auto page = make_page();
+    choose_engine(*page, "moriya");
+    Access::start_batch(*page);
+    // Either its settings dialog opened or its engine said it is missing:
+    // the start never ends silently.
+    EXPECT_TRUE(!prompts.dialog_titles.isEmpty() || !prompts.shown.isEmpty());
+    if (!prompts.dialog_titles.isEmpty()) {
+        EXPECT_EQ(prompts.dialog_titles.front(), QStringLiteral("守屋コード解析 — 全翼型バッチ"));
+    }
+    EXPECT_FALSE(page->batch_running());
+}
+
+}  // namespace
+}  // namespace halvane::airfoil_view

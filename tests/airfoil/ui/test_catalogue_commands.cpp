@@ -1,0 +1,356 @@
+// The catalogue window's working commands with scripted answers: a single
+// theory analysis stored and reported, the refusals before it starts, the
+// XFOIL program choice and status, the sequential batch with its summary and
+// a re-run that skips everything, the run CSV export and the deletions.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "airfoil/data_archive.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/solver_registry.h"
+#include "airfoil/ui/analysis_dialogs.h"
+#include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/inverse_design_page.h"
+#include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_location.h"
+#include "catalogue_window_support.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::airfoil_database_main {
+
+struct MainWindowTestAccess {
+    static void delete_run(MainWindow& w) { w._delete_selected_run(); }
+    static void delete_all_runs(MainWindow& w) { w._delete_all_runs_for_airfoil(); }
+    static void delete_airfoil(MainWindow& w) { w._delete_selected_airfoil(); }
+    static void start_batch(MainWindow& w) { w._start_batch(); }
+    static void export_run_csv(MainWindow& w) { w._export_selected_run_csv(); }
+    static void export_archive(MainWindow& w) { w._export_archive(); }
+    static void import_archive(MainWindow& w) { w._import_archive(); }
+    static std::optional<std::string> choose_xfoil(MainWindow& w) { return w._choose_xfoil(); }
+    static void xfoil_status(MainWindow& w) { w._show_xfoil_status(); }
+    static const QStringList& batch_errors(MainWindow& w) { return w._batch_errors; }
+    static void batch_case_error(MainWindow& w, const QString& m) { w._batch_case_error(m); }
+};
+
+namespace {
+
+using halvane::testing::pump_until;
+
+using Access = MainWindowTestAccess;
+using halvane::testing::ScriptedPrompts;
+
+
+int accept(QDialog&) { return QDialog::Accepted; }
+
+class CatalogueCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database::initialize(db);
+        database::set_auto_repair(db, false);
+        a = database::save_airfoil(db, "NACA 0012", "n0012.dat", halvane::testing::naca4(0, 0, 12, 40), "test");
+        b = database::save_airfoil(db, "NACA 2412", "n2412.dat", halvane::testing::naca4(2, 4, 12, 40), "test");
+        w = std::make_unique<MainWindow>(db);
+        w->prompts = &prompts;
+    }
+    void select(int64_t id) { w->results->selectRow(*w->results_model->row_of(id)); }
+    void choose_engine(const char* key) {
+        w->solver_panel->combo->setCurrentIndex(w->solver_panel->combo->findData(QString::fromUtf8(key)));
+    }
+    int run_rows() const { return w->runs_table->rowCount(); }
+
+    halvane::testing::TempDir dir;
+    std::filesystem::path db = dir / "airfoils.sqlite3";
+    int64_t a = 0, b = 0;
+    ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> w;
+};
+
+TEST_F(CatalogueCommands, ATheoryAnalysisOfTheSelectedAirfoilIsStoredAndReported) {
+    select(a);
+    choose_engine("theodorsen");
+    prompts.dialogs.push_back([](QDialog& d) {
+        d.setProperty("seen", true);
+        return QDialog::Accepted;
+    });
+    w->run_button->click();
+    EXPECT_EQ(prompts.dialog_titles, QStringList{QStringLiteral("Theodorsen解析 — NACA 0012")});
+    EXPECT_FALSE(w->run_button->isEnabled());
+    pump_until([&] { return w->run_button->isEnabled(); });
+    ASSERT_EQ(run_rows(), 1);
+    const qlonglong run_id = w->runs_table->item(0, 0)->data(Qt::UserRole).toLongLong();
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("解析を保存しました: Run #") + QString::number(run_id));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("解析完了|Theodorsen-Garrickの解析結果を保存しました。\n計算点: ")))
+        << prompts.shown[0].toStdString();
+    EXPECT_TRUE(prompts.shown[0].endsWith(QStringLiteral(" 点")));
+}
+
+TEST_F(CatalogueCommands, RefusalsBeforeAnAnalysisStarts) {
+    // Nothing selected.
+    w->run_button->click();
+    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("XFOIL解析|翼型を選択してください。")});
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+    // A design-only engine opens its page first, whether or not an airfoil is selected.
+    prompts.shown.clear();
+    for (int i = 0; i < w->solver_panel->combo->count(); ++i) {
+        const std::string key = w->solver_panel->combo->itemData(i).toString().toStdString();
+        if (halvane::get_solver(key).design_only) {
+            w->solver_panel->combo->setCurrentIndex(i);
+            break;
+        }
+    }
+    w->run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("解析エンジン|")));
+    EXPECT_EQ(w->plot_tabs->currentWidget(), static_cast<QWidget*>(w->inverse_design));
+    // A cancelled settings dialog starts nothing.
+    select(a);
+    choose_engine("theodorsen");
+    w->run_button->click();
+    EXPECT_TRUE(w->run_button->isEnabled());
+    EXPECT_EQ(run_rows(), 0);
+}
+
+TEST_F(CatalogueCommands, ChoosingTheXfoilProgramChecksItsNameAndRemembersIt) {
+    const auto program = dir / "XFOIL.EXE";
+    std::ofstream(program) << "#!/bin/sh\n";
+    prompts.paths = {QString::fromStdString((dir / "xfoil6.exe").string()), QString::fromStdString(program.string())};
+    EXPECT_FALSE(Access::choose_xfoil(*w));
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("XFOIL設定|選択されたファイル名がxfoil.exeではありません。"));
+    EXPECT_FALSE(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY));
+    const auto chosen = Access::choose_xfoil(*w);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, std::filesystem::canonical(program).string());
+    EXPECT_EQ(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY), *chosen);
+    EXPECT_EQ(database::get_setting(db, xfoil_location::FOUND_KEY), "0");
+}
+
+TEST_F(CatalogueCommands, XfoilStatusShowsTheProgramAndRemembersWhereItWasFound) {
+    if (!xfoil::find_solver()) GTEST_SKIP() << "xfoil is not installed";
+    Access::xfoil_status(*w);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("XFOIL検出状況|XFOIL 6.99を使用できます。\n\n実行ファイル:\n")));
+    EXPECT_EQ(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY), xfoil::find_solver());
+    // A program found by the search does not count as the user's choice.
+    EXPECT_EQ(database::get_setting(db, xfoil_location::FOUND_KEY), "1");
+}
+
+TEST_F(CatalogueCommands, SequentialTheoryBatchSummarisesAndARerunSkipsAll) {
+    choose_engine("theodorsen");
+    prompts.dialogs.push_back([](QDialog& d) {
+        auto& engine = static_cast<EngineDialog&>(d);
+        EXPECT_FALSE(engine.cp->isChecked() || engine.cp->isEnabled());
+        return QDialog::Accepted;
+    });
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::start_batch(*w);
+    ASSERT_EQ(prompts.dialog_titles, QStringList{QStringLiteral("Theodorsen解析 — 全翼型バッチ")});
+    ASSERT_GE(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("バッチ解析の確認|")));
+    EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("で全 2 翼型を解析します。\n非粘性理論で 2 ケースです。")));
+    EXPECT_FALSE(w->batch_action->isEnabled());
+    pump_until([&] { return w->batch_action->isEnabled(); });
+    EXPECT_TRUE(w->run_button->isEnabled());
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[1], QStringLiteral("XFOILバッチ解析|バッチ解析を完了しました。\n\n処理: 2/2\n新規保存: 2\n"
+                                               "既存スキップ: 0\nエラー: 0"));
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("バッチ解析を完了しました。"));
+
+    prompts.dialogs.push_back(accept);
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::start_batch(*w);
+    pump_until([&] { return w->batch_action->isEnabled(); });
+    EXPECT_TRUE(prompts.shown.back().contains(QStringLiteral("新規保存: 0\n既存スキップ: 2")));
+    // Declining the confirmation starts nothing.
+    prompts.dialogs.push_back(accept);
+    Access::start_batch(*w);
+    EXPECT_TRUE(w->batch_action->isEnabled());
+}
+
+TEST_F(CatalogueCommands, BatchErrorListKeepsTheNewestThousand) {
+    for (int i = 0; i < 1001; ++i) Access::batch_case_error(*w, QString::number(i));
+    ASSERT_EQ(Access::batch_errors(*w).size(), 1000);
+    EXPECT_EQ(Access::batch_errors(*w).front(), QStringLiteral("1"));
+}
+
+TEST_F(CatalogueCommands, RunCsvExportListsTheFilesWritten) {
+    const auto outline = halvane::testing::naca4(0, 0, 12, 40);
+    halvane::testing::store_run(db, a, outline, {});
+    select(a);
+    w->runs_table->selectRow(0);
+    const auto previous = data_archive::set_operations({});
+    Access::export_run_csv(*w);  // no CSV writer in this build
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("まだ利用できません"));
+
+    data_archive::Operations ops;
+    ops.export_run = [](const std::filesystem::path&, long long, const std::filesystem::path& folder,
+                        const std::string& name) {
+        std::vector<std::filesystem::path> out;
+        for (int i = 0; i < 7; ++i) out.push_back(folder / (name + "_" + std::to_string(i) + ".csv"));
+        return out;
+    };
+    data_archive::set_operations(ops);
+    prompts.paths = {QStringLiteral("/tmp/out")};
+    Access::export_run_csv(*w);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.back(),
+              QStringLiteral("解析データのCSV出力|7 件のファイルを書き出しました。\n\n/tmp/out\n\n"
+                             "NACA 0012_0.csv\nNACA 0012_1.csv\nNACA 0012_2.csv\nNACA 0012_3.csv\nNACA 0012_4.csv\n"
+                             "NACA 0012_5.csv\nほか 1 件"));
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("CSV を 7 件書き出しました: /tmp/out"));
+    data_archive::set_operations(previous);
+}
+
+// Archive operations that record what they are asked and answer as set.
+struct FakeArchive {
+    data_archive::Counts counts{{"runs", 0}};
+    data_archive::ExportRequest request;
+    data_archive::ExportResult exported;
+    data_archive::ArchiveDescription description;
+    bool unreadable = false;
+    data_archive::ImportResult imported;
+
+    data_archive::Operations operations() {
+        data_archive::Operations ops;
+        ops.database_counts = [this](const std::filesystem::path&) { return counts; };
+        ops.other_counts = [] { return data_archive::Counts{{"aircraft", 0}}; };
+        ops.export_archive = [this](const data_archive::ExportRequest& r, const data_archive::Progress& progress,
+                                    const data_archive::IsCancelled&) {
+            request = r;
+            progress(0, 0, "x");
+            return exported;
+        };
+        ops.describe_archive = [this](const std::filesystem::path&) {
+            if (unreadable) throw data_archive::ArchiveError("データ書庫として読めません: 壊れています");
+            return description;
+        };
+        ops.import_archive = [this](const std::filesystem::path&, const std::filesystem::path&,
+                                    const data_archive::Progress&, const data_archive::IsCancelled&) { return imported; };
+        return ops;
+    }
+};
+
+TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
+    FakeArchive fake;
+    const auto previous = data_archive::set_operations(fake.operations());
+    Access::export_archive(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|書き出すデータがありません。"));
+
+    fake.counts = {{"runs", 1234}, {"points", 5}};
+    data_archive::set_operations(fake.operations());
+    fake.exported.path = "/home/u/backup.b2c";
+    fake.exported.size = 1536;
+    fake.exported.counts = {{"runs", 1234}, {"points", 20000}, {"airfoils", 3}};
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/home/u/backup")};
+    Access::export_archive(*w);
+    EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
+    EXPECT_TRUE(fake.request.include_cp);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
+                                                   "プロペラ 0 件 / 飛行記録 0 件 / 再生時系列 0 サンプル / 自動計算 0 件\n"
+                                                   "を保存しました。\n\n/home/u/backup.b2c\n1.5 KB"));
+    // A typed upper-case suffix stays; a cancel says so in the status bar only.
+    fake.exported.cancelled = true;
+    data_archive::set_operations(fake.operations());
+    const qsizetype boxes = prompts.shown.size();
+    prompts.dialogs.push_back(accept);
+    prompts.paths = {QStringLiteral("/home/u/DATA.B2C")};
+    Access::export_archive(*w);
+    EXPECT_EQ(fake.request.out_path, "/home/u/DATA.B2C");
+    EXPECT_EQ(prompts.shown.size(), boxes + 1);  // the save question only
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("データの書き出しを中止しました"));
+    data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAdded) {
+    FakeArchive fake;
+    const auto previous = data_archive::set_operations(fake.operations());
+    fake.unreadable = true;
+    data_archive::set_operations(fake.operations());
+    prompts.paths = {QStringLiteral("/x/a.b2c")};
+    Access::import_archive(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括読み込み|データ書庫として読めません: 壊れています"));
+
+    fake.unreadable = false;
+    fake.description.include_cp = false;
+    fake.imported.cancelled = true;
+    for (int i = 0; i < 8; ++i) fake.imported.renamed.push_back("r" + std::to_string(i));
+    for (int i = 0; i < 10; ++i) fake.imported.dropped_columns.insert("c" + std::to_string(9 - i));
+    fake.imported.counts = {{"runs_added", 2}};
+    data_archive::set_operations(fake.operations());
+    prompts.paths = {QStringLiteral("/x/a.b2c")};
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::import_archive(*w);
+    ASSERT_GE(prompts.shown.size(), 3);
+    const QString question = prompts.shown[prompts.shown.size() - 2];
+    EXPECT_TRUE(question.startsWith(QStringLiteral("データを一括読み込み|a.b2c\n作成日時: —\u3000作成した版: —\n解析 0 件")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("\n（Cp分布・境界層は入っていません）\n\n")));
+    const QString report = prompts.shown.back();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("データを一括読み込み|取り込みを中止しました（そこまでの分は入っています）。\n\n"
+                                                 "解析: 2 件を追加")));
+    EXPECT_TRUE(report.contains(QStringLiteral("r5\nほか 2 件")));
+    EXPECT_TRUE(report.endsWith(QStringLiteral("新しい版で増えた欄 10 個は落としました:\nc0、c1、c2、c3、c4、c5、c6、c7\u3000ほか")));
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QStringLiteral("解析 2 件・機体 0 件・プロペラ 0 件・飛行記録 0 件・自動計算 0 件を取り込みました"));
+    data_archive::set_operations(previous);
+}
+
+TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
+    const auto outline = halvane::testing::naca4(0, 0, 12, 40);
+    const int64_t first = halvane::testing::store_run(db, a, outline, {});
+    halvane::testing::store_run(db, a, outline, {});
+    halvane::testing::store_run(db, a, outline, {});
+    select(a);
+    ASSERT_EQ(run_rows(), 3);
+    // Declined: nothing changes.
+    w->runs_table->selectRow(2);
+    Access::delete_run(*w);
+    EXPECT_EQ(run_rows(), 3);
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::delete_run(*w);
+    EXPECT_EQ(run_rows(), 2);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("解析結果 (ID=") + QString::number(first) +
+                                                    QStringLiteral(") を削除しました"));
+
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::delete_all_runs(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("解析結果を全削除|「NACA 0012」の解析結果をすべて削除します。よろしいですか？"));
+    EXPECT_EQ(run_rows(), 0);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 0012」の解析結果を2件削除しました"));
+    EXPECT_FALSE(w->delete_all_runs_button->isEnabled());
+
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::delete_airfoil(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("翼型データを削除|「NACA 0012」(n0012.dat) をデータベースから削除しますか?\n"
+                                                   "座標と、この翼型の全解析結果も削除されます。\nこの操作は元に戻せません。"));
+    EXPECT_FALSE(w->current_id || w->current_row);
+    EXPECT_EQ(w->current_coords->rows(), 0);
+    EXPECT_EQ(w->info->text(), QStringLiteral("翼型を選択してください"));
+    EXPECT_EQ(w->coords_table->rowCount(), 0);
+    EXPECT_TRUE(w->run_log->toPlainText().isEmpty());
+    EXPECT_FALSE(w->results_model->row_of(a));
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 0012」をデータベースから削除しました"));
+    // Nothing selected now.
+    Access::delete_airfoil(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("翼型データを削除|翼型を選択してください。"));
+}
+
+}  // namespace
+}  // namespace halvane::airfoil_database_main

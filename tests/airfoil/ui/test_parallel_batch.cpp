@@ -1,0 +1,205 @@
+// The parallel batch runner with a stand-in catalogue: the queue's order and
+// labels, the number of workers, one `finished` whatever happens (no cases,
+// a stop, mixed outcomes), the thread worker's give-up, and the process
+// worker's feeding and storing through an in-process pool.
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/parallel_batch.h"
+#include "airfoil_theory/airfoil_batch_worker.h"
+#include "inline_pool.h"
+#include "support/ui/event_wait.h"
+
+namespace halvane::airfoil_view {
+namespace {
+
+using halvane::testing::pump_until;
+
+using halvane::testing::InlinePool;
+
+// The stand-in catalogue: airfoils by id, stored (id, solver, Re) triples.
+struct FakeCatalogue {
+    std::vector<database::AirfoilSummary> airfoils;
+    std::mutex mutex;
+    std::set<std::tuple<int64_t, std::string, double>> stored;
+    std::set<std::string> failing;  // airfoil names whose XFOIL run fails
+    bool block = false;             // XFOIL runs wait until cancelled
+    int in_flight_max = 0;
+    bool pool_made = false;
+
+    BatchCatalogue facade() {
+        BatchCatalogue c;
+        c.all_airfoils = [this](const Path&) { return airfoils; };
+        c.coordinates = [](const Path&, int64_t) { return halvane::testing::naca4(0, 0, 12, 30); };
+        c.analysis_exists = [this](const Path&, int64_t id, const RunSettings& s, const std::string& solver) {
+            std::lock_guard lock(mutex);
+            return stored.count({id, solver, s.reynolds}) > 0;
+        };
+        c.save_analysis = [this](const Path&, int64_t id, const AnalysisOutcome& o) {
+            std::lock_guard lock(mutex);
+            stored.insert({id, o.solver_name, o.settings.reynolds});
+        };
+        c.run_xfoil = [this](const std::string&, const std::string& name, const Eigen::MatrixX2d&, const Json& s,
+                             const CancelFn& cancelled, ActiveCase&) {
+            if (failing.count(name)) throw InvalidValue("XFOIL failed");
+            while (block && !cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            RunSettings rs;
+            rs.reynolds = s.at("reynolds").get<double>();
+            return AnalysisOutcome{rs, TheoryResult{}, "xfoil", "XFOIL", "6.99"};
+        };
+        c.make_pool = [this](int n, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
+            pool_made = true;
+            return std::make_unique<InlinePool>(n, in_flight_max);
+        };
+        return c;
+    }
+};
+
+Json xfoil_settings(std::vector<double> re) {
+    return Json{{"reynolds_values", re}, {"mach", 0.0},     {"ncrit", 9.0},    {"alpha_start", 0.0},
+                {"alpha_end", 4.0},      {"alpha_step", 1.0}, {"xtr_top", 1.0}, {"xtr_bot", 1.0},
+                {"n_panel", 160},        {"iter_limit", 100}, {"retries", 0},   {"want_cp", false},
+                {"want_bl", false}};
+}
+
+Json theodorsen_settings() {
+    return Json{{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 2.0}, {"resolution", 256},
+                {"axis", "chord"},    {"max_iter", 50},   {"tolerance", 1e-10}, {"want_cp", false}};
+}
+
+
+// Runs the batch to its end; the summaries `finished` carried.
+std::vector<BatchSummary> run_to_end(ParallelBatchRunner& runner) {
+    std::vector<BatchSummary> summaries;
+    QObject::connect(&runner, &ParallelBatchRunner::finished,
+                     [&](const BatchSummary& s) { summaries.push_back(s); });
+    runner.start();
+    pump_until([&] { return !summaries.empty() && !runner.running(); });
+    runner.wait();
+    QCoreApplication::processEvents();
+    return summaries;
+}
+
+class ParallelBatch : public ::testing::Test {
+protected:
+    void SetUp() override { fake.airfoils = {{2, "A", "a.dat", 60}, {1, "b", "b.dat", 60}, {3, "C", "c.dat", 60}}; }
+    FakeCatalogue fake;
+};
+
+TEST_F(ParallelBatch, XfoilQueueIsReynoldsMajorWithOneSettingsCopyPerCase) {
+    ParallelBatchRunner runner(fake.facade(), "db", "xfoil", xfoil_settings({100000, 200000}), "xfoil", 2);
+    ASSERT_EQ(runner.total, 6);
+    const std::vector<std::string> labels = {"A / Re=1e+05", "b / Re=1e+05", "C / Re=1e+05",
+                                             "A / Re=2e+05", "b / Re=2e+05", "C / Re=2e+05"};
+    for (int i = 0; i < 6; ++i) {
+        const BatchCase& c = runner.cases()[static_cast<size_t>(i)];
+        EXPECT_EQ(c.label, labels[static_cast<size_t>(i)]);
+        EXPECT_FALSE(c.settings.contains("reynolds_values"));
+        EXPECT_EQ(c.settings.at("reynolds").get<double>(), i < 3 ? 100000.0 : 200000.0);
+    }
+    // Handing out follows the queue and ends after the last case, or at a stop.
+    EXPECT_EQ(runner.next_case()->label, labels[0]);
+    runner.stopped = true;
+    EXPECT_FALSE(runner.next_case());
+}
+
+TEST_F(ParallelBatch, NoCasesFinishesAtOnceWithoutWorkersOrProgress) {
+    fake.airfoils.clear();
+    ParallelBatchRunner runner(fake.facade(), "db", "xfoil", xfoil_settings({1e5}), "xfoil", 0);
+    EXPECT_EQ(runner.n_workers, 1);
+    QSignalSpy progress(&runner, &ParallelBatchRunner::progress);
+    const auto summaries = run_to_end(runner);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].total, 0);
+    EXPECT_EQ(summaries[0].done, 0);
+    EXPECT_FALSE(summaries[0].stopped);
+    EXPECT_EQ(summaries[0].workers, 1);
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_EQ(runner.worker_count(), 0);
+    EXPECT_FALSE(runner.running());
+}
+
+TEST_F(ParallelBatch, MixedOutcomesAreCountedAndFinishedComesOnce) {
+    fake.stored.insert({2, "XFOIL", 100000.0});  // A at 1e5 is done already
+    fake.failing.insert("C");
+    ParallelBatchRunner runner(fake.facade(), "db", "xfoil", xfoil_settings({100000, 200000}), "xfoil", 8);
+    QSignalSpy progress(&runner, &ParallelBatchRunner::progress);
+    const auto summaries = run_to_end(runner);
+    EXPECT_EQ(runner.worker_count(), 6);  // min(8, 6)
+    ASSERT_EQ(summaries.size(), 1u);
+    const BatchSummary& s = summaries[0];
+    EXPECT_EQ(s.total, 6);
+    EXPECT_EQ(s.done, 6);
+    EXPECT_EQ(s.skipped, 1);
+    EXPECT_EQ(s.errors, 2);
+    EXPECT_EQ(s.saved, 3);
+    EXPECT_EQ(s.workers, 8);
+    EXPECT_FALSE(s.stopped);
+    ASSERT_GE(progress.count(), 7);
+    EXPECT_EQ(progress.first().at(2).toString(), QStringLiteral("8 並列でバッチ解析を開始しました"));
+    EXPECT_TRUE(runner.errors.front().startsWith(QStringLiteral("C / Re=")));
+    EXPECT_TRUE(runner.errors.front().endsWith(QStringLiteral(": XFOIL failed")));
+    // A re-run skips what is stored and retries the failures only.
+    fake.failing.clear();
+    ParallelBatchRunner again(fake.facade(), "db", "xfoil", xfoil_settings({100000, 200000}), "xfoil", 2);
+    const auto second = run_to_end(again);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].skipped, 4);
+    EXPECT_EQ(second[0].saved, 2);
+}
+
+TEST_F(ParallelBatch, StopEndsRunningCasesWithoutReportAndFinishesStopped) {
+    fake.block = true;
+    ParallelBatchRunner runner(fake.facade(), "db", "xfoil", xfoil_settings({1e5, 2e5, 5e5}), "xfoil", 2);
+    std::vector<BatchSummary> summaries;
+    QObject::connect(&runner, &ParallelBatchRunner::finished, [&](const BatchSummary& s) { summaries.push_back(s); });
+    runner.start();
+    EXPECT_TRUE(runner.running());
+    runner.stop();
+    pump_until([&] { return !summaries.empty(); });
+    runner.wait();
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_TRUE(summaries[0].stopped);
+    EXPECT_LT(summaries[0].done, summaries[0].total);
+    EXPECT_EQ(summaries[0].saved, 0);
+    EXPECT_FALSE(runner.running());
+}
+
+TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
+    fake.airfoils.push_back({4, "broken", "broken.dat", 60});
+    ParallelBatchRunner runner(fake.facade(), "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+    const auto summaries = run_to_end(runner);
+    EXPECT_EQ(runner.worker_count(), 1);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].total, 4);
+    EXPECT_EQ(summaries[0].saved, 3);
+    EXPECT_EQ(summaries[0].errors, 1);
+    EXPECT_EQ(runner.errors.front(), QStringLiteral("broken: process ended"));
+    EXPECT_TRUE(fake.pool_made);
+    EXPECT_LE(fake.in_flight_max, 4);
+    EXPECT_EQ(fake.stored.count({1, "Theodorsen-Garrick", 0.0}), 1u);
+    // The stored conditions are those of the skip test: a re-run skips all.
+    fake.airfoils.pop_back();
+    ParallelBatchRunner again(fake.facade(), "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+    const auto second = run_to_end(again);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].skipped, 3);
+}
+
+TEST(XfoilCaseTimeout, ScalesWithTheNumberOfAngles) {
+    const auto timeout = [](double a0, double a1, double da) {
+        return xfoil_case_timeout(Json{{"alpha_start", a0}, {"alpha_end", a1}, {"alpha_step", da}}).count();
+    };
+    EXPECT_EQ(timeout(-5, 15, 0.5), 90000);
+    EXPECT_EQ(timeout(-5, 5, 0.1), 2 * 90000);  // 101 angles
+    EXPECT_EQ(timeout(-35, 35, 0.1), 8 * 90000);  // 701 angles
+}
+
+}  // namespace
+}  // namespace halvane::airfoil_view

@@ -1,0 +1,146 @@
+// The pool of worker processes: jobs spread over its processes, a time-out,
+// a process that dies, a cancelling shut-down that leaves no process behind,
+// and a theory case computed in the application's own worker process with
+// the same result, bit for bit, as in this process.
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include <set>
+#include <signal.h>
+
+#include "airfoil/airfoil_test_support.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil_theory/airfoil_batch_worker.h"
+#include "app/worker_jobs.h"
+#include "app/worker_pool.h"
+#include "common/json_text.h"
+
+namespace halvane::worker {
+namespace {
+
+using std::chrono::milliseconds;
+using halvane::testing::running_children;
+
+// Every outcome of the tickets (at most a minute).
+std::vector<JobPool::Outcome> collect(JobPool& pool, std::vector<JobPool::Ticket> tickets) {
+    std::vector<JobPool::Outcome> out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!tickets.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (auto& o : pool.wait_any(tickets, milliseconds(200))) {
+            tickets.erase(std::find(tickets.begin(), tickets.end(), o.ticket));
+            out.push_back(std::move(o));
+        }
+    }
+    return out;
+}
+
+bool no_children_within(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!running_children().empty()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    return true;
+}
+
+TEST(WorkerPool, JobsSpreadOverItsProcessesEachInitialisedOnce) {
+    WorkerPool pool(2, "pid", Json(), QStringLiteral(WORKER_FIXTURE));
+    EXPECT_EQ(pool.size(), 2);
+    std::vector<JobPool::Ticket> tickets;
+    for (int i = 0; i < 6; ++i) tickets.push_back(pool.submit("pid", Json(), milliseconds(0)));
+    const auto outcomes = collect(pool, tickets);
+    ASSERT_EQ(outcomes.size(), 6u);
+    std::set<long> pids;
+    for (const auto& o : outcomes) {
+        ASSERT_TRUE(o.result) << o.failure;
+        pids.insert(o.result->get<long>());
+    }
+    EXPECT_LE(pids.size(), 2u);
+    EXPECT_EQ(collect(pool, {pool.submit("echo", Json("x"), milliseconds(0))}).at(0).result, Json("x"));
+    pool.shutdown(true, false);
+    EXPECT_THROW(pool.submit("echo", Json(), milliseconds(0)), PoolClosed);
+    EXPECT_TRUE(running_children().empty());
+}
+
+TEST(WorkerPool, AJobPastItsTimeOutFailsAndTheNextRunsInAFreshProcess) {
+    WorkerPool pool(1, {}, {}, QStringLiteral(WORKER_FIXTURE));
+    const auto hung = collect(pool, {pool.submit("hang", Json(), milliseconds(200))});
+    ASSERT_EQ(hung.size(), 1u);
+    EXPECT_FALSE(hung[0].result);
+    EXPECT_FALSE(pool.broken());
+    EXPECT_EQ(collect(pool, {pool.submit("echo", Json(5), milliseconds(0))}).at(0).result, Json(5));
+}
+
+TEST(WorkerPool, AProcessThatDiesBreaksThePoolAndNothingRemains) {
+    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE));
+    const JobPool::Ticket hang = pool.submit("hang", Json(), milliseconds(0));
+    const auto died = collect(pool, {pool.submit("die", Json(), milliseconds(0))});
+    ASSERT_EQ(died.size(), 1u);
+    EXPECT_FALSE(died[0].result);
+    EXPECT_TRUE(pool.broken());
+    // The hanging job of the other process is ended too.
+    const auto ended = collect(pool, {hang});
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].failure, WorkerPool::BROKEN_TEXT);
+    EXPECT_THROW(pool.submit("echo", Json(), milliseconds(0)), PoolClosed);
+    pool.shutdown(true, true);
+    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+}
+
+TEST(WorkerPool, ACancellingShutDownEndsRunningAndQueuedJobsAtOnce) {
+    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE));
+    std::vector<JobPool::Ticket> tickets;
+    for (int i = 0; i < 4; ++i) tickets.push_back(pool.submit("hang", Json(), milliseconds(0)));
+    while (running_children().size() < 2) std::this_thread::sleep_for(milliseconds(10));
+    pool.shutdown(false, true);
+    const auto outcomes = collect(pool, tickets);
+    ASSERT_EQ(outcomes.size(), 4u);
+    for (const auto& o : outcomes) EXPECT_EQ(o.failure, WorkerPool::CANCELLED_TEXT);
+    pool.shutdown(true, true);
+    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+}
+
+TEST(WorkerPool, ATheoryCaseInAWorkerProcessEqualsTheSameCaseInProcess) {
+    qputenv("ASAN_OPTIONS", "detect_leaks=0");
+    const std::vector<std::string> paths{"/opt/halvane", "/opt/halvane"};
+    airfoil_batch_worker::CasePayload payload{paths,
+                                              "theodorsen",
+                                              "NACA 2412",
+                                              halvane::testing::naca4(2, 4, 12, 60),
+                                              Json{{"alpha_start", -4.0},
+                                                   {"alpha_end", 8.0},
+                                                   {"alpha_step", 2.0},
+                                                   {"resolution", 256},
+                                                   {"axis", "report"},
+                                                   {"max_iter", 50},
+                                                   {"tolerance", 1e-10},
+                                                   {"want_cp", true}},
+                                              7,
+                                              "NACA 2412"};
+    const Json input = airfoil_batch_worker::payload_json(payload);
+    WorkerPool pool(1, airfoil_batch_worker::INIT_JOB, Json(paths), QStringLiteral(HALVANE_EXECUTABLE));
+    const auto remote = collect(pool, {pool.submit(airfoil_batch_worker::CASE_JOB, input, milliseconds(0))});
+    // NaN crosses as well.
+    const Json nan = Json::array({std::nan(""), 1.0 / 3.0, -0.0});
+    const auto echoed = collect(pool, {pool.submit(std::string(ECHO_JOB), nan, milliseconds(0))});
+    pool.shutdown(true, false);
+    ASSERT_EQ(remote.size(), 1u);
+    ASSERT_TRUE(remote[0].result) << remote[0].failure;
+    ASSERT_FALSE(remote[0].result->contains("error")) << remote[0].result->at("error");
+    // The engine file names the program folder of the process that ran it.
+    Json local = airfoil_batch_worker::run_case(input);
+    Json computed = *remote[0].result;
+    local.erase("source");
+    computed.erase("source");
+    EXPECT_TRUE(dump_json(computed) == dump_json(local));
+    ASSERT_TRUE(echoed.at(0).result);
+    EXPECT_EQ(dump_json(*echoed[0].result), dump_json(nan));
+    const auto record = airfoil_batch_worker::record_from_json(*remote[0].result);
+    EXPECT_EQ(record.airfoil_id, 7);
+    EXPECT_EQ(record.solver_name, "Theodorsen-Garrick");
+    EXPECT_EQ(record.result.points.size(), 7u);
+}
+
+}  // namespace
+}  // namespace halvane::worker
