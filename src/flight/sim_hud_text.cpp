@@ -279,6 +279,28 @@ std::string walk_surface_text(const WalkModel& walk) {
     return "浜・草地";
 }
 
+std::string sim_status_text(bool walk_mode, std::string_view walk_view, const WalkModel& walk,
+                            const FlightModel& model, const aircraft::AircraftSpec& airframe,
+                            std::string_view aircraft_kind, std::string_view camera_mode) {
+    const std::string deck = "    高台: " + num(model.cfg.deck_height_m(), 1) + " m";
+    if (walk_mode) {
+        const Eigen::Vector3d M = coordinate_system::analysis_to_modeling_point(Eigen::Vector3d(walk.x, walk.y, walk.z));
+        const std::string ground = walk.on_structure ? "桟橋・発進台" : walk.in_water > 0.1 ? "水中" : "浜・草地";
+        const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
+        return "水泳場散策    視点: " + std::string(view ? view->label : walk_view) + "    位置: X " + num(M.x(), 1, 7) +
+               " m  Y " + num(M.y(), 1, 7) + " m    標高 Z " + num(M.z(), 2, 5) + " m    " + ground + deck;
+    }
+    std::string power;
+    if (aircraft_kind == "prop")
+        power = "    出力: " + num(model.power_w, 0) + " W    体力: " + num(model.stamina * 100.0, 0) + " %";
+    const std::string frame = model.engine_kind != FlightModel::ENGINE_POINT_MASS ? " / " + airframe.label : "";
+    const KeyLabel* camera = find_label(CAMERA_LABELS, camera_mode);
+    return aircraft_label(aircraft_kind) + "    高台: " + num(model.cfg.deck_height_m(), 1) + " m    計算: " +
+           model.engine_label() + frame + "    風: " + num(model.wind_speed, 1) + " m/s (" +
+           wind_label(model.wind_dir_deg) + ")    L/D: " + num(model.spec.best_glide_ratio(), 1) + power +
+           "    カメラ: " + std::string(camera ? camera->label : camera_mode);
+}
+
 std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk) {
     const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
     return "fps " + num(fps, 1, 4) + "   水泳場散策   視点: " +
@@ -370,6 +392,60 @@ std::string settings_updated_text(double wind_speed, double deck_height_m) {
 
 std::string launch_speed_text(double speed) {
     return "初速を " + num(speed, 1) + " m/s に設定しました（次の発進から適用）";
+}
+
+std::string aircraft_loaded_text(std::string_view aircraft_kind, const GliderSpec& spec) {
+    std::string text = aircraft_label(aircraft_kind) + " に切り替えました (翼幅 " + num(spec.span_m(), 1) +
+                       " m / 最良滑空比 " + num(spec.best_glide_ratio(), 1);
+    if (aircraft_kind == "prop") return text + " / ペダル出力 " + num(spec.pilot_power_w, 0) + " W)";
+    return text + ")";
+}
+
+std::string layout_switched_text(std::string_view layout, const lake_scene::SceneConfig& cfg) {
+    const std::string label = layout == "full" ? "実寸(全長180m)" : "既定";
+    return "レイアウトを" + label + "に切り替えました (汀線から発進台前縁まで " + num(cfg.structure_length_m(), 0) +
+           " m / 離岸 " + num(cfg.offshore_m(), 0) + " m / 桟橋 " + num(cfg.pier_length_m(), 0) + " m)";
+}
+
+std::string platform_style_caption(std::string_view style, const lake_scene::SceneConfig& cfg) {
+    const double w = cfg.deck_width_m(), l = cfg.deck_length_m();
+    if (style == "default") return "既定の高台 (石積み)";
+    if (style == "merivon")
+        return "第2形態: 大会規約のプラットホーム (" + num(w, 0) + "x" + num(l, 0) + " m・前縁 3.5°下がり)";
+    if (style == "merivon2")
+        return "第3形態: 規約図(更新版) 全長 " + num(l, 0) + " m x 幅 " + num(w, 1) + " m・板張り/クレーン付き";
+    if (style == "merivon3")
+        return "第4形態: 第3形態と同じ意匠で飛び込み台が青 全長 " + num(l, 0) + " m x 幅 " + num(w, 1) + " m";
+    return std::string(style);
+}
+
+std::string platform_switched_text(std::string_view style, const lake_scene::SceneConfig& cfg) {
+    return "発進台を" + platform_style_caption(style, cfg) + "に切り替えました";
+}
+
+std::string engine_activated_text(std::string_view engine, std::size_t case_count, std::string_view aircraft_kind) {
+    if (engine == FlightModel::ENGINE_NONLINEAR_6DOF)
+        return "計算エンジン: 非線形6DOF — XFOIL断面ポーラ・Dovuzeradodu循環反復 (" + std::to_string(case_count) +
+               "区間)・4次Runge-Kutta";
+    if (engine == FlightModel::ENGINE_6DOF) return "計算エンジン: 6DOF — 6自由度剛体・手動3舵・4次Runge-Kutta";
+    if (engine == FlightModel::ENGINE_ZIRI6DOF) return "計算エンジン: 6DOFNLFS — ZIRI6空力・舵角速度・4次Runge-Kutta";
+    if (engine == FlightModel::ENGINE_GAME6DOF)
+        return std::string("計算エンジン: 6DOFGame — Physics for Game Developers 要素分割空力・クォータニオン・Euler積分・") +
+               (aircraft_kind == "prop" ? "プロペラ推力有効" : "グライダー推力0 N");
+    if (engine == FlightModel::ENGINE_ZEPHRIM) return "計算エンジン: 3DOF — Zephrim3DOF 手動尾翼 (4次Runge-Kutta)";
+    return "計算エンジン: 3DOF質点 — 準定常空力・サブステップEuler積分";
+}
+
+std::string nonlinear_progress_text(int current, int total, std::string_view message) {
+    const int percent = static_cast<int>(100.0 * current / std::max(total, 1));
+    std::string digits = std::to_string(percent);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), ' ');
+    return "非線形6DOF XFOIL事前解析 " + digits + "% — " + std::string(message);
+}
+
+std::string weight_shift_text(bool on) {
+    return on ? "重心移動: ON — 尾翼制御OFF / ↑前方・プルダウン / ↓後方・引き起こし"
+              : "重心移動: OFF — 通常の各計算エンジン操作";
 }
 
 }  // namespace halvane::flight

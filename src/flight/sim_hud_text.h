@@ -122,6 +122,13 @@ std::string walk_position_text(const WalkModel& walk, const lake_scene::SceneCon
 // The one line that the copy command puts on the clipboard.
 std::string walk_position_copy_text(const WalkModel& walk);
 
+// The main window's status line: the walker's view, position and ground in
+// the walking mode; else the aircraft, deck, engine, wind, glide ratio, the
+// pilot's power for the kind "prop", and the camera.
+std::string sim_status_text(bool walk_mode, std::string_view walk_view, const WalkModel& walk,
+                            const FlightModel& model, const aircraft::AircraftSpec& airframe,
+                            std::string_view aircraft_kind, std::string_view camera_mode);
+
 // ----------------------------------------------------------------- key help
 
 // The key table of a mode: walking, hang-glider weight shift, or by engine.
@@ -153,5 +160,21 @@ inline constexpr std::string_view WALK_MODE_NOTICE =
     "水泳場散策: [W/A/S/D] 移動  [Shift] 走る  [1] 一人称 [2] 三人称 [3] トップダウン  左ドラッグで視点";
 // "初速を 7.6 m/s に設定しました（次の発進から適用）".
 std::string launch_speed_text(double speed);
+// "滑空機 に切り替えました (翼幅 ... m / 最良滑空比 ...)", with the pedal
+// power for the kind "prop".
+std::string aircraft_loaded_text(std::string_view aircraft_kind, const GliderSpec& spec);
+// The layout switch, with the dimensions read from cfg after the switch.
+std::string layout_switched_text(std::string_view layout, const lake_scene::SceneConfig& cfg);
+// The caption of a platform style, from the deck size of cfg; an unknown
+// style is its own caption.
+std::string platform_style_caption(std::string_view style, const lake_scene::SceneConfig& cfg);
+std::string platform_switched_text(std::string_view style, const lake_scene::SceneConfig& cfg);
+// The status line of an engine made active (the nonlinear engine with its
+// number of section cases, the game engine with its thrust note).
+std::string engine_activated_text(std::string_view engine_kind, std::size_t case_count, std::string_view aircraft_kind);
+// "非線形6DOF XFOIL事前解析  25% — <message>".
+std::string nonlinear_progress_text(int current, int total, std::string_view message);
+// The weight-shift switch.
+std::string weight_shift_text(bool on);
 
 }  // namespace halvane::flight

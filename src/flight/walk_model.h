@@ -17,6 +17,12 @@ namespace halvane::flight {
 class WalkModel {
 public:
     static constexpr double EYE_H = 1.68;  // eye above the feet, m
+    static constexpr double WALK_SPEED = 4.2;   // m/s
+    static constexpr double RUN_SPEED = 9.0;    // m/s
+    static constexpr double WADE_DEPTH = 1.4;   // deepest water a step may enter, m
+    static constexpr double WALK_ACCEL = 15.0;  // m/s^2
+    static constexpr double RUN_ACCEL = 23.0;   // m/s^2
+    static constexpr double STOP_ACCEL = 20.0;  // m/s^2
 
     // Keeps a copy of the venue and stands at the start (reset).
     explicit WalkModel(const lake_scene::SceneConfig& scene);
@@ -24,6 +30,13 @@ public:
     // On the pier's centre line 14 m landward of its land end, on the ground
     // there, facing the lake, looking 4 degrees down, at rest.
     void reset();
+
+    // One step of dt seconds toward walking (or running) speed in the
+    // direction of the inputs relative to the heading (only their direction
+    // counts), slowed in water over 0.15 m; a step into water deeper than
+    // WADE_DEPTH off a structure is refused and stops the walker. The feet
+    // ease onto the supporting surface.
+    void update(double dt, double move_f, double move_r, bool running);
 
     // The surface under (x, z) (the walker's own point when not given).
     lake_scene::WalkSupport _ground() const { return _ground(x, z); }

@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+
+#include <QStringList>
+#include <gtest/gtest.h>
 
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/scene_tree.h"
@@ -61,5 +65,19 @@ inline int count_pixels(const QImage& image, QRect area, const std::function<boo
     }
     return count;
 }
+
+// A fresh 640 x 400 simulator view whose status messages are collected.
+class SimViewFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { use_temp_tree_icon_dir(); }
+    void SetUp() override {
+        view = std::make_unique<FlightSimWidget>();
+        view->resize(640, 400);
+        view->status_callback = [this](const QString& text) { messages.push_back(text); };
+    }
+
+    std::unique_ptr<FlightSimWidget> view;
+    QStringList messages;
+};
 
 }  // namespace halvane::flight::testing

@@ -260,3 +260,38 @@ TEST(SimHudLayout, AltitudeScale) {
 
 }  // namespace
 }  // namespace halvane::flight
+
+namespace halvane::flight {
+namespace {
+
+TEST(SimStatusLine, WalkingAndFlight) {
+    lake_scene::SceneConfig cfg;
+    FlightModel model(cfg, glider_spec());
+    WalkModel walk(cfg);
+    walk.x = 12.34;
+    walk.z = -5.0;  // the modelling frame swaps Y and Z
+    walk.y = 1.5;
+    walk.on_structure = true;
+    walk.in_water = 0.8;
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    EXPECT_EQ(sim_status_text(true, "first", walk, model, airframe, "glider", "launch"),
+              "水泳場散策    視点: 一人称    位置: X    12.3 m  Y    -5.0 m    標高 Z  1.50 m    桟橋・発進台    高台: 10.0 m");
+    walk.on_structure = false;
+    walk.in_water = 0.1;
+    EXPECT_NE(sim_status_text(true, "first", walk, model, airframe, "glider", "launch").find("浜・草地"), std::string::npos);
+    walk.in_water = 0.11;
+    EXPECT_NE(sim_status_text(true, "first", walk, model, airframe, "glider", "launch").find("水中"), std::string::npos);
+
+    const std::string glider = sim_status_text(false, "first", walk, model, airframe, "glider", "chase");
+    EXPECT_EQ(glider.find(" / "), std::string::npos);
+    EXPECT_TRUE(glider.ends_with("    カメラ: 追尾"));
+    model.set_engine(FlightModel::ENGINE_ZEPHRIM);
+    model.power_w = 250.4;
+    model.stamina = 0.754;
+    const std::string prop = sim_status_text(false, "first", walk, model, airframe, "prop", "chase");
+    EXPECT_NE(prop.find("計算: " + model.engine_label() + " / " + airframe.label + "    風: "), std::string::npos);
+    EXPECT_NE(prop.find("    出力: 250 W    体力: 75 %    カメラ: 追尾"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvane::flight

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -27,11 +26,6 @@ namespace halvane::flight {
 namespace {
 
 QString from_std(const std::string& text) { return QString::fromStdString(text); }
-
-double monotonic_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The constructor's rule: an empty constant means no file.
 QString picture_path_of_constant(const char* constant) {
@@ -66,7 +60,7 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
     platform_ad_image_path = picture_path_of_constant(PLATFORM_AD_IMAGE_PATH);
     signboard_image_path = picture_path_of_constant(SIGNBOARD_IMAGE_PATH);
     _fonts.emplace("small", hud_font(9));
-    _last_time = monotonic_seconds();
+    _last_time = sim_clock_seconds();
 
     scene_tree = new SceneTreeWidget(this, this);
     help_label = _make_hud_label(10);
@@ -163,7 +157,76 @@ void FlightSimWidget::set_visible(const std::string& key, bool on) {
     update();
 }
 
+void FlightSimWidget::set_layout(const std::string& name) {
+    cfg().apply_layout(name);
+    rebuild_scene();
+    model.reset();
+    clear_result();
+    _notify(from_std(layout_switched_text(name, cfg())));
+}
+
+void FlightSimWidget::set_platform_style(const std::string& name) {
+    cfg().apply_platform_style(name);
+    rebuild_scene();
+    model.reset();
+    clear_result();
+    _notify(from_std(platform_switched_text(name, cfg())));
+}
+
 // ------------------------------------------------------------------ aircraft
+
+void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<geometry::PropellerSpec>& propeller,
+                                   const std::optional<aircraft::AircraftSpec>& new_airframe) {
+    if (kind != "glider" && kind != "prop") throw InvalidValue("未知の機体種別です: " + kind);
+    const bool prop = kind == "prop";
+    // The simulator flies its own copy: the modelling view's airframe and
+    // propeller stay as they are.
+    aircraft::AircraftSpec frame =
+        new_airframe ? *new_airframe : (prop ? aircraft::human_powered_airframe() : aircraft::glider_airframe());
+    GliderSpec spec = prop ? human_powered_spec() : glider_spec();
+    spec.mass_kg = frame.flight_mass_kg;
+    spec.launch_speed = std::clamp(frame.flight_launch_speed_mps, 2.0, 8.0);
+    spec.cd0 = frame.flight_cd0;
+    spec.oswald = frame.flight_oswald;
+    spec.cl_trim = frame.flight_cl_trim;
+    spec.cl_max = frame.flight_cl_max;
+    spec.cl_min = frame.flight_cl_min;
+    spec.alpha0_deg = frame.flight_alpha0_deg;
+    if (!prop && frame.is_hang_glider()) spec.elevator_alpha_deg = 10.0;
+    spec.wing_area_m2 = frame.wing_area();
+    spec.aspect_ratio = frame.aspect_ratio();
+    if (frame.has_propeller) spec.prop_diameter_m = frame.prop_diameter_m;
+
+    stop_replay(false);
+    if (propeller) prop_spec = propeller;
+    if (_nonlinear6dof_worker) {
+        _pending_flight_engine.reset();
+        _nonlinear6dof_worker->requestInterruption();
+    }
+    aircraft = kind;
+    model.spec = spec;
+    airframe = std::move(frame);
+    model.set_airframe(airframe, aircraft);
+    selected_record = -1;
+    rebuild_glider();
+    model.reset();
+    clear_result();
+    prop_angle = 0.0;
+    _notify(from_std(aircraft_loaded_text(aircraft, model.spec)));
+    emit weight_shift_changed(model.weight_shift_enabled);
+    update();
+}
+
+void FlightSimWidget::set_weight_shift_mode(bool enabled) {
+    const bool on = model.set_weight_shift_enabled(enabled);
+    setFocus(Qt::OtherFocusReason);
+    _notify(from_std(weight_shift_text(on)));
+    emit weight_shift_changed(on);
+    _update_help_label();
+    _update_hud_labels();
+    emit flight_engine_changed(from_std(model.engine_kind));
+    update();
+}
 
 void FlightSimWidget::rebuild_glider() {
     airframe.prop_diameter_m = model.spec.prop_diameter_m;
@@ -298,6 +361,7 @@ void FlightSimWidget::open_settings() {
 
 void FlightSimWidget::toggle_wireframe() {
     wireframe = !wireframe;
+    _notify(QStringLiteral("表示モード: ") + (wireframe ? QStringLiteral("ワイヤーサーフェス") : QStringLiteral("ソリッド")));
     update();
 }
 

@@ -10,11 +10,9 @@
 // scene parts from display lists, picture boards, aircraft, walker, water,
 // tracks, shadow), and the painted instruments on top.
 //
-// The view keeps no clock of its own: an idle view repaints only when
-// something changed. The frame loop that advances the flight, the water and
-// the walker every 16 ms is installed by the simulator's control loop,
-// which calls into the members below (update_hud_labels on every sixth step,
-// update() after every step).
+// The frame loop (tick) advances the flight, the water, the replay or the
+// walker every 16 ms while the host runs its timer (set_frame_timer); with
+// the timer stopped an idle view repaints only when something changed.
 //
 // Scene frame of the lake scene: metres, Y up with the still lake at 0,
 // flights toward -Z, X to their right.
@@ -51,6 +49,10 @@
 #include "propeller/geometry.h"
 
 class QBrush;
+class QFocusEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QLabel;
 class QOpenGLFunctions_2_1;
 class QPainter;
@@ -106,8 +108,24 @@ public:
     // frame loop.
     bool is_visible(const std::string& key) const;
     void set_visible(const std::string& key, bool on);
+    // Switch the venue layout ("full" or "compact"; another name fails with
+    // InvalidValue before anything changes) or the platform style, rebuild the
+    // scene and put the aircraft back on the platform with no result shown.
+    void set_layout(const std::string& name);
+    void set_platform_style(const std::string& name);
 
     // ---- aircraft
+    // Loads an aircraft of the kind "glider" or "prop" (any other kind fails
+    // with InvalidValue before anything changes): a fresh flight spec of the
+    // kind with the airframe's flight data, the airframe handed to the model
+    // (the kind's preset when none is given), the kind's ranking list, the
+    // aircraft redrawn and the model back on the platform. A given propeller
+    // replaces the drawn one; none keeps it.
+    void set_aircraft(const std::string& kind, const std::optional<geometry::PropellerSpec>& prop_spec = std::nullopt,
+                      const std::optional<aircraft::AircraftSpec>& airframe = std::nullopt);
+    bool is_hang_glider() const { return model.is_hang_glider(); }
+    bool can_weight_shift() const { return model.can_weight_shift(); }
+    void set_weight_shift_mode(bool enabled);
     // Rebuilds the drawn aircraft from the airframe (with the flight spec's
     // propeller diameter) and the propeller; only a human-powered aircraft
     // shows its propeller.
@@ -131,6 +149,81 @@ public:
     void set_walk_mode(bool on);
     void set_walk_view(const QString& name);
     CameraPlacement _camera_placement() const;
+    // A camera of CAMERA_MODES (others are ignored); "free" orbits the
+    // aircraft's present position.
+    void set_camera_mode(const QString& mode);
+    void reset_view();
+
+    // ---- frame loop
+    // Starts (with the clock set to now, so that time spent stopped never
+    // enters a step) or stops the 16 ms frame timer. The host runs it only
+    // while one of the simulator modes is shown.
+    void set_frame_timer(bool on);
+    bool frame_timer_active() const;
+    // One frame at clock reading `now` (seconds, monotonic): a pending venue
+    // change, else the water and one activity (replay, walker or live
+    // flight), the frame count, the labels on every sixth frame and a
+    // repaint.
+    void tick(double now);
+    // Launches from the platform, or sets a landed aircraft back on it; ends
+    // a replay instead.
+    void launch();
+    // Back to the launch position from any state.
+    void reset_flight();
+    // The walker's last inputs (forward, right) and whether it ran.
+    struct WalkInput {
+        double move_f = 0.0;
+        double move_r = 0.0;
+        bool running = false;
+    };
+    WalkInput _walk_input;
+
+    // ---- controls
+    // Turns the held keys into the flight model's control commands.
+    void _apply_controls(double dt);
+    // One press step (0.2 degrees) of the manual tail angle.
+    void _adjust_zephrim_tail_key(int key);
+
+    // ---- flight samples, landing and replay (used by the frame loop)
+    void _reset_flight_samples();
+    void _capture_flight_sample(bool force = false);
+    void _on_landed();
+    // Plays stored samples back from their first time on (false, with
+    // nothing changed, when there are none).
+    bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
+    void _advance_replay(double dt);
+    void stop_replay(bool notify = false);
+    // The state between two samples (fraction 0 at the left one).
+    void _apply_replay_sample(const simulation_db::FlightSample& left, const simulation_db::FlightSample& right,
+                              double fraction);
+    // a to b the short way round (degrees), not wrapped.
+    static double _replay_lerp_angle(double a, double b, double fraction);
+
+    // ---- flight engines
+    // Makes an engine active; the nonlinear engine first has its section
+    // polars prepared on a worker while the active engine flies on.
+    void set_flight_engine(const std::string& engine_kind);
+    void _activate_flight_engine(const std::string& engine_kind);
+    void _prepare_nonlinear6dof();
+    void _nonlinear6dof_progress(int current, int total, const QString& message);
+    void _nonlinear6dof_prepared(const SectionCaseList& cases);
+    void _nonlinear6dof_failed(const QString& message);
+    void _nonlinear6dof_finished();
+
+    // ---- result colours
+    // The result label's colours: disqualified (light red with a white glow)
+    // or valid (result_color with a dark red glow).
+    void _set_result_color(bool dq = false);
+    // The ranking's text colour, with a glow that contrasts with it.
+    void set_rank_color(const QColor& color);
+    void _choose_result_color();
+    void _choose_result_line_color();
+    void _choose_rank_color();
+
+    // The main window's status-bar line (untranslated).
+    QString status_text() const {
+        return QString::fromStdString(sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, camera_mode));
+    }
 
     // ---- commands
     // Empties the landing result and hides its two labels.
@@ -277,6 +370,14 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     QBrush _background_brush() const;
     void background_changed() override { update(); }
@@ -339,7 +440,14 @@ private:
     QMetaObject::Connection _context_connection;
     std::unique_ptr<lake_scene::SceneBuildWorker> _scene_worker;
     QTimer* _scene_poll = nullptr;
+    QTimer* _timer = nullptr;
+    void _tick();
+    void _frame_end(double dt);
+    void _pedal_step(int key);
 };
+
+// The simulator's clock: monotonic seconds.
+double sim_clock_seconds();
 
 // The picture-file rule: a leading "~" is the home folder, a relative path
 // (also an empty one) lies in the application's folder, links resolved.

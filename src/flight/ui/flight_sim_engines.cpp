@@ -1,0 +1,112 @@
+// Switching the simulator's flight engine, and the section-polar preparation
+// of the nonlinear engine on a worker thread while the active engine flies on.
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "airfoil/airfoil_source.h"
+#include "flight/ui/flight_sim_widget.h"
+#include "flight/ui/nonlinear_preparation_guard.h"
+
+namespace halvane::flight {
+
+namespace {
+
+QString from_std(const std::string& text) { return QString::fromStdString(text); }
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+}  // namespace
+
+void FlightSimWidget::set_flight_engine(const std::string& engine_kind) {
+    if (engine_kind == FlightModel::ENGINE_NONLINEAR_6DOF) {
+        if (model.nonlinear_cases && !model.nonlinear_cases->empty()) _activate_flight_engine(engine_kind);
+        else _prepare_nonlinear6dof();
+        return;
+    }
+    if (_nonlinear6dof_worker) {
+        _pending_flight_engine.reset();
+        _nonlinear6dof_worker->requestInterruption();
+    }
+    _activate_flight_engine(engine_kind);
+}
+
+void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
+    model.set_engine(engine_kind);
+    clear_result();
+    camera_mode = "launch";
+    setFocus(Qt::OtherFocusReason);
+    _update_help_label();
+    const std::size_t cases = model.nonlinear_cases ? model.nonlinear_cases->size() : 0;
+    _notify(from_std(engine_activated_text(engine_kind, cases, aircraft)));
+    emit flight_engine_changed(from_std(engine_kind));
+    update();
+}
+
+void FlightSimWidget::_prepare_nonlinear6dof() {
+    if (_nonlinear6dof_worker) {
+        _notify(QStringLiteral("非線形6DOF用XFOIL断面ポーラを準備中です…"));
+        return;
+    }
+    _pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    emit flight_engine_changed(from_std(*_pending_flight_engine));
+    aircraft::AircraftSpec copy = airframe;
+    QString note;
+    if (copy.wing_airfoil_id == 0) {
+        // Panels on the built-in section fly on a catalogue airfoil of the kind.
+        const std::string fallback = aircraft == "prop" ? "DAE-11 AIRFOIL" : "DAE-51 AIRFOIL";
+        std::vector<airfoil_source::CatalogueRow> rows;
+        try {
+            rows = airfoil_source::search(fallback, 20);
+        } catch (const std::exception& e) {
+            _notify(QString::fromUtf8(e.what()));
+        }
+        const auto match = std::find_if(rows.begin(), rows.end(),
+                                        [&](const auto& row) { return upper(row.name) == fallback; });
+        const airfoil_source::CatalogueRow* chosen =
+            match != rows.end() ? &*match : rows.empty() ? nullptr : &rows.front();
+        if (chosen) {
+            copy.wing_airfoil_id = static_cast<int>(chosen->id);
+            copy.wing_airfoil_name = chosen->name;
+            note = QStringLiteral("（内蔵翼型区間は ") + from_std(chosen->name) + QStringLiteral(" を使用）");
+        }
+    }
+    _notify(QStringLiteral("非線形6DOF: 多段平面形の各断面を局所Reynolds数でXFOIL事前解析しています…") + note);
+    auto* worker = new Nonlinear6DOFPreparationThread(copy, model.spec.launch_speed, 1.5e-05, this);
+    _nonlinear6dof_worker = worker;
+    connect(worker, &Nonlinear6DOFPreparationThread::advanced, this, &FlightSimWidget::_nonlinear6dof_progress);
+    connect(worker, &Nonlinear6DOFPreparationThread::completed, this, &FlightSimWidget::_nonlinear6dof_prepared);
+    connect(worker, &Nonlinear6DOFPreparationThread::failed, this, &FlightSimWidget::_nonlinear6dof_failed);
+    connect(worker, &QThread::finished, this, &FlightSimWidget::_nonlinear6dof_finished);
+    // The quit guard stops and waits for the thread when the application
+    // ends, and deletes it after it finished.
+    start_nonlinear_preparation(worker);
+}
+
+void FlightSimWidget::_nonlinear6dof_progress(int current, int total, const QString& message) {
+    _notify(from_std(nonlinear_progress_text(current, total, message.toStdString())));
+}
+
+void FlightSimWidget::_nonlinear6dof_prepared(const SectionCaseList& cases) {
+    if (_pending_flight_engine != FlightModel::ENGINE_NONLINEAR_6DOF) return;
+    model.set_nonlinear_cases(cases);
+    _pending_flight_engine.reset();
+    _activate_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
+}
+
+void FlightSimWidget::_nonlinear6dof_failed(const QString& message) {
+    _pending_flight_engine.reset();
+    _notify(QStringLiteral("非線形6DOFを開始できません: ") + message);
+    emit flight_engine_changed(from_std(model.engine_kind));
+}
+
+void FlightSimWidget::_nonlinear6dof_finished() {
+    // The guard deletes the thread; the QPointer empties itself then.
+    _nonlinear6dof_worker.clear();
+}
+
+}  // namespace halvane::flight

@@ -1,0 +1,507 @@
+// The simulator's frame loop driven by tick(now) with scripted keys: the time
+// step, pending venue changes, the activities, a whole flight with its 30 Hz
+// samples, the landing result and ranking, and the controls.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "common/errors.h"
+#include "flight/flight_model_fixtures.h"
+#include "flight/sim_view_test_support.h"
+
+namespace halvane::flight {
+namespace {
+
+constexpr double FRAME = 1.0 / 60.0;
+
+class SimLoopTest : public testing::SimViewFixture {
+protected:
+    void SetUp() override {
+        SimViewFixture::SetUp();
+        now = view->_last_time;
+    }
+    void step(int n = 1, double dt = FRAME) {
+        for (int i = 0; i < n; ++i) {
+            now += dt;
+            view->tick(now);
+        }
+    }
+    void press(int key, bool repeat = false) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(view.get(), &e);
+    }
+    void release(int key) {
+        QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &e);
+    }
+    // Flies until the model lands (at most two simulated minutes).
+    void fly_to_landing() {
+        for (int i = 0; i < 7200 && view->model.state != FlightModel::LANDED; ++i) step();
+        ASSERT_EQ(view->model.state, FlightModel::LANDED);
+    }
+
+    double now = 0.0;
+};
+
+TEST_F(SimLoopTest, TimeStepIsCappedAndFpsAveragedOverHalfSeconds) {
+    step(1, 2.0);
+    EXPECT_DOUBLE_EQ(view->anim_time, 0.1);
+    EXPECT_EQ(view->_frames, 1);
+    // 0.1 + 13 x 0.03 s stays below the half second; the next tick closes it.
+    step(13, 0.03);
+    EXPECT_EQ(view->fps, 0.0);
+    step(1, 0.03);
+    EXPECT_NEAR(view->fps, 15 / (0.1 + 14 * 0.03), 1e-9);
+    EXPECT_EQ(view->_frames, 0);
+    EXPECT_EQ(view->_hud_tick, 15);
+}
+
+TEST_F(SimLoopTest, PendingVenueChangesTakeAFrameEach) {
+    view->set_visible("layout_full", true);
+    view->set_visible("platform_merivon", true);
+    step();
+    EXPECT_TRUE(view->is_full_scale_layout());
+    EXPECT_EQ(view->cfg().platform_style(), "default");
+    EXPECT_EQ(view->_frames, 0);
+    step();
+    EXPECT_EQ(view->cfg().platform_style(), "merivon");
+    EXPECT_EQ(view->_hud_tick, 0);
+    step();
+    EXPECT_EQ(view->_hud_tick, 1);
+}
+
+TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
+    view->set_walk_mode(true);
+    press(Qt::Key_W);
+    press(Qt::Key_D);
+    step();
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 1.0);
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_r, 1.0);
+    press(Qt::Key_S);
+    step();
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+    // Walking ignores the flight keys.
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+
+    EXPECT_GT(view->walk.speed, 0.0);
+
+    view->replay_active = true;
+    release(Qt::Key_S);
+    view->_walk_input = {};
+    const double x = view->walk.x, z = view->walk.z;
+    step();
+    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+    EXPECT_DOUBLE_EQ(view->walk.x, x);
+    EXPECT_DOUBLE_EQ(view->walk.z, z);
+}
+
+TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
+    std::vector<QString> stored;
+    view->flight_record_callback = [&](const QString& name) -> std::optional<int> {
+        stored.push_back(name);
+        return std::nullopt;
+    };
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->model.state, FlightModel::TAKEOFF);
+    EXPECT_EQ(view->camera_mode, "chase");
+    EXPECT_EQ(messages.back(), QStringLiteral("発進!"));
+    step(60);
+    press(Qt::Key_Up);
+    step(30);
+    release(Qt::Key_Up);
+    fly_to_landing();
+
+    const auto& samples = view->flight_samples;
+    ASSERT_GT(samples.size(), 10u);
+    EXPECT_EQ(samples.front().state, "takeoff");
+    EXPECT_GT(samples.front().time_s, 0.0);
+    EXPECT_EQ(samples.back().state, "landed");
+    int landed = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(samples[i].sequence, static_cast<int64_t>(i));
+        landed += samples[i].state == "landed";
+        // One regular sample per 1/30 s of flight time at most.
+        if (i > 0 && i + 1 < samples.size()) {
+            EXPECT_GT(std::floor(samples[i].time_s * 30.0 + 1e-6), std::floor(samples[i - 1].time_s * 30.0 + 1e-6));
+        }
+    }
+    EXPECT_EQ(landed, 1);
+    // About 30 samples per second of flight time.
+    EXPECT_NEAR(samples.size() / samples.back().time_s, 30.0, 2.0);
+
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored.front().startsWith(QStringLiteral("試技1")));
+    EXPECT_EQ(view->flight_no, 1);
+    ASSERT_TRUE(view->result_text.has_value());
+    if (!view->model.disqualified) {
+        EXPECT_TRUE(view->result_text->endsWith(QStringLiteral(" m")));
+        EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 1 位")));
+        EXPECT_EQ(view->records().size(), 1u);
+    }
+    EXPECT_TRUE(view->result_label->isVisibleTo(view.get()));
+
+    // Ten more ticks on the water record and report nothing.
+    const std::size_t count = samples.size();
+    step(10);
+    EXPECT_EQ(view->flight_samples.size(), count);
+    EXPECT_EQ(stored.size(), 1u);
+
+    // Space sets the aircraft back, a second Space flies again.
+    press(Qt::Key_Space);
+    EXPECT_EQ(messages.back(), QStringLiteral("発進位置にセットしました"));
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_FALSE(view->result_text.has_value());
+    press(Qt::Key_Space, true);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    release(Qt::Key_Space);
+    press(Qt::Key_Space);
+    EXPECT_EQ(view->model.state, FlightModel::TAKEOFF);
+}
+
+TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
+    view->launch();
+    fly_to_landing();
+    std::vector<simulation_db::FlightSample> recorded = view->flight_samples;
+    ASSERT_GT(recorded.size(), 5u);
+    // Handed over in any order, and with times that start late.
+    std::reverse(recorded.begin(), recorded.end());
+    for (auto& sample : recorded) sample.time_s += 12.0;
+
+    messages.clear();
+    press(Qt::Key_Up);
+    ASSERT_TRUE(view->start_replay(recorded, QString()));
+    EXPECT_TRUE(view->_keys.empty());
+    EXPECT_EQ(view->camera_mode, "chase");
+    EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
+    const auto& played = view->_replay_samples;
+    EXPECT_DOUBLE_EQ(played.front().time_s, 0.0);
+    for (std::size_t i = 1; i < played.size(); ++i) EXPECT_LE(played[i - 1].time_s, played[i].time_s);
+
+    // Every tick shows a point on the recorded path between its samples.
+    int ticks = 0;
+    while (view->replay_active && ticks++ < 100000) {
+        step();
+        const auto& l = played[view->_replay_index];
+        const auto& r = view->_replay_index + 1 < static_cast<int>(played.size()) ? played[view->_replay_index + 1] : l;
+        const Vec3 a(l.pos_x, l.pos_y, l.pos_z), b(r.pos_x, r.pos_y, r.pos_z);
+        const Vec3 p = view->model.pos;
+        EXPECT_LE((p - a).norm() + (b - p).norm(), (b - a).norm() + 1e-6);
+        EXPECT_TRUE(view->cam_target.isApprox(p));
+    }
+    EXPECT_EQ(view->model.state, FlightModel::LANDED);
+    EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生が終了しました"));
+    const auto& last = played.back();
+    EXPECT_TRUE(view->model.pos.isApprox(Vec3(last.pos_x, last.pos_y, last.pos_z)));
+    EXPECT_EQ(view->model.track.size(), played.size());
+    // No new flight was recorded and nothing reported a landing.
+    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_EQ(view->flight_no, 1);
+}
+
+TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    simulation_db::FlightSample b = a;
+    b.time_s = 2.0;
+    b.state = "weird";
+    ASSERT_TRUE(view->start_replay({a, b}, QStringLiteral("試技4")));
+    step(60);
+    EXPECT_EQ(view->model.state, FlightModel::FLYING);
+    press(Qt::Key_Space);
+    EXPECT_FALSE(view->replay_active);
+    EXPECT_EQ(messages.back(), QStringLiteral("記録再生を停止しました"));
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    const int count = messages.size();
+    view->stop_replay(true);
+    EXPECT_EQ(messages.size(), count);
+
+    EXPECT_FALSE(view->start_replay({}));
+    ASSERT_TRUE(view->start_replay({a}, QStringLiteral("試技4")));
+    step();
+    EXPECT_FALSE(view->replay_active);
+    EXPECT_EQ(messages.back(), QStringLiteral("「試技4」の記録再生が終了しました"));
+}
+
+TEST(SimReplayAngles, ShortWayRound) {
+    struct Case {
+        double a, b, f, expected;
+    };
+    for (const Case& c : {Case{170, -170, 0.5, 180}, Case{170, -170, 0.75, 185}, Case{10, 190, 0.5, -80},
+                          Case{179, -179, 0.5, 180}, Case{0, 90, 0.5, 45}}) {
+        EXPECT_DOUBLE_EQ(FlightSimWidget::_replay_lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
+    }
+}
+
+TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
+    view->model.distance_m = 30.0;
+    view->model.state = std::string(FlightModel::LANDED);
+    for (int i = 0; i < 12; ++i) view->records().emplace_back("試技" + std::to_string(i + 100), 50.0);
+    view->_on_landed();
+    EXPECT_EQ(view->records().size(), 12u);
+    EXPECT_EQ(view->selected_record, -1);
+    EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 圏外")));
+
+    view->flight_record_callback = [](const QString&) -> std::optional<int> { return 17; };
+    view->_on_landed();
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("暫定 17 位")));
+
+    view->flight_record_callback = [](const QString&) -> std::optional<int> { throw std::runtime_error("disk"); };
+    view->records().clear();
+    view->_on_landed();
+    EXPECT_TRUE(messages.contains(QStringLiteral("飛行記録DBへの保存に失敗しました: disk")));
+    EXPECT_TRUE(messages.back().contains(QStringLiteral("暫定 1 位")));
+
+    // Equal distances: the earlier attempt stays ahead.
+    view->flight_record_callback = nullptr;
+    view->_on_landed();
+    EXPECT_EQ(view->records().at(0).first, "試技3");
+    EXPECT_EQ(view->selected_record, 1);
+
+    view->model.disqualified = true;
+    view->model.crash_reason = "場外";
+    view->_on_landed();
+    EXPECT_EQ(*view->result_text, QStringLiteral("失格"));
+    EXPECT_EQ(view->records().size(), 2u);
+    EXPECT_EQ(view->selected_record, -1);
+    EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
+}
+
+TEST_F(SimLoopTest, ResetAbandonsTheFlightWithoutALanding) {
+    bool reported = false;
+    view->flight_record_callback = [&](const QString&) -> std::optional<int> { reported = true; return 1; };
+    view->launch();
+    step(30);
+    view->reset_flight();
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_EQ(messages.back(), QStringLiteral("機体を発進位置に戻しました"));
+    step(10);
+    EXPECT_FALSE(reported);
+}
+
+TEST_F(SimLoopTest, CameraFollowsUnlessFree) {
+    view->set_camera_mode(QStringLiteral("side"));
+    view->launch();
+    EXPECT_EQ(view->camera_mode, "side");
+    step(20);
+    EXPECT_TRUE(view->cam_target.isApprox(view->model.pos));
+    press(Qt::Key_5);
+    const Vec3 held = view->cam_target;
+    step(20);
+    EXPECT_TRUE(view->cam_target.isApprox(held));
+    EXPECT_FALSE(view->model.pos.isApprox(held));
+    press(Qt::Key_R);
+    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_EQ(messages.back(), QStringLiteral("視点をリセットしました"));
+}
+
+TEST_F(SimLoopTest, EngineSwitchingMidSession) {
+    QSignalSpy changed(view.get(), &FlightSimWidget::flight_engine_changed);
+    view->launch();
+    step(30);
+    view->set_flight_engine(std::string(FlightModel::ENGINE_GAME6DOF));
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_GAME6DOF);
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_TRUE(messages.back().endsWith(QStringLiteral("Euler積分・グライダー推力0 N")));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("game6dof"));
+    // The new engine flies from the next launch on, recorded as before.
+    view->launch();
+    step(60);
+    EXPECT_NE(view->model.state, FlightModel::READY);
+    EXPECT_FALSE(view->flight_samples.empty());
+
+    // The same engine again: no reset, but the rest of the activation.
+    view->set_flight_engine(std::string(FlightModel::ENGINE_GAME6DOF));
+    EXPECT_NE(view->model.state, FlightModel::READY);
+    EXPECT_EQ(changed.count(), 1);
+
+    EXPECT_THROW(view->set_flight_engine("warp"), InvalidValue);
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_GAME6DOF);
+}
+
+TEST_F(SimLoopTest, NonlinearEngineFromPreparedCases) {
+    QSignalSpy changed(view.get(), &FlightSimWidget::flight_engine_changed);
+    // Polars that arrive after the user chose another engine are dropped.
+    view->_nonlinear6dof_prepared(testing::synthetic_cases());
+    EXPECT_FALSE(view->model.nonlinear_cases.has_value());
+
+    view->_pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    view->_nonlinear6dof_prepared(testing::synthetic_cases());
+    EXPECT_FALSE(view->_pending_flight_engine.has_value());
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
+    EXPECT_EQ(messages.back(), QStringLiteral("計算エンジン: 非線形6DOF — XFOIL断面ポーラ・Dovuzeradodu循環反復 (1区間)・4次Runge-Kutta"));
+
+    // Held cases make a later selection immediate.
+    view->set_flight_engine(std::string(FlightModel::ENGINE_POINT_MASS));
+    view->set_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
+
+    // A failure returns the selector to the active engine.
+    view->_pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    changed.clear();
+    view->_nonlinear6dof_failed(QStringLiteral("停止"));
+    EXPECT_FALSE(view->_pending_flight_engine.has_value());
+    EXPECT_EQ(messages.back(), QStringLiteral("非線形6DOFを開始できません: 停止"));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("nonlinear6dof"));
+}
+
+TEST(SimEngineTexts, ProgressPercent) {
+    EXPECT_EQ(nonlinear_progress_text(3, 12, "x"), "非線形6DOF XFOIL事前解析  25% — x");
+    EXPECT_EQ(nonlinear_progress_text(7, 7, "x"), "非線形6DOF XFOIL事前解析 100% — x");
+    EXPECT_EQ(nonlinear_progress_text(0, 0, "x"), "非線形6DOF XFOIL事前解析   0% — x");
+    EXPECT_EQ(engine_activated_text("game6dof", 0, "prop").substr(engine_activated_text("game6dof", 0, "prop").size() - 24),
+              "プロペラ推力有効");
+    EXPECT_EQ(engine_activated_text("other", 0, "glider"), "計算エンジン: 3DOF質点 — 準定常空力・サブステップEuler積分");
+}
+
+TEST_F(SimLoopTest, MouseOrbitsPansAndZooms) {
+    auto mouse = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &e);
+    };
+    auto wheel = [this](QPoint delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &e);
+    };
+    view->cam_pitch = 60.0;
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(view->camera_mode, "free");
+    EXPECT_TRUE(view->cam_target.isApprox(view->model.pos));
+    mouse(QEvent::MouseMove, {1100, 500}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(view->cam_pitch, 88.0);
+    EXPECT_DOUBLE_EQ(view->cam_yaw, 8.0 + 350.0);
+    mouse(QEvent::MouseButtonRelease, {1100, 500}, Qt::LeftButton, Qt::NoButton);
+
+    const Vec3 target = view->cam_target;
+    mouse(QEvent::MouseButtonPress, {0, 0}, Qt::RightButton, Qt::RightButton);
+    mouse(QEvent::MouseMove, {0, 10}, Qt::NoButton, Qt::RightButton);
+    EXPECT_NEAR(view->cam_target.y() - target.y(), 10 * 62.0 * 0.0022, 1e-9);
+
+    view->cam_dist = 6.0;
+    wheel({0, 120});
+    EXPECT_DOUBLE_EQ(view->cam_dist, 6.0);
+    view->cam_dist = 62.0;
+    for (int i = 0; i < 40; ++i) wheel({0, -120});
+    EXPECT_DOUBLE_EQ(view->cam_dist, 900.0);
+    view->cam_dist = 10.0;
+    wheel({120, 0});
+    EXPECT_DOUBLE_EQ(view->cam_dist, 11.4);
+
+    view->set_walk_mode(true);
+    const double yaw = view->walk.yaw;
+    mouse(QEvent::MouseButtonPress, {1300, 0}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {100, 1000}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_NEAR(view->walk.yaw, yaw, 1e-9);
+    EXPECT_DOUBLE_EQ(view->walk.pitch, -80.0);
+}
+
+TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
+    press(Qt::Key_Up);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.elevator, 0.18);
+    view->_apply_controls(FRAME);
+    EXPECT_NEAR(view->model.elevator, 0.3276, 1e-12);
+    press(Qt::Key_E);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.rudder_cmd, 0.0);
+    release(Qt::Key_Up);
+    release(Qt::Key_E);
+
+    view->model.set_engine(FlightModel::ENGINE_ZIRI6DOF);
+    press(Qt::Key_Right);
+    press(Qt::Key_E);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.rudder_cmd, 0.14);  // target clipped from 2 to 1
+    release(Qt::Key_Right);
+    release(Qt::Key_E);
+
+    view->model.set_engine(FlightModel::ENGINE_ZEPHRIM);
+    press(Qt::Key_Left);
+    view->_apply_controls(FRAME);
+    EXPECT_DOUBLE_EQ(view->model.bank_cmd, 0.0);
+}
+
+TEST_F(SimLoopTest, TailStepsOncePerPressAndHeldRate) {
+    view->model.set_engine(FlightModel::ENGINE_6DOF);
+    const double start = view->model.tail_angle_deg;
+    messages.clear();
+    press(Qt::Key_Up);
+    press(Qt::Key_Up, true);
+    EXPECT_NEAR(view->model.tail_angle_deg - start, 0.2, 1e-9);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 +")));
+    view->_apply_controls(0.1);
+    EXPECT_NEAR(view->model.tail_angle_deg - start, 0.8, 1e-9);
+    EXPECT_DOUBLE_EQ(view->model.elevator, 0.0);
+}
+
+TEST_F(SimLoopTest, PedalStepsForHumanPoweredOnly) {
+    view->set_aircraft("prop");
+    view->model.power_cmd = 1.2;
+    press(Qt::Key_X);
+    EXPECT_DOUBLE_EQ(view->model.power_cmd, 1.2);
+    EXPECT_EQ(messages.back(), QStringLiteral("ペダル出力 120 % (360 W)"));
+    release(Qt::Key_X);
+    view->set_aircraft("glider");
+    const int count = messages.size();
+    press(Qt::Key_Z);
+    EXPECT_EQ(messages.size(), count);
+}
+
+TEST_F(SimLoopTest, PropellerTurnsWithPower) {
+    view->set_aircraft("prop");
+    ASSERT_TRUE(view->prop_part.has_value());
+    view->launch();
+    step();
+    ASSERT_EQ(view->model.state, FlightModel::TAKEOFF);
+    const double before = view->prop_angle;
+    step();
+    const double turned = std::fmod(view->prop_angle - before + 360.0, 360.0);
+    EXPECT_NEAR(turned, (60.0 + 0.3 * view->model.power_w) / 60.0 * 360.0 * FRAME, 1e-6);
+
+    view->set_aircraft("glider");
+    view->launch();
+    step(5);
+    EXPECT_DOUBLE_EQ(view->prop_angle, 0.0);
+}
+
+TEST_F(SimLoopTest, HeldKeysAreForgottenWhenFocusGoesAndEscapeKeepsTheHost) {
+    QWidget host;
+    view->setParent(&host);
+    press(Qt::Key_Up);
+    EXPECT_TRUE(view->_keys.count(Qt::Key_Up));
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(view.get(), &out);
+    EXPECT_TRUE(view->_keys.empty());
+    host.show();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(host.isVisible());
+    view->setParent(nullptr);
+}
+
+TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
+    EXPECT_FALSE(view->frame_timer_active());
+    view->set_frame_timer(true);
+    EXPECT_TRUE(view->frame_timer_active());
+    view->set_frame_timer(false);
+    EXPECT_FALSE(view->frame_timer_active());
+}
+
+}  // namespace
+}  // namespace halvane::flight
