@@ -4,6 +4,8 @@
 // with both overlays.
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -29,15 +31,7 @@ namespace {
 constexpr int AIRFOILS = 2000;
 constexpr int RUNS_PER_AIRFOIL = 10;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_airfoil_catalogue";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    (void)offscreen;
-    return instance;
-}
+QApplication& app() { return halvane::bench::offscreen_app(); }
 
 // A catalogue of generated airfoils, each with its runs, removed at exit.
 class Catalogue {

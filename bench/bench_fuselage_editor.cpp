@@ -5,6 +5,8 @@
 // rebuild that follows a committed section box.
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -17,15 +19,7 @@
 namespace halvane {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_fuselage_editor";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    (void)offscreen;
-    return instance;
-}
+QApplication& app() { return halvane::bench::offscreen_app(); }
 
 struct Bench {
     AircraftGLWidget* view = nullptr;

@@ -4,6 +4,8 @@
 // pass that translates the selector when shown and the one after a choice).
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
+
 #include <QApplication>
 
 #include "aircraft/aircraft_spec.h"
@@ -15,15 +17,7 @@
 namespace halvane {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_planform_editor";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    (void)offscreen;
-    return instance;
-}
+QApplication& app() { return halvane::bench::offscreen_app(); }
 
 struct Bench {
     AircraftGLWidget* view = nullptr;

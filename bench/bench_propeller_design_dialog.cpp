@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
+
 #include "propeller/quorvel.h"
 #include "propeller/ui/design_support.h"
 
@@ -14,15 +16,7 @@ using namespace halvane;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_propeller_design_dialog";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    (void)offscreen;
-    return instance;
-}
+QApplication& app() { return halvane::bench::offscreen_app(); }
 
 constexpr uint64_t SEED = 11;
 

@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
+
 #include <cblas.h>
 #include <lapacke.h>
 
@@ -212,15 +214,7 @@ void BM_GliderPanelAnalysis(benchmark::State& state) {
     state.counters["peak_MB"] = peak;
 }
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_suscap";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    (void)offscreen;
-    return instance;
-}
+QApplication& app() { return halvane::bench::offscreen_app(); }
 
 // One rebuild of the tab's preview (all parts of the default glider) and its
 // paint, as a change of the wake station count does it (goal: under 10 ms).

@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
 
+#include "offscreen_app.h"
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,15 +30,7 @@ constexpr int AIRFOILS = 4000;
 constexpr int EDITORS = 6;
 constexpr int STATIONS = 12;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench_wing_table";
-    static char* argv[] = {name, nullptr};
-    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication instance(argc, argv);
-    (void)offscreen;
-    return instance;
-}
+QApplication& app() { return halvane::bench::offscreen_app(); }
 
 // A catalogue of AIRFOILS rows (names only; the table reads no coordinates),
 // removed at exit.

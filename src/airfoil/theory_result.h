@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/json_text.h"
@@ -111,6 +112,18 @@ struct TheoryRun {
     std::string engine_file;
     std::optional<TheodorsenConfig> config;
 };
+
+// The protocol's triple from an adapter's own run record (its clamped
+// config, result and engine text); a TheodorsenConfig is handed back whole.
+template <class Run>
+TheoryRun theory_run_of(Run&& r) {
+    TheoryRun out;
+    out.settings = run_settings_of(r.config);
+    if constexpr (std::is_same_v<std::decay_t<decltype(r.config)>, TheodorsenConfig>) out.config = r.config;
+    out.result = std::move(r.result);
+    out.engine_file = std::move(r.engine_file);
+    return out;
+}
 
 // The protocol every built-in airfoil theory follows.
 class TheoryEngine {

@@ -325,12 +325,7 @@ bool EpplerEngine::available() const { return eppler_analysis::available(); }
 TheoryRun EpplerEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
                                     const Json& settings, const ProgressFn& progress,
                                     const CancelFn& is_cancelled) const {
-    EpplerRun r = run(name, coordinates, settings, progress, is_cancelled);
-    TheoryRun out;
-    out.settings = run_settings_of(r.config);
-    out.result = std::move(r.result);
-    out.engine_file = std::move(r.engine_file);
-    return out;
+    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
 }
 
 }  // namespace halvane::eppler_analysis

@@ -187,12 +187,7 @@ bool ImaiEngine::available() const { return imai_analysis::available(); }
 TheoryRun ImaiEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
                                   const Json& settings, const ProgressFn& progress,
                                   const CancelFn& is_cancelled) const {
-    ImaiRun r = run(name, coordinates, settings, progress, is_cancelled);
-    TheoryRun out;
-    out.settings = run_settings_of(r.config);
-    out.result = std::move(r.result);
-    out.engine_file = std::move(r.engine_file);
-    return out;
+    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
 }
 
 }  // namespace halvane::imai_analysis
