@@ -136,7 +136,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     count_spin->setRange(3, 60);
     count_spin->setValue(13);
     connect(count_spin, &QSpinBox::valueChanged, this, [this] {
-        _mark_changed();
+        _changed = true;
         _refresh_preview();
     });
     btn_row->addWidget(count_spin);
@@ -147,7 +147,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     kind_combo->addItem(halvane::tr(QStringLiteral("直線")), QStringLiteral("linear"));
     kind_combo->setCurrentIndex(0);
     connect(kind_combo, &QComboBox::currentIndexChanged, this, [this] {
-        _mark_changed();
+        _changed = true;
         _refresh_preview();
     });
     btn_row->addWidget(kind_combo);
@@ -257,8 +257,6 @@ double SurfaceFairingDialog::_length() const {
 }
 
 std::string SurfaceFairingDialog::_kind() const { return kind_combo->currentData().toString().toStdString(); }
-
-void SurfaceFairingDialog::_mark_changed() { _changed = true; }
 
 // ------------------------------------------------------ fit and the table
 

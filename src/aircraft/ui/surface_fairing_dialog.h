@@ -102,8 +102,6 @@ private:
     void _save_csv();
     std::pair<QScrollArea*, QVBoxLayout*> _make_scroll(bool always_on = false);
     std::string _kind() const;
-    // An edit made in the window: closing then applies it.
-    void _mark_changed();
 
     Prompts* _prompts;
     std::vector<FairingStation> _stations;
@@ -112,7 +110,8 @@ private:
     bool _split_done = false;
     bool _loading = false;
     bool _closed_applied = false;
-    // A change made in the window since the last fit or apply.
+    // A change made in the window (table, figure, count, kind) since the
+    // last fit: closing applies only then.
     bool _changed = false;
 };
 
