@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
 
@@ -458,6 +459,72 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
     r.CD_profile = r.drag_profile / (qinf * r.S);
     r.CD_induced = di / (qinf * r.S);
     return r;
+}
+
+// ---- Airframe adapter --------------------------------------------------------
+
+namespace {
+
+double setting_of(const AeroelasticSettings& settings, const std::string& key) {
+    const auto it = settings.find(key);
+    if (it == settings.end()) throw InvalidValue("Missing aeroelastic setting: " + key);
+    return it->second;
+}
+
+}  // namespace
+
+WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings) {
+    const auto get = [&](const char* key) { return setting_of(settings, key); };
+    const int n = static_cast<int>(get("stations_half"));
+    if (n < 2) throw InvalidValue("All half-wing station arrays must have equal length >= 2.");
+    const double half = std::max(airframe.span_m * 0.5, 1e-06);
+    const double inner = airframe.dihedral_deg, outer = airframe.dihedral_outer_deg;
+    const double ei_root = get("ei_root"), ei_tip = get("ei_tip"), gj_root = get("gj_root"), gj_tip = get("gj_tip");
+    if (!(ei_root > 0 && ei_tip > 0 && gj_root > 0 && gj_tip > 0))
+        throw InvalidValue("Bending and torsional stiffness must be positive.");
+    std::vector<double> y, chord, setting, dihedral, EI, GJ;
+    for (int i = 0; i < n; ++i) {
+        const double yi = i == n - 1 ? half : half * i / (n - 1);
+        const double fraction = yi / half;
+        y.push_back(yi);
+        chord.push_back(airframe.chord_at(fraction));
+        setting.push_back(airframe.twist_deg * fraction);
+        dihedral.push_back(fraction <= airframe.dihedral_break ? inner : outer);
+        EI.push_back(std::exp(std::log(ei_root) + (std::log(ei_tip) - std::log(ei_root)) * fraction));
+        GJ.push_back(std::exp(std::log(gj_root) + (std::log(gj_tip) - std::log(gj_root)) * fraction));
+    }
+    const std::vector<double> weights(static_cast<size_t>(n - 1), get("wing_mass") * 9.80665 / (2.0 * (n - 1)));
+    return WingDefinition(y, chord, setting, dihedral, EI, GJ, get("h_ac"), get("h_spar"), weights);
+}
+
+WingResult run_aeroelastic(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings,
+                           std::function<bool()> cancel) {
+    const auto get = [&](const char* key) { return setting_of(settings, key); };
+    const WingDefinition wing = build_wing_definition(airframe, settings);
+    FlightState flight{get("speed")};
+    flight.rho = get("rho");
+    flight.mu_kinematic = get("nu");
+    flight.alpha_deg = get("alpha");
+    flight.beta_deg = get("beta");
+    flight.p_deg_s = get("roll_rate");
+    flight.r_deg_s = get("yaw_rate");
+    flight.ground_height = get("ground_height");
+    LinearPolar polar;
+    polar.cl_alpha_per_deg = get("cl_alpha");
+    polar.alpha_l0_deg = get("alpha_l0");
+    polar.cd0 = get("cd0");
+    polar.k = get("polar_k");
+    polar.cm_ac = get("cm_ac");
+    polar.cl_min = get("cl_min");
+    polar.cl_max = get("cl_max");
+    SolveOptions options;
+    options.damping = get("damping");
+    options.tolerance = get("tolerance");
+    options.max_iterations = static_cast<int>(get("iterations"));
+    options.alpha_limits = {get("alpha_min"), get("alpha_max")};
+    options.re_limits = {get("re_min"), get("re_max")};
+    options.cancel = std::move(cancel);
+    return solve_wing(wing, flight, polar, options);
 }
 
 }  // namespace halvane::structure

@@ -20,7 +20,14 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <string>
 #include <vector>
+
+#include "common/ordered_map.h"
+
+namespace halvane::aircraft {
+struct AircraftSpec;
+}
 
 namespace halvane::structure {
 
@@ -162,5 +169,20 @@ struct SolveOptions {
 // on a stop.
 WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, const PolarModel& polar,
                       const SolveOptions& options = {});
+
+// ---- Airframe adapter --------------------------------------------------------
+
+// The thirty settings of the aeroelastic panel by key, in the solver's units
+// ("stations_half" and "iterations" are whole numbers).
+using AeroelasticSettings = OrderedMap<std::string, double>;
+
+// Half-wing stations from the airframe's planform, twist and dihedral, with
+// stiffness interpolated geometrically from root to tip and half the wing's
+// weight spread evenly over the panels of one half. Throws InvalidValue for
+// a missing key.
+WingDefinition build_wing_definition(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings);
+
+WingResult run_aeroelastic(const aircraft::AircraftSpec& airframe, const AeroelasticSettings& settings,
+                           std::function<bool()> cancel = {});
 
 }  // namespace halvane::structure

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "structure/wing_aeroelastic.h"
 
@@ -319,4 +320,27 @@ TEST(WingAeroelasticSolve, TorsionalDivergenceSpeedMatchesStripTheory) {
         EXPECT_GT(q_divergence / q_strip_target, c.low) << c.chord;
         EXPECT_LT(q_divergence / q_strip_target, c.high) << c.chord;
     }
+}
+
+TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
+    halvane::aircraft::AircraftSpec airframe;
+    AeroelasticSettings settings;
+    for (const char* key : {"ei_root", "gj_root"}) settings.insert_or_assign(key, 2000000.0);
+    settings.insert_or_assign("ei_tip", 150000.0);
+    settings.insert_or_assign("gj_tip", 150000.0);
+    settings.insert_or_assign("stations_half", 21);
+    settings.insert_or_assign("wing_mass", 20.0);
+    settings.insert_or_assign("h_ac", 0.25);
+    settings.insert_or_assign("h_spar", 0.3);
+    const WingDefinition w = build_wing_definition(airframe, settings);
+    EXPECT_NEAR(w.EI_half[10], std::sqrt(2000000.0 * 150000.0), 1e-6);
+    EXPECT_NEAR(w.panel_weight_half.sum(), 20.0 * 9.80665 / 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ(w.y_half[20], 6.7);
+    EXPECT_DOUBLE_EQ(w.setting_deg_half[20], airframe.twist_deg);
+    EXPECT_EQ(w.dihedral_deg_half[11], airframe.dihedral_deg);  // fraction 0.55: inboard of the break
+    EXPECT_EQ(w.dihedral_deg_half[12], airframe.dihedral_outer_deg);
+    airframe.span_m = 0.0;
+    EXPECT_DOUBLE_EQ(build_wing_definition(airframe, settings).y_half[20], 1e-06);
+    settings.erase("h_spar");
+    EXPECT_THROW(run_aeroelastic(airframe, settings), halvane::InvalidValue);
 }
