@@ -31,6 +31,7 @@
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "structure/ui/wing_aeroelastic_view.h"
 
 namespace halvane {
 
@@ -68,6 +69,11 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::ROTOR_LMT, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
             RotorLMTDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::WING_AEROELASTIC, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view))
+            structure::WingAeroelasticDialog(wing::view_target(view), view->window()).exec();
         return nullptr;
     });
 
