@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -133,9 +134,11 @@ struct JonesResult {
     std::string log;
 };
 
-// A setting: a number, a text (version, k_mode) or a list of texts
-// (polar_files). A ready polar family travels beside the map.
-using Setting = std::variant<double, std::string, std::vector<std::string>>;
+class XFoilPolarFamily;
+
+// A setting: a number, a text (version, k_mode), a list of texts
+// (polar_files) or a ready polar family (polar_family).
+using Setting = std::variant<double, std::string, std::vector<std::string>, std::shared_ptr<const XFoilPolarFamily>>;
 using JonesSettings = std::map<std::string, Setting>;
 
 using JonesProgress = std::function<void(int percent, const std::string& message)>;

@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <numeric>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "optimisation/jones.h"
+#include "optimisation/jones_xfoil_auto.h"
 
 namespace halvane::jones {
 
@@ -185,7 +188,90 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
         return r;
     }
 
-    throw Error("コード自動設計はまだ利用できません");
+    // 4. Version xfoil_auto.
+    report(30, "ポーラを読み込んでいます…");
+    std::shared_ptr<const XFoilPolarFamily> family;
+    if (const auto it = settings.find("polar_family"); it != settings.end())
+        if (const auto* given = std::get_if<std::shared_ptr<const XFoilPolarFamily>>(&it->second)) family = *given;
+    std::vector<std::string> files;
+    if (const auto it = settings.find("polar_files"); it != settings.end())
+        if (const auto* list = std::get_if<std::vector<std::string>>(&it->second))
+            for (const auto& f : *list)
+                if (!f.empty()) files.push_back(f);
+    std::string polar_note;
+    if (family) {
+        const ArrayXd re = family->reynolds_values();
+        std::vector<std::string> values;
+        for (double v : re) values.push_back(G0(v));
+        polar_note = "XFOIL 解析のポーラ " + std::to_string(re.size()) + " 本  Re = " + join(values, ", ");
+    } else if (!files.empty()) {
+        family = std::make_shared<const XFoilPolarFamily>(XFoilPolarFamily::from_xfoil_files(files));
+        std::vector<std::string> names;
+        for (const auto& f : files) names.push_back(std::filesystem::path(f).filename().string());
+        polar_note = "XFOIL ポーラ " + std::to_string(files.size()) + " 本: " + join(names, ", ");
+    } else {
+        family = std::make_shared<const XFoilPolarFamily>(synthetic_polar_family());
+        polar_note =
+            "検証用の合成ポーラ（XFOIL の実データではありません。「XFOIL解析」を押すと機体の翼型とレイノルズ数でXFOIL を回して実データを使います）";
+    }
+    lines.push_back(polar_note);
+    if (cancelled()) return r;
+    report(45, "非線形揚力線とコードの反復を回しています…");
+    const StationGeometry initial{std::vector<double>(y_half.begin(), y_half.end()),
+                                  std::vector<double>(chord_half.begin(), chord_half.end()), std::nullopt, std::nullopt};
+    AutoChordOptions options;
+    const double alpha = real_setting(settings, "alpha_deg", 5.0);
+    options.min_chord = real_setting(settings, "min_chord_m", 0.15);
+    options.m = static_cast<int>(whole_setting(settings, "terms_m", 21));
+    options.M = static_cast<int>(whole_setting(settings, "quad_M", 61));
+    options.outer_max_iter = static_cast<int>(whole_setting(settings, "outer_max_iter", 40));
+    const AutoChordResult design = auto_chord_for_jones(c, *family, alpha, initial, options);
+    const NonlinearResult& inner = design.final_nonlinear;
+    std::vector<Eigen::Index> order(static_cast<size_t>(inner.y.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index b) { return inner.y[a] < inner.y[b]; });
+    const auto ordered = [&](const ArrayXd& v) {
+        ArrayXd out(v.size());
+        for (size_t i = 0; i < order.size(); ++i) out[static_cast<Eigen::Index>(i)] = v[order[i]];
+        return out;
+    };
+    r.y = ordered(inner.y);
+    r.gamma = ordered(inner.gamma);
+    r.chord = ordered(inner.chord);
+    r.cl = ordered(inner.cl);
+    r.reynolds = ordered(inner.reynolds);
+    r.lift_per_span = flight.rho * flight.velocity * r.gamma;
+    r.downwash = downwash(r.y, c);
+    r.local_induced_drag = flight.rho * r.downwash * r.gamma;
+    r.station_y = design.y_half;
+    r.station_chord = design.chord_half;
+    r.station_chord_initial = chord_half;
+    // A chord |2sG/cl| may settle where the section lift has the opposite
+    // sign of the target loading: the design has not reached it there.
+    r.converged = design.outer_converged && inner.converged && design.sign_mismatches == 0;
+    r.iterations = design.outer_iterations;
+    r.rel_error = design.chord_rel_error;
+    double area = 0.0;
+    for (Eigen::Index i = 0; i + 1 < design.y_half.size(); ++i)
+        area += (design.y_half[i + 1] - design.y_half[i]) * (design.chord_half[i] + design.chord_half[i + 1]) / 2.0;
+    r.area = 2.0 * area;
+    r.aspect_ratio = std::pow(2.0 * s, 2) / std::max(*r.area, 1e-12);
+    const char* outer_state = design.outer_converged && design.sign_mismatches == 0 ? "収束" : "未収束";
+    lines.push_back("外側(コード)反復 " + std::to_string(design.outer_iterations) + " 回  " + outer_state + "  相対差 " +
+                    E(design.chord_rel_error, 3) + "  目標循環との最大相対差 " + E(design.loading_error, 3) +
+                    (design.sign_mismatches ? "  目標と符号の逆な揚力の点 " + std::to_string(design.sign_mismatches)
+                                            : std::string()));
+    lines.push_back("内側(非線形揚力線) " + std::to_string(inner.iterations) + " 回  " +
+                    (inner.converged ? "収束" : "未収束") + "  相対差 " + E(inner.max_rel_error, 3));
+    lines.push_back("翼面積 S = " + F(*r.area, 4) + " m²   アスペクト比 AR = " + F(*r.aspect_ratio, 4));
+    std::vector<std::string> designed;
+    for (Eigen::Index i = 0; i < design.y_half.size(); ++i)
+        designed.push_back("y=" + F(design.y_half[i], 2) + "m→" + F(design.chord_half[i], 3) + "m");
+    lines.push_back("設計されたコード分布:  " + join(designed, "  "));
+    lines.push_back("反復は Wickenheiser & Garcia の非線形揚力線を内側に、c = 2s·G_Jones/Cl を外側に置いています。");
+    r.log = join(lines, "\n");
+    report(100, "コード自動設計が終わりました");
+    return r;
 }
 
 }  // namespace halvane::jones
