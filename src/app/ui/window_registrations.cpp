@@ -33,6 +33,7 @@
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
+#include "wing/ui/wing_analysis_dialog.h"
 
 namespace halvane {
 
@@ -70,6 +71,11 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::ROTOR_LMT, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
             RotorLMTDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::WING_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view))
+            wing::WingAnalysisDialog(wing::view_target(view), view->window()).exec();
         return nullptr;
     });
     registry.windows.insert_or_assign(window_keys::WING_AEROELASTIC, [](const WindowRequest& r) -> QWidget* {
