@@ -423,6 +423,7 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         reaimed_on_screen = reaimed_on_screen || sim_db_dock.dock->isVisible();
         sim_db_dock.set_kind(new_mode == AppMode::Hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
         _sim_dock_target = new_mode;
+        _sync_sim_records();
     }
     const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
         {&db_dock, aircraft, _db_dock_hidden_by_user},
