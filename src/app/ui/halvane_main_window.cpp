@@ -619,7 +619,6 @@ void HalvaneMainWindow::_save_propeller_to_db() {
     if (prop_dock.save_as) prop_dock.save_as();
 }
 
-
 // ------------------------------------------------------- overridden commands
 
 PropellerGLWidget* HalvaneMainWindow::_command_view() const { return active_model_view(); }
