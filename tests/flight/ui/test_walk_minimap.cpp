@@ -179,6 +179,27 @@ TEST_F(MiniMapTest, PictureIsCachedUntilCentreSpanOrPartsChange) {
     EXPECT_EQ(map->image->cacheKey(), third);
 }
 
+// The painted map: the picture in the map rectangle and the walker's arrow
+// where he stands, pointing his way.
+TEST_F(MiniMapTest, PaintsThePictureAndTheWalkerArrow) {
+    view->walk.x = 0.0;
+    view->walk.z = 60.0;
+    view->walk.yaw = 90.0;  // facing +x: up on the map
+    map->refresh();
+    const QImage shot = map->grab().toImage();
+    const QPointF at = widget_point(view->walk.x, view->walk.z);
+    const auto arrow = [](QColor c) { return testing::near_colour(c, QColor(0xeb, 0x68, 0x1b), 40); };
+    // The tip lies 11 px above the walker's point, the tail 8 px below.
+    const int above = testing::count_pixels(shot, QRect(int(at.x()) - 3, int(at.y()) - 10, 7, 8), arrow);
+    const int below = testing::count_pixels(shot, QRect(int(at.x()) - 3, int(at.y()) + 9, 7, 6), arrow);
+    EXPECT_GT(above, 5);
+    EXPECT_EQ(below, 0);
+    // The picture covers the map rectangle, the frame's fill stays outside it.
+    const QRectF r = map->map_rect();
+    EXPECT_NE(QColor(shot.pixel(int(r.left()) + 2, int(r.top()) + 2)), QColor(0xf5, 0xf8, 0xf9));
+    EXPECT_EQ(QColor(shot.pixel(int(r.left()) + 2, 20)), QColor(0xf5, 0xf8, 0xf9));
+}
+
 // The picture shows the parts over the ground; without parts only the
 // three ground colours remain.
 TEST(MiniMapPicture, PartsOverTheGround) {
