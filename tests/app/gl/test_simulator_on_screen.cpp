@@ -1,7 +1,8 @@
 // The glider simulator on screen from end to end: entered from the mode
 // menu, a scripted flight launched from the simulator menu with some pitch
 // input, the landing with its result and its record in the dock, and the
-// record replayed from the dock's record menu. Screenshots of each stage
+// record replayed from the dock's record menu, then the walking mode with
+// its map. Screenshots of each stage
 // are kept beside the test program (simulator_screens/).
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "common/ui/image_file.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
+#include "flight/ui/walk_minimap.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
@@ -136,6 +138,17 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     // Replaying stores nothing.
     EXPECT_EQ(panel->db->count(), 1);
     keep_screen(window->grab().toImage(), "5_replay_ended");
+
+    // The walking mode shows its map over the same view.
+    WindowAccess::mode_actions(*window).at(AppMode::Walk)->trigger();
+    ASSERT_EQ(window->mode, AppMode::Walk);
+    sim->set_frame_timer(false);
+    now = sim->_last_time;
+    frames(sim, 6);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(sim->walk_minimap->isVisible());
+    EXPECT_FALSE(sim->rank_label->isVisible());
+    keep_screen(window->grab().toImage(), "6_walk_with_map");
 }
 
 }  // namespace
