@@ -129,13 +129,16 @@ std::pair<Vec, Vec> chord_points(const geometry::PropellerSpec& spec, double r, 
     return {turned.row(0).transpose(), turned.row(1).transpose()};
 }
 
-QPolygonF section_polygon(const geometry::PropellerSpec& spec, double r, double chord_m, double beta_rad,
-                          double px_per_m, QPointF at) {
+namespace {
+
+// The outline with a section function made once for a whole layout pass.
+QPolygonF outline(const geometry::PropellerSpec& spec, const geometry::SectionFunction& section_at, double r,
+                  double chord_m, double beta_rad, double px_per_m, QPointF at) {
     const double tip = std::max(spec.radius_mm() * MM, 1e-9);
     const double s = span_fraction(spec, r);
     const double thickness = spec.thickness_root + (spec.thickness_tip - spec.thickness_root) * s;
     const double camber = spec.camber_root + (spec.camber_tip - spec.camber_root) * s;
-    const geometry::SectionLoop loop = geometry::blade_section_at(spec)(std::abs(r) / tip, chord_m, 40, thickness, camber);
+    const geometry::SectionLoop loop = section_at(std::abs(r) / tip, chord_m, 40, thickness, camber);
     const double cb = std::cos(beta_rad);
     const double sb = std::sin(beta_rad);
     QPolygonF polygon;
@@ -146,6 +149,13 @@ QPolygonF section_polygon(const geometry::PropellerSpec& spec, double r, double 
         polygon << QPointF(at.x() + (u * cb + v * sb) * px_per_m, at.y() + (u * sb - v * cb) * px_per_m);
     }
     return polygon;
+}
+
+}  // namespace
+
+QPolygonF section_polygon(const geometry::PropellerSpec& spec, double r, double chord_m, double beta_rad,
+                          double px_per_m, QPointF at) {
+    return outline(spec, geometry::blade_section_at(spec), r, chord_m, beta_rad, px_per_m, at);
 }
 
 std::vector<std::pair<Widget, int>> all_widgets(int rows) {
@@ -183,6 +193,7 @@ Layout layout_side(const Projection& project, const geometry::PropellerSpec& spe
     const geometry::BladeTable table = spec.blade_table();
     const double tip = std::max(spec.radius_mm() * MM, 1e-9);
     const double px_per_m = 150.0 / std::max(largest_station_chord(stations), 1e-6);
+    const geometry::SectionFunction section_at = geometry::blade_section_at(spec);
 
     const std::map<int, Anchor> anchors = station_anchors(project, spec, stations);
     if (anchors.empty()) return std::move(b.out);
@@ -234,7 +245,7 @@ Layout layout_side(const Projection& project, const geometry::PropellerSpec& spe
         x = std::min(std::max(x, 190), width - 190);
         y = std::min(std::max(y, 120), height - 160);
         const QPoint at(x, y);
-        b.out.shapes.push_back(section_polygon(spec, s.r, s.chord, s.beta, px_per_m, at));
+        b.out.shapes.push_back(outline(spec, section_at, s.r, s.chord, s.beta, px_per_m, at));
         b.leader(anchors.at(i).mid, at);
         const int id = i < static_cast<int>(foils.size()) ? foils[static_cast<size_t>(i)] : 0;
         const QString name = id == 0 ? QStringLiteral("内蔵翼型") : qt(name_of(id));

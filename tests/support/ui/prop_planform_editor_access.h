@@ -23,6 +23,12 @@ struct PropPlanformEditorTestAccess {
     static std::vector<QPolygonF>& shapes(Editor& e) { return e._shapes; }
     static std::vector<QWidget*> all_widgets(const Editor& e) { return e._all_widgets(); }
     static bool updating(const Editor& e) { return e._updating; }
+    // Gives the editor these catalogue rows in place of the catalogue's.
+    static void set_catalogue(Editor& e, StableAirfoilComboBox::Rows rows) {
+        e._airfoil_names.clear();
+        for (const auto& row : rows) e._airfoil_names.emplace(static_cast<int>(row.id), row.name);
+        e._airfoil_cache = std::move(rows);
+    }
 };
 
 }  // namespace halvane
