@@ -3,6 +3,7 @@
 // their airfoil selectors, relayout) with a 4,000-airfoil catalogue.
 #include <benchmark/benchmark.h>
 
+#include "catalogue_rows.h"
 #include "offscreen_app.h"
 
 #include <QApplication>
@@ -31,15 +32,7 @@ struct Bench {
         for (int k = 0; k < 12; ++k) table.push_back({0.12 + 0.08 * k, 24.0 - k, 45.0 - 2.5 * k, k % 3});
         view->spec.set_blade_table(table);
         editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
-        StableAirfoilComboBox::Rows rows;
-        for (int i = 0; i < 4000; ++i) {
-            airfoil_source::CatalogueRow row;
-            row.id = i + 1;
-            row.name = "AF" + std::to_string(100000 + i);
-            row.filename = "af" + std::to_string(i) + ".dat";
-            rows.push_back(row);
-        }
-        Access::set_catalogue(*editor, std::move(rows));
+        Access::set_catalogue(*editor, bench::made_up_catalogue(4000));
         // Shown for the editor, without a window on screen to flush.
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->show();
