@@ -1869,6 +1869,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"翼根 (r/R ", "Root (r/R "},
     {"   内蔵翼型", "   Built-in Airfoil"},
     {"コード ", "Chord "},
+    {" [多段ブレード]", " [Multi-Station Blade]"},
     // T-spline wireframe window and the curve-family heading, followed by values.
     {"IGA ワイヤーフレーム — ", "IGA Wireframe — "},
     {"曲線群 Z = (1 - Y^m)^n    m = ", "Curve family Z = (1 - Y^m)^n    m = "},
