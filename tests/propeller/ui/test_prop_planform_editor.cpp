@@ -283,7 +283,10 @@ TEST_F(PropPlanformEditorTest, SummaryAndAirfoilSelectorsUseTheCatalogue) {
     // A station's selector writes that station's airfoil.
     fresh.refresh();
     StableAirfoilComboBox* foil = fresh.station_rows[3].foil;
-    foil->populate();
+    EXPECT_EQ(foil->count(), 1);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(foil, &focus);
+    EXPECT_EQ(foil->count(), 3);  // filled before the user types
     foil->setCurrentIndex(foil->findData(a));
     EXPECT_EQ(view->spec.blade_table()[3].airfoil_id, a);
     EXPECT_EQ(view->spec.blade_table()[2].airfoil_id, b);
