@@ -141,6 +141,7 @@ void HalvaneMainWindow::construct() {
     }
 
     glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
+    glwidget->model_changed_callback = [this] { _refresh_ui_state(); };
 
     // The three library docks: each is shown in its own modes unless the
     // user hid it there.

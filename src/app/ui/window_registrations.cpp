@@ -31,6 +31,7 @@
 #include "propeller/ui/design_dialogs.h"
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
+#include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
@@ -63,6 +64,7 @@ void register_application_windows() {
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
     register_propeller_design_dialogs();  // larrabee_dialog, quorvel_dialog
+    register_prop_planform_editor();
     registry.windows.insert_or_assign(window_keys::MORIYA_PROPELLER, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
             MoriyaPropellerDialog(view_design_target(view), view->window()).exec();
