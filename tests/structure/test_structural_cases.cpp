@@ -1,0 +1,153 @@
+// The common beam of the main wing and the structural load cases of span
+// loadings: mirroring, the elliptic loading against its closed form, stress
+// and safety factor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "common/errors.h"
+#include "structure/structural_cases.h"
+#include "wing/span_loading_fixtures.h"
+
+using namespace halvane;
+using namespace halvane::structure;
+using Eigen::VectorXd;
+using halvane::testing::flat;
+using halvane::testing::tapered_wing;
+
+namespace {
+
+VectorXd vec(std::initializer_list<double> values) {
+    VectorXd v(static_cast<Eigen::Index>(values.size()));
+    Eigen::Index i = 0;
+    for (double x : values) v[i++] = x;
+    return v;
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Elliptic lift l0·sqrt(1 - (y/s)²) at m points of the right half wing.
+std::pair<VectorXd, VectorXd> elliptic_half(double semispan, double l0, int m) {
+    VectorXd y = VectorXd::LinSpaced(m, 0.0, semispan);
+    VectorXd lift = l0 * (1.0 - (y / semispan).array().square()).max(0.0).sqrt();
+    return {y, lift};
+}
+
+}  // namespace
+
+TEST(StructuralModel, TwoStageDihedralAndLogLinearStiffness) {
+    aircraft::AircraftSpec a = tapered_wing(10.0, 1.0, 1.0);
+    a.dihedral_deg = 2.0;
+    a.dihedral_outer_deg = 8.0;
+    a.dihedral_break = 0.5;
+    StructuralSettings s;
+    s.stations_half = 5;  // half-wing stations at eta 0, .25, .5, .75, 1
+    s.ei_root = 4e6;
+    s.ei_tip = 1e6;
+    s.gj_root = s.gj_tip = 3e5;
+    const WingStructure beam = structural_model(a, s);
+    ASSERT_EQ(beam.size(), 9);
+    EXPECT_EQ(beam.y, vec({-5, -3.75, -2.5, -1.25, 0, 1.25, 2.5, 3.75, 5}));
+    // The element whose midpoint is exactly at the break keeps the inner angle.
+    const double inner = std::tan(2.0 * std::numbers::pi / 180.0) * 1.25;
+    const double outer = std::tan(8.0 * std::numbers::pi / 180.0) * 1.25;
+    EXPECT_NEAR(beam.z[6], 2 * inner, 1e-15);
+    EXPECT_NEAR(beam.z[8], 2 * inner + 2 * outer, 1e-15);
+    EXPECT_EQ(beam.z[0], beam.z[8]);
+    // Geometric mean at mid half span.
+    EXPECT_NEAR(beam.EI[6], 2e6, 1e-6);
+    EXPECT_NEAR(beam.EI[8], 1e6, 1e-6);
+    EXPECT_NEAR(beam.GJ[7], 3e5, 1e-6);
+
+    s.stations_half = 1;
+    EXPECT_THROW(structural_model(a, s), InvalidValue);
+}
+
+TEST(SymmetricDistribution, MirrorsSortsAndClips) {
+    // A right half with a root point: 2m - 1 points; without one: 2m.
+    auto [y1, l1] = symmetric_distribution("M", vec({1, 0, 2}), vec({5, 6, 3}), 10.0);
+    EXPECT_EQ(y1, vec({-2, -1, 0, 1, 2}));
+    EXPECT_EQ(l1, vec({3, 5, 6, 5, 3}));
+    auto [y2, l2] = symmetric_distribution("M", vec({0.5, 1.5}), vec({4, 2}), 10.0);
+    EXPECT_EQ(y2, vec({-1.5, -0.5, 0.5, 1.5}));
+    EXPECT_EQ(l2, vec({2, 4, 4, 2}));
+    // The whole span is used as it is; points beyond the half span are
+    // clipped, non-finite points dropped.
+    auto [y3, l3] = symmetric_distribution("M", vec({-7, NaN, 0, 1, 6}), vec({1, 2, 3, NaN, 5}), 5.0);
+    EXPECT_EQ(y3, vec({-5, 0, 5}));
+    EXPECT_EQ(l3, vec({1, 3, 5}));
+    try {
+        symmetric_distribution("Prandtl フーリエ級数", vec({0, 1, 2}), vec({1, NaN, NaN}), 5.0);
+        ADD_FAILURE() << "no error";
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "Prandtl フーリエ級数: 揚力分布点が不足しています");
+    }
+}
+
+TEST(LoadCases, EllipticLiftAgainstTheClosedForm) {
+    const double span = 12.0, s = 6.0, chord = 0.8, l0 = 60.0;
+    const aircraft::AircraftSpec a = flat(tapered_wing(span, chord, chord));
+    StructuralSettings settings;
+    settings.stations_half = 201;
+    settings.ei_root = settings.ei_tip = 3e5;
+    settings.gj_root = settings.gj_tip = 1e5;
+    settings.load_factor = 2.5;
+    settings.wing_mass = 12.0;
+    settings.cm0 = 0.0;
+    const LoadCaseSetup setup(a, settings);
+    const auto [y, lift] = elliptic_half(s, l0, 4001);
+    const StructuralCase c = setup.solve("prandtl", "Prandtl", y, lift);
+
+    const double n = settings.load_factor, half_lift = std::numbers::pi * l0 * s / 4.0;
+    const double weight_moment = settings.wing_mass * 9.80665 * n / 2.0 * s / 2.0;
+    const double expected = n * half_lift * 4.0 * s / (3.0 * std::numbers::pi) - weight_moment;
+    // Lumping a square-root tip onto 200 elements per half costs about 1e-4.
+    EXPECT_NEAR(c.result.root_bending_moment_right, expected, 3e-4 * expected);
+    EXPECT_NEAR(c.result.root_bending_moment_left, expected, 3e-4 * expected);
+    EXPECT_NEAR(c.result.root_shear_right, n * half_lift - settings.wing_mass * 9.80665 * n / 2.0, 1e-4 * n * half_lift);
+
+    // Stress M·h/I at the root, where the moment is largest.
+    const double h = 0.5 * settings.spar_depth_ratio * a.thickness * chord;
+    const double inertia = settings.ei_root / (settings.young_gpa * 1e9);
+    const double root_stress = c.result.bending_moment[200] * h / inertia;
+    EXPECT_DOUBLE_EQ(c.max_stress_pa, root_stress);
+    EXPECT_DOUBLE_EQ(c.safety_factor, settings.allowable_mpa * 1e6 / root_stress);
+    EXPECT_EQ(c.key, "prandtl");
+    EXPECT_EQ(c.label, "Prandtl");
+
+    // No lift, no weight: no stress, an infinite safety factor.
+    StructuralSettings zero = settings;
+    zero.load_factor = 0.0;
+    const StructuralCase none = LoadCaseSetup(a, zero).solve("k", "K", y, lift);
+    EXPECT_EQ(none.max_stress_pa, 0.0);
+    EXPECT_EQ(none.safety_factor, std::numeric_limits<double>::infinity());
+}
+
+TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
+    const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 11;
+    settings.wing_mass = 0.0;
+    settings.cm0 = -0.05;
+    settings.elastic_axis = 0.25;  // lift acts on the elastic axis: torque from cm0 only
+    const LoadCaseSetup setup(a, settings);
+    // Full-span input, more lift on the right: different root values.
+    const StructuralCase c = setup.solve("k", "K", vec({-5, 0, 5}), vec({10, 20, 30}));
+    EXPECT_GT(c.result.root_bending_moment_right, c.result.root_bending_moment_left);
+    EXPECT_GT(c.result.root_shear_right, c.result.root_shear_left);
+    // The section moment q·c²·Δy·cm0 summed over a half wing.
+    const double q = 0.5 * settings.rho * settings.speed * settings.speed;
+    EXPECT_NEAR(c.result.root_torque_right, q * 1.0 * 5.0 * settings.cm0, 1e-9);
+    EXPECT_NEAR(c.result.root_torque_left, q * 1.0 * 5.0 * settings.cm0, 1e-9);
+    // Elements beyond the method's points carry no lift.
+    const StructuralCase inner = setup.solve("k", "K", vec({0, 2.0}), vec({10, 10}));
+    EXPECT_NEAR(inner.result.root_shear_right, 10.0 * 2.0, 1e-12);
+}
+
+TEST(LoadCases, LargerKeepsTheLeftOnEqualMagnitudes) {
+    EXPECT_EQ(larger(-3.0, 2.0), -3.0);
+    EXPECT_EQ(larger(2.0, -2.0), 2.0);
+    EXPECT_EQ(larger(1.0, -4.0), -4.0);
+}
