@@ -6,7 +6,9 @@
 #include <numeric>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/csv.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 
 namespace halvane::structure {
@@ -123,6 +125,22 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     out.max_stress_pa = largest;
     out.safety_factor = largest > 1e-12 ? allowable_pa_ / largest : std::numeric_limits<double>::infinity();
     return out;
+}
+
+void write_structural_csv(const std::filesystem::path& path, const std::vector<StructuralCase>& cases) {
+    CsvWriter csv(path);
+    csv.write_record({"LLT手法", "y[m]", "せん断力[N]", "曲げモーメント[Nm]", "ねじりモーメント[Nm]", "たわみ[m]", "曲げ角[deg]",
+                      "ねじり角[deg]", "最大曲げ応力[MPa]", "安全率"});
+    for (const StructuralCase& c : cases) {
+        const StructureResult& r = c.result;
+        const std::string stress = format_repr(c.max_stress_pa / 1e6);
+        const std::string safety = format_repr(c.safety_factor);
+        for (Eigen::Index i = 0; i < r.y.size(); ++i)
+            csv.write_record({c.label, format_repr(r.y[i]), format_repr(r.shear[i]), format_repr(r.bending_moment[i]),
+                              format_repr(r.torque[i]), format_repr(r.deflection[i]), format_repr(r.bend_angle_deg[i]),
+                              format_repr(r.twist_deg[i]), stress, safety});
+    }
+    csv.close();
 }
 
 }  // namespace halvane::structure

@@ -10,6 +10,7 @@
 #include <Eigen/Core>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,13 @@ private:
     Eigen::VectorXd mid_, width_, weight_, chord_mid_;  // per element
     Eigen::VectorXd half_height_, inertia_;              // per station
 };
+
+// Writes every station of every case as CSV (byte-order mark, CR LF, the
+// shortest round-trip numbers): label, y, shear, bending moment, torque,
+// deflection, bend angle, twist, max stress in MPa and safety factor. The
+// file is replaced only once complete; a failure throws Error and leaves an
+// earlier file as it was.
+void write_structural_csv(const std::filesystem::path& path, const std::vector<StructuralCase>& cases);
 
 // Of two values the one of larger magnitude, with its sign; the left one on
 // equal magnitudes.

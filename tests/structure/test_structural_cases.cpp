@@ -9,6 +9,8 @@
 
 #include "common/errors.h"
 #include "structure/structural_cases.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
 #include "wing/span_loading_fixtures.h"
 
 using namespace halvane;
@@ -150,4 +152,36 @@ TEST(LoadCases, LargerKeepsTheLeftOnEqualMagnitudes) {
     EXPECT_EQ(larger(-3.0, 2.0), -3.0);
     EXPECT_EQ(larger(2.0, -2.0), 2.0);
     EXPECT_EQ(larger(1.0, -4.0), -4.0);
+}
+
+TEST(StructuralCsv, EveryStationOfEveryCase) {
+    const aircraft::AircraftSpec a = flat(tapered_wing(4.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 3;  // 5 stations
+    const LoadCaseSetup setup(a, settings);
+    std::vector<StructuralCase> cases = {setup.solve("a", "Schrenk, 1940", vec({0, 2}), vec({10, 10})),
+                                         setup.solve("b", "B", vec({0, 2}), vec({0, 0}))};
+    cases[1].result.bending_moment.setZero();
+    cases[1].max_stress_pa = 0.0;
+    cases[1].safety_factor = std::numeric_limits<double>::infinity();
+
+    halvane::testing::TempDir dir;
+    const auto path = dir.path() / "wing_structure_results.csv";
+    write_structural_csv(path, cases);
+    const std::string text = halvane::testing::read_file(path);
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBFLLT手法,y[m],せん断力[N],", 0), 0u);
+    std::vector<std::string> rows;
+    for (size_t start = 3, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        rows.push_back(text.substr(start, end - start));
+    ASSERT_EQ(rows.size(), 1u + 2u * 5u);
+    EXPECT_EQ(rows[1].rfind("\"Schrenk, 1940\",-2.0,0.0,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[6].rfind("B,-2.0,", 0), 0u) << rows[6];
+    EXPECT_EQ(rows[10].substr(rows[10].size() - 8), ",0.0,inf");
+
+    // A failed write keeps the earlier file.
+    {
+        halvane::testing::FailingSaves failing(halvane::testing::SaveFault::full_disk, 50);
+        EXPECT_THROW(write_structural_csv(path, {cases[0]}), Error);
+    }
+    EXPECT_EQ(halvane::testing::read_file(path), text);
 }
