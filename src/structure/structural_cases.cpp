@@ -127,6 +127,56 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
     return out;
 }
 
+wing::SweepSettings sweep_settings(const StructuralSettings& settings) {
+    wing::SweepSettings out;
+    out.alpha_deg = settings.alpha_deg;
+    out.speed_mps = settings.speed;
+    out.rho = settings.rho;
+    out.samples = settings.samples;
+    out.zero_lift_deg = settings.zero_lift_deg;
+    out.slope_per_rad = settings.slope_per_rad;
+    out.keys = settings.keys;
+    return out;
+}
+
+std::pair<WingStructure, std::vector<StructuralCase>> calculate_cases(const aircraft::AircraftSpec& airframe,
+                                                                      const wing::SweepResult& sweep,
+                                                                      const StructuralSettings& settings) {
+    const LoadCaseSetup setup(airframe, settings);
+    std::vector<StructuralCase> cases;
+    for (const wing::MethodResult& method : sweep.succeeded())
+        cases.push_back(setup.solve(method.key, method.label, method.y, method.lift_per_length));
+    return {setup.structure(), std::move(cases)};
+}
+
+TrimResult trim_alpha_deg(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings,
+                          double load_factor, const std::string& key, const std::vector<wing::MethodEntry>* table) {
+    const double speed = std::max(settings.speed, 1e-06);
+    const double rho = std::max(settings.rho, 1e-09);
+    const double area = std::max(airframe.wing_area(), 1e-09);
+    const double weight = airframe.flight_mass_kg * G;
+    if (!(weight > 0.0)) throw InvalidValue("機体の飛行質量が入っていないので、つり合う迎角を出せません");
+    const double required = weight * load_factor / (0.5 * rho * speed * speed * area);
+
+    wing::SweepSettings run;
+    run.speed_mps = speed;
+    run.rho = rho;
+    run.samples = std::min(settings.samples, 121);
+    run.zero_lift_deg = settings.zero_lift_deg;
+    run.slope_per_rad = settings.slope_per_rad;
+    run.keys = std::vector<std::string>{key};
+    auto cl_at = [&](double alpha) {
+        run.alpha_deg = alpha;
+        const std::vector<wing::MethodResult> succeeded = wing::run_sweep(airframe, run, {}, {}, table).succeeded();
+        if (succeeded.empty()) throw InvalidValue("揚力線理論の計算に失敗しました");
+        return succeeded.front().cl;
+    };
+    const double cl0 = cl_at(0.0);
+    const double slope = (cl_at(8.0) - cl0) / 8.0;
+    if (!(std::fabs(slope) >= 1e-09)) throw InvalidValue("揚力傾斜が求まりません");
+    return {(required - cl0) / slope, required};
+}
+
 void write_structural_csv(const std::filesystem::path& path, const std::vector<StructuralCase>& cases) {
     CsvWriter csv(path);
     csv.write_record({"LLT手法", "y[m]", "せん断力[N]", "曲げモーメント[Nm]", "ねじりモーメント[Nm]", "たわみ[m]", "曲げ角[deg]",

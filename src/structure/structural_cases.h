@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "structure/wing_structure.h"
+#include "wing/lifting_line_sweep.h"
 
 namespace halvane::aircraft {
 struct AircraftSpec;
@@ -86,6 +87,30 @@ private:
     Eigen::VectorXd mid_, width_, weight_, chord_mid_;  // per element
     Eigen::VectorXd half_height_, inertia_;              // per station
 };
+
+// The settings of the span-loading run of these settings (all their
+// methods, or `keys` when given).
+wing::SweepSettings sweep_settings(const StructuralSettings& settings);
+
+// The beam and one case per method of the sweep's `succeeded` list, in its
+// order. Any failure ends the whole calculation (no partial list).
+std::pair<WingStructure, std::vector<StructuralCase>> calculate_cases(const aircraft::AircraftSpec& airframe,
+                                                                      const wing::SweepResult& sweep,
+                                                                      const StructuralSettings& settings);
+
+// The fuselage angle (deg) at which the main wing's lift balances the
+// weight times `load_factor` at the settings' speed and density, from one
+// method run at 0° and 8° (at most 121 samples), and the lift coefficient
+// that takes. Fails with "機体の飛行質量が入っていないので、つり合う迎角を出せません",
+// "揚力線理論の計算に失敗しました" or "揚力傾斜が求まりません". `table` replaces
+// the method table (tests).
+struct TrimResult {
+    double alpha_deg = 0.0;
+    double required_cl = 0.0;
+};
+TrimResult trim_alpha_deg(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings,
+                          double load_factor = 1.0, const std::string& key = "prandtl",
+                          const std::vector<wing::MethodEntry>* table = nullptr);
 
 // Writes every station of every case as CSV (byte-order mark, CR LF, the
 // shortest round-trip numbers): label, y, shear, bending moment, torque,

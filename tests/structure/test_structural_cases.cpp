@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -184,4 +185,93 @@ TEST(StructuralCsv, EveryStationOfEveryCase) {
         EXPECT_THROW(write_structural_csv(path, {cases[0]}), Error);
     }
     EXPECT_EQ(halvane::testing::read_file(path), text);
+}
+
+namespace {
+
+// A succeeded entry of a span-loading run.
+wing::MethodResult method(const std::string& key, const VectorXd& y, const VectorXd& lift, double cl = 0.5) {
+    wing::MethodResult m;
+    m.key = key;
+    m.label = key + " label";
+    m.ok = true;
+    m.y = y;
+    m.lift_per_length = lift;
+    m.cl = cl;
+    return m;
+}
+
+// A method table of one entry whose wing lift coefficient is cl(alpha).
+std::vector<wing::MethodEntry> linear_table(std::function<double(double)> cl) {
+    wing::MethodEntry entry;
+    entry.key = "prandtl";
+    entry.label = "Prandtl フーリエ級数";
+    entry.adapter = [cl](const aircraft::AircraftSpec&, double alpha, double, double, int samples, double,
+                         double) -> wing::MethodOutput {
+        EXPECT_LE(samples, 121);
+        return method("prandtl", vec({0, 1}), vec({1, 1}), cl(alpha));
+    };
+    return {entry};
+}
+
+}  // namespace
+
+TEST(CalculateCases, OneCasePerSucceededMethodInOrder) {
+    const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 11;
+    wing::SweepResult sweep;
+    sweep.methods = {method("schrenk", vec({0, 2.5, 5}), vec({30, 25, 0})), method("tani", vec({0, 5}), vec({1, 1})),
+                     method("prandtl", vec({-5, 0, 5}), vec({10, 30, 20}))};
+    sweep.methods[1].ok = false;
+    const auto [beam, cases] = calculate_cases(a, sweep, settings);
+    EXPECT_EQ(beam.size(), 21);
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[0].key, "schrenk");
+    EXPECT_EQ(cases[1].label, "prandtl label");
+    EXPECT_NEAR(cases[0].result.root_bending_moment_left, cases[0].result.root_bending_moment_right, 1e-9);
+    EXPECT_GT(cases[1].result.root_bending_moment_right, cases[1].result.root_bending_moment_left);
+
+    // A method without two finite points ends the whole calculation.
+    sweep.methods[0].lift_per_length = vec({1, NaN, NaN});
+    EXPECT_THROW(calculate_cases(a, sweep, settings), InvalidValue);
+    sweep.methods.clear();
+    EXPECT_TRUE(calculate_cases(a, sweep, settings).second.empty());
+}
+
+TEST(TrimAlpha, ReproducesTheRequiredLiftCoefficient) {
+    aircraft::AircraftSpec a = tapered_wing(10.0, 1.0, 1.0);  // 10 m² of wing
+    a.flight_mass_kg = 90.0;
+    StructuralSettings settings;
+    settings.speed = 12.0;
+    settings.rho = 1.2;
+    settings.samples = 1001;
+    const auto table = linear_table([](double alpha) { return 0.2 + 0.09 * alpha; });
+    const TrimResult trim = trim_alpha_deg(a, settings, 1.0, "prandtl", &table);
+    const double required = 90.0 * 9.80665 / (0.5 * 1.2 * 144.0 * 10.0);
+    EXPECT_NEAR(trim.required_cl, required, 1e-12);
+    EXPECT_NEAR(0.2 + 0.09 * trim.alpha_deg, required, 1e-12);
+    EXPECT_NEAR(trim_alpha_deg(a, settings, 2.0, "prandtl", &table).required_cl, 2.0 * required, 1e-12);
+
+    struct Case {
+        const char* what;
+        double mass;
+        std::function<double(double)> cl;
+        const char* message;
+    };
+    const std::vector<Case> failures = {
+        {"zero mass", 0.0, [](double a) { return a; }, "機体の飛行質量が入っていないので、つり合う迎角を出せません"},
+        {"failed method", 90.0, [](double) -> double { throw InvalidValue("x"); }, "揚力線理論の計算に失敗しました"},
+        {"flat slope", 90.0, [](double) { return 0.4; }, "揚力傾斜が求まりません"},
+    };
+    for (const Case& c : failures) {
+        a.flight_mass_kg = c.mass;
+        const auto t = linear_table(c.cl);
+        try {
+            trim_alpha_deg(a, settings, 1.0, "prandtl", &t);
+            ADD_FAILURE() << c.what;
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
 }

@@ -30,6 +30,7 @@
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "structure/ui/structural_analysis_view.h"
 
 namespace halvane {
 
@@ -186,6 +187,15 @@ void register_application_windows() {
     });
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
+
+    // The structural analysis: the modal window of the modelling modes and
+    // the docks' "構造解析" tab.
+    structure::register_structural_dock_tabs();
+    registry.windows.insert_or_assign(window_keys::STRUCTURAL_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
+        if (r.mode == AppMode::GliderModel || r.mode == AppMode::HpaModel)
+            structure::run_structural_analysis_dialog(r.view, r.window);
+        return nullptr;
+    });
 
     // Still to come: registry.flight_view,
     // and the windows of the menus
