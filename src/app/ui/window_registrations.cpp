@@ -18,6 +18,7 @@
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/ui/airfoil_page_handle.h"
+#include "app/ui/halvane_main_window.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
 #include "flight/simulation_db.h"

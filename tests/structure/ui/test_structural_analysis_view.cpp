@@ -18,6 +18,7 @@
 #include "common/errors.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/structure_plot.h"
+#include "support/ui/qt_message_capture.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane::structure {
@@ -96,7 +97,10 @@ TEST(StructureWorker, SignalOrderForAStopBeforeDuringAndAfterTheSweep) {
         QObject::connect(&worker, &StructureWorker::completed, &receiver, [&](const StructuralRunPtr&) { seen << "completed"; });
         QObject::connect(&worker, &StructureWorker::failed, &receiver, [&](const QString& m) { seen << "failed " + m; });
         QObject::connect(&worker, &QThread::finished, &receiver, [&] { seen << "finished"; });
-        if (c.stop_in < 0) worker.requestInterruption();
+        // The thread's start resets a stop request: ask as it starts.
+        if (c.stop_in < 0)
+            QObject::connect(&worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
+                             Qt::DirectConnection);
         worker.start();
         worker.wait();
         deliver_events();
@@ -239,15 +243,23 @@ TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
 }
 
 TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
-    std::promise<void> release;
+    // The only method waits for the test: a stop during it is seen after the sweep.
+    std::promise<void> release, entered;
     std::shared_future<void> go = release.get_future().share();
-    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go] { go.wait(); })};
+    std::future<void> running = entered.get_future();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
+        entered.set_value();
+        go.wait();
+    })};
     StructuralAnalysisDialog dialog(glider());
     EXPECT_EQ(dialog.windowTitle(), "強度計算と構造法の実際 — 主翼構造解析");
+    ScriptedPrompts prompts;
+    dialog.panel->set_prompts(&prompts);
     dialog.panel->set_method_table(&table);
     dialog.show();
     dialog.panel->start_calculation();
     ASSERT_TRUE(dialog.panel->worker());
+    running.wait();
     dialog.reject();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.panel->status()->text(), "解析を停止中です。停止完了後に閉じてください。");
@@ -256,6 +268,7 @@ TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
     release.set_value();
     dialog.panel->worker()->wait();
     deliver_events();
+    EXPECT_EQ(prompts.shown, QStringList{"構造解析|Cancelled: 構造計算を停止しました"});
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
 }
@@ -271,8 +284,10 @@ TEST(StructuralAnalysisTabs, BeamTabAloneAndSqueezable) {
 
     // A box-spar hook that fails leaves the beam tab alone.
     spar_tab_hooks().create = []() -> QWidget* { throw InvalidValue("no"); };
+    halvane::testing::QtMessageCapture log;
     StructuralAnalysisTabs failing;
     EXPECT_EQ(failing.tabs->count(), 1);
+    EXPECT_NE(log.take().find("桁解析タブを読み込めませんでした: no"), std::string::npos);
     int targets = 0;
     spar_tab_hooks().create = [] { return new QLabel("spar"); };
     spar_tab_hooks().set_target = [&targets](QWidget*, const wing::TargetPtr&) { ++targets; };
