@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/errors.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/structure_plot.h"
@@ -296,6 +297,39 @@ TEST(StructuralAnalysisTabs, BeamTabAloneAndSqueezable) {
     with_spar.set_target(glider());
     EXPECT_EQ(targets, 1);
     spar_tab_hooks() = {};
+}
+
+}  // namespace
+}  // namespace halvane::structure
+
+namespace halvane::structure {
+namespace {
+
+// A dock target of a stored airframe.
+class StoredTarget final : public AnalysisTarget {
+public:
+    explicit StoredTarget(aircraft::AircraftSpec a) : airframe_(std::move(a)) {}
+    const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
+    const PartMeshMap& parts() override { return parts_; }
+
+private:
+    aircraft::AircraftSpec airframe_;
+    PartMeshMap parts_;
+};
+
+TEST(StructuralDockTab, TheDocksCarryTheTabSet) {
+    register_structural_dock_tabs();
+    QWidget parent;
+    std::unique_ptr<DockAnalysisTab> tab = make_dock_analysis_tab(dock_analysis_factories().structural, &parent);
+    auto* tabs = qobject_cast<StructuralAnalysisTabs*>(tab->widget());
+    ASSERT_TRUE(tabs);
+    aircraft::AircraftSpec a;
+    a.label = "記録機";
+    tab->set_target(std::make_shared<StoredTarget>(a), "glider");
+    EXPECT_TRUE(tabs->status()->text().startsWith("解析対象: 記録機 — "));
+    tab->set_target(nullptr, "glider");
+    EXPECT_TRUE(tabs->status()->text().startsWith("解析対象: 機体 — "));
+    dock_analysis_factories().structural = {};
 }
 
 }  // namespace
