@@ -40,26 +40,58 @@ VectorXd mirrored(const VectorXd& v, bool negate_left) {
     return out;
 }
 
-// The three sums of the internal loads at station s over segments [first, last).
-struct Sums {
-    double shear = 0.0, moment = 0.0, torque = 0.0;
-};
-
 struct SegmentData {
     VectorXd yc, zc, cos_g, sin_g;
     NormalisedLoads loads;
 };
 
-Sums station_sums(const SegmentData& d, double ys, double zs, Eigen::Index first, Eigen::Index last) {
-    Sums s;
-    for (Eigen::Index j = first; j < last; ++j) {
+// One half wing summed from its tip toward the root. Outward station k
+// (0 the root) is station root ± k of the beam, outward segment k joins
+// outward stations k and k + 1; `store` receives (station, V, M, Q).
+// Moving inward by one station adds the lever of that step to every load
+// already summed, so the sums are exact without revisiting each segment:
+// the spanwise arms all point outward, and so do the height arms when the
+// half's height is monotone (otherwise they are summed segment by segment).
+template <class Store>
+void sum_half(const WingStructure& beam, const SegmentData& d, int direction, Store&& store) {
+    const Eigen::Index root = beam.root();
+    const Eigen::Index m = direction > 0 ? beam.size() - 1 - root : root;
+    auto station = [&](Eigen::Index k) { return root + direction * k; };
+    auto segment = [&](Eigen::Index k) { return direction > 0 ? root + k : root - k - 1; };
+    bool rising = true, falling = true;
+    for (Eigen::Index k = 0; k < m; ++k) {
+        const double step = beam.z[station(k + 1)] - beam.z[station(k)];
+        rising = rising && step >= 0.0;
+        falling = falling && step <= 0.0;
+    }
+    const bool monotone = rising || falling;
+    double shear = 0.0, moment_y = 0.0, moment_z = 0.0, torque = 0.0, tangential = 0.0, horizontal = 0.0;
+    for (Eigen::Index k = m - 1; k >= 0; --k) {
+        const Eigen::Index s = station(k), outer = station(k + 1), j = segment(k);
+        const double ys = beam.y[s], zs = beam.z[s];
+        // The step inward from the outer station is one more lever for every
+        // load summed so far.
+        moment_y += shear * std::fabs(beam.y[outer] - ys);
+        moment_z += horizontal * std::fabs(beam.z[outer] - zs);
+        torque += tangential * (beam.z[outer] - zs);
         const double n = d.loads.N[j];
         const double f = n * d.cos_g[j] - d.loads.W[j];
-        s.shear += f;
-        s.moment += f * std::fabs(d.yc[j] - ys) + n * d.sin_g[j] * std::fabs(d.zc[j] - zs);
-        s.torque += d.loads.P[j] + d.loads.T[j] * (d.zc[j] - zs);
+        const double h = n * d.sin_g[j];
+        shear += f;
+        moment_y += f * std::fabs(d.yc[j] - ys);
+        moment_z += h * std::fabs(d.zc[j] - zs);
+        torque += d.loads.P[j] + d.loads.T[j] * (d.zc[j] - zs);
+        horizontal += h;
+        tangential += d.loads.T[j];
+        if (!monotone) {
+            moment_z = 0.0;
+            for (Eigen::Index i = k; i < m; ++i) {
+                const Eigen::Index g = segment(i);
+                moment_z += d.loads.N[g] * d.sin_g[g] * std::fabs(d.zc[g] - zs);
+            }
+        }
+        store(s, shear, moment_y + moment_z, torque);
     }
-    return s;
 }
 
 SegmentData segment_data(const WingStructure& structure, const DistributedLoads& loads) {
@@ -150,18 +182,17 @@ InternalLoads calculate_internal_loads(const WingStructure& structure, const Dis
     out.shear = VectorXd::Zero(n);
     out.bending_moment = VectorXd::Zero(n);
     out.torque = VectorXd::Zero(n);
-    auto store = [&](Eigen::Index s, const Sums& sums) {
-        out.shear[s] = sums.shear;
-        out.bending_moment[s] = sums.moment;
-        out.torque[s] = sums.torque;
+    auto store = [&](Eigen::Index s, double shear, double moment, double torque) {
+        out.shear[s] = shear;
+        out.bending_moment[s] = moment;
+        out.torque[s] = torque;
     };
-    // Right half: segments s … n-2 lie outboard of station s.
-    for (Eigen::Index s = root; s + 1 < n; ++s) store(s, station_sums(d, structure.y[s], structure.z[s], s, n - 1));
+    sum_half(structure, d, +1, store);
     out.root_shear_right = out.shear[root];
     out.root_bending_moment_right = out.bending_moment[root];
     out.root_torque_right = out.torque[root];
-    // Left half, last, so that the root entries hold the left half's sums.
-    for (Eigen::Index s = 1; s <= root; ++s) store(s, station_sums(d, structure.y[s], structure.z[s], 0, s));
+    // Left half last, so that the root entries hold the left half's sums.
+    sum_half(structure, d, -1, store);
     return out;
 }
 

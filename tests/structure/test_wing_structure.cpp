@@ -44,6 +44,15 @@ WingStructure uniform_beam(double L, int n_half, double EI, double GJ) {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 
+// Half-wing heights from the root outward, mirrored tip to tip.
+VectorXd mirrored_heights(std::initializer_list<double> half) {
+    const VectorXd h = vec(half);
+    const Eigen::Index m = h.size();
+    VectorXd out(2 * m - 1);
+    for (Eigen::Index k = 0; k < m; ++k) out[m - 1 + k] = out[m - 1 - k] = h[k];
+    return out;
+}
+
 }  // namespace
 
 TEST(WingStructure, MirrorsAHalfWing) {
@@ -214,7 +223,7 @@ TEST(SolveStructure, CantileverClosedForms) {
 
 TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
     // A two-stage dihedral wing under arbitrary loads.
-    VectorXd y_half = vec({0, 0.8, 1.5, 2.5, 3.0});
+    const VectorXd y_half = vec({0, 0.8, 1.5, 2.5, 3.0});
     WingStructure beam = WingStructure::from_half_wing(y_half, VectorXd::Constant(5, 1e4), VectorXd::Constant(5, 1e4),
                                                        std::nullopt, vec({3, 3, 9, 9}));
     const VectorXd N = vec({5, 7, 11, 13, 17, 19, 23, 29});
@@ -224,8 +233,9 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
     StructureResult r = solve_structure(beam, {N, T, P, W});
 
     const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), gamma = beam.dihedral_deg() * RAD;
-    const Eigen::Vector3d root(0.0, beam.y[4], beam.z[4]);  // (x chordwise, y, z)
-    auto half = [&](int first, int last) {
+    // Force and moment about station `at`, axes (x chordwise, y, z).
+    auto half = [&](int first, int last, Eigen::Index at = 4) {
+        const Eigen::Vector3d root(0.0, beam.y[at], beam.z[at]);
         Eigen::Vector3d force = Eigen::Vector3d::Zero(), moment = Eigen::Vector3d::Zero();
         for (int j = first; j < last; ++j) {
             // The normal force is perpendicular to the segment, the weight
@@ -248,6 +258,33 @@ TEST(SolveStructure, RootSumsEqualAnIndependentMomentOfTheForces) {
     EXPECT_NEAR(r.root_bending_moment_left, -left_moment.x(), 1e-12);
     EXPECT_NEAR(r.root_torque_right, right_moment.y(), 1e-12);
     EXPECT_NEAR(r.root_torque_left, left_moment.y(), 1e-12);
+    // Every other station: the loads of its outboard segments.
+    for (int s = 1; s < 4; ++s) {
+        const auto [f, m] = half(0, s, s);
+        EXPECT_NEAR(r.shear[s], f.z(), 1e-12);
+        EXPECT_NEAR(r.bending_moment[s], -m.x(), 1e-12);
+        EXPECT_NEAR(r.torque[s], m.y(), 1e-12);
+    }
+    for (int s = 5; s < 8; ++s) {
+        const auto [f, m] = half(s, 8, s);
+        EXPECT_NEAR(r.shear[s], f.z(), 1e-12);
+        EXPECT_NEAR(r.bending_moment[s], m.x(), 1e-12);
+        EXPECT_NEAR(r.torque[s], m.y(), 1e-12);
+    }
+
+    // A gull wing, its heights not monotone: the horizontal components of
+    // the normal forces still count over the vertical distance.
+    beam.z = mirrored_heights({0, 0.1, 0.05, -0.1, 0.2});
+    const StructureResult g = solve_structure(beam, {N, T, P, W});
+    const VectorXd zg = beam.z_cp(), sin_g = (beam.dihedral_deg() * RAD).array().abs().sin();
+    for (int s = 1; s < 8; ++s) {
+        if (s == 4) continue;
+        double moment = 0.0;
+        for (int j = s < 4 ? 0 : s; j < (s < 4 ? s : 8); ++j)
+            moment += (N[j] * std::cos(std::asin(sin_g[j])) - W[j]) * std::fabs(yc[j] - beam.y[s]) +
+                      N[j] * sin_g[j] * std::fabs(zg[j] - beam.z[s]);
+        EXPECT_NEAR(g.bending_moment[s], moment, 1e-12) << s;
+    }
 }
 
 TEST(SolveStructure, SymmetryAndAnhedral) {
