@@ -196,7 +196,7 @@ InternalLoads calculate_internal_loads(const WingStructure& structure, const Dis
     return out;
 }
 
-Deformation calculate_deformation(const WingStructure& structure, const VectorXd& M, const VectorXd& Q,
+BeamDeformation calculate_deformation(const WingStructure& structure, const VectorXd& M, const VectorXd& Q,
                                   std::optional<double> root_moment_right, std::optional<double> root_torque_right) {
     const VectorXd& y = structure.y;
     const VectorXd& z = structure.z;
@@ -226,7 +226,7 @@ Deformation calculate_deformation(const WingStructure& structure, const VectorXd
 StructureResult solve_structure(const WingStructure& structure, const DistributedLoads& loads) {
     InternalLoads internal = calculate_internal_loads(structure, loads);
     // Each half bends and twists from its own root moment and torque.
-    Deformation deformation = calculate_deformation(structure, internal.bending_moment, internal.torque,
+    BeamDeformation deformation = calculate_deformation(structure, internal.bending_moment, internal.torque,
                                                     internal.root_bending_moment_right, internal.root_torque_right);
     const Eigen::Index root = structure.root();
     const Eigen::Index last = structure.size() - 1;

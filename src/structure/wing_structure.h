@@ -11,16 +11,14 @@
 
 #include <Eigen/Core>
 
-#include <numbers>
 #include <optional>
 #include <utility>
+
+#include "structure/angles.h"
 
 namespace halvane::structure {
 
 using Eigen::VectorXd;
-
-inline constexpr double RAD = std::numbers::pi / 180.0;  // degrees to radians
-inline constexpr double DEG = 180.0 / std::numbers::pi;  // radians to degrees
 
 // The beam of n stations (n odd, at least 3), validated on construction.
 // The fields stay writable; a later change is not validated again and the
@@ -117,10 +115,10 @@ InternalLoads calculate_internal_loads(const WingStructure& structure, const Dis
 // root, each half integrated outward by the trapezoidal rule along the arc.
 // The left half starts from the root entries of M and Q, the right half from
 // root_moment_right and root_torque_right when given (else the same entries).
-struct Deformation {
+struct BeamDeformation {
     VectorXd deflection, bend_angle_deg, twist_deg;
 };
-Deformation calculate_deformation(const WingStructure& structure, const VectorXd& bending_moment,
+BeamDeformation calculate_deformation(const WingStructure& structure, const VectorXd& bending_moment,
                                   const VectorXd& torque, std::optional<double> root_moment_right = std::nullopt,
                                   std::optional<double> root_torque_right = std::nullopt);
 

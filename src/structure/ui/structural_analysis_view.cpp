@@ -31,6 +31,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/window_utils.h"
 #include "structure/ui/structure_plot.h"
+#include "structure/ui/wood_spar_view.h"
 
 Q_DECLARE_METATYPE(halvane::structure::StructuralRunPtr)
 
@@ -516,9 +517,9 @@ void StructuralAnalysisPanel::export_csv() {
 
 // --------------------------------------------------------------- tab set
 
-SparTabHooks& spar_tab_hooks() {
-    static SparTabHooks hooks;
-    return hooks;
+std::function<QWidget*()>& spar_panel_factory() {
+    static std::function<QWidget*()> factory = [] { return new WoodSparPanel; };
+    return factory;
 }
 
 StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent) : QWidget(parent) {
@@ -527,15 +528,13 @@ StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent) : QWidget(parent
     tabs = new QTabWidget;
     beam = new StructuralAnalysisPanel;
     tabs->addTab(beam, QStringLiteral("梁解析 (LLT荷重)"));
-    const SparTabHooks& hooks = spar_tab_hooks();
-    if (hooks.create) {
-        try {
-            spar = hooks.create();
-            if (spar) tabs->addTab(spar, QStringLiteral("桁解析 (木製ボックス桁)"));
-        } catch (const std::exception& e) {
-            spar = nullptr;
-            qCWarning(lc_app).noquote() << QStringLiteral("桁解析タブを読み込めませんでした: ") + QString::fromUtf8(e.what());
-        }
+    try {
+        QWidget* made = spar_panel_factory()();
+        spar = qobject_cast<WoodSparPanel*>(made);
+        if (made) tabs->addTab(made, QStringLiteral("桁解析 (木製ボックス桁)"));
+    } catch (const std::exception& e) {
+        spar = nullptr;
+        qCWarning(lc_app).noquote() << QStringLiteral("桁解析タブを読み込めませんでした: ") + QString::fromUtf8(e.what());
     }
     layout->addWidget(tabs);
     // A narrow dock may squeeze the page far below its natural width.
@@ -545,8 +544,7 @@ StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent) : QWidget(parent
 
 void StructuralAnalysisTabs::set_target(const wing::TargetPtr& target) {
     beam->set_target(target);
-    const SparTabHooks& hooks = spar_tab_hooks();
-    if (spar && hooks.set_target) hooks.set_target(spar, target);
+    if (spar) spar->set_target(target);
 }
 
 // ------------------------------------------------------------------ dialog

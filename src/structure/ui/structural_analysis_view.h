@@ -35,6 +35,7 @@ class Prompts;
 namespace halvane::structure {
 
 class StructurePlot;
+class WoodSparPanel;
 
 // What one completed run hands the panel.
 struct StructuralRun {
@@ -145,14 +146,9 @@ private:
     const std::vector<wing::MethodEntry>* table_ = nullptr;
 };
 
-// The hook of the wooden box-spar tab: makes the panel (may throw) and hands
-// it a target. Empty until the box-spar sizing registers itself; the tab set
-// then holds the beam tab alone.
-struct SparTabHooks {
-    std::function<QWidget*()> create;
-    std::function<void(QWidget* panel, const wing::TargetPtr& target)> set_target;
-};
-SparTabHooks& spar_tab_hooks();
+// Makes the wooden box-spar panel of a new tab set (a test may put a
+// failing one in its place: the tab set then holds the beam tab alone).
+std::function<QWidget*()>& spar_panel_factory();
 
 // The beam analysis and the wooden box-spar sizing side by side; every
 // widget may be squeezed down to 1 px wide for a narrow dock.
@@ -167,7 +163,7 @@ public:
 
     QTabWidget* tabs;
     StructuralAnalysisPanel* beam;
-    QWidget* spar = nullptr;  // null without the box-spar tab
+    WoodSparPanel* spar = nullptr;  // null when it could not be made
 };
 
 // The detailed structural-analysis window. It refuses to close while a
@@ -181,7 +177,7 @@ public:
 
     StructuralAnalysisTabs* group;
     StructuralAnalysisPanel* panel;
-    QWidget* wood_panel;
+    WoodSparPanel* wood_panel;
     QTabWidget* tabs;
 
 protected:

@@ -274,29 +274,30 @@ TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
     EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST(StructuralAnalysisTabs, BeamTabAloneAndSqueezable) {
+TEST(StructuralAnalysisTabs, BothTabsSqueezableAndTheBeamTabAlone) {
     StructuralAnalysisTabs tabs;
-    EXPECT_EQ(tabs.tabs->count(), 1);
+    ASSERT_EQ(tabs.tabs->count(), 2);
     EXPECT_EQ(tabs.tabs->tabText(0), "梁解析 (LLT荷重)");
-    EXPECT_EQ(tabs.spar, nullptr);
+    EXPECT_EQ(tabs.tabs->tabText(1), "桁解析 (木製ボックス桁)");
+    ASSERT_TRUE(tabs.spar);
     for (QWidget* child : tabs.findChildren<QWidget*>()) EXPECT_LE(child->minimumWidth(), 1) << child->metaObject()->className();
     EXPECT_LT(tabs.minimumSizeHint().width(), 100);
     EXPECT_EQ(tabs.status(), tabs.beam->status());
+    aircraft::AircraftSpec a;
+    a.label = "二枚目";
+    tabs.set_target(std::make_shared<wing::AirframeTarget>(a));
+    EXPECT_TRUE(tabs.beam->status()->text().startsWith("解析対象: 二枚目"));
 
-    // A box-spar hook that fails leaves the beam tab alone.
-    spar_tab_hooks().create = []() -> QWidget* { throw InvalidValue("no"); };
+    // A box-spar panel that cannot be made leaves the beam tab alone.
+    const std::function<QWidget*()> standard = spar_panel_factory();
+    spar_panel_factory() = []() -> QWidget* { throw InvalidValue("no"); };
     halvane::testing::QtMessageCapture log;
     StructuralAnalysisTabs failing;
+    spar_panel_factory() = standard;
     EXPECT_EQ(failing.tabs->count(), 1);
+    EXPECT_EQ(failing.spar, nullptr);
     EXPECT_NE(log.take().find("桁解析タブを読み込めませんでした: no"), std::string::npos);
-    int targets = 0;
-    spar_tab_hooks().create = [] { return new QLabel("spar"); };
-    spar_tab_hooks().set_target = [&targets](QWidget*, const wing::TargetPtr&) { ++targets; };
-    StructuralAnalysisTabs with_spar;
-    EXPECT_EQ(with_spar.tabs->tabText(1), "桁解析 (木製ボックス桁)");
-    with_spar.set_target(glider());
-    EXPECT_EQ(targets, 1);
-    spar_tab_hooks() = {};
+    failing.set_target(glider());
 }
 
 }  // namespace
