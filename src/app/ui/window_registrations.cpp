@@ -207,8 +207,9 @@ void register_application_windows() {
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
-    // The structural analysis: the modal window of the modelling modes and
-    // the docks' "構造解析" tab.
+    // The structural analysis: the modal window of the modelling modes, the
+    // analysis page's and the docks' "構造解析" tab.
+    structure::register_structural_page();
     structure::register_structural_dock_tabs();
     registry.windows.insert_or_assign(window_keys::STRUCTURAL_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
         if (r.mode == AppMode::GliderModel || r.mode == AppMode::HpaModel)

@@ -305,7 +305,7 @@ void StructuralAnalysisPanel::set_prompts(Prompts* prompts) { prompts_ = prompts
 
 Prompts& StructuralAnalysisPanel::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
 
-void StructuralAnalysisPanel::set_target(wing::TargetPtr target) {
+bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
     target_ = std::move(target);
     ++target_serial_;
     run_.reset();
@@ -324,6 +324,8 @@ void StructuralAnalysisPanel::set_target(wing::TargetPtr target) {
     }
     status_->setText(QStringLiteral("解析対象: ") + label +
                      QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）"));
+    if (progress) progress(1, 1, TITLE);
+    return true;
 }
 
 StructuralSettings StructuralAnalysisPanel::settings() const {
@@ -615,6 +617,12 @@ private:
 };
 
 }  // namespace
+
+void register_structural_page() {
+    wing::analysis_host_factories().structural = [](QWidget* parent) -> wing::MethodGroup* {
+        return new StructuralAnalysisPanel(parent);
+    };
+}
 
 void register_structural_dock_tabs() {
     dock_analysis_factories().structural = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {

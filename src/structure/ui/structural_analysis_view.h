@@ -17,6 +17,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "structure/structural_cases.h"
+#include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
 
 class QCheckBox;
@@ -76,7 +77,9 @@ private:
     const std::vector<wing::MethodEntry>* table_;
 };
 
-class StructuralAnalysisPanel : public QWidget {
+// The panel is also the structural page of the aerodynamic analysis page (a
+// method group of one page that publishes no overlay).
+class StructuralAnalysisPanel : public QWidget, public wing::MethodGroup {
     Q_OBJECT
 public:
     explicit StructuralAnalysisPanel(QWidget* parent = nullptr);
@@ -85,8 +88,12 @@ public:
 
     // A new target (none allowed): clears the results, takes Cm0 and the
     // zero-lift angle from its airframe. A running worker goes on; its
-    // results are not shown.
-    void set_target(wing::TargetPtr target);
+    // results are not shown. Always true.
+    bool set_target(wing::TargetPtr target, const wing::TargetProgress& progress = {}) override;
+    QWidget* group_widget() override { return this; }
+    QThread* running_worker() const override { return worker(); }
+    std::vector<wing::MethodPanel*> publishing_panels() const override { return {}; }
+    int tab_count() const override { return 1; }
     const wing::TargetPtr& target() const { return target_; }
     // The running worker, or null.
     StructureWorker* worker() const { return worker_; }
@@ -187,6 +194,8 @@ private:
     bool stop_running_analysis();
 };
 
+// Registers the "構造解析" page of the aerodynamic analysis page.
+void register_structural_page();
 // Registers the "構造解析" tab of the aircraft and flight-record docks.
 void register_structural_dock_tabs();
 // Runs the detailed window modally on the airframe of an aircraft view.

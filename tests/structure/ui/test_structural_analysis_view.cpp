@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "common/errors.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/structure_plot.h"
+#include "wing/ui/aircraft_analysis_panel.h"
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -331,6 +333,21 @@ TEST(StructuralDockTab, TheDocksCarryTheTabSet) {
     tab->set_target(nullptr, "glider");
     EXPECT_TRUE(tabs->status()->text().startsWith("解析対象: 機体 — "));
     dock_analysis_factories().structural = {};
+}
+
+TEST(StructuralPage, TheAnalysisPageCarriesThePanel) {
+    register_structural_page();
+    wing::AircraftAnalysisPanel page(nullptr, true);
+    wing::analysis_host_factories().structural = {};
+    auto* panel = dynamic_cast<StructuralAnalysisPanel*>(page.structural);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(page.tabs->isTabEnabled(page.tabs->indexOf(page.structural_scroll)));
+    aircraft::AircraftSpec a;
+    a.label = "頁機";
+    page.set_target(std::make_shared<wing::AirframeTarget>(a), "glider");
+    EXPECT_TRUE(panel->status()->text().startsWith("解析対象: 頁機 — "));
+    EXPECT_EQ(panel->running_worker(), nullptr);
+    EXPECT_EQ(panel->tab_count(), 1);
 }
 
 }  // namespace
