@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::structure {
 
@@ -65,12 +66,12 @@ void StructurePlot::paintEvent(QPaintEvent*) {
     p.setPen(axis);
     p.drawLine(area.bottomLeft(), area.bottomRight());
     p.drawLine(area.bottomLeft(), area.topLeft());
-    p.drawText(10, 20, title_);
-    p.drawText(8, top - 5, unit_);
-    p.drawText(area.center().x() - 40, H - 10, QStringLiteral("翼幅方向 y [m]"));
+    p.drawText(10, 20, halvane::tr(title_));
+    p.drawText(8, top - 5, halvane::tr(unit_));
+    p.drawText(area.center().x() - 40, H - 10, halvane::tr(QStringLiteral("翼幅方向 y [m]")));
 
     if (cases_.empty()) {
-        p.drawText(area, Qt::AlignCenter, QStringLiteral("LLT荷重を選び「構造計算」を押してください"));
+        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("LLT荷重を選び「構造計算」を押してください")));
         return;
     }
 
