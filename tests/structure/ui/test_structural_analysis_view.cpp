@@ -18,6 +18,7 @@
 
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/errors.h"
+#include "common/ui/window_utils.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/structure_plot.h"
 #include "wing/ui/aircraft_analysis_panel.h"
@@ -211,6 +212,33 @@ TEST(StructuralAnalysisPanel, ResultsOfAnEarlierTargetAreNotShown) {
     EXPECT_TRUE(panel.cases().empty());
     EXPECT_TRUE(panel.status()->text().contains("解析対象が変わった"));
     EXPECT_FALSE(panel.csv_button->isEnabled());
+}
+
+TEST(StructuralAnalysisPanel, APanelClosedMidRunLeavesItsWorkerToTheQuitGuard) {
+    std::promise<void> release, entered;
+    std::shared_future<void> go = release.get_future().share();
+    std::future<void> running = entered.get_future();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
+        entered.set_value();
+        go.wait();
+    })};
+    auto panel = std::make_unique<StructuralAnalysisPanel>();
+    panel->set_method_table(&table);
+    panel->set_target(glider());
+    panel->start_calculation();
+    QPointer<StructureWorker> worker = panel->worker();
+    ASSERT_TRUE(worker);
+    running.wait();
+    panel.reset();
+    ASSERT_TRUE(worker);  // not destroyed while running
+    EXPECT_TRUE(worker->isInterruptionRequested());
+    bool guarded = false;
+    for (WorkerCollection* collection : shutdown_registries()) guarded = guarded || collection->contains(worker);
+    EXPECT_TRUE(guarded);
+    release.set_value();
+    worker->wait();
+    deliver_events();
+    EXPECT_FALSE(worker);  // deleted once it ended
 }
 
 TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
