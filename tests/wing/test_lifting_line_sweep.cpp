@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -334,6 +335,26 @@ TEST(LiftingLineSweep, RealSolversOnARectangularWing) {
         }();
         EXPECT_NEAR(trapz(lift, ys) / m.lift_n, 1.0, 0.02) << m.key;
         if (std::isfinite(m.cdi)) EXPECT_LE(m.cl * m.cl / (pi * ar * m.cdi), 1.02) << m.key;
+    }
+}
+
+TEST(LiftingLineSweep, RunsOnTwoThreadsAtOnceAsAlone) {
+    // A detached run and a new one may overlap: the solvers share nothing.
+    const AircraftSpec wing = halvane::testing::flat(rectangular_wing(7.0));
+    SweepSettings s;
+    s.samples = 121;
+    const SweepResult alone = run_sweep(wing, s);
+    SweepResult first, second;
+    std::thread a([&] { first = run_sweep(wing, s); });
+    std::thread b([&] { second = run_sweep(wing, s); });
+    a.join();
+    b.join();
+    for (const SweepResult* r : {&first, &second}) {
+        ASSERT_EQ(r->methods.size(), alone.methods.size());
+        for (size_t k = 0; k < alone.methods.size(); ++k) {
+            EXPECT_EQ(r->methods[k].cl, alone.methods[k].cl) << alone.methods[k].key;
+            EXPECT_EQ(r->methods[k].lift_per_length, alone.methods[k].lift_per_length) << alone.methods[k].key;
+        }
     }
 }
 
