@@ -71,9 +71,7 @@ private:
 
 }  // namespace
 
-QString failure_text(const std::exception& error) {
-    return qs(error_kind_of(error)) + QStringLiteral(": ") + QString::fromUtf8(error.what());
-}
+QString failure_text(const std::exception& error) { return QString::fromStdString(error_text(error)); }
 
 // ------------------------------------------------------------------ worker
 
