@@ -626,6 +626,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     res.Cn = M[2] / (Q * model.b_ref);
     res.lift_newton = F.dot(lift_axis);
     res.drag_newton = F.dot(s);
+    res.dynamic_pressure = q;
     res.mu = std::move(mu);
     res.sigma = std::move(sigma);
     res.patch = g.patch;

@@ -1,0 +1,94 @@
+// The panel-methods container: its two tabs in order, the target handed to
+// each tab with the host's progress and stop, the running worker with the
+// SUSCAP tab first, and the overlay callback handed to both tabs.
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "panel/ui/panel_methods_panel.h"
+#include "panel/ui/panel_tab_fixtures.h"
+
+namespace halvane::panel_ui {
+namespace {
+
+using tab_fixtures::View;
+using tab_fixtures::wait_idle;
+
+using Call = std::tuple<int, int, QString>;
+
+bool targeted(const QLabel* airframe_label) { return airframe_label->text() != QStringLiteral("機体未選択"); }
+
+TEST(PanelMethodsPanel, TabsAndTargetsWithProgress) {
+    PanelMethodsPanel panel;
+    ASSERT_EQ(panel.tabs->count(), 2);
+    EXPECT_EQ(panel.panels()[0], panel.suscap);
+    EXPECT_EQ(panel.panels()[1], panel.katz);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(panel.tabs->widget(i), panel.panels()[static_cast<size_t>(i)]);
+    EXPECT_EQ(panel.tabs->tabText(0), QStringLiteral("パネル法（SUSCAP）"));
+    EXPECT_EQ(panel.tabs->tabText(1), QStringLiteral("パネル法（Katz）"));
+    EXPECT_EQ(panel.minimumWidth(), 1);
+    EXPECT_EQ(panel.worker(), nullptr);
+
+    View view;
+    EXPECT_TRUE(panel.set_target(view.target()));
+    EXPECT_TRUE(targeted(panel.suscap->airframe_label));
+    EXPECT_TRUE(targeted(panel.katz->airframe_label));
+
+    // A stop at the first report leaves the Katz tab on its previous target.
+    std::vector<Call> calls;
+    auto stop_at_first = [&](int done, int total, const QString& title) {
+        calls.emplace_back(done, total, title);
+        return false;
+    };
+    EXPECT_FALSE(panel.set_target(PanelTargetPtr{}, stop_at_first));
+    EXPECT_EQ(calls, (std::vector<Call>{{1, 2, QStringLiteral("パネル法（SUSCAP）")}}));
+    EXPECT_FALSE(targeted(panel.suscap->airframe_label));
+    EXPECT_TRUE(targeted(panel.katz->airframe_label));
+
+    calls.clear();
+    auto go_on = [&](int done, int total, const QString& title) {
+        calls.emplace_back(done, total, title);
+        return true;
+    };
+    EXPECT_TRUE(panel.set_target(view.target(), go_on));
+    EXPECT_EQ(calls, (std::vector<Call>{{1, 2, QStringLiteral("パネル法（SUSCAP）")},
+                                        {2, 2, QStringLiteral("パネル法（Katz）")}}));
+}
+
+TEST(PanelMethodsPanel, WorkerOfEitherTabAndOverlayFanOut) {
+    PanelMethodsPanel panel;
+    View view;
+    panel.set_target(view.target());
+
+    int received = 0;
+    panel.set_overlay_callback([&](const wing::OverlayPtr&) { ++received; });
+    ASSERT_TRUE(panel.overlay_callback());
+    for (const wing::OverlayCallback* own : {&panel.suscap->overlay_callback, &panel.katz->overlay_callback}) {
+        ASSERT_TRUE(*own);
+        (*own)(nullptr);
+    }
+    EXPECT_EQ(received, 2);
+    panel.set_overlay_callback({});
+    EXPECT_FALSE(panel.overlay_callback());
+    EXPECT_FALSE(panel.suscap->overlay_callback);
+    EXPECT_FALSE(panel.katz->overlay_callback);
+
+    // Both tabs may calculate at once; the SUSCAP worker is reported first.
+    panel.katz->run_analysis();
+    ASSERT_TRUE(panel.katz->worker());
+    EXPECT_EQ(panel.worker(), panel.katz->worker());
+    panel.suscap->run_analysis();
+    ASSERT_TRUE(panel.suscap->worker());
+    EXPECT_EQ(panel.worker(), panel.suscap->worker());
+    panel.suscap->cancel_analysis();
+    panel.katz->cancel_analysis();
+    ASSERT_TRUE(wait_idle(*panel.suscap));
+    ASSERT_TRUE(wait_idle(*panel.katz));
+    EXPECT_EQ(panel.worker(), nullptr);
+}
+
+}  // namespace
+}  // namespace halvane::panel_ui
