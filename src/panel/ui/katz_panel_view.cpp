@@ -2,13 +2,10 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,12 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
-#include "common/atomic_file.h"
 #include "common/number_text.h"
-#include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::panel_ui {
 
@@ -82,14 +76,12 @@ void KatzThread::run() {
 
 // ---------------------------------------------------------------- tab
 
-KatzPanelPanel::KatzPanelPanel(QWidget* parent) : QWidget(parent) {
+KatzPanelPanel::KatzPanelPanel(QWidget* parent)
+    : PanelTabBase(parent, {"パネル法（Katz）エラー:", "パネル法（Katz）を完了できませんでした"}, 4, 2, 12,
+                   {QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("面積 m²"), QStringLiteral("CX"),
+                    QStringLiteral("CZ"), QStringLiteral("Cp最小"), QStringLiteral("Cp最大")}) {
     qRegisterMetaType<KatzModelPtr>();
     qRegisterMetaType<KatzResultPtr>();
-    choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
-        return QFileDialog::getSaveFileName(p, caption, proposed, filter);
-    };
-    warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
-
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 6, 5, 5);
     layout->setSpacing(6);
@@ -108,11 +100,6 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent) : QWidget(parent) {
     preview = new KatzModelPreview;
     group_row->addWidget(form_host, 3);
     group_row->addWidget(preview, 4);
-    alpha = wing::double_box(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
-    sideslip = wing::double_box(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
-    speed = wing::double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
-    rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
-    wake_stations = wing::integer_box(4, 2, 12, 1);
     form->addRow(QStringLiteral("迎角:"), alpha);
     form->addRow(QStringLiteral("横滑り角:"), sideslip);
     form->addRow(QStringLiteral("速度:"), speed);
@@ -120,94 +107,33 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent) : QWidget(parent) {
     form->addRow(QStringLiteral("後流ステーション数:"), wake_stations);
     layout->addWidget(group);
 
-    include_body = new QCheckBox(QStringLiteral("胴体"));
-    include_tail = new QCheckBox(QStringLiteral("水平尾翼"));
-    include_fin = new QCheckBox(QStringLiteral("垂直尾翼"));
-    include_canopy = new QCheckBox(QStringLiteral("キャノピー"));
     for (QCheckBox* box : {include_body, include_tail, include_fin}) box->setChecked(true);
-    include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
     auto* parts_row = new QHBoxLayout;
     parts_row->addWidget(new QLabel(QStringLiteral("解析部品: 主翼 +")));
     for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) parts_row->addWidget(box);
     parts_row->addStretch(1);
     layout->addLayout(parts_row);
-    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) {
-        connect(box, &QCheckBox::toggled, this, [this] { refresh_preview(); });
-    }
-    connect(wake_stations, &QSpinBox::valueChanged, this, [this] { refresh_preview(); });
 
-    airframe_label = new QLabel(QStringLiteral("機体未選択"));
-    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
-    run_button = new QPushButton(QStringLiteral("現在の機体をKatzパネル法で解析"));
-    cancel_button = new QPushButton(QStringLiteral("停止"));
-    cancel_button->setEnabled(false);
-    export_button = new QPushButton(QStringLiteral("CSV保存"));
-    export_button->setEnabled(false);
+    run_button->setText(QStringLiteral("現在の機体をKatzパネル法で解析"));
+    export_button->setText(QStringLiteral("CSV保存"));
     auto* run_row = new QHBoxLayout;
     run_row->addWidget(airframe_label, 1);
     for (QPushButton* button : {run_button, cancel_button, export_button}) run_row->addWidget(button);
     layout->addLayout(run_row);
-    connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
-    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
-    connect(export_button, &QPushButton::clicked, this, [this] { export_results(); });
 
-    progress_label = new QLabel(QStringLiteral("解析待機中 — 入力座標はCSV／STL出力と共通"));
-    progress_label->setWordWrap(true);
-    progress_bar = new QProgressBar;
-    progress_bar->setRange(0, 100);
-    progress_bar->setMinimumWidth(150);
     auto* progress_row = new QHBoxLayout;
     progress_row->addWidget(progress_label, 1);
     progress_row->addWidget(progress_bar);
     layout->addLayout(progress_row);
 
-    result_text = new QPlainTextEdit;
-    result_text->setReadOnly(true);
     result_text->setMaximumHeight(168);
-    result_text->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;"));
     result_text->setToolTip(
         QStringLiteral("Cl・Cnはソルバー軸（x 下流・y 右翼・z 上）まわりのモーメント係数です"));
     layout->addWidget(result_text);
-
-    patch_table = new QTableWidget(0, 7);
-    patch_table->setHorizontalHeaderLabels({QStringLiteral("部品"), QStringLiteral("パネル数"),
-                                            QStringLiteral("面積 m²"), QStringLiteral("CX"), QStringLiteral("CZ"),
-                                            QStringLiteral("Cp最小"), QStringLiteral("Cp最大")});
-    patch_table->verticalHeader()->setVisible(false);
-    patch_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    patch_table->setMaximumHeight(155);
-    patch_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 7; ++c) patch_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     layout->addWidget(patch_table);
-
     plot = new KatzResultPlot;
     layout->addWidget(plot, 1);
-}
-
-KatzPanelPanel::~KatzPanelPanel() {
-    if (worker_) {
-        // The thread must end before its object goes with this widget; its
-        // result has nowhere to go.
-        worker_->disconnect(this);
-        worker_->requestInterruption();
-        worker_->wait();
-    }
-}
-
-void KatzPanelPanel::set_target(PanelTargetPtr target) {
-    target_ = std::move(target);
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    run_button->setEnabled(airframe != nullptr && worker_ == nullptr);
-    if (!airframe) {
-        airframe_label->setText(QStringLiteral("機体未選択"));
-        refresh_preview();
-        return;
-    }
-    include_canopy->setEnabled(airframe->has_canopy);
-    if (!airframe->has_canopy) include_canopy->setChecked(false);
-    const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
-    airframe_label->setText(q(kind + "  " + wing::airframe_line(*airframe)));
-    refresh_preview();
+    connect_inputs();
 }
 
 katz::KatzSettings KatzPanelPanel::settings() const {
@@ -226,7 +152,7 @@ katz::KatzSettings KatzPanelPanel::settings() const {
 
 void KatzPanelPanel::refresh_preview() {
     const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_ ? target_->parts_now() : nullptr;
+    const PartMeshMap* parts = target_parts();
     if (!airframe || !parts) {
         preview->clear(QStringLiteral("機体を選ぶと表示します"));
         return;
@@ -247,38 +173,16 @@ void KatzPanelPanel::refresh_preview() {
 
 void KatzPanelPanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_ ? target_->parts_now() : nullptr;
-    if (!airframe || !parts || worker_) return;
+    const PartMeshMap* parts = target_parts();
+    if (!airframe || !parts || worker()) return;
     model_.reset();
     result_.reset();
-    export_button->setEnabled(false);
     plot->set_result(nullptr);
-    patch_table->setRowCount(0);
-    result_text->setPlainText(QStringLiteral("影響係数行列を作ります。計算量はパネル数の2乗です…"));
-    run_button->setEnabled(false);
-    cancel_button->setEnabled(true);
-    progress_bar->setValue(1);
-    progress_bar->setFormat(QStringLiteral("%p %"));
-    run_airframe_ = *airframe;
-    run_signature_ = aircraft::airframe_signature(*airframe);
-    worker_ = new KatzThread(*parts, *airframe, settings(), this);
-    connect(worker_, &KatzThread::advanced, this, &KatzPanelPanel::progress);
-    connect(worker_, &KatzThread::completed, this, &KatzPanelPanel::completed);
-    connect(worker_, &KatzThread::failed, this, &KatzPanelPanel::failed);
-    connect(worker_, &QThread::finished, this, &KatzPanelPanel::finished);
-    worker_->start();
-}
-
-void KatzPanelPanel::cancel_analysis() {
-    if (!worker_) return;
-    worker_->requestInterruption();
-    cancel_button->setEnabled(false);
-    progress_label->setText(QStringLiteral("停止要求済み — 現在の行列演算終了後に停止します…"));
-}
-
-void KatzPanelPanel::progress(int percent, const QString& message) {
-    progress_bar->setValue(percent);
-    progress_label->setText(message);
+    auto* thread = new KatzThread(*parts, *airframe, settings(), this);
+    connect(thread, &KatzThread::advanced, this, &KatzPanelPanel::show_progress);
+    connect(thread, &KatzThread::completed, this, &KatzPanelPanel::completed);
+    connect(thread, &KatzThread::failed, this, &KatzPanelPanel::show_failure);
+    start_worker(thread, QStringLiteral("影響係数行列を作ります。計算量はパネル数の2乗です…"));
 }
 
 QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {
@@ -304,24 +208,19 @@ void KatzPanelPanel::completed(KatzModelPtr model, KatzResultPtr result) {
     if (!model || !result) return;
     model_ = model;
     result_ = result;
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    const bool stale = !airframe || !run_signature_ || aircraft::airframe_signature(*airframe) != *run_signature_;
-    QString text = result_summary(*result);
-    if (stale) text = QString::fromUtf8(PanelMethodPanel::STALE_NOTE) + QStringLiteral("\n") + text;
-    result_text->setPlainText(text);
+    // A stale result takes no chord or span from the airframe now on show.
+    const bool current = result_is_current();
+    show_result_text(result_summary(*result));
     populate_patches(*model, *result);
     plot->set_result(result);
-    if (!stale) {
+    if (current) {
         preview->set_model(model, result->cp,
                            q("Cp 分布 — 物体パネル " + group_thousands(result->surface_panels) + " / 後流パネル " +
                              group_thousands(result->wake_panels)));
     }
-    export_button->setEnabled(true);
-    progress_bar->setValue(100);
-    progress_bar->setFormat(QStringLiteral("完了 100 %"));
-    progress_label->setText(QStringLiteral("パネル法（Katz）の計算が終わりました"));
-    if (!stale && overlay_callback && run_airframe_) {
-        auto overlay = std::make_shared<const wing::AnalysisOverlay>(make_overlay(*model, *result, *run_airframe_));
+    show_completed(QStringLiteral("パネル法（Katz）の計算が終わりました"));
+    if (current && overlay_callback) {
+        auto overlay = std::make_shared<const wing::AnalysisOverlay>(make_overlay(*model, *result, *target_airframe()));
         if (overlay->is_valid()) overlay_callback(overlay);
     }
 }
@@ -404,21 +303,6 @@ wing::AnalysisOverlay KatzPanelPanel::make_overlay(const katz::KatzModel& model,
     return overlay;
 }
 
-void KatzPanelPanel::failed(const QString& message) {
-    result_text->setPlainText(QStringLiteral("パネル法（Katz）エラー:\n") + message);
-    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
-    progress_label->setText(QStringLiteral("パネル法（Katz）を完了できませんでした"));
-}
-
-void KatzPanelPanel::finished() {
-    if (worker_) worker_->deleteLater();
-    worker_ = nullptr;
-    run_airframe_.reset();
-    run_signature_.reset();
-    run_button->setEnabled(target_airframe() != nullptr);
-    cancel_button->setEnabled(false);
-}
-
 std::string KatzPanelPanel::panel_csv(const katz::KatzPanelResult& r) {
     std::string text = "x_flow_m,y_span_m,z_up_m,area_m2,Cp,mu,sigma,speed_mps,fx_N,fy_N,fz_N,patch_id\n";
     for (Eigen::Index i = 0; i < r.cp.size(); ++i) {
@@ -437,18 +321,8 @@ std::string KatzPanelPanel::panel_csv(const katz::KatzPanelResult& r) {
 
 void KatzPanelPanel::export_results() {
     if (!result_) return;
-    QString path = choose_save_path(this, QStringLiteral("パネル法（Katz）の結果をCSV保存"),
-                                    QStringLiteral("katz_panel_cp.csv"), QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return;
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
-    try {
-        save_file(std::filesystem::path(path.toStdString()), panel_csv(*result_));
-    } catch (const std::exception& e) {
-        warn(QStringLiteral("CSV出力エラー"),
-             QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
-        return;
-    }
-    progress_label->setText(QStringLiteral("パネルごとの結果を保存しました: ") + path);
+    save_csv(QStringLiteral("パネル法（Katz）の結果をCSV保存"), QStringLiteral("katz_panel_cp.csv"),
+             [&] { return panel_csv(*result_); }, QStringLiteral("パネルごとの結果を保存しました: "));
 }
 
 }  // namespace halvane::panel_ui

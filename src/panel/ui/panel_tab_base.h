@@ -1,0 +1,149 @@
+// What the 3-D panel-method tabs share: the flight condition and part
+// switches, the airframe line, run / stop / export buttons, progress, result
+// text and part table; the target; one run at a time on a worker thread
+// (stop on request, stop and wait when the tab goes); stale results; the CSV
+// export through the saving helper with a warning on failure.
+//
+// A run works on copies of the target's part mesh map and airframe made when
+// it starts. A result whose airframe no longer matches the target (another
+// airframe, or its main wing changed) is stale: shown with a note, but not
+// painted on the preview and not published as an overlay.
+#pragma once
+
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
+#include "wing/analysis_overlay.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace halvane {
+class AircraftGLWidget;
+}
+
+namespace halvane::panel_ui {
+
+// What a tab analyses: the airframe and part mesh map of a modelling view,
+// read on the GUI thread while the owner lives.
+struct PanelTarget {
+    QPointer<QObject> owner;
+    std::function<const aircraft::AircraftSpec*()> airframe;
+    std::function<const PartMeshMap*()> parts;
+
+    const aircraft::AircraftSpec* airframe_now() const { return owner && airframe ? airframe() : nullptr; }
+    const PartMeshMap* parts_now() const { return owner && parts ? parts() : nullptr; }
+};
+using PanelTargetPtr = std::shared_ptr<const PanelTarget>;
+
+// The target of an aircraft modelling view (null for none).
+PanelTargetPtr view_target(AircraftGLWidget* view);
+
+class PanelTabBase : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* STALE_NOTE =
+        "解析中に機体が変わりました。この結果は変更前の機体のものなので、表示モデルと3D表示には反映していません。";
+
+    // Stops a running worker and waits for it.
+    ~PanelTabBase() override;
+
+    // Binds the tab to a target (null: none): the airframe line, the canopy
+    // switch, the run button and the preview.
+    void set_target(PanelTargetPtr target);
+    void set_target(AircraftGLWidget* view) { set_target(view_target(view)); }
+    // Asks the running worker to stop.
+    void cancel_analysis();
+
+    // Receives the overlay of a completed, current run; empty: nothing published.
+    wing::OverlayCallback overlay_callback;
+    // Chooses the CSV file (a test replaces it); empty text: cancelled.
+    std::function<QString(QWidget*, const QString& caption, const QString& proposed, const QString& filter)>
+        choose_save_path;
+    // Shows a warning (a test replaces it).
+    std::function<void(const QString& title, const QString& text)> warn;
+
+    // ---- widgets
+    QDoubleSpinBox* alpha = nullptr;
+    QDoubleSpinBox* sideslip = nullptr;
+    QDoubleSpinBox* speed = nullptr;
+    QDoubleSpinBox* rho = nullptr;
+    QSpinBox* wake_stations = nullptr;
+    QCheckBox* include_body = nullptr;
+    QCheckBox* include_tail = nullptr;
+    QCheckBox* include_fin = nullptr;
+    QCheckBox* include_canopy = nullptr;
+    QLabel* airframe_label = nullptr;
+    QPushButton* run_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+    QPushButton* export_button = nullptr;
+    QLabel* progress_label = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QPlainTextEdit* result_text = nullptr;
+    QTableWidget* patch_table = nullptr;
+
+protected:
+    // The tab's own texts.
+    struct Texts {
+        const char* failure_heading;  // above the message of a failed run
+        const char* failure_label;    // progress label after a failed run
+    };
+
+    // Makes the shared widgets; the wake stations (value, range) and the
+    // part table's headers are the tab's own.
+    PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wake_minimum, int wake_maximum,
+                 const QStringList& table_headers);
+    // Connects the part switches and the wake stations to the preview and
+    // the buttons to their commands; called last by the tab's constructor.
+    void connect_inputs();
+
+    virtual void refresh_preview() = 0;
+    virtual void run_analysis() = 0;
+    virtual void export_results() = 0;
+
+    const aircraft::AircraftSpec* target_airframe() const { return target_ ? target_->airframe_now() : nullptr; }
+    const PartMeshMap* target_parts() const { return target_ ? target_->parts_now() : nullptr; }
+    QThread* running_worker() const { return worker_; }
+
+    // The run state for `worker` (made by the tab with this tab as parent):
+    // buttons, progress, the target's signature; starts it.
+    void start_worker(QThread* worker, const QString& starting_text);
+    // Whether the result that has just come in belongs to the target on show.
+    bool result_is_current() const;
+    // The result text, with the stale note in front when it is not current.
+    void show_result_text(const QString& text);
+    // Progress 100 % with the tab's completion text; export enabled.
+    void show_completed(const QString& label);
+    void show_progress(int percent, const QString& message);
+    void show_failure(const QString& message);
+    // Writes `content` to the chosen file (".csv" added unless the name ends
+    // in it in any case); on success the label shows `saved_prefix` and the
+    // path, on failure a warning.
+    void save_csv(const QString& caption, const QString& proposed, const std::function<std::string()>& content,
+                  const QString& saved_prefix);
+
+private:
+    void finished();
+
+    Texts texts_;
+    PanelTargetPtr target_;
+    QThread* worker_ = nullptr;
+    std::optional<aircraft::AirframeSignature> run_signature_;
+};
+
+}  // namespace halvane::panel_ui
