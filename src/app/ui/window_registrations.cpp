@@ -17,6 +17,7 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
+#include "app/ui/aerodynamic_dock_page.h"
 #include "app/ui/airfoil_page_handle.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
@@ -168,6 +169,9 @@ void register_application_windows() {
         handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
         return handle;
     };
+
+    // The aerodynamic analysis page of the aircraft and flight-record docks.
+    dock_analysis_factories().aerodynamic = &make_aerodynamic_dock_page;
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {
