@@ -123,7 +123,6 @@ struct View : QObject {
     halvane::PartMeshMap parts;
     halvane::panel_ui::PanelTargetPtr target() {
         auto t = std::make_shared<halvane::panel_ui::PanelTarget>();
-        t->owner = this;
         t->airframe = [this] { return &airframe; };
         t->parts = [this] { return &parts; };
         return t;

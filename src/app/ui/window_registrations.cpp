@@ -26,6 +26,7 @@
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
+#include "panel/ui/panel_methods_panel.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "propeller/ui/design_dialogs.h"
 #include "propeller/ui/design_support.h"
@@ -172,6 +173,9 @@ void register_application_windows() {
 
     // The aerodynamic analysis page of the aircraft and flight-record docks.
     dock_analysis_factories().aerodynamic = &make_aerodynamic_dock_page;
+    wing::analysis_host_factories().panel_methods = [](QWidget* parent) -> wing::MethodGroup* {
+        return new panel_ui::PanelMethodsPanel(parent);
+    };
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {

@@ -151,13 +151,13 @@ katz::KatzSettings KatzPanelPanel::settings() const {
 }
 
 void KatzPanelPanel::refresh_preview() {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_parts();
-    if (!airframe || !parts) {
-        preview->clear(QStringLiteral("機体を選ぶと表示します"));
-        return;
-    }
     try {
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        const PartMeshMap* parts = target_parts();
+        if (!airframe || !parts) {
+            preview->clear(QStringLiteral("機体を選ぶと表示します"));
+            return;
+        }
         const katz::KatzSettings s = settings();
         auto model = std::make_shared<const katz::KatzModel>(katz::build_model(
             *parts, *airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin, s.wake_station_count));
@@ -173,16 +173,21 @@ void KatzPanelPanel::refresh_preview() {
 
 void KatzPanelPanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_parts();
-    if (!airframe || !parts || worker()) return;
-    model_.reset();
-    result_.reset();
-    plot->set_result(nullptr);
+    if (!airframe || worker()) return;
+    const PartMeshMap* parts = parts_for_run();
+    if (!parts) return;
+    drop_result();
     auto* thread = new KatzThread(*parts, *airframe, settings(), this);
     connect(thread, &KatzThread::advanced, this, &KatzPanelPanel::show_progress);
     connect(thread, &KatzThread::completed, this, &KatzPanelPanel::completed);
     connect(thread, &KatzThread::failed, this, &KatzPanelPanel::show_failure);
     start_worker(thread, QStringLiteral("影響係数行列を作ります。計算量はパネル数の2乗です…"));
+}
+
+void KatzPanelPanel::drop_result() {
+    model_.reset();
+    result_.reset();
+    plot->set_result(nullptr);
 }
 
 QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {

@@ -76,6 +76,7 @@ public:
 
 private:
     void refresh_preview() override;
+    void drop_result() override;
     void completed(KatzModelPtr model, KatzResultPtr result);
     void populate_patches(const katz::KatzModel& model, const katz::KatzPanelResult& result);
 

@@ -153,13 +153,13 @@ panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
 }
 
 void PanelMethodPanel::refresh_preview() {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_parts();
-    if (!airframe || !parts) {
-        preview->clear(QStringLiteral("機体を選ぶと表示します"));
-        return;
-    }
     try {
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        const PartMeshMap* parts = target_parts();
+        if (!airframe || !parts) {
+            preview->clear(QStringLiteral("機体を選ぶと表示します"));
+            return;
+        }
         const panel_method::PanelAnalysisSettings s = settings();
         auto built = panel_method::build_model(*parts, *airframe, s.parts, s.wake_station_count);
         auto model = std::make_shared<const suscap::Model>(std::move(built.model));
@@ -174,15 +174,20 @@ void PanelMethodPanel::refresh_preview() {
 
 void PanelMethodPanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_parts();
-    if (!airframe || !parts || worker()) return;
-    last_output_.reset();
-    plot->set_output(nullptr);
+    if (!airframe || worker()) return;
+    const PartMeshMap* parts = parts_for_run();
+    if (!parts) return;
+    drop_result();
     auto* thread = new PanelMethodThread(*parts, *airframe, settings(), this);
     connect(thread, &PanelMethodThread::advanced, this, &PanelMethodPanel::show_progress);
     connect(thread, &PanelMethodThread::completed, this, &PanelMethodPanel::completed);
     connect(thread, &PanelMethodThread::failed, this, &PanelMethodPanel::show_failure);
     start_worker(thread, QStringLiteral("SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…"));
+}
+
+void PanelMethodPanel::drop_result() {
+    last_output_.reset();
+    plot->set_output(nullptr);
 }
 
 QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult& o) {

@@ -79,6 +79,7 @@ public:
 
 private:
     void refresh_preview() override;
+    void drop_result() override;
     void completed(OutputPtr output);
     void populate_patches(const panel_method::PanelAnalysisResult& output);
     void show_result_on_preview(const OutputPtr& output);

@@ -18,22 +18,22 @@ PanelMethodsPanel::PanelMethodsPanel(QWidget* parent) : QWidget(parent) {
 }
 
 QThread* PanelMethodsPanel::worker() const {
-    if (suscap->worker()) return suscap->worker();
-    return katz->worker();
+    for (PanelTabBase* tab : panels()) {
+        if (QThread* thread = tab->running_worker()) return thread;
+    }
+    return nullptr;
 }
 
-void PanelMethodsPanel::set_overlay_callback(wing::OverlayCallback callback) {
-    overlay_callback_ = std::move(callback);
-    suscap->overlay_callback = overlay_callback_;
-    katz->overlay_callback = overlay_callback_;
+void PanelMethodsPanel::set_overlay_callback(const wing::OverlayCallback& callback) {
+    overlay_callback_ = callback;
+    for (PanelTabBase* tab : panels()) tab->overlay_callback = callback;
 }
 
 bool PanelMethodsPanel::set_target(const PanelTargetPtr& target, const TargetProgress& progress) {
-    const std::array<std::function<void()>, 2> retarget{[&] { suscap->set_target(target); },
-                                                        [&] { katz->set_target(target); }};
-    const int total = static_cast<int>(retarget.size());
+    const auto tabs_in_order = panels();
+    const int total = static_cast<int>(tabs_in_order.size());
     for (int i = 0; i < total; ++i) {
-        retarget[static_cast<size_t>(i)]();
+        tabs_in_order[static_cast<size_t>(i)]->set_target(target);
         if (progress && !progress(i + 1, total, tabs->tabText(i))) return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "common/atomic_file.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -23,10 +25,31 @@ namespace halvane::panel_ui {
 PanelTargetPtr view_target(AircraftGLWidget* view) {
     if (!view) return nullptr;
     auto t = std::make_shared<PanelTarget>();
-    t->owner = view;
     QPointer<AircraftGLWidget> v(view);
     t->airframe = [v]() -> const aircraft::AircraftSpec* { return v ? &v->airframe : nullptr; };
     t->parts = [v]() -> const PartMeshMap* { return v ? &v->parts : nullptr; };
+    return t;
+}
+
+PanelTargetPtr panel_target(wing::TargetPtr target) {
+    if (!target) return nullptr;
+    struct Built {
+        std::optional<aircraft::AircraftSpec> airframe;
+        PartMeshMap parts;
+    };
+    auto built = std::make_shared<Built>();
+    auto t = std::make_shared<PanelTarget>();
+    t->airframe = [target] { return target->airframe(); };
+    t->parts = [target, built]() -> const PartMeshMap* {
+        const aircraft::AircraftSpec* airframe = target->airframe();
+        if (!airframe) return nullptr;
+        if (!built->airframe || !(*built->airframe == *airframe)) {
+            built->airframe.reset();
+            built->parts = aircraft::build_aircraft(*airframe);
+            built->airframe = *airframe;
+        }
+        return &built->parts;
+    };
     return t;
 }
 
@@ -116,6 +139,15 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
     refresh_preview();
 }
 
+const PartMeshMap* PanelTabBase::parts_for_run() {
+    try {
+        return target_parts();
+    } catch (const std::exception& e) {
+        show_failure(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+}
+
 void PanelTabBase::start_worker(QThread* worker, const QString& starting_text) {
     export_button->setEnabled(false);
     patch_table->setRowCount(0);
@@ -135,6 +167,15 @@ void PanelTabBase::cancel_analysis() {
     worker_->requestInterruption();
     cancel_button->setEnabled(false);
     progress_label->setText(QStringLiteral("停止要求済み — 現在の行列演算終了後に停止します…"));
+}
+
+wing::AnalysisPanelMembers PanelTabBase::analysis_members() {
+    wing::AnalysisPanelMembers members;
+    members.result_text = result_text;
+    members.table = patch_table;
+    members.results.push_back({nullptr, [this] { drop_result(); }});
+    members.export_button = export_button;
+    return members;
 }
 
 bool PanelTabBase::result_is_current() const {

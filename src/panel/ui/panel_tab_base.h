@@ -10,7 +10,6 @@
 // painted on the preview and not published as an overlay.
 #pragma once
 
-#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -22,6 +21,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "geometry3d/part_mesh.h"
 #include "wing/analysis_overlay.h"
+#include "wing/ui/analysis_hosts.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -38,22 +38,27 @@ class AircraftGLWidget;
 
 namespace halvane::panel_ui {
 
-// What a tab analyses: the airframe and part mesh map of a modelling view,
-// read on the GUI thread while the owner lives.
+// What a tab analyses: an airframe and its part mesh map, read on the GUI
+// thread; each is null when there is none (a view that is gone). Reading the
+// parts may fail (an airframe that cannot be built).
 struct PanelTarget {
-    QPointer<QObject> owner;
     std::function<const aircraft::AircraftSpec*()> airframe;
     std::function<const PartMeshMap*()> parts;
 
-    const aircraft::AircraftSpec* airframe_now() const { return owner && airframe ? airframe() : nullptr; }
-    const PartMeshMap* parts_now() const { return owner && parts ? parts() : nullptr; }
+    const aircraft::AircraftSpec* airframe_now() const { return airframe ? airframe() : nullptr; }
+    const PartMeshMap* parts_now() const { return parts ? parts() : nullptr; }
 };
 using PanelTargetPtr = std::shared_ptr<const PanelTarget>;
 
-// The target of an aircraft modelling view (null for none).
+// The target of an aircraft modelling view: its airframe and the part mesh
+// map it shows (null for none).
 PanelTargetPtr view_target(AircraftGLWidget* view);
+// The target of an analysis host: its airframe, and the part mesh map built
+// from that airframe as the modelling view builds it, built again only when
+// the airframe has changed (null for none).
+PanelTargetPtr panel_target(wing::TargetPtr target);
 
-class PanelTabBase : public QWidget {
+class PanelTabBase : public QWidget, public wing::MethodPanel {
     Q_OBJECT
 
 public:
@@ -69,6 +74,15 @@ public:
     void set_target(AircraftGLWidget* view) { set_target(view_target(view)); }
     // Asks the running worker to stop.
     void cancel_analysis();
+
+    // ---- as a method tab of an analysis host
+    QWidget* panel_widget() override { return this; }
+    void set_target(wing::TargetPtr target) override { set_target(panel_target(std::move(target))); }
+    // The worker of the run under way, or null.
+    QThread* running_worker() const override { return worker_; }
+    void set_overlay_callback(wing::OverlayCallback callback) override { overlay_callback = std::move(callback); }
+    // Result text, part table, the stored result and the export button.
+    wing::AnalysisPanelMembers analysis_members() override;
 
     // Receives the overlay of a completed, current run; empty: nothing published.
     wing::OverlayCallback overlay_callback;
@@ -115,10 +129,14 @@ protected:
     virtual void refresh_preview() = 0;
     virtual void run_analysis() = 0;
     virtual void export_results() = 0;
+    // Forgets the last result (the chart too).
+    virtual void drop_result() = 0;
 
     const aircraft::AircraftSpec* target_airframe() const { return target_ ? target_->airframe_now() : nullptr; }
+    // May fail: see PanelTarget.
     const PartMeshMap* target_parts() const { return target_ ? target_->parts_now() : nullptr; }
-    QThread* running_worker() const { return worker_; }
+    // The parts for a run; null, with the failure shown, when they cannot be read.
+    const PartMeshMap* parts_for_run();
 
     // The run state for `worker` (made by the tab with this tab as parent):
     // buttons, progress, the target's signature; starts it.

@@ -27,7 +27,6 @@ struct View : QObject {
     PartMeshMap parts;
     PanelTargetPtr target() {
         auto t = std::make_shared<PanelTarget>();
-        t->owner = this;
         t->airframe = [this] { return &airframe; };
         t->parts = [this] { return &parts; };
         return t;

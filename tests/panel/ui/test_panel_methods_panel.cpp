@@ -1,8 +1,11 @@
 // The panel-methods container: its two tabs in order, the target handed to
 // each tab with the host's progress and stop, the running worker with the
-// SUSCAP tab first, and the overlay callback handed to both tabs.
+// SUSCAP tab first, the overlay callback handed to both tabs; and the
+// container as the panel-methods group of the aerodynamic analysis page.
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/panel_tab_fixtures.h"
+#include "wing/ui/aircraft_analysis_panel.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -88,6 +92,41 @@ TEST(PanelMethodsPanel, WorkerOfEitherTabAndOverlayFanOut) {
     ASSERT_TRUE(wait_idle(*panel.suscap));
     ASSERT_TRUE(wait_idle(*panel.katz));
     EXPECT_EQ(panel.worker(), nullptr);
+}
+
+TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
+    // A stored airframe: the tabs build its parts as the modelling view does.
+    auto stored = std::make_shared<wing::AirframeTarget>(aircraft::glider_airframe());
+    PanelMethodsPanel group;
+    std::vector<Call> calls;
+    EXPECT_TRUE(group.set_target(wing::TargetPtr(stored), [&](int done, int total, const QString& title) {
+        calls.emplace_back(done, total, title);
+        return true;
+    }));
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(group.tab_count(), 2);
+    ASSERT_TRUE(group.katz->preview->katz_model());
+    const katz::KatzModel& built = *group.katz->preview->katz_model();
+    View view;  // the view's parts, its pilot among them
+    const katz::KatzModel shown = katz::build_model(view.parts, view.airframe, true, true, false, true, 4);
+    EXPECT_EQ(built.surface.corners, shown.surface.corners);
+    EXPECT_EQ(built.wake->size(), shown.wake->size());
+    EXPECT_EQ(group.publishing_panels(), (std::vector<wing::MethodPanel*>{group.suscap, group.katz}));
+
+    // Through the page's factory: an enabled tab; a new target clears the
+    // tabs' results with the page's message.
+    auto& factory = wing::analysis_host_factories().panel_methods;
+    const wing::MethodGroupFactory before = factory;
+    factory = [](QWidget* parent) -> wing::MethodGroup* { return new PanelMethodsPanel(parent); };
+    wing::AircraftAnalysisPanel page;
+    factory = before;
+    auto* panels = dynamic_cast<PanelMethodsPanel*>(page.panel_method);
+    ASSERT_TRUE(panels);
+    EXPECT_TRUE(page.tabs->isTabEnabled(page.tabs->indexOf(page.panel_method_scroll)));
+    page.set_target(stored, QStringLiteral("glider"));
+    EXPECT_TRUE(targeted(panels->katz->airframe_label));
+    EXPECT_EQ(panels->katz->result_text->toPlainText(), wing::target_changed_message(stored.get()));
+    EXPECT_FALSE(panels->katz->export_button->isEnabled());
 }
 
 }  // namespace
