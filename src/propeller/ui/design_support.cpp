@@ -134,7 +134,6 @@ QLabel* summary_label(const QString& text) {
     return label;
 }
 
-QString fixed_text(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 std::vector<double> to_std(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
 
