@@ -108,11 +108,7 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent)
     layout->addWidget(group);
 
     for (QCheckBox* box : {include_body, include_tail, include_fin}) box->setChecked(true);
-    auto* parts_row = new QHBoxLayout;
-    parts_row->addWidget(new QLabel(QStringLiteral("解析部品: 主翼 +")));
-    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) parts_row->addWidget(box);
-    parts_row->addStretch(1);
-    layout->addLayout(parts_row);
+    layout->addLayout(parts_row());
 
     run_button->setText(QStringLiteral("現在の機体をKatzパネル法で解析"));
     export_button->setText(QStringLiteral("CSV保存"));
@@ -121,10 +117,7 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent)
     for (QPushButton* button : {run_button, cancel_button, export_button}) run_row->addWidget(button);
     layout->addLayout(run_row);
 
-    auto* progress_row = new QHBoxLayout;
-    progress_row->addWidget(progress_label, 1);
-    progress_row->addWidget(progress_bar);
-    layout->addLayout(progress_row);
+    layout->addLayout(progress_row());
 
     result_text->setMaximumHeight(168);
     result_text->setToolTip(

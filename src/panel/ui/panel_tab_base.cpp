@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -105,6 +106,21 @@ void PanelTabBase::connect_inputs() {
     connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
     connect(export_button, &QPushButton::clicked, this, [this] { export_results(); });
+}
+
+QHBoxLayout* PanelTabBase::parts_row() {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("解析部品: 主翼 +")));
+    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) row->addWidget(box);
+    row->addStretch(1);
+    return row;
+}
+
+QHBoxLayout* PanelTabBase::progress_row() {
+    auto* row = new QHBoxLayout;
+    row->addWidget(progress_label, 1);
+    row->addWidget(progress_bar);
+    return row;
 }
 
 PanelTabBase::~PanelTabBase() {

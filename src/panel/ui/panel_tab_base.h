@@ -24,6 +24,7 @@
 #include "wing/ui/analysis_hosts.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QDoubleSpinBox;
 class QLabel;
 class QPlainTextEdit;
@@ -125,6 +126,10 @@ protected:
     // Connects the part switches and the wake stations to the preview and
     // the buttons to their commands; called last by the tab's constructor.
     void connect_inputs();
+    // The rows of the layout: "解析部品: 主翼 +" and the four part switches;
+    // the progress label and bar.
+    QHBoxLayout* parts_row();
+    QHBoxLayout* progress_row();
 
     virtual void refresh_preview() = 0;
     virtual void run_analysis() = 0;
