@@ -77,7 +77,10 @@ void KatzThread::run() {
 // ---------------------------------------------------------------- tab
 
 KatzPanelPanel::KatzPanelPanel(QWidget* parent)
-    : PanelTabBase(parent, {"パネル法（Katz）エラー:", "パネル法（Katz）を完了できませんでした"}, 4, 2, 12,
+    : PanelTabBase(parent,
+                   {"影響係数行列を作ります。計算量はパネル数の2乗です…", "パネル法（Katz）エラー:",
+                    "パネル法（Katz）を完了できませんでした"},
+                   4, 2, 12,
                    {QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("面積 m²"), QStringLiteral("CX"),
                     QStringLiteral("CZ"), QStringLiteral("Cp最小"), QStringLiteral("Cp最大")}) {
     qRegisterMetaType<KatzModelPtr>();
@@ -143,38 +146,25 @@ katz::KatzSettings KatzPanelPanel::settings() const {
     return s;
 }
 
-void KatzPanelPanel::refresh_preview() {
-    try {
-        const aircraft::AircraftSpec* airframe = target_airframe();
-        const PartMeshMap* parts = target_parts();
-        if (!airframe || !parts) {
-            preview->clear(QStringLiteral("機体を選ぶと表示します"));
-            return;
-        }
-        const katz::KatzSettings s = settings();
-        auto model = std::make_shared<const katz::KatzModel>(katz::build_model(
-            *parts, *airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin, s.wake_station_count));
-        const long wake = model->wake ? static_cast<long>(model->wake->size()) : 0;
-        const QString note = q("物体パネル " + group_thousands(model->surface.size()) + " / 後流パネル " +
-                               group_thousands(wake) + "\u3000(埋もれて除外 " + group_thousands(model->buried) +
-                               "／後流ステーション " + std::to_string(wake_stations->value()) + ")");
-        preview->set_model(std::move(model), std::nullopt, note);
-    } catch (const std::exception& e) {
-        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
-    }
+void KatzPanelPanel::show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+    const katz::KatzSettings s = settings();
+    auto model = std::make_shared<const katz::KatzModel>(katz::build_model(
+        parts, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin, s.wake_station_count));
+    const long wake = model->wake ? static_cast<long>(model->wake->size()) : 0;
+    const QString note = q("物体パネル " + group_thousands(model->surface.size()) + " / 後流パネル " +
+                           group_thousands(wake) + "\u3000(埋もれて除外 " + group_thousands(model->buried) +
+                           "／後流ステーション " + std::to_string(wake_stations->value()) + ")");
+    preview->set_model(std::move(model), std::nullopt, note);
 }
 
-void KatzPanelPanel::run_analysis() {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    if (!airframe || worker()) return;
-    const PartMeshMap* parts = parts_for_run();
-    if (!parts) return;
-    drop_result();
-    auto* thread = new KatzThread(*parts, *airframe, settings(), this);
+void KatzPanelPanel::clear_preview(const QString& note) { preview->clear(note); }
+
+QThread* KatzPanelPanel::make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+    auto* thread = new KatzThread(parts, airframe, settings(), this);
     connect(thread, &KatzThread::advanced, this, &KatzPanelPanel::show_progress);
     connect(thread, &KatzThread::completed, this, &KatzPanelPanel::completed);
     connect(thread, &KatzThread::failed, this, &KatzPanelPanel::show_failure);
-    start_worker(thread, QStringLiteral("影響係数行列を作ります。計算量はパネル数の2乗です…"));
+    return thread;
 }
 
 void KatzPanelPanel::drop_result() {

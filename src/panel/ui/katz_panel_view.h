@@ -67,7 +67,6 @@ public:
     static wing::AnalysisOverlay make_overlay(const katz::KatzModel& model, const katz::KatzPanelResult& result,
                                               const aircraft::AircraftSpec& airframe);
 
-    void run_analysis() override;
     void export_results() override;
 
     // ---- widgets of this tab
@@ -75,7 +74,9 @@ public:
     KatzResultPlot* plot = nullptr;
 
 private:
-    void refresh_preview() override;
+    void show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) override;
+    void clear_preview(const QString& note) override;
+    QThread* make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) override;
     void drop_result() override;
     void completed(KatzModelPtr model, KatzResultPtr result);
     void populate_patches(const katz::KatzModel& model, const katz::KatzPanelResult& result);

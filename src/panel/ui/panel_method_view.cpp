@@ -68,7 +68,10 @@ void PanelMethodThread::run() {
 // ---------------------------------------------------------------- tab
 
 PanelMethodPanel::PanelMethodPanel(QWidget* parent)
-    : PanelTabBase(parent, {"パネル法解析エラー:", "パネル法解析を完了できませんでした"}, 8, 4, 16,
+    : PanelTabBase(parent,
+                   {"SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…", "パネル法解析エラー:",
+                    "パネル法解析を完了できませんでした"},
+                   8, 4, 16,
                    {QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("CX"), QStringLiteral("CZ"),
                     QStringLiteral("CL圧力"), QStringLiteral("Cm"), QStringLiteral("Cp最小")}) {
     qRegisterMetaType<OutputPtr>();
@@ -145,37 +148,24 @@ panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
     return s;
 }
 
-void PanelMethodPanel::refresh_preview() {
-    try {
-        const aircraft::AircraftSpec* airframe = target_airframe();
-        const PartMeshMap* parts = target_parts();
-        if (!airframe || !parts) {
-            preview->clear(QStringLiteral("機体を選ぶと表示します"));
-            return;
-        }
-        const panel_method::PanelAnalysisSettings s = settings();
-        auto built = panel_method::build_model(*parts, *airframe, s.parts, s.wake_station_count);
-        auto model = std::make_shared<const suscap::Model>(std::move(built.model));
-        const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
-                               group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
-                               std::to_string(s.wake_station_count) + ")");
-        preview->set_model(std::move(model), std::nullopt, note);
-    } catch (const std::exception& e) {
-        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
-    }
+void PanelMethodPanel::show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+    const panel_method::PanelAnalysisSettings s = settings();
+    auto built = panel_method::build_model(parts, airframe, s.parts, s.wake_station_count);
+    auto model = std::make_shared<const suscap::Model>(std::move(built.model));
+    const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
+                           group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
+                           std::to_string(s.wake_station_count) + ")");
+    preview->set_model(std::move(model), std::nullopt, note);
 }
 
-void PanelMethodPanel::run_analysis() {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    if (!airframe || worker()) return;
-    const PartMeshMap* parts = parts_for_run();
-    if (!parts) return;
-    drop_result();
-    auto* thread = new PanelMethodThread(*parts, *airframe, settings(), this);
+void PanelMethodPanel::clear_preview(const QString& note) { preview->clear(note); }
+
+QThread* PanelMethodPanel::make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+    auto* thread = new PanelMethodThread(parts, airframe, settings(), this);
     connect(thread, &PanelMethodThread::advanced, this, &PanelMethodPanel::show_progress);
     connect(thread, &PanelMethodThread::completed, this, &PanelMethodPanel::completed);
     connect(thread, &PanelMethodThread::failed, this, &PanelMethodPanel::show_failure);
-    start_worker(thread, QStringLiteral("SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…"));
+    return thread;
 }
 
 void PanelMethodPanel::drop_result() {

@@ -67,7 +67,6 @@ public:
     // The overlay of an output (modelling frame).
     static wing::AnalysisOverlay make_overlay(const panel_method::PanelAnalysisResult& output);
 
-    void run_analysis() override;
     void export_results() override;
 
     // ---- widgets of this tab
@@ -78,7 +77,9 @@ public:
     CpDistributionPlot* plot = nullptr;
 
 private:
-    void refresh_preview() override;
+    void show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) override;
+    void clear_preview(const QString& note) override;
+    QThread* make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) override;
     void drop_result() override;
     void completed(OutputPtr output);
     void populate_patches(const panel_method::PanelAnalysisResult& output);

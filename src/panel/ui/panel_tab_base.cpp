@@ -155,25 +155,41 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
     refresh_preview();
 }
 
-const PartMeshMap* PanelTabBase::parts_for_run() {
+void PanelTabBase::refresh_preview() {
     try {
-        return target_parts();
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        const PartMeshMap* parts = target_parts();
+        if (!airframe || !parts) {
+            clear_preview(QStringLiteral("機体を選ぶと表示します"));
+            return;
+        }
+        show_preview_model(*parts, *airframe);
     } catch (const std::exception& e) {
-        show_failure(QString::fromUtf8(e.what()));
-        return nullptr;
+        clear_preview(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
     }
 }
 
-void PanelTabBase::start_worker(QThread* worker, const QString& starting_text) {
+void PanelTabBase::run_analysis() {
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    if (!airframe || worker_) return;
+    const PartMeshMap* parts = nullptr;
+    try {
+        parts = target_parts();
+    } catch (const std::exception& e) {
+        show_failure(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!parts) return;
+    drop_result();
+    worker_ = make_worker(*parts, *airframe);
     export_button->setEnabled(false);
     patch_table->setRowCount(0);
-    result_text->setPlainText(starting_text);
+    result_text->setPlainText(QString::fromUtf8(texts_.starting));
     run_button->setEnabled(false);
     cancel_button->setEnabled(true);
     progress_bar->setValue(1);
     progress_bar->setFormat(QStringLiteral("%p %"));
-    run_signature_ = aircraft::airframe_signature(target_airframe());
-    worker_ = worker;
+    run_signature_ = aircraft::airframe_signature(*airframe);
     connect(worker_, &QThread::finished, this, &PanelTabBase::finished);
     worker_->start();
 }

@@ -73,6 +73,8 @@ public:
     // switch, the run button and the preview.
     void set_target(PanelTargetPtr target);
     void set_target(AircraftGLWidget* view) { set_target(view_target(view)); }
+    // Starts a run on the target (nothing without one or while one runs).
+    void run_analysis();
     // Asks the running worker to stop.
     void cancel_analysis();
 
@@ -115,6 +117,7 @@ public:
 protected:
     // The tab's own texts.
     struct Texts {
+        const char* starting;         // result text while a run is under way
         const char* failure_heading;  // above the message of a failed run
         const char* failure_label;    // progress label after a failed run
     };
@@ -131,8 +134,17 @@ protected:
     QHBoxLayout* parts_row();
     QHBoxLayout* progress_row();
 
-    virtual void refresh_preview() = 0;
-    virtual void run_analysis() = 0;
+    // Rebuilds the preview from the target: the note "機体を選ぶと表示します"
+    // without one, "表示モデルを作れません: " and the message when the
+    // model cannot be built.
+    void refresh_preview();
+    // Shows the model that a run with the current choices would solve.
+    virtual void show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) = 0;
+    // Clears the preview, leaving `note`.
+    virtual void clear_preview(const QString& note) = 0;
+    // The worker of one run on copies of the inputs, parented to this tab,
+    // its progress, result and failure connected; not yet started.
+    virtual QThread* make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) = 0;
     virtual void export_results() = 0;
     // Forgets the last result (the chart too).
     virtual void drop_result() = 0;
@@ -140,12 +152,6 @@ protected:
     const aircraft::AircraftSpec* target_airframe() const { return target_ ? target_->airframe_now() : nullptr; }
     // May fail: see PanelTarget.
     const PartMeshMap* target_parts() const { return target_ ? target_->parts_now() : nullptr; }
-    // The parts for a run; null, with the failure shown, when they cannot be read.
-    const PartMeshMap* parts_for_run();
-
-    // The run state for `worker` (made by the tab with this tab as parent):
-    // buttons, progress, the target's signature; starts it.
-    void start_worker(QThread* worker, const QString& starting_text);
     // Whether the result that has just come in belongs to the target on show.
     bool result_is_current() const;
     // The result text, with the stale note in front when it is not current.
