@@ -44,6 +44,7 @@ PanelTargetPtr panel_target(wing::TargetPtr target) {
     t->parts = [target, built]() -> const PartMeshMap* {
         const aircraft::AircraftSpec* airframe = target->airframe();
         if (!airframe) return nullptr;
+        if (const PartMeshMap* own = target->parts()) return own;
         if (!built->airframe || !(*built->airframe == *airframe)) {
             built->airframe.reset();
             built->parts = aircraft::build_aircraft(*airframe);

@@ -54,9 +54,10 @@ using PanelTargetPtr = std::shared_ptr<const PanelTarget>;
 // The target of an aircraft modelling view: its airframe and the part mesh
 // map it shows (null for none).
 PanelTargetPtr view_target(AircraftGLWidget* view);
-// The target of an analysis host: its airframe, and the part mesh map built
-// from that airframe as the modelling view builds it, built again only when
-// the airframe has changed (null for none).
+// The target of an analysis host: its airframe and its part meshes; for a
+// target without part meshes, those built from its airframe as the
+// modelling view builds them, built again only when the airframe has
+// changed (null for none).
 PanelTargetPtr panel_target(wing::TargetPtr target);
 
 class PanelTabBase : public QWidget, public wing::MethodPanel {

@@ -95,7 +95,7 @@ TEST(PanelMethodsPanel, WorkerOfEitherTabAndOverlayFanOut) {
 }
 
 TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
-    // A stored airframe: the tabs build its parts as the modelling view does.
+    // A stored airframe: its parts are those the modelling view shows.
     auto stored = std::make_shared<wing::AirframeTarget>(aircraft::glider_airframe());
     PanelMethodsPanel group;
     std::vector<Call> calls;
@@ -112,6 +112,26 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     EXPECT_EQ(built.surface.corners, shown.surface.corners);
     EXPECT_EQ(built.wake->size(), shown.wake->size());
     EXPECT_EQ(group.publishing_panels(), (std::vector<wing::MethodPanel*>{group.suscap, group.katz}));
+
+    // A view's target: the tabs read the part meshes the view shows.
+    int reads = 0;
+    wing::ViewAccess access;
+    access.airframe = [&] { return &view.airframe; };
+    access.parts = [&]() -> const PartMeshMap* {
+        ++reads;
+        return &view.parts;
+    };
+    group.set_target(std::make_shared<wing::WidgetTarget>(&view, access));
+    EXPECT_GE(reads, 2);
+    EXPECT_EQ(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
+    // A target with an airframe alone: its parts are built from it.
+    struct Bare final : wing::AnalysisTarget {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        const aircraft::AircraftSpec* airframe() const override { return &spec; }
+    };
+    group.set_target(std::make_shared<Bare>());
+    ASSERT_TRUE(group.katz->preview->katz_model());
+    EXPECT_EQ(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
 
     // Through the page's factory: an enabled tab; a new target clears the
     // tabs' results with the page's message.
