@@ -20,6 +20,7 @@
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/ui/aerodynamic_dock_page.h"
 #include "app/ui/airfoil_page_handle.h"
+#include "app/ui/flight_view_handle.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
 #include "flight/simulation_db.h"
@@ -189,6 +190,7 @@ void register_application_windows() {
         auto* dock = new SimulationDBDock(parent);
         LibraryDockHandle handle = library_dock_handle(dock);
         handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
+        handle.flight_records = dock->library();
         return handle;
     };
 
@@ -230,8 +232,9 @@ void register_application_windows() {
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
-    // Still to come: registry.flight_view,
-    // and the windows of the menus
+    registry.flight_view = &make_flight_view_handle;
+
+    // Still to come: the windows of the menus
     // (registry.windows.insert_or_assign(window_keys::..., ...)).
 }
 
