@@ -2240,8 +2240,6 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOIL・非線形計算中…", "XFOIL / nonlinear calculation…"},
     {"各スパン区間の翼型を局所Reynolds数でXFOIL解析しています…\n解析結果はairfoil解析データベースへ登録されます。", "Analysing each span panel's airfoil with XFOIL at its local Reynolds number…\nThe results are stored in the airfoil analysis database."},
     {"停止処理中", "Stopping"},
-    {"停止 / エラー", "Stopped / error"},
-    {"完了 100 %", "Done 100 %"},
     {"完了: XFOIL解析結果をairfoils.sqlite3へ登録し、非線形揚力線へ反映しました", "Done: the XFOIL results were stored in airfoils.sqlite3 and used in the nonlinear lifting line"},
     {"翼幅方向分布  ― 循環 Γ   ― 単位幅揚力", "Spanwise distribution  ― circulation Γ   ― lift per span"},
     {"解析実行後に分布を表示します", "The distribution appears after an analysis"},
