@@ -204,6 +204,8 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
         std::vector<std::string> values;
         for (double v : re) values.push_back(G0(v));
         polar_note = "XFOIL 解析のポーラ " + std::to_string(re.size()) + " 本  Re = " + join(values, ", ");
+        if (family->airfoils.size() > 1)
+            polar_note += "（区間の翼型 " + join(family->airfoils, ", ") + " はレイノルズ数だけで混ぜて使います）";
     } else if (!files.empty()) {
         family = std::make_shared<const XFoilPolarFamily>(XFoilPolarFamily::from_xfoil_files(files));
         std::vector<std::string> names;
@@ -225,7 +227,20 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     options.m = static_cast<int>(whole_setting(settings, "terms_m", 21));
     options.M = static_cast<int>(whole_setting(settings, "quad_M", 61));
     options.outer_max_iter = static_cast<int>(whole_setting(settings, "outer_max_iter", 40));
-    const AutoChordResult design = auto_chord_for_jones(c, *family, alpha, initial, options);
+    // The design may take long: it reports each outer step and can be stopped
+    // between them, which returns the record as a stop at a check point does.
+    options.progress = [&](int step, int most) {
+        if (progress)
+            progress(45 + 50 * step / std::max(most, 1),
+                     "非線形揚力線とコードの反復を回しています… (" + std::to_string(step) + "/" + std::to_string(most) + ")");
+    };
+    options.cancel = cancelled;
+    AutoChordResult design;
+    try {
+        design = auto_chord_for_jones(c, *family, alpha, initial, options);
+    } catch (const Cancelled&) {
+        return r;
+    }
     const NonlinearResult& inner = design.final_nonlinear;
     std::vector<Eigen::Index> order(static_cast<size_t>(inner.y.size()));
     std::iota(order.begin(), order.end(), 0);

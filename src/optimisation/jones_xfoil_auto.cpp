@@ -265,7 +265,11 @@ std::shared_ptr<const XFoilPolarFamily> family_from_cases(const std::vector<wing
                             std::vector<double>(static_cast<size_t>(c.polar->alpha_deg.size()), 0.0));
     }
     if (tables.empty()) throw InvalidValue("XFOIL のポーラが得られませんでした");
-    return std::make_shared<const XFoilPolarFamily>(std::move(tables));
+    auto family = std::make_shared<XFoilPolarFamily>(std::move(tables));
+    for (const auto& c : cases)
+        if (std::find(family->airfoils.begin(), family->airfoils.end(), c.airfoil_name) == family->airfoils.end())
+            family->airfoils.push_back(c.airfoil_name);
+    return family;
 }
 
 // ---- Nonlinear lifting line ------------------------------------------------------------------
@@ -393,6 +397,8 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     double e = INFINITY;
     int k = 0;
     for (k = 1; k <= o.outer_max_iter; ++k) {
+        if (o.cancel && o.cancel()) throw Cancelled("コード自動設計を停止しました");
+        if (o.progress) o.progress(k - 1, o.outer_max_iter);
         g.chord.assign(chord.begin(), chord.end());
         const double s = y_st[y_st.size() - 1];
         const NonlinearResult r = inner(g);

@@ -47,6 +47,9 @@ public:
     static XFoilPolarFamily from_xfoil_files(const std::vector<std::string>& paths);
 
     std::vector<PolarTable> tables;
+    // The section airfoils the tables were taken for, when known (a family
+    // of the airframe's panels): it blends them by Reynolds number alone.
+    std::vector<std::string> airfoils;
     ArrayXd reynolds_values() const;
     // A single-valued argument pairs with every element of the other.
     PolarTable::Coefficients lookup(const ArrayXd& alpha_deg, const ArrayXd& reynolds) const;
@@ -113,6 +116,10 @@ struct AutoChordOptions {
     int M = 121;
     double nonlinear_D = 0.05;
     double nonlinear_tol = 0.001;
+    // Between outer steps: the step done and the most steps; a true cancel
+    // ends the design with Cancelled.
+    std::function<void(int step, int most)> progress;
+    std::function<bool()> cancel;
 };
 
 struct AutoChordResult {
@@ -130,7 +137,7 @@ struct AutoChordResult {
 };
 
 // Throws InvalidValue "Initial geometry semispan must match Jones case."
-// and for outer_max_iter < 1.
+// and for outer_max_iter < 1, Cancelled "コード自動設計を停止しました" on a stop.
 AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily& polars, double alpha_deg,
                                      const StationGeometry& initial, const AutoChordOptions& options = {});
 

@@ -201,7 +201,10 @@ TEST(JonesAnalysis, ChordDesignVersionAndOppositeSignLoading) {
                               {"polar_files", std::vector<std::string>{""}}};
     std::vector<int> percents;
     const JonesResult r = run_jones(spec, settings, [&](int p, const std::string&) { percents.push_back(p); });
-    EXPECT_EQ(percents, (std::vector<int>{10, 30, 45, 100}));
+    ASSERT_GE(percents.size(), 5u);
+    EXPECT_EQ(std::vector<int>(percents.begin(), percents.begin() + 3), (std::vector<int>{10, 30, 45}));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(std::count(r.log.begin(), r.log.end(), '\n'), 15);
     EXPECT_NE(r.log.find("検証用の合成ポーラ"), std::string::npos);
     ASSERT_TRUE(r.chord && r.station_chord_initial && r.converged);
@@ -213,6 +216,20 @@ TEST(JonesAnalysis, ChordDesignVersionAndOppositeSignLoading) {
     const JonesResult wide = run_jones(spec, settings);
     EXPECT_FALSE(*wide.converged);
     EXPECT_NE(wide.log.find("目標と符号の逆な揚力の点"), std::string::npos);
+
+    // A stop during the design returns the record of a stop at a check point.
+    int asked = 0;
+    const JonesResult stopped = run_jones(spec, settings, {}, [&] { return ++asked >= 4; });
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(stopped.log.empty());
+    EXPECT_FALSE(stopped.chord);
+
+    // A family of the airframe's panels with two airfoils says it blends them.
+    auto family = std::make_shared<XFoilPolarFamily>(synthetic_polar_family());
+    family->airfoils = {"DAE-11", "DAE-21"};
+    settings["polar_family"] = std::shared_ptr<const XFoilPolarFamily>(family);
+    settings["semi_span_m"] = 6.7;
+    EXPECT_NE(run_jones(spec, settings).log.find("DAE-11, DAE-21 はレイノルズ数だけで混ぜて使います"), std::string::npos);
 }
 
 TEST(JonesPolars, FamilyFromPreparedCasesOneTablePerReynoldsNumber) {
