@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <memory>
 #include <numbers>
 
 #include "common/error_message.h"
@@ -151,7 +152,28 @@ void LocalCirculationPanel::calculate() {
     cl_label->setText(QStringLiteral("揚力係数 CL = ") + fixed(run.lift_coefficient, 4));
     status->setText(QStringLiteral("局所循環法 / 速度 ") + fixed(speed->value(), 2) + " m/s / 迎角 " +
                     fixed(alpha->value(), 2) + "°");
-    if (overlay_callback) overlay_callback(local_circulation_overlay(a, y, l, run.lift, run.lift_coefficient));
+    if (overlay_callback)
+        overlay_callback(std::make_shared<const AnalysisOverlay>(
+            local_circulation_overlay(a, y, l, run.lift, run.lift_coefficient)));
+}
+
+AnalysisPanelMembers LocalCirculationPanel::analysis_members() {
+    AnalysisPanelMembers members;
+    members.plots = {plot_lift};
+    return members;
+}
+
+LocalCirculationGroup::LocalCirculationGroup(QWidget* parent, Prompts* prompts)
+    : QWidget(parent), panel(new LocalCirculationPanel(nullptr, prompts)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    setMinimumWidth(1);
+}
+
+bool LocalCirculationGroup::set_target(TargetPtr target, const TargetProgress& progress) {
+    panel->set_target(std::move(target));
+    return !progress || progress(1, 1, QStringLiteral("局所循環法"));
 }
 
 }  // namespace halvane::wing

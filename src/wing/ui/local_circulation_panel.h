@@ -10,10 +10,9 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <vector>
 
-#include "wing/analysis_overlay.h"
-#include "wing/ui/analysis_target.h"
+#include "wing/ui/analysis_hosts.h"
 
 class QDoubleSpinBox;
 class QLabel;
@@ -27,7 +26,7 @@ class Prompts;
 
 namespace halvane::wing {
 
-class LocalCirculationPanel : public QWidget {
+class LocalCirculationPanel : public QWidget, public MethodPanel {
     Q_OBJECT
 
 public:
@@ -35,10 +34,13 @@ public:
 
     // The analysed airframe's holder (null: none); the run button is enabled
     // exactly with one. Results on screen stay.
-    void set_target(TargetPtr target);
+    void set_target(TargetPtr target) override;
     void calculate();
 
-    std::function<void(const AnalysisOverlay&)> overlay_callback;
+    QWidget* panel_widget() override { return this; }
+    QThread* running_worker() const override { return nullptr; }
+    // The lift plot: what the host empties when its target changes.
+    AnalysisPanelMembers analysis_members() override;
 
     TargetPtr view;
     QDoubleSpinBox* speed = nullptr;
@@ -57,6 +59,23 @@ private:
     void _update_aircraft_info();
 
     Prompts& _prompts;
+};
+
+// The panel as a method group of one tab: the host reports its progress and
+// clears the plot itself.
+class LocalCirculationGroup final : public QWidget, public MethodGroup {
+    Q_OBJECT
+
+public:
+    explicit LocalCirculationGroup(QWidget* parent = nullptr, Prompts* prompts = nullptr);
+
+    QWidget* group_widget() override { return this; }
+    bool set_target(TargetPtr target, const TargetProgress& progress = {}) override;
+    QThread* running_worker() const override { return nullptr; }
+    std::vector<MethodPanel*> publishing_panels() const override { return {panel}; }
+    int tab_count() const override { return 1; }
+
+    LocalCirculationPanel* panel = nullptr;
 };
 
 }  // namespace halvane::wing

@@ -24,6 +24,7 @@
 #include "support/failing_saves.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_db_picker.h"
+#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/local_circulation_panel.h"
 #include "wing/ui/wing_analysis_dialog.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -214,7 +215,7 @@ TEST(LocalCirculationPanel, StartsEmptyCalculatesPublishesAndKeepsResultsOnFailu
     EXPECT_TRUE(p.cl_label->text().startsWith(QStringLiteral("揚力係数 CL = 0.")));
 
     std::vector<AnalysisOverlay> published;
-    p.overlay_callback = [&](const AnalysisOverlay& o) { published.push_back(o); };
+    p.set_overlay_callback([&](const OverlayPtr& o) { published.push_back(*o); });
     p.run_button->click();
     ASSERT_EQ(published.size(), 1u);
     EXPECT_EQ(published[0].eta.size(), 67);
@@ -235,6 +236,27 @@ TEST(LocalCirculationPanel, StartsEmptyCalculatesPublishesAndKeepsResultsOnFailu
     EXPECT_FALSE(p.run_button->isEnabled());
     EXPECT_EQ(p.aircraft_info->text(), QStringLiteral("グライダーを読み込んでください"));
     EXPECT_EQ(p.lift_label->text(), lift);
+}
+
+TEST(LocalCirculationPanel, GroupHandsOverTheTargetAndTheHostClearsThePlot) {
+    ScriptedPrompts prompts;
+    LocalCirculationGroup group(nullptr, &prompts);
+    QStringList names;
+    EXPECT_TRUE(group.set_target(std::make_shared<AirframeTarget>(Store::airframe("A")),
+                                 [&](int done, int total, const QString& name) {
+                                     names << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(name);
+                                     return true;
+                                 }));
+    EXPECT_EQ(names, QStringList{QStringLiteral("1/1 局所循環法")});
+    ASSERT_EQ(group.publishing_panels().size(), 1u);
+    EXPECT_EQ(group.tab_count(), 1);
+    std::vector<OverlayPtr> published;
+    group.set_overlay_callback([&](const OverlayPtr& o) { published.push_back(o); });
+    group.panel->run_button->click();
+    EXPECT_EQ(published.size(), 1u);
+    EXPECT_FALSE(group.panel->plot_lift->series.empty());
+    clear_analysis_results(*group.publishing_panels()[0], QStringLiteral("changed"));
+    EXPECT_TRUE(group.panel->plot_lift->series.empty());
 }
 
 }  // namespace
