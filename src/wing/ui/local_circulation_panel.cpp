@@ -19,6 +19,7 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/prompts.h"
 #include "wing/main_wing_analysis.h"
+#include "wing/ui/wing_analysis_dialog.h"
 
 namespace halvane::wing {
 
@@ -26,17 +27,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString fixed(double v, int decimals) { return qs(format_real(v, decimals)); }
-
-QDoubleSpinBox* double_spin(double value, double minimum, double maximum, const QString& suffix, int decimals,
-                            double step) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setSuffix(suffix);
-    box->setValue(value);
-    return box;
-}
 
 QLabel* wrapped(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
@@ -61,10 +51,10 @@ LocalCirculationPanel::LocalCirculationPanel(QWidget* parent, Prompts* prompts)
 
     auto* conditions = new QGroupBox(QStringLiteral("簡易解析条件"));
     auto* form = new QFormLayout(conditions);
-    speed = double_spin(12.0, 1.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
-    alpha = double_spin(4.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5);
-    density = double_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
-    slope = double_spin(2.0 * std::numbers::pi, 3.0, 8.0, QStringLiteral(" /rad"), 3, 0.1);
+    speed = condition_spin(12.0, 1.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
+    alpha = condition_spin(4.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5);
+    density = condition_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
+    slope = condition_spin(2.0 * std::numbers::pi, 3.0, 8.0, QStringLiteral(" /rad"), 3, 0.1);
     basis_count = new QSpinBox;
     basis_count->setRange(3, 20);
     basis_count->setValue(6);

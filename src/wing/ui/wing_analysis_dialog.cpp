@@ -110,8 +110,8 @@ const aircraft::AircraftSpec& WingAnalysisDialog::spec() const {
     return a ? *a : none;
 }
 
-QDoubleSpinBox* WingAnalysisDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
-                                          double step) {
+QDoubleSpinBox* condition_spin(double value, double lo, double hi, const QString& suffix, int decimals,
+                               double step) {
     auto* box = new QDoubleSpinBox;
     box->setRange(lo, hi);
     box->setDecimals(decimals);
@@ -129,10 +129,10 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
     method = new QComboBox;
     method->addItem(QStringLiteral("局所運動量理論 (NAL TR-657)"), QStringLiteral("lmt"));
     method->addItem(QStringLiteral("局所循環法 (楕円翼の重ね合わせ)"), QStringLiteral("lcm"));
-    speed = _spin(12.0, 1.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
-    alpha = _spin(4.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5);
-    density = _spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
-    slope = _spin(2.0 * std::numbers::pi, 3.0, 8.0, QString(), 3, 0.1);
+    speed = condition_spin(12.0, 1.0, 120.0, QStringLiteral(" m/s"), 2, 1.0);
+    alpha = condition_spin(4.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5);
+    density = condition_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
+    slope = condition_spin(2.0 * std::numbers::pi, 3.0, 8.0, QString(), 3, 0.1);
     divisions = new QSpinBox;
     divisions->setRange(4, 200);
     divisions->setValue(50);

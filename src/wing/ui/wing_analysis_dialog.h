@@ -41,6 +41,11 @@ namespace halvane::wing {
 
 class WingAnalysisGeometryEditor;
 
+// A spin box of a conditions form, set up in this order: range, decimals,
+// single step, suffix, then the value (held rounded to the decimals).
+QDoubleSpinBox* condition_spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
+                               double step = 1.0);
+
 class WingAnalysisDialog : public QDialog {
     Q_OBJECT
 
@@ -92,8 +97,6 @@ private:
     void _update_title();
     void _fit_to_screen(int width, int height, QWidget* parent);
     void _save_csv();
-    static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,
-                                 double step = 1.0);
     QGroupBox* _build_input_panel();
     QGroupBox* _build_figure_box();
     QTabWidget* _build_output_panel();
