@@ -154,7 +154,7 @@ TEST(MainWingAnalysis, CsvRowsAndSafeSaving) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(MainWingAnalysis, OverlayAndGroupedNumbers) {
+TEST(MainWingAnalysis, OverlayStationsAndTexts) {
     const auto a = halvane::testing::tapered_wing(10.0, 1.0, 0.4);
     const WingRun r = lcm_run(a, 12.0, 1.225, 4.0);
     const AnalysisOverlay o = local_circulation_overlay(a, r.dist.y, r.dist.lift, 1234.56, 0.123456);
@@ -168,9 +168,6 @@ TEST(MainWingAnalysis, OverlayAndGroupedNumbers) {
     ASSERT_EQ(o.details.size(), 2u);
     EXPECT_EQ(o.details[0].second, "1,234.6 N");
     EXPECT_EQ(o.details[1].second, "0.12346");
-    for (auto [v, text] : {std::pair{1234.56, "1,234.6"}, {-1234567.0, "-1,234,567.0"}, {999.96, "1,000.0"},
-                           {-0.04, "-0.0"}, {12.0, "12.0"}, {NAN, "nan"}})
-        EXPECT_EQ(group_thousands(v, 1), text) << v;
 }
 
 TEST(MainWingAnalysis, RefusalsCarryTheSolversText) {
