@@ -32,6 +32,7 @@
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/wing_aeroelastic_view.h"
+#include "wing/ui/lifting_line_sweep_dialog.h"
 
 namespace halvane {
 
@@ -74,6 +75,11 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::WING_AEROELASTIC, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view))
             structure::WingAeroelasticDialog(wing::view_target(view), view->window()).exec();
+        return nullptr;
+    });
+
+    registry.windows.insert_or_assign(window_keys::LIFTING_LINE_SWEEP, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) wing::LiftingLineSweepDialog(view->airframe, view->window()).exec();
         return nullptr;
     });
 
