@@ -65,6 +65,12 @@ LaminateMatrices Laminate::matrices() const {
     return m;
 }
 
+Laminate ply_stack(const OrthotropicLamina& mat, const std::vector<double>& angles_deg, double t) {
+    std::vector<Ply> plies;
+    for (double a : angles_deg) plies.push_back(Ply{mat, a, t});
+    return Laminate(std::move(plies));
+}
+
 std::pair<Q8Values, Q8Values> q8_derivatives(double xi, double eta) {
     const double a = 1.0 - eta, b = 1.0 + eta, c = 1.0 - xi, d = 1.0 + xi;
     const Q8Values dxi = {0.25 * a * (2 * xi + eta), -xi * a, 0.25 * a * (2 * xi - eta), 0.5 * (1 - eta * eta),

@@ -74,6 +74,9 @@ public:
     LaminateMatrices matrices() const;
 };
 
+// One ply of `mat` and thickness t per angle, bottom ply first.
+Laminate ply_stack(const OrthotropicLamina& mat, const std::vector<double>& angles_deg, double t);
+
 // Eight-node serendipity quadrilateral: corners at local nodes 0, 2, 4, 6,
 // mid-sides at 1, 3, 5, 7, counter-clockwise from (ξ, η) = (−1, −1).
 using Q8Values = std::array<double, 8>;

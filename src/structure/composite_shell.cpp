@@ -602,22 +602,24 @@ OrthotropicLamina reference_carbon() {
 }
 
 Laminate quasi_isotropic_laminate(const OrthotropicLamina& mat, double t) {
-    std::vector<Ply> plies;
-    for (double a : {0.0, 45.0, -45.0, 90.0, 90.0, -45.0, 45.0, 0.0}) plies.push_back(Ply{mat, a, t});
-    return Laminate(std::move(plies));
+    return ply_stack(mat, {0, 45, -45, 90, 90, -45, 45, 0}, t);
 }
 
-ShellExample example() {
-    const Laminate lam = quasi_isotropic_laminate(reference_carbon());
+ShellExample solve_clamped_root(ShellMesh mesh, const VectorXd& F) {
     ShellExample ex;
-    ex.mesh = make_half_wing_skin(3.0, 1.2, 0.7, 4, 2, lam, "skin", 5.0);
-    const PressureFunction p = elliptical_pressure_factory(382.8125, 0.5, 1.2, 3.0);
-    const VectorXd F = ex.mesh.pressure_load({{"skin", p}});
-    StaticSolution s = solve_static(ex.mesh, F, root_nodes(ex.mesh));
+    StaticSolution s = solve_static(mesh, F, root_nodes(mesh));
+    ex.mesh = std::move(mesh);
     ex.U = std::move(s.U);
     ex.reactions = std::move(s.reactions);
     ex.failure = max_failure_indices(ex.mesh, ex.U);
     return ex;
+}
+
+ShellExample example() {
+    ShellMesh mesh = make_half_wing_skin(3.0, 1.2, 0.7, 4, 2, quasi_isotropic_laminate(reference_carbon()), "skin", 5.0);
+    const PressureFunction p = elliptical_pressure_factory(382.8125, 0.5, 1.2, 3.0);
+    const VectorXd F = mesh.pressure_load({{"skin", p}});
+    return solve_clamped_root(std::move(mesh), F);
 }
 
 }  // namespace halvane::structure

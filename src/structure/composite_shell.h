@@ -273,6 +273,8 @@ struct ShellExample {
     VectorXd reactions;
     FailureSummary failure;
 };
+// Solves `mesh` under F with its root (y = 0) clamped, with the failure indices.
+ShellExample solve_clamped_root(ShellMesh mesh, const VectorXd& F);
 // Swept, tapered half-wing skin under the elliptical pressure, root clamped.
 ShellExample example();
 

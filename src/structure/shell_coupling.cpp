@@ -41,15 +41,10 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
 
 WingBoxExample closed_wingbox_example() {
     const OrthotropicLamina carbon = reference_carbon();
-    auto laminate = [&](std::vector<double> seq, double t) {
-        std::vector<Ply> plies;
-        for (double a : seq) plies.push_back({carbon, a, t});
-        return Laminate(std::move(plies));
-    };
-    const Laminate upper = laminate({0, 45, -45, 90, 90, -45, 45, 0}, 0.00025);
-    const Laminate lower = laminate({0, -45, 45, 90, 90, 45, -45, 0}, 0.00025);
-    const Laminate spar = laminate({45, -45, 0, 0, 0, 0, -45, 45}, 0.0003);
-    const Laminate rib = laminate({0, 45, -45, 90, 90, -45, 45, 0}, 0.0002);
+    const Laminate upper = ply_stack(carbon, {0, 45, -45, 90, 90, -45, 45, 0}, 0.00025);
+    const Laminate lower = ply_stack(carbon, {0, -45, 45, 90, 90, 45, -45, 0}, 0.00025);
+    const Laminate spar = ply_stack(carbon, {45, -45, 0, 0, 0, 0, -45, 45}, 0.0003);
+    const Laminate rib = ply_stack(carbon, {0, 45, -45, 90, 90, -45, 45, 0}, 0.0002);
     WingBoxDefinition d;
     d.span_half = 3.0;
     d.chord_root = 1.2;
@@ -58,22 +53,19 @@ WingBoxExample closed_wingbox_example() {
     d.n_span = 4;
     d.n_chord_skin = 2;
 
-    WingBoxExample ex;
-    ex.mesh = make_closed_wingbox(d, upper, lower, spar, spar, rib);
-    for (const ShellElement& el : ex.mesh.elements) {
+    ShellMesh mesh = make_closed_wingbox(d, upper, lower, spar, spar, rib);
+    std::vector<AeroPanel> panels;
+    for (const ShellElement& el : mesh.elements) {
         if (el.region != "upper_skin") continue;
         AeroPanel p;
-        for (int k = 0; k < 4; ++k) p.corners.row(k) = ex.mesh.nodes.row(el.nodes[2 * k]);
+        for (int k = 0; k < 4; ++k) p.corners.row(k) = mesh.nodes.row(el.nodes[2 * k]);
         const double eta = p.corners.col(1).mean() / d.span_half;
         const double pressure = 800.0 * std::sqrt(std::max(0.0, 1.0 - eta * eta));
         p.force = Vector3d(0.0, 0.0, pressure * p.area());
-        ex.panels.push_back(p);
+        panels.push_back(p);
     }
-    const VectorXd F = map_aero_panels_to_structure(ex.mesh, ex.panels);
-    StaticSolution s = solve_static(ex.mesh, F, root_nodes(ex.mesh));
-    ex.U = std::move(s.U);
-    ex.reactions = std::move(s.reactions);
-    ex.failure = max_failure_indices(ex.mesh, ex.U);
+    const VectorXd F = map_aero_panels_to_structure(mesh, panels);
+    WingBoxExample ex{solve_clamped_root(std::move(mesh), F), std::move(panels)};
     return ex;
 }
 

@@ -36,12 +36,8 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
 
 // Carbon wing box, 3 m half span, upper skin under an elliptic pressure of
 // 800 Pa at the root, root clamped.
-struct WingBoxExample {
-    ShellMesh mesh;
-    VectorXd U;
-    VectorXd reactions;
-    FailureSummary failure;
-    std::vector<AeroPanel> panels;
+struct WingBoxExample : ShellExample {
+    std::vector<AeroPanel> panels;  // the loaded upper-skin panels
 };
 WingBoxExample closed_wingbox_example();
 

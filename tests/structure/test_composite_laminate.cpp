@@ -20,11 +20,7 @@ OrthotropicLamina isotropic(double E, double nu) {
     return m;
 }
 
-Laminate stack(const OrthotropicLamina& m, std::vector<double> angles, double t = 0.25e-3) {
-    std::vector<Ply> plies;
-    for (double a : angles) plies.push_back({m, a, t});
-    return Laminate(plies);
-}
+Laminate stack(const OrthotropicLamina& m, const std::vector<double>& angles) { return ply_stack(m, angles, 0.25e-3); }
 
 }  // namespace
 
