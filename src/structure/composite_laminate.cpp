@@ -1,9 +1,9 @@
 #include "structure/composite_laminate.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "common/errors.h"
+#include "common/numeric.h"
 
 namespace halvane::structure {
 
@@ -23,7 +23,7 @@ std::pair<double, double> OrthotropicLamina::shear_moduli() const {
 Matrix3 transformed_Q(const OrthotropicLamina& mat, double angle_deg) {
     const Matrix3 q = mat.Q();
     const double Q11 = q(0, 0), Q12 = q(0, 1), Q22 = q(1, 1), Q66 = q(2, 2);
-    const double t = angle_deg * std::numbers::pi / 180.0;
+    const double t = radians(angle_deg);
     const double c = std::cos(t), s = std::sin(t);
     const double c2 = c * c, s2 = s * s, c4 = c2 * c2, s4 = s2 * s2;
     const double q11 = Q11 * c4 + 2.0 * (Q12 + 2.0 * Q66) * c2 * s2 + Q22 * s4;
@@ -55,7 +55,7 @@ LaminateMatrices Laminate::matrices() const {
         m.B += 0.5 * qb * (zt * zt - zb * zb);
         m.D += (qb / 3.0) * (zt * zt * zt - zb * zb * zb);
         const auto [g13, g23] = plies[k].material.shear_moduli();
-        const double t = plies[k].angle_deg * std::numbers::pi / 180.0;
+        const double t = radians(plies[k].angle_deg);
         const double c = std::cos(t), s = std::sin(t);
         Matrix2 g;
         g << g13 * c * c + g23 * s * s, (g13 - g23) * s * c,
