@@ -83,9 +83,9 @@ struct Canvas {
     void axes() {
         pen(FAINT, 1.5, Qt::DashLine);
         line(-1.45, 0.0, 1.45, 0.0);
-        line(0.0, -0.75, 0.0, 0.9);
+        line(0.0, -0.75, 0.0, 0.75);
         text_w(1.40, 0.03, "y", FAINT, 22);
-        text_w(0.02, 0.86, "z", FAINT, 22);
+        text_w(0.02, 0.70, "z", FAINT, 22);
     }
 };
 
@@ -316,13 +316,20 @@ void paint(QPainter& p, int number) {
         mark_panel(c, mirror, QString::fromUtf8("j′"), VORTEX);
         c.pen(INK, 1.5, Qt::DashLine);
         c.line(mirror.y, mirror.z, i.y, i.z);
-        angle_arc(c, QPointF(i.y, i.z), -mirror.phi, i.phi + PI, QString::fromUtf8("φi + φj"), HIGHLIGHT);
+        // The direction of j′ carried to panel i: the angle between is φi + φj.
+        c.pen(VORTEX, 1.5, Qt::DashLine);
+        c.line(i.y - 0.35 * std::cos(mirror.phi), i.z - 0.35 * std::sin(mirror.phi), i.y + 0.3 * std::cos(mirror.phi),
+               i.z + 0.3 * std::sin(mirror.phi));
+        angle_arc(c, QPointF(i.y, i.z), mirror.phi, i.phi, QString::fromUtf8("φi + φj"), HIGHLIGHT);
         c.vortex(panel_end(mirror, 1.0).x(), panel_end(mirror, 1.0).y(), false, VORTEX);
         c.vortex(panel_end(mirror, -1.0).x(), panel_end(mirror, -1.0).y(), true, VORTEX);
         break;
     }
     case 12: {
-        const double ground = -0.25;
+        // Smaller, higher: the image wing fits above the formula line.
+        c.scale = 250.0;
+        c.oy = 215.0;
+        const double ground = -0.2;
         caption(c, "地面効果", "地面を挟んで反対側に同じ強さ・逆向きの循環");
         c.p.fillRect(QRectF(c.px(-1.5, ground), c.px(1.5, ground - 0.03)), QColor(0xd7, 0xcc, 0xb6));
         c.pen(INK, 2.5);

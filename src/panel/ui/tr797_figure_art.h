@@ -3,7 +3,9 @@
 // the lift and bending moment of a panel, the frame of panel j, the trailing
 // vortex pair and its induced velocity, the opposite wing and the ground
 // image. Figure 5 is 1024 × 559 with a transparent background, the others
-// 1024 × 576 on white.
+// 1024 × 576 on white. The PNG files embedded in the program
+// (resources/tr797_figure_NN.png) are these drawings; the figure test
+// writes them again when HALVANE_TR797_FIGURES names a folder.
 #pragma once
 
 #include <QByteArray>

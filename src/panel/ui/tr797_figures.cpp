@@ -1,5 +1,6 @@
 #include "panel/ui/tr797_figures.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,14 +12,23 @@
 #include <cmath>
 
 #include "common/number_text.h"
-#include "panel/ui/tr797_figure_art.h"
+#include "panel/ui/tr797_figure_art.h"  // TR797_FIGURE_COUNT
+
+// The resource lives in a library that may be static: registered by hand
+// (outside any namespace, as the registration function is).
+static void register_figure_resource() { Q_INIT_RESOURCE(tr797_figures); }
 
 namespace halvane::panel_ui {
 
 const std::vector<std::string>& tr797_figure_data() {
     static const std::vector<std::string> figures = [] {
+        register_figure_resource();
         std::vector<std::string> out;
-        for (int k = 1; k <= TR797_FIGURE_COUNT; ++k) out.push_back(tr797_figure_png(k).toBase64().toStdString());
+        for (int k = 1; k <= TR797_FIGURE_COUNT; ++k) {
+            QFile file(QStringLiteral(":/tr797/figure_%1.png").arg(k, 2, 10, QLatin1Char('0')));
+            if (!file.open(QIODevice::ReadOnly)) break;
+            out.push_back(file.readAll().toBase64().toStdString());
+        }
         return out;
     }();
     return figures;

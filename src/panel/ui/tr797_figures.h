@@ -3,8 +3,9 @@
 // wrapping counter with previous and next, zoom out / in / fit with a
 // read-out, and the source link and credit of the figures.
 //
-// The figures are this program's own drawings (tr797_figure_art.h), kept as
-// Base64 texts of PNG files that the browser decodes figure by figure.
+// The figures are this program's own drawings (tr797_figure_art.h), stored
+// as PNG resources (tr797_figures.qrc) and kept as Base64 texts that the
+// browser decodes figure by figure.
 #pragma once
 
 #include <QPixmap>

@@ -22,6 +22,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
 #include "panel/ui/tr797_figures.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -99,10 +100,10 @@ void TR797Plot::paintEvent(QPaintEvent*) {
     p.drawRect(plot);
 
     p.setPen(QColor(QStringLiteral("#25384d")));
-    p.drawText(QRect(0, 4, w, 20), Qt::AlignCenter, title);
-    p.drawText(QRectF(left, bottom + 8, pw, 20), Qt::AlignCenter, QStringLiteral("翼幅位置 y [m]"));
+    p.drawText(QRect(0, 4, w, 20), Qt::AlignCenter, halvane::tr(title));
+    p.drawText(QRectF(left, bottom + 8, pw, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("翼幅位置 y [m]")));
     if (!result_) {
-        p.drawText(plot, Qt::AlignCenter, QStringLiteral("計算実行後に表示します"));
+        p.drawText(plot, Qt::AlignCenter, halvane::tr(QStringLiteral("計算実行後に表示します")));
         return;
     }
 
@@ -148,10 +149,10 @@ void TR797Plot::paintEvent(QPaintEvent*) {
         }
         p.setPen(QColor(c.colour));
         p.drawText(QPoint(static_cast<int>(left + 8 + 82.0 * static_cast<double>(k)), static_cast<int>(top + 18)),
-                   c.name);
+                   halvane::tr(c.name));
     }
     p.setPen(QColor(QStringLiteral("#40556c")));
-    p.drawText(QRectF(2, top, 50, ph), Qt::AlignRight | Qt::AlignVCenter, y_label);
+    p.drawText(QRectF(2, top, 50, ph), Qt::AlignRight | Qt::AlignVCenter, halvane::tr(y_label));
 }
 
 // ---------------------------------------------------------------- worker
@@ -165,10 +166,12 @@ void TR797Worker::run() {
             airframe, settings, [this](int percent) { emit advanced(percent); },
             [this] { return isInterruptionRequested(); }));
         emit completed(std::move(result));
+    } catch (const Cancelled& e) {
+        emit failed(QString::fromUtf8(e.what()), true);
     } catch (const std::exception& e) {
-        emit failed(QString::fromUtf8(e.what()));
+        emit failed(QString::fromUtf8(e.what()), false);
     } catch (...) {
-        emit failed(QStringLiteral("TR-797非平面翼最適設計で予期しないエラーが発生しました"));
+        emit failed(QStringLiteral("TR-797非平面翼最適設計で予期しないエラーが発生しました"), false);
     }
 }
 
@@ -364,9 +367,9 @@ void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
                            {"地面効果低減", fixed(result->ground_reduction_percent, 2) + " %"}});
 }
 
-void NonplanarOptimizationPanel::failed(const QString& message) {
+void NonplanarOptimizationPanel::failed(const QString& message, bool stopped) {
     progress_label->setText(message);
-    if (!message.contains(QStringLiteral("停止"))) {
+    if (!stopped) {
         prompts->warn(this, QStringLiteral("TR-797 計算エラー"), message);
     }
 }

@@ -90,7 +90,8 @@ public:
 
 signals:
     void completed(halvane::tr797::NonplanarResultPtr result);
-    void failed(const QString& message);
+    // The error's message; `stopped` for a run ended on request.
+    void failed(const QString& message, bool stopped);
     void advanced(int percent);
 
 protected:
@@ -155,7 +156,7 @@ public:
 
 private:
     void completed(tr797::NonplanarResultPtr result);
-    void failed(const QString& message);
+    void failed(const QString& message, bool stopped);
     void worker_finished();
     const aircraft::AircraftSpec* target_airframe() const { return view_ ? view_->airframe() : nullptr; }
 

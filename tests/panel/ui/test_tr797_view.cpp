@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -235,17 +236,32 @@ TEST(Tr797Plot, MirrorsAndPaintsAt600By235) {
     EXPECT_GT(colour_hits(image.copy(145, 34, 60, 16), orange, 90).count, 5);
 }
 
-TEST(Tr797Figures, TwelveFiguresOfTheTableSizes) {
+// The embedded figures are the generator's drawings: the same sizes and
+// colour types. With HALVANE_TR797_FIGURES naming a folder, the generator
+// writes them there again (tr797_figure_NN.png).
+TEST(Tr797Figures, EmbeddedFiguresAreTheGeneratorsDrawings) {
     const std::vector<std::string>& data = tr797_figure_data();
     ASSERT_EQ(data.size(), 12u);
     EXPECT_EQ(figure_files().size(), 12u);
     EXPECT_EQ(TR797FigureView::CAPTIONS().size(), 12);
+    const QString out = qEnvironmentVariable("HALVANE_TR797_FIGURES");
     for (int k = 0; k < 12; ++k) {
-        QImage image;
-        ASSERT_TRUE(image.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(data[k])), "PNG")) << k;
-        EXPECT_EQ(image.size(), QSize(1024, k == 4 ? 559 : 576)) << k;
-        EXPECT_EQ(image.hasAlphaChannel(), k == 4) << k;
+        QImage embedded;
+        ASSERT_TRUE(embedded.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(data[k])), "PNG")) << k;
+        EXPECT_EQ(embedded.size(), QSize(1024, k == 4 ? 559 : 576)) << k;
+        EXPECT_EQ(embedded.hasAlphaChannel(), k == 4) << k;
+        const QByteArray png = tr797_figure_png(k + 1);
+        QImage drawn;
+        ASSERT_TRUE(drawn.loadFromData(png, "PNG"));
+        EXPECT_EQ(drawn.size(), embedded.size());
+        EXPECT_EQ(drawn.hasAlphaChannel(), embedded.hasAlphaChannel());
+        if (!out.isEmpty()) {
+            QFile file(QStringLiteral("%1/tr797_figure_%2.png").arg(out).arg(k + 1, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(png), png.size());
+        }
     }
+    EXPECT_TRUE(paint_tr797_figure(13).isNull());
 }
 
 TEST(Tr797Figures, NavigationWrapsAndZoomFollowsTheFrame) {
