@@ -192,9 +192,10 @@ TEST(Tr797Optimum, LiftCountsTheVerticalPartOfSlantedPanels) {
     for (Eigen::Index i = 0; i < r.circulation.size(); ++i) lift += 2.0 * 1.184 * 7.5 * r.circulation[i] * dy;
     EXPECT_NEAR(lift, 97.0 * GRAVITY, 1e-9 * lift);
     EXPECT_NEAR(r.lift_n, lift, 1e-9 * lift);
-    // A nonplanar wing of the same span beats the planar one, but not by much.
-    EXPECT_GT(r.span_efficiency, 0.99);
-    EXPECT_LT(r.span_efficiency, 1.1);
+    // Counting the slanted panel length would overstate e (1.13 here, 0.994
+    // for the default glider); the vertical lift gives 1.02 and 0.981.
+    EXPECT_NEAR(r.span_efficiency, 1.02, 0.005);
+    EXPECT_NEAR(optimize_nonplanar(aircraft::AircraftSpec{}).span_efficiency, 0.981, 0.0015);
 }
 
 TEST(Tr797Optimum, GroundEffectMatchesWieselsberger) {
