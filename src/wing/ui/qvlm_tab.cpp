@@ -8,6 +8,8 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
+#include "wing/qvlm_airframe.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_methods.h"
 
@@ -16,7 +18,7 @@ namespace halvane::wing {
 namespace {
 
 QvlmSolver& registered_solver() {
-    static QvlmSolver solver;
+    static QvlmSolver solver = qvlm_airframe_solution;
     return solver;
 }
 
@@ -120,7 +122,6 @@ public:
         s.multhopp = multhopp_->value();
         QvlmSolver solver = registered_solver();
         return [airframe = std::move(airframe), s, solver]() -> OutcomePtr {
-            if (!solver) throw Error("まだ利用できません");
             qvlm::Wing3DResult r = solver(airframe, s);
             r.speed = s.speed;
             r.rho = s.rho;
@@ -142,7 +143,16 @@ private:
 
 }  // namespace
 
-void set_qvlm_solver(QvlmSolver solver) { registered_solver() = std::move(solver); }
+void set_qvlm_solver(QvlmSolver solver) { registered_solver() = solver ? std::move(solver) : qvlm_airframe_solution; }
+
+qvlm::Wing3DResult qvlm_airframe_solution(const aircraft::AircraftSpec& airframe, const QvlmSettings& s) {
+    SpanLoadingWorker::report(8, "多段平面形をQVLM格子へ変換中…");
+    const qvlm::Planform planform = qvlm::planform_from_airframe(airframe, s.spanwise);
+    const qvlm::AirframeCamberSlope slope = qvlm::camber_slope_from_airframe(airframe, planform);
+    if (SpanLoadingWorker::stop_requested()) throw Cancelled("QVLM解析を停止しました");
+    SpanLoadingWorker::report(18, "準連続渦格子の影響係数を計算中…");
+    return qvlm::solve_wing(planform, s.chordwise, radians(s.alpha_deg), s.mach, s.multhopp, slope);
+}
 
 std::string qvlm_summary(const qvlm::Wing3DResult& r) {
     const double nan = std::nan("");

@@ -5,11 +5,12 @@
 // section CL and CDi (each scaled to its own peak), CSV and the overlay
 // (stations, chord and section cl).
 //
-// The run itself comes from the registered solver: it builds the planform and
-// camber slope of the airframe and calls qvlm::solve_wing on the worker
-// thread (it may report progress with SpanLoadingWorker::report and ask
-// SpanLoadingWorker::stop_requested). Until one is registered a run fails
-// with "まだ利用できません".
+// A run, on the worker thread (qvlm_airframe_solution): 8 % while the
+// airframe becomes the lattice planform and camber slope (qvlm_airframe.h),
+// one stop test ("QVLM解析を停止しました"), 18 % and qvlm::solve_wing (which
+// runs to its end once started), then 95 % while the result is presented;
+// the worker fills the result's speed, rho and unknown_count (strips times
+// chordwise vortices + 1). A test may register another solver.
 #pragma once
 
 #include <functional>
@@ -35,8 +36,12 @@ struct QvlmSettings {
 // Solves the airframe's wing (a copy, owned by the run) at the settings.
 using QvlmSolver = std::function<qvlm::Wing3DResult(const aircraft::AircraftSpec&, const QvlmSettings&)>;
 
-// Registers the solver of every QVLM tab run from now on; an empty one
-// withdraws it. Call on the GUI thread.
+// The airframe's planform and camber slope solved at the settings, with the
+// progress reports and the stop test of a run.
+qvlm::Wing3DResult qvlm_airframe_solution(const aircraft::AircraftSpec& airframe, const QvlmSettings& settings);
+
+// Replaces the solver of every QVLM tab run from now on; an empty one brings
+// back qvlm_airframe_solution. Call on the GUI thread.
 void set_qvlm_solver(QvlmSolver solver);
 
 std::unique_ptr<SpanLoadingMethod> qvlm_method();

@@ -16,7 +16,7 @@
 //   "weissinger_l" Weiss-L-法      weissinger_l_method::analyze
 //   "katz"       VLM(Katz)     katz::analyze
 //   "ginbon"     VLM銀本       ginbon::analyze
-//   "qvlm"       QVLM          qvlm::solve_wing (the solver registered by set_qvlm_solver, qvlm_tab.h)
+//   "qvlm"       QVLM          qvlm::solve_wing on the airframe's planform and camber slope (qvlm_tab.h)
 // The Weissinger and vortex-lattice tabs report progress, stop on request
 // and show a spanwise table; the Weissinger CSV has one row per station only.
 #pragma once

@@ -76,6 +76,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/ordered_map.h"
 #include "wing/analysis_overlay.h"
+#include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_plot.h"
@@ -192,7 +193,7 @@ private:
     SpanLoadingJob job_;
 };
 
-class SpanLoadingTab : public QWidget, public AnalysisPanel {
+class SpanLoadingTab : public QWidget, public MethodPanel {
     Q_OBJECT
 
 public:
@@ -209,7 +210,7 @@ public:
     // Binds the tab to a target (null: none): the airframe line, the run
     // button, the method's inputs taken from the airframe, the notice.
     // Results stay.
-    void set_target(TargetPtr target);
+    void set_target(TargetPtr target) override;
     const TargetPtr& target() const { return target_; }
     // The target's airframe now; null without one.
     const aircraft::AircraftSpec* target_airframe() const;
@@ -220,6 +221,9 @@ public:
     void update_notice();
 
     AnalysisPanelMembers analysis_members() override;
+    QWidget* panel_widget() override { return this; }
+    QThread* running_worker() const override { return worker_; }
+    void set_overlay_callback(OverlayCallback callback) override { overlay_callback = std::move(callback); }
 
     // Set by the host: where overlays go, and the coefficient table it
     // attached to the conditions group (the tab never uses it).

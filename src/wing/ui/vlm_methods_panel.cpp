@@ -68,6 +68,20 @@ SpanLoadingWorker* VLMMethodsPanel::worker() const {
     return nullptr;
 }
 
+QThread* VLMMethodsPanel::running_worker() const { return worker(); }
+
+std::vector<MethodPage> VLMMethodsPanel::pages() const {
+    std::vector<MethodPage> out;
+    for (const auto& [editor, tab] : method_pages) out.emplace_back(editor, tab);
+    return out;
+}
+
+std::vector<MethodPanel*> VLMMethodsPanel::publishing_panels() const {
+    std::vector<MethodPanel*> out;
+    for (const auto& page : method_pages) out.push_back(page.second);
+    return out;
+}
+
 bool VLMMethodsPanel::set_target(TargetPtr target, const Progress& progress) {
     const QString message = target_changed_message(target.get());
     const int total = static_cast<int>(method_pages.size());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/ordered_map.h"
+#include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
 
 class QPushButton;
@@ -36,7 +37,7 @@ class WingAnalysisGeometryEditor;
 class SpanLoadingTab;
 class SpanLoadingWorker;
 
-class VLMMethodsPanel : public QWidget {
+class VLMMethodsPanel : public QWidget, public MethodGroup {
     Q_OBJECT
 
 public:
@@ -46,10 +47,16 @@ public:
     SpanLoadingWorker* worker() const;
 
     // progress(done, total, tab title) after each tab; false stops the walk.
-    using Progress = std::function<bool(int done, int total, const QString& title)>;
+    using Progress = TargetProgress;
     // Hands the target to every tab in method_pages order; false when the
     // progress function stopped the walk.
-    bool set_target(TargetPtr target, const Progress& progress = {});
+    bool set_target(TargetPtr target, const Progress& progress = {}) override;
+
+    QWidget* group_widget() override { return this; }
+    QThread* running_worker() const override;
+    std::vector<MethodPage> pages() const override;
+    std::vector<MethodPanel*> publishing_panels() const override;
+    int tab_count() const override { return static_cast<int>(method_pages.size()); }
 
     const bool detailed;
     QTabWidget* tabs = nullptr;

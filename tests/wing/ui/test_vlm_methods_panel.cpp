@@ -2,6 +2,7 @@
 // model cache, the failure row), the QVLM tab with a stand-in solver (run,
 // summary, strip table, plot pixels, overlay, CSV; no solver registered),
 // and the lattice-methods container in its compact and detailed forms.
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -114,13 +115,56 @@ TEST(WingCoefficientTable, AttachesRefreshesAndCachesItsModel) {
 
 // ------------------------------------------------------------------ QVLM tab
 
-TEST(QvlmTab, WithoutASolverARunIsNotYetAvailable) {
+TEST(QvlmTab, AirframeRunReportsStopsAndFails) {
+    // The signals of one run as they reach this thread; a stop may be asked
+    // on the worker's thread when a report arrives.
+    auto run = [](SpanLoadingJob job, int stop_at) {
+        std::vector<std::string> events;
+        SpanLoadingWorker worker(std::move(job));
+        QObject::connect(&worker, &SpanLoadingWorker::advanced, &worker,
+                         [&](int p, const QString&) { events.push_back(std::to_string(p)); });
+        QObject::connect(&worker, &SpanLoadingWorker::advanced, &worker,
+                         [&worker, stop_at](int p, const QString&) {
+                             if (p == stop_at) worker.requestInterruption();
+                         },
+                         Qt::DirectConnection);
+        QObject::connect(&worker, &SpanLoadingWorker::completed, &worker, [&](OutcomePtr) { events.push_back("completed"); });
+        QObject::connect(&worker, &SpanLoadingWorker::failed, &worker,
+                         [&](const QString& m) { events.push_back(m.toStdString()); });
+        QObject::connect(&worker, &QThread::finished, &worker, [&] { events.push_back("finished"); });
+        worker.start();
+        worker.wait();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        return events;
+    };
     HostedTab tab("qvlm");
-    tab.set_target(target_of(aircraft::AircraftSpec{}));
+    aircraft::AircraftSpec airframe;
+    airframe.set_planform_sections({{0.0, 1.2, 0}, {1.0, 0.5, 0}});
+    using Events = std::vector<std::string>;
+    EXPECT_EQ(run(tab.method().prepare(airframe), -1), (Events{"8", "18", "95", "completed", "finished"}));
+    EXPECT_EQ(run(tab.method().prepare(airframe), 8), (Events{"8", "QVLM解析を停止しました", "finished"}));
+    // A stop asked while the solver runs does not cut it short.
+    EXPECT_EQ(run(tab.method().prepare(airframe), 18), (Events{"8", "18", "95", "completed", "finished"}));
+    QvlmSettings supersonic;
+    supersonic.mach = 1.0;
+    EXPECT_EQ(run([airframe, supersonic] {
+                  qvlm_airframe_solution(airframe, supersonic);
+                  return OutcomePtr();
+              }, -1),
+              (Events{"8", "18", "0 <= mach < 1 required", "finished"}));
+
+    // Four stations and 4 strips asked: raised to 2 per section.
+    airframe.set_planform_sections({{0.0, 1.2, 0}, {0.3, 1.0, 0}, {0.7, 0.8, 0}, {1.0, 0.5, 0}});
+    QvlmSettings few;
+    few.spanwise = 4;
+    EXPECT_EQ(qvlm_airframe_solution(airframe, few).strips.size(), 6u);
+
+    // Through the tab: the airframe's planform, 24 strips of 7 unknowns.
+    tab.set_target(target_of(airframe));
     run_to_end(tab);
-    EXPECT_TRUE(tab.result_text->toPlainText().contains(QStringLiteral("まだ利用できません")));
-    EXPECT_FALSE(tab.export_button->isEnabled());
-    EXPECT_TRUE(tab.overlays.empty());
+    EXPECT_TRUE(tab.result_text->toPlainText().startsWith(QStringLiteral("Lan 1974 QVLM  未知数 168  Nc=6  Ns=24")))
+        << tab.result_text->toPlainText().toStdString();
+    EXPECT_EQ(tab.overlays.size(), 1u);
 }
 
 TEST(QvlmTab, RunShowsSummaryTablePlotOverlayAndCsv) {

@@ -1,0 +1,10 @@
+#include "wing/ui/analysis_hosts.h"
+
+namespace halvane::wing {
+
+AnalysisHostFactories& analysis_host_factories() {
+    static AnalysisHostFactories factories;
+    return factories;
+}
+
+}  // namespace halvane::wing

@@ -1,0 +1,95 @@
+// What the hosts of the analysis methods (the aerodynamic analysis page of the
+// database docks, the detailed method windows of the menu bar) drive, and the
+// factories through which method groups built in other folders join them.
+//
+// A MethodPanel is one method tab: it takes a target, runs on its own worker
+// thread, and publishes its results through the overlay callback its host
+// sets. A MethodGroup is what a host embeds: a container of method tabs (the
+// lifting-line methods, the lattice methods, the panel methods) or a single
+// method page (local circulation, nonplanar optimum, structural analysis,
+// TR-797, Jones). Everything here runs on the GUI thread.
+//
+// Joining a host (a method group from another folder): build the group as a
+// QWidget that implements MethodGroup, and set its factory in
+// analysis_host_factories() from register_application_windows
+// (app/ui/window_registrations.cpp), one line:
+//   wing::analysis_host_factories().panel_methods =
+//       [](QWidget* parent) -> wing::MethodGroup* { return new PanelMethodsPanel(parent); };
+// Until a factory is set, the aerodynamic analysis page shows that group as a
+// disabled tab and leaves it out of its progress counts and publishing
+// panels, and the detailed window of that method is not offered.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "wing/analysis_overlay.h"
+#include "wing/ui/analysis_target.h"
+#include "wing/ui/analysis_window_helpers.h"
+
+class QThread;
+class QWidget;
+
+namespace halvane::wing {
+
+class WingAnalysisGeometryEditor;
+
+// (done, total, name of the tab just served); false asks to stop.
+using TargetProgress = std::function<bool(int done, int total, const QString& name)>;
+
+class MethodPanel : public AnalysisPanel {
+public:
+    virtual QWidget* panel_widget() = 0;
+    // Stores the target (null: none); shown results stay.
+    virtual void set_target(TargetPtr target) = 0;
+    // The thread of the running calculation; null when idle.
+    virtual QThread* running_worker() const = 0;
+    // Where finished results go as overlays (empty: nowhere).
+    virtual void set_overlay_callback(OverlayCallback callback) = 0;
+};
+
+// One tab of a group: its multi-stage wing table (null when it has none) and
+// its method panel.
+using MethodPage = std::pair<WingAnalysisGeometryEditor*, MethodPanel*>;
+
+class MethodGroup {
+public:
+    virtual ~MethodGroup() = default;
+    virtual QWidget* group_widget() = 0;
+    // Hands the target to every tab in order, clearing what the group
+    // clears, and calls `progress` once per tab after serving it; false from
+    // it stops the walk and the result is false.
+    virtual bool set_target(TargetPtr target, const TargetProgress& progress = {}) = 0;
+    // The running thread of one of its tabs; null when none runs.
+    virtual QThread* running_worker() const = 0;
+    // The (wing table, panel) pairs in tab order; empty for a group without
+    // wing tables.
+    virtual std::vector<MethodPage> pages() const { return {}; }
+    // The panels that publish overlays, in tab order.
+    virtual std::vector<MethodPanel*> publishing_panels() const = 0;
+    // How many progress calls set_target makes.
+    virtual int tab_count() const = 0;
+    // Sets the overlay callback of every publishing panel.
+    virtual void set_overlay_callback(const OverlayCallback& callback) {
+        for (MethodPanel* panel : publishing_panels()) panel->set_overlay_callback(callback);
+    }
+};
+
+// Makes a group as a child of `parent`; the parent owns it.
+using MethodGroupFactory = std::function<MethodGroup*(QWidget* parent)>;
+
+// The method groups that other folders bring.
+struct AnalysisHostFactories {
+    MethodGroupFactory local_circulation;  // page tab "局所循環法"
+    MethodGroupFactory panel_methods;      // page tab "パネル法 (SUSCAP・Katz)", window "panel"
+    MethodGroupFactory nonplanar;          // page tab "非平面翼最適設計"
+    MethodGroupFactory structural;         // page tab "構造解析" (a page built with it)
+    MethodGroupFactory tr797_detail;       // window "tr797_nonplanar"
+    MethodGroupFactory jones_detail;       // window "jones_optimum_planform"
+};
+AnalysisHostFactories& analysis_host_factories();
+
+}  // namespace halvane::wing

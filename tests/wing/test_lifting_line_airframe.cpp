@@ -1,0 +1,90 @@
+// The airframe's main wing as the extended lifting line's geometry, and the
+// linear run on it against the sine-series benchmark of a rectangular wing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "wing/lifting_line_airframe.h"
+#include "wing/qvlm_airframe.h"
+
+using namespace halvane;
+using namespace halvane::wing;
+using halvane::aircraft::AircraftSpec;
+
+namespace {
+
+AircraftSpec tapered(double span, double root, double tip, double sweep = 0.0, double twist = 0.0) {
+    AircraftSpec a;
+    a.span_m = span;
+    a.sweep_deg = sweep;
+    a.twist_deg = twist;
+    a.set_planform_sections({{0.0, root, 0}, {1.0, tip, 0}});
+    return a;
+}
+
+Eigen::ArrayXd etas(std::initializer_list<double> v) {
+    Eigen::ArrayXd out(static_cast<Eigen::Index>(v.size()));
+    Eigen::Index i = 0;
+    for (double e : v) out[i++] = e;
+    return out;
+}
+
+}  // namespace
+
+TEST(WingGeometryFromAirframe, EvenFunctionsOfTheAirframe) {
+    const AircraftSpec a = tapered(10.0, 1.0, 0.5, 10.0, -3.0);
+    const WingGeometry g = wing_geometry(a);
+    EXPECT_DOUBLE_EQ(g.y0, 5.0);
+    const Eigen::ArrayXd e = etas({-0.5, 0.5, 1.0, 1.5, 0.0});
+    const Eigen::ArrayXd c = g.chord(e), x = g.quarter_chord(e), t = g.twist(e);
+    ASSERT_EQ(c.size(), 5);
+    EXPECT_DOUBLE_EQ(c[0], c[1]);
+    EXPECT_DOUBLE_EQ(x[0], x[1]);
+    EXPECT_DOUBLE_EQ(t[0], t[1]);
+    EXPECT_DOUBLE_EQ(c[1], 0.75);
+    EXPECT_DOUBLE_EQ(c[3], 0.5);  // past the tip: the tip chord
+    const double tan10 = std::tan(10.0 * std::numbers::pi / 180.0);
+    EXPECT_NEAR(x[2], 5.0 * tan10, 1e-12);  // the quarter-chord line swept from the root
+    EXPECT_NEAR(x[3], 7.5 * tan10, 1e-12);  // continues linearly
+    EXPECT_DOUBLE_EQ(x[4], 0.0);
+    EXPECT_NEAR(t[2], -3.0 * std::numbers::pi / 180.0, 1e-15);
+    EXPECT_NEAR(t[3], 1.5 * t[2], 1e-15);
+    // Defaults elsewhere.
+    EXPECT_DOUBLE_EQ(g.cl_alpha(e)[0], 2.0 * std::numbers::pi);
+    EXPECT_DOUBLE_EQ(g.alpha0L(e)[0], 0.0);
+    EXPECT_FALSE(g.cd_profile);
+    EXPECT_FALSE(g.quarter_chord_slope);
+}
+
+TEST(WingGeometryFromAirframe, DegenerateSpanAndOwnCopy) {
+    AircraftSpec a = tapered(0.0, 0.01, 0.01);
+    EXPECT_DOUBLE_EQ(wing_geometry(a).y0, 0.1);
+
+    a = tapered(10.0, 1.0, 0.5);
+    const WingGeometry g = wing_geometry(a);
+    a.set_planform_sections({{0.0, 3.0, 0}, {1.0, 3.0, 0}});
+    EXPECT_DOUBLE_EQ(g.chord(etas({1.0}))[0], 0.5);  // the geometry keeps the airframe it was made from
+
+    // Multi-stage planform through chord_at.
+    a.set_planform_sections({{0.0, 1.0, 0}, {0.5, 1.0, 0}, {1.0, 0.4, 0}});
+    EXPECT_NEAR(wing_geometry(a).chord(etas({0.75}))[0], 0.7, 1e-12);
+}
+
+TEST(WingGeometryFromAirframe, RectangularWingAgainstLiftingSurfaceAndLiftingLine) {
+    // Aspect ratio 6 at 0.1 rad. Lan's lifting surface (an independent
+    // lattice solution of the same planform) gives C_L 0.422; the
+    // three-quarter-chord condition keeps the extended lifting line within
+    // 1 % of it, below Prandtl's sine-series lifting line (C_L 0.4530), which
+    // has no chordwise extent.
+    const AircraftSpec a = tapered(6.0, 1.0, 1.0);
+    const double alpha = 0.1;
+    const qvlm::Planform pf = qvlm::planform_from_airframe(a, 30);
+    const double surface = qvlm::solve_wing(pf, 8, alpha).CL;
+    for (int terms : {51, 101}) {
+        const WingLoads loads =
+            analyze_wing(wing_geometry(a), alpha * 180.0 / std::numbers::pi, 20.0, 1.225, terms, terms, 180);
+        EXPECT_NEAR(loads.CL, surface, 0.01 * surface) << terms;
+        EXPECT_LT(loads.CL, 0.4530);
+    }
+}
