@@ -25,6 +25,7 @@
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
+#include "panel/ui/tr797_view.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "propeller/ui/design_dialogs.h"
 #include "propeller/ui/design_support.h"
@@ -186,6 +187,15 @@ void register_application_windows() {
     });
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
+
+    // The nonplanar optimum: a tab of the aerodynamic analysis page and the
+    // detailed page of its method window.
+    wing::analysis_host_factories().nonplanar = [](QWidget* parent) -> wing::MethodGroup* {
+        return new panel_ui::NonplanarOptimizationGroup(parent);
+    };
+    wing::analysis_host_factories().tr797_detail = [](QWidget* parent) -> wing::MethodGroup* {
+        return new panel_ui::TR797DetailPanel(parent);
+    };
 
     // Still to come: registry.flight_view,
     // and the windows of the menus

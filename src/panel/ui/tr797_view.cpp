@@ -391,6 +391,13 @@ void NonplanarOptimizationPanel::clear_results(const QString& message) {
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 
+wing::AnalysisPanelMembers NonplanarOptimizationPanel::analysis_members() {
+    wing::AnalysisPanelMembers members;
+    members.results.push_back({nullptr, [this] { clear_results(); }});
+    members.export_button = export_button;
+    return members;
+}
+
 void NonplanarOptimizationPanel::export_csv() {
     if (!last_result_) return;
     const QString path = prompts->ask_save_path(this, QStringLiteral("TR-797 非平面翼最適設計結果を保存"),
@@ -433,12 +440,27 @@ TR797DetailPanel::TR797DetailPanel(QWidget* parent) : QWidget(parent) {
 
 TR797Worker* TR797DetailPanel::worker() const { return panel->worker(); }
 
-bool TR797DetailPanel::set_target(wing::TargetPtr target, const Progress& progress) {
+bool TR797DetailPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
     geometry->set_target(target);
     panel->set_target(target);
     panel->clear_results(wing::target_changed_message(target.get()));
     if (progress && !progress(1, 1, QStringLiteral("TR-797"))) return false;
     return true;
+}
+
+// ---------------------------------------------------------------- page tab
+
+NonplanarOptimizationGroup::NonplanarOptimizationGroup(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panel = new NonplanarOptimizationPanel;
+    layout->addWidget(panel);
+}
+
+bool NonplanarOptimizationGroup::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
+    panel->set_target(target);
+    panel->clear_results(wing::target_changed_message(target.get()));
+    return !progress || progress(1, 1, QStringLiteral("非平面翼最適設計"));
 }
 
 }  // namespace halvane::panel_ui

@@ -21,6 +21,7 @@
 #include "common/ordered_map.h"
 #include "panel/tr797_nonplanar.h"
 #include "wing/analysis_overlay.h"
+#include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
 
 class QCheckBox;
@@ -98,7 +99,7 @@ protected:
     void run() override;
 };
 
-class NonplanarOptimizationPanel : public QWidget {
+class NonplanarOptimizationPanel : public QWidget, public wing::MethodPanel {
     Q_OBJECT
 
 public:
@@ -110,7 +111,7 @@ public:
 
     // Binds the panel to a target (null: none); the lift default is filled
     // in by the first target with an airframe.
-    void set_target(wing::TargetPtr target);
+    void set_target(wing::TargetPtr target) override;
     const wing::TargetPtr& view() const { return view_; }
     void run_analysis();
     void cancel_analysis();
@@ -125,6 +126,13 @@ public:
     const tr797::NonplanarResultPtr& last_result() const { return last_result_; }
     // The two-line result summary.
     static QString summary(const tr797::NonplanarResult& result);
+
+    // As a method tab of the analysis hosts.
+    QWidget* panel_widget() override { return this; }
+    QThread* running_worker() const override { return worker_; }
+    void set_overlay_callback(wing::OverlayCallback callback) override { overlay_callback = std::move(callback); }
+    // The stored result (dropped as clear_results does) and the CSV button.
+    wing::AnalysisPanelMembers analysis_members() override;
 
     // Receives the overlay of a completed run; empty: nothing is drawn.
     wing::OverlayCallback overlay_callback;
@@ -170,23 +178,47 @@ private:
 // The detailed page of the method: the panel's conditions beside the
 // multi-stage wing table with the figure browser as its preview, then the
 // panel's run row, progress and plots.
-class TR797DetailPanel : public QWidget {
+class TR797DetailPanel : public QWidget, public wing::MethodGroup {
     Q_OBJECT
 
 public:
     explicit TR797DetailPanel(QWidget* parent = nullptr);
 
-    // progress(done, total, name) after the switch; false stops the caller.
-    using Progress = std::function<bool(int done, int total, const QString& name)>;
     // Hands the target to the wing table and the panel and clears the old
-    // results with the target-changed message; false when `progress` said so.
-    bool set_target(wing::TargetPtr target, const Progress& progress = {});
+    // results with the target-changed message; then progress(1, 1,
+    // "TR-797"); false when it answered false.
+    bool set_target(wing::TargetPtr target, const wing::TargetProgress& progress = {}) override;
     TR797Worker* worker() const;
+
+    QWidget* group_widget() override { return this; }
+    QThread* running_worker() const override { return worker(); }
+    std::vector<wing::MethodPage> pages() const override { return {{geometry, panel}}; }
+    std::vector<wing::MethodPanel*> publishing_panels() const override { return {panel}; }
+    int tab_count() const override { return 1; }
 
     NonplanarOptimizationPanel* panel = nullptr;
     TR797FigureView* figures = nullptr;
     wing::WingAnalysisGeometryEditor* geometry = nullptr;
     std::vector<std::pair<wing::WingAnalysisGeometryEditor*, NonplanarOptimizationPanel*>> method_pages;
+};
+
+// The optimisation panel alone as the nonplanar tab of the aerodynamic
+// analysis page: a new target clears the old result with the
+// target-changed message.
+class NonplanarOptimizationGroup : public QWidget, public wing::MethodGroup {
+    Q_OBJECT
+
+public:
+    explicit NonplanarOptimizationGroup(QWidget* parent = nullptr);
+
+    // progress(1, 1, "非平面翼最適設計") after the switch.
+    bool set_target(wing::TargetPtr target, const wing::TargetProgress& progress = {}) override;
+    QWidget* group_widget() override { return this; }
+    QThread* running_worker() const override { return panel->worker(); }
+    std::vector<wing::MethodPanel*> publishing_panels() const override { return {panel}; }
+    int tab_count() const override { return 1; }
+
+    NonplanarOptimizationPanel* panel = nullptr;
 };
 
 }  // namespace halvane::panel_ui

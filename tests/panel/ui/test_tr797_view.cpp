@@ -30,6 +30,7 @@
 #include "support/ui/image_checks.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/tr797_figure_view_access.h"
+#include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane::panel_ui {
@@ -355,6 +356,36 @@ TEST(Tr797DetailPage, LayoutAndTargets) {
               QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
     EXPECT_TRUE(page.geometry->apply_button->isEnabled());
     EXPECT_TRUE(page.panel->run_button->isEnabled());
+}
+
+TEST(Tr797Hosts, GroupsAndPanelAsTheHostsSeeThem) {
+    NonplanarOptimizationGroup group;
+    EXPECT_EQ(group.tab_count(), 1);
+    ASSERT_EQ(group.publishing_panels().size(), 1u);
+    EXPECT_EQ(group.publishing_panels()[0], group.panel);
+    std::vector<QString> names;
+    const auto target = target_of();
+    EXPECT_TRUE(group.set_target(target, [&](int, int, const QString& name) {
+        names.push_back(name);
+        return true;
+    }));
+    EXPECT_EQ(names, std::vector<QString>{QStringLiteral("非平面翼最適設計")});
+    EXPECT_EQ(group.panel->progress_label->text(), wing::target_changed_message(target.get()));
+    int overlays = 0;
+    group.set_overlay_callback([&](const wing::OverlayPtr&) { ++overlays; });
+    ASSERT_TRUE(run_to_end(*group.panel));
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(group.running_worker(), nullptr);
+    // The hosts' clearing forgets the result and disables the export.
+    wing::clear_analysis_results(*group.panel, QStringLiteral("消去"));
+    EXPECT_FALSE(group.panel->last_result());
+    EXPECT_FALSE(group.panel->export_button->isEnabled());
+
+    TR797DetailPanel page;
+    ASSERT_EQ(page.pages().size(), 1u);
+    EXPECT_EQ(page.pages()[0].first, page.geometry);
+    EXPECT_EQ(page.pages()[0].second, page.panel);
+    EXPECT_EQ(page.tab_count(), 1);
 }
 
 }  // namespace
