@@ -1,5 +1,12 @@
 #include "common/error_message.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+#include "common/errors.h"
+
 namespace halvane {
 
 std::string error_message(std::exception_ptr error) {
@@ -10,6 +17,16 @@ std::string error_message(std::exception_ptr error) {
     } catch (...) {
         return "不明なエラー";
     }
+}
+
+std::string error_kind_of(const std::exception& e) {
+    if (const auto* ours = dynamic_cast<const Error*>(&e)) return ours->kind();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(e).name();
+    std::free(demangled);
+    const size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 }  // namespace halvane

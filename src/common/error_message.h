@@ -9,4 +9,8 @@ namespace halvane {
 // what() of a standard exception; "不明なエラー" for anything else.
 std::string error_message(std::exception_ptr error);
 
+// The type name of an error for a "<type>: <message>" text: kind() of our
+// errors, the plain class name (without namespaces) of other exceptions.
+std::string error_kind_of(const std::exception& e);
+
 }  // namespace halvane

@@ -57,7 +57,7 @@ StationAirfoils section_airfoil_ids(const aircraft::AircraftSpec& airframe, doub
 
 SectionProperties section_properties(const aircraft::AircraftSpec& airframe, const VectorXd& ratios, double speed_mps,
                                      double kinematic_viscosity, double fallback_lift_slope,
-                                     double fallback_zero_lift_deg) {
+                                     double fallback_zero_lift_deg, bool catalogue) {
     const Eigen::Index n = ratios.size();
     SectionProperties out;
     out.chord.resize(n);
@@ -68,7 +68,7 @@ SectionProperties section_properties(const aircraft::AircraftSpec& airframe, con
     for (Eigen::Index i = 0; i < n; ++i) {
         const double chord = airframe.chord_at(ratios[i]);
         const double reynolds = speed_mps * chord / kinematic_viscosity;
-        const StationAirfoils ids = section_airfoil_ids(airframe, ratios[i]);
+        const StationAirfoils ids = catalogue ? section_airfoil_ids(airframe, ratios[i]) : StationAirfoils{};
         const PolarValues inner = polar_values(ids.inner, reynolds, fallback_lift_slope, fallback_zero_lift_deg);
         const PolarValues outer = polar_values(ids.outer, reynolds, fallback_lift_slope, fallback_zero_lift_deg);
         out.chord[i] = chord;
@@ -107,7 +107,8 @@ PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const Pran
     r.collocation_eta = theta_k.array().cos().matrix();
     r.collocation_y = s * r.collocation_eta;
     const SectionProperties colloc =
-        section_properties(airframe, r.collocation_eta, V, settings.kinematic_viscosity, fallback_slope, fallback_zero_lift);
+        section_properties(airframe, r.collocation_eta, V, settings.kinematic_viscosity, fallback_slope, fallback_zero_lift,
+                           settings.catalogue_sections);
     Eigen::MatrixXd M(N, N);
     VectorXd rhs(N);
     for (int k = 0; k < N; ++k) {
@@ -137,7 +138,8 @@ PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const Pran
         theta[i] = std::acos(std::clamp(-xi, -1.0, 1.0));
     }
     const SectionProperties display =
-        section_properties(airframe, r.eta, V, settings.kinematic_viscosity, fallback_slope, fallback_zero_lift);
+        section_properties(airframe, r.eta, V, settings.kinematic_viscosity, fallback_slope, fallback_zero_lift,
+                           settings.catalogue_sections);
     r.chord = display.chord;
     r.reynolds = display.reynolds;
     r.lift_slope_per_rad = display.lift_slope;

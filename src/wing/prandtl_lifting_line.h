@@ -34,6 +34,8 @@ struct PrandtlSettings {
     double fallback_lift_slope = 6.283185307179586;  // per radian without catalogue data, at least 0.1
     // Degrees, without catalogue data; the airframe's flight_alpha0_deg when absent.
     std::optional<double> fallback_zero_lift_deg;
+    // False: every section takes the fallback values, whatever the catalogue holds.
+    bool catalogue_sections = true;
 };
 
 struct PrandtlResult {
@@ -105,9 +107,10 @@ struct StationAirfoils {
 StationAirfoils section_airfoil_ids(const aircraft::AircraftSpec& airframe, double ratio);
 
 // Lift slope, zero-lift angle and description of the stations at `ratios`,
-// from the catalogue at each station's Reynolds number or the fallbacks.
+// from the catalogue at each station's Reynolds number or the fallbacks (the
+// fallbacks alone without `catalogue`).
 SectionProperties section_properties(const aircraft::AircraftSpec& airframe, const Eigen::VectorXd& ratios,
                                      double speed_mps, double kinematic_viscosity, double fallback_lift_slope,
-                                     double fallback_zero_lift_deg);
+                                     double fallback_zero_lift_deg, bool catalogue = true);
 
 }  // namespace halvane::wing

@@ -11,6 +11,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/fuselage_editor.h"
 #include "aircraft/ui/planform_editor.h"
+#include "aircraft/ui/surface_fairing_dialog.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_picker.h"
@@ -31,6 +32,8 @@
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "structure/ui/wing_aeroelastic_view.h"
+#include "wing/ui/lifting_line_sweep_dialog.h"
 
 namespace halvane {
 
@@ -70,6 +73,16 @@ void register_application_windows() {
             RotorLMTDialog(view_design_target(view), view->window()).exec();
         return nullptr;
     });
+    registry.windows.insert_or_assign(window_keys::WING_AEROELASTIC, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view))
+            structure::WingAeroelasticDialog(wing::view_target(view), view->window()).exec();
+        return nullptr;
+    });
+
+    registry.windows.insert_or_assign(window_keys::LIFTING_LINE_SWEEP, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) wing::LiftingLineSweepDialog(view->airframe, view->window()).exec();
+        return nullptr;
+    });
 
     // Aircraft modelling views and their commands.
     registry.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
@@ -77,6 +90,13 @@ void register_application_windows() {
     };
     register_fuselage_editor();
     register_planform_editor();
+    registry.windows.insert_or_assign(window_keys::SURFACE_FAIRING, [](const WindowRequest& r) -> QWidget* {
+        fairing::run_surface_fairing(r.view, r.view ? r.view->window() : nullptr);
+        return nullptr;
+    });
+    fuselage_editor_hooks().surface_fairing = [](AircraftGLWidget* view, QWidget* parent) {
+        fairing::run_surface_fairing(view, parent);
+    };
     auto on_aircraft_view = [](void (AircraftGLWidget::*command)()) {
         return [command](PropellerGLWidget& view) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(&view)) (aircraft->*command)();

@@ -12,12 +12,10 @@
 #include <QProgressDialog>
 #include <QSpinBox>
 
-#include <cxxabi.h>
 #include <algorithm>
-#include <cstdlib>
-#include <typeinfo>
 
 #include "airfoil/ui/airfoil_picker.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -134,19 +132,10 @@ QLabel* summary_label(const QString& text) {
     return label;
 }
 
-QString fixed_text(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 std::vector<double> to_std(const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); }
 
-QString error_type_name(const std::exception& e) {
-    if (const auto* ours = dynamic_cast<const Error*>(&e)) return QString::fromLatin1(ours->kind());
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
-    std::free(demangled);
-    const qsizetype colon = name.lastIndexOf(QStringLiteral("::"));
-    return colon >= 0 ? name.mid(colon + 2) : name;
-}
+QString error_type_name(const std::exception& e) { return QString::fromStdString(error_kind_of(e)); }
 
 // ------------------------------------------------------------------ job
 

@@ -5,6 +5,8 @@
 // progress dialog and a cancel button.
 #pragma once
 
+#include "view3d/ui/view_constants.h"  // fixed_text
+
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -93,8 +95,6 @@ void add_design_actions(QVBoxLayout* layout, QObject* owner, const std::function
 // The word-wrapped summary label of a design result, showing its prompt.
 QLabel* summary_label(const QString& text = QStringLiteral("設計条件を入力して「計算実行」を押してください。"));
 
-// Fixed-point text in the C locale.
-QString fixed_text(double value, int decimals);
 // U+3000, the ideographic space of the summaries.
 inline const QString IDEOGRAPHIC_SPACE = QString(QChar(0x3000));
 std::vector<double> to_std(const Eigen::VectorXd& v);

@@ -151,11 +151,11 @@ TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
     EXPECT_EQ(panel.worker, worker);
     // The worker may finish before any spy could be connected: poll its state
     // while events are delivered.
+    // The panel lets go of it when its queued end notices arrive, which may
+    // take a while on a loaded machine.
     QDeadlineTimer deadline(20000);
-    while (worker && !worker->isFinished() && !deadline.hasExpired()) QTest::qWait(10);
+    while ((panel.worker || (worker && !worker->isFinished())) && !deadline.hasExpired()) QTest::qWait(10);
     ASSERT_TRUE(!worker || worker->isFinished());
-    QTest::qWait(20);
-    QCoreApplication::processEvents();
     EXPECT_FALSE(panel.worker);
     MethodPage* page = panel.pages.at("local_circulation");
     EXPECT_TRUE(page->summary->text().startsWith("<b>局所循環法（現在形状）</b>"));

@@ -1,0 +1,180 @@
+#include "aircraft/fairing_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/fairing_distribution.h"
+#include "common/atomic_file.h"
+#include "common/csv.h"
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::fairing {
+
+FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
+    const std::vector<aircraft::FuselageSection> rings = aircraft::seed_fuselage_stations(spec);
+    const double length = spec.fuselage_len_m;
+    FuselageFit fit;
+    for (const auto& [t, ring] : rings) {
+        try {
+            fit.stations.push_back({t * length, fit_station(ring)});
+        } catch (const InvalidValue&) {
+            ++fit.refused;
+        }
+    }
+    return fit;
+}
+
+double mean_rms_mm(const std::vector<FairingStation>& stations) {
+    if (stations.empty()) return 0.0;
+    double sum = 0.0;
+    for (const auto& s : stations) sum += s.params.rms;
+    return sum / static_cast<double>(stations.size()) * 1000.0;
+}
+
+// ------------------------------------------------------------------ table
+
+int column_of(std::string_view key) {
+    for (size_t c = 0; c < COLUMNS.size(); ++c)
+        if (COLUMNS[c].key == key) return static_cast<int>(c);
+    return -1;
+}
+
+double column_value(const FairingStation& station, int column) {
+    const std::string_view key = COLUMNS.at(static_cast<size_t>(column)).key;
+    return key == "x" ? station.x : param_value(station.params, key);
+}
+
+std::optional<double> read_cell_number(std::string_view text) {
+    std::string ascii;
+    for (size_t i = 0; i < text.size();) {
+        const char32_t c = utf8_next(text, i);
+        const int digit = decimal_digit_value(c);
+        if (digit >= 0) {
+            ascii += static_cast<char>('0' + digit);
+        } else if (is_space(c)) {
+            ascii += ' ';
+        } else {
+            ascii += utf8_encode(c);
+        }
+    }
+    const std::optional<double> value = parse_double(ascii);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+TableReading read_table(const std::vector<TableRow>& cells) {
+    TableReading out;
+    for (size_t r = 0; r < cells.size(); ++r) {
+        FairingStation station;
+        bool readable = true;
+        for (size_t c = 0; c < COLUMNS.size() && readable; ++c) {
+            double value = 0.0;
+            if (const auto& text = cells[r][c]) {
+                const std::optional<double> number = read_cell_number(*text);
+                readable = number.has_value();
+                value = number.value_or(0.0);
+            }
+            if (COLUMNS[c].key == std::string_view("x")) {
+                station.x = value;
+            } else {
+                station.params.*param_member(COLUMNS[c].key) = value;
+            }
+        }
+        if (!readable) continue;
+        station.params.rms = 0.0;
+        out.stations.push_back(station);
+        out.rows.push_back(static_cast<int>(r));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- outputs
+
+std::vector<double> output_positions(const std::vector<FairingStation>& stations, int count) {
+    const auto [lo, hi] = std::minmax_element(stations.begin(), stations.end(),
+                                              [](const auto& a, const auto& b) { return a.x < b.x; });
+    const Eigen::VectorXd xs = linspace(lo->x, hi->x, count);
+    return {xs.data(), xs.data() + xs.size()};
+}
+
+const std::vector<double>& DenseCurves::of(std::string_view key) const {
+    static const std::vector<double> none;
+    for (size_t k = 0; k < PARAM_KEYS.size(); ++k)
+        if (PARAM_KEYS[k] == key) return values[k];
+    return none;
+}
+
+DenseCurves dense_curves(const std::vector<FairingStation>& stations, double first, double last,
+                         std::string_view kind) {
+    DenseCurves curves;
+    const Eigen::VectorXd fine = linspace(first, last, DENSE_COUNT);
+    curves.xs.assign(fine.data(), fine.data() + fine.size());
+    const std::vector<SectionParams> rows = interpolate_params(stations, curves.xs, kind);
+    for (size_t k = 0; k < PARAM_KEYS.size(); ++k) {
+        curves.values[k].reserve(rows.size());
+        for (const SectionParams& p : rows) curves.values[k].push_back(p.*PARAM_MEMBERS[k]);
+    }
+    return curves;
+}
+
+std::vector<size_t> marked_stations(size_t count) {
+    std::vector<size_t> out;
+    if (count == 0) return out;
+    for (size_t i : {size_t{0}, count / 2, count - 1})
+        if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    return out;
+}
+
+FairingSummary summary(const std::vector<FairingStation>& stations) {
+    FairingSummary out;
+    for (size_t i = 0; i < stations.size(); ++i) {
+        const SectionParams& p = stations[i].params;
+        out.a_max = i == 0 ? p.a : std::max(out.a_max, p.a);
+        out.h_max = i == 0 ? p.bu + p.bl : std::max(out.h_max, p.bu + p.bl);
+    }
+    return out;
+}
+
+std::vector<aircraft::FuselageSection> fuselage_rows(const std::vector<Section>& sections, double length) {
+    const double l = std::max(length, 1e-06);
+    std::vector<aircraft::FuselageSection> rows;
+    rows.reserve(sections.size());
+    for (const auto& [x, outline] : sections) rows.push_back({std::clamp(x / l, 0.0, 1.0), outline});
+    return rows;
+}
+
+// -------------------------------------------------------------------- CSV
+
+std::string fairing_csv(const std::vector<FairingStation>& stations, const std::vector<Section>& sections) {
+    std::string out = "\xEF\xBB\xBF";
+    out += csv_record({"# 嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n"});
+    out += csv_record({"# 代表断面の係数"});
+    std::vector<std::string> fields;
+    for (const auto& column : COLUMNS) fields.emplace_back(column.key);
+    out += csv_record(fields);
+    for (const auto& station : stations) {
+        fields.clear();
+        for (size_t c = 0; c < COLUMNS.size(); ++c)
+            fields.push_back(format_fixed(column_value(station, static_cast<int>(c)), c == 0 ? 4 : 5));
+        out += csv_record(fields);
+    }
+    out += csv_record({});
+    out += csv_record({"# 整形後の断面座標  x[m], y[m], z[m]"});
+    for (const auto& [x, outline] : sections) {
+        const std::string xt = format_fixed(x, 4);
+        for (Eigen::Index i = 0; i < outline.rows(); ++i)
+            out += csv_record({xt, format_fixed(outline(i, 0), 5), format_fixed(outline(i, 1), 5)});
+    }
+    return out;
+}
+
+void save_fairing_csv(const std::filesystem::path& path, const std::vector<FairingStation>& stations,
+                      const std::vector<Section>& sections) {
+    save_file(path, fairing_csv(stations, sections));
+}
+
+}  // namespace halvane::fairing

@@ -1,0 +1,473 @@
+#include "optimisation/jones_xfoil_auto.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "common/text.h"
+#include "wing/nonlinear_lifting_line.h"
+
+namespace halvane::jones {
+
+namespace {
+
+ArrayXd to_array(const std::vector<double>& v) {
+    return Eigen::Map<const ArrayXd>(v.data(), static_cast<Eigen::Index>(v.size()));
+}
+
+// Linear in x over ascending xp, end values held, NaN for NaN.
+double held_interp(double x, const ArrayXd& xp, const ArrayXd& fp) {
+    if (std::isnan(x)) return NAN;
+    const Eigen::Index n = xp.size();
+    if (n == 1 || x <= xp[0]) return fp[0];
+    if (x >= xp[n - 1]) return fp[n - 1];
+    const Eigen::Index j = std::upper_bound(xp.data(), xp.data() + n, x) - xp.data();
+    const double span = xp[j] - xp[j - 1];
+    return span > 0 ? fp[j - 1] + (fp[j] - fp[j - 1]) * (x - xp[j - 1]) / span : fp[j];
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileNotFound("ファイルを開けません: " + path.string());
+    std::stringstream s;
+    s << in.rdbuf();
+    // Bytes that are not text are dropped.
+    std::string text = s.str(), out;
+    for (unsigned char c : text)
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+    return out;
+}
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::vector<std::string> split_whitespace(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string field; in >> field;) out.push_back(field);
+    return out;
+}
+
+}  // namespace
+
+// ---- Polar tables -------------------------------------------------------------------------------
+
+PolarTable::PolarTable(double reynolds_, std::vector<double> a, std::vector<double> l, std::vector<double> d,
+                       std::vector<double> m)
+    : reynolds(reynolds_) {
+    std::vector<size_t> order(a.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) { return a[i] < a[j]; });
+    const auto sorted = [&](const std::vector<double>& v) {
+        ArrayXd out(static_cast<Eigen::Index>(order.size()));
+        for (size_t i = 0; i < order.size(); ++i) out[static_cast<Eigen::Index>(i)] = v.at(order[i]);
+        return out;
+    };
+    alpha_deg = sorted(a);
+    cl = sorted(l);
+    cd = sorted(d);
+    cm = sorted(m);
+}
+
+PolarTable::Coefficients PolarTable::at_alpha(const ArrayXd& a) const {
+    Coefficients out{ArrayXd(a.size()), ArrayXd(a.size()), ArrayXd(a.size())};
+    for (Eigen::Index i = 0; i < a.size(); ++i) {
+        out.cl[i] = held_interp(a[i], alpha_deg, cl);
+        out.cd[i] = held_interp(a[i], alpha_deg, cd);
+        out.cm[i] = held_interp(a[i], alpha_deg, cm);
+    }
+    return out;
+}
+
+XFoilPolarFamily::XFoilPolarFamily(std::vector<PolarTable> tables_) : tables(std::move(tables_)) {
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const PolarTable& a, const PolarTable& b) { return a.reynolds < b.reynolds; });
+    if (tables.empty()) throw InvalidValue("At least one polar table is required.");
+}
+
+XFoilPolarFamily XFoilPolarFamily::from_xfoil_files(const std::vector<std::string>& paths) {
+    std::vector<PolarTable> tables;
+    for (const auto& path : paths) tables.push_back(read_xfoil_polar(path));
+    return XFoilPolarFamily(std::move(tables));
+}
+
+ArrayXd XFoilPolarFamily::reynolds_values() const {
+    ArrayXd r(static_cast<Eigen::Index>(tables.size()));
+    for (size_t i = 0; i < tables.size(); ++i) r[static_cast<Eigen::Index>(i)] = tables[i].reynolds;
+    return r;
+}
+
+PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const ArrayXd& re) const {
+    const Eigen::Index n = std::max(alpha.size(), re.size());
+    if (alpha.size() != re.size() && alpha.size() != 1 && re.size() != 1)
+        throw InvalidValue("operands could not be broadcast together");
+    PolarTable::Coefficients out{ArrayXd(n), ArrayXd(n), ArrayXd(n)};
+    const ArrayXd R = reynolds_values();
+    const Eigen::Index count = R.size();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double a = alpha[alpha.size() == 1 ? 0 : i];
+        const double Re = re[re.size() == 1 ? 0 : i];
+        const ArrayXd at = ArrayXd::Constant(1, a);
+        double l, d, m;
+        if (count == 1) {
+            const auto c = tables[0].at_alpha(at);
+            l = c.cl[0], d = c.cd[0], m = c.cm[0];
+        } else {
+            // Tables at or below Re; NaN counts as above every table.
+            const Eigen::Index h =
+                std::isnan(Re) ? count : std::upper_bound(R.data(), R.data() + count, Re) - R.data();
+            const Eigen::Index lo = h == 0 ? 0 : (h == count ? count - 1 : h - 1);
+            const Eigen::Index hi = h == 0 ? 0 : (h == count ? count - 1 : h);
+            const auto c_lo = tables[static_cast<size_t>(lo)].at_alpha(at);
+            if (lo == hi) {
+                l = c_lo.cl[0], d = c_lo.cd[0], m = c_lo.cm[0];
+            } else {
+                const auto c_hi = tables[static_cast<size_t>(hi)].at_alpha(at);
+                const double x = std::log(std::max(Re, 1.0)), x0 = std::log(R[lo]), x1 = std::log(R[hi]);
+                const double f = (x - x0) / (x1 - x0);
+                l = (1 - f) * c_lo.cl[0] + f * c_hi.cl[0];
+                d = (1 - f) * c_lo.cd[0] + f * c_hi.cd[0];
+                m = (1 - f) * c_lo.cm[0] + f * c_hi.cm[0];
+            }
+        }
+        out.cl[i] = l;
+        out.cd[i] = d;
+        out.cm[i] = m;
+    }
+    return out;
+}
+
+double _parse_re_from_text(const std::string& text) {
+    static const std::regex pattern(R"(\bRe\s*=\s*([0-9.+\-Ee]+)\s*(?:e\s*([+\-]?\d+))?)", std::regex::icase);
+    std::smatch match;
+    if (!std::regex_search(text, match, pattern))
+        throw InvalidValue("Could not find Reynolds number in XFOIL polar header.");
+    std::string mantissa = match[1].str();
+    std::optional<double> value = parse_double(mantissa);
+    if (!value) {
+        std::replace(mantissa.begin(), mantissa.end(), 'E', 'e');
+        value = parse_double(mantissa);
+    }
+    if (!value) throw InvalidValue("could not convert string to float: '" + match[1].str() + "'");
+    const bool has_e = mantissa.find_first_of("eE") != std::string::npos;
+    if (match[2].matched && !has_e) *value *= std::pow(10.0, std::stod(match[2].str()));
+    return *value;
+}
+
+PolarTable read_xfoil_polar(const std::filesystem::path& path) {
+    const std::string text = read_text(path);
+    const double reynolds = _parse_re_from_text(text);
+    std::vector<double> a, l, d, m;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto fields = split_whitespace(line);
+        if (fields.size() < 5) continue;
+        double v[5];
+        bool numbers = true;
+        for (int i = 0; i < 5 && numbers; ++i) {
+            const auto parsed = parse_double(fields[static_cast<size_t>(i)]);
+            numbers = parsed.has_value();
+            if (numbers) v[i] = *parsed;
+        }
+        if (!numbers) continue;
+        if (v[0] < -90.0 || v[0] > 90.0 || !(v[2] >= 0)) continue;
+        a.push_back(v[0]);
+        l.push_back(v[1]);
+        d.push_back(v[2]);
+        m.push_back(v[4]);
+    }
+    if (a.size() < 3) throw InvalidValue("No usable polar rows in " + path.string());
+    return PolarTable(reynolds, a, l, d, m);
+}
+
+PolarTable read_csv_polar(const std::filesystem::path& path, std::optional<double> reynolds) {
+    const std::string text = read_text(path);
+    const double re = reynolds ? *reynolds : _parse_re_from_text(text);
+    std::istringstream lines(text);
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+    const auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::string cell;
+        std::istringstream in(line);
+        while (std::getline(in, cell, ',')) out.push_back(trim(cell));
+        if (!line.empty() && line.back() == ',') out.emplace_back();
+        return out;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (names.empty()) {
+            if (trim(line).empty()) continue;
+            const auto hash = line.find('#');
+            names = cells(hash == std::string::npos ? line : line.substr(hash + 1));
+            for (auto& n : names) n = to_lower_ascii(n);
+            continue;
+        }
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        if (trim(line).empty()) continue;
+        std::vector<double> row;
+        for (const auto& c : cells(line)) row.push_back(parse_double(c).value_or(NAN));
+        rows.push_back(row);
+    }
+    const auto column = [&](const std::string& name) -> std::optional<std::vector<double>> {
+        const auto it = std::find(names.begin(), names.end(), name);
+        if (it == names.end()) return std::nullopt;
+        const size_t k = static_cast<size_t>(it - names.begin());
+        std::vector<double> out;
+        for (const auto& row : rows) out.push_back(k < row.size() ? row[k] : NAN);
+        return out;
+    };
+    const auto required = [&](const char* name) {
+        auto c = column(name);
+        if (!c) throw InvalidValue(std::string("列 '") + name + "' がありません");
+        return *c;
+    };
+    const auto alpha = required("alpha"), cl = required("cl"), cd = required("cd");
+    const auto cm = column("cm").value_or(std::vector<double>(rows.size(), 0.0));
+    return PolarTable(re, alpha, cl, cd, cm);
+}
+
+// ---- Polar family of the airframe --------------------------------------------------------
+
+std::pair<std::shared_ptr<const XFoilPolarFamily>, std::vector<wing::SectionCase>> xfoil_polar_family(
+    const aircraft::AircraftSpec& spec, double speed, double rho, double mu, double alpha_start, double alpha_end,
+    double alpha_step, const std::function<void(int, int, const std::string&)>& progress,
+    const std::function<bool()>& is_cancelled) {
+    if (!available()) throw FileNotFound("Jones 解析の計算エンジンが見つかりません: ");
+    const double nu = std::max(mu / std::max(rho, 1e-12), 1e-12);
+    std::vector<wing::SectionCase> cases = wing::section_cases(spec, speed, nu);
+    wing::prepare_xfoil_polars(cases, speed, alpha_start, alpha_end, alpha_step, progress, is_cancelled);
+    auto family = family_from_cases(cases);
+    return {std::move(family), std::move(cases)};
+}
+
+std::shared_ptr<const XFoilPolarFamily> family_from_cases(const std::vector<wing::SectionCase>& cases) {
+    std::vector<PolarTable> tables;
+    std::set<double> seen;
+    for (const auto& c : cases) {
+        if (!c.polar || c.polar->alpha_deg.size() < 3) continue;
+        const double key = round_decimals(c.polar->reynolds, 1);
+        if (!seen.insert(key).second) continue;
+        const auto vec = [](const ArrayXd& a) { return std::vector<double>(a.begin(), a.end()); };
+        tables.emplace_back(c.polar->reynolds, vec(c.polar->alpha_deg), vec(c.polar->cl), vec(c.polar->cd),
+                            std::vector<double>(static_cast<size_t>(c.polar->alpha_deg.size()), 0.0));
+    }
+    if (tables.empty()) throw InvalidValue("XFOIL のポーラが得られませんでした");
+    auto family = std::make_shared<XFoilPolarFamily>(std::move(tables));
+    for (const auto& c : cases)
+        if (std::find(family->airfoils.begin(), family->airfoils.end(), c.airfoil_name) == family->airfoils.end())
+            family->airfoils.push_back(c.airfoil_name);
+    return family;
+}
+
+// ---- Nonlinear lifting line ------------------------------------------------------------------
+
+StationGeometry::Functions StationGeometry::functions() const {
+    const auto y_arr = std::make_shared<const ArrayXd>(to_array(y));
+    const double s = y.back();
+    const auto table = [&](const std::optional<std::vector<double>>& v) {
+        return std::make_shared<const ArrayXd>(v ? to_array(*v) : ArrayXd::Zero(static_cast<Eigen::Index>(y.size())));
+    };
+    const auto interpolating = [y_arr, s](std::shared_ptr<const ArrayXd> values, double scale) {
+        return [y_arr, values, s, scale](const ArrayXd& eta) {
+            ArrayXd out(eta.size());
+            for (Eigen::Index i = 0; i < eta.size(); ++i)
+                out[i] = held_interp(std::fabs(eta[i]) * s, *y_arr, *values) * scale;
+            return out;
+        };
+    };
+    return {s, interpolating(std::make_shared<const ArrayXd>(to_array(chord)), 1.0), interpolating(table(x_quarter), 1.0),
+            interpolating(table(twist_deg), std::numbers::pi / 180.0)};
+}
+
+NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFoilPolarFamily& polars,
+                                       double alpha_deg, double U_inf, double rho, double mu, int m, int M, double D,
+                                       double tol, int consecutive, int max_iter) {
+    // The extended lifting line's one collocation matrix; its sine matrix S
+    // satisfies S·S = ((m + 1)/2)·I, so a = 2/(m + 1)·S·G.
+    const wing::CollocationSystem system = wing::collocation_system(geom, m, M);
+    const ArrayXd& eta = system.eta;
+    Eigen::MatrixXd S(m, m);
+    for (int n = 0; n < m; ++n)
+        for (int k = 0; k < m; ++k) S(n, k) = std::sin((k + 1) * system.phi[n]);
+    const auto coefficients_of = [&](const ArrayXd& G) -> Eigen::VectorXd { return 2.0 / (m + 1) * S * G.matrix(); };
+
+    Eigen::VectorXd a = wing::solve_circulation(geom, alpha_deg, m, M).a_k;
+    ArrayXd G = (S * a).array();
+    const ArrayXd alpha_geom = alpha_deg * std::numbers::pi / 180.0 + geom.twist(eta);
+    const ArrayXd slope = geom.xi_prime(eta);
+    const ArrayXd cos_sweep = 1.0 / (1.0 + slope.square()).sqrt();
+    const double y0 = geom.y0;
+
+    struct Evaluation {
+        ArrayXd c, alpha_eff, Re;
+        PolarTable::Coefficients coefficients;
+    };
+    const auto evaluate = [&](const Eigen::VectorXd& coeffs, const ArrayXd& g) {
+        Evaluation e;
+        const ArrayXd alpha_3d = (system.matrix * coeffs).array();
+        e.c = geom.chord(eta).max(1e-9);
+        const ArrayXd alpha_2d = y0 * cos_sweep * g / (std::numbers::pi * e.c);
+        e.alpha_eff = alpha_geom - alpha_3d + alpha_2d;
+        e.Re = rho * U_inf * e.c / mu;
+        e.coefficients = polars.lookup(e.alpha_eff * (180.0 / std::numbers::pi), e.Re);
+        return e;
+    };
+
+    int count = 0, pass = 0;
+    double err = INFINITY;
+    bool done = false;
+    for (pass = 1; pass <= max_iter; ++pass) {
+        const Evaluation e = evaluate(a, G);
+        const ArrayXd G_new = e.c / (2.0 * y0) * e.coefficients.cl;
+        err = ((G_new - G).abs() / G.abs().max(1e-8)).maxCoeff();
+        if (err < tol) {
+            ++count;
+            if (count >= consecutive) {
+                G = G_new;
+                a = coefficients_of(G);
+                done = true;
+                break;
+            }
+        } else {
+            count = 0;  // also when err is NaN
+        }
+        G = (1.0 - D) * G + D * G_new;
+        a = coefficients_of(G);
+    }
+    const int iterations = done ? pass : std::max(max_iter, 0);
+    const Evaluation e = evaluate(a, G);
+    NonlinearResult r;
+    r.eta = eta;
+    r.y = eta * y0;
+    r.chord = e.c;
+    r.reynolds = e.Re;
+    r.alpha_eff_deg = e.alpha_eff * (180.0 / std::numbers::pi);
+    r.cl = e.coefficients.cl;
+    r.cd = e.coefficients.cd;
+    r.cm = e.coefficients.cm;
+    r.G = G;
+    r.gamma = y0 * U_inf * G;
+    r.converged = count >= consecutive;
+    r.iterations = iterations;
+    r.max_rel_error = err;
+    return r;
+}
+
+// ---- Chord design -------------------------------------------------------------------------
+
+namespace {
+
+wing::WingGeometry wing_of(const StationGeometry::Functions& f) {
+    wing::WingGeometry g;
+    g.y0 = f.s;
+    g.quarter_chord = f.quarter_chord;
+    g.chord = f.chord;
+    g.twist = f.twist;
+    return g;
+}
+
+}  // namespace
+
+AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily& polars, double alpha_deg,
+                                     const StationGeometry& initial, const AutoChordOptions& o) {
+    const ArrayXd y_st = to_array(initial.y);
+    if (y_st.size() == 0 || std::fabs(y_st[y_st.size() - 1] - c.semi_span) > 1e-9)
+        throw InvalidValue("Initial geometry semispan must match Jones case.");
+    if (o.outer_max_iter < 1) throw InvalidValue("outer_max_iter must be at least 1.");
+    StationGeometry g{initial.y, initial.chord, initial.x_quarter, initial.twist_deg};
+    ArrayXd chord = to_array(initial.chord);
+    const FlightCondition& flight = c.flight;
+    const auto inner = [&](const StationGeometry& geometry) {
+        return nonlinear_lifting_line(wing_of(geometry.functions()), polars, alpha_deg, flight.velocity, flight.rho,
+                                      flight.mu, o.m, o.M, o.nonlinear_D, o.nonlinear_tol);
+    };
+    double e = INFINITY;
+    int k = 0;
+    for (k = 1; k <= o.outer_max_iter; ++k) {
+        if (o.cancel && o.cancel()) throw Cancelled("コード自動設計を停止しました");
+        if (o.progress) o.progress(k - 1, o.outer_max_iter);
+        g.chord.assign(chord.begin(), chord.end());
+        const double s = y_st[y_st.size() - 1];
+        const NonlinearResult r = inner(g);
+        // Fold the stations onto the half span, one value per position.
+        std::vector<std::pair<double, double>> folded;
+        for (Eigen::Index i = 0; i < r.y.size(); ++i) folded.emplace_back(std::fabs(r.y[i]), r.cl[i]);
+        std::stable_sort(folded.begin(), folded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<double> rr, cc;
+        for (const auto& [a, cl] : folded) {
+            const double key = round_decimals(a, 12);
+            if (!rr.empty() && key == rr.back()) continue;
+            rr.push_back(key);
+            cc.push_back(cl);
+        }
+        const ArrayXd r_arr = to_array(rr), cl_arr = to_array(cc);
+        ArrayXd cl_st(y_st.size());
+        for (Eigen::Index i = 0; i < y_st.size(); ++i) cl_st[i] = held_interp(y_st[i], r_arr, cl_arr);
+        const ArrayXd G_t = nondimensional_circulation(y_st, c);
+        for (Eigen::Index i = 0; i < cl_st.size(); ++i) {
+            if (cl_st[i] == 0.0)
+                cl_st[i] = 1e-4;
+            else if (std::fabs(cl_st[i]) < 1e-4)
+                cl_st[i] = std::copysign(1e-4, cl_st[i]);
+        }
+        const ArrayXd c_new = (2.0 * s * G_t / cl_st).abs().max(o.min_chord).min(o.max_chord);
+        const ArrayXd c_rel = (1.0 - o.outer_relax) * chord + o.outer_relax * c_new;
+        e = ((c_rel - chord).abs() / chord.max(1e-8)).maxCoeff();
+        chord = c_rel;
+        if (e < o.outer_tol) break;
+    }
+    const int iterations = std::min(k, o.outer_max_iter);
+    g.chord.assign(chord.begin(), chord.end());
+    AutoChordResult result;
+    result.y_half = y_st;
+    result.chord_half = chord;
+    result.target_G_half = nondimensional_circulation(y_st, c);
+    result.final_nonlinear = inner(g);
+    result.outer_converged = e < o.outer_tol;
+    result.outer_iterations = iterations;
+    result.chord_rel_error = e;
+    // How close the designed wing comes to the target loading.
+    const NonlinearResult& f = result.final_nonlinear;
+    const ArrayXd target = nondimensional_circulation(f.y, c);
+    const double scale = std::max(target.abs().maxCoeff(), 1e-12);
+    result.loading_error = (f.G - target).abs().maxCoeff() / scale;
+    for (Eigen::Index i = 0; i < target.size(); ++i)
+        if (std::fabs(target[i]) > 1e-9 * scale && f.G[i] * target[i] < 0) ++result.sign_mismatches;
+    return result;
+}
+
+XFoilPolarFamily synthetic_polar_family(const std::vector<double>& Re_values) {
+    std::vector<double> grid;
+    for (int i = 0; i < 105; ++i) grid.push_back(i == 104 ? 14.0 : -12.0 + 26.0 * i / 104.0);
+    std::vector<PolarTable> tables;
+    for (double Re : Re_values) {
+        if (Re == 0.0) throw InvalidValue("division by zero");
+        const double L = std::log10(Re / 100000.0 + 1.0);
+        const double slope = 2.0 * std::numbers::pi * (0.82 + 0.06 * L);
+        std::vector<double> cl, cd, cm;
+        for (double a : grid) {
+            const double l =
+                std::clamp(slope * (a - (-2.0)) * std::numbers::pi / 180.0, -1.1, 1.25 + 0.08 * L);
+            cl.push_back(l);
+            cd.push_back(0.018 * std::pow(100000.0 / Re, 0.18) + 0.012 * l * l);
+            cm.push_back(-0.05);
+        }
+        tables.emplace_back(Re, grid, cl, cd, cm);
+    }
+    return XFoilPolarFamily(std::move(tables));
+}
+
+}  // namespace halvane::jones

@@ -1,0 +1,658 @@
+#include "structure/ui/wood_spar_view.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "airfoil/airfoil_source.h"
+#include "common/csv.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
+
+namespace halvane::structure {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double v, int decimals) { return q(format_fixed(v, decimals)); }
+// printf "%.6g": 1 for 1.0, 1.5 for 1.5.
+QString short_general(double v) { return q(format_g(v, 6)); }
+
+const QString TITLE = QStringLiteral("木製ボックス桁");
+
+std::vector<double> values(const ArrayXd& a) { return {a.data(), a.data() + a.size()}; }
+
+}  // namespace
+
+// ---- LinePlot ---------------------------------------------------------------
+
+const QColor LinePlot::BACKGROUND(252, 252, 255);
+const QColor LinePlot::FRAME(150, 160, 180);
+const QColor LinePlot::GRID(226, 230, 238);
+const QColor LinePlot::TEXT(40, 48, 64);
+const std::array<const char*, 8> LinePlot::SERIES_COLORS = {"#d62728", "#1f77b4", "#2ca02c", "#ff7f0e",
+                                                            "#9467bd", "#8c564b", "#17becf", "#7f7f0e"};
+
+LinePlot::LinePlot(const QString& title_, const QString& unit_, QWidget* parent)
+    : QWidget(parent), title(title_), unit(unit_) {
+    setMinimumHeight(180);
+}
+
+void LinePlot::set_series(const std::vector<PlotSeries>& new_series, const QString& new_x_label) {
+    series = new_series;
+    if (!new_x_label.isEmpty()) x_label = new_x_label;
+    update();
+}
+
+QRectF LinePlot::plot_area(double width, double height) {
+    constexpr double legend_width = 150.0;
+    return QRectF(62.0, 26.0, std::max(width - 80.0 - legend_width, 60.0), std::max(height - 58.0, 40.0));
+}
+
+int LinePlot::grid_columns(const QRectF& area) {
+    const double n = round_half_even(area.width() / std::max(area.height() / 4.0, 1.0));
+    return std::max(4, static_cast<int>(n));
+}
+
+void LinePlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(Qt::NoBrush);
+    const double W = width(), H = height();
+    p.fillRect(rect(), BACKGROUND);
+
+    p.setPen(TEXT);
+    p.drawText(QRectF(8, 4, W - 16, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               halvane::tr(title) + QStringLiteral("  ") + halvane::tr(unit));
+
+    const QRectF area = plot_area(W, H);
+    constexpr int grid_rows = 4;
+    const int columns = grid_columns(area);
+    p.setPen(QPen(GRID, 1));
+    for (int i = 0; i <= grid_rows; ++i) {
+        const double y = area.top() + area.height() * i / grid_rows;
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+    for (int j = 0; j <= columns; ++j) {
+        const double x = area.left() + area.width() * j / columns;
+        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
+    p.setPen(QPen(FRAME, 1));
+    p.drawRect(area);
+
+    if (series.empty()) {
+        p.setPen(QPen(FRAME, 1));
+        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("計算するとここに出ます")));
+        return;
+    }
+
+    double low = INFINITY, high = -INFINITY;
+    for (const auto& s : series)
+        for (double y : s.y)
+            if (std::isfinite(y)) {
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+    if (!std::isfinite(low)) return;
+    if (high - low < 1e-9) {
+        low -= 1.0;
+        high += 1.0;
+    }
+    const double pad = (high - low) * 0.08;
+    low -= pad;
+    high += pad;
+
+    double x_low = INFINITY, x_high = -INFINITY;
+    for (const auto& s : series)
+        for (double x : s.x) {
+            x_low = std::min(x_low, x);
+            x_high = std::max(x_high, x);
+        }
+    if (!std::isfinite(x_low)) {  // finite y values but no x values: nothing to place them at
+        x_low = 0.0;
+        x_high = 1.0;
+    }
+    if (x_high - x_low < 1e-9) x_high = x_low + 1.0;
+
+    const auto point = [&](double x, double y) {
+        return QPointF(area.left() + area.width() * (x - x_low) / (x_high - x_low),
+                       area.bottom() - area.height() * (y - low) / (high - low));
+    };
+
+    if (low < 0.0 && 0.0 < high) {
+        p.setPen(QPen(FRAME, 1));
+        const double y0 = point(x_low, 0.0).y();
+        p.drawLine(QPointF(area.left(), y0), QPointF(area.right(), y0));
+    }
+
+    p.setPen(TEXT);
+    for (int i = 0; i <= 4; ++i) {
+        const double y = area.top() + area.height() * i / 4.0;
+        const double value = high - (high - low) * i / 4.0;
+        p.drawText(QRectF(area.left() - 58, y - 8, 52, 16), Qt::AlignRight | Qt::AlignVCenter, q(format_g(value, 3)));
+    }
+    p.drawText(QRectF(area.left(), area.bottom() + 4, area.width(), 16), Qt::AlignCenter, halvane::tr(x_label));
+
+    for (size_t k = 0; k < series.size(); ++k) {
+        const auto& s = series[k];
+        const QColor color(SERIES_COLORS[k % SERIES_COLORS.size()]);
+        p.setPen(QPen(color, 1.8));
+        const size_t count = std::min(s.x.size(), s.y.size());
+        if (s.style == QStringLiteral("points")) {
+            p.setBrush(color);
+            for (size_t i = 0; i < count; ++i)
+                if (std::isfinite(s.y[i])) p.drawEllipse(point(s.x[i], s.y[i]), 3.5, 3.5);
+            p.setBrush(Qt::NoBrush);
+        } else {
+            QPolygonF run;
+            const auto flush = [&] {
+                if (run.size() >= 2) p.drawPolyline(run);
+                run.clear();
+            };
+            for (size_t i = 0; i < count; ++i) {
+                if (std::isfinite(s.y[i]))
+                    run << point(s.x[i], s.y[i]);
+                else
+                    flush();
+            }
+            flush();
+        }
+        const double row = area.top() + 6 + 16.0 * static_cast<double>(k);
+        p.setPen(QPen(color, 2.4));
+        p.drawLine(QPointF(area.right() + 12, row), QPointF(area.right() + 32, row));
+        p.setPen(TEXT);
+        p.drawText(QPointF(area.right() + 38, row + 4), halvane::tr(s.name));
+    }
+}
+
+// ---- WoodSparPanel: layout and form -----------------------------------------
+
+const QStringList WoodSparPanel::COLUMNS = {
+    "WST [mm]", "コード [mm]", "桁高 H", "フランジ幅 B", "設計 F [kgf]", "設計 M [kgf·m]",
+    "最大 |Q| [kgf·m]", "Hu最低", "Hl最低", "Hu採用", "Hl採用", "接着必要Hl",
+    "ボックス幅最低", "ウェブt1最低", "ボックスt2最低", "I [mm⁴]", "たわみ [mm]", "捩れ [°]"};
+
+WoodSparPanel::WoodSparPanel(QWidget* parent) : QWidget(parent), prompts(&Prompts::standard()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+
+    auto* header = new QLabel(QStringLiteral(
+        "運動包囲線図から桁寸法までを、木製ボックス桁(ワグナービーム)の手順で通して計算します。単位は kgf・mm・m 系です。"
+        "手順、フランジ厚みのチャート近似と木材の許容応力は、公刊された木製ボックス桁の設計法によります。"));
+    header->setWordWrap(true);
+    layout->addWidget(header);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(_settings_widget());
+    splitter->addWidget(_results_widget());
+    splitter->setSizes({340, 900});
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    status = new QLabel(QStringLiteral("機体を取り込んで「桁を計算」を押してください。"));
+    status->setWordWrap(true);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(status);
+
+    run_button = new QPushButton(QStringLiteral("桁を計算"));
+    run_button->setObjectName(QStringLiteral("primaryButton"));
+    fetch_button = new QPushButton(QStringLiteral("機体から取り込む"));
+    suggest_button = new QPushButton(QStringLiteral("フランジ幅の目安"));
+    suggest_button->setToolTip(QStringLiteral("いまの荷重で、曲げ強度 M/(σc·B·H²) が 0.15 くらいに収まる\n"
+                                              "フランジ幅を入れます（0.24 を超えると重量効率が落ちます）。"));
+    csv_button = new QPushButton(QStringLiteral("結果をCSV保存…"));
+    csv_button->setEnabled(false);
+    connect(run_button, &QPushButton::clicked, this, [this] { calculate(); });
+    connect(fetch_button, &QPushButton::clicked, this, [this] { fetch_from_aircraft(false); });
+    connect(suggest_button, &QPushButton::clicked, this, [this] { suggest_flange_width(0.15); });
+    connect(csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
+    auto* buttons = new QHBoxLayout;
+    for (auto* b : {run_button, fetch_button, suggest_button, csv_button}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+QDoubleSpinBox* WoodSparPanel::_spin(double value, double low, double high, int decimals, const QString& suffix,
+                                     std::optional<double> step) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setValue(value);
+    if (!suffix.isEmpty()) box->setSuffix(suffix);
+    if (step) box->setSingleStep(*step);
+    return box;
+}
+
+QScrollArea* WoodSparPanel::_settings_widget() {
+    auto* widget = new QWidget;
+    auto* column = new QVBoxLayout(widget);
+    const auto group = [&](const char* title) {
+        auto* box = new QGroupBox(QString::fromUtf8(title));
+        auto* form = new QFormLayout(box);
+        column->addWidget(box);
+        return form;
+    };
+
+    auto* f = group("機体と荷重条件");
+    f->addRow(QStringLiteral("全備重量 W"), mass = _spin(100.0, 5.0, 2000.0, 1, " kg"));
+    f->addRow(QStringLiteral("主翼面積 S"), area = _spin(18.0, 1.0, 200.0, 2, " m²"));
+    f->addRow(QStringLiteral("翼幅"), span = _spin(17.0, 2.0, 60.0, 2, " m"));
+    f->addRow(QStringLiteral("全機 CLmax"), cl_max = _spin(1.59, 0.3, 3.0, 2));
+    f->addRow(QStringLiteral("片翼の構造重量"), wing_mass = _spin(10.0, 0.0, 300.0, 1, " kg"));
+    f->addRow(QStringLiteral("制限荷重倍数 n1"), n1 = _spin(2.0, 1.0, 10.0, 2, " G"));
+    f->addRow(QStringLiteral("負の荷重倍数 n2"), n2 = _spin(1.0, -5.0, 10.0, 2, " G"));
+    f->addRow(QStringLiteral("設計急降下速度 VD"), speed_dive = _spin(14.0, 2.0, 80.0, 1, " m/s"));
+    f->addRow(QStringLiteral("巡航速度 VC"), speed_cruise = _spin(11.0, 2.0, 80.0, 1, " m/s"));
+    f->addRow(QStringLiteral("安全率 (終極/制限)"), safety = _spin(2.5, 1.0, 5.0, 2));
+    f->addRow(QStringLiteral("たわみ評価荷重"), deflection_load = _spin(1.0, 0.0, 10.0, 2, " G"));
+    stations = new QSpinBox;
+    stations->setRange(5, 80);
+    stations->setValue(18);
+    f->addRow(QStringLiteral("ステーション数"), stations);
+
+    f = group("翼型と構造主軸");
+    f->addRow(QStringLiteral("空力中心の Cm,a.c."), cm_ac = _spin(-0.12, -0.5, 0.2, 3, {}, 0.01));
+    f->addRow(QStringLiteral("構造主軸 ζ"), axis_position = _spin(0.37, 0.05, 0.9, 3, " c", 0.01));
+    f->addRow(QStringLiteral("コードと構造軸の角 θ"), axis_angle = _spin(0.0, -20.0, 20.0, 2, " °"));
+    f->addRow(QStringLiteral("翼厚比"), thickness = _spin(0.15, 0.05, 0.3, 3, {}, 0.005));
+    f->addRow(QStringLiteral("桁高さの控え"), height_margin = _spin(30.0, 0.0, 200.0, 1, " mm"));
+
+    f = group("桁とボックスの寸法");
+    f->addRow(QStringLiteral("フランジ幅 (翼根)"), flange_root = _spin(36.0, 3.0, 200.0, 1, " mm"));
+    f->addRow(QStringLiteral("フランジ幅 (翼端)"), flange_tip = _spin(10.0, 3.0, 200.0, 1, " mm"));
+    f->addRow(QStringLiteral("フランジ厚みの余裕"), flange_margin = _spin(1.05, 1.0, 2.0, 2, " ×最低", 0.05));
+    f->addRow(QStringLiteral("最小フランジ厚み"), flange_min = _spin(5.0, 1.0, 30.0, 1, " mm"));
+    f->addRow(QStringLiteral("桁ウェブ板厚 t1"), web_thickness = _spin(1.0, 0.3, 6.0, 1, " mm", 0.5));
+    f->addRow(QStringLiteral("ボックスウェブ板厚 t2"), box_web_thickness = _spin(1.0, 0.3, 6.0, 1, " mm", 0.5));
+    f->addRow(QStringLiteral("ボックス幅 (翼根)"), box_root = _spin(100.0, 5.0, 400.0, 1, " mm"));
+    f->addRow(QStringLiteral("ボックス幅 (翼端)"), box_tip = _spin(20.0, 5.0, 400.0, 1, " mm"));
+
+    f = group("材料");
+    material = new QComboBox;
+    for (size_t i = 0; i < FLANGE_MATERIALS.size(); ++i)
+        material->addItem(q(FLANGE_MATERIALS[i].name), static_cast<int>(i));
+    connect(material, &QComboBox::currentIndexChanged, this, [this] { _material_changed(); });
+    web_allowable = _spin(0.8, 0.1, 5.0, 2, " kgf/mm²", 0.1);
+    web_modulus = _spin(PLYWOOD_SHEAR_MODULUS, 50.0, 2000.0, 0, " kgf/mm²", 25.0);
+    material_note = new QLabel;
+    material_note->setWordWrap(true);
+    f->addRow(QStringLiteral("フランジ材"), material);
+    f->addRow(QStringLiteral("ベニヤ許容剪断応力"), web_allowable);
+    f->addRow(QStringLiteral("ベニヤ剪断剛性 G"), web_modulus);
+    f->addRow(material_note);
+
+    column->addStretch(1);
+    _material_changed();
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(widget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(330);
+    return scroll;
+}
+
+QWidget* WoodSparPanel::_results_widget() {
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs = new QTabWidget;
+    const auto chart = [&](const char* tab, const char* title, const char* unit) {
+        auto* plot = new LinePlot(QString::fromUtf8(title), QString::fromUtf8(unit));
+        tabs->addTab(plot, QString::fromUtf8(tab));
+        return plot;
+    };
+    plot_envelope = chart("V-n", "運動包囲線図", "n [G]");
+    plot_envelope->x_label = QStringLiteral("速度 V [m/s]");
+    plot_load = chart("SFD/BMD", "N軸 SFD・BMD", "F [kgf] / M [kgf·m]");
+    plot_torque = chart("TMD", "捩りモーメント TMD", "Q [kgf·m]");
+    plot_flange = chart("フランジ", "フランジ厚み", "[mm]");
+    plot_box = chart("ボックス", "ボックス幅・板厚", "[mm]");
+    plot_deflection = chart("たわみ", "たわみ", "ω [mm]");
+    plot_twist = chart("捩れ角", "捩れ角", "θ [°]");
+    layout->addWidget(tabs, 3);
+
+    table = new QTableWidget(0, static_cast<int>(COLUMNS.size()));
+    table->setHorizontalHeaderLabels(COLUMNS);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->verticalHeader()->setVisible(false);
+    layout->addWidget(table, 2);
+
+    summary = new QLabel;
+    summary->setWordWrap(true);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(summary);
+    return widget;
+}
+
+void WoodSparPanel::_material_changed() {
+    const QVariant data = material->currentData();
+    if (!data.isValid()) return;
+    const WoodMaterial& m = FLANGE_MATERIALS.at(static_cast<size_t>(data.toInt()));
+    QString text = QStringLiteral("σt ") + fixed(m.tensile, 2) + QStringLiteral(" / σc ") + fixed(m.compress, 2) +
+                   QStringLiteral(" / τ// ") + fixed(m.shear, 2) + QStringLiteral(" kgf/mm²\u3000E ") +
+                   fixed(m.young, 0) + QStringLiteral(" kgf/mm²\u3000比重 ") + fixed(m.gravity, 2);
+    if (!m.note.empty()) text += QLatin1Char('\n') + q(m.note);
+    material_note->setText(text);
+}
+
+void WoodSparPanel::set_target(wing::TargetPtr target) {
+    view = std::move(target);
+    fetch_from_aircraft(true);
+}
+
+// ---- Import and inputs -------------------------------------------------------
+
+const aircraft::AircraftSpec* WoodSparPanel::airframe() const { return view ? view->airframe() : nullptr; }
+
+void WoodSparPanel::fetch_from_aircraft(bool quiet) {
+    const aircraft::AircraftSpec* spec = airframe();
+    if (!spec) {
+        if (!quiet) prompts->inform(this, TITLE, QStringLiteral("対象の機体がありません。"));
+        return;
+    }
+    const double flight_mass = spec->flight_mass_kg;
+    mass->setValue(flight_mass);
+    area->setValue(spec->wing_area());
+    span->setValue(spec->span_m);
+    cl_max->setValue(spec->flight_cl_max);
+    thickness->setValue(spec->thickness);
+    // A tenth of the flight mass for one wing half, to one decimal with
+    // halves to even (12.5 kg gives 1.2 kg), at least 1 kg.
+    wing_mass->setValue(std::max(round_decimals(flight_mass * 0.1, 1), 1.0));
+    const double launch = std::isfinite(spec->flight_launch_speed_mps) ? spec->flight_launch_speed_mps : 0.0;
+    if (launch > 0.0) {
+        speed_cruise->setValue(std::max(launch * 1.45, speed_cruise->minimum()));
+        speed_dive->setValue(std::max(launch * 1.85, speed_dive->minimum()));
+    }
+    const QString label = spec->label.empty() ? QStringLiteral("機体") : q(spec->label);
+    status->setText(QStringLiteral("「") + label + QStringLiteral("」の諸元を取り込みました。（翼幅 ") +
+                    fixed(spec->span_m, 2) + QStringLiteral(" m / S ") + fixed(spec->wing_area(), 2) +
+                    QStringLiteral(" m²） 桁とボックスの寸法を決めて「桁を計算」を押してください。"));
+}
+
+std::vector<std::pair<double, double>> WoodSparPanel::_station_table() const {
+    const int n = stations->value();
+    const double half_span = span->value() * 500.0;
+    const aircraft::AircraftSpec* spec = airframe();
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < n; ++i) {
+        const double eta = i == n - 1 ? 1.0 : static_cast<double>(i) / (n - 1);
+        const double chord = spec ? spec->chord_at(eta) * 1000.0 : 1320.0 + (480.0 - 1320.0) * eta;
+        out.emplace_back(eta * half_span, chord);
+    }
+    return out;
+}
+
+SectionPolar WoodSparPanel::_polar() {
+    const aircraft::AircraftSpec* spec = airframe();
+    const int64_t id = spec ? spec->wing_airfoil_id : 0;
+    if (id != 0) {
+        if (auto stored = airfoil_source::polar(id)) {
+            const std::string name = airfoil_source::name_of(id, "主翼翼型");
+            polar_label = QStringLiteral("翼型DBの解析結果（") + q(name) + QStringLiteral("）");
+            const auto vec = [](const Eigen::VectorXd& v) { return std::vector<double>(v.data(), v.data() + v.size()); };
+            return polar_from_table(vec(stored->alpha_deg), vec(stored->cl), vec(stored->cd));
+        }
+    }
+    double zero_lift = spec ? spec->flight_alpha0_deg : 0.0;
+    if (!std::isfinite(zero_lift) || zero_lift == 0.0) zero_lift = -3.0;
+    polar_label = QStringLiteral("簡易式（零揚力角 ") + fixed(zero_lift, 1) + QStringLiteral("°）");
+    return simple_polar(zero_lift);
+}
+
+SparInputs WoodSparPanel::settings() {
+    const SectionPolar polar = _polar();
+    SparInputs in;
+    in.mass_kg = mass->value();
+    in.area_m2 = area->value();
+    in.span_m = span->value();
+    in.cl_max = cl_max->value();
+    in.wing_mass_kg = wing_mass->value();
+    in.stations = _station_table();
+    in.n1 = n1->value();
+    in.n2 = n2->value();
+    in.speed_dive = speed_dive->value();
+    in.speed_cruise = speed_cruise->value();
+    in.safety_factor = safety->value();
+    in.deflection_load_factor = deflection_load->value();
+    in.cm_ac = cm_ac->value();
+    in.axis_position = axis_position->value();
+    in.axis_angle_deg = axis_angle->value();
+    in.alpha_of_cl = polar.alpha_of;
+    in.cd_of_cl = polar.drag_of;
+    in.thickness_ratio = thickness->value();
+    in.spar_height_margin_mm = height_margin->value();
+    in.flange_width_root_mm = flange_root->value();
+    in.flange_width_tip_mm = flange_tip->value();
+    in.flange_margin = flange_margin->value();
+    in.flange_min_mm = flange_min->value();
+    in.web_thickness_mm = web_thickness->value();
+    in.box_web_thickness_mm = box_web_thickness->value();
+    in.box_width_root_mm = box_root->value();
+    in.box_width_tip_mm = box_tip->value();
+    in.flange_material = FLANGE_MATERIALS.at(static_cast<size_t>(std::max(material->currentData().toInt(), 0)));
+    in.web_shear_allowable = web_allowable->value();
+    in.web_shear_modulus = web_modulus->value();
+    in.box_shear_modulus = web_modulus->value();
+    return in;
+}
+
+// ---- Calculation, results and CSV --------------------------------------------
+
+std::optional<std::pair<SparInputs, SparResult>> WoodSparPanel::_trial() {
+    try {
+        SparInputs in = settings();
+        SparResult r = solve_spar(in);
+        return std::make_pair(std::move(in), std::move(r));
+    } catch (const Error& e) {
+        prompts->warn(this, TITLE, QString::fromLatin1(e.kind()) + QStringLiteral(": ") + q(e.what()));
+    } catch (const std::exception& e) {
+        prompts->warn(this, TITLE, QStringLiteral("Error: ") + q(e.what()));
+    }
+    return std::nullopt;
+}
+
+void WoodSparPanel::calculate() {
+    auto trial = _trial();
+    if (!trial) return;
+    inputs = std::move(trial->first);
+    result = std::move(trial->second);
+    _fill_plots(*inputs, *result);
+    _fill_table(*result);
+    _fill_summary(*inputs, *result);
+    csv_button->setEnabled(true);
+}
+
+void WoodSparPanel::suggest_flange_width(double target) {
+    const auto trial = _trial();
+    if (!trial) return;
+    const auto& [in, r] = *trial;
+    const double compress = in.flange_material.compress;
+    const Eigen::Index n = r.station_mm.size();
+    const auto need = [&](Eigen::Index i) {
+        return r.ultimate_moment[i] * 1000.0 / std::max(compress * r.height_mm[i] * r.height_mm[i] * target, 1e-9);
+    };
+    const double root = std::ceil(need(0));
+    const Eigen::Index k = std::max<Eigen::Index>(n / 2, 2);
+    double inner = -INFINITY;
+    for (Eigen::Index i = 1; i < k; ++i) inner = std::max(inner, need(i));
+    const double tip = std::max(flange_tip->minimum(), std::min(0.3 * root, std::ceil(inner)));
+    flange_root->setValue(std::min(root, flange_root->maximum()));
+    flange_tip->setValue(std::min(std::max(tip, 5.0), flange_tip->maximum()));
+    status->setText(QStringLiteral("曲げ強度 ") + fixed(target, 2) + QStringLiteral(" を目安に、フランジ幅を翼根 ") +
+                    fixed(flange_root->value(), 0) + QStringLiteral(" mm / 翼端 ") + fixed(flange_tip->value(), 0) +
+                    QStringLiteral(" mm にしました。この幅で「桁を計算」を押してください。"));
+}
+
+void WoodSparPanel::_fill_plots(const SparInputs& in, const SparResult& r) {
+    const auto [upper, lower] = envelope_outline(in.mass_kg, in.area_m2, in.cl_max, in.n1, in.n2, in.speed_dive);
+    const auto outline = [](const QString& name, const Outline& points) {
+        PlotSeries s{name, {}, {}, {}};
+        for (const auto& [v, n] : points) {
+            s.x.push_back(v);
+            s.y.push_back(n);
+        }
+        return s;
+    };
+    PlotSeries case_points{QStringLiteral("荷重ケース"), {}, {}, QStringLiteral("points")};
+    for (const auto& [key, loads] : r.cases) {
+        case_points.x.push_back(loads.load_case.speed);
+        case_points.y.push_back(loads.load_case.load_factor);
+    }
+    plot_envelope->set_series({outline(QStringLiteral("包囲線"), upper), outline(QStringLiteral("下側"), lower), case_points},
+                              QStringLiteral("速度 V [m/s]"));
+
+    const std::vector<double> x = values(r.station_mm);
+    const auto line = [&](const QString& name, const ArrayXd& y) { return PlotSeries{name, x, values(y), {}}; };
+    std::vector<PlotSeries> load, torque, twist;
+    for (const auto& [key, loads] : r.cases) load.push_back(line(q(key) + QStringLiteral(" F"), loads.net_shear));
+    for (const auto& [key, loads] : r.cases) load.push_back(line(q(key) + QStringLiteral(" M"), loads.net_moment));
+    for (const auto& [key, loads] : r.cases) torque.push_back(line(q(key), loads.torque));
+    for (const auto& [key, angles] : r.twist_deg) twist.push_back(line(q(key), angles));
+    plot_load->set_series(load);
+    plot_torque->set_series(torque);
+    plot_flange->set_series({line(QStringLiteral("Hu 最低"), r.flange_upper_min), line(QStringLiteral("Hl 最低"), r.flange_lower_min),
+                             line(QStringLiteral("Hu 採用"), r.flange_upper), line(QStringLiteral("Hl 採用"), r.flange_lower),
+                             line(QStringLiteral("桁高さ H"), r.height_mm)});
+    plot_box->set_series({line(QStringLiteral("ボックス幅"), r.box_width_mm), line(QStringLiteral("最低ボックス幅"), r.box_width_min),
+                          line(QStringLiteral("t1 最低"), r.web_thickness_min), line(QStringLiteral("t2 最低"), r.box_web_thickness_min)});
+    plot_deflection->set_series(
+        {line(short_general(in.deflection_load_factor) + QStringLiteral(" G たわみ"), r.deflection_mm)});
+    plot_twist->set_series(twist);
+}
+
+namespace {
+
+// The eighteen column values of one station; NaN for a twist the result lacks.
+std::array<double, 18> row_values(const SparResult& r, const CaseLoads& design, const ArrayXd* twist, Eigen::Index i) {
+    return {r.station_mm[i],       r.chord_mm[i],          r.height_mm[i],          r.flange_width_mm[i],
+            design.net_shear[i],   design.net_moment[i],   r.max_torque[i],         r.flange_upper_min[i],
+            r.flange_lower_min[i], r.flange_upper[i],      r.flange_lower[i],       r.glue_required_mm[i],
+            r.box_width_min[i],    r.web_thickness_min[i], r.box_web_thickness_min[i], r.inertia_mm4[i],
+            r.deflection_mm[i],    twist ? (*twist)[i] : NAN};
+}
+
+const ArrayXd* design_twist(const SparResult& r) {
+    const auto it = r.twist_deg.find(r.design_case);
+    return it == r.twist_deg.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void WoodSparPanel::_fill_table(const SparResult& r) {
+    const CaseLoads& design = r.cases.at(r.design_case);
+    const ArrayXd* twist = design_twist(r);
+    const auto number = [](double value, int digits = 1) {
+        return std::isfinite(value) ? fixed(value, digits) : QStringLiteral("—");
+    };
+    const Eigen::Index n = r.station_mm.size();
+    table->setRowCount(static_cast<int>(n));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const auto v = row_values(r, design, twist, i);
+        const QStringList texts = {
+            fixed(v[0], 0),  fixed(v[1], 0),  fixed(v[2], 1),  fixed(v[3], 1),  fixed(v[4], 1),
+            fixed(v[5], 1),  fixed(v[6], 2),  number(v[7]),    number(v[8]),    fixed(v[9], 1),
+            fixed(v[10], 1), fixed(v[11], 2), fixed(v[12], 1), fixed(v[13], 2), fixed(v[14], 2),
+            q(format_real(v[15], 3, 'e')),    fixed(v[16], 1),
+            twist ? q(format_real(v[17], 2, 'f', true)) : QStringLiteral("—")};
+        for (int c = 0; c < texts.size(); ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(static_cast<int>(i), c, item);
+        }
+    }
+}
+
+void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
+    const CaseLoads& design = r.cases.at(r.design_case);
+    const LoadCase& c = design.load_case;
+    const double total = r.flange_mass_kg + r.web_mass_kg + r.box_mass_kg;
+    const auto or_dash = [](double v) { return std::isfinite(v) ? fixed(v, 1) : QStringLiteral("—"); };
+    const Eigen::Index tip = r.station_mm.size() - 1;
+    QStringList twists;
+    for (const auto& [key, angles] : r.twist_deg)
+        twists << q(key) + QLatin1Char(' ') + q(format_real(angles[tip], 2, 'f', true)) + QStringLiteral("°");
+    QStringList lines = {
+        QStringLiteral("設計ケース ") + q(c.label) + QStringLiteral(": V=") + fixed(c.speed, 1) + QStringLiteral(" m/s, n=") +
+            fixed(c.load_factor, 1) + QStringLiteral(" G, CL=") + fixed(c.cl, 2) + QStringLiteral(", α=") +
+            fixed(c.alpha_deg, 1) + QStringLiteral("°, Cn=") + fixed(c.cn, 2) + QStringLiteral(", Ct=") +
+            q(format_real(c.ct, 3, 'f', true)) + QStringLiteral(", Cmζ=") + q(format_real(c.cm_axis, 3, 'f', true)),
+        QStringLiteral("翼根: 正味剪断 ") + fixed(design.net_shear[0], 1) + QStringLiteral(" kgf / 正味曲げ ") +
+            fixed(design.net_moment[0], 1) + QStringLiteral(" kgf·m → 終極 ") + fixed(r.ultimate_moment[0], 1) +
+            QStringLiteral(" kgf·m （安全率 ") + fixed(in.safety_factor, 2) + QStringLiteral("）"),
+        QStringLiteral("翼根フランジ最低厚み: 上 ") + or_dash(r.flange_upper_min[0]) + QStringLiteral(" mm / 下 ") +
+            or_dash(r.flange_lower_min[0]) + QStringLiteral(" mm\u3000断面二次モーメント ") +
+            q(format_real(r.inertia_mm4[0], 2, 'e')) + QStringLiteral(" mm⁴"),
+        QStringLiteral("最低ボックス幅(翼根) ") + fixed(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
+            fixed(r.deflection_mm[tip], 0) + QStringLiteral(" mm （") + short_general(in.deflection_load_factor) +
+            QStringLiteral(" G, 半スパンの ") +
+            fixed(100.0 * r.deflection_mm[tip] / std::max(r.station_mm[tip], 1.0), 1) + QStringLiteral("%）"),
+        QStringLiteral("翼端捩れ角: ") + twists.join(QStringLiteral(" / ")),
+        QStringLiteral("桁重量(片翼): フランジ ") + fixed(r.flange_mass_kg, 2) + QStringLiteral(" + ウェブ ") +
+            fixed(r.web_mass_kg, 2) + QStringLiteral(" + ボックス ") + fixed(r.box_mass_kg, 2) + QStringLiteral(" = ") +
+            fixed(total, 2) + QStringLiteral(" kg"),
+        QStringLiteral("翼型の極曲線: ") + polar_label,
+    };
+    if (!r.warnings.empty()) {
+        QStringList warnings;
+        for (const auto& w : r.warnings) warnings << q(w);
+        lines << QStringLiteral("注意: ") + warnings.join(QStringLiteral(" / "));
+    }
+    summary->setText(lines.join(QLatin1Char('\n')));
+    status->setText(QStringLiteral("計算しました。設計ケース ") + q(c.label) + QStringLiteral("、翼根終極曲げ ") +
+                    fixed(r.ultimate_moment[0], 0) + QStringLiteral(" kgf·m（") +
+                    fixed(r.ultimate_moment[0] * KGF_TO_N, 0) + QStringLiteral(" N·m）、桁重量 片翼 ") +
+                    fixed(total, 2) + QStringLiteral(" kg。"));
+}
+
+void WoodSparPanel::export_csv() {
+    if (!result) return;
+    const QString path = prompts->ask_save_path(this, QStringLiteral("木製ボックス桁の結果をCSV保存"),
+                                                QStringLiteral("wood_spar.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    const SparResult& r = *result;
+    const CaseLoads& design = r.cases.at(r.design_case);
+    const ArrayXd* twist = design_twist(r);
+    try {
+        CsvWriter csv(path.toStdString());
+        std::vector<std::string> header;
+        for (const auto& title : COLUMNS) header.push_back(title.toStdString());
+        csv.write_record(header);
+        for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
+            const auto v = row_values(r, design, twist, i);
+            std::vector<std::string> fields;
+            for (size_t c = 0; c < v.size(); ++c)
+                fields.push_back(c == 17 && !twist ? std::string() : format_repr(v[c]));
+            csv.write_record(fields);
+        }
+        csv.close();
+    } catch (const std::exception& e) {
+        // The file is written aside and put in place only when complete, so
+        // an earlier file of that name is kept as it was.
+        prompts->warn(this, TITLE, QStringLiteral("CSV を保存できませんでした: ") + q(e.what()));
+        return;
+    }
+    status->setText(QStringLiteral("CSV を保存しました: ") + path);
+}
+
+}  // namespace halvane::structure

@@ -1,0 +1,199 @@
+// Wooden box-spar sizing (a Wagner beam of two solid-wood flanges, a plywood
+// spar web and plywood box webs closing a torsion box), from the manoeuvring
+// envelope down to flange, box and web dimensions, deflection, twist and mass.
+//
+// The method keeps the units of the published wooden-box-spar procedure it
+// follows: forces in kgf, spar lengths in mm, spanwise moments in kgf·m,
+// stresses and moduli in kgf/mm², speeds in m/s, wing areas in m². A mass in
+// kg is used directly as a weight in kgf. KGF_TO_N converts for display only.
+//
+// Everything here is stateless and runs on the caller's thread.
+#pragma once
+
+#include <Eigen/Core>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ordered_map.h"
+
+namespace halvane::structure {
+
+using Eigen::ArrayXd;
+
+inline constexpr double KGF_TO_N = 9.80665;
+inline constexpr double KGFMM2_TO_MPA = 9.80665;
+// L [kgf] = V² [m²/s²] · S [m²] · CL / 16.
+inline constexpr double LIFT_CONSTANT = 16.0;
+// Shear modulus G of aircraft plywood [kgf/mm²].
+inline constexpr double PLYWOOD_SHEAR_MODULUS = 350.0;
+
+// One flange wood; allowables and Young's modulus in kgf/mm².
+struct WoodMaterial {
+    std::string name;
+    double gravity = 0.0;   // specific gravity
+    double tensile = 0.0;   // allowable tension σt
+    double compress = 0.0;  // allowable compression σc (sizes the flanges)
+    double shear = 0.0;     // allowable shear parallel to the grain τ// (glue line)
+    double young = 0.0;     // E (deflection)
+    std::string note;
+
+    bool operator==(const WoodMaterial&) const = default;
+};
+
+// The flange woods offered, in the order of the panel's list; the first is
+// the default. Rows 1–4: ANC-18; rows 5–6: the allowable-stress table of
+// Japanese-grown timber, bending strength standing in for tension.
+extern const std::vector<WoodMaterial> FLANGE_MATERIALS;
+
+// Aircraft plywood: thickness [mm], a grade value no calculation reads, and
+// weight per area [g/m²], in ascending thickness.
+struct PlywoodGrade {
+    double thickness_mm;
+    double grade;
+    double weight_g_m2;
+};
+extern const std::vector<PlywoodGrade> PLYWOOD_GRADES;
+
+// Weight per area [g/m²] of plywood of the given thickness: linear between
+// the grades, the end values outside them, NaN for NaN.
+double plywood_weight(double thickness_mm);
+
+// One point of the flight envelope; cl set by flight_envelope, the rest by
+// resolve_axes.
+struct LoadCase {
+    std::string key;
+    std::string label;
+    double speed = 0.0;        // m/s
+    double load_factor = 0.0;  // G
+    double cl = 0.0;
+    double alpha_deg;          // NaN until resolved
+    double cn = 0.0;           // along the spar's N axis (normal to the structural axis)
+    double ct = 0.0;           // along the spar's T axis
+    double cm_axis = 0.0;      // about the structural principal axis
+    double center_of_pressure; // fraction of chord; NaN where CL is too small
+
+    LoadCase(std::string key_, std::string label_, double speed_, double load_factor_);
+};
+
+using PolarFunction = std::function<double(double)>;
+
+struct SparInputs {
+    double mass_kg = 100.0;
+    double area_m2 = 18.0;
+    double span_m = 17.0;  // carried along; the semi-span is the last station
+    double cl_max = 1.59;
+    double wing_mass_kg = 10.0;  // one wing half
+    // (distance from the root, chord) [mm], root first; at least three.
+    std::vector<std::pair<double, double>> stations;
+    double n1 = 2.0;
+    double n2 = 1.0;
+    double speed_dive = 14.0;
+    double speed_cruise = 11.0;
+    double safety_factor = 1.5;
+    double deflection_load_factor = 1.0;
+    double cm_ac = -0.12;
+    double axis_position = 0.37;
+    double axis_angle_deg = 0.0;
+    PolarFunction alpha_of_cl;  // empty: the built-in fallback
+    PolarFunction cd_of_cl;     // empty: the built-in fallback
+    double thickness_ratio = 0.15;
+    double spar_height_margin_mm = 30.0;
+    double flange_width_root_mm = 36.0;
+    double flange_width_tip_mm = 10.0;
+    double flange_margin = 1.05;
+    double flange_min_mm = 5.0;
+    double web_thickness_mm = 1.0;
+    double box_web_thickness_mm = 1.0;
+    double box_width_root_mm = 100.0;
+    double box_width_tip_mm = 20.0;
+    WoodMaterial flange_material = FLANGE_MATERIALS.front();
+    double web_shear_allowable = 0.8;
+    double web_shear_modulus = PLYWOOD_SHEAR_MODULUS;
+    double box_shear_modulus = PLYWOOD_SHEAR_MODULUS;
+};
+
+// Spanwise loads of one case, per station, summed from the tip.
+struct CaseLoads {
+    LoadCase load_case;
+    ArrayXd shear_n, moment_n;  // kgf, kgf·m
+    ArrayXd shear_t, moment_t;  // kgf, kgf·m
+    ArrayXd torque;             // kgf·m
+    ArrayXd net_shear;          // shear_n less n times the wing-weight shear
+    ArrayXd net_moment;
+};
+
+struct SparResult {
+    ArrayXd station_mm, chord_mm, height_mm, flange_width_mm;
+    ArrayXd box_width_mm;  // planned, widened to at least box_width_min
+    ArrayXd weight_shear, weight_moment;
+    OrderedMap<std::string, CaseLoads> cases;
+    std::string design_case;
+    ArrayXd ultimate_moment, ultimate_shear, max_torque;
+    ArrayXd strength_ratio;
+    ArrayXd flange_upper_min, flange_lower_min;  // NaN past the chart
+    ArrayXd flange_upper, flange_lower;
+    ArrayXd glue_shear, glue_required_mm;
+    ArrayXd box_width_min, web_thickness_min, box_web_thickness_min;
+    ArrayXd inertia_mm4, deflection_mm;
+    OrderedMap<std::string, ArrayXd> twist_deg;
+    double flange_mass_kg = 0.0;
+    double web_mass_kg = 0.0;
+    double box_mass_kg = 0.0;
+    std::vector<std::string> warnings;
+};
+
+// ---- Envelope -------------------------------------------------------------
+
+double stall_speed(double mass_kg, double area_m2, double cl_max);
+
+// The six cases A, D, Do, C, Vs1G, Vd1G with their lift coefficients. A
+// dive or cruise speed of 0 selects 1.87·Vs or 1.47·Vs.
+std::vector<LoadCase> flight_envelope(double mass_kg, double area_m2, double cl_max, double n1 = 2.0,
+                                      double n2 = 1.0, double speed_dive = 0.0, double speed_cruise = 0.0);
+
+using Outline = std::vector<std::pair<double, double>>;  // (speed m/s, n G)
+// (positive outline, negative outline) of the V-n diagram.
+std::pair<Outline, Outline> envelope_outline(double mass_kg, double area_m2, double cl_max, double n1,
+                                             double n2, double speed_dive, double points = 40);
+
+// ---- Section polar and axes -------------------------------------------------
+
+struct SectionPolar {
+    PolarFunction alpha_of;  // CL -> angle of attack [deg]
+    PolarFunction drag_of;   // CL -> Cd
+};
+
+// From tabulated rows (any order). Past stall CL is not monotone, so the
+// rows between the angles of least and greatest CL are used, in angle order.
+// Outside the used CL range the end values hold; NaN gives NaN.
+SectionPolar polar_from_table(const std::vector<double>& alpha_deg, const std::vector<double>& cl,
+                              const std::vector<double>& cd);
+
+SectionPolar simple_polar(double zero_lift_deg = -3.0, double slope_per_rad = 6.283185307179586,
+                          double cd_min = 0.012, double cd_factor = 0.02, double cl_at_cd_min = 0.4);
+
+// Writes alpha_deg, cn, ct, cm_axis and center_of_pressure of the case.
+LoadCase& resolve_axes(LoadCase& load_case, double alpha_deg, double cd, double cm_ac, double axis_position,
+                       double axis_angle_deg = 0.0);
+
+// ---- Sizing chain -----------------------------------------------------------
+
+// (panel area [m²], mean aerodynamic chord [mm]) per panel; the tip element 0.
+std::pair<ArrayXd, ArrayXd> _panel_values(const ArrayXd& station_mm, const ArrayXd& chord_mm);
+// At each station the sum of the panel values outboard of it.
+ArrayXd _cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm);
+// Bending moment [kgf·m] of a shear [kgf] by the trapezoidal rule from the tip.
+ArrayXd _moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm);
+// Least flange thickness ratios (Hu/H, Hl/H) for the bending strength ratio
+// M/(σc·B·H²), from the chart drawn for σt/σc = 2; NaN beyond 0.24.
+std::pair<ArrayXd, ArrayXd> flange_ratio(const ArrayXd& strength);
+std::pair<double, double> flange_ratio(double strength);
+
+// Sizes the spar. Throws InvalidValue for fewer than three stations,
+// stations that do not increase, and non-positive chords or box widths.
+SparResult solve_spar(const SparInputs& inputs);
+
+}  // namespace halvane::structure

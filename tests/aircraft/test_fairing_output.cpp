@@ -1,0 +1,382 @@
+// What the fairing window works out without painting: airframe outlines of
+// the side view, lettered stations, drag limits, graph ranges, output
+// sections, table reading and the CSV file; and a faired body of revolution
+// checked against the closed-form spheroid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/fairing_distribution.h"
+#include "aircraft/fairing_output.h"
+#include "common/text.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
+
+namespace halvane::fairing {
+namespace {
+
+using aircraft::AircraftSpec;
+
+FairingStation station(double x, double a, double bu = 0.1, double bl = 0.1, double z0 = 0.0) {
+    FairingStation s;
+    s.x = x;
+    s.params.a = a;
+    s.params.bu = bu;
+    s.params.bl = bl;
+    s.params.z0 = z0;
+    return s;
+}
+
+std::vector<std::string> names(const std::vector<AirframeOutline>& outlines) {
+    std::vector<std::string> out;
+    for (const auto& o : outlines) out.push_back(o.name);
+    return out;
+}
+
+TEST(FairingOutlines, PartsFollowTheirSizes) {
+    const std::string wing = "主翼断面", tail = "水平尾翼", fin = "垂直尾翼";
+    struct Case {
+        const char* what;
+        void (*change)(AircraftSpec&);
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"whole", [](AircraftSpec&) {}, {wing, tail, fin}},
+        {"no span", [](AircraftSpec& s) { s.span_m = 0; }, {tail, fin}},
+        {"no tail chord", [](AircraftSpec& s) { s.tail_chord_m = 0; }, {wing, fin}},
+        {"no fin", [](AircraftSpec& s) { s.fin_height_m = 0; }, {wing, tail}},
+        {"hang glider", [](AircraftSpec& s) { s.model_style = aircraft::STYLE_HANG_GLIDER; }, {}},
+    };
+    for (const Case& c : cases) {
+        AircraftSpec spec;
+        c.change(spec);
+        std::vector<AirframeOutline> out;
+        append_airframe_outlines(spec, spec.fuselage_len_m, out);
+        EXPECT_EQ(names(out), c.expected) << c.what;
+    }
+}
+
+TEST(FairingOutlines, WingAndFinGeometry) {
+    AircraftSpec spec;
+    spec.root_chord_m = 1.0;
+    spec.wing_z_m = spec.nose_z();  // root quarter chord at the nose
+    std::vector<AirframeOutline> out;
+    append_airframe_outlines(spec, spec.fuselage_len_m, out);
+    ASSERT_EQ(out.size(), 3u);
+    const Ring& w = out[0].points;
+    EXPECT_NEAR(w.col(0).minCoeff(), -0.25, 1e-9);
+    EXPECT_NEAR(w.col(0).maxCoeff(), 0.75, 1e-9);
+    const Ring& f = out[2].points;
+    ASSERT_EQ(f.rows(), 5);
+    EXPECT_EQ(f.row(0), f.row(4));
+    // Root quarter chord 0.7 chords before the tail end, tip swept back 22 degrees.
+    const double xr = spec.tail_z() - 0.7 * spec.fin_chord_m - spec.nose_z();
+    EXPECT_NEAR(f(0, 0), xr - 0.25 * spec.fin_chord_m, 1e-12);
+    EXPECT_NEAR(f(1, 0) - f(0, 0), spec.fin_height_m * std::tan(22.0 * std::numbers::pi / 180) +
+                                       0.25 * spec.fin_chord_m * (1 - 0.55), 1e-12);
+    EXPECT_NEAR(f(1, 1) - f(0, 1), spec.fin_height_m, 1e-12);
+}
+
+std::vector<FairingStation> six_stations() {
+    return {station(0, 0.02), station(0.5, 0.2), station(1.5, 0.3), station(2.5, 0.3), station(4.0, 0.15),
+            station(5.0, 0.02)};
+}
+
+TEST(FairingRepresentatives, AutomaticChoiceAndPicks) {
+    struct Case {
+        std::map<int, int> picked;
+        std::vector<size_t> expected;
+    };
+    const Case cases[] = {
+        {{}, {1, 2, 5}},
+        {{{0, 4}}, {2, 4, 5}},
+        {{{0, 2}}, {2, 5}},
+        {{{0, 9}}, {1, 2, 5}},
+        {{{2, -1}}, {1, 2, 5}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(representatives(six_stations(), 5.0, c.picked), c.expected);
+    const auto all = six_stations();
+    EXPECT_EQ(representatives({all.begin(), all.begin() + 2}, 5.0, {}), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(representatives({all.begin(), all.begin() + 3}, 5.0, {}), (std::vector<size_t>{0, 1, 2}));
+    EXPECT_TRUE(representatives({}, 5.0, {}).empty());
+}
+
+TEST(FairingEditLimits, EveryKeyKeepsItsRange) {
+    const std::vector<FairingStation> st = {station(0, 0.1), station(2.0, 0.1), station(3.0, 0.1), station(4.0, 0.1),
+                                            station(4.1, 0.1)};
+    struct Case {
+        const char* key;
+        double value;
+        size_t row;
+        double expected;
+    };
+    const Case cases[] = {
+        {"mu", 9.0, 1, 6.0},     {"ml", 0.2, 1, 1.05},  {"nu", -1.0, 1, 0.08}, {"nl", 5.0, 1, 3.0},
+        {"nu", 0.7, 1, 0.7},     {"x", 1.0, 2, 2.1},    {"x", 5.0, 2, 3.9},    {"x", 3.3, 2, 3.3},
+        {"x", -1.0, 0, 0.0},     {"x", 20.0, 4, 10.0},  {"x", 4.5, 3, 4.0},    {"x", 3.0, 3, 3.1},
+        {"bu", -0.5, 1, 0.0001}, {"a", 20.0, 1, 10.0},  {"bl", 0.3, 1, 0.3},   {"z0", 12.0, 1, 10.0},
+        {"z0", -12.0, 1, -10.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(limit_edited_value(c.key, c.value, c.row, st, 10.0), c.expected, 1e-12) << c.key << " " << c.value;
+    // Neighbours closer than twice the gap: the range never turns inside out.
+    const std::vector<FairingStation> close = {station(0, 0.1), station(2.0, 0.1), station(2.05, 0.1), station(2.1, 0.1)};
+    EXPECT_NEAR(limit_edited_value("x", 1.0, 2, close, 10.0), 2.0, 1e-12);
+    EXPECT_NEAR(limit_edited_value("x", 3.0, 2, close, 10.0), 2.1, 1e-12);
+    EXPECT_NEAR(limit_edited_value("x", 2.07, 2, close, 10.0), 2.07, 1e-12);
+}
+
+TEST(FairingGraphs, WorkedRangesAndDigits) {
+    struct Case {
+        std::vector<double> values;
+        const char* key;
+        double lo, hi;
+        int digits;
+    };
+    const Case cases[] = {
+        {{0.3, 0.3}, "z0", 0.232, 0.368, 3},
+        {{2.0, 2.0, 2.0}, "mu", 1.66, 2.34, 2},
+        {{0.40, 0.45, 0.51}, "nu", 0.3802, 0.5298, 3},
+        {{}, "mu", -0.18, 1.18, 2},
+    };
+    for (const Case& c : cases) {
+        const GraphRange r = graph_range(c.values, c.key);
+        EXPECT_NEAR(r.lo, c.lo, 1e-12) << c.key;
+        EXPECT_NEAR(r.hi, c.hi, 1e-12) << c.key;
+        EXPECT_EQ(r.digits(), c.digits) << c.key;
+    }
+}
+
+TEST(FairingOutputs, PositionsMarksSummaryAndRows) {
+    const std::vector<FairingStation> two = {station(0.3, 0.1), station(5.1, 0.2)};
+    const std::vector<double> xs = output_positions(two, 13);
+    ASSERT_EQ(xs.size(), 13u);
+    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], 0.3 + 0.4 * static_cast<double>(i), 1e-12);
+    EXPECT_EQ(xs.back(), 5.1);
+    const std::vector<double> three = output_positions(two, 3);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0], 0.3);
+    EXPECT_NEAR(three[1], 2.7, 1e-15);
+    EXPECT_EQ(three[2], 5.1);
+
+    EXPECT_EQ(marked_stations(2), (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(marked_stations(3), (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(marked_stations(4), (std::vector<size_t>{0, 2, 3}));
+    EXPECT_EQ(marked_stations(15), (std::vector<size_t>{0, 7, 14}));
+
+    // The largest height is that of one station, not the largest bu plus the largest bl.
+    const FairingSummary s = summary({station(0, 0.3, 0.5, 0.1), station(1, 0.2, 0.2, 0.45)});
+    EXPECT_EQ(s.a_max, 0.3);
+    EXPECT_NEAR(s.h_max, 0.65, 1e-12);
+
+    const Ring ring = section_points(0.1, 0.1, 2, 0.5, 0.1, 2, 0.5, 0.0, 5);
+    const auto rows = fuselage_rows({{-0.5, ring}, {0.4, ring}, {3.6, ring}, {5.0, ring}}, 4.0);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].t, 0.0);
+    EXPECT_NEAR(rows[1].t, 0.1, 1e-15);
+    EXPECT_NEAR(rows[2].t, 0.9, 1e-15);
+    EXPECT_EQ(rows[3].t, 1.0);
+    EXPECT_EQ(rows[1].outline, ring);
+}
+
+TEST(FairingTable, CellNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {" 0.25 ", 0.25},
+        {"2.5e-1", 0.25},
+        {"-1.5", -1.5},
+        {"\u3000３\u3000", 3.0},     // ideographic blanks, a full-width digit
+        {"１２.５", 12.5},
+        {"1,5", std::nullopt},
+        {"", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e999", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.0x", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_cell_number(c.text), c.expected) << c.text;
+    testing::DecimalCommaLocale comma;
+    EXPECT_EQ(read_cell_number("0.5"), 0.5);
+}
+
+TEST(FairingTable, UnreadableRowsAreLeftOutAndTheirRowsRemembered) {
+    auto row = [](std::vector<std::string> texts) {
+        TableRow r;
+        for (size_t c = 0; c < texts.size(); ++c) r[c] = texts[c];
+        return r;
+    };
+    const std::vector<std::string> full = {"0.100", "0.2000", "0.3000", "0.1000", "0.0500", "2.500", "0.400", "2.000",
+                                           "0.500"};
+    std::vector<std::string> bad = full;
+    bad[5] = "nan";
+    TableRow sparse = row(full);
+    sparse[4].reset();  // a cell without an item counts as 0
+    const TableReading read = read_table({row(full), row(bad), sparse});
+    ASSERT_EQ(read.stations.size(), 2u);
+    EXPECT_EQ(read.rows, (std::vector<int>{0, 2}));
+    const SectionParams& p = read.stations[0].params;
+    EXPECT_EQ(read.stations[0].x, 0.1);
+    EXPECT_EQ(p.a, 0.2);
+    EXPECT_EQ(p.bu, 0.3);
+    EXPECT_EQ(p.bl, 0.1);
+    EXPECT_EQ(p.z0, 0.05);
+    EXPECT_EQ(p.mu, 2.5);
+    EXPECT_EQ(p.nu, 0.4);
+    EXPECT_EQ(p.ml, 2.0);
+    EXPECT_EQ(p.nl, 0.5);
+    EXPECT_EQ(p.rms, 0.0);
+    EXPECT_EQ(read.stations[1].params.z0, 0.0);
+}
+
+TEST(FairingCsv, BytesOfTheFile) {
+    FairingStation a = station(0.5, 0.25, 0.1, 0.12, -0.02);
+    a.params.mu = 2;
+    FairingStation b = station(5.1, 0.1);
+    const std::vector<FairingStation> st = {a, b};
+    const auto sections = faired_sections(st, output_positions(st, 3), OUTPUT_SAMPLES);
+    testing::DecimalCommaLocale comma;
+    const std::string text = fairing_csv(st, sections);
+    ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    const std::vector<std::string> lines = split(text.substr(3), "\r\n");
+    ASSERT_EQ(lines.back(), "");  // every row ends with CR LF
+    EXPECT_EQ(lines[0], "# 嶋本の機体表面整形法 z/b = [1-(y/a)^m]^n");
+    EXPECT_EQ(lines[1], "# 代表断面の係数");
+    EXPECT_EQ(lines[2], "x,a,bu,bl,z0,mu,nu,ml,nl");
+    EXPECT_EQ(lines[3], "0.5000,0.25000,0.10000,0.12000,-0.02000,2.00000,0.50000,2.00000,0.50000");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "\"# 整形後の断面座標  x[m], y[m], z[m]\"");
+    const size_t per_section = static_cast<size_t>(4 * OUTPUT_SAMPLES - 2);
+    ASSERT_EQ(lines.size(), 7 + 3 * per_section + 1);
+    EXPECT_EQ(lines[7], lines[7 + per_section - 1]);  // the closing point repeats the first
+    EXPECT_EQ(lines[7].substr(0, 7), "0.5000,");
+    EXPECT_EQ(lines[7 + 2 * per_section].substr(0, 7), "5.1000,");
+    EXPECT_EQ(lines[7], "0.5000,0.25000,-0.02000");
+    EXPECT_EQ(text.find('\n', 0), text.find("\r\n", 0) + 1);
+    EXPECT_EQ(fairing_csv(st, sections), text);
+}
+
+TEST(FairingCsv, SavedWholeOrNotAtAll) {
+    const std::vector<FairingStation> st = {station(0.3, 0.1), station(5.1, 0.2)};
+    const auto sections = faired_sections(st, output_positions(st, 13), OUTPUT_SAMPLES);
+    testing::TempDir dir;
+    const auto path = dir / "surface_fairing.csv";
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "old bytes";
+    }
+    for (testing::SaveFault fault : testing::ALL_SAVE_FAULTS) {
+        testing::FailingSaves failing(fault);
+        EXPECT_THROW(save_fairing_csv(path, st, sections), Error) << testing::fault_name(fault);
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old bytes");
+    }
+    save_fairing_csv(path, st, sections);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), fairing_csv(st, sections));
+}
+
+TEST(FairingFit, RefusedRingsAreCounted) {
+    AircraftSpec spec;
+    std::vector<aircraft::FuselageSection> rows;
+    for (int i = 0; i < 9; ++i) {
+        const double r = 0.1 + 0.02 * i;
+        rows.push_back({i / 8.0, section_points(r, r, 2, 0.5, r, 2, 0.5, 0.0, 9)});
+    }
+    rows[4].outline = rows[4].outline.topRows(3).eval();
+    spec.set_fuselage_stations(rows);
+    const FuselageFit fit = fit_fuselage(spec);
+    EXPECT_EQ(fit.stations.size(), 8u);
+    EXPECT_EQ(fit.refused, 1);
+    EXPECT_NEAR(fit.stations[1].x, spec.fuselage_len_m / 8, 1e-3);
+    EXPECT_NEAR(fit.stations[1].params.a, 0.12, 1e-5);
+
+    AircraftSpec plain;  // no sections of its own: the default ones are stored first
+    const FuselageFit seeded = fit_fuselage(plain);
+    EXPECT_FALSE(plain.fuselage_json.empty());
+    EXPECT_EQ(seeded.stations.size() + static_cast<size_t>(seeded.refused), plain.fuselage_stations().size());
+}
+
+// A prolate spheroid with semi-axes 2 m along the fuselage and 0.3 m across,
+// its centre 2 m behind the nose.
+constexpr double SEMI_LENGTH = 2.0, RADIUS = 0.3, CENTRE = 2.0;
+double spheroid_radius(double x) {
+    const double u = (x - CENTRE) / SEMI_LENGTH;
+    return RADIUS * std::sqrt(1 - u * u);
+}
+double spheroid_volume(double x0, double x1) {
+    auto primitive = [](double x) {
+        const double u = x - CENTRE;
+        return u - u * u * u / (3 * SEMI_LENGTH * SEMI_LENGTH);
+    };
+    return std::numbers::pi * RADIUS * RADIUS * (primitive(x1) - primitive(x0));
+}
+double polygon_area(const Ring& ring) {
+    double twice = 0.0;
+    for (Eigen::Index i = 0; i + 1 < ring.rows(); ++i)
+        twice += ring(i, 0) * ring(i + 1, 1) - ring(i + 1, 0) * ring(i, 1);
+    return std::abs(twice) / 2;
+}
+
+TEST(FairingSpheroid, CirclesOnTheBodyAndItsVolume) {
+    std::vector<FairingStation> stations;
+    for (int i = 0; i < 13; ++i) {
+        const double x = 0.2 + 0.3 * i;
+        const double r = spheroid_radius(x);
+        Ring ring(64, 2);
+        for (int k = 0; k < 64; ++k)
+            ring.row(k) << r * std::cos(2 * std::numbers::pi * k / 64), r * std::sin(2 * std::numbers::pi * k / 64);
+        stations.push_back({x, fit_station(ring)});
+        const SectionParams& p = stations.back().params;
+        EXPECT_NEAR(p.mu, 2.0, 1e-9);
+        EXPECT_NEAR(p.ml, 2.0, 1e-9);
+        EXPECT_NEAR(p.nu, 0.5, 1e-6);
+        EXPECT_NEAR(p.nl, 0.5, 1e-6);
+        EXPECT_NEAR(p.bu, p.a, 1e-12);
+        EXPECT_NEAR(p.bl, p.a, 1e-12);
+    }
+    // Every CSV point of 13 output sections lies on the spheroid's circle.
+    const auto sections = faired_sections(stations, output_positions(stations, 13), OUTPUT_SAMPLES);
+    const std::string csv = fairing_csv(stations, sections);
+    const std::vector<std::string> lines = split(csv, "\r\n");
+    size_t points = 0;
+    for (size_t i = 3 + stations.size() + 2; i + 1 < lines.size(); ++i, ++points) {
+        const std::vector<std::string> f = split(lines[i], ",");
+        ASSERT_EQ(f.size(), 3u);
+        const double x = std::stod(f[0]), y = std::stod(f[1]), z = std::stod(f[2]);
+        EXPECT_NEAR(std::hypot(y, z), spheroid_radius(x), 1e-5) << lines[i];
+    }
+    EXPECT_EQ(points, 13u * (4 * OUTPUT_SAMPLES - 2));
+
+    // Volumes from the section areas and from the rebuilt fuselage mesh
+    // approach the closed form as the sections grow in number.
+    const double exact = spheroid_volume(0.2, 3.8);
+    auto errors = [&](int count) {
+        const auto out = faired_sections(stations, output_positions(stations, count), OUTPUT_SAMPLES);
+        double by_areas = 0.0;
+        for (size_t k = 1; k < out.size(); ++k)
+            by_areas += (out[k].first - out[k - 1].first) * (polygon_area(out[k].second) + polygon_area(out[k - 1].second)) / 2;
+        AircraftSpec spec;
+        spec.fuselage_len_m = 4.0;
+        spec.has_canopy = false;
+        spec.set_fuselage_stations(fuselage_rows(out, spec.fuselage_len_m));
+        const double by_mesh = std::abs(aircraft::signed_volume(aircraft::build_fuselage(spec)));
+        return std::pair{std::abs(by_areas / exact - 1), std::abs(by_mesh / exact - 1)};
+    };
+    const auto [areas13, mesh13] = errors(13);
+    const auto [areas60, mesh60] = errors(60);
+    EXPECT_LT(areas60, areas13);
+    EXPECT_LT(mesh60, mesh13);
+    EXPECT_LT(areas60, 0.005);
+    EXPECT_LT(mesh60, 0.02);  // 22-sided rings hold 1.35 % less than their circles
+}
+
+}  // namespace
+}  // namespace halvane::fairing

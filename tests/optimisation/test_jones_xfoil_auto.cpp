@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "optimisation/jones_xfoil_auto.h"
+#include "wing/nonlinear_lifting_line.h"
+#include "support/test_support.h"
+
+using namespace halvane::jones;
+using halvane::InvalidValue;
+
+namespace {
+
+ArrayXd one(double v) { return ArrayXd::Constant(1, v); }
+
+PolarTable linear_table(double re, double slope) {
+    return PolarTable(re, {10, -10, 0}, {10 * slope, -10 * slope, 0}, {0.02, 0.02, 0.01}, {0, 0, 0});
+}
+
+// cl = 2π·α over a wide range of angles: the ideal thin section.
+XFoilPolarFamily ideal_family() {
+    std::vector<double> a, cl, zero;
+    for (int i = -40; i <= 40; ++i) {
+        a.push_back(i);
+        cl.push_back(2 * std::numbers::pi * i * std::numbers::pi / 180.0);
+        zero.push_back(0.0);
+    }
+    return XFoilPolarFamily({PolarTable(1e6, a, cl, zero, zero)});
+}
+
+void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// ∫G dη from the values at the Multhopp stations: (π/2)·a1.
+double integral_of_G(const NonlinearResult& r) {
+    const int m = static_cast<int>(r.G.size());
+    double a1 = 0;
+    for (int n = 0; n < m; ++n) a1 += r.G[n] * std::sin((n + 1) * std::numbers::pi / (m + 1));
+    return std::numbers::pi / 2 * 2.0 / (m + 1) * a1;
+}
+
+}  // namespace
+
+TEST(JonesPolars, TablesAndFamilyLookup) {
+    const PolarTable t(1e5, {5, -5, 0}, {0.5, -0.5, 0}, {1, 2, 3}, {4, 5, 6});
+    EXPECT_EQ(t.alpha_deg[0], -5);
+    EXPECT_EQ(t.cd[0], 2);
+    EXPECT_EQ(t.at_alpha(one(20)).cl[0], 0.5);
+    EXPECT_TRUE(std::isnan(t.at_alpha(one(NAN)).cl[0]));
+
+    const XFoilPolarFamily single({linear_table(1e5, 0.1)});
+    EXPECT_DOUBLE_EQ(single.lookup(one(5), one(NAN)).cl[0], 0.5);
+    EXPECT_DOUBLE_EQ(single.lookup(one(5), one(0)).cl[0], 0.5);
+
+    const XFoilPolarFamily two({linear_table(4e5, 0.2), linear_table(1e5, 0.1)});
+    EXPECT_EQ(two.reynolds_values()[0], 1e5);
+    const ArrayXd re = (ArrayXd(5) << 2e5, 1e5, 4e5, 5e4, 9e5).finished();
+    const auto c = two.lookup(one(5), re);
+    EXPECT_NEAR(c.cl[0], 0.75, 1e-12);  // f = ln 2 / ln 4 = 0.5
+    EXPECT_DOUBLE_EQ(c.cl[1], 0.5);
+    EXPECT_DOUBLE_EQ(c.cl[2], 1.0);
+    EXPECT_DOUBLE_EQ(c.cl[3], 0.5);
+    EXPECT_DOUBLE_EQ(c.cl[4], 1.0);
+    EXPECT_EQ(two.lookup((ArrayXd(3) << 1, 2, 3).finished(), one(1e5)).cl.size(), 3);
+    EXPECT_THROW(two.lookup(ArrayXd::Zero(2), ArrayXd::Zero(3)), InvalidValue);
+    EXPECT_THROW(XFoilPolarFamily({}), InvalidValue);
+    EXPECT_THROW(XFoilPolarFamily::from_xfoil_files({}), InvalidValue);
+}
+
+TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
+    const std::vector<std::pair<std::string, double>> cases = {
+        {" Mach =   0.000     Re =     0.500 e 6     Ncrit =   9.000", 500000},
+        {"Re=2e5", 200000},
+        {"RE = 1.0E+06", 1000000},
+        {"Re = 200 000", 200},
+    };
+    for (const auto& [text, value] : cases) EXPECT_DOUBLE_EQ(_parse_re_from_text(text), value) << text;
+    EXPECT_THROW(_parse_re_from_text("Reynolds 100000"), InvalidValue);
+
+    halvane::testing::TempDir dir;
+    const std::string header =
+        "       XFOIL         Version 6.99\n"
+        " Mach =   0.000     Re =     0.200 e 6     Ncrit =   9.000\n"
+        "   alpha    CL        CD       CDp       CM     Top_Xtr  Bot_Xtr\n"
+        "  ------ -------- --------- --------- -------- -------- --------\n";
+    write(dir / "ok.pol", header +
+                              "   2.000   0.4000   0.01000   0.00400  -0.0500   0.5 0.9\n"
+                              "  -2.000   0.0000   0.01000   0.00400  -0.0500   text more fields here\n"
+                              "   0.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
+                              "  95.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
+                              "   4.000   0.6000  -0.00100   0.00400  -0.0500   0.5 0.9\n");
+    const PolarTable t = read_xfoil_polar(dir / "ok.pol");
+    EXPECT_EQ(t.reynolds, 200000);
+    ASSERT_EQ(t.alpha_deg.size(), 3);
+    EXPECT_EQ(t.alpha_deg[0], -2.0);
+    EXPECT_EQ(t.cm[2], -0.05);
+    write(dir / "few.pol", header + "   2.000   0.4000   0.01000   0.00400  -0.0500\n");
+    EXPECT_THROW(read_xfoil_polar(dir / "few.pol"), InvalidValue);
+    write(dir / "nore.pol", "alpha CL CD CDp CM\n1 0.1 0.01 0 0\n2 0.2 0.01 0 0\n3 0.3 0.01 0 0\n");
+    EXPECT_THROW(read_xfoil_polar(dir / "nore.pol"), InvalidValue);
+
+    write(dir / "p.csv", "Alpha, CL, CD\n# Re = 300000\n0,0.2,0.01\n2,,0.012\n");
+    const PolarTable csv = read_csv_polar(dir / "p.csv");
+    EXPECT_EQ(csv.reynolds, 300000);
+    EXPECT_TRUE(std::isnan(csv.cl[1]));
+    EXPECT_TRUE((csv.cm == 0).all());
+    write(dir / "q.csv", "# alpha,cl,cd,cm\n0,0.2,0.01,-0.1\n");
+    EXPECT_EQ(read_csv_polar(dir / "q.csv", 5e5).cm[0], -0.1);
+    write(dir / "r.csv", "alpha,cl\n0,0.2\n");
+    EXPECT_THROW(read_csv_polar(dir / "r.csv", 5e5), InvalidValue);
+}
+
+TEST(JonesPolars, SyntheticFamily) {
+    const XFoilPolarFamily f = synthetic_polar_family();
+    ASSERT_EQ(f.tables.size(), 4u);
+    EXPECT_EQ(f.tables[0].alpha_deg.size(), 105);
+    const auto at = [&](size_t t, double a) { return f.tables[t].at_alpha(one(a)); };
+    EXPECT_NEAR(at(0, 0).cl[0], 0.183808, 1e-6);
+    EXPECT_NEAR(at(0, 0).cd[0], 0.018405, 1e-6);
+    EXPECT_NEAR(f.tables[0].cl.maxCoeff(), 1.274082, 1e-6);
+    EXPECT_NEAR(f.tables[3].cl.maxCoeff(), 1.333311, 1e-6);
+    EXPECT_NEAR(f.tables[0].cl.minCoeff(), -0.919038, 1e-6);
+    EXPECT_NEAR(at(3, -2).cd[0], 0.011892, 1e-6);
+    EXPECT_TRUE((f.tables[2].cm == -0.05).all());
+}
+
+TEST(JonesNonlinearLiftingLine, IdealPolarsAndEllipticLiftSlope) {
+    // An untwisted straight wing on ideal polars: the linear seed is the
+    // fixed point, so the iteration ends after the five quiet passes.
+    const StationGeometry rect{{0, 5}, {1, 1}, std::nullopt, std::nullopt};
+    const auto f = rect.functions();
+    halvane::wing::WingGeometry g;
+    g.y0 = f.s;
+    g.chord = f.chord;
+    g.quarter_chord = f.quarter_chord;
+    g.twist = f.twist;
+    const NonlinearResult r = nonlinear_lifting_line(g, ideal_family(), 4.0, 10.0);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.iterations, 5);
+    EXPECT_EQ(r.G.size(), 31);
+    EXPECT_NEAR(r.eta[15], 0.0, 1e-12);
+    EXPECT_LT(r.y[30], 0.0);
+
+    // Elliptic wings: the lift slope against Helmbold's formula
+    // a = 2π·AR / (2 + √(AR² + 4)), within 4 %.
+    for (double AR : {6.0, 20.0}) {
+        const double y0 = 5.0, c0 = 8.0 * y0 / (std::numbers::pi * AR);
+        std::vector<double> y, c;
+        for (int i = 0; i <= 200; ++i) {
+            const double eta = i / 200.0;
+            y.push_back(y0 * eta);
+            c.push_back(std::max(c0 * std::sqrt(std::max(1 - eta * eta, 0.0)), 1e-6));
+        }
+        const auto fe = StationGeometry{y, c, std::nullopt, std::nullopt}.functions();
+        halvane::wing::WingGeometry ge;
+        ge.y0 = fe.s;
+        ge.chord = fe.chord;
+        ge.quarter_chord = fe.quarter_chord;
+        ge.twist = fe.twist;
+        const NonlinearResult e = nonlinear_lifting_line(ge, ideal_family(), 2.0, 10.0, 1.225, 1.81e-5, 31, 241);
+        const double S = std::numbers::pi * y0 * c0 / 2;
+        const double CL = 2 * y0 * y0 * integral_of_G(e) / S;
+        const double slope = CL / (2.0 * std::numbers::pi / 180.0);
+        const double helmbold = 2 * std::numbers::pi * AR / (2 + std::sqrt(AR * AR + 4));
+        EXPECT_NEAR(slope, helmbold, 0.04 * helmbold) << AR;
+    }
+}
+
+TEST(JonesChordDesign, EllipticTargetGivesAnEllipticChord) {
+    // At the elliptic semi-span the target is elliptic; on ideal polars with
+    // an untwisted wing the designed chord follows √(1 − (y/s)²).
+    const double k = calibrate_k_from_elliptical_reference(980.0, 15.0, 15.0);
+    const JonesCase c{980.0, 15.0, 15.0, k, FlightCondition{}};
+    std::vector<double> y, chord;
+    for (int i = 0; i <= 10; ++i) {
+        y.push_back(1.5 * i);
+        chord.push_back(1.0);
+    }
+    const AutoChordResult r = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}});
+    EXPECT_TRUE(r.outer_converged);
+    EXPECT_EQ(r.sign_mismatches, 0);
+    for (int i = 0; i <= 4; ++i) {
+        const double expected = r.chord_half[0] * std::sqrt(1 - std::pow(y[i] / 15.0, 2));
+        EXPECT_NEAR(r.chord_half[i], expected, 0.025 * expected) << i;
+    }
+    const NonlinearResult& f = r.final_nonlinear;
+    const ArrayXd target = nondimensional_circulation(f.y, c);
+    for (Eigen::Index i = 0; i < f.y.size(); ++i)
+        if (std::fabs(f.eta[i]) <= 0.8) EXPECT_NEAR(f.G[i], target[i], 0.02 * target[i]) << i;
+    EXPECT_THROW(auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{{0, 15.000000002}, {1, 1}, {}, {}}),
+                 InvalidValue);
+}
+
+TEST(JonesAnalysis, ChordDesignVersionAndOppositeSignLoading) {
+    halvane::aircraft::AircraftSpec spec;
+    JonesSettings settings = {{"lift_kgf", 95.0},      {"wing_weight_kgf", 15.0},
+                              {"k_reference_m", 6.7},  {"version", std::string("xfoil_auto")},
+                              {"polar_files", std::vector<std::string>{""}}};
+    std::vector<int> percents;
+    const JonesResult r = run_jones(spec, settings, [&](int p, const std::string&) { percents.push_back(p); });
+    ASSERT_GE(percents.size(), 5u);
+    EXPECT_EQ(std::vector<int>(percents.begin(), percents.begin() + 3), (std::vector<int>{10, 30, 45}));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), '\n'), 15);
+    EXPECT_NE(r.log.find("検証用の合成ポーラ"), std::string::npos);
+    ASSERT_TRUE(r.chord && r.station_chord_initial && r.converged);
+    EXPECT_TRUE(std::is_sorted(r.y.begin(), r.y.end()));
+
+    // Beyond the stationary span the target turns negative near the tips,
+    // which no positive section lift carries: never reported converged.
+    settings["semi_span_m"] = 9.5;
+    const JonesResult wide = run_jones(spec, settings);
+    EXPECT_FALSE(*wide.converged);
+    EXPECT_NE(wide.log.find("目標と符号の逆な揚力の点"), std::string::npos);
+
+    // A stop during the design returns the record of a stop at a check point.
+    int asked = 0;
+    const JonesResult stopped = run_jones(spec, settings, {}, [&] { return ++asked >= 4; });
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(stopped.log.empty());
+    EXPECT_FALSE(stopped.chord);
+
+    // A family of the airframe's panels with two airfoils says it blends them.
+    auto family = std::make_shared<XFoilPolarFamily>(synthetic_polar_family());
+    family->airfoils = {"DAE-11", "DAE-21"};
+    settings["polar_family"] = std::shared_ptr<const XFoilPolarFamily>(family);
+    settings["semi_span_m"] = 6.7;
+    EXPECT_NE(run_jones(spec, settings).log.find("DAE-11, DAE-21 はレイノルズ数だけで混ぜて使います"), std::string::npos);
+}
+
+TEST(JonesPolars, FamilyFromPreparedCasesOneTablePerReynoldsNumber) {
+    const auto polar = [](double re, int points, double cl0) {
+        auto p = std::make_shared<halvane::wing::XfoilPolar>();
+        p->reynolds = re;
+        p->alpha_deg = ArrayXd::LinSpaced(points, -2, 2);
+        p->cl = cl0 + 0.1 * p->alpha_deg;
+        p->cd = ArrayXd::Constant(points, 0.01);
+        return std::shared_ptr<const halvane::wing::XfoilPolar>(p);
+    };
+    std::vector<halvane::wing::SectionCase> cases(4);
+    cases[0].polar = polar(300000.04, 5, 0.2);  // root panel
+    cases[1].polar = polar(300000.01, 5, 0.9);  // same key to 0.1: adds nothing
+    cases[2].polar = polar(150000.0, 2, 0.5);   // too few angles
+    cases[3].polar = polar(150000.0, 4, 0.4);
+    const auto family = family_from_cases(cases);
+    ASSERT_EQ(family->tables.size(), 2u);
+    EXPECT_EQ(family->tables[0].reynolds, 150000.0);
+    EXPECT_NEAR(family->tables[1].cl[2], 0.2, 1e-12);
+    EXPECT_TRUE((family->tables[1].cm == 0).all());
+    cases.resize(1);
+    cases[0].polar.reset();
+    try {
+        family_from_cases(cases);
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "XFOIL のポーラが得られませんでした");
+    }
+}

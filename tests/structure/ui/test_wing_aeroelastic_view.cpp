@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <fstream>
+#include <sstream>
+
+#include "structure/ui/wing_aeroelastic_view.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using namespace halvane::structure;
+
+namespace {
+
+wing::TargetPtr glider() { return std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{}); }
+
+struct Panel {
+    WingAeroelasticPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    Panel() { panel.prompts = &prompts; }
+    bool finish() {
+        return halvane::testing::pump_until([&] { return panel.worker && panel.worker->isFinished() && panel.run_button->isEnabled(); });
+    }
+};
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
+    Panel p;
+    auto& w = p.panel;
+    EXPECT_EQ(w.status->text(), QString("解析対象の機体を設定してください。"));
+    w.run_button->click();
+    ASSERT_EQ(p.prompts.shown.size(), 1);
+    EXPECT_EQ(p.prompts.shown[0], QString("入力条件|解析対象の機体がありません"));
+    EXPECT_TRUE(w.run_button->isEnabled());
+    EXPECT_EQ(w.fields.size(), 30u);
+    EXPECT_EQ(w.spin("ground_height")->value(), 1000000.0);
+
+    w.set_target(glider());
+    EXPECT_DOUBLE_EQ(w.spin("speed")->value(), 7.6);
+    EXPECT_DOUBLE_EQ(w.spin("alpha_l0")->value(), -3.0);
+    EXPECT_DOUBLE_EQ(w.spin("cl_min")->value(), -1.45);
+    EXPECT_DOUBLE_EQ(w.spin("cl_max")->value(), 1.45);
+    EXPECT_DOUBLE_EQ(w.spin("wing_mass")->value(), 19.0);
+    EXPECT_EQ(w.status->text(), QString("解析対象: グライダー"));
+    aircraft::AircraftSpec heavy;
+    heavy.flight_mass_kg = 6000.0;
+    heavy.flight_cl_max = -1.2;
+    w.set_target(std::make_shared<wing::AirframeTarget>(heavy));
+    EXPECT_DOUBLE_EQ(w.spin("wing_mass")->value(), 1000.0);
+    EXPECT_DOUBLE_EQ(w.spin("cl_min")->value(), -1.2);
+
+    const auto s = w.settings();
+    EXPECT_EQ(s.size(), 30u);
+    EXPECT_EQ(s.at("stations_half"), 31.0);
+    w.spin("h_spar")->setValue(0.25);
+    EXPECT_THROW(w.settings(), InvalidValue);
+    w.spin("h_spar")->setValue(0.3);
+    w.spin("re_max")->setValue(100000);
+    w.calculate();
+    EXPECT_EQ(p.prompts.shown.back(), QString("入力条件|Re上限はRe下限より大きくしてください"));
+    EXPECT_EQ(w.worker, nullptr);
+}
+
+TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
+    Panel p;
+    auto& w = p.panel;
+    w.set_target(glider());
+    w.stations->setValue(11);
+    w.calculate();
+    EXPECT_FALSE(w.run_button->isEnabled());
+    EXPECT_TRUE(w.stop_button->isEnabled());
+    ASSERT_TRUE(p.finish());
+    ASSERT_TRUE(w.result);
+    EXPECT_TRUE(w.status->text().startsWith("計算完了: 収束 / "));
+    EXPECT_EQ(w.summary->rowCount(), 12);
+    EXPECT_EQ(w.summary->item(0, 1)->text(), QString("収束"));
+    EXPECT_EQ(w.station_table->rowCount(), 20);
+    EXPECT_EQ(w.plot_widgets.at("ねじれ")->curves.size(), 2u);
+    EXPECT_TRUE(w.csv_button->isEnabled());
+    EXPECT_FALSE(w.stop_button->isEnabled());
+
+    halvane::testing::TempDir dir;
+    p.prompts.paths.push_back(QString::fromStdString((dir / "result").string()));
+    w.export_csv();
+    const auto file = dir / "result.csv";
+    const std::string text = read_file(file);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFy_m,chord_m,alpha_effective_deg,", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 21);
+    // A failing write warns and leaves the earlier file.
+    p.prompts.paths.push_back(QString::fromStdString((dir / "no" / "x.csv").string()));
+    w.export_csv();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("空力弾性解析|CSVを保存できませんでした"));
+    EXPECT_EQ(read_file(file), text);
+}
+
+TEST(WingAeroelasticPanel, StopEndsThroughTheFailurePathAndDialogWaits) {
+    halvane::testing::ScriptedPrompts prompts;
+    WingAeroelasticDialog dialog(glider());
+    auto& w = *dialog.panel;
+    w.prompts = &prompts;
+    w.spin("tolerance")->setValue(1e-9);
+    w.spin("damping")->setValue(0.001);
+    w.iterations->setValue(5000);
+    w.stations->setValue(101);
+    dialog.show();
+    w.calculate();
+    ASSERT_TRUE(w.running());
+    dialog.reject();  // Escape
+    dialog.close();
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(prompts.shown.count("計算中|計算が完了してから閉じてください。"), 3);
+    w.stop();
+    EXPECT_EQ(w.status->text(), QString("停止要求を受け付けました（現在の反復終了後に停止します）"));
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return w.run_button->isEnabled(); }));
+    EXPECT_EQ(w.status->text(), QString("計算失敗: Cancelled: 空力弾性解析を停止しました"));
+    EXPECT_EQ(prompts.shown.back(), QString("空力弾性解析|Cancelled: 空力弾性解析を停止しました"));
+    EXPECT_FALSE(w.result);
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(AeroelasticPlot, RangesAlwaysHoldZero) {
+    AeroelasticPlot plot("T", "y");
+    plot.resize(600, 400);
+    const QRectF area = AeroelasticPlot::plot_area(600, 400);
+    EXPECT_EQ(area, QRectF(70, 32, 506, 316));
+    EXPECT_EQ(AeroelasticPlot::plot_area(50, 50).width(), 40.0);
+    // y from 2 to 10: range −0.5 … 10.5; a level curve at 5.
+    plot.set_curves({{{0.0, 1.0}, {5.0, 5.0}, "c", QColor("#1565c0")}, {{0.0, 1.0}, {2.0, 10.0}, "d", QColor("#ffffff")}});
+    QImage image(600, 400, QImage::Format_RGB32);
+    plot.render(&image);
+    const int y = qRound(area.bottom() - (5.0 + 0.5) / 11.0 * area.height());
+    bool found = false;
+    for (int dy = -2; dy <= 2; ++dy) {
+        const QColor c = image.pixelColor(qRound(area.center().x()), y + dy);
+        found = found || (c.blue() > 150 && c.red() < 100);
+    }
+    EXPECT_TRUE(found);
+}

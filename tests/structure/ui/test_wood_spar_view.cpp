@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "airfoil/catalogue_fixture.h"
+#include "structure/ui/wood_spar_view.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using namespace halvane::structure;
+
+namespace {
+
+struct Panel {
+    WoodSparPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    Panel() { panel.prompts = &prompts; }
+};
+
+wing::TargetPtr target(aircraft::AircraftSpec spec) { return std::make_shared<wing::AirframeTarget>(std::move(spec)); }
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(WoodSparPanel, StartsWithDefaultFormAndEmptyResults) {
+    Panel p;
+    auto& w = p.panel;
+    EXPECT_EQ(w.mass->value(), 100.0);
+    EXPECT_EQ(w.safety->value(), 2.5);
+    EXPECT_EQ(w.stations->value(), 18);
+    EXPECT_EQ(w.web_modulus->value(), 350.0);
+    EXPECT_EQ(w.web_modulus->decimals(), 0);
+    EXPECT_EQ(w.web_modulus->singleStep(), 25.0);
+    EXPECT_EQ(w.flange_margin->suffix(), QString(" ×最低"));
+    EXPECT_TRUE(w.cl_max->suffix().isEmpty());
+    EXPECT_EQ(w.material_note->text(), QString("σt 6.61 / σc 3.30 / τ// 0.70 kgf/mm²\u3000E 970 kgf/mm²\u3000比重 0.41\n"
+                                               "ANC-18。米国内での運用に適合"));
+    w.material->setCurrentIndex(5);
+    EXPECT_TRUE(w.material_note->text().startsWith("σt 5.00 / σc 3.20 / τ// 0.60 kgf/mm²\u3000E 880"));
+    EXPECT_EQ(w.table->columnCount(), 18);
+    EXPECT_EQ(w.table->horizontalHeaderItem(0)->text(), QString("WST [mm]"));
+    EXPECT_FALSE(w.table->verticalHeader()->isVisibleTo(&w));
+    EXPECT_FALSE(w.csv_button->isEnabled());
+    EXPECT_EQ(w.run_button->objectName(), QString("primaryButton"));
+    EXPECT_EQ(w.plot_envelope->x_label, QString("速度 V [m/s]"));
+    EXPECT_EQ(w.plot_twist->x_label, QString("翼幅方向 WST [mm]"));
+    // Written values are held at the limits and rounded to the decimals.
+    w.mass->setValue(2500);
+    EXPECT_EQ(w.mass->value(), 2000.0);
+    w.axis_position->setValue(0.1234);
+    EXPECT_DOUBLE_EQ(w.axis_position->value(), 0.123);
+}
+
+TEST(WoodSparPanel, ImportsTheAircraft) {
+    Panel p;
+    auto& w = p.panel;
+    w.fetch_button->click();  // no target: reported
+    ASSERT_EQ(p.prompts.shown.size(), 1);
+    EXPECT_EQ(p.prompts.shown[0], QString("木製ボックス桁|対象の機体がありません。"));
+    w.fetch_from_aircraft(true);
+    EXPECT_EQ(p.prompts.shown.size(), 1);
+
+    w.set_target(target(aircraft::AircraftSpec{}));
+    EXPECT_DOUBLE_EQ(w.wing_mass->value(), 9.5);
+    EXPECT_DOUBLE_EQ(w.speed_cruise->value(), 11.0);
+    EXPECT_DOUBLE_EQ(w.speed_dive->value(), 14.1);
+    EXPECT_DOUBLE_EQ(w.cl_max->value(), 1.45);
+    EXPECT_DOUBLE_EQ(w.thickness->value(), 0.12);
+    EXPECT_TRUE(w.status->text().startsWith("「グライダー」の諸元を取り込みました。（翼幅 13.40 m / S "));
+
+    struct Case {
+        double mass, launch, wing_mass, cruise, dive;
+    };
+    for (const Case& c : {Case{12.5, 1.0, 1.2, 2.0, 2.0}, Case{5.0, 0.0, 1.0, 33.0, 44.0}}) {
+        w.speed_cruise->setValue(33.0);
+        w.speed_dive->setValue(44.0);
+        aircraft::AircraftSpec spec;
+        spec.flight_mass_kg = c.mass;
+        spec.flight_launch_speed_mps = c.launch;
+        w.set_target(target(spec));
+        EXPECT_DOUBLE_EQ(w.wing_mass->value(), c.wing_mass) << c.mass;
+        EXPECT_DOUBLE_EQ(w.speed_cruise->value(), c.cruise) << c.mass;
+        EXPECT_DOUBLE_EQ(w.speed_dive->value(), c.dive) << c.mass;
+    }
+}
+
+TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
+    Panel p;
+    auto& w = p.panel;
+    SparInputs in = w.settings();
+    ASSERT_EQ(in.stations.size(), 18u);
+    EXPECT_DOUBLE_EQ(in.stations[1].first, 500.0);
+    EXPECT_DOUBLE_EQ(in.stations.back().first, 8500.0);
+    EXPECT_DOUBLE_EQ(in.stations.front().second, 1320.0);
+    EXPECT_NEAR(in.stations[1].second, 1320.0 - 840.0 / 17.0, 1e-9);
+    EXPECT_DOUBLE_EQ(in.stations.back().second, 480.0);
+    EXPECT_EQ(w.polar_label, QString("簡易式（零揚力角 -3.0°）"));
+    EXPECT_EQ(in.box_shear_modulus, in.web_shear_modulus);
+
+    halvane::testing::ScopedCatalogue catalogue;
+    const int64_t id = catalogue.add_airfoil("DAE-11", (Eigen::MatrixX2d(4, 2) << 1, 0, 0, 0.05, 0, -0.02, 1, 0).finished());
+    aircraft::AircraftSpec spec;
+    spec.wing_airfoil_id = static_cast<int>(id);
+    spec.flight_alpha0_deg = 0.0;
+    w.set_target(target(spec));
+    in = w.settings();  // no stored run: the simple polar, a 0° zero-lift angle read as -3°
+    EXPECT_EQ(w.polar_label, QString("簡易式（零揚力角 -3.0°）"));
+    EXPECT_NEAR(in.stations.front().second, spec.chord_at(0.0) * 1000.0, 1e-9);
+    catalogue.add_run(id, 300000, halvane::testing::linear_polar(-2, 0));  // three points
+    airfoil_source::clear_airfoil_caches(id);
+    in = w.settings();
+    EXPECT_EQ(w.polar_label, QString("翼型DBの解析結果（DAE-11）"));
+    EXPECT_NEAR(in.alpha_of_cl(0.1), -1.0, 1e-12);
+}
+
+TEST(WoodSparPanel, CalculatesAndFillsEverything) {
+    Panel p;
+    auto& w = p.panel;
+    w.run_button->click();
+    ASSERT_TRUE(w.result.has_value());
+    EXPECT_EQ(w.table->rowCount(), 18);
+    EXPECT_EQ(w.table->item(0, 0)->text(), QString("0"));
+    EXPECT_EQ(w.table->item(0, 17)->text(), QString("+0.00"));
+    EXPECT_TRUE(w.csv_button->isEnabled());
+    const QStringList lines = w.summary->text().split('\n');
+    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 7 : 8);
+    EXPECT_TRUE(lines[3].contains(" mm （1 G, 半スパンの "));
+    EXPECT_TRUE(w.status->text().startsWith("計算しました。設計ケース "));
+
+    const auto& vn = w.plot_envelope->series;
+    ASSERT_EQ(vn.size(), 3u);
+    EXPECT_EQ(vn[2].style, QString("points"));
+    EXPECT_EQ(vn[2].x.size(), 6u);
+    const auto& load = w.plot_load->series;
+    ASSERT_EQ(load.size(), 12u);
+    for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(load[i].name.endsWith(" F") && load[i + 6].name.endsWith(" M"));
+    EXPECT_EQ(w.plot_twist->series.size(), 6u);
+    EXPECT_EQ(w.plot_deflection->series[0].name, QString("1 G たわみ"));
+
+    // A failing calculation (a planform with no tip chord) keeps the result.
+    const QString before = w.summary->text();
+    aircraft::AircraftSpec spec;
+    spec.tip_chord_m = 0.0;
+    w.set_target(target(spec));
+    w.calculate();
+    ASSERT_FALSE(p.prompts.shown.isEmpty());
+    EXPECT_EQ(p.prompts.shown.back(), QString("木製ボックス桁|InvalidValue: コードは正の値にしてください"));
+    EXPECT_EQ(w.summary->text(), before);
+    EXPECT_TRUE(w.csv_button->isEnabled());
+}
+
+TEST(WoodSparPanel, SuggestsFlangeWidthsFromTheTrialSizing) {
+    Panel p;
+    auto& w = p.panel;
+    const SparResult trial = solve_spar(w.settings());
+    const double sigma = FLANGE_MATERIALS[0].compress;
+    const auto need = [&](int i) {
+        return trial.ultimate_moment[i] * 1000.0 / (sigma * trial.height_mm[i] * trial.height_mm[i] * 0.15);
+    };
+    double inner = 0.0;
+    for (int i = 1; i < 9; ++i) inner = std::max(inner, need(i));  // 18 stations: 1 to 8
+    w.suggest_button->click();
+    const double root = std::ceil(need(0));
+    EXPECT_DOUBLE_EQ(w.flange_root->value(), std::min(root, 200.0));
+    EXPECT_DOUBLE_EQ(w.flange_tip->value(), std::max(std::min(0.3 * root, std::ceil(inner)), 5.0));
+    EXPECT_FALSE(w.result.has_value());  // nothing stored by a suggestion
+
+    w.mass->setValue(2000.0);
+    w.suggest_flange_width();
+    EXPECT_DOUBLE_EQ(w.flange_root->value(), 200.0);
+    EXPECT_TRUE(w.status->text().contains("翼根 200 mm"));
+}
+
+TEST(WoodSparPanel, WritesTheStoredResultAsCsv) {
+    Panel p;
+    auto& w = p.panel;
+    halvane::testing::TempDir dir;
+    const auto file = dir / "wood_spar.csv";
+    w.export_csv();  // no result: nothing asked
+    EXPECT_TRUE(p.prompts.shown.isEmpty());
+    w.calculate();
+    const QString status = w.status->text();
+    w.csv_button->click();  // cancelled
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(w.status->text(), status);
+
+    p.prompts.paths.push_back(QString::fromStdString(file.string()));
+    w.export_csv();
+    const std::string text = read_file(file);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFWST [mm],コード [mm],", 0), 0u);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 19);
+    EXPECT_NE(text.find("\r\n0.0,1320.0,"), std::string::npos);
+    EXPECT_EQ(w.status->text(), "CSV を保存しました: " + QString::fromStdString(file.string()));
+
+    // A write that fails warns and leaves the earlier file alone.
+    p.prompts.paths.push_back(QString::fromStdString((dir / "missing" / "x.csv").string()));
+    w.export_csv();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("木製ボックス桁|CSV を保存できませんでした"));
+    EXPECT_EQ(read_file(file), text);
+}
+
+TEST(LinePlot, LayoutGridAndBrokenLines) {
+    const QRectF area = LinePlot::plot_area(900, 300);
+    EXPECT_EQ(area, QRectF(62, 26, 670, 242));
+    EXPECT_EQ(LinePlot::grid_columns(area), 11);
+    EXPECT_EQ(LinePlot::plot_area(200, 100).width(), 60.0);
+
+    LinePlot plot("T", "u");
+    plot.resize(900, 300);
+    plot.set_series({{"s", {0, 1, 2, 3, 4, 5}, {1, NAN, 2, 3, NAN, 4}, {}}});
+    QImage image(900, 300, QImage::Format_RGB32);
+    plot.render(&image);
+    const QColor red(LinePlot::SERIES_COLORS[0]);
+    const auto red_between = [&](double x0, double x1) {
+        int count = 0;
+        for (int x = static_cast<int>(area.left() + area.width() * x0 / 5) + 4;
+             x < static_cast<int>(area.left() + area.width() * x1 / 5) - 4; ++x)
+            for (int y = static_cast<int>(area.top()); y < static_cast<int>(area.bottom()); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - red.red()) + std::abs(c.green() - red.green()) + std::abs(c.blue() - red.blue()) < 60)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(red_between(2, 3), 0);    // the one segment with finite ends
+    EXPECT_EQ(red_between(0, 2), 0);    // isolated points are not drawn
+    EXPECT_EQ(red_between(3.1, 5), 0);
+    // Grid lines at the eleven column positions, background between them.
+    const int y = qRound(area.top() + 30);
+    for (int j = 1; j < 11; ++j) {
+        const double x = area.left() + area.width() * j / 11;
+        int darkest = 255;
+        for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, image.pixelColor(qRound(x) + dx, y).red());
+        EXPECT_LT(darkest, LinePlot::BACKGROUND.red() - 8) << j;
+        EXPECT_EQ(image.pixelColor(qRound(x + area.width() / 22), y), LinePlot::BACKGROUND) << j;
+    }
+}

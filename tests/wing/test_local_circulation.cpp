@@ -1,0 +1,284 @@
+// The local circulation method: the geometry's refusals, the kernel's closed
+// values and mirror rule, the basis frames, denominators and default
+// control points, the influence matrix of the worked case and its
+// convergence in the quadrature order, the prescribed-downwash round trip,
+// and the section condition (speed independence, the elliptic wing against
+// Helmbold's formula).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <set>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "wing/local_circulation.h"
+
+using namespace halvane;
+using namespace halvane::wing::lcm;
+using Eigen::ArrayXd;
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+using std::numbers::pi;
+
+namespace {
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const InvalidValue& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+ArrayXd one(double s) { return ArrayXd::Constant(1, s); }
+
+// Lift coefficient as the analysis windows form it: lift per span at 401
+// stations, trapezoidal lift over q S.
+double lift_coefficient(LocalCirculationModel& model, const LCMResult& r, double rho, double v, double area) {
+    const double b = model.geometry().span();
+    const VectorXd y = linspace(-b / 2, b / 2, 401);
+    return trapz(model.lift_distribution(y, r.gamma, rho, v), y) / (0.5 * rho * v * v * area);
+}
+
+// Downwash of an unswept elliptic loading sqrt(1 - y^2) over -1 <= y <= 1
+// at (x0, y0) by the Biot-Savart law: bound vortex plus trailing sheet, in
+// the angle y = -cos(theta), the trailing integral's principal value taken
+// by subtracting its pole (whose own principal value is zero).
+double elliptic_downwash(double x0, double y0) {
+    const int n = 20000;
+    const double h = pi / n;
+    auto r_at = [&](double th) { return std::hypot(x0, y0 + std::cos(th)); };
+    auto f = [&](double th) { return std::cos(th) * (1.0 + x0 / r_at(th)); };
+    const double f_pole = std::abs(y0) < 1.0 ? f(std::acos(-y0)) : 0.0;
+    double bound = 0.0, trailing = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double th = (k + 0.5) * h;
+        const double r = r_at(th);
+        bound += std::sin(th) * std::sin(th) * x0 / (r * r * r) * h;
+        trailing += (f(th) - f_pole) / (y0 + std::cos(th)) * h;
+    }
+    return (bound + trailing) / (4.0 * pi);
+}
+
+}  // namespace
+
+TEST(LocalCirculationGeometry, DefaultsAndRefusals) {
+    const WingGeometry g(10.0, 0.2617993877991494);
+    EXPECT_EQ(g.sideslip(), 0.0);
+    EXPECT_EQ(g.m(), 6);
+    EXPECT_EQ(g.size(), 13);
+    EXPECT_EQ(WingGeometry(1.0, 0.0, 0.0, 1).size(), 3);
+    struct Case {
+        double span, sweep, sideslip;
+        int m;
+        const char* message;
+    };
+    for (const Case& c : {Case{0.0, 0.0, 0.0, 0, "span must be positive"},
+                          Case{-1.0, 0.0, 0.0, 6, "span must be positive"},
+                          Case{1.0, 0.0, 0.0, 0, "m must be at least 1"},
+                          Case{1.0, pi / 2, 0.0, 6, "sweep + sideslip is too close to 90 degrees"},
+                          Case{1.0, 0.3, 0.3 - pi / 2, 6, "sweep - sideslip is too close to 90 degrees"}})
+        EXPECT_EQ(message_of([&] { WingGeometry(c.span, c.sweep, c.sideslip, c.m); }), c.message);
+}
+
+TEST(LocalCirculationKernel, ClosedValuesSingularitiesAndMirrorRule) {
+    EXPECT_NEAR(_kernel_terms(1, 0, one(0.5), 0, 0, 1)[0], -(2 + std::sqrt(5.0)), 1e-14);
+    EXPECT_NEAR(_kernel_terms(1, 1, one(0.5), 0, 0, 1)[0], 3.5289611963132423, 1e-14);
+    const double l = pi / 6;
+    const double k1 = _kernel_terms(1, 0.2, one(0.5), l, 0, 1)[0];
+    const double k2 = _kernel_terms(1, -0.2, one(-0.5), 0, l, 2)[0];
+    EXPECT_NEAR(k1, -8.963841402133824, 1e-12);
+    EXPECT_NEAR(k2, 8.963841402133824, 1e-12);
+    // The mirror rule over a spread of points and positions.
+    const ArrayXd s = ArrayXd::LinSpaced(7, 0.05, 0.95);
+    for (double eta : {-0.7, 0.1, 1.3})
+        EXPECT_TRUE(_kernel_terms(0.4, eta, s, 0.4, 0, 1).isApprox(-_kernel_terms(0.4, -eta, -s, 0, 0.4, 2), 1e-13));
+
+    const char* origin = "a control point coincides with a basis-wing origin";
+    const char* singular = "control point lies on a kernel singularity";
+    EXPECT_EQ(message_of([&] { _kernel_terms(0, 0, one(0.5), 0, 0, 1); }), origin);
+    EXPECT_EQ(message_of([&] { _kernel_terms(0, 0, one(0.5), 0, 0, 3); }), origin);
+    EXPECT_EQ(message_of([&] { _kernel_terms(1e-14, 0, one(0.5), 0, 0, 1); }), origin);
+    EXPECT_NO_THROW(_kernel_terms(2e-14, 0, one(0.5), 0.3, 0, 1));
+    EXPECT_EQ(message_of([&] { _kernel_terms(1, 0, one(0.5), 0, 0, 3); }), "branch must be 1 or 2");
+    EXPECT_EQ(message_of([&] { _kernel_terms(0, 0.5, one(0.2), 0, 0, 1); }), singular);
+    ArrayXd with_half(3);
+    with_half << 0.1, 0.5, 0.9;
+    EXPECT_EQ(message_of([&] { _kernel_terms(1, 0.5, with_half, 0, 0, 1); }), singular);
+}
+
+TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
+    const double l = 0.4;
+    const WingGeometry g1(3.0, l, 0.0, 1);
+    const auto [xi1, eta1] = default_collocation(g1);
+    const auto [x0, y0, a0, b0] = _basis_coordinates(xi1[0], eta1[0], 0, g1);
+    EXPECT_NEAR(x0, 0.32, 1e-12);
+    EXPECT_NEAR(y0, 0.0, 1e-12);
+    EXPECT_EQ(a0, -l);
+    EXPECT_EQ(b0, l);
+    const auto [x1, y1, a1, b1] = _basis_coordinates(xi1[1], eta1[1], 1, g1);
+    EXPECT_NEAR(x1, 0.32, 1e-12);
+    EXPECT_NEAR(y1, 0.0, 1e-12);
+    EXPECT_EQ(a1, l);
+    EXPECT_EQ(b1, -l);
+    const auto [xw, yw, aw, bw] = _basis_coordinates(0.3, -0.2, 2, WingGeometry(3.0, l, 0.1, 1));
+    EXPECT_EQ(xw, 0.3);
+    EXPECT_EQ(yw, -0.2);
+    EXPECT_EQ(aw, l - 0.1);
+    EXPECT_EQ(bw, l + 0.1);
+    // Without sideslip a left wing seen from a point and its right twin seen
+    // from the mirror point agree in x' and oppose in y'.
+    const WingGeometry g3(5.0, 0.3, 0.0, 3);
+    for (int j = 0; j < 3; ++j) {
+        const auto [xl, yl, l1, l2] = _basis_coordinates(0.7, 0.35, j, g3);
+        const auto [xr, yr, r1, r2] = _basis_coordinates(0.7, -0.35, j + 3, g3);
+        EXPECT_NEAR(xl, xr, 1e-14);
+        EXPECT_NEAR(yl, -yr, 1e-14);
+    }
+
+    const VectorXd d0 = basis_denominators(WingGeometry(10, 0, 0, 2));
+    EXPECT_TRUE(d0.isApprox((VectorXd(5) << 10.0 / 3, 5.0 / 3, 10.0 / 3, 5.0 / 3, 10).finished(), 1e-14));
+    const VectorXd d60 = basis_denominators(WingGeometry(10, pi / 3, 0.2, 2));
+    EXPECT_TRUE(d60.isApprox((VectorXd(5) << 20.0 / 3, 10.0 / 3, 20.0 / 3, 10.0 / 3, 10).finished(), 1e-13));
+
+    const auto [xi, eta] = default_collocation(WingGeometry(1, pi / 6, 0, 2));
+    const VectorXd xe = (VectorXd(5) << 0.33, 0.496667, 0.33, 0.496667, 0.08).finished();
+    const VectorXd ee = (VectorXd(5) << -0.433013, -0.721688, 0.433013, 0.721688, 0.0).finished();
+    EXPECT_LT((xi - xe).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_LT((eta - ee).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_TRUE(eta1.isApprox((VectorXd(3) << -0.75 * std::cos(l), 0.75 * std::cos(l), 0).finished()));
+}
+
+TEST(LocalCirculationModel, WorkedInfluenceMatrixAndItsCache) {
+    auto model = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1));
+    EXPECT_EQ(model.quadrature_order(), 96);
+    EXPECT_TRUE(model.physical_y().isApprox((VectorXd(3) << -0.75, 0.75, 0).finished()));
+    MatrixXd a = model.influence_matrix();
+    const MatrixXd expected = (MatrixXd(3, 3) << 1.647696, -0.007478, 3.263767,  //
+                               -0.007478, 1.647696, 3.263767,                     //
+                               -0.033840, -0.033840, 4.535017)
+                                  .finished();
+    EXPECT_LT((a - expected).cwiseAbs().maxCoeff(), 1e-6);
+    a.setZero();
+    EXPECT_LT((model.influence_matrix() - expected).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_LT((model.influence_matrix(true) - expected).cwiseAbs().maxCoeff(), 1e-6);
+
+    auto neglect = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1), 0.08,
+                                                                   {.neglect_external_upwash = true});
+    const MatrixXd an = neglect.influence_matrix();
+    for (auto [i, j] : {std::pair{0, 1}, {1, 0}, {2, 0}, {2, 1}}) EXPECT_EQ(an(i, j), 0.0);
+    EXPECT_NEAR(an(0, 2), 3.263767, 1e-6);
+    EXPECT_NEAR(an(2, 2), 4.535017, 1e-6);
+
+    // The m = 2 pattern of cleared elements; the diagonal and the
+    // whole-span column stay.
+    auto swept = LocalCirculationModel::from_default_collocation(WingGeometry(8.0, 0.3, 0.05, 2), 0.08,
+                                                                 {.neglect_external_upwash = true});
+    const MatrixXd as = swept.influence_matrix();
+    const std::set<std::pair<int, int>> zero{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}, {2, 0},
+                                             {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}, {4, 2}, {4, 3}};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) EXPECT_EQ(as(i, j) == 0.0, zero.count({i, j}) == 1) << i << "," << j;
+}
+
+TEST(LocalCirculationModel, WholeSpanColumnAgreesWithBiotSavart) {
+    // Span 2, no sweep: frame and physical lengths coincide, and the
+    // whole-span column per unit peak circulation is A / d = A / 2.
+    const VectorXd xi = (VectorXd(5) << 0.5, 0.5, 0.3, 1.2, 0.08).finished();
+    const VectorXd eta = (VectorXd(5) << -0.75, 0.3, 0.0, 0.9, 1.4).finished();
+    LocalCirculationModel model(WingGeometry(2.0, 0.0, 0.0, 2), xi, eta);
+    const MatrixXd a = model.influence_matrix();
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(a(i, 4) / 2.0, elliptic_downwash(xi[i], eta[i]), 1e-6) << i;
+}
+
+TEST(LocalCirculationModel, QuadratureConverges) {
+    const WingGeometry g(9.0, 0.35, 0.08, 4);
+    auto coarse = LocalCirculationModel::from_default_collocation(g, 0.08, {.quadrature_order = 96});
+    auto fine = LocalCirculationModel::from_default_collocation(g, 0.08, {.quadrature_order = 400});
+    const MatrixXd a = coarse.influence_matrix(), b = fine.influence_matrix();
+    EXPECT_LT((a - b).cwiseAbs().maxCoeff(), 1e-6 * b.cwiseAbs().maxCoeff());
+}
+
+TEST(LocalCirculationModel, BasisValuesAndPrescribedDownwashRoundTrip) {
+    auto model = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1));
+    const MatrixXd e = model.basis_values(model.physical_y());
+    const MatrixXd ee = (MatrixXd(3, 3) << 1, 0, 0.661438, 0, 1, 0.661438, 0, 0, 1).finished();
+    EXPECT_LT((e - ee).cwiseAbs().maxCoeff(), 1e-6);
+    const MatrixXd edges = model.basis_values((VectorXd(3) << -1.0, 1.0, 1.7).finished());
+    EXPECT_EQ(edges.cwiseAbs().maxCoeff(), 0.0);
+
+    auto swept = LocalCirculationModel::from_default_collocation(WingGeometry(12.0, 0.4, 0.1, 5));
+    VectorXd gamma = VectorXd::LinSpaced(11, 0.3, 2.1);
+    const VectorXd w = swept.influence_matrix() * gamma.cwiseQuotient(basis_denominators(swept.geometry()));
+    LCMResult r = swept.solve_downwash(w);
+    EXPECT_TRUE(r.gamma.isApprox(gamma, 1e-10));
+    EXPECT_LT(r.residual_norm, 1e-12);
+    r.influence_matrix.setZero();  // a copy; the model's cache is untouched
+    EXPECT_GT(swept.influence_matrix().cwiseAbs().maxCoeff(), 0.0);
+
+    EXPECT_EQ(message_of([&] { swept.solve_downwash(VectorXd::Ones(3)); }), "downwash must have shape (11,)");
+    EXPECT_EQ(message_of([&] { swept.circulation_distribution(VectorXd::Zero(2), VectorXd::Ones(4)); }),
+              "gamma must have shape (11,)");
+    EXPECT_EQ(message_of([&] { swept.lift_distribution(VectorXd::Zero(2), VectorXd::Ones(4), 0.0, 1.0); }),
+              "density and speed must be positive");
+    EXPECT_EQ(message_of([&] { LocalCirculationModel(WingGeometry(1, 0, 0, 1), VectorXd::Zero(2), VectorXd::Zero(3)); }),
+              "xi and eta must each have shape (3,)");
+    EXPECT_EQ(message_of([&] {
+                  LocalCirculationModel::from_default_collocation(WingGeometry(1, 0), 0.08, {.quadrature_order = 7});
+              }),
+              "quadrature_order must be at least 8");
+    EXPECT_NO_THROW(LocalCirculationModel::from_default_collocation(WingGeometry(1, 0), 0.08, {.quadrature_order = 8}));
+}
+
+TEST(LocalCirculationModel, SectionConditionIsFlowTangencyIndependentOfSpeed) {
+    // Rectangular, swept wing: the lift coefficient is the same at 5 and
+    // 40 m/s, the downwash at the tangency points is V alpha.
+    const WingGeometry g(10.0, 0.25, 0.0, 6);
+    double cl5 = 0.0;
+    for (double v : {5.0, 40.0}) {
+        auto model = LocalCirculationModel::from_default_collocation(g);
+        const LCMResult r = model.solve_section_boundary(v, 1.0, 0.08);
+        EXPECT_LT(r.residual_norm, 1e-10 * v);
+        EXPECT_NEAR(r.downwash.minCoeff(), v * 0.08, 1e-10 * v);
+        const double cl = lift_coefficient(model, r, 1.225, v, 10.0);
+        if (v == 5.0) cl5 = cl;
+        else EXPECT_NEAR(cl, cl5, 1e-12);
+    }
+    EXPECT_GT(cl5, 0.2);
+
+    auto model = LocalCirculationModel::from_default_collocation(g);
+    int called = 0;
+    const ScalarFunction counting([&](const VectorXd& y) {
+        ++called;
+        return VectorXd::Ones(y.size()).eval();
+    });
+    EXPECT_EQ(message_of([&] { model.solve_section_boundary(0.0, counting, counting, counting); }),
+              "speed must be positive");
+    EXPECT_EQ(called, 0);
+    const ScalarFunction zero_at_root([](const VectorXd& y) { return (y.array() == 0.0).select(0.0, VectorXd::Ones(y.size())).eval(); });
+    EXPECT_EQ(message_of([&] { model.solve_section_boundary(10.0, zero_at_root, 0.1); }),
+              "chord and lift_curve_slope must be positive");
+    EXPECT_EQ(message_of([&] { model.solve_section_boundary(10.0, 1.0, 0.1, 0.0); }),
+              "chord and lift_curve_slope must be positive");
+}
+
+TEST(LocalCirculationModel, EllipticWingAgreesWithHelmbold) {
+    // Aspect ratio 6 at 0.1 rad: Helmbold's a AR / (2 + sqrt(AR^2 + 4)) alpha.
+    const double ar = 6.0, b = 6.0, alpha = 0.1;
+    const double c0 = 4.0 * b / (pi * ar), area = b * b / ar;
+    const double helmbold = 2 * pi * ar / (2 + std::sqrt(ar * ar + 4)) * alpha;
+    EXPECT_NEAR(helmbold, 0.453, 5e-4);
+    auto model = LocalCirculationModel::from_default_collocation(WingGeometry(b, 0.0));
+    const ScalarFunction chord([&](const VectorXd& y) {
+        return (c0 * (1.0 - (2.0 * y.array() / b).square()).max(0.0).sqrt()).matrix().eval();
+    });
+    const LCMResult r = model.solve_section_boundary(20.0, chord, alpha);
+    EXPECT_NEAR(lift_coefficient(model, r, 1.225, 20.0, area) / helmbold, 1.0, 0.04);
+    const Json d = r.as_dict();
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : d.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"gamma", "downwash", "condition_number", "residual_norm"}));
+}

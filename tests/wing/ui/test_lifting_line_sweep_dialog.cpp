@@ -1,0 +1,192 @@
+// The comparison window: its initial state and settings, a refused start, a
+// real run filled into table, plots and summary, hiding a method, the CSV
+// export and its failure, a stopped run that keeps the earlier result, a run
+// whose methods all fail, and closing during a run (the run goes on
+// detached and its thread is never destroyed while it runs).
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "common/errors.h"
+#include "common/ui/job_guard.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/lifting_line_sweep_dialog_access.h"
+#include "support/ui/scripted_prompts.h"
+#include "wing/span_loading_fixtures.h"
+
+namespace halvane::wing {
+namespace {
+
+using A = LiftingLineSweepDialogTestAccess;
+using halvane::testing::pump_until;
+using halvane::testing::ScriptedPrompts;
+
+bool idle(const LiftingLineSweepDialog& d) { return A::worker(d) == nullptr; }
+
+bool no_sweep_running() { return lifting_line_sweeps().first_running() == nullptr; }
+
+SweepResult all_failed(const SweepSettings& s) {
+    SweepResult r;
+    for (const std::string& key : *s.keys) {
+        MethodResult m;
+        m.key = key;
+        m.label = key;
+        m.error = "InvalidValue: だめ";
+        r.methods.push_back(m);
+    }
+    return r;
+}
+
+TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("揚力線理論群 全計算＋比較 — 揚力分布の重ね描き"));
+    EXPECT_TRUE(A::run_button(d)->isEnabled());
+    EXPECT_FALSE(A::cancel_button(d)->isEnabled());
+    EXPECT_FALSE(A::csv_button(d)->isEnabled());
+    EXPECT_TRUE(A::progress(d)->isHidden());
+    EXPECT_EQ(A::summary(d)->text(), QStringLiteral("条件を決めて「全手法をまとめて計算」を押してください。"));
+    const SweepSettings s = d._settings();
+    EXPECT_EQ(s.alpha_deg, 3.0);
+    EXPECT_EQ(s.speed_mps, 12.0);
+    EXPECT_EQ(s.rho, 1.225);
+    EXPECT_EQ(s.zero_lift_deg, 0.0);
+    EXPECT_EQ(s.slope_per_rad, 6.283);
+    EXPECT_EQ(s.samples, 181);
+    ASSERT_EQ(s.keys->size(), 12u);
+    EXPECT_EQ(s.keys->front(), "schrenk");
+
+    A::set_all(d, false);
+    A::cancel(d);  // nothing under way: nothing happens
+    EXPECT_EQ(A::summary(d)->text(), QStringLiteral("条件を決めて「全手法をまとめて計算」を押してください。"));
+    A::start(d);
+    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("入力エラー|計算する手法を1つ以上選んでください")});
+    EXPECT_TRUE(idle(d));
+    EXPECT_TRUE(A::run_button(d)->isEnabled());
+    EXPECT_TRUE(A::progress(d)->isHidden());
+    A::export_csv(d);  // no result: no dialog
+    EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+TEST(LiftingLineSweepDialog, RunFillsTableAndPlotsAndExports) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    halvane::testing::TempDir dir;
+    ScriptedPrompts prompts;
+    LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+    A::start(d);
+    EXPECT_FALSE(A::run_button(d)->isEnabled());
+    EXPECT_TRUE(A::cancel_button(d)->isEnabled());
+    ASSERT_TRUE(pump_until([&] { return idle(d); }));
+    EXPECT_TRUE(A::run_button(d)->isEnabled());
+    EXPECT_FALSE(A::cancel_button(d)->isEnabled());
+    EXPECT_TRUE(A::progress(d)->isHidden());
+    ASSERT_TRUE(A::sweep(d));
+    QTableWidget* table = A::table(d);
+    ASSERT_EQ(table->rowCount(), 12);
+    EXPECT_EQ(table->item(0, 0)->data(Qt::UserRole).toString(), QStringLiteral("schrenk"));
+    EXPECT_EQ(table->item(0, 2)->text(), QStringLiteral("—"));  // Schrenk has no induced drag
+    EXPECT_TRUE(A::csv_button(d)->isEnabled());
+    EXPECT_TRUE(A::summary(d)->text().startsWith(QStringLiteral("迎角 3.00°")));
+    EXPECT_EQ(A::lift_plot(d)->sweep(), A::sweep(d));
+    EXPECT_EQ(A::cl_plot(d)->sweep(), A::sweep(d));
+
+    // Hiding a method: its row turns pale, the plots leave it out.
+    A::box(d, "tani")->setChecked(false);
+    EXPECT_EQ(table->item(1, 3)->foreground().color(), QColor("#9aa5b5"));
+    EXPECT_EQ(table->item(0, 3)->foreground().color(), QColor("#172033"));
+    EXPECT_FALSE(A::lift_plot(d)->visible_keys()->count("tani"));
+
+    const QString path = QString::fromStdString((dir / "cmp.csv").string());
+    prompts.paths.push_back(path);
+    A::export_csv(d);
+    EXPECT_EQ(A::summary(d)->text(), QStringLiteral("11 手法ぶんの分布を保存しました: ") + path);
+    const std::string text = halvane::testing::read_file(dir / "cmp.csv");
+    EXPECT_EQ(text.find("谷の平均値法"), std::string::npos);
+
+    const QString before = A::summary(d)->text();
+    prompts.paths.push_back(QString::fromStdString((dir / "missing" / "x.csv").string()));
+    A::export_csv(d);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("CSV出力|")));
+    EXPECT_EQ(A::summary(d)->text(), before);
+    A::export_csv(d);  // cancelled save dialog: nothing written, nothing said
+    EXPECT_EQ(A::summary(d)->text(), before);
+}
+
+TEST(LiftingLineSweepDialog, StoppedRunKeepsTheEarlierResultAndAllFailedRunCompletes) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+    A::set_runner(d, [](const aircraft::AircraftSpec&, const SweepSettings& s, const SweepProgress&,
+                        const SweepCancelled&) { return all_failed(s); });
+    A::start(d);
+    ASSERT_TRUE(pump_until([&] { return idle(d); }));
+    EXPECT_EQ(A::table(d)->rowCount(), 12);
+    EXPECT_EQ(A::table(d)->item(3, 6)->text(), QStringLiteral("InvalidValue: だめ"));
+    EXPECT_FALSE(A::csv_button(d)->isEnabled());
+    const SweepResultPtr first = A::sweep(d);
+
+    // A run that goes on until it is asked to stop.
+    A::set_runner(d, [](const aircraft::AircraftSpec&, const SweepSettings&, const SweepProgress& progress,
+                        const SweepCancelled& cancelled) -> SweepResult {
+        progress(0, 0, "待機");
+        while (!cancelled()) std::this_thread::yield();
+        throw Cancelled(SWEEP_STOP_TEXT);
+    });
+    A::start(d);
+    ASSERT_TRUE(pump_until([&] { return A::summary(d)->text() == QStringLiteral("待機"); }));
+    EXPECT_EQ(A::progress(d)->maximum(), 1);  // a total of 0 is shown as 1
+    A::cancel(d);
+    EXPECT_EQ(A::summary(d)->text(), QStringLiteral("停止を要求しました…"));
+    ASSERT_TRUE(pump_until([&] { return idle(d); }));
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("揚力線理論群 全計算|Cancelled: 揚力線理論群の計算を停止しました"));
+    EXPECT_EQ(A::sweep(d), first);
+    EXPECT_EQ(A::table(d)->rowCount(), 12);
+    EXPECT_FALSE(A::csv_button(d)->isEnabled());
+}
+
+TEST(LiftingLineSweepDialog, ClosingDuringARunLetsItFinishDetached) {
+    aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    std::atomic<bool> release{false};
+    std::atomic<double> seen_span{0.0};
+    QPointer<SweepWorker> worker;
+    {
+        LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+        A::set_runner(d, [&](const aircraft::AircraftSpec& a, const SweepSettings& s, const SweepProgress& progress,
+                             const SweepCancelled&) {
+            while (!release) std::this_thread::yield();
+            seen_span = a.span_m;
+            progress(1, 1, "done");
+            return all_failed(s);
+        });
+        d.show();
+        A::start(d);
+        worker = A::worker(d);
+        ASSERT_TRUE(worker);
+        EXPECT_TRUE(lifting_line_sweeps().contains(worker));
+        d.close();
+        EXPECT_TRUE(d.isHidden());
+        EXPECT_TRUE(idle(d));
+        airframe.span_m = 99.0;  // the model changes after the window has gone
+        release = true;
+        ASSERT_TRUE(pump_until([&] { return no_sweep_running(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(A::table(d)->rowCount(), 0);  // the result was dropped unseen
+        EXPECT_FALSE(A::sweep(d));
+        EXPECT_TRUE(prompts.shown.isEmpty());
+    }
+    EXPECT_EQ(seen_span, 8.0);
+    ASSERT_TRUE(pump_until([&] { return worker.isNull(); }));  // released once its thread ended
+}
+
+}  // namespace
+}  // namespace halvane::wing
