@@ -29,6 +29,8 @@ ViewAnalysisTarget::ViewAnalysisTarget(AircraftGLWidget* view) : view_(view) {}
 
 const aircraft::AircraftSpec* ViewAnalysisTarget::airframe() const { return view_ ? &view_->airframe : nullptr; }
 
+AircraftGLWidget* ViewAnalysisTarget::view() const { return view_; }
+
 const PartMeshMap& ViewAnalysisTarget::parts() { return view_ ? view_->parts : empty_; }
 
 DockAnalysisFactories& dock_analysis_factories() {

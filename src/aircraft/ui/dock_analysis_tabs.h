@@ -40,6 +40,7 @@ public:
     explicit ViewAnalysisTarget(AircraftGLWidget* view);
     const aircraft::AircraftSpec* airframe() const override;
     const PartMeshMap& parts() override;
+    AircraftGLWidget* view() const;
 
 private:
     QPointer<AircraftGLWidget> view_;

@@ -529,7 +529,7 @@ void HalvaneMainWindow::_build_analysis_methods_menu() {
         connect(action, &QAction::triggered, this, [this, method] { _open_wing_method(method); });
         menu->addAction(action);
         _wing_method_actions.push_back(action);
-        _require(action, wing_methods);
+        _require(action, wing_methods && (!registry_.wing_method_available || registry_.wing_method_available(method)));
         if (std::string_view(key) == "nonlinear_lifting_line") menu->addAction(act_wing_analysis);
     }
     menu->addSeparator();

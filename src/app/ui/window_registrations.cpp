@@ -18,6 +18,7 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
+#include "app/ui/aerodynamic_dock_page.h"
 #include "app/ui/airfoil_page_handle.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
@@ -34,6 +35,7 @@
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
+#include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane {
 
@@ -189,6 +191,23 @@ void register_application_windows() {
         handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
         return handle;
     };
+
+    // The aerodynamic analysis page of the aircraft and flight-record docks,
+    // and the detailed windows of the wing-analysis methods (a method key
+    // each; those whose group is not in this build stay disabled).
+    dock_analysis_factories().aerodynamic = &make_aerodynamic_dock_page;
+    registry.windows.insert_or_assign(window_keys::WING_METHOD, [](const WindowRequest& r) -> QWidget* {
+        auto* view = dynamic_cast<AircraftGLWidget*>(r.view);
+        if (!view || !wing::WingMethodDialog::available(r.argument)) return nullptr;
+        QPointer<AircraftGLWidget> guard(view);
+        return new wing::WingMethodDialog(
+            r.argument, wing::view_target(view),
+            [guard](const wing::OverlayPtr& overlay) {
+                if (guard) guard->set_analysis_overlay(overlay);
+            },
+            view->window());
+    });
+    registry.wing_method_available = [](const QString& method) { return wing::WingMethodDialog::available(method); };
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {

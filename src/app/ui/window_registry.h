@@ -286,6 +286,9 @@ struct MainWindowRegistry {
 
     // Windows and commands of the menus, by window key.
     OrderedMap<std::string, WindowFactory> windows;
+    // Whether the WING_METHOD window of a method key exists in this build
+    // (missing: every key).
+    std::function<bool(const QString& method)> wing_method_available;
 
     // The airframe surface of a part mesh map written as binary STL in
     // millimetres, and its quadrilateral panels as CSV (the number of panel

@@ -1,10 +1,57 @@
 #include "wing/ui/analysis_hosts.h"
 
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_coefficients_view.h"
+
 namespace halvane::wing {
 
 AnalysisHostFactories& analysis_host_factories() {
     static AnalysisHostFactories factories;
     return factories;
+}
+
+QWidget* method_page(MethodPanel& panel, WingAnalysisGeometryEditor* editor, bool detailed, QDoubleSpinBox* alpha) {
+    auto* page = new QWidget();
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(4, 4, 4, 4);
+    QWidget* widget = panel.panel_widget();
+    if (detailed) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(8);
+        if (QGroupBox* conditions = take_conditions_group(widget)) {
+            conditions->setMinimumWidth(280);
+            conditions->setMaximumWidth(390);
+            row->addWidget(conditions, 0);
+            if (WingCoefficientTable* table = attach_coefficient_table(conditions, editor, alpha))
+                panel.coefficient_table = table;
+        }
+        row->addWidget(editor, 1);
+        column->addLayout(row);
+    } else {
+        column->addWidget(editor);
+    }
+    column->addWidget(widget, 1);
+    return page;
+}
+
+bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tabs, const TargetPtr& target,
+                     const TargetProgress& progress) {
+    const QString message = target_changed_message(target.get());
+    const int total = static_cast<int>(pages.size());
+    for (int i = 0; i < total; ++i) {
+        const auto& [editor, panel] = pages[static_cast<std::size_t>(i)];
+        if (editor) editor->set_target(target);
+        panel->set_target(target);
+        if (auto* table = qobject_cast<WingCoefficientTable*>(panel->coefficient_table)) table->set_target(target);
+        clear_analysis_results(*panel, message);
+        if (progress && !progress(i + 1, total, tabs.tabText(i))) return false;
+    }
+    return true;
 }
 
 }  // namespace halvane::wing

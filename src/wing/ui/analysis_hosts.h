@@ -30,6 +30,8 @@
 #include "wing/ui/analysis_target.h"
 #include "wing/ui/analysis_window_helpers.h"
 
+class QDoubleSpinBox;
+class QTabWidget;
 class QThread;
 class QWidget;
 
@@ -48,7 +50,13 @@ public:
     // The thread of the running calculation; null when idle.
     virtual QThread* running_worker() const = 0;
     // Where finished results go as overlays (empty: nowhere).
-    virtual void set_overlay_callback(OverlayCallback callback) = 0;
+    virtual void set_overlay_callback(OverlayCallback callback) { overlay_callback = std::move(callback); }
+
+    // Set by the host: where overlays go, and the coefficient table (a
+    // WingCoefficientTable) it attached to the conditions group; the panel
+    // never uses the table.
+    OverlayCallback overlay_callback;
+    QWidget* coefficient_table = nullptr;
 };
 
 // One tab of a group: its multi-stage wing table (null when it has none) and
@@ -77,6 +85,19 @@ public:
         for (MethodPanel* panel : publishing_panels()) panel->set_overlay_callback(callback);
     }
 };
+
+// The scrolling page of one tab of a method container: the wing table above
+// the panel, or, in the detailed form, a row [conditions group | wing table]
+// above it, the panel's conditions taken out (280 … 390 px wide) with a
+// coefficient table reading `alpha` attached under them (stored as the
+// panel's coefficient_table).
+QWidget* method_page(MethodPanel& panel, WingAnalysisGeometryEditor* editor, bool detailed, QDoubleSpinBox* alpha);
+
+// Hands the target to the pages in order: wing table, panel, coefficient
+// table, then the panel's results cleared with the target-changed message,
+// then progress(i + 1, pages, caption of tab i); false from it stops there.
+bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tabs, const TargetPtr& target,
+                     const TargetProgress& progress);
 
 // Makes a group as a child of `parent`; the parent owns it.
 using MethodGroupFactory = std::function<MethodGroup*(QWidget* parent)>;

@@ -18,7 +18,9 @@
 #include <memory>
 #include <optional>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
+#include "geometry3d/part_mesh.h"
 #include "propeller/geometry.h"
 
 class QObject;
@@ -39,20 +41,32 @@ public:
     // The propeller record shown with the airframe (stored with a
     // human-powered airframe as its nose propeller); none by default.
     virtual std::optional<geometry::PropellerSpec> propeller() const { return std::nullopt; }
+    // The part meshes of the airframe, which the panel methods read; null
+    // when the target has none.
+    virtual const PartMeshMap* parts() const { return nullptr; }
 };
 
 using TargetPtr = std::shared_ptr<const AnalysisTarget>;
 
-// A target that holds its own copy of an airframe. The target stands for the
-// airframe it holds: the wing table changes that copy in place.
+// A target that holds its own copy of an airframe (one picked from the
+// database). The target stands for the airframe it holds: the wing table
+// changes that copy in place. Its part meshes are built from the airframe
+// alone (the default propeller) when first asked for, and again after the
+// airframe was changed.
 class AirframeTarget final : public AnalysisTarget {
 public:
     explicit AirframeTarget(aircraft::AircraftSpec airframe) : airframe_(std::move(airframe)) {}
     const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
     aircraft::AircraftSpec* editable_airframe() const override { return &airframe_; }
+    void rebuild_model() const override { parts_.reset(); }
+    const PartMeshMap* parts() const override {
+        if (!parts_) parts_ = aircraft::build_aircraft(airframe_);
+        return &*parts_;
+    }
 
 private:
     mutable aircraft::AircraftSpec airframe_;
+    mutable std::optional<PartMeshMap> parts_;
 };
 
 // What a target reaches of a modelling view; every member may be empty.
@@ -60,6 +74,7 @@ struct ViewAccess {
     std::function<aircraft::AircraftSpec*()> airframe;               // the view's own record
     std::function<void()> rebuild;                                    // rebuilds its model
     std::function<std::optional<geometry::PropellerSpec>()> propeller;  // its propeller record
+    std::function<const PartMeshMap*()> parts;                       // its part meshes
 };
 
 // The airframe of a Qt object (the modelling view's public `airframe`), read
@@ -82,6 +97,7 @@ public:
     std::optional<geometry::PropellerSpec> propeller() const override {
         return owner_ && access_.propeller ? access_.propeller() : std::nullopt;
     }
+    const PartMeshMap* parts() const override { return owner_ && access_.parts ? access_.parts() : nullptr; }
 
 private:
     QPointer<QObject> owner_;
@@ -90,14 +106,15 @@ private:
 };
 
 // The target of a modelling view (the aircraft view, or any QObject with the
-// same public members): its `airframe`, `rebuild_model()` and propeller
-// record `spec`.
+// same public members): its `airframe`, `rebuild_model()`, propeller record
+// `spec` and, when it has them, its part meshes `parts`.
 template <class View>
 TargetPtr view_target(View* view) {
     ViewAccess access;
     access.airframe = [view] { return &view->airframe; };
     access.rebuild = [view] { view->rebuild_model(); };
     access.propeller = [view]() -> std::optional<geometry::PropellerSpec> { return view->spec; };
+    if constexpr (requires { view->parts; }) access.parts = [view]() -> const PartMeshMap* { return &view->parts; };
     return std::make_shared<WidgetTarget>(view, std::move(access));
 }
 

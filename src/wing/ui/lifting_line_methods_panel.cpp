@@ -1,7 +1,5 @@
 #include "wing/ui/lifting_line_methods_panel.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -9,7 +7,6 @@
 #include "wing/ui/lifting_line_view.h"
 #include "wing/ui/span_loading_methods.h"
 #include "wing/ui/wing_analysis_geometry.h"
-#include "wing/ui/wing_coefficients_view.h"
 
 namespace halvane::wing {
 
@@ -37,31 +34,9 @@ LiftingLineMethodsPanel::LiftingLineMethodsPanel(QWidget* parent, bool detailed_
         {weissinger, "線形Weissinger"}, {weissinger_l, "Weiss-L-法"}, {sivells, "Sivells"}, {wickenheiser, "Wickenheiser"},
     };
     for (const auto& [panel, caption] : order) {
-        QWidget* widget = panel->panel_widget();
-        auto* page = new QWidget();
-        auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(4, 4, 4, 4);
         auto* editor = new WingAnalysisGeometryEditor(nullptr, WingAnalysisGeometryEditor::Preview::Strip);
-        if (detailed) {
-            auto* row = new QHBoxLayout();
-            row->setSpacing(8);
-            if (QGroupBox* conditions = take_conditions_group(widget)) {
-                conditions->setMinimumWidth(280);
-                conditions->setMaximumWidth(390);
-                row->addWidget(conditions, 0);
-                if (auto* tab = dynamic_cast<SpanLoadingTab*>(panel)) {
-                    attach_coefficient_table(conditions, editor, *tab);
-                } else if (panel == wickenheiser) {
-                    wickenheiser->coefficient_table =
-                        attach_coefficient_table(conditions, editor, wickenheiser->alpha);
-                }
-            }
-            row->addWidget(editor, 1);
-            column->addLayout(row);
-        } else {
-            column->addWidget(editor);
-        }
-        column->addWidget(widget, 1);
+        QDoubleSpinBox* alpha = panel == wickenheiser ? wickenheiser->alpha : static_cast<SpanLoadingTab*>(panel)->alpha;
+        QWidget* page = method_page(*panel, editor, detailed, alpha);
         method_pages.emplace_back(editor, panel);
         tabs->addTab(scroll_page(page), QString::fromUtf8(caption));
     }
@@ -83,20 +58,7 @@ std::vector<MethodPanel*> LiftingLineMethodsPanel::publishing_panels() const {
 }
 
 bool LiftingLineMethodsPanel::set_target(TargetPtr target, const TargetProgress& progress) {
-    const QString message = target_changed_message(target.get());
-    const int total = static_cast<int>(method_pages.size());
-    for (int i = 0; i < total; ++i) {
-        auto& [editor, panel] = method_pages[static_cast<std::size_t>(i)];
-        editor->set_target(target);
-        panel->set_target(target);
-        QWidget* table = nullptr;
-        if (auto* tab = dynamic_cast<SpanLoadingTab*>(panel)) table = tab->coefficient_table;
-        if (panel == wickenheiser) table = wickenheiser->coefficient_table;
-        if (auto* coefficients = qobject_cast<WingCoefficientTable*>(table)) coefficients->set_target(target);
-        clear_analysis_results(*panel, message);
-        if (progress && !progress(i + 1, total, tabs->tabText(i))) return false;
-    }
-    return true;
+    return hand_over_pages(method_pages, *tabs, target, progress);
 }
 
 }  // namespace halvane::wing

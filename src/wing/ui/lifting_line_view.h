@@ -88,12 +88,6 @@ public:
     AnalysisPanelMembers analysis_members() override;
     QWidget* panel_widget() override { return this; }
     QThread* running_worker() const override { return worker_; }
-    void set_overlay_callback(OverlayCallback callback) override { overlay_callback = std::move(callback); }
-
-    // Set by the host: where overlays go.
-    OverlayCallback overlay_callback;
-    // Set by a detailed host beside the conditions (the tab never uses it).
-    QWidget* coefficient_table = nullptr;
 
     QGroupBox* conditions = nullptr;
     QDoubleSpinBox* alpha = nullptr;

@@ -223,12 +223,6 @@ public:
     AnalysisPanelMembers analysis_members() override;
     QWidget* panel_widget() override { return this; }
     QThread* running_worker() const override { return worker_; }
-    void set_overlay_callback(OverlayCallback callback) override { overlay_callback = std::move(callback); }
-
-    // Set by the host: where overlays go, and the coefficient table it
-    // attached to the conditions group (the tab never uses it).
-    OverlayCallback overlay_callback;
-    QWidget* coefficient_table = nullptr;
 
     QLabel* description = nullptr;
     QGroupBox* conditions = nullptr;

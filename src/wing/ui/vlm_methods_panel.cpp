@@ -24,25 +24,8 @@ VLMMethodsPanel::VLMMethodsPanel(QWidget* parent, bool detailed_) : QWidget(pare
 
     const std::pair<SpanLoadingTab*, const char*> pages[] = {{ginbon, "VLM銀本"}, {katz, "VLM(Katz)"}, {qvlm, "QVLM"}};
     for (const auto& [page, title] : pages) {
-        auto* content = new QWidget();
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(4, 4, 4, 4);
         auto* editor = new WingAnalysisGeometryEditor(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
-        if (detailed) {
-            auto* top = new QHBoxLayout();
-            top->setSpacing(8);
-            if (QGroupBox* conditions = take_conditions_group(page)) {
-                conditions->setMinimumWidth(280);
-                conditions->setMaximumWidth(390);
-                top->addWidget(conditions, 0);
-                attach_coefficient_table(conditions, editor, *page);
-            }
-            top->addWidget(editor, 1);
-            column->addLayout(top);
-        } else {
-            column->addWidget(editor);
-        }
-        column->addWidget(page, 1);
+        QWidget* content = method_page(*page, editor, detailed, page->alpha);
         method_pages.emplace_back(editor, page);
         geometries.insert_or_assign(title, editor);
 
@@ -83,17 +66,7 @@ std::vector<MethodPanel*> VLMMethodsPanel::publishing_panels() const {
 }
 
 bool VLMMethodsPanel::set_target(TargetPtr target, const Progress& progress) {
-    const QString message = target_changed_message(target.get());
-    const int total = static_cast<int>(method_pages.size());
-    for (int i = 0; i < total; ++i) {
-        auto& [editor, page] = method_pages[static_cast<std::size_t>(i)];
-        editor->set_target(target);
-        page->set_target(target);
-        if (auto* table = qobject_cast<WingCoefficientTable*>(page->coefficient_table)) table->set_target(target);
-        clear_analysis_results(*page, message);
-        if (progress && !progress(i + 1, total, tabs->tabText(i))) return false;
-    }
-    return true;
+    return hand_over_pages(pages(), *tabs, target, progress);
 }
 
 }  // namespace halvane::wing

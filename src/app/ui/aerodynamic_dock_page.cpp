@@ -1,0 +1,62 @@
+#include "app/ui/aerodynamic_dock_page.h"
+
+#include "aircraft/ui/aircraft_view.h"
+#include "wing/ui/aircraft_analysis_panel.h"
+
+namespace halvane {
+
+namespace {
+
+// A dock target that is not a modelling view: its airframe, read only.
+class DockTarget final : public wing::AnalysisTarget {
+public:
+    explicit DockTarget(AnalysisTargetPtr inner) : inner_(std::move(inner)) {}
+    const aircraft::AircraftSpec* airframe() const override { return inner_->airframe(); }
+
+private:
+    AnalysisTargetPtr inner_;
+};
+
+class AerodynamicDockPage final : public DockAnalysisTab {
+public:
+    explicit AerodynamicDockPage(QWidget* parent) : page_(new wing::AircraftAnalysisPanel(parent)) {}
+
+    QWidget* widget() const override { return page_; }
+
+    void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
+        if (page_) page_->set_target(page_target(target), kind, progress);
+    }
+    void apply_target(const AnalysisTargetPtr& target, const QString& kind, QWidget* parent,
+                      const QString& header) override {
+        if (page_) page_->apply_target(page_target(target), kind, parent, header);
+    }
+    void set_overlay_callback(const wing::OverlayCallback& callback) override {
+        if (page_) page_->set_overlay_callback(callback);
+    }
+
+private:
+    wing::TargetPtr page_target(const AnalysisTargetPtr& target) {
+        if (target != dock_target_) {
+            dock_target_ = target;
+            page_target_ = nullptr;
+            if (auto* view_target = dynamic_cast<ViewAnalysisTarget*>(target.get())) {
+                if (AircraftGLWidget* view = view_target->view()) page_target_ = wing::view_target(view);
+            } else if (target) {
+                page_target_ = std::make_shared<DockTarget>(target);
+            }
+        }
+        return page_target_;
+    }
+
+    QPointer<wing::AircraftAnalysisPanel> page_;
+    AnalysisTargetPtr dock_target_;
+    wing::TargetPtr page_target_;
+};
+
+}  // namespace
+
+std::unique_ptr<DockAnalysisTab> make_aerodynamic_dock_page(QWidget* parent) {
+    return std::make_unique<AerodynamicDockPage>(parent);
+}
+
+}  // namespace halvane

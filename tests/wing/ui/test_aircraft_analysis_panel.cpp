@@ -1,0 +1,179 @@
+// The aerodynamic analysis page with recording stand-ins for the groups that
+// other folders bring: tabs, page-wide progress, clearing, overlay fan-out,
+// targets by kind, and the progress dialog's numbers.
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "wing/ui/aircraft_analysis_panel.h"
+#include "wing/ui/lifting_line_methods_panel.h"
+#include "wing/ui/lifting_line_view.h"
+#include "wing/ui/span_loading_tab.h"
+#include "wing/ui/vlm_methods_panel.h"
+
+namespace halvane::wing {
+namespace {
+
+// A method panel that records what it is given.
+class FakePanel : public QWidget, public MethodPanel {
+public:
+    explicit FakePanel(QWidget* parent) : QWidget(parent), result_text(new QPlainTextEdit(this)) {}
+    QWidget* panel_widget() override { return this; }
+    void set_target(TargetPtr t) override { targets.push_back(std::move(t)); }
+    QThread* running_worker() const override { return nullptr; }
+    void set_overlay_callback(OverlayCallback cb) override { callback = std::move(cb); }
+    AnalysisPanelMembers analysis_members() override {
+        AnalysisPanelMembers m;
+        m.result_text = result_text;
+        return m;
+    }
+    QPlainTextEdit* result_text;
+    std::vector<TargetPtr> targets;
+    OverlayCallback callback;
+};
+
+// A group of `n` fake panels, reporting its own tab names.
+class FakeGroup : public QWidget, public MethodGroup {
+public:
+    FakeGroup(QWidget* parent, int n, QString name) : QWidget(parent), name_(std::move(name)) {
+        for (int i = 0; i < n; ++i) panels.push_back(new FakePanel(this));
+    }
+    QWidget* group_widget() override { return this; }
+    bool set_target(TargetPtr target, const TargetProgress& progress) override {
+        const int n = static_cast<int>(panels.size());
+        for (int i = 0; i < n; ++i) {
+            panels[static_cast<std::size_t>(i)]->set_target(target);
+            if (progress && !progress(i + 1, n, name_ + QString::number(i + 1))) return false;
+        }
+        return true;
+    }
+    QThread* running_worker() const override { return nullptr; }
+    std::vector<MethodPanel*> publishing_panels() const override { return {panels.begin(), panels.end()}; }
+    int tab_count() const override { return static_cast<int>(panels.size()); }
+    std::vector<FakePanel*> panels;
+
+private:
+    QString name_;
+};
+
+// Sets the factories of the later groups while it lives.
+struct ScopedFactories {
+    ScopedFactories() {
+        AnalysisHostFactories& f = analysis_host_factories();
+        f.panel_methods = [this](QWidget* p) { return panel = new FakeGroup(p, 2, "パネル"); };
+        f.local_circulation = [this](QWidget* p) { return local = new FakeGroup(p, 1, "局所"); };
+        f.nonplanar = [this](QWidget* p) { return nonplanar = new FakeGroup(p, 1, "非平面"); };
+        f.structural = [this](QWidget* p) { return structural = new FakeGroup(p, 1, "構造"); };
+    }
+    ~ScopedFactories() { analysis_host_factories() = {}; }
+    FakeGroup *panel = nullptr, *local = nullptr, *nonplanar = nullptr, *structural = nullptr;
+};
+
+TargetPtr glider() {
+    aircraft::AircraftSpec a;
+    a.label = "試験機";
+    return std::make_shared<AirframeTarget>(a);
+}
+
+}  // namespace
+
+TEST(AircraftAnalysisPanel, WithoutLaterGroupsTheirTabsAreDisabled) {
+    AircraftAnalysisPanel page;
+    const QStringList captions = {"揚力線理論", "渦格子法 (VLM)", "パネル法 (SUSCAP・Katz)", "局所循環法", "非平面翼最適設計"};
+    ASSERT_EQ(page.tabs->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(page.tabs->tabText(i), captions[i]);
+        EXPECT_EQ(page.tabs->isTabEnabled(i), i < 2);
+    }
+    EXPECT_EQ(page.qvlm, page.vlm_methods->qvlm);
+    EXPECT_EQ(page.structural, nullptr);
+    EXPECT_EQ(page.panel_method_scroll, nullptr);
+    EXPECT_EQ(page.method_count(), 15);
+    EXPECT_EQ(page.analysis_panels().size(), 15u);
+
+    int calls = 0;
+    page.set_target(glider(), "hpa", [&](int done, int total, const QString&) {
+        EXPECT_EQ(done, ++calls);
+        EXPECT_EQ(total, 15);
+        return false;  // never stops the hand-over
+    });
+    EXPECT_EQ(calls, 15);
+    EXPECT_NE(page.vlm_methods->qvlm->target(), nullptr);
+    EXPECT_NE(page.lifting_line->wickenheiser->target(), nullptr);
+}
+
+TEST(AircraftAnalysisPanel, PageWideProgressClearingAndOverlays) {
+    ScopedFactories fakes;
+    AircraftAnalysisPanel page(nullptr, true);
+    ASSERT_EQ(page.tabs->count(), 6);
+    EXPECT_EQ(page.tabs->tabText(5), QStringLiteral("構造解析"));
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(page.tabs->isTabEnabled(i));
+    EXPECT_EQ(page.method_count(), 12 + 3 + 2 + 1 + 1 + 1);
+
+    std::vector<std::pair<int, QString>> calls;
+    const TargetPtr target = glider();
+    page.set_target(target, "glider", [&](int done, int total, const QString& name) {
+        EXPECT_EQ(total, 20);
+        calls.emplace_back(done, name);
+        return true;
+    });
+    ASSERT_EQ(calls.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(calls[static_cast<std::size_t>(i)].first, i + 1);
+    EXPECT_EQ(calls[0].second, QStringLiteral("Schrenk"));
+    EXPECT_EQ(calls[11].second, QStringLiteral("Wickenheiser"));
+    EXPECT_EQ(calls[14].second, QStringLiteral("QVLM"));
+    EXPECT_EQ(calls[15].second, QStringLiteral("パネル1"));
+    EXPECT_EQ(calls[17].second, QStringLiteral("局所循環法"));
+    EXPECT_EQ(calls[18].second, QStringLiteral("非平面翼最適設計"));
+    EXPECT_EQ(calls[19].second, QStringLiteral("構造解析"));
+    EXPECT_EQ(fakes.local->panels[0]->targets.back(), target);
+    EXPECT_EQ(fakes.local->panels[0]->result_text->toPlainText(),
+              QStringLiteral("解析する機体が「試験機」に変わりました。もう一度計算してください。"));
+    EXPECT_TRUE(fakes.structural->panels[0]->result_text->toPlainText().isEmpty());  // never cleared
+
+    // Another kind: no target anywhere.
+    page.set_target(target, "propeller");
+    EXPECT_EQ(fakes.panel->panels[1]->targets.back(), nullptr);
+    EXPECT_EQ(page.lifting_line->schrenk->target(), nullptr);
+    EXPECT_EQ(fakes.nonplanar->panels[0]->result_text->toPlainText(),
+              QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
+
+    // The publishing panels, in order, and the overlay fan-out.
+    const std::vector<MethodPanel*> panels = page.analysis_panels();
+    ASSERT_EQ(panels.size(), 1u + 1u + 2u + 12u + 3u);
+    EXPECT_EQ(panels[0], fakes.local->panels[0]);
+    EXPECT_EQ(panels[1], fakes.nonplanar->panels[0]);
+    EXPECT_EQ(panels[2], fakes.panel->panels[0]);
+    EXPECT_EQ(panels[4], page.lifting_line->schrenk);
+    EXPECT_EQ(panels[15], page.lifting_line->wickenheiser);
+    EXPECT_EQ(panels[18], page.qvlm);
+    for (MethodPanel* p : panels) EXPECT_NE(p, static_cast<MethodPanel*>(fakes.structural->panels[0]));
+    int published = 0;
+    page.set_overlay_callback([&](const OverlayPtr&) { ++published; });
+    for (FakePanel* p : {fakes.local->panels[0], fakes.panel->panels[1]}) {
+        ASSERT_TRUE(p->callback);
+        p->callback(nullptr);
+    }
+    ASSERT_TRUE(page.lifting_line->wickenheiser->overlay_callback);
+    page.lifting_line->wickenheiser->overlay_callback(nullptr);
+    EXPECT_EQ(published, 3);
+    EXPECT_FALSE(fakes.structural->panels[0]->callback);
+    page.set_overlay_callback({});
+    EXPECT_FALSE(page.qvlm->overlay_callback);
+
+    // Through the dialog: the same hand-over.
+    page.apply_target(target, "glider", nullptr, {});
+    EXPECT_EQ(page.qvlm->target(), target);
+}
+
+TEST(AircraftAnalysisPanel, ProgressDialogNumbers) {
+    EXPECT_EQ(AircraftAnalysisPanel::progress_percent(1, 8), 12);  // 12.5 to the even 12
+    EXPECT_EQ(AircraftAnalysisPanel::progress_percent(3, 8), 38);  // 37.5 to 38
+    EXPECT_EQ(AircraftAnalysisPanel::progress_percent(0, 0), 0);
+    EXPECT_EQ(AircraftAnalysisPanel::progress_label(QStringLiteral("頭"), 2, 19, QStringLiteral("Tani")),
+              QStringLiteral("頭\nTani") + QChar(0x3000) + QStringLiteral("(2/19)"));
+}
+
+}  // namespace halvane::wing

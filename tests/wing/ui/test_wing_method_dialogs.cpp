@@ -1,0 +1,239 @@
+// The detailed method windows and their apply-progress window: placement on
+// a screen, the hosted group by key, re-targeting on activation only after a
+// change, stored airframes applied, cancelled or failing (the previous target
+// comes back), and the refusals while a calculation runs.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "support/ui/scripted_prompts.h"
+#include "wing/ui/analysis_db_picker.h"
+#include "wing/ui/lifting_line_methods_panel.h"
+#include "wing/ui/lifting_line_view.h"
+#include "wing/ui/qvlm_tab.h"
+#include "wing/ui/span_loading_tab.h"
+#include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/wing_method_dialogs.h"
+
+namespace halvane::wing {
+
+struct WingMethodDialogTestAccess {
+    static const TargetPtr& db_target(const WingMethodDialog& d) { return d._db_target; }
+};
+
+namespace {
+
+using halvane::testing::ScriptedPrompts;
+
+// The modelling view as far as the window sees it.
+struct View : QObject {
+    aircraft::AircraftSpec airframe;
+    geometry::PropellerSpec spec;
+    void rebuild_model() {}
+};
+
+// A window whose progress window cancels at a chosen report.
+class Window : public WingMethodDialog {
+public:
+    Window(const QString& method, TargetPtr view) : WingMethodDialog(method, std::move(view), {}) {
+        prompts = &scripted;
+    }
+    int cancel_at = -1;
+    int reports = 0;
+    ScriptedPrompts scripted;
+
+protected:
+    ApplyProgressDialog* make_progress(const QString& label) override {
+        auto* dialog = new ApplyProgressDialog(label, this);
+        QObject::connect(dialog->bar, &QProgressBar::valueChanged, dialog, [this, dialog](int) {
+            if (++reports == cancel_at) dialog->cancel_button->click();
+        });
+        return dialog;
+    }
+};
+
+aircraft::AircraftSpec stored(const std::string& label) {
+    aircraft::AircraftSpec a;
+    a.label = label;
+    a.span_m = 15.0;
+    return a;
+}
+
+const aircraft::AircraftSpec* airframe_of(const SpanLoadingTab* tab) {
+    return tab->target() ? tab->target()->airframe() : nullptr;
+}
+
+// A "panel" group that fails for an airframe labelled "不正".
+class FailingGroup : public QWidget, public MethodGroup {
+public:
+    explicit FailingGroup(QWidget* parent) : QWidget(parent) {}
+    QWidget* group_widget() override { return this; }
+    bool set_target(TargetPtr target, const TargetProgress&) override {
+        if (target && target->airframe() && target->airframe()->label == "不正") throw InvalidValue("読めない機体");
+        current = target;
+        return true;
+    }
+    QThread* running_worker() const override { return nullptr; }
+    std::vector<MethodPanel*> publishing_panels() const override { return {}; }
+    int tab_count() const override { return 1; }
+    TargetPtr current;
+};
+
+}  // namespace
+
+TEST(ApplyProgressDialog, AdvanceCancelAndClose) {
+    ApplyProgressDialog d(QStringLiteral("機体A"));
+    EXPECT_EQ(d.message->text(), QStringLiteral("「機体A」を各解析へ適用しています…"));
+    EXPECT_EQ(d.bar->maximum(), 100);
+    EXPECT_EQ(d.detail->text(), QStringLiteral(" "));
+    EXPECT_TRUE(d.advance(0, 0, QStringLiteral("Tani")));
+    EXPECT_EQ(d.bar->maximum(), 1);
+    EXPECT_EQ(d.detail->text(), QStringLiteral("Tani") + QChar(0x3000) + QStringLiteral("(0/0)"));
+    EXPECT_TRUE(d.advance(3, 3, QStringLiteral("QVLM")));
+    EXPECT_EQ(d.bar->text(), QStringLiteral("100 %"));
+    d.cancel_button->click();
+    EXPECT_FALSE(d.cancel_button->isEnabled());
+    EXPECT_EQ(d.message->text(), QStringLiteral("取り消しています…"));
+    EXPECT_FALSE(d.advance(1, 3, QStringLiteral("x")));
+
+    ApplyProgressDialog closed(QString{});
+    EXPECT_EQ(closed.message->text(), QStringLiteral("「」を各解析へ適用しています…"));
+    closed.show();
+    closed.close();
+    EXPECT_TRUE(closed.cancel_button->isEnabled());
+    EXPECT_FALSE(closed.advance(1, 3, QStringLiteral("x")));
+}
+
+TEST(WingMethodDialog, PlacementOnTheScreen) {
+    struct Case {
+        const char* method;
+        QRect screen, expected;
+    };
+    const Case cases[] = {
+        {METHOD_TR797, {0, 0, 1920, 1040}, {330, 30, 1260, 940}},
+        {METHOD_VLM, {0, 0, 1366, 728}, {93, 30, 1180, 628}},
+        {METHOD_PANEL, {0, 0, 1247, 900}, {33, 30, 1180, 800}},
+        {METHOD_JONES, {1920, 0, 1280, 984}, {1950, 30, 1220, 884}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WingMethodDialog::placement(c.method, c.screen), c.expected) << c.method;
+    EXPECT_THROW(WingMethodDialog::placement(QStringLiteral("unknown"), {0, 0, 800, 600}), InvalidValue);
+    ASSERT_EQ(WingMethodDialog::TITLES().size(), 5u);
+    EXPECT_TRUE(WingMethodDialog::available(METHOD_VLM));
+    EXPECT_FALSE(WingMethodDialog::available(METHOD_PANEL));
+}
+
+TEST(WingMethodDialog, RetargetsOnlyAfterAChangeAndAppliesStoredAirframes) {
+    View view;
+    view.airframe.label = "モデル機";
+    Window w(METHOD_VLM, view_target(&view));
+    auto* vlm = dynamic_cast<VLMMethodsPanel*>(w.analysis_panel);
+    ASSERT_NE(vlm, nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("渦格子法・VLM — 詳細解析"));
+    EXPECT_EQ(vlm->qvlm->run_button->text(), QStringLiteral("QVLM解析を実行"));
+    EXPECT_EQ(airframe_of(vlm->qvlm), &view.airframe);
+
+    // An activation without a change keeps what the tabs show.
+    vlm->katz->result_text->setPlainText(QStringLiteral("入力値"));
+    w.refresh_target();
+    EXPECT_EQ(vlm->katz->result_text->toPlainText(), QStringLiteral("入力値"));
+    view.airframe.label = "改名機";
+    w.refresh_target();
+    EXPECT_EQ(vlm->katz->result_text->toPlainText(),
+              QStringLiteral("解析する機体が「改名機」に変わりました。もう一度計算してください。"));
+
+    // A stored airframe reaches every tab; the modelled one is untouched.
+    emit w.picker->applied(stored("保存機"));
+    ASSERT_NE(airframe_of(vlm->ginbon), nullptr);
+    EXPECT_EQ(airframe_of(vlm->qvlm)->label, "保存機");
+    EXPECT_EQ(view.airframe.label, "改名機");
+    const TargetPtr first = WingMethodDialogTestAccess::db_target(w);
+    ASSERT_NE(first, nullptr);
+    view.airframe.label = "また改名";
+    w.refresh_target();  // a stored airframe stays the target
+    EXPECT_EQ(airframe_of(vlm->qvlm)->label, "保存機");
+
+    // Cancelled at the second tab: every tab back on the previous stored airframe.
+    w.reports = 0;
+    w.cancel_at = 2;
+    emit w.picker->applied(stored("別の保存機"));
+    EXPECT_EQ(WingMethodDialogTestAccess::db_target(w), first);
+    for (SpanLoadingTab* tab : {vlm->ginbon, vlm->katz, vlm->qvlm}) EXPECT_EQ(airframe_of(tab)->label, "保存機");
+
+    // Back to the modelled airframe, which changed meanwhile.
+    w.cancel_at = -1;
+    emit w.picker->restored();
+    EXPECT_EQ(WingMethodDialogTestAccess::db_target(w), nullptr);
+    EXPECT_EQ(airframe_of(vlm->qvlm), &view.airframe);
+
+    // Cancelled from the modelled airframe: every tab on the view again.
+    w.reports = 0;
+    w.cancel_at = 1;
+    emit w.picker->applied(stored("取消機"));
+    EXPECT_EQ(WingMethodDialogTestAccess::db_target(w), nullptr);
+    for (SpanLoadingTab* tab : {vlm->ginbon, vlm->katz, vlm->qvlm}) EXPECT_EQ(airframe_of(tab), &view.airframe);
+    EXPECT_TRUE(w.scripted.shown.isEmpty());
+}
+
+TEST(WingMethodDialog, RefusesToSwitchOrCloseWhileACalculationRuns) {
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    set_qvlm_solver([gate](const aircraft::AircraftSpec& a, const QvlmSettings& s) {
+        gate.wait();
+        return qvlm_airframe_solution(a, s);
+    });
+    View view;
+    auto w = std::make_unique<Window>(METHOD_VLM, view_target(&view));
+    auto* vlm = dynamic_cast<VLMMethodsPanel*>(w->analysis_panel);
+    w->show();
+    vlm->qvlm->run_analysis();
+    ASSERT_TRUE(vlm->qvlm->running());
+
+    emit w->picker->applied(stored("保存機"));
+    EXPECT_EQ(airframe_of(vlm->qvlm), &view.airframe);
+    w->close();
+    w->reject();
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(w->scripted.shown.size(), 3);
+    EXPECT_EQ(w->scripted.shown[0],
+              QStringLiteral("解析実行中|解析の停止ボタンを押し、停止完了後に機体を切り替えてください。"));
+    EXPECT_EQ(w->scripted.shown[1],
+              QStringLiteral("解析実行中|解析の停止ボタンを押し、停止完了後にウインドウを閉じてください。"));
+
+    go.set_value();
+    QEventLoop loop;
+    QObject::connect(vlm->qvlm->worker(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (vlm->qvlm->worker() && !vlm->qvlm->worker()->isFinished()) loop.exec();
+    for (int i = 0; i < 10 && vlm->qvlm->running(); ++i) QCoreApplication::processEvents();
+    set_qvlm_solver({});
+    w->reject();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(WingMethodDialog, AFailedHandOverIsShownAndThePreviousTargetComesBack) {
+    FailingGroup* group = nullptr;
+    analysis_host_factories().panel_methods = [&group](QWidget* parent) { return group = new FailingGroup(parent); };
+    View view;
+    view.airframe.label = "モデル機";
+    {
+        Window w(METHOD_PANEL, view_target(&view));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->current->airframe(), &view.airframe);
+        emit w.picker->applied(stored("不正"));
+        EXPECT_EQ(group->current->airframe(), &view.airframe);
+        EXPECT_EQ(WingMethodDialogTestAccess::db_target(w), nullptr);
+        ASSERT_EQ(w.scripted.shown.size(), 1);
+        EXPECT_EQ(w.scripted.shown[0], QStringLiteral("機体を解析に適用|適用できませんでした:\nInvalidValue: 読めない機体"));
+    }
+    analysis_host_factories() = {};
+}
+
+}  // namespace halvane::wing
