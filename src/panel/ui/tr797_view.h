@@ -130,12 +130,11 @@ public:
     // As a method tab of the analysis hosts.
     QWidget* panel_widget() override { return this; }
     QThread* running_worker() const override { return worker_; }
-    void set_overlay_callback(wing::OverlayCallback callback) override { overlay_callback = std::move(callback); }
     // The stored result (dropped as clear_results does) and the CSV button.
     wing::AnalysisPanelMembers analysis_members() override;
 
-    // Receives the overlay of a completed run; empty: nothing is drawn.
-    wing::OverlayCallback overlay_callback;
+    // The overlay of a completed run goes to overlay_callback (a member
+    // the host sets); while it is empty nothing is drawn.
     Prompts* prompts;  // the standard dialogs unless a test sets others
     // Called with each new worker before its thread starts (a test uses it
     // to stop a run at a chosen row).
