@@ -4,6 +4,7 @@
 // pass that translates the selector when shown and the one after a choice).
 #include <benchmark/benchmark.h>
 
+#include "catalogue_rows.h"
 #include "offscreen_app.h"
 
 #include <QApplication>
@@ -67,14 +68,7 @@ void BM_AirfoilSelector_Load4000(benchmark::State& state) {
         language = new LanguageManager(&app());
         language->set_language(QStringLiteral("en"), false);
     }
-    StableAirfoilComboBox::Rows rows;
-    for (int i = 0; i < 4000; ++i) {
-        airfoil_source::CatalogueRow row;
-        row.id = i + 1;
-        row.name = "AF" + std::to_string(100000 + i);
-        row.filename = "af" + std::to_string(i) + ".dat";
-        rows.push_back(row);
-    }
+    const StableAirfoilComboBox::Rows rows = bench::made_up_catalogue(4000);
     QWidget parent;
     parent.show();
     for (auto _ : state) {

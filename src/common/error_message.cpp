@@ -29,4 +29,6 @@ std::string error_kind_of(const std::exception& e) {
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
+std::string error_text(const std::exception& e) { return error_kind_of(e) + ": " + e.what(); }
+
 }  // namespace halvane

@@ -13,4 +13,7 @@ std::string error_message(std::exception_ptr error);
 // errors, the plain class name (without namespaces) of other exceptions.
 std::string error_kind_of(const std::exception& e);
 
+// "<type>: <message>", as failure reports show a caught error.
+std::string error_text(const std::exception& e);
+
 }  // namespace halvane

@@ -5,8 +5,12 @@
 // ground position under the same depth rule as walking.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "flight/scene_mesh.h"
 #include "flight/walk_model.h"
 
 namespace halvane::flight {
@@ -19,5 +23,33 @@ std::pair<double, double> world_point(double px, double py, double cx, double cz
 // may stand there (on a structure or in water at most WADE_DEPTH deep);
 // false, with nothing changed, otherwise or for a non-finite position.
 bool teleport(WalkModel& walk, double x, double z);
+
+// ---- the map's background picture
+
+// Side of the background picture in pixels.
+inline constexpr int MINIMAP_PIXELS = 512;
+
+// The ground of the square (cx, cz, span) as n x n 8-bit RGB pixels, rows
+// from the top (largest x) down, each pixel the terrain height at its cell
+// centre in three bands: water below WATER_LEVEL, sand up to 1.5 m above it,
+// green higher up. The rows are evaluated in parallel.
+std::vector<std::uint8_t> minimap_ground(double cx, double cz, double span, int n = MINIMAP_PIXELS);
+
+// A scene triangle as the map paints it: corners in picture pixels
+// (map_point with size n), colour components in 0..1, and the mean height
+// that orders the painting.
+struct MinimapTriangle {
+    double height = 0.0;
+    std::array<std::array<double, 2>, 3> corners{};
+    std::array<double, 3> color{};
+};
+
+// The triangles of the visible scene parts that show on the map, lowest
+// first (equal heights in part and index order): parts named "terrain",
+// "far_coast" and "islands" are left out (the ground is painted from the
+// height field), and so are triangles outside the square, wholly under the
+// water, or smaller than 0.12 square pixels on the picture.
+std::vector<MinimapTriangle> minimap_triangles(const lake_scene::PartMap& parts, double cx, double cz, double span,
+                                               int n = MINIMAP_PIXELS);
 
 }  // namespace halvane::flight

@@ -24,15 +24,13 @@
 #include <vector>
 
 #include "common/ordered_map.h"
+#include "structure/angles.h"
 
 namespace halvane::aircraft {
 struct AircraftSpec;
 }
 
 namespace halvane::structure {
-
-inline constexpr double RAD = std::numbers::pi / 180.0;
-inline constexpr double DEG = 180.0 / std::numbers::pi;
 
 struct FlightState {
     double V;

@@ -2,10 +2,15 @@
 // structures over water, and the gait values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "flight/scene_queries.h"
+#include "flight/scene_terrain.h"
 #include "flight/walk_map.h"
 #include "flight/walk_model.h"
 
@@ -131,6 +136,79 @@ TEST(WalkMap, TeleportFollowsTheDepthRule) {
     EXPECT_DOUBLE_EQ(w.y, lake_scene::walk_surface(cfg, 0.0, pier_z).height);
     EXPECT_DOUBLE_EQ(w.velocity[0], 0.0);
     EXPECT_DOUBLE_EQ(w.yaw, 33.0);
+}
+
+// The ground picture samples the terrain at the cell centres: row 0 is the
+// largest x, column 0 the smallest z, in three bands.
+TEST(WalkMapBackground, GroundBandsAtCellCentres) {
+    const int n = 16;
+    const double cx = 10.0, cz = -30.0, span = 800.0;
+    const std::vector<std::uint8_t> rgb = minimap_ground(cx, cz, span, n);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(n * n * 3));
+    int bands[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const double x = cx - ((i + 0.5) / n - 0.5) * span;
+            const double z = cz + ((j + 0.5) / n - 0.5) * span;
+            const double h = lake_scene::terrain_height(x, z);
+            const int band = h < 0.0 ? 0 : (h <= 1.5 ? 1 : 2);
+            const std::uint8_t expected[3][3] = {{144, 210, 230}, {230, 219, 181}, {192, 216, 169}};
+            const std::uint8_t* px = rgb.data() + 3 * (i * n + j);
+            EXPECT_TRUE(std::equal(px, px + 3, expected[band])) << i << "," << j;
+            ++bands[band];
+        }
+    }
+    // The square over the beach shows lake and land.
+    EXPECT_GT(bands[0], 0);
+    EXPECT_GT(bands[2], 0);
+}
+
+lake_scene::Part triangle_part(const std::string& name, std::vector<float> verts, std::vector<float> cols) {
+    lake_scene::Part part;
+    part.name = name;
+    part.verts = std::move(verts);
+    part.cols = std::move(cols);
+    part.norms.assign(part.verts.size(), 0.0f);
+    for (std::uint32_t i = 0; i < part.verts.size() / 3; ++i) part.indices.push_back(i);
+    return part;
+}
+
+TEST(WalkMapBackground, TrianglesFilteredAndSortedByHeight) {
+    const std::vector<float> grey(9, 0.5f);
+    lake_scene::PartMap parts;
+    // High deck first, lower pier second: painted lower first.
+    parts.insert_or_assign("deck", triangle_part("deck", {0, 9, 0, 0, 9, 50, 50, 9, 0}, {2, 0, 0, 2, 0, 0, 2, 0, 0}));
+    parts.insert_or_assign("pier", triangle_part("pier", {0, 1, 0, 0, 1, 50, 50, 1, 0}, grey));
+    // Left out: ground parts, hidden parts, wholly under water, outside the
+    // square, too small on the picture.
+    for (const char* ground : {"terrain", "far_coast", "islands"})
+        parts.insert_or_assign(ground, triangle_part(ground, {0, 5, 0, 0, 5, 50, 50, 5, 0}, grey));
+    lake_scene::Part hidden = triangle_part("hidden", {0, 5, 0, 0, 5, 50, 50, 5, 0}, grey);
+    hidden.visible = false;
+    parts.insert_or_assign("hidden", hidden);
+    parts.insert_or_assign("sunk", triangle_part("sunk", {0, -1, 0, 0, -0.1f, 50, 50, -2, 0}, grey));
+    parts.insert_or_assign("far", triangle_part("far", {900, 5, 0, 900, 5, 50, 950, 5, 0}, grey));
+    parts.insert_or_assign("tiny", triangle_part("tiny", {0, 5, 0, 0, 5, 0.5f, 0.5f, 5, 0}, grey));
+    // Straddling the edge of the square: kept (cut off by the picture).
+    parts.insert_or_assign("edge", triangle_part("edge", {390, 3, 0, 390, 3, 50, 450, 3, 0}, grey));
+
+    const double span = 800.0;
+    const auto triangles = minimap_triangles(parts, 0.0, 0.0, span, 512);
+    ASSERT_EQ(triangles.size(), 3u);
+    EXPECT_DOUBLE_EQ(triangles[0].height, 1.0);
+    EXPECT_DOUBLE_EQ(triangles[1].height, 3.0);
+    EXPECT_DOUBLE_EQ(triangles[2].height, 9.0);
+    // Corners in picture pixels; colour clamped to 0..1.
+    EXPECT_DOUBLE_EQ(triangles[0].corners[0][0], 256.0);
+    EXPECT_DOUBLE_EQ(triangles[0].corners[1][0], 256.0 + 50.0 / span * 512);
+    EXPECT_DOUBLE_EQ(triangles[0].corners[2][1], 256.0 - 50.0 / span * 512);
+    EXPECT_DOUBLE_EQ(triangles[2].color[0], 1.0);
+    EXPECT_DOUBLE_EQ(triangles[0].color[1], 0.5);
+    // Equal heights keep part order.
+    parts.insert_or_assign("pier2", triangle_part("pier2", {0, 1, 0, 0, 1, 60, 60, 1, 0}, grey));
+    const auto again = minimap_triangles(parts, 0.0, 0.0, span, 512);
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_LT(again[0].corners[1][0], again[1].corners[1][0]);
 }
 
 }  // namespace

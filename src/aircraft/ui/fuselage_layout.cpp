@@ -19,11 +19,6 @@ int trunc_int(double value) { return static_cast<int>(value); }
 
 }  // namespace
 
-int slot(int k, int count, int lo, int hi) {
-    if (count <= 1) return static_cast<int>(floor_div(static_cast<long long>(lo) + hi, 2));
-    return trunc_int(lo + static_cast<double>(hi - lo) * k / (count - 1));
-}
-
 SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows,
                        int spine_rows) {
     SideLayout out;

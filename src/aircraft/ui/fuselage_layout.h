@@ -56,9 +56,7 @@ struct SideLayout {
     bool operator==(const SideLayout&) const = default;
 };
 
-// The k-th of `count` places spread evenly from lo to hi (truncated toward
-// zero); the middle for a single place.
-int slot(int k, int count, int lo, int hi);
+using overlay::slot;
 
 // Lays out the stations of the airframe (nothing when there are none or
 // their number differs from `rows`), `spine_rows` height boxes paired with the

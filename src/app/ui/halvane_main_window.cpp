@@ -118,6 +118,10 @@ void HalvaneMainWindow::construct() {
 
     if (registry_.flight_view) {
         sim_widget = registry_.flight_view(this);
+        if (sim_widget.simulator) {
+            if (!sim_widget.commands.reload_airframe) sim_widget.commands.reload_airframe = [this] { _reload_airframe(); };
+            if (!sim_widget.commands.clear_records) sim_widget.commands.clear_records = [this] { _clear_records(); };
+        }
         if (sim_widget.set_status_callback) sim_widget.set_status_callback(status);
         if (sim_widget.set_flight_record_callback) {
             sim_widget.set_flight_record_callback(
@@ -137,6 +141,7 @@ void HalvaneMainWindow::construct() {
     }
 
     glwidget->planform_callback = [this](bool on, DrawingView drawing) { _on_prop_planform_changed(on, drawing); };
+    glwidget->model_changed_callback = [this] { _refresh_ui_state(); };
 
     // The three library docks: each is shown in its own modes unless the
     // user hid it there.
@@ -221,6 +226,8 @@ void HalvaneMainWindow::construct() {
     _build_language_menu();
     _move_settings_next_to_help();
     _build_sim_toolbar();
+    _build_flight_engine_status();
+    _connect_flight_records();
     _rename_help_items();
 
     set_mode(AppMode::Propeller);
@@ -336,6 +343,7 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
     }
     if (act_panel_display) act_panel_display->setVisible(entries.panel_display);
     if (sim_toolbar) sim_toolbar->setVisible(entries.sim_toolbar);
+    _sync_flight_engine_status();
     for (QToolBar* toolbar : findChildren<QToolBar*>()) {
         if (toolbar->objectName() == QLatin1String(DISPLAY_TOOLBAR_NAME)) toolbar->setVisible(entries.display_toolbar);
     }
@@ -416,6 +424,7 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         reaimed_on_screen = reaimed_on_screen || sim_db_dock.dock->isVisible();
         sim_db_dock.set_kind(new_mode == AppMode::Hpa ? QStringLiteral("hpa") : QStringLiteral("glider"));
         _sim_dock_target = new_mode;
+        _sync_sim_records();
     }
     const std::tuple<LibraryDockHandle*, bool, bool> docks[] = {
         {&db_dock, aircraft, _db_dock_hidden_by_user},
@@ -610,8 +619,6 @@ void HalvaneMainWindow::_save_propeller_to_db() {
     prop_dock.dock->show();
     if (prop_dock.save_as) prop_dock.save_as();
 }
-
-std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& /*attempt_name*/) { return std::nullopt; }
 
 // ------------------------------------------------------- overridden commands
 

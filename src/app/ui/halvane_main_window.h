@@ -39,7 +39,9 @@
 #include "common/ui/job_guard.h"
 #include "view3d/ui/planform_editor_base.h"
 
+class QButtonGroup;
 class QDockWidget;
+class QDoubleSpinBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -136,6 +138,16 @@ public:
     QAction* act_export_panel = nullptr;
     QAction* act_export_stl = nullptr;
 
+    // ---- the flight-engine selector on the display toolbar (flight modes)
+    QWidget* flight_engine_status = nullptr;
+    QButtonGroup* flight_engine_group = nullptr;
+    // The engine buttons by engine key ("point_mass", "zephrim3dof", ...).
+    std::map<std::string, QPushButton*> flight_engine_buttons;
+    QLabel* initial_speed_label = nullptr;
+    QDoubleSpinBox* initial_speed_spin = nullptr;
+    QPushButton* weight_shift_button = nullptr;
+    QAction* flight_engine_toolbar_action = nullptr;
+
     QWidget* batch_status = nullptr;
     QLabel* batch_status_label = nullptr;
     QProgressBar* batch_status_progress = nullptr;
@@ -174,9 +186,45 @@ protected:
     virtual void _build_optimization_menu();
     virtual void _build_sim_toolbar();
 
-    // Stores an ended flight and returns its rank (nothing until the
-    // flight-record database exists).
+    // Stores an ended flight in the flight-record store of the simulator's
+    // kind, shows it in the dock, refreshes the ranking and returns the
+    // flight's rank among the stored flights (nothing without the simulator
+    // or the dock). Store failures pass on to the simulator, which reports them.
     virtual std::optional<int> _store_sim_flight(const QString& attempt_name);
+
+    // ---- simulator (main_window_simulator.cpp)
+    // The engine buttons, launch speed and weight-shift switch, placed on
+    // the display toolbar before the solid-display entry.
+    void _build_flight_engine_status();
+    // Shown in the flight modes only; marks the pending or active engine,
+    // the launch speed and the weight-shift state without driving the
+    // simulator.
+    void _sync_flight_engine_status();
+    // The flight-record dock's callbacks (records changed, loading a stored
+    // aircraft or propeller, replay) and the first ranking.
+    void _connect_flight_records();
+    // Loads the modelling view's airframe (and the propeller view's
+    // propeller) of the flight mode into the simulator.
+    void _reload_airframe();
+    // A stored airframe (with its propeller, if any) or propeller chosen in
+    // the dock: loaded into the simulator only, in the flight mode of its
+    // kind (otherwise ignored); the modelling views keep theirs.
+    void _apply_sim_aircraft_from_db(const QString& kind, const aircraft::AircraftSpec& airframe,
+                                     const std::optional<geometry::PropellerSpec>& propeller,
+                                     const QString& source_name,
+                                     const std::function<void(double, const QString&)>& progress);
+    void _apply_sim_propeller_from_db(const geometry::PropellerSpec& propeller, const QString& source_name);
+    // "hpa" while the simulator flies the human-powered aircraft, else "glider".
+    QString _simulation_db_kind() const;
+    // The simulator's ranking of its kind from the store's best twelve.
+    void _sync_sim_records();
+    // Deletes the stored flights of the flight mode's kind (after the dock's
+    // question) and numbers attempts from one again.
+    void _clear_records();
+    // Replays a stored flight in its flight mode with the airframe,
+    // propeller, venue, wind and engine it was flown with; the live venue,
+    // wind and engine come back when the replay ends.
+    void _replay_sim_record(const QString& kind, int64_t rec_id);
 
     void closeEvent(QCloseEvent* event) override;
 

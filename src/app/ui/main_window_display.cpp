@@ -43,7 +43,10 @@ void HalvaneMainWindow::_refresh_ui_state() {
     if (mode_in(mode, SCENE_MODES)) {
         if (sim_widget.status_text) stats_label->setText(halvane::tr(sim_widget.status_text()));
         wireframe = sim_widget.wireframe && sim_widget.wireframe();
-        if (mode_in(mode, SIM_MODES)) _refresh_flight_marks();
+        if (mode_in(mode, SIM_MODES)) {
+            _refresh_flight_marks();
+            _sync_flight_engine_status();
+        }
     } else if (PropellerGLWidget* view = _aircraft_model_view(mode)) {
         const AircraftViewOperations& operations = registry_.aircraft_view_operations;
         if (operations.status_text) stats_label->setText(halvane::tr(operations.status_text(*view)));

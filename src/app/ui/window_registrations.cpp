@@ -20,6 +20,8 @@
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/ui/aerodynamic_dock_page.h"
 #include "app/ui/airfoil_page_handle.h"
+#include "app/ui/flight_view_handle.h"
+#include "app/ui/halvane_main_window.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
 #include "flight/simulation_db.h"
@@ -32,7 +34,9 @@
 #include "propeller/ui/design_dialogs.h"
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
+#include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
 #include "wing/ui/wing_method_dialogs.h"
@@ -65,6 +69,7 @@ void register_application_windows() {
     registered = true;
     MainWindowRegistry& registry = main_window_registry();
     register_propeller_design_dialogs();  // larrabee_dialog, quorvel_dialog
+    register_prop_planform_editor();
     registry.windows.insert_or_assign(window_keys::MORIYA_PROPELLER, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
             MoriyaPropellerDialog(view_design_target(view), view->window()).exec();
@@ -189,6 +194,7 @@ void register_application_windows() {
         auto* dock = new SimulationDBDock(parent);
         LibraryDockHandle handle = library_dock_handle(dock);
         handle.set_kind = [dock](const QString& kind) { dock->set_kind(kind); };
+        handle.flight_records = dock->library();
         return handle;
     };
 
@@ -227,6 +233,18 @@ void register_application_windows() {
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
+    registry.flight_view = &make_flight_view_handle;
+
+    // The structural analysis: the modal window of the modelling modes, the
+    // analysis page's and the docks' "構造解析" tab.
+    structure::register_structural_page();
+    structure::register_structural_dock_tabs();
+    registry.windows.insert_or_assign(window_keys::STRUCTURAL_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
+        if (r.mode == AppMode::GliderModel || r.mode == AppMode::HpaModel)
+            structure::run_structural_analysis_dialog(r.view, r.window);
+        return nullptr;
+    });
+
     // The nonplanar optimum: a tab of the aerodynamic analysis page and the
     // detailed page of its method window.
     wing::analysis_host_factories().nonplanar = [](QWidget* parent) -> wing::MethodGroup* {
@@ -236,8 +254,7 @@ void register_application_windows() {
         return new panel_ui::TR797DetailPanel(parent);
     };
 
-    // Still to come: registry.flight_view,
-    // and the windows of the menus
+    // Still to come: the windows of the menus
     // (registry.windows.insert_or_assign(window_keys::..., ...)).
 }
 

@@ -43,6 +43,10 @@ namespace halvane {
 
 class BackgroundView;
 class BatchJobPage;
+class SimulationLibraryPanel;
+namespace flight {
+class FlightSimWidget;
+}
 class HalvaneMainWindow;
 class PropellerGLWidget;
 
@@ -75,6 +79,9 @@ struct FlightCommands {
 // The flight and walking view shared by the modes glider, hpa and walk.
 struct FlightViewHandle {
     QWidget* widget = nullptr;
+    // The simulator itself, for the engine selector, the dock's loaders and
+    // the flight records (null for a stand-in view).
+    flight::FlightSimWidget* simulator = nullptr;
     // Its background, for the background settings dialog (may be null).
     BackgroundView* background = nullptr;
     // Its rendered picture (grabFramebuffer of the OpenGL view).
@@ -190,8 +197,11 @@ struct LibraryDockHandle {
     // The flight-record dock: the kind ("glider" or "hpa") whose records it
     // lists.
     std::function<void(const QString& kind)> set_kind;
-    // Further wiring between the panel and the window (the flight-record
-    // dock's callbacks), run once after the dock is created.
+    // The flight-record dock's panel, whose stores keep the finished flights
+    // (null for the other docks).
+    SimulationLibraryPanel* flight_records = nullptr;
+    // Further wiring between the panel and the window, run once after the
+    // dock is created.
     std::function<void(HalvaneMainWindow&)> connect_window;
 };
 

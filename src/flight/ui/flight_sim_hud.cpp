@@ -13,6 +13,7 @@
 #include "common/ui/qt_tr.h"
 #include "flight/sim_hud_layout.h"
 #include "flight/ui/flight_sim_widget.h"
+#include "flight/ui/walk_minimap.h"
 #include "flight/ui/scene_tree.h"
 #include "flight/ui/sim_pictures.h"
 
@@ -55,7 +56,7 @@ QLabel* FlightSimWidget::_make_hud_label(int size, bool bold, const QString& col
 // ------------------------------------------------------------------- labels
 
 void FlightSimWidget::_update_hud_labels() {
-    if (walk_mode && walk_minimap) walk_minimap->update();
+    if (walk_mode && walk_minimap) walk_minimap->refresh();
     if (walk_mode) {
         info_label->setText(halvane::tr(from_std(walk_info_text(fps, walk_view, walk))));
         rank_label->clear();

@@ -16,6 +16,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
@@ -552,6 +553,48 @@ void FlightSimWidget::stop_replay(bool notify) {
     replay_active = false;
     model.replay_attitude_deg.reset();
     if (running && notify) _notify(QStringLiteral("記録再生を停止しました"));
+    _restore_live_conditions();
+}
+
+FlightSimWidget::FlightConditions FlightSimWidget::flight_conditions() const {
+    return {cfg(), model.wind_speed, model.wind_dir_deg, model.engine_kind};
+}
+
+void FlightSimWidget::_apply_conditions(const FlightConditions& conditions) {
+    if (!(cfg() == conditions.cfg)) {
+        cfg() = conditions.cfg;
+        walk.cfg = cfg();
+        rebuild_scene();
+    }
+    model.wind_speed = conditions.wind_speed;
+    model.wind_dir_deg = conditions.wind_dir_deg;
+    const std::string before = model.engine_kind;
+    try {
+        model.set_engine(conditions.engine_kind);
+    } catch (const InvalidValue&) {
+        model.set_engine(FlightModel::ENGINE_POINT_MASS);
+    }
+    if (model.engine_kind != before) emit flight_engine_changed(QString::fromStdString(model.engine_kind));
+}
+
+bool FlightSimWidget::start_recorded_replay(const std::vector<simulation_db::FlightSample>& samples,
+                                            const QString& label, const FlightConditions& recorded) {
+    if (samples.empty()) return false;
+    // A replay started during another keeps the conditions from before both.
+    const FlightConditions live = _live_conditions.value_or(flight_conditions());
+    stop_replay(false);
+    _live_conditions = live;
+    _apply_conditions(recorded);
+    if (start_replay(samples, label)) return true;
+    _restore_live_conditions();
+    return false;
+}
+
+void FlightSimWidget::_restore_live_conditions() {
+    if (!_live_conditions) return;
+    const FlightConditions live = std::move(*_live_conditions);
+    _live_conditions.reset();
+    _apply_conditions(live);
 }
 
 void FlightSimWidget::_advance_replay(double dt) {
@@ -571,7 +614,10 @@ void FlightSimWidget::_advance_replay(double dt) {
     if (model.track.empty() || (model.track.back() - model.pos).norm() > 1e-6) model.track.push_back(model.pos);
     if (_replay_time_s >= end_time - 1e-9) {
         replay_active = false;
-        model.state = std::string(FlightModel::LANDED);
+        // Back to the live engine: a change of engine resets the model to
+        // the platform, otherwise the aircraft stays where the flight ended.
+        _restore_live_conditions();
+        if (model.state != FlightModel::READY) model.state = std::string(FlightModel::LANDED);
         _notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生が終了しました"));
     }
 }

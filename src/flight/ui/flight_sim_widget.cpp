@@ -20,6 +20,7 @@
 #include "flight/ui/scene_tree.h"
 #include "flight/ui/sim_pictures.h"
 #include "flight/ui/sim_settings_dialog.h"
+#include "flight/ui/walk_minimap.h"
 
 namespace halvane::flight {
 
@@ -63,6 +64,7 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
     _last_time = sim_clock_seconds();
 
     scene_tree = new SceneTreeWidget(this, this);
+    walk_minimap = new WalkMiniMap(*this);
     help_label = _make_hud_label(10);
     info_label = _make_hud_label(10);
     rank_label = _make_hud_label(10);
@@ -86,6 +88,16 @@ FlightSimWidget::~FlightSimWidget() {
 
 void FlightSimWidget::_notify(const QString& text) const {
     if (status_callback) status_callback(text);
+}
+
+bool* FlightSimWidget::hud_flag(const std::string& name) {
+    if (name == "show_leaderboard") return &show_leaderboard;
+    if (name == "show_distance_big") return &show_distance_big;
+    if (name == "show_altitude_scale") return &show_altitude_scale;
+    if (name == "show_track") return &show_track;
+    if (name == "show_track_drops") return &show_track_drops;
+    if (name == "show_hud") return &show_hud;
+    return nullptr;
 }
 
 // --------------------------------------------------------------------- scene

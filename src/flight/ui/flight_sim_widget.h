@@ -61,6 +61,7 @@ class QTimer;
 namespace halvane::flight {
 
 class SceneTreeWidget;
+class WalkMiniMap;
 
 // Module constants of the simulator view.
 inline const QColor DEFAULT_SKY_TOP{74, 128, 214};
@@ -193,6 +194,27 @@ public:
     bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
     void _advance_replay(double dt);
     void stop_replay(bool notify = false);
+    // The venue, wind and engine a flight is flown in.
+    struct FlightConditions {
+        lake_scene::SceneConfig cfg;
+        double wind_speed = 2.0;
+        double wind_dir_deg = 0.0;
+        std::string engine_kind{FlightModel::ENGINE_POINT_MASS};
+    };
+    FlightConditions flight_conditions() const;
+    // Plays a stored flight in the venue, wind and engine it was flown in;
+    // the live ones come back when the replay ends, is stopped, or cannot
+    // start (no samples: false). An engine that cannot fly now (an unknown
+    // key, or the nonlinear engine without prepared polars) is replaced by
+    // the point-mass engine.
+    bool start_recorded_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
+                               const FlightConditions& recorded);
+    // Sets the venue (rebuilding the scene when it changed), the wind and,
+    // through the engine's own checks, the engine.
+    void _apply_conditions(const FlightConditions& conditions);
+    // The live conditions kept while a recorded replay runs.
+    std::optional<FlightConditions> _live_conditions;
+    void _restore_live_conditions();
     // The state between two samples (fraction 0 at the left one).
     void _apply_replay_sample(const simulation_db::FlightSample& left, const simulation_db::FlightSample& right,
                               double fraction);
@@ -317,6 +339,9 @@ public:
     std::vector<Vec3> optimized_track;
     QString optimized_track_label;
     bool show_hud = true;
+    // A heads-up switch above by its name ("show_leaderboard", ...,
+    // "show_hud"); null for another name.
+    bool* hud_flag(const std::string& name);
     std::map<std::string, QFont> _fonts;
     QColor rank_color{0, 0, 0};
     QColor result_color{255, 224, 0};
@@ -352,9 +377,8 @@ public:
 
     // ---- child widgets over the view
     SceneTreeWidget* scene_tree = nullptr;
-    // The walking mode's mini-map, when the walking mode provides one; the
-    // label refresh asks it to repaint.
-    QWidget* walk_minimap = nullptr;
+    // The walking mode's mini-map; the label refresh makes it follow the walker.
+    WalkMiniMap* walk_minimap = nullptr;
     QLabel* help_label = nullptr;
     QLabel* info_label = nullptr;
     QLabel* rank_label = nullptr;

@@ -2,19 +2,40 @@
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QStringList>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <exception>
-#include <tuple>
 
+#include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_overlay.h"
 
 namespace halvane {
+
+namespace {
+
+using prop_planform::Widget;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString fixed(double value, int decimals) { return qt(format_fixed(value, decimals)); }
+
+}  // namespace
+
+void register_prop_planform_editor() {
+    propeller_view_factories().planform_editor = [](PropellerGLWidget* view) -> PlanformEditorBase* {
+        return new PropPlanformEditor(view);
+    };
+}
 
 PropPlanformEditor::PropPlanformEditor(PropellerGLWidget* glwidget) : PlanformEditorBase(glwidget), gl(glwidget) {
     setAttribute(Qt::WA_NoSystemBackground, true);
@@ -30,6 +51,47 @@ PropPlanformEditor::PropPlanformEditor(PropellerGLWidget* glwidget) : PlanformEd
 PropPlanformEditor::~PropPlanformEditor() = default;
 
 geometry::PropellerSpec* PropPlanformEditor::spec() const { return gl ? &gl->spec : nullptr; }
+
+bool PropPlanformEditor::dimensions_hidden() const { return hide_button->isChecked(); }
+
+QLabel* PropPlanformEditor::label(const std::string& key) const {
+    for (const auto& [name, widget] : labels) {
+        if (name == key) return widget;
+    }
+    return nullptr;
+}
+
+QWidget* PropPlanformEditor::widget_of(Widget widget, int row) const {
+    switch (widget) {
+        case Widget::DiaBox: return dia_box;
+        case Widget::HubBox: return hub_box;
+        case Widget::BladesBox: return blades_box;
+        case Widget::BlendBox: return blend_box;
+        case Widget::AddButton: return add_button;
+        case Widget::AirfoilCombo: return airfoil_combo;
+        case Widget::AirfoilLabel: return airfoil_label;
+        case Widget::DiaLabel: return label("dia");
+        case Widget::HubLabel: return label("hub");
+        case Widget::BladesLabel: return label("blades");
+        case Widget::BlendLabel: return label("blend");
+        case Widget::TitleLabel: return label("title");
+        case Widget::HideButton: return hide_button;
+        default: break;
+    }
+    if (row < 0 || row >= static_cast<int>(station_rows.size())) return nullptr;
+    const StationRow& r = station_rows[static_cast<size_t>(row)];
+    switch (widget) {
+        case Widget::RowPos: return r.pos;
+        case Widget::RowChord: return r.chord;
+        case Widget::RowBeta: return r.beta;
+        case Widget::RowDel: return r.del;
+        case Widget::RowFoil: return r.foil;
+        case Widget::RowFoilLabel: return r.foil_label;
+        default: return nullptr;
+    }
+}
+
+// ------------------------------------------------------------------ widgets
 
 QSpinBox* PropPlanformEditor::_int_spin(int lo, int hi, const QString& suffix, int width) {
     auto* box = new QSpinBox(this);
@@ -59,13 +121,24 @@ const StableAirfoilComboBox::Rows& PropPlanformEditor::_airfoil_rows() {
         } catch (const std::exception&) {
             _airfoil_cache = StableAirfoilComboBox::Rows{};
         }
+        for (const airfoil_source::CatalogueRow& row : *_airfoil_cache) {
+            _airfoil_names.try_emplace(static_cast<int>(row.id), row.name);
+        }
     }
     return *_airfoil_cache;
+}
+
+std::string PropPlanformEditor::_airfoil_name(int airfoil_id) {
+    _airfoil_rows();
+    const auto found = _airfoil_names.find(airfoil_id);
+    return found == _airfoil_names.end() ? std::string() : found->second;
 }
 
 StableAirfoilComboBox* PropPlanformEditor::_airfoil_combo_widget(int width, const QString& first_item) {
     auto* combo = new StableAirfoilComboBox(this, first_item, width);
     combo->catalogue = [this]() -> const StableAirfoilComboBox::Rows& { return _airfoil_rows(); };
+    // The relayout waits while a list is open, so that the list stays where
+    // it was opened.
     combo->on_open = [this] { _timer->stop(); };
     combo->on_close = [this] {
         QTimer::singleShot(0, this, [this] {
@@ -111,6 +184,8 @@ void PropPlanformEditor::_build_widgets() {
     connect(airfoil_combo, &QComboBox::currentIndexChanged, this, [this] { _on_airfoil_changed(); });
 }
 
+// --------------------------------------------------------------- activation
+
 void PropPlanformEditor::set_active(bool on, std::optional<DrawingView> mode) {
     geometry::PropellerSpec* propeller = spec();
     if (on && !propeller) return;
@@ -126,23 +201,273 @@ void PropPlanformEditor::set_active(bool on, std::optional<DrawingView> mode) {
     }
 }
 
-void PropPlanformEditor::paintEvent(QPaintEvent*) { overlay::paint_lines(this, _lines); }
+void PropPlanformEditor::refresh() {
+    geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return;
+    {
+        const QScopedValueRollback<bool> guard(_updating, true);
+        dia_box->setValue(propeller->diameter_mm);
+        hub_box->setValue(propeller->hub_radius_mm);
+        blades_box->setValue(propeller->n_blades);
+        blend_box->setValue(propeller->airfoil_blend_rr);
+        _rebuild_stations();
+        select_airfoil(airfoil_combo, propeller->airfoil_id);
+    }
+    _relayout();
+}
 
+// ---------------------------------------------------------------- write-back
+
+void PropPlanformEditor::_on_value_changed() {
+    if (_updating) return;
+    geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return;
+    const bool absorbed = propeller->design.has_value();
+    if (absorbed) geometry::absorb_design(*propeller);
+    propeller->diameter_mm = dia_box->value();
+    propeller->hub_radius_mm = hub_box->value();
+    propeller->n_blades = blades_box->value();
+    propeller->airfoil_blend_rr = blend_box->value();
+    const double x_root = propeller->blade_root_rr();
+    geometry::BladeTable table;
+    const size_t n = station_rows.size();
+    for (size_t k = 0; k < n; ++k) {
+        const StationRow& row = station_rows[k];
+        double rr = std::clamp(row.pos->value() / 100.0, x_root, 1.0);
+        if (k == 0) rr = x_root;
+        if (k + 1 == n) rr = 1.0;
+        // The selector keeps an airfoil that the catalogue lacks as an item of
+        // its own, so such an id is written back as it was.
+        table.push_back({rr, row.chord->value(), row.beta->value(), selected_airfoil(row.foil)});
+    }
+    propeller->set_blade_table(table);
+    _apply();
+    if (absorbed) {
+        refresh();
+        _notify(QStringLiteral("設計データの分布を寸法表へ取り込みました(以後は寸法表が効きます)"));
+    }
+}
+
+void PropPlanformEditor::_apply() {
+    try {
+        gl->rebuild_model();
+    } catch (const std::exception& e) {
+        _notify(QString::fromUtf8(e.what()));
+        _relayout();
+        return;
+    }
+    if (gl->status_callback) gl->status_callback(_summary());
+    if (gl->model_changed_callback) gl->model_changed_callback();
+    _relayout();
+}
+
+QString PropPlanformEditor::_summary() {
+    const geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return {};
+    const geometry::BladeTable table = propeller->blade_table();
+    QStringList names;
+    for (size_t k = 0; k + 1 < table.size(); ++k) {
+        const std::string name = _airfoil_name(table[k].airfoil_id);
+        names << (name.empty() ? QStringLiteral("全体と同じ") : qt(name));
+    }
+    QString tag;
+    if (names.size() > 1 && names.count(names.front()) != names.size()) {
+        tag = QStringLiteral("  翼型 ") + names.join(QStringLiteral(" → ")) + QStringLiteral(" (混合幅 r/R ") +
+              fixed(propeller->airfoil_blend_rr, 2) + QStringLiteral(")");
+    }
+    return QStringLiteral("プロペラ正面図編集: 直径 ") + fixed(propeller->diameter_mm, 1) + QStringLiteral(" mm / ハブ ") +
+           fixed(propeller->hub_radius_mm, 1) + QStringLiteral(" mm / ") + QString::number(propeller->n_blades) +
+           QStringLiteral("枚 / 定義点 ") + QString::number(table.size()) + QStringLiteral(" 点") + tag;
+}
+
+void PropPlanformEditor::_notify(const QString& text) const {
+    if (gl && gl->status_callback) gl->status_callback(text);
+}
+
+// ------------------------------------------------------------- station rows
+
+void PropPlanformEditor::_rebuild_stations() {
+    for (const StationRow& row : station_rows) {
+        for (QWidget* w : std::initializer_list<QWidget*>{row.pos, row.chord, row.beta, row.del, row.foil,
+                                                          row.foil_label}) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+    }
+    station_rows.clear();
+    geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return;
+    const geometry::BladeTable table = geometry::seed_blade_table(*propeller);
+    const int n = static_cast<int>(table.size());
+    for (int i = 0; i < n; ++i) {
+        const geometry::BladeRow& station = table[static_cast<size_t>(i)];
+        const bool inner = 0 < i && i < n - 1;
+        const QString rr = fixed(station.rr, 2);
+        StationRow row;
+        row.pos = _spin(0.0, 100.0, 1.0, 1, QStringLiteral(" %R"), 96);
+        row.pos->setValue(station.rr * 100.0);
+        row.pos->setEnabled(inner);
+        row.pos->setToolTip(QStringLiteral("この定義点の半径位置 r/R"));
+        row.chord = _spin(0.5, 2000.0, 1.0, 1, QStringLiteral(" mm"), 112);
+        row.chord->setValue(station.chord_mm);
+        row.chord->setToolTip(QStringLiteral("この半径のコード長"));
+        row.beta = _spin(-30.0, 89.0, 0.5, 2, QStringLiteral(" °"), 104);
+        row.beta->setValue(station.angle_deg);
+        row.beta->setToolTip(QStringLiteral("この半径のピッチ角(回転面からの角度)"));
+        row.del = new QToolButton(this);
+        row.del->setText(QStringLiteral("×"));
+        row.del->setStyleSheet(overlay::BUTTON_STYLE);
+        row.del->setFixedSize(34, 34);
+        row.del->setToolTip(QStringLiteral("この定義点を削除"));
+        connect(row.del, &QToolButton::clicked, this, [this, i] { _remove_station(i); });
+        row.foil = _airfoil_combo_widget();
+        select_airfoil(row.foil, station.airfoil_id);
+        row.foil->setToolTip(QStringLiteral("r/R = ") + rr + QStringLiteral(" から外側の翼型。\n") +
+                             QStringLiteral("次の定義点との境目では、混合幅のぶんだけ線形に混ざります。"));
+        connect(row.foil, &QComboBox::currentIndexChanged, this, [this] { _on_value_changed(); });
+        row.foil_label = overlay::make_label(this, QStringLiteral("r/R ") + rr + QStringLiteral(" の翼型"));
+        row.foil_label->hide();
+        station_rows.push_back(row);
+    }
+}
+
+void PropPlanformEditor::_add_station() {
+    geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return;
+    geometry::BladeTable table = geometry::seed_blade_table(*propeller);
+    if (table.size() < 2) return;
+    // The widest interval; widths within rounding of each other tie, and
+    // the innermost of tied intervals wins.
+    size_t k = 1;
+    for (size_t i = 2; i < table.size(); ++i) {
+        if (table[i].rr - table[i - 1].rr > table[k].rr - table[k - 1].rr + 1e-9) k = i;
+    }
+    const geometry::BladeRow& a = table[k - 1];
+    const geometry::BladeRow& b = table[k];
+    const geometry::BladeRow added{(a.rr + b.rr) * 0.5, (a.chord_mm + b.chord_mm) * 0.5,
+                                   (a.angle_deg + b.angle_deg) * 0.5, a.airfoil_id};
+    table.insert(table.begin() + static_cast<std::ptrdiff_t>(k), added);
+    propeller->set_blade_table(table);
+    _apply();
+    refresh();
+    _notify(QStringLiteral("ブレードの定義点を追加しました (r/R = ") + fixed(added.rr, 2) + QStringLiteral(")"));
+}
+
+void PropPlanformEditor::_remove_station(int index) {
+    geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return;
+    geometry::BladeTable table = geometry::seed_blade_table(*propeller);
+    const int n = static_cast<int>(table.size());
+    if (n <= 2 || index <= 0 || index >= n - 1) return;
+    table.erase(table.begin() + index);
+    propeller->set_blade_table(table);
+    _apply();
+    refresh();
+    _notify(QStringLiteral("ブレードの定義点を削除しました"));
+}
+
+void PropPlanformEditor::_on_airfoil_changed() {
+    if (_updating) return;
+    geometry::PropellerSpec* propeller = spec();
+    if (!propeller) return;
+    const int id = selected_airfoil(airfoil_combo);
+    propeller->airfoil_id = id;
+    propeller->airfoil_name = _airfoil_name(id);
+    _apply();
+    const QString name =
+        propeller->airfoil_name.empty() ? QStringLiteral("内蔵翼型") : qt(propeller->airfoil_name);
+    _notify(QStringLiteral("プロペラ全体の翼型を「") + name +
+            QStringLiteral("」にしました (r/R ごとに指定していない所に効きます)"));
+}
+
+// ------------------------------------------------------------------ layout
+
+std::vector<QWidget*> PropPlanformEditor::_all_widgets() const {
+    std::vector<QWidget*> widgets;
+    for (const auto& [widget, row] : prop_planform::all_widgets(static_cast<int>(station_rows.size()))) {
+        widgets.push_back(widget_of(widget, row));
+    }
+    return widgets;
+}
+
+void PropPlanformEditor::_on_hide_toggled(bool hidden) {
+    hide_button->setText(hidden ? QStringLiteral("寸法を表示") : QStringLiteral("寸法を隠す"));
+    _relayout();
+    _notify(hidden ? QStringLiteral("寸法を隠しました(「寸法を表示」で戻ります)") : QStringLiteral("寸法を表示しました"));
+}
+
+overlay::OverlayCamera PropPlanformEditor::_camera() const {
+    overlay::OverlayCamera camera = overlay_camera(*gl);
+    camera.spin_deg = gl->spin_deg;
+    return camera;
+}
+
+void PropPlanformEditor::_relayout() {
+    const geometry::PropellerSpec* propeller = spec();
+    if (!propeller || !isVisible()) return;
+    if (geometry() != gl->rect()) setGeometry(gl->rect());
+    _lines.clear();
+    _texts.clear();
+    _shapes.clear();
+    if (dimensions_hidden()) {
+        for (QWidget* widget : _all_widgets()) widget->hide();
+        overlay::place(hide_button, 104, height() - 66);
+        update();
+        return;
+    }
+    const overlay::OverlayProjector projector(_camera());
+    const prop_planform::Projection project = [&projector](const Eigen::Vector3d& p) { return projector(p); };
+    const int rows = static_cast<int>(station_rows.size());
+    const prop_planform::Layout layout =
+        _view_mode == DrawingView::Side
+            ? prop_planform::layout_side(project, *propeller, size(), rows,
+                                        [this](int id) { return _airfoil_name(id); })
+            : prop_planform::layout_front(project, *propeller, size(), rows);
+    if (!layout.title.isEmpty()) label("title")->setText(layout.title);
+    for (const prop_planform::Placement& p : layout.placements) {
+        if (QWidget* widget = widget_of(p.widget, p.row)) overlay::place(widget, p.center.x(), p.center.y(), p.visible);
+    }
+    _lines = layout.lines;
+    _texts = layout.texts;
+    _shapes = layout.shapes;
+    update();
+}
+
+// ------------------------------------------------------------------ painting
+
+void PropPlanformEditor::paintEvent(QPaintEvent*) {
+    if (_lines.empty() && _shapes.empty()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (!_shapes.empty()) {
+        painter.setPen(QPen(prop_planform::SECTION_LINE, 1.6));
+        painter.setBrush(prop_planform::SECTION_FILL);
+        for (const QPolygonF& shape : _shapes) painter.drawPolygon(shape);
+        painter.setBrush(Qt::NoBrush);
+    }
+    overlay::draw_lines(painter, _lines);
+    const bool side = _view_mode == DrawingView::Side;
+    QFont font = this->font();
+    font.setPixelSize(side ? 12 : 11);
+    font.setBold(side);
+    painter.setFont(font);
+    for (const prop_planform::PaintedText& entry : _texts) {
+        const QString text = halvane::tr(entry.text);
+        if (side) {
+            painter.setPen(prop_planform::TEXT_SHADOW);
+            painter.drawText(entry.pos + QPoint(1, 1), text);
+            painter.setPen(Qt::white);
+        }
+        painter.drawText(entry.pos, text);
+    }
+}
+
+// Pointer and wheel events over the overlay itself go on to the view beneath.
 void PropPlanformEditor::mousePressEvent(QMouseEvent* event) { event->ignore(); }
 void PropPlanformEditor::mouseMoveEvent(QMouseEvent* event) { event->ignore(); }
 void PropPlanformEditor::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
 void PropPlanformEditor::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
 void PropPlanformEditor::wheelEvent(QWheelEvent* event) { event->ignore(); }
-
-double largest_station_chord(const std::vector<std::tuple<double, double, double>>& stations) {
-    double largest = 0.001;
-    bool any = false;
-    for (const auto& station : stations) {
-        const double chord = std::get<1>(station);
-        largest = any ? std::max(largest, chord) : chord;
-        any = true;
-    }
-    return largest;
-}
 
 }  // namespace halvane

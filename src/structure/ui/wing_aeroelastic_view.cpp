@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "common/csv.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/plot_grid.h"
@@ -35,10 +36,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<double> values(const Eigen::ArrayXd& a) { return {a.data(), a.data() + a.size()}; }
 
-QString failure_text(const std::exception& e) {
-    const auto* error = dynamic_cast<const Error*>(&e);
-    return QString::fromLatin1(error ? error->kind() : "Error") + QStringLiteral(": ") + q(e.what());
-}
 
 const QString ANALYSIS = QStringLiteral("空力弾性解析");
 
@@ -129,7 +126,7 @@ void AeroelasticWorker::run() {
         result = std::make_shared<const WingResult>(
             run_aeroelastic(airframe, settings, [this] { return isInterruptionRequested(); }));
     } catch (const std::exception& e) {
-        emit failed(failure_text(e));
+        emit failed(QString::fromStdString(error_text(e)));
         return;
     }
     emit completed();

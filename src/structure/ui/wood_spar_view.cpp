@@ -23,6 +23,7 @@
 
 #include "airfoil/airfoil_source.h"
 #include "common/csv.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
@@ -464,10 +465,8 @@ std::optional<std::pair<SparInputs, SparResult>> WoodSparPanel::_trial() {
         SparInputs in = settings();
         SparResult r = solve_spar(in);
         return std::make_pair(std::move(in), std::move(r));
-    } catch (const Error& e) {
-        prompts->warn(this, TITLE, QString::fromLatin1(e.kind()) + QStringLiteral(": ") + q(e.what()));
     } catch (const std::exception& e) {
-        prompts->warn(this, TITLE, QStringLiteral("Error: ") + q(e.what()));
+        prompts->warn(this, TITLE, q(error_text(e)));
     }
     return std::nullopt;
 }

@@ -61,6 +61,11 @@ void StableAirfoilComboBox::showPopup() {
     QComboBox::showPopup();
 }
 
+void StableAirfoilComboBox::focusInEvent(QFocusEvent* event) {
+    populate();
+    QComboBox::focusInEvent(event);
+}
+
 void StableAirfoilComboBox::hidePopup() {
     QComboBox::hidePopup();
     if (on_close) on_close();

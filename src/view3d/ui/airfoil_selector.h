@@ -1,7 +1,8 @@
 // The drop-down with which the dimension editors choose a catalogue airfoil.
 // It is built holding its first item (id 0) and the airfoil it shows, and is
 // filled with the whole catalogue only when its list first opens, so that
-// rebuilding rows of selectors reads no catalogue. While its list is open the
+// rebuilding rows of selectors reads no catalogue (it is filled as well when it
+// takes the focus, before the user types). While its list is open the
 // owner holds its relayout (on_open / on_close).
 #pragma once
 
@@ -42,6 +43,10 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+
+protected:
+    // Focus fills the list too, so that typing finds any catalogue airfoil.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend void select_airfoil(StableAirfoilComboBox* combo, int airfoil_id);

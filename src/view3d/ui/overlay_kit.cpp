@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/number_text.h"
 #include "geometry3d/view_math.h"
 
 namespace halvane::overlay {
@@ -25,7 +26,7 @@ OverlayProjector::OverlayProjector(const OverlayCamera& camera)
     rot.topLeftCorner<3, 3>() = camera.rotation;
     const Eigen::Vector3d& c = camera.center;
     _matrix = proj * (view * _translate_matrix(camera.pan_x, camera.pan_y, 0.0) * rot *
-                      _translate_matrix(-c.x(), -c.y(), -c.z()));
+                      _rotate_x_matrix(camera.spin_deg) * _translate_matrix(-c.x(), -c.y(), -c.z()));
 }
 
 std::optional<QPoint> OverlayProjector::operator()(const Eigen::Vector3d& point) const {
@@ -56,10 +57,7 @@ void arrow(QPainter& painter, QPoint tip, QPoint other) {
     }
 }
 
-void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines) {
-    if (lines.empty()) return;
-    QPainter painter(device);
-    painter.setRenderHint(QPainter::Antialiasing, true);
+void draw_lines(QPainter& painter, const std::vector<OverlayLine>& lines) {
     painter.setPen(QPen(LINE_COLOR, LINE_W));
     for (const OverlayLine& line : lines) {
         painter.drawLine(line.p1, line.p2);
@@ -68,6 +66,13 @@ void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines) {
             arrow(painter, line.p2, line.p1);
         }
     }
+}
+
+void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines) {
+    if (lines.empty()) return;
+    QPainter painter(device);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    draw_lines(painter, lines);
 }
 
 // -------------------------------------------------------- inputs, placement
@@ -106,6 +111,16 @@ void place(QWidget* widget, double cx, double cy, bool visible) {
     widget->move(x, y);
     widget->show();
     widget->raise();
+}
+
+int slot(int k, int count, int lo, int hi) {
+    if (count <= 1) return static_cast<int>(floor_div(static_cast<long long>(lo) + hi, 2));
+    return static_cast<int>(lo + static_cast<double>(hi - lo) * k / (count - 1));
+}
+
+QPoint floor_mid(QPoint a, QPoint b) {
+    return QPoint(static_cast<int>(floor_div(static_cast<long long>(a.x()) + b.x(), 2)),
+                  static_cast<int>(floor_div(static_cast<long long>(a.y()) + b.y(), 2)));
 }
 
 int label_x(int cx, int width, int gap) { return cx < 0.5 * width ? cx + gap : cx - gap; }

@@ -46,7 +46,8 @@ inline const QString SPIN_TOOL_TIP = QStringLiteral("▲▼で少しずつ変え
 
 // What an overlay needs of the view beneath it to find the pixel of a model
 // point: its size, camera distance factor, model radius, pan, trackball
-// rotation (3 x 3) and model centre. The spin angle is taken as 0.
+// rotation (3 x 3), spin about X (degrees; the propeller view's spin, 0 for
+// the aircraft editors) and model centre.
 struct OverlayCamera {
     int width = 1;
     int height = 1;
@@ -55,11 +56,12 @@ struct OverlayCamera {
     double pan_x = 0.0;
     double pan_y = 0.0;
     Eigen::Matrix3d rotation = Eigen::Matrix3d::Identity();
+    double spin_deg = 0.0;
     Eigen::Vector3d center = Eigen::Vector3d::Zero();
 };
 
 // The view's model-view-projection (perspective 40 degrees, near 0.01, far
-// 100, eye at zoom x model_radius x 2.2, then pan, rotation and centre),
+// 100, eye at zoom x model_radius x 2.2, then pan, rotation, spin and centre),
 // worked out once for a layout pass.
 class OverlayProjector {
 public:
@@ -97,9 +99,11 @@ struct OverlayLine {
 // back along the line and 4 px to each side (ends truncated toward zero);
 // nothing for a line of no length.
 void arrow(QPainter& painter, QPoint tip, QPoint other);
-// The lines in order with the LINE_COLOR/LINE_W pen, antialiased, each
-// dimension line followed by its two heads. Opens no painter on `device`
-// when there is no line.
+// The lines in order with the LINE_COLOR/LINE_W pen, each dimension line
+// followed by its two heads; the pen stays set.
+void draw_lines(QPainter& painter, const std::vector<OverlayLine>& lines);
+// draw_lines on `device`, antialiased. Opens no painter on `device` when
+// there is no line.
 void paint_lines(QWidget* device, const std::vector<OverlayLine>& lines);
 
 // -------------------------------------------------------- inputs, placement
@@ -120,6 +124,11 @@ void place(QWidget* widget, double cx, double cy, bool visible = true);
 // Where to centre the label of a point at x = cx in an overlay `width`
 // wide: `gap` pixels toward the middle (a point at the middle goes left).
 int label_x(int cx, int width, int gap = 152);
+// The k-th of `count` places spread evenly from lo to hi (truncated toward
+// zero); the middle (floored) for a single place.
+int slot(int k, int count, int lo, int hi);
+// The middle of two pixels, each half floored (toward minus infinity).
+QPoint floor_mid(QPoint a, QPoint b);
 // One of `widgets`, grown by `margin`, meets another shown child widget of
 // `parent` (the given widgets are not tested against each other).
 bool overlaps_others(const QWidget* parent, const std::vector<const QWidget*>& widgets, int margin = 4);

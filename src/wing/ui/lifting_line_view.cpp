@@ -20,6 +20,7 @@
 #include <exception>
 #include <limits>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
@@ -46,10 +47,7 @@ double lift_to_drag(double cl, double cd) {
 }
 
 // "kind: message" of any failure.
-QString kind_and_message(const std::exception& e) {
-    const auto* error = dynamic_cast<const Error*>(&e);
-    return QString::fromUtf8(error ? error->kind() : "Error") + QStringLiteral(": ") + QString::fromUtf8(e.what());
-}
+QString kind_and_message(const std::exception& e) { return QString::fromStdString(error_text(e)); }
 
 // The workers that outlived their tab: stopped and waited for at quit.
 WorkerCollection& orphaned_workers() {

@@ -234,6 +234,51 @@ TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
     EXPECT_EQ(messages.back(), QStringLiteral("「試技4」の記録再生が終了しました"));
 }
 
+// A stored flight replays in its own venue, wind and engine; the live ones
+// come back when it ends or is stopped. An engine that cannot fly now is
+// replaced by the point-mass engine.
+TEST_F(SimLoopTest, RecordedReplayFliesItsConditionsAndGivesTheLiveOnesBack) {
+    simulation_db::FlightSample a;
+    a.state = "flying";
+    a.pos_y = 5.0;
+    simulation_db::FlightSample b = a;
+    b.time_s = 1.0;
+    view->set_flight_engine("zephrim3dof");
+    view->model.wind_speed = 1.0;
+    view->model.wind_dir_deg = 30.0;
+    const lake_scene::SceneConfig live = view->cfg();
+    FlightSimWidget::FlightConditions recorded;
+    recorded.cfg.set_deck_height_m(7.0);
+    recorded.wind_speed = 4.0;
+    recorded.wind_dir_deg = 90.0;
+    recorded.engine_kind = "zephrim6dof";
+
+    ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技2"), recorded));
+    EXPECT_EQ(view->model.engine_kind, "zephrim6dof");
+    EXPECT_DOUBLE_EQ(view->cfg().deck_height_m(), 7.0);
+    EXPECT_DOUBLE_EQ(view->walk.cfg.deck_height_m(), 7.0);
+    EXPECT_DOUBLE_EQ(view->model.wind_speed, 4.0);
+    step(90);
+    EXPECT_FALSE(view->replay_active);
+    EXPECT_EQ(view->model.engine_kind, "zephrim3dof");
+    EXPECT_TRUE(view->cfg() == live);
+    EXPECT_DOUBLE_EQ(view->model.wind_speed, 1.0);
+    EXPECT_DOUBLE_EQ(view->model.wind_dir_deg, 30.0);
+
+    for (const char* engine : {"nonlinear6dof", "no_such_engine"}) {
+        recorded.engine_kind = engine;
+        ASSERT_TRUE(view->start_recorded_replay({a, b}, QStringLiteral("試技3"), recorded));
+        EXPECT_EQ(view->model.engine_kind, "point_mass") << engine;
+        view->reset_flight();
+        EXPECT_EQ(view->model.engine_kind, "zephrim3dof") << engine;
+        EXPECT_TRUE(view->cfg() == live) << engine;
+    }
+    // Nothing to play: nothing changes.
+    EXPECT_FALSE(view->start_recorded_replay({}, QStringLiteral("試技4"), recorded));
+    EXPECT_EQ(view->model.engine_kind, "zephrim3dof");
+    EXPECT_DOUBLE_EQ(view->model.wind_speed, 1.0);
+}
+
 TEST(SimReplayAngles, ShortWayRound) {
     struct Case {
         double a, b, f, expected;

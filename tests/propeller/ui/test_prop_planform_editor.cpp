@@ -1,15 +1,23 @@
-// The propeller dimension editor's frame: the fixed boxes, captions and
-// buttons, the airfoil selectors without a catalogue, switching on and off.
+// The propeller dimension editor on the propeller view: its boxes and rows,
+// activation, refresh and the write-back of every edit, stations added and
+// removed, the airfoil selectors, the summary, the hide button, painting and
+// pointer events passed on to the view.
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "airfoil/airfoil_source.h"
+#include "airfoil/catalogue_fixture.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/prop_planform_editor_access.h"
 
@@ -17,6 +25,39 @@ namespace halvane {
 namespace {
 
 using Access = PropPlanformEditorTestAccess;
+using geometry::BladeTable;
+
+Eigen::MatrixX2d diamond() {
+    Eigen::MatrixX2d p(5, 2);
+    p << 1.0, 0.0, 0.5, 0.05, 0.0, 0.0, 0.5, -0.05, 1.0, 0.0;
+    return p;
+}
+
+// Records the pointer events that reach the view.
+class EventView : public testing::RecordingView {
+public:
+    using RecordingView::RecordingView;
+    std::vector<QEvent::Type> seen;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        seen.push_back(e->type());
+        RecordingView::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        seen.push_back(e->type());
+        RecordingView::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        seen.push_back(e->type());
+        RecordingView::mouseReleaseEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { seen.push_back(e->type()); }
+    void wheelEvent(QWheelEvent* e) override {
+        seen.push_back(e->type());
+        RecordingView::wheelEvent(e);
+    }
+};
 
 class PropPlanformEditorTest : public ::testing::Test {
 protected:
@@ -24,11 +65,35 @@ protected:
         testing::use_temp_tree_icon_dir();
         airfoil_source::set_catalogue_file(std::filesystem::temp_directory_path() / "halvane-no-catalogue.sqlite3");
     }
-    std::unique_ptr<PropellerGLWidget> view{PropellerGLWidget::create<PropellerGLWidget>(static_cast<QWidget*>(nullptr))};
+    PropPlanformEditorTest() {
+        view->resize(1000, 760);
+        view->set_frame_timer(false);
+        log.attach(*view);
+    }
+    // Shown and switched on in `mode` on the given station table.
+    PropPlanformEditor& open(const BladeTable& table = {}, DrawingView mode = DrawingView::Front) {
+        if (!table.empty()) view->spec.set_blade_table(table);
+        view->show();
+        editor.set_active(true, mode);
+        return editor;
+    }
+    static BladeTable five() {
+        return {{0.2, 20.0, 40.0, 0}, {0.4, 24.0, 30.0, 0}, {0.6, 22.0, 22.0, 0}, {0.8, 18.0, 18.0, 0},
+                {1.0, 12.0, 14.0, 0}};
+    }
+    static QPoint centre(const QWidget* w) { return w->geometry().topLeft() + QPoint(w->width() / 2, w->height() / 2); }
+
+    static PropPlanformEditor& editor_of(PropellerGLWidget& view) {
+        return *dynamic_cast<PropPlanformEditor*>(view.planform_editor());
+    }
+
+    testing::FactoryGuard factories;
+    std::unique_ptr<EventView> view{PropellerGLWidget::create<EventView>(static_cast<QWidget*>(nullptr))};
+    PropPlanformEditor& editor{(register_prop_planform_editor(), editor_of(*view))};
+    testing::StatusLog log;
 };
 
 TEST_F(PropPlanformEditorTest, FixedBoxesHaveTheirRangesAndLook) {
-    PropPlanformEditor editor(view.get());
     EXPECT_TRUE(editor.isHidden());
     EXPECT_EQ(editor.view_mode(), DrawingView::Front);
     struct Case {
@@ -72,12 +137,14 @@ TEST_F(PropPlanformEditorTest, FixedBoxesHaveTheirRangesAndLook) {
 
 TEST_F(PropPlanformEditorTest, SwitchingOnSeedsTheStationTableAndOffKeepsTheMode) {
     view->spec.blade_json.clear();
-    PropPlanformEditor editor(view.get());
+    view->show();
     editor.set_active(true, DrawingView::Side);
     EXPECT_FALSE(editor.isHidden());
     EXPECT_EQ(editor.view_mode(), DrawingView::Side);
     EXPECT_EQ(view->spec.blade_table().size(), 5u);
+    EXPECT_EQ(editor.station_rows.size(), 5u);
     EXPECT_TRUE(Access::timer(editor)->isActive());
+    EXPECT_TRUE(log.texts.empty());  // opening alone neither rebuilds nor reports
     const auto table = view->spec.blade_table();
     editor.set_active(true);
     EXPECT_EQ(view->spec.blade_table(), table);  // kept as it is
@@ -92,9 +159,261 @@ TEST_F(PropPlanformEditorTest, SwitchingOnSeedsTheStationTableAndOffKeepsTheMode
     EXPECT_EQ(orphan.view_mode(), DrawingView::Front);
 }
 
-TEST(LargestStationChord, TakesTheLargestOrAMillimetre) {
-    EXPECT_EQ(largest_station_chord({}), 0.001);
-    EXPECT_EQ(largest_station_chord({{0.1, 0.02, 0.5}, {0.2, 0.035, 0.4}, {0.3, 0.0005, 0.3}}), 0.035);
+TEST_F(PropPlanformEditorTest, RefreshFillsBoxesAndRowsWithoutWritingBack) {
+    view->spec.diameter_mm = 10.0;  // below the box's range
+    open(five());
+    EXPECT_EQ(editor.dia_box->value(), 20.0);
+    EXPECT_EQ(view->spec.diameter_mm, 10.0);
+    ASSERT_EQ(editor.station_rows.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        const auto& row = editor.station_rows[size_t(i)];
+        EXPECT_EQ(row.pos->isEnabled(), i > 0 && i < 4) << i;
+        EXPECT_EQ(row.chord->value(), five()[size_t(i)].chord_mm);
+        EXPECT_EQ(row.beta->value(), five()[size_t(i)].angle_deg);
+    }
+    EXPECT_EQ(editor.station_rows[1].pos->value(), 40.0);
+    EXPECT_EQ(editor.station_rows[1].foil_label->text(), QStringLiteral("r/R 0.40 の翼型"));
+    EXPECT_EQ(editor.station_rows[1].foil->toolTip(),
+              QStringLiteral("r/R = 0.40 から外側の翼型。\n次の定義点との境目では、混合幅のぶんだけ線形に混ざります。"));
+    EXPECT_TRUE(log.texts.empty());
+    // The front view: only inner stations show r/R and remove, the tip no selector.
+    EXPECT_TRUE(editor.station_rows[0].pos->isHidden());
+    EXPECT_TRUE(editor.station_rows[0].del->isHidden());
+    EXPECT_FALSE(editor.station_rows[2].del->isHidden());
+    EXPECT_TRUE(editor.station_rows[4].foil->isHidden());
+    EXPECT_FALSE(editor.station_rows[3].foil->isHidden());
+    EXPECT_FALSE(editor.dia_box->isHidden());
+}
+
+TEST_F(PropPlanformEditorTest, AnEditRewritesValuesAndTheWholeTableKeepingUnlistedAirfoils) {
+    BladeTable table = five();
+    table[1].airfoil_id = 999;  // not in the (missing) catalogue
+    open(table);
+    editor.hub_box->setValue(30.0);
+    const geometry::PropellerSpec& spec = view->spec;
+    EXPECT_EQ(spec.hub_radius_mm, 30.0);
+    const BladeTable stored = spec.blade_table();
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_NEAR(stored[0].rr, spec.blade_root_rr(), 1e-4);
+    EXPECT_EQ(stored[4].rr, 1.0);
+    EXPECT_EQ(stored[1].airfoil_id, 999);
+    // An r/R typed below the root is stored as the root ratio.
+    editor.station_rows[2].pos->setValue(1.0);
+    EXPECT_NEAR(view->spec.blade_table()[1].rr, spec.blade_root_rr(), 1e-4);
+    EXPECT_EQ(log.last(), QStringLiteral("プロペラ正面図編集: 直径 254.0 mm / ハブ 30.0 mm / 2枚 / 定義点 5 点"));
+}
+
+TEST_F(PropPlanformEditorTest, ADesignIsAbsorbedByTheFirstEditOnly) {
+    geometry::apply_blade_design(view->spec, Eigen::Vector3d(0.02, 0.08, 0.127), Eigen::Vector3d(0.02, 0.025, 0.01),
+                                 Eigen::Vector3d(0.7, 0.35, 0.2));
+    open();
+    ASSERT_TRUE(view->spec.design);
+    editor.station_rows[1].chord->setValue(33.0);
+    EXPECT_FALSE(view->spec.design);
+    EXPECT_EQ(view->spec.blade_table()[1].chord_mm, 33.0);
+    EXPECT_EQ(log.last(), QStringLiteral("設計データの分布を寸法表へ取り込みました(以後は寸法表が効きます)"));
+    EXPECT_EQ(editor.station_rows.size(), view->spec.blade_table().size());
+    editor.station_rows[1].chord->setValue(34.0);
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("プロペラ正面図編集: ")));
+}
+
+TEST_F(PropPlanformEditorTest, StationsGoIntoTheWidestGapAndOnlyInnerOnesAreRemoved) {
+    BladeTable table = five();
+    table[0].airfoil_id = 5;
+    open(table);
+    QTest::mouseClick(editor.add_button, Qt::LeftButton);
+    BladeTable stored = view->spec.blade_table();
+    ASSERT_EQ(stored.size(), 6u);
+    EXPECT_NEAR(stored[1].rr, 0.3, 1e-9);
+    EXPECT_NEAR(stored[1].chord_mm, 22.0, 1e-9);
+    EXPECT_NEAR(stored[1].angle_deg, 35.0, 1e-9);
+    EXPECT_EQ(stored[1].airfoil_id, 5);
+    EXPECT_EQ(log.last(), QStringLiteral("ブレードの定義点を追加しました (r/R = 0.30)"));
+    EXPECT_EQ(editor.station_rows.size(), 6u);
+
+    // Root and tip stay; the remove button of a row removes its station.
+    for (int index : {0, 5, -1, 9}) Access::remove_station(editor, index);
+    EXPECT_EQ(view->spec.blade_table().size(), 6u);
+    QTest::mouseClick(editor.station_rows[1].del, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view->spec.blade_table(), table);
+    EXPECT_EQ(log.last(), QStringLiteral("ブレードの定義点を削除しました"));
+
+    // Two stations: nothing to remove; an added one goes halfway.
+    open({{0.2, 20.0, 40.0, 0}, {1.0, 10.0, 10.0, 0}});
+    Access::remove_station(editor, 1);
+    EXPECT_EQ(view->spec.blade_table().size(), 2u);
+    Access::add_station(editor);
+    EXPECT_NEAR(view->spec.blade_table()[1].rr, 0.6, 1e-9);
+}
+
+TEST_F(PropPlanformEditorTest, SummaryAndAirfoilSelectorsUseTheCatalogue) {
+    testing::ScopedCatalogue catalogue;
+    const int a = int(catalogue.add_airfoil("Alpha", diamond()));
+    const int b = int(catalogue.add_airfoil("Beta", diamond()));
+    PropPlanformEditor fresh(view.get());  // reads this catalogue
+    view->spec.set_blade_table(five());
+    view->show();
+    fresh.set_active(true);
+    EXPECT_EQ(Access::summary(fresh), QStringLiteral("プロペラ正面図編集: 直径 254.0 mm / ハブ 15.0 mm / 2枚 / 定義点 5 点"));
+    BladeTable table = five();
+    for (auto& row : table) row.airfoil_id = a;
+    view->spec.set_blade_table(table);
+    EXPECT_FALSE(Access::summary(fresh).contains(QStringLiteral("翼型")));
+    table[2].airfoil_id = b;
+    table[3].airfoil_id = 0;
+    table[4].airfoil_id = b;  // the tip's airfoil names no span
+    view->spec.set_blade_table(table);
+    EXPECT_TRUE(Access::summary(fresh).endsWith(
+        QStringLiteral("定義点 5 点  翼型 Alpha → Alpha → Beta → 全体と同じ (混合幅 r/R 0.04)")));
+
+    // The propeller-wide selector.
+    fresh.airfoil_combo->populate();
+    ASSERT_EQ(fresh.airfoil_combo->count(), 3);
+    fresh.airfoil_combo->setCurrentIndex(fresh.airfoil_combo->findData(b));
+    EXPECT_EQ(view->spec.airfoil_id, b);
+    EXPECT_EQ(view->spec.airfoil_name, "Beta");
+    EXPECT_EQ(log.last(), QStringLiteral("プロペラ全体の翼型を「Beta」にしました (r/R ごとに指定していない所に効きます)"));
+    fresh.airfoil_combo->setCurrentIndex(0);
+    EXPECT_EQ(view->spec.airfoil_id, 0);
+    EXPECT_EQ(view->spec.airfoil_name, "");
+    EXPECT_EQ(log.last(), QStringLiteral("プロペラ全体の翼型を「内蔵翼型」にしました (r/R ごとに指定していない所に効きます)"));
+    EXPECT_EQ(view->spec.blade_table(), table);  // the stations keep theirs
+
+    // A station's selector writes that station's airfoil.
+    fresh.refresh();
+    StableAirfoilComboBox* foil = fresh.station_rows[3].foil;
+    EXPECT_EQ(foil->count(), 1);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(foil, &focus);
+    EXPECT_EQ(foil->count(), 3);  // filled before the user types
+    foil->setCurrentIndex(foil->findData(a));
+    EXPECT_EQ(view->spec.blade_table()[3].airfoil_id, a);
+    EXPECT_EQ(view->spec.blade_table()[2].airfoil_id, b);
+}
+
+TEST_F(PropPlanformEditorTest, HidingLeavesOnlyTheButtonAndShowingRestores) {
+    open(five());
+    editor.hide_button->setChecked(true);
+    EXPECT_EQ(editor.hide_button->text(), QStringLiteral("寸法を表示"));
+    EXPECT_EQ(log.last(), QStringLiteral("寸法を隠しました(「寸法を表示」で戻ります)"));
+    for (QWidget* w : Access::all_widgets(editor)) EXPECT_TRUE(w->isHidden()) << w->metaObject()->className();
+    EXPECT_FALSE(editor.hide_button->isHidden());
+    EXPECT_EQ(centre(editor.hide_button), QPoint(104, 760 - 66));
+    EXPECT_TRUE(Access::lines(editor).empty());
+    EXPECT_TRUE(Access::timer(editor)->isActive());
+
+    editor.hide_button->setChecked(false);
+    EXPECT_EQ(editor.hide_button->text(), QStringLiteral("寸法を隠す"));
+    EXPECT_EQ(log.last(), QStringLiteral("寸法を表示しました"));
+    EXPECT_FALSE(editor.dia_box->isHidden());
+    EXPECT_FALSE(Access::lines(editor).empty());
+
+    // The side view hides all but the station selectors, the title and the button.
+    editor.set_active(true, DrawingView::Side);
+    EXPECT_TRUE(editor.dia_box->isHidden());
+    EXPECT_TRUE(editor.station_rows[1].chord->isHidden());
+    EXPECT_FALSE(editor.station_rows[1].foil->isHidden());
+    EXPECT_EQ(editor.labels[4].second->text(), QStringLiteral("プロペラ側面図 — 翼型断面と翼型選択"));
+    EXPECT_EQ(Access::shapes(editor).size(), 5u);
+}
+
+// ------------------------------------------------------------------ painting
+
+QImage painted(PropPlanformEditor& editor) {
+    QImage image(editor.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    editor.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+TEST_F(PropPlanformEditorTest, PaintsOutlinesLinesWithHeadsAndTextsPerMode) {
+    editor.resize(400, 300);
+    auto& lines = Access::lines(editor);
+    auto& texts = Access::texts(editor);
+    auto& shapes = Access::shapes(editor);
+    texts = {{QPoint(20, 280), QStringLiteral("翼端 (r/R 1.00)")}};
+    // Texts alone: nothing at all.
+    QImage only_texts = painted(editor);
+    bool empty = true;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) empty &= qAlpha(only_texts.pixel(x, y)) == 0;
+    EXPECT_TRUE(empty);
+
+    shapes = {QPolygonF(QRectF(250, 20, 100, 80))};
+    lines = {{QPoint(50, 100), QPoint(250, 100), overlay::OverlayLine::Dim},
+             {QPoint(50, 200), QPoint(250, 200), overlay::OverlayLine::Leader},
+             {QPoint(300, 150), QPoint(300, 150), overlay::OverlayLine::Dim}};
+    const QImage front = painted(editor);
+    EXPECT_EQ(QColor::fromRgba(front.pixel(300, 60)), QColor(255, 255, 255, 210));
+    // Heads 10 px back from each end of the dimension line, none on the leader.
+    EXPECT_GT(qAlpha(front.pixel(57, 102)), 0);
+    EXPECT_GT(qAlpha(front.pixel(243, 98)), 0);
+    EXPECT_EQ(qAlpha(front.pixel(57, 202)), 0);
+    EXPECT_EQ(qAlpha(front.pixel(243, 198)), 0);
+    EXPECT_EQ(qAlpha(front.pixel(296, 153)), 0);  // a line of no length has no heads
+    auto text_colours = [](const QImage& image) {
+        int white = 0, red = 0;
+        for (int y = 262; y < 290; ++y) {
+            for (int x = 18; x < 200; ++x) {
+                const QColor c = QColor::fromRgba(image.pixel(x, y));
+                if (c.alpha() < 200) continue;
+                white += c.red() > 240 && c.green() > 240 && c.blue() > 240;
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+            }
+        }
+        return std::pair(white, red);
+    };
+    const auto [front_white, front_red] = text_colours(front);
+    EXPECT_EQ(front_white, 0);
+    EXPECT_GT(front_red, 0);
+
+    view->show();
+    editor.set_active(true, DrawingView::Side);
+    editor.set_active(false);  // keeps the side view, stops the relayout
+    shapes = {QPolygonF(QRectF(250, 20, 100, 80))};
+    lines = {{QPoint(50, 100), QPoint(250, 100), overlay::OverlayLine::Dim}};
+    texts = {{QPoint(20, 280), QStringLiteral("翼端 (r/R 1.00)")}};
+    editor.resize(400, 300);
+    const auto [side_white, side_red] = text_colours(painted(editor));
+    EXPECT_GT(side_white, 0);
+    EXPECT_EQ(side_red, 0);
+}
+
+TEST_F(PropPlanformEditorTest, PointerEventsOverEmptyPartsReachTheView) {
+    open(five());
+    EXPECT_FALSE(editor.testAttribute(Qt::WA_TransparentForMouseEvents));
+    view->record_clicks = true;
+    // An empty place of the overlay, clear of its widgets by 40 px.
+    QPoint empty;
+    for (int y = 60; y < 700 && empty.isNull(); y += 20) {
+        for (int x = 260; x < 900 && empty.isNull(); x += 20) {
+            bool clear = true;
+            for (int dx = -40; dx <= 40; dx += 10) clear &= editor.childAt(QPoint(x + dx, y)) == nullptr;
+            if (clear) empty = QPoint(x, y);
+        }
+    }
+    ASSERT_FALSE(empty.isNull());
+    const double zoom = view->zoom;
+    QTest::mousePress(&editor, Qt::RightButton, {}, empty);
+    QTest::mouseMove(&editor, empty + QPoint(30, 0));
+    QTest::mouseRelease(&editor, Qt::RightButton, {}, empty + QPoint(30, 0));
+    EXPECT_GT(view->pan_x, 0.0);
+    QWheelEvent wheel(QPointF(empty), editor.mapToGlobal(QPointF(empty)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);  // as from the window system: it propagates
+    qApp->notify(&editor, &wheel);              // sendEvent would make it not spontaneous
+    EXPECT_NEAR(view->zoom, zoom * 0.9, 1e-12);
+    QTest::mouseDClick(&editor, Qt::LeftButton, {}, empty);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::MouseButtonRelease, QEvent::Wheel,
+                              QEvent::MouseButtonDblClick}) {
+        EXPECT_NE(std::find(view->seen.begin(), view->seen.end(), type), view->seen.end()) << type;
+    }
+    // A left drag over the overlay turns the view and ends the editing.
+    QTest::mousePress(&editor, Qt::LeftButton, {}, empty);
+    QTest::mouseMove(&editor, empty + QPoint(20, 0));
+    QTest::mouseRelease(&editor, Qt::LeftButton, {}, empty + QPoint(20, 0));
+    EXPECT_TRUE(editor.isHidden());
 }
 
 }  // namespace

@@ -67,6 +67,12 @@ struct HalvaneMainWindowTestAccess : MainWindowTestAccess {
     static void export_stl(Window& w) { w._export_stl(); }
     static void save_airframe_to_db(Window& w) { w._save_airframe_to_db(); }
     static void stop_airfoil_batch(Window& w) { w._stop_airfoil_batch(); }
+
+    // ---- simulator
+    static void clear_records(Window& w) { w._clear_records(); }
+    static void replay_sim_record(Window& w, const QString& kind, int64_t id) { w._replay_sim_record(kind, id); }
+    static void reload_airframe(Window& w) { w._reload_airframe(); }
+    static bool sim_dock_hidden_by_user(const Window& w) { return w._sim_dock_hidden_by_user; }
 };
 
 }  // namespace halvane

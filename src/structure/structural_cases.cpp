@@ -1,0 +1,196 @@
+#include "structure/structural_cases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/csv.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::structure {
+
+namespace {
+
+constexpr double G = 9.80665;  // m/s²
+
+// Piecewise-linear lift at x, zero outside the method's points.
+double lift_at(double x, const VectorXd& y, const VectorXd& lift) {
+    if (std::isnan(x) || x < y[0] || x > y[y.size() - 1]) return 0.0;
+    return interp(x, y, lift);
+}
+
+}  // namespace
+
+WingStructure structural_model(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings) {
+    const double half = std::max(0.5 * airframe.span_m, 1e-06);
+    const int n = settings.stations_half;
+    const VectorXd y = linspace(0.0, half, n);
+    const VectorXd eta = y / half;
+    const double inner = radians(airframe.dihedral_deg);
+    const double outer = radians(airframe.dihedral_outer_deg);
+    const double eta_break = airframe.dihedral_break;
+
+    VectorXd z = VectorXd::Zero(y.size());
+    for (Eigen::Index i = 0; i + 1 < y.size(); ++i) {
+        const double middle = 0.5 * (eta[i] + eta[i + 1]);
+        z[i + 1] = z[i] + (y[i + 1] - y[i]) * std::tan(middle <= eta_break ? inner : outer);
+    }
+    const VectorXd ends = (VectorXd(2) << 0.0, 1.0).finished();
+    auto log_linear = [&](double root, double tip) -> VectorXd {
+        const VectorXd logs = (VectorXd(2) << std::log(root), std::log(tip)).finished();
+        return interp(eta, ends, logs).array().exp();
+    };
+    return WingStructure::from_half_wing(y, log_linear(settings.ei_root, settings.ei_tip),
+                                         log_linear(settings.gj_root, settings.gj_tip), z);
+}
+
+std::pair<VectorXd, VectorXd> symmetric_distribution(const std::string& label, const VectorXd& y,
+                                                     const VectorXd& lift_per_length, double half_span) {
+    std::vector<std::pair<double, double>> points;
+    const Eigen::Index count = std::min(y.size(), lift_per_length.size());
+    for (Eigen::Index i = 0; i < count; ++i)
+        if (std::isfinite(y[i]) && std::isfinite(lift_per_length[i])) points.emplace_back(y[i], lift_per_length[i]);
+    if (points.size() < 2) throw InvalidValue(label + ": 揚力分布点が不足しています");
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<std::pair<double, double>> full;
+    if (points.front().first >= -1e-08) {
+        // The right half only: mirror it, without doubling a root point.
+        const size_t skip = std::fabs(points.front().first) < 1e-08 ? 1 : 0;
+        for (size_t k = points.size(); k-- > skip;) full.emplace_back(-points[k].first, points[k].second);
+        full.insert(full.end(), points.begin(), points.end());
+    } else {
+        full = std::move(points);
+    }
+    VectorXd out_y(static_cast<Eigen::Index>(full.size())), out_lift(out_y.size());
+    for (size_t k = 0; k < full.size(); ++k) {
+        out_y[static_cast<Eigen::Index>(k)] = std::clamp(full[k].first, -half_span, half_span);
+        out_lift[static_cast<Eigen::Index>(k)] = full[k].second;
+    }
+    return {out_y, out_lift};
+}
+
+LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings)
+    : structure_(structural_model(airframe, settings)) {
+    const VectorXd& y = structure_.y;
+    const Eigen::Index elements = y.size() - 1;
+    mid_ = structure_.y_cp();
+    width_ = y.tail(elements) - y.head(elements);
+    half_ = 0.5 * airframe.span_m;
+    load_factor_ = settings.load_factor;
+    elastic_axis_ = settings.elastic_axis;
+    // The wing's weight, times the load factor, spread evenly over the span.
+    weight_ = settings.wing_mass * G * load_factor_ * width_ / std::max(airframe.span_m, 1e-09);
+
+    const double young = settings.young_gpa * 1e9;
+    allowable_pa_ = settings.allowable_mpa * 1e6;
+    const double thickness = std::max(airframe.thickness, 0.01);
+    const double span_floor = std::max(half_, 1e-09);
+    half_height_.resize(y.size());
+    for (Eigen::Index j = 0; j < y.size(); ++j)
+        half_height_[j] = 0.5 * settings.spar_depth_ratio * thickness * airframe.chord_at(std::fabs(y[j]) / span_floor);
+    inertia_ = structure_.EI / young;
+    chord_mid_.resize(elements);
+    for (Eigen::Index k = 0; k < elements; ++k) chord_mid_[k] = airframe.chord_at(std::fabs(mid_[k]) / span_floor);
+    q_ = 0.5 * settings.rho * settings.speed * settings.speed;
+    cm0_ = settings.cm0;
+}
+
+StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& label, const VectorXd& y,
+                                    const VectorXd& lift_per_length) const {
+    const auto [ys, lift] = symmetric_distribution(label, y, lift_per_length, half_);
+    const Eigen::Index elements = mid_.size();
+    VectorXd normal(elements), moment(elements);
+    for (Eigen::Index k = 0; k < elements; ++k) {
+        normal[k] = lift_at(mid_[k], ys, lift) * width_[k] * load_factor_;
+        // Lift at the quarter chord about the elastic axis, plus the section's
+        // own moment (which does not scale with the load factor).
+        const double c = chord_mid_[k];
+        moment[k] = normal[k] * (elastic_axis_ - 0.25) * c + q_ * c * c * width_[k] * cm0_;
+    }
+    StructuralCase out;
+    out.key = key;
+    out.label = label;
+    out.result = solve_structure(structure_, {normal, std::nullopt, moment, weight_});
+    double largest = 0.0;
+    const VectorXd& bending = out.result.bending_moment;
+    for (Eigen::Index j = 0; j < bending.size(); ++j) {
+        const double stress = std::fabs(bending[j]) * half_height_[j] / inertia_[j];
+        if (!std::isnan(stress)) largest = std::max(largest, stress);
+    }
+    out.max_stress_pa = largest;
+    out.safety_factor = largest > 1e-12 ? allowable_pa_ / largest : std::numeric_limits<double>::infinity();
+    return out;
+}
+
+wing::SweepSettings sweep_settings(const StructuralSettings& settings) {
+    wing::SweepSettings out;
+    out.alpha_deg = settings.alpha_deg;
+    out.speed_mps = settings.speed;
+    out.rho = settings.rho;
+    out.samples = settings.samples;
+    out.zero_lift_deg = settings.zero_lift_deg;
+    out.slope_per_rad = settings.slope_per_rad;
+    out.keys = settings.keys;
+    return out;
+}
+
+std::pair<WingStructure, std::vector<StructuralCase>> calculate_cases(const aircraft::AircraftSpec& airframe,
+                                                                      const wing::SweepResult& sweep,
+                                                                      const StructuralSettings& settings) {
+    const LoadCaseSetup setup(airframe, settings);
+    std::vector<StructuralCase> cases;
+    for (const wing::MethodResult& method : sweep.succeeded())
+        cases.push_back(setup.solve(method.key, method.label, method.y, method.lift_per_length));
+    return {setup.structure(), std::move(cases)};
+}
+
+TrimResult trim_alpha_deg(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings,
+                          double load_factor, const std::string& key, const std::vector<wing::MethodEntry>* table) {
+    const double speed = std::max(settings.speed, 1e-06);
+    const double rho = std::max(settings.rho, 1e-09);
+    const double area = std::max(airframe.wing_area(), 1e-09);
+    const double weight = airframe.flight_mass_kg * G;
+    if (!(weight > 0.0)) throw InvalidValue("機体の飛行質量が入っていないので、つり合う迎角を出せません");
+    const double required = weight * load_factor / (0.5 * rho * speed * speed * area);
+
+    wing::SweepSettings run;
+    run.speed_mps = speed;
+    run.rho = rho;
+    run.samples = std::min(settings.samples, 121);
+    run.zero_lift_deg = settings.zero_lift_deg;
+    run.slope_per_rad = settings.slope_per_rad;
+    run.keys = std::vector<std::string>{key};
+    auto cl_at = [&](double alpha) {
+        run.alpha_deg = alpha;
+        const std::vector<wing::MethodResult> succeeded = wing::run_sweep(airframe, run, {}, {}, table).succeeded();
+        if (succeeded.empty()) throw InvalidValue("揚力線理論の計算に失敗しました");
+        return succeeded.front().cl;
+    };
+    const double cl0 = cl_at(0.0);
+    const double slope = (cl_at(8.0) - cl0) / 8.0;
+    if (!(std::fabs(slope) >= 1e-09)) throw InvalidValue("揚力傾斜が求まりません");
+    return {(required - cl0) / slope, required};
+}
+
+void write_structural_csv(const std::filesystem::path& path, const std::vector<StructuralCase>& cases) {
+    CsvWriter csv(path);
+    csv.write_record({"LLT手法", "y[m]", "せん断力[N]", "曲げモーメント[Nm]", "ねじりモーメント[Nm]", "たわみ[m]", "曲げ角[deg]",
+                      "ねじり角[deg]", "最大曲げ応力[MPa]", "安全率"});
+    for (const StructuralCase& c : cases) {
+        const StructureResult& r = c.result;
+        const std::string stress = format_repr(c.max_stress_pa / 1e6);
+        const std::string safety = format_repr(c.safety_factor);
+        for (Eigen::Index i = 0; i < r.y.size(); ++i)
+            csv.write_record({c.label, format_repr(r.y[i]), format_repr(r.shear[i]), format_repr(r.bending_moment[i]),
+                              format_repr(r.torque[i]), format_repr(r.deflection[i]), format_repr(r.bend_angle_deg[i]),
+                              format_repr(r.twist_deg[i]), stress, safety});
+    }
+    csv.close();
+}
+
+}  // namespace halvane::structure

@@ -1,0 +1,638 @@
+#include "structure/ui/structural_analysis_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/dock_analysis_tabs.h"
+#include "common/error_message.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/ui/logging.h"
+#include "common/ui/prompts.h"
+#include "common/ui/window_utils.h"
+#include "structure/ui/structure_plot.h"
+#include "structure/ui/wood_spar_view.h"
+
+Q_DECLARE_METATYPE(halvane::structure::StructuralRunPtr)
+
+namespace halvane::structure {
+
+namespace {
+
+const QString TITLE = QStringLiteral("構造解析");
+const QString IDEOGRAPHIC_SPACE = QString(QChar(0x3000));
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Workers of panels that were closed during a run: they end on their own
+// and are waited for at quit.
+WorkerCollection& orphaned_workers() {
+    static WorkerCollection collection;
+    return collection;
+}
+
+// Restores the "1 G" button and the cursor however the trim ends.
+class BusyGuard {
+public:
+    explicit BusyGuard(QPushButton* button) : button_(button) {
+        button_->setEnabled(false);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyGuard() {
+        QApplication::restoreOverrideCursor();
+        if (button_) button_->setEnabled(true);
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    QPointer<QPushButton> button_;
+};
+
+}  // namespace
+
+QString failure_text(const std::exception& error) { return QString::fromStdString(error_text(error)); }
+
+// ------------------------------------------------------------------ worker
+
+StructureWorker::StructureWorker(aircraft::AircraftSpec airframe, StructuralSettings settings, QObject* parent,
+                                 const std::vector<wing::MethodEntry>* table)
+    : QThread(parent), airframe_(std::move(airframe)), settings_(std::move(settings)), table_(table) {
+    qRegisterMetaType<StructuralRunPtr>();
+}
+
+void StructureWorker::run() {
+    try {
+        const wing::SweepProgress progress = [this](int done, int total, const std::string& message) {
+            emit advanced(done, std::max(total, 1), qs(message));
+        };
+        const wing::SweepCancelled cancelled = [this] { return isInterruptionRequested(); };
+        wing::SweepResult sweep = wing::run_sweep(airframe_, sweep_settings(settings_), progress, cancelled, table_);
+        if (isInterruptionRequested()) throw Cancelled("構造計算を停止しました");
+        auto [structure, cases] = calculate_cases(airframe_, sweep, settings_);
+        emit completed(std::make_shared<const StructuralRun>(
+            StructuralRun{std::move(structure), std::move(sweep), std::move(cases)}));
+    } catch (const std::exception& e) {
+        emit failed(failure_text(e));
+    } catch (...) {
+        emit failed(QStringLiteral("Error: 不明なエラー"));
+    }
+}
+
+// ------------------------------------------------------------------- panel
+
+QDoubleSpinBox* StructuralAnalysisPanel::spin(double value, double low, double high, int decimals,
+                                              const QString& suffix) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    auto* intro = new QLabel(QStringLiteral(
+        "選択した揚力線理論（LLT）の翼幅荷重を使い、主翼を翼根固定の梁としてせん断力・曲げモーメント・たわみ・ねじり角・曲げ応力を計算します。"
+        "符号は、曲げ・たわみは上向きが正（負なら自重が勝って下へ曲がる）、ねじりは頭上げが正です。荷重倍数は空気力と主翼自重の両方に掛かります。"));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    layout->addWidget(splitter, 1);
+
+    // Settings pane.
+    auto* settings_widget = new QWidget;
+    auto* settings_layout = new QVBoxLayout(settings_widget);
+
+    auto* flight = new QGroupBox(QStringLiteral("飛行・LLT荷重条件"));
+    auto* flight_form = new QFormLayout(flight);
+    alpha = spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
+    trim_button = new QPushButton(QStringLiteral("1 G"));
+    trim_button->setFixedWidth(42);
+    trim_button->setToolTip(QStringLiteral("いまの速度・空気密度で、主翼の揚力が機体重量とつり合う迎角を\n"
+                                           "揚力線理論から求めて入れます(荷重倍数はこの 1 G に掛かります)。"));
+    connect(trim_button, &QPushButton::clicked, this, [this] { set_trim_alpha(); });
+    auto* alpha_row = new QHBoxLayout;
+    alpha_row->setContentsMargins(0, 0, 0, 0);
+    alpha_row->addWidget(alpha, 1);
+    alpha_row->addWidget(trim_button);
+    flight_form->addRow(QStringLiteral("胴体迎角"), alpha_row);
+    speed = spin(12.0, 1.0, 80.0, 2, QStringLiteral(" m/s"));
+    flight_form->addRow(QStringLiteral("速度"), speed);
+    rho = spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
+    flight_form->addRow(QStringLiteral("空気密度 ρ"), rho);
+    zero_lift = spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
+    flight_form->addRow(QStringLiteral("零揚力迎角"), zero_lift);
+    slope = spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
+    flight_form->addRow(QStringLiteral("2次元揚力傾斜"), slope);
+    cm0 = spin(-0.05, -0.4, 0.2, 3);
+    cm0->setSingleStep(0.01);
+    cm0->setToolTip(QStringLiteral("翼型自身の空力モーメント係数(頭下げが負)。\n"
+                                   "ねじり荷重に q·c²·Cm0 として効きます。キャンバー翼では\n"
+                                   "弾性軸まわりの揚力モーメントと同じくらいの大きさになります。"));
+    flight_form->addRow(QStringLiteral("翼型 Cm0"), cm0);
+    samples = new QSpinBox;
+    samples->setRange(51, 1001);
+    samples->setValue(181);
+    flight_form->addRow(QStringLiteral("LLT分布点数"), samples);
+    settings_layout->addWidget(flight);
+
+    auto* structure = new QGroupBox(QStringLiteral("強度・構造条件"));
+    auto* structure_form = new QFormLayout(structure);
+    struct Field {
+        QDoubleSpinBox** member;
+        const char* label;
+        double value, low, high;
+        int decimals;
+        const char* suffix;
+    };
+    const Field fields[] = {
+        {&load_factor, "制限荷重倍数", 1.0, -3.0, 12.0, 2, " G"},
+        {&wing_mass, "主翼構造重量", 20.0, 0.0, 500.0, 1, " kg"},
+        {&ei_root, "翼根 曲げ剛性 EI", 2000000, 1000, 1000000000, 0, " N·m²"},
+        {&ei_tip, "翼端 曲げ剛性 EI", 150000, 1000, 1000000000, 0, " N·m²"},
+        {&gj_root, "翼根 ねじり剛性 GJ", 500000, 1000, 1000000000, 0, " N·m²"},
+        {&gj_tip, "翼端 ねじり剛性 GJ", 50000, 1000, 1000000000, 0, " N·m²"},
+        {&young, "材料ヤング率 E", 70.0, 1.0, 250.0, 1, " GPa"},
+        {&allowable, "許容曲げ応力", 250.0, 1.0, 2000.0, 1, " MPa"},
+        {&spar_depth, "桁高さ", 0.65, 0.05, 1.0, 2, " ×翼厚"},
+        {&elastic_axis, "弾性軸位置", 0.35, 0.05, 0.8, 2, " c"},
+    };
+    for (const Field& f : fields) {
+        *f.member = spin(f.value, f.low, f.high, f.decimals, QString::fromUtf8(f.suffix));
+        structure_form->addRow(QString::fromUtf8(f.label), *f.member);
+    }
+    stations = new QSpinBox;
+    stations->setRange(11, 201);
+    stations->setValue(51);
+    structure_form->addRow(QStringLiteral("半翼ステーション数"), stations);
+    settings_layout->addWidget(structure);
+
+    auto* methods = new QGroupBox(QStringLiteral("構造荷重に使うLLT"));
+    auto* methods_layout = new QVBoxLayout(methods);
+    for (const auto& [key, label] : wing::available_methods()) {
+        auto* box = new QCheckBox(qs(label));
+        box->setChecked(key == "schrenk" || key == "prandtl" || key == "weissinger_l");
+        methods_layout->addWidget(box);
+        method_boxes.emplace_back(key, box);
+    }
+    auto* all_row = new QHBoxLayout;
+    auto* all_on = new QPushButton(QStringLiteral("全選択"));
+    auto* all_off = new QPushButton(QStringLiteral("全解除"));
+    connect(all_on, &QPushButton::clicked, this, [this] { set_all(true); });
+    connect(all_off, &QPushButton::clicked, this, [this] { set_all(false); });
+    all_row->addWidget(all_on);
+    all_row->addWidget(all_off);
+    methods_layout->addLayout(all_row);
+    settings_layout->addWidget(methods);
+    settings_layout->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(315);
+    scroll->setWidget(settings_widget);
+    splitter->addWidget(scroll);
+
+    // Results pane.
+    auto* results = new QWidget;
+    auto* results_layout = new QVBoxLayout(results);
+    results_layout->setContentsMargins(0, 0, 0, 0);
+    tabs = new QTabWidget;
+    struct PlotSpec {
+        const char* tab;
+        ResultField field;
+        const char* title;
+        const char* unit;
+    };
+    const PlotSpec plot_specs[] = {
+        {"曲げ", &StructureResult::bending_moment, "曲げモーメント分布", "M [N·m]"},
+        {"せん断", &StructureResult::shear, "せん断力分布", "V [N]"},
+        {"たわみ", &StructureResult::deflection, "主翼たわみ分布", "w [m]"},
+        {"ねじり", &StructureResult::twist_deg, "主翼ねじり角分布", "φ [deg]"},
+    };
+    for (const PlotSpec& p : plot_specs) {
+        auto* plot = new StructurePlot(p.field, QString::fromUtf8(p.title), QString::fromUtf8(p.unit));
+        plots.push_back(plot);
+        tabs->addTab(plot, QString::fromUtf8(p.tab));
+    }
+    results_layout->addWidget(tabs, 3);
+    table = new QTableWidget(0, 7);
+    table->setHorizontalHeaderLabels({QStringLiteral("LLT手法"), QStringLiteral("翼根せん断力 [N]"),
+                                      QStringLiteral("翼根曲げ [N·m]"), QStringLiteral("翼端たわみ [m]"),
+                                      QStringLiteral("翼端ねじり [°]"), QStringLiteral("最大応力 [MPa]"),
+                                      QStringLiteral("安全率")});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->verticalHeader()->setVisible(false);
+    results_layout->addWidget(table, 2);
+    splitter->addWidget(results);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({330, 900});
+
+    progress = new QProgressBar;
+    progress->hide();
+    layout->addWidget(progress);
+    status_ = new QLabel(QStringLiteral("LLT荷重と構造条件を選び、「構造計算」を押してください。"));
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(status_);
+
+    auto* buttons = new QHBoxLayout;
+    run_button = new QPushButton(QStringLiteral("選択したLLT荷重で構造計算"));
+    run_button->setObjectName(QStringLiteral("primaryButton"));
+    stop_button = new QPushButton(QStringLiteral("停止"));
+    stop_button->setEnabled(false);
+    csv_button = new QPushButton(QStringLiteral("構造結果をCSV保存…"));
+    csv_button->setEnabled(false);
+    connect(run_button, &QPushButton::clicked, this, [this] { start_calculation(); });
+    connect(stop_button, &QPushButton::clicked, this, [this] { stop_calculation(); });
+    connect(csv_button, &QPushButton::clicked, this, [this] { export_csv(); });
+    buttons->addWidget(run_button);
+    buttons->addWidget(stop_button);
+    buttons->addWidget(csv_button);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+StructuralAnalysisPanel::~StructuralAnalysisPanel() {
+    StructureWorker* worker = worker_;
+    if (!worker) return;
+    // A method may run long: the worker is asked to stop and handed to the
+    // quit guard instead of being waited for here.
+    worker->disconnect(this);
+    worker->requestInterruption();
+    if (worker->isFinished()) return;  // deleted with the panel
+    worker->setParent(nullptr);
+    WorkerCollection& orphans = orphaned_workers();
+    install_shutdown_guard(&orphans);
+    orphans.add(worker);
+    connect(worker, &QThread::finished, worker, [worker] {
+        orphaned_workers().remove(worker);
+        worker->deleteLater();
+    });
+    if (worker->isFinished()) {  // ended before the connection was made
+        orphans.remove(worker);
+        worker->deleteLater();
+    }
+}
+
+void StructuralAnalysisPanel::set_prompts(Prompts* prompts) { prompts_ = prompts; }
+
+Prompts& StructuralAnalysisPanel::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
+
+bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
+    target_ = std::move(target);
+    ++target_serial_;
+    run_.reset();
+    cases_.clear();
+    for (StructurePlot* plot : plots) plot->set_cases({});
+    table->setRowCount(0);
+    csv_button->setEnabled(false);
+
+    const aircraft::AircraftSpec* airframe = target_ ? target_->airframe() : nullptr;
+    QString label = QStringLiteral("機体");
+    if (airframe) {
+        if (!airframe->label.empty()) label = qs(airframe->label);
+        cm0->setValue(std::max(std::min(-2.0 * airframe->camber, 0.0), cm0->minimum()));
+        const double alpha0 = std::isfinite(airframe->flight_alpha0_deg) ? airframe->flight_alpha0_deg : 0.0;
+        zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
+    }
+    status_->setText(QStringLiteral("解析対象: ") + label +
+                     QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）"));
+    if (progress) progress(1, 1, TITLE);
+    return true;
+}
+
+StructuralSettings StructuralAnalysisPanel::settings() const {
+    StructuralSettings s;
+    for (const auto& [key, box] : method_boxes)
+        if (box->isChecked()) s.keys.push_back(key);
+    if (s.keys.empty()) throw InvalidValue("構造荷重に使うLLTを1つ以上選択してください");
+    if (!target_) throw InvalidValue("解析対象の機体がありません");
+    s.alpha_deg = alpha->value();
+    s.speed = speed->value();
+    s.rho = rho->value();
+    s.zero_lift_deg = zero_lift->value();
+    s.slope_per_rad = slope->value();
+    s.samples = samples->value();
+    s.cm0 = cm0->value();
+    s.load_factor = load_factor->value();
+    s.wing_mass = wing_mass->value();
+    s.ei_root = ei_root->value();
+    s.ei_tip = ei_tip->value();
+    s.gj_root = gj_root->value();
+    s.gj_tip = gj_tip->value();
+    s.young_gpa = young->value();
+    s.allowable_mpa = allowable->value();
+    s.spar_depth_ratio = spar_depth->value();
+    s.elastic_axis = elastic_axis->value();
+    s.stations_half = stations->value();
+    return s;
+}
+
+void StructuralAnalysisPanel::start_calculation() {
+    if (worker_) return;
+    StructuralSettings s;
+    const aircraft::AircraftSpec* airframe = nullptr;
+    try {
+        s = settings();
+        airframe = target_->airframe();
+        if (!airframe) throw InvalidValue("解析対象の機体がありません");
+    } catch (const std::exception& e) {
+        prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
+        return;
+    }
+    run_button->setEnabled(false);
+    stop_button->setEnabled(true);
+    csv_button->setEnabled(false);
+    progress->setRange(0, 0);
+    progress->show();
+    status_->setText(QStringLiteral("LLT荷重を計算しています…"));
+
+    // The worker runs on its own copy of the airframe.
+    auto* worker = new StructureWorker(*airframe, s, this, table_);
+    worker_ = worker;
+    const quint64 serial = target_serial_;
+    connect(worker, &StructureWorker::advanced, this,
+            [this](int done, int total, const QString& message) { advanced(done, total, message); });
+    connect(worker, &StructureWorker::completed, this,
+            [this, serial](const StructuralRunPtr& run) { completed(serial, run); });
+    connect(worker, &StructureWorker::failed, this, [this, serial](const QString& message) { failed(serial, message); });
+    connect(worker, &QThread::finished, this, [this] { finished(); });
+    worker->start();
+}
+
+void StructuralAnalysisPanel::stop_calculation() {
+    if (!worker_) return;
+    worker_->requestInterruption();
+    status_->setText(QStringLiteral("停止を要求しました…"));
+}
+
+void StructuralAnalysisPanel::advanced(int done, int total, const QString& message) {
+    progress->setRange(0, total);
+    progress->setValue(done);
+    status_->setText(message);
+}
+
+namespace {
+
+const QString STALE_TEXT =
+    QStringLiteral("計算中に解析対象が変わったので、前の機体の構造計算結果は表示しません。もう一度計算してください。");
+
+}  // namespace
+
+void StructuralAnalysisPanel::completed(quint64 serial, const StructuralRunPtr& run) {
+    if (serial != target_serial_) {
+        status_->setText(STALE_TEXT);
+        return;
+    }
+    run_ = run;
+    cases_ = run->cases;
+    show_cases();
+
+    const size_t failed_count = run->sweep.failed().size();
+    double lowest = std::numeric_limits<double>::quiet_NaN();
+    for (const StructuralCase& c : cases_)
+        if (std::isnan(lowest) || c.safety_factor < lowest) lowest = c.safety_factor;
+    QString text = QStringLiteral("構造計算完了: %1手法").arg(cases_.size());
+    if (failed_count != 0) text += QStringLiteral(" / LLT失敗 %1手法").arg(failed_count);
+    if (std::isfinite(lowest)) text += IDEOGRAPHIC_SPACE + QStringLiteral("最小安全率 ") + qs(format_fixed(lowest, 3));
+    status_->setText(text);
+    csv_button->setEnabled(!cases_.empty());
+}
+
+void StructuralAnalysisPanel::show_cases() {
+    for (StructurePlot* plot : plots) plot->set_cases(cases_);
+    table->setRowCount(static_cast<int>(cases_.size()));
+    auto signed_text = [](double v, int decimals) { return qs(format_real(v, decimals, 'f', true)); };
+    for (size_t r = 0; r < cases_.size(); ++r) {
+        const StructuralCase& c = cases_[r];
+        const StructureResult& res = c.result;
+        const QString cells[7] = {
+            qs(c.label),
+            signed_text(larger(res.root_shear_left, res.root_shear_right), 3),
+            signed_text(larger(res.root_bending_moment_left, res.root_bending_moment_right), 3),
+            signed_text(larger(res.tip_deflection_left, res.tip_deflection_right), 5),
+            signed_text(larger(res.tip_twist_deg_left, res.tip_twist_deg_right), 5),
+            qs(format_fixed(c.max_stress_pa / 1e6, 3)),
+            std::isfinite(c.safety_factor) ? qs(format_fixed(c.safety_factor, 3)) : QStringLiteral("∞"),
+        };
+        for (int column = 0; column < 7; ++column)
+            table->setItem(static_cast<int>(r), column, new QTableWidgetItem(cells[column]));
+    }
+}
+
+void StructuralAnalysisPanel::failed(quint64 serial, const QString& message) {
+    if (serial != target_serial_) {
+        status_->setText(STALE_TEXT);
+        return;
+    }
+    status_->setText(message);
+    prompts().warn(this, TITLE, message);
+}
+
+void StructuralAnalysisPanel::finished() {
+    if (StructureWorker* worker = worker_) worker->deleteLater();
+    worker_ = nullptr;
+    run_button->setEnabled(true);
+    stop_button->setEnabled(false);
+    progress->hide();
+}
+
+void StructuralAnalysisPanel::set_all(bool checked) {
+    for (const auto& [key, box] : method_boxes) box->setChecked(checked);
+}
+
+void StructuralAnalysisPanel::set_trim_alpha() {
+    const aircraft::AircraftSpec* airframe = target_ ? target_->airframe() : nullptr;
+    if (!airframe) {
+        prompts().inform(this, TITLE, QStringLiteral("解析対象の機体がありません。"));
+        return;
+    }
+    StructuralSettings s;
+    s.speed = speed->value();
+    s.rho = rho->value();
+    s.zero_lift_deg = zero_lift->value();
+    s.slope_per_rad = slope->value();
+    s.samples = samples->value();
+    TrimResult trim;
+    try {
+        const BusyGuard busy(trim_button);
+        trim = trim_alpha_deg(*airframe, s, 1.0, "prandtl", table_);
+    } catch (const std::exception& e) {
+        prompts().warn(this, TITLE, failure_text(e));
+        return;
+    }
+    const double set = std::max(std::min(trim.alpha_deg, alpha->maximum()), alpha->minimum());
+    alpha->setValue(set);
+    QString text = QStringLiteral("1 G につり合う迎角 ") + qs(format_fixed(trim.alpha_deg, 2)) +
+                   QStringLiteral("° を入れました（機体重量 ") + qs(format_fixed(airframe->flight_mass_kg * 9.80665, 0)) +
+                   QStringLiteral(" N / 必要 CL ") + qs(format_fixed(trim.required_cl, 3)) +
+                   QStringLiteral("）。荷重倍数はこの 1 G に掛かります。");
+    const double cl_max = airframe->flight_cl_max;
+    if (cl_max != 0.0 && trim.required_cl > cl_max)
+        text += QStringLiteral(" — CLmax ") + qs(format_fixed(cl_max, 2)) + QStringLiteral(" を超えています。速度を上げてください。");
+    if (std::fabs(set - trim.alpha_deg) > 1e-06)
+        text += QStringLiteral(" — 迎角の入力範囲に収まらないので ") + qs(format_fixed(set, 2)) + QStringLiteral("° にしました。");
+    status_->setText(text);
+}
+
+void StructuralAnalysisPanel::export_csv() {
+    if (cases_.empty()) return;
+    const QString path = prompts().ask_save_path(this, QStringLiteral("構造解析結果をCSV保存"),
+                                                 QStringLiteral("wing_structure_results.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    try {
+        write_structural_csv(path.toStdString(), cases_);
+    } catch (const std::exception& e) {
+        // The earlier file stays as it was.
+        prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
+        return;
+    }
+    status_->setText(QStringLiteral("構造解析結果を保存しました: ") + path);
+}
+
+// --------------------------------------------------------------- tab set
+
+std::function<QWidget*()>& spar_panel_factory() {
+    static std::function<QWidget*()> factory = [] { return new WoodSparPanel; };
+    return factory;
+}
+
+StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs = new QTabWidget;
+    beam = new StructuralAnalysisPanel;
+    tabs->addTab(beam, QStringLiteral("梁解析 (LLT荷重)"));
+    try {
+        QWidget* made = spar_panel_factory()();
+        spar = qobject_cast<WoodSparPanel*>(made);
+        if (made) tabs->addTab(made, QStringLiteral("桁解析 (木製ボックス桁)"));
+    } catch (const std::exception& e) {
+        spar = nullptr;
+        qCWarning(lc_app).noquote() << QStringLiteral("桁解析タブを読み込めませんでした: ") + QString::fromUtf8(e.what());
+    }
+    layout->addWidget(tabs);
+    // A narrow dock may squeeze the page far below its natural width.
+    setMinimumWidth(1);
+    for (QWidget* child : findChildren<QWidget*>()) child->setMinimumWidth(1);
+}
+
+void StructuralAnalysisTabs::set_target(const wing::TargetPtr& target) {
+    beam->set_target(target);
+    if (spar) spar->set_target(target);
+}
+
+// ------------------------------------------------------------------ dialog
+
+StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("強度計算と構造法の実際 — 主翼構造解析"));
+    resize(1380, 850);
+    auto* layout = new QVBoxLayout(this);
+    group = new StructuralAnalysisTabs(this);
+    group->set_target(target);
+    panel = group->beam;
+    wood_panel = group->spar;
+    tabs = group->tabs;
+    layout->addWidget(group, 1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("閉じる"));
+    connect(close, &QPushButton::clicked, this, &StructuralAnalysisDialog::reject);
+    row->addWidget(close);
+    layout->addLayout(row);
+}
+
+bool StructuralAnalysisDialog::stop_running_analysis() {
+    StructureWorker* worker = panel ? panel->worker() : nullptr;
+    if (!worker || !worker->isRunning()) return false;
+    worker->requestInterruption();
+    panel->status()->setText(QStringLiteral("解析を停止中です。停止完了後に閉じてください。"));
+    return true;
+}
+
+void StructuralAnalysisDialog::reject() {
+    if (stop_running_analysis()) return;
+    QDialog::reject();
+}
+
+void StructuralAnalysisDialog::closeEvent(QCloseEvent* event) {
+    if (stop_running_analysis()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// ---------------------------------------------------------- registrations
+
+namespace {
+
+// The dock's target as the panels' target.
+class DockTarget final : public wing::AnalysisTarget {
+public:
+    explicit DockTarget(AnalysisTargetPtr inner) : inner_(std::move(inner)) {}
+    const aircraft::AircraftSpec* airframe() const override { return inner_ ? inner_->airframe() : nullptr; }
+
+private:
+    AnalysisTargetPtr inner_;
+};
+
+class StructuralDockTab final : public DockAnalysisTab {
+public:
+    explicit StructuralDockTab(QWidget* parent) : tabs_(new StructuralAnalysisTabs(parent)) {}
+    QWidget* widget() const override { return tabs_; }
+    void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
+        if (tabs_) tabs_->set_target(target ? std::make_shared<DockTarget>(target) : nullptr);
+    }
+
+private:
+    QPointer<StructuralAnalysisTabs> tabs_;
+};
+
+}  // namespace
+
+void register_structural_page() {
+    wing::analysis_host_factories().structural = [](QWidget* parent) -> wing::MethodGroup* {
+        return new StructuralAnalysisPanel(parent);
+    };
+}
+
+void register_structural_dock_tabs() {
+    dock_analysis_factories().structural = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
+        return std::make_unique<StructuralDockTab>(parent);
+    };
+}
+
+void run_structural_analysis_dialog(QWidget* view, QWidget* parent) {
+    auto* aircraft_view = qobject_cast<AircraftGLWidget*>(view);
+    if (!aircraft_view) return;
+    StructuralAnalysisDialog dialog(wing::view_target(aircraft_view), parent);
+    dialog.exec();
+}
+
+}  // namespace halvane::structure

@@ -1,0 +1,204 @@
+// The structural analysis of the main wing under lifting-line span loads:
+// the panel (flight condition, beam inputs, methods, four plots, a table and
+// a summary), its worker thread, the tab set it shares with the wooden
+// box-spar sizing, and the detailed window.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "structure/structural_cases.h"
+#include "wing/ui/analysis_hosts.h"
+#include "wing/ui/analysis_target.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+
+namespace halvane {
+class Prompts;
+}
+
+namespace halvane::structure {
+
+class StructurePlot;
+class WoodSparPanel;
+
+// What one completed run hands the panel.
+struct StructuralRun {
+    WingStructure structure;
+    wing::SweepResult sweep;
+    std::vector<StructuralCase> cases;
+};
+using StructuralRunPtr = std::shared_ptr<const StructuralRun>;
+
+// The failure text of an error: its kind, ": " and its message.
+QString failure_text(const std::exception& error);
+
+// Runs the span-loading methods of the settings on its own copy of the
+// airframe, then the beam load cases. Stops at the sweep's stop test (before
+// each method) and once after the sweep; the beam cases themselves run to
+// their end. Signals, in order: advanced…, then completed or failed.
+class StructureWorker : public QThread {
+    Q_OBJECT
+public:
+    // `table` replaces the span-loading method table (tests).
+    StructureWorker(aircraft::AircraftSpec airframe, StructuralSettings settings, QObject* parent = nullptr,
+                    const std::vector<wing::MethodEntry>* table = nullptr);
+
+    const aircraft::AircraftSpec& airframe() const { return airframe_; }
+    const StructuralSettings& settings() const { return settings_; }
+
+signals:
+    void advanced(int done, int total, const QString& message);
+    void completed(halvane::structure::StructuralRunPtr run);
+    void failed(const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    const aircraft::AircraftSpec airframe_;
+    const StructuralSettings settings_;
+    const std::vector<wing::MethodEntry>* table_;
+};
+
+// The panel is also the structural page of the aerodynamic analysis page (a
+// method group of one page that publishes no overlay).
+class StructuralAnalysisPanel : public QWidget, public wing::MethodGroup {
+    Q_OBJECT
+public:
+    explicit StructuralAnalysisPanel(QWidget* parent = nullptr);
+    // A run still going is asked to stop and left to end on its own.
+    ~StructuralAnalysisPanel() override;
+
+    // A new target (none allowed): clears the results, takes Cm0 and the
+    // zero-lift angle from its airframe. A running worker goes on; its
+    // results are not shown. Always true.
+    bool set_target(wing::TargetPtr target, const wing::TargetProgress& progress = {}) override;
+    QWidget* group_widget() override { return this; }
+    QThread* running_worker() const override { return worker(); }
+    std::vector<wing::MethodPanel*> publishing_panels() const override { return {}; }
+    int tab_count() const override { return 1; }
+    const wing::TargetPtr& target() const { return target_; }
+    // The running worker, or null.
+    StructureWorker* worker() const { return worker_; }
+    QLabel* status() const { return status_; }
+
+    // The settings of the fields; throws InvalidValue without a ticked method
+    // or without a target.
+    StructuralSettings settings() const;
+
+    void start_calculation();
+    void stop_calculation();
+    void export_csv();
+    // The "1 G" button: puts the 1 g trim angle into the angle field.
+    void set_trim_alpha();
+    void set_all(bool checked);
+
+    // Results of the last completed run (cases empty when none).
+    const std::vector<StructuralCase>& cases() const { return cases_; }
+    const StructuralRunPtr& last_run() const { return run_; }
+
+    // Boxes go through these prompts (tests script them); the method table
+    // replaces the span-loading methods of later runs (tests).
+    void set_prompts(Prompts* prompts);
+    void set_method_table(const std::vector<wing::MethodEntry>* table) { table_ = table; }
+
+    // The widgets, for hosts and tests.
+    QDoubleSpinBox *alpha, *speed, *rho, *zero_lift, *slope, *cm0;
+    QSpinBox* samples;
+    QPushButton* trim_button;
+    QDoubleSpinBox *load_factor, *wing_mass, *ei_root, *ei_tip, *gj_root, *gj_tip, *young, *allowable, *spar_depth,
+        *elastic_axis;
+    QSpinBox* stations;
+    std::vector<std::pair<std::string, QCheckBox*>> method_boxes;  // in the order of the method table
+    QTabWidget* tabs;
+    std::vector<StructurePlot*> plots;
+    QTableWidget* table;
+    QProgressBar* progress;
+    QPushButton *run_button, *stop_button, *csv_button;
+
+    static QDoubleSpinBox* spin(double value, double low, double high, int decimals, const QString& suffix = {});
+
+private:
+    void advanced(int done, int total, const QString& message);
+    void completed(quint64 serial, const StructuralRunPtr& run);
+    void failed(quint64 serial, const QString& message);
+    void finished();
+    void show_cases();
+    Prompts& prompts() const;
+
+    QLabel* status_;
+    wing::TargetPtr target_;
+    quint64 target_serial_ = 0;
+    QPointer<StructureWorker> worker_;
+    StructuralRunPtr run_;
+    std::vector<StructuralCase> cases_;
+    Prompts* prompts_ = nullptr;
+    const std::vector<wing::MethodEntry>* table_ = nullptr;
+};
+
+// Makes the wooden box-spar panel of a new tab set (a test may put a
+// failing one in its place: the tab set then holds the beam tab alone).
+std::function<QWidget*()>& spar_panel_factory();
+
+// The beam analysis and the wooden box-spar sizing side by side; every
+// widget may be squeezed down to 1 px wide for a narrow dock.
+class StructuralAnalysisTabs : public QWidget {
+    Q_OBJECT
+public:
+    explicit StructuralAnalysisTabs(QWidget* parent = nullptr);
+
+    void set_target(const wing::TargetPtr& target);
+    StructureWorker* worker() const { return beam->worker(); }
+    QLabel* status() const { return beam->status(); }
+
+    QTabWidget* tabs;
+    StructuralAnalysisPanel* beam;
+    WoodSparPanel* spar = nullptr;  // null when it could not be made
+};
+
+// The detailed structural-analysis window. It refuses to close while a
+// calculation runs: each close asks the run to stop and says so.
+class StructuralAnalysisDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent = nullptr);
+
+    void reject() override;
+
+    StructuralAnalysisTabs* group;
+    StructuralAnalysisPanel* panel;
+    WoodSparPanel* wood_panel;
+    QTabWidget* tabs;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool stop_running_analysis();
+};
+
+// Registers the "構造解析" page of the aerodynamic analysis page.
+void register_structural_page();
+// Registers the "構造解析" tab of the aircraft and flight-record docks.
+void register_structural_dock_tabs();
+// Runs the detailed window modally on the airframe of an aircraft view.
+void run_structural_analysis_dialog(QWidget* view, QWidget* parent);
+
+}  // namespace halvane::structure

@@ -1,0 +1,131 @@
+#include "structure/ui/structure_plot.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/number_text.h"
+#include "common/ui/qt_tr.h"
+
+namespace halvane::structure {
+
+namespace {
+
+const QColor BACKGROUND("#fbfcff");
+const QColor GRID("#c9d2df");
+const QColor AXIS("#425466");
+
+int pixel(double v) { return static_cast<int>(std::trunc(v)); }
+
+}  // namespace
+
+const char* const StructurePlot::COLORS[10] = {"#d62728", "#1f77b4", "#2ca02c", "#ff7f0e", "#9467bd",
+                                               "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#393b79"};
+
+StructurePlot::StructurePlot(ResultField field, const QString& title, const QString& unit, QWidget* parent)
+    : QWidget(parent), field_(field), title_(title), unit_(unit) {
+    setMinimumSize(430, 260);
+}
+
+void StructurePlot::set_cases(std::vector<StructuralCase> cases) {
+    cases_ = std::move(cases);
+    update();
+}
+
+QRect StructurePlot::plot_area(const QSize& size) { return QRect(QPoint(0, 0), size).adjusted(68, 38, -185, -42); }
+
+int StructurePlot::grid_columns(const QRect& area) {
+    const double n = area.width() / std::max(area.height() / 5.0, 1.0);
+    return std::max(4, static_cast<int>(std::nearbyint(n)));  // halves to even
+}
+
+void StructurePlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int W = width(), H = height();
+    p.fillRect(rect(), BACKGROUND);
+    const QRect area = plot_area(size());
+    const int left = area.left(), top = area.top(), right = area.right(), bottom = area.bottom();
+    const double aw = area.width(), ah = area.height();
+
+    p.setPen(QPen(GRID, 1));
+    for (int i = 0; i <= 5; ++i) {
+        const int y = pixel(top + ah * i / 5.0);
+        p.drawLine(left, y, right, y);
+    }
+    const int columns = grid_columns(area);
+    for (int i = 0; i <= columns; ++i) {
+        const int x = pixel(left + aw * i / columns);
+        p.drawLine(x, top, x, bottom);
+    }
+    const QPen axis(AXIS, 1.5);
+    p.setPen(axis);
+    p.drawLine(area.bottomLeft(), area.bottomRight());
+    p.drawLine(area.bottomLeft(), area.topLeft());
+    p.drawText(10, 20, halvane::tr(title_));
+    p.drawText(8, top - 5, halvane::tr(unit_));
+    p.drawText(area.center().x() - 40, H - 10, halvane::tr(QStringLiteral("翼幅方向 y [m]")));
+
+    if (cases_.empty()) {
+        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("LLT荷重を選び「構造計算」を押してください")));
+        return;
+    }
+
+    const double inf = std::numeric_limits<double>::infinity();
+    double x_min = inf, x_max = -inf, y_min = inf, y_max = -inf;
+    for (const StructuralCase& c : cases_) {
+        const Eigen::VectorXd& y = c.result.y;
+        const Eigen::VectorXd& v = c.result.*field_;
+        if (y.size() > 0) {
+            x_min = std::min(x_min, y.minCoeff());
+            x_max = std::max(x_max, y.maxCoeff());
+        }
+        for (double value : v)
+            if (std::isfinite(value)) {
+                y_min = std::min(y_min, value);
+                y_max = std::max(y_max, value);
+            }
+    }
+    if (!(x_min <= x_max)) x_min = x_max = 0.0;
+    if (!(y_min <= y_max)) y_min = y_max = 0.0;
+    if (field_ == &StructureResult::bending_moment || field_ == &StructureResult::shear) y_min = std::min(0.0, y_min);
+    const double span_x = std::max(x_max - x_min, 1e-9);
+    const double span_y = std::max(y_max - y_min, 1e-9);
+
+    int legend_y = top + 12;
+    const QFontMetrics metrics = p.fontMetrics();
+    for (size_t k = 0; k < cases_.size(); ++k) {
+        const StructuralCase& c = cases_[k];
+        const QPen pen(QColor(COLORS[k % 10]), 2.0);
+        p.setPen(pen);
+        const Eigen::VectorXd& y = c.result.y;
+        const Eigen::VectorXd& v = c.result.*field_;
+        // A station without a finite value breaks the line.
+        bool have_previous = false;
+        QPoint previous;
+        for (Eigen::Index j = 0; j < std::min(y.size(), v.size()); ++j) {
+            if (!std::isfinite(y[j]) || !std::isfinite(v[j])) {
+                have_previous = false;
+                continue;
+            }
+            const QPoint point(pixel(left + (y[j] - x_min) / span_x * aw), pixel(bottom - (v[j] - y_min) / span_y * ah));
+            if (have_previous) p.drawLine(previous, point);
+            previous = point;
+            have_previous = true;
+        }
+        p.drawLine(right + 10, legend_y, right + 30, legend_y);
+        p.setPen(QPen(AXIS, 1));
+        const QString label = metrics.elidedText(QString::fromStdString(c.label), Qt::ElideRight, std::max(W - right - 42, 40));
+        p.drawText(right + 35, legend_y + 4, label);
+        legend_y += 17;
+    }
+    p.setPen(QPen(AXIS, 1));
+    p.drawText(left - 58, top + 5, QString::fromStdString(format_g(y_max, 4)));
+    p.drawText(left - 58, bottom + 4, QString::fromStdString(format_g(y_min, 4)));
+}
+
+}  // namespace halvane::structure

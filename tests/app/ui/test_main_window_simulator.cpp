@@ -1,0 +1,189 @@
+// The simulator inside the main window: the engine selector follows the
+// simulator and the mode, every landed flight is stored with its rank and
+// shown in the dock, the records are cleared and replayed, and what the dock
+// loads goes to the simulator only.
+#include <QAbstractButton>
+#include <QDoubleSpinBox>
+#include <QDockWidget>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/window_registry.h"
+#include "app/ui/window_test_support.h"
+#include "common/data_location.h"
+#include "flight/ui/flight_sim_widget.h"
+#include "flight/flight_record.h"
+#include "flight/ui/simulation_db_view.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
+#include "support/ui/main_window_access.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane {
+namespace {
+
+using WindowAccess = HalvaneMainWindowTestAccess;
+using Window = testing::Prompted<HalvaneMainWindow>;
+
+class MainWindowSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::use_temp_tree_icon_dir();
+        set_store_folder(stores.path());
+        register_application_windows();
+        window = std::make_unique<Window>();
+        sim = window->sim_widget.simulator;
+        ASSERT_NE(sim, nullptr);
+        panel = window->sim_db_dock.flight_records;
+        ASSERT_NE(panel, nullptr);
+        panel->prompts = &prompts;
+    }
+    void TearDown() override {
+        window.reset();
+        set_store_folder({});
+    }
+    // Launches and flies with the nose held a little up until the landing.
+    void fly_once() {
+        double now = sim->_last_time;
+        sim->launch();
+        for (int i = 0; i < 7200 && sim->model.state != flight::FlightModel::LANDED; ++i) {
+            now += 1.0 / 60.0;
+            sim->tick(now);
+        }
+        ASSERT_EQ(sim->model.state, flight::FlightModel::LANDED);
+    }
+
+    testing::TempDir stores;
+    testing::ScriptedPrompts prompts;
+    std::unique_ptr<Window> window;
+    flight::FlightSimWidget* sim = nullptr;
+    SimulationLibraryPanel* panel = nullptr;
+};
+
+TEST_F(MainWindowSimulator, EngineSelectorFollowsTheSimulatorAndTheMode) {
+    ASSERT_NE(window->flight_engine_toolbar_action, nullptr);
+    ASSERT_EQ(window->flight_engine_buttons.size(), 6u);
+    EXPECT_FALSE(window->flight_engine_toolbar_action->isVisible());
+    window->set_mode(AppMode::Glider);
+    EXPECT_TRUE(window->flight_engine_toolbar_action->isVisible());
+    EXPECT_TRUE(window->flight_engine_buttons.at("point_mass")->isChecked());
+    EXPECT_DOUBLE_EQ(window->initial_speed_spin->value(), sim->model.spec.launch_speed);
+    EXPECT_TRUE(window->weight_shift_button->isEnabled());
+
+    window->flight_engine_buttons.at("zephrim3dof")->click();
+    EXPECT_EQ(sim->model.engine_kind, "zephrim3dof");
+    EXPECT_TRUE(window->flight_engine_buttons.at("zephrim3dof")->isChecked());
+    for (const auto& [key, button] : window->flight_engine_buttons) EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    // The simulator's own changes reach the selector without driving it back.
+    sim->set_launch_speed(5.0);
+    WindowAccess::refresh_ui_state(*window);
+    EXPECT_DOUBLE_EQ(window->initial_speed_spin->value(), 5.0);
+    window->initial_speed_spin->setValue(6.5);
+    EXPECT_DOUBLE_EQ(sim->model.spec.launch_speed, 6.5);
+
+    window->set_mode(AppMode::Hpa);
+    EXPECT_FALSE(window->weight_shift_button->isEnabled());
+    EXPECT_FALSE(window->weight_shift_button->isChecked());
+    window->set_mode(AppMode::Walk);
+    EXPECT_FALSE(window->flight_engine_toolbar_action->isVisible());
+}
+
+TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
+    window->set_mode(AppMode::Glider);
+    ASSERT_NO_FATAL_FAILURE(fly_once());
+    simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
+    ASSERT_EQ(store.count(), 1);
+    const auto stored = store.list();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].attempt_name.rfind("試技1", 0), 0u);
+    EXPECT_NEAR(stored[0].distance_m, sim->model.distance_m, 1e-6);
+    const auto samples = store.get_samples(stored[0].id);
+    EXPECT_EQ(samples.size(), sim->flight_samples.size());
+    // The ranking is the store's best twelve; the result shows the stored rank.
+    ASSERT_EQ(sim->records().size(), 1u);
+    EXPECT_EQ(sim->records()[0].first, stored[0].attempt_name);
+    ASSERT_TRUE(sim->result_sub);
+    EXPECT_TRUE(sim->result_sub->contains(QStringLiteral("1 位"))) << sim->result_sub->toStdString();
+    EXPECT_EQ(panel->selected_id(), stored[0].id);
+
+    // Replay: in the glider mode with the dock shown, the live engine back at the end.
+    window->set_mode(AppMode::Hpa);
+    sim->set_flight_engine("zephrim3dof");
+    window->set_mode(AppMode::Glider);
+    sim->set_flight_engine("ziri6dof");
+    WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), stored[0].id);
+    EXPECT_EQ(window->mode, AppMode::Glider);
+    EXPECT_TRUE(sim->replay_active);
+    EXPECT_EQ(sim->model.engine_kind, "point_mass");
+    EXPECT_FALSE(WindowAccess::sim_dock_hidden_by_user(*window));
+    EXPECT_TRUE(window->status_text().contains(QStringLiteral("」を再生中 ("))) << window->status_text().toStdString();
+    sim->reset_flight();
+    EXPECT_EQ(sim->model.engine_kind, "ziri6dof");
+
+    // Records that cannot be replayed.
+    WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), 999);
+    WindowAccess::replay_sim_record(*window, QStringLiteral("other"), stored[0].id);
+    ASSERT_EQ(window->warns.size(), 2u);
+    EXPECT_EQ(window->warns[0].text, QStringLiteral("選択した飛行記録を読み込めませんでした。"));
+    const int64_t empty = store.save_flight("試技9", flight::flight_outcome(sim->model), sim->airframe, std::nullopt,
+                                            sim->cfg());
+    window->set_mode(AppMode::Hpa);
+    WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), empty);
+    EXPECT_EQ(window->mode, AppMode::Hpa);
+    ASSERT_EQ(window->informs.size(), 1u);
+    EXPECT_TRUE(window->informs[0].text.startsWith(QStringLiteral("この記録には再生用の時系列データがありません。")));
+
+    // Clearing asks the dock's question, empties the ranking and numbers from one again.
+    window->set_mode(AppMode::Glider);
+    prompts.answers = {QMessageBox::Yes};
+    WindowAccess::clear_records(*window);
+    EXPECT_EQ(store.count(), 0);
+    EXPECT_TRUE(sim->records().empty());
+    EXPECT_EQ(sim->flight_no, 0);
+    EXPECT_TRUE(window->status_text().endsWith(QStringLiteral(" の飛行記録をクリアしました")));
+}
+
+TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {
+    aircraft::AircraftSpec stored = aircraft::glider_airframe();
+    stored.label = "保存機";
+    stored.span_m = 15.0;
+    const aircraft::AircraftSpec* modelled = window->registry().aircraft_view_operations.airframe(*window->glider_model);
+    const std::string modelled_label = modelled->label;
+    std::vector<double> reported;
+    auto progress = [&reported](double percent, const QString&) { reported.push_back(percent); };
+
+    // Outside its flight mode a stored aircraft is ignored.
+    window->set_mode(AppMode::Hpa);
+    panel->aircraft_apply_callback(QStringLiteral("glider"), stored, std::nullopt, QStringLiteral("保存機"), progress);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(sim->aircraft, "prop");
+
+    window->set_mode(AppMode::Glider);
+    const auto propeller_before = sim->prop_spec;
+    panel->aircraft_apply_callback(QStringLiteral("glider"), stored, std::nullopt, QStringLiteral("保存機"), progress);
+    EXPECT_EQ(sim->airframe.label, "保存機");
+    EXPECT_EQ(modelled->label, modelled_label);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_DOUBLE_EQ(reported.back(), 100.0);
+    EXPECT_EQ(sim->prop_spec.has_value(), propeller_before.has_value());
+    EXPECT_TRUE(window->status_text().contains(QStringLiteral("15.00"))) << window->status_text().toStdString();
+
+    // A propeller goes to the human-powered simulator only.
+    geometry::PropellerSpec propeller = geometry::default_propeller_spec();
+    propeller.n_blades = 4;
+    const int view_blades = window->glwidget->spec.n_blades;
+    panel->propeller_apply_callback(propeller, QStringLiteral("四枚"));
+    EXPECT_NE(sim->prop_spec->n_blades, 4);
+    window->set_mode(AppMode::Hpa);
+    panel->propeller_apply_callback(propeller, QStringLiteral("四枚"));
+    EXPECT_EQ(sim->prop_spec->n_blades, 4);
+    EXPECT_EQ(window->glwidget->spec.n_blades, view_blades);
+
+    // Loading the modelled aircraft again takes the modelling view's.
+    WindowAccess::reload_airframe(*window);
+    EXPECT_EQ(sim->airframe.label, window->registry().aircraft_view_operations.airframe(*window->hpa_model)->label);
+}
+
+}  // namespace
+}  // namespace halvane

@@ -1,0 +1,277 @@
+// The common beam of the main wing and the structural load cases of span
+// loadings: mirroring, the elliptic loading against its closed form, stress
+// and safety factor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+#include "common/errors.h"
+#include "structure/structural_cases.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
+#include "wing/span_loading_fixtures.h"
+
+using namespace halvane;
+using namespace halvane::structure;
+using Eigen::VectorXd;
+using halvane::testing::flat;
+using halvane::testing::tapered_wing;
+
+namespace {
+
+VectorXd vec(std::initializer_list<double> values) {
+    VectorXd v(static_cast<Eigen::Index>(values.size()));
+    Eigen::Index i = 0;
+    for (double x : values) v[i++] = x;
+    return v;
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Elliptic lift l0·sqrt(1 - (y/s)²) at m points of the right half wing.
+std::pair<VectorXd, VectorXd> elliptic_half(double semispan, double l0, int m) {
+    VectorXd y = VectorXd::LinSpaced(m, 0.0, semispan);
+    VectorXd lift = l0 * (1.0 - (y / semispan).array().square()).max(0.0).sqrt();
+    return {y, lift};
+}
+
+}  // namespace
+
+TEST(StructuralModel, TwoStageDihedralAndLogLinearStiffness) {
+    aircraft::AircraftSpec a = tapered_wing(10.0, 1.0, 1.0);
+    a.dihedral_deg = 2.0;
+    a.dihedral_outer_deg = 8.0;
+    a.dihedral_break = 0.5;
+    StructuralSettings s;
+    s.stations_half = 5;  // half-wing stations at eta 0, .25, .5, .75, 1
+    s.ei_root = 4e6;
+    s.ei_tip = 1e6;
+    s.gj_root = s.gj_tip = 3e5;
+    const WingStructure beam = structural_model(a, s);
+    ASSERT_EQ(beam.size(), 9);
+    EXPECT_EQ(beam.y, vec({-5, -3.75, -2.5, -1.25, 0, 1.25, 2.5, 3.75, 5}));
+    // The element whose midpoint is exactly at the break keeps the inner angle.
+    const double inner = std::tan(2.0 * std::numbers::pi / 180.0) * 1.25;
+    const double outer = std::tan(8.0 * std::numbers::pi / 180.0) * 1.25;
+    EXPECT_NEAR(beam.z[6], 2 * inner, 1e-15);
+    EXPECT_NEAR(beam.z[8], 2 * inner + 2 * outer, 1e-15);
+    EXPECT_EQ(beam.z[0], beam.z[8]);
+    // Geometric mean at mid half span.
+    EXPECT_NEAR(beam.EI[6], 2e6, 1e-6);
+    EXPECT_NEAR(beam.EI[8], 1e6, 1e-6);
+    EXPECT_NEAR(beam.GJ[7], 3e5, 1e-6);
+
+    s.stations_half = 1;
+    EXPECT_THROW(structural_model(a, s), InvalidValue);
+}
+
+TEST(SymmetricDistribution, MirrorsSortsAndClips) {
+    // A right half with a root point: 2m - 1 points; without one: 2m.
+    auto [y1, l1] = symmetric_distribution("M", vec({1, 0, 2}), vec({5, 6, 3}), 10.0);
+    EXPECT_EQ(y1, vec({-2, -1, 0, 1, 2}));
+    EXPECT_EQ(l1, vec({3, 5, 6, 5, 3}));
+    auto [y2, l2] = symmetric_distribution("M", vec({0.5, 1.5}), vec({4, 2}), 10.0);
+    EXPECT_EQ(y2, vec({-1.5, -0.5, 0.5, 1.5}));
+    EXPECT_EQ(l2, vec({2, 4, 4, 2}));
+    // The whole span is used as it is; points beyond the half span are
+    // clipped, non-finite points dropped.
+    auto [y3, l3] = symmetric_distribution("M", vec({-7, NaN, 0, 1, 6}), vec({1, 2, 3, NaN, 5}), 5.0);
+    EXPECT_EQ(y3, vec({-5, 0, 5}));
+    EXPECT_EQ(l3, vec({1, 3, 5}));
+    try {
+        symmetric_distribution("Prandtl フーリエ級数", vec({0, 1, 2}), vec({1, NaN, NaN}), 5.0);
+        ADD_FAILURE() << "no error";
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "Prandtl フーリエ級数: 揚力分布点が不足しています");
+    }
+}
+
+TEST(LoadCases, EllipticLiftAgainstTheClosedForm) {
+    const double span = 12.0, s = 6.0, chord = 0.8, l0 = 60.0;
+    const aircraft::AircraftSpec a = flat(tapered_wing(span, chord, chord));
+    StructuralSettings settings;
+    settings.stations_half = 201;
+    settings.ei_root = settings.ei_tip = 3e5;
+    settings.gj_root = settings.gj_tip = 1e5;
+    settings.load_factor = 2.5;
+    settings.wing_mass = 12.0;
+    settings.cm0 = 0.0;
+    const LoadCaseSetup setup(a, settings);
+    const auto [y, lift] = elliptic_half(s, l0, 4001);
+    const StructuralCase c = setup.solve("prandtl", "Prandtl", y, lift);
+
+    const double n = settings.load_factor, half_lift = std::numbers::pi * l0 * s / 4.0;
+    const double weight_moment = settings.wing_mass * 9.80665 * n / 2.0 * s / 2.0;
+    const double expected = n * half_lift * 4.0 * s / (3.0 * std::numbers::pi) - weight_moment;
+    // Lumping a square-root tip onto 200 elements per half costs about 1e-4.
+    EXPECT_NEAR(c.result.root_bending_moment_right, expected, 3e-4 * expected);
+    EXPECT_NEAR(c.result.root_bending_moment_left, expected, 3e-4 * expected);
+    EXPECT_NEAR(c.result.root_shear_right, n * half_lift - settings.wing_mass * 9.80665 * n / 2.0, 1e-4 * n * half_lift);
+
+    // Stress M·h/I at the root, where the moment is largest.
+    const double h = 0.5 * settings.spar_depth_ratio * a.thickness * chord;
+    const double inertia = settings.ei_root / (settings.young_gpa * 1e9);
+    const double root_stress = c.result.bending_moment[200] * h / inertia;
+    EXPECT_DOUBLE_EQ(c.max_stress_pa, root_stress);
+    EXPECT_DOUBLE_EQ(c.safety_factor, settings.allowable_mpa * 1e6 / root_stress);
+    EXPECT_EQ(c.key, "prandtl");
+    EXPECT_EQ(c.label, "Prandtl");
+
+    // No lift, no weight: no stress, an infinite safety factor.
+    StructuralSettings zero = settings;
+    zero.load_factor = 0.0;
+    const StructuralCase none = LoadCaseSetup(a, zero).solve("k", "K", y, lift);
+    EXPECT_EQ(none.max_stress_pa, 0.0);
+    EXPECT_EQ(none.safety_factor, std::numeric_limits<double>::infinity());
+}
+
+TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
+    const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 11;
+    settings.wing_mass = 0.0;
+    settings.cm0 = -0.05;
+    settings.elastic_axis = 0.25;  // lift acts on the elastic axis: torque from cm0 only
+    const LoadCaseSetup setup(a, settings);
+    // Full-span input, more lift on the right: different root values.
+    const StructuralCase c = setup.solve("k", "K", vec({-5, 0, 5}), vec({10, 20, 30}));
+    EXPECT_GT(c.result.root_bending_moment_right, c.result.root_bending_moment_left);
+    EXPECT_GT(c.result.root_shear_right, c.result.root_shear_left);
+    // The section moment q·c²·Δy·cm0 summed over a half wing.
+    const double q = 0.5 * settings.rho * settings.speed * settings.speed;
+    EXPECT_NEAR(c.result.root_torque_right, q * 1.0 * 5.0 * settings.cm0, 1e-9);
+    EXPECT_NEAR(c.result.root_torque_left, q * 1.0 * 5.0 * settings.cm0, 1e-9);
+    // Elements beyond the method's points carry no lift.
+    const StructuralCase inner = setup.solve("k", "K", vec({0, 2.0}), vec({10, 10}));
+    EXPECT_NEAR(inner.result.root_shear_right, 10.0 * 2.0, 1e-12);
+}
+
+TEST(LoadCases, LargerKeepsTheLeftOnEqualMagnitudes) {
+    EXPECT_EQ(larger(-3.0, 2.0), -3.0);
+    EXPECT_EQ(larger(2.0, -2.0), 2.0);
+    EXPECT_EQ(larger(1.0, -4.0), -4.0);
+}
+
+TEST(StructuralCsv, EveryStationOfEveryCase) {
+    const aircraft::AircraftSpec a = flat(tapered_wing(4.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 3;  // 5 stations
+    const LoadCaseSetup setup(a, settings);
+    std::vector<StructuralCase> cases = {setup.solve("a", "Schrenk, 1940", vec({0, 2}), vec({10, 10})),
+                                         setup.solve("b", "B", vec({0, 2}), vec({0, 0}))};
+    cases[1].result.bending_moment.setZero();
+    cases[1].max_stress_pa = 0.0;
+    cases[1].safety_factor = std::numeric_limits<double>::infinity();
+
+    halvane::testing::TempDir dir;
+    const auto path = dir.path() / "wing_structure_results.csv";
+    write_structural_csv(path, cases);
+    const std::string text = halvane::testing::read_file(path);
+    ASSERT_EQ(text.rfind("\xEF\xBB\xBFLLT手法,y[m],せん断力[N],", 0), 0u);
+    std::vector<std::string> rows;
+    for (size_t start = 3, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        rows.push_back(text.substr(start, end - start));
+    ASSERT_EQ(rows.size(), 1u + 2u * 5u);
+    EXPECT_EQ(rows[1].rfind("\"Schrenk, 1940\",-2.0,0.0,", 0), 0u) << rows[1];
+    EXPECT_EQ(rows[6].rfind("B,-2.0,", 0), 0u) << rows[6];
+    EXPECT_EQ(rows[10].substr(rows[10].size() - 8), ",0.0,inf");
+
+    // A failed write keeps the earlier file.
+    {
+        halvane::testing::FailingSaves failing(halvane::testing::SaveFault::full_disk, 50);
+        EXPECT_THROW(write_structural_csv(path, {cases[0]}), Error);
+    }
+    EXPECT_EQ(halvane::testing::read_file(path), text);
+}
+
+namespace {
+
+// A succeeded entry of a span-loading run.
+wing::MethodResult method(const std::string& key, const VectorXd& y, const VectorXd& lift, double cl = 0.5) {
+    wing::MethodResult m;
+    m.key = key;
+    m.label = key + " label";
+    m.ok = true;
+    m.y = y;
+    m.lift_per_length = lift;
+    m.cl = cl;
+    return m;
+}
+
+// A method table of one entry whose wing lift coefficient is cl(alpha).
+std::vector<wing::MethodEntry> linear_table(std::function<double(double)> cl) {
+    wing::MethodEntry entry;
+    entry.key = "prandtl";
+    entry.label = "Prandtl フーリエ級数";
+    entry.adapter = [cl](const aircraft::AircraftSpec&, double alpha, double, double, int samples, double,
+                         double) -> wing::MethodOutput {
+        EXPECT_LE(samples, 121);
+        return method("prandtl", vec({0, 1}), vec({1, 1}), cl(alpha));
+    };
+    return {entry};
+}
+
+}  // namespace
+
+TEST(CalculateCases, OneCasePerSucceededMethodInOrder) {
+    const aircraft::AircraftSpec a = flat(tapered_wing(10.0, 1.0, 1.0));
+    StructuralSettings settings;
+    settings.stations_half = 11;
+    wing::SweepResult sweep;
+    sweep.methods = {method("schrenk", vec({0, 2.5, 5}), vec({30, 25, 0})), method("tani", vec({0, 5}), vec({1, 1})),
+                     method("prandtl", vec({-5, 0, 5}), vec({10, 30, 20}))};
+    sweep.methods[1].ok = false;
+    const auto [beam, cases] = calculate_cases(a, sweep, settings);
+    EXPECT_EQ(beam.size(), 21);
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_EQ(cases[0].key, "schrenk");
+    EXPECT_EQ(cases[1].label, "prandtl label");
+    EXPECT_NEAR(cases[0].result.root_bending_moment_left, cases[0].result.root_bending_moment_right, 1e-9);
+    EXPECT_GT(cases[1].result.root_bending_moment_right, cases[1].result.root_bending_moment_left);
+
+    // A method without two finite points ends the whole calculation.
+    sweep.methods[0].lift_per_length = vec({1, NaN, NaN});
+    EXPECT_THROW(calculate_cases(a, sweep, settings), InvalidValue);
+    sweep.methods.clear();
+    EXPECT_TRUE(calculate_cases(a, sweep, settings).second.empty());
+}
+
+TEST(TrimAlpha, ReproducesTheRequiredLiftCoefficient) {
+    aircraft::AircraftSpec a = tapered_wing(10.0, 1.0, 1.0);  // 10 m² of wing
+    a.flight_mass_kg = 90.0;
+    StructuralSettings settings;
+    settings.speed = 12.0;
+    settings.rho = 1.2;
+    settings.samples = 1001;
+    const auto table = linear_table([](double alpha) { return 0.2 + 0.09 * alpha; });
+    const TrimResult trim = trim_alpha_deg(a, settings, 1.0, "prandtl", &table);
+    const double required = 90.0 * 9.80665 / (0.5 * 1.2 * 144.0 * 10.0);
+    EXPECT_NEAR(trim.required_cl, required, 1e-12);
+    EXPECT_NEAR(0.2 + 0.09 * trim.alpha_deg, required, 1e-12);
+    EXPECT_NEAR(trim_alpha_deg(a, settings, 2.0, "prandtl", &table).required_cl, 2.0 * required, 1e-12);
+
+    struct Case {
+        const char* what;
+        double mass;
+        std::function<double(double)> cl;
+        const char* message;
+    };
+    const std::vector<Case> failures = {
+        {"zero mass", 0.0, [](double a) { return a; }, "機体の飛行質量が入っていないので、つり合う迎角を出せません"},
+        {"failed method", 90.0, [](double) -> double { throw InvalidValue("x"); }, "揚力線理論の計算に失敗しました"},
+        {"flat slope", 90.0, [](double) { return 0.4; }, "揚力傾斜が求まりません"},
+    };
+    for (const Case& c : failures) {
+        a.flight_mass_kg = c.mass;
+        const auto t = linear_table(c.cl);
+        try {
+            trim_alpha_deg(a, settings, 1.0, "prandtl", &t);
+            ADD_FAILURE() << c.what;
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+}

@@ -1,0 +1,382 @@
+// The structural analysis panel, its worker, the tab set and the dialog, run
+// on fake span-loading methods: signal order under a stop, the table and
+// summary of a run, results of an earlier target, the "1 G" trim, closing
+// while a run goes on, and the squeezable tab set.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <string>
+
+#include "aircraft/ui/dock_analysis_tabs.h"
+#include "common/errors.h"
+#include "common/ui/window_utils.h"
+#include "structure/ui/structural_analysis_view.h"
+#include "structure/ui/structure_plot.h"
+#include "wing/ui/aircraft_analysis_panel.h"
+#include "support/ui/qt_message_capture.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::structure {
+namespace {
+
+using halvane::testing::ScriptedPrompts;
+
+Eigen::VectorXd elliptic(int n) { return (1.0 - Eigen::VectorXd::LinSpaced(n, 0.0, 1.0).array().square()).sqrt(); }
+
+// A fake method: elliptic lift over the right half wing (or a failure), with
+// an action run first (a stop request, a wait).
+wing::MethodEntry fake(const std::string& key, std::function<void()> before = {}, bool fail = false,
+                       double cl_slope = 0.1) {
+    wing::MethodEntry entry;
+    entry.key = key;
+    entry.label = key + " method";
+    entry.adapter = [key, before, fail, cl_slope](const aircraft::AircraftSpec& a, double alpha, double, double, int,
+                                                  double, double) -> wing::MethodOutput {
+        if (before) before();
+        if (fail) throw InvalidValue("解けません");
+        wing::MethodResult m;
+        m.y = Eigen::VectorXd::LinSpaced(21, 0.0, 0.5 * a.span_m);
+        m.lift_per_length = 40.0 * elliptic(21);
+        m.cl = 0.3 + cl_slope * alpha;
+        return m;
+    };
+    return entry;
+}
+
+void deliver_events() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Runs the panel's calculation to its end.
+void run_to_end(StructuralAnalysisPanel& panel) {
+    panel.start_calculation();
+    ASSERT_TRUE(panel.worker());
+    panel.worker()->wait();
+    deliver_events();
+    ASSERT_FALSE(panel.worker());
+}
+
+wing::TargetPtr glider() { return std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{}); }
+
+TEST(StructureWorker, SignalOrderForAStopBeforeDuringAndAfterTheSweep) {
+    struct Case {
+        const char* when;
+        int stop_in;  // method whose run asks for the stop; -1: before the start
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"before", -1, {"failed Cancelled: 揚力線理論群の計算を停止しました", "finished"}},
+        {"during", 0,
+         {"advanced 0/2 a method を計算中…", "failed Cancelled: 揚力線理論群の計算を停止しました", "finished"}},
+        {"after", 1,
+         {"advanced 0/2 a method を計算中…", "advanced 1/2 b method を計算中…", "advanced 2/2 完了: 2 / 2 手法",
+          "failed Cancelled: 構造計算を停止しました", "finished"}},
+    };
+    for (const Case& c : cases) {
+        StructureWorker* self = nullptr;
+        auto stop = [&self] { self->requestInterruption(); };
+        const std::vector<wing::MethodEntry> table = {fake("a", c.stop_in == 0 ? stop : std::function<void()>{}),
+                                                      fake("b", c.stop_in == 1 ? stop : std::function<void()>{})};
+        StructuralSettings settings;
+        settings.keys = {"a", "b"};
+        StructureWorker worker(aircraft::AircraftSpec{}, settings, nullptr, &table);
+        self = &worker;
+        QStringList seen;
+        QObject receiver;
+        QObject::connect(&worker, &StructureWorker::advanced, &receiver, [&](int done, int total, const QString& m) {
+            seen << QStringLiteral("advanced %1/%2 %3").arg(done).arg(total).arg(m);
+        });
+        QObject::connect(&worker, &StructureWorker::completed, &receiver, [&](const StructuralRunPtr&) { seen << "completed"; });
+        QObject::connect(&worker, &StructureWorker::failed, &receiver, [&](const QString& m) { seen << "failed " + m; });
+        QObject::connect(&worker, &QThread::finished, &receiver, [&] { seen << "finished"; });
+        // The thread's start resets a stop request: ask as it starts.
+        if (c.stop_in < 0)
+            QObject::connect(&worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
+                             Qt::DirectConnection);
+        worker.start();
+        worker.wait();
+        deliver_events();
+        EXPECT_EQ(seen, c.expected) << c.when;
+    }
+}
+
+TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    // No method and no target: only the first refusal.
+    panel.set_all(false);
+    panel.start_calculation();
+    EXPECT_EQ(prompts.shown, QStringList{"構造解析|構造荷重に使うLLTを1つ以上選択してください"});
+    EXPECT_FALSE(panel.worker());
+
+    aircraft::AircraftSpec a;
+    a.label = "試験機";
+    a.camber = 0.3;
+    a.flight_alpha0_deg = -20.0;
+    panel.set_target(std::make_shared<wing::AirframeTarget>(a));
+    EXPECT_DOUBLE_EQ(panel.cm0->value(), -0.4);
+    EXPECT_DOUBLE_EQ(panel.zero_lift->value(), -15.0);
+    EXPECT_EQ(panel.status()->text(),
+              "解析対象: 試験機 — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）");
+    panel.set_target(glider());
+    EXPECT_DOUBLE_EQ(panel.cm0->value(), -0.05);
+    EXPECT_DOUBLE_EQ(panel.zero_lift->value(), -3.0);
+    panel.set_target(nullptr);
+    EXPECT_TRUE(panel.status()->text().startsWith("解析対象: 機体 — "));
+    panel.set_all(true);
+    panel.start_calculation();
+    EXPECT_EQ(prompts.shown.back(), "構造解析|解析対象の機体がありません");
+
+    // The ticked methods and the fields make the settings.
+    panel.set_all(false);
+    panel.set_target(glider());
+    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "tani" || key == "multhopp");
+    const StructuralSettings s = panel.settings();
+    EXPECT_EQ(s.keys, (std::vector<std::string>{"tani", "multhopp"}));
+    EXPECT_EQ(s.samples, 181);
+    EXPECT_EQ(s.stations_half, 51);
+    EXPECT_DOUBLE_EQ(s.ei_tip, 150000.0);
+}
+
+TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {
+    const std::vector<wing::MethodEntry> table = {fake("schrenk"), fake("tani", {}, true), fake("prandtl")};
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.set_all(false);
+    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk" || key == "tani" || key == "prandtl");
+    run_to_end(panel);
+
+    ASSERT_EQ(panel.table->rowCount(), 2);
+    EXPECT_EQ(panel.table->item(0, 0)->text(), "schrenk method");
+    const StructuralCase& first = panel.cases()[0];
+    const double lowest = std::min(panel.cases()[0].safety_factor, panel.cases()[1].safety_factor);
+    EXPECT_EQ(panel.status()->text(),
+              QStringLiteral("構造計算完了: 2手法 / LLT失敗 1手法") + QChar(0x3000) + "最小安全率 " +
+                  QString::number(lowest, 'f', 3));
+    EXPECT_EQ(panel.table->item(0, 2)->text(),
+              (first.result.root_bending_moment_left >= 0 ? "+" : "") +
+                  QString::number(first.result.root_bending_moment_left, 'f', 3));
+    EXPECT_TRUE(panel.csv_button->isEnabled());
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.stop_button->isEnabled());
+    for (StructurePlot* plot : panel.plots) EXPECT_EQ(plot->cases().size(), 2u);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // A failed run keeps the results and disables the CSV button.
+    std::vector<wing::MethodEntry> nan_table = {fake("schrenk")};
+    nan_table[0].adapter = [](const aircraft::AircraftSpec&, double, double, double, int, double,
+                              double) -> wing::MethodOutput {
+        wing::MethodResult m;
+        m.y = Eigen::VectorXd::LinSpaced(3, 0.0, 1.0);
+        m.lift_per_length = Eigen::VectorXd::Constant(3, std::nan(""));
+        m.lift_per_length[0] = 1.0;
+        return m;
+    };
+    panel.set_method_table(&nan_table);
+    run_to_end(panel);
+    EXPECT_EQ(prompts.shown, QStringList{"構造解析|InvalidValue: schrenk method: 揚力分布点が不足しています"});
+    EXPECT_EQ(panel.table->rowCount(), 2);
+    EXPECT_FALSE(panel.csv_button->isEnabled());
+}
+
+TEST(StructuralAnalysisPanel, ResultsOfAnEarlierTargetAreNotShown) {
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go] { go.wait(); })};
+    StructuralAnalysisPanel panel;
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.start_calculation();
+    ASSERT_TRUE(panel.worker());
+    panel.set_target(glider());  // a new target while the run goes on
+    release.set_value();
+    panel.worker()->wait();
+    deliver_events();
+    EXPECT_EQ(panel.table->rowCount(), 0);
+    EXPECT_TRUE(panel.cases().empty());
+    EXPECT_TRUE(panel.status()->text().contains("解析対象が変わった"));
+    EXPECT_FALSE(panel.csv_button->isEnabled());
+}
+
+TEST(StructuralAnalysisPanel, APanelClosedMidRunLeavesItsWorkerToTheQuitGuard) {
+    std::promise<void> release, entered;
+    std::shared_future<void> go = release.get_future().share();
+    std::future<void> running = entered.get_future();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
+        entered.set_value();
+        go.wait();
+    })};
+    auto panel = std::make_unique<StructuralAnalysisPanel>();
+    panel->set_method_table(&table);
+    panel->set_target(glider());
+    panel->start_calculation();
+    QPointer<StructureWorker> worker = panel->worker();
+    ASSERT_TRUE(worker);
+    running.wait();
+    panel.reset();
+    ASSERT_TRUE(worker);  // not destroyed while running
+    EXPECT_TRUE(worker->isInterruptionRequested());
+    bool guarded = false;
+    for (WorkerCollection* collection : shutdown_registries()) guarded = guarded || collection->contains(worker);
+    EXPECT_TRUE(guarded);
+    release.set_value();
+    worker->wait();
+    deliver_events();
+    EXPECT_FALSE(worker);  // deleted once it ended
+}
+
+TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
+    const std::vector<wing::MethodEntry> table = {fake("prandtl")};
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.trim_button->click();
+    EXPECT_EQ(prompts.shown, QStringList{"構造解析|解析対象の機体がありません。"});
+
+    aircraft::AircraftSpec a;  // 95 kg
+    panel.set_target(std::make_shared<wing::AirframeTarget>(a));
+    panel.trim_button->click();
+    const double required = 95.0 * 9.80665 / (0.5 * 1.225 * 144.0 * a.wing_area());
+    const double trim = (required - 0.3) / 0.1;
+    EXPECT_NEAR(panel.alpha->value(), trim, 0.005);
+    EXPECT_TRUE(panel.status()->text().startsWith("1 G につり合う迎角 " + QString::number(trim, 'f', 2) + "° を入れました"));
+    EXPECT_TRUE(panel.trim_button->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A failure leaves the angle and the status as they were.
+    a.flight_mass_kg = 0.0;
+    panel.set_target(std::make_shared<wing::AirframeTarget>(a));
+    panel.alpha->setValue(4.5);
+    const QString status = panel.status()->text();
+    panel.trim_button->click();
+    EXPECT_EQ(prompts.shown.back(), "構造解析|InvalidValue: 機体の飛行質量が入っていないので、つり合う迎角を出せません");
+    EXPECT_DOUBLE_EQ(panel.alpha->value(), 4.5);
+    EXPECT_EQ(panel.status()->text(), status);
+    EXPECT_TRUE(panel.trim_button->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
+    // The only method waits for the test: a stop during it is seen after the sweep.
+    std::promise<void> release, entered;
+    std::shared_future<void> go = release.get_future().share();
+    std::future<void> running = entered.get_future();
+    const std::vector<wing::MethodEntry> table = {fake("schrenk", [go, &entered] {
+        entered.set_value();
+        go.wait();
+    })};
+    StructuralAnalysisDialog dialog(glider());
+    EXPECT_EQ(dialog.windowTitle(), "強度計算と構造法の実際 — 主翼構造解析");
+    ScriptedPrompts prompts;
+    dialog.panel->set_prompts(&prompts);
+    dialog.panel->set_method_table(&table);
+    dialog.show();
+    dialog.panel->start_calculation();
+    ASSERT_TRUE(dialog.panel->worker());
+    running.wait();
+    dialog.reject();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.panel->status()->text(), "解析を停止中です。停止完了後に閉じてください。");
+    EXPECT_FALSE(dialog.close());
+    EXPECT_TRUE(dialog.isVisible());
+    release.set_value();
+    dialog.panel->worker()->wait();
+    deliver_events();
+    EXPECT_EQ(prompts.shown, QStringList{"構造解析|Cancelled: 構造計算を停止しました"});
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(StructuralAnalysisTabs, BothTabsSqueezableAndTheBeamTabAlone) {
+    StructuralAnalysisTabs tabs;
+    ASSERT_EQ(tabs.tabs->count(), 2);
+    EXPECT_EQ(tabs.tabs->tabText(0), "梁解析 (LLT荷重)");
+    EXPECT_EQ(tabs.tabs->tabText(1), "桁解析 (木製ボックス桁)");
+    ASSERT_TRUE(tabs.spar);
+    for (QWidget* child : tabs.findChildren<QWidget*>()) EXPECT_LE(child->minimumWidth(), 1) << child->metaObject()->className();
+    EXPECT_LT(tabs.minimumSizeHint().width(), 100);
+    EXPECT_EQ(tabs.status(), tabs.beam->status());
+    aircraft::AircraftSpec a;
+    a.label = "二枚目";
+    tabs.set_target(std::make_shared<wing::AirframeTarget>(a));
+    EXPECT_TRUE(tabs.beam->status()->text().startsWith("解析対象: 二枚目"));
+
+    // A box-spar panel that cannot be made leaves the beam tab alone.
+    const std::function<QWidget*()> standard = spar_panel_factory();
+    spar_panel_factory() = []() -> QWidget* { throw InvalidValue("no"); };
+    halvane::testing::QtMessageCapture log;
+    StructuralAnalysisTabs failing;
+    spar_panel_factory() = standard;
+    EXPECT_EQ(failing.tabs->count(), 1);
+    EXPECT_EQ(failing.spar, nullptr);
+    EXPECT_NE(log.take().find("桁解析タブを読み込めませんでした: no"), std::string::npos);
+    failing.set_target(glider());
+}
+
+}  // namespace
+}  // namespace halvane::structure
+
+namespace halvane::structure {
+namespace {
+
+// A dock target of a stored airframe.
+class StoredTarget final : public AnalysisTarget {
+public:
+    explicit StoredTarget(aircraft::AircraftSpec a) : airframe_(std::move(a)) {}
+    const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
+    const PartMeshMap& parts() override { return parts_; }
+
+private:
+    aircraft::AircraftSpec airframe_;
+    PartMeshMap parts_;
+};
+
+TEST(StructuralDockTab, TheDocksCarryTheTabSet) {
+    register_structural_dock_tabs();
+    QWidget parent;
+    std::unique_ptr<DockAnalysisTab> tab = make_dock_analysis_tab(dock_analysis_factories().structural, &parent);
+    auto* tabs = qobject_cast<StructuralAnalysisTabs*>(tab->widget());
+    ASSERT_TRUE(tabs);
+    aircraft::AircraftSpec a;
+    a.label = "記録機";
+    tab->set_target(std::make_shared<StoredTarget>(a), "glider");
+    EXPECT_TRUE(tabs->status()->text().startsWith("解析対象: 記録機 — "));
+    tab->set_target(nullptr, "glider");
+    EXPECT_TRUE(tabs->status()->text().startsWith("解析対象: 機体 — "));
+    dock_analysis_factories().structural = {};
+}
+
+TEST(StructuralPage, TheAnalysisPageCarriesThePanel) {
+    register_structural_page();
+    wing::AircraftAnalysisPanel page(nullptr, true);
+    wing::analysis_host_factories().structural = {};
+    auto* panel = dynamic_cast<StructuralAnalysisPanel*>(page.structural);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(page.tabs->isTabEnabled(page.tabs->indexOf(page.structural_scroll)));
+    aircraft::AircraftSpec a;
+    a.label = "頁機";
+    page.set_target(std::make_shared<wing::AirframeTarget>(a), "glider");
+    EXPECT_TRUE(panel->status()->text().startsWith("解析対象: 頁機 — "));
+    EXPECT_EQ(panel->running_worker(), nullptr);
+    EXPECT_EQ(panel->tab_count(), 1);
+}
+
+}  // namespace
+}  // namespace halvane::structure

@@ -1,0 +1,80 @@
+// The structure plot, checked on its geometry and its pixels: the empty page
+// with its prompt, the curves and legend samples of the cases, and the scale
+// that reaches down to zero for shear and bending.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "structure/ui/structure_plot.h"
+#include "support/ui/image_checks.h"
+
+namespace halvane::structure {
+namespace {
+
+using halvane::testing::colour_hits;
+
+StructuralCase flat_case(const std::string& label, double level) {
+    StructuralCase c;
+    c.label = label;
+    c.result.y = Eigen::VectorXd::LinSpaced(5, -2.0, 2.0);
+    c.result.shear = Eigen::VectorXd::Constant(5, level);
+    c.result.deflection = Eigen::VectorXd::Constant(5, level);
+    return c;
+}
+
+QImage render(StructurePlot& plot, QSize size = {430, 260}) {
+    plot.resize(size);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    plot.render(&image);
+    return image;
+}
+
+TEST(StructurePlot, AreaAndGrid) {
+    struct Case {
+        QSize size;
+        int width, height, columns;
+    };
+    for (const Case& c : {Case{{430, 260}, 177, 180, 5}, Case{{800, 400}, 547, 320, 9}, Case{{300, 260}, 47, 180, 4}}) {
+        const QRect area = StructurePlot::plot_area(c.size);
+        EXPECT_EQ(area.topLeft(), QPoint(68, 38));
+        EXPECT_EQ(area.width(), c.width);
+        EXPECT_EQ(area.height(), c.height);
+        EXPECT_EQ(StructurePlot::grid_columns(area), c.columns);
+    }
+    StructurePlot plot(&StructureResult::shear, "せん断力分布", "V [N]");
+    EXPECT_EQ(plot.minimumSize(), QSize(430, 260));
+}
+
+TEST(StructurePlot, CurvesLegendAndScale) {
+    StructurePlot plot(&StructureResult::shear, "せん断力分布", "V [N]");
+    const QImage empty = render(plot);
+    EXPECT_EQ(empty.pixelColor(2, 2), QColor("#fbfcff"));
+    EXPECT_EQ(colour_hits(empty, QColor(StructurePlot::COLORS[0]), 20).count, 0);
+
+    // Positive shear: the scale reaches down to zero, so the flat curve lies
+    // at the top of the area, above the bottom axis.
+    plot.set_cases({flat_case("A", 5.0), flat_case("B", 2.5)});
+    const QImage image = render(plot);
+    const QRect area = StructurePlot::plot_area(image.size());
+    const auto first = colour_hits(image, QColor(StructurePlot::COLORS[0]), 20);
+    const auto second = colour_hits(image, QColor(StructurePlot::COLORS[1]), 20);
+    ASSERT_GT(first.count, 0);
+    ASSERT_GT(second.count, 0);
+    // Curve across the whole span at the top, legend sample at right + 10 … 30.
+    EXPECT_LE(first.box.left(), area.left() + 1);
+    EXPECT_GE(first.box.right(), area.right() + 30 - 1);
+    EXPECT_NEAR(first.box.top(), area.top(), 2);
+    // Half the value: half way down.
+    const auto mid = colour_hits(image.copy(area.adjusted(0, 0, 0, 0)), QColor(StructurePlot::COLORS[1]), 20);
+    EXPECT_NEAR(mid.box.center().y(), area.height() / 2, 2);
+
+    // The same values as a deflection put their minimum on the bottom axis.
+    StructurePlot deflection(&StructureResult::deflection, "主翼たわみ分布", "w [m]");
+    deflection.set_cases({flat_case("A", 5.0), flat_case("B", 2.5)});
+    const QImage low = render(deflection);
+    const auto b = colour_hits(low.copy(area), QColor(StructurePlot::COLORS[1]), 20);
+    EXPECT_NEAR(b.box.center().y(), area.height() - 1, 2);
+}
+
+}  // namespace
+}  // namespace halvane::structure
