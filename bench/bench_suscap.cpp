@@ -225,7 +225,6 @@ void BM_PanelPreviewRebuild(benchmark::State& state) {
         halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(airframe);
     } view;
     auto target = std::make_shared<halvane::panel_ui::PanelTarget>();
-    target->owner = &view;
     target->airframe = [&] { return &view.airframe; };
     target->parts = [&] { return &view.parts; };
     halvane::panel_ui::PanelMethodPanel tab;

@@ -566,11 +566,23 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     const long wake_panels = model.wake ? static_cast<long>(model.wake->size()) : 0;
     if (wake_panels > 0) {
         report(68, "後流パネル " + group_thousands(wake_panels) + " 枚の影響を足しています…");
-        for (Index w = 0; w < wake_panels; ++w) {
-            check();
-            const VectorXd aw = influence_of_panel(*model.wake, w, g.collocation).first;
-            A.col(model.wake_upper[w]) += aw;
-            A.col(model.wake_lower[w]) -= aw;
+        // Blocks of wake columns computed in parallel, then added in panel
+        // order: several wake panels feed the same surface column.
+        constexpr Index WAKE_BLOCK = 64;
+        Eigen::MatrixXd aw(n, std::min<Index>(WAKE_BLOCK, wake_panels));
+        for (Index w0 = 0; w0 < wake_panels; w0 += WAKE_BLOCK) {
+            const Index w1 = std::min<Index>(wake_panels, w0 + WAKE_BLOCK);
+            parallel_for(
+                w1 - w0,
+                [&](long k) {
+                    check();
+                    aw.col(k) = influence_of_panel(*model.wake, w0 + k, g.collocation).first;
+                },
+                workers);
+            for (Index w = w0; w < w1; ++w) {
+                A.col(model.wake_upper[w]) += aw.col(w - w0);
+                A.col(model.wake_lower[w]) -= aw.col(w - w0);
+            }
         }
     }
     report(80, "連立方程式を解いています…");
@@ -626,6 +638,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     res.Cn = M[2] / (Q * model.b_ref);
     res.lift_newton = F.dot(lift_axis);
     res.drag_newton = F.dot(s);
+    res.dynamic_pressure = q;
     res.mu = std::move(mu);
     res.sigma = std::move(sigma);
     res.patch = g.patch;

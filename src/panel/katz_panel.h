@@ -171,6 +171,7 @@ struct KatzPanelResult {
     double Cn = 0.0;
     double lift_newton = 0.0;
     double drag_newton = 0.0;
+    double dynamic_pressure = 0.0;  // q∞, Pa
     long surface_panels = 0;
     long wake_panels = 0;
     // The 2-norm condition number when the solve needed it (the 1-norm

@@ -29,6 +29,7 @@
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
+#include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "propeller/ui/design_dialogs.h"
@@ -202,6 +203,9 @@ void register_application_windows() {
     // and the detailed windows of the wing-analysis methods (a method key
     // each; those whose group is not in this build stay disabled).
     dock_analysis_factories().aerodynamic = &make_aerodynamic_dock_page;
+    wing::analysis_host_factories().panel_methods = [](QWidget* parent) -> wing::MethodGroup* {
+        return new panel_ui::PanelMethodsPanel(parent);
+    };
     registry.windows.insert_or_assign(window_keys::WING_METHOD, [](const WindowRequest& r) -> QWidget* {
         auto* view = dynamic_cast<AircraftGLWidget*>(r.view);
         if (!view || !wing::WingMethodDialog::available(r.argument)) return nullptr;

@@ -3,13 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,10 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <filesystem>
 
-#include "aircraft/ui/aircraft_view.h"
-#include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "wing/ui/span_loading_method_kit.h"
 
@@ -30,7 +24,6 @@ namespace halvane::panel_ui {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString q(const char* s) { return QString::fromUtf8(s); }
 
 // Fixed point in the C locale; NaN as "nan".
 std::string fixed(double v, int decimals) { return format_real(v, decimals, 'f'); }
@@ -47,16 +40,6 @@ long wake_panel_count(const suscap::Model& model) {
 }
 
 }  // namespace
-
-PanelTargetPtr view_target(AircraftGLWidget* view) {
-    if (!view) return nullptr;
-    auto t = std::make_shared<PanelTarget>();
-    t->owner = view;
-    QPointer<AircraftGLWidget> v(view);
-    t->airframe = [v]() -> const aircraft::AircraftSpec* { return v ? &v->airframe : nullptr; };
-    t->parts = [v]() -> const PartMeshMap* { return v ? &v->parts : nullptr; };
-    return t;
-}
 
 // ---------------------------------------------------------------- worker
 
@@ -84,58 +67,27 @@ void PanelMethodThread::run() {
 
 // ---------------------------------------------------------------- tab
 
-PanelMethodPanel::PanelMethodPanel(QWidget* parent) : QWidget(parent) {
+PanelMethodPanel::PanelMethodPanel(QWidget* parent)
+    : PanelTabBase(parent,
+                   {"SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…", "パネル法解析エラー:",
+                    "パネル法解析を完了できませんでした"},
+                   8, 4, 16,
+                   {QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("CX"), QStringLiteral("CZ"),
+                    QStringLiteral("CL圧力"), QStringLiteral("Cm"), QStringLiteral("Cp最小")}) {
     qRegisterMetaType<OutputPtr>();
-    choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
-        return QFileDialog::getSaveFileName(p, caption, proposed, filter);
-    };
-    warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
-
     preview = new PanelModelPreview;
-    alpha = wing::double_box(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
-    sideslip = wing::double_box(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
-    speed = wing::double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
-    rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
     mach = wing::double_box(0.035, 0.0, 0.85, QString(), 3, 0.01);
     wake_iterations = wing::integer_box(0, 0, 3, 1);
-    wake_stations = wing::integer_box(8, 4, 16, 1);
     velocity_method = new QComboBox;
     velocity_method->addItem(QStringLiteral("表面ポテンシャル勾配（推奨）"), QStringLiteral("gradient"));
     velocity_method->addItem(QStringLiteral("速度影響係数（論文 式10～13）"), QStringLiteral("influence"));
-    include_body = new QCheckBox(QStringLiteral("胴体"));
-    include_tail = new QCheckBox(QStringLiteral("水平尾翼"));
-    include_fin = new QCheckBox(QStringLiteral("垂直尾翼"));
-    include_canopy = new QCheckBox(QStringLiteral("キャノピー"));
     include_body->setToolTip(QStringLiteral("翼根と胴体の表示メッシュが重なるため干渉解析は試験機能です"));
     include_fin->setToolTip(QStringLiteral("横滑り解析用。翼胴交差部のCp特異値が増える場合があります"));
-    include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
-    airframe_label = new QLabel(QStringLiteral("機体未選択"));
-    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
-    run_button = new QPushButton(QStringLiteral("現在の機体をパネル法解析"));
-    cancel_button = new QPushButton(QStringLiteral("停止"));
-    cancel_button->setEnabled(false);
-    progress_label = new QLabel(QStringLiteral("解析待機中 — 入力座標はCSV／STL出力と共通"));
-    progress_label->setWordWrap(true);
-    progress_bar = new QProgressBar;
-    progress_bar->setRange(0, 100);
+    run_button->setText(QStringLiteral("現在の機体をパネル法解析"));
     progress_bar->setValue(0);
-    progress_bar->setMinimumWidth(150);
-    result_text = new QPlainTextEdit;
-    result_text->setReadOnly(true);
     result_text->setMaximumHeight(172);
-    result_text->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;"));
-    patch_table = new QTableWidget(0, 7);
-    patch_table->setHorizontalHeaderLabels({QStringLiteral("部品"), QStringLiteral("パネル数"), QStringLiteral("CX"),
-                                            QStringLiteral("CZ"), QStringLiteral("CL圧力"), QStringLiteral("Cm"),
-                                            QStringLiteral("Cp最小")});
-    patch_table->verticalHeader()->setVisible(false);
-    patch_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    patch_table->setMaximumHeight(155);
-    patch_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 7; ++c) patch_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     plot = new CpDistributionPlot;
-    export_button = new QPushButton(QStringLiteral("Cp・パネル結果CSV保存…"));
-    export_button->setEnabled(false);
+    export_button->setText(QStringLiteral("Cp・パネル結果CSV保存…"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 6, 5, 5);
@@ -162,20 +114,13 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent) : QWidget(parent) {
     group_row->addWidget(form_host, 3);
     group_row->addWidget(preview, 4);
     layout->addWidget(group);
-    auto* parts_row = new QHBoxLayout;
-    parts_row->addWidget(new QLabel(QStringLiteral("解析部品: 主翼 +")));
-    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) parts_row->addWidget(box);
-    parts_row->addStretch();
-    layout->addLayout(parts_row);
+    layout->addLayout(parts_row());
     auto* run_row = new QHBoxLayout;
     run_row->addWidget(airframe_label, 1);
     run_row->addWidget(run_button);
     run_row->addWidget(cancel_button);
     layout->addLayout(run_row);
-    auto* progress_row = new QHBoxLayout;
-    progress_row->addWidget(progress_label, 1);
-    progress_row->addWidget(progress_bar);
-    layout->addLayout(progress_row);
+    layout->addLayout(progress_row());
     layout->addWidget(result_text);
     layout->addWidget(patch_table);
     layout->addWidget(plot, 1);
@@ -183,46 +128,7 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent) : QWidget(parent) {
     export_row->addStretch();
     export_row->addWidget(export_button);
     layout->addLayout(export_row);
-
-    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) {
-        connect(box, &QCheckBox::toggled, this, [this] { refresh_preview(); });
-    }
-    connect(wake_stations, &QSpinBox::valueChanged, this, [this] { refresh_preview(); });
-    connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
-    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
-    connect(export_button, &QPushButton::clicked, this, [this] { export_results(); });
-}
-
-PanelMethodPanel::~PanelMethodPanel() {
-    if (worker_) {
-        // The thread must end before its object goes with this widget; its
-        // result has nowhere to go.
-        worker_->disconnect(this);
-        worker_->requestInterruption();
-        worker_->wait();
-    }
-}
-
-void PanelMethodPanel::set_target(PanelTargetPtr target) {
-    target_ = std::move(target);
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    run_button->setEnabled(airframe != nullptr && worker_ == nullptr);
-    if (!airframe) {
-        airframe_label->setText(QStringLiteral("機体未選択"));
-        refresh_preview();
-        return;
-    }
-    const bool canopy = airframe->has_canopy;
-    include_canopy->setEnabled(canopy);
-    if (!canopy) {
-        include_canopy->setChecked(false);
-        include_canopy->setToolTip(QStringLiteral("この機体にはキャノピーがありません"));
-    } else {
-        include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
-    }
-    const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
-    airframe_label->setText(q(kind + "  " + wing::airframe_line(*airframe)));
-    refresh_preview();
+    connect_inputs();
 }
 
 panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
@@ -242,58 +148,29 @@ panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
     return s;
 }
 
-void PanelMethodPanel::refresh_preview() {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_ ? target_->parts_now() : nullptr;
-    if (!airframe || !parts) {
-        preview->clear(QStringLiteral("機体を選ぶと表示します"));
-        return;
-    }
-    try {
-        const panel_method::PanelAnalysisSettings s = settings();
-        auto built = panel_method::build_model(*parts, *airframe, s.parts, s.wake_station_count);
-        auto model = std::make_shared<const suscap::Model>(std::move(built.model));
-        const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
-                               group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
-                               std::to_string(s.wake_station_count) + ")");
-        preview->set_model(std::move(model), std::nullopt, note);
-    } catch (const std::exception& e) {
-        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
-    }
+void PanelMethodPanel::show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+    const panel_method::PanelAnalysisSettings s = settings();
+    auto built = panel_method::build_model(parts, airframe, s.parts, s.wake_station_count);
+    auto model = std::make_shared<const suscap::Model>(std::move(built.model));
+    const QString note = q("物体パネル " + group_thousands(model->n_panels()) + " / 後流パネル " +
+                           group_thousands(wake_panel_count(*model)) + "\u3000(後流ステーション " +
+                           std::to_string(s.wake_station_count) + ")");
+    preview->set_model(std::move(model), std::nullopt, note);
 }
 
-void PanelMethodPanel::run_analysis() {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    const PartMeshMap* parts = target_ ? target_->parts_now() : nullptr;
-    if (!airframe || !parts || worker_) return;
+void PanelMethodPanel::clear_preview(const QString& note) { preview->clear(note); }
+
+QThread* PanelMethodPanel::make_worker(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) {
+    auto* thread = new PanelMethodThread(parts, airframe, settings(), this);
+    connect(thread, &PanelMethodThread::advanced, this, &PanelMethodPanel::show_progress);
+    connect(thread, &PanelMethodThread::completed, this, &PanelMethodPanel::completed);
+    connect(thread, &PanelMethodThread::failed, this, &PanelMethodPanel::show_failure);
+    return thread;
+}
+
+void PanelMethodPanel::drop_result() {
     last_output_.reset();
-    export_button->setEnabled(false);
     plot->set_output(nullptr);
-    patch_table->setRowCount(0);
-    result_text->setPlainText(QStringLiteral("SUSCAP影響係数行列を構築します。計算量はパネル数の2乗です…"));
-    run_button->setEnabled(false);
-    cancel_button->setEnabled(true);
-    progress_bar->setValue(1);
-    progress_bar->setFormat(QStringLiteral("%p %"));
-    run_signature_ = aircraft::airframe_signature(*airframe);
-    worker_ = new PanelMethodThread(*parts, *airframe, settings(), this);
-    connect(worker_, &PanelMethodThread::advanced, this, &PanelMethodPanel::progress);
-    connect(worker_, &PanelMethodThread::completed, this, &PanelMethodPanel::completed);
-    connect(worker_, &PanelMethodThread::failed, this, &PanelMethodPanel::failed);
-    connect(worker_, &QThread::finished, this, &PanelMethodPanel::finished);
-    worker_->start();
-}
-
-void PanelMethodPanel::cancel_analysis() {
-    if (!worker_) return;
-    worker_->requestInterruption();
-    cancel_button->setEnabled(false);
-    progress_label->setText(QStringLiteral("停止要求済み — 現在の行列演算終了後に停止します…"));
-}
-
-void PanelMethodPanel::progress(int value, const QString& message) {
-    progress_bar->setValue(value);
-    progress_label->setText(message);
 }
 
 QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult& o) {
@@ -322,19 +199,13 @@ QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult
 void PanelMethodPanel::completed(OutputPtr output) {
     if (!output) return;
     last_output_ = output;
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    const bool stale = !airframe || !run_signature_ || aircraft::airframe_signature(*airframe) != *run_signature_;
-    QString text = result_summary(*output);
-    if (stale) text = q(STALE_NOTE) + QStringLiteral("\n") + text;
-    result_text->setPlainText(text);
+    const bool current = result_is_current();
+    show_result_text(result_summary(*output));
     populate_patches(*output);
     plot->set_output(output);
-    if (!stale) show_result_on_preview(output);
-    export_button->setEnabled(true);
-    progress_bar->setValue(100);
-    progress_bar->setFormat(QStringLiteral("完了 100 %"));
-    progress_label->setText(QStringLiteral("パネル法解析完了"));
-    if (!stale) publish_overlay(*output);
+    if (current) show_result_on_preview(output);
+    show_completed(QStringLiteral("パネル法解析完了"));
+    if (current) publish_overlay(*output);
 }
 
 void PanelMethodPanel::populate_patches(const panel_method::PanelAnalysisResult& o) {
@@ -396,20 +267,6 @@ void PanelMethodPanel::publish_overlay(const panel_method::PanelAnalysisResult& 
     overlay_callback(std::make_shared<const wing::AnalysisOverlay>(make_overlay(output)));
 }
 
-void PanelMethodPanel::failed(const QString& message) {
-    result_text->setPlainText(QStringLiteral("パネル法解析エラー:\n") + message);
-    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
-    progress_label->setText(QStringLiteral("パネル法解析を完了できませんでした"));
-}
-
-void PanelMethodPanel::finished() {
-    if (worker_) worker_->deleteLater();
-    worker_ = nullptr;
-    run_signature_.reset();
-    run_button->setEnabled(target_airframe() != nullptr);
-    cancel_button->setEnabled(false);
-}
-
 std::string PanelMethodPanel::panel_csv(const panel_method::PanelAnalysisResult& o) {
     const suscap::PanelSet& s = o.model.surface;
     std::string text = "x_flow_m,y_span_m,z_up_m,nx,ny,nz,area_m2,Cp,patch_id\n";
@@ -430,18 +287,8 @@ std::string PanelMethodPanel::panel_csv(const panel_method::PanelAnalysisResult&
 
 void PanelMethodPanel::export_results() {
     if (!last_output_) return;
-    QString path = choose_save_path(this, QStringLiteral("パネル法Cp結果をCSV保存"), QStringLiteral("panel_method_cp.csv"),
-                                    QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return;
-    if (!path.toLower().endsWith(QStringLiteral(".csv"))) path += QStringLiteral(".csv");
-    try {
-        save_file(std::filesystem::path(path.toStdString()), panel_csv(*last_output_));
-    } catch (const std::exception& e) {
-        warn(QStringLiteral("CSV出力エラー"),
-             QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
-        return;
-    }
-    progress_label->setText(QStringLiteral("Cp・パネル結果を保存しました: ") + path);
+    save_csv(QStringLiteral("パネル法Cp結果をCSV保存"), QStringLiteral("panel_method_cp.csv"),
+             [&] { return panel_csv(*last_output_); }, QStringLiteral("Cp・パネル結果を保存しました: "));
 }
 
 }  // namespace halvane::panel_ui

@@ -26,6 +26,7 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/logging.h"
 #include "common/ui/plot_grid.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_tab.h"
@@ -98,11 +99,11 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
     p.drawRect(area);
     p.drawLine(QPointF(area.center().x(), area.top()), QPointF(area.center().x(), area.bottom()));
     p.setPen(QColor(QStringLiteral("#25384d")));
-    p.drawText(QRectF(0, 4, width(), 20), Qt::AlignCenter, QStringLiteral("翼幅方向分布  ― 循環 Γ   ― 単位幅揚力"));
+    p.drawText(QRectF(0, 4, width(), 20), Qt::AlignCenter, halvane::tr(QStringLiteral("翼幅方向分布  ― 循環 Γ   ― 単位幅揚力")));
     p.drawText(QRectF(area.left(), area.bottom() + 7, area.width(), 20), Qt::AlignCenter,
-               QStringLiteral("翼幅位置 y [m]"));
+               halvane::tr(QStringLiteral("翼幅位置 y [m]")));
     if (!loads_) {
-        p.drawText(area, Qt::AlignCenter, QStringLiteral("解析実行後に分布を表示します"));
+        p.drawText(area, Qt::AlignCenter, halvane::tr(QStringLiteral("解析実行後に分布を表示します")));
         return;
     }
     const std::pair<const Eigen::ArrayXd*, const char*> series[] = {{&loads_->circulation, "#1565c0"},
@@ -116,10 +117,10 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
         p.drawPath(path);
     }
     p.setPen(QColor(QStringLiteral("#1565c0")));
-    p.drawText(QPoint(static_cast<int>(area.left() + 8), static_cast<int>(area.top() + 18)), QStringLiteral("循環 Γ"));
+    p.drawText(QPoint(static_cast<int>(area.left() + 8), static_cast<int>(area.top() + 18)), halvane::tr(QStringLiteral("循環 Γ")));
     p.setPen(QColor(QStringLiteral("#d84315")));
     p.drawText(QPoint(static_cast<int>(area.left() + 68), static_cast<int>(area.top() + 18)),
-               QStringLiteral("揚力 N/m"));
+               halvane::tr(QStringLiteral("揚力 N/m")));
 }
 
 // ----------------------------------------------------------------- the tab

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "aircraft/aircraft_kinds.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/prompts.h"
 #include "wing/ui/analysis_db_picker.h"
@@ -50,10 +51,7 @@ QScrollArea* scrolled(QWidget* widget) {
     return area;
 }
 
-QString error_text(const std::exception& e) {
-    const auto* error = dynamic_cast<const Error*>(&e);
-    return QString::fromUtf8(error ? error->kind() : "Error") + QStringLiteral(": ") + QString::fromUtf8(e.what());
-}
+QString error_text(const std::exception& e) { return QString::fromStdString(error_kind_of(e) + ": " + e.what()); }
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "panel/ui/panel_method_view.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
+#include "panel/ui/panel_tab_fixtures.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -33,40 +34,9 @@ namespace {
 using halvane::testing::read_file;
 using halvane::testing::TempDir;
 
-// The modelling view as far as the tab sees it.
-struct View : QObject {
-    explicit View(aircraft::AircraftSpec spec = aircraft::glider_airframe(), bool hang_glider = false)
-        : airframe(std::move(spec)),
-          parts(hang_glider ? aircraft::build_hang_glider(airframe) : aircraft::build_aircraft(airframe)) {}
-    aircraft::AircraftSpec airframe;
-    PartMeshMap parts;
-    PanelTargetPtr target() {
-        auto t = std::make_shared<PanelTarget>();
-        t->owner = this;
-        t->airframe = [this] { return &airframe; };
-        t->parts = [this] { return &parts; };
-        return t;
-    }
-};
-
-bool wait_idle(PanelMethodPanel& tab) {
-    if (PanelMethodThread* worker = tab.worker()) {
-        QEventLoop loop;
-        QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-        if (!worker->isFinished()) loop.exec();
-    }
-    for (int i = 0; i < 10 && tab.worker(); ++i) QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return tab.worker() == nullptr;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
+using tab_fixtures::lines_of;
+using tab_fixtures::View;
+using tab_fixtures::wait_idle;
 
 TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     PanelMethodPanel tab;

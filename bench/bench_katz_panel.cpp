@@ -1,0 +1,194 @@
+// The source–doublet panel method on both presets (default glider and
+// human-powered aircraft) with all parts:
+// - the run end to end, with the SUSCAP method run on the same airframe and
+//   parts (no wake updates) beside it: `ratio_suscap` is the figure to watch
+//   (goal ≤ 1.5; this method has a little fewer panels, as it leaves out the
+//   buried ones);
+// - `lu_share`: the part of the run that an LU of that size takes (the
+//   service's dgetrf on a matrix of the run's order);
+// - the 1-norm condition estimate after the LU (dgecon) against the
+//   values-only SVD that the solver computes only near the switch, at about
+//   2,600 panels (`ratio_svd`: how many estimates one SVD costs);
+// - the tab's preview rebuild on the GUI thread (goal under 30 ms);
+// - the stop latency: from the stop request during the assembly to the end
+//   of the worker thread (goal under 0.1 s).
+#include <QCheckBox>
+#include <QSpinBox>
+#include <benchmark/benchmark.h>
+
+#include "offscreen_app.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "aircraft/aircraft_geometry.h"
+#include "common/dense_solver.h"
+#include "common/pcg64.h"
+#include "common/processors.h"
+#include "panel/katz_panel.h"
+#include "panel/panel_method.h"
+#include "panel/ui/katz_panel_view.h"
+
+namespace {
+
+namespace ac = halvane::aircraft;
+namespace katz = halvane::katz;
+namespace pm = halvane::panel_method;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+ac::AircraftSpec preset(long index) { return index == 0 ? ac::glider_airframe() : ac::human_powered_airframe(); }
+
+katz::KatzSettings all_parts(const ac::AircraftSpec& spec) {
+    katz::KatzSettings s;
+    s.include_body = s.include_tail = s.include_fin = true;
+    s.include_canopy = spec.has_canopy;
+    return s;
+}
+
+// A well-conditioned dense matrix of order n.
+Eigen::MatrixXd test_matrix(Eigen::Index n) {
+    halvane::Pcg64 random(7);
+    Eigen::MatrixXd a(n, n);
+    for (Eigen::Index j = 0; j < n; ++j) {
+        for (Eigen::Index i = 0; i < n; ++i) a(i, j) = random.uniform() - 0.5;
+    }
+    a.diagonal().array() += static_cast<double>(n);
+    return a;
+}
+
+void BM_KatzEndToEnd(benchmark::State& state) {
+    const ac::AircraftSpec spec = preset(state.range(0));
+    const halvane::PartMeshMap parts = ac::build_aircraft(spec);
+    const katz::KatzSettings settings = all_parts(spec);
+    pm::PanelAnalysisSettings suscap;
+    suscap.parts = {settings.include_body, settings.include_tail, settings.include_canopy, settings.include_fin};
+    suscap.wake_iterations = 0;
+    double katz_s = 0.0, suscap_s = 0.0;
+    long panels = 0, suscap_panels = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        const katz::KatzAnalysis a = katz::analyze(parts, spec, settings);
+        katz_s += seconds_since(t0);
+        panels = a.result.surface_panels;
+        benchmark::DoNotOptimize(a.result.CL_circulation);
+        t0 = std::chrono::steady_clock::now();
+        const pm::PanelAnalysisResult s = pm::analyze(parts, spec, suscap);
+        suscap_s += seconds_since(t0);
+        suscap_panels = s.source_panels;
+    }
+    katz_s /= static_cast<double>(state.iterations());
+    suscap_s /= static_cast<double>(state.iterations());
+    Eigen::MatrixXd a = test_matrix(panels);
+    const auto t0 = std::chrono::steady_clock::now();
+    const halvane::DenseLu lu(a);
+    const double lu_s = seconds_since(t0);
+    benchmark::DoNotOptimize(lu.zero_pivot());
+    state.counters["panels"] = static_cast<double>(panels);
+    state.counters["suscap_panels"] = static_cast<double>(suscap_panels);
+    state.counters["run_s"] = katz_s;
+    state.counters["suscap_s"] = suscap_s;
+    state.counters["ratio_suscap"] = katz_s / suscap_s;
+    state.counters["lu_share"] = lu_s / katz_s;
+    state.counters["workers"] = halvane::max_workers();
+}
+
+void BM_KatzConditionEstimate(benchmark::State& state) {
+    const Eigen::MatrixXd a0 = test_matrix(state.range(0));
+    double estimate_s = 0.0;
+    for (auto _ : state) {
+        Eigen::MatrixXd a = a0;
+        const halvane::DenseLu lu(a);
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(lu.rcond());
+        estimate_s += seconds_since(t0);
+    }
+    estimate_s /= static_cast<double>(state.iterations());
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(halvane::condition_number(a0));
+    const double svd_s = seconds_since(t0);
+    state.counters["estimate_ms"] = estimate_s * 1e3;
+    state.counters["svd_ms"] = svd_s * 1e3;
+    state.counters["ratio_svd"] = svd_s / estimate_s;
+}
+
+// The view as far as the tab sees it.
+struct View : QObject {
+    explicit View(long index) : airframe(preset(index)), parts(ac::build_aircraft(airframe)) {}
+    ac::AircraftSpec airframe;
+    halvane::PartMeshMap parts;
+    halvane::panel_ui::PanelTargetPtr target() {
+        auto t = std::make_shared<halvane::panel_ui::PanelTarget>();
+        t->airframe = [this] { return &airframe; };
+        t->parts = [this] { return &parts; };
+        return t;
+    }
+};
+
+// One preview rebuild as a change of the wake stations makes it, with its
+// paint (goal: the rebuild under 30 ms).
+void BM_KatzPreviewRebuild(benchmark::State& state) {
+    halvane::bench::offscreen_app();
+    View view(state.range(0));
+    halvane::panel_ui::KatzPanelPanel tab;
+    tab.resize(900, 900);
+    tab.include_canopy->setChecked(view.airframe.has_canopy);
+    tab.set_target(view.target());
+    int stations = 4;
+    double model_s = 0.0;
+    for (auto _ : state) {
+        stations = stations == 4 ? 5 : 4;
+        const auto t0 = std::chrono::steady_clock::now();
+        tab.wake_stations->setValue(stations);
+        model_s += seconds_since(t0);
+        benchmark::DoNotOptimize(tab.preview->grab());
+    }
+    state.counters["rebuild_ms"] = model_s * 1e3 / static_cast<double>(state.iterations());
+    state.counters["panels"] =
+        static_cast<double>(tab.preview->katz_model() ? tab.preview->katz_model()->surface.size() : 0);
+}
+
+// From the stop request, made once the assembly has started, to the end of
+// the worker thread (goal: under 0.1 s).
+void BM_KatzStopLatency(benchmark::State& state) {
+    const ac::AircraftSpec spec = preset(state.range(0));
+    const halvane::PartMeshMap parts = ac::build_aircraft(spec);
+    double latency_s = 0.0;
+    for (auto _ : state) {
+        halvane::panel_ui::KatzThread worker(parts, spec, all_parts(spec));
+        std::mutex mutex;
+        std::condition_variable assembling;
+        bool started = false;
+        QObject::connect(
+            &worker, &halvane::panel_ui::KatzThread::advanced, &worker,
+            [&](int percent, const QString&) {
+                if (percent < 5) return;
+                std::lock_guard lock(mutex);
+                started = true;
+                assembling.notify_one();
+            },
+            Qt::DirectConnection);
+        worker.start();
+        {
+            std::unique_lock lock(mutex);
+            assembling.wait(lock, [&] { return started; });
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        worker.requestInterruption();
+        worker.wait();
+        latency_s += seconds_since(t0);
+    }
+    state.counters["stop_ms"] = latency_s * 1e3 / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+// Argument: 0 the default glider, 1 the human-powered aircraft.
+BENCHMARK(BM_KatzEndToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KatzConditionEstimate)->Arg(2600)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KatzPreviewRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KatzStopLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,0 +1,264 @@
+#include "panel/ui/panel_tab_base.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "common/atomic_file.h"
+#include "wing/ui/span_loading_method_kit.h"
+
+namespace halvane::panel_ui {
+
+PanelTargetPtr view_target(AircraftGLWidget* view) {
+    if (!view) return nullptr;
+    auto t = std::make_shared<PanelTarget>();
+    QPointer<AircraftGLWidget> v(view);
+    t->airframe = [v]() -> const aircraft::AircraftSpec* { return v ? &v->airframe : nullptr; };
+    t->parts = [v]() -> const PartMeshMap* { return v ? &v->parts : nullptr; };
+    return t;
+}
+
+PanelTargetPtr panel_target(wing::TargetPtr target) {
+    if (!target) return nullptr;
+    struct Built {
+        std::optional<aircraft::AircraftSpec> airframe;
+        PartMeshMap parts;
+    };
+    auto built = std::make_shared<Built>();
+    auto t = std::make_shared<PanelTarget>();
+    t->airframe = [target] { return target->airframe(); };
+    t->parts = [target, built]() -> const PartMeshMap* {
+        const aircraft::AircraftSpec* airframe = target->airframe();
+        if (!airframe) return nullptr;
+        if (const PartMeshMap* own = target->parts()) return own;
+        if (!built->airframe || !(*built->airframe == *airframe)) {
+            built->airframe.reset();
+            built->parts = aircraft::build_aircraft(*airframe);
+            built->airframe = *airframe;
+        }
+        return &built->parts;
+    };
+    return t;
+}
+
+PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wake_minimum, int wake_maximum,
+                           const QStringList& table_headers)
+    : QWidget(parent), texts_(texts) {
+    choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
+        return QFileDialog::getSaveFileName(p, caption, proposed, filter);
+    };
+    warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+
+    alpha = wing::double_box(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
+    sideslip = wing::double_box(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
+    speed = wing::double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
+    rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
+    wake_stations = wing::integer_box(wake_value, wake_minimum, wake_maximum, 1);
+    include_body = new QCheckBox(QStringLiteral("胴体"));
+    include_tail = new QCheckBox(QStringLiteral("水平尾翼"));
+    include_fin = new QCheckBox(QStringLiteral("垂直尾翼"));
+    include_canopy = new QCheckBox(QStringLiteral("キャノピー"));
+    include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
+    airframe_label = new QLabel(QStringLiteral("機体未選択"));
+    airframe_label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
+    run_button = new QPushButton;
+    cancel_button = new QPushButton(QStringLiteral("停止"));
+    cancel_button->setEnabled(false);
+    export_button = new QPushButton;
+    export_button->setEnabled(false);
+    progress_label = new QLabel(QStringLiteral("解析待機中 — 入力座標はCSV／STL出力と共通"));
+    progress_label->setWordWrap(true);
+    progress_bar = new QProgressBar;
+    progress_bar->setRange(0, 100);
+    progress_bar->setMinimumWidth(150);
+    result_text = new QPlainTextEdit;
+    result_text->setReadOnly(true);
+    result_text->setStyleSheet(QStringLiteral("font-family:Consolas,monospace;"));
+    patch_table = new QTableWidget(0, static_cast<int>(table_headers.size()));
+    patch_table->setHorizontalHeaderLabels(table_headers);
+    patch_table->verticalHeader()->setVisible(false);
+    patch_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    patch_table->setMaximumHeight(155);
+    patch_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < patch_table->columnCount(); ++c) {
+        patch_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+}
+
+void PanelTabBase::connect_inputs() {
+    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) {
+        connect(box, &QCheckBox::toggled, this, [this] { refresh_preview(); });
+    }
+    connect(wake_stations, &QSpinBox::valueChanged, this, [this] { refresh_preview(); });
+    connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_results(); });
+}
+
+QHBoxLayout* PanelTabBase::parts_row() {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("解析部品: 主翼 +")));
+    for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) row->addWidget(box);
+    row->addStretch(1);
+    return row;
+}
+
+QHBoxLayout* PanelTabBase::progress_row() {
+    auto* row = new QHBoxLayout;
+    row->addWidget(progress_label, 1);
+    row->addWidget(progress_bar);
+    return row;
+}
+
+PanelTabBase::~PanelTabBase() {
+    if (worker_) {
+        // The thread must end before its object goes with this widget; its
+        // result has nowhere to go.
+        worker_->disconnect(this);
+        worker_->requestInterruption();
+        worker_->wait();
+    }
+}
+
+void PanelTabBase::set_target(PanelTargetPtr target) {
+    target_ = std::move(target);
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    run_button->setEnabled(airframe != nullptr && worker_ == nullptr);
+    if (!airframe) {
+        airframe_label->setText(QStringLiteral("機体未選択"));
+        refresh_preview();
+        return;
+    }
+    const bool canopy = airframe->has_canopy;
+    include_canopy->setEnabled(canopy);
+    if (!canopy) {
+        include_canopy->setChecked(false);
+        include_canopy->setToolTip(QStringLiteral("この機体にはキャノピーがありません"));
+    } else {
+        include_canopy->setToolTip(QStringLiteral("胴体と重なる装飾面のため通常は除外します"));
+    }
+    const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
+    airframe_label->setText(QString::fromStdString(kind + "  " + wing::airframe_line(*airframe)));
+    refresh_preview();
+}
+
+void PanelTabBase::refresh_preview() {
+    try {
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        const PartMeshMap* parts = target_parts();
+        if (!airframe || !parts) {
+            clear_preview(QStringLiteral("機体を選ぶと表示します"));
+            return;
+        }
+        show_preview_model(*parts, *airframe);
+    } catch (const std::exception& e) {
+        clear_preview(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void PanelTabBase::run_analysis() {
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    if (!airframe || worker_) return;
+    const PartMeshMap* parts = nullptr;
+    try {
+        parts = target_parts();
+    } catch (const std::exception& e) {
+        show_failure(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!parts) return;
+    drop_result();
+    worker_ = make_worker(*parts, *airframe);
+    export_button->setEnabled(false);
+    patch_table->setRowCount(0);
+    result_text->setPlainText(QString::fromUtf8(texts_.starting));
+    run_button->setEnabled(false);
+    cancel_button->setEnabled(true);
+    progress_bar->setValue(1);
+    progress_bar->setFormat(QStringLiteral("%p %"));
+    run_signature_ = aircraft::airframe_signature(*airframe);
+    connect(worker_, &QThread::finished, this, &PanelTabBase::finished);
+    worker_->start();
+}
+
+void PanelTabBase::cancel_analysis() {
+    if (!worker_) return;
+    worker_->requestInterruption();
+    cancel_button->setEnabled(false);
+    progress_label->setText(QStringLiteral("停止要求済み — 現在の行列演算終了後に停止します…"));
+}
+
+wing::AnalysisPanelMembers PanelTabBase::analysis_members() {
+    wing::AnalysisPanelMembers members;
+    members.result_text = result_text;
+    members.table = patch_table;
+    members.results.push_back({nullptr, [this] { drop_result(); }});
+    members.export_button = export_button;
+    return members;
+}
+
+bool PanelTabBase::result_is_current() const {
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    return airframe && run_signature_ && aircraft::airframe_signature(*airframe) == *run_signature_;
+}
+
+void PanelTabBase::show_result_text(const QString& text) {
+    result_text->setPlainText(result_is_current() ? text : QString::fromUtf8(STALE_NOTE) + QStringLiteral("\n") + text);
+}
+
+void PanelTabBase::show_completed(const QString& label) {
+    export_button->setEnabled(true);
+    progress_bar->setValue(100);
+    progress_bar->setFormat(QStringLiteral("完了 100 %"));
+    progress_label->setText(label);
+}
+
+void PanelTabBase::show_progress(int percent, const QString& message) {
+    progress_bar->setValue(percent);
+    progress_label->setText(message);
+}
+
+void PanelTabBase::show_failure(const QString& message) {
+    result_text->setPlainText(QString::fromUtf8(texts_.failure_heading) + QStringLiteral("\n") + message);
+    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+    progress_label->setText(QString::fromUtf8(texts_.failure_label));
+}
+
+void PanelTabBase::finished() {
+    if (worker_) worker_->deleteLater();
+    worker_ = nullptr;
+    run_signature_.reset();
+    run_button->setEnabled(target_airframe() != nullptr);
+    cancel_button->setEnabled(false);
+}
+
+void PanelTabBase::save_csv(const QString& caption, const QString& proposed,
+                            const std::function<std::string()>& content, const QString& saved_prefix) {
+    QString path = choose_save_path(this, caption, proposed, QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");
+    try {
+        save_file(std::filesystem::path(path.toStdString()), content());
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("CSV出力エラー"),
+             QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
+        return;
+    }
+    progress_label->setText(saved_prefix + path);
+}
+
+}  // namespace halvane::panel_ui
