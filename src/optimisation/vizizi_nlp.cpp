@@ -331,6 +331,12 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         const Transcription* self;
         int evaluations = 0;
         int maxiter = 0;
+        // The objective of the previous iteration, and whether the iterate
+        // has settled: its objective changed by at most ftol and it meets
+        // the constraints (NLopt's own tolerance test ignores feasibility).
+        std::optional<double> previous;
+        bool settled = false;
+        std::vector<double> best_x;
         nlopt::opt* opt = nullptr;
         std::function<double(const double*, double*)> objective;
         std::function<void(const double*, double*, double*)> equality;
@@ -343,6 +349,15 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         const double f = objective(v);
         if (grad) {
             if (++context.evaluations > context.maxiter && context.opt) context.opt->force_stop();
+            if (context.previous && std::fabs(f - *context.previous) <= ftol * std::max(std::fabs(f), 1.0)) {
+                const Vector eq = equality(v), in = inequality(v);
+                if ((eq.size() == 0 || eq.abs().maxCoeff() <= 1e-8) && (in.size() == 0 || in.minCoeff() >= -1e-8)) {
+                    context.settled = true;
+                    context.best_x.assign(x, x + n);
+                    if (context.opt) context.opt->force_stop();
+                }
+            }
+            context.previous = f;
             for (size_t i = 0; i < n; ++i) {
                 const double h = step_of(v[static_cast<Eigen::Index>(i)]), keep = v[static_cast<Eigen::Index>(i)];
                 v[static_cast<Eigen::Index>(i)] = keep + h;
@@ -418,7 +433,8 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 },
                 &context, std::vector<double>(static_cast<size_t>(n_in), 1e-10));
     }
-    if (slsqp) opt.set_ftol_rel(ftol);
+    // The objective tolerance is tested above together with feasibility.
+    (void)ftol;
     opt.set_maxeval(std::max(1, 20 * maxiter));
 
     TranscriptionResult result;
@@ -428,7 +444,8 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         code = opt.optimize(z, f);
         result.message = "converged";
     } catch (const nlopt::forced_stop&) {
-        result.message = "iteration limit";
+        result.message = context.settled ? "converged" : "iteration limit";
+        if (context.settled) code = nlopt::FTOL_REACHED;
     } catch (const nlopt::roundoff_limited&) {
         result.message = "roundoff limited";
     } catch (const std::runtime_error& e) {
@@ -438,6 +455,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     } catch (const std::invalid_argument& e) {
         result.message = e.what();
     }
+    if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
     if (verbose) std::clog << "SLSQP: " << result.message << " (" << static_cast<int>(code) << ")\n";
     result.x = as_vector(z.data(), n);
     result.objective = objective(result.x);
