@@ -30,6 +30,7 @@
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
 #include "panel/ui/panel_methods_panel.h"
+#include "panel/ui/tr797_view.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "propeller/ui/design_dialogs.h"
 #include "propeller/ui/design_support.h"
@@ -257,6 +258,15 @@ void register_application_windows() {
             structure::run_structural_analysis_dialog(r.view, r.window);
         return nullptr;
     });
+
+    // The nonplanar optimum: a tab of the aerodynamic analysis page and the
+    // detailed page of its method window.
+    wing::analysis_host_factories().nonplanar = [](QWidget* parent) -> wing::MethodGroup* {
+        return new panel_ui::NonplanarOptimizationGroup(parent);
+    };
+    wing::analysis_host_factories().tr797_detail = [](QWidget* parent) -> wing::MethodGroup* {
+        return new panel_ui::TR797DetailPanel(parent);
+    };
 
     // Still to come: the windows of the menus
     // (registry.windows.insert_or_assign(window_keys::..., ...)).

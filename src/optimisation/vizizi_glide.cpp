@@ -1,0 +1,347 @@
+#include "optimisation/vizizi_glide.h"
+
+#include <boost/math/tools/minima.hpp>
+#include <boost/math/tools/roots.hpp>
+#include <boost/numeric/odeint.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane::vizizi {
+
+namespace odeint = boost::numeric::odeint;
+using State = std::array<double, 4>;
+
+// ---- Reference glider ------------------------------------------------------------------------
+
+double drag_coefficient(double cl, double cd0, double k) { return cd0 + k * cl * cl; }
+double lift(double cl, double v, double rho, double s) { return 0.5 * rho * s * v * v * cl; }
+double drag(double cl, double v, double rho, double s, double cd0, double k) {
+    return 0.5 * rho * s * v * v * drag_coefficient(cl, cd0, k);
+}
+
+double cl0_thermal(double v0, double gamma0) {
+    if (v0 == 0.0) throw InvalidValue("division by zero");
+    return 2.0 * WEIGHT * std::cos(gamma0) / (RHO * WING_AREA * v0 * v0);
+}
+
+std::vector<std::pair<std::string, std::pair<double, double>>> report() {
+    return {
+        {"K (B.6-B.7)", {K_EXACT, K_PAPER}},
+        {"C_D0 (B.10-B.11)", {CD0_EXACT, CD0_PAPER}},
+        {"gamma(0) [rad] (B.14)", {GAMMA0_TTT, -0.0303}},
+        {"C_L(0) (B.16)", {cl0_thermal(), CL0_TTT_PAPER}},
+        {"(L/D)_max = 1/(2 sqrt(K C_D0))", {1.0 / (2.0 * std::sqrt(K_PAPER * CD0_PAPER)), LD_BEST}},
+        {"(L/D)_minsink = sqrt(3/(16 K C_D0)) (B.8)", {std::sqrt(3.0 / (16.0 * K_PAPER * CD0_PAPER)), LD_MIN_SINK}},
+    };
+}
+
+// ---- Glide model ---------------------------------------------------------------------------------
+
+double GlideModel::wind(double h) const { return wind_x + wind_shear * std::min(std::max(h, 0.0), h_shear_top); }
+
+double GlideModel::shear(double h) const { return (h >= 0.0 && h < h_shear_top) ? wind_shear : 0.0; }
+
+Eigen::Array4d GlideModel::derivative(const Eigen::Array4d& y, double cl) const {
+    const double V = std::max(y[0], 1e-6), gamma = y[1], h = y[3];
+    const double q = 0.5 * rho * s * V * V;
+    const double L = q * cl, D = q * drag_coefficient(cl, cd0, k), m = mass();
+    const double climb = V * std::sin(gamma) + updraft;
+    const double sh = shear(h);
+    Eigen::Array4d d;
+    d[0] = -D / m - g * std::sin(gamma) - sh * climb * std::cos(gamma);
+    d[1] = (L / m - g * std::cos(gamma) + sh * climb * std::sin(gamma)) / V;
+    d[2] = V * std::cos(gamma) + wind(h);
+    d[3] = climb;
+    return d;
+}
+
+Array GlideModel::operator()(const Column&, const Array& y, const Array& u) const {
+    Array out(y.rows(), 4);
+    for (Eigen::Index i = 0; i < y.rows(); ++i)
+        out.row(i) = derivative(y.row(i).transpose(), u(u.rows() == 1 ? 0 : i, 0)).transpose();
+    return out;
+}
+
+// ---- Speed-to-fly theory --------------------------------------------------------------------------
+
+double glide_speed(double cl, const Aircraft& a) { return std::sqrt(2.0 * a.weight / (a.rho * a.s * std::max(cl, 1e-9))); }
+
+double sink_rate(double cl, const Aircraft& a) {
+    return glide_speed(cl, a) * drag_coefficient(cl, a.cd0, a.k) / std::max(cl, 1e-9);
+}
+
+double ground_glide_ratio(double cl, double wind_x, double updraft, const Aircraft& a) {
+    const double num = glide_speed(cl, a) + wind_x, den = sink_rate(cl, a) - updraft;
+    return den > 1e-9 ? num / std::max(den, 1e-9) : std::numeric_limits<double>::infinity();
+}
+
+double stall_speed(double cl_max, const Aircraft& a) { return glide_speed(cl_max, a); }
+
+AnalyticGlide analytic_range(double h0, double wind_x, double updraft, double cl_min, double cl_max, const Aircraft& a) {
+    const auto negative_ratio = [&](double cl) { return -ground_glide_ratio(cl, wind_x, updraft, a); };
+    const double cl = boost::math::tools::brent_find_minima(negative_ratio, cl_min, cl_max, 34).first;
+    const double ratio = ground_glide_ratio(cl, wind_x, updraft, a);
+    const double V = glide_speed(cl, a), ws = sink_rate(cl, a);
+    return {cl,
+            V,
+            ws,
+            ratio,
+            h0 * ratio,
+            -std::atan2(ws - updraft, V + wind_x) * 180.0 / std::numbers::pi,
+            h0 / std::max(ws - updraft, 1e-9)};
+}
+
+// ---- Glide case -----------------------------------------------------------------------------------
+
+void GlideCase::finish() {
+    model = GlideModel{};
+    model.wind_x = wind_x;
+    model.wind_shear = wind_shear;
+    model.updraft = updraft;
+    model.rho = rho;
+    model.s = wing_area;
+    model.weight = weight;
+    model.g = g;
+    model.cd0 = cd0;
+    model.k = k;
+    const double wx = wind_x + 0.5 * wind_shear * h0;
+    ref = analytic_range(h0, wx, updraft, cl_min, cl_max, aircraft());
+    // Air rising as fast as the glider sinks gives no descent to optimise:
+    // an infinite glide ratio, a flight time of h0·1e9 s and an infinite
+    // start trajectory.
+    if (!(ref.sink - updraft > 1e-9))
+        throw InvalidValue("上昇気流 " + format_g(updraft, 4) + " m/s が沈下率 " + format_g(ref.sink, 4) +
+                           " m/s 以上のため、滑空は地面に届きません");
+    if (!V0) V0 = ref.V;
+    if (!gamma0_deg) gamma0_deg = ref.gamma_deg;
+}
+
+GlideCase make_case(GlideCase fields) {
+    fields.finish();
+    return fields;
+}
+
+double GlideCase::terminal_speed() const {
+    if (const auto* text = std::get_if<std::string>(&Vf)) {
+        if (*text == "same") return *V0;
+        if (*text == "free") return std::numeric_limits<double>::quiet_NaN();
+        if (const auto v = parse_double(*text)) return *v;
+        throw InvalidValue("終端速度 Vf は \"same\"、\"free\" または数値です: " + *text);
+    }
+    return std::get<double>(Vf);
+}
+
+double GlideCase::v_stall() const { return glide_speed(cl_max, aircraft()); }
+
+OCP GlideCase::to_ocp() const {
+    OCP ocp;
+    ocp.n_state = 4;
+    ocp.n_control = 1;
+    const GlideModel m = model;
+    ocp.dynamics = [m](const Column& t, const Array& y, const Array& u) { return m(t, y, u); };
+    ocp.t0 = 0.0;
+    const double tf_guess = ref.duration;
+    ocp.tf = tf_guess;
+    ocp.x0 = (Vector(4) << *V0, *gamma0_deg * std::numbers::pi / 180.0, 0.0, h0).finished();
+    ocp.xf = (Vector(4) << terminal_speed(), NAN, NAN, 0.0).finished();
+    ocp.mayer = [](const Vector& s) { return -s[2]; };
+    const double v_lo = std::min(v_min_factor * v_stall(), 0.99 * *V0);
+    const double h_hi = h_max ? *h_max : 5.0 * h0 + 50.0;
+    // The distance bound stays clear of the optimum: ±10 km clips glides
+    // from a few hundred metres.
+    const double x_bound = std::max(10000.0, 10.0 * ref.range);
+    ocp.x_bounds = std::make_pair((Vector(4) << v_lo, -1.4, -x_bound, 0.0).finished(),
+                                  (Vector(4) << 80.0, 1.4, x_bound, h_hi).finished());
+    ocp.u_bounds = std::make_pair(Vector::Constant(1, cl_min), Vector::Constant(1, cl_max));
+    ocp.free_tf = true;
+    ocp.tf_bounds = {0.2 * tf_guess, 20.0 * tf_guess};
+    ocp.name = name;
+    return ocp;
+}
+
+// ---- Solution driver ---------------------------------------------------------------------------------
+
+Vector initial_guess(const Transcription& tr, const GlideCase& c) {
+    const double tf = tr.ocp.tf;
+    const Vector y0 = *tr.ocp.x0;
+    const double gamma_a = *c.gamma0_deg * std::numbers::pi / 180.0;
+    const auto trial = [&](const Column& t) {
+        Array X(t.size(), 4);
+        for (Eigen::Index i = 0; i < t.size(); ++i) {
+            const double frac = t[i] / tf, h = y0[3] * (1.0 - frac);
+            X.row(i) << y0[0], gamma_a, c.ref.glide_ratio * (y0[3] - h), h;
+        }
+        return X;
+    };
+    Pieces p;
+    p.X = trial(tr.times);
+    p.U = Array::Constant(tr.times.size(), 1, c.ref.C_L);
+    if (tr.has("XC")) {
+        const Eigen::Index N = tr.n_seg;
+        p.XC = trial(tr.times.head(N) + 0.5 * (tr.times.tail(N) - tr.times.head(N)));
+    }
+    if (tr.has("UC")) p.UC = Array::Constant(tr.n_seg, tr.k(), c.ref.C_L);
+    if (tr.has("TF")) p.TF = tf;
+    return tr.pack(p);
+}
+
+GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool modified, int restarts, int maxiter,
+                 double tol_defect) {
+    GlideSolve out;
+    out.ocp = std::make_unique<OCP>(c.to_ocp());
+    out.tr = std::make_unique<Transcription>(*out.ocp, n_seg, kind, modified);
+    Vector z = initial_guess(*out.tr, c);
+    for (int attempt = 0; attempt < restarts; ++attempt) {
+        TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
+        const bool better = !out.best || res.max_defect < out.best->max_defect;
+        const bool done = res.max_defect < tol_defect;
+        z = res.x;
+        if (better) out.best = std::move(res);
+        if (done) break;
+    }
+    return out;
+}
+
+namespace {
+
+double held_interp(double x, const Column& t, const Column& v) {
+    const Eigen::Index n = t.size();
+    if (x <= t[0]) return v[0];
+    if (x >= t[n - 1]) return v[n - 1];
+    const Eigen::Index j = std::upper_bound(t.data(), t.data() + n, x) - t.data();
+    return v[j - 1] + (v[j] - v[j - 1]) * (x - t[j - 1]) / (t[j] - t[j - 1]);
+}
+
+Eigen::Array4d as_eigen(const State& s) { return {s[0], s[1], s[2], s[3]}; }
+
+}  // namespace
+
+Verification verify(const Column& t, const Column& cl, const GlideCase& c, const std::optional<Eigen::Array4d>& y0) {
+    State y = y0 ? State{(*y0)[0], (*y0)[1], (*y0)[2], (*y0)[3]}
+                 : State{*c.V0, *c.gamma0_deg * std::numbers::pi / 180.0, 0.0, c.h0};
+    const auto rhs = [&](const State& s, State& d, double time) {
+        const Eigen::Array4d f = c.model.derivative(as_eigen(s), held_interp(time, t, cl));
+        for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = f[i];
+    };
+    Verification v;
+    v.h_max = v.h_min = y[3];
+    bool ok = true;
+    try {
+        odeint::integrate_adaptive(odeint::make_controlled<odeint::runge_kutta_dopri5<State>>(1e-13, 1e-12), rhs, y,
+                                   t[0], t[t.size() - 1], (t[t.size() - 1] - t[0]) / 100.0,
+                                   [&](const State& s, double) {
+                                       v.h_max = std::max(v.h_max, s[3]);
+                                       v.h_min = std::min(v.h_min, s[3]);
+                                   });
+    } catch (const std::exception&) {
+        ok = false;  // the integrator gave up; the record describes where
+    }
+    v.x = y[2];
+    v.h = y[3];
+    v.V = y[0];
+    v.gamma_deg = y[1] * 180.0 / std::numbers::pi;
+    v.ok = ok && std::isfinite(y[0]);
+    return v;
+}
+
+GlideSummary summarize(const TranscriptionResult& res, const Transcription& tr, const GlideCase& c) {
+    const Array& X = res.solution.X;
+    const Array& U = res.solution.U;
+    GlideSummary s;
+    s.name = c.name;
+    s.t = tr.times_of(res.x);
+    s.tf = s.t[s.t.size() - 1];
+    s.V = X.col(0);
+    s.gamma_deg = X.col(1) * (180.0 / std::numbers::pi);
+    s.x = X.col(2);
+    s.h = X.col(3);
+    s.CL = U.col(0);
+    const Eigen::Index last = X.rows() - 1;
+    s.range = X(last, 2);
+    s.glide_ratio = s.range / c.h0;
+    s.V_mean = s.V.mean();
+    s.CL_mean = s.CL.mean();
+    s.CL_min = s.CL.minCoeff();
+    s.CL_max = s.CL.maxCoeff();
+    s.V_end = X(last, 0);
+    s.energy_height_0 = c.model.energy_height(X.row(0).transpose());
+    s.energy_height_f = c.model.energy_height(X.row(last).transpose());
+    s.h_top = s.h.maxCoeff();
+    s.max_defect = res.max_defect;
+    s.success = res.success;
+    s.ref = c.ref;
+    s.verify = verify(s.t, s.CL, c);
+    return s;
+}
+
+// ---- Reference integration and examples -----------------------------------------------------------
+
+SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl_given) {
+    const double cl = cl_given ? *cl_given : c.ref.C_L;
+    if (cl == 0.0) throw InvalidValue("division by zero");
+    const double V0 = glide_speed(cl, c.aircraft());
+    State y{V0, -std::atan(drag_coefficient(cl, c.cd0, c.k) / cl), 0.0, c.h0};
+    const auto rhs = [&](const State& s, State& d, double) {
+        const Eigen::Array4d f = c.model.derivative(as_eigen(s), cl);
+        for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = f[i];
+    };
+    auto stepper = odeint::make_dense_output(1e-13, 1e-12, 0.05, odeint::runge_kutta_dopri5<State>());
+    stepper.initialize(y, 0.0, 0.01);
+    double t_end = 1000.0;
+    State end = y;
+    bool landed = false;
+    while (stepper.current_time() < 1000.0) {
+        const auto [t0, t1] = stepper.do_step(rhs);
+        if (stepper.current_state()[3] < 0.0 && stepper.previous_state()[3] >= 0.0) {
+            // Touchdown inside the step: the height of the dense output is zero.
+            State probe;
+            const auto height = [&](double time) {
+                stepper.calc_state(time, probe);
+                return probe[3];
+            };
+            boost::uintmax_t iterations = 200;
+            const auto root = boost::math::tools::toms748_solve(height, t0, t1, boost::math::tools::eps_tolerance<double>(50),
+                                                                iterations);
+            t_end = 0.5 * (root.first + root.second);
+            stepper.calc_state(t_end, end);
+            landed = true;
+            break;
+        }
+    }
+    if (!landed) {
+        t_end = stepper.current_time();
+        end = stepper.current_state();
+    }
+    return {cl, end[2], t_end, V0, end[0], end[2] / c.h0};
+}
+
+std::vector<GlideCase> examples(double h0) {
+    const auto make = [&](const char* name, const char* note, auto&& set) {
+        GlideCase c;
+        c.name = name;
+        c.h0 = h0;
+        c.note = note;
+        set(c);
+        return make_case(c);
+    };
+    return {
+        make("1 無風(基準)", "解析解 h0*(L/D)max と照合", [](GlideCase&) {}),
+        make("2 向かい風 3m/s", "速度を上げて対地滑空比を稼ぐ", [](GlideCase& c) { c.wind_x = -3.0; }),
+        make("3 向かい風 6m/s", "さらに増速", [](GlideCase& c) { c.wind_x = -6.0; }),
+        make("4 追い風 3m/s", "速度を落として滞空時間を稼ぐ", [](GlideCase& c) { c.wind_x = 3.0; }),
+        make("5 追い風 6m/s", "さらに減速", [](GlideCase& c) { c.wind_x = 6.0; }),
+        make("6 下降気流 -0.5m/s", "MacCready: 増速して沈下域を速く抜ける", [](GlideCase& c) { c.updraft = -0.5; }),
+        make("7 上昇気流 +0.3m/s", "減速して上昇風を長く使う", [](GlideCase& c) { c.updraft = 0.3; }),
+        make("8 C_L<=0.45 制限", "最良滑空 C_L*=0.594 を使えない場合", [](GlideCase& c) { c.cl_max = 0.45; }),
+        make("9 終端 22m/s まで", "減速して運動エネルギも距離に変換する", [](GlideCase& c) { c.Vf = 22.0; }),
+        make("10 終端速度自由", "失速速度まで使い切る (エネルギ高度が上限)", [](GlideCase& c) { c.Vf = std::string("free"); }),
+    };
+}
+
+}  // namespace halvane::vizizi

@@ -1,0 +1,122 @@
+// An optimal-control problem and its collocation transcription into a
+// nonlinear programme: minimise φ(x_f) subject to the collocation defects,
+// the boundary conditions and the path constraints Ψ ≥ 0, within bounds on
+// the variables; solved by SLSQP (NLopt) with finite-difference derivatives.
+//
+// The variable vector z holds, in this order and row-major: X (node states,
+// (N + 1) × n_x), XC (segment-centre states, N × n_x, "gl4"/"gl5"), U (node
+// controls, (N + 1) × n_u), UC (controls at the k collocation points, N × k ×
+// n_u, when not `modified`) and TF (the final time, when free).
+#pragma once
+
+#include <Eigen/Core>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "optimisation/vizizi_collocation.h"
+
+namespace halvane::vizizi {
+
+using Vector = Eigen::ArrayXd;
+
+// dynamics(t, X, U) → dX/dt and path(t, X, U) → values ≥ 0, one row per time.
+using RowFunction = std::function<Array(const Column& t, const Array& X, const Array& U)>;
+
+struct OCP {
+    int n_state = 0;
+    int n_control = 0;
+    RowFunction dynamics;
+    double t0 = 0.0;
+    double tf = 1.0;  // nominal when free
+    std::optional<Vector> x0;  // NaN entries are free
+    std::optional<Vector> xf;
+    // φ of the final state, or of the final state and the final time.
+    std::function<double(const Vector& x_final)> mayer;
+    std::function<double(const Vector& x_final, double t_final)> mayer_with_time;
+    RowFunction path;
+    // (lower, upper); a side of one value applies to every component.
+    std::optional<std::pair<Vector, Vector>> x_bounds;
+    std::optional<std::pair<Vector, Vector>> u_bounds;
+    std::string name = "ocp";
+    bool free_tf = false;
+    std::pair<double, double> tf_bounds{0.001, 10000.0};
+};
+
+inline const std::vector<std::string> TRANSCRIPTIONS = {"dcnlp", "simpson", "gl4", "gl5"};
+
+struct Slice {
+    Eigen::Index start = 0, end = 0;
+    std::vector<Eigen::Index> shape;
+};
+
+// The pieces of z; UC as N × (k·n_u), point-major columns.
+struct Pieces {
+    Array X, XC, U, UC;
+    std::optional<double> TF;
+};
+
+struct TranscriptionResult;
+
+class Transcription {
+public:
+    // InvalidValue "kind must be one of ('dcnlp', 'simpson', 'gl4', 'gl5')".
+    Transcription(const OCP& ocp, int n_seg, std::string kind = "gl5", bool modified = true);
+    virtual ~Transcription() = default;
+
+    const OCP& ocp;
+    int n_seg;
+    std::string kind;
+    bool modified;
+    Column times;
+    Eigen::Index n_var = 0;
+    std::map<std::string, Slice> _slices;
+
+    int k() const;  // collocation points per segment
+    bool has(const std::string& piece) const { return _slices.count(piece) != 0; }
+
+    double tf_of(const Vector& z) const;
+    Column times_of(const Vector& z) const;
+    Pieces unpack(const Vector& z) const;
+    // InvalidValue when a present piece is missing (named) or of the wrong size.
+    Vector pack(const Pieces& pieces) const;
+    Array _collocation_controls(const Array& U, const Array* UC) const;  // N × (k·n_u)
+    Array collocation_times(const std::optional<Column>& times = std::nullopt) const;  // N × k
+
+    Vector defects(const Vector& z) const;
+    Vector boundary(const Vector& z) const;
+    std::vector<std::pair<double, double>> variable_bounds() const;
+
+    Vector equality(const Vector& z) const;
+    virtual Vector inequality(const Vector& z) const;
+    double objective(const Vector& z) const;
+
+    // Route A: "SLSQP"; any other method: an augmented-Lagrangian route.
+    TranscriptionResult solve(const Vector& z0, const std::string& method = "SLSQP", int maxiter = 400,
+                              double ftol = 1e-12, bool verbose = false) const;
+
+    // Columns of z that move together when the equality Jacobian is
+    // approximated: node variables two nodes apart never share a segment.
+    std::vector<std::vector<Eigen::Index>> equality_column_groups() const;
+    // Which of the perturbed columns each equality entry depends on.
+    Eigen::Index equality_owner(Eigen::Index row, const std::vector<Eigen::Index>& group) const;
+};
+
+struct TranscriptionResult {
+    Vector x;
+    bool success = false;  // converged and feasible
+    int nit = 0;
+    double objective = 0.0;
+    std::string message;
+    const Transcription* transcription = nullptr;
+    Pieces solution;
+    double max_defect = 0.0;
+};
+
+int n_nlp_variables(const Transcription& t);
+
+}  // namespace halvane::vizizi

@@ -1,0 +1,625 @@
+#include "structure/composite_shell.h"
+
+#include <Eigen/Dense>
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <set>
+
+#include "common/atomic_file.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/numeric.h"
+
+namespace halvane::structure {
+
+namespace {
+
+constexpr double DRILLING_FRACTION = 1e-6;
+
+struct PointDerivatives {
+    Q8Values N;
+    Q8Values dNdx;
+    Q8Values dNdy;
+    double detJ;
+};
+
+// Shape functions and their derivatives in local x, y at (xi, eta).
+PointDerivatives local_derivatives(const ElementCoordinates& loc, double xi, double eta) {
+    PointDerivatives p;
+    p.N = q8_shape(xi, eta);
+    const auto [dxi, deta] = q8_derivatives(xi, eta);
+    Eigen::Matrix2d J = Eigen::Matrix2d::Zero();
+    for (int a = 0; a < 8; ++a) {
+        J(0, 0) += dxi[a] * loc(a, 0);
+        J(0, 1) += dxi[a] * loc(a, 1);
+        J(1, 0) += deta[a] * loc(a, 0);
+        J(1, 1) += deta[a] * loc(a, 1);
+    }
+    p.detJ = J.determinant();
+    const double inv = 1.0 / p.detJ;
+    for (int a = 0; a < 8; ++a) {
+        p.dNdx[a] = inv * (J(1, 1) * dxi[a] - J(0, 1) * deta[a]);
+        p.dNdy[a] = inv * (-J(1, 0) * dxi[a] + J(0, 0) * deta[a]);
+    }
+    return p;
+}
+
+void require_valid_jacobian(double detJ) {
+    if (!(detJ > 0.0) || !std::isfinite(detJ)) throw InvalidValue("Invalid/inverted Q8 element.");
+}
+
+// Drilling penalty in the element's local six freedoms per node (u, v, w,
+// ωx, ωy, ωz): (ωz − ½(∂v/∂x − ∂u/∂y))² over the element. The full 3×3
+// rule leaves no spurious drilling mode (the 2×2 rule leaves four).
+Eigen::Matrix<double, 48, 48> drilling_shape(const ElementCoordinates& loc) {
+    Eigen::Matrix<double, 48, 48> K = Eigen::Matrix<double, 48, 48>::Zero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const PointDerivatives p = local_derivatives(loc, GAUSS3[i], GAUSS3[j]);
+            Eigen::Matrix<double, 1, 48> b = Eigen::Matrix<double, 1, 48>::Zero();
+            for (int a = 0; a < 8; ++a) {
+                b(6 * a) = 0.5 * p.dNdy[a];
+                b(6 * a + 1) = -0.5 * p.dNdx[a];
+                b(6 * a + 5) = p.N[a];
+            }
+            K += b.transpose() * b * (p.detJ * GAUSS3_WEIGHTS[i] * GAUSS3_WEIGHTS[j]);
+        }
+    }
+    return K;
+}
+
+Eigen::Matrix<double, 48, 48> block_rotation(const Matrix3& R) {
+    Eigen::Matrix<double, 48, 48> T = Eigen::Matrix<double, 48, 48>::Zero();
+    for (int b = 0; b < 16; ++b) T.block<3, 3>(3 * b, 3 * b) = R;
+    return T;
+}
+
+std::array<Eigen::Index, 48> global_dofs(const ShellElement& el) {
+    std::array<Eigen::Index, 48> gd{};
+    for (int a = 0; a < 8; ++a)
+        for (int k = 0; k < DOFS_PER_NODE; ++k)
+            gd[DOFS_PER_NODE * a + k] = Eigen::Index(DOFS_PER_NODE) * el.nodes[a] + k;
+    return gd;
+}
+
+}  // namespace
+
+ElementFrame element_frame(const ElementCoordinates& xyz) {
+    const Vector3d p0 = xyz.row(0), p2 = xyz.row(2), p4 = xyz.row(4), p6 = xyz.row(6);
+    const Vector3d ex = ((p2 - p0) + (p4 - p6)).normalized();
+    const Vector3d ey0 = (p6 - p0) + (p4 - p2);
+    const Vector3d ez = ex.cross(ey0).normalized();
+    const Vector3d ey = ez.cross(ex).normalized();
+    ElementFrame f;
+    f.R.row(0) = ex;
+    f.R.row(1) = ey;
+    f.R.row(2) = ez;
+    f.origin = xyz.colwise().mean();
+    f.loc = (xyz.rowwise() - f.origin.transpose()) * f.R.transpose();
+    return f;
+}
+
+StrainMatrices strain_matrices(const Q8Values& dNdx, const Q8Values& dNdy, const Q8Values& N) {
+    StrainMatrices s{Eigen::Matrix<double, 3, 40>::Zero(), Eigen::Matrix<double, 3, 40>::Zero(),
+                     Eigen::Matrix<double, 2, 40>::Zero()};
+    for (int a = 0; a < 8; ++a) {
+        const int j = 5 * a;
+        s.Bm(0, j) = dNdx[a];
+        s.Bm(1, j + 1) = dNdy[a];
+        s.Bm(2, j) = dNdy[a];
+        s.Bm(2, j + 1) = dNdx[a];
+        s.Bb(0, j + 3) = dNdx[a];
+        s.Bb(1, j + 4) = dNdy[a];
+        s.Bb(2, j + 3) = dNdy[a];
+        s.Bb(2, j + 4) = dNdx[a];
+        s.Bs(0, j + 2) = dNdx[a];
+        s.Bs(0, j + 3) = N[a];
+        s.Bs(1, j + 2) = dNdy[a];
+        s.Bs(1, j + 4) = N[a];
+    }
+    return s;
+}
+
+ElementStiffness shell_element_stiffness(const ElementCoordinates& xyz, const Laminate& laminate) {
+    ElementStiffness out;
+    out.frame = element_frame(xyz);
+    const LaminateMatrices m = laminate.matrices();
+    out.K.setZero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const PointDerivatives p = local_derivatives(out.frame.loc, GAUSS3[i], GAUSS3[j]);
+            require_valid_jacobian(p.detJ);
+            const StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            const double w = GAUSS3_WEIGHTS[i] * GAUSS3_WEIGHTS[j] * p.detJ;
+            const Eigen::Matrix<double, 3, 40> ABm = m.A * s.Bm + m.B * s.Bb;
+            const Eigen::Matrix<double, 3, 40> BDb = m.B * s.Bm + m.D * s.Bb;
+            out.K.noalias() += (s.Bm.transpose() * ABm + s.Bb.transpose() * BDb) * w;
+        }
+    }
+    for (double xi : GAUSS2) {
+        for (double eta : GAUSS2) {
+            const PointDerivatives p = local_derivatives(out.frame.loc, xi, eta);
+            const StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            out.K.noalias() += s.Bs.transpose() * m.As * s.Bs * p.detJ;
+        }
+    }
+    return out;
+}
+
+Eigen::Matrix<double, 40, 48> element_transform(const Matrix3& R) {
+    Eigen::Matrix<double, 40, 48> L = Eigen::Matrix<double, 40, 48>::Zero();
+    for (int a = 0; a < 8; ++a) {
+        L.block<3, 3>(5 * a, 6 * a) = R;
+        L.block<1, 3>(5 * a + 3, 6 * a + 3) = R.row(1);
+        L.block<1, 3>(5 * a + 4, 6 * a + 3) = -R.row(0);
+    }
+    return L;
+}
+
+Eigen::Matrix<double, 48, 48> element_global_stiffness(const ElementCoordinates& xyz,
+                                                       const Laminate& laminate) {
+    const ElementStiffness e = shell_element_stiffness(xyz, laminate);
+    const Eigen::Matrix<double, 40, 48> L = element_transform(e.frame.R);
+    Eigen::Matrix<double, 48, 48> kg = L.transpose() * e.K * L;
+
+    double rotational = 0.0;
+    for (int a = 0; a < 8; ++a) rotational += e.K(5 * a + 3, 5 * a + 3) + e.K(5 * a + 4, 5 * a + 4);
+    rotational /= 16.0;
+    const Eigen::Matrix<double, 48, 48> kd = drilling_shape(e.frame.loc);
+    double drill_diag = 0.0;
+    for (int a = 0; a < 8; ++a) drill_diag += kd(6 * a + 5, 6 * a + 5);
+    drill_diag /= 8.0;
+    if (drill_diag > 0.0 && rotational > 0.0) {
+        const Eigen::Matrix<double, 48, 48> T = block_rotation(e.frame.R);
+        kg.noalias() += (DRILLING_FRACTION * rotational / drill_diag) * (T.transpose() * kd * T);
+    }
+    return kg;
+}
+
+ElementLoad pressure_element_load(const ElementCoordinates& xyz, const PressureFunction& pressure) {
+    const ElementFrame frame = element_frame(xyz);
+    ElementLoad out;
+    out.R = frame.R;
+    out.f.setZero();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const PointDerivatives p = local_derivatives(frame.loc, GAUSS3[i], GAUSS3[j]);
+            Vector3d gp = Vector3d::Zero();
+            for (int a = 0; a < 8; ++a) gp += p.N[a] * xyz.row(a).transpose();
+            const double pv = pressure(gp.x(), gp.y(), gp.z());
+            const double w = pv * p.detJ * GAUSS3_WEIGHTS[i] * GAUSS3_WEIGHTS[j];
+            for (int a = 0; a < 8; ++a) out.f(5 * a + 2) += p.N[a] * w;
+        }
+    }
+    return out;
+}
+
+// --- mesh -------------------------------------------------------------------
+
+ShellMesh::ShellMesh(NodeCoordinates nodes_in, std::vector<ShellElement> elements_in,
+                     std::map<std::string, Laminate> laminates_in)
+    : nodes(std::move(nodes_in)),
+      elements(std::move(elements_in)),
+      laminates(std::move(laminates_in)),
+      ndof(DOFS_PER_NODE * nodes.rows()) {}
+
+ElementCoordinates ShellMesh::element_coordinates(const ShellElement& el) const {
+    ElementCoordinates xyz;
+    for (int a = 0; a < 8; ++a) {
+        if (el.nodes[a] < 0 || el.nodes[a] >= nodes.rows())
+            throw InvalidValue("Element node index " + std::to_string(el.nodes[a]) + " is outside the mesh.");
+        xyz.row(a) = nodes.row(el.nodes[a]);
+    }
+    return xyz;
+}
+
+const Laminate& ShellMesh::laminate_of(const ShellElement& el) const {
+    auto it = laminates.find(el.laminate_id);
+    if (it == laminates.end()) throw InvalidValue("Unknown laminate '" + el.laminate_id + "'.");
+    return it->second;
+}
+
+SparseMatrix ShellMesh::assemble() const {
+    std::vector<Eigen::Triplet<double>> triplets;
+    triplets.reserve(elements.size() * 48 * 48);
+    for (const ShellElement& el : elements) {
+        const Eigen::Matrix<double, 48, 48> kg = element_global_stiffness(element_coordinates(el), laminate_of(el));
+        const auto gd = global_dofs(el);
+        for (int q = 0; q < 48; ++q)
+            for (int p = 0; p < 48; ++p)
+                if (kg(p, q) != 0.0) triplets.emplace_back(gd[p], gd[q], kg(p, q));
+    }
+    SparseMatrix K(ndof, ndof);
+    K.setFromTriplets(triplets.begin(), triplets.end());
+    return K;
+}
+
+VectorXd ShellMesh::pressure_load(const std::map<std::string, PressureFunction>& pressure_by_region) const {
+    VectorXd F = VectorXd::Zero(ndof);
+    for (const ShellElement& el : elements) {
+        auto it = pressure_by_region.find(el.region);
+        if (it == pressure_by_region.end()) continue;
+        const ElementLoad load = pressure_element_load(element_coordinates(el), it->second);
+        const Eigen::Matrix<double, 48, 1> fg = element_transform(load.R).transpose() * load.f;
+        const auto gd = global_dofs(el);
+        for (int p = 0; p < 48; ++p) F(gd[p]) += fg(p);
+    }
+    return F;
+}
+
+// --- static solution -------------------------------------------------------
+
+struct ShellStaticSolver::Factor {
+    Eigen::SimplicialLDLT<SparseMatrix, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt;
+};
+
+ShellStaticSolver::ShellStaticSolver(const ShellMesh& mesh, const std::vector<int>& fixed_nodes)
+    : K_(mesh.assemble()), factor_(std::make_unique<Factor>()) {
+    std::vector<char> fixed(static_cast<std::size_t>(mesh.ndof), 0);
+    for (int n : fixed_nodes) {
+        if (n < 0 || n >= mesh.node_count())
+            throw InvalidValue("Fixed node " + std::to_string(n) + " is outside the mesh.");
+        for (int k = 0; k < DOFS_PER_NODE; ++k) fixed[DOFS_PER_NODE * std::size_t(n) + k] = 1;
+    }
+    std::vector<Eigen::Index> position(fixed.size(), -1);
+    for (Eigen::Index i = 0; i < mesh.ndof; ++i)
+        if (!fixed[i]) {
+            position[i] = Eigen::Index(free_.size());
+            free_.push_back(i);
+        }
+    const Eigen::Index nf = Eigen::Index(free_.size());
+    std::vector<Eigen::Triplet<double>> triplets;
+    triplets.reserve(static_cast<std::size_t>(K_.nonZeros()));
+    for (Eigen::Index c = 0; c < K_.outerSize(); ++c) {
+        if (position[c] < 0) continue;
+        for (SparseMatrix::InnerIterator it(K_, c); it; ++it)
+            if (position[it.row()] >= position[c]) triplets.emplace_back(position[it.row()], position[c], it.value());
+    }
+    SparseMatrix Kff(nf, nf);
+    Kff.setFromTriplets(triplets.begin(), triplets.end());
+    if (nf == 0) return;
+    factor_->ldlt.compute(Kff);
+    // A free rigid-body motion leaves a pivot at round-off level of its
+    // freedom's own stiffness (exactly zero for a node no element uses).
+    const VectorXd d = factor_->ldlt.vectorD();
+    const auto& pinv = factor_->ldlt.permutationPinv().indices();
+    const VectorXd diag = Kff.diagonal();
+    for (Eigen::Index i = 0; i < nf; ++i) {
+        const Eigen::Index j = pinv[i];
+        if (!(d[i] > 1e-10 * std::abs(diag[j])) || diag[j] == 0.0 || !std::isfinite(d[i])) {
+            const Eigen::Index node = free_[j] / DOFS_PER_NODE;
+            throw InvalidValue("The supports leave a rigid-body motion free (node " + std::to_string(node) + ").");
+        }
+    }
+}
+
+ShellStaticSolver::~ShellStaticSolver() = default;
+ShellStaticSolver::ShellStaticSolver(ShellStaticSolver&&) noexcept = default;
+ShellStaticSolver& ShellStaticSolver::operator=(ShellStaticSolver&&) noexcept = default;
+
+StaticSolution ShellStaticSolver::solve(const VectorXd& F) const {
+    if (F.size() != K_.rows())
+        throw InvalidValue("Load vector has " + std::to_string(F.size()) + " entries, the model " +
+                           std::to_string(K_.rows()) + ".");
+    StaticSolution s;
+    s.U = VectorXd::Zero(K_.rows());
+    if (!free_.empty()) {
+        VectorXd Ff(free_.size());
+        for (std::size_t i = 0; i < free_.size(); ++i) Ff[Eigen::Index(i)] = F[free_[i]];
+        const VectorXd x = factor_->ldlt.solve(Ff);
+        for (std::size_t i = 0; i < free_.size(); ++i) s.U[free_[i]] = x[Eigen::Index(i)];
+    }
+    s.reactions = K_ * s.U - F;
+    return s;
+}
+
+StaticSolution solve_static(const ShellMesh& mesh, const VectorXd& F, const std::vector<int>& fixed_nodes) {
+    return ShellStaticSolver(mesh, fixed_nodes).solve(F);
+}
+
+std::vector<int> root_nodes(const ShellMesh& mesh, double tol) {
+    std::vector<int> out;
+    for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+        if (std::abs(mesh.nodes(n, 1)) <= tol) out.push_back(int(n));
+    return out;
+}
+
+// --- skin mesh and verification pressure -----------------------------------
+
+ShellMesh make_half_wing_skin(double span_half, double chord_root, double chord_tip, int n_span, int n_chord,
+                              const std::optional<Laminate>& laminate, const std::string& laminate_id,
+                              double sweep_deg, const SurfaceHeight& z_func) {
+    if (!laminate) throw InvalidValue("laminate is required");
+    const int ns = 2 * n_span, nc = 2 * n_chord;
+    std::map<std::pair<int, int>, int> node_id;
+    std::vector<Vector3d> pts;
+    const double tan_sweep = std::tan(radians(sweep_deg));
+    auto get_node = [&](int i, int j) {
+        auto [it, fresh] = node_id.try_emplace({i, j}, int(pts.size()));
+        if (fresh) {
+            const double eta = double(i) / ns;
+            const double y = eta * span_half;
+            const double c = chord_root + (chord_tip - chord_root) * eta;
+            const double xsi = double(j) / nc;
+            const double x = tan_sweep * y + xsi * c;
+            pts.emplace_back(x, y, z_func ? z_func(xsi, eta, c) : 0.0);
+        }
+        return it->second;
+    };
+    std::vector<ShellElement> elements;
+    for (int e = 0; e < n_span; ++e) {
+        for (int f = 0; f < n_chord; ++f) {
+            const int i = 2 * e, j = 2 * f;
+            ShellElement el;
+            el.nodes = {get_node(i, j),         get_node(i, j + 1),     get_node(i, j + 2),
+                        get_node(i + 1, j + 2), get_node(i + 2, j + 2), get_node(i + 2, j + 1),
+                        get_node(i + 2, j),     get_node(i + 1, j)};
+            el.laminate_id = laminate_id;
+            elements.push_back(std::move(el));
+        }
+    }
+    NodeCoordinates nodes(Eigen::Index(pts.size()), 3);
+    for (std::size_t n = 0; n < pts.size(); ++n) nodes.row(Eigen::Index(n)) = pts[n];
+    return ShellMesh(std::move(nodes), std::move(elements), {{laminate_id, *laminate}});
+}
+
+PressureFunction elliptical_pressure_factory(double qinf, double cl_root, double /*chord_root*/, double span_half) {
+    return [qinf, cl_root, span_half](double, double y, double) {
+        const double eta = std::clamp(y / span_half, 0.0, 1.0);
+        return qinf * cl_root * std::sqrt(std::max(0.0, 1.0 - eta * eta));
+    };
+}
+
+// --- VTK -------------------------------------------------------------------
+
+void export_vtk(const std::filesystem::path& filename, const ShellMesh& mesh, const std::optional<VectorXd>& U,
+                double scale) {
+    const Eigen::Index n = mesh.node_count();
+    if (!mesh.nodes.allFinite()) throw InvalidValue("VTK export: the mesh has non-finite node coordinates.");
+    if (U) {
+        if (U->size() != mesh.ndof)
+            throw InvalidValue("VTK export: the displacement vector has " + std::to_string(U->size()) +
+                               " entries, the mesh " + std::to_string(mesh.ndof) + ".");
+        if (!U->allFinite()) throw InvalidValue("VTK export: the displacements are not finite.");
+        if (!std::isfinite(scale)) throw InvalidValue("VTK export: the scale is not finite.");
+    }
+    for (const ShellElement& el : mesh.elements)
+        for (int a : el.nodes)
+            if (a < 0 || a >= n) throw InvalidValue("VTK export: an element names a node outside the mesh.");
+
+    std::string text = "# vtk DataFile Version 3.0\nCFRP wing shell FEM\nASCII\nDATASET UNSTRUCTURED_GRID\n";
+    auto vec = [&](const Vector3d& v) {
+        text += format_repr(v.x()) + ' ' + format_repr(v.y()) + ' ' + format_repr(v.z()) + '\n';
+    };
+    text += "POINTS " + std::to_string(n) + " float\n";
+    for (Eigen::Index i = 0; i < n; ++i) {
+        Vector3d p = mesh.nodes.row(i).transpose();
+        if (U) p += scale * translation(*U, i);
+        vec(p);
+    }
+    const std::size_t m = mesh.elements.size();
+    text += "CELLS " + std::to_string(m) + ' ' + std::to_string(9 * m) + '\n';
+    for (const ShellElement& el : mesh.elements) {
+        text += '8';
+        for (int a : {0, 2, 4, 6, 1, 3, 5, 7}) text += ' ' + std::to_string(el.nodes[a]);
+        text += '\n';
+    }
+    text += "CELL_TYPES " + std::to_string(m) + '\n';
+    for (std::size_t e = 0; e < m; ++e) text += "23\n";
+    if (U) {
+        text += "POINT_DATA " + std::to_string(n) + "\nVECTORS displacement float\n";
+        for (Eigen::Index i = 0; i < n; ++i) vec(translation(*U, i));
+    }
+    save_file(filename, text);
+}
+
+// --- ply stresses and failure ------------------------------------------------
+
+Vector3d global_to_material_stress(const Vector3d& s, double theta_deg) {
+    const double t = radians(theta_deg);
+    const double m = std::cos(t), n = std::sin(t);
+    return {m * m * s[0] + n * n * s[1] + 2 * m * n * s[2], n * n * s[0] + m * m * s[1] - 2 * m * n * s[2],
+            -m * n * s[0] + m * n * s[1] + (m * m - n * n) * s[2]};
+}
+
+double tsai_wu(const Vector3d& sig, const OrthotropicLamina& mat) {
+    const double F1 = 1.0 / mat.Xt - 1.0 / mat.Xc, F2 = 1.0 / mat.Yt - 1.0 / mat.Yc;
+    const double F11 = 1.0 / (mat.Xt * mat.Xc), F22 = 1.0 / (mat.Yt * mat.Yc), F66 = 1.0 / (mat.S12 * mat.S12);
+    const double F12 = -0.5 * std::sqrt(F11 * F22);
+    const double s1 = sig[0], s2 = sig[1], t12 = sig[2];
+    return F1 * s1 + F2 * s2 + F11 * s1 * s1 + F22 * s2 * s2 + 2 * F12 * s1 * s2 + F66 * t12 * t12;
+}
+
+HashinModes hashin_indices(const Vector3d& sig, const OrthotropicLamina& mat) {
+    const double s1 = sig[0], s2 = sig[1], shear = std::pow(sig[2] / mat.S12, 2);
+    HashinModes h;
+    if (s1 >= 0) {
+        h.fibre_mode = "fiber_tension";
+        h.fibre = std::pow(s1 / mat.Xt, 2) + shear;
+    } else {
+        h.fibre_mode = "fiber_compression";
+        h.fibre = std::pow(s1 / mat.Xc, 2);
+    }
+    if (s2 >= 0) {
+        h.matrix_mode = "matrix_tension";
+        h.matrix = std::pow(s2 / mat.Yt, 2) + shear;
+    } else {
+        h.matrix_mode = "matrix_compression";
+        h.matrix = std::pow(s2 / mat.Yc, 2) + shear;
+    }
+    return h;
+}
+
+std::vector<PlySideRecord> recover_element(const ShellMesh& mesh, std::size_t eid, const VectorXd& U) {
+    if (eid >= mesh.elements.size()) throw InvalidValue("Element " + std::to_string(eid) + " is outside the mesh.");
+    if (U.size() != mesh.ndof) throw InvalidValue("The displacement vector does not match the mesh.");
+    const ShellElement& el = mesh.elements[eid];
+    const Laminate& lam = mesh.laminate_of(el);
+    const ElementFrame frame = element_frame(mesh.element_coordinates(el));
+    Eigen::Matrix<double, 48, 1> ug;
+    for (int a = 0; a < 8; ++a) ug.segment<6>(6 * a) = U.segment<6>(DOFS_PER_NODE * Eigen::Index(el.nodes[a]));
+    const Eigen::Matrix<double, 40, 1> d = element_transform(frame.R) * ug;
+
+    std::vector<Matrix3> qbar;
+    for (const Ply& p : lam.plies) qbar.push_back(transformed_Q(p.material, p.angle_deg));
+    std::vector<PlySideRecord> out;
+    out.reserve(9 * lam.plies.size() * 2);
+    for (double xi : GAUSS3) {
+        for (double eta : GAUSS3) {
+            const PointDerivatives p = local_derivatives(frame.loc, xi, eta);
+            if (!(std::abs(p.detJ) > 0.0) || !std::isfinite(p.detJ)) throw InvalidValue("Invalid/inverted Q8 element.");
+            const StrainMatrices s = strain_matrices(p.dNdx, p.dNdy, p.N);
+            const Vector3d eps0 = s.Bm * d, kappa = s.Bb * d;
+            const Eigen::Vector2d gamma = s.Bs * d;
+            for (std::size_t k = 0; k < lam.plies.size(); ++k) {
+                const Ply& ply = lam.plies[k];
+                for (int face = 0; face < 2; ++face) {
+                    PlySideRecord r;
+                    r.xi = xi;
+                    r.eta = eta;
+                    r.ply = int(k);
+                    r.side = face == 0 ? "bot" : "top";
+                    r.z = lam.z[k + std::size_t(face)];
+                    r.strain_xy = eps0 + r.z * kappa;
+                    r.stress_xy = qbar[k] * r.strain_xy;
+                    r.stress_12 = global_to_material_stress(r.stress_xy, ply.angle_deg);
+                    r.tsai_wu = tsai_wu(r.stress_12, ply.material);
+                    r.hashin = hashin_indices(r.stress_12, ply.material);
+                    r.shear_strain = gamma;
+                    out.push_back(std::move(r));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+FailureSummary max_failure_indices(const ShellMesh& mesh, const VectorXd& U) {
+    const double inf = std::numeric_limits<double>::infinity();
+    FailureSummary f{-inf, std::nullopt, -inf, std::nullopt, {}};
+    for (std::size_t e = 0; e < mesh.elements.size(); ++e) {
+        for (const PlySideRecord& r : recover_element(mesh, e, U)) {
+            if (r.tsai_wu > f.max_tsai_wu) {
+                f.max_tsai_wu = r.tsai_wu;
+                f.tsai_wu_location = FailureLocation{e, r.ply, r.side};
+            }
+            if (r.hashin.max() > f.max_hashin) {
+                f.max_hashin = r.hashin.max();
+                f.hashin_location = FailureLocation{e, r.ply, r.side};
+                f.hashin_modes = r.hashin;
+            }
+        }
+    }
+    return f;
+}
+
+// --- twist and relaxation --------------------------------------------------------
+
+TwistTable nodal_twist_estimate(const ShellMesh& mesh, const VectorXd& U) {
+    if (U.size() != mesh.ndof) throw InvalidValue("The displacement vector does not match the mesh.");
+    std::set<double> stations;
+    for (Eigen::Index n = 0; n < mesh.node_count(); ++n) stations.insert(round_decimals(mesh.nodes(n, 1), 12));
+    TwistTable t;
+    for (double s : stations) {
+        std::vector<Eigen::Index> members;
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+            if (isclose(mesh.nodes(n, 1), s)) members.push_back(n);
+        if (members.size() < 2) continue;
+        MatrixXd A(Eigen::Index(members.size()), 2);
+        VectorXd w(Eigen::Index(members.size()));
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            A(Eigen::Index(i), 0) = mesh.nodes(members[i], 0);
+            A(Eigen::Index(i), 1) = 1.0;
+            w[Eigen::Index(i)] = U[DOFS_PER_NODE * members[i] + 2];
+        }
+        // Minimum-norm least squares: a station whose nodes share one x stays defined.
+        const VectorXd coef = A.completeOrthogonalDecomposition().solve(w);
+        t.y.push_back(s);
+        t.twist.push_back(std::atan(coef[0]));
+    }
+    return t;
+}
+
+AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallback& aero_callback,
+                                     const std::vector<int>& fixed_nodes, double relaxation, double tol,
+                                     int max_iter) {
+    const ShellStaticSolver solver(mesh, fixed_nodes);
+    AeroelasticResult r;
+    r.y_twist = {0.0};
+    r.twist = {0.0};
+    r.U = VectorXd::Zero(mesh.ndof);
+    r.reactions = VectorXd::Zero(mesh.ndof);
+    for (int pass = 0; pass < max_iter; ++pass) {
+        const VectorXd F = aero_callback(mesh, r.y_twist, r.twist);
+        StaticSolution s = solver.solve(F);
+        const TwistTable now = nodal_twist_estimate(mesh, s.U);
+        std::vector<double> carried(now.y.size(), 0.0);
+        if (r.y_twist.size() > 1) {
+            const VectorXd xp = Eigen::Map<const VectorXd>(r.y_twist.data(), Eigen::Index(r.y_twist.size()));
+            const VectorXd fp = Eigen::Map<const VectorXd>(r.twist.data(), Eigen::Index(r.twist.size()));
+            for (std::size_t i = 0; i < now.y.size(); ++i) carried[i] = interp(now.y[i], xp, fp);
+        }
+        double change = 0.0;
+        std::vector<double> relaxed(now.y.size());
+        for (std::size_t i = 0; i < now.y.size(); ++i) {
+            change = std::max(change, std::abs(now.twist[i] - carried[i]));
+            relaxed[i] = (1.0 - relaxation) * carried[i] + relaxation * now.twist[i];
+        }
+        r.y_twist = now.y;
+        r.twist = std::move(relaxed);
+        r.U = std::move(s.U);
+        r.reactions = std::move(s.reactions);
+        r.history.push_back(change);
+        r.iterations = pass + 1;
+        if (change < tol) break;
+    }
+    r.converged = !r.history.empty() && r.history.back() < tol;
+    r.failure = max_failure_indices(mesh, r.U);
+    return r;
+}
+
+// --- reference cases --------------------------------------------------------------
+
+OrthotropicLamina reference_carbon() {
+    OrthotropicLamina m;
+    m.E1 = 135e9;
+    m.E2 = 10e9;
+    m.G12 = 5e9;
+    m.nu12 = 0.3;
+    m.Xt = 1500e6;
+    m.Xc = 1200e6;
+    m.Yt = 50e6;
+    m.Yc = 200e6;
+    m.S12 = 80e6;
+    m.G13 = 5e9;
+    m.G23 = 3.8e9;
+    return m;
+}
+
+Laminate quasi_isotropic_laminate(const OrthotropicLamina& mat, double t) {
+    return ply_stack(mat, {0, 45, -45, 90, 90, -45, 45, 0}, t);
+}
+
+ShellExample solve_clamped_root(ShellMesh mesh, const VectorXd& F) {
+    ShellExample ex;
+    StaticSolution s = solve_static(mesh, F, root_nodes(mesh));
+    ex.mesh = std::move(mesh);
+    ex.U = std::move(s.U);
+    ex.reactions = std::move(s.reactions);
+    ex.failure = max_failure_indices(ex.mesh, ex.U);
+    return ex;
+}
+
+ShellExample example() {
+    ShellMesh mesh = make_half_wing_skin(3.0, 1.2, 0.7, 4, 2, quasi_isotropic_laminate(reference_carbon()), "skin", 5.0);
+    const PressureFunction p = elliptical_pressure_factory(382.8125, 0.5, 1.2, 3.0);
+    const VectorXd F = mesh.pressure_load({{"skin", p}});
+    return solve_clamped_root(std::move(mesh), F);
+}
+
+}  // namespace halvane::structure

@@ -1,0 +1,44 @@
+// A static aeroelastic fixed-point loop between any lattice solver (a
+// callback) and the shell model, and the closed wing-box reference case.
+#pragma once
+
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "structure/shell_load_transfer.h"
+
+namespace halvane::structure {
+
+// Loads on the current aerodynamic points: a global load vector of the
+// model's size, or panels that are transferred to the skin nodes.
+using LatticeLoads = std::variant<VectorXd, std::vector<AeroPanel>>;
+using LatticeCallback = std::function<LatticeLoads(const std::vector<Vector3d>& aero_points)>;
+
+struct CoupledResult {
+    VectorXd U;
+    VectorXd reactions;
+    std::vector<Vector3d> aero_points;  // relaxed points after the last step
+    int iterations = 0;
+    bool converged = false;
+    std::vector<double> history;  // largest point move of each iteration, m
+    FailureSummary failure;
+};
+
+// Each iteration: loads from the callback, the shell solved (factorised
+// once), the reference points displaced by the structure, the current points
+// moved a fraction `relaxation` towards them; stops when no point moves by
+// tol or more. Throws InvalidValue when max_iter < 1.
+CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
+                                const LatticeCallback& vlm_callback,
+                                const std::vector<Vector3d>& aero_reference_points, double relaxation = 0.25,
+                                double tol = 1e-5, int max_iter = 40);
+
+// Carbon wing box, 3 m half span, upper skin under an elliptic pressure of
+// 800 Pa at the root, root clamped.
+struct WingBoxExample : ShellExample {
+    std::vector<AeroPanel> panels;  // the loaded upper-skin panels
+};
+WingBoxExample closed_wingbox_example();
+
+}  // namespace halvane::structure

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/errors.h"
+#include "optimisation/vizizi_glide.h"
+
+using namespace halvane::vizizi;
+
+namespace {
+
+GlideCase named(const char* name) {
+    GlideCase c;
+    c.name = name;
+    return c;
+}
+
+}  // namespace
+
+TEST(GlideReference, ConstantsPolarAndModel) {
+    EXPECT_DOUBLE_EQ(drag_coefficient(0.5), 0.013315);
+    EXPECT_DOUBLE_EQ(lift(1.0, 20.0), 352.5);
+    EXPECT_NEAR(cl0_thermal(), 0.9924522346124354, 1e-15);
+    const auto r = report();
+    ASSERT_EQ(r.size(), 6u);
+    EXPECT_NEAR(r[4].second.first, 38.10703322657395, 1e-12);
+    EXPECT_NEAR(CD0_EXACT, 0.007790783191852711, 1e-17);
+
+    const GlideModel still;
+    const Eigen::Array4d y(25.0, -0.05, 0.0, 5.0);
+    const Eigen::Array4d base = still.derivative(y, 0.6);
+    GlideModel rising;
+    rising.updraft = 0.3;
+    const Eigen::Array4d up = rising.derivative(y, 0.6);
+    EXPECT_NEAR(up[3] - base[3], 0.3, 1e-15);
+    EXPECT_EQ(up[0], base[0]);
+    GlideModel head;
+    head.wind_x = -3.0;
+    EXPECT_NEAR(head.derivative(y, 0.6)[2] - base[2], -3.0, 1e-12);
+    GlideModel sheared;
+    sheared.wind_shear = 0.1;
+    EXPECT_EQ(sheared.wind(-5), 0.0);
+    EXPECT_NEAR(sheared.wind(20), 2.0, 1e-15);
+    EXPECT_EQ(sheared.shear(-5), 0.0);
+    EXPECT_EQ(sheared.shear(0), 0.1);
+    sheared.h_shear_top = 10;
+    EXPECT_NEAR(sheared.wind(20), 1.0, 1e-15);
+    EXPECT_EQ(sheared.shear(10), 0.0);
+    EXPECT_TRUE(still.derivative(Eigen::Array4d(0.0, 0.0, 0.0, 1.0), 0.5).allFinite());
+    // Level flight at the speed where lift equals the weight.
+    EXPECT_NEAR(still.derivative(Eigen::Array4d(25.86, 0.0, 0.0, 5.0), 0.5937)[1], 0.0, 2e-3);
+}
+
+TEST(GlideReference, SpeedToFlyRows) {
+    const AnalyticGlide still = analytic_range();
+    EXPECT_NEAR(still.C_L, std::sqrt(CD0_PAPER / K_PAPER), 1e-6);
+    EXPECT_NEAR(still.glide_ratio, 1.0 / (2.0 * std::sqrt(K_PAPER * CD0_PAPER)), 1e-9);
+    EXPECT_NEAR(still.V, 25.864, 5e-4);
+    EXPECT_NEAR(still.range, 381.07, 5e-3);
+    EXPECT_NEAR(still.gamma_deg, -1.503, 5e-4);
+    const std::vector<std::tuple<double, double, double, double>> rows = {
+        // wind, updraft, C_L*, range
+        {-3.0, 0.0, 0.557, 337.6}, {-6.0, 0.0, 0.517, 295.7}, {3.0, 0.0, 0.626, 425.9},
+        {6.0, 0.0, 0.655, 471.6},  {0.0, -0.5, 0.435, 226.9}, {0.0, 0.3, 0.7605, 718.3}};
+    for (const auto& [wind, updraft, cl, range] : rows) {
+        const AnalyticGlide g = analytic_range(10.0, wind, updraft);
+        EXPECT_NEAR(g.C_L, cl, 1e-3) << wind << " " << updraft;
+        EXPECT_NEAR(g.range, range, 0.05) << wind << " " << updraft;
+    }
+    EXPECT_NEAR(analytic_range(10.0, 0, 0, CL_MIN, 0.45).glide_ratio, 36.69, 5e-3);
+    EXPECT_NEAR(stall_speed(), 16.84, 5e-3);
+    EXPECT_TRUE(std::isinf(ground_glide_ratio(0.6, 0.0, 1.0)));
+}
+
+TEST(GlideReference, CaseProblemAndSteadyGlide) {
+    const GlideCase c = make_case(named("base"));
+    EXPECT_NEAR(*c.V0, 25.864, 5e-4);
+    EXPECT_NEAR(*c.gamma0_deg, -1.5032, 5e-4);
+    EXPECT_NEAR(c.ref.duration, 14.734, 5e-4);
+    EXPECT_NEAR(c.v_stall(), 16.843, 5e-4);
+    const OCP ocp = c.to_ocp();
+    EXPECT_NEAR(ocp.x_bounds->first[0], 16.001, 5e-4);
+    EXPECT_EQ(ocp.x_bounds->second[3], 100.0);
+    EXPECT_NEAR(ocp.tf_bounds.second, 294.67, 5e-3);
+    EXPECT_DOUBLE_EQ(ocp.mayer((Vector(4) << 20, 0, 381.07, 0).finished()), -381.07);
+    EXPECT_EQ(ocp.xf->coeff(0), *c.V0);
+
+    const SteadyGlide s = steady_glide(c);
+    EXPECT_NEAR(s.range, 381.53, 0.02);
+    EXPECT_NEAR(s.tf, 14.76, 0.01);
+    GlideCase head = named("head");
+    head.wind_x = -3.0;
+    EXPECT_LT(steady_glide(make_case(head), c.ref.C_L).range, s.range);
+
+    // Refusals.
+    GlideCase odd = named("odd");
+    odd.Vf = std::string("fast");
+    EXPECT_THROW(make_case(odd).to_ocp(), halvane::InvalidValue);
+    GlideCase lifted = named("lift");
+    lifted.updraft = 1.0;
+    EXPECT_THROW(make_case(lifted), halvane::InvalidValue);
+    EXPECT_THROW(solve(c, 10, "gauss"), halvane::InvalidValue);
+    OCP bad = ocp;
+    bad.x_bounds->first = Vector::Zero(3);
+    EXPECT_THROW(Transcription(bad, 4, "dcnlp").variable_bounds(), halvane::InvalidValue);
+}
+
+TEST(GlideReference, EnergyIsKeptWithoutDrag) {
+    GlideCase c = make_case(named("clean"));
+    c.model.cd0 = 0.0;
+    c.model.k = 0.0;
+    const Column t = (Column(2) << 0.0, 10.0).finished();
+    const Column cl = (Column(2) << 0.5, 0.9).finished();
+    const Eigen::Array4d y0(20.0, 0.1, 0.0, 10.0);
+    const double e0 = c.model.energy_height(y0);
+    const Verification v = verify(t, cl, c, y0);
+    EXPECT_TRUE(v.ok);
+    EXPECT_NEAR(v.h + v.V * v.V / (2 * c.model.g), e0, 1e-9);
+    const GlideCase draggy = make_case(named("drag"));
+    const Verification w = verify(t, cl, draggy, y0);
+    EXPECT_LT(w.h + w.V * w.V / (2 * draggy.model.g), e0 - 0.1);
+    EXPECT_GE(v.h_max, 10.0);
+}
+
+TEST(GlideOptimum, StillAirCaseAndWindOrdering) {
+    const std::vector<GlideCase> cases = examples();
+    ASSERT_EQ(cases.size(), 10u);
+    EXPECT_EQ(cases[9].name, "10 終端速度自由");
+    const auto solved = solve(cases[0], 30);
+    ASSERT_TRUE(solved.best);
+    const GlideSummary s = summarize(*solved.best, *solved.tr, cases[0]);
+    // A feasible optimum at least as long as the quasi-steady glide, and a
+    // real trajectory of the model: the re-integration with the optimal C_L
+    // history lands where the collocation solution does.
+    EXPECT_LT(s.max_defect, 1e-6);
+    EXPECT_GT(s.range, 381.0);
+    EXPECT_NEAR(s.verify.x, s.range, 0.005 * s.range);
+    EXPECT_NEAR(s.verify.h, 0.0, 0.05);
+    EXPECT_LE(s.CL_min, s.CL_mean);
+    EXPECT_LE(s.CL_mean, s.CL_max);
+    EXPECT_DOUBLE_EQ(s.tf, s.t[s.t.size() - 1]);
+
+    // Head winds shorten and tail winds lengthen the glide.
+    double ranges[3];
+    const int order[3] = {1, 0, 3};
+    for (int i = 0; i < 3; ++i) {
+        const auto r = solve(cases[static_cast<size_t>(order[i])], 20, "dcnlp", true, 2);
+        ranges[i] = summarize(*r.best, *r.tr, cases[static_cast<size_t>(order[i])]).range;
+    }
+    EXPECT_LT(ranges[0], ranges[1]);
+    EXPECT_LT(ranges[1], ranges[2]);
+}

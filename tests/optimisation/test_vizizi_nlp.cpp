@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/errors.h"
+#include "optimisation/vizizi_nlp.h"
+
+using namespace halvane::vizizi;
+
+namespace {
+
+OCP small_problem(int nx, int nu, bool free_tf) {
+    OCP ocp;
+    ocp.n_state = nx;
+    ocp.n_control = nu;
+    ocp.free_tf = free_tf;
+    ocp.dynamics = [](const Column&, const Array& X, const Array&) { return Array(Array::Zero(X.rows(), X.cols())); };
+    return ocp;
+}
+
+// Brachistochrone: from rest at the origin to 1 m across and 1 m down, x
+// across, y down, speed v, the path angle θ from the vertical as control.
+OCP brachistochrone() {
+    OCP ocp;
+    ocp.n_state = 3;
+    ocp.n_control = 1;
+    ocp.dynamics = [](const Column&, const Array& X, const Array& U) {
+        Array f(X.rows(), 3);
+        f.col(0) = X.col(2) * U.col(0).sin();
+        f.col(1) = X.col(2) * U.col(0).cos();
+        f.col(2) = 9.81 * U.col(0).cos();
+        return f;
+    };
+    ocp.x0 = Vector::Zero(3);
+    ocp.xf = (Vector(3) << 1.0, 1.0, NAN).finished();
+    ocp.mayer_with_time = [](const Vector&, double tf) { return tf; };
+    ocp.free_tf = true;
+    ocp.tf = 0.6;
+    ocp.tf_bounds = {0.1, 2.0};
+    ocp.u_bounds = std::make_pair(Vector::Constant(1, 0.0), Vector::Constant(1, 3.0));
+    return ocp;
+}
+
+}  // namespace
+
+TEST(CollocationTranscription, LayoutsAndBounds) {
+    const OCP fixed = small_problem(4, 1, false);
+    const Transcription a(fixed, 10);
+    EXPECT_EQ(a.n_var, 95);
+    EXPECT_EQ(a._slices.at("XC").start, 44);
+    EXPECT_EQ(a._slices.at("U").end, 95);
+    const OCP free = small_problem(4, 1, true);
+    const Transcription b(free, 10, "gl5", false);
+    EXPECT_EQ(b.n_var, 126);
+    EXPECT_EQ(b._slices.at("UC").start, 95);
+    const Transcription c(fixed, 30, "dcnlp", false);
+    EXPECT_EQ(n_nlp_variables(c), 185);
+    try {
+        Transcription(fixed, 3, "GL5");
+        FAIL();
+    } catch (const halvane::InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "kind must be one of ('dcnlp', 'simpson', 'gl4', 'gl5')");
+    }
+
+    OCP bounded = small_problem(2, 1, true);
+    bounded.x_bounds = std::make_pair((Vector(2) << 0, -1).finished(), (Vector(2) << 10, 1).finished());
+    bounded.u_bounds = std::make_pair(Vector::Constant(1, 0.2), Vector::Constant(1, 1.4));
+    const auto pairs = Transcription(bounded, 2, "dcnlp").variable_bounds();
+    ASSERT_EQ(pairs.size(), 10u);
+    EXPECT_EQ(pairs[1], std::make_pair(-1.0, 1.0));
+    EXPECT_EQ(pairs[6], std::make_pair(0.2, 1.4));
+    EXPECT_EQ(pairs[9], std::make_pair(0.001, 10000.0));
+
+    // Free final time: the grid follows TF; pack and unpack agree.
+    const Transcription d(free, 2, "dcnlp");
+    Pieces p;
+    p.X = Array::Random(3, 4);
+    p.U = Array::Random(3, 1);
+    p.TF = 2.0;
+    const Vector z = d.pack(p);
+    EXPECT_TRUE((d.unpack(z).X == p.X).all());
+    EXPECT_DOUBLE_EQ(d.times_of(z)[2], 2.0);
+    EXPECT_DOUBLE_EQ(d.times[2], 1.0);
+    Pieces missing = p;
+    missing.U = Array();
+    EXPECT_THROW(d.pack(missing), halvane::InvalidValue);
+    const Column nodes = (Column(3) << 0, 1, 3).finished();
+    const Array tc = d.collocation_times(nodes);
+    EXPECT_DOUBLE_EQ(tc(1, 0), 2.0);
+
+    OCP ends = small_problem(4, 1, false);
+    ends.x0 = (Vector(4) << 20, NAN, 0, 10).finished();
+    ends.xf = (Vector(4) << NAN, NAN, NAN, 0).finished();
+    const Transcription e(ends, 3, "gl4");
+    EXPECT_EQ(e.boundary(Vector::Zero(e.n_var)).size(), 4);
+    EXPECT_EQ(e.defects(Vector::Zero(e.n_var)).size(), 24);
+}
+
+TEST(CollocationTranscription, BrachistochroneTendsToTheCycloid) {
+    // The cycloid through (1, 1) from rest with g = 9.81 takes 0.582895 s.
+    const OCP ocp = brachistochrone();
+    for (const char* kind : {"dcnlp", "simpson", "gl4", "gl5"}) {
+        double previous = INFINITY;
+        for (int N : {4, 12}) {
+            const Transcription t(ocp, N, kind);
+            Pieces guess;
+            guess.X = Array(N + 1, 3);
+            for (int i = 0; i <= N; ++i) {
+                const double s = static_cast<double>(i) / N;
+                guess.X.row(i) << s, s, 4.4 * s;
+            }
+            if (t.has("XC")) guess.XC = 0.5 * (guess.X.topRows(N) + guess.X.bottomRows(N));
+            guess.U = Array::Constant(N + 1, 1, 0.8);
+            guess.TF = 0.6;
+            const TranscriptionResult r = t.solve(t.pack(guess), "SLSQP", 400, 1e-12);
+            EXPECT_TRUE(r.success) << kind << " " << N << " " << r.message;
+            const double error = std::fabs(t.tf_of(r.x) - 0.582895);
+            EXPECT_LT(error, N == 12 ? 2e-4 : 5e-3) << kind << " " << N;
+            EXPECT_LE(error, previous + 1e-9) << kind;
+            previous = error;
+            EXPECT_LT(r.max_defect, 1e-8);
+        }
+    }
+}

@@ -1,0 +1,392 @@
+// The nonplanar optimum-loading panel driven by a test host: defaults and
+// targets, runs on the worker (summary, plots, overlay, CSV), stops at the
+// first row and late, failures, stale results, a panel closed mid-run; the
+// plot's pixels; the figure browser's navigation and zoom; the detail page.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/number_text.h"
+#include "panel/ui/tr797_figure_art.h"
+#include "panel/ui/tr797_figures.h"
+#include "panel/ui/tr797_view.h"
+#include "support/failing_saves.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/image_checks.h"
+#include "support/ui/scripted_prompts.h"
+#include "support/ui/tr797_figure_view_access.h"
+#include "wing/ui/analysis_window_helpers.h"
+#include "wing/ui/wing_analysis_geometry.h"
+
+namespace halvane::panel_ui {
+namespace {
+
+using halvane::testing::colour_hits;
+using halvane::testing::pump_until;
+using halvane::testing::read_file;
+using halvane::testing::ScriptedPrompts;
+using halvane::testing::TempDir;
+
+std::shared_ptr<wing::AirframeTarget> target_of(aircraft::AircraftSpec spec = aircraft::glider_airframe()) {
+    return std::make_shared<wing::AirframeTarget>(std::move(spec));
+}
+
+bool run_to_end(NonplanarOptimizationPanel& panel) {
+    panel.run_analysis();
+    return pump_until([&] { return panel.worker() == nullptr; });
+}
+
+TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
+    NonplanarOptimizationPanel panel;
+    const tr797::NonplanarSettings s = panel.settings();
+    EXPECT_EQ(s.lift_kgf, 97.0);
+    EXPECT_EQ(s.speed_mps, 7.5);
+    EXPECT_EQ(s.rho, 1.184);
+    EXPECT_EQ(s.panels, 56);
+    EXPECT_EQ(s.basis_nodes, 10);
+    EXPECT_FALSE(s.structural);
+    EXPECT_EQ(s.max_tip_deflection_m, 0.8);
+    EXPECT_EQ(s.ei_nm2, 300000.0);
+    EXPECT_EQ(panel.conditions->title(), QStringLiteral("設計条件"));
+    EXPECT_EQ(panel.result_tabs->count(), 6);
+    EXPECT_EQ(panel.result_tabs->tabText(3), QStringLiteral("たわみ"));
+    // Before any target the run button is enabled and does nothing.
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    panel.run_analysis();
+    EXPECT_EQ(panel.worker(), nullptr);
+
+    aircraft::AircraftSpec hpa = aircraft::human_powered_airframe();
+    panel.set_target(target_of(hpa));
+    EXPECT_EQ(panel.lift->value(), 110.0);
+    EXPECT_EQ(panel.airframe_label->text().toStdString(),
+              hpa.label + "  b=" + format_fixed(hpa.span_m, 2) + " m  AR=" + format_fixed(hpa.aspect_ratio(), 1));
+    panel.lift->setValue(80.0);
+    panel.set_target(target_of());  // a later target keeps the lift
+    EXPECT_EQ(panel.lift->value(), 80.0);
+    panel.set_target(nullptr);
+    EXPECT_EQ(panel.airframe_label->text(), QStringLiteral("機体未選択"));
+    EXPECT_FALSE(panel.run_button->isEnabled());
+    NonplanarOptimizationPanel glider;
+    glider.set_target(target_of());
+    EXPECT_EQ(glider.lift->value(), 97.0);
+    // The limit box changes the solver's switch only; the stiffness is passed.
+    glider.structural->setChecked(true);
+    glider.ei->setValue(5e5);
+    EXPECT_TRUE(glider.settings().structural);
+    EXPECT_EQ(glider.settings().ei_nm2, 5e5);
+}
+
+TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
+    NonplanarOptimizationPanel panel;
+    ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    std::vector<wing::OverlayPtr> overlays;
+    panel.overlay_callback = [&](const wing::OverlayPtr& o) { overlays.push_back(o); };
+    panel.set_target(target_of());
+    ASSERT_TRUE(run_to_end(panel));
+    ASSERT_TRUE(panel.last_result());
+    const tr797::NonplanarResult& r = *panel.last_result();
+    EXPECT_EQ(panel.result_label->text(), NonplanarOptimizationPanel::summary(r));
+    EXPECT_TRUE(panel.result_label->text().contains(QStringLiteral("揚力 97.00 kgf")));
+    EXPECT_EQ(panel.progress_bar->value(), 100);
+    EXPECT_EQ(panel.progress_label->text(), QStringLiteral("TR-797 非平面翼最適設計が完了しました"));
+    EXPECT_TRUE(panel.export_button->isEnabled());
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.cancel_button->isEnabled());
+    for (const auto& [kind, plot] : panel.plots) EXPECT_EQ(plot->result(), panel.last_result()) << kind;
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays[0]->label, "TR-797 最適循環分布");
+    EXPECT_EQ(overlays[0]->method, "tr797");
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "loads";  // no extension added
+    prompts.paths = {QString::fromStdString(file.string()), QString::fromStdString(file.string())};
+    panel.export_csv();
+    EXPECT_EQ(read_file(file), tr797::nonplanar_csv(r));
+    EXPECT_EQ(panel.progress_label->text(), QStringLiteral("CSVを保存しました: ") + QString::fromStdString(file.string()));
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("TR-797 非平面翼最適設計結果を保存|tr797_nonplanar_optimization.csv|CSV (*.csv)"));
+    {
+        halvane::testing::FailingSaves failing(halvane::testing::SaveFault::full_disk, 10);
+        panel.export_csv();  // a failed write warns and keeps the earlier file
+    }
+    EXPECT_EQ(read_file(file), tr797::nonplanar_csv(r));
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("CSV出力|")));
+
+    panel.clear_results();
+    EXPECT_FALSE(panel.last_result());
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    EXPECT_EQ(panel.result_label->text(), QStringLiteral("計算結果: --"));
+    EXPECT_EQ(panel.progress_bar->value(), 0);
+    EXPECT_TRUE(panel.progress_label->text().startsWith(QStringLiteral("CSVを保存しました")));
+    EXPECT_FALSE(panel.plots.at("shear")->result());
+    panel.clear_results(QStringLiteral("変わりました"));
+    EXPECT_EQ(panel.progress_label->text(), QStringLiteral("変わりました"));
+}
+
+TEST(Tr797Panel, StopsFailuresAndStaleResults) {
+    NonplanarOptimizationPanel panel;
+    ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    int overlays = 0;
+    panel.overlay_callback = [&](const wing::OverlayPtr&) { ++overlays; };
+    auto target = target_of();
+    panel.set_target(target);
+    ASSERT_TRUE(run_to_end(panel));
+    const tr797::NonplanarResultPtr first = panel.last_result();
+
+    // Stopped before the first row: the stop text, no box, the result kept.
+    panel.before_start = [](TR797Worker& w) { w.requestInterruption(); };
+    panel.run_analysis();
+    EXPECT_FALSE(panel.run_button->isEnabled());
+    EXPECT_TRUE(panel.cancel_button->isEnabled());
+    panel.cancel_analysis();
+    EXPECT_EQ(panel.progress_label->text(), QStringLiteral("停止要求を送信しました…"));
+    ASSERT_TRUE(pump_until([&] { return panel.worker() == nullptr; }));
+    EXPECT_EQ(panel.progress_label->text(), QString::fromUtf8(tr797::STOP_TEXT));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(panel.last_result(), first);
+    EXPECT_TRUE(panel.export_button->isEnabled());
+    EXPECT_TRUE(panel.run_button->isEnabled());
+
+    // A stop that comes after the solver returned: the result stands.
+    panel.before_start = {};
+    panel.run_analysis();
+    ASSERT_TRUE(pump_until([&] { return panel.worker() && panel.worker()->isFinished(); }) || !panel.worker());
+    panel.cancel_analysis();
+    ASSERT_TRUE(pump_until([&] { return panel.worker() == nullptr; }));
+    EXPECT_NE(panel.last_result(), first);
+    EXPECT_EQ(overlays, 2);
+
+    // Bad input: the message in a box and on the progress line.
+    const tr797::NonplanarResultPtr kept = panel.last_result();
+    target->editable_airframe()->dihedral_deg = -8.0;
+    panel.ground_height->setValue(0.3);
+    ASSERT_TRUE(run_to_end(panel));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("TR-797 計算エラー|")));
+    EXPECT_TRUE(panel.progress_label->text().contains(QStringLiteral("地面")));
+    EXPECT_EQ(panel.last_result(), kept);
+    EXPECT_TRUE(panel.export_button->isEnabled());
+
+    // The airframe changed during the run: nothing shown or published.
+    panel.ground_height->setValue(0.0);
+    panel.run_analysis();
+    target->editable_airframe()->span_m = 20.0;
+    ASSERT_TRUE(pump_until([&] { return panel.worker() == nullptr; }));
+    EXPECT_EQ(panel.progress_label->text(), QString::fromUtf8(NonplanarOptimizationPanel::STALE_TEXT));
+    EXPECT_EQ(panel.last_result(), kept);
+    EXPECT_EQ(overlays, 2);
+}
+
+TEST(Tr797Panel, ClosedDuringARun) {
+    auto panel = std::make_unique<NonplanarOptimizationPanel>();
+    panel->set_target(target_of());
+    panel->panels->setValue(140);
+    panel->run_analysis();
+    ASSERT_NE(panel->worker(), nullptr);
+    panel.reset();  // interrupts and waits for the thread
+    QCoreApplication::processEvents();
+}
+
+TEST(Tr797Plot, MirrorsAndPaintsAt600By235) {
+    const auto [x, v] = TR797Plot::mirror((Eigen::VectorXd(2) << 0.25, 0.75).finished(),
+                                          (Eigen::VectorXd(2) << -1.0, 2.0).finished());
+    EXPECT_EQ(x, (Eigen::VectorXd(4) << -0.75, -0.25, 0.25, 0.75).finished());
+    EXPECT_EQ(v, (Eigen::VectorXd(4) << 2.0, -1.0, -1.0, 2.0).finished());
+
+    TR797Plot plot(QStringLiteral("circulation"), QStringLiteral("最適循環分布と楕円循環分布"),
+                   QStringLiteral("Γ [m²/s]"));
+    plot.resize(600, 235);
+    const QColor blue(QStringLiteral("#1565c0")), orange(QStringLiteral("#ef6c00"));
+    const QImage empty = plot.grab().toImage();
+    EXPECT_EQ(empty.pixelColor(5, 100), QColor(QStringLiteral("#fbfdff")));
+    EXPECT_EQ(colour_hits(empty, blue).count, 0);
+    auto result = std::make_shared<const tr797::NonplanarResult>(tr797::optimize_nonplanar(aircraft::AircraftSpec{}));
+    plot.set_result(result);
+    const QImage image = plot.grab().toImage();
+    const auto solid = colour_hits(image.copy(55, 52, 523, 136), blue, 60);
+    const auto dashed = colour_hits(image.copy(55, 52, 523, 136), orange, 60);
+    EXPECT_GT(solid.count, 200);  // mostly under the dashed elliptic curve
+    EXPECT_GT(dashed.count, 200);
+    // The curves span the plot area from x = 55 to 577; the zero line lies
+    // 0.08/1.16 of the 157 px height above the bottom (y = 176).
+    EXPECT_LE(solid.box.left(), 3);
+    EXPECT_GE(solid.box.right(), 518);
+    int darkest = 255;
+    for (int y = 170; y <= 182; ++y) darkest = std::min(darkest, image.pixelColor(300, y).red());
+    EXPECT_LT(darkest, 0xd8);
+    EXPECT_EQ(image.pixelColor(300, 165), QColor(QStringLiteral("#fbfdff")));
+    // The legend names in the curve colours at (63, 48) and (145, 48).
+    EXPECT_GT(colour_hits(image.copy(63, 34, 60, 16), blue, 90).count, 5);
+    EXPECT_GT(colour_hits(image.copy(145, 34, 60, 16), orange, 90).count, 5);
+}
+
+// The embedded figures are the generator's drawings: the same sizes and
+// colour types. With HALVANE_TR797_FIGURES naming a folder, the generator
+// writes them there again (tr797_figure_NN.png).
+TEST(Tr797Figures, EmbeddedFiguresAreTheGeneratorsDrawings) {
+    const std::vector<std::string>& data = tr797_figure_data();
+    ASSERT_EQ(data.size(), 12u);
+    EXPECT_EQ(figure_files().size(), 12u);
+    EXPECT_EQ(TR797FigureView::CAPTIONS().size(), 12);
+    const QString out = qEnvironmentVariable("HALVANE_TR797_FIGURES");
+    for (int k = 0; k < 12; ++k) {
+        QImage embedded;
+        ASSERT_TRUE(embedded.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(data[k])), "PNG")) << k;
+        EXPECT_EQ(embedded.size(), QSize(1024, k == 4 ? 559 : 576)) << k;
+        EXPECT_EQ(embedded.hasAlphaChannel(), k == 4) << k;
+        const QByteArray png = tr797_figure_png(k + 1);
+        QImage drawn;
+        ASSERT_TRUE(drawn.loadFromData(png, "PNG"));
+        EXPECT_EQ(drawn.size(), embedded.size());
+        EXPECT_EQ(drawn.hasAlphaChannel(), embedded.hasAlphaChannel());
+        if (!out.isEmpty()) {
+            QFile file(QStringLiteral("%1/tr797_figure_%2.png").arg(out).arg(k + 1, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(png), png.size());
+        }
+    }
+    EXPECT_TRUE(paint_tr797_figure(13).isNull());
+}
+
+TEST(Tr797Figures, NavigationWrapsAndZoomFollowsTheFrame) {
+    TR797FigureView view;
+    EXPECT_EQ(view.counter->text(), QStringLiteral("1 / 12"));
+    EXPECT_EQ(view.caption->text(), TR797FigureView::CAPTIONS()[0]);
+    view.previous_figure();
+    EXPECT_EQ(view.counter->text(), QStringLiteral("12 / 12"));
+    view.next_figure();
+    EXPECT_EQ(view.index(), 0);
+    view.set_index(25);
+    EXPECT_EQ(view.counter->text(), QStringLiteral("2 / 12"));
+    view.set_index(-1);
+    EXPECT_EQ(view.index(), 11);
+
+    view.set_index(0);
+    view.viewport->resize(600, 400);
+    ASSERT_EQ(view.viewport->frameWidth(), 1);
+    view.zoom_fit();
+    EXPECT_EQ(view.fit_scale(), 0.580078125);
+    EXPECT_EQ(view.image->pixmap().size(), QSize(594, 334));
+    EXPECT_EQ(view.zoom_label->text(), QStringLiteral("58 %（枠に合わせる）"));
+    EXPECT_FALSE(view.zoom_out_button->isEnabled());
+    EXPECT_FALSE(view.fit_button->isEnabled());
+    view.zoom_in();
+    EXPECT_EQ(view.zoom(), 0.72509765625);
+    EXPECT_EQ(view.image->pixmap().size(), QSize(742, 417));
+    EXPECT_EQ(view.zoom_label->text(), QStringLiteral("73 %"));
+    EXPECT_EQ(view.viewport->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    view.next_figure();  // the manual factor carries over
+    EXPECT_EQ(view.zoom(), 0.72509765625);
+    view.zoom_out();  // 0.58, not above the fit factor: back to fit
+    EXPECT_FALSE(view.zoom());
+    for (int k = 0; k < 12; ++k) view.zoom_in();
+    EXPECT_EQ(view.zoom(), TR797FigureView::ZOOM_MAX);
+    EXPECT_FALSE(view.zoom_in_button->isEnabled());
+    EXPECT_EQ(view.zoom_label->text(), QStringLiteral("800 %"));
+}
+
+TEST(Tr797Figures, EmptyAndBrokenFigures) {
+    TR797FigureView view;
+    const std::vector<std::string> none;
+    TR797FigureViewTestAccess::set_figures(view, &none);
+    EXPECT_EQ(view.counter->text(), QStringLiteral("0 / 0"));
+    EXPECT_EQ(view.image->text(), QStringLiteral("解説図が埋め込まれていません。"));
+    for (QPushButton* b : {view.prev_button, view.next_button, view.zoom_in_button, view.zoom_out_button,
+                           view.fit_button}) {
+        EXPECT_FALSE(b->isEnabled());
+    }
+    view.set_index(3);
+    EXPECT_EQ(view.counter->text(), QStringLiteral("0 / 0"));
+    const std::vector<std::string> broken(13, "bm90IGEgcG5n");
+    TR797FigureViewTestAccess::set_figures(view, &broken);
+    view.set_index(12);
+    EXPECT_EQ(view.counter->text(), QStringLiteral("13 / 13"));
+    EXPECT_EQ(view.caption->text(), QStringLiteral("図 13"));
+    EXPECT_TRUE(view.pixmap().isNull());
+    EXPECT_EQ(view.fit_scale(), 1.0);
+}
+
+TEST(Tr797DetailPage, LayoutAndTargets) {
+    TR797DetailPanel page;
+    EXPECT_EQ(page.worker(), nullptr);
+    ASSERT_EQ(page.method_pages.size(), 1u);
+    EXPECT_EQ(page.method_pages[0].second, page.panel);
+    EXPECT_EQ(page.method_pages[0].first, page.geometry);
+    EXPECT_EQ(page.geometry->title(), QStringLiteral("多段翼・上反角入力 / TR-797 解説図"));
+    EXPECT_EQ(page.geometry->preview, page.figures);
+    EXPECT_NE(page.panel->conditions->parentWidget(), page.panel);
+    EXPECT_EQ(page.panel->conditions->minimumWidth(), 280);
+    EXPECT_EQ(page.panel->conditions->maximumWidth(), 390);
+    EXPECT_EQ(page.panel->result_tabs->minimumHeight(), 290);
+
+    aircraft::AircraftSpec named = aircraft::glider_airframe();
+    named.label = "試験機";
+    EXPECT_TRUE(page.set_target(target_of(named)));
+    EXPECT_EQ(page.panel->progress_label->text(),
+              QStringLiteral("解析する機体が「試験機」に変わりました。もう一度計算してください。"));
+    aircraft::AircraftSpec anonymous = named;
+    anonymous.label.clear();
+    int calls = 0;
+    EXPECT_FALSE(page.set_target(target_of(anonymous), [&](int done, int total, const QString& name) {
+        ++calls;
+        EXPECT_EQ(done, 1);
+        EXPECT_EQ(total, 1);
+        EXPECT_EQ(name, QStringLiteral("TR-797"));
+        return false;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(page.panel->progress_label->text(),
+              QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
+    EXPECT_TRUE(page.geometry->apply_button->isEnabled());
+    EXPECT_TRUE(page.panel->run_button->isEnabled());
+}
+
+TEST(Tr797Hosts, GroupsAndPanelAsTheHostsSeeThem) {
+    NonplanarOptimizationGroup group;
+    EXPECT_EQ(group.tab_count(), 1);
+    ASSERT_EQ(group.publishing_panels().size(), 1u);
+    EXPECT_EQ(group.publishing_panels()[0], group.panel);
+    std::vector<QString> names;
+    const auto target = target_of();
+    EXPECT_TRUE(group.set_target(target, [&](int, int, const QString& name) {
+        names.push_back(name);
+        return true;
+    }));
+    EXPECT_EQ(names, std::vector<QString>{QStringLiteral("非平面翼最適設計")});
+    EXPECT_EQ(group.panel->progress_label->text(), wing::target_changed_message(target.get()));
+    int overlays = 0;
+    group.set_overlay_callback([&](const wing::OverlayPtr&) { ++overlays; });
+    ASSERT_TRUE(run_to_end(*group.panel));
+    EXPECT_EQ(overlays, 1);
+    EXPECT_EQ(group.running_worker(), nullptr);
+    // The hosts' clearing forgets the result and disables the export.
+    wing::clear_analysis_results(*group.panel, QStringLiteral("消去"));
+    EXPECT_FALSE(group.panel->last_result());
+    EXPECT_FALSE(group.panel->export_button->isEnabled());
+
+    TR797DetailPanel page;
+    ASSERT_EQ(page.pages().size(), 1u);
+    EXPECT_EQ(page.pages()[0].first, page.geometry);
+    EXPECT_EQ(page.pages()[0].second, page.panel);
+    EXPECT_EQ(page.tab_count(), 1);
+}
+
+}  // namespace
+}  // namespace halvane::panel_ui

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/errors.h"
+#include "structure/shell_coupling.h"
+
+using namespace halvane::structure;
+
+TEST(ShellCoupling, WingBoxExampleCarriesTheEllipticLoad) {
+    const WingBoxExample ex = closed_wingbox_example();
+    EXPECT_EQ(ex.mesh.node_count(), 87);
+    EXPECT_EQ(ex.mesh.elements.size(), 30u);
+    ASSERT_EQ(ex.panels.size(), 8u);
+    double lift = 0, reaction = 0, load = 0;
+    for (const AeroPanel& p : ex.panels) lift += p.force.z();
+    EXPECT_NEAR(lift, 941.4, 0.1);
+    const VectorXd F = map_aero_panels_to_structure(ex.mesh, ex.panels);
+    for (Eigen::Index n = 0; n < ex.mesh.node_count(); ++n) {
+        load += translation(F, n).z();
+        reaction += translation(ex.reactions, n).z();
+    }
+    EXPECT_NEAR(load, lift, 1e-10 * lift);
+    EXPECT_NEAR(reaction, -lift, 1e-8 * lift);
+    EXPECT_GT(ex.failure.max_tsai_wu, 0.0);
+    // Every tip node rises.
+    for (Eigen::Index n = 0; n < ex.mesh.node_count(); ++n)
+        if (std::abs(ex.mesh.nodes(n, 1) - 3.0) < 1e-9) {
+            EXPECT_GT(translation(ex.U, n).z(), 0.0) << n;
+        }
+}
+
+TEST(ShellCoupling, RelaxationOfATwistFreeLoad) {
+    const WingBoxExample ex = closed_wingbox_example();
+    const std::vector<int> root = root_nodes(ex.mesh);
+    const std::vector<Vector3d> ref = {Vector3d(0.3, 1.0, 0.0), Vector3d(0.6, 2.9, 0.0), Vector3d(0.2, -1.5, 0.0)};
+    const LatticeCallback fixed_panels = [&](const std::vector<Vector3d>&) { return LatticeLoads(ex.panels); };
+
+    const CoupledResult still = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.0);
+    EXPECT_EQ(still.iterations, 1);
+    EXPECT_TRUE(still.converged);
+    EXPECT_EQ(still.aero_points, ref);
+    EXPECT_LT((still.U - ex.U).norm(), 1e-12 * ex.U.norm());
+
+    const CoupledResult r = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.25, 0.0, 5);
+    EXPECT_FALSE(r.converged);
+    ASSERT_EQ(r.history.size(), 5u);
+    for (std::size_t k = 1; k < 5; ++k) EXPECT_NEAR(r.history[k] / r.history[k - 1], 0.75, 1e-9);
+    // The mirrored left point follows the right wing's vertical motion.
+    EXPECT_GT(r.aero_points[2].z(), 0.0);
+
+    const VectorXd zero = VectorXd::Zero(ex.mesh.ndof);
+    const CoupledResult z = coupled_vlm_shell(ex.mesh, root, [&](auto&) { return LatticeLoads(zero); }, ref);
+    EXPECT_EQ(z.history, std::vector<double>{0.0});
+    EXPECT_THROW(coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.25, 1e-5, 0), halvane::InvalidValue);
+}
