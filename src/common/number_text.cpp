@@ -1,5 +1,6 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -144,6 +145,19 @@ std::string group_thousands(long long value) {
         out.push_back(digits[i]);
     }
     return out;
+}
+
+std::string group_thousands(double value, int decimals) {
+    const std::string fixed = format_real(value, decimals);
+    if (!std::isfinite(value)) return fixed;
+    const size_t sign = fixed[0] == '-' ? 1 : 0;
+    const size_t point = std::min(fixed.find('.'), fixed.size());
+    std::string out = fixed.substr(0, sign);
+    for (size_t i = sign; i < point; ++i) {
+        if (i > sign && (point - i) % 3 == 0) out.push_back(',');
+        out.push_back(fixed[i]);
+    }
+    return out + fixed.substr(point);
 }
 
 std::string format_real(double value, int decimals, char conversion, bool sign) {

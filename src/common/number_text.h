@@ -28,6 +28,9 @@ std::string format_real(double value, int decimals, char conversion = 'f', bool 
 
 // Whole number with "," between groups of three digits ("1,234", "-1,234,567").
 std::string group_thousands(long long value);
+// A real in fixed-point form with `decimals` digits and "," between groups
+// of three whole digits ("1,234.6", "-1,234,567.0"); "nan", "inf", "-inf".
+std::string group_thousands(double value, int decimals);
 
 // printf "%.*g" in the C locale.
 std::string format_g(double value, int precision = 6);

@@ -67,6 +67,13 @@ TEST(GroupThousands, CommasBetweenGroupsOfThree) {
     EXPECT_EQ(group_thousands(std::numeric_limits<long long>::min()), "-9,223,372,036,854,775,808");
 }
 
+TEST(GroupThousands, RealsRoundFirstAndKeepTheirSign) {
+    for (auto [v, text] : {std::pair{1234.56, "1,234.6"}, {-1234567.0, "-1,234,567.0"}, {999.96, "1,000.0"},
+                           {-0.04, "-0.0"}, {12.0, "12.0"}, {std::nan(""), "nan"}})
+        EXPECT_EQ(group_thousands(v, 1), text) << v;
+    EXPECT_EQ(group_thousands(-1234.5, 0), "-1,234");  // half to even, like printf
+}
+
 TEST(IntegerArithmetic, TruncatesAndFloorsLikeTheFormulas) {
     EXPECT_EQ(trunc_to_int(2.9), 2);
     EXPECT_EQ(trunc_to_int(-2.9), -2);

@@ -40,6 +40,8 @@
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
+#include "wing/ui/local_circulation_panel.h"
+#include "wing/ui/wing_analysis_dialog.h"
 #include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane {
@@ -79,6 +81,11 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::ROTOR_LMT, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<PropellerGLWidget*>(r.view))
             RotorLMTDialog(view_design_target(view), view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::WING_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view))
+            wing::WingAnalysisDialog(wing::view_target(view), view->window()).exec();
         return nullptr;
     });
     registry.windows.insert_or_assign(window_keys::WING_AEROELASTIC, [](const WindowRequest& r) -> QWidget* {
@@ -205,6 +212,9 @@ void register_application_windows() {
     dock_analysis_factories().aerodynamic = &make_aerodynamic_dock_page;
     wing::analysis_host_factories().panel_methods = [](QWidget* parent) -> wing::MethodGroup* {
         return new panel_ui::PanelMethodsPanel(parent);
+    };
+    wing::analysis_host_factories().local_circulation = [](QWidget* parent) -> wing::MethodGroup* {
+        return new wing::LocalCirculationGroup(parent);
     };
     registry.windows.insert_or_assign(window_keys::WING_METHOD, [](const WindowRequest& r) -> QWidget* {
         auto* view = dynamic_cast<AircraftGLWidget*>(r.view);

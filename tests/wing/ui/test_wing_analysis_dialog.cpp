@@ -1,0 +1,263 @@
+// The main-wing analysis window and the local-circulation lift page: texts
+// and sizing, target switching, calculating, failures that keep the last
+// results, the CSV file, the overlay, and both wing halves on the plots.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "aircraft/aircraft_kinds.h"
+#include "common/ui/plot_widget.h"
+#include "support/failing_saves.h"
+#include "support/ui/scripted_prompts.h"
+#include "wing/ui/analysis_db_picker.h"
+#include "wing/ui/analysis_window_helpers.h"
+#include "wing/ui/local_circulation_panel.h"
+#include "wing/ui/wing_analysis_dialog.h"
+#include "wing/ui/wing_analysis_geometry.h"
+
+namespace halvane::wing {
+namespace {
+
+using halvane::testing::ScriptedPrompts;
+
+// The picker lists two gliders and no human-powered aircraft.
+class Store {
+public:
+    Store() {
+        aircraft::set_stored_aircraft_source([](const std::string& kind) {
+            std::vector<aircraft::StoredAircraft> rows;
+            if (kind == aircraft::KIND_GLIDER) rows.push_back({1, "DB", "", "2024-07-14 09:30:12", airframe("DB")});
+            return rows;
+        });
+    }
+    ~Store() { aircraft::set_stored_aircraft_source(nullptr); }
+
+    static aircraft::AircraftSpec airframe(const std::string& label, double twist = -2.0) {
+        aircraft::AircraftSpec a;
+        a.label = label;
+        a.span_m = 13.4;
+        a.sweep_deg = 0.0;
+        a.twist_deg = twist;
+        a.set_planform_sections({{0.0, 1.0, 0}, {1.0, 0.4, 0}});
+        return a;
+    }
+};
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The top row of the curve's (blue) pixels in the left, middle and right
+// third of the plot (the height when a third has none): with both halves
+// shown the lift peaks in the middle and falls towards both sides.
+std::array<int, 3> curve_tops(PlotWidget* plot) {
+    plot->grab();  // settles the layout first
+    const QImage image = plot->grab().toImage();
+    const int w = image.width();
+    std::array<int, 3> top{image.height(), image.height(), image.height()};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 170 && c.red() < 130 && c.green() < 160) top[3 * x / w] = std::min(top[3 * x / w], y);
+        }
+    return top;
+}
+
+struct Fixture {
+    Store store;
+    ScriptedPrompts prompts;
+    std::shared_ptr<AirframeTarget> model = std::make_shared<AirframeTarget>(Store::airframe("A"));
+    WingAnalysisDialog dialog{model, nullptr, &prompts};
+};
+
+TEST(WingAnalysisDialog, TitleDescriptionDefaultsAndScreenFit) {
+    Fixture f;
+    auto& d = f.dialog;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("主翼の空力解析 — A (局所運動量理論 / 局所循環法)"));
+    EXPECT_EQ(d.info->text(), QStringLiteral("モデリング中の主翼を使います。\n翼幅 13.40 m / 主翼面積 9.38 m² / AR 19.1\n"
+                                             "平面形(1 段): 0.00m:1.00m  6.70m:0.40m\nねじり下げ(翼端) -2.0°"));
+    EXPECT_DOUBLE_EQ(d.slope->value(), 6.283);
+    EXPECT_FALSE(d.btn_csv->isEnabled());
+    EXPECT_EQ(d.status->text(), QStringLiteral("計算する を押してください"));
+    EXPECT_EQ(d.picker->kind, aircraft::KIND_GLIDER);
+    EXPECT_EQ(d.geometry->title(), QStringLiteral("多段翼・上反角入力 / 翼幅分割配置"));
+    struct Case { QRect area, expected; };
+    for (const Case& c : {Case{{0, 0, 1920, 1040}, {210, 30, 1500, 940}}, Case{{0, 0, 1366, 728}, {30, 30, 1306, 628}},
+                          Case{{1920, 0, 1280, 984}, {1950, 30, 1220, 884}}})
+        EXPECT_EQ(WingAnalysisDialog::fitted_rect(c.area, 1500, 940), c.expected);
+
+    auto powered = std::make_shared<AirframeTarget>([] { auto a = Store::airframe("H"); a.has_propeller = true; return a; }());
+    WingAnalysisDialog hpa(powered, nullptr, &f.prompts);
+    EXPECT_EQ(hpa.picker->kind, aircraft::KIND_HPA);
+}
+
+TEST(WingAnalysisDialog, CalculatesBothMethodsAndDrawsBothHalves) {
+    Fixture f;
+    auto& d = f.dialog;
+    d.btn_run->click();
+    ASSERT_TRUE(d.dist.has_value());
+    EXPECT_EQ(d.dist->y.size(), 501);
+    EXPECT_TRUE(d.btn_csv->isEnabled());
+    EXPECT_TRUE(d.text->toPlainText().startsWith(QStringLiteral("局所運動量理論 (NAL TR-657)\n")));
+    EXPECT_TRUE(d.status->text().startsWith(QStringLiteral("CL = ")));
+    EXPECT_TRUE(d.status->text().contains(QStringLiteral(" / CDi = ")));
+    const auto [left, middle, right] = curve_tops(d.plot_lift);
+    EXPECT_LT(left, d.plot_lift->height());
+    EXPECT_LT(right, d.plot_lift->height());
+    EXPECT_LT(middle + 5, std::min(left, right));
+
+    d.method->setCurrentIndex(1);
+    d.btn_run->click();
+    EXPECT_EQ(d.dist->y.size(), 401);
+    EXPECT_TRUE(d.text->toPlainText().contains(QStringLiteral("未知循環数 = 13")));
+    EXPECT_TRUE(d.status->text().endsWith(QStringLiteral(" N (誘導抗力は局所運動量理論で計算してください)")));
+    EXPECT_TRUE(f.prompts.shown.isEmpty());
+}
+
+TEST(WingAnalysisDialog, SwitchingTargetClearsResultsButTableEditsKeepThem) {
+    Fixture f;
+    auto& d = f.dialog;
+    d.speed->setValue(20.0);
+    d.btn_run->click();
+    ASSERT_TRUE(d.dist);
+
+    f.model->editable_airframe()->twist_deg = -4.0;  // what an applied table edit does
+    emit d.geometry->geometry_applied();
+    EXPECT_TRUE(d.dist);
+    EXPECT_TRUE(d.btn_csv->isEnabled());
+    EXPECT_TRUE(d.info->text().endsWith(QStringLiteral("-4.0°")));
+
+    emit d.picker->applied(Store::airframe("DB", 0.0));
+    EXPECT_FALSE(d.dist);
+    EXPECT_FALSE(d.btn_csv->isEnabled());
+    EXPECT_TRUE(d.text->toPlainText().isEmpty());
+    EXPECT_TRUE(d.plot_lift->series.empty());
+    EXPECT_EQ(d.spec().label, "DB");
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("主翼の空力解析 — DB (局所運動量理論 / 局所循環法)"));
+    EXPECT_TRUE(d.picker->restore_button->isEnabled());
+    EXPECT_DOUBLE_EQ(d.speed->value(), 20.0);
+
+    d.btn_run->click();
+    emit d.picker->restored();
+    EXPECT_FALSE(d.dist);
+    EXPECT_EQ(d.spec().label, "A");
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体（A）"));
+    EXPECT_EQ(d.picker->kind, aircraft::KIND_GLIDER);
+}
+
+TEST(WingAnalysisDialog, FailuresKeepThePreviousResults) {
+    Fixture f;
+    auto& d = f.dialog;
+    d.method->setCurrentIndex(1);
+    d.btn_run->click();
+    const QString report = d.text->toPlainText();
+    f.model->editable_airframe()->sweep_deg = 90.0;
+    d.btn_run->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_EQ(f.prompts.shown[0], QStringLiteral("計算できません|InvalidValue: sweep + sideslip is too close to 90 degrees"));
+    EXPECT_EQ(d.text->toPlainText(), report);
+    EXPECT_TRUE(d.btn_csv->isEnabled());
+
+    // CSV: a save that fails warns and leaves the old file.
+    const auto dir = std::filesystem::temp_directory_path() / ("halvane_wing_dialog_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "d.csv";
+    f.prompts.paths.push_back(QString::fromStdString(path.string()));
+    d.btn_csv->click();
+    EXPECT_EQ(d.status->text(), QStringLiteral("CSV を保存しました: ") + QString::fromStdString(path.string()));
+    const std::string saved = read_file(path);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 402);
+    {
+        halvane::testing::FailingSaves full(halvane::testing::SaveFault::full_disk);
+        f.prompts.paths.push_back(QString::fromStdString(path.string()));
+        d.btn_csv->click();
+    }
+    EXPECT_TRUE(f.prompts.shown.last().startsWith(QStringLiteral("保存できません|")));
+    EXPECT_EQ(read_file(path), saved);
+    EXPECT_EQ(d.status->text(), QStringLiteral("CSV を保存しました: ") + QString::fromStdString(path.string()));
+    d.btn_csv->click();  // dialog cancelled: nothing
+    std::filesystem::remove_all(dir);
+}
+
+TEST(LocalCirculationPanel, StartsEmptyCalculatesPublishesAndKeepsResultsOnFailure) {
+    ScriptedPrompts prompts;
+    LocalCirculationPanel p(nullptr, &prompts);
+    EXPECT_EQ(p.aircraft_info->text(), QStringLiteral("グライダーを読み込んでください"));
+    EXPECT_FALSE(p.run_button->isEnabled());
+    EXPECT_EQ(p.lift_label->text(), QStringLiteral("揚力 L\n— N"));
+    EXPECT_EQ(p.cl_label->text(), QStringLiteral("揚力係数 CL = —"));
+    EXPECT_EQ(p.status->text(), QStringLiteral("計算ボタンを押してください"));
+    EXPECT_EQ(p.slope->text(), QStringLiteral("6.283 /rad"));
+
+    auto target = std::make_shared<AirframeTarget>(Store::airframe("A"));
+    p.set_target(target);
+    EXPECT_EQ(p.aircraft_info->text(),
+              QStringLiteral("使用機体: A\n翼幅 13.40 m / 主翼面積 9.38 m² / AR 19.1 / 平面形 1 段"));
+    p.run_button->click();  // no callback: no error
+    EXPECT_EQ(p.status->text(), QStringLiteral("局所循環法 / 速度 12.00 m/s / 迎角 4.00°"));
+    EXPECT_TRUE(p.cl_label->text().startsWith(QStringLiteral("揚力係数 CL = 0.")));
+
+    std::vector<AnalysisOverlay> published;
+    p.set_overlay_callback([&](const OverlayPtr& o) { published.push_back(*o); });
+    p.run_button->click();
+    ASSERT_EQ(published.size(), 1u);
+    EXPECT_EQ(published[0].eta.size(), 67);
+    EXPECT_EQ(published[0].label, "局所循環法 揚力分布");
+    EXPECT_EQ(QString::fromStdString(published[0].summary),
+              p.lift_label->text().section('\n', 1).prepend(QStringLiteral("揚力 ")) + " / CL " +
+                  p.cl_label->text().section(QStringLiteral("= "), 1));
+
+    const QString lift = p.lift_label->text();
+    target->editable_airframe()->sweep_deg = 90.0;
+    p.run_button->click();
+    EXPECT_EQ(published.size(), 1u);
+    EXPECT_EQ(p.lift_label->text(), lift);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].endsWith(QStringLiteral(": sweep + sideslip is too close to 90 degrees")));
+
+    p.set_target(nullptr);
+    EXPECT_FALSE(p.run_button->isEnabled());
+    EXPECT_EQ(p.aircraft_info->text(), QStringLiteral("グライダーを読み込んでください"));
+    EXPECT_EQ(p.lift_label->text(), lift);
+}
+
+TEST(LocalCirculationPanel, GroupHandsOverTheTargetAndTheHostClearsThePlot) {
+    ScriptedPrompts prompts;
+    LocalCirculationGroup group(nullptr, &prompts);
+    QStringList names;
+    EXPECT_TRUE(group.set_target(std::make_shared<AirframeTarget>(Store::airframe("A")),
+                                 [&](int done, int total, const QString& name) {
+                                     names << QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(name);
+                                     return true;
+                                 }));
+    EXPECT_EQ(names, QStringList{QStringLiteral("1/1 局所循環法")});
+    ASSERT_EQ(group.publishing_panels().size(), 1u);
+    EXPECT_EQ(group.tab_count(), 1);
+    std::vector<OverlayPtr> published;
+    group.set_overlay_callback([&](const OverlayPtr& o) { published.push_back(o); });
+    group.panel->run_button->click();
+    EXPECT_EQ(published.size(), 1u);
+    EXPECT_FALSE(group.panel->plot_lift->series.empty());
+    clear_analysis_results(*group.publishing_panels()[0], QStringLiteral("changed"));
+    EXPECT_TRUE(group.panel->plot_lift->series.empty());
+}
+
+}  // namespace
+}  // namespace halvane::wing
