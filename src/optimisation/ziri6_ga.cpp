@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <map>
 #include <set>
 
 #include "aircraft/aircraft_spec.h"
@@ -448,6 +449,125 @@ GAResult SteadyStateGA::run(const GAProgress& progress, const std::function<bool
     result.final_population = std::move(population);
     result.final_scores = std::move(scores);
     return result;
+}
+
+// ------------------------------------------------------ parallel evaluator
+
+Json condition_json(const FlightCondition& c) {
+    return Json{{"params", flight::profile_json(c.params.profile_dict())},
+                {"time_max_s", c.time_max_s},
+                {"dt", c.dt},
+                {"water_level_m", c.water_level_m},
+                {"launch_height_m", c.launch_height_m},
+                {"wind_mps", c.wind_mps},
+                {"stall_margin_deg", c.stall_margin_deg},
+                {"reference_time_s", c.reference_time_s}};
+}
+
+FlightCondition condition_from_json(const Json& json) {
+    FlightCondition c{flight::ziri_params_from_json(json.at("params"))};
+    c.time_max_s = json.at("time_max_s").get<double>();
+    c.dt = json.at("dt").get<double>();
+    c.water_level_m = json.at("water_level_m").get<double>();
+    c.launch_height_m = json.at("launch_height_m").get<double>();
+    c.wind_mps = json.at("wind_mps").get<double>();
+    c.stall_margin_deg = json.at("stall_margin_deg").get<double>();
+    c.reference_time_s = json.at("reference_time_s").get<double>();
+    return c;
+}
+
+namespace {
+
+// The condition a worker process flies its batches under.
+std::optional<FlightCondition>& worker_condition() {
+    static std::optional<FlightCondition> condition;
+    return condition;
+}
+
+}  // namespace
+
+Json set_flight_context(const Json& condition) {
+    worker_condition() = condition_from_json(condition);
+    return Json();
+}
+
+Json fly_batch(const Json& genomes) {
+    if (!worker_condition()) throw InvalidValue("飛行条件が届いていません");
+    Json out = Json::array();
+    for (const auto& genome : genomes) out.push_back(evaluate_genome(*worker_condition(), genome.get<Genome>()));
+    return out;
+}
+
+ParallelEvaluator::ParallelEvaluator(FlightCondition condition_, int workers_, PoolFactory pool_factory)
+    : condition(std::move(condition_)), workers(std::max(1, workers_)), _pool_factory(std::move(pool_factory)) {}
+
+ParallelEvaluator::~ParallelEvaluator() { close(); }
+
+ParallelEvaluator& ParallelEvaluator::enter() {
+    if (workers > 1 && _pool_factory && !_pool) _pool = _pool_factory(workers, FLIGHT_CONTEXT_JOB, condition_json(condition));
+    return *this;
+}
+
+void ParallelEvaluator::close() {
+    std::unique_ptr<JobPool> pool = std::move(_pool);
+    if (pool) pool->shutdown(true, true);
+}
+
+std::vector<double> ParallelEvaluator::operator()(const std::vector<Genome>& genomes) {
+    const std::function<bool()> cancelled = is_cancelled;
+    const std::function<void()> evaluated = on_evaluated;
+    return _pool ? _parallel(genomes, cancelled, evaluated) : _serial(genomes, cancelled, evaluated);
+}
+
+std::vector<double> ParallelEvaluator::_serial(const std::vector<Genome>& genomes,
+                                               const std::function<bool()>& cancelled,
+                                               const std::function<void()>& evaluated) {
+    const auto stop = [&] { return cancelled && cancelled(); };
+    std::vector<double> out;
+    out.reserve(genomes.size());
+    for (const Genome& genome : genomes) {
+        if (stop()) throw Cancelled::for_method("GA最適化");
+        const double distance = evaluate_genome(condition, genome, cancelled);
+        if (stop()) throw Cancelled::for_method("GA最適化");
+        out.push_back(distance);
+        if (evaluated) evaluated();
+    }
+    return out;
+}
+
+std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& genomes,
+                                                 const std::function<bool()>& cancelled,
+                                                 const std::function<void()>& evaluated) {
+    // Small batches: a few per process and generation keep every process busy
+    // to the end of the generation while sparing most of the messages.
+    const size_t per_batch = std::clamp<size_t>(genomes.size() / (4 * static_cast<size_t>(workers)), 1, 4);
+    std::map<JobPool::Ticket, size_t> first_index;
+    std::vector<JobPool::Ticket> pending;
+    for (size_t start = 0; start < genomes.size(); start += per_batch) {
+        Json batch = Json::array();
+        for (size_t k = start; k < std::min(genomes.size(), start + per_batch); ++k) batch.push_back(genomes[k]);
+        const auto ticket = _pool->submit(FLIGHT_BATCH_JOB, batch, std::chrono::milliseconds(0));
+        first_index[ticket] = start;
+        pending.push_back(ticket);
+    }
+    std::vector<double> out(genomes.size(), 0.0);
+    while (!pending.empty()) {
+        for (const auto& outcome : _pool->wait_any(pending, std::chrono::milliseconds(200))) {
+            pending.erase(std::find(pending.begin(), pending.end(), outcome.ticket));
+            if (!outcome.result) throw Error(outcome.failure);
+            const size_t start = first_index.at(outcome.ticket);
+            for (size_t k = 0; k < outcome.result->size(); ++k) {
+                out[start + k] = outcome.result->at(k).get<double>();
+                if (evaluated) evaluated();
+            }
+        }
+        if (cancelled && cancelled()) {
+            // Ends the queued batches and the flights in progress at once.
+            close();
+            throw Cancelled::for_method("GA最適化");
+        }
+    }
+    return out;
 }
 
 }  // namespace halvane::ziri6_ga

@@ -17,6 +17,8 @@
 
 #include <Eigen/Core>
 
+#include "common/job_pool.h"
+#include "common/json_text.h"
 #include "common/seeded_random.h"
 #include "flight/ziri6dof.h"
 
@@ -226,6 +228,62 @@ private:
     Population _children(const Population& elite, int count);
     void _mutate(Population& population);
     void _draw_row(Population& population, Eigen::Index row);
+};
+
+// ------------------------------------------------------ parallel evaluator
+
+// The worker-process jobs: the condition is sent once to every process, the
+// genomes follow in small batches and come back as distances.
+inline constexpr const char* FLIGHT_CONTEXT_JOB = "ziri6_flight_context";
+inline constexpr const char* FLIGHT_BATCH_JOB = "ziri6_flight_batch";
+
+// Every field, numbers exactly as held.
+Json condition_json(const FlightCondition& condition);
+FlightCondition condition_from_json(const Json& json);
+// In a worker process: keeps the condition for the batches that follow.
+Json set_flight_context(const Json& condition);
+// In a worker process: the distances of a list of genomes under the kept
+// condition. Throws InvalidValue when no condition has been sent.
+Json fly_batch(const Json& genomes);
+
+// Makes the pool of worker processes: the number of processes and the job
+// each process runs once before its first batch, with its input.
+using PoolFactory =
+    std::function<std::unique_ptr<JobPool>(int processes, const std::string& initializer, const Json& initializer_input)>;
+
+// Scores one generation: the distance of every genome, in order. With one
+// worker (or no pool factory) the flights run on the calling thread and a
+// stop is noticed within 50 steps; otherwise they run in worker processes and
+// a stop is noticed within 0.2 s. Stops throw Cancelled
+// ("GA最適化を停止しました").
+class ParallelEvaluator {
+public:
+    ParallelEvaluator(FlightCondition condition, int workers = 1, PoolFactory pool_factory = {});
+    ~ParallelEvaluator();
+    ParallelEvaluator(const ParallelEvaluator&) = delete;
+    ParallelEvaluator& operator=(const ParallelEvaluator&) = delete;
+
+    // Starts the pool when there is more than one worker.
+    ParallelEvaluator& enter();
+    // Ends the pool's processes; a second call does nothing.
+    void close();
+
+    std::vector<double> operator()(const std::vector<Genome>& genomes);
+    bool stop_requested() const { return is_cancelled && is_cancelled(); }
+
+    FlightCondition condition;
+    int workers;
+    std::function<bool()> is_cancelled;
+    std::function<void()> on_evaluated;  // once per stored distance
+
+private:
+    std::vector<double> _serial(const std::vector<Genome>& genomes, const std::function<bool()>& cancelled,
+                                const std::function<void()>& evaluated);
+    std::vector<double> _parallel(const std::vector<Genome>& genomes, const std::function<bool()>& cancelled,
+                                  const std::function<void()>& evaluated);
+
+    PoolFactory _pool_factory;
+    std::unique_ptr<JobPool> _pool;
 };
 
 }  // namespace halvane::ziri6_ga
