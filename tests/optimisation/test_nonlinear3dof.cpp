@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "flight/engine_fixtures.h"
 #include "flight/flight_model.h"
 #include "optimisation/multi_re_polar.h"
 #include "optimisation/nonlinear3dof.h"
@@ -391,4 +392,52 @@ TEST(GlideResult, SummaryLines) {
     EXPECT_EQ(lines[0], "飛行距離 123.46 m  /  滞空時間 15.50 s");
     EXPECT_EQ(lines[1], "合成速度 7.00〜8.26 m/s  /  ピッチ角 -2.50〜+0.00 °");
     EXPECT_EQ(lines[2], "主翼C_L 0.800〜1.234  /  主翼C_D 0.0200〜0.0346");
+}
+
+// The default glider on a synthetic glider polar, from 10 m at trim speed:
+// the touchdown distance interpolated to the water converges as the step is
+// halved (at least to first order: the downwash lag is quantised to whole
+// steps), and the recorded distance, the first sample below 0.1 m, lies
+// within V dt of the path's crossing of 0.1 m.
+TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
+    params.vel0 = std::sqrt(2.0 * params.mass * params.g / (params.rho * params.warea() * 0.85));
+    params.theta_deg0 = -3.0;
+    auto polar = std::make_shared<wing::XfoilPolar>();
+    {
+        const flight::StripPolar strip = flight::testing::glider_polar();
+        polar->alpha_deg = strip.alpha_deg.array();
+        polar->cl = strip.cl.array();
+        polar->cd = strip.cd.array();
+    }
+    std::vector<wing::SectionCase> cases;
+    const auto stations = airframe.planform_sections();
+    for (size_t i = 1; i < stations.size(); ++i) {
+        wing::SectionCase c;
+        c.panel = static_cast<int>(i);
+        c.eta_start = stations[i - 1].s;
+        c.eta_end = stations[i].s;
+        c.polar = polar;
+        cases.push_back(c);
+    }
+    std::vector<double> distances;
+    for (double dt : {0.04, 0.02, 0.01}) {
+        GlideSettings s;
+        s.dt = dt;
+        s.strips = 20;
+        const Nonlinear3DOFResult r = simulate(params, airframe, cases, s);
+        ASSERT_TRUE(r.touchdown);
+        const std::size_t n = r.x_m.size();
+        const auto crossing = [&](double h) {
+            const double f = (r.altitude_m[n - 2] - h) / (r.altitude_m[n - 2] - r.altitude_m[n - 1]);
+            return r.x_m[n - 2] + f * (r.x_m[n - 1] - r.x_m[n - 2]);
+        };
+        EXPECT_LE(std::abs(r.distance_m - crossing(0.1)), r.speed_mps.back() * dt);
+        distances.push_back(crossing(0.0));
+    }
+    const double coarse = std::abs(distances[0] - distances[1]);
+    const double fine = std::abs(distances[1] - distances[2]);
+    EXPECT_LT(fine, coarse / 1.5);
+    EXPECT_LT(fine, 0.05);
 }
