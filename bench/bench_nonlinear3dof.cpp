@@ -11,6 +11,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "flight/engine_fixtures.h"
+#include "optimisation/glide_fixtures.h"
 #include "optimisation/nonlinear3dof.h"
 
 using namespace halvane;
@@ -32,31 +33,12 @@ public:
     long long evaluations = 0;
 };
 
-std::vector<wing::SectionCase> glider_cases(const aircraft::AircraftSpec& airframe) {
-    const flight::StripPolar strip = flight::testing::glider_polar();
-    auto polar = std::make_shared<wing::XfoilPolar>();
-    polar->alpha_deg = strip.alpha_deg.array();
-    polar->cl = strip.cl.array();
-    polar->cd = strip.cd.array();
-    std::vector<wing::SectionCase> cases;
-    const auto stations = airframe.planform_sections();
-    for (size_t i = 1; i < stations.size(); ++i) {
-        wing::SectionCase c;
-        c.panel = static_cast<int>(i);
-        c.eta_start = stations[i - 1].s;
-        c.eta_end = stations[i].s;
-        c.polar = polar;
-        cases.push_back(c);
-    }
-    return cases;
-}
-
 void glide(benchmark::State& state, int strips, double dt) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
     params.vel0 = flight::testing::trim_speed(params, 0.85);
     params.theta_deg0 = -3.0;
-    const auto cases = glider_cases(airframe);
+    const auto cases = optimisation::testing::glider_cases(airframe);
     GlideSettings settings;
     settings.dt = dt;
     double flown = 0.0, spent = 0.0;

@@ -7,8 +7,8 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
-#include "flight/engine_fixtures.h"
 #include "flight/flight_model.h"
+#include "optimisation/glide_fixtures.h"
 #include "optimisation/multi_re_polar.h"
 #include "optimisation/nonlinear3dof.h"
 
@@ -402,25 +402,9 @@ TEST(GlideResult, SummaryLines) {
 TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
-    params.vel0 = std::sqrt(2.0 * params.mass * params.g / (params.rho * params.warea() * 0.85));
+    params.vel0 = flight::testing::trim_speed(params, 0.85);
     params.theta_deg0 = -3.0;
-    auto polar = std::make_shared<wing::XfoilPolar>();
-    {
-        const flight::StripPolar strip = flight::testing::glider_polar();
-        polar->alpha_deg = strip.alpha_deg.array();
-        polar->cl = strip.cl.array();
-        polar->cd = strip.cd.array();
-    }
-    std::vector<wing::SectionCase> cases;
-    const auto stations = airframe.planform_sections();
-    for (size_t i = 1; i < stations.size(); ++i) {
-        wing::SectionCase c;
-        c.panel = static_cast<int>(i);
-        c.eta_start = stations[i - 1].s;
-        c.eta_end = stations[i].s;
-        c.polar = polar;
-        cases.push_back(c);
-    }
+    const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
     std::vector<double> distances;
     for (double dt : {0.04, 0.02, 0.01}) {
         GlideSettings s;
