@@ -9,13 +9,13 @@
 #include "common/csv.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "structure/angles.h"
 #include "structure/aeroelastic_tables.h"
 
 namespace halvane::structure {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 std::string whole(long long v) { return std::to_string(v); }
 
@@ -80,7 +80,7 @@ AeroelasticExport export_aeroelastic_csv(const std::filesystem::path& output_dir
     const auto stations = spanwise_structural_distribution(mesh, coupled_result.U);
     rows.clear();
     for (Eigen::Index r = 0; r < stations.rows(); ++r)
-        rows.push_back({stations(r, 0), stations(r, 1), stations(r, 2), stations(r, 3) * 180.0 / kPi});
+        rows.push_back({stations(r, 0), stations(r, 1), stations(r, 2), stations(r, 3) * DEG});
     const std::string structure_text = numeric_table_text("y_m,w_mean_m,w_extreme_m,twist_deg", rows);
 
     std::string failure_text = csv_record(ply_table_columns());
@@ -98,7 +98,7 @@ AeroelasticExport export_aeroelastic_csv(const std::filesystem::path& output_dir
     double max_translation = 0.0;
     for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
         max_translation = std::max(max_translation, translation(coupled_result.U, n).norm());
-    const double tip_twist = stations.rows() > 0 ? stations(stations.rows() - 1, 3) * 180.0 / kPi : 0.0;
+    const double tip_twist = stations.rows() > 0 ? stations(stations.rows() - 1, 3) * DEG : 0.0;
     std::string summary_text = csv_record({"quantity", "rigid", "flexible", "unit"});
     summary_text += csv_record({"CL", format_repr(rigid_result.CL), format_repr(coupled_result.aero.CL), "-"});
     summary_text += csv_record({"CDi_Trefftz", format_repr(R.CDi_trefftz), format_repr(F.CDi_trefftz), "-"});

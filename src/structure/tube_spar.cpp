@@ -7,6 +7,7 @@
 #include "common/csv.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "structure/angles.h"
 #include "structure/aeroelastic_export.h"
 #include "structure/aeroelastic_tables.h"
 #include "structure/composite_laminate.h"
@@ -16,7 +17,6 @@ namespace halvane::structure {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 SteadyVortexRingVLM reference_lattice(VLMGeometry& g) {
     g = VLMGeometry{6.0, 1.2, 0.7, 5.0, 0.0, 0.0, -1.0, 4, 6};
@@ -38,7 +38,7 @@ ShellMesh make_cfrp_tube_spar(const CFRPTubeDefinition& defn, const VLMGeometry&
         const double r = defn.radius(eta);
         for (int k = 0; k < 2 * nc; ++k) {
             if (j % 2 == 1 && k % 2 == 1) continue;
-            const double th = 2.0 * kPi * k / (2 * nc);
+            const double th = 2.0 * std::numbers::pi * k / (2 * nc);
             grid[j][k] = merge_node(nodes, Vector3d(xc + r * std::cos(th), y, r * std::sin(th)), 1e-8);
         }
     }
@@ -124,7 +124,7 @@ std::vector<ModelComparison> compare_wingbox_and_tube(const std::filesystem::pat
         c.CDi_flexible = trefftz_induced_drag(vlm, run.coupled.aero).CDi_trefftz;
         for (Eigen::Index n = 0; n < run.mesh.node_count(); ++n)
             c.max_displacement_m = std::max(c.max_displacement_m, translation(run.coupled.U, n).norm());
-        c.tip_twist_deg = stations.rows() > 0 ? stations(stations.rows() - 1, 3) * 180.0 / kPi : 0.0;
+        c.tip_twist_deg = stations.rows() > 0 ? stations(stations.rows() - 1, 3) * DEG : 0.0;
         c.max_Tsai_Wu = run.coupled.failure.max_tsai_wu;
         c.max_Hashin = run.coupled.failure.max_hashin;
         c.iterations = run.coupled.iterations;

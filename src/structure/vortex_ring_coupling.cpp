@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/errors.h"
 #include "structure/composite_laminate.h"
@@ -11,7 +12,7 @@
 namespace halvane::structure {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 }
 
 std::vector<AeroPanel> as_aero_panels(const VortexRingResult& result) {

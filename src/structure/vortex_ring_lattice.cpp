@@ -5,14 +5,15 @@
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "structure/angles.h"
 
 namespace halvane::structure {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
-double deg(double d) { return d * kPi / 180.0; }
+double deg(double d) { return d * RAD; }
 
 double eta_of(const VLMGeometry& g, double y) { return 2.0 * std::abs(y) / g.span; }
 
