@@ -88,6 +88,15 @@ std::pair<ShellMesh, std::vector<int>> build_structural_model(const std::string&
     return {std::move(mesh), std::move(fixed)};
 }
 
+VortexRingWingboxExample vortex_ring_wingbox_example() {
+    VLMGeometry g;
+    SteadyVortexRingVLM vlm = reference_lattice(g);
+    auto [mesh, fixed] = build_structural_model("wingbox", g, reference_carbon());
+    VortexRingWingboxExample ex{std::move(mesh), std::move(fixed), vlm.solve(), {}};
+    ex.coupled = couple_vortex_ring_vlm_to_wingbox(ex.mesh, ex.fixed_nodes, vlm, 0.15, 5e-05, 20);
+    return ex;
+}
+
 SelectedModelRun run_selected_model(const std::string& model_type, const std::filesystem::path& output_dir) {
     const OrthotropicLamina carbon = reference_carbon();
     SelectedModelRun run;

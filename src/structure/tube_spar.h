@@ -35,6 +35,15 @@ ShellMesh make_cfrp_tube_spar(const CFRPTubeDefinition& defn, const VLMGeometry&
 std::pair<ShellMesh, std::vector<int>> build_structural_model(const std::string& model_type, const VLMGeometry& vg,
                                                               const OrthotropicLamina& carbon);
 
+// Reference case: the carbon wing box of the reference wing, relaxation 0.15.
+struct VortexRingWingboxExample {
+    ShellMesh mesh;
+    std::vector<int> fixed_nodes;
+    VortexRingResult rigid;
+    VortexRingCoupling coupled;
+};
+VortexRingWingboxExample vortex_ring_wingbox_example();
+
 struct SelectedModelRun {
     ShellMesh mesh;
     VLMGeometry geometry;

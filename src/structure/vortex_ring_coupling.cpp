@@ -5,9 +5,7 @@
 #include <numbers>
 
 #include "common/errors.h"
-#include "structure/composite_laminate.h"
 #include "structure/shell_coupling.h"
-#include "structure/wing_box.h"
 
 namespace halvane::structure {
 
@@ -158,29 +156,6 @@ SpanwiseAero trefftz_induced_drag(const SteadyVortexRingVLM& vlm, const VortexRi
 
 double panel_span_width(const PanelCorners& c) {
     return std::abs(0.5 * ((c(1, 1) - c(0, 1)) + (c(2, 1) - c(3, 1))));
-}
-
-VortexRingWingboxExample vortex_ring_wingbox_example() {
-    const OrthotropicLamina m = reference_carbon();
-    const Laminate upper = ply_stack(m, {0, 45, -45, 90, 90, -45, 45, 0}, 0.00035);
-    const Laminate lower = ply_stack(m, {0, -45, 45, 90, 90, 45, -45, 0}, 0.00035);
-    const Laminate spar = ply_stack(m, {45, -45, 0, 0, 0, 0, -45, 45}, 0.00045);
-    const Laminate rib = ply_stack(m, {0, 45, -45, 90, 90, -45, 45, 0}, 0.0003);
-    WingBoxDefinition d;
-    d.span_half = 3.0;
-    d.chord_root = 1.2;
-    d.chord_tip = 0.7;
-    d.sweep_deg = 5.0;
-    d.n_span = 4;
-    d.n_chord_skin = 2;
-    VortexRingWingboxExample ex;
-    ex.mesh = make_closed_wingbox(d, upper, lower, spar, spar, rib);
-    ex.fixed_nodes = root_nodes(ex.mesh);
-    VLMGeometry g{6.0, 1.2, 0.7, 5.0, 0.0, 0.0, -1.0, 4, 6};
-    SteadyVortexRingVLM vlm(g, 1.225, 25.0, 4.0);
-    ex.rigid = vlm.solve();
-    ex.coupled = couple_vortex_ring_vlm_to_wingbox(ex.mesh, ex.fixed_nodes, vlm, 0.15, 5e-05, 20);
-    return ex;
 }
 
 }  // namespace halvane::structure

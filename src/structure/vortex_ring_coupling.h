@@ -66,13 +66,4 @@ std::vector<double> trefftz_downwash(const std::vector<double>& edges, const std
 // Mean spanwise extent of a panel's forward and aft edges, positive.
 double panel_span_width(const PanelCorners& corners);
 
-// Reference case: carbon wing box of 3 m half span under a 6 m lattice.
-struct VortexRingWingboxExample {
-    ShellMesh mesh;
-    std::vector<int> fixed_nodes;
-    VortexRingResult rigid;
-    VortexRingCoupling coupled;
-};
-VortexRingWingboxExample vortex_ring_wingbox_example();
-
 }  // namespace halvane::structure

@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "structure/aeroelastic_export.h"
+#include "structure/tube_spar.h"
 #include "support/test_support.h"
 
 using namespace halvane::structure;

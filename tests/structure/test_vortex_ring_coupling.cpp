@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/errors.h"
-#include "structure/vortex_ring_coupling.h"
+#include "structure/tube_spar.h"
 
 using namespace halvane::structure;
 using Eigen::Vector3d;
