@@ -281,8 +281,8 @@ struct PragerMoriyaOptions {
     double alpha_deg = 0.0;
     double V = 1.0;
     int n_points = 120;                     // for every contour ...
-    std::vector<int> n_points_per_contour;  // ... unless one count per contour is given
-    std::optional<std::vector<int>> stagnation_indices;  // local index per contour; may be negative
+    std::vector<int> n_points_per_contour{};  // ... unless one count per contour is given
+    std::optional<std::vector<int>> stagnation_indices{};  // local index per contour; may be negative
     bool diagonal_curvature = true;
 };
 
