@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 
 namespace halvane::moriya_airfoil {
@@ -37,6 +38,12 @@ Array take(const Array& v, const std::vector<int>& idx) {
 double mean_over_grid(const Array& ax, const Array& ay) {
     const Eigen::VectorXd grid = linspace(-0.49, 0.49, 101);
     return interp(grid, ax.matrix(), ay.matrix()).mean();
+}
+
+double weighted_mode_sum(const Array& c) {
+    double s = 0.0;
+    for (Eigen::Index n = 1; n < c.size(); ++n) s += static_cast<double>(n) * c[n];
+    return s;
 }
 
 // Element n (n >= 1) of a coefficient array, 0 when the array is shorter.
@@ -313,15 +320,73 @@ Array pressure_coefficient_mapping_1941(const MoriyaResult& result, double alpha
 }
 
 // ---------------------------------------------------------------------------
-// 1938 Fourier method
+// 1941 successive-mapping solver
 
-namespace {
-double weighted_mode_sum(const Array& c) {
-    double s = 0.0;
-    for (Eigen::Index n = 1; n < c.size(); ++n) s += static_cast<double>(n) * c[n];
-    return s;
+MappingCoefficients mapping_coefficients_from_slopes(const Array& xi, const Array& eta, const Array& theta,
+                                                     int n_modes, double R) {
+    MappingCoefficients c;
+    std::tie(c.a, c.b) = fourier_coefficients(eta, theta, n_modes);
+    const auto [ax, bx] = fourier_coefficients(xi, theta, n_modes);
+    const Array X = xi + conjugate_from_fourier(c.a, c.b, theta);
+    const Array Y = eta - conjugate_from_fourier(ax, bx, theta);
+    const auto [aX, bX] = fourier_coefficients(X, theta, n_modes);
+    const auto [aY, bY] = fourier_coefficients(Y, theta, n_modes);
+    c.A_minus1 = weighted_mode_sum(bY);
+    c.B_minus1 = -weighted_mode_sum(bX);
+    c.A0 = aX[0];
+    c.B0 = aY[0];
+    c.A = Array::Constant(n_modes + 1, kNaN);
+    c.B = Array::Zero(n_modes + 1);
+    c.B[0] = c.B0;
+    if (n_modes >= 1) {
+        c.B[1] = R * (c.a[1] - c.B_minus1 * R);
+        c.A[1] = R * (c.A_minus1 * R - c.b[1]);
+    }
+    for (int n = 2; n <= n_modes; ++n) {
+        c.B[n] = c.a[n] * std::pow(R, n);
+        c.A[n] = -c.b[n] * std::pow(R, n);
+    }
+    return c;
 }
-}  // namespace
+
+MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o, const MappingProgress& progress) {
+    if (o.n_theta < 4 * o.n_modes) throw InvalidValue("n_theta は少なくとも 4*n_modes 程度を推奨します。");
+    if (!(o.relaxation > 0.0 && o.relaxation <= 1.0)) throw InvalidValue("relaxation は 0 < relaxation <= 1。");
+    if (o.n_modes < 0) throw InvalidValue("n_modes は0以上にしてください。");
+    if (o.R != R_DEFAULT) throw InvalidValue("写像円の半径 R は 0.5 にしてください。");
+    MoriyaResult r;
+    r.geometry = prepare_airfoil(x, y, o.chord_mode);
+    r.theta = circle_grid(o.n_theta);
+    r.R = o.R;
+    Array xi = o.R * r.theta.cos();
+    r.residual = std::numeric_limits<double>::infinity();
+    for (int pass = 1; pass <= o.max_iter; ++pass) {
+        const Array eta = r.geometry.eta(xi, r.theta);
+        const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
+        Array xm = mapping_coordinates(r.theta, c.A_minus1, c.B_minus1, c.A0, c.B0, c.A, c.B, o.R).first;
+        const double lo = xm.minCoeff(), hi = xm.maxCoeff();
+        if (hi - lo > 1e-9) xm = (xm - 0.5 * (lo + hi)) / (hi - lo);
+        const Array next = (1.0 - o.relaxation) * xi + o.relaxation * xm;
+        r.residual = (next - xi).abs().maxCoeff();
+        xi = next;
+        r.iterations = pass;
+        if (progress && pass % 5 == 0)
+            progress(pass, o.max_iter, cformat("逐次写像 %d 回目: 残差 %.3e", pass, r.residual));
+        if (r.residual < o.tol) {
+            r.converged = true;
+            break;
+        }
+    }
+    const Array eta = r.geometry.eta(xi, r.theta);
+    const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
+    r.A_minus1 = c.A_minus1, r.B_minus1 = c.B_minus1, r.A0 = c.A0, r.B0 = c.B0;
+    r.A = c.A, r.B = c.B, r.a = c.a, r.b = c.b;
+    std::tie(r.xi, r.eta) = mapping_coordinates(r.theta, r.A_minus1, r.B_minus1, r.A0, r.B0, r.A, r.B, r.R);
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// 1938 Fourier method
 
 double Fourier1938Result::sum_na() const { return weighted_mode_sum(a); }
 double Fourier1938Result::sum_nb() const { return weighted_mode_sum(b); }

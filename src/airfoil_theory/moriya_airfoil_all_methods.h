@@ -17,6 +17,7 @@
 
 #include <Eigen/Core>
 #include <complex>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,41 @@ struct MoriyaResult {
 
 // The pressure coefficient of a solved mapping at one angle.
 Array pressure_coefficient_mapping_1941(const MoriyaResult& result, double alpha_deg);
+
+// ---------------------------------------------------------------------------
+// 1941 successive-mapping solver
+
+// Mapping coefficients from the conjugate-series relations of the 1942
+// supplement: with X = xi + eta*, Y = eta - xi*, A_-1 = Y'(0) and
+// B_-1 = -X'(0) (the slopes at the trailing edge), A_0, B_0 the means of X
+// and Y; the higher modes as in coefficients_from_iteration. Holds for the
+// circle of radius 1/2.
+MappingCoefficients mapping_coefficients_from_slopes(const Array& xi, const Array& eta, const Array& theta,
+                                                     int n_modes, double R = R_DEFAULT);
+
+struct MoriyaOptions {
+    int n_theta = 2048;
+    int n_modes = 40;
+    int max_iter = 100;
+    double tol = 1e-10;
+    double relaxation = 0.7;
+    std::string chord_mode = "farthest";
+    double R = R_DEFAULT;
+};
+
+// (pass, max_iter, message), every fifth pass.
+using MappingProgress = std::function<void(int, int, const std::string&)>;
+
+// The 1941 mapping by relaxed successive approximation from xi = R cos theta:
+// each pass reads eta at the current abscissa, takes the coefficients from
+// the trailing-edge slopes, fits the range of the mapped abscissa to the
+// chord and blends it in with the relaxation weight. A pass whose largest
+// change of xi is below tol ends the loop; running out of passes is reported
+// in the result, not raised. InvalidValue for n_theta < 4 n_modes, a
+// relaxation outside (0, 1], n_modes < 0 or a radius other than 1/2 (the
+// relations hold for that radius only).
+MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& options = {},
+                          const MappingProgress& progress = {});
 
 // ---------------------------------------------------------------------------
 // 1938 Fourier method
