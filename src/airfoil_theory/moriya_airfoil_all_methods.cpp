@@ -46,6 +46,23 @@ double weighted_mode_sum(const Array& c) {
     return s;
 }
 
+// The mode arrays A, B of a mapping from the Fourier pair (a, b) of eta and
+// A_-1, B_-1, B_0: B_n / R^n = a_n, A_n / R^n = -b_n, the first mode carrying
+// the C_-1 terms; A[0] is NaN and B[0] repeats B_0.
+void fill_mapping_modes(MappingCoefficients& c, int n_modes, double R) {
+    c.A = Array::Constant(n_modes + 1, kNaN);
+    c.B = Array::Zero(n_modes + 1);
+    c.B[0] = c.B0;
+    if (n_modes >= 1) {
+        c.B[1] = R * (c.a[1] - R * c.B_minus1);
+        c.A[1] = R * (R * c.A_minus1 - c.b[1]);
+    }
+    for (int n = 2; n <= n_modes; ++n) {
+        c.B[n] = c.a[n] * std::pow(R, n);
+        c.A[n] = -c.b[n] * std::pow(R, n);
+    }
+}
+
 // Element n (n >= 1) of a coefficient array, 0 when the array is shorter.
 double first_mode(const Array& c) { return c.size() >= 2 ? c[1] : 0.0; }
 
@@ -217,17 +234,7 @@ MappingCoefficients coefficients_from_iteration(const Array& xi, const Array& et
     c.A_minus1 = ga[1] / (2.0 * R);
     c.B_minus1 = -gb[1] / (2.0 * R);
     c.B0 = c.a[0];
-    c.A = Array::Constant(n_modes + 1, kNaN);
-    c.B = Array::Zero(n_modes + 1);
-    c.B[0] = c.B0;
-    if (n_modes >= 1) {
-        c.B[1] = R * (c.a[1] - R * c.B_minus1);
-        c.A[1] = R * (R * c.A_minus1 - c.b[1]);
-    }
-    for (int n = 2; n <= n_modes; ++n) {
-        c.B[n] = c.a[n] * std::pow(R, n);
-        c.A[n] = -c.b[n] * std::pow(R, n);
-    }
+    fill_mapping_modes(c, n_modes, R);
     return c;
 }
 
@@ -335,17 +342,7 @@ MappingCoefficients mapping_coefficients_from_slopes(const Array& xi, const Arra
     c.B_minus1 = -weighted_mode_sum(bX);
     c.A0 = aX[0];
     c.B0 = aY[0];
-    c.A = Array::Constant(n_modes + 1, kNaN);
-    c.B = Array::Zero(n_modes + 1);
-    c.B[0] = c.B0;
-    if (n_modes >= 1) {
-        c.B[1] = R * (c.a[1] - c.B_minus1 * R);
-        c.A[1] = R * (c.A_minus1 * R - c.b[1]);
-    }
-    for (int n = 2; n <= n_modes; ++n) {
-        c.B[n] = c.a[n] * std::pow(R, n);
-        c.A[n] = -c.b[n] * std::pow(R, n);
-    }
+    fill_mapping_modes(c, n_modes, R);
     return c;
 }
 

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/moriya_test_contours.h"
 #include "airfoil_theory/naca4.h"
 #include "common/errors.h"
 
 using namespace halvane;
 using namespace halvane::moriya_airfoil;
+using halvane::moriya_airfoil::test_contours::naca_contour;
 
 namespace {
 
@@ -25,15 +27,6 @@ Fourier1938Result record(Array a, Array b) {
     return r;
 }
 
-// The surfaces of a NACA section (or, with t = 0, its mean line traced twice)
-// as one closed contour from the trailing edge over the upper surface.
-std::pair<Array, Array> naca_contour(double m, double p, double t, int n) {
-    const auto s = naca4::surfaces({m, p, t}, n);
-    Array x(2 * n - 1), y(2 * n - 1);
-    for (int i = 0; i < n; ++i) x[i] = s.xu[n - 1 - i], y[i] = s.yu[n - 1 - i];
-    for (int i = 1; i < n; ++i) x[n - 1 + i] = s.xl[i], y[n - 1 + i] = s.yl[i];
-    return {x, y};
-}
 
 }  // namespace
 

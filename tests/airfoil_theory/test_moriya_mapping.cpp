@@ -9,6 +9,7 @@
 #include <string>
 
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/moriya_test_contours.h"
 #include "airfoil_theory/naca4.h"
 #include "common/errors.h"
 
@@ -16,18 +17,15 @@ using namespace halvane;
 using namespace halvane::moriya_airfoil;
 
 namespace {
+std::pair<Array, Array> naca_contour(double m, double p, double t, int n = 61) {
+    return test_contours::naca_contour(m, p, t, n);
+}
+}  // namespace
+
+namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A NACA section in Selig order (upper TE -> LE -> lower TE); the closed
-// trailing edge repeats the first point at the end.
-std::pair<Array, Array> naca_contour(double m, double p, double t, int n = 61) {
-    const auto s = naca4::surfaces({m, p, t}, n);
-    Array x(2 * n - 1), y(2 * n - 1);
-    for (int i = 0; i < n; ++i) x[i] = s.xu[n - 1 - i], y[i] = s.yu[n - 1 - i];
-    for (int i = 1; i < n; ++i) x[n - 1 + i] = s.xl[i], y[n - 1 + i] = s.yl[i];
-    return {x, y};
-}
 
 void expect_near(const Array& a, const Array& b, double tol) {
     ASSERT_EQ(a.size(), b.size());

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/moriya_test_contours.h"
 #include "airfoil_theory/naca4.h"
 #include "common/errors.h"
 
 using namespace halvane;
 using namespace halvane::moriya_airfoil;
+using halvane::moriya_airfoil::test_contours::naca_contour;
 
 namespace {
 
@@ -46,17 +48,10 @@ KarmanTrefftz karman_trefftz(cd mu, double tau_deg, int n) {
     return k;
 }
 
-std::pair<Array, Array> naca_contour(double m, double p, double t, int n) {
-    const auto s = naca4::surfaces({m, p, t}, n);
-    Array x(2 * n - 1), y(2 * n - 1);
-    for (int i = 0; i < n; ++i) x[i] = s.xu[n - 1 - i], y[i] = s.yu[n - 1 - i];
-    for (int i = 1; i < n; ++i) x[n - 1 + i] = s.xl[i], y[n - 1 + i] = s.yl[i];
-    return {x, y};
-}
 
 }  // namespace
 
-TEST(MoriyaSolver, SymmetricKarmanTrefftzLift) {
+TEST(MoriyaMapping1941, SymmetricKarmanTrefftzLift) {
     const KarmanTrefftz k = karman_trefftz(cd(-0.15, 0.0), 10.0, 4000);
     const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
     ASSERT_TRUE(r.converged);
@@ -66,7 +61,7 @@ TEST(MoriyaSolver, SymmetricKarmanTrefftzLift) {
     EXPECT_NEAR(r.alpha_zero_lift_deg(), 0.0, 1e-9);
 }
 
-TEST(MoriyaSolver, CamberedKarmanTrefftzZeroLiftAngle) {
+TEST(MoriyaMapping1941, CamberedKarmanTrefftzZeroLiftAngle) {
     const KarmanTrefftz k = karman_trefftz(cd(-0.1, 0.08), 8.0, 4000);
     const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
     // The paper frame's chord: the two points farthest apart.
@@ -80,7 +75,7 @@ TEST(MoriyaSolver, CamberedKarmanTrefftzZeroLiftAngle) {
     EXPECT_NEAR(r.cl(r.alpha_zero_lift_deg()), 0.0, 1e-12);
 }
 
-TEST(MoriyaSolver, Naca0012ReferenceLiftAndInvariants) {
+TEST(MoriyaMapping1941, Naca0012ReferenceLiftAndInvariants) {
     const auto [x, y] = naca_contour(0.0, 0.0, 0.12, 201);
     const MoriyaResult r = solve_moriya(x, y, {.max_iter = 300});
     EXPECT_NEAR(r.cl(4.0), 0.483, 0.005 * 0.483);
@@ -94,7 +89,7 @@ TEST(MoriyaSolver, Naca0012ReferenceLiftAndInvariants) {
     for (double a : {-2.0, 6.0}) EXPECT_NEAR(r.cm_about(xa, ya, a), r.cm_aerodynamic_center(), 1e-13);
 }
 
-TEST(MoriyaSolver, SettingsAndProgress) {
+TEST(MoriyaMapping1941, SettingsAndProgress) {
     const auto [x, y] = naca_contour(0.0, 0.0, 0.12, 41);
     struct Case {
         MoriyaOptions o;
