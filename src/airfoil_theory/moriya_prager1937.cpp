@@ -1,0 +1,244 @@
+// The 1937 vortex-sheet method of Moriya's engine: contour discretisation and
+// the dense Nystrom system.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "common/dense_solver.h"
+#include "common/errors.h"
+
+namespace halvane::moriya_airfoil {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Row i - 1 and row i + 1, cyclically.
+Points shifted(const Points& p, int by) {
+    const Eigen::Index n = p.rows();
+    Points out(n, 2);
+    for (Eigen::Index i = 0; i < n; ++i) out.row(i) = p.row(((i + by) % n + n) % n);
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+double polygon_signed_area(const Points& p) {
+    const Points q = shifted(p, 1);
+    return 0.5 * (p.col(0).cwiseProduct(q.col(1)) - q.col(0).cwiseProduct(p.col(1))).sum();
+}
+
+Points remove_duplicate_close(const Points& p) {
+    if (p.rows() < 3) throw InvalidValue("輪郭には3点以上必要です。");
+    Eigen::Index n = p.rows();
+    if ((p.row(0) - p.row(n - 1)).norm() < 1e-12) --n;
+    std::vector<Eigen::Index> keep{0};
+    for (Eigen::Index i = 1; i < n; ++i)
+        if ((p.row(i) - p.row(i - 1)).norm() > 1e-13) keep.push_back(i);
+    if (keep.size() < 3) throw InvalidValue("重複点除去後の輪郭点が不足しています。");
+    Points out(static_cast<Eigen::Index>(keep.size()), 2);
+    for (size_t k = 0; k < keep.size(); ++k) out.row(static_cast<Eigen::Index>(k)) = p.row(keep[k]);
+    return out;
+}
+
+Points resample_closed_contour(const Points& p, int n_points) {
+    const Points q = remove_duplicate_close(p);
+    const Eigen::Index m = q.rows();
+    Eigen::VectorXd s(m + 1), qx(m + 1), qy(m + 1);
+    s[0] = 0.0;
+    for (Eigen::Index j = 0; j <= m; ++j) {
+        qx[j] = q(j % m, 0);
+        qy[j] = q(j % m, 1);
+    }
+    for (Eigen::Index j = 0; j < m; ++j) {
+        const double L = std::hypot(qx[j + 1] - qx[j], qy[j + 1] - qy[j]);
+        if (!(L > 0.0)) throw InvalidValue("輪郭にゼロ長さ線分があります。");
+        s[j + 1] = s[j] + L;
+    }
+    const double perimeter = s[m];
+    Points out(n_points, 2);
+    Eigen::Index j = 0;
+    for (int k = 0; k < n_points; ++k) {
+        const double t = k * perimeter / n_points;
+        while (j + 1 < m && s[j + 1] <= t) ++j;
+        const double w = (t - s[j]) / (s[j + 1] - s[j]);
+        out(k, 0) = t == s[j] ? qx[j] : qx[j] + w * (qx[j + 1] - qx[j]);
+        out(k, 1) = t == s[j] ? qy[j] : qy[j] + w * (qy[j + 1] - qy[j]);
+    }
+    return out;
+}
+
+ContourDiscretization contour_geometry(const Points& p, int contour_id) {
+    const Eigen::Index n = p.rows();
+    const Points prev = shifted(p, -1), next = shifted(p, 1);
+    ContourDiscretization c;
+    c.points = p;
+    c.tangent.resize(n, 2);
+    c.inward_normal.resize(n, 2);
+    c.ds.resize(n);
+    c.curvature_radius.resize(n);
+    const bool ccw = polygon_signed_area(p) > 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::RowVector2d d = next.row(i) - prev.row(i);
+        const Eigen::RowVector2d t = d / std::max(d.norm(), 1e-30);
+        c.tangent.row(i) = t;
+        c.inward_normal.row(i) = ccw ? Eigen::RowVector2d(-t[1], t[0]) : Eigen::RowVector2d(t[1], -t[0]);
+        const Eigen::RowVector2d a = p.row(i) - prev.row(i), b = next.row(i) - p.row(i);
+        c.ds[i] = 0.5 * (a.norm() + b.norm());
+        const double kappa = std::abs(2.0 * (a[0] * b[1] - a[1] * b[0])) / std::max(a.norm() * b.norm() * d.norm(), 1e-30);
+        c.curvature_radius[i] = kappa > 1e-12 ? 1.0 / kappa : kInf;
+    }
+    c.source_contour = contour_id;
+    Eigen::Index imax = 0;
+    if (n > 0) p.col(0).maxCoeff(&imax);
+    c.stagnation_index = static_cast<int>(imax);
+    return c;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+
+std::vector<Array> PragerMoriyaResult::velocities_by_contour() const {
+    std::vector<Array> out;
+    for (const auto& [b, e] : contour_slices) out.push_back(velocity.segment(b, e - b));
+    return out;
+}
+
+std::vector<Array> PragerMoriyaResult::cp_by_contour() const {
+    std::vector<Array> out;
+    for (const auto& [b, e] : contour_slices) out.push_back(cp.segment(b, e - b));
+    return out;
+}
+
+std::vector<double> PragerMoriyaResult::circulation_by_contour() const {
+    std::vector<double> out;
+    for (size_t c = 0; c < contour_slices.size(); ++c) {
+        const auto [b, e] = contour_slices[c];
+        out.push_back((velocity.segment(b, e - b) * contours[c].ds).sum());
+    }
+    return out;
+}
+
+struct PragerMoriyaSystem::Impl {
+    std::vector<ContourDiscretization> contours;
+    std::vector<std::pair<int, int>> slices;
+    Points tangent;
+    Eigen::MatrixXd matrix;
+    Eigen::MatrixXd factors;  // LU of matrix, kept alive for lu
+    std::unique_ptr<DenseLu> lu;
+    double condition = 0.0;
+};
+
+PragerMoriyaSystem::PragerMoriyaSystem(const std::vector<Contour>& contours, const PragerMoriyaOptions& options)
+    : _impl(std::make_unique<Impl>()) {
+    if (contours.empty()) throw InvalidValue("少なくとも1つの輪郭が必要です。");
+    std::vector<int> counts = options.n_points_per_contour;
+    if (counts.empty()) {
+        counts.assign(contours.size(), options.n_points);
+    } else if (counts.size() != contours.size()) {
+        throw InvalidValue("n_points の長さは輪郭数と一致させてください。");
+    }
+    for (int n : counts)
+        if (n < 3) throw InvalidValue("n_points は3以上にしてください。");
+    Impl& s = *_impl;
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const auto& [x, y] = contours[c];
+        if (x.size() != y.size()) throw InvalidValue("各輪郭の x,y の長さが一致しません。");
+        Points p(x.size(), 2);
+        p.col(0) = x.matrix();
+        p.col(1) = y.matrix();
+        s.contours.push_back(detail::contour_geometry(detail::resample_closed_contour(p, counts[c]), static_cast<int>(c)));
+    }
+    if (options.stagnation_indices) {
+        if (options.stagnation_indices->size() != contours.size())
+            throw InvalidValue("stagnation_indices は輪郭ごとに1個指定してください。");
+        for (size_t c = 0; c < contours.size(); ++c) {
+            const int n = counts[c];
+            s.contours[c].stagnation_index = (((*options.stagnation_indices)[c] % n) + n) % n;
+        }
+    }
+    int N = 0;
+    for (int n : counts) {
+        s.slices.emplace_back(N, N + n);
+        N += n;
+    }
+    Points P(N, 2), normal(N, 2);
+    s.tangent.resize(N, 2);
+    Array ds(N), rho(N);
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const int b = s.slices[c].first, n = counts[c];
+        P.middleRows(b, n) = s.contours[c].points;
+        s.tangent.middleRows(b, n) = s.contours[c].tangent;
+        normal.middleRows(b, n) = s.contours[c].inward_normal;
+        ds.segment(b, n) = s.contours[c].ds;
+        rho.segment(b, n) = s.contours[c].curvature_radius;
+    }
+    Eigen::MatrixXd K(N, N);
+    for (int sidx = 0; sidx < N; ++sidx) {
+        for (int t = 0; t < N; ++t) {
+            const double rx = P(sidx, 0) - P(t, 0), ry = P(sidx, 1) - P(t, 1);
+            const double q = rx * rx + ry * ry;
+            K(t, sidx) = q > 1e-28 ? (rx * normal(t, 0) + ry * normal(t, 1)) * ds[sidx] / (kPi * q) : 0.0;
+        }
+    }
+    if (options.diagonal_curvature)
+        for (int t = 0; t < N; ++t) K(t, t) = std::isfinite(rho[t]) ? ds[t] / (2.0 * kPi * rho[t]) : 0.0;
+    s.matrix = Eigen::MatrixXd::Identity(N, N) - K;
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const int k = s.slices[c].first + s.contours[c].stagnation_index;
+        s.matrix.row(k).setZero();
+        s.matrix(k, k) = 1.0;
+    }
+    s.factors = s.matrix;
+    s.lu = std::make_unique<DenseLu>(s.factors);
+    s.condition = halvane::condition_number(s.matrix);
+}
+
+PragerMoriyaSystem::~PragerMoriyaSystem() = default;
+PragerMoriyaSystem::PragerMoriyaSystem(PragerMoriyaSystem&&) noexcept = default;
+PragerMoriyaSystem& PragerMoriyaSystem::operator=(PragerMoriyaSystem&&) noexcept = default;
+
+const std::vector<ContourDiscretization>& PragerMoriyaSystem::contours() const { return _impl->contours; }
+double PragerMoriyaSystem::condition_number() const { return _impl->condition; }
+
+PragerMoriyaResult PragerMoriyaSystem::solve(double alpha_deg, double V) const {
+    const Impl& s = *_impl;
+    const double a = alpha_deg * kPi / 180.0;
+    Eigen::VectorXd rhs = 2.0 * V * (s.tangent.col(0) * std::cos(a) + s.tangent.col(1) * std::sin(a));
+    for (size_t c = 0; c < s.contours.size(); ++c) rhs[s.slices[c].first + s.contours[c].stagnation_index] = 0.0;
+    Eigen::VectorXd v;
+    if (s.lu->singular()) {
+        const double cutoff = std::numeric_limits<double>::epsilon() * static_cast<double>(rhs.size());
+        v = least_squares(s.matrix, rhs, cutoff).x.col(0);
+    } else {
+        v = s.lu->solve(rhs);
+    }
+    PragerMoriyaResult r;
+    r.contours = s.contours;
+    r.velocity = v.array();
+    r.cp = 1.0 - (r.velocity / V).square();
+    r.matrix = s.matrix;
+    r.rhs = rhs.array();
+    r.alpha_deg = alpha_deg;
+    r.V = V;
+    r.residual_norm = (s.matrix * v - rhs).norm();
+    r.condition_number = s.condition;
+    r.contour_slices = s.slices;
+    return r;
+}
+
+PragerMoriyaResult solve_prager_moriya_1937(const std::vector<Contour>& contours, const PragerMoriyaOptions& options) {
+    return PragerMoriyaSystem(contours, options).solve(options.alpha_deg, options.V);
+}
+
+PragerMoriyaResult solve_prager_moriya_1937(const Contour& contour, const PragerMoriyaOptions& options) {
+    return solve_prager_moriya_1937(std::vector<Contour>{contour}, options);
+}
+
+}  // namespace halvane::moriya_airfoil

@@ -1,0 +1,128 @@
+// The 1941 successive mapping against Karman-Trefftz sections (exact
+// circle-plane lift), the NACA 0012 reference lift and the method's own
+// invariants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+
+#include "airfoil_theory/moriya_airfoil_all_methods.h"
+#include "airfoil_theory/moriya_test_contours.h"
+#include "airfoil_theory/naca4.h"
+#include "common/errors.h"
+
+using namespace halvane;
+using namespace halvane::moriya_airfoil;
+using halvane::moriya_airfoil::test_contours::naca_contour;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+using cd = std::complex<double>;
+
+// A Karman-Trefftz section from the circle of centre mu through zeta = b,
+// with trailing-edge angle tau. Its exact lift is
+// C_L = 8 pi a sin(alpha_x + beta) / c, beta = -arg(b - mu), alpha_x measured
+// from the x axis; measured from a chord inclined by gamma the zero-lift
+// angle is -beta - gamma.
+struct KarmanTrefftz {
+    Array x, y;
+    double a = 0, beta = 0;
+};
+
+KarmanTrefftz karman_trefftz(cd mu, double tau_deg, int n) {
+    const double b = 1.0, nk = 2.0 - tau_deg / 180.0;
+    KarmanTrefftz k;
+    k.a = std::abs(b - mu);
+    k.beta = -std::arg(b - mu);
+    k.x.resize(n), k.y.resize(n);
+    const double phi_te = std::arg(b - mu);
+    for (int i = 0; i < n; ++i) {
+        const cd zeta = mu + k.a * std::exp(cd(0, phi_te + 2 * kPi * i / n));
+        const cd p = std::pow(zeta + b, nk), m = std::pow(zeta - b, nk);
+        const cd z = i == 0 ? cd(nk * b, 0) : nk * b * (p + m) / (p - m);
+        k.x[i] = z.real(), k.y[i] = z.imag();
+    }
+    return k;
+}
+
+
+}  // namespace
+
+TEST(MoriyaMapping1941, SymmetricKarmanTrefftzLift) {
+    const KarmanTrefftz k = karman_trefftz(cd(-0.15, 0.0), 10.0, 4000);
+    const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
+    ASSERT_TRUE(r.converged);
+    const double exact = 8 * kPi * k.a * std::sin(4 * kPi / 180) / r.geometry.chord;
+    EXPECT_NEAR(r.cl(4.0) / exact, 1.0, 5e-4);
+    EXPECT_NEAR(r.B_minus1, 0.0, 1e-12);
+    EXPECT_NEAR(r.alpha_zero_lift_deg(), 0.0, 1e-9);
+}
+
+TEST(MoriyaMapping1941, CamberedKarmanTrefftzZeroLiftAngle) {
+    const KarmanTrefftz k = karman_trefftz(cd(-0.1, 0.08), 8.0, 4000);
+    const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
+    // The paper frame's chord: the two points farthest apart.
+    const double gamma = std::atan2(r.geometry.ex[1], r.geometry.ex[0]);
+    ASSERT_TRUE(r.converged);
+    const double alpha0 = (-k.beta - gamma) * 180 / kPi;
+    // The error falls as modes are added (0.28 deg at 20, 0.15 at 40).
+    const MoriyaResult coarse = solve_moriya(k.x, k.y, {.n_modes = 20, .max_iter = 300});
+    EXPECT_NEAR(r.alpha_zero_lift_deg(), alpha0, 0.2);
+    EXPECT_LT(std::abs(r.alpha_zero_lift_deg() - alpha0), 0.6 * std::abs(coarse.alpha_zero_lift_deg() - alpha0));
+    EXPECT_NEAR(r.cl(r.alpha_zero_lift_deg()), 0.0, 1e-12);
+}
+
+TEST(MoriyaMapping1941, Naca0012ReferenceLiftAndInvariants) {
+    const auto [x, y] = naca_contour(0.0, 0.0, 0.12, 201);
+    const MoriyaResult r = solve_moriya(x, y, {.max_iter = 300});
+    EXPECT_NEAR(r.cl(4.0), 0.483, 0.005 * 0.483);
+    // Reversed or scaled input gives the same section.
+    const MoriyaResult rev = solve_moriya(x.reverse(), y.reverse(), {.max_iter = 300});
+    const MoriyaResult big = solve_moriya(40.0 * x + 2.0, 40.0 * y - 1.0, {.max_iter = 300});
+    EXPECT_NEAR(big.cl(4.0), r.cl(4.0), 1e-9);
+    EXPECT_NEAR(rev.cl(4.0), r.cl(4.0), 1e-9);
+    EXPECT_NEAR(r.B_minus1, 0.0, 1e-12);
+    const auto [xa, ya] = r.aerodynamic_center();
+    for (double a : {-2.0, 6.0}) EXPECT_NEAR(r.cm_about(xa, ya, a), r.cm_aerodynamic_center(), 1e-13);
+}
+
+TEST(MoriyaMapping1941, SettingsAndProgress) {
+    const auto [x, y] = naca_contour(0.0, 0.0, 0.12, 41);
+    struct Case {
+        MoriyaOptions o;
+        std::string message;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {{.n_theta = 159, .n_modes = 40, .relaxation = 0.0}, "n_theta は少なくとも 4*n_modes 程度を推奨します。"},
+        {{.relaxation = 0.0}, "relaxation は 0 < relaxation <= 1。"},
+        {{.relaxation = 1.5}, "relaxation は 0 < relaxation <= 1。"},
+        {{.relaxation = nan}, "relaxation は 0 < relaxation <= 1。"},
+        {{.R = 1.0}, "写像円の半径 R は 0.5 にしてください。"},
+    };
+    for (const auto& c : cases) {
+        try {
+            solve_moriya(x, y, c.o);
+            ADD_FAILURE() << c.message;
+        } catch (const InvalidValue& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    const MoriyaResult none = solve_moriya(x, y, {.n_theta = 160, .max_iter = 0});
+    EXPECT_EQ(none.iterations, 0);
+    EXPECT_FALSE(none.converged);
+    EXPECT_TRUE(std::isinf(none.residual));
+    std::vector<std::string> seen;
+    const MoriyaResult ten = solve_moriya(x, y, {.n_theta = 160, .max_iter = 10, .tol = 0.0},
+                                          [&](int i, int n, const std::string& m) {
+                                              EXPECT_EQ(n, 10);
+                                              seen.push_back(std::to_string(i) + " " + m);
+                                          });
+    EXPECT_EQ(ten.iterations, 10);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].rfind("5 逐次写像 5 回目: 残差 ", 0), 0u) << seen[0];
+    EXPECT_NE(seen[1].find("e-"), std::string::npos) << seen[1];
+}
