@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/dense_solver.h"
+#include "common/number_text.h"
 #include "optimisation/npz_writer.h"
 
 namespace halvane::scgra {
@@ -405,6 +406,206 @@ Scgra::Correction Scgra::solve_ltpbvp(int kg, int kr) {
         r.rho += a * shots[j].rho;
     }
     return r;
+}
+
+// ---- Gradient phase -------------------------------------------------------------------------------
+
+double Scgra::find_alpha_grad(const Mat& A, const Mat& B, const Vec& C, const Mat& lam_, const Vec& mu_,
+                              const Mat& rho_) const {
+    double alpha = golden_selection(0.0, 1.0, [&](double a) {
+        return aug_eval_func(x + a * A, u + a * B, pi + a * C, lam_, mu_, rho_);
+    });
+    for (int trial = 0; trial < 60; ++trial) {
+        const Vec pi_t = pi + alpha * C;
+        const double P = con_err(x + alpha * A, u + alpha * B, pi_t);
+        if (P <= Past && (p == 0 || (pi_t.array() > 0.0).all())) return alpha;
+        alpha *= 0.5;
+    }
+    return alpha;
+}
+
+void Scgra::update(double alpha, const Mat& A, const Mat& B, const Vec& C, const Mat& lam_, const Vec& mu_,
+                   const Mat& rho_) {
+    x = x + alpha * A;
+    u = u + alpha * B;
+    pi = pi + alpha * C;
+    lam = lam_;
+    mu = mu_;
+    rho = rho_;
+}
+
+void Scgra::_push() {
+    _x_old = x;
+    _u_old = u;
+    _pi_old = pi;
+}
+
+void Scgra::_pop() {
+    x = _x_old;
+    u = _u_old;
+    pi = _pi_old;
+}
+
+double Scgra::_grad_norm(const Mat& B, const Vec& C) const {
+    return quad(Vec(B.colwise().squaredNorm().transpose())) + C.dot(C);
+}
+
+double Scgra::_grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const {
+    return quad(Vec(B_hat_.cwiseProduct(B).colwise().sum().transpose())) + C_hat_.dot(C);
+}
+
+Scgra::GradientStep Scgra::conj_grad() {
+    GradientStep step;
+    Correction& d = step.direction;
+    d = solve_ltpbvp(1, 0);
+    step.Q = opt_err(x, u, pi, d.lam, d.mu, d.rho);
+    lam_g = d.lam;
+    mu_g = d.mu;
+    rho_g = d.rho;
+    Q_terms = opt_err_terms(x, u, pi, d.lam, d.mu, d.rho);
+    double gamma = 0.0;
+    if (!_first_run) {
+        const double g_new = _grad_norm(d.B, d.C);
+        const double g_old = _grad_norm(B_hat, C_hat);
+        gamma = g_old > 0.0 ? g_new / g_old : 0.0;
+        const double g_cross = _grad_dot(d.B, d.C, B_hat, C_hat);
+        if (-(g_new + gamma * g_cross) >= 0.0) gamma = 0.0;
+    } else if (conjugate) {
+        _first_run = false;
+    }
+    d.A = d.A + gamma * A_hat;
+    d.B = d.B + gamma * B_hat;
+    d.C = d.C + gamma * C_hat;
+    A_hat = d.A;
+    B_hat = d.B;
+    C_hat = d.C;
+    step.alpha = find_alpha_grad(d.A, d.B, d.C, d.lam, d.mu, d.rho);
+    update(step.alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
+    return step;
+}
+
+// ---- Restoration and main iteration ------------------------------------------------------------
+
+void Scgra::log_line(const std::string& line) const {
+    if (!verbose) return;
+    if (log_sink)
+        log_sink(line);
+    else
+        std::printf("%s\n", line.c_str());
+}
+
+void Scgra::check_stop() const {
+    if (stop_requested && stop_requested()) throw Cancelled::for_method("SCGRA");
+}
+
+double Scgra::restore(int max_outer, int max_halving) {
+    restore_stalled = false;
+    double P = con_err();
+    for (int outer = 0; outer < max_outer; ++outer) {
+        if (P <= e1_rest) return P;
+        check_stop();
+        const double P_old = P;
+        const Correction c = solve_ltpbvp(0, 1);
+        double alpha = 1.0;
+        P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
+        for (int halving = 0; P > P_old && halving < max_halving; ++halving) {
+            alpha *= 0.5;
+            P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
+        }
+        if (P > 0.99 * P_old) {
+            restore_stalled = true;
+            if (P > P_old) return P_old;
+            update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
+            return P;
+        }
+        update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
+    }
+    restore_stalled = P > e1_rest;
+    return P;
+}
+
+namespace {
+
+// The parameters as "[0.1234 5.]": at most four decimals, trailing zeros dropped.
+std::string pi_text(const Vec& v) {
+    std::string s = "[";
+    for (Eigen::Index i = 0; i < v.size(); ++i) {
+        std::string e = format_fixed(v[i], 4);
+        if (e.find('.') != std::string::npos && std::isfinite(v[i]))
+            while (e.back() == '0') e.pop_back();
+        s += (i > 0 ? " " : "") + e;
+    }
+    return s + "]";
+}
+
+std::string num(const char* format, double v) {
+    // printf layout with the number-text helpers' "inf"/"nan".
+    if (std::isfinite(v)) return cformat(format, v);
+    const int width = std::atoi(format + 1);
+    const std::string word = format_real(v, 0);
+    return std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(word.size()))), ' ') + word;
+}
+
+}  // namespace
+
+bool Scgra::solve() {
+    if (!has_point()) throw Error("set_initial_guess() を先に呼んでください");
+    double P = restore();
+    double Q = HUGE_VAL;
+    double I = eval_func();
+    log_line(cformat("%4s %14s %11s %11s %9s  pi", "iter", "I", "P", "Q", "alpha"));
+    log_line(cformat("%4d ", 0) + num("%14.6f", I) + " " + num("%11.3e", P) + cformat(" %11s %9s  ", "-", "-") +
+             pi_text(pi));
+    history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
+    int fails = 0;
+    while ((P > e1 || Q > e2) && iter_cnt < max_iter) {
+        check_stop();
+        const double I1 = eval_func();
+        _push();
+        GradientStep g = conj_grad();
+        Q = g.Q;
+        double alpha = g.alpha;
+        const Correction& d = g.direction;
+        P = restore();
+        double I3 = eval_func();
+        const double tol_I = 1e-10 * std::max(1.0, std::abs(I1));
+        for (int halving = 0; I3 > I1 + tol_I && halving < 15; ++halving) {
+            _pop();
+            alpha *= 0.5;
+            update(alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
+            P = restore();
+            I3 = eval_func();
+        }
+        if (I3 > I1 + tol_I) {
+            _pop();
+            P = con_err();
+            ++fails;
+            _first_run = true;
+            A_hat.setZero();
+            B_hat.setZero();
+            C_hat.setZero();
+            if (fails >= 3) {
+                log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" +
+                         format_real(I3, 6) + ")");
+                break;
+            }
+            log_line("  改善できず: 共役方向をリセットします (" + std::to_string(fails) + "/3)");
+            continue;
+        }
+        fails = 0;
+        ++iter_cnt;
+        P = con_err();
+        history.push_back({iter_cnt, I3, P, Q, alpha, pi});
+        log_line(cformat("%4d ", iter_cnt) + num("%14.6f", I3) + " " + num("%11.3e", P) + " " + num("%11.3e", Q) +
+                 " " + num("%9.3e", alpha) + "  " + pi_text(pi));
+        if (save_enable) save(gen_file_name());
+        if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
+    }
+    const bool converged = P <= e1 && Q <= e2;
+    log_line(converged ? std::string("収束しました。")
+                       : "収束していません (P=" + format_real(P, 3, 'e') + ", Q=" + format_real(Q, 3, 'e') +
+                             ", iter=" + std::to_string(iter_cnt) + ")。");
+    return converged;
 }
 
 }  // namespace halvane::scgra

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -174,6 +175,53 @@ public:
     BRho Brho(double t, VecIn x, VecIn u, VecIn pi, VecIn A, VecIn C, VecIn lam, int kg, int kr) const;
     Correction solve_ltpbvp(int kg, int kr);
 
+    // ---- Gradient phase --------------------------------------------------------------------------
+    // The minimiser of J on [low, up] by golden sections, to a bracket of eps_gs.
+    template <class F>
+    double golden_selection(double low, double up, F&& J) const {
+        const double r = 0.6180339887498949;
+        for (int cnt = 0; up - low > eps_gs && cnt < 1000; ++cnt) {
+            const double a1 = low + (1.0 - r) * (up - low), a2 = low + r * (up - low);
+            const double j1 = J(a1);
+            const double j2 = J(a2);
+            if (j1 < j2)
+                up = a2;
+            else
+                low = a1;
+        }
+        return (low + up) / 2.0;
+    }
+    double find_alpha_grad(const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,
+                           const Mat& rho) const;
+    void update(double alpha, const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,
+                const Mat& rho);
+    double _grad_norm(const Mat& B, const Vec& C) const;
+    double _grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const;
+    struct GradientStep {
+        Correction direction;  // the combined direction and the gradient-phase multipliers
+        double alpha = 0.0;
+        double Q = 0.0;        // at the point before the step
+    };
+    GradientStep conj_grad();
+
+    // ---- Restoration and main iteration ---------------------------------------------------------
+    // Restoration steps with halving until P ≤ e1_rest; returns the P it leaves.
+    double restore(int max_outer = 15, int max_halving = 30);
+    // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
+    // converged.
+    bool solve();
+    bool Calc() { return solve(); }
+
+    // Hooks of a run: log lines (standard output when unset, only with verbose), progress per accepted
+    // cycle, and a stop test per cycle and restoration step (true stops the run with Cancelled).
+    struct Progress {
+        int iteration, limit;
+        double I, P, Q;
+    };
+    std::function<void(const std::string&)> log_sink;
+    std::function<void(const Progress&)> on_progress;
+    std::function<bool()> stop_requested;
+
     // ---- Sizes, settings, grid ----------------------------------------------------------------
     const int n, m, p, k, q, N;
     const double e1, e2, e1_rest, Past;
@@ -215,6 +263,13 @@ protected:
     };
     // One forward solution from λ(0) = w[0:n], C = w[n:n+p].
     Shot _shoot(const Vec& w, int kg, int kr) const;
+
+    void _push();
+    void _pop();
+
+private:
+    void log_line(const std::string& line) const;
+    void check_stop() const;
 };
 
 }  // namespace halvane::scgra

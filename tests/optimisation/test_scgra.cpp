@@ -442,3 +442,96 @@ TEST(ScgraBoundaryValue, SingularKktSystemIsAnError) {
     s.set_initial_guess(Mat::Zero(2, 5), Mat::Zero(2, 5), Vec());
     EXPECT_THROW(s.solve_ltpbvp(1, 0), halvane::SingularSystem);
 }
+
+namespace {
+
+// ẋ = u₁, minimise ∫(x² + u₁²) from x(0) = 1 to x(1) = 0 (u₂ held at zero by S); I* = coth 1.
+class Regulator : public Scgra {
+public:
+    explicit Regulator(int N) : Scgra({1, 2, 0, 1, 1, N}, Settings{.e2 = 1e-5, .verbose = false}) {}
+    double f(double, VecIn x, VecIn u, VecIn) const override { return x[0] * x[0] + u[0] * u[0]; }
+    void fx(double, VecIn x, VecIn, VecIn, VecOut o) const override { o << 2.0 * x[0]; }
+    void fu(double, VecIn, VecIn u, VecIn, VecOut o) const override { o << 2.0 * u[0], 0.0; }
+    void fpi(double, VecIn, VecIn, VecIn, VecOut) const override {}
+    double g(VecIn, VecIn) const override { return 0.0; }
+    void gx(VecIn, VecIn, VecOut o) const override { o.setZero(); }
+    void gpi(VecIn, VecIn, VecOut) const override {}
+    void Phi(double, VecIn, VecIn u, VecIn, VecOut o) const override { o << u[0]; }
+    void Phix(double, VecIn, VecIn, VecIn, MatOut o) const override { o.setZero(); }
+    void Phiu(double, VecIn, VecIn, VecIn, MatOut o) const override { o << 1, 0; }
+    void Phipi(double, VecIn, VecIn, VecIn, MatOut) const override {}
+    void S(double, VecIn, VecIn u, VecIn, VecOut o) const override { o << u[1]; }
+    void Sx(double, VecIn, VecIn, VecIn, MatOut o) const override { o.setZero(); }
+    void Su(double, VecIn, VecIn, VecIn, MatOut o) const override { o << 0, 1; }
+    void Spi(double, VecIn, VecIn, VecIn, MatOut) const override {}
+    void Psi(VecIn x, VecIn, VecOut o) const override { o << x[0]; }
+    void Psix(VecIn, VecIn, MatOut o) const override { o << 1; }
+    void Psipi(VecIn, VecIn, MatOut) const override {}
+};
+
+}  // namespace
+
+TEST(ScgraSolve, DoubleIntegratorReachesTheClosedForm) {
+    DoubleIntegrator s(20, Settings{.e2 = 1e-8, .verbose = false});
+    EXPECT_EQ(message_of<halvane::Error>([&] { s.solve(); }), "set_initial_guess() を先に呼んでください");
+    s.set_initial_guess(Mat::Zero(2, 21), Mat::Zero(2, 21), Vec());
+    std::vector<Scgra::Progress> seen;
+    s.on_progress = [&](const Scgra::Progress& p) { seen.push_back(p); };
+    ASSERT_TRUE(s.solve());
+    const Optimum o = double_integrator_optimum(s);
+    EXPECT_NEAR(s.eval_func(), 12.0, 1e-6);
+    EXPECT_LT((s.u.row(0) - o.u.row(0)).cwiseAbs().maxCoeff(), 1e-3);
+    EXPECT_LT(s.u.row(1).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_LT((s.lam_g - o.lam).cwiseAbs().maxCoeff(), 1e-2);
+    EXPECT_LT((s.mu_g - o.mu).cwiseAbs().maxCoeff(), 1e-2);
+    EXPECT_LE(s.con_err(), s.e1);
+    // One history entry per accepted cycle plus the start; progress per accepted cycle.
+    ASSERT_EQ(s.history.size(), static_cast<size_t>(s.iter_cnt) + 1);
+    EXPECT_TRUE(std::isnan(s.history[0].Q));
+    ASSERT_EQ(seen.size(), static_cast<size_t>(s.iter_cnt));
+    EXPECT_EQ(seen.back().iteration, s.iter_cnt);
+    EXPECT_EQ(seen.back().limit, 100);
+    EXPECT_DOUBLE_EQ(seen.back().I, s.history.back().I);
+}
+
+// The discrete optimum approaches the continuous one as the grid is refined.
+TEST(ScgraSolve, RegulatorConvergesToCothOneUnderRefinement) {
+    const double exact = 1.0 / std::tanh(1.0);
+    double previous = HUGE_VAL;
+    for (const int N : {20, 40, 80}) {
+        Regulator s(N);
+        Mat x(1, N + 1);
+        x.row(0) = (1.0 - s.tau.array()).matrix().transpose();
+        Mat u = Mat::Zero(2, N + 1);
+        u.row(0).setConstant(-1.0);
+        s.set_initial_guess(x, u, Vec());
+        s.solve();
+        EXPECT_LE(s.con_err(), s.e1);
+        const double error = std::abs(s.eval_func() - exact);
+        EXPECT_LT(error, 1e-4) << N;
+        EXPECT_LT(error, previous) << N;
+        previous = error;
+    }
+}
+
+TEST(ScgraSolve, LogLinesStopTestAndIterationLimit) {
+    DoubleIntegrator s(8, Settings{.max_iter = 0});
+    std::vector<std::string> lines;
+    s.log_sink = [&](const std::string& l) { lines.push_back(l); };
+    s.set_initial_guess(Mat::Zero(2, 9), Mat::Zero(2, 9), Vec());
+    EXPECT_FALSE(s.solve());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "iter              I           P           Q     alpha  pi");
+    EXPECT_EQ(lines[1].substr(0, 5), "   0 ");
+    EXPECT_EQ(lines[1].size(), 4 + 1 + 14 + 1 + 11 + 1 + 11 + 1 + 9 + 2 + 2u);
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 25), "          -         -  []");
+    EXPECT_EQ(lines[2].rfind("収束していません (P=", 0), 0u);
+    EXPECT_NE(lines[2].find(", Q=inf, iter=0)。"), std::string::npos);
+    EXPECT_EQ(s.history.size(), 1u);
+
+    DoubleIntegrator stopped(8, Settings{.verbose = false});
+    stopped.set_initial_guess(Mat::Zero(2, 9), Mat::Zero(2, 9), Vec());
+    int polls = 0;
+    stopped.stop_requested = [&] { return ++polls > 1; };
+    EXPECT_EQ(message_of<halvane::Cancelled>([&] { stopped.solve(); }), "SCGRAを停止しました");
+}
