@@ -11,6 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev liblzma-dev libopenblas-dev liblapacke-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils fonts-noto-cjk qt6-translations-l10n xfoil locales
+  python3-numpy
 )
 
 missing=()

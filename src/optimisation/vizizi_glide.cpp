@@ -1,7 +1,6 @@
 #include "optimisation/vizizi_glide.h"
 
 #include <boost/math/tools/minima.hpp>
-#include <boost/math/tools/roots.hpp>
 #include <boost/numeric/odeint.hpp>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "optimisation/ode_events.h"
 
 namespace halvane::vizizi {
 
@@ -291,34 +291,11 @@ SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl_given) {
         const Eigen::Array4d f = c.model.derivative(as_eigen(s), cl);
         for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = f[i];
     };
-    auto stepper = odeint::make_dense_output(1e-13, 1e-12, 0.05, odeint::runge_kutta_dopri5<State>());
-    stepper.initialize(y, 0.0, 0.01);
-    double t_end = 1000.0;
-    State end = y;
-    bool landed = false;
-    while (stepper.current_time() < 1000.0) {
-        const auto [t0, t1] = stepper.do_step(rhs);
-        if (stepper.current_state()[3] < 0.0 && stepper.previous_state()[3] >= 0.0) {
-            // Touchdown inside the step: the height of the dense output is zero.
-            State probe;
-            const auto height = [&](double time) {
-                stepper.calc_state(time, probe);
-                return probe[3];
-            };
-            boost::uintmax_t iterations = 200;
-            const auto root = boost::math::tools::toms748_solve(height, t0, t1, boost::math::tools::eps_tolerance<double>(50),
-                                                                iterations);
-            t_end = 0.5 * (root.first + root.second);
-            stepper.calc_state(t_end, end);
-            landed = true;
-            break;
-        }
-    }
-    if (!landed) {
-        t_end = stepper.current_time();
-        end = stepper.current_state();
-    }
-    return {cl, end[2], t_end, V0, end[0], end[2] / c.h0};
+    // Touchdown: the downward crossing of the height, located on the dense output.
+    const auto end = ode::integrate_to_event(
+        rhs, y, 0.0, 1000.0, [](double, const State& s) { return s[3]; }, ode::Crossing::Downward,
+        ode::DenseSettings{.rtol = 1e-12, .atol = 1e-13, .max_step = 0.05, .first_step = 0.01});
+    return {cl, end.y[2], end.t, V0, end.y[0], end.y[2] / c.h0};
 }
 
 std::vector<GlideCase> examples(double h0) {

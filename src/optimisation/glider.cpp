@@ -1,0 +1,158 @@
+#include "optimisation/glider.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "common/number_text.h"
+
+namespace halvane::scgra {
+
+namespace {
+
+// Sizes of the problem, after the terminal mode and the airframe data have been checked.
+Sizes glider_sizes(const GliderSpec& s) {
+    int q = 0;
+    if (s.terminal == "h")
+        q = 1;
+    else if (s.terminal == "h_gamma")
+        q = 2;
+    else if (s.terminal == "h_V_gamma")
+        q = 3;
+    else
+        throw InvalidValue("terminal は ('h_V_gamma', 'h_gamma', 'h') のいずれか");
+    const auto positive = [](const char* name, double v) {
+        if (!(std::isfinite(v) && v > 0.0))
+            throw InvalidValue(std::string(name) + " は正の有限値である必要があります: " + format_repr(v));
+    };
+    positive("m_pilot", s.m_pilot);
+    positive("m_airframe", s.m_airframe);
+    positive("span", s.span);
+    positive("chord", s.chord);
+    positive("rho", s.rho);
+    positive("g", s.g);
+    positive("h0", s.h0);
+    positive("CLmax", s.CLmax);
+    if (s.CL_trim) positive("CL_trim", *s.CL_trim);
+    return {4, 2, 1, 1, q, s.N};
+}
+
+Settings solver_settings(const GliderSettings& g) {
+    return {g.e1, g.e2, g.Past, g.e1_rest, g.max_iter, g.eps_gs, g.conjugate, g.verbose, g.save_enable};
+}
+
+}  // namespace
+
+Glider::Glider(const GliderSpec& s, const GliderSettings& settings)
+    : Scgra(glider_sizes(s), solver_settings(settings),
+            {"Glider",
+             {"terminal", "mass", "span", "chord", "Sw", "AR", "CD0", "oswald", "k_ind", "CLmax", "rho_air", "g_acc",
+              "h0", "CL_star", "CD_star", "LD_star", "V_star", "l_ref", "x_ref", "V_ref", "t_ref", "mu_a", "Ghat",
+              "h_over_x", "CL_trim", "CD_trim", "LD_trim", "gam0", "U0"}}),
+      terminal(s.terminal) {
+    mass = s.m_pilot + s.m_airframe;
+    span = s.span;
+    chord = s.chord;
+    Sw = span * chord;
+    AR = span * span / Sw;
+    CD0 = s.CD0;
+    oswald = s.oswald;
+    k_ind = 1.0 / (std::numbers::pi * AR * oswald);
+    CLmax = s.CLmax;
+    rho_air = s.rho;
+    g_acc = s.g;
+    h0 = s.h0;
+    CL_star = std::sqrt(CD0 / k_ind);
+    CD_star = 2.0 * CD0;
+    LD_star = CL_star / CD_star;
+    V_star = std::sqrt(2.0 * mass * g_acc / (rho_air * Sw * CL_star));
+    l_ref = h0;
+    x_ref = LD_star * h0;
+    V_ref = V_star;
+    t_ref = l_ref / V_ref;
+    mu_a = rho_air * Sw * l_ref / (2.0 * mass);
+    Ghat = g_acc * l_ref / (V_ref * V_ref);
+    h_over_x = l_ref / x_ref;
+    CL_trim = s.CL_trim ? *s.CL_trim : CL_star;
+    CD_trim = _CD(CL_trim);
+    LD_trim = CL_trim / CD_trim;
+    gam0 = -std::atan(1.0 / LD_trim);
+    U0 = std::sqrt(Ghat * std::cos(gam0) / (mu_a * CL_trim));
+}
+
+bool Glider::is_admissible(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    if (!Scgra::is_admissible(x_, u_, pi_)) return false;
+    return (x_.row(2).array() > 0.15).all() && (pi_.array() > 0.0).all() && (x_.row(3).array().abs() < 1.5).all();
+}
+
+double Glider::f(double, VecIn x_, VecIn, VecIn pi_) const {
+    return -pi_[0] * x_[2] * std::cos(x_[3]) * h_over_x;
+}
+
+void Glider::fx(double, VecIn x_, VecIn, VecIn pi_, VecOut o) const {
+    o << 0.0, 0.0, -std::cos(x_[3]), x_[2] * std::sin(x_[3]);
+    o *= pi_[0] * h_over_x;
+}
+
+void Glider::fu(double, VecIn, VecIn, VecIn, VecOut o) const { o.setZero(); }
+
+void Glider::fpi(double, VecIn x_, VecIn, VecIn, VecOut o) const { o << -x_[2] * std::cos(x_[3]) * h_over_x; }
+
+double Glider::g(VecIn, VecIn) const { return 0.0; }
+void Glider::gx(VecIn, VecIn, VecOut o) const { o.setZero(); }
+void Glider::gpi(VecIn, VecIn, VecOut o) const { o.setZero(); }
+
+void Glider::Phi(double, VecIn x_, VecIn u_, VecIn pi_, VecOut o) const {
+    const double U = x_[2], c = std::cos(x_[3]), s = std::sin(x_[3]), CL = u_[0];
+    o << U * c * h_over_x, U * s, -mu_a * _CD(CL) * U * U - Ghat * s, mu_a * CL * U - Ghat * c / U;
+    o *= pi_[0];
+}
+
+void Glider::Phix(double, VecIn x_, VecIn u_, VecIn pi_, MatOut o) const {
+    const double U = x_[2], c = std::cos(x_[3]), s = std::sin(x_[3]), CL = u_[0];
+    o.setZero();
+    o.col(2) << c * h_over_x, s, -2.0 * mu_a * _CD(CL) * U, mu_a * CL + Ghat * c / (U * U);
+    o.col(3) << -U * s * h_over_x, U * c, -Ghat * c, Ghat * s / U;
+    o *= pi_[0];
+}
+
+void Glider::Phiu(double, VecIn x_, VecIn u_, VecIn pi_, MatOut o) const {
+    const double U = x_[2];
+    o.setZero();
+    o(2, 0) = -2.0 * mu_a * k_ind * u_[0] * U * U;
+    o(3, 0) = mu_a * U;
+    o *= pi_[0];
+}
+
+void Glider::Phipi(double t, VecIn x_, VecIn u_, VecIn, MatOut o) const {
+    Vec one = Vec::Ones(1), col(4);
+    Phi(t, x_, u_, one, col);
+    o.col(0) = col;
+}
+
+void Glider::S(double, VecIn, VecIn u_, VecIn, VecOut o) const { o << u_[0] - CLmax * std::sin(u_[1]); }
+void Glider::Sx(double, VecIn, VecIn, VecIn, MatOut o) const { o.setZero(); }
+void Glider::Su(double, VecIn, VecIn u_, VecIn, MatOut o) const { o << 1.0, -CLmax * std::cos(u_[1]); }
+void Glider::Spi(double, VecIn, VecIn, VecIn, MatOut o) const { o.setZero(); }
+
+void Glider::Psi(VecIn x_, VecIn, VecOut o) const {
+    if (q == 1)
+        o << x_[1];
+    else if (q == 2)
+        o << x_[1], x_[3] - gam0;
+    else
+        o << x_[1], x_[2] - U0, x_[3] - gam0;
+}
+
+void Glider::Psix(VecIn, VecIn, MatOut o) const {
+    o.setZero();
+    o(0, 1) = 1.0;
+    if (q == 2) o(1, 3) = 1.0;
+    if (q == 3) {
+        o(1, 2) = 1.0;
+        o(2, 3) = 1.0;
+    }
+}
+
+void Glider::Psipi(VecIn, VecIn, MatOut o) const { o.setZero(); }
+
+}  // namespace halvane::scgra

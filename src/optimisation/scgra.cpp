@@ -1,0 +1,611 @@
+#include "optimisation/scgra.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/dense_solver.h"
+#include "common/number_text.h"
+#include "optimisation/npz_writer.h"
+
+namespace halvane::scgra {
+
+const std::array<const char*, 52> Scgra::RESERVED = {
+    "x",       "u",        "pi",      "lam",     "mu",          "rho",   "tau",       "dt",     "history", "n",
+    "m",       "p",        "k",       "q",       "N",           "e1",    "e2",        "e1_rest", "Past",   "max_iter",
+    "eps_gs",  "conjugate", "verbose", "save_enable", "iter_cnt", "A_hat", "B_hat",     "C_hat",  "restore_stalled",
+    "f",       "fx",       "fu",      "fpi",     "g",           "gx",    "gpi",       "Phi",    "Phix",    "Phiu",
+    "Phipi",   "S",        "Sx",      "Su",      "Spi",         "Psi",   "Psix",      "Psipi",  "H",       "Hx",
+    "Hu",      "Hpi",      "Brho"};
+
+namespace {
+
+// Runs before the base stores anything: sizes, grid, then the problem's own names.
+int checked(const Sizes& s, const ProblemData& own) {
+    if (std::min({s.n, s.m, s.k, s.q}) <= 0 || s.p < 0)
+        throw InvalidValue("n, m, k, q は 1 以上、p は 0 以上である必要があります");
+    if (s.N < 2) throw InvalidValue("分割数 N は 2 以上である必要があります");
+    std::string clash;
+    for (const char* name : Scgra::RESERVED) {
+        if (std::find(own.names.begin(), own.names.end(), name) == own.names.end()) continue;
+        if (!clash.empty()) clash += ", ";
+        clash += name;
+    }
+    if (!clash.empty())
+        throw NameClash(own.class_name + " が SCGRA の予約名をインスタンス属性で上書きしています: " + clash +
+                        "。別名に変更してください。");
+    return s.n;
+}
+
+std::string shape_text(std::initializer_list<Eigen::Index> dims) {
+    std::string s = "(";
+    for (const Eigen::Index d : dims) s += (s.size() > 1 ? ", " : "") + std::to_string(d);
+    return s + (dims.size() == 1 ? ",)" : ")");
+}
+
+}  // namespace
+
+Scgra::Scgra(const Sizes& s, const Settings& st, const ProblemData& own)
+    : n(checked(s, own)), m(s.m), p(s.p), k(s.k), q(s.q), N(s.N), e1(st.e1), e2(st.e2),
+      e1_rest(st.e1_rest ? *st.e1_rest : st.e1 * 0.01), Past(st.Past), max_iter(st.max_iter), eps_gs(st.eps_gs),
+      conjugate(st.conjugate), verbose(st.verbose), save_enable(st.save_enable), tau(N + 1), dt(1.0 / N) {
+    for (int j = 0; j < N; ++j) tau[j] = j * dt;
+    tau[N] = 1.0;
+    init();
+}
+
+bool Scgra::is_admissible(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    return x_.allFinite() && u_.allFinite() && pi_.allFinite();
+}
+
+double Scgra::H(double t, VecIn x_, VecIn u_, VecIn pi_, VecIn lam_, VecIn rho_) const {
+    Vec phi(n), s(k);
+    Phi(t, x_, u_, pi_, phi);
+    S(t, x_, u_, pi_, s);
+    return f(t, x_, u_, pi_) - lam_.dot(phi) + rho_.dot(s);
+}
+
+Vec Scgra::Hx(double t, VecIn x_, VecIn u_, VecIn pi_, VecIn lam_, VecIn rho_) const {
+    Vec a(n);
+    Mat phix(n, n), sx(k, n);
+    fx(t, x_, u_, pi_, a);
+    Phix(t, x_, u_, pi_, phix);
+    Sx(t, x_, u_, pi_, sx);
+    return a - phix.transpose() * lam_ + sx.transpose() * rho_;
+}
+
+Vec Scgra::Hu(double t, VecIn x_, VecIn u_, VecIn pi_, VecIn lam_, VecIn rho_) const {
+    Vec a(m);
+    Mat phiu(n, m), su(k, m);
+    fu(t, x_, u_, pi_, a);
+    Phiu(t, x_, u_, pi_, phiu);
+    Su(t, x_, u_, pi_, su);
+    return a - phiu.transpose() * lam_ + su.transpose() * rho_;
+}
+
+Vec Scgra::Hpi(double t, VecIn x_, VecIn u_, VecIn pi_, VecIn lam_, VecIn rho_) const {
+    Vec a(p);
+    Mat phipi(n, p), spi(k, p);
+    fpi(t, x_, u_, pi_, a);
+    Phipi(t, x_, u_, pi_, phipi);
+    Spi(t, x_, u_, pi_, spi);
+    return a - phipi.transpose() * lam_ + spi.transpose() * rho_;
+}
+
+void Scgra::init() {
+    _first_run = true;
+    iter_cnt = 0;
+    A_hat = Mat::Zero(n, N + 1);
+    B_hat = Mat::Zero(m, N + 1);
+    C_hat = Vec::Zero(p);
+    _x_old.resize(0, 0);
+    _u_old.resize(0, 0);
+    _pi_old.resize(0);
+    _e_nodes.resize(0, 0);
+    lam_g.resize(0, 0);
+    mu_g.resize(0);
+    rho_g.resize(0, 0);
+    Q_terms.reset();
+    restore_stalled = false;
+    history.clear();
+}
+
+void Scgra::set_initial_guess(const Mat& x_est, const Mat& u_est, const Vec& pi_est) {
+    const auto check = [&](const char* what, Eigen::Index rows, Eigen::Index cols, const Mat& given) {
+        if (given.rows() != rows || given.cols() != cols)
+            throw InvalidValue(std::string(what) + " の形状は " + shape_text({rows, cols}) + " である必要があります: " +
+                               shape_text({given.rows(), given.cols()}));
+    };
+    check("x_est", n, N + 1, x_est);
+    check("u_est", m, N + 1, u_est);
+    if (pi_est.size() != p)
+        throw InvalidValue("pi_est の形状は " + shape_text({p}) + " である必要があります: " +
+                           shape_text({pi_est.size()}));
+    x = x_est;
+    u = u_est;
+    pi = pi_est;
+}
+
+void Scgra::save(std::filesystem::path filename) const {
+    if (filename.extension() != ".npz") filename += ".npz";
+    if (!has_point() || lam.size() == 0) throw InvalidValue("保存する反復解がありません");
+    npz::save_npz(filename, {npz::float_array("x", x), npz::float_array("u", u), npz::float_vector("pi", pi),
+                             npz::float_array("lam", lam), npz::float_vector("mu", mu), npz::float_array("rho", rho),
+                             npz::int_scalar("iter", iter_cnt)});
+}
+
+std::string Scgra::gen_file_name() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "iter_%03d.npz", iter_cnt);
+    return buf;
+}
+
+// ---- Grid numerics ------------------------------------------------------------------------------
+
+Mat Scgra::finite_diff(const Mat& f, double h) {
+    const Eigen::Index M = f.cols() - 1;
+    Mat d(f.rows(), f.cols());
+    d.col(0) = (-3.0 * f.col(0) + 4.0 * f.col(1) - f.col(2)) / (2.0 * h);
+    d.col(M) = (3.0 * f.col(M) - 4.0 * f.col(M - 1) + f.col(M - 2)) / (2.0 * h);
+    d.middleCols(1, M - 1) = (f.rightCols(M - 1) - f.leftCols(M - 1)) / (2.0 * h);
+    return d;
+}
+
+Mat Scgra::cumint(const Mat& F) const {
+    Mat I = Mat::Zero(F.rows(), F.cols());
+    const double h = dt;
+    for (int j = 0; j <= N - 2; ++j)
+        I.col(j + 1) = I.col(j) + (h / 12.0) * ((5.0 * F.col(j) + 8.0 * F.col(j + 1)) - F.col(j + 2));
+    I.col(N) = I.col(N - 1) + (h / 12.0) * ((-F.col(N - 2) + 8.0 * F.col(N - 1)) + 5.0 * F.col(N));
+    return I;
+}
+
+Vec Scgra::quad(const Mat& F) const { return cumint(F).col(N); }
+
+double Scgra::quad(const Vec& F) const { return quad(Mat(F.transpose()))[0]; }
+
+Vec Scgra::interp(double t, const Mat& f) const {
+    const double s = std::min(std::max(t * N, 0.0), static_cast<double>(N));
+    int i = static_cast<int>(s);
+    if (i >= N) i = N - 1;
+    const double w = s - i;
+    return (1.0 - w) * f.col(i) + w * f.col(i + 1);
+}
+
+// ---- Error measures and objectives ------------------------------------------------------------
+
+Mat Scgra::_phi_nodes(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    Mat out(n, N + 1);
+    for (int j = 0; j <= N; ++j) Phi(tau[j], x_.col(j), u_.col(j), pi_, out.col(j));
+    return out;
+}
+
+Mat Scgra::_s_nodes(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    Mat out(k, N + 1);
+    for (int j = 0; j <= N; ++j) S(tau[j], x_.col(j), u_.col(j), pi_, out.col(j));
+    return out;
+}
+
+Mat Scgra::state_defect(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    const Mat C = cumint(_phi_nodes(x_, u_, pi_));
+    return x_ - (C.colwise() + x_.col(0));
+}
+
+double Scgra::con_err() const { return con_err(x, u, pi); }
+
+double Scgra::con_err(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    if (!is_admissible(x_, u_, pi_)) return BIG;
+    double P;
+    try {
+        const Mat e = state_defect(x_, u_, pi_);
+        const Mat s = _s_nodes(x_, u_, pi_);
+        Vec psi(q);
+        Psi(x_.col(N), pi_, psi);
+        P = quad(Vec(e.colwise().squaredNorm().transpose())) + quad(Vec(s.colwise().squaredNorm().transpose())) +
+            psi.dot(psi);
+    } catch (const InvalidValue&) {
+        return BIG;
+    }
+    if (!std::isfinite(P)) return BIG;
+    return std::max(P, 0.0);
+}
+
+std::array<double, 4> Scgra::opt_err_terms(const Mat& x_, const Mat& u_, const Vec& pi_, const Mat& lam_,
+                                           const Vec& mu_, const Mat& rho_) const {
+    Mat hx(n, N + 1), hu(m, N + 1), hpi(p, N + 1);
+    for (int j = 0; j <= N; ++j) {
+        hx.col(j) = Hx(tau[j], x_.col(j), u_.col(j), pi_, lam_.col(j), rho_.col(j));
+        hu.col(j) = Hu(tau[j], x_.col(j), u_.col(j), pi_, lam_.col(j), rho_.col(j));
+        if (p > 0) hpi.col(j) = Hpi(tau[j], x_.col(j), u_.col(j), pi_, lam_.col(j), rho_.col(j));
+    }
+    const Mat e_lam = lam_ - (cumint(hx).colwise() + lam_.col(0));
+    std::array<double, 4> t{};
+    t[0] = quad(Vec(e_lam.colwise().squaredNorm().transpose()));
+    t[1] = quad(Vec(hu.colwise().squaredNorm().transpose()));
+    const Vec xf = x_.col(N);
+    if (p > 0) {
+        Mat psipi(q, p);
+        Vec gp(p);
+        Psipi(xf, pi_, psipi);
+        gpi(xf, pi_, gp);
+        const Vec r_pi = quad(hpi) + psipi.transpose() * mu_ + gp;
+        t[2] = r_pi.dot(r_pi);
+    }
+    Mat psix(q, n);
+    Vec gxv(n);
+    Psix(xf, pi_, psix);
+    gx(xf, pi_, gxv);
+    const Vec r_lam = lam_.col(N) + psix.transpose() * mu_ + gxv;
+    t[3] = r_lam.dot(r_lam);
+    for (const double v : t)
+        if (!std::isfinite(v)) return {BIG, 0.0, 0.0, 0.0};
+    for (double& v : t) v = std::max(v, 0.0);
+    return t;
+}
+
+double Scgra::opt_err(const Mat& x_, const Mat& u_, const Vec& pi_, const Mat& lam_, const Vec& mu_,
+                      const Mat& rho_) const {
+    const auto t = opt_err_terms(x_, u_, pi_, lam_, mu_, rho_);
+    return ((t[0] + t[1]) + t[2]) + t[3];
+}
+
+double Scgra::eval_func() const { return eval_func(x, u, pi); }
+
+double Scgra::eval_func(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    Vec fv(N + 1);
+    for (int j = 0; j <= N; ++j) fv[j] = f(tau[j], x_.col(j), u_.col(j), pi_);
+    return quad(fv) + g(x_.col(N), pi_);
+}
+
+double Scgra::aug_eval_func(const Mat& x_, const Mat& u_, const Vec& pi_, const Mat& lam_, const Vec& mu_,
+                            const Mat& rho_) const {
+    if (!is_admissible(x_, u_, pi_)) return BIG;
+    double J;
+    try {
+        const Mat edot = finite_diff(state_defect(x_, u_, pi_), dt);
+        Vec integ(N + 1), s(k), psi(q);
+        for (int j = 0; j <= N; ++j) {
+            S(tau[j], x_.col(j), u_.col(j), pi_, s);
+            integ[j] = f(tau[j], x_.col(j), u_.col(j), pi_) + lam_.col(j).dot(edot.col(j)) + rho_.col(j).dot(s);
+        }
+        Psi(x_.col(N), pi_, psi);
+        J = quad(integ) + mu_.dot(psi) + g(x_.col(N), pi_);
+    } catch (const InvalidValue&) {
+        return BIG;
+    }
+    return std::isfinite(J) ? J : BIG;
+}
+
+// ---- Linear two-point boundary-value problem ----------------------------------------------------
+
+Scgra::BRho Scgra::Brho(double t, VecIn x_, VecIn u_, VecIn pi_, VecIn A, VecIn C, VecIn lam_, int kg,
+                        int kr) const {
+    Mat su(k, m), phiu(n, m), sx(k, n), spi(k, p);
+    Vec fuv(m), s(k);
+    Su(t, x_, u_, pi_, su);
+    Mat kkt = Mat::Zero(m + k, m + k);
+    kkt.topLeftCorner(m, m).setIdentity();
+    kkt.topRightCorner(m, k) = su.transpose();
+    kkt.bottomLeftCorner(k, m) = su;
+    fu(t, x_, u_, pi_, fuv);
+    Phiu(t, x_, u_, pi_, phiu);
+    S(t, x_, u_, pi_, s);
+    Sx(t, x_, u_, pi_, sx);
+    Spi(t, x_, u_, pi_, spi);
+    Vec rhs(m + k);
+    rhs.head(m) = -double(kg) * fuv + phiu.transpose() * lam_;
+    rhs.tail(k) = -(double(kr) * s + sx * A + spi * C);
+    const Vec sol = lu_solve(kkt, rhs, 1);
+    return {sol.head(m), sol.tail(k)};
+}
+
+Vec Scgra::_a_lambda_diff(double t, const Vec& y, const Vec& C, int kg, int kr) const {
+    Vec A = y.head(n);
+    const Vec lam_ = y.tail(n);
+    if (kr != 0) A -= interp(t, _e_nodes);
+    const Vec xt = interp(t, x), ut = interp(t, u);
+    const BRho br = Brho(t, xt, ut, pi, A, C, lam_, kg, kr);
+    Mat phix(n, n), phiu(n, m), phipi(n, p), sx(k, n);
+    Vec fxv(n);
+    Phix(t, xt, ut, pi, phix);
+    Phiu(t, xt, ut, pi, phiu);
+    Phipi(t, xt, ut, pi, phipi);
+    fx(t, xt, ut, pi, fxv);
+    Sx(t, xt, ut, pi, sx);
+    Vec d(2 * n);
+    d.head(n) = phix * A + phiu * br.B + phipi * C;
+    d.tail(n) = double(kg) * fxv - phix.transpose() * lam_ + sx.transpose() * br.rho;
+    return d;
+}
+
+Scgra::Shot Scgra::_shoot(const Vec& w, int kg, int kr) const {
+    Shot s;
+    Correction& c = s.c;
+    c.C = w.segment(n, p);
+    c.A = Mat::Zero(n, N + 1);
+    c.B = Mat::Zero(m, N + 1);
+    c.lam = Mat::Zero(n, N + 1);
+    c.rho = Mat::Zero(k, N + 1);
+    const auto F = [&](double t, const Vec& y) { return _a_lambda_diff(t, y, c.C, kg, kr); };
+    Vec y = Vec::Zero(2 * n);
+    y.tail(n) = w.head(n);
+    for (int i = 0;; ++i) {
+        c.A.col(i) = y.head(n) - double(kr) * _e_nodes.col(i);
+        c.lam.col(i) = y.tail(n);
+        BRho br = Brho(tau[i], x.col(i), u.col(i), pi, c.A.col(i), c.C, c.lam.col(i), kg, kr);
+        c.B.col(i) = br.B;
+        c.rho.col(i) = br.rho;
+        if (i == N) break;
+        y = rk4(F, dt, tau[i], y);
+    }
+    const Vec xf = x.col(N);
+    Mat psix(q, n), psipi(q, p);
+    Psix(xf, pi, psix);
+    Psipi(xf, pi, psipi);
+    s.hpi.resize(q + p + n);
+    s.hpi.head(q) = psix * c.A.col(N) + psipi * c.C;
+    if (p > 0) {
+        Mat G(p, N + 1), phipi(n, p), spi(k, p);
+        for (int j = 0; j <= N; ++j) {
+            Phipi(tau[j], x.col(j), u.col(j), pi, phipi);
+            Spi(tau[j], x.col(j), u.col(j), pi, spi);
+            G.col(j) = -phipi.transpose() * c.lam.col(j) + spi.transpose() * c.rho.col(j);
+        }
+        s.hpi.segment(q, p) = quad(G) + c.C;
+    }
+    s.hpi.tail(n) = c.lam.col(N);
+    return s;
+}
+
+Scgra::Correction Scgra::solve_ltpbvp(int kg, int kr) {
+    const int ns = n + p + 1;
+    _e_nodes = state_defect(x, u, pi);
+    std::vector<Correction> shots;
+    shots.reserve(static_cast<size_t>(ns));
+    Mat M = Mat::Zero(ns + q, ns + q);
+    for (int j = 0; j < ns; ++j) {
+        Vec w = Vec::Zero(n + p);
+        if (j < ns - 1) w[j] = 1.0;
+        Shot s = _shoot(w, kg, kr);
+        M.col(j).head(q + p + n) = s.hpi;
+        shots.push_back(std::move(s.c));
+    }
+    const Vec xf = x.col(N);
+    Mat psix(q, n), psipi(q, p);
+    Psix(xf, pi, psix);
+    Psipi(xf, pi, psipi);
+    M.block(q, ns, p, q) = psipi.transpose();
+    M.block(q + p, ns, n, q) = psix.transpose();
+    M.row(ns + q - 1).head(ns).setOnes();
+    Vec rhs = Vec::Zero(ns + q);
+    Vec psi(q), gxv(n);
+    Psi(xf, pi, psi);
+    rhs.head(q) = -double(kr) * psi;
+    if (p > 0) {
+        Mat Fpi(p, N + 1);
+        Vec col(p), gp(p);
+        for (int j = 0; j <= N; ++j) {
+            fpi(tau[j], x.col(j), u.col(j), pi, col);
+            Fpi.col(j) = -double(kg) * col;
+        }
+        gpi(xf, pi, gp);
+        rhs.segment(q, p) = quad(Fpi) - double(kg) * gp;
+    }
+    gx(xf, pi, gxv);
+    rhs.segment(q + p, n) = -double(kg) * gxv;
+    rhs[ns + q - 1] = 1.0;
+    const Vec sol = lu_solve(M, rhs, 1);
+    Correction r{Mat::Zero(n, N + 1), Mat::Zero(m, N + 1), Vec::Zero(p), Mat::Zero(n, N + 1), sol.tail(q),
+                 Mat::Zero(k, N + 1)};
+    for (int j = 0; j < ns; ++j) {
+        const double a = sol[j];
+        r.A += a * shots[j].A;
+        r.B += a * shots[j].B;
+        r.C += a * shots[j].C;
+        r.lam += a * shots[j].lam;
+        r.rho += a * shots[j].rho;
+    }
+    return r;
+}
+
+// ---- Gradient phase -------------------------------------------------------------------------------
+
+double Scgra::find_alpha_grad(const Mat& A, const Mat& B, const Vec& C, const Mat& lam_, const Vec& mu_,
+                              const Mat& rho_) const {
+    double alpha = golden_selection(0.0, 1.0, [&](double a) {
+        return aug_eval_func(x + a * A, u + a * B, pi + a * C, lam_, mu_, rho_);
+    });
+    for (int trial = 0; trial < 60; ++trial) {
+        const Vec pi_t = pi + alpha * C;
+        const double P = con_err(x + alpha * A, u + alpha * B, pi_t);
+        if (P <= Past && (p == 0 || (pi_t.array() > 0.0).all())) return alpha;
+        alpha *= 0.5;
+    }
+    return alpha;
+}
+
+void Scgra::update(double alpha, const Mat& A, const Mat& B, const Vec& C, const Mat& lam_, const Vec& mu_,
+                   const Mat& rho_) {
+    x = x + alpha * A;
+    u = u + alpha * B;
+    pi = pi + alpha * C;
+    lam = lam_;
+    mu = mu_;
+    rho = rho_;
+}
+
+void Scgra::_push() {
+    _x_old = x;
+    _u_old = u;
+    _pi_old = pi;
+}
+
+void Scgra::_pop() {
+    x = _x_old;
+    u = _u_old;
+    pi = _pi_old;
+}
+
+double Scgra::_grad_norm(const Mat& B, const Vec& C) const {
+    return quad(Vec(B.colwise().squaredNorm().transpose())) + C.dot(C);
+}
+
+double Scgra::_grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const {
+    return quad(Vec(B_hat_.cwiseProduct(B).colwise().sum().transpose())) + C_hat_.dot(C);
+}
+
+Scgra::GradientStep Scgra::conj_grad() {
+    GradientStep step;
+    Correction& d = step.direction;
+    d = solve_ltpbvp(1, 0);
+    step.Q = opt_err(x, u, pi, d.lam, d.mu, d.rho);
+    lam_g = d.lam;
+    mu_g = d.mu;
+    rho_g = d.rho;
+    Q_terms = opt_err_terms(x, u, pi, d.lam, d.mu, d.rho);
+    double gamma = 0.0;
+    if (!_first_run) {
+        const double g_new = _grad_norm(d.B, d.C);
+        const double g_old = _grad_norm(B_hat, C_hat);
+        gamma = g_old > 0.0 ? g_new / g_old : 0.0;
+        const double g_cross = _grad_dot(d.B, d.C, B_hat, C_hat);
+        if (-(g_new + gamma * g_cross) >= 0.0) gamma = 0.0;
+    } else if (conjugate) {
+        _first_run = false;
+    }
+    d.A = d.A + gamma * A_hat;
+    d.B = d.B + gamma * B_hat;
+    d.C = d.C + gamma * C_hat;
+    A_hat = d.A;
+    B_hat = d.B;
+    C_hat = d.C;
+    step.alpha = find_alpha_grad(d.A, d.B, d.C, d.lam, d.mu, d.rho);
+    update(step.alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
+    return step;
+}
+
+// ---- Restoration and main iteration ------------------------------------------------------------
+
+void Scgra::log_line(const std::string& line) const {
+    if (!verbose) return;
+    if (log_sink)
+        log_sink(line);
+    else
+        std::printf("%s\n", line.c_str());
+}
+
+void Scgra::check_stop() const {
+    if (stop_requested && stop_requested()) throw Cancelled::for_method("SCGRA");
+}
+
+double Scgra::restore(int max_outer, int max_halving) {
+    restore_stalled = false;
+    double P = con_err();
+    for (int outer = 0; outer < max_outer; ++outer) {
+        if (P <= e1_rest) return P;
+        check_stop();
+        const double P_old = P;
+        const Correction c = solve_ltpbvp(0, 1);
+        double alpha = 1.0;
+        P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
+        for (int halving = 0; P > P_old && halving < max_halving; ++halving) {
+            alpha *= 0.5;
+            P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
+        }
+        if (P > 0.99 * P_old) {
+            restore_stalled = true;
+            if (P > P_old) return P_old;
+            update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
+            return P;
+        }
+        update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
+    }
+    restore_stalled = P > e1_rest;
+    return P;
+}
+
+namespace {
+
+// The parameters as "[0.1234 5.]": at most four decimals, trailing zeros dropped.
+std::string pi_text(const Vec& v) {
+    std::string s = "[";
+    for (Eigen::Index i = 0; i < v.size(); ++i) {
+        std::string e = format_fixed(v[i], 4);
+        if (e.find('.') != std::string::npos && std::isfinite(v[i]))
+            while (e.back() == '0') e.pop_back();
+        s += (i > 0 ? " " : "") + e;
+    }
+    return s + "]";
+}
+
+std::string num(const char* format, double v) {
+    // printf layout with the number-text helpers' "inf"/"nan".
+    if (std::isfinite(v)) return cformat(format, v);
+    const int width = std::atoi(format + 1);
+    const std::string word = format_real(v, 0);
+    return std::string(static_cast<size_t>(std::max(0, width - static_cast<int>(word.size()))), ' ') + word;
+}
+
+}  // namespace
+
+bool Scgra::solve() {
+    if (!has_point()) throw Error("set_initial_guess() を先に呼んでください");
+    double P = restore();
+    double Q = HUGE_VAL;
+    double I = eval_func();
+    log_line(cformat("%4s %14s %11s %11s %9s  pi", "iter", "I", "P", "Q", "alpha"));
+    log_line(cformat("%4d ", 0) + num("%14.6f", I) + " " + num("%11.3e", P) + cformat(" %11s %9s  ", "-", "-") +
+             pi_text(pi));
+    history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
+    int fails = 0;
+    while ((P > e1 || Q > e2) && iter_cnt < max_iter) {
+        check_stop();
+        const double I1 = eval_func();
+        _push();
+        GradientStep g = conj_grad();
+        Q = g.Q;
+        double alpha = g.alpha;
+        const Correction& d = g.direction;
+        P = restore();
+        double I3 = eval_func();
+        const double tol_I = 1e-10 * std::max(1.0, std::abs(I1));
+        for (int halving = 0; I3 > I1 + tol_I && halving < 15; ++halving) {
+            _pop();
+            alpha *= 0.5;
+            update(alpha, d.A, d.B, d.C, d.lam, d.mu, d.rho);
+            P = restore();
+            I3 = eval_func();
+        }
+        if (I3 > I1 + tol_I) {
+            _pop();
+            P = con_err();
+            ++fails;
+            _first_run = true;
+            A_hat.setZero();
+            B_hat.setZero();
+            C_hat.setZero();
+            if (fails >= 3) {
+                log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" +
+                         format_real(I3, 6) + ")");
+                break;
+            }
+            log_line("  改善できず: 共役方向をリセットします (" + std::to_string(fails) + "/3)");
+            continue;
+        }
+        fails = 0;
+        ++iter_cnt;
+        P = con_err();
+        history.push_back({iter_cnt, I3, P, Q, alpha, pi});
+        log_line(cformat("%4d ", iter_cnt) + num("%14.6f", I3) + " " + num("%11.3e", P) + " " + num("%11.3e", Q) +
+                 " " + num("%9.3e", alpha) + "  " + pi_text(pi));
+        if (save_enable) save(gen_file_name());
+        if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
+    }
+    const bool converged = P <= e1 && Q <= e2;
+    log_line(converged ? std::string("収束しました。")
+                       : "収束していません (P=" + format_real(P, 3, 'e') + ", Q=" + format_real(Q, 3, 'e') +
+                             ", iter=" + std::to_string(iter_cnt) + ")。");
+    return converged;
+}
+
+}  // namespace halvane::scgra

@@ -1,0 +1,275 @@
+#pragma once
+
+// Sequential conjugate gradient-restoration (SCGRA) for optimal-control problems
+//   minimise I = ∫₀¹ f(τ, x, u, π) dτ + g(x(1), π)
+//   subject to ẋ = Φ(τ, x, u, π), S(τ, x, u, π) = 0, ψ(x(1), π) = 0, x(0) fixed,
+// on a uniform grid of N + 1 nodes in normalised time τ ∈ [0, 1]. Hamiltonian H = f − λᵀΦ + ρᵀS.
+// A node array has one row per component and one column per node.
+
+#include <Eigen/Core>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace halvane::scgra {
+
+using Vec = Eigen::VectorXd;
+using Mat = Eigen::MatrixXd;
+using VecIn = Eigen::Ref<const Vec>;
+using VecOut = Eigen::Ref<Vec>;
+using MatOut = Eigen::Ref<Mat>;
+
+// The value of a measure at a point that is inadmissible or cannot be evaluated.
+inline constexpr double BIG = 1e30;
+
+// A problem class that keeps its own data under a name the solver reserves.
+class NameClash : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "TypeError"; }
+};
+
+struct Sizes {
+    int n = 1;  // states
+    int m = 1;  // controls
+    int p = 0;  // parameters
+    int k = 1;  // non-differential constraints
+    int q = 1;  // terminal constraints
+    int N = 2;  // grid intervals
+};
+
+struct Settings {
+    double e1 = 1e-7;               // convergence bound on the constraint error P
+    double e2 = 0.001;              // convergence bound on the optimality error Q
+    double Past = 0.0001;           // largest P a gradient step may leave
+    std::optional<double> e1_rest;  // restoration target; absent: e1 * 0.01
+    int max_iter = 100;
+    double eps_gs = 0.0001;         // width at which the golden-section search stops
+    bool conjugate = true;
+    bool verbose = true;
+    bool save_enable = false;
+};
+
+// The problem class's own data, declared to the base before it stores anything.
+struct ProblemData {
+    std::string class_name = "Scgra";
+    std::vector<std::string> names;
+};
+
+struct HistoryRecord {
+    int iter = 0;
+    double I = 0, P = 0, Q = 0, alpha = 0;
+    Vec pi;
+};
+
+class Scgra {
+public:
+    static const std::array<const char*, 52> RESERVED;
+
+    Scgra(const Sizes& sizes, const Settings& settings = {}, const ProblemData& own = {});
+    virtual ~Scgra() = default;
+    Scgra(const Scgra&) = default;
+    Scgra& operator=(const Scgra&) = delete;
+
+    // ---- Problem ------------------------------------------------------------------------------
+    virtual bool is_admissible(const Mat& x, const Mat& u, const Vec& pi) const;
+
+    // Values at one time; outputs arrive sized ((n,), (n, n), (k, p)...).
+    virtual double f(double t, VecIn x, VecIn u, VecIn pi) const = 0;
+    virtual void fx(double t, VecIn x, VecIn u, VecIn pi, VecOut out) const = 0;
+    virtual void fu(double t, VecIn x, VecIn u, VecIn pi, VecOut out) const = 0;
+    virtual void fpi(double t, VecIn x, VecIn u, VecIn pi, VecOut out) const = 0;
+    virtual double g(VecIn x, VecIn pi) const = 0;
+    virtual void gx(VecIn x, VecIn pi, VecOut out) const = 0;
+    virtual void gpi(VecIn x, VecIn pi, VecOut out) const = 0;
+    virtual void Phi(double t, VecIn x, VecIn u, VecIn pi, VecOut out) const = 0;
+    virtual void Phix(double t, VecIn x, VecIn u, VecIn pi, MatOut out) const = 0;
+    virtual void Phiu(double t, VecIn x, VecIn u, VecIn pi, MatOut out) const = 0;
+    virtual void Phipi(double t, VecIn x, VecIn u, VecIn pi, MatOut out) const = 0;
+    virtual void S(double t, VecIn x, VecIn u, VecIn pi, VecOut out) const = 0;
+    virtual void Sx(double t, VecIn x, VecIn u, VecIn pi, MatOut out) const = 0;
+    virtual void Su(double t, VecIn x, VecIn u, VecIn pi, MatOut out) const = 0;
+    virtual void Spi(double t, VecIn x, VecIn u, VecIn pi, MatOut out) const = 0;
+    virtual void Psi(VecIn x, VecIn pi, VecOut out) const = 0;
+    virtual void Psix(VecIn x, VecIn pi, MatOut out) const = 0;
+    virtual void Psipi(VecIn x, VecIn pi, MatOut out) const = 0;
+
+    // ---- Hamiltonian --------------------------------------------------------------------------
+    double H(double t, VecIn x, VecIn u, VecIn pi, VecIn lam, VecIn rho) const;
+    Vec Hx(double t, VecIn x, VecIn u, VecIn pi, VecIn lam, VecIn rho) const;
+    Vec Hu(double t, VecIn x, VecIn u, VecIn pi, VecIn lam, VecIn rho) const;
+    Vec Hpi(double t, VecIn x, VecIn u, VecIn pi, VecIn lam, VecIn rho) const;
+
+    // ---- State --------------------------------------------------------------------------------
+    void init();
+    void Init() { init(); }
+    // Column 0 of x_est becomes the fixed initial state. Replaces the point only.
+    void set_initial_guess(const Mat& x_est, const Mat& u_est, const Vec& pi_est);
+    void SetInitialGuess(const Mat& x_est, const Mat& u_est, const Vec& pi_est) { set_initial_guess(x_est, u_est, pi_est); }
+    bool has_point() const { return x.size() > 0; }
+
+    // The iteration archive (x, u, pi, lam, mu, rho, iter); ".npz" is appended when missing.
+    void save(std::filesystem::path filename) const;
+    std::string gen_file_name() const;  // "iter_007.npz"
+
+    // ---- Grid numerics ------------------------------------------------------------------------
+    // One classical Runge–Kutta step of dy/dt = F(t, y).
+    template <class F>
+    static Vec rk4(F&& F_, double dt, double t, const Vec& y) {
+        const Vec k1 = F_(t, y);
+        const Vec k2 = F_(t + 0.5 * dt, (y + 0.5 * dt * k1).eval());
+        const Vec k3 = F_(t + 0.5 * dt, (y + 0.5 * dt * k2).eval());
+        const Vec k4 = F_(t + dt, (y + dt * k3).eval());
+        return y + (dt / 6.0) * (((k1 + 2.0 * k2) + 2.0 * k3) + k4);
+    }
+    // Second-order derivative along the columns (one-sided at both ends).
+    static Mat finite_diff(const Mat& f, double h);
+    // ∫₀^τ_j F dτ at every node, row by row; exact for quadratics in τ.
+    Mat cumint(const Mat& F) const;
+    Vec quad(const Mat& F) const;  // ∫₀¹ of each row
+    double quad(const Vec& F) const;
+    // Linear interpolation of the node columns at one time, clamped to [0, 1].
+    Vec interp(double t, const Mat& f) const;
+
+    // ---- Error measures and objectives --------------------------------------------------------
+    Mat _phi_nodes(const Mat& x, const Mat& u, const Vec& pi) const;  // Φ at every node
+    Mat _s_nodes(const Mat& x, const Mat& u, const Vec& pi) const;    // S at every node
+    // e(τ) = x(τ) − x(0) − ∫₀^τ Φ dτ′ at the nodes.
+    Mat state_defect(const Mat& x, const Mat& u, const Vec& pi) const;
+    // P = ∫‖e‖² + ∫‖S‖² + ‖ψ‖²; BIG for an inadmissible or non-finite point. Without arguments: the
+    // current point.
+    double con_err() const;
+    double con_err(const Mat& x, const Mat& u, const Vec& pi) const;
+    // The terms of Q: adjoint equation, H_u, H_π, λ terminal condition; (BIG, 0, 0, 0) when one is not
+    // finite.
+    std::array<double, 4> opt_err_terms(const Mat& x, const Mat& u, const Vec& pi, const Mat& lam, const Vec& mu,
+                                        const Mat& rho) const;
+    double opt_err(const Mat& x, const Mat& u, const Vec& pi, const Mat& lam, const Vec& mu, const Mat& rho) const;
+    // I = ∫f + g (non-finite values pass through).
+    double eval_func() const;
+    double eval_func(const Mat& x, const Mat& u, const Vec& pi) const;
+    // J = ∫[f + λᵀ(ẋ − Φ) + ρᵀS] + μᵀψ + g with ẋ − Φ = de/dτ; BIG for an inadmissible or non-finite point.
+    double aug_eval_func(const Mat& x, const Mat& u, const Vec& pi, const Mat& lam, const Vec& mu,
+                         const Mat& rho) const;
+
+    // ---- Linear two-point boundary-value problem ----------------------------------------------
+    // The correction (A, B, C) and its multipliers; kg = 1, kr = 0 is the gradient direction,
+    // kg = 0, kr = 1 the restoration direction.
+    struct Correction {
+        Mat A, B;
+        Vec C;
+        Mat lam;
+        Vec mu;
+        Mat rho;
+    };
+    struct BRho {
+        Vec B, rho;
+    };
+    // The KKT system [[I, Suᵀ], [Su, 0]] at one time.
+    BRho Brho(double t, VecIn x, VecIn u, VecIn pi, VecIn A, VecIn C, VecIn lam, int kg, int kr) const;
+    Correction solve_ltpbvp(int kg, int kr);
+
+    // ---- Gradient phase --------------------------------------------------------------------------
+    // The minimiser of J on [low, up] by golden sections, to a bracket of eps_gs.
+    template <class F>
+    double golden_selection(double low, double up, F&& J) const {
+        const double r = 0.6180339887498949;
+        for (int cnt = 0; up - low > eps_gs && cnt < 1000; ++cnt) {
+            const double a1 = low + (1.0 - r) * (up - low), a2 = low + r * (up - low);
+            const double j1 = J(a1);
+            const double j2 = J(a2);
+            if (j1 < j2)
+                up = a2;
+            else
+                low = a1;
+        }
+        return (low + up) / 2.0;
+    }
+    double find_alpha_grad(const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,
+                           const Mat& rho) const;
+    void update(double alpha, const Mat& A, const Mat& B, const Vec& C, const Mat& lam, const Vec& mu,
+                const Mat& rho);
+    double _grad_norm(const Mat& B, const Vec& C) const;
+    double _grad_dot(const Mat& B, const Vec& C, const Mat& B_hat_, const Vec& C_hat_) const;
+    struct GradientStep {
+        Correction direction;  // the combined direction and the gradient-phase multipliers
+        double alpha = 0.0;
+        double Q = 0.0;        // at the point before the step
+    };
+    GradientStep conj_grad();
+
+    // ---- Restoration and main iteration ---------------------------------------------------------
+    // Restoration steps with halving until P ≤ e1_rest; returns the P it leaves.
+    double restore(int max_outer = 15, int max_halving = 30);
+    // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
+    // converged.
+    bool solve();
+    bool Calc() { return solve(); }
+
+    // Hooks of a run: log lines (standard output when unset, only with verbose), progress per accepted
+    // cycle, and a stop test per cycle and restoration step (true stops the run with Cancelled).
+    struct Progress {
+        int iteration, limit;
+        double I, P, Q;
+    };
+    std::function<void(const std::string&)> log_sink;
+    std::function<void(const Progress&)> on_progress;
+    std::function<bool()> stop_requested;
+
+    // ---- Sizes, settings, grid ----------------------------------------------------------------
+    const int n, m, p, k, q, N;
+    const double e1, e2, e1_rest, Past;
+    const int max_iter;
+    const double eps_gs;
+    const bool conjugate, verbose, save_enable;
+    Vec tau;
+    double dt;
+
+    // ---- Point and multipliers (empty until set) ----------------------------------------------
+    Mat x, u;
+    Vec pi;
+    Mat lam;
+    Vec mu;
+    Mat rho;
+
+    // ---- Iteration state ----------------------------------------------------------------------
+    int iter_cnt = 0;
+    Mat A_hat, B_hat;
+    Vec C_hat;
+    Mat lam_g;
+    Vec mu_g;
+    Mat rho_g;
+    std::optional<std::array<double, 4>> Q_terms;
+    bool restore_stalled = false;
+    std::vector<HistoryRecord> history;
+
+protected:
+    bool _first_run = true;
+    Mat _x_old, _u_old;
+    Vec _pi_old;
+    Mat _e_nodes;
+
+    // d[Ã; λ]/dτ at one time.
+    Vec _a_lambda_diff(double t, const Vec& y, const Vec& C, int kg, int kr) const;
+    struct Shot {
+        Correction c;  // mu unused
+        Vec hpi;       // terminal, parameter and λ(1) residuals
+    };
+    // One forward solution from λ(0) = w[0:n], C = w[n:n+p].
+    Shot _shoot(const Vec& w, int kg, int kr) const;
+
+    void _push();
+    void _pop();
+
+private:
+    void log_line(const std::string& line) const;
+    void check_stop() const;
+};
+
+}  // namespace halvane::scgra

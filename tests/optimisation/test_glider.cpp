@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "common/errors.h"
+#include "optimisation/glider.h"
+
+using namespace halvane::scgra;
+
+namespace {
+
+// Central-difference Jacobian of a vector function of one argument vector.
+Mat numeric_jacobian(const std::function<Vec(const Vec&)>& F, const Vec& at) {
+    const Vec f0 = F(at);
+    Mat J(f0.size(), at.size());
+    for (Eigen::Index j = 0; j < at.size(); ++j) {
+        Vec a = at, b = at;
+        const double h = 1e-6 * std::max(1.0, std::abs(at[j]));
+        a[j] += h;
+        b[j] -= h;
+        J.col(j) = (F(a) - F(b)) / (2.0 * h);
+    }
+    return J;
+}
+
+// The steady best-glide trajectory of the glider as a guess.
+struct Guess {
+    Mat x, u;
+    Vec pi;
+};
+Guess steady_guess(const Glider& gl) {
+    const double Tf = -1.0 / (gl.U0 * std::sin(gl.gam0));
+    Guess g{Mat(4, gl.N + 1), Mat(2, gl.N + 1), Vec::Constant(1, Tf)};
+    for (int j = 0; j <= gl.N; ++j) {
+        const double T = gl.tau[j] * Tf;
+        g.x.col(j) << T * gl.U0 * std::cos(gl.gam0) * gl.h_over_x, 1.0 + T * gl.U0 * std::sin(gl.gam0), gl.U0,
+            gl.gam0;
+        g.u.col(j) << gl.CL_trim, std::asin(gl.CL_trim / gl.CLmax);
+    }
+    return g;
+}
+
+}  // namespace
+
+TEST(Glider, DefaultAirframeQuantities) {
+    const Glider gl;
+    EXPECT_EQ(gl.mass, 80.0);
+    EXPECT_EQ(gl.Sw, 20.0);
+    EXPECT_EQ(gl.AR, 20.0);
+    EXPECT_NEAR(gl.k_ind, 1.0 / (20.0 * std::numbers::pi), 1e-15);
+    EXPECT_NEAR(gl.CL_star, 0.970813, 1e-6);
+    EXPECT_DOUBLE_EQ(gl.CD_star, 0.03);
+    EXPECT_NEAR(gl.LD_star, 32.3604, 1e-4);
+    EXPECT_NEAR(gl.V_star, 8.12351, 1e-5);
+    EXPECT_NEAR(gl.x_ref, 323.604, 1e-3);
+    EXPECT_NEAR(gl.t_ref, 1.23100, 1e-5);
+    EXPECT_DOUBLE_EQ(gl.mu_a, 1.53125);
+    EXPECT_NEAR(gl.Ghat, gl.mu_a * gl.CL_star, 1e-14);
+    EXPECT_NEAR(gl.gam0, -0.0308921, 1e-7);
+    EXPECT_NEAR(gl.U0, std::sqrt(std::cos(gl.gam0)), 1e-14);
+    EXPECT_EQ(gl.q, 3);
+    EXPECT_EQ(gl.N, 50);
+    EXPECT_EQ(gl.e2, 1e-6);
+    EXPECT_EQ(gl.e1_rest, 1e-9);
+    EXPECT_EQ(Glider({}, GliderSettings{.e1 = 1e-5}).e1_rest, 1e-9);
+    EXPECT_EQ(Glider(GliderSpec{.terminal = "h"}).q, 1);
+    EXPECT_EQ(Glider(GliderSpec{.terminal = "h_gamma"}).q, 2);
+}
+
+TEST(Glider, RefusesBadInput) {
+    struct Row {
+        GliderSpec spec;
+        std::string message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Row& r : {Row{GliderSpec{.terminal = "V"}, "terminal は ('h_V_gamma', 'h_gamma', 'h') のいずれか"},
+                         Row{GliderSpec{.m_pilot = -1.0}, "m_pilot は正の有限値である必要があります: -1.0"},
+                         Row{GliderSpec{.span = nan}, "span は正の有限値である必要があります: nan"},
+                         Row{GliderSpec{.h0 = 0.0}, "h0 は正の有限値である必要があります: 0.0"},
+                         Row{GliderSpec{.CL_trim = 0.0}, "CL_trim は正の有限値である必要があります: 0.0"}}) {
+        try {
+            Glider gl(r.spec);
+            ADD_FAILURE() << r.message;
+        } catch (const halvane::InvalidValue& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+    }
+    EXPECT_THROW(Glider(GliderSpec{.N = 1}), halvane::InvalidValue);
+}
+
+TEST(Glider, JacobiansAgreeWithDifferencesAndTrimIsAnEquilibrium) {
+    const Glider gl(GliderSpec{.CL_trim = 1.2});
+    const Vec x = (Vec(4) << 0.3, 0.6, 1.1, -0.2).finished();
+    const Vec u = (Vec(2) << 0.8, 0.4).finished();
+    const Vec pi = Vec::Constant(1, 35.0);
+    const auto phi = [&](const Vec& xx, const Vec& uu, const Vec& pp) {
+        Vec o(4);
+        gl.Phi(0.5, xx, uu, pp, o);
+        return o;
+    };
+    Mat A(4, 4), B(4, 2), C(4, 1), Su(1, 2), Px(3, 4);
+    Vec fx(4), fpi(1);
+    gl.Phix(0.5, x, u, pi, A);
+    gl.Phiu(0.5, x, u, pi, B);
+    gl.Phipi(0.5, x, u, pi, C);
+    gl.Su(0.5, x, u, pi, Su);
+    gl.fx(0.5, x, u, pi, fx);
+    gl.fpi(0.5, x, u, pi, fpi);
+    gl.Psix(x, pi, Px);
+    EXPECT_LT((A - numeric_jacobian([&](const Vec& v) { return phi(v, u, pi); }, x)).cwiseAbs().maxCoeff(), 1e-7);
+    EXPECT_LT((B - numeric_jacobian([&](const Vec& v) { return phi(x, v, pi); }, u)).cwiseAbs().maxCoeff(), 1e-7);
+    EXPECT_LT((C - numeric_jacobian([&](const Vec& v) { return phi(x, u, v); }, pi)).cwiseAbs().maxCoeff(), 1e-7);
+    const auto f_of = [&](const Vec& xx, const Vec& pp) { return Vec::Constant(1, gl.f(0.5, xx, u, pp)); };
+    EXPECT_LT((fx.transpose() - numeric_jacobian([&](const Vec& v) { return f_of(v, pi); }, x)).cwiseAbs().maxCoeff(),
+              1e-8);
+    EXPECT_NEAR(fpi[0], numeric_jacobian([&](const Vec& v) { return f_of(x, v); }, pi)(0, 0), 1e-8);
+    const auto s_of = [&](const Vec& uu) {
+        Vec o(1);
+        gl.S(0.5, x, uu, pi, o);
+        return o;
+    };
+    EXPECT_LT((Su - numeric_jacobian(s_of, u)).cwiseAbs().maxCoeff(), 1e-8);
+    const auto psi_of = [&](const Vec& xx) {
+        Vec o(3);
+        gl.Psi(xx, pi, o);
+        return o;
+    };
+    EXPECT_LT((Px - numeric_jacobian(psi_of, x)).cwiseAbs().maxCoeff(), 1e-8);
+
+    // The trim state is an equilibrium glide: speed and path-angle rates vanish.
+    const Vec trim = (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished();
+    const Vec rates = phi(trim, (Vec(2) << gl.CL_trim, 0.9).finished(), pi);
+    EXPECT_NEAR(rates[2], 0.0, 1e-13);
+    EXPECT_NEAR(rates[3], 0.0, 1e-13);
+    EXPECT_NEAR(rates[1], 35.0 * gl.U0 * std::sin(gl.gam0), 1e-13);
+}
+
+TEST(Glider, AdmissibilityBounds) {
+    const Glider gl(GliderSpec{.N = 4});
+    const Guess g = steady_guess(gl);
+    EXPECT_TRUE(gl.is_admissible(g.x, g.u, g.pi));
+    struct Row {
+        int row;
+        double value;
+    };
+    for (const Row r : {Row{2, 0.15}, Row{3, 1.5}, Row{3, -1.5}, Row{0, HUGE_VAL}}) {
+        Mat x = g.x;
+        x(r.row, 2) = r.value;
+        EXPECT_FALSE(gl.is_admissible(x, g.u, g.pi)) << r.row << " " << r.value;
+    }
+    EXPECT_FALSE(gl.is_admissible(g.x, g.u, Vec::Zero(1)));
+}
+
+TEST(Glider, SteadyBestGlideIsTheOptimum) {
+    // With the speed and path angle returned to their start values the range is at most
+    // (L/D)max·h0, reached by the steady glide at the best-glide lift coefficient.
+    Glider gl(GliderSpec{.N = 50}, GliderSettings{.verbose = false});
+    Guess g = steady_guess(gl);
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    EXPECT_NEAR(gl.con_err(), 0.0, 1e-20);
+    EXPECT_TRUE(gl.solve());
+    EXPECT_NEAR(gl.x(0, gl.N) * gl.x_ref, gl.LD_star * gl.h0, 1e-9);
+    EXPECT_LE(gl.history.back().Q, 1e-6);
+
+    // From a guess flown at another lift coefficient the range climbs back to the bound.
+    Glider again(GliderSpec{.N = 50}, GliderSettings{.max_iter = 10, .verbose = false});
+    g.u.row(0).setConstant(1.2);
+    g.u.row(1).setConstant(std::asin(1.2 / again.CLmax));
+    again.set_initial_guess(g.x, g.u, g.pi);
+    again.solve();
+    EXPECT_LE(again.con_err(), 1e-7);
+    EXPECT_NEAR(again.x(0, again.N) * again.x_ref, again.LD_star * again.h0, 1e-3 * again.LD_star * again.h0);
+    EXPECT_LE(again.x(0, again.N) * again.x_ref, again.LD_star * again.h0 * (1.0 + 1e-6));
+}
