@@ -301,29 +301,33 @@ void QspecDesignState::update_speed(bool reset) {
 
 bool QspecDesignState::map_attempt_due(bool force) const { return !map_failed_ || force; }
 
+QspecDesignState::MapState QspecDesignState::map_state(SectionPtr section,
+                                                      const std::optional<MapAttempt>& attempt) const {
+    MapState m{std::move(section), map_failed_, notes_, method_, false};
+    if (attempt) {
+        m.section = attempt->section;
+        m.failed = attempt->failed;
+        m.notes = attempt->notes;
+    }
+    m.fell_back = m.failed && m.method == METHOD_THEODORSEN;
+    if (m.fell_back) m.method = METHOD_PANEL;
+    return m;
+}
+
+void QspecDesignState::commit_map(MapState m) {
+    section_ = std::move(m.section);
+    map_failed_ = m.failed;
+    notes_ = std::move(m.notes);
+    method_ = std::move(m.method);
+    if (m.fell_back) report_.reset();
+}
+
 bool QspecDesignState::apply_rebuild(const RebuildResult& result, bool first) {
-    SectionPtr section = section_;
-    bool failed = map_failed_;
-    std::string notes = notes_;
-    if (result.map) {
-        section = result.map->section;
-        failed = result.map->failed;
-        notes = result.map->notes;
-    } else {
-        // A skipped attempt: whatever section is held belongs to another contour.
-        section = nullptr;
-    }
-    std::string method = method_;
-    const bool fell_back = failed && method == METHOD_THEODORSEN;
-    if (fell_back) method = METHOD_PANEL;
-    Speeds s = speeds_for(coords_, result.flow, section, method);
-    section_ = std::move(section);
-    map_failed_ = failed;
-    notes_ = std::move(notes);
-    if (fell_back) {
-        method_ = method;
-        report_.reset();
-    }
+    // A skipped attempt keeps no section: the one held may belong to another contour.
+    MapState m = map_state(nullptr, result.map);
+    Speeds s = speeds_for(coords_, result.flow, m.section, m.method);
+    const bool fell_back = m.fell_back;
+    commit_map(std::move(m));
     commit_speeds(std::move(s), !first || fell_back);
     if (first) qspec_ = q_now_;
     return fell_back;
@@ -348,26 +352,15 @@ std::optional<RunInput> QspecDesignState::run_input() const {
     return in;
 }
 
-void QspecDesignState::apply_run(RunResult r) {
-    SectionPtr section = r.section;
-    bool failed = map_failed_;
-    std::string notes = notes_;
-    if (r.map) {
-        section = r.map->section;
-        failed = r.map->failed;
-        notes = r.map->notes;
-    }
-    std::string method = method_;
-    const bool fell_back = failed && method == METHOD_THEODORSEN;
-    if (fell_back) method = METHOD_PANEL;
-    Speeds s = speeds_for(r.coords, r.flow, section, method);
+bool QspecDesignState::apply_run(RunResult r) {
+    MapState m = map_state(r.section, r.map);
+    Speeds s = speeds_for(r.coords, r.flow, m.section, m.method);
+    const bool fell_back = m.fell_back;
     coords_ = std::move(r.coords);
-    section_ = std::move(section);
-    map_failed_ = failed;
-    notes_ = std::move(notes);
-    method_ = method;
+    commit_map(std::move(m));
     report_ = r.report;
     commit_speeds(std::move(s), true);
+    return fell_back;
 }
 
 bool QspecDesignState::execute() {

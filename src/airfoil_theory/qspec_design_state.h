@@ -204,8 +204,9 @@ public:
     // The design run's input, or nothing when the target equals the current
     // speed (every difference below 1e-9).
     std::optional<RunInput> run_input() const;
-    // Commits a finished run; the target becomes the achieved speed.
-    void apply_run(RunResult result);
+    // Commits a finished run; the target becomes the achieved speed. Returns
+    // true when the full inverse had to give way, as apply_rebuild.
+    bool apply_run(RunResult result);
     // push_undo, compute_run and apply_run on this thread; false when the
     // target was unchanged.
     bool execute();
@@ -231,6 +232,17 @@ private:
     Speeds speeds_for(const Contour& coords, const FlowPtr& flow, const SectionPtr& section,
                       const std::string& method) const;
     void commit_speeds(Speeds speeds, bool reset);
+    // The map fields after an attempt (or none) and the method that goes
+    // with them: the full inverse gives way when there is no map.
+    struct MapState {
+        SectionPtr section;
+        bool failed = false;
+        std::string notes;
+        std::string method;
+        bool fell_back = false;
+    };
+    MapState map_state(SectionPtr section, const std::optional<MapAttempt>& attempt) const;
+    void commit_map(MapState m);
 
     std::string name_;
     std::string db_path_;

@@ -298,13 +298,14 @@ void QspecDesignDialog::_filter() {
 }
 
 void QspecDesignDialog::_apply_rebuild(const RebuildResult& result) {
-    const bool fell_back = state_->apply_rebuild(result);
-    if (fell_back) {
-        // The state already did what a method change does.
-        guard_method_ = true;
-        method_combo->setCurrentIndex(0);
-        guard_method_ = false;
-    }
+    if (state_->apply_rebuild(result)) _show_mixed_method();
+}
+
+void QspecDesignDialog::_show_mixed_method() {
+    // The state already did what a method change does: the combo only follows.
+    guard_method_ = true;
+    method_combo->setCurrentIndex(0);
+    guard_method_ = false;
 }
 
 void QspecDesignDialog::_retry_map() {
@@ -338,14 +339,7 @@ void QspecDesignDialog::_execute() {
         [=, this](const CancelTest& cancel) -> Apply {
             auto result = std::make_shared<RunResult>(compute_run(in, engines, cancel));
             return [this, result] {
-                const bool fell_back = state_->method() == METHOD_THEODORSEN && result->map &&
-                                       result->map->failed;
-                state_->apply_run(std::move(*result));
-                if (fell_back) {
-                    guard_method_ = true;
-                    method_combo->setCurrentIndex(0);
-                    guard_method_ = false;
-                }
+                if (state_->apply_run(std::move(*result))) _show_mixed_method();
             };
         },
         [this](std::exception_ptr e) { _show_error(e); });

@@ -117,6 +117,7 @@ private:
     // Runs one step of a handler; an error is shown, never passed on.
     bool _guarded(const std::function<void()>& step);
     void _apply_rebuild(const qspec_design::RebuildResult& result);
+    void _show_mixed_method();
 
     struct Outcome {
         Apply apply;
