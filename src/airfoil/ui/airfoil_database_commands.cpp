@@ -30,6 +30,7 @@
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
 #include "airfoil_theory/theory_engines.h"
+#include "airfoil_theory/ui/qspec_design_view.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -99,7 +100,7 @@ void MainWindow::_disable_unavailable_commands() {
         const QString text = action->text();
         const bool archive_entry = action == archive_export_action || action == archive_import_action ||
                                    text == QStringLiteral("一括保存") || text == QStringLiteral("一括読込");
-        if ((archive_entry && !archive) || action == qspec_action) {
+        if (archive_entry && !archive) {
             action->setEnabled(false);
             action->setToolTip(tip);
         }
@@ -657,7 +658,16 @@ void MainWindow::_open_database_cleanup() {
 
 // ------------------------------------------------------------ design, about
 
-void MainWindow::_open_qspec_design() { _not_available_yet(); }
+void MainWindow::_open_qspec_design() {
+    if (!current_row || current_coords->rows() < 8) {
+        prompts->inform(this, QStringLiteral("Qspec逆設計"), QStringLiteral("翼型を選択してください。"));
+        return;
+    }
+    const bool shown = qspec_design_view::open_qspec_design(this, QString::fromStdString(current_row->name),
+                                                            *current_coords,
+                                                            QString::fromStdString(db_path.string()), *prompts);
+    if (shown) _load_results();
+}
 
 void MainWindow::_about() {
     const QString title = QStringLiteral("２D翼型データベース+（Brisane）");

@@ -138,9 +138,7 @@ TEST_F(CatalogueWindowTest, FrameMenusAndToolbar) {
     w.point_action->trigger();
     EXPECT_FALSE(w.plot->show_points);
 
-    // A command whose work this build does not have yet is disabled and says so.
-    EXPECT_FALSE(w.qspec_action->isEnabled());
-    EXPECT_EQ(w.qspec_action->toolTip(), QStringLiteral("まだ利用できません"));
+    EXPECT_TRUE(w.qspec_action->isEnabled());
 }
 
 TEST_F(CatalogueWindowTest, DerivedPageReplacesTheReloadAndTheBatch) {

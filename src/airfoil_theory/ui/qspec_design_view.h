@@ -1,0 +1,141 @@
+// The specified-velocity design window: the user reshapes the target surface
+// speed (or the contour) of one catalogue airfoil and solves for the airfoil
+// that realises it, by the mixed inverse on the panel method or the full
+// inverse on the conformal map. The state lives in QspecDesignState; the
+// widgets only read and command it. Rebuilds and design runs go to a worker
+// thread and are committed on the GUI thread when they finish.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QString>
+#include <QWidget>
+
+#include <Eigen/Core>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "airfoil_theory/qspec_design_state.h"
+
+class QButtonGroup;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace halvane {
+class Prompts;
+}
+
+namespace halvane::qspec_design_view {
+
+inline const QColor BACKGROUND{10, 15, 31};
+inline const QColor FRAME{70, 82, 110};
+inline const QColor GRID{52, 62, 84};
+inline const QColor TEXT{225, 232, 248};
+inline const QColor SUB_TEXT{158, 170, 196};
+inline const QColor UPPER_COLOR{92, 210, 255};
+inline const QColor LOWER_COLOR{255, 178, 72};
+inline const QColor ORIGIN_COLOR{120, 132, 158};
+inline const QColor SPEC_COLOR{255, 226, 96};
+inline const QColor GRAB_COLOR{255, 120, 160};
+
+class QspecDesignDialog;
+
+// The drawing area of the window.
+class QspecCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QspecCanvas(QspecDesignDialog* owner);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QspecDesignDialog* owner_;
+};
+
+class QspecDesignDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // `opening` is the result of qspec_design::prepare_opening for the points.
+    QspecDesignDialog(const QString& name, qspec_design::Opening opening, const QString& db_path = {},
+                      QWidget* parent = nullptr, Prompts* prompts = nullptr,
+                      qspec_design::Engines engines = qspec_design::Engines::standard());
+    ~QspecDesignDialog() override;
+
+    const qspec_design::QspecDesignState& state() const { return *state_; }
+    bool busy() const { return watcher_ != nullptr; }
+    // Waits for the running job, if any, and commits it (for callers that
+    // need the result now, such as tests).
+    void wait_for_job();
+
+    QspecCanvas* canvas = nullptr;
+    QButtonGroup* mode_group = nullptr;
+    QComboBox* method_combo = nullptr;
+    QDoubleSpinBox* alpha_box = nullptr;
+    QSlider* width_slider = nullptr;
+    QPushButton* exec_button = nullptr;
+    QPushButton* undo_button = nullptr;
+    QPushButton* retry_button = nullptr;
+    QLabel* info = nullptr;
+    QLabel* busy_label = nullptr;
+    QPushButton* cancel_button = nullptr;
+
+public slots:
+    void done(int result) override;
+
+    void _set_mode(const QString& mode);
+    void _method_changed(int index = 0);
+    void _alpha_changed(double value);
+    void _undo();
+    void _qset();
+    void _smooth();
+    void _filter();
+    void _retry_map();
+    void _execute();
+    void _save_dat();
+    void _save_db();
+    void refresh();
+
+private:
+    using Apply = std::function<void()>;
+    using Work = std::function<Apply(const qspec_design::CancelTest&)>;
+    void _build_ui();
+    // Runs `work` on a worker; its returned step is committed here, or
+    // `failed` gets the error. Controls are disabled meanwhile.
+    void _start_job(const QString& label, Work work, std::function<void(std::exception_ptr)> failed);
+    void _job_finished();
+    void _set_busy(bool busy, const QString& label = {});
+    void _show_error(std::exception_ptr error);
+    // Runs one step of a handler; an error is shown, never passed on.
+    bool _guarded(const std::function<void()>& step);
+    void _apply_rebuild(const qspec_design::RebuildResult& result);
+    void _show_mixed_method();
+
+    struct Outcome {
+        Apply apply;
+        std::exception_ptr error;
+    };
+    std::unique_ptr<qspec_design::QspecDesignState> state_;
+    Prompts* prompts_;
+    QFutureWatcher<Outcome>* watcher_ = nullptr;
+    std::function<void(std::exception_ptr)> failed_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    bool guard_method_ = false;
+};
+
+// The catalogue's entry: refuses fewer than 8 points with an information box,
+// opens the airfoil on a worker (with a cancellable progress box), shows any
+// failure of the opening as a warning and otherwise runs the dialog modally.
+// Returns whether a dialog was shown.
+bool open_qspec_design(QWidget* parent, const QString& name, const Eigen::MatrixX2d& points,
+                       const QString& db_path, Prompts& prompts);
+
+}  // namespace halvane::qspec_design_view

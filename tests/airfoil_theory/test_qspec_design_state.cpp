@@ -1,0 +1,390 @@
+// The state of the specified-velocity design window: opening, flow update,
+// undo and the target edits, both inverse runs, the report and the outputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+
+#include "airfoil/database.h"
+#include "airfoil_theory/qspec_design_state.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "common/errors.h"
+#include "inverse_test_contours.h"
+#include "mapped_circle_flows.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::qspec_design;
+using halvane::testing::MappedCircle;
+
+namespace {
+
+Eigen::MatrixX2d points_of(const Contour& c) {
+    Eigen::MatrixX2d p(c.x.size(), 2);
+    p.col(0) = c.x.matrix();
+    p.col(1) = c.y.matrix();
+    return p;
+}
+
+Eigen::MatrixX2d naca4412() { return points_of(theodorsen::naca4("4412", 161)); }
+
+// One opening with the real engines, shared by the tests (the map fit takes a while).
+const QspecDesignState& opened() {
+    static const QspecDesignState state("NACA 4412", naca4412());
+    return state;
+}
+
+// A bump on the upper surface between 0.3 and 0.6 chords.
+void drag_upper_bump(QspecDesignState& s) {
+    Eigen::Index best = -1;
+    for (Eigen::Index i = 0; i < s.q_x().size(); ++i)
+        if (s.upper_mask()[i] && s.usable()[i] &&
+            (best < 0 || std::abs(s.q_x()[i] - 0.45) < std::abs(s.q_x()[best] - 0.45)))
+            best = i;
+    const Samples base = s.qspec();
+    const double sign = base[best] < 0 ? -1.0 : 1.0;
+    s.drag_target(base, best, base[best] + sign * 0.04, 18);
+}
+
+std::string line_of(const std::string& text, const std::string& head) {
+    const auto at = text.find(head);
+    if (at == std::string::npos) return {};
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+}  // namespace
+
+TEST(QspecDesignState, OpeningAnExactSectionGivesItsSpeedAndLift) {
+    // A Karman-Trefftz section (a Joukowski section with a trailing-edge angle).
+    const MappedCircle m = halvane::testing::test_karman_trefftz();
+    Eigen::ArrayXd x, y;
+    m.contour(400, x, y);
+    const QspecDesignState s("Joukowski", points_of(Contour{x, y}));
+    const double alpha = START_ALPHA * std::numbers::pi / 180.0;
+    EXPECT_NEAR(s.flow()->cl(), m.cl(alpha), 0.01 * std::abs(m.cl(alpha)));
+    // The exact speed at the point of a fine circle-angle grid nearest to each panel midpoint.
+    m.contour(8000, x, y);
+    const Samples xr = (x - x.minCoeff()) / (x.maxCoeff() - x.minCoeff());
+    const Samples yr = y / (x.maxCoeff() - x.minCoeff());
+    int checked = 0;
+    for (Eigen::Index i = 0; i < s.q_x().size(); ++i) {
+        if (s.q_x()[i] > 0.9 || s.q_x()[i] < 0.01) continue;
+        Eigen::Index k = 0;
+        ((xr - s.flow()->mid_x[i]).square() + (yr - s.flow()->mid_y[i]).square()).minCoeff(&k);
+        const double omega = m.omega_te + 2.0 * std::numbers::pi * k / 8000.0;
+        const double exact = m.speed(omega, alpha);
+        EXPECT_NEAR(std::abs(s.q_now()[i]), exact, 0.01 * exact + 0.01) << "x/c " << s.q_x()[i];
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST(QspecDesignState, OpensOnTheResampledContourWithTheMixedMethod) {
+    const QspecDesignState& s = opened();
+    EXPECT_NEAR(s.coords().x.minCoeff(), 0.0, 1e-12);
+    EXPECT_NEAR(s.coords().x.maxCoeff(), 1.0, 1e-12);
+    EXPECT_LE(s.coords().x.size(), 219);
+    EXPECT_EQ(s.method(), METHOD_PANEL);
+    EXPECT_EQ(s.mode(), MODE_QSPEC);
+    ASSERT_TRUE(s.section());
+    EXPECT_FALSE(s.map_failed());
+    EXPECT_TRUE(s.exec_enabled());
+    EXPECT_EQ(s.origin_section(), s.section());
+    EXPECT_EQ(s.origin_flow(), s.flow());
+    EXPECT_TRUE((s.qspec() == s.q_now()).all());
+    EXPECT_TRUE((s.origin_speed() == s.q_now()).all());
+    EXPECT_EQ(s.q_now().size(), s.flow()->q.size());
+    const std::string text = s.report_text();
+    EXPECT_EQ(line_of(text, "C_L"), "C_L     " + std::string(s.flow()->cl() >= 0 ? "+" : "-") +
+                                        line_of(text, "C_L").substr(9, 6) + "  (α=2.00°)");
+    EXPECT_NE(text.find("厚み    0.1"), std::string::npos);
+    EXPECT_NE(text.find("キャンバ +0.0"), std::string::npos);
+    EXPECT_NE(text.find("α_0L    -"), std::string::npos);
+    EXPECT_EQ(text.find("逆解法:"), std::string::npos);
+    EXPECT_EQ(s.output_name(), "NACA 4412 (逆設計 α=2.0°)");
+    EXPECT_EQ(s.default_dat_name(), "NACA_4412_inv.dat");
+}
+
+TEST(QspecDesignState, MethodAndAngleChangesResetTheTarget) {
+    QspecDesignState s = opened();
+    drag_upper_bump(s);
+    s.set_alpha(4.0);
+    EXPECT_TRUE((s.qspec() == s.q_now()).all());
+    EXPECT_DOUBLE_EQ(s.flow()->alpha_deg, 4.0);
+    EXPECT_NE(s.report_text().find("(α=4.00°)"), std::string::npos);
+    EXPECT_FALSE((s.origin_speed() == opened().origin_speed()).all());
+
+    s.set_method(METHOD_THEODORSEN);
+    EXPECT_EQ(s.q_now().size(), s.section()->n_phi());
+    EXPECT_TRUE((s.qspec() == s.q_now()).all());
+    EXPECT_TRUE(s.filter_available());
+    s.set_method(METHOD_PANEL);
+    EXPECT_EQ(s.q_now().size(), s.flow()->q.size());
+}
+
+TEST(QspecDesignState, TargetEditsPushSnapshotsAndUndoRestoresThem) {
+    struct Case {
+        const char* name;
+        std::function<void(QspecDesignState&)> edit;
+        bool keeps_report;
+    };
+    const Case cases[] = {
+        {"qset", [](QspecDesignState& s) { s.qset(); }, false},
+        {"smooth", [](QspecDesignState& s) { s.smooth(); }, true},
+        {"filter", [](QspecDesignState& s) { ASSERT_TRUE(s.filter(40)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QspecDesignState s = opened();
+        if (std::string(c.name) == "filter") s.set_method(METHOD_THEODORSEN);
+        drag_upper_bump(s);
+        const Samples edited = s.qspec();
+        const bool had_report = s.report().has_value();
+        c.edit(s);
+        EXPECT_EQ(s.history().size(), 1u);
+        EXPECT_FALSE((s.qspec() == edited).all());
+        EXPECT_EQ(s.report().has_value(), had_report && c.keeps_report);
+        ASSERT_TRUE(s.undo());
+        EXPECT_TRUE((s.qspec() == edited).all());
+        EXPECT_FALSE(s.report().has_value());
+        EXPECT_FALSE(s.undo());
+    }
+    // Filtering is for the full inverse only.
+    QspecDesignState s = opened();
+    EXPECT_FALSE(s.filter(40));
+    EXPECT_TRUE(s.history().empty());
+}
+
+TEST(QspecDesignState, HistoryHoldsThirtySnapshots) {
+    QspecDesignState s = opened();
+    for (int i = 0; i < 35; ++i) s.push_undo();
+    EXPECT_EQ(s.history().size(), HISTORY_LIMIT);
+}
+
+TEST(QspecDesignState, DragMovesOnlyTheGrabbedSurfaceInTheMixedMethod) {
+    QspecDesignState s = opened();
+    const Samples base = s.qspec();
+    Eigen::Index i = 0;
+    (s.q_x() - 0.4).abs().minCoeff(&i);  // the first such point lies on the upper surface
+    ASSERT_TRUE(s.upper_mask()[i]);
+    s.drag_target(base, i, base[i] + 0.1, 18);
+    EXPECT_DOUBLE_EQ(s.qspec()[i], base[i] + 0.1);
+    for (Eigen::Index k = 0; k < base.size(); ++k)
+        if (!s.upper_mask()[k]) {
+            EXPECT_EQ(s.qspec()[k], base[k]);
+        }
+}
+
+TEST(QspecDesignState, MixedAndFullRunsReachTowardsTheTarget) {
+    for (const char* method : {METHOD_PANEL, METHOD_THEODORSEN}) {
+        SCOPED_TRACE(method);
+        QspecDesignState s = opened();
+        s.set_method(method);
+        drag_upper_bump(s);
+        const Contour before = s.coords();
+        ASSERT_TRUE(s.execute());
+        ASSERT_TRUE(s.report());
+        EXPECT_EQ(s.history().size(), 1u);
+        EXPECT_TRUE((s.qspec() == s.q_now()).all());
+        EXPECT_GT((s.coords().y.size() == before.y.size()) ? (s.coords().y - before.y).abs().maxCoeff() : 1.0,
+                  1e-5);
+        const std::string text = s.report_text();
+        const bool mixed = std::string(method) == METHOD_PANEL;
+        EXPECT_NE(text.find(mixed ? "混合逆解法: " : "完全逆解法: "), std::string::npos);
+        EXPECT_EQ(text.find("輪郭を動かした量") != std::string::npos, mixed);
+        EXPECT_NE(text.find("指定の実現率"), std::string::npos);
+        ASSERT_TRUE(s.undo());
+        EXPECT_TRUE((s.coords().y == before.y).all());
+    }
+}
+
+TEST(QspecDesignState, RefusesUnchangedAndUntrustedTargets) {
+    QspecDesignState s = opened();
+    EXPECT_FALSE(s.execute());
+    EXPECT_TRUE(s.history().empty());
+
+    // A change only at the untrusted panels next to the closed trailing edge.
+    ASSERT_FALSE(s.usable()[0]);
+    s.drag_target(s.qspec(), 0, s.qspec()[0] + 0.2, 3);
+    try {
+        s.execute();
+        FAIL() << "expected a refusal";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "書き換えた範囲が狭すぎます");
+    }
+    EXPECT_EQ(s.history().size(), 1u);
+    auto in = s.run_input();
+    ASSERT_TRUE(in);
+    in->method = METHOD_THEODORSEN;
+    in->section = nullptr;
+    try {
+        compute_run(*in, s.engines());
+        FAIL() << "expected a refusal";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "この翼型は Theodorsen 写像で扱えません");
+    }
+}
+
+namespace {
+
+// Engines around the real ones whose map fit and runs can be made to fail.
+struct Faults {
+    bool map = false;
+    bool panel = false;
+    bool run = false;
+    int fits = 0;
+};
+
+Engines faulty(const std::shared_ptr<Faults>& f) {
+    Engines e = Engines::standard();
+    auto fit = e.fit_map;
+    e.fit_map = [f, fit](const Samples& x, const Samples& y, const std::string& label) {
+        ++f->fits;
+        if (f->map) throw inverse_design::InverseDesignError("写像できません\n二行目");
+        return fit(x, y, label);
+    };
+    auto panel = e.panel_solve;
+    e.panel_solve = [f, panel](const Samples& x, const Samples& y, double a) {
+        if (f->panel) throw InvalidValue("パネルが足りません");
+        return panel(x, y, a);
+    };
+    auto mixed = e.mixed_solve;
+    e.mixed_solve = [f, mixed](const Samples& x, const Samples& y, double a, const Samples& q,
+                               const Mask& m) {
+        if (f->run) throw InvalidValue("区間が短すぎます");
+        return mixed(x, y, a, q, m);
+    };
+    auto full = e.full_solve;
+    e.full_solve = [f, full](const MapSection& s, const Samples& u, const std::string& l) {
+        if (f->run) throw Error("解けません");
+        return full(s, u, l);
+    };
+    return e;
+}
+
+void nudge_upper(QspecDesignState& s) {
+    s.push_undo();
+    const Contour base = s.coords();
+    s.drag_contour(base, base.x.size() / 4, 0.0, 0.01, 18);
+}
+
+}  // namespace
+
+TEST(QspecDesignState, UndoAfterAFailedMapBringsBackTheMapState) {
+    auto f = std::make_shared<Faults>();
+    QspecDesignState s("NACA 4412", naca4412(), {}, faulty(f));
+    const SectionPtr first = s.section();
+    s.set_method(METHOD_THEODORSEN);
+    nudge_upper(s);
+    f->map = true;
+    EXPECT_TRUE(s.rebuild());  // gives way to the mixed method
+    EXPECT_EQ(s.method(), METHOD_PANEL);
+    EXPECT_TRUE(s.map_failed());
+    EXPECT_FALSE(s.section());
+    EXPECT_EQ(s.notes(), "完全逆解法は使えません: 写像できません");
+    EXPECT_NE(s.report_text().find("完全逆解法は使えません"), std::string::npos);
+
+    // Later contour edits skip the map until it is forced.
+    const int fits = f->fits;
+    nudge_upper(s);
+    s.rebuild();
+    EXPECT_EQ(f->fits, fits);
+
+    // Two undos: the map state of the opening returns with its section, and
+    // the next contour edit maps its own contour instead of keeping that one.
+    ASSERT_TRUE(s.undo());
+    ASSERT_TRUE(s.undo());
+    EXPECT_FALSE(s.map_failed());
+    EXPECT_EQ(s.section(), first);
+    f->map = false;
+    nudge_upper(s);
+    s.rebuild();
+    EXPECT_EQ(f->fits, fits + 1);
+    ASSERT_TRUE(s.section());
+    EXPECT_NE(s.section(), first);
+}
+
+TEST(QspecDesignState, FailuresLeaveEveryFieldUnchanged) {
+    auto f = std::make_shared<Faults>();
+    QspecDesignState s("NACA 4412", naca4412(), {}, faulty(f));
+    for (const char* method : {METHOD_PANEL, METHOD_THEODORSEN}) {
+        SCOPED_TRACE(method);
+        s.set_method(method);
+        drag_upper_bump(s);
+        const QspecDesignState before = s;
+        f->run = true;
+        EXPECT_THROW(s.execute(), Error);
+        f->run = false;
+        EXPECT_EQ(s.history().size(), before.history().size() + 1);
+        EXPECT_TRUE((s.coords().y == before.coords().y).all());
+        EXPECT_TRUE((s.qspec() == before.qspec()).all());
+        EXPECT_EQ(s.flow(), before.flow());
+        EXPECT_EQ(s.section(), before.section());
+        EXPECT_EQ(s.report().has_value(), before.report().has_value());
+    }
+    const QspecDesignState before = s;
+    nudge_upper(s);
+    f->panel = true;
+    EXPECT_THROW(s.rebuild(true), InvalidValue);
+    EXPECT_THROW(s.set_alpha(5.0), InvalidValue);
+    EXPECT_EQ(s.alpha(), before.alpha());
+    EXPECT_EQ(s.flow(), before.flow());
+    EXPECT_EQ(s.section(), before.section());
+    EXPECT_TRUE((s.q_now() == before.q_now()).all());
+}
+
+TEST(QspecDesignState, ReportLinesOfARun) {
+    Engines e = Engines::standard();
+    struct Row {
+        double requested, achieved;
+        const char* line;
+    };
+    for (const Row& r : {Row{1.0, 12.5, "指定の実現率 999 %"}, Row{1.0, 0.873, "指定の実現率 87 %"}}) {
+        e.mixed_solve = [r](const Samples& x, const Samples& y, double, const Samples&, const Mask&) {
+            qspec_mixed::MixedResult out{x, y, {}, {}};
+            out.report.requested = r.requested;
+            out.report.achieved = r.achieved;
+            out.report.iterations = 3;
+            out.report.max_shift = 0.0123;
+            out.report.nodes = 17;
+            return out;
+        };
+        QspecDesignState s("NACA 4412", naca4412(), {}, e);
+        drag_upper_bump(s);
+        ASSERT_TRUE(s.execute());
+        const std::string text = s.report_text();
+        EXPECT_EQ(line_of(text, "指定の実現率"), r.line);
+        EXPECT_EQ(line_of(text, "混合逆解法"), "混合逆解法: 打ち切り 3 回 0.00 秒");
+        EXPECT_EQ(line_of(text, "輪郭を動かした量"), "輪郭を動かした量 最大 0.0123 翼弦 / 節点 17 個");
+    }
+}
+
+TEST(QspecDesignState, OutputsAreClosedAndStoredOnce) {
+    QspecDesignState s = opened();
+    const Contour out = s.output_coords();
+    const Eigen::Index n = out.x.size();
+    EXPECT_EQ(out.x[0], out.x[n - 1]);
+    EXPECT_EQ(out.y[0], out.y[n - 1]);
+    EXPECT_EQ(n, s.coords().x.size() + (s.coords().y[0] != s.coords().y[s.coords().y.size() - 1]));
+
+    const QspecDesignState odd("//**", naca4412());
+    EXPECT_EQ(odd.default_dat_name(), "airfoil_inv.dat");
+
+    halvane::testing::TempDir dir;
+    s.save_dat((dir / "a.dat").string());
+    std::ifstream in(dir / "a.dat");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, s.output_name());
+
+    EXPECT_THROW(s.save_db("x"), Error);  // no catalogue
+    const auto db = dir / "catalogue.db";
+    database::initialize(db);
+    const QspecDesignState with_db("NACA 4412", naca4412(), db.string());
+    EXPECT_GT(with_db.save_db("  My design  "), 0);
+    EXPECT_THROW(with_db.save_db("My design"), InvalidValue);
+}

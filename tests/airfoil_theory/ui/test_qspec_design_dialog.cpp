@@ -1,0 +1,145 @@
+// The specified-velocity design window: opening from the catalogue, the
+// controls and their rules, the background jobs, and the two outputs.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <fstream>
+
+#include "airfoil/database.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "airfoil_theory/ui/qspec_design_view.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using namespace halvane::qspec_design;
+using halvane::qspec_design_view::QspecDesignDialog;
+using halvane::testing::ScriptedPrompts;
+
+namespace {
+
+Eigen::MatrixX2d naca4412(int n = 161) {
+    const auto c = theodorsen::naca4("4412", n);
+    Eigen::MatrixX2d p(c.x.size(), 2);
+    p.col(0) = c.x.matrix();
+    p.col(1) = c.y.matrix();
+    return p;
+}
+
+// Engines whose map fit always fails.
+Engines unmappable() {
+    Engines e = Engines::standard();
+    e.fit_map = [](const Samples&, const Samples&, const std::string&) -> MapSection {
+        throw inverse_design::InverseDesignError("この翼型は Theodorsen 写像で扱えません(円への写像が作れません)。\n理由");
+    };
+    return e;
+}
+
+QPushButton* button(QWidget& w, const QString& text) {
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(QspecDesignDialog, OpenerRefusesShortOrBrokenContours) {
+    ScriptedPrompts prompts;
+    EXPECT_FALSE(qspec_design_view::open_qspec_design(nullptr, "x", naca4412().topRows(7), {}, prompts));
+    Eigen::MatrixX2d flat = Eigen::MatrixX2d::Zero(8, 2);
+    flat.col(1).setLinSpaced(8, 0.0, 1.0);
+    EXPECT_FALSE(qspec_design_view::open_qspec_design(nullptr, "x", flat, {}, prompts));
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0], "Qspec逆設計|翼型を選択してください。");
+    EXPECT_EQ(prompts.shown[1], "Qspec逆設計|InvalidValue: 翼弦が 0 です");
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+}
+
+TEST(QspecDesignDialog, OpensWithItsControlsInPlace) {
+    ScriptedPrompts prompts;
+    bool checked = false;
+    prompts.dialogs.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<QspecDesignDialog&>(d);
+        EXPECT_EQ(dialog.method_combo->currentIndex(), 0);
+        EXPECT_EQ(dialog.method_combo->currentData().toString(), "panel");
+        EXPECT_EQ(dialog.alpha_box->text(), "2.00 °");
+        EXPECT_EQ(dialog.width_slider->value(), 18);
+        EXPECT_TRUE(dialog.mode_group->buttons()[0]->isChecked());
+        EXPECT_TRUE(dialog.retry_button->isHidden());
+        EXPECT_TRUE(dialog.exec_button->isEnabled());
+        EXPECT_TRUE(dialog.exec_button->isDefault());
+        EXPECT_TRUE(dialog.info->text().startsWith("厚み    0.1"));
+        checked = true;
+        return QDialog::Accepted;
+    });
+    EXPECT_TRUE(qspec_design_view::open_qspec_design(nullptr, "NACA 4412", naca4412(), {}, prompts));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(prompts.dialog_titles, QStringList{"Qspec逆設計 — NACA 4412"});
+}
+
+TEST(QspecDesignDialog, AnUnmappableContourOffersOnlyTheMixedMethod) {
+    ScriptedPrompts prompts;
+    const Engines engines = unmappable();
+    QspecDesignDialog d("thin", prepare_opening(naca4412(), "thin", engines), {}, nullptr, &prompts, engines);
+    EXPECT_FALSE(d.retry_button->isHidden());
+    EXPECT_TRUE(d.info->text().contains("完全逆解法は使えません: この翼型は Theodorsen 写像で扱えません"));
+    EXPECT_FALSE(d.info->text().contains("理由"));
+    d.method_combo->setCurrentIndex(1);
+    EXPECT_EQ(d.state().method(), "theodorsen");
+    EXPECT_FALSE(d.exec_button->isEnabled());
+
+    // The retry runs in the background with the controls disabled, fails
+    // again and falls back to the mixed method.
+    d.retry_button->click();
+    EXPECT_TRUE(d.busy());
+    EXPECT_FALSE(d.exec_button->isEnabled());
+    EXPECT_FALSE(d.canvas->isEnabled());
+    d.wait_for_job();
+    EXPECT_FALSE(d.busy());
+    EXPECT_EQ(d.method_combo->currentIndex(), 0);
+    EXPECT_EQ(d.state().method(), "panel");
+    EXPECT_TRUE(d.exec_button->isEnabled());
+    EXPECT_TRUE(d.canvas->isEnabled());
+
+    // An unchanged target is not run.
+    d.exec_button->click();
+    EXPECT_FALSE(d.busy());
+    EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|速度分布が書き換えられていません。\n上の曲線をつまんで動かしてください。");
+    EXPECT_TRUE(d.state().history().empty());
+}
+
+TEST(QspecDesignDialog, SavesAFileAndRegistersOnce) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "catalogue.db";
+    database::initialize(db);
+    ScriptedPrompts prompts;
+    const Engines engines = unmappable();
+    QspecDesignDialog d("NACA 4412", prepare_opening(naca4412(), "NACA 4412", engines),
+                        QString::fromStdString(db.string()), nullptr, &prompts, engines);
+
+    prompts.paths = {QString::fromStdString((dir / "missing" / "a.dat").string()),
+                     QString::fromStdString((dir / "a.dat").string())};
+    button(d, "DATで保存…")->click();  // an unwritable place: a warning, no file
+    EXPECT_TRUE(prompts.shown.back().startsWith("Qspec逆設計|")) << prompts.shown.back().toStdString();
+    EXPECT_FALSE(prompts.shown.back().contains("保存しました"));
+    button(d, "DATで保存…")->click();
+    EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|保存しました。\n" + QString::fromStdString((dir / "a.dat").string()));
+    EXPECT_TRUE(prompts.shown.contains("DATを保存|NACA_4412_inv.dat|DAT (*.dat)"));
+
+    prompts.texts = {QString(" My design "), QString("My design"), QString("  ")};
+    auto* reg = button(d, "データベースに登録…");
+    reg->click();
+    EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|データベースに登録しました。\nMy design");
+    reg->click();
+    EXPECT_TRUE(prompts.shown.back().startsWith("Qspec逆設計|InvalidValue: 同じファイル名がすでに登録されています"));
+    const auto before = prompts.shown.size();
+    reg->click();  // an empty name ends silently
+    EXPECT_EQ(prompts.shown.size(), before + 1);  // only the question itself
+}
