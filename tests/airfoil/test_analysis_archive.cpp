@@ -142,3 +142,104 @@ TEST(ArchiveSections, NamesVersionsAndMembers) {
     EXPECT_EQ(find_section("analyses")->files, (std::vector<std::string>{AIRFOILS, ANALYSES}));
     EXPECT_EQ(find_section("weather"), nullptr);
 }
+
+namespace {
+
+void run_sql(const Path& path, const std::string& sql) {
+    sqlite::Connection conn(path);
+    conn.exec(sql);
+}
+
+std::vector<std::string> names_of(const std::vector<Row>& rows, const char* column = "name") {
+    std::vector<std::string> out;
+    for (const Row& r : rows) out.push_back(r.text(column));
+    return out;
+}
+
+}  // namespace
+
+TEST(OtherStores, BuiltInRowsLeftOutAndMissingFilesNotCreated) {
+    halvane::testing::TempDir dir;
+    OtherStores stores;
+    stores.aircraft = {{"glider", dir / "glider.db"}, {"hpa", dir / "hpa.db"}};
+    stores.aircraft_protected = {"標準グライダー (既定)", "翠湖型グライダー (既定)"};
+    stores.propeller = dir / "propeller.db";
+    stores.propeller_protected = {"標準 10x5 (2枚・既定)"};
+    stores.autocalc = dir / "autocalc.db";
+    EXPECT_TRUE(aircraft_rows(stores).empty());
+    EXPECT_TRUE(propeller_rows(stores).empty());
+    EXPECT_TRUE(autocalc_rows(stores).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "counting or collecting creates no store";
+
+    run_sql(dir / "glider.db",
+            "CREATE TABLE aircraft(id INTEGER PRIMARY KEY, name TEXT, span REAL);"
+            "INSERT INTO aircraft VALUES (5, '自作機', 12.5), (1, '標準グライダー (既定)', 10),"
+            "(3, '標準グライダー (既定) 改', 11), (2, '翠湖型グライダー (既定)', 9), (4, NULL, NULL);");
+    run_sql(dir / "hpa.db", "CREATE TABLE other(id INTEGER PRIMARY KEY);");
+    run_sql(dir / "propeller.db",
+            "CREATE TABLE propeller(id INTEGER PRIMARY KEY, name TEXT UNIQUE, note TEXT);"
+            "INSERT INTO propeller VALUES (1, '標準 10x5 (2枚・既定)', ''), (2, 'スポーツ 11x7 (2枚)', 'x');");
+    const std::vector<AircraftEntry> aircraft = aircraft_rows(stores);
+    std::vector<std::string> carried;
+    for (const AircraftEntry& e : aircraft) carried.push_back(e.kind + ":" + e.row.text("name"));
+    EXPECT_EQ(carried, (std::vector<std::string>{"glider:標準グライダー (既定) 改", "glider:", "glider:自作機"}));
+    std::vector<std::string> columns;
+    for (const auto& [name, value] : aircraft.back().row.columns()) columns.push_back(name);
+    EXPECT_EQ(columns, (std::vector<std::string>{"id", "name", "span"}));
+    EXPECT_EQ(names_of(propeller_rows(stores)), (std::vector<std::string>{"スポーツ 11x7 (2枚)"}));
+}
+
+TEST(OtherStores, UnreadableStoreFailsNamingIt) {
+    halvane::testing::TempDir dir;
+    {
+        std::ofstream(dir / "propeller.db") << "this is not a database, just some text of enough length to read";
+    }
+    OtherStores stores;
+    stores.propeller = dir / "propeller.db";
+    try {
+        propeller_rows(stores);
+        FAIL() << "an unreadable store must fail";
+    } catch (const sqlite::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("propeller.db"), std::string::npos) << e.what();
+    }
+}
+
+TEST(OtherStores, FlightsWithSamplesAndAutocalcWithChildren) {
+    halvane::testing::TempDir dir;
+    run_sql(dir / "gliderSIM.db",
+            "CREATE TABLE flights(id INTEGER PRIMARY KEY, attempt_name TEXT);"
+            "CREATE TABLE flight_samples(id INTEGER PRIMARY KEY, flight_id INTEGER, sequence INTEGER, time_s REAL);"
+            "INSERT INTO flights VALUES (1, 'a'), (2, 'b');"
+            "INSERT INTO flight_samples VALUES (10, 1, 2, 0.2), (11, 1, 0, 0.0), (12, 1, 1, 0.1);");
+    OtherStores stores;
+    stores.flights = {{"glider", dir / "unused.db"}, {"hpa", dir / "hpaSIM.db"}};
+    std::vector<std::string> opened;
+    stores.open_flights = [&](const std::string& kind) {
+        opened.push_back(kind);
+        return dir / (kind + "SIM.db");
+    };
+    const std::vector<FlightEntry> flights = flight_rows(stores);
+    EXPECT_EQ(opened, (std::vector<std::string>{"glider", "hpa"}));
+    ASSERT_EQ(flights.size(), 2u);
+    EXPECT_EQ(flights[0].kind, "glider");
+    EXPECT_EQ(names_of(flights[0].samples, "id"), (std::vector<std::string>{"11", "12", "10"}));
+    EXPECT_EQ(flights[0].samples[0].text("flight_id"), "1");
+    EXPECT_TRUE(flights[1].samples.empty());
+
+    stores.autocalc = dir / "autocalc.db";
+    run_sql(stores.autocalc,
+            "CREATE TABLE autocalc_runs(id INTEGER PRIMARY KEY, label TEXT);"
+            "CREATE TABLE autocalc_sections(id INTEGER PRIMARY KEY, run_id INTEGER, panel INTEGER);"
+            "INSERT INTO autocalc_runs VALUES (1, 'r1'), (2, 'r2');"
+            "INSERT INTO autocalc_sections VALUES (1, 1, 2), (2, 1, 1);");
+    EXPECT_TRUE(autocalc_rows(stores).empty()) << "without its track table the store carries nothing";
+    run_sql(stores.autocalc,
+            "CREATE TABLE autocalc_track(id INTEGER PRIMARY KEY, run_id INTEGER, sequence INTEGER);"
+            "INSERT INTO autocalc_track VALUES (1, 2, 1), (2, 2, 0);");
+    const std::vector<AutocalcEntry> runs = autocalc_rows(stores);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(names_of(runs[0].sections, "panel"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(runs[0].track.empty());
+    EXPECT_TRUE(runs[1].sections.empty());
+    EXPECT_EQ(names_of(runs[1].track, "sequence"), (std::vector<std::string>{"0", "1"}));
+}
