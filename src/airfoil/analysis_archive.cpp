@@ -2,9 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 
 #include "airfoil/database.h"
+#include "airfoil/zip_file.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -239,6 +243,278 @@ std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores) {
         }
         return out;
     });
+}
+
+// ------------------------------------------------------------ export
+
+namespace {
+
+using data_archive::Counts;
+using data_archive::ExportRequest;
+using data_archive::ExportResult;
+
+// Files that exist only while an archive is written; removed on every path.
+class TemporaryFiles {
+public:
+    ~TemporaryFiles() {
+        for (const Path& p : paths_) {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        }
+    }
+    const Path& add(Path path) { return paths_.emplace_back(std::move(path)); }
+
+private:
+    std::vector<Path> paths_;
+};
+
+bool same_file(const Path& a, const Path& b) {
+    std::error_code ec1, ec2;
+    const Path ca = std::filesystem::weakly_canonical(a, ec1);
+    const Path cb = std::filesystem::weakly_canonical(b, ec2);
+    return !ec1 && !ec2 && ca == cb;
+}
+
+void refuse_store_destination(const ExportRequest& request, const OtherStores& stores) {
+    std::vector<Path> files = {request.db_path, stores.propeller, stores.autocalc};
+    for (const auto& [kind, path] : stores.aircraft) files.push_back(path);
+    for (const auto& [kind, path] : stores.flights) files.push_back(path);
+    for (const Path& f : files)
+        if (!f.empty() && same_file(f, request.out_path))
+            throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
+}
+
+// One member being written: a file beside the destination, added to the
+// ZIP once complete.
+class Member {
+public:
+    Member(TemporaryFiles& temporaries, const Path& destination, const char* name) : name_(name) {
+        path_ = temporaries.add(destination.parent_path() / ("." + destination.filename().string() + "." + name));
+        out_.open(path_, std::ios::binary | std::ios::trunc);
+        if (!out_) throw Error("一時ファイルを作れませんでした: " + path_.string());
+    }
+    std::ostream& out() { return out_; }
+    void add_to(zip_file::ZipWriter& zip) {
+        out_.close();
+        if (!out_) throw Error("一時ファイルを書けませんでした: " + path_.string());
+        zip.add_file(name_, path_);
+    }
+
+private:
+    std::string name_;
+    Path path_;
+    std::ofstream out_;
+};
+
+Json point_array(const Row& point, bool include_cp) {
+    Json out = Json::array();
+    for (const char* name : POINT_COLUMNS) {
+        const Value* v = point.find(name);
+        const bool dropped = !include_cp && (std::string_view(name) == "cp_json" || std::string_view(name) == "bl_json");
+        out.push_back(v == nullptr || dropped ? Json(nullptr) : value_json(*v));
+    }
+    return out;
+}
+
+Json manifest(const ExportRequest& request, const std::vector<std::string>& sections,
+              const std::vector<std::string>& files, const Counts& counts) {
+    Json versions = Json::object();
+    for (const std::string& s : sections) versions[s] = find_section(s)->version;
+    Json count_json = Json::object();
+    for (const char* key : {"airfoils", "runs", "points", "aircraft", "propellers", "flights", "flight_samples", "autocalc"})
+        count_json[key] = counts.of(key);
+    Json m = Json::object();
+    m["format"] = FORMAT;
+    m["format_version"] = FORMAT_VERSION;
+    m["app_version"] = app_version();
+    m["created_at"] = local_time_text(std::chrono::system_clock::now());
+    m["source_database"] = request.db_path.filename().string();
+    m["sections"] = sections;
+    m["section_versions"] = versions;
+    m["files"] = files;
+    m["airfoil_columns"] = AIRFOIL_COLUMNS;
+    m["run_columns"] = RUN_COLUMNS;
+    m["point_columns"] = POINT_COLUMNS;
+    m["include_cp"] = request.include_cp;
+    m["counts"] = count_json;
+    return m;
+}
+
+}  // namespace
+
+ExportResult export_archive(const ExportRequest& request, const OtherStores& stores,
+                            const data_archive::Progress& progress, const data_archive::IsCancelled& is_cancelled) {
+    refuse_store_destination(request, stores);
+    database::initialize(request.db_path);
+    std::vector<std::string> sections;  // sorted by character code
+    for (const std::string& s : request.sections)
+        if (find_section(s) != nullptr) sections.push_back(s);
+    auto chosen = [&](const char* s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };
+    const Path destination = request.out_path;
+    const Path part = destination.parent_path() / (destination.filename().string() + ".part");
+
+    const std::vector<AircraftEntry> aircraft = chosen(SECTION_AIRCRAFT) ? aircraft_rows(stores) : std::vector<AircraftEntry>{};
+    const std::vector<Row> propellers = chosen(SECTION_PROPELLERS) ? propeller_rows(stores) : std::vector<Row>{};
+    const std::vector<FlightEntry> flights = chosen(SECTION_FLIGHTS) ? flight_rows(stores) : std::vector<FlightEntry>{};
+    const std::vector<AutocalcEntry> autocalc = chosen(SECTION_AUTOCALC) ? autocalc_rows(stores) : std::vector<AutocalcEntry>{};
+
+    sqlite::Connection conn = database::connect(request.db_path);
+    conn.exec("BEGIN");  // one read snapshot of the catalogue
+    std::vector<Row> runs, airfoils;
+    if (chosen(SECTION_ANALYSES)) {
+        runs = sqlite::all_rows(conn,
+                                "SELECT r.*, s.name AS solver_name, s.version AS solver_version, "
+                                "s.executable AS solver_executable, a.filename AS airfoil_filename "
+                                "FROM analysis_runs r JOIN solvers s ON s.id=r.solver_id "
+                                "JOIN airfoils a ON a.id=r.airfoil_id ORDER BY r.id");
+        if (request.all_airfoils) {
+            airfoils = sqlite::all_rows(conn, "SELECT * FROM airfoils ORDER BY id");
+        } else {
+            auto st = conn.prepare(
+                "SELECT * FROM airfoils WHERE source<>? OR id IN (SELECT airfoil_id FROM analysis_runs) ORDER BY id");
+            st.bind_all(UIUC_SOURCE);
+            while (st.step()) airfoils.push_back(st.row());
+        }
+    }
+    const long long total = static_cast<long long>(runs.size() + airfoils.size() + aircraft.size() +
+                                                   propellers.size() + flights.size() + autocalc.size());
+    long long done = 0;
+    ExportResult result;
+    Counts& counts = result.counts;
+    for (const char* key : {"runs", "points", "airfoils", "aircraft", "propellers", "flights", "flight_samples", "autocalc"})
+        counts[key] = 0;
+    std::vector<std::string> files;
+    auto check = [&] {
+        if (is_cancelled && is_cancelled()) throw Cancelled("");
+    };
+    auto report = [&](const std::string& what, const std::string& name, int every) {
+        if (progress && done % every == 0) progress(done, total, what + " " + name + " を書き出しています…");
+    };
+
+    TemporaryFiles temporaries;
+    temporaries.add(part);
+    try {
+        zip_file::ZipWriter zip(part);
+        if (chosen(SECTION_ANALYSES)) files.insert(files.end(), {AIRFOILS, ANALYSES});
+        {
+            Member member(temporaries, destination, AIRFOILS);
+            for (const Row& row : airfoils) {
+                check();
+                write_line(member.out(), airfoil_record(conn, row));
+                ++counts["airfoils"];
+                ++done;
+                report("翼型", row.text("name"), 20);
+            }
+            member.add_to(zip);
+        }
+        {
+            Member member(temporaries, destination, ANALYSES);
+            auto points_query = conn.prepare("SELECT * FROM polar_points WHERE run_id=? ORDER BY sequence");
+            for (const Row& run : runs) {
+                check();
+                points_query.reset();
+                points_query.bind_all(run.integer("id").value_or(0));
+                Json points = Json::array();
+                while (points_query.step()) points.push_back(point_array(points_query.row(), request.include_cp));
+                Json record = Json::object();
+                const Value none;
+                auto value = [&](const char* name) -> const Value& {
+                    const Value* v = run.find(name);
+                    return v ? *v : none;
+                };
+                record["key"] = run_key(value("airfoil_filename"), value("solver_name"), value("solver_version"), run);
+                record["airfoil"] = value_json(value("airfoil_filename"));
+                record["solver"] = Json::object({{"name", value_json(value("solver_name"))},
+                                                 {"version", value_json(value("solver_version"))},
+                                                 {"executable", value_json(value("solver_executable"))}});
+                Json run_json = Json::object();
+                for (const char* name : RUN_COLUMNS) run_json[name] = value_json(value(name));
+                record["run"] = std::move(run_json);
+                const long long n = static_cast<long long>(points.size());
+                record["points"] = std::move(points);
+                write_line(member.out(), record);
+                ++counts["runs"];
+                counts["points"] += n;
+                ++done;
+                report("解析", run.text("solver_name") + " / " + run.text("airfoil_filename"), 1);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_AIRCRAFT)) {
+            files.push_back(AIRCRAFT);
+            Member member(temporaries, destination, AIRCRAFT);
+            for (const AircraftEntry& e : aircraft) {
+                check();
+                write_line(member.out(), Json::object({{"kind", e.kind}, {"row", row_json(e.row)}}));
+                ++counts["aircraft"];
+                ++done;
+                report("機体", e.row.text("name"), 1);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_PROPELLERS)) {
+            files.push_back(PROPELLERS);
+            Member member(temporaries, destination, PROPELLERS);
+            for (const Row& row : propellers) {
+                check();
+                write_line(member.out(), Json::object({{"row", row_json(row)}}));
+                ++counts["propellers"];
+                ++done;
+                report("プロペラ", row.text("name"), 1);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_FLIGHTS)) {
+            files.push_back(FLIGHTS);
+            Member member(temporaries, destination, FLIGHTS);
+            for (const FlightEntry& e : flights) {
+                check();
+                Json samples = Json::array();
+                for (const Row& s : e.samples) samples.push_back(row_json(s));
+                write_line(member.out(), Json::object({{"kind", e.kind}, {"row", row_json(e.row)}, {"samples", std::move(samples)}}));
+                ++counts["flights"];
+                counts["flight_samples"] += static_cast<long long>(e.samples.size());
+                ++done;
+                report("飛行記録", e.row.text("attempt_name"), 10);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_AUTOCALC)) {
+            files.push_back(AUTOCALC);
+            Member member(temporaries, destination, AUTOCALC);
+            for (const AutocalcEntry& e : autocalc) {
+                check();
+                Json record = Json::object({{"run", row_json(e.run)}});
+                for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+                    Json rows = Json::array();
+                    for (const Row& r : std::string_view(child.key) == "sections" ? e.sections : e.track)
+                        rows.push_back(row_json(r));
+                    record[child.key] = std::move(rows);
+                }
+                write_line(member.out(), record);
+                ++counts["autocalc"];
+                ++done;
+                const std::string label = e.run.text("label");
+                report("自動計算", label.empty() ? e.run.text("created_at") : label, 10);
+            }
+            member.add_to(zip);
+        }
+        JsonStyle pretty = JsonStyle::compact();
+        pretty.indent = 1;
+        pretty.key_separator = ": ";
+        zip.add_bytes(MANIFEST, dump_json(manifest(request, sections, files, counts), pretty));
+        zip.close(is_cancelled);
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        return result;
+    }
+    conn.close();
+    // The finished archive replaces the destination in one step.
+    std::filesystem::rename(part, destination);
+    result.path = destination;
+    result.size = static_cast<long long>(std::filesystem::file_size(destination));
+    if (progress) progress(total, total, "書き出しが終わりました");
+    return result;
 }
 
 }  // namespace halvane::analysis_archive

@@ -165,4 +165,17 @@ std::vector<FlightEntry> flight_rows(const OtherStores& stores);
 // the store does not exist yet.
 std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores);
 
+// ------------------------------------------------------------ export
+
+// Writes the chosen sections of the catalogue and the other stores into one
+// archive at request.out_path. The archive grows in "<destination>.part"
+// beside it and replaces the destination by one rename once complete; a
+// cancel or a failure leaves the destination as it was and no temporary
+// file. A cancel gives the counts written so far and `cancelled`; other
+// failures are thrown. A destination that is one of the store files is
+// refused (InvalidValue) before anything is read.
+data_archive::ExportResult export_archive(const data_archive::ExportRequest& request, const OtherStores& stores,
+                                          const data_archive::Progress& progress = {},
+                                          const data_archive::IsCancelled& is_cancelled = {});
+
 }  // namespace halvane::analysis_archive
