@@ -245,6 +245,66 @@ std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores) {
     });
 }
 
+// ------------------------------------------------------------ counts
+
+data_archive::Counts database_counts(const Path& db_path) {
+    database::initialize(db_path);
+    sqlite::Connection conn = database::connect(db_path);
+    auto count = [&](const char* sql, bool uiuc = false) -> long long {
+        auto st = conn.prepare(sql);
+        if (uiuc) st.bind_all(UIUC_SOURCE);
+        st.step();
+        return st.get_int(0);
+    };
+    data_archive::Counts counts;
+    counts["runs"] = count("SELECT COUNT(*) FROM analysis_runs");
+    counts["points"] = count("SELECT COUNT(*) FROM polar_points");
+    counts["cp_points"] = count("SELECT COUNT(*) FROM polar_points WHERE cp_json IS NOT NULL");
+    counts["airfoils"] = count("SELECT COUNT(*) FROM airfoils");
+    counts["used_airfoils"] = count("SELECT COUNT(DISTINCT airfoil_id) FROM analysis_runs");
+    counts["own_airfoils"] = count("SELECT COUNT(*) FROM airfoils WHERE source<>?", true);
+    return counts;
+}
+
+namespace {
+
+long long table_count(const Path& path, const std::string& table) {
+    if (!file_exists(path)) return 0;
+    try {
+        return read_store(path, table, [&](sqlite::Connection& conn) -> long long {
+            auto st = conn.prepare("SELECT COUNT(*) FROM " + table);
+            st.step();
+            return st.get_int(0);
+        });
+    } catch (const sqlite::DatabaseError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+data_archive::Counts other_counts(const OtherStores& stores) {
+    auto soft = [](auto collect) -> long long {
+        try {
+            return static_cast<long long>(collect().size());
+        } catch (const sqlite::DatabaseError&) {
+            return 0;
+        }
+    };
+    data_archive::Counts counts;
+    counts["aircraft"] = soft([&] { return aircraft_rows(stores); });
+    counts["propellers"] = soft([&] { return propeller_rows(stores); });
+    long long flights = 0, samples = 0;
+    for (const auto& [kind, path] : stores.flights) {
+        flights += table_count(path, "flights");
+        samples += table_count(path, "flight_samples");
+    }
+    counts["flights"] = flights;
+    counts["flight_samples"] = samples;
+    counts["autocalc"] = table_count(stores.autocalc, "autocalc_runs");
+    return counts;
+}
+
 // ------------------------------------------------------------ export
 
 namespace {

@@ -165,6 +165,16 @@ std::vector<FlightEntry> flight_rows(const OtherStores& stores);
 // the store does not exist yet.
 std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores);
 
+// ------------------------------------------------------------ counts
+
+// runs, points, cp_points, airfoils, used_airfoils, own_airfoils of the
+// catalogue (brought up to date, created when missing). Store errors throw.
+data_archive::Counts database_counts(const Path& db_path);
+// aircraft and propellers as the export carries them, and flights,
+// flight_samples and autocalc rows. Never throws; a missing or unreadable
+// store counts 0, and no file is created.
+data_archive::Counts other_counts(const OtherStores& stores);
+
 // ------------------------------------------------------------ export
 
 // Writes the chosen sections of the catalogue and the other stores into one

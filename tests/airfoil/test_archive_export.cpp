@@ -248,3 +248,22 @@ TEST_F(ArchiveExport, StoreFilesAreNoDestination) {
         EXPECT_EQ(std::filesystem::exists(target) ? read_file(target) : "", before);
     }
 }
+
+TEST_F(ArchiveExport, CountsBeforeAnExport) {
+    const data_archive::Counts c = database_counts(db);
+    EXPECT_EQ(c, (data_archive::Counts{{"runs", 1}, {"points", 1}, {"cp_points", 1}, {"airfoils", 2},
+                                       {"used_airfoils", 1}, {"own_airfoils", 1}}));
+    const Path fresh = dir / "new" ;
+    std::filesystem::create_directory(fresh);
+    EXPECT_EQ(database_counts(fresh / "c.db").of("runs"), 0);
+    EXPECT_TRUE(std::filesystem::exists(fresh / "c.db")) << "a missing catalogue is created";
+
+    std::ofstream(dir / "propeller.db") << "not a database, but long enough to be read as a file header....";
+    stores.autocalc = dir / "autocalc.db";
+    std::ofstream(stores.autocalc) << "not a database, but long enough to be read as a file header....";
+    stores.flights.emplace_back("hpa", dir / "hpaSIM.db");
+    EXPECT_EQ(other_counts(stores), (data_archive::Counts{{"aircraft", 1}, {"propellers", 0}, {"flights", 1},
+                                                          {"flight_samples", 2}, {"autocalc", 0}}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "hpaSIM.db")) << "counting creates no store";
+    EXPECT_FALSE(std::filesystem::exists(dir / "hpa.db"));
+}
