@@ -1,6 +1,7 @@
 #include "app/archive_operations.h"
 
 #include "aircraft/aircraft_db.h"
+#include "airfoil/analysis_csv.h"
 #include "app/halvane_main.h"
 #include "flight/simulation_db.h"
 #include "propeller/propeller_db.h"
@@ -30,6 +31,10 @@ void install_archive_operations() {
     ops.export_archive = [](const data_archive::ExportRequest& request, const data_archive::Progress& progress,
                             const data_archive::IsCancelled& cancelled) {
         return analysis_archive::export_archive(request, installation_stores(), progress, cancelled);
+    };
+    ops.export_run = [](const data_archive::Path& db, long long run_id, const data_archive::Path& folder,
+                        const std::string& airfoil_name) {
+        return analysis_csv::export_run(db, run_id, folder, airfoil_name);
     };
     data_archive::set_operations(std::move(ops));
 }
