@@ -34,8 +34,7 @@ void ZipWriter::set_deflate(long long index) {
     if (zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0) fail("deflate");
 }
 
-void ZipWriter::add_file(const std::string& name, const std::filesystem::path& file) {
-    zip_source_t* source = zip_source_file(zip_, file.c_str(), 0, 0);
+void ZipWriter::add_source(const std::string& name, zip_source_t* source) {
     if (source == nullptr) fail(name);
     const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
@@ -45,16 +44,13 @@ void ZipWriter::add_file(const std::string& name, const std::filesystem::path& f
     set_deflate(index);
 }
 
+void ZipWriter::add_file(const std::string& name, const std::filesystem::path& file) {
+    add_source(name, zip_source_file(zip_, file.c_str(), 0, 0));
+}
+
 void ZipWriter::add_bytes(const std::string& name, std::string bytes) {
     const std::string& kept = buffers_.emplace_back(std::move(bytes));
-    zip_source_t* source = zip_source_buffer(zip_, kept.data(), kept.size(), 0);
-    if (source == nullptr) fail(name);
-    const zip_int64_t index = zip_file_add(zip_, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (index < 0) {
-        zip_source_free(source);
-        fail(name);
-    }
-    set_deflate(index);
+    add_source(name, zip_source_buffer(zip_, kept.data(), kept.size(), 0));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 struct zip;
+struct zip_source;
 
 namespace halvane::zip_file {
 
@@ -32,6 +33,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what);
     void set_deflate(long long index);
+    // Adds the source as a member; the source is freed on failure.
+    void add_source(const std::string& name, struct zip_source* source);
 
     struct zip* zip_ = nullptr;
     std::filesystem::path path_;

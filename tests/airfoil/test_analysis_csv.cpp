@@ -11,10 +11,7 @@ using namespace halvane::analysis_csv;
 
 namespace {
 
-std::string read_file(const Path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using halvane::testing::read_file;
 
 std::vector<std::string> names(const std::vector<Path>& paths) {
     std::vector<std::string> out;

@@ -38,10 +38,7 @@ std::vector<std::pair<std::string, std::string>> members_of(const Path& path) {
     return out;
 }
 
-std::string read_file(const Path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using halvane::testing::read_file;
 
 std::vector<std::string> folder_listing(const Path& folder) {
     std::vector<std::string> names;
