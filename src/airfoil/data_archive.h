@@ -107,10 +107,12 @@ struct Operations {
                                     const std::string& airfoil_name)>
         export_run;
 
-    // Whether the archive commands (counts, export, describe, import) can run.
-    bool archive_ready() const {
-        return database_counts && other_counts && export_archive && describe_archive && import_archive;
-    }
+    // Whether the export commands (counts, export) can run.
+    bool export_ready() const { return database_counts && other_counts && export_archive; }
+    // Whether the import commands (describe, import) can run.
+    bool import_ready() const { return describe_archive && import_archive; }
+    // Whether every archive command can run.
+    bool archive_ready() const { return export_ready() && import_ready(); }
 };
 
 // Installs the archive module's operations; returns the previous ones.

@@ -95,12 +95,12 @@ void MainWindow::_not_available_yet() {
 
 void MainWindow::_disable_unavailable_commands() {
     const QString tip = QString::fromUtf8(NOT_AVAILABLE_YET);
-    const bool archive = data_archive::operations().archive_ready();
+    const data_archive::Operations& ops = data_archive::operations();
     for (QAction* action : findChildren<QAction*>()) {
         const QString text = action->text();
-        const bool archive_entry = action == archive_export_action || action == archive_import_action ||
-                                   text == QStringLiteral("一括保存") || text == QStringLiteral("一括読込");
-        if (archive_entry && !archive) {
+        const bool export_entry = action == archive_export_action || text == QStringLiteral("一括保存");
+        const bool import_entry = action == archive_import_action || text == QStringLiteral("一括読込");
+        if ((export_entry && !ops.export_ready()) || (import_entry && !ops.import_ready())) {
             action->setEnabled(false);
             action->setToolTip(tip);
         }
@@ -421,7 +421,7 @@ std::pair<QProgressDialog*, data_archive::Progress> MainWindow::_archive_progres
 
 void MainWindow::_export_archive() {
     const data_archive::Operations& ops = data_archive::operations();
-    if (!ops.archive_ready()) {
+    if (!ops.export_ready()) {
         _not_available_yet();
         return;
     }
@@ -487,7 +487,7 @@ void MainWindow::_export_archive() {
 
 void MainWindow::_import_archive() {
     const data_archive::Operations& ops = data_archive::operations();
-    if (!ops.archive_ready()) {
+    if (!ops.import_ready()) {
         _not_available_yet();
         return;
     }

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "airfoil/xfoil_display.h"
+#include "app/archive_operations.h"
 #include "app/halvane_main.h"
 #include "app/ui/application.h"
 #include "app/ui/halvane_main_window.h"
@@ -40,6 +41,7 @@ int run_application(int argc, char** argv) {
     // Working folders of XFOIL runs of an earlier start that was killed.
     xfoil::remove_stale_working_folders();
     register_application_windows();
+    install_archive_operations();
     const double start = wall_clock_seconds();
     HalvaneMainWindow window;
     hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, wall_clock_seconds,

@@ -1,0 +1,580 @@
+#include "airfoil/analysis_archive.h"
+
+#include <QCryptographicHash>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+
+#include "airfoil/database.h"
+#include "airfoil/zip_file.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::analysis_archive {
+
+namespace {
+
+using sqlite::Row;
+using sqlite::Value;
+
+// Python-style truthiness of a stored value: null, "" and zero are empty.
+bool is_empty(const Value& v) {
+    if (std::holds_alternative<std::monostate>(v)) return true;
+    if (auto t = std::get_if<std::string>(&v)) return t->empty();
+    if (auto i = std::get_if<int64_t>(&v)) return *i == 0;
+    return std::get<double>(v) == 0.0;
+}
+
+std::string text_of(const Value& v) {
+    if (is_empty(v)) return {};
+    if (auto t = std::get_if<std::string>(&v)) return *t;
+    if (auto i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+    return format_repr(std::get<double>(v));
+}
+
+const Value& field(const Row& run, const char* name) {
+    const Value* v = run.find(name);
+    if (v == nullptr) throw InvalidValue(std::string("run has no field ") + name);
+    return *v;
+}
+
+std::string number_part(const Row& run, const char* name) {
+    field(run, name);
+    const std::optional<double> x = run.real(name);
+    if (!x) return {};
+    if (std::isnan(*x)) return "nan";
+    return format_g(*x, 6);
+}
+
+std::string whole_part(const Row& run, const char* name) {
+    if (is_empty(field(run, name))) return "0";
+    const std::optional<int64_t> n = run.integer(name);
+    if (!n) throw InvalidValue(std::string("not a whole number: ") + name + " = " + run.text(name));
+    return std::to_string(*n);
+}
+
+std::string lower(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+
+bool file_exists(const Path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// Runs `read` on a connection to an existing store file. A missing table
+// gives nothing; any other failure names the file.
+template <class Read>
+auto read_store(const Path& path, const std::string& table, Read read) -> decltype(read(std::declval<sqlite::Connection&>())) {
+    try {
+        sqlite::Connection conn = database::connect(path);
+        auto exists = conn.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+        exists.bind_all(table);
+        if (!exists.step()) return {};
+        conn.exec("BEGIN");  // one read snapshot for the whole collection
+        return read(conn);
+    } catch (const sqlite::DatabaseError& e) {
+        throw sqlite::DatabaseError(path.filename().string() + ": " + e.what(), e.code());
+    }
+}
+
+std::vector<Row> query_rows(sqlite::Connection& conn, const std::string& sql, int64_t parameter) {
+    auto st = conn.prepare(sql);
+    st.bind_all(parameter);
+    std::vector<Row> rows;
+    while (st.step()) rows.push_back(st.row());
+    return rows;
+}
+
+int64_t row_id(const Row& row) { return row.integer("id").value_or(0); }
+
+}  // namespace
+
+const std::vector<Section>& all_sections() {
+    static const std::vector<Section> sections = {
+        {SECTION_ANALYSES, "翼型の解析結果", 1, {AIRFOILS, ANALYSES}},
+        {SECTION_AIRCRAFT, "機体データベース", 1, {AIRCRAFT}},
+        {SECTION_PROPELLERS, "プロペラ", 1, {PROPELLERS}},
+        {SECTION_FLIGHTS, "シミュレーションの飛行記録", 2, {FLIGHTS}},
+        {SECTION_AUTOCALC, "自動計算の記録", 1, {AUTOCALC}},
+    };
+    return sections;
+}
+
+const Section* find_section(std::string_view name) {
+    for (const Section& s : all_sections())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+std::string run_key(const Value& airfoil_filename, const Value& solver_name, const Value& solver_version,
+                    const Row& run) {
+    std::vector<std::string> parts;
+    parts.push_back(lower(strip(text_of(airfoil_filename))));
+    parts.push_back(text_of(solver_name));
+    parts.push_back(text_of(solver_version));
+    parts.push_back(text_of(field(run, "status")));
+    for (const char* name : KEY_NUMBERS) parts.push_back(number_part(run, name));
+    parts.push_back(whole_part(run, "iter_limit"));
+    parts.push_back(whole_part(run, "panel_count"));
+    parts.push_back(text_of(field(run, "created_at")));
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) joined += '\x01';
+        joined += parts[i];
+    }
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(joined), QCryptographicHash::Sha1);
+    return digest.toHex().left(20).toStdString();
+}
+
+std::string app_version() { return data_archive::operations().app_version; }
+
+Json value_json(const Value& value) {
+    if (auto i = std::get_if<int64_t>(&value)) return Json(*i);
+    if (auto d = std::get_if<double>(&value)) return Json(*d);
+    if (auto t = std::get_if<std::string>(&value)) return Json(*t);
+    return Json(nullptr);
+}
+
+Json row_json(const Row& row) {
+    Json out = Json::object();
+    for (const auto& [name, value] : row.columns()) out[name] = value_json(value);
+    return out;
+}
+
+void write_line(std::ostream& out, const Json& record) {
+    const std::string text = dump_json(record, JsonStyle::compact());
+    if (!is_valid_utf8(text)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.put('\n');
+    if (!out) throw Error("アーカイブの書き込みに失敗しました");
+}
+
+Json airfoil_record(sqlite::Connection& conn, const Row& row) {
+    const std::optional<int64_t> id = row.integer("id");
+    if (!id) throw InvalidValue("airfoil row has no id");
+    Json record = Json::object();
+    for (const char* name : AIRFOIL_COLUMNS) {
+        const Value* v = row.find(name);
+        if (v == nullptr) throw InvalidValue(std::string("airfoil row has no field ") + name);
+        record[name] = value_json(*v);
+    }
+    Json coordinates = Json::array();
+    auto st = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
+    st.bind_all(*id);
+    while (st.step()) coordinates.push_back(Json::array({value_json(st.get_value(0)), value_json(st.get_value(1))}));
+    record["coordinates"] = std::move(coordinates);
+    return record;
+}
+
+// ------------------------------------------------------------ other stores
+
+std::vector<Row> table_rows(const Path& path, const std::string& table) {
+    if (!file_exists(path)) return {};
+    return read_store(path, table, [&](sqlite::Connection& conn) {
+        return sqlite::all_rows(conn, "SELECT * FROM " + table + " ORDER BY id");
+    });
+}
+
+namespace {
+
+bool protected_name(const Row& row, const std::set<std::string>& names) {
+    return names.contains(row.text("name"));
+}
+
+}  // namespace
+
+std::vector<AircraftEntry> aircraft_rows(const OtherStores& stores) {
+    std::vector<AircraftEntry> out;
+    for (const auto& [kind, path] : stores.aircraft)
+        for (Row& row : table_rows(path, "aircraft"))
+            if (!protected_name(row, stores.aircraft_protected)) out.push_back({kind, std::move(row)});
+    return out;
+}
+
+std::vector<Row> propeller_rows(const OtherStores& stores) {
+    std::vector<Row> out;
+    for (Row& row : table_rows(stores.propeller, "propeller"))
+        if (!protected_name(row, stores.propeller_protected)) out.push_back(std::move(row));
+    return out;
+}
+
+std::vector<FlightEntry> flight_rows(const OtherStores& stores) {
+    std::vector<FlightEntry> out;
+    for (const auto& [kind, stored_path] : stores.flights) {
+        const Path path = stores.open_flights ? stores.open_flights(kind) : stored_path;
+        if (!file_exists(path)) continue;
+        auto flights = read_store(path, "flights", [&](sqlite::Connection& conn) {
+            std::vector<FlightEntry> read;
+            auto samples = conn.prepare("SELECT * FROM flight_samples WHERE flight_id=? ORDER BY sequence");
+            for (Row& row : sqlite::all_rows(conn, "SELECT * FROM flights ORDER BY id")) {
+                FlightEntry entry{kind, std::move(row), {}};
+                samples.reset();
+                samples.bind_all(row_id(entry.row));
+                while (samples.step()) entry.samples.push_back(samples.row());
+                read.push_back(std::move(entry));
+            }
+            return read;
+        });
+        std::move(flights.begin(), flights.end(), std::back_inserter(out));
+    }
+    return out;
+}
+
+std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores) {
+    if (!file_exists(stores.autocalc)) return {};
+    return read_store(stores.autocalc, "autocalc_runs", [&](sqlite::Connection& conn) {
+        std::vector<AutocalcEntry> out;
+        for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+            auto exists = conn.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+            exists.bind_all(std::string(child.table));
+            if (!exists.step()) return out;
+        }
+        for (Row& run : sqlite::all_rows(conn, "SELECT * FROM autocalc_runs ORDER BY id")) {
+            AutocalcEntry entry{std::move(run), {}, {}};
+            for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+                auto rows = query_rows(conn,
+                                       std::string("SELECT * FROM ") + child.table + " WHERE run_id=? ORDER BY " +
+                                           child.order,
+                                       row_id(entry.run));
+                (std::string_view(child.key) == "sections" ? entry.sections : entry.track) = std::move(rows);
+            }
+            out.push_back(std::move(entry));
+        }
+        return out;
+    });
+}
+
+// ------------------------------------------------------------ counts
+
+data_archive::Counts database_counts(const Path& db_path) {
+    database::initialize(db_path);
+    sqlite::Connection conn = database::connect(db_path);
+    auto count = [&](const char* sql, bool uiuc = false) -> long long {
+        auto st = conn.prepare(sql);
+        if (uiuc) st.bind_all(UIUC_SOURCE);
+        st.step();
+        return st.get_int(0);
+    };
+    data_archive::Counts counts;
+    counts["runs"] = count("SELECT COUNT(*) FROM analysis_runs");
+    counts["points"] = count("SELECT COUNT(*) FROM polar_points");
+    counts["cp_points"] = count("SELECT COUNT(*) FROM polar_points WHERE cp_json IS NOT NULL");
+    counts["airfoils"] = count("SELECT COUNT(*) FROM airfoils");
+    counts["used_airfoils"] = count("SELECT COUNT(DISTINCT airfoil_id) FROM analysis_runs");
+    counts["own_airfoils"] = count("SELECT COUNT(*) FROM airfoils WHERE source<>?", true);
+    return counts;
+}
+
+namespace {
+
+long long table_count(const Path& path, const std::string& table) {
+    if (!file_exists(path)) return 0;
+    try {
+        return read_store(path, table, [&](sqlite::Connection& conn) -> long long {
+            auto st = conn.prepare("SELECT COUNT(*) FROM " + table);
+            st.step();
+            return st.get_int(0);
+        });
+    } catch (const sqlite::DatabaseError&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+data_archive::Counts other_counts(const OtherStores& stores) {
+    auto soft = [](auto collect) -> long long {
+        try {
+            return static_cast<long long>(collect().size());
+        } catch (const sqlite::DatabaseError&) {
+            return 0;
+        }
+    };
+    data_archive::Counts counts;
+    counts["aircraft"] = soft([&] { return aircraft_rows(stores); });
+    counts["propellers"] = soft([&] { return propeller_rows(stores); });
+    long long flights = 0, samples = 0;
+    for (const auto& [kind, path] : stores.flights) {
+        flights += table_count(path, "flights");
+        samples += table_count(path, "flight_samples");
+    }
+    counts["flights"] = flights;
+    counts["flight_samples"] = samples;
+    counts["autocalc"] = table_count(stores.autocalc, "autocalc_runs");
+    return counts;
+}
+
+// ------------------------------------------------------------ export
+
+namespace {
+
+using data_archive::Counts;
+using data_archive::ExportRequest;
+using data_archive::ExportResult;
+
+// Files that exist only while an archive is written; removed on every path.
+class TemporaryFiles {
+public:
+    ~TemporaryFiles() {
+        for (const Path& p : paths_) {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        }
+    }
+    const Path& add(Path path) { return paths_.emplace_back(std::move(path)); }
+
+private:
+    std::vector<Path> paths_;
+};
+
+bool same_file(const Path& a, const Path& b) {
+    std::error_code ec1, ec2;
+    const Path ca = std::filesystem::weakly_canonical(a, ec1);
+    const Path cb = std::filesystem::weakly_canonical(b, ec2);
+    return !ec1 && !ec2 && ca == cb;
+}
+
+void refuse_store_destination(const ExportRequest& request, const OtherStores& stores) {
+    std::vector<Path> files = {request.db_path, stores.propeller, stores.autocalc};
+    for (const auto& [kind, path] : stores.aircraft) files.push_back(path);
+    for (const auto& [kind, path] : stores.flights) files.push_back(path);
+    for (const Path& f : files)
+        if (!f.empty() && same_file(f, request.out_path))
+            throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
+}
+
+// One member being written: a file beside the destination, added to the
+// ZIP once complete.
+class Member {
+public:
+    Member(TemporaryFiles& temporaries, const Path& destination, const char* name) : name_(name) {
+        path_ = temporaries.add(destination.parent_path() / ("." + destination.filename().string() + "." + name));
+        out_.open(path_, std::ios::binary | std::ios::trunc);
+        if (!out_) throw Error("一時ファイルを作れませんでした: " + path_.string());
+    }
+    std::ostream& out() { return out_; }
+    void add_to(zip_file::ZipWriter& zip) {
+        out_.close();
+        if (!out_) throw Error("一時ファイルを書けませんでした: " + path_.string());
+        zip.add_file(name_, path_);
+    }
+
+private:
+    std::string name_;
+    Path path_;
+    std::ofstream out_;
+};
+
+Json point_array(const Row& point, bool include_cp) {
+    Json out = Json::array();
+    for (const char* name : POINT_COLUMNS) {
+        const Value* v = point.find(name);
+        const bool dropped = !include_cp && (std::string_view(name) == "cp_json" || std::string_view(name) == "bl_json");
+        out.push_back(v == nullptr || dropped ? Json(nullptr) : value_json(*v));
+    }
+    return out;
+}
+
+Json manifest(const ExportRequest& request, const std::vector<std::string>& sections,
+              const std::vector<std::string>& files, const Counts& counts) {
+    Json versions = Json::object();
+    for (const std::string& s : sections) versions[s] = find_section(s)->version;
+    Json count_json = Json::object();
+    for (const char* key : {"airfoils", "runs", "points", "aircraft", "propellers", "flights", "flight_samples", "autocalc"})
+        count_json[key] = counts.of(key);
+    Json m = Json::object();
+    m["format"] = FORMAT;
+    m["format_version"] = FORMAT_VERSION;
+    m["app_version"] = app_version();
+    m["created_at"] = local_time_text(std::chrono::system_clock::now());
+    m["source_database"] = request.db_path.filename().string();
+    m["sections"] = sections;
+    m["section_versions"] = versions;
+    m["files"] = files;
+    m["airfoil_columns"] = AIRFOIL_COLUMNS;
+    m["run_columns"] = RUN_COLUMNS;
+    m["point_columns"] = POINT_COLUMNS;
+    m["include_cp"] = request.include_cp;
+    m["counts"] = count_json;
+    return m;
+}
+
+}  // namespace
+
+ExportResult export_archive(const ExportRequest& request, const OtherStores& stores,
+                            const data_archive::Progress& progress, const data_archive::IsCancelled& is_cancelled) {
+    refuse_store_destination(request, stores);
+    database::initialize(request.db_path);
+    std::vector<std::string> sections;  // sorted by character code
+    for (const std::string& s : request.sections)
+        if (find_section(s) != nullptr) sections.push_back(s);
+    auto chosen = [&](const char* s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };
+    const Path destination = request.out_path;
+    const Path part = destination.parent_path() / (destination.filename().string() + ".part");
+
+    const std::vector<AircraftEntry> aircraft = chosen(SECTION_AIRCRAFT) ? aircraft_rows(stores) : std::vector<AircraftEntry>{};
+    const std::vector<Row> propellers = chosen(SECTION_PROPELLERS) ? propeller_rows(stores) : std::vector<Row>{};
+    const std::vector<FlightEntry> flights = chosen(SECTION_FLIGHTS) ? flight_rows(stores) : std::vector<FlightEntry>{};
+    const std::vector<AutocalcEntry> autocalc = chosen(SECTION_AUTOCALC) ? autocalc_rows(stores) : std::vector<AutocalcEntry>{};
+
+    sqlite::Connection conn = database::connect(request.db_path);
+    conn.exec("BEGIN");  // one read snapshot of the catalogue
+    std::vector<Row> runs, airfoils;
+    if (chosen(SECTION_ANALYSES)) {
+        runs = sqlite::all_rows(conn,
+                                "SELECT r.*, s.name AS solver_name, s.version AS solver_version, "
+                                "s.executable AS solver_executable, a.filename AS airfoil_filename "
+                                "FROM analysis_runs r JOIN solvers s ON s.id=r.solver_id "
+                                "JOIN airfoils a ON a.id=r.airfoil_id ORDER BY r.id");
+        if (request.all_airfoils) {
+            airfoils = sqlite::all_rows(conn, "SELECT * FROM airfoils ORDER BY id");
+        } else {
+            auto st = conn.prepare(
+                "SELECT * FROM airfoils WHERE source<>? OR id IN (SELECT airfoil_id FROM analysis_runs) ORDER BY id");
+            st.bind_all(UIUC_SOURCE);
+            while (st.step()) airfoils.push_back(st.row());
+        }
+    }
+    const long long total = static_cast<long long>(runs.size() + airfoils.size() + aircraft.size() +
+                                                   propellers.size() + flights.size() + autocalc.size());
+    long long done = 0;
+    ExportResult result;
+    Counts& counts = result.counts;
+    for (const char* key : {"runs", "points", "airfoils", "aircraft", "propellers", "flights", "flight_samples", "autocalc"})
+        counts[key] = 0;
+    std::vector<std::string> files;
+    auto check = [&] {
+        if (is_cancelled && is_cancelled()) throw Cancelled("");
+    };
+    auto report = [&](const std::string& what, const std::string& name, int every) {
+        if (progress && done % every == 0) progress(done, total, what + " " + name + " を書き出しています…");
+    };
+
+    TemporaryFiles temporaries;
+    temporaries.add(part);
+    try {
+        zip_file::ZipWriter zip(part);
+        if (chosen(SECTION_ANALYSES)) files.insert(files.end(), {AIRFOILS, ANALYSES});
+        {
+            Member member(temporaries, destination, AIRFOILS);
+            for (const Row& row : airfoils) {
+                check();
+                write_line(member.out(), airfoil_record(conn, row));
+                ++counts["airfoils"];
+                ++done;
+                report("翼型", row.text("name"), 20);
+            }
+            member.add_to(zip);
+        }
+        {
+            Member member(temporaries, destination, ANALYSES);
+            auto points_query = conn.prepare("SELECT * FROM polar_points WHERE run_id=? ORDER BY sequence");
+            for (const Row& run : runs) {
+                check();
+                points_query.reset();
+                points_query.bind_all(run.integer("id").value_or(0));
+                Json points = Json::array();
+                while (points_query.step()) points.push_back(point_array(points_query.row(), request.include_cp));
+                Json record = Json::object();
+                const Value none;
+                auto value = [&](const char* name) -> const Value& {
+                    const Value* v = run.find(name);
+                    return v ? *v : none;
+                };
+                record["key"] = run_key(value("airfoil_filename"), value("solver_name"), value("solver_version"), run);
+                record["airfoil"] = value_json(value("airfoil_filename"));
+                record["solver"] = Json::object({{"name", value_json(value("solver_name"))},
+                                                 {"version", value_json(value("solver_version"))},
+                                                 {"executable", value_json(value("solver_executable"))}});
+                Json run_json = Json::object();
+                for (const char* name : RUN_COLUMNS) run_json[name] = value_json(value(name));
+                record["run"] = std::move(run_json);
+                const long long n = static_cast<long long>(points.size());
+                record["points"] = std::move(points);
+                write_line(member.out(), record);
+                ++counts["runs"];
+                counts["points"] += n;
+                ++done;
+                report("解析", run.text("solver_name") + " / " + run.text("airfoil_filename"), 1);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_AIRCRAFT)) {
+            files.push_back(AIRCRAFT);
+            Member member(temporaries, destination, AIRCRAFT);
+            for (const AircraftEntry& e : aircraft) {
+                check();
+                write_line(member.out(), Json::object({{"kind", e.kind}, {"row", row_json(e.row)}}));
+                ++counts["aircraft"];
+                ++done;
+                report("機体", e.row.text("name"), 1);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_PROPELLERS)) {
+            files.push_back(PROPELLERS);
+            Member member(temporaries, destination, PROPELLERS);
+            for (const Row& row : propellers) {
+                check();
+                write_line(member.out(), Json::object({{"row", row_json(row)}}));
+                ++counts["propellers"];
+                ++done;
+                report("プロペラ", row.text("name"), 1);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_FLIGHTS)) {
+            files.push_back(FLIGHTS);
+            Member member(temporaries, destination, FLIGHTS);
+            for (const FlightEntry& e : flights) {
+                check();
+                Json samples = Json::array();
+                for (const Row& s : e.samples) samples.push_back(row_json(s));
+                write_line(member.out(), Json::object({{"kind", e.kind}, {"row", row_json(e.row)}, {"samples", std::move(samples)}}));
+                ++counts["flights"];
+                counts["flight_samples"] += static_cast<long long>(e.samples.size());
+                ++done;
+                report("飛行記録", e.row.text("attempt_name"), 10);
+            }
+            member.add_to(zip);
+        }
+        if (chosen(SECTION_AUTOCALC)) {
+            files.push_back(AUTOCALC);
+            Member member(temporaries, destination, AUTOCALC);
+            for (const AutocalcEntry& e : autocalc) {
+                check();
+                Json record = Json::object({{"run", row_json(e.run)}});
+                for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+                    Json rows = Json::array();
+                    for (const Row& r : std::string_view(child.key) == "sections" ? e.sections : e.track)
+                        rows.push_back(row_json(r));
+                    record[child.key] = std::move(rows);
+                }
+                write_line(member.out(), record);
+                ++counts["autocalc"];
+                ++done;
+                const std::string label = e.run.text("label");
+                report("自動計算", label.empty() ? e.run.text("created_at") : label, 10);
+            }
+            member.add_to(zip);
+        }
+        JsonStyle pretty = JsonStyle::compact();
+        pretty.indent = 1;
+        pretty.key_separator = ": ";
+        zip.add_bytes(MANIFEST, dump_json(manifest(request, sections, files, counts), pretty));
+        zip.close(is_cancelled);
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        return result;
+    }
+    conn.close();
+    // The finished archive replaces the destination in one step.
+    std::filesystem::rename(part, destination);
+    result.path = destination;
+    result.size = static_cast<long long>(std::filesystem::file_size(destination));
+    if (progress) progress(total, total, "書き出しが終わりました");
+    return result;
+}
+
+}  // namespace halvane::analysis_archive

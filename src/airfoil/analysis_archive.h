@@ -1,0 +1,191 @@
+// The all-data archive (*.b2c): one ZIP file holding a manifest and one
+// JSON-lines member per kind of record, carrying the airfoil catalogue with
+// its analysis runs and the aircraft, propeller, flight-record and
+// automatic-calculation stores from one installation to another.
+//
+// This header holds the format's names, the identity key of an analysis run,
+// the writing of one record line, and the collection of the other stores'
+// rows. The other stores live in folders this one cannot link, so their
+// files and built-in names come in an OtherStores value.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "airfoil/data_archive.h"
+#include "common/errors.h"
+#include "common/json_text.h"
+#include "common/sqlite_db.h"
+
+namespace halvane::analysis_archive {
+
+using Path = std::filesystem::path;
+using data_archive::ArchiveError;
+using halvane::Cancelled;
+
+inline constexpr const char* FORMAT = "brca-analysis-archive";
+inline constexpr int FORMAT_VERSION = 2;
+using data_archive::FILE_FILTER;
+using data_archive::SUFFIX;
+
+inline constexpr const char* MANIFEST = "manifest.json";
+inline constexpr const char* AIRFOILS = "airfoils.jsonl";
+inline constexpr const char* ANALYSES = "analyses.jsonl";
+inline constexpr const char* AIRCRAFT = "aircraft.jsonl";
+inline constexpr const char* PROPELLERS = "propellers.jsonl";
+inline constexpr const char* FLIGHTS = "flights.jsonl";
+inline constexpr const char* AUTOCALC = "autocalc.jsonl";
+
+inline constexpr const char* SECTION_ANALYSES = "analyses";
+inline constexpr const char* SECTION_AIRCRAFT = "aircraft";
+inline constexpr const char* SECTION_PROPELLERS = "propellers";
+inline constexpr const char* SECTION_FLIGHTS = "flights";
+inline constexpr const char* SECTION_AUTOCALC = "autocalc";
+
+// One section: its key, its label for the user, the version of its record
+// layout and the members that carry it.
+struct Section {
+    const char* name;
+    const char* label;
+    int version;
+    std::vector<std::string> files;
+};
+// Every section this version knows, in archive order.
+const std::vector<Section>& all_sections();
+// The section of that name, or nullptr.
+const Section* find_section(std::string_view name);
+
+inline constexpr const char* UIUC_SOURCE = "UIUC Airfoil Coordinates Database";
+
+inline constexpr std::array<const char*, 8> KEY_NUMBERS = {"reynolds",  "mach",        "ncrit",     "xtr_top",
+                                                          "xtr_bot",   "alpha_start", "alpha_end", "alpha_step"};
+inline constexpr std::array<const char*, 11> AIRFOIL_COLUMNS = {
+    "name",          "filename",   "source",          "source_format", "point_count", "max_thickness",
+    "max_thickness_x", "max_camber", "max_camber_x", "raw_text",      "imported_at"};
+inline constexpr std::array<const char*, 16> RUN_COLUMNS = {
+    "status",     "reynolds",  "mach",        "ncrit",           "xtr_top",         "xtr_bot",
+    "iter_limit", "alpha_start", "alpha_end", "alpha_step",      "panel_count",     "converged_count",
+    "requested_count", "log",  "error_message", "created_at"};
+inline constexpr std::array<const char*, 13> POINT_COLUMNS = {
+    "sequence", "request_alpha", "converged", "alpha",   "cl",      "cd",              "cdp",
+    "cm",       "top_xtr",       "bot_xtr",   "cp_json", "bl_json", "solver_data_json"};
+
+// The child lists of an automatic-calculation record: (record key, table,
+// ordering column).
+struct AutocalcChild {
+    const char* key;
+    const char* table;
+    const char* order;
+};
+inline constexpr std::array<AutocalcChild, 2> AUTOCALC_CHILDREN = {
+    AutocalcChild{"sections", "autocalc_sections", "panel"}, AutocalcChild{"track", "autocalc_track", "sequence"}};
+
+// ------------------------------------------------------------ records
+
+// The identity of an analysis run across installations: the first 20 hex
+// digits of the SHA-1 of the airfoil file name (trimmed, lower-cased), the
+// solver's name and version, the status, the key numbers ("%.6g"), the
+// iteration limit and panel count (whole numbers) and the creation time,
+// joined by U+0001. A stored 200000 and 200000.0 give the same key. A run
+// without one of those fields, or whose iter_limit or panel_count is no whole
+// number (text "100.0" included), raises InvalidValue.
+std::string run_key(const sqlite::Value& airfoil_filename, const sqlite::Value& solver_name,
+                    const sqlite::Value& solver_version, const sqlite::Row& run);
+
+// The version this program records in an archive ("0.05"): the one the
+// application installed with its archive operations, else empty.
+std::string app_version();
+
+// A stored value as JSON: integers stay integers, reals stay reals.
+Json value_json(const sqlite::Value& value);
+// A stored row as a JSON object, every column in its order.
+Json row_json(const sqlite::Row& row);
+
+// Writes the record as one compact UTF-8 JSON line ended by "\n". The text is
+// built before anything is written, so a value JSON cannot hold (text that is
+// not UTF-8) writes nothing and throws; a failed write throws.
+void write_line(std::ostream& out, const Json& record);
+
+// The archive record of one catalogue airfoil row: its carried columns and
+// its [x, y] coordinates in sequence order.
+Json airfoil_record(sqlite::Connection& conn, const sqlite::Row& row);
+
+// ------------------------------------------------------------ other stores
+
+// Where the other stores keep their files, and what they rebuild by
+// themselves. A kind is "glider" or "hpa".
+struct OtherStores {
+    std::vector<std::pair<std::string, Path>> aircraft;  // kind -> file, in kind order
+    std::set<std::string> aircraft_protected;            // built-in names, both kinds
+    Path propeller;
+    std::set<std::string> propeller_protected;
+    std::vector<std::pair<std::string, Path>> flights;  // kind -> file, in kind order
+    // Brings the flight-record file of the kind up (file, tables, built-in
+    // engine profiles) and returns its path; empty: the path above as it is.
+    std::function<Path(const std::string& kind)> open_flights;
+    // The automatic-calculation store's file; empty until that store exists.
+    Path autocalc;
+};
+
+struct AircraftEntry {
+    std::string kind;
+    sqlite::Row row;
+};
+struct FlightEntry {
+    std::string kind;
+    sqlite::Row row;
+    std::vector<sqlite::Row> samples;
+};
+struct AutocalcEntry {
+    sqlite::Row run;
+    std::vector<sqlite::Row> sections;
+    std::vector<sqlite::Row> track;
+};
+
+// Every row of the table in ascending id. A missing file or table gives
+// nothing (the file is not created); a file that exists but cannot be read
+// (not a database, locked past the busy time-out, an I/O error) throws
+// DatabaseError naming the file.
+std::vector<sqlite::Row> table_rows(const Path& path, const std::string& table);
+
+// The carried aircraft rows, glider first, built-in names left out.
+std::vector<AircraftEntry> aircraft_rows(const OtherStores& stores);
+// The carried propeller rows, the built-in one left out.
+std::vector<sqlite::Row> propeller_rows(const OtherStores& stores);
+// Every flight record with its samples in sequence order, glider first.
+std::vector<FlightEntry> flight_rows(const OtherStores& stores);
+// Every automatic-calculation run with its sections and track; nothing when
+// the store does not exist yet.
+std::vector<AutocalcEntry> autocalc_rows(const OtherStores& stores);
+
+// ------------------------------------------------------------ counts
+
+// runs, points, cp_points, airfoils, used_airfoils, own_airfoils of the
+// catalogue (brought up to date, created when missing). Store errors throw.
+data_archive::Counts database_counts(const Path& db_path);
+// aircraft and propellers as the export carries them, and flights,
+// flight_samples and autocalc rows. Never throws; a missing or unreadable
+// store counts 0, and no file is created.
+data_archive::Counts other_counts(const OtherStores& stores);
+
+// ------------------------------------------------------------ export
+
+// Writes the chosen sections of the catalogue and the other stores into one
+// archive at request.out_path. The archive grows in "<destination>.part"
+// beside it and replaces the destination by one rename once complete; a
+// cancel or a failure leaves the destination as it was and no temporary
+// file. A cancel gives the counts written so far and `cancelled`; other
+// failures are thrown. A destination that is one of the store files is
+// refused (InvalidValue) before anything is read.
+data_archive::ExportResult export_archive(const data_archive::ExportRequest& request, const OtherStores& stores,
+                                          const data_archive::Progress& progress = {},
+                                          const data_archive::IsCancelled& is_cancelled = {});
+
+}  // namespace halvane::analysis_archive

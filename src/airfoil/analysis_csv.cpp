@@ -1,0 +1,157 @@
+#include "airfoil/analysis_csv.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/csv.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::analysis_csv {
+
+namespace {
+
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool replaced(char32_t c) {
+    return c < 0x20 || is_space(c) || std::u32string_view(U"\\/:*?\"<>|").find(c) != std::u32string_view::npos;
+}
+
+bool viscous(const database::RunRecord& run) {
+    return std::find(VISCOUS_SOLVERS.begin(), VISCOUS_SOLVERS.end(), run.solver_name) != VISCOUS_SOLVERS.end();
+}
+
+std::string real(double v) { return format_repr(v); }
+std::string real(const std::optional<double>& v) { return v ? format_repr(*v) : std::string(); }
+
+// The longest prefix of at most `limit` bytes that ends on a whole character.
+std::string cap_bytes(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+void write_records(const Path& path, const std::vector<Record>& records) {
+    CsvWriter writer(path);
+    for (const Record& r : records) writer.write_record(r);
+    writer.close();
+}
+
+}  // namespace
+
+std::string safe_name(const std::string& text, const std::string& fallback) {
+    std::u32string out;
+    bool in_run = false;
+    for (char32_t c : utf8_decode(text)) {
+        if (replaced(c)) {
+            if (!in_run) out += U'_';
+            in_run = true;
+        } else {
+            out += c;
+            in_run = false;
+        }
+    }
+    const size_t first = out.find_first_not_of(U"_.");
+    if (first == std::u32string::npos) return fallback;
+    const size_t last = out.find_last_not_of(U"_.");
+    return utf8_encode(std::u32string_view(out).substr(first, last - first + 1));
+}
+
+std::string base_name(const database::RunRecord& run, const std::string& airfoil_name) {
+    std::string stem = safe_name(airfoil_name, "airfoil") + "_" + safe_name(run.solver_name, "solver");
+    if (viscous(run) && run.reynolds != 0.0) stem += "_Re" + format_g(run.reynolds, 6);
+    return cap_bytes(stem, 120);
+}
+
+std::string alpha_tag(std::optional<double> alpha) {
+    return alpha ? "a" + format_real(*alpha, 2, 'f', true) : "a_none";
+}
+
+std::vector<Record> condition_rows(const database::RunRecord& run, const std::string& airfoil_name,
+                                   const database::PointSummary* point) {
+    std::vector<Record> rows;
+    rows.push_back({"# 翼型", airfoil_name});
+    rows.push_back({"# 解析エンジン", run.solver_name + " " + run.solver_version});
+    if (viscous(run)) {
+        rows.push_back({"# Reynolds数", real(run.reynolds)});
+        rows.push_back({"# Mach数", real(run.mach)});
+        rows.push_back({"# Ncrit", real(run.ncrit)});
+        rows.push_back({"# 強制遷移 x/c 上面・下面", real(run.xtr_top), real(run.xtr_bot)});
+    } else {
+        rows.push_back({"# 前提", "非粘性・Reynolds数は非適用"});
+    }
+    rows.push_back({"# 迎角 [deg] 開始・終了・刻み", real(run.alpha_start), real(run.alpha_end), real(run.alpha_step)});
+    if (run.panel_count != 0) rows.push_back({"# パネル数", std::to_string(run.panel_count)});
+    if (!run.created_at.empty()) rows.push_back({"# 解析日時", run.created_at});
+    if (point != nullptr) {
+        rows.push_back({"# この表の迎角 [deg]", real(point->alpha)});
+        if (point->cl) rows.push_back({"# CL", real(point->cl)});
+        if (point->cd) rows.push_back({"# CD", real(point->cd)});
+        if (point->cm) rows.push_back({"# CM", real(point->cm)});
+    }
+    rows.push_back({});
+    return rows;
+}
+
+Path write_polar(const Path& path, const database::RunRecord& run, const std::vector<database::PointSummary>& points,
+                 const std::string& airfoil_name) {
+    std::vector<Record> rows = condition_rows(run, airfoil_name);
+    rows.emplace_back(POLAR_COLUMNS.begin(), POLAR_COLUMNS.end());
+    for (const database::PointSummary& p : points)
+        rows.push_back({real(p.alpha), real(p.cl), real(p.cd), real(p.cdp), real(p.cm), real(p.top_xtr),
+                        real(p.bot_xtr), p.converged ? "1" : "0"});
+    write_records(path, rows);
+    return path;
+}
+
+template <size_t N>
+Path write_table(const Path& path, const std::array<const char*, N>& columns, const halvane::Table* table,
+                 const database::RunRecord& run, const std::string& airfoil_name,
+                 const database::PointSummary* point) {
+    std::vector<Record> rows = condition_rows(run, airfoil_name, point);
+    rows.emplace_back(columns.begin(), columns.end());
+    if (table != nullptr)
+        for (Eigen::Index i = 0; i < table->rows(); ++i) {
+            Record r;
+            for (Eigen::Index j = 0; j < table->cols(); ++j) r.push_back(real((*table)(i, j)));
+            rows.push_back(std::move(r));
+        }
+    write_records(path, rows);
+    return path;
+}
+
+template Path write_table<3>(const Path&, const std::array<const char*, 3>&, const halvane::Table*,
+                             const database::RunRecord&, const std::string&, const database::PointSummary*);
+template Path write_table<8>(const Path&, const std::array<const char*, 8>&, const halvane::Table*,
+                             const database::RunRecord&, const std::string&, const database::PointSummary*);
+
+std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& folder, const std::string& airfoil_name) {
+    const auto [run, points] = database::get_analysis_run_summary(db_path, run_id);
+    if (!run) throw InvalidValue("解析結果が見つかりません");
+    std::filesystem::create_directories(folder);
+    const std::string stem = base_name(*run, airfoil_name);
+    std::vector<Path> written{write_polar(folder / (stem + "_polar.csv"), *run, points, airfoil_name)};
+    std::set<std::string> tags;
+    for (const database::PointSummary& p : points) {
+        if (!p.converged) continue;
+        std::string tag = alpha_tag(p.alpha);
+        if (!tags.insert(tag).second) tag += "_" + std::to_string(p.sequence);
+        tags.insert(tag);
+        const std::optional<halvane::Table> cp = database::get_point_cp(db_path, p.id);
+        if (cp && cp->rows() > 0)
+            written.push_back(write_table(folder / (stem + "_cp_" + tag + ".csv"), CP_COLUMNS, &*cp, *run,
+                                          airfoil_name, &p));
+        const std::optional<halvane::Table> bl = database::get_point_bl(db_path, p.id);
+        if (bl && bl->rows() > 0)
+            written.push_back(write_table(folder / (stem + "_bl_" + tag + ".csv"), BL_COLUMNS, &*bl, *run,
+                                          airfoil_name, &p));
+    }
+    return written;
+}
+
+}  // namespace halvane::analysis_csv

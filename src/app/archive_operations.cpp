@@ -1,0 +1,42 @@
+#include "app/archive_operations.h"
+
+#include "aircraft/aircraft_db.h"
+#include "airfoil/analysis_csv.h"
+#include "app/halvane_main.h"
+#include "flight/simulation_db.h"
+#include "propeller/propeller_db.h"
+
+namespace halvane {
+
+analysis_archive::OtherStores installation_stores() {
+    analysis_archive::OtherStores stores;
+    for (std::string_view kind : aircraft_db::KINDS) {
+        stores.aircraft.emplace_back(std::string(kind), aircraft_db::default_path(kind));
+        stores.flights.emplace_back(std::string(kind), simulation_db::default_path(kind));
+    }
+    stores.aircraft_protected = {aircraft_db::PROTECTED_NAMES.begin(), aircraft_db::PROTECTED_NAMES.end()};
+    stores.propeller = propeller_db::default_path();
+    stores.propeller_protected = {propeller_db::PROTECTED_NAMES.begin(), propeller_db::PROTECTED_NAMES.end()};
+    stores.open_flights = [](const std::string& kind) { return simulation_db::SimulationDB(kind).path(); };
+    // The automatic-calculation store does not exist yet: its section stays
+    // empty until it registers its file here.
+    return stores;
+}
+
+void install_archive_operations() {
+    data_archive::Operations ops = data_archive::operations();
+    ops.app_version = app_version();
+    ops.database_counts = [](const data_archive::Path& db) { return analysis_archive::database_counts(db); };
+    ops.other_counts = [] { return analysis_archive::other_counts(installation_stores()); };
+    ops.export_archive = [](const data_archive::ExportRequest& request, const data_archive::Progress& progress,
+                            const data_archive::IsCancelled& cancelled) {
+        return analysis_archive::export_archive(request, installation_stores(), progress, cancelled);
+    };
+    ops.export_run = [](const data_archive::Path& db, long long run_id, const data_archive::Path& folder,
+                        const std::string& airfoil_name) {
+        return analysis_csv::export_run(db, run_id, folder, airfoil_name);
+    };
+    data_archive::set_operations(std::move(ops));
+}
+
+}  // namespace halvane

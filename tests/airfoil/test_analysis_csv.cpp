@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "airfoil/analysis_csv.h"
+#include "airfoil/database.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::analysis_csv;
+
+namespace {
+
+using halvane::testing::read_file;
+
+std::vector<std::string> names(const std::vector<Path>& paths) {
+    std::vector<std::string> out;
+    for (const Path& p : paths) out.push_back(p.filename().string());
+    return out;
+}
+
+// Run 1: XFOIL at Re 200000 with a converged point at 3 degrees (Cp and
+// boundary layer), one that did not converge, and a second point at the same
+// rounded angle with only a Cp table. Run 2: an inviscid engine, no points.
+class RunCsv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        database::initialize(db);
+        sqlite::Connection conn(db);
+        conn.exec(
+            "INSERT INTO airfoils(id, name, filename, point_count, raw_text) VALUES (1, 'NACA 2412', 'n.dat', 0, '');"
+            "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL), (2, 'Theodorsen', '1', NULL);"
+            "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+            "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, created_at) VALUES "
+            "(1, 1, 1, 'completed', 200000.0, 0.0, 9.0, 1.0, 1.0, 100, -1.5, 3.0, 1.5, 160, '2024-05-01 10:00:00'),"
+            "(2, 1, 2, 'completed', 1e6, 0.0, 9.0, 1.0, 1.0, 0, 0.0, 0.0, 0.0, 0, '');"
+            "INSERT INTO polar_points(id, run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, "
+            "bot_xtr, cp_json, bl_json) VALUES "
+            "(1, 1, 0, -1.5, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '[[1.0, 0.0, 0.5]]', NULL),"
+            "(2, 1, 1, 3.0, 1, 3.0, 0.55, 1e-05, 0.004, -0.05, 0.6, 1.0, '[[1.0, 0.0, 0.2], [0.5, 0.06, -0.8]]', "
+            "'[[0.0, 1.0, 0.0, 0.0, 0.001, 0.0005, 0.004, 2.5, 0.0, 0.0, 0.0]]'),"
+            "(3, 1, 2, 3.001, 1, 3.001, NULL, 0.0, NULL, 0.0, NULL, NULL, '[[1.0, 0.0, 0.1]]', '[]');");
+    }
+    halvane::testing::TempDir dir;
+    Path db = dir / "catalogue.db";
+};
+
+const char* const HEADER =
+    "\xEF\xBB\xBF# 翼型,NACA 2412\r\n# 解析エンジン,XFOIL 6.99\r\n# Reynolds数,200000.0\r\n# Mach数,0.0\r\n"
+    "# Ncrit,9.0\r\n# 強制遷移 x/c 上面・下面,1.0,1.0\r\n# 迎角 [deg] 開始・終了・刻み,-1.5,3.0,1.5\r\n"
+    "# パネル数,160\r\n# 解析日時,2024-05-01 10:00:00\r\n";
+
+}  // namespace
+
+TEST_F(RunCsv, ViscousRunGoldenFiles) {
+    const Path folder = dir / "out" / "csv";
+    const std::vector<Path> written = export_run(db, 1, folder, "NACA 2412");
+    EXPECT_EQ(names(written), (std::vector<std::string>{
+                                  "NACA_2412_XFOIL_Re200000_polar.csv", "NACA_2412_XFOIL_Re200000_cp_a+3.00.csv",
+                                  "NACA_2412_XFOIL_Re200000_bl_a+3.00.csv", "NACA_2412_XFOIL_Re200000_cp_a+3.00_2.csv"}));
+    EXPECT_EQ(read_file(written[0]), std::string(HEADER) +
+                                         "\r\nalpha_deg,CL,CD,CDp,CM,Top_Xtr,Bot_Xtr,converged\r\n"
+                                         ",,,,,,,0\r\n3.0,0.55,1e-05,0.004,-0.05,0.6,1.0,1\r\n3.001,,0.0,,0.0,,,1\r\n");
+    EXPECT_EQ(read_file(written[1]), std::string(HEADER) +
+                                         "# この表の迎角 [deg],3.0\r\n# CL,0.55\r\n# CD,1e-05\r\n# CM,-0.05\r\n\r\n"
+                                         "x/c,y/c,Cp\r\n1.0,0.0,0.2\r\n0.5,0.06,-0.8\r\n");
+    EXPECT_NE(read_file(written[2]).find("s,x/c,y/c,Ue/Vinf,Dstar,Theta,Cf,H\r\n0.0,1.0,0.0,0.0,0.001,0.0005,0.004,2.5"),
+              std::string::npos);
+    EXPECT_NE(read_file(written[3]).find("# この表の迎角 [deg],3.001\r\n# CD,0.0\r\n# CM,0.0\r\n\r\n"),
+              std::string::npos)
+        << "no CL record for a missing CL; zeros are written";
+    EXPECT_EQ(export_run(db, 1, folder, "NACA 2412"), written) << "a second export replaces the same files";
+}
+
+TEST_F(RunCsv, InviscidRunAndUnknownRun) {
+    const std::vector<Path> written = export_run(db, 2, dir / "out", "");
+    EXPECT_EQ(names(written), std::vector<std::string>{"airfoil_Theodorsen_polar.csv"});
+    EXPECT_EQ(read_file(written[0]),
+              "\xEF\xBB\xBF# 翼型,\r\n# 解析エンジン,Theodorsen 1\r\n# 前提,非粘性・Reynolds数は非適用\r\n"
+              "# 迎角 [deg] 開始・終了・刻み,0.0,0.0,0.0\r\n\r\nalpha_deg,CL,CD,CDp,CM,Top_Xtr,Bot_Xtr,converged\r\n");
+    try {
+        export_run(db, 99, dir / "none");
+        FAIL();
+    } catch (const InvalidValue& e) {
+        EXPECT_STREQ(e.what(), "解析結果が見つかりません");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+}
+
+TEST(RunCsvNames, SafeNamesStemsAndTags) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"NACA 2412", "NACA_2412"}, {"a/b:c", "a_b_c"},  {"...", "airfoil"},     {"", "airfoil"},
+        {"x\u3000\ty", "x_y"},      {"_.k._", "k"},     {"a\x01" "b", "a_b"}, {"翼*<型>", "翼_型"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(safe_name(in), out) << in;
+    database::RunRecord run;
+    run.solver_name = "XFOIL";
+    for (const auto& [re, stem] : std::vector<std::pair<double, std::string>>{
+             {200000, "a_XFOIL_Re200000"}, {1e6, "a_XFOIL_Re1e+06"}, {1.5e6, "a_XFOIL_Re1.5e+06"}, {0, "a_XFOIL"}}) {
+        run.reynolds = re;
+        EXPECT_EQ(base_name(run, "a"), stem);
+    }
+    const std::string long_name(200, 'x');
+    EXPECT_LE(base_name(run, long_name).size(), 120u);
+    EXPECT_EQ(base_name(run, std::string(119, 'x') + "翼").size(), 119u) << "no character is cut in half";
+    EXPECT_EQ(alpha_tag(3.0), "a+3.00");
+    EXPECT_EQ(alpha_tag(-1.5), "a-1.50");
+    EXPECT_EQ(alpha_tag(0.0), "a+0.00");
+    EXPECT_EQ(alpha_tag(std::nullopt), "a_none");
+}
