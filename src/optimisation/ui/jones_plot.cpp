@@ -13,13 +13,13 @@
 namespace halvane::jones {
 
 const std::vector<JonesPlotSpec> JONES_PLOTS = {
-    {"circulation", "循環分布 Γ(y)", "Γ [m²/s]"},
-    {"lift", "揚力分布 ℓ(y) = ρVΓ", "ℓ [N/m]"},
-    {"downwash", "吹き下ろし w(y)", "w [m/s]"},
-    {"drag", "局所誘導抵抗 ρwΓ", "dDᵢ/dy [N/m]"},
-    {"chord", "コード分布 c(y)", "c [m]"},
-    {"cl", "局所揚力係数 Cl(y)", "Cl"},
-    {"reynolds", "Reynolds 数", "Re"},
+    {"circulation", "循環分布", "循環分布 Γ(y)", "Γ [m²/s]"},
+    {"lift", "揚力分布", "揚力分布 ℓ(y) = ρVΓ", "ℓ [N/m]"},
+    {"downwash", "吹き下ろし", "吹き下ろし w(y)", "w [m/s]"},
+    {"drag", "局所誘導抵抗", "局所誘導抵抗 ρwΓ", "dDᵢ/dy [N/m]"},
+    {"chord", "コード分布", "コード分布 c(y)", "c [m]"},
+    {"cl", "局所Cl", "局所揚力係数 Cl(y)", "Cl"},
+    {"reynolds", "Reynolds数", "Reynolds 数", "Re"},
 };
 
 namespace {

@@ -65,9 +65,11 @@ private:
     std::shared_ptr<const JonesResult> result_;
 };
 
-// The seven plots of a result, in tab order: (kind, title, vertical caption).
+// The seven plots of a result, in tab order: (kind, tab text, title,
+// vertical caption).
 struct JonesPlotSpec {
     const char* kind;
+    const char* tab;
     const char* title;
     const char* y_label;
 };

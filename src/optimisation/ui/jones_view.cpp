@@ -1,0 +1,248 @@
+#include "optimisation/ui/jones_view.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "aircraft/aircraft_spec.h"
+#include "optimisation/ui/jones_plot.h"
+
+namespace halvane::jones {
+
+namespace {
+
+QSpinBox* integer_box(int minimum, int maximum, int step, int value) {
+    auto* box = new QSpinBox;
+    box->setRange(minimum, maximum);
+    box->setSingleStep(step);
+    box->setValue(value);
+    return box;
+}
+
+QLabel* wrapped_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+QDoubleSpinBox* JonesPanel::_double(double value, double minimum, double maximum, const QString& suffix,
+                                    int decimals, double step) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+JonesPanel::JonesPanel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(5, 6, 5, 5);
+    layout->setSpacing(6);
+
+    layout->addWidget(wrapped_label(
+        QStringLiteral("1G12「構造重量を制約条件とする誘導抵抗最小翼平面形の解析解」。\n"
+                       "翼幅ではなく翼構造重量を拘束すると、最小誘導抵抗の循環は Γ = sV(A₁sinθ + A₃sin3θ) "
+                       "になります（式 A-18・A-22・A-23）。\n"
+                       "翼幅・多段平面形は機体データベース／モデリング中の機体から取ります。")));
+
+    _build_conditions();
+    _build_nonlinear();
+    layout->addWidget(conditions_box);
+    layout->addWidget(nonlinear_box);
+
+    auto* run_row = new QHBoxLayout;
+    airframe_label = new QLabel(QStringLiteral("機体未選択"));
+    airframe_label->setStyleSheet("font-weight:bold; color:#1d3a63;");
+    run_button = new QPushButton(QStringLiteral("Jones 最適荷重を計算"));
+    cancel_button = new QPushButton(QStringLiteral("停止"));
+    cancel_button->setEnabled(false);
+    export_button = new QPushButton(QStringLiteral("CSV保存"));
+    export_button->setEnabled(false);
+    run_row->addWidget(airframe_label, 1);
+    run_row->addWidget(run_button);
+    run_row->addWidget(cancel_button);
+    run_row->addWidget(export_button);
+    layout->addLayout(run_row);
+
+    auto* progress_row = new QHBoxLayout;
+    progress_label = wrapped_label(QStringLiteral("解析待機中"));
+    progress_bar = new QProgressBar;
+    progress_bar->setRange(0, 100);
+    progress_bar->setValue(0);
+    progress_bar->setMinimumWidth(140);
+    progress_bar->setMaximumWidth(230);
+    progress_row->addWidget(progress_label, 1);
+    progress_row->addWidget(progress_bar);
+    layout->addLayout(progress_row);
+
+    result_label = wrapped_label(QStringLiteral("計算結果: --"));
+    result_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result_label->setStyleSheet(
+        "QLabel { background:#eef4fb; border:1px solid #aebdcb; padding:6px; font-family: Consolas, monospace; }");
+    layout->addWidget(result_label);
+
+    result_tabs = new QTabWidget;
+    for (const auto& spec : JONES_PLOTS) {
+        auto* plot = new JonesPlot(spec.kind, spec.title, spec.y_label);
+        plots[spec.kind] = plot;
+        result_tabs->addTab(plot, spec.tab);
+    }
+    layout->addWidget(result_tabs, 1);
+
+    connect(use_aircraft_span, &QPushButton::clicked, this, [this] { _span_from_aircraft(); });
+    connect(use_stationary_span, &QPushButton::clicked, this, [this] { _span_stationary(); });
+    _version_changed();
+}
+
+void JonesPanel::_build_conditions() {
+    conditions_box = new QGroupBox(QStringLiteral("設計条件"));
+    auto* form = new QFormLayout(conditions_box);
+
+    version = new QComboBox;
+    for (const auto& v : VERSIONS) version->addItem(QString::fromUtf8(v.label), QString::fromUtf8(v.key));
+    connect(version, &QComboBox::currentIndexChanged, this, [this] { _version_changed(); });
+    lift = _double(95.0, 1.0, 5000.0, " kgf", 1, 1.0);
+    wing_weight = _double(15.0, 0.1, 2000.0, " kgf", 2, 0.5);
+    speed = _double(8.0, 1.0, 80.0, " m/s", 1, 0.5);
+    rho = _double(1.225, 0.5, 1.5, " kg/m³", 3, 0.005);
+    mu = _double(1.81e-05, 1e-06, 5e-05, " Pa·s", 8, 1e-06);
+    k_mode = new QComboBox;
+    k_mode->addItem(QStringLiteral("楕円解の半翼幅から逆算 (A-25)"), QStringLiteral("elliptical"));
+    k_mode->addItem(QStringLiteral("k を直接入力"), QStringLiteral("direct"));
+    connect(k_mode, &QComboBox::currentIndexChanged, this, [this] { _version_changed(); });
+    k_reference = _double(6.7, 0.5, 60.0, " m", 3, 0.1);
+    k_value = _double(0.02814, 1e-06, 10.0, "", 8, 0.001);
+    semi_span = _double(6.7, 0.5, 60.0, " m", 3, 0.1);
+    points = integer_box(41, 2001, 20, 401);
+
+    form->addRow(QStringLiteral("計算法:"), version);
+    form->addRow(QStringLiteral("目標揚力 L:"), lift);
+    form->addRow(QStringLiteral("翼構造重量 W:"), wing_weight);
+    form->addRow(QStringLiteral("速度 V:"), speed);
+    form->addRow(QStringLiteral("空気密度 ρ:"), rho);
+    form->addRow(QStringLiteral("粘性係数 μ:"), mu);
+    form->addRow(QStringLiteral("k の決め方:"), k_mode);
+    form->addRow(QStringLiteral("楕円解の半翼幅:"), k_reference);
+    form->addRow(QStringLiteral("比例定数 k:"), k_value);
+    form->addRow(QStringLiteral("解析する半翼幅 s:"), semi_span);
+    form->addRow(QStringLiteral("分布の点数:"), points);
+
+    use_aircraft_span = new QPushButton(QStringLiteral("機体の翼幅"));
+    use_aircraft_span->setToolTip(QStringLiteral("解析する半翼幅を、いまの機体の翼幅に戻します"));
+    use_stationary_span = new QPushButton(QStringLiteral("定常点 √(3/2)倍"));
+    use_stationary_span->setToolTip(QStringLiteral("式(A-24) の定常点。楕円解より √(3/2)=1.2247 倍長く、\n"
+                                                   "同じ翼重量で誘導抵抗が 8/9 になります"));
+    auto* span_row = new QHBoxLayout;
+    span_row->addWidget(use_aircraft_span);
+    span_row->addWidget(use_stationary_span);
+    form->addRow(QStringLiteral("半翼幅の目安:"), span_row);
+}
+
+void JonesPanel::_build_nonlinear() {
+    nonlinear_box = new QGroupBox(QStringLiteral("計算法3（非線形揚力線＋コード自動設計）"));
+    auto* form = new QFormLayout(nonlinear_box);
+    alpha = _double(5.0, -10.0, 20.0, " °", 2, 0.5);
+    min_chord = _double(0.15, 0.01, 3.0, " m", 3, 0.01);
+    terms = integer_box(7, 101, 2, 21);
+    quad = integer_box(21, 401, 10, 61);
+    outer_iter = integer_box(5, 400, 1, 40);
+    form->addRow(QStringLiteral("迎角 α:"), alpha);
+    form->addRow(QStringLiteral("最小コード:"), min_chord);
+    form->addRow(QStringLiteral("級数・選点数 m:"), terms);
+    form->addRow(QStringLiteral("数値積分点数 M:"), quad);
+    form->addRow(QStringLiteral("コード反復の上限:"), outer_iter);
+
+    xfoil_alpha_start = _double(-8.0, -30.0, 5.0, "°", 1, 1.0);
+    xfoil_alpha_end = _double(16.0, 0.0, 35.0, "°", 1, 1.0);
+    xfoil_alpha_step = _double(1.0, 0.25, 2.0, "°", 2, 0.25);
+    xfoil_alpha_start->setToolTip(QStringLiteral("掃引の開始迎角"));
+    xfoil_alpha_end->setToolTip(QStringLiteral("掃引の終了迎角"));
+    xfoil_alpha_step->setToolTip(QStringLiteral("迎角の刻み"));
+    auto* sweep = new QWidget;
+    auto* sweep_row = new QHBoxLayout(sweep);
+    sweep_row->setContentsMargins(0, 0, 0, 0);
+    sweep_row->setSpacing(2);
+    for (QWidget* w : std::initializer_list<QWidget*>{xfoil_alpha_start, new QLabel(QStringLiteral("〜")),
+                                                      xfoil_alpha_end, new QLabel("/"), xfoil_alpha_step}) {
+        if (qobject_cast<QDoubleSpinBox*>(w)) w->setMinimumWidth(72);
+        sweep_row->addWidget(w);
+    }
+    form->addRow(QStringLiteral("XFOIL迎角:"), sweep);
+
+    xfoil_button = new QPushButton(QStringLiteral("XFOIL解析"));
+    xfoil_button->setToolTip(QStringLiteral("機体データベースの機体の翼型とレイノルズ数（Re = ρVc/μ）で\n"
+                                            "XFOIL を自動実行し、そのポーラでコードを設計します。\n"
+                                            "同じ条件の解析が翼型データベースにあれば再利用します。"));
+    clear_polars_button = new QPushButton(QStringLiteral("外す"));
+    clear_polars_button->setToolTip(QStringLiteral("検証用の合成ポーラへ戻します"));
+    auto* polar_row = new QHBoxLayout;
+    polar_row->addWidget(xfoil_button);
+    polar_row->addWidget(clear_polars_button);
+    form->addRow(QStringLiteral("2次元ポーラ:"), polar_row);
+
+    xfoil_progress = new QProgressBar;
+    xfoil_progress->setRange(0, 100);
+    xfoil_progress->setValue(0);
+    xfoil_progress->setTextVisible(true);
+    xfoil_progress->setFormat(QStringLiteral("未実行"));
+    xfoil_status = wrapped_label(QStringLiteral("翼型とレイノルズ数は機体データベースの機体から取ります"));
+    xfoil_status->setMinimumHeight(34);
+    xfoil_status->setAlignment(Qt::AlignTop);
+    xfoil_status->setStyleSheet("color:#40556c;");
+    polar_label = wrapped_label(QStringLiteral("検証用の合成ポーラ（XFOILではありません）"));
+    polar_label->setMinimumHeight(46);
+    polar_label->setAlignment(Qt::AlignTop);
+    polar_label->setStyleSheet("color:#a04a00;");
+    form->addRow(QString(), xfoil_progress);
+    form->addRow(QString(), xfoil_status);
+    form->addRow(QString(), polar_label);
+}
+
+void JonesPanel::_version_changed() {
+    const QString key = version->currentData().toString();
+    nonlinear_box->setVisible(key == "xfoil_auto");
+    const bool direct = k_mode->currentData().toString() == "direct";
+    k_value->setEnabled(direct);
+    k_reference->setEnabled(!direct);
+    if (key == "multistage") {
+        run_button->setText(QStringLiteral("多段平面形へ Jones 荷重を載せる"));
+    } else if (key == "xfoil_auto") {
+        run_button->setText(QStringLiteral("コードを自動設計する"));
+    } else {
+        run_button->setText(QStringLiteral("Jones 最適荷重を計算"));
+    }
+}
+
+void JonesPanel::_span_from_aircraft() {
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    if (!airframe) return;
+    semi_span->setValue(0.5 * airframe->span_m);
+}
+
+void JonesPanel::_span_stationary() {
+    // In the elliptic mode the base is the elliptic semi-span √(8W/(kL));
+    // with k given directly the stationary semi-span follows from k itself,
+    // so pressing again gives the same value.
+    if (k_mode->currentData().toString() == "direct") {
+        const double stationary = std::sqrt(12.0 * wing_weight->value() / (k_value->value() * lift->value()));
+        semi_span->setValue(stationary);
+    } else {
+        semi_span->setValue(k_reference->value() * std::sqrt(1.5));
+    }
+}
+
+}  // namespace halvane::jones

@@ -1,0 +1,138 @@
+// The Jones panel's inputs: its state when built, the switch between the
+// solution versions and k modes, and the two semi-span buttons.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/aircraft_spec.h"
+#include "optimisation/ui/jones_plot.h"
+#include "optimisation/ui/jones_view.h"
+#include "wing/ui/analysis_window_helpers.h"
+
+namespace halvane::jones {
+namespace {
+
+TEST(JonesPanel, StartsIdleWithTheFirstVersionAndEmptyResults) {
+    JonesPanel panel;
+    ASSERT_EQ(panel.version->count(), int(VERSIONS.size()));
+    for (int i = 0; i < panel.version->count(); ++i) {
+        EXPECT_EQ(panel.version->itemData(i).toString(), QString(VERSIONS[std::size_t(i)].key));
+        EXPECT_EQ(panel.version->itemText(i), QString::fromUtf8(VERSIONS[std::size_t(i)].label));
+    }
+    EXPECT_EQ(panel.version->currentData().toString(), "basic");
+    EXPECT_TRUE(panel.nonlinear_box->isHidden());
+    EXPECT_EQ(panel.run_button->text(), "Jones 最適荷重を計算");
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.cancel_button->isEnabled());
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    EXPECT_EQ(panel.k_mode->currentData().toString(), "elliptical");
+    EXPECT_TRUE(panel.k_reference->isEnabled());
+    EXPECT_FALSE(panel.k_value->isEnabled());
+    EXPECT_EQ(panel.xfoil_progress->value(), 0);
+    EXPECT_EQ(panel.xfoil_progress->format(), "未実行");
+    EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
+    EXPECT_EQ(panel.airframe_label->text(), "機体未選択");
+    EXPECT_EQ(panel.progress_label->text(), "解析待機中");
+    EXPECT_EQ(panel.result_label->text(), "計算結果: --");
+    EXPECT_FALSE(panel.view);
+    EXPECT_FALSE(panel.last_result);
+    EXPECT_FALSE(panel.polar_family);
+    ASSERT_EQ(panel.result_tabs->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        auto* plot = qobject_cast<JonesPlot*>(panel.result_tabs->widget(i));
+        ASSERT_NE(plot, nullptr);
+        EXPECT_EQ(plot->kind(), QString(JONES_PLOTS[std::size_t(i)].kind));
+        EXPECT_EQ(panel.result_tabs->tabText(i), QString(JONES_PLOTS[std::size_t(i)].tab));
+        EXPECT_EQ(panel.plots.at(plot->kind()), plot);
+        EXPECT_FALSE(plot->result());
+    }
+    // Values rounded to the boxes' decimals; the viscosity keeps eight.
+    EXPECT_EQ(panel.mu->decimals(), 8);
+    EXPECT_DOUBLE_EQ(panel.mu->value(), 1.81e-05);
+    EXPECT_DOUBLE_EQ(panel.k_value->value(), 0.02814);
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 6.7);
+}
+
+TEST(JonesPanel, VersionAndKModeSwitchTheirInputs) {
+    JonesPanel panel;
+    panel.alpha->setValue(7.5);
+    const struct {
+        int version;
+        bool nonlinear;
+        const char* run_text;
+    } cases[] = {{2, true, "コードを自動設計する"},
+                 {1, false, "多段平面形へ Jones 荷重を載せる"},
+                 {0, false, "Jones 最適荷重を計算"},
+                 {2, true, "コードを自動設計する"}};
+    for (const auto& c : cases) {
+        panel.version->setCurrentIndex(c.version);
+        EXPECT_EQ(!panel.nonlinear_box->isHidden(), c.nonlinear) << c.version;
+        EXPECT_EQ(panel.run_button->text(), QString(c.run_text)) << c.version;
+    }
+    EXPECT_DOUBLE_EQ(panel.alpha->value(), 7.5);
+
+    panel.k_mode->setCurrentIndex(1);
+    EXPECT_TRUE(panel.k_value->isEnabled());
+    EXPECT_FALSE(panel.k_reference->isEnabled());
+    EXPECT_EQ(panel.version->currentIndex(), 2);
+    EXPECT_EQ(panel.run_button->text(), "コードを自動設計する");
+    panel.k_mode->setCurrentIndex(0);
+    EXPECT_FALSE(panel.k_value->isEnabled());
+    EXPECT_TRUE(panel.k_reference->isEnabled());
+}
+
+TEST(JonesPanel, SemiSpanButtons) {
+    JonesPanel panel;
+    // The stationary point is √(12W/(kL)) = √(3/2) · √(8W/(kL)): from the
+    // elliptic semi-span, or with k given directly from k, the same on every
+    // press (95 kgf, 15 kgf, k = 0.02814: 8.206 m).
+    for (int mode : {0, 1}) {
+        panel.k_mode->setCurrentIndex(mode);
+        panel.semi_span->setValue(3.0);
+        for (int press = 0; press < 3; ++press) {
+            panel.use_stationary_span->click();
+            EXPECT_DOUBLE_EQ(panel.semi_span->value(), 8.206) << mode << " " << press;
+        }
+    }
+
+    panel.semi_span->setValue(4.0);
+    panel.use_aircraft_span->click();  // no target: nothing changes
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 4.0);
+    aircraft::AircraftSpec airframe;
+    airframe.span_m = 13.4;
+    panel.k_reference->setValue(5.0);
+    panel.view = std::make_shared<wing::AirframeTarget>(airframe);
+    panel.use_aircraft_span->click();
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 6.7);
+    EXPECT_DOUBLE_EQ(panel.k_reference->value(), 5.0);
+    airframe.span_m = 150.0;  // clamped by the box
+    panel.view = std::make_shared<wing::AirframeTarget>(airframe);
+    panel.use_aircraft_span->click();
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 60.0);
+}
+
+TEST(JonesPanel, StepsAndTheConditionsGroupTakenOutByTheHost) {
+    JonesPanel panel;
+    panel.points->stepUp();
+    EXPECT_EQ(panel.points->value(), 421);
+    panel.points->setValue(5000);
+    EXPECT_EQ(panel.points->value(), 2001);
+    panel.terms->stepUp();
+    EXPECT_EQ(panel.terms->value(), 23);
+    panel.terms->setValue(1);
+    EXPECT_EQ(panel.terms->value(), 7);
+
+    EXPECT_EQ(wing::take_conditions_group(&panel), panel.conditions_box);
+    EXPECT_EQ(wing::take_conditions_group(&panel), nullptr);  // the third version's group is not one
+}
+
+}  // namespace
+}  // namespace halvane::jones
