@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "aircraft/aircraft_spec.h"
+#include "optimisation/jones_overlay.h"
 #include "optimisation/ui/jones_plot.h"
 
 namespace halvane::jones {
@@ -243,6 +244,12 @@ void JonesPanel::_span_stationary() {
     } else {
         semi_span->setValue(k_reference->value() * std::sqrt(1.5));
     }
+}
+
+void JonesPanel::_publish_overlay(const JonesResult& result) {
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    if (!overlay_callback || !airframe) return;
+    overlay_callback(std::make_shared<const wing::AnalysisOverlay>(jones_overlay(result, *airframe)));
 }
 
 }  // namespace halvane::jones

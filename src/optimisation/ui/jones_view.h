@@ -51,6 +51,9 @@ public:
     void _span_from_aircraft();
     // The stationary semi-span √(12W/(kL)) = √(3/2) times the elliptic one.
     void _span_stationary();
+    // Hands the result to overlay_callback as the overlay on the target
+    // airframe; nothing without a receiver or a target.
+    void _publish_overlay(const JonesResult& result);
 
     // The analysed airframe's holder; null while none is set.
     wing::TargetPtr view;

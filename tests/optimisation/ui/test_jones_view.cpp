@@ -134,5 +134,24 @@ TEST(JonesPanel, StepsAndTheConditionsGroupTakenOutByTheHost) {
     EXPECT_EQ(wing::take_conditions_group(&panel), nullptr);  // the third version's group is not one
 }
 
+TEST(JonesPanel, PublishesTheOverlayOnlyWithAReceiverAndATarget) {
+    JonesPanel panel;
+    JonesResult result;
+    result.label = "2. x";
+    result.semi_span = 5.0;
+    result.y = Eigen::ArrayXd::LinSpaced(41, -5.0, 5.0);
+    result.gamma = result.lift_per_span = result.downwash = Eigen::ArrayXd::Ones(41);
+    panel._publish_overlay(result);  // neither: nothing happens
+    std::vector<wing::OverlayPtr> received;
+    panel.overlay_callback = [&](const wing::OverlayPtr& overlay) { received.push_back(overlay); };
+    panel._publish_overlay(result);
+    EXPECT_TRUE(received.empty());
+    panel.view = std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{});
+    panel._publish_overlay(result);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->label, "Jones 最適荷重（2）");
+    EXPECT_EQ(received[0]->eta.size(), 41);
+}
+
 }  // namespace
 }  // namespace halvane::jones
