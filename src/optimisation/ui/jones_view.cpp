@@ -13,6 +13,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <exception>
+
+#include "common/error_message.h"
+#include "common/number_text.h"
+#include "common/ui/prompts.h"
 
 #include "aircraft/aircraft_spec.h"
 #include "optimisation/jones_overlay.h"
@@ -49,7 +54,45 @@ QDoubleSpinBox* JonesPanel::_double(double value, double minimum, double maximum
     return box;
 }
 
-JonesPanel::JonesPanel(QWidget* parent) : QWidget(parent) {
+JonesWorker::JonesWorker(aircraft::AircraftSpec spec, JonesSettings settings, QObject* parent)
+    : QThread(parent),
+      spec_(std::move(spec)),
+      settings_(std::move(settings)) {}
+
+JonesWorker::~JonesWorker() {
+    stop();
+    wait();
+}
+
+void JonesWorker::stop() {
+    stop_ = true;
+    requestInterruption();
+}
+
+bool JonesWorker::stop_requested() const { return stop_ || isInterruptionRequested(); }
+
+void JonesWorker::run() {
+    try {
+        auto result = std::make_shared<const JonesResult>(run_jones(
+            spec_, settings_,
+            [this](int percent, const std::string& message) {
+                emit advanced(percent, QString::fromStdString(message));
+            },
+            [this] { return stop_requested(); }));
+        if (stop_requested()) {
+            emit failed(QStringLiteral("計算を停止しました"));
+        } else {
+            emit completed(std::move(result));
+        }
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_text(e)));
+    } catch (...) {
+        emit failed(QString::fromStdString("Error: " + error_message(std::current_exception())));
+    }
+}
+
+JonesPanel::JonesPanel(QWidget* parent, Prompts* prompts)
+    : QWidget(parent), _prompts(prompts ? *prompts : Prompts::standard()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 6, 5, 5);
     layout->setSpacing(6);
@@ -105,6 +148,9 @@ JonesPanel::JonesPanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(result_tabs, 1);
 
     connect(use_aircraft_span, &QPushButton::clicked, this, [this] { _span_from_aircraft(); });
+    connect(clear_polars_button, &QPushButton::clicked, this, [this] { _clear_polars(); });
+    connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
     connect(use_stationary_span, &QPushButton::clicked, this, [this] { _span_stationary(); });
     _version_changed();
 }
@@ -245,6 +291,150 @@ void JonesPanel::_span_stationary() {
         semi_span->setValue(k_reference->value() * std::sqrt(1.5));
     }
 }
+
+JonesPanel::~JonesPanel() {
+    for (QThread* thread : {static_cast<QThread*>(worker), xfoil_worker}) {
+        if (!thread) continue;
+        thread->requestInterruption();
+        if (worker == thread) worker->stop();
+        thread->wait();
+    }
+}
+
+void JonesPanel::_clear_polars() {
+    polar_files.clear();
+    polar_family.reset();
+    polar_label->setText(QStringLiteral("検証用の合成ポーラ（XFOILではありません）"));
+    polar_label->setStyleSheet("color:#a04a00;");
+    xfoil_progress->setRange(0, 100);
+    xfoil_progress->setValue(0);
+    xfoil_progress->setFormat(QStringLiteral("未実行"));
+    xfoil_status->setText(QStringLiteral("翼型とレイノルズ数は機体データベースの機体から取ります"));
+}
+
+void JonesPanel::set_target(wing::TargetPtr target) {
+    view = std::move(target);
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    run_button->setEnabled(airframe && !worker);
+    xfoil_button->setEnabled(airframe && !xfoil_worker);
+    if (polar_family) _clear_polars();
+    if (!airframe) {
+        airframe_label->setText(QStringLiteral("機体未選択"));
+        return;
+    }
+    const auto stations = planform_stations(*airframe).first;
+    airframe_label->setText(QString::fromStdString(
+        airframe->label + cformat("  b=%.2f m  S=%.2f m²  AR=%.1f  多段 %d 段", airframe->span_m, airframe->wing_area(),
+                                  airframe->aspect_ratio(), int(stations.size()) - 1)));
+    const double s = 0.5 * airframe->span_m;
+    semi_span->setValue(s);
+    k_reference->setValue(s);
+    if (!_target_initialized) {
+        lift->setValue(airframe->flight_mass_kg);
+        _target_initialized = true;
+    }
+}
+
+void JonesPanel::clear_results(const QString& message) {
+    last_result.reset();
+    export_button->setEnabled(false);
+    progress_bar->setValue(0);
+    result_label->setText(QStringLiteral("計算結果: --"));
+    if (!message.isEmpty()) progress_label->setText(message);
+    for (auto& [kind, plot] : plots) plot->set_result(nullptr);
+}
+
+JonesSettings JonesPanel::_settings() const {
+    JonesSettings s;
+    s["version"] = version->currentData().toString().toStdString();
+    s["lift_kgf"] = lift->value();
+    s["wing_weight_kgf"] = wing_weight->value();
+    s["speed_mps"] = speed->value();
+    s["rho"] = rho->value();
+    s["mu"] = mu->value();
+    s["k_mode"] = k_mode->currentData().toString().toStdString();
+    s["k_reference_m"] = k_reference->value();
+    s["k_value"] = k_value->value();
+    s["semi_span_m"] = semi_span->value();
+    s["points"] = double(points->value());
+    s["alpha_deg"] = alpha->value();
+    s["min_chord_m"] = min_chord->value();
+    s["terms_m"] = double(terms->value());
+    s["quad_M"] = double(quad->value());
+    s["outer_max_iter"] = double(outer_iter->value());
+    s["polar_files"] = polar_files;
+    s["polar_family"] = polar_family;
+    s["xfoil_alpha_start"] = xfoil_alpha_start->value();
+    s["xfoil_alpha_end"] = xfoil_alpha_end->value();
+    s["xfoil_alpha_step"] = xfoil_alpha_step->value();
+    return s;
+}
+
+void JonesPanel::run_analysis() {
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    if (!airframe || worker) return;
+    progress_bar->setValue(0);
+    progress_bar->setFormat(QStringLiteral("%p%"));
+    progress_label->setText(QStringLiteral("Jones の解を計算しています…"));
+    run_button->setEnabled(false);
+    cancel_button->setEnabled(true);
+    try {
+        worker = new JonesWorker(*airframe, _settings(), this);
+        connect(worker, &JonesWorker::advanced, this, &JonesPanel::_progress);
+        connect(worker, &JonesWorker::completed, this, &JonesPanel::_completed);
+        connect(worker, &JonesWorker::failed, this, &JonesPanel::_failed);
+        connect(worker, &QThread::finished, this, &JonesPanel::_worker_finished);
+        worker->start();
+    } catch (const std::exception& e) {
+        delete worker;
+        worker = nullptr;
+        run_button->setEnabled(true);
+        _update_cancel_button();
+        progress_label->setText(QStringLiteral("計算を始められません: ") + QString::fromStdString(e.what()));
+    }
+}
+
+void JonesPanel::cancel_analysis() {
+    if (worker) {
+        worker->stop();
+        progress_label->setText(QStringLiteral("停止要求を送信しました…"));
+    }
+    if (xfoil_worker) {
+        xfoil_worker->requestInterruption();
+        progress_label->setText(QStringLiteral("停止要求を送信しました…"));
+    }
+}
+
+void JonesPanel::_progress(int value, const QString& message) {
+    progress_bar->setValue(value);
+    if (!message.isEmpty()) progress_label->setText(message);
+}
+
+void JonesPanel::_completed(std::shared_ptr<const JonesResult> result) {
+    last_result = result;
+    progress_bar->setValue(100);
+    progress_label->setText(QStringLiteral("Jones 最適翼平面形の計算が終わりました"));
+    export_button->setEnabled(true);
+    result_label->setText(QString::fromStdString(result->log));
+    for (auto& [kind, plot] : plots) plot->set_result(result);
+    _publish_overlay(*result);
+}
+
+void JonesPanel::_failed(const QString& message) {
+    progress_label->setText(message);
+    progress_bar->setFormat(QStringLiteral("停止 / エラー"));
+    if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("Jones 解析エラー"), message);
+}
+
+void JonesPanel::_worker_finished() {
+    JonesWorker* finished = worker;
+    worker = nullptr;
+    run_button->setEnabled(view && view->airframe());
+    _update_cancel_button();
+    if (finished) finished->deleteLater();
+}
+
+void JonesPanel::_update_cancel_button() { cancel_button->setEnabled(worker || xfoil_worker); }
 
 void JonesPanel::_publish_overlay(const JonesResult& result) {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;

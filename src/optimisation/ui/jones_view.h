@@ -8,7 +8,10 @@
 #pragma once
 
 #include <QString>
+#include <QThread>
 #include <QWidget>
+
+#include <atomic>
 
 #include <map>
 #include <memory>
@@ -27,17 +30,50 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QThread;
+
+namespace halvane {
+class Prompts;
+}
 
 namespace halvane::jones {
 
 class JonesPlot;
 
+// One run of run_jones on its own thread, on a copy of the airframe. Ends
+// with `completed`, or with `failed` carrying "<kind>: <message>" or, after a
+// stop was asked for, "計算を停止しました".
+class JonesWorker : public QThread {
+    Q_OBJECT
+
+public:
+    JonesWorker(aircraft::AircraftSpec spec, JonesSettings settings, QObject* parent = nullptr);
+    ~JonesWorker() override;
+
+    // Asks the solver to stop at its next check; also before the thread runs.
+    void stop();
+    bool stop_requested() const;
+
+signals:
+    void completed(std::shared_ptr<const halvane::jones::JonesResult> result);
+    void failed(const QString& message);
+    void advanced(int percent, const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    aircraft::AircraftSpec spec_;
+    JonesSettings settings_;
+    std::atomic<bool> stop_{false};
+};
+
 class JonesPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit JonesPanel(QWidget* parent = nullptr);
+    explicit JonesPanel(QWidget* parent = nullptr, Prompts* prompts = nullptr);
+    // Stops a running worker and waits for it.
+    ~JonesPanel() override;
 
     // A new, unparented spin box: range, decimals, step, then value and suffix,
     // so the value shows rounded to the decimals.
@@ -51,12 +87,32 @@ public:
     void _span_from_aircraft();
     // The stationary semi-span √(12W/(kL)) = √(3/2) times the elliptic one.
     void _span_stationary();
+    // The polar family and files dropped: the synthetic test polars again.
+    void _clear_polars();
+
+    // Takes the analysed airframe's holder (null: none), names the airframe
+    // and sets the semi-spans from it; the first target also sets the lift.
+    void set_target(wing::TargetPtr target);
+    // Forgets the shown result; a non-empty message goes to the progress text.
+    void clear_results(const QString& message = {});
+    // The solver's settings from the inputs, in widget units.
+    JonesSettings _settings() const;
+    void run_analysis();
+    // Asks both running workers to stop.
+    void cancel_analysis();
+    void _progress(int value, const QString& message);
+    void _completed(std::shared_ptr<const JonesResult> result);
+    void _failed(const QString& message);
+    void _worker_finished();
+
     // Hands the result to overlay_callback as the overlay on the target
     // airframe; nothing without a receiver or a target.
     void _publish_overlay(const JonesResult& result);
 
     // The analysed airframe's holder; null while none is set.
     wing::TargetPtr view;
+    JonesWorker* worker = nullptr;
+    QThread* xfoil_worker = nullptr;
     std::shared_ptr<const JonesResult> last_result;
     std::vector<std::string> polar_files;
     std::shared_ptr<const XFoilPolarFamily> polar_family;
@@ -107,6 +163,9 @@ private:
     void _build_conditions();
     void _build_nonlinear();
 
+    void _update_cancel_button();
+
+    Prompts& _prompts;
     bool _target_initialized = false;
 };
 

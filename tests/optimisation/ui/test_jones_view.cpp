@@ -13,9 +13,14 @@
 #include <memory>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/number_text.h"
 #include "optimisation/ui/jones_plot.h"
 #include "optimisation/ui/jones_view.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_window_helpers.h"
+
+#include <QSignalSpy>
 
 namespace halvane::jones {
 namespace {
@@ -151,6 +156,133 @@ TEST(JonesPanel, PublishesTheOverlayOnlyWithAReceiverAndATarget) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0]->label, "Jones 最適荷重（2）");
     EXPECT_EQ(received[0]->eta.size(), 41);
+}
+
+wing::TargetPtr target_of(double span, double mass = 95.0, const char* label = "A") {
+    aircraft::AircraftSpec airframe;
+    airframe.label = label;
+    airframe.span_m = span;
+    airframe.flight_mass_kg = mass;
+    return std::make_shared<wing::AirframeTarget>(airframe);
+}
+
+TEST(JonesPanel, TargetsNameTheAirframeAndSetTheSpans) {
+    JonesPanel panel;
+    const auto first = target_of(13.4, 98.0);
+    panel.set_target(first);
+    const aircraft::AircraftSpec& a = *first->airframe();
+    const auto stages = planform_stations(a).first.size() - 1;
+    EXPECT_EQ(panel.airframe_label->text(),
+              QString("A  b=13.40 m  S=%1 m²  AR=%2  多段 %3 段")
+                  .arg(QString::fromStdString(cformat("%.2f", a.wing_area())))
+                  .arg(QString::fromStdString(cformat("%.1f", a.aspect_ratio())))
+                  .arg(stages));
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 6.7);
+    EXPECT_DOUBLE_EQ(panel.k_reference->value(), 6.7);
+    EXPECT_DOUBLE_EQ(panel.lift->value(), 98.0);
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_TRUE(panel.xfoil_button->isEnabled());
+
+    panel.set_target(target_of(130.0, 120.0));  // only the first target sets the lift
+    EXPECT_DOUBLE_EQ(panel.lift->value(), 98.0);
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 60.0);
+    EXPECT_DOUBLE_EQ(panel.k_reference->value(), 60.0);
+
+    panel.set_target(nullptr);
+    EXPECT_EQ(panel.airframe_label->text(), "機体未選択");
+    EXPECT_FALSE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.xfoil_button->isEnabled());
+    panel.run_analysis();  // without a target: nothing
+    EXPECT_EQ(panel.worker, nullptr);
+    EXPECT_EQ(panel.progress_label->text(), "解析待機中");
+}
+
+TEST(JonesPanel, SettingsFollowTheInputs) {
+    JonesPanel panel;
+    const JonesSettings s = panel._settings();
+    const std::vector<std::pair<std::string, Setting>> expected = {
+        {"version", std::string("basic")}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},
+        {"rho", 1.225}, {"mu", panel.mu->value()}, {"k_mode", std::string("elliptical")}, {"k_reference_m", 6.7},
+        {"k_value", 0.02814}, {"semi_span_m", 6.7}, {"points", 401.0}, {"alpha_deg", 5.0}, {"min_chord_m", 0.15},
+        {"terms_m", 21.0}, {"quad_M", 61.0}, {"outer_max_iter", 40.0}, {"polar_files", std::vector<std::string>{}},
+        {"polar_family", std::shared_ptr<const XFoilPolarFamily>{}}, {"xfoil_alpha_start", -8.0},
+        {"xfoil_alpha_end", 16.0}, {"xfoil_alpha_step", 1.0}};
+    ASSERT_EQ(s.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+        ASSERT_TRUE(s.count(key)) << key;
+        EXPECT_TRUE(s.at(key) == value) << key;
+    }
+    panel.version->setCurrentIndex(2);
+    panel.points->setValue(601);
+    EXPECT_TRUE(panel._settings().at("version") == Setting(std::string("xfoil_auto")));
+    EXPECT_TRUE(panel._settings().at("points") == Setting(601.0));
+}
+
+TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    std::vector<wing::OverlayPtr> overlays;
+    panel.overlay_callback = [&](const wing::OverlayPtr& o) { overlays.push_back(o); };
+    panel.set_target(target_of(13.4));
+    panel.run_analysis();
+    ASSERT_NE(panel.worker, nullptr);
+    EXPECT_FALSE(panel.run_button->isEnabled());
+    EXPECT_TRUE(panel.cancel_button->isEnabled());
+    panel.run_analysis();  // refused while running
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+    ASSERT_TRUE(panel.last_result);
+    EXPECT_EQ(panel.result_label->text(), QString::fromStdString(panel.last_result->log));
+    EXPECT_EQ(panel.progress_bar->value(), 100);
+    EXPECT_EQ(panel.progress_label->text(), "Jones 最適翼平面形の計算が終わりました");
+    EXPECT_TRUE(panel.export_button->isEnabled());
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.cancel_button->isEnabled());
+    for (const auto& [kind, plot] : panel.plots) EXPECT_EQ(plot->result(), panel.last_result) << kind.toStdString();
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays[0]->eta.size(), 81);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // A failure or a stop keeps the result; only a failure raises a box.
+    const auto kept = panel.last_result;
+    panel._failed("InvalidValue: 多段平面形の折れ点が足りません");
+    EXPECT_EQ(panel.progress_label->text(), "InvalidValue: 多段平面形の折れ点が足りません");
+    EXPECT_EQ(panel.progress_bar->format(), "停止 / エラー");
+    EXPECT_EQ(prompts.shown, QStringList{"Jones 解析エラー|InvalidValue: 多段平面形の折れ点が足りません"});
+    panel._failed("計算を停止しました");
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(panel.last_result, kept);
+    EXPECT_TRUE(panel.export_button->isEnabled());
+
+    panel.clear_results();
+    EXPECT_EQ(panel.progress_label->text(), "計算を停止しました");
+    EXPECT_FALSE(panel.last_result);
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    EXPECT_EQ(panel.result_label->text(), "計算結果: --");
+    for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result());
+    panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
+    EXPECT_EQ(panel.progress_label->text(), "解析する機体が変わりました。もう一度計算してください。");
+}
+
+TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
+    const struct {
+        const char* version;
+        bool stop;
+        const char* message;
+    } cases[] = {{"nope", false, "未知の計算法です: nope"}, {"multistage", true, "計算を停止しました"}};
+    for (const auto& c : cases) {
+        JonesWorker worker(aircraft::AircraftSpec{},
+                           {{"version", std::string(c.version)}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"k_reference_m", 6.7}});
+        QSignalSpy completed(&worker, &JonesWorker::completed);
+        QSignalSpy failed(&worker, &JonesWorker::failed);
+        if (c.stop) worker.stop();
+        worker.start();
+        ASSERT_TRUE(worker.wait(QDeadlineTimer(120000)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(completed.count(), 0) << c.version;
+        ASSERT_EQ(failed.count(), 1) << c.version;
+        const QString text = failed.at(0).at(0).toString();
+        EXPECT_TRUE(c.stop ? text == c.message : text.endsWith(QString(": ") + c.message)) << text.toStdString();
+    }
 }
 
 }  // namespace
