@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "optimisation/jones.h"
+#include "wing/ui/analysis_window_helpers.h"
 
 namespace halvane::jones {
 
-class JonesPlot : public QWidget {
+class JonesPlot : public QWidget, public wing::ResultPlot {
     Q_OBJECT
 
 public:
@@ -46,6 +47,7 @@ public:
 
     // Stores the result (absent clears the plot) and asks for a repaint.
     void set_result(std::shared_ptr<const JonesResult> result);
+    void clear_result() override { set_result(nullptr); }
 
     // The stations and curves of the stored result; absent when there is no
     // result or the quantity is not part of it.

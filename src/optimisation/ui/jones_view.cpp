@@ -22,6 +22,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "optimisation/jones_overlay.h"
 #include "optimisation/ui/jones_plot.h"
+#include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane::jones {
 
@@ -434,12 +435,56 @@ void JonesPanel::_worker_finished() {
     if (finished) finished->deleteLater();
 }
 
+QThread* JonesPanel::running_worker() const {
+    if (worker) return worker;
+    return xfoil_worker;
+}
+
+wing::AnalysisPanelMembers JonesPanel::analysis_members() {
+    wing::AnalysisPanelMembers members;
+    for (const auto& spec : JONES_PLOTS) members.plots.push_back(plots.at(spec.kind));
+    members.results.push_back({nullptr, [this] { last_result.reset(); }});
+    members.export_button = export_button;
+    return members;
+}
+
 void JonesPanel::_update_cancel_button() { cancel_button->setEnabled(worker || xfoil_worker); }
 
 void JonesPanel::_publish_overlay(const JonesResult& result) {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     if (!overlay_callback || !airframe) return;
     overlay_callback(std::make_shared<const wing::AnalysisOverlay>(jones_overlay(result, *airframe)));
+}
+
+JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(6);
+    panel = new JonesPanel(nullptr, prompts);
+    geometry = new wing::WingAnalysisGeometryEditor(nullptr, wing::WingAnalysisGeometryEditor::Preview::Strip);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    if (QGroupBox* group = wing::take_conditions_group(panel)) {
+        group->setMinimumWidth(290);
+        group->setMaximumWidth(360);
+        top->addWidget(group, 0);
+    }
+    panel->layout()->removeWidget(panel->nonlinear_box);
+    panel->nonlinear_box->setMinimumWidth(290);
+    panel->nonlinear_box->setMaximumWidth(380);
+    top->addWidget(panel->nonlinear_box, 0);
+    top->addWidget(geometry, 1);
+    layout->addLayout(top);
+    panel->result_tabs->setMinimumHeight(290);
+    layout->addWidget(panel, 1);
+    method_pages = {{geometry, panel}};
+}
+
+bool JonesDetailPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
+    geometry->set_target(target);
+    panel->set_target(target);
+    panel->clear_results(wing::target_changed_message(target.get()));
+    return !progress || progress(1, 1, QStringLiteral("Jones 最適翼平面形"));
 }
 
 }  // namespace halvane::jones

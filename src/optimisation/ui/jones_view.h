@@ -20,6 +20,7 @@
 
 #include "optimisation/jones.h"
 #include "wing/analysis_overlay.h"
+#include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
 
 class QComboBox;
@@ -67,7 +68,7 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-class JonesPanel : public QWidget {
+class JonesPanel : public QWidget, public wing::MethodPanel {
     Q_OBJECT
 
 public:
@@ -92,7 +93,11 @@ public:
 
     // Takes the analysed airframe's holder (null: none), names the airframe
     // and sets the semi-spans from it; the first target also sets the lift.
-    void set_target(wing::TargetPtr target);
+    void set_target(wing::TargetPtr target) override;
+    QWidget* panel_widget() override { return this; }
+    // The Jones run or the polar preparation, whichever runs.
+    QThread* running_worker() const override;
+    wing::AnalysisPanelMembers analysis_members() override;
     // Forgets the shown result; a non-empty message goes to the progress text.
     void clear_results(const QString& message = {});
     // The solver's settings from the inputs, in widget units.
@@ -116,8 +121,6 @@ public:
     std::shared_ptr<const JonesResult> last_result;
     std::vector<std::string> polar_files;
     std::shared_ptr<const XFoilPolarFamily> polar_family;
-    // Where finished results go as overlays; set by the hosting window.
-    wing::OverlayCallback overlay_callback;
 
     QGroupBox* conditions_box = nullptr;
     QComboBox* version = nullptr;
@@ -167,6 +170,35 @@ private:
 
     Prompts& _prompts;
     bool _target_initialized = false;
+};
+
+// The detailed page of the method: the design conditions and the third
+// version's group beside the multi-stage wing table with its span-division
+// figure, then the panel's run row, progress, result text and plots.
+class JonesDetailPanel : public QWidget, public wing::MethodGroup {
+    Q_OBJECT
+
+public:
+    explicit JonesDetailPanel(QWidget* parent = nullptr, Prompts* prompts = nullptr);
+
+    // Hands the target to the wing table and the panel and clears the old
+    // results with the target-changed message; then progress(1, 1,
+    // "Jones 最適翼平面形"); false when it answered false.
+    bool set_target(wing::TargetPtr target, const wing::TargetProgress& progress = {}) override;
+    // The running Jones worker, or null.
+    JonesWorker* worker() const { return panel->worker; }
+
+    QWidget* group_widget() override { return this; }
+    // Busy while either the Jones run or the polar preparation runs, so the
+    // window neither closes nor switches airframes under a running thread.
+    QThread* running_worker() const override { return panel->running_worker(); }
+    std::vector<wing::MethodPage> pages() const override { return {{geometry, panel}}; }
+    std::vector<wing::MethodPanel*> publishing_panels() const override { return {panel}; }
+    int tab_count() const override { return 1; }
+
+    JonesPanel* panel = nullptr;
+    wing::WingAnalysisGeometryEditor* geometry = nullptr;
+    std::vector<std::pair<wing::WingAnalysisGeometryEditor*, JonesPanel*>> method_pages;
 };
 
 }  // namespace halvane::jones

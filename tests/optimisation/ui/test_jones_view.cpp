@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/number_text.h"
@@ -19,6 +20,8 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_window_helpers.h"
+#include "wing/ui/wing_analysis_geometry.h"
+#include <QLayout>
 
 #include <QSignalSpy>
 
@@ -261,6 +264,40 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result());
     panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
     EXPECT_EQ(panel.progress_label->text(), "解析する機体が変わりました。もう一度計算してください。");
+}
+
+TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
+    JonesDetailPanel page;
+    auto* top = page.layout()->itemAt(0)->layout();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->count(), 3);
+    EXPECT_EQ(top->itemAt(0)->widget(), page.panel->conditions_box);
+    EXPECT_EQ(top->itemAt(1)->widget(), page.panel->nonlinear_box);
+    EXPECT_EQ(top->itemAt(2)->widget(), page.geometry);
+    EXPECT_EQ(page.layout()->itemAt(1)->widget(), page.panel);
+    EXPECT_TRUE(page.panel->nonlinear_box->isHidden());
+    ASSERT_EQ(page.method_pages.size(), 1u);
+    EXPECT_EQ(page.method_pages[0].second, page.panel);
+    EXPECT_EQ(page.pages().size(), 1u);
+    EXPECT_EQ(page.worker(), nullptr);
+    EXPECT_EQ(page.running_worker(), nullptr);
+
+    std::vector<std::tuple<int, int, QString>> calls;
+    bool answer = true;
+    const wing::TargetProgress progress = [&](int done, int total, const QString& name) {
+        calls.emplace_back(done, total, name);
+        return answer;
+    };
+    EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A")));
+    EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A"), progress));
+    answer = false;
+    EXPECT_FALSE(page.set_target(target_of(12.0, 95.0, "B"), progress));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::make_tuple(1, 1, QString("Jones 最適翼平面形")));
+    EXPECT_TRUE(page.panel->airframe_label->text().startsWith("B  b=12.00 m"));
+    EXPECT_EQ(page.panel->progress_label->text(), "解析する機体が「B」に変わりました。もう一度計算してください。");
+    EXPECT_EQ(page.panel->result_label->text(), "計算結果: --");
+    EXPECT_FALSE(page.panel->export_button->isEnabled());
 }
 
 TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
