@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -92,6 +93,32 @@ void JonesWorker::run() {
     }
 }
 
+XfoilPolarWorker::XfoilPolarWorker(aircraft::AircraftSpec spec, JonesSettings settings, QObject* parent)
+    : QThread(parent), spec_(std::move(spec)), settings_(std::move(settings)) {}
+
+XfoilPolarWorker::~XfoilPolarWorker() {
+    requestInterruption();
+    wait();
+}
+
+void XfoilPolarWorker::run() {
+    auto number = [this](const char* key) { return std::get<double>(settings_.at(key)); };
+    try {
+        auto [family, cases] = xfoil_polar_family(
+            spec_, number("speed_mps"), number("rho"), number("mu"), number("xfoil_alpha_start"),
+            number("xfoil_alpha_end"), number("xfoil_alpha_step"),
+            [this](int done, int total, const std::string& message) {
+                emit advanced(done, total, QString::fromStdString(message));
+            },
+            [this] { return isInterruptionRequested(); });
+        emit completed(std::move(family), std::make_shared<const std::vector<wing::SectionCase>>(std::move(cases)));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_text(e)));
+    } catch (...) {
+        emit failed(QString::fromStdString("Error: " + error_message(std::current_exception())));
+    }
+}
+
 JonesPanel::JonesPanel(QWidget* parent, Prompts* prompts)
     : QWidget(parent), _prompts(prompts ? *prompts : Prompts::standard()) {
     auto* layout = new QVBoxLayout(this);
@@ -150,6 +177,7 @@ JonesPanel::JonesPanel(QWidget* parent, Prompts* prompts)
 
     connect(use_aircraft_span, &QPushButton::clicked, this, [this] { _span_from_aircraft(); });
     connect(clear_polars_button, &QPushButton::clicked, this, [this] { _clear_polars(); });
+    connect(xfoil_button, &QPushButton::clicked, this, [this] { run_xfoil(); });
     connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
     connect(use_stationary_span, &QPushButton::clicked, this, [this] { _span_stationary(); });
@@ -294,15 +322,111 @@ void JonesPanel::_span_stationary() {
 }
 
 JonesPanel::~JonesPanel() {
-    for (QThread* thread : {static_cast<QThread*>(worker), xfoil_worker}) {
-        if (!thread) continue;
-        thread->requestInterruption();
-        if (worker == thread) worker->stop();
-        thread->wait();
+    if (worker) worker->stop();
+    if (xfoil_worker) xfoil_worker->requestInterruption();
+    for (QThread* thread : {static_cast<QThread*>(worker), static_cast<QThread*>(xfoil_worker)}) {
+        if (thread) thread->wait();
     }
 }
 
+void JonesPanel::run_xfoil() {
+    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
+    if (!airframe || xfoil_worker) return;
+    if (worker) {
+        _prompts.inform(this, QStringLiteral("計算中"), QStringLiteral("いまの計算が終わってから実行してください。"));
+        return;
+    }
+    xfoil_button->setEnabled(false);
+    xfoil_button->setText(QStringLiteral("XFOIL解析中…"));
+    cancel_button->setEnabled(true);
+    progress_bar->setValue(0);
+    progress_label->setText(QStringLiteral("XFOIL を準備しています…"));
+    xfoil_progress->setRange(0, 100);
+    xfoil_progress->setValue(0);
+    xfoil_progress->setFormat(QStringLiteral("XFOIL 解析中 %p %"));
+    xfoil_status->setText(QStringLiteral("XFOIL を準備しています…"));
+    try {
+        xfoil_worker = new XfoilPolarWorker(*airframe, _settings(), this);
+        const int generation = _polar_generation;
+        connect(xfoil_worker, &XfoilPolarWorker::advanced, this, &JonesPanel::_xfoil_progress);
+        connect(xfoil_worker, &XfoilPolarWorker::completed, this,
+                [this, generation](std::shared_ptr<const XFoilPolarFamily> family,
+                                   std::shared_ptr<const std::vector<wing::SectionCase>> cases) {
+                    // Prepared for an airframe no longer analysed, or dropped
+                    // meanwhile: not installed.
+                    if (generation == _polar_generation) _xfoil_completed(std::move(family), *cases);
+                });
+        connect(xfoil_worker, &XfoilPolarWorker::failed, this, &JonesPanel::_xfoil_failed);
+        connect(xfoil_worker, &QThread::finished, this, &JonesPanel::_xfoil_finished);
+        xfoil_worker->start();
+    } catch (const std::exception& e) {
+        delete xfoil_worker;
+        xfoil_worker = nullptr;
+        xfoil_button->setEnabled(true);
+        xfoil_button->setText(QStringLiteral("XFOIL解析"));
+        _update_cancel_button();
+        progress_label->setText(QStringLiteral("計算を始められません: ") + QString::fromStdString(e.what()));
+    }
+}
+
+void JonesPanel::_xfoil_progress(int done, int total, const QString& message) {
+    total = std::max(total, 1);
+    const int value = std::min(done, total);
+    progress_bar->setMaximum(total);
+    progress_bar->setValue(value);
+    progress_label->setText(message);
+    xfoil_progress->setMaximum(total);
+    xfoil_progress->setValue(value);
+    xfoil_progress->setFormat(QStringLiteral("XFOIL 解析中 %p %  (%v/%m)"));
+    xfoil_status->setText(message);
+}
+
+void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family,
+                                  const std::vector<wing::SectionCase>& cases) {
+    polar_family = std::move(family);
+    const Eigen::ArrayXd re = polar_family->reynolds_values();
+    QStringList values, sections;
+    for (double r : re) values << QLocale(QLocale::English).toString(std::nearbyint(r), 'f', 0);
+    for (const auto& c : cases) {
+        sections << QString::fromStdString(c.airfoil_name + cformat("(%.3f m)", c.chord_m));
+    }
+    polar_label->setText(QStringLiteral("XFOIL 解析のポーラ %1 本  Re = %2\n翼型: %3")
+                             .arg(re.size())
+                             .arg(values.join(", "), sections.join(", ")));
+    polar_label->setStyleSheet("color:#1d6a2f;");
+    progress_bar->setMaximum(100);
+    progress_bar->setValue(100);
+    progress_label->setText(
+        QStringLiteral("XFOIL 解析が終わりました（%1 区間 / ポーラ %2 本）。そのまま「コードを自動設計する」を押してください。")
+            .arg(cases.size())
+            .arg(re.size()));
+    xfoil_progress->setMaximum(100);
+    xfoil_progress->setValue(100);
+    xfoil_progress->setFormat(QStringLiteral("完了 100 %"));
+    xfoil_status->setText(QStringLiteral("完了: %1 区間 / ポーラ %2 本。「コードを自動設計する」へ進めます。")
+                              .arg(cases.size())
+                              .arg(re.size()));
+}
+
+void JonesPanel::_xfoil_failed(const QString& message) {
+    progress_label->setText(message);
+    progress_bar->setMaximum(100);
+    xfoil_progress->setFormat(QStringLiteral("停止 / エラー"));
+    xfoil_status->setText(message);
+    if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("XFOIL解析エラー"), message);
+}
+
+void JonesPanel::_xfoil_finished() {
+    XfoilPolarWorker* finished = xfoil_worker;
+    xfoil_worker = nullptr;
+    xfoil_button->setEnabled(view && view->airframe());
+    xfoil_button->setText(QStringLiteral("XFOIL解析"));
+    _update_cancel_button();
+    if (finished) finished->deleteLater();
+}
+
 void JonesPanel::_clear_polars() {
+    ++_polar_generation;
     polar_files.clear();
     polar_family.reset();
     polar_label->setText(QStringLiteral("検証用の合成ポーラ（XFOILではありません）"));
@@ -314,6 +438,7 @@ void JonesPanel::_clear_polars() {
 }
 
 void JonesPanel::set_target(wing::TargetPtr target) {
+    if (target != view) ++_polar_generation;
     view = std::move(target);
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     run_button->setEnabled(airframe && !worker);

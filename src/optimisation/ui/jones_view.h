@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "optimisation/jones.h"
+#include "optimisation/jones_xfoil_auto.h"
+#include "wing/nonlinear_lifting_line.h"
 #include "wing/analysis_overlay.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
@@ -68,6 +70,30 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// The section polars of the airframe's wing prepared with XFOIL on its own
+// thread (stored runs of the airfoil catalogue reused). Ends with `completed`
+// or with `failed` carrying "<kind>: <message>" (a stop included).
+class XfoilPolarWorker : public QThread {
+    Q_OBJECT
+
+public:
+    XfoilPolarWorker(aircraft::AircraftSpec spec, JonesSettings settings, QObject* parent = nullptr);
+    ~XfoilPolarWorker() override;
+
+signals:
+    void completed(std::shared_ptr<const halvane::jones::XFoilPolarFamily> family,
+                   std::shared_ptr<const std::vector<halvane::wing::SectionCase>> cases);
+    void failed(const QString& message);
+    void advanced(int done, int total, const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    aircraft::AircraftSpec spec_;
+    JonesSettings settings_;
+};
+
 class JonesPanel : public QWidget, public wing::MethodPanel {
     Q_OBJECT
 
@@ -88,7 +114,15 @@ public:
     void _span_from_aircraft();
     // The stationary semi-span √(12W/(kL)) = √(3/2) times the elliptic one.
     void _span_stationary();
-    // The polar family and files dropped: the synthetic test polars again.
+    // Prepares the target's section polars; refused while a Jones run goes.
+    void run_xfoil();
+    void _xfoil_progress(int done, int total, const QString& message);
+    void _xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family,
+                          const std::vector<wing::SectionCase>& cases);
+    void _xfoil_failed(const QString& message);
+    void _xfoil_finished();
+    // The polar family and files dropped: the synthetic test polars again. A
+    // preparation still running no longer installs its family.
     void _clear_polars();
 
     // Takes the analysed airframe's holder (null: none), names the airframe
@@ -117,7 +151,7 @@ public:
     // The analysed airframe's holder; null while none is set.
     wing::TargetPtr view;
     JonesWorker* worker = nullptr;
-    QThread* xfoil_worker = nullptr;
+    XfoilPolarWorker* xfoil_worker = nullptr;
     std::shared_ptr<const JonesResult> last_result;
     std::vector<std::string> polar_files;
     std::shared_ptr<const XFoilPolarFamily> polar_family;
@@ -170,6 +204,9 @@ private:
 
     Prompts& _prompts;
     bool _target_initialized = false;
+    // Counts target changes and polar drops: a preparation delivers its
+    // family only while the count is the one it started with.
+    int _polar_generation = 0;
 };
 
 // The detailed page of the method: the design conditions and the third

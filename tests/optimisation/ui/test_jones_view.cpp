@@ -300,6 +300,58 @@ TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
     EXPECT_FALSE(page.panel->export_button->isEnabled());
 }
 
+TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.run_xfoil();  // no target: nothing
+    EXPECT_EQ(panel.xfoil_worker, nullptr);
+    panel.set_target(target_of(13.4));
+
+    // During a Jones run the preparation is refused.
+    JonesWorker idle(aircraft::AircraftSpec{}, {});
+    panel.worker = &idle;
+    panel.run_xfoil();
+    EXPECT_EQ(prompts.shown, QStringList{"計算中|いまの計算が終わってから実行してください。"});
+    EXPECT_EQ(panel.xfoil_worker, nullptr);
+    panel.worker = nullptr;
+
+    panel._xfoil_progress(3, 0, "NACA 4412 Re 350000");
+    EXPECT_EQ(panel.progress_bar->maximum(), 1);
+    EXPECT_EQ(panel.xfoil_progress->value(), 1);
+    EXPECT_EQ(panel.xfoil_progress->format(), "XFOIL 解析中 %p %  (%v/%m)");
+    EXPECT_EQ(panel.xfoil_status->text(), "NACA 4412 Re 350000");
+
+    std::vector<PolarTable> tables;
+    for (double re : {350000.0, 1234567.0}) tables.emplace_back(re, std::vector<double>{0, 5, 10}, std::vector<double>{0.2, 0.7, 1.1}, std::vector<double>{0.01, 0.012, 0.02}, std::vector<double>{0, 0, 0});
+    auto family = std::make_shared<const XFoilPolarFamily>(std::move(tables));
+    std::vector<wing::SectionCase> cases(2);
+    cases[0].airfoil_name = "DAE-11";
+    cases[0].chord_m = 0.9;
+    cases[1].airfoil_name = "DAE-21";
+    cases[1].chord_m = 0.4567;
+    panel._xfoil_completed(family, cases);
+    EXPECT_EQ(panel.polar_family, family);
+    EXPECT_EQ(panel.polar_label->text(),
+              "XFOIL 解析のポーラ 2 本  Re = 350,000, 1,234,567\n翼型: DAE-11(0.900 m), DAE-21(0.457 m)");
+    EXPECT_EQ(panel.xfoil_progress->format(), "完了 100 %");
+    EXPECT_EQ(panel.xfoil_status->text(), "完了: 2 区間 / ポーラ 2 本。「コードを自動設計する」へ進めます。");
+    EXPECT_TRUE(std::get<std::shared_ptr<const XFoilPolarFamily>>(panel._settings().at("polar_family")) == family);
+
+    // A failure keeps the family; only a failure that is no stop raises a box.
+    panel._xfoil_failed("XfoilError: XFOIL 6.99が見つかりません");
+    panel._xfoil_failed("Interrupted: XFOIL非線形解析を停止しました");
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.back(), "XFOIL解析エラー|XfoilError: XFOIL 6.99が見つかりません");
+    EXPECT_EQ(panel.xfoil_progress->format(), "停止 / エラー");
+    EXPECT_EQ(panel.polar_family, family);
+
+    // A new target drops the family.
+    panel.set_target(target_of(12.0));
+    EXPECT_FALSE(panel.polar_family);
+    EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
+    EXPECT_EQ(panel.xfoil_progress->format(), "未実行");
+}
+
 TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
     const struct {
         const char* version;
