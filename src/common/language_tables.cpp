@@ -2348,6 +2348,17 @@ constexpr TranslationEntry EXACT[] = {
     {"表示できる値がありません", "No values to show"},
     {"Jones 最適 Γ", "Jones optimum Γ"},
     {"楕円 (同じ最大値)", "Ellipse (same peak)"},
+    {"CSV保存エラー", "CSV Save Error"},
+    {"Jones 最適翼平面形の結果を保存", "Save Jones Optimum Planform Results"},
+    {"Jones 解析エラー", "Jones Analysis Error"},
+    {"XFOIL解析エラー", "XFOIL Analysis Error"},
+    {"いまの計算が終わってから実行してください。", "Run this after the current calculation has finished."},
+    {"XFOIL解析中…", "XFOIL Running…"},
+    {"XFOIL を準備しています…", "Preparing XFOIL…"},
+    {"Jones の解を計算しています…", "Computing the Jones solution…"},
+    {"Jones 最適翼平面形の計算が終わりました", "Jones optimum planform calculation finished"},
+    {"計算を停止しました", "Calculation stopped"},
+    {"Jones 最適翼平面形", "Jones Optimum Planform"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

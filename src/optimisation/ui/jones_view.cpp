@@ -21,6 +21,7 @@
 #include "common/ui/prompts.h"
 
 #include "aircraft/aircraft_spec.h"
+#include "optimisation/jones_csv.h"
 #include "optimisation/jones_overlay.h"
 #include "optimisation/ui/jones_plot.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -180,6 +181,7 @@ JonesPanel::JonesPanel(QWidget* parent, Prompts* prompts)
     connect(xfoil_button, &QPushButton::clicked, this, [this] { run_xfoil(); });
     connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
     connect(use_stationary_span, &QPushButton::clicked, this, [this] { _span_stationary(); });
     _version_changed();
 }
@@ -574,6 +576,23 @@ wing::AnalysisPanelMembers JonesPanel::analysis_members() {
 }
 
 void JonesPanel::_update_cancel_button() { cancel_button->setEnabled(worker || xfoil_worker); }
+
+void JonesPanel::export_csv() {
+    if (!last_result) return;
+    const QString path = _prompts.ask_save_path(this, QStringLiteral("Jones 最適翼平面形の結果を保存"),
+                                                QStringLiteral("jones_optimum_planform.csv"),
+                                                QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    const auto result = last_result;
+    if (!result) return;
+    try {
+        write_jones_csv(path.toStdString(), *result);
+    } catch (const std::exception& e) {
+        _prompts.warn(this, QStringLiteral("CSV保存エラー"), QString::fromStdString(error_text(e)));
+        return;
+    }
+    progress_label->setText(QStringLiteral("CSVを保存しました: ") + path);
+}
 
 void JonesPanel::_publish_overlay(const JonesResult& result) {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;

@@ -144,6 +144,10 @@ public:
     void _failed(const QString& message);
     void _worker_finished();
 
+    // Saves the last result as CSV where the user chooses; a failure is shown
+    // in a warning and leaves an earlier file as it was.
+    void export_csv();
+
     // Hands the result to overlay_callback as the overlay on the target
     // airframe; nothing without a receiver or a target.
     void _publish_overlay(const JonesResult& result);

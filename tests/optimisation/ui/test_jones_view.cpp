@@ -17,7 +17,9 @@
 #include "common/number_text.h"
 #include "optimisation/ui/jones_plot.h"
 #include "optimisation/ui/jones_view.h"
+#include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include <filesystem>
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -350,6 +352,36 @@ TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     EXPECT_FALSE(panel.polar_family);
     EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
     EXPECT_EQ(panel.xfoil_progress->format(), "未実行");
+}
+
+TEST(JonesPanel, ExportWritesTheLastResultOrWarns) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.export_csv();  // no result: no dialog
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    auto result = std::make_shared<JonesResult>();
+    result->y = result->gamma = result->lift_per_span = result->downwash = Eigen::ArrayXd::Ones(3);
+    result->local_induced_drag = Eigen::ArrayXd::Ones(3);
+    panel.last_result = result;
+
+    halvane::testing::TempDir dir;
+    panel.progress_label->setText("前");
+    panel.export_csv();  // cancelled
+    EXPECT_EQ(panel.progress_label->text(), "前");
+    EXPECT_EQ(prompts.shown, QStringList{"Jones 最適翼平面形の結果を保存|jones_optimum_planform.csv|CSV (*.csv)"});
+    const QString path = QString::fromStdString((dir.path() / "jones.csv").string());
+    prompts.paths.push_back(path);
+    panel.export_csv();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "jones.csv"));
+    EXPECT_EQ(panel.progress_label->text(), "CSVを保存しました: " + path);
+
+    std::filesystem::create_directory(dir.path() / "blocked.csv");
+    prompts.paths.push_back(QString::fromStdString((dir.path() / "blocked.csv").string()));
+    panel.export_csv();
+    ASSERT_EQ(prompts.shown.size(), 4);
+    EXPECT_TRUE(prompts.shown[3].startsWith("CSV保存エラー|"));
+    EXPECT_EQ(panel.progress_label->text(), "CSVを保存しました: " + path);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "blocked.csv"));
 }
 
 TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
