@@ -24,19 +24,12 @@
 #include "optimisation/jones_csv.h"
 #include "optimisation/jones_overlay.h"
 #include "optimisation/ui/jones_plot.h"
+#include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane::jones {
 
 namespace {
-
-QSpinBox* integer_box(int minimum, int maximum, int step, int value) {
-    auto* box = new QSpinBox;
-    box->setRange(minimum, maximum);
-    box->setSingleStep(step);
-    box->setValue(value);
-    return box;
-}
 
 QLabel* wrapped_label(const QString& text) {
     auto* label = new QLabel(text);
@@ -48,13 +41,7 @@ QLabel* wrapped_label(const QString& text) {
 
 QDoubleSpinBox* JonesPanel::_double(double value, double minimum, double maximum, const QString& suffix,
                                     int decimals, double step) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
+    return wing::double_box(value, minimum, maximum, suffix, decimals, step);
 }
 
 JonesWorker::JonesWorker(aircraft::AircraftSpec spec, JonesSettings settings, QObject* parent)
@@ -205,7 +192,7 @@ void JonesPanel::_build_conditions() {
     k_reference = _double(6.7, 0.5, 60.0, " m", 3, 0.1);
     k_value = _double(0.02814, 1e-06, 10.0, "", 8, 0.001);
     semi_span = _double(6.7, 0.5, 60.0, " m", 3, 0.1);
-    points = integer_box(41, 2001, 20, 401);
+    points = wing::integer_box(401, 41, 2001, 20);
 
     form->addRow(QStringLiteral("計算法:"), version);
     form->addRow(QStringLiteral("目標揚力 L:"), lift);
@@ -235,9 +222,9 @@ void JonesPanel::_build_nonlinear() {
     auto* form = new QFormLayout(nonlinear_box);
     alpha = _double(5.0, -10.0, 20.0, " °", 2, 0.5);
     min_chord = _double(0.15, 0.01, 3.0, " m", 3, 0.01);
-    terms = integer_box(7, 101, 2, 21);
-    quad = integer_box(21, 401, 10, 61);
-    outer_iter = integer_box(5, 400, 1, 40);
+    terms = wing::integer_box(21, 7, 101, 2);
+    quad = wing::integer_box(61, 21, 401, 10);
+    outer_iter = wing::integer_box(40, 5, 400, 1);
     form->addRow(QStringLiteral("迎角 α:"), alpha);
     form->addRow(QStringLiteral("最小コード:"), min_chord);
     form->addRow(QStringLiteral("級数・選点数 m:"), terms);
