@@ -5,6 +5,7 @@
 
 #include "app/worker_protocol.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
+#include "optimisation/ziri6_ga.h"
 
 namespace halvane {
 
@@ -18,6 +19,9 @@ void register_application_worker_jobs() {
             return Json();
         });
         worker::register_worker_job(airfoil_batch_worker::CASE_JOB, &airfoil_batch_worker::run_case);
+        // The flights of the pilot search.
+        worker::register_worker_job(ziri6_ga::FLIGHT_CONTEXT_JOB, &ziri6_ga::set_flight_context);
+        worker::register_worker_job(ziri6_ga::FLIGHT_BATCH_JOB, &ziri6_ga::fly_batch);
     });
 }
 

@@ -34,59 +34,79 @@ double ZIRI6DOFParams::aspect_ratio() const { return wing_span * wing_span / std
 
 double ZIRI6DOFParams::tail_volume() const { return (tail_area * tail_arm) / std::max(wing_area * mac, 1e-6); }
 
+namespace {
+
+using RealField = std::pair<const char*, double ZIRI6DOFParams::*>;
+// The real fields in stored order; "downwash" follows "efficiency".
+const RealField REAL_FIELDS_BEFORE[] = {
+    {"mass", &ZIRI6DOFParams::mass},
+    {"airspeed0", &ZIRI6DOFParams::airspeed0},
+    {"alpha0", &ZIRI6DOFParams::alpha0},
+    {"cdp0", &ZIRI6DOFParams::cdp0},
+    {"cmw0", &ZIRI6DOFParams::cmw0},
+    {"clmax", &ZIRI6DOFParams::clmax},
+    {"wing_area", &ZIRI6DOFParams::wing_area},
+    {"wing_span", &ZIRI6DOFParams::wing_span},
+    {"mac", &ZIRI6DOFParams::mac},
+    {"wing_lift_slope", &ZIRI6DOFParams::wing_lift_slope},
+    {"cg_offset", &ZIRI6DOFParams::cg_offset},
+    {"efficiency", &ZIRI6DOFParams::efficiency},
+};
+const RealField REAL_FIELDS_AFTER[] = {
+    {"tail_area", &ZIRI6DOFParams::tail_area},
+    {"tail_lift_slope", &ZIRI6DOFParams::tail_lift_slope},
+    {"tail_arm", &ZIRI6DOFParams::tail_arm},
+    {"cg_shift_max", &ZIRI6DOFParams::cg_shift_max},
+    {"elevator_max_deg", &ZIRI6DOFParams::elevator_max_deg},
+    {"elevator_efficiency", &ZIRI6DOFParams::elevator_efficiency},
+    {"rudder_max_deg", &ZIRI6DOFParams::rudder_max_deg},
+    {"ground_effect_min", &ZIRI6DOFParams::ground_effect_min},
+    {"cy_beta", &ZIRI6DOFParams::cy_beta},
+    {"cy_p", &ZIRI6DOFParams::cy_p},
+    {"cy_r", &ZIRI6DOFParams::cy_r},
+    {"cy_rudder", &ZIRI6DOFParams::cy_rudder},
+    {"cl_beta", &ZIRI6DOFParams::cl_beta},
+    {"cl_p", &ZIRI6DOFParams::cl_p},
+    {"cl_r", &ZIRI6DOFParams::cl_r},
+    {"cl_rudder", &ZIRI6DOFParams::cl_rudder},
+    {"cn_beta", &ZIRI6DOFParams::cn_beta},
+    {"cn_p", &ZIRI6DOFParams::cn_p},
+    {"cn_r", &ZIRI6DOFParams::cn_r},
+    {"cn_rudder", &ZIRI6DOFParams::cn_rudder},
+    {"ixx", &ZIRI6DOFParams::ixx},
+    {"iyy", &ZIRI6DOFParams::iyy},
+    {"izz", &ZIRI6DOFParams::izz},
+    {"ixz", &ZIRI6DOFParams::ixz},
+    {"epsilon0", &ZIRI6DOFParams::epsilon0},
+    {"gravity", &ZIRI6DOFParams::gravity},
+    {"rho", &ZIRI6DOFParams::rho},
+    {"launch_height_m", &ZIRI6DOFParams::launch_height_m},
+    {"initial_pitch_deg", &ZIRI6DOFParams::initial_pitch_deg},
+    {"actuator_rate_deg_s", &ZIRI6DOFParams::actuator_rate_deg_s},
+    {"stall_angle_deg", &ZIRI6DOFParams::stall_angle_deg},
+};
+
+}  // namespace
+
 ProfileMap ZIRI6DOFParams::profile_dict() const {
     ProfileMap out;
-    const std::pair<const char*, double> before[] = {
-        {"mass", mass},
-        {"airspeed0", airspeed0},
-        {"alpha0", alpha0},
-        {"cdp0", cdp0},
-        {"cmw0", cmw0},
-        {"clmax", clmax},
-        {"wing_area", wing_area},
-        {"wing_span", wing_span},
-        {"mac", mac},
-        {"wing_lift_slope", wing_lift_slope},
-        {"cg_offset", cg_offset},
-        {"efficiency", efficiency},
-    };
-    const std::pair<const char*, double> after[] = {
-        {"tail_area", tail_area},
-        {"tail_lift_slope", tail_lift_slope},
-        {"tail_arm", tail_arm},
-        {"cg_shift_max", cg_shift_max},
-        {"elevator_max_deg", elevator_max_deg},
-        {"elevator_efficiency", elevator_efficiency},
-        {"rudder_max_deg", rudder_max_deg},
-        {"ground_effect_min", ground_effect_min},
-        {"cy_beta", cy_beta},
-        {"cy_p", cy_p},
-        {"cy_r", cy_r},
-        {"cy_rudder", cy_rudder},
-        {"cl_beta", cl_beta},
-        {"cl_p", cl_p},
-        {"cl_r", cl_r},
-        {"cl_rudder", cl_rudder},
-        {"cn_beta", cn_beta},
-        {"cn_p", cn_p},
-        {"cn_r", cn_r},
-        {"cn_rudder", cn_rudder},
-        {"ixx", ixx},
-        {"iyy", iyy},
-        {"izz", izz},
-        {"ixz", ixz},
-        {"epsilon0", epsilon0},
-        {"gravity", gravity},
-        {"rho", rho},
-        {"launch_height_m", launch_height_m},
-        {"initial_pitch_deg", initial_pitch_deg},
-        {"actuator_rate_deg_s", actuator_rate_deg_s},
-        {"stall_angle_deg", stall_angle_deg},
-    };
-    for (const auto& [name, value] : before) out.insert_or_assign(name, value);
+    for (const auto& [name, field] : REAL_FIELDS_BEFORE) out.insert_or_assign(name, this->*field);
     out.insert_or_assign("downwash", downwash);
-    for (const auto& [name, value] : after) out.insert_or_assign(name, value);
+    for (const auto& [name, field] : REAL_FIELDS_AFTER) out.insert_or_assign(name, this->*field);
     return out;
+}
+
+ZIRI6DOFParams ziri_params_from_json(const Json& profile) {
+    ZIRI6DOFParams p;
+    const auto read = [&](const auto& table) {
+        for (const auto& [name, field] : table) {
+            if (profile.contains(name)) p.*field = profile.at(name).template get<double>();
+        }
+    };
+    read(REAL_FIELDS_BEFORE);
+    read(REAL_FIELDS_AFTER);
+    if (profile.contains("downwash")) p.downwash = profile.at("downwash").get<bool>();
+    return p;
 }
 
 ZIRI6DOFParams ziri_default_params() { return ZIRI6DOFParams{}; }

@@ -82,6 +82,9 @@ struct ZIRI6DOFParams {
 };
 
 ZIRI6DOFParams ziri_default_params();
+// The record of a profile's JSON form (profile_json of profile_dict); a
+// field the profile lacks keeps its default.
+ZIRI6DOFParams ziri_params_from_json(const Json& profile);
 
 // The record of the modelled airframe. The trim airspeed is the speed at
 // which the flight spec's trim lift coefficient carries the weight, so that

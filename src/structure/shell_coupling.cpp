@@ -10,7 +10,7 @@ namespace halvane::structure {
 CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
                                 const LatticeCallback& vlm_callback,
                                 const std::vector<Vector3d>& aero_reference_points, double relaxation, double tol,
-                                int max_iter) {
+                                int max_iter, int neighbors) {
     if (max_iter < 1) throw InvalidValue("The coupling needs at least one iteration.");
     const ShellStaticSolver solver(mesh, fixed_nodes);
     CoupledResult r;
@@ -19,9 +19,10 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
         const LatticeLoads loads = vlm_callback(r.aero_points);
         const VectorXd F = std::holds_alternative<VectorXd>(loads)
                                ? std::get<VectorXd>(loads)
-                               : map_aero_panels_to_structure(mesh, std::get<std::vector<AeroPanel>>(loads));
+                               : map_aero_panels_to_structure(mesh, std::get<std::vector<AeroPanel>>(loads),
+                                                              {"upper_skin", "lower_skin"}, neighbors);
         StaticSolution s = solver.solve(F);
-        const MappedDeformation target = map_structural_deformation_to_aero(mesh, s.U, aero_reference_points);
+        const MappedDeformation target = map_structural_deformation_to_aero(mesh, s.U, aero_reference_points, neighbors);
         double err = 0.0;
         for (std::size_t i = 0; i < r.aero_points.size(); ++i) {
             const Vector3d next = (1.0 - relaxation) * r.aero_points[i] + relaxation * target.points[i];
@@ -29,6 +30,9 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
             r.aero_points[i] = next;
         }
         r.history.push_back(err);
+        double moved = 0.0;
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n) moved = std::max(moved, translation(s.U, n).norm());
+        r.max_translation.push_back(moved);
         r.U = std::move(s.U);
         r.reactions = std::move(s.reactions);
         r.iterations = it + 1;

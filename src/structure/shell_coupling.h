@@ -22,17 +22,19 @@ struct CoupledResult {
     int iterations = 0;
     bool converged = false;
     std::vector<double> history;  // largest point move of each iteration, m
+    std::vector<double> max_translation;  // largest node translation of each iteration, m
     FailureSummary failure;
 };
 
 // Each iteration: loads from the callback, the shell solved (factorised
 // once), the reference points displaced by the structure, the current points
 // moved a fraction `relaxation` towards them; stops when no point moves by
-// tol or more. Throws InvalidValue when max_iter < 1.
+// tol or more. Throws InvalidValue when max_iter < 1. `neighbors` nearest
+// nodes carry the deformation back (and panel loads, when given as panels).
 CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
                                 const LatticeCallback& vlm_callback,
                                 const std::vector<Vector3d>& aero_reference_points, double relaxation = 0.25,
-                                double tol = 1e-5, int max_iter = 40);
+                                double tol = 1e-5, int max_iter = 40, int neighbors = 12);
 
 // Carbon wing box, 3 m half span, upper skin under an elliptic pressure of
 // 800 Pa at the root, root clamped.

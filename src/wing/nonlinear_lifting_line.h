@@ -28,6 +28,10 @@ namespace halvane::aircraft {
 struct AircraftSpec;
 }
 
+namespace halvane::optimisation {
+struct MultiRePolar;
+}
+
 namespace halvane::wing {
 
 // Origins of a section polar.
@@ -62,6 +66,10 @@ struct SectionCase {
     std::string airfoil_name;
     double reynolds = 0.0;
     std::shared_ptr<const XfoilPolar> polar;  // null until prepared
+    // Polars at several Reynolds numbers, set in place of `polar` by callers
+    // that prepare them; a consumer that reads it chooses its lookup by which
+    // of the two is set.
+    std::shared_ptr<const optimisation::MultiRePolar> multi_re_polar;
 };
 
 // One case per pair of neighbouring planform stations, root first: the chord

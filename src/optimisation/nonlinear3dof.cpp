@@ -1,0 +1,333 @@
+#include "optimisation/nonlinear3dof.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <tuple>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "flight/engine_support.h"
+#include "flight/flight_model.h"
+#include "optimisation/multi_re_polar.h"
+
+namespace halvane::optimisation {
+
+using Eigen::ArrayXd;
+using Eigen::VectorXd;
+
+double ground_effect_factor(double altitude_m, double span_m) {
+    const double b = std::max(span_m, 1e-6);
+    const double h = std::max(std::abs(altitude_m), 1e-4);
+    const double x = 33.0 * std::pow(h / b, 1.5);
+    return x / (1.0 + x);
+}
+
+ArrayXd local_dihedral_deg(const aircraft::AircraftSpec& airframe, const ArrayXd& eta_abs) {
+    const double inner = airframe.dihedral_deg;
+    const double outer = airframe.dihedral_outer_deg;
+    const double brk = airframe.dihedral_break;
+    if (!(brk > 0.0 && brk < 1.0)) return ArrayXd::Constant(eta_abs.size(), inner);
+    return (eta_abs <= brk).select(ArrayXd::Constant(eta_abs.size(), inner), outer);
+}
+
+GroundEffectWingModel::GroundEffectWingModel(const aircraft::AircraftSpec& airframe,
+                                             std::vector<wing::SectionCase> list, int requested, double nu)
+    : flight::DovuzeradoduWingModel(airframe, flight::strip_sections(list), requested),
+      section_cases(std::move(list)),
+      viscosity(nu) {
+    dihedral_rad = (local_dihedral_deg(airframe, eta.array().abs()) * flight::D2R).matrix();
+    cos_dihedral = dihedral_rad.array().cos().matrix();
+    const ArrayXd width = dy.array().abs();
+    projection = (cos_dihedral.array() * width).sum() / width.sum();
+    _multi_re = std::any_of(section_cases.begin(), section_cases.end(),
+                            [](const wing::SectionCase& c) { return c.multi_re_polar != nullptr; });
+}
+
+std::pair<VectorXd, VectorXd> GroundEffectWingModel::_coefficients(const VectorXd& alpha_deg) const {
+    if (!_multi_re) return flight::DovuzeradoduWingModel::_coefficients(alpha_deg);
+    const Eigen::Index n = alpha_deg.size();
+    const ArrayXd re = (current_speed * chord.array() / std::max(viscosity, 1e-12)).max(1000.0);
+    VectorXd cl = VectorXd::Zero(n);
+    VectorXd cd = VectorXd::Zero(n);
+    std::vector<Eigen::Index> owned;
+    for (std::size_t k = 0; k < section_cases.size(); ++k) {
+        owned.clear();
+        for (Eigen::Index i = 0; i < n; ++i)
+            if (_case_index[i] == static_cast<int>(k)) owned.push_back(i);
+        if (owned.empty()) continue;
+        const auto m = static_cast<Eigen::Index>(owned.size());
+        ArrayXd a(m), r(m);
+        for (Eigen::Index j = 0; j < m; ++j) {
+            a[j] = alpha_deg[owned[static_cast<std::size_t>(j)]];
+            r[j] = re[owned[static_cast<std::size_t>(j)]];
+        }
+        const wing::SectionCase& c = section_cases[k];
+        std::pair<ArrayXd, ArrayXd> values;
+        if (c.multi_re_polar) {
+            values = c.multi_re_polar->coefficients(a, r);
+        } else if (c.polar && c.polar->alpha_deg.size() > 0) {
+            values = c.polar->coefficients(a);
+        } else {
+            throw InvalidValue("主翼パネル" + std::to_string(k + 1) + "の断面ポーラが準備されていません");
+        }
+        for (Eigen::Index j = 0; j < m; ++j) {
+            cl[owned[static_cast<std::size_t>(j)]] = values.first[j];
+            cd[owned[static_cast<std::size_t>(j)]] = values.second[j];
+        }
+    }
+    return {cl, cd};
+}
+
+VectorXd GroundEffectWingModel::_induced_angle(const VectorXd& gamma, double speed) const {
+    return flight::DovuzeradoduWingModel::_induced_angle(gamma, speed) / std::max(projection, 0.2) * ground_factor;
+}
+
+flight::StripWingLoads GroundEffectWingModel::evaluate(double u_air, double w_air, double roll_rate, double aileron,
+                                                       double rho) {
+    current_speed = std::max(std::hypot(u_air, w_air), 0.5);
+    flight::StripWingLoads loads = flight::DovuzeradoduWingModel::evaluate(u_air, w_air, roll_rate, aileron, rho);
+    const ArrayXd area = (chord.array() * dy.array()).abs();
+    const double vertical = (cos_dihedral.array() * area).sum() / area.sum();
+    loads.lift *= vertical;
+    loads.cl *= vertical;
+    return loads;
+}
+
+std::array<double, 4> tail_forces_ground(const flight::ZephrimParams& params, double u, double w, double q,
+                                         double alpha, double tail_angle_deg, double delayed_downwash,
+                                         double ground_factor) {
+    if (!params.horizontal_tail_enabled) return {0.0, 0.0, 0.0, 0.0};
+    const double v2 = u * u + w * w;
+    const double pitch_rate_angle = std::abs(u) > 1e-9 ? std::atan(params.lt() * q / u) : 0.0;
+    const double tail_alpha = alpha - params.tzerolift * flight::D2R - tail_angle_deg * flight::D2R -
+                              delayed_downwash - pitch_rate_angle;
+    const double aspect = params.taspect() / std::max(ground_factor, 0.001);
+    double cl = tail_alpha * flight::_finite_wing_slope(aspect);
+    const double cdi = cl * cl / (std::numbers::pi * aspect);
+    if (cl > 1.3) {
+        cl = 0.4;
+    } else if (cl < -1.3) {
+        cl = -0.4;
+    }
+    const double qs = params.rho * v2 * params.tarea() / 2.0;
+    return {cl * qs, (params.tcd0 + cdi) * qs, tail_alpha * flight::R2D, cl};
+}
+
+// ------------------------------------------------------------------ glide model
+
+Nonlinear3DOFModel::Nonlinear3DOFModel(const flight::ZephrimParams& p, const aircraft::AircraftSpec& a,
+                                       std::vector<wing::SectionCase> list, int strips, bool ground, double nu)
+    : params(p),
+      airframe(a),
+      wing(std::make_unique<GroundEffectWingModel>(a, list, strips, nu)),
+      ground_effect(ground),
+      cases(std::move(list)) {}
+
+Nonlinear3DOFModel::Nonlinear3DOFModel(const flight::ZephrimParams& p, const aircraft::AircraftSpec& a,
+                                       std::unique_ptr<GlideWing> w, std::vector<wing::SectionCase> list, bool ground)
+    : params(p), airframe(a), wing(std::move(w)), ground_effect(ground), cases(std::move(list)) {}
+
+double Nonlinear3DOFModel::_apply_ground_effect(double altitude_m) {
+    const double f = ground_effect ? ground_effect_factor(altitude_m, params.wspan) : 1.0;
+    wing->ground_factor = f;
+    return f;
+}
+
+Nonlinear3DOFModel::WingForces Nonlinear3DOFModel::wing_forces(double u, double w, double /*q*/, double altitude_m) {
+    WingForces out;
+    out.ground_factor = _apply_ground_effect(altitude_m);
+    const double iw = params.wsetang * flight::D2R;
+    const double v = std::max(std::sqrt(u * u + w * w), 0.5);
+    const double alpha_w = std::atan2(w, std::max(u, 1e-6)) + iw;
+    out.wing = wing->evaluate(v * std::cos(alpha_w), v * std::sin(alpha_w), 0.0, 0.0, params.rho);
+    const double qs = params.rho * v * v * params.warea() / 2.0;
+    out.lift = out.wing.lift;
+    out.drag = out.wing.drag + params.cdpara * qs;
+    out.moment = params.wcmac * qs * params.wchord;
+    return out;
+}
+
+std::pair<Triple, Nonlinear3DOFDiagnostics> Nonlinear3DOFModel::accelerations(const Triple& position,
+                                                                              const Triple& velocity,
+                                                                              double tail_angle_deg,
+                                                                              double delayed_downwash) {
+    const auto [u, w, q] = velocity;
+    const double theta = position[2];
+    const double h = -position[1];
+    const double alpha = std::atan2(w, std::max(u, 1e-6));
+    const WingForces f = wing_forces(u, w, q, h);
+    const auto [lt, dt, tail_alpha_deg, tail_cl] =
+        tail_forces_ground(params, u, w, q, alpha, tail_angle_deg, delayed_downwash, f.ground_factor);
+    const double sa = std::sin(alpha);
+    const double ca = std::cos(alpha);
+    const double x = params.thrust + (f.lift + lt) * sa - (f.drag + dt) * ca;
+    const double z = -(f.lift + lt) * ca - (f.drag + dt) * sa;
+    const double m = params.mass;
+    const double u_dot = -q * w - params.g * std::sin(theta) + x / m;
+    const double w_dot = q * u + params.g * std::cos(theta) + z / m;
+    // The wing's force normal to the body axis acts at its neutral point, so
+    // a negative lift pitches the nose down.
+    const double wing_moment = (f.lift * ca + f.drag * sa) * (params.lhg - params.lhnw());
+    const double q_dot = (wing_moment + f.moment + lt * params.lt()) / params.iyy();
+    Nonlinear3DOFDiagnostics d;
+    d.alpha_deg = alpha * flight::R2D;
+    d.wing_alpha_deg = f.wing.effective_alpha_deg;
+    d.wing_cl = f.wing.cl;
+    d.wing_cd = f.wing.cd;
+    d.tail_alpha_deg = tail_alpha_deg;
+    d.tail_cl = tail_cl;
+    d.ground_factor = f.ground_factor;
+    d.section_cl_max = f.wing.section_cl_max;
+    d.converged = f.wing.converged;
+    return {{u_dot, w_dot, q_dot}, d};
+}
+
+Triple Nonlinear3DOFModel::_velocities(const Triple& position, const Triple& velocity) {
+    const auto [u, w, q] = velocity;
+    const double theta = position[2];
+    return {u * std::cos(theta) + w * std::sin(theta), -u * std::sin(theta) + w * std::cos(theta), q};
+}
+
+std::pair<Triple, Triple> Nonlinear3DOFModel::rk4_step(const Triple& position, const Triple& velocity, double dt,
+                                                       double tail_angle_deg, double delayed_downwash) {
+    // Hand-written so that the wing's warm start sees the stages in this
+    // order: each stage starts from the given state plus the previous
+    // stage's rates.
+    std::array<Triple, 5> accel{};
+    std::array<Triple, 5> rates{};
+    const double stage_dt[4] = {0.0, dt / 2.0, dt / 2.0, dt};
+    for (int k = 0; k < 4; ++k) {
+        Triple p{}, v{};
+        for (int i = 0; i < 3; ++i) {
+            p[i] = position[i] + rates[k][i] * stage_dt[k];
+            v[i] = velocity[i] + accel[k][i] * stage_dt[k];
+        }
+        accel[k + 1] = accelerations(p, v, tail_angle_deg, delayed_downwash).first;
+        rates[k + 1] = _velocities(p, v);
+    }
+    Triple new_position{}, new_velocity{};
+    for (int i = 0; i < 3; ++i) {
+        const double a = (accel[1][i] + 2.0 * (accel[2][i] + accel[3][i]) + accel[4][i]) / 6.0;
+        const double r = (rates[1][i] + 2.0 * (rates[2][i] + rates[3][i]) + rates[4][i]) / 6.0;
+        new_position[i] = position[i] + r * dt;
+        new_velocity[i] = velocity[i] + a * dt;
+    }
+    return {new_position, new_velocity};
+}
+
+// ------------------------------------------------------------------ result
+
+namespace {
+
+std::string range_text(const std::vector<double>& v, int decimals, bool sign = false) {
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return format_real(*lo, decimals, 'f', sign) + "〜" + format_real(*hi, decimals, 'f', sign);
+}
+
+}  // namespace
+
+std::vector<std::string> Nonlinear3DOFResult::summary_lines() const {
+    std::vector<std::string> lines;
+    lines.push_back("飛行距離 " + format_fixed(distance_m, 2) + " m  /  滞空時間 " + format_fixed(duration_s, 2) + " s");
+    if (!speed_mps.empty())
+        lines.push_back("合成速度 " + range_text(speed_mps, 2) + " m/s  /  ピッチ角 " + range_text(pitch_deg, 2, true) +
+                        " °");
+    if (!wing_cl.empty())
+        lines.push_back("主翼C_L " + range_text(wing_cl, 3) + "  /  主翼C_D " + range_text(wing_cd, 4));
+    if (!section_labels.empty()) {
+        std::string text = "断面翼型: ";
+        for (std::size_t i = 0; i < section_labels.size(); ++i) text += (i ? " / " : "") + section_labels[i];
+        lines.push_back(text);
+    }
+    lines.insert(lines.end(), notes.begin(), notes.end());
+    return lines;
+}
+
+// ------------------------------------------------------------------ glide run
+
+Nonlinear3DOFResult simulate(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                             const std::vector<wing::SectionCase>& cases, const GlideSettings& settings) {
+    Nonlinear3DOFModel model(params, airframe, cases, settings.strips, settings.ground_effect, settings.viscosity);
+    return simulate(model, settings);
+}
+
+Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& settings) {
+    const double dt = settings.dt;
+    if (!std::isfinite(dt) || dt <= 0.0) throw InvalidValue("時間刻みは正の有限値にしてください: " + format_repr(dt));
+    if (!std::isfinite(settings.max_time_s))
+        throw InvalidValue("計算時間の上限が有限値ではありません: " + format_repr(settings.max_time_s));
+    if (!std::isfinite(settings.launch_height_m))
+        throw InvalidValue("発進高度が有限値ではありません: " + format_repr(settings.launch_height_m));
+    const flight::ZephrimParams& params = model.params;
+
+    Triple position{0.0, -settings.launch_height_m, params.theta_deg0 * flight::D2R};
+    Triple velocity{std::max(params.vel0, 0.5), 0.0, 0.0};
+    const double tail_angle = params.tsetang;
+    const double quotient = round_half_even(settings.max_time_s / dt);
+    const int steps = static_cast<int>(std::clamp(quotient, 1.0, 2.0e9));
+    const double aspect = std::max(params.waspect(), 0.1);
+    const double tail_distance = std::abs(params.ltdash());
+
+    Nonlinear3DOFResult r;
+    std::vector<double> downwash_history;
+    bool touchdown = false;
+    bool stalled = false;
+    double t = 0.0;
+    for (int step = 0; step <= steps; ++step) {
+        if (settings.is_cancelled && settings.is_cancelled()) throw Cancelled("非線形3DOFの計算を停止しました");
+        const double v = std::max(std::hypot(velocity[0], velocity[1]), 1e-06);
+        const double h = -position[1];
+        const double latest = downwash_history.empty() ? 0.0 : downwash_history.back();
+        const Nonlinear3DOFDiagnostics d = model.accelerations(position, velocity, tail_angle, latest).second;
+        r.time_s.push_back(t);
+        r.x_m.push_back(position[0]);
+        r.z_m.push_back(position[1]);
+        r.pitch_deg.push_back(position[2] * flight::R2D);
+        r.speed_mps.push_back(v);
+        r.alpha_deg.push_back(d.alpha_deg);
+        r.wing_cl.push_back(d.wing_cl);
+        r.wing_cd.push_back(d.wing_cd);
+        r.tail_alpha_deg.push_back(d.tail_alpha_deg);
+        r.tail_cl.push_back(d.tail_cl);
+        if (d.section_cl_max > 1.55) stalled = true;
+        if (settings.progress && step % 10 == 0)
+            settings.progress(step, steps,
+                              "t=" + format_fixed(t, 2) + "s  x=" + format_fixed(position[0], 1) + "m  h=" +
+                                  format_fixed(h, 2) + "m");
+        downwash_history.push_back(2.0 * d.wing_cl / (std::numbers::pi * aspect));
+        // The lag in passes, bounded by the history in floating point first:
+        // at tiny speeds it exceeds any integer type.
+        const double n = static_cast<double>(downwash_history.size());
+        const double lag = std::min(std::floor(tail_distance / v / dt), n);
+        const auto index = static_cast<std::size_t>(std::max(0.0, n - 1.0 - lag));
+        const double delayed = downwash_history[index];
+        if (position[1] > -0.1) {
+            touchdown = true;
+            break;
+        }
+        std::tie(position, velocity) = model.rk4_step(position, velocity, dt, tail_angle, delayed);
+        t += dt;
+    }
+
+    if (!touchdown)
+        r.notes.push_back("⚠ " + format_fixed(settings.max_time_s, 0) + " 秒以内に着水しませんでした(計算打ち切り)。");
+    if (stalled) r.notes.push_back("⚠ 断面C_Lが1.55を超えた区間があり、失速している可能性があります。");
+    const bool unprepared =
+        model.cases.empty() || std::any_of(model.cases.begin(), model.cases.end(), [](const wing::SectionCase& c) {
+            return !c.polar && !c.multi_re_polar;
+        });
+    if (unprepared) r.notes.push_back("⚠ XFOIL断面ポーラが未準備の区間があります。");
+    r.altitude_m.reserve(r.z_m.size());
+    for (double z : r.z_m) r.altitude_m.push_back(-z);
+    r.distance_m = r.x_m.empty() ? 0.0 : r.x_m.back();
+    r.duration_s = r.time_s.empty() ? 0.0 : r.time_s.back();
+    r.touchdown = touchdown;
+    r.stalled = stalled;
+    for (const wing::SectionCase& c : model.cases)
+        r.section_labels.push_back("第" + std::to_string(c.panel) + "区間 " + c.airfoil_name);
+    return r;
+}
+
+}  // namespace halvane::optimisation

@@ -1,0 +1,191 @@
+// The nonlinear longitudinal glide: a strip wing on section polars with
+// ground effect and dihedral, a linear tail with lagged downwash, and the
+// three-degree-of-freedom rigid body (x, z down, pitch) stepped by RK4.
+#pragma once
+
+#include <Eigen/Core>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flight/nonlinear6dof.h"
+#include "flight/zephrim3dof.h"
+#include "wing/nonlinear_lifting_line.h"
+
+namespace halvane::aircraft {
+struct AircraftSpec;
+}
+
+namespace halvane::optimisation {
+
+// A/(gA): the share of the free-air induced angle that is left at the height
+// above the surface (a negative height counts by its size) for this span.
+double ground_effect_factor(double altitude_m, double span_m);
+
+// Dihedral (degrees) at half-span fractions (0 root, 1 tip): the inner value
+// up to and including the break, the outer beyond it; a break at or outside
+// 0 ... 1 gives the inner value everywhere.
+Eigen::ArrayXd local_dihedral_deg(const aircraft::AircraftSpec& airframe, const Eigen::ArrayXd& eta_abs);
+
+// The wing as the glide model sees it: the owner sets the ground factor
+// before each evaluation.
+class GlideWing {
+public:
+    virtual ~GlideWing() = default;
+    virtual flight::StripWingLoads evaluate(double u_air, double w_air, double roll_rate, double aileron,
+                                            double rho) = 0;
+    double ground_factor = 1.0;  // multiplies the induced angle
+};
+
+// The strip wing with ground effect on the induced angle, the vertical share
+// of the lift under dihedral (the induced angle follows the projected span),
+// and per-strip Reynolds numbers for sections that carry polars at several
+// Reynolds numbers. Such a wing blends no neighbouring sections.
+class GroundEffectWingModel : public flight::DovuzeradoduWingModel, public GlideWing {
+public:
+    GroundEffectWingModel(const aircraft::AircraftSpec& airframe, std::vector<wing::SectionCase> cases,
+                          int strips = 28, double viscosity = 1.5e-05);
+
+    // The base wing's loads at the latest speed, with lift and cl times the
+    // strip-area-weighted mean cosine of the dihedral.
+    flight::StripWingLoads evaluate(double u_air, double w_air, double roll_rate, double aileron,
+                                    double rho) override;
+
+    std::vector<wing::SectionCase> section_cases;
+    double viscosity = 1.5e-05;
+    double current_speed = 10.0;  // m/s, of the latest evaluation
+    Eigen::VectorXd dihedral_rad;
+    Eigen::VectorXd cos_dihedral;
+    double projection = 1.0;  // width-weighted mean cosine of the dihedral
+
+protected:
+    std::pair<Eigen::VectorXd, Eigen::VectorXd> _coefficients(const Eigen::VectorXd& alpha_deg) const override;
+    Eigen::VectorXd _induced_angle(const Eigen::VectorXd& gamma, double speed) const override;
+
+private:
+    bool _multi_re = false;  // some section carries polars at several Reynolds numbers
+};
+
+// Lift (N), drag (N), angle of attack (deg) and lift coefficient of the linear
+// tail at the body velocity (u, w), pitch rate q and body angle of attack
+// alpha (rad), with its setting angle, the downwash that reaches it now (rad)
+// and the ground factor, which divides its aspect ratio. Beyond |cl| 1.3 the
+// lift drops to 0.4 of the same sign (the induced drag keeps the unstalled cl).
+std::array<double, 4> tail_forces_ground(const flight::ZephrimParams& params, double u, double w, double q,
+                                         double alpha, double tail_angle_deg, double delayed_downwash,
+                                         double ground_factor = 1.0);
+
+using Triple = std::array<double, 3>;
+
+// One force evaluation of the glide model, as recorded per sample.
+struct Nonlinear3DOFDiagnostics {
+    double alpha_deg = 0.0;       // body angle of attack
+    double wing_alpha_deg = 0.0;  // the wing's chord-and-width weighted effective angle
+    double wing_cl = 0.0;
+    double wing_cd = 0.0;  // the wing alone, without parasite drag
+    double tail_alpha_deg = 0.0;
+    double tail_cl = 0.0;
+    double ground_factor = 1.0;
+    double section_cl_max = 0.0;
+    bool converged = false;
+};
+
+// The longitudinal rigid body: position (x forward, z down, pitch theta nose
+// up; m, m, rad) and body velocity (u forward, w down, pitch rate q; m/s,
+// rad/s) in still air. Holds the parameters and the airframe by reference
+// (they must outlive it); its only changing state lies in the wing, whose
+// warm start makes results depend on the order of evaluations.
+class Nonlinear3DOFModel {
+public:
+    Nonlinear3DOFModel(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                       std::vector<wing::SectionCase> cases, int strips = 28, bool ground_effect = true,
+                       double viscosity = 1.5e-05);
+    // On a given wing (tests use simple stand-ins).
+    Nonlinear3DOFModel(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                       std::unique_ptr<GlideWing> wing, std::vector<wing::SectionCase> cases, bool ground_effect = true);
+
+    struct WingForces {
+        double lift = 0.0;    // N, normal to the relative wind
+        double drag = 0.0;    // N, with the whole aircraft's parasite drag
+        double moment = 0.0;  // N m about the wing's aerodynamic centre, nose up
+        flight::StripWingLoads wing;
+        double ground_factor = 1.0;
+    };
+
+    // Sets the wing's ground factor for the height above the water (1 with
+    // ground effect off) and returns it.
+    double _apply_ground_effect(double altitude_m);
+    // The wing sees no pitch rate: q is accepted and ignored.
+    WingForces wing_forces(double u, double w, double q, double altitude_m);
+    // (du/dt, dw/dt, dq/dt) and the diagnostics of this evaluation.
+    std::pair<Triple, Nonlinear3DOFDiagnostics> accelerations(const Triple& position, const Triple& velocity,
+                                                              double tail_angle_deg, double delayed_downwash);
+    // (dx/dt, dz/dt, dtheta/dt) of the body velocity at the pitch angle.
+    static Triple _velocities(const Triple& position, const Triple& velocity);
+    // One classical RK4 step; the four stages evaluate in order 0, dt/2,
+    // dt/2, dt with tail angle and downwash held.
+    std::pair<Triple, Triple> rk4_step(const Triple& position, const Triple& velocity, double dt,
+                                       double tail_angle_deg, double delayed_downwash);
+
+    const flight::ZephrimParams& params;
+    const aircraft::AircraftSpec& airframe;
+    std::unique_ptr<GlideWing> wing;
+    bool ground_effect = true;
+    std::vector<wing::SectionCase> cases;
+};
+
+// One computed glide: histories with one entry per sample (the same length
+// in every array) and the summary.
+struct Nonlinear3DOFResult {
+    std::vector<double> time_s;
+    std::vector<double> x_m;
+    std::vector<double> z_m;         // positive down
+    std::vector<double> altitude_m;  // -z
+    std::vector<double> pitch_deg;
+    std::vector<double> speed_mps;
+    std::vector<double> alpha_deg;
+    std::vector<double> wing_cl;
+    std::vector<double> wing_cd;
+    std::vector<double> tail_alpha_deg;
+    std::vector<double> tail_cl;
+    double distance_m = 0.0;  // x of the last sample (not interpolated to the water)
+    double duration_s = 0.0;  // time of the last sample
+    bool touchdown = false;
+    bool stalled = false;  // some section cl above 1.55
+    std::vector<std::string> section_labels;
+    std::vector<std::string> notes;
+
+    // Distance and time; speed and pitch ranges; wing cl and cd ranges;
+    // section airfoils; the notes (the lines whose data are present).
+    std::vector<std::string> summary_lines() const;
+};
+
+struct GlideSettings {
+    double launch_height_m = 10.0;
+    double dt = 0.02;  // s
+    double max_time_s = 40.0;
+    int strips = 28;
+    bool ground_effect = true;
+    double viscosity = 1.5e-05;  // m^2/s
+    // Called on every tenth pass (from the first) with step, steps, text.
+    std::function<void(int, int, const std::string&)> progress;
+    // Polled at the start of every pass.
+    std::function<bool()> is_cancelled;
+};
+
+// Flies the glide from the launch height (at vel0 along the body axis and
+// pitch theta_deg0) to the first sample below 0.1 m or the time limit.
+// The tail sees the wing's downwash of the pass that lies |ltdash| / V
+// earlier. Throws InvalidValue for a step that is not positive and finite or
+// a time limit or launch height that is not finite, Cancelled
+// ("非線形3DOFの計算を停止しました") on a stop, and whatever the model
+// throws; no partial result.
+Nonlinear3DOFResult simulate(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                             const std::vector<wing::SectionCase>& cases, const GlideSettings& settings = {});
+// The same on a given model, whose cases name the sections.
+Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& settings = {});
+
+}  // namespace halvane::optimisation

@@ -1,0 +1,64 @@
+// Settings of one composite aeroelastic run and the builders that turn an
+// airframe and those settings into the ply material, the lattice planform
+// and the structure with its clamped root nodes.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "structure/tube_spar.h"
+
+namespace halvane::structure {
+
+// The run settings as the composite panel gives them (moduli in GPa,
+// strengths in MPa, ply thickness and tube radii in mm), with its defaults.
+struct CFRPSettings {
+    std::string aero_solver = "vortex_ring";  // "vortex_ring", "katz" or "qvlm"
+    std::string model_type = "wingbox";       // "wingbox", "tube" or "both"
+    double alpha_deg = 4.0;
+    double speed = 12.0;  // m/s
+    double rho = 1.225;   // kg/m³
+    int nx = 4;
+    int ny_half = 6;
+    int max_iterations = 30;
+    double relaxation = 0.15;
+    double tolerance = 0.00005;  // m
+    double e1_gpa = 135.0;
+    double e2_gpa = 10.0;
+    double g12_gpa = 5.0;
+    double nu12 = 0.3;
+    double xt_mpa = 1500.0;
+    double xc_mpa = 1200.0;
+    double yt_mpa = 50.0;
+    double yc_mpa = 200.0;
+    double s12_mpa = 80.0;
+    double ply_mm = 0.35;
+    int structure_span = 4;
+    double front_spar = 0.2;  // chord fractions
+    double rear_spar = 0.7;
+    double tube_root_mm = 85.0;
+    double tube_tip_mm = 50.0;
+    double tube_xc = 0.35;
+    int tube_circ = 8;
+    int neighbors = 16;
+};
+
+// The ply material; G13 = G12 and G23 = 0.76·G12.
+OrthotropicLamina cfrp_material(const CFRPSettings& settings);
+
+// One straight-tapered wing from the airframe's root and tip chords: the
+// leading-edge sweep derived from the quarter-chord sweep, the root untwisted
+// and the airframe's twist at the tips.
+VLMGeometry cfrp_vlm_geometry(const aircraft::AircraftSpec& airframe, const CFRPSettings& settings);
+
+// "wingbox" builds the closed wing box (depth: the airframe's thickness, at
+// least 0.02); any other type the tube spar with structure_span + 2
+// elements along. The second entry lists the root nodes, ascending.
+std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_type,
+                                                      const aircraft::AircraftSpec& airframe,
+                                                      const VLMGeometry& geometry, const OrthotropicLamina& material,
+                                                      const CFRPSettings& settings);
+
+}  // namespace halvane::structure

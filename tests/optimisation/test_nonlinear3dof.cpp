@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <tuple>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "flight/flight_model.h"
+#include "optimisation/glide_fixtures.h"
+#include "optimisation/multi_re_polar.h"
+#include "optimisation/nonlinear3dof.h"
+
+using namespace halvane;
+using namespace halvane::optimisation;
+using Eigen::ArrayXd;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// cl = 2 pi alpha (+ cl0), cd = 0.01 + 0.02 cl^2, tabulated every degree over +-20.
+std::shared_ptr<const wing::XfoilPolar> section_polar(double reynolds = 2e5, double cl0 = 0.0) {
+    auto p = std::make_shared<wing::XfoilPolar>();
+    p->airfoil_id = 7;
+    p->name = "test";
+    p->reynolds = reynolds;
+    p->alpha_deg = ArrayXd::LinSpaced(41, -20.0, 20.0);
+    p->cl = cl0 + 2.0 * PI * p->alpha_deg * PI / 180.0;
+    p->cd = 0.01 + 0.02 * p->cl * p->cl;
+    return p;
+}
+
+aircraft::AircraftSpec flat_airframe() {
+    aircraft::AircraftSpec a;
+    a.span_m = 12.0;
+    a.twist_deg = -2.0;
+    a.dihedral_deg = 0.0;
+    a.dihedral_outer_deg = 0.0;
+    a.dihedral_break = 0.5;
+    return a;
+}
+
+std::vector<wing::SectionCase> two_cases(std::shared_ptr<const wing::XfoilPolar> inner,
+                                         std::shared_ptr<const wing::XfoilPolar> outer) {
+    wing::SectionCase a;
+    a.panel = 1;
+    a.eta_start = 0.0;
+    a.eta_end = 0.5;
+    a.airfoil_name = "A";
+    a.polar = std::move(inner);
+    wing::SectionCase b = a;
+    b.panel = 2;
+    b.eta_start = 0.5;
+    b.eta_end = 1.0;
+    b.airfoil_name = "B";
+    b.polar = std::move(outer);
+    return {a, b};
+}
+
+}  // namespace
+
+TEST(GroundEffect, FactorOfHeightAndSpan) {
+    for (auto [h, b, expected, tol] : {std::tuple{10.0, 10.0, 33.0 / 34.0, 1e-15}, std::tuple{1.0, 13.4, 0.402184, 1e-6},
+                                       std::tuple{-1.0, 13.4, 0.402184, 1e-6}, std::tuple{10.0, 13.4, 0.955105, 1e-6},
+                                       std::tuple{0.0, 13.4, 6.7275e-7, 1e-10}, std::tuple{1.0, 0.0, 0.99999999997, 1e-11}})
+        EXPECT_NEAR(ground_effect_factor(h, b), expected, tol) << h << " " << b;
+    double previous = 0.0;
+    for (double h = 0.0; h < 50.0; h += 0.25) {
+        const double f = ground_effect_factor(h, 13.4);
+        EXPECT_GT(f, previous);
+        EXPECT_LT(f, 1.0);
+        previous = f;
+    }
+}
+
+TEST(GroundEffect, LocalDihedral) {
+    aircraft::AircraftSpec a;
+    a.dihedral_deg = 2.0;
+    a.dihedral_outer_deg = 6.0;
+    const ArrayXd eta = (ArrayXd(4) << 0.0, 0.5, 0.5001, 1.0).finished();
+    for (auto [brk, outer_value] : {std::pair{0.5, 6.0}, std::pair{1.0, 2.0}, std::pair{0.0, 2.0}}) {
+        a.dihedral_break = brk;
+        const ArrayXd d = local_dihedral_deg(a, eta);
+        EXPECT_EQ(d[1], 2.0);
+        EXPECT_EQ(d[2], outer_value);
+        EXPECT_EQ(d[3], outer_value);
+    }
+}
+
+// A flat wing with plain polars is the base strip wing; uniform dihedral
+// projects span and lift by its cosine.
+TEST(GroundEffectWing, FlatEqualsBaseAndDihedralProjects) {
+    aircraft::AircraftSpec a = flat_airframe();
+    a.airfoil_blend_m = 0.4;
+    const auto cases = two_cases(section_polar(), section_polar(2e5, 0.2));
+    flight::DovuzeradoduWingModel base(a, flight::strip_sections(cases), 30);
+    GroundEffectWingModel wing(a, cases, 30);
+    EXPECT_DOUBLE_EQ(wing.projection, 1.0);
+    for (int k = 0; k < 2; ++k) {
+        const flight::StripWingLoads x = base.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
+        const flight::StripWingLoads y = wing.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
+        EXPECT_EQ(x.lift, y.lift);
+        EXPECT_EQ(x.drag, y.drag);
+        EXPECT_EQ(x.iterations, y.iterations);
+    }
+
+    // Without induced angles (ground factor 0) only the projection differs.
+    aircraft::AircraftSpec bent = a;
+    bent.dihedral_deg = bent.dihedral_outer_deg = 30.0;
+    GroundEffectWingModel flat(a, cases, 30);
+    GroundEffectWingModel tilted(bent, cases, 30);
+    EXPECT_NEAR(tilted.projection, std::cos(PI / 6.0), 1e-14);
+    flat.ground_factor = tilted.ground_factor = 0.0;
+    const flight::StripWingLoads f = flat.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
+    const flight::StripWingLoads t = tilted.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
+    EXPECT_NEAR(t.lift / f.lift, std::cos(PI / 6.0), 1e-12);
+    EXPECT_NEAR(t.drag, f.drag, 1e-12 * f.drag);
+    // No induced drag: the drag is the profile drag of the strips alone.
+    GroundEffectWingModel one(a, two_cases(section_polar(), section_polar()), 30);
+    one.ground_factor = 0.0;
+    const flight::StripWingLoads g = one.evaluate(15.0, 1.5, 0.0, 0.0, 1.2);
+    const double profile =
+        (0.5 * 1.2 * (15.0 * 15.0 + 1.5 * 1.5) * one.chord.array() * one.dy.array() * one.last_cd.array()).sum();
+    EXPECT_GT(g.lift, 0.0);
+    EXPECT_NEAR(g.drag, profile, 1e-9 * profile);
+}
+
+// Sections with polars at several Reynolds numbers: a one-row table equals the
+// plain polar (no blending at the junction); a table whose rows differ takes
+// each strip's own Reynolds number.
+TEST(GroundEffectWing, MultiReynoldsSections) {
+    aircraft::AircraftSpec a = flat_airframe();
+    a.airfoil_blend_m = 0.0;
+    const auto plain = two_cases(section_polar(), section_polar(2e5, 0.2));
+    auto multi = plain;
+    multi[1].multi_re_polar = std::make_shared<MultiRePolar>(MultiRePolar::from_polars({*plain[1].polar}));
+    multi[1].polar = nullptr;
+    GroundEffectWingModel p(a, plain, 28);
+    GroundEffectWingModel m(a, multi, 28);
+    const flight::StripWingLoads x = p.evaluate(12.0, 0.5, 0.0, 0.0, 1.2);
+    const flight::StripWingLoads y = m.evaluate(12.0, 0.5, 0.0, 0.0, 1.2);
+    EXPECT_NEAR(x.lift, y.lift, 1e-9 * x.lift);
+    EXPECT_NEAR(x.drag, y.drag, 1e-3 * x.drag);  // the quadratic cd resampled on the 61 angles
+
+    // The outer rows at Re 1e4 (cl0 0) and 1e8 (cl0 1): the lift rises with
+    // speed faster than V^2 because every strip's Re grows.
+    auto graded = plain;
+    graded[1].multi_re_polar =
+        std::make_shared<MultiRePolar>(MultiRePolar::from_polars({*section_polar(1e4, 0.0), *section_polar(1e8, 1.0)}));
+    GroundEffectWingModel g(a, graded, 28);
+    g.ground_factor = 0.0;
+    const double slow = g.evaluate(5.0, 0.0, 0.0, 0.0, 1.2).lift / 25.0;
+    const double fast = g.evaluate(20.0, 0.0, 0.0, 0.0, 1.2).lift / 400.0;
+    EXPECT_GT(fast, slow);
+
+    auto missing = multi;
+    missing[0].polar = nullptr;
+    GroundEffectWingModel broken(a, missing, 28);
+    EXPECT_THROW(broken.evaluate(12.0, 0.5, 0.0, 0.0, 1.2), InvalidValue);
+}
+
+TEST(TailForces, SlopeStallAndSwitch) {
+    flight::ZephrimParams p;
+    const double aspect = p.taspect();
+    for (double f : {1.0, 0.5, 0.1}) {
+        const double a0 = flight::LIFT_SLOPE;
+        const double slope = a0 / (1.0 + a0 / (PI * aspect / f));
+        const auto t = tail_forces_ground(p, 10.0, 0.0, 0.0, 0.05, 0.0, 0.0, f);
+        EXPECT_NEAR(t[3], 0.05 * slope, 1e-14);
+        EXPECT_NEAR(t[0], t[3] * 0.5 * p.rho * 100.0 * p.tarea(), 1e-12);
+        EXPECT_NEAR(t[1], (p.tcd0 + t[3] * t[3] / (PI * aspect / f)) * 0.5 * p.rho * 100.0 * p.tarea(), 1e-12);
+    }
+    // Setting angle, downwash and pitch rate all lower the tail's angle.
+    const auto shifted = tail_forces_ground(p, 10.0, 0.0, 0.2, 0.1, 2.0, 0.01);
+    EXPECT_NEAR(shifted[2], (0.1 - 2.0 * PI / 180.0 - 0.01 - std::atan(p.lt() * 0.2 / 10.0)) * 180.0 / PI, 1e-12);
+    EXPECT_DOUBLE_EQ(tail_forces_ground(p, 0.0, 3.0, 0.5, 0.1, 0.0, 0.0)[2], 0.1 * 180.0 / PI);
+    // Stall drops the lift to 0.4 but keeps the induced drag of the unstalled cl.
+    const double slope = flight::_finite_wing_slope(aspect);
+    const auto stalled = tail_forces_ground(p, 10.0, 0.0, 0.0, 1.5 / slope, 0.0, 0.0);
+    EXPECT_DOUBLE_EQ(stalled[3], 0.4);
+    EXPECT_NEAR(stalled[1], (p.tcd0 + 2.25 / (PI * aspect)) * 0.5 * p.rho * 100.0 * p.tarea(), 1e-12);
+    EXPECT_DOUBLE_EQ(tail_forces_ground(p, 10.0, 0.0, 0.0, -1.5 / slope, 0.0, 0.0)[3], -0.4);
+    p.horizontal_tail_enabled = false;
+    EXPECT_EQ(tail_forces_ground(p, 10.0, 0.0, 0.0, 0.1, 0.0, 0.0), (std::array<double, 4>{0.0, 0.0, 0.0, 0.0}));
+}
+
+namespace {
+
+// A wing of constant lift and drag coefficients on the relative wind: the
+// point-mass glider of Lanchester's phugoid.
+class ConstantPolarWing : public GlideWing {
+public:
+    ConstantPolarWing(double cl, double cd, double area) : cl_(cl), cd_(cd), area_(area) {}
+    flight::StripWingLoads evaluate(double u_air, double w_air, double, double, double rho) override {
+        const double qs = 0.5 * rho * (u_air * u_air + w_air * w_air) * area_;
+        flight::StripWingLoads l;
+        l.lift = cl_ * qs;
+        l.drag = cd_ * qs;
+        l.cl = cl_;
+        l.cd = cd_;
+        l.section_cl_max = cl_;
+        l.converged = true;
+        ++evaluations;
+        return l;
+    }
+    int evaluations = 0;
+
+private:
+    double cl_, cd_, area_;
+};
+
+// No pitching moment and no tail: only the wing's forces act on the path.
+flight::ZephrimParams point_mass_params() {
+    flight::ZephrimParams p;
+    p.cdpara = 0.0;
+    p.wcmac = 0.0;
+    p.lhg = p.lhnw();
+    p.horizontal_tail_enabled = false;
+    p.theta_deg0 = 0.0;
+    return p;
+}
+
+struct PointMassGlide {
+    flight::ZephrimParams params = point_mass_params();
+    aircraft::AircraftSpec airframe = flat_airframe();
+    Nonlinear3DOFModel model(double cl, double cd, std::vector<wing::SectionCase> cases = {}) {
+        return Nonlinear3DOFModel(params, airframe, std::make_unique<ConstantPolarWing>(cl, cd, params.warea()),
+                                  std::move(cases), false);
+    }
+};
+
+}  // namespace
+
+TEST(GlideModel, KinematicsAndStep) {
+    const Triple v{3.0, 1.0, 0.2};
+    const Triple level = Nonlinear3DOFModel::_velocities({0.0, 0.0, 0.0}, v);
+    EXPECT_EQ(level, v);
+    const Triple up = Nonlinear3DOFModel::_velocities({0.0, 0.0, PI / 2.0}, v);
+    EXPECT_NEAR(up[0], 1.0, 1e-15);
+    EXPECT_NEAR(up[1], -3.0, 1e-15);
+    PointMassGlide g;
+    Nonlinear3DOFModel m = g.model(0.8, 0.04);
+    const auto [p, w] = m.rk4_step({1.0, -10.0, 0.1}, v, 0.0, 0.0, 0.0);
+    EXPECT_EQ(p, (Triple{1.0, -10.0, 0.1}));
+    EXPECT_EQ(w, v);
+    // Ground effect off: the factor is exactly 1 at any height.
+    EXPECT_EQ(m._apply_ground_effect(0.0), 1.0);
+    EXPECT_EQ(m.wing->ground_factor, 1.0);
+    // At rest the wing and the dynamic pressure use 0.5 m/s.
+    const auto f = m.wing_forces(0.0, 0.0, 0.0, 5.0);
+    EXPECT_NEAR(f.lift, 0.8 * g.params.rho * 0.125 * g.params.warea(), 1e-12);
+    EXPECT_NEAR(f.moment, 0.0, 0.0);
+    // Negative lift pitches the nose down when the neutral point lies behind
+    // the centre of gravity, positive lift up.
+    g.params.lhg = g.params.lhnw() - 0.1;
+    for (double cl : {0.8, -0.8}) {
+        Nonlinear3DOFModel s = g.model(cl, 0.0);
+        const double q_dot = s.accelerations({0.0, -10.0, 0.0}, {10.0, 0.0, 0.0}, 0.0, 0.0).first[2];
+        EXPECT_EQ(q_dot < 0.0, cl > 0.0) << cl;
+    }
+}
+
+// Lift perpendicular to the path and no drag: h + V^2 / 2g is conserved.
+TEST(GlideRun, EnergyHeightWithoutDrag) {
+    PointMassGlide g;
+    Nonlinear3DOFModel m = g.model(0.6, 0.0);
+    GlideSettings s;
+    s.launch_height_m = 100.0;
+    s.max_time_s = 6.0;
+    const Nonlinear3DOFResult r = simulate(m, s);
+    ASSERT_EQ(r.time_s.size(), 301u);
+    const double e0 = r.altitude_m[0] + r.speed_mps[0] * r.speed_mps[0] / (2.0 * g.params.g);
+    double drift = 0.0;
+    for (std::size_t i = 0; i < r.time_s.size(); ++i)
+        drift = std::max(drift, std::abs(r.altitude_m[i] + r.speed_mps[i] * r.speed_mps[i] / (2.0 * g.params.g) - e0));
+    EXPECT_LT(drift, 1e-6);
+    EXPECT_LT(r.altitude_m.back(), 99.0);  // it did move
+    EXPECT_FALSE(r.touchdown);
+    EXPECT_NEAR(r.duration_s, 6.0, 1e-9);
+    EXPECT_EQ(r.notes.front(), "⚠ 6 秒以内に着水しませんでした(計算打ち切り)。");
+}
+
+// Lanchester's phugoid: period pi sqrt(2) V / g, lightly damped by the drag,
+// settling on the glide angle -atan(D / L).
+TEST(GlideRun, PhugoidPeriodAndGlideAngle) {
+    PointMassGlide g;
+    const double cl = 0.8, cd = 0.04;
+    Nonlinear3DOFModel m = g.model(cl, cd);
+    const double trim = std::sqrt(2.0 * g.params.mass * g.params.g / (g.params.rho * g.params.warea() * cl));
+    g.params.vel0 = 1.15 * trim;
+    GlideSettings s;
+    s.launch_height_m = 3000.0;
+    s.max_time_s = 200.0;
+    const Nonlinear3DOFResult r = simulate(m, s);
+    std::vector<std::size_t> peaks;
+    for (std::size_t i = 1; i + 1 < r.speed_mps.size(); ++i)
+        if (r.speed_mps[i] > r.speed_mps[i - 1] && r.speed_mps[i] >= r.speed_mps[i + 1]) peaks.push_back(i);
+    ASSERT_GE(peaks.size(), 5u);
+    const double period = (r.time_s[peaks[4]] - r.time_s[peaks[0]]) / 4.0;
+    EXPECT_NEAR(period, PI * std::sqrt(2.0) * trim / g.params.g, 0.1 * PI * std::sqrt(2.0) * trim / g.params.g);
+    const double first = r.speed_mps[peaks[0]] - trim, second = r.speed_mps[peaks[1]] - trim;
+    EXPECT_LT(second, first);
+    EXPECT_GT(second, 0.5 * first);
+    const std::size_t n = r.x_m.size();
+    const double path = std::atan2(r.altitude_m[n - 1] - r.altitude_m[n - 2], r.x_m[n - 1] - r.x_m[n - 2]);
+    EXPECT_NEAR(path, -std::atan(r.wing_cd.back() / r.wing_cl.back()), 1e-4);
+}
+
+TEST(GlideRun, StepsSamplesProgressAndStop) {
+    PointMassGlide g;
+    // Launched at the water: one sample at t = 0, no time-limit note; an
+    // empty case list is reported.
+    {
+        Nonlinear3DOFModel m = g.model(0.8, 0.04);
+        GlideSettings s;
+        s.launch_height_m = 0.05;
+        const Nonlinear3DOFResult r = simulate(m, s);
+        EXPECT_EQ(r.time_s.size(), 1u);
+        EXPECT_TRUE(r.touchdown);
+        EXPECT_EQ(r.distance_m, 0.0);
+        EXPECT_EQ(r.notes, std::vector<std::string>{"⚠ XFOIL断面ポーラが未準備の区間があります。"});
+    }
+    // max_time / dt = 2.5 rounds to 2 steps (3 samples); below 0.5 to 1 step.
+    for (auto [limit, samples] : {std::pair{0.05, 3u}, std::pair{0.005, 2u}, std::pair{0.07, 5u}}) {
+        Nonlinear3DOFModel m = g.model(0.8, 0.04);
+        GlideSettings s;
+        s.max_time_s = limit;
+        EXPECT_EQ(simulate(m, s).time_s.size(), samples) << limit;
+    }
+    // Progress on every tenth pass from the first; five evaluations a pass.
+    {
+        auto cases = two_cases(section_polar(), nullptr);
+        cases[1].airfoil_name = "NACA 0012";
+        Nonlinear3DOFModel m = g.model(1.6, 0.04, cases);
+        auto* wing = dynamic_cast<ConstantPolarWing*>(m.wing.get());
+        std::vector<std::pair<int, std::string>> calls;
+        GlideSettings s;
+        s.max_time_s = 0.5;
+        s.progress = [&](int step, int total, const std::string& text) {
+            EXPECT_EQ(total, 25);
+            calls.emplace_back(step, text);
+        };
+        const Nonlinear3DOFResult r = simulate(m, s);
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0], (std::pair<int, std::string>{0, "t=0.00s  x=0.0m  h=10.00m"}));
+        EXPECT_EQ(calls[2].first, 20);
+        EXPECT_EQ(wing->evaluations, 26 * 5);  // the last pass integrates too
+        EXPECT_TRUE(r.stalled);
+        EXPECT_EQ(r.section_labels, (std::vector<std::string>{"第1区間 A", "第2区間 NACA 0012"}));
+        const auto lines = r.summary_lines();
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[3], "断面翼型: 第1区間 A / 第2区間 NACA 0012");
+        EXPECT_EQ(lines[5], "⚠ 断面C_Lが1.55を超えた区間があり、失速している可能性があります。");
+    }
+    // A pending stop ends the run before the first sample.
+    {
+        Nonlinear3DOFModel m = g.model(0.8, 0.04);
+        GlideSettings s;
+        s.is_cancelled = [] { return true; };
+        try {
+            simulate(m, s);
+            FAIL();
+        } catch (const Cancelled& e) {
+            EXPECT_STREQ(e.what(), "非線形3DOFの計算を停止しました");
+        }
+    }
+    for (double dt : {0.0, -0.01, std::nan("")}) {
+        Nonlinear3DOFModel m = g.model(0.8, 0.04);
+        GlideSettings s;
+        s.dt = dt;
+        EXPECT_THROW(simulate(m, s), InvalidValue);
+    }
+    GlideSettings bad;
+    bad.launch_height_m = INFINITY;
+    Nonlinear3DOFModel m = g.model(0.8, 0.04);
+    EXPECT_THROW(simulate(m, bad), InvalidValue);
+}
+
+TEST(GlideResult, SummaryLines) {
+    Nonlinear3DOFResult r;
+    EXPECT_EQ(r.summary_lines(), std::vector<std::string>{"飛行距離 0.00 m  /  滞空時間 0.00 s"});
+    r.distance_m = 123.456;
+    r.duration_s = 15.5;
+    r.speed_mps = {7.0, 8.256};
+    r.pitch_deg = {-2.5, 0.0};
+    r.wing_cl = {0.8, 1.2344};
+    r.wing_cd = {0.02, 0.03456};
+    const auto lines = r.summary_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "飛行距離 123.46 m  /  滞空時間 15.50 s");
+    EXPECT_EQ(lines[1], "合成速度 7.00〜8.26 m/s  /  ピッチ角 -2.50〜+0.00 °");
+    EXPECT_EQ(lines[2], "主翼C_L 0.800〜1.234  /  主翼C_D 0.0200〜0.0346");
+}
+
+// The default glider on a synthetic glider polar, from 10 m at trim speed:
+// the touchdown distance interpolated to the water converges as the step is
+// halved (at least to first order: the downwash lag is quantised to whole
+// steps), and the recorded distance, the first sample below 0.1 m, lies
+// within V dt of the path's crossing of 0.1 m.
+TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
+    params.vel0 = flight::testing::trim_speed(params, 0.85);
+    params.theta_deg0 = -3.0;
+    const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
+    std::vector<double> distances;
+    for (double dt : {0.04, 0.02, 0.01}) {
+        GlideSettings s;
+        s.dt = dt;
+        s.strips = 20;
+        const Nonlinear3DOFResult r = simulate(params, airframe, cases, s);
+        ASSERT_TRUE(r.touchdown);
+        const std::size_t n = r.x_m.size();
+        const auto crossing = [&](double h) {
+            const double f = (r.altitude_m[n - 2] - h) / (r.altitude_m[n - 2] - r.altitude_m[n - 1]);
+            return r.x_m[n - 2] + f * (r.x_m[n - 1] - r.x_m[n - 2]);
+        };
+        EXPECT_LE(std::abs(r.distance_m - crossing(0.1)), r.speed_mps.back() * dt);
+        distances.push_back(crossing(0.0));
+    }
+    const double coarse = std::abs(distances[0] - distances[1]);
+    const double fine = std::abs(distances[1] - distances[2]);
+    EXPECT_LT(fine, coarse / 1.5);
+    EXPECT_LT(fine, 0.05);
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ziri6_ga.h"
+
+using namespace halvane;
+using namespace halvane::ziri6_ga;
+
+namespace {
+
+Genome zeros(size_t n = GENOME_SIZE) { return Genome(n, 0.0); }
+
+std::string message_of(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const InvalidValue& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+FlightCondition glider_condition(FlightConditionOverrides overrides = {}) {
+    return FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec(), overrides);
+}
+
+}  // namespace
+
+TEST(GenomeAdapter, RejectsBadInputWithItsMessage) {
+    const std::vector<int> seventeen = DEFAULT_ACTIVE_17;
+    auto repeated = seventeen;
+    repeated[1] = repeated[0];
+    auto too_high = seventeen;
+    too_high[16] = 21;
+    auto negative = seventeen;
+    negative[0] = -1;
+    const struct {
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {[] { GenomeAdapter::full21(zeros(20)); }, "baseline は 21 個必要です"},
+        {[] { GenomeAdapter(zeros(20), {0, 0, 99}); }, "baseline は 21 個必要です"},
+        {[] { GenomeAdapter::blog17(zeros(3), std::vector<int>(16, 1)); }, "17 個の位置を指定してください"},
+        {[&] { GenomeAdapter::blog17(zeros(), repeated); }, "active_indices が重複しています"},
+        {[] { GenomeAdapter(zeros(), {30, 30}); }, "active_indices が重複しています"},
+        {[&] { GenomeAdapter::blog17(zeros(), too_high); }, "active_indices は 0..20 の範囲です"},
+        {[&] { GenomeAdapter::blog17(zeros(), negative); }, "active_indices は 0..20 の範囲です"},
+        {[] { GenomeAdapter::blog17(zeros()).expand(zeros(21)); }, "17 個の遺伝子が必要です"},
+        {[] { GenomeAdapter::blog17(zeros()).compact(zeros(17)); }, "ゲノムは 21 個必要です"},
+        {[] { ZIRI6Pilot(zeros(20)); }, "ゲノムは 21 個必要です"},
+        {[] { ZIRI6Pilot(zeros(22)); }, "ゲノムは 21 個必要です"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message_of(c.call), c.message);
+}
+
+TEST(GenomeAdapter, ActiveSetsMapBothWaysInTheirOwnOrder) {
+    Genome baseline(GENOME_SIZE);
+    for (int i = 0; i < GENOME_SIZE; ++i) baseline[i] = 100.0 + i;
+    baseline[1] = 6.0;  // outside the bounds: kept as stored
+
+    const auto blog = GenomeAdapter::blog17(baseline);
+    EXPECT_EQ(blog.active_indices(), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    const auto full = blog.expand(std::vector<double>(17, -1.0));
+    for (int i : {0, 2, 19, 20}) EXPECT_EQ(full[i], baseline[i]);
+    EXPECT_EQ(GenomeAdapter::full21(baseline).expand(GenomeAdapter::full21(baseline).compact(baseline)), baseline);
+
+    std::vector<int> descending(DEFAULT_ACTIVE_17.rbegin(), DEFAULT_ACTIVE_17.rend());
+    const auto reversed = GenomeAdapter::blog17(baseline, descending);
+    EXPECT_EQ(reversed.names().front(), "pid_lat_bank_p");
+    EXPECT_EQ(reversed.labels().back(), "初期ピッチ θ0 [deg]");
+    const auto compacted = reversed.compact(baseline);
+    EXPECT_EQ(compacted.front(), 118.0);
+    EXPECT_EQ(compacted.back(), 6.0);
+    EXPECT_EQ(reversed.expand(compacted), baseline);
+    const auto [lower, upper] = source_bounds(60.0, reversed);
+    EXPECT_EQ(upper.back(), 4.0);
+    EXPECT_EQ(lower.back(), -4.0);
+
+    const GenomeAdapter empty(baseline, {});
+    EXPECT_TRUE(empty.names().empty());
+    EXPECT_TRUE(empty.compact(baseline).empty());
+    EXPECT_EQ(empty.expand({}), baseline);
+    EXPECT_TRUE(source_bounds(60.0, empty).first.empty());
+}
+
+TEST(GenomeAdapter, BoundsScaleWithTheTimeLimit) {
+    const auto [lower, upper] = source_bounds(60.0, GenomeAdapter::full21(zeros()));
+    ASSERT_EQ(lower.size(), 21u);
+    ASSERT_EQ(upper.size(), 21u);
+    const std::vector<double> expected_upper = {0.0, 4.0, 0.0, 15.0, 30.0, 60.0, -2.0, 0.0, 10.0, 1, 1, 1, 1, 1, 1,
+                                                1,   1,   1,   1,    1,    1};
+    const std::vector<double> expected_lower = {0.0, -4.0, 0.0, 0.0, 0.0, 0.0, -22.0, -2.0, -10.0, 0, 0, 0, 0, 0,
+                                                0,   0,    0,   0,   0,   0,   0};
+    EXPECT_EQ(upper, expected_upper);
+    EXPECT_EQ(lower, expected_lower);
+    const auto [lo17, up17] = source_bounds(-1.0, GenomeAdapter::blog17(zeros()));
+    ASSERT_EQ(up17.size(), 17u);
+    EXPECT_EQ(lo17[0], -4.0);
+    EXPECT_LT(up17[3], lo17[3]);  // a negative limit is not checked here
+}
+
+namespace {
+
+Genome with(std::initializer_list<std::pair<int, double>> genes) {
+    Genome g = zeros();
+    for (const auto& [i, v] : genes) g[i] = v;
+    return g;
+}
+
+}  // namespace
+
+TEST(ZIRI6Pilot, ProportionalIntegralAndDerivativeOnTheErrorScale) {
+    // P: 5 deg above the target with 10 deg travel is half the travel.
+    const struct {
+        double error;
+        double elevator;
+    } p_cases[] = {{5.0, 0.5}, {15.0, 1.0}, {-15.0, -1.0}};
+    for (const auto& c : p_cases) {
+        ZIRI6Pilot pilot(with({{12, 1.0}, {7, -1.0}}));
+        EXPECT_DOUBLE_EQ(pilot.commands(0.0, -1.0 + c.error, 0.0, 0.02).first, c.elevator) << c.error;
+    }
+
+    // I: the mean error over the reference time.
+    ZIRI6Pilot integral(with({{13, 1.0}}), 1.0);
+    EXPECT_NEAR(integral.commands(0.0, 2.0, 0.0, 0.02).first, 0.002, 1e-15);
+    double elevator = 0.0;
+    for (int i = 1; i < 1000; ++i) elevator = integral.commands(0.02 * i, 2.0, 0.0, 0.02).first;
+    EXPECT_NEAR(elevator, 1.0, 1e-12);  // clipped: the integral itself is 2.0
+    ZIRI6Pilot unclipped(with({{13, 1.0}}), 10.0);
+    for (int i = 0; i < 1000; ++i) elevator = unclipped.commands(0.02 * i, 2.0, 0.0, 0.02).first;
+    EXPECT_NEAR(elevator * 10.0, 2.0, 1e-12);
+
+    // D: the change of the error over one step, not divided by the step.
+    ZIRI6Pilot derivative(with({{17, 1.0}}), 10.0, 1.0);
+    EXPECT_DOUBLE_EQ(derivative.commands(0.0, 0.0, 0.3, 0.02).second, 0.3);
+    EXPECT_DOUBLE_EQ(derivative.commands(0.02, 0.0, 0.3, 0.02).second, 0.0);
+
+    // A NaN output is limited to +1; the zero genome never commands anything.
+    ZIRI6Pilot nan_pilot(with({{12, 1.0}}));
+    EXPECT_EQ(nan_pilot.commands(0.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.02).first, 1.0);
+    ZIRI6Pilot zero(zeros());
+    EXPECT_EQ(zero.commands(3.0, 40.0, -70.0, 0.02), std::make_pair(0.0, 0.0));
+}
+
+TEST(ZIRI6Pilot, GainSetsSwitchByTimeAtStrictBoundaries) {
+    // Dive P 1 toward -10 deg, cruise P 0.5 toward 0; bank window (2, 4)
+    // with P 1 toward 5 deg, lateral cruise P 0.5 toward 0.
+    const Genome g = with({{3, 1.0}, {4, 2.0}, {5, 4.0}, {6, -10.0}, {8, 5.0}, {9, 1.0}, {12, 0.5}, {15, 0.5},
+                           {18, 1.0}});
+    const struct {
+        double time;
+        double elevator;
+        double rudder;
+    } cases[] = {
+        {0.5, 0.1, 0.0},   // dive gains, level-wing target
+        {1.0, 0.0, 0.0},   // exactly at the pull-up: cruise
+        {2.0, 0.0, 0.0},   // exactly at the bank start: outside
+        {3.0, 0.0, -0.2},  // inside: (0 - 5) / 25
+        {4.0, 0.0, 0.0},   // exactly at the bank end: outside
+    };
+    for (const auto& c : cases) {
+        ZIRI6Pilot pilot(g, 10.0, 25.0);
+        const auto [elevator, rudder] = pilot.commands(c.time, -9.0 * (c.time < 1.0), 0.0, 0.02);
+        EXPECT_DOUBLE_EQ(elevator, c.elevator) << c.time;
+        EXPECT_DOUBLE_EQ(rudder, c.rudder) << c.time;
+    }
+    // An empty window: wings level with the cruise gains throughout.
+    ZIRI6Pilot closed(with({{4, 3.0}, {5, 3.0}, {8, 5.0}, {18, 1.0}}));
+    EXPECT_EQ(closed.commands(3.0, 0.0, 0.0, 0.02).second, 0.0);
+}
+
+TEST(FlightOfOneGenome, ZeroGenomeIsTheBareEngineAndWindIsAHeadWind) {
+    for (double wind : {0.0, 5.0}) {
+        const auto condition = glider_condition({.time_max_s = 30.0, .wind_mps = wind});
+        const FlightOutcome outcome = fly_genome(condition, zeros());
+
+        flight::ZIRI6DOFParams level = condition.params;
+        level.initial_pitch_deg = 0.0;
+        flight::ZIRI6DOFState bare(level);
+        double elapsed = 0.0;
+        long steps = 0;
+        while (steps < 1500) {
+            bare.step(0.02, Eigen::Vector3d(wind, 0.0, 0.0));
+            elapsed += 0.02;
+            ++steps;
+            if (condition.launch_height_m - bare.position_earth().z() <= 0.0) break;
+        }
+        EXPECT_EQ(outcome.termination, "water landing");
+        EXPECT_EQ(outcome.distance_m, std::hypot(bare.position_earth().x(), bare.position_earth().y())) << wind;
+        EXPECT_EQ(outcome.duration_s, elapsed);
+    }
+    // Against the head wind the glide is shorter.
+    EXPECT_LT(fly_genome(glider_condition({.wind_mps = 5.0}), zeros()).distance_m,
+              fly_genome(glider_condition(), zeros()).distance_m);
+
+    // At launch the air moves past the aircraft faster by the head wind.
+    const auto condition = glider_condition();
+    flight::ZIRI6DOFState calm(condition.params), windy(condition.params);
+    calm.step(1e-7);
+    windy.step(1e-7, Eigen::Vector3d(5.0, 0.0, 0.0));
+    const Eigen::Vector3d ground = calm.body_axes_earth()[0] * calm.velocity_body().x() +
+                                   calm.body_axes_earth()[1] * calm.velocity_body().y() -
+                                   calm.body_axes_earth()[2] * calm.velocity_body().z();
+    EXPECT_NEAR(calm.last.number("airspeed"), ground.norm(), 1e-5);
+    EXPECT_NEAR(windy.last.number("airspeed"), (ground + Eigen::Vector3d(5.0, 0.0, 0.0)).norm(), 1e-5);
+}
+
+TEST(FlightOfOneGenome, StepCountStopsAndEndConditions) {
+    const struct {
+        double time_max;
+        double dt;
+        double duration;
+    } steps[] = {{0.0, 0.02, 0.02}, {0.05, 0.02, 0.04}, {0.07, 0.02, 0.08}, {0.002, 0.0, 0.002}};
+    for (const auto& c : steps) {
+        const auto outcome = fly_genome(glider_condition({.time_max_s = c.time_max, .dt = c.dt}), zeros());
+        EXPECT_EQ(outcome.termination, "time limit");
+        EXPECT_NEAR(outcome.duration_s, c.duration, 1e-12) << c.time_max;
+    }
+
+    FlyOptions stop_at_once{.record_track = true, .should_stop = [] { return true; }};
+    const auto stopped = fly_genome(glider_condition({.launch_height_m = 25.0}), zeros(), stop_at_once);
+    EXPECT_EQ(stopped.termination, "cancelled");
+    EXPECT_EQ(stopped.distance_m, 0.0);
+    EXPECT_EQ(stopped.duration_s, 0.0);
+    ASSERT_EQ(stopped.track.size(), 1u);
+    EXPECT_EQ(stopped.track[0], (std::array<double, 3>{0.0, 0.0, 25.0}));
+
+    int calls = 0;
+    FlyOptions stop_later{.should_stop = [&] { return calls++ > 0; }};
+    const auto later = fly_genome(glider_condition(), zeros(), stop_later);
+    EXPECT_EQ(later.termination, "cancelled");
+    double fifty = 0.0;
+    for (int i = 0; i < 50; ++i) fifty += 0.02;
+    EXPECT_EQ(later.duration_s, fifty);
+
+    const auto stalled = fly_genome(glider_condition({.stall_margin_deg = 31.0}), zeros());
+    EXPECT_EQ(stalled.termination, "stall");
+    EXPECT_NEAR(stalled.duration_s, 0.02, 1e-15);
+
+    const auto tracked = fly_genome(glider_condition({.launch_height_m = 400.0}), zeros(), {.record_track = true});
+    EXPECT_EQ(tracked.termination, "time limit");
+    EXPECT_EQ(tracked.track.size(), 251u);
+}
+
+TEST(FlightOfOneGenome, ConditionFactoryAndScoring) {
+    const auto raised = glider_condition({.launch_height_m = 25.0});
+    EXPECT_EQ(raised.launch_height_m, 25.0);
+    EXPECT_EQ(raised.params.launch_height_m, 25.0);
+    const auto plain = glider_condition();
+    EXPECT_EQ(plain.launch_height_m, 10.0);
+    EXPECT_EQ(plain.params.launch_height_m, 10.0);
+
+    EXPECT_EQ(evaluate_genome(plain, zeros(20)), 0.0);
+    EXPECT_THROW(fly_genome(plain, zeros(20)), InvalidValue);
+    EXPECT_EQ(evaluate_genome(plain, zeros()), fly_genome(plain, zeros()).distance_m);
+    EXPECT_GT(evaluate_genome(plain, zeros()), 10.0);
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/errors.h"
+#include "structure/aeroelastic_export.h"
+#include "structure/tube_spar.h"
+#include "support/test_support.h"
+
+using namespace halvane::structure;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text, const std::string& end) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(end, at)) != std::string::npos; at = next + end.size())
+        out.push_back(text.substr(at, next - at));
+    EXPECT_EQ(at, text.size());
+    return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream s(line);
+    for (std::string f; std::getline(s, f, ',');) out.push_back(f);
+    if (!line.empty() && line.back() == ',') out.emplace_back();
+    return out;
+}
+
+const VortexRingWingboxExample& coupled_case() {
+    static const VortexRingWingboxExample ex = vortex_ring_wingbox_example();
+    return ex;
+}
+
+}  // namespace
+
+TEST(AeroelasticExport, FilesReadBackExactly) {
+    const auto& ex = coupled_case();
+    const VLMGeometry g{6.0, 1.2, 0.7, 5.0, 0.0, 0.0, -1.0, 4, 6};
+    const SteadyVortexRingVLM vlm(g, 1.225, 25.0, 4.0);
+    halvane::testing::TempDir dir;
+    const fs::path out_dir = dir / "a" / "vortex_ring_wingbox";
+    const AeroelasticExport e = export_aeroelastic_csv(out_dir, ex.mesh, vlm, ex.rigid, ex.coupled);
+
+    const auto hist = lines(read(e.iteration), "\n");
+    ASSERT_EQ(hist.size(), static_cast<std::size_t>(ex.coupled.iterations) + 1);
+    EXPECT_EQ(hist[0], "iteration,CL,CDi_nearfield,geometry_error_m,max_displacement_m");
+    EXPECT_EQ(fields(hist[1])[0], "1.000000000000000000e+00");
+    for (std::size_t r = 1; r < hist.size(); ++r) {
+        const auto f = fields(hist[r]);
+        ASSERT_EQ(f.size(), 5u);
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(std::strtod(f[c].c_str(), nullptr), ex.coupled.records(Eigen::Index(r - 1), c));
+    }
+
+    const auto aero = lines(read(e.aero), "\n");
+    ASSERT_EQ(aero.size(), 2u * g.ny_half + 1);
+    EXPECT_EQ(std::strtod(fields(aero[1])[3].c_str(), nullptr), e.trefftz_flexible.Lprime[0]);
+
+    const auto structure = lines(read(e.structure), "\n");
+    const auto summary = lines(read(e.summary), "\r\n");
+    ASSERT_EQ(summary.size(), 10u);
+    EXPECT_EQ(summary[0], "quantity,rigid,flexible,unit");
+    const double tip_csv = std::strtod(fields(structure.back())[3].c_str(), nullptr);
+    EXPECT_LT(tip_csv, 0.0);
+    EXPECT_EQ(std::strtod(fields(summary[5])[2].c_str(), nullptr), tip_csv);
+    EXPECT_EQ(fields(summary[5])[1], "");
+    EXPECT_EQ(summary[8], "iterations,," + std::to_string(ex.coupled.iterations) + ",-");
+    EXPECT_EQ(summary[9], std::string("converged,,") + (ex.coupled.converged ? "1" : "0") + ",-");
+
+    const auto ply = lines(read(e.failure), "\r\n");
+    EXPECT_EQ(ply[0].substr(0, 30), "element,region,laminate,xi,eta");
+    EXPECT_EQ(fields(ply[0]).size(), 20u);
+    EXPECT_EQ(fields(ply[1]).size(), 20u);
+    EXPECT_NE(read(e.failure).substr(0, 3), "\xEF\xBB\xBF");
+}
+
+TEST(AeroelasticExport, AFailedExportLeavesTheEarlierFilesWhole) {
+    const auto& ex = coupled_case();
+    const VLMGeometry g{6.0, 1.2, 0.7, 5.0, 0.0, 0.0, -1.0, 4, 6};
+    const SteadyVortexRingVLM vlm(g, 1.225, 25.0, 4.0);
+    halvane::testing::TempDir dir;
+    const AeroelasticExport first = export_aeroelastic_csv(dir.path(), ex.mesh, vlm, ex.rigid, ex.coupled);
+    const std::string before = read(first.iteration);
+    // A folder in the summary's place: nothing of the second export lands.
+    fs::remove(first.summary);
+    fs::create_directory(first.summary);
+    VortexRingCoupling other = ex.coupled;
+    other.records *= 2.0;
+    EXPECT_THROW(export_aeroelastic_csv(dir.path(), ex.mesh, vlm, ex.rigid, other), halvane::Error);
+    EXPECT_EQ(read(first.iteration), before);
+    // A file where the folder should be.
+    std::ofstream(dir / "plain") << "x";
+    EXPECT_THROW(export_aeroelastic_csv(dir / "plain" / "sub", ex.mesh, vlm, ex.rigid, ex.coupled), halvane::Error);
+}

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "structure/angles.h"
+#include "structure/cfrp_case_setup.h"
+
+using namespace halvane::structure;
+using halvane::aircraft::AircraftSpec;
+
+TEST(CfrpCaseSetup, MaterialAndPlanformFromTheSettings) {
+    const CFRPSettings s;
+    const OrthotropicLamina m = cfrp_material(s);
+    EXPECT_EQ(m.E1, 1.35e11);
+    EXPECT_EQ(m.Xt, 1.5e9);
+    EXPECT_EQ(*m.G13, 5e9);
+    EXPECT_DOUBLE_EQ(*m.G23, 3.8e9);
+
+    AircraftSpec a;
+    a.span_m = 10.0;
+    a.root_chord_m = 1.4;
+    a.tip_chord_m = 0.6;
+    a.sweep_deg = 3.0;
+    a.twist_deg = -2.5;
+    const VLMGeometry g = cfrp_vlm_geometry(a, s);
+    EXPECT_EQ(g.twist_root_deg, 0.0);
+    EXPECT_EQ(g.twist_tip_deg, -2.5);
+    EXPECT_EQ(g.nx, 4);
+    EXPECT_EQ(g.ny_half, 6);
+    // The quarter-chord line of the lattice runs at the airframe's sweep.
+    const double y = 5.0;
+    EXPECT_NEAR(g.xle(y) + 0.25 * g.chord(y) - 0.25 * g.chord(0.0), std::tan(3.0 * RAD) * y, 1e-12);
+}
+
+TEST(CfrpCaseSetup, StructuresAndTheirRoots) {
+    CFRPSettings s;
+    AircraftSpec a;
+    const VLMGeometry g = cfrp_vlm_geometry(a, s);
+    const OrthotropicLamina m = cfrp_material(s);
+    struct Case {
+        std::string model;
+        double thickness, depth_ratio;
+    };
+    std::vector<double> depth;
+    for (const Case& c : {Case{"wingbox", 0.01, 0.02}, Case{"wingbox", 0.15, 0.15}}) {
+        a.thickness = c.thickness;
+        const auto [mesh, fixed] = cfrp_structure(c.model, a, g, m, s);
+        double zmax = 0.0;
+        for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
+            if (mesh.nodes(n, 1) == 0.0) zmax = std::max(zmax, mesh.nodes(n, 2));
+        depth.push_back(zmax / c.depth_ratio);
+        EXPECT_NEAR(mesh.laminates.at("front_spar").h, 8 * 1.25 * 0.00035, 1e-15);
+        EXPECT_NEAR(mesh.laminates.at("rib").h, 8 * 0.85 * 0.00035, 1e-15);
+        for (int n : fixed) EXPECT_EQ(mesh.nodes(n, 1), 0.0);
+    }
+    // The box depth follows the thickness, never below 0.02.
+    EXPECT_NEAR(depth[0], depth[1], 1e-12);
+    // Any other type is the tube, two elements longer than the box setting.
+    const auto [tube, root] = cfrp_structure("both", a, g, m, s);
+    EXPECT_EQ(tube.elements.size(), std::size_t((s.structure_span + 2) * s.tube_circ));
+    EXPECT_EQ(root.size(), std::size_t(2 * s.tube_circ));
+    EXPECT_NEAR(tube.laminates.at("tube").h, 0.0028, 1e-15);
+}

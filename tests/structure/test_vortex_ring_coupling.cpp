@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/errors.h"
+#include "structure/tube_spar.h"
+
+using namespace halvane::structure;
+using Eigen::Vector3d;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The carbon box of the reference case under its 6 m lattice.
+struct Fixture {
+    VortexRingWingboxExample ex = vortex_ring_wingbox_example();
+    VLMGeometry g{6.0, 1.2, 0.7, 5.0, 0.0, 0.0, -1.0, 4, 6};
+};
+
+const Fixture& fixture() {
+    static const Fixture f;
+    return f;
+}
+
+double right_half_lift(const VortexRingResult& r) {
+    double z = 0.0;
+    for (const AeroPanel& p : as_aero_panels(r))
+        if (p.center().y() >= 0.0) z += p.force.z();
+    return z;
+}
+
+double reaction_z(const ShellMesh& mesh, const Eigen::VectorXd& R) {
+    double z = 0.0;
+    for (Eigen::Index n = 0; n < mesh.node_count(); ++n) z += translation(R, n).z();
+    return z;
+}
+
+}  // namespace
+
+TEST(VortexRingCoupling, ReferenceCaseIsSymmetricAndTwistsNoseUp) {
+    const auto& f = fixture();
+    const VortexRingCoupling& c = f.ex.coupled;
+    EXPECT_TRUE(c.converged);
+    EXPECT_EQ(c.iterations, static_cast<int>(c.history.size()));
+    ASSERT_EQ(c.records.rows(), c.iterations);
+    EXPECT_EQ(c.records(0, 0), 1.0);
+    EXPECT_DOUBLE_EQ(c.records(0, 1), f.ex.rigid.CL);
+    // The final lattice mirrors about y = 0.
+    const int cols = f.g.nx + 1, rows = 2 * f.g.ny_half + 1;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < cols; ++i) {
+            const Eigen::RowVector3d a = c.aero_vertices.row(j * cols + i);
+            const Eigen::RowVector3d b = c.aero_vertices.row((rows - 1 - j) * cols + i);
+            EXPECT_NEAR(a.x(), b.x(), 1e-12);
+            EXPECT_NEAR(a.y(), -b.y(), 1e-12);
+            EXPECT_NEAR(a.z(), b.z(), 1e-12);
+        }
+    // Air loads act ahead of the box's shear centre: the tip turns nose up
+    // (trailing edge down) and the flexible wing lifts more.
+    ASSERT_FALSE(c.twist.empty());
+    EXPECT_LT(c.twist.back(), 0.0);
+    EXPECT_GT(c.aero.CL, f.ex.rigid.CL);
+    // The last structural solution carries exactly the right half's lift.
+    EXPECT_NEAR(-reaction_z(f.ex.mesh, c.reactions), right_half_lift(c.aero),
+                2e-2 * right_half_lift(c.aero));
+}
+
+TEST(VortexRingCoupling, FirstPassLoadsScaleAndStateIsIndependentOfRelaxation) {
+    const auto& f = fixture();
+    double first_move[2];
+    for (int k = 0; k < 2; ++k) {
+        SteadyVortexRingVLM vlm(f.g, 1.225, k == 0 ? 25.0 : 25.0 * std::sqrt(2.0), 4.0);
+        const VortexRingResult rigid = vlm.solve();
+        const auto one = couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, 1.0, 2e-5, 1);
+        EXPECT_NEAR(-reaction_z(f.ex.mesh, one.reactions), right_half_lift(rigid), 1e-9 * right_half_lift(rigid));
+        first_move[k] = one.records(0, 4);
+    }
+    EXPECT_NEAR(first_move[1] / first_move[0], 2.0, 1e-9);
+
+    double cl[2];
+    const double relax[] = {0.3, 0.8};
+    for (int k = 0; k < 2; ++k) {
+        SteadyVortexRingVLM vlm(f.g, 1.225, 25.0, 4.0);
+        const auto r = couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, relax[k], 1e-10, 300);
+        EXPECT_TRUE(r.converged);
+        cl[k] = r.aero.CL;
+        EXPECT_EQ(vlm.flat_vertices(), r.aero_vertices);
+    }
+    EXPECT_NEAR(cl[0], cl[1], 1e-8);
+}
+
+TEST(VortexRingCoupling, RefusesBadControls) {
+    const auto& f = fixture();
+    SteadyVortexRingVLM vlm(f.g);
+    for (double relax : {0.0, -0.1, 1.5})
+        EXPECT_THROW(couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, relax), halvane::InvalidValue);
+    EXPECT_THROW(couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, 0.2, 1e-5, 0),
+                 halvane::InvalidValue);
+    EXPECT_EQ(vlm.flat_vertices(), vlm.reference_vertices());
+}
+
+TEST(SpanwiseAero, StripSumsReturnTheCoefficients) {
+    const auto& f = fixture();
+    SteadyVortexRingVLM vlm(f.g, 1.225, 25.0, 4.0);
+    const double q = 0.5 * 1.225 * 25.0 * 25.0, S = 6.0 * (1.2 + 0.7) / 2;
+    for (const VortexRingResult* r : {&f.ex.rigid, &f.ex.coupled.aero}) {
+        const SpanwiseAero s = trefftz_induced_drag(vlm, *r);
+        double L = 0, D = 0;
+        for (std::size_t j = 0; j < s.y.size(); ++j) {
+            L += s.Lprime[j] * s.dy[j];
+            D += s.Dprime_nearfield[j] * s.dy[j];
+        }
+        EXPECT_NEAR(L, r->CL * q * S, 1e-12 * L);
+        EXPECT_NEAR(D, r->CDi * q * S, 1e-12 * std::abs(D) + 1e-12);
+        EXPECT_GT(s.CDi_trefftz, 0.0);
+    }
+    PanelCorners c;
+    c << 0, 0, 0, 0, 1, 0, 1, 1.2, 0, 1, 0.2, 0;
+    EXPECT_DOUBLE_EQ(panel_span_width(c), 1.0);
+}
+
+// An elliptic circulation Γ0·√(1 − (2y/b)²) sampled on cosine strips: the
+// discrete sheet's drag tends to ρπΓ0²/8 and its mid-span downwash to
+// −Γ0/(2b) as the strips are refined; reversing Γ keeps the drag.
+TEST(SpanwiseAero, TrefftzSheetConvergesToTheEllipticLoading) {
+    const double b = 2.0, G0 = 1.0;
+    double previous = 0.0;
+    for (int n : {6, 12, 24, 48}) {
+        std::vector<double> edges(2 * n + 1), y(2 * n), dy(2 * n), G(2 * n), Gneg(2 * n);
+        for (int j = 0; j <= 2 * n; ++j) edges[j] = -(b / 2) * std::cos(kPi * j / (2 * n));
+        for (int j = 0; j < 2 * n; ++j) {
+            y[j] = 0.5 * (edges[j] + edges[j + 1]);
+            dy[j] = edges[j + 1] - edges[j];
+            G[j] = G0 * std::sqrt(1.0 - std::pow(2 * y[j] / b, 2));
+            Gneg[j] = -G[j];
+        }
+        const auto w = trefftz_downwash(edges, G, y);
+        const auto wneg = trefftz_downwash(edges, Gneg, y);
+        double di = 0, dineg = 0;
+        for (int j = 0; j < 2 * n; ++j) {
+            di += G[j] * -w[j] * dy[j];
+            dineg += Gneg[j] * -wneg[j] * dy[j];
+        }
+        const double ratio = di / (kPi * G0 * G0 / 8);
+        EXPECT_NEAR(dineg, di, 1e-14);
+        EXPECT_GT(ratio, previous);
+        EXPECT_LT(ratio, 1.0);
+        previous = ratio;
+        if (n == 48) {
+            EXPECT_NEAR(w[n], -G0 / (2 * b), 0.02 * G0 / (2 * b));
+        }
+    }
+    EXPECT_GT(previous, 0.98);
+}
+
+TEST(SpanwiseAero, RigidWingDragNeverBeatsTheEllipse) {
+    const VLMGeometry g{12.0, 1.2, 0.6, 0.0, 0.0, 0.0, 0.0, 4, 48};
+    SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
+    const auto r = vlm.solve();
+    const SpanwiseAero s = trefftz_induced_drag(vlm, r);
+    const double AR = g.span * g.span / (g.span * (g.chord_root + g.chord_tip) / 2);
+    const double e = r.CL * r.CL / (kPi * AR * s.CDi_trefftz);
+    EXPECT_LE(e, 1.0 / 0.98);
+    EXPECT_GT(e, 0.9);
+    // Strips mirror at zero sideslip.
+    for (std::size_t j = 0; j < s.y.size(); ++j)
+        EXPECT_NEAR(s.Lprime[j], s.Lprime[s.y.size() - 1 - j], 1e-9 * s.Lprime[j]);
+}
