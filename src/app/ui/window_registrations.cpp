@@ -29,6 +29,7 @@
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
 #include "flight/ui/simulation_db_view.h"
+#include "optimisation/ui/jones_view.h"
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
 #include "propeller/ui/propeller_db_view.h"
@@ -266,6 +267,9 @@ void register_application_windows() {
     };
     wing::analysis_host_factories().tr797_detail = [](QWidget* parent) -> wing::MethodGroup* {
         return new panel_ui::TR797DetailPanel(parent);
+    };
+    wing::analysis_host_factories().jones_detail = [](QWidget* parent) -> wing::MethodGroup* {
+        return new jones::JonesDetailPanel(parent);
     };
 
     // Still to come: the windows of the menus

@@ -1,0 +1,410 @@
+// The Jones panel's inputs: its state when built, the switch between the
+// solution versions and k modes, and the two semi-span buttons.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/number_text.h"
+#include "optimisation/ui/jones_plot.h"
+#include "optimisation/ui/jones_view.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include <filesystem>
+#include "support/ui/scripted_prompts.h"
+#include "wing/ui/analysis_window_helpers.h"
+#include "wing/ui/wing_analysis_geometry.h"
+#include <QLayout>
+
+#include <QSignalSpy>
+
+namespace halvane::jones {
+namespace {
+
+TEST(JonesPanel, StartsIdleWithTheFirstVersionAndEmptyResults) {
+    JonesPanel panel;
+    ASSERT_EQ(panel.version->count(), int(VERSIONS.size()));
+    for (int i = 0; i < panel.version->count(); ++i) {
+        EXPECT_EQ(panel.version->itemData(i).toString(), QString(VERSIONS[std::size_t(i)].key));
+        EXPECT_EQ(panel.version->itemText(i), QString::fromUtf8(VERSIONS[std::size_t(i)].label));
+    }
+    EXPECT_EQ(panel.version->currentData().toString(), "basic");
+    EXPECT_TRUE(panel.nonlinear_box->isHidden());
+    EXPECT_EQ(panel.run_button->text(), "Jones 最適荷重を計算");
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.cancel_button->isEnabled());
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    EXPECT_EQ(panel.k_mode->currentData().toString(), "elliptical");
+    EXPECT_TRUE(panel.k_reference->isEnabled());
+    EXPECT_FALSE(panel.k_value->isEnabled());
+    EXPECT_EQ(panel.xfoil_progress->value(), 0);
+    EXPECT_EQ(panel.xfoil_progress->format(), "未実行");
+    EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
+    EXPECT_EQ(panel.airframe_label->text(), "機体未選択");
+    EXPECT_EQ(panel.progress_label->text(), "解析待機中");
+    EXPECT_EQ(panel.result_label->text(), "計算結果: --");
+    EXPECT_FALSE(panel.view);
+    EXPECT_FALSE(panel.last_result);
+    EXPECT_FALSE(panel.polar_family);
+    ASSERT_EQ(panel.result_tabs->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        auto* plot = qobject_cast<JonesPlot*>(panel.result_tabs->widget(i));
+        ASSERT_NE(plot, nullptr);
+        EXPECT_EQ(plot->kind(), QString(JONES_PLOTS[std::size_t(i)].kind));
+        EXPECT_EQ(panel.result_tabs->tabText(i), QString(JONES_PLOTS[std::size_t(i)].tab));
+        EXPECT_EQ(panel.plots.at(plot->kind()), plot);
+        EXPECT_FALSE(plot->result());
+    }
+    // Values rounded to the boxes' decimals; the viscosity keeps eight.
+    EXPECT_EQ(panel.mu->decimals(), 8);
+    EXPECT_DOUBLE_EQ(panel.mu->value(), 1.81e-05);
+    EXPECT_DOUBLE_EQ(panel.k_value->value(), 0.02814);
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 6.7);
+}
+
+TEST(JonesPanel, VersionAndKModeSwitchTheirInputs) {
+    JonesPanel panel;
+    panel.alpha->setValue(7.5);
+    const struct {
+        int version;
+        bool nonlinear;
+        const char* run_text;
+    } cases[] = {{2, true, "コードを自動設計する"},
+                 {1, false, "多段平面形へ Jones 荷重を載せる"},
+                 {0, false, "Jones 最適荷重を計算"},
+                 {2, true, "コードを自動設計する"}};
+    for (const auto& c : cases) {
+        panel.version->setCurrentIndex(c.version);
+        EXPECT_EQ(!panel.nonlinear_box->isHidden(), c.nonlinear) << c.version;
+        EXPECT_EQ(panel.run_button->text(), QString(c.run_text)) << c.version;
+    }
+    EXPECT_DOUBLE_EQ(panel.alpha->value(), 7.5);
+
+    panel.k_mode->setCurrentIndex(1);
+    EXPECT_TRUE(panel.k_value->isEnabled());
+    EXPECT_FALSE(panel.k_reference->isEnabled());
+    EXPECT_EQ(panel.version->currentIndex(), 2);
+    EXPECT_EQ(panel.run_button->text(), "コードを自動設計する");
+    panel.k_mode->setCurrentIndex(0);
+    EXPECT_FALSE(panel.k_value->isEnabled());
+    EXPECT_TRUE(panel.k_reference->isEnabled());
+}
+
+TEST(JonesPanel, SemiSpanButtons) {
+    JonesPanel panel;
+    // The stationary point is √(12W/(kL)) = √(3/2) · √(8W/(kL)): from the
+    // elliptic semi-span, or with k given directly from k, the same on every
+    // press (95 kgf, 15 kgf, k = 0.02814: 8.206 m).
+    for (int mode : {0, 1}) {
+        panel.k_mode->setCurrentIndex(mode);
+        panel.semi_span->setValue(3.0);
+        for (int press = 0; press < 3; ++press) {
+            panel.use_stationary_span->click();
+            EXPECT_DOUBLE_EQ(panel.semi_span->value(), 8.206) << mode << " " << press;
+        }
+    }
+
+    panel.semi_span->setValue(4.0);
+    panel.use_aircraft_span->click();  // no target: nothing changes
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 4.0);
+    aircraft::AircraftSpec airframe;
+    airframe.span_m = 13.4;
+    panel.k_reference->setValue(5.0);
+    panel.view = std::make_shared<wing::AirframeTarget>(airframe);
+    panel.use_aircraft_span->click();
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 6.7);
+    EXPECT_DOUBLE_EQ(panel.k_reference->value(), 5.0);
+    airframe.span_m = 150.0;  // clamped by the box
+    panel.view = std::make_shared<wing::AirframeTarget>(airframe);
+    panel.use_aircraft_span->click();
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 60.0);
+}
+
+TEST(JonesPanel, StepsAndTheConditionsGroupTakenOutByTheHost) {
+    JonesPanel panel;
+    panel.points->stepUp();
+    EXPECT_EQ(panel.points->value(), 421);
+    panel.points->setValue(5000);
+    EXPECT_EQ(panel.points->value(), 2001);
+    panel.terms->stepUp();
+    EXPECT_EQ(panel.terms->value(), 23);
+    panel.terms->setValue(1);
+    EXPECT_EQ(panel.terms->value(), 7);
+
+    EXPECT_EQ(wing::take_conditions_group(&panel), panel.conditions_box);
+    EXPECT_EQ(wing::take_conditions_group(&panel), nullptr);  // the third version's group is not one
+}
+
+TEST(JonesPanel, PublishesTheOverlayOnlyWithAReceiverAndATarget) {
+    JonesPanel panel;
+    JonesResult result;
+    result.label = "2. x";
+    result.semi_span = 5.0;
+    result.y = Eigen::ArrayXd::LinSpaced(41, -5.0, 5.0);
+    result.gamma = result.lift_per_span = result.downwash = Eigen::ArrayXd::Ones(41);
+    panel._publish_overlay(result);  // neither: nothing happens
+    std::vector<wing::OverlayPtr> received;
+    panel.overlay_callback = [&](const wing::OverlayPtr& overlay) { received.push_back(overlay); };
+    panel._publish_overlay(result);
+    EXPECT_TRUE(received.empty());
+    panel.view = std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{});
+    panel._publish_overlay(result);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0]->label, "Jones 最適荷重（2）");
+    EXPECT_EQ(received[0]->eta.size(), 41);
+}
+
+wing::TargetPtr target_of(double span, double mass = 95.0, const char* label = "A") {
+    aircraft::AircraftSpec airframe;
+    airframe.label = label;
+    airframe.span_m = span;
+    airframe.flight_mass_kg = mass;
+    return std::make_shared<wing::AirframeTarget>(airframe);
+}
+
+TEST(JonesPanel, TargetsNameTheAirframeAndSetTheSpans) {
+    JonesPanel panel;
+    const auto first = target_of(13.4, 98.0);
+    panel.set_target(first);
+    const aircraft::AircraftSpec& a = *first->airframe();
+    const auto stages = planform_stations(a).first.size() - 1;
+    EXPECT_EQ(panel.airframe_label->text(),
+              QString("A  b=13.40 m  S=%1 m²  AR=%2  多段 %3 段")
+                  .arg(QString::fromStdString(cformat("%.2f", a.wing_area())))
+                  .arg(QString::fromStdString(cformat("%.1f", a.aspect_ratio())))
+                  .arg(stages));
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 6.7);
+    EXPECT_DOUBLE_EQ(panel.k_reference->value(), 6.7);
+    EXPECT_DOUBLE_EQ(panel.lift->value(), 98.0);
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_TRUE(panel.xfoil_button->isEnabled());
+
+    panel.set_target(target_of(130.0, 120.0));  // only the first target sets the lift
+    EXPECT_DOUBLE_EQ(panel.lift->value(), 98.0);
+    EXPECT_DOUBLE_EQ(panel.semi_span->value(), 60.0);
+    EXPECT_DOUBLE_EQ(panel.k_reference->value(), 60.0);
+
+    panel.set_target(nullptr);
+    EXPECT_EQ(panel.airframe_label->text(), "機体未選択");
+    EXPECT_FALSE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.xfoil_button->isEnabled());
+    panel.run_analysis();  // without a target: nothing
+    EXPECT_EQ(panel.worker, nullptr);
+    EXPECT_EQ(panel.progress_label->text(), "解析待機中");
+}
+
+TEST(JonesPanel, SettingsFollowTheInputs) {
+    JonesPanel panel;
+    const JonesSettings s = panel._settings();
+    const std::vector<std::pair<std::string, Setting>> expected = {
+        {"version", std::string("basic")}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},
+        {"rho", 1.225}, {"mu", panel.mu->value()}, {"k_mode", std::string("elliptical")}, {"k_reference_m", 6.7},
+        {"k_value", 0.02814}, {"semi_span_m", 6.7}, {"points", 401.0}, {"alpha_deg", 5.0}, {"min_chord_m", 0.15},
+        {"terms_m", 21.0}, {"quad_M", 61.0}, {"outer_max_iter", 40.0}, {"polar_files", std::vector<std::string>{}},
+        {"polar_family", std::shared_ptr<const XFoilPolarFamily>{}}, {"xfoil_alpha_start", -8.0},
+        {"xfoil_alpha_end", 16.0}, {"xfoil_alpha_step", 1.0}};
+    ASSERT_EQ(s.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+        ASSERT_TRUE(s.count(key)) << key;
+        EXPECT_TRUE(s.at(key) == value) << key;
+    }
+    panel.version->setCurrentIndex(2);
+    panel.points->setValue(601);
+    EXPECT_TRUE(panel._settings().at("version") == Setting(std::string("xfoil_auto")));
+    EXPECT_TRUE(panel._settings().at("points") == Setting(601.0));
+}
+
+TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    std::vector<wing::OverlayPtr> overlays;
+    panel.overlay_callback = [&](const wing::OverlayPtr& o) { overlays.push_back(o); };
+    panel.set_target(target_of(13.4));
+    panel.run_analysis();
+    ASSERT_NE(panel.worker, nullptr);
+    EXPECT_FALSE(panel.run_button->isEnabled());
+    EXPECT_TRUE(panel.cancel_button->isEnabled());
+    panel.run_analysis();  // refused while running
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+    ASSERT_TRUE(panel.last_result);
+    EXPECT_EQ(panel.result_label->text(), QString::fromStdString(panel.last_result->log));
+    EXPECT_EQ(panel.progress_bar->value(), 100);
+    EXPECT_EQ(panel.progress_label->text(), "Jones 最適翼平面形の計算が終わりました");
+    EXPECT_TRUE(panel.export_button->isEnabled());
+    EXPECT_TRUE(panel.run_button->isEnabled());
+    EXPECT_FALSE(panel.cancel_button->isEnabled());
+    for (const auto& [kind, plot] : panel.plots) EXPECT_EQ(plot->result(), panel.last_result) << kind.toStdString();
+    ASSERT_EQ(overlays.size(), 1u);
+    EXPECT_EQ(overlays[0]->eta.size(), 81);
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // A failure or a stop keeps the result; only a failure raises a box.
+    const auto kept = panel.last_result;
+    panel._failed("InvalidValue: 多段平面形の折れ点が足りません");
+    EXPECT_EQ(panel.progress_label->text(), "InvalidValue: 多段平面形の折れ点が足りません");
+    EXPECT_EQ(panel.progress_bar->format(), "停止 / エラー");
+    EXPECT_EQ(prompts.shown, QStringList{"Jones 解析エラー|InvalidValue: 多段平面形の折れ点が足りません"});
+    panel._failed("計算を停止しました");
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(panel.last_result, kept);
+    EXPECT_TRUE(panel.export_button->isEnabled());
+
+    panel.clear_results();
+    EXPECT_EQ(panel.progress_label->text(), "計算を停止しました");
+    EXPECT_FALSE(panel.last_result);
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    EXPECT_EQ(panel.result_label->text(), "計算結果: --");
+    for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result());
+    panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
+    EXPECT_EQ(panel.progress_label->text(), "解析する機体が変わりました。もう一度計算してください。");
+}
+
+TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
+    JonesDetailPanel page;
+    auto* top = page.layout()->itemAt(0)->layout();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->count(), 3);
+    EXPECT_EQ(top->itemAt(0)->widget(), page.panel->conditions_box);
+    EXPECT_EQ(top->itemAt(1)->widget(), page.panel->nonlinear_box);
+    EXPECT_EQ(top->itemAt(2)->widget(), page.geometry);
+    EXPECT_EQ(page.layout()->itemAt(1)->widget(), page.panel);
+    EXPECT_TRUE(page.panel->nonlinear_box->isHidden());
+    ASSERT_EQ(page.method_pages.size(), 1u);
+    EXPECT_EQ(page.method_pages[0].second, page.panel);
+    EXPECT_EQ(page.pages().size(), 1u);
+    EXPECT_EQ(page.worker(), nullptr);
+    EXPECT_EQ(page.running_worker(), nullptr);
+
+    std::vector<std::tuple<int, int, QString>> calls;
+    bool answer = true;
+    const wing::TargetProgress progress = [&](int done, int total, const QString& name) {
+        calls.emplace_back(done, total, name);
+        return answer;
+    };
+    EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A")));
+    EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A"), progress));
+    answer = false;
+    EXPECT_FALSE(page.set_target(target_of(12.0, 95.0, "B"), progress));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], std::make_tuple(1, 1, QString("Jones 最適翼平面形")));
+    EXPECT_TRUE(page.panel->airframe_label->text().startsWith("B  b=12.00 m"));
+    EXPECT_EQ(page.panel->progress_label->text(), "解析する機体が「B」に変わりました。もう一度計算してください。");
+    EXPECT_EQ(page.panel->result_label->text(), "計算結果: --");
+    EXPECT_FALSE(page.panel->export_button->isEnabled());
+}
+
+TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.run_xfoil();  // no target: nothing
+    EXPECT_EQ(panel.xfoil_worker, nullptr);
+    panel.set_target(target_of(13.4));
+
+    // During a Jones run the preparation is refused.
+    JonesWorker idle(aircraft::AircraftSpec{}, {});
+    panel.worker = &idle;
+    panel.run_xfoil();
+    EXPECT_EQ(prompts.shown, QStringList{"計算中|いまの計算が終わってから実行してください。"});
+    EXPECT_EQ(panel.xfoil_worker, nullptr);
+    panel.worker = nullptr;
+
+    panel._xfoil_progress(3, 0, "NACA 4412 Re 350000");
+    EXPECT_EQ(panel.progress_bar->maximum(), 1);
+    EXPECT_EQ(panel.xfoil_progress->value(), 1);
+    EXPECT_EQ(panel.xfoil_progress->format(), "XFOIL 解析中 %p %  (%v/%m)");
+    EXPECT_EQ(panel.xfoil_status->text(), "NACA 4412 Re 350000");
+
+    std::vector<PolarTable> tables;
+    for (double re : {350000.0, 1234567.0}) tables.emplace_back(re, std::vector<double>{0, 5, 10}, std::vector<double>{0.2, 0.7, 1.1}, std::vector<double>{0.01, 0.012, 0.02}, std::vector<double>{0, 0, 0});
+    auto family = std::make_shared<const XFoilPolarFamily>(std::move(tables));
+    std::vector<wing::SectionCase> cases(2);
+    cases[0].airfoil_name = "DAE-11";
+    cases[0].chord_m = 0.9;
+    cases[1].airfoil_name = "DAE-21";
+    cases[1].chord_m = 0.4567;
+    panel._xfoil_completed(family, cases);
+    EXPECT_EQ(panel.polar_family, family);
+    EXPECT_EQ(panel.polar_label->text(),
+              "XFOIL 解析のポーラ 2 本  Re = 350,000, 1,234,567\n翼型: DAE-11(0.900 m), DAE-21(0.457 m)");
+    EXPECT_EQ(panel.xfoil_progress->format(), "完了 100 %");
+    EXPECT_EQ(panel.xfoil_status->text(), "完了: 2 区間 / ポーラ 2 本。「コードを自動設計する」へ進めます。");
+    EXPECT_TRUE(std::get<std::shared_ptr<const XFoilPolarFamily>>(panel._settings().at("polar_family")) == family);
+
+    // A failure keeps the family; only a failure that is no stop raises a box.
+    panel._xfoil_failed("XfoilError: XFOIL 6.99が見つかりません");
+    panel._xfoil_failed("Interrupted: XFOIL非線形解析を停止しました");
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown.back(), "XFOIL解析エラー|XfoilError: XFOIL 6.99が見つかりません");
+    EXPECT_EQ(panel.xfoil_progress->format(), "停止 / エラー");
+    EXPECT_EQ(panel.polar_family, family);
+
+    // A new target drops the family.
+    panel.set_target(target_of(12.0));
+    EXPECT_FALSE(panel.polar_family);
+    EXPECT_EQ(panel.polar_label->text(), "検証用の合成ポーラ（XFOILではありません）");
+    EXPECT_EQ(panel.xfoil_progress->format(), "未実行");
+}
+
+TEST(JonesPanel, ExportWritesTheLastResultOrWarns) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.export_csv();  // no result: no dialog
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    auto result = std::make_shared<JonesResult>();
+    result->y = result->gamma = result->lift_per_span = result->downwash = Eigen::ArrayXd::Ones(3);
+    result->local_induced_drag = Eigen::ArrayXd::Ones(3);
+    panel.last_result = result;
+
+    halvane::testing::TempDir dir;
+    panel.progress_label->setText("前");
+    panel.export_csv();  // cancelled
+    EXPECT_EQ(panel.progress_label->text(), "前");
+    EXPECT_EQ(prompts.shown, QStringList{"Jones 最適翼平面形の結果を保存|jones_optimum_planform.csv|CSV (*.csv)"});
+    const QString path = QString::fromStdString((dir.path() / "jones.csv").string());
+    prompts.paths.push_back(path);
+    panel.export_csv();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "jones.csv"));
+    EXPECT_EQ(panel.progress_label->text(), "CSVを保存しました: " + path);
+
+    std::filesystem::create_directory(dir.path() / "blocked.csv");
+    prompts.paths.push_back(QString::fromStdString((dir.path() / "blocked.csv").string()));
+    panel.export_csv();
+    ASSERT_EQ(prompts.shown.size(), 4);
+    EXPECT_TRUE(prompts.shown[3].startsWith("CSV保存エラー|"));
+    EXPECT_EQ(panel.progress_label->text(), "CSVを保存しました: " + path);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "blocked.csv"));
+}
+
+TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
+    const struct {
+        const char* version;
+        bool stop;
+        const char* message;
+    } cases[] = {{"nope", false, "未知の計算法です: nope"}, {"multistage", true, "計算を停止しました"}};
+    for (const auto& c : cases) {
+        JonesWorker worker(aircraft::AircraftSpec{},
+                           {{"version", std::string(c.version)}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"k_reference_m", 6.7}});
+        QSignalSpy completed(&worker, &JonesWorker::completed);
+        QSignalSpy failed(&worker, &JonesWorker::failed);
+        if (c.stop) worker.stop();
+        worker.start();
+        ASSERT_TRUE(worker.wait(QDeadlineTimer(120000)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(completed.count(), 0) << c.version;
+        ASSERT_EQ(failed.count(), 1) << c.version;
+        const QString text = failed.at(0).at(0).toString();
+        EXPECT_TRUE(c.stop ? text == c.message : text.endsWith(QString(": ") + c.message)) << text.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace halvane::jones
