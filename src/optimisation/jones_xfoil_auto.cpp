@@ -24,15 +24,7 @@ ArrayXd to_array(const std::vector<double>& v) {
 }
 
 // Linear in x over ascending xp, end values held, NaN for NaN.
-double held_interp(double x, const ArrayXd& xp, const ArrayXd& fp) {
-    if (std::isnan(x)) return NAN;
-    const Eigen::Index n = xp.size();
-    if (n == 1 || x <= xp[0]) return fp[0];
-    if (x >= xp[n - 1]) return fp[n - 1];
-    const Eigen::Index j = std::upper_bound(xp.data(), xp.data() + n, x) - xp.data();
-    const double span = xp[j] - xp[j - 1];
-    return span > 0 ? fp[j - 1] + (fp[j] - fp[j - 1]) * (x - xp[j - 1]) / span : fp[j];
-}
+double held_interp(double x, const ArrayXd& xp, const ArrayXd& fp) { return interp(x, xp.matrix(), fp.matrix()); }
 
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

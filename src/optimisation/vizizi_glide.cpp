@@ -10,6 +10,7 @@
 
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/numeric.h"
 #include "optimisation/ode_events.h"
 
 namespace halvane::vizizi {
@@ -210,14 +211,6 @@ GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool mo
 
 namespace {
 
-double held_interp(double x, const Column& t, const Column& v) {
-    const Eigen::Index n = t.size();
-    if (x <= t[0]) return v[0];
-    if (x >= t[n - 1]) return v[n - 1];
-    const Eigen::Index j = std::upper_bound(t.data(), t.data() + n, x) - t.data();
-    return v[j - 1] + (v[j] - v[j - 1]) * (x - t[j - 1]) / (t[j] - t[j - 1]);
-}
-
 Eigen::Array4d as_eigen(const State& s) { return {s[0], s[1], s[2], s[3]}; }
 
 }  // namespace
@@ -226,7 +219,7 @@ Verification verify(const Column& t, const Column& cl, const GlideCase& c, const
     State y = y0 ? State{(*y0)[0], (*y0)[1], (*y0)[2], (*y0)[3]}
                  : State{*c.V0, *c.gamma0_deg * std::numbers::pi / 180.0, 0.0, c.h0};
     const auto rhs = [&](const State& s, State& d, double time) {
-        const Eigen::Array4d f = c.model.derivative(as_eigen(s), held_interp(time, t, cl));
+        const Eigen::Array4d f = c.model.derivative(as_eigen(s), interp(time, t.matrix(), cl.matrix()));
         for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = f[i];
     };
     Verification v;

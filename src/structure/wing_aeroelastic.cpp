@@ -6,6 +6,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/numeric.h"
 
 namespace halvane::structure {
 
@@ -80,28 +81,13 @@ TabulatedPolar::TabulatedPolar(std::vector<double> alpha, std::vector<double> cl
 }
 
 SectionCoefficients TabulatedPolar::coefficients(const ArrayXd& a, const ArrayXd&) const {
-    SectionCoefficients out{ArrayXd(a.size()), ArrayXd(a.size()), ArrayXd(a.size())};
-    for (Index i = 0; i < a.size(); ++i) {
-        const double x = a[i];
-        size_t j = 0;  // row at or below x
-        double t = 0.0;
-        if (std::isnan(x)) {
-            out.cl[i] = out.cd[i] = out.cm[i] = NAN;
-            continue;
-        }
-        if (x >= alpha_deg.back()) {
-            j = alpha_deg.size() - 2;
-            t = 1.0;
-        } else if (x > alpha_deg.front()) {
-            j = static_cast<size_t>(std::upper_bound(alpha_deg.begin(), alpha_deg.end(), x) - alpha_deg.begin()) - 1;
-            t = (x - alpha_deg[j]) / (alpha_deg[j + 1] - alpha_deg[j]);
-        }
-        const auto lerp = [&](const std::vector<double>& v) { return v[j] + t * (v[j + 1] - v[j]); };
-        out.cl[i] = lerp(cl);
-        out.cd[i] = lerp(cd);
-        out.cm[i] = lerp(cm);
-    }
-    return out;
+    // Linear in angle between rows, the end rows held, NaN for NaN.
+    const auto column = [](const std::vector<double>& v) {
+        return Eigen::Map<const VectorXd>(v.data(), static_cast<Index>(v.size()));
+    };
+    return {interp(a.matrix(), column(alpha_deg), column(cl)).array(),
+            interp(a.matrix(), column(alpha_deg), column(cd)).array(),
+            interp(a.matrix(), column(alpha_deg), column(cm)).array()};
 }
 
 WingDefinition example_wing() {

@@ -16,17 +16,13 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Linear interpolation over ascending xp, the end values outside, NaN for NaN.
+// Linear over ascending xp, the end values held outside, NaN for NaN.
 double clamped_interp(double x, const std::vector<double>& xp, const std::vector<double>& fp) {
-    if (std::isnan(x) || xp.empty()) return NaN;
-    if (x <= xp.front()) return fp.front();
-    if (x >= xp.back()) return fp.back();
-    const auto upper = std::upper_bound(xp.begin(), xp.end(), x);
-    const size_t j = static_cast<size_t>(upper - xp.begin());
-    const size_t i = j - 1;
-    const double span = xp[j] - xp[i];
-    if (span <= 0.0) return fp[j];
-    return fp[i] + (fp[j] - fp[i]) * (x - xp[i]) / span;
+    if (xp.empty()) return NaN;
+    const auto map = [](const std::vector<double>& v) {
+        return Eigen::Map<const Eigen::VectorXd>(v.data(), static_cast<Eigen::Index>(v.size()));
+    };
+    return interp(x, map(xp), map(fp));
 }
 
 ArrayXd floor_at(const ArrayXd& a, double low) { return a.max(low); }
