@@ -17,6 +17,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "common/number_text.h"
+#include "view3d/ui/view_constants.h"
 #include "geometry3d/quaternion.h"
 #include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
@@ -26,7 +27,6 @@ namespace halvane {
 namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double value, int decimals) { return qt(format_fixed(value, decimals)); }
 
 // Values compared at 6 (view) or 5 (airframe) decimals, as text rounds them.
 double rounded(double value, int decimals) { return std::stod(format_fixed(value, decimals)); }
@@ -378,7 +378,7 @@ void PlanformEditor::_add_section() {
     airframe->set_planform_sections(pts);
     _apply();
     refresh();
-    _notify(QStringLiteral("平面形に段を追加しました (中心から ") + fixed(added.s * airframe->span_m * 0.5, 2) +
+    _notify(QStringLiteral("平面形に段を追加しました (中心から ") + fixed_text(added.s * airframe->span_m * 0.5, 2) +
             QStringLiteral(" m)"));
 }
 
@@ -446,13 +446,13 @@ QString PlanformEditor::summary() const {
     const std::set<QString> distinct(names.begin(), names.end());
     if (distinct.size() > 1) {
         planform += QStringLiteral("(段の翼型 ") + names.join(QStringLiteral(" → ")) + QStringLiteral(" / 混合幅 ") +
-                    fixed(airframe->airfoil_blend_m, 2) + QStringLiteral(" m)");
+                    fixed_text(airframe->airfoil_blend_m, 2) + QStringLiteral(" m)");
     }
     const QString mode = _view_mode == DrawingView::Front ? QStringLiteral("正面図") : QStringLiteral("平面図");
-    return mode + QStringLiteral("編集: 翼幅 ") + fixed(airframe->span_m, 2) + QStringLiteral(" m / 主翼面積 ") +
-           fixed(airframe->wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed(airframe->aspect_ratio(), 1) +
-           QStringLiteral(" / 平面形 ") + planform + QStringLiteral(" / 上反角 ") + fixed(airframe->dihedral_deg, 1) +
-           QStringLiteral("°→") + fixed(airframe->dihedral_outer_deg, 1) + QStringLiteral("°");
+    return mode + QStringLiteral("編集: 翼幅 ") + fixed_text(airframe->span_m, 2) + QStringLiteral(" m / 主翼面積 ") +
+           fixed_text(airframe->wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(airframe->aspect_ratio(), 1) +
+           QStringLiteral(" / 平面形 ") + planform + QStringLiteral(" / 上反角 ") + fixed_text(airframe->dihedral_deg, 1) +
+           QStringLiteral("°→") + fixed_text(airframe->dihedral_outer_deg, 1) + QStringLiteral("°");
 }
 
 // --------------------------------------------------------------- layout

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "common/number_text.h"
+#include "view3d/ui/view_constants.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
@@ -27,7 +28,6 @@ namespace {
 using prop_planform::Widget;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double value, int decimals) { return qt(format_fixed(value, decimals)); }
 
 }  // namespace
 
@@ -273,10 +273,10 @@ QString PropPlanformEditor::_summary() {
     QString tag;
     if (names.size() > 1 && names.count(names.front()) != names.size()) {
         tag = QStringLiteral("  翼型 ") + names.join(QStringLiteral(" → ")) + QStringLiteral(" (混合幅 r/R ") +
-              fixed(propeller->airfoil_blend_rr, 2) + QStringLiteral(")");
+              fixed_text(propeller->airfoil_blend_rr, 2) + QStringLiteral(")");
     }
-    return QStringLiteral("プロペラ正面図編集: 直径 ") + fixed(propeller->diameter_mm, 1) + QStringLiteral(" mm / ハブ ") +
-           fixed(propeller->hub_radius_mm, 1) + QStringLiteral(" mm / ") + QString::number(propeller->n_blades) +
+    return QStringLiteral("プロペラ正面図編集: 直径 ") + fixed_text(propeller->diameter_mm, 1) + QStringLiteral(" mm / ハブ ") +
+           fixed_text(propeller->hub_radius_mm, 1) + QStringLiteral(" mm / ") + QString::number(propeller->n_blades) +
            QStringLiteral("枚 / 定義点 ") + QString::number(table.size()) + QStringLiteral(" 点") + tag;
 }
 
@@ -303,7 +303,7 @@ void PropPlanformEditor::_rebuild_stations() {
     for (int i = 0; i < n; ++i) {
         const geometry::BladeRow& station = table[static_cast<size_t>(i)];
         const bool inner = 0 < i && i < n - 1;
-        const QString rr = fixed(station.rr, 2);
+        const QString rr = fixed_text(station.rr, 2);
         StationRow row;
         row.pos = _spin(0.0, 100.0, 1.0, 1, QStringLiteral(" %R"), 96);
         row.pos->setValue(station.rr * 100.0);
@@ -351,7 +351,7 @@ void PropPlanformEditor::_add_station() {
     propeller->set_blade_table(table);
     _apply();
     refresh();
-    _notify(QStringLiteral("ブレードの定義点を追加しました (r/R = ") + fixed(added.rr, 2) + QStringLiteral(")"));
+    _notify(QStringLiteral("ブレードの定義点を追加しました (r/R = ") + fixed_text(added.rr, 2) + QStringLiteral(")"));
 }
 
 void PropPlanformEditor::_remove_station(int index) {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "common/number_text.h"
+#include "view3d/ui/view_constants.h"
 #include "propeller/geometry.h"
 
 namespace halvane::prop_planform {
@@ -16,7 +17,6 @@ using geometry::MM;
 using Vec = Eigen::Vector3d;
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double value, int decimals) { return qt(format_fixed(value, decimals)); }
 double radians(double deg) { return deg * std::numbers::pi / 180.0; }
 int trunc_int(double value) { return static_cast<int>(value); }
 
@@ -249,11 +249,11 @@ Layout layout_side(const Projection& project, const geometry::PropellerSpec& spe
         b.leader(anchors.at(i).mid, at);
         const int id = i < static_cast<int>(foils.size()) ? foils[static_cast<size_t>(i)] : 0;
         const QString name = id == 0 ? QStringLiteral("内蔵翼型") : qt(name_of(id));
-        b.text(QPoint(x - 78, y + 64), QStringLiteral("r/R ") + fixed(std::abs(s.r) / tip, 2) +
+        b.text(QPoint(x - 78, y + 64), QStringLiteral("r/R ") + fixed_text(std::abs(s.r) / tip, 2) +
                                            QStringLiteral("   ") + name);
-        b.text(QPoint(x - 78, y + 80), QStringLiteral("コード ") + fixed(s.chord / MM, 1) +
+        b.text(QPoint(x - 78, y + 80), QStringLiteral("コード ") + fixed_text(s.chord / MM, 1) +
                                            QStringLiteral(" mm   ピッチ角 ") +
-                                           fixed(s.beta * 180.0 / std::numbers::pi, 1) + QStringLiteral("°"));
+                                           fixed_text(s.beta * 180.0 / std::numbers::pi, 1) + QStringLiteral("°"));
         if (i < rows) b.place(Widget::RowFoil, x, y + 108, true, i);
     }
     return std::move(b.out);
@@ -352,7 +352,7 @@ Layout layout_front(const Projection& project, const geometry::PropellerSpec& sp
         b.place(Widget::RowPos, box_x - 110, box_y + 20, inner, i);
         b.place(Widget::RowDel, box_x + 78, box_y + 20, inner, i);
         if (!inner) {
-            const QString text = i == 0 ? QStringLiteral("翼根 (r/R ") + fixed(stations[0].r / tip, 2) +
+            const QString text = i == 0 ? QStringLiteral("翼根 (r/R ") + fixed_text(stations[0].r / tip, 2) +
                                               QStringLiteral(")")
                                         : QStringLiteral("翼端 (r/R 1.00)");
             b.text(QPoint(box_x - 56, box_y + 74), text);
