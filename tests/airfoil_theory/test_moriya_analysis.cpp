@@ -221,6 +221,22 @@ TEST(MoriyaAnalysisPressure, CylinderWithCirculationForces) {
     EXPECT_EQ(message_of([&] { pressure_force(line, Array::Zero(8), 0.0); }), "翼弦長が0です");
 }
 
+TEST(MoriyaAnalysisPressure, MappingPressureIntegratesToTheMappingLift) {
+    const CleanContour c = clean_contour(naca("2412"), true);
+    const ma::MoriyaResult r = ma::solve_moriya(c.x, c.y, {.n_theta = 1440, .n_modes = 15, .max_iter = 300});
+    Eigen::MatrixX2d points(r.xi.size(), 2);
+    points << r.xi.matrix(), r.eta.matrix();
+    for (double alpha : {-2.0, 5.0}) {
+        const Array cp = mapping_pressure(r, alpha);
+        ASSERT_FALSE(cp.isNaN().any());
+        const PressureForce f = pressure_force(points, cp, alpha);
+        EXPECT_NEAR(f.cl, r.cl(alpha), 0.005 * std::abs(r.cl(alpha))) << alpha;
+        EXPECT_NEAR(f.cdp, 0.0, 2e-3) << alpha;
+        // About the quarter chord, nose-up positive, as the run reports it.
+        EXPECT_NEAR(f.cm, -r.cm_about(-0.25, 0.0, alpha), 2e-3) << alpha;
+    }
+}
+
 TEST(MoriyaAnalysisRun, Mapping1941OnNaca0012) {
     const Eigen::MatrixXd coords = naca("0012");
     std::vector<std::pair<int, int>> steps;
