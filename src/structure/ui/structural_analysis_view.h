@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/dock_analysis_tabs.h"
 #include "structure/structural_cases.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
@@ -193,6 +194,12 @@ protected:
 private:
     bool stop_running_analysis();
 };
+
+// Asks a running worker of a panel being destroyed to stop and hands it to
+// the quit guard, which waits for it; a finished one is left to its owner.
+void hand_over_worker(QThread* worker, QObject* owner);
+// A dock's target as the target of the analysis panels (null for null).
+wing::TargetPtr dock_target(const AnalysisTargetPtr& target);
 
 // Registers the "構造解析" page of the aerodynamic analysis page.
 void register_structural_page();
