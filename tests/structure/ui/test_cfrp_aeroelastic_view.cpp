@@ -159,6 +159,16 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     EXPECT_TRUE(p.progress->isHidden());
     EXPECT_TRUE(prompts.shown.isEmpty());
 
+    // A refused start changes nothing.
+    p.rear_spar->setValue(0.4);
+    p.front_spar->setValue(0.5);
+    p.start_calculation();
+    EXPECT_FALSE(p.worker());
+    EXPECT_EQ(p.summary->rowCount(), 2);
+    EXPECT_TRUE(p.csv_button->isEnabled());
+    EXPECT_EQ(prompts.shown, QStringList{"CFRP構造解析|後桁は前桁より後ろに設定してください"});
+    prompts.shown.clear();
+
     // The same airframe again keeps the results.
     p.set_target(std::make_shared<Wrapper>(airframe));
     EXPECT_EQ(p.summary->rowCount(), 2);
@@ -233,6 +243,14 @@ TEST(AeroFEMElasticDialog, SwitchesAndClosesAreRefusedWhileRunning) {
     d.close();
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(prompts.shown.size(), 4);
+
+    // A propeller aircraft is picked from the human-powered list.
+    aircraft::AircraftSpec hpa;
+    hpa.has_propeller = true;
+    hpa.label.clear();
+    AeroFEMElasticDialog h(std::make_shared<wing::AirframeTarget>(hpa));
+    EXPECT_EQ(h.picker->kind, aircraft::KIND_HPA);
+    EXPECT_EQ(h.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体"));
     aircraft::set_stored_aircraft_source(nullptr);
 }
 
