@@ -495,25 +495,9 @@ void AeroFEMElasticDialog::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------- registrations
 
-namespace {
-
-class AeroFEMDockTab final : public DockAnalysisTab {
-public:
-    explicit AeroFEMDockTab(QWidget* parent) : panel_(new CFRPAeroelasticPanel(parent)) {}
-    QWidget* widget() const override { return panel_; }
-    void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
-        if (panel_) panel_->set_target(dock_target(target));
-    }
-
-private:
-    QPointer<CFRPAeroelasticPanel> panel_;
-};
-
-}  // namespace
-
 void register_aero_fem_dock_tabs() {
     dock_analysis_factories().aero_fem = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<AeroFEMDockTab>(parent);
+        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent);
     };
 }
 

@@ -609,22 +609,6 @@ wing::TargetPtr dock_target(const AnalysisTargetPtr& target) {
     return target ? std::make_shared<DockTarget>(target) : nullptr;
 }
 
-namespace {
-
-class StructuralDockTab final : public DockAnalysisTab {
-public:
-    explicit StructuralDockTab(QWidget* parent) : tabs_(new StructuralAnalysisTabs(parent)) {}
-    QWidget* widget() const override { return tabs_; }
-    void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
-        if (tabs_) tabs_->set_target(dock_target(target));
-    }
-
-private:
-    QPointer<StructuralAnalysisTabs> tabs_;
-};
-
-}  // namespace
-
 void register_structural_page() {
     wing::analysis_host_factories().structural = [](QWidget* parent) -> wing::MethodGroup* {
         return new StructuralAnalysisPanel(parent);
@@ -633,7 +617,7 @@ void register_structural_page() {
 
 void register_structural_dock_tabs() {
     dock_analysis_factories().structural = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<StructuralDockTab>(parent);
+        return std::make_unique<PanelDockTab<StructuralAnalysisTabs>>(parent);
     };
 }
 

@@ -201,6 +201,20 @@ void hand_over_worker(QThread* worker, QObject* owner);
 // A dock's target as the target of the analysis panels (null for null).
 wing::TargetPtr dock_target(const AnalysisTargetPtr& target);
 
+// A panel that takes a wing::TargetPtr as one analysis tab of a dock.
+template <class Panel>
+class PanelDockTab final : public DockAnalysisTab {
+public:
+    explicit PanelDockTab(QWidget* parent) : panel_(new Panel(parent)) {}
+    QWidget* widget() const override { return panel_; }
+    void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
+        if (panel_) panel_->set_target(dock_target(target));
+    }
+
+private:
+    QPointer<Panel> panel_;
+};
+
 // Registers the "構造解析" page of the aerodynamic analysis page.
 void register_structural_page();
 // Registers the "構造解析" tab of the aircraft and flight-record docks.
