@@ -1,0 +1,66 @@
+// Quitting during a pilot search flown in the application's worker
+// processes: the quit path sees the run through the shared job registry, the
+// stop ends it within seconds, and no worker process is left.
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "aircraft/aircraft_spec.h"
+#include "app/worker_pool.h"
+#include "common/ui/job_guard.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/pilot_run.h"
+#include "support/ui/event_wait.h"
+
+namespace halvane::pilot_ga {
+namespace {
+
+// Child processes of this test program.
+int children() {
+    int n = 0;
+    const QString me = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        // pid (comm) state ppid ...
+        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (fields.size() > 1 && fields[1] == me) ++n;
+    }
+    return n;
+}
+
+TEST(PilotQuit, AParallelRunStopsWithinSecondsAndLeavesNoWorkerProcess) {
+    set_pool_factory([](int processes, const std::string& initializer, const Json& input) {
+        return std::unique_ptr<JobPool>(
+            std::make_unique<worker::WorkerPool>(processes, initializer, input, QStringLiteral(HALVANE_EXECUTABLE)));
+    });
+    const auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec());
+    auto adapter = GenomeAdapter::full21(Genome(ziri6_ga::GENOME_SIZE, 0.0));
+    auto [lower, upper] = ziri6_ga::source_bounds(condition.time_max_s, adapter);
+    auto run = std::make_unique<OptimizeWorker>(condition, adapter, lower, upper, GAConfig({.workers = 4}),
+                                                std::vector<Genome>{});
+    OptimizeWorker* w = run.get();
+    register_run(std::move(run));
+    w->start();
+    ASSERT_TRUE(testing::pump_until([&] { return w->evaluations_done() >= 8; }));
+    EXPECT_GE(children(), 4);
+
+    // What the main window's quit path asks.
+    EXPECT_EQ(halvane::running_optimization(), w);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(stop_running_optimization(20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(w->error(), "停止しました");
+    EXPECT_EQ(children(), 0);
+    EXPECT_TRUE(testing::pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_EQ(halvane::running_optimization(), nullptr);
+    set_pool_factory({});
+}
+
+}  // namespace
+}  // namespace halvane::pilot_ga
