@@ -1,7 +1,8 @@
 // The pilot search from the window's side: the longest stall of the GUI
 // thread's event loop while a run with 8 worker processes sends its
 // notifications (goal below 50 ms), and the time from the stop request to the
-// owner's run_finished.
+// owner's run_finished. Also the window's reference flight, which it flies on
+// the GUI thread before a start: the default and the longest condition.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -69,6 +70,17 @@ void BM_PilotRunEventLoop(benchmark::State& state) {
     state.counters["stop_to_finished_ms"] = stop_ms;
 }
 BENCHMARK(BM_PilotRunEventLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PilotBaselineFlight(benchmark::State& state) {
+    const double time_max = static_cast<double>(state.range(0));
+    const double dt = static_cast<double>(state.range(1)) / 1000.0;
+    const auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec(),
+                                                          {.time_max_s = time_max, .dt = dt});
+    // The all-zero genome, as the window flies it.
+    Genome genome(ziri6_ga::GENOME_SIZE, 0.0);
+    for (auto _ : state) benchmark::DoNotOptimize(ziri6_ga::fly_genome(condition, genome).distance_m);
+}
+BENCHMARK(BM_PilotBaselineFlight)->Args({60, 20})->Args({300, 5})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace halvane::pilot_ga

@@ -96,6 +96,8 @@ TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {
     other->kind_box->setCurrentIndex(1);
     EXPECT_EQ(other->kind(), "hpa");
     EXPECT_EQ(other->table->item(3, 1)->text(), QStringLiteral("0.0000"));
+    other->reject();
+    EXPECT_EQ(indicator(false), nullptr) << "closing without a run makes no indicator";
 }
 
 TEST_F(PilotDialog, RefusedStartsSayWhyAndRegisterNothing) {
@@ -196,6 +198,27 @@ TEST_F(PilotDialog, ClosingHandsTheRunToTheStatusBarAndReopeningTakesItBackWithI
     EXPECT_FALSE(last_result());
     second->reject();
     EXPECT_FALSE(bar->isVisible()) << "a window without a run hands nothing over";
+}
+
+TEST_F(PilotDialog, AStopAskedInTheWindowFollowsTheRunToTheStatusBar) {
+    auto d = dialog();
+    small(*d, 500);
+    d->start_button->click();
+    d->stop_button->click();
+    EXPECT_EQ(d->status->text(), QStringLiteral("停止を要求しました…"));
+    EXPECT_FALSE(d->stop_button->isEnabled());
+    d->reject();
+    StatusIndicator* bar = indicator(false);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->label->text(), QStringLiteral("GA最適化 — 停止処理中…"));
+    EXPECT_FALSE(bar->stop_button->isEnabled());
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("GA最適化: 停止しました"));
+    EXPECT_FALSE(bar->isVisible());
+    bar->stop_button->setEnabled(true);
+    bar->show();
+    bar->stop_button->click();  // with no run it only hides
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(PilotDialog, AFinishedRunWithItsCompletionQueuedIsReattachedShownAndSaved) {
