@@ -26,8 +26,11 @@ public:
     int finished = 0;
     void run_progress(OptimizeWorker*, int done, int, double) override { calls.push_back("p" + std::to_string(done)); }
     void run_evaluated(OptimizeWorker*, int done, int) override { calls.push_back("e" + std::to_string(done)); }
+    std::optional<std::string> error;
     void run_finished(OptimizeWorker* worker) override {
         EXPECT_EQ(worker->owner(), nullptr);
+        EXPECT_NE(worker->result().has_value(), worker->error().has_value());
+        error = worker->error();
         EXPECT_EQ(pending_run(), worker);
         ++finished;
     }
@@ -159,7 +162,7 @@ TEST(PilotRun, WithoutOwnerOrWithADestroyedOneTheResultBecomesTheLastResult) {
 TEST(PilotRun, AStopEndsTheRunWithTheStopTextAndKeepsTheLastResult) {
     clear_last_result();
     auto run = small_run(500, 40);
-    OptimizeWorker* w = run.get();
+    QPointer<OptimizeWorker> w = run.get();
     std::vector<QString> failures;
     bool completed = false;
     QObject::connect(w, &OptimizeWorker::failed, [&](const QString& e) { failures.push_back(e); });
@@ -168,11 +171,13 @@ TEST(PilotRun, AStopEndsTheRunWithTheStopTextAndKeepsTheLastResult) {
     w->start();
     ASSERT_TRUE(pump_until([&] { return w->evaluations_done() > 0; }));
     EXPECT_EQ(running_optimization(), w);
+    Recorder owner;
+    w->set_owner(&owner);
     EXPECT_TRUE(stop_running_optimization(20000));
-    EXPECT_TRUE(w->isFinished());
-    EXPECT_FALSE(w->result());
-    EXPECT_EQ(w->error(), "停止しました");
+    // The end may have been routed (and the worker released) in the wait.
     ASSERT_TRUE(drained());
+    EXPECT_EQ(owner.finished, 1);
+    EXPECT_EQ(owner.error, "停止しました");
     EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("停止しました")});
     EXPECT_FALSE(completed);
     EXPECT_FALSE(last_result());
