@@ -78,6 +78,11 @@ TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {
     EXPECT_TRUE(hpa->aircraft_info->text().startsWith(QStringLiteral("翼幅 ")));
     EXPECT_EQ(hpa->table->item(0, 1)->text(), QStringLiteral("0.0000"));
     EXPECT_EQ(hpa->table->item(20, 2)->text(), QStringLiteral("-"));
+    EXPECT_DOUBLE_EQ(hpa->time_max->singleStep(), 1.0);
+    EXPECT_DOUBLE_EQ(hpa->launch_height->singleStep(), 0.1);
+    EXPECT_DOUBLE_EQ(hpa->time_step->singleStep(), 0.001);
+    EXPECT_EQ(hpa->mutation_gene->suffix(), QString());
+    EXPECT_EQ(hpa->wind->suffix(), QStringLiteral(" m/s"));
     hpa->workers->setValue(8);
     EXPECT_EQ(hpa->estimate->text(),
               QStringLiteral("評価回数 5,490 回(エリートは再評価しない) / 8 並列。1 本 5 秒なら 約 57 分。"
