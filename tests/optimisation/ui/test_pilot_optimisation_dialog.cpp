@@ -240,6 +240,8 @@ TEST_F(PilotDialog, AFinishedRunWithItsCompletionQueuedIsReattachedShownAndSaved
     EXPECT_EQ(second->worker(), run);
     ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
     EXPECT_TRUE(second->status->text().startsWith(QStringLiteral("完了。最良飛距離 "))) << second->status->text().toStdString();
+    EXPECT_FALSE(window.statusBar()->currentMessage().startsWith(QStringLiteral("GA最適化が完了しました")))
+        << "the completion reached the new window only";
     ASSERT_TRUE(second->best_genome());
     ASSERT_TRUE(last_result());
     EXPECT_EQ(last_result()->context.record_id, id);
