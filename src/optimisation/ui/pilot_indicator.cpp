@@ -56,7 +56,7 @@ void StatusIndicator::take(OptimizeWorker* worker) {
     worker->set_owner(this);
     bar->setRange(0, std::max(1, worker->evaluations_total));
     bar->setValue(std::min(worker->evaluations_done(), worker->evaluations_total));
-    stop_button->setEnabled(!worker->isInterruptionRequested());
+    stop_button->setEnabled(!worker->stop_requested());
     _refresh();
     show();
     _message(halvane::tr(QStringLiteral("GA最適化はバックグラウンドで続けます。終わったら結果をお知らせします")), 8000);
@@ -92,7 +92,7 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
 
 void StatusIndicator::_refresh() {
     if (!_worker) return;
-    if (_worker->isInterruptionRequested()) {
+    if (_worker->stop_requested()) {
         label->setText(halvane::tr(QStringLiteral("GA最適化 — 停止処理中…")));
         return;
     }
@@ -108,7 +108,7 @@ void StatusIndicator::_stop() {
         return;
     }
     stop_button->setEnabled(false);
-    _worker->requestInterruption();
+    _worker->request_stop();
     _refresh();
 }
 

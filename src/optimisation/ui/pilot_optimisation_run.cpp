@@ -132,7 +132,7 @@ void PilotOptimisationDialog::_set_running(bool running) {
 
 void PilotOptimisationDialog::_render_status() {
     if (!_worker) return;
-    if (_worker->isInterruptionRequested()) {
+    if (_worker->stop_requested()) {
         status->setText(t("停止を要求しました…"));
         return;
     }
@@ -156,7 +156,7 @@ void PilotOptimisationDialog::_render_status() {
 
 void PilotOptimisationDialog::_cancel() {
     if (!_worker) return;
-    _worker->requestInterruption();
+    _worker->request_stop();
     stop_button->setEnabled(false);
     _render_status();
 }
@@ -242,7 +242,7 @@ void PilotOptimisationDialog::_reattach(OptimizeWorker* worker) {
     _attach_note = t("バックグラウンドで実行中の GA最適化につなぎ直しました") + QStringLiteral("(「") +
                    QString::fromStdString(context.name) + QStringLiteral("」)");
     _set_running(true);
-    stop_button->setEnabled(!worker->isInterruptionRequested());
+    stop_button->setEnabled(!worker->stop_requested());
     _render_status();
 }
 

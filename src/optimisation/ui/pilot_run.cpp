@@ -106,6 +106,11 @@ void OptimizeWorker::set_owner(RunOwner* owner) {
     _owner_object = owner ? owner->owner_object() : nullptr;
 }
 
+void OptimizeWorker::request_stop() {
+    _stop_requested = true;
+    requestInterruption();
+}
+
 std::vector<double> OptimizeWorker::history() const {
     std::lock_guard lock(_history_mutex);
     return _history;
@@ -215,7 +220,7 @@ void register_run(std::unique_ptr<OptimizeWorker> worker) {
 bool stop_running_optimization(int wait_ms) {
     OptimizeWorker* worker = running_optimization();
     if (!worker) return true;
-    worker->requestInterruption();
+    worker->request_stop();
     return wait_for_thread(QPointer<QThread>(worker), wait_ms);
 }
 

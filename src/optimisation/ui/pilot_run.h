@@ -106,6 +106,11 @@ public:
     RunOwner* owner();
     void set_owner(RunOwner* owner);
 
+    // Asks the run to stop. Unlike Qt's interruption flag, which reads false
+    // once the thread has ended, the request stays readable afterwards.
+    void request_stop();
+    bool stop_requested() const { return _stop_requested.load() || isInterruptionRequested(); }
+
     std::vector<double> history() const;
     int generation_done() const { return _generation_done.load(); }
     int evaluations_done() const { return _evaluations_done.load(); }
@@ -144,6 +149,7 @@ private:
     std::atomic<int> _generation_done{0};
     std::atomic<int> _evaluations_done{0};
     std::atomic<double> _started_at{-1.0};
+    std::atomic<bool> _stop_requested{false};
     std::optional<RunResult> _result;
     std::optional<std::string> _error;
 };

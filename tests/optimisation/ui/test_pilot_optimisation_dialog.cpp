@@ -54,11 +54,12 @@ protected:
     std::unique_ptr<PilotOptimisationDialog> dialog(const std::string& kind = "glider") {
         return std::make_unique<PilotOptimisationDialog>(&window, kind, std::nullopt, std::nullopt, &prompts);
     }
-    // Short flights and a small population.
-    static void small(PilotOptimisationDialog& d, int generations) {
+    // Short flights and a small population (a larger one keeps a run going
+    // for a while).
+    static void small(PilotOptimisationDialog& d, int generations, int population = 4) {
         d.time_max->setValue(5.0);
         d.time_step->setValue(0.05);
-        d.population->setValue(4);
+        d.population->setValue(population);
         d.elite->setValue(1);
         d.generations->setValue(generations);
     }
@@ -145,7 +146,7 @@ TEST_F(PilotDialog, RefusedStartsSayWhyAndRegisterNothing) {
 
     // A second run while one is pending.
     d->kind_box->setCurrentIndex(0);
-    small(*d, 500);
+    small(*d, 500, 40);
     d->start_button->click();
     ASSERT_NE(pending_run(), nullptr);
     Access::start(*d);
@@ -155,7 +156,7 @@ TEST_F(PilotDialog, RefusedStartsSayWhyAndRegisterNothing) {
 
 TEST_F(PilotDialog, ClosingHandsTheRunToTheStatusBarAndReopeningTakesItBackWithItsSettings) {
     auto first = dialog();
-    small(*first, 500);
+    small(*first, 500, 40);
     first->gene_mode->setCurrentIndex(1);
     first->crossover->setCurrentIndex(1);
     first->workers->setValue(4);
@@ -207,7 +208,7 @@ TEST_F(PilotDialog, ClosingHandsTheRunToTheStatusBarAndReopeningTakesItBackWithI
 
 TEST_F(PilotDialog, AStopAskedInTheWindowFollowsTheRunToTheStatusBar) {
     auto d = dialog();
-    small(*d, 500);
+    small(*d, 500, 40);
     d->start_button->click();
     d->stop_button->click();
     EXPECT_EQ(d->status->text(), QStringLiteral("停止を要求しました…"));
