@@ -53,11 +53,27 @@ std::vector<JobPool::Outcome> WorkerPool::wait_any(const std::vector<Ticket>& ti
     return out;
 }
 
+int WorkerPool::cancel(const std::vector<Ticket>& tickets) {
+    std::lock_guard lock(mutex_);
+    int dropped = 0;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (std::find(tickets.begin(), tickets.end(), it->ticket) == tickets.end()) {
+            ++it;
+            continue;
+        }
+        finish_locked(it->ticket, std::nullopt, CANCELLED_TEXT, true);
+        it = queue_.erase(it);
+        ++dropped;
+    }
+    return dropped;
+}
+
 void WorkerPool::shutdown(bool wait, bool cancel) {
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        if (cancel) {
+        if (cancel && !killing_) {
+            kill_at_ = std::chrono::steady_clock::now() + TERMINATE_GRACE;
             killing_ = true;
             cancel_queue_locked(CANCELLED_TEXT, true);
         }
@@ -75,14 +91,17 @@ void WorkerPool::cancel_queue_locked(const std::string& failure, bool cancelled)
     queue_.clear();
 }
 
-void WorkerPool::finish_locked(Ticket ticket, std::optional<Json> result, std::string failure, bool cancelled) {
-    finished_[ticket] = Outcome{ticket, std::move(result), std::move(failure), cancelled};
+JobPool::Outcome& WorkerPool::finish_locked(Ticket ticket, std::optional<Json> result, std::string failure,
+                                            bool cancelled) {
+    Outcome& outcome = finished_[ticket] = Outcome{ticket, std::move(result), std::move(failure), cancelled};
     job_done_.notify_all();
+    return outcome;
 }
 
 void WorkerPool::slot_loop() {
     // The process belongs to this thread: it ends when the thread ends.
     WorkerProcess process(program_);
+    process.cancel_kill_time = [this] { return kill_at_.load(); };
     bool initialised = false;
     const auto cancelled = [this] { return killing_.load(); };
     for (;;) {
@@ -97,6 +116,7 @@ void WorkerPool::slot_loop() {
         std::optional<Json> result;
         std::string failure;
         bool lost = false;
+        bool unstartable = false;
         bool dropped = false;
         try {
             if (!process.running()) initialised = false;
@@ -109,29 +129,34 @@ void WorkerPool::slot_loop() {
             lost = true;
         } catch (const FileNotFound& e) {
             failure = e.what();
-            lost = true;
+            unstartable = true;
         } catch (const Cancelled& e) {
-            if (killing_) {
-                std::lock_guard lock(mutex_);
-                failure = broken_ ? BROKEN_TEXT : CANCELLED_TEXT;
-                dropped = !broken_;
-            } else {
-                failure = e.what();
-            }
+            failure = e.what();
         } catch (const std::exception& e) {
             failure = e.what();
         }
         std::lock_guard lock(mutex_);
-        if (lost && !broken_) {
+        if (unstartable && !broken_) {
             broken_ = true;
             closed_ = true;
             killing_ = true;
             cancel_queue_locked(BROKEN_TEXT, false);
             work_ready_.notify_all();
         }
-        finish_locked(task.ticket, std::move(result), std::move(failure), dropped);
+        if (!result && killing_ && !unstartable) {
+            // Ended by the shut-down, however the process went.
+            failure = broken_ ? BROKEN_TEXT : CANCELLED_TEXT;
+            dropped = !broken_;
+            lost = false;
+        }
+        Outcome& outcome = finish_locked(task.ticket, std::move(result), std::move(failure), dropped);
+        outcome.worker_lost = lost;
     }
-    process.stop(killing_ ? 0 : 3000);
+    if (killing_) {
+        process.end(kill_at_.load());
+    } else {
+        process.stop(3000);
+    }
 }
 
 }  // namespace halvane::worker

@@ -19,8 +19,8 @@
 
 namespace halvane {
 
-// A submission to a pool that has been shut down, or that broke because one
-// of its workers ended abnormally.
+// A submission to a pool that has been shut down, or that broke because it
+// cannot start its workers.
 class PoolClosed : public Error {
 public:
     using Error::Error;
@@ -40,6 +40,10 @@ public:
         std::string failure;
         // Dropped or ended by a cancelling shut-down (not by a failure).
         bool cancelled = false;
+        // The worker running the job ended without answering (a crash, a
+        // kill); the pool goes on with a fresh worker, so the job may be
+        // submitted again.
+        bool worker_lost = false;
     };
 
     virtual ~JobPool() = default;
@@ -49,7 +53,7 @@ public:
 
     // Queues the job `job` with `input`; a job still running after `timeout`
     // has its worker ended and fails. PoolClosed once the pool has been shut
-    // down or has broken.
+    // down or cannot start its workers.
     virtual Ticket submit(const std::string& job, const Json& input, std::chrono::milliseconds timeout) = 0;
 
     // Waits until at least one of `tickets` has finished or `timeout` has
@@ -57,9 +61,13 @@ public:
     // is handed out once.
     virtual std::vector<Outcome> wait_any(const std::vector<Ticket>& tickets, std::chrono::milliseconds timeout) = 0;
 
+    // Drops those of `tickets` that have not started, each with a cancelled
+    // outcome; jobs in progress go on. Returns the number dropped.
+    virtual int cancel(const std::vector<Ticket>& tickets) = 0;
+
     // Stops accepting jobs. With `cancel`, queued jobs are dropped and jobs
-    // in progress are ended at once (their workers are ended), each with a
-    // failed outcome. With `wait`, returns once every worker has ended; jobs
+    // in progress are ended (their workers are asked to end and killed
+    // when they have not after a short grace), each with a failed outcome. With `wait`, returns once every worker has ended; jobs
     // in progress finish first unless cancelled. May be called more than
     // once and from any thread.
     virtual void shutdown(bool wait, bool cancel) = 0;

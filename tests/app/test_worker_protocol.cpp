@@ -237,6 +237,20 @@ TEST(WorkerLife, AWorkerEndsWithTheApplicationThatStartedIt) {
     EXPECT_TRUE(ended);
 }
 
+// A worker that no parent-death signal ends (started by a plain fork and
+// exec) notices by itself that its parent is gone, even inside a job.
+TEST(WorkerLife, AWorkerWhoseParentIsKilledEndsByItself) {
+    halvane::testing::ChildProgram owner({WORKER_FIXTURE, "--own-plain-worker"});
+    const auto worker = owner.line_after("worker ", std::chrono::seconds(60));
+    ASSERT_TRUE(worker);
+    const long pid = std::stol(*worker);
+    EXPECT_FALSE(halvane::testing::wait_until_ended(pid, std::chrono::milliseconds(0)));
+    owner.kill();
+    const bool ended = halvane::testing::wait_until_ended(pid, std::chrono::seconds(3));
+    if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_TRUE(ended);
+}
+
 TEST(MissingProgram, CannotStart) {
     WorkerProcess process(QStringLiteral("/nonexistent/halvane"));
     EXPECT_THROW(process.run("echo", Json()), FileNotFound);
