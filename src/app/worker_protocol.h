@@ -141,8 +141,8 @@ public:
 
     // Runs one job and returns its result. `cancelled` is polled every
     // POLL_MS while waiting: when it answers true the worker is killed (see
-    // `cancel_kill_time`) and Cancelled is thrown. After `timeout_ms` (negative: no limit) the
-    // worker is killed and TimeoutError is thrown. A job's error is thrown
+    // `cancel_kill_time`) and Cancelled is thrown. After `timeout_ms`
+    // (negative: no limit) the worker is killed and TimeoutError is thrown. A job's error is thrown
     // again with its kind and message; a worker that ends without a reply
     // throws WorkerLost. A killed worker is started afresh by the next `run`.
     Json run(const std::string& job, const Json& input, const std::function<bool()>& cancelled = {},

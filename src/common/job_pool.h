@@ -66,10 +66,11 @@ public:
     virtual int cancel(const std::vector<Ticket>& tickets) = 0;
 
     // Stops accepting jobs. With `cancel`, queued jobs are dropped and jobs
-    // in progress are ended (their workers are asked to end and killed
-    // when they have not after a short grace), each with a failed outcome. With `wait`, returns once every worker has ended; jobs
-    // in progress finish first unless cancelled. May be called more than
-    // once and from any thread.
+    // in progress are ended (their workers are asked to end and killed when
+    // they have not after a short grace), each with a failed outcome. With
+    // `wait`, returns once every worker has ended; jobs in progress finish
+    // first unless cancelled. May be called more than once and from any
+    // thread.
     virtual void shutdown(bool wait, bool cancel) = 0;
 };
 

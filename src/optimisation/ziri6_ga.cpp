@@ -564,10 +564,13 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
         out[index] = distance;
         if (evaluated) evaluated();
     };
-    while (!pending.empty()) {
+    const auto pending_tickets = [&] {
         std::vector<JobPool::Ticket> tickets;
         for (const auto& entry : pending) tickets.push_back(entry.first);
-        for (const auto& outcome : _pool->wait_any(tickets, std::chrono::milliseconds(200))) {
+        return tickets;
+    };
+    while (!pending.empty()) {
+        for (const auto& outcome : _pool->wait_any(pending_tickets(), std::chrono::milliseconds(200))) {
             const Batch batch = pending.at(outcome.ticket);
             pending.erase(outcome.ticket);
             if (outcome.result) {
@@ -584,9 +587,7 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
         }
         if (cancelled && cancelled()) {
             // The flights in progress end when the evaluator is closed.
-            tickets.clear();
-            for (const auto& entry : pending) tickets.push_back(entry.first);
-            _pool->cancel(tickets);
+            _pool->cancel(pending_tickets());
             throw Cancelled::for_method("GA最適化");
         }
     }
