@@ -1,14 +1,16 @@
 // The pilot genetic search on the standard glider: the default run (90
 // individuals, 30 elite, 90 generations: 5,490 flights) at 1, 2 and 4 worker
-// processes and at the physical core count, the bare engine's flights per
-// second, and the reference flight that a run makes before it starts, in its
-// default form and in its worst case (300 s at 0.005 s, never reaching the
-// water).
+// processes and at the physical core count; one large batch of flights on
+// this thread and in worker processes; and the reference flight that a run
+// makes before it starts, in its default form and in its worst case (300 s
+// at 0.005 s, never reaching the water).
 //
-// Counters: "flights_per_s"; "speedup_per_worker", the time at one worker
-// over the time here, divided by the workers (goal at least 0.8 up to the
-// physical cores); "pooled_vs_bare", the flights per second of each worker
-// over those of the bare engine on this thread (goal at least 0.9).
+// Counters: "flights_per_s"; "speedup_per_worker", the default run's time
+// at one worker (flown on this thread) over the time here, divided by the
+// workers (goal at least 0.8 up to the physical cores); "pooled_vs_bare",
+// the flights per second of each worker process over those of the bare
+// engine on this thread for the same batch, which leaves out the wait at
+// the end of each generation (goal at least 0.9).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,9 +50,11 @@ std::vector<Genome> first_generation(size_t count) {
     return out;
 }
 
+constexpr size_t BATCH = 360;
+
 void BM_BareEngineFlights(benchmark::State& state) {
     const FlightCondition condition = standard_condition();
-    const auto genomes = first_generation(90);
+    const auto genomes = first_generation(BATCH);
     double flown = 0.0, seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -61,24 +65,48 @@ void BM_BareEngineFlights(benchmark::State& state) {
     bare_flights_per_s = flown / seconds;
     state.counters["flights_per_s"] = *bare_flights_per_s;
 }
-BENCHMARK(BM_BareEngineFlights)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareEngineFlights)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int physical_cores() { return physical_core_count().value_or(std::max(1, cpu_count() / 2)); }
+
+PoolFactory application_pool() {
+    const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
+    return [program](int n, const std::string& init, const Json& input) -> std::unique_ptr<JobPool> {
+        return std::make_unique<worker::WorkerPool>(n, init, input, program);
+    };
+}
+
+void BM_PooledFlights(benchmark::State& state) {
+    const int workers = static_cast<int>(state.range(0));
+    const FlightCondition condition = standard_condition();
+    const auto genomes = first_generation(BATCH);
+    ParallelEvaluator evaluator(condition, workers, application_pool());
+    evaluator.enter();
+    // Every process started and initialised before the clock runs.
+    benchmark::DoNotOptimize(evaluator(std::vector<Genome>(genomes.begin(), genomes.begin() + 4 * workers)));
+    double flown = 0.0, seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(evaluator(genomes));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        flown += static_cast<double>(genomes.size());
+    }
+    const double rate = flown / seconds;
+    state.counters["flights_per_s"] = rate;
+    if (bare_flights_per_s) state.counters["pooled_vs_bare"] = rate / workers / *bare_flights_per_s;
+}
+BENCHMARK(BM_PooledFlights)->Arg(2)->Arg(4)->Arg(physical_cores())->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_DefaultSearch(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     const FlightCondition condition = standard_condition();
     const auto [lo, hi] = source_bounds(condition.time_max_s, ADAPTER);
-    const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
     long flights = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        ParallelEvaluator evaluator(condition, workers,
-                                    [&](int n, const std::string& init, const Json& input) -> std::unique_ptr<JobPool> {
-                                        return std::make_unique<worker::WorkerPool>(n, init, input, program);
-                                    });
-        evaluator.on_evaluated = [&] { ++flights; };
         const auto start = std::chrono::steady_clock::now();
+        ParallelEvaluator evaluator(condition, workers, application_pool());
+        evaluator.on_evaluated = [&] { ++flights; };
         evaluator.enter();
         SteadyStateGA ga([&](const std::vector<Genome>& batch) { return evaluator(batch); }, ADAPTER, lo, hi,
                          GAConfig({.seed = 1, .workers = workers}));
@@ -86,13 +114,11 @@ void BM_DefaultSearch(benchmark::State& state) {
         evaluator.close();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double rate = static_cast<double>(flights) / seconds;
-    state.counters["flights"] = static_cast<double>(flights) / static_cast<double>(state.iterations());
-    state.counters["flights_per_s"] = rate;
     const double per_run = seconds / static_cast<double>(state.iterations());
+    state.counters["flights"] = static_cast<double>(flights) / static_cast<double>(state.iterations());
+    state.counters["flights_per_s"] = static_cast<double>(flights) / seconds;
     if (workers == 1) one_worker_seconds = per_run;
     if (one_worker_seconds) state.counters["speedup_per_worker"] = *one_worker_seconds / per_run / workers;
-    if (bare_flights_per_s) state.counters["pooled_vs_bare"] = rate / workers / *bare_flights_per_s;
 }
 BENCHMARK(BM_DefaultSearch)
     ->Arg(1)
