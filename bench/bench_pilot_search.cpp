@@ -32,20 +32,23 @@ FlightCondition standard_condition(FlightConditionOverrides overrides = {}) {
     return FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec(), overrides);
 }
 
-const auto ADAPTER = GenomeAdapter::blog17(Genome(GENOME_SIZE, 0.0));
+const GenomeAdapter& adapter17() {
+    static const GenomeAdapter adapter = GenomeAdapter::blog17(Genome(GENOME_SIZE, 0.0));
+    return adapter;
+}
 
 std::optional<double> bare_flights_per_s;
 std::optional<double> one_worker_seconds;
 
 // The genomes of a first generation: uniform in the search box.
 std::vector<Genome> first_generation(size_t count) {
-    const auto [lo, hi] = source_bounds(60.0, ADAPTER);
+    const auto [lo, hi] = source_bounds(60.0, adapter17());
     SeededRandom rng(11);
     std::vector<Genome> out;
     for (size_t k = 0; k < count; ++k) {
         std::vector<double> genes(lo.size());
         for (size_t j = 0; j < genes.size(); ++j) genes[j] = rng.uniform(lo[j], hi[j]);
-        out.push_back(ADAPTER.expand(genes));
+        out.push_back(adapter17().expand(genes));
     }
     return out;
 }
@@ -100,7 +103,7 @@ BENCHMARK(BM_PooledFlights)->Arg(2)->Arg(4)->Arg(physical_cores())->Unit(benchma
 void BM_DefaultSearch(benchmark::State& state) {
     const int workers = static_cast<int>(state.range(0));
     const FlightCondition condition = standard_condition();
-    const auto [lo, hi] = source_bounds(condition.time_max_s, ADAPTER);
+    const auto [lo, hi] = source_bounds(condition.time_max_s, adapter17());
     long flights = 0;
     double seconds = 0.0;
     for (auto _ : state) {
@@ -108,7 +111,7 @@ void BM_DefaultSearch(benchmark::State& state) {
         ParallelEvaluator evaluator(condition, workers, application_pool());
         evaluator.on_evaluated = [&] { ++flights; };
         evaluator.enter();
-        SteadyStateGA ga([&](const std::vector<Genome>& batch) { return evaluator(batch); }, ADAPTER, lo, hi,
+        SteadyStateGA ga([&](const std::vector<Genome>& batch) { return evaluator(batch); }, adapter17(), lo, hi,
                          GAConfig({.seed = 1, .workers = workers}));
         benchmark::DoNotOptimize(ga.run());
         evaluator.close();
