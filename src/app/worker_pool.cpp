@@ -6,10 +6,12 @@
 
 namespace halvane::worker {
 
-WorkerPool::WorkerPool(int processes, std::string initializer, Json initializer_input, QString program)
+WorkerPool::WorkerPool(int processes, std::string initializer, Json initializer_input, QString program,
+                       WorkerDeath on_death)
     : initializer_(std::move(initializer)),
       initializer_input_(std::move(initializer_input)),
-      program_(std::move(program)) {
+      program_(std::move(program)),
+      on_death_(on_death) {
     const int n = std::max(1, processes);
     slots_.reserve(static_cast<size_t>(n));
     try {
@@ -135,15 +137,16 @@ void WorkerPool::slot_loop() {
         } catch (const std::exception& e) {
             failure = e.what();
         }
+        const bool breaks = unstartable || (lost && on_death_ == WorkerDeath::break_pool);
         std::lock_guard lock(mutex_);
-        if (unstartable && !broken_) {
+        if (breaks && !broken_) {
             broken_ = true;
             closed_ = true;
-            killing_ = true;
+            killing_ = true;  // the other processes are killed at once
             cancel_queue_locked(BROKEN_TEXT, false);
             work_ready_.notify_all();
-        }
-        if (!result && killing_ && !unstartable) {
+            lost = false;
+        } else if (!result && killing_) {
             // Ended by the shut-down, however the process went.
             failure = broken_ ? BROKEN_TEXT : CANCELLED_TEXT;
             dropped = !broken_;

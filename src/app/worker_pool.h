@@ -6,8 +6,10 @@
 // that follow. A job that outlives its time-out has its process killed, and
 // a job whose process dies (a crash, an out-of-memory kill) fails with
 // `worker_lost`; either way the slot starts a fresh process, initialised
-// again, for its next job. Only a program that cannot be started breaks the
-// pool: every job then fails and further submissions are refused. A
+// again, for its next job. A program that cannot be started breaks the pool,
+// and so does a process that dies when the pool is made to break on one:
+// every job in progress or queued then fails, the other processes are
+// killed and further submissions are refused. A
 // shut-down that cancels asks every process to terminate and kills those
 // still there after one shared grace of TERMINATE_GRACE, so nothing keeps
 // computing after a stop. Every process ends with the thread that started
@@ -29,13 +31,20 @@
 
 namespace halvane::worker {
 
+// What a pool does when one of its processes dies during a job.
+enum class WorkerDeath {
+    replace,     // the job fails with `worker_lost`; a fresh process takes the next job
+    break_pool,  // every job fails and the pool refuses further work
+};
+
 class WorkerPool : public JobPool {
 public:
     // `processes` (at least 1) slots; `initializer` (a job name, empty for
     // none) is run with `initializer_input` once in every process before its
     // first job. `program` is the executable to start (the running
     // application's own when empty).
-    WorkerPool(int processes, std::string initializer = {}, Json initializer_input = {}, QString program = {});
+    WorkerPool(int processes, std::string initializer = {}, Json initializer_input = {}, QString program = {},
+               WorkerDeath on_death = WorkerDeath::replace);
     // Shuts down, cancelling, and waits.
     ~WorkerPool() override;
     WorkerPool(const WorkerPool&) = delete;
@@ -47,7 +56,8 @@ public:
     int cancel(const std::vector<Ticket>& tickets) override;
     void shutdown(bool wait, bool cancel) override;
 
-    // Whether the pool broke because a process could not be started.
+    // Whether the pool broke (a process could not be started, or died when
+    // the pool breaks on that).
     bool broken() const;
 
     // What a cancelling shut-down leaves the processes to end by themselves.
@@ -55,7 +65,7 @@ public:
 
     // Failure texts of jobs that did not run to their end.
     static constexpr const char* CANCELLED_TEXT = "計算を取り消しました";
-    static constexpr const char* BROKEN_TEXT = "ワーカープロセスを起動できないため、計算を打ち切りました";
+    static constexpr const char* BROKEN_TEXT = "ほかのワーカープロセスが異常終了したため、計算を打ち切りました";
 
 private:
     struct Task {
@@ -73,6 +83,7 @@ private:
     const std::string initializer_;
     const Json initializer_input_;
     const QString program_;
+    const WorkerDeath on_death_;
 
     mutable std::mutex mutex_;
     std::condition_variable work_ready_;

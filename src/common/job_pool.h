@@ -19,8 +19,8 @@
 
 namespace halvane {
 
-// A submission to a pool that has been shut down, or that broke because it
-// cannot start its workers.
+// A submission to a pool that has been shut down, or that broke (a worker
+// could not be started or, in a pool made to break on it, ended abnormally).
 class PoolClosed : public Error {
 public:
     using Error::Error;
@@ -53,7 +53,7 @@ public:
 
     // Queues the job `job` with `input`; a job still running after `timeout`
     // has its worker ended and fails. PoolClosed once the pool has been shut
-    // down or cannot start its workers.
+    // down or has broken.
     virtual Ticket submit(const std::string& job, const Json& input, std::chrono::milliseconds timeout) = 0;
 
     // Waits until at least one of `tickets` has finished or `timeout` has

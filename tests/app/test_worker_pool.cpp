@@ -99,6 +99,23 @@ TEST(WorkerPool, AProcessThatDiesIsReplacedAndTheOthersGoOn) {
     EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
 }
 
+TEST(WorkerPool, APoolMadeToBreakOnADeathEndsEverythingAndNothingRemains) {
+    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE), WorkerDeath::break_pool);
+    const JobPool::Ticket hang = pool.submit("hang", Json(), milliseconds(0));
+    const auto died = collect(pool, {pool.submit("die", Json(), milliseconds(0))});
+    ASSERT_EQ(died.size(), 1u);
+    EXPECT_FALSE(died[0].result);
+    EXPECT_FALSE(died[0].worker_lost);
+    EXPECT_TRUE(pool.broken());
+    // The hanging job of the other process is ended too.
+    const auto ended = collect(pool, {hang});
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].failure, WorkerPool::BROKEN_TEXT);
+    EXPECT_THROW(pool.submit("echo", Json(), milliseconds(0)), PoolClosed);
+    pool.shutdown(true, true);
+    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+}
+
 TEST(WorkerPool, QueuedJobsCancelWhileRunningOnesGoOn) {
     WorkerPool pool(1, {}, {}, QStringLiteral(WORKER_FIXTURE));
     const auto running = pool.submit("hang", Json(), milliseconds(0));
