@@ -53,7 +53,7 @@ std::vector<Genome> first_generation(size_t count) {
     return out;
 }
 
-constexpr size_t BATCH = 360;
+constexpr size_t BATCH = 1800;
 
 void BM_BareEngineFlights(benchmark::State& state) {
     const FlightCondition condition = standard_condition();
