@@ -1,6 +1,6 @@
 // The automatic search's evaluations: a seeded search of 48 designs over 10
 // generations on a library of 8 airfoils at 3 Reynolds numbers (synthetic
-// polars; no XFOIL runs), at 1, 2 and 4 worker processes and the physical
+// polars of the tests' fixture; no XFOIL runs), at 1, 2 and 4 worker processes and the physical
 // core count. "speedup_per_worker" is the one-worker time over the n-worker
 // time divided by n (goal at least 0.8); "overhead" compares the one-worker
 // search's time per evaluation with bare glides of the same designs (goal
@@ -12,6 +12,7 @@
 
 #include "app/worker_pool.h"
 #include "common/processors.h"
+#include "optimisation/autocalc_fixtures.h"
 #include "optimisation/autocalc_genetic.h"
 
 using namespace halvane;
@@ -20,25 +21,11 @@ using namespace halvane::autocalc;
 namespace {
 
 optimisation::MultiRePolar polar(int64_t id) {
-    std::vector<wing::XfoilPolar> polars;
-    for (const double re : {2e5, 5e5, 1.2e6}) {
-        wing::XfoilPolar p;
-        p.airfoil_id = id;
-        p.name = "AF" + std::to_string(id);
-        p.reynolds = re;
-        const int n = 19;
-        p.alpha_deg.resize(n);
-        p.cl.resize(n);
-        p.cd.resize(n);
-        for (int i = 0; i < n; ++i) {
-            const double a = -6.0 + i;
-            p.alpha_deg[i] = a;
-            p.cl[i] = (0.09 + 0.002 * static_cast<double>(id) + 0.01 * re / 1.2e6) * (a + 2.0 + 0.3 * id);
-            p.cd[i] = 0.008 + 2e3 / re * 0.001 + 0.012 * p.cl[i] * p.cl[i];
-        }
-        polars.push_back(p);
-    }
-    return optimisation::MultiRePolar::from_polars(polars);
+    const std::string name = "AF" + std::to_string(id);
+    const double slope = 0.09 + 0.002 * static_cast<double>(id);
+    return optimisation::MultiRePolar::from_polars({testing::linear_xfoil_polar(id, name, 2e5, slope),
+                                                    testing::linear_xfoil_polar(id, name, 5e5, slope + 0.005),
+                                                    testing::linear_xfoil_polar(id, name, 1.2e6, slope + 0.01)});
 }
 
 PolarLibrary library() {

@@ -111,36 +111,39 @@ std::vector<EvaluationRecord> GeneticSearch::_evaluate_in_pool(const std::vector
     std::map<JobPool::Ticket, size_t> index_of;
     std::vector<JobPool::Ticket> pending;
 
-    // Hands every design without a record to the current pool.
-    const auto submit_open = [&] {
+    const auto submit = [&](size_t i) {
+        const auto ticket = pool->submit(EVALUATE_JOB, Json{{"spec", spec_json}, {"genome", to_json(population[i])}},
+                                         std::chrono::milliseconds(0));
+        index_of[ticket] = i;
+        pending.push_back(ticket);
+    };
+    // Hands every design without a record to a fresh pool, in place of one
+    // that broke when a worker died.
+    const auto replace_pool = [&] {
+        _shutdown_pool(pool, true);
+        pool = _make_pool(pool_workers_);
         index_of.clear();
         pending.clear();
         for (size_t i = 0; i < total; ++i) {
-            if (records[i]) continue;
-            const auto ticket = pool->submit(EVALUATE_JOB, Json{{"spec", spec_json}, {"genome", to_json(population[i])}},
-                                             std::chrono::milliseconds(0));
-            index_of[ticket] = i;
-            pending.push_back(ticket);
+            if (!records[i]) submit(i);
         }
     };
-    // Runs one design again; a pool that has broken is replaced and every
-    // open design goes to the new one. True when the pool was replaced.
+    // Runs one design again. True when the pool had to be replaced.
     const auto resubmit = [&](size_t i) {
         try {
-            const auto ticket = pool->submit(
-                EVALUATE_JOB, Json{{"spec", spec_json}, {"genome", to_json(population[i])}}, std::chrono::milliseconds(0));
-            index_of[ticket] = i;
-            pending.push_back(ticket);
+            submit(i);
             return false;
         } catch (const PoolClosed&) {
-            _shutdown_pool(pool, true);
-            pool = _make_pool(pool_workers_);
-            submit_open();
+            replace_pool();
             return true;
         }
     };
 
-    submit_open();
+    try {
+        for (size_t i = 0; i < total; ++i) submit(i);
+    } catch (const PoolClosed&) {
+        replace_pool();
+    }
     int done = 0;
     while (!pending.empty()) {
         for (const auto& outcome : pool->wait_any(pending, POLL_INTERVAL)) {
