@@ -13,9 +13,12 @@
 #include <cmath>
 #include <future>
 
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
 #include "common/sqlite_db.h"
 #include "common/ui/job_guard.h"
 #include "optimisation/autocalc_db.h"
+#include "optimisation/ui/glide_plots.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/nonlinear3dof_dialog_access.h"
@@ -118,7 +121,7 @@ TEST_F(GlideWindow, RunControlWithAStandInWorker) {
     ASSERT_TRUE(pump_until([&] { return d->summary->text() == "準備"; }));
     EXPECT_EQ(d->progress->maximum(), 0);  // busy
     QThread* first = d->worker;
-    d->run_button->setEnabled(true);
+    d->run_button->setEnabled(true);  // a second press while a run goes starts nothing
     d->run_button->click();
     EXPECT_EQ(d->worker.data(), first);
     d->launch_height->setValue(20.0);  // changes after the start do not reach the run
@@ -224,6 +227,25 @@ TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
     EXPECT_EQ(broken->summary->text(), before);
     EXPECT_TRUE(broken->save_button->isEnabled());
     EXPECT_EQ(broken->ranking->rowCount(), 0);
+}
+
+TEST_F(GlideWindow, RealRunOnStoredPolars) {
+    halvane::testing::ScopedCatalogue cat;
+    database::set_setting(cat.path, database::XFOIL_EXECUTABLE_KEY, "/bin/true");  // never started
+    const int64_t id = cat.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12));
+    const auto airframe = square_wing(static_cast<int>(id));
+    auto d = open(airframe);
+    d->max_time->setValue(5.0);
+    const double speed = Access::auto_reference_speed(*d);
+    cat.add_run(id, speed * 0.9 / 1.5e-05, halvane::testing::linear_polar(-8, 16), "", "XFOIL", 0, false, speed / 340.0,
+                -8.0, 16.0, 1.0);
+    d->run_button->click();
+    ASSERT_TRUE(pump_until([&] { return !d->worker; }));
+    ASSERT_TRUE(d->result) << d->summary->text().toStdString() << prompts.shown.join("\n").toStdString();
+    EXPECT_GT(d->result->result->distance_m, 0.0);
+    EXPECT_EQ(d->result->params->vel0, 7.6);
+    EXPECT_EQ(d->result->cases->at(0).polar->status, wing::POLAR_REUSED);
+    EXPECT_EQ(d->trajectory_plot->result(), d->result->result);
 }
 
 }  // namespace
