@@ -45,7 +45,7 @@ double trim_speed(double mass_kg, double area_m2, double cl) {
 double _glide_speed(const SearchSpec& spec, double area_m2, double cl) {
     const double weight = spec.total_mass_kg() * GRAVITY;
     const double square = 2.0 * weight / (RHO * std::max(area_m2, 0.001) * std::max(cl, 0.05));
-    if (!(square >= 0.0)) throw InvalidValue("math domain error");
+    if (!(square >= 0.0)) throw InvalidValue("総質量が負のため滑空速度を計算できません");
     return std::max(std::sqrt(square), spec.launch_speed_mps * 0.9);
 }
 
