@@ -59,28 +59,31 @@ std::string line_of(const std::string& text, const std::string& head) {
 }  // namespace
 
 TEST(QspecDesignState, OpeningAnExactSectionGivesItsSpeedAndLift) {
-    // A Karman-Trefftz section (a Joukowski section with a trailing-edge angle).
-    const MappedCircle m = halvane::testing::test_karman_trefftz();
-    Eigen::ArrayXd x, y;
-    m.contour(400, x, y);
-    const QspecDesignState s("Joukowski", points_of(Contour{x, y}));
-    const double alpha = START_ALPHA * std::numbers::pi / 180.0;
-    EXPECT_NEAR(s.flow()->cl(), m.cl(alpha), 0.01 * std::abs(m.cl(alpha)));
-    // The exact speed at the point of a fine circle-angle grid nearest to each panel midpoint.
-    m.contour(8000, x, y);
-    const Samples xr = (x - x.minCoeff()) / (x.maxCoeff() - x.minCoeff());
-    const Samples yr = y / (x.maxCoeff() - x.minCoeff());
-    int checked = 0;
-    for (Eigen::Index i = 0; i < s.q_x().size(); ++i) {
-        if (s.q_x()[i] > 0.9 || s.q_x()[i] < 0.01) continue;
-        Eigen::Index k = 0;
-        ((xr - s.flow()->mid_x[i]).square() + (yr - s.flow()->mid_y[i]).square()).minCoeff(&k);
-        const double omega = m.omega_te + 2.0 * std::numbers::pi * k / 8000.0;
-        const double exact = m.speed(omega, alpha);
-        EXPECT_NEAR(std::abs(s.q_now()[i]), exact, 0.01 * exact + 0.01) << "x/c " << s.q_x()[i];
-        ++checked;
+    // A Karman-Trefftz section with a trailing-edge angle, and a Joukowski
+    // section with its cusp.
+    for (const MappedCircle& m :
+         {halvane::testing::test_karman_trefftz(), MappedCircle::karman_trefftz(2.0, {-0.1, 0.04})}) {
+        Eigen::ArrayXd x, y;
+        m.contour(400, x, y);
+        const QspecDesignState s("Joukowski", points_of(Contour{x, y}));
+        const double alpha = START_ALPHA * std::numbers::pi / 180.0;
+        EXPECT_NEAR(s.flow()->cl(), m.cl(alpha), 0.01 * std::abs(m.cl(alpha)));
+        // The exact speed at the point of a fine circle-angle grid nearest to each panel midpoint.
+        m.contour(8000, x, y);
+        const Samples xr = (x - x.minCoeff()) / (x.maxCoeff() - x.minCoeff());
+        const Samples yr = y / (x.maxCoeff() - x.minCoeff());
+        int checked = 0;
+        for (Eigen::Index i = 0; i < s.q_x().size(); ++i) {
+            if (s.q_x()[i] > 0.9 || s.q_x()[i] < 0.01) continue;
+            Eigen::Index k = 0;
+            ((xr - s.flow()->mid_x[i]).square() + (yr - s.flow()->mid_y[i]).square()).minCoeff(&k);
+            const double omega = m.omega_te + 2.0 * std::numbers::pi * k / 8000.0;
+            const double exact = m.speed(omega, alpha);
+            EXPECT_NEAR(std::abs(s.q_now()[i]), exact, 0.01 * exact + 0.01) << "x/c " << s.q_x()[i];
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
     }
-    EXPECT_GT(checked, 100);
 }
 
 TEST(QspecDesignState, OpensOnTheResampledContourWithTheMixedMethod) {
