@@ -39,7 +39,7 @@ Eigen::MatrixX2d naca4412() {
 // Engines without the (slow) map fit; the next panel solve fails once `broken` is set.
 Engines test_engines(std::shared_ptr<std::atomic<bool>> broken = nullptr) {
     Engines e = Engines::standard();
-    e.fit_map = [](const Samples&, const Samples&, const std::string&) -> MapSection {
+    e.fit_map = [](const Samples&, const Samples&, const std::string&, const CancelTest&) -> MapSection {
         throw inverse_design::InverseDesignError("写像なし");
     };
     if (broken)
@@ -259,4 +259,31 @@ TEST(QspecCanvas, ContourDragSolvesAgainOrFallsBackOnFailure) {
     EXPECT_NE(s.flow(), old_flow);
     EXPECT_EQ(s.flow()->x.size() - 1, s.q_now().size());
     EXPECT_EQ(s.history().size(), 1u);
+}
+
+TEST(QspecCanvas, CancellingARunKeepsTheDraggedTarget) {
+    Window w;
+    w.paint();
+    QspecCanvas& c = w.canvas();
+    const auto& s = w.state();
+    const Eigen::Index i = w.mid_point(true);
+    const QPoint press = w.speed_point(s.q_x()[i], s.qspec()[i]).toPoint();
+    QTest::mousePress(&c, Qt::LeftButton, {}, press);
+    QTest::mouseMove(&c, press + QPoint(0, -15));
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, -15));
+    const Samples target = s.qspec();
+    const Contour coords = s.coords();
+    const auto shown = w.prompts.shown.size();
+
+    w.dialog.exec_button->click();
+    ASSERT_TRUE(w.dialog.busy());
+    EXPECT_FALSE(w.dialog.cancel_button->isHidden());
+    w.dialog.cancel_button->click();
+    w.dialog.wait_for_job();
+    EXPECT_FALSE(w.dialog.busy());
+    EXPECT_TRUE(w.dialog.cancel_button->isHidden());
+    EXPECT_EQ(w.prompts.shown.size(), shown);  // a stop the user asked for is no error
+    EXPECT_TRUE((s.qspec() == target).all());
+    EXPECT_TRUE((s.coords().y == coords.y).all());
+    EXPECT_FALSE(s.report());
 }
