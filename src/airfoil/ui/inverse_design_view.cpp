@@ -1,0 +1,453 @@
+#include "airfoil/ui/inverse_design_view.h"
+
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "airfoil/database.h"
+#include "common/atomic_file.h"
+#include "common/error_message.h"
+#include "common/number_text.h"
+#include "common/ui/prompts.h"
+
+namespace halvane::inverse_design_view {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+const QColor PLOT_BACKGROUND{10, 15, 31};
+const QColor PLOT_FRAME{70, 82, 110};
+const QColor PLOT_TEXT{225, 232, 248};
+const QColor PLOT_RANGE{150, 162, 186};
+const QColor CONTOUR{92, 210, 255};
+const QColor ALPHA_STAR{255, 178, 72};
+
+const QString DEFAULT_TOP = QStringLiteral("逆設計翼型形状");
+const QString DEFAULT_BOTTOM = QStringLiteral("設計迎角 α* 分布");
+const QString REGISTER_TITLE = QStringLiteral("DB登録");
+
+// The names a change of method may overwrite.
+bool automatic_name(const QString& text) {
+    static const QStringList names = {QStringLiteral("Eppler逆設計翼型-1"), QStringLiteral("佐藤JP逆設計翼型-1"),
+                                      QStringLiteral("佐藤ENG逆設計翼型-1"), QStringLiteral("Lighthill逆設計翼型-1")};
+    const QString t = text.trimmed();
+    return t.isEmpty() || names.contains(t);
+}
+
+struct Range {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    void add(const std::vector<double>& v) {
+        for (const double d : v)
+            if (std::isfinite(d)) {
+                low = std::min(low, d);
+                high = std::max(high, d);
+            }
+    }
+    bool valid() const { return low <= high; }
+};
+
+std::vector<double> column(const Eigen::MatrixX2d& m, int c) {
+    std::vector<double> out(static_cast<std::size_t>(m.rows()));
+    for (Eigen::Index i = 0; i < m.rows(); ++i) out[static_cast<std::size_t>(i)] = m(i, c);
+    return out;
+}
+
+}  // namespace
+
+const std::map<QString, QString>& METHOD_HEADERS() {
+    static const std::map<QString, QString> headers = {
+        {QString::fromLatin1(METHOD_EPPLER),
+         QStringLiteral("Eppler PROFIL 1.1のTRAPRO等角写像法で、設計迎角α*分布から翼型を逆設計します。")},
+        {QString::fromLatin1(METHOD_SATO_JP),
+         QStringLiteral("佐藤コード（JP版）: 手書き草稿「望ましい圧力分布を有する二次元翼断面形の設計法」の厳密二次元ポテンシャル理論。"
+                        "単位円 |ζ|=1 から写像 dz/dζ=(1-1/ζ)^(1-τ/π)F(ζ) で翼型を作ります（後縁 z=1）。")},
+        {QString::fromLatin1(METHOD_SATO_ENG),
+         QStringLiteral("佐藤コード（ENG版）: Trans. Japan Soc. Aero. Space Sci. Vol.9 No.14 (1966) 掲載の英語版。"
+                        "理論はJP版と同一で、後縁を z=0 に置いた座標系と式番号が異なります。")},
+        {QString::fromLatin1(METHOD_LIGHTHILL),
+         QStringLiteral("Lighthillコード: “A New Method of Two-dimensional Aerodynamic Design,” A.R.C. R&M No.2112 (1945)"
+                        "。log(q0)(θ) をFourier級数(n≧2)で与え、式(7)の閉曲条件→式(10)の共役函数(周期Hilbert変換)→式(8)の座標再構成、"
+                        "の順で翼型を作ります。C_Lは式(9)、C_M0は式(48)。")},
+    };
+    return headers;
+}
+
+// ------------------------------------------------------------------ plot
+
+InverseDesignPlot::InverseDesignPlot(QWidget* parent) : QWidget(parent) { setMinimumHeight(280); }
+
+void InverseDesignPlot::set_curves(const Eigen::MatrixX2d& coordinates, const std::vector<Curve>& curves,
+                                   const QString& bottom_title, const QString& top_title) {
+    coordinates_ = coordinates;
+    curves_.clear();
+    for (const Curve& c : curves)
+        if (c.x.size() >= 2) curves_.push_back(c);
+    bottom_title_ = bottom_title;
+    top_title_ = top_title;
+    update();
+}
+
+void InverseDesignPlot::set_result(const Eigen::MatrixX2d& coordinates, const std::vector<double>& nu,
+                                   const std::vector<double>& alpha_star) {
+    set_curves(coordinates, {Curve{nu, alpha_star, ALPHA_STAR, QStringLiteral("α*")}}, DEFAULT_BOTTOM);
+}
+
+QPolygonF InverseDesignPlot::_map_points(const std::vector<double>& x, const std::vector<double>& y,
+                                         const QRectF& area, bool equal_scale,
+                                         const std::optional<std::array<double, 4>>& bounds) {
+    Range rx, ry;
+    if (bounds) {
+        rx = {(*bounds)[0], (*bounds)[1]};
+        ry = {(*bounds)[2], (*bounds)[3]};
+    } else {
+        rx.add(x);
+        ry.add(y);
+    }
+    QPolygonF out;
+    if (!rx.valid() || !ry.valid()) return out;
+    const double dx = std::max(rx.high - rx.low, 1e-9);
+    const double dy = std::max(ry.high - ry.low, 1e-9);
+    const std::size_t n = std::min(x.size(), y.size());
+    if (equal_scale) {
+        const double s = std::min(area.width() / dx, area.height() / std::max(dy, 0.2));
+        const double cx = 0.5 * (rx.low + rx.high), cy = 0.5 * (ry.low + ry.high);
+        const QPointF c = area.center();
+        for (std::size_t i = 0; i < n; ++i) out << QPointF(c.x() + (x[i] - cx) * s, c.y() - (y[i] - cy) * s);
+    } else {
+        const double bottom = area.top() + area.height();
+        for (std::size_t i = 0; i < n; ++i)
+            out << QPointF(area.left() + (x[i] - rx.low) / dx * area.width(),
+                           bottom - (y[i] - ry.low) / dy * area.height());
+    }
+    return out;
+}
+
+void InverseDesignPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double W = width(), H = height();
+    p.fillRect(rect(), PLOT_BACKGROUND);
+    const QRectF U(54.0, 34.0, W - 78.0, 0.48 * H - 48.0);
+    const QRectF L(54.0, 0.53 * H, W - 78.0, 0.43 * H - 26.0);
+    p.setPen(QPen(PLOT_FRAME, 1));
+    p.drawRect(U);
+    p.drawRect(L);
+    p.setPen(PLOT_TEXT);
+    p.drawText(QPointF(14, 23), top_title_);
+    p.drawText(QPointF(14, static_cast<int>(0.53 * H) - 8), bottom_title_);
+
+    // A polyline broken at points that cannot be drawn.
+    const auto polyline = [&](const QPolygonF& points) {
+        QPolygonF run;
+        for (const QPointF& q : points) {
+            if (std::isfinite(q.x()) && std::isfinite(q.y())) {
+                run << q;
+            } else {
+                if (run.size() > 1) p.drawPolyline(run);
+                run.clear();
+            }
+        }
+        if (run.size() > 1) p.drawPolyline(run);
+    };
+    if (coordinates_.rows() >= 4) {
+        p.setPen(QPen(CONTOUR, 2.2));
+        polyline(_map_points(column(coordinates_, 0), column(coordinates_, 1), U, true));
+    }
+    if (curves_.empty()) return;
+    Range rx, ry;
+    for (const Curve& c : curves_) {
+        rx.add(c.x);
+        ry.add(c.y);
+    }
+    if (!rx.valid() || !ry.valid()) return;
+    const std::array<double, 4> bounds{rx.low, rx.high, ry.low, ry.high};
+    int legend_x = static_cast<int>(L.right()) - 8;
+    const QFontMetricsF metrics = p.fontMetrics();
+    for (const Curve& c : curves_) {
+        p.setPen(QPen(c.colour, 2.0));
+        polyline(_map_points(c.x, c.y, L, false, bounds));
+        if (!c.legend.isEmpty()) {
+            legend_x -= static_cast<int>(metrics.horizontalAdvance(c.legend) + 10);
+            p.drawText(QPointF(legend_x, static_cast<int>(L.top()) + 14), c.legend);
+        }
+    }
+    p.setPen(PLOT_RANGE);
+    const int bottom = static_cast<int>(L.bottom());
+    p.drawText(QPointF(static_cast<int>(L.left()), bottom + 14), qs(format_g(rx.low, 4)));
+    p.drawText(QPointF(static_cast<int>(L.right()) - 40, bottom + 14), qs(format_g(rx.high, 4)));
+    p.drawText(QPointF(6, static_cast<int>(L.top()) + 10), qs(format_g(ry.high, 3)));
+    p.drawText(QPointF(6, bottom), qs(format_g(ry.low, 3)));
+}
+
+// ------------------------------------------------------------------ page
+
+InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidget* parent, Prompts* prompts)
+    : InverseDesignPage(parent), db_path(db), prompts_(prompts ? prompts : &Prompts::standard()) {
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("逆設計手法")));
+    method_combo_ = new QComboBox;
+    method_combo_->addItem(QStringLiteral("Eppler PROFIL (TRAPRO)"), QString::fromLatin1(METHOD_EPPLER));
+    method_combo_->addItem(QStringLiteral("佐藤コード（JP版）"), QString::fromLatin1(METHOD_SATO_JP));
+    method_combo_->addItem(QStringLiteral("佐藤コード（ENG版）"), QString::fromLatin1(METHOD_SATO_ENG));
+    method_combo_->addItem(QStringLiteral("Lighthillコード (R&M 2112)"), QString::fromLatin1(METHOD_LIGHTHILL));
+    connect(method_combo_, &QComboBox::currentIndexChanged, this, &InverseDesignWidget::_method_changed);
+    top->addWidget(method_combo_);
+    top->addSpacing(16);
+    top->addWidget(new QLabel(QStringLiteral("翼型名")));
+    name = new QLineEdit(QStringLiteral("Eppler逆設計翼型-1"));
+    top->addWidget(name, 1);
+    top->addWidget(new QLabel(QStringLiteral("DBファイル名")));
+    filename = new QLineEdit(QStringLiteral("eppler_inverse_1.dat"));
+    top->addWidget(filename, 1);
+    layout->addLayout(top);
+
+    header = new QLabel(METHOD_HEADERS().at(method));
+    header->setWordWrap(true);
+    layout->addWidget(header);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    pages = new QStackedWidget;
+    pages->addWidget(_settings_panel());
+    pages->addWidget(_sato_panel());
+    pages->addWidget(_lighthill_panel());
+    pages->setMaximumWidth(540);
+    splitter->addWidget(pages);
+    plot = new InverseDesignPlot;
+    plot->setMinimumWidth(360);
+    splitter->addWidget(plot);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({430, 720});
+    layout->addWidget(splitter, 1);
+
+    auto* buttons = new QHBoxLayout;
+    calculate_button = new QPushButton(QStringLiteral("逆設計を計算"));
+    calculate_button->setObjectName(QStringLiteral("primaryButton"));
+    connect(calculate_button, &QPushButton::clicked, this, &InverseDesignWidget::calculate);
+    save_dat = new QPushButton(QStringLiteral("設計翼型をDAT保存…"));
+    save_dat->setEnabled(false);
+    connect(save_dat, &QPushButton::clicked, this, &InverseDesignWidget::export_dat);
+    save_db = new QPushButton(QStringLiteral("設計翼型をDBへ登録"));
+    save_db->setEnabled(false);
+    connect(save_db, &QPushButton::clicked, this, &InverseDesignWidget::register_database);
+    buttons->addWidget(calculate_button);
+    buttons->addWidget(save_dat);
+    buttons->addWidget(save_db);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    summary = new QLabel(QStringLiteral("設計条件を設定して「逆設計を計算」を押してください。"));
+    summary->setWordWrap(true);
+    summary->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(130);
+    scroll->setWidget(summary);
+    layout->addWidget(scroll);
+}
+
+// The settings pages of the methods whose panels are not built yet hold
+// their notes and group boxes, so that the method switch has them.
+QWidget* InverseDesignWidget::_settings_panel() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(new QLabel(QStringLiteral("Eppler の設計迎角分布の入力はまだ使えません。")));
+    v->addStretch(1);
+    return page;
+}
+
+QWidget* InverseDesignWidget::_sato_panel() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    sato_joukowski = new QGroupBox(QStringLiteral("参考 Joukowski 翼"));
+    sato_iteration = new QGroupBox(QStringLiteral("逆設計の反復"));
+    v->addWidget(new QLabel(QStringLiteral("佐藤コードの目標分布の入力はまだ使えません。")));
+    v->addWidget(sato_joukowski);
+    v->addWidget(sato_iteration);
+    sato_note = new QLabel(_sato_engine_note(QStringLiteral("jp")));
+    sato_note->setWordWrap(true);
+    v->addWidget(sato_note);
+    v->addStretch(1);
+    return page;
+}
+
+QWidget* InverseDesignWidget::_lighthill_panel() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->addWidget(new QLabel(QStringLiteral("Lighthillコードの係数の入力はまだ使えません。")));
+    lighthill_note = new QLabel(_lighthill_engine_note());
+    lighthill_note->setWordWrap(true);
+    v->addWidget(lighthill_note);
+    v->addStretch(1);
+    return page;
+}
+
+QString InverseDesignWidget::_sato_engine_note(const QString& version) const {
+    const std::string v = version.toStdString();
+    const QString where = qs(sato_design::engine_file(v));
+    return sato_design::available(v) ? QStringLiteral("計算エンジン: ") + where
+                                     : QStringLiteral("⚠ 計算エンジンが見つかりません: ") + where;
+}
+
+void InverseDesignWidget::_sato_source_changed() {}
+
+QString InverseDesignWidget::_lighthill_engine_note() const {
+    const QString where = qs(lighthill_design::engine_file());
+    return lighthill_design::available() ? QStringLiteral("計算エンジン: ") + where
+                                         : QStringLiteral("⚠ 計算エンジンが見つかりません: ") + where;
+}
+
+void InverseDesignWidget::_method_changed() {
+    method = method_combo_->currentData().toString();
+    header->setText(METHOD_HEADERS().at(method));
+    if (method == QLatin1String(METHOD_EPPLER)) {
+        pages->setCurrentIndex(0);
+        return;
+    }
+    if (method == QLatin1String(METHOD_LIGHTHILL)) {
+        pages->setCurrentIndex(2);
+        lighthill_note->setText(_lighthill_engine_note());
+        if (automatic_name(name->text())) {
+            name->setText(QStringLiteral("Lighthill逆設計翼型-1"));
+            filename->setText(QStringLiteral("lighthill_inverse_1.dat"));
+        }
+        return;
+    }
+    pages->setCurrentIndex(1);
+    const QString version = method == QLatin1String(METHOD_SATO_JP) ? QStringLiteral("jp") : QStringLiteral("eng");
+    sato_note->setText(_sato_engine_note(version));
+    const sato_design::Equations& eq = sato_design::equations(version.toStdString());
+    sato_joukowski->setTitle(QStringLiteral("参考 Joukowski 翼（式") + QString::fromUtf8(eq.joukowski) +
+                             QStringLiteral("）"));
+    sato_iteration->setTitle(QStringLiteral("逆設計の反復（") + QString::fromUtf8(eq.procedure) +
+                             QStringLiteral(" / 修正式 ") + QString::fromUtf8(eq.correction) + QStringLiteral("）"));
+    _sato_source_changed();
+    if (automatic_name(name->text())) {
+        name->setText(QStringLiteral("佐藤") + version.toUpper() + QStringLiteral("逆設計翼型-1"));
+        filename->setText(QStringLiteral("sato_") + version + QStringLiteral("_inverse_1.dat"));
+    }
+}
+
+void InverseDesignWidget::calculate() {
+    if (method == QLatin1String(METHOD_LIGHTHILL)) calculate_lighthill();
+    else if (method != QLatin1String(METHOD_EPPLER)) calculate_sato();
+    else calculate_eppler();
+}
+
+void InverseDesignWidget::calculate_eppler() {
+    prompts_->inform(this, QStringLiteral("逆設計"), QStringLiteral("Eppler の逆設計はまだ使えません。"));
+}
+
+void InverseDesignWidget::calculate_sato() {
+    prompts_->inform(this, QStringLiteral("佐藤コード"), QStringLiteral("佐藤コードの逆設計はまだ使えません。"));
+}
+
+void InverseDesignWidget::calculate_lighthill() {
+    prompts_->inform(this, QStringLiteral("Lighthillコード"), QStringLiteral("Lighthillコードの逆設計はまだ使えません。"));
+}
+
+void InverseDesignWidget::_show_design(const std::function<void()>& holder, Eigen::MatrixX2d points,
+                                       const QString& text) {
+    result.reset();
+    sato_result.reset();
+    lighthill_result.reset();
+    holder();
+    coordinates = std::move(points);
+    summary->setText(text);
+    save_dat->setEnabled(true);
+    save_db->setEnabled(true);
+}
+
+QString InverseDesignWidget::_dat_text() const {
+    QString label = QStringLiteral("EPPLER INVERSE DESIGN");
+    if (sato_result) label = qs(sato_result->label);
+    else if (lighthill_result) label = qs(lighthill_result->label);
+    const QString first = name->text().trimmed();
+    QString text = (first.isEmpty() ? label : first) + QLatin1Char('\n');
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i)
+        text += qs(format_fixed(coordinates(i, 0), 9) + " " + format_fixed(coordinates(i, 1), 9)) + QLatin1Char('\n');
+    return text;
+}
+
+namespace {
+
+bool finite_points(const Eigen::MatrixX2d& points) { return points.allFinite(); }
+
+}  // namespace
+
+void InverseDesignWidget::export_dat() {
+    if (coordinates.rows() == 0) return;
+    if (!finite_points(coordinates)) {
+        prompts_->warn(this, QStringLiteral("逆設計翼型をDAT保存"), QStringLiteral("設計翼型の座標に数でない値があります。"));
+        return;
+    }
+    const QString path = prompts_->ask_save_path(this, QStringLiteral("逆設計翼型をDAT保存"), filename->text(),
+                                                 QStringLiteral("DAT (*.dat)"));
+    if (path.isEmpty()) return;
+    try {
+        save_file(std::filesystem::path(path.toStdString()), _dat_text().toStdString());
+    } catch (const std::exception& e) {
+        prompts_->warn(this, QStringLiteral("逆設計翼型をDAT保存"), qs(error_text(e)));
+    }
+}
+
+void InverseDesignWidget::register_database() {
+    if (coordinates.rows() == 0) return;
+    QString file = filename->text().trimmed();
+    if (!file.toLower().endsWith(QLatin1String(".dat"))) {
+        file += QStringLiteral(".dat");
+        filename->setText(file);
+    }
+    static const QRegularExpression allowed(QStringLiteral("^[^\\\\/:*?\"<>|]+\\.dat$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!allowed.match(file).hasMatch()) {
+        prompts_->warn(this, REGISTER_TITLE, QStringLiteral("使用できないファイル名です。"));
+        return;
+    }
+    if (!finite_points(coordinates)) {
+        prompts_->warn(this, REGISTER_TITLE, QStringLiteral("設計翼型の座標に数でない値があります。"));
+        return;
+    }
+    std::string source = "Eppler PROFIL 1.1 inverse design (TRAPRO)";
+    std::string format = "Selig / Eppler";
+    if (sato_result) {
+        source = sato_result->label + " 厳密二次元ポテンシャル逆設計 (" + sato_design::solver_name(sato_result->version) + ")";
+        format = "Selig / 佐藤コード";
+    } else if (lighthill_result) {
+        source = lighthill_result->label + " 二次元逆設計 (" + lighthill_design::SOLVER_NAME + ")";
+        format = "Selig / Lighthillコード";
+    }
+    int64_t id = 0;
+    try {
+        id = database::save_airfoil(db_path, name->text().toStdString(), file.toStdString(), coordinates, source,
+                                    format);
+    } catch (const std::exception& e) {
+        prompts_->warn(this, REGISTER_TITLE, qs(e.what()));
+        return;
+    }
+    emit databaseChanged(id);
+    save_db->setEnabled(false);
+    prompts_->inform(this, REGISTER_TITLE, QStringLiteral("逆設計翼型を翼型データベースへ登録しました。"));
+}
+
+}  // namespace halvane::inverse_design_view

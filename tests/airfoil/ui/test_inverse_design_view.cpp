@@ -1,0 +1,267 @@
+// The inverse-design tab: its plot read back pixel by pixel, the method
+// switch with its automatic names, and keeping a design as a file or in the
+// catalogue.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <fstream>
+#include <sstream>
+
+#include "airfoil/database.h"
+#include "support/test_support.h"
+#include "support/ui/image_checks.h"
+#include "support/ui/inverse_design_widget_access.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using namespace halvane::inverse_design_view;
+using halvane::testing::ScriptedPrompts;
+using halvane::testing::TempDir;
+using Access = InverseDesignWidgetAccess;
+
+namespace {
+
+const QColor BACKGROUND{10, 15, 31};
+const QColor FRAME{70, 82, 110};
+const QColor CONTOUR{92, 210, 255};
+
+QImage painted(InverseDesignPlot& plot) {
+    plot.resize(600, 280);
+    return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Share of the way from the background to `colour` of one pixel.
+double towards(const QImage& img, int x, int y, const QColor& c) {
+    const QColor p = img.pixelColor(x, y);
+    return ((p.red() - BACKGROUND.red()) / double(c.red() - BACKGROUND.red()) +
+            (p.green() - BACKGROUND.green()) / double(c.green() - BACKGROUND.green()) +
+            (p.blue() - BACKGROUND.blue()) / double(c.blue() - BACKGROUND.blue())) /
+           3.0;
+}
+
+Eigen::MatrixX2d diamond(int rows) {
+    Eigen::MatrixX2d p(rows, 2);
+    const double xs[] = {1.0, 0.5, 0.0, 0.5, 1.0};
+    const double ys[] = {0.0, 0.06, 0.0, -0.04, 0.0};
+    for (int i = 0; i < rows; ++i) p.row(i) << xs[i], ys[i];
+    return p;
+}
+
+lighthill_design::DesignResult lighthill_run() {
+    return lighthill_design::run_design(Json{
+        {"harmonics", Json::array({Json::array({2, -0.1, 0.0}), Json::array({3, 0.0, -0.025}),
+                                   Json::array({4, 0.015, 0.0})})},
+        {"n_grid", 720},
+        {"enforce_closure", false},
+        {"alpha_deg", 5.0},
+        {"alpha_start", -4.0},
+        {"alpha_end", 12.0},
+        {"alpha_step", 2.0}});
+}
+
+struct Page {
+    TempDir dir;
+    ScriptedPrompts prompts;
+    std::filesystem::path db = dir / "catalogue.db";
+    InverseDesignWidget page;
+    Page() : page((database::initialize(dir / "catalogue.db"), dir / "catalogue.db"), nullptr, &prompts) {
+        QObject::connect(&page, &InverseDesignWidget::databaseChanged, &page,
+                         [this](qint64 id) { prompts.shown << QStringLiteral("signal|%1").arg(id); });
+    }
+    void choose(const char* method) {
+        page.method_combo()->setCurrentIndex(page.method_combo()->findData(QString::fromLatin1(method)));
+    }
+};
+
+}  // namespace
+
+TEST(InverseDesignPlot, FramesBackgroundAndContourThreshold) {
+    InverseDesignPlot plot;
+    EXPECT_EQ(plot.minimumHeight(), 280);
+    QImage img = painted(plot);
+    EXPECT_EQ(img.pixelColor(2, 2), BACKGROUND);
+    // Upper frame 34 to 120.4, lower 148.4 to 242.8: each 1-pixel edge spread
+    // over the rows it covers.
+    for (const auto& [y0, y1] : {std::pair{33, 34}, std::pair{120, 121}, std::pair{147, 148}, std::pair{242, 243}}) {
+        EXPECT_NEAR(towards(img, 300, y0, FRAME) + towards(img, 300, y1, FRAME), 1.0, 0.12) << y0;
+    }
+    EXPECT_NEAR(towards(img, 300, 80, FRAME), 0.0, 0.02);
+    EXPECT_EQ(halvane::testing::colour_hits(img, CONTOUR).count, 0);
+
+    plot.set_curves(diamond(3), {}, "b");
+    EXPECT_EQ(halvane::testing::colour_hits(painted(plot), CONTOUR).count, 0);
+    plot.set_curves(diamond(4), {}, "b");
+    const auto hits = halvane::testing::colour_hits(painted(plot), CONTOUR);
+    EXPECT_GT(hits.count, 50);
+    EXPECT_TRUE(QRect(54, 34, 600 - 78, 87).contains(hits.box)) << hits.box.y() << " " << hits.box.bottom();
+}
+
+TEST(InverseDesignPlot, CurvesShareAxesAndLegendRunsRightToLeft) {
+    InverseDesignPlot plot;
+    const QColor red(240, 40, 40), green(40, 230, 60), white(250, 250, 250);
+    plot.set_curves(diamond(5),
+                    {Curve{{0, 1}, {0, 0.1}, red, "first"}, Curve{{0}, {5}, white, "dropped"},
+                     Curve{{0, 1}, {0, 0.05}, green, "second"}, Curve{{0, 0.01}, {1, 1}, white, ""}},
+                    "bottom", "top");
+    ASSERT_EQ(plot.curves().size(), 3u);
+    const QImage img = painted(plot);
+    // The legend band inside the top right of the lower frame.
+    const QRect band(300, 149, 276, 18);
+    const auto r = halvane::testing::colour_hits(img.copy(band), red, 60);
+    const auto g = halvane::testing::colour_hits(img.copy(band), green, 60);
+    ASSERT_GT(r.count, 5);
+    ASSERT_GT(g.count, 5);
+    EXPECT_GT(r.box.left(), g.box.right());
+    // Common axes: y 0..1 over the lower frame, so the red line ends 0.1 of
+    // its height above the bottom at the right edge.
+    const double y_end = 242.8 - 0.1 * 94.4;
+    EXPECT_GT(halvane::testing::colour_hits(img.copy(QRect(570, int(y_end) - 2, 6, 5)), red, 80).count, 0);
+
+    plot.set_result(diamond(5), {0.0, 0.5, 1.0}, {1.0, 2.0, 3.0});
+    EXPECT_EQ(plot.top_title(), "逆設計翼型形状");
+    EXPECT_EQ(plot.bottom_title(), "設計迎角 α* 分布");
+    ASSERT_EQ(plot.curves().size(), 1u);
+    EXPECT_EQ(plot.curves()[0].legend, "α*");
+}
+
+TEST(InverseDesignPlot, PointMapping) {
+    const QRectF area(10, 20, 200, 100);
+    // Stretched: the ranges fill the area.
+    QPolygonF p = InverseDesignPlot::_map_points({0, 2}, {-1, 1}, area);
+    EXPECT_EQ(p[0], QPointF(10, 120));
+    EXPECT_EQ(p[1], QPointF(210, 20));
+    // Bounds replace the ranges; pairs up to the shorter array.
+    p = InverseDesignPlot::_map_points({1, 2, 3}, {0.5}, area, false, std::array{0.0, 4.0, 0.0, 1.0});
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0], QPointF(60, 70));
+    // Equal scale, a flat contour counted 0.2 high: s = min(200/1, 100/0.2).
+    p = InverseDesignPlot::_map_points({0, 1}, {0, 0}, area, true);
+    EXPECT_EQ(p[0], QPointF(10, 70));
+    EXPECT_EQ(p[1], QPointF(210, 70));
+    // Equal x values collapse onto the left edge.
+    p = InverseDesignPlot::_map_points({3, 3}, {0, 1}, area);
+    EXPECT_EQ(p[0].x(), 10.0);
+    EXPECT_EQ(p[1].x(), 10.0);
+}
+
+TEST(InverseDesignWidget, StartStateAndAutomaticNames) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    EXPECT_EQ(w.method, "eppler");
+    EXPECT_EQ(w.pages->currentIndex(), 0);
+    EXPECT_EQ(w.name->text(), "Eppler逆設計翼型-1");
+    EXPECT_EQ(w.filename->text(), "eppler_inverse_1.dat");
+    EXPECT_FALSE(w.save_dat->isEnabled());
+    EXPECT_FALSE(w.save_db->isEnabled());
+    EXPECT_EQ(w.summary->text(), "設計条件を設定して「逆設計を計算」を押してください。");
+    EXPECT_TRUE(w.header->text().startsWith("Eppler PROFIL 1.1のTRAPRO"));
+
+    struct Step {
+        const char* method;
+        QString typed;  // typed into the name first, when not null
+        QString name, file;
+        int page;
+    };
+    const Step steps[] = {
+        {METHOD_SATO_JP, {}, "佐藤JP逆設計翼型-1", "sato_jp_inverse_1.dat", 1},
+        {METHOD_SATO_ENG, {}, "佐藤ENG逆設計翼型-1", "sato_eng_inverse_1.dat", 1},
+        {METHOD_EPPLER, {}, "佐藤ENG逆設計翼型-1", "sato_eng_inverse_1.dat", 0},
+        {METHOD_LIGHTHILL, " ", "Lighthill逆設計翼型-1", "lighthill_inverse_1.dat", 2},
+        {METHOD_SATO_JP, "My wing", "My wing", "lighthill_inverse_1.dat", 1},
+    };
+    for (const Step& s : steps) {
+        if (!s.typed.isNull()) w.name->setText(s.typed);
+        p.choose(s.method);
+        EXPECT_EQ(w.method, s.method);
+        EXPECT_EQ(w.name->text(), s.name) << s.method;
+        EXPECT_EQ(w.filename->text(), s.file) << s.method;
+        EXPECT_EQ(w.pages->currentIndex(), s.page) << s.method;
+    }
+    EXPECT_EQ(w.sato_joukowski->title(), "参考 Joukowski 翼（式7-3）");
+    EXPECT_EQ(w.sato_iteration->title(), "逆設計の反復（§5 手順1〜6 / 修正式 7-4）");
+    p.choose(METHOD_SATO_ENG);
+    EXPECT_EQ(w.sato_joukowski->title(), "参考 Joukowski 翼（式6-1）");
+    EXPECT_EQ(w.sato_iteration->title(), "逆設計の反復（§4 の手順 / 修正式 4-1）");
+    EXPECT_TRUE(w.sato_note->text().startsWith("計算エンジン: "));
+}
+
+TEST(InverseDesignWidget, ExportWritesTheLastDesign) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    w.save_dat->click();  // nothing designed: nothing asked
+    EXPECT_TRUE(p.prompts.shown.isEmpty());
+
+    Access::show_lighthill(w, lighthill_run());
+    EXPECT_TRUE(w.save_dat->isEnabled());
+    p.choose(METHOD_EPPLER);  // the shown method does not matter
+    w.name->setText("  ");
+    const auto path = p.dir / "out.dat";
+    p.prompts.paths = {QString::fromStdString(path.string())};
+    w.save_dat->click();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    EXPECT_EQ(s.substr(0, s.find('\n')), "Lighthillコード");
+    EXPECT_NE(s.find("\n1.000000000 0.000000000\n"), std::string::npos);
+    EXPECT_EQ(s.back(), '\n');
+    EXPECT_EQ(s.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), w.coordinates.rows() + 1);
+
+    // An Eppler design with a blank name: the method's label heads the file.
+    Access::show_eppler(w, diamond(5));
+    EXPECT_TRUE(w._dat_text().startsWith("EPPLER INVERSE DESIGN\n1.000000000 0.000000000\n"));
+}
+
+TEST(InverseDesignWidget, RegistrationRulesAndSignalOrder) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    Access::show_lighthill(w, lighthill_run());
+    struct Case {
+        QString file;
+        bool stored;
+    };
+    for (const Case& c : {Case{".dat", false}, Case{"a/b", false}, Case{"c:d.dat", false}}) {
+        w.filename->setText(c.file);
+        w.save_db->click();
+        EXPECT_EQ(p.prompts.shown.back(), "DB登録|使用できないファイル名です。") << c.file.toStdString();
+        EXPECT_TRUE(w.save_db->isEnabled());
+    }
+    w.filename->setText("wing");
+    w.save_db->click();
+    EXPECT_EQ(w.filename->text(), "wing.dat");
+    ASSERT_GE(p.prompts.shown.size(), 2);
+    const QString signal = p.prompts.shown[p.prompts.shown.size() - 2];
+    ASSERT_TRUE(signal.startsWith("signal|"));
+    EXPECT_EQ(p.prompts.shown.back(), "DB登録|逆設計翼型を翼型データベースへ登録しました。");
+    EXPECT_FALSE(w.save_db->isEnabled());
+    const auto [record, points] = database::get_airfoil(p.db, signal.mid(7).toLongLong());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->filename, "wing.dat");
+    EXPECT_EQ(record->source, "Lighthillコード 二次元逆設計 (Lighthill-1945)");
+    EXPECT_EQ(record->source_format, "Selig / Lighthillコード");
+    EXPECT_EQ(points.rows(), w.coordinates.rows());
+
+    // Another design under a file name the catalogue holds: the store's message.
+    Access::show_lighthill(w, lighthill_run());
+    w.save_db->click();
+    EXPECT_EQ(p.prompts.shown.back(), "DB登録|同じファイル名がすでに登録されています: wing.dat");
+    EXPECT_TRUE(w.save_db->isEnabled());
+
+    // Non-finite points are never stored.
+    Eigen::MatrixX2d bad = diamond(5);
+    bad(2, 1) = std::nan("");
+    Access::show_eppler(w, bad);
+    w.filename->setText("other.dat");
+    const auto before = p.prompts.shown.size();
+    w.save_db->click();
+    EXPECT_EQ(p.prompts.shown.size(), before + 1);
+    EXPECT_FALSE(p.prompts.shown.back().startsWith("signal|"));
+}
