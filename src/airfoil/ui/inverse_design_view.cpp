@@ -1,6 +1,11 @@
 #include "airfoil/ui/inverse_design_view.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,8 +24,10 @@
 #include <limits>
 
 #include "airfoil/database.h"
+#include "airfoil_theory/eppler_api.h"
 #include "common/atomic_file.h"
 #include "common/error_message.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
 
@@ -266,16 +273,75 @@ InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidge
     layout->addWidget(scroll);
 }
 
-// The settings pages of the methods whose panels are not built yet hold
-// their notes and group boxes, so that the method switch has them.
+InverseDesignWidget::~InverseDesignWidget() {
+    if (watcher_) watcher_->waitForFinished();
+}
+
 QWidget* InverseDesignWidget::_settings_panel() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QStringLiteral("Eppler の設計迎角分布の入力はまだ使えません。")));
+    segments = new QTableWidget(5, 2);
+    segments->setHorizontalHeaderLabels({QStringLiteral("区間端 ν"), QStringLiteral("設計迎角 α* [deg]")});
+    segments->horizontalHeader()->setStretchLastSection(true);
+    const int rows[5][2] = {{9, 4}, {18, 6}, {0, 9}, {44, -1}, {60, -4}};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 2; ++c) segments->setItem(r, c, new QTableWidgetItem(QString::number(rows[r][c])));
+    v->addWidget(segments);
+    upper_controls = _recovery_group(QStringLiteral("上面後縁回復"), {15.0, 10.0, 0.55, 1.0});
+    lower_controls = _recovery_group(QStringLiteral("下面後縁回復"), {18.0, 12.0, 0.45, 1.0});
+    auto* row = new QHBoxLayout;
+    row->addWidget(upper_controls.first);
+    row->addWidget(lower_controls.first);
+    v->addLayout(row);
     v->addStretch(1);
     return page;
 }
 
+std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> InverseDesignWidget::_recovery_group(
+    const QString& title, const std::vector<double>& defaults) {
+    auto* group = new QGroupBox(title);
+    auto* form = new QFormLayout(group);
+    std::vector<QDoubleSpinBox*> boxes;
+    const QString labels[] = {QStringLiteral("λ*"), QStringLiteral("λ"), QStringLiteral("K"), QStringLiteral("μ")};
+    for (std::size_t i = 0; i < std::min<std::size_t>(4, defaults.size()); ++i) {
+        auto* box = new QDoubleSpinBox;
+        box->setRange(-100.0, 100.0);
+        box->setDecimals(3);
+        box->setValue(defaults[i]);
+        form->addRow(labels[i], box);
+        boxes.push_back(box);
+    }
+    return {group, boxes};
+}
+
+namespace {
+
+double cell_number(const QString& text) {
+    const auto v = parse_double(text.trimmed().toStdString());
+    if (!v) throw InvalidValue("数値として読めません: '" + text.toStdString() + "'");
+    return *v;
+}
+
+}  // namespace
+
+std::vector<std::pair<double, double>> InverseDesignWidget::_nu_alpha() const {
+    std::vector<std::pair<double, double>> out;
+    for (int r = 0; r < segments->rowCount(); ++r) {
+        const QTableWidgetItem* nu = segments->item(r, 0);
+        const QTableWidgetItem* alpha = segments->item(r, 1);
+        if (!nu || !alpha) continue;
+        out.emplace_back(cell_number(nu->text()), cell_number(alpha->text()));
+    }
+    if (out.size() < 3) throw InvalidValue("設計区間を3個以上指定してください");
+    return out;
+}
+
+std::vector<double> InverseDesignWidget::_recovery(const std::vector<QDoubleSpinBox*>& controls) {
+    return {controls[0]->value(), controls[1]->value(), 0.0, controls[2]->value(), controls[3]->value()};
+}
+
+// The settings pages of the methods whose panels are not built yet hold
+// their notes and group boxes, so that the method switch has them.
 QWidget* InverseDesignWidget::_sato_panel() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -355,7 +421,76 @@ void InverseDesignWidget::calculate() {
 }
 
 void InverseDesignWidget::calculate_eppler() {
-    prompts_->inform(this, QStringLiteral("逆設計"), QStringLiteral("Eppler の逆設計はまだ使えません。"));
+    const QString trimmed = name->text().trimmed();
+    const std::string label = trimmed.isEmpty() ? "INVERSE DESIGN" : trimmed.toStdString();
+    std::vector<std::pair<double, double>> nu_alpha;
+    std::vector<double> upper, lower;
+    try {
+        nu_alpha = _nu_alpha();
+        upper = _recovery(upper_controls.second);
+        lower = _recovery(lower_controls.second);
+    } catch (const std::exception& e) {
+        prompts_->warn(this, QStringLiteral("逆設計エラー"), qs(error_text(e)));
+        return;
+    }
+    _run(QStringLiteral("逆設計エラー"), [this, label, nu_alpha, upper, lower]() -> Apply {
+        eppler::Eppler::Options options;
+        options.name = label;
+        options.verbose_design = 0;
+        eppler::Eppler engine(options);
+        auto design = std::make_shared<eppler::DesignSummary>(engine.design(nu_alpha, upper, lower));
+        return [this, design] {
+            Eigen::MatrixX2d points(design->x.size(), 2);
+            points.col(0) = design->x;
+            points.col(1) = design->y;
+            plot->set_result(points, std::vector<double>(design->nu.begin(), design->nu.end()),
+                             std::vector<double>(design->alpha_star.begin(), design->alpha_star.end()));
+            const QString text = qs(cformat("計算完了: 点数 %d / 翼厚 %.3f%% / 零揚力角 %.3f° / Cm0 %.5f / K+H %.5f",
+                                            static_cast<int>(points.rows()), design->thickness_percent,
+                                            design->alpha0_deg, design->cm0, design->K_plus_H));
+            _show_design([&] { result = *design; }, std::move(points), text);
+        };
+    });
+}
+
+void InverseDesignWidget::_run(const QString& error_title, std::function<Apply()> work) {
+    if (busy()) return;
+    error_title_ = error_title;
+    watcher_ = new QFutureWatcher<Outcome>(this);
+    connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &InverseDesignWidget::_run_finished);
+    calculate_button->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    watcher_->setFuture(QtConcurrent::run([work = std::move(work)] {
+        Outcome out;
+        try {
+            out.apply = work();
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    }));
+}
+
+void InverseDesignWidget::wait_for_run() {
+    if (!watcher_) return;
+    watcher_->waitForFinished();
+    _run_finished();
+}
+
+void InverseDesignWidget::_run_finished() {
+    if (!watcher_) return;
+    Outcome out = watcher_->result();
+    watcher_->deleteLater();
+    watcher_ = nullptr;
+    calculate_button->setEnabled(true);
+    unsetCursor();
+    try {
+        if (out.error) std::rethrow_exception(out.error);
+        if (out.apply) out.apply();
+    } catch (const CalculationCancelled&) {
+    } catch (const std::exception& e) {
+        prompts_->warn(this, error_title_, qs(error_text(e)));
+    }
 }
 
 void InverseDesignWidget::calculate_sato() {

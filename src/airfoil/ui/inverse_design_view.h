@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
@@ -13,6 +14,8 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <exception>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -24,11 +27,13 @@
 #include "airfoil_theory/sato_design.h"
 
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTableWidget;
 
 namespace halvane {
 class Prompts;
@@ -97,6 +102,7 @@ public:
     explicit InverseDesignWidget(const std::filesystem::path& db_path, QWidget* parent = nullptr,
                                  Prompts* prompts = nullptr);
 
+    ~InverseDesignWidget() override;
     QComboBox* method_combo() const override { return method_combo_; }
 
     std::filesystem::path db_path;
@@ -121,6 +127,16 @@ public:
     QGroupBox* sato_joukowski = nullptr;
     QGroupBox* sato_iteration = nullptr;
     QLabel* lighthill_note = nullptr;
+    // Eppler: the segments (end nu, alpha* in degrees) and the trailing-edge
+    // recovery of each surface (lambda*, lambda, K, mu).
+    QTableWidget* segments = nullptr;
+    std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> upper_controls;
+    std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> lower_controls;
+
+    // True while a design runs on the worker (calculate is disabled then).
+    bool busy() const { return watcher_ != nullptr; }
+    // Waits for the running design, if any, and takes its result.
+    void wait_for_run();
 
     // The coordinate-file text of the last design.
     QString _dat_text() const;
@@ -145,6 +161,22 @@ private:
     void calculate_sato();
     void calculate_lighthill();
     void calculate_eppler();
+    std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> _recovery_group(const QString& title,
+                                                                        const std::vector<double>& defaults);
+    std::vector<std::pair<double, double>> _nu_alpha() const;
+    static std::vector<double> _recovery(const std::vector<QDoubleSpinBox*>& controls);
+    // Runs `work` on a worker with the page busy; its returned step is taken
+    // here on success, an error goes to a warning titled `error_title`.
+    using Apply = std::function<void()>;
+    void _run(const QString& error_title, std::function<Apply()> work);
+    void _run_finished();
+
+    struct Outcome {
+        Apply apply;
+        std::exception_ptr error;
+    };
+    QFutureWatcher<Outcome>* watcher_ = nullptr;
+    QString error_title_;
 
     QComboBox* method_combo_ = nullptr;
     Prompts* prompts_;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 
 #include <fstream>
 #include <sstream>
@@ -264,4 +265,43 @@ TEST(InverseDesignWidget, RegistrationRulesAndSignalOrder) {
     w.save_db->click();
     EXPECT_EQ(p.prompts.shown.size(), before + 1);
     EXPECT_FALSE(p.prompts.shown.back().startsWith("signal|"));
+}
+
+TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    EXPECT_EQ(w.segments->item(3, 0)->text(), "44");
+    EXPECT_EQ(w.segments->item(3, 1)->text(), "-1");
+    Access::show_lighthill(w, lighthill_run());
+
+    w.name->setText(" ");
+    w.calculate_button->click();
+    EXPECT_TRUE(w.busy());
+    EXPECT_FALSE(w.calculate_button->isEnabled());
+    w.wait_for_run();
+    EXPECT_TRUE(w.calculate_button->isEnabled());
+    ASSERT_TRUE(w.result) << (p.prompts.shown.isEmpty() ? "" : p.prompts.shown.back().toStdString());
+    EXPECT_FALSE(w.lighthill_result);
+    EXPECT_EQ(w.result->name, "INVERSE DESIGN");
+    EXPECT_EQ(w.coordinates.rows(), w.result->x.size());
+    EXPECT_TRUE(w.summary->text().startsWith(QStringLiteral("計算完了: 点数 %1 / 翼厚 ").arg(w.coordinates.rows())));
+    EXPECT_EQ(w.plot->bottom_title(), "設計迎角 α* 分布");
+    const Eigen::MatrixX2d designed = w.coordinates;
+
+    // Refusals leave the design in place.
+    struct Case {
+        int row, col;
+        QString text, message;
+    };
+    for (const Case& c : {Case{1, 1, "abc", "逆設計エラー|InvalidValue: 数値として読めません: 'abc'"},
+                          Case{2, 0, "5", "逆設計エラー|InvalidValue: nu_alpha に nu=0 の要素 (上面/下面の境界) が必要です"}}) {
+        const QString old = w.segments->item(c.row, c.col)->text();
+        w.segments->item(c.row, c.col)->setText(c.text);
+        w.calculate_button->click();
+        w.wait_for_run();
+        EXPECT_EQ(p.prompts.shown.back(), c.message);
+        EXPECT_TRUE(w.coordinates.isApprox(designed));
+        w.segments->item(c.row, c.col)->setText(old);
+    }
+    EXPECT_TRUE(w.save_db->isEnabled());
 }
