@@ -370,7 +370,6 @@ constexpr TranslationEntry EXACT[] = {
     {"Lighthillコード (R&M 2112)", "Lighthill Code (R&M 2112)"},
     {"Eppler PROFIL 1.1のTRAPRO等角写像法で、設計迎角α*分布から翼型を逆設計します。", "Designs an airfoil from a distribution of design angles α* with the TRAPRO conformal mapping of Eppler PROFIL 1.1."},
     {"設計条件を設定して「逆設計を計算」を押してください。", "Set the design conditions and press \"Calculate Inverse Design\"."},
-    {"佐藤コードの目標分布の入力はまだ使えません。", "Entering Sato target distributions is not available yet."},
     {"Lighthillコードの係数の入力はまだ使えません。", "Entering Lighthill coefficients is not available yet."},
     {"佐藤コードの逆設計はまだ使えません。", "The Sato inverse design is not available yet."},
     {"Lighthillコードの逆設計はまだ使えません。", "The Lighthill inverse design is not available yet."},

@@ -1,6 +1,10 @@
 #include "airfoil/ui/inverse_design_view.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_api.h"
@@ -340,23 +345,241 @@ std::vector<double> InverseDesignWidget::_recovery(const std::vector<QDoubleSpin
     return {controls[0]->value(), controls[1]->value(), 0.0, controls[2]->value(), controls[3]->value()};
 }
 
-// The settings pages of the methods whose panels are not built yet hold
-// their notes and group boxes, so that the method switch has them.
+namespace {
+
+// A spin box set up in the order range, decimals, step, value, suffix (a
+// value set before the range would be clamped to the default range).
+QDoubleSpinBox* double_box(double low, double high, int decimals, double step, double value,
+                           const QString& suffix = {}) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setSingleStep(step);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QSpinBox* int_box(int low, int high, int value) {
+    auto* box = new QSpinBox;
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+// Lines "θ value": θ right-aligned in six characters with one decimal.
+QString angle_lines(const std::vector<std::pair<double, double>>& rows, int decimals) {
+    QStringList lines;
+    for (const auto& [theta, value] : rows)
+        lines << qs(cformat("%6.1f %.*f", theta, decimals, value));
+    return lines.join(QLatin1Char('\n'));
+}
+
+constexpr qint64 SATO_FILE_LIMIT = 1 << 20;
+
+// The fill for one engine: g of the Joukowski reference solved on the
+// design aerofoil's grid, then g itself or the speed (or C_p) at alpha.
+template <class Aerofoil, class Joukowski>
+std::vector<std::pair<double, double>> joukowski_fill(int N, double c, double beta, bool velocity,
+                                                      double alpha_upper, std::optional<double> alpha_lower, bool cp) {
+    Aerofoil aerofoil(N);
+    const Joukowski reference(c, beta);
+    const satou::Array& theta = aerofoil.theta_full();
+    aerofoil.solve(reference.g_theta(theta));
+    satou::Array values = aerofoil.solution().g;
+    if (velocity) {
+        satou::Array alpha = satou::Array::Constant(theta.size(), alpha_upper);
+        if (alpha_lower)
+            for (Eigen::Index j = 0; j < theta.size(); ++j)
+                if (theta[j] < 0.0) alpha[j] = *alpha_lower;
+        values = aerofoil.q_alpha(alpha);
+        if (cp) values = satou::pressure_coefficient(values);
+    }
+    std::vector<std::pair<double, double>> rows;
+    for (Eigen::Index j = 0; j < theta.size(); ++j) {
+        double deg = std::fmod(theta[j] * 180.0 / std::numbers::pi, 360.0);
+        if (deg < 0.0) deg += 360.0;
+        rows.emplace_back(deg, values[j]);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<std::pair<QString, QString>>& SATO_SOURCES() {
+    static const std::vector<std::pair<QString, QString>> sources = {
+        {QStringLiteral("velocity"), QStringLiteral("目標流速分布 q_α(θ) から（逆設計の反復）")},
+        {QStringLiteral("table"), QStringLiteral("g(θ) の表から（論文 表1 の形式）")},
+        {QStringLiteral("joukowski"), QStringLiteral("Joukowski翼の g(θ) から")},
+    };
+    return sources;
+}
+
 QWidget* InverseDesignWidget::_sato_panel() {
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    sato_joukowski = new QGroupBox(QStringLiteral("参考 Joukowski 翼"));
-    sato_iteration = new QGroupBox(QStringLiteral("逆設計の反復"));
-    v->addWidget(new QLabel(QStringLiteral("佐藤コードの目標分布の入力はまだ使えません。")));
+    auto* panel = new QWidget;
+    auto* v = new QVBoxLayout(panel);
+    auto* top = new QFormLayout;
+    sato_source = new QComboBox;
+    for (const auto& [key, caption] : SATO_SOURCES()) sato_source->addItem(caption, key);
+    connect(sato_source, &QComboBox::currentIndexChanged, this, &InverseDesignWidget::_sato_source_changed);
+    top->addRow(QStringLiteral("目標の与え方"), sato_source);
+    sato_grid = int_box(8, 360, 60);
+    top->addRow(QStringLiteral("分割数 N (Δθ=180/N°)"), sato_grid);
+    v->addLayout(top);
+
+    sato_joukowski = new QGroupBox(QStringLiteral("参考 Joukowski 翼（式7-3）"));
+    auto* jf = new QFormLayout(sato_joukowski);
+    sato_c = double_box(0.05, 0.999, 4, 0.01, 0.95);
+    jf->addRow(QStringLiteral("中心円の半径比 c"), sato_c);
+    sato_beta = double_box(-20.0, 20.0, 3, 1.0, 3.0, QStringLiteral(" °"));
+    jf->addRow(QStringLiteral("そり角 β"), sato_beta);
     v->addWidget(sato_joukowski);
+
+    sato_table_group = new QGroupBox(QStringLiteral("目標分布（1行に「θ[deg]  値」）"));
+    auto* tv = new QVBoxLayout(sato_table_group);
+    sato_table_hint = new QLabel;
+    sato_table_hint->setWordWrap(true);
+    tv->addWidget(sato_table_hint);
+    sato_text = new QPlainTextEdit;
+    sato_text->setMinimumHeight(120);
+    tv->addWidget(sato_text);
+    auto* load_row = new QHBoxLayout;
+    auto* table1 = new QPushButton(QStringLiteral("論文 表1 の g(θ) を読み込む"));
+    auto* file = new QPushButton(QStringLiteral("ファイルから読み込む…"));
+    load_row->addWidget(table1);
+    load_row->addWidget(file);
+    tv->addLayout(load_row);
+    auto* fill = new QPushButton(QStringLiteral("Joukowski翼から目標分布を生成"));
+    tv->addWidget(fill);
+    connect(table1, &QPushButton::clicked, this, &InverseDesignWidget::_load_table1);
+    connect(file, &QPushButton::clicked, this, &InverseDesignWidget::_load_sato_file);
+    connect(fill, &QPushButton::clicked, this, &InverseDesignWidget::_fill_from_joukowski);
+    v->addWidget(sato_table_group);
+
+    sato_iteration = new QGroupBox(QStringLiteral("逆設計の反復（§5 手順3〜6 / 式7-4）"));
+    auto* it = new QFormLayout(sato_iteration);
+    sato_alpha = double_box(-30.0, 30.0, 3, 1.0, 6.0, QStringLiteral(" °"));
+    it->addRow(QStringLiteral("設計迎角 α（無揚力軸基準）"), sato_alpha);
+    sato_split_alpha = new QCheckBox(QStringLiteral("上下面で別の α を使う（手順1）"));
+    sato_split_alpha->setToolTip(
+        QStringLiteral("手順1「α は位置ごとに異なっていてもよいが、この場合 q_α の跳び量は (2-17) をみたされねばいけない」。"
+                       "跳び量が条件から外れていると、滑らかな g(θ) では目標に完全には一致しません。"));
+    it->addRow(QString(), sato_split_alpha);
+    sato_alpha_lower = double_box(-30.0, 30.0, 3, 1.0, 4.5, QStringLiteral(" °"));
+    sato_alpha_lower->setEnabled(false);
+    it->addRow(QStringLiteral("下面の α（θ<0 側）"), sato_alpha_lower);
+    connect(sato_split_alpha, &QCheckBox::toggled, sato_alpha_lower, &QWidget::setEnabled);
+    sato_input_cp = new QCheckBox(QStringLiteral("入力は圧力分布 C_p（q=√(1-C_p) に変換）"));
+    it->addRow(QString(), sato_input_cp);
+    sato_tau = double_box(0.0, 0.9, 4, 0.01, 0.15);
+    it->addRow(QStringLiteral("τ/π の初期値"), sato_tau);
+    sato_iter = int_box(1, 5000, 300);
+    it->addRow(QStringLiteral("反復回数の上限"), sato_iter);
+    sato_tol = double_box(1e-8, 0.1, 8, 1e-6, 1e-6);
+    it->addRow(QStringLiteral("収束判定（相対残差）"), sato_tol);
+    sato_relax = double_box(0.1, 2.0, 2, 1.0, 1.5);
+    it->addRow(QStringLiteral("緩和指数"), sato_relax);
     v->addWidget(sato_iteration);
+
+    auto* polar = new QGroupBox(QStringLiteral("C_L–α 表（迎角は弦長線基準）"));
+    auto* pf = new QFormLayout(polar);
+    sato_alpha_start = double_box(-30.0, 30.0, 2, 1.0, -4.0);
+    pf->addRow(QStringLiteral("開始 α [deg]"), sato_alpha_start);
+    sato_alpha_end = double_box(-30.0, 40.0, 2, 1.0, 12.0);
+    pf->addRow(QStringLiteral("終了 α [deg]"), sato_alpha_end);
+    sato_alpha_step = double_box(0.1, 10.0, 2, 1.0, 1.0);
+    pf->addRow(QStringLiteral("刻み [deg]"), sato_alpha_step);
+    v->addWidget(polar);
+
     sato_note = new QLabel(_sato_engine_note(QStringLiteral("jp")));
     sato_note->setWordWrap(true);
     v->addWidget(sato_note);
     v->addStretch(1);
-    return page;
+    _sato_source_changed();
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(panel);
+    return scroll;
 }
 
+void InverseDesignWidget::_sato_source_changed() {
+    const QString key = sato_source->currentData().toString();
+    sato_table_group->setVisible(key != QLatin1String("joukowski"));
+    sato_iteration->setVisible(key == QLatin1String("velocity"));
+    const sato_design::Equations& eq = sato_design::equations(method == QLatin1String(METHOD_SATO_ENG) ? "eng" : "jp");
+    if (key == QLatin1String("table")) {
+        sato_table_hint->setText(
+            QStringLiteral("写像関数の絶対値 g(θ)=|F(ζ)| を θ=0°〜360° で与えます。空欄のままなら論文 表1 の値（120点, Δθ=3°）を使います。"
+                           "g から A・B・τ/π が式") +
+            QString::fromUtf8(eq.closure) + QStringLiteral("で決まります。"));
+    } else if (key == QLatin1String("velocity")) {
+        sato_table_hint->setText(
+            QStringLiteral("設計迎角における翼面流速 q_α(θ)（式") + QString::fromUtf8(eq.q) +
+            QStringLiteral("、一様流 U=1 で無次元化）を θ=0°〜360° で与えます。θ=0° が後縁、θ=180° が前縁側です。"
+                           "澱点と後縁では q が必ず 0 になるため、その近傍の指定値は使われません"
+                           "（澱点は §5 手順3、後縁は §7「後縁附近について」）。"));
+    }
+}
+
+void InverseDesignWidget::_load_table1() {
+    std::vector<std::pair<double, double>> rows;
+    for (std::size_t i = 0; i < sato_design::TABLE1_G.size(); ++i)
+        rows.emplace_back(3.0 * static_cast<double>(i), sato_design::TABLE1_G[i]);
+    sato_source->setCurrentIndex(1);
+    sato_text->setPlainText(angle_lines(rows, 4));
+}
+
+void InverseDesignWidget::_load_sato_file() {
+    const QString title = QStringLiteral("目標分布を読み込む");
+    const QString path =
+        prompts_->ask_open_path(this, title, QString(), QStringLiteral("テキスト (*.txt *.csv *.dat);;すべて (*)"));
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
+        return;
+    }
+    if (file.size() > SATO_FILE_LIMIT) {
+        prompts_->warn(this, title, QStringLiteral("ファイルが大きすぎます（1 MB まで）: ") + path);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
+        return;
+    }
+    QString text = QString::fromUtf8(bytes);
+    // A byte-order mark would make the first angle no number.
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    sato_text->setPlainText(text);
+}
+
+void InverseDesignWidget::_fill_from_joukowski() {
+    const bool jp = method == QLatin1String(METHOD_SATO_JP);
+    const bool velocity = sato_source->currentData().toString() == QLatin1String("velocity");
+    const double deg = std::numbers::pi / 180.0;
+    const std::optional<double> lower =
+        sato_split_alpha->isChecked() ? std::optional<double>(sato_alpha_lower->value() * deg) : std::nullopt;
+    try {
+        const auto rows =
+            jp ? joukowski_fill<satou_jp::SatouAerofoilJP, satou_jp::JoukowskiAerofoilJP>(
+                     sato_grid->value(), sato_c->value(), sato_beta->value() * deg, velocity,
+                     sato_alpha->value() * deg, lower, sato_input_cp->isChecked())
+               : joukowski_fill<satou_eng::SatouAerofoil, satou_eng::JoukowskiAerofoil>(
+                     sato_grid->value(), sato_c->value(), sato_beta->value() * deg, velocity,
+                     sato_alpha->value() * deg, lower, sato_input_cp->isChecked());
+        sato_text->setPlainText(angle_lines(rows, 6));
+    } catch (const std::exception& e) {
+        prompts_->warn(this, QStringLiteral("佐藤コード"), qs(error_text(e)));
+    }
+}
+
+// The Lighthill page is not built yet: it holds its note.
 QWidget* InverseDesignWidget::_lighthill_panel() {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
@@ -374,8 +597,6 @@ QString InverseDesignWidget::_sato_engine_note(const QString& version) const {
     return sato_design::available(v) ? QStringLiteral("計算エンジン: ") + where
                                      : QStringLiteral("⚠ 計算エンジンが見つかりません: ") + where;
 }
-
-void InverseDesignWidget::_sato_source_changed() {}
 
 QString InverseDesignWidget::_lighthill_engine_note() const {
     const QString where = qs(lighthill_design::engine_file());

@@ -27,7 +27,10 @@
 #include "airfoil_theory/sato_design.h"
 
 class QComboBox;
+class QCheckBox;
 class QDoubleSpinBox;
+class QPlainTextEdit;
+class QSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -48,6 +51,9 @@ using airfoil_database_main::METHOD_SATO_JP;
 
 // Explanatory text of each method, shown above its settings.
 const std::map<QString, QString>& METHOD_HEADERS();
+
+// The ways of giving the Sato target: (key, caption), in the chooser's order.
+const std::vector<std::pair<QString, QString>>& SATO_SOURCES();
 
 // One curve of the plot's lower frame: values paired by index.
 struct Curve {
@@ -133,6 +139,26 @@ public:
     std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> upper_controls;
     std::pair<QGroupBox*, std::vector<QDoubleSpinBox*>> lower_controls;
 
+    // Sato: the target and the settings of the design.
+    QComboBox* sato_source = nullptr;
+    QSpinBox* sato_grid = nullptr;
+    QDoubleSpinBox* sato_c = nullptr;
+    QDoubleSpinBox* sato_beta = nullptr;
+    QGroupBox* sato_table_group = nullptr;
+    QLabel* sato_table_hint = nullptr;
+    QPlainTextEdit* sato_text = nullptr;
+    QDoubleSpinBox* sato_alpha = nullptr;
+    QCheckBox* sato_split_alpha = nullptr;
+    QDoubleSpinBox* sato_alpha_lower = nullptr;
+    QCheckBox* sato_input_cp = nullptr;
+    QDoubleSpinBox* sato_tau = nullptr;
+    QSpinBox* sato_iter = nullptr;
+    QDoubleSpinBox* sato_tol = nullptr;
+    QDoubleSpinBox* sato_relax = nullptr;
+    QDoubleSpinBox* sato_alpha_start = nullptr;
+    QDoubleSpinBox* sato_alpha_end = nullptr;
+    QDoubleSpinBox* sato_alpha_step = nullptr;
+
     // True while a design runs on the worker (calculate is disabled then).
     bool busy() const { return watcher_ != nullptr; }
     // Waits for the running design, if any, and takes its result.
@@ -157,6 +183,9 @@ private:
     QWidget* _lighthill_panel();
     QString _sato_engine_note(const QString& version) const;
     void _sato_source_changed();
+    void _load_table1();
+    void _load_sato_file();
+    void _fill_from_joukowski();
     QString _lighthill_engine_note() const;
     void calculate_sato();
     void calculate_lighthill();

@@ -3,7 +3,11 @@
 // catalogue.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -304,4 +308,81 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
         w.segments->item(c.row, c.col)->setText(old);
     }
     EXPECT_TRUE(w.save_db->isEnabled());
+}
+
+TEST(InverseDesignWidget, SatoTargetPanel) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    EXPECT_EQ(w.sato_tol->value(), 1e-6);  // range set before the value
+    EXPECT_EQ(w.sato_c->value(), 0.95);
+    EXPECT_FALSE(w.sato_alpha_lower->isEnabled());
+    w.sato_split_alpha->setChecked(true);
+    EXPECT_TRUE(w.sato_alpha_lower->isEnabled());
+    w.sato_split_alpha->setChecked(false);
+    EXPECT_TRUE(w.sato_table_hint->text().contains("（式3-2、"));
+
+    struct Kind {
+        int index;
+        bool table, iteration;
+    };
+    for (const Kind& k : {Kind{2, false, false}, Kind{1, true, false}, Kind{0, true, true}}) {
+        w.sato_source->setCurrentIndex(k.index);
+        EXPECT_EQ(!w.sato_table_group->isHidden(), k.table) << k.index;
+        EXPECT_EQ(!w.sato_iteration->isHidden(), k.iteration) << k.index;
+    }
+    p.choose(METHOD_SATO_ENG);
+    w.sato_source->setCurrentIndex(1);
+    EXPECT_TRUE(w.sato_table_hint->text().contains("式2-21,2-22,2-23で決まります。"));
+
+    // Table 1 switches to the table kind.
+    w.sato_source->setCurrentIndex(0);
+    QPushButton* table1 = nullptr;
+    QPushButton* file = nullptr;
+    QPushButton* fill = nullptr;
+    for (auto* b : w.findChildren<QPushButton*>()) {
+        if (b->text() == "論文 表1 の g(θ) を読み込む") table1 = b;
+        if (b->text() == "ファイルから読み込む…") file = b;
+        if (b->text() == "Joukowski翼から目標分布を生成") fill = b;
+    }
+    ASSERT_TRUE(table1 && file && fill);
+    table1->click();
+    EXPECT_EQ(w.sato_source->currentIndex(), 1);
+    const QStringList lines = w.sato_text->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 120);
+    EXPECT_EQ(lines.front(), "   0.0 0.6310");
+    EXPECT_EQ(lines.back(), " 357.0 0.6026");
+    EXPECT_EQ(lines[65], " 195.0 6.2850");
+
+    // Files: a byte-order mark and CR LF line ends dropped; unreadable and
+    // oversized files refused with the text kept.
+    const auto good = p.dir / "target.txt";
+    std::ofstream(good, std::ios::binary) << "\xEF\xBB\xBF" "0 1\r\n3 2\r\n";
+    const auto big = p.dir / "big.txt";
+    std::ofstream(big, std::ios::binary) << std::string((1 << 20) + 1, '1');
+    p.prompts.paths = {QString::fromStdString(good.string()), QString::fromStdString((p.dir / "none.txt").string()),
+                       QString::fromStdString(big.string()), QString()};
+    file->click();
+    EXPECT_EQ(w.sato_text->toPlainText(), "0 1\n3 2\n");
+    EXPECT_EQ(w.sato_source->currentIndex(), 1);
+    file->click();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("目標分布を読み込む|ファイルを読めません: "));
+    file->click();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("目標分布を読み込む|ファイルが大きすぎます"));
+    file->click();  // cancelled
+    EXPECT_EQ(w.sato_text->toPlainText(), "0 1\n3 2\n");
+
+    // The Joukowski fill on 2N points sorted by angle; a rejected reference
+    // keeps the text.
+    w.sato_grid->setValue(8);
+    fill->click();
+    const QStringList filled = w.sato_text->toPlainText().split('\n');
+    ASSERT_EQ(filled.size(), 16);
+    EXPECT_TRUE(filled[0].startsWith("   0.0 "));
+    EXPECT_TRUE(filled[1].startsWith("  22.5 "));
+    EXPECT_TRUE(filled[15].startsWith(" 337.5 "));
+    w.sato_c->setValue(0.999);
+    w.sato_beta->setValue(20.0);
+    fill->click();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("佐藤コード|InvalidValue: ")) << p.prompts.shown.back().toStdString();
+    EXPECT_EQ(w.sato_text->toPlainText().split('\n'), filled);
 }
