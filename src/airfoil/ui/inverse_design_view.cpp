@@ -2,14 +2,19 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -674,9 +679,11 @@ void InverseDesignWidget::calculate_eppler() {
     });
 }
 
-void InverseDesignWidget::_run(const QString& error_title, std::function<Apply()> work) {
+void InverseDesignWidget::_run(const QString& error_title, std::function<Apply()> work,
+                               std::function<void()> on_cancel) {
     if (busy()) return;
     error_title_ = error_title;
+    on_cancel_ = std::move(on_cancel);
     watcher_ = new QFutureWatcher<Outcome>(this);
     connect(watcher_, &QFutureWatcher<Outcome>::finished, this, &InverseDesignWidget::_run_finished);
     calculate_button->setEnabled(false);
@@ -705,17 +712,134 @@ void InverseDesignWidget::_run_finished() {
     watcher_ = nullptr;
     calculate_button->setEnabled(true);
     unsetCursor();
+    delete progress_.data();  // closed before any other reaction
+    auto on_cancel = std::move(on_cancel_);
     try {
         if (out.error) std::rethrow_exception(out.error);
         if (out.apply) out.apply();
-    } catch (const CalculationCancelled&) {
+    } catch (const Cancelled&) {
+        if (on_cancel) on_cancel();
     } catch (const std::exception& e) {
         prompts_->warn(this, error_title_, qs(error_text(e)));
     }
 }
 
+sato_design::SatoDesignSettings InverseDesignWidget::_sato_settings() const {
+    sato_design::SatoDesignSettings s;
+    s.version = method == QLatin1String(METHOD_SATO_JP) ? "jp" : "eng";
+    s.source = sato_source->currentData().toString().toStdString();
+    s.n_grid = sato_grid->value();
+    s.c = sato_c->value();
+    s.beta_deg = sato_beta->value();
+    s.g_text = sato_text->toPlainText().toStdString();
+    s.q_text = s.g_text;
+    s.alpha_deg = sato_alpha->value();
+    if (sato_split_alpha->isChecked()) s.alpha_lower_deg = sato_alpha_lower->value();
+    s.input_is_cp = sato_input_cp->isChecked();
+    s.tau_init = sato_tau->value();
+    s.max_iter = sato_iter->value();
+    s.tol = sato_tol->value();
+    s.relax = sato_relax->value();
+    s.alpha_start = sato_alpha_start->value();
+    s.alpha_end = sato_alpha_end->value();
+    s.alpha_step = sato_alpha_step->value();
+    return s;
+}
+
+namespace {
+
+// Every s-th polar entry, s = max(n / 5, 1), at most five.
+template <class Entries>
+QString polar_sample(const Entries& polar) {
+    const std::size_t step = std::max<std::size_t>(polar.size() / 5, 1);
+    QStringList parts;
+    for (std::size_t i = 0; i < polar.size() && parts.size() < 5; i += step)
+        parts << qs("α=" + format_fixed(polar[i].alpha, 0) + "°:C_L=" + format_fixed(polar[i].CL, 3));
+    return parts.join(QStringLiteral("  "));
+}
+
+QString joined_notes(const std::vector<std::string>& notes) {
+    QStringList out;
+    for (const auto& n : notes) out << qs(n);
+    return out.join(QStringLiteral(" / "));
+}
+
+}  // namespace
+
+QString InverseDesignWidget::_sato_summary(const sato_design::SatoDesignResult& r) {
+    const auto& eq = r.equations;
+    QString text;
+    text += qs(cformat("計算完了: %s / 点数 %d / 翼厚比 %.2f%% / 弦長 %.4f（理論座標系）\n", r.label.c_str(),
+                       static_cast<int>(r.x.size()), r.thickness_percent, r.chord));
+    text += qs(cformat("閉曲線条件（式%s） A=%+.6f  B=%+.6f  τ/π=%.6f（後縁角 τ=%.2f°）  m=%+.6f\n", eq.closure, r.A, r.B,
+                       r.tau_over_pi, r.tau_over_pi * 180.0, r.m));
+    text += qs(cformat("C_L = %.4f·sinα（式%s）  C_m0 = %+.5f（式%s）  零揚力角 α₀ = %+.2f°（基準弦長線と無揚力軸のなす角 %.2f°）\n",
+                       r.CL_slope, eq.cl, r.Cm0, eq.cm0, -r.alpha0_deg, r.alpha0_deg));
+    text += qs(cformat("θ* = %.1f°  理想迎角 α_i = %.2f°（式%s、基準弦長線からは %.2f°）  設計揚力係数 C_Li = 2πα_i = %.4f（式%s）\n",
+                       r.theta_star_deg, r.alpha_i_deg, eq.ideal, r.alpha_i_deg - r.alpha0_deg, r.CL_i, eq.cli));
+    text += polar_sample(r.polar) + QLatin1Char('\n');
+    text += joined_notes(r.notes);
+    return text;
+}
+
 void InverseDesignWidget::calculate_sato() {
-    prompts_->inform(this, QStringLiteral("佐藤コード"), QStringLiteral("佐藤コードの逆設計はまだ使えません。"));
+    const QString version = method == QLatin1String(METHOD_SATO_JP) ? QStringLiteral("jp") : QStringLiteral("eng");
+    if (!sato_design::available(version.toStdString())) {
+        prompts_->warn(this, QStringLiteral("佐藤コード"), _sato_engine_note(version));
+        return;
+    }
+    if (busy()) return;
+    const sato_design::SatoDesignSettings settings = _sato_settings();
+    auto* dialog = new QProgressDialog(QStringLiteral("佐藤コードで逆設計を計算しています…"), QStringLiteral("キャンセル"), 0,
+                                       100, this);
+    dialog->setWindowTitle(QString::fromUtf8(sato_design::label(version.toStdString())));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setValue(0);
+    progress_ = dialog;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    connect(dialog, &QProgressDialog::canceled, this, [cancelled] { cancelled->store(true); });
+    // Reports reach the dialog through its event queue; a stop asked for is
+    // raised at the next report.
+    QPointer<QProgressDialog> target(dialog);
+    auto report = [cancelled, target](int step, int total, const std::string& message) {
+        if (cancelled->load()) throw Cancelled("キャンセルされました");
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, step, total, text = qs(message)] {
+                if (!target) return;
+                target->setMaximum(std::max(total, 1));
+                target->setValue(std::min(step, total));
+                target->setLabelText(text);
+            },
+            Qt::QueuedConnection);
+    };
+    _run(
+        QStringLiteral("佐藤コード 逆設計エラー"),
+        [this, settings, report]() -> Apply {
+            auto r = std::make_shared<sato_design::SatoDesignResult>(sato_design::run_design(settings, report));
+            return [this, r] {
+                Eigen::MatrixX2d points(r->x.size(), 2);
+                points.col(0) = r->x.matrix();
+                points.col(1) = r->y.matrix();
+                const std::vector<double> xs(r->x.begin(), r->x.end());
+                std::vector<Curve> curves;
+                if (r->cp_target_contour) {
+                    const satou::Array minus = -*r->cp_target_contour;
+                    curves.push_back(Curve{xs, {minus.begin(), minus.end()}, QColor(120, 220, 150), QStringLiteral("目標")});
+                }
+                const satou::Array minus = -r->cp_contour;
+                curves.push_back(Curve{xs, {minus.begin(), minus.end()}, QColor(255, 178, 72), QStringLiteral("設計翼型")});
+                plot->set_curves(points, curves,
+                                 qs(cformat("圧力分布 -C_p（縦軸上向きが負圧）  設計迎角 α = %.2f°（無揚力軸から）/ %.2f°（基準弦長線から）",
+                                            r->design_alpha_deg, r->design_alpha_geom_deg)),
+                                 qs(r->label) + QStringLiteral(" 逆設計翼型形状"));
+                _show_design([&] { sato_result = *r; }, std::move(points), _sato_summary(*r));
+            };
+        },
+        [this] { summary->setText(QStringLiteral("計算をキャンセルしました。")); });
 }
 
 void InverseDesignWidget::calculate_lighthill() {

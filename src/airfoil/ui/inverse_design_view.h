@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
@@ -30,6 +31,7 @@ class QComboBox;
 class QCheckBox;
 class QDoubleSpinBox;
 class QPlainTextEdit;
+class QProgressDialog;
 class QSpinBox;
 class QGroupBox;
 class QLabel;
@@ -197,7 +199,10 @@ private:
     // Runs `work` on a worker with the page busy; its returned step is taken
     // here on success, an error goes to a warning titled `error_title`.
     using Apply = std::function<void()>;
-    void _run(const QString& error_title, std::function<Apply()> work);
+    // `on_cancel` runs when the work stopped at the user's request.
+    void _run(const QString& error_title, std::function<Apply()> work, std::function<void()> on_cancel = {});
+    sato_design::SatoDesignSettings _sato_settings() const;
+    static QString _sato_summary(const sato_design::SatoDesignResult& r);
     void _run_finished();
 
     struct Outcome {
@@ -206,6 +211,8 @@ private:
     };
     QFutureWatcher<Outcome>* watcher_ = nullptr;
     QString error_title_;
+    std::function<void()> on_cancel_;
+    QPointer<QProgressDialog> progress_;
 
     QComboBox* method_combo_ = nullptr;
     Prompts* prompts_;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QGroupBox>
 #include <QImage>
@@ -16,7 +17,10 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 
+#include <QThreadPool>
+
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "airfoil/database.h"
@@ -385,4 +389,66 @@ TEST(InverseDesignWidget, SatoTargetPanel) {
     fill->click();
     EXPECT_TRUE(p.prompts.shown.back().startsWith("佐藤コード|InvalidValue: ")) << p.prompts.shown.back().toStdString();
     EXPECT_EQ(w.sato_text->toPlainText().split('\n'), filled);
+}
+
+TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_SATO_JP);
+
+    // Kind "table" with the text left empty: Table 1 of the paper.
+    w.sato_source->setCurrentIndex(1);
+    w.calculate_button->click();
+    EXPECT_TRUE(w.findChild<QProgressDialog*>());
+    w.wait_for_run();
+    ASSERT_TRUE(w.sato_result) << (p.prompts.shown.isEmpty() ? "" : p.prompts.shown.back().toStdString());
+    EXPECT_FALSE(w.result);
+    ASSERT_EQ(w.plot->curves().size(), 1u);
+    EXPECT_EQ(w.plot->curves()[0].legend, "設計翼型");
+    EXPECT_EQ(w.plot->top_title(), "佐藤コード（JP版） 逆設計翼型形状");
+    const QStringList lines = w.summary->text().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("計算完了: 佐藤コード（JP版） / 点数 "));
+    ASSERT_EQ(w.sato_result->polar.size(), 17u);
+    EXPECT_TRUE(lines[4].startsWith("α=-4°:C_L=")) << lines[4].toStdString();
+    EXPECT_EQ(lines[4].count("α="), 5);
+    EXPECT_TRUE(lines[4].contains("  α=-1°:") && lines[4].contains("  α=2°:") && lines[4].contains("  α=5°:") &&
+                lines[4].contains("  α=8°:"));
+    EXPECT_TRUE(w._dat_text().startsWith("佐藤JP逆設計翼型-1\n"));
+
+    // Kind "velocity": the target is plotted before the design.
+    w.sato_source->setCurrentIndex(0);
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == "Joukowski翼から目標分布を生成") b->click();
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_EQ(w.plot->curves().size(), 2u);
+    EXPECT_EQ(w.plot->curves()[0].legend, "目標");
+    EXPECT_EQ(w.plot->curves()[1].legend, "設計翼型");
+
+    // A cancel seen at a report leaves holders, plot and buttons alone.
+    Access::show_lighthill(w, lighthill_run());
+    w.save_db->setEnabled(false);
+    const auto curves = w.plot->curves().size();
+    // The run waits behind a held worker until the cancel is in, so the
+    // stop is seen at its first report.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    pool.start([opened] { opened.wait(); });
+    w.calculate_button->click();
+    auto* progress = w.findChild<QProgressDialog*>();
+    if (progress) emit progress->canceled();  // its cancel button
+    gate.set_value();
+    ASSERT_TRUE(progress);
+    w.wait_for_run();
+    pool.setMaxThreadCount(threads);
+    EXPECT_EQ(w.summary->text(), "計算をキャンセルしました。");
+    EXPECT_TRUE(w.lighthill_result);
+    EXPECT_FALSE(w.sato_result);
+    EXPECT_EQ(w.plot->curves().size(), curves);
+    EXPECT_FALSE(w.save_db->isEnabled());
+    EXPECT_TRUE(w.calculate_button->isEnabled());
 }
