@@ -79,6 +79,22 @@ struct Range {
     bool valid() const { return low <= high; }
 };
 
+// Every s-th polar entry, s = max(n / 5, 1), at most five.
+template <class Entries>
+QString polar_sample(const Entries& polar) {
+    const std::size_t step = std::max<std::size_t>(polar.size() / 5, 1);
+    QStringList parts;
+    for (std::size_t i = 0; i < polar.size() && parts.size() < 5; i += step)
+        parts << qs("α=" + format_fixed(polar[i].alpha, 0) + "°:C_L=" + format_fixed(polar[i].CL, 3));
+    return parts.join(QStringLiteral("  "));
+}
+
+QString joined_notes(const std::vector<std::string>& notes) {
+    QStringList out;
+    for (const auto& n : notes) out << qs(n);
+    return out.join(QStringLiteral(" / "));
+}
+
 std::vector<double> column(const Eigen::MatrixX2d& m, int c) {
     std::vector<double> out(static_cast<std::size_t>(m.rows()));
     for (Eigen::Index i = 0; i < m.rows(); ++i) out[static_cast<std::size_t>(i)] = m(i, c);
@@ -584,16 +600,106 @@ void InverseDesignWidget::_fill_from_joukowski() {
     }
 }
 
-// The Lighthill page is not built yet: it holds its note.
 QWidget* InverseDesignWidget::_lighthill_panel() {
-    auto* page = new QWidget;
-    auto* v = new QVBoxLayout(page);
-    v->addWidget(new QLabel(QStringLiteral("Lighthillコードの係数の入力はまだ使えません。")));
+    auto* panel = new QWidget;
+    auto* v = new QVBoxLayout(panel);
+    auto* note = new QLabel(QStringLiteral(
+        "log(q0)(θ) を n≧2 のFourier項 aₙcos(nθ)+bₙsin(nθ) の和として与えます。n=0,1成分は式(7)の閉曲条件でゼロでなければならないため、"
+        "この表には含めません（誤って含めた場合は下の「閉曲条件を強制」でゼロに落とせます）。"));
+    note->setWordWrap(true);
+    v->addWidget(note);
+    lighthill_harmonics = new QTableWidget(3, 3);
+    lighthill_harmonics->setHorizontalHeaderLabels({QStringLiteral("n (≧2)"), QStringLiteral("aₙ"), QStringLiteral("bₙ")});
+    lighthill_harmonics->horizontalHeader()->setStretchLastSection(true);
+    // A thickness term of negative sign: the positive one describes no aerofoil.
+    const char* rows[3][3] = {{"2", "-0.1", "0.0"}, {"3", "0.0", "-0.025"}, {"4", "0.015", "0.0"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) lighthill_harmonics->setItem(r, c, new QTableWidgetItem(QString::fromLatin1(rows[r][c])));
+    v->addWidget(lighthill_harmonics);
+    auto* row_buttons = new QHBoxLayout;
+    auto* add_row = new QPushButton(QStringLiteral("項を追加"));
+    auto* remove_row = new QPushButton(QStringLiteral("末尾の項を削除"));
+    row_buttons->addWidget(add_row);
+    row_buttons->addWidget(remove_row);
+    v->addLayout(row_buttons);
+    connect(add_row, &QPushButton::clicked, this,
+            [this] { lighthill_harmonics->setRowCount(lighthill_harmonics->rowCount() + 1); });
+    connect(remove_row, &QPushButton::clicked, this,
+            [this] { lighthill_harmonics->setRowCount(std::max(1, lighthill_harmonics->rowCount() - 1)); });
+    auto* form = new QFormLayout;
+    lighthill_grid = int_box(64, 8192, 720);
+    form->addRow(QStringLiteral("分割数 N（θ方向）"), lighthill_grid);
+    lighthill_enforce = new QCheckBox(QStringLiteral("閉曲条件（式7）を数値的に強制する"));
+    lighthill_enforce->setToolTip(QStringLiteral(
+        "log(q0)からn=0,1成分を差し引いて式(7)を満たすようにします。誤ってn=0,1の項を表に入れてしまった場合の保険です。"));
+    form->addRow(QString(), lighthill_enforce);
+    lighthill_alpha = double_box(-30.0, 30.0, 3, 1.0, 5.0, QStringLiteral(" °"));
+    form->addRow(QStringLiteral("C_L・C_M0を表示する迎角 α"), lighthill_alpha);
+    v->addLayout(form);
+    auto* polar = new QGroupBox(QStringLiteral("C_L–α 表（式9: C_L=(8π/chord)sinα）"));
+    auto* polar_form = new QFormLayout(polar);
+    lighthill_alpha_start = double_box(-30.0, 30.0, 2, 1.0, -4.0);
+    polar_form->addRow(QStringLiteral("開始 α [deg]"), lighthill_alpha_start);
+    lighthill_alpha_end = double_box(-30.0, 40.0, 2, 1.0, 12.0);
+    polar_form->addRow(QStringLiteral("終了 α [deg]"), lighthill_alpha_end);
+    lighthill_alpha_step = double_box(0.1, 10.0, 2, 1.0, 2.0);
+    polar_form->addRow(QStringLiteral("刻み [deg]"), lighthill_alpha_step);
+    v->addWidget(polar);
     lighthill_note = new QLabel(_lighthill_engine_note());
     lighthill_note->setWordWrap(true);
     v->addWidget(lighthill_note);
     v->addStretch(1);
-    return page;
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(panel);
+    return scroll;
+}
+
+Json InverseDesignWidget::_lighthill_harmonics_values() const {
+    Json out = Json::array();
+    const auto text = [this](int r, int c) {
+        const QTableWidgetItem* item = lighthill_harmonics->item(r, c);
+        return item ? item->text().trimmed() : QString();
+    };
+    for (int r = 0; r < lighthill_harmonics->rowCount(); ++r) {
+        const QString n = text(r, 0);
+        if (n.isEmpty()) continue;
+        const double nv = cell_number(n);
+        if (!std::isfinite(nv)) throw InvalidValue("n が有限の数ではありません: '" + n.toStdString() + "'");
+        const QString a = text(r, 1), b = text(r, 2);
+        out.push_back(Json::array({static_cast<long long>(std::trunc(nv)), a.isEmpty() ? 0.0 : cell_number(a),
+                                   b.isEmpty() ? 0.0 : cell_number(b)}));
+    }
+    if (out.empty()) throw InvalidValue("Fourier係数(n, aₙ, bₙ)を1つ以上指定してください");
+    return out;
+}
+
+Json InverseDesignWidget::_lighthill_settings() const {
+    Json harmonics = _lighthill_harmonics_values();
+    return Json{{"harmonics", std::move(harmonics)},
+                {"n_grid", lighthill_grid->value()},
+                {"enforce_closure", lighthill_enforce->isChecked()},
+                {"alpha_deg", lighthill_alpha->value()},
+                {"alpha_start", lighthill_alpha_start->value()},
+                {"alpha_end", lighthill_alpha_end->value()},
+                {"alpha_step", lighthill_alpha_step->value()}};
+}
+
+QString InverseDesignWidget::_lighthill_summary(const lighthill_design::DesignResult& r) {
+    const auto eq = [&r](const char* key) { return r.equations.contains(key) ? r.equations.at(key) : std::string(); };
+    QStringList lines;
+    lines << qs(cformat("計算完了: %s / 点数 %d / 弦長 %.4f（理論座標系）", r.label.c_str(), static_cast<int>(r.x.size()),
+                        r.chord));
+    lines << qs("式" + eq("closure") + "の閉曲条件 残差: 平均=" + format_real(r.closure_mean, 3, 'e', true) +
+                "  cos1=" + format_real(r.closure_cos1, 3, 'e', true) + "  sin1=" +
+                format_real(r.closure_sin1, 3, 'e', true) + "（最大 " + format_real(r.closure_max_abs, 3, 'e') + "）");
+    lines << qs("幾何の閉じ残差 |Δz| = " + format_real(r.closure_geo_error, 3, 'e'));
+    lines << qs(cformat("α = %.2f° で C_L = %.4f（式%s）  C_M0 = %+.5f（式%s）", r.design_alpha_deg, r.CL, eq("cl").c_str(),
+                        r.Cm0, eq("cm0").c_str()));
+    lines << polar_sample(r.polar);
+    lines << joined_notes(r.notes);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString InverseDesignWidget::_sato_engine_note(const QString& version) const {
@@ -746,25 +852,6 @@ sato_design::SatoDesignSettings InverseDesignWidget::_sato_settings() const {
     return s;
 }
 
-namespace {
-
-// Every s-th polar entry, s = max(n / 5, 1), at most five.
-template <class Entries>
-QString polar_sample(const Entries& polar) {
-    const std::size_t step = std::max<std::size_t>(polar.size() / 5, 1);
-    QStringList parts;
-    for (std::size_t i = 0; i < polar.size() && parts.size() < 5; i += step)
-        parts << qs("α=" + format_fixed(polar[i].alpha, 0) + "°:C_L=" + format_fixed(polar[i].CL, 3));
-    return parts.join(QStringLiteral("  "));
-}
-
-QString joined_notes(const std::vector<std::string>& notes) {
-    QStringList out;
-    for (const auto& n : notes) out << qs(n);
-    return out.join(QStringLiteral(" / "));
-}
-
-}  // namespace
 
 QString InverseDesignWidget::_sato_summary(const sato_design::SatoDesignResult& r) {
     const auto& eq = r.equations;
@@ -843,7 +930,36 @@ void InverseDesignWidget::calculate_sato() {
 }
 
 void InverseDesignWidget::calculate_lighthill() {
-    prompts_->inform(this, QStringLiteral("Lighthillコード"), QStringLiteral("Lighthillコードの逆設計はまだ使えません。"));
+    if (!lighthill_design::available()) {
+        prompts_->warn(this, QStringLiteral("Lighthillコード"), _lighthill_engine_note());
+        return;
+    }
+    const QString error_title = QStringLiteral("Lighthillコード 逆設計エラー");
+    Json settings;
+    try {
+        settings = _lighthill_settings();
+    } catch (const std::exception& e) {
+        prompts_->warn(this, error_title, qs(error_text(e)));
+        return;
+    }
+    _run(error_title, [this, settings]() -> Apply {
+        auto r = std::make_shared<lighthill_design::DesignResult>(lighthill_design::run_design(settings));
+        return [this, r] {
+            // The contour on its chord line is what is kept and drawn.
+            Eigen::MatrixX2d points(r->x_chord.size(), 2);
+            points.col(0) = r->x_chord.matrix();
+            points.col(1) = r->y_chord.matrix();
+            std::vector<double> alpha, cl;
+            for (const auto& e : r->polar) {
+                alpha.push_back(e.alpha);
+                cl.push_back(e.CL);
+            }
+            plot->set_curves(points, {Curve{alpha, cl, QColor(255, 178, 72), QStringLiteral("C_L")}},
+                             qs(cformat("C_L–α（式9）  α = %.2f° で C_L=%.4f", r->design_alpha_deg, r->CL)),
+                             QStringLiteral("Lighthill 逆設計翼型形状"));
+            _show_design([&] { lighthill_result = *r; }, std::move(points), _lighthill_summary(*r));
+        };
+    });
 }
 
 void InverseDesignWidget::_show_design(const std::function<void()>& holder, Eigen::MatrixX2d points,

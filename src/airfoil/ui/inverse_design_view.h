@@ -161,6 +161,15 @@ public:
     QDoubleSpinBox* sato_alpha_end = nullptr;
     QDoubleSpinBox* sato_alpha_step = nullptr;
 
+    // Lighthill: the harmonics (n, a_n, b_n) of log q0 and the settings.
+    QTableWidget* lighthill_harmonics = nullptr;
+    QSpinBox* lighthill_grid = nullptr;
+    QCheckBox* lighthill_enforce = nullptr;
+    QDoubleSpinBox* lighthill_alpha = nullptr;
+    QDoubleSpinBox* lighthill_alpha_start = nullptr;
+    QDoubleSpinBox* lighthill_alpha_end = nullptr;
+    QDoubleSpinBox* lighthill_alpha_step = nullptr;
+
     // True while a design runs on the worker (calculate is disabled then).
     bool busy() const { return watcher_ != nullptr; }
     // Waits for the running design, if any, and takes its result.
@@ -203,6 +212,9 @@ private:
     void _run(const QString& error_title, std::function<Apply()> work, std::function<void()> on_cancel = {});
     sato_design::SatoDesignSettings _sato_settings() const;
     static QString _sato_summary(const sato_design::SatoDesignResult& r);
+    Json _lighthill_harmonics_values() const;
+    Json _lighthill_settings() const;
+    static QString _lighthill_summary(const lighthill_design::DesignResult& r);
     void _run_finished();
 
     struct Outcome {

@@ -452,3 +452,47 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     EXPECT_FALSE(w.save_db->isEnabled());
     EXPECT_TRUE(w.calculate_button->isEnabled());
 }
+
+TEST(InverseDesignWidget, LighthillRunAndSummary) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_LIGHTHILL);
+    EXPECT_EQ(w.lighthill_harmonics->item(0, 1)->text(), "-0.1");
+    EXPECT_EQ(w.lighthill_alpha->text(), "5.000 °");
+
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_TRUE(w.lighthill_result) << (p.prompts.shown.isEmpty() ? "" : p.prompts.shown.back().toStdString());
+    ASSERT_EQ(w.lighthill_result->polar.size(), 9u);
+    ASSERT_EQ(w.plot->curves().size(), 1u);
+    EXPECT_EQ(w.plot->curves()[0].x.size(), 9u);
+    EXPECT_EQ(w.plot->top_title(), "Lighthill 逆設計翼型形状");
+    // The chord-line contour is kept: the trailing edge at (1, 0).
+    EXPECT_NEAR(w.coordinates(0, 0), 1.0, 1e-9);
+    EXPECT_NEAR(w.coordinates(0, 1), 0.0, 1e-9);
+    const QStringList lines = w.summary->text().split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("計算完了: Lighthillコード / 点数 720 / 弦長 "));
+    EXPECT_TRUE(lines[3].contains("（式9）") && lines[3].contains("（式48）"));
+    // Nine entries: s = 1, the first five.
+    EXPECT_TRUE(lines[4].startsWith("α=-4°:C_L=")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains("  α=4°:C_L="));
+    EXPECT_FALSE(lines[4].contains("α=6°"));
+    EXPECT_TRUE(w.save_db->isEnabled());
+
+    // A word in a cell: the error box, the design stays.
+    const Eigen::MatrixX2d designed = w.coordinates;
+    w.lighthill_harmonics->item(1, 2)->setText("abc");
+    w.calculate_button->click();
+    w.wait_for_run();
+    EXPECT_EQ(p.prompts.shown.back(), "Lighthillコード 逆設計エラー|InvalidValue: 数値として読めません: 'abc'");
+    EXPECT_TRUE(w.coordinates.isApprox(designed));
+    // Rows without n are skipped; none left is refused.
+    for (const char* b : {"末尾の項を削除", "末尾の項を削除", "末尾の項を削除"})
+        for (auto* button : w.findChildren<QPushButton*>())
+            if (button->text() == b) button->click();
+    EXPECT_EQ(w.lighthill_harmonics->rowCount(), 1);
+    w.lighthill_harmonics->item(0, 0)->setText(" ");
+    w.calculate_button->click();
+    EXPECT_EQ(p.prompts.shown.back(), "Lighthillコード 逆設計エラー|InvalidValue: Fourier係数(n, aₙ, bₙ)を1つ以上指定してください");
+}
