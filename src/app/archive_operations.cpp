@@ -33,8 +33,9 @@ void install_archive_operations() {
         return analysis_archive::export_archive(request, installation_stores(), progress, cancelled);
     };
     ops.export_run = [](const data_archive::Path& db, long long run_id, const data_archive::Path& folder,
-                        const std::string& airfoil_name) {
-        return analysis_csv::export_run(db, run_id, folder, airfoil_name);
+                        const std::string& airfoil_name, const data_archive::Progress& progress,
+                        const data_archive::IsCancelled& cancelled) {
+        return analysis_csv::export_run(db, run_id, folder, airfoil_name, progress, cancelled);
     };
     data_archive::set_operations(std::move(ops));
 }
