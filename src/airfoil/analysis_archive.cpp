@@ -137,6 +137,20 @@ Json value_json(const Value& value) {
     return Json(nullptr);
 }
 
+void append_row(std::string& out, const sqlite::Statement& st, const std::vector<std::string>& keys) {
+    out += '{';
+    for (int c = 0; c < st.column_count(); ++c) {
+        if (c > 0) out += ',';
+        out += keys[static_cast<size_t>(c)];
+        const Value v = st.get_value(c);
+        if (auto i = std::get_if<int64_t>(&v)) out += std::to_string(*i);
+        else if (auto d = std::get_if<double>(&v)) out += json_number_text(*d);
+        else if (auto t = std::get_if<std::string>(&v)) append_json_string(out, *t);
+        else out += "null";
+    }
+    out += '}';
+}
+
 Json row_json(const Row& row) {
     Json out = Json::object();
     for (const auto& [name, value] : row.columns()) out[name] = value_json(value);
@@ -518,13 +532,22 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         counts["points"] += n;
     };
     // One flight's line, its samples written as they are read.
+    std::vector<std::string> sample_keys;  // '"name":' of each sample column
     auto flight_line = [&](const FlightReader::Flight& flight, std::string& out) {
         std::string line = R"({"kind":)" + dump_json(Json(flight.kind), JsonStyle::compact()) + R"(,"row":)" +
                            dump_json(row_json(flight.row), JsonStyle::compact()) + R"(,"samples":[)";
         long long n = 0;
         flight_reader->samples(flight, [&](sqlite::Statement& st) {
+            if (sample_keys.size() != static_cast<size_t>(st.column_count())) {
+                sample_keys.clear();
+                for (int c = 0; c < st.column_count(); ++c) {
+                    std::string& key = sample_keys.emplace_back();
+                    append_json_string(key, st.column_name(c));
+                    key += ':';
+                }
+            }
             if (n++ > 0) line += ',';
-            line += dump_json(row_json(st.row()), JsonStyle::compact());
+            append_row(line, st, sample_keys);
         });
         line += "]}\n";
         if (!is_valid_utf8(line)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");
