@@ -28,8 +28,10 @@
 #include "flight/zephrim3dof.h"
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
 #include "optimisation/ui/jones_view.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
 #include "propeller/ui/propeller_db_view.h"
@@ -38,6 +40,7 @@
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
@@ -260,6 +263,15 @@ void register_application_windows() {
         return nullptr;
     });
 
+    // The lattice and composite wing-box coupling: the modal window of the
+    // modelling modes and the docks' "空力FEM弾性解析" tab.
+    structure::register_aero_fem_dock_tabs();
+    registry.windows.insert_or_assign(window_keys::AERO_FEM_ELASTIC, [](const WindowRequest& r) -> QWidget* {
+        if (r.mode == AppMode::GliderModel || r.mode == AppMode::HpaModel)
+            structure::run_aero_fem_elastic_dialog(r.view, r.window);
+        return nullptr;
+    });
+
     // The nonplanar optimum: a tab of the aerodynamic analysis page and the
     // detailed page of its method window.
     wing::analysis_host_factories().nonplanar = [](QWidget* parent) -> wing::MethodGroup* {
@@ -271,6 +283,20 @@ void register_application_windows() {
     wing::analysis_host_factories().jones_detail = [](QWidget* parent) -> wing::MethodGroup* {
         return new jones::JonesDetailPanel(parent);
     };
+
+    // The pilot optimisation: its flights run in the application's worker
+    // processes.
+    pilot_ga::set_pool_factory([](int processes, const std::string& initializer, const Json& input) {
+        return std::unique_ptr<JobPool>(std::make_unique<worker::WorkerPool>(processes, initializer, input));
+    });
+    registry.windows.insert_or_assign(window_keys::ZIRI6_GA, [](const WindowRequest& r) -> QWidget* {
+        const bool hpa = r.mode == AppMode::HpaModel;
+        auto* view = dynamic_cast<AircraftGLWidget*>(r.view);
+        flight::FlightSimWidget* sim = r.window ? r.window->sim_widget.simulator : nullptr;
+        pilot_ga::run_pilot_optimisation(r.window, hpa ? aircraft_db::KIND_HPA : aircraft_db::KIND_GLIDER,
+                                         view ? &view->airframe : nullptr, sim ? &sim->model.spec : nullptr);
+        return nullptr;
+    });
 
     // Still to come: the windows of the menus
     // (registry.windows.insert_or_assign(window_keys::..., ...)).
