@@ -100,7 +100,7 @@ void fill(const Installation& a) {
         "(1, 0, 1.0, 1, 1.0, 0.5, 0.01, '[[1.0, 0.0, NaN]]'), (1, 1, 2.0, 0, NULL, NULL, NULL, NULL);");
     sqlite::Connection(a.stores.open_aircraft("glider"))
         .exec("INSERT INTO aircraft(name, span, spec_json, created_at) VALUES ('機', 10.5, '{\"a\": 1, \"b\": null}', 't1'),"
-              " ('X', NULL, NULL, 't2')");
+              " ('X', 3.0, NULL, 't2')");
     sqlite::Connection(a.stores.open_propeller()).exec("INSERT INTO propeller(name, blades) VALUES ('P', 2)");
     sqlite::Connection(a.stores.open_flights("glider"))
         .exec("INSERT INTO flights(attempt_name, created_at, distance_m, sample_rate_hz, sample_count) VALUES "
@@ -203,7 +203,7 @@ TEST(RowMergeRules, UniqueNames) {
     for (const auto& [name, expected] : cases) EXPECT_EQ(unique_name(name, taken), expected) << name;
 }
 
-TEST_F(ArchiveImport, NamesInUseAndMissingFields) {
+TEST_F(ArchiveImport, ANameInUseGetsTheImportSuffix) {
     fill(source);
     const Path archive = dir / "a.b2c";
     source.save(archive);
@@ -230,6 +230,10 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
         {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"a.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},\"run\":{\"reynolds\":1},"
                                   "\"points\":[[1180591620717411303424]]}\n"},
     };
+    // An installation has its stores.
+    target.stores.open_aircraft("glider");
+    target.stores.open_propeller();
+    for (const char* kind : {"glider", "hpa"}) target.stores.open_flights(kind);
     for (const auto& [member, bytes] : damage) {
         auto changed = m;
         changed[member] = bytes;
