@@ -30,7 +30,9 @@
 #include "flight/ziri6dof.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
+#include "flight/glider_spec.h"
 #include "optimisation/ui/jones_view.h"
+#include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
@@ -100,6 +102,13 @@ void register_application_windows() {
 
     registry.windows.insert_or_assign(window_keys::LIFTING_LINE_SWEEP, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) wing::LiftingLineSweepDialog(view->airframe, view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::NONLINEAR_3DOF, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) {
+            const QString kind = r.mode == AppMode::HpaModel ? QStringLiteral("prop") : QStringLiteral("glider");
+            optimisation::ui::Nonlinear3DOFDialog(view->airframe, flight::glider_spec(), kind, r.window).exec();
+        }
         return nullptr;
     });
 
@@ -246,7 +255,8 @@ void register_application_windows() {
     registry.airfoil_available = [] { return airfoil_view::available(); };
     registry.airfoil_page = &make_airfoil_page_handle;
     airfoil_view::set_pool_factory([](int processes, const std::vector<std::string>& paths) {
-        return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths));
+        return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths), QString(),
+                                                    worker::WorkerDeath::break_pool);
     });
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
