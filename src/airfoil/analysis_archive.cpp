@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <memory>
+#include <optional>
 
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
@@ -136,17 +137,43 @@ Json value_json(const Value& value) {
     return Json(nullptr);
 }
 
+void append_row(std::string& out, const sqlite::Statement& st, const std::vector<std::string>& keys) {
+    out += '{';
+    for (int c = 0; c < st.column_count(); ++c) {
+        if (c > 0) out += ',';
+        out += keys[static_cast<size_t>(c)];
+        const Value v = st.get_value(c);
+        if (auto i = std::get_if<int64_t>(&v)) out += std::to_string(*i);
+        else if (auto d = std::get_if<double>(&v)) out += json_number_text(*d);
+        else if (auto t = std::get_if<std::string>(&v)) append_json_string(out, *t);
+        else out += "null";
+    }
+    out += '}';
+}
+
 Json row_json(const Row& row) {
     Json out = Json::object();
     for (const auto& [name, value] : row.columns()) out[name] = value_json(value);
     return out;
 }
 
-void write_line(std::ostream& out, const Json& record) {
-    const std::string text = dump_json(record, JsonStyle::compact());
+namespace {
+
+// Appends the record as one compact JSON line ended by "\n"; nothing is
+// appended when the record holds text that is not UTF-8.
+void append_line(std::string& out, const Json& record) {
+    std::string text = dump_json(record, JsonStyle::compact());
     if (!is_valid_utf8(text)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.put('\n');
+    text += '\n';
+    out += text;
+}
+
+}  // namespace
+
+void write_line(std::ostream& out, const Json& record) {
+    std::string line;
+    append_line(line, record);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     if (!out) throw Error("アーカイブの書き込みに失敗しました");
 }
 
@@ -199,24 +226,84 @@ std::vector<Row> propeller_rows(const OtherStores& stores) {
     return out;
 }
 
-std::vector<FlightEntry> flight_rows(const OtherStores& stores) {
-    std::vector<FlightEntry> out;
-    for (const auto& [kind, stored_path] : stores.flights) {
-        const Path path = stores.open_flights ? stores.open_flights(kind) : stored_path;
-        if (!file_exists(path)) continue;
-        auto flights = read_store(path, "flights", [&](sqlite::Connection& conn) {
-            std::vector<FlightEntry> read;
-            auto samples = conn.prepare("SELECT * FROM flight_samples WHERE flight_id=? ORDER BY sequence");
-            for (Row& row : sqlite::all_rows(conn, "SELECT * FROM flights ORDER BY id")) {
-                FlightEntry entry{kind, std::move(row), {}};
-                samples.reset();
-                samples.bind_all(row_id(entry.row));
-                while (samples.step()) entry.samples.push_back(samples.row());
-                read.push_back(std::move(entry));
-            }
-            return read;
+namespace {
+
+// Runs `read`; a store failure names the file.
+template <class Read>
+auto named(const Path& path, Read read) {
+    try {
+        return read();
+    } catch (const sqlite::DatabaseError& e) {
+        throw sqlite::DatabaseError(path.filename().string() + ": " + e.what(), e.code());
+    }
+}
+
+// The flight-record stores, each read in one snapshot: every flight row at
+// once, then one flight's samples at a time, so that no more than one
+// flight's samples are ever held.
+class FlightReader {
+public:
+    struct Flight {
+        size_t store;
+        std::string kind;
+        Row row;
+    };
+
+    explicit FlightReader(const OtherStores& stores) {
+        for (const auto& [kind, stored_path] : stores.flights) {
+            const Path path = stores.open_flights ? stores.open_flights(kind) : stored_path;
+            if (!file_exists(path)) continue;
+            std::unique_ptr<Store> store;
+            const bool present = named(path, [&] {
+                store = std::make_unique<Store>(Store{path, database::connect(path), std::nullopt});
+                auto exists = store->conn.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name='flights'");
+                if (!exists.step()) return false;
+                store->conn.exec("BEGIN");  // one read snapshot of the store
+                for (Row& row : sqlite::all_rows(store->conn, "SELECT * FROM flights ORDER BY id"))
+                    flights_.push_back({stores_.size(), kind, std::move(row)});
+                return true;
+            });
+            if (present) stores_.push_back(std::move(store));
+        }
+    }
+
+    const std::vector<Flight>& flights() const { return flights_; }
+
+    // Calls `visit` with the statement standing on each sample of the
+    // flight, in sequence order.
+    template <class Visit>
+    void samples(const Flight& flight, Visit visit) {
+        Store& store = *stores_[flight.store];
+        named(store.path, [&] {
+            if (!store.samples)
+                store.samples.emplace(
+                    store.conn.prepare("SELECT * FROM flight_samples WHERE flight_id=? ORDER BY sequence"));
+            store.samples->reset();
+            store.samples->bind_all(row_id(flight.row));
+            while (store.samples->step()) visit(*store.samples);
+            return true;
         });
-        std::move(flights.begin(), flights.end(), std::back_inserter(out));
+    }
+
+private:
+    struct Store {
+        Path path;
+        sqlite::Connection conn;
+        std::optional<sqlite::Statement> samples;
+    };
+
+    std::vector<std::unique_ptr<Store>> stores_;
+    std::vector<Flight> flights_;
+};
+
+}  // namespace
+
+std::vector<FlightEntry> flight_rows(const OtherStores& stores) {
+    FlightReader reader(stores);
+    std::vector<FlightEntry> out;
+    for (const FlightReader::Flight& flight : reader.flights()) {
+        FlightEntry& entry = out.emplace_back(FlightEntry{flight.kind, flight.row, {}});
+        reader.samples(flight, [&](sqlite::Statement& st) { entry.samples.push_back(st.row()); });
     }
     return out;
 }
@@ -313,21 +400,6 @@ using data_archive::Counts;
 using data_archive::ExportRequest;
 using data_archive::ExportResult;
 
-// Files that exist only while an archive is written; removed on every path.
-class TemporaryFiles {
-public:
-    ~TemporaryFiles() {
-        for (const Path& p : paths_) {
-            std::error_code ec;
-            std::filesystem::remove(p, ec);
-        }
-    }
-    const Path& add(Path path) { return paths_.emplace_back(std::move(path)); }
-
-private:
-    std::vector<Path> paths_;
-};
-
 bool same_file(const Path& a, const Path& b) {
     std::error_code ec1, ec2;
     const Path ca = std::filesystem::weakly_canonical(a, ec1);
@@ -343,28 +415,6 @@ void refuse_store_destination(const ExportRequest& request, const OtherStores& s
         if (!f.empty() && same_file(f, request.out_path))
             throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
 }
-
-// One member being written: a file beside the destination, added to the
-// ZIP once complete.
-class Member {
-public:
-    Member(TemporaryFiles& temporaries, const Path& destination, const char* name) : name_(name) {
-        path_ = temporaries.add(destination.parent_path() / ("." + destination.filename().string() + "." + name));
-        out_.open(path_, std::ios::binary | std::ios::trunc);
-        if (!out_) throw Error("一時ファイルを作れませんでした: " + path_.string());
-    }
-    std::ostream& out() { return out_; }
-    void add_to(zip_file::ZipWriter& zip) {
-        out_.close();
-        if (!out_) throw Error("一時ファイルを書けませんでした: " + path_.string());
-        zip.add_file(name_, path_);
-    }
-
-private:
-    std::string name_;
-    Path path_;
-    std::ofstream out_;
-};
 
 Json point_array(const Row& point, bool include_cp) {
     Json out = Json::array();
@@ -413,9 +463,14 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
     const Path destination = request.out_path;
     const Path part = destination.parent_path() / (destination.filename().string() + ".part");
 
+    // The other stores' rows are read now; a flight's samples only while its
+    // line is written.
     const std::vector<AircraftEntry> aircraft = chosen(SECTION_AIRCRAFT) ? aircraft_rows(stores) : std::vector<AircraftEntry>{};
     const std::vector<Row> propellers = chosen(SECTION_PROPELLERS) ? propeller_rows(stores) : std::vector<Row>{};
-    const std::vector<FlightEntry> flights = chosen(SECTION_FLIGHTS) ? flight_rows(stores) : std::vector<FlightEntry>{};
+    std::optional<FlightReader> flight_reader;
+    if (chosen(SECTION_FLIGHTS)) flight_reader.emplace(stores);
+    const std::vector<FlightReader::Flight> no_flights;
+    const std::vector<FlightReader::Flight>& flights = flight_reader ? flight_reader->flights() : no_flights;
     const std::vector<AutocalcEntry> autocalc = chosen(SECTION_AUTOCALC) ? autocalc_rows(stores) : std::vector<AutocalcEntry>{};
 
     sqlite::Connection conn = database::connect(request.db_path);
@@ -448,129 +503,149 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (is_cancelled && is_cancelled()) throw Cancelled("");
     };
     auto report = [&](const std::string& what, const std::string& name, int every) {
+        ++done;
         if (progress && done % every == 0) progress(done, total, what + " " + name + " を書き出しています…");
     };
+    auto points_query = conn.prepare("SELECT * FROM polar_points WHERE run_id=? ORDER BY sequence");
+    auto run_line = [&](const Row& run, std::string& out) {
+        points_query.reset();
+        points_query.bind_all(run.integer("id").value_or(0));
+        Json points = Json::array();
+        while (points_query.step()) points.push_back(point_array(points_query.row(), request.include_cp));
+        Json record = Json::object();
+        const Value none;
+        auto value = [&](const char* name) -> const Value& {
+            const Value* v = run.find(name);
+            return v ? *v : none;
+        };
+        record["key"] = run_key(value("airfoil_filename"), value("solver_name"), value("solver_version"), run);
+        record["airfoil"] = value_json(value("airfoil_filename"));
+        record["solver"] = Json::object({{"name", value_json(value("solver_name"))},
+                                         {"version", value_json(value("solver_version"))},
+                                         {"executable", value_json(value("solver_executable"))}});
+        Json run_json = Json::object();
+        for (const char* name : RUN_COLUMNS) run_json[name] = value_json(value(name));
+        record["run"] = std::move(run_json);
+        const long long n = static_cast<long long>(points.size());
+        record["points"] = std::move(points);
+        append_line(out, record);
+        counts["points"] += n;
+    };
+    // One flight's line, its samples written as they are read.
+    std::vector<std::string> sample_keys;  // '"name":' of each sample column
+    auto flight_line = [&](const FlightReader::Flight& flight, std::string& out) {
+        std::string line = R"({"kind":)" + dump_json(Json(flight.kind), JsonStyle::compact()) + R"(,"row":)" +
+                           dump_json(row_json(flight.row), JsonStyle::compact()) + R"(,"samples":[)";
+        long long n = 0;
+        flight_reader->samples(flight, [&](sqlite::Statement& st) {
+            if (sample_keys.size() != static_cast<size_t>(st.column_count())) {
+                sample_keys.clear();
+                for (int c = 0; c < st.column_count(); ++c) {
+                    std::string& key = sample_keys.emplace_back();
+                    append_json_string(key, st.column_name(c));
+                    key += ':';
+                }
+            }
+            if (n++ > 0) line += ',';
+            append_row(line, st, sample_keys);
+        });
+        line += "]}\n";
+        if (!is_valid_utf8(line)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");
+        out += line;
+        counts["flight_samples"] += n;
+    };
+    auto autocalc_record = [](const AutocalcEntry& e) {
+        Json record = Json::object({{"run", row_json(e.run)}});
+        for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+            Json rows = Json::array();
+            for (const Row& r : std::string_view(child.key) == "sections" ? e.sections : e.track) rows.push_back(row_json(r));
+            record[child.key] = std::move(rows);
+        }
+        return record;
+    };
 
-    TemporaryFiles temporaries;
-    temporaries.add(part);
+    // The finished ZIP appears at `part` only when complete; it is removed
+    // again if it cannot replace the destination.
+    struct RemovePart {
+        const Path& path;
+        bool keep = false;
+        ~RemovePart() {
+            std::error_code ec;
+            if (!keep) std::filesystem::remove(path, ec);
+        }
+    } remove_part{part};
     try {
         zip_file::ZipWriter zip(part);
+        // A member whose lines are made while the archive is compressed:
+        // `line(i, out)` appends the line of the i-th of `count` records.
+        auto add_member = [&](const char* name, size_t count, auto line) {
+            zip.add_stream(name, [&check, count, line, i = size_t{0}](std::string& out) mutable {
+                if (i == count) return false;
+                check();
+                line(i++, out);
+                return true;
+            });
+        };
         if (chosen(SECTION_ANALYSES)) files.insert(files.end(), {AIRFOILS, ANALYSES});
-        {
-            Member member(temporaries, destination, AIRFOILS);
-            for (const Row& row : airfoils) {
-                check();
-                write_line(member.out(), airfoil_record(conn, row));
-                ++counts["airfoils"];
-                ++done;
-                report("翼型", row.text("name"), 20);
-            }
-            member.add_to(zip);
-        }
-        {
-            Member member(temporaries, destination, ANALYSES);
-            auto points_query = conn.prepare("SELECT * FROM polar_points WHERE run_id=? ORDER BY sequence");
-            for (const Row& run : runs) {
-                check();
-                points_query.reset();
-                points_query.bind_all(run.integer("id").value_or(0));
-                Json points = Json::array();
-                while (points_query.step()) points.push_back(point_array(points_query.row(), request.include_cp));
-                Json record = Json::object();
-                const Value none;
-                auto value = [&](const char* name) -> const Value& {
-                    const Value* v = run.find(name);
-                    return v ? *v : none;
-                };
-                record["key"] = run_key(value("airfoil_filename"), value("solver_name"), value("solver_version"), run);
-                record["airfoil"] = value_json(value("airfoil_filename"));
-                record["solver"] = Json::object({{"name", value_json(value("solver_name"))},
-                                                 {"version", value_json(value("solver_version"))},
-                                                 {"executable", value_json(value("solver_executable"))}});
-                Json run_json = Json::object();
-                for (const char* name : RUN_COLUMNS) run_json[name] = value_json(value(name));
-                record["run"] = std::move(run_json);
-                const long long n = static_cast<long long>(points.size());
-                record["points"] = std::move(points);
-                write_line(member.out(), record);
-                ++counts["runs"];
-                counts["points"] += n;
-                ++done;
-                report("解析", run.text("solver_name") + " / " + run.text("airfoil_filename"), 1);
-            }
-            member.add_to(zip);
-        }
+        add_member(AIRFOILS, airfoils.size(), [&](size_t i, std::string& out) {
+            append_line(out, airfoil_record(conn, airfoils[i]));
+            ++counts["airfoils"];
+            report("翼型", airfoils[i].text("name"), 20);
+        });
+        add_member(ANALYSES, runs.size(), [&](size_t i, std::string& out) {
+            run_line(runs[i], out);
+            ++counts["runs"];
+            report("解析", runs[i].text("solver_name") + " / " + runs[i].text("airfoil_filename"), 1);
+        });
         if (chosen(SECTION_AIRCRAFT)) {
             files.push_back(AIRCRAFT);
-            Member member(temporaries, destination, AIRCRAFT);
-            for (const AircraftEntry& e : aircraft) {
-                check();
-                write_line(member.out(), Json::object({{"kind", e.kind}, {"row", row_json(e.row)}}));
+            add_member(AIRCRAFT, aircraft.size(), [&](size_t i, std::string& out) {
+                append_line(out, Json::object({{"kind", aircraft[i].kind}, {"row", row_json(aircraft[i].row)}}));
                 ++counts["aircraft"];
-                ++done;
-                report("機体", e.row.text("name"), 1);
-            }
-            member.add_to(zip);
+                report("機体", aircraft[i].row.text("name"), 1);
+            });
         }
         if (chosen(SECTION_PROPELLERS)) {
             files.push_back(PROPELLERS);
-            Member member(temporaries, destination, PROPELLERS);
-            for (const Row& row : propellers) {
-                check();
-                write_line(member.out(), Json::object({{"row", row_json(row)}}));
+            add_member(PROPELLERS, propellers.size(), [&](size_t i, std::string& out) {
+                append_line(out, Json::object({{"row", row_json(propellers[i])}}));
                 ++counts["propellers"];
-                ++done;
-                report("プロペラ", row.text("name"), 1);
-            }
-            member.add_to(zip);
+                report("プロペラ", propellers[i].text("name"), 1);
+            });
         }
         if (chosen(SECTION_FLIGHTS)) {
             files.push_back(FLIGHTS);
-            Member member(temporaries, destination, FLIGHTS);
-            for (const FlightEntry& e : flights) {
-                check();
-                Json samples = Json::array();
-                for (const Row& s : e.samples) samples.push_back(row_json(s));
-                write_line(member.out(), Json::object({{"kind", e.kind}, {"row", row_json(e.row)}, {"samples", std::move(samples)}}));
+            add_member(FLIGHTS, flights.size(), [&](size_t i, std::string& out) {
+                flight_line(flights[i], out);
                 ++counts["flights"];
-                counts["flight_samples"] += static_cast<long long>(e.samples.size());
-                ++done;
-                report("飛行記録", e.row.text("attempt_name"), 10);
-            }
-            member.add_to(zip);
+                report("飛行記録", flights[i].row.text("attempt_name"), 10);
+            });
         }
         if (chosen(SECTION_AUTOCALC)) {
             files.push_back(AUTOCALC);
-            Member member(temporaries, destination, AUTOCALC);
-            for (const AutocalcEntry& e : autocalc) {
-                check();
-                Json record = Json::object({{"run", row_json(e.run)}});
-                for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
-                    Json rows = Json::array();
-                    for (const Row& r : std::string_view(child.key) == "sections" ? e.sections : e.track)
-                        rows.push_back(row_json(r));
-                    record[child.key] = std::move(rows);
-                }
-                write_line(member.out(), record);
+            add_member(AUTOCALC, autocalc.size(), [&](size_t i, std::string& out) {
+                append_line(out, autocalc_record(autocalc[i]));
                 ++counts["autocalc"];
-                ++done;
-                const std::string label = e.run.text("label");
-                report("自動計算", label.empty() ? e.run.text("created_at") : label, 10);
-            }
-            member.add_to(zip);
+                const std::string label = autocalc[i].run.text("label");
+                report("自動計算", label.empty() ? autocalc[i].run.text("created_at") : label, 10);
+            });
         }
-        JsonStyle pretty = JsonStyle::compact();
-        pretty.indent = 1;
-        pretty.key_separator = ": ";
-        zip.add_bytes(MANIFEST, dump_json(manifest(request, sections, files, counts), pretty));
+        // The manifest is made last, once every record has been counted.
+        zip.add_stream(MANIFEST, [&](std::string& out) {
+            JsonStyle pretty = JsonStyle::compact();
+            pretty.indent = 1;
+            pretty.key_separator = ": ";
+            out += dump_json(manifest(request, sections, files, counts), pretty);
+            return false;
+        });
         zip.close(is_cancelled);
     } catch (const Cancelled&) {
         result.cancelled = true;
         return result;
     }
-    conn.close();
     // The finished archive replaces the destination in one step.
     std::filesystem::rename(part, destination);
+    remove_part.keep = true;
     result.path = destination;
     result.size = static_cast<long long>(std::filesystem::file_size(destination));
     if (progress) progress(total, total, "書き出しが終わりました");

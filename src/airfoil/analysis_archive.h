@@ -107,6 +107,10 @@ std::string app_version();
 Json value_json(const sqlite::Value& value);
 // A stored row as a JSON object, every column in its order.
 Json row_json(const sqlite::Row& row);
+// Appends the row the statement stands on as compact JSON text, as
+// dump_json(row_json(row), compact) writes it; keys[c] is the column's
+// '"name":' text.
+void append_row(std::string& out, const sqlite::Statement& st, const std::vector<std::string>& keys);
 
 // Writes the record as one compact UTF-8 JSON line ended by "\n". The text is
 // built before anything is written, so a value JSON cannot hold (text that is
@@ -130,6 +134,10 @@ struct OtherStores {
     // Brings the flight-record file of the kind up (file, tables, built-in
     // engine profiles) and returns its path; empty: the path above as it is.
     std::function<Path(const std::string& kind)> open_flights;
+    // The same for the aircraft store of a kind and the propeller store,
+    // used when an import writes them.
+    std::function<Path(const std::string& kind)> open_aircraft;
+    std::function<Path()> open_propeller;
     // The automatic-calculation store's file; empty until that store exists.
     Path autocalc;
 };

@@ -130,14 +130,19 @@ template Path write_table<3>(const Path&, const std::array<const char*, 3>&, con
 template Path write_table<8>(const Path&, const std::array<const char*, 8>&, const halvane::Table*,
                              const database::RunRecord&, const std::string&, const database::PointSummary*);
 
-std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& folder, const std::string& airfoil_name) {
+std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& folder, const std::string& airfoil_name,
+                             const data_archive::Progress& progress, const data_archive::IsCancelled& is_cancelled) {
     const auto [run, points] = database::get_analysis_run_summary(db_path, run_id);
     if (!run) throw InvalidValue("解析結果が見つかりません");
     std::filesystem::create_directories(folder);
     const std::string stem = base_name(*run, airfoil_name);
     std::vector<Path> written{write_polar(folder / (stem + "_polar.csv"), *run, points, airfoil_name)};
     std::set<std::string> tags;
+    const long long total = static_cast<long long>(points.size());
+    long long done = 0;
     for (const database::PointSummary& p : points) {
+        if (is_cancelled && is_cancelled()) throw Cancelled("");
+        if (progress) progress(done++, total, "CSV を書き出しています… " + alpha_tag(p.alpha));
         if (!p.converged) continue;
         std::string tag = alpha_tag(p.alpha);
         if (!tags.insert(tag).second) tag += "_" + std::to_string(p.sequence);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "airfoil/data_archive.h"
 #include "airfoil/database.h"
 
 namespace halvane::analysis_csv {
@@ -51,7 +52,10 @@ Path write_table(const Path& path, const std::array<const char*, N>& columns, co
 // its boundary-layer file. An unknown run raises InvalidValue
 // "解析結果が見つかりません" before anything is created. Two points with the
 // same angle tag keep apart: the later one's tag gets "_<sequence>".
+// `progress` hears of every point; a true `is_cancelled`, asked before each
+// point, throws Cancelled and keeps the files already written.
 std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& folder,
-                             const std::string& airfoil_name = "");
+                             const std::string& airfoil_name = "", const data_archive::Progress& progress = {},
+                             const data_archive::IsCancelled& is_cancelled = {});
 
 }  // namespace halvane::analysis_csv

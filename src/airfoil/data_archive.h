@@ -102,9 +102,9 @@ struct Operations {
         import_archive;
     // Writes one run's CSV files into `folder` (created when missing);
     // returns their paths, the polar file first. InvalidValue
-    // "解析結果が見つかりません" for an unknown run.
+    // "解析結果が見つかりません" for an unknown run; Cancelled when stopped.
     std::function<std::vector<Path>(const Path& db_path, long long run_id, const Path& folder,
-                                    const std::string& airfoil_name)>
+                                    const std::string& airfoil_name, const Progress&, const IsCancelled&)>
         export_run;
 
     // Whether the export commands (counts, export) can run.

@@ -4,11 +4,78 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "common/errors.h"
 
 namespace halvane::zip_file {
+
+// A generated member: libzip pulls its bytes through `callback` while the
+// ZIP is closed, and the generator refills the buffer a piece at a time.
+struct ZipWriter::Stream {
+    std::function<bool(std::string&)> fill;
+    std::exception_ptr* failure;
+    std::string buffer;
+    size_t read = 0;     // bytes of buffer already handed to libzip
+    bool opened = false;
+    bool done = false;
+    zip_error_t error;
+
+    Stream() { zip_error_init(&error); }
+    ~Stream() { zip_error_fini(&error); }
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* s = static_cast<Stream*>(state);
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                // The generator runs once: a second pass cannot be made.
+                if (s->opened) return fail(s, ZIP_ER_OPNOTSUPP);
+                s->opened = true;
+                return 0;
+            case ZIP_SOURCE_READ:
+                return s->pull(static_cast<char*>(data), length);
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT:
+                zip_stat_init(static_cast<zip_stat_t*>(data));
+                return sizeof(zip_stat_t);
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&s->error, data, length);
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                return fail(s, ZIP_ER_OPNOTSUPP);
+        }
+    }
+
+    static zip_int64_t fail(Stream* s, int code) {
+        zip_error_set(&s->error, code, 0);
+        return -1;
+    }
+
+    zip_int64_t pull(char* data, zip_uint64_t length) {
+        try {
+            while (buffer.size() - read < length && !done) {
+                buffer.erase(0, read);
+                read = 0;
+                done = !fill(buffer);
+            }
+        } catch (...) {
+            if (!*failure) *failure = std::current_exception();
+            return fail(this, ZIP_ER_CANCELLED);
+        }
+        const size_t n = std::min<size_t>(length, buffer.size() - read);
+        std::copy_n(buffer.data() + read, n, data);
+        read += n;
+        return static_cast<zip_int64_t>(n);
+    }
+};
 
 ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
     int error = 0;
@@ -53,11 +120,22 @@ void ZipWriter::add_bytes(const std::string& name, std::string bytes) {
     add_source(name, zip_source_buffer(zip_, kept.data(), kept.size(), 0));
 }
 
+void ZipWriter::add_stream(const std::string& name, std::function<bool(std::string&)> fill) {
+    Stream& stream = streams_.emplace_back();
+    stream.fill = std::move(fill);
+    stream.failure = &failure_;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&Stream::callback, &stream, &error);
+    zip_error_fini(&error);
+    add_source(name, source);
+}
+
 namespace {
 
 struct CancelState {
     const std::function<bool()>* cancelled;
-    std::exception_ptr error;
+    std::exception_ptr* error;
 };
 
 int ask_cancel(zip_t*, void* ud) {
@@ -65,7 +143,7 @@ int ask_cancel(zip_t*, void* ud) {
     try {
         return (*state->cancelled)() ? 1 : 0;
     } catch (...) {
-        state->error = std::current_exception();
+        if (!*state->error) *state->error = std::current_exception();
         return 1;
     }
 }
@@ -73,11 +151,12 @@ int ask_cancel(zip_t*, void* ud) {
 }  // namespace
 
 void ZipWriter::close(const std::function<bool()>& cancelled) {
-    CancelState state{&cancelled, nullptr};
+    CancelState state{&cancelled, &failure_};
     if (cancelled) zip_register_cancel_callback_with_state(zip_, ask_cancel, nullptr, &state);
     if (zip_close(zip_) == 0) {
         zip_ = nullptr;
         buffers_.clear();
+        streams_.clear();
         // The bytes reach the disk before the caller renames the file.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         const bool synced = fd >= 0 && ::fsync(fd) == 0;
@@ -89,9 +168,82 @@ void ZipWriter::close(const std::function<bool()>& cancelled) {
     const std::string reason = zip_strerror(zip_);
     zip_discard(zip_);
     zip_ = nullptr;
-    if (state.error) std::rethrow_exception(state.error);
+    if (failure_) std::rethrow_exception(failure_);
     if (was_cancelled) throw Cancelled("");
     throw Error("書庫を書けませんでした: " + path_.string() + " (" + reason + ")");
+}
+
+}  // namespace halvane::zip_file
+
+namespace halvane::zip_file {
+
+ZipReader::ZipReader(const std::filesystem::path& path, Caps caps) : path_(path), caps_(caps) {
+    int error = 0;
+    zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (zip_ == nullptr) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, error);
+        const std::string reason = zip_error_strerror(&e);
+        zip_error_fini(&e);
+        throw Error(reason);
+    }
+    const zip_int64_t count = zip_get_num_entries(zip_, 0);
+    if (count < 0 || count > caps_.entries) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+        throw Error("too many members (" + std::to_string(count) + ")");
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        names_.emplace_back(name != nullptr ? name : "");
+    }
+}
+
+ZipReader::~ZipReader() {
+    if (zip_ != nullptr) zip_discard(zip_);
+}
+
+void ZipReader::fail(const std::string& what) const { throw Error(what + ": " + zip_strerror(zip_)); }
+
+bool ZipReader::has(const std::string& name) const {
+    return std::find(names_.begin(), names_.end(), name) != names_.end();
+}
+
+ZipReader::Member::Member(ZipReader& reader, const std::string& name) : reader_(reader), name_(name) {
+    zip_stat_t st;
+    if (zip_stat(reader_.zip_, name.c_str(), ZIP_FL_ENC_GUESS, &st) != 0) reader_.fail(name);
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        throw Error(name + ": encrypted member");
+    if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+        throw Error(name + ": unsupported compression");
+    file_ = zip_fopen(reader_.zip_, name.c_str(), ZIP_FL_ENC_GUESS);
+    if (file_ == nullptr) reader_.fail(name);
+}
+
+ZipReader::Member::~Member() {
+    if (file_ != nullptr) zip_fclose(file_);
+}
+
+size_t ZipReader::Member::read(std::string& out, size_t n) {
+    const size_t start = out.size();
+    out.resize(start + n);
+    const zip_int64_t got = zip_fread(file_, out.data() + start, n);
+    if (got < 0) {
+        out.resize(start);
+        throw Error(name_ + ": " + zip_file_strerror(file_));
+    }
+    out.resize(start + static_cast<size_t>(got));
+    reader_.inflated_ += got;
+    if (reader_.inflated_ > reader_.caps_.inflated) throw Error("the archive inflates beyond its limit");
+    return static_cast<size_t>(got);
+}
+
+std::string ZipReader::read_all(const std::string& name, size_t cap) {
+    Member member(*this, name);
+    std::string out;
+    while (member.read(out, 1 << 16) > 0)
+        if (out.size() > cap) throw Error(name + ": larger than " + std::to_string(cap) + " bytes");
+    return out;
 }
 
 }  // namespace halvane::zip_file

@@ -1,15 +1,18 @@
-// A ZIP file written with libzip: members come from files or from bytes,
+// A ZIP file written with libzip: members come from files, bytes or a generator,
 // each deflated at level 6, and the ZIP is built when it is closed. An
 // unclosed writer discards everything; nothing is left at its path.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <exception>
 #include <list>
 #include <string>
+#include <vector>
 
 struct zip;
 struct zip_source;
+struct zip_file;
 
 namespace halvane::zip_file {
 
@@ -25,6 +28,12 @@ public:
     void add_file(const std::string& name, const std::filesystem::path& file);
     // Adds a member holding `bytes`.
     void add_bytes(const std::string& name, std::string bytes);
+    // Adds a member whose bytes are made while the ZIP is closed, so that a
+    // member of any size passes through memory a piece at a time: `fill`
+    // appends the next piece to its argument and returns false once the
+    // member is complete. An exception from `fill` stops the close, discards
+    // the ZIP and is thrown from close().
+    void add_stream(const std::string& name, std::function<bool(std::string&)> fill);
     // Compresses the members and completes the file. `cancelled` is asked
     // while the members are compressed; a true answer (or an exception from
     // it, which is thrown on) discards the ZIP and throws Cancelled.
@@ -39,6 +48,61 @@ private:
     struct zip* zip_ = nullptr;
     std::filesystem::path path_;
     std::list<std::string> buffers_;  // member bytes live until the close
+    struct Stream;
+    std::list<Stream> streams_;  // generated members live until the close
+    std::exception_ptr failure_;  // the first exception thrown inside the close
+};
+
+// A ZIP file read with libzip, for files from outside: the directory is
+// checked when opened (two members of one name are refused), encrypted
+// members and unknown compressions are refused, and every byte inflated is
+// counted against the caps, since a member's declared size cannot be
+// trusted. Failures throw Error with a reason for the user.
+struct ReadCaps {
+    long long entries = 10000;        // members in the directory
+    long long inflated = 64LL << 30;  // bytes inflated over all reads
+};
+
+class ZipReader {
+public:
+    using Caps = ReadCaps;
+    explicit ZipReader(const std::filesystem::path& path, Caps caps = {});
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // The member names, in directory order.
+    const std::vector<std::string>& names() const { return names_; }
+    bool has(const std::string& name) const;
+
+    // One member opened for reading; its bytes come in pieces.
+    class Member {
+    public:
+        Member(ZipReader& reader, const std::string& name);
+        ~Member();
+        Member(const Member&) = delete;
+        Member& operator=(const Member&) = delete;
+        // Appends up to `n` further bytes to `out`; 0 at the end. A damaged
+        // member (its checksum included, found at its end) throws.
+        size_t read(std::string& out, size_t n);
+
+    private:
+        ZipReader& reader_;
+        std::string name_;
+        ::zip_file* file_ = nullptr;
+    };
+
+    // The whole member; more than `cap` bytes throw Error.
+    std::string read_all(const std::string& name, size_t cap);
+
+private:
+    [[noreturn]] void fail(const std::string& what) const;
+
+    struct zip* zip_ = nullptr;
+    std::filesystem::path path_;
+    Caps caps_;
+    long long inflated_ = 0;
+    std::vector<std::string> names_;
 };
 
 }  // namespace halvane::zip_file

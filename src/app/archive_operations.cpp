@@ -2,6 +2,7 @@
 
 #include "aircraft/aircraft_db.h"
 #include "airfoil/analysis_csv.h"
+#include "airfoil/archive_import.h"
 #include "app/halvane_main.h"
 #include "flight/simulation_db.h"
 #include "propeller/propeller_db.h"
@@ -18,6 +19,8 @@ analysis_archive::OtherStores installation_stores() {
     stores.propeller = propeller_db::default_path();
     stores.propeller_protected = {propeller_db::PROTECTED_NAMES.begin(), propeller_db::PROTECTED_NAMES.end()};
     stores.open_flights = [](const std::string& kind) { return simulation_db::SimulationDB(kind).path(); };
+    stores.open_aircraft = [](const std::string& kind) { return aircraft_db::AircraftDB(kind).path(); };
+    stores.open_propeller = [] { return propeller_db::PropellerDB().path(); };
     // The automatic-calculation store does not exist yet: its section stays
     // empty until it registers its file here.
     return stores;
@@ -33,8 +36,17 @@ void install_archive_operations() {
         return analysis_archive::export_archive(request, installation_stores(), progress, cancelled);
     };
     ops.export_run = [](const data_archive::Path& db, long long run_id, const data_archive::Path& folder,
-                        const std::string& airfoil_name) {
-        return analysis_csv::export_run(db, run_id, folder, airfoil_name);
+                        const std::string& airfoil_name, const data_archive::Progress& progress,
+                        const data_archive::IsCancelled& cancelled) {
+        return analysis_csv::export_run(db, run_id, folder, airfoil_name, progress, cancelled);
+    };
+    ops.describe_archive = [](const data_archive::Path& path) {
+        return analysis_archive::description_of(
+            analysis_archive::describe_archive(path, !installation_stores().autocalc.empty()));
+    };
+    ops.import_archive = [](const data_archive::Path& db, const data_archive::Path& in_path,
+                            const data_archive::Progress& progress, const data_archive::IsCancelled& cancelled) {
+        return analysis_archive::import_archive(db, in_path, installation_stores(), progress, cancelled);
     };
     data_archive::set_operations(std::move(ops));
 }

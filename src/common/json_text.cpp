@@ -11,7 +11,7 @@ namespace halvane {
 
 namespace {
 
-void write_string(std::string& out, const std::string& s, bool ensure_ascii) {
+void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
     static const char* hex = "0123456789abcdef";
     auto escape_unit = [&](unsigned unit) {
         out += "\\u";
@@ -21,7 +21,14 @@ void write_string(std::string& out, const std::string& s, bool ensure_ascii) {
         out += hex[unit & 0xF];
     };
     out += '"';
+    auto plain = [ensure_ascii](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\' && (!ensure_ascii || c < 0x7F); };
     for (size_t i = 0; i < s.size();) {
+        // Bytes that need no escape go out in runs.
+        size_t run = i;
+        while (run < s.size() && plain(static_cast<unsigned char>(s[run]))) ++run;
+        out.append(s, i, run - i);
+        i = run;
+        if (i == s.size()) break;
         unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
             case '"': out += "\\\""; ++i; continue;
@@ -192,6 +199,8 @@ std::string dump_json(const Json& value, const JsonStyle& style) {
     write_value(out, value, style, 0);
     return out;
 }
+
+void append_json_string(std::string& out, std::string_view text) { write_string(out, text, false); }
 
 std::string json_number_text(double v) {
     if (std::isnan(v)) return "NaN";

@@ -46,6 +46,10 @@ struct JsonStyle {
 
 std::string dump_json(const Json& value, const JsonStyle& style = {});
 
+// Appends `text` as a JSON string, non-ASCII as UTF-8, as dump_json with
+// JsonStyle::compact() writes it.
+void append_json_string(std::string& out, std::string_view text);
+
 // A double as dump_json writes it: NaN, Infinity, -Infinity, or the shortest
 // round-trip form with a decimal point.
 std::string json_number_text(double v);

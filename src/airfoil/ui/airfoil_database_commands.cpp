@@ -27,6 +27,7 @@
 #include "airfoil/ui/analysis_dialogs.h"
 #include "airfoil/ui/catalogue_dialogs.h"
 #include "airfoil/ui/catalogue_panels.h"
+#include "airfoil/ui/progress_job.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
 #include "airfoil_theory/theory_engines.h"
@@ -60,6 +61,28 @@ QString failure_text(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("Error: 不明なエラー");
     }
+}
+
+// The archive operations' progress scale.
+constexpr int PROGRESS_STEPS = 1000;
+
+// Runs an archive operation on a worker thread behind `dialog`, whose cancel
+// button asks the operation to stop; its result, or its exception, comes
+// back here once it has ended. The dialog is deleted afterwards.
+template <class Result>
+Result run_archive_job(QProgressDialog* dialog,
+                       const std::function<Result(const data_archive::Progress&, const data_archive::IsCancelled&)>& work) {
+    std::unique_ptr<QProgressDialog> owned(dialog);
+    ProgressJob job(*dialog);
+    Result result{};
+    job.run([&](const ProgressJob::Report& report, const ProgressJob& self) {
+        const data_archive::Progress progress = [&report](long long done, long long total, const std::string& text) {
+            report(total > 0 ? static_cast<int>(std::clamp<long long>(done * PROGRESS_STEPS / total, 0, PROGRESS_STEPS)) : 0,
+                   text);
+        };
+        result = work(progress, [&self] { return self.cancelled(); });
+    });
+    return result;
 }
 
 // The warning text of a theory engine that cannot run.
@@ -382,10 +405,18 @@ void MainWindow::_export_selected_run_csv() {
     const QString folder = prompts->ask_folder(this, QStringLiteral("CSV の保存先フォルダを選ぶ"), QDir::homePath());
     if (folder.isEmpty()) return;
     std::vector<std::filesystem::path> written;
+    const QString title = QStringLiteral("解析データのCSV出力");
     try {
-        written = export_run(db_path, run_id, folder.toStdString(), name);
+        written = run_archive_job<std::vector<std::filesystem::path>>(
+            _archive_progress(title, QStringLiteral("CSV を書き出しています…")),
+            [&](const data_archive::Progress& progress, const data_archive::IsCancelled& cancelled) {
+                return export_run(db_path, run_id, folder.toStdString(), name, progress, cancelled);
+            });
+    } catch (const Cancelled&) {
+        statusBar()->showMessage(QStringLiteral("CSV の書き出しを中止しました"), 4000);
+        return;
     } catch (...) {
-        prompts->warn(this, QStringLiteral("解析データのCSV出力"), failure_text(std::current_exception()));
+        prompts->warn(this, title, failure_text(std::current_exception()));
         return;
     }
     QStringList names;
@@ -393,30 +424,22 @@ void MainWindow::_export_selected_run_csv() {
     QString listing = names.join('\n');
     if (written.size() > 6) listing += QStringLiteral("\nほか ") + QString::number(written.size() - 6) + QStringLiteral(" 件");
     const QString count = QString::number(written.size());
-    prompts->inform(this, QStringLiteral("解析データのCSV出力"),
+    prompts->inform(this, title,
                     count + QStringLiteral(" 件のファイルを書き出しました。\n\n") + folder + QStringLiteral("\n\n") + listing);
     statusBar()->showMessage(QStringLiteral("CSV を ") + count + QStringLiteral(" 件書き出しました: ") + folder, 5000);
 }
 
 // ------------------------------------------------------------ archive
 
-std::pair<QProgressDialog*, data_archive::Progress> MainWindow::_archive_progress(const QString& title,
-                                                                                 const QString& label) {
-    auto* dialog = new QProgressDialog(label, QStringLiteral("中止"), 0, 100, this);
+QProgressDialog* MainWindow::_archive_progress(const QString& title, const QString& label) {
+    auto* dialog = new QProgressDialog(label, QStringLiteral("中止"), 0, PROGRESS_STEPS, this);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
     dialog->setMinimumDuration(0);
     dialog->setValue(0);
-    QCoreApplication::processEvents();
-    QPointer<QProgressDialog> guarded(dialog);
-    data_archive::Progress update = [guarded](long long done, long long total, const std::string& message) {
-        if (!guarded) return;
-        guarded->setMaximum(static_cast<int>(std::clamp<long long>(total, 1, 0x7fffffff)));
-        guarded->setValue(static_cast<int>(std::clamp<long long>(done, 0, 0x7fffffff)));
-        guarded->setLabelText(qtext(message));
-        QCoreApplication::processEvents();
-    };
-    return {dialog, update};
+    return dialog;
 }
 
 void MainWindow::_export_archive() {
@@ -452,19 +475,19 @@ void MainWindow::_export_archive() {
     if (path.isEmpty()) return;
     if (!path.toLower().endsWith(QString::fromUtf8(data_archive::SUFFIX))) path += QString::fromUtf8(data_archive::SUFFIX);
 
-    auto [progress, update] = _archive_progress(title, QStringLiteral("データを書き出しています…"));
-    const QPointer<QProgressDialog> guarded(progress);
     data_archive::ExportResult result;
     try {
-        data_archive::ExportRequest request{db_path, path.toStdString(), dialog.cp->isChecked(),
-                                            dialog.all_airfoils->isChecked(), sections};
-        result = ops.export_archive(request, update, [guarded] { return guarded && guarded->wasCanceled(); });
+        const data_archive::ExportRequest request{db_path, path.toStdString(), dialog.cp->isChecked(),
+                                                  dialog.all_airfoils->isChecked(), sections};
+        result = run_archive_job<data_archive::ExportResult>(
+            _archive_progress(title, QStringLiteral("データを書き出しています…")),
+            [&](const data_archive::Progress& progress, const data_archive::IsCancelled& cancelled) {
+                return ops.export_archive(request, progress, cancelled);
+            });
     } catch (...) {
-        if (guarded) guarded->close();
         prompts->warn(this, title, failure_text(std::current_exception()));
         return;
     }
-    if (guarded) guarded->close();
     if (result.cancelled) {
         statusBar()->showMessage(QStringLiteral("データの書き出しを中止しました"), 4000);
         return;
@@ -522,17 +545,17 @@ void MainWindow::_import_archive() {
         QStringLiteral("\n\nこのうち、いまのデータベースに無いものだけを取り込みます。よろしいですか？");
     if (!prompts->ask_yes_no(this, title, question)) return;
 
-    auto [progress, update] = _archive_progress(title, QStringLiteral("データを取り込んでいます…"));
-    const QPointer<QProgressDialog> guarded(progress);
     data_archive::ImportResult r;
     try {
-        r = ops.import_archive(db_path, path.toStdString(), update, [guarded] { return guarded && guarded->wasCanceled(); });
+        r = run_archive_job<data_archive::ImportResult>(
+            _archive_progress(title, QStringLiteral("データを取り込んでいます…")),
+            [&](const data_archive::Progress& progress, const data_archive::IsCancelled& cancelled) {
+                return ops.import_archive(db_path, path.toStdString(), progress, cancelled);
+            });
     } catch (...) {
-        if (guarded) guarded->close();
         prompts->warn(this, title, failure_text(std::current_exception()));
         return;
     }
-    if (guarded) guarded->close();
     _load_results();
     _load_runs();
     const data_archive::Counts& c = r.counts;

@@ -1,4 +1,5 @@
 #include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/progress_job.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,55 +65,6 @@ bool viscous(const database::RunRecord& run) {
 class UserCancelled : public Error {
 public:
     UserCancelled() : Error("ユーザーにより中止されました") {}
-};
-
-// Long work of a command run on a thread of its own behind a window-modal
-// progress dialog; the GUI thread serves events until it ends.
-class ProgressJob {
-public:
-    // The work reports (value, label) from its thread; the dialog shows it.
-    using Report = std::function<void(int, const std::string&)>;
-
-    explicit ProgressJob(QProgressDialog& dialog) : dialog_(dialog) {
-        QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] { cancelled_ = true; });
-    }
-
-    bool cancelled() const { return cancelled_.load(); }
-
-    // Runs `work`; an exception it throws is thrown here once it has ended.
-    void run(const std::function<void(const Report&, const ProgressJob&)>& work) {
-        std::exception_ptr failure;
-        QPointer<QProgressDialog> dialog(&dialog_);
-        const Report report = [dialog](int value, const std::string& label) {
-            QMetaObject::invokeMethod(
-                dialog.data(),
-                [dialog, value, label = qtext(label)] {
-                    if (!dialog) return;
-                    dialog->setValue(value);
-                    dialog->setLabelText(label);
-                },
-                Qt::QueuedConnection);
-        };
-        QThread* thread = QThread::create([&] {
-            try {
-                work(report, *this);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        QEventLoop loop;
-        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-        thread->start();
-        loop.exec();
-        thread->wait();
-        delete thread;
-        QCoreApplication::sendPostedEvents(&dialog_);
-        if (failure) std::rethrow_exception(failure);
-    }
-
-private:
-    QProgressDialog& dialog_;
-    std::atomic<bool> cancelled_{false};
 };
 
 QProgressDialog* progress_dialog(QWidget* parent, const QString& label, int maximum) {

@@ -203,9 +203,8 @@ protected:
     virtual void _export_selected_run_csv();
     virtual void _export_archive();
     virtual void _import_archive();
-    // A window-modal progress dialog with "中止" and the update that drives it.
-    std::pair<QProgressDialog*, std::function<void(long long, long long, const std::string&)>> _archive_progress(
-        const QString& title, const QString& label);
+    // The window-modal progress dialog, with "中止", of an archive or CSV job.
+    QProgressDialog* _archive_progress(const QString& title, const QString& label);
     virtual void _delete_selected_run();
     virtual void _delete_selected_airfoil();
     virtual void _delete_all_runs_for_airfoil();

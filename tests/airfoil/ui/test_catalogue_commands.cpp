@@ -199,8 +199,12 @@ TEST_F(CatalogueCommands, RunCsvExportListsTheFilesWritten) {
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("まだ利用できません"));
 
     data_archive::Operations ops;
-    ops.export_run = [](const std::filesystem::path&, long long, const std::filesystem::path& folder,
-                        const std::string& name) {
+    bool on_worker = false;
+    ops.export_run = [&on_worker](const std::filesystem::path&, long long, const std::filesystem::path& folder,
+                                  const std::string& name, const data_archive::Progress& progress,
+                                  const data_archive::IsCancelled&) {
+        on_worker = QThread::currentThread() != QCoreApplication::instance()->thread();
+        progress(1, 2, "x");
         std::vector<std::filesystem::path> out;
         for (int i = 0; i < 7; ++i) out.push_back(folder / (name + "_" + std::to_string(i) + ".csv"));
         return out;
@@ -214,6 +218,7 @@ TEST_F(CatalogueCommands, RunCsvExportListsTheFilesWritten) {
                              "NACA 0012_0.csv\nNACA 0012_1.csv\nNACA 0012_2.csv\nNACA 0012_3.csv\nNACA 0012_4.csv\n"
                              "NACA 0012_5.csv\nほか 1 件"));
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("CSV を 7 件書き出しました: /tmp/out"));
+    EXPECT_TRUE(on_worker) << "the files are written off the window's thread";
     data_archive::set_operations(previous);
 }
 
@@ -225,6 +230,7 @@ struct FakeArchive {
     data_archive::ArchiveDescription description;
     bool unreadable = false;
     data_archive::ImportResult imported;
+    bool on_worker = false;  // the last export ran off the window's thread
 
     data_archive::Operations operations() {
         data_archive::Operations ops;
@@ -232,6 +238,7 @@ struct FakeArchive {
         ops.other_counts = [] { return data_archive::Counts{{"aircraft", 0}}; };
         ops.export_archive = [this](const data_archive::ExportRequest& r, const data_archive::Progress& progress,
                                     const data_archive::IsCancelled&) {
+            on_worker = QThread::currentThread() != QCoreApplication::instance()->thread();
             request = r;
             progress(0, 0, "x");
             return exported;
@@ -262,6 +269,7 @@ TEST_F(CatalogueCommands, ArchiveExportChecksItsDataNamesTheFileAndSummarises) {
     Access::export_archive(*w);
     EXPECT_EQ(fake.request.out_path, "/home/u/backup.b2c");
     EXPECT_TRUE(fake.request.include_cp);
+    EXPECT_TRUE(fake.on_worker) << "the archive is written off the window's thread";
     EXPECT_EQ(prompts.shown.back(), QStringLiteral("データを一括保存|解析 1,234 件（計算点 20,000）/ 翼型 3 件 / 機体 0 件 / "
                                                    "プロペラ 0 件 / 飛行記録 0 件 / 再生時系列 0 サンプル / 自動計算 0 件\n"
                                                    "を保存しました。\n\n/home/u/backup.b2c\n1.5 KB"));

@@ -1,0 +1,584 @@
+#include "airfoil/archive_import.h"
+
+#include <QString>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "airfoil/database.h"
+#include "common/text.h"
+
+namespace halvane::analysis_archive {
+
+namespace {
+
+using sqlite::Value;
+
+const std::set<std::string> FLIGHT_SKIP = {"id", "sample_rate_hz", "sample_count"};
+const std::set<std::string> NAMED_SKIP = {"id", "sample_rate_hz", "sample_count", "name", "created_at", "updated_at"};
+
+[[noreturn]] void damaged(const std::string& what) { throw ArchiveError("データ書庫として読めません: " + what); }
+
+std::string lower(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+// White space of every kind, the ideographic space included, off both ends.
+std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+
+std::string now_text() { return local_time_text(std::chrono::system_clock::now()); }
+
+// A JSON value as a value to store; nested data is no stored value.
+Value stored(const Json& v, const std::string& column) {
+    if (v.is_null()) return {};
+    if (v.is_boolean()) return int64_t{v.get<bool>() ? 1 : 0};
+    if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            damaged(column + " の整数が大きすぎます");
+        return static_cast<int64_t>(v.get<uint64_t>());
+    }
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_number_float()) return v.get<double>();
+    if (v.is_string()) return v.get<std::string>();
+    damaged(column + " の値が入れ子になっています");
+}
+
+// A text of a record ("" for absent or null; numbers in their JSON form).
+std::string text_of(const Json& record, const char* key) {
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : dump_json(*it, JsonStyle::compact());
+}
+
+const Json& member_or_empty(const Json& record, const char* key) {
+    static const Json empty = Json::object();
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null() || (it->is_object() && it->empty())) return empty;
+    if (!it->is_object()) damaged(std::string(key) + " が対応表ではありません");
+    return *it;
+}
+
+void require_object(const Json& record, const char* member) {
+    if (!record.is_object()) damaged(std::string(member) + " の記録が対応表ではありません");
+}
+
+std::string table_of(const std::string& schema, const std::string& table) {
+    return schema.empty() ? table : "\"" + schema + "\"." + table;
+}
+
+std::vector<std::string> columns_of(sqlite::Connection& conn, const std::string& schema, const std::string& table) {
+    std::vector<std::string> out;
+    auto st = conn.prepare("PRAGMA " + (schema.empty() ? std::string() : "\"" + schema + "\".") + "table_info(" + table + ")");
+    while (st.step()) out.push_back(st.get_text(1));
+    return out;
+}
+
+bool has(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// Inserts the named values; returns the new row id.
+int64_t insert(sqlite::Connection& conn, const std::string& table, const std::vector<std::pair<std::string, Value>>& values) {
+    std::string names, marks;
+    for (const auto& [name, value] : values) {
+        names += (names.empty() ? "" : ",") + name;
+        marks += marks.empty() ? "?" : ",?";
+    }
+    auto st = conn.prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")");
+    int index = 1;
+    for (const auto& [name, value] : values) st.bind(index++, value);
+    st.run();
+    return conn.last_insert_rowid();
+}
+
+Json stored_json(const sqlite::Row& row) { return row_json(row); }
+
+}  // namespace
+
+// ------------------------------------------------------------ sameness
+
+bool same_value(const Json& value, const Json& other) {
+    const bool number_a = value.is_number() || value.is_boolean();
+    const bool number_b = other.is_number() || other.is_boolean();
+    if (number_a && number_b) {
+        auto as_double = [](const Json& v) { return v.is_boolean() ? (v.get<bool>() ? 1.0 : 0.0) : v.get<double>(); };
+        if (value.is_number_integer() && other.is_number_integer()) return value.get<int64_t>() == other.get<int64_t>();
+        return as_double(value) == as_double(other);  // NaN matches nothing
+    }
+    if (value.is_null() || other.is_null()) return value.is_null() && other.is_null();
+    if (!value.is_string() || !other.is_string()) return value == other;
+    const std::string& a = value.get_ref<const std::string&>();
+    const std::string& b = other.get_ref<const std::string&>();
+    if (a == b) return true;
+    if (!a.starts_with('{') || !b.starts_with('{')) return false;
+    const Json ja = try_parse_json(a), jb = try_parse_json(b);
+    if (ja.is_discarded() || jb.is_discarded() || !ja.is_object() || !jb.is_object()) return false;
+    for (const auto& [key, item] : ja.items()) {
+        if (item.is_null()) continue;
+        const auto it = jb.find(key);
+        if (it == jb.end() || *it != item) return false;
+    }
+    return true;
+}
+
+bool same_row(const Json& record, const Json& current, const std::set<std::string>& skip) {
+    for (const auto& [name, value] : record.items()) {
+        if (skip.contains(name) || value.is_null()) continue;
+        const auto it = current.find(name);
+        if (it == current.end()) continue;
+        if (!same_value(value, *it)) return false;
+    }
+    return true;
+}
+
+std::string unique_name(const std::string& name, const std::set<std::string>& taken) {
+    std::string base = trimmed(name);
+    if (base.empty()) base = UNTITLED;
+    if (!taken.contains(lower(base))) return base;
+    std::string candidate = base + " (" + IMPORT_SUFFIX + ")";
+    for (int index = 2; taken.contains(lower(candidate)); ++index)
+        candidate = base + " (" + IMPORT_SUFFIX + " " + std::to_string(index) + ")";
+    return candidate;
+}
+
+// ------------------------------------------------------------ row merge
+
+RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const std::string& table,
+                     const std::vector<Json>& rows, const std::set<std::string>& skip, const std::string& name_column,
+                     const std::function<void()>& check, const std::function<void(const Json&)>& report) {
+    RowMerge out;
+    const std::vector<std::string> columns = columns_of(conn, schema, table);
+    std::vector<Json> candidates;
+    std::set<std::string> taken;
+    for (const sqlite::Row& row : sqlite::all_rows(conn, "SELECT * FROM " + table_of(schema, table))) {
+        candidates.push_back(stored_json(row));
+        if (!name_column.empty()) taken.insert(lower(trimmed(row.text(name_column))));
+    }
+    for (const Json& record : rows) {
+        if (check) check();
+        require_object(record, table.c_str());
+        if (std::any_of(candidates.begin(), candidates.end(), [&](const Json& c) { return same_row(record, c, skip); })) {
+            ++out.skipped;
+            if (report) report(record);
+            continue;
+        }
+        std::vector<std::pair<std::string, Value>> values;
+        for (const auto& [name, value] : record.items()) {
+            if (!has(columns, name)) out.dropped.insert(name);
+            else if (name != "id") values.emplace_back(name, stored(value, name));
+        }
+        if (values.empty()) {
+            ++out.skipped;
+            continue;
+        }
+        if (!name_column.empty()) {
+            const std::string old_name = trimmed(text_of(record, name_column.c_str()));
+            const std::string new_name = unique_name(old_name, taken);
+            if (new_name != old_name) out.renamed.emplace_back(old_name, new_name);
+            auto it = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == name_column; });
+            if (it != values.end()) it->second = new_name;
+            else values.emplace_back(name_column, new_name);
+            taken.insert(lower(new_name));
+        }
+        insert(conn, table_of(schema, table), values);
+        candidates.push_back(record);
+        ++out.added;
+        if (report) report(record);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ flights
+
+FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
+                           const std::string& kind, const std::function<void()>& check,
+                           const std::function<void(const Json&)>& report) {
+    FlightMerge out;
+    const std::vector<std::string> flight_columns = columns_of(conn, schema, "flights");
+    const std::vector<std::string> sample_columns = columns_of(conn, schema, "flight_samples");
+    std::map<std::pair<std::string, std::string>, std::vector<Json>> buckets;
+    auto bucket_key = [](const Json& row) {
+        return std::pair{dump_json(row.value("attempt_name", Json()), JsonStyle::compact()),
+                         dump_json(row.value("created_at", Json()), JsonStyle::compact())};
+    };
+    for (const sqlite::Row& row : sqlite::all_rows(conn, "SELECT * FROM " + table_of(schema, "flights"))) {
+        Json j = stored_json(row);
+        buckets[bucket_key(j)].push_back(std::move(j));
+    }
+    auto count = conn.prepare("SELECT COUNT(*) FROM " + table_of(schema, "flight_samples") + " WHERE flight_id=?");
+    auto update = conn.prepare("UPDATE " + table_of(schema, "flights") + " SET sample_rate_hz=?, sample_count=? WHERE id=?");
+    Json record;
+    while (records.next(record)) {
+        require_object(record, FLIGHTS);
+        if (text_of(record, "kind") != kind) continue;
+        if (check) check();
+        const Json& row = member_or_empty(record, "row");
+        const auto samples_it = record.find("samples");
+        const Json samples = samples_it == record.end() || samples_it->is_null() ? Json::array() : *samples_it;
+        if (!samples.is_array()) damaged("samples が一覧ではありません");
+        std::vector<Json>& bucket = buckets[bucket_key(row)];
+        int64_t flight_id = 0;
+        const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
+        if (match == bucket.end()) {
+            std::vector<std::pair<std::string, Value>> values;
+            for (const auto& [name, value] : row.items()) {
+                if (!has(flight_columns, name)) out.dropped.insert(name);
+                else if (name != "id") values.emplace_back(name, stored(value, name));
+            }
+            if (values.empty()) {
+                ++out.skipped;
+                if (report) report(row);
+                continue;
+            }
+            flight_id = insert(conn, table_of(schema, "flights"), values);
+            Json copy = row;
+            copy["id"] = flight_id;
+            bucket.push_back(std::move(copy));
+            ++out.added;
+        } else {
+            flight_id = match->value("id", Json(0)).get<int64_t>();
+            ++out.skipped;
+        }
+        count.reset();
+        count.bind_all(flight_id);
+        count.step();
+        if (!samples.empty() && count.get_int(0) == 0) {
+            long long position = 0;
+            for (const Json& sample : samples) {
+                require_object(sample, "flight_samples");
+                std::vector<std::pair<std::string, Value>> values;
+                for (const auto& [name, value] : sample.items()) {
+                    if (!has(sample_columns, name)) out.dropped.insert(name);
+                    else if (name != "id" && name != "flight_id") values.emplace_back(name, stored(value, name));
+                }
+                if (!sample.contains("sequence")) values.emplace_back("sequence", int64_t{position});
+                values.emplace_back("flight_id", flight_id);
+                insert(conn, table_of(schema, "flight_samples"), values);
+                ++out.samples;
+                ++position;
+            }
+            double rate = 30.0;
+            if (const auto it = row.find("sample_rate_hz"); it != row.end() && !it->is_null()) {
+                const std::optional<double> r = json_item_double(*it);
+                if (!r && !(it->is_string() && it->get<std::string>().empty())) damaged("sample_rate_hz が数ではありません");
+                if (r && *r != 0.0) rate = *r;
+            }
+            update.reset();
+            update.bind_all(rate, static_cast<int64_t>(samples.size()), flight_id).run();
+        }
+        if (report) report(row);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ catalogue
+
+std::set<std::string> existing_keys(sqlite::Connection& conn) {
+    std::set<std::string> keys;
+    auto st = conn.prepare(
+        "SELECT r.*, s.name AS solver_name, s.version AS solver_version, a.filename AS airfoil_filename "
+        "FROM analysis_runs r JOIN solvers s ON s.id=r.solver_id JOIN airfoils a ON a.id=r.airfoil_id");
+    while (st.step()) {
+        const sqlite::Row row = st.row();
+        const Value none;
+        auto v = [&](const char* n) -> const Value& {
+            const Value* p = row.find(n);
+            return p ? *p : none;
+        };
+        keys.insert(run_key(v("airfoil_filename"), v("solver_name"), v("solver_version"), row));
+    }
+    return keys;
+}
+
+namespace {
+
+// The value to store for an airfoil column the record may lack.
+Value airfoil_value(const Json& record, const std::string& column) {
+    const auto it = record.find(column);
+    if (it != record.end() && !it->is_null()) return stored(*it, column);
+    if (column == "imported_at") return now_text();
+    if (column == "point_count") {
+        const auto c = record.find("coordinates");
+        return int64_t(c != record.end() && c->is_array() ? c->size() : 0);
+    }
+    static const std::map<std::string, std::string> DEFAULTS = {
+        {"name", "(名前なし)"}, {"source", "取り込み (*.b2c)"}, {"source_format", "Selig"}, {"raw_text", ""}};
+    if (const auto d = DEFAULTS.find(column); d != DEFAULTS.end()) return d->second;
+    return {};
+}
+
+Value run_value(const Json& run, const std::string& column) {
+    const auto it = run.find(column);
+    if (it != run.end() && !it->is_null()) return stored(*it, column);
+    if (column == "created_at") return now_text();
+    if (column == "status") return std::string("completed");
+    if (column == "log" || column == "error_message") return std::string();
+    if (column == "xtr_top" || column == "xtr_bot") return 1.0;
+    if (column == "iter_limit" || column == "panel_count" || column == "converged_count" || column == "requested_count")
+        return int64_t{0};
+    if (column == "reynolds" || column == "mach" || column == "ncrit" || column.starts_with("alpha_")) return 0.0;
+    return {};
+}
+
+// A run read back as the catalogue would hand it to run_key.
+sqlite::Row run_row(const std::vector<std::pair<std::string, Value>>& values) {
+    sqlite::Row row;
+    for (const auto& [name, value] : values) row.set(name, value);
+    return row;
+}
+
+}  // namespace
+
+data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
+                                          const data_archive::Progress& progress,
+                                          const data_archive::IsCancelled& is_cancelled) {
+    zip_file::ZipReader archive = open_archive(in_path);
+    const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty());
+    const Json& m = inspection.manifest;
+    database::initialize(db_path);
+
+    data_archive::ImportResult result;
+    data_archive::Counts& c = result.counts;
+    for (const char* key : {"airfoils_added", "airfoils_skipped", "runs_added", "runs_skipped", "points", "aircraft_added",
+                            "aircraft_skipped", "propellers_added", "propellers_skipped", "flights_added",
+                            "flights_skipped", "flight_samples_added", "autocalc_added", "autocalc_skipped"})
+        c[key] = 0;
+    for (const auto& [name, reason] : inspection.skipped) result.skipped_sections.push_back(name + "（" + reason + "）");
+
+    long long total = 0;
+    if (const auto it = m.find("counts"); it != m.end() && it->is_object())
+        for (const char* kind : {"airfoils", "runs", "aircraft", "propellers", "flights", "autocalc"})
+            if (const auto n = it->find(kind); n != it->end() && n->is_number())
+                total += std::clamp<long long>(n->get<long long>(), 0, 1LL << 40);
+
+    // Column lists: names this version does not know are dropped.
+    auto usable = [&](const char* key, auto known) {
+        std::vector<std::string> out;
+        const auto it = m.find(key);
+        if (it == m.end() || !it->is_array() || it->empty()) return std::vector<std::string>(known.begin(), known.end());
+        std::set<std::string> seen;
+        for (const Json& name : *it) {
+            if (!name.is_string()) damaged(std::string(key) + " に文字列でない名前があります");
+            const std::string n = name.get<std::string>();
+            if (!seen.insert(n).second) damaged(std::string(key) + " に同じ名前が二つあります: " + n);
+            if (std::find(known.begin(), known.end(), n) == known.end()) result.dropped_columns.insert(n);
+            out.push_back(n);
+        }
+        return out;
+    };
+    usable("airfoil_columns", AIRFOIL_COLUMNS);
+    usable("run_columns", RUN_COLUMNS);
+    std::vector<std::pair<size_t, std::string>> point_pick;
+    const std::vector<std::string> point_columns = usable("point_columns", POINT_COLUMNS);
+    for (size_t i = 0; i < point_columns.size(); ++i)
+        if (std::find(POINT_COLUMNS.begin(), POINT_COLUMNS.end(), point_columns[i]) != POINT_COLUMNS.end())
+            point_pick.emplace_back(i, point_columns[i]);
+    if (point_pick.empty()) damaged("point_columns に知っている列がありません");
+
+    long long done = 0;
+    auto check = [&] {
+        if (is_cancelled && is_cancelled()) throw Cancelled("");
+    };
+    auto say = [&](const std::string& text) {
+        if (progress) progress(std::min(done, total), total, text);
+    };
+
+    // The stores this archive writes, made before the transaction starts.
+    auto reads = [&](const char* s) { return inspection.reads(s); };
+    std::vector<std::pair<std::string, Path>> attached;  // (schema, file)
+    auto attach = [&](const Path& path) {
+        const std::string schema = "store" + std::to_string(attached.size());
+        attached.emplace_back(schema, path);
+        return schema;
+    };
+    std::map<std::string, std::string> aircraft_schema, flight_schema;
+    std::string propeller_schema;
+    // Aircraft rows by kind; a store is made only for a kind the archive holds.
+    std::map<std::string, std::vector<Json>> aircraft_rows_by_kind;
+    if (reads(SECTION_AIRCRAFT)) {
+        RecordStream stream(archive, AIRCRAFT);
+        Json record;
+        while (stream.next(record)) {
+            require_object(record, AIRCRAFT);
+            aircraft_rows_by_kind[text_of(record, "kind")].push_back(member_or_empty(record, "row"));
+        }
+        for (const auto& [kind, path] : stores.aircraft)
+            if (aircraft_rows_by_kind.contains(kind))
+                aircraft_schema[kind] = attach(stores.open_aircraft ? stores.open_aircraft(kind) : path);
+    }
+    if (reads(SECTION_PROPELLERS))
+        propeller_schema = attach(stores.open_propeller ? stores.open_propeller() : stores.propeller);
+    if (reads(SECTION_FLIGHTS))
+        for (const auto& [kind, path] : stores.flights)
+            flight_schema[kind] = attach(stores.open_flights ? stores.open_flights(kind) : path);
+
+    std::lock_guard lock(database::WRITE_LOCK);
+    sqlite::Connection conn = database::connect(db_path);
+    for (const auto& [schema, path] : attached) {
+        auto st = conn.prepare("ATTACH DATABASE ? AS \"" + schema + "\"");
+        st.bind_all(path.string()).run();
+    }
+    sqlite::Transaction transaction(conn);
+    try {
+        if (reads(SECTION_ANALYSES)) {
+            std::map<std::string, int64_t> airfoil_ids;
+            {
+                auto st = conn.prepare("SELECT id, filename FROM airfoils");
+                while (st.step()) airfoil_ids[lower(trimmed(st.get_text(1)))] = st.get_int(0);
+            }
+            std::set<std::string> keys = existing_keys(conn);
+            std::map<std::pair<std::string, std::string>, int64_t> solver_ids;
+            auto coordinate = conn.prepare("INSERT INTO coordinates (airfoil_id, sequence, x, y) VALUES (?,?,?,?)");
+            RecordStream airfoils(archive, AIRFOILS);
+            Json record;
+            while (airfoils.next(record)) {
+                check();
+                require_object(record, AIRFOILS);
+                ++done;
+                const std::string filename = trimmed(text_of(record, "filename"));
+                if (filename.empty()) continue;
+                if (airfoil_ids.contains(lower(filename))) {
+                    ++c["airfoils_skipped"];
+                    continue;
+                }
+                std::vector<std::pair<std::string, Value>> values;
+                for (const char* column : AIRFOIL_COLUMNS) values.emplace_back(column, airfoil_value(record, column));
+                const int64_t id = insert(conn, "airfoils", values);
+                airfoil_ids[lower(filename)] = id;
+                const auto coords = record.find("coordinates");
+                if (coords != record.end() && !coords->is_null()) {
+                    if (!coords->is_array()) damaged("coordinates が一覧ではありません");
+                    int64_t sequence = 0;
+                    for (const Json& pair : *coords) {
+                        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
+                            damaged(filename + " の座標が数の組ではありません");
+                        coordinate.reset();
+                        coordinate.bind_all(id, sequence++, pair[0].get<double>(), pair[1].get<double>()).run();
+                    }
+                }
+                ++c["airfoils_added"];
+                if (done % 20 == 0) say("翼型 " + text_of(record, "name") + " を追加しています…");
+            }
+            std::string point_sql = "INSERT INTO polar_points (run_id", marks = "?";
+            for (const auto& [i, name] : point_pick) {
+                point_sql += "," + name;
+                marks += ",?";
+            }
+            point_sql += ") VALUES (" + marks + ")";
+            auto point = conn.prepare(point_sql);
+            RecordStream analyses(archive, ANALYSES);
+            while (analyses.next(record)) {
+                check();
+                require_object(record, ANALYSES);
+                ++done;
+                const Json& run = member_or_empty(record, "run");
+                const Json& solver = member_or_empty(record, "solver");
+                const std::string filename = trimmed(text_of(record, "airfoil"));
+                const auto airfoil = airfoil_ids.find(lower(filename));
+                if (airfoil == airfoil_ids.end()) {
+                    ++c["runs_skipped"];
+                    continue;
+                }
+                std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second}, {"solver_id", Value{}}};
+                for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(run, column));
+                const Value solver_name = solver.contains("name") ? stored(solver["name"], "solver") : Value{};
+                const Value solver_version = solver.contains("version") ? stored(solver["version"], "solver") : Value{};
+                // A run is present under the archive's key or under the key
+                // of the values as they are stored here.
+                const std::string given = text_of(record, "key");
+                const std::string computed = run_key(Value(filename), solver_name, solver_version, run_row(values));
+                if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
+                    ++c["runs_skipped"];
+                    continue;
+                }
+                const std::pair solver_pair{text_of(solver, "name"), text_of(solver, "version")};
+                auto solver_id = solver_ids.find(solver_pair);
+                if (solver_id == solver_ids.end()) {
+                    auto add = conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?,?,?)");
+                    add.bind(1, solver_name).bind(2, solver_version)
+                        .bind(3, solver.contains("executable") ? stored(solver["executable"], "executable") : Value{})
+                        .run();
+                    auto find = conn.prepare("SELECT id FROM solvers WHERE name=? AND version=?");
+                    find.bind(1, solver_name).bind(2, solver_version);
+                    if (!find.step()) damaged("解析の solver に名前か版がありません");
+                    solver_id = solver_ids.emplace(solver_pair, find.get_int(0)).first;
+                }
+                values[1].second = solver_id->second;
+                const int64_t run_id = insert(conn, "analysis_runs", values);
+                const auto points = record.find("points");
+                long long n = 0;
+                if (points != record.end() && !points->is_null()) {
+                    if (!points->is_array()) damaged("points が一覧ではありません");
+                    for (const Json& p : *points) {
+                        if (!p.is_array()) damaged("計算点が配列ではありません");
+                        point.reset();
+                        point.bind(1, run_id);
+                        int index = 2;
+                        for (const auto& [i, name] : point_pick)
+                            point.bind(index++, i < p.size() ? stored(p[i], name) : Value{});
+                        point.run();
+                        ++n;
+                    }
+                }
+                if (!given.empty()) keys.insert(given);
+                keys.insert(computed);
+                ++c["runs_added"];
+                c["points"] += n;
+                say("解析 " + text_of(solver, "name") + " / " + filename + " を取り込んでいます…");
+            }
+        }
+        // Aircraft and propellers: each kind's rows into its store.
+        auto propeller_rows = [&] {
+            std::vector<Json> rows;
+            RecordStream stream(archive, PROPELLERS);
+            Json record;
+            while (stream.next(record)) {
+                require_object(record, PROPELLERS);
+                rows.push_back(member_or_empty(record, "row"));
+            }
+            return rows;
+        };
+        auto row_report = [&](const char* label) {
+            return [&, label](const Json& row) {
+                ++done;
+                std::string name = text_of(row, "name");
+                if (name.empty()) name = text_of(row, "attempt_name");
+                say(std::string(label) + " " + name + " を取り込んでいます…");
+            };
+        };
+        // A merge stopped by a cancel leaves nothing of its own behind.
+        auto merge_rows = [&](const std::string& schema, const char* table, const std::vector<Json>& rows,
+                              const char* counter, const char* label) {
+            sqlite::Savepoint merge(conn, "merge");
+            const RowMerge r = import_rows(conn, schema, table, rows, NAMED_SKIP, "name", check, row_report(label));
+            merge.release();
+            c[std::string(counter) + "_added"] += r.added;
+            c[std::string(counter) + "_skipped"] += r.skipped;
+            result.dropped_columns.insert(r.dropped.begin(), r.dropped.end());
+            for (const auto& [from, to] : r.renamed)
+                result.renamed.push_back(std::string(label) + " 「" + from + "」→「" + to + "」");
+        };
+        for (const auto& [kind, schema] : aircraft_schema)
+            merge_rows(schema, "aircraft", aircraft_rows_by_kind[kind], "aircraft", "機体");
+        if (!propeller_schema.empty())
+            merge_rows(propeller_schema, "propeller", propeller_rows(), "propellers", "プロペラ");
+        for (const auto& [kind, schema] : flight_schema) {
+            RecordStream stream(archive, FLIGHTS);
+            sqlite::Savepoint merge(conn, "merge");
+            const FlightMerge f = import_flights(conn, schema, stream, kind, check, [&](const Json& row) {
+                ++done;
+                say("飛行記録 " + text_of(row, "attempt_name") + " を取り込んでいます…");
+            });
+            merge.release();
+            c["flights_added"] += f.added;
+            c["flights_skipped"] += f.skipped;
+            c["flight_samples_added"] += f.samples;
+            result.dropped_columns.insert(f.dropped.begin(), f.dropped.end());
+        }
+    } catch (const Cancelled&) {
+        result.cancelled = true;  // the whole records read so far are kept
+    }
+    transaction.commit();
+    if (progress) progress(total, total, "読み込みが終わりました");
+    return result;
+}
+
+}  // namespace halvane::analysis_archive

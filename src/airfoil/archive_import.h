@@ -1,0 +1,72 @@
+// The merge-import of an all-data archive: what the stores lack is added,
+// nothing is overwritten. The whole import is one transaction over the
+// catalogue with every other store attached, so a failure anywhere (a
+// damaged member found at its end included) leaves every store as it was; a
+// cancel keeps the whole records read so far.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/analysis_archive.h"
+#include "airfoil/archive_reading.h"
+
+namespace halvane::analysis_archive {
+
+inline constexpr const char* IMPORT_SUFFIX = "取り込み";
+inline constexpr const char* UNTITLED = "無題";
+
+// Whether the archive's value matches the stored one: numbers by value (true
+// is 1, 2 is 2.0), texts exactly, a text never a number, NaN nothing; two
+// texts that hold JSON objects match when every non-null member of the
+// first is in the second with an equal value.
+bool same_value(const Json& value, const Json& other);
+// Whether the archive record is the same as `current`: every member of the
+// record that is not in `skip`, not null and present in `current` matches.
+bool same_row(const Json& record, const Json& current, const std::set<std::string>& skip);
+// `name` trimmed ("無題" when blank), or that name with " (取り込み)",
+// " (取り込み 2)", … behind it: the first whose lower case is not taken.
+std::string unique_name(const std::string& name, const std::set<std::string>& taken);
+
+struct RowMerge {
+    long long added = 0;
+    long long skipped = 0;
+    std::vector<std::pair<std::string, std::string>> renamed;  // (old name, new name)
+    std::set<std::string> dropped;
+};
+
+// Adds the records the table lacks to `schema`.`table` of an open connection
+// inside its transaction; `name_column` (may be empty) keeps names unique.
+// `check` runs before each record; `report` hears of every record counted.
+RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const std::string& table,
+                     const std::vector<Json>& rows, const std::set<std::string>& skip,
+                     const std::string& name_column, const std::function<void()>& check,
+                     const std::function<void(const Json&)>& report);
+
+struct FlightMerge {
+    long long added = 0;
+    long long skipped = 0;
+    long long samples = 0;
+    std::set<std::string> dropped;
+};
+
+// Adds the flights the store lacks, with their samples; a stored flight
+// without samples receives the archive's. Only records of `kind` are read.
+FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
+                           const std::string& kind, const std::function<void()>& check,
+                           const std::function<void(const Json&)>& report);
+
+// The run keys of every stored run of the catalogue.
+std::set<std::string> existing_keys(sqlite::Connection& conn);
+
+// Reads the archive at `in_path` into the catalogue at `db_path` and the
+// other stores. Throws ArchiveError for a file that is no archive of this
+// application and for a damaged record, and store errors as they come; in
+// every such case no store has changed.
+data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
+                                          const data_archive::Progress& progress = {},
+                                          const data_archive::IsCancelled& is_cancelled = {});
+
+}  // namespace halvane::analysis_archive

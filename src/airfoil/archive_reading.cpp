@@ -1,0 +1,281 @@
+#include "airfoil/archive_reading.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "airfoil/analysis_archive.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+
+namespace halvane::analysis_archive {
+
+namespace {
+
+const char* const UNREADABLE = "データ書庫として読めません: ";
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// A member name as the user may see it: control characters escaped, at most
+// 200 bytes.
+std::string shown_name(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (out.size() >= 200) return out + "…";
+        if (c < 0x20 || c == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return is_valid_utf8(out) ? out : "(読めない名前)";
+}
+
+long long to_integer(const Json& value, const char* what) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number_integer()) return value.get<long long>();
+    if (value.is_number_float()) {
+        const double x = value.get<double>();
+        if (std::isfinite(x) && std::abs(x) < 9e18) return static_cast<long long>(x);
+    }
+    if (value.is_string()) {
+        if (auto n = parse_int(strip(value.get<std::string>()))) return *n;
+    }
+    throw ArchiveError(std::string(UNREADABLE) + what + " が整数ではありません");
+}
+
+bool empty_value(const Json& v) {
+    return v.is_null() || (v.is_boolean() && !v.get<bool>()) || (v.is_number() && v.get<double>() == 0.0) ||
+           (v.is_string() && v.get_ref<const std::string&>().empty());
+}
+
+}  // namespace
+
+std::vector<long long> version_tuple(const Json& text) {
+    if (empty_value(text)) return {};
+    const std::string s = text.is_string() ? text.get<std::string>() : dump_json(text, JsonStyle::compact());
+    std::vector<long long> out;
+    for (size_t i = 0; i < s.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
+            ++i;
+            continue;
+        }
+        long long n = 0;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+            n = std::min<long long>(n * 10 + (s[i] - '0'), std::numeric_limits<long long>::max() / 10);
+        out.push_back(n);
+    }
+    return out;
+}
+
+Json parse_archive_json(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) throw InvalidValue("byte-order mark before the JSON text");
+    if (!is_valid_utf8(text)) throw InvalidValue("not UTF-8");
+    // The nesting is measured before the parser builds anything.
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > JSON_DEPTH_CAP) throw InvalidValue("JSON nested deeper than " + std::to_string(JSON_DEPTH_CAP));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if ((c >= '0' && c <= '9') || c == '-') {
+            // An integer token beyond 64 bits would turn into a rounded real.
+            size_t j = i + (c == '-' ? 1 : 0);
+            size_t digits = 0;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j, ++digits;
+            const bool integer = j >= text.size() || (text[j] != '.' && text[j] != 'e' && text[j] != 'E');
+            if (integer && digits > 0 &&
+                !parse_int(std::string(text.substr(i, j - i))).has_value())
+                throw InvalidValue("integer beyond 64 bits: " + std::string(text.substr(i, std::min<size_t>(j - i, 40))));
+            i = j > i ? j - 1 : i;
+        }
+    }
+    return parse_json(text);
+}
+
+bool Inspection::reads(const std::string& section) const {
+    return std::find(readable.begin(), readable.end(), section) != readable.end();
+}
+
+Json Inspection::result() const {
+    Json out = manifest;
+    out["readable"] = readable;
+    Json pairs = Json::array();
+    for (const auto& [name, reason] : skipped) pairs.push_back(Json::array({name, reason}));
+    out["skipped"] = std::move(pairs);
+    out["newer"] = newer;
+    return out;
+}
+
+zip_file::ZipReader open_archive(const std::filesystem::path& path) {
+    try {
+        return zip_file::ZipReader(path);
+    } catch (const ArchiveError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ArchiveError(std::string(UNREADABLE) + e.what());
+    }
+}
+
+Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready) {
+    Inspection out;
+    try {
+        out.manifest = parse_archive_json(archive.read_all(MANIFEST, MANIFEST_CAP));
+    } catch (const std::exception& e) {
+        throw ArchiveError(std::string(UNREADABLE) + e.what());
+    }
+    const Json& m = out.manifest;
+    if (!m.is_object()) throw ArchiveError(std::string(UNREADABLE) + "manifest is not an object");
+    if (!m.contains("format") || m["format"] != FORMAT) throw ArchiveError("Brisane のデータ書庫ではありません。");
+    auto get = [&](const char* key) -> const Json* {
+        const auto it = m.find(key);
+        return it == m.end() || it->is_null() ? nullptr : &*it;
+    };
+    const Json* versions = get("section_versions");
+    if (versions != nullptr && !versions->is_object())
+        throw ArchiveError(std::string(UNREADABLE) + "section_versions is not an object");
+    const Json* format_version = get("format_version");
+    std::vector<std::string> listed;
+    if ((format_version ? to_integer(*format_version, "format_version") : 1) >= 2) {
+        if (const Json* sections = get("sections")) {
+            if (!sections->is_array()) throw ArchiveError(std::string(UNREADABLE) + "sections is not a list");
+            for (const Json& s : *sections)
+                listed.push_back(s.is_string() ? s.get<std::string>() : dump_json(s, JsonStyle::compact()));
+        }
+    } else {
+        listed = {SECTION_ANALYSES};
+    }
+    for (const std::string& name : listed) {
+        const Section* section = find_section(name);
+        if (section == nullptr) {
+            out.skipped.emplace_back(shown_name(name), "この版には無い種類");
+            continue;
+        }
+        long long version = 1;
+        if (versions != nullptr && versions->contains(name) && !empty_value((*versions)[name]))
+            version = to_integer((*versions)[name], "section_versions");
+        if (version > section->version) {
+            out.skipped.emplace_back(section->label, "中身が新しい形式 (ver " + std::to_string(version) + ")");
+        } else if (name == SECTION_AUTOCALC && !autocalc_ready) {
+            out.skipped.emplace_back(section->label, NOT_AVAILABLE_YET);
+        } else if (!out.reads(name)) {
+            out.readable.push_back(name);
+        }
+    }
+    std::vector<std::string> known = {MANIFEST};
+    for (const Section& s : all_sections()) known.insert(known.end(), s.files.begin(), s.files.end());
+    std::vector<std::string> foreign;
+    for (const std::string& name : archive.names())
+        if (std::find(known.begin(), known.end(), name) == known.end()) foreign.push_back(name);
+    std::sort(foreign.begin(), foreign.end());
+    constexpr size_t SHOWN = 100;
+    for (size_t i = 0; i < foreign.size() && i < SHOWN; ++i) out.skipped.emplace_back(shown_name(foreign[i]), "この版には無い入れ物");
+    if (foreign.size() > SHOWN)
+        out.skipped.emplace_back("ほか " + std::to_string(foreign.size() - SHOWN) + " 件", "この版には無い入れ物");
+    const long long their_format = format_version ? to_integer(*format_version, "format_version") : 0;
+    if (their_format > FORMAT_VERSION) {
+        out.newer = true;
+    } else {
+        const auto theirs = version_tuple(get("app_version") ? *get("app_version") : Json());
+        const auto ours = version_tuple(Json(app_version()));
+        out.newer = !theirs.empty() && !ours.empty() && theirs > ours;
+    }
+    return out;
+}
+
+Inspection describe_archive(const std::filesystem::path& path, bool autocalc_ready) {
+    zip_file::ZipReader archive = open_archive(path);
+    return inspect_archive(archive, autocalc_ready);
+}
+
+data_archive::ArchiveDescription description_of(const Inspection& inspection) {
+    data_archive::ArchiveDescription d;
+    const Json& m = inspection.manifest;
+    if (auto it = m.find("counts"); it != m.end() && it->is_object())
+        for (const auto& [key, value] : it->items())
+            if (value.is_number()) d.counts[key] = std::max<long long>(0, value.get<long long>());
+    const auto text = [&](const char* key) {
+        const auto it = m.find(key);
+        return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (auto it = m.find("include_cp"); it != m.end()) d.include_cp = json_truthy(*it);
+    d.app_version = text("app_version");
+    d.created_at = text("created_at");
+    d.newer = inspection.newer;
+    d.skipped = inspection.skipped;
+    return d;
+}
+
+RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name) : name_(name) {
+    if (!archive.has(name)) {
+        end_ = true;
+        return;
+    }
+    try {
+        member_ = std::make_unique<zip_file::ZipReader::Member>(archive, name);
+    } catch (const std::exception& e) {
+        throw ArchiveError(std::string(UNREADABLE) + e.what());
+    }
+}
+
+bool RecordStream::next_line(std::string& line) {
+    while (true) {
+        const size_t end = buffer_.find('\n', start_);
+        if (end != std::string::npos) {
+            line.assign(buffer_, start_, end - start_);
+            start_ = end + 1;
+            return true;
+        }
+        if (buffer_.size() - start_ > LINE_CAP)
+            throw ArchiveError(std::string(UNREADABLE) + name_ + " の行が長すぎます");
+        if (end_) {
+            if (start_ >= buffer_.size()) return false;
+            line.assign(buffer_, start_);
+            start_ = buffer_.size();
+            return true;
+        }
+        buffer_.erase(0, start_);
+        start_ = 0;
+        try {
+            if (member_->read(buffer_, 1 << 20) == 0) {
+                end_ = true;
+                member_.reset();
+            }
+        } catch (const std::exception& e) {
+            throw ArchiveError(std::string(UNREADABLE) + e.what());
+        }
+    }
+}
+
+bool RecordStream::next(Json& record) {
+    std::string line;
+    while (next_line(line)) {
+        ++line_number_;
+        size_t a = 0, b = line.size();
+        while (a < b && blank(line[a])) ++a;
+        while (b > a && blank(line[b - 1])) --b;
+        if (a == b) continue;
+        try {
+            record = parse_archive_json(std::string_view(line).substr(a, b - a));
+        } catch (const std::exception& e) {
+            throw ArchiveError(std::string(UNREADABLE) + name_ + " の " + std::to_string(line_number_) + " 行目: " +
+                               e.what());
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace halvane::analysis_archive

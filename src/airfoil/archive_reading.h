@@ -1,0 +1,87 @@
+// Reading an all-data archive from outside: the inspection that judges, per
+// section, what this version imports, and the record streams of its
+// JSON-lines members. Archives are untrusted input: the manifest, each line,
+// the inflated bytes, the number of members and the nesting of JSON are
+// capped, and every refusal is an ArchiveError whose message is written for
+// the user.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "airfoil/data_archive.h"
+#include "airfoil/zip_file.h"
+#include "common/json_text.h"
+
+namespace halvane::analysis_archive {
+
+// The limits on an archive's contents.
+inline constexpr size_t MANIFEST_CAP = 1 << 20;          // bytes of the manifest
+inline constexpr size_t LINE_CAP = size_t{256} << 20;    // bytes of one record line
+inline constexpr int JSON_DEPTH_CAP = 64;                // nesting of one JSON value
+
+// The reason given for a section whose store this installation lacks.
+inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
+
+// The numbers in a version text, in order ("0.05" -> 0, 5;
+// "version-1.2.10b" -> 1, 2, 10). Null, "", 0 and false give nothing.
+std::vector<long long> version_tuple(const Json& text);
+
+// Parses one JSON text of an archive: NaN and the infinities are accepted,
+// nesting deeper than JSON_DEPTH_CAP and integers beyond 64 bits are
+// refused, and so is a leading byte-order mark. Throws InvalidValue.
+Json parse_archive_json(std::string_view text);
+
+// The manifest judged section by section: the manifest's own keys plus
+// `readable` (section names), `skipped` ([name, reason] pairs) and `newer`.
+struct Inspection {
+    Json manifest;
+    std::vector<std::string> readable;
+    std::vector<std::pair<std::string, std::string>> skipped;
+    bool newer = false;
+
+    bool reads(const std::string& section) const;
+    // The manifest with the three judged keys set.
+    Json result() const;
+};
+
+// Opens an archive for reading; ArchiveError "データ書庫として読めません: …"
+// when it cannot be opened as a ZIP file.
+zip_file::ZipReader open_archive(const std::filesystem::path& path);
+
+// Judges the open archive. `autocalc_ready` false (this installation has no
+// automatic-calculation store yet) lists that section as not available.
+Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready = true);
+
+// Opens, judges and closes the archive at `path`; writes nothing.
+Inspection describe_archive(const std::filesystem::path& path, bool autocalc_ready = true);
+
+// The window's summary of an inspection.
+data_archive::ArchiveDescription description_of(const Inspection& inspection);
+
+// The records of one JSON-lines member, one line at a time. Blank lines are
+// passed over; a member the archive lacks gives no records. A line that is
+// too long, not UTF-8 or not JSON throws ArchiveError naming the member and
+// line when it is reached.
+class RecordStream {
+public:
+    RecordStream(zip_file::ZipReader& archive, const std::string& name);
+    // The next record; false at the end.
+    bool next(Json& record);
+
+private:
+    bool next_line(std::string& line);
+
+    std::string name_;
+    std::unique_ptr<zip_file::ZipReader::Member> member_;
+    std::string buffer_;
+    size_t start_ = 0;
+    bool end_ = false;
+    long long line_number_ = 0;
+};
+
+}  // namespace halvane::analysis_archive

@@ -1,0 +1,65 @@
+// Long work of a catalogue command run on a thread of its own behind a
+// window-modal progress dialog; the GUI thread serves events until it ends.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace halvane::airfoil_database_main {
+
+class ProgressJob {
+public:
+    // The work reports (value, label) from its thread; the dialog shows it.
+    using Report = std::function<void(int, const std::string&)>;
+
+    explicit ProgressJob(QProgressDialog& dialog) : dialog_(dialog) {
+        QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] { cancelled_ = true; });
+    }
+
+    bool cancelled() const { return cancelled_.load(); }
+
+    // Runs `work`; an exception it throws is thrown here once it has ended.
+    void run(const std::function<void(const Report&, const ProgressJob&)>& work) {
+        std::exception_ptr failure;
+        QPointer<QProgressDialog> dialog(&dialog_);
+        const Report report = [dialog](int value, const std::string& label) {
+            QMetaObject::invokeMethod(
+                dialog.data(),
+                [dialog, value, label = QString::fromStdString(label)] {
+                    if (!dialog) return;
+                    dialog->setValue(value);
+                    dialog->setLabelText(label);
+                },
+                Qt::QueuedConnection);
+        };
+        QThread* thread = QThread::create([&] {
+            try {
+                work(report, *this);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        QEventLoop loop;
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+        thread->start();
+        loop.exec();
+        thread->wait();
+        delete thread;
+        QCoreApplication::sendPostedEvents(&dialog_);
+        if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    QProgressDialog& dialog_;
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace halvane::airfoil_database_main

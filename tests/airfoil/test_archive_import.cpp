@@ -1,0 +1,260 @@
+// The merge-import: a round trip through an archive, a second import that
+// adds nothing, the sameness and naming rules, and imports that fail or are
+// cancelled midway.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "airfoil/archive_import.h"
+#include "airfoil/database.h"
+#include "airfoil/zip_file.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::analysis_archive;
+using data_archive::ExportRequest;
+using halvane::testing::error_message;
+
+namespace {
+
+const std::set<std::string> ALL = {"analyses", "aircraft", "propellers", "flights"};
+
+// One installation: a catalogue and the other stores, made on first use.
+struct Installation {
+    explicit Installation(Path folder) : dir(std::move(folder)) {
+        std::filesystem::create_directories(dir);
+        stores.aircraft = {{"glider", dir / "glider.db"}, {"hpa", dir / "hpa.db"}};
+        stores.propeller = dir / "propeller.db";
+        stores.flights = {{"glider", dir / "gliderSIM.db"}, {"hpa", dir / "hpaSIM.db"}};
+        auto make = [](const Path& path, const char* schema) {
+            sqlite::Connection(path).exec(schema);
+            return path;
+        };
+        stores.open_aircraft = [this, make](const std::string& kind) {
+            return make(dir / (kind + ".db"),
+                        "CREATE TABLE IF NOT EXISTS aircraft(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+                        " span REAL, spec_json TEXT, created_at TEXT)");
+        };
+        stores.open_propeller = [this, make] {
+            return make(dir / "propeller.db",
+                        "CREATE TABLE IF NOT EXISTS propeller(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, blades INTEGER)");
+        };
+        stores.open_flights = [this, make](const std::string& kind) {
+            return make(dir / (kind + "SIM.db"),
+                        "CREATE TABLE IF NOT EXISTS flights(id INTEGER PRIMARY KEY AUTOINCREMENT, attempt_name TEXT,"
+                        " created_at TEXT, distance_m REAL NOT NULL, sample_rate_hz REAL DEFAULT 0,"
+                        " sample_count INTEGER DEFAULT 0);"
+                        "CREATE TABLE IF NOT EXISTS flight_samples(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                        " flight_id INTEGER NOT NULL, sequence INTEGER NOT NULL, time_s REAL, UNIQUE(flight_id, sequence))");
+        };
+        database::initialize(db());
+    }
+    Path db() const { return dir / "catalogue.db"; }
+
+    // Every table of every store as text, rows in id order.
+    std::string dump() const {
+        std::string out;
+        std::vector<Path> files = {db(), stores.propeller};
+        for (const auto& [k, p] : stores.aircraft) files.push_back(p);
+        for (const auto& [k, p] : stores.flights) files.push_back(p);
+        for (const Path& f : files) {
+            if (!std::filesystem::exists(f)) continue;
+            sqlite::Connection conn(f);
+            for (const sqlite::Row& t : sqlite::all_rows(conn, "SELECT name FROM sqlite_master WHERE type='table' "
+                                                                "AND name NOT LIKE 'sqlite_%' ORDER BY name")) {
+                out += f.filename().string() + "/" + t.text("name") + "\n";
+                for (const sqlite::Row& r : sqlite::all_rows(conn, "SELECT * FROM \"" + t.text("name") + "\" ORDER BY rowid"))
+                    out += dump_json(row_json(r), JsonStyle::compact()) + "\n";
+            }
+        }
+        return out;
+    }
+
+    data_archive::ExportResult save(const Path& out) const {
+        return export_archive(ExportRequest{db(), out, true, false, ALL}, stores);
+    }
+    data_archive::ImportResult load(const Path& in, const data_archive::IsCancelled& cancelled = {}) const {
+        return import_archive(db(), in, stores, {}, cancelled);
+    }
+
+    Path dir;
+    OtherStores stores;
+};
+
+// A source installation with one of everything, and a few awkward values.
+void fill(const Installation& a) {
+    sqlite::Connection(a.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text, imported_at) VALUES "
+        "(1, '翼A', 'a.dat', 'own', 2, '翼A\n1 0\n0 0', '2024-01-01 00:00:00'), (2, 'B', 'B.dat', 'own', 0, '', '2024-01-02 00:00:00');"
+        "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.0);"
+        "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
+        "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+        "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, "
+        "error_message, created_at) VALUES (1, 1, 1, 'completed', 200000.0, 0.0, 9.0, 1.0, 1.0, 100, -5.0, 15.0, "
+        "0.5, 160, 1, 1, '', '', '2024-05-01 10:00:00'), (2, 2, 1, 'completed', '3e5', 0.0, 9.0, 1.0, 1.0, 100, "
+        "-0.0, 1.0, 0.5, 160, 0, 1, 'log', '', '2024-05-02 10:00:00');"
+        "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cp_json) VALUES "
+        "(1, 0, 1.0, 1, 1.0, 0.5, 0.01, '[[1.0, 0.0, NaN]]'), (1, 1, 2.0, 0, NULL, NULL, NULL, NULL);");
+    sqlite::Connection(a.stores.open_aircraft("glider"))
+        .exec("INSERT INTO aircraft(name, span, spec_json, created_at) VALUES ('機', 10.5, '{\"a\": 1, \"b\": null}', 't1'),"
+              " ('X', 3.0, NULL, 't2')");
+    sqlite::Connection(a.stores.open_propeller()).exec("INSERT INTO propeller(name, blades) VALUES ('P', 2)");
+    sqlite::Connection(a.stores.open_flights("glider"))
+        .exec("INSERT INTO flights(attempt_name, created_at, distance_m, sample_rate_hz, sample_count) VALUES "
+              "('f', 't', 12.5, 60.0, 2), ('empty', 't', 1.0, 0, 0);"
+              "INSERT INTO flight_samples(flight_id, sequence, time_s) VALUES (1, 0, 0.0), (1, 1, 0.5)");
+}
+
+std::map<std::string, std::string> members(const Path& path) {
+    zip_file::ZipReader zip(path);
+    std::map<std::string, std::string> out;
+    for (const std::string& name : zip.names()) out[name] = zip.read_all(name, 1 << 24);
+    return out;
+}
+
+// A member's lines with the given ids taken out of every object.
+std::string without_ids(const std::string& member) {
+    std::string out;
+    std::function<void(Json&)> strip = [&](Json& j) {
+        if (j.is_object()) {
+            for (const char* key : {"id", "flight_id", "run_id"}) j.erase(key);
+            for (auto& [k, v] : j.items()) strip(v);
+        } else if (j.is_array()) {
+            for (Json& v : j) strip(v);
+        }
+    };
+    std::istringstream in(member);
+    for (std::string line; std::getline(in, line);) {
+        Json j = parse_json(line);
+        strip(j);
+        out += dump_json(j, JsonStyle::compact()) + "\n";
+    }
+    return out;
+}
+
+class ArchiveImport : public ::testing::Test {
+protected:
+    halvane::testing::TempDir dir;
+    Installation source{dir / "source"};
+    Installation target{dir / "target"};
+};
+
+}  // namespace
+
+TEST_F(ArchiveImport, RoundTripAndASecondImportAddsNothing) {
+    fill(source);
+    const Path first = dir / "first.b2c", second = dir / "second.b2c";
+    source.save(first);
+    const data_archive::ImportResult r = target.load(first);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.counts, (data_archive::Counts{{"airfoils_added", 2}, {"airfoils_skipped", 0}, {"runs_added", 2},
+                                               {"runs_skipped", 0}, {"points", 2}, {"aircraft_added", 2},
+                                               {"aircraft_skipped", 0}, {"propellers_added", 1},
+                                               {"propellers_skipped", 0}, {"flights_added", 2},
+                                               {"flights_skipped", 0}, {"flight_samples_added", 2},
+                                               {"autocalc_added", 0}, {"autocalc_skipped", 0}}));
+    EXPECT_FALSE(std::filesystem::exists(target.dir / "hpa.db")) << "no store for a kind the archive lacks";
+    target.save(second);
+    const auto a = members(first), b = members(second);
+    EXPECT_EQ(a.at(AIRFOILS), b.at(AIRFOILS));
+    EXPECT_EQ(a.at(ANALYSES), b.at(ANALYSES));
+    for (const char* m : {AIRCRAFT, PROPELLERS, FLIGHTS}) EXPECT_EQ(without_ids(a.at(m)), without_ids(b.at(m))) << m;
+
+    const std::string before = target.dump();
+    const data_archive::ImportResult again = target.load(first);
+    EXPECT_EQ(target.dump(), before);
+    EXPECT_EQ(again.counts.of("airfoils_skipped"), 2);
+    EXPECT_EQ(again.counts.of("runs_skipped"), 2);
+    EXPECT_EQ(again.counts.of("aircraft_skipped"), 2);
+    EXPECT_EQ(again.counts.of("flights_skipped"), 2);
+    EXPECT_EQ(again.counts.of("flight_samples_added"), 0);
+    EXPECT_TRUE(again.renamed.empty());
+    // The same archive into the source: everything is already there.
+    const std::string source_before = source.dump();
+    source.load(first);
+    EXPECT_EQ(source.dump(), source_before);
+}
+
+TEST(RowMergeRules, SamenessOfValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::tuple<Json, Json, bool>> cases = {
+        {2, 2.0, true},          {true, 1, true},          {"5", 5, false},        {nullptr, nullptr, true},
+        {nullptr, 0, false},     {nan, nan, false},        {"a", "a", true},       {"a", "A", false},
+        {R"({"a": 1, "b": 2})", R"({"b":2,"a":1.0})", true},
+        {R"({"a": 1, "n": null})", R"({"a": 1, "extra": 3})", true},
+        {R"({"a": 1, "c": 2})", R"({"a": 1})", false},
+        {R"({"a": {"x": 1}})", R"({"a": {"x": 1, "y": 2}})", false},
+        {"[1]", "[1 ]", false},  {" {}", "{}", false},     {"{bad", "{bad", true}, {"{bad", "{bad2", false},
+    };
+    for (const auto& [a, b, same] : cases) EXPECT_EQ(same_value(a, b), same) << a.dump() << " / " << b.dump();
+    const std::set<std::string> skip = {"id", "name"};
+    EXPECT_TRUE(same_row(Json{{"id", 9}, {"name", "n"}, {"span", 1}}, Json{{"id", 1}, {"name", "m"}, {"span", 1.0}}, skip));
+    EXPECT_TRUE(same_row(Json{{"span", nullptr}, {"new", 3}}, Json{{"span", 2}}, skip)) << "null and unknown columns";
+    EXPECT_FALSE(same_row(Json{{"span", 2}}, Json{{"span", nullptr}}, skip));
+}
+
+TEST(RowMergeRules, UniqueNames) {
+    const std::set<std::string> taken = {"a", "a (取り込み)", "無題"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"b", "b"}, {"  b\u3000", "b"}, {"A", "A (取り込み 2)"}, {"", "無題 (取り込み)"}, {"a (取り込み 2)", "a (取り込み 2)"}};
+    for (const auto& [name, expected] : cases) EXPECT_EQ(unique_name(name, taken), expected) << name;
+}
+
+TEST_F(ArchiveImport, ANameInUseGetsTheImportSuffix) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    // The target holds another aircraft named like the archive's.
+    sqlite::Connection(target.stores.open_aircraft("glider"))
+        .exec("INSERT INTO aircraft(name, span) VALUES ('機', 99.0)");
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_EQ(r.renamed, std::vector<std::string>{"機体 「機」→「機 (取り込み)」"});
+    EXPECT_EQ(r.counts.of("aircraft_added"), 2);
+}
+
+// A failure anywhere, also after records were written, leaves every store
+// as it was; a cancel keeps whole records and a later import completes them.
+TEST_F(ArchiveImport, AllOrNothingAndCancel) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    auto m = members(good);
+    const std::vector<std::pair<const char*, std::string>> damage = {
+        {FLIGHTS, m.at(FLIGHTS) + "{\"kind\":\"glider\",\"row\":{\"attempt_name\":\"g\",\"distance_m\":NaN}}\n"},
+        {ANALYSES, m.at(ANALYSES) + "{broken\n"},
+        {AIRFOILS, m.at(AIRFOILS) + "{\"filename\":\"c.dat\",\"coordinates\":[[\"a\",\"b\"]]}\n"},
+        {AIRCRAFT, m.at(AIRCRAFT) + "[1]\n"},
+        {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"a.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},\"run\":{\"reynolds\":1},"
+                                  "\"points\":[[1180591620717411303424]]}\n"},
+    };
+    // An installation has its stores.
+    target.stores.open_aircraft("glider");
+    target.stores.open_propeller();
+    for (const char* kind : {"glider", "hpa"}) target.stores.open_flights(kind);
+    for (const auto& [member, bytes] : damage) {
+        auto changed = m;
+        changed[member] = bytes;
+        const Path bad = dir / "bad.b2c";
+        {
+            zip_file::ZipWriter zip(bad);
+            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
+            zip.close();
+        }
+        const std::string before = target.dump();
+        EXPECT_ANY_THROW(target.load(bad)) << member;
+        EXPECT_EQ(target.dump(), before) << member;
+    }
+
+    int asked = 0;
+    const data_archive::ImportResult stopped = target.load(good, [&] { return ++asked > 3; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.counts.of("airfoils_added"), 2);
+    EXPECT_EQ(stopped.counts.of("runs_added"), 1);
+    target.load(good);
+    Installation clean(dir / "clean");
+    clean.load(good);
+    EXPECT_EQ(target.dump(), clean.dump());
+}

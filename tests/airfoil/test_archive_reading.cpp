@@ -1,0 +1,220 @@
+// Reading archives from outside: the version rules of the inspection, the
+// record streams, and hostile files, each refused with a clear message.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <limits>
+
+#include "airfoil/archive_reading.h"
+#include "airfoil/analysis_archive.h"
+#include "airfoil/zip_file.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::analysis_archive;
+using halvane::testing::error_message;
+using halvane::testing::read_file;
+using halvane::testing::write_file;
+
+namespace {
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+Path make_zip(const Path& path, const Members& members) {
+    zip_file::ZipWriter zip(path);
+    for (const auto& [name, bytes] : members) zip.add_bytes(name, bytes);
+    zip.close();
+    return path;
+}
+
+std::string manifest(const std::string& inner) {
+    return R"({"format": "brca-analysis-archive")" + (inner.empty() ? std::string() : ", " + inner) + "}";
+}
+
+std::vector<std::string> records(const Path& path, const std::string& member) {
+    zip_file::ZipReader archive = open_archive(path);
+    RecordStream stream(archive, member);
+    std::vector<std::string> out;
+    Json record;
+    while (stream.next(record)) out.push_back(dump_json(record, JsonStyle::compact()));
+    return out;
+}
+
+class ArchiveReading : public ::testing::Test {
+protected:
+    halvane::testing::TempDir dir;
+    data_archive::Operations previous = data_archive::set_operations([] {
+        data_archive::Operations ops;
+        ops.app_version = "0.05";
+        return ops;
+    }());
+    ~ArchiveReading() override { data_archive::set_operations(previous); }
+};
+
+}  // namespace
+
+TEST(VersionTuple, NumbersOfAVersionText) {
+    const std::vector<std::pair<Json, std::vector<long long>>> cases = {
+        {"0.05", {0, 5}}, {"version-1.2.10b", {1, 2, 10}}, {"beta", {}}, {"", {}}, {nullptr, {}},
+        {0, {}},          {false, {}},                     {3, {3}},    {"007.1", {7, 1}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(version_tuple(text), expected) << text.dump();
+    EXPECT_GT(version_tuple("0.05.1"), version_tuple("0.05"));
+    EXPECT_EQ(version_tuple("0.05"), version_tuple("0.5"));
+}
+
+TEST_F(ArchiveReading, VersionRulesOfTheSections) {
+    struct Case {
+        const char* what;
+        std::string manifest;
+        std::vector<std::string> readable;
+        std::vector<std::pair<std::string, std::string>> skipped;
+        bool newer;
+    };
+    const std::vector<Case> cases = {
+        {"unknown kind", manifest(R"("format_version": 2, "sections": ["analyses", "gliders"])"),
+         {"analyses"}, {{"gliders", "この版には無い種類"}}, false},
+        {"newer section", manifest(R"("format_version": 2, "sections": ["flights"], "section_versions": {"flights": 3})"),
+         {}, {{"シミュレーションの飛行記録", "中身が新しい形式 (ver 3)"}}, false},
+        {"older section", manifest(R"("format_version": 2, "sections": ["flights"], "section_versions": {"flights": 1})"),
+         {"flights"}, {}, false},
+        {"empty version is 1", manifest(R"("format_version": 2, "sections": ["aircraft"], "section_versions": {"aircraft": false})"),
+         {"aircraft"}, {}, false},
+        {"format 1 carries analyses alone", manifest(R"("sections": ["aircraft", "analyses"])"), {"analyses"}, {}, false},
+        {"format 2 without sections", manifest(R"("format_version": 2)"), {}, {}, false},
+        {"newer format", manifest(R"("format_version": 3, "sections": ["aircraft"], "app_version": "0.01")"),
+         {"aircraft"}, {}, true},
+        {"newer program", manifest(R"("format_version": 2, "app_version": "0.06")"), {}, {}, true},
+        {"same program, other spelling", manifest(R"("format_version": 2, "app_version": "0.5")"), {}, {}, false},
+        {"later patch", manifest(R"("format_version": 2, "app_version": "0.05.1")"), {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        const Path path = make_zip(dir / "a.b2c", {{MANIFEST, c.manifest}});
+        const Inspection i = describe_archive(path);
+        EXPECT_EQ(i.readable, c.readable) << c.what;
+        EXPECT_EQ(i.skipped, c.skipped) << c.what;
+        EXPECT_EQ(i.newer, c.newer) << c.what;
+        EXPECT_EQ(i.result()["newer"], c.newer) << c.what;
+    }
+    // Foreign members are listed once each, by name, after the sections,
+    // the store this installation lacks is
+    // not available yet.
+    const Path path = make_zip(dir / "b.b2c", {{"notes.txt", ""},
+                                               {"folder/", ""},
+                                               {"../evil.jsonl", ""},
+                                               {AUTOCALC, ""},
+                                               {MANIFEST, manifest(R"("format_version": 2, "sections": ["autocalc"])")}});
+    const Inspection i = describe_archive(path, false);
+    EXPECT_EQ(i.readable, std::vector<std::string>{});
+    EXPECT_EQ(i.skipped, (std::vector<std::pair<std::string, std::string>>{{"自動計算の記録", "まだ利用できません"},
+                                                                           {"../evil.jsonl", "この版には無い入れ物"},
+                                                                           {"folder/", "この版には無い入れ物"},
+                                                                           {"notes.txt", "この版には無い入れ物"}}));
+    EXPECT_EQ(describe_archive(path, true).readable, std::vector<std::string>{"autocalc"});
+    const data_archive::ArchiveDescription d =
+        description_of(describe_archive(make_zip(dir / "c.b2c", {{MANIFEST, manifest(R"("counts": {"runs": 7}, "include_cp": false, "created_at": "2024-01-01 00:00:00")")}})));
+    EXPECT_EQ(d.counts.of("runs"), 7);
+    EXPECT_FALSE(d.include_cp);
+    EXPECT_EQ(d.created_at, "2024-01-01 00:00:00");
+}
+
+TEST_F(ArchiveReading, RecordStreamsLineByLine) {
+    const Path path = make_zip(dir / "a.b2c", {{MANIFEST, manifest("")},
+                                               {AIRCRAFT, "{\"a\":1}\n\n   \n{\"b\":NaN}\r\n\t{\"c\":[1,2]}  "},
+                                               {FLIGHTS, "{\"a\":1}\n{\"b\":2}\n{\"c\":\n{\"d\":4}\n"}});
+    EXPECT_EQ(records(path, AIRCRAFT), (std::vector<std::string>{R"({"a":1})", R"({"b":NaN})", R"({"c":[1,2]})"}));
+    EXPECT_EQ(records(path, PROPELLERS), std::vector<std::string>{}) << "a missing member is no failure";
+    zip_file::ZipReader archive = open_archive(path);
+    RecordStream stream(archive, FLIGHTS);
+    Json record;
+    EXPECT_TRUE(stream.next(record));
+    EXPECT_TRUE(stream.next(record));
+    EXPECT_EQ(record["b"], 2);
+    EXPECT_THAT(error_message<ArchiveError>([&] { stream.next(record); }), ::testing::HasSubstr("3 行目"));
+}
+
+// Every hostile file is refused with a message for the user and leaves the
+// file as it was.
+TEST_F(ArchiveReading, HostileArchivesAreRefused) {
+    const Path good = make_zip(dir / "good.b2c", {{MANIFEST, manifest(R"("format_version": 2)")}});
+    const std::string good_bytes = read_file(good);
+    struct Case {
+        const char* what;
+        std::function<Path()> make;
+        const char* message;  // the start of the message
+    };
+    auto bytes = [&](const char* name, std::string content) {
+        write_file(dir / name, content);
+        return dir / name;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", [&] { return dir / "none.b2c"; }, "データ書庫として読めません: "},
+        {"not a ZIP", [&] { return bytes("text.b2c", "hello\n"); }, "データ書庫として読めません: "},
+        {"truncated", [&] { return bytes("cut.b2c", good_bytes.substr(0, good_bytes.size() / 2)); }, "データ書庫として読めません: "},
+        {"bad checksum",
+         [&] {
+             std::string b = good_bytes;
+             b[30 + std::string(MANIFEST).size() + 3] ^= 0x55;  // inside the deflated manifest
+             return bytes("crc.b2c", b);
+         },
+         "データ書庫として読めません: "},
+        {"duplicate names",
+         [&] {
+             std::string b = read_file(make_zip(dir / "dup0.b2c", {{"manifest.jsoo", "{}"}, {MANIFEST, manifest("")}}));
+             for (size_t at = b.find("manifest.jsoo"); at != std::string::npos; at = b.find("manifest.jsoo"))
+                 b.replace(at, 13, MANIFEST);
+             return bytes("dup.b2c", b);
+         },
+         "データ書庫として読めません: "},
+        {"no manifest", [&] { return make_zip(dir / "nomani.b2c", {{AIRFOILS, ""}}); }, "データ書庫として読めません: "},
+        {"manifest beyond its cap",
+         [&] { return make_zip(dir / "big.b2c", {{MANIFEST, manifest(R"("pad": ")" + std::string(MANIFEST_CAP, 'x') + "\"")}}); },
+         "データ書庫として読めません: "},
+        {"deep JSON",
+         [&] { return make_zip(dir / "deep.b2c", {{MANIFEST, std::string(10000, '[') + std::string(10000, ']')}}); },
+         "データ書庫として読めません: "},
+        {"byte-order mark", [&] { return make_zip(dir / "bom.b2c", {{MANIFEST, "\xEF\xBB\xBF" + manifest("")}}); },
+         "データ書庫として読めません: "},
+        {"array manifest", [&] { return make_zip(dir / "arr.b2c", {{MANIFEST, "[1]"}}); }, "データ書庫として読めません: "},
+        {"bad format_version", [&] { return make_zip(dir / "fv.b2c", {{MANIFEST, manifest(R"("format_version": "abc")")}}); },
+         "データ書庫として読めません: "},
+        {"other format", [&] { return make_zip(dir / "other.b2c", {{MANIFEST, R"({"format": "x"})"}}); },
+         "Brisane のデータ書庫ではありません。"},
+        {"too many members",
+         [&] {
+             Members m = {{MANIFEST, manifest("")}};
+             for (int i = 0; i < 10001; ++i) m.emplace_back("m" + std::to_string(i), "");
+             return make_zip(dir / "many.b2c", m);
+         },
+         "データ書庫として読めません: "},
+    };
+    for (const Case& c : cases) {
+        const Path path = c.make();
+        const std::string before = std::filesystem::exists(path) ? read_file(path) : "";
+        EXPECT_THAT(error_message<ArchiveError>([&] { describe_archive(path); }), ::testing::StartsWith(c.message))
+            << c.what;
+        EXPECT_EQ(std::filesystem::exists(path) ? read_file(path) : "", before) << c.what;
+    }
+}
+
+TEST(ArchiveJson, CapsOfOneValue) {
+    EXPECT_EQ(parse_archive_json(R"({"a":[1,-2.5e3,NaN,-Infinity,"x\"[["]})")["a"][0], 1);
+    EXPECT_EQ(parse_archive_json("9223372036854775807"), std::numeric_limits<int64_t>::max());
+    for (const std::string text : {std::string("1180591620717411303424"), std::string("[-9223372036854775809]"),
+                                   std::string(65, '[') + std::string(65, ']'), std::string("\xEF\xBB\xBF{}"),
+                                   std::string("\"\xff\"")})
+        EXPECT_THROW(parse_archive_json(text), InvalidValue) << text.substr(0, 30);
+    EXPECT_NO_THROW(parse_archive_json(std::string(64, '[') + std::string(64, ']')));
+}
+
+TEST(ZipReaderCaps, InflatedBytesAreCountedWhileRead) {
+    halvane::testing::TempDir dir;
+    const Path path = make_zip(dir / "bomb.zip", {{"zeros", std::string(4 << 20, '\0')}});
+    EXPECT_LT(std::filesystem::file_size(path), 20000u) << "a small file that inflates far";
+    zip_file::ZipReader archive(path, zip_file::ReadCaps{.entries = 10, .inflated = 1 << 20});
+    EXPECT_THROW(archive.read_all("zeros", size_t{8} << 20), Error);
+    zip_file::ZipReader roomy(path);
+    EXPECT_THROW(roomy.read_all("zeros", 1 << 20), Error) << "the caller's cap on one member";
+    EXPECT_EQ(roomy.read_all("zeros", size_t{8} << 20).size(), 4u << 20);
+}
