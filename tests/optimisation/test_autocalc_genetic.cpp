@@ -112,7 +112,8 @@ public:
         return next_++;
     }
     std::vector<Outcome> wait_any(const std::vector<Ticket>&, std::chrono::milliseconds) override {
-        std::vector<Outcome> out;
+        std::vector<Outcome> out = std::move(dropped_);
+        dropped_.clear();
         while (!queue_.empty()) {
             const auto [ticket, input] = queue_.back();
             queue_.pop_back();
@@ -128,6 +129,15 @@ public:
         }
         return out;
     }
+    int cancel(const std::vector<Ticket>& tickets) override {
+        const auto before = queue_.size();
+        std::erase_if(queue_, [&](const auto& job) {
+            if (std::find(tickets.begin(), tickets.end(), job.first) == tickets.end()) return false;
+            dropped_.push_back(Outcome{job.first, std::nullopt, "", true});
+            return true;
+        });
+        return static_cast<int>(before - queue_.size());
+    }
     void shutdown(bool wait, bool cancel) override {
         closed_ = true;
         shared_.shutdowns.emplace_back(wait, cancel);
@@ -136,6 +146,7 @@ public:
 private:
     Shared& shared_;
     std::deque<std::pair<Ticket, Json>> queue_;
+    std::vector<Outcome> dropped_;
     Ticket next_ = 1;
     bool closed_ = false;
 };

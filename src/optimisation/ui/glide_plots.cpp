@@ -72,7 +72,17 @@ void GlidePlotBase::set_result(std::shared_ptr<const Nonlinear3DOFResult> result
 
 QRect GlidePlotBase::_frame() const { return rect().adjusted(64, 34, -22, -46); }
 
-bool GlidePlotBase::has_curve() const { return result_ && result_->x_m.size() >= 2; }
+void GlidePlotBase::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect area = _draw_frame(painter);
+    if (!result_ || result_->x_m.size() < 2) {
+        _no_data(painter, area);
+        return;
+    }
+    _draw_curves(painter, area, *result_, largest(result_->x_m, 1.0));
+    painter.end();
+}
 
 QRect GlidePlotBase::_draw_frame(QPainter& painter, int rows) const {
     painter.fillRect(rect(), BACKGROUND);
@@ -106,16 +116,8 @@ TrajectoryPlot::TrajectoryPlot(QWidget* parent) : GlidePlotBase(parent) {
     y_label = QStringLiteral("z 座標(m)");
 }
 
-void TrajectoryPlot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRect area = _draw_frame(painter);
-    if (!has_curve()) {
-        _no_data(painter, area);
-        return;
-    }
-    const Nonlinear3DOFResult& r = *result();
-    const double xmax = largest(r.x_m, 1.0);
+void TrajectoryPlot::_draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& r,
+                                  double xmax) {
     double zmin = smallest(r.z_m, std::numeric_limits<double>::infinity());
     if (!std::isfinite(zmin)) zmin = 0.0;
     const double span = std::max(0.0 - zmin, 1.0);
@@ -130,7 +132,6 @@ void TrajectoryPlot::paintEvent(QPaintEvent*) {
     painter.drawText(area.left() - 34, area.bottom() + 4, QStringLiteral("0"));
     painter.drawText(area.left() - 6, area.bottom() + 20, QStringLiteral("0"));
     painter.drawText(area.right() - 34, area.bottom() + 20, axis_value(xmax));
-    painter.end();
 }
 
 PitchSpeedPlot::PitchSpeedPlot(QWidget* parent) : GlidePlotBase(parent) {
@@ -138,16 +139,8 @@ PitchSpeedPlot::PitchSpeedPlot(QWidget* parent) : GlidePlotBase(parent) {
     y_label = QStringLiteral("ピッチ角  合成速度");
 }
 
-void PitchSpeedPlot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRect area = _draw_frame(painter);
-    if (!has_curve()) {
-        _no_data(painter, area);
-        return;
-    }
-    const Nonlinear3DOFResult& r = *result();
-    const double xmax = largest(r.x_m, 1.0);
+void PitchSpeedPlot::_draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& r,
+                                  double xmax) {
     const double low = std::min(smallest(r.pitch_deg, -10.0), smallest(r.speed_mps, -10.0));
     const double high = std::max(largest(r.pitch_deg, 10.0), largest(r.speed_mps, 10.0));
     const double span = std::max(high - low, 1.0);
@@ -169,7 +162,6 @@ void PitchSpeedPlot::paintEvent(QPaintEvent*) {
     painter.drawText(area.right() - 150, area.top() + 16, QStringLiteral("── ピッチ角 [deg]"));
     painter.setPen(SPEED_COLOR);
     painter.drawText(area.right() - 150, area.top() + 32, QStringLiteral("── 合成速度 [m/s]"));
-    painter.end();
 }
 
 }  // namespace halvane::optimisation::ui

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class QPainter;
+
 namespace halvane::optimisation {
 struct Nonlinear3DOFResult;
 }
@@ -38,8 +40,12 @@ protected:
     QRect _draw_frame(QPainter& painter, int rows = 6) const;
     // The empty-state message in the area.
     static void _no_data(QPainter& painter, const QRect& area);
-    // True when there is a result with at least two samples.
-    bool has_curve() const;
+    // Frame, then the empty state without a result of at least two
+    // samples, else the chart's curves and values.
+    void paintEvent(QPaintEvent* event) override;
+    // `xmax` is the largest distance, at least 1 m.
+    virtual void _draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& result,
+                              double xmax) = 0;
 
     QString title;
     QString x_label = QStringLiteral("x 距離(m)");
@@ -56,7 +62,7 @@ public:
     explicit TrajectoryPlot(QWidget* parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void _draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& result, double xmax) override;
 };
 
 // Pitch (deg) and speed (m/s) on one scale that always covers -10 ... 10.
@@ -65,7 +71,7 @@ public:
     explicit PitchSpeedPlot(QWidget* parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void _draw_curves(QPainter& painter, const QRect& area, const Nonlinear3DOFResult& result, double xmax) override;
 };
 
 }  // namespace halvane::optimisation::ui

@@ -1,7 +1,7 @@
-// The background pilot search: one QThread per run that drives the
-// steady-state genetic algorithm over the parallel evaluator, the routing of
-// its notifications to whichever object follows the run now (the dialog, the
-// status-bar indicator or nobody), the process-wide run registry with the last
+// The background pilot search: one QThread per run that flies the reference
+// and then drives the steady-state genetic algorithm over the parallel
+// evaluator, the routing of its notifications to whichever object follows
+// the run now (the dialog, the status-bar indicator or nobody), the process-wide run registry with the last
 // unsaved result, and the status texts built from a run.
 //
 // The worker connects its signals once, queued, to its own slots; the worker
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "optimisation/ziri6_ga.h"
+#include "optimisation/ziri6_ga_texts.h"
 
 namespace halvane::pilot_ga {
 
@@ -38,6 +40,9 @@ class OptimizeWorker;
 class RunOwner {
 public:
     virtual ~RunOwner() = default;
+    // The run's reference flight (the zero genome), before any progress;
+    // the run context's baseline is already filled.
+    virtual void run_reference(OptimizeWorker* /*worker*/, double /*distance*/, double /*elapsed_s*/) {}
     virtual void run_progress(OptimizeWorker* worker, int done, int total, double best) = 0;
     virtual void run_evaluated(OptimizeWorker* worker, int done, int total) = 0;
     // Once per run, after the thread body has returned; the worker's owner
@@ -72,14 +77,22 @@ struct RunResult {
     std::vector<double> history;
 };
 
-// A copy of a run's counters at one moment.
-struct ProgressState {
-    std::vector<double> history;
-    int generation = 0;
-    int generations = 0;
-    int done = 0;
-    int total = 0;
+// The reference flight of a run: the zero genome flown under `condition`.
+// Its duration (the time limit for a flight of 0.5 s or less) becomes the
+// condition's reference time. Throws CalculationCancelled when `should_stop`
+// ended the flight.
+struct ReferenceFlight {
+    double distance_m = 0.0;
+    double elapsed_s = 0.0;  // wall-clock time of the flight
 };
+ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bool()>& should_stop = {});
+
+// A copy of a run's counters at one moment, and the run's status texts.
+using ziri6_ga::ProgressState;
+using ziri6_ga::duration_text;
+using ziri6_ga::eta_text;
+using ziri6_ga::gain_text;
+using ziri6_ga::progress_text;
 
 // Makes the pool of worker processes of a run with more than one worker
 // (set once at start-up by the application; none: flights on the run's own
@@ -94,6 +107,8 @@ public:
                    std::vector<double> upper, GAConfig config, std::vector<Genome> seed_genomes);
     ~OptimizeWorker() override;
 
+    // As given; the run flies it with the reference time of its own
+    // reference flight.
     const FlightCondition condition;
     const GenomeAdapter adapter;
     const std::vector<double> lower, upper;
@@ -124,6 +139,7 @@ public:
     static constexpr const char* STOPPED_TEXT = "停止しました";
 
 signals:
+    void reference_flown(double distance, double elapsed_s);
     void advanced(int done, int total, double best);
     void evaluated(int done, int total);
     void completed(const std::vector<double>& genome, double distance, const std::vector<double>& history);
@@ -133,6 +149,7 @@ protected:
     void run() override;
 
 private slots:
+    void _route_reference(double distance, double elapsed_s);
     void _route_progress(int done, int total, double best);
     void _route_evaluated(int done, int total);
     void _route_finished();
@@ -184,16 +201,7 @@ int default_workers();
 
 // ---------------------------------------------------------------- texts
 
-// "(基準 100.00 m から +23.40 m, +23.40 %)"; empty without a baseline or
-// with a zero one.
-std::string gain_text(double distance, std::optional<double> baseline);
-// "「name」 第 g / G 世代  最良 d m  — 評価 done / total 個体".
-std::string progress_text(const ProgressState& state, const std::string& name = {});
-// Seconds below 90 as "N 秒", minutes below 5400 s, hours above.
-std::string duration_text(double seconds);
-// "経過 … / 残り 約 …" from the rate measured so far; empty until twice as
-// many flights as worker processes (or all of them) have finished.
-std::string eta_text(std::optional<double> started_at, int done, int total, int workers, double now);
+// "経過 … / 残り 約 …" of a running worker, measured on its own clock.
 std::string eta_text(const OptimizeWorker& worker);
 
 }  // namespace halvane::pilot_ga
