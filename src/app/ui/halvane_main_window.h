@@ -49,7 +49,7 @@ class QStackedWidget;
 
 namespace halvane {
 
-class HalvaneMainWindow : public propeller_viewer::MainWindow, public HeavyJobHost {
+class HalvaneMainWindow : public propeller_viewer::MainWindow, public HeavyJobHost, public SearchStatusHost {
     Q_OBJECT
 
 public:
@@ -76,9 +76,9 @@ public:
     // Takes over the progress display and the stop of a running search
     // whose window was closed: the worker's progress and its end are
     // followed, and its best distance is reported when it has finished.
-    void attach_autocalc_search(SearchWorker* worker);
+    void attach_autocalc_search(SearchWorker* worker) override;
     // Forgets the attached worker (which goes on running) and hides the panel.
-    void detach_autocalc_search();
+    void detach_autocalc_search() override;
     bool search_running() const override;
     BatchJobPage* airfoil_view() const override;
 

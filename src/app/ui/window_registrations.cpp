@@ -33,6 +33,7 @@
 #include "flight/ui/simulation_db_view.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/jones_view.h"
+#include "optimisation/ui/autocalc_window.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "panel/ui/panel_methods_panel.h"
@@ -110,6 +111,15 @@ void register_application_windows() {
             const QString kind = r.mode == AppMode::HpaModel ? QStringLiteral("prop") : QStringLiteral("glider");
             optimisation::ui::Nonlinear3DOFDialog(view->airframe, flight::glider_spec(), kind, r.window).exec();
         }
+        return nullptr;
+    });
+
+    // The automatic search evaluates its designs in worker processes of this executable.
+    optimisation::ui::autocalc_engine().pool_factory = [](int processes, const std::string& init, const Json& input) {
+        return std::unique_ptr<JobPool>(std::make_unique<worker::WorkerPool>(processes, init, input));
+    };
+    registry.windows.insert_or_assign(window_keys::AUTOCALC_SEARCH, [](const WindowRequest& r) -> QWidget* {
+        optimisation::ui::AutoSearchDialog(r.window).exec();
         return nullptr;
     });
 

@@ -86,6 +86,9 @@ public:
     // True from the start of a batch of all airfoils until its completion
     // handler has run.
     virtual bool batch_running() const = 0;
+    // Stops the batch and waits up to wait_ms (events but user input
+    // served); false when it still runs then.
+    virtual bool stop_batch_and_wait(int wait_ms = 60000) { return wait_ms >= 0 && !batch_running(); }
 };
 
 // What the application's main window (a QMainWindow) offers the rule.
@@ -98,6 +101,16 @@ public:
     // Whether a search runs: the window's own attached search worker, else
     // the automatic calculation module's running search.
     virtual bool search_running() const = 0;
+};
+
+// The main window's status-bar display of a search whose window was closed.
+class SearchStatusHost {
+public:
+    virtual ~SearchStatusHost() = default;
+    // Shows the worker's progress and stop button and reports its end.
+    virtual void attach_autocalc_search(SearchWorker* worker) = 0;
+    // Lets go of the shown worker (which runs on) and hides the display.
+    virtual void detach_autocalc_search() = 0;
 };
 
 // The search workers of the automatic calculation window. The first call

@@ -1,0 +1,178 @@
+#include "optimisation/ui/autocalc_window_worker.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/error_message.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "common/ui/window_utils.h"
+
+namespace halvane::optimisation::ui {
+
+using namespace autocalc;
+
+AutocalcEngine AutocalcEngine::standard() {
+    AutocalcEngine engine;
+    engine.filter = [](const SearchSpec& spec) { return filter_airfoils(spec); };
+    engine.build_library = [](const SearchSpec& spec, const std::vector<CandidateRow>& candidates,
+                              const ProgressFn& progress, const CancelFn& cancel) {
+        return build_polar_library(spec, candidates, progress, cancel);
+    };
+    engine.search = [](const SearchSpec& spec, const PolarLibrary& library, const ProgressFn& progress,
+                       const CancelFn& cancel, const GenerationFn& on_generation, const PoolFactory& pools) {
+        GeneticSearch search(spec, library, pools);
+        search.run(progress, cancel, on_generation);
+        return search.ranking(50);
+    };
+    engine.save = [](const SearchSpec& spec, const PolarLibrary& library, const std::vector<EvaluationRecord>& records,
+                     const std::string& label, const std::filesystem::path& db) {
+        return save_ranking(spec, library, records, label, db);
+    };
+    return engine;
+}
+
+AutocalcEngine& autocalc_engine() {
+    static AutocalcEngine engine = AutocalcEngine::standard();
+    return engine;
+}
+
+namespace {
+
+const int registered_types = [] {
+    qRegisterMetaType<RankingPtr>();
+    qRegisterMetaType<LibraryPtr>();
+    qRegisterMetaType<GenerationPtr>();
+    return 0;
+}();
+
+}  // namespace
+
+AutoSearchWorker::AutoSearchWorker(SearchSpec spec_, QObject* parent)
+    : SearchWorker(parent), spec(std::move(spec_)), engine_(autocalc_engine()) {}
+
+std::optional<double> AutoSearchWorker::best_distance_m() const {
+    if (!ranked_ || ranked_->empty()) return std::nullopt;
+    return ranked_->front().distance_or_zero();
+}
+
+void AutoSearchWorker::run() {
+    const ProgressFn relay = [this](int done, int total, const std::string& message) {
+        emit advanced(done, std::max(1, total), QString::fromStdString(message));
+    };
+    const CancelFn cancelled = [this] { return isInterruptionRequested(); };
+    try {
+        const std::vector<CandidateRow> candidates = engine_.filter(spec);
+        if (candidates.empty())
+            throw InvalidValue("指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。");
+        emit advanced(0, 1, QStringLiteral("候補 %1 翼型を XFOIL で事前解析します…").arg(candidates.size()));
+        auto library = std::make_shared<const PolarLibrary>(engine_.build_library(spec, candidates, relay, cancelled));
+        emit library_ready(library);
+        if (library->size() == 0)
+            throw InvalidValue(
+                "XFOILが全ての候補翼型で失敗しました。迎角範囲を狭めるか、翼厚の指定を変えて試してください。");
+        const GenerationFn on_generation = [this](const GenerationRecord& record,
+                                                  const std::vector<EvaluationRecord>&) {
+            emit generation(std::make_shared<const GenerationRecord>(record));
+        };
+        auto ranking = std::make_shared<const std::vector<EvaluationRecord>>(
+            engine_.search(spec, *library, relay, cancelled, on_generation, engine_.pool_factory));
+        ranked_ = ranking;
+        library_ = library;
+        emit completed(ranking, library);
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_text(e)));
+    }
+}
+
+AutoSearchWorker* running_auto_search() {
+    WorkerCollection* searches = active_searches_if_used();
+    if (!searches) return nullptr;
+    for (const QPointer<QThread>& worker : searches->snapshot()) {
+        if (worker && worker->isRunning()) return qobject_cast<AutoSearchWorker*>(worker.data());
+    }
+    return nullptr;
+}
+
+bool stop_running_search(int wait_ms) {
+    QPointer<QThread> worker = running_auto_search();
+    if (!worker) return true;
+    worker->requestInterruption();
+    if (!wait_for_thread(worker, wait_ms)) return false;
+    QMainWindow* main = autocalc_main_window();
+    if (auto* host = dynamic_cast<SearchStatusHost*>(main)) host->detach_autocalc_search();
+    return true;
+}
+
+QMainWindow* autocalc_main_window() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(top);
+        if (window && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void show_finish_message(const QString& message) {
+    QWidget* target = QApplication::activeWindow();
+    if (QMainWindow* main = autocalc_main_window()) target = main;
+    if (auto* window = qobject_cast<QMainWindow*>(target)) {
+        window->statusBar()->showMessage(message, 15000);
+        return;
+    }
+    std::fprintf(stdout, "%s\n", message.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void finish_detached(AutoSearchWorker* worker) {
+    if (!worker) return;
+    active_searches().remove(worker);
+    const RankingPtr ranked = worker->ranked();
+    const LibraryPtr library = worker->library();
+    const bool store = worker->detached && ranked && !ranked->empty() && library;
+    const SearchSpec spec = worker->spec;
+    // The thread has emitted its last signal; it is gone once wait returns.
+    worker->wait();
+    worker->deleteLater();
+    if (!store) return;
+
+    const auto message = std::make_shared<QString>();
+    const auto save = autocalc_engine().save;
+    const std::filesystem::path db = autocalc_engine().db_path;
+    run_off_gui_thread(
+        [=] {
+            const std::vector<EvaluationRecord> best(ranked->begin(),
+                                                     ranked->begin() + std::min<size_t>(10, ranked->size()));
+            try {
+                const std::vector<int64_t> ids = save(spec, *library, best, BACKGROUND_LABEL, db);
+                *message = QString::fromStdString("翼型自動選定＋GA探索が完了しました: 最良 " +
+                                                  format_fixed(ranked->front().distance_or_zero(), 2) +
+                                                  " m / autocalc.db へ " + std::to_string(ids.size()) + " 件保存");
+            } catch (const std::exception& e) {
+                *message = QString::fromStdString("GA探索の保存に失敗しました: " + error_text(e));
+            }
+        },
+        qApp, [message] { show_finish_message(*message); });
+}
+
+int default_workers() { return std::max(1, max_workers()); }
+
+void run_off_gui_thread(std::function<void()> work, QObject* context, std::function<void()> done) {
+    QThread* thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, context, std::move(done));
+    QObject::connect(thread, &QThread::finished, thread, [thread] {
+        thread->wait();
+        thread->deleteLater();
+    });
+    thread->start();
+}
+
+}  // namespace halvane::optimisation::ui

@@ -1,0 +1,530 @@
+// The automatic calculation window with a stand-in engine: the worker's
+// signal orders, the hand-over to the main window's status bar and back,
+// the batch-analysis conflict, the settings form, storing and the page of
+// stored runs.
+#include <gtest/gtest.h>
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+
+#include "common/errors.h"
+#include "common/sqlite_db.h"
+#include "optimisation/autocalc_db.h"
+#include "support/test_support.h"
+#include "support/ui/autocalc_window_access.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::optimisation::ui {
+namespace {
+
+using namespace autocalc;
+using Access = AutoSearchDialogTestAccess;
+using halvane::testing::pump_until;
+
+// Holds the calling (worker) thread until `done` or a generous bound.
+void hold_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) QThread::usleep(200);
+}
+
+Genome genome_of(int64_t a, int64_t b) { return Genome{{a, a, b, b}, {1.4, 1.2, 1.0, 0.8, 0.6}, 5.3, -1.5, 2.8, 8.0, 0.6}; }
+
+std::vector<EvaluationRecord> ranking_of(int n) {
+    std::vector<EvaluationRecord> records;
+    for (int i = 0; i < n; ++i) {
+        EvaluationRecord r;
+        r.ok = true;
+        r.genome = genome_of(1, 2);
+        r.flight = FlightSummary{41.25 - i, 6.5, true, false, 11.5, 15.6, 7.0, 9.0};
+        r.fitness = r.flight->distance_m;
+        records.push_back(r);
+    }
+    return records;
+}
+
+// A stand-in engine: candidates, a library, a ranking, each step optionally
+// held until it is cancelled (or released).
+struct FakeEngine {
+    int candidates = 2;
+    int library_size = 2;
+    int ranked = 50;
+    bool hold_preparation = false;
+    bool hold_search = false;
+    std::atomic<bool> release{false};
+    std::atomic<int> saves{0};
+    std::vector<std::string> labels;
+    std::vector<size_t> saved_sizes;
+    std::vector<double> saved_spans;
+    std::function<std::vector<int64_t>(size_t)> save_result;
+
+    AutocalcEngine engine(const std::filesystem::path& db) {
+        AutocalcEngine e;
+        e.db_path = db;
+        e.filter = [this](const SearchSpec&) {
+            std::vector<CandidateRow> rows;
+            for (int i = 1; i <= candidates; ++i) rows.push_back({i, "AF" + std::to_string(i), "af.dat", 0.12, {}, 60});
+            return rows;
+        };
+        e.build_library = [this](const SearchSpec&, const std::vector<CandidateRow>&, const ProgressFn& progress,
+                                 const CancelFn& cancelled) {
+            progress(0, 0, hold_preparation ? "hold" : "prep");
+            if (hold_preparation) {
+                hold_until([&] { return cancelled() || release.load(); });
+                if (cancelled()) throw Cancelled("XFOIL事前解析を停止しました");
+            }
+            PolarLibrary library;
+            for (int i = 1; i <= library_size; ++i) library.names[i] = "AF" + std::to_string(i);
+            for (int i = 1; i <= library_size; ++i) library.polars[i] = {};
+            library.skipped = {{"BAD", "Timeout: XFOILを90秒で打ち切りました"}};
+            return library;
+        };
+        e.search = [this](const SearchSpec&, const PolarLibrary&, const ProgressFn& progress, const CancelFn& cancelled,
+                          const GenerationFn& on_generation, const PoolFactory&) {
+            progress(1, 2, hold_search ? "hold" : "search");
+            on_generation(GenerationRecord{1, 41.25, 28.9, {}}, {});
+            if (hold_search) {
+                hold_until([&] { return cancelled() || release.load(); });
+                if (cancelled()) throw Cancelled("探索を停止しました");
+            }
+            return ranking_of(ranked);
+        };
+        e.save = [this](const SearchSpec& spec, const PolarLibrary&, const std::vector<EvaluationRecord>& records,
+                        const std::string& label, const std::filesystem::path&) {
+            labels.push_back(label);
+            saved_sizes.push_back(records.size());
+            saved_spans.push_back(spec.span_m);
+            ++saves;
+            if (save_result) return save_result(records.size());
+            std::vector<int64_t> ids;
+            for (size_t i = 0; i < records.size(); ++i) ids.push_back(static_cast<int64_t>(31 + i));
+            return ids;
+        };
+        return e;
+    }
+};
+
+// The application's main window as the search sees it.
+class FakeMain : public QMainWindow, public HeavyJobHost, public SearchStatusHost {
+public:
+    BatchJobPage* page = nullptr;
+    QPointer<SearchWorker> attached;
+    int detaches = 0;
+    BatchJobPage* airfoil_view() const override { return page; }
+    bool search_running() const override { return running_search() != nullptr; }
+    void attach_autocalc_search(SearchWorker* w) override { attached = w; }
+    void detach_autocalc_search() override {
+        attached = nullptr;
+        ++detaches;
+    }
+};
+
+class FakeBatch : public BatchJobPage {
+public:
+    bool running = true;
+    std::optional<bool> stops;  // nothing: the stop raises
+    int stop_calls = 0;
+    bool batch_running() const override { return running; }
+    bool stop_batch_and_wait(int) override {
+        ++stop_calls;
+        if (!stops) throw InvalidValue("runner gone");
+        if (*stops) running = false;
+        return *stops;
+    }
+};
+
+class AutoSearch : public ::testing::Test {
+protected:
+    void SetUp() override { autocalc_engine() = fake.engine(db); }
+    void TearDown() override {
+        // Every search of a test has ended and been cleaned up before the next.
+        EXPECT_TRUE(pump_until([] { return active_searches().empty(); }, std::chrono::seconds(30)));
+        autocalc_engine() = AutocalcEngine::standard();
+    }
+    std::unique_ptr<AutoSearchDialog> open() {
+        auto d = std::make_unique<AutoSearchDialog>();
+        d->prompts = &prompts;
+        return d;
+    }
+    halvane::testing::TempDir dir;
+    std::filesystem::path db = dir / "autocalc.db";
+    FakeEngine fake;
+    halvane::testing::ScriptedPrompts prompts;
+};
+
+// The worker's signals, as a receiver in the GUI thread sees them.
+QStringList run_worker(const std::function<void(AutoSearchWorker&, const QString&)>& on_advanced = {}) {
+    AutoSearchWorker worker(SearchSpec{});
+    QStringList seen;
+    QObject receiver;
+    QObject::connect(&worker, &AutoSearchWorker::advanced, &receiver, [&](int done, int total, const QString& m) {
+        seen << QStringLiteral("advanced %1/%2 %3").arg(done).arg(total).arg(m);
+        if (on_advanced) on_advanced(worker, m);
+    });
+    QObject::connect(&worker, &AutoSearchWorker::library_ready, &receiver,
+                     [&](LibraryPtr lib) { seen << QStringLiteral("library_ready %1").arg(lib->size()); });
+    QObject::connect(&worker, &AutoSearchWorker::generation, &receiver,
+                     [&](GenerationPtr g) { seen << QStringLiteral("generation %1").arg(g->generation); });
+    QObject::connect(&worker, &AutoSearchWorker::completed, &receiver,
+                     [&](RankingPtr r, LibraryPtr) { seen << QStringLiteral("completed %1").arg(r->size()); });
+    QObject::connect(&worker, &AutoSearchWorker::failed, &receiver, [&](const QString& m) { seen << "failed " + m; });
+    QObject::connect(&worker, &QThread::finished, &receiver, [&] { seen << "finished"; });
+    worker.start();
+    EXPECT_TRUE(pump_until([&] { return seen.contains("finished"); }));
+    worker.wait();
+    // A stopped or failed search keeps no ranking.
+    const bool completed =
+        std::any_of(seen.begin(), seen.end(), [](const QString& s) { return s.startsWith("completed"); });
+    EXPECT_EQ(worker.ranked() != nullptr, completed);
+    return seen;
+}
+
+TEST_F(AutoSearch, WorkerSignalOrders) {
+    const auto stop_on_hold = [](AutoSearchWorker& w, const QString& m) {
+        if (m == "hold") w.requestInterruption();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FakeEngine&)> setup;
+        QStringList expected;
+    };
+    const QString no_candidate =
+        "failed InvalidValue: 指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。";
+    const QString empty =
+        "failed InvalidValue: XFOILが全ての候補翼型で失敗しました。迎角範囲を狭めるか、翼厚の指定を変えて試してください。";
+    const QString first = "advanced 0/1 候補 2 翼型を XFOIL で事前解析します…";
+    const std::vector<Case> cases{
+        {"full run", [](FakeEngine&) {},
+         {first, "advanced 0/1 prep", "library_ready 2", "advanced 1/2 search", "generation 1", "completed 50",
+          "finished"}},
+        {"no candidates", [](FakeEngine& f) { f.candidates = 0; }, {no_candidate, "finished"}},
+        {"empty library", [](FakeEngine& f) { f.library_size = 0; },
+         {first, "advanced 0/1 prep", "library_ready 0", empty, "finished"}},
+        {"stop in preparation", [](FakeEngine& f) { f.hold_preparation = true; },
+         {first, "advanced 0/1 hold", "failed Cancelled: XFOIL事前解析を停止しました", "finished"}},
+        {"stop in search", [](FakeEngine& f) { f.hold_search = true; },
+         {first, "advanced 0/1 prep", "library_ready 2", "advanced 1/2 hold", "generation 1",
+          "failed Cancelled: 探索を停止しました", "finished"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeEngine f;
+        c.setup(f);
+        autocalc_engine() = f.engine(db);
+        EXPECT_EQ(run_worker(stop_on_hold), c.expected);
+    }
+}
+
+TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(Access::worker(*d));
+    EXPECT_FALSE(d->run_button->isEnabled());
+    EXPECT_TRUE(d->cancel_button->isEnabled());
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    EXPECT_EQ(d->log->toPlainText(),
+              "探索を開始しました。\n\nXFOIL事前解析 完了: 使用 2 翼型\n  #1 AF1\n  #2 AF2\n除外 1 翼型:\n"
+              "  ✗ BAD: Timeout: XFOILを90秒で打ち切りました\n\n第1世代: 最良 41.25 m / 平均 28.90 m");
+    ASSERT_EQ(d->ranking->rowCount(), 50);
+    EXPECT_EQ(d->ranking->item(0, 1)->text(), "41.25");
+    EXPECT_EQ(d->ranking->item(0, 5)->text(), "5.3 / -1.5");
+    EXPECT_EQ(d->ranking->item(0, 6)->text(), "AF1 / AF1 / AF2 / AF2");
+    EXPECT_TRUE(d->status->text().startsWith("探索完了: 最良 41.25 m  ("));
+    EXPECT_TRUE(d->save_button->isEnabled());
+    EXPECT_TRUE(d->run_button->isEnabled());
+    EXPECT_FALSE(d->progress->isVisible());
+
+    // A span changed after the search does not relabel the stored designs.
+    const double searched_span = Access::spec(*d).span_m;
+    Access::set_span(*d, searched_span + 5.0);
+    // Only the first ten are stored, once.
+    autocalc_db::initialize(db);
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_EQ(fake.labels, std::vector<std::string>{"GA自動探索"});
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
+    EXPECT_EQ(fake.saved_spans.front(), searched_span);
+    EXPECT_TRUE(d->log->toPlainText().endsWith("\n\nautocalc.db に上位 10 件を保存しました (run_id=31〜40 / 総件数 0)"));
+    EXPECT_FALSE(d->save_button->isEnabled());
+    EXPECT_EQ(d->lower_tabs->currentIndex(), 1);
+}
+
+TEST_F(AutoSearch, PartialStoreReportsItsRunsAndNeverStoresThemTwice) {
+    fake.save_result = [this](size_t n) -> std::vector<int64_t> {
+        if (fake.saves == 1) throw PartialSave("結果の保存に失敗しました(保存済み 4 / 10 件): disk full", {7, 8, 9, 10});
+        std::vector<int64_t> ids;
+        for (size_t i = 0; i < n; ++i) ids.push_back(static_cast<int64_t>(11 + i));
+        return ids;
+    };
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_TRUE(d->log->toPlainText().contains("autocalc.db に上位 4 件を保存しました (run_id=7〜10)"));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.back().startsWith("データベース保存|PartialSave: 結果の保存に失敗しました"));
+    EXPECT_TRUE(d->save_button->isEnabled());
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_EQ(fake.saved_sizes, (std::vector<size_t>{10, 6}));
+    EXPECT_FALSE(d->save_button->isEnabled());
+}
+
+TEST_F(AutoSearch, ClosingHandsOverAndTheBackgroundSearchStoresTen) {
+    FakeMain main;
+    main.show();
+    fake.hold_search = true;
+    {
+        auto d = open();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return d->status->text() == "hold"; }));
+        QPointer<AutoSearchWorker> w = Access::worker(*d);
+        d->reject();
+        EXPECT_EQ(main.attached.data(), w.data());
+        EXPECT_TRUE(w->detached);
+    }
+    fake.release = true;
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(main.statusBar()->currentMessage(),
+              "翼型自動選定＋GA探索が完了しました: 最良 41.25 m / autocalc.db へ 10 件保存");
+    EXPECT_EQ(fake.labels, std::vector<std::string>{BACKGROUND_LABEL});
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
+}
+
+TEST_F(AutoSearch, ReopeningReattachesAndTheWindowKeepsTheResults) {
+    FakeMain main;
+    main.show();
+    fake.hold_search = true;
+    auto first = open();
+    Access::start(*first);
+    ASSERT_TRUE(pump_until([&] { return first->status->text() == "hold"; }));
+    first->reject();
+    first.reset();
+
+    auto second = open();
+    prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+    Access::start(*second);  // No: nothing happens
+    EXPECT_FALSE(Access::worker(*second));
+    EXPECT_EQ(second->status->text(), "条件を決めて「探索を開始」を押してください。");
+    Access::start(*second);  // Yes: connected again
+    ASSERT_TRUE(Access::worker(*second));
+    EXPECT_FALSE(Access::worker(*second)->detached);
+    EXPECT_EQ(main.detaches, 1);
+    EXPECT_EQ(second->status->text(), "実行中の探索に接続しました。");
+    EXPECT_TRUE(second->log->toPlainText().endsWith("実行中の探索に接続し直しました。"));
+    fake.release = true;
+    ASSERT_TRUE(pump_until([&] { return second->ranking->rowCount() == 50; }));
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    EXPECT_EQ(fake.saves, 0);  // the window stores, not the clean-up
+}
+
+TEST_F(AutoSearch, BatchConflict) {
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        std::optional<bool> stops;
+        bool starts;
+        QString status;
+        QString warning;
+    };
+    const std::vector<Case> cases{
+        {"keep the batch", QMessageBox::No, true, false, "バッチ解析を優先しました(GA探索は開始していません)。", ""},
+        {"stop it", QMessageBox::Yes, true, true, "バッチ解析を停止しました。GA探索を始めます。", ""},
+        {"stop times out", QMessageBox::Yes, false, false, "バッチ解析が止まりませんでした。",
+         "バッチ解析の停止|バッチ解析が時間内に止まりませんでした。\nしばらく待ってからもう一度お試しください。"},
+        {"stop raises", QMessageBox::Yes, std::nullopt, false,
+         "バッチ解析を停止しています…(実行中のケースが終わるまで数秒かかります)",
+         "バッチ解析の停止|InvalidValue: runner gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeBatch batch;
+        batch.stops = c.stops;
+        FakeMain main;
+        main.page = &batch;
+        main.show();
+        prompts.shown.clear();
+        prompts.answers = {c.answer};
+        auto d = open();
+        Access::start(*d);
+        EXPECT_EQ(Access::worker(*d) != nullptr, c.starts);
+        EXPECT_EQ(batch.stop_calls, c.answer == QMessageBox::Yes ? 1 : 0);
+        ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        if (!c.starts) EXPECT_EQ(d->status->text(), c.status);
+        if (c.starts) EXPECT_TRUE(d->status->text().startsWith("探索完了"));
+        EXPECT_EQ(prompts.shown.size(), c.warning.isEmpty() ? 1 : 2);
+        if (!c.warning.isEmpty()) EXPECT_EQ(prompts.shown.back(), c.warning);
+    }
+}
+
+TEST_F(AutoSearch, ManualReynoldsList) {
+    auto d = open();
+    const QString below = "レイノルズ数は1,000以上で指定してください";
+    const QString none = "レイノルズ数を1つ以上指定するか、「自動算出する」を有効にしてください";
+    struct Case {
+        QString text;
+        std::vector<double> values;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"300000; 200000,200000", {200000.0, 300000.0}, ""},
+        {"1000", {1000.0}, ""},
+        {"999.5", {}, below},
+        {"100,000", {}, below},
+        {"", {}, none},
+        {" ; , ", {}, none},
+        {"nan", {}, below},
+        {"inf", {}, below},
+        {"2e5, abc", {}, "数値として読めません: abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        Access::set_manual_reynolds(*d, c.text);
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(Access::reynolds_list(*d), c.values);
+        } else {
+            try {
+                Access::reynolds_list(*d);
+                ADD_FAILURE() << "accepted";
+            } catch (const InvalidValue& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), c.error);
+            }
+        }
+    }
+    // Unticking with an empty field shows the reason in the note at once.
+    auto fresh = open();
+    Access::set_manual_reynolds(*fresh, "");
+    EXPECT_EQ(Access::note(*fresh), "レイノルズ数を算出できません: " + none);
+    // The form's percentages are fractions in the settings.
+    const SearchSpec spec = Access::spec(*open());
+    EXPECT_DOUBLE_EQ(spec.root_thickness, 0.12);
+    EXPECT_DOUBLE_EQ(spec.thickness_tolerance, 0.006);
+    EXPECT_TRUE(spec.reynolds_list.empty());
+}
+
+TEST_F(AutoSearch, FormErrorAtStartChangesNothing) {
+    auto d = open();
+    d->log->setPlainText("earlier");
+    Access::set_manual_reynolds(*d, "500");
+    Access::start(*d);
+    EXPECT_FALSE(Access::worker(*d));
+    EXPECT_EQ(prompts.shown, QStringList{"入力エラー|レイノルズ数は1,000以上で指定してください"});
+    EXPECT_EQ(d->log->toPlainText(), "earlier");
+    EXPECT_TRUE(d->run_button->isEnabled());
+}
+
+TEST_F(AutoSearch, CandidateCheckLog) {
+    fake.candidates = 8;
+    auto d = open();
+    Access::set_manual_reynolds(*d, "150000, 250000, 400000");
+    Access::check_candidates(*d);
+    const QStringList lines = d->log->toPlainText().split('\n');
+    EXPECT_EQ(lines.front(), "翼厚 12.00% ±0.60% の候補 8 翼型:");
+    EXPECT_EQ(lines[1], "  #    1  AF1   t/c=12.00%");
+    EXPECT_EQ(lines.back(), "XFOIL 実行回数の見込み: 8 翼型 × 3 レイノルズ数 = 24 件(1件あたり最大 90 秒で打ち切り)");
+
+    d->log->setPlainText("kept");
+    Access::set_manual_reynolds(*d, "12");
+    Access::check_candidates(*d);
+    EXPECT_EQ(d->log->toPlainText(), "kept");
+    EXPECT_EQ(prompts.shown.back(), "候補翼型|InvalidValue: レイノルズ数は1,000以上で指定してください");
+
+    fake.candidates = 0;
+    Access::set_manual_reynolds(*d, "150000");
+    Access::check_candidates(*d);
+    EXPECT_EQ(d->log->toPlainText(), "該当する翼型がありません。許容幅を広げてください。");
+}
+
+TEST_F(AutoSearch, HumanBytes) {
+    const std::vector<std::pair<double, QString>> cases{{0, "0.0 B"},        {1023, "1023.0 B"},
+                                                        {1024, "1.0 KB"},    {1536, "1.5 KB"},
+                                                        {1048576, "1.0 MB"}, {1099511627776.0, "1.0 TB"}};
+    for (const auto& [size, text] : cases) EXPECT_EQ(AutoSearchDialog::_human_bytes(size), text);
+}
+
+void insert_runs(const std::filesystem::path& db, int n) {
+    autocalc_db::initialize(db);
+    sqlite::Connection conn = autocalc_db::connect(db);
+    sqlite::Transaction tx(conn);
+    for (int i = 0; i < n; ++i) {
+        conn.exec("INSERT INTO autocalc_runs (created_at, label, distance_m, duration_s, total_mass_kg, span_m, "
+                  "wing_setting_deg, root_thickness) VALUES ('2026-12-18T10:42:07', 'GA自動探索', " +
+                  std::to_string(10 + i) + ", 5.125, 95, 13.4, " + (i == 0 ? "NULL" : "4.25") + ", 0.12)");
+    }
+    tx.commit();
+}
+
+TEST_F(AutoSearch, StoredRunsPage) {
+    {
+        auto d = open();
+        EXPECT_EQ(d->saved_table->rowCount(), 0);
+        EXPECT_EQ(d->saved_summary->text(), "autocalc.db の保存済み計算 0 件");
+        Access::delete_all(*d);
+        EXPECT_EQ(prompts.shown.back(), "自動計算DB|削除する記録がありません。");
+    }
+    insert_runs(db, 503);
+    auto d = open();
+    ASSERT_EQ(d->saved_table->rowCount(), 500);
+    EXPECT_EQ(d->saved_summary->text(), "上位 500 件を表示 / autocalc.db の保存済み計算 503 件");
+    EXPECT_EQ(d->saved_table->item(0, 0)->text(), "1");
+    EXPECT_EQ(d->saved_table->item(0, 2)->text(), "2026-12-18 10:42");
+    EXPECT_EQ(d->saved_table->item(0, 3)->text(), "512.00");
+    EXPECT_EQ(d->saved_table->item(0, 9)->text(), "4.2 / ");
+    EXPECT_EQ(d->saved_table->item(0, 10)->text(), "0.120");
+    EXPECT_EQ(d->saved_table->item(0, 12)->text(), "GA自動探索");
+
+    prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+    const QString before = d->status->text();
+    Access::delete_all(*d);
+    EXPECT_EQ(d->status->text(), before);
+    EXPECT_EQ(d->saved_table->rowCount(), 500);
+    EXPECT_EQ(prompts.shown.back(),
+              "自動計算DBを全削除|autocalc.db の保存済み計算 503 件をすべて削除しますか?\nこの操作は元に戻せません。");
+    Access::delete_all(*d);
+    EXPECT_EQ(d->status->text(), "autocalc.db から 503 件を削除しました。");
+    EXPECT_EQ(d->saved_table->rowCount(), 0);
+
+    Access::vacuum(*d);
+    EXPECT_TRUE(prompts.shown.back().startsWith("VACUUM完了|autocalc.db: "));
+}
+
+TEST_F(AutoSearch, DamagedAndUnwritableDatabases) {
+    {
+        std::ofstream(db, std::ios::binary) << std::string(4096, 'x');
+        auto d = open();
+        EXPECT_EQ(d->saved_table->rowCount(), 0);
+        EXPECT_TRUE(d->saved_summary->text().startsWith("autocalc.db を読み込めません: "));
+        Access::vacuum(*d);
+        EXPECT_TRUE(prompts.shown.back().startsWith("VACUUMに失敗しました|"));
+    }
+    // A store that fails keeps the button on and the log as it was.
+    fake.save_result = [](size_t) -> std::vector<int64_t> { throw sqlite::DatabaseError("attempt to write a readonly database", 8); };
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    const QString log = d->log->toPlainText();
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_TRUE(d->save_button->isEnabled());
+    EXPECT_EQ(d->log->toPlainText(), log);
+    EXPECT_TRUE(prompts.shown.back().startsWith("データベース保存|"));
+}
+
+TEST(AutoSearchIdle, NoSearchRunning) {
+    EXPECT_EQ(running_auto_search(), nullptr);
+    EXPECT_TRUE(stop_running_search(0));
+    EXPECT_GE(default_workers(), 1);
+}
+
+}  // namespace
+}  // namespace halvane::optimisation::ui
