@@ -2,13 +2,17 @@
 // Gradient restoration at N 50: from the constant-C_L 1.2 glide (a phugoid) and from the steady
 // path flown with C_L 1.2; "converged" is 1 when the run met its tolerances, "ms_per_cycle" the
 // time per accepted cycle and "ms_per_bvp" one boundary-value solve. Direct collocation of the
-// same airframe at 50 segments beside it (goal for gradient restoration: below 1 s).
+// same airframe at 24 and 50 segments beside it (goal for gradient restoration: below 1 s). The
+// seven cases of the 1996 paper model at 28 segments, without and with ground effect: cases
+// converged and the largest error against the published ranges (m and per cent).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 
 #include "optimisation/glider.h"
+#include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
 
 using namespace halvane;
@@ -69,9 +73,30 @@ void BM_DcnlpSameAirframe(benchmark::State& state) {
     state.counters["range_m"] = range;
 }
 
+void BM_PaperCases(benchmark::State& state) {
+    const bool ground = state.range(0) != 0;
+    const scgra3::RangeTable& table = ground ? scgra3::PAPER_RANGES_GROUND() : scgra3::PAPER_RANGES_NO_GROUND();
+    int converged = 0;
+    double worst_m = 0.0, worst_percent = 0.0;
+    for (auto _ : state) {
+        converged = 0;
+        worst_m = worst_percent = 0.0;
+        for (const auto& [condition, published] : table) {
+            const optimisation::OptimizationResult r = scgra3::solve(condition.first, condition.second, ground, 28);
+            converged += r.converged ? 1 : 0;
+            worst_m = std::max(worst_m, std::abs(*r.paper->paper_error));
+            worst_percent = std::max(worst_percent, 100.0 * std::abs(*r.paper->paper_error) / published);
+        }
+    }
+    state.counters["converged"] = converged;
+    state.counters["worst_error_m"] = worst_m;
+    state.counters["worst_error_percent"] = worst_percent;
+}
+
 }  // namespace
 
 BENCHMARK(BM_ScgraFromPhugoid)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScgraFromSteadyPathAtCl12)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScgraBoundaryValueSolve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DcnlpSameAirframe)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaperCases)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
