@@ -42,6 +42,30 @@ const std::vector<std::string>& ply_table_columns() {
     return columns;
 }
 
+std::string ply_failure_text(const ShellMesh& mesh, const VectorXd& U) {
+    std::string text = csv_record(ply_table_columns());
+    for (const PlyFailureRecord& p : ply_failure_table(mesh, U)) {
+        text += csv_record({whole(static_cast<long long>(p.element)), p.region, p.laminate, format_repr(p.xi),
+                            format_repr(p.eta), whole(p.ply), p.side, format_repr(p.z_m),
+                            format_repr(p.stress_12.x()), format_repr(p.stress_12.y()), format_repr(p.stress_12.z()),
+                            format_repr(p.stress_12.x() / 1000000.0), format_repr(p.stress_12.y() / 1000000.0),
+                            format_repr(p.stress_12.z() / 1000000.0), format_repr(p.tsai_wu),
+                            format_repr(p.hashin_fiber_tension), format_repr(p.hashin_fiber_compression),
+                            format_repr(p.hashin_matrix_tension), format_repr(p.hashin_matrix_compression),
+                            format_repr(p.hashin_max)});
+    }
+    return text;
+}
+
+void save_files_together(const std::vector<std::pair<std::filesystem::path, std::string>>& files) {
+    std::vector<std::unique_ptr<AtomicFile>> pending;
+    for (const auto& [path, text] : files) {
+        pending.push_back(std::make_unique<AtomicFile>(path));
+        pending.back()->write(text);
+    }
+    for (auto& f : pending) f->commit();
+}
+
 AeroelasticExport export_aeroelastic_csv(const std::filesystem::path& output_dir, const ShellMesh& mesh,
                                          const SteadyVortexRingVLM& vlm, const VortexRingResult& rigid_result,
                                          const VortexRingCoupling& coupled_result) {
@@ -83,17 +107,7 @@ AeroelasticExport export_aeroelastic_csv(const std::filesystem::path& output_dir
         rows.push_back({stations(r, 0), stations(r, 1), stations(r, 2), stations(r, 3) * DEG});
     const std::string structure_text = numeric_table_text("y_m,w_mean_m,w_extreme_m,twist_deg", rows);
 
-    std::string failure_text = csv_record(ply_table_columns());
-    for (const PlyFailureRecord& p : ply_failure_table(mesh, coupled_result.U)) {
-        failure_text += csv_record({whole(static_cast<long long>(p.element)), p.region, p.laminate, format_repr(p.xi),
-                                format_repr(p.eta), whole(p.ply), p.side, format_repr(p.z_m),
-                                format_repr(p.stress_12.x()), format_repr(p.stress_12.y()),
-                                format_repr(p.stress_12.z()), format_repr(p.stress_12.x() / 1000000.0),
-                                format_repr(p.stress_12.y() / 1000000.0), format_repr(p.stress_12.z() / 1000000.0),
-                                format_repr(p.tsai_wu), format_repr(p.hashin_fiber_tension),
-                                format_repr(p.hashin_fiber_compression), format_repr(p.hashin_matrix_tension),
-                                format_repr(p.hashin_matrix_compression), format_repr(p.hashin_max)});
-    }
+    const std::string failure_text = ply_failure_text(mesh, coupled_result.U);
 
     double max_translation = 0.0;
     for (Eigen::Index n = 0; n < mesh.node_count(); ++n)
@@ -110,20 +124,11 @@ AeroelasticExport export_aeroelastic_csv(const std::filesystem::path& output_dir
     summary_text += csv_record({"iterations", "", whole(coupled_result.iterations), "-"});
     summary_text += csv_record({"converged", "", coupled_result.converged ? "1" : "0", "-"});
 
-    // Every file complete in its temporary twin before any is put in place.
-    const std::array<std::pair<const std::filesystem::path*, const std::string*>, 5> files = {{
-        {&out.iteration, &iteration_text},
-        {&out.aero, &aero_text},
-        {&out.structure, &structure_text},
-        {&out.failure, &failure_text},
-        {&out.summary, &summary_text},
-    }};
-    std::vector<std::unique_ptr<AtomicFile>> pending;
-    for (const auto& [path, text] : files) {
-        pending.push_back(std::make_unique<AtomicFile>(*path));
-        pending.back()->write(*text);
-    }
-    for (auto& f : pending) f->commit();
+    save_files_together({{out.iteration, iteration_text},
+                         {out.aero, aero_text},
+                         {out.structure, structure_text},
+                         {out.failure, failure_text},
+                         {out.summary, summary_text}});
     return out;
 }
 

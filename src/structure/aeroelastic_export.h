@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "structure/vortex_ring_coupling.h"
@@ -18,6 +19,13 @@ std::string numeric_table_text(const std::string& header, const std::vector<std:
 
 // The column names of the ply table, in file order.
 const std::vector<std::string>& ply_table_columns();
+
+// The ply table of a displacement as CSV records (header first), CR LF.
+std::string ply_failure_text(const ShellMesh& mesh, const VectorXd& U);
+
+// Writes every file to its temporary twin and puts them in place only when
+// all are complete; on an error none of them is replaced.
+void save_files_together(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 struct AeroelasticExport {
     std::filesystem::path summary, iteration, aero, structure, failure;

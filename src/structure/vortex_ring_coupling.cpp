@@ -26,9 +26,15 @@ std::vector<AeroPanel> as_aero_panels(const VortexRingResult& result) {
     return out;
 }
 
+void CouplingMonitor::check(int pass, int max_passes) const {
+    if (cancel && cancel()) throw Cancelled::for_method("空力弾性解析");
+    if (progress) progress(pass, max_passes);
+}
+
 VortexRingCoupling couple_vortex_ring_vlm_to_wingbox(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
                                                      SteadyVortexRingVLM& vlm, double relaxation, double tol,
-                                                     int max_iter, int mapping_neighbors) {
+                                                     int max_iter, int mapping_neighbors,
+                                                     const CouplingMonitor& monitor) {
     if (!(relaxation > 0.0 && relaxation <= 1.0)) throw InvalidValue("relaxation must lie in (0, 1]");
     if (max_iter < 1) throw InvalidValue("max_iter must be at least 1");
     // The structure is the right half: every point works through its image
@@ -56,6 +62,7 @@ VortexRingCoupling couple_vortex_ring_vlm_to_wingbox(const ShellMesh& mesh, cons
 
     std::vector<std::array<double, 2>> coefficients;
     const LatticeCallback solve_lattice = [&](const std::vector<Vector3d>& pts) -> LatticeLoads {
+        monitor.check(static_cast<int>(coefficients.size()) + 1, max_iter);
         vlm.set_vertices_from_flat_points(unmirror(pts));
         const VortexRingResult ar = vlm.solve();
         coefficients.push_back({ar.CL, ar.CDi});

@@ -3,6 +3,7 @@
 // solution (strip loads, Trefftz-plane induced drag).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "structure/composite_shell.h"
@@ -31,6 +32,16 @@ struct VortexRingCoupling {
     std::vector<double> twist;    // rad, positive when the trailing edge rises
 };
 
+// Told before each coupling pass (pass number from 1, largest number of
+// passes); `cancel` is asked at the same moment and, when it answers true,
+// the pass is not run and the coupling throws Cancelled.
+struct CouplingMonitor {
+    std::function<void(int pass, int max_passes)> progress;
+    std::function<bool()> cancel;
+    // "空力弾性解析を停止しました" unless cancel() is false (or absent).
+    void check(int pass, int max_passes) const;
+};
+
 // Loads from the panels whose centre lies on the right half (y ≥ 0); points
 // of the left half follow the structure through their mirror image. The
 // lattice is left on the final points. Throws InvalidValue for relaxation
@@ -38,7 +49,7 @@ struct VortexRingCoupling {
 VortexRingCoupling couple_vortex_ring_vlm_to_wingbox(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
                                                      SteadyVortexRingVLM& vlm, double relaxation = 0.2,
                                                      double tol = 2e-05, int max_iter = 30,
-                                                     int mapping_neighbors = 16);
+                                                     int mapping_neighbors = 16, const CouplingMonitor& monitor = {});
 
 // Strip sums of a solution (strip j between ys[j] and ys[j + 1]).
 struct SpanwiseAero {

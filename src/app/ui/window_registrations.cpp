@@ -40,6 +40,7 @@
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
@@ -280,6 +281,15 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::STRUCTURAL_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
         if (r.mode == AppMode::GliderModel || r.mode == AppMode::HpaModel)
             structure::run_structural_analysis_dialog(r.view, r.window);
+        return nullptr;
+    });
+
+    // The lattice and composite wing-box coupling: the modal window of the
+    // modelling modes and the docks' "空力FEM弾性解析" tab.
+    structure::register_aero_fem_dock_tabs();
+    registry.windows.insert_or_assign(window_keys::AERO_FEM_ELASTIC, [](const WindowRequest& r) -> QWidget* {
+        if (r.mode == AppMode::GliderModel || r.mode == AppMode::HpaModel)
+            structure::run_aero_fem_elastic_dialog(r.view, r.window);
         return nullptr;
     });
 

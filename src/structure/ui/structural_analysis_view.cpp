@@ -277,19 +277,18 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     layout->addLayout(buttons);
 }
 
-StructuralAnalysisPanel::~StructuralAnalysisPanel() {
-    StructureWorker* worker = worker_;
+void hand_over_worker(QThread* worker, QObject* owner) {
     if (!worker) return;
     // A method may run long: the worker is asked to stop and handed to the
     // quit guard instead of being waited for here.
-    worker->disconnect(this);
+    worker->disconnect(owner);
     worker->requestInterruption();
-    if (worker->isFinished()) return;  // deleted with the panel
+    if (worker->isFinished()) return;  // deleted with its owner
     worker->setParent(nullptr);
     WorkerCollection& orphans = orphaned_workers();
     install_shutdown_guard(&orphans);
     orphans.add(worker);
-    connect(worker, &QThread::finished, worker, [worker] {
+    QObject::connect(worker, &QThread::finished, worker, [worker] {
         orphaned_workers().remove(worker);
         worker->deleteLater();
     });
@@ -298,6 +297,8 @@ StructuralAnalysisPanel::~StructuralAnalysisPanel() {
         worker->deleteLater();
     }
 }
+
+StructuralAnalysisPanel::~StructuralAnalysisPanel() { hand_over_worker(worker_, this); }
 
 void StructuralAnalysisPanel::set_prompts(Prompts* prompts) { prompts_ = prompts; }
 
@@ -602,19 +603,11 @@ private:
     AnalysisTargetPtr inner_;
 };
 
-class StructuralDockTab final : public DockAnalysisTab {
-public:
-    explicit StructuralDockTab(QWidget* parent) : tabs_(new StructuralAnalysisTabs(parent)) {}
-    QWidget* widget() const override { return tabs_; }
-    void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
-        if (tabs_) tabs_->set_target(target ? std::make_shared<DockTarget>(target) : nullptr);
-    }
-
-private:
-    QPointer<StructuralAnalysisTabs> tabs_;
-};
-
 }  // namespace
+
+wing::TargetPtr dock_target(const AnalysisTargetPtr& target) {
+    return target ? std::make_shared<DockTarget>(target) : nullptr;
+}
 
 void register_structural_page() {
     wing::analysis_host_factories().structural = [](QWidget* parent) -> wing::MethodGroup* {
@@ -624,7 +617,7 @@ void register_structural_page() {
 
 void register_structural_dock_tabs() {
     dock_analysis_factories().structural = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<StructuralDockTab>(parent);
+        return std::make_unique<PanelDockTab<StructuralAnalysisTabs>>(parent);
     };
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/dock_analysis_tabs.h"
 #include "structure/structural_cases.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
@@ -192,6 +193,26 @@ protected:
 
 private:
     bool stop_running_analysis();
+};
+
+// Asks a running worker of a panel being destroyed to stop and hands it to
+// the quit guard, which waits for it; a finished one is left to its owner.
+void hand_over_worker(QThread* worker, QObject* owner);
+// A dock's target as the target of the analysis panels (null for null).
+wing::TargetPtr dock_target(const AnalysisTargetPtr& target);
+
+// A panel that takes a wing::TargetPtr as one analysis tab of a dock.
+template <class Panel>
+class PanelDockTab final : public DockAnalysisTab {
+public:
+    explicit PanelDockTab(QWidget* parent) : panel_(new Panel(parent)) {}
+    QWidget* widget() const override { return panel_; }
+    void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
+        if (panel_) panel_->set_target(dock_target(target));
+    }
+
+private:
+    QPointer<Panel> panel_;
 };
 
 // Registers the "構造解析" page of the aerodynamic analysis page.

@@ -1,0 +1,511 @@
+#include "structure/ui/cfrp_aeroelastic_view.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "aircraft/aircraft_db.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/dock_analysis_tabs.h"
+#include "common/error_message.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/ui/prompts.h"
+#include "structure/angles.h"
+#include "structure/cfrp_case_export.h"
+#include "structure/ui/structural_analysis_view.h"
+#include "wing/ui/analysis_db_picker.h"
+
+namespace halvane::structure {
+
+namespace {
+
+const QString TITLE = QStringLiteral("CFRP構造解析");
+const QString BUSY_TEXT = QStringLiteral("解析の停止ボタンを押し、停止完了後に機体を切り替えてください。");
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QDoubleSpinBox* spin(double value, double low, double high, int decimals, const QString& suffix = {}) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(decimals);  // before the value, so that it shows as given
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QSpinBox* ispin(int value, int low, int high) {
+    auto* box = new QSpinBox;
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+QTableWidget* table(const QStringList& headers, QHeaderView::ResizeMode mode) {
+    auto* t = new QTableWidget(0, static_cast<int>(headers.size()));
+    t->setHorizontalHeaderLabels(headers);
+    t->horizontalHeader()->setSectionResizeMode(mode);
+    t->verticalHeader()->setVisible(false);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return t;
+}
+
+QString airframe_name(const wing::TargetPtr& target, const QString& fallback) {
+    const aircraft::AircraftSpec* a = target ? target->airframe() : nullptr;
+    return a && !a->label.empty() ? qs(a->label) : fallback;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ worker
+
+CFRPWorker::CFRPWorker(aircraft::AircraftSpec airframe_, CFRPSettings settings_, QObject* parent)
+    : QThread(parent), airframe(std::move(airframe_)), settings(std::move(settings_)) {}
+
+void CFRPWorker::run() {
+    try {
+        const std::vector<std::string> models = settings.model_type == "both"
+                                                    ? std::vector<std::string>{"wingbox", "tube"}
+                                                    : std::vector<std::string>{settings.model_type};
+        auto results = std::make_shared<std::vector<CFRPCaseResult>>();
+        const int count = static_cast<int>(models.size());
+        for (int m = 0; m < count && !isInterruptionRequested(); ++m) {
+            CouplingMonitor monitor;
+            monitor.cancel = [this] { return isInterruptionRequested(); };
+            monitor.progress = [this, m, count](int pass, int max) { emit advanced(m + 1, count, pass, max); };
+            results->push_back(calculate_cfrp_case(models[static_cast<std::size_t>(m)], airframe, settings, monitor));
+        }
+        if (isInterruptionRequested()) throw Cancelled::for_method("空力弾性解析");
+        emit completed(std::move(results));
+    } catch (const Cancelled& e) {
+        emit failed(qs(error_text(e)), true);
+    } catch (const std::exception& e) {
+        emit failed(qs(error_text(e)), false);
+    }
+}
+
+// ------------------------------------------------------------------- panel
+
+CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
+    qRegisterMetaType<CFRPResults>("halvane::structure::CFRPResults");
+    auto* layout = new QVBoxLayout(this);
+    auto* description = new QLabel(QStringLiteral(
+        "Vortex-Ring VLM／VLM (Katz)／QVLMで得た空力荷重をCFRP積層シェルFEMへ渡し、変形した翼をVLMへ戻して収束するまで反復します。"
+        "各層応力とTsai-Wu／Hashin破壊指数も計算します。"));
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(analysis_group());
+    groups->addWidget(material_group());
+    groups->addWidget(geometry_group());
+    layout->addLayout(groups);
+
+    summary = table({QStringLiteral("空力解析法"), QStringLiteral("構造モデル"), QStringLiteral("節点"),
+                     QStringLiteral("要素"), QStringLiteral("剛体CL"), QStringLiteral("弾性翼CL"),
+                     QStringLiteral("Trefftz CDi"), QStringLiteral("最大変位 [mm]"), QStringLiteral("翼端ねじれ [°]"),
+                     QStringLiteral("最大Tsai-Wu"), QStringLiteral("最大Hashin"), QStringLiteral("反復"),
+                     QStringLiteral("収束")},
+                    QHeaderView::ResizeToContents);
+    summary->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(summary, 2);
+    history = table({QStringLiteral("反復"), QStringLiteral("CL"), QStringLiteral("近場CDi"),
+                     QStringLiteral("格子更新量 [m]"), QStringLiteral("最大変位 [m]")},
+                    QHeaderView::Stretch);
+    layout->addWidget(history, 1);
+
+    progress = new QProgressBar;
+    progress->hide();
+    layout->addWidget(progress);
+    status = new QLabel(QStringLiteral("構造モデルと条件を選択してください。"));
+    status->setWordWrap(true);
+    layout->addWidget(status);
+
+    run_button = new QPushButton(QStringLiteral("空力＋CFRP FEM連成計算"));
+    run_button->setObjectName(QStringLiteral("primaryButton"));
+    stop_button = new QPushButton(QStringLiteral("停止"));
+    stop_button->setEnabled(false);
+    csv_button = new QPushButton(QStringLiteral("CSV／VTK保存…"));
+    csv_button->setEnabled(false);
+    connect(run_button, &QPushButton::clicked, this, [this] { start_calculation(); });
+    connect(stop_button, &QPushButton::clicked, this, [this] { stop_calculation(); });
+    connect(csv_button, &QPushButton::clicked, this, [this] { export_results(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(run_button);
+    buttons->addWidget(stop_button);
+    buttons->addWidget(csv_button);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+CFRPAeroelasticPanel::~CFRPAeroelasticPanel() { hand_over_worker(worker_, this); }
+
+QGroupBox* CFRPAeroelasticPanel::analysis_group() {
+    auto* group = new QGroupBox(QStringLiteral("空力弾性条件"));
+    auto* form = new QFormLayout(group);
+    aero_solver = new QComboBox;
+    aero_solver->addItem(QStringLiteral("Vortex-Ring VLM"), QStringLiteral("vortex_ring"));
+    aero_solver->addItem(QStringLiteral("VLM (Katz)"), QStringLiteral("katz"));
+    aero_solver->addItem(QStringLiteral("QVLM (Lan 1974)"), QStringLiteral("qvlm"));
+    model = new QComboBox;
+    model->addItem(QStringLiteral("CFRP BOX桁（閉断面翼箱）"), QStringLiteral("wingbox"));
+    model->addItem(QStringLiteral("CFRP薄肉円筒桁"), QStringLiteral("tube"));
+    model->addItem(QStringLiteral("BOX桁・円筒桁を比較"), QStringLiteral("both"));
+    alpha = spin(4.0, -10.0, 20.0, 2, QStringLiteral(" °"));
+    speed = spin(12.0, 1.0, 100.0, 2, QStringLiteral(" m/s"));
+    rho = spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
+    nx = ispin(4, 2, 8);
+    ny = ispin(6, 3, 16);
+    iterations = ispin(30, 1, 50);
+    relaxation = spin(0.15, 0.02, 0.8, 2);
+    tolerance = spin(0.00005, 0.000001, 0.01, 6, QStringLiteral(" m"));
+    form->addRow(QStringLiteral("空力解析法"), aero_solver);
+    form->addRow(QStringLiteral("構造モデル"), model);
+    form->addRow(QStringLiteral("迎角"), alpha);
+    form->addRow(QStringLiteral("速度"), speed);
+    form->addRow(QStringLiteral("空気密度"), rho);
+    form->addRow(QStringLiteral("VLM コード分割"), nx);
+    form->addRow(QStringLiteral("VLM 半翼分割"), ny);
+    form->addRow(QStringLiteral("最大反復数"), iterations);
+    form->addRow(QStringLiteral("緩和係数"), relaxation);
+    form->addRow(QStringLiteral("収束許容値"), tolerance);
+    return group;
+}
+
+QGroupBox* CFRPAeroelasticPanel::material_group() {
+    auto* group = new QGroupBox(QStringLiteral("CFRP一方向材料"));
+    auto* form = new QFormLayout(group);
+    const QString gpa = QStringLiteral(" GPa"), mpa = QStringLiteral(" MPa");
+    e1 = spin(135.0, 1.0, 400.0, 1, gpa);
+    e2 = spin(10.0, 0.1, 100.0, 1, gpa);
+    g12 = spin(5.0, 0.1, 100.0, 1, gpa);
+    nu12 = spin(0.3, 0.01, 0.49, 2);
+    xt = spin(1500, 1, 5000, 0, mpa);
+    xc = spin(1200, 1, 5000, 0, mpa);
+    yt = spin(50, 1, 1000, 0, mpa);
+    yc = spin(200, 1, 2000, 0, mpa);
+    s12 = spin(80, 1, 1000, 0, mpa);
+    ply = spin(0.35, 0.02, 5.0, 3, QStringLiteral(" mm/層"));
+    form->addRow(QStringLiteral("E1"), e1);
+    form->addRow(QStringLiteral("E2"), e2);
+    form->addRow(QStringLiteral("G12"), g12);
+    form->addRow(QStringLiteral("ν12"), nu12);
+    form->addRow(QStringLiteral("Xt"), xt);
+    form->addRow(QStringLiteral("Xc"), xc);
+    form->addRow(QStringLiteral("Yt"), yt);
+    form->addRow(QStringLiteral("Yc"), yc);
+    form->addRow(QStringLiteral("S12"), s12);
+    form->addRow(QStringLiteral("1層の厚さ"), ply);
+    return group;
+}
+
+QGroupBox* CFRPAeroelasticPanel::geometry_group() {
+    auto* group = new QGroupBox(QStringLiteral("構造形状"));
+    auto* form = new QFormLayout(group);
+    const QString c = QStringLiteral(" c"), mm = QStringLiteral(" mm");
+    structure_span = ispin(4, 2, 10);
+    front_spar = spin(0.2, 0.05, 0.6, 2, c);
+    rear_spar = spin(0.7, 0.4, 0.95, 2, c);
+    tube_root = spin(85.0, 5.0, 500.0, 1, mm);
+    tube_tip = spin(50.0, 2.0, 500.0, 1, mm);
+    tube_xc = spin(0.35, 0.05, 0.9, 2, c);
+    tube_circ = ispin(8, 4, 20);
+    neighbors = ispin(16, 4, 40);
+    form->addRow(QStringLiteral("半翼シェル分割"), structure_span);
+    form->addRow(QStringLiteral("前桁位置"), front_spar);
+    form->addRow(QStringLiteral("後桁位置"), rear_spar);
+    form->addRow(QStringLiteral("円筒翼根半径"), tube_root);
+    form->addRow(QStringLiteral("円筒翼端半径"), tube_tip);
+    form->addRow(QStringLiteral("円筒桁位置"), tube_xc);
+    form->addRow(QStringLiteral("円周分割"), tube_circ);
+    form->addRow(QStringLiteral("荷重補間近傍点"), neighbors);
+    return group;
+}
+
+void CFRPAeroelasticPanel::set_prompts(Prompts* prompts) { prompts_ = prompts; }
+
+Prompts& CFRPAeroelasticPanel::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
+
+void CFRPAeroelasticPanel::clear_results() {
+    results_.reset();
+    summary->setRowCount(0);
+    history->setRowCount(0);
+    csv_button->setEnabled(false);
+}
+
+void CFRPAeroelasticPanel::set_target(wing::TargetPtr target) {
+    const auto signature = aircraft::airframe_signature(target ? target->airframe() : nullptr);
+    const bool same = target && signature && signature == signature_;
+    target_ = std::move(target);
+    if (!same) {
+        signature_ = signature;
+        ++target_serial_;
+        clear_results();
+    }
+    status->setText(QStringLiteral("解析対象: ") + airframe_name(target_, QStringLiteral("機体")));
+}
+
+CFRPSettings CFRPAeroelasticPanel::settings() const {
+    if (!target_ || !target_->airframe()) throw InvalidValue("解析対象の機体がありません");
+    if (front_spar->value() >= rear_spar->value()) throw InvalidValue("後桁は前桁より後ろに設定してください");
+    CFRPSettings s;
+    s.aero_solver = aero_solver->currentData().toString().toStdString();
+    s.model_type = model->currentData().toString().toStdString();
+    s.alpha_deg = alpha->value();
+    s.speed = speed->value();
+    s.rho = rho->value();
+    s.nx = nx->value();
+    s.ny_half = ny->value();
+    s.max_iterations = iterations->value();
+    s.relaxation = relaxation->value();
+    s.tolerance = tolerance->value();
+    s.e1_gpa = e1->value();
+    s.e2_gpa = e2->value();
+    s.g12_gpa = g12->value();
+    s.nu12 = nu12->value();
+    s.xt_mpa = xt->value();
+    s.xc_mpa = xc->value();
+    s.yt_mpa = yt->value();
+    s.yc_mpa = yc->value();
+    s.s12_mpa = s12->value();
+    s.ply_mm = ply->value();
+    s.structure_span = structure_span->value();
+    s.front_spar = front_spar->value();
+    s.rear_spar = rear_spar->value();
+    s.tube_root_mm = tube_root->value();
+    s.tube_tip_mm = tube_tip->value();
+    s.tube_xc = tube_xc->value();
+    s.tube_circ = tube_circ->value();
+    s.neighbors = neighbors->value();
+    return s;
+}
+
+void CFRPAeroelasticPanel::start_calculation() {
+    if (worker_) return;
+    CFRPSettings s;
+    try {
+        s = settings();
+    } catch (const std::exception& e) {
+        prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
+        return;
+    }
+    run_button->setEnabled(false);
+    stop_button->setEnabled(true);
+    csv_button->setEnabled(false);
+    progress->setRange(0, 0);
+    progress->show();
+    status->setText(aero_solver->currentText() + QStringLiteral("とCFRPシェルFEMを連成計算中…"));
+
+    auto* worker = new CFRPWorker(*target_->airframe(), s, this);  // its own copy of the airframe
+    worker_ = worker;
+    const quint64 serial = target_serial_;
+    connect(worker, &CFRPWorker::advanced, this,
+            [this](int m, int models, int pass, int max) { advanced(m, models, pass, max); });
+    connect(worker, &CFRPWorker::completed, this,
+            [this, serial](const CFRPResults& results) { completed(serial, results); });
+    connect(worker, &CFRPWorker::failed, this,
+            [this, serial](const QString& message, bool stopped) { failed(serial, message, stopped); });
+    connect(worker, &QThread::finished, this, [this] { finished(); });
+    worker->start();
+}
+
+void CFRPAeroelasticPanel::stop_calculation() {
+    if (!worker_) return;
+    worker_->requestInterruption();
+    status->setText(QStringLiteral("停止を要求しました。現在の連成反復の完了後に停止します…"));
+}
+
+void CFRPAeroelasticPanel::advanced(int m, int models, int pass, int max_passes) {
+    if (!worker_ || worker_->isInterruptionRequested()) return;
+    const int total = models * max_passes;
+    progress->setRange(0, total);
+    progress->setValue((m - 1) * max_passes + pass - 1);
+    status->setText(aero_solver->currentText() +
+                    QStringLiteral("とCFRPシェルFEMを連成計算中… モデル %1/%2、反復 %3/%4")
+                        .arg(m)
+                        .arg(models)
+                        .arg(pass)
+                        .arg(max_passes));
+}
+
+void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results) {
+    if (serial != target_serial_) {
+        status->setText(QStringLiteral(
+            "計算中に解析対象が変わったので、前の機体の連成計算結果は表示しません。もう一度計算してください。"));
+        return;
+    }
+    results_ = results;
+    const auto& list = *results_;
+    summary->setRowCount(static_cast<int>(list.size()));
+    for (int r = 0; r < static_cast<int>(list.size()); ++r) {
+        const CFRPCaseResult& c = list[static_cast<std::size_t>(r)];
+        const QStringList cells = {
+            qs(c.aero_label),
+            qs(c.model_label),
+            QString::number(c.mesh.node_count()),
+            QString::number(c.mesh.elements.size()),
+            qs(format_fixed(c.rigid.CL, 6)),
+            qs(format_fixed(c.coupled.aero.CL, 6)),
+            qs(format_fixed(c.flexible_cdi_trefftz, 7)),
+            qs(format_fixed(c.max_displacement * 1000.0, 4)),
+            qs(format_fixed(c.tip_twist_deg(), 5)),
+            qs(format_g(c.coupled.failure.max_tsai_wu, 6)),
+            qs(format_g(c.coupled.failure.max_hashin, 6)),
+            QString::number(c.coupled.iterations),
+            c.coupled.converged ? QStringLiteral("○") : QStringLiteral("×"),
+        };
+        for (int col = 0; col < cells.size(); ++col) summary->setItem(r, col, new QTableWidgetItem(cells[col]));
+    }
+    show_history(list.empty() ? nullptr : &list.front());
+    csv_button->setEnabled(!list.empty());
+    status->setText(QStringLiteral("CFRP空力弾性解析完了: %1モデル").arg(list.size()));
+}
+
+void CFRPAeroelasticPanel::show_history(const CFRPCaseResult* result) {
+    const Eigen::Index rows = result ? result->coupled.records.rows() : 0;
+    history->setRowCount(static_cast<int>(rows));
+    for (Eigen::Index r = 0; r < rows; ++r)
+        for (int c = 0; c < 5; ++c)
+            history->setItem(static_cast<int>(r), c,
+                             new QTableWidgetItem(qs(format_g(result->coupled.records(r, c), 8))));
+}
+
+void CFRPAeroelasticPanel::failed(quint64 serial, const QString& message, bool stopped) {
+    status->setText(message);
+    if (!stopped && serial == target_serial_) prompts().warn(this, TITLE, message);
+}
+
+void CFRPAeroelasticPanel::finished() {
+    if (CFRPWorker* w = worker_) w->deleteLater();
+    worker_ = nullptr;
+    run_button->setEnabled(true);
+    stop_button->setEnabled(false);
+    progress->hide();
+}
+
+void CFRPAeroelasticPanel::export_results() {
+    if (!results_ || results_->empty()) return;
+    const QString folder = prompts().ask_folder(this, QStringLiteral("CFRP構造解析の保存先"), QString());
+    if (folder.isEmpty()) return;
+    try {
+        export_cfrp_results(std::filesystem::path(folder.toStdString()), *results_);
+    } catch (const std::exception& e) {
+        prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
+        return;
+    }
+    status->setText(QStringLiteral("CSV／VTKを保存しました: ") + QDir::toNativeSeparators(folder));
+}
+
+// ------------------------------------------------------------------ dialog
+
+AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWidget* parent)
+    : QDialog(parent), modeling_target_(std::move(modeling_target)) {
+    setWindowTitle(QStringLiteral("空力FEM弾性解析 — VLM／CFRPシェルFEM連成"));
+    resize(1450, 900);
+    auto* layout = new QVBoxLayout(this);
+    panel = new CFRPAeroelasticPanel(this);
+    panel->set_target(modeling_target_);
+    layout->addWidget(panel, 1);
+    const aircraft::AircraftSpec* a = modeling_target_ ? modeling_target_->airframe() : nullptr;
+    picker = new AnalysisAircraftPicker(a && a->has_propeller ? aircraft::KIND_HPA : aircraft::KIND_GLIDER, this);
+    connect(picker, &AnalysisAircraftPicker::applied, this,
+            [this](const aircraft::AircraftSpec& airframe) { apply_database_airframe(airframe); });
+    connect(picker, &AnalysisAircraftPicker::restored, this, [this] { restore_modeling_airframe(); });
+    sync_picker_status();
+    layout->addWidget(picker, 0);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("閉じる"));
+    connect(close, &QPushButton::clicked, this, &AeroFEMElasticDialog::accept);
+    row->addWidget(close);
+    layout->addLayout(row);
+}
+
+void AeroFEMElasticDialog::set_prompts(Prompts* prompts) {
+    prompts_ = prompts;
+    panel->set_prompts(prompts);
+}
+
+Prompts& AeroFEMElasticDialog::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
+
+void AeroFEMElasticDialog::sync_picker_status() {
+    if (db_target_) {
+        picker->set_status(airframe_name(db_target_, QStringLiteral("機体")) + QStringLiteral("（データベース）"), true);
+        return;
+    }
+    const QString name = airframe_name(modeling_target_, QString());
+    picker->set_status(name.isEmpty() ? QStringLiteral("モデリング中の機体")
+                                      : QStringLiteral("モデリング中の機体（") + name + QStringLiteral("）"));
+}
+
+bool AeroFEMElasticDialog::refuse_switch() {
+    if (!panel->worker()) return false;
+    prompts().inform(this, QStringLiteral("解析実行中"), BUSY_TEXT);
+    sync_picker_status();
+    return true;
+}
+
+void AeroFEMElasticDialog::apply_database_airframe(const aircraft::AircraftSpec& airframe) {
+    if (refuse_switch()) return;
+    db_target_ = std::make_shared<wing::AirframeTarget>(airframe);
+    panel->set_target(db_target_);
+    sync_picker_status();
+}
+
+void AeroFEMElasticDialog::restore_modeling_airframe() {
+    if (refuse_switch()) return;
+    db_target_.reset();
+    panel->set_target(modeling_target_);
+    sync_picker_status();
+}
+
+bool AeroFEMElasticDialog::may_close() {
+    if (!panel->worker()) return true;
+    prompts().inform(this, QStringLiteral("空力FEM弾性解析"), QStringLiteral("連成計算を停止してから画面を閉じてください。"));
+    return false;
+}
+
+void AeroFEMElasticDialog::accept() {
+    if (may_close()) QDialog::accept();
+}
+
+void AeroFEMElasticDialog::reject() {
+    if (may_close()) QDialog::reject();
+}
+
+void AeroFEMElasticDialog::closeEvent(QCloseEvent* event) {
+    if (!may_close()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+// ---------------------------------------------------------- registrations
+
+void register_aero_fem_dock_tabs() {
+    dock_analysis_factories().aero_fem = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
+        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent);
+    };
+}
+
+void run_aero_fem_elastic_dialog(QWidget* view, QWidget* parent) {
+    auto* aircraft_view = qobject_cast<AircraftGLWidget*>(view);
+    if (!aircraft_view) return;
+    AeroFEMElasticDialog dialog(wing::view_target(aircraft_view), parent);
+    dialog.exec();
+}
+
+}  // namespace halvane::structure

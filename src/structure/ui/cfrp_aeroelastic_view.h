@@ -1,0 +1,165 @@
+// The composite aeroelastic panel (lattice loads on a CFRP wing box or tube
+// spar, coupled until the wing's shape settles): its inputs, the run on a
+// worker thread with progress and stop, the summary and iteration tables,
+// the CSV / VTK export; and the dialog that hosts it with the aircraft
+// picker.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "structure/cfrp_case.h"
+#include "wing/ui/analysis_target.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace halvane {
+class AnalysisAircraftPicker;
+class Prompts;
+}  // namespace halvane
+
+namespace halvane::structure {
+
+using CFRPResults = std::shared_ptr<const std::vector<CFRPCaseResult>>;
+
+// One run: "wingbox", "tube", or both in that order for "both", on its own
+// copies of the airframe and the settings. A stop is honoured between
+// coupling passes. Emits exactly one of completed and failed.
+class CFRPWorker : public QThread {
+    Q_OBJECT
+
+public:
+    CFRPWorker(aircraft::AircraftSpec airframe, CFRPSettings settings, QObject* parent = nullptr);
+
+    const aircraft::AircraftSpec airframe;
+    const CFRPSettings settings;
+
+signals:
+    // Before each coupling pass: model m of n, pass k of at most max.
+    void advanced(int model, int models, int pass, int max_passes);
+    void completed(const halvane::structure::CFRPResults& results);
+    // "<kind>: <message>"; `stopped` for a stop on request.
+    void failed(const QString& message, bool stopped);
+
+protected:
+    void run() override;
+};
+
+class CFRPAeroelasticPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CFRPAeroelasticPanel(QWidget* parent = nullptr);
+    ~CFRPAeroelasticPanel() override;
+
+    // Message boxes and the folder question go through these (tests).
+    void set_prompts(Prompts* prompts);
+
+    // A new airframe drops the shown results and empties the tables; the same
+    // airframe (unchanged signature) keeps them. A run goes on; its result is
+    // dropped when the target changed meanwhile.
+    void set_target(wing::TargetPtr target);
+    const wing::TargetPtr& target() const { return target_; }
+
+    // The inputs as one run's settings. Throws InvalidValue
+    // "解析対象の機体がありません" or "後桁は前桁より後ろに設定してください".
+    CFRPSettings settings() const;
+
+    void start_calculation();
+    void stop_calculation();
+    // Asks for a folder and writes every shown result under it; an error
+    // shows a warning and keeps the files already written whole.
+    void export_results();
+
+    CFRPWorker* worker() const { return worker_; }
+    const CFRPResults& results() const { return results_; }
+
+    QComboBox* aero_solver;
+    QComboBox* model;
+    QDoubleSpinBox *alpha, *speed, *rho, *relaxation, *tolerance;
+    QSpinBox *nx, *ny, *iterations;
+    QDoubleSpinBox *e1, *e2, *g12, *nu12, *xt, *xc, *yt, *yc, *s12, *ply;
+    QSpinBox* structure_span;
+    QDoubleSpinBox *front_spar, *rear_spar, *tube_root, *tube_tip, *tube_xc;
+    QSpinBox *tube_circ, *neighbors;
+    QTableWidget* summary;
+    QTableWidget* history;
+    QProgressBar* progress;
+    QLabel* status;
+    QPushButton* run_button;
+    QPushButton* stop_button;
+    QPushButton* csv_button;
+
+private:
+    QGroupBox* analysis_group();
+    QGroupBox* material_group();
+    QGroupBox* geometry_group();
+    Prompts& prompts() const;
+    void advanced(int model, int models, int pass, int max_passes);
+    void completed(quint64 serial, const CFRPResults& results);
+    void failed(quint64 serial, const QString& message, bool stopped);
+    void finished();
+    void show_history(const CFRPCaseResult* result);
+    void clear_results();
+
+    wing::TargetPtr target_;
+    std::optional<aircraft::AirframeSignature> signature_;
+    quint64 target_serial_ = 0;
+    QPointer<CFRPWorker> worker_;
+    CFRPResults results_;
+    Prompts* prompts_ = nullptr;
+};
+
+// The detailed window: the panel on the modelled airframe or on one picked
+// from the database. Switching the airframe and closing are refused while a
+// run goes on.
+class AeroFEMElasticDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWidget* parent = nullptr);
+
+    void set_prompts(Prompts* prompts);
+
+    CFRPAeroelasticPanel* panel;
+    AnalysisAircraftPicker* picker;
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void sync_picker_status();
+    void apply_database_airframe(const aircraft::AircraftSpec& airframe);
+    void restore_modeling_airframe();
+    bool refuse_switch();
+    bool may_close();
+    Prompts& prompts() const;
+
+    wing::TargetPtr modeling_target_;
+    wing::TargetPtr db_target_;
+    Prompts* prompts_ = nullptr;
+};
+
+// Runs the window modally on the airframe of an aircraft view.
+void run_aero_fem_elastic_dialog(QWidget* view, QWidget* parent);
+// Registers the "空力FEM弾性解析" tab of the aircraft and flight-record docks.
+void register_aero_fem_dock_tabs();
+
+}  // namespace halvane::structure

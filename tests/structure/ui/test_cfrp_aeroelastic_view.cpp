@@ -1,0 +1,258 @@
+// The composite aeroelastic panel, its worker and its dialog, on a coarse
+// wing: the settings and their refusals, the signal order under a stop, a
+// run of both models with its tables and export, a result of an earlier
+// target, and the switches and closes refused while a run goes on.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "aircraft/aircraft_kinds.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
+#include "wing/ui/analysis_db_picker.h"
+#include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::structure {
+namespace {
+
+using halvane::testing::ScriptedPrompts;
+namespace fs = std::filesystem;
+
+void deliver_events() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+wing::TargetPtr target(const std::string& label = "試験機") {
+    aircraft::AircraftSpec a;
+    a.label = label;
+    return std::make_shared<wing::AirframeTarget>(a);
+}
+
+// Another target object showing the same airframe.
+struct Wrapper final : wing::AnalysisTarget {
+    explicit Wrapper(wing::TargetPtr inner) : inner(std::move(inner)) {}
+    const aircraft::AircraftSpec* airframe() const override { return inner->airframe(); }
+    wing::TargetPtr inner;
+};
+
+// The coarsest lattice and structure the panel offers, QVLM loads.
+void coarse(CFRPAeroelasticPanel& p) {
+    p.aero_solver->setCurrentIndex(2);
+    p.nx->setValue(2);
+    p.ny->setValue(3);
+    p.iterations->setValue(2);
+    p.structure_span->setValue(2);
+    p.tube_circ->setValue(4);
+}
+
+void finish(CFRPAeroelasticPanel& p) {
+    ASSERT_TRUE(p.worker());
+    p.worker()->wait();
+    deliver_events();
+    ASSERT_FALSE(p.worker());
+}
+
+TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    EXPECT_EQ(p.tolerance->text(), QStringLiteral("0.000050 m"));
+    p.front_spar->setValue(0.6);
+    p.rear_spar->setValue(0.4);
+    p.start_calculation();  // no target comes first
+    p.set_target(target());
+    for (const auto& [front, rear] : {std::pair{0.6, 0.4}, std::pair{0.5, 0.5}}) {
+        p.front_spar->setValue(front);
+        p.rear_spar->setValue(rear);
+        p.start_calculation();
+    }
+    EXPECT_EQ(prompts.shown, (QStringList{"CFRP構造解析|解析対象の機体がありません",
+                                          "CFRP構造解析|後桁は前桁より後ろに設定してください",
+                                          "CFRP構造解析|後桁は前桁より後ろに設定してください"}));
+    EXPECT_FALSE(p.worker());
+    EXPECT_TRUE(p.run_button->isEnabled());
+
+    p.front_spar->setValue(0.2);
+    p.rear_spar->setValue(0.7);
+    p.model->setCurrentIndex(2);
+    const CFRPSettings s = p.settings();
+    const CFRPSettings d;
+    EXPECT_EQ(s.model_type, "both");
+    EXPECT_EQ(s.aero_solver, d.aero_solver);
+    EXPECT_EQ(s.tolerance, d.tolerance);
+    EXPECT_EQ(s.e1_gpa, 135.0);  // display units
+    EXPECT_EQ(s.tube_root_mm, d.tube_root_mm);
+    EXPECT_EQ(s.ny_half, d.ny_half);
+    EXPECT_EQ(s.neighbors, d.neighbors);
+    EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: 試験機"));
+}
+
+TEST(CFRPWorker, SignalOrderForAStopBeforeAndDuringTheRun) {
+    CFRPSettings s;
+    s.aero_solver = "qvlm";
+    s.model_type = "both";
+    s.nx = 2;
+    s.ny_half = 3;
+    s.structure_span = 2;
+    for (const bool before : {true, false}) {
+        CFRPWorker worker(aircraft::AircraftSpec{}, s);
+        QStringList seen;
+        QObject receiver;
+        QObject::connect(&worker, &CFRPWorker::advanced, &receiver,
+                         [&](int m, int n, int k, int max) { seen << QStringLiteral("pass %1/%2 %3/%4").arg(m).arg(n).arg(k).arg(max); });
+        QObject::connect(&worker, &CFRPWorker::completed, &receiver, [&](const CFRPResults&) { seen << "completed"; });
+        QObject::connect(&worker, &CFRPWorker::failed, &receiver,
+                         [&](const QString& m, bool stopped) { seen << m + (stopped ? " (stop)" : ""); });
+        QObject::connect(&worker, &QThread::finished, &receiver, [&] { seen << "finished"; });
+        if (before)
+            QObject::connect(&worker, &QThread::started, &worker, [&worker] { worker.requestInterruption(); },
+                             Qt::DirectConnection);
+        else  // asked during the first pass: the second is not run
+            QObject::connect(&worker, &CFRPWorker::advanced, &worker, [&worker] { worker.requestInterruption(); },
+                             Qt::DirectConnection);
+        worker.start();
+        worker.wait();
+        deliver_events();
+        QStringList expected;
+        if (!before) expected << "pass 1/2 1/30";
+        expected << "Cancelled: 空力弾性解析を停止しました (stop)" << "finished";
+        EXPECT_EQ(seen, expected) << before;
+    }
+}
+
+TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    const wing::TargetPtr airframe = target();
+    p.set_target(airframe);
+    coarse(p);
+    p.model->setCurrentIndex(2);
+    p.start_calculation();
+    EXPECT_FALSE(p.run_button->isEnabled());
+    EXPECT_TRUE(p.stop_button->isEnabled());
+    EXPECT_FALSE(p.progress->isHidden());
+    finish(p);
+
+    ASSERT_EQ(p.summary->rowCount(), 2);
+    EXPECT_EQ(p.summary->item(0, 1)->text(), QStringLiteral("CFRP BOX桁（閉断面翼箱）"));
+    EXPECT_EQ(p.summary->item(1, 1)->text(), QStringLiteral("CFRP薄肉円筒桁"));
+    EXPECT_EQ(p.summary->item(0, 0)->text(), QStringLiteral("QVLM (Lan 1974)"));
+    const CFRPCaseResult& box = p.results()->front();
+    EXPECT_EQ(p.summary->item(0, 2)->text().toLongLong(), box.mesh.node_count());
+    EXPECT_EQ(p.history->rowCount(), box.coupled.iterations);
+    EXPECT_EQ(p.history->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(p.status->text(), QStringLiteral("CFRP空力弾性解析完了: 2モデル"));
+    EXPECT_TRUE(p.csv_button->isEnabled());
+    EXPECT_TRUE(p.progress->isHidden());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // A refused start changes nothing.
+    p.rear_spar->setValue(0.4);
+    p.front_spar->setValue(0.5);
+    p.start_calculation();
+    EXPECT_FALSE(p.worker());
+    EXPECT_EQ(p.summary->rowCount(), 2);
+    EXPECT_TRUE(p.csv_button->isEnabled());
+    EXPECT_EQ(prompts.shown, QStringList{"CFRP構造解析|後桁は前桁より後ろに設定してください"});
+    prompts.shown.clear();
+
+    // The same airframe again keeps the results.
+    p.set_target(std::make_shared<Wrapper>(airframe));
+    EXPECT_EQ(p.summary->rowCount(), 2);
+
+    const halvane::testing::TempDir dir;
+    const fs::path root = dir.path();
+    prompts.paths.push_back(QString::fromStdString(root.string()));
+    p.export_results();
+    for (const char* model : {"wingbox", "tube"}) {
+        const fs::path folder = root / "qvlm" / model;
+        for (const char* name : {"iteration_history.csv", "spanwise_structure.csv", "ply_stress_failure.csv",
+                                 "summary.csv", "spanwise_aerodynamics.csv"})
+            EXPECT_TRUE(fs::exists(folder / name)) << model << name;
+        EXPECT_TRUE(fs::exists(folder / (std::string(model) + "_deformed.vtk")));
+    }
+    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("CSV／VTKを保存しました: ")));
+
+    // A file in the way of a folder: a warning, and the earlier files stay.
+    const fs::path blocked = root / "blocked";
+    std::ofstream(blocked) << "x";
+    prompts.paths.push_back(QString::fromStdString(blocked.string()));
+    p.export_results();
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("CFRP構造解析|")));
+}
+
+TEST(CFRPAeroelasticPanel, AResultOfAnEarlierTargetIsDropped) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    p.set_target(target("一号機"));
+    coarse(p);
+    p.start_calculation();
+    p.set_target(target("二号機"));  // the run goes on
+    finish(p);
+    EXPECT_EQ(p.summary->rowCount(), 0);
+    EXPECT_FALSE(p.results());
+    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった")));
+    EXPECT_FALSE(p.csv_button->isEnabled());
+}
+
+TEST(AeroFEMElasticDialog, SwitchesAndClosesAreRefusedWhileRunning) {
+    aircraft::set_stored_aircraft_source([](const std::string&) { return std::vector<aircraft::StoredAircraft>{}; });
+    AeroFEMElasticDialog d(target("模型機"));
+    ScriptedPrompts prompts;
+    d.set_prompts(&prompts);
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体（模型機）"));
+    EXPECT_FALSE(d.picker->restore_button->isEnabled());
+
+    aircraft::AircraftSpec stored;
+    stored.label = "保存機";
+    emit d.picker->applied(stored);
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: 保存機（データベース）"));
+    EXPECT_EQ(d.panel->target()->airframe()->label, "保存機");
+
+    coarse(*d.panel);
+    d.show();
+    d.panel->start_calculation();
+    emit d.picker->restored();
+    d.reject();
+    d.accept();
+    d.close();
+    const QString busy = QStringLiteral("解析実行中|解析の停止ボタンを押し、停止完了後に機体を切り替えてください。");
+    const QString closing = QStringLiteral("空力FEM弾性解析|連成計算を停止してから画面を閉じてください。");
+    EXPECT_EQ(prompts.shown, (QStringList{busy, closing, closing, closing}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: 保存機（データベース）"));
+    finish(*d.panel);
+
+    emit d.picker->restored();
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体（模型機）"));
+    EXPECT_EQ(d.panel->summary->rowCount(), 0);
+    d.close();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(prompts.shown.size(), 4);
+
+    // A propeller aircraft is picked from the human-powered list.
+    aircraft::AircraftSpec hpa;
+    hpa.has_propeller = true;
+    hpa.label.clear();
+    AeroFEMElasticDialog h(std::make_shared<wing::AirframeTarget>(hpa));
+    EXPECT_EQ(h.picker->kind, aircraft::KIND_HPA);
+    EXPECT_EQ(h.picker->status->text(), QStringLiteral("解析対象: モデリング中の機体"));
+    aircraft::set_stored_aircraft_source(nullptr);
+}
+
+}  // namespace
+}  // namespace halvane::structure
