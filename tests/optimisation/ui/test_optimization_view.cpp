@@ -90,6 +90,7 @@ TEST(OptimizationWorker, OneSignalPerRun) {
     OptimizationParams other = scgra_params();
     other["method"] = "whatever";
     OptimizationWorker worker(other);
+    QSignalSpy progress(&worker, &OptimizationWorker::progress);
     const Outcome o = run_here(worker);
     ASSERT_EQ(o.emitted, 1);
     ASSERT_TRUE(o.result) << o.failure.toStdString();
@@ -104,6 +105,12 @@ TEST(OptimizationWorker, OneSignalPerRun) {
     EXPECT_NEAR(r.range, r.ld_max * 10.0, 1e-3 * r.range);
     EXPECT_LE(r.range, r.ld_max * 10.0 * (1.0 + 1e-6));
     EXPECT_LE(r.iterations, 5);
+    // One progress report per accepted cycle, with the limit.
+    ASSERT_EQ(progress.count(), r.iterations);
+    if (r.iterations > 0) {
+        EXPECT_EQ(progress.last().at(0).toInt(), r.iterations);
+        EXPECT_EQ(progress.last().at(1).toInt(), 5);
+    }
 }
 
 TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
