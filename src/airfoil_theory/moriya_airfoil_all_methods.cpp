@@ -281,7 +281,7 @@ std::pair<Array, Array> MoriyaResult::mapped_coordinates() const {
     return mapping_coordinates(theta, A_minus1, B_minus1, A0, B0, A, B, R);
 }
 
-Array MoriyaResult::velocity_ratio(double alpha_deg) const {
+Array MoriyaResult::metric() const {
     const Array c = theta.cos(), s = theta.sin();
     Array dxi = -R * A_minus1 * s - R * B_minus1 * c;
     Array deta = -R * B_minus1 * s + R * A_minus1 * c;
@@ -292,14 +292,19 @@ Array MoriyaResult::velocity_ratio(double alpha_deg) const {
         dxi += -(nn * A[n] / Rn) * sn + (nn * B[n] / Rn) * cn;
         deta += -(nn * B[n] / Rn) * sn - (nn * A[n] / Rn) * cn;
     }
+    return dxi.binaryExpr(deta, [](double a, double b) { return std::hypot(a, b); });
+}
+
+Array MoriyaResult::speed_numerator(double alpha_deg) const {
     const double ak = alpha_deg * kPi / 180.0 - kappa();
-    const double kk = k();
+    return k() * ((ak - theta).sin() - std::sin(ak));
+}
+
+Array MoriyaResult::velocity_ratio(double alpha_deg) const {
+    const Array num = speed_numerator(alpha_deg), m = metric();
     Array out = Array::Constant(theta.size(), kNaN);
-    for (Eigen::Index j = 0; j < theta.size(); ++j) {
-        const double num = kk * (std::sin(ak - theta[j]) - std::sin(ak));
-        const double m = std::hypot(dxi[j], deta[j]);
-        if (m > 1e-12) out[j] = std::abs(num) / m;
-    }
+    for (Eigen::Index j = 0; j < theta.size(); ++j)
+        if (m[j] > 1e-12) out[j] = std::abs(num[j]) / m[j];
     return out;
 }
 
@@ -447,11 +452,15 @@ Array cp_from_squares(const Array& q2, const Array& D) {
 }
 }  // namespace
 
-Array Fourier1938Result::pressure_coefficient_corrected(double alpha_deg, const Array& th) const {
+Array Fourier1938Result::speed_numerator(double alpha_deg, const Array& th) const {
     const SeriesDerivatives d = series_derivatives(th);
     const double al = alpha_deg * kPi / 180.0;
-    const Array q = std::sin(al) * (d.dY - d.dY0) + std::cos(al) * (d.dX - d.dX0);
-    return cp_from_squares(q.square(), d.dx.square() + d.dy.square());
+    return std::sin(al) * (d.dY - d.dY0) + std::cos(al) * (d.dX - d.dX0);
+}
+
+Array Fourier1938Result::pressure_coefficient_corrected(double alpha_deg, const Array& th) const {
+    const SeriesDerivatives d = series_derivatives(th);
+    return cp_from_squares(speed_numerator(alpha_deg, th).square(), d.dx.square() + d.dy.square());
 }
 
 Array Fourier1938Result::pressure_coefficient_legacy_mixed(double alpha_deg) const {

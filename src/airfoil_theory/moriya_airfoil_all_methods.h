@@ -17,12 +17,15 @@
 
 #include <Eigen/Core>
 #include <complex>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/ordered_map.h"
 
 namespace halvane::moriya_airfoil {
 
@@ -144,6 +147,11 @@ struct MoriyaResult {
     double lift_per_span(double alpha_deg, double rho = 1.225, double V0 = 1.0) const;
     double cl_slope_at_zero() const;
     std::pair<Array, Array> mapped_coordinates() const;
+    // |dzeta/dtheta| on the grid, and the numerator
+    // k (sin(alpha - kappa - theta) - sin(alpha - kappa)) of the surface
+    // speed: V/V0 = |numerator| / metric.
+    Array metric() const;
+    Array speed_numerator(double alpha_deg) const;
     // V/V0 on the contour; NaN where |dzeta/dtheta| <= 1e-12.
     Array velocity_ratio(double alpha_deg) const;
     Array cp(double alpha_deg) const;
@@ -229,6 +237,9 @@ struct Fourier1938Result {
     };
     SeriesDerivatives series_derivatives(const Array& theta) const;
     SeriesDerivatives series_derivatives() const { return series_derivatives(theta); }
+    // The signed speed numerator sin(alpha) (Y' - Y'(0)) + cos(alpha) (X' - X'(0))
+    // of the first approximation at the angles theta; the metric is |(x', y')|.
+    Array speed_numerator(double alpha_deg, const Array& theta) const;
     // The first-approximation pressure of the 1942 correction, NaN where
     // x'^2 + y'^2 <= 1e-14; the 1938 formula gives the same values.
     Array pressure_coefficient_corrected(double alpha_deg, const Array& theta) const;
@@ -266,7 +277,8 @@ struct ContourDiscretization {
     Points points;
     Points tangent;        // unit, towards increasing index
     Points inward_normal;  // unit, into the enclosed region
-    Array ds;              // periodic trapezoid weights
+    Array ds;              // trapezoid weights: the mean of the chords to the neighbours (the 1937 system
+                           // gives every point the arc-length step of its resampling)
     Array curvature_radius;  // radius of the circle through the neighbours; +inf where straight
     int source_contour = 0;
     int stagnation_index = 0;  // by default the first point of largest x
@@ -278,6 +290,8 @@ double polygon_signed_area(const Points& p);
 // Drops a repeated closing point (< 1e-12) and coincident neighbours
 // (<= 1e-13). InvalidValue for fewer than 3 points before or after.
 Points remove_duplicate_close(const Points& p);
+// Length of the closed polygon.
+double closed_perimeter(const Points& p);
 // n_points points equally spaced in arc length round the cleaned, closed
 // polygon, the first at its first point. InvalidValue for a zero-length
 // segment.
@@ -344,5 +358,60 @@ private:
 
 PragerMoriyaResult solve_prager_moriya_1937(const std::vector<Contour>& contours, const PragerMoriyaOptions& options = {});
 PragerMoriyaResult solve_prager_moriya_1937(const Contour& contour, const PragerMoriyaOptions& options = {});
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+// A NACA four-digit test contour (chord fractions m, p, t; n stations a
+// surface on cosine spacing): 2n - 1 points from the upper trailing edge over
+// the leading edge (0, 0), present once, to the lower trailing edge, with the
+// classic open trailing edge of thickness coefficient -0.1015. Symmetric when
+// m is 0 or p <= 0. InvalidValue for n < 1 and for m != 0 with p >= 1 (the
+// aft mean line divides by (1 - p)^2).
+std::pair<Array, Array> naca4(double m, double p, double t, int n = 201);
+
+// The points of a two-column coordinate file, in file order, unchanged: every
+// line whose first two fields (commas count as blanks) read whole as numbers
+// is a point; any other line is skipped. A leading UTF-8 byte-order mark is
+// dropped. FileNotFound for a missing file, Error for one that cannot be
+// read, InvalidValue for bytes that are not UTF-8 and for fewer than 8
+// points ("有効な翼型座標を十分に読み取れませんでした。").
+std::pair<Array, Array> load_selig_dat(const std::filesystem::path& path);
+
+// solve_moriya on the points of a coordinate file.
+MoriyaResult solve_selig_dat(const std::filesystem::path& path, const MoriyaOptions& options = {},
+                             const MappingProgress& progress = {});
+
+struct AllMethodsOptions {
+    double alpha_deg = 0.0;
+    double V = 1.0;
+    int n_theta = 2048;
+    int n_modes = 40;
+    int max_iter = 100;
+    double tol = 1e-10;
+    double relaxation = 0.7;
+    std::string chord_mode = "farthest";
+    int prager_points = 120;
+};
+
+// The three methods on one contour, with their pressure distributions at
+// alpha_deg side by side (each on its own point set, not resampled).
+struct AllMethodsResult {
+    PragerMoriyaResult moriya_1937;
+    Fourier1938Result moriya_1938;
+    MoriyaResult moriya_1941;
+    // "1937_prager" (the contour points of the 1937 solve),
+    // "1938_eq14_1942_eq16" (the corrected first approximation),
+    // "1941_mapping" (the converged mapping) and
+    // "1942_legacy_eq18_not_recommended" (the withdrawn mixed form), in this
+    // order.
+    OrderedMap<std::string, Array> pressure;
+};
+
+// Solves 1938, then 1941 (radius R_DEFAULT), then 1937 (the contour as one
+// loop, prager_points points, default stagnation point and diagonal); the
+// first failure passes through and nothing partial is returned. alpha_deg
+// reaches the 1937 solve and the pressures only, V the 1937 solve only.
+AllMethodsResult solve_all_moriya_methods(const Array& x, const Array& y, const AllMethodsOptions& options = {});
 
 }  // namespace halvane::moriya_airfoil

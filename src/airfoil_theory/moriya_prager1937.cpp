@@ -46,6 +46,12 @@ Points remove_duplicate_close(const Points& p) {
     return out;
 }
 
+double closed_perimeter(const Points& p) {
+    double L = 0.0;
+    for (Eigen::Index j = 0; j < p.rows(); ++j) L += (p.row((j + 1) % p.rows()) - p.row(j)).norm();
+    return L;
+}
+
 Points resample_closed_contour(const Points& p, int n_points) {
     const Points q = remove_duplicate_close(p);
     const Eigen::Index m = q.rows();
@@ -154,6 +160,12 @@ PragerMoriyaSystem::PragerMoriyaSystem(const std::vector<Contour>& contours, con
         p.col(0) = x.matrix();
         p.col(1) = y.matrix();
         s.contours.push_back(detail::contour_geometry(detail::resample_closed_contour(p, counts[c]), static_cast<int>(c)));
+        // The points are equally spaced in arc length along the given
+        // contour: that step is every point's trapezoid weight. The chords
+        // between the new points are shorter, and weights taken from them
+        // spoil the one-dimensional null space of the equation (the
+        // circulation), which costs an error of order 1/n.
+        s.contours.back().ds.setConstant(detail::closed_perimeter(detail::remove_duplicate_close(p)) / counts[c]);
     }
     if (options.stagnation_indices) {
         if (options.stagnation_indices->size() != contours.size())

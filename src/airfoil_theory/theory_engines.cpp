@@ -7,6 +7,7 @@
 #include "airfoil_theory/imai_analysis.h"
 #include "airfoil_theory/mizuno_bem_analysis.h"
 #include "airfoil_theory/moriguchi_analysis.h"
+#include "airfoil_theory/moriya_analysis.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -57,12 +58,6 @@ int whole(const Json& settings, const char* key, int fallback) {
     return static_cast<int>(trunc_to_int(real(settings, key, fallback)));
 }
 
-std::string text(const Json& settings, const char* key, const char* fallback) {
-    if (!settings.is_object() || !settings.contains(key)) return fallback;
-    const Json& v = settings.at(key);
-    return v.is_string() ? v.get<std::string>() : dump_json(v, JsonStyle::compact());
-}
-
 // An inviscid theory's conditions: no flow values, free transition.
 RunSettings inviscid(const Json& s, int iter_limit, int n_panel) {
     RunSettings out;
@@ -96,10 +91,9 @@ RunSettings moriguchi_conditions(const Json& s) {
 }
 
 RunSettings moriya_conditions(const Json& s) {
-    const int panels = text(s, "method", "mapping1941") == "prager1937"
-                           ? whole(s, "contour_points", 120)
-                           : std::max(whole(s, "n_theta", 720), 4 * whole(s, "n_modes", 15));
-    return inviscid(s, whole(s, "max_iter", 300), panels);
+    // The run files its clamped iteration limit and grid.
+    const moriya_analysis::MoriyaConfig c = moriya_analysis::config_from_settings("", s);
+    return inviscid(s, c.iter_limit, c.n_panel);
 }
 
 RunSettings mizuno_conditions(const Json& s) {
@@ -113,7 +107,8 @@ const std::vector<EngineEntry> ENTRIES = {
      &make<imai_analysis::ImaiEngine>, &imai_conditions, "今井法の逐次写像中: ", &imai_analysis::settings_fingerprint},
     {"theodorsen", theodorsen_analysis::SOLVER_NAME, "Theodorsenコードが見つかりません: ", "theodorsen",
      &make<theodorsen_analysis::TheodorsenEngine>, &theodorsen_conditions, "写像解析中: "},
-    {"moriya", "Moriya-1941", "守屋コードが見つかりません: ", "moriya_analysis", nullptr, &moriya_conditions,
+    {"moriya", moriya_analysis::SOLVER_NAME, "守屋コードが見つかりません: ", "moriya_airfoil_all_methods",
+     &make<moriya_analysis::MoriyaEngine>, &moriya_conditions,
      "守屋法で計算中: "},
     {"moriguchi", moriguchi_analysis::SOLVER_NAME, "森口コードが見つかりません: ", "moriguchi1938",
      &make<moriguchi_analysis::MoriguchiEngine>, &moriguchi_conditions, "森口法の逐次写像中: "},

@@ -95,6 +95,17 @@ TEST(MoriyaPrager1937, CircleAndEllipseConvergeToTheExactFlow) {
         EXPECT_LT(e2, 0.5 * e1) << alpha;
         EXPECT_LT(e2, 0.03) << alpha;
     }
+    // The circulation with the rear stagnation point, 2 pi (a + b) V sin(alpha)
+    // (clockwise): exact on the circle already with few points, and on the
+    // ellipse of thickness 0.24 falling faster than 1/n.
+    const double alpha = 6.0, al = alpha * kPi / 180;
+    const auto gamma_error = [&](double b, int n) {
+        const PragerMoriyaResult r = solve_prager_moriya_1937(ellipse(0.5, b, 4096), {.alpha_deg = alpha, .n_points = n});
+        return std::abs(-r.circulation_by_contour()[0] - 2 * kPi * (0.5 + b) * std::sin(al));
+    };
+    EXPECT_LT(gamma_error(0.5, 40), 1e-5);
+    const double g1 = gamma_error(0.12, 240), g2 = gamma_error(0.12, 480);
+    EXPECT_LT(g2, 0.35 * g1);
 }
 
 TEST(MoriyaPrager1937, StagnationRowsSlicesAndOneFactorisationPerSweep) {

@@ -110,12 +110,12 @@ TEST(SolverPanelTest, StatesOfTheEngines) {
     panel.single->click();
     EXPECT_EQ(single.count(), 1);  // a disabled button emits nothing
 
-    // An engine that is not built in yet.
+    // The Moriya theory is built in.
     choose("moriya");
-    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("守屋コード 1937/1938/1941  （実装予定）"));
-    EXPECT_EQ(panel.status->text(), QStringLiteral("○ アダプター追加予定"));
-    EXPECT_FALSE(panel.status->property("available").toBool());
-    EXPECT_FALSE(panel.single->isEnabled());
+    EXPECT_EQ(panel.combo->currentText(), QStringLiteral("守屋コード 1937/1938/1941"));
+    EXPECT_EQ(panel.status->text(), QStringLiteral("● 利用可能"));
+    EXPECT_TRUE(panel.status->property("available").toBool());
+    EXPECT_TRUE(panel.single->isEnabled());
 
     choose("theodorsen");
     EXPECT_TRUE(panel.status->property("available").toBool());

@@ -1,0 +1,494 @@
+#include "airfoil_theory/moriya_analysis.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "airfoil_theory/theory_adapter.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/data_location.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+
+namespace halvane::moriya_analysis {
+
+namespace ta = halvane::theory_adapter;
+namespace ma = halvane::moriya_airfoil;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr const char* MAPPING_1941 = "mapping1941";
+constexpr const char* FOURIER_1938 = "fourier1938";
+constexpr const char* PRAGER_1937 = "prager1937";
+// The 1937 lift is trusted when half the contour points give it within 2 %
+// (of 0.1 when the lift is smaller).
+constexpr double HALF_POINTS_CL_DIFFERENCE = 0.02;
+constexpr double HALF_POINTS_CL_FLOOR = 0.1;
+
+std::string text_setting(const Json& settings, const char* key, const char* fallback) {
+    if (!settings.is_object() || !settings.contains(key)) return fallback;
+    const Json& v = settings.at(key);
+    return v.is_string() ? v.get<std::string>() : dump_json(v, JsonStyle::compact());
+}
+
+double bounded(double lo, double hi, double v) { return std::max(lo, std::min(hi, v)); }
+
+// Every step-th entry from the first.
+Array thinned(const Array& v, int step) {
+    Array out((v.size() + step - 1) / step);
+    for (Eigen::Index i = 0; i < out.size(); ++i) out[i] = v[i * step];
+    return out;
+}
+
+Table cp_rows(const Array& x, const Array& y, const Array& cp) {
+    Table t(cp.size(), 3);
+    t.col(0) = x.matrix();
+    t.col(1) = y.matrix();
+    t.col(2) = cp.matrix();
+    return t;
+}
+
+void put_values(TheoryPoint& p, double alpha, double cl, double cdp, double cm) {
+    p.values.insert_or_assign("alpha", alpha);
+    p.values.insert_or_assign("CL", cl);
+    p.values.insert_or_assign("CD", 0.0);
+    p.values.insert_or_assign("CDp", cdp);
+    p.values.insert_or_assign("CM", cm);
+    p.values.insert_or_assign("Top_Xtr", std::nullopt);
+    p.values.insert_or_assign("Bot_Xtr", std::nullopt);
+}
+
+std::string real_text(double v, int decimals, char conversion = 'f', bool sign = false) {
+    return format_real(v, decimals, conversion, sign);
+}
+
+// What a run of a mapping method computes once, before its sweep.
+struct MappingSolution {
+    std::optional<ma::MoriyaResult> m1941;
+    std::optional<ma::Fourier1938Result> f1938;
+    int step = 1;
+    Array theta;  // thinned circle angles (1938)
+    Array x_c, y_c;
+    double alpha0 = 0.0;
+    Json extra = Json::object();
+    std::vector<std::string> log;
+};
+
+MappingSolution solve_1941(const Array& x, const Array& y, const MoriyaConfig& c, const ProgressFn& progress) {
+    MappingSolution s;
+    const ma::MoriyaResult& r = s.m1941.emplace(ma::solve_moriya(
+        x, y,
+        {.n_theta = c.n_panel, .n_modes = c.n_modes, .max_iter = c.iter_limit, .tol = c.tol, .relaxation = c.relax,
+         .chord_mode = c.chord_mode},
+        progress));
+    s.step = stride(static_cast<int>(r.theta.size()), c.cp_points);
+    s.x_c = thinned(r.xi, s.step) + 0.5;
+    s.y_c = thinned(r.eta, s.step);
+    s.alpha0 = r.alpha_zero_lift_deg();
+    const auto [xac, yac] = r.aerodynamic_center();
+    const double cmac = -r.cm_aerodynamic_center();
+    s.extra["method"] = method_caption(MAPPING_1941);
+    s.extra["A_-1"] = r.A_minus1;
+    s.extra["B_-1"] = r.B_minus1;
+    s.extra["A0"] = r.A0;
+    s.extra["B0"] = r.B0;
+    s.extra["k"] = r.k();
+    s.extra["kappa_deg"] = r.kappa() * 180.0 / kPi;
+    s.extra["alpha0_deg"] = s.alpha0;
+    s.extra["cl_slope_per_rad"] = r.cl_slope_at_zero();
+    s.extra["aerodynamic_center_x_over_c"] = xac + 0.5;
+    s.extra["aerodynamic_center_y_over_c"] = yac;
+    s.extra["Cm_aerodynamic_center"] = cmac;
+    s.extra["iterations"] = r.iterations;
+    s.extra["converged"] = r.converged;
+    s.extra["mapping_residual"] = r.residual;
+    s.log.push_back("写像係数: A₋₁=" + real_text(r.A_minus1, 8, 'f', true) + "  B₋₁=" +
+                    real_text(r.B_minus1, 8, 'f', true) + "  A₀=" + real_text(r.A0, 8, 'f', true) + "  B₀=" +
+                    real_text(r.B0, 8, 'f', true) + "  k=" + real_text(r.k(), 8) + "  κ=" +
+                    real_text(r.kappa() * 180.0 / kPi, 6, 'f', true) + "°");
+    s.log.push_back("逐次近似: " + std::to_string(r.iterations) + " 回 / " + (r.converged ? "収束" : "未収束") +
+                    " （残差 " + real_text(r.residual, 3, 'e') + "、判定 " + real_text(c.tol, 1, 'e') + "、緩和 " +
+                    real_text(c.relax, 2) + "）");
+    s.log.push_back("空力中心 (式43): x/c=" + real_text(xac + 0.5, 5) + ", y/c=" + real_text(yac, 5, 'f', true) +
+                    " / C_mf (式45,48)=" + real_text(cmac, 6, 'f', true));
+    return s;
+}
+
+MappingSolution solve_1938(const Array& x, const Array& y, const MoriyaConfig& c) {
+    MappingSolution s;
+    const ma::Fourier1938Result& r =
+        s.f1938.emplace(ma::solve_moriya_1938(x, y, {.n_theta = c.n_panel, .n_modes = c.n_modes, .chord_mode = c.chord_mode}));
+    s.step = stride(static_cast<int>(r.theta.size()), c.cp_points);
+    s.theta = thinned(r.theta, s.step);
+    s.x_c = 0.5 * s.theta.cos() + 0.5;
+    s.y_c = thinned(r.eta, s.step);
+    s.alpha0 = r.alpha_zero_lift_deg();
+    const double A = r.sum_na(), B = r.sum_nb();
+    const double a0 = r.a[0], a1 = r.a.size() > 1 ? r.a[1] : 0.0, b1 = r.b.size() > 1 ? r.b[1] : 0.0;
+    const double xac = b1 - 0.5 * (0.5 + B), yac = a0 - a1 + 0.5 * A;
+    s.extra["method"] = method_caption(FOURIER_1938);
+    s.extra["sum_na"] = A;
+    s.extra["sum_nb"] = B;
+    s.extra["a0"] = a0;
+    s.extra["a1"] = a1;
+    s.extra["b1"] = b1;
+    s.extra["alpha0_deg"] = s.alpha0;
+    s.extra["cl_slope_per_rad"] = 4.0 * kPi * (0.5 + B);
+    s.extra["aerodynamic_center_x_over_c"] = xac + 0.5;
+    s.extra["aerodynamic_center_y_over_c"] = yac;
+    s.extra["n_modes"] = c.n_modes;
+    s.log.push_back("Fourier係数 (式2): Σn·aₙ=" + real_text(A, 8, 'f', true) + "  Σn·bₙ=" + real_text(B, 8, 'f', true) +
+                    "  a₀=" + real_text(a0, 8, 'f', true) + "  a₁=" + real_text(a1, 8, 'f', true) +
+                    "  b₁=" + real_text(b1, 8, 'f', true) + "  （打切り次数 n=" + std::to_string(c.n_modes) + "）");
+    s.log.push_back("空力中心 (式46): x/c=" + real_text(xac + 0.5, 5) + ", y/c=" + real_text(yac, 5, 'f', true));
+    return s;
+}
+
+// The sweep of a mapping method: one solution, evaluated at every angle.
+void sweep_mapping(const MappingSolution& s, const MoriyaConfig& c, const std::vector<double>& alphas,
+                   TheoryResult& result, std::vector<double>& spikes, const ProgressFn& progress,
+                   const CancelFn& is_cancelled) {
+    const int total = static_cast<int>(alphas.size());
+    for (int i = 0; i < total; ++i) {
+        if (is_cancelled && is_cancelled()) {
+            result.aborted = true;
+            break;
+        }
+        const double alpha = alphas[static_cast<size_t>(i)];
+        if (progress) progress(i + 1, total + 1, "α=" + format_g(alpha) + "° の守屋理論を計算中…");
+        TheoryPoint point(alpha);
+        Array cp;
+        Json extra = s.extra;
+        if (s.m1941) {
+            put_values(point, alpha, s.m1941->cl(alpha), 0.0, -s.m1941->cm_about(-0.25, 0.0, alpha));
+            cp = thinned(mapping_pressure(*s.m1941, alpha), s.step);
+            extra["circulation"] = s.m1941->circulation(alpha);
+        } else {
+            put_values(point, alpha, s.f1938->cl(alpha), 0.0, -s.f1938->cm_about(-0.25, alpha));
+            cp = fourier_pressure(*s.f1938, alpha, s.theta);
+            extra["circulation"] = s.f1938->circulation(alpha);
+            if (c.want_legacy_cp) {
+                const Array legacy = thinned(s.f1938->pressure_coefficient_legacy_mixed(alpha), s.step);
+                double worst = -1.0;
+                for (Eigen::Index k = 0; k < cp.size(); ++k)
+                    if (std::isfinite(legacy[k]) && std::isfinite(cp[k])) worst = std::max(worst, std::abs(legacy[k] - cp[k]));
+                extra["legacy_eq18_max_diff"] = worst >= 0.0 ? Json(worst) : Json(nullptr);
+            }
+        }
+        spikes.push_back(cp_spike(cp));
+        if (c.want_cp) point.cp = cp_rows(s.x_c, s.y_c, cp);
+        point.extra = std::move(extra);
+        result.points.push_back(std::move(point));
+    }
+}
+
+// The 1937 sweep: the system of the contour (and of half its points, the
+// check of the discretisation) is factorised once and solved at every angle.
+void sweep_1937(const Array& x, const Array& y, const MoriyaConfig& c, const std::vector<double>& alphas,
+                TheoryResult& result, std::vector<double>& spikes, std::vector<std::string>& log,
+                const ProgressFn& progress, const CancelFn& is_cancelled) {
+    const int half_points = c.contour_points / 2;
+    const ma::PragerMoriyaSystem full({ma::Contour{x, y}}, {.n_points = c.contour_points});
+    const ma::PragerMoriyaSystem half({ma::Contour{x, y}}, {.n_points = half_points});
+    const Eigen::MatrixX2d& points = full.contours().front().points;
+    const Eigen::MatrixX2d& half_contour = half.contours().front().points;
+    // Circulation in the sense of the points, turned lift-positive (clockwise
+    // for a free stream from the left).
+    const double lift_sense = ma::detail::polygon_signed_area(points) > 0.0 ? -1.0 : 1.0;
+    const int total = static_cast<int>(alphas.size());
+    int unresolved = 0;
+    for (int i = 0; i < total; ++i) {
+        if (is_cancelled && is_cancelled()) {
+            result.aborted = true;
+            break;
+        }
+        const double alpha = alphas[static_cast<size_t>(i)];
+        if (progress) progress(i, total, "α=" + format_g(alpha) + "° の渦面積分方程式を解いています…");
+        const ma::PragerMoriyaResult sol = full.solve(alpha, 1.0);
+        const PressureForce f = pressure_force(points, sol.cp, alpha);
+        const PressureForce fh = pressure_force(half_contour, half.solve(alpha, 1.0).cp, alpha);
+        TheoryPoint point(alpha);
+        put_values(point, alpha, f.cl, f.cdp, f.cm);
+        if (!(std::abs(f.cl - fh.cl) <= HALF_POINTS_CL_DIFFERENCE * std::max(std::abs(f.cl), HALF_POINTS_CL_FLOOR))) {
+            point.converged = false;
+            ++unresolved;
+        }
+        spikes.push_back(cp_spike(sol.cp));
+        if (c.want_cp) {
+            const int s = stride(static_cast<int>(sol.cp.size()), c.cp_points);
+            point.cp = cp_rows(thinned(points.col(0).array(), s), thinned(points.col(1).array(), s), thinned(sol.cp, s));
+        }
+        Json extra = Json::object();
+        extra["method"] = method_caption(PRAGER_1937);
+        extra["circulation"] = lift_sense * sol.circulation_by_contour().front();
+        extra["linear_residual"] = sol.residual_norm;
+        extra["condition_number"] = sol.condition_number;
+        extra["contour_points"] = c.contour_points;
+        extra["note"] = "C_L・C_m は式(1)で求めた表面速度からのC_p分布を積分した値";
+        point.extra = std::move(extra);
+        result.points.push_back(std::move(point));
+    }
+    log.push_back("輪廓離散点数: " + std::to_string(c.contour_points) + "（後縁を岐点 v=0 とし、その式を捨てて解く: 原論文 (3)(4)）");
+    if (unresolved > 0)
+        log.push_back("離散化の確認: " + std::to_string(unresolved) + " 個の迎角で C_L が半分の点数 (" +
+                      std::to_string(half_points) +
+                      " 点) の解と 2% 以上異なるため、未収束として扱います（輪廓離散点数を増やしてください）。");
+}
+
+}  // namespace
+
+std::string engine_file() { return (executable_folder() / "moriya_airfoil_all_methods").string(); }
+
+bool available() { return true; }
+
+std::string method_caption(const std::string& method) {
+    for (const auto& [key, caption] : theory_engines::MORIYA_METHODS)
+        if (method == key) return caption;
+    throw InvalidValue("未知の計算法です: " + method);
+}
+
+std::string method_citation(const std::string& method) {
+    if (method == MAPPING_1941) return "守屋富次郎『任意翼型の一理論』日本航空學會誌 8(83), 昭和16年, p.1054";
+    if (method == FOURIER_1938) return "守屋富次郎『任意の翼型の特性を求める一つの方法』同 5(33), 昭和13年, p.7";
+    if (method == PRAGER_1937) return "守屋富次郎『任意の翼型の風壓分布を求める方法』同 4(23), 昭和12年, p.365";
+    throw InvalidValue("未知の計算法です: " + method);
+}
+
+std::string invalid_mapping_note(double value, double limit) {
+    return "この翼型では、翼型を円へ写す写像が前縁で成立していません（圧力分布の尖り具合 " + real_text(value, 1) +
+           "、判定 " + real_text(limit, 1) +
+           "）。\n"
+           "前縁半径が小さい翼型では、写像の計量 |dζ/dθ| が前縁で潰れて輪廓が折り返し、θ 格子の隣どうしが別の枝に乗ります。"
+           "その結果、前縁の数点だけ速度が発散して見えます（DAE-51 では C_p が -172 まで飛びます。XFOIL の非粘性は -3.6）。\n"
+           "圧力分布だけでなく、それを積分して求める C_L・C_m も当てにならないため、この解析は結果を出さず未収束として扱います。\n"
+           "同じ翼型は XFOIL・Epplerコード・今井コード で解析できます。";
+}
+
+std::vector<double> MoriyaConfig::sweep_values() const {
+    if (!std::isfinite(start) || !std::isfinite(end) || !std::isfinite(step))
+        throw InvalidValue("迎角の範囲と刻みは有限の数値にしてください。");
+    if (step != 0.0 && std::fabs(end - start) / std::fabs(step) + 1e-08 >= MAX_ANGLES)
+        throw InvalidValue(cformat("迎角の数が多すぎます（1回の解析は %d 点まで）。", MAX_ANGLES));
+    return sweep_angles(start, end, step, 1e-09);
+}
+
+MoriyaConfig config_from_settings(const std::string& name, const Json& settings) {
+    MoriyaConfig c;
+    c.method = text_setting(settings, "method", MAPPING_1941);
+    c.n_modes = ta::int_setting(settings, "n_modes", 15, 4, 200);
+    const int n_theta = ta::int_setting(settings, "n_theta", 720, INT_MIN, INT_MAX);
+    if (n_theta > MAX_N_THETA) throw InvalidValue(cformat("n_theta は %d 以下にしてください。", MAX_N_THETA));
+    c.n_panel = std::max(4 * c.n_modes, n_theta);
+    c.start = ta::real_setting(settings, "alpha_start", -4.0);
+    c.end = ta::real_setting(settings, "alpha_end", 14.0);
+    c.step = ta::real_setting(settings, "alpha_step", 1.0);
+    c.iter_limit = ta::int_setting(settings, "max_iter", 300, 1, 2000);
+    c.relax = bounded(0.05, 1.0, ta::real_setting(settings, "relax", 0.7));
+    c.tol = ta::real_setting(settings, "tol", 1e-10);
+    c.chord_mode = text_setting(settings, "chord_mode", "x");
+    c.contour_points = ta::int_setting(settings, "contour_points", 120, 20, 2000);
+    c.cp_points = ta::int_setting(settings, "cp_points", 361, 16, 4000);
+    c.want_cp = ta::bool_setting(settings, "want_cp", true);
+    c.want_legacy_cp = ta::bool_setting(settings, "want_legacy_cp", false);
+    c.airfoil_label = name;
+    if (c.method == PRAGER_1937) c.n_panel = c.contour_points;
+    return c;
+}
+
+CleanContour clean_contour(const Eigen::MatrixXd& coordinates, bool close_trailing_edge) {
+    if (coordinates.cols() != 2 || coordinates.rows() < 8)
+        throw InvalidValue("翼型座標が不足しています（8点以上必要です）");
+    std::vector<Eigen::RowVector2d> finite, rows;
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i)
+        if (coordinates.row(i).allFinite()) finite.emplace_back(coordinates.row(i));
+    for (size_t i = 0; i < finite.size(); ++i)
+        if (i == 0 || (finite[i] - finite[i - 1]).norm() > 1e-12) rows.push_back(finite[i]);
+    if (rows.size() < 8) throw InvalidValue("重複点を除くと座標が不足します");
+    Eigen::MatrixX2d loop(static_cast<Eigen::Index>(rows.size()), 2);
+    for (size_t i = 0; i < rows.size(); ++i) loop.row(static_cast<Eigen::Index>(i)) = rows[i];
+    CleanContour out;
+    if (close_trailing_edge) {
+        const Eigen::Index last = loop.rows() - 1;
+        out.gap = std::abs(loop(0, 1) - loop(last, 1));
+        // Each surface is sheared onto the mean trailing-edge point; moving
+        // the end points alone would notch the trailing edge.
+        ta::close_loop_trailing_edge(loop);
+        const Eigen::RowVector2d te = 0.5 * (loop.row(0) + loop.row(last));
+        loop.row(0) = te;
+        loop.row(last) = te;
+    }
+    out.x = loop.col(0).array();
+    out.y = loop.col(1).array();
+    return out;
+}
+
+Array masked_cp(const Array& numerator, const Array& metric, double floor) {
+    std::vector<double> finite;
+    for (double m : metric)
+        if (std::isfinite(m)) finite.push_back(m);
+    Array cp = Array::Constant(metric.size(), kNaN);
+    if (finite.empty()) return cp;
+    std::sort(finite.begin(), finite.end());
+    const size_t n = finite.size();
+    const double median = n % 2 ? finite[n / 2] : 0.5 * (finite[n / 2 - 1] + finite[n / 2]);
+    const double threshold = floor * std::max(median, 1e-12);
+    for (Eigen::Index i = 0; i < metric.size(); ++i) {
+        if (std::isfinite(metric[i]) && metric[i] > threshold) {
+            const double v = std::abs(numerator[i]) / metric[i];
+            cp[i] = 1.0 - v * v;
+        }
+    }
+    return cp;
+}
+
+double cp_spike(const Array& cp) {
+    std::vector<double> m;
+    for (double v : cp)
+        if (std::isfinite(v)) m.push_back(std::abs(v));
+    if (m.size() < 20) return 0.0;
+    std::sort(m.begin(), m.end());
+    const double h = 0.99 * static_cast<double>(m.size() - 1);
+    const size_t j = static_cast<size_t>(h);
+    const double p = j + 1 < m.size() ? m[j] + (h - static_cast<double>(j)) * (m[j + 1] - m[j]) : m[j];
+    return m.back() / std::max(p, 1e-9);
+}
+
+int stride(int count, int wanted) { return std::max(1, count / std::max(wanted, 8)); }
+
+Array mapping_pressure(const ma::MoriyaResult& result, double alpha_deg) {
+    return masked_cp(result.speed_numerator(alpha_deg), result.metric());
+}
+
+Array fourier_pressure(const ma::Fourier1938Result& result, double alpha_deg, const Array& theta) {
+    const auto d = result.series_derivatives(theta);
+    return masked_cp(result.speed_numerator(alpha_deg, theta),
+                     d.dx.binaryExpr(d.dy, [](double a, double b) { return std::hypot(a, b); }));
+}
+
+PressureForce pressure_force(const Eigen::MatrixX2d& points, const Array& cp, double alpha_deg, double moment_x) {
+    const Eigen::Index n = points.rows();
+    if (cp.size() != n) throw InvalidValue("圧力係数の数が輪郭点数と一致しません");
+    const double xmin = points.col(0).minCoeff(), xmax = points.col(0).maxCoeff();
+    const double chord = xmax - xmin;
+    if (!(chord > 1e-12)) throw InvalidValue("翼弦長が0です");
+    const double s = ma::detail::polygon_signed_area(points) > 0.0 ? 1.0 : -1.0;
+    const double x_ref = xmin + moment_x * chord;
+    double fx = 0.0, fy = 0.0, m = 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::RowVector2d d = 0.5 * (points.row((i + 1) % n) - points.row((i + n - 1) % n));
+        const double nx = s * d[1], ny = -s * d[0];
+        fx += -cp[i] * nx;
+        fy += -cp[i] * ny;
+        m += -cp[i] * ((points(i, 0) - x_ref) * ny - points(i, 1) * nx);
+    }
+    fx /= chord;
+    fy /= chord;
+    const double a = alpha_deg * kPi / 180.0;
+    return {fy * std::cos(a) - fx * std::sin(a), fx * std::cos(a) + fy * std::sin(a), -m / (chord * chord)};
+}
+
+int turning_points(const Array& v) {
+    const Eigen::Index n = v.size();
+    std::vector<int> signs;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double d = v[(i + 1) % n] - v[i];
+        if (d != 0.0) signs.push_back(d > 0.0 ? 1 : -1);
+    }
+    int count = 0;
+    for (size_t i = 0; i < signs.size(); ++i) count += signs[i] != signs[(i + 1) % signs.size()];
+    return count;
+}
+
+MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
+              const ProgressFn& progress, const CancelFn& is_cancelled) {
+    const std::string engine = engine_file();
+    if (!available()) throw FileNotFound("守屋コードが見つかりません: " + engine);
+    method_caption(text_setting(settings, "method", MAPPING_1941));
+    MoriyaConfig cfg = config_from_settings(name, settings);
+    const std::vector<double> alphas = cfg.sweep_values();
+    const CleanContour contour = clean_contour(coordinates, true);
+    const int total = static_cast<int>(alphas.size());
+    const bool mapping = cfg.method != PRAGER_1937;
+
+    TheoryResult result;
+    std::vector<std::string> log;
+    std::vector<double> spikes;
+    int folds = 0;
+    if (mapping) {
+        if (progress) progress(0, total + 1, "守屋 " + method_caption(cfg.method) + " を準備しています…");
+        MappingSolution s = cfg.method == MAPPING_1941 ? solve_1941(contour.x, contour.y, cfg, progress)
+                                                       : solve_1938(contour.x, contour.y, cfg);
+        sweep_mapping(s, cfg, alphas, result, spikes, progress, is_cancelled);
+        log = std::move(s.log);
+        log.insert(log.begin(), "無揚力角 α₀ = " + real_text(s.alpha0, 4, 'f', true) + "°（" +
+                                    (cfg.method == MAPPING_1941 ? "式27" : "式9") + "）");
+        if (s.m1941) folds = turning_points(s.m1941->xi);
+    } else {
+        sweep_1937(contour.x, contour.y, cfg, alphas, result, spikes, log, progress, is_cancelled);
+    }
+    if (contour.gap > 1e-9) {
+        const double chord = contour.x.maxCoeff() - contour.x.minCoeff();
+        log.push_back("後縁の開き " + real_text(100.0 * contour.gap / chord, 3) +
+                      "%弦 を各面の剪断で平均後縁点に寄せて閉じました（開いたままでは岐点条件が片面にしか課されず、"
+                      "対称翼でも循環が残るため）。");
+    }
+    if (!mapping) log.push_back("C_L・C_m は圧力分布の積分値。C_m は前縁から1/4弦点まわり、頭上げが正。");
+
+    std::vector<std::string> lines{
+        method_citation(cfg.method),
+        "1942『任意翼型理論の補遺』同 9(87), 昭和17年, p.447 の訂正により、第一次近似の圧力分布は式(16)を採用"
+        "（式(18)は近似度の異なるθの混用のため不採用）。",
+        "翼型: " + name,
+        "計算法: " + method_caption(cfg.method),
+        "入力点数: " + std::to_string(coordinates.rows()),
+        mapping ? "円周分割 n_θ=" + std::to_string(cfg.n_panel) + " / Fourier打切り n=" + std::to_string(cfg.n_modes)
+                : "輪廓離散点数: " + std::to_string(cfg.contour_points),
+        cfg.chord_mode == "farthest"
+            ? "弦は翼型上の最遠2点を結ぶ線（原論文の定義）"
+            : "弦は x 最小・最大点を結ぶ線（DATの弦線。原論文の最遠2点とはわずかに角度が異なる。1938年論文はNACA-4412で約11′と報告）",
+    };
+    lines.insert(lines.end(), log.begin(), log.end());
+    if (mapping)
+        lines.push_back(
+            "打切り次数について: 前縁が丸い翼型では中心線に√x項が入るため Σn·aₙ, Σn·bₙ は緩やかに発散し、n "
+            "を大きくすると精度が落ちる。原論文も「Δξを10°(s=18)にとって4412について係数を求めると n=7 "
+            "まで採ればよい様で、それ以上多くの項を採つても…無意味となる」としており、n=7〜20 が実用域（既定 15）。");
+    lines.push_back("前提: 非粘性・非圧縮の二次元ポテンシャル流。C_D=0、Reynolds数は非適用。");
+    lines.push_back("C_M は前縁から1/4弦点まわりの値。");
+    for (size_t k = 0; k < lines.size(); ++k) result.log += (k ? "\n" : "") + lines[k];
+
+    const double spike = spikes.empty() ? 0.0 : *std::max_element(spikes.begin(), spikes.end());
+    if (spike > MAX_CP_SPIKE || folds > 2) {
+        for (TheoryPoint& p : result.points) {
+            p.converged = false;
+            p.values.clear();
+            p.values.insert_or_assign("alpha", p.request);
+            p.cp.reset();
+        }
+        std::string note = invalid_mapping_note(spike);
+        if (folds > 2)
+            note += "\n写像した輪廓 ξ(θ) が折り返しています（ξ の極値 " + std::to_string(folds) +
+                    " 個。折り返しのない写像では後縁と前縁の 2 個）。";
+        result.log = note + "\n\n" + result.log;
+    }
+    if (progress) progress(total, total, "守屋コード解析結果を整理しています…");
+    return MoriyaRun{std::move(cfg), std::move(result), engine};
+}
+
+std::string MoriyaEngine::engine_file() const { return moriya_analysis::engine_file(); }
+
+bool MoriyaEngine::available() const { return moriya_analysis::available(); }
+
+TheoryRun MoriyaEngine::run_airfoil(const std::string& name, const Eigen::MatrixX2d& coordinates,
+                                    const Json& settings, const ProgressFn& progress,
+                                    const CancelFn& is_cancelled) const {
+    return theory_run_of(run(name, coordinates, settings, progress, is_cancelled));
+}
+
+}  // namespace halvane::moriya_analysis

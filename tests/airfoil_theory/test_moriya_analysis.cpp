@@ -1,0 +1,427 @@
+// The catalogue's Moriya theory: settings, contour cleaning, pressure masks
+// and forces against closed forms, and whole runs of the three methods
+// against reference lift, a peer engine and the validity test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "airfoil/database.h"
+#include "airfoil_theory/moriya_analysis.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/text.h"
+#include "support/test_support.h"
+
+using namespace halvane;
+using namespace halvane::moriya_analysis;
+namespace ma = halvane::moriya_airfoil;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+const double kNaN = std::nan("");
+
+Eigen::MatrixXd rows(const std::pair<Array, Array>& c) {
+    Eigen::MatrixXd m(c.first.size(), 2);
+    m.col(0) = c.first.matrix();
+    m.col(1) = c.second.matrix();
+    return m;
+}
+
+Eigen::MatrixXd naca(const char* code, int n = 201) {
+    const double m = (code[0] - '0') / 100.0, p = (code[1] - '0') / 10.0, t = std::atoi(code + 2) / 100.0;
+    return rows(ma::naca4(m, p, t, n));
+}
+
+double value(const TheoryPoint& p, const char* key) { return p.values.at(key).value(); }
+
+const TheoryPoint& at_angle(const TheoryResult& r, double alpha) {
+    for (const TheoryPoint& p : r.points)
+        if (std::abs(p.request - alpha) < 1e-9) return p;
+    throw std::runtime_error("no point");
+}
+
+template <class F>
+std::string message_of(F&& f) {
+    try {
+        f();
+    } catch (const InvalidValue& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST(MoriyaAnalysisSettings, ReadAndClamped) {
+    struct Case {
+        Json settings;
+        int n_modes, n_panel, iter_limit;
+        double relax;
+        int contour_points, cp_points;
+    };
+    const Case cases[] = {
+        {Json::object(), 15, 720, 300, 0.7, 120, 361},
+        {{{"n_modes", 2}, {"max_iter", 0}, {"relax", 0}, {"contour_points", 5}, {"cp_points", 10}}, 4, 720, 1, 0.05, 20, 16},
+        {{{"n_modes", 500}, {"max_iter", 5000}, {"relax", 2}, {"cp_points", 10000}}, 200, 800, 2000, 1.0, 120, 4000},
+        {{{"n_modes", 15.9}, {"n_theta", 30}}, 15, 60, 300, 0.7, 120, 361},
+        // A relaxation that is not a number ends at the upper bound.
+        {{{"relax", "nan"}}, 15, 720, 300, 1.0, 120, 361},
+        {{{"method", "prager1937"}, {"contour_points", 240}}, 15, 240, 300, 0.7, 240, 361},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.dump());
+        const MoriyaConfig cfg = config_from_settings("NACA", c.settings);
+        EXPECT_EQ(cfg.n_modes, c.n_modes);
+        EXPECT_EQ(cfg.n_panel, c.n_panel);
+        EXPECT_EQ(cfg.iter_limit, c.iter_limit);
+        EXPECT_EQ(cfg.relax, c.relax);
+        EXPECT_EQ(cfg.contour_points, c.contour_points);
+        EXPECT_EQ(cfg.cp_points, c.cp_points);
+        EXPECT_EQ(cfg.airfoil_label, "NACA");
+    }
+    EXPECT_EQ(message_of([] { config_from_settings("", {{"n_theta", 20000}}); }), "n_theta は 16384 以下にしてください。");
+    EXPECT_THROW(config_from_settings("", {{"n_modes", "many"}}), InvalidValue);
+}
+
+TEST(MoriyaAnalysisSettings, SweepValues) {
+    struct Case {
+        double start, end, step;
+        std::vector<double> angles;
+    };
+    const Case cases[] = {
+        {2.0, 2.0, 1.0, {2.0}},
+        {2.0, 5.0, 0.0, {2.0}},
+        {0.0, 3.0, -1.0, {0.0, 1.0, 2.0, 3.0}},
+        {3.0, 1.0, 1.0, {3.0, 2.0, 1.0}},
+        {0.0, 1.0, 0.3, {0.0, 0.3, 0.6, 0.9}},
+    };
+    for (const Case& c : cases) {
+        MoriyaConfig cfg;
+        cfg.start = c.start, cfg.end = c.end, cfg.step = c.step;
+        const std::vector<double> got = cfg.sweep_values();
+        ASSERT_EQ(got.size(), c.angles.size()) << c.start << " " << c.end << " " << c.step;
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.angles[i], 1e-12);
+    }
+    MoriyaConfig cfg;
+    EXPECT_EQ(cfg.sweep_values().size(), 19u);
+    cfg.step = 1e-6;
+    EXPECT_EQ(message_of([&] { cfg.sweep_values(); }), "迎角の数が多すぎます（1回の解析は 2001 点まで）。");
+    cfg.step = 1.0, cfg.end = kNaN;
+    EXPECT_THROW(cfg.sweep_values(), InvalidValue);
+}
+
+TEST(MoriyaAnalysisContour, CleaningAndTrailingEdgeClosure) {
+    Eigen::MatrixXd eight(8, 2);
+    eight << 1, 0.002, 0.6, 0.05, 0.2, 0.06, 0, 0, 0.2, -0.04, 0.4, -0.04, 0.6, -0.03, 1, -0.001;
+    const CleanContour open = clean_contour(eight);
+    EXPECT_EQ(open.gap, 0.0);
+    EXPECT_TRUE((open.y == eight.col(1).array()).all());
+
+    const CleanContour closed = clean_contour(eight, true);
+    EXPECT_NEAR(closed.gap, 0.003, 1e-15);
+    EXPECT_DOUBLE_EQ(closed.y[0], 0.0005);
+    EXPECT_DOUBLE_EQ(closed.y[7], 0.0005);
+    EXPECT_EQ(closed.y[3], 0.0);  // the leading edge stays
+    // Each surface is sheared in proportion to x: the upper one by 0.0015 at
+    // the trailing edge, the lower one by -0.0015.
+    EXPECT_NEAR(closed.y[1], 0.05 - 0.6 * 0.0015, 1e-15);
+    EXPECT_NEAR(closed.y[6], -0.03 + 0.6 * 0.0015, 1e-15);
+
+    const char* few = "翼型座標が不足しています（8点以上必要です）";
+    const char* dupes = "重複点を除くと座標が不足します";
+    Eigen::MatrixXd nine(9, 2);
+    nine << eight.topRows(4), Eigen::RowVector2d(kNaN, 0.0), eight.row(3), eight.bottomRows(3);
+    Eigen::MatrixXd near_twins = eight;
+    near_twins.row(5) = near_twins.row(4) + Eigen::RowVector2d(1e-13, 0.0);
+    Eigen::MatrixXd apart = eight;
+    apart.row(5) = apart.row(4) + Eigen::RowVector2d(2e-12, 0.0);
+    EXPECT_EQ(message_of([&] { clean_contour(eight.topRows(7)); }), few);
+    EXPECT_EQ(message_of([&] { clean_contour(Eigen::MatrixXd::Zero(10, 3)); }), few);
+    EXPECT_EQ(message_of([&] { clean_contour(nine); }), dupes);
+    EXPECT_EQ(message_of([&] { clean_contour(near_twins); }), dupes);
+    EXPECT_EQ(clean_contour(apart).x.size(), 8);
+}
+
+TEST(MoriyaAnalysisPressure, MaskSpikeAndStride) {
+    // The 99th percentile and the largest magnitude in closed form.
+    Array one_spike = Array::Ones(100);
+    one_spike[37] = 172.0;
+    EXPECT_NEAR(cp_spike(one_spike), 172.0 / (1.0 + 0.01 * 171.0), 1e-9);
+    Array five = Array::Ones(361);
+    five.head(5).setConstant(20.0);
+    EXPECT_NEAR(cp_spike(five), 1.0, 1e-15);
+    Array two = Array::Constant(202, 0.5);
+    two.tail(2).setConstant(-172.0);
+    EXPECT_NEAR(cp_spike(two), 344.0, 1e-9);
+    EXPECT_EQ(cp_spike(Array::Constant(19, 50.0)), 0.0);
+    EXPECT_EQ(cp_spike(Array::Zero(25)), 0.0);
+    Array with_nan = one_spike;
+    with_nan.head(90).setConstant(kNaN);
+    EXPECT_EQ(cp_spike(with_nan), 0.0);
+
+    // Median metric 2: the floor is 0.02, and a metric equal to it is masked.
+    const Array metric = (Array(6) << 2.0, 0.02, 3.0, kNaN, 1.0, 4.0).finished();
+    const Array num = (Array(6) << 1.0, 0.001, -3.0, 1.0, 0.5, 0.0).finished();
+    const Array cp = masked_cp(num, metric);
+    EXPECT_EQ(cp[0], 0.75);
+    EXPECT_TRUE(std::isnan(cp[1]) && std::isnan(cp[3]));
+    EXPECT_EQ(cp[2], 0.0);
+    EXPECT_EQ(cp[4], 0.75);
+    EXPECT_EQ(cp[5], 1.0);
+    EXPECT_TRUE(masked_cp(num, Array::Constant(5, kNaN)).isNaN().all());
+
+    EXPECT_EQ(stride(720, 361), 1);
+    EXPECT_EQ(stride(2000, 361), 5);
+    EXPECT_EQ(stride(5, 361), 1);
+    EXPECT_EQ(stride(100, 3), 12);
+}
+
+TEST(MoriyaAnalysisPressure, CylinderWithCirculationForces) {
+    // Potential flow about a cylinder of radius a with clockwise circulation
+    // G: surface speed 2 sin(t - alpha) + G/(2 pi a); lift coefficient G/a
+    // (Kutta-Joukowski over the chord 2a), no drag, the force acting at the
+    // centre, half a radius behind the quarter chord (nose-down).
+    const double a = 0.7, G = 1.3;
+    const int n = 400;
+    for (double alpha : {0.0, 7.0}) {
+        Eigen::MatrixX2d p(n, 2);
+        Array cp(n);
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * kPi * i / n;
+            p.row(i) << a * std::cos(t), a * std::sin(t);
+            const double q = 2 * std::sin(t - alpha * kPi / 180) + G / (2 * kPi * a);
+            cp[i] = 1 - q * q;
+        }
+        const PressureForce f = pressure_force(p, cp, alpha);
+        const double fy = f.cl * std::cos(alpha * kPi / 180) + f.cdp * std::sin(alpha * kPi / 180);
+        EXPECT_NEAR(f.cl, G / a, 5e-4) << alpha;
+        EXPECT_NEAR(f.cdp, 0.0, 1e-12) << alpha;
+        EXPECT_NEAR(f.cm, -fy / 4, 1e-12) << alpha;
+        // Reversed order, a repeated closing point and a shifted reference.
+        const PressureForce r = pressure_force(p.colwise().reverse(), cp.reverse(), alpha);
+        EXPECT_NEAR(r.cl, f.cl, 1e-12);
+        EXPECT_NEAR(r.cm, f.cm, 1e-12);
+        Eigen::MatrixX2d closed(n + 1, 2);
+        closed << p, p.row(0);
+        Array cp_closed(n + 1);
+        cp_closed << cp, cp[0];
+        EXPECT_NEAR(pressure_force(closed, cp_closed, alpha).cl, f.cl, 1e-12);
+        EXPECT_NEAR(pressure_force(p, cp, alpha, 0.6).cm, pressure_force(p, cp, alpha, 0.0).cm + 0.6 * fy, 1e-12);
+        const PressureForce uniform = pressure_force(p, Array::Constant(n, 0.4), alpha);
+        EXPECT_NEAR(std::abs(uniform.cl) + std::abs(uniform.cdp) + std::abs(uniform.cm), 0.0, 1e-13);
+    }
+    Eigen::MatrixX2d line(8, 2);
+    line.col(0).setConstant(0.3);
+    line.col(1) = Eigen::VectorXd::LinSpaced(8, 0, 1);
+    EXPECT_EQ(message_of([&] { pressure_force(line, Array::Zero(8), 0.0); }), "翼弦長が0です");
+}
+
+TEST(MoriyaAnalysisPressure, MappingPressureIntegratesToTheMappingLift) {
+    const CleanContour c = clean_contour(naca("2412"), true);
+    const ma::MoriyaResult r = ma::solve_moriya(c.x, c.y, {.n_theta = 1440, .n_modes = 15, .max_iter = 300});
+    Eigen::MatrixX2d points(r.xi.size(), 2);
+    points << r.xi.matrix(), r.eta.matrix();
+    for (double alpha : {-2.0, 5.0}) {
+        const Array cp = mapping_pressure(r, alpha);
+        ASSERT_FALSE(cp.isNaN().any());
+        const PressureForce f = pressure_force(points, cp, alpha);
+        EXPECT_NEAR(f.cl, r.cl(alpha), 0.005 * std::abs(r.cl(alpha))) << alpha;
+        EXPECT_NEAR(f.cdp, 0.0, 2e-3) << alpha;
+        // About the quarter chord, nose-up positive, as the run reports it.
+        EXPECT_NEAR(f.cm, -r.cm_about(-0.25, 0.0, alpha), 2e-3) << alpha;
+    }
+}
+
+TEST(MoriyaAnalysisRun, Mapping1941OnNaca0012) {
+    const Eigen::MatrixXd coords = naca("0012");
+    std::vector<std::pair<int, int>> steps;
+    const MoriyaRun run = moriya_analysis::run("NACA 0012", coords, Json::object(),
+                                               [&](int i, int n, const std::string&) { steps.emplace_back(i, n); });
+    const TheoryResult& r = run.result;
+    ASSERT_EQ(r.points.size(), 19u);
+    for (const TheoryPoint& p : r.points) {
+        EXPECT_TRUE(p.converged);
+        ASSERT_TRUE(p.cp);
+        EXPECT_EQ(p.cp->rows(), 720);
+        EXPECT_NEAR((*p.cp)(0, 0), 1.0, 1e-3);  // the trailing edge first
+        EXPECT_NEAR((*p.cp)(0, 1), 0.0, 1e-9);
+    }
+    const TheoryPoint& four = at_angle(r, 4.0);
+    EXPECT_NEAR(value(four, "CL"), 0.483, 0.005 * 0.483);
+    EXPECT_EQ(value(four, "CD"), 0.0);
+    EXPECT_FALSE(four.values.at("Top_Xtr").has_value());
+    // A symmetric section: no lift at zero, the aerodynamic centre on the
+    // chord near the quarter point, the circulation lift-positive.
+    EXPECT_NEAR(value(at_angle(r, 0.0), "CL"), 0.0, 1e-9);
+    const Json& extra = *four.extra;
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : extra.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"method", "A_-1", "B_-1", "A0", "B0", "k", "kappa_deg", "alpha0_deg",
+                                              "cl_slope_per_rad", "aerodynamic_center_x_over_c",
+                                              "aerodynamic_center_y_over_c", "Cm_aerodynamic_center", "iterations",
+                                              "converged", "mapping_residual", "circulation"}));
+    EXPECT_NEAR(extra["aerodynamic_center_x_over_c"].get<double>(), 0.25, 0.02);
+    EXPECT_NEAR(extra["aerodynamic_center_y_over_c"].get<double>(), 0.0, 1e-9);
+    EXPECT_NEAR(extra["circulation"].get<double>(), value(four, "CL") / 2, 1e-12);  // CL = 2 Gamma / (V c)
+
+    // The Theodorsen engine on the same contour.
+    const TheoryRun peer = theory_engines::engine("theodorsen")
+                               ->run_airfoil("NACA 0012", coords,
+                                             {{"alpha_start", 4.0}, {"alpha_end", 4.0}, {"alpha_step", 1.0}});
+    EXPECT_NEAR(value(four, "CL") / value(peer.result.points.at(0), "CL"), 1.0, 0.005);
+
+    EXPECT_EQ(run.config.n_panel, 720);
+    EXPECT_EQ(run.engine_file.substr(run.engine_file.size() - 26), "moriya_airfoil_all_methods");
+    const std::vector<std::string> log = split_lines(r.log);
+    // The header, the zero-lift line, three mapping lines, the closed
+    // trailing edge of the classic section, the truncation note and two
+    // closing lines.
+    ASSERT_EQ(log.size(), 15u) << r.log;
+    EXPECT_EQ(log[0], "守屋富次郎『任意翼型の一理論』日本航空學會誌 8(83), 昭和16年, p.1054");
+    EXPECT_EQ(log[7].rfind("無揚力角 α₀ = ", 0), 0u) << log[7];
+    EXPECT_EQ(log[11].rfind("後縁の開き 0.252%弦", 0), 0u) << log[11];
+    EXPECT_EQ(log[14], "C_M は前縁から1/4弦点まわりの値。");
+
+    ASSERT_GE(steps.size(), 21u);
+    EXPECT_EQ(steps.front(), std::make_pair(0, 20));
+    EXPECT_EQ(steps[steps.size() - 20], std::make_pair(1, 20));
+    EXPECT_EQ(steps[steps.size() - 2], std::make_pair(19, 20));
+    EXPECT_EQ(steps.back(), std::make_pair(19, 19));
+    for (size_t i = 1; i + 20 < steps.size(); ++i) EXPECT_EQ(steps[i].second, 300);  // the mapping's passes
+
+    // Reversed or scaled input describes the same section.
+    const Json one = {{"alpha_start", 4.0}, {"alpha_end", 4.0}};
+    const double reversed = value(moriya_analysis::run("", coords.colwise().reverse(), one).result.points[0], "CL");
+    const double scaled = value(moriya_analysis::run("", 30.0 * coords, one).result.points[0], "CL");
+    EXPECT_NEAR(reversed, value(four, "CL"), 1e-9);
+    EXPECT_NEAR(scaled, value(four, "CL"), 1e-9);
+}
+
+TEST(MoriyaAnalysisRun, FoldedOrSpikyMappingsAreWithheld) {
+    struct Case {
+        const char* code;
+        bool withheld;
+    };
+    for (const Case& c : {Case{"0006", false}, Case{"0009", false}, Case{"0012", false}, Case{"0015", false},
+                          Case{"0018", false}, Case{"2412", false}, Case{"4412", true}, Case{"4418", true}}) {
+        SCOPED_TRACE(c.code);
+        const TheoryResult r = moriya_analysis::run(c.code, naca(c.code), Json::object()).result;
+        ASSERT_EQ(r.points.size(), 19u);
+        for (const TheoryPoint& p : r.points) {
+            EXPECT_EQ(p.converged, !c.withheld);
+            EXPECT_EQ(p.cp.has_value(), !c.withheld);
+            EXPECT_EQ(p.values.size(), c.withheld ? 1u : 7u);
+            EXPECT_TRUE(p.extra.has_value());
+        }
+        EXPECT_EQ(r.log.rfind("この翼型では、翼型を円へ写す写像が前縁で成立していません", 0) == 0, c.withheld);
+    }
+    // NACA 4418: the contour folds back in the mapping.
+    const TheoryResult folded = moriya_analysis::run("", naca("4418"), Json::object()).result;
+    EXPECT_NE(folded.log.find("写像した輪廓 ξ(θ) が折り返しています"), std::string::npos);
+    EXPECT_NE(folded.log.find("\n\n守屋富次郎"), std::string::npos);
+}
+
+TEST(MoriyaAnalysisRun, Fourier1938FlatPlateAndOutputPoints) {
+    // A flat plate traced twice: every coefficient vanishes. (At an angle its
+    // leading-edge suction peak is a spike that withholds the run.)
+    const TheoryResult plate = moriya_analysis::run("plate", naca("0000"),
+                                                    {{"method", "fourier1938"}, {"want_legacy_cp", true},
+                                                     {"alpha_start", 0.0}, {"alpha_end", 0.0}})
+                                   .result;
+    ASSERT_EQ(plate.points.size(), 1u);
+    EXPECT_NEAR(value(plate.points[0], "CL"), 0.0, 1e-15);
+    EXPECT_NEAR(value(plate.points[0], "CM"), 0.0, 1e-15);
+    EXPECT_TRUE(plate.points[0].extra->contains("legacy_eq18_max_diff"));
+    const Json& e = *plate.points[0].extra;
+    EXPECT_NEAR(e["cl_slope_per_rad"].get<double>(), 2 * kPi, 1e-12);
+    EXPECT_NEAR(e["aerodynamic_center_x_over_c"].get<double>(), 0.25, 1e-12);
+    EXPECT_NEAR(e["aerodynamic_center_y_over_c"].get<double>(), 0.0, 1e-12);
+    EXPECT_EQ(split_lines(plate.log)[7], "無揚力角 α₀ = +0.0000°（式9）");
+
+    const TheoryResult fine =
+        moriya_analysis::run("", naca("2412"), {{"method", "fourier1938"}, {"n_theta", 2000}, {"alpha_end", -4}}).result;
+    ASSERT_EQ(fine.points.size(), 1u);
+    EXPECT_EQ(fine.points[0].cp->rows(), 400);
+    EXPECT_NEAR((*fine.points[0].cp)(0, 0), 1.0, 1e-15);
+    EXPECT_FALSE(fine.points[0].extra->contains("legacy_eq18_max_diff"));
+}
+
+TEST(MoriyaAnalysisRun, VortexSheet1937) {
+    const Eigen::MatrixXd coords = naca("0012");
+    const Json settings = {{"method", "prager1937"}, {"contour_points", 240}, {"cp_points", 100},
+                           {"alpha_start", 4.0}, {"alpha_end", 4.0}, {"alpha_step", 1.0}};
+    const MoriyaRun run = moriya_analysis::run("NACA 0012", coords, settings);
+    EXPECT_EQ(run.config.n_panel, 240);
+    const TheoryPoint& p = run.result.points.at(0);
+    EXPECT_TRUE(p.converged);
+    const TheoryRun peer = theory_engines::engine("theodorsen")->run_airfoil("", coords, settings);
+    EXPECT_NEAR(value(p, "CL") / value(peer.result.points.at(0), "CL"), 1.0, 0.01);
+    EXPECT_EQ(p.cp->rows(), 120);  // every second of 240 points
+    // Lift-positive circulation, whichever way the points run:
+    // CL = 2 Gamma / (V c) within the discretisation.
+    const MoriyaRun reversed = moriya_analysis::run("", coords.colwise().reverse(), settings);
+    const TheoryPoint& q = reversed.result.points.at(0);
+    for (const TheoryPoint* r : {&p, &q}) EXPECT_NEAR((*r->extra)["circulation"].get<double>(), value(p, "CL") / 2, 0.005);
+    EXPECT_NEAR(value(q, "CL"), value(p, "CL"), 1e-3);
+
+    // Too few points: the solve at half of them disagrees, and says so.
+    Json coarse = settings;
+    coarse["contour_points"] = 40;
+    const TheoryResult c = moriya_analysis::run("", coords, coarse).result;
+    EXPECT_FALSE(c.points.at(0).converged);
+    EXPECT_NE(c.log.find("半分の点数 (20 点)"), std::string::npos) << c.log;
+
+    // An open trailing edge is closed and reported as a chord fraction.
+    Eigen::MatrixXd open = coords;
+    open(0, 1) += 0.001, open(open.rows() - 1, 1) -= 0.001;
+    const std::string gap = std::string("後縁の開き ") + cformat("%.3f", 100 * (open(0, 1) - open(open.rows() - 1, 1))) + "%弦";
+    EXPECT_NE(moriya_analysis::run("", open, settings).result.log.find(gap), std::string::npos);
+    Eigen::MatrixXd closed(coords.rows() + 1, 2);
+    closed << coords, coords.row(0);
+    EXPECT_EQ(moriya_analysis::run("", closed, settings).result.log.find("後縁の開き"), std::string::npos);
+}
+
+TEST(MoriyaAnalysisRun, CancelAndBadInput) {
+    const TheoryResult none =
+        moriya_analysis::run("NACA 0012", naca("0012"), Json::object(), {}, [] { return true; }).result;
+    EXPECT_TRUE(none.aborted);
+    EXPECT_TRUE(none.points.empty());
+    EXPECT_EQ(split_lines(none.log).size(), 15u);
+    int asked = 0;
+    const TheoryResult some = moriya_analysis::run("", naca("0012"), {{"method", "prager1937"}}, {},
+                                                   [&] { return ++asked > 3; }).result;
+    EXPECT_TRUE(some.aborted);
+    EXPECT_EQ(some.points.size(), 3u);
+    EXPECT_EQ(message_of([] { moriya_analysis::run("", naca("0012"), {{"method", "foo"}}); }), "未知の計算法です: foo");
+    EXPECT_EQ(message_of([] { moriya_analysis::run("", naca("0012"), {{"chord_mode", "y"}}); }),
+              "chord_mode は 'farthest' または 'x'。");
+    EXPECT_EQ(message_of([] { moriya_analysis::run("", Eigen::MatrixXd::Zero(5, 2), Json::object()); }),
+              "翼型座標が不足しています（8点以上必要です）");
+}
+
+TEST(MoriyaAnalysisRun, MaskedPressureIsStoredAndReadBack) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const Eigen::MatrixXd plate = naca("0000");
+    const int64_t airfoil_id = database::save_airfoil(db, "plate", "plate.dat", plate, "test");
+    const MoriyaEngine engine;
+    const TheoryRun run =
+        engine.run_airfoil("plate", plate, {{"method", "fourier1938"}, {"alpha_start", 0.0}, {"alpha_end", 0.0}});
+    const Table& cp = *run.result.points.at(0).cp;
+    ASSERT_TRUE(cp.col(2).array().isNaN().any());  // the metric vanishes at both edges
+    const int64_t run_id = database::save_analysis(db, airfoil_id, run.settings, &run.result, run.engine_file, "",
+                                                   engine.solver_name(), engine.solver_version());
+    const auto [record, points] = database::get_analysis_run(db, run_id);
+    const auto back = database::get_point_cp(db, points.at(0).id);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->rows(), cp.rows());
+    for (Eigen::Index i = 0; i < cp.rows(); ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_TRUE((std::isnan(cp(i, j)) && std::isnan((*back)(i, j))) || cp(i, j) == (*back)(i, j)) << i;
+    EXPECT_EQ(record->solver_name, "Moriya-1941");
+}
