@@ -287,13 +287,13 @@ std::optional<std::vector<double>> AircraftDB::to_ziri6_genome(const Row& row) {
     return genome;
 }
 
-void AircraftDB::save_ziri6_genome(int64_t rec_id, const std::vector<double>& genome) {
+int AircraftDB::save_ziri6_genome(int64_t rec_id, const std::vector<double>& genome) {
     if (genome.size() != static_cast<size_t>(ZIRI6_GENOME_SIZE)) {
         throw InvalidValue("操縦パラメータは " + std::to_string(ZIRI6_GENOME_SIZE) + " 個必要です");
     }
     Json array = Json::array();
     for (double g : genome) array.push_back(g);
-    rows_.update(rec_id, {{"ziri6_genome_json", dump_json(array)}});
+    return rows_.update(rec_id, {{"ziri6_genome_json", dump_json(array)}});
 }
 
 void AircraftDB::clear_ziri6_genome(int64_t rec_id) { rows_.update(rec_id, {{"ziri6_genome_json", std::monostate{}}}); }

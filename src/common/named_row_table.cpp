@@ -79,7 +79,7 @@ int64_t NamedRowTable::save(const std::string& name, const std::string& note, co
     return id;
 }
 
-void NamedRowTable::update(int64_t id, const Columns& columns) {
+int NamedRowTable::update(int64_t id, const Columns& columns) {
     std::string assignments = "updated_at = ?";
     for (const auto& [column, value] : columns) assignments += ", " + quoted(column) + " = ?";
     Connection conn = open_store(path_);
@@ -90,7 +90,9 @@ void NamedRowTable::update(int64_t id, const Columns& columns) {
     for (const auto& [column, value] : columns) stmt.bind(++index, value);
     stmt.bind(++index, id);
     stmt.run();
+    const int changed = conn.changes();
     tx.commit();
+    return changed;
 }
 
 void NamedRowTable::remove(int64_t id) {

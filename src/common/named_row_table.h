@@ -39,8 +39,9 @@ public:
     // `columns` are replaced. Returns the row's id.
     int64_t save(const std::string& name, const std::string& note, const Columns& columns,
                  const Columns& insert_only = {});
-    // Sets the columns and updated_at of the row (none when no row has the id).
-    void update(int64_t id, const Columns& columns);
+    // Sets the columns and updated_at of the row; returns the number of rows
+    // changed (0 when no row has the id).
+    int update(int64_t id, const Columns& columns);
     void remove(int64_t id);
     // Fails with the unique-constraint error when another row has the name.
     void rename(int64_t id, const std::string& new_name);

@@ -279,7 +279,7 @@ TEST_F(AircraftStore, TheParametersRoundTripBitForBit) {
                                2.5e-5, -7.25, 1e16, 0.0, 3.0, -1.0 / 7.0, 6.02214076e23, 1e-5, 9.999999999999999e-5,
                                42.0, -0.5, 1e22, 2.0 / 3.0, 0.30000000000000004};
     ASSERT_EQ(genome.size(), 21u);
-    store.save_ziri6_genome(id, genome);
+    EXPECT_EQ(store.save_ziri6_genome(id, genome), 1);
     const auto back = AircraftDB::to_ziri6_genome(*store.get(id));
     ASSERT_TRUE(back.has_value());
     for (size_t i = 0; i < genome.size(); ++i) {
@@ -290,7 +290,7 @@ TEST_F(AircraftStore, TheParametersRoundTripBitForBit) {
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { store.save_ziri6_genome(id, std::vector<double>(20)); }),
               "操縦パラメータは 21 個必要です");
     EXPECT_EQ(store.get(id)->text("updated_at"), "2000-01-01 00:00:00");
-    store.save_ziri6_genome(9999, std::vector<double>(21));
+    EXPECT_EQ(store.save_ziri6_genome(9999, std::vector<double>(21)), 0);
 
     auto genome_of = [&](const std::string& text) {
         sqlite::Connection(glider).prepare("UPDATE aircraft SET ziri6_genome_json = ? WHERE id = ?").bind_all(text, id).run();

@@ -29,9 +29,11 @@
 #include "flight/zephrim3dof.h"
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
 #include "optimisation/ui/jones_view.h"
 #include "optimisation/ui/optimization_view.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
 #include "propeller/ui/propeller_db_view.h"
@@ -304,6 +306,20 @@ void register_application_windows() {
     wing::analysis_host_factories().jones_detail = [](QWidget* parent) -> wing::MethodGroup* {
         return new jones::JonesDetailPanel(parent);
     };
+
+    // The pilot optimisation: its flights run in the application's worker
+    // processes.
+    pilot_ga::set_pool_factory([](int processes, const std::string& initializer, const Json& input) {
+        return std::unique_ptr<JobPool>(std::make_unique<worker::WorkerPool>(processes, initializer, input));
+    });
+    registry.windows.insert_or_assign(window_keys::ZIRI6_GA, [](const WindowRequest& r) -> QWidget* {
+        const bool hpa = r.mode == AppMode::HpaModel;
+        auto* view = dynamic_cast<AircraftGLWidget*>(r.view);
+        flight::FlightSimWidget* sim = r.window ? r.window->sim_widget.simulator : nullptr;
+        pilot_ga::run_pilot_optimisation(r.window, hpa ? aircraft_db::KIND_HPA : aircraft_db::KIND_GLIDER,
+                                         view ? &view->airframe : nullptr, sim ? &sim->model.spec : nullptr);
+        return nullptr;
+    });
 
     // Still to come: the windows of the menus
     // (registry.windows.insert_or_assign(window_keys::..., ...)).

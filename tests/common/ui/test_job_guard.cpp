@@ -193,6 +193,9 @@ TEST(FitToScreen, PreferredSizeInsideTheUsableArea) {
         {QRect(0, 0, 1366, 728), 1150, 800, QRect(107, 39, 1150, 648)},
         // Tiny screen: the floor of 480 x 420 wins, top at area top + 10.
         {QRect(0, 0, 500, 400), 1150, 800, QRect(9, 10, 480, 420)},
+        // The pilot optimisation window's 1120 x 760 on 1000 x 700 and 500 x 400.
+        {QRect(0, 0, 1000, 700), 1120, 760, QRect(39, 39, 920, 620)},
+        {QRect(0, 0, 500, 400), 1120, 760, QRect(9, 10, 480, 420)},
         // A small preferred size stays as it is.
         {QRect(0, 0, 1920, 1040), 300, 200, QRect(809, 419, 300, 200)},
         // Offset areas (a second screen, a top task bar).

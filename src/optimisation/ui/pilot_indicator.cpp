@@ -1,0 +1,124 @@
+#include "optimisation/ui/pilot_indicator.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/number_text.h"
+#include "common/ui/qt_tr.h"
+
+namespace halvane::pilot_ga {
+
+QMainWindow* main_window() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QMainWindow*>(top);
+        if (window && window->isVisible()) return window;
+    }
+    return nullptr;
+}
+
+StatusIndicator* indicator(bool create) {
+    QMainWindow* window = main_window();
+    if (!window) return nullptr;
+    auto* found = window->findChild<StatusIndicator*>(QString::fromLatin1(INDICATOR_NAME));
+    if (!found && create) found = new StatusIndicator(window);
+    return found;
+}
+
+StatusIndicator::StatusIndicator(QMainWindow* window) : QWidget(window), _window(window) {
+    setObjectName(QString::fromLatin1(INDICATOR_NAME));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    label = new QLabel(this);
+    label->setStyleSheet(QStringLiteral("color: #1a5fb4; font-weight: bold;"));
+    bar = new QProgressBar(this);
+    bar->setMaximumWidth(180);
+    stop_button = new QPushButton(halvane::tr(QStringLiteral("停止")), this);
+    stop_button->setToolTip(halvane::tr(QStringLiteral("実行中の GA最適化を止めます")));
+    connect(stop_button, &QPushButton::clicked, this, &StatusIndicator::_stop);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addWidget(stop_button);
+    window->statusBar()->insertPermanentWidget(0, this);
+    hide();
+}
+
+void StatusIndicator::take(OptimizeWorker* worker) {
+    _worker = worker;
+    worker->set_owner(this);
+    bar->setRange(0, std::max(1, worker->evaluations_total));
+    bar->setValue(std::min(worker->evaluations_done(), worker->evaluations_total));
+    stop_button->setEnabled(!worker->stop_requested());
+    _refresh();
+    show();
+    _message(halvane::tr(QStringLiteral("GA最適化はバックグラウンドで続けます。終わったら結果をお知らせします")), 8000);
+}
+
+void StatusIndicator::give_back(OptimizeWorker* worker) {
+    if (_worker != worker) return;
+    _worker = nullptr;
+    hide();
+}
+
+void StatusIndicator::run_progress(OptimizeWorker*, int, int, double) { _refresh(); }
+
+void StatusIndicator::run_evaluated(OptimizeWorker*, int done, int total) {
+    bar->setRange(0, std::max(1, total));
+    bar->setValue(done);
+    _refresh();
+}
+
+void StatusIndicator::run_finished(OptimizeWorker* worker) {
+    give_back(worker);
+    if (const auto& result = worker->result()) {
+        store_result(*worker);
+        const std::string text = "GA最適化が完了しました: 「" + worker->context.name + "」 最良 " +
+                                 format_fixed(result->distance, 2) + " m " +
+                                 gain_text(result->distance, worker->context.baseline) +
+                                 " — GA最適化のウィンドウを開くと機体データベースへ保存できます";
+        _message(QString::fromStdString(text), 30000);
+    } else if (worker->error() && !worker->error()->empty()) {
+        _message(QStringLiteral("GA最適化: ") + QString::fromStdString(*worker->error()), 12000);
+    }
+}
+
+void StatusIndicator::_refresh() {
+    if (!_worker) return;
+    if (_worker->stop_requested()) {
+        label->setText(halvane::tr(QStringLiteral("GA最適化 — 停止処理中…")));
+        return;
+    }
+    const std::string eta = eta_text(*_worker);
+    std::string text = "GA最適化 — " + progress_text(_worker->progress_state(), _worker->context.name);
+    if (!eta.empty()) text += "  " + eta;
+    label->setText(QString::fromStdString(text));
+}
+
+void StatusIndicator::_stop() {
+    if (!_worker) {
+        hide();
+        return;
+    }
+    stop_button->setEnabled(false);
+    _worker->request_stop();
+    _refresh();
+}
+
+void StatusIndicator::_message(const QString& text, int timeout) {
+    if (_window) {
+        _window->statusBar()->showMessage(text, timeout);
+    } else {
+        std::printf("%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace halvane::pilot_ga

@@ -1,0 +1,332 @@
+// The window's layout, the aircraft list with its information line and
+// stored parameters, and the estimate of a run's size.
+#include "optimisation/ui/pilot_optimisation_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/number_text.h"
+#include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
+#include "common/ui/window_utils.h"
+#include "optimisation/ui/pilot_convergence_plot.h"
+
+namespace halvane::pilot_ga {
+
+using aircraft_db::AircraftDB;
+using aircraft_db::KIND_GLIDER;
+using aircraft_db::KINDS;
+using ziri6_ga::GENOME_SIZE;
+
+namespace {
+
+QString t(const char* text) { return halvane::tr(QString::fromUtf8(text)); }
+
+bool is_kind(const std::string& kind) { return std::find(KINDS.begin(), KINDS.end(), kind) != KINDS.end(); }
+
+QLabel* note_label() {
+    auto* label = new QLabel(QStringLiteral("-"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color:#445; font-size:11px;"));
+    return label;
+}
+
+QSpinBox* int_spin(int low, int high, int value) {
+    auto* box = new QSpinBox;
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+}  // namespace
+
+PilotOptimisationDialog::PilotOptimisationDialog(QWidget* parent, const std::string& kind,
+                                                 std::optional<aircraft::AircraftSpec> airframe,
+                                                 std::optional<flight::GliderSpec> flight_spec, Prompts* prompts)
+    : QDialog(parent),
+      _prompts(prompts ? *prompts : Prompts::standard()),
+      _flight_spec(std::move(flight_spec)),
+      _kind(is_kind(kind) ? kind : KIND_GLIDER),
+      _gui_airframe(std::move(airframe)) {
+    setWindowTitle(t("GA最適化 — 滑空距離を最大化"));
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+    for (std::string_view k : KINDS) _dbs[std::string(k)] = std::make_unique<AircraftDB>(k);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(_settings_panel());
+    splitter->addWidget(_result_panel());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({430, 640});
+    layout->addWidget(splitter, 1);
+
+    progress = new QProgressBar(this);
+    progress->setRange(0, 1);
+    auto* progress_row = new QHBoxLayout;
+    progress_row->addWidget(progress, 1);
+    layout->addLayout(progress_row);
+    status = new QLabel(t("機体を選んで「最適化を開始」を押してください。"), this);
+    status->setWordWrap(true);
+    layout->addWidget(status);
+
+    start_button = new QPushButton(t("最適化を開始"), this);
+    stop_button = new QPushButton(t("停止"), this);
+    stop_button->setEnabled(false);
+    save_button = new QPushButton(t("この操縦を機体データベースへ保存"), this);
+    save_button->setEnabled(false);
+    close_button = new QPushButton(t("閉じる"), this);
+    close_button->setToolTip(QStringLiteral("計算中に閉じても計算は止まりません。\n"
+                                            "進捗と停止ボタンはメインウィンドウの下のステータスバーに出ます。"));
+    connect(start_button, &QPushButton::clicked, this, &PilotOptimisationDialog::_start);
+    connect(stop_button, &QPushButton::clicked, this, &PilotOptimisationDialog::_cancel);
+    connect(save_button, &QPushButton::clicked, this, &PilotOptimisationDialog::_save_to_db);
+    connect(close_button, &QPushButton::clicked, this, &PilotOptimisationDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start_button);
+    buttons->addWidget(stop_button);
+    buttons->addWidget(save_button);
+    buttons->addStretch(1);
+    buttons->addWidget(close_button);
+    layout->addLayout(buttons);
+
+    _reload_aircraft();
+    fit_to_screen(this, 1120, 760);
+
+    if (OptimizeWorker* pending = pending_run()) {
+        _reattach(pending);
+    } else if (last_result()) {
+        _restore_last_result();
+    }
+}
+
+PilotOptimisationDialog::~PilotOptimisationDialog() = default;
+
+QDoubleSpinBox* PilotOptimisationDialog::spin(double value, double low, double high, int decimals,
+                                              const QString& suffix) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(low, high);
+    box->setDecimals(decimals);
+    box->setValue(value);
+    box->setSingleStep(decimals != 0 ? std::pow(10.0, -decimals) : 1.0);
+    if (!suffix.isEmpty()) box->setSuffix(suffix);
+    return box;
+}
+
+QWidget* PilotOptimisationDialog::_settings_panel() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    const auto group = [&](const char* title) {
+        auto* box = new QGroupBox(t(title), content);
+        column->addWidget(box);
+        return new QFormLayout(box);
+    };
+
+    QFormLayout* aircraft = group("機体(機体データベースから)");
+    kind_box = new QComboBox;
+    for (std::string_view k : KINDS) {
+        kind_box->addItem(QString::fromStdString(aircraft_db::kind_label(k)), QString::fromUtf8(k.data(), k.size()));
+    }
+    kind_box->setCurrentIndex(std::max(0, static_cast<int>(std::find(KINDS.begin(), KINDS.end(), _kind) - KINDS.begin())));
+    connect(kind_box, &QComboBox::currentIndexChanged, this, &PilotOptimisationDialog::_reload_aircraft);
+    aircraft_box = new QComboBox;
+    connect(aircraft_box, &QComboBox::currentIndexChanged, this, &PilotOptimisationDialog::_on_aircraft_changed);
+    aircraft_info = note_label();
+    aircraft->addRow(t("種別"), kind_box);
+    aircraft->addRow(t("機体"), aircraft_box);
+    aircraft->addRow(aircraft_info);
+
+    QFormLayout* flight = group("飛行条件");
+    launch_height = spin(10.0, 1.0, 60.0, 1, QStringLiteral(" m"));
+    time_max = spin(60.0, 5.0, 300.0, 0, QStringLiteral(" s"));
+    time_step = spin(0.02, 0.005, 0.1, 3, QStringLiteral(" s"));
+    wind = spin(0.0, -10.0, 10.0, 1, QStringLiteral(" m/s"));
+    flight->addRow(t("発進高度"), launch_height);
+    flight->addRow(t("打ち切り時間"), time_max);
+    flight->addRow(t("計算刻み"), time_step);
+    flight->addRow(t("向かい風"), wind);
+
+    QFormLayout* genes = group("探索する操縦パラメータ");
+    gene_mode = new QComboBox;
+    gene_mode->addItem(t("21 個すべて"), QStringLiteral("full21"));
+    gene_mode->addItem(t("17 個(初期ロール・ヨーとバンク横PIDのI・Dを固定)"), QStringLiteral("blog17"));
+    use_db_baseline = new QCheckBox(t("機体データベースに入っている操縦を出発点にする"));
+    use_db_baseline->setChecked(true);
+    use_db_baseline->setToolTip(t("保存済みの操縦パラメータを初期集団へ入れます。\n"
+                                  "入れておくと、探索結果が出発点より悪くなることがありません。"));
+    genes->addRow(t("対象"), gene_mode);
+    genes->addRow(use_db_baseline);
+
+    QFormLayout* ga = group("GA の設定(既定は公開設定)");
+    population = int_spin(4, 400, 90);
+    elite = int_spin(1, 399, 30);
+    generations = int_spin(1, 500, 90);
+    mutation_individual = spin(0.05, 0.0, 1.0, 3);
+    mutation_gene = spin(0.02, 0.0, 1.0, 3);
+    crossover = new QComboBox;
+    crossover->addItem(t("2点交叉"), QStringLiteral("two_point"));
+    crossover->addItem(t("一様交叉"), QStringLiteral("uniform"));
+    workers = int_spin(1, 64, default_workers());
+    workers->setToolTip(QStringLiteral("同時に飛ばすプロセス数。\n既定は GUI と他モードのぶんを空けた数です。"));
+    estimate = note_label();
+    for (QSpinBox* box : {population, elite, generations, workers}) {
+        connect(box, &QSpinBox::valueChanged, this, &PilotOptimisationDialog::_update_estimate);
+    }
+    ga->addRow(t("個体数"), population);
+    ga->addRow(t("エリート数"), elite);
+    ga->addRow(t("世代数"), generations);
+    ga->addRow(t("個体突然変異率"), mutation_individual);
+    ga->addRow(t("遺伝子突然変異率"), mutation_gene);
+    ga->addRow(t("交叉"), crossover);
+    ga->addRow(t("並列プロセス数"), workers);
+    ga->addRow(estimate);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumWidth(400);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* PilotOptimisationDialog::_result_panel() {
+    auto* side = new QWidget;
+    auto* column = new QVBoxLayout(side);
+    plot = new ConvergencePlot;
+    table = new QTableWidget(GENOME_SIZE, 3);
+    table->setHorizontalHeaderLabels({t("パラメータ"), t("出発点"), t("最良")});
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int i = 0; i < GENOME_SIZE; ++i) {
+        const auto label = ziri6_ga::GENOME_LABELS[static_cast<size_t>(i)];
+        table->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(label.data(), static_cast<int>(label.size()))));
+        table->setItem(i, 1, new QTableWidgetItem(QStringLiteral("-")));
+        table->setItem(i, 2, new QTableWidgetItem(QStringLiteral("-")));
+    }
+    column->addWidget(new QLabel(t("世代ごとの最良飛距離")));
+    column->addWidget(plot, 1);
+    column->addWidget(new QLabel(t("見つかった操縦パラメータ")));
+    column->addWidget(table, 1);
+    return side;
+}
+
+void PilotOptimisationDialog::_reload_aircraft() {
+    const QString chosen = kind_box->currentData().toString();
+    _kind = chosen.isEmpty() ? std::string(KIND_GLIDER) : chosen.toStdString();
+    aircraft_box->blockSignals(true);
+    aircraft_box->clear();
+    std::vector<sqlite::Row> rows;
+    try {
+        rows = _dbs.at(_kind)->list();
+    } catch (const std::exception& e) {
+        status->setText(t("機体データベースを開けません: ") + QString::fromUtf8(e.what()));
+    }
+    for (const sqlite::Row& row : rows) {
+        aircraft_box->addItem(QString::fromStdString(row.text("name")),
+                              QVariant::fromValue<qlonglong>(row.integer("id").value_or(0)));
+    }
+    aircraft_box->blockSignals(false);
+    _on_aircraft_changed();
+}
+
+void PilotOptimisationDialog::_select_record(const std::string& kind, std::optional<std::int64_t> record_id) {
+    if (is_kind(kind)) {
+        const int index = kind_box->findData(QString::fromStdString(kind));
+        if (index >= 0 && index != kind_box->currentIndex()) kind_box->setCurrentIndex(index);
+    }
+    if (!record_id) return;
+    const int index = aircraft_box->findData(QVariant::fromValue<qlonglong>(*record_id));
+    if (index >= 0) aircraft_box->setCurrentIndex(index);
+}
+
+std::optional<sqlite::Row> PilotOptimisationDialog::_current_record() const {
+    const QVariant id = aircraft_box->currentData();
+    if (!id.isValid()) return std::nullopt;
+    try {
+        return _dbs.at(_kind)->get(id.toLongLong());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<aircraft::AircraftSpec> PilotOptimisationDialog::_current_airframe() const {
+    if (const auto row = _current_record()) return AircraftDB::to_spec(*row);
+    return _gui_airframe;
+}
+
+Genome PilotOptimisationDialog::_db_genome() const {
+    if (const auto row = _current_record()) {
+        if (auto genome = AircraftDB::to_ziri6_genome(*row)) return *genome;
+    }
+    return Genome(GENOME_SIZE, 0.0);
+}
+
+void PilotOptimisationDialog::_set_column(int column, const std::vector<double>& values) {
+    for (int i = 0; i < GENOME_SIZE; ++i) {
+        table->item(i, column)->setText(QString::fromStdString(format_fixed(values[static_cast<size_t>(i)], 4)));
+    }
+}
+
+void PilotOptimisationDialog::_on_aircraft_changed() {
+    const auto airframe = _current_airframe();
+    if (!airframe) {
+        aircraft_info->setText(t("機体がありません。"));
+        return;
+    }
+    aircraft_info->setText(QString::fromStdString(
+        "翼幅 " + format_fixed(airframe->span_m, 2) + " m / 主翼面積 " + format_fixed(airframe->wing_area(), 2) +
+        " m² / AR " + format_fixed(airframe->aspect_ratio(), 1) + " / 飛行質量 " +
+        format_fixed(airframe->flight_mass_kg, 1) + " kg"));
+    _set_column(1, _db_genome());
+    for (int i = 0; i < GENOME_SIZE; ++i) {
+        QTableWidgetItem* item = table->item(i, 2);
+        item->setText(QStringLiteral("-"));
+        item->setForeground(QColor(0, 0, 0));
+    }
+    _update_estimate();
+}
+
+void PilotOptimisationDialog::_update_estimate() {
+    const long long n = evaluation_count(population->value(), elite->value(), generations->value());
+    const int w = std::max(1, workers->value());
+    estimate->setText(QString::fromStdString("評価回数 " + group_thousands(n) + " 回(エリートは再評価しない) / " +
+                                             std::to_string(w) + " 並列。1 本 5 秒なら 約 " +
+                                             duration_text(static_cast<double>(n) * 5.0 / w) +
+                                             "。開始すると実測から残り時間を表示します。"));
+}
+
+}  // namespace halvane::pilot_ga
+
+namespace halvane::pilot_ga {
+
+void run_pilot_optimisation(QWidget* parent, const std::string& kind, const aircraft::AircraftSpec* airframe,
+                            const flight::GliderSpec* flight_spec) {
+    PilotOptimisationDialog* dialog = nullptr;
+    try {
+        dialog = new PilotOptimisationDialog(parent, kind, airframe ? std::optional(*airframe) : std::nullopt,
+                                             flight_spec ? std::optional(*flight_spec) : std::nullopt);
+    } catch (const std::exception& e) {
+        Prompts::standard().warn(parent, halvane::tr(QStringLiteral("GA最適化")), QString::fromUtf8(e.what()));
+        return;
+    }
+    dialog->exec();
+    dialog->deleteLater();
+}
+
+}  // namespace halvane::pilot_ga

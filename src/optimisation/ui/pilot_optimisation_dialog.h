@@ -1,0 +1,159 @@
+// The pilot optimisation window: an aircraft of the aircraft stores, the
+// flight condition, the genes to search and the genetic-algorithm settings on
+// the left; the convergence plot and the 21 parameters (stored start and best
+// found) on the right; progress, status and buttons below.
+//
+// A run goes on when the window closes: the status-bar indicator takes it,
+// and the next window takes it back (or shows its unsaved result) when it
+// opens. The best parameters are stored on the aircraft's row.
+#pragma once
+
+#include <QDialog>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_db.h"
+#include "aircraft/aircraft_spec.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/pilot_run.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace halvane {
+class Prompts;
+}
+
+namespace halvane::pilot_ga {
+
+class ConvergencePlot;
+
+class PilotOptimisationDialog : public QDialog, public RunOwner {
+    Q_OBJECT
+
+public:
+    // `kind` "glider" or "hpa" (anything else: "glider") preselects the
+    // list; `airframe` is flown while no row is chosen; `flight_spec` none
+    // means the standard glider's. Throws when a store cannot be opened.
+    explicit PilotOptimisationDialog(QWidget* parent = nullptr, const std::string& kind = aircraft_db::KIND_GLIDER,
+                                     std::optional<aircraft::AircraftSpec> airframe = std::nullopt,
+                                     std::optional<flight::GliderSpec> flight_spec = std::nullopt,
+                                     Prompts* prompts = nullptr);
+    ~PilotOptimisationDialog() override;
+
+    void reject() override;
+
+    void run_progress(OptimizeWorker* worker, int done, int total, double best) override;
+    void run_evaluated(OptimizeWorker* worker, int done, int total) override;
+    void run_finished(OptimizeWorker* worker) override;
+    QObject* owner_object() override { return this; }
+
+    // ---- state
+    OptimizeWorker* worker() const { return _worker; }
+    std::optional<double> baseline_distance() const { return _baseline_distance; }
+    const std::optional<Genome>& best_genome() const { return _best_genome; }
+    const std::optional<RunContext>& best_context() const { return _best_context; }
+    const std::string& kind() const { return _kind; }
+
+    // ---- widgets
+    QProgressBar* progress = nullptr;
+    QLabel* status = nullptr;
+    QPushButton* start_button = nullptr;
+    QPushButton* stop_button = nullptr;
+    QPushButton* save_button = nullptr;
+    QPushButton* close_button = nullptr;
+    QComboBox* kind_box = nullptr;
+    QComboBox* aircraft_box = nullptr;
+    QLabel* aircraft_info = nullptr;
+    QDoubleSpinBox* launch_height = nullptr;
+    QDoubleSpinBox* time_max = nullptr;
+    QDoubleSpinBox* time_step = nullptr;
+    QDoubleSpinBox* wind = nullptr;
+    QComboBox* gene_mode = nullptr;
+    QCheckBox* use_db_baseline = nullptr;
+    QSpinBox* population = nullptr;
+    QSpinBox* elite = nullptr;
+    QSpinBox* generations = nullptr;
+    QDoubleSpinBox* mutation_individual = nullptr;
+    QDoubleSpinBox* mutation_gene = nullptr;
+    QComboBox* crossover = nullptr;
+    QSpinBox* workers = nullptr;
+    QLabel* estimate = nullptr;
+    ConvergencePlot* plot = nullptr;
+    QTableWidget* table = nullptr;
+
+    static QDoubleSpinBox* spin(double value, double low, double high, int decimals, const QString& suffix = {});
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    friend struct PilotOptimisationDialogTestAccess;
+
+    // ---- layout, aircraft and settings
+    QWidget* _settings_panel();
+    QWidget* _result_panel();
+    void _reload_aircraft();
+    void _select_record(const std::string& kind, std::optional<std::int64_t> record_id);
+    std::optional<sqlite::Row> _current_record() const;
+    std::optional<aircraft::AircraftSpec> _current_airframe() const;
+    void _on_aircraft_changed();
+    Genome _db_genome() const;
+    void _update_estimate();
+    void _set_column(int column, const std::vector<double>& values);
+
+    // ---- starting and following a run
+    struct Baseline {
+        FlightCondition condition;
+        ziri6_ga::FlightOutcome outcome;
+        double elapsed_s = 0.0;
+    };
+    Baseline _build_condition();
+    void _start();
+    void _set_running(bool running);
+    void _render_status();
+    void _cancel();
+    void _show_result(const Genome& genome, const std::vector<double>& history, const RunContext& context);
+
+    // ---- closing, reattaching and saving
+    void _hand_off_running_worker();
+    void _reattach(OptimizeWorker* worker);
+    void _show_settings(const OptimizeWorker& worker);
+    void _restore_last_result();
+    void _save_to_db();
+
+    Prompts& _prompts;
+    OptimizeWorker* _worker = nullptr;
+    std::optional<double> _baseline_distance;
+    std::optional<Genome> _best_genome;
+    std::optional<RunContext> _best_context;
+    std::optional<flight::GliderSpec> _flight_spec;
+    std::string _kind;
+    std::map<std::string, std::unique_ptr<aircraft_db::AircraftDB>> _dbs;
+    std::optional<aircraft::AircraftSpec> _gui_airframe;
+    std::vector<double> _history;
+    QString _estimate_note;
+    QString _attach_note;
+};
+
+}  // namespace halvane::pilot_ga
+
+namespace halvane::pilot_ga {
+
+// The menu entry: the window for the kind's stores ("hpa" or "glider"),
+// flying `airframe` while no row is chosen, run modally and deleted
+// afterwards. A store that cannot be opened is reported instead.
+void run_pilot_optimisation(QWidget* parent, const std::string& kind, const aircraft::AircraftSpec* airframe,
+                            const flight::GliderSpec* flight_spec);
+
+}  // namespace halvane::pilot_ga

@@ -1,0 +1,314 @@
+// The window's run control: starting a search after its reference flight,
+// following it, handing it to the status bar on closing and taking it back
+// on reopening, and storing the best parameters on the aircraft's row.
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <chrono>
+#include <cmath>
+
+#include "common/error_message.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/ui/job_guard.h"
+#include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
+#include "optimisation/ui/pilot_convergence_plot.h"
+#include "optimisation/ui/pilot_indicator.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
+
+namespace halvane::pilot_ga {
+
+using ziri6_ga::GENOME_SIZE;
+
+namespace {
+
+QString t(const char* text) { return halvane::tr(QString::fromUtf8(text)); }
+
+const char* const TITLE = "GA最適化";
+
+}  // namespace
+
+// ------------------------------------------------------ starting a run
+
+PilotOptimisationDialog::Baseline PilotOptimisationDialog::_build_condition() {
+    const auto airframe = _current_airframe();
+    if (!airframe) throw InvalidValue("機体データベースに機体がありません。");
+    const flight::GliderSpec spec = _flight_spec ? *_flight_spec : flight::glider_spec();
+    FlightCondition condition = FlightCondition::from_airframe(*airframe, spec,
+                                                               {.time_max_s = time_max->value(),
+                                                                .dt = time_step->value(),
+                                                                .launch_height_m = launch_height->value(),
+                                                                .wind_mps = wind->value()});
+    const auto before = std::chrono::steady_clock::now();
+    ziri6_ga::FlightOutcome outcome = ziri6_ga::fly_genome(condition, Genome(GENOME_SIZE, 0.0));
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    condition.reference_time_s = outcome.duration_s > 0.5 ? outcome.duration_s : condition.time_max_s;
+    return Baseline{std::move(condition), std::move(outcome), elapsed};
+}
+
+void PilotOptimisationDialog::_start() {
+    if (pending_run()) {
+        _prompts.inform(this, t(TITLE), t("GA最適化がすでに実行中です。終わるか停止してから始めてください。"));
+        return;
+    }
+    if (refuse_if_busy(this, OPTIMIZATION)) return;
+    if (elite->value() >= population->value()) {
+        _prompts.warn(this, t(TITLE), t("エリート数は個体数より少なくしてください。"));
+        return;
+    }
+    std::optional<Baseline> baseline;
+    try {
+        baseline = _build_condition();
+    } catch (const std::exception& e) {
+        _prompts.warn(this, t(TITLE), QString::fromUtf8(e.what()));
+        return;
+    }
+    _baseline_distance = baseline->outcome.distance_m;
+    const Genome base = _db_genome();
+    const bool full = gene_mode->currentData().toString() == QLatin1String("full21");
+    GenomeAdapter adapter = full ? GenomeAdapter::full21(base) : GenomeAdapter::blog17(base);
+    auto [lower, upper] = ziri6_ga::source_bounds(baseline->condition.time_max_s, adapter);
+    const GAConfig config({.population_size = population->value(),
+                           .elite_count = elite->value(),
+                           .generations = generations->value(),
+                           .individual_mutation_rate = mutation_individual->value(),
+                           .gene_mutation_rate = mutation_gene->value(),
+                           .crossover = crossover->currentData().toString().toStdString(),
+                           .workers = workers->value()});
+    std::vector<Genome> seeds;
+    if (use_db_baseline->isChecked()) seeds.push_back(base);
+
+    _set_column(1, base);
+    for (int i = 0; i < GENOME_SIZE; ++i) {
+        QTableWidgetItem* item = table->item(i, 2);
+        item->setText(QStringLiteral("-"));
+        item->setForeground(QColor(0, 0, 0));
+    }
+    _best_genome.reset();
+    _best_context.reset();
+    save_button->setEnabled(false);
+    clear_last_result();
+    _history.clear();
+    plot->set_history(_history, _baseline_distance);
+
+    auto worker = std::make_unique<OptimizeWorker>(baseline->condition, std::move(adapter), std::move(lower),
+                                                   std::move(upper), config, std::move(seeds));
+    const auto record = _current_record();
+    worker->context = RunContext{_kind,
+                                 record ? record->integer("id") : std::nullopt,
+                                 record ? record->text("name") : t("(モデリング中の機体)").toStdString(),
+                                 baseline->outcome.distance_m,
+                                 config.generations,
+                                 base};
+    const double estimate_s = worker->evaluations_total * baseline->elapsed_s / std::max(config.workers, 1);
+    _estimate_note = QString::fromStdString("概算 " + duration_text(estimate_s) + "(基準飛行 1 本 " +
+                                            format_fixed(baseline->elapsed_s, 1) +
+                                            " 秒から。数本飛ばすと実測の残り時間に切り替わります)");
+    _attach_note.clear();
+    progress->setRange(0, std::max(worker->evaluations_total, 1));
+    progress->setValue(0);
+
+    OptimizeWorker* w = worker.get();
+    register_run(std::move(worker));
+    w->set_owner(this);
+    _worker = w;
+    _set_running(true);
+    _render_status();
+    w->start();
+}
+
+void PilotOptimisationDialog::_set_running(bool running) {
+    start_button->setEnabled(!running);
+    stop_button->setEnabled(running);
+}
+
+void PilotOptimisationDialog::_render_status() {
+    if (!_worker) return;
+    if (_worker->stop_requested()) {
+        status->setText(t("停止を要求しました…"));
+        return;
+    }
+    const ProgressState state = _worker->progress_state();
+    std::string text = progress_text(state);
+    if (!state.history.empty() && _baseline_distance && *_baseline_distance != 0.0) {
+        text += "  " + gain_text(state.history.back(), _baseline_distance);
+    }
+    QStringList notes;
+    const QString eta = QString::fromStdString(eta_text(*_worker));
+    const QString first = eta.isEmpty() ? _estimate_note : eta;
+    for (const QString& note : {first, _attach_note}) {
+        if (!note.isEmpty()) notes << note;
+    }
+    QString shown = QString::fromStdString(text);
+    if (!notes.isEmpty()) shown += QLatin1Char('\n') + notes.join(QStringLiteral(" — "));
+    status->setText(shown);
+}
+
+// --------------------------------------------------------- following a run
+
+void PilotOptimisationDialog::_cancel() {
+    if (!_worker) return;
+    _worker->request_stop();
+    stop_button->setEnabled(false);
+    _render_status();
+}
+
+void PilotOptimisationDialog::run_progress(OptimizeWorker* worker, int, int, double) {
+    _history = worker->history();
+    plot->set_history(_history, _baseline_distance);
+    _render_status();
+}
+
+void PilotOptimisationDialog::run_evaluated(OptimizeWorker*, int done, int total) {
+    progress->setRange(0, std::max(total, 1));
+    progress->setValue(done);
+    _render_status();
+}
+
+void PilotOptimisationDialog::run_finished(OptimizeWorker* worker) {
+    if (_worker == worker) _worker = nullptr;
+    _set_running(false);
+    if (const auto& result = worker->result()) {
+        store_result(*worker);
+        _show_result(result->genome, result->history, worker->context);
+        status->setText(t("完了。最良飛距離 ") +
+                        QString::fromStdString(format_fixed(result->distance, 2) + " m  " +
+                                               gain_text(result->distance, _baseline_distance)));
+    } else if (worker->error() && !worker->error()->empty()) {
+        status->setText(t("GA最適化: ") + QString::fromStdString(*worker->error()));
+    }
+}
+
+void PilotOptimisationDialog::_show_result(const Genome& genome, const std::vector<double>& history,
+                                           const RunContext& context) {
+    _best_genome = genome;
+    _best_context = context;
+    _history = history;
+    plot->set_history(_history, _baseline_distance);
+    const Genome base = context.base_genome.empty() ? _db_genome() : context.base_genome;
+    _set_column(1, base);
+    _set_column(2, genome);
+    for (int i = 0; i < GENOME_SIZE; ++i) {
+        const auto k = static_cast<size_t>(i);
+        const bool changed = std::abs(genome[k] - base[k]) > 1e-09;
+        table->item(i, 2)->setForeground(changed ? QColor(20, 90, 180) : QColor(0, 0, 0));
+    }
+    progress->setRange(0, 1);
+    progress->setValue(1);
+    save_button->setEnabled(context.record_id.has_value());
+}
+
+// ------------------------------------------------ closing and reattaching
+
+void PilotOptimisationDialog::reject() {
+    _hand_off_running_worker();
+    QDialog::reject();
+}
+
+void PilotOptimisationDialog::closeEvent(QCloseEvent* event) {
+    _hand_off_running_worker();
+    QDialog::closeEvent(event);
+}
+
+void PilotOptimisationDialog::_hand_off_running_worker() {
+    OptimizeWorker* worker = std::exchange(_worker, nullptr);
+    if (!worker || worker->owner() != this) return;
+    worker->set_owner(nullptr);
+    if (StatusIndicator* bar = indicator(true)) bar->take(worker);
+}
+
+void PilotOptimisationDialog::_reattach(OptimizeWorker* worker) {
+    if (StatusIndicator* bar = indicator(false)) bar->give_back(worker);
+    worker->set_owner(this);
+    _worker = worker;
+    const RunContext& context = worker->context;
+    _select_record(context.kind, context.record_id);
+    _show_settings(*worker);
+    _baseline_distance = context.baseline;
+    if (!context.base_genome.empty()) _set_column(1, context.base_genome);
+    _history = worker->history();
+    plot->set_history(_history, _baseline_distance);
+    progress->setRange(0, std::max(worker->evaluations_total, 1));
+    progress->setValue(std::min(worker->evaluations_done(), worker->evaluations_total));
+    _estimate_note.clear();
+    _attach_note = t("バックグラウンドで実行中の GA最適化につなぎ直しました") + QStringLiteral("(「") +
+                   QString::fromStdString(context.name) + QStringLiteral("」)");
+    _set_running(true);
+    stop_button->setEnabled(!worker->stop_requested());
+    _render_status();
+}
+
+void PilotOptimisationDialog::_show_settings(const OptimizeWorker& worker) {
+    const GAConfig& config = worker.config;
+    population->setValue(config.population_size);
+    elite->setValue(config.elite_count);
+    generations->setValue(config.generations);
+    workers->setValue(config.workers);
+    mutation_individual->setValue(config.individual_mutation_rate);
+    mutation_gene->setValue(config.gene_mutation_rate);
+    if (const int i = crossover->findData(QString::fromStdString(config.crossover)); i >= 0) {
+        crossover->setCurrentIndex(i);
+    }
+    const bool full = worker.adapter.active_indices().size() == static_cast<size_t>(GENOME_SIZE);
+    if (const int i = gene_mode->findData(full ? QStringLiteral("full21") : QStringLiteral("blog17")); i >= 0) {
+        gene_mode->setCurrentIndex(i);
+    }
+    launch_height->setValue(worker.condition.launch_height_m);
+    time_max->setValue(worker.condition.time_max_s);
+    time_step->setValue(worker.condition.dt);
+    wind->setValue(worker.condition.wind_mps);
+    use_db_baseline->setChecked(!worker.seed_genomes.empty());
+}
+
+void PilotOptimisationDialog::_restore_last_result() {
+    const LastResult record = *last_result();
+    _select_record(record.context.kind, record.context.record_id);
+    _baseline_distance = record.context.baseline;
+    _show_result(record.genome, record.history, record.context);
+    status->setText(t("前回の GA最適化の結果です(まだ機体データベースへ保存していません): ") +
+                    QString::fromStdString("「" + record.context.name + "」 最良 " +
+                                           format_fixed(record.distance, 2) + " m " +
+                                           gain_text(record.distance, _baseline_distance) + " — ") +
+                    t("「この操縦を機体データベースへ保存」で保存できます"));
+}
+
+// ------------------------------------------------------------------ saving
+
+void PilotOptimisationDialog::_save_to_db() {
+    if (!_best_genome) return;
+    const RunContext context = _best_context.value_or(RunContext{});
+    const std::optional<std::int64_t> record_id = context.record_id;
+    const std::string kind = context.kind.empty() ? _kind : context.kind;
+    if (!record_id) {
+        _prompts.warn(this, t("保存"), t("保存先の機体がありません。"));
+        return;
+    }
+    try {
+        // A row deleted since the run started takes nothing: that is a
+        // failure to save, not a success.
+        if (_dbs.at(kind)->save_ziri6_genome(*record_id, *_best_genome) == 0) {
+            _prompts.warn(this, t("保存"), t("保存先の機体がありません。"));
+            return;
+        }
+    } catch (const std::exception& e) {
+        _prompts.warn(this, t("保存"), QString::fromStdString(error_text(e)));
+        return;
+    }
+    if (const auto& last = last_result()) {
+        const bool same_kind = last->context.kind.empty() || last->context.kind == kind;
+        if (last->context.record_id == record_id && same_kind) clear_last_result();
+    }
+    _select_record(kind, record_id);
+    _on_aircraft_changed();
+    status->setText(t("機体データベースへ保存しました: ") + QString::fromStdString(context.name));
+}
+
+}  // namespace halvane::pilot_ga

@@ -1,0 +1,291 @@
+#include "optimisation/ui/pilot_run.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "common/error_message.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/processors.h"
+#include "common/ui/job_guard.h"
+#include "common/ui/logging.h"
+#include "common/ui/window_utils.h"
+
+namespace halvane::pilot_ga {
+
+namespace {
+
+ziri6_ga::PoolFactory& pool_factory() {
+    static ziri6_ga::PoolFactory factory;
+    return factory;
+}
+
+// The registry; GUI thread only. The active list owns its workers; retired
+// ones wait in the second list for the event loop to release them.
+std::vector<std::unique_ptr<OptimizeWorker>>& active_runs() {
+    static std::vector<std::unique_ptr<OptimizeWorker>> runs;
+    return runs;
+}
+
+std::vector<std::unique_ptr<OptimizeWorker>>& retired_runs() {
+    static std::vector<std::unique_ptr<OptimizeWorker>> runs;
+    return runs;
+}
+
+std::optional<LastResult>& last_result_slot() {
+    static std::optional<LastResult> result;
+    return result;
+}
+
+// Releases every retired worker whose thread has left; one still leaving
+// waits for the next release.
+void release_retired() {
+    auto& retired = retired_runs();
+    retired.erase(std::remove_if(retired.begin(), retired.end(), [](const auto& w) { return !w->isRunning(); }),
+                  retired.end());
+}
+
+// Takes a finished run out of the registry; it is released once control is
+// back in the event loop, never inside its own slot.
+void forget(OptimizeWorker* worker) {
+    if (worker->isRunning()) worker->wait(3000);
+    auto& runs = active_runs();
+    const auto it = std::find_if(runs.begin(), runs.end(), [&](const auto& w) { return w.get() == worker; });
+    if (it == runs.end()) return;
+    retired_runs().push_back(std::move(*it));
+    runs.erase(it);
+    active_optimization_runs().remove(worker);
+    QTimer::singleShot(0, QCoreApplication::instance(), &release_retired);
+}
+
+}  // namespace
+
+void set_pool_factory(ziri6_ga::PoolFactory factory) { pool_factory() = std::move(factory); }
+
+double monotonic_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ------------------------------------------------------------------ worker
+
+OptimizeWorker::OptimizeWorker(FlightCondition condition_, GenomeAdapter adapter_, std::vector<double> lower_,
+                               std::vector<double> upper_, GAConfig config_, std::vector<Genome> seed_genomes_)
+    : condition(std::move(condition_)),
+      adapter(std::move(adapter_)),
+      lower(std::move(lower_)),
+      upper(std::move(upper_)),
+      config(std::move(config_)),
+      seed_genomes(std::move(seed_genomes_)),
+      evaluations_total(static_cast<int>(
+          evaluation_count(config.population_size, config.elite_count, config.generations))),
+      _pool_factory(pool_factory()) {
+    connect(this, &OptimizeWorker::advanced, this, &OptimizeWorker::_route_progress, Qt::QueuedConnection);
+    connect(this, &OptimizeWorker::evaluated, this, &OptimizeWorker::_route_evaluated, Qt::QueuedConnection);
+    connect(this, &QThread::finished, this, &OptimizeWorker::_route_finished, Qt::QueuedConnection);
+}
+
+OptimizeWorker::~OptimizeWorker() {
+    // Never terminated: a worker still running is asked to stop and waited for.
+    if (isRunning()) {
+        requestInterruption();
+        wait();
+    }
+}
+
+RunOwner* OptimizeWorker::owner() {
+    if (_owner && !_owner_object) _owner = nullptr;
+    return _owner;
+}
+
+void OptimizeWorker::set_owner(RunOwner* owner) {
+    _owner = owner;
+    _owner_object = owner ? owner->owner_object() : nullptr;
+}
+
+void OptimizeWorker::request_stop() {
+    _stop_requested = true;
+    requestInterruption();
+}
+
+std::vector<double> OptimizeWorker::history() const {
+    std::lock_guard lock(_history_mutex);
+    return _history;
+}
+
+std::optional<double> OptimizeWorker::started_at() const {
+    const double t = _started_at.load();
+    if (t < 0.0) return std::nullopt;
+    return t;
+}
+
+ProgressState OptimizeWorker::progress_state() const {
+    return ProgressState{history(), _generation_done.load(), config.generations, _evaluations_done.load(),
+                         evaluations_total};
+}
+
+void OptimizeWorker::run() {
+    _started_at = monotonic_seconds();
+    try {
+        std::optional<ziri6_ga::GAResult> outcome;
+        {
+            // The evaluator's processes end with this scope, on every way out.
+            ziri6_ga::ParallelEvaluator evaluator(condition, config.workers, _pool_factory);
+            evaluator.is_cancelled = [this] { return isInterruptionRequested(); };
+            evaluator.on_evaluated = [this] { _count_evaluation(); };
+            evaluator.enter();
+            ziri6_ga::SteadyStateGA ga([&evaluator](const std::vector<Genome>& g) { return evaluator(g); }, adapter,
+                                       lower, upper, config);
+            outcome = ga.run([this](int done, int total, double best) { _progress(done, total, best); },
+                             [this] { return isInterruptionRequested(); }, seed_genomes);
+        }
+        _result = RunResult{outcome->best_genome, outcome->best_distance, outcome->history};
+        emit completed(_result->genome, _result->distance, _result->history);
+    } catch (const Cancelled&) {
+        _error = STOPPED_TEXT;
+        emit failed(QString::fromUtf8(STOPPED_TEXT));
+    } catch (const std::exception& e) {
+        _error = error_text(e);
+        emit failed(QString::fromStdString(*_error));
+    } catch (...) {
+        _error = "Error: 不明なエラー";
+        emit failed(QString::fromStdString(*_error));
+    }
+}
+
+void OptimizeWorker::_count_evaluation() {
+    const int done = ++_evaluations_done;
+    emit evaluated(done, evaluations_total);
+}
+
+void OptimizeWorker::_progress(int done, int total, double best) {
+    _generation_done = done;
+    {
+        std::lock_guard lock(_history_mutex);
+        _history.push_back(best);
+    }
+    emit advanced(done, total, best);
+}
+
+void OptimizeWorker::_route_progress(int done, int total, double best) {
+    if (RunOwner* o = owner()) o->run_progress(this, done, total, best);
+}
+
+void OptimizeWorker::_route_evaluated(int done, int total) {
+    if (RunOwner* o = owner()) o->run_evaluated(this, done, total);
+}
+
+void OptimizeWorker::_route_finished() {
+    RunOwner* o = owner();
+    set_owner(nullptr);
+    try {
+        if (o) {
+            o->run_finished(this);
+        } else {
+            store_result(*this);
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lc_workers) << "GA最適化: 終了の通知に失敗しました:" << e.what();
+    }
+    forget(this);
+}
+
+// ---------------------------------------------------------------- registry
+
+OptimizeWorker* running_optimization() {
+    std::vector<OptimizeWorker*> runs;
+    for (const auto& w : active_runs()) runs.push_back(w.get());
+    for (OptimizeWorker* w : runs) {
+        if (w->isRunning()) return w;
+    }
+    return nullptr;
+}
+
+OptimizeWorker* pending_run() { return active_runs().empty() ? nullptr : active_runs().back().get(); }
+
+void register_run(std::unique_ptr<OptimizeWorker> worker) {
+    OptimizeWorker* w = worker.get();
+    active_runs().push_back(std::move(worker));
+    active_optimization_runs().add(w);
+    try {
+        install_shutdown_guard(&active_optimization_runs());
+    } catch (const std::exception& e) {
+        qCWarning(lc_workers) << "GA最適化: 終了時の停止を登録できません:" << e.what();
+    }
+}
+
+bool stop_running_optimization(int wait_ms) {
+    OptimizeWorker* worker = running_optimization();
+    if (!worker) return true;
+    worker->request_stop();
+    return wait_for_thread(QPointer<QThread>(worker), wait_ms);
+}
+
+const std::optional<LastResult>& last_result() { return last_result_slot(); }
+
+void clear_last_result() { last_result_slot().reset(); }
+
+void store_result(const OptimizeWorker& worker) {
+    if (!worker.result()) return;
+    const RunResult& r = *worker.result();
+    last_result_slot() = LastResult{worker.context, r.genome, r.distance, r.history};
+}
+
+long long evaluation_count(long long population, long long elite, long long generations) {
+    return population + std::max(population - elite, 0LL) * generations;
+}
+
+int default_workers() { return std::max(1, max_workers()); }
+
+// ------------------------------------------------------------------- texts
+
+namespace {
+
+std::string signed_text(double value) { return format_real(value + 0.0, 2, 'f', true); }
+
+}  // namespace
+
+std::string gain_text(double distance, std::optional<double> baseline) {
+    if (!baseline || *baseline == 0.0) return {};
+    const double b = *baseline;
+    return "(基準 " + format_fixed(b, 2) + " m から " + signed_text(distance - b) + " m, " +
+           signed_text(100.0 * (distance / b - 1.0)) + " %)";
+}
+
+std::string progress_text(const ProgressState& state, const std::string& name) {
+    std::string head = name.empty() ? std::string() : "「" + name + "」 ";
+    if (!state.history.empty()) {
+        head += "第 " + std::to_string(state.generation) + " / " + std::to_string(state.generations) +
+                " 世代  最良 " + format_fixed(state.history.back(), 2) + " m";
+    } else {
+        head += "初期集団を評価中";
+    }
+    return head + "  — 評価 " + group_thousands(static_cast<long long>(state.done)) + " / " +
+           group_thousands(static_cast<long long>(state.total)) + " 個体";
+}
+
+std::string duration_text(double seconds) {
+    const double s = std::max(seconds, 0.0);
+    if (s < 90.0) return format_fixed(s, 0) + " 秒";
+    if (s < 5400.0) return format_fixed(s / 60.0, 0) + " 分";
+    return format_fixed(s / 3600.0, 1) + " 時間";
+}
+
+std::string eta_text(std::optional<double> started_at, int done, int total, int workers, double now) {
+    if (!started_at || done <= 0) return {};
+    const int w = std::max(1, workers);
+    if (done < std::min(total, 2 * w)) return {};
+    const double elapsed = now - *started_at;
+    const double remaining = elapsed / done * std::max(total - done, 0);
+    return "経過 " + duration_text(elapsed) + " / 残り 約 " + duration_text(remaining);
+}
+
+std::string eta_text(const OptimizeWorker& worker) {
+    return eta_text(worker.started_at(), worker.evaluations_done(), worker.evaluations_total, worker.config.workers,
+                    monotonic_seconds());
+}
+
+}  // namespace halvane::pilot_ga

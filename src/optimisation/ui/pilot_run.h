@@ -1,0 +1,199 @@
+// The background pilot search: one QThread per run that drives the
+// steady-state genetic algorithm over the parallel evaluator, the routing of
+// its notifications to whichever object follows the run now (the dialog, the
+// status-bar indicator or nobody), the process-wide run registry with the last
+// unsaved result, and the status texts built from a run.
+//
+// The worker connects its signals once, queued, to its own slots; the worker
+// object lives on the GUI thread, so the slots run there and hand each
+// notification to the owner current at delivery. Handing a run over is one
+// assignment of `owner` on the GUI thread and loses nothing.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "optimisation/ziri6_ga.h"
+
+namespace halvane::pilot_ga {
+
+using ziri6_ga::FlightCondition;
+using ziri6_ga::GAConfig;
+using ziri6_ga::Genome;
+using ziri6_ga::GenomeAdapter;
+
+class OptimizeWorker;
+
+// What the dialog and the status-bar indicator do with a run's
+// notifications; always called on the GUI thread.
+class RunOwner {
+public:
+    virtual ~RunOwner() = default;
+    virtual void run_progress(OptimizeWorker* worker, int done, int total, double best) = 0;
+    virtual void run_evaluated(OptimizeWorker* worker, int done, int total) = 0;
+    // Once per run, after the thread body has returned; the worker's owner
+    // is already cleared.
+    virtual void run_finished(OptimizeWorker* worker) = 0;
+    // The Qt object behind the owner, whose destruction drops it.
+    virtual QObject* owner_object() = 0;
+};
+
+// The named description of a run, filled by the dialog before the start.
+// An empty `kind` or `base_genome` reads as missing.
+struct RunContext {
+    std::string kind;
+    std::optional<std::int64_t> record_id;
+    std::string name;
+    std::optional<double> baseline;
+    std::optional<int> generations;
+    std::vector<double> base_genome;
+};
+
+// A finished run's result that has not been saved yet.
+struct LastResult {
+    RunContext context;
+    Genome genome;
+    double distance = 0.0;
+    std::vector<double> history;
+};
+
+struct RunResult {
+    Genome genome;
+    double distance = 0.0;
+    std::vector<double> history;
+};
+
+// A copy of a run's counters at one moment.
+struct ProgressState {
+    std::vector<double> history;
+    int generation = 0;
+    int generations = 0;
+    int done = 0;
+    int total = 0;
+};
+
+// Makes the pool of worker processes of a run with more than one worker
+// (set once at start-up by the application; none: flights on the run's own
+// thread).
+void set_pool_factory(ziri6_ga::PoolFactory factory);
+
+class OptimizeWorker : public QThread {
+    Q_OBJECT
+
+public:
+    OptimizeWorker(FlightCondition condition, GenomeAdapter adapter, std::vector<double> lower,
+                   std::vector<double> upper, GAConfig config, std::vector<Genome> seed_genomes);
+    ~OptimizeWorker() override;
+
+    const FlightCondition condition;
+    const GenomeAdapter adapter;
+    const std::vector<double> lower, upper;
+    const GAConfig config;
+    const std::vector<Genome> seed_genomes;
+    RunContext context;
+    const int evaluations_total;
+
+    // The current owner; a destroyed one reads as none and is dropped.
+    RunOwner* owner();
+    void set_owner(RunOwner* owner);
+
+    // Asks the run to stop. Unlike Qt's interruption flag, which reads false
+    // once the thread has ended, the request stays readable afterwards.
+    void request_stop();
+    bool stop_requested() const { return _stop_requested.load() || isInterruptionRequested(); }
+
+    std::vector<double> history() const;
+    int generation_done() const { return _generation_done.load(); }
+    int evaluations_done() const { return _evaluations_done.load(); }
+    // Monotonic clock (s) at the start of the thread body; none before.
+    std::optional<double> started_at() const;
+    ProgressState progress_state() const;
+    // Final once the thread body has returned; exactly one is set.
+    const std::optional<RunResult>& result() const { return _result; }
+    const std::optional<std::string>& error() const { return _error; }
+
+    static constexpr const char* STOPPED_TEXT = "停止しました";
+
+signals:
+    void advanced(int done, int total, double best);
+    void evaluated(int done, int total);
+    void completed(const std::vector<double>& genome, double distance, const std::vector<double>& history);
+    void failed(const QString& error);
+
+protected:
+    void run() override;
+
+private slots:
+    void _route_progress(int done, int total, double best);
+    void _route_evaluated(int done, int total);
+    void _route_finished();
+
+private:
+    void _count_evaluation();
+    void _progress(int done, int total, double best);
+
+    ziri6_ga::PoolFactory _pool_factory;
+    RunOwner* _owner = nullptr;
+    QPointer<QObject> _owner_object;
+    mutable std::mutex _history_mutex;
+    std::vector<double> _history;
+    std::atomic<int> _generation_done{0};
+    std::atomic<int> _evaluations_done{0};
+    std::atomic<double> _started_at{-1.0};
+    std::atomic<bool> _stop_requested{false};
+    std::optional<RunResult> _result;
+    std::optional<std::string> _error;
+};
+
+// Seconds on the monotonic clock of `started_at`.
+double monotonic_seconds();
+
+// ------------------------------------------------------------- registry
+
+// The first registered worker whose thread runs; null when none.
+OptimizeWorker* running_optimization();
+// The last registered worker (running, or ended with its completion still
+// queued); null when none.
+OptimizeWorker* pending_run();
+// Registers a new run (the registry owns it from here) and puts the quit
+// guard on the registry; the caller then gives it an owner and starts it.
+void register_run(std::unique_ptr<OptimizeWorker> worker);
+// Asks the running worker to stop and waits up to wait_ms, keeping the
+// windows painted. True when none runs or it has ended.
+bool stop_running_optimization(int wait_ms = 20000);
+
+// The last finished result not yet saved.
+const std::optional<LastResult>& last_result();
+void clear_last_result();
+// Keeps a finished run's result as the last result (nothing without one).
+void store_result(const OptimizeWorker& worker);
+
+// population + max(population - elite, 0) * generations.
+long long evaluation_count(long long population, long long elite, long long generations);
+// The default number of worker processes of the dialog.
+int default_workers();
+
+// ---------------------------------------------------------------- texts
+
+// "(基準 100.00 m から +23.40 m, +23.40 %)"; empty without a baseline or
+// with a zero one.
+std::string gain_text(double distance, std::optional<double> baseline);
+// "「name」 第 g / G 世代  最良 d m  — 評価 done / total 個体".
+std::string progress_text(const ProgressState& state, const std::string& name = {});
+// Seconds below 90 as "N 秒", minutes below 5400 s, hours above.
+std::string duration_text(double seconds);
+// "経過 … / 残り 約 …" from the rate measured so far; empty until twice as
+// many flights as worker processes (or all of them) have finished.
+std::string eta_text(std::optional<double> started_at, int done, int total, int workers, double now);
+std::string eta_text(const OptimizeWorker& worker);
+
+}  // namespace halvane::pilot_ga

@@ -1,0 +1,89 @@
+// Quitting during a pilot search flown in the application's worker
+// processes: the main window's close sees the run through the shared job
+// registry, the stop ends it within seconds, and no worker process is left.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "aircraft/aircraft_spec.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/window_registry.h"
+#include "app/ui/window_test_support.h"
+#include "app/worker_pool.h"
+#include "common/ui/job_guard.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/pilot_run.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/ui/event_wait.h"
+
+namespace halvane::pilot_ga {
+namespace {
+
+// Child processes of this test program.
+int children() {
+    int n = 0;
+    const QString me = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromLatin1(stat.readAll());
+        // pid (comm) state ppid ...
+        const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+        if (fields.size() > 1 && fields[1] == me) ++n;
+    }
+    return n;
+}
+
+TEST(PilotQuit, TheMenuEntryHasItsWindow) {
+    register_application_windows();
+    EXPECT_TRUE(main_window_registry().has_window(window_keys::ZIRI6_GA));
+}
+
+TEST(PilotQuit, AParallelRunStopsWithinSecondsAndLeavesNoWorkerProcess) {
+    testing::use_temp_tree_icon_dir();
+    testing::Prompted<HalvaneMainWindow> window{MainWindowRegistry{}};
+    set_pool_factory([](int processes, const std::string& initializer, const Json& input) {
+        return std::unique_ptr<JobPool>(
+            std::make_unique<worker::WorkerPool>(processes, initializer, input, QStringLiteral(HALVANE_EXECUTABLE)));
+    });
+    const auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec());
+    auto adapter = GenomeAdapter::full21(Genome(ziri6_ga::GENOME_SIZE, 0.0));
+    auto [lower, upper] = ziri6_ga::source_bounds(condition.time_max_s, adapter);
+    auto run = std::make_unique<OptimizeWorker>(condition, adapter, lower, upper, GAConfig({.workers = 4}),
+                                                std::vector<Genome>{});
+    QPointer<OptimizeWorker> w = run.get();
+    QString ended;  // set on the run's thread before it ends
+    QObject::connect(w, &OptimizeWorker::failed, [&](const QString& error) { ended = error; });
+    register_run(std::move(run));
+    w->start();
+    ASSERT_TRUE(testing::pump_until([&] { return w->evaluations_done() >= 8; }));
+    EXPECT_GE(children(), 4);
+
+    // The main window's quit: asked, answered Yes, the run stopped.
+    EXPECT_EQ(halvane::running_optimization(), w);
+    window.yes_no_answers = {QMessageBox::Yes};
+    QCloseEvent event;
+    const auto before = std::chrono::steady_clock::now();
+    QApplication::sendEvent(&window, &event);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(event.isAccepted());
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].text, QStringLiteral("GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?"));
+    // The worker may already be released once its end has been routed.
+    EXPECT_TRUE(!w || w->isFinished());
+    EXPECT_EQ(ended, QStringLiteral("停止しました"));
+    EXPECT_EQ(children(), 0);
+    EXPECT_TRUE(testing::pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_EQ(halvane::running_optimization(), nullptr);
+    set_pool_factory({});
+}
+
+}  // namespace
+}  // namespace halvane::pilot_ga

@@ -1,0 +1,310 @@
+// The pilot optimisation window: its aircraft list and estimate, refused
+// starts, a run handed to the status bar on closing and taken back on
+// reopening with its own settings, the unsaved result and saving it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/aircraft_db.h"
+#include "common/data_location.h"
+#include "common/sqlite_db.h"
+#include "common/ui/job_guard.h"
+#include "optimisation/ui/pilot_indicator.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/pilot_optimisation_dialog_access.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::pilot_ga {
+namespace {
+
+using Access = PilotOptimisationDialogTestAccess;
+using testing::pump_until;
+
+class PilotDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_store_folder(stores.path());
+        clear_last_result();
+        window.resize(800, 600);
+        window.statusBar();
+        window.show();
+    }
+    void TearDown() override {
+        stop_running_optimization();
+        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+        clear_last_result();
+        set_store_folder({});
+    }
+
+    std::unique_ptr<PilotOptimisationDialog> dialog(const std::string& kind = "glider") {
+        return std::make_unique<PilotOptimisationDialog>(&window, kind, std::nullopt, std::nullopt, &prompts);
+    }
+    // Short flights and a small population (a larger one keeps a run going
+    // for a while).
+    static void small(PilotOptimisationDialog& d, int generations, int population = 4) {
+        d.time_max->setValue(5.0);
+        d.time_step->setValue(0.05);
+        d.population->setValue(population);
+        d.elite->setValue(1);
+        d.generations->setValue(generations);
+    }
+    sqlite::Connection store(const char* file) { return sqlite::Connection(stores / file); }
+
+    halvane::testing::TempDir stores;
+    testing::ScriptedPrompts prompts;
+    QMainWindow window;
+};
+
+TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {
+    auto hpa = dialog("hpa");
+    EXPECT_EQ(hpa->kind_box->currentText(), QStringLiteral("人力プロペラ機"));
+    const auto rows = aircraft_db::AircraftDB("hpa").list();
+    ASSERT_EQ(hpa->aircraft_box->count(), static_cast<int>(rows.size()));
+    EXPECT_EQ(hpa->aircraft_box->currentData().toLongLong(), *rows.front().integer("id"));
+    EXPECT_TRUE(hpa->aircraft_info->text().startsWith(QStringLiteral("翼幅 ")));
+    EXPECT_EQ(hpa->table->item(0, 1)->text(), QStringLiteral("0.0000"));
+    EXPECT_EQ(hpa->table->item(20, 2)->text(), QStringLiteral("-"));
+    EXPECT_DOUBLE_EQ(hpa->time_max->singleStep(), 1.0);
+    EXPECT_DOUBLE_EQ(hpa->launch_height->singleStep(), 0.1);
+    EXPECT_DOUBLE_EQ(hpa->time_step->singleStep(), 0.001);
+    EXPECT_EQ(hpa->mutation_gene->suffix(), QString());
+    EXPECT_EQ(hpa->wind->suffix(), QStringLiteral(" m/s"));
+    hpa->workers->setValue(8);
+    EXPECT_EQ(hpa->estimate->text(),
+              QStringLiteral("評価回数 5,490 回(エリートは再評価しない) / 8 並列。1 本 5 秒なら 約 57 分。"
+                             "開始すると実測から残り時間を表示します。"));
+
+    // Stored parameters show in column 1; another kind lists its own rows.
+    aircraft_db::AircraftDB gliders("glider");
+    const int64_t id = *gliders.list().front().integer("id");
+    std::vector<double> genome(21, 0.0);
+    genome[3] = 1.25;
+    gliders.save_ziri6_genome(id, genome);
+    auto other = dialog("nonsense");
+    EXPECT_EQ(other->kind_box->currentText(), QStringLiteral("グライダー"));
+    EXPECT_EQ(other->aircraft_box->currentData().toLongLong(), id);
+    EXPECT_EQ(other->table->item(3, 1)->text(), QStringLiteral("1.2500"));
+    other->kind_box->setCurrentIndex(1);
+    EXPECT_EQ(other->kind(), "hpa");
+    EXPECT_EQ(other->table->item(3, 1)->text(), QStringLiteral("0.0000"));
+    other->reject();
+    EXPECT_EQ(indicator(false), nullptr) << "closing without a run makes no indicator";
+}
+
+TEST_F(PilotDialog, RefusedStartsSayWhyAndRegisterNothing) {
+    auto d = dialog();
+    d->elite->setValue(30);
+    d->population->setValue(30);
+    d->start_button->click();
+    // Another heavy job: the shared refusal box, closed as soon as it shows.
+    QThread search;
+    search.start();
+    active_searches().add(&search);
+    QString refusal;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            refusal = box->windowTitle() + "|" + box->text();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    d->population->setValue(31);
+    d->start_button->click();
+    closer.stop();
+    active_searches().remove(&search);
+    search.quit();
+    search.wait();
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("ほかの計算が実行中です|「翼型自動選定＋最大飛距離 探索(GA探索)」が実行中です。")))
+        << refusal.toStdString();
+
+    // No aircraft: an empty store of the other kind and nothing handed over.
+    store("hpa.db").exec("DELETE FROM aircraft");
+    d->kind_box->setCurrentIndex(1);
+    EXPECT_EQ(d->aircraft_info->text(), QStringLiteral("機体がありません。"));
+    d->start_button->click();
+    EXPECT_EQ(prompts.shown, QStringList({QStringLiteral("GA最適化|エリート数は個体数より少なくしてください。"),
+                                          QStringLiteral("GA最適化|機体データベースに機体がありません。")}));
+    EXPECT_EQ(pending_run(), nullptr);
+    EXPECT_TRUE(d->start_button->isEnabled());
+    EXPECT_EQ(d->table->item(0, 1)->text(), QStringLiteral("0.0000"));
+
+    // A second run while one is pending.
+    d->kind_box->setCurrentIndex(0);
+    small(*d, 500, 40);
+    d->start_button->click();
+    ASSERT_NE(pending_run(), nullptr);
+    Access::start(*d);
+    EXPECT_EQ(prompts.shown.back(),
+              QStringLiteral("GA最適化|GA最適化がすでに実行中です。終わるか停止してから始めてください。"));
+}
+
+TEST_F(PilotDialog, ClosingHandsTheRunToTheStatusBarAndReopeningTakesItBackWithItsSettings) {
+    auto first = dialog();
+    small(*first, 500, 40);
+    first->gene_mode->setCurrentIndex(1);
+    first->crossover->setCurrentIndex(1);
+    first->workers->setValue(4);
+    first->start_button->click();
+    OptimizeWorker* run = first->worker();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->owner(), first.get());
+    EXPECT_EQ(run->context.kind, "glider");
+    EXPECT_EQ(run->context.generations, 500);
+    EXPECT_TRUE(first->status->text().contains(QStringLiteral("基準飛行 1 本 ")));
+    EXPECT_FALSE(first->start_button->isEnabled());
+    EXPECT_TRUE(first->stop_button->isEnabled());
+
+    first->reject();
+    EXPECT_EQ(first->worker(), nullptr);
+    StatusIndicator* bar = indicator(false);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(window.findChild<StatusIndicator*>(QString::fromLatin1(INDICATOR_NAME)), bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(run->owner(), bar);
+    EXPECT_TRUE(bar->label->text().startsWith(QStringLiteral("GA最適化 — ")));
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              QStringLiteral("GA最適化はバックグラウンドで続けます。終わったら結果をお知らせします"));
+    first.reset();
+    ASSERT_TRUE(pump_until([&] { return run->evaluations_done() > 0; }));
+
+    auto second = dialog("hpa");
+    EXPECT_EQ(second->worker(), run);
+    EXPECT_EQ(run->owner(), second.get());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(second->kind(), "glider");
+    EXPECT_EQ(second->gene_mode->currentData().toString(), QStringLiteral("blog17"));
+    EXPECT_EQ(second->crossover->currentData().toString(), QStringLiteral("uniform"));
+    EXPECT_EQ(second->workers->value(), 4);
+    EXPECT_EQ(second->generations->value(), 500);
+    EXPECT_DOUBLE_EQ(second->time_max->value(), 5.0);
+    EXPECT_LE(second->progress->value(), run->evaluations_total);
+    EXPECT_TRUE(second->status->text().contains(QStringLiteral("バックグラウンドで実行中の GA最適化につなぎ直しました")));
+
+    second->stop_button->click();
+    EXPECT_EQ(second->status->text(), QStringLiteral("停止を要求しました…"));
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_EQ(second->status->text(), QStringLiteral("GA最適化: 停止しました"));
+    EXPECT_TRUE(second->start_button->isEnabled());
+    EXPECT_FALSE(last_result());
+    second->reject();
+    EXPECT_FALSE(bar->isVisible()) << "a window without a run hands nothing over";
+}
+
+TEST_F(PilotDialog, AStopAskedInTheWindowFollowsTheRunToTheStatusBar) {
+    auto d = dialog();
+    small(*d, 500, 40);
+    d->start_button->click();
+    d->stop_button->click();
+    EXPECT_EQ(d->status->text(), QStringLiteral("停止を要求しました…"));
+    EXPECT_FALSE(d->stop_button->isEnabled());
+    d->reject();
+    StatusIndicator* bar = indicator(false);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->label->text(), QStringLiteral("GA最適化 — 停止処理中…"));
+    EXPECT_FALSE(bar->stop_button->isEnabled());
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("GA最適化: 停止しました"));
+    EXPECT_FALSE(bar->isVisible());
+    bar->stop_button->setEnabled(true);
+    bar->show();
+    bar->stop_button->click();  // with no run it only hides
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(PilotDialog, AFinishedRunWithItsCompletionQueuedIsReattachedShownAndSaved) {
+    auto first = dialog();
+    small(*first, 2);
+    const int64_t id = first->aircraft_box->currentData().toLongLong();
+    first->start_button->click();
+    OptimizeWorker* run = first->worker();
+    first->reject();
+    first.reset();
+    run->wait();  // ended; its completion waits in the event queue
+
+    auto second = dialog();
+    EXPECT_EQ(second->worker(), run);
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_TRUE(second->status->text().startsWith(QStringLiteral("完了。最良飛距離 "))) << second->status->text().toStdString();
+    EXPECT_FALSE(window.statusBar()->currentMessage().startsWith(QStringLiteral("GA最適化が完了しました")))
+        << "the completion reached the new window only";
+    ASSERT_TRUE(second->best_genome());
+    ASSERT_TRUE(last_result());
+    EXPECT_EQ(last_result()->context.record_id, id);
+    EXPECT_TRUE(second->save_button->isEnabled());
+    EXPECT_EQ(second->progress->value(), 1);
+
+    second->save_button->click();
+    EXPECT_FALSE(last_result());
+    EXPECT_TRUE(second->status->text().startsWith(QStringLiteral("機体データベースへ保存しました: ")));
+    const auto stored = aircraft_db::AircraftDB::to_ziri6_genome(*aircraft_db::AircraftDB("glider").get(id));
+    EXPECT_EQ(stored, second->best_genome());
+    EXPECT_EQ(second->table->item(0, 1)->text(), QString::number((*stored)[0], 'f', 4));
+    EXPECT_EQ(second->table->item(0, 2)->text(), QStringLiteral("-"));
+    second->save_button->click();  // the same parameters once more
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(PilotDialog, TheStatusBarAnnouncesTheResultAndTheNextWindowOffersItUnsaved) {
+    auto first = dialog();
+    small(*first, 2);
+    first->start_button->click();
+    first->reject();
+    first.reset();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_TRUE(window.statusBar()->currentMessage().startsWith(QStringLiteral("GA最適化が完了しました: 「")));
+    EXPECT_TRUE(window.statusBar()->currentMessage().endsWith(
+        QStringLiteral(" — GA最適化のウィンドウを開くと機体データベースへ保存できます")));
+    ASSERT_TRUE(last_result());
+    const int64_t id = *last_result()->context.record_id;
+
+    // Nothing saved to a row deleted meanwhile, nor on a broken store.
+    auto second = dialog();
+    EXPECT_TRUE(second->status->text().startsWith(
+        QStringLiteral("前回の GA最適化の結果です(まだ機体データベースへ保存していません): ")));
+    EXPECT_TRUE(second->status->text().endsWith(QStringLiteral("「この操縦を機体データベースへ保存」で保存できます")));
+    ASSERT_TRUE(second->save_button->isEnabled());
+    const QString restored = second->status->text();
+    store("glider.db").prepare("DELETE FROM aircraft WHERE id = ?").bind(1, id).run();
+    second->save_button->click();
+    store("glider.db").exec("ALTER TABLE aircraft RENAME TO gone");
+    second->save_button->click();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(prompts.shown[0], QStringLiteral("保存|保存先の機体がありません。"));
+    EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("保存|DatabaseError: "))) << prompts.shown[1].toStdString();
+    EXPECT_TRUE(last_result());
+    EXPECT_EQ(second->status->text(), restored);
+}
+
+TEST_F(PilotDialog, AResultOfTheModelledAirframeCannotBeSaved) {
+    aircraft_db::AircraftDB("hpa");
+    store("hpa.db").exec("DELETE FROM aircraft");
+    PilotOptimisationDialog d(&window, "hpa", aircraft::glider_airframe(), std::nullopt, &prompts);
+    EXPECT_TRUE(d.aircraft_info->text().startsWith(QStringLiteral("翼幅 ")));
+    small(d, 1);
+    d.start_button->click();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    ASSERT_TRUE(d.best_genome());
+    EXPECT_EQ(d.best_context()->name, "(モデリング中の機体)");
+    EXPECT_FALSE(d.save_button->isEnabled());
+    Access::save_to_db(d);
+    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("保存|保存先の機体がありません。")});
+}
+
+}  // namespace
+}  // namespace halvane::pilot_ga

@@ -1,0 +1,200 @@
+// The background pilot search: its status texts, the routing of its
+// notifications to whichever owner is current at delivery, the registry's
+// life cycle and last result, and stops.
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/ui/job_guard.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/pilot_run.h"
+#include "support/ui/event_wait.h"
+
+namespace halvane::pilot_ga {
+namespace {
+
+using testing::pump_until;
+
+// A run owner that writes down what reached it.
+class Recorder : public QObject, public RunOwner {
+public:
+    std::vector<std::string> calls;
+    int finished = 0;
+    void run_progress(OptimizeWorker*, int done, int, double) override { calls.push_back("p" + std::to_string(done)); }
+    void run_evaluated(OptimizeWorker*, int done, int) override { calls.push_back("e" + std::to_string(done)); }
+    std::optional<std::string> error;
+    void run_finished(OptimizeWorker* worker) override {
+        EXPECT_EQ(worker->owner(), nullptr);
+        EXPECT_NE(worker->result().has_value(), worker->error().has_value());
+        error = worker->error();
+        EXPECT_EQ(pending_run(), worker);
+        ++finished;
+    }
+    QObject* owner_object() override { return this; }
+};
+
+// A small search: 4 + 3 x generations short flights on the run's thread.
+std::unique_ptr<OptimizeWorker> small_run(int generations = 2, int population = 4) {
+    const auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec(),
+                                                          {.time_max_s = 5.0, .dt = 0.05});
+    auto adapter = GenomeAdapter::blog17(Genome(ziri6_ga::GENOME_SIZE, 0.0));
+    auto [lower, upper] = ziri6_ga::source_bounds(5.0, adapter);
+    auto worker = std::make_unique<OptimizeWorker>(
+        condition, adapter, lower, upper,
+        GAConfig({.population_size = population, .elite_count = 1, .generations = generations, .seed = 3}),
+        std::vector<Genome>{});
+    worker->context.name = "テスト機";
+    worker->context.record_id = 7;
+    worker->context.baseline = 10.0;
+    return worker;
+}
+
+// Starts a registered run and waits for its thread only (its completion
+// stays queued).
+OptimizeWorker* start_and_join(std::unique_ptr<OptimizeWorker> run, RunOwner* owner) {
+    OptimizeWorker* w = run.get();
+    register_run(std::move(run));
+    w->set_owner(owner);
+    w->start();
+    w->wait();
+    return w;
+}
+
+bool drained() { return pump_until([] { return pending_run() == nullptr; }); }
+
+TEST(PilotRunTexts, GainProgressDurationAndRemainingTime) {
+    EXPECT_EQ(gain_text(123.4, 100.0), "(基準 100.00 m から +23.40 m, +23.40 %)");
+    EXPECT_EQ(gain_text(90.0, 100.0), "(基準 100.00 m から -10.00 m, -10.00 %)");
+    EXPECT_EQ(gain_text(100.0, 100.0), "(基準 100.00 m から +0.00 m, +0.00 %)");
+    EXPECT_EQ(gain_text(50.0, 0.0), "");
+    EXPECT_EQ(gain_text(50.0, std::nullopt), "");
+
+    EXPECT_EQ(progress_text({{1.0, 123.456}, 3, 90, 210, 5490}), "第 3 / 90 世代  最良 123.46 m  — 評価 210 / 5,490 個体");
+    EXPECT_EQ(progress_text({{}, 4, 90, 37, 5490}, ""), "初期集団を評価中  — 評価 37 / 5,490 個体");
+    EXPECT_EQ(progress_text({{}, 0, 9, 1234567, 12345678}, "機"),
+              "「機」 初期集団を評価中  — 評価 1,234,567 / 12,345,678 個体");
+
+    const std::pair<double, const char*> durations[] = {
+        {0, "0 秒"},     {-3, "0 秒"},      {89.4, "89 秒"},       {89.6, "90 秒"},       {90, "2 分"},
+        {150, "2 分"},   {5399, "90 分"},   {5400, "1.5 時間"},    {36000, "10.0 時間"},
+    };
+    for (const auto& [s, text] : durations) EXPECT_EQ(duration_text(s), text) << s;
+
+    // 4 processes, 5490 flights: nothing before the 8th flight; 8 flights in
+    // 40 s leave 40 / 8 x 5482 = 27410 s.
+    EXPECT_EQ(eta_text(100.0, 7, 5490, 4, 140.0), "");
+    EXPECT_EQ(eta_text(100.0, 8, 5490, 4, 140.0), "経過 40 秒 / 残り 約 7.6 時間");
+    EXPECT_EQ(eta_text(std::nullopt, 8, 5490, 4, 140.0), "");
+    EXPECT_EQ(eta_text(100.0, 0, 5490, 4, 140.0), "");
+    EXPECT_EQ(eta_text(100.0, 5, 6, 4, 110.0), "");
+    EXPECT_EQ(eta_text(100.0, 6, 6, 4, 110.0), "経過 10 秒 / 残り 約 0 秒");
+
+    EXPECT_EQ(evaluation_count(90, 30, 90), 5490);
+    EXPECT_EQ(evaluation_count(4, 4, 10), 4);
+    EXPECT_EQ(evaluation_count(10, 12, 5), 10);
+    EXPECT_GE(default_workers(), 1);
+}
+
+TEST(PilotRun, CompletesWithCountersHistoryAndRoutesToItsOwner) {
+    EXPECT_EQ(running_optimization(), nullptr);
+    EXPECT_TRUE(stop_running_optimization());
+    Recorder owner;
+    auto run = small_run();
+    const ProgressState before = run->progress_state();
+    EXPECT_TRUE(before.history.empty());
+    EXPECT_EQ(before.done, 0);
+    EXPECT_EQ(run->evaluations_total, 10);
+    QPointer<OptimizeWorker> w = start_and_join(std::move(run), &owner);
+
+    // Ended, completion queued: not running, still pending.
+    EXPECT_EQ(running_optimization(), nullptr);
+    EXPECT_EQ(pending_run(), w);
+    EXPECT_TRUE(active_optimization_runs().contains(w));
+    EXPECT_EQ(w->history().size(), 3u);
+    EXPECT_EQ(w->generation_done(), 2);
+    EXPECT_EQ(w->evaluations_done(), 10);
+    ASSERT_TRUE(w->result());
+    EXPECT_FALSE(w->error());
+    EXPECT_EQ(w->result()->genome.size(), 21u);
+
+    ASSERT_TRUE(pump_until([&] { return owner.finished == 1; }));
+    EXPECT_EQ(owner.calls.front(), "e1");
+    EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "e10"), 1);
+    EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "p2"), 2);
+    EXPECT_FALSE(last_result()) << "the owner stores the result, not the worker";
+    EXPECT_EQ(pending_run(), nullptr);
+    EXPECT_FALSE(active_optimization_runs().contains(w));
+    ASSERT_TRUE(pump_until([&] { return w.isNull(); })) << "released from the event loop";
+}
+
+TEST(PilotRun, CompletionQueuedWhileOwnersChangeReachesExactlyTheLastOne) {
+    Recorder first, second, third;
+    OptimizeWorker* w = start_and_join(small_run(), &first);
+    w->set_owner(&second);
+    w->set_owner(&third);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(first.calls.size() + first.finished + second.calls.size() + second.finished, 0u);
+    EXPECT_EQ(third.finished, 1);
+    EXPECT_EQ(third.calls.size(), 13u);  // 10 evaluations, 3 progress reports
+}
+
+TEST(PilotRun, WithoutOwnerOrWithADestroyedOneTheResultBecomesTheLastResult) {
+    for (bool destroyed : {false, true}) {
+        clear_last_result();
+        auto owner = std::make_unique<Recorder>();
+        OptimizeWorker* w = start_and_join(small_run(), destroyed ? owner.get() : nullptr);
+        const Genome best = w->result()->genome;
+        if (destroyed) owner.reset();
+        ASSERT_TRUE(drained());
+        ASSERT_TRUE(last_result()) << destroyed;
+        EXPECT_EQ(last_result()->genome, best);
+        EXPECT_EQ(last_result()->history.size(), 3u);
+        EXPECT_EQ(last_result()->context.name, "テスト機");
+        EXPECT_EQ(last_result()->context.record_id, 7);
+    }
+    clear_last_result();
+}
+
+TEST(PilotRun, AStopEndsTheRunWithTheStopTextAndKeepsTheLastResult) {
+    clear_last_result();
+    auto run = small_run(500, 40);
+    QPointer<OptimizeWorker> w = run.get();
+    std::vector<QString> failures;
+    bool completed = false;
+    QObject::connect(w, &OptimizeWorker::failed, [&](const QString& e) { failures.push_back(e); });
+    QObject::connect(w, &OptimizeWorker::completed, [&] { completed = true; });
+    register_run(std::move(run));
+    w->start();
+    ASSERT_TRUE(pump_until([&] { return w->evaluations_done() > 0; }));
+    EXPECT_EQ(running_optimization(), w);
+    Recorder owner;
+    w->set_owner(&owner);
+    EXPECT_TRUE(stop_running_optimization(20000));
+    // The end may have been routed (and the worker released) in the wait.
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(owner.finished, 1);
+    EXPECT_EQ(owner.error, "停止しました");
+    EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("停止しました")});
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(last_result());
+}
+
+TEST(PilotRun, AFailureIsReportedAsTypeAndMessage) {
+    const auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec());
+    auto adapter = GenomeAdapter::full21(Genome(ziri6_ga::GENOME_SIZE, 0.0));
+    auto run = std::make_unique<OptimizeWorker>(condition, adapter, std::vector<double>{0.0}, std::vector<double>{1.0},
+                                                GAConfig(), std::vector<Genome>{});
+    Recorder owner;
+    OptimizeWorker* w = start_and_join(std::move(run), &owner);
+    ASSERT_TRUE(w->error());
+    EXPECT_EQ(w->error()->rfind("InvalidValue: ", 0), 0u) << *w->error();
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(owner.finished, 1);
+}
+
+}  // namespace
+}  // namespace halvane::pilot_ga
