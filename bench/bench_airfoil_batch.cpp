@@ -161,7 +161,8 @@ void BM_TheodorsenBatch1600(benchmark::State& state) {
             store_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         };
         catalogue.make_pool = [&](int n, const std::vector<std::string>& paths) -> std::unique_ptr<JobPool> {
-            return std::make_unique<worker::WorkerPool>(n, airfoil_batch_worker::INIT_JOB, Json(paths), program);
+            return std::make_unique<worker::WorkerPool>(n, airfoil_batch_worker::INIT_JOB, Json(paths), program,
+                                                        worker::WorkerDeath::break_pool);
         };
         const Json settings{{"alpha_start", -4.0}, {"alpha_end", 10.0}, {"alpha_step", 1.0}, {"resolution", 512},
                             {"axis", "report"},    {"max_iter", 80},    {"tolerance", 1e-10}, {"want_cp", false}};

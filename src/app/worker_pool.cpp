@@ -6,10 +6,12 @@
 
 namespace halvane::worker {
 
-WorkerPool::WorkerPool(int processes, std::string initializer, Json initializer_input, QString program)
+WorkerPool::WorkerPool(int processes, std::string initializer, Json initializer_input, QString program,
+                       WorkerDeath on_death)
     : initializer_(std::move(initializer)),
       initializer_input_(std::move(initializer_input)),
-      program_(std::move(program)) {
+      program_(std::move(program)),
+      on_death_(on_death) {
     const int n = std::max(1, processes);
     slots_.reserve(static_cast<size_t>(n));
     try {
@@ -53,11 +55,27 @@ std::vector<JobPool::Outcome> WorkerPool::wait_any(const std::vector<Ticket>& ti
     return out;
 }
 
+int WorkerPool::cancel(const std::vector<Ticket>& tickets) {
+    std::lock_guard lock(mutex_);
+    int dropped = 0;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (std::find(tickets.begin(), tickets.end(), it->ticket) == tickets.end()) {
+            ++it;
+            continue;
+        }
+        finish_locked(it->ticket, std::nullopt, CANCELLED_TEXT, true);
+        it = queue_.erase(it);
+        ++dropped;
+    }
+    return dropped;
+}
+
 void WorkerPool::shutdown(bool wait, bool cancel) {
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        if (cancel) {
+        if (cancel && !killing_) {
+            kill_at_ = std::chrono::steady_clock::now() + TERMINATE_GRACE;
             killing_ = true;
             cancel_queue_locked(CANCELLED_TEXT, true);
         }
@@ -75,14 +93,17 @@ void WorkerPool::cancel_queue_locked(const std::string& failure, bool cancelled)
     queue_.clear();
 }
 
-void WorkerPool::finish_locked(Ticket ticket, std::optional<Json> result, std::string failure, bool cancelled) {
-    finished_[ticket] = Outcome{ticket, std::move(result), std::move(failure), cancelled};
+JobPool::Outcome& WorkerPool::finish_locked(Ticket ticket, std::optional<Json> result, std::string failure,
+                                            bool cancelled) {
+    Outcome& outcome = finished_[ticket] = Outcome{ticket, std::move(result), std::move(failure), cancelled};
     job_done_.notify_all();
+    return outcome;
 }
 
 void WorkerPool::slot_loop() {
     // The process belongs to this thread: it ends when the thread ends.
     WorkerProcess process(program_);
+    process.cancel_kill_time = [this] { return kill_at_.load(); };
     bool initialised = false;
     const auto cancelled = [this] { return killing_.load(); };
     for (;;) {
@@ -97,6 +118,7 @@ void WorkerPool::slot_loop() {
         std::optional<Json> result;
         std::string failure;
         bool lost = false;
+        bool unstartable = false;
         bool dropped = false;
         try {
             if (!process.running()) initialised = false;
@@ -109,29 +131,35 @@ void WorkerPool::slot_loop() {
             lost = true;
         } catch (const FileNotFound& e) {
             failure = e.what();
-            lost = true;
+            unstartable = true;
         } catch (const Cancelled& e) {
-            if (killing_) {
-                std::lock_guard lock(mutex_);
-                failure = broken_ ? BROKEN_TEXT : CANCELLED_TEXT;
-                dropped = !broken_;
-            } else {
-                failure = e.what();
-            }
+            failure = e.what();
         } catch (const std::exception& e) {
             failure = e.what();
         }
+        const bool breaks = unstartable || (lost && on_death_ == WorkerDeath::break_pool);
         std::lock_guard lock(mutex_);
-        if (lost && !broken_) {
+        if (breaks && !broken_) {
             broken_ = true;
             closed_ = true;
-            killing_ = true;
+            killing_ = true;  // the other processes are killed at once
             cancel_queue_locked(BROKEN_TEXT, false);
             work_ready_.notify_all();
+            lost = false;
+        } else if (!result && killing_) {
+            // Ended by the shut-down, however the process went.
+            failure = broken_ ? BROKEN_TEXT : CANCELLED_TEXT;
+            dropped = !broken_;
+            lost = false;
         }
-        finish_locked(task.ticket, std::move(result), std::move(failure), dropped);
+        Outcome& outcome = finish_locked(task.ticket, std::move(result), std::move(failure), dropped);
+        outcome.worker_lost = lost;
     }
-    process.stop(killing_ ? 0 : 3000);
+    if (killing_) {
+        process.end(kill_at_.load());
+    } else {
+        process.stop(3000);
+    }
 }
 
 }  // namespace halvane::worker

@@ -9,6 +9,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "app/halvane_main.h"
@@ -205,7 +206,26 @@ int run_worker(int in_fd, int out_fd) {
     }
 }
 
+namespace {
+
+// Ends this worker at once, running no clean-up, when the process that
+// started it is gone (its parent then changes); tested at once and every
+// 2 s on a thread that does not keep the process alive.
+void watch_parent() {
+    const pid_t parent = ::getppid();
+    if (parent <= 1) return;
+    std::thread([parent] {
+        for (;;) {
+            if (::getppid() != parent) ::_exit(0);
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+    }).detach();
+}
+
+}  // namespace
+
 int worker_main(int /*argc*/, const char* const* /*argv*/) {
+    watch_parent();
     std::fflush(stdout);
     const int frames_fd = ::dup(STDOUT_FILENO);
     if (frames_fd < 0) return 2;
@@ -269,7 +289,11 @@ Json WorkerProcess::run(const std::string& job, const Json& input, const std::fu
         payload = reader_.next();
         if (payload) break;
         if (cancelled && cancelled()) {
-            kill_worker();
+            if (cancel_kill_time) {
+                end(cancel_kill_time());
+            } else {
+                kill_worker();
+            }
             throw Cancelled::for_method("並列計算");
         }
         if (timeout_ms >= 0 && clock.elapsed() >= timeout_ms) {
@@ -308,6 +332,17 @@ void WorkerProcess::stop(int wait_ms) {
             process_->kill();
             process_->waitForFinished(5000);
         }
+    }
+    process_.reset();
+    reader_ = FrameReader();
+}
+
+void WorkerProcess::end(std::chrono::steady_clock::time_point kill_at) {
+    if (!process_) return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kill_at - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !process_->waitForFinished(static_cast<int>(left.count()))) kill_worker();
     }
     process_.reset();
     reader_ = FrameReader();

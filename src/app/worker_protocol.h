@@ -30,6 +30,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -114,6 +115,8 @@ int run_worker(int in_fd, int out_fd);
 // The worker role of the executable: keeps the real standard output for
 // the frames, sends everything else written to standard output to standard
 // error, and runs `run_worker` on standard input. Returns the exit status.
+// A worker whose parent process is gone ends itself with status 0 within
+// about 2 s, whatever it is doing.
 int worker_main(int argc, const char* const* argv);
 
 // ------------------------------------------------------------ parent side
@@ -137,9 +140,9 @@ public:
     bool running() const;
 
     // Runs one job and returns its result. `cancelled` is polled every
-    // POLL_MS while waiting: when it answers true the worker is killed and
-    // Cancelled is thrown. After `timeout_ms` (negative: no limit) the
-    // worker is killed and TimeoutError is thrown. A job's error is thrown
+    // POLL_MS while waiting: when it answers true the worker is killed (see
+    // `cancel_kill_time`) and Cancelled is thrown. After `timeout_ms`
+    // (negative: no limit) the worker is killed and TimeoutError is thrown. A job's error is thrown
     // again with its kind and message; a worker that ends without a reply
     // throws WorkerLost. A killed worker is started afresh by the next `run`.
     Json run(const std::string& job, const Json& input, const std::function<bool()>& cancelled = {},
@@ -148,6 +151,14 @@ public:
     // Closes the worker's input so that it ends, waits up to `wait_ms` and
     // kills it when it is still there.
     void stop(int wait_ms = 3000);
+
+    // Asks the worker to terminate, waits for it until `kill_at` and kills
+    // it when it is still there.
+    void end(std::chrono::steady_clock::time_point kill_at);
+
+    // When set, a cancelled `run` ends the worker with `end` at the time
+    // this answers instead of killing it at once.
+    std::function<std::chrono::steady_clock::time_point()> cancel_kill_time;
 
     static constexpr int POLL_MS = 50;
 

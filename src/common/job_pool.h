@@ -19,8 +19,8 @@
 
 namespace halvane {
 
-// A submission to a pool that has been shut down, or that broke because one
-// of its workers ended abnormally.
+// A submission to a pool that has been shut down, or that broke (a worker
+// could not be started or, in a pool made to break on it, ended abnormally).
 class PoolClosed : public Error {
 public:
     using Error::Error;
@@ -40,6 +40,10 @@ public:
         std::string failure;
         // Dropped or ended by a cancelling shut-down (not by a failure).
         bool cancelled = false;
+        // The worker running the job ended without answering (a crash, a
+        // kill); the pool goes on with a fresh worker, so the job may be
+        // submitted again.
+        bool worker_lost = false;
     };
 
     virtual ~JobPool() = default;
@@ -57,11 +61,16 @@ public:
     // is handed out once.
     virtual std::vector<Outcome> wait_any(const std::vector<Ticket>& tickets, std::chrono::milliseconds timeout) = 0;
 
+    // Drops those of `tickets` that have not started, each with a cancelled
+    // outcome; jobs in progress go on. Returns the number dropped.
+    virtual int cancel(const std::vector<Ticket>& tickets) = 0;
+
     // Stops accepting jobs. With `cancel`, queued jobs are dropped and jobs
-    // in progress are ended at once (their workers are ended), each with a
-    // failed outcome. With `wait`, returns once every worker has ended; jobs
-    // in progress finish first unless cancelled. May be called more than
-    // once and from any thread.
+    // in progress are ended (their workers are asked to end and killed when
+    // they have not after a short grace), each with a failed outcome. With
+    // `wait`, returns once every worker has ended; jobs in progress finish
+    // first unless cancelled. May be called more than once and from any
+    // thread.
     virtual void shutdown(bool wait, bool cancel) = 0;
 };
 

@@ -269,7 +269,11 @@ FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome,
         const double gamma_deg = euler[1] - std::atan2(velocity.z(), forward) * 180.0 / std::numbers::pi;
         const auto [elevator, rudder] = pilot.commands(elapsed, gamma_deg, euler[0], dt);
         try {
-            state.step(dt, wind, 0.0, elevator, rudder);
+            // A path above its target gives a positive elevator command, which
+            // must pitch the nose down: a trailing-edge-down (positive)
+            // deflection, which the model makes of a negative command. The
+            // rudder command already has the model's sense.
+            state.step(dt, wind, 0.0, -elevator, rudder);
         } catch (const InvalidValue&) {
             out.termination = "diverged";
             break;
@@ -541,29 +545,49 @@ std::vector<double> ParallelEvaluator::_parallel(const std::vector<Genome>& geno
     // Small batches: a few per process and generation keep every process busy
     // to the end of the generation while sparing most of the messages.
     const size_t per_batch = std::clamp<size_t>(genomes.size() / (4 * static_cast<size_t>(workers)), 1, 4);
-    std::map<JobPool::Ticket, size_t> first_index;
-    std::vector<JobPool::Ticket> pending;
+    struct Batch {
+        size_t first;
+        size_t count;
+        bool again;  // a second flight after a worker died
+    };
+    std::map<JobPool::Ticket, Batch> pending;
+    const auto submit = [&](const Batch& batch) {
+        Json genes = Json::array();
+        for (size_t k = batch.first; k < batch.first + batch.count; ++k) genes.push_back(genomes[k]);
+        pending.emplace(_pool->submit(FLIGHT_BATCH_JOB, genes, std::chrono::milliseconds(0)), batch);
+    };
     for (size_t start = 0; start < genomes.size(); start += per_batch) {
-        Json batch = Json::array();
-        for (size_t k = start; k < std::min(genomes.size(), start + per_batch); ++k) batch.push_back(genomes[k]);
-        const auto ticket = _pool->submit(FLIGHT_BATCH_JOB, batch, std::chrono::milliseconds(0));
-        first_index[ticket] = start;
-        pending.push_back(ticket);
+        submit({start, std::min(per_batch, genomes.size() - start), false});
     }
     std::vector<double> out(genomes.size(), 0.0);
+    const auto store = [&](size_t index, double distance) {
+        out[index] = distance;
+        if (evaluated) evaluated();
+    };
+    const auto pending_tickets = [&] {
+        std::vector<JobPool::Ticket> tickets;
+        for (const auto& entry : pending) tickets.push_back(entry.first);
+        return tickets;
+    };
     while (!pending.empty()) {
-        for (const auto& outcome : _pool->wait_any(pending, std::chrono::milliseconds(200))) {
-            pending.erase(std::find(pending.begin(), pending.end(), outcome.ticket));
-            if (!outcome.result) throw Error(outcome.failure);
-            const size_t start = first_index.at(outcome.ticket);
-            for (size_t k = 0; k < outcome.result->size(); ++k) {
-                out[start + k] = outcome.result->at(k).get<double>();
-                if (evaluated) evaluated();
+        for (const auto& outcome : _pool->wait_any(pending_tickets(), std::chrono::milliseconds(200))) {
+            const Batch batch = pending.at(outcome.ticket);
+            pending.erase(outcome.ticket);
+            if (outcome.result) {
+                for (size_t k = 0; k < batch.count; ++k) store(batch.first + k, outcome.result->at(k).get<double>());
+            } else if (!outcome.worker_lost) {
+                throw Error(outcome.failure);
+            } else if (!batch.again) {
+                // Whichever genome killed its worker, each is flown once more
+                // on its own; a second death scores it like a failed flight.
+                for (size_t k = 0; k < batch.count; ++k) submit({batch.first + k, 1, true});
+            } else {
+                store(batch.first, 0.0);
             }
         }
         if (cancelled && cancelled()) {
-            // Ends the queued batches and the flights in progress at once.
-            close();
+            // The flights in progress end when the evaluator is closed.
+            _pool->cancel(pending_tickets());
             throw Cancelled::for_method("GA最適化");
         }
     }

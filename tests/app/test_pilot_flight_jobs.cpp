@@ -3,7 +3,10 @@
 // processes equals the serial one bit for bit, and stops end the generation.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_test_support.h"
 #include "app/worker_pool.h"
 #include "common/errors.h"
 #include "common/seeded_random.h"
@@ -77,6 +80,32 @@ TEST(PilotFlightJobs, ConditionCrossesExactlyAndWorkersMatchTheSerialScores) {
     const GAResult one = search(1), four = search(4);
     EXPECT_EQ(one.best_genome, four.best_genome);
     EXPECT_EQ(one.history, four.history);
+}
+
+TEST(PilotFlightJobs, AWorkerKilledMidGenerationChangesNothing) {
+    const FlightCondition c = condition();
+    const auto genomes = generation(24);
+    std::vector<double> expected;
+    for (const Genome& g : genomes) expected.push_back(evaluate_genome(c, g));
+
+    ParallelEvaluator evaluator(c, 3, application_pool());
+    evaluator.enter();
+    int stored = 0;
+    bool killed = false;
+    evaluator.on_evaluated = [&] {
+        // Every process is busy with the rest of the generation by now.
+        if (++stored == 1) {
+            const auto workers = halvane::testing::running_children();
+            ASSERT_FALSE(workers.empty());
+            killed = ::kill(static_cast<pid_t>(workers.front()), SIGKILL) == 0;
+        }
+    };
+    EXPECT_EQ(evaluator(genomes), expected);
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(stored, 24);
+    // The pool goes on with a fresh process.
+    EXPECT_EQ(evaluator(std::vector<Genome>(genomes.begin(), genomes.begin() + 6)),
+              std::vector<double>(expected.begin(), expected.begin() + 6));
 }
 
 TEST(PilotFlightJobs, StopsEndTheGeneration) {

@@ -6,7 +6,10 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <thread>
 #include <signal.h>
 
 #include "airfoil/airfoil_test_support.h"
@@ -72,12 +75,37 @@ TEST(WorkerPool, AJobPastItsTimeOutFailsAndTheNextRunsInAFreshProcess) {
     EXPECT_EQ(collect(pool, {pool.submit("echo", Json(5), milliseconds(0))}).at(0).result, Json(5));
 }
 
-TEST(WorkerPool, AProcessThatDiesBreaksThePoolAndNothingRemains) {
-    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE));
+TEST(WorkerPool, AProcessThatDiesIsReplacedAndTheOthersGoOn) {
+    WorkerPool pool(2, "pid", Json(), QStringLiteral(WORKER_FIXTURE));
     const JobPool::Ticket hang = pool.submit("hang", Json(), milliseconds(0));
     const auto died = collect(pool, {pool.submit("die", Json(), milliseconds(0))});
     ASSERT_EQ(died.size(), 1u);
     EXPECT_FALSE(died[0].result);
+    EXPECT_TRUE(died[0].worker_lost);
+    EXPECT_FALSE(died[0].cancelled);
+    EXPECT_FALSE(pool.broken());
+    // A fresh, initialised process takes the next job; the hanging one still runs.
+    const auto next = collect(pool, {pool.submit("echo", Json(4), milliseconds(0))});
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].result, Json(4));
+    EXPECT_FALSE(next[0].worker_lost);
+    EXPECT_TRUE(pool.wait_any({hang}, milliseconds(0)).empty());
+    EXPECT_EQ(running_children().size(), 2u);
+    pool.shutdown(true, true);
+    const auto ended = collect(pool, {hang});
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].cancelled);
+    EXPECT_FALSE(ended[0].worker_lost);
+    EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+}
+
+TEST(WorkerPool, APoolMadeToBreakOnADeathEndsEverythingAndNothingRemains) {
+    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE), WorkerDeath::break_pool);
+    const JobPool::Ticket hang = pool.submit("hang", Json(), milliseconds(0));
+    const auto died = collect(pool, {pool.submit("die", Json(), milliseconds(0))});
+    ASSERT_EQ(died.size(), 1u);
+    EXPECT_FALSE(died[0].result);
+    EXPECT_FALSE(died[0].worker_lost);
     EXPECT_TRUE(pool.broken());
     // The hanging job of the other process is ended too.
     const auto ended = collect(pool, {hang});
@@ -86,6 +114,43 @@ TEST(WorkerPool, AProcessThatDiesBreaksThePoolAndNothingRemains) {
     EXPECT_THROW(pool.submit("echo", Json(), milliseconds(0)), PoolClosed);
     pool.shutdown(true, true);
     EXPECT_TRUE(no_children_within(std::chrono::seconds(10)));
+}
+
+TEST(WorkerPool, QueuedJobsCancelWhileRunningOnesGoOn) {
+    WorkerPool pool(1, {}, {}, QStringLiteral(WORKER_FIXTURE));
+    const auto running = pool.submit("hang", Json(), milliseconds(0));
+    const auto queued = pool.submit("echo", Json(1), milliseconds(0));
+    const auto kept = pool.submit("echo", Json(2), milliseconds(0));
+    while (running_children().empty()) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(pool.cancel({running, queued}), 1);
+    EXPECT_EQ(pool.cancel({queued}), 0);
+    const auto dropped = collect(pool, {queued});
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_TRUE(dropped[0].cancelled);
+    EXPECT_EQ(dropped[0].failure, WorkerPool::CANCELLED_TEXT);
+    EXPECT_TRUE(pool.wait_any({running, kept}, milliseconds(0)).empty());
+    pool.shutdown(true, true);
+    EXPECT_EQ(collect(pool, {running, kept}).size(), 2u);
+}
+
+TEST(WorkerPool, AShutDownAsksProcessesToEndBeforeKillingThem) {
+    const std::string base = std::string(::testing::TempDir()) + "pool-" + std::to_string(::getpid()) + "-";
+    const std::string marker = base + "terminated", ready1 = base + "ready1", ready2 = base + "ready2";
+    for (const auto& path : {marker, ready1, ready2}) std::remove(path.c_str());
+    WorkerPool pool(2, {}, {}, QStringLiteral(WORKER_FIXTURE));
+    const std::vector<JobPool::Ticket> tickets{
+        pool.submit("terminate_marker", Json{{"marker", marker}, {"ready", ready1}}, milliseconds(0)),
+        pool.submit("stubborn", Json{{"ready", ready2}}, milliseconds(0))};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!(std::ifstream(ready1).good() && std::ifstream(ready2).good()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    pool.shutdown(true, true);
+    // The one that listens ended by itself; the one that does not was killed.
+    EXPECT_TRUE(std::ifstream(marker).good());
+    for (const auto& o : collect(pool, tickets)) EXPECT_TRUE(o.cancelled);
+    EXPECT_TRUE(running_children().empty());
+    for (const auto& path : {marker, ready1, ready2}) std::remove(path.c_str());
 }
 
 TEST(WorkerPool, ACancellingShutDownEndsRunningAndQueuedJobsAtOnce) {

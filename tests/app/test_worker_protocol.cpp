@@ -224,17 +224,25 @@ TEST_F(FixtureWorker, TimeoutAndAWorkerThatEndsWithoutAReply) {
     EXPECT_EQ(process.run("echo", Json(3)), 3);
 }
 
-// The worker of an application killed during a parallel job ends with it.
+// The worker of an application killed during a parallel job ends with it:
+// through its parent-death signal, or, started by a plain fork and exec
+// without one, by its own parent watch, even inside a job.
 TEST(WorkerLife, AWorkerEndsWithTheApplicationThatStartedIt) {
-    halvane::testing::ChildProgram owner({WORKER_FIXTURE, "--own-worker"});
-    const auto worker = owner.line_after("worker ", std::chrono::seconds(60));
-    ASSERT_TRUE(worker);
-    const long pid = std::stol(*worker);
-    EXPECT_FALSE(halvane::testing::wait_until_ended(pid, std::chrono::milliseconds(0)));
-    owner.kill();
-    const bool ended = halvane::testing::wait_until_ended(pid, std::chrono::seconds(10));
-    if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);  // it would hold the test's output open
-    EXPECT_TRUE(ended);
+    const struct {
+        const char* mode;
+        std::chrono::seconds limit;
+    } cases[] = {{"--own-worker", std::chrono::seconds(10)}, {"--own-plain-worker", std::chrono::seconds(3)}};
+    for (const auto& c : cases) {
+        halvane::testing::ChildProgram owner({WORKER_FIXTURE, c.mode});
+        const auto worker = owner.line_after("worker ", std::chrono::seconds(60));
+        ASSERT_TRUE(worker) << c.mode;
+        const long pid = std::stol(*worker);
+        EXPECT_FALSE(halvane::testing::wait_until_ended(pid, std::chrono::milliseconds(0)));
+        owner.kill();
+        const bool ended = halvane::testing::wait_until_ended(pid, c.limit);
+        if (!ended) ::kill(static_cast<pid_t>(pid), SIGKILL);  // it would hold the test's output open
+        EXPECT_TRUE(ended) << c.mode;
+    }
 }
 
 TEST(MissingProgram, CannotStart) {

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <set>
+#include <utility>
+#include <numbers>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
@@ -259,4 +263,118 @@ TEST(FlightOfOneGenome, ConditionFactoryAndScoring) {
     EXPECT_THROW(fly_genome(plain, zeros(20)), InvalidValue);
     EXPECT_EQ(evaluate_genome(plain, zeros()), fly_genome(plain, zeros()).distance_m);
     EXPECT_GT(evaluate_genome(plain, zeros()), 10.0);
+}
+
+namespace {
+
+// The path angle (deg) over the last `points` intervals of a recorded track.
+double final_path_angle(const FlightOutcome& outcome, size_t points) {
+    const auto& a = outcome.track[outcome.track.size() - 2 - points];
+    const auto& b = outcome.track[outcome.track.size() - 2];
+    return std::atan2(b[2] - a[2], std::hypot(b[0] - a[0], b[1] - a[1])) * 180.0 / std::numbers::pi;
+}
+
+}  // namespace
+
+TEST(FlightOfOneGenome, CruiseGainsSettleOnTheTarget) {
+    // High enough that neither the water nor the ground effect is reached.
+    const auto condition = glider_condition({.time_max_s = 60.0, .launch_height_m = 600.0});
+    const flight::ZIRI6DOFParams& p = condition.params;
+    // The trimmed steady glide: the trim lift coefficient with its drag.
+    const double cl = p.mass * p.gravity / (0.5 * p.rho * p.airspeed0 * p.airspeed0 * p.wing_area);
+    const double cd = p.cdp0 + cl * cl / (std::numbers::pi * p.efficiency * p.aspect_ratio());
+    const double trimmed = -std::atan(cd / cl) * 180.0 / std::numbers::pi;
+    ASSERT_LT(trimmed, -1.0);
+
+    // P and I in the middle of their range hold the trimmed glide from either
+    // end of the launch-pitch range.
+    for (const double pitch : {-4.0, 4.0}) {
+        const Genome pilot = with({{1, pitch}, {7, trimmed}, {12, 0.5}, {13, 0.5}});
+        const auto outcome = fly_genome(condition, pilot, {.record_track = true, .track_points = 600});
+        EXPECT_EQ(outcome.termination, "time limit") << pitch;
+        EXPECT_NEAR(final_path_angle(outcome, 200), trimmed, 0.05) << pitch;
+
+        // The same gains in the opposite sense run away from it.
+        Genome reversed = pilot;
+        reversed[12] = -0.5;
+        reversed[13] = -0.5;
+        const auto away = fly_genome(condition, reversed, {.record_track = true, .track_points = 600});
+        EXPECT_TRUE(away.termination != "time limit" || std::abs(final_path_angle(away, 200) - trimmed) > 5.0)
+            << pitch;
+    }
+
+    // A steeper path than the trimmed glide is reached and held as well.
+    const auto long_flight = glider_condition({.time_max_s = 300.0, .launch_height_m = 3000.0});
+    const Genome steeper = with({{7, trimmed - 1.0}, {12, 1.0}, {13, 1.0}});
+    const auto outcome = fly_genome(long_flight, steeper, {.record_track = true, .track_points = 600});
+    EXPECT_EQ(outcome.termination, "time limit");
+    EXPECT_NEAR(final_path_angle(outcome, 60), trimmed - 1.0, 0.1);
+}
+
+namespace {
+
+// Runs each batch at once in this process; a batch holding a genome whose
+// initial roll (which the flight ignores) is 1 always loses its worker, and
+// one whose roll is 2 loses it on that genome's first flight only.
+class DyingWorkerPool : public JobPool {
+public:
+    explicit DyingWorkerPool(const Json& condition) { set_flight_context(condition); }
+    int size() const override { return 3; }
+    Ticket submit(const std::string&, const Json& input, std::chrono::milliseconds) override {
+        const Ticket t = next_++;
+        Outcome o{t};
+        bool dies = false;
+        for (const Json& g : input) {
+            const double roll = g.at(0).get<double>();
+            dies |= roll == 1.0 || (roll == 2.0 && flown_once_.insert(dump_json(g)).second);
+        }
+        for (const Json& g : input) ++flights[dump_json(g)];
+        if (dies) {
+            o.failure = "lost";
+            o.worker_lost = true;
+        } else {
+            o.result = fly_batch(input);
+        }
+        done_.push_back(o);
+        return t;
+    }
+    std::vector<Outcome> wait_any(const std::vector<Ticket>&, std::chrono::milliseconds) override {
+        return std::exchange(done_, {});
+    }
+    int cancel(const std::vector<Ticket>&) override { return 0; }
+    void shutdown(bool, bool) override {}
+
+    static inline std::map<std::string, int> flights;
+
+private:
+    Ticket next_ = 1;
+    std::vector<Outcome> done_;
+    std::set<std::string> flown_once_;
+};
+
+}  // namespace
+
+TEST(ParallelEvaluator, AGenomeWhoseWorkerDiesIsFlownOnceMoreThenScoresZero) {
+    const auto condition = glider_condition({.time_max_s = 3.0});
+    std::vector<Genome> genomes;
+    for (int k = 0; k < 24; ++k) genomes.push_back(with({{0, k == 4 ? 1.0 : k == 9 ? 2.0 : 0.0}, {1, 0.25 * k - 3.0}}));
+    ParallelEvaluator evaluator(condition, 3, [](int, const std::string&, const Json& context) {
+        return std::make_unique<DyingWorkerPool>(context);
+    });
+    int stored = 0;
+    evaluator.on_evaluated = [&] { ++stored; };
+    DyingWorkerPool::flights.clear();
+    const auto distances = evaluator.enter()(genomes);
+    EXPECT_EQ(stored, 24);
+    for (size_t k = 0; k < genomes.size(); ++k) {
+        if (k == 4) {
+            EXPECT_EQ(distances[k], 0.0);
+        } else {
+            EXPECT_EQ(distances[k], evaluate_genome(condition, genomes[k])) << k;
+            EXPECT_GT(distances[k], 1.0) << k;
+        }
+        // Batches of two: both genomes of a lost batch are flown again, once.
+        const bool again = k == 4 || k == 5 || k == 8 || k == 9;
+        EXPECT_EQ(DyingWorkerPool::flights[dump_json(Json(genomes[k]))], again ? 2 : 1) << k;
+    }
 }

@@ -269,7 +269,8 @@ void register_application_windows() {
     registry.airfoil_available = [] { return airfoil_view::available(); };
     registry.airfoil_page = &make_airfoil_page_handle;
     airfoil_view::set_pool_factory([](int processes, const std::vector<std::string>& paths) {
-        return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths));
+        return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths), QString(),
+                                                    worker::WorkerDeath::break_pool);
     });
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };

@@ -242,47 +242,6 @@ int default_workers() { return std::max(1, max_workers()); }
 
 // ------------------------------------------------------------------- texts
 
-namespace {
-
-std::string signed_text(double value) { return format_real(value + 0.0, 2, 'f', true); }
-
-}  // namespace
-
-std::string gain_text(double distance, std::optional<double> baseline) {
-    if (!baseline || *baseline == 0.0) return {};
-    const double b = *baseline;
-    return "(基準 " + format_fixed(b, 2) + " m から " + signed_text(distance - b) + " m, " +
-           signed_text(100.0 * (distance / b - 1.0)) + " %)";
-}
-
-std::string progress_text(const ProgressState& state, const std::string& name) {
-    std::string head = name.empty() ? std::string() : "「" + name + "」 ";
-    if (!state.history.empty()) {
-        head += "第 " + std::to_string(state.generation) + " / " + std::to_string(state.generations) +
-                " 世代  最良 " + format_fixed(state.history.back(), 2) + " m";
-    } else {
-        head += "初期集団を評価中";
-    }
-    return head + "  — 評価 " + group_thousands(static_cast<long long>(state.done)) + " / " +
-           group_thousands(static_cast<long long>(state.total)) + " 個体";
-}
-
-std::string duration_text(double seconds) {
-    const double s = std::max(seconds, 0.0);
-    if (s < 90.0) return format_fixed(s, 0) + " 秒";
-    if (s < 5400.0) return format_fixed(s / 60.0, 0) + " 分";
-    return format_fixed(s / 3600.0, 1) + " 時間";
-}
-
-std::string eta_text(std::optional<double> started_at, int done, int total, int workers, double now) {
-    if (!started_at || done <= 0) return {};
-    const int w = std::max(1, workers);
-    if (done < std::min(total, 2 * w)) return {};
-    const double elapsed = now - *started_at;
-    const double remaining = elapsed / done * std::max(total - done, 0);
-    return "経過 " + duration_text(elapsed) + " / 残り 約 " + duration_text(remaining);
-}
-
 std::string eta_text(const OptimizeWorker& worker) {
     return eta_text(worker.started_at(), worker.evaluations_done(), worker.evaluations_total, worker.config.workers,
                     monotonic_seconds());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "optimisation/ziri6_ga.h"
+#include "optimisation/ziri6_ga_texts.h"
 
 namespace halvane::pilot_ga {
 
@@ -72,14 +73,12 @@ struct RunResult {
     std::vector<double> history;
 };
 
-// A copy of a run's counters at one moment.
-struct ProgressState {
-    std::vector<double> history;
-    int generation = 0;
-    int generations = 0;
-    int done = 0;
-    int total = 0;
-};
+// A copy of a run's counters at one moment, and the run's status texts.
+using ziri6_ga::ProgressState;
+using ziri6_ga::duration_text;
+using ziri6_ga::eta_text;
+using ziri6_ga::gain_text;
+using ziri6_ga::progress_text;
 
 // Makes the pool of worker processes of a run with more than one worker
 // (set once at start-up by the application; none: flights on the run's own
@@ -184,16 +183,7 @@ int default_workers();
 
 // ---------------------------------------------------------------- texts
 
-// "(基準 100.00 m から +23.40 m, +23.40 %)"; empty without a baseline or
-// with a zero one.
-std::string gain_text(double distance, std::optional<double> baseline);
-// "「name」 第 g / G 世代  最良 d m  — 評価 done / total 個体".
-std::string progress_text(const ProgressState& state, const std::string& name = {});
-// Seconds below 90 as "N 秒", minutes below 5400 s, hours above.
-std::string duration_text(double seconds);
-// "経過 … / 残り 約 …" from the rate measured so far; empty until twice as
-// many flights as worker processes (or all of them) have finished.
-std::string eta_text(std::optional<double> started_at, int done, int total, int workers, double now);
+// "経過 … / 残り 約 …" of a running worker, measured on its own clock.
 std::string eta_text(const OptimizeWorker& worker);
 
 }  // namespace halvane::pilot_ga

@@ -41,6 +41,7 @@ public:
         }
         return out;
     }
+    int cancel(const std::vector<Ticket>&) override { return 0; }  // nothing is ever queued
     void shutdown(bool, bool) override {
         std::lock_guard lock(mutex_);
         closed_ = true;

@@ -109,7 +109,7 @@ TEST_F(RealBatch, AKilledWorkerProcessEndsTheTheoryBatchStoppedWithNoProcessLeft
     BatchCatalogue catalogue = BatchCatalogue::standard();
     catalogue.make_pool = [](int n, const std::vector<std::string>& paths) -> std::unique_ptr<JobPool> {
         return std::make_unique<worker::WorkerPool>(n, airfoil_batch_worker::INIT_JOB, Json(paths),
-                                                    QStringLiteral(HALVANE_EXECUTABLE));
+                                                    QStringLiteral(HALVANE_EXECUTABLE), worker::WorkerDeath::break_pool);
     };
     const Json settings{{"alpha_start", -5.0}, {"alpha_end", 15.0}, {"alpha_step", 0.1}, {"resolution", 1024},
                         {"axis", "report"},    {"max_iter", 80},   {"tolerance", 1e-10}, {"want_cp", false}};

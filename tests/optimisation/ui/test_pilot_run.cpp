@@ -66,33 +66,8 @@ OptimizeWorker* start_and_join(std::unique_ptr<OptimizeWorker> run, RunOwner* ow
 
 bool drained() { return pump_until([] { return pending_run() == nullptr; }); }
 
-TEST(PilotRunTexts, GainProgressDurationAndRemainingTime) {
-    EXPECT_EQ(gain_text(123.4, 100.0), "(基準 100.00 m から +23.40 m, +23.40 %)");
-    EXPECT_EQ(gain_text(90.0, 100.0), "(基準 100.00 m から -10.00 m, -10.00 %)");
-    EXPECT_EQ(gain_text(100.0, 100.0), "(基準 100.00 m から +0.00 m, +0.00 %)");
-    EXPECT_EQ(gain_text(50.0, 0.0), "");
-    EXPECT_EQ(gain_text(50.0, std::nullopt), "");
-
-    EXPECT_EQ(progress_text({{1.0, 123.456}, 3, 90, 210, 5490}), "第 3 / 90 世代  最良 123.46 m  — 評価 210 / 5,490 個体");
-    EXPECT_EQ(progress_text({{}, 4, 90, 37, 5490}, ""), "初期集団を評価中  — 評価 37 / 5,490 個体");
-    EXPECT_EQ(progress_text({{}, 0, 9, 1234567, 12345678}, "機"),
-              "「機」 初期集団を評価中  — 評価 1,234,567 / 12,345,678 個体");
-
-    const std::pair<double, const char*> durations[] = {
-        {0, "0 秒"},     {-3, "0 秒"},      {89.4, "89 秒"},       {89.6, "90 秒"},       {90, "2 分"},
-        {150, "2 分"},   {5399, "90 分"},   {5400, "1.5 時間"},    {36000, "10.0 時間"},
-    };
-    for (const auto& [s, text] : durations) EXPECT_EQ(duration_text(s), text) << s;
-
-    // 4 processes, 5490 flights: nothing before the 8th flight; 8 flights in
-    // 40 s leave 40 / 8 x 5482 = 27410 s.
-    EXPECT_EQ(eta_text(100.0, 7, 5490, 4, 140.0), "");
-    EXPECT_EQ(eta_text(100.0, 8, 5490, 4, 140.0), "経過 40 秒 / 残り 約 7.6 時間");
-    EXPECT_EQ(eta_text(std::nullopt, 8, 5490, 4, 140.0), "");
-    EXPECT_EQ(eta_text(100.0, 0, 5490, 4, 140.0), "");
-    EXPECT_EQ(eta_text(100.0, 5, 6, 4, 110.0), "");
-    EXPECT_EQ(eta_text(100.0, 6, 6, 4, 110.0), "経過 10 秒 / 残り 約 0 秒");
-
+// The status texts are the engine's own and are tested with it.
+TEST(PilotRun, EvaluationCountAndDefaultWorkers) {
     EXPECT_EQ(evaluation_count(90, 30, 90), 5490);
     EXPECT_EQ(evaluation_count(4, 4, 10), 4);
     EXPECT_EQ(evaluation_count(10, 12, 5), 10);
