@@ -5,6 +5,7 @@
 
 #include "app/worker_protocol.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
+#include "optimisation/autocalc_search.h"
 #include "optimisation/ziri6_ga.h"
 
 namespace halvane {
@@ -22,6 +23,9 @@ void register_application_worker_jobs() {
         // The flights of the pilot search.
         worker::register_worker_job(ziri6_ga::FLIGHT_CONTEXT_JOB, &ziri6_ga::set_flight_context);
         worker::register_worker_job(ziri6_ga::FLIGHT_BATCH_JOB, &ziri6_ga::fly_batch);
+        // The glides of the automatic search.
+        worker::register_worker_job(autocalc::CONTEXT_JOB, &autocalc::set_library_context);
+        worker::register_worker_job(autocalc::EVALUATE_JOB, &autocalc::evaluate_job);
     });
 }
 

@@ -33,6 +33,7 @@
 #include "flight/ui/simulation_db_view.h"
 #include "optimisation/ui/jones_view.h"
 #include "optimisation/ui/optimization_view.h"
+#include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
@@ -123,6 +124,13 @@ void register_application_windows() {
     });
     registry.windows.insert_or_assign(window_keys::LIFTING_LINE_SWEEP, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) wing::LiftingLineSweepDialog(view->airframe, view->window()).exec();
+        return nullptr;
+    });
+    registry.windows.insert_or_assign(window_keys::NONLINEAR_3DOF, [](const WindowRequest& r) -> QWidget* {
+        if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) {
+            const QString kind = r.mode == AppMode::HpaModel ? QStringLiteral("prop") : QStringLiteral("glider");
+            optimisation::ui::Nonlinear3DOFDialog(view->airframe, flight::glider_spec(), kind, r.window).exec();
+        }
         return nullptr;
     });
 

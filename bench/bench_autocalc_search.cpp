@@ -1,0 +1,110 @@
+// The automatic search's evaluations: a seeded search of 48 designs over 10
+// generations on a library of 8 airfoils at 3 Reynolds numbers (synthetic
+// polars of the tests' fixture; no XFOIL runs), at 1, 2 and 4 worker processes and the physical
+// core count. "speedup_per_worker" is the one-worker time over the n-worker
+// time divided by n (goal at least 0.8); "overhead" is the time of one
+// evaluation as the search makes it over that of the bare glide of the same
+// design, less 1 (goal at most 0.10).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+
+#include "app/worker_pool.h"
+#include "common/processors.h"
+#include "optimisation/autocalc_fixtures.h"
+#include "optimisation/autocalc_genetic.h"
+
+using namespace halvane;
+using namespace halvane::autocalc;
+
+namespace {
+
+optimisation::MultiRePolar polar(int64_t id) {
+    const std::string name = "AF" + std::to_string(id);
+    const double slope = 0.09 + 0.002 * static_cast<double>(id);
+    return optimisation::MultiRePolar::from_polars({testing::linear_xfoil_polar(id, name, 2e5, slope),
+                                                    testing::linear_xfoil_polar(id, name, 5e5, slope + 0.005),
+                                                    testing::linear_xfoil_polar(id, name, 1.2e6, slope + 0.01)});
+}
+
+PolarLibrary library() {
+    PolarLibrary out;
+    for (int64_t id = 1; id <= 8; ++id) {
+        out.polars.insert_or_assign(id, polar(id));
+        out.names[id] = "AF" + std::to_string(id);
+    }
+    return out;
+}
+
+SearchSpec spec(int workers) {
+    SearchSpec s;
+    s.population = 48;
+    s.generations = 10;
+    s.seed = 5;
+    s.workers = workers;
+    return s;
+}
+
+PoolFactory pools() {
+    const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
+    return [program](int processes, const std::string& initializer, const Json& input) -> std::unique_ptr<JobPool> {
+        return std::make_unique<worker::WorkerPool>(processes, initializer, input, program);
+    };
+}
+
+std::map<int, double>& seconds_by_workers() {
+    static std::map<int, double> seconds;
+    return seconds;
+}
+
+void BM_SearchWorkers(benchmark::State& state) {
+    const int workers = static_cast<int>(state.range(0));
+    const PolarLibrary lib = library();
+    double seconds = 0.0;
+    size_t evaluations = 0;
+    for (auto _ : state) {
+        GeneticSearch search(spec(workers), lib, pools());
+        const auto start = std::chrono::steady_clock::now();
+        search.run();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        evaluations = search.evaluated.size();
+
+        if (workers == 1) {
+            // Each design evaluated as the search does it and flown bare (the
+            // glide alone), alternately, so that a change of machine load
+            // falls on both alike.
+            double wrapped = 0.0, bare = 0.0;
+            for (size_t k = 0; k < static_cast<size_t>(search.spec.population); ++k) {
+                const Genome& genome = search.evaluated[k].genome;
+                auto t0 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(evaluate_genome(search.spec, genome, lib));
+                wrapped += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                const auto airframe = build_airframe(search.spec, genome);
+                const auto cases = _section_cases_from_library(search.spec, airframe, lib);
+                LightFlightSpec light;
+                light.mass_kg = search.spec.total_mass_kg();
+                const auto params = design_params(search.spec, genome, airframe, light.engine_spec());
+                t0 = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(optimisation::simulate(params, airframe, cases, glide_settings(search.spec)));
+                bare += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            }
+            state.counters["overhead"] = wrapped / bare - 1.0;
+        }
+    }
+    seconds_by_workers()[workers] = seconds;
+    state.counters["evals/s"] = static_cast<double>(evaluations) / seconds;
+    if (const auto one = seconds_by_workers().find(1); one != seconds_by_workers().end()) {
+        state.counters["speedup_per_worker"] = one->second / seconds / workers;
+    }
+}
+
+void worker_counts(benchmark::internal::Benchmark* b) {
+    for (const int n : {1, 2, 4}) b->Arg(n);
+    const int physical = physical_core_count().value_or(cpu_count());
+    if (physical > 4) b->Arg(physical);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SearchWorkers)->Apply(worker_counts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -1,0 +1,279 @@
+#include "optimisation/autocalc_db.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "aircraft/aircraft_spec.h"
+#include "airfoil/airfoil_source.h"
+#include "common/data_location.h"
+#include "flight/zephrim3dof.h"
+#include "optimisation/nonlinear3dof.h"
+#include "wing/nonlinear_lifting_line.h"
+
+namespace halvane::autocalc_db {
+
+const char* const SCHEMA =
+    "CREATE TABLE IF NOT EXISTS autocalc_runs (id INTEGER PRIMARY KEY AUTOINCREMENT, created_at TEXT NOT NULL, "
+    "label TEXT NOT NULL DEFAULT '', engine TEXT NOT NULL DEFAULT 'nonlinear3dof', "
+    "kind TEXT NOT NULL DEFAULT 'glider', distance_m REAL NOT NULL, duration_s REAL NOT NULL, "
+    "touchdown INTEGER NOT NULL DEFAULT 0, stalled INTEGER NOT NULL DEFAULT 0, launch_height_m REAL, "
+    "launch_speed_mps REAL, launch_pitch_deg REAL, pilot_mass_kg REAL, airframe_mass_kg REAL, total_mass_kg REAL, "
+    "span_m REAL, wing_area_m2 REAL, aspect_ratio REAL, wing_setting_deg REAL, tail_setting_deg REAL, "
+    "root_thickness REAL, ground_effect INTEGER NOT NULL DEFAULT 1, dt_s REAL, strips INTEGER, "
+    "alpha_min_deg REAL, alpha_max_deg REAL, alpha_step_deg REAL, speed_min_mps REAL, speed_max_mps REAL, "
+    "cl_min REAL, cl_max REAL, notes TEXT NOT NULL DEFAULT '');\n"
+    "CREATE TABLE IF NOT EXISTS autocalc_sections (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "run_id INTEGER NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, panel INTEGER NOT NULL, "
+    "eta_start REAL, eta_end REAL, chord_m REAL, dihedral_deg REAL, airfoil_id INTEGER, airfoil_name TEXT, "
+    "thickness REAL, reynolds REAL);\n"
+    "CREATE TABLE IF NOT EXISTS autocalc_track (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "run_id INTEGER NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, sequence INTEGER NOT NULL, "
+    "time_s REAL, x_m REAL, z_m REAL, pitch_deg REAL, speed_mps REAL);\n"
+    "CREATE INDEX IF NOT EXISTS idx_runs_distance ON autocalc_runs(distance_m DESC);\n"
+    "CREATE INDEX IF NOT EXISTS idx_sections_run ON autocalc_sections(run_id, panel);\n"
+    "CREATE INDEX IF NOT EXISTS idx_track_run ON autocalc_track(run_id, sequence);\n";
+
+namespace {
+
+std::recursive_mutex WRITE_LOCK;
+
+const sqlite::Schema& store_schema() {
+    static const sqlite::Schema schema{"自動計算データベース", {{1, SCHEMA, {}}}};
+    return schema;
+}
+
+std::filesystem::path resolve(const std::filesystem::path& path) { return path.empty() ? db_path() : path; }
+
+std::vector<sqlite::Row> rows_of(sqlite::Statement& stmt) {
+    std::vector<sqlite::Row> rows;
+    while (stmt.step()) rows.push_back(stmt.row());
+    return rows;
+}
+
+std::optional<std::pair<double, double>> min_max(const std::vector<double>& values) {
+    if (values.empty()) return std::nullopt;
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    return std::make_pair(*lo, *hi);
+}
+
+// Local time to the second, "YYYY-MM-DDThh:mm:ss".
+std::string created_at() {
+    std::string text = sqlite::now_text();
+    text[10] = 'T';
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path db_path() { return store_file(FILE_NAME); }
+
+sqlite::Connection connect(const std::filesystem::path& path) { return sqlite::open_store(resolve(path)); }
+
+void initialize(const std::filesystem::path& path) {
+    const std::filesystem::path file = resolve(path);
+    sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
+    connect(file).exec("PRAGMA journal_mode = WAL");
+}
+
+int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
+                 const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases,
+                 const SaveOptions& options) {
+    const std::filesystem::path file = resolve(options.path);
+    initialize(file);
+    const double span = airframe.span_m;
+    const double area = airframe.wing_area();
+    const double aspect = span * span / std::max(area, 1e-09);
+    const auto speed = min_max(result.speed_mps);
+    const auto cl = min_max(result.wing_cl);
+    std::string notes;
+    for (size_t i = 0; i < result.notes.size(); ++i) notes += (i ? "\n" : "") + result.notes[i];
+
+    sqlite::Connection conn = connect(file);
+    sqlite::Transaction tx(conn);
+    conn.prepare(
+            "INSERT INTO autocalc_runs (created_at, label, engine, kind, distance_m, duration_s, touchdown, stalled, "
+            "launch_height_m, launch_speed_mps, launch_pitch_deg, pilot_mass_kg, airframe_mass_kg, total_mass_kg, "
+            "span_m, wing_area_m2, aspect_ratio, wing_setting_deg, tail_setting_deg, root_thickness, ground_effect, "
+            "dt_s, strips, alpha_min_deg, alpha_max_deg, alpha_step_deg, speed_min_mps, speed_max_mps, cl_min, "
+            "cl_max, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?)")
+        .bind_all(created_at(), options.label, options.engine, options.kind, result.distance_m, result.duration_s,
+                  result.touchdown, result.stalled, options.launch_height_m, params.vel0, params.theta_deg0,
+                  options.pilot_mass_kg, options.airframe_mass_kg, params.mass, span, area, aspect, params.wsetang,
+                  params.tsetang, options.root_thickness, options.ground_effect, options.dt_s,
+                  static_cast<int64_t>(options.strips), options.alpha_range[0], options.alpha_range[1],
+                  options.alpha_range[2], speed ? std::optional(speed->first) : std::nullopt,
+                  speed ? std::optional(speed->second) : std::nullopt, cl ? std::optional(cl->first) : std::nullopt,
+                  cl ? std::optional(cl->second) : std::nullopt, notes)
+        .run();
+    const int64_t run_id = conn.last_insert_rowid();
+
+    // Every panel of a run carries the inner dihedral; the outer one and the
+    // break are not stored.
+    sqlite::Statement section = conn.prepare(
+        "INSERT INTO autocalc_sections (run_id, panel, eta_start, eta_end, chord_m, dihedral_deg, airfoil_id, "
+        "airfoil_name, thickness, reynolds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const wing::SectionCase& c : cases) {
+        section.bind_all(run_id, static_cast<int64_t>(c.panel), c.eta_start, c.eta_end, c.chord_m,
+                         airframe.dihedral_deg, c.airfoil_id, c.airfoil_name, detail::thickness_of(c.airfoil_id),
+                         c.reynolds);
+        section.run();
+        section.reset();
+    }
+
+    if (options.store_track && !result.x_m.empty()) {
+        const auto time = detail::thin(result.time_s), x = detail::thin(result.x_m), z = detail::thin(result.z_m),
+                   pitch = detail::thin(result.pitch_deg), speed_track = detail::thin(result.speed_mps);
+        const auto at = [](const std::vector<double>& v, size_t k) {
+            return k < v.size() ? std::optional(v[k]) : std::nullopt;
+        };
+        sqlite::Statement track = conn.prepare(
+            "INSERT INTO autocalc_track (run_id, sequence, time_s, x_m, z_m, pitch_deg, speed_mps) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        for (size_t k = 0; k < x.size(); ++k) {
+            track.bind_all(run_id, static_cast<int64_t>(k), at(time, k), x[k], at(z, k), at(pitch, k),
+                           at(speed_track, k));
+            track.run();
+            track.reset();
+        }
+    }
+    tx.commit();
+    return run_id;
+}
+
+std::vector<sqlite::Row> ranking(int limit, const std::string& kind, const std::filesystem::path& path) {
+    const std::filesystem::path file = resolve(path);
+    initialize(file);
+    sqlite::Connection conn = connect(file);
+    std::string sql = "SELECT * FROM autocalc_runs";
+    if (!kind.empty()) sql += " WHERE kind=?";
+    sql += " ORDER BY distance_m DESC, duration_s DESC LIMIT ?";
+    sqlite::Statement stmt = conn.prepare(sql);
+    if (kind.empty()) {
+        stmt.bind_all(static_cast<int64_t>(limit));
+    } else {
+        stmt.bind_all(kind, static_cast<int64_t>(limit));
+    }
+    return rows_of(stmt);
+}
+
+std::vector<sqlite::Row> ranking_with_airfoils(int limit, const std::filesystem::path& path) {
+    std::vector<sqlite::Row> rows = ranking(limit, "", path);
+    if (rows.empty()) return rows;
+    std::vector<int64_t> ids;
+    for (const auto& row : rows) ids.push_back(row.integer("id").value_or(0));
+    std::map<int64_t, std::vector<std::string>> names;
+    sqlite::Connection conn = connect(path);
+    for (const auto& chunk : detail::id_chunks(ids)) {
+        std::string marks;
+        for (size_t i = 0; i < chunk.size(); ++i) marks += i ? ",?" : "?";
+        sqlite::Statement stmt = conn.prepare("SELECT run_id, airfoil_name FROM autocalc_sections WHERE run_id IN (" +
+                                              marks + ") ORDER BY run_id, panel");
+        for (size_t i = 0; i < chunk.size(); ++i) stmt.bind(static_cast<int>(i) + 1, chunk[i]);
+        while (stmt.step()) {
+            const std::string name = stmt.get_optional_text(1).value_or("");
+            names[stmt.get_int(0)].push_back(name.empty() ? "?" : name);
+        }
+    }
+    for (auto& row : rows) {
+        std::string text;
+        const auto& list = names[row.integer("id").value_or(0)];
+        for (size_t i = 0; i < list.size(); ++i) text += (i ? " / " : "") + list[i];
+        row.set("airfoils", text);
+    }
+    return rows;
+}
+
+std::vector<sqlite::Row> sections_of(int64_t run_id, const std::filesystem::path& path) {
+    sqlite::Connection conn = connect(path);
+    sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_sections WHERE run_id=? ORDER BY panel");
+    stmt.bind_all(run_id);
+    return rows_of(stmt);
+}
+
+std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& path) {
+    sqlite::Connection conn = connect(path);
+    sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_track WHERE run_id=? ORDER BY sequence");
+    stmt.bind_all(run_id);
+    return rows_of(stmt);
+}
+
+int64_t run_count(const std::filesystem::path& path) {
+    const std::filesystem::path file = resolve(path);
+    initialize(file);
+    sqlite::Connection conn = connect(file);
+    sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
+    stmt.step();
+    return stmt.get_int(0);
+}
+
+void delete_run(int64_t run_id, const std::filesystem::path& path) {
+    sqlite::Connection conn = connect(path);
+    sqlite::Transaction tx(conn);
+    conn.prepare("DELETE FROM autocalc_runs WHERE id=?").bind_all(run_id).run();
+    tx.commit();
+}
+
+int64_t delete_all(const std::filesystem::path& path) {
+    const std::filesystem::path file = resolve(path);
+    initialize(file);
+    int64_t deleted = 0;
+    {
+        sqlite::Connection conn = connect(file);
+        sqlite::Transaction tx(conn);
+        conn.exec("DELETE FROM autocalc_runs");
+        deleted = conn.changes();
+        tx.commit();
+    }
+    connect(file).exec("VACUUM");
+    return deleted;
+}
+
+std::pair<uintmax_t, uintmax_t> vacuum(const std::filesystem::path& path) {
+    const std::filesystem::path file = resolve(path);
+    initialize(file);
+    return sqlite::vacuum_file(file);
+}
+
+namespace detail {
+
+std::vector<double> thin(const std::vector<double>& values, int count) {
+    const size_t n = values.size();
+    if (count < 1 || n <= static_cast<size_t>(count)) return values;
+    std::vector<double> out;
+    const double step = static_cast<double>(n - 1) / static_cast<double>(count - 1);
+    for (int k = 0; k < count; ++k) {
+        const size_t index = k == count - 1 ? n - 1 : static_cast<size_t>(static_cast<double>(k) * step);
+        out.push_back(values[index]);
+    }
+    return out;
+}
+
+std::vector<std::vector<int64_t>> id_chunks(const std::vector<int64_t>& ids, size_t size) {
+    std::vector<std::vector<int64_t>> chunks;
+    for (size_t start = 0; start < ids.size(); start += size) {
+        chunks.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), start + size)));
+    }
+    return chunks;
+}
+
+std::optional<double> thickness_of(int64_t airfoil_id) {
+    try {
+        const std::filesystem::path catalogue = airfoil_source::catalogue_file();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(catalogue, ec)) return std::nullopt;
+        sqlite::Connection conn(catalogue, sqlite::Access::ReadOnly);
+        sqlite::Statement stmt = conn.prepare("SELECT max_thickness FROM airfoils WHERE id=?");
+        stmt.bind_all(airfoil_id);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.get_optional_double(0);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace halvane::autocalc_db

@@ -1,0 +1,103 @@
+// The result database of the longitudinal glide calculations, "autocalc.db":
+// one row per stored glide in autocalc_runs (distance, duration, airframe
+// dimensions, calculation conditions), its planform panels in
+// autocalc_sections and its thinned flight path in autocalc_track. Ordered by
+// distance the runs are the ranking. The search stores its best designs here,
+// the glide window its single runs; the archive reads and writes the three
+// tables through connect(), initialize() and db_path().
+//
+// Every operation opens its own connection (foreign keys on, busy time-out
+// 5 s) and closes it before it returns; the file runs in write-ahead-log mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/sqlite_db.h"
+
+namespace halvane::aircraft {
+struct AircraftSpec;
+}
+namespace halvane::flight {
+struct ZephrimParams;
+}
+namespace halvane::optimisation {
+struct Nonlinear3DOFResult;
+}
+namespace halvane::wing {
+struct SectionCase;
+}
+
+namespace halvane::autocalc_db {
+
+inline constexpr const char* FILE_NAME = "autocalc.db";
+// The most track samples stored per run.
+inline constexpr int TRACK_POINTS = 200;
+
+// The tables and indexes (version 1 of the file; never widened).
+extern const char* const SCHEMA;
+
+// "autocalc.db" in the folder of the store files.
+std::filesystem::path db_path();
+
+// An open connection to `path` (db_path() when empty): foreign keys on, busy
+// time-out 5 s. Lays down no schema.
+sqlite::Connection connect(const std::filesystem::path& path = {});
+// Creates the tables and indexes where missing and sets the journal to WAL.
+void initialize(const std::filesystem::path& path = {});
+
+struct SaveOptions {
+    std::filesystem::path path;  // empty: db_path()
+    std::string label;
+    std::string kind = "glider";
+    std::string engine = "nonlinear3dof";
+    double launch_height_m = 10.0;
+    std::optional<double> pilot_mass_kg;
+    std::optional<double> airframe_mass_kg;
+    std::optional<double> root_thickness;
+    bool ground_effect = true;
+    double dt_s = 0.02;
+    int strips = 28;
+    std::array<std::optional<double>, 3> alpha_range{};  // start, end, step of the polar sweep
+    bool store_track = true;
+};
+
+// Stores one glide with its panels and thinned path in one transaction and
+// returns the run's id; a failure stores nothing of the run.
+int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
+                 const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases,
+                 const SaveOptions& options = {});
+
+// Up to `limit` runs, longest glide first (equal distances: longer flight
+// first); `kind` empty lists all kinds.
+std::vector<sqlite::Row> ranking(int limit = 100, const std::string& kind = "", const std::filesystem::path& path = {});
+// The runs of ranking(limit) each with a last column "airfoils": the panels'
+// airfoil names in panel order joined by " / " ("?" for a missing name).
+std::vector<sqlite::Row> ranking_with_airfoils(int limit = 200, const std::filesystem::path& path = {});
+// A run's section rows by panel, its track rows by sequence (no schema laid down).
+std::vector<sqlite::Row> sections_of(int64_t run_id, const std::filesystem::path& path = {});
+std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& path = {});
+int64_t run_count(const std::filesystem::path& path = {});
+// Deletes one run with its sections and track; an unknown id changes nothing.
+void delete_run(int64_t run_id, const std::filesystem::path& path = {});
+// Deletes every run, then compacts the file; returns the number of runs deleted.
+int64_t delete_all(const std::filesystem::path& path = {});
+// Compacts the file: (size before, size after) in bytes.
+std::pair<uintmax_t, uintmax_t> vacuum(const std::filesystem::path& path = {});
+
+namespace detail {
+// At most `count` samples: all when there are no more, else the samples at
+// floor(k (n - 1) / (count - 1)), the last exactly the last one.
+std::vector<double> thin(const std::vector<double>& values, int count = TRACK_POINTS);
+// The run ids in chunks of at most `size`, in order: one name query each.
+std::vector<std::vector<int64_t>> id_chunks(const std::vector<int64_t>& ids, size_t size = 500);
+// The catalogue's maximum thickness of an airfoil; absent on any failure.
+std::optional<double> thickness_of(int64_t airfoil_id);
+}  // namespace detail
+
+}  // namespace halvane::autocalc_db

@@ -1,0 +1,94 @@
+// The genetic search of the automatic calculation: a population of wing
+// designs bred generation by generation, every design flown by the nonlinear
+// glide (in worker processes, or on the calling thread with one worker), and
+// the ranking of the distinct designs that flew by their distance.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/job_pool.h"
+#include "common/seeded_random.h"
+#include "optimisation/autocalc_search.h"
+
+namespace halvane::autocalc {
+
+// One evaluated generation.
+struct GenerationRecord {
+    int generation = 0;           // from 1
+    double best_distance = 0.0;   // of the fittest record (0.0 when it failed)
+    double mean_distance = 0.0;   // failed records count 0.0
+    EvaluationRecord best;        // the fittest record
+
+    bool operator==(const GenerationRecord&) const = default;
+};
+
+// Scores one design on the calling thread.
+using Evaluator = std::function<EvaluationRecord(const SearchSpec&, const Genome&, const PolarLibrary&)>;
+// Makes a pool of `processes` worker processes, each running the job
+// `initializer` with `input` once before its first evaluation.
+using PoolFactory =
+    std::function<std::unique_ptr<JobPool>(int processes, const std::string& initializer, const Json& input)>;
+using GenerationFn = std::function<void(const GenerationRecord& info, const std::vector<EvaluationRecord>& scored)>;
+
+// 飛行距離を最大化する遺伝的アルゴリズム(評価はプロセス並列)。
+//
+// A generation's records are kept at their population index whatever order
+// the workers finish in, so a seeded search gives the same history, records
+// and ranking with any number of workers.
+class GeneticSearch {
+public:
+    // InvalidValue "使える翼型が1つもありません(XFOILが全て失敗しました)" for an
+    // empty library. Without a pool factory every evaluation runs on the
+    // calling thread.
+    GeneticSearch(SearchSpec spec, PolarLibrary library, PoolFactory pool_factory = {});
+
+    // Runs every generation and returns the fittest record seen (none when no
+    // generation ran). Throws Cancelled "探索を停止しました" at the start of a
+    // generation, before each evaluation without a pool, and every 0.2 s
+    // while waiting on the pool, leaving the stopped generation out of every
+    // record. A worker that dies runs its design once more; a second failure
+    // gives the design the failure form and the search goes on. The pool is
+    // shut down however the run ends (at once on a stop).
+    std::optional<EvaluationRecord> run(const ProgressFn& progress = {}, const CancelFn& is_cancelled = {},
+                                        const GenerationFn& on_generation = {});
+
+    // At most `limit` successful records, longest glide first, one per design
+    // key (airfoils, chords, setting angles to 2 decimals; dihedral ignored).
+    std::vector<EvaluationRecord> ranking(size_t limit = 50) const;
+
+    // Tournament of three (fewer with fewer records) on records sorted by
+    // descending fitness: the fittest drawn, the first drawn among equals.
+    Genome _select(const std::vector<EvaluationRecord>& scored);
+    // Uniform crossover, gene by gene.
+    Genome _crossover(const Genome& a, const Genome& b);
+    // Each gene mutates with probability mutation_rate.
+    Genome _mutate(const Genome& genome);
+
+    const SearchSpec spec;
+    const PolarLibrary library;
+    std::unique_ptr<SeededRandom> rng;
+    std::vector<GenerationRecord> history;
+    std::optional<EvaluationRecord> best;
+    std::vector<EvaluationRecord> evaluated;
+    // The scoring of the serial path (tests put a stand-in here).
+    Evaluator evaluator = &evaluate_genome;
+
+private:
+    std::vector<EvaluationRecord> _evaluate_population(const std::vector<Genome>& population, int generation,
+                                                       const ProgressFn& progress, const CancelFn& is_cancelled,
+                                                       std::unique_ptr<JobPool>& pool);
+    std::vector<EvaluationRecord> _evaluate_in_pool(const std::vector<Genome>& population, int generation,
+                                                    const ProgressFn& progress, const CancelFn& is_cancelled,
+                                                    std::unique_ptr<JobPool>& pool);
+    std::unique_ptr<JobPool> _make_pool(int workers) const;
+    static void _shutdown_pool(std::unique_ptr<JobPool>& pool, bool force = false);
+
+    PoolFactory pool_factory_;
+    int pool_workers_ = 0;
+};
+
+}  // namespace halvane::autocalc

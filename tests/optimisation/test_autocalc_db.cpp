@@ -1,0 +1,341 @@
+// The result database of the glide calculations: schema, journal mode and
+// cascades, what one stored run holds, the thinned track, the rankings,
+// deleting and compacting, concurrent writers; and the storing of ranked
+// designs of a search.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+
+#include "airfoil/airfoil_test_support.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "autocalc_fixtures.h"
+#include "common/errors.h"
+#include "flight/zephrim3dof.h"
+#include "optimisation/autocalc_db.h"
+#include "optimisation/autocalc_search.h"
+#include "support/test_support.h"
+
+namespace halvane::autocalc_db {
+namespace {
+
+using halvane::testing::TempDir;
+
+std::vector<double> ramp(size_t n) {
+    std::vector<double> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<double>(i);
+    return v;
+}
+
+optimisation::Nonlinear3DOFResult glide(size_t samples, double distance = 20.0, double duration = 3.0) {
+    optimisation::Nonlinear3DOFResult r;
+    r.time_s = r.x_m = r.z_m = r.pitch_deg = r.speed_mps = r.wing_cl = ramp(samples);
+    r.distance_m = distance;
+    r.duration_s = duration;
+    r.touchdown = true;
+    return r;
+}
+
+wing::SectionCase section(int panel, int64_t airfoil_id, const std::string& name) {
+    wing::SectionCase c;
+    c.panel = panel;
+    c.eta_start = (panel - 1) * 0.5;
+    c.eta_end = panel * 0.5;
+    c.chord_m = 1.0 - 0.2 * panel;
+    c.airfoil_id = airfoil_id;
+    c.airfoil_name = name;
+    c.reynolds = 3e5;
+    return c;
+}
+
+int64_t count(const std::filesystem::path& path, const std::string& sql) {
+    return halvane::testing::query_int(path, sql);
+}
+
+class AutocalcDb : public ::testing::Test {
+protected:
+    int64_t store(const optimisation::Nonlinear3DOFResult& result, const std::vector<wing::SectionCase>& cases = {},
+                  SaveOptions options = {}) {
+        options.path = path;
+        return save_run(result, flight::vr36_params(), aircraft::glider_airframe(), cases, options);
+    }
+    TempDir dir;
+    std::filesystem::path path = dir / "autocalc.db";
+};
+
+TEST_F(AutocalcDb, SchemaJournalAndCascades) {
+    EXPECT_EQ(db_path().filename(), "autocalc.db");
+    initialize(path);
+    {
+        sqlite::Connection conn = connect(path);
+        auto mode = conn.prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.get_text(0), "wal");
+        EXPECT_EQ(sqlite::user_version(conn), 1);
+        EXPECT_EQ(sqlite::table_columns(conn, "autocalc_runs").size(), 32u);
+        EXPECT_EQ(sqlite::table_columns(conn, "autocalc_track"),
+                  (std::vector<std::string>{"id", "run_id", "sequence", "time_s", "x_m", "z_m", "pitch_deg", "speed_mps"}));
+    }
+    const int64_t a = store(glide(10), {section(1, 0, "A"), section(2, 0, "B")});
+    const int64_t b = store(glide(10), {section(1, 0, "A")});
+    EXPECT_NE(a, b);  // the same glide twice is two runs
+    delete_run(a, path);
+    delete_run(9999, path);
+    EXPECT_EQ(run_count(path), 1);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_sections"), 1);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track"), 10);
+    EXPECT_EQ(delete_all(path), 1);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track"), 0);
+    EXPECT_EQ(delete_all(path), 0);
+
+    // Reading a run does not lay down the schema.
+    EXPECT_THROW(sections_of(1, dir / "bare.db"), sqlite::DatabaseError);
+    const auto [before, after] = vacuum(dir / "new.db");
+    EXPECT_GT(before, 0u);
+    EXPECT_GT(after, 0u);
+}
+
+TEST_F(AutocalcDb, OneRunAsStored) {
+    flight::ZephrimParams params = flight::vr36_params();
+    params.vel0 = 7.6;
+    params.theta_deg0 = -5.0;
+    params.mass = 95.0;
+    params.wsetang = 5.5;
+    params.tsetang = 1.25;
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    airframe.dihedral_deg = 2.5;
+    auto result = glide(5, 31.5, 4.25);
+    result.stalled = true;
+    result.notes = {"一行目", "二行目"};
+    SaveOptions options;
+    options.path = path;
+    options.label = "L";
+    options.pilot_mass_kg = 65.0;
+    options.root_thickness = 0.12;
+    options.dt_s = 0.05;
+    options.strips = 20;
+    options.alpha_range = {-6.0, 12.0, 2.0};
+    const int64_t id = save_run(result, params, airframe, {section(1, 0, "A"), section(2, 0, "B")}, options);
+    const auto rows = ranking(100, "", path);
+    ASSERT_EQ(rows.size(), 1u);
+    const sqlite::Row& run = rows[0];
+    EXPECT_EQ(run.integer("id"), id);
+    const std::string created = run.text("created_at");  // YYYY-MM-DDThh:mm:ss
+    ASSERT_EQ(created.size(), 19u);
+    EXPECT_EQ(created.substr(4, 1) + created.substr(7, 1) + created.substr(10, 1) + created.substr(13, 1) +
+                  created.substr(16, 1),
+              "--T::");
+    EXPECT_EQ(run.text("label"), "L");
+    EXPECT_EQ(run.text("engine"), "nonlinear3dof");
+    EXPECT_EQ(run.text("kind"), "glider");
+    EXPECT_EQ(run.real("distance_m"), 31.5);
+    EXPECT_EQ(run.integer("touchdown"), 1);
+    EXPECT_EQ(run.integer("stalled"), 1);
+    EXPECT_EQ(run.real("launch_speed_mps"), 7.6);
+    EXPECT_EQ(run.real("launch_pitch_deg"), -5.0);
+    EXPECT_EQ(run.real("pilot_mass_kg"), 65.0);
+    EXPECT_TRUE(run.is_null("airframe_mass_kg"));
+    EXPECT_EQ(run.real("total_mass_kg"), 95.0);
+    EXPECT_EQ(run.real("wing_area_m2"), airframe.wing_area());
+    EXPECT_DOUBLE_EQ(*run.real("aspect_ratio"), 13.4 * 13.4 / airframe.wing_area());
+    EXPECT_EQ(run.real("wing_setting_deg"), 5.5);
+    EXPECT_EQ(run.real("tail_setting_deg"), 1.25);
+    EXPECT_EQ(run.real("dt_s"), 0.05);
+    EXPECT_EQ(run.integer("strips"), 20);
+    EXPECT_EQ(run.real("alpha_min_deg"), -6.0);
+    EXPECT_EQ(run.real("alpha_step_deg"), 2.0);
+    EXPECT_EQ(run.real("speed_max_mps"), 4.0);
+    EXPECT_EQ(run.real("cl_min"), 0.0);
+    EXPECT_EQ(run.text("notes"), "一行目\n二行目");
+
+    const auto sections = sections_of(id, path);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[1].integer("panel"), 2);
+    EXPECT_EQ(sections[1].real("dihedral_deg"), 2.5);
+    EXPECT_EQ(sections[1].real("chord_m"), 0.6);
+    EXPECT_EQ(sections[0].text("airfoil_name"), "A");
+
+    // Empty series give NULL ranges; no notes give empty text.
+    optimisation::Nonlinear3DOFResult bare;
+    const int64_t bare_id = save_run(bare, params, airframe, {}, options);
+    sqlite::Row stored;
+    for (const auto& row : ranking(10, "", path)) {
+        if (row.integer("id") == bare_id) stored = row;
+    }
+    EXPECT_TRUE(stored.is_null("speed_min_mps"));
+    EXPECT_TRUE(stored.is_null("cl_max"));
+    EXPECT_EQ(stored.text("notes"), "");
+    EXPECT_TRUE(track_of(bare_id, path).empty());
+    EXPECT_TRUE(sections_of(bare_id, path).empty());
+}
+
+TEST_F(AutocalcDb, TrackThinning) {
+    EXPECT_EQ(detail::thin(ramp(200)), ramp(200));
+    std::vector<double> expected = ramp(199);
+    expected.push_back(200.0);
+    EXPECT_EQ(detail::thin(ramp(201)), expected);
+    const auto thousand = detail::thin(ramp(1000));
+    ASSERT_EQ(thousand.size(), 200u);
+    const std::vector<double> head(thousand.begin(), thousand.begin() + 5), tail(thousand.end() - 4, thousand.end());
+    EXPECT_EQ(head, (std::vector<double>{0, 5, 10, 15, 20}));
+    EXPECT_EQ(tail, (std::vector<double>{983, 988, 993, 999}));
+
+    const int64_t id = store(glide(201));
+    const auto track = track_of(id, path);
+    ASSERT_EQ(track.size(), 200u);
+    EXPECT_EQ(track[199].integer("sequence"), 199);
+    EXPECT_EQ(track[199].real("x_m"), 200.0);
+    EXPECT_EQ(track[198].real("time_s"), 198.0);
+    SaveOptions no_track;
+    no_track.store_track = false;
+    const int64_t untracked = store(glide(50), {section(1, 0, "A")}, no_track);
+    EXPECT_TRUE(track_of(untracked, path).empty());
+    EXPECT_EQ(sections_of(untracked, path).size(), 1u);
+}
+
+TEST_F(AutocalcDb, RankingsAndAirfoilNames) {
+    EXPECT_TRUE(ranking_with_airfoils(200, path).empty());
+    SaveOptions hpa;
+    hpa.kind = "hpa";
+    const int64_t shorter = store(glide(3, 30.0, 3.0), {section(1, 0, "A"), section(2, 0, ""), section(3, 0, "C")});
+    const int64_t longer = store(glide(3, 30.0, 5.0), {}, hpa);
+    const int64_t first = store(glide(3, 40.0, 1.0), {section(1, 0, "X")});
+    std::vector<int64_t> ids;
+    for (const auto& row : ranking(100, "", path)) ids.push_back(*row.integer("id"));
+    EXPECT_EQ(ids, (std::vector<int64_t>{first, longer, shorter}));
+    EXPECT_EQ(ranking(100, "hpa", path).size(), 1u);
+    EXPECT_EQ(ranking(1, "", path).size(), 1u);
+
+    const auto named = ranking_with_airfoils(200, path);
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named[0].text("airfoils"), "X");
+    EXPECT_EQ(named[1].text("airfoils"), "");
+    EXPECT_EQ(named[2].text("airfoils"), "A / ? / C");
+    EXPECT_EQ(named[2].columns().keys().back(), "airfoils");
+
+    std::vector<int64_t> many(501);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<int64_t>(i) + 1;
+    const auto chunks = detail::id_chunks(many);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].size(), 500u);
+    EXPECT_EQ(chunks[1], (std::vector<int64_t>{501}));
+}
+
+TEST_F(AutocalcDb, ThicknessFromTheCatalogue) {
+    {
+        halvane::testing::ScopedCatalogue cat;
+        const int64_t id = cat.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12));
+        const int64_t run = store(glide(2), {section(1, id, "NACA 0012"), section(2, 0, "built-in"), section(3, id + 7, "?")});
+        const auto rows = sections_of(run, path);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_NEAR(*rows[0].real("thickness"), 0.12, 0.002);
+        EXPECT_TRUE(rows[1].is_null("thickness"));
+        EXPECT_TRUE(rows[2].is_null("thickness"));
+    }
+    // No catalogue file at all.
+    TempDir elsewhere;
+    const auto previous = airfoil_source::catalogue_file();
+    airfoil_source::set_catalogue_file(elsewhere / "missing.sqlite3");
+    EXPECT_FALSE(detail::thickness_of(1));
+    airfoil_source::set_catalogue_file(previous);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "missing.sqlite3"));
+}
+
+TEST_F(AutocalcDb, FailedStoreLeavesNothingAndWritersWait) {
+    // A distance that is not a number reaches the NOT NULL column as NULL.
+    EXPECT_THROW(store(glide(5, std::nan("")), {section(1, 0, "A")}), sqlite::DatabaseError);
+    EXPECT_EQ(run_count(path), 0);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_sections"), 0);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track"), 0);
+
+    // A second writer waits for the first one within the busy time-out.
+    sqlite::Connection holder = connect(path);
+    holder.begin();
+    holder.exec("INSERT INTO autocalc_runs (created_at, distance_m, duration_s) VALUES ('x', 1, 1)");
+    auto second = std::async(std::launch::async, [&] { return store(glide(3)); });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    holder.commit();
+    EXPECT_GT(second.get(), 0);
+    EXPECT_EQ(run_count(path), 2);
+}
+
+// ------------------------------------------------------------ ranked designs
+
+class AutocalcRanking : public AutocalcDb {
+protected:
+    autocalc::EvaluationRecord ranked(double wsetang) {
+        autocalc::Genome g = autocalc::testing::example_genome();
+        g.wsetang_deg = wsetang;
+        autocalc::EvaluationRecord r;
+        r.ok = true;
+        r.genome = g;
+        return r;
+    }
+    autocalc::SearchSpec spec = autocalc::testing::quick_spec();
+    autocalc::PolarLibrary library = autocalc::testing::library_of({12, 30, 7});
+};
+
+TEST_F(AutocalcRanking, DesignsFlownAgainAndStoredInRankOrder) {
+    EXPECT_TRUE(autocalc::save_ranking(spec, library, {}, "", path).empty());
+    EXPECT_EQ(run_count(path), 0);
+
+    const auto ids = autocalc::save_ranking(spec, library, {ranked(4.0), ranked(6.0)}, "", path);
+    ASSERT_EQ(ids.size(), 2u);
+    const auto rows = ranking(10, "", path);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        const int64_t rank = row.integer("id") == ids[0] ? 1 : 2;
+        EXPECT_EQ(row.text("label"), "GA探索 第" + std::to_string(rank) + "位");
+        EXPECT_EQ(row.real("wing_setting_deg"), rank == 1 ? 4.0 : 6.0);
+        EXPECT_EQ(row.real("dt_s"), 0.05);
+        EXPECT_EQ(row.integer("strips"), 8);
+        EXPECT_EQ(row.real("alpha_min_deg"), -6.0);
+        EXPECT_EQ(row.real("alpha_max_deg"), 12.0);
+        EXPECT_EQ(row.real("alpha_step_deg"), 2.0);
+        EXPECT_EQ(row.real("pilot_mass_kg"), 65.0);
+        EXPECT_EQ(row.real("airframe_mass_kg"), 30.0);
+        EXPECT_EQ(row.real("root_thickness"), 0.12);
+        EXPECT_EQ(row.real("total_mass_kg"), 95.0);
+        EXPECT_EQ(row.real("launch_pitch_deg"), -5.0);
+    }
+    // The stored glide is the evaluation's glide, without the penalties.
+    const auto evaluated = autocalc::evaluate_genome(spec, ranked(4.0).genome, library);
+    for (const auto& row : rows) {
+        if (row.integer("id") == ids[0]) {
+            EXPECT_EQ(row.real("distance_m"), evaluated.flight->distance_m);
+        }
+    }
+    EXPECT_EQ(sections_of(ids[0], path).size(), 4u);
+
+    autocalc::save_ranking(spec, library, {ranked(4.0), ranked(5.0)}, "手動", path);
+    EXPECT_EQ(ranking(10, "", path).size(), 4u);
+    for (const auto& row : ranking(10, "", path)) {
+        if (*row.integer("id") > ids[1]) {
+            EXPECT_EQ(row.text("label"), "手動");
+        }
+    }
+}
+
+TEST_F(AutocalcRanking, FailuresStoreNothingOrReportWhatWasStored) {
+    // The third design cannot fly: nothing is stored at all.
+    autocalc::EvaluationRecord unknown = ranked(5.0);
+    unknown.genome.airfoil_ids[3] = 99;
+    EXPECT_THROW(autocalc::save_ranking(spec, library, {ranked(4.0), ranked(6.0), unknown}, "", path),
+                 autocalc::MissingPolar);
+    EXPECT_EQ(run_count(path), 0);
+
+    // A database that cannot be written: the failure says how many runs it holds.
+    const std::filesystem::path folder = dir / "a folder";
+    std::filesystem::create_directory(folder);
+    try {
+        autocalc::save_ranking(spec, library, {ranked(4.0), ranked(6.0)}, "", folder);
+        FAIL() << "no failure";
+    } catch (const autocalc::PartialSave& e) {
+        EXPECT_TRUE(e.stored.empty());
+        EXPECT_NE(std::string(e.what()).find("保存済み 0 / 2 件"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace halvane::autocalc_db

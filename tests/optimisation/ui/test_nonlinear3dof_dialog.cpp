@@ -1,0 +1,252 @@
+// The glide window: its stage listing and Reynolds note (against the
+// steady-glide closed form), its run control with a stand-in worker body,
+// saving the run it computed, and the table of stored runs.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+#include <future>
+
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "common/sqlite_db.h"
+#include "common/ui/job_guard.h"
+#include "optimisation/autocalc_db.h"
+#include "optimisation/ui/glide_plots.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/nonlinear3dof_dialog_access.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::optimisation::ui {
+namespace {
+
+using Access = Nonlinear3DOFDialogTestAccess;
+using halvane::testing::pump_until;
+
+// A plain taper of 0.9 m chord and 12 m² with the wing airfoil 0 (none).
+aircraft::AircraftSpec square_wing(int airfoil_id = 0) {
+    aircraft::AircraftSpec a = aircraft::glider_airframe();
+    a.span_m = 12.0 / 0.9;
+    a.set_planform_sections({{0.0, 0.9, 0}, {1.0, 0.9, 0}});
+    a.wing_airfoil_id = airfoil_id;
+    return a;
+}
+
+class GlideWindow : public ::testing::Test {
+protected:
+    std::unique_ptr<Nonlinear3DOFDialog> open(const aircraft::AircraftSpec& airframe) {
+        auto d = std::make_unique<Nonlinear3DOFDialog>(airframe, flight::glider_spec(), "glider", nullptr, db);
+        d->prompts = &prompts;
+        return d;
+    }
+    halvane::testing::TempDir dir;
+    std::filesystem::path db = dir / "autocalc.db";
+    halvane::testing::ScriptedPrompts prompts;
+};
+
+TEST_F(GlideWindow, StageListingAndReynoldsNote) {
+    const auto with_foil = square_wing(12345);
+    auto d = open(with_foil);
+    EXPECT_EQ(Access::section_text(*d), "1 段の平面形:\n  第1区間 η=0.00〜1.00 コード0.900 m  翼型 #12345");
+    // sqrt(2 W / (rho S CL)) for 95 kg, 12 m^2, CL 0.85; Re = V c / nu.
+    const double v = std::sqrt(2.0 * 95.0 * 9.80665 / (1.225 * 12.0 * 0.85));
+    EXPECT_NEAR(Access::auto_reference_speed(*d), v, 1e-9);
+    EXPECT_NEAR(v * 0.9 / 1.5e-05, 732690, 0.5);
+    EXPECT_EQ(d->reynolds_note->text(),
+              "基準速度(自動) 12.21 m/s  →  Re = V·c/ν\n  第1区間 c=0.900 m → Re=732,690");
+    EXPECT_FALSE(d->reference_speed->isEnabled());
+    d->speed_auto->setChecked(false);
+    EXPECT_TRUE(d->reference_speed->isEnabled());
+    EXPECT_TRUE(d->reynolds_note->text().startsWith("基準速度(手動) 8.00 m/s"));
+    d->viscosity->setValue(3e-05);
+    EXPECT_TRUE(d->reynolds_note->text().endsWith("Re=240,000"));
+    EXPECT_EQ(Access::settings(*d).reference_speed, 8.0);
+
+    const auto without = square_wing(0);
+    auto bare = open(without);
+    EXPECT_TRUE(Access::section_text(*bare).endsWith("m  ⚠ 未選択"));
+    EXPECT_TRUE(bare->reynolds_note->text().startsWith("レイノルズ数を算出できません: 主翼の第1区間に翼型が選択されていません"));
+    EXPECT_TRUE(bare->run_button->isEnabled());
+    EXPECT_FALSE(bare->cancel_button->isEnabled());
+    EXPECT_FALSE(bare->save_button->isEnabled());
+    EXPECT_TRUE(bare->progress->isHidden());
+}
+
+// A finished glide of two samples.
+GlideRunOutcome outcome_of(const GlideRunWorker& w) {
+    auto result = std::make_shared<Nonlinear3DOFResult>();
+    result->time_s = {0.0, 1.0};
+    result->x_m = {0.0, 8.0};
+    result->z_m = result->altitude_m = {-10.0, -9.0};
+    result->pitch_deg = {-5.0, -4.0};
+    result->speed_mps = result->wing_cl = result->wing_cd = {8.0, 8.5};
+    result->distance_m = 8.0;
+    result->duration_s = 1.0;
+    wing::SectionCase c;
+    c.airfoil_name = "NACA 0012";
+    c.chord_m = 0.9;
+    auto params = std::make_shared<flight::ZephrimParams>();
+    params->vel0 = w.settings.launch_speed;
+    return GlideRunOutcome{result, std::make_shared<std::vector<wing::SectionCase>>(1, c), params, w.settings};
+}
+
+TEST_F(GlideWindow, RunControlWithAStandInWorker) {
+    const auto airframe = square_wing(1);
+    auto d = open(airframe);
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    d->worker_body = [go](GlideRunWorker& w) {
+        w.relay(0, 0, "準備");
+        go.wait();
+        w.relay(3, 10, "ケース 3/10");
+        if (w.isInterruptionRequested()) {
+            emit w.failed("Cancelled: XFOIL非線形解析を停止しました");
+            return;
+        }
+        emit w.completed(outcome_of(w));
+    };
+    d->run_button->click();
+    ASSERT_TRUE(d->worker);
+    EXPECT_EQ(d->worker->settings.launch_height, 10.0);
+    EXPECT_FALSE(d->run_button->isEnabled());
+    EXPECT_TRUE(d->cancel_button->isEnabled());
+    EXPECT_FALSE(d->progress->isHidden());
+    ASSERT_TRUE(pump_until([&] { return d->summary->text() == "準備"; }));
+    EXPECT_EQ(d->progress->maximum(), 0);  // busy
+    QThread* first = d->worker;
+    d->run_button->setEnabled(true);  // a second press while a run goes starts nothing
+    d->run_button->click();
+    EXPECT_EQ(d->worker.data(), first);
+    d->launch_height->setValue(20.0);  // changes after the start do not reach the run
+    release.set_value();
+    ASSERT_TRUE(pump_until([&] { return !d->worker; }));
+    EXPECT_EQ(d->progress->maximum(), 10);
+    ASSERT_TRUE(d->result);
+    EXPECT_EQ(d->result->settings.launch_height, 10.0);
+    EXPECT_TRUE(d->save_button->isEnabled());
+    EXPECT_TRUE(d->run_button->isEnabled());
+    EXPECT_FALSE(d->cancel_button->isEnabled());
+    EXPECT_TRUE(d->progress->isHidden());
+    EXPECT_TRUE(d->summary->text().startsWith("飛行距離"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // A stop: the warning, the stop text, back to idle without a result.
+    std::promise<void> release_stop;
+    std::shared_future<void> go_stop = release_stop.get_future().share();
+    d->worker_body = [go_stop](GlideRunWorker& w) {
+        go_stop.wait();
+        if (w.isInterruptionRequested()) emit w.failed("Cancelled: XFOIL非線形解析を停止しました");
+    };
+    d->run_button->click();
+    EXPECT_FALSE(d->result);
+    d->cancel_button->click();
+    EXPECT_EQ(d->summary->text(), "停止を要求しました…");
+    release_stop.set_value();
+    ASSERT_TRUE(pump_until([&] { return !d->worker; }));
+    EXPECT_EQ(prompts.shown, QStringList{"非線形3DOF|Cancelled: XFOIL非線形解析を停止しました"});
+    EXPECT_EQ(d->summary->text(), "Cancelled: XFOIL非線形解析を停止しました");
+    EXPECT_FALSE(d->save_button->isEnabled());
+    EXPECT_TRUE(d->run_button->isEnabled());
+}
+
+TEST_F(GlideWindow, ClosingDuringARunLetsTheWorkerFinishAlone) {
+    const auto airframe = square_wing(1);
+    auto d = open(airframe);
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    d->worker_body = [go](GlideRunWorker& w) {
+        go.wait();
+        emit w.completed(outcome_of(w));
+    };
+    d->run_button->click();
+    QPointer<QThread> running = d->worker.data();
+    ASSERT_TRUE(glide_workers().contains(running));
+    d->reject();
+    EXPECT_FALSE(d->worker);
+    d.reset();  // the window goes while the run goes on
+    release.set_value();
+    ASSERT_TRUE(pump_until([&] { return !running; }));  // finished, left the collection, deleted
+    EXPECT_FALSE(glide_workers().contains(running));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
+    const auto airframe = square_wing(1);
+    auto d = open(airframe);
+    Access::save(*d);  // no result: nothing
+    EXPECT_EQ(autocalc_db::run_count(db), 0);
+    d->worker_body = [](GlideRunWorker& w) { emit w.completed(outcome_of(w)); };
+    d->run_button->click();
+    ASSERT_TRUE(pump_until([&] { return !d->worker; }));
+    d->launch_height->setValue(25.0);  // after the run: not what is stored
+    d->save_button->click();
+    d->save_button->click();
+    const auto rows = autocalc_db::ranking(10, "", db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].real("launch_height_m"), 10.0);
+    EXPECT_EQ(rows[0].text("label"), "glider 手動計算");
+    EXPECT_EQ(rows[0].text("kind"), "glider");
+    const int64_t second = std::max(*rows[0].integer("id"), *rows[1].integer("id"));
+    EXPECT_TRUE(d->summary->text().startsWith("autocalc.db に保存しました (run_id=" + QString::number(second) + ")\n"));
+    ASSERT_EQ(d->ranking->rowCount(), 2);
+    EXPECT_EQ(d->ranking->item(0, 0)->text(), "1");
+    EXPECT_EQ(d->ranking->item(0, 1)->text(), "8.00");
+    EXPECT_EQ(d->ranking->item(0, 5)->text(), "NACA 0012");
+
+    // Equal distance: the longer time first; an empty span shows "—".
+    {
+        sqlite::Connection conn = autocalc_db::connect(db);
+        conn.exec("INSERT INTO autocalc_runs (created_at, distance_m, duration_s) VALUES ('x', 8.0, 5.0)");
+        conn.exec("INSERT INTO autocalc_runs (created_at, distance_m, duration_s) VALUES ('x', 9.5, 1.0)");
+    }
+    Access::reload_ranking(*d);
+    ASSERT_EQ(d->ranking->rowCount(), 4);
+    EXPECT_EQ(d->ranking->item(0, 1)->text(), "9.50");
+    EXPECT_EQ(d->ranking->item(1, 2)->text(), "5.00");
+    EXPECT_EQ(d->ranking->item(1, 3)->text(), "—");
+    EXPECT_EQ(d->ranking->item(1, 5)->text(), "");
+    EXPECT_EQ(d->ranking->item(3, 0)->data(Qt::UserRole).toLongLong(), *autocalc_db::ranking(10, "", db)[3].integer("id"));
+
+    // A file that cannot be written: a warning, nothing else changes.
+    auto broken = std::make_unique<Nonlinear3DOFDialog>(airframe, flight::glider_spec(), "glider", nullptr, dir.path());
+    broken->prompts = &prompts;
+    broken->worker_body = d->worker_body;
+    broken->run_button->click();
+    ASSERT_TRUE(pump_until([&] { return !broken->worker; }));
+    const QString before = broken->summary->text();
+    broken->save_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith("データベース保存|"));
+    EXPECT_EQ(broken->summary->text(), before);
+    EXPECT_TRUE(broken->save_button->isEnabled());
+    EXPECT_EQ(broken->ranking->rowCount(), 0);
+}
+
+TEST_F(GlideWindow, RealRunOnStoredPolars) {
+    halvane::testing::ScopedCatalogue cat;
+    database::set_setting(cat.path, database::XFOIL_EXECUTABLE_KEY, "/bin/true");  // never started
+    const int64_t id = cat.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12));
+    const auto airframe = square_wing(static_cast<int>(id));
+    auto d = open(airframe);
+    d->max_time->setValue(5.0);
+    const double speed = Access::auto_reference_speed(*d);
+    cat.add_run(id, speed * 0.9 / 1.5e-05, halvane::testing::linear_polar(-8, 16), "", "XFOIL", 0, false, speed / 340.0,
+                -8.0, 16.0, 1.0);
+    d->run_button->click();
+    ASSERT_TRUE(pump_until([&] { return !d->worker; }));
+    ASSERT_TRUE(d->result) << d->summary->text().toStdString() << prompts.shown.join("\n").toStdString();
+    EXPECT_GT(d->result->result->distance_m, 0.0);
+    EXPECT_EQ(d->result->params->vel0, 7.6);
+    EXPECT_EQ(d->result->cases->at(0).polar->status, wing::POLAR_REUSED);
+    EXPECT_EQ(d->trajectory_plot->result(), d->result->result);
+}
+
+}  // namespace
+}  // namespace halvane::optimisation::ui
