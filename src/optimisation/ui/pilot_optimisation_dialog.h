@@ -53,6 +53,7 @@ public:
 
     void reject() override;
 
+    void run_reference(OptimizeWorker* worker, double distance, double elapsed_s) override;
     void run_progress(OptimizeWorker* worker, int done, int total, double best) override;
     void run_evaluated(OptimizeWorker* worker, int done, int total) override;
     void run_finished(OptimizeWorker* worker) override;
@@ -113,12 +114,7 @@ private:
     void _set_column(int column, const std::vector<double>& values);
 
     // ---- starting and following a run
-    struct Baseline {
-        FlightCondition condition;
-        ziri6_ga::FlightOutcome outcome;
-        double elapsed_s = 0.0;
-    };
-    Baseline _build_condition();
+    FlightCondition _build_condition();
     void _start();
     void _set_running(bool running);
     void _render_status();

@@ -1,6 +1,7 @@
-// The window's run control: starting a search after its reference flight,
-// following it, handing it to the status bar on closing and taking it back
-// on reopening, and storing the best parameters on the aircraft's row.
+// The window's run control: starting a search (its worker flies the
+// reference first), following it, handing it to the status bar on closing
+// and taking it back on reopening, and storing the best parameters on the
+// aircraft's row.
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,7 +12,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include <chrono>
 #include <cmath>
 
 #include "common/error_message.h"
@@ -38,20 +38,15 @@ const char* const TITLE = "GA最適化";
 
 // ------------------------------------------------------ starting a run
 
-PilotOptimisationDialog::Baseline PilotOptimisationDialog::_build_condition() {
+FlightCondition PilotOptimisationDialog::_build_condition() {
     const auto airframe = _current_airframe();
     if (!airframe) throw InvalidValue("機体データベースに機体がありません。");
     const flight::GliderSpec spec = _flight_spec ? *_flight_spec : flight::glider_spec();
-    FlightCondition condition = FlightCondition::from_airframe(*airframe, spec,
-                                                               {.time_max_s = time_max->value(),
-                                                                .dt = time_step->value(),
-                                                                .launch_height_m = launch_height->value(),
-                                                                .wind_mps = wind->value()});
-    const auto before = std::chrono::steady_clock::now();
-    ziri6_ga::FlightOutcome outcome = ziri6_ga::fly_genome(condition, Genome(GENOME_SIZE, 0.0));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    condition.reference_time_s = outcome.duration_s > 0.5 ? outcome.duration_s : condition.time_max_s;
-    return Baseline{std::move(condition), std::move(outcome), elapsed};
+    return FlightCondition::from_airframe(*airframe, spec,
+                                          {.time_max_s = time_max->value(),
+                                           .dt = time_step->value(),
+                                           .launch_height_m = launch_height->value(),
+                                           .wind_mps = wind->value()});
 }
 
 void PilotOptimisationDialog::_start() {
@@ -64,18 +59,19 @@ void PilotOptimisationDialog::_start() {
         _prompts.warn(this, t(TITLE), t("エリート数は個体数より少なくしてください。"));
         return;
     }
-    std::optional<Baseline> baseline;
+    std::optional<FlightCondition> condition;
     try {
-        baseline = _build_condition();
+        condition = _build_condition();
     } catch (const std::exception& e) {
         _prompts.warn(this, t(TITLE), QString::fromUtf8(e.what()));
         return;
     }
-    _baseline_distance = baseline->outcome.distance_m;
+    // Known once the worker has flown the reference.
+    _baseline_distance.reset();
     const Genome base = _db_genome();
     const bool full = gene_mode->currentData().toString() == QLatin1String("full21");
     GenomeAdapter adapter = full ? GenomeAdapter::full21(base) : GenomeAdapter::blog17(base);
-    auto [lower, upper] = ziri6_ga::source_bounds(baseline->condition.time_max_s, adapter);
+    auto [lower, upper] = ziri6_ga::source_bounds(condition->time_max_s, adapter);
     const GAConfig config({.population_size = population->value(),
                            .elite_count = elite->value(),
                            .generations = generations->value(),
@@ -99,19 +95,16 @@ void PilotOptimisationDialog::_start() {
     _history.clear();
     plot->set_history(_history, _baseline_distance);
 
-    auto worker = std::make_unique<OptimizeWorker>(baseline->condition, std::move(adapter), std::move(lower),
+    auto worker = std::make_unique<OptimizeWorker>(std::move(*condition), std::move(adapter), std::move(lower),
                                                    std::move(upper), config, std::move(seeds));
     const auto record = _current_record();
     worker->context = RunContext{_kind,
                                  record ? record->integer("id") : std::nullopt,
                                  record ? record->text("name") : t("(モデリング中の機体)").toStdString(),
-                                 baseline->outcome.distance_m,
+                                 std::nullopt,
                                  config.generations,
                                  base};
-    const double estimate_s = worker->evaluations_total * baseline->elapsed_s / std::max(config.workers, 1);
-    _estimate_note = QString::fromStdString("概算 " + duration_text(estimate_s) + "(基準飛行 1 本 " +
-                                            format_fixed(baseline->elapsed_s, 1) +
-                                            " 秒から。数本飛ばすと実測の残り時間に切り替わります)");
+    _estimate_note.clear();
     _attach_note.clear();
     progress->setRange(0, std::max(worker->evaluations_total, 1));
     progress->setValue(0);
@@ -158,6 +151,16 @@ void PilotOptimisationDialog::_cancel() {
     if (!_worker) return;
     _worker->request_stop();
     stop_button->setEnabled(false);
+    _render_status();
+}
+
+void PilotOptimisationDialog::run_reference(OptimizeWorker* worker, double distance, double elapsed_s) {
+    _baseline_distance = distance;
+    plot->set_history(_history, _baseline_distance);
+    const double estimate_s = worker->evaluations_total * elapsed_s / std::max(worker->config.workers, 1);
+    _estimate_note = QString::fromStdString("概算 " + duration_text(estimate_s) + "(基準飛行 1 本 " +
+                                            format_fixed(elapsed_s, 1) +
+                                            " 秒から。数本飛ばすと実測の残り時間に切り替わります)");
     _render_status();
 }
 

@@ -72,6 +72,16 @@ double monotonic_seconds() {
 
 // ------------------------------------------------------------------ worker
 
+ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bool()>& should_stop) {
+    const auto before = std::chrono::steady_clock::now();
+    const ziri6_ga::FlightOutcome outcome =
+        ziri6_ga::fly_genome(condition, Genome(ziri6_ga::GENOME_SIZE, 0.0), {.should_stop = should_stop});
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    if (outcome.termination == "cancelled") throw CalculationCancelled();
+    condition.reference_time_s = outcome.duration_s > 0.5 ? outcome.duration_s : condition.time_max_s;
+    return ReferenceFlight{outcome.distance_m, elapsed};
+}
+
 OptimizeWorker::OptimizeWorker(FlightCondition condition_, GenomeAdapter adapter_, std::vector<double> lower_,
                                std::vector<double> upper_, GAConfig config_, std::vector<Genome> seed_genomes_)
     : condition(std::move(condition_)),
@@ -83,6 +93,7 @@ OptimizeWorker::OptimizeWorker(FlightCondition condition_, GenomeAdapter adapter
       evaluations_total(static_cast<int>(
           evaluation_count(config.population_size, config.elite_count, config.generations))),
       _pool_factory(pool_factory()) {
+    connect(this, &OptimizeWorker::reference_flown, this, &OptimizeWorker::_route_reference, Qt::QueuedConnection);
     connect(this, &OptimizeWorker::advanced, this, &OptimizeWorker::_route_progress, Qt::QueuedConnection);
     connect(this, &OptimizeWorker::evaluated, this, &OptimizeWorker::_route_evaluated, Qt::QueuedConnection);
     connect(this, &QThread::finished, this, &OptimizeWorker::_route_finished, Qt::QueuedConnection);
@@ -130,10 +141,13 @@ ProgressState OptimizeWorker::progress_state() const {
 void OptimizeWorker::run() {
     _started_at = monotonic_seconds();
     try {
+        FlightCondition flown = condition;
+        const ReferenceFlight reference = fly_reference(flown, [this] { return stop_requested(); });
+        emit reference_flown(reference.distance_m, reference.elapsed_s);
         std::optional<ziri6_ga::GAResult> outcome;
         {
             // The evaluator's processes end with this scope, on every way out.
-            ziri6_ga::ParallelEvaluator evaluator(condition, config.workers, _pool_factory);
+            ziri6_ga::ParallelEvaluator evaluator(flown, config.workers, _pool_factory);
             evaluator.is_cancelled = [this] { return isInterruptionRequested(); };
             evaluator.on_evaluated = [this] { _count_evaluation(); };
             evaluator.enter();
@@ -168,6 +182,11 @@ void OptimizeWorker::_progress(int done, int total, double best) {
         _history.push_back(best);
     }
     emit advanced(done, total, best);
+}
+
+void OptimizeWorker::_route_reference(double distance, double elapsed_s) {
+    context.baseline = distance;
+    if (RunOwner* o = owner()) o->run_reference(this, distance, elapsed_s);
 }
 
 void OptimizeWorker::_route_progress(int done, int total, double best) {

@@ -1,7 +1,7 @@
-// The background pilot search: one QThread per run that drives the
-// steady-state genetic algorithm over the parallel evaluator, the routing of
-// its notifications to whichever object follows the run now (the dialog, the
-// status-bar indicator or nobody), the process-wide run registry with the last
+// The background pilot search: one QThread per run that flies the reference
+// and then drives the steady-state genetic algorithm over the parallel
+// evaluator, the routing of its notifications to whichever object follows
+// the run now (the dialog, the status-bar indicator or nobody), the process-wide run registry with the last
 // unsaved result, and the status texts built from a run.
 //
 // The worker connects its signals once, queued, to its own slots; the worker
@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,9 @@ class OptimizeWorker;
 class RunOwner {
 public:
     virtual ~RunOwner() = default;
+    // The run's reference flight (the zero genome), before any progress;
+    // the run context's baseline is already filled.
+    virtual void run_reference(OptimizeWorker* /*worker*/, double /*distance*/, double /*elapsed_s*/) {}
     virtual void run_progress(OptimizeWorker* worker, int done, int total, double best) = 0;
     virtual void run_evaluated(OptimizeWorker* worker, int done, int total) = 0;
     // Once per run, after the thread body has returned; the worker's owner
@@ -73,6 +77,16 @@ struct RunResult {
     std::vector<double> history;
 };
 
+// The reference flight of a run: the zero genome flown under `condition`.
+// Its duration (the time limit for a flight of 0.5 s or less) becomes the
+// condition's reference time. Throws CalculationCancelled when `should_stop`
+// ended the flight.
+struct ReferenceFlight {
+    double distance_m = 0.0;
+    double elapsed_s = 0.0;  // wall-clock time of the flight
+};
+ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bool()>& should_stop = {});
+
 // A copy of a run's counters at one moment, and the run's status texts.
 using ziri6_ga::ProgressState;
 using ziri6_ga::duration_text;
@@ -93,6 +107,8 @@ public:
                    std::vector<double> upper, GAConfig config, std::vector<Genome> seed_genomes);
     ~OptimizeWorker() override;
 
+    // As given; the run flies it with the reference time of its own
+    // reference flight.
     const FlightCondition condition;
     const GenomeAdapter adapter;
     const std::vector<double> lower, upper;
@@ -123,6 +139,7 @@ public:
     static constexpr const char* STOPPED_TEXT = "停止しました";
 
 signals:
+    void reference_flown(double distance, double elapsed_s);
     void advanced(int done, int total, double best);
     void evaluated(int done, int total);
     void completed(const std::vector<double>& genome, double distance, const std::vector<double>& history);
@@ -132,6 +149,7 @@ protected:
     void run() override;
 
 private slots:
+    void _route_reference(double distance, double elapsed_s);
     void _route_progress(int done, int total, double best);
     void _route_evaluated(int done, int total);
     void _route_finished();

@@ -166,7 +166,13 @@ TEST_F(PilotDialog, ClosingHandsTheRunToTheStatusBarAndReopeningTakesItBackWithI
     EXPECT_EQ(run->owner(), first.get());
     EXPECT_EQ(run->context.kind, "glider");
     EXPECT_EQ(run->context.generations, 500);
-    EXPECT_TRUE(first->status->text().contains(QStringLiteral("基準飛行 1 本 ")));
+    // The worker flies the reference; its result comes through the owner.
+    EXPECT_FALSE(first->baseline_distance());
+    EXPECT_FALSE(run->context.baseline);
+    ASSERT_TRUE(pump_until([&] { return first->baseline_distance().has_value(); }));
+    EXPECT_EQ(run->context.baseline, first->baseline_distance());
+    EXPECT_TRUE(Access::estimate_note(*first).startsWith(QStringLiteral("概算 ")));
+    EXPECT_TRUE(Access::estimate_note(*first).contains(QStringLiteral("(基準飛行 1 本 ")));
     EXPECT_FALSE(first->start_button->isEnabled());
     EXPECT_TRUE(first->stop_button->isEnabled());
 

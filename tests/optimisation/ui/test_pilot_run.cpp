@@ -1,7 +1,8 @@
-// The background pilot search: its status texts, the routing of its
+// The background pilot search: its reference flight, the routing of its
 // notifications to whichever owner is current at delivery, the registry's
 // life cycle and last result, and stops.
 #include <QPointer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/errors.h"
 #include "common/ui/job_guard.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/pilot_run.h"
@@ -24,6 +26,13 @@ class Recorder : public QObject, public RunOwner {
 public:
     std::vector<std::string> calls;
     int finished = 0;
+    std::optional<double> baseline;
+    void run_reference(OptimizeWorker* worker, double distance, double elapsed_s) override {
+        EXPECT_EQ(worker->context.baseline, distance);
+        EXPECT_GE(elapsed_s, 0.0);
+        baseline = distance;
+        calls.push_back("r");
+    }
     void run_progress(OptimizeWorker*, int done, int, double) override { calls.push_back("p" + std::to_string(done)); }
     void run_evaluated(OptimizeWorker*, int done, int) override { calls.push_back("e" + std::to_string(done)); }
     std::optional<std::string> error;
@@ -74,6 +83,50 @@ TEST(PilotRun, EvaluationCountAndDefaultWorkers) {
     EXPECT_GE(default_workers(), 1);
 }
 
+TEST(PilotRun, TheReferenceFlightSetsTheReferenceTimeAndHonoursAStop) {
+    // A flight over 0.5 s lends its duration; a shorter one the time limit.
+    for (double time_max : {5.0, 0.4}) {
+        auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec(),
+                                                        {.time_max_s = time_max, .dt = 0.05});
+        const auto flown = ziri6_ga::fly_genome(condition, Genome(ziri6_ga::GENOME_SIZE, 0.0));
+        const ReferenceFlight reference = fly_reference(condition);
+        EXPECT_EQ(reference.distance_m, flown.distance_m) << time_max;
+        EXPECT_GE(reference.elapsed_s, 0.0);
+        EXPECT_EQ(condition.reference_time_s, time_max > 1.0 ? flown.duration_s : time_max) << time_max;
+        if (time_max > 1.0) EXPECT_GT(flown.duration_s, 0.5);
+    }
+    auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec());
+    EXPECT_THROW(fly_reference(condition, [] { return true; }), CalculationCancelled);
+    EXPECT_EQ(condition.reference_time_s, 20.0) << "unchanged by a stopped flight";
+}
+
+TEST(PilotRun, TheWorkerFliesTheReferenceAndItsResultReachesTheOwnerFirst) {
+    Recorder owner;
+    auto run = small_run();
+    run->context.baseline.reset();
+    QThread* flown_on = nullptr;
+    QObject::connect(run.get(), &OptimizeWorker::reference_flown, run.get(),
+                     [&] { flown_on = QThread::currentThread(); }, Qt::DirectConnection);
+    QPointer<OptimizeWorker> w = start_and_join(std::move(run), &owner);
+    EXPECT_EQ(flown_on, w.data()) << "flown on the run's own thread, never the GUI thread";
+    EXPECT_FALSE(w->context.baseline) << "filled when the result is routed";
+    ASSERT_TRUE(drained());
+    ASSERT_FALSE(owner.calls.empty());
+    EXPECT_EQ(owner.calls.front(), "r");
+    EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "r"), 1);
+    FlightCondition condition = small_run()->condition;
+    EXPECT_EQ(owner.baseline, fly_reference(condition).distance_m);
+
+    // A stop before the reference has flown ends the run with the stop text.
+    Recorder stopped;
+    auto second = small_run();
+    second->request_stop();
+    start_and_join(std::move(second), &stopped);
+    ASSERT_TRUE(drained());
+    EXPECT_EQ(stopped.error, "停止しました");
+    EXPECT_TRUE(stopped.calls.empty());
+}
+
 TEST(PilotRun, CompletesWithCountersHistoryAndRoutesToItsOwner) {
     EXPECT_EQ(running_optimization(), nullptr);
     EXPECT_TRUE(stop_running_optimization());
@@ -97,7 +150,7 @@ TEST(PilotRun, CompletesWithCountersHistoryAndRoutesToItsOwner) {
     EXPECT_EQ(w->result()->genome.size(), 21u);
 
     ASSERT_TRUE(pump_until([&] { return owner.finished == 1; }));
-    EXPECT_EQ(owner.calls.front(), "e1");
+    EXPECT_EQ(owner.calls.at(1), "e1");
     EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "e10"), 1);
     EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "p2"), 2);
     EXPECT_FALSE(last_result()) << "the owner stores the result, not the worker";
@@ -114,7 +167,7 @@ TEST(PilotRun, CompletionQueuedWhileOwnersChangeReachesExactlyTheLastOne) {
     ASSERT_TRUE(drained());
     EXPECT_EQ(first.calls.size() + first.finished + second.calls.size() + second.finished, 0u);
     EXPECT_EQ(third.finished, 1);
-    EXPECT_EQ(third.calls.size(), 13u);  // 10 evaluations, 3 progress reports
+    EXPECT_EQ(third.calls.size(), 14u);  // the reference, 10 evaluations, 3 progress reports
 }
 
 TEST(PilotRun, WithoutOwnerOrWithADestroyedOneTheResultBecomesTheLastResult) {
