@@ -19,6 +19,7 @@
 #include <Eigen/Core>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,11 +178,12 @@ PreparedContour prepare_coordinates(const Samples& x, const Samples& y, int poin
 // The section nearest to the contour (x, y) on the map. Refuses the airfoil
 // with InverseDesignError when no placement is within `tolerance`;
 // InvalidValue for malformed input. `time_budget` (seconds, at least 0.2)
-// bounds the placements started.
+// bounds the placements started. `cancel`, when given, is asked before each
+// placement; true stops the fit with CalculationCancelled.
 MapSection from_coordinates(const Samples& x, const Samples& y, int n_harmonics = DEFAULT_HARMONICS,
                             int n_phi = DEFAULT_PHI_POINTS, const std::string& label = {},
                             double tolerance = SHAPE_TOLERANCE, int points = 200,
-                            double time_budget = 2.5);
+                            double time_budget = 2.5, const std::function<bool()>& cancel = {});
 
 namespace detail {
 
@@ -258,11 +260,13 @@ struct InverseResult {
 // input's coefficients). `weight` multiplies the misfit per point (one value,
 // or one per point); the trailing-edge taper always applies. A u_target of
 // another length than the grid is an InvalidValue ("u_target の長さが φ
-// 格子と違います"). The input section is only read.
+// 格子と違います"). The input section is only read. `cancel`, when given, is
+// asked before each iteration; true stops with CalculationCancelled.
 InverseResult solve(const MapSection& section, const Samples& u_target,
                     const std::optional<Samples>& weight = std::nullopt, double lam = DEFAULT_LAMBDA,
                     double te_row_weight = 200.0, int max_iter = 40,
-                    const std::optional<std::string>& label = std::nullopt);
+                    const std::optional<std::string>& label = std::nullopt,
+                    const std::function<bool()>& cancel = {});
 
 // ---- Editing tools on the phi grid, file names and coordinate files ------
 

@@ -239,7 +239,7 @@ std::optional<MapSection> try_frame(const Samples& x, const Samples& y, double a
 
 MapSection from_coordinates(const Samples& x_in, const Samples& y_in, int n_harmonics, int n_phi,
                             const std::string& label, double tolerance, int points,
-                            double time_budget) {
+                            double time_budget, const std::function<bool()>& cancel) {
     if (x_in.size() != y_in.size() || x_in.size() < 8) throw InvalidValue("翼型の座標が足りません");
     const PreparedContour p = prepare_coordinates(x_in, y_in, points);
     const Eigen::Index i_te = argmax(p.x.matrix());
@@ -292,6 +292,7 @@ MapSection from_coordinates(const Samples& x_in, const Samples& y_in, int n_harm
                 const bool usual = is_part_of(FRAME_ANGLES, angle_deg) && is_part_of(FRAME_INSETS, k);
                 if (usual == extra) continue;
                 if (out_of_time()) break;
+                if (cancel && cancel()) throw CalculationCancelled();
                 if (place(angle_deg, k)) break;
             }
             if (best && best->err <= tolerance) break;

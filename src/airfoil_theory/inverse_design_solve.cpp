@@ -39,7 +39,8 @@ Samples te_weight(const Samples& phi, double phi_te, double sigma) {
 
 InverseResult solve(const MapSection& section, const Samples& u_target_in,
                     const std::optional<Samples>& weight, double lam, double te_row_weight,
-                    int max_iter, const std::optional<std::string>& label) {
+                    int max_iter, const std::optional<std::string>& label,
+                    const std::function<bool()>& cancel) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     const Samples& phi = section.phi();
@@ -81,6 +82,7 @@ InverseResult solve(const MapSection& section, const Samples& u_target_in,
     InverseReport report;
     for (int it = 1; it <= max_iter; ++it) {
         report.iterations = it;
+        if (cancel && cancel()) throw CalculationCancelled();
         Eigen::MatrixXd J(rows, n);
         for (Eigen::Index j = 0; j < n; ++j) {
             const double h = 1e-6 * std::max(1.0, std::abs(c[j]));

@@ -24,10 +24,11 @@ std::string first_line(const std::string& text) {
     return lines.empty() ? std::string() : lines.front();
 }
 
-MapAttempt attempt_map(const Contour& coords, const std::string& name, const Engines& engines) {
+MapAttempt attempt_map(const Contour& coords, const std::string& name, const Engines& engines,
+                       const CancelTest& cancel) {
     MapAttempt out;
     try {
-        auto section = std::make_shared<const MapSection>(engines.fit_map(coords.x, coords.y, name));
+        auto section = std::make_shared<const MapSection>(engines.fit_map(coords.x, coords.y, name, cancel));
         const auto& n = section->notes;
         const std::size_t from = n.size() > 2 ? n.size() - 2 : 0;
         for (std::size_t i = from; i < n.size(); ++i)
@@ -58,15 +59,19 @@ Engines Engines::standard() {
     e.panel_solve = [](const Samples& x, const Samples& y, double alpha) {
         return qspec_panel::solve(x, y, alpha);
     };
-    e.fit_map = [](const Samples& x, const Samples& y, const std::string& label) {
+    e.fit_map = [](const Samples& x, const Samples& y, const std::string& label, const CancelTest& cancel) {
         return inverse_design::from_coordinates(x, y, inverse_design::DEFAULT_HARMONICS,
-                                                inverse_design::DEFAULT_PHI_POINTS, label);
+                                                inverse_design::DEFAULT_PHI_POINTS, label,
+                                                inverse_design::SHAPE_TOLERANCE, 200, 2.5, cancel);
     };
-    e.mixed_solve = [](const Samples& x, const Samples& y, double alpha, const Samples& q,
-                       const Mask& mask) { return qspec_mixed::solve(x, y, alpha, q, mask); };
-    e.full_solve = [](const MapSection& s, const Samples& u, const std::string& label) {
+    e.mixed_solve = [](const Samples& x, const Samples& y, double alpha, const Samples& q, const Mask& mask,
+                       const CancelTest& cancel) {
+        return qspec_mixed::solve(x, y, alpha, q, mask, qspec_mixed::DEFAULT_MODES, qspec_mixed::DEFAULT_LAMBDA, 30,
+                                  20.0, cancel);
+    };
+    e.full_solve = [](const MapSection& s, const Samples& u, const std::string& label, const CancelTest& cancel) {
         return inverse_design::solve(s, u, std::nullopt, inverse_design::DEFAULT_LAMBDA, 200.0, 40,
-                                     label);
+                                     label, cancel);
     };
     return e;
 }
@@ -88,7 +93,7 @@ RebuildResult compute_rebuild(const Contour& coords, double alpha, const std::st
     out.flow = std::make_shared<const PanelFlow>(engines.panel_solve(coords.x, coords.y, alpha));
     check_cancel(cancel);
     if (attempt) {
-        out.map = attempt_map(coords, name, engines);
+        out.map = attempt_map(coords, name, engines, cancel);
         check_cancel(cancel);
     }
     return out;
@@ -100,7 +105,7 @@ RunResult compute_run(const RunInput& in, const Engines& engines, const CancelTe
     if (in.method == METHOD_THEODORSEN) {
         if (!in.section) throw Error("この翼型は Theodorsen 写像で扱えません");
         const Samples target = inverse_design::target_from_speed(*in.section, in.qspec, in.alpha);
-        auto solved = engines.full_solve(*in.section, target, in.name);
+        auto solved = engines.full_solve(*in.section, target, in.name, cancel);
         check_cancel(cancel);
         const Contour dat = solved.section.dat_coordinates();
         const Eigen::Index n = dat.x.size() - 1;
@@ -121,7 +126,8 @@ RunResult compute_run(const RunInput& in, const Engines& engines, const CancelTe
         any = any || mask[i];
     }
     if (!any) throw Error("書き換えた範囲が狭すぎます");
-    auto mixed = engines.mixed_solve(in.coords.x, in.coords.y, in.alpha, in.qspec, mask);
+    auto mixed = engines.mixed_solve(in.coords.x, in.coords.y, in.alpha, in.qspec, mask, cancel);
+    check_cancel(cancel);
     out.coords = Contour{std::move(mixed.x), std::move(mixed.y)};
     out.report = mixed.report;
     RebuildResult rebuilt = compute_rebuild(out.coords, in.alpha, in.name, true, engines, cancel);

@@ -48,15 +48,16 @@ inline constexpr const char* METHOD_PANEL = "panel";
 inline constexpr const char* METHOD_THEODORSEN = "theodorsen";
 inline constexpr const char* DESIGN_SOURCE = "逆翼型設計 (Qspec)";
 
-// The engines the state calls; tests may replace any of them.
+// The engines the state calls; tests may replace any of them. The lengthy
+// ones take the job's cancel test and poll it in their loops.
 struct Engines {
     std::function<PanelFlow(const Samples&, const Samples&, double)> panel_solve;
-    std::function<MapSection(const Samples&, const Samples&, const std::string&)> fit_map;
+    std::function<MapSection(const Samples&, const Samples&, const std::string&, const CancelTest&)> fit_map;
     std::function<qspec_mixed::MixedResult(const Samples&, const Samples&, double, const Samples&,
-                                           const Mask&)>
+                                           const Mask&, const CancelTest&)>
         mixed_solve;
     std::function<inverse_design::InverseResult(const MapSection&, const Samples&,
-                                                const std::string&)>
+                                                const std::string&, const CancelTest&)>
         full_solve;
     // The engines of the core with their default settings.
     static Engines standard();

@@ -70,7 +70,8 @@ Deformed deform(const Samples& x, const Samples& y, Eigen::Index first, Eigen::I
 }
 
 MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Samples& q_target,
-                  const Mask& mask, int modes, double lam, int max_iter, double time_budget) {
+                  const Mask& mask, int modes, double lam, int max_iter, double time_budget,
+                  const std::function<bool()>& cancel) {
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - t0).count(); };
@@ -112,6 +113,7 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
     MixedReport report;
     for (int pass = 1; pass <= max_iter; ++pass) {
         report.iterations = pass;
+        if (cancel && cancel()) throw CalculationCancelled();
         if (elapsed() > time_budget) break;
         const double h = 1e-5 * chord;
         Eigen::MatrixXd jac(now.r.size(), K);

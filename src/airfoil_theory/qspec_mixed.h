@@ -13,6 +13,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <functional>
 #include <optional>
 
 #include "airfoil_theory/inverse_design.h"
@@ -89,11 +90,11 @@ struct MixedResult {
 // The reshaped contour whose speeds on the masked panels come nearest to
 // q_target (entries outside the mask unused). The mask and q_target must have
 // one entry per panel of the contour's flow (InvalidValue otherwise). The
-// time budget (seconds) is tested when a pass begins. Errors of the panel
-// solve reach the caller.
+// time budget (seconds) and `cancel` (true stops with CalculationCancelled)
+// are tested when a pass begins. Errors of the panel solve reach the caller.
 MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Samples& q_target,
                   const Mask& mask, int modes = DEFAULT_MODES, double lam = DEFAULT_LAMBDA,
-                  int max_iter = 30, double time_budget = 20.0);
+                  int max_iter = 30, double time_budget = 20.0, const std::function<bool()>& cancel = {});
 
 // q + delta * exp(-t^2), t = (mid_x - center_x) / width: both surfaces move.
 Samples drag_speed(const Samples& q, const Samples& mid_x, double center_x, double delta,

@@ -139,7 +139,8 @@ struct PanelFlow {
 };
 
 // Linear-vorticity panel solve with zero normal velocity at every midpoint
-// and a Kutta condition on the two trailing-edge nodes. Open or closed
+// and a Kutta condition on the two trailing-edge nodes (at a cusp also equal
+// and opposite second derivatives of the strength there). Open or closed
 // contours in either orientation; fewer than 8 panels after closing:
 // InvalidValue "パネルが足りません". A singular system:
 // SingularSystem.

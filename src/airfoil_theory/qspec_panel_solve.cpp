@@ -10,6 +10,40 @@
 
 namespace halvane::qspec_panel {
 
+namespace {
+
+// At a cusped trailing edge the first and the last panel lie on each other,
+// so their two normal-velocity conditions say nearly the same and the system
+// lacks one condition. The last one is replaced, as at a sharp edge in
+// XFOIL, by equal and opposite second derivatives of the vortex strength
+// along arc length on the two surfaces: with the Kutta condition the sheet
+// leaves the cusp smoothly.
+constexpr double CUSP_ANGLE_DEG = 1.5;
+
+double trailing_edge_angle(const PanelGeometry& g) {
+    const Eigen::Index n = g.length.size();
+    const std::complex<double> first = g.normal[0], last = g.normal[n - 1];
+    // The normals of a cusp point in opposite directions.
+    return std::abs(std::arg(-first / last));
+}
+
+void replace_by_cusp_condition(Eigen::MatrixXd& A, Eigen::VectorXd& b, const PanelGeometry& g) {
+    const Eigen::Index n = g.length.size();
+    const Eigen::Index row = n - 1;
+    A.row(row).setZero();
+    b[row] = 0.0;
+    const auto second_difference = [&](Eigen::Index k0, Eigen::Index k1, Eigen::Index k2, double h0, double h1) {
+        const double m = 0.5 * (h0 + h1);
+        A(row, k0) += 1.0 / (h0 * m);
+        A(row, k1) -= (1.0 / h0 + 1.0 / h1) / m;
+        A(row, k2) += 1.0 / (h1 * m);
+    };
+    second_difference(0, 1, 2, g.length[0], g.length[1]);
+    second_difference(n, n - 1, n - 2, g.length[n - 1], g.length[n - 2]);
+}
+
+}  // namespace
+
 PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, double speed) {
     const Eigen::Index count = x_in.size();
     const bool closed_input = count > 0 && std::abs(x_in[0] - x_in[count - 1]) < 1e-10 &&
@@ -38,6 +72,7 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
     const double U = speed * std::cos(a), V = speed * std::sin(a);
     Eigen::VectorXd b = Eigen::VectorXd::Zero(n + 1);
     b.head(n) = -(U * nx + V * ny).matrix();
+    if (closed_input && trailing_edge_angle(g) < radians(CUSP_ANGLE_DEG)) replace_by_cusp_condition(A, b, g);
     const Eigen::VectorXd gamma = solve_copy(A, b);
 
     PanelFlow f;

@@ -59,28 +59,31 @@ std::string line_of(const std::string& text, const std::string& head) {
 }  // namespace
 
 TEST(QspecDesignState, OpeningAnExactSectionGivesItsSpeedAndLift) {
-    // A Karman-Trefftz section (a Joukowski section with a trailing-edge angle).
-    const MappedCircle m = halvane::testing::test_karman_trefftz();
-    Eigen::ArrayXd x, y;
-    m.contour(400, x, y);
-    const QspecDesignState s("Joukowski", points_of(Contour{x, y}));
-    const double alpha = START_ALPHA * std::numbers::pi / 180.0;
-    EXPECT_NEAR(s.flow()->cl(), m.cl(alpha), 0.01 * std::abs(m.cl(alpha)));
-    // The exact speed at the point of a fine circle-angle grid nearest to each panel midpoint.
-    m.contour(8000, x, y);
-    const Samples xr = (x - x.minCoeff()) / (x.maxCoeff() - x.minCoeff());
-    const Samples yr = y / (x.maxCoeff() - x.minCoeff());
-    int checked = 0;
-    for (Eigen::Index i = 0; i < s.q_x().size(); ++i) {
-        if (s.q_x()[i] > 0.9 || s.q_x()[i] < 0.01) continue;
-        Eigen::Index k = 0;
-        ((xr - s.flow()->mid_x[i]).square() + (yr - s.flow()->mid_y[i]).square()).minCoeff(&k);
-        const double omega = m.omega_te + 2.0 * std::numbers::pi * k / 8000.0;
-        const double exact = m.speed(omega, alpha);
-        EXPECT_NEAR(std::abs(s.q_now()[i]), exact, 0.01 * exact + 0.01) << "x/c " << s.q_x()[i];
-        ++checked;
+    // A Karman-Trefftz section with a trailing-edge angle, and a Joukowski
+    // section with its cusp.
+    for (const MappedCircle& m :
+         {halvane::testing::test_karman_trefftz(), MappedCircle::karman_trefftz(2.0, {-0.1, 0.04})}) {
+        Eigen::ArrayXd x, y;
+        m.contour(400, x, y);
+        const QspecDesignState s("Joukowski", points_of(Contour{x, y}));
+        const double alpha = START_ALPHA * std::numbers::pi / 180.0;
+        EXPECT_NEAR(s.flow()->cl(), m.cl(alpha), 0.01 * std::abs(m.cl(alpha)));
+        // The exact speed at the point of a fine circle-angle grid nearest to each panel midpoint.
+        m.contour(8000, x, y);
+        const Samples xr = (x - x.minCoeff()) / (x.maxCoeff() - x.minCoeff());
+        const Samples yr = y / (x.maxCoeff() - x.minCoeff());
+        int checked = 0;
+        for (Eigen::Index i = 0; i < s.q_x().size(); ++i) {
+            if (s.q_x()[i] > 0.9 || s.q_x()[i] < 0.01) continue;
+            Eigen::Index k = 0;
+            ((xr - s.flow()->mid_x[i]).square() + (yr - s.flow()->mid_y[i]).square()).minCoeff(&k);
+            const double omega = m.omega_te + 2.0 * std::numbers::pi * k / 8000.0;
+            const double exact = m.speed(omega, alpha);
+            EXPECT_NEAR(std::abs(s.q_now()[i]), exact, 0.01 * exact + 0.01) << "x/c " << s.q_x()[i];
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
     }
-    EXPECT_GT(checked, 100);
 }
 
 TEST(QspecDesignState, OpensOnTheResampledContourWithTheMixedMethod) {
@@ -242,10 +245,10 @@ struct Faults {
 Engines faulty(const std::shared_ptr<Faults>& f) {
     Engines e = Engines::standard();
     auto fit = e.fit_map;
-    e.fit_map = [f, fit](const Samples& x, const Samples& y, const std::string& label) {
+    e.fit_map = [f, fit](const Samples& x, const Samples& y, const std::string& label, const CancelTest& c) {
         ++f->fits;
         if (f->map) throw inverse_design::InverseDesignError("写像できません\n二行目");
-        return fit(x, y, label);
+        return fit(x, y, label, c);
     };
     auto panel = e.panel_solve;
     e.panel_solve = [f, panel](const Samples& x, const Samples& y, double a) {
@@ -254,14 +257,14 @@ Engines faulty(const std::shared_ptr<Faults>& f) {
     };
     auto mixed = e.mixed_solve;
     e.mixed_solve = [f, mixed](const Samples& x, const Samples& y, double a, const Samples& q,
-                               const Mask& m) {
+                               const Mask& m, const CancelTest& c) {
         if (f->run) throw InvalidValue("区間が短すぎます");
-        return mixed(x, y, a, q, m);
+        return mixed(x, y, a, q, m, c);
     };
     auto full = e.full_solve;
-    e.full_solve = [f, full](const MapSection& s, const Samples& u, const std::string& l) {
+    e.full_solve = [f, full](const MapSection& s, const Samples& u, const std::string& l, const CancelTest& c) {
         if (f->run) throw Error("解けません");
-        return full(s, u, l);
+        return full(s, u, l, c);
     };
     return e;
 }
@@ -344,7 +347,7 @@ TEST(QspecDesignState, ReportLinesOfARun) {
         const char* line;
     };
     for (const Row& r : {Row{1.0, 12.5, "指定の実現率 999 %"}, Row{1.0, 0.873, "指定の実現率 87 %"}}) {
-        e.mixed_solve = [r](const Samples& x, const Samples& y, double, const Samples&, const Mask&) {
+        e.mixed_solve = [r](const Samples& x, const Samples& y, double, const Samples&, const Mask&, const CancelTest&) {
             qspec_mixed::MixedResult out{x, y, {}, {}};
             out.report.requested = r.requested;
             out.report.achieved = r.achieved;
@@ -387,4 +390,36 @@ TEST(QspecDesignState, OutputsAreClosedAndStoredOnce) {
     const QspecDesignState with_db("NACA 4412", naca4412(), db.string());
     EXPECT_GT(with_db.save_db("  My design  "), 0);
     EXPECT_THROW(with_db.save_db("My design"), InvalidValue);
+}
+
+// The lengthy engines ask the cancel test inside their loops and stop with
+// CalculationCancelled; the state is not touched.
+TEST(QspecDesignState, EnginesStopWhenCancelled) {
+    QspecDesignState s = opened();
+    ASSERT_TRUE(s.section());
+    drag_upper_bump(s);
+    const auto mixed = s.run_input();
+    ASSERT_TRUE(mixed);
+    s.set_method(METHOD_THEODORSEN);
+    drag_upper_bump(s);
+    const auto full = s.run_input();
+    ASSERT_TRUE(full);
+    const Samples before = s.qspec();
+    const Engines engines = Engines::standard();
+    const std::function<void(const CancelTest&)> runs[] = {
+        [&](const CancelTest& c) { engines.fit_map(s.coords().x, s.coords().y, "x", c); },
+        [&](const CancelTest& c) { engines.mixed_solve(s.coords().x, s.coords().y, 2.0, mixed->qspec, Mask(mixed->qspec.size(), true), c); },
+        [&](const CancelTest& c) {
+            engines.full_solve(*s.section(), inverse_design::target_from_speed(*s.section(), full->qspec, 2.0), "x", c);
+        },
+    };
+    for (const auto& run : runs) {
+        int polls = 0;
+        EXPECT_THROW(run([&] { return ++polls >= 1; }), CalculationCancelled);
+        EXPECT_EQ(polls, 1);
+    }
+    int polls = 0;
+    EXPECT_THROW(compute_run(*full, engines, [&] { return ++polls >= 2; }), CalculationCancelled);
+    EXPECT_EQ(polls, 2);  // the first before the run, the second inside the engine
+    EXPECT_TRUE((s.qspec() == before).all());
 }

@@ -248,6 +248,36 @@ TEST(QspecPanelSolve, CircleAndEllipseAgainstExactFlow) {
     }
 }
 
+// A cusped Joukowski section: the two panels at the trailing edge lie on each
+// other. Lift against the Kutta-Joukowski value of the exact flow, on the
+// polygon of the map and on the resampled contour the design window uses,
+// with the speeds away from the edge.
+TEST(QspecPanelSolve, CuspedJoukowskiSectionAgainstExactFlow) {
+    const MappedCircle m = MappedCircle::karman_trefftz(2.0, {-0.1, 0.04});
+    const int nodes = 400;
+    const Contour c = polygon(m, nodes);
+    const Contour r = resample(c.x, c.y, 110);
+    for (const double alpha : {-2.0, 2.0, 6.0}) {
+        // Tolerances relative to the lift at 2 degrees above zero lift.
+        const double exact = m.cl(radians(alpha));
+        const double scale = m.cl(radians(2.0) + m.omega_te);
+        EXPECT_NEAR(solve(c.x, c.y, alpha).cl(), exact, 1e-3 * scale) << alpha;
+        // The resampled outline is an interpolation: its zero-lift angle
+        // may move by a few hundredths of a degree.
+        EXPECT_NEAR(solve(r.x, r.y, alpha).cl(), exact, 0.03 * scale) << alpha;
+        const PanelFlow f = solve(c.x, c.y, alpha);
+        for (int i = 0; i < nodes; ++i) {
+            const double from_te = 2 * kPi * (i + 0.5) / nodes;
+            if (std::min(from_te, 2 * kPi - from_te) < 0.1) continue;
+            EXPECT_NEAR(std::abs(f.q[i]), m.speed(m.omega_te + from_te, radians(alpha)), 0.01) << alpha << " " << i;
+        }
+    }
+    // Just above the cusp threshold the plain scheme still holds.
+    const MappedCircle sharp = MappedCircle::karman_trefftz(1.985, {-0.1, 0.04});
+    const Contour p = polygon(sharp, 400);
+    EXPECT_NEAR(solve(p.x, p.y, 2.0).cl(), sharp.cl(radians(2.0)), 1e-3 * sharp.cl(radians(2.0)));
+}
+
 // NACA 0012 at 5 degrees: c_l near 0.60, converging on a plain cosine grid to
 // the value of the conformal map, and the same for the reversed point order.
 TEST(QspecPanelSolve, Naca0012LiftConvergesAndOrderDoesNotMatter) {

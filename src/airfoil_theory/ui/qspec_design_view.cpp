@@ -5,6 +5,9 @@
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPolygonF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -18,10 +21,15 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
 #include <utility>
 
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/ui/prompts.h"
 
 namespace halvane::qspec_design_view {
@@ -51,14 +59,281 @@ QString error_line(std::exception_ptr error) {
 
 // ------------------------------------------------------------------ canvas
 
-QspecCanvas::QspecCanvas(QspecDesignDialog* owner) : QWidget(owner), owner_(owner) {
+namespace {
+
+// Values of `v` at the points of `keep` when the lengths agree, else all.
+void extend_range(const Samples& v, const Mask& keep, double& low, double& high) {
+    const bool masked = static_cast<std::size_t>(v.size()) == keep.size();
+    for (Eigen::Index i = 0; i < v.size(); ++i) {
+        if (masked && !keep[static_cast<std::size_t>(i)]) continue;
+        low = std::min(low, v[i]);
+        high = std::max(high, v[i]);
+    }
+}
+
+bool in_mask(const Mask& m, Eigen::Index i) {
+    return static_cast<std::size_t>(i) < m.size() && m[static_cast<std::size_t>(i)];
+}
+
+}  // namespace
+
+std::pair<double, double> speed_range(const Samples& origin, const Samples& target, const Samples& now,
+                                      const Mask& usable) {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    extend_range(origin, usable, low, high);
+    extend_range(target, usable, low, high);
+    for (Eigen::Index i = 0; i < now.size(); ++i)
+        if (in_mask(usable, i)) {
+            low = std::min(low, now[i]);
+            high = std::max(high, now[i]);
+        }
+    const double pad = std::max(0.08 * (high - low), 0.05);
+    return {low - pad, high + pad};
+}
+
+QspecCanvas::QspecCanvas(QspecDesignDialog* owner) : QWidget(nullptr), dlg_(owner) {
     setMinimumSize(620, 460);
     setMouseTracking(true);
 }
 
 void QspecCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), BACKGROUND);
+    const double w = width();
+    const double h = height();
+    q_area_ = QRectF(58.0, 24.0, w - 80.0, 0.6 * h - 34.0);
+    shape_area_ = QRectF(58.0, q_area_.bottom() + 34.0, q_area_.width(), 0.34 * h - 24.0);
+    _draw_speed(p, q_area_);
+    _draw_shape(p, shape_area_);
+}
+
+void QspecCanvas::_draw_speed(QPainter& p, const QRectF& area) {
+    const QspecDesignState& s = dlg_->state();
+    p.setPen(QPen(FRAME, 1));
+    p.drawRect(area);
+    QFont font;
+    font.setPixelSize(11);
+    p.setFont(font);
+    p.setPen(TEXT);
+    p.drawText(QRectF(area.left() - 52, area.top() - 20, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Q/V  (表面速度)"));
+
+    const Samples& xs = s.q_x();
+    const Samples& now = s.q_now();
+    const Samples& target = s.qspec();
+    const Samples& origin = s.origin_speed();
+    std::tie(q_low_, q_high_) = axis_lock_ ? *axis_lock_ : speed_range(origin, target, now, s.usable());
+    const double low = q_low_;
+    const double high = q_high_;
+    auto point = [&](double xc, double q) {
+        return QPointF(area.left() + area.width() * std::clamp(xc, 0.0, 1.0),
+                       area.bottom() - area.height() * (q - low) / (high - low));
+    };
+    const Eigen::Index n = std::min<Eigen::Index>(xs.size(), now.size());
+    Mask upper(static_cast<std::size_t>(n)), lower(static_cast<std::size_t>(n));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        upper[i] = in_mask(s.upper_mask(), i) && in_mask(s.usable(), i);
+        lower[i] = !in_mask(s.upper_mask(), i) && in_mask(s.usable(), i);
+    }
+
+    const QPen grid(GRID, 1, Qt::DotLine);
+    p.setPen(grid);
+    if (std::isfinite(low) && std::isfinite(high) && high > low) {
+        // Whole steps of 0.5 from the first not below `low`; ceil may give
+        // -0.0, and adding +0.0 makes it +0.0.
+        const double k0 = std::ceil(low / 0.5) + 0.0;
+        for (int k = 0; k < 400 && 0.5 * (k0 + k) <= high; ++k) {
+            const double v = 0.5 * (k0 + k);
+            const double y = point(0.0, v).y();
+            p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+            p.setPen(SUB_TEXT);
+            p.drawText(QRectF(area.left() - 52, y - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter,
+                       qs(cformat("%+.1f", v)));
+            p.setPen(grid);
+        }
+    }
+    for (int k = 1; k <= 4; ++k) {
+        const double x = area.left() + area.width() * k / 5.0;
+        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    }
+
+    p.save();
+    p.setClipRect(area);
+    auto curve = [&](const Samples& v, const Mask& mask, const QPen& pen) {
+        QPolygonF line;
+        const Eigen::Index m = std::min<Eigen::Index>(n, v.size());
+        for (Eigen::Index i = 0; i < m; ++i)
+            if (mask[static_cast<std::size_t>(i)]) line << point(xs[i], v[i]);
+        if (line.size() < 2) return;
+        p.setPen(pen);
+        p.drawPolyline(line);
+    };
+    for (const Mask* m : {&upper, &lower}) curve(origin, *m, QPen(ORIGIN_COLOR, 1.2, Qt::DashLine));
+    for (const Mask* m : {&upper, &lower}) curve(target, *m, QPen(SPEC_COLOR, 1.6, Qt::DashLine));
+    curve(now, upper, QPen(UPPER_COLOR, 2.0));
+    curve(now, lower, QPen(LOWER_COLOR, 2.0));
+    if (hover_ && s.mode() == MODE_QSPEC && n > 0 && target.size() > 0) {
+        // An index left from longer arrays marks the last point.
+        const Eigen::Index i = std::min({*hover_, n - 1, target.size() - 1});
+        p.setPen(QPen(GRAB_COLOR, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(point(xs[i], target[i]), 4.0, 4.0);
+    }
+    p.restore();
+
+    p.setPen(SUB_TEXT);
+    for (int k = 0; k <= 5; ++k) {
+        const double x = area.left() + area.width() * k / 5.0;
+        p.drawText(QRectF(x - 18, area.bottom() + 2, 36, 14), Qt::AlignCenter, qs(cformat("%.1f", k / 5.0)));
+    }
+
+    struct Entry {
+        QColor colour;
+        QString text;
+        Qt::PenStyle style;
+    };
+    const Entry legend[] = {
+        {ORIGIN_COLOR, QStringLiteral("元の翼型"), Qt::DashLine},
+        {SPEC_COLOR, QStringLiteral("指定 Qspec（つまんで動かす）"), Qt::DashLine},
+        {UPPER_COLOR, QStringLiteral("いまの翼型 上面"), Qt::SolidLine},
+        {LOWER_COLOR, QStringLiteral("下面"), Qt::SolidLine},
+    };
+    const QFontMetricsF metrics(p.font());
+    double lx = area.left() + 12;
+    const double ly = area.top() + 14;
+    for (const Entry& e : legend) {
+        p.setPen(QPen(e.colour, 2.0, e.style));
+        p.drawLine(QPointF(lx, ly - 4), QPointF(lx + 20, ly - 4));
+        p.setPen(SUB_TEXT);
+        p.drawText(QPointF(lx + 26, ly), e.text);
+        lx += 34 + metrics.horizontalAdvance(e.text);
+    }
+}
+
+void QspecCanvas::_draw_shape(QPainter& p, const QRectF& area) {
+    const QspecDesignState& s = dlg_->state();
+    const Contour& now = s.coords();
+    const Contour& origin = s.origin_coords();
+    p.setPen(QPen(FRAME, 1));
+    p.drawRect(area);
+    p.setPen(TEXT);
+    p.drawText(QRectF(area.left() - 52, area.top() - 20, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("翼型  (x/c)"));
+    double big = 0.0;
+    if (origin.y.size()) big = origin.y.abs().maxCoeff();
+    if (now.y.size()) big = std::max(big, now.y.abs().maxCoeff());
+    const double span = std::max(2.2 * big, 0.02);
+    const double scale = std::min(area.width(), area.height() / span);
+    const double base = area.center().y();
+    auto point = [&](double x, double y) { return QPointF(area.left() + area.width() * x, base - scale * y); };
+    auto polyline = [&](const Contour& c) {
+        QPolygonF line;
+        for (Eigen::Index i = 0; i < c.x.size(); ++i) line << point(c.x[i], c.y[i]);
+        p.drawPolyline(line);
+    };
+    p.save();
+    p.setClipRect(area);
+    p.setPen(QPen(ORIGIN_COLOR, 1.2, Qt::DashLine));
+    polyline(origin);
+    p.setPen(QPen(UPPER_COLOR, 1.8));
+    polyline(now);
+    if (hover_ && s.mode() == MODE_SHAPE && now.x.size() > 0) {
+        const Eigen::Index i = std::min(*hover_, now.x.size() - 1);
+        p.setPen(QPen(GRAB_COLOR, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(point(now.x[i], now.y[i]), 4.0, 4.0);
+    }
+    p.restore();
+    shape_scale_ = scale;
+    shape_base_ = base;
+}
+
+Eigen::Index QspecCanvas::_nearest_speed(const QPointF& pos) const {
+    const QspecDesignState& s = dlg_->state();
+    const Samples& xs = s.q_x();
+    const Samples& q = s.qspec();
+    const QRectF& a = q_area_;
+    Eigen::Index best = 0;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (Eigen::Index k = 0; k < std::min(xs.size(), q.size()); ++k) {
+        if (!in_mask(s.usable(), k)) continue;
+        const double x = a.left() + a.width() * std::clamp(xs[k], 0.0, 1.0);
+        const double y = a.bottom() - a.height() * (q[k] - q_low_) / (q_high_ - q_low_);
+        const double d = (x - pos.x()) * (x - pos.x()) + (y - pos.y()) * (y - pos.y());
+        if (d < best_d) {
+            best_d = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+Eigen::Index QspecCanvas::_nearest_shape(const QPointF& pos) const {
+    const Contour& c = dlg_->state().coords();
+    const QRectF& a = shape_area_;
+    Eigen::Index best = 0;
+    double best_d = std::numeric_limits<double>::infinity();
+    for (Eigen::Index k = 0; k < c.x.size(); ++k) {
+        const double x = a.left() + a.width() * c.x[k];
+        const double y = shape_base_.value_or(0.0) - c.y[k] * shape_scale_.value_or(0.0);
+        const double d = (x - pos.x()) * (x - pos.x()) + (y - pos.y()) * (y - pos.y());
+        if (d < best_d) {
+            best_d = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+void QspecCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPointF pos = event->position();
+    QspecDesignState& s = *dlg_->state_;
+    if (s.mode() == MODE_QSPEC && q_area_.contains(pos) && s.qspec().size() > 0) {
+        const Eigen::Index i = _nearest_speed(pos);
+        s.push_undo();
+        axis_lock_ = std::make_pair(q_low_, q_high_);
+        grab_ = Grab{MODE_QSPEC, i, s.qspec(), {}, pos};
+    } else if (s.mode() == MODE_SHAPE && shape_area_.contains(pos) && shape_scale_ && s.coords().x.size() > 0) {
+        const Eigen::Index i = _nearest_shape(pos);
+        s.push_undo();
+        grab_ = Grab{MODE_SHAPE, i, {}, s.coords(), pos};
+    }
+}
+
+void QspecCanvas::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    QspecDesignState& s = *dlg_->state_;
+    if (!grab_) {
+        if (s.mode() == MODE_QSPEC && q_area_.contains(pos)) hover_ = _nearest_speed(pos);
+        else if (s.mode() == MODE_SHAPE && shape_area_.contains(pos) && shape_scale_) hover_ = _nearest_shape(pos);
+        else hover_.reset();
+        update();
+        return;
+    }
+    const int slider = dlg_->width_slider->value();
+    dlg_->_guarded([&] {
+        if (grab_->kind == MODE_QSPEC) {
+            const double q = q_high_ - (pos.y() - q_area_.top()) / q_area_.height() * (q_high_ - q_low_);
+            s.drag_target(grab_->base_q, grab_->index, q, slider);
+        } else {
+            const double dx = (pos.x() - grab_->start.x()) / q_area_.width();
+            const double dy = -(pos.y() - grab_->start.y()) / *shape_scale_;
+            s.drag_contour(grab_->base_coords, grab_->index, dx, dy, slider);
+        }
+    });
+    update();
+}
+
+void QspecCanvas::mouseReleaseEvent(QMouseEvent*) {
+    if (!grab_) return;
+    const std::string kind = grab_->kind;
+    grab_.reset();
+    axis_lock_.reset();
+    if (kind == MODE_SHAPE) dlg_->_rebuild_from_coords();
+    else dlg_->refresh();
 }
 
 // ------------------------------------------------------------------ dialog
@@ -321,6 +596,26 @@ void QspecDesignDialog::_retry_map() {
             return [this, result] { _apply_rebuild(result); };
         },
         [this](std::exception_ptr e) { _show_error(e); });
+}
+
+void QspecDesignDialog::_rebuild_from_coords() {
+    if (busy()) return;
+    const Contour coords = state_->coords();
+    const double alpha = state_->alpha();
+    const std::string name = state_->name();
+    const bool attempt = state_->map_attempt_due(false);
+    const Engines engines = state_->engines();
+    _start_job(
+        QStringLiteral("速度分布を計算しています…"),
+        [=, this](const CancelTest& cancel) -> Apply {
+            auto result = compute_rebuild(coords, alpha, name, attempt, engines, cancel);
+            return [this, result] { _apply_rebuild(result); };
+        },
+        [this](std::exception_ptr e) {
+            // Back to the contour from before the drag.
+            _guarded([&] { state_->undo(); });
+            _show_error(e);
+        });
 }
 
 void QspecDesignDialog::_execute() {

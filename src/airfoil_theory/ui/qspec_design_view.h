@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointF>
+#include <QRectF>
 #include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
@@ -17,6 +19,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "airfoil_theory/qspec_design_state.h"
 
@@ -24,6 +29,8 @@ class QButtonGroup;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QMouseEvent;
+class QPainter;
 class QPushButton;
 class QSlider;
 
@@ -46,7 +53,11 @@ inline const QColor GRAB_COLOR{255, 120, 160};
 
 class QspecDesignDialog;
 
-// The drawing area of the window.
+// The drawing area of the window: the surface speeds above (start, target
+// dashed, current solid) and the contour below. In mode "qspec" a press
+// grabs the nearest target point and a drag moves it up or down, its
+// neighbours following in a bell; in mode "shape" a contour point is dragged
+// and the flow is solved again at the release.
 class QspecCanvas : public QWidget {
     Q_OBJECT
 
@@ -55,10 +66,40 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QspecDesignDialog* owner_;
+    friend struct QspecCanvasAccess;
+    struct Grab {
+        std::string kind;  // MODE_QSPEC or MODE_SHAPE
+        Eigen::Index index = 0;
+        qspec_design::Samples base_q;
+        qspec_design::Contour base_coords;
+        QPointF start;
+    };
+    void _draw_speed(QPainter& p, const QRectF& area);
+    void _draw_shape(QPainter& p, const QRectF& area);
+    Eigen::Index _nearest_speed(const QPointF& pos) const;
+    Eigen::Index _nearest_shape(const QPointF& pos) const;
+
+    QspecDesignDialog* dlg_;
+    QRectF q_area_;
+    QRectF shape_area_;
+    std::optional<Grab> grab_;
+    std::optional<Eigen::Index> hover_;
+    std::optional<std::pair<double, double>> axis_lock_;
+    double q_low_ = -1.0;
+    double q_high_ = 1.0;
+    std::optional<double> shape_scale_;
+    std::optional<double> shape_base_;
 };
+
+// The vertical range of the speed plot for the given curves: their extremes
+// at the usable points, padded by 8 % of the span (at least 0.05).
+std::pair<double, double> speed_range(const qspec_design::Samples& origin, const qspec_design::Samples& target,
+                                      const qspec_design::Samples& now, const qspec_design::Mask& usable);
 
 class QspecDesignDialog : public QDialog {
     Q_OBJECT
@@ -105,6 +146,7 @@ public slots:
     void refresh();
 
 private:
+    friend class QspecCanvas;
     using Apply = std::function<void()>;
     using Work = std::function<Apply(const qspec_design::CancelTest&)>;
     void _build_ui();
@@ -118,6 +160,9 @@ private:
     bool _guarded(const std::function<void()>& step);
     void _apply_rebuild(const qspec_design::RebuildResult& result);
     void _show_mixed_method();
+    // Solves the flow of the dragged contour on a worker; a failure restores
+    // the contour from before the drag.
+    void _rebuild_from_coords();
 
     struct Outcome {
         Apply apply;

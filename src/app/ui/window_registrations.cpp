@@ -16,6 +16,7 @@
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_picker.h"
 #include "airfoil/ui/airfoil_view.h"
+#include "airfoil/ui/inverse_design_view.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
 #include "app/ui/aerodynamic_dock_page.h"
@@ -280,6 +281,9 @@ void register_application_windows() {
         return std::make_unique<worker::WorkerPool>(processes, airfoil_batch_worker::INIT_JOB, Json(paths), QString(),
                                                     worker::WorkerDeath::break_pool);
     });
+
+    airfoil_database_main::set_inverse_design_factory(
+        [](const std::filesystem::path& db) { return new inverse_design_view::InverseDesignWidget(db); });
 
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 

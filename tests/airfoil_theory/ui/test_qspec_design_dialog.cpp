@@ -36,7 +36,7 @@ Eigen::MatrixX2d naca4412(int n = 161) {
 // Engines whose map fit always fails.
 Engines unmappable() {
     Engines e = Engines::standard();
-    e.fit_map = [](const Samples&, const Samples&, const std::string&) -> MapSection {
+    e.fit_map = [](const Samples&, const Samples&, const std::string&, const CancelTest&) -> MapSection {
         throw inverse_design::InverseDesignError("この翼型は Theodorsen 写像で扱えません(円への写像が作れません)。\n理由");
     };
     return e;

@@ -1,0 +1,498 @@
+// The inverse-design tab: its plot read back pixel by pixel, the method
+// switch with its automatic names, and keeping a design as a file or in the
+// catalogue.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+
+#include <QThreadPool>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "airfoil/database.h"
+#include "support/test_support.h"
+#include "support/ui/image_checks.h"
+#include "support/ui/inverse_design_widget_access.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using namespace halvane::inverse_design_view;
+using halvane::testing::ScriptedPrompts;
+using halvane::testing::TempDir;
+using Access = InverseDesignWidgetAccess;
+
+namespace {
+
+const QColor BACKGROUND{10, 15, 31};
+const QColor FRAME{70, 82, 110};
+const QColor CONTOUR{92, 210, 255};
+
+QImage painted(InverseDesignPlot& plot) {
+    plot.resize(600, 280);
+    return plot.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Share of the way from the background to `colour` of one pixel.
+double towards(const QImage& img, int x, int y, const QColor& c) {
+    const QColor p = img.pixelColor(x, y);
+    return ((p.red() - BACKGROUND.red()) / double(c.red() - BACKGROUND.red()) +
+            (p.green() - BACKGROUND.green()) / double(c.green() - BACKGROUND.green()) +
+            (p.blue() - BACKGROUND.blue()) / double(c.blue() - BACKGROUND.blue())) /
+           3.0;
+}
+
+Eigen::MatrixX2d diamond(int rows) {
+    Eigen::MatrixX2d p(rows, 2);
+    const double xs[] = {1.0, 0.5, 0.0, 0.5, 1.0};
+    const double ys[] = {0.0, 0.06, 0.0, -0.04, 0.0};
+    for (int i = 0; i < rows; ++i) p.row(i) << xs[i], ys[i];
+    return p;
+}
+
+lighthill_design::DesignResult lighthill_run() {
+    return lighthill_design::run_design(Json{
+        {"harmonics", Json::array({Json::array({2, -0.1, 0.0}), Json::array({3, 0.0, -0.025}),
+                                   Json::array({4, 0.015, 0.0})})},
+        {"n_grid", 720},
+        {"enforce_closure", false},
+        {"alpha_deg", 5.0},
+        {"alpha_start", -4.0},
+        {"alpha_end", 12.0},
+        {"alpha_step", 2.0}});
+}
+
+struct Page {
+    TempDir dir;
+    ScriptedPrompts prompts;
+    std::filesystem::path db = dir / "catalogue.db";
+    InverseDesignWidget page;
+    Page() : page((database::initialize(dir / "catalogue.db"), dir / "catalogue.db"), nullptr, &prompts) {
+        QObject::connect(&page, &InverseDesignWidget::databaseChanged, &page,
+                         [this](qint64 id) { prompts.shown << QStringLiteral("signal|%1").arg(id); });
+    }
+    void choose(const char* method) {
+        page.method_combo()->setCurrentIndex(page.method_combo()->findData(QString::fromLatin1(method)));
+    }
+};
+
+}  // namespace
+
+TEST(InverseDesignPlot, FramesBackgroundAndContourThreshold) {
+    InverseDesignPlot plot;
+    EXPECT_EQ(plot.minimumHeight(), 280);
+    QImage img = painted(plot);
+    EXPECT_EQ(img.pixelColor(2, 2), BACKGROUND);
+    // Upper frame 34 to 120.4, lower 148.4 to 242.8: each 1-pixel edge spread
+    // over the rows it covers.
+    for (const auto& [y0, y1] : {std::pair{33, 34}, std::pair{120, 121}, std::pair{147, 148}, std::pair{242, 243}}) {
+        EXPECT_NEAR(towards(img, 300, y0, FRAME) + towards(img, 300, y1, FRAME), 1.0, 0.12) << y0;
+    }
+    EXPECT_NEAR(towards(img, 300, 80, FRAME), 0.0, 0.02);
+    EXPECT_EQ(halvane::testing::colour_hits(img, CONTOUR).count, 0);
+
+    plot.set_curves(diamond(3), {}, "b");
+    EXPECT_EQ(halvane::testing::colour_hits(painted(plot), CONTOUR).count, 0);
+    plot.set_curves(diamond(4), {}, "b");
+    const auto hits = halvane::testing::colour_hits(painted(plot), CONTOUR);
+    EXPECT_GT(hits.count, 50);
+    EXPECT_TRUE(QRect(54, 34, 600 - 78, 87).contains(hits.box)) << hits.box.y() << " " << hits.box.bottom();
+}
+
+TEST(InverseDesignPlot, CurvesShareAxesAndLegendRunsRightToLeft) {
+    InverseDesignPlot plot;
+    const QColor red(240, 40, 40), green(40, 230, 60), white(250, 250, 250);
+    plot.set_curves(diamond(5),
+                    {Curve{{0, 1}, {0, 0.1}, red, "first"}, Curve{{0}, {5}, white, "dropped"},
+                     Curve{{0, 1}, {0, 0.05}, green, "second"}, Curve{{0, 0.01}, {1, 1}, white, ""}},
+                    "bottom", "top");
+    ASSERT_EQ(plot.curves().size(), 3u);
+    const QImage img = painted(plot);
+    // The legend band inside the top right of the lower frame.
+    const QRect band(300, 149, 276, 18);
+    const auto r = halvane::testing::colour_hits(img.copy(band), red, 60);
+    const auto g = halvane::testing::colour_hits(img.copy(band), green, 60);
+    ASSERT_GT(r.count, 5);
+    ASSERT_GT(g.count, 5);
+    EXPECT_GT(r.box.left(), g.box.right());
+    // Common axes: y 0..1 over the lower frame, so the red line ends 0.1 of
+    // its height above the bottom at the right edge.
+    const double y_end = 242.8 - 0.1 * 94.4;
+    EXPECT_GT(halvane::testing::colour_hits(img.copy(QRect(570, int(y_end) - 2, 6, 5)), red, 80).count, 0);
+
+    plot.set_result(diamond(5), {0.0, 0.5, 1.0}, {1.0, 2.0, 3.0});
+    EXPECT_EQ(plot.top_title(), "逆設計翼型形状");
+    EXPECT_EQ(plot.bottom_title(), "設計迎角 α* 分布");
+    ASSERT_EQ(plot.curves().size(), 1u);
+    EXPECT_EQ(plot.curves()[0].legend, "α*");
+}
+
+TEST(InverseDesignPlot, PointMapping) {
+    const QRectF area(10, 20, 200, 100);
+    // Stretched: the ranges fill the area.
+    QPolygonF p = InverseDesignPlot::_map_points({0, 2}, {-1, 1}, area);
+    EXPECT_EQ(p[0], QPointF(10, 120));
+    EXPECT_EQ(p[1], QPointF(210, 20));
+    // Bounds replace the ranges; pairs up to the shorter array.
+    p = InverseDesignPlot::_map_points({1, 2, 3}, {0.5}, area, false, std::array{0.0, 4.0, 0.0, 1.0});
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p[0], QPointF(60, 70));
+    // Equal scale, a flat contour counted 0.2 high: s = min(200/1, 100/0.2).
+    p = InverseDesignPlot::_map_points({0, 1}, {0, 0}, area, true);
+    EXPECT_EQ(p[0], QPointF(10, 70));
+    EXPECT_EQ(p[1], QPointF(210, 70));
+    // Equal x values collapse onto the left edge.
+    p = InverseDesignPlot::_map_points({3, 3}, {0, 1}, area);
+    EXPECT_EQ(p[0].x(), 10.0);
+    EXPECT_EQ(p[1].x(), 10.0);
+}
+
+TEST(InverseDesignWidget, StartStateAndAutomaticNames) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    EXPECT_EQ(w.method, "eppler");
+    EXPECT_EQ(w.pages->currentIndex(), 0);
+    EXPECT_EQ(w.name->text(), "Eppler逆設計翼型-1");
+    EXPECT_EQ(w.filename->text(), "eppler_inverse_1.dat");
+    EXPECT_FALSE(w.save_dat->isEnabled());
+    EXPECT_FALSE(w.save_db->isEnabled());
+    EXPECT_EQ(w.summary->text(), "設計条件を設定して「逆設計を計算」を押してください。");
+    EXPECT_TRUE(w.header->text().startsWith("Eppler PROFIL 1.1のTRAPRO"));
+
+    struct Step {
+        const char* method;
+        QString typed;  // typed into the name first, when not null
+        QString name, file;
+        int page;
+    };
+    const Step steps[] = {
+        {METHOD_SATO_JP, {}, "佐藤JP逆設計翼型-1", "sato_jp_inverse_1.dat", 1},
+        {METHOD_SATO_ENG, {}, "佐藤ENG逆設計翼型-1", "sato_eng_inverse_1.dat", 1},
+        {METHOD_EPPLER, {}, "佐藤ENG逆設計翼型-1", "sato_eng_inverse_1.dat", 0},
+        {METHOD_LIGHTHILL, " ", "Lighthill逆設計翼型-1", "lighthill_inverse_1.dat", 2},
+        {METHOD_SATO_JP, "My wing", "My wing", "lighthill_inverse_1.dat", 1},
+    };
+    for (const Step& s : steps) {
+        if (!s.typed.isNull()) w.name->setText(s.typed);
+        p.choose(s.method);
+        EXPECT_EQ(w.method, s.method);
+        EXPECT_EQ(w.name->text(), s.name) << s.method;
+        EXPECT_EQ(w.filename->text(), s.file) << s.method;
+        EXPECT_EQ(w.pages->currentIndex(), s.page) << s.method;
+    }
+    EXPECT_EQ(w.sato_joukowski->title(), "参考 Joukowski 翼（式7-3）");
+    EXPECT_EQ(w.sato_iteration->title(), "逆設計の反復（§5 手順1〜6 / 修正式 7-4）");
+    p.choose(METHOD_SATO_ENG);
+    EXPECT_EQ(w.sato_joukowski->title(), "参考 Joukowski 翼（式6-1）");
+    EXPECT_EQ(w.sato_iteration->title(), "逆設計の反復（§4 の手順 / 修正式 4-1）");
+    EXPECT_TRUE(w.sato_note->text().startsWith("計算エンジン: "));
+}
+
+TEST(InverseDesignWidget, ExportWritesTheLastDesign) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    w.save_dat->click();  // nothing designed: nothing asked
+    EXPECT_TRUE(p.prompts.shown.isEmpty());
+
+    Access::show_lighthill(w, lighthill_run());
+    EXPECT_TRUE(w.save_dat->isEnabled());
+    p.choose(METHOD_EPPLER);  // the shown method does not matter
+    w.name->setText("  ");
+    const auto path = p.dir / "out.dat";
+    p.prompts.paths = {QString::fromStdString(path.string())};
+    w.save_dat->click();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    EXPECT_EQ(s.substr(0, s.find('\n')), "Lighthillコード");
+    EXPECT_NE(s.find("\n1.000000000 0.000000000\n"), std::string::npos);
+    EXPECT_EQ(s.back(), '\n');
+    EXPECT_EQ(s.find('\r'), std::string::npos);
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), w.coordinates.rows() + 1);
+
+    // An Eppler design with a blank name: the method's label heads the file.
+    Access::show_eppler(w, diamond(5));
+    EXPECT_TRUE(w._dat_text().startsWith("EPPLER INVERSE DESIGN\n1.000000000 0.000000000\n"));
+}
+
+TEST(InverseDesignWidget, RegistrationRulesAndSignalOrder) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    Access::show_lighthill(w, lighthill_run());
+    struct Case {
+        QString file;
+        bool stored;
+    };
+    for (const Case& c : {Case{".dat", false}, Case{"a/b", false}, Case{"c:d.dat", false}}) {
+        w.filename->setText(c.file);
+        w.save_db->click();
+        EXPECT_EQ(p.prompts.shown.back(), "DB登録|使用できないファイル名です。") << c.file.toStdString();
+        EXPECT_TRUE(w.save_db->isEnabled());
+    }
+    w.filename->setText("wing");
+    w.save_db->click();
+    EXPECT_EQ(w.filename->text(), "wing.dat");
+    ASSERT_GE(p.prompts.shown.size(), 2);
+    const QString signal = p.prompts.shown[p.prompts.shown.size() - 2];
+    ASSERT_TRUE(signal.startsWith("signal|"));
+    EXPECT_EQ(p.prompts.shown.back(), "DB登録|逆設計翼型を翼型データベースへ登録しました。");
+    EXPECT_FALSE(w.save_db->isEnabled());
+    const auto [record, points] = database::get_airfoil(p.db, signal.mid(7).toLongLong());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->filename, "wing.dat");
+    EXPECT_EQ(record->source, "Lighthillコード 二次元逆設計 (Lighthill-1945)");
+    EXPECT_EQ(record->source_format, "Selig / Lighthillコード");
+    EXPECT_EQ(points.rows(), w.coordinates.rows());
+
+    // Another design under a file name the catalogue holds: the store's message.
+    Access::show_lighthill(w, lighthill_run());
+    w.save_db->click();
+    EXPECT_EQ(p.prompts.shown.back(), "DB登録|同じファイル名がすでに登録されています: wing.dat");
+    EXPECT_TRUE(w.save_db->isEnabled());
+
+    // Non-finite points are never stored.
+    Eigen::MatrixX2d bad = diamond(5);
+    bad(2, 1) = std::nan("");
+    Access::show_eppler(w, bad);
+    w.filename->setText("other.dat");
+    const auto before = p.prompts.shown.size();
+    w.save_db->click();
+    EXPECT_EQ(p.prompts.shown.size(), before + 1);
+    EXPECT_FALSE(p.prompts.shown.back().startsWith("signal|"));
+}
+
+TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    EXPECT_EQ(w.segments->item(3, 0)->text(), "44");
+    EXPECT_EQ(w.segments->item(3, 1)->text(), "-1");
+    Access::show_lighthill(w, lighthill_run());
+
+    w.name->setText(" ");
+    w.calculate_button->click();
+    EXPECT_TRUE(w.busy());
+    EXPECT_FALSE(w.calculate_button->isEnabled());
+    w.wait_for_run();
+    EXPECT_TRUE(w.calculate_button->isEnabled());
+    ASSERT_TRUE(w.result) << (p.prompts.shown.isEmpty() ? "" : p.prompts.shown.back().toStdString());
+    EXPECT_FALSE(w.lighthill_result);
+    EXPECT_EQ(w.result->name, "INVERSE DESIGN");
+    EXPECT_EQ(w.coordinates.rows(), w.result->x.size());
+    EXPECT_TRUE(w.summary->text().startsWith(QStringLiteral("計算完了: 点数 %1 / 翼厚 ").arg(w.coordinates.rows())));
+    EXPECT_EQ(w.plot->bottom_title(), "設計迎角 α* 分布");
+    const Eigen::MatrixX2d designed = w.coordinates;
+
+    // Refusals leave the design in place.
+    struct Case {
+        int row, col;
+        QString text, message;
+    };
+    for (const Case& c : {Case{1, 1, "abc", "逆設計エラー|InvalidValue: 数値として読めません: 'abc'"},
+                          Case{2, 0, "5", "逆設計エラー|InvalidValue: nu_alpha に nu=0 の要素 (上面/下面の境界) が必要です"}}) {
+        const QString old = w.segments->item(c.row, c.col)->text();
+        w.segments->item(c.row, c.col)->setText(c.text);
+        w.calculate_button->click();
+        w.wait_for_run();
+        EXPECT_EQ(p.prompts.shown.back(), c.message);
+        EXPECT_TRUE(w.coordinates.isApprox(designed));
+        w.segments->item(c.row, c.col)->setText(old);
+    }
+    EXPECT_TRUE(w.save_db->isEnabled());
+}
+
+TEST(InverseDesignWidget, SatoTargetPanel) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    EXPECT_EQ(w.sato_tol->value(), 1e-6);  // range set before the value
+    EXPECT_EQ(w.sato_c->value(), 0.95);
+    EXPECT_FALSE(w.sato_alpha_lower->isEnabled());
+    w.sato_split_alpha->setChecked(true);
+    EXPECT_TRUE(w.sato_alpha_lower->isEnabled());
+    w.sato_split_alpha->setChecked(false);
+    EXPECT_TRUE(w.sato_table_hint->text().contains("（式3-2、"));
+
+    struct Kind {
+        int index;
+        bool table, iteration;
+    };
+    for (const Kind& k : {Kind{2, false, false}, Kind{1, true, false}, Kind{0, true, true}}) {
+        w.sato_source->setCurrentIndex(k.index);
+        EXPECT_EQ(!w.sato_table_group->isHidden(), k.table) << k.index;
+        EXPECT_EQ(!w.sato_iteration->isHidden(), k.iteration) << k.index;
+    }
+    p.choose(METHOD_SATO_ENG);
+    w.sato_source->setCurrentIndex(1);
+    EXPECT_TRUE(w.sato_table_hint->text().contains("式2-21,2-22,2-23で決まります。"));
+
+    // Table 1 switches to the table kind.
+    w.sato_source->setCurrentIndex(0);
+    QPushButton* table1 = nullptr;
+    QPushButton* file = nullptr;
+    QPushButton* fill = nullptr;
+    for (auto* b : w.findChildren<QPushButton*>()) {
+        if (b->text() == "論文 表1 の g(θ) を読み込む") table1 = b;
+        if (b->text() == "ファイルから読み込む…") file = b;
+        if (b->text() == "Joukowski翼から目標分布を生成") fill = b;
+    }
+    ASSERT_TRUE(table1 && file && fill);
+    table1->click();
+    EXPECT_EQ(w.sato_source->currentIndex(), 1);
+    const QStringList lines = w.sato_text->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 120);
+    EXPECT_EQ(lines.front(), "   0.0 0.6310");
+    EXPECT_EQ(lines.back(), " 357.0 0.6026");
+    EXPECT_EQ(lines[65], " 195.0 6.2850");
+
+    // Files: a byte-order mark and CR LF line ends dropped; unreadable and
+    // oversized files refused with the text kept.
+    const auto good = p.dir / "target.txt";
+    std::ofstream(good, std::ios::binary) << "\xEF\xBB\xBF" "0 1\r\n3 2\r\n";
+    const auto big = p.dir / "big.txt";
+    std::ofstream(big, std::ios::binary) << std::string((1 << 20) + 1, '1');
+    p.prompts.paths = {QString::fromStdString(good.string()), QString::fromStdString((p.dir / "none.txt").string()),
+                       QString::fromStdString(big.string()), QString()};
+    file->click();
+    EXPECT_EQ(w.sato_text->toPlainText(), "0 1\n3 2\n");
+    EXPECT_EQ(w.sato_source->currentIndex(), 1);
+    file->click();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("目標分布を読み込む|ファイルを読めません: "));
+    file->click();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("目標分布を読み込む|ファイルが大きすぎます"));
+    file->click();  // cancelled
+    EXPECT_EQ(w.sato_text->toPlainText(), "0 1\n3 2\n");
+
+    // The Joukowski fill on 2N points sorted by angle; a rejected reference
+    // keeps the text.
+    w.sato_grid->setValue(8);
+    fill->click();
+    const QStringList filled = w.sato_text->toPlainText().split('\n');
+    ASSERT_EQ(filled.size(), 16);
+    EXPECT_TRUE(filled[0].startsWith("   0.0 "));
+    EXPECT_TRUE(filled[1].startsWith("  22.5 "));
+    EXPECT_TRUE(filled[15].startsWith(" 337.5 "));
+    w.sato_c->setValue(0.999);
+    w.sato_beta->setValue(20.0);
+    fill->click();
+    EXPECT_TRUE(p.prompts.shown.back().startsWith("佐藤コード|InvalidValue: ")) << p.prompts.shown.back().toStdString();
+    EXPECT_EQ(w.sato_text->toPlainText().split('\n'), filled);
+}
+
+TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_SATO_JP);
+
+    // Kind "table" with the text left empty: Table 1 of the paper.
+    w.sato_source->setCurrentIndex(1);
+    w.calculate_button->click();
+    EXPECT_TRUE(w.findChild<QProgressDialog*>());
+    w.wait_for_run();
+    ASSERT_TRUE(w.sato_result) << (p.prompts.shown.isEmpty() ? "" : p.prompts.shown.back().toStdString());
+    EXPECT_FALSE(w.result);
+    ASSERT_EQ(w.plot->curves().size(), 1u);
+    EXPECT_EQ(w.plot->curves()[0].legend, "設計翼型");
+    EXPECT_EQ(w.plot->top_title(), "佐藤コード（JP版） 逆設計翼型形状");
+    const QStringList lines = w.summary->text().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("計算完了: 佐藤コード（JP版） / 点数 "));
+    ASSERT_EQ(w.sato_result->polar.size(), 17u);
+    EXPECT_TRUE(lines[4].startsWith("α=-4°:C_L=")) << lines[4].toStdString();
+    EXPECT_EQ(lines[4].count("α="), 5);
+    EXPECT_TRUE(lines[4].contains("  α=-1°:") && lines[4].contains("  α=2°:") && lines[4].contains("  α=5°:") &&
+                lines[4].contains("  α=8°:"));
+    EXPECT_TRUE(w._dat_text().startsWith("佐藤JP逆設計翼型-1\n"));
+
+    // Kind "velocity": the target is plotted before the design.
+    w.sato_source->setCurrentIndex(0);
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == "Joukowski翼から目標分布を生成") b->click();
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_EQ(w.plot->curves().size(), 2u);
+    EXPECT_EQ(w.plot->curves()[0].legend, "目標");
+    EXPECT_EQ(w.plot->curves()[1].legend, "設計翼型");
+
+    // A cancel seen at a report leaves holders, plot and buttons alone.
+    Access::show_lighthill(w, lighthill_run());
+    w.save_db->setEnabled(false);
+    const auto curves = w.plot->curves().size();
+    // The run waits behind a held worker until the cancel is in, so the
+    // stop is seen at its first report.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    pool.start([opened] { opened.wait(); });
+    w.calculate_button->click();
+    auto* progress = w.findChild<QProgressDialog*>();
+    if (progress) emit progress->canceled();  // its cancel button
+    gate.set_value();
+    ASSERT_TRUE(progress);
+    w.wait_for_run();
+    pool.setMaxThreadCount(threads);
+    EXPECT_EQ(w.summary->text(), "計算をキャンセルしました。");
+    EXPECT_TRUE(w.lighthill_result);
+    EXPECT_FALSE(w.sato_result);
+    EXPECT_EQ(w.plot->curves().size(), curves);
+    EXPECT_FALSE(w.save_db->isEnabled());
+    EXPECT_TRUE(w.calculate_button->isEnabled());
+}
+
+TEST(InverseDesignWidget, LighthillRunAndSummary) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_LIGHTHILL);
+    EXPECT_EQ(w.lighthill_harmonics->item(0, 1)->text(), "-0.1");
+    EXPECT_EQ(w.lighthill_alpha->text(), "5.000 °");
+
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_TRUE(w.lighthill_result) << (p.prompts.shown.isEmpty() ? "" : p.prompts.shown.back().toStdString());
+    ASSERT_EQ(w.lighthill_result->polar.size(), 9u);
+    ASSERT_EQ(w.plot->curves().size(), 1u);
+    EXPECT_EQ(w.plot->curves()[0].x.size(), 9u);
+    EXPECT_EQ(w.plot->top_title(), "Lighthill 逆設計翼型形状");
+    // The chord-line contour is kept: the trailing edge at (1, 0).
+    EXPECT_NEAR(w.coordinates(0, 0), 1.0, 1e-9);
+    EXPECT_NEAR(w.coordinates(0, 1), 0.0, 1e-9);
+    const QStringList lines = w.summary->text().split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].startsWith("計算完了: Lighthillコード / 点数 720 / 弦長 "));
+    EXPECT_TRUE(lines[3].contains("（式9）") && lines[3].contains("（式48）"));
+    // Nine entries: s = 1, the first five.
+    EXPECT_TRUE(lines[4].startsWith("α=-4°:C_L=")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains("  α=4°:C_L="));
+    EXPECT_FALSE(lines[4].contains("α=6°"));
+    EXPECT_TRUE(w.save_db->isEnabled());
+
+    // A word in a cell: the error box, the design stays.
+    const Eigen::MatrixX2d designed = w.coordinates;
+    w.lighthill_harmonics->item(1, 2)->setText("abc");
+    w.calculate_button->click();
+    w.wait_for_run();
+    EXPECT_EQ(p.prompts.shown.back(), "Lighthillコード 逆設計エラー|InvalidValue: 数値として読めません: 'abc'");
+    EXPECT_TRUE(w.coordinates.isApprox(designed));
+    // Rows without n are skipped; none left is refused.
+    for (const char* b : {"末尾の項を削除", "末尾の項を削除", "末尾の項を削除"})
+        for (auto* button : w.findChildren<QPushButton*>())
+            if (button->text() == b) button->click();
+    EXPECT_EQ(w.lighthill_harmonics->rowCount(), 1);
+    w.lighthill_harmonics->item(0, 0)->setText(" ");
+    w.calculate_button->click();
+    EXPECT_EQ(p.prompts.shown.back(), "Lighthillコード 逆設計エラー|InvalidValue: Fourier係数(n, aₙ, bₙ)を1つ以上指定してください");
+}

@@ -1,0 +1,289 @@
+// The drawing area of the specified-velocity design window: the speed and
+// shape plots read back pixel by pixel, and editing by dragging with the
+// mouse.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "airfoil_theory/theodorsen_naca.h"
+#include "support/ui/image_checks.h"
+#include "support/ui/qspec_canvas_access.h"
+#include "support/ui/scripted_prompts.h"
+
+using namespace halvane;
+using namespace halvane::qspec_design;
+using namespace halvane::qspec_design_view;
+using halvane::testing::ScriptedPrompts;
+using Access = QspecCanvasAccess;
+
+namespace {
+
+Eigen::MatrixX2d naca4412() {
+    const auto c = theodorsen::naca4("4412", 161);
+    Eigen::MatrixX2d p(c.x.size(), 2);
+    p.col(0) = c.x.matrix();
+    p.col(1) = c.y.matrix();
+    return p;
+}
+
+// Engines without the (slow) map fit; the next panel solve fails once `broken` is set.
+Engines test_engines(std::shared_ptr<std::atomic<bool>> broken = nullptr) {
+    Engines e = Engines::standard();
+    e.fit_map = [](const Samples&, const Samples&, const std::string&, const CancelTest&) -> MapSection {
+        throw inverse_design::InverseDesignError("写像なし");
+    };
+    if (broken)
+        e.panel_solve = [broken](const Samples& x, const Samples& y, double alpha) {
+            if (broken->exchange(false)) throw Error("パネル法が解けません");
+            return qspec_panel::solve(x, y, alpha);
+        };
+    return e;
+}
+
+struct Window {
+    ScriptedPrompts prompts;
+    Engines engines;
+    QspecDesignDialog dialog;
+    explicit Window(Engines e = test_engines())
+        : engines(e), dialog("NACA 4412", prepare_opening(naca4412(), "NACA 4412", engines), {}, nullptr, &prompts,
+                             engines) {
+        dialog.canvas->setFixedSize(620, 460);
+        dialog.show();
+    }
+    QspecCanvas& canvas() { return *dialog.canvas; }
+    const QspecDesignState& state() const { return dialog.state(); }
+    QImage paint() { return canvas().grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // Where the speed plot draws value q at chord position xc.
+    QPointF speed_point(double xc, double q) {
+        const QRectF a = Access::q_area(canvas());
+        const auto [low, high] = Access::q_range(canvas());
+        return {a.left() + a.width() * std::clamp(xc, 0.0, 1.0), a.bottom() - a.height() * (q - low) / (high - low)};
+    }
+    // The usable speed point of one surface nearest to x/c 0.45.
+    Eigen::Index mid_point(bool upper) const {
+        const auto& s = state();
+        Eigen::Index best = -1;
+        for (Eigen::Index i = 0; i < s.q_x().size(); ++i)
+            if (s.upper_mask()[i] == upper && s.usable()[i] &&
+                (best < 0 || std::abs(s.q_x()[i] - 0.45) < std::abs(s.q_x()[best] - 0.45)))
+                best = i;
+        return best;
+    }
+};
+
+// Share of the way from the background to `colour` of one pixel (mean of the channels).
+double towards(const QImage& img, int x, int y, const QColor& colour) {
+    const QColor p = img.pixelColor(x, y);
+    const QColor& b = BACKGROUND;
+    return ((p.red() - b.red()) / double(colour.red() - b.red()) +
+            (p.green() - b.green()) / double(colour.green() - b.green()) +
+            (p.blue() - b.blue()) / double(colour.blue() - b.blue())) /
+           3.0;
+}
+
+// Whether a pixel near `colour` lies within `radius` pixels of `at`.
+bool painted_near(const QImage& img, QPointF at, const QColor& colour, int radius = 2, int tolerance = 60) {
+    const QRect box(int(std::floor(at.x())) - radius, int(std::floor(at.y())) - radius, 2 * radius + 2, 2 * radius + 2);
+    return halvane::testing::colour_hits(img.copy(box), colour, tolerance).count > 0;
+}
+
+}  // namespace
+
+TEST(QspecCanvas, SpeedRangeIsPaddedByEightPercent) {
+    const Mask all(4, true);
+    struct Case {
+        Samples origin, target, now;
+        Mask usable;
+        double low, high;
+    };
+    auto v = [](std::initializer_list<double> l) {
+        Samples s(Eigen::Index(l.size()));
+        std::copy(l.begin(), l.end(), s.begin());
+        return s;
+    };
+    const Case cases[] = {
+        {{}, v({1, 1, 1, 1}), v({1, 1, 1, 1}), all, 0.95, 1.05},
+        {{}, v({0.2, 1, 1, 1}), v({1, 1.8, 1, 1}), all, 0.2 - 0.128, 1.8 + 0.128},
+        {v({-0.3, 1, 1, 1}), v({1, 1, 1, 1}), v({1, 1.2, 1, 1}), all, -0.42, 1.32},
+        // Unusable points do not count, except in a start curve of another length.
+        {v({0.5, 1.0}), v({1, 9, 1, 1}), v({1, -9, 1, 1.5}), {true, false, true, true}, 0.42, 1.58},
+    };
+    for (const Case& c : cases) {
+        const auto [low, high] = speed_range(c.origin, c.target, c.now, c.usable);
+        EXPECT_NEAR(low, c.low, 1e-12);
+        EXPECT_NEAR(high, c.high, 1e-12);
+    }
+}
+
+TEST(QspecCanvas, PaintsFramesCurvesAndHoverMarker) {
+    Window w;
+    QImage img = w.paint();
+    QspecCanvas& c = w.canvas();
+    EXPECT_EQ(Access::q_area(c), QRectF(58, 24, 540, 242));
+    EXPECT_NEAR(Access::shape_area(c).top(), 300.0, 1e-9);
+    EXPECT_NEAR(Access::shape_area(c).height(), 132.4, 1e-9);
+
+    EXPECT_EQ(img.pixelColor(3, 3), BACKGROUND);
+    EXPECT_EQ(img.pixelColor(610, 450), BACKGROUND);
+    // The 1-pixel frame lines lie on pixel edges: two rows share them.
+    for (const int y : {24, 300}) {
+        EXPECT_NEAR(towards(img, 300, y - 1, FRAME) + towards(img, 300, y, FRAME), 1.0, 0.1) << y;
+        EXPECT_NEAR(towards(img, 300, y + 2, FRAME), 0.0, 0.02) << y;
+    }
+
+    // The current speed of both surfaces where the plot maps it.
+    const auto& s = w.state();
+    for (const bool upper : {true, false}) {
+        const Eigen::Index i = w.mid_point(upper);
+        EXPECT_TRUE(painted_near(img, w.speed_point(s.q_x()[i], s.q_now()[i]), upper ? UPPER_COLOR : LOWER_COLOR))
+            << upper;
+    }
+    // The shape plot keeps true proportions for a 12 % section at this size.
+    const double big = std::max(s.coords().y.abs().maxCoeff(), s.origin_coords().y.abs().maxCoeff());
+    EXPECT_NEAR(*Access::shape_scale(c), std::min(540.0, 132.4 / (2.2 * big)), 1e-9);
+    EXPECT_NEAR(*Access::shape_base(c), 300.0 + 66.2, 1e-9);
+
+    // Hovering marks the nearest target point, only in the speed edit mode.
+    const Eigen::Index j = w.mid_point(true);
+    const QPointF at = w.speed_point(s.q_x()[j], s.qspec()[j]);
+    QTest::mouseMove(&c, at.toPoint());
+    EXPECT_EQ(Access::hover(c), j);
+    const QPointF ring = at + QPointF(4.0, 0.0);
+    EXPECT_FALSE(painted_near(img, ring, GRAB_COLOR, 1));
+    img = w.paint();
+    EXPECT_TRUE(painted_near(img, ring, GRAB_COLOR, 1));
+    w.dialog.mode_group->buttons()[1]->click();
+    EXPECT_FALSE(painted_near(w.paint(), ring, GRAB_COLOR, 1));
+
+    // A stale index from longer arrays is clamped, not read past the end.
+    w.dialog.mode_group->buttons()[0]->click();
+    Access::set_hover(c, 100000);
+    img = w.paint();
+    const Eigen::Index last = s.q_x().size() - 1;
+    EXPECT_TRUE(painted_near(img, w.speed_point(s.q_x()[last], s.qspec()[last]) - QPointF(4, 0), GRAB_COLOR, 1));
+}
+
+TEST(QspecCanvas, FirstGridLabelAtZeroReadsPlusZero) {
+    Window w;
+    // A range from -0.42: ceil(-0.84) is -0.0, the label must still read +0.0.
+    Access::set_axis_lock(w.canvas(), std::pair{-0.42, 1.32});
+    const QImage img = w.paint();
+    EXPECT_EQ(Access::q_range(w.canvas()), (std::pair{-0.42, 1.32}));
+    const double y = 266.0 - 242.0 * 0.42 / 1.74;
+    auto label = [&](const QString& text) {
+        QImage ref(img.size(), QImage::Format_RGB32);
+        ref.fill(BACKGROUND);
+        QPainter p(&ref);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont font;
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(SUB_TEXT);
+        p.drawText(QRectF(6, y - 8, 46, 16), Qt::AlignRight | Qt::AlignVCenter, text);
+        return ref;
+    };
+    const QRect box(0, int(y) - 9, 56, 19);
+    EXPECT_EQ(img.copy(box), label("+0.0").copy(box));
+    EXPECT_NE(img.copy(box), label("-0.0").copy(box));
+}
+
+TEST(QspecCanvas, DraggingATargetPointMovesOnlyItsSurface) {
+    Window w;
+    w.paint();
+    QspecCanvas& c = w.canvas();
+    const auto& s = w.state();
+    const Samples before = s.qspec();
+    const Eigen::Index i = w.mid_point(true);
+    const QPoint press = w.speed_point(s.q_x()[i], before[i]).toPoint();
+    const auto [low, high] = Access::q_range(c);
+
+    QTest::mousePress(&c, Qt::LeftButton, {}, press);
+    ASSERT_TRUE(Access::grabbing(c));
+    EXPECT_EQ(s.history().size(), 1u);
+    QTest::mouseMove(&c, press + QPoint(0, 30));
+    w.paint();  // the axis stays locked while dragging
+    EXPECT_EQ(Access::q_range(c), (std::pair{low, high}));
+    QTest::mouseMove(&c, press + QPoint(0, 20));
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, 20));
+    EXPECT_FALSE(Access::grabbing(c));
+
+    const double q = high - (press.y() + 20 - 24.0) / 242.0 * (high - low);
+    EXPECT_NEAR(s.qspec()[i], q, 1e-12);
+    EXPECT_NEAR(s.qspec()[i] - before[i], -20.0 * (high - low) / 242.0, 0.51 * (high - low) / 242.0);
+    for (Eigen::Index k = 0; k < before.size(); ++k) {
+        if (!s.upper_mask()[k]) EXPECT_EQ(s.qspec()[k], before[k]) << k;
+    }
+    EXPECT_TRUE(painted_near(w.paint(), w.speed_point(s.q_x()[i], s.qspec()[i]), SPEC_COLOR));
+    EXPECT_TRUE(w.dialog.exec_button->isEnabled());
+}
+
+TEST(QspecCanvas, ContourDragSolvesAgainOrFallsBackOnFailure) {
+    auto broken = std::make_shared<std::atomic<bool>>(false);
+    Window w(test_engines(broken));
+    QspecCanvas& c = w.canvas();
+    const auto& s = w.state();
+    w.dialog.mode_group->buttons()[1]->click();
+    w.paint();
+    const Contour before = s.coords();
+    const Eigen::Index k = 20;
+    const double scale = *Access::shape_scale(c);
+    const QPoint press = QPointF(58 + 540 * before.x[k], *Access::shape_base(c) - scale * before.y[k]).toPoint();
+    auto drag = [&] {
+        QTest::mousePress(&c, Qt::LeftButton, {}, press);
+        QTest::mouseMove(&c, press + QPoint(0, -10));
+        QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, -10));
+        EXPECT_TRUE(w.dialog.busy());
+        w.dialog.wait_for_job();
+    };
+
+    broken->store(true);
+    drag();
+    EXPECT_TRUE(w.prompts.shown.back().startsWith("Qspec逆設計|Error: パネル法が解けません"));
+    EXPECT_TRUE(s.coords().y.isApprox(before.y));
+    EXPECT_TRUE(s.history().empty());
+
+    const FlowPtr old_flow = s.flow();
+    drag();
+    EXPECT_NEAR(s.coords().y[k] - before.y[k], 10.0 / scale, 1e-12);
+    EXPECT_EQ(s.coords().x[k], before.x[k]);
+    EXPECT_NE(s.flow(), old_flow);
+    EXPECT_EQ(s.flow()->x.size() - 1, s.q_now().size());
+    EXPECT_EQ(s.history().size(), 1u);
+}
+
+TEST(QspecCanvas, CancellingARunKeepsTheDraggedTarget) {
+    Window w;
+    w.paint();
+    QspecCanvas& c = w.canvas();
+    const auto& s = w.state();
+    const Eigen::Index i = w.mid_point(true);
+    const QPoint press = w.speed_point(s.q_x()[i], s.qspec()[i]).toPoint();
+    QTest::mousePress(&c, Qt::LeftButton, {}, press);
+    QTest::mouseMove(&c, press + QPoint(0, -15));
+    QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, -15));
+    const Samples target = s.qspec();
+    const Contour coords = s.coords();
+    const auto shown = w.prompts.shown.size();
+
+    w.dialog.exec_button->click();
+    ASSERT_TRUE(w.dialog.busy());
+    EXPECT_FALSE(w.dialog.cancel_button->isHidden());
+    w.dialog.cancel_button->click();
+    w.dialog.wait_for_job();
+    EXPECT_FALSE(w.dialog.busy());
+    EXPECT_TRUE(w.dialog.cancel_button->isHidden());
+    EXPECT_EQ(w.prompts.shown.size(), shown);  // a stop the user asked for is no error
+    EXPECT_TRUE((s.qspec() == target).all());
+    EXPECT_TRUE((s.coords().y == coords.y).all());
+    EXPECT_FALSE(s.report());
+}

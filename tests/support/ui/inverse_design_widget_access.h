@@ -1,0 +1,20 @@
+// The tests' way to put a finished design on the inverse-design page.
+#pragma once
+
+#include "airfoil/ui/inverse_design_view.h"
+
+namespace halvane::inverse_design_view {
+
+struct InverseDesignWidgetAccess {
+    static void show_lighthill(InverseDesignWidget& w, lighthill_design::DesignResult r) {
+        Eigen::MatrixX2d points(r.x_chord.size(), 2);
+        points.col(0) = r.x_chord.matrix();
+        points.col(1) = r.y_chord.matrix();
+        w._show_design([&] { w.lighthill_result = std::move(r); }, points, QStringLiteral("done"));
+    }
+    static void show_eppler(InverseDesignWidget& w, Eigen::MatrixX2d points) {
+        w._show_design([&] { w.result = eppler::DesignSummary{}; }, std::move(points), QStringLiteral("done"));
+    }
+};
+
+}  // namespace halvane::inverse_design_view
