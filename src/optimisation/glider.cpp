@@ -1,9 +1,12 @@
 #include "optimisation/glider.h"
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 #include <numbers>
 
 #include "common/number_text.h"
+#include "optimisation/ode_events.h"
 
 namespace halvane::scgra {
 
@@ -154,5 +157,102 @@ void Glider::Psix(VecIn, VecIn, MatOut o) const {
 }
 
 void Glider::Psipi(VecIn, VecIn, MatOut o) const { o.setZero(); }
+
+// ---- Initial guess and results ------------------------------------------------------------------
+
+std::pair<Mat, double> Glider::_integrate_const_CL(double CL) const {
+    using State = std::array<double, 4>;
+    const Vec u_c = (Vec(2) << CL, std::asin(CL / CLmax)).finished();
+    const Vec one = Vec::Ones(1);
+    // With T_f = 1 the state equations are rates in the nondimensional time t / t_ref.
+    const auto rhs = [&](const State& y, State& dydt, double) {
+        Vec d(4);
+        Phi(0.0, Eigen::Map<const Vec>(y.data(), 4), u_c, one, d);
+        for (int i = 0; i < 4; ++i) dydt[static_cast<size_t>(i)] = d[i];
+    };
+    const State y0{0.0, 1.0, U0, gam0};
+    const auto end = ode::integrate_to_event(rhs, y0, 0.0, 500.0, [](double, const State& y) { return y[1]; });
+    if (!end.hit) throw Error("C_L = " + format_repr(CL) + " では地面に到達しませんでした");
+    const double Tf = end.t;
+    std::vector<double> times(static_cast<size_t>(N) + 1);
+    for (int j = 0; j <= N; ++j) times[static_cast<size_t>(j)] = Tf * j / N;
+    times.back() = Tf;
+    const std::vector<State> samples = ode::sample_dense(rhs, y0, times);
+    Mat x_(4, N + 1);
+    for (int j = 0; j <= N; ++j)
+        x_.col(j) = Eigen::Map<const Vec>(samples[static_cast<size_t>(j)].data(), 4);
+    return {x_, Tf};
+}
+
+GliderGuess Glider::initial_guess(std::optional<double> CL) const {
+    GliderGuess g;
+    double cl = CL_trim, Tf = 0.0;
+    if (!CL) {
+        Tf = 1.0 / (U0 * std::abs(std::sin(gam0)));
+        g.x.resize(4, N + 1);
+        g.x.row(0) = (U0 * std::cos(gam0) * h_over_x * Tf) * tau.transpose();
+        g.x.row(1) = (1.0 + (U0 * std::sin(gam0) * Tf) * tau.array()).transpose();
+        g.x.row(2).setConstant(U0);
+        g.x.row(3).setConstant(gam0);
+    } else {
+        cl = *CL;
+        // Beyond the bound the slack angle has no real value and the guess would run as NaN.
+        if (!(std::abs(cl) <= CLmax))
+            throw InvalidValue("初期 C_L = " + format_repr(cl) + " は CLmax = " + format_repr(CLmax) +
+                               " の範囲外です");
+        std::tie(g.x, Tf) = _integrate_const_CL(cl);
+    }
+    g.u.resize(2, N + 1);
+    g.u.row(0).setConstant(cl);
+    g.u.row(1).setConstant(std::asin(cl / CLmax));
+    g.pi = Vec::Constant(1, Tf);
+    return g;
+}
+
+PhysicalPath Glider::physical() const { return physical(x, u, pi); }
+
+PhysicalPath Glider::physical(const Mat& x_, const Mat& u_, const Vec& pi_) const {
+    if (x_.rows() != n || x_.cols() != N + 1 || u_.rows() != m || u_.cols() != N + 1 || pi_.size() != p)
+        throw InvalidValue("physical: 解の形状が格子と一致しません");
+    PhysicalPath r;
+    r.tf = pi_[0] * t_ref;
+    r.t = tau * r.tf;
+    r.x = x_.row(0).transpose() * x_ref;
+    r.h = x_.row(1).transpose() * l_ref;
+    r.V = x_.row(2).transpose() * V_ref;
+    r.gamma = x_.row(3).transpose();
+    r.CL = u_.row(0).transpose();
+    r.CD = r.CL.unaryExpr([this](double c) { return _CD(c); });
+    r.LD = r.CL.cwiseQuotient(r.CD);
+    r.range = x_(0, N) * x_ref;
+    return r;
+}
+
+std::string Glider::summary() const {
+    const double deg = 180.0 / std::numbers::pi;
+    const std::string lines[] = {
+        "--- 機体諸元 ---------------------------------------------",
+        "  全備質量           m      = " + cformat("%8.2f", mass) + " kg (パイロット + 機体)",
+        "  スパン / コード    b, c   = " + cformat("%8.2f", span) + " m, " + cformat("%.2f", chord) + " m",
+        "  翼面積 / アス比    S, AR  = " + cformat("%8.2f", Sw) + " m², " + cformat("%.2f", AR),
+        "  翼面荷重           W/S    = " + cformat("%8.2f", mass * g_acc / Sw) + " N/m²",
+        "  抗力極曲線         C_D    = " + cformat("%.4f", CD0) + " + " + cformat("%.6f", k_ind) +
+            "·C_L²   (楕円翼 e = " + cformat("%.2f", oswald) + ")",
+        "--- 最良滑空比 -------------------------------------------",
+        "  C_L*                      = " + cformat("%8.4f", CL_star),
+        "  (L/D)max                  = " + cformat("%8.3f", LD_star),
+        "  対気速度 V*               = " + cformat("%8.3f", V_star) + " m/s",
+        "  沈下率                    = " + cformat("%8.4f", V_star / LD_star) + " m/s",
+        "  定常滑空の飛距離          = " + cformat("%8.2f", LD_star * h0) + " m (= (L/D)max × h0)",
+        "--- 初期条件（C_L = CL_trim での釣り合い、SCGRA では固定）----",
+        "  C_L (trim)                = " + cformat("%8.4f", CL_trim),
+        "  L/D                       = " + cformat("%8.3f", LD_trim),
+        "  対気速度 V0               = " + cformat("%8.3f", U0 * V_ref) + " m/s",
+        "  経路角 γ0                 = " + cformat("%8.3f", gam0 * deg) + " deg",
+        "  この定常滑空の飛距離      = " + cformat("%8.2f", LD_trim * h0) + " m"};
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
 
 }  // namespace halvane::scgra

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "optimisation/scgra.h"
 
@@ -36,6 +37,18 @@ struct GliderSettings {
     bool conjugate = true, verbose = true, save_enable = false;
 };
 
+// A trajectory of the glider in SI units (distance and height in m, speed in m/s, path angle in rad,
+// times in s), one entry per grid node.
+struct PhysicalPath {
+    Vec t, x, h, V, gamma, CL, CD, LD;
+    double tf = 0.0, range = 0.0;
+};
+
+struct GliderGuess {
+    Mat x, u;
+    Vec pi;
+};
+
 class Glider : public Scgra {
 public:
     explicit Glider(const GliderSpec& spec = {}, const GliderSettings& settings = {});
@@ -61,6 +74,19 @@ public:
     void Psi(VecIn x, VecIn pi, VecOut out) const override;
     void Psix(VecIn x, VecIn pi, MatOut out) const override;
     void Psipi(VecIn x, VecIn pi, MatOut out) const override;
+
+    // The starting trajectory: without CL the exact steady glide at CL_trim, with CL the glide at
+    // that constant lift coefficient from the trim state down to the ground (a phugoid). Both start
+    // at (0, 1, U0, gam0), the fixed initial state. Refuses |CL| > CLmax (no slack angle) and a glide
+    // that never reaches the ground.
+    GliderGuess initial_guess(std::optional<double> CL = std::nullopt) const;
+    // The constant-CL glide from the trim state to H = 0 resampled at N + 1 equal times, and T_f.
+    std::pair<Mat, double> _integrate_const_CL(double CL) const;
+    // SI form of the current point, or of the given one (on this grid).
+    PhysicalPath physical() const;
+    PhysicalPath physical(const Mat& x, const Mat& u, const Vec& pi) const;
+    // Airframe, best glide and initial condition as 18 lines.
+    std::string summary() const;
 
     std::string terminal;
     double mass, span, chord, Sw, AR, CD0, oswald, k_ind, CLmax, rho_air, g_acc, h0;

@@ -193,10 +193,11 @@ Vector initial_guess(const Transcription& tr, const GlideCase& c) {
 }
 
 GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool modified, int restarts, int maxiter,
-                 double tol_defect) {
+                 double tol_defect, const std::function<bool()>& stop) {
     GlideSolve out;
     out.ocp = std::make_unique<OCP>(c.to_ocp());
     out.tr = std::make_unique<Transcription>(*out.ocp, n_seg, kind, modified);
+    out.tr->stop_requested = stop;
     Vector z = initial_guess(*out.tr, c);
     for (int attempt = 0; attempt < restarts; ++attempt) {
         TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);

@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -156,8 +157,10 @@ struct GlideSolve {
     std::unique_ptr<OCP> ocp;  // the transcription refers to it
     std::unique_ptr<Transcription> tr;
 };
+// stop, asked once per solver iteration, ends the solve with Cancelled.
 GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "dcnlp", bool modified = true,
-                 int restarts = 4, int maxiter = 800, double tol_defect = 1e-8);
+                 int restarts = 4, int maxiter = 800, double tol_defect = 1e-8,
+                 const std::function<bool()>& stop = {});
 
 struct Verification {
     double x = 0, h = 0, V = 0, gamma_deg = 0, h_max = 0, h_min = 0;

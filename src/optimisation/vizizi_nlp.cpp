@@ -315,15 +315,25 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                                          bool verbose) const {
     const auto bounds = variable_bounds();
     const size_t n = static_cast<size_t>(n_var);
-    std::vector<double> lower(n), upper(n), z(n);
+    // The minimiser sees every variable divided by its scale, so that all are of order one
+    // (speeds, angles in radians, distances in metres and the final time differ by orders of
+    // magnitude, and SLSQP stops short on the unscaled problem): the width of its bounds when
+    // both are finite, else its starting magnitude (at least 1).
+    std::vector<double> lower(n), upper(n), z(n), scale(n);
     for (size_t i = 0; i < n; ++i) {
-        lower[i] = bounds[i].first;
-        upper[i] = bounds[i].second;
-        z[i] = std::clamp(z0[static_cast<Eigen::Index>(i)], lower[i], upper[i]);
+        const double lo = bounds[i].first, up = bounds[i].second;
+        const double start = std::clamp(z0[static_cast<Eigen::Index>(i)], lo, up);
+        scale[i] = std::isfinite(lo) && std::isfinite(up) && up > lo ? up - lo : std::max(1.0, std::fabs(start));
+        lower[i] = lo / scale[i];
+        upper[i] = up / scale[i];
+        z[i] = start / scale[i];
     }
     const auto step_of = [](double v) { return std::sqrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(v)); };
-    const auto as_vector = [](const double* x, size_t size) {
-        return Vector(Eigen::Map<const Vector>(x, static_cast<Eigen::Index>(size)));
+    // The problem's variables from the minimiser's scaled ones.
+    const auto as_vector = [&scale](const double* x, size_t size) {
+        Vector v(static_cast<Eigen::Index>(size));
+        for (size_t i = 0; i < size; ++i) v[static_cast<Eigen::Index>(i)] = x[i] * scale[i];
+        return v;
     };
     const auto groups = equality_column_groups();
 
@@ -337,6 +347,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         std::optional<double> previous;
         bool settled = false;
         std::vector<double> best_x;
+        bool stopped = false;
         nlopt::opt* opt = nullptr;
         std::function<double(const double*, double*)> objective;
         std::function<void(const double*, double*, double*)> equality;
@@ -348,6 +359,10 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         Vector v = as_vector(x, n);
         const double f = objective(v);
         if (grad) {
+            if (stop_requested && stop_requested()) {
+                context.stopped = true;
+                if (context.opt) context.opt->force_stop();
+            }
             if (++context.evaluations > context.maxiter && context.opt) context.opt->force_stop();
             if (context.previous && std::fabs(f - *context.previous) <= ftol * std::max(std::fabs(f), 1.0)) {
                 const Vector eq = equality(v), in = inequality(v);
@@ -361,7 +376,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
             for (size_t i = 0; i < n; ++i) {
                 const double h = step_of(v[static_cast<Eigen::Index>(i)]), keep = v[static_cast<Eigen::Index>(i)];
                 v[static_cast<Eigen::Index>(i)] = keep + h;
-                grad[i] = (objective(v) - f) / h;
+                grad[i] = (objective(v) - f) / h * scale[i];
                 v[static_cast<Eigen::Index>(i)] = keep;
             }
         }
@@ -381,7 +396,9 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 const double d = e1[r] - e0[r];
                 if (d == 0.0) continue;
                 const Eigen::Index owner = equality_owner(r, g);
-                if (owner >= 0) grad[static_cast<size_t>(r) * n + static_cast<size_t>(owner)] = d / (w[owner] - v[owner]);
+                if (owner >= 0)
+                    grad[static_cast<size_t>(r) * n + static_cast<size_t>(owner)] =
+                        d / (w[owner] - v[owner]) * scale[static_cast<size_t>(owner)];
             }
         }
     };
@@ -396,7 +413,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
             v[static_cast<Eigen::Index>(i)] = keep + h;
             const Vector g1 = inequality(v);
             v[static_cast<Eigen::Index>(i)] = keep;
-            for (Eigen::Index r = 0; r < g0.size(); ++r) grad[static_cast<size_t>(r) * n + i] = -(g1[r] - g0[r]) / h;
+            for (Eigen::Index r = 0; r < g0.size(); ++r) grad[static_cast<size_t>(r) * n + i] = -(g1[r] - g0[r]) / h * scale[i];
         }
     };
 
@@ -455,6 +472,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     } catch (const std::invalid_argument& e) {
         result.message = e.what();
     }
+    if (context.stopped) throw Cancelled::for_method("直接コロケーション");
     if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
     if (verbose) std::clog << "SLSQP: " << result.message << " (" << static_cast<int>(code) << ")\n";
     result.x = as_vector(z.data(), n);

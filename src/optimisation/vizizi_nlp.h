@@ -95,6 +95,9 @@ public:
     virtual Vector inequality(const Vector& z) const;
     double objective(const Vector& z) const;
 
+    // Asked once per solver iteration; true ends the solve with Cancelled.
+    std::function<bool()> stop_requested;
+
     // Route A: "SLSQP"; any other method: an augmented-Lagrangian route.
     TranscriptionResult solve(const Vector& z0, const std::string& method = "SLSQP", int maxiter = 400,
                               double ftol = 1e-12, bool verbose = false) const;

@@ -4,8 +4,10 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "optimisation/glider.h"
 
 using namespace halvane::scgra;
@@ -175,3 +177,96 @@ TEST(Glider, SteadyBestGlideIsTheOptimum) {
     EXPECT_NEAR(again.x(0, again.N) * again.x_ref, again.LD_star * again.h0, 1e-3 * again.LD_star * again.h0);
     EXPECT_LE(again.x(0, again.N) * again.x_ref, again.LD_star * again.h0 * (1.0 + 1e-6));
 }
+
+TEST(GliderGuess, SteadyGlideIsExactAndPhysical) {
+    Glider gl(GliderSpec{}, GliderSettings{.verbose = false});
+    const GliderGuess g = gl.initial_guess();
+    // Descent of one reference height at the rate U0·|sin γ0|.
+    EXPECT_NEAR(g.pi[0], 1.0 / (gl.U0 * std::abs(std::sin(gl.gam0))), 1e-12);
+    EXPECT_NEAR(g.pi[0], 32.3836, 1e-4);
+    EXPECT_NEAR(g.x(0, gl.N), 1.0, 1e-12);
+    EXPECT_NEAR(g.x(1, gl.N), 0.0, 1e-12);
+    EXPECT_EQ(g.x.col(0), (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished());
+    EXPECT_TRUE((g.u.row(0).array() == gl.CL_star).all());
+    EXPECT_NEAR(g.u(1, 3), std::asin(0.970813 / 1.5), 1e-6);
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    EXPECT_LE(gl.con_err(), 1e-25);
+
+    const PhysicalPath r = gl.physical();
+    EXPECT_NEAR(r.tf, 39.864, 1e-3);
+    EXPECT_NEAR(r.range, gl.LD_star * gl.h0, 1e-9);
+    EXPECT_NEAR(r.range, 323.604, 1e-3);
+    EXPECT_NEAR(r.V.minCoeff(), 8.12157, 1e-5);
+    EXPECT_NEAR(r.V.maxCoeff(), 8.12157, 1e-5);
+    EXPECT_NEAR(r.LD[7], gl.LD_star, 1e-9);
+    EXPECT_DOUBLE_EQ(r.t[gl.N], r.tf);
+    EXPECT_DOUBLE_EQ(r.h[0], 10.0);
+    EXPECT_THROW(gl.physical(g.x.leftCols(3), g.u, g.pi), halvane::InvalidValue);
+}
+
+TEST(GliderGuess, ConstantLiftGlides) {
+    const Glider gl;
+    // At the trim lift coefficient the integration flies the equilibrium itself.
+    const GliderGuess steady = gl.initial_guess();
+    const GliderGuess trim = gl.initial_guess(gl.CL_trim);
+    EXPECT_NEAR(trim.pi[0], steady.pi[0], 1e-7);
+    EXPECT_LT((trim.x - steady.x).cwiseAbs().maxCoeff(), 1e-8);
+
+    // Above the trim value the glider first pulls up and then oscillates down to the ground.
+    const GliderGuess ph = gl.initial_guess(1.2);
+    EXPECT_EQ(ph.x.col(0), (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished());
+    EXPECT_NEAR(ph.x(1, gl.N), 0.0, 1e-9);
+    EXPECT_GT(ph.x.row(1).maxCoeff(), 1.0);
+    EXPECT_TRUE((ph.u.row(0).array() == 1.2).all());
+    EXPECT_NEAR(ph.u(1, 0), std::asin(0.8), 1e-15);
+    // The resampled path satisfies the state equations up to the grid's quadrature error, which
+    // falls under refinement (about twelve phugoid cycles lie on the grid).
+    const auto defect = [](int N) {
+        const Glider fine(GliderSpec{.N = N});
+        const GliderGuess g = fine.initial_guess(1.2);
+        return fine.state_defect(g.x, g.u, g.pi).cwiseAbs().maxCoeff();
+    };
+    const double e100 = defect(100), e200 = defect(200);
+    EXPECT_LT(e200, 2e-3);
+    EXPECT_LT(e200, e100 / 6.0);
+
+    try {
+        gl.initial_guess(1.8);
+        ADD_FAILURE();
+    } catch (const halvane::InvalidValue& e) {
+        EXPECT_EQ(std::string(e.what()), "初期 C_L = 1.8 は CLmax = 1.5 の範囲外です");
+    }
+    EXPECT_THROW(gl.initial_guess(-1.6), halvane::InvalidValue);
+    // A glide of L/D near 4000 does not come down by T = 500.
+    const Glider floater(GliderSpec{.CD0 = 1e-6});
+    try {
+        floater.initial_guess(floater.CL_trim);
+        ADD_FAILURE();
+    } catch (const halvane::Error& e) {
+        EXPECT_STREQ(e.kind(), "Error");
+        EXPECT_EQ(std::string(e.what()), "C_L = " + halvane::format_repr(floater.CL_trim) + " では地面に到達しませんでした");
+    }
+}
+
+TEST(GliderGuess, SummaryLines) {
+    const std::string s = Glider().summary();
+    std::vector<std::string> lines;
+    for (size_t a = 0, b; a <= s.size(); a = b + 1) {
+        b = s.find('\n', a);
+        if (b == std::string::npos) b = s.size();
+        lines.push_back(s.substr(a, b - a));
+    }
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(lines[1], "  全備質量           m      =    80.00 kg (パイロット + 機体)");
+    EXPECT_EQ(lines[3], "  翼面積 / アス比    S, AR  =    20.00 m², 20.00");
+    EXPECT_EQ(lines[4], "  翼面荷重           W/S    =    39.24 N/m²");
+    EXPECT_EQ(lines[5], "  抗力極曲線         C_D    = 0.0150 + 0.015915·C_L²   (楕円翼 e = 1.00)");
+    EXPECT_EQ(lines[7], "  C_L*                      =   0.9708");
+    EXPECT_EQ(lines[8], "  (L/D)max                  =   32.360");
+    EXPECT_EQ(lines[9], "  対気速度 V*               =    8.124 m/s");
+    EXPECT_EQ(lines[10], "  沈下率                    =   0.2510 m/s");
+    EXPECT_EQ(lines[11], "  定常滑空の飛距離          =   323.60 m (= (L/D)max × h0)");
+    EXPECT_EQ(lines[16], "  経路角 γ0                 =   -1.770 deg");
+    EXPECT_NE(s.back(), '\n');
+}
+

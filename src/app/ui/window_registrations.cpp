@@ -25,16 +25,17 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
+#include "flight/glider_spec.h"
 #include "flight/simulation_db.h"
 #include "flight/zephrim3dof.h"
 #include "flight/zephrim6dof.h"
 #include "flight/ziri6dof.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
-#include "flight/glider_spec.h"
 #include "optimisation/ui/jones_view.h"
 #include "optimisation/ui/autocalc_window.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
+#include "optimisation/ui/optimization_view.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "panel/ui/panel_methods_panel.h"
 #include "panel/ui/tr797_view.h"
@@ -102,6 +103,27 @@ void register_application_windows() {
         return nullptr;
     });
 
+    registry.windows.insert_or_assign(window_keys::OPTIMIZATION, [](const WindowRequest& r) -> QWidget* {
+        const auto airframe_of = [](PropellerGLWidget* widget, aircraft::AircraftKind kind) {
+            return [view = QPointer<PropellerGLWidget>(widget), kind] {
+                const auto* aircraft = dynamic_cast<const AircraftGLWidget*>(view.data());
+                return aircraft ? aircraft->airframe : aircraft::preset_airframe(kind);
+            };
+        };
+        HalvaneMainWindow* w = r.window;
+        optimisation::OptimizationDialog dialog(airframe_of(w ? w->glider_model : nullptr, aircraft::AircraftKind::Glider),
+                                                airframe_of(w ? w->hpa_model : nullptr, aircraft::AircraftKind::Hpa), w,
+                                                r.argument, flight::glider_spec());
+        dialog.set_send_available(static_cast<bool>(r.show_optimized_path));
+        QObject::connect(&dialog, &optimisation::OptimizationDialog::path_ready,
+                         [show = r.show_optimized_path](const QString& kind, const optimisation::ResultPtr& result) {
+                             if (!show || !result) return;
+                             show(kind, OptimizedPath{result->array("x"), result->array("h"),
+                                                      QString::fromStdString(result->text("method").value_or(""))});
+                         });
+        dialog.exec();
+        return nullptr;
+    });
     registry.windows.insert_or_assign(window_keys::LIFTING_LINE_SWEEP, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) wing::LiftingLineSweepDialog(view->airframe, view->window()).exec();
         return nullptr;

@@ -1,0 +1,77 @@
+#pragma once
+
+// The glider of a 1996 study of maximum-range glides from 20 m with and without ground effect:
+// a 300 kg point mass in SI units, solved by direct collocation (Hermite–Simpson, free final
+// time) with the study's terminal ranges of speed and path angle, and compared with the ranges
+// the study published. State [V, γ, x, h] (m/s, rad climbing positive, m, m), control [C_L].
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "optimisation/optimization_result.h"
+#include "optimisation/vizizi_nlp.h"
+
+namespace halvane::scgra3 {
+
+inline constexpr double RHO = 1.225;    // kg/m³
+inline constexpr double G = 9.807;      // m/s², the study's value
+inline constexpr double MASS_KG = 300.0;
+inline constexpr double WING_AREA_M2 = 10.0;
+inline constexpr double CD0 = 0.017;
+inline constexpr double SPAN_EFFICIENCY = 0.8;
+inline constexpr double CL_MIN = -0.5;
+inline constexpr double CL_MAX = 1.5;
+inline constexpr double H0_M = 20.0;
+inline constexpr double VF_MIN_MPS = 18.0;
+inline constexpr double VF_MAX_MPS = 25.0;
+inline constexpr double GAMMA_F_MIN_DEG = -2.0;
+inline constexpr double GAMMA_F_MAX_DEG = 0.0;
+
+// The study, as the result record cites it.
+inline constexpr const char* PAPER_CITATION = "地面効果下の最大飛行距離論文 (1996)";
+
+// Published ranges (m) by (aspect ratio, initial speed m/s).
+using RangeTable = std::map<std::pair<double, double>, double>;
+const RangeTable& PAPER_RANGES_NO_GROUND();
+const RangeTable& PAPER_RANGES_GROUND();
+
+// ARe/AR, the factor by which ground effect raises the effective aspect ratio, at a height
+// (m) for a span (m).
+double ground_effect_ratio(double height_m, double span_m);
+
+struct PaperGliderModel {
+    double aspect_ratio = 22.5;
+    bool ground_effect = false;
+
+    double span_m() const;
+    // Induced-drag factor k of C_D = CD0 + k C_L² at a height.
+    double induced_k(double height_m) const;
+    // (dV/dt, dγ/dt, dx/dt, dh/dt), one row per state row; t is ignored.
+    vizizi::Array operator()(const vizizi::Column& t, const vizizi::Array& state, const vizizi::Array& control) const;
+};
+
+// The collocation of the paper problem: its inequalities are the terminal ranges
+// V_f − 18, 25 − V_f, γ_f + 2°, −γ_f (all ≥ 0), in place of the path constraints.
+class PaperTranscription : public vizizi::Transcription {
+public:
+    using Transcription::Transcription;
+    vizizi::Vector inequality(const vizizi::Vector& z) const override;
+};
+
+struct TheoreticalValues {
+    double cl_opt, ld_max, v_opt;
+};
+TheoreticalValues theoretical_values(double aspect_ratio);
+
+std::pair<vizizi::OCP, PaperGliderModel> _problem(double aspect_ratio, double initial_speed, bool ground_effect);
+vizizi::Vector _initial_guess(const vizizi::Transcription& transcription, double aspect_ratio, double initial_speed);
+
+// One paper case. Refuses conditions the study did not fly (InvalidValue). stop, asked once per
+// solver iteration, ends the solve with Cancelled.
+optimisation::OptimizationResult solve(double aspect_ratio = 22.5, double initial_speed = 25.0,
+                                       bool ground_effect = false, int n_seg = 28, int maxiter = 300,
+                                       const std::function<bool()>& stop = {});
+
+}  // namespace halvane::scgra3

@@ -1,0 +1,507 @@
+#include "optimisation/ui/optimization_view.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "common/error_message.h"
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "common/ui/job_guard.h"
+#include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
+#include "common/ui/window_utils.h"
+#include "optimisation/glider.h"
+#include "optimisation/scgra3.h"
+#include "optimisation/vizizi_glide.h"
+
+namespace halvane::optimisation {
+
+namespace {
+
+QString fixed(double v, int decimals) { return QString::fromStdString(format_fixed(v, decimals)); }
+
+const QStringList METHODS = {QStringLiteral("SCGRA2"), QStringLiteral("SCGRA3"), QStringLiteral("DCNLP")};
+
+}  // namespace
+
+WorkerCollection& glide_optimisation_runs() {
+    static WorkerCollection runs;
+    return runs;
+}
+
+// ---------------------------------------------------------------------------------------- worker
+
+OptimizationWorker::OptimizationWorker(OptimizationParams p) : QObject(nullptr), params(std::move(p)) {}
+
+bool OptimizationWorker::stop_requested() const {
+    return stop_flag_ || QThread::currentThread()->isInterruptionRequested();
+}
+
+double OptimizationWorker::number(const char* key) const {
+    const auto it = params.find(QString::fromLatin1(key));
+    if (it == params.end()) throw InvalidValue(std::string("パラメータ '") + key + "' がありません");
+    bool ok = false;
+    const double v = it->toDouble(&ok);
+    if (!ok) throw InvalidValue(std::string("パラメータ '") + key + "' が数値ではありません");
+    return v;
+}
+
+int OptimizationWorker::integer(const char* key) const { return static_cast<int>(std::lround(number(key))); }
+
+void OptimizationWorker::run() {
+    try {
+        const auto it = params.find(QStringLiteral("method"));
+        if (it == params.end()) throw InvalidValue("パラメータ 'method' がありません");
+        const QString m = it->toString();
+        auto result = std::make_shared<const OptimizationResult>(m == QLatin1String("SCGRA3") ? _run_scgra3()
+                                                                 : m == QLatin1String("DCNLP") ? _run_dcnlp()
+                                                                                               : _run_scgra());
+        emit finished(std::move(result));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_text(e)));
+    }
+}
+
+OptimizationResult OptimizationWorker::_run_scgra() {
+    scgra::GliderSpec spec;
+    spec.m_pilot = number("pilot_mass");
+    spec.m_airframe = number("airframe_mass");
+    spec.span = number("span");
+    spec.chord = number("chord");
+    spec.h0 = 10.0;
+    spec.N = integer("N");
+    scgra::GliderSettings settings;
+    settings.max_iter = integer("max_iter");
+    settings.verbose = false;
+    const double cl = number("guess_cl");
+    scgra::Glider gl(spec, settings);
+    gl.stop_requested = [this] { return stop_requested(); };
+    gl.on_progress = [this](const scgra::Scgra::Progress& p) { emit progress(p.iteration, p.limit); };
+    const scgra::GliderGuess g = gl.initial_guess(cl > 0.0 ? std::optional<double>(cl) : std::nullopt);
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    OptimizationResult r;
+    r.guess = gl.physical(g.x, g.u, g.pi);
+    r.converged = gl.solve();
+    const scgra::PhysicalPath p = gl.physical();
+    r.method = "SCGRA2";
+    r.t = to_vector(p.t);
+    r.x = to_vector(p.x);
+    r.h = to_vector(p.h);
+    r.V = to_vector(p.V);
+    r.gamma = to_vector(p.gamma);
+    r.CL = to_vector(p.CL);
+    r.CD = to_vector(p.CD);
+    r.LD = to_vector(p.LD);
+    r.tf = p.tf;
+    r.range = p.range;
+    r.iterations = gl.iter_cnt;
+    r.ld_max = gl.LD_star;
+    r.cl_star = gl.CL_star;
+    r.h0 = 10.0;
+    return r;
+}
+
+OptimizationResult OptimizationWorker::_run_scgra3() {
+    const auto it = params.find(QStringLiteral("paper_ground_effect"));
+    if (it == params.end()) throw InvalidValue("パラメータ 'paper_ground_effect' がありません");
+    return scgra3::solve(number("paper_ar"), number("paper_v0"), it->toBool(), integer("N"), integer("max_iter"),
+                         [this] { return stop_requested(); });
+}
+
+OptimizationResult OptimizationWorker::_run_dcnlp() {
+    const double S = number("wing_area"), AR = number("aspect_ratio"), cd0 = number("cd0"), e = number("oswald");
+    const double k = 1.0 / (std::numbers::pi * AR * e);
+    const auto label_it = params.find(QStringLiteral("aircraft_label"));
+    if (label_it == params.end()) throw InvalidValue("パラメータ 'aircraft_label' がありません");
+    const std::string label = label_it->toString().toStdString();
+    vizizi::GlideCase fields;
+    fields.name = "DCNLP " + label + " 高度10m";
+    fields.h0 = 10.0;
+    fields.wing_area = S;
+    fields.weight = number("mass_kg");
+    // kgf·s²/m⁴: the standard sea-level density over standard gravity.
+    fields.rho = 0.12491523608979622;
+    fields.g = 9.80665;
+    fields.cd0 = cd0;
+    fields.k = k;
+    fields.cl_min = number("cl_min");
+    fields.cl_max = number("cl_max");
+    const vizizi::GlideCase c = vizizi::make_case(fields);
+    const vizizi::GlideSolve s = vizizi::solve(c, integer("N"), "dcnlp", true, 1, integer("max_iter"), 1e-8,
+                                               [this] { return stop_requested(); });
+    const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+    OptimizationResult r;
+    r.method = "DCNLP";
+    r.t = to_vector(sum.t.matrix());
+    r.x = to_vector(sum.x.matrix());
+    r.h = to_vector(sum.h.matrix());
+    r.V = to_vector(sum.V.matrix());
+    r.gamma = to_vector((sum.gamma_deg * (std::numbers::pi / 180.0)).matrix());
+    r.CL = to_vector(sum.CL.matrix());
+    r.tf = sum.tf;
+    r.range = sum.range;
+    r.reference_glide = c.ref;
+    r.converged = sum.success && sum.max_defect < 1e-6;
+    r.iterations = s.best->nit;
+    r.max_defect = sum.max_defect;
+    r.ld_max = 1.0 / (2.0 * std::sqrt(k * cd0));
+    r.cl_star = std::sqrt(cd0 / k);
+    r.h0 = 10.0;
+    r.aircraft_label = label;
+    r.wing_area = S;
+    r.aspect_ratio = AR;
+    r.summary = sum;
+    return r;
+}
+
+// ------------------------------------------------------------------------------------------ plot
+
+OptimizationPlot::OptimizationPlot(QWidget* parent) : QWidget(parent) { setMinimumSize(620, 360); }
+
+void OptimizationPlot::set_result(ResultPtr r) {
+    result = std::move(r);
+    update();
+}
+
+void OptimizationPlot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(QStringLiteral("#fbfcff")));
+    const QRect r = rect().adjusted(62, 28, -24, -52);
+    painter.setPen(QPen(QColor(QStringLiteral("#c9d2df")), 1));
+    for (int i = 0; i <= 5; ++i) {
+        const int y = static_cast<int>(r.top() + r.height() * i / 5.0);
+        painter.drawLine(r.left(), y, r.right(), y);
+    }
+    const QPen axis(QColor(QStringLiteral("#425466")), 1.5);
+    painter.setPen(axis);
+    painter.drawLine(r.bottomLeft(), r.bottomRight());
+    painter.drawLine(r.bottomLeft(), r.topLeft());
+    painter.setFont(QFont(QStringLiteral("Meiryo"), 10));
+    painter.drawText(8, 24, halvane::tr(QStringLiteral("最適飛行経路  高度 h [m]")));
+    painter.drawText(r.left() + r.width() / 2 - 35, height() - 14, halvane::tr(QStringLiteral("水平距離 x [m]")));
+    // A record without a path has nothing to scale: it shows the hint as well.
+    if (!result || result->x.empty() || result->h.empty()) {
+        painter.setPen(QPen(QColor(QStringLiteral("#68788a")), 1));
+        painter.drawText(r, Qt::AlignCenter, halvane::tr(QStringLiteral("最適化を実行するとグラフを表示します")));
+        return;
+    }
+    const std::vector<double>& x = result->x;
+    const std::vector<double>& h = result->h;
+    const double xmax = std::max(*std::max_element(x.begin(), x.end()), 1.0);
+    const double hmax = std::max(*std::max_element(h.begin(), h.end()), 1.0);
+    const size_t n = std::min(x.size(), h.size());
+    std::vector<QPoint> points;
+    points.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        points.emplace_back(static_cast<int>(r.left() + x[i] / xmax * r.width()),
+                            static_cast<int>(r.bottom() - h[i] / hmax * r.height()));
+    painter.setPen(QPen(QColor(QStringLiteral("#df2b2b")), 3));
+    for (size_t i = 1; i < points.size(); ++i) painter.drawLine(points[i - 1], points[i]);
+    painter.setPen(QPen(QColor(QStringLiteral("#34495e")), 1));
+    painter.drawText(r.left() - 48, r.bottom() + 4, QStringLiteral("0"));
+    painter.drawText(r.right() - 32, r.bottom() + 20, QString::fromStdString(cformat("%.0f", xmax)));
+    painter.drawText(r.left() - 42, r.top() + 5, QString::fromStdString(cformat("%.0f", hmax)));
+}
+
+// ---------------------------------------------------------------------------------------- dialog
+
+QString result_summary(const OptimizationResult& r, const QString& kind) {
+    QString text = QString::fromStdString(r.method) + QLatin1Char(' ') + kind + QStringLiteral("最適化: ") +
+                   (r.converged ? QStringLiteral("収束") : QStringLiteral("反復上限")) + QStringLiteral(" / 飛行距離 ") +
+                   fixed(r.range, 2) + QStringLiteral(" m / 理論基準 ") + fixed(r.ld_max * r.h0, 2) +
+                   QStringLiteral(" m / 飛行時間 ") + fixed(r.tf, 2) + QStringLiteral(" s / 反復 ") +
+                   QString::number(r.iterations);
+    if (r.paper && r.paper->paper_range && r.paper->paper_error)
+        text += QStringLiteral(" / 論文表 ") + fixed(*r.paper->paper_range, 2) + QStringLiteral(" m (差 ") +
+                QString::fromStdString(cformat("%+.2f", *r.paper->paper_error)) + QStringLiteral(" m)");
+    return text;
+}
+
+QDoubleSpinBox* OptimizationDialog::_spin(double value, double lo, double hi, double step, const QString& suffix) {
+    auto* box = new QDoubleSpinBox;
+    box->setRange(lo, hi);
+    box->setDecimals(2);
+    box->setSingleStep(step);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa, QWidget* parent,
+                                       const QString& initial_method, std::optional<flight::GliderSpec> performance)
+    : QDialog(parent), glider_view(std::move(glider)), hpa_view(std::move(hpa)),
+      glider_performance(std::move(performance)), prompts(&Prompts::standard()) {
+    qRegisterMetaType<ResultPtr>();
+    install_shutdown_guard(&glide_optimisation_runs());
+    setWindowTitle(QStringLiteral("飛行距離最適化 — SCGRA2 / SCGRA3 / DCNLP"));
+    resize(980, 650);
+
+    method = new QComboBox;
+    method->addItems(METHODS);
+    method->setCurrentText(METHODS.contains(initial_method) ? initial_method : METHODS[0]);
+    connect(method, &QComboBox::currentTextChanged, this, &OptimizationDialog::_method_changed);
+    target = new QComboBox;
+    target->addItems({QStringLiteral("グライダー"), QStringLiteral("人力飛行機")});
+    connect(target, &QComboBox::currentIndexChanged, this, &OptimizationDialog::_load_target_defaults);
+    span = _spin(20.0, 2.0, 80.0, 0.1, QStringLiteral(" m"));
+    chord = _spin(1.0, 0.1, 8.0, 0.01, QStringLiteral(" m"));
+    pilot_mass = _spin(50.0, 1.0, 300.0, 0.5, QStringLiteral(" kg"));
+    airframe_mass = _spin(30.0, 1.0, 500.0, 0.5, QStringLiteral(" kg"));
+    guess_cl = _spin(0.0, 0.0, 1.8, 0.01, QString());
+    guess_cl->setSpecialValueText(QStringLiteral("解析最適 C_L*"));
+    nodes = new QSpinBox;
+    nodes->setRange(8, 120);
+    iterations = new QSpinBox;
+    iterations->setRange(10, 500);
+    paper_ar = new QComboBox;
+    paper_ar->addItems({QStringLiteral("20.0"), QStringLiteral("22.5"), QStringLiteral("25.0")});
+    paper_ar->setCurrentText(QStringLiteral("22.5"));
+    paper_v0 = new QComboBox;
+    paper_v0->addItems({QStringLiteral("20.0"), QStringLiteral("25.0"), QStringLiteral("27.5")});
+    paper_v0->setCurrentText(QStringLiteral("25.0"));
+    connect(paper_ar, &QComboBox::currentTextChanged, this, &OptimizationDialog::_paper_condition_changed);
+    connect(paper_v0, &QComboBox::currentTextChanged, this, &OptimizationDialog::_paper_condition_changed);
+    paper_ground_effect = new QCheckBox(QStringLiteral("地面効果を考慮する（論文図7〜10）"));
+    run_button = new QPushButton;
+    stop_button = new QPushButton(QStringLiteral("停止"));
+    stop_button->setEnabled(false);
+    connect(run_button, &QPushButton::clicked, this, &OptimizationDialog::start);
+    connect(stop_button, &QPushButton::clicked, this, &OptimizationDialog::stop);
+    result_label = new QLabel;
+    result_label->setWordWrap(true);
+    plot = new OptimizationPlot;
+    show_glider = new QPushButton(QStringLiteral("グライダー3Dへ最適経路を表示"));
+    show_hpa = new QPushButton(QStringLiteral("人力機3Dへ最適経路を表示"));
+    show_glider->setEnabled(false);
+    show_hpa->setEnabled(false);
+    connect(show_glider, &QPushButton::clicked, this, [this] { _send_path(QStringLiteral("glider")); });
+    connect(show_hpa, &QPushButton::clicked, this, [this] { _send_path(QStringLiteral("hpa")); });
+
+    settings_box = new QGroupBox;
+    form_ = new QFormLayout(settings_box);
+    form_->addRow(QStringLiteral("最適化方式"), method);
+    form_->addRow(QStringLiteral("対象機"), target);
+    form_->addRow(QStringLiteral("翼幅"), span);
+    form_->addRow(QStringLiteral("平均コード"), chord);
+    form_->addRow(QStringLiteral("パイロット質量"), pilot_mass);
+    form_->addRow(QStringLiteral("機体質量"), airframe_mass);
+    form_->addRow(QStringLiteral("初期 C_L (0=解析最適)"), guess_cl);
+    form_->addRow(QStringLiteral("論文条件 AR"), paper_ar);
+    form_->addRow(QStringLiteral("論文条件 初期速度"), paper_v0);
+    form_->addRow(QString(), paper_ground_effect);
+    form_->addRow(QStringLiteral("計算ノード数"), nodes);
+    form_->addRow(QStringLiteral("最大反復数"), iterations);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(settings_box);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(run_button);
+    buttons->addWidget(stop_button);
+    left->addLayout(buttons);
+    left->addWidget(result_label);
+    auto* sends = new QHBoxLayout;
+    sends->addWidget(show_glider);
+    sends->addWidget(show_hpa);
+    left->addLayout(sends);
+    left->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 0);
+    layout->addWidget(plot, 1);
+
+    _load_target_defaults(0);
+    _method_changed(method->currentText());
+}
+
+OptimizationDialog::~OptimizationDialog() { _release_run(); }
+
+void OptimizationDialog::_load_target_defaults(int index) {
+    const aircraft::AircraftSpec a = index == 0 ? glider_view() : hpa_view();
+    span->setValue(a.span_m);
+    chord->setValue(a.wing_area() / std::max(a.span_m, 0.01));
+    const double total = index == 0 ? (glider_performance ? glider_performance->mass_kg : 95.0) : 110.0;
+    const double pilot = index == 0 ? 50.0 : 55.0;
+    pilot_mass->setValue(pilot);
+    airframe_mass->setValue(std::max(1.0, total - pilot));
+}
+
+void OptimizationDialog::_method_changed(const QString& m) {
+    const bool paper = m == QLatin1String("SCGRA3"), collocation = m == QLatin1String("DCNLP");
+    if (paper || collocation) target->setCurrentIndex(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{target, span, chord, pilot_mass, airframe_mass, guess_cl})
+        w->setEnabled(!paper && !collocation);
+    for (QWidget* w : std::initializer_list<QWidget*>{paper_ar, paper_v0, paper_ground_effect}) form_->setRowVisible(w, paper);
+    if (paper) {
+        run_button->setText(QStringLiteral("論文条件で最適化を実行（初期高度20 m）"));
+        settings_box->setTitle(QStringLiteral("SCGRA3 論文条件"));
+        nodes->setValue(10);
+        iterations->setValue(500);
+        result_label->setText(QStringLiteral("SCGRA3: ") + QString::fromUtf8(scgra3::PAPER_CITATION) +
+                              QStringLiteral("の論文条件 — 質量300 kg / 翼面積10 m² / CD0 0.017 / 初期高度20 m"));
+    } else if (collocation) {
+        const aircraft::AircraftSpec a = glider_view();
+        run_button->setText(QStringLiteral("10 mから最適化を実行"));
+        settings_box->setTitle(QStringLiteral("DCNLP設定（高度は10 m固定）"));
+        nodes->setValue(24);
+        iterations->setValue(180);
+        result_label->setText(QStringLiteral("DCNLP: グライダーモデリング「") + QString::fromStdString(a.label) +
+                              QStringLiteral("」を使用 — 翼幅 ") + fixed(a.span_m, 2) + QStringLiteral(" m / 面積 ") +
+                              fixed(a.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed(a.aspect_ratio(), 2) +
+                              QStringLiteral(" / 高度10 m / 無風"));
+    } else {
+        run_button->setText(QStringLiteral("10 mから最適化を実行"));
+        settings_box->setTitle(QStringLiteral("SCGRA2設定（高度は10 m固定）"));
+        nodes->setValue(50);
+        iterations->setValue(80);
+        result_label->setText(QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。"));
+    }
+}
+
+void OptimizationDialog::_paper_condition_changed(const QString&) {
+    // The paper flew 27.5 m/s only with the aspect ratio 22.5.
+    if (paper_v0->currentText() != QLatin1String("27.5") || paper_ar->currentText() == QLatin1String("22.5")) return;
+    if (sender() == paper_v0)
+        paper_ar->setCurrentText(QStringLiteral("22.5"));
+    else
+        paper_v0->setCurrentText(QStringLiteral("25.0"));
+}
+
+OptimizationParams OptimizationDialog::params() const {
+    const aircraft::AircraftSpec a = _running_kind == QLatin1String("glider") ? glider_view() : hpa_view();
+    OptimizationParams p;
+    p.insert(QStringLiteral("method"), method->currentText());
+    p.insert(QStringLiteral("span"), span->value());
+    p.insert(QStringLiteral("chord"), chord->value());
+    p.insert(QStringLiteral("pilot_mass"), pilot_mass->value());
+    p.insert(QStringLiteral("airframe_mass"), airframe_mass->value());
+    p.insert(QStringLiteral("guess_cl"), guess_cl->value());
+    p.insert(QStringLiteral("N"), nodes->value());
+    p.insert(QStringLiteral("max_iter"), iterations->value());
+    p.insert(QStringLiteral("aircraft_label"), QString::fromStdString(a.label));
+    p.insert(QStringLiteral("wing_area"), a.wing_area());
+    p.insert(QStringLiteral("aspect_ratio"), a.aspect_ratio());
+    const flight::GliderSpec* f = glider_performance ? &*glider_performance : nullptr;
+    p.insert(QStringLiteral("mass_kg"), f ? f->mass_kg : pilot_mass->value() + airframe_mass->value());
+    p.insert(QStringLiteral("cd0"), f ? f->cd0 : 0.022);
+    p.insert(QStringLiteral("oswald"), f ? f->oswald : 0.9);
+    p.insert(QStringLiteral("cl_min"), f ? f->cl_min : 0.15);
+    p.insert(QStringLiteral("cl_max"), f ? f->cl_max : 1.45);
+    p.insert(QStringLiteral("paper_ar"), paper_ar->currentText().toDouble());
+    p.insert(QStringLiteral("paper_v0"), paper_v0->currentText().toDouble());
+    p.insert(QStringLiteral("paper_ground_effect"), paper_ground_effect->isChecked());
+    return p;
+}
+
+void OptimizationDialog::start() {
+    if (running()) return;
+    _running_kind = target->currentIndex() == 0 ? QStringLiteral("glider") : QStringLiteral("hpa");
+    const OptimizationParams p = params();
+    result_label->setText(method->currentText() + QStringLiteral(" 最適化計算中… 他のモードは操作できます。"));
+    run_button->setEnabled(false);
+    stop_button->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{method, target, show_glider, show_hpa}) w->setEnabled(false);
+    // Parentless: a dialog closed during a run never destroys the running thread; the thread and
+    // its worker delete themselves when the run has ended.
+    auto* thread = new QThread;
+    auto* worker = new OptimizationWorker(p);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &OptimizationWorker::run);
+    connect(worker, &OptimizationWorker::finished, this, &OptimizationDialog::_finished);
+    connect(worker, &OptimizationWorker::failed, this, &OptimizationDialog::_failed);
+    connect(worker, &OptimizationWorker::progress, this, &OptimizationDialog::_progress);
+    // Ends the thread's loop from the thread itself, also while the interface thread waits for it.
+    connect(worker, &OptimizationWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
+    connect(worker, &OptimizationWorker::failed, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, &OptimizationDialog::_thread_done);
+    _thread = thread;
+    _worker = worker;
+    glide_optimisation_runs().add(thread);
+    thread->start();
+}
+
+void OptimizationDialog::stop() {
+    if (!running()) return;
+    result_label->setText(QStringLiteral("停止処理中…（現在のSCGRA反復の終了を待っています）"));
+    if (_worker) _worker->stop();
+    _thread->requestInterruption();
+}
+
+void OptimizationDialog::_progress(int iteration, int limit) {
+    result_label->setText(method->currentText() + QStringLiteral(" 最適化計算中… 反復 ") + QString::number(iteration) +
+                          QLatin1Char('/') + QString::number(limit));
+}
+
+void OptimizationDialog::_finished(ResultPtr result) {
+    _latest[_running_kind] = result;
+    plot->set_result(result);
+    result_label->setText(result_summary(*result, _running_kind));
+    show_glider->setEnabled(_send_available && _running_kind == QLatin1String("glider"));
+    show_hpa->setEnabled(_send_available && _running_kind == QLatin1String("hpa"));
+}
+
+void OptimizationDialog::set_send_available(bool available) {
+    _send_available = available;
+    const QString tip = available ? QString() : QStringLiteral("まだ利用できません");
+    for (QPushButton* b : {show_glider, show_hpa}) {
+        b->setToolTip(tip);
+        if (!available) b->setEnabled(false);
+    }
+}
+
+void OptimizationDialog::_failed(const QString& message) {
+    result_label->setText(QStringLiteral("最適化に失敗しました: ") + message);
+    prompts->warn(this, QStringLiteral("最適化エラー"), message);
+}
+
+void OptimizationDialog::_thread_done() {
+    _thread = nullptr;
+    _worker = nullptr;
+    run_button->setEnabled(true);
+    stop_button->setEnabled(false);
+    method->setEnabled(true);
+    const QString m = method->currentText();
+    target->setEnabled(m != QLatin1String("SCGRA3") && m != QLatin1String("DCNLP"));
+}
+
+void OptimizationDialog::_send_path(const QString& kind) {
+    const auto it = _latest.find(kind);
+    if (it == _latest.end()) return;
+    emit path_ready(kind, it->second);
+    result_label->setText(result_label->text() + QChar(0x3000) + QStringLiteral("3D画面へ反映しました"));
+}
+
+void OptimizationDialog::_release_run() {
+    // The run is asked to stop and left to end on its own; its late result is dropped.
+    if (!running()) return;
+    if (_worker) {
+        _worker->stop();
+        disconnect(_worker, nullptr, this, nullptr);
+    }
+    disconnect(_thread, nullptr, this, nullptr);
+    _thread->requestInterruption();
+    _thread = nullptr;
+    _worker = nullptr;
+}
+
+void OptimizationDialog::closeEvent(QCloseEvent* event) {
+    _release_run();
+    _thread_done();
+    event->accept();
+}
+
+}  // namespace halvane::optimisation

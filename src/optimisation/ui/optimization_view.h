@@ -1,0 +1,179 @@
+// The glide-path optimisation window: the worker that runs one of the three methods (gradient
+// restoration on the glider, the 1996 paper model, direct collocation on the modelled glider),
+// the height-over-distance plot of the optimal path and the dialog that sets a run up, shows
+// its result and hands the path to the flight simulator.
+#pragma once
+
+#include <QDialog>
+#include <QMetaType>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "aircraft/aircraft_spec.h"
+#include "flight/glider_spec.h"
+#include "optimisation/optimization_result.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace halvane {
+class Prompts;
+class WorkerCollection;
+}
+
+namespace halvane::optimisation {
+
+using ResultPtr = std::shared_ptr<const OptimizationResult>;
+
+// The nineteen settings of a run by name (method, span, chord, pilot_mass, airframe_mass,
+// guess_cl, N, max_iter, aircraft_label, wing_area, aspect_ratio, mass_kg, cd0, oswald, cl_min,
+// cl_max, paper_ar, paper_v0, paper_ground_effect); each method reads its own.
+using OptimizationParams = QVariantMap;
+
+// The runs of every optimisation dialog: a run outlives a closed dialog in here and is asked to
+// stop when the application quits.
+WorkerCollection& glide_optimisation_runs();
+
+// Runs one optimisation on the thread it was moved to; ends with exactly one of finished and
+// failed ("kind: message"). A stop (stop() or the thread's interruption request) ends the run
+// through failed with the Cancelled text.
+class OptimizationWorker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OptimizationWorker(OptimizationParams params);
+
+    const OptimizationParams params;
+
+    // Thread-safe.
+    void stop() { stop_flag_ = true; }
+
+public slots:
+    void run();
+
+signals:
+    void finished(halvane::optimisation::ResultPtr result);
+    void failed(const QString& message);
+    // Accepted gradient-restoration cycles.
+    void progress(int iteration, int limit);
+
+private:
+    OptimizationResult _run_scgra();
+    OptimizationResult _run_scgra3();
+    OptimizationResult _run_dcnlp();
+    bool stop_requested() const;
+    double number(const char* key) const;
+    int integer(const char* key) const;
+
+    std::atomic<bool> stop_flag_{false};
+};
+
+// Height over horizontal distance of the latest result, painted by hand.
+class OptimizationPlot : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OptimizationPlot(QWidget* parent = nullptr);
+    void set_result(ResultPtr result);
+    ResultPtr result;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The airframe of a modelling view, read afresh at each use.
+using AirframeSource = std::function<aircraft::AircraftSpec()>;
+
+class OptimizationDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    OptimizationDialog(AirframeSource glider_view, AirframeSource hpa_view, QWidget* parent = nullptr,
+                       const QString& initial_method = QStringLiteral("SCGRA2"),
+                       std::optional<flight::GliderSpec> glider_performance = std::nullopt);
+    ~OptimizationDialog() override;
+
+    AirframeSource glider_view, hpa_view;
+    std::optional<flight::GliderSpec> glider_performance;
+    Prompts* prompts;  // the failure box
+
+    QComboBox* method = nullptr;
+    QComboBox* target = nullptr;
+    QDoubleSpinBox *span = nullptr, *chord = nullptr, *pilot_mass = nullptr, *airframe_mass = nullptr,
+                   *guess_cl = nullptr;
+    QComboBox* paper_ar = nullptr;
+    QComboBox* paper_v0 = nullptr;
+    QCheckBox* paper_ground_effect = nullptr;
+    QSpinBox* nodes = nullptr;
+    QSpinBox* iterations = nullptr;
+    QPushButton* run_button = nullptr;
+    QPushButton* stop_button = nullptr;
+    QLabel* result_label = nullptr;
+    OptimizationPlot* plot = nullptr;
+    QPushButton* show_glider = nullptr;
+    QPushButton* show_hpa = nullptr;
+    QGroupBox* settings_box = nullptr;
+
+    // The settings of a run from the fields, the target airframe and the flight spec.
+    OptimizationParams params() const;
+    bool running() const { return !_thread.isNull(); }
+    const std::map<QString, ResultPtr>& latest() const { return _latest; }
+
+    // Without a receiver of path_ready the send buttons stay disabled ("まだ利用できません").
+    void set_send_available(bool available);
+
+    static QDoubleSpinBox* _spin(double value, double lo, double hi, double step, const QString& suffix);
+
+signals:
+    void path_ready(const QString& kind, halvane::optimisation::ResultPtr result);
+
+public slots:
+    void start();
+    void stop();
+
+private slots:
+    void _method_changed(const QString& method);
+    void _load_target_defaults(int index);
+    void _paper_condition_changed(const QString& text);
+    void _finished(halvane::optimisation::ResultPtr result);
+    void _failed(const QString& message);
+    void _progress(int iteration, int limit);
+    void _thread_done();
+    void _send_path(const QString& kind);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _release_run();
+
+    QFormLayout* form_ = nullptr;
+
+    QPointer<QThread> _thread;
+    QPointer<OptimizationWorker> _worker;
+    QString _running_kind = QStringLiteral("glider");
+    bool _send_available = true;
+    std::map<QString, ResultPtr> _latest;
+};
+
+// The status line of a finished run.
+QString result_summary(const OptimizationResult& r, const QString& kind);
+
+}  // namespace halvane::optimisation
+
+Q_DECLARE_METATYPE(halvane::optimisation::ResultPtr)

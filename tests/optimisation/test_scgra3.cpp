@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "common/errors.h"
+#include "optimisation/scgra3.h"
+
+using namespace halvane;
+using namespace halvane::scgra3;
+
+TEST(PaperModel, BestGlideAndGroundEffect) {
+    const TheoreticalValues th = theoretical_values(22.5);
+    EXPECT_NEAR(th.cl_opt, 0.980473, 1e-6);
+    EXPECT_NEAR(th.ld_max, 28.837442, 1e-6);
+    EXPECT_NEAR(th.v_opt, 22.133895, 1e-6);
+
+    // The cubic passes through the study's four points (r = (h + 1)/b), 78 % of its excess kept.
+    for (const auto& [r, p] : {std::pair{0.0, 3.0}, {0.1, 2.0}, {0.5, 1.1}, {1.0, 1.0}})
+        EXPECT_NEAR(ground_effect_ratio(r * 15.0 - 1.0, 15.0), 1.0 + 0.78 * (p - 1.0), 1e-7) << r;
+    struct Row {
+        double h, ratio;
+    };
+    for (const Row row : {Row{0.0, 2.0032}, Row{2.0, 1.3037}, Row{5.0, 1.0146}, Row{10.0, 1.3375}, Row{14.0, 1.0},
+                          Row{40.0, 1.0}})
+        EXPECT_NEAR(ground_effect_ratio(row.h, 15.0), row.ratio, 1e-4) << row.h;
+
+    const PaperGliderModel plain{22.5, false}, ground{22.5, true};
+    EXPECT_DOUBLE_EQ(plain.span_m(), 15.0);
+    EXPECT_NEAR(plain.induced_k(0.0), 1.0 / (std::numbers::pi * 0.8 * 22.5), 1e-15);
+    EXPECT_NEAR(plain.induced_k(0.0), 0.017684, 1e-6);
+    EXPECT_NEAR(ground.induced_k(0.0), plain.induced_k(0.0) / ground_effect_ratio(0.0, 15.0), 1e-15);
+    EXPECT_DOUBLE_EQ(ground.induced_k(30.0), plain.induced_k(30.0));
+}
+
+TEST(PaperModel, EquationsOfMotion) {
+    // The steady glide at the best lift coefficient is an equilibrium: L = W cos γ, D = −W sin γ.
+    const PaperGliderModel m{22.5, false};
+    const TheoreticalValues th = theoretical_values(22.5);
+    const double gam = -std::atan(1.0 / th.ld_max), V = th.v_opt * std::sqrt(std::cos(gam));
+    vizizi::Array y(2, 4), u(2, 1);
+    y << V, gam, 0.0, 19.0, 0.0, 0.0, 0.0, 5.0;
+    u << th.cl_opt, 1.0;
+    const vizizi::Array d = m(vizizi::Column::Zero(2), y, u);
+    ASSERT_EQ(d.rows(), 2);
+    EXPECT_NEAR(d(0, 0), 0.0, 1e-12);
+    EXPECT_NEAR(d(0, 1), 0.0, 1e-12);
+    EXPECT_NEAR(d(0, 2), V * std::cos(gam), 1e-12);
+    EXPECT_NEAR(d(0, 3), V * std::sin(gam), 1e-12);
+    // Zero speed is floored: the path-angle rate stays finite.
+    EXPECT_TRUE(d.row(1).isFinite().all());
+    EXPECT_NEAR(d(1, 1), -G / 1e-5, 1e-3);
+}
+
+TEST(PaperModel, ProblemGuessAndTranscription) {
+    EXPECT_NEAR(_problem(22.5, 20.0, false).first.x_bounds->second[3], 21.0, 1e-12);
+    EXPECT_NEAR(_problem(22.5, 25.0, false).first.x_bounds->second[3], 25.4769, 1e-4);
+    EXPECT_NEAR(_problem(22.5, 27.5, false).first.x_bounds->second[3], 29.8264, 1e-4);
+
+    const auto [ocp, model] = _problem(22.5, 25.0, false);
+    const PaperTranscription tr(ocp, 28, "dcnlp", true);
+    EXPECT_EQ(tr.n_var, 146);
+    const vizizi::Vector z = _initial_guess(tr, 22.5, 25.0);
+    EXPECT_EQ(tr.equality(z).size(), 28 * 4 + 5);
+    EXPECT_NEAR(tr.tf_of(z), 907.5546 / 22.5, 1e-3);
+    vizizi::Pieces p = tr.unpack(z);
+    EXPECT_NEAR(p.X(28, 2), 907.5546, 1e-3);
+    EXPECT_DOUBLE_EQ(p.X(28, 3), 0.0);
+    // The terminal ranges: a final speed 0.1 m/s under 18 m/s gives the slack −0.1.
+    p.X(28, 0) = 17.9;
+    p.X(28, 1) = -0.01;
+    const vizizi::Vector g = tr.inequality(tr.pack(p));
+    ASSERT_EQ(g.size(), 4);
+    EXPECT_NEAR(g[0], -0.1, 1e-12);
+    EXPECT_NEAR(g[1], 7.1, 1e-12);
+    EXPECT_NEAR(g[2], -0.01 + 2.0 * std::numbers::pi / 180.0, 1e-15);
+    EXPECT_NEAR(g[3], 0.01, 1e-15);
+}
+
+TEST(PaperModel, RefusesConditionsTheStudyDidNotFly) {
+    struct Row {
+        double ar, v0;
+        const char* message;
+    };
+    for (const Row r : {Row{25.0, 27.5, "論文の27.5 m/s条件はAR=22.5のみです"},
+                        Row{21.0, 26.0, "ARは論文条件の20.0、22.5、25.0から選択してください"},
+                        Row{22.5, 26.0, "初期速度は論文条件の20、25、27.5 m/sから選択してください"}}) {
+        try {
+            solve(r.ar, r.v0);
+            ADD_FAILURE() << r.message;
+        } catch (const InvalidValue& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+    }
+}
+
+TEST(PaperModel, SolvedCasesMeetThePublishedRanges) {
+    // Without ground effect the range stays below the energy bound (L/D)max·(h0 + (V0² − 18²)/2g)
+    // and meets the published value within 0.5 %; with ground effect within 2 %.
+    for (const bool ground : {false, true}) {
+        const optimisation::OptimizationResult r = solve(22.5, 25.0, ground);
+        ASSERT_TRUE(r.paper && r.paper->paper_range);
+        const double published = *r.paper->paper_range;
+        EXPECT_TRUE(r.converged);
+        EXPECT_NEAR(r.range, published, (ground ? 0.02 : 0.005) * published);
+        EXPECT_DOUBLE_EQ(*r.paper->paper_error, r.range - published);
+        if (!ground) EXPECT_LT(r.range, r.ld_max * (H0_M + (25.0 * 25.0 - 18.0 * 18.0) / (2.0 * G)));
+        EXPECT_EQ(r.x.size(), 29u);
+        EXPECT_EQ(r.method, "SCGRA3");
+        EXPECT_EQ(*r.aircraft_label, "論文機体 AR=22.5");
+        EXPECT_DOUBLE_EQ(r.h0, 20.0);
+        EXPECT_DOUBLE_EQ(r.h.front(), 20.0);
+        EXPECT_NEAR(r.h.back(), 0.0, 1e-6);
+        // The simulator reads the path by name.
+        EXPECT_EQ(&r.array("x"), &r.x);
+        EXPECT_EQ(&r.array("h"), &r.h);
+        EXPECT_TRUE(r.array("LD").empty());
+        EXPECT_TRUE(r.array("unknown").empty());
+        EXPECT_EQ(r.text("method"), "SCGRA3");
+    }
+}
+
+TEST(PaperModel, StopEndsTheSolve) {
+    try {
+        solve(22.5, 20.0, false, 28, 300, [] { return true; });
+        ADD_FAILURE();
+    } catch (const Cancelled& e) {
+        EXPECT_EQ(std::string(e.what()), "直接コロケーションを停止しました");
+    }
+}

@@ -1,0 +1,304 @@
+// The glide optimisation window: the worker's one signal per run, the dialog's per-method
+// settings, paper-condition corrections, target masses, status lines and send buttons, and the
+// path plot read back from its pixels.
+#include <QCoreApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/ui/job_guard.h"
+#include "common/ui/prompts.h"
+#include "optimisation/ui/optimization_view.h"
+#include "support/ui/image_checks.h"
+
+namespace halvane::optimisation {
+namespace {
+
+struct RecordingPrompts : Prompts {
+    void warn(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
+    QStringList warnings;
+};
+
+aircraft::AircraftSpec glider() { return aircraft::preset_airframe(aircraft::AircraftKind::Glider); }
+aircraft::AircraftSpec hpa() { return aircraft::preset_airframe(aircraft::AircraftKind::Hpa); }
+
+OptimizationParams scgra_params() {
+    return {{"method", "SCGRA2"}, {"span", 20.0}, {"chord", 1.0}, {"pilot_mass", 50.0}, {"airframe_mass", 30.0},
+            {"guess_cl", 0.0},    {"N", 10},      {"max_iter", 5}};
+}
+
+struct Outcome {
+    ResultPtr result;
+    QString failure;
+    int emitted = 0;
+};
+
+Outcome run_here(OptimizationWorker& worker) {
+    QSignalSpy finished(&worker, &OptimizationWorker::finished);
+    QSignalSpy failed(&worker, &OptimizationWorker::failed);
+    worker.run();
+    Outcome o;
+    o.emitted = static_cast<int>(finished.count() + failed.count());
+    if (!finished.isEmpty()) o.result = finished.first().first().value<ResultPtr>();
+    if (!failed.isEmpty()) o.failure = failed.first().first().toString();
+    return o;
+}
+
+// Waits until the dialog's run has ended and its thread has been deleted.
+void finish_run(OptimizationDialog& d) {
+    QThread* t = glide_optimisation_runs().first_running();
+    if (t) t->wait();
+    for (int i = 0; i < 50 && d.running(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(OptimizationWorker, OneSignalPerRun) {
+    qRegisterMetaType<ResultPtr>();
+    struct Row {
+        OptimizationParams params;
+        QString failure;
+    };
+    OptimizationParams missing = scgra_params();
+    missing.remove("N");
+    OptimizationParams too_high = scgra_params();
+    too_high["guess_cl"] = 1.8;
+    const OptimizationParams paper = {{"method", "SCGRA3"}, {"paper_ar", 20.0}, {"paper_v0", 27.5},
+                                      {"paper_ground_effect", false}, {"N", 10}, {"max_iter", 20}};
+    for (const Row& r : {Row{missing, "InvalidValue: パラメータ 'N' がありません"},
+                         Row{too_high, "InvalidValue: 初期 C_L = 1.8 は CLmax = 1.5 の範囲外です"},
+                         Row{paper, "InvalidValue: 論文の27.5 m/s条件はAR=22.5のみです"}}) {
+        OptimizationWorker worker(r.params);
+        const Outcome o = run_here(worker);
+        EXPECT_EQ(o.emitted, 1);
+        EXPECT_EQ(o.failure, r.failure);
+    }
+    // A stop ends the run through failed.
+    OptimizationWorker stopped(scgra_params());
+    stopped.stop();
+    const Outcome s = run_here(stopped);
+    EXPECT_EQ(s.emitted, 1);
+    EXPECT_EQ(s.failure, "Cancelled: SCGRAを停止しました");
+
+    // Any other method text runs SCGRA2; keys of other methods may be missing.
+    OptimizationParams other = scgra_params();
+    other["method"] = "whatever";
+    OptimizationWorker worker(other);
+    QSignalSpy progress(&worker, &OptimizationWorker::progress);
+    const Outcome o = run_here(worker);
+    ASSERT_EQ(o.emitted, 1);
+    ASSERT_TRUE(o.result) << o.failure.toStdString();
+    const OptimizationResult& r = *o.result;
+    EXPECT_EQ(r.method, "SCGRA2");
+    EXPECT_EQ(r.x.size(), 11u);
+    EXPECT_EQ(r.CD.size(), 11u);
+    ASSERT_TRUE(r.guess);
+    EXPECT_NEAR(r.guess->range, r.ld_max * 10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(r.h0, 10.0);
+    // The steady best glide bounds the range; a coarse grid stays within 0.1 % of it.
+    EXPECT_NEAR(r.range, r.ld_max * 10.0, 1e-3 * r.range);
+    EXPECT_LE(r.range, r.ld_max * 10.0 * (1.0 + 1e-6));
+    EXPECT_LE(r.iterations, 5);
+    // One progress report per accepted cycle, with the limit.
+    ASSERT_EQ(progress.count(), r.iterations);
+    if (r.iterations > 0) {
+        EXPECT_EQ(progress.last().at(0).toInt(), r.iterations);
+        EXPECT_EQ(progress.last().at(1).toInt(), 5);
+    }
+}
+
+TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
+    const aircraft::AircraftSpec a = glider();
+    const OptimizationParams p = {{"method", "DCNLP"}, {"N", 8}, {"max_iter", 2}, {"aircraft_label", "テスト機"},
+                                  {"wing_area", a.wing_area()}, {"aspect_ratio", a.aspect_ratio()},
+                                  {"mass_kg", 95.0}, {"cd0", 0.022}, {"oswald", 0.9}, {"cl_min", 0.15},
+                                  {"cl_max", 1.45}};
+    OptimizationWorker worker(p);
+    const Outcome o = run_here(worker);
+    ASSERT_TRUE(o.result) << o.failure.toStdString();
+    const OptimizationResult& r = *o.result;
+    EXPECT_EQ(r.method, "DCNLP");
+    EXPECT_EQ(r.x.size(), 9u);
+    EXPECT_EQ(*r.aircraft_label, "テスト機");
+    EXPECT_EQ(r.summary->name, "DCNLP テスト機 高度10m");
+    // Two iterations do not meet the defect bound: finished, not converged.
+    EXPECT_FALSE(r.converged);
+    const double k = 1.0 / (M_PI * a.aspect_ratio() * 0.9);
+    EXPECT_NEAR(r.cl_star, std::sqrt(0.022 / k), 1e-12);
+    EXPECT_NEAR(r.ld_max, 1.0 / (2.0 * std::sqrt(k * 0.022)), 1e-12);
+    EXPECT_NEAR(r.gamma[3], r.summary->gamma_deg[3] * M_PI / 180.0, 1e-15);
+}
+
+TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
+    OptimizationDialog dcnlp(glider, hpa, nullptr, "DCNLP", flight::glider_spec());
+    EXPECT_EQ(dcnlp.method->currentText(), "DCNLP");
+    EXPECT_EQ(dcnlp.target->currentIndex(), 0);
+    EXPECT_FALSE(dcnlp.target->isEnabled());
+    EXPECT_EQ(dcnlp.nodes->value(), 24);
+    EXPECT_EQ(dcnlp.iterations->value(), 180);
+    EXPECT_TRUE(dcnlp.result_label->text().startsWith("DCNLP: グライダーモデリング「"));
+    EXPECT_EQ(OptimizationDialog(glider, hpa, nullptr, "other").method->currentText(), "SCGRA2");
+
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
+    EXPECT_EQ(d.pilot_mass->value(), 50.0);
+    EXPECT_EQ(d.airframe_mass->value(), 45.0);
+    d.target->setCurrentIndex(1);
+    EXPECT_EQ(d.pilot_mass->value(), 55.0);
+    EXPECT_EQ(d.airframe_mass->value(), 55.0);
+    EXPECT_NEAR(d.span->value(), hpa().span_m, 0.005);
+    struct Row {
+        const char* method;
+        int nodes, iterations;
+    };
+    for (const Row r : {Row{"SCGRA3", 10, 500}, Row{"SCGRA2", 50, 80}, Row{"DCNLP", 24, 180}, Row{"SCGRA2", 50, 80}}) {
+        d.nodes->setValue(77);
+        d.method->setCurrentText(r.method);
+        EXPECT_EQ(d.nodes->value(), r.nodes) << r.method;
+        EXPECT_EQ(d.iterations->value(), r.iterations) << r.method;
+        EXPECT_EQ(d.paper_ar->isHidden(), std::string(r.method) != "SCGRA3");
+    }
+    // SCGRA3 put the target back on the glider with its defaults.
+    EXPECT_EQ(d.target->currentIndex(), 0);
+    EXPECT_TRUE(d.target->isEnabled());
+    EXPECT_EQ(d.pilot_mass->value(), 50.0);
+
+    flight::GliderSpec light = flight::glider_spec();
+    light.mass_kg = 40.0;
+    EXPECT_EQ(OptimizationDialog(glider, hpa, nullptr, "SCGRA2", light).airframe_mass->value(), 1.0);
+
+    d.paper_ar->setCurrentText("20.0");
+    d.paper_v0->setCurrentText("27.5");
+    EXPECT_EQ(d.paper_ar->currentText(), "22.5");
+    d.paper_ar->setCurrentText("25.0");
+    EXPECT_EQ(d.paper_v0->currentText(), "25.0");
+    d.paper_v0->setCurrentText("27.5");
+    EXPECT_EQ(d.paper_ar->currentText(), "22.5");
+    d.paper_ar->setCurrentText("22.5");
+    EXPECT_EQ(d.paper_v0->currentText(), "27.5");
+
+    const OptimizationParams p = d.params();
+    EXPECT_EQ(p.size(), 19);
+    EXPECT_EQ(p["mass_kg"].toDouble(), 95.0);
+    EXPECT_EQ(p["paper_v0"].toDouble(), 27.5);
+    EXPECT_EQ(p["aircraft_label"].toString().toStdString(), glider().label);
+    EXPECT_EQ(OptimizationDialog(glider, hpa).params()["mass_kg"].toDouble(), 50.0 + 45.0);
+}
+
+TEST(OptimizationDialog, SummaryLine) {
+    OptimizationResult r;
+    r.method = "SCGRA3";
+    r.converged = false;
+    r.range = 1013.428;
+    r.ld_max = 28.837442;
+    r.h0 = 20.0;
+    r.tf = 40.1;
+    r.iterations = 300;
+    EXPECT_EQ(result_summary(r, "glider"),
+              "SCGRA3 glider最適化: 反復上限 / 飛行距離 1013.43 m / 理論基準 576.75 m / 飛行時間 40.10 s / 反復 300");
+    r.paper = PaperExtras{};
+    EXPECT_FALSE(result_summary(r, "glider").contains("論文表"));
+    r.paper->paper_range = 1011.428;
+    r.paper->paper_error = 2.0;
+    EXPECT_TRUE(result_summary(r, "glider").endsWith(" / 論文表 1011.43 m (差 +2.00 m)"));
+    r.paper->paper_error = -3.456;
+    EXPECT_TRUE(result_summary(r, "glider").endsWith("(差 -3.46 m)"));
+}
+
+TEST(OptimizationDialog, RunsSendsAndFails) {
+    qRegisterMetaType<ResultPtr>();
+    RecordingPrompts prompts;
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
+    d.prompts = &prompts;
+    QSignalSpy sent(&d, &OptimizationDialog::path_ready);
+    d.target->setCurrentIndex(1);
+    d.span->setValue(20.0);
+    d.chord->setValue(1.0);
+    d.nodes->setValue(8);
+    d.iterations->setValue(10);
+    d.start();
+    EXPECT_TRUE(d.running());
+    EXPECT_FALSE(d.run_button->isEnabled());
+    EXPECT_TRUE(d.stop_button->isEnabled());
+    finish_run(d);
+    ASSERT_FALSE(d.running());
+    ASSERT_EQ(d.latest().count("hpa"), 1u);
+    EXPECT_TRUE(d.result_label->text().startsWith("SCGRA2 hpa最適化: "));
+    EXPECT_FALSE(d.show_glider->isEnabled());
+    EXPECT_TRUE(d.show_hpa->isEnabled());
+    EXPECT_TRUE(d.run_button->isEnabled());
+    d.show_hpa->click();
+    d.show_hpa->click();
+    EXPECT_EQ(sent.count(), 2);
+    EXPECT_TRUE(d.result_label->text().endsWith(QString(QChar(0x3000)) + "3D画面へ反映しました" + QChar(0x3000) +
+                                                "3D画面へ反映しました"));
+
+    // A failing run keeps the plot and results; both send buttons stay disabled.
+    const ResultPtr shown = d.plot->result;
+    d.guess_cl->setValue(1.8);
+    d.start();
+    finish_run(d);
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_EQ(prompts.warnings[0], "最適化エラー|InvalidValue: 初期 C_L = 1.8 は CLmax = 1.5 の範囲外です");
+    EXPECT_TRUE(d.result_label->text().startsWith("最適化に失敗しました: InvalidValue: "));
+    EXPECT_EQ(d.plot->result, shown);
+    EXPECT_FALSE(d.show_glider->isEnabled());
+    EXPECT_FALSE(d.show_hpa->isEnabled());
+    EXPECT_EQ(d.latest().count("hpa"), 1u);
+}
+
+TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
+    qRegisterMetaType<ResultPtr>();
+    QPointer<QThread> thread;
+    {
+        OptimizationDialog d(glider, hpa, nullptr, "SCGRA3");
+        d.iterations->setValue(500);
+        d.start();
+        thread = glide_optimisation_runs().first_running();
+        ASSERT_TRUE(thread);
+        d.close();
+        EXPECT_FALSE(d.running());
+        EXPECT_TRUE(d.run_button->isEnabled());
+    }
+    // The stopped run ends later on its own, and its thread deletes itself.
+    if (thread) thread->wait();
+    for (int i = 0; i < 20 && thread; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(thread.isNull());
+}
+
+TEST(OptimizationPlot, HintGridAndPath) {
+    OptimizationPlot plot;
+    plot.resize(620, 360);
+    const auto draw = [&] { return plot.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QColor red("#df2b2b"), grid("#c9d2df");
+    QImage img = draw();
+    for (int y : {28, 84, 140, 196, 252, 308}) EXPECT_EQ(img.pixelColor(300, y), grid) << y;
+    EXPECT_EQ(halvane::testing::colour_hits(img, red).count, 0);
+
+    auto r = std::make_shared<OptimizationResult>();
+    r->x = {0.0, 100.0, 200.0, 323.6};
+    r->h = {10.0, 7.0, 3.0, 0.0};
+    plot.set_result(r);
+    img = draw();
+    // r spans x 62..595 (width 534) and y 28..307 (height 280).
+    for (size_t i = 0; i < r->x.size(); ++i) {
+        const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 10.0 * 280);
+        EXPECT_EQ(img.pixelColor(px, py), red) << i;
+    }
+    // An empty path shows the hint again, without red.
+    auto empty = std::make_shared<OptimizationResult>();
+    empty->h = {1.0};
+    plot.set_result(empty);
+    EXPECT_EQ(halvane::testing::colour_hits(draw(), red).count, 0);
+}
+
+}  // namespace
+}  // namespace halvane::optimisation
