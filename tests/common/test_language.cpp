@@ -85,6 +85,24 @@ TEST_F(English, ResultNeverHoldsJapanese) {
     }
 }
 
+TEST_F(English, ArchiveMessagesLeaveNoJapanese) {
+    const char* texts[] = {
+        "CSV を書き出しています…",
+        "CSV の書き出しを中止しました",
+        "CSV を書き出しています… α=+2.00",
+        "CSV を 3 件書き出しました: /tmp/a",
+        "解析 1 件（計算点 20）/ 翼型 2 件 / 機体 0 件 / プロペラ 1 件 / 飛行記録 0 件 / 再生時系列 0 サンプル / "
+        "自動計算 3 件\nを保存しました。\n\n/tmp/a.b2c\n2 KB",
+        "取り込みを中止しました（そこまでの分は入っています）。\n\n解析: 1 件を追加（既にある 0 件は飛ばしました / "
+        "計算点 3）\n自動計算: 0 件を追加（既にある 2 件は飛ばしました）\n\n同じ名前があったので、名前を変えて足しました:\n"
+        "翼型 「a.dat」→「a.dat (取り込み)」",
+        "解析 1 件・機体 0 件・プロペラ 0 件・飛行記録 0 件・自動計算 1 件を取り込みました",
+        "データ書庫として読めません: 2 行目: x",
+        "自動計算 r1 を取り込んでいます…",
+    };
+    for (const char* text : texts) EXPECT_FALSE(contains_japanese(tr(text))) << text << " -> " << tr(text);
+}
+
 TEST(JapaneseMode, EveryTextComesBackUnchanged) {
     set_current_language("ja");
     EXPECT_FALSE(is_english());
