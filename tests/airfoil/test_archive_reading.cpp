@@ -181,6 +181,19 @@ TEST_F(ArchiveReading, HostileArchivesAreRefused) {
          "データ書庫として読めません: "},
         {"other format", [&] { return make_zip(dir / "other.b2c", {{MANIFEST, R"({"format": "x"})"}}); },
          "Brisane のデータ書庫ではありません。"},
+        {"encrypted member",
+         [&] {
+             const Path path = dir / "secret.b2c";
+             const std::string text = manifest("");
+             int error = 0;
+             zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+             zip_source_t* source = zip_source_buffer(zip, text.data(), text.size(), 0);
+             const zip_int64_t index = zip_file_add(zip, MANIFEST, source, ZIP_FL_ENC_UTF_8);
+             EXPECT_EQ(zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "secret"), 0);
+             EXPECT_EQ(zip_close(zip), 0);
+             return path;
+         },
+         "データ書庫として読めません: "},
         {"too many members",
          [&] {
              Members m = {{MANIFEST, manifest("")}};
