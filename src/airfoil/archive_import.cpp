@@ -419,11 +419,48 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     sqlite::Transaction transaction(conn);
     try {
         if (reads(SECTION_ANALYSES)) {
+            // Stored airfoils by file name, and where the archive's runs of
+            // each archive file name go: (airfoil id, its stored file name,
+            // whether it was stored under another name).
             std::map<std::string, int64_t> airfoil_ids;
             {
                 auto st = conn.prepare("SELECT id, filename FROM airfoils");
                 while (st.step()) airfoil_ids[lower(trimmed(st.get_text(1)))] = st.get_int(0);
             }
+            struct Target {
+                int64_t id;
+                std::string filename;
+                bool renamed;
+            };
+            std::map<std::string, Target> run_targets;
+            std::set<std::string> taken;
+            for (const auto& [name, id] : airfoil_ids) {
+                taken.insert(name);
+                run_targets.emplace(name, Target{id, {}, false});
+            }
+            auto raw_text_of = conn.prepare("SELECT raw_text FROM airfoils WHERE id=?");
+            auto coordinates_of = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");
+            // Whether the stored airfoil has the record's geometry: the same
+            // raw text or the same coordinates.
+            auto same_geometry = [&](int64_t id, const Json& record) {
+                raw_text_of.reset();
+                raw_text_of.bind_all(id);
+                if (raw_text_of.step() && raw_text_of.get_text(0) == text_of(record, "raw_text")) return true;
+                const auto coords = record.find("coordinates");
+                const Json list = coords == record.end() || coords->is_null() ? Json::array() : *coords;
+                if (!list.is_array()) return false;
+                coordinates_of.reset();
+                coordinates_of.bind_all(id);
+                size_t i = 0;
+                for (; coordinates_of.step(); ++i) {
+                    if (i >= list.size()) return false;
+                    const Json& pair = list[i];
+                    if (!pair.is_array() || pair.size() != 2 || !same_value(pair[0], coordinates_of.get_double(0)) ||
+                        !same_value(pair[1], coordinates_of.get_double(1)))
+                        return false;
+                }
+                return i == list.size();
+            };
             std::set<std::string> keys = existing_keys(conn);
             std::map<std::pair<std::string, std::string>, int64_t> solver_ids;
             auto coordinate = conn.prepare("INSERT INTO coordinates (airfoil_id, sequence, x, y) VALUES (?,?,?,?)");
@@ -435,14 +472,34 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                 ++done;
                 const std::string filename = trimmed(text_of(record, "filename"));
                 if (filename.empty()) continue;
-                if (airfoil_ids.contains(lower(filename))) {
+                // A file name in use by another geometry: the first free
+                // name of the import series, unless an earlier import
+                // already stored this geometry under one of them.
+                std::string stored_name = filename;
+                bool present = false;
+                for (int index = 1; taken.contains(lower(stored_name)); ++index) {
+                    const auto it = airfoil_ids.find(lower(stored_name));
+                    if (it != airfoil_ids.end() && same_geometry(it->second, record)) {
+                        present = true;
+                        break;
+                    }
+                    stored_name = filename + " (" + IMPORT_SUFFIX + (index == 1 ? "" : " " + std::to_string(index)) + ")";
+                }
+                const bool renamed = stored_name != filename;
+                if (present) {
+                    run_targets.insert_or_assign(lower(filename), Target{airfoil_ids.at(lower(stored_name)), stored_name, renamed});
                     ++c["airfoils_skipped"];
                     continue;
                 }
                 std::vector<std::pair<std::string, Value>> values;
-                for (const char* column : AIRFOIL_COLUMNS) values.emplace_back(column, airfoil_value(record, column));
+                for (const char* column : AIRFOIL_COLUMNS)
+                    values.emplace_back(column, std::string(column) == "filename" ? Value(stored_name)
+                                                                               : airfoil_value(record, column));
                 const int64_t id = insert(conn, "airfoils", values);
-                airfoil_ids[lower(filename)] = id;
+                airfoil_ids[lower(stored_name)] = id;
+                taken.insert(lower(stored_name));
+                run_targets.insert_or_assign(lower(filename), Target{id, stored_name, renamed});
+                if (renamed) result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
                 const auto coords = record.find("coordinates");
                 if (coords != record.end() && !coords->is_null()) {
                     if (!coords->is_array()) damaged("coordinates が一覧ではありません");
@@ -472,19 +529,22 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                 const Json& run = member_or_empty(record, "run");
                 const Json& solver = member_or_empty(record, "solver");
                 const std::string filename = trimmed(text_of(record, "airfoil"));
-                const auto airfoil = airfoil_ids.find(lower(filename));
-                if (airfoil == airfoil_ids.end()) {
+                const auto airfoil = run_targets.find(lower(filename));
+                if (airfoil == run_targets.end()) {
                     ++c["runs_skipped"];
                     continue;
                 }
-                std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second}, {"solver_id", Value{}}};
+                std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second.id}, {"solver_id", Value{}}};
                 for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(run, column));
                 const Value solver_name = solver.contains("name") ? stored(solver["name"], "solver") : Value{};
                 const Value solver_version = solver.contains("version") ? stored(solver["version"], "solver") : Value{};
                 // A run is present under the archive's key or under the key
-                // of the values as they are stored here.
-                const std::string given = text_of(record, "key");
-                const std::string computed = run_key(Value(filename), solver_name, solver_version, run_row(values));
+                // of the values as they are stored here. The archive's key
+                // names the archive's file name, which for a renamed airfoil
+                // is another airfoil's here.
+                const std::string given = airfoil->second.renamed ? std::string() : text_of(record, "key");
+                const std::string stored_filename = airfoil->second.filename.empty() ? filename : airfoil->second.filename;
+                const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, run_row(values));
                 if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
                     ++c["runs_skipped"];
                     continue;

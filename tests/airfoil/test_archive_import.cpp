@@ -215,6 +215,39 @@ TEST_F(ArchiveImport, ANameInUseGetsTheImportSuffix) {
     EXPECT_EQ(r.counts.of("aircraft_added"), 2);
 }
 
+// A file name in use by another geometry: the archive's airfoil is stored
+// under the import name with its runs, once; the same geometry under another
+// raw text is the stored airfoil.
+TEST_F(ArchiveImport, AFileNameInUseByOtherGeometryGetsTheImportSuffix) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    sqlite::Connection(target.db()).exec(
+        "INSERT INTO airfoils(id, name, filename, point_count, raw_text) VALUES (7, 'other', 'a.dat', 2, 'other'),"
+        " (8, 'B', 'b.dat', 0, 'another text');"
+        "INSERT INTO coordinates VALUES (7, 0, 1.0, 0.0), (7, 1, 0.0, 0.5)");
+    const data_archive::ImportResult r = target.load(archive);
+    EXPECT_EQ(r.renamed, std::vector<std::string>{"翼型 「a.dat」→「a.dat (取り込み)」"});
+    EXPECT_EQ(r.counts.of("airfoils_added"), 1);
+    EXPECT_EQ(r.counts.of("airfoils_skipped"), 1) << "B.dat has the stored coordinates (none)";
+    EXPECT_EQ(r.counts.of("runs_added"), 2);
+    sqlite::Connection conn(target.db());
+    const auto runs = sqlite::all_rows(conn,
+        "SELECT a.filename, a.raw_text, (SELECT COUNT(*) FROM coordinates c WHERE c.airfoil_id=a.id) AS n "
+        "FROM analysis_runs r JOIN airfoils a ON a.id=r.airfoil_id ORDER BY r.id");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].text("filename"), "a.dat (取り込み)");
+    EXPECT_EQ(runs[0].text("raw_text"), "翼A\n1 0\n0 0");
+    EXPECT_EQ(runs[0].integer("n"), 2);
+    EXPECT_EQ(runs[1].text("filename"), "b.dat");
+
+    const std::string before = target.dump();
+    const data_archive::ImportResult again = target.load(archive);
+    EXPECT_EQ(target.dump(), before);
+    EXPECT_TRUE(again.renamed.empty());
+    EXPECT_EQ(again.counts.of("runs_skipped"), 2);
+}
+
 // A failure anywhere, also after records were written, leaves every store
 // as it was; a cancel keeps whole records and a later import completes them.
 TEST_F(ArchiveImport, AllOrNothingAndCancel) {
