@@ -140,6 +140,9 @@ struct OtherStores {
     std::function<Path()> open_propeller;
     // The automatic-calculation store's file; empty until that store exists.
     Path autocalc;
+    // Brings that store up (file, tables) and returns its path, used when
+    // an import writes it; empty: `autocalc` as it is.
+    std::function<Path()> open_autocalc;
 };
 
 struct AircraftEntry {

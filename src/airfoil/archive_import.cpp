@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "airfoil/database.h"
 #include "common/text.h"
@@ -269,6 +270,66 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
     return out;
 }
 
+// ------------------------------------------------------------ automatic calculations
+
+AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, const std::function<void()>& check,
+                              const std::function<void(const Json&)>& report) {
+    AutocalcMerge out;
+    const std::vector<std::string> run_columns = columns_of(conn, "", "autocalc_runs");
+    std::vector<std::vector<std::string>> child_columns;
+    for (const AutocalcChild& child : AUTOCALC_CHILDREN) child_columns.push_back(columns_of(conn, "", child.table));
+    std::map<std::pair<std::string, std::string>, std::vector<Json>> buckets;
+    auto bucket_key = [](const Json& run) {
+        return std::pair{dump_json(run.value("created_at", Json()), JsonStyle::compact()),
+                         dump_json(run.value("label", Json()), JsonStyle::compact())};
+    };
+    for (const sqlite::Row& row : sqlite::all_rows(conn, "SELECT * FROM autocalc_runs")) {
+        Json j = stored_json(row);
+        buckets[bucket_key(j)].push_back(std::move(j));
+    }
+    Json record;
+    while (records.next(record)) {
+        if (check) check();
+        require_object(record, AUTOCALC);
+        const Json& run = member_or_empty(record, "run");
+        std::vector<Json>& bucket = buckets[bucket_key(run)];
+        if (std::any_of(bucket.begin(), bucket.end(), [&](const Json& r) { return same_row(run, r, FLIGHT_SKIP); })) {
+            ++out.skipped;
+            if (report) report(run);
+            continue;
+        }
+        std::vector<std::pair<std::string, Value>> values;
+        for (const auto& [name, value] : run.items()) {
+            if (!has(run_columns, name)) out.dropped.insert(name);
+            else if (name != "id") values.emplace_back(name, stored(value, name));
+        }
+        if (values.empty()) {
+            ++out.skipped;
+            continue;
+        }
+        const int64_t run_id = insert(conn, "autocalc_runs", values);
+        for (size_t k = 0; k < AUTOCALC_CHILDREN.size(); ++k) {
+            const auto list = record.find(AUTOCALC_CHILDREN[k].key);
+            if (list == record.end() || list->is_null()) continue;
+            if (!list->is_array()) damaged(std::string(AUTOCALC_CHILDREN[k].key) + " が一覧ではありません");
+            for (const Json& child : *list) {
+                require_object(child, AUTOCALC_CHILDREN[k].table);
+                std::vector<std::pair<std::string, Value>> child_values;
+                for (const auto& [name, value] : child.items()) {
+                    if (!has(child_columns[k], name)) out.dropped.insert(name);
+                    else if (name != "id" && name != "run_id") child_values.emplace_back(name, stored(value, name));
+                }
+                child_values.emplace_back("run_id", run_id);
+                insert(conn, AUTOCALC_CHILDREN[k].table, child_values);
+            }
+        }
+        bucket.push_back(run);
+        ++out.added;
+        if (report) report(run);
+    }
+    return out;
+}
+
 // ------------------------------------------------------------ catalogue
 
 std::set<std::string> existing_keys(sqlite::Connection& conn) {
@@ -331,7 +392,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                                           const data_archive::Progress& progress,
                                           const data_archive::IsCancelled& is_cancelled) {
     zip_file::ZipReader archive = open_archive(in_path);
-    const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty());
+    const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty() || stores.open_autocalc);
     const Json& m = inspection.manifest;
     database::initialize(db_path);
 
@@ -410,6 +471,12 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         for (const auto& [kind, path] : stores.flights)
             flight_schema[kind] = attach(stores.open_flights ? stores.open_flights(kind) : path);
 
+    // The automatic-calculation store keeps a write-ahead log, which an
+    // attached file cannot share atomically: it gets a connection and a
+    // transaction of its own, committed right after the catalogue's.
+    Path autocalc_path;
+    if (reads(SECTION_AUTOCALC)) autocalc_path = stores.open_autocalc ? stores.open_autocalc() : stores.autocalc;
+
     std::lock_guard lock(database::WRITE_LOCK);
     sqlite::Connection conn = database::connect(db_path);
     for (const auto& [schema, path] : attached) {
@@ -417,6 +484,9 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         st.bind_all(path.string()).run();
     }
     sqlite::Transaction transaction(conn);
+    std::optional<sqlite::Connection> autocalc_conn;
+    std::optional<sqlite::Transaction> autocalc_transaction;
+    bool autocalc_done = false;
     try {
         if (reads(SECTION_ANALYSES)) {
             // Stored airfoils by file name, and where the archive's runs of
@@ -633,10 +703,27 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
             c["flight_samples_added"] += f.samples;
             result.dropped_columns.insert(f.dropped.begin(), f.dropped.end());
         }
+        if (!autocalc_path.empty()) {
+            autocalc_conn.emplace(database::connect(autocalc_path));
+            autocalc_transaction.emplace(*autocalc_conn);
+            RecordStream stream(archive, AUTOCALC);
+            const AutocalcMerge a = import_autocalc(*autocalc_conn, stream, check, [&](const Json& run) {
+                ++done;
+                std::string label = text_of(run, "label");
+                if (label.empty()) label = text_of(run, "created_at");
+                say("自動計算 " + label + " を取り込んでいます…");
+            });
+            c["autocalc_added"] += a.added;
+            c["autocalc_skipped"] += a.skipped;
+            result.dropped_columns.insert(a.dropped.begin(), a.dropped.end());
+            autocalc_done = true;
+        }
     } catch (const Cancelled&) {
         result.cancelled = true;  // the whole records read so far are kept
     }
     transaction.commit();
+    // A stop inside the automatic-calculation merge leaves nothing of it.
+    if (autocalc_done) autocalc_transaction->commit();
     if (progress) progress(total, total, "読み込みが終わりました");
     return result;
 }

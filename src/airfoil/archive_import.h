@@ -58,6 +58,19 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
                            const std::string& kind, const std::function<void()>& check,
                            const std::function<void(const Json&)>& report);
 
+struct AutocalcMerge {
+    long long added = 0;
+    long long skipped = 0;
+    std::set<std::string> dropped;
+};
+
+// Adds the automatic-calculation runs that the store open on `conn` lacks,
+// each with its sections and track under its new id. A run matches a stored
+// one of the same created_at and label whose values agree; a record without
+// a known column is skipped unheard. `report` hears of every run counted.
+AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, const std::function<void()>& check,
+                              const std::function<void(const Json&)>& report);
+
 // The run keys of every stored run of the catalogue.
 std::set<std::string> existing_keys(sqlite::Connection& conn);
 

@@ -5,6 +5,7 @@
 #include "airfoil/archive_import.h"
 #include "app/halvane_main.h"
 #include "flight/simulation_db.h"
+#include "optimisation/autocalc_db.h"
 #include "propeller/propeller_db.h"
 
 namespace halvane {
@@ -21,8 +22,11 @@ analysis_archive::OtherStores installation_stores() {
     stores.open_flights = [](const std::string& kind) { return simulation_db::SimulationDB(kind).path(); };
     stores.open_aircraft = [](const std::string& kind) { return aircraft_db::AircraftDB(kind).path(); };
     stores.open_propeller = [] { return propeller_db::PropellerDB().path(); };
-    // The automatic-calculation store does not exist yet: its section stays
-    // empty until it registers its file here.
+    stores.autocalc = autocalc_db::db_path();
+    stores.open_autocalc = [] {
+        autocalc_db::initialize();
+        return autocalc_db::db_path();
+    };
     return stores;
 }
 
@@ -42,7 +46,7 @@ void install_archive_operations() {
     };
     ops.describe_archive = [](const data_archive::Path& path) {
         return analysis_archive::description_of(
-            analysis_archive::describe_archive(path, !installation_stores().autocalc.empty()));
+            analysis_archive::describe_archive(path));
     };
     ops.import_archive = [](const data_archive::Path& db, const data_archive::Path& in_path,
                             const data_archive::Progress& progress, const data_archive::IsCancelled& cancelled) {

@@ -20,7 +20,7 @@ using halvane::testing::error_message;
 
 namespace {
 
-const std::set<std::string> ALL = {"analyses", "aircraft", "propellers", "flights"};
+const std::set<std::string> ALL = {"analyses", "aircraft", "propellers", "flights", "autocalc"};
 
 // One installation: a catalogue and the other stores, made on first use.
 struct Installation {
@@ -50,6 +50,18 @@ struct Installation {
                         "CREATE TABLE IF NOT EXISTS flight_samples(id INTEGER PRIMARY KEY AUTOINCREMENT,"
                         " flight_id INTEGER NOT NULL, sequence INTEGER NOT NULL, time_s REAL, UNIQUE(flight_id, sequence))");
         };
+        stores.autocalc = dir / "autocalc.db";
+        stores.open_autocalc = [this, make] {
+            return make(dir / "autocalc.db",
+                        "PRAGMA journal_mode = WAL;"
+                        "CREATE TABLE IF NOT EXISTS autocalc_runs(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                        " created_at TEXT NOT NULL, label TEXT NOT NULL DEFAULT '', distance_m REAL NOT NULL,"
+                        " duration_s REAL NOT NULL, notes TEXT NOT NULL DEFAULT '');"
+                        "CREATE TABLE IF NOT EXISTS autocalc_sections(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER"
+                        " NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, panel INTEGER NOT NULL, chord_m REAL);"
+                        "CREATE TABLE IF NOT EXISTS autocalc_track(id INTEGER PRIMARY KEY AUTOINCREMENT, run_id INTEGER"
+                        " NOT NULL REFERENCES autocalc_runs(id) ON DELETE CASCADE, sequence INTEGER NOT NULL, x_m REAL)");
+        };
         database::initialize(db());
     }
     Path db() const { return dir / "catalogue.db"; }
@@ -57,7 +69,7 @@ struct Installation {
     // Every table of every store as text, rows in id order.
     std::string dump() const {
         std::string out;
-        std::vector<Path> files = {db(), stores.propeller};
+        std::vector<Path> files = {db(), stores.propeller, stores.autocalc};
         for (const auto& [k, p] : stores.aircraft) files.push_back(p);
         for (const auto& [k, p] : stores.flights) files.push_back(p);
         for (const Path& f : files) {
@@ -106,6 +118,12 @@ void fill(const Installation& a) {
         .exec("INSERT INTO flights(attempt_name, created_at, distance_m, sample_rate_hz, sample_count) VALUES "
               "('f', 't', 12.5, 60.0, 2), ('empty', 't', 1.0, 0, 0);"
               "INSERT INTO flight_samples(flight_id, sequence, time_s) VALUES (1, 0, 0.0), (1, 1, 0.5)");
+    // The second run has no children; ids start past the target's.
+    sqlite::Connection(a.stores.open_autocalc())
+        .exec("INSERT INTO autocalc_runs(id, created_at, label, distance_m, duration_s) VALUES"
+              " (5, 't1', 'best', 120.5, 9.5), (6, 't1', '', 80.0, 7.0);"
+              "INSERT INTO autocalc_sections(run_id, panel, chord_m) VALUES (5, 0, 1.2), (5, 1, 0.8);"
+              "INSERT INTO autocalc_track(run_id, sequence, x_m) VALUES (5, 0, 0.0), (5, 1, 4.5), (5, 2, 9.0)");
 }
 
 std::map<std::string, std::string> members(const Path& path) {
@@ -155,13 +173,13 @@ TEST_F(ArchiveImport, RoundTripAndASecondImportAddsNothing) {
                                                {"aircraft_skipped", 0}, {"propellers_added", 1},
                                                {"propellers_skipped", 0}, {"flights_added", 2},
                                                {"flights_skipped", 0}, {"flight_samples_added", 2},
-                                               {"autocalc_added", 0}, {"autocalc_skipped", 0}}));
+                                               {"autocalc_added", 2}, {"autocalc_skipped", 0}}));
     EXPECT_FALSE(std::filesystem::exists(target.dir / "hpa.db")) << "no store for a kind the archive lacks";
     target.save(second);
     const auto a = members(first), b = members(second);
     EXPECT_EQ(a.at(AIRFOILS), b.at(AIRFOILS));
     EXPECT_EQ(a.at(ANALYSES), b.at(ANALYSES));
-    for (const char* m : {AIRCRAFT, PROPELLERS, FLIGHTS}) EXPECT_EQ(without_ids(a.at(m)), without_ids(b.at(m))) << m;
+    for (const char* m : {AIRCRAFT, PROPELLERS, FLIGHTS, AUTOCALC}) EXPECT_EQ(without_ids(a.at(m)), without_ids(b.at(m))) << m;
 
     const std::string before = target.dump();
     const data_archive::ImportResult again = target.load(first);
@@ -171,6 +189,7 @@ TEST_F(ArchiveImport, RoundTripAndASecondImportAddsNothing) {
     EXPECT_EQ(again.counts.of("aircraft_skipped"), 2);
     EXPECT_EQ(again.counts.of("flights_skipped"), 2);
     EXPECT_EQ(again.counts.of("flight_samples_added"), 0);
+    EXPECT_EQ(again.counts.of("autocalc_skipped"), 2);
     EXPECT_TRUE(again.renamed.empty());
     // The same archive into the source: everything is already there.
     const std::string source_before = source.dump();
@@ -260,6 +279,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
         {ANALYSES, m.at(ANALYSES) + "{broken\n"},
         {AIRFOILS, m.at(AIRFOILS) + "{\"filename\":\"c.dat\",\"coordinates\":[[\"a\",\"b\"]]}\n"},
         {AIRCRAFT, m.at(AIRCRAFT) + "[1]\n"},
+        {AUTOCALC, m.at(AUTOCALC) + "{\"run\":{\"created_at\":\"t9\",\"distance_m\":1.0}}\n"},
         {ANALYSES, m.at(ANALYSES) + "{\"airfoil\":\"a.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},\"run\":{\"reynolds\":1},"
                                   "\"points\":[[1180591620717411303424]]}\n"},
     };
@@ -267,6 +287,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     target.stores.open_aircraft("glider");
     target.stores.open_propeller();
     for (const char* kind : {"glider", "hpa"}) target.stores.open_flights(kind);
+    target.stores.open_autocalc();
     for (const auto& [member, bytes] : damage) {
         auto changed = m;
         changed[member] = bytes;
