@@ -92,6 +92,19 @@ int64_t insert(sqlite::Connection& conn, const std::string& table, const std::ve
 
 Json stored_json(const sqlite::Row& row) { return row_json(row); }
 
+// The record's members that are columns of the table, as values to store,
+// `id` and the named parent column left out; the names the table lacks go to
+// `dropped`.
+std::vector<std::pair<std::string, Value>> column_values(const Json& record, const std::vector<std::string>& columns,
+                                                         std::set<std::string>& dropped, const char* parent = "") {
+    std::vector<std::pair<std::string, Value>> values;
+    for (const auto& [name, value] : record.items()) {
+        if (!has(columns, name)) dropped.insert(name);
+        else if (name != "id" && name != parent) values.emplace_back(name, stored(value, name));
+    }
+    return values;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ sameness
@@ -161,11 +174,7 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
             if (report) report(record);
             continue;
         }
-        std::vector<std::pair<std::string, Value>> values;
-        for (const auto& [name, value] : record.items()) {
-            if (!has(columns, name)) out.dropped.insert(name);
-            else if (name != "id") values.emplace_back(name, stored(value, name));
-        }
+        auto values = column_values(record, columns, out.dropped);
         if (values.empty()) {
             ++out.skipped;
             continue;
@@ -219,11 +228,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         int64_t flight_id = 0;
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            std::vector<std::pair<std::string, Value>> values;
-            for (const auto& [name, value] : row.items()) {
-                if (!has(flight_columns, name)) out.dropped.insert(name);
-                else if (name != "id") values.emplace_back(name, stored(value, name));
-            }
+            auto values = column_values(row, flight_columns, out.dropped);
             if (values.empty()) {
                 ++out.skipped;
                 if (report) report(row);
@@ -245,11 +250,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
             long long position = 0;
             for (const Json& sample : samples) {
                 require_object(sample, "flight_samples");
-                std::vector<std::pair<std::string, Value>> values;
-                for (const auto& [name, value] : sample.items()) {
-                    if (!has(sample_columns, name)) out.dropped.insert(name);
-                    else if (name != "id" && name != "flight_id") values.emplace_back(name, stored(value, name));
-                }
+                auto values = column_values(sample, sample_columns, out.dropped, "flight_id");
                 if (!sample.contains("sequence")) values.emplace_back("sequence", int64_t{position});
                 values.emplace_back("flight_id", flight_id);
                 insert(conn, table_of(schema, "flight_samples"), values);
@@ -298,11 +299,7 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, c
             if (report) report(run);
             continue;
         }
-        std::vector<std::pair<std::string, Value>> values;
-        for (const auto& [name, value] : run.items()) {
-            if (!has(run_columns, name)) out.dropped.insert(name);
-            else if (name != "id") values.emplace_back(name, stored(value, name));
-        }
+        auto values = column_values(run, run_columns, out.dropped);
         if (values.empty()) {
             ++out.skipped;
             continue;
@@ -314,11 +311,7 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, c
             if (!list->is_array()) damaged(std::string(AUTOCALC_CHILDREN[k].key) + " が一覧ではありません");
             for (const Json& child : *list) {
                 require_object(child, AUTOCALC_CHILDREN[k].table);
-                std::vector<std::pair<std::string, Value>> child_values;
-                for (const auto& [name, value] : child.items()) {
-                    if (!has(child_columns[k], name)) out.dropped.insert(name);
-                    else if (name != "id" && name != "run_id") child_values.emplace_back(name, stored(value, name));
-                }
+                auto child_values = column_values(child, child_columns[k], out.dropped, "run_id");
                 child_values.emplace_back("run_id", run_id);
                 insert(conn, AUTOCALC_CHILDREN[k].table, child_values);
             }
