@@ -309,6 +309,15 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     EXPECT_EQ(stopped.counts.of("runs_added"), 1);
     target.load(good);
     Installation clean(dir / "clean");
+    // A stop inside the automatic-calculation merge keeps the other stores'
+    // records and nothing of that merge.
+    asked = 0;
+    const data_archive::ImportResult late = clean.load(good, [&] { return ++asked > 10; });
+    EXPECT_TRUE(late.cancelled);
+    EXPECT_EQ(late.counts.of("flights_added"), 2);
+    EXPECT_EQ(late.counts.of("autocalc_added"), 0);
+    sqlite::Connection autocalc(clean.stores.autocalc);
+    EXPECT_EQ(sqlite::all_rows(autocalc, "SELECT id FROM autocalc_runs").size(), 0u);
     clean.load(good);
     EXPECT_EQ(target.dump(), clean.dump());
 }
