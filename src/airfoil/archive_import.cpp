@@ -476,6 +476,20 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         auto st = conn.prepare("ATTACH DATABASE ? AS \"" + schema + "\"");
         st.bind_all(path.string()).run();
     }
+    // One transaction over several files is atomic only while none of them
+    // keeps a write-ahead log. A store found in that mode is refused, not
+    // switched: leaving it would need every other reader to let go of it.
+    {
+        std::vector<std::pair<std::string, Path>> files = {{"main", db_path}};
+        files.insert(files.end(), attached.begin(), attached.end());
+        for (const auto& [schema, path] : files) {
+            auto st = conn.prepare("PRAGMA \"" + schema + "\".journal_mode");
+            if (st.step() && lower(st.get_text(0)) == "wal")
+                throw ArchiveError("書き込み先 " + path.filename().string() +
+                                   " が先行書き込みログ（WAL）方式のため、まとめて取り消せる取り込みができません。"
+                                   "何も取り込んでいません");
+        }
+    }
     sqlite::Transaction transaction(conn);
     std::optional<sqlite::Connection> autocalc_conn;
     std::optional<sqlite::Transaction> autocalc_transaction;

@@ -76,8 +76,10 @@ std::set<std::string> existing_keys(sqlite::Connection& conn);
 
 // Reads the archive at `in_path` into the catalogue at `db_path` and the
 // other stores. Throws ArchiveError for a file that is no archive of this
-// application and for a damaged record, and store errors as they come; in
-// every such case no store has changed.
+// application, for a damaged record and for a catalogue or store that keeps
+// a write-ahead log (one transaction over several files would not be atomic
+// then), and store errors as they come; in every such case no store has
+// changed.
 data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
                                           const data_archive::Progress& progress = {},
                                           const data_archive::IsCancelled& is_cancelled = {});

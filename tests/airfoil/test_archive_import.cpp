@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <limits>
+#include <random>
 #include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "airfoil/archive_import.h"
 #include "airfoil/database.h"
@@ -66,23 +71,38 @@ struct Installation {
     }
     Path db() const { return dir / "catalogue.db"; }
 
-    // Every table of every store as text, rows in id order.
-    std::string dump() const {
-        std::string out;
+    // Every table of each store as text, rows in id order, by file name.
+    std::vector<std::pair<std::string, std::string>> dumps() const {
+        std::vector<std::pair<std::string, std::string>> out;
         std::vector<Path> files = {db(), stores.propeller, stores.autocalc};
         for (const auto& [k, p] : stores.aircraft) files.push_back(p);
         for (const auto& [k, p] : stores.flights) files.push_back(p);
         for (const Path& f : files) {
             if (!std::filesystem::exists(f)) continue;
+            std::string text;
             sqlite::Connection conn(f);
             for (const sqlite::Row& t : sqlite::all_rows(conn, "SELECT name FROM sqlite_master WHERE type='table' "
                                                                 "AND name NOT LIKE 'sqlite_%' ORDER BY name")) {
-                out += f.filename().string() + "/" + t.text("name") + "\n";
+                text += f.filename().string() + "/" + t.text("name") + "\n";
                 for (const sqlite::Row& r : sqlite::all_rows(conn, "SELECT * FROM \"" + t.text("name") + "\" ORDER BY rowid"))
-                    out += dump_json(row_json(r), JsonStyle::compact()) + "\n";
+                    text += dump_json(row_json(r), JsonStyle::compact()) + "\n";
             }
+            out.emplace_back(f.filename().string(), text);
         }
         return out;
+    }
+    // Every store as one text.
+    std::string dump() const {
+        std::string out;
+        for (const auto& [file, text] : dumps()) out += text;
+        return out;
+    }
+    // Makes every store, empty.
+    void open_all() const {
+        for (const auto& [kind, path] : stores.aircraft) stores.open_aircraft(kind);
+        stores.open_propeller();
+        for (const auto& [kind, path] : stores.flights) stores.open_flights(kind);
+        stores.open_autocalc();
     }
 
     data_archive::ExportResult save(const Path& out) const {
@@ -320,4 +340,74 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     EXPECT_EQ(sqlite::all_rows(autocalc, "SELECT id FROM autocalc_runs").size(), 0u);
     clean.load(good);
     EXPECT_EQ(target.dump(), clean.dump());
+}
+
+// An import killed at seeded reports leaves each store as it was or as a
+// clean import makes it; an import afterwards completes it to the clean one.
+TEST_F(ArchiveImport, AKilledImportLeavesEachStoreBeforeOrAfter) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    Installation clean(dir / "clean");
+    clean.open_all();
+    const auto empty = clean.dumps();
+    int reports = 0;
+    import_archive(clean.db(), archive, clean.stores, [&](long long, long long, const std::string&) { ++reports; });
+    const auto full = clean.dumps();
+    ASSERT_GT(reports, 5);
+
+    std::mt19937 random(70);
+    std::set<int> points = {1, reports};
+    while (points.size() < 5) points.insert(std::uniform_int_distribution<int>(2, reports - 1)(random));
+    for (const int k : points) {
+        Installation target(dir / ("killed" + std::to_string(k)));
+        target.open_all();
+        ASSERT_EQ(target.dumps(), empty);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            // The child runs the import alone and never returns to the tests.
+            int heard = 0;
+            try {
+                import_archive(target.db(), archive, target.stores, [&](long long, long long, const std::string&) {
+                    if (++heard == k) raise(SIGKILL);
+                });
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "report " << k << " status " << status;
+        const auto left = target.dumps();
+        ASSERT_EQ(left.size(), full.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            EXPECT_TRUE(left[i].second == empty[i].second || left[i].second == full[i].second)
+                << "killed at report " << k << ": " << left[i].first << "\n" << left[i].second;
+        target.load(archive);
+        EXPECT_EQ(target.dumps(), full) << "killed at report " << k;
+    }
+}
+
+// One transaction over several files is atomic only without a write-ahead
+// log: a catalogue or attached store in that mode is refused before any write.
+TEST_F(ArchiveImport, AStoreKeepingAWriteAheadLogIsRefused) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    Installation fresh(dir / "fresh");
+    fresh.open_all();
+    fresh.load(archive);
+    for (const char* file : {"propeller.db", "gliderSIM.db", "catalogue.db"}) {
+        Installation t(dir / (std::string("wal-") + file));
+        t.open_all();
+        sqlite::Connection(t.dir / file).exec("PRAGMA journal_mode = WAL");
+        const std::string before = t.dump();
+        EXPECT_THAT(error_message<ArchiveError>([&] { t.load(archive); }), ::testing::HasSubstr(file));
+        EXPECT_EQ(t.dump(), before) << file;
+        sqlite::Connection(t.dir / file).exec("PRAGMA journal_mode = DELETE");
+        t.load(archive);
+        EXPECT_EQ(t.dump(), fresh.dump()) << file;
+    }
 }
