@@ -4,7 +4,6 @@
 // against gzip -6 of the same member bytes (the goal is at most 1.3 times),
 // and the process's peak resident size is reported (the goal is < 200 MB).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,60 +11,23 @@
 
 #include "airfoil/analysis_archive.h"
 #include "airfoil/database.h"
+#include "archive_catalogue.h"
 #include "common/data_location.h"
 
 using namespace halvane;
 using namespace halvane::analysis_archive;
+using halvane::bench::peak_rss_mb;
 
 namespace {
 
-constexpr int AIRFOILS = 1000, RUNS = 500, POINTS = 41, FLIGHTS = 500, SAMPLES = 1800;
-
-std::string table_json(int rows, int cols) {
-    std::string s = "[";
-    for (int i = 0; i < rows; ++i) {
-        s += i ? ", [" : "[";
-        for (int j = 0; j < cols; ++j) s += (j ? ", " : "") + std::to_string(0.001 * (i * cols + j) + 0.123456789);
-        s += "]";
-    }
-    return s + "]";
-}
+constexpr int FLIGHTS = 500, SAMPLES = 1800;
 
 class Fixture {
 public:
     Fixture() : folder(make_temp_folder("halvane-bench-archive-")) {
         database::initialize(db());
         sqlite::Connection conn(db());
-        conn.exec("BEGIN");
-        auto airfoil = conn.prepare("INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) "
-                                    "VALUES (?, ?, ?, 'own', 160, 'raw')");
-        auto coord = conn.prepare("INSERT INTO coordinates VALUES (?, ?, ?, ?)");
-        for (int a = 1; a <= AIRFOILS; ++a) {
-            airfoil.reset();
-            airfoil.bind_all(a, "A" + std::to_string(a), "a" + std::to_string(a) + ".dat").run();
-            for (int k = 0; k < 160; ++k) {
-                coord.reset();
-                coord.bind_all(a, k, k / 160.0, 0.01 * k / 160.0).run();
-            }
-        }
-        conn.exec("INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL)");
-        auto run = conn.prepare(
-            "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
-            "iter_limit, alpha_start, alpha_end, alpha_step, panel_count) VALUES (?, ?, 1, 'completed', 200000.0, "
-            "0.0, 9.0, 1.0, 1.0, 100, -5.0, 15.0, 0.5, 160)");
-        auto point = conn.prepare(
-            "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cm, cp_json, "
-            "bl_json) VALUES (?, ?, ?, 1, ?, 0.5, 0.01, -0.05, ?, ?)");
-        const std::string cp = table_json(160, 3), bl = table_json(190, 8);
-        for (int r = 1; r <= RUNS; ++r) {
-            run.reset();
-            run.bind_all(r, r).run();
-            for (int p = 0; p < POINTS; ++p) {
-                point.reset();
-                point.bind_all(r, p, -5.0 + 0.5 * p, -5.0 + 0.5 * p, cp, bl).run();
-            }
-        }
-        conn.commit();
+        bench::fill_archive_catalogue(conn, true);
         sqlite::Connection sim(folder / "gliderSIM.db");
         sim.exec(
             "CREATE TABLE flights(id INTEGER PRIMARY KEY, attempt_name TEXT, distance_m REAL);"
@@ -102,12 +64,6 @@ public:
 Fixture& fixture() {
     static Fixture f;
     return f;
-}
-
-double peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
 }
 
 void BM_ExportArchive(benchmark::State& state) {

@@ -6,66 +6,22 @@
 // against 2,000 stored ones should take under 5 s; the process's peak
 // resident size is reported (the goal is < 300 MB).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 
 #include "airfoil/archive_import.h"
 #include "airfoil/database.h"
+#include "archive_catalogue.h"
 #include "common/data_location.h"
 
 using namespace halvane;
 using namespace halvane::analysis_archive;
+using halvane::bench::peak_rss_mb;
 
 namespace {
 
-constexpr int AIRFOILS = 1000, COORDS = 160, RUNS = 500, POINTS = 41, AIRCRAFT = 2000;
-
-std::string table_json(int rows, int cols) {
-    std::string s = "[";
-    for (int i = 0; i < rows; ++i) {
-        s += i ? ", [" : "[";
-        for (int j = 0; j < cols; ++j) s += (j ? ", " : "") + std::to_string(0.001 * (i * cols + j) + 0.123456789);
-        s += "]";
-    }
-    return s + "]";
-}
-
-// Fills a fresh catalogue with the rows; `conn` has no open transaction.
-void fill_catalogue(sqlite::Connection& conn) {
-    conn.exec("BEGIN");
-    auto airfoil = conn.prepare("INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) "
-                                "VALUES (?, ?, ?, 'own', 160, ?)");
-    auto coord = conn.prepare("INSERT INTO coordinates VALUES (?, ?, ?, ?)");
-    for (int a = 1; a <= AIRFOILS; ++a) {
-        airfoil.reset();
-        airfoil.bind_all(a, "A" + std::to_string(a), "a" + std::to_string(a) + ".dat", "raw " + std::to_string(a)).run();
-        for (int k = 0; k < COORDS; ++k) {
-            coord.reset();
-            coord.bind_all(a, k, k / 160.0, 0.01 * k / 160.0).run();
-        }
-    }
-    conn.exec("INSERT OR IGNORE INTO solvers(name, version) VALUES ('XFOIL', '6.99')");
-    auto run = conn.prepare(
-        "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
-        "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, created_at) VALUES (?, ?, "
-        "(SELECT id FROM solvers WHERE name='XFOIL'), 'completed', 200000.0, 0.0, 9.0, 1.0, 1.0, 100, -5.0, 15.0, "
-        "0.5, 160, '2024-01-01 00:00:00')");
-    auto point = conn.prepare(
-        "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cm, cp_json) "
-        "VALUES (?, ?, ?, 1, ?, 0.5, 0.01, -0.05, ?)");
-    const std::string cp = table_json(160, 3);
-    for (int r = 1; r <= RUNS; ++r) {
-        run.reset();
-        run.bind_all(r, r).run();
-        for (int p = 0; p < POINTS; ++p) {
-            point.reset();
-            point.bind_all(r, p, -5.0 + 0.5 * p, -5.0 + 0.5 * p, cp).run();
-        }
-    }
-    conn.commit();
-}
+constexpr int AIRCRAFT = 2000;
 
 class Fixture {
 public:
@@ -73,7 +29,7 @@ public:
         const auto source = folder / "source.db";
         database::initialize(source);
         sqlite::Connection conn(source);
-        fill_catalogue(conn);
+        bench::fill_archive_catalogue(conn, false);
         export_archive({source, archive(), true, true, {"analyses"}}, {});
     }
     ~Fixture() {
@@ -96,13 +52,7 @@ Fixture& fixture() {
     return f;
 }
 
-double peak_rss_mb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-constexpr double RECORDS = AIRFOILS + RUNS;
+constexpr double RECORDS = bench::ARCHIVE_AIRFOILS + bench::ARCHIVE_RUNS;
 
 void BM_ImportIntoEmptyStores(benchmark::State& state) {
     Fixture& f = fixture();
@@ -139,7 +89,7 @@ void BM_RawSqliteBulkInsert(benchmark::State& state) {
         const auto target = f.empty_target("raw.db");
         sqlite::Connection conn(target);
         state.ResumeTiming();
-        fill_catalogue(conn);
+        bench::fill_archive_catalogue(conn, false);
     }
     state.counters["records_per_s"] = benchmark::Counter(RECORDS, benchmark::Counter::kIsIterationInvariantRate);
 }
