@@ -33,6 +33,7 @@
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
 
@@ -127,15 +128,6 @@ AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&
     connect(close_button, &QPushButton::clicked, this, &AutoSearchDialog::reject);
 }
 
-QDoubleSpinBox* AutoSearchDialog::_spin(double value, double low, double high, int decimals, const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    if (!suffix.isEmpty()) box->setSuffix(suffix);
-    return box;
-}
-
 QScrollArea* AutoSearchDialog::_settings_panel() {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
@@ -146,20 +138,20 @@ QScrollArea* AutoSearchDialog::_settings_panel() {
     };
 
     auto [fixed_box, fixed_form] = group(QStringLiteral("固定条件(決定済み)"));
-    fixed_form->addRow(QStringLiteral("パイロット体重"), pilot_mass = _spin(65.0, 20.0, 150.0, 1, " kg"));
-    fixed_form->addRow(QStringLiteral("機体重量"), airframe_mass = _spin(30.0, 5.0, 200.0, 1, " kg"));
+    fixed_form->addRow(QStringLiteral("パイロット体重"), pilot_mass = double_spin(65.0, 20.0, 150.0, 1, " kg"));
+    fixed_form->addRow(QStringLiteral("機体重量"), airframe_mass = double_spin(30.0, 5.0, 200.0, 1, " kg"));
     layout->addWidget(fixed_box);
 
     auto [foil_box, foil_form] = group(QStringLiteral("翼型の自動選定"));
-    foil_form->addRow(QStringLiteral("翼根の最大翼厚"), root_thickness = _spin(12.0, 3.0, 30.0, 2, " %"));
-    foil_form->addRow(QStringLiteral("許容幅 ±"), thickness_tolerance = _spin(0.6, 0.05, 5.0, 2, " %"));
+    foil_form->addRow(QStringLiteral("翼根の最大翼厚"), root_thickness = double_spin(12.0, 3.0, 30.0, 2, " %"));
+    foil_form->addRow(QStringLiteral("許容幅 ±"), thickness_tolerance = double_spin(0.6, 0.05, 5.0, 2, " %"));
     foil_form->addRow(QStringLiteral("XFOILにかける上限数"), max_airfoils = int_spin(8, 2, 60));
     layout->addWidget(foil_box);
 
     auto [xfoil_box, xfoil_form] = group(QStringLiteral("XFOIL 事前解析(飛行前に1回)"));
-    xfoil_form->addRow(QStringLiteral("迎角 開始"), alpha_start = _spin(-6.0, -20.0, 0.0, 1, " °"));
-    xfoil_form->addRow(QStringLiteral("迎角 終了"), alpha_end = _spin(12.0, 2.0, 30.0, 1, " °"));
-    xfoil_form->addRow(QStringLiteral("迎角 刻み"), alpha_step = _spin(2.0, 0.5, 5.0, 2, " °"));
+    xfoil_form->addRow(QStringLiteral("迎角 開始"), alpha_start = double_spin(-6.0, -20.0, 0.0, 1, " °"));
+    xfoil_form->addRow(QStringLiteral("迎角 終了"), alpha_end = double_spin(12.0, 2.0, 30.0, 1, " °"));
+    xfoil_form->addRow(QStringLiteral("迎角 刻み"), alpha_step = double_spin(2.0, 0.5, 5.0, 2, " °"));
     reynolds_auto = new QCheckBox(QStringLiteral("翼弦長と滑空速度から自動算出する"));
     reynolds_auto->setChecked(true);
     reynolds_auto->setToolTip(QStringLiteral(
@@ -174,16 +166,16 @@ QScrollArea* AutoSearchDialog::_settings_panel() {
     reynolds_note->setWordWrap(true);
     reynolds_note->setStyleSheet(QStringLiteral("color:#41556b;"));
     xfoil_form->addRow(QString(), reynolds_note);
-    xfoil_form->addRow(QStringLiteral("1件あたりの打ち切り"), xfoil_timeout = _spin(90.0, 20.0, 600.0, 0, " s"));
+    xfoil_form->addRow(QStringLiteral("1件あたりの打ち切り"), xfoil_timeout = double_spin(90.0, 20.0, 600.0, 0, " s"));
     layout->addWidget(xfoil_box);
     connect(reynolds_auto, &QCheckBox::toggled, this, [this](bool on) { _reynolds_mode_changed(on); });
 
     auto [launch_box, launch_form] = group(QStringLiteral("発進・3DOF 条件"));
-    launch_form->addRow(QStringLiteral("発進高さ"), launch_height = _spin(10.0, 1.0, 50.0, 1, " m"));
-    launch_form->addRow(QStringLiteral("初速"), launch_speed = _spin(7.6, 1.0, 30.0, 2, " m/s"));
-    launch_form->addRow(QStringLiteral("発進ピッチ角"), launch_pitch = _spin(-5.0, -30.0, 30.0, 1, " °"));
-    launch_form->addRow(QStringLiteral("翼幅(固定)"), span = _spin(13.4, 3.0, 40.0, 2, " m"));
-    launch_form->addRow(QStringLiteral("時間刻み Δt"), dt = _spin(0.05, 0.005, 0.2, 3, " s"));
+    launch_form->addRow(QStringLiteral("発進高さ"), launch_height = double_spin(10.0, 1.0, 50.0, 1, " m"));
+    launch_form->addRow(QStringLiteral("初速"), launch_speed = double_spin(7.6, 1.0, 30.0, 2, " m/s"));
+    launch_form->addRow(QStringLiteral("発進ピッチ角"), launch_pitch = double_spin(-5.0, -30.0, 30.0, 1, " °"));
+    launch_form->addRow(QStringLiteral("翼幅(固定)"), span = double_spin(13.4, 3.0, 40.0, 2, " m"));
+    launch_form->addRow(QStringLiteral("時間刻み Δt"), dt = double_spin(0.05, 0.005, 0.2, 3, " s"));
     launch_form->addRow(QStringLiteral("ストリップ数"), strips = int_spin(20, 12, 60));
     ground_effect = new QCheckBox(QStringLiteral("地面効果を考慮する"));
     ground_effect->setChecked(true);
@@ -194,7 +186,7 @@ QScrollArea* AutoSearchDialog::_settings_panel() {
     ga_form->addRow(QStringLiteral("個体数"), population = int_spin(16, 4, 200));
     ga_form->addRow(QStringLiteral("世代数"), generations = int_spin(6, 1, 100));
     ga_form->addRow(QStringLiteral("エリート数"), elite = int_spin(3, 1, 20));
-    ga_form->addRow(QStringLiteral("突然変異率"), mutation = _spin(0.25, 0.0, 1.0, 2));
+    ga_form->addRow(QStringLiteral("突然変異率"), mutation = double_spin(0.25, 0.0, 1.0, 2));
     workers = int_spin(default_workers(), 1, 64);
     workers->setToolTip(QStringLiteral("同時に走らせる3DOF計算のプロセス数\n既定は %1 (論理プロセッサ %2 "
                                        "のうち、GUI と他モードのぶんを空けた数)\n探索だけに専念させたいときは増やしてください")

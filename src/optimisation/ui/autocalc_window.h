@@ -79,7 +79,6 @@ private:
     friend class AutoSearchDialogTestAccess;
 
     QScrollArea* _settings_panel();
-    static QDoubleSpinBox* _spin(double value, double low, double high, int decimals, const QString& suffix = {});
     std::vector<double> _reynolds_list() const;
     void _reynolds_mode_changed(bool auto_on);
     void _refresh_reynolds();

@@ -22,6 +22,7 @@
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_search.h"
@@ -172,15 +173,6 @@ Nonlinear3DOFDialog::Nonlinear3DOFDialog(const aircraft::AircraftSpec& airframe_
     _refresh_reynolds();
 }
 
-QDoubleSpinBox* Nonlinear3DOFDialog::_spin(double value, double low, double high, int decimals, const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    if (!suffix.isEmpty()) box->setSuffix(suffix);
-    return box;
-}
-
 QScrollArea* Nonlinear3DOFDialog::_settings_panel() {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
@@ -194,9 +186,9 @@ QScrollArea* Nonlinear3DOFDialog::_settings_panel() {
 
     auto* launch = new QGroupBox(QStringLiteral("発進条件"));
     auto* launch_form = new QFormLayout(launch);
-    launch_height = _spin(10.0, 1.0, 50.0, 1, QStringLiteral(" m"));
-    launch_speed = _spin(7.6, 1.0, 30.0, 2, QStringLiteral(" m/s"));
-    launch_pitch = _spin(-5.0, -30.0, 30.0, 1, QStringLiteral(" °"));
+    launch_height = double_spin(10.0, 1.0, 50.0, 1, QStringLiteral(" m"));
+    launch_speed = double_spin(7.6, 1.0, 30.0, 2, QStringLiteral(" m/s"));
+    launch_pitch = double_spin(-5.0, -30.0, 30.0, 1, QStringLiteral(" °"));
     launch_form->addRow(QStringLiteral("発進高さ"), launch_height);
     launch_form->addRow(QStringLiteral("初速"), launch_speed);
     launch_form->addRow(QStringLiteral("発進ピッチ角"), launch_pitch);
@@ -204,16 +196,16 @@ QScrollArea* Nonlinear3DOFDialog::_settings_panel() {
 
     auto* polars = new QGroupBox(QStringLiteral("XFOIL 事前解析(飛行前に1回)"));
     auto* polar_form = new QFormLayout(polars);
-    alpha_start = _spin(-8.0, -20.0, 0.0, 1, QStringLiteral(" °"));
-    alpha_end = _spin(16.0, 2.0, 30.0, 1, QStringLiteral(" °"));
-    alpha_step = _spin(1.0, 0.25, 5.0, 2, QStringLiteral(" °"));
+    alpha_start = double_spin(-8.0, -20.0, 0.0, 1, QStringLiteral(" °"));
+    alpha_end = double_spin(16.0, 2.0, 30.0, 1, QStringLiteral(" °"));
+    alpha_step = double_spin(1.0, 0.25, 5.0, 2, QStringLiteral(" °"));
     speed_auto = new QCheckBox(QStringLiteral("翼面積と機体重量から自動算出する"));
     speed_auto->setChecked(true);
     speed_auto->setToolTip(QStringLiteral("つり合い滑空速度 V=√(2W/ρSC_L) を基準速度にします。各区間のレイノルズ数は "
                                           "Re=V·c で、その区間のコード長から決まります。"));
-    reference_speed = _spin(8.0, 1.0, 40.0, 2, QStringLiteral(" m/s"));
+    reference_speed = double_spin(8.0, 1.0, 40.0, 2, QStringLiteral(" m/s"));
     reference_speed->setEnabled(false);
-    viscosity = _spin(1.5e-05, 1e-06, 0.0001, 8, QStringLiteral(" m²/s"));
+    viscosity = double_spin(1.5e-05, 1e-06, 0.0001, 8, QStringLiteral(" m²/s"));
     reynolds_note = new QLabel;
     reynolds_note->setWordWrap(true);
     reynolds_note->setStyleSheet(QStringLiteral("color:#41556b;"));
@@ -228,8 +220,8 @@ QScrollArea* Nonlinear3DOFDialog::_settings_panel() {
 
     auto* integration = new QGroupBox(QStringLiteral("3DOF 計算条件"));
     auto* integration_form = new QFormLayout(integration);
-    dt = _spin(0.02, 0.002, 0.1, 3, QStringLiteral(" s"));
-    max_time = _spin(40.0, 5.0, 180.0, 1, QStringLiteral(" s"));
+    dt = double_spin(0.02, 0.002, 0.1, 3, QStringLiteral(" s"));
+    max_time = double_spin(40.0, 5.0, 180.0, 1, QStringLiteral(" s"));
     strips = new QSpinBox;
     strips->setRange(12, 80);
     strips->setValue(28);

@@ -146,7 +146,6 @@ private:
     friend struct Nonlinear3DOFDialogTestAccess;
 
     QScrollArea* _settings_panel();
-    static QDoubleSpinBox* _spin(double value, double low, double high, int decimals, const QString& suffix = {});
     QString _section_text() const;
     double _auto_reference_speed() const;
     void _speed_mode_changed(bool auto_on);

@@ -24,6 +24,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_export.h"
 #include "structure/ui/structural_analysis_view.h"
@@ -37,15 +38,6 @@ const QString TITLE = QStringLiteral("CFRP構造解析");
 const QString BUSY_TEXT = QStringLiteral("解析の停止ボタンを押し、停止完了後に機体を切り替えてください。");
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QDoubleSpinBox* spin(double value, double low, double high, int decimals, const QString& suffix = {}) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);  // before the value, so that it shows as given
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
-}
 
 QSpinBox* ispin(int value, int low, int high) {
     auto* box = new QSpinBox;
@@ -163,14 +155,14 @@ QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     model->addItem(QStringLiteral("CFRP BOX桁（閉断面翼箱）"), QStringLiteral("wingbox"));
     model->addItem(QStringLiteral("CFRP薄肉円筒桁"), QStringLiteral("tube"));
     model->addItem(QStringLiteral("BOX桁・円筒桁を比較"), QStringLiteral("both"));
-    alpha = spin(4.0, -10.0, 20.0, 2, QStringLiteral(" °"));
-    speed = spin(12.0, 1.0, 100.0, 2, QStringLiteral(" m/s"));
-    rho = spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
+    alpha = double_spin(4.0, -10.0, 20.0, 2, QStringLiteral(" °"));
+    speed = double_spin(12.0, 1.0, 100.0, 2, QStringLiteral(" m/s"));
+    rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
     nx = ispin(4, 2, 8);
     ny = ispin(6, 3, 16);
     iterations = ispin(30, 1, 50);
-    relaxation = spin(0.15, 0.02, 0.8, 2);
-    tolerance = spin(0.00005, 0.000001, 0.01, 6, QStringLiteral(" m"));
+    relaxation = double_spin(0.15, 0.02, 0.8, 2);
+    tolerance = double_spin(0.00005, 0.000001, 0.01, 6, QStringLiteral(" m"));
     form->addRow(QStringLiteral("空力解析法"), aero_solver);
     form->addRow(QStringLiteral("構造モデル"), model);
     form->addRow(QStringLiteral("迎角"), alpha);
@@ -188,16 +180,16 @@ QGroupBox* CFRPAeroelasticPanel::material_group() {
     auto* group = new QGroupBox(QStringLiteral("CFRP一方向材料"));
     auto* form = new QFormLayout(group);
     const QString gpa = QStringLiteral(" GPa"), mpa = QStringLiteral(" MPa");
-    e1 = spin(135.0, 1.0, 400.0, 1, gpa);
-    e2 = spin(10.0, 0.1, 100.0, 1, gpa);
-    g12 = spin(5.0, 0.1, 100.0, 1, gpa);
-    nu12 = spin(0.3, 0.01, 0.49, 2);
-    xt = spin(1500, 1, 5000, 0, mpa);
-    xc = spin(1200, 1, 5000, 0, mpa);
-    yt = spin(50, 1, 1000, 0, mpa);
-    yc = spin(200, 1, 2000, 0, mpa);
-    s12 = spin(80, 1, 1000, 0, mpa);
-    ply = spin(0.35, 0.02, 5.0, 3, QStringLiteral(" mm/層"));
+    e1 = double_spin(135.0, 1.0, 400.0, 1, gpa);
+    e2 = double_spin(10.0, 0.1, 100.0, 1, gpa);
+    g12 = double_spin(5.0, 0.1, 100.0, 1, gpa);
+    nu12 = double_spin(0.3, 0.01, 0.49, 2);
+    xt = double_spin(1500, 1, 5000, 0, mpa);
+    xc = double_spin(1200, 1, 5000, 0, mpa);
+    yt = double_spin(50, 1, 1000, 0, mpa);
+    yc = double_spin(200, 1, 2000, 0, mpa);
+    s12 = double_spin(80, 1, 1000, 0, mpa);
+    ply = double_spin(0.35, 0.02, 5.0, 3, QStringLiteral(" mm/層"));
     form->addRow(QStringLiteral("E1"), e1);
     form->addRow(QStringLiteral("E2"), e2);
     form->addRow(QStringLiteral("G12"), g12);
@@ -216,11 +208,11 @@ QGroupBox* CFRPAeroelasticPanel::geometry_group() {
     auto* form = new QFormLayout(group);
     const QString c = QStringLiteral(" c"), mm = QStringLiteral(" mm");
     structure_span = ispin(4, 2, 10);
-    front_spar = spin(0.2, 0.05, 0.6, 2, c);
-    rear_spar = spin(0.7, 0.4, 0.95, 2, c);
-    tube_root = spin(85.0, 5.0, 500.0, 1, mm);
-    tube_tip = spin(50.0, 2.0, 500.0, 1, mm);
-    tube_xc = spin(0.35, 0.05, 0.9, 2, c);
+    front_spar = double_spin(0.2, 0.05, 0.6, 2, c);
+    rear_spar = double_spin(0.7, 0.4, 0.95, 2, c);
+    tube_root = double_spin(85.0, 5.0, 500.0, 1, mm);
+    tube_tip = double_spin(50.0, 2.0, 500.0, 1, mm);
+    tube_xc = double_spin(0.35, 0.05, 0.9, 2, c);
     tube_circ = ispin(8, 4, 20);
     neighbors = ispin(16, 4, 40);
     form->addRow(QStringLiteral("半翼シェル分割"), structure_span);

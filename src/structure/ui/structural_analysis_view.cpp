@@ -29,6 +29,7 @@
 #include "common/number_text.h"
 #include "common/ui/logging.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 #include "structure/ui/structure_plot.h"
 #include "structure/ui/wood_spar_view.h"
@@ -101,16 +102,6 @@ void StructureWorker::run() {
 
 // ------------------------------------------------------------------- panel
 
-QDoubleSpinBox* StructuralAnalysisPanel::spin(double value, double low, double high, int decimals,
-                                              const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
-}
-
 StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
@@ -129,7 +120,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
 
     auto* flight = new QGroupBox(QStringLiteral("飛行・LLT荷重条件"));
     auto* flight_form = new QFormLayout(flight);
-    alpha = spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
+    alpha = double_spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
     trim_button = new QPushButton(QStringLiteral("1 G"));
     trim_button->setFixedWidth(42);
     trim_button->setToolTip(QStringLiteral("いまの速度・空気密度で、主翼の揚力が機体重量とつり合う迎角を\n"
@@ -140,15 +131,15 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     alpha_row->addWidget(alpha, 1);
     alpha_row->addWidget(trim_button);
     flight_form->addRow(QStringLiteral("胴体迎角"), alpha_row);
-    speed = spin(12.0, 1.0, 80.0, 2, QStringLiteral(" m/s"));
+    speed = double_spin(12.0, 1.0, 80.0, 2, QStringLiteral(" m/s"));
     flight_form->addRow(QStringLiteral("速度"), speed);
-    rho = spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
+    rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
     flight_form->addRow(QStringLiteral("空気密度 ρ"), rho);
-    zero_lift = spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
+    zero_lift = double_spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
     flight_form->addRow(QStringLiteral("零揚力迎角"), zero_lift);
-    slope = spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
+    slope = double_spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
     flight_form->addRow(QStringLiteral("2次元揚力傾斜"), slope);
-    cm0 = spin(-0.05, -0.4, 0.2, 3);
+    cm0 = double_spin(-0.05, -0.4, 0.2, 3);
     cm0->setSingleStep(0.01);
     cm0->setToolTip(QStringLiteral("翼型自身の空力モーメント係数(頭下げが負)。\n"
                                    "ねじり荷重に q·c²·Cm0 として効きます。キャンバー翼では\n"
@@ -182,7 +173,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
         {&elastic_axis, "弾性軸位置", 0.35, 0.05, 0.8, 2, " c"},
     };
     for (const Field& f : fields) {
-        *f.member = spin(f.value, f.low, f.high, f.decimals, QString::fromUtf8(f.suffix));
+        *f.member = double_spin(f.value, f.low, f.high, f.decimals, QString::fromUtf8(f.suffix));
         structure_form->addRow(QString::fromUtf8(f.label), *f.member);
     }
     stations = new QSpinBox;

@@ -134,7 +134,6 @@ public:
     QProgressBar* progress;
     QPushButton *run_button, *stop_button, *csv_button;
 
-    static QDoubleSpinBox* spin(double value, double low, double high, int decimals, const QString& suffix = {});
 
 private:
     void advanced(int done, int total, const QString& message);

@@ -22,6 +22,7 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 
 namespace halvane::wing {
@@ -136,26 +137,16 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     layout->addLayout(buttons);
 }
 
-QDoubleSpinBox* LiftingLineSweepDialog::_spin(double value, double low, double high, int decimals,
-                                              const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    if (!suffix.isEmpty()) box->setSuffix(suffix);
-    return box;
-}
-
 QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     auto* panel = new QWidget;
     auto* layout = new QVBoxLayout(panel);
     auto* conditions = new QGroupBox(t("解析条件(全手法で共通)"), panel);
     auto* form = new QFormLayout(conditions);
-    _alpha = _spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
-    _speed = _spin(12.0, 1.0, 60.0, 2, QStringLiteral(" m/s"));
-    _rho = _spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
-    _zero_lift = _spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
-    _slope = _spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
+    _alpha = double_spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
+    _speed = double_spin(12.0, 1.0, 60.0, 2, QStringLiteral(" m/s"));
+    _rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
+    _zero_lift = double_spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
+    _slope = double_spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
     _samples = new QSpinBox;
     _samples->setRange(51, 1001);
     _samples->setSingleStep(20);

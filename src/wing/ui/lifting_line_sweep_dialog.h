@@ -87,7 +87,6 @@ private:
     friend struct LiftingLineSweepDialogTestAccess;
 
     QScrollArea* _settings_panel();
-    static QDoubleSpinBox* _spin(double value, double low, double high, int decimals, const QString& suffix = {});
     void _set_all(bool checked);
     void _update_visibility();
     void _start();
