@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMainWindow>
@@ -27,6 +28,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -95,6 +97,27 @@ const std::map<QString, const char*>& WINDOW_SHOTS() {
     return shots;
 }
 
+// The cheap calculations the walk runs once: the entry's dialog and the
+// button that starts it.
+const std::map<QString, QString>& PRESSED() {
+    static const std::map<QString, QString> pressed = {
+        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), QStringLiteral("計算する")},
+        {QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), QStringLiteral("計算する")},
+        {QStringLiteral("守屋解（プロペラ揚力線理論）..."), QStringLiteral("守屋解で計算")}};
+    return pressed;
+}
+
+QAbstractButton* button_with(QWidget* window, const QString& japanese) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        const QString kept = button->property("_brca_original_text").toString();
+        if ((kept.isEmpty() ? button->text() : kept) == japanese) return button;
+    }
+    return nullptr;
+}
+
+// The largest screenshot file of the tour.
+constexpr qsizetype MAX_SHOT_BYTES = 250 * 1024;
+
 class Walk {
 public:
     Walk(HalvaneMainWindow& window, bool english) : window_(window) {
@@ -112,6 +135,8 @@ public:
         const bool toggle = action->isCheckable() && !(action->actionGroup() && action->actionGroup()->isExclusive());
         const auto shot = WINDOW_SHOTS().find(original_text(action));
         pending_shot_ = shot == WINDOW_SHOTS().end() ? nullptr : shot->second;
+        const auto press = PRESSED().find(original_text(action));
+        pending_press_ = press == PRESSED().end() ? QString() : press->second;
         read_modal(texts, where, [&] {
             action->trigger();
             if (toggle) action->trigger();
@@ -120,6 +145,7 @@ public:
         ++triggered;
         close_new_windows(before, where);
         pending_shot_ = nullptr;
+        pending_press_.clear();
     }
 
     // Every enabled entry of the menu and its submenus, but the language menu.
@@ -145,13 +171,24 @@ public:
         }
     }
 
+    // Saves the widget's picture in the tour folder, once per file, scaled
+    // down until the file stays small.
     void screenshot(QWidget* widget, const char* file) {
-        if (tour_.isEmpty() || !file) return;
+        if (tour_.isEmpty() || !file || !shots_taken_.insert(file).second) return;
         (void)QTest::qWaitForWindowExposed(widget);
         QCoreApplication::processEvents();
         QImage image = widget->grab().toImage();
-        if (image.width() > 1100) image = image.scaledToWidth(1100, Qt::SmoothTransformation);
-        save_image(image, std::filesystem::path(tour_.toStdString()) / file);
+        for (int width = std::min(image.width(), 1000);; width = width * 7 / 8) {
+            const QImage scaled = image.scaledToWidth(width, Qt::SmoothTransformation);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            scaled.save(&buffer, "PNG");
+            if (bytes.size() <= MAX_SHOT_BYTES || width < 400) {
+                save_image(scaled, std::filesystem::path(tour_.toStdString()) / file);
+                return;
+            }
+        }
     }
 
     void mode_screenshot(AppMode mode) {
@@ -179,6 +216,7 @@ private:
     // doing anything (file dialogs are cancelled).
     void answer(QWidget* shown, const QString& where) {
         check_box(shown, where);
+        press_pending_button(shown, where);
         take_pending_shot(shown);
         if (auto* dialog = qobject_cast<QDialog*>(shown)) {
             dialog->reject();
@@ -189,6 +227,20 @@ private:
 
     // Reads the windows that appeared since `before`, then closes them; a
     // window still shown after its close cannot be closed.
+    // Runs the window's calculation when the entry is one of PRESSED (what
+    // it opens in turn is read and closed by a reader of its own).
+    void press_pending_button(QWidget* shown, const QString& where) {
+        if (pending_press_.isEmpty()) return;
+        QAbstractButton* button = button_with(shown, pending_press_);
+        if (!button) return;
+        pending_press_.clear();
+        read_modal(texts, where + " / " + button->text(), [&] {
+            button->click();
+            QCoreApplication::processEvents();
+        }, [&](QWidget* inner) { answer(inner, where); });
+        texts.window(shown, where + " / calculated");
+    }
+
     // The screenshot of the entry's window, when it is one of the tour.
     void take_pending_shot(QWidget* shown) {
         if (!pending_shot_ || qobject_cast<QMessageBox*>(shown) || qobject_cast<QFileDialog*>(shown) ||
@@ -210,6 +262,7 @@ private:
             if (!w) continue;
             check_box(w, where);
             texts.window(w, where + " / window");
+            press_pending_button(w, where);
             take_pending_shot(w);
             read_modal(texts, where + " / closing", [&] {
                 w->close();
@@ -222,6 +275,8 @@ private:
     HalvaneMainWindow& window_;
     QString tour_;
     const char* pending_shot_ = nullptr;
+    std::set<std::string> shots_taken_;
+    QString pending_press_;
 };
 
 class ApplicationWalk : public ::testing::TestWithParam<const char*> {
