@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 
 #include <algorithm>
@@ -37,6 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "airfoil/airfoil_source.h"
+#include "airfoil/database.h"
+#include "airfoil/ui/airfoil_database_main.h"
 #include "app/archive_operations.h"
 #include "app/ui/application.h"
 #include "app/ui/halvane_main_window.h"
@@ -61,9 +65,23 @@ using testing::ShownText;
 using testing::TextCollector;
 
 // The folder of every store of the walk, for the whole program: the airfoil
-// catalogue's place is fixed at its first use.
+// catalogue's place is fixed at its first use. The catalogue holds a few real
+// airfoils when the shared data is there, so that the entries that work on
+// a chosen airfoil have one.
 const std::filesystem::path& store_dir() {
     static testing::TempDir dir;
+    static const bool seeded = [] {
+        set_store_folder(dir.path());
+        const std::filesystem::path seed = dir.path() / "seed";
+        std::filesystem::create_directories(seed);
+        std::error_code missing;
+        for (const char* file : {"clarky.dat", "e387.dat", "ag35.dat", "dae11.dat", "fx63100.dat"}) {
+            std::filesystem::copy_file(testing::airfoil_data_dir() / file, seed / file, missing);
+        }
+        database::import_directory(airfoil_source::catalogue_file(), seed);
+        return true;
+    }();
+    (void)seeded;
     return dir.path();
 }
 
@@ -318,19 +336,18 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     const auto& modes = HalvaneMainWindowTestAccess::mode_widgets(window);
     ASSERT_TRUE(modes.has_value());
     ASSERT_EQ(modes->size(), 7u);
+    auto* catalogue = qobject_cast<airfoil_database_main::MainWindow*>(window.airfoil_page.widget);
+    ASSERT_NE(catalogue, nullptr);
     for (const auto& [mode, widget] : *modes) {
         window.set_mode(mode);
+        if (mode == AppMode::Airfoil) catalogue->results->selectRow(0);  // as a user would, before its entries
         QCoreApplication::processEvents();
         const QString where = QString::fromLatin1(mode_key(mode));
         walk.texts.window(&window, where);
         walk.mode_screenshot(mode);
         walk.walk_menu_bar(window, where, {QStringLiteral("モード(&M)")});
         if (window.mode != mode) window.set_mode(mode);
-        if (mode == AppMode::Airfoil) {
-            auto* catalogue = qobject_cast<QMainWindow*>(window.airfoil_page.widget);
-            ASSERT_NE(catalogue, nullptr);
-            walk.walk_menu_bar(*catalogue, where + " / catalogue");
-        }
+        if (mode == AppMode::Airfoil) walk.walk_menu_bar(*catalogue, where + " / catalogue");
     }
 
     int unavailable = 0;
