@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -156,9 +157,15 @@ public:
         const auto press = PRESSED().find(original_text(action));
         pending_press_ = press == PRESSED().end() ? QString() : press->second;
         read_modal(texts, where, [&] {
-            action->trigger();
-            if (toggle) action->trigger();
-            QCoreApplication::processEvents();
+            // Triggered here, the entry's slot runs outside the event loop and
+            // its error would not reach the application's backstop.
+            try {
+                action->trigger();
+                if (toggle) action->trigger();
+                QCoreApplication::processEvents();
+            } catch (const std::exception& e) {
+                faults << "exception at " + where + ": " + QString::fromUtf8(e.what());
+            }
         }, [&](QWidget* shown) { answer(shown, where); });
         ++triggered;
         close_new_windows(before, where);
