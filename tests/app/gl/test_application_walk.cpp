@@ -250,8 +250,6 @@ private:
         }
     }
 
-    // Reads the windows that appeared since `before`, then closes them; a
-    // window still shown after its close cannot be closed.
     // Runs the window's calculation when the entry is one of PRESSED (what
     // it opens in turn is read and closed by a reader of its own).
     void press_pending_button(QWidget* shown, const QString& where) {
@@ -276,6 +274,8 @@ private:
         pending_shot_ = nullptr;
     }
 
+    // Reads the windows that appeared since `before`, then closes them; a
+    // window still shown after its close cannot be closed.
     void close_new_windows(const std::vector<QPointer<QWidget>>& before, const QString& where) {
         std::set<QWidget*> known;
         for (const QPointer<QWidget>& w : before) known.insert(w.data());
