@@ -370,20 +370,7 @@ void register_quick_engines() {
     const auto engine = [](Design design) {
         return [design](const geometry::PropellerSpec&, const pa::Conditions&, const pa::DesignCondition& c,
                         const pa::Progress& progress) {
-            QuorvelCondition cond;
-            cond.n_blades = c.n_blades;
-            cond.n_div = c.n_div;
-            cond.uinf = c.uinf;
-            cond.rpm = c.rpm;
-            cond.radius = c.radius;
-            cond.radius_in = c.radius_in;
-            cond.power = c.power;
-            cond.thrust = c.thrust;
-            cond.rho = c.rho;
-            cond.nu = c.nu;
-            cond.error = c.error;
-            cond.t_length = c.t_length;
-            const QuorvelResult r = design(QuorvelProp(cond), progress);
+            const QuorvelResult r = design(QuorvelProp(c), progress);
             pa::QuickResult q;
             q.method = r.method;
             q.thrust = r.thrust;
