@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -288,6 +289,7 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         std::vector<double> reports;
         const pa::QuickResult q = pa::calculate_method(row.key, spec, settings, [&](double p) { reports.push_back(p); });
         EXPECT_EQ(q.method, row.method);
+        EXPECT_FALSE(contains_japanese(english_form(q.method))) << english_form(q.method);
         ASSERT_EQ(q.r.size(), 20);
         EXPECT_EQ(q.gamma.size(), 20);
         EXPECT_EQ(q.chord.size(), 20);
