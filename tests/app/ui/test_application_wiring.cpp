@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +22,9 @@
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
+#include "flight/ui/flight_sim_widget.h"
+#include "optimisation/optimization_result.h"
+#include "optimisation/ui/optimization_view.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -101,6 +106,39 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowSaysItIsNotAvailable) {
         }
     }
     EXPECT_TRUE(marked.empty()) << ::testing::PrintToString(marked);
+}
+
+// The optimisation window of the menu sends a finished path to the
+// simulator of its kind while it stays open.
+TEST_F(ApplicationWiring, TheOptimisationWindowSendsItsPathToTheSimulator) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    QStringList tips;
+    AppMode mode_after = AppMode::GliderModel;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<optimisation::OptimizationDialog*>(QApplication::activeModalWidget());
+        if (!dialog || seen) return;
+        seen = true;
+        tips << dialog->show_glider->toolTip() << dialog->show_hpa->toolTip();
+        auto result = std::make_shared<optimisation::OptimizationResult>();
+        result->method = "SCGRA3";
+        result->x = {0.0, 20.0, 40.0};
+        result->h = {20.0, 10.0, 0.0};
+        emit dialog->path_ready(QStringLiteral("glider"), result);
+        mode_after = window.mode;
+        dialog->reject();
+    });
+    poll.start(5);
+    window.act_scgra3_optimization->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(tips.contains(NOT_AVAILABLE));
+    EXPECT_EQ(mode_after, AppMode::Glider);
+    EXPECT_EQ(window.mode, AppMode::Glider);
+    EXPECT_EQ(window.sim_widget.simulator->optimized_track.size(), 3u);
+    EXPECT_EQ(window.sim_widget.simulator->optimized_track_label, "SCGRA3グライダー最適化経路");
+    EXPECT_EQ(window.status_text(), "SCGRA3グライダー最適化経路を3Dシミュレーション画面へ表示しました");
 }
 
 }  // namespace
