@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "aircraft/aircraft_db.h"
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
@@ -280,6 +281,9 @@ void register_application_windows() {
             view->window());
     });
     registry.wing_method_available = [](const QString& method) { return wing::WingMethodDialog::available(method); };
+    // Their aircraft lists (and those of the main-wing and coupled-analysis
+    // dialogs) show the aircraft stores.
+    aircraft::set_stored_aircraft_source(&aircraft_db::stored_airframes);
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {
