@@ -1,7 +1,8 @@
-// The application as run_application wires it: every window, view, page,
-// dock, editor, engine and archive command that a menu entry, a button or a
-// tab of this build offers is registered, so that nothing in the main window
-// or its pages still says "まだ利用できません".
+// The application as wire_application wires it for the main window and the
+// stand-alone catalogue: every window, view, page, dock, editor, engine and
+// archive command that a menu entry, a button or a tab of this build offers
+// is registered, so that nothing in the main window or its pages still says
+// "まだ利用できません".
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
@@ -17,8 +18,9 @@
 #include "aircraft/ui/fuselage_editor.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/data_archive.h"
-#include "app/archive_operations.h"
+#include "airfoil/ui/airfoil_database_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "app/ui/launcher.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
@@ -42,8 +44,7 @@ protected:
     void SetUp() override {
         testing::use_temp_tree_icon_dir();
         set_store_folder(stores.path());
-        register_application_windows();
-        install_archive_operations();
+        wire_application();
     }
     void TearDown() override { set_store_folder({}); }
     testing::TempDir stores;
@@ -85,18 +86,15 @@ TEST_F(ApplicationWiring, EveryOfferedWindowEngineAndCommandIsRegistered) {
     EXPECT_TRUE(archive.archive_ready() && archive.export_run);
 }
 
-TEST_F(ApplicationWiring, NothingInTheMainWindowSaysItIsNotAvailable) {
-    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
-    ASSERT_NE(window.airfoil_page.widget, nullptr);
-    ASSERT_NE(window.prop_dock.dock, nullptr);
+// The texts of a window's entries, pages, tabs and buttons that say "not
+// available", with where they stand.
+std::vector<std::string> not_available(QWidget& window) {
     std::vector<std::string> marked;
     for (QAction* action : window.findChildren<QAction*>()) {
         if (action->property(HalvaneMainWindow::UNAVAILABLE_PROPERTY).toBool() || action->toolTip() == NOT_AVAILABLE) {
             marked.push_back(action->text().toStdString());
         }
     }
-    // Pages, docks, tabs and buttons, the airfoil page's inverse-design tab
-    // and the propeller dock's quick analyses included.
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         QString text = widget->toolTip();
         if (auto* label = qobject_cast<QLabel*>(widget)) text += label->text();
@@ -105,7 +103,19 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowSaysItIsNotAvailable) {
             marked.push_back(widget->metaObject()->className() + std::string(": ") + text.toStdString());
         }
     }
-    EXPECT_TRUE(marked.empty()) << ::testing::PrintToString(marked);
+    return marked;
+}
+
+TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailable) {
+    // The airfoil page's inverse-design tab and archive entries and the
+    // propeller dock's quick analyses included.
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    ASSERT_NE(window.airfoil_page.widget, nullptr);
+    ASSERT_NE(window.prop_dock.dock, nullptr);
+    EXPECT_EQ(not_available(window), std::vector<std::string>{});
+    // The catalogue started on its own.
+    airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
+    EXPECT_EQ(not_available(catalogue), std::vector<std::string>{});
 }
 
 // The optimisation window of the menu sends a finished path to the
