@@ -7,11 +7,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
@@ -32,7 +33,6 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "wing/ui/analysis_hosts.h"
-#include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane {
 namespace {
