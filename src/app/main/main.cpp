@@ -10,7 +10,6 @@
 #include "app/halvane_main.h"
 #include "app/ui/base_main_window.h"
 #include "app/ui/launcher.h"
-#include "app/ui/window_registry.h"
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
 #include "wing/lippisch_cli.h"
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
         return halvane::propeller_viewer::run_propeller_viewer(argc, argv);
     }
     if (halvane::is_airfoil_database_command_line(argc, argv)) {
-        halvane::register_application_windows();  // the catalogue's hand-overs
+        halvane::wire_application();  // the catalogue's hand-overs and archive
         return halvane::airfoil_database_main::run_standalone(argc, argv);
     }
     return halvane::run_application(argc, argv);
