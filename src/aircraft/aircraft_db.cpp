@@ -204,6 +204,15 @@ std::tuple<double, double, double> row_summary(const Row& row) {
     return {spec.span_m, spec.wing_area(), spec.aspect_ratio()};
 }
 
+std::vector<aircraft::StoredAircraft> stored_airframes(const std::string& kind) {
+    std::vector<aircraft::StoredAircraft> airframes;
+    for (const Row& row : AircraftDB(kind).list()) {
+        airframes.push_back({row.integer("id").value_or(0), row.text("name"), row.text("note"), row.text("updated_at"),
+                             AircraftDB::to_spec(row)});
+    }
+    return airframes;
+}
+
 // ---------------------------------------------------------------- the store
 
 namespace {

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "aircraft/aircraft_kinds.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/json_text.h"
 #include "common/library_store.h"
@@ -87,6 +88,9 @@ Json snapshot(const AircraftSpec& spec);
 Json prop_to_dict(const PropellerSpec& prop);
 // (span in m, wing area in m², aspect ratio) of the airframe of a row.
 std::tuple<double, double, double> row_summary(const Row& row);
+// The rows of the kind's file as the analysis windows list them, newest save
+// first (the source the application gives aircraft::stored_aircraft).
+std::vector<aircraft::StoredAircraft> stored_airframes(const std::string& kind);
 
 class AircraftDB : public LibraryStore {
 public:

@@ -54,11 +54,23 @@ bool is_worker_command_line(int argc, const char* const* argv) {
     return false;
 }
 
-bool is_propeller_viewer_command_line(int argc, const char* const* argv) {
+namespace {
+
+bool has_switch(int argc, const char* const* argv, std::string_view name) {
     for (int i = 1; i < argc; ++i) {
-        if (argv[i] && std::string_view(argv[i]) == PROPELLER_VIEWER_SWITCH) return true;
+        if (argv[i] && std::string_view(argv[i]) == name) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool is_propeller_viewer_command_line(int argc, const char* const* argv) {
+    return has_switch(argc, argv, PROPELLER_VIEWER_SWITCH);
+}
+
+bool is_airfoil_database_command_line(int argc, const char* const* argv) {
+    return has_switch(argc, argv, AIRFOIL_DATABASE_SWITCH);
 }
 
 double wall_clock_seconds() {

@@ -74,6 +74,13 @@ inline constexpr std::string_view PROPELLER_VIEWER_SWITCH = "--propeller-viewer"
 // True when an argument equals PROPELLER_VIEWER_SWITCH.
 bool is_propeller_viewer_command_line(int argc, const char* const* argv);
 
+// The command-line switch that starts the airfoil catalogue on its own (the
+// catalogue window as the only main window) in place of the application.
+inline constexpr std::string_view AIRFOIL_DATABASE_SWITCH = "--airfoil-database";
+
+// True when an argument equals AIRFOIL_DATABASE_SWITCH.
+bool is_airfoil_database_command_line(int argc, const char* const* argv);
+
 // Seconds of the wall clock, with fractions.
 double wall_clock_seconds();
 

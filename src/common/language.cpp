@@ -49,6 +49,31 @@ constexpr TranslationEntry PARTICLES[] = {
     {"・", " / "},
 };
 
+// Counters that Japanese writes after a number and English before it:
+// "3 行目" is "line 3". Applied before the phrase pass.
+constexpr TranslationEntry COUNTERS[] = {
+    {" 行目", "line "},
+    {"行目", "line "},
+};
+
+// Each run of ASCII digits directly followed by a counter's key becomes the
+// counter's value followed by the digits.
+void move_counters(std::string& text) {
+    for (const auto& e : COUNTERS) {
+        for (size_t pos = text.find(e.key); pos != std::string::npos; pos = text.find(e.key, pos)) {
+            size_t start = pos;
+            while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+            if (start == pos) {
+                pos += e.key.size();
+                continue;
+            }
+            const std::string moved = std::string(e.value) + text.substr(start, pos - start);
+            text.replace(start, pos + e.key.size() - start, moved);
+            pos = start + moved.size();
+        }
+    }
+}
+
 // An entry with the first character of its key, for a quick test whether
 // the key can occur in a text at all.
 struct PassEntry {
@@ -245,6 +270,7 @@ std::string english_form(std::string_view text) {
     const Passes& p = passes();
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
     std::string result(text);
+    move_counters(result);
     CharSet chars;
     chars.add(result);
     apply(result, p.phrases, chars);

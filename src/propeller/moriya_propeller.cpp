@@ -252,7 +252,7 @@ void register_quick_engine() {
         const MoriyaResult m = analyze_spec(spec, settings.velocity, settings.rpm, settings.rho, 1.0, 0.0, 0.02, 10);
         const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
         pa::QuickResult q;
-        q.method = "守屋解";
+        q.method = "守屋解（プロペラ揚力線理論）";
         q.thrust = m.thrust_n;
         q.power = m.power_w;
         q.efficiency = m.power_w > 0.0 ? m.thrust_n * settings.velocity / m.power_w * 100.0 : 0.0;

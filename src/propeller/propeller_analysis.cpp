@@ -50,8 +50,6 @@ Eigen::VectorXd station_widths(const Eigen::VectorXd& r) {
 
 }  // namespace
 
-double DesignCondition::omega() const { return rpm / 60.0 * 2.0 * std::numbers::pi; }
-
 void register_quick_engine(const std::string& key, QuickEngine engine) {
     std::lock_guard lock(engines_mutex());
     engines()[key] = std::move(engine);

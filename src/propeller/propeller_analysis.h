@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "propeller/geometry.h"
+#include "propeller/quorvel.h"
 
 namespace halvane::propeller_analysis {
 
@@ -65,25 +66,9 @@ struct QuickResult {
 };
 
 // The design condition that the quick methods derive from the propeller and
-// the operating condition: the values the design methods are given, with
-// light settings (20 divisions, tolerance 1e-4, wake length 30).
-struct DesignCondition {
-    int n_blades = 2;
-    int n_div = 20;
-    double uinf = 8.0;       // m/s
-    double rpm = 120.0;      // rev/min
-    double radius = 1.6;     // m
-    double radius_in = 0.0;  // m
-    double power = 250.0;    // W
-    double thrust = 28.0;    // N
-    double rho = 1.225;      // kg/m³
-    double nu = 1.46e-05;    // m²/s
-    double error = 1e-4;
-    int t_length = 30;
-
-    // Angular speed, rad/s.
-    double omega() const;
-};
+// the operating condition: the three-method engine's condition with light
+// settings (20 divisions, tolerance 1e-4, wake length 30).
+using DesignCondition = quorvel::QuorvelCondition;
 
 // Progress in percent, from a method that reports it. It may throw (a stop
 // request: halvane::Cancelled), which ends the calculation.

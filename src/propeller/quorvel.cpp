@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "common/numeric.h"
+#include "propeller/propeller_analysis.h"
 
 namespace halvane::quorvel {
 
@@ -361,6 +362,37 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     result.efficiency = Tc_zeta / Pc_zeta * 100.0;
     result.iterations = converged_at;
     return result;
+}
+
+void register_quick_engines() {
+    namespace pa = propeller_analysis;
+    using Design = std::function<QuorvelResult(const QuorvelProp&, const pa::Progress&)>;
+    const auto engine = [](Design design) {
+        return [design](const geometry::PropellerSpec&, const pa::Conditions&, const pa::DesignCondition& c,
+                        const pa::Progress& progress) {
+            const QuorvelResult r = design(QuorvelProp(c), progress);
+            pa::QuickResult q;
+            q.method = r.method;
+            q.thrust = r.thrust;
+            q.power = r.power;
+            q.efficiency = r.efficiency;
+            q.iterations = r.iterations;
+            q.r = r.r;
+            q.gamma = r.gamma;
+            q.chord = r.chord;
+            q.reynolds = r.reynolds;
+            return q;
+        };
+    };
+    pa::register_quick_engine("larrabee", engine([](const QuorvelProp& prop, const pa::Progress&) {
+        return prop.design_larrabee("power");
+    }));
+    pa::register_quick_engine("bem", engine([](const QuorvelProp& prop, const pa::Progress&) { return prop.design_bem(); }));
+    pa::register_quick_engine("harada", engine([](const QuorvelProp& prop, const pa::Progress& progress) {
+        Progress report;
+        if (progress) report = [progress](int percent) { progress(percent); };
+        return prop.design_harada(report, 24);
+    }));
 }
 
 }  // namespace halvane::quorvel

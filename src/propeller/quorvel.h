@@ -252,6 +252,12 @@ std::string format_result_text(const QuorvelResult& result,
 // with a byte-order mark and LF line ends.
 void write_prop_csv(const QuorvelResult& result, const std::filesystem::path& path);
 
+// Makes the three designs the quick analyses "larrabee" (power specified),
+// "harada" (vortex method, at most 24 outer iterations, with progress) and
+// "bem" of the propeller dock, on the dock's design condition and the
+// default sections.
+void register_quick_engines();
+
 namespace detail {
 
 // Angle of attack (rad) of a lift coefficient, which is first held within

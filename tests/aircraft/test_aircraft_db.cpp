@@ -258,6 +258,24 @@ TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
     EXPECT_FALSE(std::filesystem::exists(dir / "jet.db"));
 }
 
+TEST_F(AircraftStore, TheAnalysisListsShowEveryRowNewestFirst) {
+    AircraftDB store(KIND_GLIDER);
+    AircraftSpec spec = aircraft::glider_airframe();
+    spec.span_m = 17.5;
+    const int64_t id = store.save("mine", spec, {}, "memo");
+    exec(glider, "UPDATE aircraft SET updated_at = '2001-01-01 00:00:00' WHERE id <> " + std::to_string(id));
+    const std::vector<aircraft::StoredAircraft> listed = stored_airframes(KIND_GLIDER);
+    ASSERT_EQ(static_cast<int64_t>(listed.size()), store.count());
+    EXPECT_EQ(listed[0].id, id);
+    EXPECT_EQ(listed[0].name, "mine");
+    EXPECT_EQ(listed[0].note, "memo");
+    EXPECT_EQ(listed[0].updated_at, store.get(id)->text("updated_at"));
+    EXPECT_EQ(listed[0].spec.span_m, 17.5);
+    EXPECT_EQ(listed[1].updated_at, "2001-01-01 00:00:00");
+    // The other kind lists its own file.
+    EXPECT_EQ(static_cast<int64_t>(stored_airframes(KIND_HPA).size()), AircraftDB(KIND_HPA).count());
+}
+
 TEST_F(AircraftStore, BuiltInRowsCannotBeDeleted) {
     AircraftDB store(KIND_GLIDER);
     for (const char* name : {STANDARD_GLIDER_NAME, HANG_GLIDER_NAME, TESSARO_NAME}) {

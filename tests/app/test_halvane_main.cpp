@@ -1,5 +1,5 @@
-// Application constants, the worker marker on the command line and the
-// minimum splash wait.
+// Application constants, the worker marker and the mode switches on the
+// command line, and the minimum splash wait.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +63,24 @@ TEST(PropellerViewerCommandLine, TheSwitchAnywhereStartsTheViewer) {
     // The program name itself is no switch.
     const char* only_name[] = {"--propeller-viewer"};
     EXPECT_FALSE(is_propeller_viewer_command_line(1, only_name));
+}
+
+TEST(AirfoilDatabaseCommandLine, TheSwitchAnywhereStartsTheCatalogue) {
+    auto catalogue = [](std::vector<const char*> args) {
+        args.insert(args.begin(), "halvane");
+        return is_airfoil_database_command_line(static_cast<int>(args.size()), args.data());
+    };
+    EXPECT_TRUE(catalogue({"--airfoil-database"}));
+    EXPECT_TRUE(catalogue({"-platform", "offscreen", "--airfoil-database"}));
+    EXPECT_FALSE(catalogue({}));
+    EXPECT_FALSE(catalogue({"--propeller-viewer"}));
+    EXPECT_FALSE(catalogue({"--airfoil-databases"}));
+    EXPECT_FALSE(catalogue({"airfoil-database"}));
+    const char* only_name[] = {"--airfoil-database"};
+    EXPECT_FALSE(is_airfoil_database_command_line(1, only_name));
+    // Neither mode takes the other's switch.
+    const char* catalogue_start[] = {"halvane", "--airfoil-database"};
+    EXPECT_FALSE(is_propeller_viewer_command_line(2, catalogue_start));
 }
 
 // A clock that advances by `step` seconds on every sleep.

@@ -103,6 +103,41 @@ TEST_F(English, ArchiveMessagesLeaveNoJapanese) {
     for (const char* text : texts) EXPECT_FALSE(contains_japanese(tr(text))) << text << " -> " << tr(text);
 }
 
+TEST_F(English, ANumberBeforeALineCounterComesAfterLine) {
+    const Case cases[] = {
+        {"データ書庫として読めません: 2 行目: x", "The data archive cannot be read: line 2: x"},
+        {"12行目「a」: 数値として読めません", "line 12「a」: cannot be read as numbers"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
+TEST_F(English, ComposedFuselageSectionTexts) {
+    const Case cases[] = {
+        {"胴体位置 t = 0.25 の輪切り座標 [m]\n「x, y」を 1 行ずつ。先頭と末尾は同じ点にして閉じてください。\n"
+         "欄から離れるか Ctrl+Enter で反映します。\n読めない形のときはエラーを出して前の断面のままにします。",
+         "Fuselage station t = 0.25: cross-section coordinates [m]\nOne x, y pair per line; close the outline by "
+         "repeating the first point at the end.\nLeave the box or press Ctrl+Enter to apply.\nAn outline that cannot "
+         "be read is reported and the previous section is kept."},
+        {"胴体位置 t=0.60 の基準曲線高さです。\n値を変えると、この輪切り断面の中心が上下へ移動します。",
+         "Fuselage station t=0.60: height of the reference curve.\nChanging it moves the centre of this cross-section "
+         "up or down."},
+        {"t = 0.40 の断面: 2 行目「abc, 0.2」: 数値として読めません → 前の断面のままにしました",
+         "t = 0.40 section: line 2「abc, 0.2」: cannot be read as numbers → the previous section is kept"},
+        {"t = 0.40 の断面: 1 行目「0.2」: x と y の 2 つが要ります → 前の断面のままにしました",
+         "t = 0.40 section: line 1「0.2」: both x and y are needed → the previous section is kept"},
+        {"t = 0.40 の断面: 3 行目: 数値が異常です → 前の断面のままにしました",
+         "t = 0.40 section: line 3: abnormal number → the previous section is kept"},
+        {"t = 0.40 の断面: 形が閉じていません(先頭 0.2, 0.2 と 末尾 0.2, -0.25 を同じにしてください) → "
+         "前の断面のままにしました",
+         "t = 0.40 section: the shape is not closed (make the first point 0.2, 0.2 and the last point 0.2, -0.25 the "
+         "same) → the previous section is kept"},
+        {"点が足りません(閉じた形にするには 4 点以上必要です)", "too few points (a closed shape needs at least 4)"},
+        {"大きさがありません(すべて同じ点です)", "no extent (all points are the same)"},
+        {"面積がほとんどありません(つぶれた形です)", "almost no area (the shape is flattened)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
 TEST(JapaneseMode, EveryTextComesBackUnchanged) {
     set_current_language("ja");
     EXPECT_FALSE(is_english());

@@ -20,7 +20,7 @@ namespace {
 TEST(FlightRecordSnapshots, DamagedOrForeignTextsKeepTheDefaults) {
     const aircraft::AircraftSpec glider = aircraft::glider_airframe();
     const geometry::PropellerSpec propeller = geometry::default_propeller_spec();
-    for (const std::optional<std::string> text :
+    for (const std::optional<std::string>& text :
          {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("{}"),
           std::optional<std::string>("{not json"), std::optional<std::string>("[1, 2]"),
           std::optional<std::string>(R"({"no_such_field": 3, "span_m": "wide"})")}) {

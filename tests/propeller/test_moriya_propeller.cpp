@@ -11,6 +11,7 @@
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
 #include "support/test_support.h"
@@ -155,6 +156,8 @@ TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
     settings.rpm = 10124.0;
     const auto q = propeller_analysis::calculate_method("moriya", spec, settings);
     const MoriyaResult m = analyze_spec(spec, 15.0, 10124.0, 1.225);
+    EXPECT_EQ(q.method, "守屋解（プロペラ揚力線理論）");
+    EXPECT_EQ(english_form(q.method), "Moriya solution (propeller lifting-line theory)");
     EXPECT_DOUBLE_EQ(q.thrust, m.thrust_n);
     EXPECT_DOUBLE_EQ(q.power, m.power_w);
     EXPECT_NEAR(q.efficiency, m.efficiency * 100.0, 1e-9);  // T V / P is η

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
+#include "propeller/geometry.h"
+#include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 #include "support/test_support.h"
 
@@ -265,6 +268,50 @@ TEST(QuorvelDesigns, AgreeInThrustAt250Watts) {
     EXPECT_NEAR(vortex.thrust / larrabee, 1.0, 0.01);
     EXPECT_NEAR(vortex.power, 250.0, std::sqrt(0.5));
     EXPECT_LT(vortex.efficiency / 100.0, actuator_disk(thrust_coefficient(vortex)));
+}
+
+// The quick analyses of the propeller dock design a blade for the dock's
+// design condition: the default propeller (radius 0.127 m, hub 0.012 m) at
+// 15 m/s, 7000 rpm and 300 W.
+TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
+    namespace pa = propeller_analysis;
+    register_quick_engines();
+    const geometry::PropellerSpec spec = geometry::default_propeller_spec();
+    const pa::Conditions settings{15.0, 7000.0, 300.0, 1.225};
+    const struct {
+        const char* key;
+        const char* method;
+        double power_tolerance;
+    } rows[] = {{"larrabee", "Larrabee(パワー指定)", 1e-6}, {"bem", "BEM(Adkins&Liebeck)", 1.0}, {"harada", "渦法(Harada)", 3.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(pa::method_available(row.key));
+        std::vector<double> reports;
+        const pa::QuickResult q = pa::calculate_method(row.key, spec, settings, [&](double p) { reports.push_back(p); });
+        EXPECT_EQ(q.method, row.method);
+        EXPECT_FALSE(contains_japanese(english_form(q.method))) << english_form(q.method);
+        ASSERT_EQ(q.r.size(), 20);
+        EXPECT_EQ(q.gamma.size(), 20);
+        EXPECT_EQ(q.chord.size(), 20);
+        EXPECT_EQ(q.reynolds.size(), 20);
+        EXPECT_NEAR(q.r[19], 0.127, 1e-12);
+        EXPECT_NEAR(q.r[0], 0.012, 1e-12);
+        EXPECT_NEAR(q.power, 300.0, row.power_tolerance);  // power specified
+        EXPECT_NEAR(q.efficiency, q.thrust * 15.0 / q.power * 100.0, 1e-9);
+        EXPECT_GT(q.thrust, 0.0);
+        EXPECT_LT(q.efficiency / 100.0, 1.0);
+        // Only the vortex method reports progress, ending at 100.
+        EXPECT_EQ(reports.empty(), std::string_view(row.key) != "harada");
+        if (!reports.empty()) {
+            EXPECT_EQ(reports.back(), 100.0);
+        }
+    }
+    // A stop raised by the progress callback ends the vortex design.
+    EXPECT_THROW(pa::calculate_method("harada", spec, settings, [](double) { throw CalculationCancelled(); }),
+                 CalculationCancelled);
+    // The design condition is refused before any design runs.
+    EXPECT_EQ(error_message<QuorvelError>([&] { pa::calculate_method("bem", spec, pa::Conditions{0.0, 7000.0, 300.0, 1.225}); }),
+              "機速・回転数は0より大きい値にしてください。");
 }
 
 // ------------------------------------------------------------------ text and CSV

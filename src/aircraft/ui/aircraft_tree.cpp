@@ -28,6 +28,12 @@ AirfoilPicker& picker_storage() {
     return picker;
 }
 
+std::optional<PickedAirfoil> ask_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec) {
+    const AirfoilPicker& picker = picker_storage();
+    if (!picker) return std::nullopt;
+    return picker(parent, title, current_id, fit_to_spec, QString());
+}
+
 QString signed_text(double value, int decimals) {
     return QString::fromStdString(cformat("%+.*f", decimals, value));
 }
@@ -63,13 +69,6 @@ QString propeller_row_text(const std::string& name) {
 }  // namespace
 
 void set_airfoil_picker(AirfoilPicker picker) { picker_storage() = std::move(picker); }
-
-std::optional<PickedAirfoil> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
-                                          const QString& caption) {
-    const AirfoilPicker& picker = picker_storage();
-    if (!picker) return std::nullopt;
-    return picker(parent, title, current_id, fit_to_spec, caption);
-}
 
 // ----------------------------------------------------------- construction
 
@@ -449,11 +448,11 @@ void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QSt
     QString shown;
     QString what;
     if (kind == QLatin1String("foil")) {
-        const std::optional<PickedAirfoil> choice = pick_airfoil(
+        const std::optional<PickedAirfoil> choice = ask_airfoil(
             this, QString::number(index + 1) + QStringLiteral(" 段目の翼型"), st.airfoil_id, a.airfoil_scale);
         if (!choice) return;
-        st.airfoil_id = choice->airfoil_id;
-        a.airfoil_scale = choice->fit_to_spec;
+        st.airfoil_id = static_cast<int>(choice->id);
+        a.airfoil_scale = choice->scale;
         shown = choice->name.isEmpty() ? QStringLiteral("翼根と同じ") : choice->name;
         what = QStringLiteral("翼型");
     } else if (kind == QLatin1String("pos")) {
@@ -484,16 +483,16 @@ void AircraftTreeWidget::_edit_airfoil(const QString& which) {
     const bool wing = which == QLatin1String("wing");
     const QString title = wing ? QStringLiteral("翼根の翼型") : QStringLiteral("尾翼の翼型");
     const std::optional<PickedAirfoil> choice =
-        pick_airfoil(this, title, wing ? a.wing_airfoil_id : a.tail_airfoil_id, a.airfoil_scale);
+        ask_airfoil(this, title, wing ? a.wing_airfoil_id : a.tail_airfoil_id, a.airfoil_scale);
     if (!choice) return;
     if (wing) {
-        a.wing_airfoil_id = choice->airfoil_id;
+        a.wing_airfoil_id = static_cast<int>(choice->id);
         a.wing_airfoil_name = choice->name.toStdString();
     } else {
-        a.tail_airfoil_id = choice->airfoil_id;
+        a.tail_airfoil_id = static_cast<int>(choice->id);
         a.tail_airfoil_name = choice->name.toStdString();
     }
-    a.airfoil_scale = choice->fit_to_spec;
+    a.airfoil_scale = choice->scale;
     _apply(title + QStringLiteral("を「") + (choice->name.isEmpty() ? QStringLiteral("内蔵翼型") : choice->name) +
            QStringLiteral("」にしました"));
 }

@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 
+#include "airfoil/ui/airfoil_picker.h"
 #include "geometry3d/part_mesh.h"
 #include "view3d/ui/model_tree_base.h"
 
@@ -38,22 +39,14 @@ class AircraftGLWidget;
 
 // ---------------------------------------------------------- airfoil picker
 
-// What the catalogue's airfoil picker returns: the chosen airfoil (0 and an
-// empty name for the built-in section) and whether to fit it to the
-// specified thickness and camber.
-struct PickedAirfoil {
-    int airfoil_id = 0;
-    QString name;
-    bool fit_to_spec = false;
-};
+// The airfoil rows ask through this hook; the application sets it to the
+// catalogue's picker (airfoil/ui/airfoil_picker.h), which answers the chosen
+// airfoil (id 0 and an empty name for the built-in section) and whether to fit
+// it to the specified thickness and camber. Without a hook (or without a
+// catalogue) the rows' edits end without change, as a cancel does.
 using AirfoilPicker = std::function<std::optional<PickedAirfoil>(
     QWidget* parent, const QString& title, int current_id, bool fit_to_spec, const QString& caption)>;
-
-// The picker is registered by the airfoil catalogue's windows; without one
-// (or without a catalogue) pick_airfoil answers nothing, as a cancel does.
 void set_airfoil_picker(AirfoilPicker picker);
-std::optional<PickedAirfoil> pick_airfoil(QWidget* parent, const QString& title, int current_id, bool fit_to_spec,
-                                          const QString& caption = {});
 
 // ------------------------------------------------------------------- tree
 

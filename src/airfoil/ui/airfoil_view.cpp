@@ -162,8 +162,7 @@ void AirfoilAnalysisView::_set_batch_controls(bool enabled) {
 // ------------------------------------------------------------ batch control
 
 bool AirfoilAnalysisView::_resolve_search_conflict() {
-    QThread* search = running_search();
-    if (search == nullptr) return true;
+    if (running_search() == nullptr) return true;
     const bool stop_search = prompts->ask_choice(
         this, QStringLiteral("GA探索が実行中です"),
         QStringLiteral("自動計算の「翼型自動選定＋最大飛距離 探索(GA)」が動いています。\n"
@@ -176,14 +175,7 @@ bool AirfoilAnalysisView::_resolve_search_conflict() {
     bool stopped = false;
     try {
         // The individual being evaluated has to finish first.
-        QPointer<QThread> worker(search);
-        worker->requestInterruption();
-        const QDeadlineTimer deadline(60000);
-        while (worker && worker->isRunning() && !deadline.hasExpired()) {
-            worker->wait(QDeadlineTimer(100));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        stopped = !worker || !worker->isRunning();
+        stopped = stop_running_search();
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

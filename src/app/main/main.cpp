@@ -1,9 +1,11 @@
 // Entry point of the halvane executable. A worker process of a parallel job
 // (started with the worker marker) runs its jobs without any window,
 // `halvane lippisch ...` is the Lippisch command line, `halvane
-// mizuno-bem-report ...` the boundary-element self-check, and the
-// propeller-viewer switch starts the propeller viewer on its own; every other
-// start runs the application.
+// mizuno-bem-report ...` the boundary-element self-check, the
+// propeller-viewer switch starts the propeller viewer on its own and the
+// airfoil-database switch the airfoil catalogue; every other start runs the
+// application.
+#include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil_theory/mizuno_bem.h"
 #include "app/halvane_main.h"
 #include "app/ui/base_main_window.h"
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
     }
     if (halvane::is_propeller_viewer_command_line(argc, argv)) {
         return halvane::propeller_viewer::run_propeller_viewer(argc, argv);
+    }
+    if (halvane::is_airfoil_database_command_line(argc, argv)) {
+        halvane::wire_application();  // the catalogue's hand-overs and archive
+        return halvane::airfoil_database_main::run_standalone(argc, argv);
     }
     return halvane::run_application(argc, argv);
 }

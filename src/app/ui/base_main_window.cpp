@@ -31,6 +31,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/ui/emblem.h"
+#include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
 #include "view3d/ui/background_dialog.h"
 #include "view3d/ui/model_tree_base.h"
@@ -382,6 +383,8 @@ int run_propeller_viewer(int argc, char** argv) {
     splash.show();
     QApplication::processEvents();
 
+    // The tree's section rows and the snapped views open the dimension editor.
+    register_prop_planform_editor();
     const double start = wall_clock_seconds();
     MainWindow window;
     window.glwidget->keys_close_window = true;

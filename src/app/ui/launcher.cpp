@@ -20,6 +20,11 @@
 
 namespace halvane {
 
+void wire_application() {
+    register_application_windows();
+    install_archive_operations();
+}
+
 int run_application(int argc, char** argv) {
     set_default_surface_format();
     HalvaneApplication app(argc, argv);
@@ -40,8 +45,7 @@ int run_application(int argc, char** argv) {
 
     // Working folders of XFOIL runs of an earlier start that was killed.
     xfoil::remove_stale_working_folders();
-    register_application_windows();
-    install_archive_operations();
+    wire_application();
     const double start = wall_clock_seconds();
     HalvaneMainWindow window;
     hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, wall_clock_seconds,

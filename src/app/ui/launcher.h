@@ -13,4 +13,9 @@ namespace halvane {
 // role first (app/worker_protocol.h).
 int run_application(int argc, char** argv);
 
+// What the windows of the application and of the stand-alone catalogue are
+// wired to: the registered windows, views, pages and engines, and the
+// operations of the all-data archive. Once, before the first window.
+void wire_application();
+
 }  // namespace halvane

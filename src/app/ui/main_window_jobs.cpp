@@ -169,14 +169,7 @@ bool HalvaneMainWindow::search_running() const {
 
 // ------------------------------------------------------------- shutdown
 
-bool HalvaneMainWindow::_stop_running_search(int wait_ms) {
-    QPointer<QThread> worker = running_search();
-    if (!worker) return true;
-    worker->requestInterruption();
-    if (!wait_for_thread(worker, wait_ms)) return false;
-    detach_autocalc_search();
-    return true;
-}
+bool HalvaneMainWindow::_stop_running_search(int wait_ms) { return stop_running_search(wait_ms, this); }
 
 bool HalvaneMainWindow::_stop_running_optimization(int wait_ms) {
     QPointer<QThread> worker = running_optimization();

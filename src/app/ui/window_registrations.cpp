@@ -5,9 +5,11 @@
 
 #include <utility>
 
+#include "aircraft/aircraft_db.h"
 #include "aircraft/panel_csv.h"
 #include "aircraft/stl_export.h"
 #include "aircraft/ui/aircraft_db_view.h"
+#include "aircraft/ui/aircraft_tree.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/fuselage_editor.h"
 #include "aircraft/ui/planform_editor.h"
@@ -217,6 +219,11 @@ void register_application_windows() {
         for (const AirfoilChoice& choice : picked->first) choices.push_back({choice.id, choice.name});
         return std::make_pair(std::move(choices), picked->second);
     };
+    // The model tree's airfoil rows ask the same picker.
+    set_airfoil_picker([](QWidget* parent, const QString& title, int current_id, bool fit, const QString& caption) {
+        return pick_airfoil(parent, title, current_id, fit,
+                            caption.isEmpty() ? std::nullopt : std::optional<QString>(caption));
+    });
 
     // The built-in parameter sets of the flight engines, seeded into the
     // flight-record files when the flight-record dock opens them.
@@ -274,6 +281,9 @@ void register_application_windows() {
             view->window());
     });
     registry.wing_method_available = [](const QString& method) { return wing::WingMethodDialog::available(method); };
+    // Their aircraft lists (and those of the main-wing and coupled-analysis
+    // dialogs) show the aircraft stores.
+    aircraft::set_stored_aircraft_source(&aircraft_db::stored_airframes);
 
     // Exports of the airframe surface.
     registry.write_stl = [](const std::string& path, const PartMeshMap& parts) {

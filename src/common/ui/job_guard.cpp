@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/ui/window_utils.h"
+
 namespace halvane {
 
 void WorkerCollection::add(QThread* worker) {
@@ -68,6 +70,16 @@ LazyCollection& optimization_runs() {
 WorkerCollection& active_searches() { return searches().get(); }
 WorkerCollection* active_searches_if_used() { return searches().if_used(); }
 QThread* running_search() { return searches().running(); }
+
+bool stop_running_search(int wait_ms, SearchStatusHost* host) {
+    QPointer<QThread> worker = running_search();
+    if (!worker) return true;
+    worker->requestInterruption();
+    if (!wait_for_thread(worker, wait_ms)) return false;
+    if (!host) host = dynamic_cast<SearchStatusHost*>(job_main_window());
+    if (host) host->detach_autocalc_search();
+    return true;
+}
 
 WorkerCollection& active_optimization_runs() { return optimization_runs().get(); }
 WorkerCollection* active_optimization_runs_if_used() { return optimization_runs().if_used(); }

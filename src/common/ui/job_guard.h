@@ -122,6 +122,12 @@ WorkerCollection* active_searches_if_used();
 // not been used.
 QThread* running_search();
 
+// Asks the running search to stop and waits up to wait_ms for it (events
+// but user input served); a search that has ended is let go by `host`, or by
+// the application's main window when none is given. True when no search runs
+// any more.
+bool stop_running_search(int wait_ms = 60000, SearchStatusHost* host = nullptr);
+
 // The optimisation workers of the pilot optimisation, alike.
 WorkerCollection& active_optimization_runs();
 WorkerCollection* active_optimization_runs_if_used();

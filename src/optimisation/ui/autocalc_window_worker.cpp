@@ -99,16 +99,6 @@ AutoSearchWorker* running_auto_search() {
     return nullptr;
 }
 
-bool stop_running_search(int wait_ms) {
-    QPointer<QThread> worker = running_auto_search();
-    if (!worker) return true;
-    worker->requestInterruption();
-    if (!wait_for_thread(worker, wait_ms)) return false;
-    QMainWindow* main = autocalc_main_window();
-    if (auto* host = dynamic_cast<SearchStatusHost*>(main)) host->detach_autocalc_search();
-    return true;
-}
-
 QMainWindow* autocalc_main_window() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<QMainWindow*>(top);

@@ -94,9 +94,6 @@ private:
 
 // The first running search of the collection; null when none runs.
 AutoSearchWorker* running_auto_search();
-// Asks the running search to stop and waits up to wait_ms (events but user
-// input served); true when no search runs any more.
-bool stop_running_search(int wait_ms = 60000);
 // The first visible top-level QMainWindow; null when there is none.
 QMainWindow* autocalc_main_window();
 // Clean-up after a search thread has ended: leaves the collection, and a

@@ -1,6 +1,7 @@
 // Registers the propeller design dialogs with the propeller view's factories
 // (propeller_view_factories), so that the views' design commands open them,
-// and the Moriya solution as a quick analysis of the propeller dock.
+// and the three designs and the Moriya solution as quick analyses of the
+// propeller dock.
 #pragma once
 
 namespace halvane {

@@ -35,7 +35,6 @@ const char* const RUN_TITLE = "揚力線理論群 全計算";
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A window text in the current language.
-QString t(const QString& text) { return halvane::tr(text); }
 QString t(const char* text) { return halvane::tr(QString::fromUtf8(text)); }
 
 QString failure_text(const std::exception& e) { return qs(error_kind_of(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what()); }

@@ -19,6 +19,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "propeller/ui/view_overlay.h"
 #include "aircraft/ui/fuselage_editor.h"
@@ -466,6 +467,16 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
     }
     EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
     EXPECT_TRUE(messages[2].contains(QStringLiteral("abc"))) << messages[2].toStdString();  // the bad line
+
+    // The English interface reads these messages and the boxes' tool tips
+    // without Japanese or the stand-in for unknown Japanese.
+    ASSERT_FALSE(editor->spine_rows.empty());
+    const QStringList tips{editor->rows[2].edit->toolTip(), editor->spine_rows[0].spin->toolTip()};
+    for (const QString& text : messages + tips) {
+        const std::string english = english_form(text.toStdString());
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_EQ(english.find("Details"), std::string::npos) << english;
+    }
 }
 
 TEST_F(FuselageEditorTest, PopupOrWindowFocusLossDoesNotCommit) {

@@ -21,6 +21,7 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/parallel_batch.h"
+#include "common/ui/job_guard.h"
 #include "common/processors.h"
 #include "inline_pool.h"
 #include "support/test_support.h"
@@ -215,6 +216,44 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
     ASSERT_TRUE(page->batch_running());
     page->stop_batch_for_exit();
     EXPECT_FALSE(page->batch_running());
+}
+
+// A search of the automatic calculation that runs until it is asked to stop.
+class Search : public QThread {
+protected:
+    void run() override {
+        while (!isInterruptionRequested()) QThread::usleep(200);
+    }
+};
+
+TEST_F(AirfoilPage, ARunningSearchIsStoppedOnlyWhenTheUserChoosesTheBatch) {
+    add("NACA 0012", 12);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    Search search;
+    search.start();
+    active_searches().add(&search);
+    const QString conflict = QStringLiteral(
+        "GA探索が実行中です|自動計算の「翼型自動選定＋最大飛距離 探索(GA)」が動いています。\n"
+        "バッチ解析も XFOIL と翼型データベースを使うので、同時に回すとCPUの取り合いとデータベースの書き込み衝突が起きます。\n\n"
+        "どちらを続けますか?");
+
+    // Keeping the search starts nothing and asks for no settings.
+    Access::start_batch(*page);
+    EXPECT_EQ(prompts.shown, QStringList{conflict});
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+    EXPECT_TRUE(search.isRunning());
+    EXPECT_FALSE(search.isInterruptionRequested());
+
+    // Stopping it waits for the search, then goes on to the settings.
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::start_batch(*page);
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(search.isFinished());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(prompts.dialog_titles.size(), 1);  // rejected: no batch
+    EXPECT_FALSE(page->batch_running());
+    active_searches().clear();
 }
 
 TEST_F(AirfoilPage, MoriyaRunsInTheCataloguesOwnBatch) {

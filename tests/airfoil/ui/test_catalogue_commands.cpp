@@ -320,6 +320,28 @@ TEST_F(CatalogueCommands, ArchiveImportAsksWithTheDescriptionAndReportsWhatWasAd
     data_archive::set_operations(previous);
 }
 
+TEST_F(CatalogueCommands, QspecDesignOpensOnTheSelectedAirfoilAndReloadsTheListAfterwards) {
+    w->qspec_action->trigger();  // nothing selected
+    EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("Qspec逆設計|翼型を選択してください。")});
+    EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+
+    select(a);
+    const std::shared_ptr<const Eigen::MatrixX2d> shown = w->current_coords;
+    const Eigen::MatrixX2d before = *shown;
+    int64_t designed = 0;
+    // The dialog stores a design and is closed without anything else.
+    prompts.dialogs.push_back([&](QDialog&) {
+        designed = database::save_airfoil(db, "Qspec design", "qspec.dat", halvane::testing::naca4(4, 4, 10, 40), "test");
+        return QDialog::Rejected;
+    });
+    w->qspec_action->trigger();
+    EXPECT_EQ(prompts.dialog_titles, QStringList{QStringLiteral("Qspec逆設計 — NACA 0012")});
+    EXPECT_EQ(prompts.shown.size(), 1);
+    ASSERT_NE(designed, 0);
+    EXPECT_TRUE(w->results_model->row_of(designed).has_value());  // the list was read again
+    EXPECT_TRUE(shown->isApprox(before));                        // the dialog worked on its own copy
+}
+
 TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     const auto outline = halvane::testing::naca4(0, 0, 12, 40);
     const int64_t first = halvane::testing::store_run(db, a, outline, {});

@@ -346,8 +346,13 @@ TEST_F(CatalogueWindowTest, InverseDesignTab) {
     Access::open_design(w, std::nullopt);
     EXPECT_EQ(w.plot_tabs->currentWidget(), w.inverse_design);
     EXPECT_EQ(methods->currentData().toString(), QString::fromUtf8(METHOD_EPPLER));
-    Access::open_design(w, "sato");
-    EXPECT_EQ(methods->currentData().toString(), QString::fromUtf8(METHOD_SATO_JP));
+    for (const auto& [key, method] : {std::pair{"sato_eng", METHOD_SATO_ENG}, std::pair{"lighthill", METHOD_LIGHTHILL},
+                                      std::pair{"sato", METHOD_SATO_JP}}) {
+        w.plot_tabs->setCurrentIndex(0);
+        Access::open_design(w, key);
+        EXPECT_EQ(w.plot_tabs->currentWidget(), w.inverse_design) << key;
+        EXPECT_EQ(methods->currentData().toString(), QString::fromUtf8(method)) << key;
+    }
     w.plot_tabs->setCurrentIndex(0);
     Access::open_design(w, "xfoil");
     EXPECT_EQ(w.plot_tabs->currentWidget(), w.inverse_design);
@@ -357,6 +362,15 @@ TEST_F(CatalogueWindowTest, InverseDesignTab) {
     const int64_t id = add("designed", halvane::testing::naca4(0, 0, 10, 20));
     emit w.inverse_design->databaseChanged(id);
     EXPECT_EQ(w.current_id, id);
+    EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("逆設計翼型をデータベースへ登録しました"));
+    // One that the search filter leaves out is not selected; the message
+    // still shows.
+    w.filters->query->setText(QStringLiteral("designed"));
+    w.statusBar()->clearMessage();
+    const int64_t hidden = add("other", halvane::testing::naca4(0, 0, 8, 20));
+    emit w.inverse_design->databaseChanged(hidden);
+    EXPECT_EQ(w.current_id, id);
+    EXPECT_FALSE(w.results_model->row_of(hidden).has_value());
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("逆設計翼型をデータベースへ登録しました"));
 }
 

@@ -1,14 +1,21 @@
 // The airfoil menu of the main window: which parts take an airfoil in each
 // mode, the take-over from the airfoil page, the reset and the summary box,
 // and the choice dialogs for the tail, the wing sections and the blade
-// intervals, written back into the descriptions of the views.
+// intervals, written back into the descriptions of the views; the model
+// tree's airfoil rows with the application's catalogue picker.
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QTableWidget>
 
 #include <deque>
 #include <memory>
 
+#include "aircraft/ui/aircraft_tree.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_picker.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/main_window_fakes.h"
@@ -245,6 +252,47 @@ TEST_F(AirfoilMenuTest, BladeIntervalChoices) {
     entry("prop")->trigger();
     ASSERT_EQ(spec.blade_table().size(), intervals + 1);
     for (const geometry::BladeRow& row : spec.blade_table()) EXPECT_EQ(row.airfoil_id, 0);
+}
+
+// A double click on an airfoil row of the model tree opens the catalogue's
+// picker that the application registers, and its choice lands in the airframe.
+TEST(ModelTreeAirfoils, RowsOpenTheCataloguePickerAndApplyTheChoice) {
+    testing::use_temp_tree_icon_dir();
+    testing::ScopedCatalogue catalogue;
+    const int64_t foil = catalogue.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 20));
+    register_application_windows();
+    std::unique_ptr<AircraftGLWidget> view(
+        PropellerGLWidget::create<AircraftGLWidget>(aircraft::AircraftKind::Glider, static_cast<QWidget*>(nullptr)));
+    auto* tree = dynamic_cast<AircraftTreeWidget*>(view->model_tree);
+    ASSERT_NE(tree, nullptr);
+    const aircraft::AircraftSpec& a = view->airframe;
+    const struct {
+        const char* row;
+        const char* title;
+        std::function<int()> chosen;
+    } rows[] = {
+        {"翼根の翼型", "翼根の翼型", [&] { return a.wing_airfoil_id; }},
+        {"尾翼の翼型", "尾翼の翼型", [&] { return a.tail_airfoil_id; }},
+        {"1段目の翼型", "1 段目の翼型", [&] { return a.planform_stations().at(0).airfoil_id; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        QTreeWidgetItem* item = tree->findItems(QString::fromUtf8(row.row), Qt::MatchStartsWith | Qt::MatchRecursive).value(0);
+        ASSERT_NE(item, nullptr);
+        ASSERT_EQ(row.chosen(), 0);
+        QString shown;
+        testing::when_modal_opens([&shown](QWidget* widget) {
+            auto* picker = qobject_cast<AirfoilPickerDialog*>(widget);
+            ASSERT_NE(picker, nullptr);
+            shown = picker->windowTitle();
+            picker->table->selectRow(0);
+            picker->accept();
+        });
+        emit tree->itemDoubleClicked(item, 0);
+        EXPECT_EQ(shown, QString::fromUtf8(row.title));
+        EXPECT_EQ(row.chosen(), foil);
+    }
+    EXPECT_EQ(a.wing_airfoil_name, "NACA 2412");
 }
 
 }  // namespace

@@ -1,17 +1,25 @@
 // The launchers of the analysis, design and optimisation windows: what each
 // works on in each mode, the glide window's airfoil check, the follow-up of
-// the surface fairing and an optimised path shown in the simulator.
+// the surface fairing and an optimised path shown in the simulator; the
+// aircraft lists of the analysis windows read the aircraft stores.
 #include <gtest/gtest.h>
+
+#include <QTableWidget>
 
 #include <memory>
 
+#include "aircraft/aircraft_db.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/main_window_fakes.h"
+#include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
+#include "common/data_location.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
 #include "support/ui/main_window_access.h"
+#include "wing/ui/analysis_db_picker.h"
 
 namespace halvane {
 namespace {
@@ -116,6 +124,25 @@ TEST_F(LauncherTest, OptimisedPathGoesToTheSimulatorOfItsKind) {
     window->act_optimization->trigger();
     EXPECT_EQ(window->mode, AppMode::Glider);
     EXPECT_EQ(window->status_text(), "DCNLPグライダー最適化経路を3Dシミュレーション画面へ表示しました");
+}
+
+// Once the application has registered its windows, the aircraft picker of the
+// analysis windows lists what the user saved in the aircraft stores.
+TEST(AnalysisAircraftLists, ShowTheAircraftStores) {
+    testing::TempDir stores;
+    set_store_folder(stores.path());
+    aircraft::AircraftSpec saved = aircraft::human_powered_airframe();
+    saved.span_m = 31.5;
+    aircraft_db::AircraftDB(aircraft_db::KIND_HPA).save("my HPA", saved, {}, "memo");
+    register_application_windows();
+    AnalysisAircraftPicker picker(aircraft::KIND_HPA);
+    // The saved airframe first (newest), after it the store's built-in rows.
+    ASSERT_EQ(picker.table->rowCount(), aircraft_db::AircraftDB(aircraft_db::KIND_HPA).count());
+    EXPECT_EQ(picker.table->item(0, 0)->text(), QStringLiteral("my HPA"));
+    EXPECT_EQ(picker.table->item(0, 1)->text(), QStringLiteral("31.50"));
+    EXPECT_EQ(picker.table->item(picker.table->rowCount() - 1, 0)->text(),
+              QString::fromUtf8(aircraft_db::STANDARD_HPA_NAME));
+    set_store_folder({});
 }
 
 }  // namespace

@@ -165,6 +165,43 @@ TEST(JobGuard, DestroyedWorkersCountAsNotRunning) {
     active_optimization_runs().clear();
 }
 
+// The main window's search panel, counting how often it lets go.
+class SearchPanelWindow : public MainWindow, public SearchStatusHost {
+public:
+    int detached = 0;
+    void attach_autocalc_search(SearchWorker*) override {}
+    void detach_autocalc_search() override { ++detached; }
+};
+
+TEST(JobGuard, StoppingTheSearchWaitsAndLetsTheMainWindowGo) {
+    SearchPanelWindow window;
+    window.show();
+    EXPECT_TRUE(stop_running_search(0));  // none runs
+    EXPECT_EQ(window.detached, 0);
+
+    // One that stops in time is let go by the application's main window.
+    auto search = running_worker();
+    active_searches().add(search.get());
+    EXPECT_TRUE(stop_running_search(5000));
+    EXPECT_TRUE(search->finished_normally);
+    EXPECT_EQ(window.detached, 1);
+
+    // One that outlasts the wait is still running and still shown.
+    auto stubborn = running_worker(false);
+    active_searches().add(stubborn.get());
+    EXPECT_FALSE(stop_running_search(20));
+    EXPECT_TRUE(stubborn->isRunning());
+    EXPECT_TRUE(stubborn->isInterruptionRequested());
+    EXPECT_EQ(window.detached, 1);
+    // A given host is the one that lets go.
+    SearchPanelWindow other;
+    stubborn->release();
+    EXPECT_TRUE(stop_running_search(5000, &other));
+    EXPECT_EQ(other.detached, 1);
+    EXPECT_EQ(window.detached, 1);
+    active_searches().clear();
+}
+
 TEST(WorkerCollection, HoldsEachWorkerOnceInOrder) {
     Worker a, b;
     WorkerCollection c;

@@ -110,7 +110,9 @@ TEST_F(MiniMapTest, ZoomLimitsWheelAndTitleBoxes) {
         view->walk.x = 33.0;
         c.act();
         EXPECT_DOUBLE_EQ(map->span, c.expected) << c.what;
-        if (c.expected != c.start) EXPECT_DOUBLE_EQ(map->cx, 33.0) << c.what;  // every zoom recentres
+        if (c.expected != c.start) {
+            EXPECT_DOUBLE_EQ(map->cx, 33.0) << c.what;  // every zoom recentres
+        }
     }
 }
 

@@ -360,10 +360,15 @@ TEST_F(AutoSearch, BatchConflict) {
         EXPECT_EQ(Access::worker(*d) != nullptr, c.starts);
         EXPECT_EQ(batch.stop_calls, c.answer == QMessageBox::Yes ? 1 : 0);
         ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
-        if (!c.starts) EXPECT_EQ(d->status->text(), c.status);
-        if (c.starts) EXPECT_TRUE(d->status->text().startsWith("探索完了"));
+        if (!c.starts) {
+            EXPECT_EQ(d->status->text(), c.status);
+        } else {
+            EXPECT_TRUE(d->status->text().startsWith("探索完了"));
+        }
         EXPECT_EQ(prompts.shown.size(), c.warning.isEmpty() ? 1 : 2);
-        if (!c.warning.isEmpty()) EXPECT_EQ(prompts.shown.back(), c.warning);
+        if (!c.warning.isEmpty()) {
+            EXPECT_EQ(prompts.shown.back(), c.warning);
+        }
     }
 }
 

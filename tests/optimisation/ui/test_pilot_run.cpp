@@ -93,7 +93,9 @@ TEST(PilotRun, TheReferenceFlightSetsTheReferenceTimeAndHonoursAStop) {
         EXPECT_EQ(reference.distance_m, flown.distance_m) << time_max;
         EXPECT_GE(reference.elapsed_s, 0.0);
         EXPECT_EQ(condition.reference_time_s, time_max > 1.0 ? flown.duration_s : time_max) << time_max;
-        if (time_max > 1.0) EXPECT_GT(flown.duration_s, 0.5);
+        if (time_max > 1.0) {
+            EXPECT_GT(flown.duration_s, 0.5);
+        }
     }
     auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec());
     EXPECT_THROW(fly_reference(condition, [] { return true; }), CalculationCancelled);

@@ -1,0 +1,155 @@
+// The application as wire_application wires it for the main window and the
+// stand-alone catalogue: every window, view, page, dock, editor, engine and
+// archive command that a menu entry, a button or a tab of this build offers
+// is registered, so that nothing in the main window or its pages still says
+// "まだ利用できません".
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/dock_analysis_tabs.h"
+#include "aircraft/ui/fuselage_editor.h"
+#include "aircraft/ui/tspline_launcher.h"
+#include "airfoil/data_archive.h"
+#include "airfoil/ui/airfoil_database_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/launcher.h"
+#include "app/ui/window_registry.h"
+#include "app/ui/window_test_support.h"
+#include "common/data_location.h"
+#include "flight/ui/flight_sim_widget.h"
+#include "optimisation/optimization_result.h"
+#include "optimisation/ui/optimization_view.h"
+#include "propeller/propeller_analysis.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
+#include "wing/ui/analysis_hosts.h"
+
+namespace halvane {
+namespace {
+
+const QString NOT_AVAILABLE = QStringLiteral("まだ利用できません");
+
+class ApplicationWiring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::use_temp_tree_icon_dir();
+        set_store_folder(stores.path());
+        wire_application();
+    }
+    void TearDown() override { set_store_folder({}); }
+    testing::TempDir stores;
+};
+
+TEST_F(ApplicationWiring, EveryOfferedWindowEngineAndCommandIsRegistered) {
+    const MainWindowRegistry& registry = main_window_registry();
+    namespace keys = window_keys;
+    for (const char* key : {keys::ROTOR_LMT, keys::MORIYA_PROPELLER, keys::SURFACE_FAIRING, keys::WING_METHOD,
+                            keys::WING_ANALYSIS, keys::STRUCTURAL_ANALYSIS, keys::WING_AEROELASTIC, keys::AERO_FEM_ELASTIC,
+                            keys::NONLINEAR_3DOF, keys::AUTOCALC_SEARCH, keys::LIFTING_LINE_SWEEP, keys::OPTIMIZATION,
+                            keys::ZIRI6_GA}) {
+        EXPECT_TRUE(registry.has_window(key)) << key;
+    }
+    for (const char* method : {"nonlinear_lifting_line", "vlm", "panel", "tr797_nonplanar", "jones_optimum_planform"}) {
+        EXPECT_TRUE(registry.wing_method_available(QString::fromLatin1(method))) << method;
+    }
+    EXPECT_TRUE(registry.aircraft_view && registry.flight_view && registry.airfoil_page && registry.aircraft_dock &&
+                registry.propeller_dock && registry.flight_record_dock && registry.write_stl && registry.write_panel_csv);
+
+    // Design dialogs, drawing editors and the fuselage editor's buttons.
+    const PropellerViewFactories& propeller = propeller_view_factories();
+    EXPECT_TRUE(propeller.larrabee_dialog && propeller.quorvel_dialog && propeller.planform_editor);
+    EXPECT_TRUE(aircraft_view_factories().planform_editor && aircraft_view_factories().fuselage_editor);
+    EXPECT_TRUE(fuselage_editor_hooks().surface_fairing && recumbent_iga_launcher());
+
+    // The analysis pages of the docks and the method groups they host.
+    const DockAnalysisFactories& pages = dock_analysis_factories();
+    EXPECT_TRUE(pages.aerodynamic && pages.structural && pages.aero_fem);
+    const wing::AnalysisHostFactories& groups = wing::analysis_host_factories();
+    EXPECT_TRUE(groups.local_circulation && groups.panel_methods && groups.nonplanar && groups.structural &&
+                groups.tr797_detail && groups.jones_detail);
+
+    // Every quick analysis of the propeller dock and every archive command.
+    for (const auto& method : propeller_analysis::METHODS) {
+        EXPECT_TRUE(propeller_analysis::method_available(method.key)) << method.key;
+    }
+    const data_archive::Operations& archive = data_archive::operations();
+    EXPECT_TRUE(archive.archive_ready() && archive.export_run);
+}
+
+// The texts of a window's entries, pages, tabs and buttons that say "not
+// available", with where they stand.
+std::vector<std::string> not_available(QWidget& window) {
+    std::vector<std::string> marked;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->property(HalvaneMainWindow::UNAVAILABLE_PROPERTY).toBool() || action->toolTip() == NOT_AVAILABLE) {
+            marked.push_back(action->text().toStdString());
+        }
+    }
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        QString text = widget->toolTip();
+        if (auto* label = qobject_cast<QLabel*>(widget)) text += label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) text += button->text();
+        if (text.contains(NOT_AVAILABLE)) {
+            marked.push_back(widget->metaObject()->className() + std::string(": ") + text.toStdString());
+        }
+    }
+    return marked;
+}
+
+TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailable) {
+    // The airfoil page's inverse-design tab and archive entries and the
+    // propeller dock's quick analyses included.
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    ASSERT_NE(window.airfoil_page.widget, nullptr);
+    ASSERT_NE(window.prop_dock.dock, nullptr);
+    EXPECT_EQ(not_available(window), std::vector<std::string>{});
+    // The catalogue started on its own.
+    airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
+    EXPECT_EQ(not_available(catalogue), std::vector<std::string>{});
+}
+
+// The optimisation window of the menu sends a finished path to the
+// simulator of its kind while it stays open.
+TEST_F(ApplicationWiring, TheOptimisationWindowSendsItsPathToTheSimulator) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    QStringList tips;
+    AppMode mode_after = AppMode::GliderModel;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<optimisation::OptimizationDialog*>(QApplication::activeModalWidget());
+        if (!dialog || seen) return;
+        seen = true;
+        tips << dialog->show_glider->toolTip() << dialog->show_hpa->toolTip();
+        auto result = std::make_shared<optimisation::OptimizationResult>();
+        result->method = "SCGRA3";
+        result->x = {0.0, 20.0, 40.0};
+        result->h = {20.0, 10.0, 0.0};
+        emit dialog->path_ready(QStringLiteral("glider"), result);
+        mode_after = window.mode;
+        dialog->reject();
+    });
+    poll.start(5);
+    window.act_scgra3_optimization->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(tips.contains(NOT_AVAILABLE));
+    EXPECT_EQ(mode_after, AppMode::Glider);
+    EXPECT_EQ(window.mode, AppMode::Glider);
+    EXPECT_EQ(window.sim_widget.simulator->optimized_track.size(), 3u);
+    EXPECT_EQ(window.sim_widget.simulator->optimized_track_label, "SCGRA3グライダー最適化経路");
+    EXPECT_EQ(window.status_text(), "SCGRA3グライダー最適化経路を3Dシミュレーション画面へ表示しました");
+}
+
+}  // namespace
+}  // namespace halvane
