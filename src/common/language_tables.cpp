@@ -2640,10 +2640,7 @@ constexpr TranslationEntry EXACT[] = {
     {"連成計算を停止してから画面を閉じてください。", "Stop the coupled run before closing the window."},
     // Texts of the catalogue page, the analysis, design and optimisation windows.
     {"Brisane データ書庫 (*.b2c)", "Brisane data archive (*.b2c)"},
-    {"翼型名 / ファイル名の一部 (例: naca 4412, e387, ag)", "Airfoil name / part of the file name (e.g. naca 4412, e387, ag)"},
-    {"外すとデータベースの翼型の比率をそのまま使います", "When off, the database airfoil's proportions are used as they are"},
     {"翼厚・キャンバーを諸元の分布(根元→翼端)に合わせる", "Match thickness and camber to the specification's distribution (root→tip)"},
-    {"翼厚・キャンバーを諸元の値に合わせる", "Match thickness and camber to the specification's values"},
     {"プロペラ正面図で r/R ごとに選んだ翼型を、そのまま断面表にします", "Fills the section table with the airfoils chosen per r/R in the propeller front view"},
     {"各行の翼型のポーラ(airfoil 解析モードの解析結果)から\nα0L・dCl/dα・Cdmin・Cl@Cdmin・d²Cd/dCl²・Re_ref・Re_exp を同定します", "Identifies α0L, dCl/dα, Cdmin, Cl@Cdmin, d²Cd/dCl², Re_ref and Re_exp\nfrom the polar of each row's airfoil (results of the airfoil analysis mode)"},
     {"r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から\n揚力傾斜 a とゼロ揚力角 α0L を取り出し、\n  a  … 揚力傾斜の欄へ(0.75R の値)\n  α0L … 各半径の取付角から差し引いて有効迎え角にする\n局所運動量理論は揚力を直線で扱うので、翼型からはこの 2 つを使います。", "Takes the lift slope a and the zero-lift angle α0L from the polars of the airfoils\nassigned per r/R (results of the airfoil analysis mode):\n  a  … into the lift-slope field (the value at 0.75R)\n  α0L … subtracted from each radius's setting angle to give the effective angle of attack\nLocal momentum theory treats lift as linear, so these two are all it takes from the airfoils."},

@@ -42,9 +42,9 @@
 #include "airfoil/airfoil_source.h"
 #include "airfoil/database.h"
 #include "airfoil/ui/airfoil_database_main.h"
-#include "app/archive_operations.h"
 #include "app/ui/application.h"
 #include "app/ui/halvane_main_window.h"
+#include "app/ui/launcher.h"
 #include "app/ui/menu_text.h"
 #include "app/ui/window_registry.h"
 #include "common/data_location.h"
@@ -309,8 +309,7 @@ protected:
     void SetUp() override {
         testing::use_temp_tree_icon_dir();
         set_store_folder(store_dir());
-        register_application_windows();
-        install_archive_operations();
+        wire_application();
         QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
         manager_ = LanguageManager::install(qApp);
         manager_->set_language(QString::fromLatin1(GetParam()), false);
