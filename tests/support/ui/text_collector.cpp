@@ -149,9 +149,11 @@ void TextCollector::widget(QWidget* w, const QString& where) {
         for (int i = 0; i < list->count(); ++i) add(here, list->item(i)->text());
     }
     if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+        add(here + " (placeholder)", edit->placeholderText(), kept(w, "placeholder"));
         for (const QString& line : edit->toPlainText().split('\n')) add(here + " (text)", line);
     }
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        add(here + " (placeholder)", edit->placeholderText(), kept(w, "placeholder"));
         for (const QString& line : edit->toPlainText().split('\n')) add(here + " (text)", line);
     }
 }
