@@ -311,7 +311,15 @@ void LanguageManager::translate_tabs(QWidget* widget) {
 
 void LanguageManager::translate_text_view(QWidget* widget) {
     QPointer<QWidget> w(widget);
-    if (widget->property(KEEP_TEXT_PROPERTY).toBool()) return;
+    // The hint shown while the view is empty, also over a log whose text is kept.
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        swap(plain, "placeholder", [&] { return w ? plain->placeholderText() : QString(); },
+             [&](const QString& t) { if (w) plain->setPlaceholderText(t); });
+    } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        swap(rich, "placeholder", [&] { return w ? rich->placeholderText() : QString(); },
+             [&](const QString& t) { if (w) rich->setPlaceholderText(t); });
+    }
+    if (!w || widget->property(KEEP_TEXT_PROPERTY).toBool()) return;
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         if (!plain->isReadOnly()) return;
         swap(plain, "plaintext", [&] { return w ? plain->toPlainText() : QString(); },

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 #include "panel/ui/tr797_figure_art.h"  // TR797_FIGURE_COUNT
 
 // The resource lives in a library that may be static: registered by hand
@@ -213,7 +214,7 @@ void TR797FigureView::rescale() {
     image->setPixmap(pixmap_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     if (!fit) image->resize(w, h);
     zoom_label->setText(QString::fromStdString(format_fixed(scale * 100.0, 0)) + QStringLiteral(" %") +
-                        (fit ? QStringLiteral("（枠に合わせる）") : QString()));
+                        (fit ? halvane::tr(QStringLiteral("（枠に合わせる）")) : QString()));
     zoom_out_button->setEnabled(!fit);
     zoom_in_button->setEnabled(scale < ZOOM_MAX - 1e-9);
     fit_button->setEnabled(!fit);

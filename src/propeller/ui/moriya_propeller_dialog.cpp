@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -181,13 +182,13 @@ void MoriyaPropellerDialog::calculate() {
                                 {QStringLiteral("η"), j, eta, std::nullopt}});
         summary->setPlainText(text);
         const bool beyond = m.efficiency > moriya::ideal_efficiency(m.thrust_coefficient, m.advance_ratio);
-        status->setText(beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
-                               : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました"));
+        status->setText(halvane::tr(beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
+                                           : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました")));
         csv_button->setEnabled(true);
     } catch (const std::exception& e) {
         _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"),
                            QStringLiteral("計算できませんでした。\n") + QString::fromUtf8(e.what()));
-        status->setText(QStringLiteral("計算エラー"));
+        status->setText(halvane::tr(QStringLiteral("計算エラー")));
         csv_button->setEnabled(_result.has_value());
     }
 }
@@ -206,7 +207,7 @@ void MoriyaPropellerDialog::export_csv() {
                            QStringLiteral("保存できませんでした。\n") + QString::fromUtf8(e.what()));
         return;
     }
-    status->setText(QStringLiteral("守屋解の計算結果を保存しました: ") + path);
+    status->setText(halvane::tr(QStringLiteral("守屋解の計算結果を保存しました: ")) + path);
 }
 
 }  // namespace halvane

@@ -11,6 +11,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/logging.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -100,9 +101,11 @@ void AnalysisAircraftPicker::refresh() {
         table->clearSelection();
     }
     rows = std::move(fresh);
-    setTitle(QStringLiteral("機体データベース（") + q(aircraft::kind_label(kind)) +
-             QStringLiteral("） — 解析する機体を選ぶ") + QChar(0x3000) + QStringLiteral("登録 ") +
-             QString::number(rows.size()) + QStringLiteral(" 機"));
+    // Set again on every refresh, after the language manager has seen the
+    // box: shown in the current language here.
+    setTitle(halvane::tr(QStringLiteral("機体データベース（") + q(aircraft::kind_label(kind)) +
+                         QStringLiteral("） — 解析する機体を選ぶ") + QChar(0x3000) + QStringLiteral("登録 ") +
+                         QString::number(rows.size()) + QStringLiteral(" 機")));
     table->setRowCount(static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
@@ -139,7 +142,8 @@ void AnalysisAircraftPicker::set_status(const QString& text, bool from_database)
 void AnalysisAircraftPicker::_selection_changed() {
     const auto row = selected_row();
     apply_button->setEnabled(row.has_value());
-    note->setText(row && !row->note.empty() ? QStringLiteral("メモ: ") + q(row->note) : QStringLiteral("メモ:"));
+    note->setText(row && !row->note.empty() ? halvane::tr(QStringLiteral("メモ:")) + QStringLiteral(" ") + q(row->note)
+                                            : halvane::tr(QStringLiteral("メモ:")));
 }
 
 void AnalysisAircraftPicker::_apply_selected() {

@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "common/number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::wing {
 
@@ -82,9 +83,9 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     p.setPen(solid(TITLE));
     const QString title = mode == Mode::Lattice ? QStringLiteral("渦格子(パネル)配置　平面図 (コード方向は強調)")
                                                 : QStringLiteral("揚力線のパネル(翼幅分割)配置　平面図 (コード方向は強調)");
-    p.drawText(QRectF(0, 4, width(), 18), Qt::AlignCenter, title);
+    p.drawText(QRectF(0, 4, width(), 18), Qt::AlignCenter, halvane::tr(title));
     if (rows.size() < 2) {
-        p.drawText(QRectF(rect()), Qt::AlignCenter, NO_DATA);
+        p.drawText(QRectF(rect()), Qt::AlignCenter, halvane::tr(NO_DATA));
         return;
     }
     _rows = enabled_sorted(rows);
@@ -94,7 +95,7 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
     _leg_bottom = front.top() - 30;
     _draw_plan(p, plan);
     p.setPen(solid(TITLE));
-    p.drawText(QRectF(0, front.top() - 22, w, 18), Qt::AlignCenter, QStringLiteral("正面図(上反角)"));
+    p.drawText(QRectF(0, front.top() - 22, w, 18), Qt::AlignCenter, halvane::tr(QStringLiteral("正面図(上反角)")));
     _draw_front(p, front);
 }
 
@@ -149,13 +150,14 @@ void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect) {
     const QPointF mid = to_pt(0.42, dihedral_height(rows, 0.42));
     const QPointF base(mid.x(), origin.y());
     p.drawLine(base, mid);
-    p.drawText(QPointF(mid.x() + 8, base.y() - 4), QStringLiteral("(上反角)"));
+    p.drawText(QPointF(mid.x() + 8, base.y() - 4), halvane::tr(QStringLiteral("(上反角)")));
 
     p.setPen(solid(LEGEND));
     QStringList angles;
     for (size_t i = 1; i < n; ++i) angles << fixed(segment_dihedral(rows, i), 1) + "°";
-    p.drawText(QPointF(rect.left() + 2, rect.bottom() + 12), "上反角 " + angles.join(" → ") + "　翼端上がり " +
-                                                                 fixed(dihedral_height(rows, 1.0), 3) + " (高さ強調)");
+    p.drawText(QPointF(rect.left() + 2, rect.bottom() + 12),
+               halvane::tr("上反角 " + angles.join(" → ") + "　翼端上がり " + fixed(dihedral_height(rows, 1.0), 3) +
+                           " (高さ強調)"));
 }
 
 void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
@@ -250,7 +252,8 @@ void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
     p.setPen(dashed(INK, 1.0));
     p.drawLine(i_pt, i_label);
     p.setPen(solid(INK));
-    p.drawText(i_label + QPointF(2, 4), lattice ? QStringLiteral("i 番目のパネル") : QStringLiteral("m 番目のパネル"));
+    p.drawText(i_label + QPointF(2, 4),
+               halvane::tr(lattice ? QStringLiteral("i 番目のパネル") : QStringLiteral("m 番目のパネル")));
     if (lattice) {
         const int j_span = std::max(ns / 2, 1);
         const int jc = std::min(2, nc - 1);
@@ -259,7 +262,7 @@ void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
         p.setPen(dashed(INK, 1.0));
         p.drawLine(j_pt, j_label);
         p.setPen(solid(INK));
-        p.drawText(j_label + QPointF(-6, 12), QStringLiteral("j 番目のパネル"));
+        p.drawText(j_label + QPointF(-6, 12), halvane::tr(QStringLiteral("j 番目のパネル")));
     }
 
     // One horseshoe vortex and its control point.
@@ -291,7 +294,7 @@ void WingLatticePreview::_draw_plan(QPainter& p, const QRectF& rect) {
                              : "翼幅分割 m = " + QString::number(spanwise);
     if (!_sweep_note.isEmpty()) legend += "　" + _sweep_note;
     p.setPen(solid(LEGEND));
-    p.drawText(QPointF(rect.left() + 2, rect.bottom() + 30), legend);
+    p.drawText(QPointF(rect.left() + 2, rect.bottom() + 30), halvane::tr(legend));
 
     // Sweep dimension and arc.
     const QPointF root_le = to_pt(0.0, lead_root);
@@ -349,8 +352,8 @@ void WingNormalizedPreview::paintEvent(QPaintEvent*) {
     const QRectF plan(38, 28, std::max(w - 58, 80.0), std::max(0.54 * h, 95.0));
     const QRectF front(38, plan.bottom() + 34, std::max(w - 58, 80.0), std::max(h - plan.bottom() - 52, 48.0));
     p.setPen(solid(TITLE));
-    p.drawText(QRectF(0, 4, w, 20), Qt::AlignCenter, QStringLiteral("翼平面形 0–1 スケール"));
-    p.drawText(QRectF(0, plan.bottom() + 9, w, 20), Qt::AlignCenter, QStringLiteral("上反角正面図 0–1 スケール"));
+    p.drawText(QRectF(0, 4, w, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("翼平面形 0–1 スケール")));
+    p.drawText(QRectF(0, plan.bottom() + 9, w, 20), Qt::AlignCenter, halvane::tr(QStringLiteral("上反角正面図 0–1 スケール")));
     const double cy = front.center().y();
     p.setPen(dashed(QColor(0xd6, 0xdd, 0xe5), 1.0));
     p.drawLine(QPointF(plan.left(), plan.bottom()), QPointF(plan.right(), plan.bottom()));
@@ -361,7 +364,7 @@ void WingNormalizedPreview::paintEvent(QPaintEvent*) {
 
     const std::vector<StationRow> rows = enabled_sorted(stations);
     if (rows.size() < 2) {
-        p.drawText(plan, Qt::AlignCenter, NO_DATA);
+        p.drawText(plan, Qt::AlignCenter, halvane::tr(NO_DATA));
         return;
     }
 

@@ -275,6 +275,24 @@ TEST_F(LanguageManagerTest, KeepTextViewIsLeftAlone) {
     EXPECT_EQ(view.toHtml(), html);
 }
 
+TEST_F(LanguageManagerTest, TextViewHintsFollowTheLanguageAlsoOverAKeptLog) {
+    QPlainTextEdit log;
+    log.setProperty(LanguageManager::KEEP_TEXT_PROPERTY, true);
+    log.setPlaceholderText("解析ログ");
+    log.setPlainText("XFOIL 翼型 log");
+    QTextBrowser notes;
+    notes.setPlaceholderText("計算のログ(世代ごとの最良・平均飛距離など)");
+    log.show();
+    notes.show();
+    manager->set_language("en", false);
+    EXPECT_EQ(log.placeholderText().toStdString(), english_form("解析ログ"));
+    EXPECT_FALSE(contains_japanese(notes.placeholderText().toStdString())) << notes.placeholderText().toStdString();
+    EXPECT_EQ(log.toPlainText(), "XFOIL 翼型 log");
+    manager->set_language("ja", false);
+    EXPECT_EQ(log.placeholderText(), "解析ログ");
+    EXPECT_EQ(notes.placeholderText(), "計算のログ(世代ごとの最良・平均飛距離など)");
+}
+
 TEST_F(LanguageManagerTest, LabelStateAndIdempotence) {
     QLabel label("準備完了");
     label.show();

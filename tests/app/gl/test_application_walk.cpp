@@ -1,0 +1,400 @@
+// A walk through the whole application, in Japanese and in English: the
+// application is started as the launcher starts it (with every store in a
+// temporary folder), each mode is shown, and every enabled entry of every
+// menu of the menu bar and of the airfoil catalogue page is triggered. Each
+// modal dialog, popup and file dialog is read and closed as it appears; each
+// window an entry opens is read and closed and must then be gone. The walk
+// fails on an exception that reaches the application's backstop, a warning or
+// critical message box, an entry or text saying that something is not
+// available yet, Japanese left in the English interface, and a window that
+// cannot be closed.
+//
+// With HALVANE_TOUR_DIR set, the English walk also saves screenshots of the
+// modes and of a few analysis windows in that folder.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "airfoil/airfoil_source.h"
+#include "airfoil/database.h"
+#include "airfoil/ui/airfoil_database_main.h"
+#include "app/ui/application.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/launcher.h"
+#include "app/ui/menu_text.h"
+#include "app/ui/window_registry.h"
+#include "common/data_location.h"
+#include "common/ui/image_file.h"
+#include "common/ui/language_manager.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
+#include "support/ui/main_window_access.h"
+#include "support/ui/qt_test_run.h"
+#include "support/ui/text_collector.h"
+#include "view3d/ui/view_constants.h"
+
+namespace halvane {
+namespace {
+
+using testing::problems_of;
+using testing::read_modal;
+using testing::ShownText;
+using testing::TextCollector;
+
+// The folder of every store of the walk, for the whole program: the airfoil
+// catalogue's place is fixed at its first use. The catalogue holds a few real
+// airfoils when the shared data is there, so that the entries that work on
+// a chosen airfoil have one.
+const std::filesystem::path& store_dir() {
+    static testing::TempDir dir;
+    static const bool seeded = [] {
+        set_store_folder(dir.path());
+        const std::filesystem::path seed = dir.path() / "seed";
+        std::filesystem::create_directories(seed);
+        std::error_code missing;
+        for (const char* file : {"clarky.dat", "e387.dat", "ag35.dat", "dae11.dat", "fx63100.dat"}) {
+            std::filesystem::copy_file(testing::airfoil_data_dir() / file, seed / file, missing);
+        }
+        database::import_directory(airfoil_source::catalogue_file(), seed);
+        return true;
+    }();
+    (void)seeded;
+    return dir.path();
+}
+
+bool says_not_available(const QString& text) {
+    return text.contains(QStringLiteral("まだ利用できません")) ||
+           text.contains(QStringLiteral("not available yet"), Qt::CaseInsensitive);
+}
+
+// Entries the walk leaves alone: those that end the application (or the
+// catalogue page), and the launch, which starts a real-time flight.
+bool left_alone(const QAction* action) {
+    const QString text = original_text(action);
+    return text.startsWith(QStringLiteral("終了")) || text == QStringLiteral("発進");
+}
+
+// The screenshots of the tour: a mode by its file name, and the windows of
+// a few entries.
+const std::map<AppMode, const char*>& MODE_SHOTS() {
+    static const std::map<AppMode, const char*> shots = {{AppMode::Propeller, "propeller.png"},
+                                                         {AppMode::GliderModel, "glider-model.png"},
+                                                         {AppMode::HpaModel, "human-powered-model.png"},
+                                                         {AppMode::Airfoil, "airfoil-catalogue.png"},
+                                                         {AppMode::Glider, "glider-simulator.png"}};
+    return shots;
+}
+const std::map<QString, const char*>& WINDOW_SHOTS() {
+    static const std::map<QString, const char*> shots = {
+        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), "wing-analysis.png"},
+        {QStringLiteral("翼型自動選定＋最大飛距離 探索(GA)…"), "automatic-search.png"},
+        {QStringLiteral("SCGRA2 — 10 m飛行距離最適化…"), "glide-optimisation.png"}};
+    return shots;
+}
+
+// The cheap calculations the walk runs once: the entry's dialog and the
+// button that starts it.
+const std::map<QString, QString>& PRESSED() {
+    static const std::map<QString, QString> pressed = {
+        {QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), QStringLiteral("計算する")},
+        {QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), QStringLiteral("計算する")},
+        {QStringLiteral("守屋解（プロペラ揚力線理論）..."), QStringLiteral("守屋解で計算")}};
+    return pressed;
+}
+
+QAbstractButton* button_with(QWidget* window, const QString& japanese) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        const QString kept = button->property("_brca_original_text").toString();
+        if ((kept.isEmpty() ? button->text() : kept) == japanese) return button;
+    }
+    return nullptr;
+}
+
+// The largest screenshot file of the tour.
+constexpr qsizetype MAX_SHOT_BYTES = 250 * 1024;
+
+class Walk {
+public:
+    Walk(HalvaneMainWindow& window, bool english) : window_(window) {
+        if (english) tour_ = qEnvironmentVariable("HALVANE_TOUR_DIR");
+    }
+
+    TextCollector texts;
+    QStringList faults;
+    int triggered = 0;
+
+    // Triggers the entry (twice for a toggle outside an exclusive group, so
+    // that it is left as it was) and deals with what it opens.
+    void trigger(QAction* action, const QString& where) {
+        const std::vector<QPointer<QWidget>> before = shown_windows();
+        const bool toggle = action->isCheckable() && !(action->actionGroup() && action->actionGroup()->isExclusive());
+        const auto shot = WINDOW_SHOTS().find(original_text(action));
+        pending_shot_ = shot == WINDOW_SHOTS().end() ? nullptr : shot->second;
+        const auto press = PRESSED().find(original_text(action));
+        pending_press_ = press == PRESSED().end() ? QString() : press->second;
+        read_modal(texts, where, [&] {
+            // Triggered here, the entry's slot runs outside the event loop and
+            // its error would not reach the application's backstop.
+            try {
+                action->trigger();
+                if (toggle) action->trigger();
+                QCoreApplication::processEvents();
+            } catch (const std::exception& e) {
+                faults << "exception at " + where + ": " + QString::fromUtf8(e.what());
+            }
+        }, [&](QWidget* shown) { answer(shown, where); });
+        ++triggered;
+        close_new_windows(before, where);
+        pending_shot_ = nullptr;
+        pending_press_.clear();
+    }
+
+    // Every enabled entry of the menu and its submenus, but the language menu.
+    void walk_menu(QMenu* menu, const QString& where) {
+        const QList<QAction*> listed = menu->actions();
+        const std::vector<QPointer<QAction>> actions(listed.begin(), listed.end());
+        for (const QPointer<QAction>& action : actions) {
+            if (!action || action->isSeparator() || !action->isVisible()) continue;
+            const QString here = where + " > " + action->text();
+            if (QMenu* sub = action->menu()) {
+                if (!original_text(action).startsWith(QStringLiteral("Language"))) walk_menu(sub, here);
+                continue;
+            }
+            if (!action->isEnabled() || left_alone(action)) continue;
+            trigger(action, here);
+        }
+    }
+
+    void walk_menu_bar(QMainWindow& window, const QString& where, const QStringList& skipped_menus = {}) {
+        for (QAction* top : window.menuBar()->actions()) {
+            if (!top->menu() || !top->isEnabled() || skipped_menus.contains(original_text(top))) continue;
+            walk_menu(top->menu(), where + " / " + top->text());
+        }
+    }
+
+    // Saves the widget's picture in the tour folder, once per file, scaled
+    // down until the file stays small.
+    void screenshot(QWidget* widget, const char* file) {
+        if (tour_.isEmpty() || !file || !shots_taken_.insert(file).second) return;
+        (void)QTest::qWaitForWindowExposed(widget);
+        QCoreApplication::processEvents();
+        QImage image = widget->grab().toImage();
+        for (int width = std::min(image.width(), 1000);; width = width * 7 / 8) {
+            const QImage scaled = image.scaledToWidth(width, Qt::SmoothTransformation);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            scaled.save(&buffer, "PNG");
+            if (bytes.size() <= MAX_SHOT_BYTES || width < 400) {
+                save_image(scaled, std::filesystem::path(tour_.toStdString()) / file);
+                return;
+            }
+        }
+    }
+
+    void mode_screenshot(AppMode mode) {
+        const auto shot = MODE_SHOTS().find(mode);
+        if (shot != MODE_SHOTS().end()) screenshot(&window_, shot->second);
+    }
+
+private:
+    std::vector<QPointer<QWidget>> shown_windows() const {
+        std::vector<QPointer<QWidget>> out;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible()) out.emplace_back(top);
+        }
+        return out;
+    }
+
+    void check_box(QWidget* shown, const QString& where) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        if (box && (box->icon() == QMessageBox::Warning || box->icon() == QMessageBox::Critical)) {
+            faults << "warning box at " + where + ": " + box->windowTitle() + " — " + box->text();
+        }
+    }
+
+    // A modal dialog or popup that appeared: checked, then closed without
+    // doing anything (file dialogs are cancelled).
+    void answer(QWidget* shown, const QString& where) {
+        check_box(shown, where);
+        press_pending_button(shown, where);
+        take_pending_shot(shown);
+        if (auto* dialog = qobject_cast<QDialog*>(shown)) {
+            dialog->reject();
+        } else {
+            shown->close();
+        }
+    }
+
+    // Runs the window's calculation when the entry is one of PRESSED (what
+    // it opens in turn is read and closed by a reader of its own).
+    void press_pending_button(QWidget* shown, const QString& where) {
+        if (pending_press_.isEmpty()) return;
+        QAbstractButton* button = button_with(shown, pending_press_);
+        if (!button) return;
+        pending_press_.clear();
+        read_modal(texts, where + " / " + button->text(), [&] {
+            button->click();
+            QCoreApplication::processEvents();
+        }, [&](QWidget* inner) { answer(inner, where); });
+        texts.window(shown, where + " / calculated");
+    }
+
+    // The screenshot of the entry's window, when it is one of the tour.
+    void take_pending_shot(QWidget* shown) {
+        if (!pending_shot_ || qobject_cast<QMessageBox*>(shown) || qobject_cast<QFileDialog*>(shown) ||
+            qobject_cast<QMenu*>(shown)) {
+            return;
+        }
+        screenshot(shown, pending_shot_);
+        pending_shot_ = nullptr;
+    }
+
+    // Reads the windows that appeared since `before`, then closes them; a
+    // window still shown after its close cannot be closed.
+    void close_new_windows(const std::vector<QPointer<QWidget>>& before, const QString& where) {
+        std::set<QWidget*> known;
+        for (const QPointer<QWidget>& w : before) known.insert(w.data());
+        std::vector<QPointer<QWidget>> opened;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && !known.count(top) && top != &window_) opened.emplace_back(top);
+        }
+        for (const QPointer<QWidget>& w : opened) {
+            if (!w) continue;
+            check_box(w, where);
+            texts.window(w, where + " / window");
+            press_pending_button(w, where);
+            take_pending_shot(w);
+            read_modal(texts, where + " / closing", [&] {
+                w->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }, [&](QWidget* shown) { answer(shown, where + " / closing"); });
+            if (w && w->isVisible()) faults << "window that cannot be closed at " + where + ": " + w->windowTitle();
+        }
+    }
+
+    HalvaneMainWindow& window_;
+    QString tour_;
+    const char* pending_shot_ = nullptr;
+    std::set<std::string> shots_taken_;
+    QString pending_press_;
+};
+
+class ApplicationWalk : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        testing::use_temp_tree_icon_dir();
+        set_store_folder(store_dir());
+        wire_application();
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        manager_ = LanguageManager::install(qApp);
+        manager_->set_language(QString::fromLatin1(GetParam()), false);
+        previous_ = HalvaneApplication::set_error_reporter([this](const QString& message) { escaped << message; });
+    }
+    void TearDown() override {
+        HalvaneApplication::set_error_reporter(previous_);
+        manager_->set_language(QStringLiteral("ja"), false);
+        delete manager_;
+        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
+        set_store_folder({});
+    }
+
+    QStringList escaped;
+
+private:
+    LanguageManager* manager_ = nullptr;
+    HalvaneApplication::ErrorReporter previous_;
+};
+
+TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
+    const bool english = QString::fromLatin1(GetParam()) == QLatin1String("en");
+    HalvaneMainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Walk walk(window, english);
+    QObject::connect(window.statusBar(), &QStatusBar::messageChanged,
+                     [&](const QString& message) { walk.texts.add("status bar", message); });
+
+    const auto& modes = HalvaneMainWindowTestAccess::mode_widgets(window);
+    ASSERT_TRUE(modes.has_value());
+    ASSERT_EQ(modes->size(), 7u);
+    auto* catalogue = qobject_cast<airfoil_database_main::MainWindow*>(window.airfoil_page.widget);
+    ASSERT_NE(catalogue, nullptr);
+    for (const auto& [mode, widget] : *modes) {
+        window.set_mode(mode);
+        if (mode == AppMode::Airfoil) catalogue->results->selectRow(0);  // as a user would, before its entries
+        QCoreApplication::processEvents();
+        const QString where = QString::fromLatin1(mode_key(mode));
+        walk.texts.window(&window, where);
+        walk.mode_screenshot(mode);
+        walk.walk_menu_bar(window, where, {QStringLiteral("モード(&M)")});
+        if (window.mode != mode) window.set_mode(mode);
+        if (mode == AppMode::Airfoil) walk.walk_menu_bar(*catalogue, where + " / catalogue");
+    }
+
+    int unavailable = 0;
+    QStringList unavailable_entries;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->property(HalvaneMainWindow::UNAVAILABLE_PROPERTY).toBool()) {
+            ++unavailable;
+            unavailable_entries << original_text(action);
+        }
+    }
+    EXPECT_EQ(unavailable, 0) << unavailable_entries.join(", ").toStdString();
+    EXPECT_TRUE(escaped.isEmpty()) << "exceptions:\n" << escaped.join('\n').toStdString();
+    EXPECT_TRUE(walk.faults.isEmpty()) << walk.faults.join('\n').toStdString();
+
+    QStringList found;
+    std::set<QString> reported;
+    for (const ShownText& text : walk.texts.texts) {
+        QStringList problems = english ? problems_of(text) : QStringList();
+        if (says_not_available(text.shown)) problems << "not available";
+        if (problems.isEmpty() || !reported.insert(text.shown).second) continue;
+        found << text.where + ": \"" + text.shown + "\"" +
+                     (text.original.isEmpty() ? QString() : " from \"" + text.original + "\"") + " — " +
+                     problems.join(", ");
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
+    EXPECT_GT(walk.triggered, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ApplicationWalk, ::testing::Values("ja", "en"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "en" ? "English" : "Japanese";
+                         });
+
+}  // namespace
+}  // namespace halvane
+
+// The application object is the application's own, so that an exception that
+// escapes an event handler reaches its backstop.
+int main(int argc, char** argv) {
+    return halvane::testing::run_qt_tests(argc, argv, [](int& count, char** values) -> std::unique_ptr<QApplication> {
+        halvane::set_default_surface_format();
+        return std::make_unique<halvane::HalvaneApplication>(count, values);
+    });
+}

@@ -1,0 +1,50 @@
+// Reading what the interface shows: every text of a window, its menus and
+// the modal dialogs and popups a command opens, with the Japanese text each
+// was made from when the language manager keeps it; and the checks of a text
+// shown in the English interface.
+#pragma once
+
+#include <QAction>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace halvane::testing {
+
+// One text on screen: where it is, what it shows, and the Japanese text it
+// was made from when the language manager keeps that.
+struct ShownText {
+    QString where;
+    QString shown;
+    QString original;
+};
+
+// What is wrong with a text shown in the English interface (Japanese left,
+// words glued together by a substitution, the "Details" that stands in for
+// unknown Japanese); empty when nothing.
+QStringList problems_of(const ShownText& text);
+
+class TextCollector {
+public:
+    std::vector<ShownText> texts;
+
+    void add(const QString& where, const QString& shown, const QString& original = QString());
+    // The action's texts and those of its submenu, each action once.
+    void action(QAction* action, const QString& where, std::set<QAction*>& seen);
+    // The texts of one widget (not its children).
+    void widget(QWidget* w, const QString& where);
+    // A window with its shown descendants and every action it holds.
+    void window(QWidget* top, const QString& where);
+};
+
+// Runs `open`, which shows modal dialogs or popup menus one after another;
+// reads each as it appears, with its submenus, and then lets `answer` deal
+// with it (by default it is closed). Returns whether anything appeared.
+bool read_modal(TextCollector& collector, const QString& where, const std::function<void()>& open,
+                const std::function<void(QWidget*)>& answer = {});
+
+}  // namespace halvane::testing
