@@ -50,37 +50,32 @@ TEST(WorkerCommandLine, MarkerNeedsAFollowingArgument) {
     EXPECT_FALSE(worker({"--multiprocessing-forks", "x=1"}));
 }
 
-TEST(PropellerViewerCommandLine, TheSwitchAnywhereStartsTheViewer) {
-    auto viewer = [](std::vector<const char*> args) {
-        args.insert(args.begin(), "halvane");
-        return is_propeller_viewer_command_line(static_cast<int>(args.size()), args.data());
+TEST(StandAloneCommandLines, EachSwitchAnywhereStartsItsWindowAndNothingElseDoes) {
+    using Check = bool (*)(int, const char* const*);
+    const struct {
+        const char* name;
+        const char* other;
+        Check check;
+    } switches[] = {
+        {"--propeller-viewer", "--airfoil-database", &is_propeller_viewer_command_line},
+        {"--airfoil-database", "--propeller-viewer", &is_airfoil_database_command_line},
     };
-    EXPECT_TRUE(viewer({"--propeller-viewer"}));
-    EXPECT_TRUE(viewer({"-platform", "offscreen", "--propeller-viewer"}));
-    EXPECT_FALSE(viewer({}));
-    EXPECT_FALSE(viewer({"--propeller-viewers"}));
-    EXPECT_FALSE(viewer({"propeller-viewer"}));
-    // The program name itself is no switch.
-    const char* only_name[] = {"--propeller-viewer"};
-    EXPECT_FALSE(is_propeller_viewer_command_line(1, only_name));
-}
-
-TEST(AirfoilDatabaseCommandLine, TheSwitchAnywhereStartsTheCatalogue) {
-    auto catalogue = [](std::vector<const char*> args) {
-        args.insert(args.begin(), "halvane");
-        return is_airfoil_database_command_line(static_cast<int>(args.size()), args.data());
-    };
-    EXPECT_TRUE(catalogue({"--airfoil-database"}));
-    EXPECT_TRUE(catalogue({"-platform", "offscreen", "--airfoil-database"}));
-    EXPECT_FALSE(catalogue({}));
-    EXPECT_FALSE(catalogue({"--propeller-viewer"}));
-    EXPECT_FALSE(catalogue({"--airfoil-databases"}));
-    EXPECT_FALSE(catalogue({"airfoil-database"}));
-    const char* only_name[] = {"--airfoil-database"};
-    EXPECT_FALSE(is_airfoil_database_command_line(1, only_name));
-    // Neither mode takes the other's switch.
-    const char* catalogue_start[] = {"halvane", "--airfoil-database"};
-    EXPECT_FALSE(is_propeller_viewer_command_line(2, catalogue_start));
+    for (const auto& s : switches) {
+        auto started = [&](std::vector<const char*> args) {
+            args.insert(args.begin(), "halvane");
+            return s.check(static_cast<int>(args.size()), args.data());
+        };
+        const std::string longer = std::string(s.name) + "s";
+        EXPECT_TRUE(started({s.name})) << s.name;
+        EXPECT_TRUE(started({"-platform", "offscreen", s.name})) << s.name;
+        EXPECT_FALSE(started({})) << s.name;
+        EXPECT_FALSE(started({s.other})) << s.name;
+        EXPECT_FALSE(started({longer.c_str()})) << s.name;
+        EXPECT_FALSE(started({s.name + 2})) << s.name;  // without the dashes
+        // The program name itself is no switch.
+        const char* only_name[] = {s.name};
+        EXPECT_FALSE(s.check(1, only_name)) << s.name;
+    }
 }
 
 // A clock that advances by `step` seconds on every sleep.
