@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "view3d/ui/dialog_values.h"
 #include "view3d/ui/view_constants.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

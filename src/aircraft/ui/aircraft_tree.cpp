@@ -18,6 +18,7 @@
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -21,6 +21,7 @@
 #include "propeller/ui/propeller_dialogs.h"
 #include "view3d/ui/model_tree_base.h"
 #include "view3d/ui/planform_editor_base.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

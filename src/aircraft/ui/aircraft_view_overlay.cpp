@@ -14,6 +14,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "common/numeric.h"
 #include "view3d/ui/model_tree_base.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

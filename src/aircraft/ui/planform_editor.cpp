@@ -21,6 +21,7 @@
 #include "geometry3d/quaternion.h"
 #include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -38,13 +38,13 @@
 #include "common/text.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::airfoil_database_main {
 
 namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
-QString grouped(long long n) { return qtext(group_thousands(n)); }
 
 inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
 
@@ -301,7 +301,7 @@ void MainWindow::_start_batch() {
         settings = dialog.settings();
         const long long n_re = static_cast<long long>(settings.at("reynolds_values").size());
         total = airfoils * n_re;
-        case_text = QString::number(n_re) + QStringLiteral(" 種類のReynolds数、最大 ") + grouped(total) +
+        case_text = QString::number(n_re) + QStringLiteral(" 種類のReynolds数、最大 ") + grouped_text(total) +
                     QStringLiteral(" ケース");
     } else if (entry != nullptr) {
         std::unique_ptr<EngineDialog> dialog(make_engine_dialog(key, "全翼型バッチ", this));
@@ -310,12 +310,12 @@ void MainWindow::_start_batch() {
         if (prompts->run_dialog(*dialog) != QDialog::Accepted) return;
         settings = dialog->settings();
         case_text = (key == "eppler" ? QStringLiteral("Eppler粘性解析で ") : QStringLiteral("非粘性理論で ")) +
-                    grouped(total) + QStringLiteral(" ケース");
+                    grouped_text(total) + QStringLiteral(" ケース");
     } else {
         return;
     }
     if (!prompts->ask_yes_no(this, QStringLiteral("バッチ解析の確認"),
-                             qtext(spec.display_name()) + QStringLiteral("で全 ") + grouped(airfoils) +
+                             qtext(spec.display_name()) + QStringLiteral("で全 ") + grouped_text(airfoils) +
                                  QStringLiteral(" 翼型を解析します。\n") + case_text +
                                  QStringLiteral("です。完了済みケースはスキップされます。\n\n開始しますか？"))) {
         return;
@@ -361,8 +361,8 @@ void MainWindow::_batch_progress_update(int done, int total, const QString& mess
     if (!_batch_progress) return;
     _batch_progress->setMaximum(total);
     _batch_progress->setValue(done);
-    _batch_progress->setLabelText(message + QStringLiteral("\n") + grouped(done) + QStringLiteral(" / ") +
-                                  grouped(total) + QStringLiteral(" ケース    エラー ") + grouped(_batch_errors.size()) +
+    _batch_progress->setLabelText(message + QStringLiteral("\n") + grouped_text(done) + QStringLiteral(" / ") +
+                                  grouped_text(total) + QStringLiteral(" ケース    エラー ") + grouped_text(_batch_errors.size()) +
                                   QStringLiteral("件"));
 }
 
@@ -379,9 +379,9 @@ void MainWindow::_batch_completed(const BatchSummary& s) {
     const QString first = QStringLiteral("バッチ解析を") +
                           (s.stopped ? QStringLiteral("停止しました") : QStringLiteral("完了しました")) +
                           QStringLiteral("。");
-    QString text = first + QStringLiteral("\n\n処理: ") + grouped(s.done) + QStringLiteral("/") + grouped(s.total) +
-                   QStringLiteral("\n新規保存: ") + grouped(s.saved) + QStringLiteral("\n既存スキップ: ") +
-                   grouped(s.skipped) + QStringLiteral("\nエラー: ") + grouped(s.errors);
+    QString text = first + QStringLiteral("\n\n処理: ") + grouped_text(s.done) + QStringLiteral("/") + grouped_text(s.total) +
+                   QStringLiteral("\n新規保存: ") + grouped_text(s.saved) + QStringLiteral("\n既存スキップ: ") +
+                   grouped_text(s.skipped) + QStringLiteral("\nエラー: ") + grouped_text(s.errors);
     if (!s.failure.empty()) text += QStringLiteral("\n\n") + qtext(s.failure);
     if (!_batch_errors.isEmpty()) {
         text += QStringLiteral("\n\n直近のエラー:\n") + _batch_errors.mid(std::max<qsizetype>(0, _batch_errors.size() - 5)).join('\n');
@@ -496,12 +496,12 @@ void MainWindow::_export_archive() {
     const data_archive::Counts& c = result.counts;
     const QString written = qtext(result.path.string());
     prompts->inform(this, title,
-                    QStringLiteral("解析 ") + grouped(c.of("runs")) + QStringLiteral(" 件（計算点 ") + grouped(c.of("points")) +
-                        QStringLiteral("）/ 翼型 ") + grouped(c.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
-                        grouped(c.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped(c.of("propellers")) +
-                        QStringLiteral(" 件 / 飛行記録 ") + grouped(c.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
-                        grouped(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
-                        grouped(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
+                    QStringLiteral("解析 ") + grouped_text(c.of("runs")) + QStringLiteral(" 件（計算点 ") + grouped_text(c.of("points")) +
+                        QStringLiteral("）/ 翼型 ") + grouped_text(c.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
+                        grouped_text(c.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped_text(c.of("propellers")) +
+                        QStringLiteral(" 件 / 飛行記録 ") + grouped_text(c.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
+                        grouped_text(c.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") +
+                        grouped_text(c.of("autocalc")) + QStringLiteral(" 件\nを保存しました。\n\n") + written +
                         QStringLiteral("\n") + size);
     statusBar()->showMessage(QStringLiteral("データを書き出しました: ") + written + QStringLiteral("（") + size +
                                  QStringLiteral("）"),
@@ -537,10 +537,10 @@ void MainWindow::_import_archive() {
     const QString question =
         QFileInfo(path).fileName() + QStringLiteral("\n作成日時: ") +
         (d.created_at.empty() ? QStringLiteral("—") : qtext(d.created_at)) + version + QStringLiteral("\n解析 ") +
-        grouped(n.of("runs")) + QStringLiteral(" 件 / 翼型 ") + grouped(n.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
-        grouped(n.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped(n.of("propellers")) +
-        QStringLiteral(" 件 / 飛行記録 ") + grouped(n.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
-        grouped(n.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") + grouped(n.of("autocalc")) +
+        grouped_text(n.of("runs")) + QStringLiteral(" 件 / 翼型 ") + grouped_text(n.of("airfoils")) + QStringLiteral(" 件 / 機体 ") +
+        grouped_text(n.of("aircraft")) + QStringLiteral(" 件 / プロペラ ") + grouped_text(n.of("propellers")) +
+        QStringLiteral(" 件 / 飛行記録 ") + grouped_text(n.of("flights")) + QStringLiteral(" 件 / 再生時系列 ") +
+        grouped_text(n.of("flight_samples")) + QStringLiteral(" サンプル / 自動計算 ") + grouped_text(n.of("autocalc")) +
         QStringLiteral(" 件") + note +
         QStringLiteral("\n\nこのうち、いまのデータベースに無いものだけを取り込みます。よろしいですか？");
     if (!prompts->ask_yes_no(this, title, question)) return;
@@ -560,16 +560,16 @@ void MainWindow::_import_archive() {
     _load_runs();
     const data_archive::Counts& c = r.counts;
     const auto line = [&c](const char* head, const char* added, const char* skipped) {
-        return QString::fromUtf8(head) + grouped(c.of(added)) + QStringLiteral(" 件を追加（既にある ") +
-               grouped(c.of(skipped)) + QStringLiteral(" 件は飛ばしました");
+        return QString::fromUtf8(head) + grouped_text(c.of(added)) + QStringLiteral(" 件を追加（既にある ") +
+               grouped_text(c.of(skipped)) + QStringLiteral(" 件は飛ばしました");
     };
     QString text = r.cancelled ? QStringLiteral("取り込みを中止しました（そこまでの分は入っています）。\n\n") : QString();
-    text += line("解析: ", "runs_added", "runs_skipped") + QStringLiteral(" / 計算点 ") + grouped(c.of("points")) +
+    text += line("解析: ", "runs_added", "runs_skipped") + QStringLiteral(" / 計算点 ") + grouped_text(c.of("points")) +
             QStringLiteral("）\n") + line("翼型: ", "airfoils_added", "airfoils_skipped") + QStringLiteral("）\n") +
             line("機体: ", "aircraft_added", "aircraft_skipped") + QStringLiteral("）\n") +
             line("プロペラ: ", "propellers_added", "propellers_skipped") + QStringLiteral("）\n") +
             line("飛行記録: ", "flights_added", "flights_skipped") + QStringLiteral(" / 再生時系列 ") +
-            grouped(c.of("flight_samples_added")) + QStringLiteral(" サンプルを追加）\n") +
+            grouped_text(c.of("flight_samples_added")) + QStringLiteral(" サンプルを追加）\n") +
             line("自動計算: ", "autocalc_added", "autocalc_skipped") + QStringLiteral("）");
     if (!r.renamed.empty()) {
         QStringList names;
@@ -589,11 +589,11 @@ void MainWindow::_import_archive() {
         if (r.dropped_columns.size() > 8) text += QStringLiteral("\u3000ほか");
     }
     prompts->inform(this, title, text);
-    statusBar()->showMessage(QStringLiteral("解析 ") + grouped(c.of("runs_added")) + QStringLiteral(" 件・機体 ") +
-                                 grouped(c.of("aircraft_added")) + QStringLiteral(" 件・プロペラ ") +
-                                 grouped(c.of("propellers_added")) + QStringLiteral(" 件・飛行記録 ") +
-                                 grouped(c.of("flights_added")) + QStringLiteral(" 件・自動計算 ") +
-                                 grouped(c.of("autocalc_added")) + QStringLiteral(" 件を取り込みました"),
+    statusBar()->showMessage(QStringLiteral("解析 ") + grouped_text(c.of("runs_added")) + QStringLiteral(" 件・機体 ") +
+                                 grouped_text(c.of("aircraft_added")) + QStringLiteral(" 件・プロペラ ") +
+                                 grouped_text(c.of("propellers_added")) + QStringLiteral(" 件・飛行記録 ") +
+                                 grouped_text(c.of("flights_added")) + QStringLiteral(" 件・自動計算 ") +
+                                 grouped_text(c.of("autocalc_added")) + QStringLiteral(" 件を取り込みました"),
                              6000);
 }
 
@@ -633,7 +633,7 @@ void MainWindow::_delete_all_runs_for_airfoil() {
         return;
     }
     _load_runs();
-    statusBar()->showMessage(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") + grouped(count) +
+    statusBar()->showMessage(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") + grouped_text(count) +
                                  QStringLiteral("件削除しました"),
                              4000);
 }

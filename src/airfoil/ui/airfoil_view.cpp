@@ -24,13 +24,13 @@
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::airfoil_view {
 
 namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
-QString grouped(long long n) { return qtext(group_thousands(n)); }
 
 // Keys of the catalogue's actions that the main window uses itself.
 const std::map<QString, QString>& shortcut_remap() {
@@ -224,15 +224,15 @@ void AirfoilAnalysisView::_start_batch() {
     QString condition;
     if (key == theory_engines::XFOIL_KEY) {
         condition = QString::number(settings.at("reynolds_values").size()) + QStringLiteral(" 種類の Reynolds 数、最大 ") +
-                    grouped(cases) + QStringLiteral(" ケース");
+                    grouped_text(cases) + QStringLiteral(" ケース");
     } else if (key == "eppler") {
         condition = QStringLiteral("Re=") + qtext(format_g(settings.at("reynolds").get<double>(), 4)) +
-                    QStringLiteral(" のEppler粘性解析で ") + grouped(cases) + QStringLiteral(" ケース");
+                    QStringLiteral(" のEppler粘性解析で ") + grouped_text(cases) + QStringLiteral(" ケース");
     } else {
-        condition = QStringLiteral("非粘性理論で ") + grouped(cases) + QStringLiteral(" ケース");
+        condition = QStringLiteral("非粘性理論で ") + grouped_text(cases) + QStringLiteral(" ケース");
     }
     const QString name = qtext(engine.display_name());
-    const QString message = name + QStringLiteral(" で全 ") + grouped(airfoils) + QStringLiteral(" 翼型を解析します。\n") +
+    const QString message = name + QStringLiteral(" で全 ") + grouped_text(airfoils) + QStringLiteral(" 翼型を解析します。\n") +
                             condition + QStringLiteral("です。完了済みのケースはスキップされます。\n\n") +
                             qtext(parallel_info()) +
                             QStringLiteral("\n解析中もモードを切り替えて、モデリングや飛行シミュレータを使えます。");
@@ -258,7 +258,7 @@ void AirfoilAnalysisView::_start_batch() {
     batch_stop->setEnabled(true);
     batch_bar->show();
     _notify(name + QStringLiteral(" のバッチ解析を ") + QString::number(workers) + QStringLiteral(" 並列で開始しました (全 ") +
-            grouped(_runner->total) + QStringLiteral(" ケース)"));
+            grouped_text(_runner->total) + QStringLiteral(" ケース)"));
     _runner->start();
 }
 
@@ -267,7 +267,7 @@ void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QSt
     batch_progress->setValue(done);
     const double percent = 100.0 * done / std::max(1, total);
     const QString text = QString::fromUtf8(BATCH_TITLE) + QStringLiteral(" — ") + _batch_title + QStringLiteral("  ") +
-                         grouped(done) + QStringLiteral(" / ") + grouped(total) + QStringLiteral(" ケース (") +
+                         grouped_text(done) + QStringLiteral(" / ") + grouped_text(total) + QStringLiteral(" ケース (") +
                          qtext(format_fixed(percent, 1)) + QStringLiteral(" %)");
     batch_label->setText(text);
     statusBar()->showMessage(text + QStringLiteral("    ") + message, 4000);
@@ -284,9 +284,9 @@ void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSumm
     emit batchFinished(s);
     const QString text = QStringLiteral("翼型全解析バッチを") +
                          (s.stopped ? QStringLiteral("停止しました") : QStringLiteral("完了しました")) +
-                         QStringLiteral("  ") + grouped(s.done) + QStringLiteral("/") + grouped(s.total) +
-                         QStringLiteral(" ケース (保存 ") + grouped(s.saved) + QStringLiteral(" / スキップ ") +
-                         grouped(s.skipped) + QStringLiteral(" / エラー ") + grouped(s.errors) + QStringLiteral("  ") +
+                         QStringLiteral("  ") + grouped_text(s.done) + QStringLiteral("/") + grouped_text(s.total) +
+                         QStringLiteral(" ケース (保存 ") + grouped_text(s.saved) + QStringLiteral(" / スキップ ") +
+                         grouped_text(s.skipped) + QStringLiteral(" / エラー ") + grouped_text(s.errors) + QStringLiteral("  ") +
                          QString::number(s.workers) + QStringLiteral(" 並列)");
     _notify(text);
     _load_runs();

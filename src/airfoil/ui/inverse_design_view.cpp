@@ -40,6 +40,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane::inverse_design_view {
 
@@ -370,24 +371,6 @@ namespace {
 
 // A spin box set up in the order range, decimals, step, value, suffix (a
 // value set before the range would be clamped to the default range).
-QDoubleSpinBox* double_box(double low, double high, int decimals, double step, double value,
-                           const QString& suffix = {}) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setSingleStep(step);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
-}
-
-QSpinBox* int_box(int low, int high, int value) {
-    auto* box = new QSpinBox;
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
-}
-
 // Lines "θ value": θ right-aligned in six characters with one decimal.
 QString angle_lines(const std::vector<std::pair<double, double>>& rows, int decimals) {
     QStringList lines;
@@ -445,15 +428,15 @@ QWidget* InverseDesignWidget::_sato_panel() {
     for (const auto& [key, caption] : SATO_SOURCES()) sato_source->addItem(caption, key);
     connect(sato_source, &QComboBox::currentIndexChanged, this, &InverseDesignWidget::_sato_source_changed);
     top->addRow(QStringLiteral("目標の与え方"), sato_source);
-    sato_grid = int_box(8, 360, 60);
+    sato_grid = int_spin(60, 8, 360);
     top->addRow(QStringLiteral("分割数 N (Δθ=180/N°)"), sato_grid);
     v->addLayout(top);
 
     sato_joukowski = new QGroupBox(QStringLiteral("参考 Joukowski 翼（式7-3）"));
     auto* jf = new QFormLayout(sato_joukowski);
-    sato_c = double_box(0.05, 0.999, 4, 0.01, 0.95);
+    sato_c = double_spin(0.95, 0.05, 0.999, 4, {}, 0.01);
     jf->addRow(QStringLiteral("中心円の半径比 c"), sato_c);
-    sato_beta = double_box(-20.0, 20.0, 3, 1.0, 3.0, QStringLiteral(" °"));
+    sato_beta = double_spin(3.0, -20.0, 20.0, 3, QStringLiteral(" °"), 1.0);
     jf->addRow(QStringLiteral("そり角 β"), sato_beta);
     v->addWidget(sato_joukowski);
 
@@ -480,36 +463,36 @@ QWidget* InverseDesignWidget::_sato_panel() {
 
     sato_iteration = new QGroupBox(QStringLiteral("逆設計の反復（§5 手順3〜6 / 式7-4）"));
     auto* it = new QFormLayout(sato_iteration);
-    sato_alpha = double_box(-30.0, 30.0, 3, 1.0, 6.0, QStringLiteral(" °"));
+    sato_alpha = double_spin(6.0, -30.0, 30.0, 3, QStringLiteral(" °"), 1.0);
     it->addRow(QStringLiteral("設計迎角 α（無揚力軸基準）"), sato_alpha);
     sato_split_alpha = new QCheckBox(QStringLiteral("上下面で別の α を使う（手順1）"));
     sato_split_alpha->setToolTip(
         QStringLiteral("手順1「α は位置ごとに異なっていてもよいが、この場合 q_α の跳び量は (2-17) をみたされねばいけない」。"
                        "跳び量が条件から外れていると、滑らかな g(θ) では目標に完全には一致しません。"));
     it->addRow(QString(), sato_split_alpha);
-    sato_alpha_lower = double_box(-30.0, 30.0, 3, 1.0, 4.5, QStringLiteral(" °"));
+    sato_alpha_lower = double_spin(4.5, -30.0, 30.0, 3, QStringLiteral(" °"), 1.0);
     sato_alpha_lower->setEnabled(false);
     it->addRow(QStringLiteral("下面の α（θ<0 側）"), sato_alpha_lower);
     connect(sato_split_alpha, &QCheckBox::toggled, sato_alpha_lower, &QWidget::setEnabled);
     sato_input_cp = new QCheckBox(QStringLiteral("入力は圧力分布 C_p（q=√(1-C_p) に変換）"));
     it->addRow(QString(), sato_input_cp);
-    sato_tau = double_box(0.0, 0.9, 4, 0.01, 0.15);
+    sato_tau = double_spin(0.15, 0.0, 0.9, 4, {}, 0.01);
     it->addRow(QStringLiteral("τ/π の初期値"), sato_tau);
-    sato_iter = int_box(1, 5000, 300);
+    sato_iter = int_spin(300, 1, 5000);
     it->addRow(QStringLiteral("反復回数の上限"), sato_iter);
-    sato_tol = double_box(1e-8, 0.1, 8, 1e-6, 1e-6);
+    sato_tol = double_spin(1e-6, 1e-8, 0.1, 8, {}, 1e-6);
     it->addRow(QStringLiteral("収束判定（相対残差）"), sato_tol);
-    sato_relax = double_box(0.1, 2.0, 2, 1.0, 1.5);
+    sato_relax = double_spin(1.5, 0.1, 2.0, 2, {}, 1.0);
     it->addRow(QStringLiteral("緩和指数"), sato_relax);
     v->addWidget(sato_iteration);
 
     auto* polar = new QGroupBox(QStringLiteral("C_L–α 表（迎角は弦長線基準）"));
     auto* pf = new QFormLayout(polar);
-    sato_alpha_start = double_box(-30.0, 30.0, 2, 1.0, -4.0);
+    sato_alpha_start = double_spin(-4.0, -30.0, 30.0, 2, {}, 1.0);
     pf->addRow(QStringLiteral("開始 α [deg]"), sato_alpha_start);
-    sato_alpha_end = double_box(-30.0, 40.0, 2, 1.0, 12.0);
+    sato_alpha_end = double_spin(12.0, -30.0, 40.0, 2, {}, 1.0);
     pf->addRow(QStringLiteral("終了 α [deg]"), sato_alpha_end);
-    sato_alpha_step = double_box(0.1, 10.0, 2, 1.0, 1.0);
+    sato_alpha_step = double_spin(1.0, 0.1, 10.0, 2, {}, 1.0);
     pf->addRow(QStringLiteral("刻み [deg]"), sato_alpha_step);
     v->addWidget(polar);
 
@@ -627,22 +610,22 @@ QWidget* InverseDesignWidget::_lighthill_panel() {
     connect(remove_row, &QPushButton::clicked, this,
             [this] { lighthill_harmonics->setRowCount(std::max(1, lighthill_harmonics->rowCount() - 1)); });
     auto* form = new QFormLayout;
-    lighthill_grid = int_box(64, 8192, 720);
+    lighthill_grid = int_spin(720, 64, 8192);
     form->addRow(QStringLiteral("分割数 N（θ方向）"), lighthill_grid);
     lighthill_enforce = new QCheckBox(QStringLiteral("閉曲条件（式7）を数値的に強制する"));
     lighthill_enforce->setToolTip(QStringLiteral(
         "log(q0)からn=0,1成分を差し引いて式(7)を満たすようにします。誤ってn=0,1の項を表に入れてしまった場合の保険です。"));
     form->addRow(QString(), lighthill_enforce);
-    lighthill_alpha = double_box(-30.0, 30.0, 3, 1.0, 5.0, QStringLiteral(" °"));
+    lighthill_alpha = double_spin(5.0, -30.0, 30.0, 3, QStringLiteral(" °"), 1.0);
     form->addRow(QStringLiteral("C_L・C_M0を表示する迎角 α"), lighthill_alpha);
     v->addLayout(form);
     auto* polar = new QGroupBox(QStringLiteral("C_L–α 表（式9: C_L=(8π/chord)sinα）"));
     auto* polar_form = new QFormLayout(polar);
-    lighthill_alpha_start = double_box(-30.0, 30.0, 2, 1.0, -4.0);
+    lighthill_alpha_start = double_spin(-4.0, -30.0, 30.0, 2, {}, 1.0);
     polar_form->addRow(QStringLiteral("開始 α [deg]"), lighthill_alpha_start);
-    lighthill_alpha_end = double_box(-30.0, 40.0, 2, 1.0, 12.0);
+    lighthill_alpha_end = double_spin(12.0, -30.0, 40.0, 2, {}, 1.0);
     polar_form->addRow(QStringLiteral("終了 α [deg]"), lighthill_alpha_end);
-    lighthill_alpha_step = double_box(0.1, 10.0, 2, 1.0, 2.0);
+    lighthill_alpha_step = double_spin(2.0, 0.1, 10.0, 2, {}, 1.0);
     polar_form->addRow(QStringLiteral("刻み [deg]"), lighthill_alpha_step);
     v->addWidget(polar);
     lighthill_note = new QLabel(_lighthill_engine_note());

@@ -29,12 +29,12 @@
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/ui/propeller_view.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 struct EngineButton {
     std::string_view key;
@@ -191,9 +191,9 @@ void HalvaneMainWindow::_reload_airframe() {
     sim->set_aircraft(hpa ? "prop" : "glider", glwidget->spec, *airframe);
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
     _show_status_message(QString::fromStdString(airframe->label) + QStringLiteral("を読み込みました (翼幅 ") +
-                         fixed(airframe->span_m, 1) + QStringLiteral(" m / S=") + fixed(airframe->wing_area(), 1) +
-                         QStringLiteral(" m² / AR=") + fixed(airframe->aspect_ratio(), 1) +
-                         QStringLiteral(" / 最良滑空比 ") + fixed(sim->model.spec.best_glide_ratio(), 1) +
+                         fixed_text(airframe->span_m, 1) + QStringLiteral(" m / S=") + fixed_text(airframe->wing_area(), 1) +
+                         QStringLiteral(" m² / AR=") + fixed_text(airframe->aspect_ratio(), 1) +
+                         QStringLiteral(" / 最良滑空比 ") + fixed_text(sim->model.spec.best_glide_ratio(), 1) +
                          QStringLiteral(")"));
     _refresh_ui_state();
 }
@@ -215,7 +215,7 @@ void HalvaneMainWindow::_apply_sim_aircraft_from_db(const QString& kind, const a
     report(90, QStringLiteral("解析タブの対象機体を更新しています…"));
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
     _show_status_message(QStringLiteral("機体DB「") + source_name + QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") +
-                         fixed(airframe.span_m, 2) + QStringLiteral(" m / AR ") + fixed(airframe.aspect_ratio(), 1) +
+                         fixed_text(airframe.span_m, 2) + QStringLiteral(" m / AR ") + fixed_text(airframe.aspect_ratio(), 1) +
                          QStringLiteral(")"));
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);
@@ -371,7 +371,7 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     sim_db_dock.dock->show();
     const double rate = record->real("sample_rate_hz").value_or(flight::FlightSimWidget::FLIGHT_SAMPLE_RATE_HZ);
     _show_status_message(panel->header->text() + QStringLiteral(" — 「") + attempt + QStringLiteral("」を再生中 (") +
-                         QString::number(sample_count) + QStringLiteral("サンプル / ") + fixed(rate, 1) +
+                         QString::number(sample_count) + QStringLiteral("サンプル / ") + fixed_text(rate, 1) +
                          QStringLiteral(" Hz)"));
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);

@@ -1,17 +1,29 @@
-// A number box of the settings forms: range, then decimals, then value (so
-// that the value shows as given and is not clamped to the default range or
-// rounded to the default decimals), then the suffix.
+// The number boxes of the settings forms: range, then decimals, then value
+// (so that the value shows as given and is not clamped to the default range
+// or rounded to the default decimals), then the suffix.
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QString>
 
 namespace halvane {
 
-inline QDoubleSpinBox* double_spin(double value, double low, double high, int decimals, const QString& suffix = {}) {
+// `step` 0 keeps the box's own step of 1.
+inline QDoubleSpinBox* double_spin(double value, double low, double high, int decimals, const QString& suffix = {},
+                                   double step = 0.0) {
     auto* box = new QDoubleSpinBox;
     box->setRange(low, high);
     box->setDecimals(decimals);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    if (step > 0.0) box->setSingleStep(step);
+    return box;
+}
+
+inline QSpinBox* int_spin(int value, int low, int high, const QString& suffix = {}) {
+    auto* box = new QSpinBox;
+    box->setRange(low, high);
     box->setValue(value);
     box->setSuffix(suffix);
     return box;

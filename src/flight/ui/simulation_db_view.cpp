@@ -21,6 +21,7 @@
 #include "common/number_text.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/logging.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 
@@ -33,7 +34,6 @@ namespace {
 const QString DB_FILTER = QStringLiteral("SQLite データベース (*.db);;すべてのファイル (*)");
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
 QString kind_label(const QString& kind) { return q(simulation_db::kind_label(kind.toStdString())); }
 
 // Fills a table from rows with its signals blocked, keeping the row of
@@ -214,14 +214,14 @@ QString AircraftSelector::header_text(size_t n) const {
 
 QStringList AircraftSelector::cells(const sqlite::Row& row) const {
     const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
-    return {q(row.text("name")), fixed(spec.span_m, 2), fixed(spec.wing_area(), 2), fixed(spec.aspect_ratio(), 1)};
+    return {q(row.text("name")), fixed_text(spec.span_m, 2), fixed_text(spec.wing_area(), 2), fixed_text(spec.aspect_ratio(), 1)};
 }
 
 QString AircraftSelector::detail_text(const sqlite::Row& row) const {
     const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
     auto or_builtin = [](const std::string& name) { return name.empty() ? QStringLiteral("内蔵翼型") : q(name); };
-    QString text = q(row.text("name")) + QStringLiteral("\n翼幅 ") + fixed(spec.span_m, 2) + QStringLiteral(" m / S ") +
-                   fixed(spec.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed(spec.aspect_ratio(), 1) +
+    QString text = q(row.text("name")) + QStringLiteral("\n翼幅 ") + fixed_text(spec.span_m, 2) + QStringLiteral(" m / S ") +
+                   fixed_text(spec.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(spec.aspect_ratio(), 1) +
                    QStringLiteral("\n主翼型: ") + or_builtin(spec.wing_airfoil_name) + QStringLiteral("\n尾翼型: ") +
                    or_builtin(spec.tail_airfoil_name);
     const QString note = q(row.text("note"));
@@ -269,14 +269,14 @@ QString PropellerSelector::header_text(size_t n) const {
 
 QStringList PropellerSelector::cells(const sqlite::Row& row) const {
     const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
-    return {q(row.text("name")), fixed(spec.diameter_mm, 1), fixed(spec.pitch_mm, 1),
-            fixed(spec.pitch_mm / std::max(spec.diameter_mm, 1e-06), 2), QString::number(spec.n_blades)};
+    return {q(row.text("name")), fixed_text(spec.diameter_mm, 1), fixed_text(spec.pitch_mm, 1),
+            fixed_text(spec.pitch_mm / std::max(spec.diameter_mm, 1e-06), 2), QString::number(spec.n_blades)};
 }
 
 QString PropellerSelector::detail_text(const sqlite::Row& row) const {
     const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
-    QString text = q(row.text("name")) + QStringLiteral("\n直径 ") + fixed(spec.diameter_mm, 1) +
-                   QStringLiteral(" mm / ピッチ ") + fixed(spec.pitch_mm, 1) + QStringLiteral(" mm / %1枚\n翼型: ").arg(spec.n_blades) +
+    QString text = q(row.text("name")) + QStringLiteral("\n直径 ") + fixed_text(spec.diameter_mm, 1) +
+                   QStringLiteral(" mm / ピッチ ") + fixed_text(spec.pitch_mm, 1) + QStringLiteral(" mm / %1枚\n翼型: ").arg(spec.n_blades) +
                    (spec.airfoil_name.empty() ? QStringLiteral("内蔵翼型") : q(spec.airfoil_name));
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) text += QStringLiteral("\n\n") + note;
@@ -470,8 +470,8 @@ void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
             QList<QTableWidgetItem*> line{
                 first,
                 new SortItem(q(r.attempt_name)),
-                new SortItem(fixed(r.distance_m, 2), r.distance_m),
-                new SortItem(fixed(r.flight_time_s, 1), r.flight_time_s),
+                new SortItem(fixed_text(r.distance_m, 2), r.distance_m),
+                new SortItem(fixed_text(r.flight_time_s, 1), r.flight_time_s),
                 new SortItem(q(r.aircraft_source_name)),
                 new SortItem(q(r.wing_airfoils)),
                 new SortItem(propeller.isEmpty() ? QStringLiteral("—") : propeller, propeller.toCaseFolded()),
@@ -594,7 +594,7 @@ void SimulationLibraryPanel::_on_selection() {
     }
     const auto r = db->get(*id);
     if (!r) return;
-    auto real = [&](const char* column, int decimals) { return fixed(r->real(column).value_or(0.0), decimals); };
+    auto real = [&](const char* column, int decimals) { return fixed_text(r->real(column).value_or(0.0), decimals); };
     auto text = [&](const char* column) { return q(r->text(column)); };
     auto or_else = [&](const char* column, const QString& otherwise) {
         const QString value = text(column);

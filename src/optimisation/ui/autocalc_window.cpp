@@ -36,6 +36,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/autocalc_db.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::optimisation::ui {
 
@@ -43,16 +44,7 @@ using namespace autocalc;
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
-QString grouped(long long value) { return QString::fromStdString(group_thousands(value)); }
-
-QSpinBox* int_spin(int value, int low, int high) {
-    auto* box = new QSpinBox;
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
-}
 
 }  // namespace
 
@@ -287,19 +279,19 @@ void AutoSearchDialog::_check_candidates() {
         const size_t reynolds = spec.effective_reynolds_list().size();
         QStringList lines;
         lines << QStringLiteral("翼厚 %1% ±%2% の候補 %3 翼型:")
-                     .arg(fixed(spec.root_thickness * 100.0, 2), fixed(spec.thickness_tolerance * 100.0, 2))
+                     .arg(fixed_text(spec.root_thickness * 100.0, 2), fixed_text(spec.thickness_tolerance * 100.0, 2))
                      .arg(candidates.size());
         for (const CandidateRow& row : candidates) {
             lines << QStringLiteral("  #%1  %2   t/c=%3%")
                          .arg(row.id, 5)
-                         .arg(QString::fromStdString(row.name), fixed(row.max_thickness * 100.0, 2));
+                         .arg(QString::fromStdString(row.name), fixed_text(row.max_thickness * 100.0, 2));
         }
         lines << QString() << QString::fromStdString(autocalc::reynolds_note(spec)) << QString();
         lines << QStringLiteral("XFOIL 実行回数の見込み: %1 翼型 × %2 レイノルズ数 = %3 件(1件あたり最大 %4 秒で打ち切り)")
                      .arg(candidates.size())
                      .arg(reynolds)
                      .arg(candidates.size() * reynolds)
-                     .arg(fixed(spec.xfoil_timeout_s, 0));
+                     .arg(fixed_text(spec.xfoil_timeout_s, 0));
         log->setPlainText(lines.join('\n'));
     } catch (const std::exception& e) {
         // The Reynolds numbers of the settings could not be worked out.
@@ -462,7 +454,7 @@ void AutoSearchDialog::_library_ready(LibraryPtr lib) {
 void AutoSearchDialog::_generation(GenerationPtr record) {
     log->appendPlainText(QStringLiteral("第%1世代: 最良 %2 m / 平均 %3 m")
                              .arg(record->generation)
-                             .arg(fixed(record->best_distance, 2), fixed(record->mean_distance, 2)));
+                             .arg(fixed_text(record->best_distance, 2), fixed_text(record->mean_distance, 2)));
 }
 
 void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
@@ -475,11 +467,11 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
         QStringList foils;
         for (const int64_t id : rec.genome.airfoil_ids) foils << QString::fromStdString(lib->name_of(id));
         const QStringList cells{QString::number(r + 1),
-                                fixed(flight.distance_m, 2),
-                                fixed(flight.duration_s, 2),
-                                fixed(flight.wing_area_m2, 2),
-                                fixed(flight.aspect_ratio, 1),
-                                fixed(rec.genome.wsetang_deg, 1) + " / " + fixed(rec.genome.tsetang_deg, 1),
+                                fixed_text(flight.distance_m, 2),
+                                fixed_text(flight.duration_s, 2),
+                                fixed_text(flight.wing_area_m2, 2),
+                                fixed_text(flight.aspect_ratio, 1),
+                                fixed_text(rec.genome.wsetang_deg, 1) + " / " + fixed_text(rec.genome.tsetang_deg, 1),
                                 foils.join(QStringLiteral(" / "))};
         for (int c = 0; c < cells.size(); ++c) ranking->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
@@ -489,7 +481,7 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
     }
     const EvaluationRecord& best = records->front();
     status->setText(QStringLiteral("探索完了: 最良 %1 m  (%2)")
-                        .arg(fixed(best.distance_or_zero(), 2), QString::fromStdString(best.genome.describe(*lib))));
+                        .arg(fixed_text(best.distance_or_zero(), 2), QString::fromStdString(best.genome.describe(*lib))));
     save_button->setEnabled(true);
 }
 
@@ -652,7 +644,7 @@ void AutoSearchDialog::refresh_saved_runs() {
     }
     const auto text = [](const sqlite::Row& run, const std::string& key, int digits) {
         const std::optional<double> value = run.real(key);
-        return value ? fixed(*value, digits) : QString();
+        return value ? fixed_text(*value, digits) : QString();
     };
     static const std::map<std::string, int> digits{{"distance_m", 2},   {"duration_s", 2},   {"total_mass_kg", 1},
                                                    {"span_m", 2},       {"wing_area_m2", 2}, {"aspect_ratio", 1},
@@ -683,17 +675,17 @@ void AutoSearchDialog::refresh_saved_runs() {
     }
     QString summary;
     if (total > static_cast<int64_t>(runs.size()))
-        summary = QStringLiteral("上位 %1 件を表示 / ").arg(grouped(static_cast<long long>(runs.size())));
-    saved_summary->setText(summary + QStringLiteral("autocalc.db の保存済み計算 %1 件").arg(grouped(total)));
+        summary = QStringLiteral("上位 %1 件を表示 / ").arg(grouped_text(static_cast<long long>(runs.size())));
+    saved_summary->setText(summary + QStringLiteral("autocalc.db の保存済み計算 %1 件").arg(grouped_text(total)));
 }
 
 QString AutoSearchDialog::_human_bytes(double size) {
     double value = size;
     for (const char* unit : {"B", "KB", "MB", "GB"}) {
-        if (value < 1024.0) return fixed(value, 1) + ' ' + unit;
+        if (value < 1024.0) return fixed_text(value, 1) + ' ' + unit;
         value /= 1024.0;
     }
-    return fixed(value, 1) + " TB";
+    return fixed_text(value, 1) + " TB";
 }
 
 void AutoSearchDialog::_delete_database_records() {
@@ -710,11 +702,11 @@ void AutoSearchDialog::_delete_database_records() {
     }
     if (!prompts->ask_yes_no(this, QStringLiteral("自動計算DBを全削除"),
                              QStringLiteral("autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。")
-                                 .arg(grouped(count))))
+                                 .arg(grouped_text(count))))
         return;
     try {
         const int64_t deleted = autocalc_db::delete_all(db);
-        status->setText(QStringLiteral("autocalc.db から %1 件を削除しました。").arg(grouped(deleted)));
+        status->setText(QStringLiteral("autocalc.db から %1 件を削除しました。").arg(grouped_text(deleted)));
     } catch (const std::exception& e) {
         // The deletion may have been committed before the compaction failed:
         // the table below shows what is left.

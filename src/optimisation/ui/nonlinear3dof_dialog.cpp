@@ -28,12 +28,12 @@
 #include "optimisation/autocalc_search.h"
 #include "optimisation/ui/glide_plots.h"
 #include "wing/nonlinear_lifting_line.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::optimisation::ui {
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
 QString summary_text(const Nonlinear3DOFResult& result) {
     QStringList lines;
@@ -261,8 +261,8 @@ QString Nonlinear3DOFDialog::_section_text() const {
         const QString name = id != 0 ? QString::fromStdString(airfoil_source::name_of(id, "翼型 #" + std::to_string(id)))
                                      : QStringLiteral("⚠ 未選択");
         const double chord = airframe.chord_at(0.5 * (eta0 + eta1));
-        lines << QStringLiteral("  第") + QString::number(i + 1) + QStringLiteral("区間 η=") + fixed(eta0, 2) +
-                     QStringLiteral("〜") + fixed(eta1, 2) + QStringLiteral(" コード") + fixed(chord, 3) +
+        lines << QStringLiteral("  第") + QString::number(i + 1) + QStringLiteral("区間 η=") + fixed_text(eta0, 2) +
+                     QStringLiteral("〜") + fixed_text(eta1, 2) + QStringLiteral(" コード") + fixed_text(chord, 3) +
                      QStringLiteral(" m  ") + name;
     }
     return lines.join(QLatin1Char('\n'));
@@ -283,9 +283,9 @@ void Nonlinear3DOFDialog::_refresh_reynolds() {
         const double speed = automatic ? _auto_reference_speed() : reference_speed->value();
         const auto cases = wing::section_cases(airframe, speed, viscosity->value());
         QStringList lines{QStringLiteral("基準速度(") + (automatic ? QStringLiteral("自動") : QStringLiteral("手動")) +
-                          QStringLiteral(") ") + fixed(speed, 2) + QStringLiteral(" m/s  →  Re = V·c/ν")};
+                          QStringLiteral(") ") + fixed_text(speed, 2) + QStringLiteral(" m/s  →  Re = V·c/ν")};
         for (const auto& c : cases) {
-            lines << QStringLiteral("  第") + QString::number(c.panel) + QStringLiteral("区間 c=") + fixed(c.chord_m, 3) +
+            lines << QStringLiteral("  第") + QString::number(c.panel) + QStringLiteral("区間 c=") + fixed_text(c.chord_m, 3) +
                          QStringLiteral(" m → Re=") + QString::fromStdString(group_thousands(c.reynolds, 0));
         }
         reynolds_note->setText(lines.join(QLatin1Char('\n')));
@@ -444,7 +444,7 @@ void Nonlinear3DOFDialog::_reload_ranking() {
     ranking->setRowCount(static_cast<int>(rows.size()));
     const auto two = [](const sqlite::Row& row, const char* column) {
         const auto value = row.real(column);
-        return value ? fixed(*value, 2) : QStringLiteral("—");
+        return value ? fixed_text(*value, 2) : QStringLiteral("—");
     };
     for (size_t i = 0; i < rows.size(); ++i) {
         const sqlite::Row& row = rows[i];

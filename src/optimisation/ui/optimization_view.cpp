@@ -27,12 +27,13 @@
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
+#include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane::optimisation {
 
 namespace {
 
-QString fixed(double v, int decimals) { return QString::fromStdString(format_fixed(v, decimals)); }
 
 const QStringList METHODS = {QStringLiteral("SCGRA2"), QStringLiteral("SCGRA3"), QStringLiteral("DCNLP")};
 
@@ -222,23 +223,17 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
 QString result_summary(const OptimizationResult& r, const QString& kind) {
     QString text = QString::fromStdString(r.method) + QLatin1Char(' ') + kind + QStringLiteral("最適化: ") +
                    (r.converged ? QStringLiteral("収束") : QStringLiteral("反復上限")) + QStringLiteral(" / 飛行距離 ") +
-                   fixed(r.range, 2) + QStringLiteral(" m / 理論基準 ") + fixed(r.ld_max * r.h0, 2) +
-                   QStringLiteral(" m / 飛行時間 ") + fixed(r.tf, 2) + QStringLiteral(" s / 反復 ") +
+                   fixed_text(r.range, 2) + QStringLiteral(" m / 理論基準 ") + fixed_text(r.ld_max * r.h0, 2) +
+                   QStringLiteral(" m / 飛行時間 ") + fixed_text(r.tf, 2) + QStringLiteral(" s / 反復 ") +
                    QString::number(r.iterations);
     if (r.paper && r.paper->paper_range && r.paper->paper_error)
-        text += QStringLiteral(" / 論文表 ") + fixed(*r.paper->paper_range, 2) + QStringLiteral(" m (差 ") +
+        text += QStringLiteral(" / 論文表 ") + fixed_text(*r.paper->paper_range, 2) + QStringLiteral(" m (差 ") +
                 QString::fromStdString(cformat("%+.2f", *r.paper->paper_error)) + QStringLiteral(" m)");
     return text;
 }
 
 QDoubleSpinBox* OptimizationDialog::_spin(double value, double lo, double hi, double step, const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(lo, hi);
-    box->setDecimals(2);
-    box->setSingleStep(step);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    return box;
+    return double_spin(value, lo, hi, 2, suffix, step);
 }
 
 OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa, QWidget* parent,
@@ -358,8 +353,8 @@ void OptimizationDialog::_method_changed(const QString& m) {
         nodes->setValue(24);
         iterations->setValue(180);
         result_label->setText(QStringLiteral("DCNLP: グライダーモデリング「") + QString::fromStdString(a.label) +
-                              QStringLiteral("」を使用 — 翼幅 ") + fixed(a.span_m, 2) + QStringLiteral(" m / 面積 ") +
-                              fixed(a.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed(a.aspect_ratio(), 2) +
+                              QStringLiteral("」を使用 — 翼幅 ") + fixed_text(a.span_m, 2) + QStringLiteral(" m / 面積 ") +
+                              fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 2) +
                               QStringLiteral(" / 高度10 m / 無風"));
     } else {
         run_button->setText(QStringLiteral("10 mから最適化を実行"));

@@ -26,6 +26,7 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane::pilot_ga {
 
@@ -45,13 +46,6 @@ QLabel* note_label() {
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color:#445; font-size:11px;"));
     return label;
-}
-
-QSpinBox* int_spin(int low, int high, int value) {
-    auto* box = new QSpinBox;
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
 }
 
 }  // namespace
@@ -120,13 +114,7 @@ PilotOptimisationDialog::~PilotOptimisationDialog() = default;
 
 QDoubleSpinBox* PilotOptimisationDialog::spin(double value, double low, double high, int decimals,
                                               const QString& suffix) {
-    auto* box = new QDoubleSpinBox;
-    box->setRange(low, high);
-    box->setDecimals(decimals);
-    box->setValue(value);
-    box->setSingleStep(decimals != 0 ? std::pow(10.0, -decimals) : 1.0);
-    if (!suffix.isEmpty()) box->setSuffix(suffix);
-    return box;
+    return double_spin(value, low, high, decimals, suffix, decimals != 0 ? std::pow(10.0, -decimals) : 1.0);
 }
 
 QWidget* PilotOptimisationDialog::_settings_panel() {
@@ -174,15 +162,15 @@ QWidget* PilotOptimisationDialog::_settings_panel() {
     genes->addRow(use_db_baseline);
 
     QFormLayout* ga = group("GA の設定(既定は公開設定)");
-    population = int_spin(4, 400, 90);
-    elite = int_spin(1, 399, 30);
-    generations = int_spin(1, 500, 90);
+    population = int_spin(90, 4, 400);
+    elite = int_spin(30, 1, 399);
+    generations = int_spin(90, 1, 500);
     mutation_individual = spin(0.05, 0.0, 1.0, 3);
     mutation_gene = spin(0.02, 0.0, 1.0, 3);
     crossover = new QComboBox;
     crossover->addItem(t("2点交叉"), QStringLiteral("two_point"));
     crossover->addItem(t("一様交叉"), QStringLiteral("uniform"));
-    workers = int_spin(1, 64, default_workers());
+    workers = int_spin(default_workers(), 1, 64);
     workers->setToolTip(QStringLiteral("同時に飛ばすプロセス数。\n既定は GUI と他モードのぶんを空けた数です。"));
     estimate = note_label();
     for (QSpinBox* box : {population, elite, generations, workers}) {

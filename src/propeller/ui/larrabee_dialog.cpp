@@ -27,6 +27,7 @@
 #include "common/ui/plot_widget.h"
 #include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

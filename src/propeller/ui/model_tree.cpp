@@ -3,6 +3,7 @@
 #include <QTreeWidgetItem>
 
 #include "propeller/ui/propeller_view.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

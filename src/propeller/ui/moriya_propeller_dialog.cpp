@@ -17,6 +17,7 @@
 
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -20,6 +20,7 @@
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_overlay.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -8,6 +8,7 @@
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
 #include "propeller/geometry.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::prop_planform {
 

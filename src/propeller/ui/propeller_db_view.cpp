@@ -8,6 +8,7 @@
 #include "common/ui/load_progress.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_view.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 
@@ -17,7 +18,6 @@ using propeller_db::PropellerSpec;
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
 double pitch_ratio(const PropellerSpec& spec) { return spec.pitch_mm / std::max(spec.diameter_mm, 0.000001); }
 
 }  // namespace
@@ -79,7 +79,7 @@ QString PropellerLibraryPanel::header_text(int64_t n) const {
 
 QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
     const PropellerSpec spec = PropellerDB::to_spec(row);
-    return {q(row.text("name")), fixed(spec.diameter_mm, 1), fixed(spec.pitch_mm, 1), fixed(pitch_ratio(spec), 2),
+    return {q(row.text("name")), fixed_text(spec.diameter_mm, 1), fixed_text(spec.pitch_mm, 1), fixed_text(pitch_ratio(spec), 2),
             QString::number(spec.n_blades), short_time(q(row.text("updated_at")))};
 }
 
@@ -90,17 +90,17 @@ QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
         QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") + q(row.text("updated_at")),
         QString(),
         QStringLiteral("呼び径: ") + q(s.label()),
-        QStringLiteral("直径: ") + fixed(s.diameter_mm, 1) + QStringLiteral(" mm   ピッチ: ") + fixed(s.pitch_mm, 1) +
-            QStringLiteral(" mm   P/D: ") + fixed(pitch_ratio(s), 2),
-        QStringLiteral("ブレード: %1 枚   ハブ半径: ").arg(s.n_blades) + fixed(s.hub_radius_mm, 1) + QStringLiteral(" mm"),
-        QStringLiteral("スピナ長: ") + fixed(s.spinner_len_mm, 1) + QStringLiteral(" mm   バックプレート: ") +
-            fixed(s.backplate_len_mm, 1) + QStringLiteral(" mm"),
-        QStringLiteral("コード(根元/最大/翼端): ") + fixed(s.root_chord_mm, 1) + QStringLiteral(" / ") +
-            fixed(s.max_chord_mm, 1) + QStringLiteral(" / ") + fixed(s.tip_chord_mm, 1) + QStringLiteral(" mm"),
-        QStringLiteral("厚み比(根元/翼端): ") + fixed(s.thickness_root, 3) + QStringLiteral(" / ") + fixed(s.thickness_tip, 3),
-        QStringLiteral("キャンバー比(根元/翼端): ") + fixed(s.camber_root, 3) + QStringLiteral(" / ") + fixed(s.camber_tip, 3),
-        QStringLiteral("レーキ: ") + fixed(s.rake_deg, 1) + QStringLiteral("°   スキュー: ") + fixed(s.skew_deg, 1) +
-            QStringLiteral("°   ピッチ角オフセット: ") + fixed(s.pitch_offset_deg, 1) + QStringLiteral("°"),
+        QStringLiteral("直径: ") + fixed_text(s.diameter_mm, 1) + QStringLiteral(" mm   ピッチ: ") + fixed_text(s.pitch_mm, 1) +
+            QStringLiteral(" mm   P/D: ") + fixed_text(pitch_ratio(s), 2),
+        QStringLiteral("ブレード: %1 枚   ハブ半径: ").arg(s.n_blades) + fixed_text(s.hub_radius_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("スピナ長: ") + fixed_text(s.spinner_len_mm, 1) + QStringLiteral(" mm   バックプレート: ") +
+            fixed_text(s.backplate_len_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("コード(根元/最大/翼端): ") + fixed_text(s.root_chord_mm, 1) + QStringLiteral(" / ") +
+            fixed_text(s.max_chord_mm, 1) + QStringLiteral(" / ") + fixed_text(s.tip_chord_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("厚み比(根元/翼端): ") + fixed_text(s.thickness_root, 3) + QStringLiteral(" / ") + fixed_text(s.thickness_tip, 3),
+        QStringLiteral("キャンバー比(根元/翼端): ") + fixed_text(s.camber_root, 3) + QStringLiteral(" / ") + fixed_text(s.camber_tip, 3),
+        QStringLiteral("レーキ: ") + fixed_text(s.rake_deg, 1) + QStringLiteral("°   スキュー: ") + fixed_text(s.skew_deg, 1) +
+            QStringLiteral("°   ピッチ角オフセット: ") + fixed_text(s.pitch_offset_deg, 1) + QStringLiteral("°"),
     };
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << note;

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -32,6 +32,7 @@
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "view3d/ui/planform_editor_base.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

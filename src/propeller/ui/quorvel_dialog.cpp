@@ -23,6 +23,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/number_text.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -16,6 +16,7 @@
 #include <numbers>
 
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 

@@ -39,13 +39,6 @@ const QString BUSY_TEXT = QStringLiteral("解析の停止ボタンを押し、�
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QSpinBox* ispin(int value, int low, int high) {
-    auto* box = new QSpinBox;
-    box->setRange(low, high);
-    box->setValue(value);
-    return box;
-}
-
 QTableWidget* table(const QStringList& headers, QHeaderView::ResizeMode mode) {
     auto* t = new QTableWidget(0, static_cast<int>(headers.size()));
     t->setHorizontalHeaderLabels(headers);
@@ -158,9 +151,9 @@ QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     alpha = double_spin(4.0, -10.0, 20.0, 2, QStringLiteral(" °"));
     speed = double_spin(12.0, 1.0, 100.0, 2, QStringLiteral(" m/s"));
     rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
-    nx = ispin(4, 2, 8);
-    ny = ispin(6, 3, 16);
-    iterations = ispin(30, 1, 50);
+    nx = int_spin(4, 2, 8);
+    ny = int_spin(6, 3, 16);
+    iterations = int_spin(30, 1, 50);
     relaxation = double_spin(0.15, 0.02, 0.8, 2);
     tolerance = double_spin(0.00005, 0.000001, 0.01, 6, QStringLiteral(" m"));
     form->addRow(QStringLiteral("空力解析法"), aero_solver);
@@ -207,14 +200,14 @@ QGroupBox* CFRPAeroelasticPanel::geometry_group() {
     auto* group = new QGroupBox(QStringLiteral("構造形状"));
     auto* form = new QFormLayout(group);
     const QString c = QStringLiteral(" c"), mm = QStringLiteral(" mm");
-    structure_span = ispin(4, 2, 10);
+    structure_span = int_spin(4, 2, 10);
     front_spar = double_spin(0.2, 0.05, 0.6, 2, c);
     rear_spar = double_spin(0.7, 0.4, 0.95, 2, c);
     tube_root = double_spin(85.0, 5.0, 500.0, 1, mm);
     tube_tip = double_spin(50.0, 2.0, 500.0, 1, mm);
     tube_xc = double_spin(0.35, 0.05, 0.9, 2, c);
-    tube_circ = ispin(8, 4, 20);
-    neighbors = ispin(16, 4, 40);
+    tube_circ = int_spin(8, 4, 20);
+    neighbors = int_spin(16, 4, 40);
     form->addRow(QStringLiteral("半翼シェル分割"), structure_span);
     form->addRow(QStringLiteral("前桁位置"), front_spar);
     form->addRow(QStringLiteral("後桁位置"), rear_spar);

@@ -28,13 +28,13 @@
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::structure {
 
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double v, int decimals) { return q(format_fixed(v, decimals)); }
 // printf "%.6g": 1 for 1.0, 1.5 for 1.5.
 QString short_general(double v) { return q(format_g(v, 6)); }
 
@@ -349,9 +349,9 @@ void WoodSparPanel::_material_changed() {
     const QVariant data = material->currentData();
     if (!data.isValid()) return;
     const WoodMaterial& m = FLANGE_MATERIALS.at(static_cast<size_t>(data.toInt()));
-    QString text = QStringLiteral("σt ") + fixed(m.tensile, 2) + QStringLiteral(" / σc ") + fixed(m.compress, 2) +
-                   QStringLiteral(" / τ// ") + fixed(m.shear, 2) + QStringLiteral(" kgf/mm²\u3000E ") +
-                   fixed(m.young, 0) + QStringLiteral(" kgf/mm²\u3000比重 ") + fixed(m.gravity, 2);
+    QString text = QStringLiteral("σt ") + fixed_text(m.tensile, 2) + QStringLiteral(" / σc ") + fixed_text(m.compress, 2) +
+                   QStringLiteral(" / τ// ") + fixed_text(m.shear, 2) + QStringLiteral(" kgf/mm²\u3000E ") +
+                   fixed_text(m.young, 0) + QStringLiteral(" kgf/mm²\u3000比重 ") + fixed_text(m.gravity, 2);
     if (!m.note.empty()) text += QLatin1Char('\n') + q(m.note);
     material_note->setText(text);
 }
@@ -387,7 +387,7 @@ void WoodSparPanel::fetch_from_aircraft(bool quiet) {
     }
     const QString label = spec->label.empty() ? QStringLiteral("機体") : q(spec->label);
     status->setText(QStringLiteral("「") + label + QStringLiteral("」の諸元を取り込みました。（翼幅 ") +
-                    fixed(spec->span_m, 2) + QStringLiteral(" m / S ") + fixed(spec->wing_area(), 2) +
+                    fixed_text(spec->span_m, 2) + QStringLiteral(" m / S ") + fixed_text(spec->wing_area(), 2) +
                     QStringLiteral(" m²） 桁とボックスの寸法を決めて「桁を計算」を押してください。"));
 }
 
@@ -417,7 +417,7 @@ SectionPolar WoodSparPanel::_polar() {
     }
     double zero_lift = spec ? spec->flight_alpha0_deg : 0.0;
     if (!std::isfinite(zero_lift) || zero_lift == 0.0) zero_lift = -3.0;
-    polar_label = QStringLiteral("簡易式（零揚力角 ") + fixed(zero_lift, 1) + QStringLiteral("°）");
+    polar_label = QStringLiteral("簡易式（零揚力角 ") + fixed_text(zero_lift, 1) + QStringLiteral("°）");
     return simple_polar(zero_lift);
 }
 
@@ -498,8 +498,8 @@ void WoodSparPanel::suggest_flange_width(double target) {
     const double tip = std::max(flange_tip->minimum(), std::min(0.3 * root, std::ceil(inner)));
     flange_root->setValue(std::min(root, flange_root->maximum()));
     flange_tip->setValue(std::min(std::max(tip, 5.0), flange_tip->maximum()));
-    status->setText(QStringLiteral("曲げ強度 ") + fixed(target, 2) + QStringLiteral(" を目安に、フランジ幅を翼根 ") +
-                    fixed(flange_root->value(), 0) + QStringLiteral(" mm / 翼端 ") + fixed(flange_tip->value(), 0) +
+    status->setText(QStringLiteral("曲げ強度 ") + fixed_text(target, 2) + QStringLiteral(" を目安に、フランジ幅を翼根 ") +
+                    fixed_text(flange_root->value(), 0) + QStringLiteral(" mm / 翼端 ") + fixed_text(flange_tip->value(), 0) +
                     QStringLiteral(" mm にしました。この幅で「桁を計算」を押してください。"));
 }
 
@@ -562,17 +562,17 @@ void WoodSparPanel::_fill_table(const SparResult& r) {
     const CaseLoads& design = r.cases.at(r.design_case);
     const ArrayXd* twist = design_twist(r);
     const auto number = [](double value, int digits = 1) {
-        return std::isfinite(value) ? fixed(value, digits) : QStringLiteral("—");
+        return std::isfinite(value) ? fixed_text(value, digits) : QStringLiteral("—");
     };
     const Eigen::Index n = r.station_mm.size();
     table->setRowCount(static_cast<int>(n));
     for (Eigen::Index i = 0; i < n; ++i) {
         const auto v = row_values(r, design, twist, i);
         const QStringList texts = {
-            fixed(v[0], 0),  fixed(v[1], 0),  fixed(v[2], 1),  fixed(v[3], 1),  fixed(v[4], 1),
-            fixed(v[5], 1),  fixed(v[6], 2),  number(v[7]),    number(v[8]),    fixed(v[9], 1),
-            fixed(v[10], 1), fixed(v[11], 2), fixed(v[12], 1), fixed(v[13], 2), fixed(v[14], 2),
-            q(format_real(v[15], 3, 'e')),    fixed(v[16], 1),
+            fixed_text(v[0], 0),  fixed_text(v[1], 0),  fixed_text(v[2], 1),  fixed_text(v[3], 1),  fixed_text(v[4], 1),
+            fixed_text(v[5], 1),  fixed_text(v[6], 2),  number(v[7]),    number(v[8]),    fixed_text(v[9], 1),
+            fixed_text(v[10], 1), fixed_text(v[11], 2), fixed_text(v[12], 1), fixed_text(v[13], 2), fixed_text(v[14], 2),
+            q(format_real(v[15], 3, 'e')),    fixed_text(v[16], 1),
             twist ? q(format_real(v[17], 2, 'f', true)) : QStringLiteral("—")};
         for (int c = 0; c < texts.size(); ++c) {
             auto* item = new QTableWidgetItem(texts[c]);
@@ -586,30 +586,30 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
     const CaseLoads& design = r.cases.at(r.design_case);
     const LoadCase& c = design.load_case;
     const double total = r.flange_mass_kg + r.web_mass_kg + r.box_mass_kg;
-    const auto or_dash = [](double v) { return std::isfinite(v) ? fixed(v, 1) : QStringLiteral("—"); };
+    const auto or_dash = [](double v) { return std::isfinite(v) ? fixed_text(v, 1) : QStringLiteral("—"); };
     const Eigen::Index tip = r.station_mm.size() - 1;
     QStringList twists;
     for (const auto& [key, angles] : r.twist_deg)
         twists << q(key) + QLatin1Char(' ') + q(format_real(angles[tip], 2, 'f', true)) + QStringLiteral("°");
     QStringList lines = {
-        QStringLiteral("設計ケース ") + q(c.label) + QStringLiteral(": V=") + fixed(c.speed, 1) + QStringLiteral(" m/s, n=") +
-            fixed(c.load_factor, 1) + QStringLiteral(" G, CL=") + fixed(c.cl, 2) + QStringLiteral(", α=") +
-            fixed(c.alpha_deg, 1) + QStringLiteral("°, Cn=") + fixed(c.cn, 2) + QStringLiteral(", Ct=") +
+        QStringLiteral("設計ケース ") + q(c.label) + QStringLiteral(": V=") + fixed_text(c.speed, 1) + QStringLiteral(" m/s, n=") +
+            fixed_text(c.load_factor, 1) + QStringLiteral(" G, CL=") + fixed_text(c.cl, 2) + QStringLiteral(", α=") +
+            fixed_text(c.alpha_deg, 1) + QStringLiteral("°, Cn=") + fixed_text(c.cn, 2) + QStringLiteral(", Ct=") +
             q(format_real(c.ct, 3, 'f', true)) + QStringLiteral(", Cmζ=") + q(format_real(c.cm_axis, 3, 'f', true)),
-        QStringLiteral("翼根: 正味剪断 ") + fixed(design.net_shear[0], 1) + QStringLiteral(" kgf / 正味曲げ ") +
-            fixed(design.net_moment[0], 1) + QStringLiteral(" kgf·m → 終極 ") + fixed(r.ultimate_moment[0], 1) +
-            QStringLiteral(" kgf·m （安全率 ") + fixed(in.safety_factor, 2) + QStringLiteral("）"),
+        QStringLiteral("翼根: 正味剪断 ") + fixed_text(design.net_shear[0], 1) + QStringLiteral(" kgf / 正味曲げ ") +
+            fixed_text(design.net_moment[0], 1) + QStringLiteral(" kgf·m → 終極 ") + fixed_text(r.ultimate_moment[0], 1) +
+            QStringLiteral(" kgf·m （安全率 ") + fixed_text(in.safety_factor, 2) + QStringLiteral("）"),
         QStringLiteral("翼根フランジ最低厚み: 上 ") + or_dash(r.flange_upper_min[0]) + QStringLiteral(" mm / 下 ") +
             or_dash(r.flange_lower_min[0]) + QStringLiteral(" mm\u3000断面二次モーメント ") +
             q(format_real(r.inertia_mm4[0], 2, 'e')) + QStringLiteral(" mm⁴"),
-        QStringLiteral("最低ボックス幅(翼根) ") + fixed(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
-            fixed(r.deflection_mm[tip], 0) + QStringLiteral(" mm （") + short_general(in.deflection_load_factor) +
+        QStringLiteral("最低ボックス幅(翼根) ") + fixed_text(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
+            fixed_text(r.deflection_mm[tip], 0) + QStringLiteral(" mm （") + short_general(in.deflection_load_factor) +
             QStringLiteral(" G, 半スパンの ") +
-            fixed(100.0 * r.deflection_mm[tip] / std::max(r.station_mm[tip], 1.0), 1) + QStringLiteral("%）"),
+            fixed_text(100.0 * r.deflection_mm[tip] / std::max(r.station_mm[tip], 1.0), 1) + QStringLiteral("%）"),
         QStringLiteral("翼端捩れ角: ") + twists.join(QStringLiteral(" / ")),
-        QStringLiteral("桁重量(片翼): フランジ ") + fixed(r.flange_mass_kg, 2) + QStringLiteral(" + ウェブ ") +
-            fixed(r.web_mass_kg, 2) + QStringLiteral(" + ボックス ") + fixed(r.box_mass_kg, 2) + QStringLiteral(" = ") +
-            fixed(total, 2) + QStringLiteral(" kg"),
+        QStringLiteral("桁重量(片翼): フランジ ") + fixed_text(r.flange_mass_kg, 2) + QStringLiteral(" + ウェブ ") +
+            fixed_text(r.web_mass_kg, 2) + QStringLiteral(" + ボックス ") + fixed_text(r.box_mass_kg, 2) + QStringLiteral(" = ") +
+            fixed_text(total, 2) + QStringLiteral(" kg"),
         QStringLiteral("翼型の極曲線: ") + polar_label,
     };
     if (!r.warnings.empty()) {
@@ -619,9 +619,9 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
     }
     summary->setText(lines.join(QLatin1Char('\n')));
     status->setText(QStringLiteral("計算しました。設計ケース ") + q(c.label) + QStringLiteral("、翼根終極曲げ ") +
-                    fixed(r.ultimate_moment[0], 0) + QStringLiteral(" kgf·m（") +
-                    fixed(r.ultimate_moment[0] * KGF_TO_N, 0) + QStringLiteral(" N·m）、桁重量 片翼 ") +
-                    fixed(total, 2) + QStringLiteral(" kg。"));
+                    fixed_text(r.ultimate_moment[0], 0) + QStringLiteral(" kgf·m（") +
+                    fixed_text(r.ultimate_moment[0] * KGF_TO_N, 0) + QStringLiteral(" N·m）、桁重量 片翼 ") +
+                    fixed_text(total, 2) + QStringLiteral(" kg。"));
 }
 
 void WoodSparPanel::export_csv() {

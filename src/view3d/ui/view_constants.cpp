@@ -19,10 +19,6 @@ const AxisMap<QColor>& AXIS_COLORS() {
     return colors;
 }
 
-QString fixed_text(double value, int decimals) {
-    return QString::fromStdString(format_fixed(value, decimals));
-}
-
 void set_default_surface_format() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);

@@ -49,10 +49,6 @@ const AxisMap<QColor>& AXIS_COLORS();
 // from the model centre.
 inline constexpr double DEFAULT_ZOOM = 1.45;
 
-// Fixed-point text with `decimals` digits, independent of the locale, for
-// status messages, dialog lines and tree rows.
-QString fixed_text(double value, int decimals);
-
 // The surface format the views need: compatibility profile OpenGL 2.1, a
 // 24-bit depth buffer and 4 samples. Set as the default before any window.
 void set_default_surface_format();

@@ -26,6 +26,7 @@
 #include "common/text.h"
 #include "common/ui/prompts.h"
 #include "wing/ui/wing_geometry_previews.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane::wing {
 
@@ -41,7 +42,6 @@ const QString REGISTER_TITLE = QStringLiteral("機体データベース登録");
 const QString FULL_LIST_FIRST = QStringLiteral("0: 内蔵翼型／翼根の翼型に従う");
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString fixed(double value, int decimals) { return qs(format_fixed(value, decimals)); }
 QString trimmed(const QString& text) { return qs(strip(text.toStdString())); }
 
 // The exact value behind a number cell the table wrote, while it still shows
@@ -116,10 +116,10 @@ AirframeRegisterDialog::AirframeRegisterDialog(const aircraft::AircraftSpec& air
     auto* layout = new QVBoxLayout(this);
     const auto panels = static_cast<long long>(airframe.planform_sections().size()) - 1;
     summary = new QLabel(
-        "翼幅 " + fixed(airframe.span_m, 2) + " m / 主翼面積 " + fixed(airframe.wing_area(), 2) + " m² / AR " +
-            fixed(airframe.aspect_ratio(), 1) + " / 平面形 " + QString::number(panels) + " 段\n上反角 " +
-            fixed(airframe.dihedral_deg, 1) + "° → " + fixed(airframe.dihedral_outer_deg, 1) + "°　前縁後退角 " +
-            fixed(airframe.sweep_deg, 1) + "°　ねじり下げ " + fixed(airframe.twist_deg, 1) + "°",
+        "翼幅 " + fixed_text(airframe.span_m, 2) + " m / 主翼面積 " + fixed_text(airframe.wing_area(), 2) + " m² / AR " +
+            fixed_text(airframe.aspect_ratio(), 1) + " / 平面形 " + QString::number(panels) + " 段\n上反角 " +
+            fixed_text(airframe.dihedral_deg, 1) + "° → " + fixed_text(airframe.dihedral_outer_deg, 1) + "°　前縁後退角 " +
+            fixed_text(airframe.sweep_deg, 1) + "°　ねじり下げ " + fixed_text(airframe.twist_deg, 1) + "°",
         this);
     summary->setWordWrap(true);
     summary->setStyleSheet(QStringLiteral("color:#345;"));
@@ -302,7 +302,7 @@ void WingAnalysisGeometryEditor::_relabel() {
 }
 
 void WingAnalysisGeometryEditor::_set_number(int row, int column, double value, int decimals) {
-    const QString text = fixed(value, decimals);
+    const QString text = fixed_text(value, decimals);
     auto* item = new QTableWidgetItem(text);
     item->setData(ROLE_EXACT, value);
     item->setData(ROLE_SHOWN, text);
@@ -550,9 +550,9 @@ void WingAnalysisGeometryEditor::register_to_database() {
     }
     emit airframe_registered(values.name);
     prompts->inform(this, REGISTER_TITLE,
-                    "「" + values.name + "」を機体データベースへ登録しました。\n翼幅 " + fixed(airframe->span_m, 2) +
-                        " m / 主翼面積 " + fixed(airframe->wing_area(), 2) + " m² / AR " +
-                        fixed(airframe->aspect_ratio(), 1));
+                    "「" + values.name + "」を機体データベースへ登録しました。\n翼幅 " + fixed_text(airframe->span_m, 2) +
+                        " m / 主翼面積 " + fixed_text(airframe->wing_area(), 2) + " m² / AR " +
+                        fixed_text(airframe->aspect_ratio(), 1));
 }
 
 }  // namespace halvane::wing

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/ui/aircraft_view_access.h"
+#include "common/ui/qt_number_text.h"
 
 namespace halvane {
 namespace {
