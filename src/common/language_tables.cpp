@@ -2736,6 +2736,13 @@ constexpr TranslationEntry EXACT[] = {
 };
 
 constexpr TranslationEntry PHRASES[] = {
+    // The end of an iterative solve that did not converge (common/convergence.h).
+    {"収束しませんでした (反復 ", "Did not converge ("},
+    {"発散しました (反復 ", "Diverged ("},
+    {" 回、残差 ", " iterations, residual "},
+    {" 回、許容値 ", " iterations, tolerance "},
+    {"、許容値 ", ", tolerance "},
+    {")：", "): "},
     // The propeller dimension editor's composed status lines, captions and painted texts.
     {"プロペラ正面図編集: 直径 ", "Propeller front view editing: diameter "},
     {" mm / ハブ ", " mm / hub "},

@@ -91,7 +91,10 @@ TEST(SolveSeries, UnsweptAndSweptRectangles) {
     EXPECT_NEAR(swept.load[0], 0.059380, 2e-6);
     EXPECT_NEAR(swept.load[20], 0.360580, 2e-6);
     EXPECT_NEAR(swept.load.maxCoeff(), 0.412402, 2e-6);
-    EXPECT_EQ(swept.load[14], swept.load.maxCoeff());
+    // The two symmetric peaks (stations 14 and 26) may differ in the last bit
+    // from one CPU to another: either may be the maximum.
+    EXPECT_NEAR(swept.load[14], swept.load.maxCoeff(), 1e-12);
+    EXPECT_NEAR(swept.load[26], swept.load.maxCoeff(), 1e-12);
     EXPECT_TRUE(swept.load.isApprox(swept.load.reverse(), 1e-12));
     EXPECT_TRUE(lm::solve_series(rectangle(30.0), 5.0, 41, 0, "equivalent").load.isApprox(swept.load, 1e-14));
 
