@@ -44,7 +44,7 @@ std::string ConvergenceRecord::message() const {
     text += " (反復 " + std::to_string(iterations()) + " 回";
     if (!residuals_.empty()) text += "、残差 " + format_real(last_residual(), 1, 'e');
     text += "、許容値 " + format_real(control_.tolerance, 0, 'e') + ")";
-    if (!reason_.empty()) text += "：" + reason_;
+    if (!reason_.empty()) text += " — " + reason_;
     return text;
 }
 

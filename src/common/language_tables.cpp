@@ -2742,7 +2742,6 @@ constexpr TranslationEntry PHRASES[] = {
     {" 回、残差 ", " iterations, residual "},
     {" 回、許容値 ", " iterations, tolerance "},
     {"、許容値 ", ", tolerance "},
-    {")：", "): "},
     // The propeller dimension editor's composed status lines, captions and painted texts.
     {"プロペラ正面図編集: 直径 ", "Propeller front view editing: diameter "},
     {" mm / ハブ ", " mm / hub "},

@@ -65,5 +65,5 @@ TEST(ConvergenceRecord, SolverReasonsAndTheMessageInBothLanguages) {
     second.add(1e-7);
     second.mark_not_converged("目標に届きません");
     EXPECT_EQ(second.state(), ConvergenceState::not_converged);
-    EXPECT_NE(second.message().find("：目標に届きません"), std::string::npos);
+    EXPECT_NE(second.message().find(") — 目標に届きません"), std::string::npos);
 }
