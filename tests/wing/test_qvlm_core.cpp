@@ -135,22 +135,30 @@ TEST(QvlmGeometry, HorseshoeKernelAndStrips) {
     EXPECT_NEAR(horseshoe(1, 0, 0, -0.5, 0, 0.5, 0.6), -0.650635, 1e-6);
     EXPECT_NEAR(horseshoe(-1, 0, 0, -0.5, 0, 0.5, 1), 0.037571, 1e-6);
 
+    // Three strips laid by one cosine law over both sections: the middle one
+    // straddles the break and takes the planform's edges at its ends.
     const Planform two{{Section{0, 1, 0, 1, 0, 1, 2}, Section{1, 3, 0, 1, 0.5, 0.5, 3}}};
     const auto strips = build_strips(two, 5);
     ASSERT_EQ(strips.size(), 3u);
-    EXPECT_EQ(strips[0].ya, 0.0);
-    EXPECT_EQ(strips[0].yb, 1.0);
-    EXPECT_NEAR(strips[0].yc, 0.5, 1e-15);
-    EXPECT_NEAR(strips[0].phi, pi / 2, 1e-15);
-    EXPECT_EQ(strips[1].ya, 1.0);
-    EXPECT_NEAR(strips[1].yb, 2.0, 1e-15);
-    EXPECT_EQ(strips[2].ya, strips[1].yb);
-    EXPECT_EQ(strips[2].yb, 3.0);
-    EXPECT_NEAR(strips[1].yc, 1.5, 1e-15);
-    EXPECT_NEAR(strips[2].yc, 2.5, 1e-15);
+    const double edges[] = {0.0, 1.5 * (1 - std::cos(3 * pi / 8)), 1.5 * (1 - std::cos(5 * pi / 8)), 3.0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(strips[i].ya, edges[i], 1e-12);
+        EXPECT_NEAR(strips[i].yb, edges[i + 1], 1e-12);
+        EXPECT_NEAR(strips[i].yc, 1.5 * (1 - std::cos((i + 1) * pi / 4)), 1e-12);
+        EXPECT_NEAR(strips[i].phi, (i + 1) * pi / 4, 1e-15);
+    }
+    EXPECT_EQ(strips[0].section_index, 0);
+    EXPECT_EQ(strips[1].section_index, 1);
+    const double t = (edges[2] - 1.0) / 2.0;
+    EXPECT_NEAR(strips[1].sec.chord(edges[1]), 1.0, 1e-12);
+    EXPECT_NEAR(strips[1].sec.chord(edges[2]), 1.0 - 0.5 * t, 1e-12);
+    EXPECT_NEAR(strips[1].sec.xle(edges[2]), 0.5 * t, 1e-12);
     ASSERT_EQ(strips[2].xc.size(), 6);
-    EXPECT_EQ(strips[2].xc[0], strips[2].xl);
+    EXPECT_NEAR(strips[2].xc[0], strips[2].xl, 1e-15);
     EXPECT_NEAR(strips[2].xc[5], strips[2].xl + strips[2].chord, 1e-15);
+    Planform many = two;
+    many.strips = 7;
+    EXPECT_EQ(build_strips(many, 5).size(), 7u);
 
     Planform bad = two;
     bad.sections[1].M = 1;
@@ -160,19 +168,6 @@ TEST(QvlmGeometry, HorseshoeKernelAndStrips) {
     EXPECT_EQ(message_of([&] { build_strips(bad, 4); }), "section width must not be zero");
     EXPECT_EQ(message_of([] { Planform{}.b(); }), "planform has no sections");
     EXPECT_EQ(message_of([] { delta_wing(0.0); }), "AR must not be zero");
-}
-
-TEST(QvlmGeometry, StripSharesAmongStages) {
-    struct Case {
-        std::vector<double> positions;
-        int total;
-        std::vector<int> counts;
-    };
-    const std::vector<Case> cases{{{0, 0.5, 1}, 10, {5, 5}},       {{0, 0.5, 1}, 7, {3, 4}},
-                                  {{0, 0.5, 1}, 3, {2, 2}},        {{0, 0.25, 0.5, 1}, 6, {2, 2, 2}},
-                                  {{0, 0.25, 0.5, 0.75, 1}, 10, {3, 3, 2, 2}}, {{0, 0.125, 1}, 8, {2, 6}},
-                                  {{0, 0.75, 1}, 6, {4, 2}}};
-    for (const auto& c : cases) EXPECT_EQ(section_strip_counts(c.positions, c.total), c.counts);
 }
 
 TEST(QvlmGeometry, ReferencePlanforms) {

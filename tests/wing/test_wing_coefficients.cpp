@@ -96,9 +96,10 @@ TEST(WingShape, PlanformIntegralsAgainstClosedForms) {
     EXPECT_NEAR(t.mean_chord_m, 0.75, 1e-9);
     EXPECT_NEAR(t.mac_m, 7.0 / 9.0, 1e-8);
     EXPECT_NEAR(equivalent_taper(taper), 0.6875, 1e-8);
-    EXPECT_NEAR(taper.equivalent_angles().sweep_deg, 0.0, 1e-12);
-    EXPECT_NEAR(taper.equivalent_angles(20000, "quarter_chord").sweep_deg, -7.125, 1e-3);
-    EXPECT_NEAR(taper.equivalent_angles(20000, "").sweep_deg, 0.0, 1e-12);
+    // The default reference line is the quarter chord; the leading edge on request.
+    EXPECT_NEAR(taper.equivalent_angles().sweep_deg, -7.125, 1e-3);
+    EXPECT_NEAR(taper.equivalent_angles(20000, "").sweep_deg, -7.125, 1e-3);
+    EXPECT_NEAR(taper.equivalent_angles(20000, "leading_edge").sweep_deg, 0.0, 1e-12);
 }
 
 TEST(WingShape, FromTheDefaultAirframe) {
