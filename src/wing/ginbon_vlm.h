@@ -106,7 +106,9 @@ struct LatticeOptions {
 };
 
 // One horseshoe per strip on the quarter-chord line, control points at
-// three quarters. The near-field induced drag of a strip is rho Gamma w dy
+// three quarters; the trailing legs run along the surface to the trailing
+// edge and from there along the free stream (the wake trace of the Trefftz
+// drag). The near-field induced drag of a strip is rho Gamma w dy
 // with the downwash w at its bound midpoint (all horseshoes; its own bound
 // vortex induces nothing there), within a few per cent of the Trefftz drag.
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
