@@ -2063,6 +2063,7 @@ constexpr TranslationEntry EXACT[] = {
     {"ロール角速度", "Roll Rate"},
     {"ヨー角速度", "Yaw Rate"},
     {"翼面積", "Wing Area"},
+    {"体軸(x 前方・y 右翼側・z 下向き)、微係数は毎ラジアン・無次元角速度あたり。モーメントも角速度 p, r の回転も翼根の 1/4 翼弦点まわりです。横滑り角は v = cos α·sin β として入ります。係数の基準面積は上反角に沿った展開面積、「翼面積」の行は投影面積です。", "Body axes (x forward, y towards the right wing, z down); derivatives per radian and per unit non-dimensional rate. Moments and the turning at the rates p, r are about the root quarter-chord point. The sideslip angle enters as v = cos α·sin β. The coefficients refer to the developed area along the dihedral; the “Wing Area” row is the projected area."},
     {"幾何平均翼弦", "Geometric Mean Chord"},
     {"空力平均翼弦", "Mean Aerodynamic Chord"},
     {"空力効率", "Span Efficiency"},
