@@ -106,7 +106,7 @@ void check(const Wing& w, const Setting& run, double reference, const std::strin
     VALIDATE_RELATIVE(c, "CLα [1/rad]", a.cl_alpha, hv::ref(reference, source), w.tolerance, miss);
     VALIDATE_AT_MOST(c, "e", a.e, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
     if (w.name.starts_with("elliptic"))
-        VALIDATE_AT_LEAST(c, "e", a.e, hv::ref(0.97, "elliptic planform, flat plate: loading close to elliptic"));
+        VALIDATE_AT_LEAST(c, "e, lower bound", a.e, hv::ref(0.97, "elliptic planform, flat plate: loading close to elliptic"));
 }
 
 const std::string REFERENCE = "vortex-ring lattice written for the test, extrapolated to zero panel size";
