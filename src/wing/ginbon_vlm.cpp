@@ -212,6 +212,8 @@ MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
     if (lu.singular()) throw SingularSystem("VLMの影響係数行列が特異です(平面形を確認してください)");
     MatrixXd gamma = lu.solve_many(rhs);
     out.residual = (c * gamma - rhs).norm();
+    // A residual that is not finite is a failed solve, never a result.
+    if (!gamma.allFinite() || !std::isfinite(out.residual)) throw SingularSystem(NOT_FINITE);
     return gamma;
 }
 

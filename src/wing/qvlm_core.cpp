@@ -277,6 +277,9 @@ std::vector<Strip> build_strips(const Planform& pf, int N) {
     if (pf.sections.empty()) throw InvalidValue("planform has no sections");
     int total = 0;
     for (const Section& sec : pf.sections) {
+        if (!std::isfinite(sec.y0) || !std::isfinite(sec.y1) || !std::isfinite(sec.xle0) || !std::isfinite(sec.xle1) ||
+            !std::isfinite(sec.c0) || !std::isfinite(sec.c1))
+            throw InvalidValue("section values must be finite");
         if (sec.M < 2) throw InvalidValue("each section needs M >= 2 (M-1 strips)");
         if (sec.y1 == sec.y0) throw InvalidValue("section width must not be zero");
         total += sec.M - 1;
@@ -411,6 +414,7 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
     if (!(mach >= 0.0 && mach < 1.0)) throw InvalidValue("0 <= mach < 1 required");
     if (N < 1) throw InvalidValue("N must be >= 1");
     if (M_multhopp < 4) throw InvalidValue("M must be >= 4");
+    if (!std::isfinite(alpha)) throw InvalidValue("alpha must be finite");
     const double beta = std::sqrt(1.0 - mach * mach);
     const double Sw = pf.Sw(), b = pf.b();
     if (Sw == 0.0 || b == 0.0) throw InvalidValue("planform area must not be zero");
@@ -454,6 +458,9 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
     DenseLu lu(A, workers);
     if (lu.singular()) throw SingularSystem("QVLM system is singular");
     const MatrixXd sol = lu.solve_many(rhs);
+    // A solution that is not finite (a camber slope of NaN, say) is a failed
+    // solve, never a result.
+    if (!sol.allFinite()) throw SingularSystem("QVLM solution is not finite");
 
     const Stations v = vortex_stations(N);
     const VectorXd sin_t = v.theta.array().sin().matrix();

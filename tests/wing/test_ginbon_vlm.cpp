@@ -180,4 +180,12 @@ TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
     o.cancel = {};
     o.speed = 0.0;
     EXPECT_THROW(analyze(spec, o), InvalidValue);
+
+    // A solve whose residual is not finite is refused, by either lattice.
+    const WingSections sections = sections_from_airframe(spec);
+    LatticeOptions bad;
+    bad.n_span = 8;
+    bad.alpha_deg = std::nan("");
+    EXPECT_EQ(message_of([&] { solve_horseshoe(sections, bad); }), NOT_FINITE);
+    EXPECT_EQ(message_of([&] { solve_ring(sections, bad); }), NOT_FINITE);
 }

@@ -320,6 +320,15 @@ TEST(QvlmWing, BadInputGivesClearMessages) {
         EXPECT_EQ(message_of([&] { solve_wing(pf, 4, 0.1, mach); }), "0 <= mach < 1 required");
     EXPECT_EQ(message_of([&] { solve_wing(pf, 0, 0.1); }), "N must be >= 1");
     EXPECT_EQ(message_of([&] { solve_wing(pf, 4, 0.1, 0.0, 3); }), "M must be >= 4");
+    // Values that are not finite never come back as a result.
+    EXPECT_EQ(message_of([&] { solve_wing(pf, 4, std::nan("")); }), "alpha must be finite");
+    Planform bad = pf;
+    bad.sections[0].c1 = std::nan("");
+    EXPECT_EQ(message_of([&] { solve_wing(bad, 4, 0.1); }), "section values must be finite");
+    const CamberSlope broken = [](const Eigen::VectorXd& x, double) {
+        return Eigen::VectorXd::Constant(x.size(), std::nan(""));
+    };
+    EXPECT_EQ(message_of([&] { solve_wing(pf, 4, 0.1, 0.0, 31, broken); }), "QVLM solution is not finite");
     const Wing3DResult single = solve_wing(Planform{{Section{0, 1, 0, 1, 0, 1, 2}}}, 3, 0.1);
     EXPECT_EQ(single.strips.size(), 1u);
     EXPECT_EQ(single.gamma.size(), 3);
