@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "wing/katz_vlm.h"
 #include "wing/qvlm_airframe.h"
 #include "wing/span_loading_fixtures.h"
+#include "wing/wing_coefficients.h"
 
 namespace hv = halvane::validation;
 namespace rl = halvane::validation::ring_lattice;
@@ -44,9 +47,11 @@ struct Wing {
     double tolerance;  // on CLα
 };
 
+// The elliptic planforms as 40 straight segments: fine enough at the tips,
+// and the lattices that put strips on every segment stay small.
 std::vector<Wing> wings() {
-    return {{"elliptic, aspect ratio 6", flat(elliptic_wing(6.0)), 0.03},
-            {"elliptic, aspect ratio 12", flat(elliptic_wing(12.0)), 0.03},
+    return {{"elliptic, aspect ratio 6", flat(elliptic_wing(6.0, 40)), 0.03},
+            {"elliptic, aspect ratio 12", flat(elliptic_wing(12.0, 40)), 0.03},
             {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0)), 0.02},
             {"rectangular, aspect ratio 5, 45° sweep", flat(rectangular_wing(5.0, 45.0)), 0.03}};
 }
@@ -59,13 +64,18 @@ double reference_slope(const AircraftSpec& spec) {
     });
 }
 
-Answer katz(const AircraftSpec& spec, int n_span) {
+wing::katz::KatzVLMResult katz_run(const AircraftSpec& spec, int n_span, std::optional<double> ground = {}) {
     wing::katz::KatzOptions o;
     o.alpha_deg = ALPHA_DEG;
     o.camber = false;
     o.tails = false;
     o.n_span = n_span;
-    const auto r = wing::katz::analyze(spec, o);
+    o.ground_height = ground;
+    return wing::katz::analyze(spec, o);
+}
+
+Answer katz(const AircraftSpec& spec, int n_span) {
+    const auto r = katz_run(spec, n_span);
     return {r.cl_alpha, r.span_efficiency};
 }
 
@@ -77,6 +87,18 @@ Answer ginbon(const AircraftSpec& spec, const std::string& method, int n_span) {
     o.n_span = n_span;
     const auto r = wing::ginbon::analyze(spec, o);
     return {r.cl_alpha, r.span_efficiency};
+}
+
+// The coefficient table's lift slope and efficiency rows.
+Answer table(const AircraftSpec& spec) {
+    const auto rows = wing::coefficients::compute_rows(spec, ALPHA_DEG);
+    auto value = [&](const std::string& label) {
+        double out = std::nan("");
+        for (const auto& row : rows)
+            if (row.label == label) std::from_chars(row.value.data(), row.value.data() + row.value.size(), out);
+        return out;
+    };
+    return {value("揚力傾斜"), value("空力効率")};
 }
 
 Answer qvlm(const AircraftSpec& spec, int strips) {
@@ -96,7 +118,8 @@ std::vector<Setting> defaults() {
     return {{"Katz–Plotkin vortex lattice", "4 × 12 per half", [](const AircraftSpec& s) { return katz(s, 12); }},
             {"Textbook horseshoe lattice", "40 strips", [](const AircraftSpec& s) { return ginbon(s, "horseshoe", 40); }},
             {"Textbook vortex-ring lattice", "6 × 40", [](const AircraftSpec& s) { return ginbon(s, "ring", 40); }},
-            {"Lan's quasi-vortex lattice (QVLM)", "6 × 24 per half", [](const AircraftSpec& s) { return qvlm(s, 24); }}};
+            {"Lan's quasi-vortex lattice (QVLM)", "6 × 24 per half", [](const AircraftSpec& s) { return qvlm(s, 24); }},
+            {"Coefficient table (Weissinger)", "16 strips per half", table}};
 }
 
 void check(const Wing& w, const Setting& run, double reference, const std::string& source,
@@ -147,18 +170,22 @@ TEST(WingLattices, ReferenceLatticeReproducesKinnersCircularWing) {
     EXPECT_NEAR(slope, 1.790, 0.005 * 1.790);
 }
 
-TEST(WingLattices, LiftSlopeAndEfficiencyAtTheDefaults) {
-    for (const Wing& w : wings()) {
-        const double reference = reference_slope(w.spec);
-        for (const Setting& run : defaults()) {
-            // Twelve even strips per half leave the square tip of the rectangle
-            // under-resolved; the refined rows below converge onto the reference.
-            const bool coarse = run.method.starts_with("Katz") && w.name.starts_with("rectangular, aspect ratio 6");
-            check(w, run, reference, REFERENCE,
-                  coarse ? "12 even strips per half resolve the square tip too coarsely" : "");
-        }
+// Every lattice at its default resolution on one of the wings.
+void check_defaults(const Wing& w) {
+    const double reference = reference_slope(w.spec);
+    for (const Setting& run : defaults()) {
+        // Twelve even strips per half leave the square tip of the rectangle
+        // under-resolved; the refined rows below converge onto the reference.
+        const bool coarse = run.method.starts_with("Katz") && w.name.starts_with("rectangular, aspect ratio 6");
+        check(w, run, reference, REFERENCE,
+              coarse ? "12 even strips per half resolve the square tip too coarsely" : "");
     }
 }
+
+TEST(WingLattices, EllipticSixAtTheDefaults) { check_defaults(wings()[0]); }
+TEST(WingLattices, EllipticTwelveAtTheDefaults) { check_defaults(wings()[1]); }
+TEST(WingLattices, RectangularSixAtTheDefaults) { check_defaults(wings()[2]); }
+TEST(WingLattices, SweptFortyFiveAtTheDefaults) { check_defaults(wings()[3]); }
 
 TEST(WingLattices, RectangularWingUnderRefinement) {
     const Wing w = wings()[2];
@@ -203,14 +230,9 @@ TEST(WingLattices, QvlmDoesNotDependOnHowManyStationsDescribeTheWing) {
 }
 
 TEST(WingLattices, KatzGroundEffectFollowsWieselsberger) {
-    const AircraftSpec spec = flat(elliptic_wing(6.0));
+    const AircraftSpec spec = flat(elliptic_wing(6.0, 40));
     auto drag_factor = [&](std::optional<double> height) {
-        wing::katz::KatzOptions o;
-        o.alpha_deg = ALPHA_DEG;
-        o.camber = false;
-        o.tails = false;
-        o.ground_height = height;
-        const auto r = wing::katz::analyze(spec, o);
+        const auto r = katz_run(spec, 12, height);
         return r.cdi_trefftz / (r.cl * r.cl);
     };
     const double free = drag_factor(std::nullopt);
