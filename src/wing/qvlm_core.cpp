@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <numeric>
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
@@ -292,11 +291,7 @@ std::vector<Strip> build_strips(const Planform& pf, int N) {
     // the planform's own leading edge and chord at its two edges.
     const int M = total + 1;
     const double y0 = pf.sections.front().y0, span = pf.sections.back().y1 - y0;
-    auto at = [&](double y) -> const Section& {
-        for (const Section& sec : pf.sections)
-            if (y <= sec.y1) return sec;
-        return pf.sections.back();
-    };
+    // The section holding y (a break belongs to its inboard section).
     auto index_of = [&](double y) {
         for (std::size_t k = 0; k < pf.sections.size(); ++k)
             if (y <= pf.sections[k].y1) return static_cast<int>(k);
@@ -311,8 +306,8 @@ std::vector<Strip> build_strips(const Planform& pf, int N) {
         const double ya = edge[i - 1], yb = edge[i];
         const double phi = i * PI / M;
         const double yc = y0 + 0.5 * span * (1.0 - std::cos(phi));
-        const Section& inner = at(ya);
-        const Section& outer = at(yb);
+        const Section& inner = pf.sections[static_cast<std::size_t>(index_of(ya))];
+        const Section& outer = pf.sections[static_cast<std::size_t>(index_of(yb))];
         const Section local{ya, yb, inner.xle(ya), inner.chord(ya), outer.xle(yb), outer.chord(yb), 2};
         strips.emplace_back(local, index_of(yc), ya, yb, yc, phi, N);
     }
