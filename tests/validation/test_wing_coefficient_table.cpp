@@ -90,9 +90,10 @@ TEST(WingCoefficientTable, DerivativesAgainstAConvergedLattice) {
         for (const auto& d : lateral) {
             const std::string miss =
                 std::string(d.row) == "Cl/beta" && w.name.starts_with("elliptic")
-                    ? "the roll due to sideslip comes only from the trailing pieces on the wing, which the "
-                      "three-quarter-chord model gives 3/4 of each local chord; the lifting surface spreads them "
-                      "over the chord, and on the ellipse's small tip chords the two part by 4 %"
+                    ? "a planar wing rolls in sideslip through the trailing vorticity on it, whose effective "
+                      "length is the chord aft of the local centre of pressure; the three-quarter-chord model "
+                      "fixes it at 3/4 of the chord, while the lifting surface's centre of pressure moves forward "
+                      "towards the tips (the rectangle shows the same sign, -2.3 %)"
                     : "";
             VALIDATE_RELATIVE(c, d.label, row_value(rows, d.row),
                               hv::ref(derivative(wing, nullptr, d.axis, d.step), REFERENCE), 0.03, miss);
