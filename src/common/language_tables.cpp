@@ -2275,6 +2275,7 @@ constexpr TranslationEntry EXACT[] = {
     {"抗力係数 k", "Drag factor k"},
     {"Cl最小", "Cl min"},
     {"Cl最大", "Cl max"},
+    {"発散動圧比 q/q_D", "Divergence pressure ratio q/q_D"},
     {"反復条件", "Iteration"},
     {"収束許容値", "Convergence tolerance"},
     {"最大反復数", "Maximum iterations"},
@@ -3113,6 +3114,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ", ", torsion and shear flows, ultimate) / box web t2 ≥ "},
     {"、捩り、終極)", ", torsion, ultimate)"},
     // Aeroelastic wing window: composed texts.
+    {"ねじれ発散: 動圧が発散動圧を超えています (q/q_D ≈ ", "torsional divergence: the dynamic pressure exceeds the divergence pressure (q/q_D ≈ "},
+    {"有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません", "the effective angle of attack reached the calculation's limits: the wing diverged in torsion or stalled, with no balance within the limits"},
+    {"翼が垂直を越えて曲がりました", "the wing bent past the vertical"},
     {"解析対象: ", "Analysis target: "},
     {"計算失敗: ", "Calculation failed: "},
     {"計算完了: ", "Calculation finished: "},
