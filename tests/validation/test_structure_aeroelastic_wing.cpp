@@ -1,7 +1,7 @@
 // The aeroelastic lifting-line wing against answers known without it:
 // torsional divergence and the twist below it from Glauert's lifting line
 // with the torsion Green's function, written here; the deformation against
-// cantilever closed forms and against the wing beam under the same loads.
+// the wing beam under the same loads.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -17,7 +17,6 @@
 
 namespace hv = halvane::validation;
 using namespace halvane::structure;
-using Eigen::ArrayXd;
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
 
@@ -58,10 +57,11 @@ void gauss_legendre(int n, VectorXd& x, VectorXd& w) {
 struct GlauertTorsion {
     double L, c, slope_per_rad, arm, GJ;
     int N = 40, G = 64;
-    MatrixXd K;           // collocation twist per unit q and unit angle
+    MatrixXd K;              // collocation twist per unit q and unit angle
     Eigen::RowVectorXd tip;  // tip twist per unit q and unit angle at the collocation points
 
-    void build() {
+    GlauertTorsion(double L_, double c_, double slope_, double arm_, double GJ_)
+        : L(L_), c(c_), slope_per_rad(slope_), arm(arm_), GJ(GJ_) {
         const double b = 2.0 * L, mu = slope_per_rad * c / (4.0 * b);
         VectorXd phi(N);
         for (int k = 0; k < N; ++k) phi[k] = (k + 1) * PI / (2.0 * N);
@@ -138,8 +138,7 @@ TEST(StructureAeroelasticWing, TorsionalDivergenceAndTheTwistBelowIt) {
     for (double chord : {0.25, 1.0}) {
         // Stiffness for a strip-theory divergence pressure of 100 Pa.
         const double GJ = 100.0 * 4.0 * L * L * 0.1 * chord * chord * slope / (PI * PI);
-        GlauertTorsion reference{L, chord, slope, 0.1, GJ};
-        reference.build();
+        const GlauertTorsion reference(L, chord, slope, 0.1, GJ);
         const double q_divergence = reference.divergence_pressure();
         const WingDefinition wing = straight_wing(31, L, chord, GJ);
         const std::string name = "straight uniform wing, aspect ratio " + halvane::format_g(2 * L / chord, 3) +
@@ -178,55 +177,37 @@ TEST(StructureAeroelasticWing, TorsionalDivergenceAndTheTwistBelowIt) {
     }
 }
 
-TEST(StructureAeroelasticWing, DeformationAgainstCantileverFormulasAndTheWingBeam) {
-    // 20 panels per half. A flat wing under a load and torque falling
-    // linearly from the root to zero at the tip: qL⁴/30EI and tL²/6GJ. A
-    // wing with 6° dihedral, tapered stiffness and an elliptic load with
-    // weight and torque: the wing beam under the same panel loads.
+TEST(StructureAeroelasticWing, DeformationAgainstTheWingBeamUnderTheSameLoads) {
+    // 20 panels per half, 6° dihedral, tapered stiffness, an elliptic load
+    // with weight and torque: the lifting line's own loads and deformation
+    // against the wing beam's (whose closed-form cases are test_structure_wing_beam).
     const int n = 21, nst = 2 * n - 1;
-    const double L = 5.0, EI = 2e5, GJ = 5e4, q = 100.0, t = 10.0;
-    ArrayXd y(nst);
-    for (int j = 0; j < nst; ++j) y[j] = L * (j - (n - 1)) / (n - 1);
-    const ArrayXd ycp = 0.5 * (y.head(nst - 1) + y.tail(nst - 1));
-    const ArrayXd zero = ArrayXd::Zero(nst - 1);
-    {
-        const ArrayXd share = (L / (n - 1)) * (1.0 - ycp.abs() / L);
-        const BeamLoads loads = _internal_loads(y, ArrayXd::Zero(nst), ycp, zero, zero, q * share, zero, t * share, zero);
-        const Deformation d = _deformation(y, ArrayXd::Zero(nst), loads, ArrayXd::Constant(nst, EI), ArrayXd::Constant(nst, GJ));
-        const hv::Case c{"structure", "aeroelastic lifting line, beam", "flat, triangular load, 20 panels per half"};
-        VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1], hv::ref(q * std::pow(L, 4) / (30 * EI), "qL⁴/30EI"),
-                          0.005);
-        VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1], hv::ref(t * L * L / (6 * GJ) * DEG, "tL²/6GJ"),
-                          0.005);
+    const double L = 5.0, EI = 2e5, GJ = 5e4;
+    VectorXd y_half(n), ei(n), gj(n);
+    for (int i = 0; i < n; ++i) {
+        y_half[i] = L * std::cos(6.0 * RAD) * i / (n - 1);
+        ei[i] = EI * std::pow(0.1, double(i) / (n - 1));
+        gj[i] = GJ * std::pow(0.2, double(i) / (n - 1));
     }
-    {
-        VectorXd y_half(n), ei(n), gj(n);
-        for (int i = 0; i < n; ++i) {
-            y_half[i] = L * std::cos(6.0 * RAD) * i / (n - 1);
-            ei[i] = EI * std::pow(0.1, double(i) / (n - 1));
-            gj[i] = GJ * std::pow(0.2, double(i) / (n - 1));
-        }
-        const WingStructure beam =
-            WingStructure::from_half_wing(y_half, ei, gj, std::nullopt, VectorXd::Constant(n, 6.0));
-        const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), dih = beam.dihedral_deg();
-        VectorXd normal(nst - 1), chordwise(nst - 1), pitching(nst - 1), weight(nst - 1);
-        for (Eigen::Index k = 0; k < nst - 1; ++k) {
-            const double width = std::hypot(beam.y[k + 1] - beam.y[k], beam.z[k + 1] - beam.z[k]);
-            const double eta = std::fabs(yc[k]) / beam.y[nst - 1];
-            normal[k] = 300.0 * std::sqrt(1.0 - eta * eta) * width;
-            chordwise[k] = -12.0 * width;
-            pitching[k] = -20.0 * (1.0 - eta) * width;
-            weight[k] = 15.0 * width;
-        }
-        const StructureResult expected = solve_structure(beam, DistributedLoads(normal, chordwise, pitching, weight));
-        const BeamLoads loads = _internal_loads(beam.y.array(), beam.z.array(), yc.array(), zc.array(), dih.array(),
-                                                normal.array(), chordwise.array(), pitching.array(), weight.array());
-        const Deformation d = _deformation(beam.y.array(), beam.z.array(), loads, beam.EI.array(), beam.GJ.array());
-        const hv::Case c{"structure", "aeroelastic lifting line, beam",
-                         "6° dihedral, tapered stiffness, elliptic load, 20 panels per half"};
-        VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1],
-                          hv::ref(expected.tip_deflection_right, "wing beam module, same loads"), 0.005);
-        VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1],
-                          hv::ref(expected.tip_twist_deg_right, "wing beam module, same loads"), 0.005);
+    const WingStructure beam = WingStructure::from_half_wing(y_half, ei, gj, std::nullopt, VectorXd::Constant(n, 6.0));
+    const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), dih = beam.dihedral_deg();
+    VectorXd normal(nst - 1), chordwise(nst - 1), pitching(nst - 1), weight(nst - 1);
+    for (Eigen::Index k = 0; k < nst - 1; ++k) {
+        const double width = std::hypot(beam.y[k + 1] - beam.y[k], beam.z[k + 1] - beam.z[k]);
+        const double eta = std::fabs(yc[k]) / beam.y[nst - 1];
+        normal[k] = 300.0 * std::sqrt(1.0 - eta * eta) * width;
+        chordwise[k] = -12.0 * width;
+        pitching[k] = -20.0 * (1.0 - eta) * width;
+        weight[k] = 15.0 * width;
     }
+    const StructureResult expected = solve_structure(beam, DistributedLoads(normal, chordwise, pitching, weight));
+    const BeamLoads loads = _internal_loads(beam.y.array(), beam.z.array(), yc.array(), zc.array(), dih.array(),
+                                            normal.array(), chordwise.array(), pitching.array(), weight.array());
+    const Deformation d = _deformation(beam.y.array(), beam.z.array(), loads, beam.EI.array(), beam.GJ.array());
+    const hv::Case c{"structure", "aeroelastic lifting line, beam",
+                     "6° dihedral, tapered stiffness, elliptic load, 20 panels per half"};
+    VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1],
+                      hv::ref(expected.tip_deflection_right, "wing beam module, same loads"), 0.005);
+    VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1],
+                      hv::ref(expected.tip_twist_deg_right, "wing beam module, same loads"), 0.005);
 }
