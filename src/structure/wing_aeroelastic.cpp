@@ -459,17 +459,16 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         twist += o.damping * (next.twist_deg - twist);
 
         // The pass's residual: how far the structure is from its own loads,
-        // and how much lift and circulation still move, with the lifting
-        // line's own residual; NaN anywhere is NaN here (std::max would drop it).
+        // and how much lift and circulation still move (from zero on the
+        // first pass), with the lifting line's own residual; NaN anywhere is
+        // NaN here (std::max would drop it).
         const double lift_change =
             prev_lift ? std::fabs(lift - *prev_lift) / std::max(std::fabs(*prev_lift), 1e-12) : 0.0;
         const double gamma_change = norm_inf((gamma - prev_gamma).array()) / std::max(norm_inf(gamma.array()), 1e-12);
         double residual = std::max({structure_change, lift_change, gamma_change, circulation.residual});
         for (double part : {structure_change, lift_change, gamma_change, circulation.residual, lift})
             if (!std::isfinite(part)) residual = std::numeric_limits<double>::quiet_NaN();
-        // The first pass has no earlier lift to compare with: it is recorded
-        // only when it already fails.
-        if (prev_lift || !std::isfinite(residual)) record.add(residual);
+        record.add(residual);
         if (record.converged() || record.state() == ConvergenceState::diverged) break;
         prev_lift = lift;
         prev_gamma = gamma;

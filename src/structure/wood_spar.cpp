@@ -516,9 +516,8 @@ SparResult solve_spar(const SparInputs& in) {
     r.box_width_mm = box_width;
 
     // 20. Shear flows and web thicknesses, every case at its ultimate load.
-    // The spar web carries qT − qF, the box walls qT, signs as in the twist
-    // below: in one case the two flows of the spar web add where their signs
-    // differ.
+    // The spar web carries qT − qF and the box walls qT, with the signs of the
+    // twist below: a nose-down torque adds to the flow of an upward shear.
     const ArrayXd enclosed = height * box_width;
     r.web_thickness_min = ArrayXd::Zero(n);
     r.box_web_thickness_min = ArrayXd::Zero(n);
