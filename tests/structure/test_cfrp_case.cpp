@@ -153,6 +153,20 @@ TEST(CfrpCase, TwistFeedbackTurnsATrailingEdgeRiseNoseDown) {
     }
 }
 
+TEST(CfrpCase, ANaNIsNeverConverged) {
+    // A density that is not a number gives loads and a structure that are not
+    // numbers: the twist feedback diverges at once.
+    const AircraftSpec a;
+    CFRPSettings s;
+    s.aero_solver = "qvlm";
+    const auto [mesh, fixed] = cfrp_structure("tube", a, cfrp_vlm_geometry(a, s), cfrp_material(s), s);
+    s.rho = NAN;
+    const ExternalCoupling r = external_coupling("qvlm", mesh, fixed, a, s);
+    EXPECT_FALSE(r.coupled.converged);
+    EXPECT_EQ(r.coupled.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.coupled.iterations, 1);
+}
+
 TEST(CfrpCase, LiftAheadOfTheBoxTwistsEveryLatticeNoseUp) {
     const AircraftSpec a;
     for (const std::string method : {"vortex_ring", "katz", "qvlm"}) {

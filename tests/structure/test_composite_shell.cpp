@@ -449,3 +449,14 @@ TEST(CompositeShellTwist, RigidTwistAndRelaxation) {
     for (std::size_t k = 1; k < r.history.size(); ++k) EXPECT_NEAR(r.history[k] / r.history[k - 1], 0.7, 1e-9);
     EXPECT_GT(r.history[0], 1e-6);
 }
+
+TEST(CompositeShellTwist, ANaNIsNeverConverged) {
+    // A load that is not a number: the first pass diverges the record and
+    // ends the loop (a NaN twist change would pass std::max unseen).
+    const ShellMesh m = make_half_wing_skin(3.0, 1.2, 0.7, 4, 2, qi(), "skin", 5.0);
+    const AeroelasticResult r = static_aeroelastic(
+        m, [](const ShellMesh& mm, auto&, auto&) { return VectorXd(VectorXd::Constant(mm.ndof, NAN)); }, root_nodes(m));
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.iterations, 1);
+}

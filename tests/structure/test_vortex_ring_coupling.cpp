@@ -100,6 +100,16 @@ TEST(VortexRingCoupling, RefusesBadControls) {
     EXPECT_EQ(vlm.flat_vertices(), vlm.reference_vertices());
 }
 
+TEST(VortexRingCoupling, ANaNIsNeverConverged) {
+    // A lattice whose speed is not a number: no pass converges on its loads.
+    const auto& f = fixture();
+    SteadyVortexRingVLM vlm(f.g, 1.225, NAN, 4.0);
+    const VortexRingCoupling r = couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.iterations, 1);
+}
+
 TEST(SpanwiseAero, StripSumsReturnTheCoefficients) {
     const auto& f = fixture();
     SteadyVortexRingVLM vlm(f.g, 1.225, 25.0, 4.0);

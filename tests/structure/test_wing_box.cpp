@@ -17,11 +17,13 @@ const Laminate& qi() {
     return lam;
 }
 
+// Two skin elements between the spars keep the counts below small.
 WingBoxDefinition definition(double span_half, double chord_root, double chord_tip) {
     WingBoxDefinition d;
     d.span_half = span_half;
     d.chord_root = chord_root;
     d.chord_tip = chord_tip;
+    d.n_chord_skin = 2;
     return d;
 }
 

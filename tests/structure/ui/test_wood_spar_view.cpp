@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "airfoil/catalogue_fixture.h"
+#include "common/language.h"
 #include "structure/ui/wood_spar_view.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
@@ -141,8 +142,25 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     EXPECT_EQ(w.table->item(0, 17)->text(), QString("+0.00"));
     EXPECT_TRUE(w.csv_button->isEnabled());
     const QStringList lines = w.summary->text().split('\n');
-    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 7 : 8);
-    EXPECT_TRUE(lines[3].contains(" mm （1 G, 半スパンの "));
+    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 9 : 10);
+    EXPECT_TRUE(lines[5].contains(" mm （1 G, 半スパンの "));
+    // Which check sized each part: at the defaults the root flanges fill the
+    // spar height and are widened, the tip flanges keep the smallest
+    // thickness, case A's flows size the root web and the dive case's torque
+    // the box web.
+    EXPECT_TRUE(lines[3].startsWith("フランジの決定 (縁応力/許容応力 最大 1.00): 上 縁応力 σ=M·y/I ")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains("幅を拡大 ") && lines[3].contains("最小厚み "));
+    EXPECT_TRUE(lines[4].startsWith("翼根の板厚: 桁ウェブ t1 ≥ ")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains(" mm (ケース A、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ") &&
+                lines[4].endsWith(" mm (ケース Do、捩り、終極)"))
+        << lines[4].toStdString();
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string english = halvane::tr(w.summary->text().toStdString());
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    EXPECT_NE(english.find("Flanges sized by (largest extreme-fibre stress / allowable 1.00): upper extreme fibre"),
+              std::string::npos)
+        << english;
     EXPECT_TRUE(w.status->text().startsWith("計算しました。設計ケース "));
 
     const auto& vn = w.plot_envelope->series;
