@@ -112,7 +112,7 @@ TEST_F(FakeXfoil, SweepThroughTheSession) {
         ASSERT_EQ(r.points.size(), 3u);
         for (const auto& p : r.points) {
             EXPECT_TRUE(p.converged);
-            EXPECT_EQ(p.alpha(), p.request);
+            EXPECT_EXACT(p.alpha(), p.request);
             ASSERT_TRUE(p.cp);
             EXPECT_EQ(p.cp->rows(), 100);
             EXPECT_TRUE(p.cp->allFinite());  // y taken from the panel nodes
@@ -120,10 +120,10 @@ TEST_F(FakeXfoil, SweepThroughTheSession) {
             EXPECT_EQ(p.bl->cols(), 8);
             EXPECT_GT(split_bl_wake(*p.bl).second.rows(), 0);
         }
-        EXPECT_EQ((*r.points[1].cp)(5, 1), (*r.geometry)(5, 1));
+        EXPECT_EXACT((*r.points[1].cp)(5, 1), (*r.geometry)(5, 1));
         EXPECT_NEAR(*r.points[1].values.at("CL"), 0.0, 1e-3);
         EXPECT_GT(*r.points[2].values.at("CL"), 0.2);
-        EXPECT_EQ(r.info.re, 1e6);
+        EXPECT_EXACT(r.info.re, 1e6);
         EXPECT_FALSE(r.aborted);
         EXPECT_EQ(s.menu(), MENU_OPER);
         EXPECT_FALSE(s.accumulating());
@@ -160,10 +160,10 @@ TEST_F(FakeXfoil, SettingsAndGeometryReadBack) {
     s.load_naca("NACA 2412");
     const XfoilState st = s.read_status();
     EXPECT_EQ(st.npan, 160);
-    EXPECT_EQ(st.cterat, 0.15);
-    EXPECT_EQ(st.vaccel, 0.01);
-    EXPECT_EQ(st.reynolds, 0.0);
-    EXPECT_EQ(st.ncrit, 9.0);
+    EXPECT_EXACT(st.cterat, 0.15);
+    EXPECT_EXACT(st.vaccel, 0.01);
+    EXPECT_EXACT(st.reynolds, 0.0);
+    EXPECT_EXACT(st.ncrit, 9.0);
     EXPECT_FALSE(st.viscous);
     EXPECT_EQ(st.name, "NACA 2412");
     EXPECT_GT(st.n_current, 100);
@@ -191,7 +191,7 @@ TEST_F(FakeXfoil, UnconvergedPointIsRetriedAndTakesNoRow) {
     const RunResult r = run_sweep(s, cfg);
     ASSERT_EQ(r.points.size(), 2u);
     EXPECT_TRUE(r.points[0].converged);
-    EXPECT_EQ(r.points[0].alpha(), 0.0);
+    EXPECT_EXACT(r.points[0].alpha(), 0.0);
     EXPECT_FALSE(r.points[1].converged);
     EXPECT_TRUE(r.points[1].values.empty());
     EXPECT_FALSE(r.points[1].cp || r.points[1].bl);
@@ -340,7 +340,7 @@ TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
     EXPECT_EQ(r.label, "NACA 0012 / Re=1e+06 N=9 (中断)");
     ASSERT_EQ(r.points.size(), 1u);
     EXPECT_TRUE(r.points[0].converged);
-    EXPECT_EQ(r.points[0].alpha(), -2.0);
+    EXPECT_EXACT(r.points[0].alpha(), -2.0);
     EXPECT_NE(r.log.find("ALFA 0.00000"), std::string::npos);
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
@@ -382,8 +382,8 @@ TEST_F(FakeXfoil, RunAirfoilThroughTheAdapter) {
     EXPECT_EQ(record->status, database::STATUS_COMPLETED);
     EXPECT_EQ(record->panel_count, 100);
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(*database::get_point_cp(db, points[2].id), *run.result.points[2].cp);
-    EXPECT_EQ(*database::get_point_bl(db, points[2].id), *run.result.points[2].bl);
+    EXPECT_EXACT(*database::get_point_cp(db, points[2].id), *run.result.points[2].cp);
+    EXPECT_EXACT(*database::get_point_bl(db, points[2].id), *run.result.points[2].bl);
     EXPECT_TRUE(database::analysis_exists(db, id, 1e6, 0, 9, -2, 2, 2, 1, 1, 100, 200));
 }
 
