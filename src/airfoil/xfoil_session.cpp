@@ -111,6 +111,19 @@ std::string last_chars(const std::string& utf8, size_t count) {
     return utf8_encode(std::u32string_view(text).substr(text.size() - count));
 }
 
+// A line of XFOIL's iteration report whose drag is not a number ("CD =
+// Infinity", "CD = NaN", gfortran's texts) or overflows its field ("CD =
+// ****"). Such a point never recovers.
+bool nonfinite_drag(std::string_view line) {
+    const size_t at = line.find("CD =");
+    if (at == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(at + 4);
+    const size_t value = rest.find_first_not_of(" +-");
+    if (value == std::string_view::npos) return false;
+    const std::string_view word = rest.substr(value, 3);
+    return word == "Inf" || word == "NaN" || word.front() == '*';
+}
+
 std::string upper_ascii(std::string s) {
     for (char& c : s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -254,6 +267,8 @@ std::string XfoilSession::read_until_prompt() {
     if (!proc_) throw XfoilError("XFOIL プロセスが起動していません");
     std::string buf;
     const auto deadline = Clock::now() + options_.read_timeout;
+    auto quiet_deadline = Clock::now() + options_.quiet_timeout;
+    size_t line_start = 0;
     for (;;) {
         if (aborted_) {
             end_child();
@@ -261,8 +276,18 @@ std::string XfoilSession::read_until_prompt() {
             throw XfoilError("中断されました");
         }
         char c = 0;
+        bool got = false;
         while (proc_->getChar(&c)) {
+            got = true;
             buf.push_back(c);
+            if (c == '\n') {
+                if (nonfinite_drag(std::string_view(buf).substr(line_start))) {
+                    end_child();
+                    log_text(latin1_to_utf8(buf));
+                    throw XfoilStalled("XFOIL の解が発散しました (抗力が有限の値になりません)");
+                }
+                line_start = buf.size();
+            }
             if (c == '>' && prompt_tail(buf) && prompt_stands()) {
                 const std::string text = latin1_to_utf8(buf);
                 log_text(text);
@@ -283,13 +308,21 @@ std::string XfoilSession::read_until_prompt() {
             throw XfoilError("XFOIL プロセスが予期せず終了しました。\n" + last_chars(text, 1200));
         }
         const auto now = Clock::now();
+        if (got) quiet_deadline = now + options_.quiet_timeout;
         if (now >= deadline) {
             end_child();
             log_text(latin1_to_utf8(buf));
             const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(options_.read_timeout);
             throw XfoilTimeout("XFOIL が " + format_g(seconds.count()) + " 秒以内に応答しませんでした");
         }
-        const auto wait = std::min<milliseconds>(POLL_INTERVAL, std::chrono::ceil<milliseconds>(deadline - now));
+        if (now >= quiet_deadline) {
+            end_child();
+            log_text(latin1_to_utf8(buf));
+            const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(options_.quiet_timeout);
+            throw XfoilStalled("XFOIL が " + format_g(seconds.count()) + " 秒間何も出力せず、計算が進みませんでした");
+        }
+        const auto wait = std::min<milliseconds>(
+            POLL_INTERVAL, std::chrono::ceil<milliseconds>(std::min(deadline, quiet_deadline) - now));
         proc_->waitForReadyRead(static_cast<int>(wait.count()));
     }
 }
@@ -617,6 +650,14 @@ std::pair<bool, std::string> XfoilSession::solve_point(const std::string& mode, 
         added = contains(answer, phrase);
     }
     return {added, answer};
+}
+
+void XfoilSession::restart_boundary_layer() {
+    enter(MENU_OPER);
+    // Before any viscous point the flag is already "initialise"; the toggle
+    // then claims an initialised layer that does not exist, and XFOIL would
+    // stop on a floating-point trap at the next point.
+    if (contains(cmd("INIT"), "assumed to be initialized")) cmd("INIT");
 }
 
 std::optional<Table> XfoilSession::dump_cp() {
