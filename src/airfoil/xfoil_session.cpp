@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -124,6 +127,11 @@ bool nonfinite_drag(std::string_view line) {
     return word == "Inf" || word == "NaN" || word.front() == '*';
 }
 
+// SIGKILL to the process group `group` (the child's own); no effect for 0.
+void kill_group(long group) {
+    if (group > 0) ::kill(-static_cast<pid_t>(group), SIGKILL);
+}
+
 std::string upper_ascii(std::string s) {
     for (char& c : s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -184,7 +192,12 @@ std::string XfoilSession::start() {
     proc->setWorkingDirectory(QString::fromStdString(workdir_));
     proc->setProcessEnvironment(env);
     proc->setProcessChannelMode(QProcess::MergedChannels);
-    proc->setChildProcessModifier(end_with_parent());
+    // Its own process group, so that ending the child also ends what it
+    // started: a configured wrapper script runs the real program as its child.
+    proc->setChildProcessModifier([end_with_us = end_with_parent()] {
+        ::setpgid(0, 0);
+        end_with_us();
+    });
     proc->start(QIODevice::ReadWrite);
     if (!proc->waitForStarted(START_TIMEOUT_MS)) {
         throw XfoilError("xfoil.exe を起動できません: " + proc->errorString().toStdString());
@@ -200,6 +213,7 @@ void XfoilSession::abort() { aborted_ = true; }
 
 void XfoilSession::end_child() {
     if (!proc_) return;
+    kill_group(child_pid_);
     if (proc_->state() != QProcess::NotRunning) {
         proc_->kill();
         proc_->waitForFinished(CLOSE_WAIT_MS);
@@ -210,16 +224,20 @@ void XfoilSession::end_child() {
 
 void XfoilSession::close() {
     std::unique_ptr<QProcess> proc = std::move(proc_);
-    child_pid_ = 0;
+    const long group = child_pid_.exchange(0);
     if (!proc) return;
     if (proc->state() != QProcess::NotRunning) {
         proc->write("\n\n\nQUIT\n");
         proc->waitForBytesWritten(CLOSE_WAIT_MS);
         if (!proc->waitForFinished(CLOSE_WAIT_MS)) {
+            kill_group(group);
             proc->kill();
             proc->waitForFinished(CLOSE_WAIT_MS);
         }
     }
+    // Whatever the child left running in its group (the group's number is
+    // not given to another process while a member lives).
+    kill_group(group);
     proc->closeWriteChannel();
     proc->close();
 }
@@ -302,6 +320,7 @@ std::string XfoilSession::read_until_prompt() {
         if (proc_->state() == QProcess::NotRunning && proc_->bytesAvailable() == 0) {
             const std::string text = latin1_to_utf8(buf);
             log_text(text);
+            kill_group(child_pid_);
             proc_.reset();
             child_pid_ = 0;
             if (aborted_) throw XfoilError("中断されました");

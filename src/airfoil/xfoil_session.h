@@ -9,7 +9,9 @@
 // has a time-out; abort() may be called from any other thread and ends the
 // child within a few tens of milliseconds. The child never outlives the
 // thread that started it (a parent-death signal), so a session is used from
-// one thread.
+// one thread. The child leads a process group of its own, and ending it ends
+// the whole group: a wrapper script configured as the program and the XFOIL
+// it started go together.
 #pragma once
 
 #include <Eigen/Core>

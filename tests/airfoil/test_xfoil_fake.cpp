@@ -392,6 +392,46 @@ TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
     }
 }
 
+// A wrapper script configured as the program runs the real one as its own
+// child; ending the session (on abort, on a time-out, on close) ends both.
+TEST_F(FakeXfoil, EndingTheSessionEndsWhatAWrapperStarted) {
+    const auto wrapper = dir_ / "xfoil-wrapper.sh";
+    const auto pid_file = dir_ / "xfoil.pid";
+    std::ofstream(wrapper) << "#!/bin/sh\n"
+                           << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' '" << pid_file.string() << "' '" << FAKE_XFOIL
+                           << "'\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    enum class End { abort, timeout, close };
+    for (const End end : {End::abort, End::timeout, End::close}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        std::filesystem::remove(pid_file);
+        stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+        // Closing: the program stops answering at the first line, so that
+        // QUIT goes unheard and the group has to be ended.
+        if (end == End::close) ::setenv("FAKE_XFOIL_STOP_AFTER", "1", 1);
+        XfoilSession s(wrapper.string(), std::nullopt, {}, HEADLESS);
+        s.start();
+        long program = 0;
+        std::ifstream(pid_file) >> program;
+        ASSERT_GT(program, 0);
+        if (end == End::close) {
+            s.close();
+        } else {
+            s.load_file(input_);
+            s.repanel({.npan = 100});
+            s.set_read_timeout(std::chrono::milliseconds(300));
+            if (end == End::abort) {
+                s.abort();
+                EXPECT_THROW(run_sweep(s, captured_sweep(input_)), XfoilError);
+            } else {
+                EXPECT_EQ(run_sweep(s, captured_sweep(input_)).failure, "XFOIL が 0.3 秒以内に応答しませんでした");
+            }
+        }
+        EXPECT_TRUE(halvane::testing::wait_until_ended(program, std::chrono::seconds(10)));
+        EXPECT_TRUE(running_children().empty());
+    }
+}
+
 TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
     stop_at("sweep_naca0012", "ALFA 2.00000", "hang");
     CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
