@@ -337,8 +337,7 @@ std::string XfoilSession::read_until_prompt() {
         if (now >= quiet_deadline) {
             end_child();
             log_text(latin1_to_utf8(buf));
-            const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(options_.quiet_timeout);
-            throw XfoilStalled("XFOIL が " + format_g(seconds.count()) + " 秒間何も出力せず、計算が進みませんでした");
+            throw XfoilStalled("XFOIL が何も出力しなくなり、計算が進みませんでした");
         }
         const auto wait = std::min<milliseconds>(
             POLL_INTERVAL, std::chrono::ceil<milliseconds>(std::min(deadline, quiet_deadline) - now));
@@ -559,6 +558,7 @@ std::string XfoilSession::load_naca(const std::string& digits) {
     const std::string answer = cmd("NACA " + d);
     if (contains(answer, "not implemented")) throw XfoilError("XFOIL がこの NACA 番号を扱えません: " + d);
     nodes_.reset();
+    airfoil_steps_ = {{"NACA " + d}};
     return answer;
 }
 
@@ -573,6 +573,7 @@ std::string XfoilSession::load_file(const std::string& dat_path) {
         throw XfoilError("XFOIL が座標ファイルを読み込めませんでした。\n" + last_chars(answer, 600));
     }
     nodes_.reset();
+    airfoil_steps_ = {{"LOAD input.dat"}};
     return answer;
 }
 
@@ -589,13 +590,27 @@ std::string XfoilSession::repanel(const PanelSettings& s) {
     const std::string answer = cmds(lines);
     to_top();
     nodes_.reset();
+    airfoil_steps_.push_back(std::move(lines));
     return answer;
 }
 
 std::string XfoilSession::apply_buffer(const std::string& method) {
     to_top();
     nodes_.reset();
-    return cmd(upper_ascii(method) == "PANE" ? "PANE" : "PCOP");
+    const std::string line = upper_ascii(method) == "PANE" ? "PANE" : "PCOP";
+    airfoil_steps_.push_back({line});
+    return cmd(line);
+}
+
+void XfoilSession::restart() {
+    end_child();
+    start();
+    for (const auto& step : airfoil_steps_) {
+        to_top();
+        cmds(step);
+    }
+    to_top();
+    nodes_.reset();
 }
 
 void XfoilSession::save_airfoil(const std::string& dest, const std::string& kind) {

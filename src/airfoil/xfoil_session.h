@@ -161,6 +161,10 @@ public:
     std::string load_file(const std::string& dat_path);
     std::string repanel(const PanelSettings& settings = {});
     std::string apply_buffer(const std::string& method = "PANE");
+    // Ends the child and starts a new one that holds the same airfoil: the
+    // loads and panellings made through this session so far are sent again
+    // (geometry edits typed through cmd() are not). Flow and polar are not.
+    void restart();
     void save_airfoil(const std::string& dest, const std::string& kind = "SAVE");
     // In OPER: viscous mode (".OPERv...") and polar accumulation ("...a").
     bool viscous() const;
@@ -203,6 +207,8 @@ private:
     int counter_ = 0;
     std::vector<std::string> log_chunks_;
     std::optional<Eigen::MatrixX2d> nodes_;  // panel nodes last read back
+    // The command lines that made the current airfoil, for restart().
+    std::vector<std::vector<std::string>> airfoil_steps_;
 };
 
 // ------------------------------------------------------------ sweep runner
@@ -214,10 +220,12 @@ private:
 // layer) towards the start, as one sweeps by hand; a point that does not
 // converge is retried `retries` times from where it stopped and once more
 // from a fresh boundary layer, and the point after a failed one starts fresh
-// too. The points stay in sweep order. An XfoilError mid-sweep (a time-out,
-// a stall, the child's death) ends the sweep with the points solved so far
-// and its text in `failure`, or, when the cancel test is true by then, marks
-// the result aborted.
+// too. The points stay in sweep order. A point on which XFOIL stalls or
+// times out is left unconverged and the sweep goes on with a new child
+// (restart()); a second stall before any point converges again, or any other
+// XfoilError (the child's death), ends the sweep with the points solved so
+// far and its text in `failure`, or, when the cancel test is true by then,
+// marks the result aborted.
 RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress = {},
                     const CancelFn& is_cancelled = {});
 

@@ -95,11 +95,14 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (cfg.viscous) order = detail::solve_order(values);
 
-    // Points in solve order (the polar's row order) with their sweep index.
+    // Points in solve order (the polar's row order) with their sweep index;
+    // the polar files in the order the children wrote them.
     std::vector<std::pair<size_t, OperPoint>> solved;
+    std::vector<std::string> polar_names = {polar_name};
     std::exception_ptr failure;
     try {
         bool fresh_layer = false;
+        int stalls = 0;  // since the last converged point
         for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
             const size_t i = order[k];
@@ -113,11 +116,26 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
             // Entered before it is solved: a point that ends the sweep is
             // kept as not converged.
             OperPoint& point = solved.emplace_back(i, OperPoint(v)).second;
-            bool added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
-            if (!added && cfg.viscous) {
-                session.restart_boundary_layer();
-                added = session.solve_point(cfg.mode, v, 0).first;
+            bool added = false;
+            try {
+                added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
+                if (!added && cfg.viscous) {
+                    session.restart_boundary_layer();
+                    added = session.solve_point(cfg.mode, v, 0).first;
+                }
+            } catch (const XfoilTimeout&) {
+                // The child was ended on this point: the next one gets a new
+                // child, unless this is the second stall in a row.
+                if (cancelled() || ++stalls >= 2) throw;
+                session.restart();
+                session.setup_flow(cfg.viscous, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
+                                   cfg.iter_limit, cfg.flow_type, cfg.vaccel);
+                polar_names.push_back(session.temp_name("polar", "txt"));
+                session.polar_begin(polar_names.back());
+                fresh_layer = false;
+                continue;
             }
+            if (added) stalls = 0;
             fresh_layer = !added;
             point.converged = added;
             if (added && cfg.want_cp) point.cp = session.dump_cp();
@@ -139,7 +157,14 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     // XFOIL writes each stored point to the polar file at once, so the file
     // holds every converged point even when the child was ended mid-sweep.
     note(n, n, "結果を読み込んでいます…");
-    PolarFile polar = session.read_polar_file(polar_name);
+    PolarFile polar = session.read_polar_file(polar_names.front());
+    for (size_t f = 1; f < polar_names.size(); ++f) {
+        const PolarFile more = session.read_polar_file(polar_names[f]);
+        if (more.columns != polar.columns || more.table.rows() == 0) continue;
+        Table joined(polar.table.rows() + more.table.rows(), polar.table.cols());
+        joined << polar.table, more.table;
+        polar.table = std::move(joined);
+    }
     result.columns = std::move(polar.columns);
     result.polar = std::move(polar.table);
     result.info = std::move(polar.info);
@@ -147,7 +172,8 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     detail::attach_polar_rows(result, cfg);
     std::vector<size_t> by_sweep(solved.size());
     for (size_t k = 0; k < by_sweep.size(); ++k) by_sweep[k] = k;
-    std::sort(by_sweep.begin(), by_sweep.end(), [&solved](size_t a, size_t b) { return solved[a].first < solved[b].first; });
+    std::sort(by_sweep.begin(), by_sweep.end(),
+              [&solved](size_t a, size_t b) { return solved[a].first < solved[b].first; });
     std::vector<OperPoint> sweep_points;
     sweep_points.reserve(by_sweep.size());
     for (size_t k : by_sweep) sweep_points.push_back(std::move(result.points[k]));

@@ -339,7 +339,10 @@ TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
     s.repanel({.npan = 100});
     s.set_read_timeout(std::chrono::milliseconds(300));
     const RunResult r = run_sweep(s, captured_sweep(input_));
-    EXPECT_EQ(r.failure, "XFOIL が 0.3 秒以内に応答しませんでした");
+    // A new child takes over after the time-out; this stand-in, replaying
+    // from its start, cannot, so the sweep ends there.
+    EXPECT_FALSE(r.failure.empty());
+    EXPECT_NE(s.log().find("LOAD input.dat"), s.log().rfind("LOAD input.dat"));  // the airfoil loaded again
     ASSERT_EQ(r.points.size(), 2u);
     EXPECT_TRUE(r.points[0].converged);
     EXPECT_FALSE(r.points[1].converged);
@@ -360,7 +363,7 @@ TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
     };
     const Case cases[] = {
         {"silent", Json::array({Json{{"out", "   1   rms: 0.1E+00\n"}}}),
-         "XFOIL が 0.3 秒間何も出力せず、計算が進みませんでした"},
+         "XFOIL が何も出力しなくなり、計算が進みませんでした"},
         {"infinite drag", Json::array({Json{{"out", "      Cm = -0.0709     CD = Infinity   =>   CDf =  0.00292\n"}}}),
          "XFOIL の解が発散しました (抗力が有限の値になりません)"},
         {"NaN drag", Json::array({Json{{"out", "      Cm = -0.0709     CD =      NaN   =>\n"}}}),
@@ -424,7 +427,7 @@ TEST_F(FakeXfoil, EndingTheSessionEndsWhatAWrapperStarted) {
                 s.abort();
                 EXPECT_THROW(run_sweep(s, captured_sweep(input_)), XfoilError);
             } else {
-                EXPECT_EQ(run_sweep(s, captured_sweep(input_)).failure, "XFOIL が 0.3 秒以内に応答しませんでした");
+                EXPECT_FALSE(run_sweep(s, captured_sweep(input_)).failure.empty());
             }
         }
         EXPECT_TRUE(halvane::testing::wait_until_ended(program, std::chrono::seconds(10)));
