@@ -56,12 +56,6 @@ int converged_at_least(const xfoil::RunResult& r, double from) {
     return n;
 }
 
-int angles_at_least(const std::vector<double>& angles, double from) {
-    int n = 0;
-    for (double a : angles) n += a >= from - 1e-9 ? 1 : 0;
-    return n;
-}
-
 class AirfoilXfoil : public ::testing::Test {
 protected:
     void SetUp() override { HALVANE_NEED_XFOIL(); }
@@ -120,8 +114,9 @@ TEST_F(AirfoilXfoil, E387AtRe1e6ConvergesWhereXfoilByHandDoes) {
 }
 
 // Model-propeller Reynolds numbers: the positive branch. The driver's sweep
-// over −4…14° by 1° keeps at least 80 % of the positive angles that XFOIL
-// converges by hand from a cold start at zero on the same coordinates.
+// over −4…14° by 1° keeps at least 80 % of the positive angles of that sweep
+// that XFOIL converges by hand, from a cold start at zero on the same
+// coordinates, in a careful sweep by 0.25°.
 TEST_F(AirfoilXfoil, LowReynoldsSweepsKeepThePositiveBranch) {
     HALVANE_NEED_AIRFOIL_DATA("e387.dat", "e63.dat");
     for (const char* file : {"e387.dat", "e63.dat"}) {
@@ -131,11 +126,13 @@ TEST_F(AirfoilXfoil, LowReynoldsSweepsKeepThePositiveBranch) {
         xfoil::write_airfoil_dat(copy.string(), file, points);
         const auto hand = halvane::testing::xfoil_by_hand(
             dir_.path(), halvane::testing::hand_polar_commands(copy.string(), 160, 5e4, 150,
-                                                               {halvane::testing::aseq(0, 14, 1)}));
-        const int by_hand = angles_at_least(halvane::testing::polar_angles(hand), 0.0);
+                                                               {halvane::testing::aseq(0, 14, 0.25)}));
+        int by_hand = 0;
+        for (const auto& p : run.result.points) by_hand += p.request >= 0.0 && hand_row(hand, p.request) >= 0 ? 1 : 0;
         ASSERT_GT(by_hand, 0) << file;
         const hv::Case c{"airfoil", "XFOIL driver", std::string(file) + " Re 5e4, α −4…14° by 1°"};
         VALIDATE_AT_LEAST(c, "converged α ≥ 0 / by hand", converged_at_least(run.result, 0.0) / double(by_hand),
-                          hv::ref(0.8, "80 % of xfoil by hand on the same points: ASEQ 0 14 1"));
+                          hv::ref(0.8, "80 % of the sweep's angles xfoil converges by hand on the same points "
+                                       "(ASEQ 0 14 0.25)"));
     }
 }
