@@ -101,16 +101,19 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     std::vector<std::string> polar_names = {polar_name};
     std::exception_ptr failure;
     try {
-        bool fresh_layer = false;
-        int stalls = 0;  // since the last converged point
+        bool fresh = true;          // the next point has no earlier solution to start from
+        bool restart_next = false;  // the next point should not start from the last solution
+        int stalls = 0;             // since the last converged point
         for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
             const size_t i = order[k];
             const double v = values[i];
             // The second leg of the sweep starts again from the value nearest
             // zero, not from the far end of the first leg.
-            if (k > 0 && i + 1 == order.front()) fresh_layer = true;
-            if (cfg.viscous && fresh_layer) session.restart_boundary_layer();
+            if (k > 0 && i + 1 == order.front()) restart_next = true;
+            if (cfg.viscous && restart_next && !fresh) session.restart_boundary_layer();
+            const bool from_fresh = fresh || restart_next;
+            fresh = restart_next = false;
             note(static_cast<int>(k), n,
                  word + " = " + format_g(v) + " を計算中… (" + std::to_string(k + 1) + "/" + std::to_string(n) + ")");
             // Entered before it is solved: a point that ends the sweep is
@@ -119,7 +122,9 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
             bool added = false;
             try {
                 added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
-                if (!added && cfg.viscous) {
+                // From a fresh layer again, unless it already started from one
+                // (XFOIL would repeat the same iterations).
+                if (!added && cfg.viscous && !from_fresh) {
                     session.restart_boundary_layer();
                     added = session.solve_point(cfg.mode, v, 0).first;
                 }
@@ -132,11 +137,11 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                                    cfg.iter_limit, cfg.flow_type, cfg.vaccel);
                 polar_names.push_back(session.temp_name("polar", "txt"));
                 session.polar_begin(polar_names.back());
-                fresh_layer = false;
+                fresh = true;
                 continue;
             }
             if (added) stalls = 0;
-            fresh_layer = !added;
+            restart_next = !added;
             point.converged = added;
             if (added && cfg.want_cp) point.cp = session.dump_cp();
             if (added && cfg.want_bl && cfg.viscous) point.bl = session.dump_bl();
