@@ -219,8 +219,8 @@ private:
 // the value nearest zero, first towards the end, then (from a fresh boundary
 // layer) towards the start, as one sweeps by hand; a point that does not
 // converge is retried `retries` times from where it stopped and once more
-// from a fresh boundary layer, and the point after a failed one starts fresh
-// too. The points stay in sweep order. A point on which XFOIL stalls or
+// from a fresh boundary layer (unless it started from one), and the point
+// after a failed one starts fresh. The points stay in sweep order. A point on which XFOIL stalls or
 // times out is left unconverged and the sweep goes on with a new child
 // (restart()); a second stall before any point converges again, or any other
 // XfoilError (the child's death), ends the sweep with the points solved so
