@@ -432,7 +432,7 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
         EXPECT_EQ(record.completed[0]->converged_count(), 3);
         EXPECT_FALSE(record.progress.empty());
     }
-    hang_at("ALFA 0.00000");
+    hang_at("ALFA 2.00000");
     {
         auto owned = make();
         AnalysisWorker& worker = *owned;

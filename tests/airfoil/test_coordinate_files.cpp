@@ -267,5 +267,5 @@ TEST(MalformedCoordinateFiles, SameUnderADecimalCommaLocale) {
     // Writing for XFOIL keeps the decimal point too.
     TempDir dir;
     xfoil::write_airfoil_dat((dir / "w.dat").string(), "w", loop({{0.5, -0.25}}));
-    EXPECT_EQ(halvane::testing::read_file(dir / "w.dat"), "w\n    0.500000   -0.250000\n");
+    EXPECT_EQ(halvane::testing::read_file(dir / "w.dat"), "w\n    0.500000000000   -0.250000000000\n");
 }

@@ -211,7 +211,7 @@ TEST(XfoilFiles, WriterNamesAndNumbers) {
     Eigen::MatrixX2d one(1, 2);
     one << 1.0, 0.00126;
     write_airfoil_dat(path, "n", one);
-    EXPECT_EQ(halvane::testing::read_file(path), "n\n    1.000000    0.001260\n");
+    EXPECT_EQ(halvane::testing::read_file(path), "n\n    1.000000000000    0.001260000000\n");
 }
 
 // ------------------------------------------------------------ result files

@@ -411,17 +411,36 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
     EXPECT_FALSE(r.config.has_value());
 }
 
-TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
-    HALVANE_NEED_AIRFOIL_DATA("s1210.dat");
-    const auto file = data_file("s1210.dat");
-    ASSERT_TRUE(file);
-    const ea::EpplerRun r =
-        ea::run("S1210", *file, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
-    ASSERT_EQ(r.result.points.size(), 2u);
-    EXPECT_TRUE(r.result.points[0].converged);
-    EXPECT_FALSE(r.result.points[1].converged);
-    EXPECT_EQ(r.result.converged_points().size(), 1u);
-    EXPECT_NE(r.result.log.find("(境界層計算が収束していません)"), std::string::npos);
+// Points the method cannot vouch for are stored as not converged, with the
+// reason in the log: a march that gave a panel up (S1210 at 8 degrees), and a
+// turbulent layer that separated as soon as it began behind a transition at
+// the nose (e387 at Re 2e5 on 160 points: at 7 degrees the whole upper
+// surface would count as separated and the lift drop to a third of XFOIL's
+// 1.13).
+TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
+    HALVANE_NEED_AIRFOIL_DATA("s1210.dat", "e387.dat");
+    struct Case {
+        const char* file;
+        halvane::Json settings;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"s1210.dat", {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}}, "(境界層計算が収束していません)"},
+        {"e387.dat",
+         {{"alpha_start", 4.0}, {"alpha_end", 7.0}, {"alpha_step", 3.0}, {"reynolds", 2e5}, {"n_panel", 160}},
+         "(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = data_file(c.file);
+        ASSERT_TRUE(file);
+        const ea::EpplerRun r = ea::run(c.file, *file, c.settings);
+        ASSERT_EQ(r.result.points.size(), 2u);
+        EXPECT_TRUE(r.result.points[0].converged);
+        EXPECT_FALSE(r.result.points[1].converged);
+        EXPECT_EQ(r.result.converged_points().size(), 1u);
+        EXPECT_NE(r.result.log.find(c.reason), std::string::npos);
+    }
 }
 
 }  // namespace

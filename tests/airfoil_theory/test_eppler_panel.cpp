@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <Eigen/Dense>
 #include <cstdio>
 #include <vector>
 
 #include "airfoil_theory/eppler_geometry.h"
 #include "airfoil_theory/eppler_panel.h"
+#include "common/dense_solver.h"
 
 namespace ep = halvane::eppler;
 
@@ -137,78 +140,28 @@ Errors errors(ConformalSection& sec, int nq, double xmax = 2.0) {
 // ---------------------------------------------------------------------------
 // Linear solver
 
-TEST(EpplerGauss, SolvesWithPartialPivoting) {
-    ep::State st;
-    ep::RealArray2 A = ep::z2(1, 1), B = ep::z2(1, 2);
-    A(1, 1) = 4.0;
-    B(1, 1) = 2.0;
-    B(1, 2) = 8.0;
-    ep::gauss(st, A, B, 1, 2, 0.0);
-    EXPECT_EXACT(B(1, 1), 0.5);
-    EXPECT_EXACT(B(1, 2), 2.0);
-    EXPECT_EXACT(A(1, 1), 1.0);
-    EXPECT_TRUE(st.results.lines.empty());
-
-    ep::RealArray2 P = ep::z2(2, 2), Q = ep::z2(2, 1);
-    P(1, 2) = 1.0;
-    P(2, 1) = 1.0;
-    Q(1, 1) = 1.0;
-    Q(2, 1) = 2.0;
-    ep::gauss(st, P, Q, 2, 1, 0.0);
-    EXPECT_EXACT(Q(1, 1), 2.0);
-    EXPECT_EXACT(Q(2, 1), 1.0);
-
-    // A random well-conditioned system against its residual.
+// The least-squares solve against an independent one (Eigen's complete
+// orthogonal decomposition) on a random overdetermined system, and a
+// rank-deficient or non-finite one refused.
+TEST(EpplerLinearSolver, LeastSquaresAndSingularSystems) {
     const int n = 12;
-    ep::RealArray2 M = ep::z2(n, n), R = ep::z2(n, 2);
-    Eigen::MatrixXd Me(n, n), Re(n, 2);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) M(i, j) = Me(i - 1, j - 1) = std::sin(i * 1.7 + j * j * 0.3);
-        M(i, i) += 3.0;
-        Me(i - 1, i - 1) += 3.0;
-        R(i, 1) = Re(i - 1, 0) = i;
-        R(i, 2) = Re(i - 1, 1) = std::cos(i);
+    Eigen::MatrixXd M(n + 1, n), R(n + 1, 2);
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j < n; ++j) M(i, j) = std::sin((i + 1) * 1.7 + (j + 1) * (j + 1) * 0.3) + (i == j ? 3.0 : 0.0);
+        R(i, 0) = i + 1;
+        R(i, 1) = std::cos(i + 1);
     }
-    ep::gauss(st, M, R, n, 2, 0.0);
-    Eigen::MatrixXd sol(n, 2);
-    for (int i = 1; i <= n; ++i) {
-        sol(i - 1, 0) = R(i, 1);
-        sol(i - 1, 1) = R(i, 2);
-    }
-    EXPECT_LT((Me * sol - Re).cwiseAbs().maxCoeff(), 1e-12);
-}
+    const Eigen::MatrixXd x = ep::solve_overdetermined(M, R);
+    const Eigen::MatrixXd reference = M.completeOrthogonalDecomposition().solve(R);
+    EXPECT_LT((x - reference).cwiseAbs().maxCoeff(), 1e-12);
 
-TEST(EpplerGauss, SingularityAlarm) {
-    ep::State st;
-    // Equal candidates: the last row is taken; then column 2 has no pivot.
-    ep::RealArray2 A = ep::z2(2, 2), B = ep::z2(2, 1);
-    A.fill(1.0);
-    B(1, 1) = 1.0;
-    B(2, 1) = 2.0;
-    ep::gauss(st, A, B, 2, 1, 0.0);
-    ASSERT_EQ(st.results.lines.size(), 1u);
-    EXPECT_EQ(st.results.lines[0], " SINGULARITY ALARM IN SUBROUTINE GAUSS");
-    EXPECT_EXACT(B(1, 1), 2.0);
-    EXPECT_EXACT(B(2, 1), -1.0);
-
-    ep::RealArray2 Z = ep::z2(3, 3), Zb = ep::z2(3, 1);
-    Zb(2, 1) = 5.0;
-    ep::gauss(st, Z, Zb, 3, 1, 0.0);
-    EXPECT_EQ(st.results.lines.size(), 2u);
-    EXPECT_EXACT(Zb(2, 1), 5.0);
-
-    ep::RealArray2 S = ep::z2(1, 1), Sb = ep::z2(1, 1);
-    S(1, 1) = 0.0005;
-    ep::gauss(st, S, Sb, 1, 1, -0.001);
-    EXPECT_EQ(st.results.lines.size(), 3u);
-    S(1, 1) = -0.002;
-    Sb(1, 1) = 1.0;
-    ep::gauss(st, S, Sb, 1, 1, -0.001);
-    EXPECT_EQ(st.results.lines.size(), 3u);
-    EXPECT_EXACT(Sb(1, 1), -500.0);
-    S(1, 1) = 0.001;
-    ep::gauss(st, S, Sb, 1, 1, 0.001);
-    EXPECT_EQ(st.results.lines.size(), 4u);
+    Eigen::MatrixXd twin = M;
+    twin.col(3) = twin.col(5);  // two unknowns the equations cannot tell apart
+    EXPECT_THROW(ep::solve_overdetermined(twin, R), halvane::SingularSystem);
+    EXPECT_THROW(ep::solve_overdetermined(Eigen::MatrixXd::Zero(n + 1, n), R), halvane::SingularSystem);
+    Eigen::MatrixXd broken = M;
+    broken(2, 2) = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(ep::solve_overdetermined(broken, R), halvane::SingularSystem);
 }
 
 // ---------------------------------------------------------------------------
