@@ -1,10 +1,11 @@
 # Helpers that give every source folder the same shape:
 #   src/<folder>/*.cpp      -> halvane_<folder>      (model code: no Qt Gui/Widgets)
 #   src/<folder>/ui/*.cpp   -> halvane_<folder>_ui   (windows, views, dialogs)
-#   tests/<folder>/test_*.cpp      -> one test program each, linked to the model library
-#   tests/<folder>/ui/test_*.cpp   -> linked to the UI library, Qt offscreen platform
-#   tests/<folder>/gl/test_*.cpp   -> linked to the UI library, Qt xcb platform on a private
-#                                     Xvfb (tools/with-xvfb.sh)
+#   tests/<folder>/test_*.cpp      -> the folder's model test program, linked to the model library
+#   tests/<folder>/ui/test_*.cpp   -> its widget test program, linked to the UI library, Qt
+#                                     offscreen platform
+#   tests/<folder>/gl/test_*.cpp   -> its drawing test program, linked to the UI library, Qt xcb
+#                                     platform on a private Xvfb (tools/with-xvfb.sh)
 #   Each test program chooses its Qt platform itself (tests/support/ui/qt_test_main.cpp), so
 #   DISPLAY, the locale and the working folder of the caller change nothing.
 
@@ -47,54 +48,122 @@ function(halvane_folder folder)
   endif()
 endfunction()
 
-# halvane_tests(<folder> [EXTRA libs...]): one program per test file.
+# Test code: the test programs, their support libraries and the validation
+# program. Qt's interface compiles its users with -fPIC; all test code is, so
+# that one precompiled header (made with the same flags) serves every program
+# of a kind.
+function(halvane_test_code target)
+  target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS} -fPIC)
+  target_compile_definitions(${target} PRIVATE HALVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()
+
+# Every test source gets tests/support/floating_compare.h first: exact compares
+# of floating-point values do not compile there (see the header). With
+# precompiled headers it is the first header of the kind's precompiled set
+# (tests/support/CMakeLists.txt: model, or qt for widget and drawing tests),
+# which then comes first on the command line; without, it is forced in.
+function(halvane_test_headers target kind)
+  halvane_test_code(${target})
+  if(HALVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM halvane_test_headers_${kind})
+  else()
+    target_compile_options(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/tests/support/floating_compare.h>")
+  endif()
+endfunction()
+
+# Test programs: one per folder and kind, so that a few hundred test files make
+# a few dozen programs to link. CTest still lists every test by its GoogleTest
+# name, and ctest runs each in a process of its own.
+#   tests/<folder>/test_*.cpp      -> <folder>_tests     (label model)
+#   tests/<folder>/ui/test_*.cpp   -> <folder>_ui_tests  (label ui)
+#   tests/<folder>/gl/test_*.cpp   -> <folder>_gl_tests  (label gl)
+# A file that needs a process set up for it alone -- its own main(), a global
+# test environment, environment variables set before the application object
+# exists -- is named under OWN_PROGRAM (its path below the folder) and makes
+# a program of its own, named as the file: <folder>[_<kind>]_<file name>.
+# A file holding main() or a global test environment and not so named stops
+# the configure run. A definition that only some files need is set on those
+# files (set_source_files_properties in the folder's CMakeLists.txt).
+#
+# halvane_tests(<folder> [OWN_PROGRAM files...])
 function(halvane_tests folder)
-  cmake_parse_arguments(ARG "" "" "EXTRA" ${ARGN})
-  file(GLOB model_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
-  file(GLOB ui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/test_*.cpp)
-  file(GLOB gl_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/gl/test_*.cpp)
-  foreach(src IN LISTS model_tests ui_tests gl_tests)
-    get_filename_component(name ${src} NAME_WE)
-    get_filename_component(dir ${src} DIRECTORY)
-    get_filename_component(kind ${dir} NAME)
-    if(kind STREQUAL "ui" OR kind STREQUAL "gl")
-      set(target ${folder}_${kind}_${name})
-      set(libs halvane_${folder}_ui Qt6::Test)
-    else()
-      set(kind "model")
-      set(target ${folder}_${name})
-      set(libs halvane_${folder})
+  cmake_parse_arguments(ARG "" "" "OWN_PROGRAM" ${ARGN})
+  set(own "")
+  foreach(file IN LISTS ARG_OWN_PROGRAM)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+      message(FATAL_ERROR "halvane_tests(${folder}): OWN_PROGRAM ${file} does not exist")
     endif()
-    add_executable(${target} ${src} ${PROJECT_SOURCE_DIR}/tests/support/sanitizer_options.cpp)
-    set_target_properties(${target} PROPERTIES
-      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
-    target_compile_options(${target} PRIVATE ${HALVANE_WARNINGS})
-    target_compile_definitions(${target} PRIVATE HALVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${libs} ${ARG_EXTRA} halvane_test_support
-                          GTest::gtest GTest::gmock)
-    # Sanitizer defaults live in the programs themselves (sanitizer_options.cpp)
-    # and the Qt platform in the Qt test main, so a test behaves the same run
-    # through ctest or directly.
-    if(kind STREQUAL "ui")
-      target_link_libraries(${target} PRIVATE halvane_test_support_ui)
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ui)
-    elseif(kind STREQUAL "gl")
-      target_link_libraries(${target} PRIVATE halvane_test_support_gl)
-      # One private X server for the whole program; its display number is
-      # chosen by the server itself, so parallel tests never collide.
-      add_test(NAME ${target}
-               COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh $<TARGET_FILE:${target}>)
-      # The OpenGL driver is unloaded before the leak check runs, so its
-      # process-wide allocations show up as leaks of an unknown module that
-      # no suppression can name: drawing tests check memory errors only.
-      target_compile_definitions(${target} PRIVATE HALVANE_NO_LEAK_CHECK)
-      set_tests_properties(${target} PROPERTIES LABELS gl)
+    list(APPEND own ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  foreach(kind model ui gl)
+    if(kind STREQUAL "model")
+      file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+      set(prefix ${folder})
     else()
-      target_link_libraries(${target} PRIVATE GTest::gtest_main)
-      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS model)
+      file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${kind}/test_*.cpp)
+      set(prefix ${folder}_${kind})
+    endif()
+    set(shared "")
+    foreach(src IN LISTS sources)
+      if(src IN_LIST own)
+        get_filename_component(name ${src} NAME_WE)
+        _halvane_test_program(${prefix}_${name} ${kind} ${folder} ${src})
+      else()
+        _halvane_check_shared_test_source(${src})
+        list(APPEND shared ${src})
+      endif()
+    endforeach()
+    if(shared)
+      _halvane_test_program(${prefix}_tests ${kind} ${folder} ${shared})
     endif()
   endforeach()
+endfunction()
+
+# A file that would change the process of every test beside it in a shared
+# program.
+function(_halvane_check_shared_test_source src)
+  file(STRINGS ${src} found REGEX "^(int|auto)[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment")
+  if(found)
+    file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${src})
+    message(FATAL_ERROR "${name} has its own main() or a global test environment, which would hold for "
+                        "every test of the program it shares: name it under OWN_PROGRAM in halvane_tests().")
+  endif()
+endfunction()
+
+# _halvane_test_program(<target> <model|ui|gl> <folder> <sources...>)
+function(_halvane_test_program target kind folder)
+  add_executable(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${folder})
+  target_link_libraries(${target} PRIVATE halvane_test_support GTest::gtest GTest::gmock)
+  # Sanitizer defaults live in the programs themselves (sanitizer_options.cpp)
+  # and the Qt platform in the Qt test main, so a test behaves the same run
+  # through ctest or directly. Discovery lists the tests when ctest starts; a
+  # sanitised program on a loaded machine may take more than a few seconds.
+  set(discovery DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  if(kind STREQUAL "model")
+    target_link_libraries(${target} PRIVATE halvane_${folder} halvane_sanitizer_options GTest::gtest_main)
+    halvane_test_headers(${target} model)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS model)
+  elseif(kind STREQUAL "ui")
+    target_link_libraries(${target} PRIVATE halvane_${folder}_ui Qt6::Test halvane_sanitizer_options
+                          halvane_test_support_ui)
+    halvane_test_headers(${target} qt)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS ui)
+  else()
+    # The OpenGL driver is unloaded before the leak check runs, so its
+    # process-wide allocations show up as leaks of an unknown module that no
+    # suppression can name: drawing tests check memory errors only.
+    target_link_libraries(${target} PRIVATE halvane_${folder}_ui Qt6::Test halvane_sanitizer_options_drawing
+                          halvane_test_support_gl)
+    halvane_test_headers(${target} qt)
+    # Each test (and the listing of them) runs against a private X server; its
+    # display number is chosen by the server itself, so parallel tests never
+    # collide.
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh)
+    gtest_discover_tests(${target} ${discovery} PROPERTIES LABELS gl)
+  endif()
 endfunction()
 
 # halvane_benchmark(<name> LIBS ...): the program built from <name>.cpp.

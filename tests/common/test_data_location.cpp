@@ -34,7 +34,7 @@ TEST(DataLocation, BesideTheProgramWhenWritableElseThePerUserFolder) {
 
 TEST(DataLocation, ExecutableFolderHoldsThisTest) {
     const auto folder = executable_folder();
-    EXPECT_TRUE(std::filesystem::exists(folder / "common_test_data_location"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "common_tests"));
 }
 
 TEST(TemporaryFolders, NamedWithTheirOwnerAndRemovedOnlyWhenTheOwnerHasEnded) {
