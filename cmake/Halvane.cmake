@@ -83,7 +83,8 @@ endfunction()
 # test environment, environment variables set before the application object
 # exists -- is named under OWN_PROGRAM (its path below the folder) and makes
 # a program of its own, named as the file: <folder>[_<kind>]_<file name>.
-# A file holding main() or a global test environment and not so named stops
+# A file holding main(), a global test environment or an environment variable
+# set at file scope (a statement from the first column) and not so named stops
 # the configure run. A definition that only some files need is set on those
 # files (set_source_files_properties in the folder's CMakeLists.txt).
 #
@@ -124,11 +125,12 @@ endfunction()
 # A file that would change the process of every test beside it in a shared
 # program.
 function(_halvane_check_shared_test_source src)
-  file(STRINGS ${src} found REGEX "^(int|auto)[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment")
+  file(STRINGS ${src} found REGEX "^(int|auto)[ \t]+main[ \t]*\\(|AddGlobalTestEnvironment|^[^ \t/#].*(setenv|qputenv)[ \t]*\\(")
   if(found)
     file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${src})
-    message(FATAL_ERROR "${name} has its own main() or a global test environment, which would hold for "
-                        "every test of the program it shares: name it under OWN_PROGRAM in halvane_tests().")
+    message(FATAL_ERROR "${name} has its own main(), a global test environment or an environment variable "
+                        "set at file scope, which would hold for every test of the program it shares: name it "
+                        "under OWN_PROGRAM in halvane_tests().")
   endif()
 endfunction()
 
