@@ -8,11 +8,14 @@
 
 #include <string>
 
+#include "bench_run.h"
 #include "common/sqlite_db.h"
 
 namespace halvane::bench {
 
-inline constexpr int ARCHIVE_AIRFOILS = 1000, ARCHIVE_COORDS = 160, ARCHIVE_RUNS = 500, ARCHIVE_POINTS = 41;
+// The smoke run (bench_run.h) fills a twentieth of it.
+inline const int ARCHIVE_AIRFOILS = smoke_or(50, 1000), ARCHIVE_RUNS = smoke_or(25, 500);
+inline constexpr int ARCHIVE_COORDS = 160, ARCHIVE_POINTS = 41;
 
 // A JSON table of rows × cols made-up numbers.
 inline std::string table_json(int rows, int cols) {

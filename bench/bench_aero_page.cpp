@@ -100,4 +100,3 @@ BENCHMARK(BM_NonlinearOnStoredPolars)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

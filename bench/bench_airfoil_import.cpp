@@ -10,6 +10,7 @@
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
+#include "bench_run.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -18,7 +19,7 @@ using namespace halvane;
 
 namespace {
 
-constexpr int FILES = 1000;
+const int FILES = halvane::bench::smoke_or(100, 1000);
 
 // A temporary folder holding the generated files, removed at exit.
 class Folder {

@@ -3,6 +3,8 @@
 // section given at chord 250, turned and shifted.
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +20,9 @@ using namespace halvane;
 
 namespace {
 
-constexpr int FILES = 1600;
+const int FILES = halvane::bench::smoke_or(40, 1600);
 
-// The environment variable HALVANE_DATA_DIR names the shared data folder;
-// without it, the folder beside the source tree.
-std::filesystem::path data_folder() {
-    if (const char* dir = std::getenv("HALVANE_DATA_DIR")) return std::filesystem::path(dir) / "airfoils";
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "data" / "airfoils";
-}
+std::filesystem::path data_folder() { return halvane::bench::airfoil_data_folder(); }
 
 // A temporary folder holding the first FILES real files (sorted by name),
 // removed at exit; empty when the data are not there.
@@ -37,7 +34,7 @@ public:
         std::vector<std::filesystem::path> files;
         for (const auto& e : std::filesystem::directory_iterator(data_folder())) files.push_back(e.path());
         std::sort(files.begin(), files.end());
-        if (files.size() < FILES) return;
+        if (files.size() < static_cast<size_t>(FILES)) return;
         path = make_temp_folder("halvane-bench-");
         std::filesystem::create_directories(path / "foils");
         for (int i = 0; i < FILES; ++i) std::filesystem::copy_file(files[i], path / "foils" / files[i].filename());
@@ -56,8 +53,7 @@ Folder& folder() {
 
 void BM_ImportWithAutomaticRepair(benchmark::State& state) {
     if (folder().path.empty()) {
-        const std::string message = "no real airfoil files in " + data_folder().string();
-        state.SkipWithError(message.c_str());
+        halvane::bench::skip(state, "no real airfoil files in " + data_folder().string());
         return;
     }
     const auto db = folder().path / "repaired.sqlite3";

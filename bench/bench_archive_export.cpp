@@ -20,7 +20,8 @@ using halvane::bench::peak_rss_mb;
 
 namespace {
 
-constexpr int FLIGHTS = 500, SAMPLES = 1800;
+const int FLIGHTS = bench::smoke_or(25, 500);
+constexpr int SAMPLES = 1800;
 
 class Fixture {
 public:
@@ -95,4 +96,3 @@ BENCHMARK(BM_Gzip6OfMembers)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();

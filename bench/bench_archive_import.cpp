@@ -21,7 +21,7 @@ using halvane::bench::peak_rss_mb;
 
 namespace {
 
-constexpr int AIRCRAFT = 2000;
+const int AIRCRAFT = bench::smoke_or(100, 2000);
 
 class Fixture {
 public:
@@ -52,7 +52,7 @@ Fixture& fixture() {
     return f;
 }
 
-constexpr double RECORDS = bench::ARCHIVE_AIRFOILS + bench::ARCHIVE_RUNS;
+const double RECORDS = bench::ARCHIVE_AIRFOILS + bench::ARCHIVE_RUNS;
 
 void BM_ImportIntoEmptyStores(benchmark::State& state) {
     Fixture& f = fixture();
@@ -124,4 +124,3 @@ BENCHMARK(BM_AircraftAgainstStored)->Unit(benchmark::kMillisecond)->Iterations(2
 
 }  // namespace
 
-BENCHMARK_MAIN();

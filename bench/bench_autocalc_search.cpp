@@ -7,6 +7,8 @@
 // design, less 1 (goal at most 0.10).
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <chrono>
 #include <map>
 
@@ -39,8 +41,8 @@ PolarLibrary library() {
 
 SearchSpec spec(int workers) {
     SearchSpec s;
-    s.population = 48;
-    s.generations = 10;
+    s.population = bench::smoke_or(8, 48);
+    s.generations = bench::smoke_or(2, 10);
     s.seed = 5;
     s.workers = workers;
     return s;

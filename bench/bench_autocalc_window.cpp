@@ -11,6 +11,8 @@
 // of the first's time).
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include "offscreen_app.h"
 
 #include <QApplication>
@@ -94,7 +96,7 @@ SearchTiming run_search(AutoSearchDialog& dialog) {
 void BM_AutoSearchWindow_Defaults(benchmark::State& state) {
     halvane::bench::offscreen_app();
     if (!xfoil::find_xfoil_exe()) {
-        state.SkipWithError("xfoil is not installed");
+        halvane::bench::skip(state, "xfoil is not installed");
         return;
     }
     const QString program =

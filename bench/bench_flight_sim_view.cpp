@@ -5,6 +5,8 @@
 // display: run this program under tools/with-xvfb.sh.
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -58,7 +60,7 @@ BenchView* shown_view() {
 void frames(benchmark::State& state, const char* camera) {
     BenchView* view = shown_view();
     if (!view) {
-        state.SkipWithError("no X display (run under tools/with-xvfb.sh)");
+        halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
         return;
     }
     view->camera_mode = camera;
@@ -92,7 +94,7 @@ BENCHMARK(BM_WaterUpdate)->Unit(benchmark::kMillisecond);
 void BM_WaterUpdateAndFrame(benchmark::State& state) {
     BenchView* view = shown_view();
     if (!view) {
-        state.SkipWithError("no X display (run under tools/with-xvfb.sh)");
+        halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
         return;
     }
     view->camera_mode = "chase";

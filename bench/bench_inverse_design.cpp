@@ -4,6 +4,8 @@
 // between 0.3 and 0.6 chord. Goals: the fit under 0.5 s, each inverse under 1 s.
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,12 +29,9 @@ constexpr double kAlpha = 4.0;
 // the same blunt trailing edge when the data folder is not there.
 const Contour& catalogue_4412() {
     static const Contour c = [] {
-        // HALVANE_DATA_DIR names the shared data folder; without it, the folder beside the source tree.
-        const char* dir = std::getenv("HALVANE_DATA_DIR");
-        const auto folder = dir ? std::filesystem::path(dir) / "airfoils"
-                                : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-                                      "shared" / "data" / "airfoils";
-        if (auto file = halvane::testing::catalogue_contour(folder, "naca4412.dat")) return *file;
+        if (auto file = halvane::testing::catalogue_contour(halvane::bench::airfoil_data_folder(), "naca4412.dat")) {
+            return *file;
+        }
         return halvane::theodorsen::naca4("4412", 69, false);
     }();
     return c;

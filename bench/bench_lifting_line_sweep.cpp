@@ -37,4 +37,3 @@ BENCHMARK(BM_RunSweep)->Arg(181)->Arg(1001)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 //     tools/with-xvfb.sh build/<config>/bench/bench_main_window_idle
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -35,9 +37,7 @@ void run_event_loop_for(int ms) {
 
 void BM_IdleMainWindow(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display with OpenGL (run under tools/with-xvfb.sh)");
-        for (auto _ : state) {
-        }
+        halvane::bench::skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
         return;
     }
     static int argc = 1;

@@ -67,4 +67,3 @@ void BM_GlideSearch(benchmark::State& state) { glide(state, 20, 0.05); }
 
 BENCHMARK(BM_GlideDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlideSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

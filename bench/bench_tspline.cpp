@@ -4,6 +4,8 @@
 // under tools/with-xvfb.sh).
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <QApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -72,7 +74,7 @@ public:
 
 void BM_WireframeFrame(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no X display (run under tools/with-xvfb.sh)");
+        halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
         return;
     }
     static int argc = 1;

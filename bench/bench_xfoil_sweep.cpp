@@ -4,6 +4,8 @@
 // session's mean time over the direct mean time.
 #include <benchmark/benchmark.h>
 
+#include "bench_run.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -70,7 +72,7 @@ double session_seconds = 0.0;
 void BM_SweepThroughSession(benchmark::State& state) {
     Workload* w = workload();
     if (w == nullptr) {
-        state.SkipWithError("xfoil or Xvfb is not installed");
+        halvane::bench::skip(state, "xfoil or Xvfb is not installed");
         return;
     }
     const auto t0 = std::chrono::steady_clock::now();
@@ -85,7 +87,7 @@ void BM_SweepThroughSession(benchmark::State& state) {
 void BM_SweepDirect(benchmark::State& state) {
     Workload* w = workload();
     if (w == nullptr) {
-        state.SkipWithError("xfoil or Xvfb is not installed");
+        halvane::bench::skip(state, "xfoil or Xvfb is not installed");
         return;
     }
     const auto commands = w->folder / "commands.txt";

@@ -168,13 +168,31 @@ function(_halvane_test_program target kind folder)
   endif()
 endfunction()
 
-# halvane_benchmark(<name> LIBS ...): the program built from <name>.cpp.
+# halvane_benchmark(<name> LIBS ...): the program built from <name>.cpp, with
+# the benchmarks' main (bench/bench_main.cpp: the exit status says whether
+# every benchmark ran). With the tests, CTest runs it once at its smallest size
+# (tools/bench-smoke.sh, label bench_smoke) without a display, and a program
+# named under DRAWING a second time on a private X server.
 function(halvane_benchmark name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DRAWING" "" "LIBS" ${ARGN})
   add_executable(${name} ${name}.cpp)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_compile_options(${name} PRIVATE ${HALVANE_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} halvane_bench_main benchmark::benchmark)
+  if(HALVANE_TESTS)
+    set(smoke_tests bench_smoke_${name})
+    add_test(NAME bench_smoke_${name}
+             COMMAND env -u DISPLAY ${PROJECT_SOURCE_DIR}/tools/bench-smoke.sh $<TARGET_FILE:${name}>)
+    if(ARG_DRAWING)
+      list(APPEND smoke_tests bench_smoke_${name}_display)
+      add_test(NAME bench_smoke_${name}_display
+               COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb.sh ${PROJECT_SOURCE_DIR}/tools/bench-smoke.sh
+                       $<TARGET_FILE:${name}>)
+    endif()
+    # Memory errors and undefined behaviour end the run; leaks are the tests' concern.
+    set_tests_properties(${smoke_tests} PROPERTIES LABELS bench_smoke
+      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
 endfunction()
 
 # Model code stays free of Qt Gui and Widgets. At the end of the configure run
