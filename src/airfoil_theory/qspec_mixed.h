@@ -7,8 +7,8 @@
 // editing tools on panel midpoints.
 //
 // Contours are those of qspec_panel::resample: unit chord, trailing edge ->
-// upper surface -> leading edge -> lower surface, the trailing-edge point not
-// repeated. Per-panel arrays (masks, target speeds) follow the order of the
+// upper surface -> leading edge -> lower surface -> trailing edge (a sharp
+// trailing edge's point repeated or given once). Per-panel arrays (masks, target speeds) follow the order of the
 // flow's q. Nothing here keeps state.
 #pragma once
 
