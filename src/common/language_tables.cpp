@@ -2733,6 +2733,9 @@ constexpr TranslationEntry EXACT[] = {
     {"この翼型の座標を、直した物へ置き換えます（解析にもこれが使われます）", "Replaces this airfoil's coordinates with the repaired ones (analyses use them too)"},
     {"データベースの座標を直す", "Repair the Coordinates in the Database"},
     {"曲率の効き", "Curvature weight"},
+    // Reasons an inverse design gives when it did not converge.
+    {"目標の速度分布に届きません（最も近い形を返します）", "The target speed distribution is out of reach (the nearest shape is returned)"},
+    {"計算時間の上限に達しました", "The time limit was reached"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
