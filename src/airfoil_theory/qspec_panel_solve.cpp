@@ -16,6 +16,7 @@
 
 #include "common/dense_solver.h"
 #include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 
@@ -73,21 +74,6 @@ double source_stream(cd a, cd b, cd p, cd cut) {
 // ahead of the edge.
 constexpr double BISECTOR_POINT = 0.1;
 
-// How the segment from the last node back to the first is read. A contour
-// given with its trailing-edge point first and not repeated at the end closes
-// on a segment that continues the last surface panel: it is a surface panel
-// like any other, and the contour is closed. Otherwise the segment is the
-// base of an open trailing edge, turning by about a right angle at both ends.
-bool closes_on_a_surface_panel(const Samples& x, const Samples& y) {
-    const Eigen::Index m = x.size();
-    const cd last_panel(x[m - 1] - x[m - 2], y[m - 1] - y[m - 2]);
-    const cd closing(x[0] - x[m - 1], y[0] - y[m - 1]);
-    const cd first_panel(x[1] - x[0], y[1] - y[0]);
-    const double turn_in = std::abs(std::arg(closing / last_panel));
-    const double turn_out = std::abs(std::arg(first_panel / closing));
-    return turn_in < radians(30.0) && turn_out > radians(150.0);
-}
-
 // The base of an open trailing edge (the closing panel, from the lower to the
 // upper trailing-edge node) carries no condition of its own. It continues
 // the sheet of the surface: the flow leaves the trailing edge at the speed
@@ -122,7 +108,10 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
     const Contour c = detail::close(x_in, y_in);
     const Eigen::Index n = c.x.size() - 1;
     if (n < 8) throw InvalidValue("パネルが足りません");
-    const bool closed = repeats_first || closes_on_a_surface_panel(x_in, y_in);
+    Eigen::MatrixX2d loop(count, 2);
+    loop.col(0) = x_in.matrix();
+    loop.col(1) = y_in.matrix();
+    const bool closed = repeats_first || theory_adapter::closes_on_a_surface(loop);
     // The sheet covers every panel of a closed contour (node n lies on node
     // 0, and the strength may jump there) and all but the base of an open
     // one. Unknowns: the strengths at the sheet's nodes, then psi0.
