@@ -115,6 +115,10 @@ TEST(MoriyaMapping1941, SettingsAndProgress) {
     EXPECT_EQ(none.iterations, 0);
     EXPECT_FALSE(none.converged());
     EXPECT_TRUE(std::isinf(none.residual));
+    // A contour point that is no number never converges.
+    Array broken = y;
+    broken[7] = nan;
+    EXPECT_FALSE(solve_moriya(x, broken, {.n_theta = 160, .max_iter = 20}).converged());
     std::vector<std::string> seen;
     const MoriyaResult ten = solve_moriya(x, y, {.n_theta = 160, .max_iter = 10, .tol = 0.0},
                                           [&](int i, int n, const std::string& m) {
