@@ -27,36 +27,55 @@ namespace {
 using cd = std::complex<double>;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// s log(r s) and s^2 log(r s), zero at s = 0.
+// s log(r s), zero at s = 0.
 cd s_log(cd s, cd r) { return s == 0.0 ? cd(0.0) : s * std::log(r * s); }
-cd s2_log(cd s, cd r) { return s == 0.0 ? cd(0.0) : s * s * std::log(r * s); }
 
-// Integrals over a straight panel from a to b, t the distance from a along
-// it, of log(r (zeta - t)) and t log(r (zeta - t)), zeta the field point p in
-// the panel's axes (t along the real axis). The rotation r (|r| = 1) puts
-// the branch cut of the logarithm's imaginary part where the caller wants
-// it; the real parts do not depend on it.
-struct PanelLogs {
-    cd f0;
-    cd f1;
-    double length;
-};
-PanelLogs panel_logs(cd a, cd b, cd p, cd r = 1.0) {
+// The integral over a straight panel from a to b, t the distance from a
+// along it, of log(r (zeta - t)), zeta the field point p in the panel's axes
+// (t along the real axis). The rotation r (|r| = 1) puts the branch cut of
+// the logarithm's imaginary part where the caller wants it.
+cd panel_log(cd a, cd b, cd p, cd r) {
     const double L = std::abs(b - a);
-    const cd e = std::conj((b - a) / L);
-    const cd zeta = (p - a) * e;
-    const cd end = zeta - L;
-    const auto primitive = [&](cd s) { return zeta * (s_log(s, r) - s) - 0.5 * s2_log(s, r) + 0.25 * s * s; };
-    return PanelLogs{s_log(zeta, r) - s_log(end, r) - L, primitive(zeta) - primitive(end), L};
+    const cd zeta = (p - a) * std::conj((b - a) / L);
+    return s_log(zeta, r) - s_log(zeta - L, r) - L;
 }
 
 // Stream function at p of a linearly varying vortex sheet on the panel a..b,
 // per unit strength at a and at b, with the velocity sense of
 // linear_vortex_influence: psi = -1/(2 pi) integral gamma log|p - z(t)| dt.
-std::pair<double, double> vortex_stream(cd a, cd b, cd p) {
-    const PanelLogs l = panel_logs(a, b, p);
-    const double at_end = -l.f1.real() / (kTwoPi * l.length);
-    return {-l.f0.real() / kTwoPi - at_end, at_end};
+// The real parts of the panel integrals need only the distances from p to
+// the panel's ends (their logarithms la, lb, shared with the neighbouring
+// panels) and the angle the panel subtends at p: with p = xi + i eta in the
+// panel's axes and s = a' + i eta a point of the panel's line,
+//   Re integral log      = xi la - (xi - L) lb - eta dphi - L,
+//   Re integral t log    = R(xi, la) - R(xi - L, lb) - xi eta dphi,
+//   R(a', l) = (xi a' - eta^2 - (a'^2 - eta^2)/2) l - xi a' + eta^2 + (a'^2 - eta^2)/4,
+// the terms in l vanishing with |s| at an end that p lies on.
+std::pair<double, double> vortex_stream(cd a, cd b, cd p, double la, double lb) {
+    const double L = std::abs(b - a);
+    const cd e = std::conj((b - a) / L);
+    const cd from_a = p - a, from_b = p - b;
+    const cd zeta = from_a * e;
+    const double xi = zeta.real(), eta = zeta.imag();
+    const cd turn = from_a * std::conj(from_b);
+    const double dphi = std::atan2(turn.imag(), turn.real());
+    // On an end (l = -inf) its terms vanish with the distance.
+    const auto with_log = [](double c, double l) { return std::isinf(l) ? 0.0 : c * l; };
+    const auto R = [&](double s, double l) {
+        return with_log(xi * s - eta * eta - 0.5 * (s * s - eta * eta), l) - xi * s + eta * eta +
+               0.25 * (s * s - eta * eta);
+    };
+    const double i0 = with_log(xi, la) - with_log(xi - L, lb) - eta * dphi - L;
+    const double i1 = R(xi, la) - R(xi - L, lb) - xi * eta * dphi;
+    const double at_end = -i1 / (kTwoPi * L);
+    return {-i0 / kTwoPi - at_end, at_end};
+}
+
+// log|p - z| of a point against every node; -inf on a node.
+Samples log_distances(const Contour& c, cd p) {
+    Samples out(c.x.size());
+    for (Eigen::Index k = 0; k < c.x.size(); ++k) out[k] = std::log(std::abs(p - cd(c.x[k], c.y[k])));
+    return out;
 }
 
 // The same for a uniform source: psi = 1/(2 pi) integral arg(p - z(t)) dt,
@@ -64,7 +83,7 @@ std::pair<double, double> vortex_stream(cd a, cd b, cd p) {
 // direction `cut` (a unit vector), up to a constant.
 double source_stream(cd a, cd b, cd p, cd cut) {
     const cd e = std::conj((b - a) / std::abs(b - a));
-    return panel_logs(a, b, p, -std::conj(cut * e)).f0.imag() / kTwoPi;
+    return panel_log(a, b, p, -std::conj(cut * e)).imag() / kTwoPi;
 }
 
 // At a closed trailing edge nodes 0 and n coincide, and the stream function
@@ -131,13 +150,14 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
     const std::optional<Base> base = closed ? std::nullopt : std::optional<Base>(trailing_edge_base(g));
     for (Eigen::Index i = 0; i < n; ++i) {
         const cd p = point(i);
+        const Samples l = log_distances(c, p);
         for (Eigen::Index j = 0; j < sheet; ++j) {
-            const auto [start, end] = vortex_stream(point(j), point(j + 1), p);
+            const auto [start, end] = vortex_stream(point(j), point(j + 1), p, l[j], l[j + 1]);
             A(i, j) += start;
             A(i, j + 1) += end;
         }
         if (base) {
-            const auto [start, end] = vortex_stream(point(n - 1), point(n), p);
+            const auto [start, end] = vortex_stream(point(n - 1), point(n), p, l[n - 1], l[n]);
             const double per_unit = base->vortex * (start + end) +
                                     base->source * source_stream(point(n - 1), point(n), p, base->downstream);
             A(i, n - 1) += per_unit;
