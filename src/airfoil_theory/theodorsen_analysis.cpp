@@ -1,7 +1,6 @@
 #include "airfoil_theory/theodorsen_analysis.h"
 
 #include <cmath>
-#include <iterator>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -154,11 +153,10 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     // other end inside the nose ("report"): on the nose itself, as "chord"
     // puts it, that end would make a corner of the mapped curve.
     const std::string other = config.axis == "report" ? "chord" : "report";
-    const std::pair<std::string, std::string> tries[] = {
-        {config.axis, "outer"}, {other, "outer"}, {"report", "continuous"}};
+    const std::pair<std::string, std::string> retries[] = {{other, "outer"}, {"report", "continuous"}};
     Attempt used = attempt(loop, config, config.axis, "outer", tolerance);
-    for (size_t k = 1; k < std::size(tries) && !usable(used.section); ++k) {
-        const auto& [axis, branch] = tries[k];
+    for (const auto& [axis, branch] : retries) {
+        if (usable(used.section)) break;
         std::optional<Attempt> next;
         try {
             next.emplace(attempt(loop, config, axis, branch, tolerance));

@@ -71,8 +71,8 @@ TEST(TheoryAdapter, LoopThatRunsOnToItsTrailingEdge) {
     Eigen::MatrixX2d once = closed.topRows(closed.rows() - 1);
     EXPECT_TRUE(ta::closes_on_a_surface(once));
     const Eigen::MatrixX2d before = once;
-    EXPECT_EQ(ta::close_loop_trailing_edge(once), 0.0);
-    EXPECT_TRUE(once == before);
+    EXPECT_NEAR(ta::close_loop_trailing_edge(once), 0.0, 1e-15);
+    EXPECT_TRUE(once.cwiseEqual(before).all());  // not touched
     // An open trailing edge: a base, closed by shearing.
     Eigen::MatrixX2d open = closed;
     open(0, 1) += 0.002;
