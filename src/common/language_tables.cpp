@@ -2769,6 +2769,9 @@ constexpr TranslationEntry EXACT[] = {
     {"パネル法の連立方程式に有限でない係数があります", "The panel method's system of equations has a coefficient that is not finite"},
     {"パネル法の連立方程式が特異です (翼型の座標を確認してください)", "The panel method's system of equations is singular (check the airfoil's coordinates)"},
     {"(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)", "(The turbulent boundary layer separated right after transition. This lift cannot be trusted)"},
+    // Reasons an inverse design gives when it did not converge.
+    {"目標の速度分布に届きません（最も近い形を返します）", "The target speed distribution is out of reach (the nearest shape is returned)"},
+    {"計算時間の上限に達しました", "The time limit was reached"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
