@@ -71,10 +71,14 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     const ArrayXd phi = (lambda / xi * (1.0 + zeta / 2.0)).atan();
     const ArrayXd dTdr = rho * omega * r.array() * (1.0 - a) * B * gamma * lift_share;
     const double T = trapz(dTdr.matrix(), r);
-    const ArrayXd drag_angle = eps.atan();
-    const ArrayXd eta_local = phi.tan() / (phi + drag_angle).tan() / (1.0 + 0.5 * zeta);
-    const ArrayXd dTc_dxi = 2.0 * zeta * G * lift_share * xi * (2.0 - zeta / (x.square() + 1.0));
-    const double eta = trapz((eta_local * dTc_dxi).matrix(), xi_v) / Tc;
+    // Each element's lift and drag turned by the inflow angle: dQ/dr =
+    // r dT/dr tan(phi + atan(eps)), so that the efficiency T V / (Q omega)
+    // is the thrust-weighted harmonic mean of the elements' efficiencies
+    // tan(phi) / ((1 + zeta/2) tan(phi + atan(eps))), not their arithmetic
+    // mean (which Jensen's inequality puts above it).
+    const ArrayXd dQdr = r.array() * dTdr * (phi + eps.atan()).tan();
+    const double Q = trapz(dQdr.matrix(), r);
+    const double eta = Q > 0.0 ? T * V / (Q * omega) : 0.0;
     if (!(eta > 0.0)) fail_drag();
 
     DesignResult result(cond);
@@ -85,7 +89,7 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     result.beta = (phi + alpha_rad.array()).matrix();
     result.gamma = gamma.matrix();
     result.dTdr = dTdr.matrix();
-    result.dQdr = (dTdr * V / (eta * omega)).matrix();
+    result.dQdr = dQdr.matrix();
     const ArrayXd w_t = omega * r.array() * (1.0 - a);
     result.reynolds = ((V * V + w_t.square()).sqrt() * chord / cond.nu).matrix();
     result.cl = cl;
@@ -94,7 +98,7 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     result.zeta = zeta;
     result.lambda_ = lambda;
     result.thrust = T;
-    result.torque = T * V / (eta * omega);
+    result.torque = Q;
     result.power = result.torque * omega;
     result.efficiency = eta;
     result.tc = Tc;

@@ -74,7 +74,6 @@ DesignCondition design_condition(const PropellerSpec& spec, const Conditions& se
     c.rho = settings.rho;
     c.nu = 1.46e-05;
     c.error = 0.0001;
-    c.t_length = 30;
     return c;
 }
 

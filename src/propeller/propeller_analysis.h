@@ -67,7 +67,7 @@ struct QuickResult {
 
 // The design condition that the quick methods derive from the propeller and
 // the operating condition: the three-method engine's condition with light
-// settings (20 divisions, tolerance 1e-4, wake length 30).
+// settings (20 divisions, tolerance 1e-4) and the engine's whole wake.
 using DesignCondition = quorvel::QuorvelCondition;
 
 // Progress in percent, from a method that reports it. It may throw (a stop

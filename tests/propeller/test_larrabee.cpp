@@ -142,9 +142,9 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     EXPECT_NEAR(r.lambda_, 0.34815, 5e-6);
     EXPECT_NEAR(r.zeta, 0.12318, 5e-6);
     EXPECT_NEAR(r.thrust, 26.0, 26.0 * 1e-9);
-    EXPECT_NEAR(r.torque, 16.004, 5e-4);
-    EXPECT_NEAR(r.power, 201.11, 5e-3);
-    EXPECT_NEAR(r.efficiency, 0.90498, 5e-6);
+    EXPECT_NEAR(r.torque, 16.0045, 5e-4);
+    EXPECT_NEAR(r.power, 201.115, 5e-3);
+    EXPECT_NEAR(r.efficiency, 0.904953, 5e-6);
     EXPECT_NEAR(r.chord.maxCoeff(), 0.2423, 5e-5);
     EXPECT_NEAR(r.beta_deg()[0], 84.40, 5e-3);
     EXPECT_NEAR(r.beta_deg()[93], 24.42, 5e-3);

@@ -21,7 +21,7 @@ TEST(QuickPropellerAnalysis, TheDesignConditionOfTheDefaultPropeller) {
     EXPECT_EQ(c.n_blades, 2);
     EXPECT_DOUBLE_EQ(c.thrust, 13.0);
     EXPECT_EQ(c.n_div, 20);
-    EXPECT_EQ(c.t_length, 30);
+    EXPECT_EQ(c.t_length, quorvel::QuorvelCondition{}.t_length);  // the whole wake
     EXPECT_DOUBLE_EQ(c.error, 1e-4);
     EXPECT_NEAR(c.omega(), 733.038, 1e-3);
 

@@ -659,7 +659,8 @@ void QuorvelAnalysisDialog::run_analysis() {
     _runner->start(
         QStringLiteral("性能解析"), QStringLiteral("性能解析中..."),
         [prop, design, d_theta, d_rpm, d_uinf, rho, nu](const quorvel::Progress& progress) {
-            return prop->analyze(design, d_theta, d_rpm, d_uinf, rho, nu, 0.2, 3000, progress);
+            return prop->analyze(design, d_theta, d_rpm, d_uinf, rho, nu, QuorvelProp::ANALYSIS_RELAX,
+                                 QuorvelProp::ANALYSIS_ITERATIONS, progress);
         },
         [this](std::optional<QuorvelResult> done, std::exception_ptr error) {
             if (done) return _show_analysis(*done);

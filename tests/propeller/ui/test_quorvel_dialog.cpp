@@ -221,8 +221,10 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
         a.run_analysis();
         ASSERT_TRUE(wait_for(a.runner()));
         ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
-        EXPECT_NEAR(a.analysis()->thrust / design.thrust, 1.0, 0.04) << design.method;
-        EXPECT_NEAR(a.analysis()->power / design.power, 1.0, 0.04) << design.method;
+        // The closed-form designs take Prandtl's tip factor for the helical
+        // wake that the analysis resolves: a few per cent apart.
+        EXPECT_NEAR(a.analysis()->thrust / design.thrust, 1.0, 0.05) << design.method;
+        EXPECT_NEAR(a.analysis()->power / design.power, 1.0, 0.05) << design.method;
         EXPECT_EQ(a.plot_cl->series.size(), 2u);
         EXPECT_EQ(a.plot_gamma->series[1].label, QStringLiteral("Analysis"));
         EXPECT_TRUE(a.lbl_result->text().endsWith(QStringLiteral(" 回)")));
