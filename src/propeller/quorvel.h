@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -247,13 +248,20 @@ private:
     QuorvelResult _base_result(std::string method) const;
     // The free stream alone.
     WakeSpeeds _free_stream(double uinf) const;
-    // The free stream plus the induced velocities uu, ww at the control
-    // points, carried to the trailing lines (end values held) and smoothed
-    // over neighbouring lines.
-    WakeSpeeds _wake_speeds(double uinf, const VectorXd& uu, const VectorXd& ww) const;
+    // The free stream plus the velocity that the circulations GG induce at
+    // the trailing lines, smoothed over neighbouring lines.
+    WakeSpeeds _wake_speeds(double uinf, const Influence& inf, const VectorXd& GG) const;
     // Largest change of the through-flow or swirl between two wakes,
     // relative to uinf.
     static double _wake_change(const WakeSpeeds& a, const WakeSpeeds& b, double uinf);
+    // The wake moved towards the speeds of the latest circulation: the whole
+    // way at first, half as far each time a change exceeds the one before
+    // (down to an eighth), so that a heavily loaded wake does not swing.
+    struct WakeRelaxation {
+        double factor = 1.0;
+        double last_change = std::numeric_limits<double>::infinity();
+        WakeSpeeds step(const WakeSpeeds& now, const WakeSpeeds& next, double change);
+    };
     // Each trailing line starts on the blade and follows the helix of its
     // own through-flow and swirl; blade k's wake is blade 1's turned by
     // 2 pi k / B about the axis.

@@ -38,7 +38,25 @@ QuorvelProp::WakeSpeeds QuorvelProp::_free_stream(double uinf) const {
     return {VectorXd::Constant(lines, uinf), VectorXd::Zero(lines)};
 }
 
-QuorvelProp::WakeSpeeds QuorvelProp::_wake_speeds(double uinf, const VectorXd& uu, const VectorXd& ww) const {
+QuorvelProp::WakeSpeeds QuorvelProp::_wake_speeds(double uinf, const Influence& inf, const VectorXd& GG) const {
+    // uu is positive forward (against the through-flow), ww in the
+    // direction of rotation. A trailing line is carried by the mean of the
+    // velocities at the control points of its two panels, and the root and
+    // tip lines, the edges of the vortex sheet, with the sheet next to
+    // them: the end control points carry the end lines' own near field,
+    // which makes the root helix tighten itself without end.
+    const VectorXd uu = inf.K_x * GG, ww = inf.K_z * GG;
+    const Index n = CPy_.size();
+    VectorXd axial(n + 1), swirl(n + 1);
+    for (Index i = 1; i < n; ++i) {
+        axial[i] = uinf - 0.5 * (uu[i - 1] + uu[i]);
+        swirl[i] = 0.5 * (ww[i - 1] + ww[i]);
+    }
+    axial[0] = axial[1];
+    axial[n] = axial[n - 1];
+    // The swirl's turning rate, not its speed, goes on to the edge.
+    swirl[0] = R_full_[1] > 0.0 ? swirl[1] * R_full_[0] / R_full_[1] : 0.0;
+    swirl[n] = swirl[n - 1] * R_full_[n] / R_full_[n - 1];
     // Smoothed over neighbouring lines: lines each carried at their own
     // speed let a sawtooth between neighbours near the tip grow from one
     // rebuild of the wake to the next.
@@ -47,9 +65,15 @@ QuorvelProp::WakeSpeeds QuorvelProp::_wake_speeds(double uinf, const VectorXd& u
         for (Index i = 1; i + 1 < v.size(); ++i) out[i] = 0.25 * v[i - 1] + 0.5 * v[i] + 0.25 * v[i + 1];
         return out;
     };
-    // uu is positive forward (against the through-flow), ww in the
-    // direction of rotation.
-    return {smooth(interp(R_full_, CPy_, (uinf - uu.array()).matrix())), smooth(interp(R_full_, CPy_, ww))};
+    return {smooth(axial), smooth(swirl)};
+}
+
+QuorvelProp::WakeSpeeds QuorvelProp::WakeRelaxation::step(const WakeSpeeds& now, const WakeSpeeds& next,
+                                                           double change) {
+    // A change that grows halves the step.
+    if (change > last_change) factor = std::max(0.5 * factor, 0.125);
+    last_change = change;
+    return {now.axial + factor * (next.axial - now.axial), now.swirl + factor * (next.swirl - now.swirl)};
 }
 
 double QuorvelProp::_wake_change(const WakeSpeeds& a, const WakeSpeeds& b, double uinf) {
@@ -139,16 +163,20 @@ QuorvelProp::Influence QuorvelProp::_influence_matrices(double omega, const Wake
     inf.CPy = wake.CPy;
     inf.K_x = MatrixXd::Zero(n, n);
     inf.K_z = MatrixXd::Zero(n, n);
-    for (int i = 0; i < n; ++i) {
-        const Vector3d cp(0.0, wake.CPy[i], 0.0);
+    // The velocities at a point on blade 1 per unit circulation of each
+    // panel: unit circulation on panel j sheds +1 along its outer line and
+    // -1 along its inner line, both downstream.
+    auto rows_at = [&](double y, auto&& k_x, auto&& k_z) {
+        const Vector3d cp(0.0, y, 0.0);
         Eigen::MatrixX3d v = Eigen::MatrixX3d::Zero(R_full_.size(), 3);
         for (const auto& blade : wake.DP) v += _induced_by_lines(cp, blade);
-        // Unit circulation on panel j sheds +1 along its outer line and -1
-        // along its inner line, both downstream.
         for (int j = 0; j < n; ++j) {
-            inf.K_x(i, j) = v(j + 1, 0) - v(j, 0);
-            inf.K_z(i, j) = v(j + 1, 2) - v(j, 2);
+            k_x(j) = v(j + 1, 0) - v(j, 0);
+            k_z(j) = v(j + 1, 2) - v(j, 2);
         }
+    };
+    for (int i = 0; i < n; ++i) {
+        rows_at(wake.CPy[i], inf.K_x.row(i), inf.K_z.row(i));
         if (progress && i % 10 == 0) progress(static_cast<int>(5.0 * i / n));
     }
     return inf;
@@ -228,6 +256,7 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     // the change of the wake, each in units of its own tolerance.
     ConvergenceRecord record({max_outer, 1.0});
     double P = 0.0;
+    WakeRelaxation relaxation;
     VectorXd uu(n), ww(n), uu_trial(n), ww_trial(n);
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
@@ -281,11 +310,11 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
         }
         P = _thrust_power(CPy, uu, ww, GG, shares, V, omega, power0, false).P;
         // The wake follows the circulation just found: rebuilt when it moved.
-        const WakeSpeeds next = _wake_speeds(V, uu, ww);
+        const WakeSpeeds next = _wake_speeds(V, inf, GG);
         const double moved = _wake_change(next, speeds, V);
         if (record.add(std::max(std::abs(P_design - P) / power_tolerance, moved / WAKE_TOLERANCE))) break;
         if (moved > WAKE_TOLERANCE) {
-            speeds = next;
+            speeds = relaxation.step(speeds, next, moved);
             inf = _influence_matrices(omega, speeds);
             uu.noalias() = inf.K_x * GG;
             ww.noalias() = inf.K_z * GG;
@@ -392,6 +421,7 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
     auto [st, induced] = state_of(GG);
     double step = relax;
     bool wake_settled = false;
+    WakeRelaxation relaxation;
     constexpr int MAX_WAKE_PASSES = 40;
     for (int wake_pass = 0; wake_pass < MAX_WAKE_PASSES && !record.exhausted(); ++wake_pass) {
         while (!record.exhausted()) {
@@ -440,12 +470,13 @@ QuorvelResult QuorvelProp::analyze(const QuorvelResult& design, double d_theta_d
         }
         if (!record.converged()) break;
         // The wake follows the circulation: rebuilt until it settles.
-        const WakeSpeeds next = _wake_speeds(V, induced.first, induced.second);
-        if (_wake_change(next, speeds, V) <= WAKE_TOLERANCE) {
+        const WakeSpeeds next = _wake_speeds(V, inf, GG);
+        const double moved = _wake_change(next, speeds, V);
+        if (moved <= WAKE_TOLERANCE) {
             wake_settled = true;
             break;
         }
-        speeds = next;
+        speeds = relaxation.step(speeds, next, moved);
         inf = _influence_matrices(omega, speeds);
         std::tie(st, induced) = state_of(GG);
     }
