@@ -69,19 +69,22 @@ SectionPolar builtin_section(double camber) {
     return s;
 }
 
-SectionAt blade_section(const geometry::PropellerSpec& spec) {
-    // The airfoils with polars along the blade: the station table's rows
-    // (an empty row takes the airfoil nearest towards the root, the first
-    // ones the propeller's), or the propeller's airfoil everywhere.
+std::vector<std::pair<double, int64_t>> foil_stations(const geometry::PropellerSpec& spec) {
     std::vector<std::pair<double, int64_t>> stations;
+    const geometry::BladeTable table = spec.blade_table();
     int64_t last = spec.airfoil_id;
-    for (const geometry::BladeRow& row : spec.blade_table()) {
+    for (const geometry::BladeRow& row : table) {
         if (row.airfoil_id != 0) last = row.airfoil_id;
         if (last != 0 && airfoil_polar::has_polar(last)) stations.emplace_back(row.rr, last);
     }
-    if (stations.empty() && spec.airfoil_id != 0 && airfoil_polar::has_polar(spec.airfoil_id)) {
+    if (table.empty() && spec.airfoil_id != 0 && airfoil_polar::has_polar(spec.airfoil_id)) {
         stations.emplace_back(1.0, spec.airfoil_id);
     }
+    return stations;
+}
+
+SectionAt blade_section(const geometry::PropellerSpec& spec) {
+    const std::vector<std::pair<double, int64_t>> stations = foil_stations(spec);
     if (stations.empty()) {
         const double root = spec.blade_root_rr();
         const double root_camber = spec.camber_root, tip_camber = spec.camber_tip;

@@ -4,9 +4,12 @@
 // number, or the built-in cambered section).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace halvane::geometry {
 struct PropellerSpec;
@@ -42,6 +45,12 @@ SectionAt uniform(const SectionPolar& polar);
 // zero-lift angle -2 f, lift limits 1.25 and -0.6, drag 0.012 + 0.02 (cl -
 // 4 pi f)^2 about the ideal lift coefficient 4 pi f.
 SectionPolar builtin_section(double camber);
+
+// (r/R, airfoil id) of every station-table row whose airfoil (its own, or
+// the nearest assigned one towards the root, or the propeller's) has stored
+// polars; the propeller's airfoil at r/R 1 alone when the blade has no table
+// and its airfoil has polars.
+std::vector<std::pair<double, int64_t>> foil_stations(const geometry::PropellerSpec& spec);
 
 // The blade's own section: the catalogue polars of the airfoil that the
 // station table (or the propeller) assigns at each r/R, fitted at the
