@@ -70,8 +70,9 @@ struct SectionAirfoil {
     double re_exp = -0.4;
 
     // The parameters a section table lists, in its column order.
-    static constexpr std::array<std::string_view, 9> FIELD_ORDER = {
-        "position", "cl", "dcl_dalpha", "zero_lift_deg", "min_cd", "cl_at_min_cd", "dcd_dcl2", "re_ref", "re_exp"};
+    static constexpr std::array<std::string_view, 11> FIELD_ORDER = {
+        "position", "cl",     "dcl_dalpha", "zero_lift_deg", "max_cl", "min_cl",
+        "min_cd",   "cl_at_min_cd", "dcd_dcl2", "re_ref",   "re_exp"};
 };
 
 // The section parameters at every station (or control point), one value each.
