@@ -403,7 +403,8 @@ void register_quick_engines() {
     pa::register_quick_engine("harada", engine([](const QuorvelProp& prop, const pa::Progress& progress) {
         Progress report;
         if (progress) report = [progress](int percent) { progress(percent); };
-        return prop.design_harada(report, 24);
+        // A fixed visiting order: the same propeller gives the same design.
+        return prop.design_harada(report, 24, 1);
     }));
 }
 

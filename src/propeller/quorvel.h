@@ -309,7 +309,8 @@ std::string format_result_text(const QuorvelResult& result,
 void write_prop_csv(const QuorvelResult& result, const std::filesystem::path& path);
 
 // Makes the three designs the quick analyses "larrabee" (power specified),
-// "harada" (vortex method, at most 24 outer iterations, with progress) and
+// "harada" (vortex method, at most 24 outer iterations, a fixed visiting
+// order, with progress) and
 // "bem" of the propeller dock, on the dock's design condition and the
 // default sections.
 void register_quick_engines();

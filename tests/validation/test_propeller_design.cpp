@@ -9,7 +9,9 @@
 
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/geometry.h"
 #include "propeller/larrabee.h"
+#include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 #include "validation/propeller_references.h"
 #include "validation/validation.h"
@@ -199,5 +201,20 @@ TEST(PropellerDesign, HeavyHumanPoweredAnalysisConvergesOrSaysSo) {
                                  "actuator disc 2/(1+√(1+Tc))"));
     } catch (const quorvel::QuorvelError& e) {
         hv::record_withheld(k, "thrust [N]", hv::ref(0.0, "none: a converged answer or a plain refusal"), e.what());
+    }
+}
+
+TEST(PropellerDesign, TheDocksQuickDesignsOfItsDefaultPropeller) {
+    namespace pa = halvane::propeller_analysis;
+    quorvel::register_quick_engines();
+    const halvane::geometry::PropellerSpec spec = halvane::geometry::default_propeller_spec();
+    const pa::Conditions settings{15.0, 7000.0, 300.0, 1.225};
+    for (const char* key : {"larrabee", "bem", "harada"}) {
+        const pa::QuickResult q = pa::calculate_method(key, spec, settings);
+        const hv::Case k{"propeller", std::string("the dock's quick design \"") + key + "\"",
+                         "default 10×5 propeller, 15 m/s, 7000 rpm, 300 W"};
+        VALIDATE_AT_MOST(k, "η, bound", q.efficiency / 100.0,
+                         hv::ref(ref::actuator_disc_efficiency(q.thrust, 15.0, 0.127, 1.225),
+                                 "actuator disc 2/(1+√(1+Tc))"));
     }
 }
