@@ -175,6 +175,7 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
 
     VectorXd re = model.initial_re(cl.size());
     std::optional<DesignResult> result;
+    ConvergenceRecord record({max_iter, tol});
     for (int k = 1; k <= max_iter; ++k) {
         const auto [cd, alpha_deg] = model.coefficients(re, cl);
         if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
@@ -182,7 +183,10 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
         }
         result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
         result->iterations = k;
-        if (!model.needs_iteration()) break;
+        if (!model.needs_iteration()) {
+            record.add(0.0);
+            break;
+        }
         // Largest relative change over the stations that carry a blade: one
         // below Re 1 (the tip station, whose chord is zero) has nothing to
         // settle, and its falling guess would hold the loop to the end.
@@ -192,9 +196,11 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
             if (re_new[j] >= 1.0) change = std::max(change, std::abs(re_new[j] - re[j]) / re_new[j]);
         }
         re = 0.5 * (re + re_new);
+        record.add(change);
         if (change < tol) break;
     }
     result->airfoil_label = model.describe();
+    result->convergence = std::move(record);
     return std::move(*result);
 }
 

@@ -226,9 +226,14 @@ TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
     EXPECT_EQ(model.calls, 15);
     EXPECT_EQ(r.airfoil_label, "iterating");
     EXPECT_NEAR((150000.0 - r.reynolds[0]) / r.reynolds[0], 14.299, 5e-4);
+    EXPECT_TRUE(r.convergence.converged());
     const DesignResult limited = design(DesignCondition{}, &model, 10);
     EXPECT_EQ(limited.iterations, 10);
     EXPECT_EQ(limited.thrust, r.thrust);
+    // Ten passes leave the Reynolds numbers unsettled, and the record says so.
+    EXPECT_FALSE(limited.convergence.converged());
+    EXPECT_EQ(limited.convergence.message().rfind("収束しませんでした (反復 10 回", 0), 0u);
+    EXPECT_TRUE(design(DesignCondition{}).convergence.converged());  // no loop needed
     EXPECT_THROW(design(DesignCondition{}, &model, 0), InvalidValue);
 }
 
