@@ -131,8 +131,8 @@ RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     out.lines.push_back("3枚換算の等価変化率 = " + f(rotor_lmt::equivalent_decay_rate(decay, g.blades), 4));
     out.lines.push_back("ブレード通過時間 = " + f(rotor_lmt::blade_passage_time(g.blades, g.omega), 5) + " s");
     if (r.momentum_held > 0) {
-        out.lines.push_back("運動量理論で保った後流: " + std::to_string(r.momentum_held) + " / " +
-                            std::to_string(r.x.size()) + " 要素");
+        out.lines.push_back("運動量理論で保った後流の要素数: " + std::to_string(r.momentum_held) + " / " +
+                            std::to_string(r.x.size()));
         out.lines.push_back("(C の後流では運動量理論の誘導速度に届かない要素です。C が小さいほど多くなります)");
     }
     // Negative thrust has no mean induced velocity of momentum theory.

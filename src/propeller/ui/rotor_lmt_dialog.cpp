@@ -76,13 +76,12 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     use_model->addItem(QStringLiteral("3Dモデルのコード・取付角の分布を使う"), true);
     use_model->addItem(QStringLiteral("上の代表値(一定コード・一定ピッチ)を使う"), false);
     use_foil = new QComboBox;
-    use_foil->addItem(QStringLiteral("翼型DBの解析結果を使う (a・α0L)"), true);
+    use_foil->addItem(QStringLiteral("翼型DBの解析結果を使う (a・α0L・Cd・Clmax)"), true);
     use_foil->addItem(QStringLiteral("使わない (上の揚力傾斜と取付角のまま)"), false);
-    use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から\n"
-                                        "揚力傾斜 a とゼロ揚力角 α0L を取り出し、\n"
-                                        "  a  … 揚力傾斜の欄へ(0.75R の値)\n"
-                                        "  α0L … 各半径の取付角から差し引いて有効迎え角にする\n"
-                                        "局所運動量理論は揚力を直線で扱うので、翼型からはこの 2 つを使います。"));
+    use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から、\n"
+                                        "各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n"
+                                        "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜の欄には 0.75R の値)\n"
+                                        "  α0L … 各半径の取付角から差し引いて有効迎え角にする"));
     foil_info = new QLabel;
     foil_info->setWordWrap(true);
     foil_info->setStyleSheet(INFO_STYLE);

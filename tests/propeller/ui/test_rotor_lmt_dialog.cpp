@@ -91,7 +91,7 @@ TEST(RotorLMTDialog, TheValidationExampleAndItsCsv) {
     // and the report tells where it held the wake up.
     EXPECT_TRUE(report.contains(QStringLiteral("\nフィギュア・オブ・メリット FM = 0.")));
     EXPECT_FALSE(report.contains(QStringLiteral("\n注意: FM が 1 を超えています")));
-    EXPECT_TRUE(report.contains(QStringLiteral("\n運動量理論で保った後流: ")));
+    EXPECT_TRUE(report.contains(QStringLiteral("\n運動量理論で保った後流の要素数: ")));
     EXPECT_TRUE(report.contains(QStringLiteral("\n翼型抗力のパワー: ")));
     EXPECT_TRUE(report.endsWith('\n'));
     EXPECT_EQ(d.plot_v->series.size(), 2u);
