@@ -456,8 +456,13 @@ std::optional<SectionParams> section_params_at(int64_t airfoil_id, double re) {
     if (upper == 0 || upper == n) return *section_params(airfoil_id, c->re_list[upper == 0 ? 0 : n - 1]);
     const double lo = std::log(c->re_list[upper - 1]), hi = std::log(c->re_list[upper]);
     const double t = (target - lo) / (hi - lo);
-    const SectionParams a = *section_params(airfoil_id, c->re_list[upper - 1]);
-    const SectionParams b = *section_params(airfoil_id, c->re_list[upper]);
+    SectionParams out = blend(*section_params(airfoil_id, c->re_list[upper - 1]),
+                              *section_params(airfoil_id, c->re_list[upper]), t);
+    out.re_ref = re;
+    return out;
+}
+
+SectionParams blend(const SectionParams& a, const SectionParams& b, double t) {
     SectionParams out = t < 0.5 ? a : b;
     auto mix = [t](double x, double y) { return x + t * (y - x); };
     out.zero_lift_deg = mix(a.zero_lift_deg, b.zero_lift_deg);
@@ -467,7 +472,7 @@ std::optional<SectionParams> section_params_at(int64_t airfoil_id, double re) {
     out.min_cd = mix(a.min_cd, b.min_cd);
     out.cl_at_min_cd = mix(a.cl_at_min_cd, b.cl_at_min_cd);
     out.dcd_dcl2 = mix(a.dcd_dcl2, b.dcd_dcl2);
-    out.re_ref = re;
+    out.re_exp = mix(a.re_exp, b.re_exp);
     return out;
 }
 

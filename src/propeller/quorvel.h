@@ -1,8 +1,9 @@
 // The three-method design engine for low-Reynolds-number propellers: the
 // vortex method after Harada (coordinate descent on the circulation of a
-// lifting line in a rigid helical wake, with power matching), Larrabee's
-// minimum-induced-loss design and the blade-element-momentum design of
-// Adkins & Liebeck, and an off-design analysis of a designed blade.
+// lifting line in a helical wake carried by the free stream plus the induced
+// velocity, with power matching), Larrabee's minimum-induced-loss design and
+// the blade-element-momentum design of Adkins & Liebeck, and an off-design
+// analysis of a designed blade.
 //
 // One QuorvelProp is built from a condition and a list of sections and does
 // not change afterwards: it may serve several designs and analyses one after
@@ -71,8 +72,8 @@ struct SectionAirfoil {
 
     // The parameters a section table lists, in its column order.
     static constexpr std::array<std::string_view, 11> FIELD_ORDER = {
-        "position", "cl",     "dcl_dalpha", "zero_lift_deg", "max_cl", "min_cl",
-        "min_cd",   "cl_at_min_cd", "dcd_dcl2", "re_ref",   "re_exp"};
+        "position", "cl",     "dcl_dalpha",   "zero_lift_deg", "max_cl", "min_cl",
+        "min_cd",   "cl_at_min_cd", "dcd_dcl2", "re_ref",        "re_exp"};
 };
 
 // The section parameters at every station (or control point), one value each.
@@ -175,9 +176,8 @@ public:
 
     // Larrabee's design for the design power (spec other than "thrust") or
     // the design thrust ("thrust"), both met exactly, on a 1000-point grid
-    // interpolated onto the stations. QuorvelError when the
-    // design power or thrust is not a positive number, or the thrust cannot
-    // be reached.
+    // interpolated onto the stations. QuorvelError when the design power or
+    // thrust is not a positive number, or the thrust cannot be reached.
     QuorvelResult design_larrabee(std::string_view spec = "power") const;
 
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
@@ -220,7 +220,8 @@ private:
     friend class QuorvelPropTestAccess;
 
     // One polyline per trailing line: (t_length + 1) points, x y z columns,
-    // point k shed time[k] seconds ago; circulation runs downstream.
+    // point 0 on the blade, point k shed when the blade stood a growing
+    // azimuth behind; circulation runs downstream.
     using Polyline = Eigen::Matrix<double, Eigen::Dynamic, 3>;
 
     struct Wake {

@@ -1,6 +1,7 @@
-// The lifting-line vortex model of the three-method engine (rigid helical
-// wake, straight-segment Biot-Savart influence matrices, panel loads), the
-// vortex-method design after Harada and the off-design analysis.
+// The lifting-line vortex model of the three-method engine (a helical wake
+// carried by the free stream plus the induced velocity, straight-segment
+// Biot-Savart influence matrices, panel loads), the vortex-method design
+// after Harada and the off-design analysis.
 //
 // Rotor frame: x along the axis, forward (the wake trails towards -x); blade 1
 // along +y; rotation from +y towards +z. Blade k lies at the angle 2 pi k / B.

@@ -26,19 +26,6 @@ SectionPolar polar_of(const airfoil_polar::SectionParams& p) {
     return s;
 }
 
-SectionPolar mix(const SectionPolar& a, const SectionPolar& b, double t) {
-    auto m = [t](double x, double y) { return x + t * (y - x); };
-    SectionPolar s;
-    s.lift_slope = m(a.lift_slope, b.lift_slope);
-    s.zero_lift = m(a.zero_lift, b.zero_lift);
-    s.cl_max = m(a.cl_max, b.cl_max);
-    s.cl_min = m(a.cl_min, b.cl_min);
-    s.cd_min = m(a.cd_min, b.cd_min);
-    s.cl_at_cd_min = m(a.cl_at_cd_min, b.cl_at_cd_min);
-    s.dcd_dcl2 = m(a.dcd_dcl2, b.dcd_dcl2);
-    return s;
-}
-
 }  // namespace
 
 double SectionPolar::cl(double alpha) const { return std::clamp(lift_slope * (alpha - zero_lift), cl_min, cl_max); }
@@ -94,16 +81,16 @@ SectionAt blade_section(const geometry::PropellerSpec& spec) {
         };
     }
     return [stations](double rr, double re) {
-        auto at = [re](int64_t id) { return polar_of(*airfoil_polar::section_params_at(id, re)); };
-        if (rr <= stations.front().first) return at(stations.front().second);
+        auto at = [re](int64_t id) { return *airfoil_polar::section_params_at(id, re); };
+        if (rr <= stations.front().first) return polar_of(at(stations.front().second));
         for (size_t k = 1; k < stations.size(); ++k) {
             const auto& [x1, id1] = stations[k];
             if (rr > x1) continue;
             const auto& [x0, id0] = stations[k - 1];
-            if (id0 == id1 || x1 <= x0) return at(id1);
-            return mix(at(id0), at(id1), (rr - x0) / (x1 - x0));
+            if (id0 == id1 || x1 <= x0) return polar_of(at(id1));
+            return polar_of(airfoil_polar::blend(at(id0), at(id1), (rr - x0) / (x1 - x0)));
         }
-        return at(stations.back().second);
+        return polar_of(at(stations.back().second));
     };
 }
 

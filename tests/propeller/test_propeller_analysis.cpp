@@ -49,7 +49,7 @@ TEST(QuickPropellerAnalysis, TheLocalCirculationPassOverFortyFiveStations) {
     EXPECT_NEAR(r.r[44], 0.127, 1e-12);
     EXPECT_NEAR(r.r[1] - r.r[0], 0.0026136, 1e-7);
     EXPECT_NEAR(r.efficiency, 100.0 * r.thrust * 15.0 / r.power, 1e-9);
-    EXPECT_EQ(r.gamma[44], 0.0);  // the tip carries nothing
+    EXPECT_DOUBLE_EQ(r.gamma[44], 0.0);  // the tip carries nothing
     // 15 m/s is just above the geometric pitch speed of 14.8 m/s, but the
     // cambered section still lifts there; at 30 m/s the blade no longer pulls.
     EXPECT_GT(r.thrust, 0.0);
