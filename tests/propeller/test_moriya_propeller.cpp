@@ -152,7 +152,7 @@ TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
     const MoriyaResult r =
         solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0, 0.15);
     EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
-    EXPECT_EQ(r.efficiency, 0.0);
+    EXPECT_EXACT(r.efficiency, 0.0);
     EXPECT_TRUE((r.inflow_rad.array() == 0.0).all());
     EXPECT_GT(r.thrust_coefficient, 0.0);
 }

@@ -17,23 +17,23 @@ using namespace halvane::propeller_analysis;
 TEST(QuickPropellerAnalysis, TheDesignConditionOfTheDefaultPropeller) {
     const PropellerSpec spec = geometry::default_propeller_spec();
     const DesignCondition c = design_condition(spec, Conditions{15.0, 7000.0, 300.0, 1.225});
-    EXPECT_DOUBLE_EQ(c.radius, 0.127);
-    EXPECT_DOUBLE_EQ(c.radius_in, 0.012);
+    EXPECT_EXACT(c.radius, 0.127);
+    EXPECT_EXACT(c.radius_in, 0.012);
     EXPECT_EQ(c.n_blades, 2);
-    EXPECT_DOUBLE_EQ(c.thrust, 13.0);
+    EXPECT_EXACT(c.thrust, 13.0);
     EXPECT_EQ(c.n_div, 20);
     EXPECT_EQ(c.t_length, quorvel::QuorvelCondition{}.t_length);  // the whole wake
-    EXPECT_DOUBLE_EQ(c.error, 1e-4);
+    EXPECT_EXACT(c.error, 1e-4);
     EXPECT_NEAR(c.omega(), 733.038, 1e-3);
 
     PropellerSpec tiny = spec;
     tiny.diameter_mm = 12.0;
     tiny.n_blades = 0;
     const DesignCondition t = design_condition(tiny, Conditions{0.05, 100.0, 0.01, 1.2});
-    EXPECT_DOUBLE_EQ(t.radius, 0.01);
+    EXPECT_EXACT(t.radius, 0.01);
     EXPECT_EQ(t.n_blades, 1);
-    EXPECT_DOUBLE_EQ(t.thrust, 0.1);  // 0.65 x 0.01 / 0.1 is below the floor
-    EXPECT_DOUBLE_EQ(design_condition(spec, Conditions{0.05, 100.0, 10.0, 1.2}).thrust, 65.0);
+    EXPECT_EXACT(t.thrust, 0.1);  // 0.65 x 0.01 / 0.1 is below the floor
+    EXPECT_EXACT(design_condition(spec, Conditions{0.05, 100.0, 10.0, 1.2}).thrust, 65.0);
 }
 
 TEST(QuickPropellerAnalysis, TheLocalCirculationPassOverFortyFiveStations) {
@@ -49,7 +49,7 @@ TEST(QuickPropellerAnalysis, TheLocalCirculationPassOverFortyFiveStations) {
     EXPECT_NEAR(r.r[44], 0.127, 1e-12);
     EXPECT_NEAR(r.r[1] - r.r[0], 0.0026136, 1e-7);
     EXPECT_NEAR(r.efficiency, 100.0 * r.thrust * 15.0 / r.power, 1e-9);
-    EXPECT_DOUBLE_EQ(r.gamma[44], 0.0);  // the tip carries nothing
+    EXPECT_EXACT(r.gamma[44], 0.0);  // the tip carries nothing
     // 15 m/s is just above the geometric pitch speed of 14.8 m/s, but the
     // cambered section still lifts there; at 30 m/s the blade no longer pulls.
     EXPECT_GT(r.thrust, 0.0);
@@ -75,8 +75,8 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
     PropellerSpec spec = geometry::default_propeller_spec();
     // Not turning: no power, efficiency 0 rather than a division.
     const QuickResult still = calculate_method("local_circulation", spec, Conditions{15.0, 0.0, 300.0, 1.225});
-    EXPECT_EQ(still.power, 0.0);
-    EXPECT_EQ(still.efficiency, 0.0);
+    EXPECT_EXACT(still.power, 0.0);
+    EXPECT_EXACT(still.efficiency, 0.0);
 
     // Blades of vanishing chord induce nothing: every section sees the
     // geometric inflow, cl = 2 pi (beta - phi + 2 f) of the built-in section.
@@ -116,8 +116,8 @@ TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {
     double reported = 0.0;
     const QuickResult r = calculate_method("harada", spec, Conditions{15.0, 7000.0, 300.0, 1.225},
                                            [&](double p) { reported = p; });
-    EXPECT_EQ(reported, 50.0);
-    EXPECT_DOUBLE_EQ(r.thrust, 13.0);
+    EXPECT_EXACT(reported, 50.0);
+    EXPECT_EXACT(r.thrust, 13.0);
     register_quick_engine("harada", {});
     EXPECT_FALSE(method_available("harada"));
 }

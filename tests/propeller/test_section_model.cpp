@@ -26,8 +26,8 @@ TEST(SectionModel, LiftLineBetweenItsLimitsAndTheDragPolar) {
     p.cl_at_cd_min = 0.4;
     p.dcd_dcl2 = 0.02;
     EXPECT_NEAR(p.cl(0.05), 2 * PI * 0.1, 1e-15);
-    EXPECT_DOUBLE_EQ(p.cl(0.5), 1.2);
-    EXPECT_DOUBLE_EQ(p.cl(-0.5), -0.5);
+    EXPECT_EXACT(p.cl(0.5), 1.2);
+    EXPECT_EXACT(p.cl(-0.5), -0.5);
     EXPECT_TRUE(p.linear(0.05));
     EXPECT_FALSE(p.linear(0.5));
     EXPECT_NEAR(p.cd(0.9), 0.01 + 0.02 * 0.25, 1e-15);
