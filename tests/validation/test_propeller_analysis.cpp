@@ -37,8 +37,8 @@ constexpr double DIAMETER = 0.254;
 // Our own blade: root at 15 % of the radius, chord 0.17 - 0.09 (r/R)^2 of the
 // radius, constant geometric pitch 0.15 m; the built-in section of 4 % camber
 // (lift slope 2π, zero lift at -4.6°, drag 0.012 + 0.02 (cl - 0.50)^2, lift
-// limits 1.25 and -0.6).
-geometry::PropellerSpec model_propeller(int blades = 2) {
+// limits 1.25 and -0.6). `turn` turns the whole blade (rad, nose up).
+geometry::PropellerSpec model_propeller(int blades = 2, double turn = 0.0) {
     geometry::PropellerSpec spec;
     spec.n_blades = blades;
     spec.diameter_mm = DIAMETER * 1000.0;
@@ -51,7 +51,7 @@ geometry::PropellerSpec model_propeller(int blades = 2) {
         const double x = 0.15 + 0.85 * i / (n - 1);
         d.r_m[i] = x * radius;
         d.chord_m[i] = radius * (0.17 - 0.09 * x * x);
-        d.beta_rad[i] = std::atan(0.15 / (2.0 * PI * x * radius));
+        d.beta_rad[i] = std::atan(0.15 / (2.0 * PI * x * radius)) + turn;
     }
     d.name = "model";
     spec.design = d;
@@ -209,6 +209,40 @@ TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
                           hv::ref(reference.thrust * speed / reference.power,
                                   "BEM with Prandtl's tip loss at its own rpm for the thrust"),
                           0.03);
+    }
+
+    // The same thrust at the same speed and rotational speed (J 0.4), each
+    // method turning the whole blade until it gives the thrust: more blades
+    // carry it at lower lift on more blade area, and the efficiency falls.
+    auto turn_for = [&](auto thrust_of) {
+        double lo = -0.3, hi = 0.3;
+        for (int k = 0; k < 50; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (thrust_of(mid) > target ? hi : lo) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    double fewer_moriya = 1.0, fewer_bem = 1.0;
+    for (const int blades : {1, 2, 4}) {
+        const double turn_bem = turn_for([&](double t) { return bem(model_propeller(blades, t), speed, RPM).thrust; });
+        const double turn_moriya = turn_for([&](double t) {
+            const geometry::PropellerSpec spec = model_propeller(blades, t);
+            return halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10).thrust_n;
+        });
+        const ref::Loads reference = bem(model_propeller(blades, turn_bem), speed, RPM);
+        const geometry::PropellerSpec spec = model_propeller(blades, turn_moriya);
+        const halvane::moriya::MoriyaResult m =
+            halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10);
+        const hv::Case k{"propeller", "Moriya lifting line",
+                         j_case(j) + ", " + format_fixed(target, 3) + " N, " + std::to_string(blades) +
+                             " blades turned for the thrust"};
+        const double eta_bem = reference.thrust * speed / reference.power;
+        VALIDATE_RELATIVE(k, "η at the same thrust", m.efficiency,
+                          hv::ref(eta_bem, "BEM with Prandtl's tip loss, its blade turned for the thrust"), 0.03);
+        EXPECT_LT(m.efficiency, fewer_moriya) << blades << " blades";
+        EXPECT_LT(eta_bem, fewer_bem) << blades << " blades";
+        fewer_moriya = m.efficiency;
+        fewer_bem = eta_bem;
     }
 }
 
