@@ -28,6 +28,7 @@
 #include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -451,6 +452,12 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
         QStringLiteral("幾何ピッチ(0.75R) = ") + fixed_text(pitch * 1000.0, 1) + QStringLiteral(" mm (P/D = ") +
         fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")") + sp + QStringLiteral("Re反復 = ") +
         QString::number(r.iterations) + QStringLiteral(" 回"));
+    // Coefficients whose Reynolds numbers did not settle: the state, not
+    // the figures.
+    if (!r.convergence.converged()) {
+        lbl_summary->setText(QStringLiteral("<b style='color:#a51d20;'>") +
+                             halvane::tr(QString::fromStdString(r.convergence.message())) + QStringLiteral("</b>"));
+    }
 
     const std::vector<double> x = to_std(r.r);
     plot_chord->set_series({{QStringLiteral("chord"), x, to_std(r.chord * 1000.0), std::nullopt}});
