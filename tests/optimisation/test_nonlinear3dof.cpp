@@ -188,39 +188,8 @@ TEST(TailForces, SlopeStallAndSwitch) {
 
 namespace {
 
-// A wing of constant lift and drag coefficients on the relative wind: the
-// point-mass glider of Lanchester's phugoid.
-class ConstantPolarWing : public GlideWing {
-public:
-    ConstantPolarWing(double cl, double cd, double area) : cl_(cl), cd_(cd), area_(area) {}
-    flight::StripWingLoads evaluate(double u_air, double w_air, double, double, double rho) override {
-        const double qs = 0.5 * rho * (u_air * u_air + w_air * w_air) * area_;
-        flight::StripWingLoads l;
-        l.lift = cl_ * qs;
-        l.drag = cd_ * qs;
-        l.cl = cl_;
-        l.cd = cd_;
-        l.section_cl_max = cl_;
-        l.converged = true;
-        ++evaluations;
-        return l;
-    }
-    int evaluations = 0;
-
-private:
-    double cl_, cd_, area_;
-};
-
-// No pitching moment and no tail: only the wing's forces act on the path.
-flight::ZephrimParams point_mass_params() {
-    flight::ZephrimParams p;
-    p.cdpara = 0.0;
-    p.wcmac = 0.0;
-    p.lhg = p.lhnw();
-    p.horizontal_tail_enabled = false;
-    p.theta_deg0 = 0.0;
-    return p;
-}
+using optimisation::testing::ConstantPolarWing;
+using optimisation::testing::point_mass_params;
 
 struct PointMassGlide {
     flight::ZephrimParams params = point_mass_params();
