@@ -239,7 +239,7 @@ public:
     // reduces P by 1 % or more, then damped steps consistent with the grid's P (Levenberg–
     // Marquardt on its residuals); at most max_steps steps and max_trials halvings or dampings
     // per step. Returns the P it leaves; restore_stalled when that is above e1_rest.
-    double restore(int max_steps = 40, int max_trials = 30);
+    double restore(int max_steps = 200, int max_trials = 30);
     // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
     // converged. The record `convergence` holds P of every accepted cycle against e1, and says why
     // a run did not converge (Q above e2, constraints not restored, a non-finite Q).
