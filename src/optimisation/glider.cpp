@@ -35,6 +35,8 @@ Sizes glider_sizes(const GliderSpec& s) {
     positive("g", s.g);
     positive("h0", s.h0);
     positive("CLmax", s.CLmax);
+    positive("CD0", s.CD0);
+    positive("oswald", s.oswald);
     if (s.CL_trim) positive("CL_trim", *s.CL_trim);
     return {4, 2, 1, 1, q, s.N};
 }

@@ -535,3 +535,17 @@ TEST(ScgraSolve, LogLinesStopTestAndIterationLimit) {
     stopped.stop_requested = [&] { return ++polls > 1; };
     EXPECT_EQ(message_of<halvane::Cancelled>([&] { stopped.solve(); }), "SCGRAを停止しました");
 }
+
+// An optimality measure that is not finite is never convergence: the run says it diverged.
+TEST(ScgraSolve, NonFiniteOptimalityErrorIsDiverged) {
+    class NanCost : public DoubleIntegrator {
+    public:
+        NanCost() : DoubleIntegrator(8, Settings{.verbose = false}) {}
+        void fu(double, VecIn, VecIn, VecIn, VecOut o) const override { o << std::nan(""), 0.0; }
+    };
+    NanCost s;
+    s.set_initial_guess(Mat::Zero(2, 9), Mat::Zero(2, 9), Vec());
+    EXPECT_FALSE(s.solve());
+    EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_NE(s.convergence.message().find("発散しました"), std::string::npos);
+}
