@@ -259,8 +259,7 @@ ImaiAirfoil::Step ImaiAirfoil::_step(double delta_prev) const {
 
 ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double relax, const LineFn& print) {
     double delta_prev = delta;
-    history.clear();
-    converged = false;
+    convergence = ConvergenceRecord(SolverControl{n_iter, tol});
     for (int it = 1; it <= n_iter; ++it) {
         const Step s = _step(delta_prev);
         const Samples A_new = A + relax * (s.A - A);
@@ -279,7 +278,7 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
         B_m1 = Bm1_new;
         delta = delta_val;
         delta_prev = delta_val;
-        history.push_back(diff);
+        const bool done = convergence.add(diff);
         if (verbose) {
             const std::string line = cformat("  iter %2d: max|Δcoef| = %.3e", it, diff);
             if (print)
@@ -287,10 +286,7 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
             else
                 std::cout << line << '\n';
         }
-        if (diff < tol) {
-            converged = true;
-            break;
-        }
+        if (done || std::isnan(diff)) break;
     }
     return *this;
 }

@@ -72,17 +72,17 @@ private:
 
 // Stations of a bound polyline across a strip from `left` to `right`: the
 // edges, the centre and, in a strip that straddles it, the root, with
-// BOUND_PIECES straight pieces between neighbours (a piece of no length, where
+// BOUND_SEGMENTS straight segments between neighbours (a segment of no length, where
 // the centre is the root, induces nothing).
-constexpr int BOUND_PIECES = 4;
+constexpr int BOUND_SEGMENTS = 4;
 std::vector<double> bound_stations(double left, double right, double centre) {
     std::vector<double> knots{left, centre, right};
     if (left < 0.0 && right > 0.0) knots.push_back(0.0);
     std::sort(knots.begin(), knots.end());
     std::vector<double> out{left};
     for (size_t k = 1; k < knots.size(); ++k) {
-        for (int j = 1; j <= BOUND_PIECES; ++j)
-            out.push_back(knots[k - 1] + (knots[k] - knots[k - 1]) * j / BOUND_PIECES);
+        for (int j = 1; j <= BOUND_SEGMENTS; ++j)
+            out.push_back(knots[k - 1] + (knots[k] - knots[k - 1]) * j / BOUND_SEGMENTS);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "airfoil_theory/inverse_design.h"
@@ -40,7 +41,7 @@ TEST(InverseDesignSolve, Naca0015FromNaca0012) {
     const InverseResult r = solve(start, u_target, std::nullopt, DEFAULT_LAMBDA, 200.0, 40, std::string("new"));
     EXPECT_EQ(r.section.label, "new");
     EXPECT_EQ(r.section.notes, start.notes);
-    EXPECT_EQ(r.section.a, start.a);
+    EXPECT_EXACT(r.section.a, start.a);
     const theodorsen::Contour exact = theodorsen::naca4("0015", 2001);
     EXPECT_GT(deviation(start, exact.x, exact.y), 0.01);
     EXPECT_LT(deviation(r.section, exact.x, exact.y), 0.002);
@@ -77,7 +78,7 @@ TEST(InverseDesignSolve, KarmanTrefftzFromItsExactSpeed) {
     }
     EXPECT_LT(worst / q.abs().maxCoeff(), 0.005);
     EXPECT_NEAR(r.section.cl(alpha), kt.cl(radians(alpha)), 0.005 * kt.cl(radians(alpha)));
-    EXPECT_TRUE(r.report.converged);
+    EXPECT_TRUE(r.report.converged());
     EXPECT_NEAR(r.report.ratio(), 1.0, 0.01);
 }
 
@@ -86,28 +87,41 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
     // Its own u: cost 0 at the start, nothing lowers it.
     const InverseResult same = solve(s, s.u());
     EXPECT_EQ(same.report.iterations, 1);
-    EXPECT_TRUE(same.report.converged);
+    EXPECT_TRUE(same.report.converged());
     EXPECT_TRUE((same.section.coeffs() == s.coeffs()).all());
-    EXPECT_EQ(same.report.cost, 0.0);
-    EXPECT_EQ(same.report.requested, 0.0);
-    EXPECT_EQ(same.report.ratio(), 1.0);
+    EXPECT_EXACT(same.report.cost, 0.0);
+    EXPECT_EXACT(same.report.requested, 0.0);
+    EXPECT_EXACT(same.report.ratio(), 1.0);
 
     // No iteration: the input's coefficients and the starting cost.
     const Samples shifted = s.u() + 0.01;
     const InverseResult none = solve(s, shifted, std::nullopt, DEFAULT_LAMBDA, 200.0, 0);
     EXPECT_EQ(none.report.iterations, 0);
-    EXPECT_FALSE(none.report.converged);
+    EXPECT_FALSE(none.report.converged());
     EXPECT_TRUE((none.section.coeffs() == s.coeffs()).all());
     const Samples w = te_weight(s.phi(), s.phi_te());
     EXPECT_NEAR(none.report.cost, (w * 0.01).square().sum() / s.n_phi(), 1e-15);
 
+    // u raised everywhere asks psi at the trailing edge to rise too, which the
+    // trailing-edge row holds: the nearest section, reported as missing the
+    // target. A target that is no number diverges.
+    const InverseResult held = solve(s, shifted);
+    EXPECT_FALSE(held.report.converged());
+    EXPECT_GT(held.report.max_miss, U_TOLERANCE);
+    EXPECT_NE(held.report.convergence.message().find("目標の速度分布に届きません"), std::string::npos);
+    Samples broken = s.u();
+    broken[100] = std::numeric_limits<double>::quiet_NaN();
+    const InverseResult nan = solve(s, broken);
+    EXPECT_EQ(nan.report.convergence.state(), ConvergenceState::diverged);
+    EXPECT_TRUE(std::isnan(nan.report.max_miss));
+
     // Zero weight everywhere: only the trailing-edge and regularisation rows act.
     const InverseResult unweighted = solve(s, shifted, Samples::Zero(1));
-    EXPECT_EQ(unweighted.report.requested, 0.0);
-    EXPECT_EQ(unweighted.report.achieved, 0.0);
-    EXPECT_EQ(unweighted.report.max_miss, 0.0);
-    EXPECT_EQ(unweighted.report.rms_miss, 0.0);
-    EXPECT_EQ(unweighted.report.ratio(), 1.0);
+    EXPECT_EXACT(unweighted.report.requested, 0.0);
+    EXPECT_EXACT(unweighted.report.achieved, 0.0);
+    EXPECT_EXACT(unweighted.report.max_miss, 0.0);
+    EXPECT_EXACT(unweighted.report.rms_miss, 0.0);
+    EXPECT_EXACT(unweighted.report.ratio(), 1.0);
 
 
     using halvane::testing::error_message;
@@ -118,7 +132,7 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
     InverseReport report;
     report.requested = 1e-12;
     report.achieved = 5.0;
-    EXPECT_EQ(report.ratio(), 1.0);
+    EXPECT_EXACT(report.ratio(), 1.0);
     report.requested = 0.02;
     report.achieved = 0.015;
     EXPECT_DOUBLE_EQ(report.ratio(), 0.75);
@@ -144,7 +158,7 @@ TEST(InverseDesignSolve, TargetFromSpeedAndTaper) {
         if (std::abs(q[j]) > 0.5 * peak) {
             EXPECT_NEAR(doubled[j], u[j] + std::log(2.0), 1e-12);
         } else {
-            EXPECT_EQ(doubled[j], u[j]);
+            EXPECT_EXACT(doubled[j], u[j]);
         }
     }
     EXPECT_THROW(target_from_speed(s, q.head(10), alpha), InvalidValue);
@@ -155,7 +169,7 @@ TEST(InverseDesignSolve, TargetFromSpeedAndTaper) {
     Samples phi(4);
     phi << 1.0, 1.0 + TE_WEIGHT_SIGMA, 1.0 + 2 * kPi - 0.1, 0.9;
     const Samples w = te_weight(phi, 1.0);
-    EXPECT_EQ(w[0], 0.0);
+    EXPECT_EXACT(w[0], 0.0);
     EXPECT_NEAR(w[1], std::tanh(1.0), 1e-12);
     EXPECT_NEAR(w[2], w[3], 1e-12);
     EXPECT_NEAR(te_weight(phi, 1.0, 0.0)[3], std::tanh(0.1 / 1e-6), 1e-12);

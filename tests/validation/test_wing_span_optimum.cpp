@@ -66,14 +66,14 @@ double pair_integral(const Element& i, const Element& j, const halvane::GaussLeg
 // The span efficiency L²/(π q b² D) of the optimum loading of the right half
 // wing along `knots` (y, z from the root, the left half its mirror image),
 // `height` above the ground (0: free air); b is twice the last knot's y.
-// Each straight piece carries `per_piece` elements clustered at its ends.
+// Each straight segment carries `per_segment` elements clustered at its ends.
 // The wake's drag is −ρ/(4π) ∬ γ γ' ln r over the wake and, with the
 // opposite sign, its ground image; γ = dΓ/ds along the wing from tip to tip.
-double optimum_efficiency(const std::vector<V2>& knots, double height, int per_piece = 80) {
+double optimum_efficiency(const std::vector<V2>& knots, double height, int per_segment = 80) {
     std::vector<Element> right;
     for (size_t k = 0; k + 1 < knots.size(); ++k) {
-        for (int j = 0; j < per_piece; ++j) {
-            auto at = [&](int t) { return knots[k] + 0.5 * (1.0 - std::cos(PI * t / per_piece)) * (knots[k + 1] - knots[k]); };
+        for (int j = 0; j < per_segment; ++j) {
+            auto at = [&](int t) { return knots[k] + 0.5 * (1.0 - std::cos(PI * t / per_segment)) * (knots[k + 1] - knots[k]); };
             right.push_back({at(j), at(j + 1)});
         }
     }
