@@ -103,6 +103,25 @@ TEST(Falkner, EllipticWingStripsFollowTheChordToTheTips) {
     }
 }
 
+TEST(Falkner, PlanarWingsOfHighAspectRatioKeepTheSpanEfficiencyAtMostOne) {
+    // Munk: no planar wing beats the elliptic loading. The wide tip strips of
+    // 0.1 semispan once gave e 1.022 to 1.026 at aspect ratio 8 to 12. The
+    // floor only keeps the loading sound: Glauert's series gives the
+    // rectangular wing of aspect ratio 12 e near 0.94.
+    FalknerSettings s;
+    s.alpha_deg = 4.0;
+    for (double ar : {8.0, 10.0, 12.0}) {
+        const double span = 12.0, root = 2.0 * span / ar / 1.5;  // taper 0.5: area span·1.5·root/2
+        for (const aircraft::AircraftSpec& wing :
+             {rectangular_wing(ar), tapered_wing(span, root, 0.5 * root), halvane::testing::elliptic_wing(ar)}) {
+            const FalknerResult r = analyze_falkner(wing, s);
+            const double e = r.cl * r.cl / (pi * r.aspect_ratio * r.cdi);
+            EXPECT_LE(e, 1.005) << "AR " << ar << ", taper " << wing.tip_chord_m / wing.root_chord_m;
+            EXPECT_GE(e, 0.9) << "AR " << ar << ", taper " << wing.tip_chord_m / wing.root_chord_m;
+        }
+    }
+}
+
 TEST(Falkner, FlatPlateLimitHasTwoPiAndTheQuarterChord) {
     // A very long rectangular wing (with a vortex core small against the
     // chord): the lift slope tends to 2 pi and the lumped vortices put the
