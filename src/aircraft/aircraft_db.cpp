@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "aircraft/dihedral_range.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -74,6 +75,11 @@ Json field_json(const FieldValue& value) {
     return std::visit([](const auto& v) { return Json(v); }, value);
 }
 
+void check_dihedral(const AircraftSpec& spec) {
+    if (!aircraft::dihedral_in_range(spec.dihedral_deg) || !aircraft::dihedral_in_range(spec.dihedral_outer_deg))
+        throw InvalidValue(aircraft::DIHEDRAL_RANGE_MESSAGE);
+}
+
 // The airframe of a row. `strict`: a value that cannot be used raises
 // InvalidValue naming it, and so does an airframe without a usable wing;
 // otherwise such a value leaves the field at its default.
@@ -110,6 +116,7 @@ AircraftSpec read_airframe(const Row& row, bool strict) {
     if (strict && !(spec.span_m > 0.0 && spec.root_chord_m > 0.0 && spec.tip_chord_m >= 0.0)) {
         throw InvalidValue("翼幅・翼根コードは正、翼端コードは 0 以上の値が必要です");
     }
+    if (strict) check_dihedral(spec);
     return spec;
 }
 
@@ -251,6 +258,7 @@ std::optional<Row> AircraftDB::find(const std::string& name) const { return rows
 
 int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
                          const std::string& note) {
+    check_dihedral(spec);
     sqlite::Columns columns;
     for (const auto& field : aircraft::aircraft_spec_fields()) {
         columns.emplace_back(std::string(field.name), column_value(aircraft::get_field(spec, field.name)));

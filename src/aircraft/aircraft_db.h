@@ -110,7 +110,9 @@ public:
     // Saves the airframe (and its propeller, or none) under the name stripped
     // of surrounding white space ("無題" when none is left): a new row of this
     // store's kind, or the row of that name, which keeps its id, kind,
-    // created_at and pilot-control parameters. Returns the row's id.
+    // created_at and pilot-control parameters. Returns the row's id. An
+    // airframe with a dihedral angle of ±90° or more is refused with
+    // InvalidValue(aircraft::DIHEDRAL_RANGE_MESSAGE), as it is on import.
     int64_t save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec = {},
                  const std::string& note = "");
     // True when the row exists and its name is one of PROTECTED_NAMES.

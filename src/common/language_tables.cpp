@@ -1543,7 +1543,9 @@ constexpr TranslationEntry EXACT[] = {
     {"Table Iに掲載された係数を使い、式(19)～(23)の諸量と分布を再計算します。5:1先細翼は後退角30°だけが掲載されています。", "Recomputes the figures and distributions of eqs. (19) to (23) from the coefficients published in Table I. The 5:1 tapered wing is published at 30° of sweep only."},
     {"論文式(15)の再構成可能な定弦翼数値解です。現在の多段・先細平面形は、同じARと後退角を持つ等価定弦翼として解析します。", "A numerical solution of eq. (15) for a constant-chord wing. The current multi-stage or tapered planform is analysed as the constant-chord wing of the same aspect ratio and sweep."},
     {"現在機体のAR・後退角を用いて、論文式(15)を直接数値積分します。", "Integrates eq. (15) numerically for the aspect ratio and sweep of the current aircraft."},
-    {"Falkner, R&M No.1910 の規則的な孤立馬蹄渦配置を使用します。\nコード方向4列（各コード要素の1/4点 = 1/16, 5/16, 9/16, 13/16 chord に束縛渦、3/4点に制御点）と翼幅0.1半翼幅間隔を、解析的Biot–Savart誘導速度で直接連立計算します。", "Uses Falkner's regular arrangement of isolated horseshoe vortices, R&M No. 1910.\nFour chordwise rows (bound vortices at the quarter of each chord element = 1/16, 5/16, 9/16, 13/16 chord, control points at its three quarters) at 0.1 semispan intervals, solved directly with analytic Biot–Savart velocities."},
+    {"Falkner, R&M No.1910 の規則的な孤立馬蹄渦配置を使用します。\nコード方向4列（各コード要素の1/4点 = 1/16, 5/16, 9/16, 13/16 chord に束縛渦、3/4点に制御点）の翼幅方向の帯（既定は翼端ほど細かい余弦分割、Layout 1・2 は0.1半翼幅間隔）を、解析的Biot–Savart誘導速度で直接連立計算します。", "Uses Falkner's regular arrangement of isolated horseshoe vortices, R&M No. 1910.\nFour chordwise rows (bound vortices at the quarter of each chord element = 1/16, 5/16, 9/16, 13/16 chord, control points at its three quarters) on spanwise strips (by default a cosine division, finer towards the tips; 0.1 semispan intervals in layouts 1 and 2), solved directly with analytic Biot–Savart velocities."},
+    {"Layout 3 — 余弦分割の帯（翼端ほど細かい）", "Layout 3 — cosine strips (finer towards the tips)"},
+    {"翼幅方向の帯数 (Layout 3):", "Spanwise strips (layout 3):"},
     {"Falkner荷重解析を実行", "Run Falkner Load Analysis"},
     {"Falkner規則渦配置の誘導速度行列を計算しています…", "Computing the induced-velocity matrix of Falkner's vortex arrangement…"},
     {"Falkner解析エラー", "Falkner Analysis Error"},
@@ -2795,6 +2797,24 @@ constexpr TranslationEntry PHRASES[] = {
     {"循環の連立方程式が解けません", "the circulation's linear system cannot be solved"},
     {"循環の反復で残差が下がりません", "the residual of the circulation iteration does not fall"},
     {"後流の形が定まりませんでした", "the shape of the wake did not settle"},
+    // The iterative wing solvers' own reasons and the texts around their records.
+    {"許容値を下回る反復が", "the residual was below the tolerance in fewer than "},
+    {"回続きませんでした", " passes in a row"},
+    {"目標と符号の逆な揚力の点が", "the designed lift has the opposite sign of the target at "},
+    {"点あります", " stations"},
+    {"コード反復: ", "Chord iteration: "},
+    {"非線形揚力線: ", "Nonlinear lifting line: "},
+    {"収束: ", "Converged: "},
+    {"Wickenheiser & Garcia 非線形揚力線", "Wickenheiser & Garcia nonlinear lifting line"},
+    {" 回  最大相対差 ", " iterations  largest relative change "},
+    // The all-methods comparison's remarks.
+    {"揚力傾斜は薄翼の 2π のまま", "lift slope kept at the thin-plate 2π"},
+    {"同じアスペクト比と1/4翼弦後退角の定弦翼で計算（平面形・ねじり下げは入りません）", "computed on the constant-chord wing of the same aspect ratio and quarter-chord sweep (planform and washout left out)"},
+    // A span efficiency above 1 from the local momentum theory.
+    {"※ スパン効率が 1 を超えています。平面翼では 1 を超えません。翼端外の吹上げを含めない近似では誘導抗力が小さく出ます。誘導抗力には「翼端外の吹上げを含める」で計算してください。", "* The span efficiency is above 1, which no planar wing reaches: the approximation without the upwash outside the tips gives too small an induced drag. For the induced drag, calculate with \"Include upwash outside the tips\"."},
+    {"※ スパン効率が 1 を超えています。平面翼では 1 を超えないので、誘導抗力が小さく出ています。分割数を増やしてください。", "* The span efficiency is above 1, which no planar wing reaches, so the induced drag is too small. Please increase the number of divisions."},
+    // Dihedral angles that give no wing.
+    {"上反角は ±90° 未満にしてください。±90° 以上では翼の形になりません", "Keep the dihedral angles below ±90°: at ±90° or more the wing has no shape"},
     // The propeller dimension editor's composed status lines, captions and painted texts.
     {"プロペラ正面図編集: 直径 ", "Propeller front view editing: diameter "},
     {" mm / ハブ ", " mm / hub "},

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
 #include "propeller/propeller_db.h"
@@ -254,6 +255,16 @@ TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
     EXPECT_EQ(*saved.integer("has_propeller"), 1);
     EXPECT_TRUE(AircraftDB::to_spec(saved).has_propeller);
 
+    // An airframe whose dihedral line has no shape is refused, and nothing saved.
+    for (auto [inner, outer] : {std::pair{4.0, 90.0}, {-90.0, 4.0}}) {
+        AircraftSpec steep;
+        steep.dihedral_deg = inner;
+        steep.dihedral_outer_deg = outer;
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { store.save("steep", steep); }),
+                  aircraft::DIHEDRAL_RANGE_MESSAGE);
+    }
+    EXPECT_FALSE(store.find("steep"));
+
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { AircraftDB("jet"); }), "unknown kind: jet");
     EXPECT_FALSE(std::filesystem::exists(dir / "jet.db"));
 }
@@ -371,13 +382,16 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     AircraftSpec broken = aircraft::glider_airframe();
     other.save("broken", broken);
     exec(copy, "UPDATE aircraft SET span_m = 'wide' WHERE name = 'broken';");
+    other.save("winglet", aircraft::glider_airframe());
+    exec(copy, "UPDATE aircraft SET dihedral_outer_deg = 90.0 WHERE name = 'winglet';");
 
     EXPECT_EQ(store.import_conflicts(copy).size(), 5u);
     ImportReport none = store.import_from(copy, false);
     EXPECT_EQ(none.saved, 1);
     EXPECT_EQ(none.skipped_existing, 5);
-    ASSERT_EQ(none.problems.size(), 1u);
+    ASSERT_EQ(none.problems.size(), 2u);
     EXPECT_NE(none.problems[0].find("「broken」"), std::string::npos);
+    EXPECT_EQ(none.problems[1], std::string("「winglet」: ") + aircraft::DIHEDRAL_RANGE_MESSAGE);
     EXPECT_EQ(store.find("from other")->text("note"), "n");
     EXPECT_EQ(store.find("from other")->text("kind"), "glider");
 

@@ -200,7 +200,7 @@ NonplanarOptimizationPanel::NonplanarOptimizationPanel(QWidget* parent)
     ground_height = double_box(0.0, 0.0, 100.0, QStringLiteral(" m"), 2, 0.1);
     tip_deflection = double_box(0.0, -5.0, 8.0, QStringLiteral(" m"), 2, 0.1);
     panels = integer_box(56, 20, 140, 4);
-    basis_nodes = integer_box(10, 4, 24, 1);
+    basis_nodes = integer_box(28, 4, 70, 1);
     structural = new QCheckBox(QStringLiteral("最大翼端たわみを制約する"));
     max_deflection = double_box(0.8, 0.01, 8.0, QStringLiteral(" m"), 2, 0.05);
     ei = double_box(300000.0, 1000.0, 1000000000.0, QStringLiteral(" N·m²"), 0, 10000.0);

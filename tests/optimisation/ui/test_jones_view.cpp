@@ -209,7 +209,7 @@ TEST(JonesPanel, SettingsFollowTheInputs) {
         {"version", std::string("basic")}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},
         {"rho", 1.225}, {"mu", panel.mu->value()}, {"k_mode", std::string("elliptical")}, {"k_reference_m", 6.7},
         {"k_value", 0.02814}, {"semi_span_m", 6.7}, {"points", 401.0}, {"alpha_deg", 5.0}, {"min_chord_m", 0.15},
-        {"terms_m", 21.0}, {"quad_M", 61.0}, {"outer_max_iter", 40.0}, {"polar_files", std::vector<std::string>{}},
+        {"terms_m", 21.0}, {"quad_M", 61.0}, {"outer_max_iter", 100.0}, {"polar_files", std::vector<std::string>{}},
         {"polar_family", std::shared_ptr<const XFoilPolarFamily>{}}, {"xfoil_alpha_start", -8.0},
         {"xfoil_alpha_end", 16.0}, {"xfoil_alpha_step", 1.0}};
     ASSERT_EQ(s.size(), expected.size());
@@ -246,6 +246,20 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     ASSERT_EQ(overlays.size(), 1u);
     EXPECT_EQ(overlays[0]->eta.size(), 81);
     EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // A design that did not converge shows its state, not a planform.
+    auto unsettled = std::make_shared<JonesResult>(*panel.last_result);
+    unsettled->convergence_message = "コード反復: 収束しませんでした (反復 5 回、残差 3.0e-02、許容値 2e-03)";
+    panel._completed(unsettled);
+    EXPECT_FALSE(panel.last_result);
+    EXPECT_EQ(panel.result_label->text().toStdString(), unsettled->convergence_message);
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result()) << kind.toStdString();
+    EXPECT_EQ(overlays.size(), 1u);
+    auto settled = std::make_shared<JonesResult>(*unsettled);
+    settled->convergence_message.clear();
+    panel._completed(settled);
+    ASSERT_EQ(panel.last_result, settled);
 
     // A failure or a stop keeps the result; only a failure raises a box.
     const auto kept = panel.last_result;

@@ -58,7 +58,7 @@ TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
     EXPECT_EXACT(s.speed_mps, 7.5);
     EXPECT_EXACT(s.rho, 1.184);
     EXPECT_EXACT(s.panels, 56);
-    EXPECT_EXACT(s.basis_nodes, 10);
+    EXPECT_EXACT(s.basis_nodes, 28);
     EXPECT_FALSE(s.structural);
     EXPECT_EXACT(s.max_tip_deflection_m, 0.8);
     EXPECT_EXACT(s.ei_nm2, 300000.0);
@@ -222,7 +222,7 @@ TEST(Tr797Plot, MirrorsAndPaintsAt600By235) {
     const QImage image = plot.grab().toImage();
     const auto solid = colour_hits(image.copy(55, 52, 523, 136), blue, 60);
     const auto dashed = colour_hits(image.copy(55, 52, 523, 136), orange, 60);
-    EXPECT_GT(solid.count, 200);  // mostly under the dashed elliptic curve
+    EXPECT_GT(solid.count, 50);  // the optimum follows the dashed elliptic curve closely, mostly under it
     EXPECT_GT(dashed.count, 200);
     // The curves span the plot area from x = 55 to 577; the zero line lies
     // 0.08/1.16 of the 157 px height above the bottom (y = 176).
