@@ -195,19 +195,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
     // propeller stay as they are.
     aircraft::AircraftSpec frame =
         new_airframe ? *new_airframe : (prop ? aircraft::human_powered_airframe() : aircraft::glider_airframe());
-    GliderSpec spec = prop ? human_powered_spec() : glider_spec();
-    spec.mass_kg = frame.flight_mass_kg;
-    spec.launch_speed = std::clamp(frame.flight_launch_speed_mps, 2.0, 8.0);
-    spec.cd0 = frame.flight_cd0;
-    spec.oswald = frame.flight_oswald;
-    spec.cl_trim = frame.flight_cl_trim;
-    spec.cl_max = frame.flight_cl_max;
-    spec.cl_min = frame.flight_cl_min;
-    spec.alpha0_deg = frame.flight_alpha0_deg;
-    if (!prop && frame.is_hang_glider()) spec.elevator_alpha_deg = 10.0;
-    spec.wing_area_m2 = frame.wing_area();
-    spec.aspect_ratio = frame.aspect_ratio();
-    if (frame.has_propeller) spec.prop_diameter_m = frame.prop_diameter_m;
+    const GliderSpec spec = airframe_flight_spec(frame, kind);
 
     stop_replay(false);
     if (propeller) prop_spec = propeller;
