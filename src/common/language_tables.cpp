@@ -2763,6 +2763,12 @@ constexpr TranslationEntry EXACT[] = {
     {"この翼型の座標を、直した物へ置き換えます（解析にもこれが使われます）", "Replaces this airfoil's coordinates with the repaired ones (analyses use them too)"},
     {"データベースの座標を直す", "Repair the Coordinates in the Database"},
     {"曲率の効き", "Curvature weight"},
+    // XFOIL sweeps that stall, and the Eppler panel system and boundary layer.
+    {"XFOIL の解が発散しました (抗力が有限の値になりません)", "XFOIL's solution diverged (the drag is no longer a finite number)"},
+    {"XFOIL が何も出力しなくなり、計算が進みませんでした", "XFOIL stopped printing anything and made no progress"},
+    {"パネル法の連立方程式に有限でない係数があります", "The panel method's system of equations has a coefficient that is not finite"},
+    {"パネル法の連立方程式が特異です (翼型の座標を確認してください)", "The panel method's system of equations is singular (check the airfoil's coordinates)"},
+    {"(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)", "(The turbulent boundary layer separated right after transition. This lift cannot be trusted)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

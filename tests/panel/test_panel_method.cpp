@@ -60,7 +60,7 @@ aircraft::AircraftSpec spec_with(double span, double fuselage) {
 TEST(Adapter, FrameChangeAndPartSelection) {
     MeshVertices v(1, 3);
     v << 1, 2, 3;
-    EXPECT_EQ(solver_coordinates(v).row(0), Eigen::RowVector3d(3, 1, 2));
+    EXPECT_EXACT(solver_coordinates(v).row(0), Eigen::RowVector3d(3, 1, 2));
 
     struct Case {
         std::string name;
@@ -111,7 +111,7 @@ TEST(Adapter, TrailingEdgePanelsAndWakeAcrossHalves) {
     EXPECT_EQ(w->upper[10], te->upper[0]);
     EXPECT_EQ(w->upper[9], lookup.at({"wing_left", "quad", 16}));
     EXPECT_NEAR(w->lines(3, 8, 0) - w->lines(3, 0, 0), 30.0, 1e-12);
-    EXPECT_EQ(w->lines(3, 8, 2), w->lines(3, 0, 2));
+    EXPECT_EXACT(w->lines(3, 8, 2), w->lines(3, 0, 2));
 
     // Rings of six points have no trailing edge.
     PartMeshMap small = wing_only(6, 4);
@@ -137,10 +137,10 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     ASSERT_EQ(b.model.wakes.size(), 1u);
     EXPECT_EQ(b.model.wakes[0].name, "main_wing_wake");
     EXPECT_NEAR(b.model.wakes[0].lines(0, 8, 0) - b.model.wakes[0].lines(0, 0, 0), 45.0, 1e-12);
-    EXPECT_EQ(b.model.s_ref, spec.wing_area());
-    EXPECT_EQ(b.model.b_ref, 15.0);
+    EXPECT_EXACT(b.model.s_ref, spec.wing_area());
+    EXPECT_EXACT(b.model.b_ref, 15.0);
     EXPECT_NEAR(b.model.l_ref, std::max(spec.wing_area() / 15.0, 0.05), 1e-15);
-    EXPECT_EQ(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EXACT(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
     EXPECT_EQ(b.model.name, spec.label);
     EXPECT_EQ(b.model.n_panels(), 2 * 10 * 35);
 
@@ -167,7 +167,7 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
 
     aircraft::AircraftSpec flat = spec;
     flat.span_m = 0.0;
-    ASSERT_EQ(flat.wing_area(), 0.0);
+    ASSERT_EXACT(flat.wing_area(), 0.0);
     EXPECT_THROW(build_model(parts, flat), InvalidValue);
     PartMeshMap nothing;
     nothing.insert_or_assign("prop_blade", lofted_half(8, 1, 1.0));
@@ -202,7 +202,7 @@ TEST(Analyze, DefaultGliderLiftDragAndSigns) {
     };
     EXPECT_EQ(sig(g.spec), sig(spec_before));
     ASSERT_EQ(g.parts.size(), before.size());
-    for (const auto& [name, part] : before) EXPECT_EQ(g.parts.at(name).vertices, part.vertices) << name;
+    for (const auto& [name, part] : before) EXPECT_EXACT(g.parts.at(name).vertices, part.vertices) << name;
 
     EXPECT_NEAR(up.dynamic_pressure, 88.2, 1e-12);
     EXPECT_EQ(up.source_panels, up.model.n_panels());
@@ -217,7 +217,7 @@ TEST(Analyze, DefaultGliderLiftDragAndSigns) {
     const double e = up.circulation_lift * up.circulation_lift / (M_PI * A * up.induced_drag);
     EXPECT_GT(e, 0.8);
     EXPECT_LT(e, 1.05);
-    EXPECT_EQ(up.alpha_deg, 4.0);
+    EXPECT_EXACT(up.alpha_deg, 4.0);
     EXPECT_EQ(up.excluded_parts.front(), "fuselage");
 
     const PanelAnalysisResult down = analyze(g.parts, g.spec, wing_only_settings(-8.0));

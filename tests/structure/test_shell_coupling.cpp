@@ -53,7 +53,7 @@ TEST(ShellCoupling, RelaxationOfATwistFreeLoad) {
     const CoupledResult still = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.0);
     EXPECT_EQ(still.iterations, 1);
     EXPECT_TRUE(still.converged);
-    EXPECT_EQ(still.aero_points, ref);
+    EXPECT_EXACT(still.aero_points, ref);
     EXPECT_LT((still.U - ex.U).norm(), 1e-12 * ex.U.norm());
 
     const CoupledResult r = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.25, 0.0, 5);
@@ -65,7 +65,7 @@ TEST(ShellCoupling, RelaxationOfATwistFreeLoad) {
 
     const VectorXd zero = VectorXd::Zero(ex.mesh.ndof);
     const CoupledResult z = coupled_vlm_shell(ex.mesh, root, [&](auto&) { return LatticeLoads(zero); }, ref);
-    EXPECT_EQ(z.history, std::vector<double>{0.0});
+    EXPECT_EXACT(z.history, std::vector<double>{0.0});
     EXPECT_THROW(coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.25, 1e-5, 0), halvane::InvalidValue);
 }
 

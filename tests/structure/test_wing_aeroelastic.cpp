@@ -387,8 +387,8 @@ TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
     EXPECT_NEAR(w.panel_weight_half.sum(), 20.0 * 9.80665 / 2.0, 1e-9);
     EXPECT_DOUBLE_EQ(w.y_half[20], 6.7);
     EXPECT_DOUBLE_EQ(w.setting_deg_half[20], airframe.twist_deg);
-    EXPECT_EQ(w.dihedral_deg_half[11], airframe.dihedral_deg);  // fraction 0.55: inboard of the break
-    EXPECT_EQ(w.dihedral_deg_half[12], airframe.dihedral_outer_deg);
+    EXPECT_EXACT(w.dihedral_deg_half[11], airframe.dihedral_deg);  // fraction 0.55: inboard of the break
+    EXPECT_EXACT(w.dihedral_deg_half[12], airframe.dihedral_outer_deg);
     airframe.span_m = 0.0;
     EXPECT_DOUBLE_EQ(build_wing_definition(airframe, settings).y_half[20], 1e-06);
     settings.erase("h_spar");

@@ -68,12 +68,12 @@ TEST(WoodSparTables, PlywoodWeightAndMaterials) {
     ASSERT_EQ(FLANGE_MATERIALS.size(), 6u);
     SparInputs fresh;
     EXPECT_EQ(fresh.flange_material, FLANGE_MATERIALS.front());
-    EXPECT_EQ(fresh.web_shear_modulus, 350.0);
+    EXPECT_EXACT(fresh.web_shear_modulus, 350.0);
     EXPECT_FALSE(fresh.alpha_of_cl);
     EXPECT_TRUE(fresh.stations.empty());
     const LoadCase c("A", "A", 1.0, 1.0);
     EXPECT_TRUE(std::isnan(c.alpha_deg) && std::isnan(c.center_of_pressure));
-    EXPECT_EQ(c.cl, 0.0);
+    EXPECT_EXACT(c.cl, 0.0);
 }
 
 TEST(WoodSparEnvelope, WorkedExample) {
@@ -94,7 +94,7 @@ TEST(WoodSparEnvelope, WorkedExample) {
     EXPECT_NEAR(defaulted[3].speed, 10.991, 5e-4);
 
     // Degenerate input never divides by zero.
-    EXPECT_EQ(stall_speed(0, 18, 1.59), 0.0);
+    EXPECT_EXACT(stall_speed(0, 18, 1.59), 0.0);
     EXPECT_TRUE(std::isfinite(stall_speed(100, 0, 0)));
     EXPECT_LT(flight_envelope(100, 18, 1.59, -1.0)[0].cl, -1e6);
 }
@@ -102,11 +102,11 @@ TEST(WoodSparEnvelope, WorkedExample) {
 TEST(WoodSparEnvelope, OutlineRunsThroughManoeuvringPoint) {
     const auto [upper, lower] = envelope_outline(100, 18, 1.59, 2.0, -1.0, 14.0);
     ASSERT_EQ(upper.size(), 42u);
-    EXPECT_EQ(upper.front(), std::make_pair(0.0, 0.0));
+    EXPECT_EXACT(upper.front(), std::make_pair(0.0, 0.0));
     const double va = stall_speed(100, 18, 1.59) * std::sqrt(2.0);
     EXPECT_NEAR(upper[39].first, va, 1e-12);
     EXPECT_NEAR(upper[39].second, 2.0, 1e-12);
-    EXPECT_EQ(upper[40], std::make_pair(14.0, 2.0));
+    EXPECT_EXACT(upper[40], std::make_pair(14.0, 2.0));
     EXPECT_EQ(lower.size(), 3u);
     EXPECT_EQ(envelope_outline(100, 18, 1.59, 2.0, 0.0, 14.0).second.size(), 2u);
     EXPECT_EQ(envelope_outline(100, 18, 1.59, 2.0, 1.0, 14.0, 1).first.size(), 4u);
@@ -144,7 +144,7 @@ TEST(WoodSparPolar, TableIsOrderFreeClampsAndIgnoresPostStallBranch) {
     double previous = -1e9;
     for (double x = -0.2; x <= 1.5; x += 0.05) {
         const double a = p.alpha_of(x);
-        EXPECT_EQ(a, q.alpha_of(x));
+        EXPECT_EXACT(a, q.alpha_of(x));
         EXPECT_GE(a, previous) << x;  // α rises with CL, never jumps to the stalled branch
         EXPECT_LE(a, 12.0);
         previous = a;
@@ -163,11 +163,11 @@ TEST(WoodSparHelpers, PanelsSumsAndChart) {
     EXPECT_NEAR(area[1], 0.7, 1e-12);
     EXPECT_NEAR(mac[0], 903.7037, 5e-5);
     EXPECT_NEAR(mac[1], 704.7619, 5e-5);
-    EXPECT_EQ(area[2], 0.0);
+    EXPECT_EXACT(area[2], 0.0);
     const ArrayXd sums = _cumulative_from_tip((ArrayXd(3) << 1, 2, 3).finished(), st);
-    EXPECT_EQ(sums[0], 3.0);
-    EXPECT_EQ(sums[1], 2.0);
-    EXPECT_EQ(sums[2], 0.0);
+    EXPECT_EXACT(sums[0], 3.0);
+    EXPECT_EXACT(sums[1], 2.0);
+    EXPECT_EXACT(sums[2], 0.0);
     const ArrayXd m = _moment_from_shear(sums, st);
     EXPECT_DOUBLE_EQ(m[0], 3.5);
     EXPECT_DOUBLE_EQ(m[1], 1.0);
@@ -257,13 +257,13 @@ TEST(WoodSparSolve, RectangularWingLoadsAreExact) {
     std::vector<std::string> keys;
     for (const auto& [key, loads] : r.cases) {
         keys.push_back(key);
-        EXPECT_EQ(loads.shear_n[16], 0.0);
-        EXPECT_EQ(loads.torque[16], 0.0);
-        EXPECT_EQ(r.twist_deg.at(key)[0], 0.0);
+        EXPECT_EXACT(loads.shear_n[16], 0.0);
+        EXPECT_EXACT(loads.torque[16], 0.0);
+        EXPECT_EXACT(r.twist_deg.at(key)[0], 0.0);
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"A", "D", "Do", "C", "Vs1G", "Vd1G"}));
     EXPECT_TRUE((r.cases.at("Do").net_shear == r.cases.at("Do").shear_n).all());
-    EXPECT_EQ(r.deflection_mm[0], 0.0);
+    EXPECT_EXACT(r.deflection_mm[0], 0.0);
     // The air load of case A on the half wing: n·W times the half wing's share of S.
     const double half_area = 8.0 * 1.0;
     const auto& a = r.cases.at("A");

@@ -44,12 +44,12 @@ std::string message_of(F&& f) {
 TEST(QvlmStations, CosineStationsInterleave) {
     const Stations c = control_stations(4);
     ASSERT_EQ(c.xi.size(), 5);
-    EXPECT_EQ(c.xi[0], 0.0);
-    EXPECT_EQ(c.xi[4], 1.0);
+    EXPECT_EXACT(c.xi[0], 0.0);
+    EXPECT_EXACT(c.xi[4], 1.0);
     EXPECT_NEAR(c.theta[1], pi / 4, 1e-15);
     const Stations c1 = control_stations(4, 1);
     ASSERT_EQ(c1.xi.size(), 4);
-    EXPECT_EQ(c1.xi[3], 1.0);
+    EXPECT_EXACT(c1.xi[3], 1.0);
     EXPECT_NEAR(c1.theta[0], pi / 4, 1e-15);
     const Stations v = vortex_stations(4);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.theta[k], (2 * k + 1) * pi / 8, 1e-15);
@@ -86,9 +86,9 @@ TEST(QvlmAirfoil, ClosedFormsForEveryN) {
         EXPECT_NEAR(para.cm_le, -pi / 4, 1e-12);
     }
     const Airfoil2DResult zero = solve_airfoil(4, 0.0);
-    EXPECT_EQ(zero.cl, 0.0);
+    EXPECT_EXACT(zero.cl, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp()));
-    EXPECT_EQ(zero.cm_c4(), 0.0);
+    EXPECT_EXACT(zero.cm_c4(), 0.0);
     EXPECT_EQ(message_of([] { solve_airfoil(0); }), "N must be >= 1");
     EXPECT_EQ(message_of([] { solve_airfoil(-3); }), "N must be >= 1");
 }
@@ -98,7 +98,7 @@ TEST(QvlmAirfoil, FlapMatchesTheExactPlate) {
     const ExactFlapped exact = exact_flapped(VectorXd::LinSpaced(3, 0.0, 1.0), xf, 1.0);
     const double tau = std::acos(2 * xf - 1);
     EXPECT_NEAR(exact.cl, 2 * (tau + std::sin(tau)), 1e-14);
-    EXPECT_EQ(exact.gamma[2], 0.0);
+    EXPECT_EXACT(exact.gamma[2], 0.0);
     const ExactFlapped half = exact_flapped(VectorXd::Zero(1), 0.5, 1.0);
     EXPECT_NEAR(half.cl, pi + 2, 1e-14);
     EXPECT_NEAR(half.cm_le, -(pi / 4 + 1), 1e-14);
@@ -108,10 +108,10 @@ TEST(QvlmAirfoil, FlapMatchesTheExactPlate) {
     EXPECT_NEAR(r.cm_le, exact.cm_le, 1e-3 * std::abs(exact.cm_le));
     EXPECT_LT(*r.ch, 0.0);
     ASSERT_EQ(*r.split, 16);
-    EXPECT_EQ(r.x_control[16], xf);
-    EXPECT_EQ(r.w_control[16], 0.5);
-    EXPECT_EQ(r.x_control[0], 0.0);
-    EXPECT_EQ(r.x_control[24], 1.0);
+    EXPECT_EXACT(r.x_control[16], xf);
+    EXPECT_EXACT(r.w_control[16], 0.5);
+    EXPECT_EXACT(r.x_control[0], 0.0);
+    EXPECT_EXACT(r.x_control[24], 1.0);
     const VlmFlapped vlm = vlm_flapped_airfoil(8, 4, xf, 0.0, 1.0);
     EXPECT_NEAR(vlm.cl, 4.033, 2e-3);
     EXPECT_LT(vlm.ch, 0.0);
@@ -174,9 +174,9 @@ TEST(QvlmGeometry, ReferencePlanforms) {
     const Planform rect = rectangular_wing();
     EXPECT_EQ(rect.name, "rectangular AR=2");
     EXPECT_EQ(rect.sections[0], (Section{0, 1, 0, 1, 0, 1, 16}));
-    EXPECT_EQ(rect.AR(), 2.0);
+    EXPECT_EXACT(rect.AR(), 2.0);
     EXPECT_NEAR(rect.mac().first, 1.0, 1e-12);
-    EXPECT_EQ(rect.mac().second, 0.0);
+    EXPECT_EXACT(rect.mac().second, 0.0);
     EXPECT_EQ(rectangular_wing(2.5).name, "rectangular AR=2.5");
     const Planform delta = delta_wing();
     EXPECT_EQ(delta.sections[0], (Section{0, 1, 0, 2, 2, 0, 36}));
@@ -198,11 +198,11 @@ TEST(QvlmGeometry, ReferencePlanforms) {
 TEST(QvlmFarField, LagrangeWindowsAndEllipticLoading) {
     const VectorXd xk = (VectorXd(5) << 0, 1, 2, 3, 4).finished();
     const VectorXd fk = xk.array().cube();
-    EXPECT_EQ(lagrange_interp(xk, fk, VectorXd::Constant(1, 2.0))[0], 8.0);
+    EXPECT_EXACT(lagrange_interp(xk, fk, VectorXd::Constant(1, 2.0))[0], 8.0);
     EXPECT_NEAR(lagrange_interp(xk, fk, VectorXd::Constant(1, -1.0))[0], -1.0, 1e-12);  // a cubic is exact
     EXPECT_NEAR(lagrange_interp(xk, fk, VectorXd::Constant(1, 5.0))[0], 125.0, 1e-12);
-    EXPECT_EQ(lagrange_interp(VectorXd::Constant(1, 1.0), VectorXd::Constant(1, 7.0), xk)[3], 7.0);
-    EXPECT_EQ(lagrange_interp(VectorXd(0), VectorXd(0), xk)[2], 0.0);
+    EXPECT_EXACT(lagrange_interp(VectorXd::Constant(1, 1.0), VectorXd::Constant(1, 7.0), xk)[3], 7.0);
+    EXPECT_EXACT(lagrange_interp(VectorXd(0), VectorXd(0), xk)[2], 0.0);
 
     // Elliptic c·cl: CDi = CL²/(πAR).
     const double b = 10.0, Sw = 8.0, G0 = 1.3;
@@ -217,7 +217,7 @@ TEST(QvlmFarField, LagrangeWindowsAndEllipticLoading) {
     const double exact = CL * CL / (pi * b * b / Sw);
     EXPECT_NEAR(far_field_drag(y, g, b, Sw), exact, 5e-3 * exact);
     EXPECT_NEAR(far_field_drag(y.reverse(), g.reverse(), b, Sw), far_field_drag(y, g, b, Sw), 1e-15);
-    EXPECT_EQ(far_field_drag(y, VectorXd::Zero(n), b, Sw), 0.0);
+    EXPECT_EXACT(far_field_drag(y, VectorXd::Zero(n), b, Sw), 0.0);
     EXPECT_GT(far_field_drag(y, g, b, Sw, 4), 0.0);
     EXPECT_EQ(message_of([&] { far_field_drag(y, g, b, Sw, 3); }), "M must be >= 4");
 }
@@ -277,15 +277,15 @@ TEST(QvlmWing, LinearInAlphaWithoutCamber) {
     EXPECT_NEAR(a.x_cp, a.ac, 1e-9);
     EXPECT_NEAR(a.CDii, a.CL * 0.02 - a.CT, 1e-15);
     const Wing3DResult zero = solve_wing(pf, 6, 0.0);
-    EXPECT_EQ(zero.CL, 0.0);
+    EXPECT_EXACT(zero.CL, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp));
     EXPECT_NEAR(zero.CL_alpha, a.CL_alpha, 1e-12);
 
     // The fill is threaded; its result does not depend on the thread count.
     const Wing3DResult one = solve_wing(pf, 6, 0.05, 0.2, 31, {}, 1);
     const Wing3DResult four = solve_wing(pf, 6, 0.05, 0.2, 31, {}, 4);
-    EXPECT_EQ(one.gamma, four.gamma);
-    EXPECT_EQ(one.CDi, four.CDi);
+    EXPECT_EXACT(one.gamma, four.gamma);
+    EXPECT_EXACT(one.CDi, four.CDi);
 }
 
 TEST(QvlmWing, CamberedTwistedWingBalancesNearAndFarField) {

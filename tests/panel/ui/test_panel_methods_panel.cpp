@@ -109,7 +109,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     const katz::KatzModel& built = *group.katz->preview->katz_model();
     View view;  // the view's parts, its pilot among them
     const katz::KatzModel shown = katz::build_model(view.parts, view.airframe, true, true, false, true, 4);
-    EXPECT_EQ(built.surface.corners, shown.surface.corners);
+    EXPECT_EXACT(built.surface.corners, shown.surface.corners);
     EXPECT_EQ(built.wake->size(), shown.wake->size());
     EXPECT_EQ(group.publishing_panels(), (std::vector<wing::MethodPanel*>{group.suscap, group.katz}));
 
@@ -123,7 +123,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     };
     group.set_target(std::make_shared<wing::WidgetTarget>(&view, access));
     EXPECT_GE(reads, 2);
-    EXPECT_EQ(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
+    EXPECT_EXACT(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
     // A target with an airframe alone: its parts are built from it.
     struct Bare final : wing::AnalysisTarget {
         aircraft::AircraftSpec spec = aircraft::glider_airframe();
@@ -131,7 +131,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     };
     group.set_target(std::make_shared<Bare>());
     ASSERT_TRUE(group.katz->preview->katz_model());
-    EXPECT_EQ(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
+    EXPECT_EXACT(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
 
     // Through the page's factory: an enabled tab; a new target clears the
     // tabs' results with the page's message.

@@ -91,9 +91,9 @@ TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
     const CFRPSettings d;
     EXPECT_EQ(s.model_type, "both");
     EXPECT_EQ(s.aero_solver, d.aero_solver);
-    EXPECT_EQ(s.tolerance, d.tolerance);
-    EXPECT_EQ(s.e1_gpa, 135.0);  // display units
-    EXPECT_EQ(s.tube_root_mm, d.tube_root_mm);
+    EXPECT_EXACT(s.tolerance, d.tolerance);
+    EXPECT_EXACT(s.e1_gpa, 135.0);  // display units
+    EXPECT_EXACT(s.tube_root_mm, d.tube_root_mm);
     EXPECT_EQ(s.ny_half, d.ny_half);
     EXPECT_EQ(s.neighbors, d.neighbors);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: 試験機"));

@@ -50,7 +50,7 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
     EXPECT_EQ(p.prompts.shown[0], QString("入力条件|解析対象の機体がありません"));
     EXPECT_TRUE(w.run_button->isEnabled());
     EXPECT_EQ(w.fields.size(), 30u);
-    EXPECT_EQ(w.spin("ground_height")->value(), 1000000.0);
+    EXPECT_EXACT(w.spin("ground_height")->value(), 1000000.0);
 
     w.set_target(glider());
     EXPECT_DOUBLE_EQ(w.spin("speed")->value(), 7.6);
@@ -68,7 +68,7 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
 
     const auto s = w.settings();
     EXPECT_EQ(s.size(), 30u);
-    EXPECT_EQ(s.at("stations_half"), 31.0);
+    EXPECT_EXACT(s.at("stations_half"), 31.0);
     w.spin("h_spar")->setValue(0.25);
     EXPECT_THROW(w.settings(), InvalidValue);
     w.spin("h_spar")->setValue(0.3);
@@ -173,7 +173,7 @@ TEST(AeroelasticPlot, RangesAlwaysHoldZero) {
     plot.resize(600, 400);
     const QRectF area = AeroelasticPlot::plot_area(600, 400);
     EXPECT_EQ(area, QRectF(70, 32, 506, 316));
-    EXPECT_EQ(AeroelasticPlot::plot_area(50, 50).width(), 40.0);
+    EXPECT_EXACT(AeroelasticPlot::plot_area(50, 50).width(), 40.0);
     // y from 2 to 10: range −0.5 … 10.5; a level curve at 5.
     plot.set_curves({{{0.0, 1.0}, {5.0, 5.0}, "c", QColor("#1565c0")}, {{0.0, 1.0}, {2.0, 10.0}, "d", QColor("#ffffff")}});
     QImage image(600, 400, QImage::Format_RGB32);

@@ -44,12 +44,12 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(WoodSparPanel, StartsWithDefaultFormAndEmptyResults) {
     Panel p;
     auto& w = p.panel;
-    EXPECT_EQ(w.mass->value(), 100.0);
-    EXPECT_EQ(w.safety->value(), 2.5);
+    EXPECT_EXACT(w.mass->value(), 100.0);
+    EXPECT_EXACT(w.safety->value(), 2.5);
     EXPECT_EQ(w.stations->value(), 18);
-    EXPECT_EQ(w.web_modulus->value(), 350.0);
+    EXPECT_EXACT(w.web_modulus->value(), 350.0);
     EXPECT_EQ(w.web_modulus->decimals(), 0);
-    EXPECT_EQ(w.web_modulus->singleStep(), 25.0);
+    EXPECT_EXACT(w.web_modulus->singleStep(), 25.0);
     EXPECT_EQ(w.flange_margin->suffix(), QString(" ×最低"));
     EXPECT_TRUE(w.cl_max->suffix().isEmpty());
     EXPECT_EQ(w.material_note->text(), QString("σt 6.61 / σc 3.30 / τ// 0.70 kgf/mm²\u3000E 970 kgf/mm²\u3000比重 0.41\n"
@@ -65,7 +65,7 @@ TEST(WoodSparPanel, StartsWithDefaultFormAndEmptyResults) {
     EXPECT_EQ(w.plot_twist->x_label, QString("翼幅方向 WST [mm]"));
     // Written values are held at the limits and rounded to the decimals.
     w.mass->setValue(2500);
-    EXPECT_EQ(w.mass->value(), 2000.0);
+    EXPECT_EXACT(w.mass->value(), 2000.0);
     w.axis_position->setValue(0.1234);
     EXPECT_DOUBLE_EQ(w.axis_position->value(), 0.123);
 }
@@ -114,7 +114,7 @@ TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     EXPECT_NEAR(in.stations[1].second, 1320.0 - 840.0 / 17.0, 1e-9);
     EXPECT_DOUBLE_EQ(in.stations.back().second, 480.0);
     EXPECT_EQ(w.polar_label, QString("簡易式（零揚力角 -3.0°）"));
-    EXPECT_EQ(in.box_shear_modulus, in.web_shear_modulus);
+    EXPECT_EXACT(in.box_shear_modulus, in.web_shear_modulus);
 
     halvane::testing::ScopedCatalogue catalogue;
     const int64_t id = catalogue.add_airfoil("DAE-11", (Eigen::MatrixX2d(4, 2) << 1, 0, 0, 0.05, 0, -0.02, 1, 0).finished());
@@ -239,7 +239,7 @@ TEST(LinePlot, LayoutGridAndBrokenLines) {
     const QRectF area = LinePlot::plot_area(900, 300);
     EXPECT_EQ(area, QRectF(62, 26, 670, 242));
     EXPECT_EQ(LinePlot::grid_columns(area), 11);
-    EXPECT_EQ(LinePlot::plot_area(200, 100).width(), 60.0);
+    EXPECT_EXACT(LinePlot::plot_area(200, 100).width(), 60.0);
 
     LinePlot plot("T", "u");
     plot.resize(900, 300);
