@@ -335,8 +335,9 @@ TEST(Zephrim6DOFState, TrimTailAngleBalancesThePitch) {
     s.rates = Vector3d(0.1, 0.2, 0.3);
     const std::optional<double> tail = s.trim_tail_angle(0.85);
     ASSERT_TRUE(tail.has_value());
-    EXPECT_EQ(s.tail_angle_deg, 2.0);
-    EXPECT_EQ(s.rates, Vector3d(0.1, 0.2, 0.3));
+    // Copied back unchanged: exact.
+    EXPECT_EXACT(s.tail_angle_deg, 2.0);
+    EXPECT_EXACT(s.rates, Vector3d(0.1, 0.2, 0.3));
     const double speed = 12.0;
     auto rates_at = [&](double alpha) {
         const double u = speed * std::cos(alpha), w = speed * std::sin(alpha);

@@ -26,6 +26,11 @@ namespace halvane::flight {
 namespace {
 
 constexpr double MAX_STEP_S = 0.1;
+constexpr int FRAME_MS = 16;
+// While nothing but the water moves (on the deck, landed), about 15 frames a
+// second: the waves animate more coarsely and the view costs a fraction of
+// the flying rate. Under MAX_STEP_S, so the waves keep their pace.
+constexpr int IDLE_FRAME_MS = 66;
 constexpr double FPS_WINDOW_S = 0.5;
 constexpr int HUD_EVERY = 6;
 constexpr std::size_t RANKING_SIZE = 12;
@@ -54,7 +59,7 @@ double sim_clock_seconds() {
 void FlightSimWidget::set_frame_timer(bool on) {
     if (!_timer) {
         _timer = new QTimer(this);
-        _timer->setInterval(16);
+        _timer->setInterval(FRAME_MS);
         connect(_timer, &QTimer::timeout, this, &FlightSimWidget::_tick);
     }
     if (on) {
@@ -66,6 +71,19 @@ void FlightSimWidget::set_frame_timer(bool on) {
 }
 
 bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isActive(); }
+
+int FlightSimWidget::frame_interval_ms() const { return _timer ? _timer->interval() : FRAME_MS; }
+
+bool FlightSimWidget::_only_water_moves() const {
+    return !replay_active && !walk_mode && _keys.empty() && !_left_down && !_right_down && !_pending_layout &&
+           !_pending_platform && (model.state == FlightModel::READY || model.state == FlightModel::LANDED);
+}
+
+void FlightSimWidget::_pace_frames() {
+    if (!_timer || !_timer->isActive()) return;
+    const int interval = _only_water_moves() ? IDLE_FRAME_MS : FRAME_MS;
+    if (_timer->interval() != interval) _timer->setInterval(interval);
+}
 
 void FlightSimWidget::_tick() { tick(sim_clock_seconds()); }
 
@@ -126,6 +144,7 @@ void FlightSimWidget::_frame_end(double dt) {
     }
     _hud_tick += 1;
     if (_hud_tick % HUD_EVERY == 0) _update_hud_labels();
+    _pace_frames();
     update();
 }
 
@@ -196,6 +215,7 @@ void FlightSimWidget::mousePressEvent(QMouseEvent* event) {
     } else if (event->button() == Qt::RightButton) {
         _right_down = true;
     }
+    _pace_frames();
 }
 
 void FlightSimWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -269,6 +289,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
     const bool tail_key = !walk_mode && !model.weight_shift_enabled && is_tail_engine(model.engine_kind) && pitch_key;
     if (event->isAutoRepeat()) return;
     _keys.insert(key);
+    _pace_frames();
     auto toggle_hud = [this] {
         show_hud = !show_hud;
         _update_hud_labels();
