@@ -149,14 +149,19 @@ void FlightSimWidget::paintGL() {
             const GLfloat specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
             f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
             f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8.0f);
+            // The opaque geometry first without blending (it has no alpha,
+            // and a software rasteriser would read every covered pixel back
+            // for nothing), then what is see-through over it.
+            f->glDisable(GL_BLEND);
             for (const auto& [name, part] : parts) {
                 if (part.visible) _draw_part(part);
             }
             _draw_platform_advertisements();
-            _draw_deck_logo();
             _draw_signboard_face();
             if (glider_visible) _draw_glider();
             if (walk_mode && walk_view != "first") _draw_person();
+            f->glEnable(GL_BLEND);
+            _draw_deck_logo();
             if (is_visible("water")) _draw_water();
             if (show_track && model.track.size() > 2) _draw_track();
             if (show_track_drops && model.track.size() > 2) _draw_track_drops();
