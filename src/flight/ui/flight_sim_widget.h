@@ -292,7 +292,15 @@ public:
     bool glider_visible = true;
 
     // ---- display lists and textures (valid in the current context only)
-    OrderedMap<std::string, unsigned int> _display_lists;
+    // One list per tile of ground of each part (tile_triangles), with the
+    // tile's box; the scene's tiles outside _frustum are not drawn.
+    struct TileList {
+        unsigned int list = 0;
+        Vec3 lo = Vec3::Zero();
+        Vec3 hi = Vec3::Zero();
+    };
+    OrderedMap<std::string, std::vector<TileList>> _display_lists;
+    FrustumPlanes _frustum{};
     bool _lists_dirty = false;
     std::optional<unsigned int> _platform_ad_texture;
     QString platform_ad_image_path;
@@ -420,7 +428,10 @@ protected:
     void _draw_arrays(const float* verts, const float* norms, const float* cols, const std::uint32_t* indices,
                       std::size_t index_count, int color_size = 3);
     // A part through its display list, compiled on first use.
-    void _draw_part(const lake_scene::Part& part);
+    // With `cull`, only the tiles that meet the view volume (the scene's
+    // parts, drawn in the scene frame; not the aircraft or the walker, drawn
+    // under their own motion).
+    void _draw_part(const lake_scene::Part& part, bool cull = false);
     void _release_display_lists();
     void _draw_sky_haze();
     void _draw_water();
