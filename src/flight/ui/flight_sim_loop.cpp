@@ -27,10 +27,14 @@ namespace {
 
 constexpr double MAX_STEP_S = 0.1;
 constexpr int FRAME_MS = 16;
-// While nothing but the water moves (on the deck, landed), about 15 frames a
+// While nothing but the water moves (on the deck, landed), 8 frames a
 // second: the waves animate more coarsely and the view costs a fraction of
-// the flying rate. Under MAX_STEP_S, so the waves keep their pace.
-constexpr int IDLE_FRAME_MS = 66;
+// the flying rate (on a software rasteriser a frame of the full window
+// takes most of a core's 125 ms). The waves keep the clock's pace over these
+// longer frames; a stalled loop (a frame more than two idle frames late)
+// still moves them by MAX_STEP_S only.
+constexpr int IDLE_FRAME_MS = 125;
+constexpr double MAX_IDLE_STEP_S = 2.0 * IDLE_FRAME_MS / 1000.0;
 constexpr double FPS_WINDOW_S = 0.5;
 constexpr int HUD_EVERY = 6;
 constexpr std::size_t RANKING_SIZE = 12;
@@ -88,9 +92,10 @@ void FlightSimWidget::_pace_frames() {
 void FlightSimWidget::_tick() { tick(sim_clock_seconds()); }
 
 void FlightSimWidget::tick(double now) {
-    const double dt = std::min(now - _last_time, MAX_STEP_S);
+    const double elapsed = now - _last_time;
+    const double dt = std::min(elapsed, MAX_STEP_S);
     _last_time = now;
-    anim_time += dt;
+    anim_time += _only_water_moves() && elapsed > 0.0 && elapsed <= MAX_IDLE_STEP_S ? elapsed : dt;
     // A venue change takes a frame of its own; the next frame shows it.
     if (_pending_layout) {
         const std::string name = *std::exchange(_pending_layout, std::nullopt);

@@ -570,7 +570,7 @@ TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
 }
 
 // On the deck and after the landing only the water moves: the loop slows to
-// about 15 frames a second; a key held, a flight or a replay bring the 16 ms
+// 8 frames a second; a key held, a flight or a replay bring the 16 ms
 // frames back.
 TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     view->set_frame_timer(true);
@@ -578,7 +578,11 @@ TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     EXPECT_EQ(view->model.state, FlightModel::READY);
     const int idle = view->frame_interval_ms();
     EXPECT_GE(idle, 50);
-    EXPECT_LT(idle / 1000.0, 0.1);  // below the longest step, so the waves keep their pace
+    // The waves keep the clock's pace over the longer frames (the flight's
+    // step stops at 0.1 s).
+    const double water_before = view->anim_time;
+    step(1, idle / 1000.0);
+    EXPECT_NEAR(view->anim_time - water_before, idle / 1000.0, 1e-9);
     press(Qt::Key_Right);
     EXPECT_EQ(view->frame_interval_ms(), 16);
     release(Qt::Key_Right);
