@@ -238,7 +238,7 @@ void FlightSimWidget::_draw_part(const lake_scene::Part& part, bool cull) {
     if (part.indices.empty()) return;
     QOpenGLFunctions_2_1* f = _gl;
     auto it = _display_lists.find(part.name);
-    const std::vector<TileList>& lists = it != _display_lists.end() ? it->second : [&]() -> std::vector<TileList>& {
+    if (it == _display_lists.end()) {
         std::vector<TileList> compiled;
         for (const TriangleTile& tile : tile_triangles(part)) {
             const GLuint list = f->glGenLists(1);
@@ -248,9 +248,10 @@ void FlightSimWidget::_draw_part(const lake_scene::Part& part, bool cull) {
             f->glEndList();
             compiled.push_back({list, tile.lo, tile.hi});
         }
-        return _display_lists.insert_or_assign(part.name, std::move(compiled));
-    }();
-    for (const TileList& tile : lists) {
+        _display_lists.insert_or_assign(part.name, std::move(compiled));
+        it = _display_lists.find(part.name);
+    }
+    for (const TileList& tile : it->second) {
         if (!cull || !box_outside(_frustum, tile.lo, tile.hi)) f->glCallList(tile.list);
     }
 }
