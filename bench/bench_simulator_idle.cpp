@@ -12,15 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <ctime>
 
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "common/ui/language_manager.h"
 #include "flight/ui/flight_sim_widget.h"
+#include "process_cpu.h"
 #include "view3d/ui/view_constants.h"
 
 // As in the drawing tests, the leak check stays out: the OpenGL driver's
@@ -29,17 +26,8 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-double process_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-void run_event_loop_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using halvane::bench::process_cpu_seconds;
+using halvane::bench::run_event_loop_for;
 
 // Percent of one core over `ms` of the event loop.
 double cpu_percent_over(int ms) {

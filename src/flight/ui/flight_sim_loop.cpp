@@ -27,13 +27,13 @@ namespace {
 
 constexpr double MAX_STEP_S = 0.1;
 constexpr int FRAME_MS = 16;
-// While nothing but the water moves (on the deck, landed), 8 frames a
+// While nothing but the water moves (on the deck, landed), 5 frames a
 // second: the waves animate more coarsely and the view costs a fraction of
-// the flying rate (on a software rasteriser a frame of the full window
-// takes most of a core's 125 ms). The waves keep the clock's pace over these
+// the flying rate (on a software rasteriser of a busy machine a frame of the
+// full window takes about 100 ms of processor time). The waves keep the clock's pace over these
 // longer frames; a stalled loop (a frame more than two idle frames late)
 // still moves them by MAX_STEP_S only.
-constexpr int IDLE_FRAME_MS = 125;
+constexpr int IDLE_FRAME_MS = 200;
 constexpr double MAX_IDLE_STEP_S = 2.0 * IDLE_FRAME_MS / 1000.0;
 constexpr double FPS_WINDOW_S = 0.5;
 constexpr int HUD_EVERY = 6;

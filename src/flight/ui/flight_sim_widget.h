@@ -12,7 +12,7 @@
 //
 // The frame loop (tick) advances the flight, the water, the replay or the
 // walker every 16 ms while the host runs its timer (set_frame_timer), and
-// 8 times a second while nothing but the water moves; with the timer
+// 5 times a second while nothing but the water moves; with the timer
 // stopped an idle view repaints only when something changed.
 //
 // Scene frame of the lake scene: metres, Y up with the still lake at 0,
@@ -162,7 +162,7 @@ public:
     // while one of the simulator modes is shown.
     void set_frame_timer(bool on);
     bool frame_timer_active() const;
-    // The timer's interval: 16 ms, or 125 ms while nothing but the
+    // The timer's interval: 16 ms, or 200 ms while nothing but the
     // water moves (on the deck or landed, no replay, no walking, no key or
     // mouse button held); an input brings the 16 ms back at once.
     int frame_interval_ms() const;

@@ -570,7 +570,7 @@ TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
 }
 
 // On the deck and after the landing only the water moves: the loop slows to
-// 8 frames a second; a key held, a flight or a replay bring the 16 ms
+// 5 frames a second; a key held, a flight or a replay bring the 16 ms
 // frames back.
 TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     view->set_frame_timer(true);
