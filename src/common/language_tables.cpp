@@ -10,6 +10,7 @@ namespace {
 constexpr TranslationEntry EXACT[] = {
     {"準備完了", "Ready"},
     {"発進台を離れるときの初速。次の発進から適用します", "Initial speed when leaving the launch platform. Applies from the next launch"},
+    {"非線形6DOF: 翼型データベースに主翼の翼型がないため、薄翼理論の断面ポーラ（揚力傾斜2π、零揚力角と最大揚力係数は飛行データ）で飛行します", "Nonlinear 6DOF: the airfoil database has no main-wing airfoil, so the aircraft flies on a thin-airfoil section polar (lift slope 2π, zero-lift angle and maximum lift coefficient from the flight data)"},
     {"ソフトウェア起動中...", "Starting software..."},
     {"湖畔水泳場 滑空・人力機 距離競技シミュレータ", "Kohan Swimming Beach Glider / Human-Powered Aircraft Distance Simulator"},
     {"ファイル(&F)", "File (&F)"},

@@ -376,12 +376,18 @@ std::vector<std::pair<std::string, double>> SimulationDB::top_records(int limit)
     return out;
 }
 
+double sample_rate_of(const std::vector<FlightSample>& samples) {
+    if (samples.size() < 2) return 0.0;
+    const double span = samples.back().time_s - samples.front().time_s;
+    return span > 0.0 ? static_cast<double>(samples.size() - 1) / span : 0.0;
+}
+
 int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightOutcome& model,
                                   const AircraftSpec& aircraft, const std::optional<PropellerSpec>& propeller,
                                   const lake_scene::SceneConfig& scene,
                                   const std::optional<std::string>& aircraft_source_name,
                                   const std::optional<std::string>& propeller_source_name,
-                                  const std::vector<FlightSample>& samples, double sample_rate_hz) {
+                                  const std::vector<FlightSample>& samples, std::optional<double> sample_rate_hz) {
     // Everything is worked out before the file is opened, so that the write
     // lock is held only for the inserts.
     const std::vector<AirfoilEntry> airfoils = collect_airfoils(aircraft, propeller);
@@ -407,7 +413,7 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
     const double row_reals[] = {finite(model.distance_m),   finite(model.time_s),     finite(aircraft.span_m),
                                 finite(aircraft.wing_area()), finite(aircraft.aspect_ratio()), finite(model.mass_kg),
                                 finite(model.wind_speed),   finite(model.wind_dir_deg), finite(model.pilot_power_w)};
-    const double rate = samples.empty() ? 0.0 : finite(sample_rate_hz);
+    const double rate = samples.empty() ? 0.0 : finite(sample_rate_hz.value_or(sample_rate_of(samples)));
 
     sqlite::Connection conn = sqlite::open_store(path_);
     sqlite::Transaction tx(conn);

@@ -26,6 +26,15 @@ namespace halvane::flight {
 namespace {
 
 constexpr double MAX_STEP_S = 0.1;
+constexpr int FRAME_MS = 16;
+// While nothing but the water moves (on the deck, landed), 5 frames a
+// second: the waves animate more coarsely and the view costs a fraction of
+// the flying rate (on a software rasteriser of a busy machine a frame of the
+// full window takes about 100 ms of processor time). The waves keep the clock's pace over these
+// longer frames; a stalled loop (a frame more than two idle frames late)
+// still moves them by MAX_STEP_S only.
+constexpr int IDLE_FRAME_MS = 200;
+constexpr double MAX_IDLE_STEP_S = 2.0 * IDLE_FRAME_MS / 1000.0;
 constexpr double FPS_WINDOW_S = 0.5;
 constexpr int HUD_EVERY = 6;
 constexpr std::size_t RANKING_SIZE = 12;
@@ -54,7 +63,7 @@ double sim_clock_seconds() {
 void FlightSimWidget::set_frame_timer(bool on) {
     if (!_timer) {
         _timer = new QTimer(this);
-        _timer->setInterval(16);
+        _timer->setInterval(FRAME_MS);
         connect(_timer, &QTimer::timeout, this, &FlightSimWidget::_tick);
     }
     if (on) {
@@ -67,12 +76,26 @@ void FlightSimWidget::set_frame_timer(bool on) {
 
 bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isActive(); }
 
+int FlightSimWidget::frame_interval_ms() const { return _timer ? _timer->interval() : FRAME_MS; }
+
+bool FlightSimWidget::_only_water_moves() const {
+    return !replay_active && !walk_mode && _keys.empty() && !_left_down && !_right_down && !_pending_layout &&
+           !_pending_platform && (model.state == FlightModel::READY || model.state == FlightModel::LANDED);
+}
+
+void FlightSimWidget::_pace_frames() {
+    if (!_timer || !_timer->isActive()) return;
+    const int interval = _only_water_moves() ? IDLE_FRAME_MS : FRAME_MS;
+    if (_timer->interval() != interval) _timer->setInterval(interval);
+}
+
 void FlightSimWidget::_tick() { tick(sim_clock_seconds()); }
 
 void FlightSimWidget::tick(double now) {
-    const double dt = std::min(now - _last_time, MAX_STEP_S);
+    const double elapsed = now - _last_time;
+    const double dt = std::min(elapsed, MAX_STEP_S);
     _last_time = now;
-    anim_time += dt;
+    anim_time += _only_water_moves() && elapsed > 0.0 && elapsed <= MAX_IDLE_STEP_S ? elapsed : dt;
     // A venue change takes a frame of its own; the next frame shows it.
     if (_pending_layout) {
         const std::string name = *std::exchange(_pending_layout, std::nullopt);
@@ -126,6 +149,7 @@ void FlightSimWidget::_frame_end(double dt) {
     }
     _hud_tick += 1;
     if (_hud_tick % HUD_EVERY == 0) _update_hud_labels();
+    _pace_frames();
     update();
 }
 
@@ -196,6 +220,7 @@ void FlightSimWidget::mousePressEvent(QMouseEvent* event) {
     } else if (event->button() == Qt::RightButton) {
         _right_down = true;
     }
+    _pace_frames();
 }
 
 void FlightSimWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -269,6 +294,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
     const bool tail_key = !walk_mode && !model.weight_shift_enabled && is_tail_engine(model.engine_kind) && pitch_key;
     if (event->isAutoRepeat()) return;
     _keys.insert(key);
+    _pace_frames();
     auto toggle_hud = [this] {
         show_hud = !show_hud;
         _update_hud_labels();

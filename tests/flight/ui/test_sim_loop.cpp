@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "airfoil/airfoil_source.h"
 #include "common/errors.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
@@ -405,6 +406,23 @@ TEST_F(SimLoopTest, NonlinearEngineFromPreparedCases) {
     EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("nonlinear6dof"));
 }
 
+// Without a catalogue airfoil to prepare, the nonlinear engine flies at once
+// on the stated section polar, and says so.
+TEST_F(SimLoopTest, NonlinearEngineWithoutACatalogueAirfoilFliesTheStatedPolar) {
+    const halvane::testing::TempDir dir;
+    airfoil_source::set_catalogue_file(dir.path() / "airfoils.sqlite3");
+    view->set_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
+    airfoil_source::set_catalogue_file({});
+    EXPECT_FALSE(view->_nonlinear6dof_worker);
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
+    ASSERT_TRUE(view->model.nonlinear_cases.has_value());
+    EXPECT_EQ(view->model.nonlinear_cases->front().airfoil_name, STATED_POLAR_NAME);
+    EXPECT_EQ(messages.back().toStdString(), STATED_POLAR_NOTICE);
+    view->launch();
+    step(120);
+    EXPECT_EQ(view->model.state, FlightModel::FLYING);
+}
+
 TEST(SimEngineTexts, ProgressPercent) {
     EXPECT_EQ(nonlinear_progress_text(3, 12, "x"), "非線形6DOF XFOIL事前解析  25% — x");
     EXPECT_EQ(nonlinear_progress_text(7, 7, "x"), "非線形6DOF XFOIL事前解析 100% — x");
@@ -490,7 +508,10 @@ TEST_F(SimLoopTest, TailStepsOncePerPressAndHeldRate) {
     press(Qt::Key_Up, true);
     EXPECT_NEAR(view->model.tail_angle_deg - start, 0.2, 1e-9);
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 +")));
+    // From the trim angle, leading edge up on this airframe.
+    ASSERT_LT(view->model.tail_angle_deg, 0.0);
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 -")));
+    EXPECT_TRUE(messages.back().endsWith(QStringLiteral("(前縁上げ)")));
     view->_apply_controls(0.1);
     EXPECT_NEAR(view->model.tail_angle_deg - start, 0.8, 1e-9);
     EXPECT_DOUBLE_EQ(view->model.elevator, 0.0);
@@ -546,6 +567,37 @@ TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
     EXPECT_TRUE(view->frame_timer_active());
     view->set_frame_timer(false);
     EXPECT_FALSE(view->frame_timer_active());
+}
+
+// On the deck and after the landing only the water moves: the loop slows to
+// 5 frames a second; a key held, a flight or a replay bring the 16 ms
+// frames back.
+TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
+    view->set_frame_timer(true);
+    step();
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    const int idle = view->frame_interval_ms();
+    EXPECT_GE(idle, 50);
+    // The waves keep the clock's pace over the longer frames (the flight's
+    // step stops at 0.1 s).
+    const double water_before = view->anim_time;
+    step(1, idle / 1000.0);
+    EXPECT_NEAR(view->anim_time - water_before, idle / 1000.0, 1e-9);
+    press(Qt::Key_Right);
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    release(Qt::Key_Right);
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), idle);
+    view->launch();
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    fly_to_landing();
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), idle);
+    view->set_walk_mode(true);
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    view->set_frame_timer(false);
 }
 
 }  // namespace
