@@ -194,9 +194,11 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
         }
         stations.front() = 0.0;
         stations.back() = 1.0;
-        // A station too close to a required one would leave a sliver strip.
+        // A station too close to a required one would leave a sliver strip;
+        // the start is required itself.
         std::vector<double> kept{0.0};
-        for (size_t k = 1; k + 1 < stations.size(); ++k) {
+        if (first) kept.push_back(stations[1]);
+        for (size_t k = 1 + first; k + 1 < stations.size(); ++k) {
             const double spacing = std::min(stations[k] - stations[k - 1], stations[k + 1] - stations[k]);
             const bool crowded = std::any_of(required.begin(), required.end(), [&](double r) {
                 return std::fabs(r - stations[k]) < spacing / 3.0;
@@ -296,6 +298,7 @@ void apply_resolution(LoftOptions& options, const std::optional<LoftResolution>&
     options.n_span = resolution->n_span;
     options.cosine_span = true;
     options.cosine_start = resolution->cosine_start;
+    options.chord_breaks.insert(options.chord_breaks.end(), resolution->stations.begin(), resolution->stations.end());
 }
 
 }  // namespace

@@ -108,7 +108,8 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
 struct LoftResolution {
     int n_chord = 16;
     int n_span = 18;
-    double cosine_start = 0.0;  // see LoftOptions
+    double cosine_start = 0.0;     // see LoftOptions
+    std::vector<double> stations;  // further ratios where a station must lie
 };
 
 // The root quarter-chord point of the wing.

@@ -23,6 +23,19 @@ Vec3 corner(const Corners& c, Index p, int k) { return Vec3(c(p, 3 * k), c(p, 3 
 
 Vec3 row(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
 
+// The twelve coordinates of four corners, corner after corner.
+std::array<double, 12> corner_row(const std::array<Vec3, 4>& c) {
+    std::array<double, 12> r{};
+    for (int q = 0; q < 4; ++q) {
+        for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * q + d)] = c[static_cast<size_t>(q)][d];
+    }
+    return r;
+}
+
+IndexArray to_index(const std::vector<std::int64_t>& v) {
+    return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
+}
+
 Corners reversed_rows(const Corners& c, const std::vector<bool>& turn) {
     Corners out = c;
     for (Index p = 0; p < c.rows(); ++p) {
@@ -265,6 +278,37 @@ NeighbourTables cut_at_trailing_edges(const NeighbourTables& tables, const Index
     return out;
 }
 
+namespace {
+
+// The wake panels of a model's strips (each row's normal turned to its upper
+// panel's side), the strips' trailing-edge panels, and the neighbour tables
+// of the surface `quads` cut at the trailing edges and by the wake.
+void add_wake_panels(KatzModel& m, const std::vector<std::array<double, 12>>& wake_corners,
+                     const std::vector<std::int64_t>& upper, const std::vector<std::int64_t>& lower,
+                     const std::vector<std::int64_t>& strip_upper, const std::vector<std::int64_t>& strip_lower,
+                     const suscap::Quads& quads) {
+    if (!wake_corners.empty()) {
+        Corners wc(static_cast<Index>(wake_corners.size()), 12);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
+        }
+        const PanelFrames f = panel_frames(wc);
+        std::vector<bool> turn(wake_corners.size(), false);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
+        }
+        m.wake = make_geometry(reversed_rows(wc, turn));
+    }
+    m.wake_upper = to_index(upper);
+    m.wake_lower = to_index(lower);
+    m.strip_upper = to_index(strip_upper);
+    m.strip_lower = to_index(strip_lower);
+    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr,
+                               cut_at_trailing_edges(panel_neighbours(quads, m.surface), m.strip_upper, m.strip_lower));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- model
 
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
@@ -310,12 +354,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
             m.strip_part.push_back(name);
             for (long k = 0; k < n; ++k) {
                 const Vec3 a(st[static_cast<size_t>(k)], 0, 0), b(st[static_cast<size_t>(k + 1)], 0, 0);
-                const Vec3 c[4] = {inner + a, inner + b, outer + b, outer + a};
-                std::array<double, 12> r{};
-                for (int q = 0; q < 4; ++q) {
-                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * q + d)] = c[q][d];
-                }
-                wake_corners.push_back(r);
+                wake_corners.push_back(corner_row({inner + a, inner + b, outer + b, outer + a}));
                 upper.push_back(te->upper[i]);
                 lower.push_back(te->lower[i]);
             }
@@ -326,28 +365,8 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
         add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
         if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
     }
-    auto to_index = [](const std::vector<std::int64_t>& v) {
-        return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
-    };
-    if (!wake_corners.empty()) {
-        Corners wc(static_cast<Index>(wake_corners.size()), 12);
-        for (size_t r = 0; r < wake_corners.size(); ++r) {
-            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
-        }
-        const PanelFrames f = panel_frames(wc);
-        std::vector<bool> turn(wake_corners.size(), false);
-        for (size_t r = 0; r < wake_corners.size(); ++r) {
-            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
-        }
-        m.wake = make_geometry(reversed_rows(wc, turn));
-    }
-    m.wake_upper = to_index(upper);
-    m.wake_lower = to_index(lower);
-    m.strip_upper = to_index(strip_upper);
-    m.strip_lower = to_index(strip_lower);
-    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr,
-                               cut_at_trailing_edges(panel_neighbours(quads, m.surface), m.strip_upper, m.strip_lower));
-    // And the links that pass through another part.
+    add_wake_panels(m, wake_corners, upper, lower, strip_upper, strip_lower, quads);
+    // The links that pass through another part are cut too.
     std::vector<std::pair<Index, Index>> links;
     for (const IndexArray& table : m.neighbours) {
         for (Index i = 0; i < K; ++i) {
@@ -384,7 +403,7 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
     }
     KatzModel m;
     m.surface = make_geometry(corners, ps.patch(), ps.patch_names(), true);
-    std::vector<std::array<double, 12>> rows;
+    std::vector<std::array<double, 12>> wake_corners;
     std::vector<std::int64_t> upper, lower, strip_upper, strip_lower;
     for (const suscap::Wake& w : sm.wakes) {
         for (Index j = 0; j < w.lines.n_lines(); ++j) {
@@ -398,40 +417,14 @@ KatzModel model_from_suscap(const suscap::Model& sm) {
             strip_upper.push_back(w.upper[i]);
             strip_lower.push_back(w.lower[i]);
             for (Index j = 0; j < w.n_stations(); ++j) {
-                const Vec3 c[4] = {w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
-                                   w.lines.node(i + 1, j)};
-                std::array<double, 12> r{};
-                for (int k = 0; k < 4; ++k) {
-                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * k + d)] = c[k][d];
-                }
-                rows.push_back(r);
+                wake_corners.push_back(corner_row({w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
+                                                   w.lines.node(i + 1, j)}));
                 upper.push_back(w.upper[i]);
                 lower.push_back(w.lower[i]);
             }
         }
     }
-    auto to_index = [](const std::vector<std::int64_t>& v) {
-        return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
-    };
-    if (!rows.empty()) {
-        Corners wc(static_cast<Index>(rows.size()), 12);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = rows[r][static_cast<size_t>(k)];
-        }
-        const PanelFrames f = panel_frames(wc);
-        std::vector<bool> turn(rows.size(), false);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
-        }
-        m.wake = make_geometry(reversed_rows(wc, turn));
-    }
-    m.wake_upper = to_index(upper);
-    m.wake_lower = to_index(lower);
-    m.strip_upper = to_index(strip_upper);
-    m.strip_lower = to_index(strip_lower);
-    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr,
-                               cut_at_trailing_edges(panel_neighbours(ps.quads(), m.surface), m.strip_upper,
-                                                     m.strip_lower));
+    add_wake_panels(m, wake_corners, upper, lower, strip_upper, strip_lower, ps.quads());
     m.s_ref = sm.s_ref;
     m.b_ref = sm.b_ref;
     m.c_ref = sm.l_ref;

@@ -1,6 +1,7 @@
 #include "panel/panel_method.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -85,13 +86,16 @@ std::optional<double> hit(const Vec3& a, const Vec3& d, double s_max, const Vec3
     return s;
 }
 
-// The semispan ratio at which a lofted surface (rings of `ring` points, the
-// root first) leaves the bodies its root lies in: along the span from points
-// of its root chord, the nearest crossing of a body's faces for a start
-// inside that body (an odd number of crossings), the widest over the chord;
-// 0 when the root lies in no body.
-double body_side(const Mesh& surface, long ring, double half_span, const std::vector<const Mesh*>& bodies) {
-    if (surface.vertices.rows() < 2 * ring || !(half_span > 0.0)) return 0.0;
+// The semispan ratios at which the upper and the lower surface of a lofted
+// part (rings of `ring` points, the root first) leave the bodies its root
+// lies in: along the span from each point of the root section, the nearest
+// crossing of a body's faces for a start inside that body (an odd number of
+// crossings), the widest over the chord; 0 for a surface whose root lies in
+// no body.
+std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_span,
+                                 const std::vector<const Mesh*>& bodies) {
+    std::array<double, 2> side{0.0, 0.0};
+    if (surface.vertices.rows() < 2 * ring || !(half_span > 0.0)) return side;
     auto point = [&](long i) { return Vec3(surface.vertices.row(i).transpose()); };
     Vec3 root = Vec3::Zero(), next = Vec3::Zero();
     for (long k = 0; k < ring; ++k) {
@@ -103,17 +107,17 @@ double body_side(const Mesh& surface, long ring, double half_span, const std::ve
     // the fin), whichever is the larger part of the spanwise direction.
     Vec3 axis = std::fabs(along.x()) >= std::fabs(along.y()) ? Vec3::UnitX() : Vec3::UnitY();
     if (axis.dot(along) < 0.0) axis = -axis;
-    const long half = ring / 2;
-    double side = 0.0;
+    constexpr double ahead = std::numeric_limits<double>::infinity();
     for (const Mesh* body : bodies) {
         auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
-        for (long k = 1; k < half - 1; ++k) {
-            // The camber point between upper point k and its lower partner.
-            const Vec3 start = 0.5 * (point(k) + point(ring - 1 - k));
+        // Points 1 … half − 2 of the upper surface, their lower partners.
+        for (long k = 1; k + 1 < ring - 1; ++k) {
+            if (k == ring / 2 - 1 || k == ring / 2) continue;  // the trailing edge
+            const Vec3 start = point(k);
             long crossings = 0;
-            double nearest = std::numeric_limits<double>::infinity();
+            double nearest = ahead;
             auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
-                if (const auto s = hit(start, along, std::numeric_limits<double>::infinity(), v0, v1 - v0, v2 - v0)) {
+                if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) {
                     ++crossings;
                     nearest = std::min(nearest, *s);
                 }
@@ -123,10 +127,91 @@ double body_side(const Mesh& surface, long ring, double half_span, const std::ve
                 test(corner(q[0]), corner(q[2]), corner(q[3]));
             }
             for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
-            if (crossings % 2 == 1) side = std::max(side, nearest * along.dot(axis) / half_span);
+            double& s = side[k < ring / 2 ? 0 : 1];
+            if (crossings % 2 == 1) s = std::max(s, nearest * along.dot(axis) / half_span);
         }
     }
     return side;
+}
+
+// Trims the kept panels where solids cross: a corner of a kept panel that
+// lies inside another solid moves along one of that panel's edges to where
+// the edge enters the solid (the nearest such point to the corner), so that
+// the panel ends on the other solid's surface instead of reaching into it.
+// Without it a panel across another solid's skin (a coarse fuselage panel
+// that a wing's upper surface grazes) sits half inside it, and the internal
+// potential condition there spoils the pressures round it.
+void trim_crossings(MeshVertices& vertices, const suscap::Quads& quads, const IndexArray& solid,
+                    const std::vector<bool>& buried) {
+    const Index n = quads.rows();
+    const std::set<std::int64_t> solids(solid.data(), solid.data() + solid.size());
+    const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
+    constexpr double ahead = std::numeric_limits<double>::infinity();
+    auto point = [&](std::int64_t v) { return Vec3(vertices.row(v).transpose()); };
+    std::vector<Vec3> moved;
+    std::vector<std::int64_t> which;
+    for (const std::int64_t b : solids) {
+        struct Tri {
+            Vec3 v0, e1, e2;
+        };
+        std::vector<Tri> tris;
+        Vec3 lo = Vec3::Constant(ahead), hi = -lo;
+        for (Index i = 0; i < n; ++i) {
+            if (solid[i] != b) continue;
+            Vec3 c[4];
+            for (int k = 0; k < 4; ++k) {
+                c[k] = point(quads(i, k));
+                lo = lo.cwiseMin(c[k]);
+                hi = hi.cwiseMax(c[k]);
+            }
+            tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
+            tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+        }
+        auto inside = [&](const Vec3& p) {
+            if ((p.array() < lo.array()).any() || (p.array() > hi.array()).any()) return false;
+            long crossings = 0;
+            for (const Tri& t : tris) {
+                const auto s = hit(p, ray, ahead, t.v0, t.e1, t.e2);
+                crossings += s && *s > 1e-09;
+            }
+            return crossings % 2 == 1;
+        };
+        std::map<std::int64_t, bool> in;  // the corners of kept panels of other solids
+        for (Index i = 0; i < n; ++i) {
+            if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
+            for (int k = 0; k < 4; ++k) {
+                if (!in.contains(quads(i, k))) in[quads(i, k)] = inside(point(quads(i, k)));
+            }
+        }
+        std::map<std::int64_t, Vec3> best;
+        for (Index i = 0; i < n; ++i) {
+            if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t c = quads(i, k);
+                if (!in.at(c)) continue;
+                for (const int side : {1, 3}) {
+                    const std::int64_t o = quads(i, (k + side) % 4);
+                    if (o == c || in.at(o)) continue;
+                    // The edge from its outside corner o in to c: its first
+                    // crossing of the solid.
+                    const Vec3 from = point(o), d = point(c) - from;
+                    double entry = ahead;
+                    for (const Tri& t : tris) {
+                        if (const auto s = hit(from, d, 1.0, t.v0, t.e1, t.e2)) entry = std::min(entry, *s);
+                    }
+                    if (entry == ahead) continue;
+                    const Vec3 x = from + entry * d;
+                    auto it = best.find(c);
+                    if (it == best.end() || (x - point(c)).norm() < (it->second - point(c)).norm()) best[c] = x;
+                }
+            }
+        }
+        for (const auto& [v, x] : best) {
+            which.push_back(v);
+            moved.push_back(x);
+        }
+    }
+    for (size_t k = 0; k < which.size(); ++k) vertices.row(which[k]) = moved[k].transpose();
 }
 
 }  // namespace
@@ -153,10 +238,17 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         auto it = out.find(name);
         if (it == out.end()) return;
         const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
-        aircraft::LoftResolution resolution{loft.chord_points,
-                                            (wing ? loft.span_panels : std::max(static_cast<int>(panels), 4)) + 1};
+        aircraft::LoftResolution resolution;
+        resolution.n_chord = loft.chord_points;
+        resolution.n_span = (wing ? loft.span_panels : std::max(static_cast<int>(panels), 4)) + 1;
         Mesh mesh = build(resolution);
-        resolution.cosine_start = body_side(mesh, ring, span, bodies);
+        // A strip across a body's wall would keep panels half inside it: the
+        // stations go where each surface leaves the body, the cosine-spaced
+        // ones from the outer of the two.
+        const auto [upper, lower] = body_sides(mesh, ring, span, bodies);
+        resolution.cosine_start = std::max(upper, lower);
+        const double inner = std::min(upper, lower);
+        if (inner > 0.0 && inner < 0.9 * resolution.cosine_start) resolution.stations.push_back(inner);
         if (resolution.cosine_start > 0.0) mesh = build(resolution);
         close_trailing_edge(mesh, ring);
         static_cast<Mesh&>(it->second) = std::move(mesh);
@@ -257,20 +349,14 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
         std::vector<long> crossings(candidates.size(), 0);
         // Blocks of `chunk` triangles; every count is a plain sum, so the
         // blocks change nothing but the working set.
+        constexpr double ahead = std::numeric_limits<double>::infinity();
         for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
             const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
             for (size_t t = b0; t < b1; ++t) {
                 const Vec3 e1 = tris[t].v1 - tris[t].v0, e2 = tris[t].v2 - tris[t].v0;
-                const Vec3 p = ray.cross(e2);
-                const double det = e1.dot(p);
-                if (std::fabs(det) <= 1e-12) continue;
                 for (size_t c = 0; c < candidates.size(); ++c) {
-                    const Vec3 s = suscap::row3(centre, candidates[c]) - tris[t].v0;
-                    const double u = s.dot(p) / det;
-                    const Vec3 q = s.cross(e1);
-                    const double v = q.dot(ray) / det;
-                    const double tt = q.dot(e2) / det;
-                    if (u >= 0.0 && v >= 0.0 && u + v <= 1.0 && tt > 1e-09) ++crossings[c];
+                    const auto s = hit(suscap::row3(centre, candidates[c]), ray, ahead, tris[t].v0, e1, e2);
+                    if (s && *s > 1e-09) ++crossings[c];
                 }
             }
         }
@@ -337,7 +423,14 @@ AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& s
     out.selected = all.quads;
     out.selected_solid.resize(all.patch.size());
     for (Index i = 0; i < all.patch.size(); ++i) out.selected_solid[i] = solid_of_patch[static_cast<size_t>(all.patch[i])];
-    const std::vector<bool> buried = buried_panels(solver_coordinates(all.vertices), all.quads, out.selected_solid);
+    std::vector<bool> buried = buried_panels(solver_coordinates(all.vertices), all.quads, out.selected_solid);
+    trim_crossings(all.vertices, all.quads, out.selected_solid, buried);
+    // A panel trimmed to nothing is left out with the buried ones.
+    for (Index i = 0; i < all.quads.rows(); ++i) {
+        std::array<Eigen::Vector3d, 4> c;
+        for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = all.vertices.row(all.quads(i, k)).transpose();
+        if (!(aircraft::panel_properties(c).area > 1e-12)) buried[static_cast<size_t>(i)] = true;
+    }
     aircraft::SurfacePanels& kept = out.surface;
     const auto n = static_cast<Index>(std::count(buried.begin(), buried.end(), false));
     kept.vertices = std::move(all.vertices);

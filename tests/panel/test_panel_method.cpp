@@ -210,27 +210,36 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
             EXPECT_EQ(part.vertices.row(i * ring + ring / 2 - 1), part.vertices.row(i * ring + ring / 2)) << name;
         }
     }
-    EXPECT_EQ(strips_of(lofted.at("wing_right"), ring), loft.span_panels);
+    // The wing's own count, and one more for each station it must have: the
+    // dihedral break, and the second body side (its upper and lower surfaces
+    // leave the fuselage at different stations).
+    const long wing_strips = strips_of(lofted.at("wing_right"), ring);
+    EXPECT_GE(wing_strips, loft.span_panels);
+    EXPECT_LE(wing_strips, loft.span_panels + 2);
     // Parts that are not lifting surfaces stay as they are.
     EXPECT_EQ(lofted.at("fuselage").vertices, g.parts.at("fuselage").vertices);
 
-    // The wing's outer stations are cosine-spaced: the tip strip is the
-    // narrowest outboard of the body side.
+    // The stations are cosine-spaced: the tip strip is narrower than any
+    // strip between a fifth and four fifths of the span.
     const PartMesh& wing = lofted.at("wing_right");
     std::vector<double> x;
-    for (long i = 0; i <= loft.span_panels; ++i) x.push_back(wing.vertices(i * ring, 0));
+    for (long i = 0; i <= wing_strips; ++i) x.push_back(wing.vertices(i * ring, 0) / (0.5 * g.spec.span_m));
     const double tip = x[x.size() - 1] - x[x.size() - 2];
-    for (size_t i = 2; i + 1 < x.size(); ++i) EXPECT_GT(x[i] - x[i - 1], tip) << i;
-
-    // The first station outboard of the root lies on the fuselage's side at
-    // its widest along the chord: part of the root strip is buried in the
-    // fuselage, none of the next strip is.
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] > 0.2 && x[i] < 0.8) EXPECT_GT(x[i] - x[i - 1], 1.5 * tip) << i;
+    }
+    // The root strips reach the fuselage's side, no further: with the body
+    // part of the first strip is buried, nothing outboard of a tenth of the
+    // span is (the fuselage's half width is a seventeenth).
     const AnalysisSurface with_body = analysis_surface(lofted, PartSwitches{true, false, false, false});
     long buried_root = 0;
-    for (long k = 0; k < ring; ++k) {
-        if (k == ring / 2 - 1 || k == ring - 1) continue;  // the closed trailing edge, the leading-edge seam
-        buried_root += with_body.lookup.at({"wing_right", "quad", k}) < 0;
-        EXPECT_GE(with_body.lookup.at({"wing_right", "quad", ring + k}), 0) << k;
+    for (long s = 0; s < wing_strips; ++s) {
+        for (long k = 0; k < ring; ++k) {
+            if (k == ring / 2 - 1 || k == ring - 1) continue;  // the closed trailing edge, the leading-edge seam
+            const bool gone = with_body.lookup.at({"wing_right", "quad", s * ring + k}) < 0;
+            if (s == 0) buried_root += gone;
+            if (x[static_cast<size_t>(s)] > 0.1) EXPECT_FALSE(gone) << s << " " << k;
+        }
     }
     EXPECT_GT(buried_root, ring / 4);
 
@@ -353,6 +362,29 @@ TEST(Analyze, EveryPartAtACoarseAndAFineSpanwiseLoft) {
         const katz::KatzPanelResult kr = katz::analyze(g.parts, g.spec, k).result;
         EXPECT_NEAR(kr.CL, kr.CL_circulation, 0.05 * kr.CL_circulation) << span;
     }
+}
+
+TEST(Analyze, AWingWhoseUpperSurfaceGrazesTheFuselageTop) {
+    // 6 % thick, the default glider's wing root runs its upper surface just
+    // under the fuselage's top: coarse fuselage panels lie half inside the
+    // wing and wing panels half inside the fuselage. Untrimmed, the pressure
+    // lift came out 80 % above the circulation lift.
+    Glider g;
+    g.spec.thickness = 0.06;
+    g.parts = aircraft::build_aircraft(g.spec);
+    PanelAnalysisSettings s;
+    s.alpha_deg = 5.0;
+    s.parts = PartSwitches{true, false, false, false};
+    s.loft = PanelLoft{16, 8};
+    const PanelAnalysisResult r = analyze(g.parts, g.spec, s);
+    EXPECT_NEAR(r.pressure_lift, r.circulation_lift, 0.04 * r.circulation_lift);
+    katz::KatzSettings k;
+    k.alpha_deg = 5.0;
+    k.include_tail = false;
+    k.include_fin = false;
+    k.loft = s.loft;
+    const katz::KatzPanelResult kr = katz::analyze(g.parts, g.spec, k).result;
+    EXPECT_NEAR(kr.CL, kr.CL_circulation, 0.04 * kr.CL_circulation);
 }
 
 TEST(Analyze, CompressibleRelaxedWakesComeBackToTheRealBody) {
