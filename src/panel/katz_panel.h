@@ -206,8 +206,9 @@ using KatzCancel = std::function<bool()>;
 // Sources σ = n·V∞, the doublet system with the Kutta condition folded into
 // the trailing-edge columns, its LU solution, surface pressures, forces and
 // the circulation loads. A system whose 2-norm condition exceeds 1e12, or
-// whose solution is not finite, fails with SingularSystem. A true cancel test stops with Cancelled
-// "パネル法(Katz)を停止しました". `workers` 0: max_workers().
+// whose solution is not finite, fails with SingularSystem. A true cancel
+// test stops with Cancelled "パネル法(Katz)を停止しました". `workers` 0:
+// max_workers().
 // Memory is checked before the matrices are made: more than `memory_limit`
 // (default: what the system has available) fails with ModelTooLarge.
 KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,

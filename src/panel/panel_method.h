@@ -102,6 +102,9 @@ std::vector<bool> links_through_other_parts(const Points& vertices, const suscap
 // the wing root in the fuselage or the tail root in the boom). A buried panel
 // has no outside flow: kept, it would sit in the potential problem as a
 // surface that is not there. Its source triple maps to −1 in `lookup`. The
+// kept panels are trimmed where solids cross: a corner inside another solid
+// moves along one of its panel's edges to where that edge enters the solid,
+// so that no kept panel reaches into another (the seam stays untrimmed). The
 // two halves of the wing, and of the tail, are one solid: each is open at the
 // root where the other closes it.
 struct AnalysisSurface {
