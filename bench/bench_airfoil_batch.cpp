@@ -1,21 +1,31 @@
 // The parallel batch of all airfoils on real catalogue airfoils: an XFOIL
-// batch of 40 airfoils x 2 Reynolds numbers x 10 angles at 1, 4, 8 and 16
-// workers (the counter "speedup" is the time at one worker over the time
-// here; the goal is about 0.8 x workers up to the physical cores), a pass
-// over 1,600 airfoils whose cases are all stored already (skip test only),
-// and a Theodorsen batch over 1,600 airfoils in 8 worker processes with the
-// share of its time spent storing ("store_share").
+// batch of the first 40 data files but one x 2 Reynolds numbers x 10 angles
+// at 1, 4, 8 and 16 workers, held against XFOIL driven by hand on the same
+// cases in the same run (each case one xfoil process fed its command lines,
+// as many at a time as the batch has workers). Counters: "vs_hand", the by-
+// hand time over the batch time at the same worker count, and "per_worker",
+// the by-hand time at one worker over workers x the batch time (the goal is
+// at least 0.8 up to the physical cores). BE5045FVNC2t.dat, on which XFOIL
+// makes no progress at Re 2e5, is left out of those and run on its own
+// ("per_case" seconds; the stalled case must be stored as failed). Then a pass over 1,600
+// airfoils whose cases are all stored already (skip test only), and a
+// Theodorsen batch over 1,600 airfoils in 8 worker processes with the share
+// of its time spent storing ("store_share").
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "airfoil/database.h"
+#include "airfoil/xfoil_by_hand.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
@@ -37,10 +47,15 @@ QCoreApplication& app() {
     return instance;
 }
 
-// A catalogue of the first `count` files of the data folder, made once.
-std::filesystem::path catalogue_of(int count) {
-    static std::map<int, std::filesystem::path> made;
-    if (auto it = made.find(count); it != made.end()) return it->second;
+// The data file on which XFOIL makes no progress (its drag goes infinite).
+constexpr const char* STALLING = "BE5045FVNC2t.dat";
+
+// A catalogue of the first `count` files of the data folder (without the
+// stalling file when `converging`, with only it when `stalling`), made once.
+std::filesystem::path catalogue_of(int count, bool converging = false, bool stalling = false) {
+    static std::map<std::tuple<int, bool, bool>, std::filesystem::path> made;
+    const auto key = std::make_tuple(count, converging, stalling);
+    if (auto it = made.find(key); it != made.end()) return it->second;
     const std::filesystem::path folder = make_temp_folder("halvane-bench-batch-");
     const auto files = folder / "files";
     std::filesystem::create_directories(files);
@@ -48,11 +63,14 @@ std::filesystem::path catalogue_of(int count) {
     for (const auto& e : std::filesystem::directory_iterator(DATA)) all.push_back(e.path());
     std::sort(all.begin(), all.end());
     for (int i = 0; i < count && i < static_cast<int>(all.size()); ++i) {
-        std::filesystem::copy_file(all[static_cast<size_t>(i)], files / all[static_cast<size_t>(i)].filename());
+        const auto& file = all[static_cast<size_t>(i)];
+        const bool is_stalling = file.filename() == STALLING;
+        if ((converging && is_stalling) || (stalling && !is_stalling)) continue;
+        std::filesystem::copy_file(file, files / file.filename());
     }
     const auto db = folder / "airfoils.sqlite3";
     database::import_directory(db, files, {}, false);
-    return made[count] = db;
+    return made[key] = db;
 }
 
 // A copy of a catalogue, so that every pass starts without runs.
@@ -90,6 +108,97 @@ Json xfoil_settings() {
                 {"want_bl", false}};
 }
 
+// Each case of a catalogue under the batch's settings as xfoil by hand: its
+// command lines, in a folder of its own with the coordinates the driver hands
+// XFOIL.
+struct HandCase {
+    std::filesystem::path folder;
+    std::vector<std::string> lines;
+};
+
+std::vector<HandCase> hand_cases(const std::filesystem::path& db) {
+    static std::map<std::filesystem::path, std::vector<HandCase>> made;
+    if (auto it = made.find(db); it != made.end()) return it->second;
+    const Json s = xfoil_settings();
+    std::vector<HandCase> out;
+    const std::filesystem::path root = make_temp_folder("halvane-bench-hand-");
+    for (const auto& row : database::all_airfoils(db)) {
+        const auto coords = database::get_airfoil(db, row.id).second;
+        for (double re : s.at("reynolds_values")) {
+            HandCase c;
+            c.folder = root / std::to_string(out.size());
+            std::filesystem::create_directories(c.folder);
+            xfoil::write_airfoil_dat((c.folder / "input.dat").string(), row.name, coords);
+            std::vector<std::string> sequence;
+            for (double a = s.at("alpha_start").get<double>(); a <= s.at("alpha_end").get<double>() + 1e-9;
+                 a += s.at("alpha_step").get<double>()) {
+                sequence.push_back("ALFA " + format_g(a));
+            }
+            c.lines = halvane::testing::hand_polar_commands("input.dat", s.at("n_panel").get<int>(), re,
+                                                            s.at("iter_limit").get<int>(), sequence);
+            out.push_back(std::move(c));
+        }
+    }
+    return made[db] = out;
+}
+
+// Seconds of the by-hand runs of a catalogue at each worker count, measured
+// by BM_XfoilByHand.
+std::map<int, double>& hand_seconds() {
+    static std::map<int, double> seconds;
+    return seconds;
+}
+
+void BM_XfoilByHand(benchmark::State& state) {
+    app();
+    if (!xfoil::find_xfoil_exe()) {
+        state.SkipWithError("xfoil is not installed");
+        return;
+    }
+    const int workers = static_cast<int>(state.range(0));
+    const auto cases = hand_cases(catalogue_of(40, true));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        std::atomic<size_t> next{0};
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (size_t i = next++; i < cases.size(); i = next++) {
+                    halvane::testing::xfoil_by_hand(cases[i].folder, cases[i].lines);
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    seconds /= static_cast<double>(state.iterations());
+    hand_seconds()[workers] = seconds;
+    state.counters["cases"] = static_cast<double>(cases.size());
+}
+BENCHMARK(BM_XfoilByHand)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// One XFOIL batch over a fresh copy of the catalogue `base` with `workers`
+// workers: its seconds, its summary and the copy it stored into.
+struct TimedBatch {
+    double seconds = 0.0;
+    BatchSummary summary;
+    std::filesystem::path db;
+};
+
+TimedBatch timed_batch(benchmark::State& state, const std::filesystem::path& base, const std::string& exe,
+                       int workers) {
+    state.PauseTiming();
+    TimedBatch out;
+    out.db = fresh_copy(base);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    ParallelBatchRunner runner(BatchCatalogue::standard(), out.db, "xfoil", xfoil_settings(), exe, workers);
+    out.summary = run_batch(runner);
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return out;
+}
+
 void BM_ParallelXfoilBatch(benchmark::State& state) {
     app();
     const auto exe = xfoil::find_solver();
@@ -97,26 +206,48 @@ void BM_ParallelXfoilBatch(benchmark::State& state) {
         state.SkipWithError("xfoil is not installed");
         return;
     }
-    static double one_worker_seconds = 0.0;
     const int workers = static_cast<int>(state.range(0));
-    const auto base = catalogue_of(40);
+    const auto base = catalogue_of(40, true);
+    const int cases = static_cast<int>(hand_cases(base).size());
     double seconds = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto db = fresh_copy(base);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        ParallelBatchRunner runner(BatchCatalogue::standard(), db, "xfoil", xfoil_settings(), exe, workers);
-        const BatchSummary s = run_batch(runner);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (s.done != 80) state.SkipWithError("not every case ran");
+        const TimedBatch run = timed_batch(state, base, *exe, workers);
+        seconds += run.seconds;
+        if (run.summary.done != cases) state.SkipWithError("not every case ran");
     }
     seconds /= static_cast<double>(state.iterations());
-    if (workers == 1) one_worker_seconds = seconds;
-    if (one_worker_seconds > 0.0) state.counters["speedup"] = one_worker_seconds / seconds;
-    state.counters["cases"] = 80;
+    const auto& hand = hand_seconds();
+    if (auto it = hand.find(workers); it != hand.end()) state.counters["vs_hand"] = it->second / seconds;
+    if (auto it = hand.find(1); it != hand.end()) state.counters["per_worker"] = it->second / (workers * seconds);
+    state.counters["cases"] = cases;
 }
 BENCHMARK(BM_ParallelXfoilBatch)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The stalling airfoil's two cases on one worker: each ends within seconds,
+// not at the read time-out, and the one that stalls is stored as failed.
+void BM_StallingXfoilCase(benchmark::State& state) {
+    app();
+    const auto exe = xfoil::find_solver();
+    if (!exe) {
+        state.SkipWithError("xfoil is not installed");
+        return;
+    }
+    const auto base = catalogue_of(40, false, true);
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const TimedBatch run = timed_batch(state, base, *exe, 1);
+        seconds += run.seconds;
+        int failed = 0;
+        for (const auto& row : database::all_airfoils(run.db)) {
+            for (const auto& stored : database::list_analysis_runs(run.db, row.id)) {
+                failed += stored.status == database::STATUS_FAILED ? 1 : 0;
+            }
+        }
+        if (run.summary.done != 2 || failed == 0) state.SkipWithError("the stalling case was not stored as failed");
+    }
+    state.counters["per_case"] = seconds / static_cast<double>(state.iterations()) / 2.0;
+}
+BENCHMARK(BM_StallingXfoilCase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_SkipOnlyPass1600(benchmark::State& state) {
     app();

@@ -240,6 +240,8 @@ bool BatchWorker::run_case(int64_t airfoil_id, const std::string& name, const Ei
     auto [cfg, result] = analysis->run(name, coords, case_settings(index), {}, [this] { return stop_.load(); });
     if (stop_) return false;
     database::save_analysis(db_path, airfoil_id, cfg, &result, exe);
+    // Stored as failed with the points it solved; the batch reports the case.
+    if (!result.failure.empty()) throw xfoil::XfoilError(result.failure);
     return true;
 }
 

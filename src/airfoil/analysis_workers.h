@@ -205,7 +205,8 @@ protected:
     virtual std::string error_label(const std::string& filename, int index) const = 0;
     virtual std::string running_text() const = 0;
     // Runs the case and, unless a stop came meanwhile, stores it; true when
-    // stored. Errors are thrown.
+    // stored. Errors are thrown, also after storing a run that a failure
+    // ended early.
     virtual bool run_case(int64_t airfoil_id, const std::string& name, const Eigen::MatrixX2d& coords,
                           int index) = 0;
 

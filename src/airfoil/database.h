@@ -259,6 +259,7 @@ struct AnalysisResult {
     std::vector<AnalysisPoint> points;
     bool aborted = false;
     std::string log;
+    std::string failure;  // what ended the run early; empty when nothing did
 };
 
 // The store's view of any run result with the members points, aborted and log
@@ -269,6 +270,7 @@ AnalysisResult analysis_result_of(const Result& result) {
     AnalysisResult out;
     out.aborted = result.aborted;
     out.log = result.log;
+    if constexpr (requires { result.failure; }) out.failure = result.failure;
     out.points.reserve(result.points.size());
     for (const auto& p : result.points) {
         AnalysisPoint a;
@@ -284,7 +286,8 @@ AnalysisResult analysis_result_of(const Result& result) {
 }
 
 // Stores one run whole or not at all and returns the new run's id. The status
-// is "failed" when `error_message` is not empty or when a result that was not
+// is "failed" when `error_message` (or, without one, the result's failure) is
+// not empty, its converged points kept, or when a result that was not
 // aborted holds no converged point (then recorded with its own message),
 // "aborted" when the result was aborted, and "completed" otherwise (also for
 // an absent result). The solver row (name, version) is made on first use.

@@ -66,7 +66,7 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
     for (const auto& p : points) converged += p.converged ? 1 : 0;
 
     std::string status = STATUS_COMPLETED;
-    std::string message = error_message;
+    std::string message = error_message.empty() && result != nullptr ? result->failure : error_message;
     if (!message.empty()) {
         status = STATUS_FAILED;
     } else if (result != nullptr && result->aborted) {

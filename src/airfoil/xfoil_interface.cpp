@@ -284,7 +284,7 @@ void write_airfoil_dat(const std::string& path, const std::string& name, const E
     if (only_number_characters(clean) && scan_numbers(clean).size() >= 2) clean = "foil " + clean;
     if (clean.size() > 60) clean.resize(60);
     std::string text = clean + "\n";
-    for (Eigen::Index i = 0; i < coords.rows(); ++i) text += cformat("%12.6f%12.6f\n", coords(i, 0), coords(i, 1));
+    for (Eigen::Index i = 0; i < coords.rows(); ++i) text += cformat("%18.12f%18.12f\n", coords(i, 0), coords(i, 1));
     save_file(path, text);
 }
 

@@ -30,6 +30,14 @@ public:
     const char* kind() const noexcept override { return "Timeout"; }
 };
 
+// XFOIL stopped making progress on a point (its drag went non-finite, or it
+// printed nothing for longer than the session allows); the child has been
+// ended.
+class XfoilStalled : public XfoilTimeout {
+public:
+    using XfoilTimeout::XfoilTimeout;
+};
+
 // The conditions of one sweep.
 struct RunConfig {
     std::string source = "naca";   // "naca": the section `naca`; otherwise the file `dat_path`
@@ -103,6 +111,10 @@ struct RunResult {
     PolarInfo info;
     std::string log;
     bool aborted = false;
+    // The error that ended the sweep before its last value (a time-out, a
+    // stall, the child's death); empty when the sweep ran to its end or was
+    // stopped on request. The points solved before it are kept.
+    std::string failure;
 
     RunResult() = default;
     RunResult(std::string label_, RunConfig config_) : label(std::move(label_)), config(std::move(config_)) {}
@@ -141,8 +153,11 @@ std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& pa
 
 // The file XFOIL's LOAD reads: the cleaned name (printable ASCII, nothing that
 // can look like a prompt, "airfoil" when empty, "foil " in front when it would
-// read as coordinates, at most 60 characters), then "%12.6f%12.6f" rows; LF
-// line ends, locale-independent numbers.
+// read as coordinates, at most 60 characters), then "%18.12f%18.12f" rows; LF
+// line ends, locale-independent numbers. Twelve decimals: rounding a finely
+// resampled contour to six puts steps of 1e-6 into the nose, whose spacing is
+// about 1e-4, and XFOIL's boundary layer then stalls at angles it solves on
+// the exact points (e387 at Re 1e6, 0 and 4 degrees).
 void write_airfoil_dat(const std::string& path, const std::string& name, const Eigen::MatrixX2d& coords);
 
 struct PolarFile {

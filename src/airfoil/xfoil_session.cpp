@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -111,6 +114,24 @@ std::string last_chars(const std::string& utf8, size_t count) {
     return utf8_encode(std::u32string_view(text).substr(text.size() - count));
 }
 
+// A line of XFOIL's iteration report whose drag is not a number ("CD =
+// Infinity", "CD = NaN", gfortran's texts) or overflows its field ("CD =
+// ****"). Such a point never recovers.
+bool nonfinite_drag(std::string_view line) {
+    const size_t at = line.find("CD =");
+    if (at == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(at + 4);
+    const size_t value = rest.find_first_not_of(" +-");
+    if (value == std::string_view::npos) return false;
+    const std::string_view word = rest.substr(value, 3);
+    return word == "Inf" || word == "NaN" || word.front() == '*';
+}
+
+// SIGKILL to the process group `group` (the child's own); no effect for 0.
+void kill_group(long group) {
+    if (group > 0) ::kill(-static_cast<pid_t>(group), SIGKILL);
+}
+
 std::string upper_ascii(std::string s) {
     for (char& c : s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -171,7 +192,12 @@ std::string XfoilSession::start() {
     proc->setWorkingDirectory(QString::fromStdString(workdir_));
     proc->setProcessEnvironment(env);
     proc->setProcessChannelMode(QProcess::MergedChannels);
-    proc->setChildProcessModifier(end_with_parent());
+    // Its own process group, so that ending the child also ends what it
+    // started: a configured wrapper script runs the real program as its child.
+    proc->setChildProcessModifier([end_with_us = end_with_parent()] {
+        ::setpgid(0, 0);
+        end_with_us();
+    });
     proc->start(QIODevice::ReadWrite);
     if (!proc->waitForStarted(START_TIMEOUT_MS)) {
         throw XfoilError("xfoil.exe を起動できません: " + proc->errorString().toStdString());
@@ -187,6 +213,7 @@ void XfoilSession::abort() { aborted_ = true; }
 
 void XfoilSession::end_child() {
     if (!proc_) return;
+    kill_group(child_pid_);
     if (proc_->state() != QProcess::NotRunning) {
         proc_->kill();
         proc_->waitForFinished(CLOSE_WAIT_MS);
@@ -197,16 +224,20 @@ void XfoilSession::end_child() {
 
 void XfoilSession::close() {
     std::unique_ptr<QProcess> proc = std::move(proc_);
-    child_pid_ = 0;
+    const long group = child_pid_.exchange(0);
     if (!proc) return;
     if (proc->state() != QProcess::NotRunning) {
         proc->write("\n\n\nQUIT\n");
         proc->waitForBytesWritten(CLOSE_WAIT_MS);
         if (!proc->waitForFinished(CLOSE_WAIT_MS)) {
+            kill_group(group);
             proc->kill();
             proc->waitForFinished(CLOSE_WAIT_MS);
         }
     }
+    // Whatever the child left running in its group (the group's number is
+    // not given to another process while a member lives).
+    kill_group(group);
     proc->closeWriteChannel();
     proc->close();
 }
@@ -254,6 +285,8 @@ std::string XfoilSession::read_until_prompt() {
     if (!proc_) throw XfoilError("XFOIL プロセスが起動していません");
     std::string buf;
     const auto deadline = Clock::now() + options_.read_timeout;
+    auto quiet_deadline = Clock::now() + options_.quiet_timeout;
+    size_t line_start = 0;
     for (;;) {
         if (aborted_) {
             end_child();
@@ -261,8 +294,18 @@ std::string XfoilSession::read_until_prompt() {
             throw XfoilError("中断されました");
         }
         char c = 0;
+        bool got = false;
         while (proc_->getChar(&c)) {
+            got = true;
             buf.push_back(c);
+            if (c == '\n') {
+                if (nonfinite_drag(std::string_view(buf).substr(line_start))) {
+                    end_child();
+                    log_text(latin1_to_utf8(buf));
+                    throw XfoilStalled("XFOIL の解が発散しました (抗力が有限の値になりません)");
+                }
+                line_start = buf.size();
+            }
             if (c == '>' && prompt_tail(buf) && prompt_stands()) {
                 const std::string text = latin1_to_utf8(buf);
                 log_text(text);
@@ -277,19 +320,27 @@ std::string XfoilSession::read_until_prompt() {
         if (proc_->state() == QProcess::NotRunning && proc_->bytesAvailable() == 0) {
             const std::string text = latin1_to_utf8(buf);
             log_text(text);
+            kill_group(child_pid_);
             proc_.reset();
             child_pid_ = 0;
             if (aborted_) throw XfoilError("中断されました");
             throw XfoilError("XFOIL プロセスが予期せず終了しました。\n" + last_chars(text, 1200));
         }
         const auto now = Clock::now();
+        if (got) quiet_deadline = now + options_.quiet_timeout;
         if (now >= deadline) {
             end_child();
             log_text(latin1_to_utf8(buf));
             const auto seconds = std::chrono::duration_cast<std::chrono::duration<double>>(options_.read_timeout);
             throw XfoilTimeout("XFOIL が " + format_g(seconds.count()) + " 秒以内に応答しませんでした");
         }
-        const auto wait = std::min<milliseconds>(POLL_INTERVAL, std::chrono::ceil<milliseconds>(deadline - now));
+        if (now >= quiet_deadline) {
+            end_child();
+            log_text(latin1_to_utf8(buf));
+            throw XfoilStalled("XFOIL が何も出力しなくなり、計算が進みませんでした");
+        }
+        const auto wait = std::min<milliseconds>(
+            POLL_INTERVAL, std::chrono::ceil<milliseconds>(std::min(deadline, quiet_deadline) - now));
         proc_->waitForReadyRead(static_cast<int>(wait.count()));
     }
 }
@@ -507,6 +558,7 @@ std::string XfoilSession::load_naca(const std::string& digits) {
     const std::string answer = cmd("NACA " + d);
     if (contains(answer, "not implemented")) throw XfoilError("XFOIL がこの NACA 番号を扱えません: " + d);
     nodes_.reset();
+    airfoil_steps_ = {{"NACA " + d}};
     return answer;
 }
 
@@ -521,6 +573,7 @@ std::string XfoilSession::load_file(const std::string& dat_path) {
         throw XfoilError("XFOIL が座標ファイルを読み込めませんでした。\n" + last_chars(answer, 600));
     }
     nodes_.reset();
+    airfoil_steps_ = {{"LOAD input.dat"}};
     return answer;
 }
 
@@ -537,13 +590,27 @@ std::string XfoilSession::repanel(const PanelSettings& s) {
     const std::string answer = cmds(lines);
     to_top();
     nodes_.reset();
+    airfoil_steps_.push_back(std::move(lines));
     return answer;
 }
 
 std::string XfoilSession::apply_buffer(const std::string& method) {
     to_top();
     nodes_.reset();
-    return cmd(upper_ascii(method) == "PANE" ? "PANE" : "PCOP");
+    const std::string line = upper_ascii(method) == "PANE" ? "PANE" : "PCOP";
+    airfoil_steps_.push_back({line});
+    return cmd(line);
+}
+
+void XfoilSession::restart() {
+    end_child();
+    start();
+    for (const auto& step : airfoil_steps_) {
+        to_top();
+        cmds(step);
+    }
+    to_top();
+    nodes_.reset();
 }
 
 void XfoilSession::save_airfoil(const std::string& dest, const std::string& kind) {
@@ -617,6 +684,14 @@ std::pair<bool, std::string> XfoilSession::solve_point(const std::string& mode, 
         added = contains(answer, phrase);
     }
     return {added, answer};
+}
+
+void XfoilSession::restart_boundary_layer() {
+    enter(MENU_OPER);
+    // Before any viscous point the flag is already "initialise"; the toggle
+    // then claims an initialised layer that does not exist, and XFOIL would
+    // stop on a floating-point trap at the next point.
+    if (contains(cmd("INIT"), "assumed to be initialized")) cmd("INIT");
 }
 
 std::optional<Table> XfoilSession::dump_cp() {

@@ -9,7 +9,9 @@
 // has a time-out; abort() may be called from any other thread and ends the
 // child within a few tens of milliseconds. The child never outlives the
 // thread that started it (a parent-death signal), so a session is used from
-// one thread.
+// one thread. The child leads a process group of its own, and ending it ends
+// the whole group: a wrapper script configured as the program and the XFOIL
+// it started go together.
 #pragma once
 
 #include <Eigen/Core>
@@ -46,6 +48,10 @@ using EchoFn = std::function<void(const std::string&)>;
 struct SessionOptions {
     // Longest wait for one answer of XFOIL (from the command to its prompt).
     std::chrono::milliseconds read_timeout{60000};
+    // Longest silence within one answer: XFOIL prints every iteration of a
+    // point within milliseconds, so a longer pause means it is stuck (a
+    // diverged boundary layer can grind on for minutes without a line).
+    std::chrono::milliseconds quiet_timeout{5000};
     // false: the child gets no DISPLAY at all; only for stand-ins of XFOIL
     // that draw nothing.
     bool private_display = true;
@@ -155,6 +161,10 @@ public:
     std::string load_file(const std::string& dat_path);
     std::string repanel(const PanelSettings& settings = {});
     std::string apply_buffer(const std::string& method = "PANE");
+    // Ends the child and starts a new one that holds the same airfoil: the
+    // loads and panellings made through this session so far are sent again
+    // (geometry edits typed through cmd() are not). Flow and polar are not.
+    void restart();
     void save_airfoil(const std::string& dest, const std::string& kind = "SAVE");
     // In OPER: viscous mode (".OPERv...") and polar accumulation ("...a").
     bool viscous() const;
@@ -165,7 +175,14 @@ public:
     std::string polar_end();
     // (added to the stored polar, answer text); mode "alpha", "cl" or "cli"
     // (std::out_of_range for any other).
+    // A read that sees a non-finite drag in XFOIL's iteration report, or
+    // nothing for longer than the quiet time-out, ends the child and throws
+    // XfoilStalled.
     std::pair<bool, std::string> solve_point(const std::string& mode, double value, int retries = 1);
+    // In OPER: the next point starts from a fresh boundary layer instead of
+    // the last solution (XFOIL's INIT, which toggles that choice, sent again
+    // when the toggle went the wrong way).
+    void restart_boundary_layer();
     std::optional<Table> dump_cp();
     std::optional<Table> dump_bl();
     PolarFile read_polar_file(const std::string& filename = "polar.txt") const;
@@ -190,15 +207,25 @@ private:
     int counter_ = 0;
     std::vector<std::string> log_chunks_;
     std::optional<Eigen::MatrixX2d> nodes_;  // panel nodes last read back
+    // The command lines that made the current airfoil, for restart().
+    std::vector<std::vector<std::string>> airfoil_steps_;
 };
 
 // ------------------------------------------------------------ sweep runner
 
 // One sweep on a started session that holds the airfoil: flow set-up, a saved
-// polar, every value solved (with retries when viscous) and dumped when it
-// converged, the polar read back and each converged point given its own row.
-// A cancel that is true when an XfoilError arrives turns that error into the
-// end of the sweep; the result is then marked aborted.
+// polar, every value solved and dumped when it converged, the polar read back
+// and each converged point given its own row. A viscous sweep goes out from
+// the value nearest zero, first towards the end, then (from a fresh boundary
+// layer) towards the start, as one sweeps by hand; a point that does not
+// converge is retried `retries` times from where it stopped and once more
+// from a fresh boundary layer (unless it started from one), and the point
+// after a failed one starts fresh. The points stay in sweep order. A point on which XFOIL stalls or
+// times out is left unconverged and the sweep goes on with a new child
+// (restart()); a second stall before any point converges again, or any other
+// XfoilError (the child's death), ends the sweep with the points solved so
+// far and its text in `failure`, or, when the cancel test is true by then,
+// marks the result aborted.
 RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress = {},
                     const CancelFn& is_cancelled = {});
 
@@ -220,6 +247,11 @@ public:
 };
 
 namespace detail {
+// The order in which a sweep solves its values: the index of the value
+// nearest zero (the first of equals) up to the last, then the ones before it
+// down to the first. Viscous sweeps only; others go in sweep order.
+std::vector<size_t> solve_order(const std::vector<double>& values);
+
 // XFOIL's OPER command that solves for a value of the mode: "ALFA" for
 // "alpha", "CL" for "cl", "CLI" for "cli"; std::out_of_range otherwise.
 std::string oper_command(const std::string& mode);

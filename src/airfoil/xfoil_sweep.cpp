@@ -1,4 +1,5 @@
 // The polar sweep on a started session, and the one-shot runner.
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -57,6 +58,18 @@ void attach_polar_rows(RunResult& result, const RunConfig& cfg) {
     }
 }
 
+std::vector<size_t> solve_order(const std::vector<double>& values) {
+    size_t pivot = 0;
+    for (size_t i = 1; i < values.size(); ++i) {
+        if (std::fabs(values[i]) < std::fabs(values[pivot])) pivot = i;
+    }
+    std::vector<size_t> order;
+    order.reserve(values.size());
+    for (size_t i = pivot; i < values.size(); ++i) order.push_back(i);
+    for (size_t i = pivot; i-- > 0;) order.push_back(i);
+    return order;
+}
+
 }  // namespace detail
 
 RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress,
@@ -78,37 +91,98 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     const std::vector<double> values = cfg.sweep_values();
     const int n = static_cast<int>(values.size());
     const std::string word = detail::oper_command(cfg.mode);
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (cfg.viscous) order = detail::solve_order(values);
 
+    // Points in solve order (the polar's row order) with their sweep index;
+    // the polar files in the order the children wrote them.
+    std::vector<std::pair<size_t, OperPoint>> solved;
+    std::vector<std::string> polar_names = {polar_name};
     std::exception_ptr failure;
     try {
-        for (int i = 0; i < n; ++i) {
+        bool fresh = true;          // the next point has no earlier solution to start from
+        bool restart_next = false;  // the next point should not start from the last solution
+        int stalls = 0;             // since the last converged point
+        for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
-            const double v = values[static_cast<size_t>(i)];
-            note(i, n, word + " = " + format_g(v) + " を計算中… (" + std::to_string(i + 1) + "/" + std::to_string(n) + ")");
-            const bool added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
-            OperPoint point(v);
+            const size_t i = order[k];
+            const double v = values[i];
+            // The second leg of the sweep starts again from the value nearest
+            // zero, not from the far end of the first leg.
+            if (k > 0 && i + 1 == order.front()) restart_next = true;
+            if (cfg.viscous && restart_next && !fresh) session.restart_boundary_layer();
+            const bool from_fresh = fresh || restart_next;
+            fresh = restart_next = false;
+            note(static_cast<int>(k), n,
+                 word + " = " + format_g(v) + " を計算中… (" + std::to_string(k + 1) + "/" + std::to_string(n) + ")");
+            // Entered before it is solved: a point that ends the sweep is
+            // kept as not converged.
+            OperPoint& point = solved.emplace_back(i, OperPoint(v)).second;
+            bool added = false;
+            try {
+                added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
+                // From a fresh layer again, unless it already started from one
+                // (XFOIL would repeat the same iterations).
+                if (!added && cfg.viscous && !from_fresh) {
+                    session.restart_boundary_layer();
+                    added = session.solve_point(cfg.mode, v, 0).first;
+                }
+            } catch (const XfoilTimeout&) {
+                // The child was ended on this point: the next one gets a new
+                // child, unless this is the second stall in a row.
+                if (cancelled() || ++stalls >= 2) throw;
+                session.restart();
+                session.setup_flow(cfg.viscous, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
+                                   cfg.iter_limit, cfg.flow_type, cfg.vaccel);
+                polar_names.push_back(session.temp_name("polar", "txt"));
+                session.polar_begin(polar_names.back());
+                fresh = true;
+                continue;
+            }
+            if (added) stalls = 0;
+            restart_next = !added;
             point.converged = added;
             if (added && cfg.want_cp) point.cp = session.dump_cp();
             if (added && cfg.want_bl && cfg.viscous) point.bl = session.dump_bl();
-            result.points.push_back(std::move(point));
         }
-    } catch (const XfoilError&) {
-        if (!cancelled()) failure = std::current_exception();
+    } catch (const XfoilError& e) {
+        if (!cancelled()) result.failure = e.what();
     } catch (...) {
         failure = std::current_exception();
     }
-    try {
-        session.polar_end();
-    } catch (const XfoilError&) {
+    if (session.alive()) {
+        try {
+            session.polar_end();
+        } catch (const XfoilError&) {
+        }
     }
     if (failure) std::rethrow_exception(failure);
 
+    // XFOIL writes each stored point to the polar file at once, so the file
+    // holds every converged point even when the child was ended mid-sweep.
     note(n, n, "結果を読み込んでいます…");
-    PolarFile polar = session.read_polar_file(polar_name);
+    PolarFile polar = session.read_polar_file(polar_names.front());
+    for (size_t f = 1; f < polar_names.size(); ++f) {
+        const PolarFile more = session.read_polar_file(polar_names[f]);
+        if (more.columns != polar.columns || more.table.rows() == 0) continue;
+        Table joined(polar.table.rows() + more.table.rows(), polar.table.cols());
+        joined << polar.table, more.table;
+        polar.table = std::move(joined);
+    }
     result.columns = std::move(polar.columns);
     result.polar = std::move(polar.table);
     result.info = std::move(polar.info);
+    for (auto& entry : solved) result.points.push_back(std::move(entry.second));
     detail::attach_polar_rows(result, cfg);
+    std::vector<size_t> by_sweep(solved.size());
+    for (size_t k = 0; k < by_sweep.size(); ++k) by_sweep[k] = k;
+    std::sort(by_sweep.begin(), by_sweep.end(),
+              [&solved](size_t a, size_t b) { return solved[a].first < solved[b].first; });
+    std::vector<OperPoint> sweep_points;
+    sweep_points.reserve(by_sweep.size());
+    for (size_t k : by_sweep) sweep_points.push_back(std::move(result.points[k]));
+    result.points = std::move(sweep_points);
     if (cancelled()) {
         result.aborted = true;
         result.label += " (中断)";

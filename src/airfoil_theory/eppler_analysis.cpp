@@ -275,7 +275,10 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 "Top_Xtr", r ? std::optional<double>(r->x_trans_upper) : std::nullopt);
             point.values.insert_or_assign(
                 "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
-            if (r && !r->converged) point.converged = false;
+            // A number that is not finite is never a converged result.
+            if ((r && !r->converged) || !std::isfinite(cl) || !std::isfinite(cd) || !std::isfinite(cm)) {
+                point.converged = false;
+            }
 
             Json extra = Json::object();
             extra["alpha_internal_deg"] = vd.alphas_internal[col];
@@ -300,7 +303,11 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 point.cp = std::move(cp);
             }
             std::string line = point_line(angle, cl, cd, cm);
-            if (!point.converged) line += "  (境界層計算が収束していません)";
+            if (r && r->separated_at_transition) {
+                line += "  (遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)";
+            } else if (!point.converged) {
+                line += "  (境界層計算が収束していません)";
+            }
             log.push_back(std::move(line));
             result.points.push_back(std::move(point));
             ++completed;

@@ -13,7 +13,9 @@
 // "Top_Xtr" / "Bot_Xtr", the x/c of each surface's transition point (1.0
 // when the layer stays laminar to the trailing edge). "CDp" stays empty: the
 // method gives no pressure drag of its own. A point whose boundary-layer
-// march gave up on some panel is stored as not converged.
+// march gave up on some panel, or whose turbulent layer separated as soon as
+// it began (ReynoldsResult::separated_at_transition), is stored as not
+// converged.
 #pragma once
 
 #include <Eigen/Core>

@@ -486,9 +486,11 @@ struct DriverWork {
     IntArray LR = zi(5);
     RealArray D2arr = z(5), Harr = z(5), SAR = z(5), SUR = z(5), CPTR = z(5), BBL = z(5);
     RealArray DD = z(5);
-    // Per index and surface: transition x and whether a step gave up.
+    // Per index and surface: transition x, whether a step gave up, whether
+    // the layer separated at transition.
     RealArray2 XTR = z2(5, 2);
     RealArray2 GAVE = z2(5, 2);
+    RealArray2 LOST = z2(5, 2);
     // H-R diagram points of index MAG.
     std::vector<double> hr_x, hr_h;
 };
@@ -748,6 +750,12 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                         st.SA(K, JU, IA) = S - w.SAR(K);
                         st.SU(K, JU, IA) = S - w.SUR(K);
                         w.XTR(K, JU) = interp(w.SUR(K), arc_v, x_v);
+                        const bool turbulent = w.SUR(K) < S - 1e-9;
+                        const double attached_run = w.SAR(K) - w.SUR(K);
+                        w.LOST(K, JU) = turbulent && attached_run < SEP_RUN * S &&
+                                                st.SA(K, JU, IA) > SEP_PART * S
+                                            ? 1.0
+                                            : 0.0;
                     }
                 }
             }
@@ -813,7 +821,8 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
             r.mu = static_cast<int>(MU(J));
             r.x_trans_upper = w.XTR(J, 1);
             r.x_trans_lower = w.XTR(J, 2);
-            r.converged = w.GAVE(J, 1) == 0.0 && w.GAVE(J, 2) == 0.0;
+            r.separated_at_transition = w.LOST(J, 1) != 0.0 || w.LOST(J, 2) != 0.0;
+            r.converged = w.GAVE(J, 1) == 0.0 && w.GAVE(J, 2) == 0.0 && !r.separated_at_transition;
             rec.re.insert_or_assign(RE(J), r);
             st.write(cformat("   R =%6lld000  CL =%7.4f  CD =%8.5f  CM =%8.4f  AC =%8.4f",
                              static_cast<long long>(w.LR(J)), v.CL, v.CD, v.CM, v.ACH));
@@ -821,7 +830,8 @@ std::vector<BoundaryLayerRecord> grp(State& st, int NAX, const RealArray& RE, co
                 st.write(std::string("   ") + surface_word(K) +
                          cformat("R S=%8.4f A=%8.4f CD=%8.5f", st.SU(J, K, IA), st.SA(J, K, IA),
                                  std::fabs(st.CW(J, K, IA))) +
-                         (st.CW(J, K, IA) < 0.0 ? "*" : " "));
+                         (st.CW(J, K, IA) < 0.0 ? "*" : " ") +
+                         (w.LOST(J, K) != 0.0 ? "  SEPARATED AT TRANSITION: NOT RELIABLE" : ""));
             }
         }
         records.push_back(std::move(rec));

@@ -1,10 +1,13 @@
 #include "airfoil_theory/eppler_panel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <tuple>
 
 #include "airfoil_theory/eppler_geometry.h"
+#include "common/dense_solver.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -13,36 +16,17 @@ namespace halvane::eppler {
 // ---------------------------------------------------------------------------
 // Linear solver
 
-void gauss(State& st, RealArray2& A, RealArray2& B, int N, int M, double EPS) {
-    EPS = std::fabs(EPS);
-    for (int J = 1; J <= N; ++J) {
-        // Pivot: the last row with the largest magnitude in column J.
-        double H = 0.0;
-        int K = J;
-        for (int I = J; I <= N; ++I) {
-            const double Z = std::fabs(A(I, J));
-            if (Z < H) continue;
-            H = Z;
-            K = I;
-        }
-        if (!(H > EPS)) {
-            st.write(" SINGULARITY ALARM IN SUBROUTINE GAUSS");
-            return;
-        }
-        if (K != J) {
-            for (int I = J; I <= N; ++I) std::swap(A(J, I), A(K, I));
-            for (int I = 1; I <= M; ++I) std::swap(B(J, I), B(K, I));
-        }
-        for (int I = 1; I <= N; ++I) {
-            if (I == J) continue;
-            const double F = A(I, J) / A(J, J);
-            for (int K2 = J; K2 <= N; ++K2) A(I, K2) = A(I, K2) - A(J, K2) * F;
-            for (int K2 = 1; K2 <= M; ++K2) B(I, K2) = B(I, K2) - F * B(J, K2);
-        }
-        H = 1.0 / A(J, J);
-        for (int I = J; I <= N; ++I) A(J, I) = A(J, I) * H;
-        for (int I = 1; I <= M; ++I) B(J, I) = B(J, I) * H;
+Eigen::MatrixXd solve_overdetermined(const Eigen::MatrixXd& equations, const Eigen::MatrixXd& rhs) {
+    if (!equations.allFinite() || !rhs.allFinite()) {
+        throw SingularSystem("パネル法の連立方程式に有限でない係数があります");
     }
+    const double cutoff = std::numeric_limits<double>::epsilon() *
+                          static_cast<double>(std::max(equations.rows(), equations.cols()));
+    LeastSquares ls = least_squares(equations, rhs, cutoff);
+    if (ls.rank < equations.cols()) {
+        throw SingularSystem("パネル法の連立方程式が特異です (翼型の座標を確認してください)");
+    }
+    return std::move(ls.x);
 }
 
 // ---------------------------------------------------------------------------
@@ -53,7 +37,7 @@ namespace {
 struct PanelSystem {
     RealArray2 A;      // A(M, J), M, J = 1..NK
     RealArray2 G;      // right-hand sides G(M, 1..2), M = 1..NQ
-    RealArray DELTA;   // chord angle of panel N (N = 1..NQ); later work space
+    RealArray DELTA;   // chord angle of panel N (N = 1..NQ)
     RealArray ZZL;     // the equation of point NQ, or the trailing-edge condition
     RealArray DSP;     // chord length of panel N; DSP(1) is the trailing-edge gap
     RealArray DA;      // weights of one panel for four neighbouring points
@@ -343,7 +327,6 @@ PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, 
     RealArray2& A = s.A;
     RealArray& ZZL = s.ZZL;
     RealArray& DSP = s.DSP;
-    RealArray& DELTA = s.DELTA;
     double AL0 = 0.0;
 
     for (;;) {
@@ -364,28 +347,24 @@ PanelResult panel(State& st, const RealArray& X, RealArray& Y, RealArray& BETA, 
             ZZL(NK) = -W * ZZL(NK - 1);
         }
 
-        // Normal equations of the overdetermined system, formed in place:
-        // column N of A is replaced only after its products are formed.
-        for (int N = 1; N <= NK; ++N) {
-            for (int k = 1; k <= 2; ++k) {
-                double GR = 0.0;
-                for (int L = 1; L <= NK; ++L) GR = GR + s.G(L, k) * A(L, N);
-                if (s.WAKE) GR = GR + s.G(NQ, k) * ZZL(N);
-                GAMMA(N, k) = GR;
-            }
-            for (int M = N; M <= NK; ++M) {
-                double BW = 0.0;
-                for (int L = 1; L <= NK; ++L) BW = BW + A(L, N) * A(L, M);
-                BW = BW + ZZL(M) * ZZL(N);
-                DELTA(M) = BW;
-            }
-            for (int M = N; M <= NK; ++M) A(M, N) = DELTA(M);
+        // The NK point equations and the closing equation (point NQ, or the
+        // trailing-edge condition) for the NK unknowns, in the least-squares
+        // sense.
+        Eigen::MatrixXd equations(NK + 1, NK);
+        Eigen::MatrixXd rhs(NK + 1, 2);
+        for (int L = 1; L <= NK; ++L) {
+            for (int N = 1; N <= NK; ++N) equations(L - 1, N - 1) = A(L, N);
+            rhs(L - 1, 0) = s.G(L, 1);
+            rhs(L - 1, 1) = s.G(L, 2);
         }
+        for (int N = 1; N <= NK; ++N) equations(NK, N - 1) = ZZL(N);
+        rhs(NK, 0) = s.WAKE ? s.G(NQ, 1) : 0.0;
+        rhs(NK, 1) = s.WAKE ? s.G(NQ, 2) : 0.0;
+        const Eigen::MatrixXd solved = solve_overdetermined(equations, rhs);
         for (int N = 1; N <= NK; ++N) {
-            for (int M = N; M <= NK; ++M) A(N, M) = A(M, N);
+            GAMMA(N, 1) = solved(N - 1, 0);
+            GAMMA(N, 2) = solved(N - 1, 1);
         }
-
-        gauss(st, A, GAMMA, NK, 2, 0.0);
 
         for (int k = 1; k <= 2; ++k) {
             double CA = 0.0;

@@ -5,12 +5,14 @@
 // every contour point for 0 and 90 degrees angle of attack, with linear
 // vorticity and a quadratic correction on curved panels that follow the
 // contour spline; the Kutta condition closes the system at a closed trailing
-// edge. vpr() composes the velocity at any angle of attack from that basis,
+// edge. The NK + 1 equations for NK unknowns are solved in the least-squares
+// sense; a singular system (a degenerate contour) fails with SingularSystem. vpr() composes the velocity at any angle of attack from that basis,
 // with the compressibility correction when st.FMACH is set.
 //
 // The program's variable names are explained at the top of eppler_state.h.
 #pragma once
 
+#include <Eigen/Core>
 #include <utility>
 
 #include "airfoil_theory/eppler_state.h"
@@ -20,11 +22,10 @@ namespace halvane::eppler {
 // Tolerance of the panel subdivision.
 inline constexpr double FED = 1e-05;
 
-// Gauss-Jordan elimination with partial pivoting of A(1..N, 1..N) for the M
-// right-hand sides B(1..N, 1..M), in place; B holds the solutions. A pivot
-// column whose largest magnitude does not exceed |EPS| writes
-// " SINGULARITY ALARM IN SUBROUTINE GAUSS" and returns with the state reached.
-void gauss(State& st, RealArray2& A, RealArray2& B, int N, int M, double EPS);
+// The least-squares solution of an overdetermined system (one column of x
+// per column of rhs) through the dense solver service. SingularSystem when a
+// coefficient is not finite or the equations do not determine every unknown.
+Eigen::MatrixXd solve_overdetermined(const Eigen::MatrixXd& equations, const Eigen::MatrixXd& rhs);
 
 // Basic solutions of the contour X, Y, BETA(1..st.NQ) (NK = NQ - 1). Stores
 // GAMMA, CAE, ETA and, with ITIC = 0, DS, ALN, ITP = 2, VF and ARG; with

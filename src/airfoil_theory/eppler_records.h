@@ -43,8 +43,15 @@ struct ReynoldsResult {
     // surface; the trailing-edge x when the layer stays laminar.
     double x_trans_upper = 0.0, x_trans_lower = 0.0;
     // False when the panel step gave up on some panel of either surface in
-    // the march that produced this result.
+    // the march that produced this result, or when a surface's turbulent
+    // layer separated as soon as it began (see separated_at_transition).
     bool converged = true;
+    // A surface whose layer, once turbulent, separated within a short run and
+    // then stayed separated over much of the surface: at the momentum-
+    // thickness Reynolds numbers of a transition at the nose the turbulent
+    // closure does not hold, so the separated length, and the lift reduced
+    // by it, are an artefact of the method rather than a stall.
+    bool separated_at_transition = false;
 };
 
 // The boundary-layer result of one angle.

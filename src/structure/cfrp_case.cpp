@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "common/errors.h"
 #include "structure/aeroelastic_tables.h"
@@ -140,6 +141,7 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
 
     const ShellStaticSolver shell(mesh, fixed);
     std::vector<std::array<double, 5>> rows;
+    c.convergence = ConvergenceRecord(SolverControl{s.max_iterations, s.tolerance});
     double feedback = 0.0;  // degrees added to the airframe's twist
     for (int it = 0; it < s.max_iterations; ++it) {
         monitor.check(it + 1, s.max_iterations);
@@ -153,17 +155,22 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
         StaticSolution sol = shell.solve(loads);
         c.U = std::move(sol.U);
         c.reactions = std::move(sol.reactions);
+        if (!c.U.allFinite()) {  // no twist to feed back: the record diverges
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            rows.push_back({double(it + 1), c.aero.CL, c.aero.CDi, nan, nan});
+            c.convergence.add(nan);
+            break;
+        }
         const auto spanwise = spanwise_structural_distribution(mesh, c.U);
         const double structural_twist = spanwise.rows() ? spanwise(spanwise.rows() - 1, 3) * DEG : 0.0;
         const double updated = (1.0 - s.relaxation) * feedback - s.relaxation * structural_twist;
         const double error = std::abs(updated - feedback) * RAD * 0.5 * airframe.span_m;
         rows.push_back({double(it + 1), c.aero.CL, c.aero.CDi, error, max_node_translation(c.U)});
         feedback = updated;
-        if (error < s.tolerance) {
-            c.converged = true;
-            break;
-        }
+        c.convergence.add(error);
+        if (c.convergence.converged() || c.convergence.state() == ConvergenceState::diverged) break;
     }
+    c.converged = c.convergence.converged();
     c.iterations = static_cast<int>(rows.size());
     c.records.resize(c.iterations, 5);
     for (int k = 0; k < c.iterations; ++k)
@@ -211,7 +218,7 @@ CFRPCaseResult calculate_cfrp_case(const std::string& model_type, const aircraft
         r.flexible_cdi_trefftz = r.flexible_trefftz->CDi_trefftz;
         const VortexRingCoupling& vc = *r.coupled_lattice;
         r.coupled = {vc.U, vc.reactions, {vc.aero.CL, vc.aero.CDi}, vc.records, vc.iterations, vc.converged,
-                     vc.failure};
+                     vc.failure, vc.convergence};
     } else {
         ExternalCoupling ec = external_coupling(s.aero_solver, mesh, fixed, airframe, s, monitor);
         r.rigid = ec.rigid;

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/convergence.h"
 #include "aircraft/aircraft_spec.h"
 #include "structure/cfrp_case_setup.h"
 #include "structure/vortex_ring_coupling.h"
@@ -56,8 +57,9 @@ struct CoupledState {
     // translation (m).
     Eigen::Matrix<double, Eigen::Dynamic, 5> records;
     int iterations = 0;
-    bool converged = false;
+    bool converged = false;  // convergence.converged()
     FailureSummary failure;
+    ConvergenceRecord convergence;  // residual: the shape change of a pass, m
 };
 
 struct ExternalCoupling {

@@ -65,7 +65,6 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         d.thickness_ratio = std::max(airframe.thickness, 0.02);
         d.sweep_deg = geometry.sweep_deg;
         d.n_span = s.structure_span;
-        d.n_chord_skin = 2;
         const Laminate spar = ply_stack(material, kSequenceC, 1.25 * t);
         mesh = make_closed_wingbox(d, ply_stack(material, kSequenceA, t), ply_stack(material, kSequenceB, t), spar,
                                    spar, ply_stack(material, kSequenceA, 0.85 * t));

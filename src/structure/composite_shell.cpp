@@ -554,9 +554,11 @@ AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallba
     r.twist = {0.0};
     r.U = VectorXd::Zero(mesh.ndof);
     r.reactions = VectorXd::Zero(mesh.ndof);
+    r.convergence = ConvergenceRecord(SolverControl{max_iter, tol});
     for (int pass = 0; pass < max_iter; ++pass) {
         const VectorXd F = aero_callback(mesh, r.y_twist, r.twist);
         StaticSolution s = solver.solve(F);
+        const bool finite = s.U.allFinite();
         const TwistTable now = nodal_twist_estimate(mesh, s.U);
         std::vector<double> carried(now.y.size(), 0.0);
         if (r.y_twist.size() > 1) {
@@ -574,11 +576,15 @@ AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallba
         r.twist = std::move(relaxed);
         r.U = std::move(s.U);
         r.reactions = std::move(s.reactions);
+        // std::max passes over a NaN twist: a solution that is not finite is
+        // no change of any size.
+        if (!finite) change = std::numeric_limits<double>::quiet_NaN();
         r.history.push_back(change);
         r.iterations = pass + 1;
-        if (change < tol) break;
+        r.convergence.add(change);
+        if (r.convergence.converged() || r.convergence.state() == ConvergenceState::diverged) break;
     }
-    r.converged = !r.history.empty() && r.history.back() < tol;
+    r.converged = r.convergence.converged();
     r.failure = max_failure_indices(mesh, r.U);
     return r;
 }

@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "structure/composite_laminate.h"
 
 namespace halvane::structure {
@@ -249,13 +250,15 @@ struct AeroelasticResult {
     std::vector<double> y_twist;
     std::vector<double> twist;
     int iterations = 0;
-    bool converged = false;
+    bool converged = false;  // convergence.converged()
     std::vector<double> history;
+    ConvergenceRecord convergence;  // residual: the largest twist change of a pass, rad
     FailureSummary failure;
 };
 
 // Loads from the callback, solves the clamped model (factorised once),
-// under-relaxes the twist and repeats until the twist change is below tol.
+// under-relaxes the twist and repeats until the twist change is at most tol.
+// A solution that is not finite diverges the record and ends the loop.
 AeroelasticResult static_aeroelastic(const ShellMesh& mesh, const AeroLoadCallback& aero_callback,
                                      const std::vector<int>& fixed_nodes, double relaxation = 0.3,
                                      double tol = 1e-6, int max_iter = 50);

@@ -1,6 +1,7 @@
 #include "structure/shell_coupling.h"
 
 #include <cmath>
+#include <limits>
 
 #include "common/errors.h"
 #include "structure/wing_box.h"
@@ -15,6 +16,7 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
     const ShellStaticSolver solver(mesh, fixed_nodes);
     CoupledResult r;
     r.aero_points = aero_reference_points;
+    r.convergence = ConvergenceRecord(SolverControl{max_iter, tol});
     for (int it = 0; it < max_iter; ++it) {
         const LatticeLoads loads = vlm_callback(r.aero_points);
         const VectorXd F = std::holds_alternative<VectorXd>(loads)
@@ -23,11 +25,16 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
                                                               {"upper_skin", "lower_skin"}, neighbors);
         StaticSolution s = solver.solve(F);
         const MappedDeformation target = map_structural_deformation_to_aero(mesh, s.U, aero_reference_points, neighbors);
-        double err = 0.0;
-        for (std::size_t i = 0; i < r.aero_points.size(); ++i) {
-            const Vector3d next = (1.0 - relaxation) * r.aero_points[i] + relaxation * target.points[i];
-            err = std::max(err, (next - r.aero_points[i]).norm());
-            r.aero_points[i] = next;
+        // A solution that is not finite is no move of any size (std::max
+        // would pass over NaN moves); the points stay where they were.
+        double err = std::numeric_limits<double>::quiet_NaN();
+        if (s.U.allFinite()) {
+            err = 0.0;
+            for (std::size_t i = 0; i < r.aero_points.size(); ++i) {
+                const Vector3d next = (1.0 - relaxation) * r.aero_points[i] + relaxation * target.points[i];
+                err = std::max(err, (next - r.aero_points[i]).norm());
+                r.aero_points[i] = next;
+            }
         }
         r.history.push_back(err);
         double moved = 0.0;
@@ -36,9 +43,10 @@ CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& f
         r.U = std::move(s.U);
         r.reactions = std::move(s.reactions);
         r.iterations = it + 1;
-        if (err < tol) break;
+        r.convergence.add(err);
+        if (r.convergence.converged() || r.convergence.state() == ConvergenceState::diverged) break;
     }
-    r.converged = r.history.back() < tol;
+    r.converged = r.convergence.converged();
     r.failure = max_failure_indices(mesh, r.U);
     return r;
 }
@@ -55,7 +63,6 @@ WingBoxExample closed_wingbox_example() {
     d.chord_tip = 0.7;
     d.sweep_deg = 5.0;
     d.n_span = 4;
-    d.n_chord_skin = 2;
 
     ShellMesh mesh = make_closed_wingbox(d, upper, lower, spar, spar, rib);
     std::vector<AeroPanel> panels;

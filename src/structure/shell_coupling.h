@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/convergence.h"
 #include "structure/shell_load_transfer.h"
 
 namespace halvane::structure {
@@ -20,16 +21,17 @@ struct CoupledResult {
     VectorXd reactions;
     std::vector<Vector3d> aero_points;  // relaxed points after the last step
     int iterations = 0;
-    bool converged = false;
+    bool converged = false;  // convergence.converged()
     std::vector<double> history;  // largest point move of each iteration, m
+    ConvergenceRecord convergence;  // residual: the largest point move, m
     std::vector<double> max_translation;  // largest node translation of each iteration, m
     FailureSummary failure;
 };
 
 // Each iteration: loads from the callback, the shell solved (factorised
 // once), the reference points displaced by the structure, the current points
-// moved a fraction `relaxation` towards them; stops when no point moves by
-// tol or more. Throws InvalidValue when max_iter < 1. `neighbors` nearest
+// moved a fraction `relaxation` towards them; converged when no point moves
+// by more than tol, diverged (and ended) when the solution is not finite. Throws InvalidValue when max_iter < 1. `neighbors` nearest
 // nodes carry the deformation back (and panel loads, when given as panels).
 CoupledResult coupled_vlm_shell(const ShellMesh& mesh, const std::vector<int>& fixed_nodes,
                                 const LatticeCallback& vlm_callback,

@@ -76,7 +76,6 @@ std::pair<ShellMesh, std::vector<int>> build_structural_model(const std::string&
         d.thickness_ratio = 0.12;
         d.sweep_deg = vg.sweep_deg;
         d.n_span = 4;
-        d.n_chord_skin = 2;
         mesh = make_closed_wingbox(d, upper, lower, spar, spar, rib);
     } else if (model_type == "tube") {
         const Laminate wall = ply_stack(carbon, {0, 45, -45, 90, 90, -45, 45, 0}, 0.0004);

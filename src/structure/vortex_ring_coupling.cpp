@@ -83,6 +83,7 @@ VortexRingCoupling couple_vortex_ring_vlm_to_wingbox(const ShellMesh& mesh, cons
     r.history = c.history;
     r.iterations = c.iterations;
     r.converged = c.converged;
+    r.convergence = c.convergence;
     r.failure = c.failure;
     r.records.resize(c.iterations, 5);
     for (int n = 0; n < c.iterations; ++n)

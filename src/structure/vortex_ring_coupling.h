@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/convergence.h"
 #include "structure/composite_shell.h"
 #include "structure/shell_load_transfer.h"
 #include "structure/vortex_ring_lattice.h"
@@ -26,7 +27,8 @@ struct VortexRingCoupling {
     // start of the pass, point move (m), largest node translation (m).
     Eigen::Matrix<double, Eigen::Dynamic, 5> records;
     int iterations = 0;
-    bool converged = false;
+    bool converged = false;  // convergence.converged()
+    ConvergenceRecord convergence;  // residual: the largest point move of a pass, m
     FailureSummary failure;
     std::vector<double> twist_y;  // m
     std::vector<double> twist;    // rad, positive when the trailing edge rises

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
+#include "structure/wing_structure.h"
 
 namespace halvane::structure {
 
@@ -42,6 +45,8 @@ WingDefinition::WingDefinition(std::vector<double> y, std::vector<double> chord,
     GJ_half = to_array(GJ);
     for (const ArrayXd* a : {&y_half, &chord_half, &setting_deg_half, &dihedral_deg_half, &EI_half, &GJ_half})
         if (!all_finite(*a)) throw InvalidValue("Half-wing station values must be finite numbers.");
+    if ((EI_half <= 0.0).any() || (GJ_half <= 0.0).any())
+        throw InvalidValue("Bending and torsional stiffness must be positive.");
     if (std::fabs(y_half[0]) > 1e-12) throw InvalidValue("y_half must run monotonically from root=0 to tip.");
     for (Index i = 1; i < y_half.size(); ++i)
         if (!(y_half[i] - y_half[i - 1] > 0.0)) throw InvalidValue("y_half must run monotonically from root=0 to tip.");
@@ -243,25 +248,14 @@ BeamLoads _internal_loads(const ArrayXd& y, const ArrayXd& z, const ArrayXd& ycp
     return out;
 }
 
-Deformation _deformation(const ArrayXd& y, const BeamLoads& loads, const ArrayXd& EI_station,
+Deformation _deformation(const ArrayXd& y, const ArrayXd& z, const BeamLoads& loads, const ArrayXd& EI_station,
                          const ArrayXd& GJ_station) {
-    const Index nst = y.size(), root = nst / 2;
-    ArrayXd bend = ArrayXd::Zero(nst), w = ArrayXd::Zero(nst), twist = ArrayXd::Zero(nst);
-    // One-sided rectangle rule outward from the clamped root; each half from
-    // its own root moment and torque.
-    const auto step = [&](Index from, Index to, double M, double T) {
-        const double ds = std::fabs(y[to] - y[from]);
-        const double EI = 0.5 * (EI_station[from] + EI_station[to]);
-        const double GJ = 0.5 * (GJ_station[from] + GJ_station[to]);
-        bend[to] = bend[from] + M * ds / std::max(EI, 1e-30);
-        w[to] = w[from] + bend[from] * ds;
-        twist[to] = twist[from] + T * ds / std::max(GJ, 1e-30);
-    };
-    for (Index k = root; k < nst - 1; ++k)
-        step(k, k + 1, k == root ? loads.M_root_positive : loads.M[k],
-             k == root ? loads.torque_root_positive : loads.torque[k]);
-    for (Index k = root; k >= 1; --k) step(k, k - 1, loads.M[k], loads.torque[k]);
-    return {w, bend * DEG, twist * DEG};
+    // The wing beam's own integration (trapezoidal along the arc, outward from
+    // the clamped root, each half from its own root sums).
+    const WingStructure beam(y.matrix(), z.matrix(), EI_station.matrix(), GJ_station.matrix());
+    const BeamDeformation d = calculate_deformation(beam, loads.M.matrix(), loads.torque.matrix(), loads.M_root_positive,
+                                                    loads.torque_root_positive);
+    return {d.deflection.array(), d.bend_angle_deg.array(), d.twist_deg.array()};
 }
 
 // ---- Coupled run -------------------------------------------------------------------
@@ -297,8 +291,14 @@ double norm_inf(const ArrayXd& a) { return a.size() ? a.abs().maxCoeff() : 0.0; 
 // Γ = ½·c·V·cl(α_eff(Γ)) on a fixed geometry, by Newton's method with the
 // polar's slope (zero where the angle or the lift is held at a limit) and a
 // halving line search.
-VectorXd solve_circulation(VectorXd gamma, const MatrixXd& Q, const PassFlow& flow, const ArrayXd& ccp,
-                           const PolarModel& polar, const SolveOptions& o) {
+// Also gives the last residual relative to the largest circulation (at
+// least 1 m²/s), NaN when the residual is not a number.
+struct Circulation {
+    VectorXd gamma;
+    double residual;
+};
+Circulation solve_circulation(VectorXd gamma, const MatrixXd& Q, const PassFlow& flow, const ArrayXd& ccp,
+                              const PolarModel& polar, const SolveOptions& o) {
     SectionState s = evaluate(gamma, Q, flow, ccp, polar, o);
     double f = norm_inf(s.residual);
     for (int iteration = 0; iteration < 60; ++iteration) {
@@ -329,7 +329,63 @@ VectorXd solve_circulation(VectorXd gamma, const MatrixXd& Q, const PassFlow& fl
         }
         if (!improved || t * norm_inf(step.array()) <= 1e-15 * scale) break;
     }
-    return gamma;
+    return {gamma, std::isfinite(f) ? f / std::max(1.0, norm_inf(gamma.array())) : f};
+}
+
+// The lift slope used by the divergence test, per degree: the polar's at the
+// pass's angles, zero where the angle is held at a limit.
+ArrayXd attached_slope(const SectionState& s, const PassFlow& flow, const PolarModel& polar, const SolveOptions& o) {
+    const ArrayXd inside = ((s.aeff_raw > o.alpha_limits.first) && (s.aeff_raw < o.alpha_limits.second))
+                               .select(ArrayXd::Ones(s.aeff.size()), 0.0);
+    return polar.lift_slope(s.aeff, flow.Re) * inside;
+}
+
+// The dominant eigenvalue of the linearised twist map of one pass: a panel
+// twist δθ changes the circulation through the lifting line (slope, induction
+// Q), the lift acts `arm` chords ahead of the spar and the beam twists under
+// the moment. Past λ = 1 the structure cannot balance the aerodynamic moment
+// at any twist (torsional divergence); λ grows as the dynamic pressure, so it
+// reads as q/q_D. The symmetric and antisymmetric modes are found apart by
+// power iteration, where each has its own well-separated largest eigenvalue.
+double divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const PassFlow& flow, const ArrayXd& wi,
+                        const ArrayXd& slope, double arm, double rho, const ArrayXd& EI, const ArrayXd& GJ) {
+    const Index npan = g.ycp.size();
+    const ArrayXd dai = DEG * flow.Vsafe / (flow.Vsafe.square() + wi.square());
+    MatrixXd J = (0.5 * g.ccp * flow.Vlocal * slope * dai / (4.0 * std::numbers::pi)).matrix().asDiagonal() * Q;
+    J.diagonal().array() += 1.0;
+    // Circulation per degree of panel twist.
+    const MatrixXd drive = (0.5 * g.ccp * flow.Vlocal * slope).matrix().asDiagonal();
+    const MatrixXd dgamma = DenseLu(J).solve_many(drive);
+    // Panel moment about the spar per unit circulation: ½ρV²·dS·c·arm·Δcl
+    // with Δcl = Δγ/(½·c·V).
+    const ArrayXd dS = g.ccp * g.panel_ds * (g.dih_panel * RAD).cos();
+    const VectorXd moment = (rho * flow.Vlocal * dS * arm).matrix();
+    // Panel twist (degrees) per unit panel moment.
+    MatrixXd flexibility(npan, npan);
+    const ArrayXd zero = ArrayXd::Zero(npan);
+    for (Index p = 0; p < npan; ++p) {
+        ArrayXd unit = zero;
+        unit[p] = 1.0;
+        const BeamLoads loads = _internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, zero, zero, unit, zero);
+        const ArrayXd twist = _deformation(g.y, g.z, loads, EI, GJ).twist_deg;
+        flexibility.col(p) = (0.5 * (twist.head(npan) + twist.tail(npan))).matrix();
+    }
+    const MatrixXd map = flexibility * moment.asDiagonal() * dgamma;
+    double largest = -std::numeric_limits<double>::infinity();
+    for (bool symmetric : {true, false}) {
+        VectorXd v(npan);
+        for (Index k = 0; k < npan; ++k) v[k] = symmetric ? 1.0 : (g.ycp[k] < 0.0 ? -1.0 : 1.0);
+        double estimate = 0.0;
+        for (int k = 0; k < 300; ++k) {
+            v.normalize();
+            const VectorXd next = map * v;
+            estimate = v.dot(next);
+            if (!(next.norm() > 0.0)) break;
+            v = next;
+        }
+        largest = std::max(largest, estimate);
+    }
+    return largest;
 }
 
 }  // namespace
@@ -343,14 +399,15 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
     VectorXd gamma = VectorXd::Zero(npan);
     std::optional<double> prev_lift;
     VectorXd prev_gamma = gamma;
-    bool converged = false;
+    ConvergenceRecord record(SolverControl{o.max_iterations, o.tolerance});
     int it = 0;
 
     DeflectedGeometry g;
+    MatrixXd Q;
     SectionState s;
     PassFlow flow;
     BeamLoads loads;
-    ArrayXd dL, dDp;
+    ArrayXd dL, dDp, rigid_slope;
     double lift = 0.0, di = 0.0;
     const double V = flight.V;
     for (it = 0; it < o.max_iterations; ++it) {
@@ -358,7 +415,11 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         g = _geometry_from_angles(d.y, d.chord, d.setting, d.dih, bend, twist);
         if ((g.z + flight.ground_height <= 0.0).any())
             throw InvalidValue("The deflected wing reaches the ground plane.");
-        const MatrixXd Q = _q_matrix(g.ycp, g.zcp, g.panel_ds, g.dih_panel, flight.ground_height);
+        if (!(g.dih_panel.abs() < 90.0).all()) {
+            record.mark_diverged("翼が垂直を越えて曲がりました");
+            break;
+        }
+        Q = _q_matrix(g.ycp, g.zcp, g.panel_ds, g.dih_panel, flight.ground_height);
 
         flow.Vlocal = V - flight.r_deg_s * RAD * g.ycp;
         flow.Vsafe = (flow.Vlocal.abs() < 1e-8).select(1e-8, flow.Vlocal);
@@ -370,8 +431,10 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         flow.base = flight.alpha_deg + g.setting_panel + roll + sideslip;
         flow.Re = (flow.Vlocal.abs() * g.ccp / flight.mu_kinematic).max(o.re_limits.first).min(o.re_limits.second);
 
-        gamma = solve_circulation(gamma, Q, flow, g.ccp, polar, o);
+        const Circulation circulation = solve_circulation(gamma, Q, flow, g.ccp, polar, o);
+        gamma = circulation.gamma;
         s = evaluate(gamma, Q, flow, g.ccp, polar, o);
+        if (it == 0) rigid_slope = attached_slope(s, flow, polar, o);
 
         const ArrayXd cos_dih = (g.dih_panel * RAD).cos();
         const ArrayXd dS = g.ccp * g.panel_ds * cos_dih;
@@ -386,7 +449,7 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         di = (flight.rho * s.wi * gamma.array() * g.panel_ds).sum();
 
         loads = _internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, dN, dT, dM_spar, d.weight);
-        const Deformation next = _deformation(g.y, loads, d.EI, d.GJ);
+        const Deformation next = _deformation(g.y, g.z, loads, d.EI, d.GJ);
         const double structure_scale =
             std::max({norm_inf(next.bend_deg), norm_inf(next.twist_deg), 1e-9});
         const double structure_change =
@@ -395,22 +458,41 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         bend += o.damping * (next.bend_deg - bend);
         twist += o.damping * (next.twist_deg - twist);
 
-        if (prev_lift) {
-            const double lift_change = std::fabs(lift - *prev_lift) / std::max(std::fabs(*prev_lift), 1e-12);
-            const double gamma_change =
-                norm_inf((gamma - prev_gamma).array()) / std::max(norm_inf(gamma.array()), 1e-12);
-            if (lift_change < o.tolerance && gamma_change < o.tolerance && structure_change < o.tolerance) {
-                converged = true;
-                break;
-            }
-        }
+        // The pass's residual: how far the structure is from its own loads,
+        // and how much lift and circulation still move (from zero on the
+        // first pass), with the lifting line's own residual; NaN anywhere is
+        // NaN here (std::max would drop it).
+        const double lift_change =
+            prev_lift ? std::fabs(lift - *prev_lift) / std::max(std::fabs(*prev_lift), 1e-12) : 0.0;
+        const double gamma_change = norm_inf((gamma - prev_gamma).array()) / std::max(norm_inf(gamma.array()), 1e-12);
+        double residual = std::max({structure_change, lift_change, gamma_change, circulation.residual});
+        for (double part : {structure_change, lift_change, gamma_change, circulation.residual, lift})
+            if (!std::isfinite(part)) residual = std::numeric_limits<double>::quiet_NaN();
+        record.add(residual);
+        if (record.converged() || record.state() == ConvergenceState::diverged) break;
         prev_lift = lift;
         prev_gamma = gamma;
     }
 
+    // A balance held up by the angle limits is no balance: past torsional
+    // divergence, or stalled beyond the limits, the twist grows until the
+    // clamped angles stop it.
+    const bool clamped = s.aeff_raw.size() &&
+                         ((s.aeff_raw <= o.alpha_limits.first) || (s.aeff_raw >= o.alpha_limits.second)).any();
+    double ratio = std::numeric_limits<double>::quiet_NaN();
+    if (record.state() != ConvergenceState::diverged && rigid_slope.size() == npan) {
+        ratio = divergence_ratio(g, Q, flow, s.wi, rigid_slope, wing.h_spar - wing.h_ac, flight.rho, d.EI, d.GJ);
+        if (ratio >= 1.0)
+            record.mark_diverged("ねじれ発散: 動圧が発散動圧を超えています (q/q_D ≈ " + format_fixed(ratio, 2) + ")");
+        else if (clamped)
+            record.mark_diverged("有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません");
+    }
+
     WingResult r;
-    r.converged = converged;
+    r.converged = record.converged();
     r.iterations = std::min(it + 1, o.max_iterations);
+    r.convergence = std::move(record);
+    r.divergence_ratio = ratio;
     r.y_sp = g.y;
     r.z_sp = g.z;
     r.y_cp = g.ycp;

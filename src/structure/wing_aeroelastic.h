@@ -16,6 +16,7 @@
 #include <Eigen/Core>
 
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/ordered_map.h"
 #include "structure/angles.h"
 
@@ -135,15 +137,23 @@ struct Deformation {
     Eigen::ArrayXd w, bend_deg, twist_deg;
 };
 // Integrates each half outward from the clamped root, each from its own
-// root sums.
-Deformation _deformation(const Eigen::ArrayXd& y, const BeamLoads& loads, const Eigen::ArrayXd& EI_station,
-                         const Eigen::ArrayXd& GJ_station);
+// root sums, by the trapezoidal rule along the deflected arc (the wing
+// beam's integration, wing_structure.h).
+Deformation _deformation(const Eigen::ArrayXd& y, const Eigen::ArrayXd& z, const BeamLoads& loads,
+                         const Eigen::ArrayXd& EI_station, const Eigen::ArrayXd& GJ_station);
 
 // ---- The coupled run ---------------------------------------------------------
 
 struct WingResult {
-    bool converged = false;
+    bool converged = false;  // convergence.converged()
     int iterations = 0;
+    // How the run ended. Diverged also when the structure cannot balance the
+    // aerodynamic moment (q/q_D ≥ 1) or when the balance is held up by the
+    // angle limits; a window then shows its message instead of the numbers.
+    ConvergenceRecord convergence;
+    // The linearised aeroelastic twist map's largest eigenvalue, q/q_D of
+    // torsional divergence at the final geometry; NaN after a NaN residual.
+    double divergence_ratio = std::numeric_limits<double>::quiet_NaN();
     Eigen::ArrayXd y_sp, z_sp;                                       // per station
     Eigen::ArrayXd y_cp, z_cp, chord_cp, setting_deg, dihedral_deg;  // per panel
     Eigen::ArrayXd alpha_induced_deg, alpha_effective_deg, Re, cl, cd_profile, cm_ac, circulation, downwash, dL,
@@ -164,7 +174,9 @@ struct SolveOptions {
 
 // Throws InvalidValue for max_iterations < 1 and for a deflected wing that
 // reaches the ground plane, CalculationCancelled ("空力弾性解析を停止しました")
-// on a stop.
+// on a stop. The residual of a pass is the largest of the structure's
+// relative distance from its own loads, the relative change of lift and
+// circulation and the lifting line's relative residual.
 WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, const PolarModel& polar,
                       const SolveOptions& options = {});
 

@@ -23,7 +23,9 @@ struct WingBoxDefinition {
     double thickness_ratio = 0.12;  // section depth / chord
     double sweep_deg = 0.0;        // leading-edge sweep
     int n_span = 6;
-    int n_chord_skin = 2;
+    // Skin elements between the spars: with 2 the box bends about 10 % more
+    // than thin-walled theory, with 4 within 1–3 % (6 to 12 along the span).
+    int n_chord_skin = 4;
     std::vector<double> rib_stations;  // span fractions; empty: every interior element boundary
 
     double chord(double eta) const { return chord_root + (chord_tip - chord_root) * eta; }

@@ -27,8 +27,6 @@ double clamped_interp(double x, const std::vector<double>& xp, const std::vector
 
 ArrayXd floor_at(const ArrayXd& a, double low) { return a.max(low); }
 
-ArrayXd nan_to_zero(const ArrayXd& a) { return a.isNaN().select(ArrayXd::Zero(a.size()), a); }
-
 bool any_nan(const ArrayXd& a) { return a.isNaN().any(); }
 
 }  // namespace
@@ -225,11 +223,22 @@ const char* const W1 = "曲げ強度 M/(σc·B·H²) が 0.24 を超える断面
 const char* const W2 = "下フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
 const char* const W3 = "桁ウェブの板厚が足りない断面があります。";
 const char* const W4 = "ボックスウェブの板厚が足りない断面があります。";
+const char* const W5 =
+    "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。";
 
 // The chart ends at a strength ratio of 0.24.
 constexpr double CHART_LIMIT = 0.24;
 
-void check_stations(const ArrayXd& station, const ArrayXd& chord, const SparInputs& in) {
+bool positive(double v) { return std::isfinite(v) && v > 0.0; }
+bool at_least(double v, double low) { return std::isfinite(v) && v >= low; }
+
+void require(bool ok, const char* message) {
+    if (!ok) throw InvalidValue(message);
+}
+
+// Refuses inputs that make no spar, each with the field's own message,
+// before anything is computed from them.
+void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& chord) {
     for (Eigen::Index i = 0; i < station.size(); ++i) {
         if (!std::isfinite(station[i]) || !std::isfinite(chord[i]))
             throw InvalidValue("ステーションの値が数ではありません");
@@ -237,11 +246,110 @@ void check_stations(const ArrayXd& station, const ArrayXd& chord, const SparInpu
             throw InvalidValue("ステーションは翼根から翼端へ増える順に並べてください");
         if (!(chord[i] > 0.0)) throw InvalidValue("コードは正の値にしてください");
     }
-    if (!(in.box_width_root_mm > 0.0) || !(in.box_width_tip_mm > 0.0))
-        throw InvalidValue("ボックス幅は正の値にしてください");
+    require(positive(in.mass_kg), "全備重量 W は正の値にしてください");
+    require(positive(in.area_m2), "主翼面積 S は正の値にしてください");
+    require(positive(in.cl_max), "全機 CLmax は正の値にしてください");
+    require(at_least(in.wing_mass_kg, 0.0), "片翼の構造重量は 0 以上の値にしてください");
+    require(positive(in.n1), "制限荷重倍数 n1 は正の値にしてください");
+    require(std::isfinite(in.n2), "負の荷重倍数 n2 が数ではありません");
+    require(at_least(in.speed_dive, 0.0), "設計急降下速度 VD は 0 以上の値にしてください");
+    require(at_least(in.speed_cruise, 0.0), "巡航速度 VC は 0 以上の値にしてください");
+    require(at_least(in.safety_factor, 1.0), "安全率 (終極/制限) は 1 以上にしてください");
+    require(std::isfinite(in.deflection_load_factor), "たわみ評価荷重が数ではありません");
+    require(std::isfinite(in.cm_ac), "空力中心の Cm,a.c. が数ではありません");
+    require(std::isfinite(in.axis_position) && in.axis_position >= 0.0 && in.axis_position <= 1.0,
+            "構造主軸 ζ は 0 から 1 の間にしてください");
+    require(std::isfinite(in.axis_angle_deg), "コードと構造軸の角 θ が数ではありません");
+    require(positive(in.thickness_ratio), "翼厚比は正の値にしてください");
+    require(at_least(in.spar_height_margin_mm, 0.0), "桁高さの控えは 0 以上の値にしてください");
+    require(positive(in.flange_width_root_mm), "フランジ幅 (翼根) は正の値にしてください");
+    require(positive(in.flange_width_tip_mm), "フランジ幅 (翼端) は正の値にしてください");
+    require(at_least(in.flange_margin, 1.0), "フランジ厚みの余裕は 1 以上にしてください");
+    require(positive(in.flange_min_mm), "最小フランジ厚みは正の値にしてください");
+    require(positive(in.web_thickness_mm), "桁ウェブ板厚 t1 は正の値にしてください");
+    require(positive(in.box_web_thickness_mm), "ボックスウェブ板厚 t2 は正の値にしてください");
+    require(positive(in.box_width_root_mm) && positive(in.box_width_tip_mm), "ボックス幅は正の値にしてください");
+    const WoodMaterial& m = in.flange_material;
+    require(positive(m.gravity) && positive(m.tensile) && positive(m.compress) && positive(m.shear) &&
+                positive(m.young),
+            "フランジ材の比重・許容応力・ヤング率は正の値にしてください");
+    require(positive(in.web_shear_allowable), "ベニヤ許容剪断応力は正の値にしてください");
+    require(positive(in.web_shear_modulus) && positive(in.box_shear_modulus), "ベニヤ剪断剛性 G は正の値にしてください");
+    // The box webs are straight between the two ends, so the ends decide.
+    const double webs = in.web_thickness_mm + in.box_web_thickness_mm;
+    require(in.box_width_root_mm > webs && in.box_width_tip_mm > webs,
+            "ボックス幅が桁ウェブ板厚 t1 とボックスウェブ板厚 t2 の和より狭い断面があります");
+    // Room for the two thinnest flanges with a gap between them, and never
+    // less than 5 mm: a spar taller than the section would be stronger on
+    // paper than in the wing.
+    const double least_height = std::max(5.0, 2.0 * in.flange_min_mm);
+    for (Eigen::Index i = 0; i < chord.size(); ++i)
+        require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > least_height,
+                "桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。");
+}
+
+// Section modulus I/y of the top or bottom fibre.
+double top_modulus(double B, double H, double hu, double hl) {
+    const FlangeSection s = flange_section(B, H, hu, hl);
+    return s.inertia / s.top;
+}
+double bottom_modulus(double B, double H, double hu, double hl) {
+    const FlangeSection s = flange_section(B, H, hu, hl);
+    return s.inertia / s.bottom;
+}
+
+// The least thickness in [start, cap] whose section modulus reaches `need`
+// (cap when none does). The modulus of a fibre grows with the thickness of
+// its own flange: the neutral axis moves towards the fibre while I grows.
+template <class Modulus>
+double grow_to(double start, double cap, double need, Modulus modulus) {
+    if (modulus(start) >= need) return start;
+    if (!(modulus(cap) >= need)) return cap;
+    double low = start, high = cap;
+    for (int k = 0; k < 80 && high - low > 1e-12 * cap; ++k) {
+        const double mid = 0.5 * (low + high);
+        (modulus(mid) >= need ? high : low) = mid;
+    }
+    return high;  // the safe end
+}
+
+struct SizedSection {
+    double width, upper, lower;
+};
+
+// Grows the two flanges from the first guess until both extreme fibres carry
+// their moments: the top fibre needs I/y ≥ need_top, the bottom I/y ≥
+// need_bottom [mm³]. Flanges only grow, so the alternation ends. Where they
+// fill the spar height and still fall short, the flanges are widened: at
+// fixed thicknesses every stress falls as 1/B.
+SizedSection size_section(double B, double H, double upper, double lower, double need_top, double need_bottom) {
+    lower = std::min(lower, H);
+    upper = std::min(upper, H - lower);
+    for (int round = 0; round < 100; ++round) {
+        const double u = grow_to(upper, H - lower, need_top, [&](double x) { return top_modulus(B, H, x, lower); });
+        const double l = grow_to(lower, H - u, need_bottom, [&](double x) { return bottom_modulus(B, H, u, x); });
+        const bool settled = u == upper && l == lower;
+        upper = u;
+        lower = l;
+        if (settled) break;
+    }
+    const double short_by = std::max(need_top / top_modulus(B, H, upper, lower),
+                                     need_bottom / bottom_modulus(B, H, upper, lower));
+    if (short_by > 1.0) B *= short_by * (1.0 + 1e-12);
+    return {B, upper, lower};
 }
 
 }  // namespace
+
+FlangeSection flange_section(double B, double H, double hu, double hl) {
+    const double au = B * hu, al = B * hl;
+    const double area = std::max(au + al, 1e-12);
+    // Neutral axis above the bottom face.
+    const double bottom = (au * (H - 0.5 * hu) + al * 0.5 * hl) / area;
+    const double du = H - 0.5 * hu - bottom, dl = bottom - 0.5 * hl;
+    const double inertia = B * (hu * hu * hu + hl * hl * hl) / 12.0 + au * du * du + al * dl * dl;
+    return {inertia, H - bottom, bottom};
+}
 
 SparResult solve_spar(const SparInputs& in) {
     // 1. Stations.
@@ -252,15 +360,12 @@ SparResult solve_spar(const SparInputs& in) {
         station[i] = in.stations[static_cast<size_t>(i)].first;
         chord[i] = in.stations[static_cast<size_t>(i)].second;
     }
-    // Refused here rather than giving meaningless loads: stations that do
-    // not increase, and sections without chord or box width.
-    check_stations(station, chord, in);
+    check_inputs(in, station, chord);
 
-    // 2–4. Geometry.
-    const ArrayXd fraction = station / std::max(station[n - 1], 1e-9);
-    const ArrayXd height = floor_at(in.thickness_ratio * chord - in.spar_height_margin_mm, 5.0);
-    const ArrayXd flange_width =
-        in.flange_width_root_mm + (in.flange_width_tip_mm - in.flange_width_root_mm) * fraction;
+    // 2–4. Geometry; the checks leave every spar at least 5 mm high.
+    const ArrayXd fraction = station / station[n - 1];
+    const ArrayXd height = in.thickness_ratio * chord - in.spar_height_margin_mm;
+    ArrayXd flange_width = in.flange_width_root_mm + (in.flange_width_tip_mm - in.flange_width_root_mm) * fraction;
     ArrayXd box_width = in.box_width_root_mm + (in.box_width_tip_mm - in.box_width_root_mm) * fraction;
 
     // 5–7. Panels and the wing half's own weight.
@@ -289,7 +394,9 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 11. Spanwise loads of every case.
     for (auto& c : cases) {
-        resolve_axes(c, alpha_of(c.cl), drag_of(c.cl), in.cm_ac, in.axis_position, in.axis_angle_deg);
+        const double alpha = alpha_of(c.cl), cd = drag_of(c.cl);
+        require(std::isfinite(alpha) && std::isfinite(cd), "翼型の極曲線が数でない値を返しました");
+        resolve_axes(c, alpha, cd, in.cm_ac, in.axis_position, in.axis_angle_deg);
         const double pressure = c.speed * c.speed / LIFT_CONSTANT;
         const ArrayXd delta_n = pressure * c.cn * area;
         const ArrayXd delta_t = pressure * c.ct * area;
@@ -311,70 +418,139 @@ SparResult solve_spar(const SparInputs& in) {
         if (!design || std::fabs(loads.net_moment[0]) > std::fabs(design->net_moment[0])) design = &loads;
     r.design_case = design->load_case.key;
 
-    // 13–14. Ultimate loads and the (limit) torque envelope.
-    r.ultimate_moment = design->net_moment.abs() * in.safety_factor;
-    r.ultimate_shear = design->net_shear.abs() * in.safety_factor;
+    // 13–14. Ultimate loads of the design case, the limit torque envelope,
+    // and the ultimate bending envelope of every case in both senses
+    // (positive bends the tip up and compresses the upper flange).
+    const double sf = in.safety_factor;
+    r.ultimate_moment = design->net_moment.abs() * sf;
+    r.ultimate_shear = design->net_shear.abs() * sf;
     r.max_torque = ArrayXd::Zero(n);
-    for (const auto& [key, loads] : r.cases) r.max_torque = r.max_torque.max(loads.torque.abs());
+    ArrayXd moment_up = ArrayXd::Zero(n), moment_down = ArrayXd::Zero(n);
+    for (const auto& [key, loads] : r.cases) {
+        r.max_torque = r.max_torque.max(loads.torque.abs());
+        moment_up = moment_up.max(loads.net_moment * sf);
+        moment_down = moment_down.max(-loads.net_moment * sf);
+    }
 
-    // 15–16. Bending strength ratio and least flange thicknesses.
+    // 15–16. Bending strength ratio and the chart's least flange thicknesses.
     const WoodMaterial& material = in.flange_material;
-    r.strength_ratio = r.ultimate_moment * 1000.0 / floor_at(material.compress * flange_width * height.square(), 1e-9);
+    r.strength_ratio = r.ultimate_moment * 1000.0 / (material.compress * flange_width * height.square());
     const auto [upper_ratio, lower_ratio] = flange_ratio(r.strength_ratio);
+    if (any_nan(upper_ratio)) r.warnings.emplace_back(W1);
     // The chart is drawn for σt/σc = 2. A wood with a weaker tension side
     // (hinoki, Yezo spruce) needs a lower flange of at least Hu·σc/σt so that
     // the tension flange stays within σt at the compression flange's σc.
-    const double tension_share = material.compress / std::max(material.tensile, 1e-9);
-    r.flange_upper_min = upper_ratio * height;
-    r.flange_lower_min = (lower_ratio * height).max(r.flange_upper_min * tension_share);
-    r.flange_lower_min = upper_ratio.isNaN().select(NaN, r.flange_lower_min);
-    if (any_nan(upper_ratio)) r.warnings.emplace_back(W1);
+    // Past the chart its end is the guess.
+    const double tension_share = material.compress / material.tensile;
+    const auto [end_upper, end_lower] = flange_ratio(CHART_LIMIT);
+    const ArrayXd chart_upper = upper_ratio.isNaN().select(end_upper, upper_ratio) * height;
+    const ArrayXd chart_lower =
+        (lower_ratio.isNaN().select(end_lower, lower_ratio) * height).max(chart_upper * tension_share);
 
-    // 17. Adopted flanges. Past the chart the least thickness is unknown; the
-    // chart's end thickness is adopted there (the moment is largest exactly
-    // at such sections), the least thickness showing as missing.
-    const auto [end_upper, end_lower_chart] = flange_ratio(CHART_LIMIT);
-    const double end_lower = std::max(end_lower_chart, end_upper * tension_share);
-    const ArrayXd upper_least = upper_ratio.isNaN().select(end_upper * height, r.flange_upper_min);
-    const ArrayXd lower_least = upper_ratio.isNaN().select(end_lower * height, nan_to_zero(r.flange_lower_min));
-    const ArrayXd upper = floor_at(nan_to_zero(upper_least) * in.flange_margin, in.flange_min_mm);
-    const ArrayXd lower = floor_at(lower_least * in.flange_margin, in.flange_min_mm);
-    r.flange_upper = upper;
-    r.flange_lower = lower;
+    // 17. The chart balances flange forces M/h on thin flanges; thick flanges
+    // need more. Each flange grows from the chart until the stress at its
+    // extreme fibre, M·y/I, stays within the allowable of that side in every
+    // case; the margin and the smallest thickness then apply, and the check
+    // is made once more on the adopted flanges.
+    r.flange_upper_min = ArrayXd(n);
+    r.flange_lower_min = ArrayXd(n);
+    r.flange_upper = ArrayXd(n);
+    r.flange_lower = ArrayXd(n);
+    r.flange_stress_ratio = ArrayXd(n);
+    r.upper_sized_by.resize(static_cast<size_t>(n));
+    r.lower_sized_by.resize(static_cast<size_t>(n));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double H = height[i];
+        const double up = moment_up[i] * 1000.0, down = moment_down[i] * 1000.0;  // kgf·mm
+        // A hair above the need, so that rounding never leaves a fibre over.
+        const double need_top = std::max(up / material.compress, down / material.tensile) * (1.0 + 1e-12);
+        const double need_bottom = std::max(up / material.tensile, down / material.compress) * (1.0 + 1e-12);
+        const SizedSection least =
+            size_section(flange_width[i], H, chart_upper[i], chart_lower[i], need_top, need_bottom);
+        double start_upper = std::max(least.upper * in.flange_margin, in.flange_min_mm);
+        double start_lower = std::max(least.lower * in.flange_margin, in.flange_min_mm);
+        // Where the margin does not fit in the height, each flange gets the
+        // same share of the room that is left.
+        const double extra = start_upper - least.upper + start_lower - least.lower;
+        if (least.upper + least.lower + extra > H) {
+            const double share = std::max(H - least.upper - least.lower, 0.0) / extra;
+            start_upper = least.upper + (start_upper - least.upper) * share;
+            start_lower = least.lower + (start_lower - least.lower) * share;
+        }
+        const SizedSection adopted = size_section(least.width, H, start_upper, start_lower, need_top, need_bottom);
+        flange_width[i] = adopted.width;
+        r.flange_upper_min[i] = least.upper;
+        r.flange_lower_min[i] = least.lower;
+        r.flange_upper[i] = adopted.upper;
+        r.flange_lower[i] = adopted.lower;
+        const bool widened = adopted.width > r.flange_width_mm[i];
+        const auto sized_by = [&](double least_value, double chart_value, double start) {
+            if (widened) return FlangeCheck::widened;
+            if (start > least_value * in.flange_margin) return FlangeCheck::minimum;
+            return least_value > chart_value ? FlangeCheck::extreme_fibre : FlangeCheck::chart;
+        };
+        r.upper_sized_by[static_cast<size_t>(i)] = sized_by(least.upper, chart_upper[i], start_upper);
+        r.lower_sized_by[static_cast<size_t>(i)] = sized_by(least.lower, chart_lower[i], start_lower);
+        const FlangeSection s = flange_section(adopted.width, H, adopted.upper, adopted.lower);
+        r.flange_stress_ratio[i] = std::max({up * s.top / (s.inertia * material.compress),
+                                             up * s.bottom / (s.inertia * material.tensile),
+                                             down * s.top / (s.inertia * material.tensile),
+                                             down * s.bottom / (s.inertia * material.compress)});
+    }
+    if ((flange_width > r.flange_width_mm).any()) r.warnings.emplace_back(W5);
+    r.flange_width_mm = flange_width;
+    const ArrayXd& upper = r.flange_upper;
+    const ArrayXd& lower = r.flange_lower;
 
     // 18. Glue joint between the lower flange and the web.
     const ArrayXd centroid_gap = height - 0.5 * (upper + lower);
     const ArrayXd shear_flow = r.ultimate_shear / floor_at(centroid_gap, 1e-9);
-    r.glue_shear = shear_flow / floor_at(lower, 1e-9);
-    r.glue_required_mm = shear_flow / std::max(material.shear, 1e-9);
+    r.glue_shear = shear_flow / lower;
+    r.glue_required_mm = shear_flow / material.shear;
     if ((lower < r.glue_required_mm - 1e-9).any()) r.warnings.emplace_back(W2);
 
-    // 19. Least box width for the torque; the box is widened to it.
-    const double tau_allow = std::max(in.web_shear_allowable, 1e-9);
-    r.box_width_min = r.max_torque * 1000.0 / floor_at(2.0 * in.box_web_thickness_mm * tau_allow * height, 1e-9);
+    // 19. Least box width for the ultimate torque; the box is widened to it.
+    const double tau_allow = in.web_shear_allowable;
+    r.box_width_min = sf * r.max_torque * 1000.0 / (2.0 * in.box_web_thickness_mm * tau_allow * height);
     box_width = box_width.max(r.box_width_min);
     r.box_width_mm = box_width;
 
-    // 20. Shear flows and web thicknesses.
+    // 20. Shear flows and web thicknesses, every case at its ultimate load.
+    // The spar web carries qT − qF and the box walls qT, with the signs of the
+    // twist below: a nose-down torque adds to the flow of an upward shear.
     const ArrayXd enclosed = height * box_width;
-    const ArrayXd flow_torque = r.max_torque * 1000.0 / floor_at(2.0 * enclosed, 1e-9);
-    const ArrayXd flow_shear = r.ultimate_shear / floor_at(centroid_gap, 1e-9);
-    r.web_thickness_min = (flow_torque - flow_shear).abs() / tau_allow;
-    r.box_web_thickness_min = flow_torque.abs() / tau_allow;
+    r.web_thickness_min = ArrayXd::Zero(n);
+    r.box_web_thickness_min = ArrayXd::Zero(n);
+    r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
+    r.box_case.assign(static_cast<size_t>(n), design->load_case.key);
+    for (const auto& [key, loads] : r.cases) {
+        const ArrayXd flow_torque = sf * loads.torque * 1000.0 / (2.0 * enclosed);
+        const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
+        const ArrayXd web = (flow_torque - flow_shear).abs() / tau_allow;
+        const ArrayXd box = flow_torque.abs() / tau_allow;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            if (web[i] > r.web_thickness_min[i]) {
+                r.web_thickness_min[i] = web[i];
+                r.web_case[static_cast<size_t>(i)] = key;
+            }
+            if (box[i] > r.box_web_thickness_min[i]) {
+                r.box_web_thickness_min[i] = box[i];
+                r.box_case[static_cast<size_t>(i)] = key;
+            }
+        }
+    }
     if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W3);
     if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
 
     // 21. Second moment of area of the flange pair.
-    const ArrayXd total_flange = floor_at(upper + lower, 1e-9);
-    const ArrayXd y_upper = ((2.0 * height - upper) * lower - lower.square()) / (2.0 * total_flange);
-    const ArrayXd y_lower = ((2.0 * height - lower) * upper - upper.square()) / (2.0 * total_flange);
-    r.inertia_mm4 = (flange_width / 12.0) *
-                    (upper.cube() + lower.cube() + 12.0 * (y_upper.square() * upper + y_lower.square() * lower));
+    r.inertia_mm4 = ArrayXd(n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        r.inertia_mm4[i] = flange_section(flange_width[i], height[i], upper[i], lower[i]).inertia;
 
     // 22. Deflection at the deflection load factor, root clamped.
     const double ratio = in.deflection_load_factor / std::max(std::fabs(design->load_case.load_factor), 1e-9);
     const ArrayXd bending = design->net_moment * ratio;
-    const ArrayXd curvature = bending * 1000.0 / floor_at(material.young * r.inertia_mm4, 1e-9);
+    const ArrayXd curvature = bending * 1000.0 / (material.young * r.inertia_mm4);
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
         const double step = station[i + 1] - station[i];
@@ -383,23 +559,22 @@ SparResult solve_spar(const SparInputs& in) {
     }
     r.deflection_mm = deflection;
 
-    // 23. Twist of every case at its limit load. The spar web (height H)
-    // carries qT − qF; the rest of the box wall, two box webs of width b and
-    // the rear web of height H (2b + H, as the plywood area below), carries qT.
+    // 23. Twist of every case at its limit load, Bredt–Batho over the box
+    // wall: the spar web (height H) carries qT − qF; the rest of the wall,
+    // two box webs of width b and the rear web of height H (2b + H, as the
+    // plywood area below), carries qT. The rate of twist is integrated by
+    // the trapezoidal rule.
+    const double web_stiffness = in.web_shear_modulus * in.web_thickness_mm;
+    const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
     for (const auto& [key, loads] : r.cases) {
-        const ArrayXd torque_flow = loads.torque * 1000.0 / floor_at(2.0 * enclosed, 1e-9);
+        const ArrayXd torque_flow = loads.torque * 1000.0 / (2.0 * enclosed);
         const ArrayXd shear_flow_case = loads.net_shear / floor_at(centroid_gap, 1e-9);
+        const ArrayXd rate = ((torque_flow - shear_flow_case) * height / web_stiffness +
+                              torque_flow * (2.0 * box_width + height) / box_stiffness) /
+                             (2.0 * enclosed);
         ArrayXd twist = ArrayXd::Zero(n);
-        for (Eigen::Index i = 0; i + 1 < n; ++i) {
-            const double step = station[i + 1] - station[i];
-            const double delta =
-                step / (2.0 * enclosed[i]) *
-                ((torque_flow[i] - shear_flow_case[i]) * height[i] /
-                     std::max(in.web_shear_modulus * in.web_thickness_mm, 1e-9) +
-                 torque_flow[i] * (2.0 * box_width[i] + height[i]) /
-                     std::max(in.box_shear_modulus * in.box_web_thickness_mm, 1e-9));
-            twist[i + 1] = twist[i] + delta;
-        }
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            twist[i + 1] = twist[i] + 0.5 * (rate[i] + rate[i + 1]) * (station[i + 1] - station[i]);
         r.twist_deg.insert_or_assign(key, twist * (180.0 / std::numbers::pi));
     }
 

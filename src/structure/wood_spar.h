@@ -125,18 +125,38 @@ struct CaseLoads {
     ArrayXd net_moment;
 };
 
+// What set a flange's thickness at a station.
+enum class FlangeCheck {
+    minimum,        // the smallest flange thickness of the inputs
+    chart,          // the chart's least thickness times the margin
+    extreme_fibre,  // grown until σ = M·y/I at the extreme fibre stays within the allowable
+    widened,        // the flanges fill the spar height and the flange width was increased
+};
+
 struct SparResult {
-    ArrayXd station_mm, chord_mm, height_mm, flange_width_mm;
+    ArrayXd station_mm, chord_mm, height_mm;
+    ArrayXd flange_width_mm;  // planned, widened where thick flanges alone cannot carry the moment
     ArrayXd box_width_mm;  // planned, widened to at least box_width_min
     ArrayXd weight_shear, weight_moment;
     OrderedMap<std::string, CaseLoads> cases;
     std::string design_case;
-    ArrayXd ultimate_moment, ultimate_shear, max_torque;
+    ArrayXd ultimate_moment, ultimate_shear;  // of the design case
+    ArrayXd max_torque;                       // limit torque envelope over all cases
     ArrayXd strength_ratio;
-    ArrayXd flange_upper_min, flange_lower_min;  // NaN past the chart
+    // Least thicknesses that carry the ultimate bending moments of every case
+    // at the extreme fibres, the chart's thicknesses being the first guess.
+    ArrayXd flange_upper_min, flange_lower_min;
     ArrayXd flange_upper, flange_lower;
+    // Largest extreme-fibre stress of the adopted flanges at ultimate load
+    // over its allowable (σc on the compressed side, σt on the other), over
+    // both fibres and every case: at most 1.
+    ArrayXd flange_stress_ratio;
+    std::vector<FlangeCheck> upper_sized_by, lower_sized_by;
     ArrayXd glue_shear, glue_required_mm;
     ArrayXd box_width_min, web_thickness_min, box_web_thickness_min;
+    // Key of the case whose ultimate shear flows need the thickest spar web,
+    // and of the case whose ultimate torque needs the widest box.
+    std::vector<std::string> web_case, box_case;
     ArrayXd inertia_mm4, deflection_mm;
     OrderedMap<std::string, ArrayXd> twist_deg;
     double flange_mass_kg = 0.0;
@@ -192,8 +212,23 @@ ArrayXd _moment_from_shear(const ArrayXd& shear, const ArrayXd& station_mm);
 std::pair<ArrayXd, ArrayXd> flange_ratio(const ArrayXd& strength);
 std::pair<double, double> flange_ratio(double strength);
 
-// Sizes the spar. Throws InvalidValue for fewer than three stations,
-// stations that do not increase, and non-positive chords or box widths.
+// Section properties of the two flanges (webs not counted): second moment
+// of area about the neutral axis [mm⁴] and the distances from it to the top
+// and bottom extreme fibres [mm].
+struct FlangeSection {
+    double inertia, top, bottom;
+};
+FlangeSection flange_section(double width, double height, double upper, double lower);
+
+// Sizes the spar. Every load enters the sizing at the ultimate factor: the
+// flanges carry the bending moment of every case at their extreme fibres
+// (σ = M·y/I), the spar web the torsion and shear flows of each case combined
+// as the twist does, the box the torque. Throws InvalidValue, naming the
+// field, for inputs that make no spar: fewer than three stations, stations
+// that do not increase, sizes, stiffnesses or allowables that are not
+// positive finite numbers, a safety factor or flange margin below 1, a spar
+// with no room for its two flanges, webs wider than the box, and a section
+// polar that gives no number.
 SparResult solve_spar(const SparInputs& inputs);
 
 }  // namespace halvane::structure

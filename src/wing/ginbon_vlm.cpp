@@ -212,6 +212,8 @@ MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
     if (lu.singular()) throw SingularSystem("VLMの影響係数行列が特異です(平面形を確認してください)");
     MatrixXd gamma = lu.solve_many(rhs);
     out.residual = (c * gamma - rhs).norm();
+    // A residual that is not finite is a failed solve, never a result.
+    if (!gamma.allFinite() || !std::isfinite(out.residual)) throw SingularSystem(NOT_FINITE);
     return gamma;
 }
 
@@ -262,10 +264,21 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     const Vector3d vinf = freestream_vector(o.speed, o.alpha_deg, o.beta_deg);
     const Vector3d direction = vinf / std::max(vinf.norm(), EPS);
     const Vector3d leg = o.wake_length_chords * s.chord.maxCoeff() * direction;
+    // The trailing legs follow the surface to the trailing edge and only then
+    // the free stream: a leg leaving the bound vortex along the stream would
+    // pass below the control point by α times half a chord, which outweighs
+    // the width of a fine strip near the tip and makes the loading there
+    // swing from strip to strip.
+    Points3 ta(n, 3), tb(n, 3);
+    for (int j = 0; j < n; ++j) {
+        ta.row(j) = surface_point(s, out.edges[j], 1.0).transpose();
+        tb.row(j) = surface_point(s, out.edges[j + 1], 1.0).transpose();
+    }
     std::vector<lattice::VortexElement> horseshoes;
     for (int j = 0; j < n; ++j) {
         const Vector3d aj = a.row(j).transpose(), bj = b.row(j).transpose();
-        horseshoes.push_back({{aj + leg, aj}, {aj, bj}, {bj, bj + leg}});
+        const Vector3d taj = ta.row(j).transpose(), tbj = tb.row(j).transpose();
+        horseshoes.push_back({{taj + leg, taj}, {taj, aj}, {aj, bj}, {bj, tbj}, {tbj, tbj + leg}});
     }
     tick(o, 24, "影響係数 C_ij を計算中…");
     const MatrixXd gamma_all = solve_both_cases(control, normals, horseshoes, o, out);
@@ -294,8 +307,8 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     }
     out.gamma = gamma_all.col(0).transpose();
     out.wake.resize(n + 1, 3);
-    out.wake.topRows(n) = a;
-    out.wake.row(n) = b.row(n - 1);
+    out.wake.topRows(n) = ta;
+    out.wake.row(n) = tb.row(n - 1);
     out.n_chord = 1;
     out.n_span = out.panels = n;
     return out;

@@ -25,6 +25,8 @@ namespace halvane::wing::ginbon {
 inline constexpr const char* HORSESHOE = "horseshoe";
 inline constexpr const char* RING = "ring";
 inline constexpr const char* STOPPED = "VLM解析を停止しました";
+// The lattice's equations gave circulations or a residual that are not finite.
+inline constexpr const char* NOT_FINITE = "VLMの連立方程式の解が有限になりません(平面形と飛行条件を確認してください)";
 
 using Progress = std::function<void(double percent, const std::string& message)>;
 using CancelTest = std::function<bool()>;
@@ -106,7 +108,9 @@ struct LatticeOptions {
 };
 
 // One horseshoe per strip on the quarter-chord line, control points at
-// three quarters. The near-field induced drag of a strip is rho Gamma w dy
+// three quarters; the trailing legs run along the surface to the trailing
+// edge and from there along the free stream (the wake trace of the Trefftz
+// drag). The near-field induced drag of a strip is rho Gamma w dy
 // with the downwash w at its bound midpoint (all horseshoes; its own bound
 // vortex induces nothing there), within a few per cent of the Trefftz drag.
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
@@ -135,7 +139,8 @@ struct GinbonOptions : LatticeOptions {
     bool camber = true;
 };
 
-// Throws the stations' InvalidValue messages, SingularSystem, Cancelled
+// Throws the stations' InvalidValue messages, SingularSystem (NOT_FINITE for
+// a solve whose circulations or residual are not finite), Cancelled
 // (STOPPED), or InvalidValue for zero dynamic pressure.
 GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o = {});
 

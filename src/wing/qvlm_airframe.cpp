@@ -22,15 +22,11 @@ Planform planform_from_airframe(const aircraft::AircraftSpec& airframe, double t
     const double half = 0.5 * airframe.span_m;
     const double tan_sweep = std::tan(radians(airframe.sweep_deg));
     const double root_chord = stations.front().chord_m;
-    std::vector<double> positions;
-    for (const auto& st : stations) positions.push_back(st.s);
-    const int wanted = static_cast<int>(std::trunc(total_strips));
-    const std::vector<int> counts =
-        section_strip_counts(positions, std::max(wanted, 2 * static_cast<int>(sections)));
     // The quarter-chord line is swept by sweep_deg from the root.
     auto x_le = [&](double y, double chord) { return y * tan_sweep + 0.25 * (root_chord - chord); };
     Planform pf;
     pf.name = airframe.label;
+    pf.strips = std::max(static_cast<int>(std::trunc(total_strips)), 1);
     for (std::size_t i = 0; i < sections; ++i) {
         const auto& inner = stations[i];
         const auto& outer = stations[i + 1];
@@ -41,7 +37,6 @@ Planform planform_from_airframe(const aircraft::AircraftSpec& airframe, double t
         sec.c1 = outer.chord_m;
         sec.xle0 = x_le(sec.y0, sec.c0);
         sec.xle1 = x_le(sec.y1, sec.c1);
-        sec.M = counts[i] + 1;
         pf.sections.push_back(sec);
     }
     return pf;

@@ -20,8 +20,8 @@ namespace halvane::wing::qvlm {
 
 // One section per pair of neighbouring stations, y outboard from the root in
 // metres, x aft from the root leading edge, named after the airframe's label.
-// total_strips (truncated toward zero) is raised to 2 per section and shared
-// by section_strip_counts; each section has M = its strips + 1.
+// total_strips (truncated toward zero, at least 1) strips cover the semispan
+// by one cosine law, however many stations describe it.
 Planform planform_from_airframe(const aircraft::AircraftSpec& airframe, double total_strips);
 
 // The camber line of one airfoil on a grid of 241 chordwise fractions.

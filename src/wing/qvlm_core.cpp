@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <numeric>
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
@@ -274,58 +273,45 @@ VectorXd Strip::influence(double x, double y, double beta) const {
 }
 
 std::vector<Strip> build_strips(const Planform& pf, int N) {
-    std::vector<Strip> strips;
-    for (std::size_t s = 0; s < pf.sections.size(); ++s) {
-        const Section& sec = pf.sections[s];
-        const int M = sec.M;
-        if (M < 2) throw InvalidValue("each section needs M >= 2 (M-1 strips)");
+    if (pf.sections.empty()) throw InvalidValue("planform has no sections");
+    int total = 0;
+    for (const Section& sec : pf.sections) {
+        if (!std::isfinite(sec.y0) || !std::isfinite(sec.y1) || !std::isfinite(sec.xle0) || !std::isfinite(sec.xle1) ||
+            !std::isfinite(sec.c0) || !std::isfinite(sec.c1))
+            throw InvalidValue("section values must be finite");
+        if (sec.M < 2) throw InvalidValue("each section needs M >= 2 (M-1 strips)");
         if (sec.y1 == sec.y0) throw InvalidValue("section width must not be zero");
-        const double span = sec.y1 - sec.y0;
-        std::vector<double> edge(M);
-        for (int j = 1; j <= M; ++j)
-            edge[j - 1] = sec.y0 + 0.5 * span * (1.0 - std::cos((2.0 * j - 1.0) * PI / (2.0 * M)));
-        edge.front() = sec.y0;
-        edge.back() = sec.y1;
-        for (int i = 1; i <= M - 1; ++i) {
-            const double phi = i * PI / M;
-            const double yc = sec.y0 + 0.5 * span * (1.0 - std::cos(phi));
-            strips.emplace_back(sec, static_cast<int>(s), edge[i - 1], edge[i], yc, phi, N);
-        }
+        total += sec.M - 1;
+    }
+    if (pf.strips > 0) total = pf.strips;
+    // One cosine law over the whole semispan, however many sections describe
+    // it: the trailing legs at (2j - 1)π/(2M) and the control stations at
+    // iπ/M interleave as the method needs, and the answer does not depend on
+    // where the planform happens to be cut. A strip is the trapezoid between
+    // the planform's own leading edge and chord at its two edges.
+    const int M = total + 1;
+    const double y0 = pf.sections.front().y0, span = pf.sections.back().y1 - y0;
+    // The section holding y (a break belongs to its inboard section).
+    auto index_of = [&](double y) {
+        for (std::size_t k = 0; k < pf.sections.size(); ++k)
+            if (y <= pf.sections[k].y1) return static_cast<int>(k);
+        return static_cast<int>(pf.sections.size()) - 1;
+    };
+    std::vector<double> edge(M);
+    for (int j = 1; j <= M; ++j) edge[j - 1] = y0 + 0.5 * span * (1.0 - std::cos((2.0 * j - 1.0) * PI / (2.0 * M)));
+    edge.front() = y0;
+    edge.back() = pf.sections.back().y1;
+    std::vector<Strip> strips;
+    for (int i = 1; i <= M - 1; ++i) {
+        const double ya = edge[i - 1], yb = edge[i];
+        const double phi = i * PI / M;
+        const double yc = y0 + 0.5 * span * (1.0 - std::cos(phi));
+        const Section& inner = pf.sections[static_cast<std::size_t>(index_of(ya))];
+        const Section& outer = pf.sections[static_cast<std::size_t>(index_of(yb))];
+        const Section local{ya, yb, inner.xle(ya), inner.chord(ya), outer.xle(yb), outer.chord(yb), 2};
+        strips.emplace_back(local, index_of(yc), ya, yb, yc, phi, N);
     }
     return strips;
-}
-
-std::vector<int> section_strip_counts(const std::vector<double>& positions, int total_strips) {
-    if (positions.size() < 2) throw InvalidValue("at least two stations are needed");
-    const std::size_t n = positions.size() - 1;
-    std::vector<double> widths(n);
-    for (std::size_t s = 0; s < n; ++s) widths[s] = std::max(positions[s + 1] - positions[s], 1e-6);
-    const double total_width = std::accumulate(widths.begin(), widths.end(), 0.0);
-    std::vector<int> count(n);
-    for (std::size_t s = 0; s < n; ++s)
-        count[s] = std::max(2, static_cast<int>(std::nearbyint(total_strips * widths[s] / total_width)));
-    auto sum = [&] { return std::accumulate(count.begin(), count.end(), 0); };
-    while (sum() < total_strips) {
-        std::size_t best = 0;
-        for (std::size_t s = 1; s < n; ++s)
-            if (widths[s] / count[s] > widths[best] / count[best]) best = s;
-        ++count[best];
-    }
-    while (sum() > total_strips) {
-        std::ptrdiff_t best = -1;
-        double best_score = -1.0;
-        for (std::size_t s = 0; s < n; ++s) {
-            if (count[s] <= 2) continue;
-            const double score = count[s] / widths[s];
-            if (score > best_score) {
-                best_score = score;
-                best = static_cast<std::ptrdiff_t>(s);
-            }
-        }
-        if (best < 0) break;
-        --count[static_cast<std::size_t>(best)];
-    }
-    return count;
 }
 
 // ---- Reference planforms ---------------------------------------------------
@@ -423,6 +409,7 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
     if (!(mach >= 0.0 && mach < 1.0)) throw InvalidValue("0 <= mach < 1 required");
     if (N < 1) throw InvalidValue("N must be >= 1");
     if (M_multhopp < 4) throw InvalidValue("M must be >= 4");
+    if (!std::isfinite(alpha)) throw InvalidValue("alpha must be finite");
     const double beta = std::sqrt(1.0 - mach * mach);
     const double Sw = pf.Sw(), b = pf.b();
     if (Sw == 0.0 || b == 0.0) throw InvalidValue("planform area must not be zero");
@@ -466,6 +453,9 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
     DenseLu lu(A, workers);
     if (lu.singular()) throw SingularSystem("QVLM system is singular");
     const MatrixXd sol = lu.solve_many(rhs);
+    // A solution that is not finite (a camber slope of NaN, say) is a failed
+    // solve, never a result.
+    if (!sol.allFinite()) throw SingularSystem("QVLM solution is not finite");
 
     const Stations v = vortex_stations(N);
     const VectorXd sin_t = v.theta.array().sin().matrix();
@@ -495,16 +485,12 @@ Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach, in
         r.chord[s] = strips[static_cast<std::size_t>(s)].chord;
         sin_phi[s] = std::sin(strips[static_cast<std::size_t>(s)].phi);
     }
-    // Eq. (57): the spanwise integral over the whole wing divided by Sw.
+    // Eq. (57): the spanwise integral over the whole wing divided by Sw, on
+    // the one cosine law of the strips.
+    const double semispan = pf.sections.back().y1 - pf.sections.front().y0;
+    const double strip_law = static_cast<double>(ns + 1);
     auto span_int = [&](const VectorXd& f) {
-        double total = 0.0;
-        Eigen::Index at = 0;
-        for (const auto& sec : pf.sections) {
-            double inner = 0.0;
-            for (int j = 0; j < sec.M - 1; ++j, ++at) inner += f[at] * sin_phi[at];
-            total += (sec.y1 - sec.y0) / 2.0 * (PI / sec.M) * inner;
-        }
-        return 2.0 / Sw * total;
+        return 2.0 / Sw * semispan / 2.0 * (PI / strip_law) * f.dot(sin_phi);
     };
     auto gamma_of = [&](int column) {
         MatrixXd g(ns, N);

@@ -117,6 +117,8 @@ struct Section {
 struct Planform {
     std::vector<Section> sections;  // root outwards, contiguous
     std::string name = "wing";
+    // Spanwise strips over the semispan; 0: the sum of the sections' M − 1.
+    int strips = 0;
 
     double b() const;  // full span; fails without sections
     double Sw() const;
@@ -153,13 +155,12 @@ struct Strip {
 // bound segment runs from (x1, y1) to (x2, y2), Eqs. (36)–(39).
 double horseshoe(double x, double y, double x1, double y1, double x2, double y2, double beta);
 
-// Eqs. (45)–(46) with the gaps at section edges removed. Fails for M < 2 or
-// a section of zero width.
+// Eqs. (45)–(46) laid once over the whole semispan (Planform::strips, or the
+// sections' M − 1 added up), each strip the trapezoid of the planform's leading
+// edge and chord at its edges and `section_index` the section holding its
+// control station. Fails for values that are not finite, M < 2 or a section
+// of zero width.
 std::vector<Strip> build_strips(const Planform& pf, int N);
-
-// Shares total_strips among the sections between consecutive station
-// positions in proportion to their widths, at least 2 each.
-std::vector<int> section_strip_counts(const std::vector<double>& positions, int total_strips);
 
 // ---- Reference planforms ---------------------------------------------------
 
@@ -216,7 +217,8 @@ struct Wing3DResult {
     std::optional<long> unknown_count;
 };
 
-// Fails for mach outside [0, 1), N < 1, a bad section and M_multhopp < 4.
+// Fails for mach outside [0, 1), N < 1, a bad section, M_multhopp < 4, an
+// alpha that is not finite, and a solution that is not finite.
 // The matrix fill runs on up to `workers` threads (max_workers() when 0);
 // the result does not depend on their number.
 Wing3DResult solve_wing(const Planform& pf, int N, double alpha, double mach = 0.0, int M_multhopp = 31,

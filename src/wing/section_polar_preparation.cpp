@@ -216,9 +216,18 @@ std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, 
                 }
                 watch.stop();
                 // An abort that struck while the user's cancel test was true
-                // ends the sweep as an aborted result rather than an error.
-                if (watch.timed_out() && run.second.aborted && !(is_cancelled && is_cancelled())) {
-                    throw timeout_error();
+                // ends the sweep as an aborted result rather than an error;
+                // one of the watch alone ends it as a failure, which the
+                // time-out carries as its cause.
+                if (watch.timed_out() && !(is_cancelled && is_cancelled())) {
+                    if (!run.second.failure.empty()) {
+                        try {
+                            throw xfoil::XfoilError(run.second.failure);
+                        } catch (const xfoil::XfoilError&) {
+                            std::throw_with_nested(timeout_error());
+                        }
+                    }
+                    if (run.second.aborted) throw timeout_error();
                 }
             }
             if (is_cancelled && is_cancelled()) throw Cancelled(stop_message());

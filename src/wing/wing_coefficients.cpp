@@ -249,11 +249,13 @@ WeissingerModel::WeissingerModel(const WingShape& shape, int n) : shape_(shape),
     }
 }
 
-MatrixX3d WeissingerModel::velocity(const MatrixX3d& points, double alpha, double beta, double p, double r) {
+MatrixX3d WeissingerModel::velocity(const MatrixX3d& points, const Vector3d& centre, double alpha, double beta,
+                                     double p, double r) {
     const Vector3d free(-std::cos(alpha) * std::cos(beta), -std::cos(alpha) * std::sin(beta), -std::sin(alpha));
     const Vector3d omega(p, 0.0, r);
     MatrixX3d out(points.rows(), 3);
-    for (Eigen::Index i = 0; i < points.rows(); ++i) out.row(i) = (free + row(points, i).cross(omega)).transpose();
+    for (Eigen::Index i = 0; i < points.rows(); ++i)
+        out.row(i) = (free + (row(points, i) - centre).cross(omega)).transpose();
     return out;
 }
 
@@ -261,7 +263,10 @@ Coefficients WeissingerModel::coefficients(double alpha, double beta, double p, 
     const int N = strips();
     const VectorXd twist = shape_.twist(eta_c_) * (PI / 180.0);
     const Vector3d spar(0.0, 1.0, 0.0);
-    const MatrixX3d u_c = velocity(xbc_, alpha, beta, p, r);
+    // The rates turn the wing about the moment point, the root quarter chord,
+    // so that a pure rate adds no sideslip or incidence there.
+    const Vector3d x_root = row(x_, n_);
+    const MatrixX3d u_c = velocity(xbc_, x_root, alpha, beta, p, r);
     VectorXd un(N);
     for (int j = 0; j < N; ++j) {
         const Vector3d nv0 = row(nvect_, j);
@@ -275,9 +280,8 @@ Coefficients WeissingerModel::coefficients(double alpha, double beta, double p, 
     for (int k = 1; k < N; ++k) d_gamma[k] = gamma[k] - gamma[k - 1];
     d_gamma[N] = -gamma[N - 1];
 
-    const MatrixX3d u_b = velocity(xbv_, alpha, beta, p, r);
-    const MatrixX3d u_t = velocity(xtv_, alpha, beta, p, r);
-    const Vector3d x_root = row(x_, n_);
+    const MatrixX3d u_b = velocity(xbv_, x_root, alpha, beta, p, r);
+    const MatrixX3d u_t = velocity(xtv_, x_root, alpha, beta, p, r);
     Vector3d f_bv = Vector3d::Zero(), f_di = Vector3d::Zero(), f_tv = Vector3d::Zero();
     Vector3d m_bv = Vector3d::Zero(), m_di = Vector3d::Zero(), m_tv = Vector3d::Zero();
     for (int j = 0; j < N; ++j) {
@@ -296,7 +300,7 @@ Coefficients WeissingerModel::coefficients(double alpha, double beta, double p, 
         const double strength = d_gamma[k] * length * 3.0 * 0.75;
         const Vector3d f = row(u_t, k).cross(strength * EX);
         f_tv += f;
-        m_tv += row(xtv_, k).cross(f);
+        m_tv += (row(xtv_, k) - x_root).cross(f);
     }
     auto scale_force = [&](const Vector3d& f) -> Vector3d { return f / (0.5 * S_); };
     auto scale_moment = [&](const Vector3d& m) -> Vector3d {

@@ -8,6 +8,12 @@
 // rates non-dimensional (rate × half span / speed). The shape keeps metres and
 // degrees; only its stations and its height are in half-span units.
 //
+// The flight condition: the wing moves at (cos α cos β, cos α sin β, sin α),
+// so the sideslip enters as v = cos α·sin β, and turns at the rates about the
+// root quarter chord, the point every moment is taken about. Coefficients
+// refer to the developed area of the vortex model (strip widths along the
+// dihedral) and its span; the table's area row is the projected area.
+//
 // The airframe's sweep_deg is the sweep of its quarter-chord line: the
 // leading edge of a station lies a quarter chord ahead of that line, the
 // root's leading edge at 0.
@@ -29,8 +35,9 @@ class DenseLu;
 namespace halvane::wing::coefficients {
 
 // Reference line of the equivalent sweep when a call names none:
-// "leading_edge" or "quarter_chord". Read at every call.
-inline std::string SWEEP_REFERENCE = "leading_edge";
+// "quarter_chord" (the line whose sweep governs the lift) or "leading_edge".
+// Read at every call.
+inline std::string SWEEP_REFERENCE = "quarter_chord";
 
 struct PlanformMetrics {
     double area_m2 = 0.0;
@@ -107,8 +114,10 @@ public:
     // alpha, beta in radians; p, r non-dimensional.
     Coefficients coefficients(double alpha, double beta = 0.0, double p = 0.0, double r = 0.0) const;
     static WindAxis wind_axis(double alpha, const Eigen::Vector3d& force);
-    // Air velocity relative to the wing at each row of `points`.
-    static Eigen::MatrixX3d velocity(const Eigen::MatrixX3d& points, double alpha, double beta, double p, double r);
+    // Air velocity relative to the wing at each row of `points` while it
+    // turns at the rates about `centre`.
+    static Eigen::MatrixX3d velocity(const Eigen::MatrixX3d& points, const Eigen::Vector3d& centre, double alpha,
+                                     double beta, double p, double r);
 
     const WingShape& shape() const { return shape_; }
     int n() const { return n_; }

@@ -78,8 +78,8 @@ TEST_F(AircraftStore, NewFilesHaveTheColumnsInOrderAndTheBuiltInRows) {
         EXPECT_EQ(dump_json(geometry::propeller_snapshot(*prop)), default_prop);
     }
     const AircraftSpec large = AircraftDB::to_spec(*planes.find("大翼幅機 34 m"));
-    EXPECT_EQ(large.span_m, 34.0);
-    EXPECT_EQ(large.prop_diameter_m, 3.4);
+    EXPECT_EXACT(large.span_m, 34.0);
+    EXPECT_EXACT(large.prop_diameter_m, 3.4);
     EXPECT_EQ(large.label, "人力プロペラ機");
     EXPECT_TRUE(large.has_propeller);
 
@@ -138,15 +138,15 @@ TEST_F(AircraftStore, AnOlderFileIsWidenedAndItsFlightDataFilled) {
 
     const AircraftSpec preset = aircraft::human_powered_airframe();
     const Row old = *store.find("old");
-    EXPECT_EQ(*old.real("flight_cd0"), preset.flight_cd0);
-    EXPECT_EQ(*old.real("flight_mass_kg"), preset.flight_mass_kg);
+    EXPECT_EXACT(*old.real("flight_cd0"), preset.flight_cd0);
+    EXPECT_EXACT(*old.real("flight_mass_kg"), preset.flight_mass_kg);
     EXPECT_EQ(old.text("updated_at"), "2019-01-01 00:00:00");
     EXPECT_TRUE(old.is_null("root_chord_m"));
-    EXPECT_EQ(AircraftDB::to_spec(old).root_chord_m, AircraftSpec{}.root_chord_m);
+    EXPECT_EXACT(AircraftDB::to_spec(old).root_chord_m, AircraftSpec{}.root_chord_m);
     EXPECT_EQ(AircraftDB::to_spec(old).label, "古い機体");
     EXPECT_FALSE(AircraftDB::to_prop_spec(old).has_value());
-    EXPECT_EQ(*store.find("kept")->real("flight_cd0"), 0.03);
-    EXPECT_EQ(*store.find("delta")->real("flight_mass_kg"), aircraft::hang_glider_airframe().flight_mass_kg);
+    EXPECT_EXACT(*store.find("kept")->real("flight_cd0"), 0.03);
+    EXPECT_EXACT(*store.find("delta")->real("flight_mass_kg"), aircraft::hang_glider_airframe().flight_mass_kg);
 }
 
 TEST_F(AircraftStore, ANewFileTakesOverTheRowsOfTheOlderSingleFile) {
@@ -160,7 +160,7 @@ TEST_F(AircraftStore, ANewFileTakesOverTheRowsOfTheOlderSingleFile) {
     same_times(glider);
     EXPECT_EQ(names_of(gliders.list()),
               (std::vector<std::string>{TESSARO_NAME, HANG_GLIDER_NAME, "legacy two", "legacy glider"}));
-    EXPECT_EQ(AircraftDB::to_spec(*gliders.find("legacy glider")).span_m, 15.5);
+    EXPECT_EXACT(AircraftDB::to_spec(*gliders.find("legacy glider")).span_m, 15.5);
     EXPECT_EQ(gliders.find("legacy glider")->text("note"), "");
     EXPECT_EQ(gliders.find("legacy two")->text("note"), "メモ");
 
@@ -186,8 +186,8 @@ TEST_F(AircraftStore, TheBuiltInGliderRowsAreKeptCurrent) {
     AircraftDB(KIND_GLIDER).save(TESSARO_NAME, edited, {}, "my note");
     AircraftDB store(KIND_GLIDER);
     AircraftSpec back = AircraftDB::to_spec(*store.get(id));
-    EXPECT_EQ(back.span_m, 20.0);
-    EXPECT_EQ(back.fin_chord_m, 0.4);
+    EXPECT_EXACT(back.span_m, 20.0);
+    EXPECT_EXACT(back.fin_chord_m, 0.4);
     EXPECT_EQ(store.get(id)->text("note"), TESSARO_NOTE);
 
     // Only the note changed: only the note is restored.
@@ -238,7 +238,7 @@ TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
     auto back = AircraftDB::to_prop_spec(row);
     ASSERT_TRUE(back.has_value() && back->design.has_value());
     EXPECT_EQ(back->design->name, "設計");
-    EXPECT_EQ(back->design->chord_m[2], 0.041235);
+    EXPECT_EXACT(back->design->chord_m[2], 0.041235);
     EXPECT_EQ(back->airfoil_name, "日本語の翼型");
 
     const std::vector<double> genome(21, 0.5);
@@ -249,7 +249,7 @@ TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
     EXPECT_EQ(saved.text("created_at"), "2001-01-01 00:00:00");
     EXPECT_EQ(saved.text("kind"), "other");
     EXPECT_TRUE(saved.is_null("prop_json"));
-    EXPECT_EQ(*AircraftDB::to_ziri6_genome(saved), genome);
+    EXPECT_EXACT(*AircraftDB::to_ziri6_genome(saved), genome);
     EXPECT_EQ(saved.text("note"), "");
     EXPECT_EQ(*saved.integer("has_propeller"), 1);
     EXPECT_TRUE(AircraftDB::to_spec(saved).has_propeller);
@@ -270,7 +270,7 @@ TEST_F(AircraftStore, TheAnalysisListsShowEveryRowNewestFirst) {
     EXPECT_EQ(listed[0].name, "mine");
     EXPECT_EQ(listed[0].note, "memo");
     EXPECT_EQ(listed[0].updated_at, store.get(id)->text("updated_at"));
-    EXPECT_EQ(listed[0].spec.span_m, 17.5);
+    EXPECT_EXACT(listed[0].spec.span_m, 17.5);
     EXPECT_EQ(listed[1].updated_at, "2001-01-01 00:00:00");
     // The other kind lists its own file.
     EXPECT_EQ(static_cast<int64_t>(stored_airframes(KIND_HPA).size()), AircraftDB(KIND_HPA).count());
@@ -324,7 +324,7 @@ TEST_F(AircraftStore, TheParametersRoundTripBitForBit) {
     EXPECT_FALSE(genome_of("not json").has_value());
     const auto from_texts = genome_of(texts + "]");
     ASSERT_TRUE(from_texts.has_value());
-    EXPECT_EQ((*from_texts)[0], 1.5);
+    EXPECT_EXACT((*from_texts)[0], 1.5);
 
     store.clear_ziri6_genome(id);
     EXPECT_FALSE(AircraftDB::to_ziri6_genome(*store.get(id)).has_value());
@@ -339,11 +339,11 @@ TEST_F(AircraftStore, RowReadersToleratePartialAndDamagedRows) {
     row.set("wing_airfoil_id", 5.0);
     row.set("thickness", std::string("thick"));
     const AircraftSpec spec = AircraftDB::to_spec(row);
-    EXPECT_EQ(spec.span_m, 17.0);
+    EXPECT_EXACT(spec.span_m, 17.0);
     EXPECT_TRUE(spec.has_propeller);
     EXPECT_FALSE(spec.has_canopy);
     EXPECT_EQ(spec.wing_airfoil_id, 5);
-    EXPECT_EQ(spec.thickness, AircraftSpec{}.thickness);
+    EXPECT_EXACT(spec.thickness, AircraftSpec{}.thickness);
     EXPECT_EQ(spec.label, "グライダー");
 
     auto prop_of = [](sqlite::Value value) {
@@ -352,7 +352,7 @@ TEST_F(AircraftStore, RowReadersToleratePartialAndDamagedRows) {
         return AircraftDB::to_prop_spec(r);
     };
     EXPECT_EQ(prop_of(std::string("{\"n_blades\": 5, \"unknown\": 1}"))->n_blades, 5);
-    EXPECT_EQ(prop_of(std::string("{\"n_blades\": 5}"))->diameter_mm, 254.0);
+    EXPECT_EXACT(prop_of(std::string("{\"n_blades\": 5}"))->diameter_mm, 254.0);
     EXPECT_FALSE(prop_of(std::string("not json")).has_value());
     EXPECT_FALSE(prop_of(int64_t{3}).has_value());
     EXPECT_FALSE(prop_of(std::string("")).has_value());
@@ -386,7 +386,7 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     exec(bare, "CREATE TABLE aircraft (name TEXT, note TEXT, span_m REAL); INSERT INTO aircraft VALUES ('bare', NULL, 12.5);");
     EXPECT_EQ(store.import_from(bare).saved, 1);
     EXPECT_EQ(store.find("bare")->text("note"), "");
-    EXPECT_EQ(AircraftDB::to_spec(*store.find("bare")).span_m, 12.5);
+    EXPECT_EXACT(AircraftDB::to_spec(*store.find("bare")).span_m, 12.5);
 
     const size_t ids_before = store.list().size();
     ImportReport all = store.import_from(glider);  // its own file: every row rewritten in place

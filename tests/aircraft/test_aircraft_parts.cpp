@@ -89,14 +89,14 @@ TEST(Assembly, PartOrderOfEveryPreset) {
     const PartMeshMap hang_parts = build_aircraft(hang);
     EXPECT_TRUE(propeller_part_names(hang_parts).empty());
     EXPECT_EQ(hang_parts.keys().back(), "pilot_body");
-    EXPECT_EQ(hang_parts.at("pilot_body").color, (Rgb{0.18, 0.34, 0.62}));
+    EXPECT_EXACT(hang_parts.at("pilot_body").color, (Rgb{0.18, 0.34, 0.62}));
 
     const PartMeshMap glider = build_aircraft(glider_airframe());
-    EXPECT_EQ(glider.at("wing_left").color, WING_COLOR);
-    EXPECT_EQ(glider.at("fuselage").color, FUSELAGE_COLOR);
-    EXPECT_EQ(glider.at("tail_boom").color, BOOM_COLOR);
-    EXPECT_EQ(glider.at("canopy").color, CANOPY_COLOR);
-    EXPECT_EQ(glider.at("fin").color, FIN_COLOR);
+    EXPECT_EXACT(glider.at("wing_left").color, WING_COLOR);
+    EXPECT_EXACT(glider.at("fuselage").color, FUSELAGE_COLOR);
+    EXPECT_EXACT(glider.at("tail_boom").color, BOOM_COLOR);
+    EXPECT_EXACT(glider.at("canopy").color, CANOPY_COLOR);
+    EXPECT_EXACT(glider.at("fin").color, FIN_COLOR);
 }
 
 TEST(Assembly, EveryPartFacesOutward) {
@@ -141,7 +141,7 @@ TEST(Tails, HorizontalHalves) {
     EXPECT_NEAR(vertex(right, 7 * 24).z(), o.z() + h * tand(6.0) - 0.25 * 0.72 * c, 1e-12);
     for (Eigen::Index i = 0; i < right.vertices.rows(); ++i) {
         EXPECT_NEAR(left.vertices(i, 0), 2 * o.x() - right.vertices(i, 0), 1e-12);
-        EXPECT_EQ(left.vertices(i, 2), right.vertices(i, 2));
+        EXPECT_EXACT(left.vertices(i, 2), right.vertices(i, 2));
     }
     const Quad& q = right.quads[5];
     EXPECT_EQ(left.quads[5], (Quad{q[3], q[2], q[1], q[0]}));
@@ -200,7 +200,7 @@ TEST(NosePropeller, MountedOnTheZAxis) {
         const PartMesh& m = mounted.at("prop_" + name);
         EXPECT_EQ(m.quads, part.quads);
         EXPECT_EQ(m.tris, part.tris);
-        EXPECT_EQ(m.color, part.color);
+        EXPECT_EXACT(m.color, part.color);
         for (Eigen::Index i = 0; i < part.vertices.rows(); ++i) {
             const Vector3d v = part.vertices.row(i).transpose();
             EXPECT_TRUE(Vector3d(m.vertices.row(i)).isApprox(Vector3d(-k * v.z(), k * v.y(), k * v.x() - 3.6), 1e-12));
@@ -228,7 +228,7 @@ TEST(NosePropeller, MountedOnTheZAxis) {
     const AircraftSpec hpa = human_powered_airframe();
     const PartMeshMap hpa_parts = build_aircraft(hpa);
     for (const auto& [name, part] : propeller_parts(nullptr, hpa.prop_diameter_m, hpa.nose_z() - 0.05))
-        EXPECT_EQ(hpa_parts.at(name).vertices, part.vertices) << name;
+        EXPECT_EXACT(hpa_parts.at(name).vertices, part.vertices) << name;
 }
 
 // ---------------------------------------------------------- primitives
@@ -302,10 +302,10 @@ TEST(HangGlider, PartsNamesAndColours) {
                              "wire_lower_left", "pilot_body"})
         expected.push_back(name);
     EXPECT_EQ(names(parts), expected);
-    EXPECT_EQ(parts.at("sail_right_1").color, (Rgb{1.0, 0.52, 0.05}));
-    EXPECT_EQ(parts.at("sail_left_2").color, (Rgb{1.0, 0.84, 0.08}));
-    EXPECT_EQ(parts.at("keel").color, (Rgb{0.62, 0.68, 0.72}));
-    EXPECT_EQ(parts.at("wire_left").color, (Rgb{0.22, 0.25, 0.28}));
+    EXPECT_EXACT(parts.at("sail_right_1").color, (Rgb{1.0, 0.52, 0.05}));
+    EXPECT_EXACT(parts.at("sail_left_2").color, (Rgb{1.0, 0.84, 0.08}));
+    EXPECT_EXACT(parts.at("keel").color, (Rgb{0.62, 0.68, 0.72}));
+    EXPECT_EXACT(parts.at("wire_left").color, (Rgb{0.22, 0.25, 0.28}));
     EXPECT_EQ(parts.at("keel").vertices.rows(), 22);
     EXPECT_EQ(parts.at("wire_lower_left").vertices.rows(), 14);
     // The seventh strip runs from 0.7 to 5/7 of the semispan.
@@ -322,8 +322,8 @@ TEST(HangGlider, PartsNamesAndColours) {
     const Mesh& left = parts.at("sail_left_4");
     const Mesh& right = parts.at("sail_right_4");
     for (Eigen::Index i = 0; i < 8; ++i) {
-        EXPECT_EQ(left.vertices(i, 0), -right.vertices(i, 0));
-        EXPECT_EQ(left.vertices(i, 2), right.vertices(i, 2));
+        EXPECT_EXACT(left.vertices(i, 0), -right.vertices(i, 0));
+        EXPECT_EXACT(left.vertices(i, 2), right.vertices(i, 2));
     }
 }
 
@@ -336,7 +336,7 @@ TEST(HangGlider, WhatTheSpanMoves) {
     b.fuselage_len_m = 9.0;
     const PartMeshMap pa = build_hang_glider(a), pb = build_hang_glider(b);
     for (const char* fixed : {"keel", "a_frame_right", "control_bar", "wire_lower_left", "pilot_body"})
-        EXPECT_EQ(pa.at(fixed).vertices, pb.at(fixed).vertices) << fixed;
+        EXPECT_EXACT(pa.at(fixed).vertices, pb.at(fixed).vertices) << fixed;
     for (const char* moving : {"leading_right", "crossbar_left", "wire_right", "sail_right_3"})
         EXPECT_NE(pa.at(moving).vertices, pb.at(moving).vertices) << moving;
     // A plain taper gives the seven even strips per side.
@@ -401,7 +401,7 @@ TEST(SeamLines, LieOnBothSurfaces) {
     for (const SeamLine& line : lines) {
         if (line.kind != "dihedral_break") continue;
         EXPECT_EQ(line.points.rows(), 49);
-        EXPECT_EQ(line.points.row(0), line.points.row(48));
+        EXPECT_EXACT(line.points.row(0), line.points.row(48));
     }
 }
 

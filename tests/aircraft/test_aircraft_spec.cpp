@@ -47,8 +47,8 @@ TEST(PlanformTable, WritingTwoPlainPointsStoresTheTaper) {
         spec.planform_json = "[[0.0, 1.0, 0], [0.5, 0.9, 0], [1.0, 0.4, 0]]";
         spec.set_planform_sections({{first, 1.2}, {first + 0.7, 0.5}});
         EXPECT_EQ(spec.planform_json, "");
-        EXPECT_EQ(spec.root_chord_m, 1.2);
-        EXPECT_EQ(spec.tip_chord_m, 0.5);
+        EXPECT_EXACT(spec.root_chord_m, 1.2);
+        EXPECT_EXACT(spec.tip_chord_m, 0.5);
         EXPECT_EQ(spec.planform_stations(), (std::vector<PlanformStation>{{0.0, 1.2, 0}, {1.0, 0.5, 0}}));
     }
 }
@@ -67,13 +67,13 @@ TEST(PlanformTable, WrittenFormSortsRoundsAndPinsTheEnds) {
     AircraftSpec spec;
     spec.set_planform_sections({{0.9, 0.4}, {0.5, 1.234567, 2}, {0.1, 1.3}});
     EXPECT_EQ(spec.planform_json, "[[0.0, 1.3, 0], [0.5, 1.2346, 2], [1.0, 0.4, 0]]");
-    EXPECT_EQ(spec.root_chord_m, 1.3);
-    EXPECT_EQ(spec.tip_chord_m, 0.4);
+    EXPECT_EXACT(spec.root_chord_m, 1.3);
+    EXPECT_EXACT(spec.tip_chord_m, 0.4);
 
     // A chord that is the first or last keeps its unrounded value in the fields.
     spec.set_planform_sections({{0.0, 1.234567, 1}, {1.0, 0.5}});
     EXPECT_EQ(spec.planform_json, "[[0.0, 1.2346, 1], [1.0, 0.5, 0]]");
-    EXPECT_EQ(spec.root_chord_m, 1.234567);
+    EXPECT_EXACT(spec.root_chord_m, 1.234567);
 
     // Interior ratios are written as given; reading sorts and clamps again.
     spec.set_planform_sections({{-0.5, 1.0}, {-0.2, 0.8}, {1.0, 0.5}});
@@ -110,7 +110,7 @@ TEST(PlanformTable, AirfoilIdentifiersFollowTheirOrdinaryTruth) {
     for (const Case& c : {Case{"null", 0}, {"false", 0}, {"0", 0}, {"\"\"", 0}, {"2.9", 2}, {"\"3\"", 3}, {"true", 1}}) {
         auto stations = stations_of(std::string("[[0.0, 1.0, ") + c.third + "], [1.0, 0.5]]");
         EXPECT_EQ(stations.front().airfoil_id, c.id) << c.third;
-        EXPECT_EQ(stations.front().chord_m, 1.0) << c.third;
+        EXPECT_EXACT(stations.front().chord_m, 1.0) << c.third;
     }
     AircraftSpec spec;
     spec.planform_json = "[[0.0, 1.0, 4], [0.5, 0.8, 5], [1.0, 0.5, 6]]";
@@ -142,7 +142,7 @@ TEST(WingQueries, DefaultRecord) {
     // The floors keep a zero area or root chord finite.
     spec.span_m = 0.0;
     spec.root_chord_m = 0.0;
-    EXPECT_EQ(spec.aspect_ratio(), 0.0);
+    EXPECT_EXACT(spec.aspect_ratio(), 0.0);
     EXPECT_TRUE(std::isfinite(spec.taper_ratio()));
 }
 
@@ -181,15 +181,15 @@ TEST(FuselageTable, WrittenFormAndReading) {
               "[1.0, [[0.02, 0.0], [0.0, 0.02], [-0.02, 0.0], [0.0, -0.02], [0.02, 0.0]]]]");
     auto rows = spec.fuselage_stations();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].t, 0.0);
-    EXPECT_EQ(rows[1].outline, square(0.02));
+    EXPECT_EXACT(rows[0].t, 0.0);
+    EXPECT_EXACT(rows[1].outline, square(0.02));
 
     Eigen::MatrixX2d odd = square(0.1234567);
     spec.set_fuselage_stations({{0.12345, odd}, {1.2, odd}});
     rows = spec.fuselage_stations();
-    EXPECT_EQ(rows[0].t, 0.1235);
-    EXPECT_EQ(rows[0].outline(0, 0), 0.12346);
-    EXPECT_EQ(rows[1].t, 1.0);  // stored as 1.2, read clamped
+    EXPECT_EXACT(rows[0].t, 0.1235);
+    EXPECT_EXACT(rows[0].outline(0, 0), 0.12346);
+    EXPECT_EXACT(rows[1].t, 1.0);  // stored as 1.2, read clamped
 }
 
 TEST(FuselageTable, ShortTablesStoreNothing) {
@@ -222,21 +222,21 @@ TEST(FuselageTable, BadRowsAreSkippedOneByOne) {
                          "[0.4, [[0, 0, 0], [1, 1, 1], [2, 2, 2]]], [0.6, [1, 2, 3, 4]], [\"0.7\", " + ring + "]]";
     auto rows = spec.fuselage_stations();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].t, 0.0);
-    EXPECT_EQ(rows[1].t, 0.5);
-    EXPECT_EQ(rows[2].t, 0.7);
-    EXPECT_EQ(rows[3].t, 0.9);
+    EXPECT_EXACT(rows[0].t, 0.0);
+    EXPECT_EXACT(rows[1].t, 0.5);
+    EXPECT_EXACT(rows[2].t, 0.7);
+    EXPECT_EXACT(rows[3].t, 0.9);
 }
 
 TEST(SpineCurve, DefaultArch) {
     AircraftSpec spec;
     auto points = spec.fuselage_spine_stations();
     ASSERT_EQ(points.size(), 9u);
-    EXPECT_EQ(points[4].t, 0.34);
+    EXPECT_EXACT(points[4].t, 0.34);
     EXPECT_NEAR(points[3].vertical, 0.0532274, 1e-7);
     EXPECT_NEAR(points[4].vertical, 0.0786854, 1e-7);
     auto [lateral, vertical] = spec.spine_offset_at(0.5);
-    EXPECT_EQ(lateral, 0.0);
+    EXPECT_EXACT(lateral, 0.0);
     EXPECT_NEAR(vertical, 0.088, 1e-15);
     EXPECT_NEAR(spec.spine_offset_at(0.3).second, 0.0714117, 1e-7);
     EXPECT_NEAR(spec.spine_offset_at(1.0).second, -0.016, 1e-15);
@@ -247,7 +247,7 @@ TEST(SpineCurve, DefaultArch) {
     spec.set_fuselage_stations({{0.0, square(0.1)}, {0.5, square(0.2)}, {1.0, square(0.1)}});
     points = spec.fuselage_spine_stations();
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(points[1].t, 0.5);
+    EXPECT_EXACT(points[1].t, 0.5);
 }
 
 TEST(SpineCurve, StoredPointsContinueTheirEndSegments) {
@@ -256,7 +256,7 @@ TEST(SpineCurve, StoredPointsContinueTheirEndSegments) {
     EXPECT_EQ(spec.fuselage_spine_json, "[[0.2, 0.0, 0.1], [0.6, 0.0, 0.3]]");
     EXPECT_NEAR(spec.spine_offset_at(1.0).second, 0.5, 1e-12);
     EXPECT_NEAR(spec.spine_offset_at(0.0).second, 0.0, 1e-12);
-    EXPECT_EQ(spec.spine_offset_at(2.0), spec.spine_offset_at(1.0));
+    EXPECT_EXACT(spec.spine_offset_at(2.0), spec.spine_offset_at(1.0));
 
     spec.set_fuselage_spine_stations({{0.5, 0.0, 0.2}, {0.5, 0.0, 0.1}, {1.0, 0.0, 0.4}});
     EXPECT_EQ(spec.fuselage_spine_json, "[[0.5, 0.0, 0.1], [0.5, 0.0, 0.2], [1.0, 0.0, 0.4]]");
@@ -322,8 +322,8 @@ TEST(Presets, HangGliderStationsAreTheSettersText) {
     EXPECT_EQ(rewritten.planform_json, hang.planform_json);
     hang.set_planform_sections(hang.planform_stations());
     EXPECT_EQ(airframe_signature(hang), signature);
-    EXPECT_EQ(hang.root_chord_m, 3.45);
-    EXPECT_EQ(hang.tip_chord_m, 0.3);
+    EXPECT_EXACT(hang.root_chord_m, 3.45);
+    EXPECT_EXACT(hang.tip_chord_m, 0.3);
 }
 
 TEST(Presets, EachCallIsANewRecord) {
@@ -331,9 +331,9 @@ TEST(Presets, EachCallIsANewRecord) {
     AircraftSpec b = glider_airframe();
     EXPECT_EQ(a, b);
     a.span_m = 99.0;
-    EXPECT_EQ(b.span_m, 13.4);
-    EXPECT_EQ(glider_airframe().boom_start_ratio, 0.6);
-    EXPECT_EQ(glider_airframe().dihedral_deg, 3.0);
+    EXPECT_EXACT(b.span_m, 13.4);
+    EXPECT_EXACT(glider_airframe().boom_start_ratio, 0.6);
+    EXPECT_EXACT(glider_airframe().dihedral_deg, 3.0);
     EXPECT_FALSE(tessaro_glider_airframe().has_canopy);
     EXPECT_TRUE(human_powered_airframe().has_propeller);
     EXPECT_TRUE(hang_glider_airframe().is_hang_glider());
@@ -401,11 +401,11 @@ TEST(Fields, StoredOrderAndAccessByName) {
     set_field(spec, "wing_airfoil_id", 7.9);
     set_field(spec, "has_canopy", 0);
     set_field(spec, "label", std::string("試作"));
-    EXPECT_EQ(spec.span_m, 15.5);
+    EXPECT_EXACT(spec.span_m, 15.5);
     EXPECT_EQ(spec.wing_airfoil_id, 7);
     EXPECT_FALSE(spec.has_canopy);
     EXPECT_EQ(std::get<std::string>(get_field(spec, "label")), "試作");
-    EXPECT_EQ(std::get<double>(get_field(spec, "fuselage_len_m")), 7.8);
+    EXPECT_EXACT(std::get<double>(get_field(spec, "fuselage_len_m")), 7.8);
     EXPECT_THROW(set_field(spec, "no_such_field", 1.0), InvalidValue);
     EXPECT_THROW(set_field(spec, "label", 1.0), InvalidValue);
     EXPECT_THROW(set_field(spec, "span_m", std::string("1")), InvalidValue);

@@ -29,13 +29,13 @@ TEST(DimensionPoints, PlanOutlineRunsAlongTheSweptQuarterChord) {
     EXPECT_NEAR(leading.z(), -0.3 + 6.7 * std::tan(2.0 * M_PI / 180.0) - 0.1375, 1e-12);
     EXPECT_NEAR(leading.z(), -0.20353, 1e-5);
     EXPECT_NEAR(trailing.z(), 0.34647, 1e-5);
-    EXPECT_EQ(trailing.x(), leading.x());
+    EXPECT_EXACT(trailing.x(), leading.x());
 
     const auto [left_leading, left_trailing] = wing_points(spec, -1.0);
-    EXPECT_EQ(left_leading, Eigen::Vector3d(-leading.x(), leading.y(), leading.z()));
-    EXPECT_EQ(left_trailing.z(), trailing.z());
+    EXPECT_EXACT(left_leading, Eigen::Vector3d(-leading.x(), leading.y(), leading.z()));
+    EXPECT_EXACT(left_trailing.z(), trailing.z());
     const auto [root, root_te] = wing_points(spec, 0.0);
-    EXPECT_EQ(root.x(), 0.0);
+    EXPECT_EXACT(root.x(), 0.0);
     EXPECT_NEAR(root_te.z() - root.z(), 0.9, 1e-12);
 
     AircraftSpec forward = spec;
@@ -53,7 +53,7 @@ TEST(DimensionPoints, HangGliderOutlineFollowsTheSailLeadingEdge) {
     EXPECT_NEAR(leading.z(), 0.68675, 1e-5);
     EXPECT_NEAR(leading.y(), 0.055, 1e-12);
     EXPECT_NEAR(trailing.z() - leading.z(), spec.chord_at(1.0), 1e-12);
-    EXPECT_EQ(wing_points(spec, -1.0).first.z(), leading.z());
+    EXPECT_EXACT(wing_points(spec, -1.0).first.z(), leading.z());
 }
 
 TEST(DimensionPoints, FrontPointRisesWithBothDihedralStages) {
@@ -65,9 +65,9 @@ TEST(DimensionPoints, FrontPointRisesWithBothDihedralStages) {
     const double rise = 3.685 * std::tan(3.0 * M_PI / 180.0) + (6.7 - 3.685) * std::tan(10.0 * M_PI / 180.0);
     EXPECT_NEAR(rise, 0.72475, 1e-5);
     EXPECT_NEAR(tip.y(), 0.22 + rise, 1e-12);
-    EXPECT_EQ(tip.x(), 6.7);
-    EXPECT_EQ(tip.z(), -0.3);
-    EXPECT_EQ(wing_front(spec, -1.0).y(), tip.y());
+    EXPECT_EXACT(tip.x(), 6.7);
+    EXPECT_EXACT(tip.z(), -0.3);
+    EXPECT_EXACT(wing_front(spec, -1.0).y(), tip.y());
     EXPECT_NEAR(wing_front(spec, 0.0).y(), 0.22, 1e-12);
 }
 

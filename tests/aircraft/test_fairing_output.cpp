@@ -72,7 +72,7 @@ TEST(FairingOutlines, WingAndFinGeometry) {
     EXPECT_NEAR(w.col(0).maxCoeff(), 0.75, 1e-9);
     const Ring& f = out[2].points;
     ASSERT_EQ(f.rows(), 5);
-    EXPECT_EQ(f.row(0), f.row(4));
+    EXPECT_EXACT(f.row(0), f.row(4));
     // Root quarter chord 0.7 chords before the tail end, tip swept back 22 degrees.
     const double xr = spec.tail_z() - 0.7 * spec.fin_chord_m - spec.nose_z();
     EXPECT_NEAR(f(0, 0), xr - 0.25 * spec.fin_chord_m, 1e-12);
@@ -156,12 +156,12 @@ TEST(FairingOutputs, PositionsMarksSummaryAndRows) {
     const std::vector<double> xs = output_positions(two, 13);
     ASSERT_EQ(xs.size(), 13u);
     for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], 0.3 + 0.4 * static_cast<double>(i), 1e-12);
-    EXPECT_EQ(xs.back(), 5.1);
+    EXPECT_EXACT(xs.back(), 5.1);
     const std::vector<double> three = output_positions(two, 3);
     ASSERT_EQ(three.size(), 3u);
-    EXPECT_EQ(three[0], 0.3);
+    EXPECT_EXACT(three[0], 0.3);
     EXPECT_NEAR(three[1], 2.7, 1e-15);
-    EXPECT_EQ(three[2], 5.1);
+    EXPECT_EXACT(three[2], 5.1);
 
     EXPECT_EQ(marked_stations(2), (std::vector<size_t>{0, 1}));
     EXPECT_EQ(marked_stations(3), (std::vector<size_t>{0, 1, 2}));
@@ -170,17 +170,17 @@ TEST(FairingOutputs, PositionsMarksSummaryAndRows) {
 
     // The largest height is that of one station, not the largest bu plus the largest bl.
     const FairingSummary s = summary({station(0, 0.3, 0.5, 0.1), station(1, 0.2, 0.2, 0.45)});
-    EXPECT_EQ(s.a_max, 0.3);
+    EXPECT_EXACT(s.a_max, 0.3);
     EXPECT_NEAR(s.h_max, 0.65, 1e-12);
 
     const Ring ring = section_points(0.1, 0.1, 2, 0.5, 0.1, 2, 0.5, 0.0, 5);
     const auto rows = fuselage_rows({{-0.5, ring}, {0.4, ring}, {3.6, ring}, {5.0, ring}}, 4.0);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].t, 0.0);
+    EXPECT_EXACT(rows[0].t, 0.0);
     EXPECT_NEAR(rows[1].t, 0.1, 1e-15);
     EXPECT_NEAR(rows[2].t, 0.9, 1e-15);
-    EXPECT_EQ(rows[3].t, 1.0);
-    EXPECT_EQ(rows[1].outline, ring);
+    EXPECT_EXACT(rows[3].t, 1.0);
+    EXPECT_EXACT(rows[1].outline, ring);
 }
 
 TEST(FairingTable, CellNumbers) {
@@ -202,9 +202,9 @@ TEST(FairingTable, CellNumbers) {
         {"0x10", std::nullopt},
         {"1.0x", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(read_cell_number(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EXACT(read_cell_number(c.text), c.expected) << c.text;
     testing::DecimalCommaLocale comma;
-    EXPECT_EQ(read_cell_number("0.5"), 0.5);
+    EXPECT_EXACT(read_cell_number("0.5"), 0.5);
 }
 
 TEST(FairingTable, UnreadableRowsAreLeftOutAndTheirRowsRemembered) {
@@ -223,17 +223,17 @@ TEST(FairingTable, UnreadableRowsAreLeftOutAndTheirRowsRemembered) {
     ASSERT_EQ(read.stations.size(), 2u);
     EXPECT_EQ(read.rows, (std::vector<int>{0, 2}));
     const SectionParams& p = read.stations[0].params;
-    EXPECT_EQ(read.stations[0].x, 0.1);
-    EXPECT_EQ(p.a, 0.2);
-    EXPECT_EQ(p.bu, 0.3);
-    EXPECT_EQ(p.bl, 0.1);
-    EXPECT_EQ(p.z0, 0.05);
-    EXPECT_EQ(p.mu, 2.5);
-    EXPECT_EQ(p.nu, 0.4);
-    EXPECT_EQ(p.ml, 2.0);
-    EXPECT_EQ(p.nl, 0.5);
-    EXPECT_EQ(p.rms, 0.0);
-    EXPECT_EQ(read.stations[1].params.z0, 0.0);
+    EXPECT_EXACT(read.stations[0].x, 0.1);
+    EXPECT_EXACT(p.a, 0.2);
+    EXPECT_EXACT(p.bu, 0.3);
+    EXPECT_EXACT(p.bl, 0.1);
+    EXPECT_EXACT(p.z0, 0.05);
+    EXPECT_EXACT(p.mu, 2.5);
+    EXPECT_EXACT(p.nu, 0.4);
+    EXPECT_EXACT(p.ml, 2.0);
+    EXPECT_EXACT(p.nl, 0.5);
+    EXPECT_EXACT(p.rms, 0.0);
+    EXPECT_EXACT(read.stations[1].params.z0, 0.0);
 }
 
 TEST(FairingCsv, BytesOfTheFile) {

@@ -61,17 +61,17 @@ TEST(Outlines, DefaultCircleAndSquare) {
     AircraftSpec spec;
     auto circle = default_fuselage_outline(spec, 0.34);
     ASSERT_EQ(circle.rows(), 23);
-    EXPECT_EQ(circle.row(0), circle.row(22));
-    EXPECT_EQ(circle(0, 0), 0.4);
+    EXPECT_EXACT(circle.row(0), circle.row(22));
+    EXPECT_EXACT(circle(0, 0), 0.4);
     EXPECT_GT(circle(1, 1), 0.0);  // counter-clockwise from +X
     spec.boom_start_ratio = 0.6;
     spec.boom_shape = "square";
     const double r = 0.35 * 0.045;
     auto sq = default_fuselage_outline(spec, 0.8);
-    EXPECT_EQ(sq(0, 0), r);
-    EXPECT_EQ(sq(0, 1), r);
+    EXPECT_EXACT(sq(0, 0), r);
+    EXPECT_EXACT(sq(0, 1), r);
     EXPECT_NEAR(sq(1, 0), r - 8 * r / 22, 1e-15);
-    EXPECT_EQ(sq(1, 1), r);
+    EXPECT_EXACT(sq(1, 1), r);
     // The pod stays round even with a square boom.
     EXPECT_NEAR(default_fuselage_outline(spec, 0.3).row(5).norm(), fuselage_radius_at(spec, 0.3), 1e-12);
     // A zero radius is floored.
@@ -83,13 +83,13 @@ TEST(Outlines, DefaultCircleAndSquare) {
 TEST(Outlines, TextReadsPointsAndComments) {
     auto m = parse_outline("0 0\n# a remark\n1,0\n1 , 1 # top right\n 0\t1 9 9\r\n0,,0");
     ASSERT_EQ(m.rows(), 5);
-    EXPECT_EQ(m(1, 0), 1.0);
-    EXPECT_EQ(m(2, 1), 1.0);
-    EXPECT_EQ(m(3, 0), 0.0);
-    EXPECT_EQ(m.row(4), m.row(0));
+    EXPECT_EXACT(m(1, 0), 1.0);
+    EXPECT_EXACT(m(2, 1), 1.0);
+    EXPECT_EXACT(m(3, 0), 0.0);
+    EXPECT_EXACT(m.row(4), m.row(0));
     // A last point within 0.001 of the size is made equal to the first.
     auto near = parse_outline("0 0\n1 0\n0 1\n0.0005 0");
-    EXPECT_EQ(near.row(3), near.row(0));
+    EXPECT_EXACT(near.row(3), near.row(0));
     // The ideographic space separates fields too.
     EXPECT_EQ(parse_outline("0\u30000\n1 0\n0 1\n0 0").rows(), 4);
 }
@@ -132,7 +132,7 @@ TEST(Outlines, FormatReadsBack) {
 TEST(Outlines, ResampleByArcLength) {
     auto open = polygon(22, 0.3, false);
     auto closed = polygon(22, 0.3, true);
-    EXPECT_EQ(resample_closed(open), resample_closed(closed));
+    EXPECT_EXACT(resample_closed(open), resample_closed(closed));
     EXPECT_LE((resample_closed(closed) - open).cwiseAbs().maxCoeff(), 1e-12);
 
     Eigen::MatrixX2d square(4, 2);
@@ -182,7 +182,7 @@ TEST(RingLofts, LayoutOfTwoSquareRings) {
     Mesh s = loft_rings({0.0}, {skew});
     EXPECT_EQ(s.vertices.rows(), 5);
     EXPECT_TRUE(s.quads.empty());
-    EXPECT_EQ(Vector3d(s.vertices.row(3)), Vector3d(1, 1, 0));
+    EXPECT_EXACT(Vector3d(s.vertices.row(3)), Vector3d(1, 1, 0));
     EXPECT_THROW(loft_rings({0.0, 1.0}, {sq}), InvalidValue);
     EXPECT_THROW(loft_rings({0.0, 1.0}, {sq, skew}), InvalidValue);
     EXPECT_THROW(loft_rings({}, {}), InvalidValue);
@@ -276,7 +276,7 @@ TEST(Fuselage, SeedingTheSectionTable) {
     AircraftSpec spec;
     auto rows = seed_fuselage_stations(spec);
     ASSERT_EQ(rows.size(), 9u);
-    EXPECT_EQ(rows[4].t, 0.34);
+    EXPECT_EXACT(rows[4].t, 0.34);
     EXPECT_EQ(rows[4].outline.rows(), 23);
     EXPECT_NE(spec.fuselage_json, "");
     const std::string stored = spec.fuselage_json;
@@ -286,7 +286,7 @@ TEST(Fuselage, SeedingTheSectionTable) {
     AircraftSpec five;
     auto fifths = seed_fuselage_stations(five, 5);
     ASSERT_EQ(fifths.size(), 5u);
-    EXPECT_EQ(fifths[1].t, 0.25);
+    EXPECT_EXACT(fifths[1].t, 0.25);
     AircraftSpec one;
     EXPECT_TRUE(seed_fuselage_stations(one, 1).empty());
     EXPECT_EQ(one.fuselage_json, "");
@@ -312,7 +312,7 @@ TEST(Fuselage, TailBoom) {
     BoomAxis axis = boom_axis(spec);
     EXPECT_NEAR(axis.z_front, 0.0375, 1e-12);
     EXPECT_NEAR(axis.z_rear, 4.524, 1e-12);
-    EXPECT_EQ(axis.y, 0.13);
+    EXPECT_EXACT(axis.y, 0.13);
     Mesh boom = build_tail_boom(spec);
     EXPECT_EQ(boom.vertices.rows(), 134);
     EXPECT_EQ(boom.quads.size(), 110u);

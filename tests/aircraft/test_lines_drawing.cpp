@@ -37,7 +37,7 @@ TEST(LinesDrawing, ProjectionsAndSolidGeometry) {
     EXPECT_DOUBLE_EQ(plan.x, 585);
     EXPECT_DOUBLE_EQ(plan.y, 287);
     const auto mid = f.solid_coordinates(1.0, 0, f.center);
-    EXPECT_EQ(mid, (std::array<double, 3>{0, 0, 0}));
+    EXPECT_EXACT(mid, (std::array<double, 3>{0, 0, 0}));
     EXPECT_EQ(f.solid(1.0, 0, f.center), (Point2{427.5, 231.0}));
     const auto nose = f.solid_coordinates(0, 0, f.center);
     EXPECT_DOUBLE_EQ(nose[0], -221.5);
@@ -58,7 +58,7 @@ TEST(LinesDrawing, RingsSplitIntoVisibleAndHiddenRuns) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].ink, Ink::Hidden);
     EXPECT_EQ(items[0].style, LineStyle::Dash);
-    EXPECT_EQ(items[0].width, 0.75);
+    EXPECT_EXACT(items[0].width, 0.75);
     EXPECT_EQ(items[0].points.size(), 81u);
     EXPECT_EQ(items[1].style, LineStyle::Solid);
     EXPECT_EQ(items[1].points.size(), 41u);

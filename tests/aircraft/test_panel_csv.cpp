@@ -108,7 +108,7 @@ TEST(PanelCsv, FileBytesHeaderAndNumberForm) {
     const Vector3d centroid = (a + b + c) / 3.0;
     for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(tri[16 + axis], format_g(centroid[axis], 9));
     EXPECT_EQ(tri[19], "1");  // (b - a) x (c - a) = (4, 0, 0)
-    EXPECT_EQ(number(tri[22]), 2.0);
+    EXPECT_EXACT(number(tri[22]), 2.0);
 }
 
 // Row k describes panel k - 1 of the surface-panel mesh of the same map.
@@ -125,7 +125,7 @@ TEST(PanelCsv, RowsFollowTheSurfacePanelMesh) {
         ASSERT_EQ(row.part, source.part);
         ASSERT_EQ(row.source_face, source.face_kind == "quad" ? "quad" : "triangle_as_quad");
         const auto q = static_cast<Eigen::Index>(k);
-        for (int c = 0; c < 4; ++c) ASSERT_EQ(row.corners[c], Vector3d(surface.vertices.row(surface.quads(q, c))));
+        for (int c = 0; c < 4; ++c) ASSERT_EXACT(row.corners[c], Vector3d(surface.vertices.row(surface.quads(q, c))));
         // Area and normal from the two triangles of the corner 1 - corner 3 diagonal.
         const Vector3d n1 = (row.corners[1] - row.corners[0]).cross(row.corners[2] - row.corners[0]);
         const Vector3d n2 = (row.corners[2] - row.corners[0]).cross(row.corners[3] - row.corners[0]);
@@ -146,7 +146,7 @@ TEST(PanelCsv, CollinearHalfKeepsOnlyTheOtherTrianglesArea) {
     std::vector<PanelRow> rows;
     panel_rows(parts, [&](const PanelRow& row) { rows.push_back(row); });
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].corners[3], Vector3d(0, 1, 0));
+    EXPECT_EXACT(rows[0].corners[3], Vector3d(0, 1, 0));
     EXPECT_DOUBLE_EQ(rows[0].area, 1.0);
 }
 

@@ -87,7 +87,7 @@ TEST(SurfacePanels, OffsetsPatchesAndSources) {
     EXPECT_TRUE((one.patch.array() == 0).all());
     // The vertex copy does not follow later changes of the map.
     parts.at("a").vertices(0, 0) = 99.0;
-    EXPECT_EQ(s.vertices(0, 0), 0.0);
+    EXPECT_EXACT(s.vertices(0, 0), 0.0);
 }
 
 TEST(SurfacePanels, BadFacesAreSkippedSilently) {
@@ -113,8 +113,8 @@ TEST(SurfacePanels, BadFacesAreSkippedSilently) {
     // A folded quad whose halves cancel keeps its area and gets a zero normal.
     const std::array<Vector3d, 4> fold{Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0), Vector3d(1, 0, 0)};
     PanelProperties folded = panel_properties(fold);
-    EXPECT_EQ(folded.normal, Vector3d::Zero());
-    EXPECT_EQ(folded.area, 1.0);
+    EXPECT_EXACT(folded.normal, Vector3d::Zero());
+    EXPECT_EXACT(folded.area, 1.0);
     PartMesh folded_part;
     folded_part.vertices.resize(3, 3);
     folded_part.vertices << 0, 0, 0, 1, 0, 0, 1, 1, 0;
@@ -151,13 +151,13 @@ TEST(SurfacePanels, Predicates) {
 
 TEST(SurfacePanels, PanelProperties) {
     PanelProperties square = panel_properties({Vector3d(0, 0, 0), Vector3d(2, 0, 0), Vector3d(2, 2, 0), Vector3d(0, 2, 0)});
-    EXPECT_EQ(square.area, 4.0);
-    EXPECT_EQ(square.normal, Vector3d(0, 0, 1));
-    EXPECT_EQ(square.centroid, Vector3d(1, 1, 0));
+    EXPECT_EXACT(square.area, 4.0);
+    EXPECT_EXACT(square.normal, Vector3d(0, 0, 1));
+    EXPECT_EXACT(square.centroid, Vector3d(1, 1, 0));
     PanelProperties tri = panel_properties({Vector3d(0, 0, 0), Vector3d(0, 3, 0), Vector3d(0, 0, 3), Vector3d(0, 0, 3)});
-    EXPECT_EQ(tri.area, 4.5);
-    EXPECT_EQ(tri.normal, Vector3d(1, 0, 0));
-    EXPECT_EQ(tri.centroid, Vector3d(0, 1, 1));
+    EXPECT_EXACT(tri.area, 4.5);
+    EXPECT_EXACT(tri.normal, Vector3d(1, 0, 0));
+    EXPECT_EXACT(tri.centroid, Vector3d(0, 1, 1));
 }
 
 TEST(SurfacePanels, WholeAirframes) {

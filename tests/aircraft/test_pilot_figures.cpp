@@ -83,7 +83,7 @@ TEST(FigureReader, RoundTripsASyntheticMesh) {
     // Distinct corners in lexicographic order.
     Eigen::Matrix<double, 4, 3> expected;
     expected << 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0;
-    EXPECT_EQ(Eigen::MatrixXd(mesh->vertices), Eigen::MatrixXd(expected));
+    EXPECT_EXACT(Eigen::MatrixXd(mesh->vertices), Eigen::MatrixXd(expected));
     EXPECT_EQ(mesh->tris, (std::vector<Tri>{{0, 2, 3}, {0, 3, 1}, {0, 1, 2}, {3, 2, 1}}));
     Mesh as_mesh;
     as_mesh.vertices = mesh->vertices;
@@ -208,7 +208,7 @@ TEST(ShippedFigures, SizesAndAxes) {
 TEST(Placements, GliderFigureLiesProneOnTheSpine) {
     const AircraftSpec spec = glider_airframe();
     const PartMesh pilot = build_glider_pilot(spec);
-    EXPECT_EQ(pilot.color, PILOT_COLOR);
+    EXPECT_EXACT(pilot.color, PILOT_COLOR);
     EXPECT_TRUE(pilot.quads.empty());
     const double length = pilot.vertices.col(2).maxCoeff() - pilot.vertices.col(2).minCoeff();
     EXPECT_NEAR(length, 1.7, 1e-3);
@@ -221,7 +221,7 @@ TEST(Placements, GliderFigureLiesProneOnTheSpine) {
     const PartMesh moved = build_glider_pilot(spec, 0.8, -0.1);
     EXPECT_LE((moved.vertices.col(2).array() - pilot.vertices.col(2).array() - 0.3).abs().maxCoeff(), 1e-12);
     EXPECT_LE((moved.vertices.col(1).array() - pilot.vertices.col(1).array() + 0.1).abs().maxCoeff(), 1e-12);
-    EXPECT_EQ(moved.vertices.col(0), pilot.vertices.col(0));
+    EXPECT_EXACT(moved.vertices.col(0), pilot.vertices.col(0));
     // Placed figures face outward like the file's.
     EXPECT_GT(checks::enclosed_volume(pilot), 0.0);
     // A zero fuselage length does not divide by zero.
@@ -269,6 +269,6 @@ TEST(Placements, HangGliderFigureHangsBelowTheKeel) {
     EXPECT_NEAR(hi.z(), length, 1e-12);
     // The soles end about 0.525 m below the head end.
     EXPECT_NEAR(length * std::sin(a), 0.525, 0.002);
-    EXPECT_EQ(build_hang_glider_pilot().vertices, pilot.vertices);
+    EXPECT_EXACT(build_hang_glider_pilot().vertices, pilot.vertices);
     EXPECT_GT(checks::enclosed_volume(pilot), 0.0);
 }

@@ -86,10 +86,10 @@ TEST(StlExport, FileReadsBackAsTheTriangulatedSurface) {
         std::array<Vector3d, 3> v;
         for (int k = 0; k < 3; ++k) {
             v[k] = surface.vertices.row(surface.faces(row, k)).transpose();
-            for (int axis = 0; axis < 3; ++axis) ASSERT_EQ(facets[f].vertices[k][axis], static_cast<float>(v[k][axis]));
+            for (int axis = 0; axis < 3; ++axis) ASSERT_EXACT(facets[f].vertices[k][axis], static_cast<float>(v[k][axis]));
         }
         const Vector3d n = (v[1] - v[0]).cross(v[2] - v[0]).normalized();
-        for (int axis = 0; axis < 3; ++axis) ASSERT_EQ(facets[f].normal[axis], static_cast<float>(n[axis]));
+        for (int axis = 0; axis < 3; ++axis) ASSERT_EXACT(facets[f].normal[axis], static_cast<float>(n[axis]));
         ASSERT_EQ(facets[f].attribute, 0);
     }
 }
@@ -104,7 +104,7 @@ TEST(StlExport, TriangulationRulesAndScale) {
     const TriangulatedSurface s = triangulated_surface(parts);
     EXPECT_EQ(s.panel_count, 4);
     EXPECT_EQ(s.vertices.rows(), 9);
-    EXPECT_EQ(s.vertices(0, 0), 12.5);
+    EXPECT_EXACT(s.vertices(0, 0), 12.5);
     ASSERT_EQ(s.faces.rows(), 2 + 1 + 1 + 1);
     using Row = Eigen::Matrix<std::int64_t, 1, 3>;
     EXPECT_EQ(s.faces.row(0), Row(0, 1, 2));
@@ -114,7 +114,7 @@ TEST(StlExport, TriangulationRulesAndScale) {
     EXPECT_EQ(s.faces.row(4), Row(5, 6, 8));  // the triangle
 
     const TriangulatedSurface metres = triangulated_surface(parts, 1.0);
-    EXPECT_EQ(metres.vertices(0, 0), 0.0125);
+    EXPECT_EXACT(metres.vertices(0, 0), 0.0125);
     EXPECT_EQ(metres.faces, s.faces);
 }
 

@@ -73,17 +73,17 @@ TEST(FairingSection, SuperellipsesFitBackToTheirExponents) {
 TEST(FairingSection, RingLayoutAreaAndTangents) {
     const Ring r = section_points(0.3, 0.4, 2.0, 0.5, 0.2, 2.5, 0.4, 0.05);
     ASSERT_EQ(r.rows(), 162);
-    EXPECT_EQ(r.row(0), Eigen::RowVector2d(0.3, 0.05));
-    EXPECT_NEAR(r(40, 0), 0.0, 0);
+    EXPECT_EXACT(r.row(0), Eigen::RowVector2d(0.3, 0.05));
+    EXPECT_EXACT(r(40, 0), 0.0);
     EXPECT_DOUBLE_EQ(r(40, 1), 0.45);
-    EXPECT_EQ(r.row(80), Eigen::RowVector2d(-0.3, 0.05));
+    EXPECT_EXACT(r.row(80), Eigen::RowVector2d(-0.3, 0.05));
     EXPECT_DOUBLE_EQ(r(120, 1), -0.15);
-    EXPECT_EQ(r.row(160), r.row(0));
-    EXPECT_EQ(r.row(161), r.row(0));
+    EXPECT_EXACT(r.row(160), r.row(0));
+    EXPECT_EXACT(r.row(161), r.row(0));
     // Limits: no width and negative heights.
     const Ring flat = section_points(0.0, -1.0, 2, 0.5, -1.0, 2, 0.5);
     EXPECT_DOUBLE_EQ(flat.col(0).cwiseAbs().maxCoeff(), 1e-06);
-    EXPECT_EQ(flat.col(1).cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EXACT(flat.col(1).cwiseAbs().maxCoeff(), 0.0);
 
     // Shoelace area at order 1.5: the circle 0.21 % low at 33 samples, 0.052 % at 81.
     const double circle = 2 * half_area(1, 1, 2, 0.5);
@@ -128,11 +128,11 @@ TEST(FairingSection, FitFaultsAndFallbacks) {
     Ring shallow(6, 2);
     shallow << 1, 0, 0.7, 0.7, 0, 1, -0.7, 0.7, -1, 0, 0, -0.5;
     const SectionParams f = fit_station(shallow);
-    EXPECT_EQ(f.ml, 2.0);
-    EXPECT_EQ(f.nl, 0.5);
-    EXPECT_EQ(std::get<0>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5))), 2.0);
+    EXPECT_EXACT(f.ml, 2.0);
+    EXPECT_EXACT(f.nl, 0.5);
+    EXPECT_EXACT(std::get<0>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5))), 2.0);
     EXPECT_TRUE(std::isnan(std::get<2>(_fit_exponents(Eigen::Vector3d(0.98, 0.99, 1.0), Eigen::Vector3d(0.5, 0.5, 0.5)))));
-    EXPECT_EQ(section_rms(Ring(0, 2), f), 0.0);
+    EXPECT_EXACT(section_rms(Ring(0, 2), f), 0.0);
     const Ring open = superellipse(2.5, 0.3, 0.4, 0.2, 0, 40);
     Ring closed(41, 2);
     closed << open, open.row(0);
@@ -140,8 +140,8 @@ TEST(FairingSection, FitFaultsAndFallbacks) {
     // fit_from_sections drops only what the fit refuses.
     const auto fits = fit_from_sections({{0.1, closed}, {0.5, four}, {0.9, superellipse(3, 1, 1, 1, 0, 60)}});
     ASSERT_EQ(fits.size(), 2u);
-    EXPECT_EQ(fits[0].first, 0.1);
-    EXPECT_EQ(fits[1].first, 0.9);
+    EXPECT_EXACT(fits[0].first, 0.1);
+    EXPECT_EXACT(fits[1].first, 0.9);
 }
 
 // Slope of an interpolant at x from both sides.
@@ -161,9 +161,9 @@ TEST(FairingSeries, MonotoneCubicSlopesByHand) {
         EXPECT_NEAR(left, want[k], 1e-5) << k;    // C1: both sides agree
         EXPECT_NEAR(right, want[k], 1e-5) << k;
     }
-    EXPECT_EQ(smooth_series(xs, vs, xs), vs);
+    EXPECT_EXACT(smooth_series(xs, vs, xs), vs);
     // Order-independent.
-    EXPECT_EQ(smooth_series({3, 0, 4, 1}, {2, 0, 4, 1}, {0.5, 2.2, 3.7}), smooth_series(xs, vs, {0.5, 2.2, 3.7}));
+    EXPECT_EXACT(smooth_series({3, 0, 4, 1}, {2, 0, 4, 1}, {0.5, 2.2, 3.7}), smooth_series(xs, vs, {0.5, 2.2, 3.7}));
     // No overshoot, flat stays flat, a line stays a line beyond the ends.
     const std::vector<double> bumpy = {0, 0, 3, 3, 1, 5};
     const std::vector<double> bx = {0, 1, 2, 2.5, 4, 6};
@@ -179,12 +179,12 @@ TEST(FairingSeries, MonotoneCubicSlopesByHand) {
         }
     }
     const auto line = smooth_series({1, 3}, {2, 6}, {-1, 2, 5});
-    EXPECT_EQ(line, (std::vector<double>{-2, 4, 10}));
+    EXPECT_EXACT(line, (std::vector<double>{-2, 4, 10}));
     const std::vector<double> q3 = {-2, 0.5, 2, 5};
     const auto line3 = smooth_series({0, 1, 3}, {1, 2, 4}, q3);
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(line3[i], 1 + q3[i], 1e-12);
     // Two stations at one position: the cosine rule.
-    EXPECT_EQ(smooth_series({0, 1, 1, 2}, {0, 1, 3, 4}, {0.5, 1.5}), smooth_series({0, 1, 1, 2}, {0, 1, 3, 4}, {0.5, 1.5}, "cosine"));
+    EXPECT_EXACT(smooth_series({0, 1, 1, 2}, {0, 1, 3, 4}, {0.5, 1.5}), smooth_series({0, 1, 1, 2}, {0, 1, 3, 4}, {0.5, 1.5}, "cosine"));
 }
 
 TEST(FairingSeries, CosineAndLinearHoldTheEnds) {
@@ -201,26 +201,26 @@ TEST(FairingSeries, CosineAndLinearHoldTheEnds) {
             EXPECT_NEAR(right, 0.0, 1e-4);
         }
     }
-    EXPECT_EQ(smooth_series(xs, vs, {-1, 1, 4}, "linear"), (std::vector<double>{1, 3, 2}));
+    EXPECT_EXACT(smooth_series(xs, vs, {-1, 1, 4}, "linear"), (std::vector<double>{1, 3, 2}));
 }
 
 TEST(FairingSeries, InterpolatedRecordsAndSections) {
     // No stations: the limited record everywhere.
     const auto none = interpolate_params({}, {0.0, 1.0});
     ASSERT_EQ(none.size(), 2u);
-    EXPECT_EQ(none[1].a, 0.0001);
-    EXPECT_EQ(none[1].bu, 0.0);
-    EXPECT_EQ(none[1].mu, 1.05);
-    EXPECT_EQ(none[1].nl, 0.08);
+    EXPECT_EXACT(none[1].a, 0.0001);
+    EXPECT_EXACT(none[1].bu, 0.0);
+    EXPECT_EXACT(none[1].mu, 1.05);
+    EXPECT_EXACT(none[1].nl, 0.08);
     // Limits on exponents and width; heights pass as interpolated.
     SectionParams p{-0.5, -0.1, 0.2, -0.3, 7.0, 0.05, 1.0, 4.0, 0.0};
     const auto one = interpolate_params({{1.0, p}}, {-5.0});
-    EXPECT_EQ(one[0].a, 0.0001);
-    EXPECT_EQ(one[0].bu, -0.1);
-    EXPECT_EQ(one[0].mu, 6.0);
-    EXPECT_EQ(one[0].nu, 0.08);
-    EXPECT_EQ(one[0].ml, 1.05);
-    EXPECT_EQ(one[0].nl, 3.0);
+    EXPECT_EXACT(one[0].a, 0.0001);
+    EXPECT_EXACT(one[0].bu, -0.1);
+    EXPECT_EXACT(one[0].mu, 6.0);
+    EXPECT_EXACT(one[0].nu, 0.08);
+    EXPECT_EXACT(one[0].ml, 1.05);
+    EXPECT_EXACT(one[0].nl, 3.0);
     const auto sections = faired_sections({{0.0, {0.2, 0.3, 0.2, 0, 2, 0.5, 2, 0.5}}, {1.0, {0.4, 0.5, 0.3, 0, 2, 0.5, 2, 0.5}}},
                                           {0.5});
     ASSERT_EQ(sections.size(), 1u);
@@ -247,20 +247,20 @@ TEST(FairingReference, BodyRelationsAndScaling) {
     const auto stations = reference_stations(10.0, 0.3, 0.6);
     ASSERT_EQ(stations.size(), 15u);
     EXPECT_NEAR(stations[1].x, 0.71429, 1e-9);
-    EXPECT_EQ(stations[14].x, 10.0);
+    EXPECT_EXACT(stations[14].x, 10.0);
     EXPECT_NEAR(stations[6].params.a, 0.2994681, 1e-12);
     EXPECT_NEAR(stations[6].params.bu, 0.3354042, 1e-12);
     EXPECT_NEAR(stations[6].params.bl, 0.263532, 1e-12);
-    EXPECT_EQ(stations[0].params.a, 0.0001);
-    EXPECT_EQ(stations[14].params.bl, 0.0001);
+    EXPECT_EXACT(stations[0].params.a, 0.0001);
+    EXPECT_EXACT(stations[14].params.bl, 0.0001);
     EXPECT_NEAR(reference_stations(3.0, 0, -1)[6].params.a, 0.00998227, 1e-15);
-    EXPECT_EQ(reference_stations(3.0, 0.3, 0.6, 0.25)[4].params.z0, 0.25);
+    EXPECT_EXACT(reference_stations(3.0, 0.3, 0.6, 0.25)[4].params.z0, 0.25);
 
     const auto laid = reference_mn(stations);
     for (size_t k = 0; k < 15; ++k) {
         EXPECT_NEAR(laid[k].params.mu, REFERENCE_BODY[k].m, 1e-6) << k;
         EXPECT_NEAR(laid[k].params.nl, REFERENCE_BODY[k].n, 1e-6) << k;
-        EXPECT_EQ(laid[k].params.a, stations[k].params.a);
+        EXPECT_EXACT(laid[k].params.a, stations[k].params.a);
     }
     // Three stations: the middle one is the peak; halfway values.
     std::vector<FairingStation> three = {{0, {}}, {1, {}}, {3, {}}};

@@ -56,13 +56,13 @@ std::string parse_error(const std::string& bytes) {
 
 TEST(TSplineBernstein, ValuesPartitionOfUnityAndSymmetry) {
     using V = std::vector<double>;
-    EXPECT_EQ(BezierElement::_bernstein(3, 0.5), (V{0.25, 0.5, 0.25}));
-    EXPECT_EQ(BezierElement::_bernstein(4, 0.0), (V{1, 0, 0, 0}));
-    EXPECT_EQ(BezierElement::_bernstein(4, 1.0), (V{0, 0, 0, 1}));
-    EXPECT_EQ(BezierElement::_bernstein(1, 0.0), (V{1.0}));
-    EXPECT_EQ(BezierElement::_bernstein(1, 1.0), (V{1.0}));
+    EXPECT_EXACT(BezierElement::_bernstein(3, 0.5), (V{0.25, 0.5, 0.25}));
+    EXPECT_EXACT(BezierElement::_bernstein(4, 0.0), (V{1, 0, 0, 0}));
+    EXPECT_EXACT(BezierElement::_bernstein(4, 1.0), (V{0, 0, 0, 1}));
+    EXPECT_EXACT(BezierElement::_bernstein(1, 0.0), (V{1.0}));
+    EXPECT_EXACT(BezierElement::_bernstein(1, 1.0), (V{1.0}));
     EXPECT_TRUE(BezierElement::_bernstein(0, 0.3).empty());
-    EXPECT_EQ(BezierElement::_bernstein(2, 2.0), (V{-1.0, 2.0}));
+    EXPECT_EXACT(BezierElement::_bernstein(2, 2.0), (V{-1.0, 2.0}));
     for (int order = 1; order <= 32; ++order) {
         for (double t : {-0.5, 0.0, 0.13, 0.5, 0.77, 1.0, 1.25}) {
             const V b = BezierElement::_bernstein(order, t);
@@ -82,10 +82,10 @@ TEST(TSplineEvaluate, BlendsWeightedCoordinatesAndRefusesVanishingWeights) {
     BezierElement two{{BezierPiece{2, 1, {0, 0, 0, 1}, {1, 0}}, BezierPiece{2, 1, {2, 0, 0, 2}, {0, 1}}}};
     auto p = two.evaluate(0.5, 0.9);
     EXPECT_NEAR(p[0], 2.0 / 3.0, 1e-15);
-    EXPECT_EQ(p[1], 0.0);
+    EXPECT_EXACT(p[1], 0.0);
     // One constant piece gives its point over its weight, whatever the coefficient.
     BezierElement one{{BezierPiece{1, 1, {3, 6, 9, 3}, {0.25}}}};
-    EXPECT_EQ(one.evaluate(0.3, 0.7), (Point3{1, 2, 3}));
+    EXPECT_EXACT(one.evaluate(0.3, 0.7), (Point3{1, 2, 3}));
     const std::string zero = "Bézier パッチの有理重みがゼロです";
     EXPECT_EQ(error_message<IgaFormatError>([] { BezierElement{}.evaluate(0.5, 0.5); }), zero);
     BezierElement weightless{{BezierPiece{2, 1, {1, 0, 0, 0}, {1, 1}}}};
@@ -104,8 +104,8 @@ TEST(TSplineSurface, PointsAndBoundsUsePositions) {
     EXPECT_EQ(pts[0].vertex, 3);   // insertion order
     EXPECT_EQ(pts[2].vertex, 2);
     const auto [lo, hi] = s.bounds();
-    EXPECT_EQ(lo, (Point3{0, -3, -1}));
-    EXPECT_EQ(hi, (Point3{2, 5, 4}));
+    EXPECT_EXACT(lo, (Point3{0, -3, -1}));
+    EXPECT_EXACT(hi, (Point3{2, 5, 4}));
 }
 
 // ----------------------------------------------------- surfaces from files
@@ -171,10 +171,10 @@ TEST(TSplineLoad, RationalQuarterCylinderLiesOnTheUnitCircle) {
     }
     // The corner control points' positions are the surface corners.
     const auto& cp = surface.control_points;
-    EXPECT_EQ(element.evaluate(0, 0), cp.at(0).position());
-    EXPECT_EQ(element.evaluate(1, 0), cp.at(2).position());
-    EXPECT_EQ(element.evaluate(0, 1), cp.at(3).position());
-    EXPECT_EQ(element.evaluate(1, 1), cp.at(5).position());
+    EXPECT_EXACT(element.evaluate(0, 0), cp.at(0).position());
+    EXPECT_EXACT(element.evaluate(1, 0), cp.at(2).position());
+    EXPECT_EXACT(element.evaluate(0, 1), cp.at(3).position());
+    EXPECT_EXACT(element.evaluate(1, 1), cp.at(5).position());
     // The middle control point sits at (1, 1) and the bounds include it.
     EXPECT_NEAR(cp.at(1).position()[0], 1.0, 1e-15);
     EXPECT_NEAR(surface.bounds().second[1], 1.0, 1e-15);
@@ -310,8 +310,8 @@ TEST(TSplineContainer, BezierExtractionDecoding) {
     const PieceEntry tensor{fx::packed_order(2, 2), 0, 2, 1};
     const TSSurface s = parse_iga(extraction_file({2, 3, 5, 7}, {tensor}, {1}), "a");
     ASSERT_EQ(s.bezier_elements.size(), 1u);
-    EXPECT_EQ(s.bezier_elements[0].pieces[0].coefficients, (std::vector<double>{10, 15, 14, 21}));
-    EXPECT_EQ(s.bezier_elements[0].pieces[0].point, SMALL_POINTS[1]);
+    EXPECT_EXACT(s.bezier_elements[0].pieces[0].coefficients, (std::vector<double>{10, 15, 14, 21}));
+    EXPECT_EXACT(s.bezier_elements[0].pieces[0].point, SMALL_POINTS[1]);
     EXPECT_TRUE(s.has_bezier_extraction);
     const PieceEntry one{fx::packed_order(1, 1), 0, 0xFFFFFFFFu, 0};
     std::vector<PieceEntry> five(5, one);

@@ -62,7 +62,7 @@ TEST(Dihedral, OneAndTwoStages) {
     EXPECT_NEAR(dihedral_rise(2.0, 5.0, 4.0), 0.139854, 1e-6);
     EXPECT_NEAR(dihedral_rise(2.0, 5.0, 4.0, 10.0, 0.55), 2.0 * tand(4.0), 1e-15);
     EXPECT_NEAR(dihedral_rise(4.0, 5.0, 4.0, 10.0, 0.55), 0.412707, 1e-6);
-    EXPECT_EQ(dihedral_rise(4.0, 5.0, 4.0, 10.0, 1.0), dihedral_rise(4.0, 5.0, 4.0));
+    EXPECT_EXACT(dihedral_rise(4.0, 5.0, 4.0, 10.0, 1.0), dihedral_rise(4.0, 5.0, 4.0));
     EXPECT_NEAR(dihedral_rise(4.0, 5.0, 4.0, 10.0, 0.0), 4.0 * tand(10.0), 1e-15);
 }
 
@@ -70,19 +70,19 @@ TEST(WingSections, BlendJustOutboardOfABreak) {
     AircraftSpec spec = three_station_wing(0.1);
     auto section = wing_section_at(spec, id_source());
     auto value = [&](double s) { return section(s, 1.0, 4, 0.12, 0.02)(0, 0); };
-    EXPECT_EQ(value(0.2), 5.0);
-    EXPECT_EQ(value(0.5), 5.0);  // on the break: the inner panel
+    EXPECT_EXACT(value(0.2), 5.0);
+    EXPECT_EXACT(value(0.5), 5.0);  // on the break: the inner panel
     EXPECT_NEAR(value(0.51), 6.0, 1e-12);
     EXPECT_NEAR(value(0.505), 5.5, 1e-12);
-    EXPECT_EQ(value(0.52), 7.0);
-    EXPECT_EQ(value(0.9), 7.0);
+    EXPECT_EXACT(value(0.52), 7.0);
+    EXPECT_EXACT(value(0.9), 7.0);
     ASSERT_EQ(blend_edges(spec).size(), 1u);
     EXPECT_NEAR(blend_edges(spec)[0], 0.52, 1e-15);
 
     spec.airfoil_blend_m = 0.0;
     auto abrupt = wing_section_at(spec, id_source());
-    EXPECT_EQ(abrupt(0.5, 1.0, 4, 0.12, 0.02)(0, 0), 5.0);
-    EXPECT_EQ(abrupt(0.5000001, 1.0, 4, 0.12, 0.02)(0, 0), 7.0);
+    EXPECT_EXACT(abrupt(0.5, 1.0, 4, 0.12, 0.02)(0, 0), 5.0);
+    EXPECT_EXACT(abrupt(0.5000001, 1.0, 4, 0.12, 0.02)(0, 0), 7.0);
     EXPECT_TRUE(blend_edges(spec).empty());
     spec.airfoil_blend_m = -1.0;
     EXPECT_TRUE(blend_edges(spec).empty());
@@ -102,7 +102,7 @@ TEST(WingSections, BandsPanelsAndTheWingAirfoil) {
     // Neighbours with the same airfoil are not blended, but the edge is listed.
     AircraftSpec same = three_station_wing(0.1);
     same.set_planform_sections({{0.0, 1.2, 7}, {0.5, 1.0, 7}, {1.0, 0.6, 7}});
-    EXPECT_EQ(wing_section_at(same, id_source())(0.51, 1.0, 3, 0.1, 0.0)(0, 0), 7.0);
+    EXPECT_EXACT(wing_section_at(same, id_source())(0.51, 1.0, 3, 0.1, 0.0)(0, 0), 7.0);
     EXPECT_EQ(blend_edges(same).size(), 1u);
 
     // Station id 0 takes the wing's airfoil and its scale flag.
@@ -142,8 +142,8 @@ TEST(WingLoft, DefaultWingHalf) {
     ASSERT_EQ(left.vertices.rows(), right.vertices.rows());
     for (Eigen::Index i = 0; i < left.vertices.rows(); ++i) {
         EXPECT_NEAR(left.vertices(i, 0), 2.0 * origin.x() - right.vertices(i, 0), 1e-12);
-        EXPECT_EQ(left.vertices(i, 1), right.vertices(i, 1));
-        EXPECT_EQ(left.vertices(i, 2), right.vertices(i, 2));
+        EXPECT_EXACT(left.vertices(i, 1), right.vertices(i, 1));
+        EXPECT_EXACT(left.vertices(i, 2), right.vertices(i, 2));
     }
     for (size_t k = 0; k < left.quads.size(); ++k) {
         const Quad& q = right.quads[k];
@@ -256,12 +256,12 @@ TEST(WingStations, PointsAndNormals) {
         EXPECT_NEAR(aft.point.z() - right.point.z(), 0.5 * spec.chord_at(s), 1e-12);
         StationPoint left = wing_station_point(spec, s, -1.0, 0.25);
         EXPECT_NEAR(left.point.x() - o.x(), -(right.point.x() - o.x()), 1e-12);
-        EXPECT_EQ(left.point.y(), right.point.y());
-        EXPECT_EQ(left.normal.x(), -right.normal.x());
+        EXPECT_EXACT(left.point.y(), right.point.y());
+        EXPECT_EXACT(left.normal.x(), -right.normal.x());
         EXPECT_NEAR(right.normal.norm(), 1.0, 1e-15);
     }
     EXPECT_TRUE(wing_station_point(spec, -0.3).point.isApprox(o));
-    EXPECT_EQ(wing_station_point(spec, 1.7).point, wing_station_point(spec, 1.0).point);
+    EXPECT_EXACT(wing_station_point(spec, 1.7).point, wing_station_point(spec, 1.0).point);
     const double g4 = 4.0 * kPi / 180.0, g10 = 10.0 * kPi / 180.0;
     EXPECT_TRUE(wing_station_point(spec, 0.55).normal.isApprox(Vector3d(-std::sin(g4), std::cos(g4), 0.0)));
     EXPECT_TRUE(wing_station_point(spec, 0.56).normal.isApprox(Vector3d(-std::sin(g10), std::cos(g10), 0.0)));
@@ -273,7 +273,7 @@ TEST(WingStations, SectionRings) {
     AircraftSpec spec;
     auto ring = wing_section_ring(spec, 0.55);
     ASSERT_EQ(ring.rows(), 49);
-    EXPECT_EQ(ring.row(0), ring.row(48));
+    EXPECT_EXACT(ring.row(0), ring.row(48));
     EXPECT_TRUE(ring.row(47).isApprox(ring.row(0)));  // the outline ends at the leading edge too
     // The break ring lies in the plane of the wing mesh's section there.
     Mesh wing = build_wing(spec);
@@ -282,7 +282,7 @@ TEST(WingStations, SectionRings) {
     EXPECT_TRUE(found);
     EXPECT_TRUE((ring.col(0).array() == ring(0, 0)).all());
     // Side 0 is the right ring, -0.5 the left one.
-    EXPECT_EQ(wing_section_ring(spec, 0.55, 0.0), ring);
+    EXPECT_EXACT(wing_section_ring(spec, 0.55, 0.0), ring);
     EXPECT_NEAR(wing_section_ring(spec, 0.55, -0.5)(0, 0), 2 * wing_origin(spec).x() - ring(0, 0), 1e-12);
 
     // An offset lifts every point that far off the outline's mean.
@@ -291,7 +291,7 @@ TEST(WingStations, SectionRings) {
     for (Eigen::Index k = 0; k < 48; ++k) {
         EXPECT_NEAR((lifted.row(k) - mean).norm(), (ring.row(k) - mean).norm() + 0.001, 1e-12);
     }
-    EXPECT_EQ(wing_section_ring(spec, 0.55, 1.0, 24, -0.001), ring);
+    EXPECT_EXACT(wing_section_ring(spec, 0.55, 1.0, 24, -0.001), ring);
 
     // Washout turns the tip nose down about its quarter chord.
     spec.twist_deg = -4.0;

@@ -53,8 +53,8 @@ TEST_F(PolarCatalogue, RunsAreCompletedOnesByReynoldsNumberAndCached) {
     cat.add_run(a, 2e5, {}, "", "XFOIL", 3);  // nothing converged
     const auto first = runs(a);
     ASSERT_EQ(first->size(), 2u);
-    EXPECT_EQ((*first)[0].reynolds, 1e5);
-    EXPECT_EQ((*first)[1].reynolds, 3e5);
+    EXPECT_EXACT((*first)[0].reynolds, 1e5);
+    EXPECT_EXACT((*first)[1].reynolds, 3e5);
     EXPECT_EQ((*first)[0].converged_count, 7);
     EXPECT_EQ((*first)[0].solver, "XFOIL");
 
@@ -103,9 +103,9 @@ TEST_F(PolarCatalogue, CurvesKeepTheRichestRunPerReynoldsNumberCutAtStall) {
     cat.add_run(a, 0.0, linear_polar(-2, 4));
     const auto c = curves(a);
     ASSERT_EQ(c->re_list.size(), 2);
-    EXPECT_EQ(c->re_list, vec({2e5, 4e5}));
+    EXPECT_EXACT(c->re_list, vec({2e5, 4e5}));
     EXPECT_EQ(c->polars[0].cl.size(), 45);
-    EXPECT_EQ(c->polars[1].alpha_deg, vec({0, 4, 8, 10}));
+    EXPECT_EXACT(c->polars[1].alpha_deg, vec({0, 4, 8, 10}));
     EXPECT_TRUE(has_polar(a));
     (void)rich;
 
@@ -120,8 +120,8 @@ TEST_F(PolarCatalogue, RisingPartComparesWithTheLastKeptPoint) {
     // cl 0.3, 0.2, 0.25, 0.6: 0.2 and 0.25 stay below the kept 0.3.
     const auto m = detail::monotonic(vec({0.3, 0.2, 0.25, 0.6}), vec({1, 2, 3, 4}), vec({0, 1, 2, 3}));
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->cl, vec({0.3, 0.6}));
-    EXPECT_EQ(m->cd, vec({1, 4}));
+    EXPECT_EXACT(m->cl, vec({0.3, 0.6}));
+    EXPECT_EXACT(m->cd, vec({1, 4}));
     EXPECT_FALSE(detail::monotonic(vec({0.5, 0.4, 0.3}), vec({1, 2, 3}), vec({0, 1, 2})));
     EXPECT_FALSE(detail::monotonic(VectorXd(), VectorXd(), VectorXd()));
 }
@@ -183,7 +183,7 @@ TEST_F(PolarCatalogue, OneReynoldsNumberServesEveryStation) {
     PolarSet set(a);
     EXPECT_TRUE(set.initial_re(3).isApprox(VectorXd::Constant(3, 2e5), 1e-14));
     EXPECT_EQ(set.describe(), "翼型DB  A   Re = 200000 〜 200000 (1点)");
-    EXPECT_EQ(set.coefficients(1e4, 0.3), set.coefficients(1e7, 0.3));
+    EXPECT_EXACT(set.coefficients(1e4, 0.3), set.coefficients(1e7, 0.3));
 }
 
 // ------------------------------------------------------------ radial set
@@ -209,16 +209,16 @@ TEST_F(RadialSet, BlendsOutboardOfEachChangeOfAirfoil) {
     const Eigen::MatrixXd w =
         RadialPolarSetTestAccess::weights(s, {0.26, 0.5, 0.51, 0.53, 0.55, 0.75, 0.76, 0.99, 1.0, 1.2});
     auto column = [&](int j) { return std::vector<double>(w.col(j).data(), w.col(j).data() + 4); };
-    EXPECT_EQ(column(0), (std::vector<double>{1, 0, 0, 0}));
-    EXPECT_EQ(column(1), (std::vector<double>{1, 0, 0, 0}));
+    EXPECT_EXACT(column(0), (std::vector<double>{1, 0, 0, 0}));
+    EXPECT_EXACT(column(1), (std::vector<double>{1, 0, 0, 0}));
     EXPECT_NEAR(w(0, 2), 0.8, 1e-12);
     EXPECT_NEAR(w(1, 2), 0.2, 1e-12);
     EXPECT_NEAR(w(0, 3), 0.4, 1e-12);
     EXPECT_NEAR(w(1, 3), 0.6, 1e-12);
-    EXPECT_EQ(column(4), (std::vector<double>{0, 1, 0, 0}));
-    EXPECT_EQ(column(5), (std::vector<double>{0, 1, 0, 0}));
+    EXPECT_EXACT(column(4), (std::vector<double>{0, 1, 0, 0}));
+    EXPECT_EXACT(column(5), (std::vector<double>{0, 1, 0, 0}));
     EXPECT_NEAR(w(1, 6), 0.8, 1e-12);
-    for (int j = 7; j < 10; ++j) EXPECT_EQ(column(j), (std::vector<double>{0, 0, 1, 0}));
+    for (int j = 7; j < 10; ++j) EXPECT_EXACT(column(j), (std::vector<double>{0, 0, 1, 0}));
 
     // Seven design stations from r/R 0.25: none inside a blend zone.
     RadialPolarSet rooted({{0.25, A}, {0.5, B}, {0.75, C}, {1.0, D}}, 0.25);
@@ -248,10 +248,10 @@ TEST_F(RadialSet, ShortIntervalsNarrowTheirZoneAndGapsAreFilled) {
     (void)D;
 
     RadialPolarSet step({{0.25, A}, {0.5, B}, {1.0, C}}, 0.0, nullptr, -1.0);
-    EXPECT_EQ(step.blend(), 0.0);
+    EXPECT_EXACT(step.blend(), 0.0);
     const Eigen::MatrixXd ws = RadialPolarSetTestAccess::weights(step, {0.5, 0.5000001});
-    EXPECT_EQ(ws(0, 0), 1.0);
-    EXPECT_EQ(ws(1, 1), 1.0);
+    EXPECT_EXACT(ws(0, 0), 1.0);
+    EXPECT_EXACT(ws(1, 1), 1.0);
 }
 
 TEST_F(RadialSet, AirfoilsWithoutPolarsAndTheFallback) {
@@ -293,7 +293,7 @@ TEST(SectionFits, LiftLine) {
     const auto [z2, s2] = detail::linear_lift_fit(vec({-1.0, 0.0, 0.5, 1.5}), vec({-10, 0, 5, 15}));
     EXPECT_NEAR(z2, 0.0, 1e-9);
     EXPECT_NEAR(s2, 0.1 * 180.0 / M_PI, 1e-9);
-    EXPECT_EQ(detail::linear_lift_fit(vec({0.3, 0.3, 0.3}), vec({0, 1, 2})), std::make_pair(0.0, 6.28));
+    EXPECT_EXACT(detail::linear_lift_fit(vec({0.3, 0.3, 0.3}), vec({0, 1, 2})), std::make_pair(0.0, 6.28));
 }
 
 TEST(SectionFits, DragParabolaAndItsFallback) {
@@ -305,20 +305,20 @@ TEST(SectionFits, DragParabolaAndItsFallback) {
     EXPECT_NEAR(k, 0.01, 1e-9);
 
     // Opening downward.
-    EXPECT_EQ(detail::drag_polar_fit(cl, vec({0.007, 0.009, 0.0095, 0.009, 0.0075})),
+    EXPECT_EXACT(detail::drag_polar_fit(cl, vec({0.007, 0.009, 0.0095, 0.009, 0.0075})),
               std::make_tuple(0.007, 0.0, 0.004));
     // Vertex far outside the lift range.
-    EXPECT_EQ(detail::drag_polar_fit(vec({0.0, 0.2, 0.4}), vec({0.0072, 0.007, 0.00685})),
+    EXPECT_EXACT(detail::drag_polar_fit(vec({0.0, 0.2, 0.4}), vec({0.0072, 0.007, 0.00685})),
               std::make_tuple(0.00685, 0.4, 0.004));
     // Too few points.
-    EXPECT_EQ(detail::drag_polar_fit(vec({0.1, 0.2}), vec({0.007, 0.0071})), std::make_tuple(0.007, 0.1, 0.004));
+    EXPECT_EXACT(detail::drag_polar_fit(vec({0.1, 0.2}), vec({0.007, 0.0071})), std::make_tuple(0.007, 0.1, 0.004));
 }
 
 TEST(SectionFits, ReynoldsExponent) {
-    EXPECT_EQ(detail::re_exponent(vec({2e5}), vec({0.01})), -0.4);
+    EXPECT_EXACT(detail::re_exponent(vec({2e5}), vec({0.01})), -0.4);
     EXPECT_NEAR(detail::re_exponent(vec({1e5, 4e5}), vec({0.01, 0.01 * std::pow(4.0, -0.5)})), -0.5, 1e-12);
-    EXPECT_EQ(detail::re_exponent(vec({1e5, 4e5}), vec({0.01, 0.02})), 0.0);
-    EXPECT_EQ(detail::re_exponent(vec({1e5, 2e5}), vec({0.01, 0.001})), -1.2);
+    EXPECT_EXACT(detail::re_exponent(vec({1e5, 4e5}), vec({0.01, 0.02})), 0.0);
+    EXPECT_EXACT(detail::re_exponent(vec({1e5, 2e5}), vec({0.01, 0.001})), -1.2);
 }
 
 TEST_F(PolarCatalogue, SectionParametersOfTheNearestPolarInLogarithm) {
@@ -327,7 +327,7 @@ TEST_F(PolarCatalogue, SectionParametersOfTheNearestPolarInLogarithm) {
     cat.add_run(a, 3e5, linear_polar(-6, 10, 0.1, -3.0, 0.008));
     const auto p = section_params(a, 180000.0);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->re_ref, 3e5);
+    EXPECT_EXACT(p->re_ref, 3e5);
     EXPECT_NEAR(p->zero_lift_deg, -3.0, 1e-9);
     EXPECT_NEAR(p->dcl_dalpha, 0.1 * 180.0 / M_PI, 1e-9);
     EXPECT_NEAR(p->min_cd, 0.008, 1e-9);
@@ -340,10 +340,10 @@ TEST_F(PolarCatalogue, SectionParametersOfTheNearestPolarInLogarithm) {
     EXPECT_EQ(p->source, "A  Re = 300000 のポーラ 17 点から同定 (Re は 2 通り)");
     // Same whole number: one entry; no re: the upper middle polar.
     EXPECT_EQ(section_params(a, 180000.4).get(), p.get());
-    EXPECT_EQ(section_params(a)->re_ref, 3e5);
-    EXPECT_EQ(section_params(a, 0.0)->re_ref, 1e5);
+    EXPECT_EXACT(section_params(a)->re_ref, 3e5);
+    EXPECT_EXACT(section_params(a, 0.0)->re_ref, 1e5);
     const auto line = lift_line(a, 180000.0);
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->first, p->dcl_dalpha);
-    EXPECT_EQ(line->second, p->zero_lift_deg);
+    EXPECT_EXACT(line->first, p->dcl_dalpha);
+    EXPECT_EXACT(line->second, p->zero_lift_deg);
 }

@@ -82,7 +82,7 @@ TEST(RepairReportAndOptions, TextsAndNoRepair) {
     EXPECT_EQ(NO_REPAIR, stages_off);
     EXPECT_FALSE(NO_REPAIR == RepairOptions{});
     EXPECT_EQ(RepairOptions{}.n_panel, 160);
-    EXPECT_EQ(RepairOptions{}.xsref, (std::pair<double, double>{1.0, 1.0}));
+    EXPECT_EXACT(RepairOptions{}.xsref, (std::pair<double, double>{1.0, 1.0}));
 }
 
 // ------------------------------------------------------------- pre-cleaning
@@ -165,10 +165,10 @@ TEST(RepairPreCleaning, LednicerToSelig) {
     EXPECT_TRUE(r.was_lednicer);
     EXPECT_EQ(r.notes, std::vector<std::string>{"Lednicer 形式（上面・下面を前縁から書く形）を Selig 形式へ直しました"});
     ASSERT_EQ(out.rows(), 121);
-    EXPECT_EQ(out.row(0), led.row(60));
-    EXPECT_EQ(out.row(60), led.row(0));
-    EXPECT_EQ(out.row(61), led.row(62));
-    EXPECT_EQ(out.row(120), led.row(121));
+    EXPECT_EXACT(out.row(0), led.row(60));
+    EXPECT_EXACT(out.row(60), led.row(0));
+    EXPECT_EXACT(out.row(61), led.row(62));
+    EXPECT_EXACT(out.row(120), led.row(121));
     // Two distinct leading-edge rows both stay.
     Eigen::MatrixX2d apart = led;
     apart(61, 1) = -1e-4;
@@ -177,10 +177,10 @@ TEST(RepairPreCleaning, LednicerToSelig) {
     // Selig input, and a lower trailing edge farther aft than the upper one,
     // stay as they are.
     RepairReport none;
-    EXPECT_EQ(_to_selig(selig, none), selig);
+    EXPECT_EXACT(_to_selig(selig, none), selig);
     Eigen::MatrixX2d longer_lower = led;
     longer_lower.row(121).x() = 1.01;
-    EXPECT_EQ(_to_selig(longer_lower, none), longer_lower);
+    EXPECT_EXACT(_to_selig(longer_lower, none), longer_lower);
     EXPECT_FALSE(none.was_lednicer);
     EXPECT_TRUE(none.notes.empty());
 }
@@ -215,12 +215,12 @@ TEST(RepairContourChecks, ReversalsClosureAndOrientation) {
 
     RepairReport r;
     const auto turned = _order_upper_first(foil.colwise().reverse(), r);
-    EXPECT_EQ(turned, foil);
+    EXPECT_EXACT(turned, foil);
     EXPECT_TRUE(r.reversed_order);
     EXPECT_EQ(r.notes, std::vector<std::string>{"一周の向きが逆だったので、上面から回る向きへ直しました"});
     RepairReport untouched;
-    EXPECT_EQ(_order_upper_first(foil, untouched), foil);
-    EXPECT_EQ(_order_upper_first(rows({{0, 0}, {1, 0.1}, {0.5, -0.1}, {1, -0.1}}), untouched).row(0),
+    EXPECT_EXACT(_order_upper_first(foil, untouched), foil);
+    EXPECT_EXACT(_order_upper_first(rows({{0, 0}, {1, 0.1}, {0.5, -0.1}, {1, -0.1}}), untouched).row(0),
               Eigen::RowVector2d(0, 0));  // smallest x at an end
     EXPECT_FALSE(untouched.reversed_order);
     EXPECT_TRUE(untouched.notes.empty());
@@ -232,9 +232,9 @@ TEST(RepairSpline, ArcLengthRepeatedPointsAndEvaluation) {
     const Eigen::MatrixX2d p = rows({{1, 0}, {0.5, 0.1}, {0.5, 0.1}, {0, 0}, {0.5, -0.1}, {1, 0}});
     const auto spline = _spline(p);
     const Eigen::VectorXd& s = spline.knots();
-    EXPECT_EQ(s[0], 0.0);
+    EXPECT_EXACT(s[0], 0.0);
     EXPECT_NEAR(s[1], std::hypot(0.5, 0.1), 1e-15);
-    EXPECT_EQ(s[2], s[1] + 1e-12);
+    EXPECT_EXACT(s[2], s[1] + 1e-12);
     for (Eigen::Index k = 1; k < s.size(); ++k) EXPECT_GT(s[k], s[k - 1]);
     EXPECT_LT((_evaluate(s, spline) - p).cwiseAbs().maxCoeff(), 1e-13);
     EXPECT_LT((trailing_edge(rows({{1, 0.01}, {0, 0}, {1, -0.03}})) - Eigen::Vector2d(1, -0.01)).norm(), 1e-17);
@@ -324,8 +324,8 @@ TEST(RepairPlacement, NormaliseAndDerotate) {
     EXPECT_EQ(error_message<InvalidValue>([] { normalize(Eigen::MatrixX2d::Constant(5, 2, 0.3)); }),
               "前縁と後縁が重なっていて翼弦長を決められません");
     RepairReport flat;
-    EXPECT_EQ(derotate(Eigen::MatrixX2d::Constant(5, 2, 0.3), &flat), Eigen::MatrixX2d::Constant(5, 2, 0.3));
-    EXPECT_EQ(flat.angle_before_deg, 0.0);
+    EXPECT_EXACT(derotate(Eigen::MatrixX2d::Constant(5, 2, 0.3), &flat), Eigen::MatrixX2d::Constant(5, 2, 0.3));
+    EXPECT_EXACT(flat.angle_before_deg, 0.0);
 }
 
 TEST(RepairPlacement, ChordIncidenceAndGap) {
@@ -346,7 +346,7 @@ TEST(RepairPlacement, ChordIncidenceAndGap) {
     Eigen::MatrixX2d closed = foil;
     closed.row(0) << 1.0, 0.0;
     closed.row(100) << 1.0, 0.0;
-    EXPECT_EQ(te_gap(closed), 0.0);
+    EXPECT_EXACT(te_gap(closed), 0.0);
     Eigen::MatrixX2d blunt = closed;
     blunt.row(0) << 1.0, 0.005;
     blunt.row(100) << 1.0, -0.005;
@@ -361,8 +361,8 @@ TEST(RepairRepanel, CountEndsLeadingEdgeNodeAndNote) {
     for (const auto& [asked, got] : std::vector<std::pair<double, int>>{{160, 160}, {5, 20}, {160.9, 160}}) {
         const auto out = repanel(foil, asked);
         ASSERT_EQ(out.rows(), got);
-        EXPECT_EQ(out.row(0), foil.row(0));
-        EXPECT_EQ(out.row(got - 1), foil.row(200));
+        EXPECT_EXACT(out.row(0), foil.row(0));
+        EXPECT_EXACT(out.row(got - 1), foil.row(200));
     }
     // One node exactly on the leading edge of the spline.
     const auto spline = _spline(foil);
@@ -370,7 +370,7 @@ TEST(RepairRepanel, CountEndsLeadingEdgeNodeAndNote) {
     const auto out = repanel(foil);
     double nearest = 1.0;
     for (Eigen::Index i = 0; i < out.rows(); ++i) nearest = std::min(nearest, (out.row(i).transpose() - le).norm());
-    EXPECT_EQ(nearest, 0.0);
+    EXPECT_EXACT(nearest, 0.0);
 
     RepairReport r;
     repanel(naca4(0, 0, 12, 100).topRows(200), 160, 1.0, 0.15, 0.2, {1, 1}, {1, 1}, &r);
@@ -426,8 +426,8 @@ TEST(RepairRepanel, DensityRules) {
     // order of its ends, and leaves the lower surface alone; an empty one
     // changes nothing.
     const auto refined = repanel(foil, 160, 1.0, 0.15, 0.2, {0.6, 0.2}, {1, 1});
-    EXPECT_EQ(refined, repanel(foil, 160, 1.0, 0.15, 0.2, {0.2, 0.6}, {1, 1}));
-    EXPECT_EQ(repanel(foil, 160, 1.0, 0.15, 0.2, {0.5, 0.5}, {1, 1}), crowded);
+    EXPECT_EXACT(refined, repanel(foil, 160, 1.0, 0.15, 0.2, {0.2, 0.6}, {1, 1}));
+    EXPECT_EXACT(repanel(foil, 160, 1.0, 0.15, 0.2, {0.5, 0.5}, {1, 1}), crowded);
     auto upper_between = [](const Eigen::MatrixX2d& p) {
         int n = 0;
         for (Eigen::Index i = 0; i < p.rows(); ++i) n += p(i, 1) > 0 && p(i, 0) > 0.3 && p(i, 0) < 0.5;
@@ -461,7 +461,7 @@ TEST(RepairRepanel, TruncatedSmoothingMatchesTheFullSum) {
         }
         ASSERT_NEAR(fast[i], sum / weight, 1e-12 * std::fabs(sum / weight)) << i;
     }
-    EXPECT_EQ(_smooth(v, s, 0.0), v);
+    EXPECT_EXACT(_smooth(v, s, 0.0), v);
 }
 
 // -------------------------------------------------------------- the pipeline
@@ -569,11 +569,11 @@ TEST(RepairPipeline, PlacementDecisionAndNotes) {
     }
     {
         const auto [out, r] = repair(rotated(clean * 3.0, 1.0), NO_REPAIR);
-        EXPECT_EQ(out, rotated(clean * 3.0, 1.0));
+        EXPECT_EXACT(out, rotated(clean * 3.0, 1.0));
         EXPECT_TRUE(r.notes.empty());
         EXPECT_NEAR(r.chord_before, 3.0, 1e-9);
         EXPECT_NEAR(r.angle_before_deg, 1.0, 1e-6);
-        EXPECT_EQ(r.te_gap_before, r.te_gap_after);
+        EXPECT_EXACT(r.te_gap_before, r.te_gap_after);
     }
 }
 
@@ -584,9 +584,9 @@ TEST(RepairPipeline, RefusalsErrorsAndText) {
         EXPECT_TRUE(r.not_an_airfoil);
         EXPECT_EQ(r.notes.back(),
                   "後縁で閉じた翼型の輪郭になっていません（前縁で折り返していない／始点と終点が離れている）。座標はそのままにしました");
-        EXPECT_EQ(out, upper);
-        EXPECT_EQ(r.te_gap_before, 0.0);
-        EXPECT_EQ(r.chord_before, 1.0);
+        EXPECT_EXACT(out, upper);
+        EXPECT_EXACT(r.te_gap_before, 0.0);
+        EXPECT_EXACT(r.chord_before, 1.0);
     }
     {
         // A main wing and then its flap, each from its trailing edge round.
@@ -597,7 +597,7 @@ TEST(RepairPipeline, RefusalsErrorsAndText) {
         EXPECT_TRUE(r.multi_element);
         EXPECT_EQ(r.notes.back(),
                   "1 つのファイルに翼型が複数入っています（多要素翼）。まとめて直すと形が崩れるので、座標はそのままにしました");
-        EXPECT_EQ(out, main_and_flap);
+        EXPECT_EXACT(out, main_and_flap);
         EXPECT_EQ(r.point_count_after, out.rows());
     }
     EXPECT_EQ(error_message<InvalidValue>([] { repair(rows({{1, 0}, {0, 0}, {NAN, 1}, {1, 0}})); }), "有効な座標が 4 点未満です");
@@ -617,7 +617,7 @@ TEST(RepairPipeline, RefusalsErrorsAndText) {
     const auto out = repair(foil).first;
     ASSERT_EQ(pairs.size(), static_cast<size_t>(out.rows()));
     for (size_t i = 0; i < pairs.size(); ++i) {
-        EXPECT_EQ(pairs[i], (std::pair<double, double>{out(static_cast<Eigen::Index>(i), 0), out(static_cast<Eigen::Index>(i), 1)}));
+        EXPECT_EXACT(pairs[i], (std::pair<double, double>{out(static_cast<Eigen::Index>(i), 0), out(static_cast<Eigen::Index>(i), 1)}));
     }
 
     EXPECT_EQ(format_dat("  NACA 0012 ", rows({{1.0, 0.0}, {-0.0123456789, 123.456}})),

@@ -127,8 +127,8 @@ TEST(AirfoilSource, PolarOfTheNewestUsableRun) {
     cat.add_run(id, 3e5, {{0.0, 0.2, 0.01}, {2.0, 0.4, 0.011}, {1.0, 0.3, 0.0105}});
     auto p = polar(id);
     ASSERT_TRUE(p);
-    EXPECT_EQ(p->alpha_deg, Eigen::Vector3d(0.0, 1.0, 2.0));
-    EXPECT_EQ(p->cl, Eigen::Vector3d(0.2, 0.3, 0.4));
+    EXPECT_EXACT(p->alpha_deg, Eigen::Vector3d(0.0, 1.0, 2.0));
+    EXPECT_EXACT(p->cl, Eigen::Vector3d(0.2, 0.3, 0.4));
     ASSERT_TRUE(polar(id, "Eppler"));
     EXPECT_EQ(polar(id, "Eppler")->alpha_deg.size(), 13);
     EXPECT_FALSE(polar(id, "Theodorsen"));
@@ -147,10 +147,10 @@ TEST(AirfoilSource, SurfacesAndNormalisation) {
     const Eigen::MatrixX2d loop = halvane::testing::naca4(4, 4, 12, 10);
     const auto [upper, lower] = split_surfaces(loop);
     const auto [upper_r, lower_r] = split_surfaces(loop.colwise().reverse().eval());
-    EXPECT_EQ(upper, upper_r);
-    EXPECT_EQ(lower, lower_r);
-    EXPECT_EQ(upper(0, 0), 0.0);
-    EXPECT_EQ(lower(0, 0), 0.0);
+    EXPECT_EXACT(upper, upper_r);
+    EXPECT_EXACT(lower, lower_r);
+    EXPECT_EXACT(upper(0, 0), 0.0);
+    EXPECT_EXACT(lower(0, 0), 0.0);
     EXPECT_GT(upper.col(1).mean(), lower.col(1).mean());
     for (Eigen::Index i = 1; i < upper.rows(); ++i) EXPECT_GE(upper(i, 0), upper(i - 1, 0));
 
@@ -160,12 +160,12 @@ TEST(AirfoilSource, SurfacesAndNormalisation) {
     const Eigen::MatrixX2d n = normalized(wide);
     EXPECT_TRUE(n.col(0).isApprox(unit.col(0)));
     EXPECT_TRUE(n.col(1).isApprox(unit.col(1) / 2.0));
-    EXPECT_EQ(wide.col(0).maxCoeff(), 2.0);  // the input is not changed
+    EXPECT_EXACT(wide.col(0).maxCoeff(), 2.0);  // the input is not changed
 
     Eigen::MatrixX2d flat(3, 2);
     flat << 0.5, 1e-9, 0.5, 0.0, 0.5, -1e-9;
     const Eigen::MatrixX2d f = normalized(flat);
-    EXPECT_EQ(f.col(0), Eigen::Vector3d::Zero());
+    EXPECT_EXACT(f.col(0), Eigen::Vector3d::Zero());
     EXPECT_DOUBLE_EQ(f(0, 1), 1.0);
 }
 
@@ -173,13 +173,13 @@ TEST(AirfoilSource, SectionsInTheBuiltInLayout) {
     const Eigen::MatrixX2d loop = halvane::testing::naca4(4, 4, 12, 40);
     const Eigen::MatrixX2d s = section_from_points(loop, 0.3);
     ASSERT_EQ(s.rows(), 40);
-    EXPECT_EQ(s(0, 0), 0.0);
-    EXPECT_EQ(s(39, 0), 0.0);
+    EXPECT_EXACT(s(0, 0), 0.0);
+    EXPECT_EXACT(s(39, 0), 0.0);
     EXPECT_DOUBLE_EQ(s(19, 0), 0.3);
     EXPECT_DOUBLE_EQ(s(20, 0), 0.3);
     for (int k = 0; k < 20; ++k) {
         EXPECT_NEAR(s(k, 0), 0.3 * (1.0 - std::cos(k * M_PI / 19)) / 2.0, 1e-15);
-        EXPECT_EQ(s(k, 0), s(39 - k, 0));
+        EXPECT_EXACT(s(k, 0), s(39 - k, 0));
     }
     EXPECT_NEAR(section_thickness(s), 0.3 * 0.12, 0.3 * 0.002);
 

@@ -372,7 +372,7 @@ TEST_F(CatalogueImport, RepairKeepsTheFileTextMarksOldRunsAndTellsTheListeners) 
     const auto [points, report] = repair_airfoil(db, id);
     EXPECT_EQ(heard.ids, std::vector<int64_t>{id});
     const auto [record, stored] = get_airfoil(db, id);
-    EXPECT_EQ(stored, points);
+    EXPECT_EXACT(stored, points);
     EXPECT_EQ(record->point_count, 160);
     EXPECT_EQ(record->raw_text, format_dat("tilted", points));
     EXPECT_EQ(record->original_text, file_text);

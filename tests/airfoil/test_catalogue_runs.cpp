@@ -92,13 +92,13 @@ TEST_F(CatalogueRuns, XfoilRunIsStoredAndReadBack) {
     EXPECT_EQ(record->status, STATUS_COMPLETED);
     EXPECT_EQ(record->solver_name, "XFOIL");
     EXPECT_EQ(record->solver_version, "6.99");
-    EXPECT_EQ(record->reynolds, 2e5);
-    EXPECT_EQ(record->ncrit, 7);
-    EXPECT_EQ(record->xtr_top, 0.9);
+    EXPECT_EXACT(record->reynolds, 2e5);
+    EXPECT_EXACT(record->ncrit, 7);
+    EXPECT_EXACT(record->xtr_top, 0.9);
     EXPECT_EQ(record->iter_limit, 150);
-    EXPECT_EQ(record->alpha_start, -2);
-    EXPECT_EQ(record->alpha_end, 2);
-    EXPECT_EQ(record->alpha_step, 2);
+    EXPECT_EXACT(record->alpha_start, -2);
+    EXPECT_EXACT(record->alpha_end, 2);
+    EXPECT_EXACT(record->alpha_step, 2);
     EXPECT_EQ(record->panel_count, 160);
     EXPECT_EQ(record->converged_count, 2);
     EXPECT_EQ(record->requested_count, 3);
@@ -106,8 +106,8 @@ TEST_F(CatalogueRuns, XfoilRunIsStoredAndReadBack) {
     EXPECT_EQ(record->error_message, "");
     ASSERT_EQ(points.size(), 3u);
     for (size_t i = 0; i < 3; ++i) EXPECT_EQ(points[i].sequence, static_cast<int64_t>(i));
-    EXPECT_EQ(points[0].cl, -0.22);
-    EXPECT_EQ(points[0].bot_xtr, 0.4);
+    EXPECT_EXACT(points[0].cl, -0.22);
+    EXPECT_EXACT(points[0].bot_xtr, 0.4);
     EXPECT_EQ(*points[0].cp_json, "[[1.0,0.001,0.2],[0.5,0.06,-0.3]]");
     EXPECT_FALSE(points[0].solver_data_json);  // XFOIL points carry none
     EXPECT_FALSE(points[1].converged);
@@ -121,10 +121,10 @@ TEST_F(CatalogueRuns, XfoilRunIsStoredAndReadBack) {
     EXPECT_FALSE(summary[1].has_cp || summary[1].has_bl);
     const auto cp = get_point_cp(db, summary[0].id);
     ASSERT_TRUE(cp);
-    EXPECT_EQ(*cp, *result.points[0].cp);
+    EXPECT_EXACT(*cp, *result.points[0].cp);
     const auto bl = get_point_bl(db, summary[0].id);
     ASSERT_TRUE(bl);
-    EXPECT_EQ(*bl, *result.points[0].bl);
+    EXPECT_EXACT(*bl, *result.points[0].bl);
     EXPECT_FALSE(get_point_cp(db, summary[1].id));
     EXPECT_FALSE(get_point_cp(db, 987654));
 }
@@ -159,7 +159,7 @@ TEST_F(CatalogueRuns, TheoryRunIsStoredByTheSameOperation) {
     const auto nonfinite = get_point_cp(db, points[2].id);
     ASSERT_TRUE(nonfinite);
     EXPECT_TRUE(std::isnan((*nonfinite)(0, 0)));
-    EXPECT_EQ((*nonfinite)(0, 2), -INFINITY);
+    EXPECT_EXACT((*nonfinite)(0, 2), -INFINITY);
 }
 
 TEST_F(CatalogueRuns, StatusRules) {

@@ -432,7 +432,7 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
         EXPECT_EQ(record.completed[0]->converged_count(), 3);
         EXPECT_FALSE(record.progress.empty());
     }
-    hang_at("ALFA 0.00000");
+    hang_at("ALFA 2.00000");
     {
         auto owned = make();
         AnalysisWorker& worker = *owned;
@@ -471,12 +471,12 @@ TEST_F(CatalogueWorkers, XfoilWorkerCompletesStopsAndTimesOutWithoutLeavingAChil
 
 TEST(ReynoldsList, Cases) {
     using V = std::vector<double>;
-    EXPECT_EQ(parse_reynolds_values("50000, 100000, 200000, 500000, 1000000, 2000000, 5000000"),
+    EXPECT_EXACT(parse_reynolds_values("50000, 100000, 200000, 500000, 1000000, 2000000, 5000000"),
               (V{5e4, 1e5, 2e5, 5e5, 1e6, 2e6, 5e6}));
-    EXPECT_EQ(parse_reynolds_values("200000; 50000, 50000"), (V{5e4, 2e5}));
-    EXPECT_EQ(parse_reynolds_values(", 50000 ,,"), (V{5e4}));
-    EXPECT_EQ(parse_reynolds_values("100000, 1e5, 1.5E6"), (V{1e5, 1.5e6}));
-    EXPECT_EQ(parse_reynolds_values("1000, 1e9, 12345.5"), (V{1000, 12345.5, 1e9}));
+    EXPECT_EXACT(parse_reynolds_values("200000; 50000, 50000"), (V{5e4, 2e5}));
+    EXPECT_EXACT(parse_reynolds_values(", 50000 ,,"), (V{5e4}));
+    EXPECT_EXACT(parse_reynolds_values("100000, 1e5, 1.5E6"), (V{1e5, 1.5e6}));
+    EXPECT_EXACT(parse_reynolds_values("1000, 1e9, 12345.5"), (V{1000, 12345.5, 1e9}));
     const std::string range = "Reynolds数は1,000～1,000,000,000で指定してください";
     for (const char* text : {"999", "1000000001", "", " , ; ", "nan", "-5e4"}) {
         try {

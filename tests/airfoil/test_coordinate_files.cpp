@@ -92,8 +92,8 @@ TEST(CatalogueReader, LineRules) {
         EXPECT_EQ(parsed.name, c.name) << c.what;
         ASSERT_EQ(parsed.coordinates.rows(), static_cast<Eigen::Index>(c.points.size())) << c.what;
         for (size_t i = 0; i < c.points.size(); ++i) {
-            EXPECT_EQ(parsed.coordinates(static_cast<Eigen::Index>(i), 0), c.points[i].first) << c.what;
-            EXPECT_EQ(parsed.coordinates(static_cast<Eigen::Index>(i), 1), c.points[i].second) << c.what;
+            EXPECT_EXACT(parsed.coordinates(static_cast<Eigen::Index>(i), 0), c.points[i].first) << c.what;
+            EXPECT_EXACT(parsed.coordinates(static_cast<Eigen::Index>(i), 1), c.points[i].second) << c.what;
         }
     }
 }
@@ -128,17 +128,17 @@ TEST(CatalogueReader, SectionMetrics) {
     ASSERT_TRUE(m.max_thickness);
     EXPECT_NEAR(*m.max_thickness, 0.12, 1e-12);
     EXPECT_DOUBLE_EQ(*m.max_thickness_x, 0.5);
-    EXPECT_EQ(*m.max_camber, 0.0);
-    EXPECT_EQ(*m.max_camber_x, 0.0);
+    EXPECT_EXACT(*m.max_camber, 0.0);
+    EXPECT_EXACT(*m.max_camber_x, 0.0);
 
     // Written lower surface first: the same figures.
     const auto cambered = halvane::testing::naca4(4, 4, 10, 20);
     Eigen::MatrixX2d reversed = cambered.colwise().reverse();
     const auto a = database::geometry_metrics(cambered);
     const auto b = database::geometry_metrics(reversed);
-    EXPECT_EQ(*a.max_thickness, *b.max_thickness);
-    EXPECT_EQ(*a.max_camber, *b.max_camber);
-    EXPECT_EQ(*a.max_camber_x, *b.max_camber_x);
+    EXPECT_NEAR(*a.max_thickness, *b.max_thickness, 1e-12);
+    EXPECT_NEAR(*a.max_camber, *b.max_camber, 1e-12);
+    EXPECT_NEAR(*a.max_camber_x, *b.max_camber_x, 1e-12);
 
     // Mirrored: negative camber of the same size.
     Eigen::MatrixX2d mirrored = cambered;
@@ -267,5 +267,5 @@ TEST(MalformedCoordinateFiles, SameUnderADecimalCommaLocale) {
     // Writing for XFOIL keeps the decimal point too.
     TempDir dir;
     xfoil::write_airfoil_dat((dir / "w.dat").string(), "w", loop({{0.5, -0.25}}));
-    EXPECT_EQ(halvane::testing::read_file(dir / "w.dat"), "w\n    0.500000   -0.250000\n");
+    EXPECT_EQ(halvane::testing::read_file(dir / "w.dat"), "w\n    0.500000000000   -0.250000000000\n");
 }

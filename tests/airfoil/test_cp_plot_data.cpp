@@ -57,22 +57,22 @@ TEST(CpPlotData, ColumnsKeepRowsWithAFiniteX) {
     EXPECT_TRUE(columns(Table::Zero(4, 1)).xs.empty());  // rows of one value
 
     const CpColumns c = columns(rows({{0.0, 0.0, 1.0}, {0.5, NaN, -0.4}, {NaN, 0.1, -0.2}, {1.0, 0.0, NaN}}));
-    EXPECT_EQ(c.xs, (std::vector<double>{0.0, 0.5, 1.0}));
+    EXPECT_EXACT(c.xs, (std::vector<double>{0.0, 0.5, 1.0}));
     ASSERT_EQ(c.ys.size(), 3u);
-    EXPECT_EQ(c.ys[0], 0.0);
+    EXPECT_EXACT(c.ys[0], 0.0);
     EXPECT_FALSE(c.ys[1]);
-    EXPECT_EQ(c.ys[2], 0.0);
-    EXPECT_EQ(c.cps[0], 1.0);
-    EXPECT_EQ(c.cps[1], -0.4);
+    EXPECT_EXACT(c.ys[2], 0.0);
+    EXPECT_EXACT(c.cps[0], 1.0);
+    EXPECT_EXACT(c.cps[1], -0.4);
     EXPECT_TRUE(std::isnan(c.cps[2]));
 
     // Two values: (x, Cp), no height; extra columns are ignored.
     const CpColumns two = columns(rows({{0.7, 0.02}, {0.2, Inf}}));
-    EXPECT_EQ(two.xs, (std::vector<double>{0.7, 0.2}));
+    EXPECT_EXACT(two.xs, (std::vector<double>{0.7, 0.2}));
     EXPECT_FALSE(two.ys[0]);
-    EXPECT_EQ(two.cps[0], 0.02);
+    EXPECT_EXACT(two.cps[0], 0.02);
     EXPECT_TRUE(std::isinf(two.cps[1]));
-    EXPECT_EQ(columns(rows({{1.0, 0.0, 0.5, 9.0}})).cps, std::vector<double>{0.5});
+    EXPECT_EXACT(columns(rows({{1.0, 0.0, 0.5, 9.0}})).cps, std::vector<double>{0.5});
 }
 
 TEST(CpPlotData, SplitSurfaces) {
@@ -88,36 +88,36 @@ TEST(CpPlotData, SplitSurfaces) {
     // Trailing-edge start, closed: the first and last rows tie for largest x.
     const Surfaces te = split(
         rows({{1.0, 0.0, 0.1}, {0.5, 0.05, -0.5}, {0.0, 0.0, 1.0}, {0.5, -0.05, 0.2}, {1.0, 0.0, 0.1}}));
-    EXPECT_EQ(xs_of(te.upper), (std::vector<double>{1.0, 0.5, 0.0}));
-    EXPECT_EQ(ys_of(te.upper), (std::vector<double>{0.0, 0.05, 0.0}));
-    EXPECT_EQ(xs_of(te.lower), (std::vector<double>{0.0, 0.5, 1.0, 1.0}));
+    EXPECT_EXACT(xs_of(te.upper), (std::vector<double>{1.0, 0.5, 0.0}));
+    EXPECT_EXACT(ys_of(te.upper), (std::vector<double>{0.0, 0.05, 0.0}));
+    EXPECT_EXACT(xs_of(te.lower), (std::vector<double>{0.0, 0.5, 1.0, 1.0}));
 
     // Leading-edge start.
     const Surfaces le = split(rows({{0.0, 0.0, 1.0}, {0.5, 0.05, -0.5}, {1.0, 0.0, 0.1}, {0.5, -0.05, 0.2}}));
-    EXPECT_EQ(ys_of(le.upper), (std::vector<double>{0.0, 0.05, 0.0}));
-    EXPECT_EQ(ys_of(le.lower), (std::vector<double>{0.0, -0.05, 0.0}));
+    EXPECT_EXACT(ys_of(le.upper), (std::vector<double>{0.0, 0.05, 0.0}));
+    EXPECT_EXACT(ys_of(le.lower), (std::vector<double>{0.0, -0.05, 0.0}));
 
     // Without heights the arc from the leading edge stays on top.
     const Surfaces no_y = split(rows({{1.0, 0.1}, {0.5, -0.5}, {0.0, 1.0}, {0.5, 0.2}, {1.0, 0.1}}));
-    EXPECT_EQ(xs_of(no_y.upper), (std::vector<double>{0.0, 0.5, 1.0, 1.0}));
-    EXPECT_EQ(xs_of(no_y.lower), (std::vector<double>{1.0, 0.5, 0.0}));
+    EXPECT_EXACT(xs_of(no_y.upper), (std::vector<double>{0.0, 0.5, 1.0, 1.0}));
+    EXPECT_EXACT(xs_of(no_y.lower), (std::vector<double>{1.0, 0.5, 0.0}));
 }
 
 TEST(CpPlotData, AxisRangeLeavesOutAFewWildPoints) {
-    EXPECT_EQ(axis_range({}).low, -1.0);
-    EXPECT_EQ(axis_range({NaN, Inf}).high, 1.0);
+    EXPECT_EXACT(axis_range({}).low, -1.0);
+    EXPECT_EXACT(axis_range({NaN, Inf}).high, 1.0);
     // Fewer than 20 values: the full range.
     std::vector<double> few(18, 0.5);
     few.push_back(-172.0);
     const AxisRange f = axis_range(few);
-    EXPECT_EQ(f.low, -172.0);
+    EXPECT_EXACT(f.low, -172.0);
     EXPECT_EQ(f.clipped, 0);
     // 30 values, 29 of them equal: the inner span is zero, nothing is left out.
     std::vector<double> flat(29, 0.0);
     flat.push_back(-5.0);
     const AxisRange z = axis_range(flat);
-    EXPECT_EQ(z.low, -5.0);
-    EXPECT_EQ(z.high, 0.0);
+    EXPECT_EXACT(z.low, -5.0);
+    EXPECT_EXACT(z.high, 0.0);
     EXPECT_EQ(z.clipped, 0);
 
     // The leading-edge spike of a mapping theory: 160 values.
@@ -126,13 +126,13 @@ TEST(CpPlotData, AxisRangeLeavesOutAFewWildPoints) {
     spike.push_back(0.98);
     spike.push_back(1.0);
     const AxisRange s = axis_range(spike);
-    EXPECT_EQ(s.low, -3.0);
-    EXPECT_EQ(s.high, 0.98);
+    EXPECT_EXACT(s.low, -3.0);
+    EXPECT_EXACT(s.high, 0.98);
     EXPECT_EQ(s.clipped, 2);
     spike.erase(spike.begin());
     const AxisRange calm = axis_range(spike);
-    EXPECT_EQ(calm.low, -3.0);
-    EXPECT_EQ(calm.high, 1.0);
+    EXPECT_EXACT(calm.low, -3.0);
+    EXPECT_EXACT(calm.high, 1.0);
     EXPECT_EQ(calm.clipped, 0);
 }
 

@@ -19,7 +19,7 @@ TEST(TheodorsenConfig, SweepValues) {
         cfg.start = c.start;
         cfg.end = c.end;
         cfg.step = c.step;
-        EXPECT_EQ(cfg.sweep_values(), c.angles) << c.start << " " << c.end << " " << c.step;
+        EXPECT_EXACT(cfg.sweep_values(), c.angles) << c.start << " " << c.end << " " << c.step;
     }
     TheodorsenConfig defaults;
     EXPECT_EQ(defaults.sweep_values().size(), 19u);
@@ -27,7 +27,7 @@ TEST(TheodorsenConfig, SweepValues) {
     tenths.start = 0; tenths.end = 0.7; tenths.step = 0.1;
     auto v = tenths.sweep_values();
     ASSERT_EQ(v.size(), 8u);  // 0.7/0.1 is 6.999..., the slack keeps the last angle
-    EXPECT_EQ(v.back(), 7 * 0.1);
+    EXPECT_EXACT(v.back(), 7 * 0.1);
 }
 
 TEST(TheoryResult, ConvergedPointsKeepOrder) {
@@ -40,8 +40,8 @@ TEST(TheoryResult, ConvergedPointsKeepOrder) {
     }
     auto c = r.converged_points();
     ASSERT_EQ(c.size(), 2u);
-    EXPECT_EQ(c[0].request, 1);
-    EXPECT_EQ(c[1].request, 3);
+    EXPECT_EXACT(c[0].request, 1);
+    EXPECT_EXACT(c[1].request, 3);
     TheoryPoint fresh(2.0);
     EXPECT_TRUE(fresh.converged);
     EXPECT_TRUE(fresh.values.empty());

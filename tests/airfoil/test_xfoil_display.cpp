@@ -101,7 +101,7 @@ TEST_F(PrivateDisplay, KillingTheOwnerMidSweepLeavesNoProcessAndTheNextStartNoFo
                              {"want_bl", true}};
     const std::string transcript = std::string(TRANSCRIPTS) + "/sweep_naca0012.json";
     ::setenv("FAKE_XFOIL_TRANSCRIPT", transcript.c_str(), 1);
-    const long hang_at = halvane::testing::input_number(transcript, "ALFA 0.00000");
+    const long hang_at = halvane::testing::input_number(transcript, "ALFA 2.00000");
     ::setenv("FAKE_XFOIL_STOP_AFTER", std::to_string(hang_at).c_str(), 1);
     ::setenv("FAKE_XFOIL_STOP_MODE", "hang", 1);
     const Case cases[] = {{"stand-in", std::string(FAKE_XFOIL), halvane::testing::captured_settings()},

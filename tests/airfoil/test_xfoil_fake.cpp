@@ -101,7 +101,9 @@ TEST_F(FakeXfoil, SweepThroughTheSession) {
             reports.push_back(std::to_string(i) + "/" + std::to_string(n) + " " + m);
         });
         EXPECT_EQ(reports.front(), "0/1 流れ条件を設定しています…");
-        EXPECT_EQ(reports[1], "0/3 ALFA = -2 を計算中… (1/3)");
+        // Out from the angle nearest zero: up to the end, then down to the start.
+        EXPECT_EQ(reports[1], "0/3 ALFA = 0 を計算中… (1/3)");
+        EXPECT_EQ(reports[3], "2/3 ALFA = -2 を計算中… (3/3)");
         EXPECT_EQ(reports.back(), "3/3 結果を読み込んでいます…");
         EXPECT_EQ(r.label, "NACA 0012 / Re=1e+06 N=9");
         EXPECT_EQ(r.airfoil_name, "NACA 0012");
@@ -112,7 +114,7 @@ TEST_F(FakeXfoil, SweepThroughTheSession) {
         ASSERT_EQ(r.points.size(), 3u);
         for (const auto& p : r.points) {
             EXPECT_TRUE(p.converged);
-            EXPECT_EQ(p.alpha(), p.request);
+            EXPECT_EXACT(p.alpha(), p.request);
             ASSERT_TRUE(p.cp);
             EXPECT_EQ(p.cp->rows(), 100);
             EXPECT_TRUE(p.cp->allFinite());  // y taken from the panel nodes
@@ -120,10 +122,10 @@ TEST_F(FakeXfoil, SweepThroughTheSession) {
             EXPECT_EQ(p.bl->cols(), 8);
             EXPECT_GT(split_bl_wake(*p.bl).second.rows(), 0);
         }
-        EXPECT_EQ((*r.points[1].cp)(5, 1), (*r.geometry)(5, 1));
+        EXPECT_EXACT((*r.points[1].cp)(5, 1), (*r.geometry)(5, 1));
         EXPECT_NEAR(*r.points[1].values.at("CL"), 0.0, 1e-3);
         EXPECT_GT(*r.points[2].values.at("CL"), 0.2);
-        EXPECT_EQ(r.info.re, 1e6);
+        EXPECT_EXACT(r.info.re, 1e6);
         EXPECT_FALSE(r.aborted);
         EXPECT_EQ(s.menu(), MENU_OPER);
         EXPECT_FALSE(s.accumulating());
@@ -160,10 +162,10 @@ TEST_F(FakeXfoil, SettingsAndGeometryReadBack) {
     s.load_naca("NACA 2412");
     const XfoilState st = s.read_status();
     EXPECT_EQ(st.npan, 160);
-    EXPECT_EQ(st.cterat, 0.15);
-    EXPECT_EQ(st.vaccel, 0.01);
-    EXPECT_EQ(st.reynolds, 0.0);
-    EXPECT_EQ(st.ncrit, 9.0);
+    EXPECT_EXACT(st.cterat, 0.15);
+    EXPECT_EXACT(st.vaccel, 0.01);
+    EXPECT_EXACT(st.reynolds, 0.0);
+    EXPECT_EXACT(st.ncrit, 9.0);
     EXPECT_FALSE(st.viscous);
     EXPECT_EQ(st.name, "NACA 2412");
     EXPECT_GT(st.n_current, 100);
@@ -191,7 +193,7 @@ TEST_F(FakeXfoil, UnconvergedPointIsRetriedAndTakesNoRow) {
     const RunResult r = run_sweep(s, cfg);
     ASSERT_EQ(r.points.size(), 2u);
     EXPECT_TRUE(r.points[0].converged);
-    EXPECT_EQ(r.points[0].alpha(), 0.0);
+    EXPECT_EXACT(r.points[0].alpha(), 0.0);
     EXPECT_FALSE(r.points[1].converged);
     EXPECT_TRUE(r.points[1].values.empty());
     EXPECT_FALSE(r.points[1].cp || r.points[1].bl);
@@ -298,37 +300,143 @@ TEST_F(FakeXfoil, ConstructionAndStartFailures) {
 
 // ------------------------------------------------------- failures mid-sweep
 
-TEST_F(FakeXfoil, ChildDyingMidSweepIsAClearErrorAndLeavesNothing) {
-    stop_at("sweep_naca0012", "ALFA 0.00000", "crash");
+// A failure mid-sweep ends the sweep with its text, and the points solved
+// before it keep their polar rows.
+TEST_F(FakeXfoil, ChildDyingMidSweepKeepsTheSolvedPointsAndSaysWhy) {
+    stop_at("sweep_naca0012", "ALFA 2.00000", "crash");
     XfoilRunner runner(FAKE_XFOIL, std::nullopt, HEADLESS);
-    try {
-        runner.run(captured_sweep(input_));
-        FAIL();
-    } catch (const XfoilError& e) {
-        const std::string what = e.what();
-        EXPECT_EQ(what.rfind("XFOIL プロセスが予期せず終了しました。\n", 0), 0u) << what;
-        EXPECT_LE(utf8_length(what), std::string("XFOIL プロセスが予期せず終了しました。\n").size() + 1200);
-    }
+    const RunResult r = runner.run(captured_sweep(input_));
+    EXPECT_EQ(r.failure.rfind("XFOIL プロセスが予期せず終了しました。\n", 0), 0u) << r.failure;
+    EXPECT_LE(utf8_length(r.failure), std::string("XFOIL プロセスが予期せず終了しました。\n").size() + 1200);
+    EXPECT_FALSE(r.aborted);
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_TRUE(r.points[0].converged);
+    EXPECT_EXACT(r.points[0].alpha(), 0.0);
+    EXPECT_TRUE(r.points[0].cp && r.points[0].bl);
+    EXPECT_FALSE(r.points[1].converged);
+    EXPECT_EXACT(r.points[1].request, 2.0);
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
+
+    // Stored as a failed run that still holds its converged point.
+    TempDir db_dir;
+    const auto db = db_dir / "airfoils.sqlite3";
+    const int64_t id = database::save_airfoil(db, "NACA 0012", "n0012.dat", halvane::testing::naca4(0, 0, 12), "t");
+    const auto [record, points] = database::get_analysis_run_summary(db, database::save_analysis(db, id, r.config, &r, FAKE_XFOIL));
+    EXPECT_EQ(record->status, database::STATUS_FAILED);
+    EXPECT_EQ(record->error_message, r.failure);
+    EXPECT_EQ(record->converged_count, 1);
+    ASSERT_EQ(points.size(), 2u);
+    ASSERT_TRUE(points[0].cl);
+    EXPECT_NEAR(*points[0].cl, 0.0, 1e-3);
 }
 
-TEST_F(FakeXfoil, StuckChildTimesOutAndIsEnded) {
-    stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
+    stop_at("sweep_naca0012", "ALFA 2.00000", "hang");
     XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
     s.start();
     s.load_file(input_);
     s.repanel({.npan = 100});
     s.set_read_timeout(std::chrono::milliseconds(300));
-    const auto t0 = Clock::now();
-    EXPECT_THROW(run_sweep(s, captured_sweep(input_)), XfoilTimeout);
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+    const RunResult r = run_sweep(s, captured_sweep(input_));
+    // A new child takes over after the time-out; this stand-in, replaying
+    // from its start, cannot, so the sweep ends there.
+    EXPECT_FALSE(r.failure.empty());
+    EXPECT_NE(s.log().find("LOAD input.dat"), s.log().rfind("LOAD input.dat"));  // the airfoil loaded again
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_TRUE(r.points[0].converged);
+    EXPECT_FALSE(r.points[1].converged);
     EXPECT_FALSE(s.alive());
     EXPECT_TRUE(running_children().empty());
 }
 
+// XFOIL printing nothing for longer than the quiet time-out, or a drag that
+// is no number, ends the child at once: the read time-out is not waited out.
+TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
+    const std::string prompt = "\n.OPERva   c>  ";
+    const Json opening = Json::array({Json{{"out", " XFOIL Version 6.99\n\n XFOIL   c>  "}}, Json{{"in", "OPER"}},
+                                      Json{{"out", prompt}}});
+    struct Case {
+        const char* name;
+        Json reply;  // what follows "ALFA 0.00000"
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"silent", Json::array({Json{{"out", "   1   rms: 0.1E+00\n"}}}),
+         "XFOIL が何も出力しなくなり、計算が進みませんでした"},
+        {"infinite drag", Json::array({Json{{"out", "      Cm = -0.0709     CD = Infinity   =>   CDf =  0.00292\n"}}}),
+         "XFOIL の解が発散しました (抗力が有限の値になりません)"},
+        {"NaN drag", Json::array({Json{{"out", "      Cm = -0.0709     CD =      NaN   =>\n"}}}),
+         "XFOIL の解が発散しました (抗力が有限の値になりません)"},
+        {"overflowing drag", Json::array({Json{{"out", "      Cm = -0.0709     CD =**********   =>\n"}}}),
+         "XFOIL の解が発散しました (抗力が有限の値になりません)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json steps = opening;
+        steps.push_back(Json{{"in", "ALFA 0.00000"}});
+        for (const auto& step : c.reply) steps.push_back(step);
+        steps.push_back(Json{{"in", "never sent"}});  // then waits for input without a prompt
+        use_steps(steps);
+        SessionOptions options = HEADLESS;
+        options.read_timeout = std::chrono::seconds(60);
+        options.quiet_timeout = std::chrono::milliseconds(300);
+        XfoilSession s(FAKE_XFOIL, std::nullopt, {}, options);
+        s.start();
+        s.enter(MENU_OPER);
+        try {
+            s.solve_point("alpha", 0.0, 0);
+            ADD_FAILURE() << "no stall reported";
+        } catch (const XfoilStalled& e) {
+            EXPECT_EQ(std::string(e.what()), c.failure);
+        }
+        EXPECT_FALSE(s.alive());
+        EXPECT_TRUE(running_children().empty());
+    }
+}
+
+// A wrapper script configured as the program runs the real one as its own
+// child; ending the session (on abort, on a time-out, on close) ends both.
+TEST_F(FakeXfoil, EndingTheSessionEndsWhatAWrapperStarted) {
+    const auto wrapper = dir_ / "xfoil-wrapper.sh";
+    const auto pid_file = dir_ / "xfoil.pid";
+    std::ofstream(wrapper) << "#!/bin/sh\n"
+                           << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' '" << pid_file.string() << "' '" << FAKE_XFOIL
+                           << "'\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    enum class End { abort, timeout, close };
+    for (const End end : {End::abort, End::timeout, End::close}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        std::filesystem::remove(pid_file);
+        stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+        // Closing: the program stops answering at the first line, so that
+        // QUIT goes unheard and the group has to be ended.
+        if (end == End::close) ::setenv("FAKE_XFOIL_STOP_AFTER", "1", 1);
+        XfoilSession s(wrapper.string(), std::nullopt, {}, HEADLESS);
+        s.start();
+        long program = 0;
+        std::ifstream(pid_file) >> program;
+        ASSERT_GT(program, 0);
+        if (end == End::close) {
+            s.close();
+        } else {
+            s.load_file(input_);
+            s.repanel({.npan = 100});
+            s.set_read_timeout(std::chrono::milliseconds(300));
+            if (end == End::abort) {
+                s.abort();
+                EXPECT_THROW(run_sweep(s, captured_sweep(input_)), XfoilError);
+            } else {
+                EXPECT_FALSE(run_sweep(s, captured_sweep(input_)).failure.empty());
+            }
+        }
+        EXPECT_TRUE(halvane::testing::wait_until_ended(program, std::chrono::seconds(10)));
+        EXPECT_TRUE(running_children().empty());
+    }
+}
+
 TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
-    stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+    stop_at("sweep_naca0012", "ALFA 2.00000", "hang");
     CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
     analysis.abort();  // nothing runs yet: no effect
     const auto outcome = halvane::testing::run_then_abort(analysis, halvane::testing::naca4(0, 0, 12),
@@ -338,21 +446,24 @@ TEST_F(FakeXfoil, AbortFromAnotherThreadReturnsAnAbortedResultPromptly) {
     const RunResult& r = outcome.run.second;
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.label, "NACA 0012 / Re=1e+06 N=9 (中断)");
-    ASSERT_EQ(r.points.size(), 1u);
+    ASSERT_EQ(r.points.size(), 2u);
     EXPECT_TRUE(r.points[0].converged);
-    EXPECT_EQ(r.points[0].alpha(), -2.0);
-    EXPECT_NE(r.log.find("ALFA 0.00000"), std::string::npos);
+    EXPECT_EXACT(r.points[0].alpha(), 0.0);
+    EXPECT_FALSE(r.points[1].converged);  // the point the stop cut short
+    EXPECT_NE(r.log.find("ALFA 2.00000"), std::string::npos);
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
     analysis.abort();  // after the run: no effect
 }
 
-TEST_F(FakeXfoil, AbortWithoutCancelTestIsAnError) {
-    stop_at("sweep_naca0012", "ALFA 0.00000", "hang");
+TEST_F(FakeXfoil, AbortWithoutCancelTestEndsTheSweepAsAFailure) {
+    stop_at("sweep_naca0012", "ALFA 2.00000", "hang");
     CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
     const auto outcome = halvane::testing::run_then_abort(analysis, halvane::testing::naca4(0, 0, 12),
                                                           captured_settings(), 1, false);
-    EXPECT_EQ(outcome.error, "中断されました");
+    ASSERT_EQ(outcome.error, "");
+    EXPECT_FALSE(outcome.run.second.aborted);
+    EXPECT_EQ(outcome.run.second.failure, "中断されました");
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
 }
@@ -382,8 +493,8 @@ TEST_F(FakeXfoil, RunAirfoilThroughTheAdapter) {
     EXPECT_EQ(record->status, database::STATUS_COMPLETED);
     EXPECT_EQ(record->panel_count, 100);
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_EQ(*database::get_point_cp(db, points[2].id), *run.result.points[2].cp);
-    EXPECT_EQ(*database::get_point_bl(db, points[2].id), *run.result.points[2].bl);
+    EXPECT_EXACT(*database::get_point_cp(db, points[2].id), *run.result.points[2].cp);
+    EXPECT_EXACT(*database::get_point_bl(db, points[2].id), *run.result.points[2].bl);
     EXPECT_TRUE(database::analysis_exists(db, id, 1e6, 0, 9, -2, 2, 2, 1, 1, 100, 200));
 }
 

@@ -37,8 +37,8 @@ TEST(XfoilRecords, SweepValues) {
     RunConfig cfg;
     auto values = cfg.sweep_values();
     ASSERT_EQ(values.size(), 17u);
-    EXPECT_EQ(values.front(), -4.0);
-    EXPECT_EQ(values.back(), 12.0);
+    EXPECT_EXACT(values.front(), -4.0);
+    EXPECT_EXACT(values.back(), 12.0);
 
     struct Case {
         double start, end, step;
@@ -57,7 +57,7 @@ TEST(XfoilRecords, SweepValues) {
         cfg.start = c.start;
         cfg.end = c.end;
         cfg.step = c.step;
-        EXPECT_EQ(cfg.sweep_values(), c.expected) << c.start << " " << c.end << " " << c.step;
+        EXPECT_EXACT(cfg.sweep_values(), c.expected) << c.start << " " << c.end << " " << c.step;
     }
 }
 
@@ -94,7 +94,7 @@ TEST(XfoilRecords, PointTitlesAlphaAndColumns) {
     EXPECT_EQ(p.title("alpha"), "alpha = 2.000   CL = 0.4568   CD = nan");
     p.values["CD"] = 0.00789;
     EXPECT_EQ(p.title("alpha"), "alpha = 2.000   CL = 0.4568   CD = 0.00789");
-    EXPECT_EQ(p.alpha(), 2.0);
+    EXPECT_EXACT(p.alpha(), 2.0);
 
     RunResult r("l", RunConfig{});
     EXPECT_FALSE(r.column("CL"));
@@ -102,7 +102,7 @@ TEST(XfoilRecords, PointTitlesAlphaAndColumns) {
     r.columns = {"alpha", "CL"};
     r.polar = Table(2, 2);
     r.polar << 0, 0.1, 2, 0.3;
-    EXPECT_EQ(*r.column("CL"), Eigen::Vector2d(0.1, 0.3));
+    EXPECT_EXACT(*r.column("CL"), Eigen::Vector2d(0.1, 0.3));
     EXPECT_FALSE(r.column("CD"));
     r.points = {p, OperPoint(1.0)};
     EXPECT_EQ(r.converged_points().size(), 1u);
@@ -114,11 +114,11 @@ TEST(XfoilRecords, PointTitlesAlphaAndColumns) {
 // ----------------------------------------------------------- number scanner
 
 TEST(XfoilFiles, NumberScanner) {
-    EXPECT_EQ(scan_numbers("NACA 0012"), std::vector<double>{12});
-    EXPECT_EQ(scan_numbers("0.5e0 -1D-2"), (std::vector<double>{0.5, -0.01}));
-    EXPECT_EQ(scan_numbers("Re =     1.000 e 6"), (std::vector<double>{1.0, 6.0}));
-    EXPECT_EQ(scan_numbers("1.  .5 +3 -.25E+1 4e"), (std::vector<double>{1.0, 0.5, 3, -2.5, 4}));
-    EXPECT_EQ(scan_numbers("- + . e5 x"), (std::vector<double>{5}));
+    EXPECT_EXACT(scan_numbers("NACA 0012"), std::vector<double>{12});
+    EXPECT_EXACT(scan_numbers("0.5e0 -1D-2"), (std::vector<double>{0.5, -0.01}));
+    EXPECT_EXACT(scan_numbers("Re =     1.000 e 6"), (std::vector<double>{1.0, 6.0}));
+    EXPECT_EXACT(scan_numbers("1.  .5 +3 -.25E+1 4e"), (std::vector<double>{1.0, 0.5, 3, -2.5, 4}));
+    EXPECT_EXACT(scan_numbers("- + . e5 x"), (std::vector<double>{5}));
     EXPECT_TRUE(scan_numbers("").empty());
 }
 
@@ -143,12 +143,12 @@ TEST(XfoilFiles, FirstLineNameRules) {
         EXPECT_EQ(name, c.name) << c.first;
         EXPECT_EQ(coords.rows(), c.points) << c.first;
         if (c.points == 11) {
-            EXPECT_EQ(coords(0, 0), scan_numbers(c.first)[0]) << c.first;
+            EXPECT_EXACT(coords(0, 0), scan_numbers(c.first)[0]) << c.first;
         }
     }
     const auto [n2, c2] = parse_airfoil_dat(write(dir, "e387.dat", pts));
     EXPECT_EQ(n2, "e387");
-    EXPECT_EQ(c2(1, 1), 0.001);
+    EXPECT_EXACT(c2(1, 1), 0.001);
 }
 
 TEST(XfoilFiles, PointFilterAndCounts) {
@@ -165,8 +165,8 @@ TEST(XfoilFiles, PointFilterAndCounts) {
     const std::string spread = rows(9, "%.4f %.4f\n", 0.1);
     const auto [n, c] = parse_airfoil_dat(write(dir, "b.dat", "name\n" + spread + "0.5 0.02 0.7\n10000 0.1\n3\n0.5 12345\n"));
     ASSERT_EQ(c.rows(), 10);
-    EXPECT_EQ(c(9, 0), 0.5);
-    EXPECT_EQ(c(9, 1), 0.02);
+    EXPECT_EXACT(c(9, 0), 0.5);
+    EXPECT_EXACT(c(9, 1), 0.02);
     EXPECT_THROW(parse_airfoil_dat(write(dir, "c.dat", "  \n\n\t\n")), XfoilError);
     EXPECT_THROW(parse_airfoil_dat((dir / "missing.dat").string()), FileNotFound);
 }
@@ -179,18 +179,18 @@ TEST(XfoilFiles, LednicerOrder) {
         "led\n0 0\n0.25 0.04\n0.5 0.05\n0.75 0.03\n0.9 0.01\n1 0\n0 0\n0.25 -0.03\n0.5 -0.04\n0.75 -0.02\n1 0\n";
     const auto [name, c] = parse_airfoil_dat(write(dir, "l.dat", text));
     ASSERT_EQ(c.rows(), 10);  // the leading edge only once
-    EXPECT_EQ(c(0, 0), 1);
-    EXPECT_EQ(c(5, 0), 0);
-    EXPECT_EQ(c(6, 0), 0.25);
-    EXPECT_EQ(c(6, 1), -0.03);
+    EXPECT_EXACT(c(0, 0), 1);
+    EXPECT_EXACT(c(5, 0), 0);
+    EXPECT_EXACT(c(6, 0), 0.25);
+    EXPECT_EXACT(c(6, 1), -0.03);
     // With its point-count line.
     const auto [n2, c2] = parse_airfoil_dat(write(dir, "l2.dat", "led\n6. 5.\n" + text.substr(4)));
     EXPECT_EQ(c2.rows(), 10);
-    EXPECT_EQ(c2(0, 0), 1);
+    EXPECT_EXACT(c2(0, 0), 1);
     // Near-zero x at rows 0 and 5 only (difference 5): not Lednicer order.
     const std::string not_led = "n\n0 0\n0.2 0.01\n0.4 0.02\n0.6 0.02\n0.8 0.01\n0 0\n1 0\n0.5 -0.01\n0.7 0\n0.9 0\n";
     const auto [n3, c3] = parse_airfoil_dat(write(dir, "n.dat", not_led));
-    EXPECT_EQ(c3(0, 0), 0);
+    EXPECT_EXACT(c3(0, 0), 0);
 }
 
 TEST(XfoilFiles, WriterNamesAndNumbers) {
@@ -211,7 +211,7 @@ TEST(XfoilFiles, WriterNamesAndNumbers) {
     Eigen::MatrixX2d one(1, 2);
     one << 1.0, 0.00126;
     write_airfoil_dat(path, "n", one);
-    EXPECT_EQ(halvane::testing::read_file(path), "n\n    1.000000    0.001260\n");
+    EXPECT_EQ(halvane::testing::read_file(path), "n\n    1.000000000000    0.001260000000\n");
 }
 
 // ------------------------------------------------------------ result files
@@ -230,10 +230,10 @@ TEST(XfoilFiles, PolarFile) {
         " Mach =   0.100     Re =     1.500 e 6     Ncrit =   9.000  9.000\n\n";
     const auto header_only = parse_polar_file(write(dir, "h.txt", header));
     EXPECT_EQ(*header_only.info.name, "NACA 0012");
-    EXPECT_EQ(*header_only.info.re, 1.5e6);
-    EXPECT_EQ(*header_only.info.mach, 0.1);
-    EXPECT_EQ(*header_only.info.ncrit, 9.0);
-    EXPECT_EQ(*header_only.info.xtr_top, 0.9);
+    EXPECT_EXACT(*header_only.info.re, 1.5e6);
+    EXPECT_EXACT(*header_only.info.mach, 0.1);
+    EXPECT_EXACT(*header_only.info.ncrit, 9.0);
+    EXPECT_EXACT(*header_only.info.xtr_top, 0.9);
     EXPECT_EQ(header_only.table.rows(), 0);
     EXPECT_EQ(header_only.table.cols(), 0);
 
@@ -247,7 +247,7 @@ TEST(XfoilFiles, PolarFile) {
     EXPECT_EQ(polar.columns, (std::vector<std::string>{"alpha", "CL", "CD", "CDp", "CM", "Top_Xtr", "Bot_Xtr"}));
     ASSERT_EQ(polar.table.rows(), 2);
     EXPECT_EQ(polar.table.cols(), 7);
-    EXPECT_EQ(polar.table(1, 1), 0.4283);
+    EXPECT_EXACT(polar.table(1, 1), 0.4283);
 
     const auto mach_only = parse_polar_file(write(dir, "m.txt", " Mach =   0.100  5  6\n"));
     EXPECT_FALSE(mach_only.info.mach || mach_only.info.re || mach_only.info.ncrit);
@@ -272,8 +272,8 @@ TEST(XfoilFiles, PressureFileBothForms) {
     for (int i = 0; i < 12; ++i) nodes.row(i) << 1.0 - i * 0.01, 0.5 * i;
     const auto merged = parse_cp_file(path, &nodes);
     ASSERT_TRUE(merged);
-    EXPECT_EQ((*merged)(3, 1), 1.5);
-    EXPECT_EQ((*merged)(3, 2), 0.003);
+    EXPECT_EXACT((*merged)(3, 1), 1.5);
+    EXPECT_EXACT((*merged)(3, 2), 0.003);
     const auto unknown_y = parse_cp_file(path);
     ASSERT_TRUE(unknown_y);
     EXPECT_TRUE(std::isnan((*unknown_y)(0, 1)));
@@ -294,7 +294,7 @@ TEST(XfoilFiles, BoundaryLayerFileAndWakeSplit) {
     const auto [surface, wake] = split_bl_wake(*bl);
     EXPECT_EQ(surface.rows(), 8);
     EXPECT_EQ(wake.rows(), 4);
-    EXPECT_EQ(wake(0, 0), 7);
+    EXPECT_EXACT(wake(0, 0), 7);
     EXPECT_FALSE(parse_bl_file(write(dir, "few.txt", "1 2 3 4 5 6 7 8\n")));
 
     Table s5(5, 8);
@@ -313,9 +313,9 @@ TEST(XfoilFiles, SurfacesAndMetrics) {
     loop << 1, 0.001, 0.5, 0.06, 0, 0, 0, 0, 0.5, -0.06, 1, -0.001, 1, -0.001;
     const auto [upper, lower] = split_surfaces(loop);
     EXPECT_EQ(upper.rows(), 3);  // the first of the two leading-edge rows
-    EXPECT_EQ(upper(0, 0), 0);
+    EXPECT_EXACT(upper(0, 0), 0);
     EXPECT_EQ(lower.rows(), 5);
-    EXPECT_EQ(lower.row(0), upper.row(0));
+    EXPECT_EXACT(lower.row(0), upper.row(0));
     EXPECT_THROW(split_surfaces(Eigen::MatrixX2d(0, 2)), InvalidValue);
 
     const auto foil = halvane::testing::naca4(2, 4, 12, 60);
@@ -329,7 +329,7 @@ TEST(XfoilFiles, SurfacesAndMetrics) {
     EXPECT_EQ(m.n, 121);
     Eigen::MatrixX2d closed = foil;
     closed(closed.rows() - 1, 1) = closed(0, 1);
-    EXPECT_EQ(geometry_metrics(closed).te_gap, 0.0);
+    EXPECT_EXACT(geometry_metrics(closed).te_gap, 0.0);
 }
 
 TEST(XfoilFiles, FindExecutable) {
@@ -376,16 +376,16 @@ TEST(PolarRows, EachPointTakesOnlyItsOwnRow) {
     auto r = sweep_with_rows("alpha", {-2, 0, 2}, {{-2, -0.2, 0.006}, {2, 0.2, 0.006}});
     detail::attach_polar_rows(r, r.config);
     EXPECT_TRUE(r.points[0].converged);
-    EXPECT_EQ(*r.points[0].values.at("CL"), -0.2);
+    EXPECT_EXACT(*r.points[0].values.at("CL"), -0.2);
     EXPECT_FALSE(r.points[1].converged);
     EXPECT_TRUE(r.points[1].values.empty());
     EXPECT_FALSE(r.points[1].cp);
-    EXPECT_EQ(*r.points[2].values.at("CL"), 0.2);
+    EXPECT_EXACT(*r.points[2].values.at("CL"), 0.2);
 
     // The row of a point stopped after XFOIL wrote it stays unused.
     auto stopped = sweep_with_rows("alpha", {0, 1}, {{0, 0, 0.005}, {1, 0.1, 0.005}, {2, 0.2, 0.006}});
     detail::attach_polar_rows(stopped, stopped.config);
-    EXPECT_EQ(*stopped.points[1].values.at("alpha"), 1.0);
+    EXPECT_EXACT(*stopped.points[1].values.at("alpha"), 1.0);
 
     // Alpha printed with three decimals still matches its request.
     auto fine = sweep_with_rows("alpha", {0.123457}, {{0.123, 0.01, 0.005}});
@@ -396,10 +396,10 @@ TEST(PolarRows, EachPointTakesOnlyItsOwnRow) {
     auto cl = sweep_with_rows("cl", {0.2, 0.4}, {{1.5, 0.4, 0.006}});
     detail::attach_polar_rows(cl, cl.config);
     EXPECT_FALSE(cl.points[0].converged);
-    EXPECT_EQ(*cl.points[1].values.at("alpha"), 1.5);
+    EXPECT_EXACT(*cl.points[1].values.at("alpha"), 1.5);
     auto cli = sweep_with_rows("cli", {0.2, 0.4}, {{1.0, 0.25, 0.006}, {3.0, 0.46, 0.007}});
     detail::attach_polar_rows(cli, cli.config);
-    EXPECT_EQ(*cli.points[1].values.at("alpha"), 3.0);
+    EXPECT_EXACT(*cli.points[1].values.at("alpha"), 3.0);
 
     // No polar at all: nothing converged.
     auto none = sweep_with_rows("alpha", {0}, {});

@@ -69,7 +69,7 @@ TEST_F(RealXfoil, ViscousSweepOfNaca0012IsStoredAndReadBack) {
     ASSERT_EQ(r.points.size(), 17u);
     for (const auto& p : r.points) {
         EXPECT_TRUE(p.converged) << p.request;
-        EXPECT_EQ(p.alpha(), p.request);
+        EXPECT_EXACT(p.alpha(), p.request);
         ASSERT_TRUE(p.cp) << p.request;
         EXPECT_EQ(p.cp->rows(), 200);
         EXPECT_TRUE(p.cp->allFinite());
@@ -91,9 +91,9 @@ TEST_F(RealXfoil, ViscousSweepOfNaca0012IsStoredAndReadBack) {
     EXPECT_EQ(record->converged_count, 17);
     EXPECT_EQ(record->panel_count, 200);
     ASSERT_EQ(points.size(), 17u);
-    EXPECT_EQ(*points[8].cl, *r.points[8].values.at("CL"));
-    EXPECT_EQ(*database::get_point_cp(db, points[8].id), *r.points[8].cp);
-    EXPECT_EQ(*database::get_point_bl(db, points[8].id), *r.points[8].bl);
+    EXPECT_EXACT(*points[8].cl, *r.points[8].values.at("CL"));
+    EXPECT_EXACT(*database::get_point_cp(db, points[8].id), *r.points[8].cp);
+    EXPECT_EXACT(*database::get_point_bl(db, points[8].id), *r.points[8].bl);
 
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(temporary_folder_clean());
@@ -130,7 +130,7 @@ TEST_F(RealXfoil, AbortFromAnotherThreadDuringALongSweep) {
     EXPECT_LT(r.points.size(), 121u);
     for (const auto& p : r.points) {
         if (p.converged) {
-            EXPECT_EQ(p.alpha(), p.request);
+            EXPECT_EXACT(p.alpha(), p.request);
         }
     }
     EXPECT_TRUE(running_children().empty());

@@ -51,7 +51,7 @@ TEST(EpplerMoment, CircleLiftAndMomentConverge) {
             const double cm = 0.25 * cl * std::cos(a);
             EXPECT_NEAR(st.CML(m), cm, tol * std::fabs(cm)) << n;
         }
-        EXPECT_EQ(st.CM, st.CML(2));
+        EXPECT_EXACT(st.CM, st.CML(2));
     }
 }
 
@@ -73,7 +73,7 @@ TEST(EpplerMoment, TableHingeAndLeastSquares) {
 
     // The hinge as reference of a second-hinge pass.
     ep::set_hinge(st, 2);
-    EXPECT_EQ(st._moment_XDS, 0.5);
+    EXPECT_EXACT(st._moment_XDS, 0.5);
     EXPECT_EQ(st._moment_KS, 2);
     ep::moment(st, st.X, st.Y, st.NQ, 1, 1);
     EXPECT_NE(st.results.lines[5].find("(=SECOND HINGE)"), std::string::npos);
@@ -85,18 +85,18 @@ TEST(EpplerMoment, TableHingeAndLeastSquares) {
     sq.CML(1) = 9.0;
     sq.IVI = 2;
     ep::moment(sq, sq.X, sq.Y, sq.NQ, 1, 1);
-    EXPECT_EQ(sq.CML(1), 9.0);
-    EXPECT_EQ(sq.AVI(2, 1), 1.0);
-    EXPECT_EQ(sq.AVI(2, 2), 3.0);
-    EXPECT_EQ(sq.BVI(2, 4), 3.0);
-    EXPECT_EQ(sq.BVI(2, 2), sq.CRL(1));
+    EXPECT_EXACT(sq.CML(1), 9.0);
+    EXPECT_EXACT(sq.AVI(2, 1), 1.0);
+    EXPECT_EXACT(sq.AVI(2, 2), 3.0);
+    EXPECT_EXACT(sq.BVI(2, 4), 3.0);
+    EXPECT_EXACT(sq.BVI(2, 2), sq.CRL(1));
 
     // No contour: only the hinge is remembered.
     ep::State none;
     none.XDA = 0.7;
     none.MOMAG = 1;
     ep::moment(none, none.X, none.Y, 0, 3, 3);
-    EXPECT_EQ(none._moment_XDS, 0.7);
+    EXPECT_EXACT(none._moment_XDS, 0.7);
     EXPECT_EQ(none._moment_KS, 3);
     EXPECT_TRUE(none.results.lines.empty());
 }
@@ -109,11 +109,11 @@ TEST(EpplerVelocityDistribution, AnglesReferencesAndValues) {
     const ep::VelocityDistribution vd =
         ep::velocity_distribution(st, {5.0, 0.0, std::nullopt}, false, true, false);
     EXPECT_EQ(st.NAL, 3);
-    EXPECT_EQ(st.ALV(1), 7.0);
-    EXPECT_EQ(st.ALV(3), 1.5);  // the design angle, taken as internal
-    EXPECT_EQ(vd.alphas[0], 5.0);
-    EXPECT_EQ(vd.alphas_internal[0], 7.0);
-    EXPECT_EQ(vd.alphas[2], -0.5);
+    EXPECT_EXACT(st.ALV(1), 7.0);
+    EXPECT_EXACT(st.ALV(3), 1.5);  // the design angle, taken as internal
+    EXPECT_EXACT(vd.alphas[0], 5.0);
+    EXPECT_EXACT(vd.alphas_internal[0], 7.0);
+    EXPECT_EXACT(vd.alphas[2], -0.5);
     EXPECT_EQ(vd.reference, "CHORD LINE");
     EXPECT_FALSE(vd.is_cp);
     ASSERT_EQ(vd.values.rows(), 41);
@@ -125,9 +125,9 @@ TEST(EpplerVelocityDistribution, AnglesReferencesAndValues) {
                     std::fabs(4.0 * std::sin(phi) * std::cos(phi - 7.0 * M_PI / 180.0)), 1e-9);
         EXPECT_GE(vd.values(k, 0), 0.0);
     }
-    EXPECT_EQ(vd.cm0, vd.cm[2]);
+    EXPECT_EXACT(vd.cm0, vd.cm[2]);
     ASSERT_EQ(st.results.velocity.size(), 1u);
-    EXPECT_EQ(st.results.velocity[0].alphas, vd.alphas);
+    EXPECT_EXACT(st.results.velocity[0].alphas, vd.alphas);
 
     // Pressure coefficients 1 - v^2.
     const ep::VelocityDistribution cp = ep::velocity_distribution(st, {4.0}, true, false, false);
@@ -184,7 +184,7 @@ TEST(EpplerVelocityDistribution, TableLines) {
     st.results.lines.clear();
     ep::velocity_distribution(st, {0.0, 4.0}, true, true, true);
     EXPECT_EQ(st.results.lines[2], "          0.00   4.00");
-    EXPECT_EQ(st.ALV(2), 7.5);
+    EXPECT_EXACT(st.ALV(2), 7.5);
     EXPECT_EQ(st.results.lines[3], "   N       X          Y     CP-DISTRIBUTIONS FOR THE ABOVE");
     EXPECT_EQ(st.results.lines[5], "   1  1.0000000  0.0000000  1.000  1.000");
 }

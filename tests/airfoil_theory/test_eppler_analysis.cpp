@@ -60,10 +60,10 @@ TEST(EpplerAdapter, SweepValues) {
     ea::EpplerConfig c;
     EXPECT_EQ(c.sweep_values().size(), 19u);
     c.step = 0.0;
-    EXPECT_EQ(c.sweep_values(), std::vector<double>{-4.0});
+    EXPECT_EXACT(c.sweep_values(), std::vector<double>{-4.0});
     c = {};
     c.start = c.end = 3.0;
-    EXPECT_EQ(c.sweep_values(), std::vector<double>{3.0});
+    EXPECT_EXACT(c.sweep_values(), std::vector<double>{3.0});
     c.end = 3.0 * (1.0 + 1e-10);
     EXPECT_EQ(c.sweep_values().size(), 1u);
     c = {};
@@ -73,8 +73,8 @@ TEST(EpplerAdapter, SweepValues) {
         c.step = step;
         const auto v = c.sweep_values();
         ASSERT_EQ(v.size(), 19u);
-        EXPECT_EQ(v.front(), 14.0);
-        EXPECT_EQ(v.back(), -4.0);
+        EXPECT_EXACT(v.front(), 14.0);
+        EXPECT_EXACT(v.back(), -4.0);
     }
     c = {};
     c.start = 0.0;
@@ -211,9 +211,9 @@ TEST(EpplerAdapter, DefaultRun) {
     Progress pr;
     const ea::EpplerRun run = ea::run("NACA 0012", m, Json::object(), pr.fn());
     const ea::EpplerConfig& c = run.config;
-    EXPECT_EQ(c.reynolds, 1e6);
-    EXPECT_EQ(c.mach, 0.0);
-    EXPECT_EQ(c.ncrit, 4.0);
+    EXPECT_EXACT(c.reynolds, 1e6);
+    EXPECT_EXACT(c.mach, 0.0);
+    EXPECT_EXACT(c.ncrit, 4.0);
     EXPECT_EQ(c.mu, 4);
     EXPECT_EQ(c.iter_limit, 1);
     EXPECT_EQ(c.n_panel, 81);
@@ -259,7 +259,7 @@ TEST(EpplerAdapter, DefaultRun) {
     // side transition moves forward.
     const auto& a4 = pts[8];  // 4 degrees
     const auto& m4 = pts[0];  // -4 degrees
-    EXPECT_EQ(a4.request, 4.0);
+    EXPECT_EXACT(a4.request, 4.0);
     EXPECT_NEAR(*a4.values.at("CL") - *m4.values.at("CL"), 0.88, 0.005);
     EXPECT_NEAR(*a4.values.at("CD"), *m4.values.at("CD"), 0.1 * *a4.values.at("CD"));
     EXPECT_LT(*a4.values.at("Top_Xtr"), *a4.values.at("Bot_Xtr"));
@@ -297,7 +297,7 @@ TEST(EpplerAdapter, SettingsAndTheirChecks) {
     EXPECT_INVALID(ea::run("N", m, with("mach", 1.0)), "Mach数は0以上1未満で指定してください");
     EXPECT_INVALID(ea::run("N", m, with("mach", -0.1)), "Mach数は0以上1未満で指定してください");
     EXPECT_THROW(ea::run("N", m, with("reynolds", "many")), InvalidValue);
-    EXPECT_EQ(ea::run("N", m, with("reynolds", "2e5")).config.reynolds, 2e5);
+    EXPECT_EXACT(ea::run("N", m, with("reynolds", "2e5")).config.reynolds, 2e5);
     EXPECT_EQ(ea::run("N", m, with("n_panel", 40.7)).config.n_panel, 40);
     EXPECT_INVALID(ea::run("N", m.topRows(4), one), "翼型座標が不足しています");
 
@@ -319,14 +319,14 @@ TEST(EpplerAdapter, SettingsAndTheirChecks) {
     forced["xtr_top"] = 0.3;
     forced["xtr_bot"] = 0.5;
     const ea::EpplerRun f = ea::run("N", m, forced);
-    EXPECT_EQ(f.config.xtr_top, 0.3);
+    EXPECT_EXACT(f.config.xtr_top, 0.3);
     EXPECT_NEAR(*f.result.points[0].values.at("Top_Xtr"), 0.3, 0.03);
     EXPECT_NEAR(*f.result.points[0].values.at("Bot_Xtr"), 0.5, 0.03);
     forced["mu"] = 5;
     const ea::EpplerRun free = ea::run("N", m, forced);
-    EXPECT_EQ(free.config.xtr_top, 1.0);
-    EXPECT_EQ(free.config.xtr_bot, 1.0);
-    EXPECT_EQ(free.config.ncrit, 5.0);
+    EXPECT_EXACT(free.config.xtr_top, 1.0);
+    EXPECT_EXACT(free.config.xtr_bot, 1.0);
+    EXPECT_EXACT(free.config.ncrit, 5.0);
 }
 
 TEST(EpplerAdapter, InviscidAndWithoutPressures) {
@@ -340,7 +340,7 @@ TEST(EpplerAdapter, InviscidAndWithoutPressures) {
     ASSERT_EQ(r.result.points.size(), 3u);
     for (const auto& p : r.result.points) {
         EXPECT_TRUE(p.converged);
-        EXPECT_EQ(*p.values.at("CD"), 0.0);
+        EXPECT_EXACT(*p.values.at("CD"), 0.0);
         EXPECT_FALSE(p.values.at("Top_Xtr").has_value());
         EXPECT_FALSE(p.values.at("Bot_Xtr").has_value());
         EXPECT_FALSE(p.cp.has_value());
@@ -403,25 +403,44 @@ TEST(EpplerAdapter, TheoryEngineInterface) {
                                                      {"reynolds", 3e5},
                                                      {"want_cp", false}});
     EXPECT_EQ(r.settings.n_panel, 220);
-    EXPECT_EQ(r.settings.reynolds, 3e5);
-    EXPECT_EQ(r.settings.ncrit, 4.0);
+    EXPECT_EXACT(r.settings.reynolds, 3e5);
+    EXPECT_EXACT(r.settings.ncrit, 4.0);
     EXPECT_EQ(r.settings.iter_limit, 1);
     EXPECT_EQ(r.result.points.size(), 1u);
     EXPECT_EQ(r.engine_file, engine.engine_file());
     EXPECT_FALSE(r.config.has_value());
 }
 
-TEST(EpplerAdapter, MarchThatGivesUpIsNotConverged) {
-    HALVANE_NEED_AIRFOIL_DATA("s1210.dat");
-    const auto file = data_file("s1210.dat");
-    ASSERT_TRUE(file);
-    const ea::EpplerRun r =
-        ea::run("S1210", *file, {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}});
-    ASSERT_EQ(r.result.points.size(), 2u);
-    EXPECT_TRUE(r.result.points[0].converged);
-    EXPECT_FALSE(r.result.points[1].converged);
-    EXPECT_EQ(r.result.converged_points().size(), 1u);
-    EXPECT_NE(r.result.log.find("(境界層計算が収束していません)"), std::string::npos);
+// Points the method cannot vouch for are stored as not converged, with the
+// reason in the log: a march that gave a panel up (S1210 at 8 degrees), and a
+// turbulent layer that separated as soon as it began behind a transition at
+// the nose (e387 at Re 2e5 on 160 points: at 7 degrees the whole upper
+// surface would count as separated and the lift drop to a third of XFOIL's
+// 1.13).
+TEST(EpplerAdapter, PointsTheMarchCannotVouchForAreNotConverged) {
+    HALVANE_NEED_AIRFOIL_DATA("s1210.dat", "e387.dat");
+    struct Case {
+        const char* file;
+        halvane::Json settings;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"s1210.dat", {{"alpha_start", 4.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}}, "(境界層計算が収束していません)"},
+        {"e387.dat",
+         {{"alpha_start", 4.0}, {"alpha_end", 7.0}, {"alpha_step", 3.0}, {"reynolds", 2e5}, {"n_panel", 160}},
+         "(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto file = data_file(c.file);
+        ASSERT_TRUE(file);
+        const ea::EpplerRun r = ea::run(c.file, *file, c.settings);
+        ASSERT_EQ(r.result.points.size(), 2u);
+        EXPECT_TRUE(r.result.points[0].converged);
+        EXPECT_FALSE(r.result.points[1].converged);
+        EXPECT_EQ(r.result.converged_points().size(), 1u);
+        EXPECT_NE(r.result.log.find(c.reason), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -32,19 +32,19 @@ TEST(EpplerFrontEnd, ConstructionAndTextForm) {
     ep::Eppler e;
     EXPECT_EQ(e.st.NAMP, "");
     EXPECT_EQ(e.st.NUPRO, 1);
-    EXPECT_EQ(e.st.ABFA, 1.0);
-    EXPECT_EQ(e.st.AGAM(2), 1.0);
-    EXPECT_EQ(e.st.AGAM(3), 1.0);
-    EXPECT_EQ(e.st.AGAM(4), 0.0);
-    EXPECT_EQ(e.st.AGAM(5), 1.0);
-    EXPECT_EQ(e.st.FCT1, 1.0);
+    EXPECT_EXACT(e.st.ABFA, 1.0);
+    EXPECT_EXACT(e.st.AGAM(2), 1.0);
+    EXPECT_EXACT(e.st.AGAM(3), 1.0);
+    EXPECT_EXACT(e.st.AGAM(4), 0.0);
+    EXPECT_EXACT(e.st.AGAM(5), 1.0);
+    EXPECT_EXACT(e.st.FCT1, 1.0);
     EXPECT_EQ(e.st.IZZ, 1);
     EXPECT_FALSE(e.st.echo);
     EXPECT_EQ(e.repr(), "<Eppler name='' nq=0 alpha0=0.000 cm0=0.0000>");
     EXPECT_EQ(e.report(), "");
 
     ep::Eppler v({.name = "it's", .number = 7, .verbose_bl = 2});
-    EXPECT_EQ(v.st.AGAM(3), 3.0);
+    EXPECT_EXACT(v.st.AGAM(3), 3.0);
     EXPECT_EQ(v.st.NUPRO, 7);
     EXPECT_EQ(v.repr(), "<Eppler name=\"it's\" nq=0 alpha0=0.000 cm0=0.0000>");
     ep::Eppler b({.name = "a\\b'\"\n"});
@@ -65,13 +65,13 @@ TEST(EpplerFrontEnd, LoadCoordinatesChecksAndResets) {
     naca(e);
     e.set_mach(0.5);
     naca(e);
-    EXPECT_EQ(e.st.FMACH, 0.0);
-    EXPECT_EQ(e.st.BEMACH, 1.0);
+    EXPECT_EXACT(e.st.FMACH, 0.0);
+    EXPECT_EXACT(e.st.BEMACH, 1.0);
     EXPECT_EQ(e.st.ITP, 0);
     EXPECT_EQ(e.st.MSPLI, 0);
     const auto [x, y] = e.coordinates();
     EXPECT_EQ(x.size(), 81);
-    EXPECT_EQ(x[0], e.st.X(1));
+    EXPECT_EXACT(x[0], e.st.X(1));
 }
 
 TEST(EpplerFrontEnd, SeligReader) {
@@ -168,23 +168,23 @@ TEST(EpplerFrontEnd, MachAndPanelCards) {
     e.set_mach(0.6);
     EXPECT_DOUBLE_EQ(e.st.BEMACH, 0.8);
     EXPECT_EQ(e.st.MSPLI, 1);
-    EXPECT_EQ(e.st.XF(5), e.st.X(5));
+    EXPECT_EXACT(e.st.XF(5), e.st.X(5));
     e.set_mach(-0.6);
     EXPECT_DOUBLE_EQ(e.st.BEMACH, 0.8);
     // |M| < 1 is checked before anything is stored.
     for (const double m : std::vector<double>{1.0, 1.2, -1.0, NAN}) {
         EXPECT_INVALID(e.set_mach(m), "Mach 数は絶対値が 1 未満になるように指定してください");
-        EXPECT_EQ(e.st.FMACH, -0.6);
+        EXPECT_EXACT(e.st.FMACH, -0.6);
     }
     e.set_mach(0.0);
-    EXPECT_EQ(e.st.BEMACH, 1.0);
+    EXPECT_EXACT(e.st.BEMACH, 1.0);
 
     const ep::PanelResult p = e.panel_method();
     EXPECT_EQ(e.st.ITP, 2);
-    EXPECT_EQ(p.alpha0_deg, e.st.ALN);
-    EXPECT_EQ(e.st.DARG, e.st.ALN);
+    EXPECT_EXACT(p.alpha0_deg, e.st.ALN);
+    EXPECT_EXACT(e.st.DARG, e.st.ALN);
     EXPECT_GT(p.alpha0_deg, 1.5);  // NACA 2412: zero lift at about -2 degrees
-    EXPECT_EQ(e.results().panel.back().gamma, p.gamma);
+    EXPECT_EXACT(e.results().panel.back().gamma, p.gamma);
     e.panel_method();
     EXPECT_EQ(e.results().panel.size(), 2u);
 }
@@ -222,8 +222,8 @@ TEST(EpplerFrontEnd, SurfaceVelocity) {
     const double cl_before = e.st.CRL(1);
     const double v = e.surface_velocity(2.0, 10);
     EXPECT_EQ(e.st.NAL, 3);
-    EXPECT_EQ(e.st.ALV(1), 2.0);
-    EXPECT_EQ(e.st.CRL(1), cl_before);
+    EXPECT_EXACT(e.st.ALV(1), 2.0);
+    EXPECT_EXACT(e.st.CRL(1), cl_before);
     EXPECT_GT(v, 0.0);
     EXPECT_LT(e.surface_velocity(2.0, 50), 0.0);  // lower surface: signed
     EXPECT_THROW(e.surface_velocity(2.0, 0), InvalidValue);
@@ -251,16 +251,16 @@ TEST(EpplerFrontEnd, BoundaryLayerCardSettings) {
     EXPECT_EQ(e.st.MUJ(1), 4);
     EXPECT_EQ(e.st.MUJ(3), 4);
     EXPECT_EQ(e.st.MUJ(4), 0);
-    EXPECT_EQ(e.st.XTRI(2), 0.4);
-    EXPECT_EQ(e.st.XTRI(3), 0.0);
+    EXPECT_EXACT(e.st.XTRI(2), 0.4);
+    EXPECT_EXACT(e.st.XTRI(3), 0.0);
     EXPECT_EQ(e.st.MSPLI, 0);
     EXPECT_EQ(recs[0].re.size(), 3u);
 
     o.x_transition = std::vector<double>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
     e.boundary_layer({1e6}, o);
-    EXPECT_EQ(e.st.XTRI(4), 0.4);
+    EXPECT_EXACT(e.st.XTRI(4), 0.4);
     e.boundary_layer({1e6});
-    EXPECT_EQ(e.st.XTRI(1), 0.0);
+    EXPECT_EXACT(e.st.XTRI(1), 0.0);
 
     EXPECT_INVALID(e.boundary_layer({}), "Reynolds 数は 1..5 個");
     EXPECT_INVALID(e.boundary_layer({1e5, 2e5, 3e5, 4e5, 5e5, 6e5}), "Reynolds 数は 1..5 個");
@@ -294,7 +294,7 @@ TEST(EpplerFrontEnd, BoundaryLayerCardSettings) {
     recs = e.boundary_layer({1e6}, o);
     EXPECT_EQ(e.st.MOMAG, 0);
     EXPECT_EQ(e.st.ITIT1, 1);
-    EXPECT_EQ(recs[0].alpha, 2.0);
+    EXPECT_EXACT(recs[0].alpha, 2.0);
 
     // A changed contour without a new solution is refused.
     e.scale_thickness(10.0);
@@ -321,7 +321,7 @@ TEST(EpplerFrontEnd, FlapAndHinge) {
     ep::Eppler e({.verbose_panel = 0});
     naca(e, "0012", 81);
     e.deflect_flap(20.0, 0.05, 0.02, 0.02, 10.0);
-    EXPECT_EQ(e.st.FLCH, 20.0);
+    EXPECT_EXACT(e.st.FLCH, 20.0);
     EXPECT_DOUBLE_EQ(e.st.XDA, 0.8);
     EXPECT_DOUBLE_EQ(e.st.YDA, 0.05);
     EXPECT_EQ(e.st.MSPLI, 1);
@@ -335,7 +335,7 @@ TEST(EpplerFrontEnd, FlapAndHinge) {
     // The second flap measures its chord on the deflected contour.
     EXPECT_LT(e.st.XDA, 0.8);
     e.set_hinge_moment_reference(2);
-    EXPECT_EQ(e.st._moment_XDS, e.st.XDA);
+    EXPECT_EXACT(e.st._moment_XDS, e.st.XDA);
     EXPECT_EQ(e.st._moment_KS, 2);
 
     // A contour of chord 2 doubles the hinge position.
@@ -386,12 +386,12 @@ TEST(EpplerFrontEnd, PointDeletion) {
     e.st.ITP = 2;
     e.delete_points({{5, 2}});
     EXPECT_EQ(e.st.NQ, 98);
-    EXPECT_EQ(e.st.X(5), 6.0);  // old point 7
-    EXPECT_EQ(e.st.X(98), 99.0);
+    EXPECT_EXACT(e.st.X(5), 6.0);  // old point 7
+    EXPECT_EXACT(e.st.X(98), 99.0);
     EXPECT_EQ(e.st.ITP, 0);
     e.delete_points({{5, 1}, {5, 1}});
     EXPECT_EQ(e.st.NQ, 96);
-    EXPECT_EQ(e.st.X(5), 8.0);
+    EXPECT_EXACT(e.st.X(5), 8.0);
     e.st.MSPLI = 1;
     e.st.ITP = 2;
     e.delete_points({});
@@ -442,18 +442,18 @@ TEST(EpplerFrontEnd, DesignCard) {
     e.st.FLCH = 30.0;
     const ep::DesignSummary s = e.design({{12, 10.0}, {24, 8.0}, {0, 6.0}, {44, -1.0}, {60, -3.0}},
                                          {10, 15, 2, 2.0, 0.7}, {10, 10, 2, 2.0, 0.8});
-    EXPECT_EQ(e.st.ANI(1), 12.0);
-    EXPECT_EQ(e.st.ANI(5), 60.0);
-    EXPECT_EQ(e.st.ALFR(3), 6.0);
-    EXPECT_EQ(e.st.ALFR(5), -3.0);
-    EXPECT_EQ(e.st.ALFR(6), 0.0);
+    EXPECT_EXACT(e.st.ANI(1), 12.0);
+    EXPECT_EXACT(e.st.ANI(5), 60.0);
+    EXPECT_EXACT(e.st.ALFR(3), 6.0);
+    EXPECT_EXACT(e.st.ALFR(5), -3.0);
+    EXPECT_EXACT(e.st.ALFR(6), 0.0);
     EXPECT_EQ(e.st.JST, 3);
     EXPECT_EQ(e.st.JAB, 5);
-    EXPECT_EQ(e.st.PURES(2), 15.0);
-    EXPECT_EQ(e.st.PURES(10), 0.8);
+    EXPECT_EXACT(e.st.PURES(2), 15.0);
+    EXPECT_EXACT(e.st.PURES(10), 0.8);
     EXPECT_EQ(e.st.ITP, 1);
-    EXPECT_EQ(e.st.XDA, 0.0);
-    EXPECT_EQ(e.st.FLCH, 0.0);
+    EXPECT_EXACT(e.st.XDA, 0.0);
+    EXPECT_EXACT(e.st.FLCH, 0.0);
     EXPECT_EQ(s.nq, e.st.NQ);
     EXPECT_GT(s.thickness_percent, 3.0);
     ASSERT_TRUE(e.results().inverse.has_value());
@@ -461,7 +461,7 @@ TEST(EpplerFrontEnd, DesignCard) {
     // Later cards work on the designed airfoil, from its design speeds.
     const ep::VelocityDistribution vd = e.analyze({std::nullopt, 4.0});
     EXPECT_EQ(e.results().panel.size(), 0u);
-    EXPECT_EQ(vd.alphas_internal[0], e.st.ALFA_STAR(1));
+    EXPECT_EXACT(vd.alphas_internal[0], e.st.ALFA_STAR(1));
     const auto recs = e.boundary_layer({1e6});
     EXPECT_EQ(recs.size(), 2u);
 }
@@ -472,7 +472,7 @@ TEST(EpplerFrontEnd, DesignCardRefusals) {
     EXPECT_INVALID(e.design({{12, 10.0}, {60, -3.0}}, up, lo, 0, 0.0, 0.0, 1, std::string("N")),
                    "nu_alpha に nu=0 の要素 (上面/下面の境界) が必要です");
     EXPECT_EQ(e.st.NAMP, "N");
-    EXPECT_EQ(e.st.ANI(2), 60.0);
+    EXPECT_EXACT(e.st.ANI(2), 60.0);
     EXPECT_INVALID(e.design({{12, 10.0}, {0, 6.0}, {60, -3.0}}, {10, 15, 2, 2.0}, lo),
                    "upper / lower は 5 要素 (lambda*, lambda, ifr, p3, p4)");
     EXPECT_EQ(e.st.JST, 2);
@@ -482,13 +482,13 @@ TEST(EpplerFrontEnd, DesignCardRefusals) {
                  std::exception);
     EXPECT_EQ(e.st.JAB, 3);
     EXPECT_EQ(e.st.JST, 2);
-    EXPECT_EQ(e.st.PURES(5), -0.001);
-    EXPECT_EQ(e.st.PURES(10), 0.123);
+    EXPECT_EXACT(e.st.PURES(5), -0.001);
+    EXPECT_EXACT(e.st.PURES(10), 0.123);
     // At most 28 segments.
     std::vector<std::pair<double, double>> many{{0, 1.0}};
     for (int k = 1; k <= 28; ++k) many.emplace_back(2.0 * k, 1.0);
     EXPECT_INVALID(e.design(many, up, lo), "TRA1 の区分は最大 28 個です");
-    EXPECT_EQ(e.st.ANI(28), 54.0);
+    EXPECT_EXACT(e.st.ANI(28), 54.0);
 }
 
 TEST(EpplerFrontEnd, TemplateTable) {
@@ -496,11 +496,11 @@ TEST(EpplerFrontEnd, TemplateTable) {
     naca(e, "0012", 41);
     const ep::TemplateTable t = e.template_table({100.0, 200.0, 100.0});
     ASSERT_EQ(t.size(), 2u);
-    EXPECT_EQ(t.keys(), (std::vector<double>{100.0, 200.0}));
+    EXPECT_EXACT(t.keys(), (std::vector<double>{100.0, 200.0}));
     EXPECT_DOUBLE_EQ(t.at(200.0).first[5], 2.0 * t.at(100.0).first[5]);
     EXPECT_DOUBLE_EQ(t.at(200.0).second[5], 200.0 * e.st.Y(6));
     ASSERT_EQ(e.results().templates.size(), 1u);
-    EXPECT_EQ(e.results().templates[0].chords, (std::vector<double>{100.0, 200.0, 100.0}));
+    EXPECT_EXACT(e.results().templates[0].chords, (std::vector<double>{100.0, 200.0, 100.0}));
     EXPECT_TRUE(e.template_table({}).empty());
     EXPECT_EQ(e.results().templates.size(), 2u);
 }

@@ -20,11 +20,11 @@ namespace {
 // Closure relations
 
 TEST(EpplerClosure, ShapeFactorBranches) {
-    EXPECT_EQ(ep::h12b(0.0), std::make_pair(0.0, 0.0));
+    EXPECT_EXACT(ep::h12b(0.0), std::make_pair(0.0, 0.0));
     // Laminar separation: every H at or below 1.51509 gives H12 = 4.02922
     // and (almost) no wall friction.
-    EXPECT_EQ(ep::h12b(1.5).first, 4.02922);
-    EXPECT_EQ(ep::h12b(1.51509).first, 4.02922);
+    EXPECT_EXACT(ep::h12b(1.5).first, 4.02922);
+    EXPECT_EXACT(ep::h12b(1.51509).first, 4.02922);
     EXPECT_NEAR(ep::h12b(1.51509).second, 1.2171610e-09, 1e-15);
     // The two laminar branches meet at the Blasius value.
     EXPECT_NEAR(ep::h12b(1.57258).first, 2.5911000, 1e-6);
@@ -35,7 +35,7 @@ TEST(EpplerClosure, ShapeFactorBranches) {
     for (const double h32 : {1.5, 1.46, 1.8}) {
         const auto [h12, epst] = ep::h12b(-h32);
         EXPECT_NEAR(h12, (11.0 * h32 + 15.0) / (48.0 * h32 - 59.0), 2e-6) << h32;
-        EXPECT_EQ(epst, 0.0);
+        EXPECT_EXACT(epst, 0.0);
     }
     EXPECT_NEAR(ep::h12b(-1.5).first, 2.4230763, 1e-7);
     EXPECT_NEAR(ep::h12b(-1.46).first, 2.8032481, 1e-7);
@@ -56,9 +56,9 @@ TEST(EpplerClosure, DissipationAndFriction) {
     EXPECT_NEAR(lam.CD / lam.CF, 1.57258, 2e-3);
 
     const ep::ClosureValues none = ep::cdcf(st, 123.0, 0.0);
-    EXPECT_EQ(none.CD, 0.0);
-    EXPECT_EQ(none.CF, 0.0);
-    EXPECT_EQ(none.H12, 0.0);
+    EXPECT_EXACT(none.CD, 0.0);
+    EXPECT_EXACT(none.CF, 0.0);
+    EXPECT_EXACT(none.H12, 0.0);
     EXPECT_THROW(ep::cdcf(st, 0.0, 1.6), ep::DivisionByZero);
     EXPECT_THROW(ep::cdcf(st, 0.0, -1.6), ep::RangeError);
 }
@@ -66,9 +66,9 @@ TEST(EpplerClosure, DissipationAndFriction) {
 TEST(EpplerClosure, TransitionFunction) {
     ep::State st;
     st.MU = 0;
-    EXPECT_EQ(ep::ump(st, 1.0, 1e-3, 1.6), -18.4);
+    EXPECT_EXACT(ep::ump(st, 1.0, 1e-3, 1.6), -18.4);
     st.MU = -2;
-    EXPECT_EQ(ep::ump(st, 1.0, 1e-3, 1.6), -18.4);
+    EXPECT_EXACT(ep::ump(st, 1.0, 1e-3, 1.6), -18.4);
 
     // Eppler's criterion: ln(R_delta2) >= 18.4 H - 21.74 - 0.36 (MU - 3).
     st.MU = 5;
@@ -111,7 +111,7 @@ TEST(EpplerEquations, IncrementsFollowTheClosures) {
     const ep::ClosureValues cl = ep::cdcf(st, ret, 1.6);
     EXPECT_DOUBLE_EQ(lam.DD2, cl.CF * 0.01);
     EXPECT_DOUBLE_EQ(lam.DZ, cl.CD * 0.01);
-    EXPECT_EQ(lam.V, 0.0);  // no suction, whatever is passed
+    EXPECT_EXACT(lam.V, 0.0);  // no suction, whatever is passed
     EXPECT_DOUBLE_EQ(lam.Z, 1.6 * d2);
     // The same state marked turbulent: same Z, other closures.
     const ep::EquationIncrements turb = ep::grup(st, -1.6, d2, 1.1, 0.0);
@@ -123,8 +123,8 @@ TEST(EpplerEquations, IncrementsFollowTheClosures) {
     EXPECT_NEAR(dec.DD2, (cl.CF + (2.0 + cl.H12) * d2 * 0.5 / 1.1) * 0.01, 1e-15);
     st.DL = 0.0;
     const ep::EquationIncrements zero = ep::grup(st, 1.6, d2, 1.1, 0.0);
-    EXPECT_EQ(zero.DD2, 0.0);
-    EXPECT_EQ(zero.DZ, 0.0);
+    EXPECT_EXACT(zero.DD2, 0.0);
+    EXPECT_EXACT(zero.DZ, 0.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,15 +148,15 @@ TEST(EpplerPanelStep, StartsOfTheLayer) {
     ep::State st;
     // Empty panel: the input state passes through.
     step(st, {1.6, 2e-4, 1.0, 1.1, 0.0, 1000.0});
-    EXPECT_EQ(st.HR, 1.6);
-    EXPECT_EQ(st.D2R, 2e-4);
-    EXPECT_EQ(st.XA, 0.0);
-    EXPECT_EQ(st.XU, 0.0);
+    EXPECT_EXACT(st.HR, 1.6);
+    EXPECT_EXACT(st.D2R, 2e-4);
+    EXPECT_EXACT(st.XA, 0.0);
+    EXPECT_EXACT(st.XU, 0.0);
 
     // Stagnation point (Hiemenz flow): delta2 = 0.290 / sqrt(Re dU/ds).
     step(st, {-1.7, 5e-3, 0.0, 0.6, 0.02, 1000.0});
     EXPECT_DOUBLE_EQ(st.D2R, 0.290043 / (1000.0 * std::sqrt(0.6 / 0.02)));
-    EXPECT_EQ(st.HR, 1.619977);
+    EXPECT_EXACT(st.HR, 1.619977);
     // A speed that more than doubles restarts the layer the same way.
     step(st, {1.6, 5e-3, 0.2, 0.5, 0.02, 1000.0});
     EXPECT_DOUBLE_EQ(st.D2R, 0.290043 / (1000.0 * std::sqrt(0.3 / 0.02)));
@@ -164,11 +164,11 @@ TEST(EpplerPanelStep, StartsOfTheLayer) {
     // No layer yet: Blasius flat-plate start over the panel.
     step(st, {1.0, 0.0, 1.0, 1.5, 0.02, 1000.0});
     EXPECT_DOUBLE_EQ(st.D2R, 0.664108 / 1000.0 * std::sqrt(2.0 * 0.02 / 2.5));
-    EXPECT_EQ(st.HR, 1.572584);
+    EXPECT_EXACT(st.HR, 1.572584);
 
     // No speed at either end: no layer, no failure.
     EXPECT_FALSE(step(st, {1.0, 0.0, 0.0, 0.0, 0.02, 1000.0}));
-    EXPECT_EQ(st.D2R, 0.0);
+    EXPECT_EXACT(st.D2R, 0.0);
 }
 
 TEST(EpplerPanelStep, FlatPlateFollowsBlasius) {
@@ -198,7 +198,7 @@ TEST(EpplerPanelStep, LaminarResultIsReusedAcrossReynoldsNumbers) {
     // the remembered result.
     step(st, {1.6, 1e-4, 1.0, 0.97, 0.02, 2000.0});
     EXPECT_DOUBLE_EQ(st.D2R, d2r * 0.5);
-    EXPECT_EQ(st.HR, hr);
+    EXPECT_EXACT(st.HR, hr);
 
     // After a turbulent result nothing is reused: the panel is marched.
     ep::State t;
@@ -206,7 +206,7 @@ TEST(EpplerPanelStep, LaminarResultIsReusedAcrossReynoldsNumbers) {
     const double d2_turb = t.D2R;
     step(t, {-1.6, 1e-4, 1.0, 0.97, 0.02, 2000.0});
     EXPECT_NE(t.D2R, d2_turb * 0.5);
-    EXPECT_EQ(t.XU, 0.0);  // turbulent at the panel start
+    EXPECT_EXACT(t.XU, 0.0);  // turbulent at the panel start
 }
 
 TEST(EpplerPanelStep, TransitionAndSeparation) {
@@ -233,7 +233,7 @@ TEST(EpplerPanelStep, TransitionAndSeparation) {
     // Speed not falling: marched on instead.
     ep::State r;
     step(r, {-1.46, 1e-3, 1.0, 1.2, 0.05, 1000.0});
-    EXPECT_EQ(r.XA, 0.05);
+    EXPECT_EXACT(r.XA, 0.05);
 }
 
 TEST(EpplerPanelStep, StepTripOnTheLowerSurface) {
@@ -255,7 +255,7 @@ TEST(EpplerPanelStep, StepTripOnTheLowerSurface) {
     const auto st = tripped(-0.9);
     EXPECT_LT(st->HR, 0.0);  // forced transition
     EXPECT_GT(st->HTR, 0.0);
-    EXPECT_EQ(st->XSTPI(3), 0.31);
+    EXPECT_EXACT(st->XSTPI(3), 0.31);
     EXPECT_NEAR(st->STHI(3), 5e-05, 1e-9);
     ASSERT_EQ(st->results.lines.size(), 1u);
     EXPECT_EQ(st->results.lines[0].rfind(" H32=", 0), 0u);
@@ -288,14 +288,14 @@ TEST(EpplerPanelStep, GivesUpAndSaysSo) {
 
 TEST(EpplerLeastSquares, LineThroughTheSums) {
     ep::RealArray2 a = ep::z2(5, 5);
-    EXPECT_EQ(ep::lsqa(a, 2, 1.0, 7.0), -9.0);
+    EXPECT_EXACT(ep::lsqa(a, 2, 1.0, 7.0), -9.0);
     ep::lsqp(a, 2, 0.0, 1.0);
-    EXPECT_EQ(ep::lsqa(a, 2, 5.0, 7.0), 1.0);  // one pair: its value
+    EXPECT_EXACT(ep::lsqa(a, 2, 5.0, 7.0), 1.0);  // one pair: its value
     ep::lsqp(a, 2, 1.0, 3.0);
     EXPECT_DOUBLE_EQ(ep::lsqa(a, 2, 2.0, 7.0), 5.0);
     ep::lsqp(a, 2, 2.0, 5.0);
     ep::lsqp(a, 2, 3.0, 7.0);
-    EXPECT_EQ(a(2, 1), 4.0);
+    EXPECT_EXACT(a(2, 1), 4.0);
     EXPECT_DOUBLE_EQ(ep::lsqa(a, 2, -1.0, 0.0), -1.0);
     // Pairs at one U: their mean.
     ep::lsqp(a, 3, 2.0, 1.0);
@@ -314,7 +314,7 @@ TEST(EpplerViscous, SeparationTakesAngleAway) {
     EXPECT_DOUBLE_EQ(v.CL, 0.66);
     EXPECT_DOUBLE_EQ(v.CD, 0.007);
     EXPECT_DOUBLE_EQ(v.CM, -0.05);
-    EXPECT_EQ(v.ACH, 6.0);
+    EXPECT_EXACT(v.ACH, 6.0);
     // Upper-surface separation over 0.2 lowers the lift: DA = 0.5*6*0.2.
     st.SA(1, 1, 1) = 0.2;
     v = ep::visc(st, 1, 1);
@@ -385,7 +385,7 @@ TEST(EpplerDriver, SummaryLinesAndHRCurve) {
     // raised by 0.25.
     ASSERT_EQ(e.results().hr_curves.size(), 1u);
     const ep::HRCurve& hr = e.results().hr_curves[0];
-    EXPECT_EQ(hr.re, 2e6);
+    EXPECT_EXACT(hr.re, 2e6);
     ASSERT_EQ(hr.log_re_d2.size(), hr.h32.size());
     EXPECT_GT(hr.h32.size(), 60u);
     double hmax = 0.0;

@@ -105,7 +105,7 @@ TEST_F(EpplerFlap, TurnsTheTrailingEdgeDownAboutTheHinge) {
     }
     EXPECT_GT(kept, 20);
     // The input is read only.
-    for (int n = 1; n <= st.NQ; ++n) EXPECT_EQ(st.X(n), X0(n));
+    for (int n = 1; n <= st.NQ; ++n) EXPECT_EXACT(st.X(n), X0(n));
 }
 
 TEST_F(EpplerFlap, RoundedJunctionsKeepTheContourSmooth) {
@@ -148,7 +148,7 @@ TEST_F(EpplerFlap, HingeBehindTheTrailingEdgeIsRefused) {
     EXPECT_THROW(ep::flap(st, st.X, st.Y, st.BETA, st.NQ, 1.2, 0.0, 0.02, 0.0, 0.1, st.XF,
                           st.YF, st.BETAF),
                  halvane::InvalidValue);
-    for (int n = 1; n <= 260; ++n) ASSERT_EQ(st.XF(n), XF0(n));
+    for (int n = 1; n <= 260; ++n) ASSERT_EXACT(st.XF(n), XF0(n));
     EXPECT_THROW(ep::flap(st, st.X, st.Y, st.BETA, st.NQ, 0.75, 0.0, 2.0, 0.0, 0.1, st.XF,
                           st.YF, st.BETAF),
                  halvane::InvalidValue);
@@ -186,11 +186,11 @@ TEST(EpplerTrailingEdge, LastQualifyingStationDecides) {
     x2[7] = 1.0;
     set(s2, x2, y2);
     ep::trailing_edge_slopes(s2);
-    EXPECT_EQ(s2.DLT, 1.5);
+    EXPECT_EXACT(s2.DLT, 1.5);
     set(s2, std::vector<double>(7, 1.0), std::vector<double>(7, 0.0));
     s2.MSPLI = 1;
     ep::trailing_edge_slopes(s2);
-    EXPECT_EQ(s2.DLTU, 2.5);
+    EXPECT_EXACT(s2.DLTU, 2.5);
     EXPECT_EQ(s2.MSPLI, 0);
 }
 
@@ -205,8 +205,8 @@ TEST(EpplerScaleThickness, ScalesTheMaximumThickness) {
     EXPECT_EQ(st.NQ, 41);
     EXPECT_EQ(st.MSPLI, 0);
     for (int n = 1; n <= 41; ++n) {
-        EXPECT_EQ(st.X(n), X0(n));
-        EXPECT_EQ(st.Y(n), factor * Y0(n));
+        EXPECT_EXACT(st.X(n), X0(n));
+        EXPECT_EXACT(st.Y(n), factor * Y0(n));
     }
     EXPECT_NEAR(ep::dia(st.X, st.Y, st.NQ), 0.15, 1e-6);
 
@@ -222,7 +222,7 @@ TEST(EpplerScaleThickness, ScalesTheMaximumThickness) {
     ep::State flat;
     set(flat, {1, 0.5, 0, 0.5, 1, 1, 1, 1}, std::vector<double>(8, 0.0));
     ep::scale_thickness(flat, 12.0);
-    for (int n = 1; n <= 8; ++n) EXPECT_EQ(flat.Y(n), 0.0);
+    for (int n = 1; n <= 8; ++n) EXPECT_EXACT(flat.Y(n), 0.0);
 }
 
 TEST(EpplerSymmetrize, SmallSections) {
@@ -232,18 +232,18 @@ TEST(EpplerSymmetrize, SmallSections) {
     ASSERT_EQ(st.NQ, 5);
     EXPECT_DOUBLE_EQ(st.Y(2), 0.06);
     EXPECT_DOUBLE_EQ(st.Y(4), -0.06);
-    EXPECT_EQ(st.X(3), 0.0);
-    EXPECT_EQ(st.Y(3), 0.0);
-    EXPECT_EQ(st.Y(1), -st.Y(5));
+    EXPECT_EXACT(st.X(3), 0.0);
+    EXPECT_EXACT(st.Y(3), 0.0);
+    EXPECT_EXACT(st.Y(1), -st.Y(5));
 
     ep::State s6;
     set(s6, {1, 0.5, 0.01, 0, 0.5, 1}, {0, 0.08, 0.01, -0.01, -0.04, 0});
     ep::symmetrize(s6);
     EXPECT_EQ(s6.NQ, 7);
-    EXPECT_EQ(s6.X(4), 0.0);
-    EXPECT_EQ(s6.XP(1), 0.0);
-    EXPECT_EQ(s6.YP(1), -0.01);
-    EXPECT_EQ(s6.XP(3), 1.0);
+    EXPECT_EXACT(s6.X(4), 0.0);
+    EXPECT_EXACT(s6.XP(1), 0.0);
+    EXPECT_EXACT(s6.YP(1), -0.01);
+    EXPECT_EXACT(s6.XP(3), 1.0);
 
     ep::State eq;
     set(eq, {1, 0.5, 0, 0, 0.5, 1}, {0, 0.08, 0.01, 0, -0.04, 0});
@@ -253,8 +253,8 @@ TEST(EpplerSymmetrize, SmallSections) {
     ep::State on;
     set(on, {1, 0.5, 0, 0.5, 1}, {0, 0.08, 0.005, -0.04, 0});
     ep::symmetrize(on);
-    EXPECT_EQ(on.Y(3), 0.0);
-    EXPECT_EQ(on.YP(1), 0.005);
+    EXPECT_EXACT(on.Y(3), 0.0);
+    EXPECT_EXACT(on.YP(1), 0.005);
 }
 
 TEST(EpplerSymmetrize, ResultIsExactlySymmetric) {
@@ -265,11 +265,11 @@ TEST(EpplerSymmetrize, ResultIsExactlySymmetric) {
     const int nq = st.NQ;
     ASSERT_EQ(nq % 2, 1);
     const int le = (nq + 1) / 2;
-    EXPECT_EQ(st.X(le), 0.0);
-    EXPECT_EQ(st.Y(le), 0.0);
+    EXPECT_EXACT(st.X(le), 0.0);
+    EXPECT_EXACT(st.Y(le), 0.0);
     for (int i = 1; i < le; ++i) {
-        EXPECT_EQ(st.X(le + i), st.X(le - i));
-        EXPECT_EQ(st.Y(le + i), -st.Y(le - i));
+        EXPECT_EXACT(st.X(le + i), st.X(le - i));
+        EXPECT_EXACT(st.Y(le + i), -st.Y(le - i));
         EXPECT_GE(st.Y(le - i), -1e-15);
     }
     EXPECT_EQ(st.MSPLI, 0);
@@ -283,7 +283,7 @@ TEST(EpplerSymmetrize, ResultIsExactlySymmetric) {
     ep::symmetrize(sym);
     ASSERT_EQ(sym.NQ, 81);
     for (int n = 1; n <= 81; ++n) {
-        EXPECT_EQ(sym.X(n), X0(n));
+        EXPECT_EXACT(sym.X(n), X0(n));
         EXPECT_NEAR(sym.Y(n), Y0(n), 1e-15);
     }
 }
@@ -318,10 +318,10 @@ TEST(EpplerSymmetrize, TooManyPointsAheadOfTheLeadingEdge) {
     EXPECT_THROW(ep::symmetrize(big), ep::IndexOutOfRange);
     EXPECT_EQ(big.NQ, 133);
     EXPECT_EQ(big.MSPLI, 1);
-    EXPECT_EQ(big.DLT, 3.0);
+    EXPECT_EXACT(big.DLT, 3.0);
     for (int n = 1; n <= 260; ++n) {
-        ASSERT_EQ(big.X(n), X0(n));
-        ASSERT_EQ(big.Y(n), Y0(n));
+        ASSERT_EXACT(big.X(n), X0(n));
+        ASSERT_EXACT(big.Y(n), Y0(n));
     }
 }
 
@@ -332,7 +332,7 @@ TEST(EpplerCint, RunningPeriodicSums) {
     ep::RealArray Z = ep::z(5);
     ep::cint(arr({1, 2, 3, 4, 1}), Z, 5, 0);
     const double plain[] = {0, 3, 8, 15, 20};
-    for (int n = 1; n <= 5; ++n) EXPECT_EQ(Z(n), plain[n - 1]);
+    for (int n = 1; n <= 5; ++n) EXPECT_EXACT(Z(n), plain[n - 1]);
     ep::cint(arr({1, 2, 3, 4, 1}), Z, 5, 1);
     const double corrected[] = {0, 2.66666666668, 7.66666666668, 15.0, 20.0};
     for (int n = 1; n <= 5; ++n) EXPECT_NEAR(Z(n), corrected[n - 1], 1e-12);
@@ -400,9 +400,9 @@ TEST(EpplerDia, MaximumThickness) {
     EXPECT_NEAR(ep::dia(st.X, st.Y, st.NQ), 0.09488125, 1e-12);
 
     st.set_coords(std::vector<double>{1, .8, .5, 0, .5, .8, 1}, std::vector<double>(7, 0.0));
-    EXPECT_EQ(ep::dia(st.X, st.Y, st.NQ), 0.0);
+    EXPECT_EXACT(ep::dia(st.X, st.Y, st.NQ), 0.0);
     st.set_coords(std::vector<double>{1, .5, 0, .5, 1, 1}, std::vector<double>{0, .1, 0, -.1, 0, 0});
-    EXPECT_EQ(ep::dia(st.X, st.Y, st.NQ), 0.0);
+    EXPECT_EXACT(ep::dia(st.X, st.Y, st.NQ), 0.0);
 
     // A tilted section: thickness is measured between parallel tangents.
     ellipse(st, 61, 0.2);
@@ -427,7 +427,7 @@ TEST(EpplerFtlup, QuadraticTablesAreExact) {
                           Case{3.5, 13.25}, Case{0.5, 1.25}, Case{-1.0, 2.0}, Case{5.0, 26.0}}) {
         EXPECT_NEAR(ep::ftlup(c.x, xi, yd, 5), c.y, 1e-12) << c.x;
     }
-    EXPECT_EQ(ep::ftlup(2.0, xi, yd, 5), 5.0);
+    EXPECT_EXACT(ep::ftlup(2.0, xi, yd, 5), 5.0);
     const ep::RealArray x3 = arr({0, 1, 3}), y3 = arr({0, 1, 9});
     for (const Case& c : {Case{0.5, 0.25}, Case{2.0, 4.0}, Case{3.0, 9.0}, Case{4.0, 16.0}}) {
         EXPECT_NEAR(ep::ftlup(c.x, x3, y3, 3), c.y, 1e-12) << c.x;
@@ -445,20 +445,20 @@ TEST(EpplerFtlup, QuadraticTablesAreExact) {
 
 TEST(EpplerFtlup, StepTableDoesNotOvershoot) {
     const ep::RealArray xi = arr({0, 1, 2, 3, 4, 5}), yd = arr({0, 0, 0, 1, 1, 1});
-    for (double x = 0.0; x <= 2.0; x += 0.125) EXPECT_EQ(ep::ftlup(x, xi, yd, 6), 0.0) << x;
-    for (double x = 3.0; x <= 5.0; x += 0.125) EXPECT_EQ(ep::ftlup(x, xi, yd, 6), 1.0) << x;
+    for (double x = 0.0; x <= 2.0; x += 0.125) EXPECT_EXACT(ep::ftlup(x, xi, yd, 6), 0.0) << x;
+    for (double x = 3.0; x <= 5.0; x += 0.125) EXPECT_EXACT(ep::ftlup(x, xi, yd, 6), 1.0) << x;
     EXPECT_DOUBLE_EQ(ep::ftlup(2.25, xi, yd, 6), 0.203125);
     EXPECT_DOUBLE_EQ(ep::ftlup(2.5, xi, yd, 6), 0.5);
     EXPECT_DOUBLE_EQ(ep::ftlup(2.75, xi, yd, 6), 0.796875);
-    EXPECT_EQ(ep::ftlup(-1.0, xi, yd, 6), 0.0);
-    EXPECT_EQ(ep::ftlup(6.0, xi, yd, 6), 1.0);
+    EXPECT_EXACT(ep::ftlup(-1.0, xi, yd, 6), 0.0);
+    EXPECT_EXACT(ep::ftlup(6.0, xi, yd, 6), 1.0);
 
     const ep::RealArray yb = arr({10, 9, 1, 0.5, 0.4});
     EXPECT_DOUBLE_EQ(ep::ftlup(0.25, arr({0, 1, 2, 3, 4}), yb, 5), 10.40625);
 }
 
 TEST(EpplerFtlup, ShortTables) {
-    EXPECT_EQ(ep::ftlup(0.3, arr({1.0}), arr({2.0}), 1), 2.0);
+    EXPECT_EXACT(ep::ftlup(0.3, arr({1.0}), arr({2.0}), 1), 2.0);
     EXPECT_DOUBLE_EQ(ep::ftlup(0.5, arr({0.0, 1.0}), arr({2.0, 4.0}), 2), 3.0);
     EXPECT_THROW(ep::ftlup(0.5, arr({}), arr({}), 0), halvane::InvalidValue);
 }

@@ -53,7 +53,7 @@ TEST(Edraw, LogarithmTermDependsOnTheFactorOnly) {
 TEST(Edraw, FactorMinusOneTakesTheLogarithmFloor) {
     // 1 + FK = 0: the logarithm gives its floor, and the factor of WS vanishes.
     const RecoveryIntegrals r = edraw(-1.0, 2.0, 10.0, 6.0, 1);
-    EXPECT_EQ(r.WL, 2.0 * 1e30);
+    EXPECT_EXACT(r.WL, 2.0 * 1e30);
     EXPECT_NEAR(r.WS, (std::cos(60.0 * BOGEN) - 1.0) * 2.0, 1e-12);
 }
 
@@ -203,7 +203,7 @@ TEST(Records, SummaryKeysInOrder) {
     for (auto it = rec.begin(); it != rec.end(); ++it) rk.push_back(it.key());
     EXPECT_EQ(rk, (std::vector<std::string>{"iteration", "K_plus_H", "delta"}));
     EXPECT_EQ(rec["iteration"], 0);
-    EXPECT_EQ(rec["delta"], 0.1);
+    EXPECT_EXACT(rec["delta"], 0.1);
 }
 
 TEST(Records, DesignErrorIsARuntimeError) {

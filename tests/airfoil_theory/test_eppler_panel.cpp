@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
+#include <Eigen/Dense>
 #include <cstdio>
 #include <vector>
 
 #include "airfoil_theory/eppler_geometry.h"
 #include "airfoil_theory/eppler_panel.h"
+#include "common/dense_solver.h"
 
 namespace ep = halvane::eppler;
 
@@ -137,78 +140,28 @@ Errors errors(ConformalSection& sec, int nq, double xmax = 2.0) {
 // ---------------------------------------------------------------------------
 // Linear solver
 
-TEST(EpplerGauss, SolvesWithPartialPivoting) {
-    ep::State st;
-    ep::RealArray2 A = ep::z2(1, 1), B = ep::z2(1, 2);
-    A(1, 1) = 4.0;
-    B(1, 1) = 2.0;
-    B(1, 2) = 8.0;
-    ep::gauss(st, A, B, 1, 2, 0.0);
-    EXPECT_EQ(B(1, 1), 0.5);
-    EXPECT_EQ(B(1, 2), 2.0);
-    EXPECT_EQ(A(1, 1), 1.0);
-    EXPECT_TRUE(st.results.lines.empty());
-
-    ep::RealArray2 P = ep::z2(2, 2), Q = ep::z2(2, 1);
-    P(1, 2) = 1.0;
-    P(2, 1) = 1.0;
-    Q(1, 1) = 1.0;
-    Q(2, 1) = 2.0;
-    ep::gauss(st, P, Q, 2, 1, 0.0);
-    EXPECT_EQ(Q(1, 1), 2.0);
-    EXPECT_EQ(Q(2, 1), 1.0);
-
-    // A random well-conditioned system against its residual.
+// The least-squares solve against an independent one (Eigen's complete
+// orthogonal decomposition) on a random overdetermined system, and a
+// rank-deficient or non-finite one refused.
+TEST(EpplerLinearSolver, LeastSquaresAndSingularSystems) {
     const int n = 12;
-    ep::RealArray2 M = ep::z2(n, n), R = ep::z2(n, 2);
-    Eigen::MatrixXd Me(n, n), Re(n, 2);
-    for (int i = 1; i <= n; ++i) {
-        for (int j = 1; j <= n; ++j) M(i, j) = Me(i - 1, j - 1) = std::sin(i * 1.7 + j * j * 0.3);
-        M(i, i) += 3.0;
-        Me(i - 1, i - 1) += 3.0;
-        R(i, 1) = Re(i - 1, 0) = i;
-        R(i, 2) = Re(i - 1, 1) = std::cos(i);
+    Eigen::MatrixXd M(n + 1, n), R(n + 1, 2);
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j < n; ++j) M(i, j) = std::sin((i + 1) * 1.7 + (j + 1) * (j + 1) * 0.3) + (i == j ? 3.0 : 0.0);
+        R(i, 0) = i + 1;
+        R(i, 1) = std::cos(i + 1);
     }
-    ep::gauss(st, M, R, n, 2, 0.0);
-    Eigen::MatrixXd sol(n, 2);
-    for (int i = 1; i <= n; ++i) {
-        sol(i - 1, 0) = R(i, 1);
-        sol(i - 1, 1) = R(i, 2);
-    }
-    EXPECT_LT((Me * sol - Re).cwiseAbs().maxCoeff(), 1e-12);
-}
+    const Eigen::MatrixXd x = ep::solve_overdetermined(M, R);
+    const Eigen::MatrixXd reference = M.completeOrthogonalDecomposition().solve(R);
+    EXPECT_LT((x - reference).cwiseAbs().maxCoeff(), 1e-12);
 
-TEST(EpplerGauss, SingularityAlarm) {
-    ep::State st;
-    // Equal candidates: the last row is taken; then column 2 has no pivot.
-    ep::RealArray2 A = ep::z2(2, 2), B = ep::z2(2, 1);
-    A.fill(1.0);
-    B(1, 1) = 1.0;
-    B(2, 1) = 2.0;
-    ep::gauss(st, A, B, 2, 1, 0.0);
-    ASSERT_EQ(st.results.lines.size(), 1u);
-    EXPECT_EQ(st.results.lines[0], " SINGULARITY ALARM IN SUBROUTINE GAUSS");
-    EXPECT_EQ(B(1, 1), 2.0);
-    EXPECT_EQ(B(2, 1), -1.0);
-
-    ep::RealArray2 Z = ep::z2(3, 3), Zb = ep::z2(3, 1);
-    Zb(2, 1) = 5.0;
-    ep::gauss(st, Z, Zb, 3, 1, 0.0);
-    EXPECT_EQ(st.results.lines.size(), 2u);
-    EXPECT_EQ(Zb(2, 1), 5.0);
-
-    ep::RealArray2 S = ep::z2(1, 1), Sb = ep::z2(1, 1);
-    S(1, 1) = 0.0005;
-    ep::gauss(st, S, Sb, 1, 1, -0.001);
-    EXPECT_EQ(st.results.lines.size(), 3u);
-    S(1, 1) = -0.002;
-    Sb(1, 1) = 1.0;
-    ep::gauss(st, S, Sb, 1, 1, -0.001);
-    EXPECT_EQ(st.results.lines.size(), 3u);
-    EXPECT_EQ(Sb(1, 1), -500.0);
-    S(1, 1) = 0.001;
-    ep::gauss(st, S, Sb, 1, 1, 0.001);
-    EXPECT_EQ(st.results.lines.size(), 4u);
+    Eigen::MatrixXd twin = M;
+    twin.col(3) = twin.col(5);  // two unknowns the equations cannot tell apart
+    EXPECT_THROW(ep::solve_overdetermined(twin, R), halvane::SingularSystem);
+    EXPECT_THROW(ep::solve_overdetermined(Eigen::MatrixXd::Zero(n + 1, n), R), halvane::SingularSystem);
+    Eigen::MatrixXd broken = M;
+    broken(2, 2) = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(ep::solve_overdetermined(broken, R), halvane::SingularSystem);
 }
 
 // ---------------------------------------------------------------------------
@@ -332,31 +285,31 @@ TEST_F(EpplerPanelRun, StoresTheBasicSolutions) {
     const ep::PanelResult r = solve(st);
     const int nq = st.NQ, nk = nq - 1;
     EXPECT_EQ(st.ITP, 2);
-    EXPECT_EQ(st.ALN, r.alpha0_deg);
+    EXPECT_EXACT(st.ALN, r.alpha0_deg);
     EXPECT_DOUBLE_EQ(st.ETA, 0.5 * st.CAE(2) / ep::PI);
-    EXPECT_EQ(r.eta, st.ETA);
-    EXPECT_EQ(r.cae[0], st.CAE(1));
-    EXPECT_EQ(r.cae[1], st.CAE(2));
+    EXPECT_EXACT(r.eta, st.ETA);
+    EXPECT_EXACT(r.cae[0], st.CAE(1));
+    EXPECT_EXACT(r.cae[1], st.CAE(2));
     ASSERT_EQ(r.gamma.rows(), nk);
     ASSERT_EQ(r.ds.size(), nk);
     for (int k = 1; k <= nk; ++k) {
-        EXPECT_EQ(r.gamma(k - 1, 0), st.GAMMA(k, 1));
-        EXPECT_EQ(st.VF(k), st.GAMMA(k, 1));
-        EXPECT_EQ(st.ARG(k), st.GAMMA(k, 2));
-        EXPECT_EQ(st.DS(k), r.ds(k - 1));
+        EXPECT_EXACT(r.gamma(k - 1, 0), st.GAMMA(k, 1));
+        EXPECT_EXACT(st.VF(k), st.GAMMA(k, 1));
+        EXPECT_EXACT(st.ARG(k), st.GAMMA(k, 2));
+        EXPECT_EXACT(st.DS(k), r.ds(k - 1));
         EXPECT_NEAR(st.DS(k), std::hypot(st.X(k + 1) - st.X(k), st.Y(k + 1) - st.Y(k)), 1e-15);
     }
-    EXPECT_EQ(st.GAMMA(nq, 1), 0.0);
-    EXPECT_EQ(st.VF(nq), -st.GAMMA(1, 1));
-    EXPECT_EQ(st.ARG(nq), -st.GAMMA(1, 2));
+    EXPECT_EXACT(st.GAMMA(nq, 1), 0.0);
+    EXPECT_EXACT(st.VF(nq), -st.GAMMA(1, 1));
+    EXPECT_EXACT(st.ARG(nq), -st.GAMMA(1, 2));
     auto [v1, v2] = ep::vgamma(st, nq);
-    EXPECT_EQ(v1, -st.GAMMA(1, 1));
-    EXPECT_EQ(v2, -st.GAMMA(1, 2));
+    EXPECT_EXACT(v1, -st.GAMMA(1, 1));
+    EXPECT_EXACT(v2, -st.GAMMA(1, 2));
     std::tie(v1, v2) = ep::vgamma(st, nq - 1);
-    EXPECT_EQ(v1, st.GAMMA(nq - 1, 1));
-    EXPECT_EQ(st._vpr_DALR, 99.0);
+    EXPECT_EXACT(v1, st.GAMMA(nq - 1, 1));
+    EXPECT_EXACT(st._vpr_DALR, 99.0);
     ASSERT_EQ(st.results.panel.size(), 1u);
-    EXPECT_EQ(st.results.panel[0].alpha0_deg, r.alpha0_deg);
+    EXPECT_EXACT(st.results.panel[0].alpha0_deg, r.alpha0_deg);
     // Zero-lift angle from the two lift coefficients.
     EXPECT_DOUBLE_EQ(r.alpha0_deg, std::atan2(r.cae[0], r.cae[1]) / ep::BOGEN);
     EXPECT_GT(r.alpha0_deg, 0.0);
@@ -407,21 +360,21 @@ TEST_F(EpplerPanelRun, DisplacementIterationCallKeepsTheVelocityBasis) {
     st._vpr_DALR = 3.0;
     const ep::PanelResult r = ep::panel(st, st.X, Y, B, 1, st.NQ - 1);
     EXPECT_EQ(st.ITP, 1);
-    EXPECT_EQ(st.ALN, aln);
+    EXPECT_EXACT(st.ALN, aln);
     for (int n = 1; n <= st.NQ; ++n) {
-        EXPECT_EQ(st.VF(n), VF(n));
-        EXPECT_EQ(st.DS(n), DS(n));
+        EXPECT_EXACT(st.VF(n), VF(n));
+        EXPECT_EXACT(st.DS(n), DS(n));
     }
-    EXPECT_EQ(st.CAE(2), r.cae[1]);
+    EXPECT_EXACT(st.CAE(2), r.cae[1]);
     EXPECT_NE(st.GAMMA(5, 1), VF(5));
-    EXPECT_EQ(st._vpr_DALR, 99.0);
-    EXPECT_EQ(st._vpr_CDAL, ep::cosg(99.0));
+    EXPECT_EXACT(st._vpr_DALR, 99.0);
+    EXPECT_EXACT(st._vpr_CDAL, ep::cosg(99.0));
     // With IVI set, vpr composes from the new GAMMA.
     st.IVI = 2;
     st.ALV(1) = st.ALN;
-    EXPECT_EQ(ep::vpr(st, 5, 1), st.GAMMA(5, 1));
+    EXPECT_EXACT(ep::vpr(st, 5, 1), st.GAMMA(5, 1));
     st.IVI = 6;
-    EXPECT_EQ(ep::vpr(st, 5, 1), st.VF(5));
+    EXPECT_EXACT(ep::vpr(st, 5, 1), st.VF(5));
 }
 
 TEST_F(EpplerPanelRun, ZeroLengthPanelRaises) {
@@ -449,12 +402,12 @@ TEST_F(EpplerPanelRun, CompressiblePassKeepsTheIncompressibleSolution) {
     for (int n = 1; n <= st.NQ; ++n) {
         EXPECT_NEAR(st.Y(n), Y0(n), 1e-16);
         EXPECT_NEAR(st.BETA(n), inc.BETA(n), 1e-12);
-        EXPECT_EQ(st.VIK1(n), inc.VF(n));
-        EXPECT_EQ(st.VIK2(n), inc.ARG(n));
+        EXPECT_EXACT(st.VIK1(n), inc.VF(n));
+        EXPECT_EXACT(st.VIK2(n), inc.ARG(n));
     }
-    EXPECT_EQ(st.ALN1, inc.ALN);
-    EXPECT_EQ(st.ALN, inc.ALN);
-    EXPECT_EQ(st.ETA, inc.ETA);
+    EXPECT_EXACT(st.ALN1, inc.ALN);
+    EXPECT_EXACT(st.ALN, inc.ALN);
+    EXPECT_EXACT(st.ETA, inc.ETA);
     // The second pass solves the contour thinned by BEMACH.
     ep::State thin;
     sec.store(thin, 41);
@@ -493,21 +446,21 @@ TEST(EpplerVelocity, VprPathsAndCache) {
     st.ALV(1) = 30.0;
     st.FMACH = 0.5;
     EXPECT_NEAR(ep::vpr(st, 3, 1), 1.0, 1e-10);  // VF(3) cosg(60), no correction
-    EXPECT_EQ(ep::vpr(st, 3, 1), st.VF(3) * ep::cosg(180.0 * 2 / 4 - 30.0));
+    EXPECT_EXACT(ep::vpr(st, 3, 1), st.VF(3) * ep::cosg(180.0 * 2 / 4 - 30.0));
 
     st.FMACH = 0.0;
     st.ITP = 2;
     st.ALN = 30.0;
     st.VF(2) = 1.5;
     st.ARG(2) = 0.25;
-    EXPECT_EQ(ep::vpr(st, 2, 1), 1.5 * ep::cosg(0.0) + 0.25 * ep::sing(0.0));
-    EXPECT_EQ(st._vpr_DALR, 0.0);
+    EXPECT_EXACT(ep::vpr(st, 2, 1), 1.5 * ep::cosg(0.0) + 0.25 * ep::sing(0.0));
+    EXPECT_EXACT(st._vpr_DALR, 0.0);
     st._vpr_CDAL = 2.0;  // a stale value shows that the cache is used
-    EXPECT_EQ(ep::vpr(st, 2, 1), 3.0 + 0.25 * ep::sing(0.0));
+    EXPECT_EXACT(ep::vpr(st, 2, 1), 3.0 + 0.25 * ep::sing(0.0));
     st.ALV(1) = 40.0;
-    EXPECT_EQ(ep::vpr(st, 2, 1), 1.5 * ep::cosg(10.0) + 0.25 * ep::sing(10.0));
-    EXPECT_EQ(st._vpr_DALR, 10.0);
-    EXPECT_EQ(st._vpr_SDAL, ep::sing(10.0));
+    EXPECT_EXACT(ep::vpr(st, 2, 1), 1.5 * ep::cosg(10.0) + 0.25 * ep::sing(10.0));
+    EXPECT_EXACT(st._vpr_DALR, 10.0);
+    EXPECT_EXACT(st._vpr_SDAL, ep::sing(10.0));
 
     ep::State one;
     one.NQ = 1;
@@ -529,11 +482,11 @@ TEST(EpplerVelocity, MachCorrection) {
     st.FMACH = 0.7;
     st.BEMACH = std::sqrt(1.0 - 0.49);
     st.VIK1(1) = 1.8;
-    EXPECT_EQ(ep::macor(st, -1.2, 1, 1), -1.8);
+    EXPECT_EXACT(ep::macor(st, -1.2, 1, 1), -1.8);
     ASSERT_EQ(st.results.lines.size(), 1u);
     EXPECT_EQ(st.results.lines[0],
               " WARNING, M =0.700, VIK=1.800, TOO HIGH, MACH-CORRECTION IMPOSSIBLE");
-    EXPECT_EQ(ep::macor(st, -0.0, 1, 1), -1.8);
+    EXPECT_EXACT(ep::macor(st, -0.0, 1, 1), -1.8);
 
     st.FMACH = 1.0;
     st.BEMACH = 0.0;

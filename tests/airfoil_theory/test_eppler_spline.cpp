@@ -31,7 +31,7 @@ TEST(EpplerSplitz, SmallContours) {
     EXPECT_NEAR(B(1), -2.819842, 1e-6);
     EXPECT_NEAR(B(2), -1.570796, 1e-6);
     EXPECT_NEAR(B(3), -0.321751, 1e-6);
-    EXPECT_EQ(B(4), 9.0);  // beyond NQ: untouched
+    EXPECT_EXACT(B(4), 9.0);  // beyond NQ: untouched
 
     ep::RealArray X2 = arr({1, 0}), Y2 = arr({0, 0}), B2 = ep::z(2);
     ep::splitz(st, X2, Y2, 2, B2);
@@ -58,7 +58,7 @@ TEST(EpplerSplitz, HalfCircleAndIndependenceOfThePreviousAngles) {
     ep::RealArray again = ep::z(9);
     again.fill(123.0);
     ep::splitz(st, X, Y, 9, again);
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(again(n), B(n));
+    for (int n = 1; n <= 9; ++n) EXPECT_EXACT(again(n), B(n));
 }
 
 TEST(EpplerSplitz, ConvergesToTheTangentOfASmoothContour) {
@@ -120,7 +120,7 @@ TEST(EpplerPadd, PointAtAnExistingStationCoincidesWithIt) {
     EXPECT_NEAR(st.X(5), x4, 1e-15);
     EXPECT_NEAR(st.Y(5), y4, 1e-15);
     EXPECT_NEAR(st.BETA(5), b4, 1e-12);
-    EXPECT_EQ(st.X(4), x4);
+    EXPECT_EXACT(st.X(4), x4);
 }
 
 TEST(EpplerPadd, EvenAndCosineSpacing) {
@@ -134,8 +134,8 @@ TEST(EpplerPadd, EvenAndCosineSpacing) {
     EXPECT_NEAR(X(3), 0.5, 1e-15);
     EXPECT_NEAR(X(4), 0.4, 1e-15);
     EXPECT_NEAR(X(5), 0.3, 1e-15);
-    EXPECT_EQ(X(6), 0.2);
-    EXPECT_EQ(X(7), 0.0);
+    EXPECT_EXACT(X(6), 0.2);
+    EXPECT_EXACT(X(7), 0.0);
     EXPECT_EQ(st.MSPLI, 1);
     // With the threshold 0 the positions follow the cosine law about X(1).
     ep::padd(st, X2, Y2, B2, 4, 2, 3, 0.0);
@@ -146,7 +146,7 @@ TEST(EpplerPadd, EvenAndCosineSpacing) {
     // KEI = 0 moves nothing.
     ep::RealArray X3 = arr({1.0, 0.6, 0.2, 0.0}, 10), Y3 = ep::z(10), B3 = B;
     EXPECT_EQ(ep::padd(st, X3, Y3, B3, 4, 2, 0, 0.0), 4);
-    EXPECT_EQ(X3(3), 0.2);
+    EXPECT_EXACT(X3(3), 0.2);
 }
 
 TEST(EpplerPadd, CapacityOfTheContourArrays) {
@@ -156,9 +156,9 @@ TEST(EpplerPadd, CapacityOfTheContourArrays) {
     const ep::RealArray X0 = st.X, Y0 = st.Y, B0 = st.BETA;
     EXPECT_THROW(ep::padd(st, st.X, st.Y, st.BETA, 201, 100, 60, 0.0), ep::IndexOutOfRange);
     for (int n = 1; n <= 260; ++n) {
-        ASSERT_EQ(st.X(n), X0(n));
-        ASSERT_EQ(st.Y(n), Y0(n));
-        ASSERT_EQ(st.BETA(n), B0(n));
+        ASSERT_EXACT(st.X(n), X0(n));
+        ASSERT_EXACT(st.Y(n), Y0(n));
+        ASSERT_EXACT(st.BETA(n), B0(n));
     }
     EXPECT_EQ(ep::padd(st, st.X, st.Y, st.BETA, 201, 100, 59, 0.0), 260);
 }
@@ -190,8 +190,8 @@ TEST(EpplerVgeo, InsertThenDeleteRestoresTheContour) {
     const int back = ep::vgeo(del, st.X, st.Y, nq, puff1, 1, X, Y, B, 0);
     ASSERT_EQ(back, 31);
     for (int n = 1; n <= 31; ++n) {
-        EXPECT_EQ(X(n), X0(n)) << n;
-        EXPECT_EQ(Y(n), Y0(n)) << n;
+        EXPECT_EXACT(X(n), X0(n)) << n;
+        EXPECT_EXACT(Y(n), Y0(n)) << n;
     }
     ASSERT_EQ(del.results.lines.size(), 2u);
     EXPECT_EQ(del.results.lines[1], " DELETED POINT   8    THROUGH  9");
@@ -210,22 +210,22 @@ TEST(EpplerVgeo, DeletionEntries) {
     p(1) = 12.0;
     EXPECT_EQ(ep::vgeo(st, XF, YF, 100, p, 1, X, Y, B, 0), 99);
     EXPECT_EQ(st.results.lines.back(), " DELETED POINT  12");
-    EXPECT_EQ(X(12), 13.0);
+    EXPECT_EXACT(X(12), 13.0);
 
     p(1) = 12.03;
     EXPECT_EQ(ep::vgeo(st, XF, YF, 100, p, 1, X, Y, B, 0), 96);
     EXPECT_EQ(st.results.lines.back(), " DELETED POINT  12    THROUGH 15");
-    EXPECT_EQ(X(12), 16.0);
+    EXPECT_EXACT(X(12), 16.0);
 
     p(1) = 10.0;
     p(2) = 10.0;
     EXPECT_EQ(ep::vgeo(st, XF, YF, 100, p, 1, X, Y, B, 0), 98);
-    EXPECT_EQ(X(10), 12.0);  // old points 10 and 11 are gone
+    EXPECT_EXACT(X(10), 12.0);  // old points 10 and 11 are gone
 
     p(1) = 99.01;
     p(2) = 0.0;
     EXPECT_EQ(ep::vgeo(st, XF, YF, 100, p, 1, X, Y, B, 0), 98);
-    EXPECT_EQ(X(98), 98.0);
+    EXPECT_EXACT(X(98), 98.0);
 
     p(1) = 0.5;
     const size_t lines = st.results.lines.size();
@@ -284,13 +284,13 @@ TEST(EpplerSmoothPolyline, WorkedArc) {
     ep::RealArray X = arr({0, 1}), Y = arr({0, 0}), B = arr({M_PI / 2 + 0.1, M_PI / 2 - 0.1});
     auto [xs, ys] = ep::smooth_polyline(st, X, Y, B, 2);
     ASSERT_EQ(xs.size(), 9);
-    EXPECT_EQ(xs(0), 0.0);
+    EXPECT_EXACT(xs(0), 0.0);
     EXPECT_NEAR(xs(1), 0.125, 1e-15);
     EXPECT_NEAR(ys(1), 0.01097, 1e-5);
     EXPECT_NEAR(ys(4), 0.02508, 1e-5);
     for (int k = 1; k <= 8; ++k) EXPECT_NEAR(ys(k), ys(8 - k), 1e-15);
-    EXPECT_EQ(xs(8), 1.0);
-    EXPECT_EQ(ys(8), 0.0);
+    EXPECT_EXACT(xs(8), 1.0);
+    EXPECT_EXACT(ys(8), 0.0);
 }
 
 TEST(EpplerSmoothPolyline, DensityControlsTheCount) {

@@ -28,26 +28,26 @@ TEST(EpplerState, NewRecordHasTheDefaults) {
     EXPECT_EQ(st.CW.extent(1), 3);
     EXPECT_EQ(st.CW.extent(2), 15);
     EXPECT_EQ(st.PUFF.last(), 22);
-    EXPECT_EQ(st.PI, 3.141592654);
-    EXPECT_EQ(st.BOGEN, 0.0174532925199);
-    EXPECT_EQ(st.ABFA, 1.0);
-    EXPECT_EQ(st.FCT1, 0.1);
-    EXPECT_EQ(st.FCT5, 100.0);
-    EXPECT_EQ(st.BEMACH, 1.0);
+    EXPECT_EXACT(st.PI, 3.141592654);
+    EXPECT_EXACT(st.BOGEN, 0.0174532925199);
+    EXPECT_EXACT(st.ABFA, 1.0);
+    EXPECT_EXACT(st.FCT1, 0.1);
+    EXPECT_EXACT(st.FCT5, 100.0);
+    EXPECT_EXACT(st.BEMACH, 1.0);
     EXPECT_EQ(st.ITIT1, 1);
     EXPECT_EQ(st.JR, 1);
-    EXPECT_EQ(st.CDK, 0.01);
-    EXPECT_EQ(st.TFAC, 0.36);
-    EXPECT_EQ(st._grs_HE, -1.0);
-    EXPECT_EQ(st._moment_XDS, 0.25);
+    EXPECT_EXACT(st.CDK, 0.01);
+    EXPECT_EXACT(st.TFAC, 0.36);
+    EXPECT_EXACT(st._grs_HE, -1.0);
+    EXPECT_EXACT(st._moment_XDS, 0.25);
     EXPECT_EQ(st._moment_KS, 1);
-    EXPECT_EQ(st._vpr_DALR, 99.0);
+    EXPECT_EXACT(st._vpr_DALR, 99.0);
     EXPECT_NEAR(st._vpr_CDAL, -0.156434, 1e-6);
     EXPECT_NEAR(st._vpr_SDAL, 0.987688, 1e-6);
-    EXPECT_EQ(st._vpr_CDAL, ep::cosg(99.0));
-    EXPECT_EQ(st._macor_DAR, 99.0);
-    EXPECT_EQ(st._macor_CDA, st._vpr_CDAL);
-    EXPECT_EQ(st._macor_SDA, st._vpr_SDAL);
+    EXPECT_EXACT(st._vpr_CDAL, ep::cosg(99.0));
+    EXPECT_EXACT(st._macor_DAR, 99.0);
+    EXPECT_EXACT(st._macor_CDA, st._vpr_CDAL);
+    EXPECT_EXACT(st._macor_SDA, st._vpr_SDAL);
     EXPECT_FALSE(st.echo);
     EXPECT_FALSE(st.results.inverse.has_value());
 }
@@ -65,19 +65,19 @@ TEST(EpplerState, SetCoordsStoresAndClearsTheFlags) {
     st.ITP = 2;
     st.set_coords(std::vector<double>{1, 2, 3, 4, 5}, std::vector<double>{0, 1, 0, -1, 0});
     EXPECT_EQ(st.NQ, 5);
-    EXPECT_EQ(st.X(5), 5.0);
-    EXPECT_EQ(st.Y(4), -1.0);
-    for (int i = 6; i <= 100; ++i) EXPECT_EQ(st.X(i), 0.0);
+    EXPECT_EXACT(st.X(5), 5.0);
+    EXPECT_EXACT(st.Y(4), -1.0);
+    for (int i = 6; i <= 100; ++i) EXPECT_EXACT(st.X(i), 0.0);
     EXPECT_EQ(st.ITP, 0);
     EXPECT_EQ(st.MSPLI, 0);
-    EXPECT_EQ(st.BETA(3), 0.7);  // the angles are not touched
+    EXPECT_EXACT(st.BETA(3), 0.7);  // the angles are not touched
 
     // The copies do not share storage with the record.
     auto [cx, cy] = st.coords();
     ASSERT_EQ(cx.size(), 5);
     cx(0) = 42.0;
-    EXPECT_EQ(st.X(1), 1.0);
-    EXPECT_EQ(cy(3), -1.0);
+    EXPECT_EXACT(st.X(1), 1.0);
+    EXPECT_EXACT(cy(3), -1.0);
 
     st.set_coords(std::vector<double>{}, std::vector<double>{});
     EXPECT_EQ(st.NQ, 0);
@@ -100,11 +100,11 @@ TEST(EpplerState, SetCoordsRefusesBadInputBeforeChangingAnything) {
         EXPECT_STREQ(e.what(), "点数が多すぎます (最大 256)");
     }
     EXPECT_EQ(st.NQ, 5);
-    EXPECT_EQ(st.Y(2), 0.1);
+    EXPECT_EXACT(st.Y(2), 0.1);
     many.pop_back();
     st.set_coords(many, many);
     EXPECT_EQ(st.NQ, 256);
-    EXPECT_EQ(st.X(256), 0.5);
+    EXPECT_EXACT(st.X(256), 0.5);
 }
 
 TEST(EpplerState, ReportLinesInCallOrder) {
@@ -141,9 +141,9 @@ TEST(EpplerState, RecordsShareNothing) {
     ep::State a, b;
     a.X(1) = 3.0;
     a.write("only a");
-    EXPECT_EQ(b.X(1), 0.0);
+    EXPECT_EXACT(b.X(1), 0.0);
     EXPECT_TRUE(b.results.lines.empty());
     ep::State c = a;  // a copy is a separate record too
     c.X(1) = 4.0;
-    EXPECT_EQ(a.X(1), 3.0);
+    EXPECT_EXACT(a.X(1), 3.0);
 }

@@ -46,14 +46,14 @@ TEST(CircleDivision, SixtyAndTheSmallestDivision) {
         EXPECT_EQ(w.IB, c.IB);
         EXPECT_EQ(w.MQ, 2 * c.IB);
         EXPECT_EQ(w.NKR, c.NKR);
-        EXPECT_EQ(w.ABSZ, c.NKR);
-        EXPECT_EQ(w.ABGR, c.ABGR);
-        EXPECT_EQ(w.HABGR, c.HABGR);
+        EXPECT_EXACT(w.ABSZ, c.NKR);
+        EXPECT_EXACT(w.ABGR, c.ABGR);
+        EXPECT_EXACT(w.HABGR, c.HABGR);
         EXPECT_EQ(st.NQ, c.NKR + 1);
         EXPECT_EQ(w.NQ, c.NKR + 1);
         ASSERT_EQ(st.FKERN.last(), c.IB);
         EXPECT_NEAR(st.FKERN(1), c.fkern1, 5e-7 * c.fkern1);
-        EXPECT_EQ(st._trapro_ABSZ, c.NKR);
+        EXPECT_EXACT(st._trapro_ABSZ, c.NKR);
         if (c.IB == 15) {
             EXPECT_NEAR(st.FKERN(8), 1.909859, 1e-6);  // 45 degrees
             EXPECT_NEAR(st.FKERN(15), 36.44229, 1e-5);  // 3 degrees
@@ -89,7 +89,7 @@ TEST(CircleDivision, StoredDivisionIsReusedWithinATenth) {
     st.ANI(1) = 60.05;
     Work w(st);
     divide(w);
-    EXPECT_EQ(st.FKERN(1), 999.0);
+    EXPECT_EXACT(st.FKERN(1), 999.0);
     EXPECT_EQ(w.NKR, 60);
 }
 
@@ -133,8 +133,8 @@ TEST(CircleDivision, SegmentCountIsChecked) {
     check_cards(st);
     Work w(st);
     entry(w);
-    EXPECT_EQ(st.ALFR(29), 0.0);
-    EXPECT_EQ(w.ABZT, 60.0);
+    EXPECT_EXACT(st.ALFR(29), 0.0);
+    EXPECT_EXACT(w.ABZT, 60.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -171,8 +171,8 @@ TEST_P(RecoveryModes, KAndMu) {
     EXPECT_NEAR(w.DRAK(1), c.K, 1e-12);
     EXPECT_NEAR(w.DRAM(1), c.mu, 1e-12);
     // The lower surface has lambda = 0: no recovery.
-    EXPECT_EQ(w.DRAK(2), 0.0);
-    EXPECT_EQ(w.DRAM(2), 1.0);
+    EXPECT_EXACT(w.DRAK(2), 0.0);
+    EXPECT_EXACT(w.DRAM(2), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,8 +200,8 @@ TEST_F(Recovery, VelocityRatioModeReachesItsRatio) {
 
 TEST_F(Recovery, NoRecoveryRegion) {
     Work w = run(2.0, 2.0, 0.7, 0.0);
-    EXPECT_EQ(w.DRAK(1), 0.0);
-    EXPECT_EQ(w.DRAM(1), 1.0);
+    EXPECT_EXACT(w.DRAK(1), 0.0);
+    EXPECT_EXACT(w.DRAM(1), 1.0);
 }
 
 TEST_F(Recovery, LogarithmCoefficientIsFixed) {
@@ -214,8 +214,8 @@ TEST_F(Recovery, LogarithmCoefficientIsFixed) {
     Work v(st);
     divide(v);
     recovery_parameters(v);
-    EXPECT_EQ(v.WCI(1), 0.0);
-    EXPECT_EQ(v.WSI(1), 0.0);
+    EXPECT_EXACT(v.WCI(1), 0.0);
+    EXPECT_EXACT(v.WSI(1), 0.0);
     EXPECT_DOUBLE_EQ(v.D(1), v.WLI * v.WSI(2));
     EXPECT_DOUBLE_EQ(v.D(2), -v.WLI * v.WCI(2));
 }
@@ -237,7 +237,7 @@ TEST_F(Recovery, IterationSettings) {
         recovery_parameters(w);
         EXPECT_EQ(w.ITMOD, c.ITMOD);
         EXPECT_EQ(w.ITMR, c.ITMOD);
-        EXPECT_EQ(w.RUF, c.RUF);
+        EXPECT_EXACT(w.RUF, c.RUF);
         EXPECT_DOUBLE_EQ(w.SHKS, -0.4);
         EXPECT_DOUBLE_EQ(w.HKST, 0.02);
     }
@@ -248,8 +248,8 @@ TEST_F(Recovery, DesignAnglesStartFromTheCards) {
     st.ALFA_STAR(1) = 7.0;
     st.ALFA_STAR(29) = 1.0;
     run(0.0, 0.5, 1.0);
-    EXPECT_EQ(st.ALFA_STAR(1), 4.0);
-    EXPECT_EQ(st.ALFA_STAR(29), 0.0);
+    EXPECT_EXACT(st.ALFA_STAR(1), 4.0);
+    EXPECT_EXACT(st.ALFA_STAR(29), 0.0);
 }
 
 TEST_F(Recovery, OmegaWithoutSolutionIsRefused) {
@@ -310,8 +310,8 @@ TEST_F(Closure, NewtonFindsTheRootInsideTheInterval) {
                      w.A3 * std::log(std::fabs(std::sin((w.PHISH + 4.0) * BOGEN))) +
                      w.A4 * BOGEN * w.PHISH;
     EXPECT_LT(std::fabs(f), 1e-6);
-    EXPECT_EQ(w.CSLI, cslg(w.PHISH, 10.0));
-    EXPECT_EQ(w.CSLIP, cslg(w.PHISH, -4.0));
+    EXPECT_EXACT(w.CSLI, cslg(w.PHISH, 10.0));
+    EXPECT_EXACT(w.CSLIP, cslg(w.PHISH, -4.0));
     EXPECT_TRUE(st.results.lines.empty());
     // The same root needs more than one pass.
     EXPECT_THROW(solve_closure(w, 1), InverseDesignError);
@@ -344,10 +344,10 @@ TEST(ClosureIntegrals, BoundaryInDivisionSteps) {
     w.D(2) = 1.0;
     w.PHISH = -90.0;
     closure_integrals(w);
-    EXPECT_EQ(st.ANI(2), 0.0);
+    EXPECT_EXACT(st.ANI(2), 0.0);
     w.PHISH = 0.0;
     closure_integrals(w);
-    EXPECT_EQ(st.ANI(2), 60.0);
+    EXPECT_EXACT(st.ANI(2), 60.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -384,8 +384,8 @@ TEST_F(KHIteration, SecantStepAndItsReportLine) {
     EXPECT_FALSE(pass(0.20));
     ASSERT_EQ(w.iter_log.size(), 1u);
     EXPECT_EQ(w.iter_log[0].iteration, 0);
-    EXPECT_EQ(w.iter_log[0].K_plus_H, 0.20);
-    EXPECT_EQ(w.iter_log[0].delta, 0.1);
+    EXPECT_EXACT(w.iter_log[0].K_plus_H, 0.20);
+    EXPECT_EXACT(w.iter_log[0].delta, 0.1);
     EXPECT_EQ(tables(), 1);  // level 1 shows the table on the first pass
     EXPECT_DOUBLE_EQ(st.ALFA_STAR(1), 8.1);
     EXPECT_DOUBLE_EQ(st.ALFA_STAR(4), 2.0);  // mode 1: upper surface only
@@ -398,7 +398,7 @@ TEST_F(KHIteration, SecantStepAndItsReportLine) {
     EXPECT_EQ(line.size(), 71u);
     ASSERT_EQ(w.iter_log.size(), 2u);
     EXPECT_EQ(w.iter_log[1].iteration, 1);
-    EXPECT_EQ(w.iter_log[1].delta, 0.15);
+    EXPECT_EXACT(w.iter_log[1].delta, 0.15);
     EXPECT_EQ(w.MER, 2);
 
     // Within the band: accepted, the table once more.
@@ -570,8 +570,8 @@ TEST(DesignLoop, TermsOfKPlusH) {
     run_to_loop(w);
     // With D(2) = -WLI (WCI(1) + WCI(2)) the two terms differ by FINT(3)/WLI.
     EXPECT_NEAR(w.HK(1) - w.HK(2), w.FINT(3) / w.WLI, 1e-12);
-    EXPECT_EQ(w.HKS, w.HK(1) + w.HK(2));
-    EXPECT_EQ(st.ANI(3), (w.PHISH + 90.0) / w.HABGR);
+    EXPECT_EXACT(w.HKS, w.HK(1) + w.HK(2));
+    EXPECT_EXACT(st.ANI(3), (w.PHISH + 90.0) / w.HABGR);
 }
 
 TEST(VelocityOnCircle, TrailingEdgePointCarriesTheRecoveryTerms) {
@@ -632,7 +632,7 @@ TEST(ContourIntegration, ClosesWithinTheEndSlopes) {
         velocity_on_circle(w);
         conjugate_function(w);
         integrate_contour(w);
-        EXPECT_EQ(st.X(1), 0.0);
+        EXPECT_EXACT(st.X(1), 0.0);
         EXPECT_NEAR(st.X(w.NQ), -(st.XP(1) + st.XP(w.NQ)), 1e-12);
         EXPECT_NEAR(st.Y(w.NQ), -(st.YP(1) + st.YP(w.NQ)), 1e-12);
         // L is the point farthest from the trailing edge.
@@ -641,7 +641,7 @@ TEST(ContourIntegration, ClosesWithinTheEndSlopes) {
             if (std::hypot(st.X(N), st.Y(N)) > std::hypot(st.X(far), st.Y(far))) far = N;
         }
         EXPECT_EQ(w.L, far);
-        EXPECT_EQ(w.R(2), std::hypot(st.X(far), st.Y(far)));
+        EXPECT_EXACT(w.R(2), std::hypot(st.X(far), st.Y(far)));
     }
 }
 
@@ -668,7 +668,7 @@ TEST(ScaleAndCoefficients, NoseChordAndZeroLiftSeries) {
     EXPECT_DOUBLE_EQ(st.CM, 0.5 * st.ETA / std::sqrt(8.0) * 0.4);
     // Two terms of the arctangent series, not atan(1) = 45 degrees.
     EXPECT_NEAR(st.DARG, 38.19718, 1e-9);
-    EXPECT_EQ(w.DARG, st.DARG);
+    EXPECT_EXACT(w.DARG, st.DARG);
     EXPECT_TRUE(st.results.lines.empty());
 }
 
@@ -714,7 +714,7 @@ TEST(Normalise, NoseOnTheAxisNeedsNoTurn) {
     EXPECT_DOUBLE_EQ(st.X(2), 0.5);
     EXPECT_DOUBLE_EQ(st.Y(2), -0.125);
     EXPECT_DOUBLE_EQ(st.X(3), 0.0);
-    EXPECT_EQ(st.ARG(2), 10.0);
+    EXPECT_EXACT(st.ARG(2), 10.0);
     EXPECT_DOUBLE_EQ(st.DS(1), 0.25 * 2.0);
     // A quarter turn over the second panel: 1 + (2/3) (1/2)^2 times the chord.
     EXPECT_NEAR(st.DS(2), 0.25 * std::sqrt(2.0) * (1.0 + 0.6666667 * 0.25), 1e-12);
@@ -733,9 +733,9 @@ TEST(Finish, TrailingEdgeThicknessAndReport) {
     st.PURES(12) = 3.0;
     st.PURES(13) = 0.5;
     finish(w);
-    EXPECT_EQ(st.X(1), 1.0);
-    EXPECT_EQ(st.Y(1), 0.0);
-    EXPECT_EQ(st.ARG(1), 13.25);
+    EXPECT_EXACT(st.X(1), 1.0);
+    EXPECT_EXACT(st.Y(1), 0.0);
+    EXPECT_EXACT(st.ARG(1), 13.25);
     EXPECT_NEAR(w.THKP, 12.5, 1e-6);
     ASSERT_EQ(st.results.lines.size(), 1u);
     EXPECT_EQ(st.results.lines[0], " THICKNESS 12.50%,  CM0=-0.0625, ALFA0=-3.250 DEG.");
@@ -743,9 +743,9 @@ TEST(Finish, TrailingEdgeThicknessAndReport) {
     EXPECT_DOUBLE_EQ(st.DLT, st.Y(5) / (BOGEN * (1.0 - st.X(5))));
     EXPECT_NEAR(st.DLT, st.DLTU, 1e-12);
     EXPECT_EQ(st.ITP, 1);
-    EXPECT_EQ(st.ALN, -3.25);
-    EXPECT_EQ(st.PURES(12), 3.0);
-    EXPECT_EQ(st.PURES(13), 0.5);
+    EXPECT_EXACT(st.ALN, -3.25);
+    EXPECT_EXACT(st.PURES(12), 3.0);
+    EXPECT_EXACT(st.PURES(13), 0.5);
 }
 
 TEST(Finish, WritesTheReachedKPlusHBackOnRequest) {
@@ -758,8 +758,8 @@ TEST(Finish, WritesTheReachedKPlusHBackOnRequest) {
     st.FCT1 = 0.5;
     st.PURES(13) = -0.5;
     finish(w);
-    EXPECT_EQ(st.PURES(12), 0.5);
-    EXPECT_EQ(st.PURES(13), 1e-05);
+    EXPECT_EXACT(st.PURES(12), 0.5);
+    EXPECT_EXACT(st.PURES(13), 1e-05);
     EXPECT_TRUE(st.results.lines.empty());
     EXPECT_NEAR(w.THKP, 10.0, 1e-6);
 }

@@ -102,19 +102,19 @@ TEST(InverseDesign, WorkedDesign) {
     // Recovery parameters of mode 2 from mu and the trailing-edge velocity ratio.
     EXPECT_DOUBLE_EQ(s.K[0], 0.195);
     EXPECT_DOUBLE_EQ(s.K[1], 0.354);
-    EXPECT_EQ(s.mu[0], 2.0);
-    EXPECT_EQ(s.lambda[0], 15.0);
-    EXPECT_EQ(s.lambda_star[1], 10.0);
+    EXPECT_EXACT(s.mu[0], 2.0);
+    EXPECT_EXACT(s.lambda[0], 15.0);
+    EXPECT_EXACT(s.lambda_star[1], 10.0);
     // The boundary lies between the two design angles that meet there, and
     // ANI(JST) holds it in circle steps.
     EXPECT_GT(s.phi_s, -1.0);
     EXPECT_LT(s.phi_s, 6.0);
     EXPECT_DOUBLE_EQ(s.nu[2], (s.phi_s + 90.0) / 3.0);
-    EXPECT_EQ(st.ANI(3), s.nu[2]);
+    EXPECT_EXACT(st.ANI(3), s.nu[2]);
     EXPECT_NEAR(s.K_plus_H, s.HK[0] + s.HK[1], 1e-15);
     // Unit chord: trailing edge at (1, 0) at both ends, nose at the origin.
-    EXPECT_EQ(s.x[0], 1.0);
-    EXPECT_EQ(s.y[0], 0.0);
+    EXPECT_EXACT(s.x[0], 1.0);
+    EXPECT_EXACT(s.y[0], 0.0);
     EXPECT_NEAR(s.x[s.nq - 1], 1.0, 1e-6);
     EXPECT_NEAR(s.y[s.nq - 1], 0.0, 1e-6);
     EXPECT_NEAR(s.x.minCoeff(), 0.0, 1e-3);
@@ -151,9 +151,9 @@ TEST(InverseDesign, WorkedDesign) {
     }
     // State flags and report.
     EXPECT_EQ(st.ITP, 1);
-    EXPECT_EQ(st.ALN, s.alpha0_deg);
-    EXPECT_EQ(st.DARG, s.alpha0_deg);
-    EXPECT_EQ(st.CM, s.cm0);
+    EXPECT_EXACT(st.ALN, s.alpha0_deg);
+    EXPECT_EXACT(st.DARG, s.alpha0_deg);
+    EXPECT_EXACT(st.CM, s.cm0);
     EXPECT_LT(s.cm0, 0.0);
     EXPECT_GT(s.alpha0_deg, 0.0);
     const std::string summary_line = " THICKNESS" + cformat("%6.2f", s.thickness_percent) + "%,  CM0=" +
@@ -212,15 +212,15 @@ TEST(InverseDesign, KPlusHIterationReachesItsTarget) {
     EXPECT_LT(std::fabs(s.K_plus_H - 1.9), 0.002);
     ASSERT_FALSE(s.iterations.empty());
     for (size_t i = 0; i < s.iterations.size(); ++i) EXPECT_EQ(s.iterations[i].iteration, static_cast<int>(i));
-    EXPECT_EQ(s.iterations[0].delta, 0.1);
+    EXPECT_EXACT(s.iterations[0].delta, 0.1);
     // Mode 3 moves the upper angles up and the lower ones down by the same amount.
     const double shift = s.alpha_star[0] - 10.0;
     EXPECT_NE(shift, 0.0);
     EXPECT_NEAR(s.alpha_star[1] - 8.0, shift, 1e-12);
     EXPECT_NEAR(s.alpha_star[3] + 1.0, -shift, 1e-12);
-    EXPECT_EQ(st.ALFR(1), 10.0);
-    EXPECT_EQ(st.PURES(12), s.K_plus_H);
-    EXPECT_EQ(st.PURES(13), 1e-05);
+    EXPECT_EXACT(st.ALFR(1), 10.0);
+    EXPECT_EXACT(st.PURES(12), s.K_plus_H);
+    EXPECT_EXACT(st.PURES(13), 1e-05);
     // Report: one iteration line per secant step, that is per pass after the
     // first; the accepting pass writes none.
     int lines = 0;
@@ -240,13 +240,13 @@ TEST(InverseDesign, SummaryRecordIsStoredAndIndependent) {
     EXPECT_EQ(s.jst, 3);
     const double x1 = s.x[1];
     st.X(2) = 42.0;
-    EXPECT_EQ(s.x[1], x1);
-    EXPECT_EQ((*st.results.inverse)["x"][1], x1);
+    EXPECT_EXACT(s.x[1], x1);
+    EXPECT_EXACT((*st.results.inverse)["x"][1], x1);
 
     // A second design on the same state starts again from the cards.
     const DesignSummary again = trapro(st);
-    EXPECT_EQ(again.x, s.x);
-    EXPECT_EQ(again.phi_s, s.phi_s);
+    EXPECT_EXACT(again.x, s.x);
+    EXPECT_EXACT(again.phi_s, s.phi_s);
 }
 
 TEST(InverseDesign, RefusedCardsLeaveTheLastSummary) {

@@ -51,8 +51,8 @@ TEST(ImaiAirfoil, ConstructionGridAndHarmonicBounds) {
     EXPECT_EQ(a.N, 512);
     EXPECT_EQ(a.M, 255);
     EXPECT_NEAR(a._theta[1], 2 * kPi / 512, 1e-15);
-    EXPECT_EQ(a._xu[0], 0.0);  // sorted ascending, y carried along
-    EXPECT_EQ(a._yu[1], 0.05);
+    EXPECT_EXACT(a._xu[0], 0.0);  // sorted ascending, y carried along
+    EXPECT_EXACT(a._yu[1], 0.05);
     EXPECT_EQ(ImaiAirfoil(x, yu, x, yl, 513).M, 255);
     EXPECT_EQ(ImaiAirfoil(x, yu, x, yl, 512, 256).M, 256);
     EXPECT_EQ(ImaiAirfoil(x, yu, x, yl, 2, 1).N, 2);
@@ -61,8 +61,8 @@ TEST(ImaiAirfoil, ConstructionGridAndHarmonicBounds) {
                   "n_harmonics は 1 以上 n_points//2 以下でなければならない");
     }
     // End values hold outside the table.
-    EXPECT_EQ(a._y_upper(-1.0), 0.0);
-    EXPECT_EQ(a._y_upper(0.25), 0.025);
+    EXPECT_EXACT(a._y_upper(-1.0), 0.0);
+    EXPECT_EXACT(a._y_upper(0.25), 0.025);
 }
 
 TEST(ImaiAirfoil, FourierAnalysisAndTheFlatPlateStart) {
@@ -75,13 +75,13 @@ TEST(ImaiAirfoil, FourierAnalysisAndTheFlatPlateStart) {
     // The Nyquist term keeps the factor 2/N; its sine vanishes.
     const ImaiAirfoil::Fourier g = a._fourier((32.0 * a._theta).cos());
     EXPECT_NEAR(g.a[31], 2.0, 1e-13);
-    EXPECT_EQ(g.b[31], 0.0);
+    EXPECT_EXACT(g.b[31], 0.0);
 
     // A fresh object is the flat plate: x = (1 + cos)/2, y = 0, every end
     // condition met, and the shape error is the largest sampled ordinate.
     const Samples xp = a._x_theta();
     EXPECT_LT((xp - 0.5 * (1.0 + a._theta.cos())).abs().maxCoeff(), 1e-15);
-    EXPECT_EQ(a._y_theta_mapped().abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(a._y_theta_mapped().abs().maxCoeff(), 0.0);
     EXPECT_LT(max_abs(a.constraint_residuals()), 1e-16);
     double largest = 0.0;
     for (int j = 0; j < 2001; ++j) {
@@ -94,20 +94,20 @@ TEST(ImaiAirfoil, FourierAnalysisAndTheFlatPlateStart) {
     EXPECT_NEAR(s0[32], 0.0, 1e-15);
     EXPECT_NEAR(s0[16], 0.1, 1e-15);
     EXPECT_NEAR(s0[48], -0.02, 1e-15);
-    EXPECT_EQ(a._sample_y(xp, 0.2)[33], a._y_upper(xp[33]));
-    EXPECT_EQ(a._sample_y(xp, 0.0)[33], a._y_lower(xp[33]));
+    EXPECT_EXACT(a._sample_y(xp, 0.2)[33], a._y_upper(xp[33]));
+    EXPECT_EXACT(a._sample_y(xp, 0.0)[33], a._y_lower(xp[33]));
 
     // Velocity and coefficients of the flat plate.
     const ValueMap c = a.aerodynamic_coefficients(5.0);
-    EXPECT_EQ(c.at("alpha_deg"), 5.0);
+    EXPECT_EXACT(c.at("alpha_deg"), 5.0);
     EXPECT_NEAR(c.at("CL"), 2 * kPi * std::sin(5 * kPi / 180), 1e-15);
-    EXPECT_EQ(c.at("xF"), 0.25);
-    EXPECT_EQ(c.at("CmF"), 0.0);
-    EXPECT_EQ(c.at("b"), 0.25);
+    EXPECT_EXACT(c.at("xF"), 0.25);
+    EXPECT_EXACT(c.at("CmF"), 0.0);
+    EXPECT_EXACT(c.at("b"), 0.25);
     const ImaiAirfoil::Velocity v = a.surface_velocity(0.0);
     ASSERT_EQ(v.theta.size(), 720);
-    EXPECT_EQ(v.v_over_U[0], 0.0);
-    EXPECT_EQ(v.v_over_U[360], 0.0);
+    EXPECT_EXACT(v.v_over_U[0], 0.0);
+    EXPECT_EXACT(v.v_over_U[360], 0.0);
     for (Eigen::Index k = 1; k < 720; ++k)
         if (k != 360) {
             EXPECT_NEAR(v.v_over_U[k], 1.0, 1e-12) << k;
@@ -160,8 +160,8 @@ TEST(ImaiAirfoil, SuccessiveApproximationMeetsItsEndConditions) {
     one.solve(30, 1e-12, false, 1.0);
     EXPECT_TRUE(one.converged);
     ASSERT_EQ(one.history.size(), 2u);
-    EXPECT_EQ(one.history[1], 0.0);
-    EXPECT_EQ(one.delta, 0.0);
+    EXPECT_EXACT(one.history[1], 0.0);
+    EXPECT_EXACT(one.delta, 0.0);
 
     // No approximation at all; a measure equal to tol is not convergence.
     ImaiAirfoil none(sxu, syu, sxl, syl, 64, 8);
@@ -208,8 +208,8 @@ TEST(ImaiAirfoil, JoukowskiSectionMatchesTheExactFlow) {
 TEST(ImaiAirfoil, FirstApproximationAndNacaSections) {
     const auto [xu, yu, xl, yl] = _naca4_coordinates();
     ASSERT_EQ(xu.size(), 200);
-    EXPECT_EQ(xu[0], 0.0);
-    EXPECT_EQ(xu[199], 1.0);
+    EXPECT_EXACT(xu[0], 0.0);
+    EXPECT_EXACT(xu[199], 1.0);
     EXPECT_NEAR(yu[199], 0.0, 1e-15);
     const auto open = _naca4_coordinates("0012", 200, false);
     EXPECT_NEAR(std::get<1>(open)[199], 0.00126, 1e-12);
@@ -217,9 +217,9 @@ TEST(ImaiAirfoil, FirstApproximationAndNacaSections) {
 
     const auto [yc, slope] = naca4_camber("2412", arr({0.0, 0.4, 1.0}));
     EXPECT_NEAR(yc[1], 0.02, 1e-15);
-    EXPECT_EQ(slope[1], 0.0);
+    EXPECT_EXACT(slope[1], 0.0);
     EXPECT_NEAR(yc[2], 0.0, 1e-15);
-    EXPECT_EQ(naca4_camber("2012", arr({0.3})).first[0], 0.0);
+    EXPECT_EXACT(naca4_camber("2012", arr({0.3})).first[0], 0.0);
     EXPECT_THROW(naca4_camber("x4", arr({0.3})), InvalidValue);
 
     // Symmetric: no zero-lift angle, no moment.

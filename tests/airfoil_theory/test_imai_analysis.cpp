@@ -49,8 +49,8 @@ TEST(ImaiAnalysis, SettingsClampsAndSweep) {
     EXPECT_EQ(d.n_panel, 512);
     EXPECT_EQ(d.n_harmonics, 40);
     EXPECT_EQ(d.iter_limit, 120);
-    EXPECT_EQ(d.tolerance, 1e-10);
-    EXPECT_EQ(d.relax, 0.3);
+    EXPECT_EXACT(d.tolerance, 1e-10);
+    EXPECT_EXACT(d.relax, 0.3);
     EXPECT_TRUE(d.want_cp);
     EXPECT_EQ(d.airfoil_label, "A");
     EXPECT_EQ(d.sweep_values().size(), 19u);
@@ -79,7 +79,7 @@ TEST(ImaiAnalysis, SettingsClampsAndSweep) {
         EXPECT_EQ(cfg.n_panel, c.n_panel);
         EXPECT_EQ(cfg.n_harmonics, c.n_harmonics);
         EXPECT_EQ(cfg.iter_limit, c.iter_limit);
-        EXPECT_EQ(cfg.relax, c.relax);
+        EXPECT_EXACT(cfg.relax, c.relax);
     }
     EXPECT_THROW(config_from_settings("A", {{"resolution", "x"}}), InvalidValue);
 
@@ -90,9 +90,9 @@ TEST(ImaiAnalysis, SettingsClampsAndSweep) {
         c.step = step;
         return c.sweep_values();
     };
-    EXPECT_EQ(sweep(5, -5, 2), (std::vector<double>{5, 3, 1, -1, -3, -5}));
-    EXPECT_EQ(sweep(-4, 14, -1), sweep(-4, 14, 1));
-    EXPECT_EQ(sweep(2, 9, 0), std::vector<double>{2.0});
+    EXPECT_EXACT(sweep(5, -5, 2), (std::vector<double>{5, 3, 1, -1, -3, -5}));
+    EXPECT_EXACT(sweep(-4, 14, -1), sweep(-4, 14, 1));
+    EXPECT_EXACT(sweep(2, 9, 0), std::vector<double>{2.0});
     EXPECT_EQ(sweep(0, 1, 0.3).size(), 4u);
     EXPECT_NEAR(sweep(0, 0.3, 0.1).back(), 0.3, 1e-15);
     EXPECT_EQ(sweep(-4, 12, 0.1).size(), 161u);
@@ -111,11 +111,11 @@ TEST(ImaiAnalysis, DefaultRunProgressAndRecords) {
     EXPECT_EQ(reports.calls[20], std::make_tuple(19, 19, std::string("今井コード解析結果を整理しています…")));
 
     const TheoryPoint& p = r.result.points[4];
-    EXPECT_EQ(p.request, 0.0);
+    EXPECT_EXACT(p.request, 0.0);
     ASSERT_TRUE(p.cp.has_value());
     EXPECT_EQ(p.cp->rows(), 1024);
     EXPECT_EQ(p.cp->cols(), 3);
-    EXPECT_EQ(value(p, "CD"), 0.0);
+    EXPECT_EXACT(value(p, "CD"), 0.0);
     EXPECT_FALSE(p.values.at("Top_Xtr").has_value());
     const Json& e = *p.extra;
     for (const char* key : {"alpha0_deg", "alpha_ideal_deg", "aerodynamic_center_x", "aerodynamic_center_y",
@@ -130,7 +130,7 @@ TEST(ImaiAnalysis, DefaultRunProgressAndRecords) {
     // The stagnation point: Cp reaches 1 near the leading edge, and the
     // trailing edge is the rear stagnation point.
     EXPECT_NEAR(p.cp->col(2).maxCoeff(), 1.0, 1e-3);
-    EXPECT_EQ((*p.cp)(0, 2), 1.0);
+    EXPECT_EXACT((*p.cp)(0, 2), 1.0);
 
     const std::vector<std::string> lines = [&] {
         std::vector<std::string> out;
@@ -151,7 +151,7 @@ TEST(ImaiAnalysis, DefaultRunProgressAndRecords) {
     const ImaiRun q = run("NACA 4412", c, {{"want_cp", false}, {"alpha_start", 2.0}, {"alpha_end", 2.0}});
     ASSERT_EQ(q.result.points.size(), 1u);
     EXPECT_FALSE(q.result.points[0].cp.has_value());
-    EXPECT_EQ(value(q.result.points[0], "CL"), value(r.result.points[6], "CL"));
+    EXPECT_EXACT(value(q.result.points[0], "CL"), value(r.result.points[6], "CL"));
 }
 
 TEST(ImaiAnalysis, Cancellation) {

@@ -92,8 +92,8 @@ TEST(InverseDesignFit, TidyingTheContour) {
     const theodorsen::Contour naca = theodorsen::naca4("2412", 121, false);
     const PreparedContour p = prepare_coordinates(naca.x, naca.y);
     ASSERT_EQ(p.x.size(), 398);
-    EXPECT_EQ(p.x[0], 1.0);
-    EXPECT_EQ(p.x[199], 0.0);
+    EXPECT_EXACT(p.x[0], 1.0);
+    EXPECT_EXACT(p.x[199], 0.0);
     EXPECT_NEAR(p.x[200], 0.5 * (1 - std::cos(kPi / 199)), 1e-16);
     EXPECT_NEAR(p.x[397], 0.5 * (1 - std::cos(kPi * 198 / 199)), 1e-16);
     const double chord = naca.x.maxCoeff() - naca.x.minCoeff();
@@ -175,11 +175,11 @@ TEST(InverseDesignFit, ConjugateMatrixNewtonAndHelpers) {
     EXPECT_TRUE(std::isinf(none.residual));
 
     const Contour r = detail::rotate_about(Samples::Constant(1, 2.0), Samples::Constant(1, 1.0), 0.0, 0.5, 0.25);
-    EXPECT_EQ(r.x[0], 1.5);
-    EXPECT_EQ(r.y[0], 0.75);
+    EXPECT_EXACT(r.x[0], 1.5);
+    EXPECT_EXACT(r.y[0], 0.75);
 
     const theodorsen::Contour naca = theodorsen::naca4("0012", 81);
-    EXPECT_EQ(detail::surface_error(naca.x, naca.y, naca.x, naca.y), 0.0);
+    EXPECT_EXACT(detail::surface_error(naca.x, naca.y, naca.x, naca.y), 0.0);
     EXPECT_TRUE(std::isinf(detail::surface_error(naca.x.head(3), naca.y.head(3), naca.x, naca.y)));
 
     // At tilt 0 a set-back of 0.5 chords leaves too short a segment.

@@ -38,7 +38,7 @@ TEST(InverseDesignSection, CoefficientCountAndGrid) {
     const MapSection s(Samples::Zero(121), 1.0, 0.0);
     EXPECT_EQ(s.n_harmonics(), 60);
     ASSERT_EQ(s.phi().size(), 512);
-    EXPECT_EQ(s.phi()[0], 0.0);
+    EXPECT_EXACT(s.phi()[0], 0.0);
     EXPECT_NEAR(s.phi()[511], 2 * kPi * 511 / 512, 1e-15);
     EXPECT_NEAR(s.phi()[1] - s.phi()[0], 2 * kPi / 512, 1e-15);
 
@@ -48,7 +48,7 @@ TEST(InverseDesignSection, CoefficientCountAndGrid) {
     EXPECT_EQ(longer.n_harmonics(), 4);
     EXPECT_EQ(longer.label, "test");
     EXPECT_EQ(longer.notes, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(longer.a, w.a);
+    EXPECT_EXACT(longer.a, w.a);
     EXPECT_EQ(longer.n_phi(), w.n_phi());
     const MapSection other = w.with_coeffs(w.coeffs(), std::string("new"), std::vector<std::string>{"c"});
     EXPECT_EQ(other.label, "new");
@@ -125,15 +125,15 @@ TEST(InverseDesignSection, FramesGapAndFileOrder) {
     // the trailing edge, the second its neighbour of next lower phi.
     const Contour dat = gapped.dat_coordinates();
     ASSERT_EQ(dat.x.size(), 257);
-    EXPECT_EQ(dat.x[0], dat.x[256]);
-    EXPECT_EQ(dat.y[0], dat.y[256]);
+    EXPECT_EXACT(dat.x[0], dat.x[256]);
+    EXPECT_EXACT(dat.y[0], dat.y[256]);
     EXPECT_NEAR(dat.x[0], 1.0, 1e-3);
     Eigen::Index i_te = 0;
     for (int j = 0; j < 256; ++j)
         if (open.x[j] == dat.x[0] && open.y[j] == dat.y[0]) i_te = j;
-    EXPECT_EQ(dat.x[1], open.x[i_te - 1]);
+    EXPECT_EXACT(dat.x[1], open.x[i_te - 1]);
     EXPECT_GT(dat.y.head(128).mean(), dat.y.tail(128).mean());  // upper surface first
-    EXPECT_EQ(dat.x.minCoeff(), 0.0);
+    EXPECT_EXACT(dat.x.minCoeff(), 0.0);
 
     const ShapeTable g = base.geometry();
     std::vector<std::string> keys;
@@ -170,7 +170,7 @@ TEST(InverseDesignSection, SymmetricSectionAndTrailingEdgeInterpolation) {
     EXPECT_NEAR(interp_at_theta_pi(phi, theta, value), 0.0 + (-0.1 / 0.9) * (3.0 - 0.0), 1e-14);
     // Equal distances return the nearest value.
     theta << 0.0, kPi - 0.2, kPi - 0.2, 1.0;
-    EXPECT_EQ(interp_at_theta_pi(phi, theta, value), 1.0);
+    EXPECT_EXACT(interp_at_theta_pi(phi, theta, value), 1.0);
 }
 
 // The leading-edge split recognises the surfaces of a cambered section whose
@@ -182,9 +182,9 @@ TEST(InverseDesignSection, LeadingEdgeSplit) {
     const Surfaces s = split_at_leading_edge(x, y);
     ASSERT_EQ(s.upper.x.size(), 5);
     ASSERT_EQ(s.lower.x.size(), 5);
-    EXPECT_EQ(s.upper.x[0], 0.0);
-    EXPECT_EQ(s.upper.y[2], 0.13);
-    EXPECT_EQ(s.lower.y[2], 0.06);
+    EXPECT_EXACT(s.upper.x[0], 0.0);
+    EXPECT_EXACT(s.upper.y[2], 0.13);
+    EXPECT_EXACT(s.lower.y[2], 0.06);
     const Surfaces r = split_at_leading_edge(x.reverse(), y.reverse());
     EXPECT_TRUE((r.upper.y == s.upper.y).all());
     EXPECT_TRUE((r.lower.y == s.lower.y).all());

@@ -40,7 +40,7 @@ TEST(InverseDesignSolve, Naca0015FromNaca0012) {
     const InverseResult r = solve(start, u_target, std::nullopt, DEFAULT_LAMBDA, 200.0, 40, std::string("new"));
     EXPECT_EQ(r.section.label, "new");
     EXPECT_EQ(r.section.notes, start.notes);
-    EXPECT_EQ(r.section.a, start.a);
+    EXPECT_EXACT(r.section.a, start.a);
     const theodorsen::Contour exact = theodorsen::naca4("0015", 2001);
     EXPECT_GT(deviation(start, exact.x, exact.y), 0.01);
     EXPECT_LT(deviation(r.section, exact.x, exact.y), 0.002);
@@ -88,9 +88,9 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
     EXPECT_EQ(same.report.iterations, 1);
     EXPECT_TRUE(same.report.converged);
     EXPECT_TRUE((same.section.coeffs() == s.coeffs()).all());
-    EXPECT_EQ(same.report.cost, 0.0);
-    EXPECT_EQ(same.report.requested, 0.0);
-    EXPECT_EQ(same.report.ratio(), 1.0);
+    EXPECT_EXACT(same.report.cost, 0.0);
+    EXPECT_EXACT(same.report.requested, 0.0);
+    EXPECT_EXACT(same.report.ratio(), 1.0);
 
     // No iteration: the input's coefficients and the starting cost.
     const Samples shifted = s.u() + 0.01;
@@ -103,11 +103,11 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
 
     // Zero weight everywhere: only the trailing-edge and regularisation rows act.
     const InverseResult unweighted = solve(s, shifted, Samples::Zero(1));
-    EXPECT_EQ(unweighted.report.requested, 0.0);
-    EXPECT_EQ(unweighted.report.achieved, 0.0);
-    EXPECT_EQ(unweighted.report.max_miss, 0.0);
-    EXPECT_EQ(unweighted.report.rms_miss, 0.0);
-    EXPECT_EQ(unweighted.report.ratio(), 1.0);
+    EXPECT_EXACT(unweighted.report.requested, 0.0);
+    EXPECT_EXACT(unweighted.report.achieved, 0.0);
+    EXPECT_EXACT(unweighted.report.max_miss, 0.0);
+    EXPECT_EXACT(unweighted.report.rms_miss, 0.0);
+    EXPECT_EXACT(unweighted.report.ratio(), 1.0);
 
 
     using halvane::testing::error_message;
@@ -118,7 +118,7 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
     InverseReport report;
     report.requested = 1e-12;
     report.achieved = 5.0;
-    EXPECT_EQ(report.ratio(), 1.0);
+    EXPECT_EXACT(report.ratio(), 1.0);
     report.requested = 0.02;
     report.achieved = 0.015;
     EXPECT_DOUBLE_EQ(report.ratio(), 0.75);
@@ -144,7 +144,7 @@ TEST(InverseDesignSolve, TargetFromSpeedAndTaper) {
         if (std::abs(q[j]) > 0.5 * peak) {
             EXPECT_NEAR(doubled[j], u[j] + std::log(2.0), 1e-12);
         } else {
-            EXPECT_EQ(doubled[j], u[j]);
+            EXPECT_EXACT(doubled[j], u[j]);
         }
     }
     EXPECT_THROW(target_from_speed(s, q.head(10), alpha), InvalidValue);
@@ -155,7 +155,7 @@ TEST(InverseDesignSolve, TargetFromSpeedAndTaper) {
     Samples phi(4);
     phi << 1.0, 1.0 + TE_WEIGHT_SIGMA, 1.0 + 2 * kPi - 0.1, 0.9;
     const Samples w = te_weight(phi, 1.0);
-    EXPECT_EQ(w[0], 0.0);
+    EXPECT_EXACT(w[0], 0.0);
     EXPECT_NEAR(w[1], std::tanh(1.0), 1e-12);
     EXPECT_NEAR(w[2], w[3], 1e-12);
     EXPECT_NEAR(te_weight(phi, 1.0, 0.0)[3], std::tanh(0.1 / 1e-6), 1e-12);

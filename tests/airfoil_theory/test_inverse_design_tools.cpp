@@ -41,7 +41,7 @@ TEST(InverseDesignTools, DragAndBell) {
     // A width of zero moves the centre only.
     const Samples narrow = drag_speed(q, phi, phi[10], 0.3, 0.0);
     EXPECT_DOUBLE_EQ(narrow[10], 1.5);
-    EXPECT_EQ(narrow[11], 1.2);
+    EXPECT_EXACT(narrow[11], 1.2);
 
     // Mixed family: plain x distance, both surfaces.
     Samples mid_x(4), qp(4);
@@ -57,8 +57,8 @@ TEST(InverseDesignTools, SmoothAndFilter) {
     const Samples one = smooth_speed(spike(6, 2));
     EXPECT_TRUE((one - (Samples(6) << 0, 0.25, 0.5, 0.25, 0, 0).finished()).abs().maxCoeff() == 0.0);
     const Samples wrapped = qspec_mixed::smooth_speed(spike(6, 0));
-    EXPECT_EQ(wrapped[5], 0.25);
-    EXPECT_EQ(wrapped[1], 0.25);
+    EXPECT_EXACT(wrapped[5], 0.25);
+    EXPECT_EXACT(wrapped[1], 0.25);
     // passes: at least one, integer part.
     EXPECT_TRUE((smooth_speed(spike(6, 2), std::nullopt, 0) == one).all());
     EXPECT_TRUE((smooth_speed(spike(6, 2), std::nullopt, -3) == one).all());
@@ -70,7 +70,7 @@ TEST(InverseDesignTools, SmoothAndFilter) {
     const Samples sm = smooth_speed(q, theodorsen::circle_grid(40), mask, 8);
     for (int i = 0; i < 40; ++i)
         if (!mask[size_t(i)]) {
-            EXPECT_EQ(sm[i], q[i]);
+            EXPECT_EXACT(sm[i], q[i]);
         }
     EXPECT_NE(sm[15], q[15]);
     EXPECT_THROW(smooth_speed(q, std::vector<bool>(39, true)), InvalidValue);
@@ -100,19 +100,19 @@ TEST(InverseDesignTools, SegmentsTaperAndNudge) {
     const double step = phi[1];
     const std::vector<bool> mask = segment_mask(phi, phi[10], phi[30]);
     const Samples w = taper(mask, phi, 0.12);
-    EXPECT_EQ(w[9], 0.0);
+    EXPECT_EXACT(w[9], 0.0);
     EXPECT_NEAR(w[10], step / 0.12, 1e-14);
     EXPECT_NEAR(w[11], std::min(1.0, 2 * step / 0.12), 1e-14);
-    EXPECT_EQ(w[20], 1.0);
+    EXPECT_EXACT(w[20], 1.0);
     EXPECT_TRUE((taper(std::vector<bool>(64, false), phi) == 1.0).all());
     EXPECT_TRUE((taper(std::vector<bool>(64, true), phi) == 1.0).all());
     EXPECT_THROW(taper(mask, phi.head(10)), InvalidValue);
 
     const Samples x = Samples::LinSpaced(20, 0.0, 1.0), y = Samples::Zero(20);
     const Contour moved = nudge_coordinates(x, y, 0, 0.0, 0.01, 3.0);
-    EXPECT_EQ(moved.y[0], 0.01);
+    EXPECT_EXACT(moved.y[0], 0.01);
     EXPECT_NEAR(moved.y[19], 0.01 * std::exp(-1.0 / 9.0), 1e-17);
-    EXPECT_EQ(moved.y[19], moved.y[1]);
+    EXPECT_EXACT(moved.y[19], moved.y[1]);
     EXPECT_TRUE((moved.x == x).all());
 }
 

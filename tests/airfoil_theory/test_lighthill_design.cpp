@@ -45,8 +45,8 @@ TEST(LighthillDesign, StartStateResultMapAndProgress) {
     EXPECT_EQ(std::get<2>(calls[3]), "完了");
     EXPECT_EQ(r.x.size(), 720);
     ASSERT_EQ(r.polar.size(), 9u);
-    EXPECT_EQ(r.polar.front().alpha, -4.0);
-    EXPECT_EQ(r.polar.back().alpha, 12.0);
+    EXPECT_EXACT(r.polar.front().alpha, -4.0);
+    EXPECT_EXACT(r.polar.back().alpha, 12.0);
     EXPECT_NEAR(r.CL, 8 * kPi * std::sin(5 * kPi / 180) / r.chord, 1e-14);
     EXPECT_EQ(r.notes, std::vector<std::string>{"式(7)の閉曲条件・幾何の閉じともに良好です。"});
     EXPECT_LT(r.closure_max_abs, 1e-12);
@@ -78,9 +78,9 @@ TEST(LighthillDesign, TableCountsAndNotes) {
         for (const PolarEntry& e : run_design(s).polar) a.push_back(e.alpha);
         return a;
     };
-    EXPECT_EQ(table(0, 5, 2), (std::vector<double>{0, 2, 4}));  // 2.5 rounds to even
-    EXPECT_EQ(table(0, 5, 3), (std::vector<double>{0, 3, 6}));  // beyond the end
-    EXPECT_EQ(table(4, 0, 1), std::vector<double>{4.0});
+    EXPECT_EXACT(table(0, 5, 2), (std::vector<double>{0, 2, 4}));  // 2.5 rounds to even
+    EXPECT_EXACT(table(0, 5, 3), (std::vector<double>{0, 3, 6}));  // beyond the end
+    EXPECT_EXACT(table(4, 0, 1), std::vector<double>{4.0});
 
     // An n = 1 term breaks Eq. (7) and opens the contour.
     Json open = start_settings();

@@ -50,12 +50,12 @@ TEST(LighthillInverse, GridPrincipalAngleAndConjugate) {
     const Samples g = theta_grid(16);
     EXPECT_NEAR(g[0], kPi / 16, 1e-15);
     EXPECT_NEAR(g[15], 31 * kPi / 16, 1e-15);
-    EXPECT_EQ(theta_grid(16, false)[1], 2 * kPi / 16);
-    EXPECT_EQ(theta_grid(17)[8], kPi);  // odd: the middle sample is π
+    EXPECT_EXACT(theta_grid(16, false)[1], 2 * kPi / 16);
+    EXPECT_EXACT(theta_grid(17)[8], kPi);  // odd: the middle sample is π
     const Samples p = principal_angle((Samples(4) << kPi, -kPi, 0.0, 1.5 * kPi).finished());
-    EXPECT_EQ(p[0], -kPi);
-    EXPECT_EQ(p[1], -kPi);
-    EXPECT_EQ(p[2], 0.0);
+    EXPECT_EXACT(p[0], -kPi);
+    EXPECT_EXACT(p[1], -kPi);
+    EXPECT_EXACT(p[2], 0.0);
     EXPECT_NEAR(p[3], -kPi / 2, 1e-15);
 
     for (int n : {16, 17, 720, 719}) {  // odd and prime lengths too
@@ -68,7 +68,7 @@ TEST(LighthillInverse, GridPrincipalAngleAndConjugate) {
     Samples alternating(16);
     for (int k = 0; k < 16; ++k) alternating[k] = k % 2 ? -1.0 : 1.0;
     EXPECT_LT(periodic_hilbert(alternating).abs().maxCoeff(), 1e-15);
-    EXPECT_EQ(periodic_hilbert(Samples::Constant(1, 3.0))[0], 0.0);
+    EXPECT_EXACT(periodic_hilbert(Samples::Constant(1, 3.0))[0], 0.0);
     EXPECT_THROW(periodic_hilbert(Samples()), InvalidValue);
 }
 
@@ -79,7 +79,7 @@ TEST(LighthillInverse, ClosureAndTheFlatPlate) {
     EXPECT_NEAR(m.mean, 0.6 * kPi, 1e-12);
     EXPECT_NEAR(m.cos1, 0.2 * kPi, 1e-12);
     EXPECT_NEAR(m.sin1, 0.0, 1e-13);
-    EXPECT_EQ(m.max_abs(), m.mean);
+    EXPECT_EXACT(m.max_abs(), m.mean);
     EXPECT_LT(enforce_lighthill_closure(t, lq).abs().maxCoeff(), 1e-14);
     const AerofoilResult open = design_from_logq0(lq);
     EXPECT_NEAR(open.closure_error_complex.real(), 0.0, 1e-5);
@@ -94,14 +94,14 @@ TEST(LighthillInverse, ClosureAndTheFlatPlate) {
         const AerofoilResult r = design_from_logq0(Samples::Zero(n));
         EXPECT_NEAR(r.chord, chord, 1e-7) << n;
         EXPECT_LT(std::abs(r.closure_error_complex), 1e-14);
-        EXPECT_EQ(r.y.abs().maxCoeff(), 0.0);
+        EXPECT_EXACT(r.y.abs().maxCoeff(), 0.0);
         EXPECT_NEAR(r.x[0], 1.0, 1e-15);
         EXPECT_NEAR(r.cl(0.1), 8 * kPi * std::sin(0.1) / r.chord, 1e-15);
     }
     DesignOptions raw;
     raw.normalize = false;
     const AerofoilResult plain = design_from_logq0(Samples::Zero(64), std::nullopt, raw);
-    EXPECT_EQ(plain.x[5], plain.x_raw[5]);
+    EXPECT_EXACT(plain.x[5], plain.x_raw[5]);
 
     EXPECT_EQ(message([] { design_from_logq0(Samples::Zero(10)); }), "n must be at least 16");
     EXPECT_EQ(message([] { design_from_logq0(Samples::Zero(20), theta_grid(16)); }),
@@ -177,7 +177,7 @@ TEST(LighthillInverse, IncidenceAndCoefficients) {
     EXPECT_NEAR(moment_coefficient_zero_lift(T, 0.05 * (2 * T).cos(), 3.9), 0.0, 1e-15);
     const auto [a, b] = fourier_coefficients(T, (3 * T).cos());
     EXPECT_NEAR(a[3], 1.0, 1e-14);
-    EXPECT_EQ(b[0], 0.0);
+    EXPECT_EXACT(b[0], 0.0);
     EXPECT_LT(a.abs().sum() - a[3] + b.abs().sum(), 1e-12);
     EXPECT_EQ(fourier_coefficients(T, (3 * T).cos(), 0).first.size(), 1);
 }
@@ -227,7 +227,7 @@ TEST(LighthillInverse, ChannelContractionDemoAndTable) {
     for (Eigen::Index i = 1; i < 32; ++i) EXPECT_LT(flat.x[i], flat.x[i - 1]);
     const ChannelResult twice = channel_from_q(th, Samples::Ones(32), 2.0);
     EXPECT_NEAR(twice.x[31], 2 * flat.x[31], 1e-12);
-    EXPECT_EQ(channel_from_q((Samples(1) << 1.0).finished(), Samples::Ones(1)).x[0], 0.0);
+    EXPECT_EXACT(channel_from_q((Samples(1) << 1.0).finished(), Samples::Ones(1)).x[0], 0.0);
     EXPECT_EQ(message([&] { channel_from_q(t, Samples::Ones(3)); }), "channel theta must satisfy 0 < theta < pi");
     EXPECT_EQ(message([&] { channel_from_q(th, Samples::Zero(32)); }), "q must be positive");
     EXPECT_EQ(message([&] { channel_from_q(th, Samples::Ones(32), 0.0); }), "h must be positive");

@@ -35,14 +35,14 @@ TEST(MizunoBem, FlatPlateApproachesThinAirfoilTheoryFromAbove) {
     EXPECT_LT(std::fabs(sng_b(plate(49)).circulation - exact), std::fabs(r40.circulation - exact));
     // The open plate: the strength vanishes at the trailing edge, every other
     // strength is negative, and the solution satisfies the stored system.
-    EXPECT_EQ(r4.gamma[5], 0.0);
+    EXPECT_EXACT(r4.gamma[5], 0.0);
     for (int m = 1; m <= 4; ++m) EXPECT_LT(r4.gamma[static_cast<size_t>(m)], 0.0);
     for (int k = 1; k <= 5; ++k) {
         double s = 0.0;
         for (int j = 1; j <= 5; ++j) s += r4.A[static_cast<size_t>(k)][static_cast<size_t>(j)] * r4.gamma[static_cast<size_t>(j)];
         EXPECT_NEAR(s, r4.B0[static_cast<size_t>(k)], 1e-14);
     }
-    EXPECT_EQ(r4.gamma[0], 0.0);
+    EXPECT_EXACT(r4.gamma[0], 0.0);
     EXPECT_NEAR(r4.cl, -2 * r4.circulation / 2.0, 1e-12);
     // The printed constant of the last column has no effect on an open plate.
     EXPECT_NEAR(sng_b(plate(4), true).circulation, r4.circulation, 1e-14);
@@ -77,8 +77,8 @@ TEST(MizunoBem, ClosedSectionConvergesToTheExactFlowAndTheMisprintDoesNot) {
 
 TEST(MizunoBem, CaseValuesAndLimits) {
     Case c{"c", 2.0, 90.0, {{0, 0}, {1, 0}}};
-    EXPECT_EQ(c.u_ccvel().real(), 2.0 * std::cos(90 * (kPi / 180)));
-    EXPECT_EQ(c.u_ccvel().imag(), -2.0);
+    EXPECT_EXACT(c.u_ccvel().real(), 2.0 * std::cos(90 * (kPi / 180)));
+    EXPECT_EXACT(c.u_ccvel().imag(), -2.0);
     c.z = {{0, 0}, {1, 0}, {1e-06, 0}};
     EXPECT_FALSE(c.is_closed());
     c.z.back() = {5e-07, 0};
@@ -117,8 +117,8 @@ TEST(MizunoBem, CaseValuesAndLimits) {
     a[2][1] = 1;
     a[2][2] = 0;
     const std::vector<double> x = _gauss(2, a, {7, 3, 5, 9});
-    EXPECT_EQ(x[0], 7.0);
+    EXPECT_EXACT(x[0], 7.0);
     EXPECT_NEAR(x[1], 5.0, 1e-15);
     EXPECT_NEAR(x[2], 3.0, 1e-15);
-    EXPECT_EQ(x[3], 9.0);
+    EXPECT_EXACT(x[3], 9.0);
 }

@@ -55,14 +55,14 @@ TEST(MizunoBemAnalysis, ResamplingAtEqualArcLength) {
     // closed on its first point, one that does not gets it appended.
     Eigen::MatrixXd repeated(5, 2);
     repeated << 0, 0, 1e-12, 0, 1, 0, 1, 1, 0, 1;
-    EXPECT_EQ(_closed_resample(repeated, 4)[1], cd(1, 0));
+    EXPECT_EXACT(_closed_resample(repeated, 4)[1], cd(1, 0));
     Eigen::MatrixXd near(5, 2);
     near << 0, 0, 1, 0, 1, 1, 0, 1, 5e-11, 0;
     EXPECT_NEAR(std::abs(_closed_resample(near, 4)[3] - cd(0, 1)), 0.0, 1e-9);
     Eigen::MatrixXd open(5, 2);
     open << 0, 0, 1, 0, 1, 1, 0, 1, 0.001, 0;
     const std::vector<cd> o = _closed_resample(open, 4);
-    EXPECT_EQ(o.front(), o.back());
+    EXPECT_EXACT(o.front(), o.back());
     EXPECT_GT(std::abs(o[3] - cd(0, 1)), 1e-4);  // the perimeter grew by the closing piece
 
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { _closed_resample(square.topRows(3)); }),

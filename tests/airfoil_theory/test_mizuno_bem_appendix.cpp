@@ -89,10 +89,10 @@ TEST(MizunoAppendix, ReadsTheFourListingsAndTheirNumbers) {
     // Numbers of a line, as the printed listings hold them.
     Listing l{"n", "", "", "", "input", {"  1.0000000000E+00  -2.5", "calc2 2.3.6 1. .5 +1.5D+02", "none", "１２"}};
     const auto nums = l.numbers();
-    EXPECT_EQ(nums[0], (std::vector<double>{1.0, -2.5}));
-    EXPECT_EQ(nums[1], (std::vector<double>{2.0, 2.3, 0.6, 1.0, 0.5, 150.0}));
+    EXPECT_EXACT(nums[0], (std::vector<double>{1.0, -2.5}));
+    EXPECT_EXACT(nums[1], (std::vector<double>{2.0, 2.3, 0.6, 1.0, 0.5, 150.0}));
     EXPECT_TRUE(nums[2].empty());
-    EXPECT_EQ(nums[3], std::vector<double>{12.0});  // full-width digits are digits
+    EXPECT_EXACT(nums[3], std::vector<double>{12.0});  // full-width digits are digits
 }
 
 TEST(MizunoAppendix, RefusesBadTranscriptions) {
@@ -127,11 +127,11 @@ TEST(MizunoAppendix, PrintedOutputParser) {
                     {"一様流速 = 1.5 = m/s", "流入角 = 5", "一様流速 流入角 = 2.0", "  3  0.4924  -0.0868  +1.2E+00",
                      "3. 1 2 3", "+3 1 2 3", "1 2 3 4 5", "header"}};
     const PrintedOutput p = _parse_output(l);
-    EXPECT_EQ(p.u_vel, 2.0);  // the later speed line wins; a line with both labels sets the speed
-    EXPECT_EQ(p.u_ang, 5.0);
+    EXPECT_EXACT(p.u_vel, 2.0);  // the later speed line wins; a line with both labels sets the speed
+    EXPECT_EXACT(p.u_ang, 5.0);
     ASSERT_EQ(p.rows.size(), 1u);
     EXPECT_EQ(p.rows[0].number, 3);
-    EXPECT_EQ(p.rows[0].gamma, 1.2);
+    EXPECT_EXACT(p.rows[0].gamma, 1.2);
     EXPECT_FALSE(_parse_output(Listing{"o", "", "", "", "output", {"1 0 0 0"}}).u_vel.has_value());
     EXPECT_THROW(_parse_output(Listing{"o", "", "", "", "output", {"一様流速 1.0"}}), InvalidValue);
     EXPECT_THROW(_parse_output(Listing{"o", "", "", "", "output", {"1 0 x 0"}}), InvalidValue);
@@ -150,7 +150,7 @@ TEST(MizunoAppendix, BuiltInCasesAndVerification) {
     const Document doc = load_document(write(dir / "a.tex", transcription()));
     const Case k = _karman_trefftz_case(doc);
     EXPECT_EQ(k.z.size(), 21u);
-    EXPECT_EQ(k.u_ang, 10.0);
+    EXPECT_EXACT(k.u_ang, 10.0);
 
     const Json r = verify_all(doc);
     EXPECT_EQ(r.size(), 5u);
@@ -159,7 +159,7 @@ TEST(MizunoAppendix, BuiltInCasesAndVerification) {
     EXPECT_EQ(plate.size(), 17u);
     EXPECT_TRUE(plate["gamma_matches_book"].get<bool>());
     EXPECT_TRUE(plate["coords_match_book"].get<bool>());
-    EXPECT_EQ(plate["u_vel_printed"].get<double>(), 1.0);
+    EXPECT_EXACT(plate["u_vel_printed"].get<double>(), 1.0);
     EXPECT_TRUE(kt["gamma_matches_book"].get<bool>());
     EXPECT_TRUE(kt["closed_airfoil"].get<bool>());
     EXPECT_EQ(kt["gamma"].size(), 21u);
@@ -173,7 +173,7 @@ TEST(MizunoAppendix, BuiltInCasesAndVerification) {
     EXPECT_NEAR(claims["平板翼: 薄翼理論 Γ=πcU sinα"]["theory"].get<double>(), 1.0910636785, 1e-10);
     EXPECT_TRUE(claims["閉じた翼型ではγ[1]+γ[n+1]=0"]["ok"].get<bool>());
     // The trailing edge of the document's own airfoil.
-    EXPECT_EQ(claims["カルマン・トレフツ翼型は閉じた翼型(289-291行目)"]["te_gap"].get<double>(), 0.0);
+    EXPECT_EXACT(claims["カルマン・トレフツ翼型は閉じた翼型(289-291行目)"]["te_gap"].get<double>(), 0.0);
     EXPECT_EQ(r["errata"][0]["line"].get<int>(), 227);
     EXPECT_EQ(ERRATA()[0].printed.size(), 39u);
 }

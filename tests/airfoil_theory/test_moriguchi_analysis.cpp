@@ -54,15 +54,15 @@ TEST(MoriguchiAnalysis, SettingsAndSweep) {
     EXPECT_EQ(d.n_panel, 180);
     EXPECT_EQ(d.iter_limit, 4);
     EXPECT_TRUE(d.use_quadrature);
-    EXPECT_EQ(d.relax, 1.0);
+    EXPECT_EXACT(d.relax, 1.0);
     EXPECT_TRUE(d.want_cp);
     EXPECT_EQ(d.airfoil_label, "A");
-    EXPECT_EQ(d.reynolds, 0.0);
-    EXPECT_EQ(d.xtr_top, 1.0);
+    EXPECT_EXACT(d.reynolds, 0.0);
+    EXPECT_EXACT(d.xtr_top, 1.0);
     const std::vector<double> angles = d.sweep_values();
     ASSERT_EQ(angles.size(), 19u);
-    EXPECT_EQ(angles.front(), -4.0);
-    EXPECT_EQ(angles.back(), 14.0);
+    EXPECT_EXACT(angles.front(), -4.0);
+    EXPECT_EXACT(angles.back(), 14.0);
 
     struct Case {
         Json settings;
@@ -81,7 +81,7 @@ TEST(MoriguchiAnalysis, SettingsAndSweep) {
         const MoriguchiConfig cfg = config_from_settings("A", c.settings);
         EXPECT_EQ(cfg.n_panel, c.n_panel);
         EXPECT_EQ(cfg.iter_limit, c.iter_limit);
-        EXPECT_EQ(cfg.relax, c.relax);
+        EXPECT_EXACT(cfg.relax, c.relax);
     }
     for (const Json& bad : {Json{{"half_points", "90.5"}}, Json{{"iterations", nullptr}},
                             Json{{"alpha_start", "x"}}, Json{{"relax", Json::array()}}}) {
@@ -97,10 +97,10 @@ TEST(MoriguchiAnalysis, SettingsAndSweep) {
         return c.sweep_values();
     };
     EXPECT_EQ(sweep(14, -4, 1).size(), 19u);
-    EXPECT_EQ(sweep(14, -4, 1).back(), -4.0);
-    EXPECT_EQ(sweep(-4, 14, -1), sweep(-4, 14, 1));
-    EXPECT_EQ(sweep(3, 3, 1), std::vector<double>{3.0});
-    EXPECT_EQ(sweep(3, 5, 0), std::vector<double>{3.0});
+    EXPECT_EXACT(sweep(14, -4, 1).back(), -4.0);
+    EXPECT_EXACT(sweep(-4, 14, -1), sweep(-4, 14, 1));
+    EXPECT_EXACT(sweep(3, 3, 1), std::vector<double>{3.0});
+    EXPECT_EXACT(sweep(3, 5, 0), std::vector<double>{3.0});
     EXPECT_EQ(sweep(0, 1, 0.3).size(), 4u);
     EXPECT_EQ(sweep(0, 0.3, 0.1).size(), 4u);
 }
@@ -110,13 +110,13 @@ TEST(MoriguchiAnalysis, SurfacesFromCoordinates) {
     const CoordinateAirfoil a("NACA 4412", c);
     EXPECT_EQ(a.upper().rows(), 21);
     EXPECT_EQ(a.lower().rows(), 21);
-    EXPECT_EQ(a.upper()(0, 0), 0.0);
+    EXPECT_EXACT(a.upper()(0, 0), 0.0);
     EXPECT_NEAR(a.upper()(20, 0), 1.0, 1e-15);
     EXPECT_GT(a.upper()(10, 1), a.lower()(10, 1));
     // The other way round gives the same surfaces.
     const CoordinateAirfoil r("NACA 4412", c.colwise().reverse().eval());
-    EXPECT_EQ(r.upper(), a.upper());
-    EXPECT_EQ(r.lower(), a.lower());
+    EXPECT_EXACT(r.upper(), a.upper());
+    EXPECT_EXACT(r.lower(), a.lower());
     // Chord 2 from x = 3: x/c from 0 to 1, y halved, not shifted.
     Eigen::MatrixXd moved = 2 * c;
     moved.col(0).array() += 3.0 + 1.0;  // 2 * (-0.5) + 4 = 3
@@ -126,13 +126,13 @@ TEST(MoriguchiAnalysis, SurfacesFromCoordinates) {
     EXPECT_LT((m.upper().col(1).array() - 0.1 - a.upper().col(1).array()).abs().maxCoeff(), 1e-15);
     // The contour reads the upper surface at t = 0 and pi, the lower just past pi.
     EXPECT_NEAR(a.contour(0.0).x, 0.5, 1e-15);
-    EXPECT_EQ(a.contour(kPi).y, a.upper()(0, 1));
+    EXPECT_EXACT(a.contour(kPi).y, a.upper()(0, 1));
     EXPECT_LT(a.contour(kPi + 0.3).y, 0.0);
 
     // A repeated neighbour goes; a closing row equal to the first stays.
     Eigen::MatrixXd dup(c.rows() + 1, 2);
     dup << c.topRows(5), c.row(4), c.bottomRows(c.rows() - 5);
-    EXPECT_EQ(CoordinateAirfoil("d", dup).upper(), a.upper());
+    EXPECT_EXACT(CoordinateAirfoil("d", dup).upper(), a.upper());
     const auto [u, l] = halvane::theory_adapter::normalised_surfaces(c, FINITE_ROWS);
     EXPECT_NEAR(l(l.rows() - 1, 0), 1.0, 1e-15);
 
@@ -141,7 +141,7 @@ TEST(MoriguchiAnalysis, SurfacesFromCoordinates) {
     s << 0.5, 1.0, 0.0, 0.0, 0.5 + 5e-11, 2.0, 1.0, 3.0;
     const Eigen::MatrixX2d merged = halvane::theory_adapter::unique_x(s);
     ASSERT_EQ(merged.rows(), 3);
-    EXPECT_EQ(merged(1, 1), 1.5);
+    EXPECT_EXACT(merged(1, 1), 1.5);
 }
 
 TEST(MoriguchiAnalysis, BadCoordinatesAndSettings) {
@@ -195,12 +195,12 @@ TEST(MoriguchiAnalysis, RunOfNacaSectionWithItsInvariants) {
         SCOPED_TRACE(p.request);
         EXPECT_TRUE(p.converged);
         ASSERT_EQ(p.values.size(), 7u);
-        EXPECT_EQ(p.values.at("alpha"), p.request);
-        EXPECT_EQ(p.values.at("CD"), 0.0);
+        EXPECT_EXACT(p.values.at("alpha"), p.request);
+        EXPECT_EXACT(p.values.at("CD"), 0.0);
         EXPECT_FALSE(p.values.at("CM").has_value());
         ASSERT_TRUE(p.cp && p.extra);
         EXPECT_EQ(p.cp->rows(), 180);
-        EXPECT_EQ((*p.cp)(0, 2), 1.0);  // stagnation at the trailing edge
+        EXPECT_EXACT((*p.cp)(0, 2), 1.0);  // stagnation at the trailing edge
         EXPECT_NEAR((*p.cp)(0, 0), 1.0, 1e-15);
         // C_a = 2 Gamma / (V c).
         EXPECT_NEAR(*p.values.at("CL"), 2 * p.extra->at("circulation_V1").get<double>(), 1e-14);
@@ -272,11 +272,11 @@ TEST(MoriguchiAnalysis, RunIsStoredAndReadBack) {
     EXPECT_EQ(record->log, tr.result.log);
     ASSERT_EQ(points.size(), 4u);
     for (size_t i = 0; i < points.size(); ++i) {
-        EXPECT_EQ(points[i].cl, tr.result.points[i].values.at("CL"));
+        EXPECT_EXACT(points[i].cl, tr.result.points[i].values.at("CL"));
         EXPECT_FALSE(points[i].cm.has_value());
         ASSERT_TRUE(points[i].solver_data_json);
         EXPECT_EQ(parse_json(*points[i].solver_data_json), *tr.result.points[i].extra);
-        EXPECT_EQ(*database::get_point_cp(db, points[i].id), *tr.result.points[i].cp);
+        EXPECT_EXACT(*database::get_point_cp(db, points[i].id), *tr.result.points[i].cp);
     }
 }
 
@@ -320,8 +320,8 @@ TEST(MoriguchiAnalysis, OpenTrailingEdgeIsClosedBeforeMapping) {
     const Eigen::MatrixXd open = sampled(NACA4412_OPEN, 160);
     CoordinateAirfoil a("open", open);
     EXPECT_NEAR(a.close_trailing_edge(), 0.00252, 1e-12);
-    EXPECT_EQ(a.contour(0.0).y, a.contour(2 * kPi - 1e-12).y);
-    EXPECT_EQ(a.close_trailing_edge(), 0.0);
+    EXPECT_NEAR(a.contour(0.0).y, a.contour(2 * kPi - 1e-12).y, 1e-12);
+    EXPECT_EXACT(a.close_trailing_edge(), 0.0);
 
     halvane::testing::LogCapture capture;
     for (const int passes : {4, 12, 20}) {

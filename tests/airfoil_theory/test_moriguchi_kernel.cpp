@@ -87,7 +87,7 @@ TEST(MoriguchiKernel, SeriesAndDegenerateSamples) {
     EXPECT_NEAR(c3.at(0).real(), 4.0, 1e-15);
     EXPECT_EQ(fourier_coefficients(Samples(8)).size(), 7u);
     EXPECT_TRUE(fourier_coefficients(Samples()).empty());
-    EXPECT_EQ(evaluate_series({}, 1.0), 0.0);
+    EXPECT_EXACT(evaluate_series({}, 1.0), 0.0);
 
     // The series reproduces a band-limited sample between the grid points.
     const Samples z = grid(12);
@@ -108,7 +108,7 @@ TEST(MoriguchiKernel, SeriesAndDegenerateSamples) {
     EXPECT_EQ(derivative_spectral(samples({2, 4, 6})).size(), 3);
     EXPECT_THROW(conjugate_quadrature(samples({2, 4, 6})), InvalidValue);
     EXPECT_THROW(conjugate_quadrature(samples({1})), InvalidValue);
-    EXPECT_EQ(conjugate_exact(samples({5}))[0], 0.0);
+    EXPECT_EXACT(conjugate_exact(samples({5}))[0], 0.0);
     EXPECT_THROW(conjugate_trapezoid(samples({5})), Error);
     // Two samples: the quadrature is the given derivative alone.
     EXPECT_LT(max_diff(conjugate_quadrature(samples({1, 2}), samples({0.3, -0.2})), samples({0.3, -0.2})), 1e-15);
@@ -126,10 +126,10 @@ TEST(MoriguchiKernel, IntegrandPhi) {
         ++calls;
         return std::sin(z) + 0.2 * std::cos(2 * z);
     };
-    EXPECT_EQ(phi(y_at, 0.4, 0.0, 1.25), 1.25);
+    EXPECT_EXACT(phi(y_at, 0.4, 0.0, 1.25), 1.25);
     EXPECT_THROW(phi(y_at, 0.4, 0.0), InvalidValue);
-    EXPECT_EQ(phi(y_at, 0.4, kPi), 0.0);
-    EXPECT_EQ(phi(y_at, 0.4, kPi - 5e-16), 0.0);
+    EXPECT_EXACT(phi(y_at, 0.4, kPi), 0.0);
+    EXPECT_EXACT(phi(y_at, 0.4, kPi - 5e-16), 0.0);
     EXPECT_EQ(calls, 0);
     EXPECT_NEAR(phi(y_at, 0.4, kPi / 2), (y_at(0.4 + kPi / 2) - y_at(0.4 - kPi / 2)) / 4, 1e-15);
 }
@@ -179,7 +179,7 @@ TEST(MoriguchiKernel, PeriodicLagrangeInterpolation) {
 
     // Node values exactly, constants to rounding, a period away the same.
     const Samples at = detail::interp_periodic(x1, f(x1), x1);
-    EXPECT_EQ(at[5], f(x1)[5]);
+    EXPECT_EXACT(at[5], f(x1)[5]);
     EXPECT_LT((detail::interp_periodic(x1, Samples::Constant(32, 0.7), eval) - 0.7).abs().maxCoeff(), 1e-14);
     const Samples middle = samples({2.0, 3.0, 4.0});
     EXPECT_LT(max_diff(detail::interp_periodic(x1, f(x1), middle - 2 * kPi),

@@ -30,7 +30,7 @@ private:
 }  // namespace
 
 TEST(MoriguchiSections, NacaFourDigit) {
-    EXPECT_EQ(NACA0012.camber(0.3), 0.0);
+    EXPECT_EXACT(NACA0012.camber(0.3), 0.0);
     EXPECT_NEAR(NACA0012.half_thickness(0.3), 0.0600071, 5e-8);
     EXPECT_LT(std::fabs(NACA4412.half_thickness(1.0)), 1e-16);
     EXPECT_NEAR(Airfoil("open", 0.04, 0.4, 0.12, false).half_thickness(1.0), 0.00126, 1e-15);
@@ -38,20 +38,20 @@ TEST(MoriguchiSections, NacaFourDigit) {
     EXPECT_NEAR(NACA4412.camber(0.2), 0.03, 1e-16);
     EXPECT_NEAR(NACA4412.camber(0.7), 0.03, 1e-16);
     EXPECT_NEAR(NACA4412.camber_slope(0.0), 0.2, 1e-15);
-    EXPECT_EQ(NACA4412.camber_slope(0.4), 0.0);
+    EXPECT_EXACT(NACA4412.camber_slope(0.4), 0.0);
     EXPECT_NEAR(NACA4412.camber_slope(1.0), -0.4 / 3, 1e-15);
-    EXPECT_EQ(NACA4412.camber(-0.5), NACA4412.camber(0.0));
-    EXPECT_EQ(NACA4412.half_thickness(1.5), NACA4412.half_thickness(1.0));
+    EXPECT_EXACT(NACA4412.camber(-0.5), NACA4412.camber(0.0));
+    EXPECT_EXACT(NACA4412.half_thickness(1.5), NACA4412.half_thickness(1.0));
 
     const ContourPoint le = NACA4412.contour(kPi);
-    EXPECT_EQ(le.x, -0.5);
-    EXPECT_EQ(le.y, 0.0);
+    EXPECT_EXACT(le.x, -0.5);
+    EXPECT_EXACT(le.y, 0.0);
     EXPECT_NEAR(NACA4412.contour(kPi / 2).y, 0.0917504, 5e-8);
     EXPECT_NEAR(NACA4412.contour(1.5 * kPi).y, -0.0139726, 5e-8);
     EXPECT_NEAR(NACA4412.contour(0.0).x, 0.5, 1e-16);
     EXPECT_NEAR(NACA4412.contour(2 * kPi - 1e-9).y, 0.0, 1e-12);
-    EXPECT_EQ(NACA4412.contour(1.0, 1.0).y, NACA4412.contour(1.0).y);
-    EXPECT_EQ(NACA4412.contour(1.0, 1.0).x, 2 * NACA4412.contour(1.0).x);
+    EXPECT_EXACT(NACA4412.contour(1.0, 1.0).y, NACA4412.contour(1.0).y);
+    EXPECT_EXACT(NACA4412.contour(1.0, 1.0).x, 2 * NACA4412.contour(1.0).x);
     EXPECT_THROW(Airfoil("p1", 0.02, 1.0, 0.1).camber(1.0), Error);
 
     const Airfoil arc = detail::parabolic_camber(0.02);
@@ -115,17 +115,17 @@ TEST(MoriguchiMapping, PassesRelaxationAndRecord) {
         const MappingResult r = solve_airfoil(NACA4412, {.m = 20, .iterations = iterations});
         EXPECT_EQ(r.iterations, 1);
         ASSERT_EQ(r.residual_history.size(), 1u);
-        EXPECT_EQ(r.residual_X, r.residual_history[0]);
+        EXPECT_EXACT(r.residual_X, r.residual_history[0]);
         EXPECT_LT((r.x - 0.5 * r.zeta.cos()).abs().maxCoeff(), 1e-16);
     }
     // relax 0 never moves the correspondence.
     const MappingResult still = solve_airfoil(NACA4412, {.m = 20, .iterations = 3, .relax = 0.0});
-    EXPECT_EQ(still.residual_history[0], still.residual_history[2]);
+    EXPECT_EXACT(still.residual_history[0], still.residual_history[2]);
     // The iteration converges: the residual falls pass by pass, and grid
     // point 0 stays the trailing edge.
     const MappingResult r = solve_airfoil(NACA4412, {.m = 90, .iterations = 8});
     EXPECT_EQ(r.zeta.size(), 180);
-    EXPECT_EQ(r.zeta[0], 0.0);
+    EXPECT_EXACT(r.zeta[0], 0.0);
     EXPECT_NEAR(r.zeta[1], kPi / 90, 1e-16);
     EXPECT_NEAR(r.x[0], 0.5, 1e-16);
     EXPECT_LT(r.residual_history.back(), 0.01 * r.residual_history.front());
@@ -138,7 +138,7 @@ TEST(MoriguchiMapping, PassesRelaxationAndRecord) {
     EXPECT_EQ(d.size(), 11u);
     EXPECT_EQ(d.begin().key(), "airfoil");
     EXPECT_EQ(d["airfoil"], "NACA 4412");
-    EXPECT_EQ(d["beta_deg"].get<double>(), r.beta_deg());
+    EXPECT_EXACT(d["beta_deg"].get<double>(), r.beta_deg());
     const Json full = r.to_dict(true);
     EXPECT_EQ(full.size(), 18u);
     EXPECT_EQ(full.back().size(), 180u);
@@ -168,8 +168,8 @@ TEST(MoriguchiMapping, CircleFitOnExactSamples) {
 TEST(MoriguchiFormulas, LiftCirculationAndVelocity) {
     EXPECT_NEAR(lift_coefficient(0.1, 0.5, 0.0), 0.6272719, 5e-8);
     EXPECT_NEAR(circulation(0.1, 0.5, 0.0), 0.3136359, 5e-8);
-    EXPECT_EQ(lift_coefficient(0.2, 0.5, 0.2), 0.0);
-    EXPECT_EQ(velocity_ratio(0.0, 0.3, 0.55, -0.07, 0.8), 0.0);  // Kutta condition
+    EXPECT_EXACT(lift_coefficient(0.2, 0.5, 0.2), 0.0);
+    EXPECT_EXACT(velocity_ratio(0.0, 0.3, 0.55, -0.07, 0.8), 0.0);  // Kutta condition
     EXPECT_LT(velocity_ratio(1.0, 0.2, 0.5, 0.2, 0.6), 0.0);
     EXPECT_GT(velocity_ratio(4.0, 0.2, 0.5, 0.2, 0.6), 0.0);
     EXPECT_THROW(velocity_ratio(1.0, 0.2, 0.5, 0.2, 0.0), Error);
@@ -185,7 +185,7 @@ TEST(MoriguchiFormulas, LiftCirculationAndVelocity) {
         }
     }
     EXPECT_NEAR(le_slope(0.01586736), 0.0890712, 5e-8);
-    EXPECT_EQ(te_slope(), 0.0);
+    EXPECT_EXACT(te_slope(), 0.0);
     EXPECT_THROW(le_slope(-1.0), InvalidValue);
 }
 
@@ -201,13 +201,13 @@ TEST(MoriguchiFormulas, ContourDerivative) {
     EXPECT_LT((detail::contour_derivative(circle) - 0.3).abs().maxCoeff(), 1e-14);
     circle.x.setZero();
     circle.y.setZero();
-    EXPECT_EQ(detail::contour_derivative(circle)[3], 1e-12);
+    EXPECT_EXACT(detail::contour_derivative(circle)[3], 1e-12);
 }
 
 TEST(MoriguchiFormulas, ZeroLiftAngleEstimates) {
     // Thin-airfoil theory: -2h for the parabolic camber line at any n.
     for (const int n : {1, 7, 20000}) EXPECT_NEAR(thin_airfoil_tan_beta(detail::parabolic_camber(0.05), n), -0.1, 1e-11);
-    EXPECT_EQ(thin_airfoil_tan_beta(NACA0012), 0.0);
+    EXPECT_EXACT(thin_airfoil_tan_beta(NACA0012), 0.0);
     EXPECT_NEAR(thin_airfoil_tan_beta(NACA4412), -0.0725094, 5e-8);
     EXPECT_NEAR(thin_airfoil_beta(NACA4412), -0.0723827, 5e-8);
     EXPECT_NEAR(thin_airfoil_tan_beta(NACA4412, 1), -0.0777778, 5e-8);

@@ -70,7 +70,7 @@ TEST(MoriguchiChecks, MorrisContradiction) {
     EXPECT_NEAR(m["dOmega_deta_at_eta0"].get<double>(), 0.0055582, 5e-8);
     EXPECT_LT(m["identity_error"].get<double>(), 1e-15);
     EXPECT_NEAR(m["z0"].get<double>(), 9.0804, 5e-5);
-    EXPECT_EQ(m["z0_asymptotic"].get<double>(), 10.0);
+    EXPECT_EXACT(m["z0_asymptotic"].get<double>(), 10.0);
 }
 
 TEST(MoriguchiChecks, JoukowskiAndEllipse) {
@@ -88,8 +88,8 @@ TEST(MoriguchiChecks, JoukowskiAndEllipse) {
     EXPECT_NEAR(e["K"].get<double>(), 0.6, 1e-15);
     // The flat plate and the circle are exact too.
     const Json plate = elliptic_exact_check(0.5, 0.0);
-    EXPECT_EQ(plate["err_I"].get<double>(), 0.0);
-    EXPECT_EQ(plate["err_X"].get<double>(), 0.0);
+    EXPECT_EXACT(plate["err_I"].get<double>(), 0.0);
+    EXPECT_EXACT(plate["err_X"].get<double>(), 0.0);
     EXPECT_NEAR(plate["K"].get<double>(), 0.5, 1e-15);
     EXPECT_NEAR(elliptic_exact_check(0.5, 0.5)["K"].get<double>(), 1.0, 1e-15);
     // Two samples hold the first harmonic only as the dropped Nyquist term.
@@ -105,7 +105,7 @@ TEST(MoriguchiReport, VerificationSummary) {
     EXPECT_LT(v["quadrature"]["max_err_lambda_formula_vs_exact"].get<double>(), 1e-14);
     EXPECT_LT(v["quadrature"]["max_err_trapezoid_vs_lambda_formula"].get<double>(), 1e-14);
     ASSERT_EQ(v["thin_airfoil_circular_arc"].size(), 3u);
-    EXPECT_EQ(v["thin_airfoil_circular_arc"][1]["expected"].get<double>(), -0.08);
+    EXPECT_EXACT(v["thin_airfoil_circular_arc"][1]["expected"].get<double>(), -0.08);
     for (const Json& row : v["thin_airfoil_circular_arc"]) EXPECT_LT(row["error"].get<double>(), 1e-11);
 }
 
@@ -117,17 +117,17 @@ TEST(MoriguchiReport, ResultsMap) {
     EXPECT_EQ(all["paper"], paper());
     EXPECT_EQ(all["naca4412_mapping"].size(), 11u);
     EXPECT_EQ(all["surface_velocity_alpha0"].size(), 13u);
-    EXPECT_EQ(all["surface_velocity_alpha0"][12]["zeta"].get<double>(), 120 * std::numbers::pi / 64);
+    EXPECT_EXACT(all["surface_velocity_alpha0"][12]["zeta"].get<double>(), 120 * std::numbers::pi / 64);
     EXPECT_EQ(keys(all["surface_velocity_alpha0"][0]),
               (std::vector<std::string>{"zeta", "x", "y", "v_over_V", "f", "g", "h", "k"}));
     ASSERT_EQ(all["lift"].size(), 4u);
     const double angles[] = {-4.0, 0.0, 4.0, 8.0};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(all["lift"][i]["alpha_deg"].get<double>(), angles[i]);
+        EXPECT_EXACT(all["lift"][i]["alpha_deg"].get<double>(), angles[i]);
         EXPECT_NEAR(all["lift"][i]["C_a"].get<double>(), 2 * all["lift"][i]["Gamma"].get<double>(), 1e-15);
     }
     EXPECT_NEAR(all["leading_edge"]["r_over_c_naca4412"].get<double>(), 0.01586736, 1e-15);
-    EXPECT_EQ(all["leading_edge"]["dy_dzeta_TE"].get<double>(), 0.0);
+    EXPECT_EXACT(all["leading_edge"]["dy_dzeta_TE"].get<double>(), 0.0);
     EXPECT_EQ(all["thin_airfoil"]["beta_deg"], all["zero_lift_angle_deg"]["thin_airfoil_theory"]);
 
     const Json full = compute_all();

@@ -79,7 +79,7 @@ TEST(MoriyaAnalysisSettings, ReadAndClamped) {
         EXPECT_EQ(cfg.n_modes, c.n_modes);
         EXPECT_EQ(cfg.n_panel, c.n_panel);
         EXPECT_EQ(cfg.iter_limit, c.iter_limit);
-        EXPECT_EQ(cfg.relax, c.relax);
+        EXPECT_EXACT(cfg.relax, c.relax);
         EXPECT_EQ(cfg.contour_points, c.contour_points);
         EXPECT_EQ(cfg.cp_points, c.cp_points);
         EXPECT_EQ(cfg.airfoil_label, "NACA");
@@ -119,14 +119,14 @@ TEST(MoriyaAnalysisContour, CleaningAndTrailingEdgeClosure) {
     Eigen::MatrixXd eight(8, 2);
     eight << 1, 0.002, 0.6, 0.05, 0.2, 0.06, 0, 0, 0.2, -0.04, 0.4, -0.04, 0.6, -0.03, 1, -0.001;
     const CleanContour open = clean_contour(eight);
-    EXPECT_EQ(open.gap, 0.0);
+    EXPECT_EXACT(open.gap, 0.0);
     EXPECT_TRUE((open.y == eight.col(1).array()).all());
 
     const CleanContour closed = clean_contour(eight, true);
     EXPECT_NEAR(closed.gap, 0.003, 1e-15);
     EXPECT_DOUBLE_EQ(closed.y[0], 0.0005);
     EXPECT_DOUBLE_EQ(closed.y[7], 0.0005);
-    EXPECT_EQ(closed.y[3], 0.0);  // the leading edge stays
+    EXPECT_EXACT(closed.y[3], 0.0);  // the leading edge stays
     // Each surface is sheared in proportion to x: the upper one by 0.0015 at
     // the trailing edge, the lower one by -0.0015.
     EXPECT_NEAR(closed.y[1], 0.05 - 0.6 * 0.0015, 1e-15);
@@ -158,21 +158,21 @@ TEST(MoriyaAnalysisPressure, MaskSpikeAndStride) {
     Array two = Array::Constant(202, 0.5);
     two.tail(2).setConstant(-172.0);
     EXPECT_NEAR(cp_spike(two), 344.0, 1e-9);
-    EXPECT_EQ(cp_spike(Array::Constant(19, 50.0)), 0.0);
-    EXPECT_EQ(cp_spike(Array::Zero(25)), 0.0);
+    EXPECT_EXACT(cp_spike(Array::Constant(19, 50.0)), 0.0);
+    EXPECT_EXACT(cp_spike(Array::Zero(25)), 0.0);
     Array with_nan = one_spike;
     with_nan.head(90).setConstant(kNaN);
-    EXPECT_EQ(cp_spike(with_nan), 0.0);
+    EXPECT_EXACT(cp_spike(with_nan), 0.0);
 
     // Median metric 2: the floor is 0.02, and a metric equal to it is masked.
     const Array metric = (Array(6) << 2.0, 0.02, 3.0, kNaN, 1.0, 4.0).finished();
     const Array num = (Array(6) << 1.0, 0.001, -3.0, 1.0, 0.5, 0.0).finished();
     const Array cp = masked_cp(num, metric);
-    EXPECT_EQ(cp[0], 0.75);
+    EXPECT_EXACT(cp[0], 0.75);
     EXPECT_TRUE(std::isnan(cp[1]) && std::isnan(cp[3]));
-    EXPECT_EQ(cp[2], 0.0);
-    EXPECT_EQ(cp[4], 0.75);
-    EXPECT_EQ(cp[5], 1.0);
+    EXPECT_EXACT(cp[2], 0.0);
+    EXPECT_EXACT(cp[4], 0.75);
+    EXPECT_EXACT(cp[5], 1.0);
     EXPECT_TRUE(masked_cp(num, Array::Constant(5, kNaN)).isNaN().all());
 
     EXPECT_EQ(stride(720, 361), 1);
@@ -253,7 +253,7 @@ TEST(MoriyaAnalysisRun, Mapping1941OnNaca0012) {
     }
     const TheoryPoint& four = at_angle(r, 4.0);
     EXPECT_NEAR(value(four, "CL"), 0.483, 0.005 * 0.483);
-    EXPECT_EQ(value(four, "CD"), 0.0);
+    EXPECT_EXACT(value(four, "CD"), 0.0);
     EXPECT_FALSE(four.values.at("Top_Xtr").has_value());
     // A symmetric section: no lift at zero, the aerodynamic centre on the
     // chord near the quarter point, the circulation lift-positive.

@@ -33,12 +33,12 @@ std::string points(int n) {
 TEST(MoriyaEntryPoints, Naca4TestContour) {
     const auto [x, y] = naca4(0.0, 0.0, 0.12);
     ASSERT_EQ(x.size(), 401);
-    EXPECT_EQ(x[200], 0.0);
-    EXPECT_EQ(y[200], 0.0);
+    EXPECT_EXACT(x[200], 0.0);
+    EXPECT_EXACT(y[200], 0.0);
     const double yt1 = 0.6 * (0.2969 - 0.126 - 0.3516 + 0.2843 - 0.1015);
     EXPECT_NEAR(x[0], 1.0, 1e-15);
     EXPECT_NEAR(y[0], yt1, 1e-15);
-    for (int i = 0; i < 401; ++i) EXPECT_EQ(y[i], -y[400 - i]);
+    for (int i = 0; i < 401; ++i) EXPECT_EXACT(y[i], -y[400 - i]);
     // The mean line needs a positive position of the camber.
     const auto [xp, yp] = naca4(0.02, 0.0, 0.12);
     EXPECT_TRUE((yp == y).all() && (xp == x).all());
@@ -89,8 +89,8 @@ TEST(MoriyaEntryPoints, CoordinateFileLineRules) {
         }
         const auto [x, y] = load_selig_dat(path);
         ASSERT_EQ(x.size(), c.count);
-        EXPECT_EQ(x[0], c.x0);
-        EXPECT_EQ(y[0], c.y0);
+        EXPECT_EXACT(x[0], c.x0);
+        EXPECT_EXACT(y[0], c.y0);
     }
     // A byte that is not UTF-8 would join the digits on either side of it.
     EXPECT_THROW(load_selig_dat(write_file(dir, "b.dat", "0.9\xFF" "5 0.1\n" + eight)), InvalidValue);
@@ -108,14 +108,14 @@ TEST(MoriyaEntryPoints, RealCoordinateFiles) {
     while (std::getline(in, line)) lines += !line.empty();
     const auto [x, y] = load_selig_dat(dir / "naca2412.dat");
     EXPECT_EQ(x.size(), lines - 1);
-    EXPECT_EQ(x[0], 1.0);
-    EXPECT_EQ(y[0], 0.0012573);
+    EXPECT_EXACT(x[0], 1.0);
+    EXPECT_EXACT(y[0], 0.0012573);
 
     // The file's section against thin-airfoil theory (NACA 2412 mean line:
     // alpha_0 = -2.08 degrees).
     const MoriyaOptions o{.n_theta = 720, .n_modes = 15, .max_iter = 300};
     const MoriyaResult r = solve_selig_dat(dir / "naca2412.dat", o);
-    EXPECT_EQ(r.A_minus1, solve_moriya(x, y, o).A_minus1);
+    EXPECT_EXACT(r.A_minus1, solve_moriya(x, y, o).A_minus1);
     EXPECT_NEAR(r.alpha_zero_lift_deg(), -2.08, 0.3);
 }
 
@@ -134,7 +134,7 @@ TEST(MoriyaEntryPoints, AllMethodsOnOneContour) {
 
     // The angle and the speed reach the 1937 solve and the pressures only.
     const AllMethodsResult b = solve_all_moriya_methods(x, y, {.alpha_deg = -2.0, .V = 3.0});
-    EXPECT_EQ(b.moriya_1941.A_minus1, a.moriya_1941.A_minus1);
+    EXPECT_EXACT(b.moriya_1941.A_minus1, a.moriya_1941.A_minus1);
     EXPECT_TRUE((b.moriya_1938.a == a.moriya_1938.a).all());
     EXPECT_FALSE((b.moriya_1937.velocity == a.moriya_1937.velocity).all());
     EXPECT_FALSE((b.pressure.at("1941_mapping") == a.pressure.at("1941_mapping")).all());

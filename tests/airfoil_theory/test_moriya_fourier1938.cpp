@@ -65,7 +65,7 @@ TEST(MoriyaFourier1938, TrailingEdgeIsAStagnationPointOfThePotential) {
         EXPECT_NEAR(std::abs((f[1] - f[0]) / (2 * d)), 0.0, 1e-8) << alpha;
         Eigen::ArrayXcd t(3);
         t << 0.5, 2.0, 4.0;
-        EXPECT_EQ(r.complex_potential(t, alpha).imag().abs().maxCoeff(), 0.0);
+        EXPECT_EXACT(r.complex_potential(t, alpha).imag().abs().maxCoeff(), 0.0);
     }
 }
 

@@ -169,7 +169,7 @@ TEST(MoriyaSeries, FourierPairsOfSingleHarmonics) {
     const auto [a0, b0] = fourier_coefficients(Array::Constant(N, 2.5), th, 0);
     ASSERT_EQ(a0.size(), 1);
     EXPECT_DOUBLE_EQ(a0[0], 2.5);
-    EXPECT_EQ(b0[0], 0.0);
+    EXPECT_EXACT(b0[0], 0.0);
     EXPECT_THROW(fourier_coefficients(Array::Zero(N + 1), th, 3), InvalidValue);
 }
 
@@ -208,7 +208,7 @@ TEST(MoriyaMappingResult, FlatPlateClosedForms) {
     EXPECT_DOUBLE_EQ(r.alpha_zero_lift_deg(), 0.0);
     EXPECT_NEAR(r.cl_slope_at_zero(), 2 * kPi, 1e-14);
     EXPECT_NEAR(r.aerodynamic_center().first, -0.25, 1e-15);
-    EXPECT_EQ(r.cm_aerodynamic_center(), 0.0);
+    EXPECT_EXACT(r.cm_aerodynamic_center(), 0.0);
     for (double a : {-6.0, 0.0, 3.0, 10.0}) {
         const double s = std::sin(a * kPi / 180);
         EXPECT_NEAR(r.cl(a), 2 * kPi * s, 1e-14);

@@ -116,8 +116,8 @@ TEST(MoriyaPrager1937, StagnationRowsSlicesAndOneFactorisationPerSweep) {
     const int k = one.contours[0].stagnation_index;
     EXPECT_EQ(k, 0);
     EXPECT_NEAR(one.velocity[k], 0.0, 1e-15);
-    EXPECT_EQ(one.matrix.row(k).sum(), 1.0);
-    EXPECT_EQ(one.rhs[k], 0.0);
+    EXPECT_EXACT(one.matrix.row(k).sum(), 1.0);
+    EXPECT_EXACT(one.rhs[k], 0.0);
     EXPECT_LT(one.residual_norm, 1e-12);
     EXPECT_GT(one.condition_number, 1.0);
     // Lift of a counter-clockwise contour is -rho V Gamma.

@@ -178,7 +178,7 @@ TEST(QspecDesignState, DragMovesOnlyTheGrabbedSurfaceInTheMixedMethod) {
     EXPECT_DOUBLE_EQ(s.qspec()[i], base[i] + 0.1);
     for (Eigen::Index k = 0; k < base.size(); ++k)
         if (!s.upper_mask()[k]) {
-            EXPECT_EQ(s.qspec()[k], base[k]);
+            EXPECT_EXACT(s.qspec()[k], base[k]);
         }
 }
 
@@ -334,7 +334,7 @@ TEST(QspecDesignState, FailuresLeaveEveryFieldUnchanged) {
     f->panel = true;
     EXPECT_THROW(s.rebuild(true), InvalidValue);
     EXPECT_THROW(s.set_alpha(5.0), InvalidValue);
-    EXPECT_EQ(s.alpha(), before.alpha());
+    EXPECT_EXACT(s.alpha(), before.alpha());
     EXPECT_EQ(s.flow(), before.flow());
     EXPECT_EQ(s.section(), before.section());
     EXPECT_TRUE((s.q_now() == before.q_now()).all());
@@ -370,8 +370,8 @@ TEST(QspecDesignState, OutputsAreClosedAndStoredOnce) {
     QspecDesignState s = opened();
     const Contour out = s.output_coords();
     const Eigen::Index n = out.x.size();
-    EXPECT_EQ(out.x[0], out.x[n - 1]);
-    EXPECT_EQ(out.y[0], out.y[n - 1]);
+    EXPECT_EXACT(out.x[0], out.x[n - 1]);
+    EXPECT_EXACT(out.y[0], out.y[n - 1]);
     EXPECT_EQ(n, s.coords().x.size() + (s.coords().y[0] != s.coords().y[s.coords().y.size() - 1]));
 
     const QspecDesignState odd("//**", naca4412());

@@ -57,8 +57,8 @@ TEST(QspecMixed, RecoversBumpedTarget) {
     const MixedResult r = solve(c.x, c.y, alpha, target, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 1e9);
     for (Eigen::Index i = 0; i < c.x.size(); ++i) {
         if (i >= span.first && i < span.last) continue;
-        EXPECT_EQ(r.x[i], c.x[i]) << i;
-        EXPECT_EQ(r.y[i], c.y[i]) << i;
+        EXPECT_EXACT(r.x[i], c.x[i]) << i;
+        EXPECT_EXACT(r.y[i], c.y[i]) << i;
     }
     EXPECT_LT((r.x - bumped.x).abs().maxCoeff(), 2e-4);
     EXPECT_LT((r.y - bumped.y).abs().maxCoeff(), 2e-4);
@@ -81,10 +81,10 @@ TEST(QspecMixed, StoppingRules) {
     EXPECT_EQ(same.report.iterations, 1);
     EXPECT_TRUE(same.report.converged);
     EXPECT_TRUE((same.x == c.x).all() && (same.y == c.y).all());
-    EXPECT_EQ(same.report.requested, 0.0);
-    EXPECT_EQ(same.report.achieved, 0.0);
-    EXPECT_EQ(same.report.ratio(), 1.0);
-    EXPECT_EQ(same.report.cost, 0.0);
+    EXPECT_EXACT(same.report.requested, 0.0);
+    EXPECT_EXACT(same.report.achieved, 0.0);
+    EXPECT_EXACT(same.report.ratio(), 1.0);
+    EXPECT_EXACT(same.report.cost, 0.0);
 
     const Samples raised = flow.q + 0.05;
     const MixedResult late = solve(c.x, c.y, 0.0, raised, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 0.0);
@@ -169,7 +169,7 @@ TEST(QspecMixed, PanelMaskAndReport) {
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], trusted[i]);
 
     MixedReport report;
-    EXPECT_EQ(report.ratio(), 1.0);
+    EXPECT_EXACT(report.ratio(), 1.0);
     report.requested = 0.02;
     report.achieved = 0.015;
     EXPECT_DOUBLE_EQ(report.ratio(), 0.75);

@@ -70,8 +70,8 @@ TEST(QspecPanelContour, CosineGrid) {
     ASSERT_EQ(kept.size(), 133u);
     for (const int dropped : {1, 3, 5, 134, 136, 137, 138})
         EXPECT_EQ(std::count(kept.begin(), kept.end(), dropped), 0) << dropped;
-    EXPECT_EQ(g140[0], 0.0);
-    EXPECT_EQ(g140[132], 1.0);
+    EXPECT_EXACT(g140[0], 0.0);
+    EXPECT_EXACT(g140[132], 1.0);
     EXPECT_EQ(detail::cosine_grid(110).size(), 105);
     EXPECT_EQ(detail::cosine_grid(140, 0.0).size(), 140);
 }
@@ -82,9 +82,9 @@ TEST(QspecPanelContour, Resample) {
     ASSERT_EQ(r.x.size(), 265);
     EXPECT_EQ(resample(n12.x, n12.y, 110).x.size(), 209);
     EXPECT_EQ(resample(n12.x, n12.y, 50, 0.0).x.size(), 99);
-    EXPECT_EQ(r.x[0], 1.0);
-    EXPECT_EQ(r.x[132], 0.0);
-    EXPECT_EQ(r.x[264], 1.0);
+    EXPECT_EXACT(r.x[0], 1.0);
+    EXPECT_EXACT(r.x[132], 0.0);
+    EXPECT_EXACT(r.x[264], 1.0);
     EXPECT_GT(r.y[60], r.y[200]);  // upper surface first
     // Sharp trailing edge: the ends coincide. The resampled contour stays on
     // the original one.
@@ -113,7 +113,7 @@ TEST(QspecPanelContour, Resample) {
 
     // Scaled and moved: y divided by the chord, not shifted.
     const Contour moved = normalize(n12.x * 20.0 + 10.0, n12.y * 20.0 + 2.0);
-    EXPECT_EQ(moved.x.minCoeff(), 0.0);
+    EXPECT_EXACT(moved.x.minCoeff(), 0.0);
     EXPECT_NEAR(moved.y[argmin(moved.x.matrix())], 0.1, 1e-15);
 
     // Open trailing edge with both points at the largest x: kept as it is.
@@ -154,8 +154,8 @@ TEST(QspecPanelInfluence, SinglePanelCoefficients) {
     // Own midpoint with self_diagonal: the limit from the left-hand side,
     // whatever the sign of the zero.
     const Influence own = influence(x, y, (Samples(1) << 0.5).finished(), (Samples(1) << -0.0).finished(), true);
-    EXPECT_EQ(own.source(0, 0), cd(0.0, -0.5));
-    EXPECT_EQ(own.vortex(0, 0), cd(-0.5, 0.0));
+    EXPECT_EXACT(own.source(0, 0), cd(0.0, -0.5));
+    EXPECT_EXACT(own.vortex(0, 0), cd(-0.5, 0.0));
     const LinearVortexInfluence lv = linear_vortex_influence(x, y, px, py);
     EXPECT_NEAR(lv.start(0, 0).real(), -0.125, 1e-15);
     EXPECT_NEAR(lv.start(0, 0).imag(), -0.034155, 1e-6);
@@ -166,8 +166,8 @@ TEST(QspecPanelInfluence, SinglePanelCoefficients) {
     EXPECT_NEAR(-lv.end(2, 0).imag(), -1 / (2 * kPi), 1e-15);
     // More points than panels: only the first diagonal entry is replaced.
     const Influence diagonal = influence(x, y, px, py, true);
-    EXPECT_EQ(diagonal.source(0, 0), cd(0.0, -0.5));
-    EXPECT_EQ(diagonal.source(1, 0), in.source(1, 0));
+    EXPECT_EXACT(diagonal.source(0, 0), cd(0.0, -0.5));
+    EXPECT_EXACT(diagonal.source(1, 0), in.source(1, 0));
 }
 
 TEST(QspecPanelInfluence, NormalsAndClosing) {
@@ -187,8 +187,8 @@ TEST(QspecPanelInfluence, NormalsAndClosing) {
 
     const Normals closed = node_normals(sx, sy);
     ASSERT_EQ(closed.nx.size(), 5);
-    EXPECT_EQ(closed.nx[0], closed.nx[4]);
-    EXPECT_EQ(closed.ny[0], closed.ny[4]);
+    EXPECT_EXACT(closed.nx[0], closed.nx[4]);
+    EXPECT_EXACT(closed.ny[0], closed.ny[4]);
     EXPECT_NEAR(closed.nx[0], -std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(closed.ny[0], -std::sqrt(0.5), 1e-15);
     // Open contour with a gap: the first node takes its panel's normal alone.
@@ -203,7 +203,7 @@ TEST(QspecPanelInfluence, NormalsAndClosing) {
     Samples kx(3), ky(3);
     kx << 1.0, 0.0, 1.0;
     ky << 0.0, 0.0, 0.0;
-    EXPECT_EQ(node_normals(kx, ky).nx[0], 0.0);
+    EXPECT_EXACT(node_normals(kx, ky).nx[0], 0.0);
 
     Samples ex(4), ey(4);
     ex << 0.0, 1.0, 0.5, 1e-11;

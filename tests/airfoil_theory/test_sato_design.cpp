@@ -82,8 +82,8 @@ TEST(SatoDesignInput, PairReaderTable) {
     // Numbers are read without the locale's decimal comma.
     halvane::testing::DecimalCommaLocale comma;
     const Pairs p = parse_pairs(eight + "315, 0.5 # tail\n");
-    EXPECT_EQ(p.angles.back(), 315.0);
-    EXPECT_EQ(p.values.back(), 0.5);
+    EXPECT_EXACT(p.angles.back(), 315.0);
+    EXPECT_EXACT(p.values.back(), 0.5);
 }
 
 TEST(SatoDesignInput, PeriodicGridWhateverTheTableRange) {
@@ -160,7 +160,7 @@ TEST(SatoDesignIteration, RecoversAJoukowskiSectionFromItsSpeed) {
             worst = std::max(worst, std::abs(z - std::complex<double>(r.x[i], r.y[i])));
         }
         EXPECT_LT(worst, 5e-5) << version;
-        EXPECT_EQ(r.design_alpha_deg, 4.0);
+        EXPECT_EXACT(r.design_alpha_deg, 4.0);
         ASSERT_TRUE(r.q_target.has_value());
         ASSERT_TRUE(r.cp_target_contour.has_value());
         EXPECT_EQ(r.notes.size(), 1u);
@@ -178,7 +178,7 @@ TEST(SatoDesignContour, SeligOrderAndThickness) {
     EXPECT_NEAR(k.X[0], 1.0, 1e-15);
     EXPECT_NEAR(k.X[60], 1.0, 1e-15);
     EXPECT_LT((k.X.square() + k.Y.square()).minCoeff(), 1e-30);  // the farthest point
-    EXPECT_EQ(k.theta_contour[1], a.theta_half()[1]);
+    EXPECT_EXACT(k.theta_contour[1], a.theta_half()[1]);
     EXPECT_NEAR(k.theta_contour[31], -kPi + a.h(), 1e-15);
     EXPECT_GT(k.alpha0_deg, 0.0);  // cambered: the trailing edge lies above the leading edge
     EXPECT_NEAR(k.chord, a.chord_length(), 1e-12);
@@ -200,7 +200,7 @@ TEST(SatoDesignContour, SeligOrderAndThickness) {
     EXPECT_NEAR(thickness_percent((1.0 + u.cos()) / 2.0, 0.06 * u.sin()), 12.0, 1e-3);
     EXPECT_TRUE(std::isnan(thickness_percent(Array(), Array())));
     EXPECT_TRUE(std::isnan(thickness_percent(Array::Constant(2, std::nan("")), Array::Zero(2))));
-    EXPECT_EQ(thickness_percent(Array::Constant(1, 0.5), Array::Constant(1, 0.1)), 0.0);
+    EXPECT_EXACT(thickness_percent(Array::Constant(1, 0.5), Array::Constant(1, 0.1)), 0.0);
 }
 
 // ------------------------------------------------------------ the adapter
@@ -216,15 +216,15 @@ TEST(SatoDesignRun, TableOneDesign) {
     EXPECT_NEAR(r.theta_star_deg, 195.0, 1e-9);
     EXPECT_NEAR(r.alpha_i_deg, 7.5, 1e-9);
     EXPECT_NEAR(r.CL_i, 0.8225, 5e-5);
-    EXPECT_EQ(r.design_alpha_deg, r.alpha_i_deg);
-    EXPECT_EQ(r.design_alpha_geom_deg, r.alpha_i_deg - r.alpha0_deg);
+    EXPECT_EXACT(r.design_alpha_deg, r.alpha_i_deg);
+    EXPECT_EXACT(r.design_alpha_geom_deg, r.alpha_i_deg - r.alpha0_deg);
     EXPECT_EQ(r.notes, std::vector<std::string>{"論文 表1 の g(θ)（120点, Δθ=3°）を使用"});
     EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
     EXPECT_FALSE(r.q_target.has_value());
     EXPECT_FALSE(r.design_alpha_lower_deg.has_value());
     ASSERT_EQ(r.polar.size(), 17u);
     for (const PolarEntry& e : r.polar) {
-        EXPECT_EQ(e.Cm0, r.Cm0);
+        EXPECT_EXACT(e.Cm0, r.Cm0);
         EXPECT_NEAR(e.CL, r.CL_slope * std::sin(radians(e.alpha + r.alpha0_deg)), 1e-12);
     }
     // Thickness measured on both surfaces at common stations, also on a
@@ -296,8 +296,8 @@ TEST(SatoDesignRun, SettingsLimits) {
     const SatoDesignResult r = run_design(s);
     EXPECT_EQ(r.theta.size(), 120);
     ASSERT_EQ(r.polar.size(), 17u);
-    EXPECT_EQ(r.polar.front().alpha, 12.0);
-    EXPECT_EQ(r.polar.back().alpha, -4.0);
+    EXPECT_EXACT(r.polar.front().alpha, 12.0);
+    EXPECT_EXACT(r.polar.back().alpha, -4.0);
     s.alpha_start = -4;
     s.alpha_end = 12;
     s.alpha_step = -2;

@@ -185,7 +185,7 @@ TEST(SatouKernels, SurfaceSpeed) {
     const Array g = Array::Ones(2 * n);
     // tau/pi = 0: 0^0 = 1 at the trailing edge; tau/pi > 0: zero there.
     EXPECT_DOUBLE_EQ(q_alpha(t, 0.0, 0.0, 0.0, 0.0, g)[n], 2.0);
-    EXPECT_EQ(q_alpha(t, 0.0, 0.1, 0.0, 0.0, g)[n], 0.0);
+    EXPECT_EXACT(q_alpha(t, 0.0, 0.1, 0.0, 0.0, g)[n], 0.0);
     // The front stagnation point theta = pi + 2 alpha.
     EXPECT_NEAR(q_alpha(t, -kPi / 8.0, 0.1, 0.0, 0.0, g)[n + 6], 0.0, 1e-15);
     // An array of angles: every point its own.
@@ -198,8 +198,8 @@ TEST(SatouKernels, SurfaceSpeed) {
     EXPECT_THROW(q_alpha(t, Array::Constant(1, 0.1), 0.1, 0.0, 0.0, g), InvalidValue);
     EXPECT_THROW(q_alpha(t, 0.1, 0.1, 0.0, 0.0, Array::Ones(1)), InvalidValue);
     const Array cp = pressure_coefficient(Array::LinSpaced(2, 0.0, 1.0));
-    EXPECT_EQ(cp[0], 1.0);
-    EXPECT_EQ(cp[1], 0.0);
+    EXPECT_EXACT(cp[0], 1.0);
+    EXPECT_EXACT(cp[1], 0.0);
 }
 
 // ------------------------------------------------------ Joukowski reference
@@ -237,7 +237,7 @@ TEST(SatouJoukowski, ValidityTable) {
 TEST(SatouJoukowski, ClosedForms) {
     const JoukowskiAerofoil j(0.9, 0.1);
     EXPECT_NEAR(j.g_theta(0.0), 0.45, 1e-15);
-    EXPECT_EQ(std::abs(j.z_theta(0.0)), 0.0);
+    EXPECT_EXACT(std::abs(j.z_theta(0.0)), 0.0);
     // g is |Z|^2/|Z + c| on the circle.
     for (double t : {-2.0, 0.4, 3.0}) {
         const auto Z = ref::circle_point(0.9, 0.1, t);
@@ -257,17 +257,17 @@ TEST(SatouAerofoilGrid, ConstructionTable) {
     EXPECT_EQ(a.N(), 4);
     EXPECT_DOUBLE_EQ(a.h(), kPi / 4.0);
     ASSERT_EQ(a.theta_full().size(), 8);
-    EXPECT_EQ(a.theta_full()[0], -kPi);
+    EXPECT_EXACT(a.theta_full()[0], -kPi);
     EXPECT_NEAR(a.theta_full()[7], 3.0 * kPi / 4.0, 1e-15);
     ASSERT_EQ(a.theta_half().size(), 5);
-    EXPECT_EQ(a.theta_half()[0], 0.0);
-    EXPECT_EQ(a.theta_half()[4], kPi);
+    EXPECT_EXACT(a.theta_half()[0], 0.0);
+    EXPECT_EXACT(a.theta_half()[4], kPi);
     EXPECT_FALSE(a.solved());
     EXPECT_EQ(SatouAerofoil(4.9).N(), 4);
     const SatouAerofoil d;
     EXPECT_EQ(d.N(), 60);
     EXPECT_EQ(d.theta_full().size(), 120);
-    EXPECT_EQ(d.theta_half()[60], kPi);
+    EXPECT_EXACT(d.theta_half()[60], kPi);
     for (double bad : {3.0, 3.5, std::nan("")}) {
         try {
             SatouAerofoil x(bad);
@@ -292,8 +292,8 @@ TEST(SatouAerofoilSolve, JoukowskiClosesAndConvergesAtFourthOrder) {
         EXPECT_LT(std::abs(a.solution().A), k.bound) << k.n << " " << k.c;
         EXPECT_LT(std::abs(a.solution().B), k.bound) << k.n << " " << k.c;
         EXPECT_LT(std::abs(a.solution().tau_over_pi), k.bound) << k.n << " " << k.c;
-        EXPECT_EQ(a.solution().x_up[0], 0.0);
-        EXPECT_EQ(a.solution().y_lo[0], 0.0);
+        EXPECT_EXACT(a.solution().x_up[0], 0.0);
+        EXPECT_EXACT(a.solution().y_lo[0], 0.0);
     }
     const JoukowskiAerofoil j(0.9, 0.1);
     const double e60 = contour_error(solved_joukowski(60, 0.9, 0.1), j);
@@ -358,12 +358,12 @@ TEST(SatouAerofoilCoefficients, ChordQueriesAndSpeeds) {
     EXPECT_THROW(a.full_contour(), Error);
     a.solve(JoukowskiAerofoil(0.9, 0.1).g_theta(a.theta_full()));
     EXPECT_DOUBLE_EQ(a.CL(0.1), a.CL(0.1, a.chord_length()));
-    EXPECT_EQ(a.CL(Array::Constant(2, 0.0))[1], 0.0);
+    EXPECT_EXACT(a.CL(Array::Constant(2, 0.0))[1], 0.0);
     const ClosedContour k = a.full_contour();
     ASSERT_EQ(k.x.size(), 121);
-    EXPECT_EQ(k.theta[0], -kPi);
-    EXPECT_EQ(k.theta[120], kPi);
-    EXPECT_EQ(k.x[60], 0.0);
+    EXPECT_EXACT(k.theta[0], -kPi);
+    EXPECT_EXACT(k.theta[120], kPi);
+    EXPECT_EXACT(k.x[60], 0.0);
     // Speeds: the table on theta_full, the exact speed of the section, and
     // the held end values between pi - h and pi.
     const double alpha = 0.07;
@@ -498,7 +498,7 @@ TEST(SatouDesign, TargetsWithoutASolutionAreReported) {
             EXPECT_TRUE(a.full_contour().x.isFinite().all());
         } else {
             EXPECT_GT(std::abs(r.delta_A) + std::abs(r.delta_tau_over_pi), 1e-4);
-            EXPECT_EQ(a.solution().m, m_before);  // the earlier section stays
+            EXPECT_EXACT(a.solution().m, m_before);  // the earlier section stays
         }
     }
 }
@@ -555,6 +555,6 @@ TEST(SatouDesign, BadInputLeavesTheEarlierResult) {
         const SatouSolution before = a.solution();
         EXPECT_THROW(run(a), InvalidValue) << name;
         EXPECT_TRUE((a.solution().x_up == before.x_up).all()) << name;
-        EXPECT_EQ(a.solution().m, before.m) << name;
+        EXPECT_EXACT(a.solution().m, before.m) << name;
     }
 }

@@ -39,7 +39,7 @@ TEST(SatouJpKernels, UnitCircleThroughTheTrailingEdge) {
         EXPECT_LT((p.lower.y + u.sin()).abs().maxCoeff(), 1e-6);
         EXPECT_LT((p.upper.s - u).abs().maxCoeff(), 1e-6);
         EXPECT_LT((p.lower.s - u).abs().maxCoeff(), 1e-6);
-        EXPECT_EQ(p.upper.x[0], shift);
+        EXPECT_EXACT(p.upper.x[0], shift);
     }
 }
 
@@ -47,7 +47,7 @@ TEST(SatouJpJoukowski, SameSectionOneChordUnitFurther) {
     for (auto [c, beta] : {std::pair{0.9, 0.1}, std::pair{0.5, 0.0}, std::pair{0.95, 3.0 * kPi / 180.0}}) {
         const satou_jp::JoukowskiAerofoilJP jp(c, beta);
         const satou_eng::JoukowskiAerofoil eng(c, beta);
-        EXPECT_EQ(jp.z_theta(0.0), std::complex<double>(1.0, 0.0));
+        EXPECT_EXACT(jp.z_theta(0.0), std::complex<double>(1.0, 0.0));
         for (double t : {-3.0, -1.0, 0.5, 2.5, kPi}) {
             EXPECT_NEAR(jp.g_theta(t), eng.g_theta(t), 1e-13 * eng.g_theta(t));
             EXPECT_NEAR(std::abs(jp.z_theta(t) - (eng.z_theta(t) + 1.0)), 0.0, 1e-13);
@@ -66,8 +66,8 @@ TEST(SatouJpAerofoil, SolvesAsTheEnglishEngineWithTheTrailingEdgeAtOne) {
     eng.solve(satou_eng::JoukowskiAerofoil(0.9, 0.1).g_theta(eng.theta_full()));
     EXPECT_NEAR(jp.solution().A, eng.solution().A, 1e-12);
     EXPECT_NEAR(jp.solution().tau_over_pi, eng.solution().tau_over_pi, 1e-12);
-    EXPECT_EQ(jp.solution().x_up[0], 1.0);
-    EXPECT_EQ(jp.solution().x_lo[0], 1.0);
+    EXPECT_EXACT(jp.solution().x_up[0], 1.0);
+    EXPECT_EXACT(jp.solution().x_lo[0], 1.0);
     EXPECT_LT((jp.solution().x_up - 1.0 - eng.solution().x_up).abs().maxCoeff(), 1e-12);
     EXPECT_LT((jp.solution().y_lo - eng.solution().y_lo).abs().maxCoeff(), 1e-12);
     EXPECT_NEAR(jp.chord_length(), eng.chord_length(), 1e-12);
@@ -103,6 +103,6 @@ TEST(SatouJpAerofoil, DesignPutsTheTrailingEdgeAtOne) {
     satou_jp::SatouAerofoilJP a(30);
     const satou::DesignReport r = a.design(reference.q_alpha(0.05), 0.05);
     EXPECT_TRUE(r.converged);
-    EXPECT_EQ(a.solution().x_up[0], 1.0);
-    EXPECT_EQ(a.solution().y_lo[0], 0.0);
+    EXPECT_EXACT(a.solution().x_up[0], 1.0);
+    EXPECT_EXACT(a.solution().y_lo[0], 0.0);
 }

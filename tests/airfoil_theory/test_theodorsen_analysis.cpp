@@ -91,17 +91,17 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     const double angles[] = {-2, 0, 2};
     for (size_t i = 0; i < 3; ++i) {
         const TheoryPoint& p = run.result.points[i];
-        EXPECT_EQ(p.request, angles[i]);
+        EXPECT_EXACT(p.request, angles[i]);
         EXPECT_TRUE(p.converged);
         std::vector<std::string> keys;
         for (const auto& [k, v] : p.values) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"alpha", "CL", "CD", "CDp", "CM", "Top_Xtr", "Bot_Xtr"}));
         const double a = angles[i] * kPi / 180;
-        EXPECT_EQ(*p.values.at("alpha"), angles[i]);
-        EXPECT_EQ(*p.values.at("CL"), s.cl(a));
-        EXPECT_EQ(*p.values.at("CM"), s.cm(a));
-        EXPECT_EQ(*p.values.at("CD"), 0.0);
-        EXPECT_EQ(*p.values.at("CDp"), 0.0);
+        EXPECT_EXACT(*p.values.at("alpha"), angles[i]);
+        EXPECT_EXACT(*p.values.at("CL"), s.cl(a));
+        EXPECT_EXACT(*p.values.at("CM"), s.cm(a));
+        EXPECT_EXACT(*p.values.at("CD"), 0.0);
+        EXPECT_EXACT(*p.values.at("CDp"), 0.0);
         EXPECT_FALSE(p.values.at("Top_Xtr").has_value());
         EXPECT_FALSE(p.values.at("Bot_Xtr").has_value());
         ASSERT_TRUE(p.cp.has_value());
@@ -110,9 +110,9 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
         const th::Samples cp = s.pressure_coefficient(a);
         const th::Contour surface = s.surface();
         for (Eigen::Index r = 0; r < 256; r += 51) {
-            EXPECT_EQ((*p.cp)(r, 0), surface.x[r]);
-            EXPECT_EQ((*p.cp)(r, 1), surface.y[r]);
-            EXPECT_EQ((*p.cp)(r, 2), cp[r]);
+            EXPECT_EXACT((*p.cp)(r, 0), surface.x[r]);
+            EXPECT_EXACT((*p.cp)(r, 1), surface.y[r]);
+            EXPECT_EXACT((*p.cp)(r, 2), cp[r]);
         }
         EXPECT_FALSE(p.bl || p.extra);
     }
@@ -125,14 +125,14 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     EXPECT_EQ(run.config->airfoil_label, "NACA 2412");
     EXPECT_EQ(run.config->n_panel, 256);
     EXPECT_EQ(run.config->iter_limit, 60);
-    EXPECT_EQ(run.settings.reynolds, 0.0);
-    EXPECT_EQ(run.settings.mach, 0.0);
-    EXPECT_EQ(run.settings.ncrit, 0.0);
-    EXPECT_EQ(run.settings.xtr_top, 1.0);
-    EXPECT_EQ(run.settings.xtr_bot, 1.0);
-    EXPECT_EQ(run.settings.start, -2.0);
-    EXPECT_EQ(run.settings.end, 2.0);
-    EXPECT_EQ(run.settings.step, 2.0);
+    EXPECT_EXACT(run.settings.reynolds, 0.0);
+    EXPECT_EXACT(run.settings.mach, 0.0);
+    EXPECT_EXACT(run.settings.ncrit, 0.0);
+    EXPECT_EXACT(run.settings.xtr_top, 1.0);
+    EXPECT_EXACT(run.settings.xtr_bot, 1.0);
+    EXPECT_EXACT(run.settings.start, -2.0);
+    EXPECT_EXACT(run.settings.end, 2.0);
+    EXPECT_EXACT(run.settings.step, 2.0);
     EXPECT_EQ(run.settings.n_panel, 256);
     EXPECT_EQ(run.engine_file, engine->engine_file());
     EXPECT_TRUE(run.engine_file.ends_with("theodorsen"));
@@ -201,7 +201,7 @@ TEST(TheodorsenAnalysis, Cancellation) {
                                               [&polls] { return ++polls > 2; });
     EXPECT_TRUE(part.result.aborted);
     ASSERT_EQ(part.result.points.size(), 2u);
-    EXPECT_EQ(part.result.points[1].request, -3.0);
+    EXPECT_EXACT(part.result.points[1].request, -3.0);
     EXPECT_EQ(polls, 3);
     ASSERT_EQ(later.calls.size(), 3u);
     EXPECT_EQ(later.calls.back(), std::make_tuple(9, 9, kClosing));
@@ -229,7 +229,7 @@ TEST(TheodorsenAnalysis, MapThatIsNotOneValuedGivesNoResults) {
     for (const TheoryPoint& p : run.result.points) {
         EXPECT_FALSE(p.converged);
         ASSERT_EQ(p.values.size(), 1u);
-        EXPECT_EQ(*p.values.at("alpha"), p.request);
+        EXPECT_EXACT(*p.values.at("alpha"), p.request);
         EXPECT_FALSE(p.cp.has_value());
     }
     EXPECT_EQ(run.config->axis, "report");

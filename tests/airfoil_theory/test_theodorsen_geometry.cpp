@@ -49,7 +49,7 @@ TEST(TheodorsenGeometry, PointsOnTheAxis) {
     Y << 0.0, 0.0;
     const EllipticCoordinates ec = elliptic_coordinates(X, Y, a);
     EXPECT_NEAR(ec.psi[0], std::log((3.0 + std::sqrt(5.0)) / 2.0), 1e-14);
-    EXPECT_EQ(ec.theta[0], 0.0);
+    EXPECT_EXACT(ec.theta[0], 0.0);
     EXPECT_NEAR(ec.theta[1], kPi, 1e-15);
     // The centre of the slit: both roots have modulus a; w1 = i a.
     const cd centre = zprime_from_zeta(one(0.0), a)[0];
@@ -59,7 +59,7 @@ TEST(TheodorsenGeometry, PointsOnTheAxis) {
     xs << 1.0;
     ys << 0.0;
     const EllipticCoordinates slit = elliptic_coordinates(xs, ys, a);
-    EXPECT_EQ(slit.psi[0], 0.0);
+    EXPECT_EXACT(slit.psi[0], 0.0);
     EXPECT_NEAR(2.0 * a * std::cos(slit.theta[0]), 1.0, 1e-14);
 }
 
@@ -126,8 +126,8 @@ TEST(TheodorsenGeometry, PeriodicSplineInterpolatesAndWraps) {
     }
     const PeriodicSpline sr(xr, yr, P), ss(xs, ys, P);
     for (double q : {0.3, 2.0, 5.5}) {
-        EXPECT_EQ(sr(q), s(q));
-        EXPECT_EQ(ss(q), s(q));
+        EXPECT_EXACT(sr(q), s(q));
+        EXPECT_EXACT(ss(q), s(q));
     }
 }
 
@@ -136,8 +136,8 @@ TEST(TheodorsenGeometry, PeriodicSplineFewAndDuplicateKnots) {
     x1 << 1.0;
     y1 << 4.0;
     const PeriodicSpline one_knot(x1, y1, 10.0);
-    EXPECT_EQ(one_knot(-7.0), 4.0);
-    EXPECT_EQ(one_knot(3.0), 4.0);
+    EXPECT_EXACT(one_knot(-7.0), 4.0);
+    EXPECT_EXACT(one_knot(3.0), 4.0);
 
     Samples x2(2), y2(2);
     x2 << 1.0, 5.0;
@@ -152,7 +152,7 @@ TEST(TheodorsenGeometry, PeriodicSplineFewAndDuplicateKnots) {
     y3 << 0.0, 1.0, 9.0, 0.5;
     const PeriodicSpline dup(x3, y3, 4.0);
     ASSERT_EQ(dup.x.size(), 3);
-    EXPECT_EQ(dup.y[1], 1.0);
+    EXPECT_EXACT(dup.y[1], 1.0);
     EXPECT_NEAR(dup(1.0), 1.0, 1e-15);
 }
 
@@ -169,7 +169,7 @@ TEST(TheodorsenGeometry, LeadingEdgeRadiusAndAxes) {
     Samples xf(4), yf(4);
     xf << 0.0, 0.005, 0.01, 1.0;
     yf << 0.0, 0.01, 0.0, 0.0;
-    EXPECT_EQ(estimate_le_radius(xf, yf), 0.0);
+    EXPECT_EXACT(estimate_le_radius(xf, yf), 0.0);
 
     Samples cx(3), cy(3);
     cx << 0.0, 0.5, 1.0;

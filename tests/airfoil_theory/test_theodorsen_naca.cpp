@@ -23,8 +23,8 @@ TEST(TheodorsenNaca, FourDigitContour) {
     EXPECT_NEAR(c.y[0], 0.0, 1e-16);
     EXPECT_NEAR(c.x[240], 1.0, 1e-16);
     EXPECT_NEAR(c.y[240], 0.0, 1e-16);
-    EXPECT_EQ(c.x[120], 0.0);
-    EXPECT_EQ(c.y[120], 0.0);
+    EXPECT_EXACT(c.x[120], 0.0);
+    EXPECT_EXACT(c.y[120], 0.0);
     EXPECT_GT(c.y[60], 0.0);  // upper surface first
     EXPECT_LT(c.y[180], 0.0);
 
@@ -34,12 +34,12 @@ TEST(TheodorsenNaca, FourDigitContour) {
     EXPECT_TRUE((from_number.x == sym.x).all() && (from_number.y == sym.y).all());
     // Upper and lower halves mirror each other and follow the thickness law.
     for (int j = 0; j < 119; ++j) {
-        EXPECT_EQ(sym.x[j], sym.x[238 - j]);
-        EXPECT_EQ(sym.y[j], -sym.y[238 - j]);
+        EXPECT_EXACT(sym.x[j], sym.x[238 - j]);
+        EXPECT_EXACT(sym.y[j], -sym.y[238 - j]);
         EXPECT_NEAR(sym.y[j], half_thickness(0.12, sym.x[j]), 1e-16);
     }
     const Contour no_camber = naca4("2012", 81);
-    for (int j = 0; j < 40; ++j) EXPECT_EQ(no_camber.y[j], -no_camber.y[80 - j]);
+    for (int j = 0; j < 40; ++j) EXPECT_EXACT(no_camber.y[j], -no_camber.y[80 - j]);
 
     const Contour blunt = naca4("2412", 241, false);
     EXPECT_NEAR(blunt.x[0], 1.00008, 5e-6);
@@ -70,13 +70,13 @@ TEST(TheodorsenNaca, ThicknessAndCamber) {
 
     const Contour s = naca4("0012");
     const ShapeTable gs = thickness_and_camber(s.x, s.y);
-    EXPECT_EQ(gs.at("camber_c"), 0.0);
-    EXPECT_EQ(gs.at("x_camber_c"), 1.0 / 399.0);
+    EXPECT_EXACT(gs.at("camber_c"), 0.0);
+    EXPECT_EXACT(gs.at("x_camber_c"), 1.0 / 399.0);
 
     // Point order does not matter when no two points of a surface share an x.
     const Samples rx = c.x.reverse(), ry = c.y.reverse();
     const ShapeTable gr = thickness_and_camber(rx, ry);
-    for (const auto& [k, v] : g) EXPECT_EQ(gr.at(k), v) << k;
+    for (const auto& [k, v] : g) EXPECT_EXACT(gr.at(k), v) << k;
 
     EXPECT_THROW(thickness_and_camber(c.x, c.y, 2), InvalidValue);
     EXPECT_THROW(thickness_and_camber(c.x, c.y.abs() + 0.1), InvalidValue);
@@ -89,8 +89,8 @@ TEST(TheodorsenNaca, LiftCoefficientLimits) {
     const ClLimits upper = cl_limits(0.5, 1.0, 0.1);
     EXPECT_DOUBLE_EQ(upper.value, upper.upper);
     const ClLimits zero = cl_limits(0.3, 1.0, 0.0);
-    EXPECT_EQ(zero.lower, 0.0);
-    EXPECT_EQ(zero.value, 0.0);
-    EXPECT_EQ(zero.upper, 0.0);
+    EXPECT_EXACT(zero.lower, 0.0);
+    EXPECT_EXACT(zero.value, 0.0);
+    EXPECT_EXACT(zero.upper, 0.0);
     EXPECT_THROW(cl_limits(0.3, 0.0, 0.1), InvalidValue);
 }

@@ -32,24 +32,24 @@ WingSection cambered() {
 TEST(TheodorsenSection, FlatPlateConstants) {
     const double a = 0.5, x0 = 1.25;
     const WingSection s = flat_plate_record(a, 64, x0, 4 * a);
-    EXPECT_EQ(s.R(), a);
-    EXPECT_EQ(s.b(), a);
-    EXPECT_EQ(s.gamma(), 0.0);
-    EXPECT_EQ(s.M(), cd(0.0));
+    EXPECT_EXACT(s.R(), a);
+    EXPECT_EXACT(s.b(), a);
+    EXPECT_EXACT(s.gamma(), 0.0);
+    EXPECT_EXACT(s.M(), cd(0.0));
     EXPECT_NEAR(std::abs(s.F() - cd(a)), 0.0, 1e-15);
-    EXPECT_EQ(s.h(), 0.0);
-    EXPECT_EQ(s.alpha_zero_lift(), 0.0);
-    EXPECT_EQ(s.epsilon_nose(), 0.0);
-    EXPECT_EQ(s.ideal_angle_of_attack(), 0.0);
-    EXPECT_EQ(s.max_deps_dphi(), 0.0);
+    EXPECT_EXACT(s.h(), 0.0);
+    EXPECT_EXACT(s.alpha_zero_lift(), 0.0);
+    EXPECT_EXACT(s.epsilon_nose(), 0.0);
+    EXPECT_EXACT(s.ideal_angle_of_attack(), 0.0);
+    EXPECT_EXACT(s.max_deps_dphi(), 0.0);
     EXPECT_TRUE(s.mapping_valid());
     const ComplexSamples z = s.zeta();
     const Contour c = s.surface();
     for (int k = 0; k < 64; ++k) {
         EXPECT_NEAR(z[k].real(), 2 * a * std::cos(s.phi[k]), 1e-15);
-        EXPECT_EQ(z[k].imag(), 0.0);
-        EXPECT_EQ(c.x[k], x0 - z[k].real());
-        EXPECT_EQ(c.y[k], z[k].imag());
+        EXPECT_EXACT(z[k].imag(), 0.0);
+        EXPECT_EXACT(c.x[k], x0 - z[k].real());
+        EXPECT_EXACT(c.y[k], z[k].imag());
     }
     EXPECT_NEAR(std::abs(s.circle()[16] - cd(0.0, a)), 0.0, 1e-15);
     EXPECT_NEAR(std::abs(s.b_curve()[16] - cd(0.0, a)), 0.0, 1e-15);
@@ -61,13 +61,13 @@ TEST(TheodorsenSection, EllipseAndDegenerateSecondAxis) {
                         a * a, 4 * a * std::cosh(psi_e));
     EXPECT_NEAR(e.R(), a * std::exp(psi_e), 1e-15);
     EXPECT_NEAR(std::abs(e.F() - cd(a * std::exp(-psi_e))), 0.0, 1e-15);
-    EXPECT_EQ(e.h(), 0.0);
+    EXPECT_EXACT(e.h(), 0.0);
 
     const WingSection z(a, circle_grid(8), Samples::Zero(8), Samples::Zero(8), 0.0, 0.1, cd(0.2, 0.1), 0.0, 4.0);
-    EXPECT_EQ(z.b(), 0.0);
-    EXPECT_EQ(z.gamma(), 0.0);
-    EXPECT_EQ(z.F(), cd(0.2, 0.1));
-    EXPECT_EQ(z.h(), 0.0);
+    EXPECT_EXACT(z.b(), 0.0);
+    EXPECT_EXACT(z.gamma(), 0.0);
+    EXPECT_EXACT(z.F(), cd(0.2, 0.1));
+    EXPECT_EXACT(z.h(), 0.0);
 
     EXPECT_THROW(WingSection(a, circle_grid(8), Samples::Zero(8), Samples::Zero(7), 0.0, 0.0, 0.0, 1.0, 4.0),
                  InvalidValue);
@@ -76,7 +76,7 @@ TEST(TheodorsenSection, EllipseAndDegenerateSecondAxis) {
 TEST(TheodorsenSection, OneValuednessHasNoMargin) {
     WingSection s = flat_plate_record(1.0, 16, 2.0, 4.0);
     s.deps_dphi[5] = 1.0;
-    EXPECT_EQ(s.max_deps_dphi(), 1.0);
+    EXPECT_EXACT(s.max_deps_dphi(), 1.0);
     EXPECT_TRUE(s.mapping_valid());
     s.deps_dphi[5] = std::nextafter(1.0, 2.0);
     EXPECT_FALSE(s.mapping_valid());
@@ -92,11 +92,11 @@ TEST(TheodorsenSection, EpsilonAtTheta) {
     Samples eps(n);
     eps << 0.0, 0.1, 0.3, 0.2, -0.1, 0.05, 0.4, -0.2;
     const Samples theta = phi;  // rising
-    EXPECT_EQ(epsilon_at_theta(theta, eps, phi[3]), eps[3]);
+    EXPECT_EXACT(epsilon_at_theta(theta, eps, phi[3]), eps[3]);
     const double quarter = phi[2] + 0.25 * (phi[3] - phi[2]);
     EXPECT_NEAR(epsilon_at_theta(theta, eps, quarter), eps[2] + 0.25 * (eps[3] - eps[2]), 1e-15);
     EXPECT_NEAR(epsilon_at_theta(theta, eps, quarter + 2 * kPi), epsilon_at_theta(theta, eps, quarter), 1e-14);
-    EXPECT_EQ(epsilon_at_theta(theta, Samples::Zero(n), 1.234), 0.0);
+    EXPECT_EXACT(epsilon_at_theta(theta, Samples::Zero(n), 1.234), 0.0);
     // Nearest sample the last one with d rising: sample 0 is its partner.
     const double beyond_last = phi[7] + 0.1 * (2 * kPi - phi[7]);
     EXPECT_NEAR(epsilon_at_theta(theta, eps, beyond_last), eps[7] + 0.1 * (eps[0] - eps[7]), 1e-14);
@@ -109,13 +109,13 @@ TEST(TheodorsenSection, EpsilonAtTheta) {
     // Equal distances at the pair: eps_i.
     Samples flat(n);
     flat << 0.0, 0.0, 1.0, 1.0, 2.0, 2.0, 3.0, 3.0;
-    EXPECT_EQ(epsilon_at_theta(flat, eps, 0.0), eps[0]);
+    EXPECT_EXACT(epsilon_at_theta(flat, eps, 0.0), eps[0]);
 
     WingSection s = flat_plate_record(1.0, 16, 2.0, 4.0);
     s.beta = 0.04;
     s.theta = s.phi - 0.02;  // eps at the nose is 0.02 when eps = 0.02 everywhere
     s.epsilon = Samples::Constant(16, 0.02);
-    EXPECT_EQ(s.epsilon_tail(), 0.04);
+    EXPECT_EXACT(s.epsilon_tail(), 0.04);
     EXPECT_NEAR(s.ideal_angle_of_attack(), -0.03, 1e-15);
 }
 
@@ -133,8 +133,8 @@ TEST(TheodorsenSection, FlatPlateAerodynamics) {
         EXPECT_TRUE(std::isinf(v[0]));  // the sharp leading edge
     }
     EXPECT_NEAR(s.cl_slope(), 2 * kPi, 1e-14);
-    EXPECT_EQ(s.x_le(), x0 - 2 * a);
-    EXPECT_EQ(s.cm0(), 0.0);
+    EXPECT_EXACT(s.x_le(), x0 - 2 * a);
+    EXPECT_EXACT(s.cm0(), 0.0);
     EXPECT_THROW(s.center_of_pressure(0.0), DivisionByZero);
     EXPECT_THROW(s.cp_fraction(0.0), DivisionByZero);
     EXPECT_THROW(s.lift_parabola(0.0), DivisionByZero);
@@ -195,12 +195,12 @@ TEST(TheodorsenSection, VelocityZerosAndEq39SignFlip) {
 TEST(TheodorsenSection, AxesAndLiftParabola) {
     const WingSection s = cambered();
     const SectionAxes ax = s.axes();
-    EXPECT_EQ(ax.M, s.c1);
-    EXPECT_EQ(ax.F, s.F());
-    EXPECT_EQ(ax.first_axis_angle, s.beta);
-    EXPECT_EQ(ax.second_axis_angle, s.gamma());
+    EXPECT_EXACT(ax.M, s.c1);
+    EXPECT_EXACT(ax.F, s.F());
+    EXPECT_EXACT(ax.first_axis_angle, s.beta);
+    EXPECT_EXACT(ax.second_axis_angle, s.gamma());
     EXPECT_NEAR(ax.MF, std::abs(s.F() - s.c1), 1e-15);
-    EXPECT_EQ(ax.h, s.h());
+    EXPECT_EXACT(ax.h, s.h());
     EXPECT_FALSE(ax.constant_cp);
     for (double alpha : {-0.05, 0.1, 0.3}) {
         const cd p = s.lift_parabola(alpha);
@@ -236,9 +236,9 @@ TEST(TheodorsenSection, FourierDescription) {
 TEST(TheodorsenSection, SummaryOfFlatPlate) {
     const WingSection s(1.0, circle_grid(16), Samples::Zero(16), Samples::Zero(16), 0.0, 0.0, 0.0, 1.0, 4.0);
     const SectionAxes ax = s.axes();
-    EXPECT_EQ(ax.M, cd(0.0));
-    EXPECT_EQ(ax.F, cd(1.0));
-    EXPECT_EQ(ax.MF, 1.0);
+    EXPECT_EXACT(ax.M, cd(0.0));
+    EXPECT_EXACT(ax.F, cd(1.0));
+    EXPECT_EXACT(ax.MF, 1.0);
     EXPECT_TRUE(ax.constant_cp);
     const std::string text = s.summary();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);

@@ -88,7 +88,7 @@ TEST(TheodorsenSolver, EllipseContourIsMappedExactly) {
     EXPECT_NEAR(std::abs(s.a1 - a * a), 0.0, 1e-13);
     EXPECT_NEAR(s.psi0, psi_e, 1e-14);
     EXPECT_NEAR(s.chord, 4 * a * std::cosh(psi_e), 1e-12);
-    EXPECT_EQ(s.x0, x0);
+    EXPECT_EXACT(s.x0, x0);
 
     // The first point repeated at the end changes nothing.
     Samples xc(m + 1), yc(m + 1);
@@ -97,7 +97,7 @@ TEST(TheodorsenSolver, EllipseContourIsMappedExactly) {
     const WingSection closed = solve_airfoil(xc, yc, o);
     EXPECT_TRUE((closed.psi == s.psi).all());
     EXPECT_TRUE((closed.epsilon == s.epsilon).all());
-    EXPECT_EQ(closed.chord, s.chord);
+    EXPECT_EXACT(closed.chord, s.chord);
 }
 
 TEST(TheodorsenSolver, FlatPlateFromPsiBar) {
@@ -105,12 +105,12 @@ TEST(TheodorsenSolver, FlatPlateFromPsiBar) {
     o.a = 0.5;
     o.n = 64;
     const WingSection s = solve_from_psi_bar(circle_grid(50), Samples::Zero(50), o);
-    EXPECT_EQ(s.psi.abs().maxCoeff(), 0.0);
-    EXPECT_EQ(s.epsilon.abs().maxCoeff(), 0.0);
-    EXPECT_EQ(s.psi0, 0.0);
-    EXPECT_EQ(s.beta, 0.0);
-    EXPECT_EQ(s.c1, cd(0.0));
-    EXPECT_EQ(s.a1, cd(0.25));
+    EXPECT_EXACT(s.psi.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(s.epsilon.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(s.psi0, 0.0);
+    EXPECT_EXACT(s.beta, 0.0);
+    EXPECT_EXACT(s.c1, cd(0.0));
+    EXPECT_EXACT(s.a1, cd(0.25));
     EXPECT_EQ(s.iterations, 1);
     EXPECT_NEAR(s.chord, 2.0, 1e-15);
 }
@@ -125,7 +125,7 @@ TEST(TheodorsenSolver, IterationLimitsAndHarmonics) {
     const WingSection none = solve_from_psi_bar(th, pb, o);
     EXPECT_EQ(none.iterations, 0);
     EXPECT_TRUE(std::isnan(none.residual));
-    EXPECT_EQ(none.epsilon.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(none.epsilon.abs().maxCoeff(), 0.0);
     const PeriodicSpline S(th, pb, 2 * kPi);
     EXPECT_TRUE((none.psi == S(none.phi)).all());
 
@@ -218,7 +218,7 @@ TEST(TheodorsenSolver, OneToOneWarning) {
 
 TEST(TheodorsenSolver, SolveBeta) {
     const Samples phi = circle_grid(8);
-    EXPECT_EQ(solve_beta(phi, phi, Samples::Zero(8)), 0.0);
+    EXPECT_EXACT(solve_beta(phi, phi, Samples::Zero(8)), 0.0);
     EXPECT_NEAR(solve_beta(phi, phi - 0.05, Samples::Constant(8, 0.05)), 0.05, 1e-15);
 }
 

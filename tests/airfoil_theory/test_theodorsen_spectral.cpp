@@ -65,7 +65,7 @@ TEST(TheodorsenSpectral, ConjugateTurnsCosinesIntoSines) {
     }
     EXPECT_LT(conjugate(alternating(64)).abs().maxCoeff(), 1e-15);
     // A single sample has no harmonic.
-    EXPECT_EQ(conjugate(Samples::Constant(1, 4.0))[0], 0.0);
+    EXPECT_EXACT(conjugate(Samples::Constant(1, 4.0))[0], 0.0);
 }
 
 TEST(TheodorsenSpectral, ConjugateIsMeanFreeAndShiftInvariant) {
@@ -114,7 +114,7 @@ TEST(TheodorsenSpectral, SpectralDerivative) {
     // For odd n the highest harmonic is kept.
     const Samples odd = circle_grid(15);
     EXPECT_LT((spectral_derivative((7.0 * odd).cos()) + 7.0 * (7.0 * odd).sin()).abs().maxCoeff(), 1e-12);
-    EXPECT_EQ(spectral_derivative(Samples::Constant(1, 2.0))[0], 0.0);
+    EXPECT_EXACT(spectral_derivative(Samples::Constant(1, 2.0))[0], 0.0);
 }
 
 TEST(TheodorsenSpectral, FourierCoefficients) {
@@ -140,7 +140,7 @@ TEST(TheodorsenSpectral, FourierCoefficients) {
     EXPECT_NEAR(alt.b[3], 0.0, 1e-15);
 
     const FourierCoefficients one = fourier_coefficients(Samples::Constant(1, 5.0));
-    EXPECT_EQ(one.a0, 5.0);
+    EXPECT_EXACT(one.a0, 5.0);
     EXPECT_EQ(one.a.size(), 0);
     EXPECT_EQ(one.b.size(), 0);
 }
@@ -149,7 +149,7 @@ TEST(TheodorsenSpectral, TwentyPointFormula) {
     const double expected[] = {0.314159, 1.090371, 0.494260, 0.311414, 0.217501,
                                0.157730, 0.114485, 0.080244, 0.051155, 0.024932};
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(COEFF_20POINT[static_cast<size_t>(i)], expected[i], 5e-7);
-    EXPECT_EQ(COEFF_20POINT_REPORT[7], 0.0884);
+    EXPECT_EXACT(COEFF_20POINT_REPORT[7], 0.0884);
 
     Samples phi(20);
     for (int j = 0; j < 20; ++j) phi[j] = j * kPi / 10.0;

@@ -54,12 +54,12 @@ TEST(TheodorsenSynthesis, ZeroAngleFunctionGivesEllipse) {
         EXPECT_NEAR(z[j].real(), 2 * a * std::cosh(psi0) * std::cos(s.phi[j]), 1e-14);
         EXPECT_NEAR(z[j].imag(), 2 * a * std::sinh(psi0) * std::sin(s.phi[j]), 1e-14);
     }
-    EXPECT_EQ(s.c1, cd(0.0));
+    EXPECT_EXACT(s.c1, cd(0.0));
     EXPECT_NEAR(std::abs(s.a1 - a * a), 0.0, 1e-15);
     EXPECT_NEAR(s.chord, 4 * a * std::cosh(psi0), 1e-14);
     EXPECT_NEAR(s.x0, 2 * a * std::cosh(psi0), 1e-15);
     EXPECT_EQ(s.iterations, 0);
-    EXPECT_EQ(s.residual, 0.0);
+    EXPECT_EXACT(s.residual, 0.0);
 }
 
 TEST(TheodorsenSynthesis, HarmonicsAndTheirInvariances) {
@@ -165,40 +165,40 @@ TEST(TheodorsenSynthesis, UserFrame) {
     ComplexSamples z(4);
     z << cd(2.0, 0.1), cd(-1.0, 0.5), cd(2.0, -0.3), cd(0.5, 0.0);
     const FramedContour c = to_user_frame(z, 0.7);
-    EXPECT_EQ(c.a, 0.7);
-    EXPECT_EQ(c.x0, 2.0);
-    EXPECT_EQ(c.x[0], 0.0);
-    EXPECT_EQ(c.x[2], 0.0);
+    EXPECT_EXACT(c.a, 0.7);
+    EXPECT_EXACT(c.x0, 2.0);
+    EXPECT_EXACT(c.x[0], 0.0);
+    EXPECT_EXACT(c.x[2], 0.0);
     EXPECT_GE(c.x.minCoeff(), 0.0);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(c.y[k], z[k].imag());
-        EXPECT_EQ(c.x0 - c.x[k], z[k].real());
+        EXPECT_EXACT(c.y[k], z[k].imag());
+        EXPECT_EXACT(c.x0 - c.x[k], z[k].real());
     }
 }
 
 TEST(TheodorsenReference, Generators) {
     const FramedContour plate = flat_plate(1.0, 241);
-    EXPECT_EQ(plate.y.abs().maxCoeff(), 0.0);
-    EXPECT_EQ(plate.x[0], 0.0);
+    EXPECT_EXACT(plate.y.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(plate.x[0], 0.0);
     EXPECT_NEAR(plate.x.maxCoeff(), 2.0 * (1.0 + std::cos(kPi / 241)), 1e-14);
     EXPECT_NEAR(plate.x.maxCoeff(), 3.99983, 1e-5);
-    EXPECT_EQ(flat_plate(1.0, 240).x.maxCoeff(), 4.0);
+    EXPECT_EXACT(flat_plate(1.0, 240).x.maxCoeff(), 4.0);
     const FramedContour e0 = ellipse(1.0, 0.0, 241), c0 = circular_arc(1.0, 0.0, 241);
     EXPECT_LT((e0.x - plate.x).abs().maxCoeff(), 1e-15);
     EXPECT_LT((c0.x - plate.x).abs().maxCoeff(), 1e-15);
-    EXPECT_EQ(e0.y.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(e0.y.abs().maxCoeff(), 0.0);
 
     const double s = 0.05;
     const FramedContour arc = circular_arc(1.0, s, 120);
     const Samples t = circle_grid(120);
     EXPECT_LT((arc.y - 2 * s * t.sin().square()).abs().maxCoeff(), 1e-15);
-    EXPECT_EQ(arc.x0, 2.0);
+    EXPECT_EXACT(arc.x0, 2.0);
 
     const FramedContour ell = ellipse(1.0, 0.3, 100);
     EXPECT_NEAR(ell.x0, 2 * std::cosh(0.3), 1e-15);
     EXPECT_GT(ell.y[10], 0.0);  // upper side first
 
-    EXPECT_EQ(joukowsky_center(1.0, 0.0, 0.1), cd(0.1));
+    EXPECT_EXACT(joukowsky_center(1.0, 0.0, 0.1), cd(0.1));
     EXPECT_NEAR(std::abs(joukowsky_center(1.0, 0.1, 0.0) - cd(0.0, 0.1)), 0.0, 1e-17);
     for (double d : {0.0, -0.1}) {
         try {
@@ -253,10 +253,10 @@ TEST(TheodorsenReference, FlatPlate) {
     o.x0 = 2 * a;
     o.n = 128;
     const WingSection s = solve_from_psi_bar(circle_grid(128), Samples::Zero(128), o);
-    EXPECT_EQ(s.psi.abs().maxCoeff(), 0.0);
-    EXPECT_EQ(s.epsilon.abs().maxCoeff(), 0.0);
-    EXPECT_EQ(s.R(), a);
-    EXPECT_EQ(s.beta, 0.0);
+    EXPECT_EXACT(s.psi.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(s.epsilon.abs().maxCoeff(), 0.0);
+    EXPECT_EXACT(s.R(), a);
+    EXPECT_EXACT(s.beta, 0.0);
     EXPECT_NEAR(s.chord, 4 * a, 1e-15);
     for (double alpha : {-0.1, 0.08, 0.2}) {
         EXPECT_NEAR(s.cl(alpha), 2 * kPi * std::sin(alpha), 1e-14);

@@ -81,15 +81,15 @@ TEST(TheoryEngines, StoredRunTestValues) {
         const RunSettings got = stored_run_settings(c.key, c.settings);
         RunSettings expected = c.expected;
         if (std::string(c.key) != "imai") expected.settings_key = database::settings_key(c.settings, {"want_cp"});
-        EXPECT_EQ(got.reynolds, expected.reynolds);
-        EXPECT_EQ(got.mach, expected.mach);
-        EXPECT_EQ(got.ncrit, expected.ncrit);
-        EXPECT_EQ(got.xtr_top, expected.xtr_top);
-        EXPECT_EQ(got.xtr_bot, expected.xtr_bot);
+        EXPECT_EXACT(got.reynolds, expected.reynolds);
+        EXPECT_EXACT(got.mach, expected.mach);
+        EXPECT_EXACT(got.ncrit, expected.ncrit);
+        EXPECT_EXACT(got.xtr_top, expected.xtr_top);
+        EXPECT_EXACT(got.xtr_bot, expected.xtr_bot);
         EXPECT_EQ(got.iter_limit, expected.iter_limit);
-        EXPECT_EQ(got.start, expected.start);
-        EXPECT_EQ(got.end, expected.end);
-        EXPECT_EQ(got.step, expected.step);
+        EXPECT_EXACT(got.start, expected.start);
+        EXPECT_EXACT(got.end, expected.end);
+        EXPECT_EXACT(got.step, expected.step);
         EXPECT_EQ(got.n_panel, expected.n_panel);
         if (expected.settings_key) {
             EXPECT_EQ(got.settings_key, expected.settings_key);

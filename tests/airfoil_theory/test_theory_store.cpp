@@ -58,9 +58,9 @@ TEST(TheoryStore, RunsAreStoredLikeExternalRunsAndReadBack) {
         EXPECT_EQ(runs[0].status, "completed");
         EXPECT_EQ(runs[0].solver_name, engine.solver_name());
         EXPECT_EQ(runs[0].solver_version, engine.solver_version());
-        EXPECT_EQ(runs[0].reynolds, run.settings.reynolds);
-        EXPECT_EQ(runs[0].alpha_start, -2.0);
-        EXPECT_EQ(runs[0].alpha_end, 4.0);
+        EXPECT_EXACT(runs[0].reynolds, run.settings.reynolds);
+        EXPECT_EXACT(runs[0].alpha_start, -2.0);
+        EXPECT_EXACT(runs[0].alpha_end, 4.0);
         EXPECT_EQ(runs[0].panel_count, run.settings.n_panel);
         EXPECT_EQ(runs[0].requested_count, 4);
         EXPECT_EQ(runs[0].converged_count, static_cast<int64_t>(run.result.converged_points().size()));
@@ -77,21 +77,21 @@ TEST(TheoryStore, RunsAreStoredLikeExternalRunsAndReadBack) {
         for (size_t i = 0; i < points.size(); ++i) {
             const TheoryPoint& p = run.result.points[i];
             EXPECT_EQ(points[i].sequence, static_cast<int64_t>(i));
-            EXPECT_EQ(points[i].request_alpha, p.request);
+            EXPECT_EXACT(points[i].request_alpha, p.request);
             EXPECT_EQ(points[i].converged, p.converged);
-            EXPECT_EQ(points[i].cl, p.values.at("CL"));
-            EXPECT_EQ(points[i].cm, p.values.at("CM"));
+            EXPECT_EXACT(points[i].cl, p.values.at("CL"));
+            EXPECT_EXACT(points[i].cm, p.values.at("CM"));
             EXPECT_EQ(points[i].top_xtr.has_value(), c.has_transition);
             if (c.has_transition) {
                 EXPECT_GT(*points[i].top_xtr, 0.0);  // a chord fraction, not an arc length
                 EXPECT_LE(*points[i].top_xtr, 1.0);
             }
-            EXPECT_EQ(points[i].cdp, p.values.at("CDp"));
+            EXPECT_EXACT(points[i].cdp, p.values.at("CDp"));
             EXPECT_EQ(points[i].solver_data_json.has_value(), c.has_solver_data);
             const auto cp = database::get_point_cp(db, points[i].id);
             ASSERT_EQ(cp.has_value(), p.cp.has_value());
             if (cp) {
-                EXPECT_EQ(*cp, *p.cp);  // shortest round-trip text: the doubles come back exactly
+                EXPECT_EXACT(*cp, *p.cp);  // shortest round-trip text: the doubles come back exactly
             }
         }
         // A cambered section lifts more at a larger angle.

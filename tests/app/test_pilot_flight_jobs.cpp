@@ -53,19 +53,19 @@ TEST(PilotFlightJobs, ConditionCrossesExactlyAndWorkersMatchTheSerialScores) {
     serial.on_evaluated = [&] { ++serial_count; };
     const auto expected = serial.enter()(genomes);
     EXPECT_EQ(serial_count, 13);
-    for (size_t k = 0; k < genomes.size(); ++k) EXPECT_EQ(expected[k], evaluate_genome(c, genomes[k]));
+    for (size_t k = 0; k < genomes.size(); ++k) EXPECT_EXACT(expected[k], evaluate_genome(c, genomes[k]));
 
     int parallel_count = 0;
     ParallelEvaluator parallel(c, 4, application_pool());
     parallel.on_evaluated = [&] { ++parallel_count; };
     parallel.enter();
-    EXPECT_EQ(parallel(genomes), expected);
-    EXPECT_EQ(parallel(std::vector<Genome>(genomes.begin(), genomes.begin() + 3)),
+    EXPECT_EXACT(parallel(genomes), expected);
+    EXPECT_EXACT(parallel(std::vector<Genome>(genomes.begin(), genomes.begin() + 3)),
               std::vector<double>(expected.begin(), expected.begin() + 3));
     EXPECT_EQ(parallel_count, 16);
     parallel.close();
     parallel.close();
-    EXPECT_EQ(parallel(genomes), expected);  // closed: serial again
+    EXPECT_EXACT(parallel(genomes), expected);  // closed: serial again
 
     // One seeded search gives the same result with one and with four workers.
     const auto adapter = GenomeAdapter::blog17(Genome(GENOME_SIZE, 0.0));
@@ -78,8 +78,8 @@ TEST(PilotFlightJobs, ConditionCrossesExactlyAndWorkersMatchTheSerialScores) {
         return ga.run();
     };
     const GAResult one = search(1), four = search(4);
-    EXPECT_EQ(one.best_genome, four.best_genome);
-    EXPECT_EQ(one.history, four.history);
+    EXPECT_EXACT(one.best_genome, four.best_genome);
+    EXPECT_EXACT(one.history, four.history);
 }
 
 TEST(PilotFlightJobs, AWorkerKilledMidGenerationChangesNothing) {
@@ -100,11 +100,11 @@ TEST(PilotFlightJobs, AWorkerKilledMidGenerationChangesNothing) {
             killed = ::kill(static_cast<pid_t>(workers.front()), SIGKILL) == 0;
         }
     };
-    EXPECT_EQ(evaluator(genomes), expected);
+    EXPECT_EXACT(evaluator(genomes), expected);
     EXPECT_TRUE(killed);
     EXPECT_EQ(stored, 24);
     // The pool goes on with a fresh process.
-    EXPECT_EQ(evaluator(std::vector<Genome>(genomes.begin(), genomes.begin() + 6)),
+    EXPECT_EXACT(evaluator(std::vector<Genome>(genomes.begin(), genomes.begin() + 6)),
               std::vector<double>(expected.begin(), expected.begin() + 6));
 }
 

@@ -73,7 +73,7 @@ protected:
 TEST_F(Requests, ResultsAndErrorsBecomeReplies) {
     Json ok = handle_request(Json{{"job", "test_double"}, {"input", 2.5}});
     EXPECT_EQ(ok["ok"], true);
-    EXPECT_EQ(ok["result"], 5.0);
+    EXPECT_EXACT(ok["result"], 5.0);
 
     struct Case {
         Json request;
@@ -118,7 +118,7 @@ TEST_F(Requests, WorkerLoopAnswersEachFrameUntilEndOfInput) {
     std::vector<Json> replies;
     while (auto payload = reader.next()) replies.push_back(parse_json(*payload));
     ASSERT_EQ(replies.size(), 3u);
-    EXPECT_EQ(replies[0]["result"], 42.0);
+    EXPECT_EXACT(replies[0]["result"], 42.0);
     EXPECT_EQ(replies[1]["kind"], "InvalidValue");
     EXPECT_EQ(replies[2]["message"], "翼型がありません");
 }

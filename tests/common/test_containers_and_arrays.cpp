@@ -32,19 +32,19 @@ TEST(Interp, ClampsAndTakesTheRightmostBracket) {
     VectorXd xp(4), fp(4);
     xp << 0.0, 1.0, 1.0, 2.0;
     fp << 0.0, 10.0, 20.0, 30.0;
-    EXPECT_EQ(interp(-5.0, xp, fp), 0.0);
-    EXPECT_EQ(interp(5.0, xp, fp), 30.0);
-    EXPECT_EQ(interp(0.5, xp, fp), 5.0);
-    EXPECT_EQ(interp(1.0, xp, fp), 20.0);  // right-most of the repeated abscissa
-    EXPECT_EQ(interp(1.5, xp, fp), 25.0);
-    EXPECT_EQ(interp(2.0, xp, fp), 30.0);
+    EXPECT_EXACT(interp(-5.0, xp, fp), 0.0);
+    EXPECT_EXACT(interp(5.0, xp, fp), 30.0);
+    EXPECT_EXACT(interp(0.5, xp, fp), 5.0);
+    EXPECT_EXACT(interp(1.0, xp, fp), 20.0);  // right-most of the repeated abscissa
+    EXPECT_EXACT(interp(1.5, xp, fp), 25.0);
+    EXPECT_EXACT(interp(2.0, xp, fp), 30.0);
 }
 
 TEST(Linspace, LastValueExact) {
     VectorXd v = linspace(0.0, 0.3, 4);
     ASSERT_EQ(v.size(), 4);
-    EXPECT_EQ(v[1], 0.3 / 3);  // i*step + a, as computed, not the decimal 0.1
-    EXPECT_EQ(v[3], 0.3);
+    EXPECT_EXACT(v[1], 0.3 / 3);  // i*step + a, as computed, not the decimal 0.1
+    EXPECT_EXACT(v[3], 0.3);
     EXPECT_EQ(linspace(2.0, 5.0, 1).size(), 1);
     EXPECT_EQ(linspace(2.0, 5.0, 0).size(), 0);
 }
@@ -55,7 +55,7 @@ TEST(Trapz, ExactForLinesOverUnevenAbscissae) {
     y = 2.0 * x.array() + 1.0;  // integral over [0, 3]: 9 + 3
     EXPECT_DOUBLE_EQ(trapz(y, x), 12.0);
     EXPECT_DOUBLE_EQ(trapz(y.reverse(), x.reverse()), -12.0);
-    EXPECT_EQ(trapz(VectorXd::Constant(1, 5.0), VectorXd::Zero(1)), 0.0);
+    EXPECT_EXACT(trapz(VectorXd::Constant(1, 5.0), VectorXd::Zero(1)), 0.0);
     EXPECT_THROW(trapz(y, x.head(3)), std::invalid_argument);
 }
 

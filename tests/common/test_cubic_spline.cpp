@@ -79,7 +79,7 @@ TEST(NaturalCubicSpline, ConvergesAtFourthThirdAndSecondOrder) {
     for (int i = 0; i < 9; ++i) t[i] = i * i * 0.1;
     const Eigen::VectorXd y = t.array().cos();
     const NaturalCubicSpline s(t, y);
-    EXPECT_EQ(s(t).col(0), y);  // exactly, the last knot too
+    EXPECT_EXACT(s(t).col(0), y);  // exactly, the last knot too
 }
 
 TEST(NaturalCubicSpline, KnotsOneEMinusTwelveApart) {

@@ -109,7 +109,7 @@ TEST(DenseLu, ReportsSingularity) {
         const DenseLu lu(a, 3);
         EXPECT_EQ(lu.zero_pivot(), col);
         EXPECT_TRUE(lu.singular());
-        EXPECT_EQ(lu.rcond(), 0.0);
+        EXPECT_EXACT(lu.rcond(), 0.0);
         EXPECT_THROW(lu.solve(VectorXd::Ones(400)), SingularSystem);
     }
     MatrixXd zero = MatrixXd::Zero(3, 3);
@@ -209,7 +209,7 @@ TEST(Svd, KnownSingularValuesAndConditionNumber) {
 
     MatrixXd sing(2, 2);
     sing << 1, 0, 0, 0;
-    EXPECT_EQ(condition_number(sing), std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(condition_number(sing), std::numeric_limits<double>::infinity());
     EXPECT_THROW(condition_number(MatrixXd(0, 0)), InvalidValue);
 }
 

@@ -34,10 +34,10 @@ TEST(JsonText, NonFiniteNumbersRoundTrip) {
     EXPECT_EQ(text, R"([NaN, Infinity, -Infinity, "NaN", 1e-05])");
     Json back = parse_json(text);
     EXPECT_TRUE(std::isnan(back[0].get<double>()));
-    EXPECT_EQ(back[1].get<double>(), inf);
-    EXPECT_EQ(back[2].get<double>(), -inf);
+    EXPECT_EXACT(back[1].get<double>(), inf);
+    EXPECT_EXACT(back[2].get<double>(), -inf);
     EXPECT_EQ(back[3].get<std::string>(), "NaN");
-    EXPECT_EQ(back[4].get<double>(), 1e-05);
+    EXPECT_EXACT(back[4].get<double>(), 1e-05);
 }
 
 TEST(JsonText, ReadingKeepsKeyOrderAndNumberKinds) {
@@ -54,7 +54,7 @@ TEST(JsonText, DecimalCommaLocaleDoesNotReachTheText) {
     halvane::testing::DecimalCommaLocale locale;
     if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
     EXPECT_EQ(dump_json(Json::array({0.5, 1e-07})), "[0.5, 1e-07]");
-    EXPECT_EQ(parse_json("[0.25]")[0].get<double>(), 0.25);
+    EXPECT_EXACT(parse_json("[0.25]")[0].get<double>(), 0.25);
 }
 
 TEST(JsonText, SortedAndCanonicalTextsDoNotDependOnKeyOrder) {

@@ -45,9 +45,9 @@ TEST(MonotoneCubic, PassesTheKnotsWithoutOvershootAndFlatWhereTheDataTurn) {
     x2 << 0.0, 1.0, 1.0 + 1e-13;
     y2 << 1.0, 3.0, 50.0;
     const ArrayXd line = monotone_cubic(x2, y2, (ArrayXd(3) << -1.0, 0.25, 2.0).finished());
-    EXPECT_EQ(line[0], 1.0);
+    EXPECT_EXACT(line[0], 1.0);
     EXPECT_DOUBLE_EQ(line[1], 1.5);
-    EXPECT_EQ(line[2], 3.0);
+    EXPECT_EXACT(line[2], 3.0);
     EXPECT_THROW(monotone_cubic(x2, y2.head(2), x2), InvalidValue);
     EXPECT_THROW(monotone_cubic(ArrayXd(0), ArrayXd(0), x2), InvalidValue);
 }

@@ -26,16 +26,16 @@ TEST(FormatRepr, MatchesStoredLayout) {
 TEST(RoundDecimals, HalfToEvenOnTheExactBinaryValue) {
     // 0.125 is exact in binary and a true tie: goes to even. 0.12345 is a
     // little above its decimal text, 2.675 a little below.
-    EXPECT_EQ(round_decimals(0.125, 2), 0.12);
-    EXPECT_EQ(round_decimals(0.375, 2), 0.38);
-    EXPECT_EQ(round_decimals(0.12345, 4), 0.1235);
-    EXPECT_EQ(round_decimals(2.675, 2), 2.67);
-    EXPECT_EQ(round_decimals(0.123456, 4), 0.1235);
-    EXPECT_EQ(round_decimals(-1.005, 2), -1.0);
+    EXPECT_EXACT(round_decimals(0.125, 2), 0.12);
+    EXPECT_EXACT(round_decimals(0.375, 2), 0.38);
+    EXPECT_EXACT(round_decimals(0.12345, 4), 0.1235);
+    EXPECT_EXACT(round_decimals(2.675, 2), 2.67);
+    EXPECT_EXACT(round_decimals(0.123456, 4), 0.1235);
+    EXPECT_EXACT(round_decimals(-1.005, 2), -1.0);
     EXPECT_TRUE(std::signbit(round_decimals(-0.0001, 2)));
-    EXPECT_EQ(round_half_even(2.5), 2.0);
-    EXPECT_EQ(round_half_even(3.5), 4.0);
-    EXPECT_EQ(round_half_even(-2.5), -2.0);
+    EXPECT_EXACT(round_half_even(2.5), 2.0);
+    EXPECT_EXACT(round_half_even(3.5), 4.0);
+    EXPECT_EXACT(round_half_even(-2.5), -2.0);
 }
 
 TEST(FixedAndG, PrintfFormsInTheCLocale) {
@@ -95,9 +95,9 @@ TEST(ParseNumbers, WholeTokenOnly) {
         {"1,5", std::nullopt}, {"--1", std::nullopt}, {"1__0", std::nullopt}, {"_1", std::nullopt},
         {"1e400", std::numeric_limits<double>::infinity()},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_double(c.text), c.value) << "'" << c.text << "'";
+    for (const auto& c : cases) EXPECT_EXACT(parse_double(c.text), c.value) << "'" << c.text << "'";
     EXPECT_TRUE(std::isnan(*parse_double("NaN")));
-    EXPECT_EQ(*parse_double("-Infinity"), -std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(*parse_double("-Infinity"), -std::numeric_limits<double>::infinity());
 
     EXPECT_EQ(parse_int(" 42 "), 42);
     EXPECT_EQ(parse_int("-7"), -7);
@@ -113,9 +113,9 @@ TEST(NumberText, IndependentOfTheDecimalCommaLocale) {
     EXPECT_EQ(format_g(0.5), "0.5");
     EXPECT_EQ(cformat("%.3f", 2.5), "2.500");
     EXPECT_EQ(format_repr(2.5), "2.5");
-    EXPECT_EQ(round_decimals(0.12345, 4), 0.1235);
-    EXPECT_EQ(parse_double("2.5"), 2.5);
+    EXPECT_EXACT(round_decimals(0.12345, 4), 0.1235);
+    EXPECT_EXACT(parse_double("2.5"), 2.5);
     EXPECT_EQ(parse_double("2,5"), std::nullopt);
-    EXPECT_EQ(parse_double("1.5e999"), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(parse_double("-1.5e-999"), -0.0);
+    EXPECT_EXACT(parse_double("1.5e999"), std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(parse_double("-1.5e-999"), -0.0);
 }

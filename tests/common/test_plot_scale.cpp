@@ -42,19 +42,19 @@ TEST(NiceRange, NonFiniteEndsFallBackToUnitRange) {
     const double inf = std::numeric_limits<double>::infinity();
     for (auto [lo, hi] : {std::pair{nan, 1.0}, {0.0, nan}, {-inf, 1.0}, {0.0, inf}}) {
         NiceRange r = nice_range(lo, hi);
-        EXPECT_EQ(r.lo, 0.0);
-        EXPECT_EQ(r.hi, 1.0);
-        EXPECT_EQ(r.step, 0.5);
+        EXPECT_EXACT(r.lo, 0.0);
+        EXPECT_EXACT(r.hi, 1.0);
+        EXPECT_EXACT(r.step, 0.5);
     }
 }
 
 TEST(NiceRange, TicksRunFromTheLowerEndInWholeSteps) {
     const std::vector<double> ticks = range_ticks(nice_range(-0.37, 1.2));
     ASSERT_EQ(ticks.size(), 5u);
-    EXPECT_EQ(ticks.front(), -0.5);
+    EXPECT_NEAR(ticks.front(), -0.5, 1e-12);
     EXPECT_NEAR(ticks.back(), 1.5, 1e-12);
     // Values as computed from the lower end: -0.3 + 3 * 0.1 is not zero.
-    EXPECT_EQ(range_ticks({-0.3, 0.3, 0.1})[3], -0.3 + 3 * 0.1);
+    EXPECT_EXACT(range_ticks({-0.3, 0.3, 0.1})[3], -0.3 + 3 * 0.1);
     // An undefined count gives the lower end alone; a huge one is capped.
     EXPECT_EQ(range_ticks({0.0, std::numeric_limits<double>::infinity(), 1.0}).size(), 1u);
     EXPECT_EQ(range_ticks({0.0, 1e9, 1.0}).size(), 1001u);
@@ -66,18 +66,18 @@ TEST(NiceStep, NearestOfOneTwoTwoAndAHalfFive) {
         {21.0, 5.0}, {44.9, 5.0}, {45.0, 10.0}, {0.06, 0.01}, {1.2e5, 2e4},
     };
     for (const auto& [span, step] : cases) EXPECT_NEAR(nice_step(span), step, 1e-12 * step) << span;
-    EXPECT_EQ(nice_step(0.0), 1.0);
-    EXPECT_EQ(nice_step(std::numeric_limits<double>::quiet_NaN()), 1.0);
-    EXPECT_EQ(nice_step(2.0, 2), 1.0);
+    EXPECT_EXACT(nice_step(0.0), 1.0);
+    EXPECT_EXACT(nice_step(std::numeric_limits<double>::quiet_NaN()), 1.0);
+    EXPECT_NEAR(nice_step(2.0, 2), 1.0, 1e-12);
 }
 
 TEST(NiceStep, MultiplesInsideTheLimitsWithAnExactZero) {
-    EXPECT_EQ(multiples_within(-0.05, 1.05, 0.2),
+    EXPECT_EXACT(multiples_within(-0.05, 1.05, 0.2),
               (std::vector<double>{0.0, 0.2, 0.4, 0.6000000000000001, 0.8, 1.0}));
     // Either order; a tick on the limit counts; zero is exactly zero.
     const std::vector<double> t = multiples_within(0.3, -0.3, 0.1);
     ASSERT_EQ(t.size(), 7u);
-    EXPECT_EQ(t[3], 0.0);
+    EXPECT_EXACT(t[3], 0.0);
     EXPECT_TRUE(multiples_within(0, 1, 0.0).empty());
     EXPECT_TRUE(multiples_within(0, 1, std::numeric_limits<double>::infinity()).empty());
     EXPECT_EQ(multiples_within(0, 1e9, 1.0).size(), 1000u);

@@ -225,7 +225,7 @@ TEST(StoreRows, ValuesAreReadByNameWithTheirKinds) {
     EXPECT_EQ(*row.integer("neg"), -2);
     EXPECT_EQ(*row.integer("t"), 12);
     EXPECT_FALSE(row.integer("w").has_value());
-    EXPECT_EQ(*row.real("t"), 12.0);
+    EXPECT_EXACT(*row.real("t"), 12.0);
     EXPECT_FALSE(row.real("n").has_value());
     EXPECT_TRUE(row.is_null("n"));
     EXPECT_TRUE(row.is_null("missing"));

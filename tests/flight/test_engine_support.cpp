@@ -32,7 +32,7 @@ TEST(SubSteps, DegenerateIntervalsMakeOneEmptyStepAndHugeOnesAreCapped) {
     for (double dt : {0.0, -0.1, NaN, Inf, -Inf}) {
         const SubSteps s = sub_steps(dt, 0.01);
         EXPECT_EQ(s.count, 1) << dt;
-        EXPECT_EQ(s.length, 0.0) << dt;
+        EXPECT_EXACT(s.length, 0.0) << dt;
     }
     const SubSteps huge = sub_steps(1e300, 0.01);
     EXPECT_EQ(huge.count, MAX_SUB_STEPS);
@@ -42,28 +42,28 @@ TEST(SubSteps, DegenerateIntervalsMakeOneEmptyStepAndHugeOnesAreCapped) {
 TEST(DownwashHistory, LagSelectsAnEntryAndClampsAtTheOldest) {
     DownwashHistory h;
     for (int i = 0; i < 10; ++i) h.push(i);
-    EXPECT_EQ(h.delayed(0.0), 9.0);
-    EXPECT_EQ(h.delayed(0.99), 9.0);
-    EXPECT_EQ(h.delayed(3.7), 6.0);
-    EXPECT_EQ(h.delayed(8.0), 1.0);
-    EXPECT_EQ(h.delayed(9.0), 0.0);
+    EXPECT_EXACT(h.delayed(0.0), 9.0);
+    EXPECT_EXACT(h.delayed(0.99), 9.0);
+    EXPECT_EXACT(h.delayed(3.7), 6.0);
+    EXPECT_EXACT(h.delayed(8.0), 1.0);
+    EXPECT_EXACT(h.delayed(9.0), 0.0);
     // Far beyond any index, and values that no integer holds.
-    for (double lag : {10.0, 1e300, Inf, NaN}) EXPECT_EQ(h.delayed(lag), 0.0) << lag;
+    for (double lag : {10.0, 1e300, Inf, NaN}) EXPECT_EXACT(h.delayed(lag), 0.0) << lag;
     DownwashHistory one;
     one.push(0.5);
-    EXPECT_EQ(one.delayed(0.0), 0.5);
-    EXPECT_EQ(one.delayed(Inf), 0.5);
+    EXPECT_EXACT(one.delayed(0.0), 0.5);
+    EXPECT_EXACT(one.delayed(Inf), 0.5);
 }
 
 TEST(Guards, CommandsWindAndClip) {
-    EXPECT_EQ(clip_command(2.5), 1.0);
-    EXPECT_EQ(clip_command(-3.0), -1.0);
-    EXPECT_EQ(clip_command(0.25), 0.25);
-    EXPECT_EQ(clip_command(NaN), 0.0);
-    EXPECT_EQ(finite_wind(std::nullopt), Eigen::Vector3d::Zero());
-    EXPECT_EQ(finite_wind(Eigen::Vector3d(1.0, NaN, Inf)), Eigen::Vector3d(1.0, 0.0, 0.0));
+    EXPECT_EXACT(clip_command(2.5), 1.0);
+    EXPECT_EXACT(clip_command(-3.0), -1.0);
+    EXPECT_EXACT(clip_command(0.25), 0.25);
+    EXPECT_EXACT(clip_command(NaN), 0.0);
+    EXPECT_EXACT(finite_wind(std::nullopt), Eigen::Vector3d::Zero());
+    EXPECT_EXACT(finite_wind(Eigen::Vector3d(1.0, NaN, Inf)), Eigen::Vector3d(1.0, 0.0, 0.0));
     // Crossed bounds give the upper one, as an array clip does.
-    EXPECT_EQ(clip(3.0, 5.0, -5.0), -5.0);
+    EXPECT_EXACT(clip(3.0, 5.0, -5.0), -5.0);
     EXPECT_TRUE(std::isnan(clip(NaN, -1.0, 1.0)));
 }
 
@@ -85,10 +85,10 @@ TEST(Profile, JsonTextHasSortedKeysNestedMapsAndUtf8) {
     // Values are copies: a changed copy leaves the original as it was.
     ProfileMap copy = map;
     copy.at("vel0") = 7.0;
-    EXPECT_EQ(map.at("vel0").number(), 6.0);
+    EXPECT_EXACT(map.at("vel0").number(), 6.0);
     EXPECT_FALSE(copy == map);
-    EXPECT_EQ(map.at("longitudinal").map().at("zeta").number(), 2.0);
-    EXPECT_EQ(map.at("xfoil_sections").number(), 3.0);
+    EXPECT_EXACT(map.at("longitudinal").map().at("zeta").number(), 2.0);
+    EXPECT_EXACT(map.at("xfoil_sections").number(), 3.0);
     EXPECT_THROW(map.at("downwash").number(), InvalidValue);
 }
 
@@ -97,11 +97,11 @@ TEST(Diagnostics, KeepsOrderReplacesAndReadsWithFallbacks) {
     d.set("airspeed", 8.0);
     d.set("cl", 0.6);
     EXPECT_EQ(d.keys(), (std::vector<std::string_view>{"airspeed", "stalled", "iterations", "cl"}));
-    EXPECT_EQ(d.number("airspeed"), 8.0);
-    EXPECT_EQ(d.number("iterations"), 3.0);
+    EXPECT_EXACT(d.number("airspeed"), 8.0);
+    EXPECT_EXACT(d.number("iterations"), 3.0);
     EXPECT_TRUE(d.flag_or("stalled", false));
     EXPECT_TRUE(d.flag_or("converged", true));
-    EXPECT_EQ(d.number_or("beta_deg", -1.0), -1.0);
+    EXPECT_EXACT(d.number_or("beta_deg", -1.0), -1.0);
     EXPECT_THROW(d.number("beta_deg"), std::out_of_range);
 }
 

@@ -64,18 +64,18 @@ TEST(FlightModel, NewModelStandsReady) {
     FlightModel m(cfg, glider_spec());
     const Vec3 L = cfg.launch_point();
     EXPECT_EQ(m.state, FlightModel::READY);
-    EXPECT_EQ(m.pos, Vec3(L.x(), L.y(), L.z() + 9.0));
-    EXPECT_EQ(m.launch_pos, L);
+    EXPECT_EXACT(m.pos, Vec3(L.x(), L.y(), L.z() + 9.0));
+    EXPECT_EXACT(m.launch_pos, L);
     ASSERT_EQ(m.track.size(), 1u);
-    EXPECT_EQ(m.cl, 0.85);
-    EXPECT_EQ(m.alpha_deg, glider_spec().alpha_trim_deg());
+    EXPECT_EXACT(m.cl, 0.85);
+    EXPECT_EXACT(m.alpha_deg, glider_spec().alpha_trim_deg());
     EXPECT_EQ(m.engine_kind, "point_mass");
     EXPECT_EQ(m.engine_label(), "3DOF質点");
-    EXPECT_EQ(m.tail_angle_deg, 0.0);
+    EXPECT_EXACT(m.tail_angle_deg, 0.0);
     EXPECT_EQ(m.airframe, aircraft::glider_airframe());
     m.update(0.1, water());  // nothing happens while ready
-    EXPECT_EQ(m.time_s, 0.0);
-    EXPECT_EQ(m.pos, Vec3(L.x(), L.y(), L.z() + 9.0));
+    EXPECT_EXACT(m.time_s, 0.0);
+    EXPECT_EXACT(m.pos, Vec3(L.x(), L.y(), L.z() + 9.0));
 }
 
 TEST(FlightModel, WindAndPower) {
@@ -83,8 +83,8 @@ TEST(FlightModel, WindAndPower) {
     m.wind_dir_deg = 90.0;
     EXPECT_NEAR((m.wind_vector() - Vec3(2.0, 0.0, 0.0)).norm(), 0.0, 1e-12);
     m.wind_dir_deg = 0.0;
-    EXPECT_EQ(m.wind_vector(), Vec3(0.0, 0.0, 2.0));
-    EXPECT_EQ(m.effective_power(), 0.0);
+    EXPECT_EXACT(m.wind_vector(), Vec3(0.0, 0.0, 2.0));
+    EXPECT_EXACT(m.effective_power(), 0.0);
     m.spec = human_powered_spec();
     m.stamina = 0.0;
     m.power_cmd = 0.8;
@@ -104,20 +104,20 @@ TEST(FlightModel, TakeoffRun) {
     const int ticks = run_while(m, FlightModel::TAKEOFF);
     EXPECT_NEAR(1 + ticks, 1.7 / kTick, 3);  // the 9 m in about 1.7 s
     EXPECT_EQ(m.state, FlightModel::FLYING);
-    EXPECT_EQ(m.pos.y(), y0);
-    EXPECT_EQ(m.vel, Vec3(0.0, -0.35, -7.6));
-    EXPECT_EQ(m.launch_pos, m.pos);
+    EXPECT_EXACT(m.pos.y(), y0);
+    EXPECT_EXACT(m.vel, Vec3(0.0, -0.35, -7.6));
+    EXPECT_EXACT(m.launch_pos, m.pos);
     EXPECT_LE(m.launch_pos.z(), cfg.launch_point().z());
     EXPECT_GT(m.launch_pos.z(), cfg.launch_point().z() - 7.6 * kTick);
     ASSERT_EQ(m.track.size(), 1u);
-    EXPECT_EQ(m.distance_m, 0.0);
+    EXPECT_EXACT(m.distance_m, 0.0);
 }
 
 TEST(FlightModel, ResetKeepsTheChoices) {
     FlightModel m(SceneConfig(), glider_spec());
     m.set_nonlinear_cases(synthetic_cases());
     m.set_engine("zephrim6dof");
-    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    EXPECT_EXACT(m.tail_angle_deg, 1.3);
     m.set_weight_shift_enabled(true);
     m.wind_speed = 4.0;
     m.launch();
@@ -129,8 +129,8 @@ TEST(FlightModel, ResetKeepsTheChoices) {
     EXPECT_EQ(m.engine_kind, "zephrim6dof");
     EXPECT_TRUE(m.nonlinear_cases.has_value());
     EXPECT_TRUE(m.weight_shift_enabled);
-    EXPECT_EQ(m.wind_speed, 4.0);
-    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    EXPECT_EXACT(m.wind_speed, 4.0);
+    EXPECT_EXACT(m.tail_angle_deg, 1.3);
 }
 
 TEST(FlightModel, AirframeChange) {
@@ -165,7 +165,7 @@ TEST(FlightModel, PointMassGlideLandsOnTheWater) {
             m.update(kTick, water());
             if (m.state != FlightModel::SPLASH) continue;
             if (touch < 0.0) touch = m.distance_m;
-            EXPECT_EQ(m.distance_m, touch);
+            EXPECT_EXACT(m.distance_m, touch);
         }
         return m;
     };
@@ -175,10 +175,10 @@ TEST(FlightModel, PointMassGlideLandsOnTheWater) {
     EXPECT_FALSE(a.disqualified);
     EXPECT_TRUE(a.crash_reason.empty());
     EXPECT_GT(a.distance_m, 50.0);
-    EXPECT_EQ(a.touch_distance_m, a.distance_m);
+    EXPECT_EXACT(a.touch_distance_m, a.distance_m);
     ASSERT_TRUE(a.last_record.has_value());
-    EXPECT_EQ(*a.last_record, a.distance_m);
-    EXPECT_EQ(a.vel, Vec3::Zero());
+    EXPECT_EXACT(*a.last_record, a.distance_m);
+    EXPECT_EXACT(a.vel, Vec3::Zero());
     // Landed in the water, within the splash depth below the floor.
     const double floor = Access::floor_at(a, a.pos, water());
     EXPECT_LE(a.pos.y(), floor + 1e-9);
@@ -186,8 +186,8 @@ TEST(FlightModel, PointMassGlideLandsOnTheWater) {
     EXPECT_LT(a.pos.z(), cfg.deck_front_z());
     // Reproducible to the bit.
     const FlightModel b = fly();
-    EXPECT_EQ(b.distance_m, a.distance_m);
-    EXPECT_EQ(b.track, a.track);
+    EXPECT_EXACT(b.distance_m, a.distance_m);
+    EXPECT_EXACT(b.track, a.track);
 }
 
 // Released high above the lake in calm air, the hands-off glider settles at
@@ -227,9 +227,9 @@ TEST(FlightModel, StallLatchAndBank) {
     m.bank_cmd = 1.0;
     for (int tick = 0; tick < 500; ++tick) m.update(kTick, water());
     EXPECT_NEAR(m.bank_deg, 42.0, 1e-6);
-    EXPECT_EQ(m.power_w, 0.0);
-    EXPECT_EQ(m.thrust_n, 0.0);
-    EXPECT_EQ(m.stamina, 1.0);
+    EXPECT_EXACT(m.power_w, 0.0);
+    EXPECT_EXACT(m.thrust_n, 0.0);
+    EXPECT_EXACT(m.stamina, 1.0);
 }
 
 TEST(FlightModel, PedalPowerDrainsStamina) {
@@ -255,8 +255,8 @@ TEST(FlightModel, ContactWithThePierAndThePlatform) {
     EXPECT_TRUE(m.disqualified);
     EXPECT_TRUE(m.crashed);
     EXPECT_EQ(m.crash_reason, "桟橋に機体が接触");
-    EXPECT_EQ(m.vel, Vec3::Zero());
-    EXPECT_EQ(m.track.back(), m.pos);
+    EXPECT_EXACT(m.vel, Vec3::Zero());
+    EXPECT_EXACT(m.track.back(), m.pos);
     ASSERT_TRUE(m.last_record.has_value());
 
     // Banked over the deck's side edge: the right wingtip strikes the deck
@@ -288,7 +288,7 @@ TEST(FlightModel, WaterContact) {
         Access::contacts(m, water());
         EXPECT_EQ(m.state, FlightModel::SPLASH);
         EXPECT_FALSE(m.crashed);
-        EXPECT_EQ(m.splash_roll_sign, 0.0);
+        EXPECT_EXACT(m.splash_roll_sign, 0.0);
     }
     {
         FlightModel m = flying_at(over);
@@ -304,7 +304,7 @@ TEST(FlightModel, WaterContact) {
         EXPECT_EQ(m.state, FlightModel::SPLASH);
         EXPECT_TRUE(m.crashed);
         EXPECT_EQ(m.crash_reason, "右翼端が湖面に接触");
-        EXPECT_EQ(m.splash_roll_sign, 1.0);
+        EXPECT_EXACT(m.splash_roll_sign, 1.0);
         // The splash rolls toward 88 degrees and ends landed within 2.5 s.
         const int ticks = run_while(m, FlightModel::SPLASH);
         EXPECT_LE(ticks * kTick, FlightModel::SPLASH_MAX_S + kTick);
@@ -316,7 +316,7 @@ TEST(FlightModel, WaterContact) {
         m.pos.y() = -5.0;
         Access::contacts(m, water());
         EXPECT_EQ(m.crash_reason, "左翼端が湖面に接触");
-        EXPECT_EQ(m.splash_roll_sign, -1.0);
+        EXPECT_EXACT(m.splash_roll_sign, -1.0);
     }
 }
 
@@ -347,8 +347,8 @@ TEST(FlightModel, BodyAxes) {
     const std::array<float, 16> M = m.attitude_matrix();
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(M[4 * c + k], c == k ? 1.0f : 0.0f, 1e-7);
-    EXPECT_EQ(M[12], static_cast<float>(m.pos.x()));
-    EXPECT_EQ(M[15], 1.0f);
+    EXPECT_EXACT(M[12], static_cast<float>(m.pos.x()));
+    EXPECT_EXACT(M[15], 1.0f);
     // A replay attitude wins, also once landed.
     m.state = FlightModel::LANDED;
     m.replay_attitude_deg = Vec3(90.0, 0.0, 0.0);
@@ -388,8 +388,8 @@ TEST(FlightModel, AttitudeFromEulerAngles) {
             EXPECT_NEAR(M[static_cast<std::size_t>(8 + k)], -f[k], 1e-6);
             EXPECT_NEAR(M[static_cast<std::size_t>(12 + k)], m.pos[k], 1e-5);
         }
-        EXPECT_EQ(M[3], 0.0f);
-        EXPECT_EQ(M[15], 1.0f);
+        EXPECT_EXACT(M[3], 0.0f);
+        EXPECT_EXACT(M[15], 1.0f);
     }
 }
 
@@ -412,7 +412,7 @@ TEST(FlightEngines, Selection) {
     EXPECT_THROW(m.set_engine("nonlinear6dof"), InvalidValue);
     m.set_engine("zephrim3dof");
     EXPECT_EQ(m.state, FlightModel::READY);
-    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    EXPECT_EXACT(m.tail_angle_deg, 1.3);
     const std::pair<const char*, const char*> labels[] = {{"zephrim3dof", "3DOF"},      {"zephrim6dof", "6DOF"},
                                                           {"ziri6dof", "6DOFNLFS"},     {"game6dof", "6DOFGame"},
                                                           {"point_mass", "3DOF質点"}};
@@ -435,9 +435,9 @@ TEST(FlightEngines, Profiles) {
     EXPECT_EQ(keys[17], "aircraft_label");
     EXPECT_EQ(keys[24], "planform_json");
     // The wing the point-mass model flies: the spec's, not the airframe's.
-    EXPECT_EQ(pm.at("wing_area_m2").number(), 12.0);
-    EXPECT_EQ(pm.at("aspect_ratio").number(), 15.0);
-    EXPECT_EQ(pm.at("span_m").number(), m.spec.span_m());
+    EXPECT_EXACT(pm.at("wing_area_m2").number(), 12.0);
+    EXPECT_EXACT(pm.at("aspect_ratio").number(), 15.0);
+    EXPECT_EXACT(pm.at("span_m").number(), m.spec.span_m());
     EXPECT_EQ(pm.at("model_style").text(), "conventional");
     EXPECT_EQ(pm.at("wing_airfoil_id").integer(), 0);
 
@@ -471,14 +471,14 @@ TEST(FlightEngines, Profiles) {
 TEST(FlightEngines, StartUps) {
     FlightModel m(SceneConfig(), glider_spec());
     m.set_engine("zephrim6dof");
-    EXPECT_EQ(m.adjust_zephrim_tail(0.7), 2.0);  // before launch: the model's setting
+    EXPECT_EXACT(m.adjust_zephrim_tail(0.7), 2.0);  // before launch: the model's setting
     m.launch();
     run_while(m, FlightModel::TAKEOFF);
     ASSERT_TRUE(m.sixdof);
-    EXPECT_EQ(m.sixdof->tail_angle_deg, 2.0);
-    EXPECT_EQ(m.heading_rad, 0.0);
-    EXPECT_EQ(m.pitch_deg, -5.0);
-    EXPECT_EQ(m.sixdof->params.longitudinal.vel0, 7.6);  // a glider keeps the launch speed
+    EXPECT_EXACT(m.sixdof->tail_angle_deg, 2.0);
+    EXPECT_EXACT(m.heading_rad, 0.0);
+    EXPECT_EXACT(m.pitch_deg, -5.0);
+    EXPECT_EXACT(m.sixdof->params.longitudinal.vel0, 7.6);  // a glider keeps the launch speed
     EXPECT_TRUE(m.sixdof->horizontal_tail_enabled);
 
     m.set_engine("game6dof");
@@ -492,13 +492,13 @@ TEST(FlightEngines, StartUps) {
     Access::start_ziri(m);
     EXPECT_NEAR(m.heading_rad, std::numbers::pi / 2, 1e-12);
     EXPECT_NEAR(m.ziri6dof->euler_deg()[2], 90.0, 1e-9);
-    EXPECT_EQ(m.pitch_deg, m.ziri6dof->params.initial_pitch_deg);
+    EXPECT_EXACT(m.pitch_deg, m.ziri6dof->params.initial_pitch_deg);
 
     m.set_airframe(aircraft::human_powered_airframe(), "prop");
     m.spec = human_powered_spec();
     m.vel = Vec3::Zero();
     Access::start_zephrim(m);
-    EXPECT_EQ(m.zephrim->params.vel0, 1.0);
+    EXPECT_EXACT(m.zephrim->params.vel0, 1.0);
 
     m.set_engine("point_mass");
     EXPECT_THROW(Access::start_nonlinear(m), Error);
@@ -506,9 +506,9 @@ TEST(FlightEngines, StartUps) {
 
 TEST(FlightEngines, ManualTail) {
     FlightModel m(SceneConfig(), glider_spec());
-    EXPECT_EQ(m.adjust_zephrim_tail(1.0), 0.0);  // the point-mass model has none
+    EXPECT_EXACT(m.adjust_zephrim_tail(1.0), 0.0);  // the point-mass model has none
     m.set_engine("ziri6dof");
-    EXPECT_EQ(m.adjust_zephrim_tail(1.0), 1.3);
+    EXPECT_EXACT(m.adjust_zephrim_tail(1.0), 1.3);
     m.set_engine("zephrim3dof");
     for (int i = 0; i < 40; ++i) m.adjust_zephrim_tail(0.2);
     EXPECT_NEAR(m.tail_angle_deg, 5.0, 1e-12);  // the parameters' tang_limit
@@ -539,7 +539,7 @@ TEST(FlightEngines, EachEngineFliesFromEachPlatform) {
             EXPECT_LT(std::abs(m.pos.x()), 1.0) << style << " " << engine;
             EXPECT_LT(m.pos.z(), cfg.deck_front_z());
             if (std::string(engine) == "zephrim3dof") {
-                EXPECT_EQ(m.bank_deg, 0.0);
+                EXPECT_EXACT(m.bank_deg, 0.0);
                 EXPECT_EQ(m.stalled, std::abs(m.cl) < 0.55 && std::abs(m.alpha_deg) > 10.0);
             }
         }
@@ -585,42 +585,42 @@ TEST(WeightShift, SwitchAndTails) {
     m.set_engine("zephrim6dof");
     m.adjust_zephrim_tail(2.0);
     EXPECT_TRUE(m.set_weight_shift_enabled(true));
-    EXPECT_EQ(m.tail_angle_deg, 1.3);
+    EXPECT_EXACT(m.tail_angle_deg, 1.3);
     m.launch();
     run_while(m, FlightModel::TAKEOFF);
     ASSERT_TRUE(m.sixdof);
     EXPECT_FALSE(m.sixdof->horizontal_tail_enabled);
     EXPECT_FALSE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
-    EXPECT_EQ(m.sixdof->tail_angle_deg, 1.3);
+    EXPECT_EXACT(m.sixdof->tail_angle_deg, 1.3);
 
     m.update_weight_shift(0.5, 1.0, 1.0);
-    EXPECT_EQ(m.elevator, 0.0);  // rigid-body engines feel the moment only
-    EXPECT_EQ(m.bank_cmd, 0.0);
+    EXPECT_EXACT(m.elevator, 0.0);  // rigid-body engines feel the moment only
+    EXPECT_EXACT(m.bank_cmd, 0.0);
     EXPECT_NE(m.weight_shift.longitudinal_deg, 0.0);
     const Vec3 moment = m.weight_shift_moment_body(0.2);
-    EXPECT_EQ(moment, m.weight_shift_moment_body(0.5));
-    EXPECT_EQ(moment[2], 0.0);
+    EXPECT_EXACT(moment, m.weight_shift_moment_body(0.5));
+    EXPECT_EXACT(moment[2], 0.0);
     EXPECT_NE(moment[0], 0.0);
 
     m.adjust_zephrim_tail(0.5);
     EXPECT_FALSE(m.set_weight_shift_enabled(false));
-    EXPECT_EQ(m.weight_shift.longitudinal_deg, 0.0);
-    EXPECT_EQ(m.weight_shift.lateral_deg, 0.0);
+    EXPECT_EXACT(m.weight_shift.longitudinal_deg, 0.0);
+    EXPECT_EXACT(m.weight_shift.lateral_deg, 0.0);
     EXPECT_TRUE(m.sixdof->horizontal_tail_enabled);
     EXPECT_TRUE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
     EXPECT_NEAR(m.tail_angle_deg, 1.8, 1e-12);  // kept
-    EXPECT_EQ(m.weight_shift_moment_body(10.0), Vec3::Zero());
+    EXPECT_EXACT(m.weight_shift_moment_body(10.0), Vec3::Zero());
     m.elevator = 0.4;
     m.update_weight_shift(0.5, 1.0, 0.0);  // off: the stick stays the pilot's
-    EXPECT_EQ(m.elevator, 0.4);
+    EXPECT_EXACT(m.elevator, 0.4);
 }
 
 TEST(WeightShift, PointMassCommands) {
     FlightModel m(SceneConfig(), glider_spec());
     m.set_weight_shift_enabled(true);
     m.update_weight_shift(0.2, -1.0, 0.5);
-    EXPECT_EQ(m.elevator, m.weight_shift.pitch_command());
-    EXPECT_EQ(m.bank_cmd, m.weight_shift.roll_command());
+    EXPECT_EXACT(m.elevator, m.weight_shift.pitch_command());
+    EXPECT_EXACT(m.bank_cmd, m.weight_shift.roll_command());
     EXPECT_GT(m.elevator, 0.0);
     EXPECT_GT(m.bank_cmd, 0.0);
 }

@@ -14,18 +14,18 @@ constexpr double PI = std::numbers::pi;
 using Eigen::Vector3d;
 
 TEST(GameTables, LookUpsAndEnds) {
-    EXPECT_EQ(_table_value(-8.0, _CL_NEUTRAL, 0.0), -0.54);
-    EXPECT_EQ(_table_value(24.0, _CL_NEUTRAL, 0.0), 1.0);
-    EXPECT_EQ(_table_value(-8.01, _CL_NEUTRAL, 0.0), 0.0);
-    EXPECT_EQ(_table_value(24.01, _CD_NEUTRAL, 0.75), 0.75);
+    EXPECT_EXACT(_table_value(-8.0, _CL_NEUTRAL, 0.0), -0.54);
+    EXPECT_EXACT(_table_value(24.0, _CL_NEUTRAL, 0.0), 1.0);
+    EXPECT_EXACT(_table_value(-8.01, _CL_NEUTRAL, 0.0), 0.0);
+    EXPECT_EXACT(_table_value(24.01, _CD_NEUTRAL, 0.75), 0.75);
     EXPECT_NEAR(_table_value(2.0, _CL_NEUTRAL, 0.0), 0.385, 1e-15);
 
     for (double a : {-6.0, 0.0, 10.0, 23.0}) {
-        EXPECT_EQ(_surface_coefficients(a, 0.0),
+        EXPECT_EXACT(_surface_coefficients(a, 0.0),
                   std::pair(_table_value(a, _CL_NEUTRAL, 0.0), _table_value(a, _CD_NEUTRAL, 0.75)));
-        EXPECT_EQ(_surface_coefficients(a, 1.0),
+        EXPECT_EXACT(_surface_coefficients(a, 1.0),
                   std::pair(_table_value(a, _CL_UP, 0.0), _table_value(a, _CD_UP, 0.75)));
-        EXPECT_EQ(_surface_coefficients(a, 3.0), _surface_coefficients(a, 1.0));
+        EXPECT_EXACT(_surface_coefficients(a, 3.0), _surface_coefficients(a, 1.0));
         const auto [cl_down, cd_down] = _surface_coefficients(a, -1.0);
         EXPECT_NEAR(cl_down, _table_value(a, _CL_DOWN, 0.0), 1e-15);
         EXPECT_NEAR(cd_down, _table_value(a, _CD_DOWN, 0.75), 1e-15);
@@ -33,20 +33,20 @@ TEST(GameTables, LookUpsAndEnds) {
     const auto [cl, cd] = _surface_coefficients(4.0, 0.5);
     EXPECT_NEAR(cl, 0.42, 1e-15);
     EXPECT_NEAR(cd, 0.017505, 1e-15);
-    EXPECT_EQ(_surface_coefficients(30.0, 0.5), std::pair(0.0, 0.75));
+    EXPECT_EXACT(_surface_coefficients(30.0, 0.5), std::pair(0.0, 0.75));
 }
 
 // The fin is a symmetric section: no lift at zero angle, odd in the angle.
 TEST(GameTables, FinIsSymmetric) {
-    EXPECT_EQ(_rudder_coefficients(0.0).first, 0.0);
+    EXPECT_EXACT(_rudder_coefficients(0.0).first, 0.0);
     EXPECT_NEAR(_rudder_coefficients(1e-9).first, 0.0, 1e-9);
     EXPECT_NEAR(_rudder_coefficients(-1e-9).first, 0.0, 1e-9);
     const auto [cl, cd] = _rudder_coefficients(-10.0);
     EXPECT_NEAR(cl, -(0.852 - 0.16), 1e-15);
     EXPECT_NEAR(cd, 0.0144, 1e-15);
-    EXPECT_EQ(_rudder_coefficients(10.0).first, -cl);
-    EXPECT_EQ(_rudder_coefficients(30.0), std::pair(0.0, 0.75));
-    EXPECT_EQ(_rudder_coefficients(-30.0), std::pair(0.0, 0.75));
+    EXPECT_EXACT(_rudder_coefficients(10.0).first, -cl);
+    EXPECT_EXACT(_rudder_coefficients(30.0), std::pair(0.0, 0.75));
+    EXPECT_EXACT(_rudder_coefficients(-30.0), std::pair(0.0, 0.75));
 }
 
 class GameEngine : public ::testing::Test {
@@ -86,7 +86,7 @@ TEST_F(GameEngine, TrimIncidenceAndElementLayout) {
         Vector3d(-std::sin(i), -std::sin(outer) * std::cos(i), -std::cos(outer) * std::cos(i)), 1e-15));
     EXPECT_NEAR(s.elements[0].normal[1], -s.elements[3].normal[1], 1e-15);
     EXPECT_GT(s.elements[0].normal[1], 0.0);
-    EXPECT_EQ(s.elements[6].position[2], -1.3 / 3.0);
+    EXPECT_EXACT(s.elements[6].position[2], -1.3 / 3.0);
 }
 
 TEST_F(GameEngine, LoadsAtRestThrustAndTail) {
@@ -94,20 +94,20 @@ TEST_F(GameEngine, LoadsAtRestThrustAndTail) {
     Game6DOFState rest(params, airframe);
     rest.external_moment_body = Vector3d(1.0, 2.0, 3.0);
     const BodyLoads still = loads(rest, Vector3d::Zero(), 25.0);
-    EXPECT_EQ(still.force, Vector3d(25.0, 0.0, 0.0));
-    EXPECT_EQ(still.moment, Vector3d(1.0, 2.0, 3.0));
-    EXPECT_EQ(still.telemetry.number("wing_cl"), 0.0);
-    EXPECT_EQ(still.telemetry.number("wing_alpha_deg"), 0.0);
-    EXPECT_EQ(still.telemetry.number("airspeed"), 0.5);
-    EXPECT_EQ(still.telemetry.number("element_count"), 8.0);
-    EXPECT_EQ(loads(rest, Vector3d::Zero(), -10.0).force, Vector3d::Zero());
+    EXPECT_EXACT(still.force, Vector3d(25.0, 0.0, 0.0));
+    EXPECT_EXACT(still.moment, Vector3d(1.0, 2.0, 3.0));
+    EXPECT_EXACT(still.telemetry.number("wing_cl"), 0.0);
+    EXPECT_EXACT(still.telemetry.number("wing_alpha_deg"), 0.0);
+    EXPECT_EXACT(still.telemetry.number("airspeed"), 0.5);
+    EXPECT_EXACT(still.telemetry.number("element_count"), 8.0);
+    EXPECT_EXACT(loads(rest, Vector3d::Zero(), -10.0).force, Vector3d::Zero());
 
     Game6DOFState s(params_from_airframe_game6dof(airframe, EngineFlightSpec{}), airframe);
     const BodyLoads with_tail = loads(s);
     s.horizontal_tail_enabled = false;
     const BodyLoads without = loads(s);
     s.tail_angle_deg = -4.0;
-    EXPECT_EQ(loads(s).force, without.force);
+    EXPECT_EXACT(loads(s).force, without.force);
     EXPECT_NE(with_tail.moment[1], without.moment[1]);
     EXPECT_FALSE(with_tail.telemetry.flag_or("stalled", true));
 }
@@ -140,9 +140,9 @@ TEST_F(GameEngine, LateralSigns) {
 TEST_F(GameEngine, SubStepsRatesAndDisplacement) {
     Game6DOFState s(params, airframe);
     const Game6DOFState fresh = s;
-    EXPECT_EQ(s.step(0.0), Vector3d::Zero());
-    EXPECT_EQ(s.velocity_body, fresh.velocity_body);
-    EXPECT_EQ(s.last.number("element_count"), 8.0);
+    EXPECT_EXACT(s.step(0.0), Vector3d::Zero());
+    EXPECT_EXACT(s.velocity_body, fresh.velocity_body);
+    EXPECT_EXACT(s.last.number("element_count"), 8.0);
     EXPECT_EQ(s.last.size(), 10u);
 
     // Four sub-steps of 4 ms: the same as four calls of 4 ms.

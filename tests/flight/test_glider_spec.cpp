@@ -50,26 +50,26 @@ TEST(GliderSpec, DerivedQuantities) {
 TEST(GliderSpec, SeparationAndStall) {
     GliderSpec s;
     const double st = s.alpha_stall_deg();
-    EXPECT_EQ(s.separation(st), 0.0);
+    EXPECT_EXACT(s.separation(st), 0.0);
     EXPECT_NEAR(s.separation(st + 1.0), 0.25, 1e-12);
     EXPECT_NEAR(s.separation(st + 2.0), 0.5, 1e-12);
-    EXPECT_EQ(s.separation(st + 4.0), 1.0);
-    EXPECT_EQ(s.separation(st + 40.0), 1.0);
+    EXPECT_EXACT(s.separation(st + 4.0), 1.0);
+    EXPECT_EXACT(s.separation(st + 40.0), 1.0);
     EXPECT_NEAR(s.cl_at(st + 1.0), 0.984, 5e-4);
     EXPECT_NEAR(s.drag_coefficient(s.cl_at(st + 1.0), st + 1.0), 0.263, 5e-4);
     EXPECT_NEAR(s.cl_at(st + 4.0), 0.06, 1e-15);
     EXPECT_NEAR(s.drag_coefficient(0.06, st + 4.0), 0.022 + 0.0036 / (pi * 15.0 * 0.9) + 1.15, 1e-12);
     EXPECT_NEAR(s.drag_coefficient(0.06, st + 4.0), 1.172, 5e-4);
     // Without an angle there is never a stall term; at or below the stall the polar is attached.
-    EXPECT_EQ(s.drag_coefficient(2.0), s.cd0 + 4.0 / (pi * 15.0 * 0.9));
-    EXPECT_EQ(s.drag_coefficient(1.0, st), s.drag_coefficient(1.0));
+    EXPECT_NEAR(s.drag_coefficient(2.0), s.cd0 + 4.0 / (pi * 15.0 * 0.9), 1e-12);
+    EXPECT_EXACT(s.drag_coefficient(1.0, st), s.drag_coefficient(1.0));
     // Far below zero lift the linear lift (-0.677 at -10 degrees) is floored.
     EXPECT_NEAR(s.cl_alpha_per_deg() * (-10.0 + 3.0), -0.677, 5e-4);
-    EXPECT_EQ(s.cl_at(-10.0), -0.5);
+    EXPECT_EXACT(s.cl_at(-10.0), -0.5);
     // A fade narrower than 0.5 degrees counts as 0.5.
     s.stall_fade_deg = 0.2;
     EXPECT_NEAR(s.separation(st + 0.25), 0.5, 1e-12);
-    EXPECT_EQ(s.separation(st + 0.5), 1.0);
+    EXPECT_EXACT(s.separation(st + 0.5), 1.0);
     s.stall_fade_deg = 0.0;
     EXPECT_NEAR(s.separation(st + 0.25), 0.5, 1e-12);
 }
@@ -79,16 +79,16 @@ TEST(GliderSpec, TrimSpeedFloorAndThrust) {
     low.cl_trim = 0.01;
     GliderSpec floor;
     floor.cl_trim = 0.05;
-    EXPECT_EQ(low.trim_speed(), floor.trim_speed());
+    EXPECT_EXACT(low.trim_speed(), floor.trim_speed());
 
     const GliderSpec hpa = human_powered_spec();
     EXPECT_NEAR(hpa.thrust_at(5.0, 300.0), 51.0, 1e-12);
     EXPECT_NEAR(hpa.thrust_at(8.0, 300.0), 31.875, 1e-12);
     EXPECT_NEAR(hpa.thrust_at(7.0, 300.0), 36.43, 0.01);
-    for (double v : {0.0, 2.0, 3.0}) EXPECT_EQ(hpa.thrust_at(v, 300.0), 65.0);
-    EXPECT_EQ(hpa.thrust_at(2.0, 100.0), hpa.thrust_at(3.0, 100.0));
-    for (double p : {0.0, -10.0}) EXPECT_EQ(hpa.thrust_at(5.0, p), 0.0);
-    EXPECT_EQ(glider_spec().pilot_power_w, 0.0);
+    for (double v : {0.0, 2.0, 3.0}) EXPECT_EXACT(hpa.thrust_at(v, 300.0), 65.0);
+    EXPECT_EXACT(hpa.thrust_at(2.0, 100.0), hpa.thrust_at(3.0, 100.0));
+    for (double p : {0.0, -10.0}) EXPECT_EXACT(hpa.thrust_at(5.0, p), 0.0);
+    EXPECT_EXACT(glider_spec().pilot_power_w, 0.0);
 }
 
 TEST(GliderSpec, FieldsAndEngineValues) {
@@ -100,18 +100,18 @@ TEST(GliderSpec, FieldsAndEngineValues) {
                                          "elevator_alpha_deg", "pilot_power_w", "prop_efficiency", "max_static_thrust_n",
                                          "prop_diameter_m"};
     EXPECT_EQ(m.keys(), names);
-    EXPECT_EQ(m.at("mass_kg").number(), 110.0);
-    EXPECT_EQ(m.at("stall_cd").number(), 1.15);  // defaults kept by the preset
+    EXPECT_EXACT(m.at("mass_kg").number(), 110.0);
+    EXPECT_EXACT(m.at("stall_cd").number(), 1.15);  // defaults kept by the preset
     GliderSpec set;
     for (const GliderSpecField& f : glider_spec_fields()) set.*f.member = m.at(f.name).number();
     EXPECT_EQ(set, hpa);
 
     const EngineFlightSpec e = engine_flight_spec(hpa);
-    EXPECT_EQ(e.mass_kg, 110.0);
-    EXPECT_EQ(e.launch_speed, 7.0);
-    EXPECT_EQ(e.aspect_ratio, 32.0);
-    EXPECT_EQ(e.cl_trim, 1.0);
-    EXPECT_EQ(e.alpha_trim_deg(), hpa.alpha_trim_deg());
+    EXPECT_EXACT(e.mass_kg, 110.0);
+    EXPECT_EXACT(e.launch_speed, 7.0);
+    EXPECT_EXACT(e.aspect_ratio, 32.0);
+    EXPECT_EXACT(e.cl_trim, 1.0);
+    EXPECT_EXACT(e.alpha_trim_deg(), hpa.alpha_trim_deg());
 }
 
 }  // namespace

@@ -31,33 +31,33 @@ TEST(WeightShift, MassSplit) {
 TEST(WeightShift, PilotAnglesMoveAtTheirRatesAndReturnToCentre) {
     HangGliderWeightShift w;
     w.update(1.0, 1.0, 0.0);
-    EXPECT_EQ(w.longitudinal_deg, -18.0);
-    EXPECT_EQ(w.pitch_command(), -1.0);
+    EXPECT_EXACT(w.longitudinal_deg, -18.0);
+    EXPECT_EXACT(w.pitch_command(), -1.0);
     w.update(1.0, 0.0, 1.0);
-    EXPECT_EQ(w.lateral_deg, 25.0);
-    EXPECT_EQ(w.roll_command(), 1.0);
+    EXPECT_EXACT(w.lateral_deg, 25.0);
+    EXPECT_EXACT(w.roll_command(), 1.0);
     // The fore-aft angle returned part of the way without input.
     EXPECT_NEAR(w.longitudinal_deg, -18.0 + 18.0 * (1.0 / 1.25), 1e-12);
 
     // A tiny or NaN input counts as none; a step as long as the return time centres.
     w.update(0.85, 1e-6, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(w.lateral_deg, 0.0);
+    EXPECT_EXACT(w.lateral_deg, 0.0);
     const double before = w.longitudinal_deg;
     w.update(-0.1, 1.0, 1.0);
-    EXPECT_EQ(w.longitudinal_deg, before);
+    EXPECT_EXACT(w.longitudinal_deg, before);
     w.update(5.0, 0.0, 0.0);
-    EXPECT_EQ(w.longitudinal_deg, 0.0);
+    EXPECT_EXACT(w.longitudinal_deg, 0.0);
     w.update(0.1, 0.5, -0.5);
     EXPECT_NEAR(w.longitudinal_deg, -1.4, 1e-12);
     EXPECT_NEAR(w.lateral_deg, -2.1, 1e-12);
     w.reset();
-    EXPECT_EQ(w.longitudinal_deg, 0.0);
-    EXPECT_EQ(w.lateral_deg, 0.0);
+    EXPECT_EXACT(w.longitudinal_deg, 0.0);
+    EXPECT_EXACT(w.lateral_deg, 0.0);
 }
 
 TEST(WeightShift, CentreOfGravityShiftAndMoments) {
     HangGliderWeightShift w;
-    EXPECT_EQ(w.cg_shift_body_m(), Eigen::Vector3d::Zero());
+    EXPECT_EXACT(w.cg_shift_body_m(), Eigen::Vector3d::Zero());
     w.longitudinal_deg = -18.0;
     EXPECT_TRUE(w.cg_shift_body_m().isApprox(Eigen::Vector3d(0.11552, 0.0, 0.01830), 1e-4));
     w.lateral_deg = 25.0;
@@ -69,25 +69,25 @@ TEST(WeightShift, CentreOfGravityShiftAndMoments) {
     const double q = 0.5 * 1.2 * 100.0;
     EXPECT_NEAR(m[0], 0.85 * q * 15.0 * s[1], 1e-9);
     EXPECT_NEAR(m[1], -0.85 * q * 15.0 * s[0], 1e-9);
-    EXPECT_EQ(m[2], 0.0);
+    EXPECT_EXACT(m[2], 0.0);
     EXPECT_LT(m[1], 0.0);
     EXPECT_GT(m[0], 0.0);
     // No airspeed counts as 0.5 m/s; no span or chord gives no moment about it.
     EXPECT_NEAR(w.aerodynamic_moment_body(0.0, 1.2, 15.0, 1.5, 10.0)[1], -0.85 * 0.15 * 15.0 * s[0], 1e-12);
-    EXPECT_EQ(w.aerodynamic_moment_body(10.0, 1.2, 15.0, 0.0, 0.0), Eigen::Vector3d::Zero());
+    EXPECT_EXACT(w.aerodynamic_moment_body(10.0, 1.2, 15.0, 0.0, 0.0), Eigen::Vector3d::Zero());
 }
 
 TEST(WeightShift, EquivalentCommandsAndFlexibleWing) {
     HangGliderWeightShift w;
     w.longitudinal_deg = 18.0;
-    EXPECT_EQ(w.equivalent_tail_angle(5.0, 10.0), 10.0);
+    EXPECT_EXACT(w.equivalent_tail_angle(5.0, 10.0), 10.0);
     w.longitudinal_deg = 9.0;
     EXPECT_NEAR(w.equivalent_tail_angle(5.0, 10.0), 8.6, 1e-12);
     EXPECT_NEAR(HangGliderWeightShift::flexible_lift_delta(10.0), 0.1345, 1e-4);
     EXPECT_NEAR(HangGliderWeightShift::flexible_lift_delta(-5.0), -0.07167, 1e-5);
     EXPECT_LT(HangGliderWeightShift::flexible_lift_delta(90.0), 0.28);
     EXPECT_GT(HangGliderWeightShift::flexible_lift_delta(90.0), 0.2799);
-    EXPECT_EQ(HangGliderWeightShift::flexible_lift_delta(0.0), 0.0);
+    EXPECT_EXACT(HangGliderWeightShift::flexible_lift_delta(0.0), 0.0);
 }
 
 }  // namespace

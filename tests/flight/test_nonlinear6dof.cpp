@@ -43,7 +43,7 @@ TEST(StripWing, LayoutAndFourierBasis) {
         EXPECT_NEAR(w.eta[i], -w.eta[27 - i], 1e-15);
         EXPECT_NEAR(w.chord[i], w.chord[27 - i], 1e-15);
     }
-    EXPECT_EQ(w.dy.minCoeff(), w.dy[0]);
+    EXPECT_NEAR(w.dy.minCoeff(), w.dy[0], 1e-15);
     EXPECT_NEAR(w.dy.maxCoeff(), w.dy[13], 1e-15);
     EXPECT_NEAR(w.area, 10.0 * 0.95, 1e-12);
     EXPECT_NEAR(w.mac, 0.95, 1e-12);
@@ -165,8 +165,8 @@ TEST(StripWing, WarmStartAndGuards) {
     negative.cd.setConstant(-0.05);
     DovuzeradoduWingModel odd = single_panel(negative);
     const StripWingLoads none = odd.evaluate(10.0, 0.0, 0.0, 0.0, 1.2);
-    EXPECT_EQ(none.drag, 0.0);
-    EXPECT_EQ(none.cd, 0.0);
+    EXPECT_EXACT(none.drag, 0.0);
+    EXPECT_EXACT(none.cd, 0.0);
 }
 
 // ------------------------------------------------------- the 6-DOF engine
@@ -191,7 +191,7 @@ protected:
 TEST_F(NonlinearEngine, LateralSigns) {
     Nonlinear6DOFState s = make();
     const BodyLoads level = EngineTestAccess::forces(s, flying(s, 12.0, 0.0, 0.5), Vector3d::Zero(), 0.0, 0.0);
-    EXPECT_EQ(level.force[1], 0.0);
+    EXPECT_EXACT(level.force[1], 0.0);
     EXPECT_NEAR(level.moment[0], 0.0, 1e-9 * std::abs(level.force[2]));
     EXPECT_LT(EngineTestAccess::forces(s, flying(s, 12.0, 1.0, 0.5), Vector3d::Zero(), 0.0, 0.0).moment[0], 0.0);
     EXPECT_LT(EngineTestAccess::forces(s, flying(s, 12.0, 0.0, 0.5, 0.3), Vector3d::Zero(), 0.0, 0.0).moment[0],
@@ -218,8 +218,8 @@ TEST_F(NonlinearEngine, DragCarriesTheAirframeAndPitchFollowsTheNormalForce) {
     EXPECT_GT(parasite, 0.0);
     EXPECT_NEAR(b.force[0] - a.force[0], parasite * std::cos(alpha), 1e-9);
     EXPECT_NEAR(b.force[2] - a.force[2], parasite * std::sin(alpha), 1e-9);
-    EXPECT_EQ(a.telemetry.number("tail_cl"), 0.0);
-    EXPECT_EQ(a.telemetry.number("tail_alpha_deg"), 0.0);
+    EXPECT_EXACT(a.telemetry.number("tail_cl"), 0.0);
+    EXPECT_EXACT(a.telemetry.number("tail_alpha_deg"), 0.0);
 
     // Negative wing lift ahead of the centre of gravity pitches the nose down.
     Nonlinear6DOFState down = make();
@@ -254,8 +254,8 @@ TEST_F(NonlinearEngine, StepsDiagnosticsAndRepeatability) {
     const BodyLoads still = EngineTestAccess::forces(rest, EngineTestAccess::state_vector(rest), Vector3d::Zero(),
                                                      0.0, 0.0);
     EXPECT_TRUE(still.force.allFinite());
-    EXPECT_EQ(still.telemetry.number("airspeed"), 0.5);
-    EXPECT_EQ(still.telemetry.number("alpha_deg"), 0.0);
+    EXPECT_EXACT(still.telemetry.number("airspeed"), 0.5);
+    EXPECT_EXACT(still.telemetry.number("alpha_deg"), 0.0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(NonlinearPreparation, PanelWithoutAirfoilFails) {
     aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     airframe.wing_airfoil_id = 0;
     Nonlinear6DOFPreparationThread thread(airframe, 12.0);
-    EXPECT_EQ(thread.viscosity, 1.5e-05);
+    EXPECT_EXACT(thread.viscosity, 1.5e-05);
     QMutex mutex;
     QStringList failures;
     int completions = 0;
@@ -44,7 +44,7 @@ TEST(NonlinearPreparation, CopiesTheAirframeAndStopsOnDestruction) {
     aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     auto thread = std::make_unique<Nonlinear6DOFPreparationThread>(airframe, 10.0, 1.6e-05);
     airframe.span_m = 99.0;
-    EXPECT_EQ(thread->airframe.span_m, aircraft::glider_airframe().span_m);
+    EXPECT_EXACT(thread->airframe.span_m, aircraft::glider_airframe().span_m);
     thread->start();
     thread.reset();  // no abort for a running QThread
     SUCCEED();

@@ -22,7 +22,7 @@ TEST(SceneConfig, DefaultsAndDerivedPositions) {
     EXPECT_DOUBLE_EQ(cfg.deck_back_z(), shoreline_z(0.0) - 45.0);
     EXPECT_NEAR(cfg.deck_front_z(), -69.574, 1e-3);
     const Vec3 lp = cfg.launch_point();
-    EXPECT_EQ(lp.x(), 0.0);
+    EXPECT_EXACT(lp.x(), 0.0);
     EXPECT_DOUBLE_EQ(lp.y(), 11.15);
     EXPECT_NEAR(lp.z(), -68.574, 1e-3);
     EXPECT_NEAR(cfg.structure_length_m(), 71.0, 1e-12);
@@ -31,9 +31,9 @@ TEST(SceneConfig, DefaultsAndDerivedPositions) {
 TEST(SceneConfig, Layouts) {
     SceneConfig cfg;
     cfg.apply_layout("full");
-    EXPECT_EQ(cfg.offshore_m(), 154.0);
-    EXPECT_EQ(cfg.pier_length_m(), 190.0);
-    EXPECT_EQ(cfg.pier_slope_length_m(), 40.0);
+    EXPECT_EXACT(cfg.offshore_m(), 154.0);
+    EXPECT_EXACT(cfg.pier_length_m(), 190.0);
+    EXPECT_EXACT(cfg.pier_slope_length_m(), 40.0);
     EXPECT_NEAR(cfg.deck_back_z(), -152.574, 1e-3);
     EXPECT_NEAR(cfg.structure_length_m(), 180.0, 1e-12);
     cfg.apply_layout("compact");
@@ -51,24 +51,24 @@ TEST(SceneConfig, PlatformStyles) {
     cfg.apply_layout("full");
     cfg.set_deck_height_m(12.0);
     cfg.apply_platform_style("merivon");
-    EXPECT_EQ(cfg.deck_width_m(), 12.0);
-    EXPECT_EQ(cfg.deck_length_m(), 20.0);
-    EXPECT_EQ(cfg.deck_height_m(), 12.0);    // kept
-    EXPECT_EQ(cfg.offshore_m(), 154.0);      // layout kept
+    EXPECT_EXACT(cfg.deck_width_m(), 12.0);
+    EXPECT_EXACT(cfg.deck_length_m(), 20.0);
+    EXPECT_EXACT(cfg.deck_height_m(), 12.0);    // kept
+    EXPECT_EXACT(cfg.offshore_m(), 154.0);      // layout kept
     cfg.apply_layout("compact");
     EXPECT_NEAR(cfg.deck_front_z(), -63.574, 1e-3);
     EXPECT_NEAR(cfg.launch_point().z(), -62.574, 1e-3);
     EXPECT_NEAR(cfg.structure_length_m(), 65.0, 1e-12);
     cfg.apply_platform_style("merivon3");
-    EXPECT_EQ(cfg.deck_width_m(), 23.3);
-    EXPECT_EQ(cfg.deck_length_m(), 25.0);
+    EXPECT_EXACT(cfg.deck_width_m(), 23.3);
+    EXPECT_EXACT(cfg.deck_length_m(), 25.0);
     EXPECT_EQ(style_of(cfg), PlatformStyle::Merivon2);
     cfg.apply_platform_style("default");
-    EXPECT_EQ(cfg.deck_width_m(), 13.0);
-    EXPECT_EQ(cfg.deck_length_m(), 26.0);
+    EXPECT_EXACT(cfg.deck_width_m(), 13.0);
+    EXPECT_EXACT(cfg.deck_length_m(), 26.0);
     cfg.apply_platform_style("castle");
     EXPECT_EQ(cfg.platform_style(), "castle");
-    EXPECT_EQ(cfg.deck_width_m(), 13.0);
+    EXPECT_EXACT(cfg.deck_width_m(), 13.0);
     EXPECT_EQ(style_of(cfg), PlatformStyle::Default);
 }
 
@@ -113,14 +113,14 @@ TEST(SceneConfig, StoredValuesAreClamped) {
 TEST(SceneConfig, SlopeStaysShortOfThePierEnd) {
     SceneConfig cfg;
     cfg.set_pier_length_m(30.0);  // the stored 34 m slope no longer fits
-    EXPECT_EQ(cfg.pier_slope_length_m(), 22.0);
+    EXPECT_EXACT(cfg.pier_slope_length_m(), 22.0);
     cfg.set_pier_length_m(20.0);
-    EXPECT_EQ(cfg.pier_slope_length_m(), 12.0);
+    EXPECT_EXACT(cfg.pier_slope_length_m(), 12.0);
     cfg.set_pier_slope_length_m(50.0);
-    EXPECT_EQ(cfg.pier_slope_length_m(), 12.0);
+    EXPECT_EXACT(cfg.pier_slope_length_m(), 12.0);
     cfg.set_pier_length_m(190.0);
     cfg.set_pier_slope_length_m(40.0);
-    EXPECT_EQ(cfg.pier_slope_length_m(), 40.0);
+    EXPECT_EXACT(cfg.pier_slope_length_m(), 40.0);
 }
 
 TEST(SceneConfig, StyleTextIsBoundedOnACharacterBoundary) {
@@ -148,7 +148,7 @@ TEST(SceneConfig, JsonByFieldName) {
     // values of the wrong kind are ignored.
     const Json old = parse_json(R"({"deck_height_m": 12.5, "platform_style": 3, "n_trees": "many", "zzz": 1})");
     const SceneConfig back = SceneConfig::from_json(old);
-    EXPECT_EQ(back.deck_height_m(), 12.5);
+    EXPECT_EXACT(back.deck_height_m(), 12.5);
     EXPECT_EQ(back.platform_style(), "default");
     EXPECT_EQ(back.n_trees(), 320);
     EXPECT_EQ(SceneConfig::from_json(Json::array()), SceneConfig());

@@ -84,8 +84,8 @@ TEST(DeckGeometry, StyleProportions) {
     EXPECT_NEAR(d.bulge, 2.097, 1e-12);
     EXPECT_NEAR(d.fan_len, 14.125, 1e-12);
     EXPECT_NEAR(d.wing_len, 9.125, 1e-12);
-    EXPECT_EQ(d.rail_back, 0.75);
-    EXPECT_EQ(d.rail_side, 0.9);
+    EXPECT_EXACT(d.rail_back, 0.75);
+    EXPECT_EXACT(d.rail_side, 0.9);
     const double zf = m2.deck_front_z();
     EXPECT_NEAR(_merivon2_front_z(m2, 0.0), zf, 1e-12);
     EXPECT_NEAR(_merivon2_front_z(m2, 10.5083), zf + 2.097, 1e-9);
@@ -98,11 +98,11 @@ TEST(DeckGeometry, StyleProportions) {
 TEST(PierProfile, SlopeToTheDeck) {
     const SceneConfig cfg;
     const PierProfile p = pier_profile(cfg);
-    EXPECT_EQ(p.z_top, cfg.deck_back_z());
-    EXPECT_EQ(p.z_kink, cfg.deck_back_z() + 34.0);
-    EXPECT_EQ(p.z_land, cfg.deck_back_z() + 82.0);
+    EXPECT_EXACT(p.z_top, cfg.deck_back_z());
+    EXPECT_EXACT(p.z_kink, cfg.deck_back_z() + 34.0);
+    EXPECT_EXACT(p.z_land, cfg.deck_back_z() + 82.0);
     EXPECT_DOUBLE_EQ(p.y_flat, terrain_height_scalar(0.0, p.z_land) + 0.55);
-    EXPECT_EQ(p.height_at(p.z_kink + 3.0), p.y_flat);
+    EXPECT_EXACT(p.height_at(p.z_kink + 3.0), p.y_flat);
     EXPECT_NEAR(p.height_at(p.z_top), cfg.deck_height_m(), 1e-12);
     const double mid = p.height_at(0.5 * (p.z_top + p.z_kink));
     EXPECT_NEAR(mid, 0.5 * (p.y_flat + cfg.deck_height_m()), 1e-12);
@@ -150,7 +150,7 @@ TEST(WalkSurface, DefaultDeckAndBeach) {
     // The beach away from the pier: the ground, above the water.
     const WalkSupport beach = walk_surface(cfg, 40.0, 20.0);
     EXPECT_FALSE(beach.on_structure);
-    EXPECT_EQ(beach.height, terrain_height_scalar(40.0, 20.0));
+    EXPECT_EXACT(beach.height, terrain_height_scalar(40.0, 20.0));
     EXPECT_GT(beach.height, WATER_LEVEL);
     // Open water: the lake bed.
     EXPECT_LT(walk_surface(cfg, 40.0, -100.0).height, 0.0);

@@ -19,13 +19,13 @@ using testing::part_of;
 const Vec3 kGrey(0.5, 0.5, 0.5);
 
 TEST(Mesh, FlatFaces) {
-    EXPECT_EQ(Mesh::_face_normal({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), Vec3(0, 1, 0));  // collinear
-    EXPECT_EQ(Mesh::_face_normal({1, 1, 1}, {1, 1, 1}, {1, 1, 1}), Vec3(0, 1, 0));  // coincident
+    EXPECT_EXACT(Mesh::_face_normal({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), Vec3(0, 1, 0));  // collinear
+    EXPECT_EXACT(Mesh::_face_normal({1, 1, 1}, {1, 1, 1}, {1, 1, 1}), Vec3(0, 1, 0));  // coincident
 
     Mesh m;
     m.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 5}, kGrey);  // not planar
     ASSERT_EQ(m.tris.size(), 2u);
-    for (const Vec3f& n : m.norms) EXPECT_EQ(n, (Vec3f{0, 0, 1}));
+    for (const Vec3f& n : m.norms) EXPECT_EXACT(n, (Vec3f{0, 0, 1}));
     EXPECT_EQ(m.tris[0], (Tri{0, 1, 2}));
     EXPECT_EQ(m.tris[1], (Tri{0, 2, 3}));
 
@@ -38,7 +38,7 @@ TEST(Mesh, FlatFaces) {
 
     Mesh t;
     t.add_tri({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, kGrey, Vec3(0, -1, 0));
-    EXPECT_EQ(t.norms[0], (Vec3f{0, -1, 0}));
+    EXPECT_EXACT(t.norms[0], (Vec3f{0, -1, 0}));
 }
 
 TEST(Mesh, BoxIsClosedWithOutwardFaces) {
@@ -49,9 +49,9 @@ TEST(Mesh, BoxIsClosedWithOutwardFaces) {
     ASSERT_EQ(m.triangle_count(), 12u);
     const Vec3f expected[6] = {{0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}};
     for (int f = 0; f < 6; ++f) {
-        EXPECT_EQ(m.norms[static_cast<size_t>(4 * f)], expected[f]) << f;
+        EXPECT_EXACT(m.norms[static_cast<size_t>(4 * f)], expected[f]) << f;
         const Vec3f col = m.cols[static_cast<size_t>(4 * f)];
-        EXPECT_EQ(col[0], f == 0 ? 1.0f : 0.5f) << f;
+        EXPECT_EXACT(col[0], f == 0 ? 1.0f : 0.5f) << f;
     }
     const Part p = part_of(m);
     EXPECT_TRUE(closed_surface(p));
@@ -115,7 +115,7 @@ TEST(Mesh, ConeAndCylinder) {
         cone.add_cone({1, 0, 2}, 0.5, 2.0, kGrey, sides);
         EXPECT_EQ(cone.vertex_count(), static_cast<size_t>(4 * sides));
         EXPECT_EQ(cone.triangle_count(), static_cast<size_t>(2 * sides - 2));
-        EXPECT_EQ(cone.norms.back(), (Vec3f{0, -1, 0}));  // the base faces down, out of the cone
+        EXPECT_EXACT(cone.norms.back(), (Vec3f{0, -1, 0}));  // the base faces down, out of the cone
         EXPECT_FLOAT_EQ(cone.cols.back()[0], 0.3f);
         const Part pc = part_of(cone);
         EXPECT_TRUE(closed_surface(pc));
@@ -128,7 +128,7 @@ TEST(Mesh, ConeAndCylinder) {
         cyl.add_cylinder({0, 0, 0}, 0.5, 2.0, kGrey, sides);
         EXPECT_EQ(cyl.vertex_count(), static_cast<size_t>(5 * sides));
         EXPECT_EQ(cyl.triangle_count(), static_cast<size_t>(3 * sides - 2));
-        EXPECT_EQ(cyl.norms.back(), (Vec3f{0, 1, 0}));  // the top cap faces up
+        EXPECT_EXACT(cyl.norms.back(), (Vec3f{0, 1, 0}));  // the top cap faces up
         // Open at the bottom only: closing it with the missing base polygon
         // (which lies at y = 0 and so adds no flux) gives a closed solid.
         Mesh closed = cyl;
@@ -207,11 +207,11 @@ TEST(Mesh, Instancing) {
     moved.color_scale = Vec3(2.0, 1.0, 0.5);
     Mesh m2;
     m2.add_mesh(src, moved);
-    EXPECT_EQ(m2.verts[0], (Vec3f{12, 20, 30}));
-    EXPECT_EQ(m2.cols[0][0], 1.0f);  // clamped
+    EXPECT_EXACT(m2.verts[0], (Vec3f{12, 20, 30}));
+    EXPECT_EXACT(m2.cols[0][0], 1.0f);  // clamped
     EXPECT_FLOAT_EQ(m2.cols[0][2], 0.1f);
     // Normals are turned only, neither scaled nor renormalised.
-    EXPECT_EQ(m2.norms[0], src.norms[0]);
+    EXPECT_EXACT(m2.norms[0], src.norms[0]);
 
     MeshPlacement hazy;
     hazy.haze = 1.5;

@@ -37,11 +37,11 @@ TEST(PierNodes, WorkedCounts) {
         ASSERT_EQ(n.zs.size(), static_cast<size_t>(c.n_flat + c.n_slope + 1)) << c.layout;
         ASSERT_EQ(n.ys.size(), n.zs.size());
         EXPECT_EQ(n.n_flat, c.n_flat);
-        EXPECT_EQ(n.zs.front(), prof.z_land);
-        EXPECT_EQ(n.zs[static_cast<size_t>(c.n_flat)], prof.z_kink);
-        EXPECT_EQ(n.zs.back(), prof.z_top);
+        EXPECT_EXACT(n.zs.front(), prof.z_land);
+        EXPECT_EXACT(n.zs[static_cast<size_t>(c.n_flat)], prof.z_kink);
+        EXPECT_EXACT(n.zs.back(), prof.z_top);
         for (size_t i = 0; i + 1 < n.zs.size(); ++i) EXPECT_GT(n.zs[i], n.zs[i + 1]);
-        for (int i = 0; i <= c.n_flat; ++i) EXPECT_EQ(n.ys[static_cast<size_t>(i)], prof.y_flat);
+        for (int i = 0; i <= c.n_flat; ++i) EXPECT_EXACT(n.ys[static_cast<size_t>(i)], prof.y_flat);
         EXPECT_NEAR(n.ys.back(), cfg.deck_height_m(), 1e-12);
         // Level stretch in about 3.2 m, ramp in about 2.6 m segments.
         EXPECT_NEAR(n.zs[0] - n.zs[1], (prof.z_land - prof.z_kink) / c.n_flat, 1e-9);

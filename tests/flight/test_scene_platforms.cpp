@@ -192,7 +192,7 @@ TEST(Merivon2Tower, PostsLandingStruts) {
     expect_solids_of_24(p);
     const Part p3 = build_platform(with_style("merivon3"));
     EXPECT_EQ(p3.label, "発進台やぐら (規約図 第4形態 25x23.3 m)");
-    EXPECT_EQ(p3.verts, p.verts);
+    EXPECT_EXACT(p3.verts, p.verts);
     EXPECT_EQ(p3.indices, p.indices);
 
     // 36 posts on a 4.3 m x 4.2 m grid, all from one bottom level.
@@ -308,7 +308,7 @@ TEST(Merivon2Deck, ColoursBandsAndFittings) {
 
     // A deck colour recolours the green faces only.
     const Part blue = build_deck_details_merivon2(cfg, MERIVON3_DECK_COLOR);
-    ASSERT_EQ(blue.verts, p2.verts);
+    ASSERT_EXACT(blue.verts, p2.verts);
     int recoloured = 0;
     for (std::uint32_t v = 0; v < p2.n_verts(); ++v) {
         if (same_colour(p2, v, green)) {

@@ -113,12 +113,12 @@ TEST(Forest, SeedAndCount) {
 // ---------------------------------------------------------------- far coast
 
 TEST(Haze, WorkedValues) {
-    EXPECT_EQ(_haze_at(0.0, 0.0), 0.0);
-    EXPECT_EQ(_haze_at(96.0, 128.0), 0.0);
+    EXPECT_EXACT(_haze_at(0.0, 0.0), 0.0);
+    EXPECT_EXACT(_haze_at(96.0, 128.0), 0.0);
     EXPECT_NEAR(_haze_at(288.0, 384.0), 0.35, 1e-12);
     EXPECT_NEAR(_haze_at(1140.0, 1520.0), 0.85, 1e-12);
     EXPECT_NEAR(_haze_at(800.0, 0.0, 0.5), 0.35, 1e-12);
-    EXPECT_EQ(_haze_at(3000.0, 4000.0, 0.78), 0.78);
+    EXPECT_EXACT(_haze_at(3000.0, 4000.0, 0.78), 0.78);
 }
 
 TEST(FarCoast, BoundedAndSeeded) {
@@ -190,14 +190,14 @@ TEST(Islands, Silhouettes) {
             EXPECT_TRUE(vertex(p.norms, v).isApprox(normal, 1e-6));
             for (std::uint32_t k = 0; k < 4; ++k) {
                 const Vec3 c = vertex(p.verts, v + k);
-                EXPECT_EQ(c.z(), planes[island]);
+                EXPECT_EXACT(c.z(), planes[island]);
                 const double bearing = std::atan2(c.x(), -c.z()) * kDeg;
                 EXPECT_GT(std::abs(bearing), 16.0);
             }
-            EXPECT_EQ(vertex(p.verts, v).y(), -4.0f);
+            EXPECT_EXACT(vertex(p.verts, v).y(), -4.0f);
         }
         const std::uint32_t first = 4 * 25 * island;
-        EXPECT_EQ(vertex(p.verts, first + 3).y(), 0.0);  // top of sample 0
+        EXPECT_EXACT(vertex(p.verts, first + 3).y(), 0.0);  // top of sample 0
         for (std::uint32_t s : {12u, 13u}) {
             const double top = vertex(p.verts, first + 4 * s + 3).y();
             EXPECT_TRUE(top > middle[island][0] && top < middle[island][1]) << top;
@@ -243,7 +243,7 @@ TEST(Hotel, LayoutColoursAndTurn) {
     const Vec3 n = vertex(p.norms, 24 * 25 + 12);
     EXPECT_NEAR(n.x(), -1.0, 1e-7);
     EXPECT_NEAR(std::abs(n.z()), 0.0, 1e-7);
-    EXPECT_EQ(vertex(p.norms, 24 * 25), Vec3(0.0, 1.0, 0.0));
+    EXPECT_EXACT(vertex(p.norms, 24 * 25), Vec3(0.0, 1.0, 0.0));
     // Retaining walls: 0.55 m above the ground level, or 0.8 m.
     EXPECT_NEAR(bounds_at(p, 0).second.y(), std::max(hy + 0.55, 0.8), 1e-5);
 
@@ -364,7 +364,7 @@ TEST(River, Strips) {
     ASSERT_EQ(p.n_tris(), 150u);
     for (std::uint32_t v = 0; v < p.n_verts(); ++v) {
         EXPECT_NEAR(vertex(p.verts, v).y(), 0.045, 1e-7);
-        EXPECT_EQ(vertex(p.norms, v), Vec3(0.0, 1.0, 0.0));
+        EXPECT_EXACT(vertex(p.norms, v), Vec3(0.0, 1.0, 0.0));
     }
     // 30 m wide at the mouth, 18 m from z = 180 on.
     EXPECT_NEAR(vertex(p.verts, 3).x() - vertex(p.verts, 0).x(), 30.0, 1e-4);

@@ -12,11 +12,11 @@ using testing::with_style;
 
 void expect_logo_shape(const LogoQuad& q, double front_z, double fan_len) {
     const double hw = q[3].x();
-    EXPECT_EQ(q[0].x(), -hw);
-    EXPECT_EQ(q[1].x(), -hw);
-    EXPECT_EQ(q[2].x(), hw);
-    EXPECT_EQ(q[0].z(), q[3].z());
-    EXPECT_EQ(q[1].z(), q[2].z());
+    EXPECT_EXACT(q[0].x(), -hw);
+    EXPECT_EXACT(q[1].x(), -hw);
+    EXPECT_EXACT(q[2].x(), hw);
+    EXPECT_EXACT(q[0].z(), q[3].z());
+    EXPECT_EXACT(q[1].z(), q[2].z());
     EXPECT_NEAR(q[1].z() - q[0].z(), 2 * hw * DECK_LOGO_ASPECT, 1e-12);
     EXPECT_LE(q[1].z(), front_z + 0.8 * fan_len + 1e-12);
 }
@@ -57,7 +57,7 @@ TEST(DeckLogo, Merivon2IsLevel) {
         const SceneConfig cfg = with_style(style);
         const auto q = deck_logo_quad(cfg);
         ASSERT_TRUE(q.has_value()) << style;
-        for (const Vec3& c : *q) EXPECT_EQ(c.y(), cfg.deck_height_m() + 0.06);
+        for (const Vec3& c : *q) EXPECT_EXACT(c.y(), cfg.deck_height_m() + 0.06);
         expect_logo_shape(*q, cfg.deck_front_z(), _merivon2_dims(cfg).fan_len);
     }
 }
@@ -65,12 +65,12 @@ TEST(DeckLogo, Merivon2IsLevel) {
 TEST(Signboard, PlacedAtThePierRoot) {
     SceneConfig cfg;
     const SignboardGeometry g = signboard_geometry(cfg);
-    EXPECT_EQ(g.x, 5.0);
+    EXPECT_EXACT(g.x, 5.0);
     EXPECT_DOUBLE_EQ(g.z, cfg.deck_back_z() + 82.0);
-    EXPECT_EQ(g.ground, terrain_height_scalar(5.0, g.z));
+    EXPECT_EXACT(g.ground, terrain_height_scalar(5.0, g.z));
     EXPECT_NEAR(g.y0 - g.ground, 1.05, 1e-12);
     EXPECT_NEAR(g.y1 - g.y0, 3.0, 1e-12);
-    EXPECT_EQ(g.half_w, 1.2);
+    EXPECT_EXACT(g.half_w, 1.2);
     EXPECT_NEAR(g.face_z - g.z, 0.054, 1e-12);
     EXPECT_NEAR(g.z - g.back_z, 0.054, 1e-12);
     cfg.set_pier_length_m(100.0);

@@ -22,8 +22,8 @@ TEST(BlendHelpers, Smoothstep) {
 
 TEST(BlendHelpers, SmoothMax) {
     EXPECT_DOUBLE_EQ(smooth_max(0, 0, 360), 90.0);
-    EXPECT_EQ(smooth_max(500, 0, 360), 500.0);
-    EXPECT_EQ(smooth_max(0, 500, 360), 500.0);
+    EXPECT_EXACT(smooth_max(500, 0, 360), 500.0);
+    EXPECT_EXACT(smooth_max(0, 500, 360), 500.0);
     EXPECT_NEAR(smooth_max(100, 0, 360), 146.9444, 1e-4);
     // Never below the maximum, inside or outside the band.
     for (double a = -400; a <= 400; a += 17.3) EXPECT_GE(smooth_max(a, 25.0, 360.0), std::max(a, 25.0));
@@ -32,17 +32,17 @@ TEST(BlendHelpers, SmoothMax) {
 TEST(BlendHelpers, MixNormalizeNoise) {
     EXPECT_TRUE(mix(Vec3(0, 0, 0), Vec3(1, 1, 1), 0.25).isApprox(Vec3(0.25, 0.25, 0.25)));
     EXPECT_TRUE(mix(Vec3(0, 0, 0), Vec3(1, 1, 1), 1.5).isApprox(Vec3(1.5, 1.5, 1.5)));  // not clamped
-    EXPECT_EQ(_normalize(Vec3(0, 0, 0)), Vec3(0, 1, 0));
+    EXPECT_EXACT(_normalize(Vec3(0, 0, 0)), Vec3(0, 1, 0));
     EXPECT_TRUE(_normalize(Vec3(3, 0, 4)).isApprox(Vec3(0.6, 0, 0.8)));
     EXPECT_NEAR(_fbm(0, 0), 0.139363, 1e-6);
-    EXPECT_EQ(_fbm(12.5, -7.25), _fbm(12.5, -7.25));
+    EXPECT_EXACT(_fbm(12.5, -7.25), _fbm(12.5, -7.25));
     for (double x = -500; x < 500; x += 37.1)
         for (double z = -500; z < 500; z += 41.3) EXPECT_LE(std::abs(_fbm(x, z)), 1.07);
 }
 
 TEST(BlendHelpers, Haze) {
     const Vec3 col(0.2, 0.4, 0.6);
-    EXPECT_EQ(haze_color(col, 100.0, 100.0), col);  // 141 m from the origin
+    EXPECT_EXACT(haze_color(col, 100.0, 100.0), col);  // 141 m from the origin
     EXPECT_TRUE(haze_color(col, 0.0, -3000.0).isApprox(HORIZON_COLOR));
     EXPECT_TRUE(haze_color(col, 5000.0, 0.0).isApprox(HORIZON_COLOR));
     EXPECT_NEAR(_haze_at(800.0, 0.0), 0.7, 1e-12);
@@ -59,8 +59,8 @@ TEST(Shore, WorkedValues) {
             4.5 * std::sin(0.0062 * x) + 2.2 * std::cos(0.018 * x + 1.1) + 1.1 * std::sin(0.045 * x + 0.4);
         EXPECT_NEAR(shoreline_z(x), meander, 1e-12) << x;
     }
-    EXPECT_EQ(velmar_river_center_x(-100), 520.0);
-    EXPECT_EQ(velmar_river_center_x(-8), 520.0);
+    EXPECT_EXACT(velmar_river_center_x(-100), 520.0);
+    EXPECT_EXACT(velmar_river_center_x(-8), 520.0);
     EXPECT_NEAR(velmar_river_center_x(0), 523.6280, 1e-4);
     EXPECT_NEAR(arm_shoreline_x(0), 1030.5937, 1e-4);
 }
@@ -82,7 +82,7 @@ TEST(Terrain, WorkedHeights) {
     for (const Case& c : {Case{0, -3000, -7.1724}, Case{0, -200, -7.1204}, Case{0, 0, -0.0263}, Case{0, 30, 1.8282},
                           Case{0, 400, 50.7609}, Case{1200, -800, 40.0768}}) {
         EXPECT_NEAR(terrain_height(c.x, c.z), c.h, 1e-4) << c.x << ", " << c.z;
-        EXPECT_EQ(terrain_height_scalar(c.x, c.z), terrain_height(c.x, c.z));
+        EXPECT_EXACT(terrain_height_scalar(c.x, c.z), terrain_height(c.x, c.z));
     }
 }
 
@@ -115,27 +115,27 @@ TEST(Terrain, ArrayFormMatchesPoints) {
     ASSERT_EQ(Y.rows(), 3);
     ASSERT_EQ(Y.cols(), 4);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(Y(r, c), terrain_height_scalar(X(r, c), Z(r, c)));
+        for (int c = 0; c < 4; ++c) EXPECT_EXACT(Y(r, c), terrain_height_scalar(X(r, c), Z(r, c)));
     EXPECT_THROW(terrain_height(X, Grid(2, 4)), InvalidValue);
 }
 
 TEST(TerrainGrid, PiecewiseAxis) {
     const Eigen::VectorXd a = _piecewise_axis({{0, 10, 3}, {10, 20, 3}});
-    EXPECT_EQ(std::vector<double>(a.begin(), a.end()), (std::vector<double>{0, 5, 10, 15, 20}));
+    EXPECT_EXACT(std::vector<double>(a.begin(), a.end()), (std::vector<double>{0, 5, 10, 15, 20}));
     const Eigen::VectorXd b = _piecewise_axis({{9000, 3000, 4}});
-    EXPECT_EQ(std::vector<double>(b.begin(), b.end()), (std::vector<double>{9000, 7000, 5000, 3000}));
+    EXPECT_EXACT(std::vector<double>(b.begin(), b.end()), (std::vector<double>{9000, 7000, 5000, 3000}));
     const Eigen::VectorXd c = _piecewise_axis({{0, 10, 3}, {12, 20, 3}});
-    EXPECT_EQ(std::vector<double>(c.begin(), c.end()), (std::vector<double>{0, 5, 10, 16, 20}));
+    EXPECT_EXACT(std::vector<double>(c.begin(), c.end()), (std::vector<double>{0, 5, 10, 16, 20}));
 }
 
 TEST(TerrainGrid, Axes) {
     const Eigen::VectorXd xs = terrain_x_axis(), zs = terrain_z_axis();
     ASSERT_EQ(xs.size(), 182);
     ASSERT_EQ(zs.size(), 183);
-    EXPECT_EQ(xs[0], -6000.0);
-    EXPECT_EQ(xs[181], 6000.0);
-    EXPECT_EQ(zs[0], 9000.0);
-    EXPECT_EQ(zs[182], -3400.0);
+    EXPECT_EXACT(xs[0], -6000.0);
+    EXPECT_EXACT(xs[181], 6000.0);
+    EXPECT_EXACT(zs[0], 9000.0);
+    EXPECT_EXACT(zs[182], -3400.0);
     for (int i = 1; i < 182; ++i) EXPECT_LT(xs[i - 1], xs[i]);
     for (int i = 1; i < 183; ++i) EXPECT_GT(zs[i - 1], zs[i]);
     // Fine spacing over the river's course and around the launch area.

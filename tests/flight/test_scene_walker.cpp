@@ -84,8 +84,8 @@ TEST(Person, ThirteenPartsInOrder) {
     for (const std::string limb : {"thigh", "shin", "shoe", "upper_arm", "forearm", "hand"}) {
         const Part& l = parts.at(limb + "_l");
         const Part& r = parts.at(limb + "_r");
-        EXPECT_EQ(l.verts, r.verts) << limb;
-        EXPECT_EQ(l.cols, r.cols) << limb;
+        EXPECT_EXACT(l.verts, r.verts) << limb;
+        EXPECT_EXACT(l.cols, r.cols) << limb;
         EXPECT_EQ(l.indices, r.indices) << limb;
     }
     for (const auto& [key, part] : parts) EXPECT_TRUE(indices_in_range(part)) << key;
@@ -122,7 +122,7 @@ TEST(Person, ShirtColoursAndPockets) {
     EXPECT_TRUE(has_colour(Vec3(0.24, 0.72, 0.69)));
     EXPECT_TRUE(has_colour(Vec3(0.1872, 0.6192, 0.5934)));
     const PartMap red = build_person(Vec3(1.0, 0.0, 0.0));
-    EXPECT_EQ(red.at("forearm_l").cols[0], 1.0f);
+    EXPECT_EXACT(red.at("forearm_l").cols[0], 1.0f);
 
     // Pockets: the quads right after the three ellipsoids and two boxes.
     const std::uint32_t first = 3 * 108 + 2 * 24;
@@ -131,7 +131,7 @@ TEST(Person, ShirtColoursAndPockets) {
     for (std::uint32_t k = 0; k < 4; ++k) {
         EXPECT_NEAR((vertex(body.verts, first + k) - left[k]).norm(), 0.0, 1e-6);
         EXPECT_NEAR((vertex(body.verts, first + 4 + 24 + k) - right[k]).norm(), 0.0, 1e-6);
-        EXPECT_EQ(vertex(body.norms, first + k), Vec3(0, 0, 1));
+        EXPECT_EXACT(vertex(body.norms, first + k), Vec3(0, 0, 1));
     }
 }
 

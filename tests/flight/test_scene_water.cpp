@@ -49,12 +49,12 @@ TEST_F(Water, GridAndIndices) {
     EXPECT_EQ(w.indices()[1], 120u);
     EXPECT_EQ(w.indices()[2], 121u);
     // Vertex r * 120 + c is (X value c, Z value r).
-    EXPECT_EQ(w.verts()[3 * (5 * 120 + 7)], static_cast<float>(WaterSurface::x_axis()[7]));
-    EXPECT_EQ(w.verts()[3 * (5 * 120 + 7) + 2], static_cast<float>(WaterSurface::z_axis()[5]));
+    EXPECT_EXACT(w.verts()[3 * (5 * 120 + 7)], static_cast<float>(WaterSurface::x_axis()[7]));
+    EXPECT_EXACT(w.verts()[3 * (5 * 120 + 7) + 2], static_cast<float>(WaterSurface::z_axis()[5]));
 }
 
 TEST_F(Water, HeightAtTheOrigin) {
-    EXPECT_EQ(WaterSurface::height_at(0, 0, 0), WATER_LEVEL);
+    EXPECT_EXACT(WaterSurface::height_at(0, 0, 0), WATER_LEVEL);
     const double t = 1.7;
     double expected = 0.0;
     for (const Wave& wv : WaterSurface::WAVES) {
@@ -94,8 +94,8 @@ TEST_F(Water, DryAndFarPointsStayFlat) {
     int dry = 0;
     for (size_t v = 0; v < w.vertex_count(); ++v) {
         if (w.wave_scale().data()[v] != 0.0) continue;
-        EXPECT_EQ(w.verts()[3 * v + 1], 0.0f);
-        EXPECT_EQ(vertex(w.norms(), v), Vec3(0, 1, 0));
+        EXPECT_EXACT(w.verts()[3 * v + 1], 0.0f);
+        EXPECT_EXACT(vertex(w.norms(), v), Vec3(0, 1, 0));
         if (w.depth().data()[v] == 0.0) {
             ++dry;
             EXPECT_GE(w.colors()[4 * v + 3], 0.85f);
@@ -126,22 +126,22 @@ TEST_F(Water, DisplayColour) {
         const double factor = 0.16 * (1 - 0.82 * foam) + 0.82 * foam;
         for (size_t ch = 0; ch < 3; ++ch)
             ASSERT_NEAR(w.colors()[4 * v + ch], factor * base[4 * v + ch], 1e-6);
-        ASSERT_EQ(w.colors()[4 * v + 3], base[4 * v + 3]);  // opacity kept
+        ASSERT_EXACT(w.colors()[4 * v + 3], base[4 * v + 3]);  // opacity kept
     }
     // Within half a step of the default: the built colours come back exactly.
     w.set_display_color(std::array<double, 3>{60.4 / 255.0, 129.6 / 255.0, 190 / 255.0});
-    EXPECT_EQ(w.colors(), base);
+    EXPECT_EXACT(w.colors(), base);
 
     // Out-of-range components are clamped, not refused.
     w.set_display_color(std::array<double, 3>{2.0, -1.0, 0.5});
     const std::vector<float> clamped = w.colors();
     w.set_display_color(std::array<double, 3>{1.0, 0.0, 0.5});
-    EXPECT_EQ(w.colors(), clamped);
+    EXPECT_EXACT(w.colors(), clamped);
 
     // Anything but three components fails and changes nothing.
     EXPECT_THROW(w.set_display_color(std::array<double, 4>{0.1, 0.2, 0.3, 1.0}), InvalidValue);
     EXPECT_THROW(w.set_display_color(std::array<double, 1>{0.5}), InvalidValue);
-    EXPECT_EQ(w.colors(), clamped);
+    EXPECT_EXACT(w.colors(), clamped);
     try {
         w.set_display_color(std::array<double, 2>{0.1, 0.2});
     } catch (const InvalidValue& e) {

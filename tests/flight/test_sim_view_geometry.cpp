@@ -143,12 +143,12 @@ TEST(SimWalker, StartsOnTheBeachAtThePierFacingTheLake) {
     walk.yaw = 123.0;
     walk.gait_blend = 1.0;
     walk.reset();
-    EXPECT_EQ(walk.x, 0.0);
+    EXPECT_EXACT(walk.x, 0.0);
     EXPECT_DOUBLE_EQ(walk.z, cfg.deck_back_z() + cfg.pier_length_m() + 14.0);
     EXPECT_DOUBLE_EQ(walk.y, lake_scene::walk_surface(cfg, 0.0, walk.z).height);
-    EXPECT_EQ(walk.yaw, 0.0);
-    EXPECT_EQ(walk.pitch, -4.0);
-    EXPECT_EQ(walk.gait_blend, 0.0);
+    EXPECT_EXACT(walk.yaw, 0.0);
+    EXPECT_EXACT(walk.pitch, -4.0);
+    EXPECT_EXACT(walk.gait_blend, 0.0);
     expect_vec(walk.forward(), Vec3(0.0, 0.0, -1.0));
     expect_vec(walk.right(), Vec3(1.0, 0.0, 0.0));
     expect_vec(walk.eye(), Vec3(0.0, walk.y + WalkModel::EYE_H, walk.z));
@@ -158,7 +158,7 @@ TEST(SimWalkerPose, StandingStrideAndRun) {
     const PersonPose still = person_pose(0.0, 1.0, 1.3);
     for (double v : {still.bob, still.lean, still.sway, still.twist, still.left.hip, still.left.knee,
                      still.right.ankle, still.right.foot, still.left.arm, still.right.elbow})
-        EXPECT_EQ(v, 0.0);
+        EXPECT_EXACT(v, 0.0);
 
     const PersonPose walk = person_pose(1.0, 0.0, kPi / 2.0);
     EXPECT_NEAR(walk.bob, 0.036, 1e-12);
@@ -208,15 +208,15 @@ TEST(SimOverlays, HazeRingCirclesTheEyeAtAnyHeight) {
     for (const auto& p : ring) EXPECT_NEAR(std::hypot(p[0] - 100.0, p[1] + 300.0), 24000.0, 1e-6);
     EXPECT_NEAR(ring.front()[0], ring.back()[0], 1e-6);
     EXPECT_NEAR(ring.front()[1], ring.back()[1], 1e-6);
-    EXPECT_EQ(ring, haze_ring(Vec3(100.0, 4000.0, -300.0)));
+    EXPECT_EXACT(ring, haze_ring(Vec3(100.0, 4000.0, -300.0)));
 }
 
 TEST(SimOverlays, TrackShadeAndDropMarks) {
-    EXPECT_EQ(track_shade(0, 5), std::make_pair(0.58, 0.45));
+    EXPECT_EXACT(track_shade(0, 5), std::make_pair(0.58, 0.45));
     const auto newest = track_shade(4, 5);
     EXPECT_DOUBLE_EQ(newest.first, 1.0);
     EXPECT_DOUBLE_EQ(newest.second, 0.95);
-    EXPECT_EQ(track_shade(0, 1), std::make_pair(0.58, 0.45));
+    EXPECT_EXACT(track_shade(0, 1), std::make_pair(0.58, 0.45));
 
     // A level ground track of 23 m: marks at 5, 10, 15, 20 m, none at the start.
     const std::vector<Vec3> level{Vec3(0, 8, 0), Vec3(0, 8, -3), Vec3(0, 8, -3), Vec3(0, 8, -23)};
@@ -248,8 +248,8 @@ TEST(SimPictureBoards, AdvertisementBoardsOnTheDefaultPlatform) {
     // Right board: bottom edge out by the batter, top edge under the deck edge.
     expect_vec(v[0].p, Vec3(9.074, 0.35, zc + 7.75));
     expect_vec(v[2].p, Vec3(7.06, 9.82, zc - 7.75));
-    EXPECT_EQ(std::make_pair(v[0].s, v[0].t), std::make_pair(0.0, 1.0));
-    EXPECT_EQ(std::make_pair(v[3].s, v[3].t), std::make_pair(0.0, 0.0));
+    EXPECT_EXACT(std::make_pair(v[0].s, v[0].t), std::make_pair(0.0, 1.0));
+    EXPECT_EXACT(std::make_pair(v[3].s, v[3].t), std::make_pair(0.0, 0.0));
     // The left board mirrors it with its ends swapped, so both read unmirrored.
     expect_vec(v[4].p, Vec3(-9.074, 0.35, zc - 7.75));
     expect_vec(v[6].p, Vec3(-7.06, 9.82, zc + 7.75));

@@ -185,7 +185,7 @@ TEST_F(FlightStore, EqualDistancesShareARankAndSearchesKeepTheFileRank) {
                       "UPDATE flights SET created_at = '2024-01-01 00:00:00' WHERE id = 3;");
     EXPECT_EQ(names(store.list("", "date")), (std::vector<std::string>{"ABC glider", "second 30", "first 30"}));
 
-    EXPECT_EQ(store.top_records(2), (std::vector<std::pair<std::string, double>>{{"first 30", 30.0}, {"second 30", 30.0}}));
+    EXPECT_EXACT(store.top_records(2), (std::vector<std::pair<std::string, double>>{{"first 30", 30.0}, {"second 30", 30.0}}));
     EXPECT_TRUE(store.top_records(0).empty());
     EXPECT_EQ(store.top_records().size(), 3u);
 }
@@ -198,7 +198,7 @@ TEST_F(FlightStore, ALongTrackIsSavedAndReadBackExactly) {
                                          lake_scene::SceneConfig{}, std::nullopt, std::nullopt, samples, 30.0);
     const Row row = *store.get(id);
     EXPECT_EQ(*row.integer("sample_count"), 1800);
-    EXPECT_EQ(*row.real("sample_rate_hz"), 30.0);
+    EXPECT_EXACT(*row.real("sample_rate_hz"), 30.0);
     EXPECT_EQ(query_int(glider_file, "SELECT COUNT(*) FROM flight_samples WHERE flight_id = " + std::to_string(id)), 1800);
 
     auto back = store.get_samples(id);
@@ -241,7 +241,7 @@ TEST_F(FlightStore, AGliderFlightStoresItsSnapshotsAndNoPropeller) {
     EXPECT_EQ(row.text("calculation_engine"), "ziri6dof");
     EXPECT_EQ(row.text("engine_profile_json"), "{\"mass\": 95.0}");
     EXPECT_EQ(row.text("flight_model_json"), "{\"mass_kg\": 95.0, \"label\": \"グライダー\"}");
-    EXPECT_EQ(*row.real("sample_rate_hz"), 0.0);
+    EXPECT_EXACT(*row.real("sample_rate_hz"), 0.0);
     EXPECT_EQ(*row.integer("sample_count"), 0);
     EXPECT_EQ(row.text("aircraft_source_name"), UNSAVED_NAME);
     const Json aircraft = parse_json(row.text("aircraft_json"));
@@ -251,7 +251,7 @@ TEST_F(FlightStore, AGliderFlightStoresItsSnapshotsAndNoPropeller) {
     EXPECT_EQ(aircraft["wing_airfoil_id"], 0);
     EXPECT_TRUE(aircraft["span_m"].is_number_float());
     EXPECT_EQ(Json::parse(row.text("scene_json")), lake_scene::SceneConfig{}.to_json());
-    EXPECT_NEAR(*row.real("wing_area_m2"), airframe.wing_area(), 0.0);
+    EXPECT_EXACT(*row.real("wing_area_m2"), airframe.wing_area());
 }
 
 TEST_F(FlightStore, TheSourceNamesAreThoseOfIdenticalStoredRows) {
@@ -301,9 +301,9 @@ TEST_F(FlightStore, ANonFiniteValueIsStoredAsZeroAndLogged) {
                                          lake_scene::SceneConfig{}, "a", "b", samples);
     const auto back = store.get_samples(id);
     ASSERT_EQ(back.size(), 10u);
-    EXPECT_EQ(back[3].pitch_deg, 0.0);
-    EXPECT_EQ(back[4].airspeed_mps, 0.0);
-    EXPECT_EQ(back[5].pitch_deg, samples[5].pitch_deg);
+    EXPECT_EXACT(back[3].pitch_deg, 0.0);
+    EXPECT_EXACT(back[4].airspeed_mps, 0.0);
+    EXPECT_EXACT(back[5].pitch_deg, samples[5].pitch_deg);
     EXPECT_NE(log.take().find("有限でない値 2 個を 0 として保存しました"), std::string::npos);
 }
 

@@ -46,8 +46,8 @@ TEST(ZephrimParams, ReferenceRecordAndDerivedValues) {
     EXPECT_EQ(map.keys().back(), "theta_deg0");
     EXPECT_FALSE(map.contains("warea"));
     EXPECT_FALSE(map.contains("horizontal_tail_enabled"));
-    EXPECT_EQ(map.at("lnwt").number(), 5.005);
-    EXPECT_EQ(map.at("g").number(), 9.807);
+    EXPECT_EXACT(map.at("lnwt").number(), 5.005);
+    EXPECT_EXACT(map.at("g").number(), 9.807);
 }
 
 TEST(ZephrimParams, BuilderWorkedExample) {
@@ -59,24 +59,24 @@ TEST(ZephrimParams, BuilderWorkedExample) {
     EXPECT_NEAR(p.lhg, 0.5, 1e-12);
     EXPECT_NEAR(p.lnwt, 5.024, 1e-12);
     EXPECT_NEAR(p.ryy, 1.56, 1e-12);
-    EXPECT_EQ(p.tspan, 3.4);
-    EXPECT_EQ(p.tchord, 0.62);
-    EXPECT_EQ(p.vel0, 7.6);
-    EXPECT_EQ(p.wzerolift, -3.0);
+    EXPECT_EXACT(p.tspan, 3.4);
+    EXPECT_EXACT(p.tchord, 0.62);
+    EXPECT_EXACT(p.vel0, 7.6);
+    EXPECT_EXACT(p.wzerolift, -3.0);
     EXPECT_DOUBLE_EQ(p.wsetang, 5.784546621790685);
     EXPECT_NEAR(p.wcd0, 0.0099, 1e-15);
     EXPECT_NEAR(p.cdpara, 0.0121, 1e-15);
-    EXPECT_EQ(p.wcmac, -0.05);
-    EXPECT_EQ(p.wsweep_deg, 2.0);
-    EXPECT_EQ(p.oswald, 0.9);
-    EXPECT_EQ(p.clmax, 1.45);
-    EXPECT_EQ(p.tcd0, 0.007);
-    EXPECT_EQ(p.mass, 95.0);
+    EXPECT_EXACT(p.wcmac, -0.05);
+    EXPECT_EXACT(p.wsweep_deg, 2.0);
+    EXPECT_EXACT(p.oswald, 0.9);
+    EXPECT_EXACT(p.clmax, 1.45);
+    EXPECT_EXACT(p.tcd0, 0.007);
+    EXPECT_EXACT(p.mass, 95.0);
     // Left at the reference values.
-    EXPECT_EQ(p.tsetang, 3.9);
-    EXPECT_EQ(p.theta_deg0, -5.0);
-    EXPECT_EQ(params_from_airframe(airframe, spec, "prop").tcd0, 0.012);
-    EXPECT_EQ(params_from_airframe(airframe, spec, "hpa").tcd0, 0.007);
+    EXPECT_EXACT(p.tsetang, 3.9);
+    EXPECT_EXACT(p.theta_deg0, -5.0);
+    EXPECT_EXACT(params_from_airframe(airframe, spec, "prop").tcd0, 0.012);
+    EXPECT_EXACT(params_from_airframe(airframe, spec, "hpa").tcd0, 0.007);
 }
 
 TEST(ZephrimParams, BuilderClamps) {
@@ -85,7 +85,7 @@ TEST(ZephrimParams, BuilderClamps) {
     a.span_m = 0.0;
     a.root_chord_m = a.tip_chord_m = 0.0;
     ZephrimParams p = params_from_airframe(a, spec);
-    EXPECT_EQ(p.wspan, 0.2);
+    EXPECT_EXACT(p.wspan, 0.2);
     EXPECT_NEAR(p.wchord, 0.5, 1e-12);
 
     a = example_airframe();
@@ -96,31 +96,31 @@ TEST(ZephrimParams, BuilderClamps) {
     spec.oswald = 1.2;
     spec.launch_speed = 0.0;
     p = params_from_airframe(a, spec);
-    EXPECT_EQ(p.lnwt, 0.8);
-    EXPECT_EQ(p.ryy, 0.8);
-    EXPECT_EQ(p.wcd0, 0.001);
+    EXPECT_EXACT(p.lnwt, 0.8);
+    EXPECT_EXACT(p.ryy, 0.8);
+    EXPECT_EXACT(p.wcd0, 0.001);
     EXPECT_NEAR(p.cdpara, 0.001, 1e-15);
-    EXPECT_EQ(p.wcmac, 0.0);
+    EXPECT_EXACT(p.wcmac, 0.0);
     EXPECT_TRUE(std::signbit(p.wcmac));
-    EXPECT_EQ(p.oswald, 1.0);
-    EXPECT_EQ(p.vel0, 1.0);
+    EXPECT_EXACT(p.oswald, 1.0);
+    EXPECT_EXACT(p.vel0, 1.0);
 
     a.fuselage_len_m = 25.0;
     a.camber = 0.04;
     spec.cd0 = 0.0;
     spec.oswald = 0.1;
     p = params_from_airframe(a, spec);
-    EXPECT_EQ(p.ryy, 4.0);
-    EXPECT_EQ(p.cdpara, 0.0);
-    EXPECT_EQ(p.wcmac, -0.08);
-    EXPECT_EQ(p.oswald, 0.3);
+    EXPECT_EXACT(p.ryy, 4.0);
+    EXPECT_EXACT(p.cdpara, 0.0);
+    EXPECT_EXACT(p.wcmac, -0.08);
+    EXPECT_EXACT(p.oswald, 0.3);
 }
 
 // The negative stall of the built record is not the flight spec's minimum
 // operating lift coefficient: a lightly loaded wing keeps its linear lift.
 TEST(ZephrimParams, BuilderKeepsTheNegativeStallApartFromTheMinimumLift) {
     const ZephrimParams p = params_from_airframe(example_airframe(), EngineFlightSpec{});
-    EXPECT_EQ(p.clmin, -1.0);
+    EXPECT_EXACT(p.clmin, -1.0);
     // A wing angle of 1 degree from the zero-lift line.
     const double alpha = (1.0 + p.wzerolift - p.wsetang) * D2R;
     const WingForces w = wing_forces(p, 6.0, 0.0, alpha);
@@ -147,14 +147,14 @@ TEST(LongitudinalForces, WingOfTheReferenceAircraft) {
 
     // Beyond clmax the coefficient jumps to 0.5; the induced drag keeps the linear one.
     w = wing_forces(p, 6.0, 0.0, 0.10471975511965978);
-    EXPECT_EQ(w.lift_coefficient, 0.5);
+    EXPECT_EXACT(w.lift_coefficient, 0.5);
     EXPECT_NEAR(w.lift, 252.21672, 1e-9);
     EXPECT_NEAR(w.drag, 37.7252902201, 1e-9);
     EXPECT_NEAR(w.alpha_deg, 18.0, 1e-12);
 
     w = wing_forces(p, 6.0, 0.0, -40.0 * D2R);
     EXPECT_NEAR(w.alpha_deg, -28.0, 1e-12);
-    EXPECT_EQ(w.lift_coefficient, -0.3);
+    EXPECT_EXACT(w.lift_coefficient, -0.3);
     EXPECT_NEAR(w.lift, -151.330032, 1e-9);
     EXPECT_NEAR(w.drag, 64.7875629127, 1e-9);
 
@@ -165,7 +165,7 @@ TEST(LongitudinalForces, WingOfTheReferenceAircraft) {
     // A coefficient equal to the limit stays.
     ZephrimParams at_limit = p;
     at_limit.clmax = w.lift_coefficient;
-    EXPECT_EQ(wing_forces(at_limit, 6.0, 0.0, -12.0 * D2R).lift_coefficient, at_limit.clmax);
+    EXPECT_EXACT(wing_forces(at_limit, 6.0, 0.0, -12.0 * D2R).lift_coefficient, at_limit.clmax);
 }
 
 TEST(LongitudinalForces, TailOfTheReferenceAircraft) {
@@ -185,27 +185,27 @@ TEST(LongitudinalForces, TailOfTheReferenceAircraft) {
     // No forward speed: no pitch-rate angle; the limit substitutes 0.4.
     t = tail_forces(p, 0.0, 5.0, 0.3, PI / 2, 3.9, 0.0);
     EXPECT_NEAR(t.alpha_deg, 86.1, 1e-10);
-    EXPECT_EQ(t.lift_coefficient, 0.4);
+    EXPECT_EXACT(t.lift_coefficient, 0.4);
     EXPECT_NEAR(t.lift, 14.4996, 1e-9);
     EXPECT_NEAR(t.drag, 102.525052615, 1e-8);
 
     p.horizontal_tail_enabled = false;
     t = tail_forces(p, 6.0, 0.5, 0.2, 0.08, 3.9, 0.05);
-    EXPECT_EQ(t.lift, 0.0);
-    EXPECT_EQ(t.drag, 0.0);
-    EXPECT_EQ(t.alpha_deg, 0.0);
-    EXPECT_EQ(t.lift_coefficient, 0.0);
+    EXPECT_EXACT(t.lift, 0.0);
+    EXPECT_EXACT(t.drag, 0.0);
+    EXPECT_EXACT(t.alpha_deg, 0.0);
+    EXPECT_EXACT(t.lift_coefficient, 0.0);
 }
 
 TEST(ZephrimState, InitialStateAndSubSteps) {
     ZephrimState s(vr36_params());
-    EXPECT_EQ(s.airspeed(), 6.0);
+    EXPECT_EXACT(s.airspeed(), 6.0);
     EXPECT_NEAR(s.pitch_deg(), -5.0, 1e-12);
-    EXPECT_EQ(s.pitch_rate(), 0.0);
-    EXPECT_EQ(s.time_s, 0.0);
+    EXPECT_EXACT(s.pitch_rate(), 0.0);
+    EXPECT_EXACT(s.time_s, 0.0);
     EXPECT_EQ(s.downwash_history.size(), 0u);
     EXPECT_EQ(s.last.size(), 5u);
-    for (const auto& e : s.last) EXPECT_EQ(std::get<double>(e.value), 0.0);
+    for (const auto& e : s.last) EXPECT_EXACT(std::get<double>(e.value), 0.0);
 
     size_t entries = 0;
     double time = 0.0;
@@ -261,43 +261,43 @@ TEST(ZephrimState, DegenerateSpeedsAndIntervalsStayFinite) {
     ZephrimState t(vr36_params());
     for (double dt : {0.0, -0.1, std::numeric_limits<double>::quiet_NaN()}) {
         const auto [dx, dz] = t.step(dt, std::numeric_limits<double>::quiet_NaN());
-        EXPECT_EQ(dx, 0.0);
-        EXPECT_EQ(dz, 0.0);
-        EXPECT_EQ(t.params.thrust, 0.0);
+        EXPECT_EXACT(dx, 0.0);
+        EXPECT_EXACT(dz, 0.0);
+        EXPECT_EXACT(t.params.thrust, 0.0);
     }
-    EXPECT_EQ(t.time_s, 0.0);
-    EXPECT_EQ(t.airspeed(), 6.0);
+    EXPECT_EXACT(t.time_s, 0.0);
+    EXPECT_EXACT(t.airspeed(), 6.0);
 }
 
 TEST(ZephrimState, ThrustTailSwitchManualTailAndReset) {
     ZephrimState s(vr36_params());
     s.step(0.016, 40.0);
-    EXPECT_EQ(s.params.thrust, 40.0);
+    EXPECT_EXACT(s.params.thrust, 40.0);
     s.step(0.016);
-    EXPECT_EQ(s.params.thrust, 0.0);
+    EXPECT_EXACT(s.params.thrust, 0.0);
 
     s.params.horizontal_tail_enabled = false;
     const size_t before = s.downwash_history.size();
     s.step(0.016);
-    EXPECT_EQ(s.last.number("tail_alpha_deg"), 0.0);
-    EXPECT_EQ(s.last.number("tail_cl"), 0.0);
+    EXPECT_EXACT(s.last.number("tail_alpha_deg"), 0.0);
+    EXPECT_EXACT(s.last.number("tail_cl"), 0.0);
     EXPECT_EQ(s.downwash_history.size(), before + 1);
 
     s.tail_angle_deg = 4.9;
-    EXPECT_EQ(s.adjust_tail_manual(0.2), 5.0);
+    EXPECT_EXACT(s.adjust_tail_manual(0.2), 5.0);
     s.tail_angle_deg = -5.0;
-    EXPECT_EQ(s.adjust_tail_manual(-0.2), -5.0);
+    EXPECT_EXACT(s.adjust_tail_manual(-0.2), -5.0);
     s.tail_angle_deg = 0.0;
-    EXPECT_EQ(s.adjust_tail_manual(7.5), 5.0);
+    EXPECT_EXACT(s.adjust_tail_manual(7.5), 5.0);
 
     s.params.external_pitch_moment_nm = 12.0;
     s.reset();
-    EXPECT_EQ(s.params.external_pitch_moment_nm, 12.0);
+    EXPECT_EXACT(s.params.external_pitch_moment_nm, 12.0);
     EXPECT_FALSE(s.params.horizontal_tail_enabled);
-    EXPECT_EQ(s.tail_angle_deg, 3.9);
-    EXPECT_EQ(s.time_s, 0.0);
+    EXPECT_EXACT(s.tail_angle_deg, 3.9);
+    EXPECT_EXACT(s.time_s, 0.0);
     EXPECT_EQ(s.downwash_history.size(), 0u);
-    EXPECT_EQ(s.velocity, Eigen::Vector3d(6.0, 0.0, 0.0));
+    EXPECT_EXACT(s.velocity, Eigen::Vector3d(6.0, 0.0, 0.0));
 }
 
 TEST(ZephrimState, OutsidePitchingMomentDrivesThePitchRate) {
@@ -324,8 +324,8 @@ TEST(ZephrimState, RungeKuttaStepOfZeroLengthChangesNothing) {
     const ZephrimParams p = vr36_params();
     const Eigen::Vector3d x(1.0, 2.0, 0.1), v(6.0, 0.4, 0.05);
     const auto [x1, v1] = rk4_step(p, x, v, 0.0, 3.9, 0.02);
-    EXPECT_EQ(x1, x);
-    EXPECT_EQ(v1, v);
+    EXPECT_EXACT(x1, x);
+    EXPECT_EXACT(v1, v);
 }
 
 // Without air the aircraft falls on a parabola; the Runge-Kutta scheme is
@@ -350,7 +350,7 @@ TEST(ZephrimState, BallisticFlightWithoutAirMatchesTheClosedForm) {
     EXPECT_NEAR(s.position[1], vz * t + 0.5 * p.g * t * t, 1e-9);
     EXPECT_NEAR(dx, s.position[0], 1e-9);
     EXPECT_NEAR(dz, s.position[1], 1e-9);
-    EXPECT_EQ(s.position[2], theta);
+    EXPECT_EXACT(s.position[2], theta);
 }
 
 // The default glider, launched at the speed of its trim lift coefficient with

@@ -40,7 +40,7 @@ TEST(Quaternion, NormalizeMultiplyAndMatrixEdgeCases) {
     const Quaterniond q(0.3, -0.2, 0.5, 0.1);
     expect_quat(quat_multiply(Quaterniond::Identity(), q), 0.3, -0.2, 0.5, 0.1);
     expect_quat(quat_multiply(q, Quaterniond::Identity()), 0.3, -0.2, 0.5, 0.1);
-    EXPECT_EQ(euler_from_quat({0, 0, 0, 0}), Vector3d::Zero());
+    EXPECT_EXACT(euler_from_quat({0, 0, 0, 0}), Vector3d::Zero());
 }
 
 TEST(Quaternion, AttitudeConventions) {
@@ -80,16 +80,16 @@ TEST(Zephrim6DOFParams, ReferenceRecordInertiasAndProfile) {
     const Zephrim6DOFParams p = vr36_6dof_params();
     EXPECT_DOUBLE_EQ(p.ixx, 95.0 * (0.35 * 23.83 * 23.83 / 12.0 + 0.07962499999999999));
     EXPECT_DOUBLE_EQ(p.izz, p.ixx + 95.0 * 0.55 * 5.005 * 5.005 / 12.0);
-    EXPECT_EQ(p.mass(), 95.0);
-    EXPECT_EQ(p.iyy(), 213.75);
-    EXPECT_EQ(p.cl_p, -0.45);
-    EXPECT_EQ(p.stall_zero_deg, 23.0);
+    EXPECT_EXACT(p.mass(), 95.0);
+    EXPECT_EXACT(p.iyy(), 213.75);
+    EXPECT_EXACT(p.cl_p, -0.45);
+    EXPECT_EXACT(p.stall_zero_deg, 23.0);
 
     Zephrim6DOFParams a, b;
-    EXPECT_EQ(a.ixx, 1570.0);
-    EXPECT_EQ(a.izz, 1785.0);
+    EXPECT_EXACT(a.ixx, 1570.0);
+    EXPECT_EXACT(a.izz, 1785.0);
     a.longitudinal.vel0 = 9.0;
-    EXPECT_EQ(b.longitudinal.vel0, 6.0);
+    EXPECT_EXACT(b.longitudinal.vel0, 6.0);
 
     const ProfileMap map = p.profile_dict();
     EXPECT_EQ(map.size(), 21u);
@@ -97,7 +97,7 @@ TEST(Zephrim6DOFParams, ReferenceRecordInertiasAndProfile) {
     EXPECT_EQ(map.at("longitudinal").map().size(), 30u);
     EXPECT_FALSE(map.contains("mass"));
     EXPECT_FALSE(map.contains("iyy"));
-    EXPECT_EQ(map.at("ixx").number(), p.ixx);
+    EXPECT_EXACT(map.at("ixx").number(), p.ixx);
 
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     const Zephrim6DOFParams built = params_from_airframe_6dof(airframe, EngineFlightSpec{}, "prop");
@@ -132,17 +132,17 @@ TEST(Zephrim6DOFState, InitialStateAndAttitude) {
     Zephrim6DOFParams p = vr36_6dof_params();
     p.longitudinal.theta_deg0 = 0.0;
     Zephrim6DOFState s(p);
-    EXPECT_EQ(s.position_ned, Vector3d::Zero());
-    EXPECT_EQ(s.velocity_body, Vector3d(6.0, 0.0, 0.0));
+    EXPECT_EXACT(s.position_ned, Vector3d::Zero());
+    EXPECT_EXACT(s.velocity_body, Vector3d(6.0, 0.0, 0.0));
     expect_quat(s.quaternion, 1, 0, 0, 0);
     const auto axes = s.body_axes_ned();
-    EXPECT_EQ(axes[0], Vector3d(1, 0, 0));
-    EXPECT_EQ(axes[1], Vector3d(0, 1, 0));
-    EXPECT_EQ(axes[2], Vector3d(0, 0, -1));
-    EXPECT_EQ(s.euler(), Vector3d::Zero());
+    EXPECT_EXACT(axes[0], Vector3d(1, 0, 0));
+    EXPECT_EXACT(axes[1], Vector3d(0, 1, 0));
+    EXPECT_EXACT(axes[2], Vector3d(0, 0, -1));
+    EXPECT_EXACT(s.euler(), Vector3d::Zero());
     EXPECT_EQ(s.last.size(), 9u);
     EXPECT_FALSE(s.last.contains("airspeed"));
-    EXPECT_EQ(s.airspeed(), 6.0);
+    EXPECT_EXACT(s.airspeed(), 6.0);
 
     p.longitudinal.theta_deg0 = 5.0;
     s.reset(p, PI / 2);
@@ -165,18 +165,18 @@ TEST(Zephrim6DOFState, SubStepsCommandsAndDisplacement) {
         EXPECT_EQ(s.downwash_history.size(), entries) << dt;
     }
     EXPECT_NEAR(s.time_s, time, 1e-12);
-    EXPECT_EQ(s.aileron, 1.0);
-    EXPECT_EQ(s.rudder, -1.0);
+    EXPECT_EXACT(s.aileron, 1.0);
+    EXPECT_EXACT(s.rudder, -1.0);
     EXPECT_TRUE(sum.isApprox(s.position_ned, 1e-12));
     EXPECT_EQ(s.last.size(), 10u);
-    EXPECT_EQ(s.airspeed(), s.last.number("airspeed"));
+    EXPECT_EXACT(s.airspeed(), s.last.number("airspeed"));
 
     // An absent wind is calm air.
     Zephrim6DOFState a(vr36_6dof_params()), b(vr36_6dof_params());
     a.step(0.05);
     b.step(0.05, Vector3d::Zero());
-    EXPECT_EQ(a.position_ned, b.position_ned);
-    EXPECT_EQ(a.velocity_body, b.velocity_body);
+    EXPECT_EXACT(a.position_ned, b.position_ned);
+    EXPECT_EXACT(a.velocity_body, b.velocity_body);
 }
 
 TEST(Zephrim6DOFState, StallFadeOfTheWingLift) {
@@ -197,7 +197,7 @@ TEST(Zephrim6DOFState, StallFadeOfTheWingLift) {
     EXPECT_NEAR(wing_at(23.0).number("wing_cl"), 0.0, 1e-12);
     EXPECT_NEAR(wing_at(30.0).number("wing_cl"), 0.0, 1e-12);
     s.params.stall_zero_deg = s.params.stall_start_deg;
-    EXPECT_EQ(wing_at(17.5).number("wing_cl"), 0.0);
+    EXPECT_EXACT(wing_at(17.5).number("wing_cl"), 0.0);
 }
 
 // The wing's normal force L cos a + D sin a acts at its aerodynamic centre:
@@ -225,8 +225,8 @@ TEST(Zephrim6DOFState, LateralSigns) {
     s.external_moment_body = Vector3d(0.0, 0.0, 0.0);
     StateVector13 x = EngineTestAccess::state_vector(s);
     const BodyLoads level = EngineTestAccess::forces(s, x, Vector3d::Zero(), 0.0, 0.0);
-    EXPECT_EQ(level.force[1], 0.0);
-    EXPECT_EQ(level.moment[0], 0.0);
+    EXPECT_EXACT(level.force[1], 0.0);
+    EXPECT_EXACT(level.moment[0], 0.0);
     StateVector13 slip = x;
     slip[4] = 1.0;
     EXPECT_LT(EngineTestAccess::forces(s, slip, Vector3d::Zero(), 0.0, 0.0).moment[0], 0.0);
@@ -280,9 +280,9 @@ TEST(Zephrim6DOFState, SingularInertiaFailsAndKeepsTheMotion) {
     Zephrim6DOFState s(p);
     const Vector3d v = s.velocity_body;
     EXPECT_THROW(s.step(0.016), InvalidValue);
-    EXPECT_EQ(s.velocity_body, v);
-    EXPECT_EQ(s.position_ned, Vector3d::Zero());
-    EXPECT_EQ(s.time_s, 0.0);
+    EXPECT_EXACT(s.velocity_body, v);
+    EXPECT_EXACT(s.position_ned, Vector3d::Zero());
+    EXPECT_EXACT(s.time_s, 0.0);
 }
 
 TEST(Zephrim6DOFState, TailSwitchAndManualTail) {
@@ -293,10 +293,10 @@ TEST(Zephrim6DOFState, TailSwitchAndManualTail) {
     EXPECT_NE(s.last.number("tail_cl"), 0.0);
     s.params.longitudinal.horizontal_tail_enabled = false;
     s.step(0.016);
-    EXPECT_EQ(s.last.number("tail_cl"), 0.0);
-    EXPECT_EQ(s.last.number("tail_alpha_deg"), 0.0);
-    EXPECT_EQ(s.adjust_tail_manual(7.5), 5.0);
-    EXPECT_EQ(s.adjust_tail_manual(-12.0), -5.0);
+    EXPECT_EXACT(s.last.number("tail_cl"), 0.0);
+    EXPECT_EXACT(s.last.number("tail_alpha_deg"), 0.0);
+    EXPECT_EXACT(s.adjust_tail_manual(7.5), 5.0);
+    EXPECT_EXACT(s.adjust_tail_manual(-12.0), -5.0);
 }
 
 // The default glider, trimmed as in the longitudinal engine, glides straight

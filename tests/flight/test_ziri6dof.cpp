@@ -21,15 +21,15 @@ std::pair<ZiriStateVector, Diagnostics> derivative(const ZIRI6DOFState& s, const
 
 TEST(ZIRI6DOFParams, DefaultsDerivedValuesAndProfile) {
     const ZIRI6DOFParams p = ziri_default_params();
-    EXPECT_EQ(p.cg_offset, 0.333 - 0.25);
+    EXPECT_EXACT(p.cg_offset, 0.333 - 0.25);
     EXPECT_NEAR(p.aspect_ratio(), 625.0 / 18.0, 1e-12);
     EXPECT_NEAR(p.tail_volume(), 1.5 * 3.2 / (18.0 * 0.75), 1e-12);
     const ProfileMap map = p.profile_dict();
     ASSERT_EQ(map.size(), 44u);
     EXPECT_EQ(map.keys().front(), "mass");
-    EXPECT_EQ(map.at("mass").number(), 100.0);
+    EXPECT_EXACT(map.at("mass").number(), 100.0);
     EXPECT_EQ(map.keys().back(), "stall_angle_deg");
-    EXPECT_EQ(map.at("stall_angle_deg").number(), 30.0);
+    EXPECT_EXACT(map.at("stall_angle_deg").number(), 30.0);
     EXPECT_EQ(map.keys()[12], "downwash");
     EXPECT_TRUE(map.at("downwash").is_bool());
     EXPECT_FALSE(map.at("downwash").flag());
@@ -43,10 +43,10 @@ TEST(ZIRI6DOFParams, BuilderTrimsAtTheTrimLiftCoefficient) {
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
     const EngineFlightSpec spec;
     const ZIRI6DOFParams p = params_from_airframe_ziri(airframe, spec);
-    EXPECT_EQ(p.mass, 95.0);
-    EXPECT_EQ(p.cdp0, 0.022);
-    EXPECT_EQ(p.efficiency, 0.9);
-    EXPECT_EQ(p.clmax, 1.45);
+    EXPECT_EXACT(p.mass, 95.0);
+    EXPECT_EXACT(p.cdp0, 0.022);
+    EXPECT_EXACT(p.efficiency, 0.9);
+    EXPECT_EXACT(p.clmax, 1.45);
     EXPECT_NEAR(p.wing_area, airframe.wing_area(), 1e-12);
     EXPECT_NEAR(p.mac, p.wing_area / 13.4, 1e-12);
     EXPECT_NEAR(p.tail_area, 3.4 * 0.62, 1e-12);
@@ -54,8 +54,8 @@ TEST(ZIRI6DOFParams, BuilderTrimsAtTheTrimLiftCoefficient) {
     EXPECT_NEAR(p.ixx, 95.0 * (0.35 * 13.4 * 13.4 / 12.0), 1e-9);
     EXPECT_NEAR(p.iyy, 95.0 * 1.56 * 1.56, 1e-9);
     EXPECT_NEAR(p.izz, p.ixx + p.iyy, 1e-9);
-    EXPECT_EQ(p.ixz, 8.0);
-    EXPECT_EQ(p.alpha0, 1.45);
+    EXPECT_EXACT(p.ixz, 8.0);
+    EXPECT_EXACT(p.alpha0, 1.45);
     const double cl_trim = p.mass * p.gravity / (0.5 * p.rho * p.airspeed0 * p.airspeed0 * p.wing_area);
     EXPECT_NEAR(cl_trim, spec.cl_trim, 1e-12);
     EXPECT_GT(p.airspeed0, spec.launch_speed);
@@ -63,9 +63,9 @@ TEST(ZIRI6DOFParams, BuilderTrimsAtTheTrimLiftCoefficient) {
     // Without a trim lift coefficient the launch speed stands in.
     EngineFlightSpec no_trim;
     no_trim.cl_trim = 0.0;
-    EXPECT_EQ(params_from_airframe_ziri(airframe, no_trim).airspeed0, 7.6);
+    EXPECT_EXACT(params_from_airframe_ziri(airframe, no_trim).airspeed0, 7.6);
     no_trim.launch_speed = 0.0;
-    EXPECT_EQ(params_from_airframe_ziri(airframe, no_trim).airspeed0, 1.0);
+    EXPECT_EXACT(params_from_airframe_ziri(airframe, no_trim).airspeed0, 1.0);
 }
 
 TEST(ZIRI6DOFParams, BuilderLowerBounds) {
@@ -82,22 +82,22 @@ TEST(ZIRI6DOFParams, BuilderLowerBounds) {
     spec.cl_max = 0.2;
     spec.cd0 = 0.0;
     const ZIRI6DOFParams p = params_from_airframe_ziri(a, spec);
-    EXPECT_EQ(p.wing_span, 0.2);
-    EXPECT_EQ(p.wing_area, 0.1);
+    EXPECT_EXACT(p.wing_span, 0.2);
+    EXPECT_EXACT(p.wing_area, 0.1);
     EXPECT_NEAR(p.mac, 0.5, 1e-12);
-    EXPECT_EQ(p.tail_area, 0.05);
-    EXPECT_EQ(p.tail_arm, 0.5);
-    EXPECT_EQ(p.iyy, 0.25 * 95.0);
-    EXPECT_EQ(p.efficiency, 0.4);
-    EXPECT_EQ(p.clmax, 0.5);
-    EXPECT_EQ(p.cdp0, 0.005);
+    EXPECT_EXACT(p.tail_area, 0.05);
+    EXPECT_EXACT(p.tail_arm, 0.5);
+    EXPECT_EXACT(p.iyy, 0.25 * 95.0);
+    EXPECT_EXACT(p.efficiency, 0.4);
+    EXPECT_EXACT(p.clmax, 0.5);
+    EXPECT_EXACT(p.cdp0, 0.005);
 }
 
 TEST(ZIRI6DOFDynamics, TrimPointAtReset) {
     const ZIRI6DOFState s(ziri_default_params());
     const auto [d, diag] = derivative(s, s.state);
     EXPECT_NEAR(diag.number("alpha_deg"), 1.45, 1e-12);
-    EXPECT_EQ(diag.number("beta_deg"), 0.0);
+    EXPECT_EXACT(diag.number("beta_deg"), 0.0);
     EXPECT_NEAR(diag.number("airspeed"), 10.0, 1e-12);
     // The trimmed tail leaves no pitching moment.
     EXPECT_NEAR(d[10], 0.0, 1e-10);
@@ -106,9 +106,9 @@ TEST(ZIRI6DOFDynamics, TrimPointAtReset) {
     EXPECT_NEAR(diag.number("cl"), cl_trim, 1e-12);
     EXPECT_FALSE(diag.flag_or("stalled", true));
     // Reset diagnostics are the trim values without coefficients.
-    EXPECT_EQ(s.last.number("cl"), 0.0);
-    EXPECT_EQ(s.last.number("airspeed"), 10.0);
-    EXPECT_EQ(s.last.number("alpha_deg"), 1.45);
+    EXPECT_EXACT(s.last.number("cl"), 0.0);
+    EXPECT_EXACT(s.last.number("airspeed"), 10.0);
+    EXPECT_EXACT(s.last.number("alpha_deg"), 1.45);
 }
 
 TEST(ZIRI6DOFDynamics, WindGradientAndAirData) {
@@ -132,8 +132,8 @@ TEST(ZIRI6DOFDynamics, WindGradientAndAirData) {
     x.segment<3>(3) = Vector3d(0.0, 0.0, -2.0);
     EXPECT_NEAR(derivative(s, x).second.number("alpha_deg"), -90.0, 1e-4);
     x.segment<3>(3).setZero();
-    EXPECT_EQ(derivative(s, x).second.number("airspeed"), 0.2);
-    EXPECT_EQ(derivative(s, x).second.number("alpha_deg"), 0.0);
+    EXPECT_EXACT(derivative(s, x).second.number("airspeed"), 0.2);
+    EXPECT_EXACT(derivative(s, x).second.number("alpha_deg"), 0.0);
 }
 
 TEST(ZIRI6DOFDynamics, StallTailSwitchAndOutsideMoment) {
@@ -144,7 +144,7 @@ TEST(ZIRI6DOFDynamics, StallTailSwitchAndOutsideMoment) {
     x.segment<3>(3) = Vector3d(10.0 * std::cos(a), 0.0, 10.0 * std::sin(a));
     auto diag = derivative(s, x).second;
     EXPECT_TRUE(diag.flag_or("stalled", false));
-    EXPECT_EQ(diag.number("cl"), 0.0);
+    EXPECT_EXACT(diag.number("cl"), 0.0);
     const double ar = (diag.number("alpha_deg") - p.alpha0) * D2R;
     const double flat_plate = std::cos(ar) * std::cos(ar) + 132.62911924324612 * std::sin(ar) * std::sin(ar);
     EXPECT_NEAR(diag.number("cd"), p.cdp0 * flat_plate, 1e-12);
@@ -213,11 +213,11 @@ TEST(ZIRI6DOFState, StepsInputsAndAccessors) {
     EXPECT_TRUE(axes[2].isApprox(Vector3d(0.0, -sn, -c), 1e-12));
 
     const ZiriStateVector before = s.state;
-    EXPECT_EQ(s.step(0.0, Vector3d(1.0, 0.0, 0.0), 5.0, 3.0, -2.0), Vector3d::Zero());
-    EXPECT_EQ(s.state, before);
-    EXPECT_EQ(s.time_s, 0.0);
-    EXPECT_EQ(s.elevator_command, 1.0);
-    EXPECT_EQ(s.rudder_command, -1.0);
+    EXPECT_EXACT(s.step(0.0, Vector3d(1.0, 0.0, 0.0), 5.0, 3.0, -2.0), Vector3d::Zero());
+    EXPECT_EXACT(s.state, before);
+    EXPECT_EXACT(s.time_s, 0.0);
+    EXPECT_EXACT(s.elevator_command, 1.0);
+    EXPECT_EXACT(s.rudder_command, -1.0);
     EXPECT_NE(s.last.number("cl"), 0.0);
 
     double time = 0.0;
@@ -227,25 +227,25 @@ TEST(ZIRI6DOFState, StepsInputsAndAccessors) {
         EXPECT_NEAR(s.time_s, time, 1e-12);
         EXPECT_GE(s.elevator_deg(), -10.0);
     }
-    EXPECT_EQ(s.wind_earth, Vector3d(1.0, 0.0, 0.0));
+    EXPECT_EXACT(s.wind_earth, Vector3d(1.0, 0.0, 0.0));
     s.step(0.016);  // omitted inputs return to their defaults
-    EXPECT_EQ(s.wind_earth, Vector3d::Zero());
-    EXPECT_EQ(s.elevator_command, 0.0);
+    EXPECT_EXACT(s.wind_earth, Vector3d::Zero());
+    EXPECT_EXACT(s.elevator_command, 0.0);
 
     // Deflections beyond the limits are brought back after a sub-step.
     s.state[12] = -12.0;
     s.state[13] = 16.0;
     s.step(0.01, std::nullopt, 0.0, 1.0, 1.0);
-    EXPECT_EQ(s.elevator_deg(), -10.0);
-    EXPECT_EQ(s.rudder_deg(), 15.0);
+    EXPECT_EXACT(s.elevator_deg(), -10.0);
+    EXPECT_EXACT(s.rudder_deg(), 15.0);
 
     s.horizontal_tail_enabled = false;
     s.external_moment_body = Vector3d(1.0, 2.0, 3.0);
     s.reset(45.0);
     EXPECT_TRUE(s.horizontal_tail_enabled);
-    EXPECT_EQ(s.external_moment_body, Vector3d::Zero());
-    EXPECT_EQ(s.euler_deg(), Vector3d(0.0, -3.5, 45.0));
-    EXPECT_EQ(s.time_s, 0.0);
+    EXPECT_EXACT(s.external_moment_body, Vector3d::Zero());
+    EXPECT_EXACT(s.euler_deg(), Vector3d(0.0, -3.5, 45.0));
+    EXPECT_EXACT(s.time_s, 0.0);
 }
 
 TEST(ZIRI6DOFState, RecordsThatCannotFlyAreRefused) {
@@ -255,7 +255,7 @@ TEST(ZIRI6DOFState, RecordsThatCannotFlyAreRefused) {
     ZIRI6DOFState s(ziri_default_params());
     s.params.iyy = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW(s.step(0.016), InvalidValue);
-    EXPECT_EQ(s.time_s, 0.0);
+    EXPECT_EXACT(s.time_s, 0.0);
 }
 
 // Without air and gravity the body keeps its angular momentum and energy,

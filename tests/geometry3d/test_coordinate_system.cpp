@@ -42,20 +42,20 @@ Eigen::Matrix3d reflection() {
 
 TEST(CoordinateSystem, EveryConversionIsItsOwnInverse) {
     const Vector3d v(1.5, -2.25, 3.125);
-    for (const Named& c : kConversions) EXPECT_EQ(c.f(c.f(v)), v) << c.name;
-    EXPECT_EQ(modeling_to_analysis_point(analysis_to_modeling_point(v)), v);
-    EXPECT_EQ(modeling_to_analysis_axial(analysis_to_modeling_axial(v)), v);
+    for (const Named& c : kConversions) EXPECT_EXACT(c.f(c.f(v)), v) << c.name;
+    EXPECT_EXACT(modeling_to_analysis_point(analysis_to_modeling_point(v)), v);
+    EXPECT_EXACT(modeling_to_analysis_axial(analysis_to_modeling_axial(v)), v);
 }
 
 TEST(CoordinateSystem, PolarAndAxialValues) {
-    EXPECT_EQ(analysis_to_modeling_point(Vector3d(1, 2, 3)), Vector3d(1, 3, 2));
-    EXPECT_EQ(modeling_to_analysis_point(Vector3d(1, 3, 2)), Vector3d(1, 2, 3));
-    EXPECT_EQ(analysis_to_modeling_vector(Vector3d(0, 1, 0)), Vector3d(0, 0, 1));  // a force up stays up
-    EXPECT_EQ(analysis_to_modeling_axial(Vector3d(1, 2, 3)), Vector3d(-1, -3, -2));
-    EXPECT_EQ(modeling_to_analysis_axial(Vector3d(-1, -3, -2)), Vector3d(1, 2, 3));
+    EXPECT_EXACT(analysis_to_modeling_point(Vector3d(1, 2, 3)), Vector3d(1, 3, 2));
+    EXPECT_EXACT(modeling_to_analysis_point(Vector3d(1, 3, 2)), Vector3d(1, 2, 3));
+    EXPECT_EXACT(analysis_to_modeling_vector(Vector3d(0, 1, 0)), Vector3d(0, 0, 1));  // a force up stays up
+    EXPECT_EXACT(analysis_to_modeling_axial(Vector3d(1, 2, 3)), Vector3d(-1, -3, -2));
+    EXPECT_EXACT(modeling_to_analysis_axial(Vector3d(-1, -3, -2)), Vector3d(1, 2, 3));
     // A turn about the analysis up axis is a turn about the modelling up axis
     // with the opposite sign, because the modelling frame is left-handed.
-    EXPECT_EQ(analysis_to_modeling_axial(Vector3d(0, 1, 0)), Vector3d(0, 0, -1));
+    EXPECT_EXACT(analysis_to_modeling_axial(Vector3d(0, 1, 0)), Vector3d(0, 0, -1));
 }
 
 TEST(CoordinateSystem, AxialVectorsFollowTheCrossProductRule) {
@@ -72,8 +72,8 @@ TEST(CoordinateSystem, AxialVectorsFollowTheCrossProductRule) {
 
 TEST(CoordinateSystem, SequencesMustHoldThreeValues) {
     std::vector<double> three{1, 2, 3};
-    EXPECT_EQ(analysis_to_modeling_point(std::span<const double>(three)), Vector3d(1, 3, 2));
-    EXPECT_EQ(modeling_to_analysis_axial(std::span<const double>(three)), Vector3d(-1, -3, -2));
+    EXPECT_EXACT(analysis_to_modeling_point(std::span<const double>(three)), Vector3d(1, 3, 2));
+    EXPECT_EXACT(modeling_to_analysis_axial(std::span<const double>(three)), Vector3d(-1, -3, -2));
     std::vector<double> two{1, 2}, four{1, 2, 3, 4};
     try {
         analysis_to_modeling_point(std::span<const double>(two));

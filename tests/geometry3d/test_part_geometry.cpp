@@ -54,7 +54,7 @@ TEST(PartGeometry, BoundsCentreAndRadiusOfTheParts) {
 
     const PreparedGeometry none = prepare_part_geometry(PartMeshMap{});
     EXPECT_TRUE(none.center.isZero());
-    EXPECT_EQ(none.model_radius, 1.0);
+    EXPECT_EXACT(none.model_radius, 1.0);
 }
 
 }  // namespace

@@ -110,30 +110,30 @@ TEST(Trackball, IdleTinyAndResetBehaviour) {
     Trackball slow;
     slow.start_drag(200, 150, 400, 300);
     for (int i = 1; i <= 100; ++i) slow.drag(200 + i * 1e-5, 150, 400, 300);
-    EXPECT_EQ(slow.orientation.coeffs(), Quaterniond::Identity().coeffs());
+    EXPECT_EXACT(slow.orientation.coeffs(), Quaterniond::Identity().coeffs());
     // Reset during a drag returns to idle and the identity.
     tb.start_drag(10, 10, 400, 300);
     tb.drag(60, 40, 400, 300);
     tb.reset();
     EXPECT_FALSE(TrackballTestAccess::last_vec(tb).has_value());
-    EXPECT_EQ(tb.orientation.coeffs(), Quaterniond::Identity().coeffs());
+    EXPECT_EXACT(tb.orientation.coeffs(), Quaterniond::Identity().coeffs());
     tb.drag(100, 100, 400, 300);
-    EXPECT_EQ(tb.orientation.coeffs(), Quaterniond::Identity().coeffs());
+    EXPECT_EXACT(tb.orientation.coeffs(), Quaterniond::Identity().coeffs());
 }
 
 TEST(Trackball, RotationMatrixForOpenGL) {
     Trackball tb;
     std::array<float, 16> identity = tb.rotation_matrix4();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(identity[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EXACT(identity[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
     tb.orientation = Quaterniond(Eigen::AngleAxisd(kPi / 2, Vector3d::UnitY()));
     tb.orientation.coeffs() *= 3.0;  // not unit: normalised when read
     std::array<float, 16> m = tb.rotation_matrix4();
     EXPECT_NEAR(m[8], 1.0f, 1e-7f);   // row 0, column 2
     EXPECT_NEAR(m[2], -1.0f, 1e-7f);  // row 2, column 0
     EXPECT_NEAR(m[5], 1.0f, 1e-7f);
-    EXPECT_EQ(m[15], 1.0f);
-    EXPECT_EQ(m[3], 0.0f);
-    EXPECT_EQ(m[12], 0.0f);
+    EXPECT_EXACT(m[15], 1.0f);
+    EXPECT_EXACT(m[3], 0.0f);
+    EXPECT_EXACT(m[12], 0.0f);
     EXPECT_NEAR(tb.orientation.norm(), 1.0, 1e-15);
 }
 

@@ -15,18 +15,18 @@ using Eigen::Vector3d;
 using Eigen::Vector4d;
 
 TEST(ViewMath, TranslateMovesPointsNotDirections) {
-    EXPECT_EQ(_translate_matrix(0, 0, 0), Matrix4d::Identity());
+    EXPECT_EXACT(_translate_matrix(0, 0, 0), Matrix4d::Identity());
     Matrix4d t = _translate_matrix(1, 2, 3);
-    EXPECT_EQ(t * Vector4d(0, 0, 0, 1), Vector4d(1, 2, 3, 1));
-    EXPECT_EQ(t * Vector4d(5, -1, 2, 0), Vector4d(5, -1, 2, 0));
-    EXPECT_EQ(_translate_matrix(1, 2, 3) * _translate_matrix(-1, -2, -3), Matrix4d::Identity());
+    EXPECT_EXACT(t * Vector4d(0, 0, 0, 1), Vector4d(1, 2, 3, 1));
+    EXPECT_EXACT(t * Vector4d(5, -1, 2, 0), Vector4d(5, -1, 2, 0));
+    EXPECT_EXACT(_translate_matrix(1, 2, 3) * _translate_matrix(-1, -2, -3), Matrix4d::Identity());
 }
 
 TEST(ViewMath, RotateXIsRightHanded) {
     Matrix4d r = _rotate_x_matrix(90.0);
     EXPECT_TRUE((r * Vector4d(0, 1, 0, 1)).isApprox(Vector4d(0, 0, 1, 1), 1e-15));
     EXPECT_TRUE((r * Vector4d(0, 0, 1, 1)).isApprox(Vector4d(0, -1, 0, 1), 1e-15));
-    EXPECT_EQ(r(0, 0), 1.0);
+    EXPECT_EXACT(r(0, 0), 1.0);
     EXPECT_TRUE((_rotate_x_matrix(30.0) * _rotate_x_matrix(-30.0)).isApprox(Matrix4d::Identity(), 1e-15));
 }
 
@@ -43,8 +43,8 @@ TEST(ViewMath, PerspectiveMapsTheFrustumToTheCube) {
     EXPECT_NEAR(ndc(Vector3d(0, 0, -f)).z(), 1.0, 1e-9);
     EXPECT_NEAR(ndc(Vector3d(0, 5.0 * half, -5.0)).y(), 1.0, 1e-12);
     EXPECT_NEAR(ndc(Vector3d(5.0 * half * aspect, 0, -5.0)).x(), 1.0, 1e-12);
-    EXPECT_EQ(p(3, 2), -1.0);
-    EXPECT_EQ(p(3, 3), 0.0);
+    EXPECT_EXACT(p(3, 2), -1.0);
+    EXPECT_EXACT(p(3, 3), 0.0);
 }
 
 TEST(ViewMath, LookAtPlacesTheEyeAtTheOrigin) {

@@ -129,31 +129,31 @@ TEST_F(AutocalcDb, OneRunAsStored) {
     EXPECT_EQ(run.text("label"), "L");
     EXPECT_EQ(run.text("engine"), "nonlinear3dof");
     EXPECT_EQ(run.text("kind"), "glider");
-    EXPECT_EQ(run.real("distance_m"), 31.5);
+    EXPECT_EXACT(run.real("distance_m"), 31.5);
     EXPECT_EQ(run.integer("touchdown"), 1);
     EXPECT_EQ(run.integer("stalled"), 1);
-    EXPECT_EQ(run.real("launch_speed_mps"), 7.6);
-    EXPECT_EQ(run.real("launch_pitch_deg"), -5.0);
-    EXPECT_EQ(run.real("pilot_mass_kg"), 65.0);
+    EXPECT_EXACT(run.real("launch_speed_mps"), 7.6);
+    EXPECT_EXACT(run.real("launch_pitch_deg"), -5.0);
+    EXPECT_EXACT(run.real("pilot_mass_kg"), 65.0);
     EXPECT_TRUE(run.is_null("airframe_mass_kg"));
-    EXPECT_EQ(run.real("total_mass_kg"), 95.0);
-    EXPECT_EQ(run.real("wing_area_m2"), airframe.wing_area());
+    EXPECT_EXACT(run.real("total_mass_kg"), 95.0);
+    EXPECT_EXACT(run.real("wing_area_m2"), airframe.wing_area());
     EXPECT_DOUBLE_EQ(*run.real("aspect_ratio"), 13.4 * 13.4 / airframe.wing_area());
-    EXPECT_EQ(run.real("wing_setting_deg"), 5.5);
-    EXPECT_EQ(run.real("tail_setting_deg"), 1.25);
-    EXPECT_EQ(run.real("dt_s"), 0.05);
+    EXPECT_EXACT(run.real("wing_setting_deg"), 5.5);
+    EXPECT_EXACT(run.real("tail_setting_deg"), 1.25);
+    EXPECT_EXACT(run.real("dt_s"), 0.05);
     EXPECT_EQ(run.integer("strips"), 20);
-    EXPECT_EQ(run.real("alpha_min_deg"), -6.0);
-    EXPECT_EQ(run.real("alpha_step_deg"), 2.0);
-    EXPECT_EQ(run.real("speed_max_mps"), 4.0);
-    EXPECT_EQ(run.real("cl_min"), 0.0);
+    EXPECT_EXACT(run.real("alpha_min_deg"), -6.0);
+    EXPECT_EXACT(run.real("alpha_step_deg"), 2.0);
+    EXPECT_EXACT(run.real("speed_max_mps"), 4.0);
+    EXPECT_EXACT(run.real("cl_min"), 0.0);
     EXPECT_EQ(run.text("notes"), "一行目\n二行目");
 
     const auto sections = sections_of(id, path);
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[1].integer("panel"), 2);
-    EXPECT_EQ(sections[1].real("dihedral_deg"), 2.5);
-    EXPECT_EQ(sections[1].real("chord_m"), 0.6);
+    EXPECT_EXACT(sections[1].real("dihedral_deg"), 2.5);
+    EXPECT_EXACT(sections[1].real("chord_m"), 0.6);
     EXPECT_EQ(sections[0].text("airfoil_name"), "A");
 
     // Empty series give NULL ranges; no notes give empty text.
@@ -171,22 +171,22 @@ TEST_F(AutocalcDb, OneRunAsStored) {
 }
 
 TEST_F(AutocalcDb, TrackThinning) {
-    EXPECT_EQ(detail::thin(ramp(200)), ramp(200));
+    EXPECT_EXACT(detail::thin(ramp(200)), ramp(200));
     std::vector<double> expected = ramp(199);
     expected.push_back(200.0);
-    EXPECT_EQ(detail::thin(ramp(201)), expected);
+    EXPECT_EXACT(detail::thin(ramp(201)), expected);
     const auto thousand = detail::thin(ramp(1000));
     ASSERT_EQ(thousand.size(), 200u);
     const std::vector<double> head(thousand.begin(), thousand.begin() + 5), tail(thousand.end() - 4, thousand.end());
-    EXPECT_EQ(head, (std::vector<double>{0, 5, 10, 15, 20}));
-    EXPECT_EQ(tail, (std::vector<double>{983, 988, 993, 999}));
+    EXPECT_EXACT(head, (std::vector<double>{0, 5, 10, 15, 20}));
+    EXPECT_EXACT(tail, (std::vector<double>{983, 988, 993, 999}));
 
     const int64_t id = store(glide(201));
     const auto track = track_of(id, path);
     ASSERT_EQ(track.size(), 200u);
     EXPECT_EQ(track[199].integer("sequence"), 199);
-    EXPECT_EQ(track[199].real("x_m"), 200.0);
-    EXPECT_EQ(track[198].real("time_s"), 198.0);
+    EXPECT_EXACT(track[199].real("x_m"), 200.0);
+    EXPECT_EXACT(track[198].real("time_s"), 198.0);
     SaveOptions no_track;
     no_track.store_track = false;
     const int64_t untracked = store(glide(50), {section(1, 0, "A")}, no_track);
@@ -287,23 +287,23 @@ TEST_F(AutocalcRanking, DesignsFlownAgainAndStoredInRankOrder) {
     for (const auto& row : rows) {
         const int64_t rank = row.integer("id") == ids[0] ? 1 : 2;
         EXPECT_EQ(row.text("label"), "GA探索 第" + std::to_string(rank) + "位");
-        EXPECT_EQ(row.real("wing_setting_deg"), rank == 1 ? 4.0 : 6.0);
-        EXPECT_EQ(row.real("dt_s"), 0.05);
+        EXPECT_EXACT(row.real("wing_setting_deg"), rank == 1 ? 4.0 : 6.0);
+        EXPECT_EXACT(row.real("dt_s"), 0.05);
         EXPECT_EQ(row.integer("strips"), 8);
-        EXPECT_EQ(row.real("alpha_min_deg"), -6.0);
-        EXPECT_EQ(row.real("alpha_max_deg"), 12.0);
-        EXPECT_EQ(row.real("alpha_step_deg"), 2.0);
-        EXPECT_EQ(row.real("pilot_mass_kg"), 65.0);
-        EXPECT_EQ(row.real("airframe_mass_kg"), 30.0);
-        EXPECT_EQ(row.real("root_thickness"), 0.12);
-        EXPECT_EQ(row.real("total_mass_kg"), 95.0);
-        EXPECT_EQ(row.real("launch_pitch_deg"), -5.0);
+        EXPECT_EXACT(row.real("alpha_min_deg"), -6.0);
+        EXPECT_EXACT(row.real("alpha_max_deg"), 12.0);
+        EXPECT_EXACT(row.real("alpha_step_deg"), 2.0);
+        EXPECT_EXACT(row.real("pilot_mass_kg"), 65.0);
+        EXPECT_EXACT(row.real("airframe_mass_kg"), 30.0);
+        EXPECT_EXACT(row.real("root_thickness"), 0.12);
+        EXPECT_EXACT(row.real("total_mass_kg"), 95.0);
+        EXPECT_EXACT(row.real("launch_pitch_deg"), -5.0);
     }
     // The stored glide is the evaluation's glide, without the penalties.
     const auto evaluated = autocalc::evaluate_genome(spec, ranked(4.0).genome, library);
     for (const auto& row : rows) {
         if (row.integer("id") == ids[0]) {
-            EXPECT_EQ(row.real("distance_m"), evaluated.flight->distance_m);
+            EXPECT_EXACT(row.real("distance_m"), evaluated.flight->distance_m);
         }
     }
     EXPECT_EQ(sections_of(ids[0], path).size(), 4u);

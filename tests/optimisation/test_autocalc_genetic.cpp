@@ -224,9 +224,9 @@ TEST(AutocalcGenetic, DeadWorkersRunTheirDesignOnceMore) {
     const auto failed = std::find_if(search.evaluated.begin(), search.evaluated.end(),
                                      [](const EvaluationRecord& r) { return !r.ok; });
     ASSERT_NE(failed, search.evaluated.end());
-    EXPECT_EQ(failed->fitness, -1.0);
+    EXPECT_EXACT(failed->fitness, -1.0);
     EXPECT_EQ(failed->error, "WorkerError: ワーカープロセスが終了しました");
-    EXPECT_EQ(failed->genome.wsetang_deg, first);
+    EXPECT_EXACT(failed->genome.wsetang_deg, first);
 }
 
 TEST(AutocalcGenetic, StopLeavesTheStoppedGenerationOut) {
@@ -259,7 +259,7 @@ TEST(AutocalcGenetic, GenerationRulesAndRanking) {
         const auto best = search.run();
         ASSERT_EQ(search.history.size(), 1u);
         EXPECT_EQ(*best, search.evaluated.front());
-        EXPECT_EQ(search.history[0].best_distance, best->fitness);
+        EXPECT_EXACT(search.history[0].best_distance, best->fitness);
     }
     // An elite of at least the population carries every design over unchanged.
     {
@@ -286,8 +286,8 @@ TEST(AutocalcGenetic, GenerationRulesAndRanking) {
         EXPECT_FALSE(best->ok);
         EXPECT_EQ(best->genome, search.evaluated.front().genome);
         EXPECT_TRUE(search.ranking().empty());
-        EXPECT_EQ(search.history[1].mean_distance, 0.0);
-        EXPECT_EQ(search.history[1].best_distance, 0.0);
+        EXPECT_EXACT(search.history[1].mean_distance, 0.0);
+        EXPECT_EXACT(search.history[1].best_distance, 0.0);
     }
     // Designs that differ only in dihedral, or in the setting angles below two
     // decimals, are one design: the longest flight stands for it.
@@ -303,8 +303,8 @@ TEST(AutocalcGenetic, GenerationRulesAndRanking) {
                         EvaluationRecord::failure(TARGET, "x")};
     const auto ranked = search.ranking();
     ASSERT_EQ(ranked.size(), 2u);
-    EXPECT_EQ(ranked[0].flight->distance_m, 12.0);
-    EXPECT_EQ(ranked[1].flight->distance_m, 11.0);
+    EXPECT_EXACT(ranked[0].flight->distance_m, 12.0);
+    EXPECT_EXACT(ranked[1].flight->distance_m, 11.0);
     EXPECT_EQ(search.ranking(1).size(), 1u);
 
     // A tournament among fewer than three records draws all of them.
@@ -312,7 +312,7 @@ TEST(AutocalcGenetic, GenerationRulesAndRanking) {
     std::vector<EvaluationRecord> scored = two;
     scored[0].fitness = 5.0;
     scored[1].fitness = 4.0;
-    for (int n = 0; n < 20; ++n) EXPECT_EQ(search._select(scored).wsetang_deg, 9.0);
+    for (int n = 0; n < 20; ++n) EXPECT_EXACT(search._select(scored).wsetang_deg, 9.0);
 }
 
 TEST(AutocalcGenetic, OperatorsCopyAndClampGenes) {

@@ -61,9 +61,9 @@ TEST(AutocalcReynolds, SamplesFollowTheSteadyGlideClosedForm) {
 
 TEST(AutocalcReynolds, AutomaticAndGivenLists) {
     SearchSpec spec;
-    EXPECT_EQ(spec.effective_reynolds_list(), (std::vector<double>{369000, 795000, 1716000}));
-    EXPECT_EQ(auto_reynolds_list(spec, 6), (std::vector<double>{369000, 501000, 682000, 927000, 1261000, 1716000}));
-    EXPECT_EQ(auto_reynolds_list(spec, 1), (std::vector<double>{795000}));
+    EXPECT_EXACT(spec.effective_reynolds_list(), (std::vector<double>{369000, 795000, 1716000}));
+    EXPECT_EXACT(auto_reynolds_list(spec, 6), (std::vector<double>{369000, 501000, 682000, 927000, 1261000, 1716000}));
+    EXPECT_EXACT(auto_reynolds_list(spec, 1), (std::vector<double>{795000}));
     // (count, reynolds_count, values expected)
     const struct {
         std::optional<int> count;
@@ -79,12 +79,12 @@ TEST(AutocalcReynolds, AutomaticAndGivenLists) {
     floor.pilot_mass_kg = floor.airframe_mass_kg = 0.0;
     floor.chord_min = floor.chord_max = 0.01;
     EXPECT_NEAR(_reynolds_samples(floor)[0].first, 0.9 * 7.6 * 0.01 / 1.5e-05, 1e-6);
-    EXPECT_EQ(floor.effective_reynolds_list(), (std::vector<double>{10000, 12000, 15000}));
+    EXPECT_EXACT(floor.effective_reynolds_list(), (std::vector<double>{10000, 12000, 15000}));
 
     SearchSpec given;
     given.reynolds_list = {500000, 200000, 200000};
     given.reynolds_count = 5;
-    EXPECT_EQ(given.effective_reynolds_list(), (std::vector<double>{200000, 200000, 500000}));
+    EXPECT_EXACT(given.effective_reynolds_list(), (std::vector<double>{200000, 200000, 500000}));
     EXPECT_EQ(reynolds_note(given).substr(0, reynolds_note(given).find('\n')),
               "指定値: 200,000 / 200,000 / 500,000");
 }
@@ -112,11 +112,11 @@ TEST(AutocalcGenome, DescribeAirframeAndSectionCases) {
               (std::vector<aircraft::PlanformStation>{
                   {0.0, 1.42, 12}, {0.25, 1.2, 12}, {0.5, 0.95, 30}, {0.75, 0.8, 7}, {1.0, 0.6, 7}}));
     EXPECT_EQ(airframe.wing_airfoil_id, 12);
-    EXPECT_EQ(airframe.root_chord_m, 1.42);
-    EXPECT_EQ(airframe.tip_chord_m, 0.6);
-    EXPECT_EQ(airframe.span_m, 12.0);
-    EXPECT_EQ(airframe.dihedral_break, 0.6);
-    EXPECT_EQ(airframe.sweep_deg, aircraft::glider_airframe().sweep_deg);
+    EXPECT_EXACT(airframe.root_chord_m, 1.42);
+    EXPECT_EXACT(airframe.tip_chord_m, 0.6);
+    EXPECT_EXACT(airframe.span_m, 12.0);
+    EXPECT_EXACT(airframe.dihedral_break, 0.6);
+    EXPECT_EXACT(airframe.sweep_deg, aircraft::glider_airframe().sweep_deg);
 
     const auto cases = _section_cases_from_library(spec, airframe, library);
     ASSERT_EQ(cases.size(), 4u);
@@ -147,7 +147,7 @@ TEST(AutocalcGenome, DescribeAirframeAndSectionCases) {
     EXPECT_NEAR(_section_cases_from_library(spec, build_airframe(spec, narrow), library)[0].reynolds, 177333.33333, 1e-4);
     spec.launch_speed_mps = 0.0;
     for (const auto& c : _section_cases_from_library(spec, build_airframe(spec, narrow), library)) {
-        EXPECT_EQ(c.reynolds, 1000.0);
+        EXPECT_EXACT(c.reynolds, 1000.0);
     }
 }
 
@@ -206,9 +206,9 @@ TEST(AutocalcEvaluation, FlightSpecAndPenalties) {
     EXPECT_NEAR(light.cl_alpha_per_deg(), 0.0967608, 5e-8);
     EXPECT_NEAR(light.alpha_trim_deg(), 5.78455, 5e-6);
     const flight::GliderSpec glider = flight::glider_spec();
-    EXPECT_EQ(light.cl_alpha_per_deg(), glider.cl_alpha_per_deg());
-    EXPECT_EQ(light.alpha_trim_deg(), glider.alpha_trim_deg());
-    EXPECT_EQ(light.engine_spec().alpha_trim_deg(), flight::engine_flight_spec(glider).alpha_trim_deg());
+    EXPECT_EXACT(light.cl_alpha_per_deg(), glider.cl_alpha_per_deg());
+    EXPECT_EXACT(light.alpha_trim_deg(), glider.alpha_trim_deg());
+    EXPECT_EXACT(light.engine_spec().alpha_trim_deg(), flight::engine_flight_spec(glider).alpha_trim_deg());
 
     // (touchdown, stalled, factor)
     const struct {
@@ -230,7 +230,7 @@ TEST(AutocalcEvaluation, SuccessAndFailureForms) {
     EXPECT_GT(f.duration_s, 0.0);
     EXPECT_DOUBLE_EQ(record.fitness, penalised_fitness(f.distance_m, f.touchdown, f.stalled));
     const auto airframe = build_airframe(spec, genome);
-    EXPECT_EQ(f.wing_area_m2, airframe.wing_area());
+    EXPECT_EXACT(f.wing_area_m2, airframe.wing_area());
     EXPECT_DOUBLE_EQ(f.aspect_ratio, 13.4 * 13.4 / airframe.wing_area());
     EXPECT_LE(f.speed_min, f.speed_max);
     EXPECT_EQ(record.genome, genome);
@@ -240,9 +240,9 @@ TEST(AutocalcEvaluation, SuccessAndFailureForms) {
 
     const EvaluationRecord missing = evaluate_genome(spec, genome, library_of({12, 30}));
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.fitness, -1.0);
+    EXPECT_EXACT(missing.fitness, -1.0);
     EXPECT_FALSE(missing.flight);
-    EXPECT_EQ(missing.distance_or_zero(), 0.0);
+    EXPECT_EXACT(missing.distance_or_zero(), 0.0);
     EXPECT_EQ(missing.error, "KeyError: 翼型 #7 のポーラがありません");
     EXPECT_EQ(missing.genome, genome);
 
@@ -251,7 +251,7 @@ TEST(AutocalcEvaluation, SuccessAndFailureForms) {
     broken.launch_speed_mps = std::nan("");
     const EvaluationRecord nan_record = evaluate_genome(broken, genome, library);
     EXPECT_FALSE(nan_record.ok);
-    EXPECT_EQ(nan_record.fitness, -1.0);
+    EXPECT_EXACT(nan_record.fitness, -1.0);
 }
 
 TEST(AutocalcEvaluation, JobFormsRoundTrip) {
@@ -266,8 +266,8 @@ TEST(AutocalcEvaluation, JobFormsRoundTrip) {
     EXPECT_EQ(copy.airfoil_ids(), (std::vector<int64_t>{2, 4}));
     EXPECT_EQ(copy.names, library.names);
     EXPECT_EQ(copy.skipped, library.skipped);
-    EXPECT_EQ(copy.polars.at(4).cl, library.polars.at(4).cl);
-    EXPECT_EQ(copy.polars.at(4).reynolds, library.polars.at(4).reynolds);
+    EXPECT_EXACT(copy.polars.at(4).cl, library.polars.at(4).cl);
+    EXPECT_EXACT(copy.polars.at(4).reynolds, library.polars.at(4).reynolds);
     EXPECT_THROW(evaluate_job(Json{{"spec", to_json(spec)}}), std::exception);
 }
 
@@ -363,7 +363,7 @@ TEST_F(AutocalcCatalogue, LibraryFromStoredRunsWithSkippedCandidates) {
     EXPECT_EQ(library.skipped[0].second, "InvalidValue: 翼型座標を読み込めません: B");
     EXPECT_EQ(library.polars.at(a).reynolds.size(), 3);
     EXPECT_EQ(library.names.at(c), "C");
-    EXPECT_EQ(library.thickness.at(a), 0.12);
+    EXPECT_EXACT(library.thickness.at(a), 0.12);
 
     // No shared range of angles: the combining step leaves the airfoil out.
     const int64_t d = airfoil("D", 0.12);

@@ -49,9 +49,9 @@ Guess steady_guess(const Glider& gl) {
 
 TEST(Glider, DefaultAirframeQuantities) {
     const Glider gl;
-    EXPECT_EQ(gl.mass, 80.0);
-    EXPECT_EQ(gl.Sw, 20.0);
-    EXPECT_EQ(gl.AR, 20.0);
+    EXPECT_EXACT(gl.mass, 80.0);
+    EXPECT_EXACT(gl.Sw, 20.0);
+    EXPECT_EXACT(gl.AR, 20.0);
     EXPECT_NEAR(gl.k_ind, 1.0 / (20.0 * std::numbers::pi), 1e-15);
     EXPECT_NEAR(gl.CL_star, 0.970813, 1e-6);
     EXPECT_DOUBLE_EQ(gl.CD_star, 0.03);
@@ -65,11 +65,11 @@ TEST(Glider, DefaultAirframeQuantities) {
     EXPECT_NEAR(gl.U0, std::sqrt(std::cos(gl.gam0)), 1e-14);
     EXPECT_EQ(gl.q, 3);
     EXPECT_EQ(gl.N, 50);
-    EXPECT_EQ(gl.e2, 1e-6);
-    EXPECT_EQ(gl.e1_rest, 1e-9);
-    EXPECT_EQ(Glider({}, GliderSettings{.e1 = 1e-5}).e1_rest, 1e-9);
-    EXPECT_EQ(Glider(GliderSpec{.terminal = "h"}).q, 1);
-    EXPECT_EQ(Glider(GliderSpec{.terminal = "h_gamma"}).q, 2);
+    EXPECT_EXACT(gl.e2, 1e-6);
+    EXPECT_EXACT(gl.e1_rest, 1e-9);
+    EXPECT_EXACT(Glider({}, GliderSettings{.e1 = 1e-5}).e1_rest, 1e-9);
+    EXPECT_EXACT(Glider(GliderSpec{.terminal = "h"}).q, 1);
+    EXPECT_EXACT(Glider(GliderSpec{.terminal = "h_gamma"}).q, 2);
 }
 
 TEST(Glider, RefusesBadInput) {
@@ -186,7 +186,7 @@ TEST(GliderGuess, SteadyGlideIsExactAndPhysical) {
     EXPECT_NEAR(g.pi[0], 32.3836, 1e-4);
     EXPECT_NEAR(g.x(0, gl.N), 1.0, 1e-12);
     EXPECT_NEAR(g.x(1, gl.N), 0.0, 1e-12);
-    EXPECT_EQ(g.x.col(0), (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished());
+    EXPECT_EXACT(g.x.col(0), (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished());
     EXPECT_TRUE((g.u.row(0).array() == gl.CL_star).all());
     EXPECT_NEAR(g.u(1, 3), std::asin(0.970813 / 1.5), 1e-6);
     gl.set_initial_guess(g.x, g.u, g.pi);
@@ -214,7 +214,7 @@ TEST(GliderGuess, ConstantLiftGlides) {
 
     // Above the trim value the glider first pulls up and then oscillates down to the ground.
     const GliderGuess ph = gl.initial_guess(1.2);
-    EXPECT_EQ(ph.x.col(0), (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished());
+    EXPECT_EXACT(ph.x.col(0), (Vec(4) << 0.0, 1.0, gl.U0, gl.gam0).finished());
     EXPECT_NEAR(ph.x(1, gl.N), 0.0, 1e-9);
     EXPECT_GT(ph.x.row(1).maxCoeff(), 1.0);
     EXPECT_TRUE((ph.u.row(0).array() == 1.2).all());

@@ -45,7 +45,7 @@ TEST(JonesClosedForm, DistributionsAtTheTipsAndInTotal) {
     const ArrayXd tips = (ArrayXd(4) << -15.0, 15.0, 20.0, 0.0).finished();
     const ArrayXd w = downwash(tips, ell);
     EXPECT_NEAR(w[0], 0.07074, 5e-6);
-    EXPECT_NEAR(w[2], w[1], 0);
+    EXPECT_EXACT(w[2], w[1]);
     EXPECT_NEAR(w[3], 0.07074, 5e-6);  // uniform downwash of the elliptic loading
     EXPECT_NEAR(circulation(tips, ell)[1], 0.0, 1e-12);
     EXPECT_NEAR(downwash((ArrayXd(1) << 16.5).finished(), reference_case(1.1))[0], -0.03285, 5e-6);
@@ -187,7 +187,7 @@ TEST(JonesPlanform, AirframeStationsAndMirror) {
     EXPECT_TRUE((c == (ArrayXd(3) << 1.2, 1.0, 0.6).finished()).all());
     std::tie(y, c) = planform_stations(spec, 12.0);
     EXPECT_DOUBLE_EQ(y[2], 12.0);
-    EXPECT_EQ(planform_stations(spec, 0.0).first[2], 10.0);
+    EXPECT_EXACT(planform_stations(spec, 0.0).first[2], 10.0);
     EXPECT_EQ(planform_stations(spec, 1e-10).first.size(), 1);
 
     const auto [my, mv] = _mirror((ArrayXd(3) << 0, 1, 2).finished(), (ArrayXd(3) << 3, 4, 5).finished());

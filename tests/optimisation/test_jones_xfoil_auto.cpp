@@ -46,9 +46,9 @@ double integral_of_G(const NonlinearResult& r) {
 
 TEST(JonesPolars, TablesAndFamilyLookup) {
     const PolarTable t(1e5, {5, -5, 0}, {0.5, -0.5, 0}, {1, 2, 3}, {4, 5, 6});
-    EXPECT_EQ(t.alpha_deg[0], -5);
-    EXPECT_EQ(t.cd[0], 2);
-    EXPECT_EQ(t.at_alpha(one(20)).cl[0], 0.5);
+    EXPECT_EXACT(t.alpha_deg[0], -5);
+    EXPECT_EXACT(t.cd[0], 2);
+    EXPECT_EXACT(t.at_alpha(one(20)).cl[0], 0.5);
     EXPECT_TRUE(std::isnan(t.at_alpha(one(NAN)).cl[0]));
 
     const XFoilPolarFamily single({linear_table(1e5, 0.1)});
@@ -56,7 +56,7 @@ TEST(JonesPolars, TablesAndFamilyLookup) {
     EXPECT_DOUBLE_EQ(single.lookup(one(5), one(0)).cl[0], 0.5);
 
     const XFoilPolarFamily two({linear_table(4e5, 0.2), linear_table(1e5, 0.1)});
-    EXPECT_EQ(two.reynolds_values()[0], 1e5);
+    EXPECT_EXACT(two.reynolds_values()[0], 1e5);
     const ArrayXd re = (ArrayXd(5) << 2e5, 1e5, 4e5, 5e4, 9e5).finished();
     const auto c = two.lookup(one(5), re);
     EXPECT_NEAR(c.cl[0], 0.75, 1e-12);  // f = ln 2 / ln 4 = 0.5
@@ -93,10 +93,10 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
                               "  95.000   0.2000   0.00900   0.00400  -0.0500   0.5 0.9\n"
                               "   4.000   0.6000  -0.00100   0.00400  -0.0500   0.5 0.9\n");
     const PolarTable t = read_xfoil_polar(dir / "ok.pol");
-    EXPECT_EQ(t.reynolds, 200000);
+    EXPECT_EXACT(t.reynolds, 200000);
     ASSERT_EQ(t.alpha_deg.size(), 3);
-    EXPECT_EQ(t.alpha_deg[0], -2.0);
-    EXPECT_EQ(t.cm[2], -0.05);
+    EXPECT_EXACT(t.alpha_deg[0], -2.0);
+    EXPECT_EXACT(t.cm[2], -0.05);
     write(dir / "few.pol", header + "   2.000   0.4000   0.01000   0.00400  -0.0500\n");
     EXPECT_THROW(read_xfoil_polar(dir / "few.pol"), InvalidValue);
     write(dir / "nore.pol", "alpha CL CD CDp CM\n1 0.1 0.01 0 0\n2 0.2 0.01 0 0\n3 0.3 0.01 0 0\n");
@@ -104,11 +104,11 @@ TEST(JonesPolars, ReynoldsInTextAndFileReaders) {
 
     write(dir / "p.csv", "Alpha, CL, CD\n# Re = 300000\n0,0.2,0.01\n2,,0.012\n");
     const PolarTable csv = read_csv_polar(dir / "p.csv");
-    EXPECT_EQ(csv.reynolds, 300000);
+    EXPECT_EXACT(csv.reynolds, 300000);
     EXPECT_TRUE(std::isnan(csv.cl[1]));
     EXPECT_TRUE((csv.cm == 0).all());
     write(dir / "q.csv", "# alpha,cl,cd,cm\n0,0.2,0.01,-0.1\n");
-    EXPECT_EQ(read_csv_polar(dir / "q.csv", 5e5).cm[0], -0.1);
+    EXPECT_EXACT(read_csv_polar(dir / "q.csv", 5e5).cm[0], -0.1);
     write(dir / "r.csv", "alpha,cl\n0,0.2\n");
     EXPECT_THROW(read_csv_polar(dir / "r.csv", 5e5), InvalidValue);
 }
@@ -248,7 +248,7 @@ TEST(JonesPolars, FamilyFromPreparedCasesOneTablePerReynoldsNumber) {
     cases[3].polar = polar(150000.0, 4, 0.4);
     const auto family = family_from_cases(cases);
     ASSERT_EQ(family->tables.size(), 2u);
-    EXPECT_EQ(family->tables[0].reynolds, 150000.0);
+    EXPECT_EXACT(family->tables[0].reynolds, 150000.0);
     EXPECT_NEAR(family->tables[1].cl[2], 0.2, 1e-12);
     EXPECT_TRUE((family->tables[1].cm == 0).all());
     cases.resize(1);

@@ -38,7 +38,7 @@ ArrayXd values(std::initializer_list<double> v) {
 TEST(MultiRePolar, RowsSortedByReynoldsOnCommonGrid) {
     const MultiRePolar m = MultiRePolar::from_polars(
         {linear_polar(4, 4e5, -5, 15, 0.4), linear_polar(1, 1e5, -3, 12, 0.1), linear_polar(2, 2e5, -5, 15, 0.2)});
-    EXPECT_EQ(m.reynolds, (Eigen::VectorXd(3) << 1e5, 2e5, 4e5).finished());
+    EXPECT_EXACT(m.reynolds, (Eigen::VectorXd(3) << 1e5, 2e5, 4e5).finished());
     EXPECT_EQ(m.airfoil_id, 1);
     EXPECT_EQ(m.name, "af1");
     ASSERT_EQ(m.alpha_deg.size(), 61);

@@ -83,9 +83,9 @@ TEST(GroundEffect, LocalDihedral) {
     for (auto [brk, outer_value] : {std::pair{0.5, 6.0}, std::pair{1.0, 2.0}, std::pair{0.0, 2.0}}) {
         a.dihedral_break = brk;
         const ArrayXd d = local_dihedral_deg(a, eta);
-        EXPECT_EQ(d[1], 2.0);
-        EXPECT_EQ(d[2], outer_value);
-        EXPECT_EQ(d[3], outer_value);
+        EXPECT_EXACT(d[1], 2.0);
+        EXPECT_EXACT(d[2], outer_value);
+        EXPECT_EXACT(d[3], outer_value);
     }
 }
 
@@ -101,8 +101,8 @@ TEST(GroundEffectWing, FlatEqualsBaseAndDihedralProjects) {
     for (int k = 0; k < 2; ++k) {
         const flight::StripWingLoads x = base.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
         const flight::StripWingLoads y = wing.evaluate(15.0, 1.0, 0.0, 0.0, 1.2);
-        EXPECT_EQ(x.lift, y.lift);
-        EXPECT_EQ(x.drag, y.drag);
+        EXPECT_EXACT(x.lift, y.lift);
+        EXPECT_EXACT(x.drag, y.drag);
         EXPECT_EQ(x.iterations, y.iterations);
     }
 
@@ -183,7 +183,7 @@ TEST(TailForces, SlopeStallAndSwitch) {
     EXPECT_NEAR(stalled[1], (p.tcd0 + 2.25 / (PI * aspect)) * 0.5 * p.rho * 100.0 * p.tarea(), 1e-12);
     EXPECT_DOUBLE_EQ(tail_forces_ground(p, 10.0, 0.0, 0.0, -1.5 / slope, 0.0, 0.0)[3], -0.4);
     p.horizontal_tail_enabled = false;
-    EXPECT_EQ(tail_forces_ground(p, 10.0, 0.0, 0.0, 0.1, 0.0, 0.0), (std::array<double, 4>{0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EXACT(tail_forces_ground(p, 10.0, 0.0, 0.0, 0.1, 0.0, 0.0), (std::array<double, 4>{0.0, 0.0, 0.0, 0.0}));
 }
 
 namespace {
@@ -236,22 +236,22 @@ struct PointMassGlide {
 TEST(GlideModel, KinematicsAndStep) {
     const Triple v{3.0, 1.0, 0.2};
     const Triple level = Nonlinear3DOFModel::_velocities({0.0, 0.0, 0.0}, v);
-    EXPECT_EQ(level, v);
+    EXPECT_EXACT(level, v);
     const Triple up = Nonlinear3DOFModel::_velocities({0.0, 0.0, PI / 2.0}, v);
     EXPECT_NEAR(up[0], 1.0, 1e-15);
     EXPECT_NEAR(up[1], -3.0, 1e-15);
     PointMassGlide g;
     Nonlinear3DOFModel m = g.model(0.8, 0.04);
     const auto [p, w] = m.rk4_step({1.0, -10.0, 0.1}, v, 0.0, 0.0, 0.0);
-    EXPECT_EQ(p, (Triple{1.0, -10.0, 0.1}));
-    EXPECT_EQ(w, v);
+    EXPECT_EXACT(p, (Triple{1.0, -10.0, 0.1}));
+    EXPECT_EXACT(w, v);
     // Ground effect off: the factor is exactly 1 at any height.
-    EXPECT_EQ(m._apply_ground_effect(0.0), 1.0);
-    EXPECT_EQ(m.wing->ground_factor, 1.0);
+    EXPECT_EXACT(m._apply_ground_effect(0.0), 1.0);
+    EXPECT_EXACT(m.wing->ground_factor, 1.0);
     // At rest the wing and the dynamic pressure use 0.5 m/s.
     const auto f = m.wing_forces(0.0, 0.0, 0.0, 5.0);
     EXPECT_NEAR(f.lift, 0.8 * g.params.rho * 0.125 * g.params.warea(), 1e-12);
-    EXPECT_NEAR(f.moment, 0.0, 0.0);
+    EXPECT_EXACT(f.moment, 0.0);
     // Negative lift pitches the nose down when the neutral point lies behind
     // the centre of gravity, positive lift up.
     g.params.lhg = g.params.lhnw() - 0.1;
@@ -319,7 +319,7 @@ TEST(GlideRun, StepsSamplesProgressAndStop) {
         const Nonlinear3DOFResult r = simulate(m, s);
         EXPECT_EQ(r.time_s.size(), 1u);
         EXPECT_TRUE(r.touchdown);
-        EXPECT_EQ(r.distance_m, 0.0);
+        EXPECT_EXACT(r.distance_m, 0.0);
         EXPECT_EQ(r.notes, std::vector<std::string>{"⚠ XFOIL断面ポーラが未準備の区間があります。"});
     }
     // max_time / dt = 2.5 rounds to 2 steps (3 samples); below 0.5 to 1 step.

@@ -96,16 +96,16 @@ TEST(ScgraSetup, SizesSettingsAndGrid) {
     const Sized smallest({1, 1, 0, 1, 1, 2});
     EXPECT_EQ(smallest.C_hat.size(), 0);
     EXPECT_EQ(smallest.tau.size(), 3);
-    EXPECT_EQ(smallest.tau[0], 0.0);
-    EXPECT_EQ(smallest.tau[2], 1.0);
+    EXPECT_EXACT(smallest.tau[0], 0.0);
+    EXPECT_EXACT(smallest.tau[2], 1.0);
     EXPECT_DOUBLE_EQ(smallest.dt, 0.5);
     EXPECT_DOUBLE_EQ(smallest.e1_rest, 1e-9);
     EXPECT_FALSE(smallest.has_point());
     EXPECT_EQ(smallest.gen_file_name(), "iter_000.npz");
-    EXPECT_EQ(Sized({1, 1, 0, 1, 1, 7}, Settings{.e1_rest = 0.0}).e1_rest, 0.0);
+    EXPECT_EXACT(Sized({1, 1, 0, 1, 1, 7}, Settings{.e1_rest = 0.0}).e1_rest, 0.0);
     const Sized fine({3, 1, 1, 1, 1, 49});
-    EXPECT_EQ(fine.tau[49], 1.0);
-    EXPECT_EQ(fine.tau[7], 7 * (1.0 / 49));
+    EXPECT_EXACT(fine.tau[49], 1.0);
+    EXPECT_EXACT(fine.tau[7], 7 * (1.0 / 49));
     EXPECT_EQ(fine.A_hat.rows(), 3);
     EXPECT_EQ(fine.A_hat.cols(), 50);
     EXPECT_TRUE(fine.A_hat.isZero(0));
@@ -137,20 +137,20 @@ TEST(ScgraSetup, InitialGuessShapesAndCopies) {
     Mat x = Mat::Constant(2, 51, 0.25);
     s.set_initial_guess(x, u_ok, Vec());
     x(0, 0) = 9.0;
-    EXPECT_EQ(s.x(0, 0), 0.25);
+    EXPECT_EXACT(s.x(0, 0), 0.25);
     // A failing guess leaves the stored point; a good one replaces only the point.
     s.iter_cnt = 7;
     EXPECT_THROW(s.set_initial_guess(Mat::Zero(2, 3), u_ok, Vec()), halvane::InvalidValue);
-    EXPECT_EQ(s.x(1, 3), 0.25);
+    EXPECT_EXACT(s.x(1, 3), 0.25);
     s.SetInitialGuess(Mat::Ones(2, 51), u_ok, Vec());
-    EXPECT_EQ(s.x(1, 3), 1.0);
+    EXPECT_EXACT(s.x(1, 3), 1.0);
     EXPECT_EQ(s.iter_cnt, 7);
     EXPECT_EQ(s.gen_file_name(), "iter_007.npz");
     s.iter_cnt = 1234;
     EXPECT_EQ(s.gen_file_name(), "iter_1234.npz");
     s.Init();
     EXPECT_EQ(s.iter_cnt, 0);
-    EXPECT_EQ(s.x(1, 3), 1.0);
+    EXPECT_EXACT(s.x(1, 3), 1.0);
 }
 
 TEST(ScgraSetup, HamiltonianAndAdmissibility) {
@@ -325,9 +325,9 @@ TEST(ScgraMeasures, OptimumOfTheDoubleIntegrator) {
         EXPECT_NEAR(s.eval_func(o.x, o.u, Vec()), 12.0, 1e-12) << N;
         const auto terms = s.opt_err_terms(o.x, o.u, Vec(), o.lam, o.mu, o.rho);
         for (const double t : terms) EXPECT_NEAR(t, 0.0, 1e-24) << N;
-        EXPECT_EQ(terms[2], 0.0);  // no parameters
+        EXPECT_EXACT(terms[2], 0.0);  // no parameters
         // With zero multipliers J is I; with the optimal ones the defects vanish and J is I again.
-        EXPECT_EQ(s.aug_eval_func(o.x, o.u, Vec(), Mat::Zero(2, N + 1), Vec::Zero(2), Mat::Zero(1, N + 1)),
+        EXPECT_EXACT(s.aug_eval_func(o.x, o.u, Vec(), Mat::Zero(2, N + 1), Vec::Zero(2), Mat::Zero(1, N + 1)),
                   s.eval_func(o.x, o.u, Vec()));
         EXPECT_NEAR(s.aug_eval_func(o.x, o.u, Vec(), o.lam, o.mu, o.rho), 12.0, 1e-11);
     }
@@ -366,13 +366,13 @@ TEST(ScgraMeasures, NonFinitePointsGiveBig) {
     for (const double bad : {std::nan(""), HUGE_VAL}) {
         Mat u = o.u;
         u(0, 3) = bad;
-        EXPECT_EQ(s.con_err(o.x, u, Vec()), BIG);
-        EXPECT_EQ(s.aug_eval_func(o.x, u, Vec(), o.lam, o.mu, o.rho), BIG);
+        EXPECT_EXACT(s.con_err(o.x, u, Vec()), BIG);
+        EXPECT_EXACT(s.aug_eval_func(o.x, u, Vec(), o.lam, o.mu, o.rho), BIG);
         EXPECT_FALSE(std::isfinite(s.eval_func(o.x, u, Vec())));
         Mat lam = o.lam;
         lam(1, 2) = bad;
-        EXPECT_EQ(s.opt_err_terms(o.x, o.u, Vec(), lam, o.mu, o.rho), (std::array<double, 4>{BIG, 0.0, 0.0, 0.0}));
-        EXPECT_EQ(s.opt_err(o.x, o.u, Vec(), lam, o.mu, o.rho), BIG);
+        EXPECT_EXACT(s.opt_err_terms(o.x, o.u, Vec(), lam, o.mu, o.rho), (std::array<double, 4>{BIG, 0.0, 0.0, 0.0}));
+        EXPECT_EXACT(s.opt_err(o.x, o.u, Vec(), lam, o.mu, o.rho), BIG);
     }
 }
 

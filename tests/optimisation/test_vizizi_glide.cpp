@@ -33,19 +33,19 @@ TEST(GlideReference, ConstantsPolarAndModel) {
     rising.updraft = 0.3;
     const Eigen::Array4d up = rising.derivative(y, 0.6);
     EXPECT_NEAR(up[3] - base[3], 0.3, 1e-15);
-    EXPECT_EQ(up[0], base[0]);
+    EXPECT_EXACT(up[0], base[0]);
     GlideModel head;
     head.wind_x = -3.0;
     EXPECT_NEAR(head.derivative(y, 0.6)[2] - base[2], -3.0, 1e-12);
     GlideModel sheared;
     sheared.wind_shear = 0.1;
-    EXPECT_EQ(sheared.wind(-5), 0.0);
+    EXPECT_EXACT(sheared.wind(-5), 0.0);
     EXPECT_NEAR(sheared.wind(20), 2.0, 1e-15);
-    EXPECT_EQ(sheared.shear(-5), 0.0);
-    EXPECT_EQ(sheared.shear(0), 0.1);
+    EXPECT_EXACT(sheared.shear(-5), 0.0);
+    EXPECT_EXACT(sheared.shear(0), 0.1);
     sheared.h_shear_top = 10;
     EXPECT_NEAR(sheared.wind(20), 1.0, 1e-15);
-    EXPECT_EQ(sheared.shear(10), 0.0);
+    EXPECT_EXACT(sheared.shear(10), 0.0);
     EXPECT_TRUE(still.derivative(Eigen::Array4d(0.0, 0.0, 0.0, 1.0), 0.5).allFinite());
     // Level flight at the speed where lift equals the weight.
     EXPECT_NEAR(still.derivative(Eigen::Array4d(25.86, 0.0, 0.0, 5.0), 0.5937)[1], 0.0, 2e-3);
@@ -80,10 +80,10 @@ TEST(GlideReference, CaseProblemAndSteadyGlide) {
     EXPECT_NEAR(c.v_stall(), 16.843, 5e-4);
     const OCP ocp = c.to_ocp();
     EXPECT_NEAR(ocp.x_bounds->first[0], 16.001, 5e-4);
-    EXPECT_EQ(ocp.x_bounds->second[3], 100.0);
+    EXPECT_EXACT(ocp.x_bounds->second[3], 100.0);
     EXPECT_NEAR(ocp.tf_bounds.second, 294.67, 5e-3);
     EXPECT_DOUBLE_EQ(ocp.mayer((Vector(4) << 20, 0, 381.07, 0).finished()), -381.07);
-    EXPECT_EQ(ocp.xf->coeff(0), *c.V0);
+    EXPECT_EXACT(ocp.xf->coeff(0), *c.V0);
 
     const SteadyGlide s = steady_glide(c);
     EXPECT_NEAR(s.range, 381.53, 0.02);

@@ -67,9 +67,9 @@ TEST(CollocationTranscription, LayoutsAndBounds) {
     bounded.u_bounds = std::make_pair(Vector::Constant(1, 0.2), Vector::Constant(1, 1.4));
     const auto pairs = Transcription(bounded, 2, "dcnlp").variable_bounds();
     ASSERT_EQ(pairs.size(), 10u);
-    EXPECT_EQ(pairs[1], std::make_pair(-1.0, 1.0));
-    EXPECT_EQ(pairs[6], std::make_pair(0.2, 1.4));
-    EXPECT_EQ(pairs[9], std::make_pair(0.001, 10000.0));
+    EXPECT_EXACT(pairs[1], std::make_pair(-1.0, 1.0));
+    EXPECT_EXACT(pairs[6], std::make_pair(0.2, 1.4));
+    EXPECT_EXACT(pairs[9], std::make_pair(0.001, 10000.0));
 
     // Free final time: the grid follows TF; pack and unpack agree.
     const Transcription d(free, 2, "dcnlp");

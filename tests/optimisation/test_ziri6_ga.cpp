@@ -70,25 +70,25 @@ TEST(GenomeAdapter, ActiveSetsMapBothWaysInTheirOwnOrder) {
     const auto blog = GenomeAdapter::blog17(baseline);
     EXPECT_EQ(blog.active_indices(), (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
     const auto full = blog.expand(std::vector<double>(17, -1.0));
-    for (int i : {0, 2, 19, 20}) EXPECT_EQ(full[i], baseline[i]);
-    EXPECT_EQ(GenomeAdapter::full21(baseline).expand(GenomeAdapter::full21(baseline).compact(baseline)), baseline);
+    for (int i : {0, 2, 19, 20}) EXPECT_EXACT(full[i], baseline[i]);
+    EXPECT_EXACT(GenomeAdapter::full21(baseline).expand(GenomeAdapter::full21(baseline).compact(baseline)), baseline);
 
     std::vector<int> descending(DEFAULT_ACTIVE_17.rbegin(), DEFAULT_ACTIVE_17.rend());
     const auto reversed = GenomeAdapter::blog17(baseline, descending);
     EXPECT_EQ(reversed.names().front(), "pid_lat_bank_p");
     EXPECT_EQ(reversed.labels().back(), "初期ピッチ θ0 [deg]");
     const auto compacted = reversed.compact(baseline);
-    EXPECT_EQ(compacted.front(), 118.0);
-    EXPECT_EQ(compacted.back(), 6.0);
-    EXPECT_EQ(reversed.expand(compacted), baseline);
+    EXPECT_EXACT(compacted.front(), 118.0);
+    EXPECT_EXACT(compacted.back(), 6.0);
+    EXPECT_EXACT(reversed.expand(compacted), baseline);
     const auto [lower, upper] = source_bounds(60.0, reversed);
-    EXPECT_EQ(upper.back(), 4.0);
-    EXPECT_EQ(lower.back(), -4.0);
+    EXPECT_EXACT(upper.back(), 4.0);
+    EXPECT_EXACT(lower.back(), -4.0);
 
     const GenomeAdapter empty(baseline, {});
     EXPECT_TRUE(empty.names().empty());
     EXPECT_TRUE(empty.compact(baseline).empty());
-    EXPECT_EQ(empty.expand({}), baseline);
+    EXPECT_EXACT(empty.expand({}), baseline);
     EXPECT_TRUE(source_bounds(60.0, empty).first.empty());
 }
 
@@ -100,11 +100,11 @@ TEST(GenomeAdapter, BoundsScaleWithTheTimeLimit) {
                                                 1,   1,   1,   1,    1,    1};
     const std::vector<double> expected_lower = {0.0, -4.0, 0.0, 0.0, 0.0, 0.0, -22.0, -2.0, -10.0, 0, 0, 0, 0, 0,
                                                 0,   0,    0,   0,   0,   0,   0};
-    EXPECT_EQ(upper, expected_upper);
-    EXPECT_EQ(lower, expected_lower);
+    EXPECT_EXACT(upper, expected_upper);
+    EXPECT_EXACT(lower, expected_lower);
     const auto [lo17, up17] = source_bounds(-1.0, GenomeAdapter::blog17(zeros()));
     ASSERT_EQ(up17.size(), 17u);
-    EXPECT_EQ(lo17[0], -4.0);
+    EXPECT_EXACT(lo17[0], -4.0);
     EXPECT_LT(up17[3], lo17[3]);  // a negative limit is not checked here
 }
 
@@ -146,9 +146,9 @@ TEST(ZIRI6Pilot, ProportionalIntegralAndDerivativeOnTheErrorScale) {
 
     // A NaN output is limited to +1; the zero genome never commands anything.
     ZIRI6Pilot nan_pilot(with({{12, 1.0}}));
-    EXPECT_EQ(nan_pilot.commands(0.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.02).first, 1.0);
+    EXPECT_EXACT(nan_pilot.commands(0.0, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.02).first, 1.0);
     ZIRI6Pilot zero(zeros());
-    EXPECT_EQ(zero.commands(3.0, 40.0, -70.0, 0.02), std::make_pair(0.0, 0.0));
+    EXPECT_EXACT(zero.commands(3.0, 40.0, -70.0, 0.02), std::make_pair(0.0, 0.0));
 }
 
 TEST(ZIRI6Pilot, GainSetsSwitchByTimeAtStrictBoundaries) {
@@ -175,7 +175,7 @@ TEST(ZIRI6Pilot, GainSetsSwitchByTimeAtStrictBoundaries) {
     }
     // An empty window: wings level with the cruise gains throughout.
     ZIRI6Pilot closed(with({{4, 3.0}, {5, 3.0}, {8, 5.0}, {18, 1.0}}));
-    EXPECT_EQ(closed.commands(3.0, 0.0, 0.0, 0.02).second, 0.0);
+    EXPECT_EXACT(closed.commands(3.0, 0.0, 0.0, 0.02).second, 0.0);
 }
 
 TEST(FlightOfOneGenome, ZeroGenomeIsTheBareEngineAndWindIsAHeadWind) {
@@ -195,8 +195,8 @@ TEST(FlightOfOneGenome, ZeroGenomeIsTheBareEngineAndWindIsAHeadWind) {
             if (condition.launch_height_m - bare.position_earth().z() <= 0.0) break;
         }
         EXPECT_EQ(outcome.termination, "water landing");
-        EXPECT_EQ(outcome.distance_m, std::hypot(bare.position_earth().x(), bare.position_earth().y())) << wind;
-        EXPECT_EQ(outcome.duration_s, elapsed);
+        EXPECT_EXACT(outcome.distance_m, std::hypot(bare.position_earth().x(), bare.position_earth().y())) << wind;
+        EXPECT_EXACT(outcome.duration_s, elapsed);
     }
     // Against the head wind the glide is shorter.
     EXPECT_LT(fly_genome(glider_condition({.wind_mps = 5.0}), zeros()).distance_m,
@@ -229,10 +229,10 @@ TEST(FlightOfOneGenome, StepCountStopsAndEndConditions) {
     FlyOptions stop_at_once{.record_track = true, .should_stop = [] { return true; }};
     const auto stopped = fly_genome(glider_condition({.launch_height_m = 25.0}), zeros(), stop_at_once);
     EXPECT_EQ(stopped.termination, "cancelled");
-    EXPECT_EQ(stopped.distance_m, 0.0);
-    EXPECT_EQ(stopped.duration_s, 0.0);
+    EXPECT_EXACT(stopped.distance_m, 0.0);
+    EXPECT_EXACT(stopped.duration_s, 0.0);
     ASSERT_EQ(stopped.track.size(), 1u);
-    EXPECT_EQ(stopped.track[0], (std::array<double, 3>{0.0, 0.0, 25.0}));
+    EXPECT_EXACT(stopped.track[0], (std::array<double, 3>{0.0, 0.0, 25.0}));
 
     int calls = 0;
     FlyOptions stop_later{.should_stop = [&] { return calls++ > 0; }};
@@ -240,7 +240,7 @@ TEST(FlightOfOneGenome, StepCountStopsAndEndConditions) {
     EXPECT_EQ(later.termination, "cancelled");
     double fifty = 0.0;
     for (int i = 0; i < 50; ++i) fifty += 0.02;
-    EXPECT_EQ(later.duration_s, fifty);
+    EXPECT_EXACT(later.duration_s, fifty);
 
     const auto stalled = fly_genome(glider_condition({.stall_margin_deg = 31.0}), zeros());
     EXPECT_EQ(stalled.termination, "stall");
@@ -253,15 +253,15 @@ TEST(FlightOfOneGenome, StepCountStopsAndEndConditions) {
 
 TEST(FlightOfOneGenome, ConditionFactoryAndScoring) {
     const auto raised = glider_condition({.launch_height_m = 25.0});
-    EXPECT_EQ(raised.launch_height_m, 25.0);
-    EXPECT_EQ(raised.params.launch_height_m, 25.0);
+    EXPECT_EXACT(raised.launch_height_m, 25.0);
+    EXPECT_EXACT(raised.params.launch_height_m, 25.0);
     const auto plain = glider_condition();
-    EXPECT_EQ(plain.launch_height_m, 10.0);
-    EXPECT_EQ(plain.params.launch_height_m, 10.0);
+    EXPECT_EXACT(plain.launch_height_m, 10.0);
+    EXPECT_EXACT(plain.params.launch_height_m, 10.0);
 
-    EXPECT_EQ(evaluate_genome(plain, zeros(20)), 0.0);
+    EXPECT_EXACT(evaluate_genome(plain, zeros(20)), 0.0);
     EXPECT_THROW(fly_genome(plain, zeros(20)), InvalidValue);
-    EXPECT_EQ(evaluate_genome(plain, zeros()), fly_genome(plain, zeros()).distance_m);
+    EXPECT_EXACT(evaluate_genome(plain, zeros()), fly_genome(plain, zeros()).distance_m);
     EXPECT_GT(evaluate_genome(plain, zeros()), 10.0);
 }
 
@@ -368,9 +368,9 @@ TEST(ParallelEvaluator, AGenomeWhoseWorkerDiesIsFlownOnceMoreThenScoresZero) {
     EXPECT_EQ(stored, 24);
     for (size_t k = 0; k < genomes.size(); ++k) {
         if (k == 4) {
-            EXPECT_EQ(distances[k], 0.0);
+            EXPECT_EXACT(distances[k], 0.0);
         } else {
-            EXPECT_EQ(distances[k], evaluate_genome(condition, genomes[k])) << k;
+            EXPECT_EXACT(distances[k], evaluate_genome(condition, genomes[k])) << k;
             EXPECT_GT(distances[k], 1.0) << k;
         }
         // Batches of two: both genomes of a lost batch are flown again, once.

@@ -104,9 +104,9 @@ TEST(SteadyStateGA, DefaultRunScoresEachNewIndividualOnceAndNeverLosesTheReferen
     ASSERT_EQ(result.history.size(), 91u);
     EXPECT_TRUE(std::is_sorted(result.history.begin(), result.history.end()));
     EXPECT_GE(result.best_distance, score(reference));
-    EXPECT_EQ(result.best_distance, result.history.back());
-    EXPECT_EQ(score(result.best_genome), result.best_distance);
-    EXPECT_EQ(result.best_genome[0], 0.0);  // inactive genes from the baseline
+    EXPECT_EXACT(result.best_distance, result.history.back());
+    EXPECT_EXACT(score(result.best_genome), result.best_distance);
+    EXPECT_EXACT(result.best_genome[0], 0.0);  // inactive genes from the baseline
     EXPECT_TRUE(std::is_sorted(result.final_scores.rbegin(), result.final_scores.rend()));
     EXPECT_EQ(result.final_population.rows(), 90);
     EXPECT_EQ(result.final_population.cols(), 17);
@@ -117,7 +117,7 @@ TEST(SteadyStateGA, DefaultRunScoresEachNewIndividualOnceAndNeverLosesTheReferen
 
     // The same seed gives the same search.
     SteadyStateGA again(pointwise(score), adapter, lo, hi, GAConfig({.seed = 7}));
-    EXPECT_EQ(again.run({}, {}, {reference}).best_genome, result.best_genome);
+    EXPECT_EXACT(again.run({}, {}, {reference}).best_genome, result.best_genome);
 }
 
 TEST(SteadyStateGA, FindsShiftedOptimaFarBetterThanRandomSearch) {
@@ -221,10 +221,10 @@ TEST(SteadyStateGA, EdgeRunsSeedsAndCancellation) {
     EXPECT_EQ(asked, 0);
     ASSERT_EQ(zero.history.size(), 1u);
     ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(progress[0], std::make_tuple(0, 0, 1.0));
-    EXPECT_EQ(zero.best_genome, (Genome{1.0, 0.25, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(zero.final_population(4, 2), -1.0);
-    for (Eigen::Index r = 0; r < 5; ++r) EXPECT_EQ(zero.final_population(r, 1), 0.25);  // zero-width bound
+    EXPECT_EXACT(progress[0], std::make_tuple(0, 0, 1.0));
+    EXPECT_EXACT(zero.best_genome, (Genome{1.0, 0.25, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EXACT(zero.final_population(4, 2), -1.0);
+    for (Eigen::Index r = 0; r < 5; ++r) EXPECT_EXACT(zero.final_population(r, 1), 0.25);  // zero-width bound
 
     // Cancelled before the first generation: the initial population is scored.
     int calls = 0;
@@ -244,8 +244,8 @@ TEST(SteadyStateGA, EdgeRunsSeedsAndCancellation) {
     SteadyStateGA hopeless(pointwise([](const Genome&) { return std::nan(""); }), adapter, lo, hi,
                            GAConfig({.population_size = 4, .elite_count = 1, .generations = 2, .seed = 2}));
     const GAResult lost = hopeless.run();
-    EXPECT_EQ(lost.best_distance, NEG_INF);
-    EXPECT_EQ(lost.history, std::vector<double>(3, NEG_INF));
+    EXPECT_EXACT(lost.best_distance, NEG_INF);
+    EXPECT_EXACT(lost.history, std::vector<double>(3, NEG_INF));
 
     // An objective that fails in a later generation ends the run.
     int batches = 0;
@@ -263,7 +263,7 @@ TEST(SeededRandom, DrawsStayInTheirRangesAndRepeatWithTheSeed) {
     SeededRandom a(11), b(11);
     for (int k = 0; k < 200; ++k) {
         const double u = a.uniform();
-        EXPECT_EQ(u, b.uniform());
+        EXPECT_EXACT(u, b.uniform());
         EXPECT_GE(u, 0.0);
         EXPECT_LT(u, 1.0);
         const auto i = a.integer(-2, 3);
@@ -271,7 +271,7 @@ TEST(SeededRandom, DrawsStayInTheirRangesAndRepeatWithTheSeed) {
         EXPECT_GE(i, -2);
         EXPECT_LE(i, 3);
     }
-    EXPECT_EQ(a.uniform(2.5, 2.5), 2.5);
+    EXPECT_EXACT(a.uniform(2.5, 2.5), 2.5);
     EXPECT_LT(a.choice(3), 3u);
     auto picked = a.sample(10, 10);
     std::sort(picked.begin(), picked.end());

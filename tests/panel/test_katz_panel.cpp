@@ -45,20 +45,20 @@ TEST(KatzGeometry, FramesOfSquaresAndDegeneratePanels) {
                                               {Vec3(0, 1, 0), Vec3(1, 1, 0), Vec3(1, 0, 0), Vec3(0, 0, 0)},
                                               {Vec3(2, 2, 2), Vec3(2, 2, 2), Vec3(2, 2, 2), Vec3(2, 2, 2)},
                                               {Vec3(0, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, 1), Vec3(0, 0, 0)}}));
-    EXPECT_EQ(row(f.c_hat, 0), Vec3(1, 0, 0));
-    EXPECT_EQ(row(f.t_hat, 0), Vec3(0, 1, 0));
-    EXPECT_EQ(row(f.n_hat, 0), Vec3(0, 0, 1));
-    EXPECT_EQ(f.area[0], 1.0);
-    EXPECT_EQ(row(f.collocation, 0), Vec3(0.5, 0.5, 0));
-    EXPECT_EQ(row(f.c_hat, 1), Vec3(1, 0, 0));
-    EXPECT_EQ(row(f.t_hat, 1), Vec3(0, -1, 0));
-    EXPECT_EQ(row(f.n_hat, 1), Vec3(0, 0, -1));
+    EXPECT_EXACT(row(f.c_hat, 0), Vec3(1, 0, 0));
+    EXPECT_EXACT(row(f.t_hat, 0), Vec3(0, 1, 0));
+    EXPECT_EXACT(row(f.n_hat, 0), Vec3(0, 0, 1));
+    EXPECT_EXACT(f.area[0], 1.0);
+    EXPECT_EXACT(row(f.collocation, 0), Vec3(0.5, 0.5, 0));
+    EXPECT_EXACT(row(f.c_hat, 1), Vec3(1, 0, 0));
+    EXPECT_EXACT(row(f.t_hat, 1), Vec3(0, -1, 0));
+    EXPECT_EXACT(row(f.n_hat, 1), Vec3(0, 0, -1));
     for (Index p : {2, 3}) {
-        EXPECT_EQ(row(f.n_hat, p), Vec3(0, 0, 1)) << p;
-        EXPECT_EQ(row(f.c_hat, p), Vec3(1, 0, 0)) << p;
-        EXPECT_EQ(row(f.t_hat, p), Vec3(0, 1, 0)) << p;
+        EXPECT_EXACT(row(f.n_hat, p), Vec3(0, 0, 1)) << p;
+        EXPECT_EXACT(row(f.c_hat, p), Vec3(1, 0, 0)) << p;
+        EXPECT_EXACT(row(f.t_hat, p), Vec3(0, 1, 0)) << p;
     }
-    EXPECT_EQ(f.area[2], 0.0);
+    EXPECT_EXACT(f.area[2], 0.0);
     EXPECT_EQ(make_geometry(Corners(0, 12)).size(), 0);
     EXPECT_EQ(orient_outward(Corners(0, 12), IndexArray(0)).second, 0);
 }
@@ -83,7 +83,7 @@ TEST(KatzGeometry, WholePartsTurnOutward) {
     }
     const auto [turned_corners, turned] = orient_outward(both, patch);
     EXPECT_EQ(turned, inward.rows());
-    EXPECT_EQ(turned_corners.topRows(tube.rows()), tube);
+    EXPECT_EXACT(turned_corners.topRows(tube.rows()), tube);
     const PanelGeometry g = make_geometry(both, patch, {"sphere", "cylinder"}, true);
     for (Index p = tube.rows(); p < g.size(); ++p) {
         EXPECT_GT((row(g.collocation, p) - Vec3(10, 0, 0)).dot(row(g.n_hat, p)), 0.0);
@@ -91,7 +91,7 @@ TEST(KatzGeometry, WholePartsTurnOutward) {
     EXPECT_EQ(orient_outward(g.corners, patch).second, 0);
     // Without `outward` the corners stay; without parts every panel is part 0.
     const PanelGeometry raw = make_geometry(inward);
-    EXPECT_EQ(raw.corners, inward);
+    EXPECT_EXACT(raw.corners, inward);
     EXPECT_TRUE((raw.patch.array() == 0).all());
     EXPECT_TRUE(raw.patch_names.empty());
 }
@@ -115,7 +115,7 @@ TEST(KatzInfluence, SquarePanelValues) {
     EXPECT_NEAR(A[3], std::atan(1.0 / (0.2 * std::sqrt(2.04))) / (4 * M_PI), 1e-12);
     EXPECT_NEAR(A[4], 5.2737e-04, 1e-8);
     EXPECT_NEAR(B[4], 8.7352e-03, 1e-7);
-    EXPECT_EQ(A[5], 0.0);
+    EXPECT_EXACT(A[5], 0.0);
     EXPECT_NEAR(B[5], 0.0266474, 1e-7);
     EXPECT_TRUE(std::isfinite(A[6]) && std::isfinite(B[6]));
 
@@ -130,8 +130,8 @@ TEST(KatzInfluence, SquarePanelValues) {
     // A panel of tiny edges has no influence.
     const PanelGeometry tiny = make_geometry(quads({{Vec3(0, 0, 0), Vec3(1e-7, 0, 0), Vec3(1e-7, 1e-7, 0), Vec3(0, 1e-7, 0)}}));
     const auto [At, Bt] = influence_of_panel(tiny, 0, t);
-    EXPECT_EQ(At.cwiseAbs().maxCoeff(), 0.0);
-    EXPECT_EQ(Bt.cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EXACT(At.cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EXACT(Bt.cwiseAbs().maxCoeff(), 0.0);
 }
 
 TEST(KatzInfluence, AgreesWithTheSuscapKernel) {
@@ -341,9 +341,9 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
     for (Index k = 0; k < w.wake->size(); ++k) {
         EXPECT_GE(row(w.wake->n_hat, k).dot(row(w.surface.n_hat, w.wake_upper[k])), 0.0) << k;
     }
-    EXPECT_EQ(w.x_ref, Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
-    EXPECT_EQ(w.c_ref, std::max(spec.wing_area() / spec.span_m, 0.05));
-    EXPECT_EQ(w.s_ref, spec.wing_area());
+    EXPECT_EXACT(w.x_ref, Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EXACT(w.c_ref, std::max(spec.wing_area() / spec.span_m, 0.05));
+    EXPECT_EXACT(w.s_ref, spec.wing_area());
     EXPECT_EQ(w.label, spec.label);
     // The surface faces outward part by part; a surface link never crosses
     // the wake.
@@ -368,7 +368,7 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
     EXPECT_NE(std::find(def.excluded.begin(), def.excluded.end(), "fin"), def.excluded.end());
     EXPECT_EQ(std::find(def.strip_part.begin(), def.strip_part.end(), "fin"), def.strip_part.end());
     // The caller's parts are unchanged.
-    for (const auto& [name, part] : before) EXPECT_EQ(parts.at(name).vertices, part.vertices);
+    for (const auto& [name, part] : before) EXPECT_EXACT(parts.at(name).vertices, part.vertices);
 
     // A hang glider has no wing halves: the message names the part.
     const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
@@ -466,7 +466,7 @@ TEST(KatzSolve, SolverPathsProgressAndStops) {
 
     // The same numbers on one thread as on many.
     const KatzPanelResult one = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 1);
-    EXPECT_EQ(one.mu, r.mu);
+    EXPECT_EXACT(one.mu, r.mu);
 }
 
 TEST(KatzSolve, DefaultGliderWing) {

@@ -62,7 +62,7 @@ aircraft::AircraftSpec spec_with(double span, double fuselage) {
 TEST(Adapter, FrameChangeAndPartSelection) {
     MeshVertices v(1, 3);
     v << 1, 2, 3;
-    EXPECT_EQ(solver_coordinates(v).row(0), Eigen::RowVector3d(3, 1, 2));
+    EXPECT_EXACT(solver_coordinates(v).row(0), Eigen::RowVector3d(3, 1, 2));
 
     struct Case {
         std::string name;
@@ -114,7 +114,7 @@ TEST(Adapter, TrailingEdgePanelsAndWakeAcrossHalves) {
     EXPECT_EQ(w->upper[10], te->upper[0]);
     EXPECT_EQ(w->upper[9], lookup.at({"wing_left", "quad", 16}));
     EXPECT_NEAR(w->lines(3, 8, 0) - w->lines(3, 0, 0), 30.0, 1e-12);
-    EXPECT_EQ(w->lines(3, 8, 2), w->lines(3, 0, 2));
+    EXPECT_EXACT(w->lines(3, 8, 2), w->lines(3, 0, 2));
 
     // Rings of six points have no trailing edge.
     PartMeshMap small = wing_only(6, 4);
@@ -140,10 +140,10 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     ASSERT_EQ(b.model.wakes.size(), 1u);
     EXPECT_EQ(b.model.wakes[0].name, "main_wing_wake");
     EXPECT_NEAR(b.model.wakes[0].lines(0, 8, 0) - b.model.wakes[0].lines(0, 0, 0), 45.0, 1e-12);
-    EXPECT_EQ(b.model.s_ref, spec.wing_area());
-    EXPECT_EQ(b.model.b_ref, 15.0);
+    EXPECT_EXACT(b.model.s_ref, spec.wing_area());
+    EXPECT_EXACT(b.model.b_ref, 15.0);
     EXPECT_NEAR(b.model.l_ref, std::max(spec.wing_area() / 15.0, 0.05), 1e-15);
-    EXPECT_EQ(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
+    EXPECT_EXACT(b.model.x_ref, suscap::Vec3(spec.wing_z_m, 0.0, 0.55 * spec.fuselage_radius_m));
     EXPECT_EQ(b.model.name, spec.label);
     EXPECT_EQ(b.model.n_panels(), 2 * 10 * 35);
 
@@ -175,7 +175,7 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
 
     aircraft::AircraftSpec flat = spec;
     flat.span_m = 0.0;
-    ASSERT_EQ(flat.wing_area(), 0.0);
+    ASSERT_EXACT(flat.wing_area(), 0.0);
     EXPECT_THROW(build_model(parts, flat), InvalidValue);
     PartMeshMap nothing;
     nothing.insert_or_assign("prop_blade", lofted_half(8, 1, 1.0));
@@ -200,14 +200,14 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     const long ring = 2 * loft.chord_points;
     for (const std::string& name : lifting_parts()) {
         const PartMesh& part = lofted.at(name);
-        EXPECT_EQ(part.color, g.parts.at(name).color) << name;
+        EXPECT_EXACT(part.color, g.parts.at(name).color) << name;
         ASSERT_EQ(part.quads.size() % static_cast<size_t>(ring), 0u) << name;
         const long strips = strips_of(part, ring);
         EXPECT_GE(strips, name.starts_with("wing") ? loft.span_panels : 4) << name;
         // Every ring's two trailing-edge points are one point (the same
         // value assigned to both).
         for (long i = 0; i <= strips; ++i) {
-            EXPECT_EQ(part.vertices.row(i * ring + ring / 2 - 1), part.vertices.row(i * ring + ring / 2)) << name;
+            EXPECT_EXACT(part.vertices.row(i * ring + ring / 2 - 1), part.vertices.row(i * ring + ring / 2)) << name;
         }
     }
     // The wing's own count, and one more for each station it must have: the
@@ -217,7 +217,7 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     EXPECT_GE(wing_strips, loft.span_panels);
     EXPECT_LE(wing_strips, loft.span_panels + 2);
     // Parts that are not lifting surfaces stay as they are.
-    EXPECT_EQ(lofted.at("fuselage").vertices, g.parts.at("fuselage").vertices);
+    EXPECT_EXACT(lofted.at("fuselage").vertices, g.parts.at("fuselage").vertices);
 
     // The stations are cosine-spaced: the tip strip is narrower than any
     // strip between a fifth and four fifths of the span.
@@ -226,7 +226,9 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     for (long i = 0; i <= wing_strips; ++i) x.push_back(wing.vertices(i * ring, 0) / (0.5 * g.spec.span_m));
     const double tip = x[x.size() - 1] - x[x.size() - 2];
     for (size_t i = 1; i < x.size(); ++i) {
-        if (x[i - 1] > 0.2 && x[i] < 0.8) EXPECT_GT(x[i] - x[i - 1], 1.5 * tip) << i;
+        if (x[i - 1] > 0.2 && x[i] < 0.8) {
+            EXPECT_GT(x[i] - x[i - 1], 1.5 * tip) << i;
+        }
     }
     // The root strips reach the fuselage's side, no further: with the body
     // part of the first strip is buried, nothing outboard of a tenth of the
@@ -238,7 +240,9 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
             if (k == ring / 2 - 1 || k == ring - 1) continue;  // the closed trailing edge, the leading-edge seam
             const bool gone = with_body.lookup.at({"wing_right", "quad", s * ring + k}) < 0;
             if (s == 0) buried_root += gone;
-            if (x[static_cast<size_t>(s)] > 0.1) EXPECT_FALSE(gone) << s << " " << k;
+            if (x[static_cast<size_t>(s)] > 0.1) {
+                EXPECT_FALSE(gone) << s << " " << k;
+            }
         }
     }
     EXPECT_GT(buried_root, ring / 4);
@@ -257,7 +261,7 @@ TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
     const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
     const PartMeshMap sail = aircraft::build_hang_glider(hang);
     const PartMeshMap same = panel_loft(sail, hang, loft);
-    for (const auto& [name, part] : sail) EXPECT_EQ(same.at(name).vertices, part.vertices) << name;
+    for (const auto& [name, part] : sail) EXPECT_EXACT(same.at(name).vertices, part.vertices) << name;
     EXPECT_THROW(panel_loft(g.parts, g.spec, PanelLoft{2, 10}), InvalidValue);
     EXPECT_THROW(panel_loft(g.parts, g.spec, PanelLoft{16, 0}), InvalidValue);
 }
@@ -316,7 +320,7 @@ TEST(Analyze, DefaultGliderLiftDragAndSigns) {
     };
     EXPECT_EQ(sig(g.spec), sig(spec_before));
     ASSERT_EQ(g.parts.size(), before.size());
-    for (const auto& [name, part] : before) EXPECT_EQ(g.parts.at(name).vertices, part.vertices) << name;
+    for (const auto& [name, part] : before) EXPECT_EXACT(g.parts.at(name).vertices, part.vertices) << name;
 
     EXPECT_NEAR(up.dynamic_pressure, 88.2, 1e-12);
     EXPECT_EQ(up.source_panels, up.model.n_panels());
@@ -331,7 +335,7 @@ TEST(Analyze, DefaultGliderLiftDragAndSigns) {
     const double e = up.circulation_lift * up.circulation_lift / (M_PI * A * up.induced_drag);
     EXPECT_GT(e, 0.8);
     EXPECT_LT(e, 1.05);
-    EXPECT_EQ(up.alpha_deg, 4.0);
+    EXPECT_EXACT(up.alpha_deg, 4.0);
     EXPECT_EQ(up.excluded_parts.front(), "fuselage");
 
     const PanelAnalysisResult down = analyze(g.parts, g.spec, wing_only_settings(-8.0));

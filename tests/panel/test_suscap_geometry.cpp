@@ -71,11 +71,11 @@ TEST(PanelSet, TriangleAndDegeneratePanels) {
 
     const PanelSet d(pts({{1, 2, 3}}), quads({{0, 0, 0, 0}}));
     EXPECT_DOUBLE_EQ(d.area()[0], 1e-14);
-    EXPECT_EQ(row(d.normal(), 0), Vec3::Zero());
-    EXPECT_EQ(row(d.lvec(), 0), Vec3::Zero());
-    EXPECT_EQ(row(d.mvec(), 0), Vec3::Zero());
-    EXPECT_EQ(d.xl().row(0).norm(), 0.0);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(corner_of(d.flat_corners(), 0, k), Vec3(1, 2, 3));
+    EXPECT_EXACT(row(d.normal(), 0), Vec3::Zero());
+    EXPECT_EXACT(row(d.lvec(), 0), Vec3::Zero());
+    EXPECT_EXACT(row(d.mvec(), 0), Vec3::Zero());
+    EXPECT_EXACT(d.xl().row(0).norm(), 0.0);
+    for (int k = 0; k < 4; ++k) EXPECT_EXACT(corner_of(d.flat_corners(), 0, k), Vec3(1, 2, 3));
 
     EXPECT_THROW(PanelSet(pts({{0, 0, 0}}), quads({{0, 0, 1, 0}})), InvalidValue);
 }
@@ -114,7 +114,7 @@ TEST(PanelSet, NeighboursOfSheetCubeAndTriangle) {
 TEST(PanelSet, TransformedMergedAndPatches) {
     const PanelSet s = grid_sheet(2);
     const PanelSet same = s.transformed();
-    EXPECT_EQ(same.nodes(), s.nodes());
+    EXPECT_EXACT(same.nodes(), s.nodes());
     Mat3 Rz;
     Rz << 0, -1, 0, 1, 0, 0, 0, 0, 1;
     const PanelSet moved = s.transformed(Vec3(2, 1, 1), Rz);
@@ -162,28 +162,28 @@ TEST(Wake, PanelsSignsAndCopies) {
     EXPECT_EQ(w.n_lines(), 3);
     EXPECT_EQ(w.n_stations(), 2);
     EXPECT_EQ(w.n_strips(), 2);
-    EXPECT_EQ(w.sign, VectorXd::Ones(2));
+    EXPECT_EXACT(w.sign, VectorXd::Ones(2));
     const auto [q, sid] = w.quads();
     ASSERT_EQ(q.rows(), 4);
     EXPECT_EQ(list(sid), (std::vector<std::int64_t>{0, 0, 1, 1}));
-    EXPECT_EQ(corner_of(q, 0, 0), w.lines.node(0, 0));
-    EXPECT_EQ(corner_of(q, 0, 1), w.lines.node(0, 1));
-    EXPECT_EQ(corner_of(q, 0, 2), w.lines.node(1, 1));
-    EXPECT_EQ(corner_of(q, 0, 3), w.lines.node(1, 0));
+    EXPECT_EXACT(corner_of(q, 0, 0), w.lines.node(0, 0));
+    EXPECT_EXACT(corner_of(q, 0, 1), w.lines.node(0, 1));
+    EXPECT_EXACT(corner_of(q, 0, 2), w.lines.node(1, 1));
+    EXPECT_EXACT(corner_of(q, 0, 3), w.lines.node(1, 0));
 
     // Upper trailing-edge panel facing +z: signs follow the filament order.
     const PanelSet up(pts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}), quads({{0, 1, 2, 3}}));
-    EXPECT_EQ(w.orient_to(up).sign, VectorXd::Ones(2));
+    EXPECT_EXACT(w.orient_to(up).sign, VectorXd::Ones(2));
     Wake r = flat_wake(true);
-    EXPECT_EQ(r.orient_to(up).sign, -VectorXd::Ones(2));
+    EXPECT_EXACT(r.orient_to(up).sign, -VectorXd::Ones(2));
 
     // A degenerate first panel keeps +1 whatever was given.
     Lines pinch(2, 2);
     IndexArray one(1);
     one << 0;
     Wake d(pinch, one, one, VectorXd::Constant(1, -1.0));
-    EXPECT_EQ(d.sign[0], -1.0);
-    EXPECT_EQ(d.orient_to(up).sign[0], 1.0);
+    EXPECT_EXACT(d.sign[0], -1.0);
+    EXPECT_EXACT(d.orient_to(up).sign[0], 1.0);
     IndexArray far(1);
     far << 5;
     Wake bad(pinch, far, one);
@@ -194,7 +194,7 @@ TEST(Wake, PanelsSignsAndCopies) {
     Wake s = w.scaled(Vec3(2, 1, 1), Rz);
     EXPECT_TRUE(s.lines.node(1, 0).isApprox(Vec3(-2, 1, 0)));  // (1,1,0) → (−1,1,0) → (−2,1,0)
     s.lines(0, 0, 0) = 99.0;
-    EXPECT_EQ(w.lines(0, 0, 0), 1.0);
+    EXPECT_EXACT(w.lines(0, 0, 0), 1.0);
     EXPECT_EQ(w.scaled().lines, w.lines);
 
     EXPECT_EQ(Wake(Lines(1, 3), IndexArray(0), IndexArray(0)).quads().first.rows(), 0);
@@ -215,7 +215,7 @@ TEST(Model, CountsSummaryAndReference) {
               "  S_ref=1  l_ref=1  b_ref=1  x_ref=[0 0 0]");
     Model bare(s);
     EXPECT_EQ(bare.n_wake_panels(), 0);
-    EXPECT_EQ(bare.x_ref, Vec3::Zero());
+    EXPECT_EXACT(bare.x_ref, Vec3::Zero());
     bare.cut_pairs.emplace_back(0, 1);
     EXPECT_TRUE(Model(s).cut_pairs.empty());
 }
@@ -239,7 +239,7 @@ TEST(PrandtlGlauert, TransformsOnlyBelowMachOne) {
     for (std::optional<double> mach : {std::optional<double>(), std::optional<double>(0.0), std::optional<double>(-0.2)}) {
         const ComputationalModel cm = prandtl_glauert(m, mach, 7.0, 3.0);
         EXPECT_FALSE(cm.transformed.has_value());
-        EXPECT_EQ(cm.beta, 1.0);
+        EXPECT_EXACT(cm.beta, 1.0);
         EXPECT_FALSE(cm.R.has_value());
     }
     try {
@@ -262,9 +262,9 @@ TEST(PrandtlGlauert, TransformsOnlyBelowMachOne) {
 
     const ComputationalModel f = prandtl_glauert(m, 0.8);
     EXPECT_NEAR(f.transformed->x_ref[0], 0.25 / 0.6, 1e-15);
-    EXPECT_EQ(f.transformed->s_ref, 2.0);
-    EXPECT_EQ(f.transformed->l_ref, 3.0);
-    EXPECT_EQ(f.transformed->b_ref, 4.0);
+    EXPECT_EXACT(f.transformed->s_ref, 2.0);
+    EXPECT_EXACT(f.transformed->l_ref, 3.0);
+    EXPECT_EXACT(f.transformed->b_ref, 4.0);
     // Two transformations are independent of each other and of the caller.
     ComputationalModel g = prandtl_glauert(m, 0.8);
     g.transformed->wakes[0].lines(0, 0, 1) = 42.0;

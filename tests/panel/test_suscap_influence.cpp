@@ -108,9 +108,9 @@ TEST(Logarithm, MatchesTheLibraryToAFewUlp) {
         EXPECT_LE(std::abs(detail::log_fast(x) - ref), 2 * std::numeric_limits<double>::epsilon() * std::abs(ref))
             << x;
     }
-    EXPECT_EQ(detail::log_fast(1.0), 0.0);
-    EXPECT_EQ(detail::log_fast(0.0), -std::numeric_limits<double>::infinity());
-    EXPECT_EQ(detail::log_fast(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(detail::log_fast(1.0), 0.0);
+    EXPECT_EXACT(detail::log_fast(0.0), -std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(detail::log_fast(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
     EXPECT_TRUE(std::isnan(detail::log_fast(-1.0)));
     EXPECT_TRUE(std::isnan(detail::log_fast(std::nan(""))));
 }
@@ -146,7 +146,7 @@ TEST(PanelInfluence, MatchesQuadrature) {
 TEST(PanelInfluence, OwnPanelAndLimits) {
     const PanelSet sq = single({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
     const InfluenceMatrices own = panel_influence(sq.centroid(), sq);
-    EXPECT_EQ(own.c(0, 0), 0.0);
+    EXPECT_EXACT(own.c(0, 0), 0.0);
     // ∬ 1/r over a unit square seen from its centre is 4 ln(1 + √2).
     EXPECT_NEAR((*own.b)(0, 0), 4.0 * std::log(1.0 + std::sqrt(2.0)) / (2.0 * M_PI), 1e-14);
     EXPECT_NEAR((*own.bg)[2](0, 0), 0.0, 1e-15);
@@ -161,7 +161,7 @@ TEST(PanelInfluence, OwnPanelAndLimits) {
     const InfluenceMatrices r = panel_influence(p, sq);
     EXPECT_NEAR(r.c(0, 0), 1.0, 1e-6);
     EXPECT_NEAR(r.c(1, 0), -1.0, 1e-6);
-    EXPECT_EQ(r.c(2, 0), 0.0);
+    EXPECT_EXACT(r.c(2, 0), 0.0);
     EXPECT_GT((*r.b)(2, 0), 0.0);
     EXPECT_NEAR((*r.b)(3, 0), (*r.b)(4, 0), 1e-15);
     EXPECT_NEAR((*r.bg)[2](3, 0), -(*r.bg)[2](4, 0), 1e-15);
@@ -169,7 +169,7 @@ TEST(PanelInfluence, OwnPanelAndLimits) {
 
     const InfluenceMatrices c_only = panel_influence(p, sq, false, 256, true);
     EXPECT_FALSE(c_only.b || c_only.cg || c_only.bg);
-    EXPECT_EQ(c_only.c, r.c);
+    EXPECT_EXACT(c_only.c, r.c);
     const InfluenceMatrices no_grad = panel_influence(p, sq, false);
     EXPECT_TRUE(no_grad.b && !no_grad.cg && !no_grad.bg);
     EXPECT_EQ(panel_influence(Points(0, 3), sq).c.rows(), 0);
@@ -203,11 +203,11 @@ TEST(PanelInfluence, SameNumbersWhateverTheThreadCount) {
     const InfluenceMatrices one_thread = panel_influence(s.centroid(), s, true, 256, false, 1);
     for (auto [chunk, workers] : {std::pair<Index, int>{7, 4}, {1, 3}, {256, 8}}) {
         const InfluenceMatrices many = panel_influence(s.centroid(), s, true, chunk, false, workers);
-        EXPECT_EQ(many.c, one_thread.c);
-        EXPECT_EQ(*many.b, *one_thread.b);
+        EXPECT_EXACT(many.c, one_thread.c);
+        EXPECT_EXACT(*many.b, *one_thread.b);
         for (int d = 0; d < 3; ++d) {
-            EXPECT_EQ((*many.cg)[d], (*one_thread.cg)[d]);
-            EXPECT_EQ((*many.bg)[d], (*one_thread.bg)[d]);
+            EXPECT_EXACT((*many.cg)[d], (*one_thread.cg)[d]);
+            EXPECT_EXACT((*many.bg)[d], (*one_thread.bg)[d]);
         }
     }
 }
@@ -227,12 +227,12 @@ TEST(VortexKernels, RingIsFourSegmentsAndCutOffs) {
     const Vec3 v = biot_savart_segment(p, a, b, 3.0);
     EXPECT_NEAR(v.norm(), 3.0 / (4 * M_PI * h) * (c1 - c2), 1e-14);
     EXPECT_NEAR(v[1], -v.norm(), 1e-14);  // right-handed about +x: −y above the filament
-    EXPECT_EQ(biot_savart_segment(Vec3(1, 1e-9, 0), a, b), Vec3::Zero());
-    EXPECT_EQ(biot_savart_segment(Vec3(-1e-9, 0, 1e-9), a, b, 1.0, 1e-8), Vec3::Zero());
+    EXPECT_EXACT(biot_savart_segment(Vec3(1, 1e-9, 0), a, b), Vec3::Zero());
+    EXPECT_EXACT(biot_savart_segment(Vec3(-1e-9, 0, 1e-9), a, b, 1.0, 1e-8), Vec3::Zero());
     // A point on the line through an edge gets nothing from that edge.
     const std::array<Vec3, 4> sq = {Vec3(1, 0, 0), Vec3(2, 0, 0), Vec3(2, 1, 0), Vec3(1, 1, 0)};
     const QuadRel on_line = {sq[0], sq[1], sq[2], sq[3]};  // seen from the origin
-    EXPECT_EQ(biot_savart_segment(Vec3::Zero(), sq[0], sq[1], 1.0, 1e-9), Vec3::Zero());
+    EXPECT_EXACT(biot_savart_segment(Vec3::Zero(), sq[0], sq[1], 1.0, 1e-9), Vec3::Zero());
     Vec3 rest = Vec3::Zero();
     for (int k = 1; k < 4; ++k) rest += biot_savart_segment(Vec3::Zero(), sq[static_cast<size_t>(k)], sq[static_cast<size_t>((k + 1) % 4)], 1.0, 1e-9);
     EXPECT_LT((vortex_ring_kernel(on_line) + 4.0 * M_PI * rest).norm(), 1e-14);

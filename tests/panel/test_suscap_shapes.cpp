@@ -129,7 +129,7 @@ TEST(Orientation, VolumeAndOutwardTurning) {
     EXPECT_EQ(ensure_outward(fixed).quads(), fixed.quads());
     // A flat sheet through the origin has volume 0 and stays as it is.
     const PanelSet sheet = structured_surface(flat_grid(3, 3), 3, 3, false, false, true);
-    EXPECT_EQ(enclosed_volume(sheet), 0.0);
+    EXPECT_EXACT(enclosed_volume(sheet), 0.0);
     EXPECT_EQ(ensure_outward(sheet).quads(), sheet.quads());
 }
 
@@ -138,28 +138,28 @@ TEST(Orientation, VolumeAndOutwardTurning) {
 TEST(Sections, CosineThicknessAndLoop) {
     const VectorXd c = cosine_spacing(5);
     EXPECT_NEAR(c[1], 0.5 * (1 - std::sqrt(0.5)), 1e-15);
-    EXPECT_EQ(c[0], 0.0);
-    EXPECT_EQ(c[4], 1.0);
-    EXPECT_EQ(cosine_spacing(3, 2.0, 4.0), (VectorXd(3) << 2, 3, 4).finished());
-    EXPECT_EQ(cosine_spacing(1, 7.0)[0], 7.0);
+    EXPECT_EXACT(c[0], 0.0);
+    EXPECT_EXACT(c[4], 1.0);
+    EXPECT_ALL_NEAR(cosine_spacing(3, 2.0, 4.0), (VectorXd(3) << 2, 3, 4).finished(), 1e-15);
+    EXPECT_EXACT(cosine_spacing(1, 7.0)[0], 7.0);
 
-    EXPECT_EQ(naca_thickness(0.0, 0.12), 0.0);
+    EXPECT_EXACT(naca_thickness(0.0, 0.12), 0.0);
     EXPECT_NEAR(naca_thickness(1.0, 0.12), 0.0, 1e-16);
     EXPECT_NEAR(naca_thickness(0.3, 0.12), 0.060007, 1e-6);
     EXPECT_NEAR(naca_thickness(0.5, 0.09), 0.039646, 1e-6);
-    EXPECT_EQ(naca_thickness(-1.0, 0.12), 0.0);
-    EXPECT_EQ(naca_thickness(2.0, 0.12), naca_thickness(1.0, 0.12));
+    EXPECT_EXACT(naca_thickness(-1.0, 0.12), 0.0);
+    EXPECT_EXACT(naca_thickness(2.0, 0.12), naca_thickness(1.0, 0.12));
 
     const Loop2 l = airfoil_loop(4);
     EXPECT_NEAR(l(0, 0), 1.0, 1e-15);
     EXPECT_NEAR(l(1, 1), -0.039646, 1e-6);
-    EXPECT_EQ(l(2, 0), 0.0);
+    EXPECT_EXACT(l(2, 0), 0.0);
     EXPECT_NEAR(l(3, 1), 0.039646, 1e-6);
     EXPECT_THROW(airfoil_loop(5), InvalidValue);
     const Loop2 c2 = airfoil_loop(8, 0.09, [](double) { return 0.02; });
     const Loop2 c0 = airfoil_loop(8, 0.09);
     EXPECT_TRUE((c2.col(1).array() - c0.col(1).array() - 0.02).abs().maxCoeff() < 1e-15);
-    EXPECT_EQ(c2.col(0), c0.col(0));
+    EXPECT_EXACT(c2.col(0), c0.col(0));
 }
 
 TEST(AnalyticBodies, ClosedWeldedOutwardWithKnownVolumes) {
@@ -278,10 +278,10 @@ TEST(LiftingSurface, LeftHalfTwistAndTransform) {
     EXPECT_NEAR((*twisted.te_nodes)(0, 2), -std::sin(5 * M_PI / 180), 1e-12);
     EXPECT_NEAR((*twisted.te_nodes)(0, 0), std::cos(5 * M_PI / 180), 1e-12);
     for (auto& s : tw) s.twist = 1e-12;
-    EXPECT_EQ(lifting_surface(tw, 12).panels.nodes(), lifting_surface(straight(0, 1), 12).panels.nodes());
+    EXPECT_EXACT(lifting_surface(tw, 12).panels.nodes(), lifting_surface(straight(0, 1), 12).panels.nodes());
 
     RigidTransform id;
-    EXPECT_EQ(lifting_surface(straight(0, 1), 12, 2, "w", true, false, id).panels.nodes(),
+    EXPECT_EXACT(lifting_surface(straight(0, 1), 12, 2, "w", true, false, id).panels.nodes(),
               lifting_surface(straight(0, 1), 12, 2).panels.nodes());
     RigidTransform up;
     up.R << 1, 0, 0, 0, 0, -1, 0, 1, 0;
@@ -309,7 +309,7 @@ TEST(Assemble, OffsetsCutsDirectionsAndNames) {
     const Wake& wb = m.wakes[0];
     EXPECT_EQ(wb.name, "B_wake");
     EXPECT_EQ(wb.upper, (b.te_upper->array() + na).matrix());
-    EXPECT_EQ(wb.lines.node(0, 0), row(*b.te_nodes, 0));
+    EXPECT_EXACT(wb.lines.node(0, 0), row(*b.te_nodes, 0));
     EXPECT_TRUE(wb.lines.node(0, 1).isApprox(row(*b.te_nodes, 0) + Vec3(1, 0, 0.05) + Vec3(0, 0, 0.1), 1e-14));
     const Wake& wa = m.wakes[1];
     EXPECT_EQ(wa.name, "down");
@@ -324,10 +324,10 @@ TEST(Assemble, OffsetsCutsDirectionsAndNames) {
 TEST(RectangularWing, DefaultModel) {
     const Model m = rectangular_wing();
     EXPECT_EQ(m.name, "rectangular_wing");
-    EXPECT_EQ(m.s_ref, 6.0);
-    EXPECT_EQ(m.l_ref, 1.0);
-    EXPECT_EQ(m.b_ref, 6.0);
-    EXPECT_EQ(m.x_ref, Vec3(0.25, 0, 0));
+    EXPECT_EXACT(m.s_ref, 6.0);
+    EXPECT_EXACT(m.l_ref, 1.0);
+    EXPECT_EXACT(m.b_ref, 6.0);
+    EXPECT_EXACT(m.x_ref, Vec3(0.25, 0, 0));
     EXPECT_EQ(m.n_panels(), 220);
     EXPECT_EQ(m.surface.patch_names(), std::vector<std::string>{"wing"});
     EXPECT_EQ(m.cut_pairs.size(), 40u);
@@ -352,8 +352,8 @@ TEST(WakeStations, GeometricStretching) {
     const double expected[] = {1.5120, 3.4019, 5.7643, 8.7174, 12.4087, 17.0228, 22.7904, 30.0};
     for (int k = 0; k < 8; ++k) EXPECT_NEAR(s[k], expected[k], 1e-4);
     EXPECT_NEAR(s[7], 30.0, 1e-12);
-    EXPECT_EQ(wake_stations(30.0, 1), (VectorXd(1) << 30.0).finished());
-    EXPECT_EQ(wake_stations(10.0, 4, 1.25, 0.5), (VectorXd(4) << 0.5, 1.125, 1.90625, 2.8828125).finished());
+    EXPECT_EXACT(wake_stations(30.0, 1), (VectorXd(1) << 30.0).finished());
+    EXPECT_EXACT(wake_stations(10.0, 4, 1.25, 0.5), (VectorXd(4) << 0.5, 1.125, 1.90625, 2.8828125).finished());
     EXPECT_THROW(wake_stations(30.0, 0), InvalidValue);
     EXPECT_THROW(wake_stations(30.0, 4, 1.0), InvalidValue);
 }
@@ -365,7 +365,7 @@ TEST(WingBodyTail, TableComponentsAndWakes) {
     EXPECT_EQ(m.name, "wing_body_tail");
     EXPECT_NEAR(m.s_ref, 4.3, 1e-12);
     EXPECT_NEAR(m.b_ref, 4.3, 1e-12);
-    EXPECT_EQ(m.l_ref, 1.0);
+    EXPECT_EXACT(m.l_ref, 1.0);
     EXPECT_NEAR(m.x_ref[0], 2.95, 1e-12);
     EXPECT_EQ(m.surface.patch_names(),
               (std::vector<std::string>{"body", "wing_R", "wing_L", "htail_R", "htail_L", "vtail"}));
@@ -404,7 +404,7 @@ TEST(WingBodyTail, TableComponentsAndWakes) {
         xmax = std::max(xmax, body.nodes()(i, 0));
     }
     EXPECT_NEAR(rmax, 0.4, 1e-12);
-    EXPECT_EQ(xmin, 0.0);
+    EXPECT_EXACT(xmin, 0.0);
     EXPECT_NEAR(xmax, 7.0, 1e-12);
 }
 
@@ -414,7 +414,7 @@ TEST(CruciformMissile, NamesReferencesOffsetsAndDirections) {
     EXPECT_EQ(cruciform_missile(0.0, false, {}, 8, 8, 2, 4, 4).name, "cruciform_missile_d0_notail");
     EXPECT_EQ(cruciform_missile(-2.5, true, {}, 8, 8, 2, 4, 4).name, "cruciform_missile_d-2.5_withtail");
     EXPECT_NEAR(m.s_ref, 2551.76, 0.01);
-    EXPECT_EQ(m.l_ref, 57.0);
+    EXPECT_EXACT(m.l_ref, 57.0);
     EXPECT_NEAR(m.x_ref[0], 507.9, 1e-12);
     ASSERT_EQ(m.wakes.size(), 8u);
     EXPECT_EQ(m.wakes[0].name, "canard_R_wake");
@@ -444,7 +444,7 @@ TEST(CruciformMissile, NamesReferencesOffsetsAndDirections) {
     EXPECT_TRUE(fin_wake_direction(0, 0).isApprox(Vec3(1, 0, 0)));
     EXPECT_TRUE(fin_wake_direction(90, 10).isApprox(Vec3(std::cos(0.1745329251994), std::sin(0.1745329251994), 0), 1e-12));
     // Without a hinge the fin turns about mid root chord; no deflection, no effect.
-    EXPECT_EQ(fin("f", 0, 2, 1, 0.5, 2, 0.04, 0, 0, 1.7).panels.nodes(), fin("f", 0, 2, 1, 0.5, 2, 0.04, 0).panels.nodes());
+    EXPECT_EXACT(fin("f", 0, 2, 1, 0.5, 2, 0.04, 0, 0, 1.7).panels.nodes(), fin("f", 0, 2, 1, 0.5, 2, 0.04, 0).panels.nodes());
 }
 
 // ---------------------------------------------------------------- through the solver

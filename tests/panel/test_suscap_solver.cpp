@@ -22,7 +22,7 @@ Vec3 row(const Points& p, Index i) { return p.row(i).transpose(); }
 
 TEST(Freestream, VectorAndText) {
     const Freestream f;
-    EXPECT_EQ(f.vector(), Vec3(1, 0, 0));
+    EXPECT_EXACT(f.vector(), Vec3(1, 0, 0));
     EXPECT_EQ(f.str(), "alpha=0deg, beta=0deg, M=0, U=1");
     Freestream g{2.5, 0.0, 0.00001, 1e7};
     EXPECT_EQ(g.str(), "alpha=2.5deg, beta=0deg, M=1e-05, U=1e+07");
@@ -86,7 +86,7 @@ TEST(DenseSolve, SolvesOrRefusesSingularSystems) {
     const VectorXd b = big * want;
     Eigen::MatrixXd w1 = big, w5 = big;
     const VectorXd x1 = solve_dense(w1, b, 1);
-    EXPECT_EQ(solve_dense(w5, b, 5), x1);
+    EXPECT_EXACT(solve_dense(w5, b, 5), x1);
     EXPECT_LT((x1 - want).cwiseAbs().maxCoeff(), 1e-9);
     Eigen::MatrixXd near = big;
     near.col(7) = near.col(3) * 2.0;
@@ -113,16 +113,16 @@ TEST(Suscap, SetUpWithoutAndWithTransformation) {
               "[suscap] panels : body " + std::to_string(m.n_panels()) + ",  wake " +
                   std::to_string(m.n_wake_panels()) + ",  beta=1.0000\n");
     EXPECT_EQ(&plain.cmodel(), &m);
-    EXPECT_EQ(plain.beta(), 1.0);
+    EXPECT_EXACT(plain.beta(), 1.0);
     EXPECT_FALSE(plain.R());
-    EXPECT_EQ(plain.u_comp(), Freestream({4.0, 0.0, 0.0, 2.0}).vector());
-    EXPECT_EQ(m.wakes[0].sign, VectorXd::Ones(m.wakes[0].n_strips()));  // the caller's wake was oriented
+    EXPECT_EXACT(plain.u_comp(), Freestream({4.0, 0.0, 0.0, 2.0}).vector());
+    EXPECT_EXACT(m.wakes[0].sign, VectorXd::Ones(m.wakes[0].n_strips()));  // the caller's wake was oriented
 
     logged.take();
     Suscap pg(m, Freestream{5.0, 0.0, 0.5, 3.0}, "gradient", true);
     EXPECT_NE(logged.take().find(",  beta=0.8660\n"), std::string::npos);
     EXPECT_NE(&pg.cmodel(), &m);
-    EXPECT_EQ(pg.u_comp(), Vec3(3.0, 0.0, 0.0));
+    EXPECT_EXACT(pg.u_comp(), Vec3(3.0, 0.0, 0.0));
     EXPECT_EQ(pg.cmodel().name, "wing_PG");
 
     try {
@@ -312,10 +312,10 @@ TEST(Suscap, SameResultsWhateverTheThreadCount) {
         results.push_back(*s.run(1, 0.5, 0.5));
     }
     for (size_t i = 1; i < results.size(); ++i) {
-        EXPECT_EQ(results[i].phi, results[0].phi);
-        EXPECT_EQ(results[i].cp, results[0].cp);
-        EXPECT_EQ(results[i].CL, results[0].CL);
-        EXPECT_EQ(results[i].bc_residual, results[0].bc_residual);
+        EXPECT_EXACT(results[i].phi, results[0].phi);
+        EXPECT_EXACT(results[i].cp, results[0].cp);
+        EXPECT_EXACT(results[i].CL, results[0].CL);
+        EXPECT_EXACT(results[i].bc_residual, results[0].bc_residual);
     }
 }
 
@@ -329,9 +329,9 @@ TEST(Suscap, BitIdenticalSolutionsForOneAndManyThreadsOnALargerBody) {
         Suscap s(m, Freestream{3.0, 1.0, 0.0, 1.0}, "gradient", false, o);
         results.push_back(*s.run());
     }
-    EXPECT_EQ(results[1].phi, results[0].phi);
-    EXPECT_EQ(results[1].cp, results[0].cp);
-    EXPECT_EQ(results[1].bc_residual, results[0].bc_residual);
+    EXPECT_EXACT(results[1].phi, results[0].phi);
+    EXPECT_EXACT(results[1].cp, results[0].cp);
+    EXPECT_EXACT(results[1].bc_residual, results[0].bc_residual);
 }
 
 // ---------------------------------------------------------------- surface steps
@@ -372,7 +372,7 @@ TEST(SurfaceSteps, GradientStencilsAndCuts) {
     q2 << 0, 1, 2, 3, 4, 5, 5, 4;
     Model lone(PanelSet(two, q2));
     Suscap t(lone, Freestream{}, "gradient", false);
-    EXPECT_EQ(t.surface_gradient(VectorXd::Ones(2)), Points::Zero(2, 3));
+    EXPECT_EXACT(t.surface_gradient(VectorXd::Ones(2)), Points::Zero(2, 3));
 }
 
 TEST(SurfaceSteps, NoSpuriousGradientAcrossEdgesOrAlongANearlyStraightStencil) {
@@ -420,10 +420,10 @@ TEST(SurfaceSteps, PhysicalVelocityAndPressure) {
     Suscap inc(m, Freestream{0, 0, 0, 1.0}, "gradient", false);
     Points V(3, 3);
     V << 0, 0, 0, 1, 0, 0, 0.6, 0.8, 0;
-    EXPECT_EQ(inc.physical_velocity(V), V);
+    EXPECT_EXACT(inc.physical_velocity(V), V);
     const VectorXd cp = inc.pressure(V);
-    EXPECT_EQ(cp[0], 1.0);
-    EXPECT_EQ(cp[1], 0.0);
+    EXPECT_EXACT(cp[0], 1.0);
+    EXPECT_EXACT(cp[1], 0.0);
     EXPECT_NEAR(cp[2], 0.0, 1e-15);
 
     Suscap m6(m, Freestream{0, 0, 0.6, 1.0}, "gradient", false);
@@ -450,9 +450,9 @@ TEST(Forces, BodyAndWindAxes) {
     const auto [cf, cm] = s.forces(VectorXd::Constant(1, -1.0));
     EXPECT_TRUE(cf.isApprox(Vec3(0, 0, 1)));
     EXPECT_TRUE(cm.isApprox(Vec3(0, -1, 0)));  // suction behind the reference point: nose down
-    EXPECT_EQ(s.forces(VectorXd::Constant(1, -1.0), std::vector<bool>{false}).first, Vec3::Zero());
-    EXPECT_EQ(s.forces(VectorXd::Constant(1, -1.0), std::vector<bool>{true}).first, cf);
-    EXPECT_EQ(s.wind_axes(Vec3(0.1, 0.2, 0.3)), Vec3(0.3, 0.1, 0.2));
+    EXPECT_EXACT(s.forces(VectorXd::Constant(1, -1.0), std::vector<bool>{false}).first, Vec3::Zero());
+    EXPECT_EXACT(s.forces(VectorXd::Constant(1, -1.0), std::vector<bool>{true}).first, cf);
+    EXPECT_EXACT(s.wind_axes(Vec3(0.1, 0.2, 0.3)), Vec3(0.3, 0.1, 0.2));
 
     Model closed = sphere_model(6);
     Suscap c(closed, Freestream{10, 0, 0, 1}, "gradient", false);
@@ -460,7 +460,7 @@ TEST(Forces, BodyAndWindAxes) {
     const Vec3 w = c.wind_axes(Vec3(0, 0, 1));
     EXPECT_NEAR(w[0], std::cos(10 * M_PI / 180), 1e-15);
     EXPECT_NEAR(w[1], std::sin(10 * M_PI / 180), 1e-15);
-    EXPECT_EQ(w[2], 0.0);
+    EXPECT_EXACT(w[2], 0.0);
     Suscap side(closed, Freestream{0, 90, 0, 1}, "gradient", false);
     const Vec3 sw = side.wind_axes(Vec3(0.1, 0.2, 0.3));
     EXPECT_NEAR(sw[1], 0.2, 1e-15);
@@ -488,7 +488,7 @@ TEST(FarWake, CirculationLiftOfOneStripAndTrefftzDragOfAnEllipticLoad) {
     }
     EXPECT_NEAR(circulation_lift({Wake(rev, one, one)}, g, 2.0, 3.0, 0.8), -4.0 / (2.0 * 3.0 * 0.8), 1e-15);
     EXPECT_THROW(trefftz_induced_drag({}, {}, 1, 1, 1), InvalidValue);
-    EXPECT_EQ(circulation_lift({}, {}, 1, 1, 1), 0.0);
+    EXPECT_EXACT(circulation_lift({}, {}, 1, 1, 1), 0.0);
 
     // An elliptic load Γ = √(1 − (2y/b)²) on n cosine-spaced strips of a span
     // b = 2 (S = 1, so A = 4): the span efficiency CL²/(πA·CDi) is 1 for the
@@ -579,14 +579,14 @@ TEST(Wing, RunDriverPassesAndRelaxedWake) {
     // The body matrices are assembled once, by the first run.
     EXPECT_EQ(log.find("influence coefficients"), log.rfind("influence coefficients"));
     EXPECT_EQ(r.wake_iter, 2);
-    EXPECT_EQ(s.result()->CL, r.CL);
+    EXPECT_EXACT(s.result()->CL, r.CL);
     // The caller's wake (no transformation) now follows the flow: x and the
     // trailing edge fixed, the far end risen with the stream (6° in body
     // axes) but held below the stream's line by the downwash.
     const Wake& w = m.wakes[0];
     const Index S = w.n_stations();
-    EXPECT_EQ(w.lines(2, 0, 2), straight(2, 0, 2));
-    EXPECT_EQ(w.lines(2, S, 0), straight(2, S, 0));
+    EXPECT_EXACT(w.lines(2, 0, 2), straight(2, 0, 2));
+    EXPECT_EXACT(w.lines(2, S, 0), straight(2, S, 0));
     const double rise = (w.lines(2, S, 0) - 1.0) * std::tan(6.0 * M_PI / 180.0);
     EXPECT_GT(w.lines(2, S, 2), 0.3 * rise);
     EXPECT_LT(w.lines(2, S, 2), rise);
@@ -596,7 +596,7 @@ TEST(Wing, RunDriverPassesAndRelaxedWake) {
     Suscap b(bare, Freestream{6.0, 0, 0, 1.0}, "gradient", false);
     EXPECT_EQ(b.run(3)->wake_iter, 0);
     EXPECT_THROW(b.induced_drag_trefftz(), InvalidValue);
-    EXPECT_EQ(b.lift_from_circulation(), 0.0);
+    EXPECT_EXACT(b.lift_from_circulation(), 0.0);
 }
 
 // Compressibility by the Prandtl-Glauert transformation: the lift of a finite

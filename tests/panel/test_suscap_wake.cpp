@@ -54,17 +54,17 @@ TEST(WakeInfluence, FoldsStripsIntoTrailingEdgeColumns) {
         EXPECT_NEAR(Wd(m, 2), s0 - s1, 1e-15);  // shared upper panel: both strips, signs +1 and −1
         EXPECT_NEAR(Wd(m, 0), -s0, 1e-15);
         EXPECT_NEAR(Wd(m, 1), s1, 1e-15);
-        EXPECT_EQ(Wd(m, 3), 0.0);
+        EXPECT_EXACT(Wd(m, 3), 0.0);
         for (int d = 0; d < 3; ++d) EXPECT_NEAR(Wg[d](m, 2), g0[d] - g1[d], 1e-14);
     }
     EXPECT_EQ(W.columns.size(), 3u);  // panel 3 receives nothing and has no column
 
     // No wakes, a wake without panels, extra strip numbers and no points.
-    EXPECT_EQ(wake_influence(pts, {}, 4).dense(), RowMatrix::Zero(3, 4));
+    EXPECT_EXACT(wake_influence(pts, {}, 4).dense(), RowMatrix::Zero(3, 4));
     const Wake bare = straight(1, {1.0}, ints({0}), ints({1}));
-    EXPECT_EQ(wake_influence(pts, {bare}, 4, true).dense(), RowMatrix::Zero(3, 4));
+    EXPECT_EXACT(wake_influence(pts, {bare}, 4, true).dense(), RowMatrix::Zero(3, 4));
     const Wake extra = straight(2, {1.0}, ints({0, 3}), ints({1, 3}));
-    EXPECT_EQ(wake_influence(pts, {extra}, 4).dense().col(3), VectorXd::Zero(3));
+    EXPECT_EXACT(wake_influence(pts, {extra}, 4).dense().col(3), VectorXd::Zero(3));
     const WakeInfluence none = wake_influence(Points(0, 3), {w}, 4);
     EXPECT_EQ(none.dense().rows(), 0);
     EXPECT_EQ(none.dense().cols(), 4);
@@ -111,10 +111,10 @@ TEST(WakeInducedVelocity, IsTheGradientOfTheDoubletPotential) {
             EXPECT_NEAR(V(m, d), (potential(P + e) - potential(P - e)) / (2 * h), 1e-7) << m << " " << d;
         }
     }
-    EXPECT_EQ(wake_induced_velocity(pts, {}, phi), Points::Zero(3, 3));
+    EXPECT_EXACT(wake_induced_velocity(pts, {}, phi), Points::Zero(3, 3));
     EXPECT_EQ(wake_induced_velocity(Points(0, 3), {w}, phi).rows(), 0);
     // Same numbers in any number of blocks and threads.
-    EXPECT_EQ(wake_induced_velocity(pts, {w}, phi, 1e-6, 1, 3), V);
+    EXPECT_EXACT(wake_induced_velocity(pts, {w}, phi, 1e-6, 1, 3), V);
 }
 
 TEST(StraightWake, StationsAlongTheDirection) {
@@ -125,11 +125,11 @@ TEST(StraightWake, StationsAlongTheDirection) {
     const Wake w = make_straight_wake(start, Vec3(2, 0, 1), x, ints({0}), ints({1}));
     EXPECT_TRUE(w.lines.node(1, 1).isApprox(Vec3(2, 2, 1.0)));
     EXPECT_TRUE(w.lines.node(1, 2).isApprox(Vec3(4, 2, 2.0)));
-    EXPECT_EQ(w.sign, VectorXd::Ones(1));
+    EXPECT_EXACT(w.sign, VectorXd::Ones(1));
     const Wake back = make_straight_wake(start, Vec3(-1, 0, 0), x, ints({0}), ints({1}));
-    EXPECT_EQ(back.lines.node(0, 2), Vec3(4, 0, 0));
+    EXPECT_EXACT(back.lines.node(0, 2), Vec3(4, 0, 0));
     const Wake up = make_straight_wake(start, Vec3(0, 0, 2), x, ints({0}), ints({1}));
-    EXPECT_EQ(up.lines.node(0, 2), Vec3(1, 0, 3));
+    EXPECT_EXACT(up.lines.node(0, 2), Vec3(1, 0, 3));
 }
 
 // A velocity function that returns one fixed perturbation and counts calls.
@@ -165,8 +165,8 @@ TEST(RelaxWake, StepMethod) {
     for (int j = 0; j <= 3; ++j) {
         const double xj = j == 0 ? 0.0 : x[static_cast<size_t>(j - 1)];
         EXPECT_NEAR(wakes[0].lines(0, j, 1), 0.6 * xj, 1e-15);
-        EXPECT_EQ(wakes[0].lines(0, j, 2), 0.0);
-        EXPECT_EQ(wakes[0].lines(0, j, 0), xj);
+        EXPECT_EXACT(wakes[0].lines(0, j, 2), 0.0);
+        EXPECT_EXACT(wakes[0].lines(0, j, 0), xj);
     }
     // A vanishing x velocity counts as +1e-8 (slope cut to +max_slope); a
     // reversed stream keeps its slope.

@@ -141,8 +141,8 @@ TEST(Tr797Optimum, PlanarFreeAirIsTheEllipticLoading) {
     const aircraft::AircraftSpec wing = planar();
     const NonplanarResult coarse = optimize_nonplanar(wing);
     EXPECT_GE(coarse.span_efficiency, 0.97);
-    EXPECT_EQ(coarse.ground_reduction_percent, 0.0);
-    EXPECT_EQ(coarse.structural_multiplier, 0.0);
+    EXPECT_EXACT(coarse.ground_reduction_percent, 0.0);
+    EXPECT_EXACT(coarse.structural_multiplier, 0.0);
 
     NonplanarSettings fine;
     fine.panels = 140;
@@ -271,9 +271,9 @@ TEST(Tr797Optimum, DeflectionLimitIsAnActiveEquality) {
     const NonplanarResult kept = optimize_nonplanar(planar(), s);
     s.structural = false;
     const NonplanarResult free = optimize_nonplanar(planar(), s);
-    EXPECT_EQ(kept.structural_multiplier, 0.0);
-    EXPECT_EQ(kept.circulation, free.circulation);
-    EXPECT_EQ(kept.condition_number, free.condition_number);
+    EXPECT_EXACT(kept.structural_multiplier, 0.0);
+    EXPECT_EXACT(kept.circulation, free.circulation);
+    EXPECT_EXACT(kept.condition_number, free.condition_number);
 }
 
 TEST(Tr797Optimum, ZeroLiftGivesZeroEverywhere) {
@@ -281,10 +281,10 @@ TEST(Tr797Optimum, ZeroLiftGivesZeroEverywhere) {
     s.lift_kgf = 0.0;
     const NonplanarResult r = optimize_nonplanar(aircraft::AircraftSpec{}, s);
     for (const VectorXd* a : {&r.circulation, &r.elliptical, &r.bending, &r.shear_force, &r.induced_angle_deg}) {
-        EXPECT_EQ(a->cwiseAbs().maxCoeff(), 0.0);
+        EXPECT_EXACT(a->cwiseAbs().maxCoeff(), 0.0);
     }
     for (double v : {r.lift_n, r.induced_drag_n, r.cl, r.cdi, r.span_efficiency, r.ground_reduction_percent}) {
-        EXPECT_EQ(v, 0.0);
+        EXPECT_EXACT(v, 0.0);
     }
 }
 
@@ -365,7 +365,7 @@ TEST(Tr797Csv, LayoutBomCrLfAndNumberText) {
     EXPECT_EQ(rows[8].rfind("y[m],z[m],循環[m2/s],", 0), 0u);
     // Every station value reads back to the same double.
     std::size_t comma = rows[9].find(',');
-    EXPECT_EQ(std::stod(rows[9].substr(0, comma)), r.y[0]);
+    EXPECT_EXACT(std::stod(rows[9].substr(0, comma)), r.y[0]);
     EXPECT_EQ(std::count(rows[64].begin(), rows[64].end(), ','), 8);
 }
 

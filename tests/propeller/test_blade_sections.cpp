@@ -26,7 +26,7 @@ SectionLoop id_loop(const AirfoilRef& ref, double, int n_pts, double, double) {
 }  // namespace
 
 TEST(NacaThickness, OpenTrailingEdgePolynomial) {
-    EXPECT_EQ(naca_thickness(0.0, 0.12), 0.0);
+    EXPECT_EXACT(naca_thickness(0.0, 0.12), 0.0);
     EXPECT_NEAR(naca_thickness(1.0, 0.1), 0.00105, 1e-15);
     EXPECT_NEAR(naca_thickness(0.3, 0.12), 0.060017, 5e-7);
     // Negative chord fractions only guard the root term.
@@ -34,16 +34,16 @@ TEST(NacaThickness, OpenTrailingEdgePolynomial) {
     VectorXd x(3);
     x << 0.0, 0.3, 1.0;
     VectorXd t = naca_thickness(x, 0.12);
-    EXPECT_EQ(t[1], naca_thickness(0.3, 0.12));
+    EXPECT_EXACT(t[1], naca_thickness(0.3, 0.12));
 }
 
 TEST(AirfoilSection, LoopLayout) {
     SectionLoop loop = airfoil_section(1.0);
     ASSERT_EQ(loop.rows(), 40);
-    EXPECT_EQ(loop(0, 0), 0.0);
-    EXPECT_EQ(loop(0, 1), 0.0);
-    EXPECT_EQ(loop(39, 0), 0.0);
-    EXPECT_EQ(loop(39, 1), 0.0);
+    EXPECT_EXACT(loop(0, 0), 0.0);
+    EXPECT_EXACT(loop(0, 1), 0.0);
+    EXPECT_EXACT(loop(39, 0), 0.0);
+    EXPECT_EXACT(loop(39, 1), 0.0);
     EXPECT_DOUBLE_EQ(loop(19, 0), 1.0);
     EXPECT_NEAR(loop(19, 1), 0.00105, 1e-15);
     EXPECT_DOUBLE_EQ(loop(20, 0), 1.0);
@@ -52,7 +52,7 @@ TEST(AirfoilSection, LoopLayout) {
     EXPECT_NEAR(loop(1, 0), 0.006819, 5e-7);
     // Both surfaces share their chord stations; the camber line is the mean.
     for (int k = 0; k < 20; ++k) {
-        EXPECT_EQ(loop(k, 0), loop(39 - k, 0));
+        EXPECT_EXACT(loop(k, 0), loop(39 - k, 0));
         double x = loop(k, 0);
         EXPECT_NEAR((loop(k, 1) + loop(39 - k, 1)) / 2.0, 4.0 * 0.03 * x * (1.0 - x), 1e-15);
     }
@@ -66,24 +66,24 @@ TEST(AirfoilSection, LoopLayout) {
 TEST(SectionFor, BuiltInWhenNoCatalogueSection) {
     SectionLoop built_in = airfoil_section(0.05, 18, 0.12, 0.04);
     PropellerSpec spec;
-    EXPECT_EQ(section_for(AirfoilRef(spec), 0.05, 18, 0.12, 0.04), built_in);
+    EXPECT_EXACT(section_for(AirfoilRef(spec), 0.05, 18, 0.12, 0.04), built_in);
     spec.airfoil_id = 4711;  // not in the catalogue
-    EXPECT_EQ(section_for(AirfoilRef(spec), 0.05, 18, 0.12, 0.04), built_in);
-    EXPECT_EQ(section_for(AirfoilRef(4711, false), 0.05, 18, 0.12, 0.04), built_in);
+    EXPECT_EXACT(section_for(AirfoilRef(spec), 0.05, 18, 0.12, 0.04), built_in);
+    EXPECT_EXACT(section_for(AirfoilRef(4711, false), 0.05, 18, 0.12, 0.04), built_in);
 }
 
 TEST(BladeSectionAt, SingleAirfoilWithoutPerRowAirfoils) {
     PropellerSpec spec;
     spec.airfoil_id = 5;
     auto section = blade_section_at(spec, id_loop);
-    EXPECT_EQ(section(0.3, 0.01, 4, 0.1, 0.02)(0, 0), 5.0);
+    EXPECT_EXACT(section(0.3, 0.01, 4, 0.1, 0.02)(0, 0), 5.0);
     spec.blade_json = "[[0.1, 20, 30, 0], [0.5, 20, 20, 0], [1.0, 10, 10, 0]]";
     auto tabled = blade_section_at(spec, id_loop);
-    EXPECT_EQ(tabled(0.05, 0.01, 4, 0.1, 0.02)(0, 0), 5.0);
-    EXPECT_EQ(tabled(0.9, 0.01, 4, 0.1, 0.02)(0, 0), 5.0);
+    EXPECT_EXACT(tabled(0.05, 0.01, 4, 0.1, 0.02)(0, 0), 5.0);
+    EXPECT_EXACT(tabled(0.9, 0.01, 4, 0.1, 0.02)(0, 0), 5.0);
     // The real source gives the built-in section in single-airfoil mode.
     spec.airfoil_id = 0;
-    EXPECT_EQ(blade_section_at(spec)(0.4, 0.03, 10, 0.1, 0.02), airfoil_section(0.03, 10, 0.1, 0.02));
+    EXPECT_EXACT(blade_section_at(spec)(0.4, 0.03, 10, 0.1, 0.02), airfoil_section(0.03, 10, 0.1, 0.02));
 }
 
 TEST(BladeSectionAt, PanelsAndBlendAtAirfoilChanges) {
@@ -93,20 +93,20 @@ TEST(BladeSectionAt, PanelsAndBlendAtAirfoilChanges) {
     spec.blade_json = "[[0.1, 20, 30, 0], [0.5, 20, 20, 7], [1.0, 10, 10, 9]]";
     auto section = blade_section_at(spec, id_loop);
     auto at = [&](double x) { return section(x, 0.01, 4, 0.1, 0.02)(0, 0); };
-    EXPECT_EQ(at(0.0), 3.0);   // inside the first station: panel 0
-    EXPECT_EQ(at(0.3), 3.0);
-    EXPECT_EQ(at(0.5), 3.0);   // on a station: the inner panel
+    EXPECT_EXACT(at(0.0), 3.0);   // inside the first station: panel 0
+    EXPECT_EXACT(at(0.3), 3.0);
+    EXPECT_EXACT(at(0.5), 3.0);   // on a station: the inner panel
     EXPECT_NEAR(at(0.52), 5.0, 1e-12);  // half way through the blend from 3 to 7
     EXPECT_NEAR(at(0.51), 4.0, 1e-12);
-    EXPECT_EQ(at(0.54), 7.0);
-    EXPECT_EQ(at(1.0), 7.0);  // the tip row's airfoil is never used
-    EXPECT_EQ(at(1.5), 7.0);
+    EXPECT_EXACT(at(0.54), 7.0);
+    EXPECT_EXACT(at(1.0), 7.0);  // the tip row's airfoil is never used
+    EXPECT_EXACT(at(1.5), 7.0);
 
     // Blend width 0: abrupt just outboard of the station.
     spec.airfoil_blend_rr = 0.0;
     auto abrupt = blade_section_at(spec, id_loop);
-    EXPECT_EQ(abrupt(0.5, 0.01, 4, 0.1, 0.02)(0, 0), 3.0);
-    EXPECT_EQ(abrupt(0.5000001, 0.01, 4, 0.1, 0.02)(0, 0), 7.0);
+    EXPECT_EXACT(abrupt(0.5, 0.01, 4, 0.1, 0.02)(0, 0), 3.0);
+    EXPECT_EXACT(abrupt(0.5000001, 0.01, 4, 0.1, 0.02)(0, 0), 7.0);
 
     // A panel narrower than the blend width: the mix spans the whole panel.
     spec.airfoil_blend_rr = 0.5;
@@ -118,8 +118,8 @@ TEST(BladeSectionAt, PanelsAndBlendAtAirfoilChanges) {
     // Two rows are one panel: the first row's airfoil everywhere.
     spec.blade_json = "[[0.1, 20, 30, 2], [1.0, 10, 10, 6]]";
     auto one_panel = blade_section_at(spec, id_loop);
-    EXPECT_EQ(one_panel(0.05, 0.01, 4, 0.1, 0.02)(0, 0), 2.0);
-    EXPECT_EQ(one_panel(0.99, 0.01, 4, 0.1, 0.02)(0, 0), 2.0);
+    EXPECT_EXACT(one_panel(0.05, 0.01, 4, 0.1, 0.02)(0, 0), 2.0);
+    EXPECT_EXACT(one_panel(0.99, 0.01, 4, 0.1, 0.02)(0, 0), 2.0);
 }
 
 TEST(BladeSectionAt, KeepsTheSpecAsItWasWhenMade) {
@@ -128,7 +128,7 @@ TEST(BladeSectionAt, KeepsTheSpecAsItWasWhenMade) {
     auto section = blade_section_at(spec, id_loop);
     spec.blade_json.clear();
     spec.airfoil_id = 8;
-    EXPECT_EQ(section(0.5, 0.01, 4, 0.1, 0.02)(0, 0), 2.0);
+    EXPECT_EXACT(section(0.5, 0.01, 4, 0.1, 0.02)(0, 0), 2.0);
 }
 
 TEST(ChordDistribution, SmoothedControlChords) {
@@ -139,14 +139,14 @@ TEST(ChordDistribution, SmoothedControlChords) {
                     Point{0.88, 17.841}, Point{1.0, 10.638}}) {
         EXPECT_NEAR(chord_distribution(p.x, 15, 26, 10), p.chord, 5e-4) << p.x;
     }
-    EXPECT_EQ(chord_distribution(-1.0, 15, 26, 10), chord_distribution(0.0, 15, 26, 10));
-    EXPECT_EQ(chord_distribution(3.0, 15, 26, 10), chord_distribution(1.0, 15, 26, 10));
+    EXPECT_EXACT(chord_distribution(-1.0, 15, 26, 10), chord_distribution(0.0, 15, 26, 10));
+    EXPECT_EXACT(chord_distribution(3.0, 15, 26, 10), chord_distribution(1.0, 15, 26, 10));
     // Linear in the three chords; a constant planform stays constant.
     EXPECT_NEAR(chord_distribution(0.37, 7, 7, 7), 7.0, 1e-12);
     EXPECT_NEAR(chord_distribution(0.37, 30, 52, 20), 2.0 * chord_distribution(0.37, 15, 26, 10), 1e-12);
     VectorXd x = Eigen::VectorXd::LinSpaced(11, 0.0, 1.0);
     VectorXd c = chord_distribution(x, 15, 26, 10);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(c[i], chord_distribution(x[i], 15, 26, 10));
+    for (int i = 0; i < 11; ++i) EXPECT_EXACT(c[i], chord_distribution(x[i], 15, 26, 10));
 }
 
 TEST(PitchAngle, HelixAngleWithOffsetAndClip) {
@@ -171,19 +171,19 @@ TEST(BladeRoot, HubDesignAndLimits) {
     EXPECT_NEAR(blade_root_radius_m(spec), 0.9 * 0.127, 1e-15);
     EXPECT_NEAR(spec.blade_root_rr(), 0.9, 1e-12);
     spec.hub_radius_mm = 0.0;
-    EXPECT_EQ(blade_root_radius_m(spec), 0.0001);
+    EXPECT_EXACT(blade_root_radius_m(spec), 0.0001);
     spec.diameter_mm = 0.0;
-    EXPECT_EQ(spec.blade_root_rr(), 0.0);
+    EXPECT_EXACT(spec.blade_root_rr(), 0.0);
 
     PropellerSpec designed;
     designed.design = BladeDesign{Eigen::Vector2d(0.02, 0.1), Eigen::Vector2d(0.02, 0.01), Eigen::Vector2d(0.5, 0.2),
                                   "X"};
     EXPECT_NEAR(blade_root_radius_m(designed), 0.018, 1e-15);
     designed.design->r_m[0] = 0.0;
-    EXPECT_EQ(blade_root_radius_m(designed), 0.0001);
+    EXPECT_EXACT(blade_root_radius_m(designed), 0.0001);
     designed.diameter_mm = 0.1;  // a root outside the tip reads as 0.95
     designed.design->r_m[0] = 0.05;
-    EXPECT_EQ(designed.blade_root_rr(), 0.95);
+    EXPECT_EXACT(designed.blade_root_rr(), 0.95);
 }
 
 TEST(BladeStations, ParametricBlade) {
@@ -199,9 +199,9 @@ TEST(BladeStations, ParametricBlade) {
     EXPECT_NEAR(st.chord[2], 0.010638, 5e-7);
     EXPECT_NEAR(st.beta[2], pitch_angle(0.127, 0.127) + 2.0 * kPi / 180.0, 1e-15);
     BladeStation one = blade_stations(spec, 0.5);
-    EXPECT_EQ(one.r, st.r[1]);
-    EXPECT_EQ(one.chord, st.chord[1]);
-    EXPECT_EQ(one.beta, st.beta[1]);
+    EXPECT_EXACT(one.r, st.r[1]);
+    EXPECT_EXACT(one.chord, st.chord[1]);
+    EXPECT_EXACT(one.beta, st.beta[1]);
 }
 
 TEST(BladeStations, TableBranchAddsOffsetWithoutClip) {
@@ -233,7 +233,7 @@ TEST(BladeStations, DesignGovernsAndClampsAtItsEnds) {
     s << 0.0, 1.0;
     BladeStations st = blade_stations(spec, s);
     EXPECT_NEAR(st.r[0], 0.018, 1e-15);
-    EXPECT_EQ(st.chord[0], 0.02);                 // inside the designed root: root values
+    EXPECT_EXACT(st.chord[0], 0.02);                 // inside the designed root: root values
     EXPECT_NEAR(st.beta[0], 0.8 - kPi / 180.0, 1e-15);
     EXPECT_NEAR(st.chord[1], 0.02 * 0.03, 1e-15);  // 2 % of the largest designed chord
     EXPECT_NEAR(st.beta[1], 0.2 - kPi / 180.0, 1e-15);

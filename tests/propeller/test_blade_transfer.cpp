@@ -66,7 +66,7 @@ TEST(ClearBladeDesign, DetachesOnlyTheDesign) {
     PropellerSpec spec;
     clear_blade_design(spec);
     EXPECT_FALSE(spec.design.has_value());
-    EXPECT_EQ(spec.diameter_mm, 254.0);
+    EXPECT_EXACT(spec.diameter_mm, 254.0);
     apply_small_design(spec);
     PropellerSpec& same = clear_blade_design(spec);
     EXPECT_EQ(&same, &spec);
@@ -83,9 +83,9 @@ TEST(SeedBladeTable, DefaultPropellerRowsAndText) {
               "[0.7736, 22.087, 11.625, 0], [1.0, 10.638, 9.043, 0]]");
     EXPECT_EQ(rows, spec.blade_table());
     EXPECT_EQ(rows.size(), 5u);
-    EXPECT_EQ(spec.root_chord_mm, 15.436);
-    EXPECT_EQ(spec.max_chord_mm, 25.44);
-    EXPECT_EQ(spec.tip_chord_mm, 10.638);
+    EXPECT_EXACT(spec.root_chord_mm, 15.436);
+    EXPECT_EXACT(spec.max_chord_mm, 25.44);
+    EXPECT_EXACT(spec.tip_chord_mm, 10.638);
     EXPECT_EQ(spec.label(), "10.0x5.0 (2枚) [多段ブレード]");
 }
 
@@ -93,8 +93,8 @@ TEST(SeedBladeTable, AtLeastTwoRowsAndNothingOverAnExistingTable) {
     PropellerSpec spec;
     BladeTable rows = seed_blade_table(spec, 1);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].rr, 0.0945);
-    EXPECT_EQ(rows[1].rr, 1.0);
+    EXPECT_EXACT(rows[0].rr, 0.0945);
+    EXPECT_EXACT(rows[1].rr, 1.0);
     const std::string text = spec.blade_json;
     spec.diameter_mm = 400.0;
     EXPECT_EQ(seed_blade_table(spec, 9), rows);
@@ -118,7 +118,7 @@ TEST(SeedBladeTable, KeepsTheBladeItSamplesWhateverThePitchOffset) {
     }
     PropellerSpec spec;
     spec.pitch_offset_deg = 4.0;
-    EXPECT_EQ(seed_blade_table(spec)[0].angle_deg, 59.303);
+    EXPECT_EXACT(seed_blade_table(spec)[0].angle_deg, 59.303);
 }
 
 TEST(SeedBladeTable, UnderADesignSamplesTheDesign) {
@@ -128,10 +128,10 @@ TEST(SeedBladeTable, UnderADesignSamplesTheDesign) {
     BladeTable rows = seed_blade_table(spec, 3);
     ASSERT_TRUE(spec.design.has_value());  // the design stays in control
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].rr, 0.1125);  // 0.018 / 0.16
-    EXPECT_EQ(rows[0].chord_mm, 20.0);
-    EXPECT_EQ(rows[0].angle_deg, 45.837);  // 0.8 rad, without the offset
-    EXPECT_EQ(rows[2].angle_deg, 11.459);
+    EXPECT_EXACT(rows[0].rr, 0.1125);  // 0.018 / 0.16
+    EXPECT_EXACT(rows[0].chord_mm, 20.0);
+    EXPECT_EXACT(rows[0].angle_deg, 45.837);  // 0.8 rad, without the offset
+    EXPECT_EXACT(rows[2].angle_deg, 11.459);
 }
 
 TEST(AbsorbDesign, WithoutADesignNothingChanges) {
@@ -154,7 +154,7 @@ TEST(AbsorbDesign, TurnsTheDesignIntoSevenRows) {
     EXPECT_EQ(spec.label(), "12.6x10.3 (2枚) [多段ブレード]");
     // The rows sample the design from 0.9 of its root to its tip, angles
     // without the pitch offset.
-    EXPECT_EQ(rows.front().rr, 0.1125);
+    EXPECT_EXACT(rows.front().rr, 0.1125);
     for (const auto& row : rows) {
         double r = row.rr * 0.16;
         EXPECT_NEAR(row.chord_mm, design.chord_at(r) * 1000.0, 0.05) << row.rr;
@@ -183,7 +183,7 @@ TEST(AbsorbDesign, AirfoilsCarryOverByNearestStationInnerOnTies) {
     tie.diameter_mm = 20000.0;
     BladeTable tied = absorb_design(tie, 5);
     ASSERT_EQ(tied.size(), 5u);
-    EXPECT_EQ(tied[3].rr, 0.75);
+    EXPECT_EXACT(tied[3].rr, 0.75);
     EXPECT_EQ(tied[3].airfoil_id, 3);
     EXPECT_EQ(tied[4].airfoil_id, 4);
 }

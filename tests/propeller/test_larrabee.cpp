@@ -75,8 +75,8 @@ TEST(LarrabeeCondition, StationCountFollowsTheStepWithItsTolerance) {
     c.cl_root = 0.8;
     c.cl_tip = 0.4;
     const VectorXd cl = c.cl();
-    EXPECT_EQ(cl[0], 0.8);
-    EXPECT_EQ(cl[9], 0.4);
+    EXPECT_EXACT(cl[0], 0.8);
+    EXPECT_EXACT(cl[9], 0.4);
     EXPECT_NEAR(cl[3] - cl[2], -0.4 / 9, 1e-15);
 }
 
@@ -121,14 +121,14 @@ TEST(LarrabeeRecords, ConstantAirfoilAndEmptyResult) {
     const ConstantAirfoil a;
     EXPECT_EQ(a.describe(), "直接指定  Cd = 0.0100   α = 4.00 [deg]");
     EXPECT_FALSE(a.needs_iteration());
-    EXPECT_EQ(a.initial_re(3), VectorXd::Constant(3, 150000.0));
+    EXPECT_EXACT(a.initial_re(3), VectorXd::Constant(3, 150000.0));
     const auto [cd, alpha] = a.coefficients(1e5, 0.5);
-    EXPECT_EQ(cd, 0.01);
-    EXPECT_EQ(alpha, 4.0);
+    EXPECT_EXACT(cd, 0.01);
+    EXPECT_EXACT(alpha, 4.0);
 
     const DesignResult empty{DesignCondition{}};
     EXPECT_EQ(empty.r.size(), 0);
-    EXPECT_EQ(empty.thrust, 0.0);
+    EXPECT_EXACT(empty.thrust, 0.0);
     EXPECT_EQ(empty.iterations, 1);
     EXPECT_EQ(empty.airfoil_label, "");
 }
@@ -152,7 +152,7 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     EXPECT_NEAR(r.pitch_at(), 4.394, 5e-4);
     EXPECT_NEAR(r.pitch_at() / 3.2, 1.373, 5e-4);
     EXPECT_EQ(r.airfoil_label, ConstantAirfoil().describe());
-    EXPECT_EQ(r.tc, DesignCondition{}.thrust_coefficient());
+    EXPECT_EXACT(r.tc, DesignCondition{}.thrust_coefficient());
     // Power is thrust times speed over efficiency, and the torque gradient
     // integrates to the torque.
     EXPECT_NEAR(r.power, r.thrust * 7.0 / r.efficiency, 1e-9);
@@ -228,7 +228,7 @@ TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
     EXPECT_NEAR((150000.0 - r.reynolds[0]) / r.reynolds[0], 14.299, 5e-4);
     const DesignResult limited = design(DesignCondition{}, &model, 10);
     EXPECT_EQ(limited.iterations, 10);
-    EXPECT_EQ(limited.thrust, r.thrust);
+    EXPECT_EXACT(limited.thrust, r.thrust);
     EXPECT_THROW(design(DesignCondition{}, &model, 0), InvalidValue);
 }
 
@@ -254,7 +254,7 @@ TEST(LarrabeeDesign, StoredPolarSetsServeAsAirfoilModels) {
     const XflrPolarSet files("NACA0012", stored.re_list(), stored.polars());
     const DesignResult by_files = design(DesignCondition{}, &files);
     EXPECT_EQ(by_files.iterations, by_set.iterations);
-    EXPECT_EQ(by_files.chord, by_set.chord);
+    EXPECT_EXACT(by_files.chord, by_set.chord);
     const airfoil_polar::RadialPolarSet radial({{0.0, foil}, {1.0, foil}}, 0.1 / 1.6);
     const DesignResult by_radius = design(DesignCondition{}, &radial);
     EXPECT_EQ(by_radius.iterations, by_set.iterations);

@@ -92,18 +92,18 @@ TEST(XflrPolarSet, ScanRecognisesTypeOnePolarsByName) {
     ASSERT_EQ(found.size(), 2u);
     const auto& naca = found.at("NACA 0012");
     ASSERT_EQ(naca.size(), 4u);
-    EXPECT_EQ(naca[0].first, 50000.0);
-    EXPECT_EQ(naca[1].first, 100000.0);
+    EXPECT_EXACT(naca[0].first, 50000.0);
+    EXPECT_EXACT(naca[1].first, 100000.0);
     EXPECT_EQ(naca[1].second.filename(), "NACA 0012_T1_Re0.100_M0.00_N5.0.txt");  // equal Re: path order
     EXPECT_EQ(naca[2].second.filename(), "NACA 0012_T1_Re0.100_M0.00_N9.0.txt");
-    EXPECT_EQ(naca[3].first, 200000.0);
+    EXPECT_EXACT(naca[3].first, 200000.0);
     EXPECT_TRUE(XflrPolarSet::scan_directory(dir / "missing").empty());
 
     // No name: the first in code-point order (upper case first).
     const XflrPolarSet set = XflrPolarSet::from_directory(dir.path());
     EXPECT_EQ(set.foil_name(), "NACA 0012");
     EXPECT_EQ(XflrPolarSet::from_directory(dir.path(), "").foil_name(), "NACA 0012");
-    EXPECT_EQ(set.re_list(), (VectorXd(4) << 50000, 100000, 100000, 200000).finished());
+    EXPECT_EXACT(set.re_list(), (VectorXd(4) << 50000, 100000, 100000, 200000).finished());
     EXPECT_EQ(XflrPolarSet::from_directory(dir.path(), "clarky").re_list().size(), 1);
 }
 
@@ -118,10 +118,10 @@ TEST(XflrPolarSet, PolarFilesKeepTheirRisingPart) {
     write_file(dir / "A_T1_Re0.300_M0.00_N9.0.txt", polar_text({{0, 0.5, 0.01}, {2, 0.4, 0.011}, {3, 0.3, 0.02}}));
     write_file(dir / "A_T1_Re0.400_M0.00_N9.0.txt", polar_text({{0, 0.1, 0.02}, {1, 0.2, 0.021}, {2, 0.3, 0.022}}));
     const XflrPolarSet set = XflrPolarSet::from_directory(dir.path(), "A");
-    ASSERT_EQ(set.re_list(), (VectorXd(2) << 100000, 400000).finished());
-    EXPECT_EQ(set.polars()[0].cl, (VectorXd(5) << 0.1, 0.3, 0.5, 0.6, 0.7).finished());
-    EXPECT_EQ(set.polars()[0].alpha_deg, (VectorXd(5) << 0, 2, 3, 6, 8).finished());
-    EXPECT_EQ(set.polars()[0].cd, (VectorXd(5) << 0.010, 0.011, 0.012, 0.015, 0.02).finished());
+    ASSERT_EXACT(set.re_list(), (VectorXd(2) << 100000, 400000).finished());
+    EXPECT_EXACT(set.polars()[0].cl, (VectorXd(5) << 0.1, 0.3, 0.5, 0.6, 0.7).finished());
+    EXPECT_EXACT(set.polars()[0].alpha_deg, (VectorXd(5) << 0, 2, 3, 6, 8).finished());
+    EXPECT_EXACT(set.polars()[0].cd, (VectorXd(5) << 0.010, 0.011, 0.012, 0.015, 0.02).finished());
     EXPECT_EQ(set.polars()[1].cl.size(), 3);
 
     EXPECT_EQ(error_message<LarrabeeError>([&] { XflrPolarSet::from_directory(dir.path(), "B"); }),
@@ -164,7 +164,7 @@ TEST(XflrPolarSet, InterpolatesInLiftThenReynoldsHoldingTheEnds) {
     }
     const XflrPolarSet one("G", VectorXd::Constant(1, 100000.0), {low});
     EXPECT_TRUE(one.initial_re(3).isApprox(VectorXd::Constant(3, 100000.0), 1e-15));
-    EXPECT_EQ(one.coefficients(1e3, 0.4), one.coefficients(1e7, 0.4));
+    EXPECT_EXACT(one.coefficients(1e3, 0.4), one.coefficients(1e7, 0.4));
     EXPECT_EQ(one.describe(), "XFLR5ポーラ  翼型 = G   Re = 100000 〜 100000 (1点)");
     EXPECT_THROW(XflrPolarSet("H", VectorXd::Constant(2, 1e5), {low}), InvalidValue);
 }
@@ -318,8 +318,8 @@ TEST(LarrabeeCad, SectionsScaledTurnedAndPlacedOnTheAxis) {
     EXPECT_TRUE((s[2].col(0).array() == 0.0).all() && (s[2].col(2).array() == 0.0).all());
     EXPECT_TRUE((s[1].col(1).array() == 0.8).all());
     for (const auto& section : blade_sections_3d(r, foil, 0.0)) {
-        EXPECT_EQ(section(0, 0), 0.0);
-        EXPECT_EQ(section(0, 2), 0.0);
+        EXPECT_EXACT(section(0, 0), 0.0);
+        EXPECT_EXACT(section(0, 2), 0.0);
     }
 }
 
@@ -334,11 +334,11 @@ TEST(LarrabeeCad, ReadsCoordinateFilesAsOneLoop) {
     write_file(dir / "led.dat", led);
     const Eigen::MatrixX2d loop = read_airfoil_dat(dir / "led.dat");
     ASSERT_EQ(loop.rows(), 15);
-    EXPECT_EQ(loop.row(0), Eigen::RowVector2d(1.0, 0.0));
-    EXPECT_EQ(loop.row(1), Eigen::RowVector2d(0.8, 0.06));
-    EXPECT_EQ(loop.row(7), Eigen::RowVector2d(0.0, 0.0));
-    EXPECT_EQ(loop.row(8), Eigen::RowVector2d(0.02, -0.04));
-    EXPECT_EQ(loop.row(14), Eigen::RowVector2d(1.0, 0.0));
+    EXPECT_EXACT(loop.row(0), Eigen::RowVector2d(1.0, 0.0));
+    EXPECT_EXACT(loop.row(1), Eigen::RowVector2d(0.8, 0.06));
+    EXPECT_EXACT(loop.row(7), Eigen::RowVector2d(0.0, 0.0));
+    EXPECT_EXACT(loop.row(8), Eigen::RowVector2d(0.02, -0.04));
+    EXPECT_EXACT(loop.row(14), Eigen::RowVector2d(1.0, 0.0));
     write_file(dir / "two.dat", "TWO\n1.0 0.0\n0.0 0.0\n");
     EXPECT_EQ(error_message<LarrabeeError>([&] { read_airfoil_dat(dir / "two.dat"); }),
               "翼型データを読み込めませんでした: " + (dir / "two.dat").string());

@@ -86,7 +86,7 @@ TEST(MoriyaSolver, CellWeights) {
 TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
     const VectorXd rr = vec({0.3, 0.5, 0.7, 0.9});
     const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0);
-    EXPECT_EQ(r.efficiency, 0.0);
+    EXPECT_EXACT(r.efficiency, 0.0);
     EXPECT_TRUE((r.inflow_rad.array() == 0.0).all());
     EXPECT_GT(r.thrust_coefficient, 0.0);
 }

@@ -72,8 +72,8 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
     PropellerSpec spec = geometry::default_propeller_spec();
     // Not turning: no power, efficiency 0 rather than a division.
     const QuickResult still = calculate_method("local_circulation", spec, Conditions{15.0, 0.0, 300.0, 1.225});
-    EXPECT_EQ(still.power, 0.0);
-    EXPECT_EQ(still.efficiency, 0.0);
+    EXPECT_EXACT(still.power, 0.0);
+    EXPECT_EXACT(still.efficiency, 0.0);
 
     // A steep blade at low speed stalls everywhere: cl = 1.25 and cd = 0.04325,
     // so the circulation is 0.5 W c 1.25 at every station.
@@ -110,7 +110,7 @@ TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {
     double reported = 0.0;
     const QuickResult r = calculate_method("harada", spec, Conditions{15.0, 7000.0, 300.0, 1.225},
                                            [&](double p) { reported = p; });
-    EXPECT_EQ(reported, 50.0);
+    EXPECT_EXACT(reported, 50.0);
     EXPECT_DOUBLE_EQ(r.thrust, 13.0);
     register_quick_engine("harada", {});
     EXPECT_FALSE(method_available("harada"));

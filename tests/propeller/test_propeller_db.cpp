@@ -85,9 +85,9 @@ TEST_F(PropellerStore, NewFileHasTheColumnsInFieldOrderAndTheSixBuiltInRows) {
     EXPECT_EQ(*standard.integer("airfoil_scale"), 1);
     EXPECT_TRUE(std::holds_alternative<double>(*standard.find("diameter_mm")));
     const PropellerSpec hpa = PropellerDB::to_spec(*store.get(6));
-    EXPECT_EQ(hpa.diameter_mm, 3000.0);
-    EXPECT_EQ(hpa.hub_radius_mm, 90.0);
-    EXPECT_EQ(hpa.skew_deg, 6.0);
+    EXPECT_EXACT(hpa.diameter_mm, 3000.0);
+    EXPECT_EXACT(hpa.hub_radius_mm, 90.0);
+    EXPECT_EXACT(hpa.skew_deg, 6.0);
     EXPECT_EQ(PropellerDB::to_spec(*store.get(4)).n_blades, 3);
 
     // A second store on the file seeds nothing more.
@@ -147,7 +147,7 @@ TEST_F(PropellerStore, SavingNormalisesTheNameAndOverwritesByName) {
     EXPECT_EQ(second.text("created_at"), "2001-01-01 00:00:00");
     EXPECT_GT(second.text("updated_at"), "2001-01-01 00:00:00");
     EXPECT_EQ(second.text("note"), "");
-    EXPECT_EQ(PropellerDB::to_spec(second).pitch_mm, 150.0);
+    EXPECT_EXACT(PropellerDB::to_spec(second).pitch_mm, 150.0);
 }
 
 TEST_F(PropellerStore, TheDesignIsStoredRoundedAndReadBack) {
@@ -162,8 +162,8 @@ TEST_F(PropellerStore, TheDesignIsStoredRoundedAndReadBack) {
     const PropellerSpec back = PropellerDB::to_spec(*store.get(id));
     ASSERT_TRUE(back.design.has_value());
     EXPECT_EQ(back.design->name, "翼設計");
-    EXPECT_EQ(back.design->r_m[0], 0.020123);
-    EXPECT_EQ(back.design->chord_m[1], 0.012346);
+    EXPECT_EXACT(back.design->r_m[0], 0.020123);
+    EXPECT_EXACT(back.design->chord_m[1], 0.012346);
     EXPECT_EQ(snapshot_text(back), snapshot_text(PropellerDB::stored_form(spec)));
 
     // Unusable design texts only lose the design.
@@ -228,7 +228,7 @@ TEST_F(PropellerStore, ExportCopiesTheFileAndRefusesTheStoreItself) {
     PropellerDB copied(copy);
     ASSERT_EQ(copied.list().size(), store.list().size());
     for (size_t i = 0; i < store.list().size(); ++i) {
-        EXPECT_EQ(copied.list()[i].columns(), store.list()[i].columns());
+        EXPECT_EXACT(copied.list()[i].columns(), store.list()[i].columns());
     }
 
     const auto size = std::filesystem::file_size(db);
@@ -261,7 +261,7 @@ TEST_F(PropellerStore, ImportOverwritesOrSkipsNamesAndLeavesOutUnusableRows) {
     EXPECT_EQ(skip.saved, 1);  // "new one"
     EXPECT_EQ(skip.skipped_existing, 6);
     EXPECT_EQ(skip.problems.size(), 2u);
-    EXPECT_EQ(PropellerDB::to_spec(*store.find(STANDARD_PROP_NAME)).pitch_mm, 127.0);
+    EXPECT_EXACT(PropellerDB::to_spec(*store.find(STANDARD_PROP_NAME)).pitch_mm, 127.0);
 
     const int64_t standard_id = *store.find(STANDARD_PROP_NAME)->integer("id");
     ImportReport all = store.import_from(other_path);
@@ -270,7 +270,7 @@ TEST_F(PropellerStore, ImportOverwritesOrSkipsNamesAndLeavesOutUnusableRows) {
     EXPECT_NE(all.problems[0].find("「bad blades」"), std::string::npos);
     EXPECT_NE(all.problems[1].find("「bad design」"), std::string::npos);
     EXPECT_EQ(*store.find(STANDARD_PROP_NAME)->integer("id"), standard_id);
-    EXPECT_EQ(PropellerDB::to_spec(*store.find(STANDARD_PROP_NAME)).pitch_mm, 200.0);
+    EXPECT_EXACT(PropellerDB::to_spec(*store.find(STANDARD_PROP_NAME)).pitch_mm, 200.0);
     EXPECT_EQ(store.find(STANDARD_PROP_NAME)->text("note"), "上書き");
     EXPECT_FALSE(store.find("bad blades").has_value());
 

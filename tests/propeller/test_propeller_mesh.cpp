@@ -113,7 +113,7 @@ TEST(BuildPropeller, DefaultPartsSizesAndColours) {
         EXPECT_EQ(part.vertices.rows(), s.verts) << s.name;
         EXPECT_EQ(part.quads.size(), s.quads) << s.name;
         EXPECT_EQ(part.tris.size(), s.tris) << s.name;
-        EXPECT_EQ(part.color, s.color) << s.name;
+        EXPECT_EXACT(part.color, s.color) << s.name;
         for (const Quad& q : part.quads)
             for (int i : q) ASSERT_TRUE(i >= 0 && i < part.vertices.rows()) << s.name;
         for (const Tri& t : part.tris)
@@ -176,7 +176,7 @@ TEST(BuildPropeller, SpinnerAndBackplateCloseTheHubFacingOutward) {
     Mesh spinner = build_spinner(spec);
     Mesh backplate = build_backplate(spec);
     // The spinner's last ring is the back plate's first, point for point.
-    EXPECT_EQ(spinner.vertices.middleRows(17 * 28, 28), backplate.vertices.topRows(28));
+    EXPECT_EXACT(spinner.vertices.middleRows(17 * 28, 28), backplate.vertices.topRows(28));
     Mesh hub = weld(spinner, backplate);
     EXPECT_EQ(hub.vertices.rows(), 505 + 141 - 28);
     EXPECT_TRUE(closed_and_consistent(hub));
@@ -200,13 +200,13 @@ TEST(BuildPropeller, SpinnerAndBackplateShapes) {
     Mesh spinner = build_spinner(spec);
     EXPECT_NEAR(spinner.vertices(0, 0), -0.048, 1e-15);
     EXPECT_NEAR(spinner.vertices.row(0).tail<2>().norm(), 0.0001, 1e-15);
-    EXPECT_EQ(spinner.vertices(17 * 28, 0), 0.0);
+    EXPECT_EXACT(spinner.vertices(17 * 28, 0), 0.0);
     EXPECT_NEAR(spinner.vertices.row(17 * 28).tail<2>().norm(), 0.015, 1e-15);
     // Ring k: Rh (1 - (x/L)^2)^0.425.
     double x5 = spinner.vertices(5 * 28, 0);
     EXPECT_NEAR(spinner.vertices.row(5 * 28).tail<2>().norm(),
                 0.015 * std::pow(1.0 - (x5 / 0.048) * (x5 / 0.048), 0.425), 1e-15);
-    EXPECT_EQ(spinner.vertices.row(504), Eigen::RowVector3d(-0.048, 0, 0));
+    EXPECT_EXACT(spinner.vertices.row(504), Eigen::RowVector3d(-0.048, 0, 0));
 
     Mesh plate = build_backplate(spec);
     EXPECT_NEAR(plate.vertices(4 * 28, 0), 0.0228, 1e-15);
@@ -222,7 +222,7 @@ TEST(BuildPropeller, BladeKIsBladeOneTurned) {
     PartMeshMap parts = build_propeller(spec, 6, 5);
     ASSERT_EQ(parts.keys(), (std::vector<std::string>{"blade_1", "blade_2", "blade_3", "spinner", "backplate"}));
     const MeshVertices& first = parts.at("blade_1").vertices;
-    EXPECT_EQ(first, build_blade(spec, 6, 5).vertices);
+    EXPECT_EXACT(first, build_blade(spec, 6, 5).vertices);
     for (int k = 1; k < 3; ++k) {
         double a = 2.0 * kPi * k / 3.0;
         Eigen::Matrix3d turn;
@@ -291,7 +291,7 @@ TEST(BuildBlade, SectionsSitOnTheirStations) {
             EXPECT_NEAR(q.z(), p.y() * std::sin(sigma) + p.z() * std::cos(sigma), 1e-15);
         }
     }
-    EXPECT_EQ(moved.vertices.row(0).tail<2>(), blade.vertices.row(0).tail<2>());
+    EXPECT_EXACT(moved.vertices.row(0).tail<2>(), blade.vertices.row(0).tail<2>());
 }
 
 TEST(RotateAboutX, TurnsYTowardsZAndCopies) {
@@ -303,15 +303,15 @@ TEST(RotateAboutX, TurnsYTowardsZAndCopies) {
     EXPECT_NEAR(turned.vertices(0, 1), 0.0, 1e-15);
     EXPECT_NEAR(turned.vertices(0, 2), 1.0, 1e-15);
     EXPECT_NEAR(turned.vertices(1, 1), -1.0, 1e-15);
-    EXPECT_EQ(turned.vertices(1, 0), 2.0);
+    EXPECT_EXACT(turned.vertices(1, 0), 2.0);
     EXPECT_EQ(turned.tris, m.tris);
-    EXPECT_EQ(m.vertices(0, 1), 1.0);
+    EXPECT_EXACT(m.vertices(0, 1), 1.0);
 }
 
 TEST(TipSpeed, RadiusTimesAngularSpeed) {
     PropellerSpec spec;
     EXPECT_NEAR(tip_speed_mps(spec, 6000.0), 0.127 * 2.0 * kPi * 100.0, 1e-12);
     EXPECT_NEAR(tip_speed_mps(spec, 6000.0), 79.8, 0.05);
-    EXPECT_EQ(tip_speed_mps(spec, 0.0), 0.0);
+    EXPECT_EXACT(tip_speed_mps(spec, 0.0), 0.0);
     EXPECT_LT(tip_speed_mps(spec, -100.0), 0.0);
 }

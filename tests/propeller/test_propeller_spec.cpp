@@ -31,10 +31,10 @@ TEST(PropellerSpec, DefaultIsTheTenByFiveTwoBlader) {
     EXPECT_EQ(spec.label(), "10.0x5.0 (2枚)");
     EXPECT_TRUE(spec.blade_table().empty());
     EXPECT_FALSE(spec.design.has_value());
-    EXPECT_EQ(spec.radius_mm(), 127.0);
-    EXPECT_EQ(spec.pitch_diameter_ratio(), 0.5);
+    EXPECT_EXACT(spec.radius_mm(), 127.0);
+    EXPECT_EXACT(spec.pitch_diameter_ratio(), 0.5);
     spec.diameter_mm = 0.0;
-    EXPECT_EQ(spec.pitch_diameter_ratio(), 0.0);
+    EXPECT_EXACT(spec.pitch_diameter_ratio(), 0.0);
 }
 
 TEST(PropellerSpec, LabelMarksDesignBeforeTable) {
@@ -61,7 +61,7 @@ TEST(PropellerSpec, SpecIsAValueDesignIncluded) {
     PropellerSpec b = a;
     b.design->chord_m[0] = 1.0;
     b.blade_json = "[]";
-    EXPECT_EQ(a.design->chord_m[0], 0.02);
+    EXPECT_EXACT(a.design->chord_m[0], 0.02);
     EXPECT_TRUE(a.blade_json.empty());
 }
 
@@ -113,9 +113,9 @@ TEST(BladeTableWriting, StoresRoundedSortedRowsAndChords) {
     PropellerSpec spec;
     spec.set_blade_table(BladeTable{{0.8, 12.34567, 10.00049, 0}, {0.123456, 20.0, 35.12351, 7}});
     EXPECT_EQ(spec.blade_json, "[[0.1235, 20.0, 35.124, 7], [1.0, 12.346, 10.0, 0]]");
-    EXPECT_EQ(spec.root_chord_mm, 20.0);
-    EXPECT_EQ(spec.tip_chord_mm, 12.346);
-    EXPECT_EQ(spec.max_chord_mm, 20.0);
+    EXPECT_EXACT(spec.root_chord_mm, 20.0);
+    EXPECT_EXACT(spec.tip_chord_mm, 12.346);
+    EXPECT_EXACT(spec.max_chord_mm, 20.0);
     EXPECT_EQ(spec.blade_table(), (BladeTable{{0.1235, 20.0, 35.124, 7}, {1.0, 12.346, 10.0, 0}}));
 }
 
@@ -131,8 +131,8 @@ TEST(BladeTableWriting, ClampsRrButNotChordAndStoresBelowFloorChords) {
     PropellerSpec spec;
     spec.set_blade_table(BladeTable{{-0.5, 0.05, 3, 0}, {2.0, 4, 1, 0}});
     EXPECT_EQ(spec.blade_json, "[[0.0, 0.05, 3.0, 0], [1.0, 4.0, 1.0, 0]]");
-    EXPECT_EQ(spec.root_chord_mm, 0.05);
-    EXPECT_EQ(spec.blade_table().front().chord_mm, 0.2);
+    EXPECT_EXACT(spec.root_chord_mm, 0.05);
+    EXPECT_EXACT(spec.blade_table().front().chord_mm, 0.2);
 }
 
 TEST(BladeTableWriting, FewerThanTwoRowsRemoveTheTableOnly) {
@@ -141,9 +141,9 @@ TEST(BladeTableWriting, FewerThanTwoRowsRemoveTheTableOnly) {
         spec.blade_json = "[[0.2, 20, 30], [1.0, 10, 10]]";
         spec.set_blade_table(rows);
         EXPECT_EQ(spec.blade_json, "");
-        EXPECT_EQ(spec.root_chord_mm, 15.0);
-        EXPECT_EQ(spec.max_chord_mm, 26.0);
-        EXPECT_EQ(spec.tip_chord_mm, 10.0);
+        EXPECT_EXACT(spec.root_chord_mm, 15.0);
+        EXPECT_EXACT(spec.max_chord_mm, 26.0);
+        EXPECT_EXACT(spec.tip_chord_mm, 10.0);
     }
     PropellerSpec spec;
     spec.blade_json = "[[0.2, 20, 30], [1.0, 10, 10]]";
@@ -161,7 +161,7 @@ TEST(BladeTableWriting, LooseRowsConvertOrFailWithoutChange) {
                             R"([[0.1, 10, 5], 7])", R"([[0.1, 10, 5], [0.5, 10, 3, "x"]])", R"({"a": 1})"}) {
         EXPECT_THROW(spec.set_blade_table(parse_json(bad)), InvalidValue) << bad;
         EXPECT_EQ(spec.blade_json, before);
-        EXPECT_EQ(spec.root_chord_mm, 20.0);
+        EXPECT_EXACT(spec.root_chord_mm, 20.0);
     }
     EXPECT_THROW(spec.set_blade_table(BladeTable{{0.1, NAN, 3, 0}, {1.0, 10, 1, 0}}), InvalidValue);
     EXPECT_EQ(spec.blade_json, before);
@@ -173,24 +173,24 @@ TEST(BladeTableWriting, TextIsIndependentOfTheCLocale) {
     PropellerSpec spec;
     spec.set_blade_table(BladeTable{{0.25, 12.5, 7.75, 0}, {1.0, 8.5, 3.5, 2}});
     EXPECT_EQ(spec.blade_json, "[[0.25, 12.5, 7.75, 0], [1.0, 8.5, 3.5, 2]]");
-    EXPECT_EQ(spec.blade_table().front().chord_mm, 12.5);
+    EXPECT_EXACT(spec.blade_table().front().chord_mm, 12.5);
     EXPECT_EQ(spec.label(), "10.0x5.0 (2枚) [多段ブレード]");
 }
 
 TEST(BladeDesign, InterpolatesWithoutExtrapolation) {
     BladeDesign d = small_design();
-    EXPECT_EQ(d.radius_m(), 0.16);
-    EXPECT_EQ(d.root_radius_m(), 0.02);
-    EXPECT_EQ(d.chord_at(0.0), 0.02);
-    EXPECT_EQ(d.chord_at(1.0), 0.01);
-    EXPECT_EQ(d.beta_at(0.01), 0.8);
-    EXPECT_EQ(d.beta_at(0.5), 0.2);
+    EXPECT_EXACT(d.radius_m(), 0.16);
+    EXPECT_EXACT(d.root_radius_m(), 0.02);
+    EXPECT_EXACT(d.chord_at(0.0), 0.02);
+    EXPECT_EXACT(d.chord_at(1.0), 0.01);
+    EXPECT_EXACT(d.beta_at(0.01), 0.8);
+    EXPECT_EXACT(d.beta_at(0.5), 0.2);
     EXPECT_NEAR(d.chord_at(0.13), 0.02, 1e-15);
     Eigen::VectorXd r(3);
     r << 0.0, 0.06, 0.2;
     Eigen::VectorXd beta = d.beta_at(r);
     ASSERT_EQ(beta.size(), 3);
-    EXPECT_EQ(beta[0], 0.8);
+    EXPECT_EXACT(beta[0], 0.8);
     EXPECT_NEAR(beta[1], 0.6, 1e-15);
-    EXPECT_EQ(beta[2], 0.2);
+    EXPECT_EXACT(beta[2], 0.2);
 }

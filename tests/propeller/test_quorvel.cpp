@@ -52,18 +52,18 @@ TEST(QuorvelSections, LiftAngleAndDragOfTheDefaultSection) {
     EXPECT_NEAR(cd(0.6, 1e5), 0.01404, 1e-15);
     EXPECT_NEAR(cd(0.6, 5e4), 0.01404 * std::pow(0.5, -0.4), 1e-15);
     EXPECT_NEAR(cd(0.6, 5e4), 0.018526, 5e-7);
-    EXPECT_EQ(cd(0.6, 0.0), cd(0.6, 1.0));
-    EXPECT_EQ(cd(0.6, 0.3), cd(0.6, 1.0));
+    EXPECT_EXACT(cd(0.6, 0.0), cd(0.6, 1.0));
+    EXPECT_EXACT(cd(0.6, 0.3), cd(0.6, 1.0));
     EXPECT_NEAR(cd(2.5, 1e5), 0.03, 1e-15);  // not held at max_cl
 
     auto alpha = [&](double cl) { return detail::alpha_rad_from_cl(cl, 6.28, 0.0, -1.5, 2.0); };
     EXPECT_NEAR(alpha(0.6), 0.0955414, 5e-8);
     EXPECT_NEAR(alpha(2.5), 0.318471, 5e-7);
-    EXPECT_EQ(alpha(2.5), alpha(2.0));
-    EXPECT_EQ(alpha(-3.0), alpha(-1.5));
+    EXPECT_EXACT(alpha(2.5), alpha(2.0));
+    EXPECT_EXACT(alpha(-3.0), alpha(-1.5));
     EXPECT_NEAR(detail::alpha_rad_from_cl(0.0, 6.28, -2.0, -1.5, 2.0), -2.0 * PI / 180, 1e-15);
-    EXPECT_EQ(detail::cl_from_alpha_rad(30.0 * PI / 180, 6.28, 0.0, -1.5, 2.0), 2.0);
-    EXPECT_EQ(detail::cl_from_alpha_rad(-30.0 * PI / 180, 6.28, 0.0, -1.5, 2.0), -1.5);
+    EXPECT_EXACT(detail::cl_from_alpha_rad(30.0 * PI / 180, 6.28, 0.0, -1.5, 2.0), 2.0);
+    EXPECT_EXACT(detail::cl_from_alpha_rad(-30.0 * PI / 180, 6.28, 0.0, -1.5, 2.0), -1.5);
     EXPECT_NEAR(detail::cl_from_alpha_rad(alpha(0.6), 6.28, 0.0, -1.5, 2.0), 0.6, 1e-15);
 }
 
@@ -102,7 +102,7 @@ TEST(QuorvelSections, InterpolatedOverPositionsAndChecked) {
     }
     // Two sections at one position: the later one holds from there outward.
     const SectionTable step = interpolate_sections({at(0.0, 0.8), at(0.5, 0.8), at(0.5, 0.4), at(1.0, 0.4)}, 3);
-    EXPECT_EQ(step.cl[1], 0.4);
+    EXPECT_EXACT(step.cl[1], 0.4);
 }
 
 // ------------------------------------------------------------------ records
@@ -149,24 +149,24 @@ TEST(QuorvelRecords, EmptyResultAndSetUp) {
     EXPECT_EQ(empty.method, "Not calc.");
     EXPECT_EQ(empty.name, "Prop0");
     EXPECT_EQ(empty.phi_deg().size(), 0);
-    EXPECT_EQ(empty.thrust, 0.0);
+    EXPECT_EXACT(empty.thrust, 0.0);
     EXPECT_EQ(empty.iterations, 0);
 
     const QuorvelProp p{QuorvelCondition{}};
     ASSERT_EQ(p.R().size(), 50);
-    EXPECT_EQ(p.R()[0], 1e-06);
+    EXPECT_EXACT(p.R()[0], 1e-06);
     EXPECT_NEAR(p.R()[49], 1.6, 1e-15);
     EXPECT_NEAR(p.db(), 1.6 / 49, 1e-15);
     ASSERT_EQ(p.R_full().size(), 51);
-    EXPECT_EQ(p.R_full()[0], 0.0);
-    EXPECT_EQ(p.R_full()[50], 1.6);
+    EXPECT_EXACT(p.R_full()[0], 0.0);
+    EXPECT_EXACT(p.R_full()[50], 1.6);
     EXPECT_TRUE((p.CDs().array() - 0.01404).abs().maxCoeff() < 1e-15);
     EXPECT_EQ(p.sections().size(), 2u);
     EXPECT_NEAR(p.AOAs()[7], 0.6 / 6.28, 1e-15);
 
     QuorvelCondition hub;
     hub.radius_in = 0.2;
-    EXPECT_EQ(QuorvelProp{hub}.R()[0], 0.2);
+    EXPECT_EXACT(QuorvelProp{hub}.R()[0], 0.2);
 }
 
 // ------------------------------------------------------------------ Larrabee
@@ -182,8 +182,8 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
     EXPECT_NEAR(by_power.efficiency, by_power.thrust * 8.0 / 250.0 * 100.0, 1e-9);
     EXPECT_EQ(p.design_larrabee("anything").method, "Larrabee(パワー指定)");
     // The tip carries no circulation; the inflow angle follows zeta.
-    EXPECT_EQ(by_power.chord[49], 0.0);
-    EXPECT_EQ(by_power.gamma[49], 0.0);
+    EXPECT_EXACT(by_power.chord[49], 0.0);
+    EXPECT_EXACT(by_power.gamma[49], 0.0);
     EXPECT_NEAR(by_power.phi[49], std::atan(8.0 / (4 * PI * 1.6) * (1 + by_power.zeta / 2)), 1e-12);
     EXPECT_LT(by_power.chord[0], 1e-9);
 
@@ -239,8 +239,8 @@ TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
         }
         EXPECT_NEAR(trapz(dP, r.r) / r.power, 1.0, 0.002) << hub;
         EXPECT_NEAR(trapz(dT, r.r) / r.thrust, 1.0, 0.002) << hub;
-        EXPECT_EQ(r.chord[c.n_div - 1], 0.0);
-        EXPECT_EQ(r.gamma[c.n_div - 1], 0.0);
+        EXPECT_EXACT(r.chord[c.n_div - 1], 0.0);
+        EXPECT_EXACT(r.gamma[c.n_div - 1], 0.0);
         EXPECT_TRUE(r.theta.isApprox(r.phi + p.AOAs()));
         EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r)));
     }
@@ -253,7 +253,7 @@ TEST(QuorvelBem, IterationCountAndNonConvergence) {
     EXPECT_NEAR(r.efficiency, r.thrust * 8.0 / r.power * 100.0, 1e-9);
     const QuorvelResult first = p.design_bem(100, 1.0);  // any residual passes
     EXPECT_EQ(first.iterations, 1);
-    EXPECT_EQ(first.zeta, 0.129);
+    EXPECT_EXACT(first.zeta, 0.129);
     const std::string message = "BEMのζが収束しませんでした。設計条件を見直してください。";
     EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(0); }), message);
     EXPECT_EQ(error_message<QuorvelError>([&] { p.design_bem(2, 0.0); }), message);
@@ -303,7 +303,7 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         // Only the vortex method reports progress, ending at 100.
         EXPECT_EQ(reports.empty(), std::string_view(row.key) != "harada");
         if (!reports.empty()) {
-            EXPECT_EQ(reports.back(), 100.0);
+            EXPECT_EXACT(reports.back(), 100.0);
         }
     }
     // A stop raised by the progress callback ends the vortex design.

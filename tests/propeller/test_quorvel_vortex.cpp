@@ -77,8 +77,8 @@ TEST(QuorvelKernel, StraightSegmentMeetsItsClosedForm) {
     EXPECT_NEAR(v(0, 2), 0.0, 1e-15);
     // On the segment's line or its extension: nothing, and no failure.
     const Eigen::MatrixX3d on = Access::induced(Vector3d(0, 0, 5), {line_of({{0, 0, -1}, {0, 0, 2}, {0, 0, 2}})});
-    EXPECT_EQ(on.row(0).norm(), 0.0);
-    EXPECT_EQ(Access::induced(Vector3d(0, 0, 0.5), {line_of({{0, 0, -1}, {0, 0, 2}})}).row(0).norm(), 0.0);
+    EXPECT_EXACT(on.row(0).norm(), 0.0);
+    EXPECT_EXACT(Access::induced(Vector3d(0, 0, 0.5), {line_of({{0, 0, -1}, {0, 0, 2}})}).row(0).norm(), 0.0);
 }
 
 TEST(QuorvelKernel, PolygonalRingTendsToTheRingAtSecondOrder) {
@@ -165,9 +165,9 @@ TEST(QuorvelHarada, SeededRunsRepeatAndReportProgress) {
     const QuorvelResult a = p.design_harada([&](int v) { seen.push_back(v); }, 60, 11);
     const QuorvelResult b = p.design_harada({}, 60, 11);
     EXPECT_EQ(a.method, "渦法(Harada)");
-    EXPECT_EQ(a.gamma, b.gamma);
-    EXPECT_EQ(a.thrust, b.thrust);
-    EXPECT_EQ(a.zeta, 0.0);
+    EXPECT_EXACT(a.gamma, b.gamma);
+    EXPECT_EXACT(a.thrust, b.thrust);
+    EXPECT_EXACT(a.zeta, 0.0);
     EXPECT_GE(a.iterations, 1);
     EXPECT_NEAR(a.power, 250.0, std::sqrt(0.5));
     EXPECT_TRUE((a.gamma.array() >= 0.0).all());
@@ -216,15 +216,15 @@ TEST(QuorvelAnalysis, DesignPointGivesTheDesignBack) {
     EXPECT_LE((back.gamma - vortex.gamma).cwiseAbs().maxCoeff(), 0.01 * vortex.gamma.maxCoeff());
     EXPECT_NEAR(back.thrust / vortex.thrust, 1.0, 0.01);
     EXPECT_NEAR(back.power / vortex.power, 1.0, 0.01);
-    EXPECT_EQ(back.chord, vortex.chord);
-    EXPECT_EQ(back.theta, vortex.theta);
-    EXPECT_EQ(back.r, vortex.r);
-    EXPECT_EQ(back.zeta, 0.0);
+    EXPECT_EXACT(back.chord, vortex.chord);
+    EXPECT_EXACT(back.theta, vortex.theta);
+    EXPECT_EXACT(back.r, vortex.r);
+    EXPECT_EXACT(back.zeta, 0.0);
     EXPECT_GT(back.iterations, 1);
     EXPECT_LE(back.iterations, 3000);
     // The condition is the design's with the analysed operating point.
-    EXPECT_EQ(back.condition.uinf, 8.0);
-    EXPECT_EQ(back.condition.power, 250.0);
+    EXPECT_EXACT(back.condition.uinf, 8.0);
+    EXPECT_EXACT(back.condition.power, 250.0);
 
     for (const QuorvelResult& design : {p.design_larrabee(), p.design_bem()}) {
         const QuorvelResult at_design = p.analyze(design);
@@ -237,10 +237,10 @@ TEST(QuorvelAnalysis, OtherOperatingPoints) {
     const QuorvelProp p{small(20)};
     const QuorvelResult design = p.design_larrabee();
     const QuorvelResult faster = p.analyze(design, 0.0, 20.0, 1.0, 1.2, 1.5e-5);
-    EXPECT_EQ(faster.condition.uinf, 9.0);
-    EXPECT_EQ(faster.condition.rpm, 140.0);
-    EXPECT_EQ(faster.condition.rho, 1.2);
-    EXPECT_EQ(faster.condition.nu, 1.5e-5);
+    EXPECT_EXACT(faster.condition.uinf, 9.0);
+    EXPECT_EXACT(faster.condition.rpm, 140.0);
+    EXPECT_EXACT(faster.condition.rho, 1.2);
+    EXPECT_EXACT(faster.condition.nu, 1.5e-5);
     EXPECT_GT(faster.power, design.power);
     EXPECT_TRUE(faster.theta.isApprox(design.theta));
 
@@ -249,7 +249,7 @@ TEST(QuorvelAnalysis, OtherOperatingPoints) {
     const QuorvelResult windmill = p.analyze(design, 30.0);
     EXPECT_LT(windmill.gamma.minCoeff(), 0.0);
     EXPECT_LE(windmill.power, 0.0);
-    EXPECT_EQ(windmill.efficiency, 0.0);
+    EXPECT_EXACT(windmill.efficiency, 0.0);
     EXPECT_NEAR(windmill.theta[3], design.theta[3] - 30.0 * PI / 180, 1e-15);
 }
 

@@ -48,7 +48,7 @@ TEST(RotorLMT, LayoutAndBases) {
     EXPECT_LT((a - b).cwiseAbs().maxCoeff(), 1e-12);
     EXPECT_NEAR(a(0, 0), std::sqrt(39.0) / 20.0, 1e-15);
     EXPECT_NEAR(a(19, 19), 1.0, 1e-15);
-    EXPECT_EQ(a(3, 4), 0.0);
+    EXPECT_EXACT(a(3, 4), 0.0);
 }
 
 TEST(RotorLMT, RadialInputs) {
@@ -61,7 +61,7 @@ TEST(RotorLMT, RadialInputs) {
         return VectorXd(0.1 * at);
     }));
     EXPECT_TRUE(f.at(x).isApprox(0.1 * x));
-    EXPECT_EQ(seen, x);
+    EXPECT_EXACT(seen, x);
     EXPECT_THROW(RadialInput(VectorXd(VectorXd::Ones(4))).at(x), InvalidValue);
 }
 
@@ -96,12 +96,12 @@ TEST(RotorLMT, RetreatingSideAndNormalVelocity) {
     const BladeSolution s = lmt.solve_blade(3 * PI / 2, 20.0, 0.1);
     for (int j = 0; j < 10; ++j) {
         if (s.tangential_speed[j] > 0.0) continue;
-        EXPECT_EQ(s.delta_v[j], 0.0);
-        EXPECT_EQ(s.lift_per_span[j], 0.0);
+        EXPECT_EXACT(s.delta_v[j], 0.0);
+        EXPECT_EXACT(s.lift_per_span[j], 0.0);
     }
     const BladeSolution given = lmt.solve_blade(PI / 2, 20.0, 0.3, VectorXd::Zero(1), VectorXd::Constant(1, 1.0));
     const BladeSolution other = lmt.solve_blade(PI / 2, 20.0, -0.7, VectorXd::Zero(1), VectorXd::Constant(1, 1.0));
-    EXPECT_EQ(given.lift_per_span, other.lift_per_span);
+    EXPECT_EXACT(given.lift_per_span, other.lift_per_span);
 }
 
 TEST(RotorLMT, UpwashOutsideTheTip) {

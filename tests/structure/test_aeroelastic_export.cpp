@@ -62,12 +62,12 @@ TEST(AeroelasticExport, FilesReadBackExactly) {
         const auto f = fields(hist[r]);
         ASSERT_EQ(f.size(), 5u);
         for (int c = 0; c < 5; ++c)
-            EXPECT_EQ(std::strtod(f[c].c_str(), nullptr), ex.coupled.records(Eigen::Index(r - 1), c));
+            EXPECT_EXACT(std::strtod(f[c].c_str(), nullptr), ex.coupled.records(Eigen::Index(r - 1), c));
     }
 
     const auto aero = lines(read(e.aero), "\n");
     ASSERT_EQ(aero.size(), 2u * g.ny_half + 1);
-    EXPECT_EQ(std::strtod(fields(aero[1])[3].c_str(), nullptr), e.trefftz_flexible.Lprime[0]);
+    EXPECT_EXACT(std::strtod(fields(aero[1])[3].c_str(), nullptr), e.trefftz_flexible.Lprime[0]);
 
     const auto structure = lines(read(e.structure), "\n");
     const auto summary = lines(read(e.summary), "\r\n");
@@ -75,7 +75,7 @@ TEST(AeroelasticExport, FilesReadBackExactly) {
     EXPECT_EQ(summary[0], "quantity,rigid,flexible,unit");
     const double tip_csv = std::strtod(fields(structure.back())[3].c_str(), nullptr);
     EXPECT_LT(tip_csv, 0.0);
-    EXPECT_EQ(std::strtod(fields(summary[5])[2].c_str(), nullptr), tip_csv);
+    EXPECT_EXACT(std::strtod(fields(summary[5])[2].c_str(), nullptr), tip_csv);
     EXPECT_EQ(fields(summary[5])[1], "");
     EXPECT_EQ(summary[8], "iterations,," + std::to_string(ex.coupled.iterations) + ",-");
     EXPECT_EQ(summary[9], std::string("converged,,") + (ex.coupled.converged ? "1" : "0") + ",-");

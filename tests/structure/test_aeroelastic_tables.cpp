@@ -43,7 +43,7 @@ TEST(AeroelasticTables, StationsTwistAndExtremes) {
     for (Eigen::Index n = 0; n < mesh.node_count(); ++n) T(DOFS_PER_NODE * n + 2) = mesh.nodes(n, 1);
     ShellMesh line = mesh;
     line.nodes.col(0).setConstant(0.2);
-    EXPECT_EQ(spanwise_structural_distribution(line, T).col(3).cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EXACT(spanwise_structural_distribution(line, T).col(3).cwiseAbs().maxCoeff(), 0.0);
 }
 
 TEST(AeroelasticTables, PlyTableOrderAndHashinModes) {
@@ -68,8 +68,8 @@ TEST(AeroelasticTables, PlyTableOrderAndHashinModes) {
     const PlyFailureRecord& r = table.front();
     EXPECT_LT(r.stress_12.x(), 0.0);
     EXPECT_GT(r.stress_12.y(), 0.0);
-    EXPECT_EQ(r.hashin_fiber_tension, 0.0);
-    EXPECT_EQ(r.hashin_matrix_compression, 0.0);
+    EXPECT_EXACT(r.hashin_fiber_tension, 0.0);
+    EXPECT_EXACT(r.hashin_matrix_compression, 0.0);
     EXPECT_GT(r.hashin_fiber_compression, 0.0);
     EXPECT_DOUBLE_EQ(r.hashin_max, std::max(r.hashin_fiber_compression, r.hashin_matrix_tension));
     EXPECT_NEAR(r.hashin_fiber_compression, std::pow(r.stress_12.x() / 1200e6, 2), 1e-15);

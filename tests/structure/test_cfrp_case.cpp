@@ -69,10 +69,10 @@ TEST(CfrpCase, AdapterPanelsCarryTheLiftAtTheQuarterChord) {
         const AeroPanel &r = qv.panels[k], &l = qv.panels[k + 1];
         Eigen::Matrix<double, 4, 3> mirrored = r.corners;
         mirrored.col(1) *= -1.0;
-        EXPECT_EQ(l.corners, mirrored);
-        EXPECT_EQ(l.force, r.force);
-        EXPECT_EQ(r.force.y(), 0.0);
-        EXPECT_EQ(r.corners.col(2).cwiseAbs().maxCoeff(), 0.0);  // no dihedral
+        EXPECT_EXACT(l.corners, mirrored);
+        EXPECT_EXACT(l.force, r.force);
+        EXPECT_EXACT(r.force.y(), 0.0);
+        EXPECT_EXACT(r.corners.col(2).cwiseAbs().maxCoeff(), 0.0);  // no dihedral
         lift += 2.0 * r.force.dot(Eigen::Vector3d(-std::sin(4.0 * RAD), 0.0, std::cos(4.0 * RAD)));
     }
     // The strips' loads add up to the wing's lift (each strip taken at the
@@ -93,9 +93,9 @@ TEST(CfrpCase, AdapterPanelsCarryTheLiftAtTheQuarterChord) {
     EXPECT_NEAR(root.corners(0, 1), 0.0, 1e-12);
     EXPECT_NEAR(root.corners(0, 0), 0.25 * a.root_chord_m / nx, 1e-9);
     EXPECT_NEAR(root.corners(0, 2), 0.0, 1e-9);
-    EXPECT_EQ(root.corners.row(1), kz.panels[static_cast<std::size_t>(ny / 2 + 1)].corners.row(0));
-    EXPECT_EQ(root.corners.row(3), kz.panels[static_cast<std::size_t>(ny + ny / 2)].corners.row(0));
-    EXPECT_EQ(*root.force_point, (0.5 * (root.corners.row(0) + root.corners.row(1))).transpose());
+    EXPECT_EXACT(root.corners.row(1), kz.panels[static_cast<std::size_t>(ny / 2 + 1)].corners.row(0));
+    EXPECT_EXACT(root.corners.row(3), kz.panels[static_cast<std::size_t>(ny + ny / 2)].corners.row(0));
+    EXPECT_EXACT(*root.force_point, (0.5 * (root.corners.row(0) + root.corners.row(1))).transpose());
     EXPECT_NEAR(centre_of_pressure(kz.panels, g), 0.25, 0.01);
 }
 
@@ -127,8 +127,8 @@ TEST(CfrpCase, TwistFeedbackTurnsATrailingEdgeRiseNoseDown) {
     s.max_iterations = 1;
     const ExternalCoupling one = external_coupling("qvlm", mesh, fixed, a, s);
     ASSERT_EQ(one.coupled.iterations, 1);
-    EXPECT_EQ(one.coupled.records(0, 0), 1.0);
-    EXPECT_EQ(one.coupled.records(0, 1), one.rigid.CL);
+    EXPECT_EXACT(one.coupled.records(0, 0), 1.0);
+    EXPECT_EXACT(one.coupled.records(0, 1), one.rigid.CL);
     const auto spanwise = spanwise_structural_distribution(mesh, one.coupled.U);
     const double tip = spanwise(spanwise.rows() - 1, 3) * DEG;
     ASSERT_GT(tip, 0.0);
@@ -140,10 +140,10 @@ TEST(CfrpCase, TwistFeedbackTurnsATrailingEdgeRiseNoseDown) {
     const ExternalCoupling two = external_coupling("qvlm", mesh, fixed, a, s);
     AircraftSpec turned = a;
     turned.twist_deg = a.twist_deg - tip;
-    EXPECT_EQ(two.coupled.records(1, 1), qvlm_solution(turned, s).coefficients.CL);
+    EXPECT_EXACT(two.coupled.records(1, 1), qvlm_solution(turned, s).coefficients.CL);
     EXPECT_LT(two.coupled.records(1, 1), one.rigid.CL);
     EXPECT_FALSE(two.coupled.converged);
-    EXPECT_EQ(a.twist_deg, AircraftSpec{}.twist_deg);  // the caller's airframe is left alone
+    EXPECT_EXACT(a.twist_deg, AircraftSpec{}.twist_deg);  // the caller's airframe is left alone
 
     for (const auto& [relaxation, iterations] : {std::pair{0.0, 5}, std::pair{1.5, 5}, std::pair{0.5, 0}}) {
         s.relaxation = relaxation;
@@ -151,6 +151,20 @@ TEST(CfrpCase, TwistFeedbackTurnsATrailingEdgeRiseNoseDown) {
         EXPECT_THROW(external_coupling("qvlm", mesh, fixed, a, s), InvalidValue);
         EXPECT_THROW(calculate_cfrp_case("wingbox", a, s), InvalidValue);
     }
+}
+
+TEST(CfrpCase, ANaNIsNeverConverged) {
+    // A density that is not a number gives loads and a structure that are not
+    // numbers: the twist feedback diverges at once.
+    const AircraftSpec a;
+    CFRPSettings s;
+    s.aero_solver = "qvlm";
+    const auto [mesh, fixed] = cfrp_structure("tube", a, cfrp_vlm_geometry(a, s), cfrp_material(s), s);
+    s.rho = NAN;
+    const ExternalCoupling r = external_coupling("qvlm", mesh, fixed, a, s);
+    EXPECT_FALSE(r.coupled.converged);
+    EXPECT_EQ(r.coupled.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.coupled.iterations, 1);
 }
 
 TEST(CfrpCase, LiftAheadOfTheBoxTwistsEveryLatticeNoseUp) {
@@ -167,20 +181,20 @@ TEST(CfrpCase, LiftAheadOfTheBoxTwistsEveryLatticeNoseUp) {
         EXPECT_EQ(r.model_label, "CFRP BOX桁（閉断面翼箱）");
         EXPECT_TRUE(r.coupled.converged) << method;
         EXPECT_EQ(r.coupled.records.rows(), r.coupled.iterations);
-        EXPECT_EQ(r.coupled.records(r.coupled.iterations - 1, 0), r.coupled.iterations);
+        EXPECT_EXACT(r.coupled.records(r.coupled.iterations - 1, 0), r.coupled.iterations);
         // The box's shear centre lies behind the quarter chord: the tip
         // turns nose-up (trailing edge down) and the wing lifts more.
         EXPECT_LT(r.tip_twist_deg(), 0.0) << method;
         EXPECT_GT(r.coupled.aero.CL, r.rigid.CL) << method;
-        EXPECT_EQ(r.max_displacement, max_node_translation(r.coupled.U));
+        EXPECT_EXACT(r.max_displacement, max_node_translation(r.coupled.U));
         EXPECT_EQ(r.spanwise.rows(), 2 * s.structure_span + 1);  // corner and mid-side stations
         EXPECT_EQ(r.vlm != nullptr, method == "vortex_ring");
         if (method == "vortex_ring") {
-            EXPECT_EQ(r.rigid_cdi_trefftz, r.rigid_trefftz->CDi_trefftz);
-            EXPECT_EQ(r.coupled.aero.CL, r.coupled_lattice->aero.CL);
+            EXPECT_EXACT(r.rigid_cdi_trefftz, r.rigid_trefftz->CDi_trefftz);
+            EXPECT_EXACT(r.coupled.aero.CL, r.coupled_lattice->aero.CL);
         } else {
-            EXPECT_EQ(r.rigid_cdi_trefftz, r.rigid.CDi);
-            EXPECT_EQ(r.flexible_cdi_trefftz, r.coupled.aero.CDi);
+            EXPECT_EXACT(r.rigid_cdi_trefftz, r.rigid.CDi);
+            EXPECT_EXACT(r.flexible_cdi_trefftz, r.coupled.aero.CDi);
             EXPECT_NE(r.final_raw, r.rigid_raw);
         }
     }

@@ -67,9 +67,9 @@ TEST(CfrpCaseExport, FoldersFilesAndTheirForms) {
         ASSERT_EQ(history.size(), std::size_t(e.result->coupled.iterations) + 1);
         EXPECT_EQ(history[1].rfind("1.000000000000000000e+00,", 0), 0u);
         // "%.18e" reads back to the very value.
-        EXPECT_EQ(std::stod(history[1].substr(history[1].find(',') + 1)), e.result->coupled.records(0, 1));
+        EXPECT_EXACT(std::stod(history[1].substr(history[1].find(',') + 1)), e.result->coupled.records(0, 1));
         const auto structure = lines(read(e.folder / "spanwise_structure.csv"));
-        EXPECT_EQ(std::stod(structure.back().substr(structure.back().rfind(',') + 1)), e.result->tip_twist_deg());
+        EXPECT_EXACT(std::stod(structure.back().substr(structure.back().rfind(',') + 1)), e.result->tip_twist_deg());
         EXPECT_TRUE(fs::exists(e.folder / (e.result->model_type + "_deformed.vtk")));
     }
     // The Katz and QVLM record tables begin with the byte-order mark; the

@@ -11,9 +11,9 @@ using halvane::aircraft::AircraftSpec;
 TEST(CfrpCaseSetup, MaterialAndPlanformFromTheSettings) {
     const CFRPSettings s;
     const OrthotropicLamina m = cfrp_material(s);
-    EXPECT_EQ(m.E1, 1.35e11);
-    EXPECT_EQ(m.Xt, 1.5e9);
-    EXPECT_EQ(*m.G13, 5e9);
+    EXPECT_EXACT(m.E1, 1.35e11);
+    EXPECT_EXACT(m.Xt, 1.5e9);
+    EXPECT_EXACT(*m.G13, 5e9);
     EXPECT_DOUBLE_EQ(*m.G23, 3.8e9);
 
     AircraftSpec a;
@@ -23,8 +23,8 @@ TEST(CfrpCaseSetup, MaterialAndPlanformFromTheSettings) {
     a.sweep_deg = 3.0;
     a.twist_deg = -2.5;
     const VLMGeometry g = cfrp_vlm_geometry(a, s);
-    EXPECT_EQ(g.twist_root_deg, 0.0);
-    EXPECT_EQ(g.twist_tip_deg, -2.5);
+    EXPECT_EXACT(g.twist_root_deg, 0.0);
+    EXPECT_EXACT(g.twist_tip_deg, -2.5);
     EXPECT_EQ(g.nx, 4);
     EXPECT_EQ(g.ny_half, 6);
     // The quarter-chord line of the lattice runs at the airframe's sweep.
@@ -51,7 +51,7 @@ TEST(CfrpCaseSetup, StructuresAndTheirRoots) {
         depth.push_back(zmax / c.depth_ratio);
         EXPECT_NEAR(mesh.laminates.at("front_spar").h, 8 * 1.25 * 0.00035, 1e-15);
         EXPECT_NEAR(mesh.laminates.at("rib").h, 8 * 0.85 * 0.00035, 1e-15);
-        for (int n : fixed) EXPECT_EQ(mesh.nodes(n, 1), 0.0);
+        for (int n : fixed) EXPECT_EXACT(mesh.nodes(n, 1), 0.0);
     }
     // The box depth follows the thickness, never below 0.02.
     EXPECT_NEAR(depth[0], depth[1], 1e-12);

@@ -32,7 +32,7 @@ TEST(CompositeLaminate, ReducedStiffnessOfCarbonAtZeroAndPlusMinus45) {
     EXPECT_NEAR(q(0, 1) / 1e9, 3.0201, 1e-4);
     EXPECT_NEAR(q(1, 1) / 1e9, 10.0671, 1e-4);
     EXPECT_DOUBLE_EQ(q(2, 2), 5e9);
-    EXPECT_EQ(q(0, 2), 0.0);
+    EXPECT_EXACT(q(0, 2), 0.0);
 
     for (double sign : {1.0, -1.0}) {
         const Matrix3 qb = transformed_Q(c, 45.0 * sign) / 1e9;
@@ -84,7 +84,7 @@ TEST(CompositeLaminate, SinglePlyAndReversedStacking) {
     const LaminateMatrices one = Laminate({{c, 0.0, t}}).matrices();
     EXPECT_TRUE(one.A.isApprox(c.Q() * t));
     EXPECT_TRUE(one.D.isApprox(c.Q() * t * t * t / 12.0));
-    EXPECT_EQ(one.B.norm(), 0.0);
+    EXPECT_EXACT(one.B.norm(), 0.0);
     EXPECT_NEAR(one.As(0, 0), 5.0 / 6.0 * t * 5e9, 1e-3);
     EXPECT_NEAR(one.As(1, 1), 5.0 / 6.0 * t * 3.8e9, 1e-3);
 
@@ -128,6 +128,6 @@ TEST(CompositeLaminate, ShapeFunctionsInterpolateAndMatchComplexStep) {
         }
     }
     const auto [cxi, ceta] = q8_derivatives(-1, -1);
-    EXPECT_EQ(cxi, (Q8Values{-1.5, 2, -0.5, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(ceta, (Q8Values{-1.5, 0, 0, 0, 0, 0, -0.5, 2}));
+    EXPECT_EXACT(cxi, (Q8Values{-1.5, 2, -0.5, 0, 0, 0, 0, 0}));
+    EXPECT_EXACT(ceta, (Q8Values{-1.5, 0, 0, 0, 0, 0, -0.5, 2}));
 }

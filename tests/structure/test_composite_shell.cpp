@@ -212,7 +212,7 @@ TEST(CompositeShellElement, UniformPressureConsistentLoads) {
     const double S = 2.0;
     for (int a = 0; a < 8; ++a) {
         EXPECT_NEAR(load.f(5 * a + 2), a % 2 == 0 ? -p * S / 12 : p * S / 3, 1e-14) << a;
-        for (int k : {0, 1, 3, 4}) EXPECT_EQ(load.f(5 * a + k), 0.0);
+        for (int k : {0, 1, 3, 4}) EXPECT_EXACT(load.f(5 * a + k), 0.0);
     }
     // A reversed element pushes the other way once in global axes.
     ShellElement el{{0, 1, 2, 3, 4, 5, 6, 7}, "lam", "skin"};
@@ -228,7 +228,7 @@ TEST(CompositeShellElement, UniformPressureConsistentLoads) {
     }
     EXPECT_NEAR(fz, p * S, 1e-13);
     EXPECT_NEAR(bz, -p * S, 1e-13);
-    EXPECT_EQ(fwd.pressure_load({{"spar", constant_pressure(p)}}).norm(), 0.0);
+    EXPECT_EXACT(fwd.pressure_load({{"spar", constant_pressure(p)}}).norm(), 0.0);
 }
 
 TEST(CompositeShellMesh, SkinNumberingAndErrors) {
@@ -252,8 +252,8 @@ TEST(CompositeShellMesh, SkinNumberingAndErrors) {
     }
     const PressureFunction p = elliptical_pressure_factory(100.0, 0.5, 1.0, 3.0);
     EXPECT_NEAR(p(0, 1.5, 0), 50.0 * std::sqrt(0.75), 1e-12);
-    EXPECT_EQ(p(0, -1, 0), 50.0);
-    EXPECT_EQ(p(0, 6, 0), 0.0);
+    EXPECT_EXACT(p(0, -1, 0), 50.0);
+    EXPECT_EXACT(p(0, 6, 0), 0.0);
 }
 
 TEST(CompositeShellMesh, SparseSolveMatchesDenseAndBalancesReactions) {
@@ -281,13 +281,13 @@ TEST(CompositeShellMesh, SparseSolveMatchesDenseAndBalancesReactions) {
     EXPECT_LT((force + applied).norm(), 1e-9 * applied.norm());
     EXPECT_LT((moment + applied_moment).norm(), 1e-8 * applied_moment.norm());
     EXPECT_GT(applied.z(), 0.0);
-    for (int n : root) EXPECT_EQ(translation(ex.U, n).norm() + rotation(ex.U, n).norm(), 0.0);
+    for (int n : root) EXPECT_EXACT(translation(ex.U, n).norm() + rotation(ex.U, n).norm(), 0.0);
 
     // Repeated fixed nodes change nothing; the example is reproducible.
     std::vector<int> twice = root;
     twice.insert(twice.end(), root.begin(), root.end());
-    EXPECT_EQ(solve_static(ex.mesh, F, twice).U, ex.U);
-    EXPECT_EQ(example().U, ex.U);
+    EXPECT_EXACT(solve_static(ex.mesh, F, twice).U, ex.U);
+    EXPECT_EXACT(example().U, ex.U);
 }
 
 TEST(CompositeShellMesh, SparseSolveMatchesDenseLu) {
@@ -381,12 +381,12 @@ TEST(CompositeShellFailure, IndicesAtStrengths) {
     EXPECT_EQ(recs.back().side, "top");
     EXPECT_EQ(recs.back().ply, 7);
     const FailureSummary f = max_failure_indices(m, VectorXd::Zero(m.ndof));
-    EXPECT_EQ(f.max_tsai_wu, 0.0);
+    EXPECT_EXACT(f.max_tsai_wu, 0.0);
     ASSERT_TRUE(f.hashin_location);
     EXPECT_EQ(f.hashin_location->side, "bot");
     const FailureSummary none = max_failure_indices(ShellMesh({}, {}, {}), VectorXd());
     EXPECT_FALSE(none.tsai_wu_location);
-    EXPECT_EQ(none.max_hashin, -std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(none.max_hashin, -std::numeric_limits<double>::infinity());
 }
 
 TEST(CompositeShellVtk, WritesQuadraticCellsAndRefusesBadInput) {
@@ -439,7 +439,7 @@ TEST(CompositeShellTwist, RigidTwistAndRelaxation) {
         static_aeroelastic(m, [](const ShellMesh& mm, auto&, auto&) { return VectorXd(VectorXd::Zero(mm.ndof)); }, root);
     EXPECT_TRUE(zero.converged);
     EXPECT_EQ(zero.iterations, 1);
-    EXPECT_EQ(zero.history, std::vector<double>{0.0});
+    EXPECT_EXACT(zero.history, std::vector<double>{0.0});
 
     // A load independent of the twist: the change falls by (1 − r) each pass.
     const VectorXd F = m.pressure_load({{"skin", [](double x, double, double) { return 500.0 * (0.5 - x); }}});
@@ -448,4 +448,15 @@ TEST(CompositeShellTwist, RigidTwistAndRelaxation) {
     ASSERT_EQ(r.history.size(), 6u);
     for (std::size_t k = 1; k < r.history.size(); ++k) EXPECT_NEAR(r.history[k] / r.history[k - 1], 0.7, 1e-9);
     EXPECT_GT(r.history[0], 1e-6);
+}
+
+TEST(CompositeShellTwist, ANaNIsNeverConverged) {
+    // A load that is not a number: the first pass diverges the record and
+    // ends the loop (a NaN twist change would pass std::max unseen).
+    const ShellMesh m = make_half_wing_skin(3.0, 1.2, 0.7, 4, 2, qi(), "skin", 5.0);
+    const AeroelasticResult r = static_aeroelastic(
+        m, [](const ShellMesh& mm, auto&, auto&) { return VectorXd(VectorXd::Constant(mm.ndof, NAN)); }, root_nodes(m));
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.iterations, 1);
 }

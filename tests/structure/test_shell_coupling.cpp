@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "common/errors.h"
 #include "structure/shell_coupling.h"
@@ -9,12 +10,25 @@ using namespace halvane::structure;
 
 TEST(ShellCoupling, WingBoxExampleCarriesTheEllipticLoad) {
     const WingBoxExample ex = closed_wingbox_example();
-    EXPECT_EQ(ex.mesh.node_count(), 87);
-    EXPECT_EQ(ex.mesh.elements.size(), 30u);
-    ASSERT_EQ(ex.panels.size(), 8u);
+    EXPECT_EQ(ex.mesh.node_count(), 149);
+    EXPECT_EQ(ex.mesh.elements.size(), 52u);
+    ASSERT_EQ(ex.panels.size(), 16u);
     double lift = 0, reaction = 0, load = 0;
     for (const AeroPanel& p : ex.panels) lift += p.force.z();
-    EXPECT_NEAR(lift, 941.4, 0.1);
+    // 800·√(1 − η²) Pa over the upper skin between the spars (the sine
+    // profile's arc, 0.2 to 0.7 of the chord, 1.2 m to 0.7 m over 3 m): the
+    // panels take the pressure at their centres, four along the span.
+    double exact = 0.0, arc = 0.0;
+    const int m = 20000;
+    for (int i = 0; i < m; ++i) {
+        const double xi = 0.2 + 0.5 * (i + 0.5) / m, slope = 0.06 * std::numbers::pi * std::cos(std::numbers::pi * xi);
+        arc += std::sqrt(1.0 + slope * slope) * 0.5 / m;
+    }
+    for (int i = 0; i < m; ++i) {
+        const double eta = (i + 0.5) / m;
+        exact += 800.0 * std::sqrt(1.0 - eta * eta) * (1.2 - 0.5 * eta) * arc * 3.0 / m;
+    }
+    EXPECT_NEAR(lift, exact, 0.01 * exact);
     const VectorXd F = map_aero_panels_to_structure(ex.mesh, ex.panels);
     for (Eigen::Index n = 0; n < ex.mesh.node_count(); ++n) {
         load += translation(F, n).z();
@@ -39,7 +53,7 @@ TEST(ShellCoupling, RelaxationOfATwistFreeLoad) {
     const CoupledResult still = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.0);
     EXPECT_EQ(still.iterations, 1);
     EXPECT_TRUE(still.converged);
-    EXPECT_EQ(still.aero_points, ref);
+    EXPECT_EXACT(still.aero_points, ref);
     EXPECT_LT((still.U - ex.U).norm(), 1e-12 * ex.U.norm());
 
     const CoupledResult r = coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.25, 0.0, 5);
@@ -51,6 +65,17 @@ TEST(ShellCoupling, RelaxationOfATwistFreeLoad) {
 
     const VectorXd zero = VectorXd::Zero(ex.mesh.ndof);
     const CoupledResult z = coupled_vlm_shell(ex.mesh, root, [&](auto&) { return LatticeLoads(zero); }, ref);
-    EXPECT_EQ(z.history, std::vector<double>{0.0});
+    EXPECT_EXACT(z.history, std::vector<double>{0.0});
     EXPECT_THROW(coupled_vlm_shell(ex.mesh, root, fixed_panels, ref, 0.25, 1e-5, 0), halvane::InvalidValue);
+}
+
+TEST(ShellCoupling, ANaNIsNeverConverged) {
+    const WingBoxExample ex = closed_wingbox_example();
+    const LatticeCallback no_number = [&](const std::vector<Vector3d>&) {
+        return LatticeLoads(VectorXd(VectorXd::Constant(ex.mesh.ndof, NAN)));
+    };
+    const CoupledResult r = coupled_vlm_shell(ex.mesh, root_nodes(ex.mesh), no_number, {Vector3d(0.3, 1.0, 0.0)});
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.iterations, 1);
 }

@@ -46,7 +46,7 @@ TEST(ShellLoadTransfer, PanelGeometryAndWeights) {
     const VectorXd w = idw_weights({Vector3d(1, 0, 0), Vector3d(0, 2, 0)}, Vector3d::Zero());
     EXPECT_NEAR(w[0], 0.8, 1e-15);
     EXPECT_NEAR(w[1], 0.2, 1e-15);
-    EXPECT_EQ(idw_weights({Vector3d(1, 0, 0), Vector3d(0, 0, 0)}, Vector3d::Zero()), Eigen::Vector2d(0, 1));
+    EXPECT_EXACT(idw_weights({Vector3d(1, 0, 0), Vector3d(0, 0, 0)}, Vector3d::Zero()), Eigen::Vector2d(0, 1));
 }
 
 TEST(ShellLoadTransfer, LoadsKeepForceAndMomentAndDeformationIsTheTranspose) {
@@ -68,7 +68,7 @@ TEST(ShellLoadTransfer, LoadsKeepForceAndMomentAndDeformationIsTheTranspose) {
     for (Eigen::Index n = 0; n < m.node_count(); ++n) {
         force += translation(F, n);
         moment += Vector3d(m.nodes.row(n).transpose()).cross(translation(F, n));
-        EXPECT_EQ(rotation(F, n).norm(), 0.0);
+        EXPECT_EXACT(rotation(F, n).norm(), 0.0);
     }
     for (std::size_t i = 0; i + 1 < panels.size(); ++i) {
         f_ref += panels[i].force;
@@ -119,7 +119,7 @@ TEST(ShellLoadTransfer, LoadsKeepForceAndMomentAndDeformationIsTheTranspose) {
     }
     EXPECT_NEAR(map_aero_panels_to_structure(m, plain).dot(Ug), panel_work, 1e-12 * std::abs(panel_work) + 1e-15);
 
-    EXPECT_EQ(map_aero_panels_to_structure(m, {}).norm(), 0.0);
+    EXPECT_EXACT(map_aero_panels_to_structure(m, {}).norm(), 0.0);
     EXPECT_THROW(map_aero_panels_to_structure(m, panels, {"upper_skin"}, 0), halvane::InvalidValue);
 }
 
@@ -130,5 +130,5 @@ TEST(ShellLoadTransfer, CirculationGivesKuttaJoukowskiForce) {
     Vector3d total = Vector3d::Zero();
     for (Eigen::Index n = 0; n < m.node_count(); ++n) total += translation(F, n);
     EXPECT_TRUE(total.isApprox(Vector3d(0, 0, 24), 1e-12));
-    EXPECT_EQ(map_vlm_gamma_to_shell(m, {p.corners}, {0.0}, 1.2, Vector3d(10, 0, 0)).norm(), 0.0);
+    EXPECT_EXACT(map_vlm_gamma_to_shell(m, {p.corners}, {0.0}, 1.2, Vector3d(10, 0, 0)).norm(), 0.0);
 }

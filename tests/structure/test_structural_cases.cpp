@@ -52,13 +52,13 @@ TEST(StructuralModel, TwoStageDihedralAndLogLinearStiffness) {
     s.gj_root = s.gj_tip = 3e5;
     const WingStructure beam = structural_model(a, s);
     ASSERT_EQ(beam.size(), 9);
-    EXPECT_EQ(beam.y, vec({-5, -3.75, -2.5, -1.25, 0, 1.25, 2.5, 3.75, 5}));
+    EXPECT_EXACT(beam.y, vec({-5, -3.75, -2.5, -1.25, 0, 1.25, 2.5, 3.75, 5}));
     // The element whose midpoint is exactly at the break keeps the inner angle.
     const double inner = std::tan(2.0 * std::numbers::pi / 180.0) * 1.25;
     const double outer = std::tan(8.0 * std::numbers::pi / 180.0) * 1.25;
     EXPECT_NEAR(beam.z[6], 2 * inner, 1e-15);
     EXPECT_NEAR(beam.z[8], 2 * inner + 2 * outer, 1e-15);
-    EXPECT_EQ(beam.z[0], beam.z[8]);
+    EXPECT_EXACT(beam.z[0], beam.z[8]);
     // Geometric mean at mid half span.
     EXPECT_NEAR(beam.EI[6], 2e6, 1e-6);
     EXPECT_NEAR(beam.EI[8], 1e6, 1e-6);
@@ -71,16 +71,16 @@ TEST(StructuralModel, TwoStageDihedralAndLogLinearStiffness) {
 TEST(SymmetricDistribution, MirrorsSortsAndClips) {
     // A right half with a root point: 2m - 1 points; without one: 2m.
     auto [y1, l1] = symmetric_distribution("M", vec({1, 0, 2}), vec({5, 6, 3}), 10.0);
-    EXPECT_EQ(y1, vec({-2, -1, 0, 1, 2}));
-    EXPECT_EQ(l1, vec({3, 5, 6, 5, 3}));
+    EXPECT_EXACT(y1, vec({-2, -1, 0, 1, 2}));
+    EXPECT_EXACT(l1, vec({3, 5, 6, 5, 3}));
     auto [y2, l2] = symmetric_distribution("M", vec({0.5, 1.5}), vec({4, 2}), 10.0);
-    EXPECT_EQ(y2, vec({-1.5, -0.5, 0.5, 1.5}));
-    EXPECT_EQ(l2, vec({2, 4, 4, 2}));
+    EXPECT_EXACT(y2, vec({-1.5, -0.5, 0.5, 1.5}));
+    EXPECT_EXACT(l2, vec({2, 4, 4, 2}));
     // The whole span is used as it is; points beyond the half span are
     // clipped, non-finite points dropped.
     auto [y3, l3] = symmetric_distribution("M", vec({-7, NaN, 0, 1, 6}), vec({1, 2, 3, NaN, 5}), 5.0);
-    EXPECT_EQ(y3, vec({-5, 0, 5}));
-    EXPECT_EQ(l3, vec({1, 3, 5}));
+    EXPECT_EXACT(y3, vec({-5, 0, 5}));
+    EXPECT_EXACT(l3, vec({1, 3, 5}));
     try {
         symmetric_distribution("Prandtl フーリエ級数", vec({0, 1, 2}), vec({1, NaN, NaN}), 5.0);
         ADD_FAILURE() << "no error";
@@ -124,8 +124,8 @@ TEST(LoadCases, EllipticLiftAgainstTheClosedForm) {
     StructuralSettings zero = settings;
     zero.load_factor = 0.0;
     const StructuralCase none = LoadCaseSetup(a, zero).solve("k", "K", y, lift);
-    EXPECT_EQ(none.max_stress_pa, 0.0);
-    EXPECT_EQ(none.safety_factor, std::numeric_limits<double>::infinity());
+    EXPECT_EXACT(none.max_stress_pa, 0.0);
+    EXPECT_EXACT(none.safety_factor, std::numeric_limits<double>::infinity());
 }
 
 TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
@@ -150,9 +150,9 @@ TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {
 }
 
 TEST(LoadCases, LargerKeepsTheLeftOnEqualMagnitudes) {
-    EXPECT_EQ(larger(-3.0, 2.0), -3.0);
-    EXPECT_EQ(larger(2.0, -2.0), 2.0);
-    EXPECT_EQ(larger(1.0, -4.0), -4.0);
+    EXPECT_EXACT(larger(-3.0, 2.0), -3.0);
+    EXPECT_EXACT(larger(2.0, -2.0), 2.0);
+    EXPECT_EXACT(larger(1.0, -4.0), -4.0);
 }
 
 TEST(StructuralCsv, EveryStationOfEveryCase) {

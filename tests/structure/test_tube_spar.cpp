@@ -23,7 +23,7 @@ TEST(TubeSpar, DefaultMeshAndModelChoice) {
     EXPECT_EQ(mesh.elements.size(), 48u);
     EXPECT_EQ(fixed.size(), 16u);
     EXPECT_NEAR(mesh.nodes(0, 0), 0.42 + 0.085, 1e-15);
-    EXPECT_EQ(mesh.nodes(0, 1), 0.0);
+    EXPECT_EXACT(mesh.nodes(0, 1), 0.0);
     for (const ShellElement& el : mesh.elements) EXPECT_EQ(el.region, "tube_spar");
     // The first element runs (0,0) (1,0) (2,0) (2,1) (2,2) (1,2) (0,2) (0,1):
     // ring 0 holds 16 nodes, ring 1 eight, ring 2 sixteen.

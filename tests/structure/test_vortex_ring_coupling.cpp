@@ -44,7 +44,7 @@ TEST(VortexRingCoupling, ReferenceCaseIsSymmetricAndTwistsNoseUp) {
     EXPECT_TRUE(c.converged);
     EXPECT_EQ(c.iterations, static_cast<int>(c.history.size()));
     ASSERT_EQ(c.records.rows(), c.iterations);
-    EXPECT_EQ(c.records(0, 0), 1.0);
+    EXPECT_EXACT(c.records(0, 0), 1.0);
     EXPECT_DOUBLE_EQ(c.records(0, 1), f.ex.rigid.CL);
     // The final lattice mirrors about y = 0.
     const int cols = f.g.nx + 1, rows = 2 * f.g.ny_half + 1;
@@ -85,7 +85,7 @@ TEST(VortexRingCoupling, FirstPassLoadsScaleAndStateIsIndependentOfRelaxation) {
         const auto r = couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, relax[k], 1e-10, 300);
         EXPECT_TRUE(r.converged);
         cl[k] = r.aero.CL;
-        EXPECT_EQ(vlm.flat_vertices(), r.aero_vertices);
+        EXPECT_EXACT(vlm.flat_vertices(), r.aero_vertices);
     }
     EXPECT_NEAR(cl[0], cl[1], 1e-8);
 }
@@ -97,7 +97,17 @@ TEST(VortexRingCoupling, RefusesBadControls) {
         EXPECT_THROW(couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, relax), halvane::InvalidValue);
     EXPECT_THROW(couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm, 0.2, 1e-5, 0),
                  halvane::InvalidValue);
-    EXPECT_EQ(vlm.flat_vertices(), vlm.reference_vertices());
+    EXPECT_EXACT(vlm.flat_vertices(), vlm.reference_vertices());
+}
+
+TEST(VortexRingCoupling, ANaNIsNeverConverged) {
+    // A lattice whose speed is not a number: no pass converges on its loads.
+    const auto& f = fixture();
+    SteadyVortexRingVLM vlm(f.g, 1.225, NAN, 4.0);
+    const VortexRingCoupling r = couple_vortex_ring_vlm_to_wingbox(f.ex.mesh, f.ex.fixed_nodes, vlm);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.iterations, 1);
 }
 
 TEST(SpanwiseAero, StripSumsReturnTheCoefficients) {

@@ -25,9 +25,9 @@ TEST(VortexRingKernels, ClosedFormsAndCutOff) {
     EXPECT_NEAR(v.z(), -std::sqrt(2.0) / (2 * kPi), 1e-14);
     EXPECT_NEAR(v.x(), 0.0, 1e-15);
     // On the line's extension, at an end point, degenerate segment: nothing.
-    EXPECT_EQ(finite_vortex_velocity({0, 2, 0}, A, B), Vector3d::Zero());
-    EXPECT_EQ(finite_vortex_velocity(B, A, B), Vector3d::Zero());
-    EXPECT_EQ(finite_vortex_velocity({1, 1, 1}, A, A), Vector3d::Zero());
+    EXPECT_EXACT(finite_vortex_velocity({0, 2, 0}, A, B), Vector3d::Zero());
+    EXPECT_EXACT(finite_vortex_velocity(B, A, B), Vector3d::Zero());
+    EXPECT_EXACT(finite_vortex_velocity({1, 1, 1}, A, A), Vector3d::Zero());
 
     RingCorners sq{Vector3d(0, 0, 0), Vector3d(0, 1, 0), Vector3d(1, 1, 0), Vector3d(1, 0, 0)};
     EXPECT_NEAR(ring_velocity({0.5, 0.5, 0}, sq).z(), -2 * std::sqrt(2.0) / kPi, 1e-13);
@@ -49,7 +49,7 @@ TEST(VortexRingKernels, PlanformStations) {
     EXPECT_DOUBLE_EQ(g.xle(-3.0), std::tan(5.0 * kPi / 180) * 3.0);
     EXPECT_NEAR(g.twist(-5.0), -0.05235987756, 1e-11);
     g.sweep_deg = 0.0;
-    EXPECT_EQ(g.xle(4.0), 0.0);
+    EXPECT_EXACT(g.xle(4.0), 0.0);
 }
 
 TEST(VortexRingLattice, GridLayoutAndShapeErrors) {
@@ -78,7 +78,7 @@ TEST(VortexRingLattice, GridLayoutAndShapeErrors) {
     Rows3 nan = vlm.reference_vertices();
     nan(3, 1) = std::nan("");
     EXPECT_THROW(vlm.set_vertices_from_flat_points(nan), halvane::InvalidValue);
-    EXPECT_EQ(vlm.solve().gamma, before.gamma);
+    EXPECT_EXACT(vlm.solve().gamma, before.gamma);
 
     // A rigid shift moves nothing but the points; handing the reference back
     // restores the result exactly.
@@ -90,7 +90,7 @@ TEST(VortexRingLattice, GridLayoutAndShapeErrors) {
     EXPECT_NEAR(shifted.CL, before.CL, 1e-12);
     EXPECT_FALSE(shifted.control_points.isApprox(before.control_points));
     vlm.set_vertices_from_flat_points(vlm.reference_vertices());
-    EXPECT_EQ(vlm.solve().gamma, before.gamma);
+    EXPECT_EXACT(vlm.solve().gamma, before.gamma);
 }
 
 TEST(VortexRingLattice, FlatWingForcesAndSymmetry) {
@@ -113,8 +113,8 @@ TEST(VortexRingLattice, FlatWingForcesAndSymmetry) {
             EXPECT_NEAR(r.gamma(j * nx + i), r.gamma((ns - 1 - j) * nx + i), 1e-10 * r.gamma.maxCoeff());
 
     const auto zero = SteadyVortexRingVLM(g, 1.225, 20.0, 0.0).solve();
-    EXPECT_EQ(zero.gamma.cwiseAbs().maxCoeff(), 0.0);
-    EXPECT_EQ(zero.CL, 0.0);
+    EXPECT_EXACT(zero.gamma.cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EXACT(zero.CL, 0.0);
 
     g.nx = 1;
     const auto one = SteadyVortexRingVLM(g, 1.225, 20.0, alpha).solve();

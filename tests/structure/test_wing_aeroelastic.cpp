@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
@@ -55,6 +56,8 @@ TEST(WingAeroelasticInputs, ValidationAndPolars) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+    EXPECT_THROW(WingDefinition({0, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 1}), halvane::InvalidValue);
+    EXPECT_THROW(WingDefinition({0, 1}, {1, 1}, {0, 0}, {0, 0}, {1, 1}, {-1, 1}), halvane::InvalidValue);
     EXPECT_THROW(WingDefinition({0, 1, 2}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}, 0.25, 0.3,
                                 std::vector<double>{1, 2, 3}),
                  halvane::InvalidValue);
@@ -128,20 +131,24 @@ TEST(WingAeroelasticBeam, WorkedLoadsAndDeformation) {
     expect_array(loads.shear, {0, 9, 0}, 1e-12);
     expect_array(loads.M, {0, 4.5, 0}, 1e-12);
     expect_array(loads.torque, {0, -2, 0}, 1e-12);
-    const auto def = _deformation(arr({-1, 0, 1}), loads, ArrayXd::Constant(3, 100), ArrayXd::Constant(3, 50));
-    expect_array(def.w, {0, 0, 0}, 1e-12);
-    expect_array(def.bend_deg, {2.578310, 0, 2.578310}, 1e-6);
-    expect_array(def.twist_deg, {-2.291831, 0, -2.291831}, 1e-6);
+    const auto def = _deformation(arr({-1, 0, 1}), ArrayXd::Zero(3), loads, ArrayXd::Constant(3, 100), ArrayXd::Constant(3, 50));
+    // Trapezoidal steps: slope ½·(4.5 + 0)/100 rad, deflection half of it,
+    // twist ½·(−2 + 0)/50 rad.
+    expect_array(def.w, {0.01125, 0, 0.01125}, 1e-12);
+    expect_array(def.bend_deg, {1.289155, 0, 1.289155}, 1e-6);
+    expect_array(def.twist_deg, {-1.145916, 0, -1.145916}, 1e-6);
 
     const auto five = _internal_loads(arr({-2, -1, 0, 1, 2}), ArrayXd::Zero(5), arr({-1.5, -0.5, 0.5, 1.5}),
                                       ArrayXd::Zero(4), ArrayXd::Zero(4), arr({8, 12, 12, 8}),
                                       ArrayXd::Constant(4, 0.5), ArrayXd::Constant(4, -1), ArrayXd::Constant(4, 1));
     expect_array(five.shear, {0, 7, 18, 7, 0}, 1e-12);
     expect_array(five.M, {0, 3.5, 16, 3.5, 0}, 1e-12);
-    const auto d5 = _deformation(arr({-2, -1, 0, 1, 2}), five, ArrayXd::Constant(5, 100), ArrayXd::Constant(5, 50));
-    expect_array(d5.w, {0.16, 0, 0, 0, 0.16}, 1e-12);
-    expect_array(d5.bend_deg, {11.172677, 9.167325, 0, 9.167325, 11.172677}, 1e-6);
-    expect_array(d5.twist_deg, {-3.437747, -2.291831, 0, -2.291831, -3.437747}, 1e-6);
+    const auto d5 = _deformation(arr({-2, -1, 0, 1, 2}), ArrayXd::Zero(5), five, ArrayXd::Constant(5, 100), ArrayXd::Constant(5, 50));
+    // Slopes 0.0975 and 0.115 rad, deflections 0.04875 and 0.155 m, twists
+    // −0.03 and −0.04 rad.
+    expect_array(d5.w, {0.155, 0.04875, 0, 0.04875, 0.155}, 1e-12);
+    expect_array(d5.bend_deg, {6.589015, 5.586339, 0, 5.586339, 6.589015}, 1e-6);
+    expect_array(d5.twist_deg, {-2.291831, -1.718873, 0, -1.718873, -2.291831}, 1e-6);
 
     // An inclined panel: vertical and horizontal lever arms; aft force above.
     const auto tilted = _internal_loads(arr({-1, 0, 1}), arr({0.5, 0, 0.5}), arr({-0.5, 0.5}), arr({0.25, 0.25}),
@@ -152,31 +159,42 @@ TEST(WingAeroelasticBeam, WorkedLoadsAndDeformation) {
     EXPECT_NEAR(tilted.M[1], 5.580127, 1e-6);  // the mirror half alike
 }
 
-TEST(WingAeroelasticBeam, UniformLoadConvergesToCantileverFormulas) {
-    // Flat wing, uniform load q per metre and torque t per metre, constant EI
-    // and GJ: tip deflection qL⁴/8EI and twist tL²/2GJ, first order in the
-    // station spacing.
+TEST(WingAeroelasticBeam, CantileverFormulasUnderUniformAndTriangularLoads) {
+    // Flat wing, constant EI and GJ. A uniform load q and torque t per metre:
+    // tip deflection qL⁴/8EI and twist tL²/2GJ, exact at any station count.
+    // A load and torque falling linearly from the root to zero at the tip:
+    // qL⁴/30EI and tL²/6GJ, approached at second order.
     const double L = 5.0, EI = 2e5, GJ = 5e4, q = 100.0, t = 10.0;
-    double previous_error = INFINITY;
+    std::vector<double> triangular_errors;
     for (int n : {31, 101}) {
         const int nst = 2 * n - 1;
         ArrayXd y(nst);
         for (int j = 0; j < nst; ++j) y[j] = L * (j - (n - 1)) / (n - 1);
         const ArrayXd ycp = 0.5 * (y.head(nst - 1) + y.tail(nst - 1));
         const double ds = L / (n - 1);
-        const auto loads = _internal_loads(y, ArrayXd::Zero(nst), ycp, ArrayXd::Zero(nst - 1), ArrayXd::Zero(nst - 1),
-                                           ArrayXd::Constant(nst - 1, q * ds), ArrayXd::Zero(nst - 1),
-                                           ArrayXd::Constant(nst - 1, t * ds), ArrayXd::Zero(nst - 1));
-        const auto d = _deformation(y, loads, ArrayXd::Constant(nst, EI), ArrayXd::Constant(nst, GJ));
-        const double w_ref = q * std::pow(L, 4) / (8 * EI), twist_ref = t * L * L / (2 * GJ) * DEG;
-        const double error = d.w[nst - 1] / w_ref - 1.0;
-        EXPECT_GT(error, 0.0);
-        EXPECT_LT(error, n == 31 ? 0.03 : 0.01) << n;
-        EXPECT_LT(error, previous_error);
-        previous_error = error;
-        EXPECT_NEAR(d.twist_deg[0], twist_ref, 0.04 * twist_ref);
-        EXPECT_DOUBLE_EQ(d.w[0], d.w[nst - 1]);
+        const ArrayXd zero = ArrayXd::Zero(nst - 1);
+        const auto tip = [&](const ArrayXd& share) {  // panel load per unit of q or t
+            const auto loads =
+                _internal_loads(y, ArrayXd::Zero(nst), ycp, zero, zero, q * share, zero, t * share, zero);
+            const auto d = _deformation(y, ArrayXd::Zero(nst), loads, ArrayXd::Constant(nst, EI), ArrayXd::Constant(nst, GJ));
+            EXPECT_NEAR(d.w[0], d.w[nst - 1], 1e-15);
+            return std::make_pair(d.w[nst - 1], d.twist_deg[0] * RAD);
+        };
+        const auto [w_uniform, twist_uniform] = tip(ArrayXd::Constant(nst - 1, ds));
+        EXPECT_NEAR(w_uniform / (q * std::pow(L, 4) / (8 * EI)), 1.0, 1e-12) << n;
+        EXPECT_NEAR(twist_uniform / (t * L * L / (2 * GJ)), 1.0, 1e-12) << n;
+        // Panel shares of a load falling linearly to the tip (exact panel
+        // integrals, placed at the panel centres).
+        const ArrayXd share = ds * (1.0 - ycp.abs() / L);
+        const auto [w_triangle, twist_triangle] = tip(share);
+        const double w_error = w_triangle / (q * std::pow(L, 4) / (30 * EI)) - 1.0;
+        const double twist_error = twist_triangle / (t * L * L / (6 * GJ)) - 1.0;
+        EXPECT_LT(std::fabs(w_error), 2e-3) << n;
+        EXPECT_LT(std::fabs(twist_error), 2e-3) << n;
+        triangular_errors.push_back(std::fabs(w_error));
     }
+    // Second order: (100/30)² ≈ 11 times smaller at 101 stations.
+    EXPECT_LT(triangular_errors[1], triangular_errors[0] / 8.0);
 }
 
 TEST(WingAeroelasticSolve, RigidEllipticWingMatchesLiftingLineTheory) {
@@ -282,44 +300,76 @@ TEST(WingAeroelasticSolve, StopsAndRefusals) {
                  halvane::InvalidValue);
 }
 
-TEST(WingAeroelasticSolve, TorsionalDivergenceSpeedMatchesStripTheory) {
+TEST(WingAeroelasticSolve, DivergenceIsReportedAndBelowItTheDampingDoesNotMatter) {
     // A uniform straight wing rigid in bending, its spar 0.1 c behind the
-    // aerodynamic centre. Strip theory: q_D = π²·GJ / (4·L²·e·c·a) with the
-    // offset e = 0.1 c. The
-    // divergence pressure is found where q/θ_tip, extrapolated linearly from
-    // two pressures below it, reaches zero.
-    struct Case {
-        double chord, GJ, low, high;  // ratio band of the found q_D to strip theory
-    };
-    const double L = 10.0, a = 0.1 * DEG, q_strip_target = 100.0;
-    for (const Case& c : {Case{0.25, 0.0, 0.98, 1.05}, Case{1.0, 0.0, 1.10, 1.25}}) {
-        const double ec = 0.1 * c.chord * c.chord;
-        const double GJ = q_strip_target * 4.0 * L * L * ec * a / (std::numbers::pi * std::numbers::pi);
-        const WingDefinition wing = straight_wing(31, L, [&](double) { return c.chord; }, 1e12, GJ, 0.25, 0.35);
-        LinearPolar polar;
-        polar.cl_alpha_per_deg = 0.1;
-        polar.alpha_l0_deg = 0.0;
-        polar.cm_ac = 0.0;
-        polar.cl_min = -10;
-        polar.cl_max = 10;
+    // aerodynamic centre, stiff enough in torsion for a strip-theory
+    // divergence pressure of 100 Pa.
+    const double L = 10.0, chord = 1.0, a = 0.1 * DEG;
+    const double GJ = 100.0 * 4.0 * L * L * 0.1 * chord * chord * a / (std::numbers::pi * std::numbers::pi);
+    const WingDefinition wing = straight_wing(31, L, [&](double) { return chord; }, 1e12, GJ, 0.25, 0.35);
+    LinearPolar polar;
+    polar.cl_alpha_per_deg = 0.1;
+    polar.alpha_l0_deg = 0.0;
+    polar.cm_ac = 0.0;
+    const auto run = [&](double q, double damping, double alpha = 1.0) {
+        FlightState flight{std::sqrt(2.0 * q / 1.225)};
+        flight.alpha_deg = alpha;
         SolveOptions o;
-        o.damping = 1.0;
+        o.damping = damping;
         o.max_iterations = 3000;
-        o.alpha_limits = {-60.0, 60.0};
-        const auto q_over_twist = [&](double q) {
-            FlightState flight{std::sqrt(2.0 * q / 1.225)};
-            flight.alpha_deg = 1.0;
-            const auto r = solve_wing(wing, flight, polar, o);
-            EXPECT_TRUE(r.converged) << q;
-            return q / r.twist_deg[r.twist_deg.size() - 1];
-        };
-        const double mid = 0.5 * (c.low + c.high) * q_strip_target;
-        const double q1 = 0.75 * mid, q2 = 0.9 * mid;
-        const double f1 = q_over_twist(q1), f2 = q_over_twist(q2);
-        const double q_divergence = q2 - f2 * (q2 - q1) / (f2 - f1);
-        EXPECT_GT(q_divergence / q_strip_target, c.low) << c.chord;
-        EXPECT_LT(q_divergence / q_strip_target, c.high) << c.chord;
+        return solve_wing(wing, flight, polar, o);
+    };
+
+    // Below divergence q/λ is the divergence pressure whatever q, and the
+    // tip twist's q/θ, extrapolated linearly to zero, reaches zero there.
+    const double q1 = 60.0, q2 = 90.0;
+    const auto r1 = run(q1, 1.0), r2 = run(q2, 1.0);
+    ASSERT_TRUE(r1.converged && r2.converged);
+    const double q_divergence = q2 / r2.divergence_ratio;
+    EXPECT_NEAR(q1 / r1.divergence_ratio, q_divergence, 1e-3 * q_divergence);
+    const double f1 = q1 / r1.twist_deg[60], f2 = q2 / r2.twist_deg[60];
+    EXPECT_NEAR(q2 - f2 * (q2 - q1) / (f2 - f1), q_divergence, 0.02 * q_divergence);
+
+    // Below it the answer does not depend on the damping.
+    for (double damping : {0.1, 0.5}) {
+        const auto r = run(q2, damping);
+        EXPECT_TRUE(r.converged) << damping;
+        EXPECT_NEAR(r.twist_deg[60], r2.twist_deg[60], 1e-4 * std::fabs(r2.twist_deg[60])) << damping;
+        EXPECT_NEAR(r.CL, r2.CL, 1e-5 * r2.CL) << damping;
     }
+
+    // Past it the run says so, whatever the damping, instead of showing the
+    // twist the angle and lift limits hold it at.
+    for (double damping : {0.1, 1.0}) {
+        const auto r = run(1.3 * q_divergence, damping);
+        EXPECT_FALSE(r.converged) << damping;
+        EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged) << damping;
+        EXPECT_NEAR(r.divergence_ratio, 1.3, 0.01) << damping;
+        EXPECT_NE(r.convergence.message().find("ねじれ発散: 動圧が発散動圧を超えています (q/q_D ≈ 1.30)"),
+                  std::string::npos)
+            << r.convergence.message();
+    }
+
+    // A balance that only the angle limits hold up: stalled past 20°.
+    const auto stalled = run(0.3 * q_divergence, 1.0, 24.0);
+    EXPECT_EQ(stalled.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_NE(stalled.convergence.message().find("有効迎角が計算の上下限に達しました"), std::string::npos);
+}
+
+TEST(WingAeroelasticSolve, ANaNIsNeverConverged) {
+    // A section polar that gives no number: the first pass diverges and the
+    // run stops there.
+    struct NoNumber final : PolarModel {
+        SectionCoefficients coefficients(const ArrayXd& alpha, const ArrayXd&) const override {
+            const ArrayXd nan = ArrayXd::Constant(alpha.size(), std::numeric_limits<double>::quiet_NaN());
+            return {nan, nan, nan};
+        }
+    };
+    const auto r = solve_wing(example_wing(), FlightState{10.0}, NoNumber{});
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_TRUE(r.convergence.message().starts_with("発散しました (反復 1 回")) << r.convergence.message();
 }
 
 TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
@@ -337,8 +387,8 @@ TEST(WingAeroelasticAdapter, StationsFromTheAirframe) {
     EXPECT_NEAR(w.panel_weight_half.sum(), 20.0 * 9.80665 / 2.0, 1e-9);
     EXPECT_DOUBLE_EQ(w.y_half[20], 6.7);
     EXPECT_DOUBLE_EQ(w.setting_deg_half[20], airframe.twist_deg);
-    EXPECT_EQ(w.dihedral_deg_half[11], airframe.dihedral_deg);  // fraction 0.55: inboard of the break
-    EXPECT_EQ(w.dihedral_deg_half[12], airframe.dihedral_outer_deg);
+    EXPECT_EXACT(w.dihedral_deg_half[11], airframe.dihedral_deg);  // fraction 0.55: inboard of the break
+    EXPECT_EXACT(w.dihedral_deg_half[12], airframe.dihedral_outer_deg);
     airframe.span_m = 0.0;
     EXPECT_DOUBLE_EQ(build_wing_definition(airframe, settings).y_half[20], 1e-06);
     settings.erase("h_spar");

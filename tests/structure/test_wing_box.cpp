@@ -17,11 +17,13 @@ const Laminate& qi() {
     return lam;
 }
 
+// Two skin elements between the spars keep the counts below small.
 WingBoxDefinition definition(double span_half, double chord_root, double chord_tip) {
     WingBoxDefinition d;
     d.span_half = span_half;
     d.chord_root = chord_root;
     d.chord_tip = chord_tip;
+    d.n_chord_skin = 2;
     return d;
 }
 
@@ -105,7 +107,7 @@ TEST(WingBoxMesh, CountsNumberingAndRibStations) {
     EXPECT_EQ(mr.elements.size(), 40u);
 
     EXPECT_NEAR(d.zsurf(0.5, 1.0), 0.5 * 0.12 * 0.7, 1e-15);
-    EXPECT_EQ(d.zsurf(-0.5, 0.3, false), d.zsurf(0.0, 0.3, false));
+    EXPECT_EXACT(d.zsurf(-0.5, 0.3, false), d.zsurf(0.0, 0.3, false));
     WingBoxDefinition none = definition(3.0, 1.2, 0.7);
     none.n_span = 0;
     EXPECT_THROW(box(none), halvane::InvalidValue);

@@ -57,21 +57,21 @@ VectorXd mirrored_heights(std::initializer_list<double> half) {
 
 TEST(WingStructure, MirrorsAHalfWing) {
     WingStructure s = WingStructure::from_half_wing(vec({0, 1, 2}), vec({3, 2, 1}), vec({6, 5, 4}));
-    EXPECT_EQ(s.y, vec({-2, -1, 0, 1, 2}));
-    EXPECT_EQ(s.z, VectorXd::Zero(5));
-    EXPECT_EQ(s.EI, vec({1, 2, 3, 2, 1}));
-    EXPECT_EQ(s.GJ, vec({4, 5, 6, 5, 4}));
+    EXPECT_EXACT(s.y, vec({-2, -1, 0, 1, 2}));
+    EXPECT_EXACT(s.z, VectorXd::Zero(5));
+    EXPECT_EXACT(s.EI, vec({1, 2, 3, 2, 1}));
+    EXPECT_EXACT(s.GJ, vec({4, 5, 6, 5, 4}));
     EXPECT_EQ(s.root(), 2);
-    EXPECT_EQ(s.y_cp(), vec({-1.5, -0.5, 0.5, 1.5}));
-    EXPECT_EQ(s.dihedral_deg(), VectorXd::Zero(4));
+    EXPECT_EXACT(s.y_cp(), vec({-1.5, -0.5, 0.5, 1.5}));
+    EXPECT_EXACT(s.dihedral_deg(), VectorXd::Zero(4));
 
     // Per-station dihedral 0, 2, 4 degrees: segment angles 1 and 3 degrees.
     WingStructure d = WingStructure::from_half_wing(vec({0, 1, 2}), vec({1, 1, 1}), vec({1, 1, 1}), std::nullopt,
                                                     vec({0, 2, 4}));
     EXPECT_NEAR(d.z[1], 0.017455064928217585, 1e-17);
     EXPECT_NEAR(d.z[0], 0.0698628442112588, 1e-17);
-    EXPECT_EQ(d.z[0], d.z[4]);
-    EXPECT_EQ(d.z[2], 0.0);
+    EXPECT_EXACT(d.z[0], d.z[4]);
+    EXPECT_EXACT(d.z[2], 0.0);
 
     // Constant 5 degrees per segment: +5 on the right half, -5 on the left;
     // the derived values follow a later change of z.
@@ -84,13 +84,13 @@ TEST(WingStructure, MirrorsAHalfWing) {
         EXPECT_NEAR(g[i + 3], 5.0, 1e-12);
     }
     f.z.setZero();
-    EXPECT_EQ(f.dihedral_deg(), VectorXd::Zero(6));
-    EXPECT_EQ(f.z_cp(), VectorXd::Zero(6));
+    EXPECT_EXACT(f.dihedral_deg(), VectorXd::Zero(6));
+    EXPECT_EXACT(f.z_cp(), VectorXd::Zero(6));
 
     // A root coordinate within 1e-12 is kept as it is.
-    EXPECT_EQ(WingStructure::from_half_wing(vec({1e-12, 1}), vec({1, 1}), vec({1, 1})).y[1], 1e-12);
+    EXPECT_EXACT(WingStructure::from_half_wing(vec({1e-12, 1}), vec({1, 1}), vec({1, 1})).y[1], 1e-12);
     // z_half wins over a dihedral list of any length.
-    EXPECT_EQ(WingStructure::from_half_wing(vec({0, 1}), vec({1, 1}), vec({1, 1}), vec({0, 0.5}), vec({1, 2, 3, 4})).z,
+    EXPECT_EXACT(WingStructure::from_half_wing(vec({0, 1}), vec({1, 1}), vec({1, 1}), vec({0, 0.5}), vec({1, 2, 3, 4})).z,
               vec({0.5, 0, 0.5}));
 }
 
@@ -143,27 +143,27 @@ TEST(SolveStructure, WorkedExamples) {
     const VectorXd stiff_ei = VectorXd::Constant(3, 1000.0), stiff_gj = VectorXd::Constant(3, 500.0);
     WingStructure flat(vec({-1, 0, 1}), VectorXd::Zero(3), stiff_ei, stiff_gj);
     StructureResult r = solve_structure(flat, {vec({10, 10})});
-    EXPECT_EQ(r.shear, vec({0, 10, 0}));
-    EXPECT_EQ(r.bending_moment, vec({0, 5, 0}));
-    EXPECT_EQ(r.torque, VectorXd::Zero(3));
-    EXPECT_EQ(r.twist_deg, VectorXd::Zero(3));
+    EXPECT_EXACT(r.shear, vec({0, 10, 0}));
+    EXPECT_EXACT(r.bending_moment, vec({0, 5, 0}));
+    EXPECT_EXACT(r.torque, VectorXd::Zero(3));
+    EXPECT_EXACT(r.twist_deg, VectorXd::Zero(3));
     EXPECT_NEAR(r.deflection[0], 0.00125, 1e-15);
     EXPECT_NEAR(r.deflection[2], 0.00125, 1e-15);
     EXPECT_NEAR(r.bend_angle_deg[2], 0.1432394, 1e-7);
-    EXPECT_EQ(r.root_shear_left, 10.0);
-    EXPECT_EQ(r.root_shear_right, 10.0);
-    EXPECT_EQ(r.root_bending_moment_right, 5.0);
-    EXPECT_EQ(r.tip_deflection_left, r.deflection[0]);
-    EXPECT_EQ(r.tip_twist_deg_right, r.twist_deg[2]);
+    EXPECT_EXACT(r.root_shear_left, 10.0);
+    EXPECT_EXACT(r.root_shear_right, 10.0);
+    EXPECT_EXACT(r.root_bending_moment_right, 5.0);
+    EXPECT_EXACT(r.tip_deflection_left, r.deflection[0]);
+    EXPECT_EXACT(r.tip_twist_deg_right, r.twist_deg[2]);
 
     // Unequal halves: the root entries are the left half's, and each half
     // bends from its own root moment (0.00125 m and 0.0025 m at the tips).
     StructureResult u = solve_structure(flat, {vec({10, 20})});
-    EXPECT_EQ(u.shear, vec({0, 10, 0}));
-    EXPECT_EQ(u.bending_moment, vec({0, 5, 0}));
-    EXPECT_EQ(u.root_shear_right, 20.0);
-    EXPECT_EQ(u.root_bending_moment_left, 5.0);
-    EXPECT_EQ(u.root_bending_moment_right, 10.0);
+    EXPECT_EXACT(u.shear, vec({0, 10, 0}));
+    EXPECT_EXACT(u.bending_moment, vec({0, 5, 0}));
+    EXPECT_EXACT(u.root_shear_right, 20.0);
+    EXPECT_EXACT(u.root_bending_moment_left, 5.0);
+    EXPECT_EXACT(u.root_bending_moment_right, 10.0);
     EXPECT_NEAR(u.tip_deflection_left, 0.00125, 1e-15);
     EXPECT_NEAR(u.tip_deflection_right, 0.0025, 1e-15);
 
@@ -206,17 +206,17 @@ TEST(SolveStructure, CantileverClosedForms) {
     StructureResult twisted = solve_structure(beam, {VectorXd::Zero(100), std::nullopt, t * dy});
     EXPECT_NEAR(twisted.tip_twist_deg_right, t * L * L / (2.0 * GJ) * DEG, 1e-12);
     EXPECT_NEAR(twisted.tip_twist_deg_left, t * L * L / (2.0 * GJ) * DEG, 1e-12);
-    EXPECT_EQ(uniform.twist_deg, VectorXd::Zero(101));
+    EXPECT_EXACT(uniform.twist_deg, VectorXd::Zero(101));
 
     // Clamped root, free tips.
     for (const StructureResult* r : {&uniform, &twisted}) {
-        EXPECT_EQ(r->deflection[50], 0.0);
-        EXPECT_EQ(r->bend_angle_deg[50], 0.0);
-        EXPECT_EQ(r->twist_deg[50], 0.0);
+        EXPECT_EXACT(r->deflection[50], 0.0);
+        EXPECT_EXACT(r->bend_angle_deg[50], 0.0);
+        EXPECT_EXACT(r->twist_deg[50], 0.0);
         for (Eigen::Index tip : {0, 100}) {
-            EXPECT_EQ(r->shear[tip], 0.0);
-            EXPECT_EQ(r->bending_moment[tip], 0.0);
-            EXPECT_EQ(r->torque[tip], 0.0);
+            EXPECT_EXACT(r->shear[tip], 0.0);
+            EXPECT_EXACT(r->bending_moment[tip], 0.0);
+            EXPECT_EXACT(r->torque[tip], 0.0);
         }
     }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <numbers>
 
 #include "common/errors.h"
 #include "structure/wood_spar.h"
+#include "support/test_support.h"
 
 using namespace halvane::structure;
 
@@ -22,6 +26,36 @@ std::vector<std::pair<double, double>> tapered(int n = 18) {
     return out;
 }
 
+// Two rectangles B×hu and B×hl at the top and bottom of a spar of height H:
+// the stresses M·y/I at the top and bottom faces per unit moment, from the
+// centroid measured down from the top face.
+struct FibreStress {
+    double top, bottom;
+};
+FibreStress fibre_stress_per_moment(double B, double H, double hu, double hl) {
+    const double au = B * hu, al = B * hl;
+    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
+    const double I = B * std::pow(hu, 3) / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * std::pow(hl, 3) / 12.0 +
+                     al * std::pow(H - hl / 2.0 - from_top, 2);
+    return {from_top / I, (H - from_top) / I};
+}
+
+// The largest extreme-fibre stress of the result's flanges over its
+// allowable, every case at the ultimate factor, both senses of bending.
+double worst_fibre_ratio(const SparInputs& in, const SparResult& r, Eigen::Index i) {
+    const FibreStress f =
+        fibre_stress_per_moment(r.flange_width_mm[i], r.height_mm[i], r.flange_upper[i], r.flange_lower[i]);
+    const WoodMaterial& m = in.flange_material;
+    double worst = 0.0;
+    for (const auto& [key, loads] : r.cases) {
+        const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm, + compresses the top
+        const double top = M * f.top / (M >= 0 ? m.compress : m.tensile);
+        const double bottom = M * f.bottom / (M >= 0 ? m.tensile : m.compress);
+        worst = std::max({worst, std::fabs(top), std::fabs(bottom)});
+    }
+    return worst;
+}
+
 }  // namespace
 
 TEST(WoodSparTables, PlywoodWeightAndMaterials) {
@@ -34,12 +68,12 @@ TEST(WoodSparTables, PlywoodWeightAndMaterials) {
     ASSERT_EQ(FLANGE_MATERIALS.size(), 6u);
     SparInputs fresh;
     EXPECT_EQ(fresh.flange_material, FLANGE_MATERIALS.front());
-    EXPECT_EQ(fresh.web_shear_modulus, 350.0);
+    EXPECT_EXACT(fresh.web_shear_modulus, 350.0);
     EXPECT_FALSE(fresh.alpha_of_cl);
     EXPECT_TRUE(fresh.stations.empty());
     const LoadCase c("A", "A", 1.0, 1.0);
     EXPECT_TRUE(std::isnan(c.alpha_deg) && std::isnan(c.center_of_pressure));
-    EXPECT_EQ(c.cl, 0.0);
+    EXPECT_EXACT(c.cl, 0.0);
 }
 
 TEST(WoodSparEnvelope, WorkedExample) {
@@ -60,7 +94,7 @@ TEST(WoodSparEnvelope, WorkedExample) {
     EXPECT_NEAR(defaulted[3].speed, 10.991, 5e-4);
 
     // Degenerate input never divides by zero.
-    EXPECT_EQ(stall_speed(0, 18, 1.59), 0.0);
+    EXPECT_EXACT(stall_speed(0, 18, 1.59), 0.0);
     EXPECT_TRUE(std::isfinite(stall_speed(100, 0, 0)));
     EXPECT_LT(flight_envelope(100, 18, 1.59, -1.0)[0].cl, -1e6);
 }
@@ -68,11 +102,11 @@ TEST(WoodSparEnvelope, WorkedExample) {
 TEST(WoodSparEnvelope, OutlineRunsThroughManoeuvringPoint) {
     const auto [upper, lower] = envelope_outline(100, 18, 1.59, 2.0, -1.0, 14.0);
     ASSERT_EQ(upper.size(), 42u);
-    EXPECT_EQ(upper.front(), std::make_pair(0.0, 0.0));
+    EXPECT_EXACT(upper.front(), std::make_pair(0.0, 0.0));
     const double va = stall_speed(100, 18, 1.59) * std::sqrt(2.0);
     EXPECT_NEAR(upper[39].first, va, 1e-12);
     EXPECT_NEAR(upper[39].second, 2.0, 1e-12);
-    EXPECT_EQ(upper[40], std::make_pair(14.0, 2.0));
+    EXPECT_EXACT(upper[40], std::make_pair(14.0, 2.0));
     EXPECT_EQ(lower.size(), 3u);
     EXPECT_EQ(envelope_outline(100, 18, 1.59, 2.0, 0.0, 14.0).second.size(), 2u);
     EXPECT_EQ(envelope_outline(100, 18, 1.59, 2.0, 1.0, 14.0, 1).first.size(), 4u);
@@ -110,7 +144,7 @@ TEST(WoodSparPolar, TableIsOrderFreeClampsAndIgnoresPostStallBranch) {
     double previous = -1e9;
     for (double x = -0.2; x <= 1.5; x += 0.05) {
         const double a = p.alpha_of(x);
-        EXPECT_EQ(a, q.alpha_of(x));
+        EXPECT_EXACT(a, q.alpha_of(x));
         EXPECT_GE(a, previous) << x;  // α rises with CL, never jumps to the stalled branch
         EXPECT_LE(a, 12.0);
         previous = a;
@@ -129,11 +163,11 @@ TEST(WoodSparHelpers, PanelsSumsAndChart) {
     EXPECT_NEAR(area[1], 0.7, 1e-12);
     EXPECT_NEAR(mac[0], 903.7037, 5e-5);
     EXPECT_NEAR(mac[1], 704.7619, 5e-5);
-    EXPECT_EQ(area[2], 0.0);
+    EXPECT_EXACT(area[2], 0.0);
     const ArrayXd sums = _cumulative_from_tip((ArrayXd(3) << 1, 2, 3).finished(), st);
-    EXPECT_EQ(sums[0], 3.0);
-    EXPECT_EQ(sums[1], 2.0);
-    EXPECT_EQ(sums[2], 0.0);
+    EXPECT_EXACT(sums[0], 3.0);
+    EXPECT_EXACT(sums[1], 2.0);
+    EXPECT_EXACT(sums[2], 0.0);
     const ArrayXd m = _moment_from_shear(sums, st);
     EXPECT_DOUBLE_EQ(m[0], 3.5);
     EXPECT_DOUBLE_EQ(m[1], 1.0);
@@ -152,25 +186,59 @@ TEST(WoodSparHelpers, PanelsSumsAndChart) {
     }
 }
 
-TEST(WoodSparSolve, RefusesBadStations) {
+TEST(WoodSparSolve, RefusesInputsThatMakeNoSpar) {
     SparInputs in;
     in.stations = {{0, 1000}, {1000, 900}};
-    try {
-        solve_spar(in);
-        FAIL();
-    } catch (const halvane::InvalidValue& e) {
-        EXPECT_STREQ(e.what(), "ステーションは 3 点以上必要です");
-    }
-    in.stations = {{0, 1000}, {1000, 900}, {1000, 800}};
-    EXPECT_THROW(solve_spar(in), halvane::InvalidValue);
-    in.stations = {{0, 1000}, {1000, 900}, {2000, 0}};
-    EXPECT_THROW(solve_spar(in), halvane::InvalidValue);
+    EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); }),
+              "ステーションは 3 点以上必要です");
     in.stations = tapered();
-    in.box_width_tip_mm = 0.0;
-    EXPECT_THROW(solve_spar(in), halvane::InvalidValue);
-    in.box_width_tip_mm = 20.0;
     in.stations.resize(3);
     EXPECT_NO_THROW(solve_spar(in));
+
+    struct Bad {
+        std::function<void(SparInputs&)> change;
+        const char* message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Bad> bad = {
+        {[](SparInputs& s) { s.stations[2].first = s.stations[1].first; }, "ステーションは翼根から翼端へ増える順に並べてください"},
+        {[](SparInputs& s) { s.stations[2].second = 0.0; }, "コードは正の値にしてください"},
+        {[&](SparInputs& s) { s.stations[1].first = nan; }, "ステーションの値が数ではありません"},
+        {[](SparInputs& s) { s.box_width_tip_mm = 0.0; }, "ボックス幅は正の値にしてください"},
+        {[](SparInputs& s) { s.box_width_root_mm = -100.0; }, "ボックス幅は正の値にしてください"},
+        {[](SparInputs& s) { s.web_thickness_mm = 0.0; }, "桁ウェブ板厚 t1 は正の値にしてください"},
+        {[](SparInputs& s) { s.web_thickness_mm = -1.0; }, "桁ウェブ板厚 t1 は正の値にしてください"},
+        {[](SparInputs& s) { s.box_web_thickness_mm = 0.0; }, "ボックスウェブ板厚 t2 は正の値にしてください"},
+        {[](SparInputs& s) { s.flange_min_mm = -5.0; }, "最小フランジ厚みは正の値にしてください"},
+        {[](SparInputs& s) { s.flange_width_root_mm = 0.0; }, "フランジ幅 (翼根) は正の値にしてください"},
+        {[](SparInputs& s) { s.flange_width_tip_mm = -10.0; }, "フランジ幅 (翼端) は正の値にしてください"},
+        {[](SparInputs& s) { s.thickness_ratio = 0.0; }, "翼厚比は正の値にしてください"},
+        {[](SparInputs& s) { s.thickness_ratio = -0.15; }, "翼厚比は正の値にしてください"},
+        // A depth of 0.03·480 − 30 mm at the tip: no room for two 5 mm flanges.
+        {[](SparInputs& s) { s.thickness_ratio = 0.03; },
+         "桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。"},
+        {[](SparInputs& s) { s.box_web_thickness_mm = 30.0; },
+         "ボックス幅が桁ウェブ板厚 t1 とボックスウェブ板厚 t2 の和より狭い断面があります"},
+        {[&](SparInputs& s) { s.mass_kg = nan; }, "全備重量 W は正の値にしてください"},
+        {[&](SparInputs& s) { s.wing_mass_kg = nan; }, "片翼の構造重量は 0 以上の値にしてください"},
+        {[&](SparInputs& s) { s.safety_factor = nan; }, "安全率 (終極/制限) は 1 以上にしてください"},
+        {[](SparInputs& s) { s.safety_factor = 0.9; }, "安全率 (終極/制限) は 1 以上にしてください"},
+        {[&](SparInputs& s) { s.n2 = nan; }, "負の荷重倍数 n2 が数ではありません"},
+        {[](SparInputs& s) { s.n1 = 0.0; }, "制限荷重倍数 n1 は正の値にしてください"},
+        {[](SparInputs& s) { s.flange_margin = 0.5; }, "フランジ厚みの余裕は 1 以上にしてください"},
+        {[](SparInputs& s) { s.web_shear_allowable = 0.0; }, "ベニヤ許容剪断応力は正の値にしてください"},
+        {[](SparInputs& s) { s.box_shear_modulus = 0.0; }, "ベニヤ剪断剛性 G は正の値にしてください"},
+        {[](SparInputs& s) { s.flange_material.compress = 0.0; },
+         "フランジ材の比重・許容応力・ヤング率は正の値にしてください"},
+        {[&](SparInputs& s) { s.axis_position = nan; }, "構造主軸 ζ は 0 から 1 の間にしてください"},
+        {[&](SparInputs& s) { s.alpha_of_cl = [&](double) { return nan; }; }, "翼型の極曲線が数でない値を返しました"},
+    };
+    for (const Bad& b : bad) {
+        SparInputs changed;
+        changed.stations = tapered();
+        b.change(changed);
+        EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(changed); }), b.message);
+    }
 }
 
 TEST(WoodSparSolve, RectangularWingLoadsAreExact) {
@@ -189,13 +257,13 @@ TEST(WoodSparSolve, RectangularWingLoadsAreExact) {
     std::vector<std::string> keys;
     for (const auto& [key, loads] : r.cases) {
         keys.push_back(key);
-        EXPECT_EQ(loads.shear_n[16], 0.0);
-        EXPECT_EQ(loads.torque[16], 0.0);
-        EXPECT_EQ(r.twist_deg.at(key)[0], 0.0);
+        EXPECT_EXACT(loads.shear_n[16], 0.0);
+        EXPECT_EXACT(loads.torque[16], 0.0);
+        EXPECT_EXACT(r.twist_deg.at(key)[0], 0.0);
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"A", "D", "Do", "C", "Vs1G", "Vd1G"}));
     EXPECT_TRUE((r.cases.at("Do").net_shear == r.cases.at("Do").shear_n).all());
-    EXPECT_EQ(r.deflection_mm[0], 0.0);
+    EXPECT_EXACT(r.deflection_mm[0], 0.0);
     // The air load of case A on the half wing: n·W times the half wing's share of S.
     const double half_area = 8.0 * 1.0;
     const auto& a = r.cases.at("A");
@@ -232,13 +300,13 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
 
     // Case Do carries torque only (zero lift, no weight relief): Bredt–Batho
     // twist θ' = T/(4A²)·∮ds/(G·t) over the whole box wall 2H + 2b, with the
-    // torque falling linearly to the tip.
+    // torque falling linearly to the tip: the trapezoidal rule is exact.
     const auto& dive = r.cases.at("Do");
     ASSERT_NEAR(dive.net_shear.abs().maxCoeff(), 0.0, 1e-12);
     const double T0 = dive.torque[0] * 1000.0;  // kgf·mm
     const double A = H * b;
     const double expected = T0 * L / 2.0 * (2.0 * H + 2.0 * b) / (4.0 * A * A * G * t) * 180.0 / std::numbers::pi;
-    EXPECT_NEAR(r.twist_deg.at("Do")[n - 1], expected, 0.02 * std::fabs(expected));
+    EXPECT_NEAR(r.twist_deg.at("Do")[n - 1], expected, 1e-9 * std::fabs(expected));
 
     // Mass = volume × specific gravity.
     EXPECT_NEAR(r.flange_mass_kg, in.flange_material.gravity * B * 60.0 * L / 1e6, 1e-9);
@@ -246,24 +314,100 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
     EXPECT_NEAR(r.box_mass_kg, (2 * b + H) * L / 1e6 * plywood_weight(2.0) / 1000.0, 1e-9);
 }
 
-TEST(WoodSparSolve, FlangesStayWithinBothAllowablesForEveryWood) {
-    for (const auto& wood : FLANGE_MATERIALS) {
+TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
+    // σ = M·y/I of the two-rectangle section at the top and bottom faces,
+    // every case at the ultimate factor: the panel's defaults (safety factor
+    // 2.5, where even flanges filling the height need a wider flange at the
+    // root), the record's defaults on every wood, thick flanges on a narrow
+    // spar, and a negative dive case that puts the upper flange in tension.
+    struct Variant {
+        const char* name;
+        std::function<void(SparInputs&)> change;
+    };
+    std::vector<Variant> variants = {
+        {"panel defaults", [](SparInputs& s) { s.safety_factor = 2.5; }},
+        {"thick flanges", [](SparInputs& s) {
+             s.flange_width_root_mm = 20.0;
+             s.flange_width_tip_mm = 6.0;
+         }},
+        {"negative dive case", [](SparInputs& s) {
+             s.n2 = -1.5;
+             s.flange_min_mm = 1.0;
+         }},
+    };
+    for (size_t k = 0; k < FLANGE_MATERIALS.size(); ++k)
+        variants.push_back({"wood", [k](SparInputs& s) {
+                                s.flange_material = FLANGE_MATERIALS[k];
+                                s.flange_min_mm = 1.0;
+                            }});
+    for (const Variant& v : variants) {
         SparInputs in;
         in.stations = tapered();
-        in.flange_material = wood;
-        in.flange_min_mm = 1.0;
-        const auto r = solve_spar(in);
+        v.change(in);
+        const SparResult r = solve_spar(in);
+        int grown = 0;
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-            if (!(r.strength_ratio[i] <= 0.24)) continue;
-            const double gap = r.height_mm[i] - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
-            const double force = r.ultimate_moment[i] * 1000.0 / gap;  // kgf in each flange
-            EXPECT_LE(force / (r.flange_width_mm[i] * r.flange_upper[i]), wood.compress * (1 + 1e-9)) << wood.name << i;
-            EXPECT_LE(force / (r.flange_width_mm[i] * r.flange_lower[i]), wood.tensile * (1 + 1e-9)) << wood.name << i;
+            EXPECT_LE(worst_fibre_ratio(in, r, i), 1.0 + 1e-9) << v.name << " " << in.flange_material.name << " " << i;
+            EXPECT_NEAR(r.flange_stress_ratio[i], worst_fibre_ratio(in, r, i), 1e-9) << v.name << i;
+            EXPECT_LE(r.flange_upper[i] + r.flange_lower[i], r.height_mm[i] * (1 + 1e-12));
+            EXPECT_GE(r.flange_upper[i], r.flange_upper_min[i]);
+            EXPECT_GE(r.flange_lower[i], r.flange_lower_min[i]);
+            grown += r.upper_sized_by[static_cast<size_t>(i)] == FlangeCheck::extreme_fibre ||
+                     r.lower_sized_by[static_cast<size_t>(i)] == FlangeCheck::extreme_fibre;
         }
+        EXPECT_GT(grown, 0) << v.name << ": the chart alone is not enough on these flanges";
     }
+
+    // At the panel's defaults the root needs a solid section wider than 36 mm.
+    SparInputs in;
+    in.stations = tapered();
+    in.safety_factor = 2.5;
+    const SparResult r = solve_spar(in);
+    EXPECT_EQ(r.upper_sized_by[0], FlangeCheck::widened);
+    EXPECT_GT(r.flange_width_mm[0], 36.0);
+    EXPECT_NEAR(r.flange_upper[0] + r.flange_lower[0], r.height_mm[0], 1e-9);
+    EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(),
+                         "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。"),
+              1);
+    // The tip flanges are thin enough for the smallest thickness to hold.
+    EXPECT_EQ(r.upper_sized_by[16], FlangeCheck::minimum);
 }
 
-TEST(WoodSparSolve, PastTheChartAdoptsTheChartEndAndWarnsOnce) {
+TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
+    // Every case at the ultimate factor: the spar web's flow qT − qF (the
+    // combination the twist uses) and the box wall's qT stay within the
+    // plywood's allowable at the least thicknesses, and the worst case is
+    // named.
+    SparInputs in;
+    in.stations = tapered();
+    in.safety_factor = 2.5;
+    const SparResult r = solve_spar(in);
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        const double H = r.height_mm[i], b = r.box_width_mm[i];
+        const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+        double worst_web = 0.0, worst_box = 0.0;
+        std::string worst_case;
+        for (const auto& [key, loads] : r.cases) {
+            const double qT = in.safety_factor * loads.torque[i] * 1000.0 / (2.0 * H * b);
+            const double qF = in.safety_factor * loads.net_shear[i] / gap;
+            if (std::fabs(qT - qF) > worst_web) worst_case = key;
+            worst_web = std::max(worst_web, std::fabs(qT - qF));
+            worst_box = std::max(worst_box, std::fabs(qT));
+        }
+        EXPECT_LE(worst_web / r.web_thickness_min[i], in.web_shear_allowable * (1 + 1e-9)) << i;
+        EXPECT_LE(worst_box / r.box_web_thickness_min[i], in.web_shear_allowable * (1 + 1e-9)) << i;
+        EXPECT_EQ(r.web_case[static_cast<size_t>(i)], worst_case) << i;
+        // The box is wide enough for its own webs at the ultimate torque.
+        EXPECT_LE(worst_box, in.box_web_thickness_mm * in.web_shear_allowable * (1 + 1e-9)) << i;
+    }
+    // At the root the dive case's nose-down torque adds to its shear flow
+    // more than case A's bending shear alone; both exceed a 1 mm web.
+    EXPECT_GT(r.web_thickness_min[0], in.web_thickness_mm);
+    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "桁ウェブの板厚が足りない断面があります。"),
+              r.warnings.end());
+}
+
+TEST(WoodSparSolve, PastTheChartTheFibreCheckSizesAndItWarnsOnce) {
     SparInputs in;
     in.stations = tapered();
     in.flange_width_root_mm = 8.0;
@@ -273,9 +417,8 @@ TEST(WoodSparSolve, PastTheChartAdoptsTheChartEndAndWarnsOnce) {
     for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
         if (r.strength_ratio[i] <= 0.24) continue;
         ++past;
-        EXPECT_TRUE(std::isnan(r.flange_upper_min[i]) && std::isnan(r.flange_lower_min[i]));
-        EXPECT_NEAR(r.flange_upper[i], std::max(0.323179 * r.height_mm[i] * in.flange_margin, in.flange_min_mm), 1e-3);
-        EXPECT_GT(r.flange_upper[i], in.flange_min_mm);
+        EXPECT_GE(r.flange_upper_min[i], 0.323179 * r.height_mm[i] * (1 - 1e-6));
+        EXPECT_LE(worst_fibre_ratio(in, r, i), 1.0 + 1e-9);
     }
     EXPECT_GT(past, 0);
     EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(),

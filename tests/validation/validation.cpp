@@ -81,6 +81,14 @@ void add_row(const Case& c, const std::string& quantity, double value, const Ref
     recorder().rows.push_back(std::move(row));
 }
 
+// A test's name as a file name: parameterised tests hold "/" ("Suite/Case.Name/0").
+std::string file_name(std::string test) {
+    for (char& ch : test) {
+        if (ch == '/') ch = '~';
+    }
+    return test;
+}
+
 // Writes the rows of each test as it ends and the list of tests at the start.
 class RowWriter : public ::testing::EmptyTestEventListener {
 public:
@@ -106,7 +114,7 @@ public:
             for (auto& r : recorder().rows) rows.push_back(std::move(r));
             recorder().rows.clear();
         }
-        const fs::path file = program_folder() / (std::string(info.test_suite_name()) + "." + info.name() + ".json");
+        const fs::path file = program_folder() / (file_name(std::string(info.test_suite_name()) + "." + info.name()) + ".json");
         Json out = Json::object();
         out["test"] = std::string(info.test_suite_name()) + "." + info.name();
         out["skipped"] = info.result()->Skipped();

@@ -154,7 +154,9 @@ Gathered gather(const fs::path& rows_dir, const std::vector<fs::path>& programs)
         while (std::getline(in, test)) {
             if (test.empty()) continue;
             ++g.tests;
-            const fs::path file = rows_dir / name / (test + ".json");
+            std::string file_name = test;  // as validation.cpp names it
+            std::replace(file_name.begin(), file_name.end(), '/', '~');
+            const fs::path file = rows_dir / name / (file_name + ".json");
             if (!fs::exists(file) || fs::last_write_time(file) < built) {
                 g.not_run.push_back(name + ": " + test);
                 continue;

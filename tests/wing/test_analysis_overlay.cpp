@@ -62,7 +62,7 @@ TEST(OverlayRecord, PrimaryCurveIsTheFirstWithOneValuePerStation) {
     o.ccl = vec({0.1, 0.2, 0.1});
     o.cl = vec({1, 1, 1});
     EXPECT_EQ(o.primary_key(), "ccl");
-    EXPECT_EQ(*o.primary(), *o.ccl);
+    EXPECT_EXACT(*o.primary(), *o.ccl);
     EXPECT_TRUE(o.has_distribution());
 
     o.lift = vec({5, 6, 5});
@@ -119,11 +119,11 @@ TEST(OverlayRecord, PanelTextDescribesOneLatticePanel) {
 }
 
 TEST(OverlayRecord, TablesAndFallbacks) {
-    EXPECT_EQ(chord_fraction("lifting_line"), 0.25);
-    EXPECT_EQ(chord_fraction("tr797"), 0.25);
-    EXPECT_EQ(chord_fraction("vlm"), 0.75);
-    EXPECT_EQ(chord_fraction("panel"), 0.75);
-    EXPECT_EQ(chord_fraction("other"), 0.25);
+    EXPECT_EXACT(chord_fraction("lifting_line"), 0.25);
+    EXPECT_EXACT(chord_fraction("tr797"), 0.25);
+    EXPECT_EXACT(chord_fraction("vlm"), 0.75);
+    EXPECT_EXACT(chord_fraction("panel"), 0.75);
+    EXPECT_EXACT(chord_fraction("other"), 0.25);
     EXPECT_EQ(curve_label("gamma"), "循環 Γ [m²/s]");
     EXPECT_EQ(curve_label("lift"), "揚力 [N/m]");
     EXPECT_FALSE(curve_label("drag").has_value());
@@ -139,7 +139,7 @@ TEST(OverlayRecord, StationsLieOnBothWingsAtTheMethodsChordFraction) {
     o.lift = vec({1, 2, 3, 2, 1, 0, 0});
     const OverlayStations quarter = o.stations(spec);
     ASSERT_EQ(quarter.points.rows(), 7);
-    EXPECT_EQ(quarter.values, *o.lift);
+    EXPECT_EXACT(quarter.values, *o.lift);
 
     auto right = [&](double s, double f) { return halvane::aircraft::wing_station_point(spec, s, 1.0, f); };
     for (auto [row, s] : std::vector<std::pair<int, double>>{{0, 1.0}, {1, 0.5}}) {
@@ -166,7 +166,7 @@ TEST(OverlayRecord, StationsLieOnBothWingsAtTheMethodsChordFraction) {
 // -------------------------------------------------------------- surface data
 
 TEST(SurfaceCp, AxesAndSharedCornersAverageFiniteValues) {
-    EXPECT_EQ(aircraft_axes(Eigen::Vector3d(0.1, 2.0, 0.3)), Eigen::Vector3d(2.0, 0.3, 0.1));
+    EXPECT_EXACT(aircraft_axes(Eigen::Vector3d(0.1, 2.0, 0.3)), Eigen::Vector3d(2.0, 0.3, 0.1));
 
     // Two unit squares sharing the edge x = 1 (solver axes), coefficients 1 and 3.
     CornerArray corners(2, 12);
@@ -174,10 +174,10 @@ TEST(SurfaceCp, AxesAndSharedCornersAverageFiniteValues) {
     corners.row(1) << 1, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0;
     const auto data = surface_cp_data(corners, vec({1.0, 3.0}));
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(data->surface_corners.row(1).segment<3>(3), Eigen::RowVector3d(0, 0, 2));
-    EXPECT_EQ(data->surface_cp, vec({1.0, 3.0}));
-    EXPECT_EQ(data->surface_corner_cp.row(0), Eigen::RowVector4d(1, 2, 2, 1));
-    EXPECT_EQ(data->surface_corner_cp.row(1), Eigen::RowVector4d(2, 3, 3, 2));
+    EXPECT_EXACT(data->surface_corners.row(1).segment<3>(3), Eigen::RowVector3d(0, 0, 2));
+    EXPECT_EXACT(data->surface_cp, vec({1.0, 3.0}));
+    EXPECT_EXACT(data->surface_corner_cp.row(0), Eigen::RowVector4d(1, 2, 2, 1));
+    EXPECT_EXACT(data->surface_corner_cp.row(1), Eigen::RowVector4d(2, 3, 3, 2));
 
     AnalysisOverlay o;
     data->apply_to(o);
@@ -198,8 +198,8 @@ TEST(SurfaceCp, NonFiniteCoefficientsAreLeftOutOfTheMeans) {
     corners.row(4) << 5, 5, 0, 6, 5, 0, 6, 6, 0, 5, 6, 0;
     const auto data = surface_cp_data(corners, vec({1, 2, 3, nan, nan}));
     ASSERT_TRUE(data.has_value());
-    for (int p = 0; p < 4; ++p) EXPECT_EQ(data->surface_corner_cp(p, 0), 2.0) << p;
-    EXPECT_EQ(data->surface_corner_cp.row(4), Eigen::RowVector4d::Zero());
+    for (int p = 0; p < 4; ++p) EXPECT_EXACT(data->surface_corner_cp(p, 0), 2.0) << p;
+    EXPECT_EXACT(data->surface_corner_cp.row(4), Eigen::RowVector4d::Zero());
     EXPECT_TRUE(std::isnan(data->surface_cp[3]));
 }
 
@@ -212,11 +212,11 @@ TEST(SurfaceCp, VertexToleranceFollowsTheModelSize) {
         corners.row(1) << 0, 0, dz, h, 0, 0, h, h, 0, 0, h, 0;
         return surface_cp_data(corners, vec({1.0, 3.0}))->surface_corner_cp(0, 0);
     };
-    EXPECT_EQ(corner_cp(4e-8, 10.0), 2.0);
-    EXPECT_EQ(corner_cp(6e-8, 10.0), 1.0);
+    EXPECT_EXACT(corner_cp(4e-8, 10.0), 2.0);
+    EXPECT_EXACT(corner_cp(6e-8, 10.0), 1.0);
     // Below 1 m the tolerance stays 1e-8 m.
-    EXPECT_EQ(corner_cp(4e-9, 0.5), 2.0);
-    EXPECT_EQ(corner_cp(6e-9, 0.5), 1.0);
+    EXPECT_EXACT(corner_cp(4e-9, 0.5), 2.0);
+    EXPECT_EXACT(corner_cp(6e-9, 0.5), 1.0);
 }
 
 // -------------------------------------------------------------- lattice data
@@ -260,19 +260,19 @@ TEST(LatticeData, RingsInRowMajorOrderInTheMeshFrame) {
         EXPECT_EQ(data->panel_indices(r, 1), r % 3);
     }
     // Ring (0, 0): force (1, 2, 5) along lift axis z.
-    EXPECT_EQ(data->panel_lift[0], 5.0);
-    EXPECT_EQ(data->panel_lift_vectors.row(0), Eigen::RowVector3d(0, 5, 0));
-    EXPECT_EQ(data->panel_forces.row(0), Eigen::RowVector3d(2, 5, 1));
-    EXPECT_EQ(data->panel_normals.row(4), Eigen::RowVector3d(0, 1, 0));
+    EXPECT_EXACT(data->panel_lift[0], 5.0);
+    EXPECT_EXACT(data->panel_lift_vectors.row(0), Eigen::RowVector3d(0, 5, 0));
+    EXPECT_EXACT(data->panel_forces.row(0), Eigen::RowVector3d(2, 5, 1));
+    EXPECT_EXACT(data->panel_normals.row(4), Eigen::RowVector3d(0, 1, 0));
     // Ring (1, 2): corners qf[1][2], qf[1][3], qf[2][3], qf[2][2], each (y, z, x).
     Eigen::Matrix<double, 1, 12> expected;
     expected << 1.0, 0, 0.1, 1.5, 0, 0.1, 1.5, 0, 0.2, 1.0, 0, 0.2;
     EXPECT_TRUE(data->panel_corners.row(5).isApprox(expected));
     EXPECT_TRUE(data->panel_points.row(5).isApprox(Eigen::RowVector3d(1.25, 0, 0.175)));
     // Circulation along the first spanwise segment (solver +y = mesh +X).
-    EXPECT_EQ(data->panel_gamma[5], 12.0);
+    EXPECT_EXACT(data->panel_gamma[5], 12.0);
     EXPECT_TRUE(data->panel_gamma_vectors.row(5).isApprox(Eigen::RowVector3d(12, 0, 0)));
-    EXPECT_EQ(data->panel_dcp[5], 1.5);
+    EXPECT_EXACT(data->panel_dcp[5], 1.5);
 
     AnalysisOverlay o;
     data->apply_to(o);
@@ -285,9 +285,9 @@ TEST(LatticeData, ZeroLengthSegmentAndUnfitShapes) {
     k.mesh->qf.values.row(1) = k.mesh->qf.values.row(0);  // ring (0, 0): zero spanwise segment
     auto data = _katz_panel_data(k);
     ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(data->panel_gamma_vectors.row(0), Eigen::RowVector3d::Zero());
-    EXPECT_EQ(data->panel_gamma[0], 0.0);
-    EXPECT_EQ(data->panel_gamma[1], 1.0);
+    EXPECT_EXACT(data->panel_gamma_vectors.row(0), Eigen::RowVector3d::Zero());
+    EXPECT_EXACT(data->panel_gamma[0], 0.0);
+    EXPECT_EXACT(data->panel_gamma[1], 1.0);
 
     KatzLattice no_mesh = small_lattice();
     no_mesh.mesh.reset();
@@ -328,10 +328,10 @@ TEST(Mirroring, HalfSpanStationsGoOntoBothWings) {
     };
     for (const Case& c : cases) {
         auto [eta, arrays] = mirror_to_both_wings(c.eta, {{"lift", c.values}, {"gamma", std::nullopt}});
-        EXPECT_EQ(eta, c.eta_out);
+        EXPECT_EXACT(eta, c.eta_out);
         ASSERT_EQ(arrays.size(), 2u);
         EXPECT_EQ(arrays[0].first, "lift");
-        EXPECT_EQ(*arrays[0].second, c.values_out);
+        EXPECT_EXACT(*arrays[0].second, c.values_out);
         EXPECT_FALSE(arrays[1].second.has_value());
     }
 }
@@ -348,14 +348,14 @@ TEST(BuildOverlay, AliasesLengthTestAndDerivedFields) {
     r.set("gamma", Eigen::VectorXd::Zero(12));  // a lattice array under a strip alias: dropped
     const auto o = build_overlay(r, spec, "テスト", "lifting_line", 0.0, "要約", {{"CL", "0.8"}});
     ASSERT_TRUE(o.has_value());
-    EXPECT_EQ(o->eta, vec({-1, -1, -0.5, 0, 0.5, 1, 1}));
+    EXPECT_EXACT(o->eta, vec({-1, -1, -0.5, 0, 0.5, 1, 1}));
     EXPECT_NEAR(o->chord[3], spec.chord_at(0.0), 1e-15);
     EXPECT_NEAR(o->chord[0], spec.chord_at(1.0), 1e-15);
-    EXPECT_EQ(o->chord[2], o->chord[4]);  // both wings get the same chords
+    EXPECT_EXACT(o->chord[2], o->chord[4]);  // both wings get the same chords
     ASSERT_TRUE(o->cl.has_value());
-    EXPECT_EQ(*o->cl, vec({0.7, 0.8, 0.9, 1.0, 0.9, 0.8, 0.7}));
+    EXPECT_EXACT(*o->cl, vec({0.7, 0.8, 0.9, 1.0, 0.9, 0.8, 0.7}));
     ASSERT_TRUE(o->ccl.has_value());
-    EXPECT_EQ(*o->ccl, o->cl->cwiseProduct(o->chord));
+    EXPECT_EXACT(*o->ccl, o->cl->cwiseProduct(o->chord));
     EXPECT_FALSE(o->gamma.has_value());
     EXPECT_FALSE(o->lift.has_value());
     EXPECT_EQ(o->primary_key(), "ccl");
@@ -369,7 +369,7 @@ TEST(BuildOverlay, StationChoiceAndRefusals) {
     const AircraftSpec spec = glider_airframe();
     ResultFields both;
     both.set("eta", vec({-1, 1})).set("y", vec({0, 6.7})).set("lift_per_span", vec({1, 1}));
-    EXPECT_EQ(build_overlay(both, spec, "a")->eta, vec({-1, 1}));  // eta wins over y
+    EXPECT_EXACT(build_overlay(both, spec, "a")->eta, vec({-1, 1}));  // eta wins over y
 
     ResultFields one;
     one.set("eta", vec({0.5})).set("lift_per_span", vec({1}));
@@ -380,7 +380,7 @@ TEST(BuildOverlay, StationChoiceAndRefusals) {
     zero_span.span_m = 0.0;
     ResultFields tiny;
     tiny.set("y_m", vec({1e-9, -1e-9, 0.0})).set("lift_per_span", vec({1, 1, 1}));
-    EXPECT_EQ(build_overlay(tiny, zero_span, "a")->eta, vec({1, -1, 0}));
+    EXPECT_EXACT(build_overlay(tiny, zero_span, "a")->eta, vec({1, -1, 0}));
 
     ResultFields overall_cl;
     overall_cl.set("eta", vec({0, 1})).set("cl", 0.8).set("lift_per_span", vec({1, 1}));
@@ -425,7 +425,7 @@ TEST(PublishOverlay, DeliversOnlyValidOverlaysToAnExistingCallback) {
     ASSERT_NE(sent, nullptr);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], sent);  // the caller and the receiver share the record
-    EXPECT_EQ(sent->wake_length_m, 2.0);
+    EXPECT_EXACT(sent->wake_length_m, 2.0);
     EXPECT_EQ(sent->eta.size(), 5);
 
     EXPECT_EQ(publish_overlay({}, &spec, good, "x"), nullptr);

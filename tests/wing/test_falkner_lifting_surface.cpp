@@ -104,8 +104,8 @@ TEST(Falkner, LoadsAddUpAndTheZeroLiftWingCarriesNothing) {
     zero.alpha_deg = 1.0;
     zero.zero_lift_deg = 1.0;
     const FalknerResult none = analyze_falkner(tapered_wing(12.0, 1.2, 0.5), zero);
-    EXPECT_EQ(none.lift_n, 0.0);
-    EXPECT_EQ(none.residual, 0.0);
+    EXPECT_EXACT(none.lift_n, 0.0);
+    EXPECT_EXACT(none.residual, 0.0);
     EXPECT_TRUE(std::isinf(none.lift_to_induced_drag));
     EXPECT_TRUE(std::isnan(none.center_of_pressure_x_over_c));
 

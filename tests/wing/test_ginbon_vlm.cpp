@@ -42,9 +42,9 @@ std::string message_of(const std::function<void()>& f) {
 TEST(GinbonSections, ChecksMeanLineSurfaceAndMirroring) {
     const WingSections s(v({-1, 0, 1}), v({0, 0, 0}), v({0, 0, 0}), v({1, 1, 1}), v({0, 0, 0}), v({-0.02, 0.03, 0}),
                          v({0.0, 1.0, 0.4}));
-    EXPECT_EQ(s.camber_m[0], 0.0);
-    EXPECT_EQ(s.camber_p[0], 0.05);
-    EXPECT_EQ(s.camber_p[1], 0.95);
+    EXPECT_EXACT(s.camber_m[0], 0.0);
+    EXPECT_EXACT(s.camber_p[0], 0.05);
+    EXPECT_EXACT(s.camber_p[1], 0.95);
     const std::vector<std::pair<std::function<void()>, std::string>> bad{
         {[] {
              WingSections(v({0, 1}), v({0, 0, 0}), v({0, 0}), v({1, 1}), v({0, 0}), v({0, 0}), v({0, 0}));
@@ -109,7 +109,7 @@ TEST(GinbonSections, DefaultAirframeAndWindAxes) {
     EXPECT_NEAR(s.camber_m[2], spec.camber, 1e-15);  // the built-in section
     EXPECT_NEAR(s.camber_p[2], 0.4, 1e-15);
     const WingSections flat = sections_from_airframe(spec, false);
-    EXPECT_EQ(flat.camber_m.maxCoeff(), 0.0);
+    EXPECT_EXACT(flat.camber_m.maxCoeff(), 0.0);
 
     const WindAxes a = wind_axes(Vector3d(0, 0, 1));
     EXPECT_TRUE(a.side.isApprox(Vector3d::UnitY()));
@@ -174,10 +174,18 @@ TEST(GinbonLattices, SideslipCamberAndTheRunProtocol) {
     o.method = RING;
     o.n_chord = 2;
     analyze(spec, o);
-    EXPECT_EQ(ticks, (std::vector<double>{12, 24, 58, 72, 88}));
+    EXPECT_EXACT(ticks, (std::vector<double>{12, 24, 58, 72, 88}));
     o.cancel = [] { return true; };
     EXPECT_EQ(message_of([&] { analyze(spec, o); }), STOPPED);
     o.cancel = {};
     o.speed = 0.0;
     EXPECT_THROW(analyze(spec, o), InvalidValue);
+
+    // A solve whose residual is not finite is refused, by either lattice.
+    const WingSections sections = sections_from_airframe(spec);
+    LatticeOptions bad;
+    bad.n_span = 8;
+    bad.alpha_deg = std::nan("");
+    EXPECT_EQ(message_of([&] { solve_horseshoe(sections, bad); }), NOT_FINITE);
+    EXPECT_EQ(message_of([&] { solve_ring(sections, bad); }), NOT_FINITE);
 }

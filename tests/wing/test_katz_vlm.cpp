@@ -300,7 +300,7 @@ TEST(KatzSteady, ProgressTicksAndStop) {
     o.progress = [&](double v, const std::string&) { ticks.push_back(v); };
     const SurfaceMesh raised = build_surface(rectangle(4.0, 1.0), 2, 4, {}, "w", "horizontal", Vector3d(0, 0, 1));
     solve_steady({raised}, {freestream(10, 5)}, o);
-    EXPECT_EQ(ticks, (std::vector<double>{10, 16, 56, 58, 64, 76}));
+    EXPECT_EXACT(ticks, (std::vector<double>{10, 16, 56, 58, 64, 76}));
 
     int asked = 0;
     o.cancel = [&] { return ++asked >= 1; };
@@ -355,7 +355,7 @@ TEST(KatzUnsteady, WakeBookkeepingRollupAndTicks) {
     EXPECT_EQ(r.wake_gamma.rows(), 3);
     EXPECT_EQ(r.wake_points.rows(), 4 * (m.ny + 1));
     ASSERT_EQ(ticks.size(), 6u);
-    EXPECT_EQ(ticks[1], 62.0);
+    EXPECT_EXACT(ticks[1], 62.0);
     EXPECT_EQ(texts[1], "非定常計算 1/5 ステップ…");
     const double dt = m.mac / m.nx / 20.0 / 4.0;
     const Vector3d v = freestream(20.0, 5.0);

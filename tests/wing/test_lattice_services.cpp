@@ -83,13 +83,13 @@ TEST(SegmentVelocities, BiotSavartOfAStraightSegmentWithItsCore) {
     const std::vector<VortexElement> reversed{{{Vector3d(0, 1, 0), Vector3d(0, -1, 0)}}};
     InducedVelocities v = segment_velocities(one_point(1, 0, 0), edge);
     EXPECT_NEAR(v.z(0, 0), -std::sqrt(2.0) / (4 * pi), 1e-15);
-    EXPECT_EQ(v.x(0, 0), 0.0);
-    EXPECT_EQ(v.y(0, 0), 0.0);
+    EXPECT_EXACT(v.x(0, 0), 0.0);
+    EXPECT_EXACT(v.y(0, 0), 0.0);
     EXPECT_NEAR(segment_velocities(one_point(1, 0, 0), reversed).z(0, 0), std::sqrt(2.0) / (4 * pi), 1e-15);
-    EXPECT_EQ(segment_velocities(one_point(0, 3, 0), edge).z(0, 0), 0.0);     // on its line
-    EXPECT_EQ(segment_velocities(one_point(5e-7, 0, 0), edge).z(0, 0), 0.0);  // inside the core
+    EXPECT_EXACT(segment_velocities(one_point(0, 3, 0), edge).z(0, 0), 0.0);     // on its line
+    EXPECT_EXACT(segment_velocities(one_point(5e-7, 0, 0), edge).z(0, 0), 0.0);  // inside the core
     EXPECT_LT(segment_velocities(one_point(2e-6, 0, 0), edge).z(0, 0), -1e4);
-    EXPECT_EQ(segment_velocities(one_point(0, 1, 0), edge).z(0, 0), 0.0);  // at an end
+    EXPECT_EXACT(segment_velocities(one_point(0, 1, 0), edge).z(0, 0), 0.0);  // at an end
 
     // A zero-length segment adds nothing to a horseshoe.
     const Vector3d a(0, -1, 0), b(0, 1, 0), far(100, 0, 0);
@@ -99,8 +99,8 @@ TEST(SegmentVelocities, BiotSavartOfAStraightSegmentWithItsCore) {
     points << 0.5, 0.2, 0.0, 2.0, -3.0, 0.4;
     const InducedVelocities v3 = segment_velocities(points, three);
     const InducedVelocities v4 = segment_velocities(points, four);
-    EXPECT_EQ(v3.z, v4.z);
-    EXPECT_EQ(v3.x, v4.x);
+    EXPECT_EXACT(v3.z, v4.z);
+    EXPECT_EXACT(v3.x, v4.x);
 
     const InducedVelocities none = segment_velocities(Points(0, 3), three);
     EXPECT_EQ(none.z.rows(), 0);

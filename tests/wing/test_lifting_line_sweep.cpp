@@ -139,49 +139,49 @@ TEST(LiftingLineSweep, AdapterTableHandsTheSharedConditions) {
     const AircraftSpec a = rectangular_wing(6.0);
     for (const MethodEntry& e : table) e.adapter(a, 5.0, 20.0, 1.1, 401, -2.0, 5.5);
     auto common = [](const auto& x, const char* name) {
-        EXPECT_EQ(x.rho, 1.1) << name;
+        EXPECT_EXACT(x.rho, 1.1) << name;
     };
-    EXPECT_EQ(rec.schrenk.alpha_deg, 5.0);
-    EXPECT_EQ(rec.schrenk.speed_mps, 20.0);
+    EXPECT_EXACT(rec.schrenk.alpha_deg, 5.0);
+    EXPECT_EXACT(rec.schrenk.speed_mps, 20.0);
     EXPECT_EQ(rec.schrenk.samples, 401);
-    EXPECT_EQ(rec.schrenk.zero_lift_deg, -2.0);
-    EXPECT_EQ(rec.schrenk.slope_2d_per_rad, 5.5);
+    EXPECT_EXACT(rec.schrenk.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.schrenk.slope_2d_per_rad, 5.5);
     common(rec.schrenk, "schrenk");
     EXPECT_EQ(rec.tani.samples, 401);
-    EXPECT_EQ(rec.tani.zero_lift_deg, -2.0);
-    EXPECT_EQ(rec.tani.sigma, TaniSettings{}.sigma);  // no slope for Tani
+    EXPECT_EXACT(rec.tani.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.tani.sigma, TaniSettings{}.sigma);  // no slope for Tani
     common(rec.tani, "tani");
-    EXPECT_EQ(rec.lippisch.alpha_deg, 7.0);  // from zero lift
-    EXPECT_EQ(rec.lippisch.lift_slope_per_rad, 5.5);
+    EXPECT_EXACT(rec.lippisch.alpha_deg, 7.0);  // from zero lift
+    EXPECT_EXACT(rec.lippisch.lift_slope_per_rad, 5.5);
     EXPECT_EQ(rec.lippisch.grid_points, 802);
-    EXPECT_EQ(rec.lotz.c1, 2.75);  // half the slope
-    EXPECT_EQ(rec.lotz.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.lotz.c1, 2.75);  // half the slope
+    EXPECT_EXACT(rec.lotz.zero_lift_deg, -2.0);
     EXPECT_EQ(rec.lotz.samples, 401);
-    EXPECT_EQ(rec.prandtl.fallback_lift_slope, 5.5);
-    EXPECT_EQ(rec.prandtl.fallback_zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.prandtl.fallback_lift_slope, 5.5);
+    EXPECT_EXACT(rec.prandtl.fallback_zero_lift_deg, -2.0);
     EXPECT_FALSE(rec.prandtl.catalogue_sections);
-    EXPECT_EQ(rec.mutterperl.alpha_deg, 7.0);
+    EXPECT_EXACT(rec.mutterperl.alpha_deg, 7.0);
     EXPECT_EQ(rec.mutterperl.samples, 401);
-    EXPECT_EQ(rec.falkner.zero_lift_deg, -2.0);
-    EXPECT_EQ(rec.falkner.speed_mps, 20.0);
-    EXPECT_EQ(rec.multhopp.lift_curve_slope, 5.5);
-    EXPECT_EQ(rec.multhopp.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.falkner.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.falkner.speed_mps, 20.0);
+    EXPECT_EXACT(rec.multhopp.lift_curve_slope, 5.5);
+    EXPECT_EXACT(rec.multhopp.zero_lift_deg, -2.0);
     EXPECT_EQ(rec.multhopp.samples, 401);
-    for (const auto* w : {&rec.weissinger.lift_curve_slope, &rec.weissinger_l.lift_curve_slope}) EXPECT_EQ(*w, 5.5);
-    EXPECT_EQ(rec.weissinger.zero_lift_deg, -2.0);
-    EXPECT_EQ(rec.weissinger_l.zero_lift_deg, -2.0);
-    EXPECT_EQ(rec.weissinger.speed, 20.0);
+    for (const auto* w : {&rec.weissinger.lift_curve_slope, &rec.weissinger_l.lift_curve_slope}) EXPECT_EXACT(*w, 5.5);
+    EXPECT_EXACT(rec.weissinger.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.weissinger_l.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.weissinger.speed, 20.0);
     EXPECT_EQ(rec.weissinger_l.mode, weissinger_l_method::WeissingerLSettings{}.mode);
-    EXPECT_EQ(rec.sivells.zero_lift_deg, -2.0);
-    EXPECT_EQ(rec.sivells.lift_curve_slope, 5.5);
-    EXPECT_EQ(rec.extended_alpha, 5.0);
-    EXPECT_EQ(rec.extended_speed, 20.0);
-    EXPECT_EQ(rec.extended_rho, 1.1);
+    EXPECT_EXACT(rec.sivells.zero_lift_deg, -2.0);
+    EXPECT_EXACT(rec.sivells.lift_curve_slope, 5.5);
+    EXPECT_EXACT(rec.extended_alpha, 5.0);
+    EXPECT_EXACT(rec.extended_speed, 20.0);
+    EXPECT_EXACT(rec.extended_rho, 1.1);
     EXPECT_EQ(rec.extended_m, 61);
     EXPECT_EQ(rec.extended_big_m, 61);
     EXPECT_EQ(rec.extended_stations, 200);
     EXPECT_NEAR(rec.extended_alpha0, radians(-2.0), 1e-15);
-    EXPECT_EQ(rec.extended_slope, 5.5);
+    EXPECT_EXACT(rec.extended_slope, 5.5);
 
     // Grid and station counts for other sample counts.
     for (auto [n, grid, stations] : {std::tuple{361, 722, 180}, {181, 720, 180}}) {
@@ -199,9 +199,9 @@ TEST(LiftingLineSweep, ExtractReadsFieldsByNameWithFallbacks) {
     EXPECT_TRUE(m.ok);
     EXPECT_NEAR(m.lift_per_length[0], 14.7, 1e-12);
     EXPECT_NEAR(m.lift_per_length[1], 29.4, 1e-12);
-    EXPECT_EQ(m.local_cl, two(0.3, 0.4));
-    EXPECT_EQ(m.lift_n, 9.0);
-    EXPECT_EQ(m.induced_drag_n, 0.5);
+    EXPECT_EXACT(m.local_cl, two(0.3, 0.4));
+    EXPECT_EXACT(m.lift_n, 9.0);
+    EXPECT_EXACT(m.induced_drag_n, 0.5);
     EXPECT_TRUE(std::isnan(m.cl));
     EXPECT_TRUE(std::isnan(m.lift_to_induced_drag()));
 
@@ -266,7 +266,7 @@ TEST(LiftingLineSweep, RunSelectsReportsAndKeepsFailures) {
         {0, 3, "label a を計算中…"}, {1, 3, "label b を計算中…"}, {2, 3, "label b: 失敗 (InvalidValue)"},
         {2, 3, "label c を計算中…"}, {3, 3, "完了: 2 / 3 手法"}};
     EXPECT_EQ(reports, expected);
-    EXPECT_EQ(r.profile_drag_coefficient, 0.0);
+    EXPECT_EXACT(r.profile_drag_coefficient, 0.0);
     EXPECT_NEAR(r.aspect_ratio, 6.0, 1e-12);
 
     s.keys = std::vector<std::string>{"d"};
@@ -352,8 +352,8 @@ TEST(LiftingLineSweep, RunsOnTwoThreadsAtOnceAsAlone) {
     for (const SweepResult* r : {&first, &second}) {
         ASSERT_EQ(r->methods.size(), alone.methods.size());
         for (size_t k = 0; k < alone.methods.size(); ++k) {
-            EXPECT_EQ(r->methods[k].cl, alone.methods[k].cl) << alone.methods[k].key;
-            EXPECT_EQ(r->methods[k].lift_per_length, alone.methods[k].lift_per_length) << alone.methods[k].key;
+            EXPECT_EXACT(r->methods[k].cl, alone.methods[k].cl) << alone.methods[k].key;
+            EXPECT_EXACT(r->methods[k].lift_per_length, alone.methods[k].lift_per_length) << alone.methods[k].key;
         }
     }
 }

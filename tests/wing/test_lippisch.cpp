@@ -36,9 +36,9 @@ Wing constant_xi(double xi, double n = 720) {
 TEST(LippischGrid, AngleGridAndCountChecks) {
     const Grid g(8.9);
     EXPECT_EQ(g.n(), 8);
-    EXPECT_EQ(g.phi()[8], pi);
-    EXPECT_EQ(g.y()[0], -1.0);
-    EXPECT_EQ(g.y()[8], 1.0);
+    EXPECT_EXACT(g.phi()[8], pi);
+    EXPECT_EXACT(g.y()[0], -1.0);
+    EXPECT_EXACT(g.y()[8], 1.0);
     for (double n : {7.9, 0.0, -3.0}) {
         try {
             Grid bad(n);
@@ -148,13 +148,13 @@ TEST(Lippisch, AdapterBoundsAndShape) {
     const LippischResult r = analyze_lippisch(glider);
     ASSERT_EQ(r.y.size(), 721);
     EXPECT_EQ(r.stage_loadings.size(), 4u);
-    EXPECT_EQ(r.stage_loadings.back(), r.loading);
+    EXPECT_EXACT(r.stage_loadings.back(), r.loading);
     EXPECT_EQ(r.harmonic_orders.size(), 19u);
     EXPECT_DOUBLE_EQ(r.y[0], -0.5 * glider.span_m);
-    EXPECT_EQ(r.eta[0], 1.0);
-    EXPECT_EQ(r.eta[720], 1.0);
-    EXPECT_EQ(r.induced_angle_deg[0], r.induced_angle_deg[1]);
-    EXPECT_EQ(r.induced_angle_deg[720], r.induced_angle_deg[719]);
+    EXPECT_EXACT(r.eta[0], 1.0);
+    EXPECT_EXACT(r.eta[720], 1.0);
+    EXPECT_EXACT(r.induced_angle_deg[0], r.induced_angle_deg[1]);
+    EXPECT_EXACT(r.induced_angle_deg[720], r.induced_angle_deg[719]);
     EXPECT_LE(r.efficiency, 1.0 + 1e-3);
 
     LippischSettings s;
@@ -184,5 +184,5 @@ TEST(Lippisch, AdapterBoundsAndShape) {
     // No twist: no null part.
     aircraft::AircraftSpec untwisted = glider;
     untwisted.twist_deg = 0.0;
-    EXPECT_EQ(analyze_lippisch(untwisted).twist_zero_direction_deg, 0.0);
+    EXPECT_EXACT(analyze_lippisch(untwisted).twist_zero_direction_deg, 0.0);
 }

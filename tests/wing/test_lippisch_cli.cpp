@@ -74,11 +74,11 @@ TEST(LippischCli, TableReader) {
         write(dir, "good.csv", "\xEF\xBB\xBF# y, t\n0.0, 0.3\n\n0.5;0.25 # Mitte\n0.75\t0.2\n1,,0.1, 9\n");
     const auto [ys, vs] = read_table(good);
     ASSERT_EQ(ys.size(), 4);
-    EXPECT_EQ(ys[1], 0.5);
-    EXPECT_EQ(vs[1], 0.25);
-    EXPECT_EQ(vs[2], 0.2);
-    EXPECT_EQ(ys[3], 1.0);
-    EXPECT_EQ(vs[3], 0.1);
+    EXPECT_EXACT(ys[1], 0.5);
+    EXPECT_EXACT(vs[1], 0.25);
+    EXPECT_EXACT(vs[2], 0.2);
+    EXPECT_EXACT(ys[3], 1.0);
+    EXPECT_EXACT(vs[3], 0.1);
 
     const std::string one_field = write(dir, "one.csv", "0 0.3\n 0.5   # halb\n1 0\n");
     try {
@@ -121,7 +121,7 @@ TEST(LippischCli, JsonOutputAndTextTables) {
     EXPECT_EQ(parsed["y"].size(), 3u);
     EXPECT_TRUE(parsed["ca"][2].is_null());
     EXPECT_GT(parsed["ca"][0].get<double>(), 0.5);
-    EXPECT_EQ(parsed["cl"].get<double>(), 1.0);
+    EXPECT_EXACT(parsed["cl"].get<double>(), 1.0);
     EXPECT_NE(json.out.find("\n \"kind\": \"normal\""), std::string::npos);
 
     const CliRun text = run({"roll", "--stations", "0,0.5,1"});
@@ -136,7 +136,7 @@ TEST(LippischCli, JsonOutputAndTextTables) {
     EXPECT_NE(heading.find("ca*t_q/a2 (4)"), std::string::npos) << heading;  // four stages by default
 
     const CliRun aileron = run({"aileron", "--json"});
-    EXPECT_EQ(nlohmann::ordered_json::parse(aileron.out)["beta_deg"].get<double>(), 10.0);
+    EXPECT_EXACT(nlohmann::ordered_json::parse(aileron.out)["beta_deg"].get<double>(), 10.0);
 
     // A failing table leaves standard output empty.
     std::ostringstream out, err;

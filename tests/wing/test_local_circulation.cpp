@@ -67,7 +67,7 @@ double elliptic_downwash(double x0, double y0) {
 
 TEST(LocalCirculationGeometry, DefaultsAndRefusals) {
     const WingGeometry g(10.0, 0.2617993877991494);
-    EXPECT_EQ(g.sideslip(), 0.0);
+    EXPECT_EXACT(g.sideslip(), 0.0);
     EXPECT_EQ(g.m(), 6);
     EXPECT_EQ(g.size(), 13);
     EXPECT_EQ(WingGeometry(1.0, 0.0, 0.0, 1).size(), 3);
@@ -117,18 +117,18 @@ TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
     const auto [x0, y0, a0, b0] = _basis_coordinates(xi1[0], eta1[0], 0, g1);
     EXPECT_NEAR(x0, 0.32, 1e-12);
     EXPECT_NEAR(y0, 0.0, 1e-12);
-    EXPECT_EQ(a0, -l);
-    EXPECT_EQ(b0, l);
+    EXPECT_EXACT(a0, -l);
+    EXPECT_EXACT(b0, l);
     const auto [x1, y1, a1, b1] = _basis_coordinates(xi1[1], eta1[1], 1, g1);
     EXPECT_NEAR(x1, 0.32, 1e-12);
     EXPECT_NEAR(y1, 0.0, 1e-12);
-    EXPECT_EQ(a1, l);
-    EXPECT_EQ(b1, -l);
+    EXPECT_EXACT(a1, l);
+    EXPECT_EXACT(b1, -l);
     const auto [xw, yw, aw, bw] = _basis_coordinates(0.3, -0.2, 2, WingGeometry(3.0, l, 0.1, 1));
-    EXPECT_EQ(xw, 0.3);
-    EXPECT_EQ(yw, -0.2);
-    EXPECT_EQ(aw, l - 0.1);
-    EXPECT_EQ(bw, l + 0.1);
+    EXPECT_EXACT(xw, 0.3);
+    EXPECT_EXACT(yw, -0.2);
+    EXPECT_EXACT(aw, l - 0.1);
+    EXPECT_EXACT(bw, l + 0.1);
     // Without sideslip a left wing seen from a point and its right twin seen
     // from the mirror point agree in x' and oppose in y'.
     const WingGeometry g3(5.0, 0.3, 0.0, 3);
@@ -169,7 +169,7 @@ TEST(LocalCirculationModel, WorkedInfluenceMatrixAndItsCache) {
     auto neglect = LocalCirculationModel::from_default_collocation(WingGeometry(2.0, 0.0, 0.0, 1), 0.08,
                                                                    {.neglect_external_upwash = true});
     const MatrixXd an = neglect.influence_matrix();
-    for (auto [i, j] : {std::pair{0, 1}, {1, 0}, {2, 0}, {2, 1}}) EXPECT_EQ(an(i, j), 0.0);
+    for (auto [i, j] : {std::pair{0, 1}, {1, 0}, {2, 0}, {2, 1}}) EXPECT_EXACT(an(i, j), 0.0);
     EXPECT_NEAR(an(0, 2), 3.263767, 1e-6);
     EXPECT_NEAR(an(2, 2), 4.535017, 1e-6);
 
@@ -208,7 +208,7 @@ TEST(LocalCirculationModel, BasisValuesAndPrescribedDownwashRoundTrip) {
     const MatrixXd ee = (MatrixXd(3, 3) << 1, 0, 0.661438, 0, 1, 0.661438, 0, 0, 1).finished();
     EXPECT_LT((e - ee).cwiseAbs().maxCoeff(), 1e-6);
     const MatrixXd edges = model.basis_values((VectorXd(3) << -1.0, 1.0, 1.7).finished());
-    EXPECT_EQ(edges.cwiseAbs().maxCoeff(), 0.0);
+    EXPECT_EXACT(edges.cwiseAbs().maxCoeff(), 0.0);
 
     auto swept = LocalCirculationModel::from_default_collocation(WingGeometry(12.0, 0.4, 0.1, 5));
     VectorXd gamma = VectorXd::LinSpaced(11, 0.3, 2.1);

@@ -76,12 +76,12 @@ TEST(LocalMomentumTheory, RectangularWingApproachesTheBenchmark) {
 
 TEST(LocalMomentumTheory, WorkedTwoDivisionCase) {
     const SymmetricFixedWingLMT lmt(worked());
-    EXPECT_EQ(lmt.eta_tip(), (VectorXd(2) << 1.0, 0.5).finished());
-    EXPECT_EQ(lmt.basis_span(), (VectorXd(2) << 2.0, 1.0).finished());
-    EXPECT_EQ(lmt.eta_control(), (VectorXd(2) << -0.75, -0.25).finished());
+    EXPECT_EXACT(lmt.eta_tip(), (VectorXd(2) << 1.0, 0.5).finished());
+    EXPECT_EXACT(lmt.basis_span(), (VectorXd(2) << 2.0, 1.0).finished());
+    EXPECT_EXACT(lmt.eta_control(), (VectorXd(2) << -0.75, -0.25).finished());
     const auto [m, r] = lmt.system();
     EXPECT_NEAR(m(0, 0), 5.787344, 1e-6);
-    EXPECT_EQ(m(0, 1), 0.0);
+    EXPECT_EXACT(m(0, 1), 0.0);
     EXPECT_NEAR(m(1, 0), 7.014576, 1e-6);
     EXPECT_NEAR(m(1, 1), 4.873643, 1e-6);
     EXPECT_NEAR(r[0], pi, 1e-12);
@@ -90,7 +90,7 @@ TEST(LocalMomentumTheory, WorkedTwoDivisionCase) {
     const FixedWingLMTResult res = lmt.solve(4);
     EXPECT_NEAR(res.delta_v[0], 0.542838, 1e-6);
     EXPECT_NEAR(res.delta_v[1], -0.136692, 1e-6);
-    EXPECT_EQ(res.eta, (VectorXd(4) << -0.75, -0.25, 0.25, 0.75).finished());
+    EXPECT_EXACT(res.eta, (VectorXd(4) << -0.75, -0.25, 0.25, 0.75).finished());
     EXPECT_NEAR(res.total_lift, 31.65099, 1e-5);
     EXPECT_NEAR(res.lift_coefficient, 0.344501, 1e-6);
     EXPECT_NEAR(res.induced_drag, 1.405739, 1e-6);
@@ -119,18 +119,18 @@ TEST(LocalMomentumTheory, WithoutUpwashTheMatrixIsLowerTriangular) {
     s.chord = SpanFunction([](const VectorXd& eta) { return (1.0 - 0.5 * eta.array().abs()).matrix().eval(); });
     const Eigen::MatrixXd m = SymmetricFixedWingLMT(s).system().first;
     for (int i = 0; i < 7; ++i)
-        for (int j = i + 1; j < 7; ++j) EXPECT_EQ(m(i, j), 0.0);
+        for (int j = i + 1; j < 7; ++j) EXPECT_EXACT(m(i, j), 0.0);
 }
 
 TEST(LocalMomentumTheory, EllipticalInduction) {
-    EXPECT_EQ(elliptical_induction(0.0), 1.0);
-    EXPECT_EQ(elliptical_induction(1.0), 1.0);
-    EXPECT_EQ(elliptical_induction(-1.0), 1.0);
+    EXPECT_EXACT(elliptical_induction(0.0), 1.0);
+    EXPECT_EXACT(elliptical_induction(1.0), 1.0);
+    EXPECT_EXACT(elliptical_induction(-1.0), 1.0);
     EXPECT_NEAR(elliptical_induction(2.0), 1.0 - 2.0 / std::sqrt(3.0), 1e-15);
     EXPECT_NEAR(elliptical_induction(2.0), -0.1547005, 1e-7);
     EXPECT_NEAR(elliptical_induction(-3.0), -0.0606602, 1e-7);
-    EXPECT_EQ(elliptical_induction(2.0, false), 0.0);
-    EXPECT_EQ(elliptical_induction(-3.0, false), 0.0);
+    EXPECT_EXACT(elliptical_induction(2.0, false), 0.0);
+    EXPECT_EXACT(elliptical_induction(-3.0, false), 0.0);
     const Eigen::MatrixXd grid = (Eigen::MatrixXd(2, 3) << 0, 2, -3, 1, 0.5, 10).finished();
     const Eigen::MatrixXd f = elliptical_induction(grid);
     ASSERT_EQ(f.rows(), 2);

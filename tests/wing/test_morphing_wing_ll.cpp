@@ -49,7 +49,7 @@ TEST(WingGeometry, BuildersOfTheStraightAndGullWings) {
     EXPECT_TRUE(straight.chord(ArrayXd(Eigen::Vector4d(1, -1, 1.5, -1.5))).isZero(0.0));
     EXPECT_TRUE(elliptical_chord(1.0, 0.5)(eta).isApprox(elliptical_chord(10.0, 0.5)(eta)));
     EXPECT_DOUBLE_EQ(straight.cl_alpha(at(0.3))[0], 2.0 * pi);
-    EXPECT_EQ(straight.alpha0L(at(0.3))[0], 0.0);
+    EXPECT_EXACT(straight.alpha0L(at(0.3))[0], 0.0);
 
     const double a = 0.3, k = GULL_WING_K, y0 = 2.0;
     const WingGeometry gull = gull_wing_geometry(y0, 0.4, a, 5.0);
@@ -59,7 +59,7 @@ TEST(WingGeometry, BuildersOfTheStraightAndGullWings) {
     EXPECT_NEAR(gull.xi_prime(at(1.0))[0], 154.0 / 9.0 * a, 1e-12);
     EXPECT_NEAR(gull.twist(at(1.0))[0], 0.0824192, 1e-7);
     EXPECT_NEAR(gull.twist(at(-1.0))[0], 0.0824192, 1e-7);
-    EXPECT_EQ(gull.twist(at(0.0))[0], 0.0);
+    EXPECT_EXACT(gull.twist(at(0.0))[0], 0.0);
 
     // The analytic slope and the central difference agree; the slope is odd.
     WingGeometry numeric = gull;
@@ -94,10 +94,10 @@ TEST(CirculationSolve, StationsAndLinearity) {
     const ArrayXd eta = ArrayXd::LinSpaced(9, 0.1, 0.9);
     EXPECT_TRUE(s1.G(eta).isApprox(s1.G(-eta), 1e-12));
     EXPECT_TRUE(s1.downwash_angle(eta).isApprox(s1.downwash_angle(-eta), 1e-12));
-    EXPECT_EQ(s1.G(at(1.0))[0], 0.0);
+    EXPECT_EXACT(s1.G(at(1.0))[0], 0.0);
     EXPECT_NEAR(s1.G(at(-1.0))[0], 0.0, 1e-15);
-    EXPECT_EQ(s1.G(at(1.5))[0], s1.G(at(1.0))[0]);
-    EXPECT_EQ(s1.G(at(-2.0))[0], s1.G(at(-1.0))[0]);
+    EXPECT_EXACT(s1.G(at(1.5))[0], s1.G(at(1.0))[0]);
+    EXPECT_EXACT(s1.G(at(-2.0))[0], s1.G(at(-1.0))[0]);
     EXPECT_TRUE(s1.local_incidence(eta).isApprox(s1.alpha0_rad + g.twist(eta) - s1.downwash_angle(eta)));
     EXPECT_TRUE(s1.circulation(eta, 7.0).isApprox(7.0 * s1.G(eta)));
 
@@ -170,8 +170,8 @@ TEST(WingLoads, ReferenceQuantitiesAndSymmetry) {
     EXPECT_NEAR(L.S, 2.0 * 0.25 * (1.0 - 2.0 / (n + 1)), 1e-12);
     EXPECT_NEAR(L.MAC, 0.25, 1e-12);
     EXPECT_NEAR(L.x_cg, 0.3, 1e-12);
-    EXPECT_EQ(L.b, 2.0);
-    EXPECT_EQ(L.CY, 0.0);
+    EXPECT_EXACT(L.b, 2.0);
+    EXPECT_EXACT(L.CY, 0.0);
     EXPECT_NEAR(L.CL_roll, 0.0, 1e-12);
     EXPECT_NEAR(L.CN, 0.0, 1e-12);
     EXPECT_NEAR(L.CM * L.MAC, L.x_cp * L.CL, 1e-12);
@@ -190,8 +190,8 @@ TEST(WingLoads, ZeroLiftAndProfileDrag) {
     WingGeometry g = rectangular(8.0);
     g.cd_profile = [](const ArrayXd& eta, const ArrayXd&) { return ArrayXd(ArrayXd::Constant(eta.size(), 0.011)); };
     const WingLoads L = analyze_wing(g, 0.0, 10.0, 1.225, 21, 21);
-    EXPECT_EQ(L.CL, 0.0);
-    EXPECT_EQ(L.lift, 0.0);
+    EXPECT_EXACT(L.CL, 0.0);
+    EXPECT_EXACT(L.lift, 0.0);
     EXPECT_TRUE(std::isnan(L.x_cp));
     EXPECT_TRUE((L.cd_local == 0.011).all());
     EXPECT_NEAR(L.CD, 0.011, 1e-15);

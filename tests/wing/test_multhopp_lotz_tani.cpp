@@ -34,8 +34,8 @@ TEST(Multhopp, StationsSymmetryAndSegments) {
     EXPECT_GT(r.station_y[0], 0.0);
     EXPECT_TRUE(r.station_gamma_over_bv.isApprox(r.station_gamma_over_bv.reverse(), 1e-12));
     EXPECT_NEAR(r.rolling_moment_coefficient, 0.0, 1e-14);
-    EXPECT_EQ(r.gamma_over_bv[0], 0.0);
-    EXPECT_EQ(r.local_cl[360], 0.0);
+    EXPECT_EXACT(r.gamma_over_bv[0], 0.0);
+    EXPECT_EXACT(r.local_cl[360], 0.0);
     EXPECT_DOUBLE_EQ(r.induced_angle_deg[0], r.station_induced_angle_deg[30]);
     EXPECT_EQ(r.segment_count, 2);  // the dihedral break divides the plain taper
     wing.dihedral_break = 1.0;
@@ -46,7 +46,7 @@ TEST(Multhopp, StationsSymmetryAndSegments) {
     zero.alpha_deg = 1.5;
     zero.zero_lift_deg = 1.5;
     const MulthoppResult none = analyze_multhopp(plain, zero);
-    EXPECT_EQ(none.cl, 0.0);
+    EXPECT_EXACT(none.cl, 0.0);
     EXPECT_TRUE(std::isinf(none.lift_to_induced_drag));
 }
 
@@ -90,10 +90,10 @@ TEST(Lotz, RectangularWingOnTheRootChordMatchesThePapersCoefficients) {
 }
 
 TEST(Tani, TheMethodsWeightsAreExactForTheEllipticFamily) {
-    EXPECT_EQ(tani_p(-1), 0.0);
-    EXPECT_EQ(tani_p(0), 1.0);
-    EXPECT_EQ(tani_p(4), 0.2734375);
-    EXPECT_EQ(tani_g(0, 0.3), 0.5);
+    EXPECT_EXACT(tani_p(-1), 0.0);
+    EXPECT_EXACT(tani_p(0), 1.0);
+    EXPECT_EXACT(tani_p(4), 0.2734375);
+    EXPECT_EXACT(tani_g(0, 0.3), 0.5);
     EXPECT_DOUBLE_EQ(tani_g(1, 0.5), 0.125);
     EXPECT_DOUBLE_EQ(tani_g(2, 0.5), 2.5 * 0.0625 - 0.75 * 0.25 - 0.0625);
     for (const auto& table : {std::vector<double>(ETA_N4.begin(), ETA_N4.end()),
@@ -122,7 +122,7 @@ TEST(Tani, PassesCountsAndTheZeroLoading) {
     EXPECT_TRUE(r.converged);
     EXPECT_EQ(r.iterations, r.convergence_error.size());
     EXPECT_TRUE(r.circulation.isApprox(r.circulation.reverse(), 1e-12));
-    EXPECT_EQ(r.gamma_over_bv[0], 0.0);
+    EXPECT_EXACT(r.gamma_over_bv[0], 0.0);
     EXPECT_NEAR(r.lift_n, r.cl * 0.5 * 1.225 * 144.0 * wing.wing_area(), 1e-9 * r.lift_n);
 
     s = TaniSettings{};
@@ -142,7 +142,7 @@ TEST(Tani, PassesCountsAndTheZeroLoading) {
     r = analyze_tani(wing, s);
     EXPECT_TRUE(r.converged);
     EXPECT_EQ(r.iterations, 1);
-    EXPECT_EQ(r.cl, 0.0);
+    EXPECT_EXACT(r.cl, 0.0);
     EXPECT_TRUE(std::isinf(r.lift_to_induced_drag));
 }
 

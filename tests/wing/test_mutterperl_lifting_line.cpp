@@ -69,16 +69,16 @@ TEST(Mutterperl, ReferenceModeUsesThePublishedValues) {
     MutterperlSettings s;
     s.use_reference = true;
     const MutterperlResult r = analyze_mutterperl(wing, s);
-    EXPECT_EQ(r.coefficients, Eigen::Vector4d(0.1966, 0.0256, -0.0002, 0.0001));
+    EXPECT_EXACT(r.coefficients, Eigen::Vector4d(0.1966, 0.0256, -0.0002, 0.0001));
     EXPECT_NEAR(r.lift_curve_slope, 3.880728, 1e-6);
-    EXPECT_EQ(r.cdi_over_cl2, 0.0558);
-    EXPECT_EQ(r.center_of_pressure_semispan, 0.4578);
+    EXPECT_EXACT(r.cdi_over_cl2, 0.0558);
+    EXPECT_EXACT(r.center_of_pressure_semispan, 0.4578);
     EXPECT_NEAR(r.cl, 0.2031945, 1e-7);
     EXPECT_NEAR(r.cdi, 0.0023039, 1e-7);
     EXPECT_NEAR(r.lift_to_induced_drag, 88.197, 1e-3);
     EXPECT_EQ(r.source, MUTTERPERL_SOURCE_TABLE);
     EXPECT_FALSE(r.equivalent_constant_chord);
-    EXPECT_EQ(r.published_cp, 0.4578);
+    EXPECT_EXACT(r.published_cp, 0.4578);
     // The load: zero at the tips, 4/pi (a1 - a3 + a5 - a7)/a1 at the root,
     // and its integral is the lift.
     ASSERT_EQ(r.y.size(), 241);
@@ -122,7 +122,7 @@ TEST(Mutterperl, AirframeModeCountsAndRefinement) {
     MutterperlSettings flat;
     flat.alpha_deg = 0.0;
     const MutterperlResult zero = analyze_mutterperl(wing, flat);
-    EXPECT_EQ(zero.cl, 0.0);
+    EXPECT_EXACT(zero.cl, 0.0);
     EXPECT_TRUE(zero.lift_per_length.isZero(0.0));
     EXPECT_TRUE(std::isinf(zero.lift_to_induced_drag));
 

@@ -76,16 +76,16 @@ TEST(SectionCases, OnePerPanelWithAirfoilChordAndReynoldsNumber) {
     const auto single = section_cases(plane, 10.0, 1.5e-05);
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0].panel, 1);
-    EXPECT_EQ(single[0].eta_start, 0.0);
-    EXPECT_EQ(single[0].eta_end, 1.0);
-    EXPECT_EQ(single[0].eta_mid, 0.5);
+    EXPECT_EXACT(single[0].eta_start, 0.0);
+    EXPECT_EXACT(single[0].eta_end, 1.0);
+    EXPECT_EXACT(single[0].eta_mid, 0.5);
     EXPECT_DOUBLE_EQ(single[0].chord_m, plane.chord_at(0.5));
     EXPECT_EQ(single[0].airfoil_id, 880001);
     EXPECT_EQ(single[0].airfoil_name, "翼型 #880001");
     EXPECT_DOUBLE_EQ(single[0].reynolds, 10.0 * plane.chord_at(0.5) / 1.5e-05);
     EXPECT_FALSE(single[0].polar);
-    EXPECT_EQ(section_cases(plane, 0.0, 1.5e-05)[0].reynolds, 1000.0);
-    EXPECT_EQ(section_cases(plane, 10.0, 0.0)[0].reynolds, 10.0 * plane.chord_at(0.5) / 1e-12);
+    EXPECT_EXACT(section_cases(plane, 0.0, 1.5e-05)[0].reynolds, 1000.0);
+    EXPECT_EXACT(section_cases(plane, 10.0, 0.0)[0].reynolds, 10.0 * plane.chord_at(0.5) / 1e-12);
 
     plane.set_planform_sections({{0.0, 1.0, 880002}, {0.5, 1.0, 0}, {1.0, 0.5, 880003}});
     const auto three = section_cases(plane, 10.0, 1.5e-05);
@@ -102,25 +102,25 @@ TEST(SectionCases, OnePerPanelWithAirfoilChordAndReynoldsNumber) {
 TEST(SpanwisePolars, PanelChoiceAndOneSidedBlend) {
     const auto inner = polar(1e9, 0.01), outer = polar(1e9, 0.02, -2.0);
     XfoilPolar one = *inner;
-    EXPECT_EQ(one.coefficients(-30.0), std::make_pair(one.cl[0], 0.01));
-    EXPECT_EQ(one.coefficients(40.0).first, one.cl[40]);
-    EXPECT_EQ(one.coefficients(3.0).first, one.cl[18]);
+    EXPECT_EXACT(one.coefficients(-30.0), std::make_pair(one.cl[0], 0.01));
+    EXPECT_EXACT(one.coefficients(40.0).first, one.cl[40]);
+    EXPECT_EXACT(one.coefficients(3.0).first, one.cl[18]);
 
     const std::vector<SectionCase> cases{panel(1, 0.0, 0.5, inner), panel(2, 0.5, 1.0, outer)};
     const SpanwisePolars sp(cases, 0.05);
     auto cl_at = [&](double eta) { return sp.coefficients(ArrayXd::Constant(1, eta), ArrayXd::Constant(1, 4.0)).first[0]; };
     const double cl_in = inner->coefficients(4.0).first, cl_out = outer->coefficients(4.0).first;
-    EXPECT_EQ(cl_at(0.5), cl_in);
+    EXPECT_EXACT(cl_at(0.5), cl_in);
     EXPECT_NEAR(cl_at(0.5 + 1e-9), cl_in, 1e-6);
     EXPECT_NEAR(cl_at(0.52), 0.6 * cl_in + 0.4 * cl_out, 1e-12);
-    EXPECT_EQ(cl_at(0.55), cl_out);
-    EXPECT_EQ(cl_at(-0.52), cl_at(0.52));
-    EXPECT_EQ(cl_at(1.3), cl_out);
+    EXPECT_EXACT(cl_at(0.55), cl_out);
+    EXPECT_EXACT(cl_at(-0.52), cl_at(0.52));
+    EXPECT_EXACT(cl_at(1.3), cl_out);
     EXPECT_NEAR(sp.coefficients(ArrayXd::Constant(1, 0.52), ArrayXd::Constant(1, 4.0)).second[0], 0.014, 1e-15);
 
-    EXPECT_EQ(SpanwisePolars(cases, -1.0).blend_fraction, 0.0);
+    EXPECT_EXACT(SpanwisePolars(cases, -1.0).blend_fraction, 0.0);
     const SpanwisePolars abrupt(cases, 0.0);
-    EXPECT_EQ(abrupt.coefficients(ArrayXd::Constant(1, 0.500001), ArrayXd::Constant(1, 4.0)).first[0], cl_out);
+    EXPECT_EXACT(abrupt.coefficients(ArrayXd::Constant(1, 0.500001), ArrayXd::Constant(1, 4.0)).first[0], cl_out);
 
     // A narrow middle panel: the outer one blends from it alone.
     const auto third = polar(1e9, 0.03, -4.0);
@@ -134,7 +134,7 @@ TEST(SpanwisePolars, PanelChoiceAndOneSidedBlend) {
 
     // A gap between two cases belongs to the outer case at factor 0.
     const std::vector<SectionCase> gap{panel(1, 0.0, 0.4, inner), panel(2, 0.6, 1.0, outer)};
-    EXPECT_EQ(SpanwisePolars(gap, 0.05).coefficients(ArrayXd::Constant(1, 0.5), ArrayXd::Constant(1, 0.0)).second[0],
+    EXPECT_EXACT(SpanwisePolars(gap, 0.05).coefficients(ArrayXd::Constant(1, 0.5), ArrayXd::Constant(1, 0.0)).second[0],
               0.01);
 }
 
@@ -163,7 +163,7 @@ TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolution) {
         EXPECT_GE(e, 0.98);
         EXPECT_LE(e, 1.0);
         EXPECT_NEAR(nl.CD, nl.CDi + nl.CD_profile, 1e-15);
-        EXPECT_EQ(nl.CD_profile, 0.0);
+        EXPECT_EXACT(nl.CD_profile, 0.0);
         EXPECT_NEAR(nl.CL_roll, 0.0, 1e-12);
         EXPECT_NEAR(nl.CN, 0.0, 1e-12);
         EXPECT_EQ(nl.section_cases.size(), 1u);
@@ -217,9 +217,9 @@ TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
     const NonlinearLoads zero = analyze_nonlinear(g, plane, cases, 0.0, 10.0, 1.225);
     EXPECT_TRUE(zero.converged);
     EXPECT_EQ(zero.iterations, 5);
-    EXPECT_EQ(zero.max_error, 0.0);
-    EXPECT_EQ(zero.CL, 0.0);
-    EXPECT_EQ(zero.CDi, 0.0);
+    EXPECT_EXACT(zero.max_error, 0.0);
+    EXPECT_EXACT(zero.CL, 0.0);
+    EXPECT_EXACT(zero.CDi, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp));
 }
 

@@ -54,9 +54,9 @@ TEST(Prandtl, UntwistedWingAtItsZeroLiftAngleCarriesNothing) {
     s.alpha_deg = -2.0;
     s.fallback_zero_lift_deg = -2.0;
     const PrandtlResult r = analyze_prandtl(wing, s);
-    EXPECT_EQ(r.cl, 0.0);
-    EXPECT_EQ(r.cdi, 0.0);
-    EXPECT_EQ(r.efficiency, 1.0);
+    EXPECT_EXACT(r.cl, 0.0);
+    EXPECT_EXACT(r.cdi, 0.0);
+    EXPECT_EXACT(r.efficiency, 1.0);
     EXPECT_TRUE(std::isinf(r.lift_to_induced_drag));
 }
 

@@ -1,5 +1,5 @@
 // The airframe as a quasi-vortex-lattice planform and camber slope: the
-// strip shares, the leading edge of the quarter-chord sweep, the camber
+// strips over the semispan, the leading edge of the quarter-chord sweep, the camber
 // curves of the built-in and catalogue sections, blending and twist, and,
 // through the solver, the zero-lift angle of thin-airfoil theory and the
 // lift slope of the Warren-12 wing.
@@ -35,34 +35,43 @@ std::vector<PlanformStation> at(std::initializer_list<double> etas, double chord
     return out;
 }
 
-std::vector<int> strips(const Planform& pf) {
-    std::vector<int> out;
-    for (const auto& s : pf.sections) out.push_back(s.M - 1);
-    return out;
-}
-
 Eigen::VectorXd one(double x) { return Eigen::VectorXd::Constant(1, x); }
 
 }  // namespace
 
-TEST(QvlmPlanformFromAirframe, StripSharesFollowTheSectionWidths) {
+TEST(QvlmPlanformFromAirframe, TheRequestedStripsCoverTheSemispanWhateverTheStations) {
     struct Case {
         std::initializer_list<double> etas;
         double total;
-        std::vector<int> expected;
+        std::size_t strips;
     };
     const Case cases[] = {
-        {{0.0, 1.0}, 24, {24}},
-        {{0.0, 0.4, 1.0}, 24, {10, 14}},
-        {{0.0, 0.5, 1.0}, 25, {13, 12}},       // both 12.5 round to 12; the tie goes to the first
-        {{0.0, 0.1, 0.2, 1.0}, 8, {2, 2, 4}},   // 1, 1, 6 raised to 2 each, then trimmed
-        {{0.0, 0.3, 0.6, 1.0}, 4, {2, 2, 2}},   // raised to 2 per section
-        {{0.0, 0.4, 1.0}, 24.9, {10, 14}},      // truncated toward zero
+        {{0.0, 1.0}, 24, 24},
+        {{0.0, 0.1, 0.2, 1.0}, 8, 8},
+        {{0.0, 0.3, 0.6, 1.0}, 2, 2},    // fewer strips than sections
+        {{0.0, 0.4, 1.0}, 24.9, 24},     // truncated toward zero
+        {{0.0, 1.0}, 0.5, 1},            // at least one
     };
     for (const Case& c : cases) {
-        const Planform pf = planform_from_airframe(wing_of(at(c.etas)), c.total);
-        EXPECT_EQ(strips(pf), c.expected) << "total " << c.total;
+        const std::vector<Strip> s = build_strips(planform_from_airframe(wing_of(at(c.etas)), c.total), 3);
+        ASSERT_EQ(s.size(), c.strips) << "total " << c.total;
+        EXPECT_NEAR(s.front().ya, 0.0, 1e-12);
+        EXPECT_NEAR(s.back().yb, 5.0, 1e-12);
+        for (std::size_t k = 1; k < s.size(); ++k) EXPECT_NEAR(s[k].ya, s[k - 1].yb, 1e-12);
     }
+
+    // One rectangular wing of aspect ratio 6 described by 1, 12 and 60
+    // sections: the same lattice, so the same answer.
+    std::vector<double> cl;
+    for (int sections : {1, 12, 60}) {
+        std::vector<PlanformStation> stations;
+        for (int k = 0; k <= sections; ++k) stations.push_back({static_cast<double>(k) / sections, 1.0, 0});
+        const Wing3DResult r = solve_wing(planform_from_airframe(wing_of(stations, 6.0), 24), 4, 0.05);
+        cl.push_back(r.CL);
+        EXPECT_NEAR(r.CL_alpha, 4.2, 0.1) << sections << " sections";
+    }
+    EXPECT_NEAR(cl[1] / cl[0], 1.0, 1e-9);
+    EXPECT_NEAR(cl[2] / cl[0], 1.0, 1e-9);
 }
 
 TEST(QvlmPlanformFromAirframe, SectionsCarryTheStationsAndTheQuarterChordSweep) {

@@ -44,12 +44,12 @@ std::string message_of(F&& f) {
 TEST(QvlmStations, CosineStationsInterleave) {
     const Stations c = control_stations(4);
     ASSERT_EQ(c.xi.size(), 5);
-    EXPECT_EQ(c.xi[0], 0.0);
-    EXPECT_EQ(c.xi[4], 1.0);
+    EXPECT_EXACT(c.xi[0], 0.0);
+    EXPECT_EXACT(c.xi[4], 1.0);
     EXPECT_NEAR(c.theta[1], pi / 4, 1e-15);
     const Stations c1 = control_stations(4, 1);
     ASSERT_EQ(c1.xi.size(), 4);
-    EXPECT_EQ(c1.xi[3], 1.0);
+    EXPECT_EXACT(c1.xi[3], 1.0);
     EXPECT_NEAR(c1.theta[0], pi / 4, 1e-15);
     const Stations v = vortex_stations(4);
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(v.theta[k], (2 * k + 1) * pi / 8, 1e-15);
@@ -86,9 +86,9 @@ TEST(QvlmAirfoil, ClosedFormsForEveryN) {
         EXPECT_NEAR(para.cm_le, -pi / 4, 1e-12);
     }
     const Airfoil2DResult zero = solve_airfoil(4, 0.0);
-    EXPECT_EQ(zero.cl, 0.0);
+    EXPECT_EXACT(zero.cl, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp()));
-    EXPECT_EQ(zero.cm_c4(), 0.0);
+    EXPECT_EXACT(zero.cm_c4(), 0.0);
     EXPECT_EQ(message_of([] { solve_airfoil(0); }), "N must be >= 1");
     EXPECT_EQ(message_of([] { solve_airfoil(-3); }), "N must be >= 1");
 }
@@ -98,7 +98,7 @@ TEST(QvlmAirfoil, FlapMatchesTheExactPlate) {
     const ExactFlapped exact = exact_flapped(VectorXd::LinSpaced(3, 0.0, 1.0), xf, 1.0);
     const double tau = std::acos(2 * xf - 1);
     EXPECT_NEAR(exact.cl, 2 * (tau + std::sin(tau)), 1e-14);
-    EXPECT_EQ(exact.gamma[2], 0.0);
+    EXPECT_EXACT(exact.gamma[2], 0.0);
     const ExactFlapped half = exact_flapped(VectorXd::Zero(1), 0.5, 1.0);
     EXPECT_NEAR(half.cl, pi + 2, 1e-14);
     EXPECT_NEAR(half.cm_le, -(pi / 4 + 1), 1e-14);
@@ -108,10 +108,10 @@ TEST(QvlmAirfoil, FlapMatchesTheExactPlate) {
     EXPECT_NEAR(r.cm_le, exact.cm_le, 1e-3 * std::abs(exact.cm_le));
     EXPECT_LT(*r.ch, 0.0);
     ASSERT_EQ(*r.split, 16);
-    EXPECT_EQ(r.x_control[16], xf);
-    EXPECT_EQ(r.w_control[16], 0.5);
-    EXPECT_EQ(r.x_control[0], 0.0);
-    EXPECT_EQ(r.x_control[24], 1.0);
+    EXPECT_EXACT(r.x_control[16], xf);
+    EXPECT_EXACT(r.w_control[16], 0.5);
+    EXPECT_EXACT(r.x_control[0], 0.0);
+    EXPECT_EXACT(r.x_control[24], 1.0);
     const VlmFlapped vlm = vlm_flapped_airfoil(8, 4, xf, 0.0, 1.0);
     EXPECT_NEAR(vlm.cl, 4.033, 2e-3);
     EXPECT_LT(vlm.ch, 0.0);
@@ -135,22 +135,30 @@ TEST(QvlmGeometry, HorseshoeKernelAndStrips) {
     EXPECT_NEAR(horseshoe(1, 0, 0, -0.5, 0, 0.5, 0.6), -0.650635, 1e-6);
     EXPECT_NEAR(horseshoe(-1, 0, 0, -0.5, 0, 0.5, 1), 0.037571, 1e-6);
 
+    // Three strips laid by one cosine law over both sections: the middle one
+    // straddles the break and takes the planform's edges at its ends.
     const Planform two{{Section{0, 1, 0, 1, 0, 1, 2}, Section{1, 3, 0, 1, 0.5, 0.5, 3}}};
     const auto strips = build_strips(two, 5);
     ASSERT_EQ(strips.size(), 3u);
-    EXPECT_EQ(strips[0].ya, 0.0);
-    EXPECT_EQ(strips[0].yb, 1.0);
-    EXPECT_NEAR(strips[0].yc, 0.5, 1e-15);
-    EXPECT_NEAR(strips[0].phi, pi / 2, 1e-15);
-    EXPECT_EQ(strips[1].ya, 1.0);
-    EXPECT_NEAR(strips[1].yb, 2.0, 1e-15);
-    EXPECT_EQ(strips[2].ya, strips[1].yb);
-    EXPECT_EQ(strips[2].yb, 3.0);
-    EXPECT_NEAR(strips[1].yc, 1.5, 1e-15);
-    EXPECT_NEAR(strips[2].yc, 2.5, 1e-15);
+    const double edges[] = {0.0, 1.5 * (1 - std::cos(3 * pi / 8)), 1.5 * (1 - std::cos(5 * pi / 8)), 3.0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(strips[i].ya, edges[i], 1e-12);
+        EXPECT_NEAR(strips[i].yb, edges[i + 1], 1e-12);
+        EXPECT_NEAR(strips[i].yc, 1.5 * (1 - std::cos((i + 1) * pi / 4)), 1e-12);
+        EXPECT_NEAR(strips[i].phi, (i + 1) * pi / 4, 1e-15);
+    }
+    EXPECT_EQ(strips[0].section_index, 0);
+    EXPECT_EQ(strips[1].section_index, 1);
+    const double t = (edges[2] - 1.0) / 2.0;
+    EXPECT_NEAR(strips[1].sec.chord(edges[1]), 1.0, 1e-12);
+    EXPECT_NEAR(strips[1].sec.chord(edges[2]), 1.0 - 0.5 * t, 1e-12);
+    EXPECT_NEAR(strips[1].sec.xle(edges[2]), 0.5 * t, 1e-12);
     ASSERT_EQ(strips[2].xc.size(), 6);
-    EXPECT_EQ(strips[2].xc[0], strips[2].xl);
+    EXPECT_NEAR(strips[2].xc[0], strips[2].xl, 1e-15);
     EXPECT_NEAR(strips[2].xc[5], strips[2].xl + strips[2].chord, 1e-15);
+    Planform many = two;
+    many.strips = 7;
+    EXPECT_EQ(build_strips(many, 5).size(), 7u);
 
     Planform bad = two;
     bad.sections[1].M = 1;
@@ -162,26 +170,13 @@ TEST(QvlmGeometry, HorseshoeKernelAndStrips) {
     EXPECT_EQ(message_of([] { delta_wing(0.0); }), "AR must not be zero");
 }
 
-TEST(QvlmGeometry, StripSharesAmongStages) {
-    struct Case {
-        std::vector<double> positions;
-        int total;
-        std::vector<int> counts;
-    };
-    const std::vector<Case> cases{{{0, 0.5, 1}, 10, {5, 5}},       {{0, 0.5, 1}, 7, {3, 4}},
-                                  {{0, 0.5, 1}, 3, {2, 2}},        {{0, 0.25, 0.5, 1}, 6, {2, 2, 2}},
-                                  {{0, 0.25, 0.5, 0.75, 1}, 10, {3, 3, 2, 2}}, {{0, 0.125, 1}, 8, {2, 6}},
-                                  {{0, 0.75, 1}, 6, {4, 2}}};
-    for (const auto& c : cases) EXPECT_EQ(section_strip_counts(c.positions, c.total), c.counts);
-}
-
 TEST(QvlmGeometry, ReferencePlanforms) {
     const Planform rect = rectangular_wing();
     EXPECT_EQ(rect.name, "rectangular AR=2");
     EXPECT_EQ(rect.sections[0], (Section{0, 1, 0, 1, 0, 1, 16}));
-    EXPECT_EQ(rect.AR(), 2.0);
+    EXPECT_EXACT(rect.AR(), 2.0);
     EXPECT_NEAR(rect.mac().first, 1.0, 1e-12);
-    EXPECT_EQ(rect.mac().second, 0.0);
+    EXPECT_EXACT(rect.mac().second, 0.0);
     EXPECT_EQ(rectangular_wing(2.5).name, "rectangular AR=2.5");
     const Planform delta = delta_wing();
     EXPECT_EQ(delta.sections[0], (Section{0, 1, 0, 2, 2, 0, 36}));
@@ -203,11 +198,11 @@ TEST(QvlmGeometry, ReferencePlanforms) {
 TEST(QvlmFarField, LagrangeWindowsAndEllipticLoading) {
     const VectorXd xk = (VectorXd(5) << 0, 1, 2, 3, 4).finished();
     const VectorXd fk = xk.array().cube();
-    EXPECT_EQ(lagrange_interp(xk, fk, VectorXd::Constant(1, 2.0))[0], 8.0);
+    EXPECT_EXACT(lagrange_interp(xk, fk, VectorXd::Constant(1, 2.0))[0], 8.0);
     EXPECT_NEAR(lagrange_interp(xk, fk, VectorXd::Constant(1, -1.0))[0], -1.0, 1e-12);  // a cubic is exact
     EXPECT_NEAR(lagrange_interp(xk, fk, VectorXd::Constant(1, 5.0))[0], 125.0, 1e-12);
-    EXPECT_EQ(lagrange_interp(VectorXd::Constant(1, 1.0), VectorXd::Constant(1, 7.0), xk)[3], 7.0);
-    EXPECT_EQ(lagrange_interp(VectorXd(0), VectorXd(0), xk)[2], 0.0);
+    EXPECT_EXACT(lagrange_interp(VectorXd::Constant(1, 1.0), VectorXd::Constant(1, 7.0), xk)[3], 7.0);
+    EXPECT_EXACT(lagrange_interp(VectorXd(0), VectorXd(0), xk)[2], 0.0);
 
     // Elliptic c·cl: CDi = CL²/(πAR).
     const double b = 10.0, Sw = 8.0, G0 = 1.3;
@@ -222,7 +217,7 @@ TEST(QvlmFarField, LagrangeWindowsAndEllipticLoading) {
     const double exact = CL * CL / (pi * b * b / Sw);
     EXPECT_NEAR(far_field_drag(y, g, b, Sw), exact, 5e-3 * exact);
     EXPECT_NEAR(far_field_drag(y.reverse(), g.reverse(), b, Sw), far_field_drag(y, g, b, Sw), 1e-15);
-    EXPECT_EQ(far_field_drag(y, VectorXd::Zero(n), b, Sw), 0.0);
+    EXPECT_EXACT(far_field_drag(y, VectorXd::Zero(n), b, Sw), 0.0);
     EXPECT_GT(far_field_drag(y, g, b, Sw, 4), 0.0);
     EXPECT_EQ(message_of([&] { far_field_drag(y, g, b, Sw, 3); }), "M must be >= 4");
 }
@@ -282,15 +277,15 @@ TEST(QvlmWing, LinearInAlphaWithoutCamber) {
     EXPECT_NEAR(a.x_cp, a.ac, 1e-9);
     EXPECT_NEAR(a.CDii, a.CL * 0.02 - a.CT, 1e-15);
     const Wing3DResult zero = solve_wing(pf, 6, 0.0);
-    EXPECT_EQ(zero.CL, 0.0);
+    EXPECT_EXACT(zero.CL, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp));
     EXPECT_NEAR(zero.CL_alpha, a.CL_alpha, 1e-12);
 
     // The fill is threaded; its result does not depend on the thread count.
     const Wing3DResult one = solve_wing(pf, 6, 0.05, 0.2, 31, {}, 1);
     const Wing3DResult four = solve_wing(pf, 6, 0.05, 0.2, 31, {}, 4);
-    EXPECT_EQ(one.gamma, four.gamma);
-    EXPECT_EQ(one.CDi, four.CDi);
+    EXPECT_EXACT(one.gamma, four.gamma);
+    EXPECT_EXACT(one.CDi, four.CDi);
 }
 
 TEST(QvlmWing, CamberedTwistedWingBalancesNearAndFarField) {
@@ -325,6 +320,15 @@ TEST(QvlmWing, BadInputGivesClearMessages) {
         EXPECT_EQ(message_of([&] { solve_wing(pf, 4, 0.1, mach); }), "0 <= mach < 1 required");
     EXPECT_EQ(message_of([&] { solve_wing(pf, 0, 0.1); }), "N must be >= 1");
     EXPECT_EQ(message_of([&] { solve_wing(pf, 4, 0.1, 0.0, 3); }), "M must be >= 4");
+    // Values that are not finite never come back as a result.
+    EXPECT_EQ(message_of([&] { solve_wing(pf, 4, std::nan("")); }), "alpha must be finite");
+    Planform bad = pf;
+    bad.sections[0].c1 = std::nan("");
+    EXPECT_EQ(message_of([&] { solve_wing(bad, 4, 0.1); }), "section values must be finite");
+    const CamberSlope broken = [](const Eigen::VectorXd& x, double) {
+        return Eigen::VectorXd::Constant(x.size(), std::nan(""));
+    };
+    EXPECT_EQ(message_of([&] { solve_wing(pf, 4, 0.1, 0.0, 31, broken); }), "QVLM solution is not finite");
     const Wing3DResult single = solve_wing(Planform{{Section{0, 1, 0, 1, 0, 1, 2}}}, 3, 0.1);
     EXPECT_EQ(single.strips.size(), 1u);
     EXPECT_EQ(single.gamma.size(), 3);

@@ -15,13 +15,13 @@ using namespace halvane::wing;
 using halvane::testing::tapered_wing;
 
 TEST(Schrenk, KappaFromTheTaperRatio) {
-    EXPECT_EQ(kappa_for_taper(0.3), 0.0);
-    EXPECT_EQ(kappa_for_taper(0.25), 0.005);
+    EXPECT_EXACT(kappa_for_taper(0.3), 0.0);
+    EXPECT_EXACT(kappa_for_taper(0.25), 0.005);
     EXPECT_NEAR(kappa_for_taper(0.35), 0.006, 1e-15);
-    EXPECT_EQ(kappa_for_taper(1.0), 0.18);
-    EXPECT_EQ(kappa_for_taper(1.2), 0.18);
-    EXPECT_EQ(kappa_for_taper(0.0), 0.2);
-    EXPECT_EQ(kappa_for_taper(-0.1), 0.2);
+    EXPECT_EXACT(kappa_for_taper(1.0), 0.18);
+    EXPECT_EXACT(kappa_for_taper(1.2), 0.18);
+    EXPECT_EXACT(kappa_for_taper(0.0), 0.2);
+    EXPECT_EXACT(kappa_for_taper(-0.1), 0.2);
 }
 
 TEST(Schrenk, RectangularWingWithAndWithoutTwist) {
@@ -37,10 +37,10 @@ TEST(Schrenk, RectangularWingWithAndWithoutTwist) {
     EXPECT_NEAR(r.cl, 0.44358, 1e-5);
     EXPECT_NEAR(r.lift_n, 391.24, 0.01);
     EXPECT_TRUE(r.lift_basic.isZero(0.0));
-    EXPECT_EQ(r.mean_twist_deg, 0.0);
+    EXPECT_EXACT(r.mean_twist_deg, 0.0);
     EXPECT_DOUBLE_EQ(r.alpha_deg, 5.0);
     // At the tips the half-ellipse vanishes and the loading does not.
-    EXPECT_EQ(r.elliptic_chord[0], 0.0);
+    EXPECT_EXACT(r.elliptic_chord[0], 0.0);
     EXPECT_DOUBLE_EQ(r.schrenk_chord[0], 0.5);
     EXPECT_GT(r.lift_per_length[360], 0.0);
     ASSERT_EQ(r.stations.size(), 2u);
@@ -75,6 +75,6 @@ TEST(Schrenk, SamplesTwistStationsAndKappa) {
     EXPECT_TRUE(constant.twist_deg.isZero(1e-12));
     SchrenkSettings manual;
     manual.kappa = -0.5;
-    EXPECT_EQ(analyze_schrenk(wing, manual).kappa, -0.5);
+    EXPECT_EXACT(analyze_schrenk(wing, manual).kappa, -0.5);
     EXPECT_DOUBLE_EQ(analyze_schrenk(wing).kappa, kappa_for_taper(0.5));
 }

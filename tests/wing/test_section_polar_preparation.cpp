@@ -116,7 +116,7 @@ TEST_F(Preparation, NewRunIsStoredThenReused) {
     const XfoilPolar& p = *cases[0].polar;
     EXPECT_EQ(p.status, "新規解析・DB登録");
     EXPECT_EQ(p.name, "NACA 0012");
-    EXPECT_EQ(p.reynolds, 1e6);
+    EXPECT_EXACT(p.reynolds, 1e6);
     EXPECT_TRUE(p.alpha_deg.isApprox(Eigen::Array4d(-2, 0, 2, 4)));
     EXPECT_NEAR(p.cl[3], 0.4279, 1e-12);
     EXPECT_NEAR(p.cd[1], 0.00540, 1e-12);
@@ -124,7 +124,7 @@ TEST_F(Preparation, NewRunIsStoredThenReused) {
     EXPECT_EQ(halvane::testing::query_int(cat.path, "SELECT COUNT(*) FROM analysis_runs WHERE status = 'completed'"), 1);
 
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports.front(), std::make_pair(0.0, std::string("XFOIL: NACA 0012  Re=1,000,000")));
+    EXPECT_EXACT(reports.front(), std::make_pair(0.0, std::string("XFOIL: NACA 0012  Re=1,000,000")));
     EXPECT_EQ(reports.back().second, "新規解析・DB登録: NACA 0012  Run #" + std::to_string(p.run_id));
     EXPECT_DOUBLE_EQ(reports.back().first, 0.5);
     for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
@@ -275,8 +275,8 @@ TEST_F(Preparation, PolarsReadBack) {
     const int64_t four = cat.add_run(id, 2e5, {{3, 0.5, 0.01}, {1, 0.3, 0.01}, {1, 0.31, 0.02}, {2, 0.4, 0.01}, {0, 0.2, 0.01}});
     const auto p = detail::polar_from_db(cat.path, four, id, "NACA 0012", 2e5, "DB再利用");
     EXPECT_TRUE(p->alpha_deg.isApprox(Eigen::Array4d(0, 1, 2, 3)));
-    EXPECT_EQ(p->coefficients(-5.0).first, 0.2);
-    EXPECT_EQ(p->coefficients(9.0).first, 0.5);
+    EXPECT_EXACT(p->coefficients(-5.0).first, 0.2);
+    EXPECT_EXACT(p->coefficients(9.0).first, 0.5);
     EXPECT_NEAR(p->coefficients(2.5).first, 0.45, 1e-15);
     const int64_t three = cat.add_run(id, 2e5, {{0, 0.2, 0.01}, {1, 0.3, 0.01}, {2, 0.4, 0.01}});
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>(

@@ -100,20 +100,20 @@ TEST(Sivells, ResultShapeStationsAndClamps) {
         const double half = 0.5 * glider.span_m;
         EXPECT_DOUBLE_EQ(r.y[0], -half);
         EXPECT_DOUBLE_EQ(r.y[2 * n], half);
-        EXPECT_EQ(r.eta[0], 1.0);
-        EXPECT_EQ(r.eta[2 * n], 1.0);
+        EXPECT_EXACT(r.eta[0], 1.0);
+        EXPECT_EXACT(r.eta[2 * n], 1.0);
         for (int i = 0; i < n; ++i) {
-            EXPECT_EQ(r.y[i], -r.y[2 * n - i]);
-            EXPECT_EQ(r.local_cl[i], r.local_cl[2 * n - i]);
-            EXPECT_EQ(r.z[i], r.z[2 * n - i]);
+            EXPECT_EXACT(r.y[i], -r.y[2 * n - i]);
+            EXPECT_EXACT(r.local_cl[i], r.local_cl[2 * n - i]);
+            EXPECT_EXACT(r.z[i], r.z[2 * n - i]);
         }
         for (const Eigen::VectorXd* zero_at_tips :
              {&r.circulation, &r.lift_per_length, &r.induced_drag_per_length, &r.profile_drag_per_length, &r.local_cl}) {
-            EXPECT_EQ((*zero_at_tips)[0], 0.0);
-            EXPECT_EQ((*zero_at_tips)[2 * n], 0.0);
+            EXPECT_EXACT((*zero_at_tips)[0], 0.0);
+            EXPECT_EXACT((*zero_at_tips)[2 * n], 0.0);
         }
-        EXPECT_EQ(r.local_cd[2 * n], r.local_cd[2 * n - 1]);
-        EXPECT_EQ(r.induced_angle_deg[2 * n], r.induced_angle_deg[2 * n - 1]);
+        EXPECT_EXACT(r.local_cd[2 * n], r.local_cd[2 * n - 1]);
+        EXPECT_EXACT(r.induced_angle_deg[2 * n], r.induced_angle_deg[2 * n - 1]);
         EXPECT_DOUBLE_EQ(r.alpha_geometric_deg[2 * n], 3.0 + glider.twist_deg);
         EXPECT_EQ(r.iterations, r.convergence_error.size());
         EXPECT_DOUBLE_EQ(r.area_m2, glider.wing_area());
@@ -141,7 +141,7 @@ TEST(Sivells, LinearSectionOnlyWithBothValues) {
     const SivellsResult a = analyze_sivells(glider, only_slope);
     const SivellsResult b = analyze_sivells(glider);
     EXPECT_EQ(a.source_labels, b.source_labels);
-    EXPECT_EQ(a.cl, b.cl);
+    EXPECT_EXACT(a.cl, b.cl);
 }
 
 TEST(Sivells, TotalsFollowTheDistributions) {
@@ -171,14 +171,14 @@ TEST(SivellsSections, DihedralAirfoilsAndSectionModels) {
     Eigen::VectorXd eta(3);
     eta << 0.2, 0.55, 0.8;
     const Eigen::VectorXd d = sivells::dihedral_deg(a, eta);
-    EXPECT_EQ(d[0], 4.0);
-    EXPECT_EQ(d[1], 4.0);
-    EXPECT_EQ(d[2], 10.0);
+    EXPECT_EXACT(d[0], 4.0);
+    EXPECT_EXACT(d[1], 4.0);
+    EXPECT_EXACT(d[2], 10.0);
     const Eigen::VectorXd h = sivells::dihedral_height(a, eta);
     const double half = 0.5 * a.span_m;
     EXPECT_NEAR(h[2], 0.55 * half * std::tan(radians(4.0)) + 0.25 * half * std::tan(radians(10.0)), 1e-12);
     a.dihedral_break = -1.0;
-    EXPECT_EQ(sivells::dihedral_deg(a, eta)[0], 10.0);
+    EXPECT_EXACT(sivells::dihedral_deg(a, eta)[0], 10.0);
     a.span_m = 0.0;
     EXPECT_NEAR(sivells::dihedral_height(a, eta)[2], 0.0, 1e-9);
 
@@ -197,8 +197,8 @@ TEST(SivellsSections, DihedralAirfoilsAndSectionModels) {
     c.flight_cl_min = 0.15;
     c.flight_cd0 = 0.0;
     const auto zero = sivells::polar_coefficients(0, 1e5, -3.0, c);
-    EXPECT_EQ(zero.cl, 0.0);
-    EXPECT_EQ(zero.cd, 0.001);
+    EXPECT_EXACT(zero.cl, 0.0);
+    EXPECT_EXACT(zero.cd, 0.001);
     EXPECT_EQ(zero.label, SIVELLS_APPROXIMATION_LABEL);
     EXPECT_NEAR(sivells::polar_coefficients(0, 1e5, -90.0, c).cl, -0.65 * 1.45, 1e-5);
     EXPECT_NEAR(sivells::polar_coefficients(0, 1e5, 90.0, c).cl, 1.45, 1e-5);

@@ -73,8 +73,8 @@ TEST(SolveSeries, UnsweptAndSweptRectangles) {
                                              [&](double v, const std::string& m) { seen.emplace_back(v, m); });
     ASSERT_EQ(s.stations, 41);
     EXPECT_EQ(seen.front().second, "Multhopp 係数と L 関数を計算中…（m=41, M=43）");
-    EXPECT_EQ(s.y[20], 0.0);
-    EXPECT_EQ(s.y, -s.y.reverse());
+    EXPECT_EXACT(s.y[20], 0.0);
+    EXPECT_EXACT(s.y, -s.y.reverse());
     EXPECT_TRUE(s.load.isApprox(s.load.reverse(), 1e-14));
     EXPECT_NEAR(s.load[0], 0.056348, 2e-6);
     EXPECT_NEAR(s.load[1], 0.111424, 2e-6);
@@ -113,14 +113,14 @@ TEST(SolveSeries, StationCountsProgressAndStops) {
         messages.push_back(m);
     };
     lm::solve_series(rectangle(), 2.0, 7, 0, "local", progress);
-    EXPECT_EQ(values, (std::vector<double>{25, 30, 35, 40, 45, 50, 55, 60, 64}));
+    EXPECT_EXACT(values, (std::vector<double>{25, 30, 35, 40, 45, 50, 55, 60, 64}));
     EXPECT_EQ(messages.back(), "連立方程式を解いています…");
     EXPECT_TRUE(messages[3].empty());
 
     values.clear();
     EXPECT_EQ(error_message<Cancelled>([&] { lm::solve_series(rectangle(), 2.0, 7, 0, "local", progress, [] { return true; }); }),
               lm::STOP_TEXT);
-    EXPECT_EQ(values, std::vector<double>{25});
+    EXPECT_EXACT(values, std::vector<double>{25});
     // Without progress the rows still ask to stop.
     int asked = 0;
     EXPECT_THROW(lm::solve_series(rectangle(), 2.0, 7, 0, "local", {}, [&] { return ++asked > 3; }), Cancelled);
@@ -147,7 +147,7 @@ TEST(SolveBiot, MatchesTheLinearMethodAndStops) {
     auto progress = [&](double v, const std::string&) { values.push_back(v); };
     const lm::PiecewiseWing w = rectangle(10.0);
     const lm::LSolution one = lm::solve_biot(w, 4.0, 1.0, 61, "cosine", 100.0, progress);
-    EXPECT_EQ(values, (std::vector<double>{25, 40, 64}));
+    EXPECT_EXACT(values, (std::vector<double>{25, 40, 64}));
     const lm::LSolution two = lm::solve_biot(w, 4.0, 2.0);
     EXPECT_TRUE(two.load.isApprox(2.0 * one.load, 1e-13));
     EXPECT_NEAR(two.condition, one.condition, 1e-9 * one.condition);
@@ -155,7 +155,7 @@ TEST(SolveBiot, MatchesTheLinearMethodAndStops) {
     EXPECT_TRUE((other.load_delta - other.load).isApprox(one.load_delta - one.load, 1e-12));
     values.clear();
     EXPECT_THROW(lm::solve_biot(w, 4.0, 1.0, 61, "cosine", 100.0, progress, [] { return true; }), Cancelled);
-    EXPECT_EQ(values, std::vector<double>{25});
+    EXPECT_EXACT(values, std::vector<double>{25});
 }
 
 TEST(WeissingerLAnalysis, SweptWingAgreesWithDatcomAndAcrossSolutions) {
@@ -186,7 +186,7 @@ TEST(WeissingerLAnalysis, EllipticWingConvergenceAndRecords) {
     EXPECT_NEAR(lm::analyze(aircraft::AircraftSpec{}, s)->cl / lm::analyze(aircraft::AircraftSpec{})->cl, 1.0, 0.005);
     s.stations = 41;
     s.integration = 43;
-    EXPECT_EQ(lm::analyze(elliptic, s)->ccl, m41->ccl);
+    EXPECT_EXACT(lm::analyze(elliptic, s)->ccl, m41->ccl);
 
     EXPECT_EQ(m41->stations, 41);
     for (const Eigen::VectorXd* v : {&m41->y, &m41->chord, &m41->gamma, &m41->cl_strip, &m41->ccl,
@@ -235,6 +235,6 @@ TEST(WeissingerLAnalysis, ZeroLiftCentreOfPressureAndBadInput) {
     std::vector<double> values;
     lm::analyze(glider, {}, [&](double v, const std::string&) { values.push_back(v); });
     EXPECT_EQ(values.size(), 45u);  // 10, 25, a row each, 64, 80
-    EXPECT_EQ(values.front(), 10.0);
-    EXPECT_EQ(values.back(), 80.0);
+    EXPECT_EXACT(values.front(), 10.0);
+    EXPECT_EXACT(values.back(), 80.0);
 }

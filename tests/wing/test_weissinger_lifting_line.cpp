@@ -42,16 +42,16 @@ double helmbold(double ar) { return 2 * pi * ar / (2 + std::sqrt(ar * ar + 4)); 
 
 TEST(PiecewiseWing, QueriesOfAThreeStationWing) {
     const lm::PiecewiseWing w = example_wing();
-    EXPECT_EQ(w.semispan(), 5.0);
-    EXPECT_EQ(w.span(), 10.0);
+    EXPECT_EXACT(w.semispan(), 5.0);
+    EXPECT_EXACT(w.span(), 10.0);
     EXPECT_DOUBLE_EQ(w.area(), 8.5);
     EXPECT_DOUBLE_EQ(w.aspect_ratio(), 100.0 / 8.5);
     EXPECT_DOUBLE_EQ(w.mean_aerodynamic_chord(), 15.0 / 17.0);
-    EXPECT_EQ(w.stations()[0].x_le(), 0.0);
-    EXPECT_EQ(w.stations()[2].x_le(), 3.125);
+    EXPECT_EXACT(w.stations()[0].x_le(), 0.0);
+    EXPECT_EXACT(w.stations()[2].x_le(), 3.125);
     Eigen::VectorXd expected(5);
     expected << -5, -2, 0, 2, 5;
-    EXPECT_EQ(w.breaks(), expected);
+    EXPECT_EXACT(w.breaks(), expected);
 
     Eigen::VectorXd at(4);
     at << 3.5, -3.5, 2.0, 7.0;
@@ -59,8 +59,8 @@ TEST(PiecewiseWing, QueriesOfAThreeStationWing) {
     EXPECT_DOUBLE_EQ(s.chord[0], 0.75);
     EXPECT_DOUBLE_EQ(s.chord[1], 0.75);
     EXPECT_DOUBLE_EQ(s.reference[1], 1.75);
-    EXPECT_EQ(s.chord[2], 1.0);
-    EXPECT_EQ(s.reference[3], 3.25);
+    EXPECT_EXACT(s.chord[2], 1.0);
+    EXPECT_EXACT(s.reference[3], 3.25);
 
     for (auto [y, sweep] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {2.0, 45.0}, {-2.0, 45.0}, {5.0, 45.0}, {7.0, 45.0}}) {
         EXPECT_NEAR(w.local_quarter_chord_sweep_deg(y), sweep, 1e-12) << y;
@@ -84,22 +84,22 @@ TEST(PiecewiseWing, RefusesUnusableBreaks) {
     for (const auto& [stations, message] : cases) {
         EXPECT_EQ(error_message<InvalidValue>([&] { lm::PiecewiseWing w(stations); }), message);
     }
-    EXPECT_EQ(lm::PiecewiseWing({{1e-13, 1}, {5, 1}}).stations()[0].y, 1e-13);
+    EXPECT_EXACT(lm::PiecewiseWing({{1e-13, 1}, {5, 1}}).stations()[0].y, 1e-13);
 }
 
 TEST(StationsFromAirframe, BreaksSweepAndTwist) {
     aircraft::AircraftSpec a;  // 13.4 m, chords 1.35 and 0.55, quarter-chord sweep 2°, twist -2.5°
     const lm::PiecewiseWing l = lm::stations_from_airframe(a);
     ASSERT_EQ(l.stations().size(), 2u);
-    EXPECT_EQ(l.stations()[1].y, 6.7);
-    EXPECT_EQ(l.stations()[1].twist_deg, -2.5);
-    EXPECT_EQ(l.stations()[1].alpha0_deg, -3.0);
+    EXPECT_EXACT(l.stations()[1].y, 6.7);
+    EXPECT_EXACT(l.stations()[1].twist_deg, -2.5);
+    EXPECT_EXACT(l.stations()[1].alpha0_deg, -3.0);
     EXPECT_NEAR(l.equivalent_quarter_chord_sweep_deg(), 2.0, 1e-12);
-    EXPECT_EQ(l.stations()[0].x_le(), 0.0);
+    EXPECT_EXACT(l.stations()[0].x_le(), 0.0);
     const ll::PiecewiseWing w = ll::stations_from_airframe(a, 0.0, 5.0);
     EXPECT_NEAR(w.stations()[1].x_le, 6.7 * std::tan(radians(2.0)) + 0.25 * (1.35 - 0.55), 1e-12);
-    EXPECT_EQ(w.stations()[1].alpha0_deg, 0.0);
-    EXPECT_EQ(w.stations()[0].cl_alpha, 5.0);
+    EXPECT_EXACT(w.stations()[1].alpha0_deg, 0.0);
+    EXPECT_EXACT(w.stations()[0].cl_alpha, 5.0);
 
     aircraft::AircraftSpec staged = tapered_wing(10.0, 1.2, 0.4);
     staged.twist_deg = -2.5;
@@ -122,7 +122,7 @@ TEST(Weissinger, PanelLayoutAndInfluenceMatrix) {
     EXPECT_TRUE((s.gamma.array() > 0.0).all());
     EXPECT_LT(s.residual, 1e-12);
     const ll::Weissinger::Solution again = solver.solve(4.0, 10.0);
-    EXPECT_EQ(again.gamma, s.gamma);
+    EXPECT_EXACT(again.gamma, s.gamma);
 
     const ll::Weissinger uniform(wing, 20, "UNIFORM");
     const Eigen::VectorXd right = uniform.dy().tail(10);
@@ -212,7 +212,7 @@ TEST(WeissingerAnalysis, FiniteSlopeScalesTheCirculation) {
     ll::WeissingerSettings s;
     const auto plain = ll::analyze(a, s);
     s.finite_slope = true;
-    EXPECT_EQ(ll::analyze(a, s)->gamma, plain->gamma);
+    EXPECT_EXACT(ll::analyze(a, s)->gamma, plain->gamma);
     s.lift_curve_slope = 0.9 * 2 * pi;
     const auto scaled = ll::analyze(a, s);
     EXPECT_TRUE(scaled->gamma.isApprox(0.9 * plain->gamma, 1e-14));
@@ -221,7 +221,7 @@ TEST(WeissingerAnalysis, FiniteSlopeScalesTheCirculation) {
     EXPECT_NEAR(scaled->span_efficiency, plain->span_efficiency, 1e-12);
     EXPECT_NEAR(scaled->center_of_pressure, plain->center_of_pressure, 1e-12);
     s.finite_slope = false;
-    EXPECT_EQ(ll::analyze(a, s)->gamma, plain->gamma);
+    EXPECT_EXACT(ll::analyze(a, s)->gamma, plain->gamma);
 }
 
 TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
@@ -234,7 +234,7 @@ TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
         {25, "影響係数を計算中…（61 パネル）"},
         {65, "連立方程式を解いています…"},
         {82, "揚力・誘導抗力・分布をまとめています…"}};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EXACT(seen, expected);
 
     for (size_t stop_after : {1u, 2u}) {
         seen.clear();

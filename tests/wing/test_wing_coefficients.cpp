@@ -55,17 +55,17 @@ double number_of(const std::vector<CoefficientRow>& rows, const std::string& lab
 
 TEST(WingShape, StationsHeightAndDihedral) {
     const WingShape s = broken_wing();
-    EXPECT_EQ(s.chord(-0.3), s.chord(0.3));
-    EXPECT_EQ(s.chord(1.2), 0.5);
-    EXPECT_EQ(s.twist(1.2), s.twist(1.0));
-    EXPECT_EQ(s.local_dihedral_deg(0.0), 4.0);
-    EXPECT_EQ(s.local_dihedral_deg(0.25), 4.0);
-    EXPECT_EQ(s.local_dihedral_deg(0.5), 10.0);
-    EXPECT_EQ(s.local_dihedral_deg(1.0), 10.0);
-    EXPECT_EQ(s.local_dihedral_deg(1.01), 0.0);
+    EXPECT_EXACT(s.chord(-0.3), s.chord(0.3));
+    EXPECT_EXACT(s.chord(1.2), 0.5);
+    EXPECT_EXACT(s.twist(1.2), s.twist(1.0));
+    EXPECT_EXACT(s.local_dihedral_deg(0.0), 4.0);
+    EXPECT_EXACT(s.local_dihedral_deg(0.25), 4.0);
+    EXPECT_EXACT(s.local_dihedral_deg(0.5), 10.0);
+    EXPECT_EXACT(s.local_dihedral_deg(1.0), 10.0);
+    EXPECT_EXACT(s.local_dihedral_deg(1.01), 0.0);
     EXPECT_NEAR(s.height(0.5), 0.5 * tand(4), 1e-15);
     EXPECT_NEAR(s.height(1.0), 0.123127, 1e-6);
-    EXPECT_EQ(s.height(1.5), s.height(1.0));
+    EXPECT_EXACT(s.height(1.5), s.height(1.0));
     EXPECT_NEAR(s.height(-0.75), 0.079045, 1e-6);
     EXPECT_NEAR(s.equivalent_angles().dihedral_deg, 154.0 / 19.0, 1e-6);
 
@@ -96,17 +96,18 @@ TEST(WingShape, PlanformIntegralsAgainstClosedForms) {
     EXPECT_NEAR(t.mean_chord_m, 0.75, 1e-9);
     EXPECT_NEAR(t.mac_m, 7.0 / 9.0, 1e-8);
     EXPECT_NEAR(equivalent_taper(taper), 0.6875, 1e-8);
-    EXPECT_NEAR(taper.equivalent_angles().sweep_deg, 0.0, 1e-12);
-    EXPECT_NEAR(taper.equivalent_angles(20000, "quarter_chord").sweep_deg, -7.125, 1e-3);
-    EXPECT_NEAR(taper.equivalent_angles(20000, "").sweep_deg, 0.0, 1e-12);
+    // The default reference line is the quarter chord; the leading edge on request.
+    EXPECT_NEAR(taper.equivalent_angles().sweep_deg, -7.125, 1e-3);
+    EXPECT_NEAR(taper.equivalent_angles(20000, "").sweep_deg, -7.125, 1e-3);
+    EXPECT_NEAR(taper.equivalent_angles(20000, "leading_edge").sweep_deg, 0.0, 1e-12);
 }
 
 TEST(WingShape, FromTheDefaultAirframe) {
     const AircraftSpec spec;
     const WingShape s = shape_from_airframe(spec);
-    EXPECT_EQ(s.half_span_m, 6.7);
-    EXPECT_EQ(s.dihedral_deg, std::vector<double>{10.0});  // the only stage ends beyond the break
-    EXPECT_EQ(s.twist_deg, (std::vector<double>{0.0, -2.5}));
+    EXPECT_EXACT(s.half_span_m, 6.7);
+    EXPECT_EXACT(s.dihedral_deg, std::vector<double>{10.0});  // the only stage ends beyond the break
+    EXPECT_EXACT(s.twist_deg, (std::vector<double>{0.0, -2.5}));
     const PlanformMetrics m = s.planform_metrics();
     EXPECT_NEAR(m.area_m2, 12.73, 1e-9);
     EXPECT_NEAR(m.mean_chord_m, 0.95, 1e-9);
@@ -118,22 +119,22 @@ TEST(WingShape, FromTheDefaultAirframe) {
 
     AircraftSpec stations = spec;
     stations.set_planform_sections({{0.0, 1.3, 0}, {0.55, 1.1, 0}, {1.0, 0.5, 0}});
-    EXPECT_EQ(shape_from_airframe(stations).dihedral_deg, (std::vector<double>{4.0, 10.0}));
+    EXPECT_EXACT(shape_from_airframe(stations).dihedral_deg, (std::vector<double>{4.0, 10.0}));
     AircraftSpec zero = spec;
     zero.span_m = 0.0;
-    EXPECT_EQ(shape_from_airframe(zero).half_span_m, 1e-06);
+    EXPECT_EXACT(shape_from_airframe(zero).half_span_m, 1e-06);
 }
 
 TEST(WeissingerModel, LayoutSymmetryAndSlope) {
     const WeissingerModel model(rectangle(3.0, 1.0));
     EXPECT_EQ(model.strips(), 32);
     EXPECT_EQ(model.x().rows(), 33);
-    EXPECT_EQ(model.x()(16, 1), 0.0);
+    EXPECT_EXACT(model.x()(16, 1), 0.0);
     EXPECT_NEAR(model.eta_c()[0], -0.99880, 1e-5);
     EXPECT_NEAR(model.AR(), 6.0, 1e-12);
 
     const Coefficients zero = model.coefficients(0.0);
-    EXPECT_EQ(zero.force.norm(), 0.0);
+    EXPECT_EXACT(zero.force.norm(), 0.0);
     const double a = 0.05;
     const Coefficients c = model.coefficients(a);
     EXPECT_NEAR(c.force[1], 0.0, 1e-14);
@@ -144,8 +145,8 @@ TEST(WeissingerModel, LayoutSymmetryAndSlope) {
     EXPECT_NEAR(slope, 4.18, 0.02);
     EXPECT_NEAR(slope, 4.25, 0.02 * 4.25);
     const WindAxis w = WeissingerModel::wind_axis(0.0, Eigen::Vector3d(0.1, 0.2, -0.3));
-    EXPECT_EQ(w.lift, 0.3);
-    EXPECT_EQ(w.drag, -0.1);
+    EXPECT_EXACT(w.lift, 0.3);
+    EXPECT_EXACT(w.drag, -0.1);
 
     // Near-field induced drag of the flat wing against the QVLM far field.
     const double cdi = WeissingerModel::wind_axis(a, c.force).drag;

@@ -49,11 +49,11 @@ TEST(WingStationCells, StationReadsClampedExactAndNamesTheBadCell) {
     StationRow r = read_station(cells);
     EXPECT_EQ(r, (StationRow{true, 1.0, 0.02, 0.25, 0.0, -3.0, 0}));
     cells.texts[ROW_ETA] = "-0.2";
-    EXPECT_EQ(read_station(cells).eta, 0.0);
+    EXPECT_EXACT(read_station(cells).eta, 0.0);
 
     // The exact value behind a written text counts in place of the text.
     cells.exact[ROW_LE] = 0.23398765;
-    EXPECT_EQ(read_station(cells).leading_edge, 0.23398765);
+    EXPECT_EXACT(read_station(cells).leading_edge, 0.23398765);
 
     cells.texts[ROW_CHORD] = "abc";
     try {
@@ -105,8 +105,8 @@ TEST(WingStationRows, DefaultAirframeCells) {
     ASSERT_EQ(three.size(), 3U);
     EXPECT_EQ(format_fixed(three[1].leading_edge, 4), "0.2387");
     EXPECT_EQ(format_fixed(three[1].twist, 2), "-1.38");
-    EXPECT_EQ(three[1].dihedral, 4.0);
-    EXPECT_EQ(three[2].dihedral, 10.0);
+    EXPECT_EXACT(three[1].dihedral, 4.0);
+    EXPECT_EXACT(three[2].dihedral, 10.0);
 }
 
 TEST(WingStationRows, QuarterChordLineFollowsTheSweep) {
@@ -133,8 +133,8 @@ TEST(WingStationApply, UnchangedTableWritesBackEveryField) {
         const aircraft::AircraftSpec before = preset;
         ASSERT_TRUE(apply_station_rows(preset, airframe_station_rows(&preset)));
         EXPECT_EQ(preset, before) << before.label;
-        EXPECT_EQ(preset.sweep_deg, before.sweep_deg) << before.label;
-        EXPECT_EQ(preset.dihedral_break, before.dihedral_break) << before.label;
+        EXPECT_EXACT(preset.sweep_deg, before.sweep_deg) << before.label;
+        EXPECT_EXACT(preset.dihedral_break, before.dihedral_break) << before.label;
     }
     // A multi-stage wing whose break lies at a station.
     aircraft::AircraftSpec spec;
@@ -166,9 +166,9 @@ TEST(WingStationApply, DihedralBreakFromTheLargestJump) {
         const size_t m = c.dihedrals.size();
         for (size_t i = 0; i < m; ++i) rows.push_back(station(double(i) / (m - 1), 1.0, 0.0, c.dihedrals[i]));
         ASSERT_TRUE(apply_station_rows(spec, rows));
-        EXPECT_EQ(spec.dihedral_break, c.expected) << c.dihedrals.size() << " rows from " << c.dihedrals[0];
-        EXPECT_EQ(spec.dihedral_deg, c.dihedrals.front());
-        EXPECT_EQ(spec.dihedral_outer_deg, c.dihedrals.back());
+        EXPECT_EXACT(spec.dihedral_break, c.expected) << c.dihedrals.size() << " rows from " << c.dihedrals[0];
+        EXPECT_EXACT(spec.dihedral_deg, c.dihedrals.front());
+        EXPECT_EXACT(spec.dihedral_outer_deg, c.dihedrals.back());
     }
 }
 
@@ -205,9 +205,9 @@ TEST(WingStationApply, OnStationsOnlyAndTheirOrder) {
     ASSERT_EQ(stations.size(), 2U);
     EXPECT_EQ(stations[0], (aircraft::PlanformStation{0.0, 1.2, 0}));
     EXPECT_EQ(stations[1], (aircraft::PlanformStation{1.0, 0.5, 9}));
-    EXPECT_EQ(spec.dihedral_deg, 5.0);
-    EXPECT_EQ(spec.dihedral_outer_deg, 7.0);
-    EXPECT_EQ(spec.twist_deg, -3.0);
+    EXPECT_EXACT(spec.dihedral_deg, 5.0);
+    EXPECT_EXACT(spec.dihedral_outer_deg, 7.0);
+    EXPECT_EXACT(spec.twist_deg, -3.0);
 }
 
 // ------------------------------------------------------------ previews
@@ -215,8 +215,8 @@ TEST(WingStationApply, OnStationsOnlyAndTheirOrder) {
 TEST(WingStationShape, LinearBetweenStationsHeldBeyond) {
     const std::vector<StationRow> rows{station(0.2, 1.0, 0.0, 0), station(0.6, 0.6, 0.4, 0), station(0.6, 0.5, 0.5, 0),
                                        station(0.8, 0.4, 0.6, 0)};
-    EXPECT_EQ(station_shape(rows, 0.0).chord, 1.0);
-    EXPECT_EQ(station_shape(rows, 1.0).leading_edge, 0.6);
+    EXPECT_EXACT(station_shape(rows, 0.0).chord, 1.0);
+    EXPECT_EXACT(station_shape(rows, 1.0).leading_edge, 0.6);
     EXPECT_NEAR(station_shape(rows, 0.4).chord, 0.8, 1e-12);
     EXPECT_NEAR(station_shape(rows, 0.4).leading_edge, 0.2, 1e-12);
     EXPECT_NEAR(station_shape(rows, 0.7).chord, 0.45, 1e-12);
@@ -228,9 +228,9 @@ TEST(WingStationShape, DihedralHeights) {
     const double tip = 0.6 * std::tan(5 * DEG) + 0.4 * std::tan(8 * DEG);
     EXPECT_NEAR(dihedral_height(rows, 1.0), tip, 1e-15);
     EXPECT_EQ(format_fixed(dihedral_height(rows, 1.0), 3), "0.109");
-    EXPECT_EQ(dihedral_height(rows, 0.0), 0.0);
+    EXPECT_EXACT(dihedral_height(rows, 0.0), 0.0);
     EXPECT_NEAR(dihedral_height(rows, 3.0), tip, 1e-15);
-    EXPECT_EQ(segment_dihedral(rows, 1), 5.0);
+    EXPECT_EXACT(segment_dihedral(rows, 1), 5.0);
 
     // A duplicate station inside changes nothing.
     std::vector<StationRow> doubled{rows[0], rows[1], station(0.6, 1, 0, 5), rows[2]};
@@ -238,7 +238,7 @@ TEST(WingStationShape, DihedralHeights) {
 
     // Root and tip alone: the root's angle for the whole half wing.
     const std::vector<StationRow> two{station(0, 1, 0, 5), station(1, 1, 0, 9)};
-    EXPECT_EQ(segment_dihedral(two, 1), 5.0);
+    EXPECT_EXACT(segment_dihedral(two, 1), 5.0);
     EXPECT_NEAR(dihedral_height(two, 0.5), 0.5 * std::tan(5 * DEG), 1e-15);
 }
 
@@ -247,9 +247,9 @@ TEST(WingStationShape, SortingKeepsTheOrderOfEqualRatios) {
                                  station(0.3, 1, 0, 4, 0, false)};
     const auto on = enabled_sorted(rows);
     ASSERT_EQ(on.size(), 3U);
-    EXPECT_EQ(on[0].dihedral, 2.0);
-    EXPECT_EQ(on[1].dihedral, 1.0);
-    EXPECT_EQ(on[2].dihedral, 3.0);
+    EXPECT_EXACT(on[0].dihedral, 2.0);
+    EXPECT_EXACT(on[1].dihedral, 1.0);
+    EXPECT_EXACT(on[2].dihedral, 3.0);
 }
 
 // ------------------------------------------------------------ names

@@ -305,12 +305,22 @@ void ThreadBatchWorker::_run_case(const BatchCase& c) {
     }
     if (timed_out_) {
         const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
-        emit caseError(qtext(c.label + ": " + std::to_string(seconds) + " 秒で収束しないため打ち切りました"));
+        const std::string reason = std::to_string(seconds) + " 秒で収束しないため打ち切りました";
+        emit caseError(qtext(c.label + ": " + reason));
+        // The points solved before the give-up are stored with the reason.
+        if (auto* run = std::get_if<xfoil::RunResult>(&outcome->result); run != nullptr && !runner.stopped) {
+            run->aborted = false;
+            run->failure = reason;
+            runner.app.save_analysis(runner.db_path, c.airfoil_id, *outcome);
+        }
         emit caseDone(qtext("打ち切り: " + c.label), false);
         return;
     }
     if (runner.stopped) return;
     runner.app.save_analysis(runner.db_path, c.airfoil_id, *outcome);
+    if (const auto* run = std::get_if<xfoil::RunResult>(&outcome->result); run != nullptr && !run->failure.empty()) {
+        emit caseError(qtext(c.label + ": " + run->failure));
+    }
     emit caseDone(qtext("完了: " + c.label), true);
 }
 

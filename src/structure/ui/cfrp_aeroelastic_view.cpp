@@ -336,20 +336,24 @@ void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results)
     summary->setRowCount(static_cast<int>(list.size()));
     for (int r = 0; r < static_cast<int>(list.size()); ++r) {
         const CFRPCaseResult& c = list[static_cast<std::size_t>(r)];
+        // A coupling that did not converge shows its state in place of the
+        // flexible wing's numbers.
+        const bool settled = c.coupled.converged;
+        const auto number = [settled](const std::string& text) { return settled ? qs(text) : QStringLiteral("—"); };
         const QStringList cells = {
             qs(c.aero_label),
             qs(c.model_label),
             QString::number(c.mesh.node_count()),
             QString::number(c.mesh.elements.size()),
             qs(format_fixed(c.rigid.CL, 6)),
-            qs(format_fixed(c.coupled.aero.CL, 6)),
-            qs(format_fixed(c.flexible_cdi_trefftz, 7)),
-            qs(format_fixed(c.max_displacement * 1000.0, 4)),
-            qs(format_fixed(c.tip_twist_deg(), 5)),
-            qs(format_g(c.coupled.failure.max_tsai_wu, 6)),
-            qs(format_g(c.coupled.failure.max_hashin, 6)),
+            number(format_fixed(c.coupled.aero.CL, 6)),
+            number(format_fixed(c.flexible_cdi_trefftz, 7)),
+            number(format_fixed(c.max_displacement * 1000.0, 4)),
+            number(format_fixed(c.tip_twist_deg(), 5)),
+            number(format_g(c.coupled.failure.max_tsai_wu, 6)),
+            number(format_g(c.coupled.failure.max_hashin, 6)),
             QString::number(c.coupled.iterations),
-            c.coupled.converged ? QStringLiteral("○") : QStringLiteral("×"),
+            settled ? QStringLiteral("○") : QStringLiteral("× ") + qs(c.coupled.convergence.message()),
         };
         for (int col = 0; col < cells.size(); ++col) summary->setItem(r, col, new QTableWidgetItem(cells[col]));
     }

@@ -383,30 +383,44 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
     if (!finished) return;
     result = std::move(finished);
     const WingResult& r = *result;
-    csv_button->setEnabled(true);
-    const QString state = r.converged ? QStringLiteral("収束") : QStringLiteral("未収束");
+    const QString state = r.converged ? QStringLiteral("収束") : q(r.convergence.message());
     status->setText(QStringLiteral("計算完了: ") + state + QStringLiteral(" / ") + QString::number(r.iterations) +
                     QStringLiteral(" 反復"));
     const Eigen::Index m = r.y_sp.size() / 2;
     const auto f = [](double v, int decimals) { return q(format_fixed(v, decimals)); };
-    const std::vector<std::pair<QString, QString>> rows = {
+    const QString ratio = std::isfinite(r.divergence_ratio) ? f(r.divergence_ratio, 3) : QStringLiteral("—");
+    std::vector<std::pair<QString, QString>> rows = {
         {QStringLiteral("収束"), state},
         {QStringLiteral("反復回数"), QString::number(r.iterations)},
-        {QStringLiteral("翼面積 S"), f(r.S, 4) + QStringLiteral(" m²")},
-        {QStringLiteral("翼幅"), f(r.span, 4) + QStringLiteral(" m")},
-        {QStringLiteral("アスペクト比"), f(r.AR, 4)},
-        {QStringLiteral("CL"), f(r.CL, 6)},
-        {QStringLiteral("CD profile"), f(r.CD_profile, 7)},
-        {QStringLiteral("CD induced"), f(r.CD_induced, 7)},
-        {QStringLiteral("揚力"), f(r.lift, 3) + QStringLiteral(" N")},
-        {QStringLiteral("翼根曲げモーメント"), f(r.bending_moment[m], 3) + QStringLiteral(" N·m")},
-        {QStringLiteral("最大たわみ"), f(r.deflection.abs().maxCoeff(), 6) + QStringLiteral(" m")},
-        {QStringLiteral("最大ねじれ"), f(r.twist_deg.abs().maxCoeff(), 6) + QStringLiteral("°")},
+        {QStringLiteral("発散動圧比 q/q_D"), ratio},
     };
+    if (r.converged) {
+        const std::vector<std::pair<QString, QString>> numbers = {
+            {QStringLiteral("翼面積 S"), f(r.S, 4) + QStringLiteral(" m²")},
+            {QStringLiteral("翼幅"), f(r.span, 4) + QStringLiteral(" m")},
+            {QStringLiteral("アスペクト比"), f(r.AR, 4)},
+            {QStringLiteral("CL"), f(r.CL, 6)},
+            {QStringLiteral("CD profile"), f(r.CD_profile, 7)},
+            {QStringLiteral("CD induced"), f(r.CD_induced, 7)},
+            {QStringLiteral("揚力"), f(r.lift, 3) + QStringLiteral(" N")},
+            {QStringLiteral("翼根曲げモーメント"), f(r.bending_moment[m], 3) + QStringLiteral(" N·m")},
+            {QStringLiteral("最大たわみ"), f(r.deflection.abs().maxCoeff(), 6) + QStringLiteral(" m")},
+            {QStringLiteral("最大ねじれ"), f(r.twist_deg.abs().maxCoeff(), 6) + QStringLiteral("°")},
+        };
+        rows.insert(rows.end(), numbers.begin(), numbers.end());
+    }
     summary->setRowCount(static_cast<int>(rows.size()));
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         summary->setItem(i, 0, new QTableWidgetItem(rows[static_cast<size_t>(i)].first));
         summary->setItem(i, 1, new QTableWidgetItem(rows[static_cast<size_t>(i)].second));
+    }
+    // A run that did not converge has no result to show: its state stands in
+    // place of the curves and the station table.
+    csv_button->setEnabled(r.converged);
+    if (!r.converged) {
+        for (auto& [name, plot] : plot_widgets) plot->set_curves({});
+        station_table->setRowCount(0);
+        return;
     }
     const QColor blue(BLUE), red(RED), green(GREEN);
     const auto curve = [](const Eigen::ArrayXd& x, const Eigen::ArrayXd& y, const char* name, const QColor& c) {
@@ -435,7 +449,7 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
 }
 
 void WingAeroelasticPanel::export_csv() {
-    if (!result) return;
+    if (!result || !result->converged) return;
     QString path = prompts->ask_save_path(this, QStringLiteral("空力弾性解析結果をCSV保存"),
                                           QStringLiteral("wing_aeroelastic.csv"), QStringLiteral("CSVファイル (*.csv)"));
     if (path.isEmpty()) return;

@@ -582,6 +582,24 @@ void WoodSparPanel::_fill_table(const SparResult& r) {
     }
 }
 
+namespace {
+
+// "縁応力 σ=M·y/I 12 断面, チャート 3 断面": how many stations each check sized.
+QString sized_by_counts(const std::vector<FlangeCheck>& checks) {
+    const std::pair<FlangeCheck, const char*> names[] = {{FlangeCheck::extreme_fibre, "縁応力 σ=M·y/I "},
+                                                         {FlangeCheck::widened, "幅を拡大 "},
+                                                         {FlangeCheck::chart, "チャート "},
+                                                         {FlangeCheck::minimum, "最小厚み "}};
+    QStringList parts;
+    for (const auto& [check, name] : names) {
+        const auto count = std::count(checks.begin(), checks.end(), check);
+        if (count > 0) parts << QString::fromUtf8(name) + QString::number(count) + QStringLiteral(" 断面");
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
     const CaseLoads& design = r.cases.at(r.design_case);
     const LoadCase& c = design.load_case;
@@ -602,6 +620,13 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
         QStringLiteral("翼根フランジ最低厚み: 上 ") + or_dash(r.flange_upper_min[0]) + QStringLiteral(" mm / 下 ") +
             or_dash(r.flange_lower_min[0]) + QStringLiteral(" mm\u3000断面二次モーメント ") +
             q(format_real(r.inertia_mm4[0], 2, 'e')) + QStringLiteral(" mm⁴"),
+        QStringLiteral("フランジの決定 (縁応力/許容応力 最大 ") + fixed_text(r.flange_stress_ratio.maxCoeff(), 2) +
+            QStringLiteral("): 上 ") + sized_by_counts(r.upper_sized_by) + QStringLiteral(" / 下 ") +
+            sized_by_counts(r.lower_sized_by),
+        QStringLiteral("翼根の板厚: 桁ウェブ t1 ≥ ") + fixed_text(r.web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") +
+            q(r.web_case.front()) + QStringLiteral("、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ") +
+            fixed_text(r.box_web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") + q(r.box_case.front()) +
+            QStringLiteral("、捩り、終極)"),
         QStringLiteral("最低ボックス幅(翼根) ") + fixed_text(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
             fixed_text(r.deflection_mm[tip], 0) + QStringLiteral(" mm （") + short_general(in.deflection_load_factor) +
             QStringLiteral(" G, 半スパンの ") +

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLayout>
 
 #include <exception>
@@ -91,10 +92,19 @@ WingCoefficientTable* attach_coefficient_table(QWidget* conditions, WingAnalysis
                                                QDoubleSpinBox* alpha) {
     if (!conditions || !conditions->layout()) return nullptr;
     auto* table = new WingCoefficientTable(alpha);
-    if (auto* form = qobject_cast<QFormLayout*>(conditions->layout()))
+    // What the numbers mean, stated beside them: axes, moment point, how the
+    // sideslip enters and which area the coefficients refer to.
+    auto* note = new QLabel(QString::fromUtf8(COEFFICIENT_TABLE_NOTE));
+    note->setObjectName(QStringLiteral("coefficient_table_note"));
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #5f6b7a; font-size: 11px;"));
+    if (auto* form = qobject_cast<QFormLayout*>(conditions->layout())) {
+        form->addRow(note);
         form->addRow(table);
-    else
+    } else {
+        conditions->layout()->addWidget(note);
         conditions->layout()->addWidget(table);
+    }
     if (alpha)
         QObject::connect(alpha, qOverload<double>(&QDoubleSpinBox::valueChanged), table,
                          &WingCoefficientTable::refresh);

@@ -5,7 +5,8 @@
 // sections, induced drag only).
 //
 // Hosting it: attach_coefficient_table puts a table at the foot of a page's
-// conditions group (a form layout gets it as a full-width row) and connects
+// conditions group (a form layout gets it as a full-width row), with the note
+// COEFFICIENT_TABLE_NOTE just above it, and connects
 // the page's angle box and the wing table's geometry_applied to refresh; the
 // host then hands it each new target with set_target.
 //
@@ -29,6 +30,13 @@ class QDoubleSpinBox;
 namespace halvane::wing {
 
 class WingAnalysisGeometryEditor;
+
+// What the table's numbers mean: axes, moment point, the sideslip's entry and
+// the reference area of the coefficients against the area row.
+inline constexpr const char* COEFFICIENT_TABLE_NOTE =
+    "体軸(x 前方・y 右翼側・z 下向き)、微係数は毎ラジアン・無次元角速度あたり。モーメントも角速度 p, r の回転も"
+    "翼根の 1/4 翼弦点まわりです。横滑り角は v = cos α·sin β として入ります。係数の基準面積は上反角に沿った展開面積、"
+    "「翼面積」の行は投影面積です。";
 
 class SpanLoadingTab;
 

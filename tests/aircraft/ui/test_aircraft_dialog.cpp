@@ -54,10 +54,10 @@ TEST(AircraftDialog, FormValuesAndInfoLine) {
     EXPECT_EQ(keys[5], "dihedral_break");
     EXPECT_EQ(keys[15], "prop_diameter_m");  // present without its row
     EXPECT_EQ(keys.back(), "flight_alpha0_deg");
-    EXPECT_EQ(values.at("dihedral_break"), 0.55);
-    EXPECT_EQ(dialog.dihedral_brk->value(), 55.0);
-    EXPECT_EQ(values.at("prop_diameter_m"), 3.0);
-    EXPECT_EQ(values.at("flight_cd0"), 0.022);
+    EXPECT_EXACT(values.at("dihedral_break"), 0.55);
+    EXPECT_EXACT(dialog.dihedral_brk->value(), 55.0);
+    EXPECT_EXACT(values.at("prop_diameter_m"), 3.0);
+    EXPECT_EXACT(values.at("flight_cd0"), 0.022);
     EXPECT_EQ(dialog.span->suffix(), QStringLiteral(" m"));
     EXPECT_EQ(dialog.flight_mass->decimals(), 1);
 
@@ -81,10 +81,10 @@ TEST(AircraftDialog, ValuesOutsideTheLimitsWidenTheRange) {
     spec.span_m = 50.0;
     spec.root_chord_m = 0.15;
     AircraftDialog dialog(spec);
-    EXPECT_EQ(dialog.span->maximum(), 50.0);
-    EXPECT_EQ(dialog.values().at("span_m"), 50.0);
-    EXPECT_EQ(dialog.root_c->minimum(), 0.15);
-    EXPECT_EQ(dialog.values().at("root_chord_m"), 0.15);
+    EXPECT_EXACT(dialog.span->maximum(), 50.0);
+    EXPECT_EXACT(dialog.values().at("span_m"), 50.0);
+    EXPECT_EXACT(dialog.root_c->minimum(), 0.15);
+    EXPECT_EXACT(dialog.values().at("root_chord_m"), 0.15);
 }
 
 // OK without a change writes nothing, so no stored value is rounded to the
@@ -95,7 +95,7 @@ TEST(AircraftDialog, OnlyChangedValuesAreWrittenBack) {
     spec.span_m = 13.456;
     spec.dihedral_break = 0.553;
     AircraftDialog dialog(spec);
-    EXPECT_EQ(dialog.values().at("thickness"), 0.123);  // the input shows three decimals
+    EXPECT_EXACT(dialog.values().at("thickness"), 0.123);  // the input shows three decimals
     EXPECT_TRUE(dialog.changed_values().empty());
     AircraftSpec target = spec;
     apply_airframe_values(target, dialog.changed_values());
@@ -105,12 +105,12 @@ TEST(AircraftDialog, OnlyChangedValuesAreWrittenBack) {
     dialog.span->setValue(14.0);
     const AirframeValues changed = dialog.changed_values();
     ASSERT_EQ(changed.size(), 2u);
-    EXPECT_EQ(changed.at("span_m"), 14.0);
-    EXPECT_EQ(changed.at("dihedral_break"), 0.6);
+    EXPECT_EXACT(changed.at("span_m"), 14.0);
+    EXPECT_EXACT(changed.at("dihedral_break"), 0.6);
     apply_airframe_values(target, changed);
-    EXPECT_EQ(target.span_m, 14.0);
-    EXPECT_EQ(target.dihedral_break, 0.6);
-    EXPECT_EQ(target.thickness, 0.1234);
+    EXPECT_EXACT(target.span_m, 14.0);
+    EXPECT_EXACT(target.dihedral_break, 0.6);
+    EXPECT_EXACT(target.thickness, 0.1234);
 
     dialog.span->setValue(13.46);  // back to what it showed
     EXPECT_EQ(dialog.changed_values().size(), 1u);
@@ -125,19 +125,19 @@ TEST(AircraftDialog, ChordEditsOfAMultiStageWingChangeItsStations) {
     apply_airframe_values(spec, AirframeValues{{"root_chord_m", 1.5}, {"tip_chord_m", 0.4}});
     const std::vector<PlanformStation> stations = spec.planform_stations();
     ASSERT_EQ(stations.size(), 3u);
-    EXPECT_EQ(stations.front().chord_m, 1.5);
-    EXPECT_EQ(stations[1].chord_m, 1.0);
-    EXPECT_EQ(stations.back().chord_m, 0.4);
-    EXPECT_EQ(spec.chord_at(0.0), 1.5);
-    EXPECT_EQ(spec.chord_at(1.0), 0.4);
-    EXPECT_EQ(spec.root_chord_m, 1.5);
+    EXPECT_EXACT(stations.front().chord_m, 1.5);
+    EXPECT_EXACT(stations[1].chord_m, 1.0);
+    EXPECT_EXACT(stations.back().chord_m, 0.4);
+    EXPECT_EXACT(spec.chord_at(0.0), 1.5);
+    EXPECT_EXACT(spec.chord_at(1.0), 0.4);
+    EXPECT_EXACT(spec.root_chord_m, 1.5);
     EXPECT_DOUBLE_EQ(spec.taper_ratio(), spec.chord_at(1.0) / spec.chord_at(0.0));
     EXPECT_NE(spec.wing_area(), area_before);
 
     // A plain taper keeps its plain fields.
     AircraftSpec plain = aircraft::glider_airframe();
     apply_airframe_values(plain, AirframeValues{{"root_chord_m", 1.2}});
-    EXPECT_EQ(plain.root_chord_m, 1.2);
+    EXPECT_EXACT(plain.root_chord_m, 1.2);
     EXPECT_TRUE(plain.planform_json.empty());
 
     AircraftSpec untouched = three_stage();

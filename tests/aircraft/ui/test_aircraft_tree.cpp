@@ -292,7 +292,7 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     QTreeWidgetItem* span = find_row(root_of(*view), QStringLiteral("翼幅: "));
     answer_input(15.0);
     emit tree_of(*view)->itemDoubleClicked(span, 0);
-    EXPECT_EQ(view->airframe.span_m, 15.0);
+    EXPECT_EXACT(view->airframe.span_m, 15.0);
     EXPECT_EQ(window_updates, 1);
     EXPECT_EQ(Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("翼幅 [m] を 15.00 にしました"));
@@ -303,8 +303,8 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     double shown = 0.0;
     answer_input(45.0, &shown);
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("機首の割合")), 0);
-    EXPECT_EQ(shown, 42.0);
-    EXPECT_EQ(view->airframe.nose_ratio, 0.45);
+    EXPECT_EXACT(shown, 42.0);
+    EXPECT_EXACT(view->airframe.nose_ratio, 0.45);
     EXPECT_EQ(log.last(), QStringLiteral("機首の割合 [%] を 45 にしました"));
 
     // A value outside the row's limits opens held at the limit, and accepting stores it.
@@ -312,14 +312,14 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     view->rebuild_model();
     answer_input(std::nullopt, &shown);
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("胴体長")), 0);
-    EXPECT_EQ(shown, 25.0);
-    EXPECT_EQ(view->airframe.fuselage_len_m, 25.0);
+    EXPECT_EXACT(shown, 25.0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 25.0);
 
     // Cancel changes nothing and says nothing.
     const size_t reports = log.texts.size();
     when_modal_opens([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
-    EXPECT_EQ(view->airframe.span_m, 15.0);
+    EXPECT_EXACT(view->airframe.span_m, 15.0);
     EXPECT_EQ(log.texts.size(), reports);
 }
 
@@ -331,8 +331,8 @@ TEST_F(AircraftTreeTest, ChordRowsOfAMultiStageWingChangeTheWing) {
     view->rebuild_model();
     answer_input(0.4);
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼端コード")), 0);
-    EXPECT_EQ(view->airframe.planform_stations().back().chord_m, 0.4);
-    EXPECT_EQ(view->airframe.chord_at(1.0), 0.4);
+    EXPECT_EXACT(view->airframe.planform_stations().back().chord_m, 0.4);
+    EXPECT_EXACT(view->airframe.chord_at(1.0), 0.4);
     EXPECT_EQ(find_row(root_of(*view), QStringLiteral("テーパ比"))->text(0),
               QStringLiteral("テーパ比: ") + QString::number(0.4 / 1.3, 'f', 3));
     // The wing tip drawn: the chordwise extent of the outermost section.
@@ -377,7 +377,7 @@ TEST_F(AircraftTreeTest, DisagreeingFlightDataEditsAreRefused) {
     view->rebuild_model();
     answer_input(14.0);
     emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
-    EXPECT_EQ(view->airframe.span_m, 14.0);
+    EXPECT_EXACT(view->airframe.span_m, 14.0);
 }
 
 TEST_F(AircraftTreeTest, StationEdits) {
@@ -392,14 +392,14 @@ TEST_F(AircraftTreeTest, StationEdits) {
     TreeAccess::edit_section(*tree, 1, QStringLiteral("pos"), QStringLiteral("折れ点の位置 [m]"));
     auto stations = view->airframe.planform_stations();
     ASSERT_EQ(stations.size(), 4u);
-    EXPECT_EQ(stations[1].s, 0.6);
-    EXPECT_EQ(stations[2].s, 0.8);
-    EXPECT_EQ(stations[2].chord_m, 0.9);
+    EXPECT_EXACT(stations[1].s, 0.6);
+    EXPECT_EXACT(stations[2].s, 0.8);
+    EXPECT_EXACT(stations[2].chord_m, 0.9);
     EXPECT_EQ(log.last(), QStringLiteral("2 段目の位置を 8.000 m にしました"));
 
     answer_input(1.1);
     TreeAccess::edit_section(*tree, 0, QStringLiteral("chord"), QStringLiteral("コード長 [m]"));
-    EXPECT_EQ(view->airframe.root_chord_m, 1.1);
+    EXPECT_EXACT(view->airframe.root_chord_m, 1.1);
     EXPECT_EQ(log.last(), QStringLiteral("1 段目のコードを 1.100 m にしました"));
 
     // Without a picker (no catalogue) the airfoil edit does nothing.
@@ -471,8 +471,8 @@ TEST_F(AircraftTreeTest, SpecificationDialogChangesTheModel) {
     });
     const int serial = Access::panel_serial(*view);
     emit tree_of(*view)->itemDoubleClicked(root_of(*view), 0);
-    EXPECT_EQ(view->airframe.span_m, 16.0);
-    EXPECT_EQ(view->airframe.fuselage_len_m, 6.5);
+    EXPECT_EXACT(view->airframe.span_m, 16.0);
+    EXPECT_EXACT(view->airframe.fuselage_len_m, 6.5);
     EXPECT_GT(Access::panel_serial(*view), serial);
     EXPECT_NE(find_row(root_of(*view), QStringLiteral("胴体  L 6.50 m")), nullptr);
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("グライダーの諸元を更新しました (翼幅 16.0 m")));

@@ -47,9 +47,9 @@ TEST(AircraftVocabulary, PartLabelsNameTablePartsBladesAndOthers) {
 
 TEST(AircraftVocabulary, FirstLinePresetIsTheDefaultLineColour) {
     ASSERT_EQ(PANEL_LINE_PRESETS().size(), 9u);
-    EXPECT_EQ(PANEL_LINE_PRESETS().front().second, PANEL_LINE_COLOR);
+    EXPECT_EXACT(PANEL_LINE_PRESETS().front().second, PANEL_LINE_COLOR);
     EXPECT_EQ(PANEL_LINE_PRESETS()[1].first, QStringLiteral("青"));
-    EXPECT_EQ(PANEL_LINE_PRESETS()[1].second, (Rgb{0.35, 0.62, 1.0}));
+    EXPECT_EXACT(PANEL_LINE_PRESETS()[1].second, (Rgb{0.35, 0.62, 1.0}));
     EXPECT_EQ(AircraftGLWidget::LOAD_STEPS().size(), 6);
     for (const QString& step : AircraftGLWidget::LOAD_STEPS()) EXPECT_TRUE(step.endsWith(QChar(0x2026)));
 }
@@ -95,7 +95,7 @@ TEST_F(AircraftViewTest, KindsGetTheirPresetPilotAndPropeller) {
     const MeshVertices& shown = glider->parts.at("pilot_body").vertices;
     ASSERT_EQ(shown.rows(), at_zero.vertices.rows());
     EXPECT_NEAR(shown.col(2).mean() - at_zero.vertices.col(2).mean(), 0.5, 1e-9);
-    EXPECT_EQ(hpa->parts.at("pilot_body").vertices, aircraft::build_hpa_pilot(hpa->airframe, 0.0, 0.0).vertices);
+    EXPECT_EXACT(hpa->parts.at("pilot_body").vertices, aircraft::build_hpa_pilot(hpa->airframe, 0.0, 0.0).vertices);
 }
 
 TEST_F(AircraftViewTest, CompassSpeaksTheModellingFrame) {
@@ -131,7 +131,7 @@ TEST_F(AircraftViewTest, HangGliderBringsItsOwnPilotAndNoSeams) {
     view->load_airframe(aircraft::hang_glider_airframe());
     EXPECT_TRUE(Access::solid_seam_lines(*view).empty());
     ASSERT_TRUE(view->parts.contains("pilot_body"));
-    EXPECT_EQ(view->parts.at("pilot_body").vertices, aircraft::build_hang_glider(view->airframe).at("pilot_body").vertices);
+    EXPECT_EXACT(view->parts.at("pilot_body").vertices, aircraft::build_hang_glider(view->airframe).at("pilot_body").vertices);
 }
 
 TEST_F(AircraftViewTest, SpinToggleNeedsANosePropeller) {
@@ -322,7 +322,7 @@ TEST_F(AircraftPickTest, NearestVisiblePartWinsAndThePilotIsNeverPicked) {
     auto blade = Access::pick_blade(*view, over_wing.x(), over_wing.y());
     ASSERT_TRUE(blade);
     EXPECT_EQ(blade->part, "wing_right");
-    EXPECT_EQ(blade->radius_mm, 0.0);
+    EXPECT_EXACT(blade->radius_mm, 0.0);
 
     // The canopy lies over the fuselage and the pilot: hiding it shows the
     // fuselage; hiding both finds nothing although the pilot lies below.
@@ -430,14 +430,14 @@ TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
     Access::solid_lists_serial(*view) = Access::panel_serial(*view);
     Access::lists_dirty(*view) = false;
     view->set_part_color("fin", Rgb{1, 0, 0});
-    EXPECT_EQ(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
+    EXPECT_EXACT(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
     EXPECT_EQ(Access::solid_lists_serial(*view), -1);
     EXPECT_TRUE(Access::lists_dirty(*view));
     view->rebuild_model();
-    EXPECT_EQ(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
-    EXPECT_EQ(view->default_part_color("fin"), built);
+    EXPECT_EXACT(view->parts.at("fin").color, (Rgb{1.0, 0.0, 0.0}));
+    EXPECT_EXACT(view->default_part_color("fin"), built);
     view->set_part_color("fin", std::nullopt);
-    EXPECT_EQ(view->parts.at("fin").color, built);
+    EXPECT_EXACT(view->parts.at("fin").color, built);
     EXPECT_FALSE(view->part_colors.contains("fin"));
 
     // An override of a part the airframe lacks waits for a rebuild that makes it.
@@ -449,7 +449,7 @@ TEST_F(AircraftViewTest, PartColoursOutliveRebuildsAndReturnToTheBuiltColour) {
     view->set_part_color("prop_spinner", Rgb{0, 1, 0});
     view->airframe.has_propeller = true;
     view->rebuild_model();
-    EXPECT_EQ(view->parts.at("prop_spinner").color, (Rgb{0.0, 1.0, 0.0}));
+    EXPECT_EXACT(view->parts.at("prop_spinner").color, (Rgb{0.0, 1.0, 0.0}));
 
     // Line colours and hiding touch no list.
     Access::panel_lists_serial(*view) = Access::panel_serial(*view);
@@ -509,7 +509,7 @@ TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColo
 
     testing::choose_in_menus({QStringLiteral("線の色"), QStringLiteral("青")});
     view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
-    EXPECT_EQ(view->panel_line_colors.at("wing_right"), (Rgb{0.35, 0.62, 1.0}));
+    EXPECT_EXACT(view->panel_line_colors.at("wing_right"), (Rgb{0.35, 0.62, 1.0}));
     EXPECT_EQ(log.last(), QStringLiteral("右主翼の網目の線を青にしました"));
     testing::choose_in_menus({QStringLiteral("線の色を既定に戻す")});
     view->show_part_menu(at.x(), at.y(), QPoint(10, 10));
@@ -529,7 +529,7 @@ TEST_F(AircraftViewTest, PanelDisplayMenuSetsLineColoursAndTheDialogSetsPartColo
     Access::choose_part_color(*view, "wing_right");
     const Rgb built = *view->default_part_color("wing_right");
     EXPECT_NEAR(initial.redF(), built[0], 1.0 / 255);
-    EXPECT_EQ(view->part_colors.at("wing_right"), (Rgb{1.0, 0.0, 0.0}));
+    EXPECT_EXACT(view->part_colors.at("wing_right"), (Rgb{1.0, 0.0, 0.0}));
     EXPECT_EQ(log.last(), QStringLiteral("右主翼の面の色を #FF0000 にしました"));
 }
 
@@ -637,7 +637,7 @@ TEST_F(AircraftViewTest, AFailedLoadLeavesThePreviousAirframeOnScreen) {
     EXPECT_THROW(view->load_airframe(other, std::nullopt, fail_late), InvalidValue);
     EXPECT_EQ(view->airframe, before);
     EXPECT_EQ(view->parts.keys(), parts_before);
-    EXPECT_EQ(view->parts.at("wing_right").color, wing_before);
+    EXPECT_EXACT(view->parts.at("wing_right").color, wing_before);
     const double half_span = view->parts.at("wing_right").vertices.col(0).maxCoeff();
     EXPECT_NEAR(half_span, before.span_m / 2, 0.2);
 
@@ -774,8 +774,8 @@ TEST_F(AircraftViewTest, NosePropellerDialogEditsTheDrawnPropeller) {
         }
     });
     hpa->edit_propeller_spec();
-    EXPECT_EQ(hpa->spec.diameter_mm, before.diameter_mm);
-    EXPECT_EQ(hpa->spec.hub_radius_mm, before.hub_radius_mm);
+    EXPECT_EXACT(hpa->spec.diameter_mm, before.diameter_mm);
+    EXPECT_EXACT(hpa->spec.hub_radius_mm, before.hub_radius_mm);
     EXPECT_NEAR(hpa->airframe.prop_diameter_m, 2.5, 1e-9);
 }
 

@@ -304,7 +304,7 @@ TEST(OverlayColours, SurfaceCpRangeIsRobustAndAlwaysOpen) {
         return Access::surface_cp_range(surface_record(cp));
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(range({nan, nan}), std::make_pair(-1.0, 1.0));
+    EXPECT_EXACT(range({nan, nan}), std::make_pair(-1.0, 1.0));
     const auto [flat_low, flat_high] = range({-0.3, -0.3, -0.3});
     EXPECT_NEAR(flat_low, -0.8, 1e-12);
     EXPECT_NEAR(flat_high, 0.2, 1e-12);

@@ -79,12 +79,12 @@ TEST(DistributionViewData, ConstructionDataAndAirframe) {
     DistributionView view;
     EXPECT_EQ(view.height(), 840);
     EXPECT_TRUE(view.stations.empty());
-    EXPECT_EQ(view.length, 1.0);
+    EXPECT_EXACT(view.length, 1.0);
     EXPECT_FALSE(view.edit_lower);
     EXPECT_TRUE(view.hasMouseTracking());
 
     view.set_data(six(), std::nullopt, 0.0);
-    EXPECT_EQ(view.length, 1e-06);
+    EXPECT_EXACT(view.length, 1e-06);
     view.picked[0] = 4;
     view.set_data(six(), std::nullopt, 5.0);
     EXPECT_EQ(view.picked.size(), 1u);  // same count: picks survive
@@ -112,7 +112,7 @@ TEST_F(DistributionViewTest, HandlesAndRegionsOfOnePaint) {
     EXPECT_EQ(view.handles[0].row, 1);
     EXPECT_EQ(view.handles[1].row, 2);
     EXPECT_TRUE(view.handles[0].horizontal);
-    EXPECT_EQ(view.handles[0].point.x(), column(0.5));
+    EXPECT_EXACT(view.handles[0].point.x(), column(0.5));
     const char* profile[] = {"bu", "bl", "z0"};
     for (size_t k = 0; k < 18; ++k) EXPECT_EQ(view.handles[2 + k].key, profile[k % 3]);
     EXPECT_EQ(view.handles[20].key, "a");
@@ -141,8 +141,8 @@ TEST_F(DistributionViewTest, HandlesAndRegionsOfOnePaint) {
     for (int width : {900, 700}) {
         view.resize(width, DistributionView::VIEW_HEIGHT);
         repaint();
-        EXPECT_EQ(view.edit_regions[0].rect.left(), 90);
-        EXPECT_EQ(view.edit_regions[0].rect.right(), width - 74);
+        EXPECT_EXACT(view.edit_regions[0].rect.left(), 90);
+        EXPECT_EXACT(view.edit_regions[0].rect.right(), width - 74);
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(DistributionViewTest, TiedHandlesAndProfileLimit) {
     mouse(&view, QEvent::MouseButtonRelease, at + QPointF(0, 20));
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(edits(spy)[0].key, "bu");
-    EXPECT_EQ(edits(spy)[0].value, 0.0001);
+    EXPECT_EXACT(edits(spy)[0].value, 0.0001);
 }
 
 TEST_F(DistributionViewTest, DoubleClicksMoveLetters) {
@@ -242,7 +242,7 @@ TEST_F(DistributionViewTest, DoubleClicksMoveLetters) {
     double_click(QPointF(column(2.5), 48 - 15));  // station 3: B stands nearer than C
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toString(), "B");
-    EXPECT_EQ(spy[0][1].toDouble(), 2.5);
+    EXPECT_EXACT(spy[0][1].toDouble(), 2.5);
     EXPECT_EQ(view.picked, (std::map<int, int>{{1, 3}}));
     repaint();
     EXPECT_EQ(handle(3, "x").row, 3);  // B's fore-and-aft handle moved along

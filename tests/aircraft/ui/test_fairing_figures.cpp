@@ -45,10 +45,10 @@ int closeness(QColor c, QColor target) {
 TEST(FairingSheet, PensPaperAndFrame) {
     const QPen pen = _pen(ACCENT, 1.8, Qt::DashLine);
     EXPECT_TRUE(pen.isCosmetic());
-    EXPECT_EQ(pen.widthF(), 1.8);
+    EXPECT_EXACT(pen.widthF(), 1.8);
     EXPECT_EQ(pen.style(), Qt::DashLine);
     EXPECT_EQ(pen.color(), QColor(178, 26, 22));
-    EXPECT_EQ(_pen(INK).widthF(), 1.4);
+    EXPECT_EXACT(_pen(INK).widthF(), 1.4);
     EXPECT_EQ(_pen(INK).capStyle(), Qt::SquareCap);
 
     _Panel panel;
@@ -113,7 +113,7 @@ TEST(FairingSheet, WheelScrollsThePageNotTheSidewaysContainer) {
 TEST(CurveFamily, FamilyAndMarksWhereTheyBelong) {
     CurveFamilyView view;
     EXPECT_EQ(view.minimumHeight(), 300);
-    EXPECT_EQ(view.m, 2.0);
+    EXPECT_EXACT(view.m, 2.0);
     view.resize(420, 320);
     const double left = 46, top = 26, w = 420 - 66, h = 320 - 62;
     auto to_pt = [&](double Y, double Z) { return QPointF(left + Y * w, top + h - Z * h); };

@@ -95,7 +95,7 @@ TEST_F(FuselageEditorTest, ViewMakesAHiddenEditorWithItsFixedControls) {
     EXPECT_EQ(rebuild->interval(), 180);
     EXPECT_TRUE(rebuild->isSingleShot());
     EXPECT_FALSE(rebuild->isActive());
-    EXPECT_EQ(editor->wing_z_spin->value(), 0.0);
+    EXPECT_EXACT(editor->wing_z_spin->value(), 0.0);
 }
 
 TEST_F(FuselageEditorTest, WingBoxesHaveTheirRangesStepsAndUnits) {
@@ -106,16 +106,16 @@ TEST_F(FuselageEditorTest, WingBoxesHaveTheirRangesStepsAndUnits) {
         double lo, hi, step;
     };
     for (const Case& c : {Case{editor->wing_z_spin, -20.0, 20.0, 0.05}, Case{editor->wing_y_spin, -3.0, 3.0, 0.02}}) {
-        EXPECT_EQ(c.spin->minimum(), c.lo);
-        EXPECT_EQ(c.spin->maximum(), c.hi);
-        EXPECT_EQ(c.spin->singleStep(), c.step);
+        EXPECT_EXACT(c.spin->minimum(), c.lo);
+        EXPECT_EXACT(c.spin->maximum(), c.hi);
+        EXPECT_EXACT(c.spin->singleStep(), c.step);
         EXPECT_EQ(c.spin->decimals(), 3);
         EXPECT_EQ(c.spin->suffix(), QStringLiteral(" m"));
         EXPECT_EQ(c.spin->size(), QSize(112, 36));
         EXPECT_EQ(c.spin->styleSheet(), fuselage_style::SPIN_STYLE);
         EXPECT_EQ(c.spin->toolTip(), QStringLiteral("▲▼で少しずつ変えられます（ホイールでも動きます）"));
         c.spin->setValue(c.hi + 5.0);
-        EXPECT_EQ(c.spin->value(), c.hi);
+        EXPECT_EXACT(c.spin->value(), c.hi);
         c.spin->setValue(c.lo);
         EXPECT_EQ(c.spin->text(), QString::number(c.lo, 'f', 3) + QStringLiteral(" m"));
     }
@@ -156,7 +156,7 @@ TEST_F(FuselageEditorTest, ActivationShiftsTheModelOnceAndTakesBackOnlyThatAmoun
         if (c.deactivate) editor->set_active(false);
         EXPECT_NEAR(view->pan_x - 0.25, c.pan_after, 1e-12);
         if (c.deactivate) {
-            EXPECT_EQ(EditorAccess::pan_delta(*editor), 0.0);
+            EXPECT_EXACT(EditorAccess::pan_delta(*editor), 0.0);
             EXPECT_FALSE(EditorAccess::timer(*editor)->isActive());
             EXPECT_TRUE(editor->isHidden());
         }
@@ -169,7 +169,7 @@ TEST_F(FuselageEditorTest, ActivationWithoutAnAirframeChangesAndReportsNothing) 
     editor.set_active(true, DrawingView::Side);
     EXPECT_TRUE(editor.isHidden());
     EXPECT_FALSE(EditorAccess::timer(editor)->isActive());
-    EXPECT_EQ(EditorAccess::pan_delta(editor), 0.0);
+    EXPECT_EXACT(EditorAccess::pan_delta(editor), 0.0);
     editor.refresh();
     editor.set_active(false);
     EXPECT_TRUE(editor.isHidden());
@@ -281,8 +281,8 @@ TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAft
         editor->wing_y_spin->setValue(0.1);
         clock.start();
         const double z = editor->wing_z_spin->value();
-        EXPECT_EQ(view->airframe.wing_z_m, z);
-        EXPECT_EQ(view->airframe.wing_y_offset_m, 0.1);
+        EXPECT_EXACT(view->airframe.wing_z_m, z);
+        EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.1);
         EXPECT_EQ(testing::Access::panel_serial(*view), serial);
         if (leave_side_view) view->apply_planform_mode(false, DrawingView::Side);
         ASSERT_TRUE(QTest::qWaitFor([&] { return testing::Access::panel_serial(*view) != serial; }, 2000));
@@ -367,11 +367,11 @@ TEST_F(FuselageEditorTest, ResetKeepsTheWingPositionAndReturnsTheDefaults) {
     view->airframe.fuselage_spine_json = "[[0.0, 0.0, 0.1], [1.0, 0.0, 0.2]]";
     const int serial = testing::Access::panel_serial(*view);
     editor->reset_button->click();
-    EXPECT_EQ(view->airframe.wing_z_m, -0.4);
-    EXPECT_EQ(view->airframe.wing_y_offset_m, 0.0);
+    EXPECT_EXACT(view->airframe.wing_z_m, -0.4);
+    EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.0);
     EXPECT_TRUE(view->airframe.fuselage_spine_json.empty());
     EXPECT_FALSE(view->airframe.fuselage_stations().empty());
-    EXPECT_EQ(editor->wing_y_spin->value(), 0.0);
+    EXPECT_EXACT(editor->wing_y_spin->value(), 0.0);
     EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("胴体の輪切りを既定の形に戻しました"));
 }
@@ -442,7 +442,7 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
     EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
     editor->refresh();
     EXPECT_EQ(editor->rows[1].edit->toPlainText(), text);
-    EXPECT_EQ(view->airframe.fuselage_stations()[0].outline, stations[0].outline);
+    EXPECT_EXACT(view->airframe.fuselage_stations()[0].outline, stations[0].outline);
 
     // Bad texts: the message names the rule, the ring stays, nothing is rebuilt.
     const std::string before = view->airframe.fuselage_json;

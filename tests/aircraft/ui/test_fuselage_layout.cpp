@@ -55,7 +55,7 @@ TEST(SideLayout, TenStationsFormTwoColumnsOfFive) {
     }
     EXPECT_EQ(left_y, (std::vector<int>{130, 247, 365, 482, 600}));
     EXPECT_EQ(right_y, (std::vector<int>{130, 247, 365, 482, 600}));
-    EXPECT_EQ(layout.lines[1].end.x() - left_x, 350);
+    EXPECT_EXACT(layout.lines[1].end.x() - left_x, 350);
     EXPECT_EQ(layout.texts.size(), 10u);
     EXPECT_TRUE(layout.texts[0].text.startsWith(QStringLiteral("幅 ")));
     EXPECT_EQ(layout.boxes.size(), 10u);
@@ -72,12 +72,12 @@ TEST(SideLayout, OneTwoAndThreeStationsAndMismatchedRows) {
         // when a side holds one.
         const int middle = (130 + 600) / 2;
         if (n == 2) {
-            EXPECT_EQ(layout.lines[0].end.y(), middle);
-            EXPECT_EQ(layout.lines[1].end.y(), middle);
+            EXPECT_EXACT(layout.lines[0].end.y(), middle);
+            EXPECT_EXACT(layout.lines[1].end.y(), middle);
         } else {
-            EXPECT_EQ(layout.lines[0].end.y(), 130);
-            EXPECT_EQ(layout.lines[1].end.y(), middle);
-            EXPECT_EQ(layout.lines[2].end.y(), 600);
+            EXPECT_EXACT(layout.lines[0].end.y(), 130);
+            EXPECT_EXACT(layout.lines[1].end.y(), middle);
+            EXPECT_EXACT(layout.lines[2].end.y(), 600);
         }
         // Rows not rebuilt yet: nothing to lay out.
         EXPECT_FALSE(layout_side(down_the_screen(spec), spec, QSize(1400, 760), n + 1, 0).laid_out);
@@ -86,7 +86,7 @@ TEST(SideLayout, OneTwoAndThreeStationsAndMismatchedRows) {
     spec.fuselage_json.clear();
     aircraft::seed_fuselage_stations(spec, 4);
     const SideLayout narrow = layout_side(down_the_screen(spec), spec, QSize(500, 760), 4, 0);
-    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(narrow.lines[k].end.x(), 110);
+    for (size_t k = 0; k < 4; ++k) EXPECT_EXACT(narrow.lines[k].end.x(), 110);
     for (const auto& [i, box] : narrow.boxes) EXPECT_GE(box.x(), 76);
 }
 

@@ -53,8 +53,8 @@ TEST(LinesDrawingView, ConstructionAndInput) {
     EXPECT_EQ(view.sections.size(), 4u);
     EXPECT_TRUE(view.smooth_sections.empty());
     EXPECT_TRUE(view.marks.empty());
-    EXPECT_EQ(view.length, 1e-06);
-    EXPECT_EQ(view.orbit_yaw, 40.0);
+    EXPECT_EXACT(view.length, 1e-06);
+    EXPECT_EXACT(view.orbit_yaw, 40.0);
 }
 
 TEST(LinesDrawingView, MouseOrbitsPansAndZooms) {
@@ -80,7 +80,7 @@ TEST(LinesDrawingView, MouseOrbitsPansAndZooms) {
     view.reset_3d_view();
     mouse(&view, QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::NoButton);
     mouse(&view, QEvent::MouseMove, {90, 50}, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(view.orbit_yaw, LinesDrawingView::DEFAULT_ORBIT_YAW);
+    EXPECT_EXACT(view.orbit_yaw, LinesDrawingView::DEFAULT_ORBIT_YAW);
 
     // Pan at a canvas scale of 2 (drawing area 1600 x 800 pixels).
     view.set_sections(body(5), 2.0);
@@ -105,12 +105,12 @@ TEST(LinesDrawingView, MouseOrbitsPansAndZooms) {
     wheel(&view, 120);
     EXPECT_NEAR(view.view_zoom, 1.15, 1e-12);
     for (int k = 0; k < 9; ++k) wheel(&view, 120);
-    EXPECT_EQ(view.view_zoom, 4.0);
+    EXPECT_EXACT(view.view_zoom, 4.0);
     view.view_zoom = 1.0;
     for (int k = 0; k < 8; ++k) wheel(&view, -120);
-    EXPECT_EQ(view.view_zoom, 0.35);
+    EXPECT_EXACT(view.view_zoom, 0.35);
     wheel(&view, 0, 120);
-    EXPECT_EQ(view.view_zoom, 0.35);
+    EXPECT_EXACT(view.view_zoom, 0.35);
 
     // A left double click resets in place; a move after it changes nothing.
     view.orbit_pitch = 30;
@@ -119,9 +119,9 @@ TEST(LinesDrawingView, MouseOrbitsPansAndZooms) {
     mouse(&view, QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton, Qt::NoButton);
     mouse(&view, QEvent::MouseButtonDblClick, {10, 10}, Qt::LeftButton, Qt::LeftButton);
     mouse(&view, QEvent::MouseMove, {30, 10}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(view.orbit_yaw, 34.5);
-    EXPECT_EQ(view.orbit_pitch, 18.5);
-    EXPECT_EQ(view.view_zoom, 1.0);
+    EXPECT_EXACT(view.orbit_yaw, 34.5);
+    EXPECT_EXACT(view.orbit_pitch, 18.5);
+    EXPECT_EXACT(view.view_zoom, 1.0);
     EXPECT_EQ(view.view_pan, QPointF(0, 0));
     // A right double click starts a pan drag like a press.
     mouse(&view, QEvent::MouseButtonDblClick, {10, 10}, Qt::RightButton, Qt::RightButton);

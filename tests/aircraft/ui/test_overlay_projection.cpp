@@ -20,7 +20,7 @@ TEST(OverlayProjection, ViewPickRayThroughAProjectedPointPassesWithinAPixel) {
 
     const overlay::OverlayCamera camera = overlay_camera(*view);
     EXPECT_EQ(camera.width, 900);
-    EXPECT_EQ(camera.center, view->center);
+    EXPECT_EXACT(camera.center, view->center);
     const overlay::OverlayProjector project(camera);
     auto exact_pixel = [&](const Eigen::Vector3d& p) {
         const Eigen::Vector4d clip = project.matrix() * p.homogeneous();

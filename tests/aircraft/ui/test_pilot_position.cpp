@@ -56,10 +56,10 @@ TEST_F(PilotDialogTest, ExtentOutlineAndMapping) {
     EXPECT_DOUBLE_EQ(c->y_max, 0.5 + 0.67);
 
     using Outline = std::vector<std::pair<double, double>>;
-    EXPECT_EQ(PilotPositionCanvas::_side_outline(shapes.fuselage),
+    EXPECT_EXACT(PilotPositionCanvas::_side_outline(shapes.fuselage),
               (Outline{{-2, 0}, {0, 0.5}, {3, 0.2}, {3, -0.1}, {0, -0.4}, {-2, 0}}));
     // Z is grouped to the micrometre.
-    EXPECT_EQ(PilotPositionCanvas::_side_outline(rows({{0, 1, 1.0000004}, {0, 2, 1.0}})),
+    EXPECT_EXACT(PilotPositionCanvas::_side_outline(rows({{0, 1, 1.0000004}, {0, 2, 1.0}})),
               (Outline{{1.0, 2.0}, {1.0, 1.0}}));
 
     // One scale for both axes, the drawing centred in the plot area.
@@ -110,13 +110,13 @@ TEST_F(PilotDialogTest, DragMovesWithTheMouseAndStopsAtTheLimits) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_NEAR(reported[0].first, 0.5 + 30.0 / scale, 1e-12);
     EXPECT_NEAR(reported[0].second, 10.0 / scale, 1e-12);  // moving up raises the pilot
-    EXPECT_EQ(c->z_offset, reported[0].first);
+    EXPECT_EXACT(c->z_offset, reported[0].first);
 
     // Far past the aft limit, then back: the stored value is the clamped one.
     QMouseEvent far(QEvent::MouseMove, QPointF(130 + 50 * scale, 90), c->mapToGlobal(QPointF(0, 0)), Qt::NoButton,
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(c.get(), &far);
-    EXPECT_EQ(c->z_offset, 5.0);
+    EXPECT_EXACT(c->z_offset, 5.0);
     QMouseEvent back(QEvent::MouseMove, QPointF(130 + 50 * scale - 10, 90), c->mapToGlobal(QPointF(0, 0)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(c.get(), &back);
@@ -128,32 +128,32 @@ TEST_F(PilotDialogTest, DragMovesWithTheMouseAndStopsAtTheLimits) {
 TEST_F(PilotDialogTest, FieldsAndDrawingStayInStep) {
     PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.0, 0.0, aircraft::AircraftKind::Hpa);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("パイロット位置 — 2次元平面移動"));
-    EXPECT_EQ(dialog.z_spin->minimum(), -3.0);
-    EXPECT_EQ(dialog.z_spin->maximum(), 5.0);
-    EXPECT_EQ(dialog.y_spin->minimum(), -2.0);
+    EXPECT_EXACT(dialog.z_spin->minimum(), -3.0);
+    EXPECT_EXACT(dialog.z_spin->maximum(), 5.0);
+    EXPECT_EXACT(dialog.y_spin->minimum(), -2.0);
     EXPECT_EQ(dialog.y_spin->decimals(), 3);
     EXPECT_EQ(dialog.z_spin->suffix(), QStringLiteral(" m"));
 
     // A drag step sets the fields without their notifications looping back.
     dialog.canvas->changed(0.12345, -0.2);
-    EXPECT_EQ(dialog.values(), (std::pair{0.123, -0.2}));
+    EXPECT_EXACT(dialog.values(), (std::pair{0.123, -0.2}));
     dialog.z_spin->setValue(1.25);  // a typed value moves the drawing
-    EXPECT_EQ(dialog.canvas->z_offset, 1.25);
-    EXPECT_EQ(dialog.canvas->y_offset, -0.2);
+    EXPECT_EXACT(dialog.canvas->z_offset, 1.25);
+    EXPECT_EXACT(dialog.canvas->y_offset, -0.2);
 
     // The standard position of the human-powered view is 0 m aft.
     auto* standard = dialog.findChild<QPushButton*>();
     ASSERT_NE(standard, nullptr);
     EXPECT_EQ(standard->text(), QStringLiteral("標準位置"));
     standard->click();
-    EXPECT_EQ(dialog.values(), (std::pair{0.0, 0.0}));
-    EXPECT_EQ(dialog.canvas->z_offset, 0.0);
+    EXPECT_EXACT(dialog.values(), (std::pair{0.0, 0.0}));
+    EXPECT_EXACT(dialog.canvas->z_offset, 0.0);
 
     PilotPositionDialog glider(shapes.fuselage, shapes.pilot, 2.0, 0.3, aircraft::AircraftKind::Glider);
     glider.findChild<QPushButton*>()->click();
-    EXPECT_EQ(glider.values(), (std::pair{0.5, 0.0}));
-    EXPECT_EQ(standard_pilot_offsets(aircraft::AircraftKind::Glider), (std::pair{0.5, 0.0}));
-    EXPECT_EQ(standard_pilot_offsets(aircraft::AircraftKind::Hpa), (std::pair{0.0, 0.0}));
+    EXPECT_EXACT(glider.values(), (std::pair{0.5, 0.0}));
+    EXPECT_EXACT(standard_pilot_offsets(aircraft::AircraftKind::Glider), (std::pair{0.5, 0.0}));
+    EXPECT_EXACT(standard_pilot_offsets(aircraft::AircraftKind::Hpa), (std::pair{0.0, 0.0}));
 }
 
 // Through the model tree: an accepted dialog moves the pilot figure of the view.
@@ -170,20 +170,20 @@ TEST(PilotPositionEdit, AcceptedDialogMovesTheViewsPilot) {
     testing::when_modal_opens([](QWidget* widget) {
         auto* dialog = qobject_cast<PilotPositionDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->values(), (std::pair{0.5, 0.0}));
+        EXPECT_EXACT(dialog->values(), (std::pair{0.5, 0.0}));
         dialog->z_spin->setValue(1.2);
         dialog->y_spin->setValue(-0.05);
         dialog->accept();
     });
     TreeAccess::edit_pilot_position(*tree);
-    EXPECT_EQ(view->pilot_offset_z_m, 1.2);
-    EXPECT_EQ(view->pilot_offset_y_m, -0.05);
+    EXPECT_EXACT(view->pilot_offset_z_m, 1.2);
+    EXPECT_EXACT(view->pilot_offset_y_m, -0.05);
     EXPECT_NEAR(view->parts.at("pilot_body").vertices.col(2).mean() - before, 0.7, 1e-9);
     EXPECT_EQ(log.last(), QStringLiteral("パイロット位置を後方 +1.200 m / 上下 -0.050 m にしました"));
 
     testing::when_modal_opens([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
     TreeAccess::edit_pilot_position(*tree);
-    EXPECT_EQ(view->pilot_offset_z_m, 1.2);
+    EXPECT_EXACT(view->pilot_offset_z_m, 1.2);
     EXPECT_EQ(log.texts.size(), 1u);
 }
 

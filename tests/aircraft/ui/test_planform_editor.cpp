@@ -112,8 +112,8 @@ TEST_F(PlanformEditorTest, NoOpWriteBackKeepsTheAirframeAndOneEditChangesOneFiel
     EXPECT_DOUBLE_EQ(stations[1].chord_m, 0.75);
     EXPECT_DOUBLE_EQ(stations[1].s, 0.4567);
     EXPECT_DOUBLE_EQ(stations[2].chord_m, 0.4444);
-    EXPECT_EQ(view->airframe.sweep_deg, 1.234);
-    EXPECT_EQ(view->airframe.dihedral_break, 0.553);
+    EXPECT_EXACT(view->airframe.sweep_deg, 1.234);
+    EXPECT_EXACT(view->airframe.dihedral_break, 0.553);
 }
 
 TEST_F(PlanformEditorTest, HangGliderChordEditKeepsItsSweep) {
@@ -122,9 +122,9 @@ TEST_F(PlanformEditorTest, HangGliderChordEditKeepsItsSweep) {
     PlanformEditor* editor = open(*view);
     const double sweep = view->airframe.sweep_deg;
     ASSERT_GT(sweep, editor->sweep_box->maximum());
-    EXPECT_EQ(editor->sweep_box->value(), editor->sweep_box->maximum());  // shown clamped
+    EXPECT_EXACT(editor->sweep_box->value(), editor->sweep_box->maximum());  // shown clamped
     editor->section_rows[0].chord->setValue(editor->section_rows[0].chord->value() + 0.05);
-    EXPECT_EQ(view->airframe.sweep_deg, sweep);
+    EXPECT_EXACT(view->airframe.sweep_deg, sweep);
     EXPECT_TRUE(shown(editor->section_rows[0].chord));
     EXPECT_FALSE(shown(editor->sweep_box));
 }
@@ -133,9 +133,9 @@ TEST_F(PlanformEditorTest, OutOfRangeValuesAreShownClampedAndKept) {
     auto view = make();
     view->airframe.span_m = 70.0;
     PlanformEditor* editor = open(*view);
-    EXPECT_EQ(editor->span_box->value(), 60.0);
+    EXPECT_EXACT(editor->span_box->value(), 60.0);
     editor->fin_box->setValue(editor->fin_box->value() + 0.05);
-    EXPECT_EQ(view->airframe.span_m, 70.0);
+    EXPECT_EXACT(view->airframe.span_m, 70.0);
 }
 
 TEST_F(PlanformEditorTest, TenEditsGiveTenSummariesAndOneRebuild) {
@@ -196,8 +196,8 @@ TEST_F(PlanformEditorTest, APositionMovedPastItsNeighbourRebuildsTheRows) {
     editor->section_rows[1].pct->setValue(80.0);  // past the station at 0.6
     QCoreApplication::processEvents();
     ASSERT_EQ(editor->section_rows.size(), 4u);
-    EXPECT_EQ(editor->section_rows[1].pct->value(), 60.0);
-    EXPECT_EQ(editor->section_rows[2].pct->value(), 80.0);
+    EXPECT_EXACT(editor->section_rows[1].pct->value(), 60.0);
+    EXPECT_EXACT(editor->section_rows[2].pct->value(), 80.0);
     // The delete button of the row now showing 80 % removes that station.
     editor->section_rows[2].del->click();
     const auto stations = view->airframe.planform_stations();

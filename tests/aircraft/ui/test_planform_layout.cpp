@@ -170,7 +170,7 @@ TEST(PlanLayout, ClampsOfAShortNarrowOverlayAndATurnedView) {
     EXPECT_TRUE(layout.find(W::RowFoil, 0)->visible);
     EXPECT_FALSE(layout.find(W::RowFoil, 1)->visible);
     // The tail-chord leader turns toward the centre.
-    EXPECT_EQ(layout.find(W::TailChordBox)->center.x(), 400 - 116);
+    EXPECT_EXACT(layout.find(W::TailChordBox)->center.x(), 400 - 116);
 }
 
 }  // namespace
@@ -263,10 +263,10 @@ TEST(FrontLayout, TurnedViewAndClampsOfASmallOverlay) {
     };
     const OverlayLayout layout = layout_front(mirrored, spec, QSize(170, 200), 3, {});
     // side -1: the break on the s < 0 wing, at 0.02 of the half span.
-    EXPECT_EQ(layout.find(W::BreakBox)->center.x(), static_cast<int>(100 - 10 * (-0.02 * 6.7)));
-    EXPECT_EQ(layout.find(W::DihedralOutBox)->center.x(), 90);  // narrower than 180 px
-    EXPECT_EQ(layout.find(W::FinBox)->center.x(), 120);         // narrower than 240 px
-    EXPECT_EQ(layout.find(W::AirfoilCombo)->center.x(), 170 - 260 + 110);
+    EXPECT_EXACT(layout.find(W::BreakBox)->center.x(), static_cast<int>(100 - 10 * (-0.02 * 6.7)));
+    EXPECT_EXACT(layout.find(W::DihedralOutBox)->center.x(), 90);  // narrower than 180 px
+    EXPECT_EXACT(layout.find(W::FinBox)->center.x(), 120);         // narrower than 240 px
+    EXPECT_EXACT(layout.find(W::AirfoilCombo)->center.x(), 170 - 260 + 110);
     const int lowest = static_cast<int>(100 - 10 * 0.22);
     EXPECT_EQ(layout.lines.front().p1.y(), std::min(lowest + 120, 200 - 50));
 }
@@ -340,9 +340,9 @@ TEST(HangPlanLayout, ColumnClampsAndBottomRows) {
         const OverlayLayout layout = layout_hang_plan(project, spec, QSize(1200, 800), 9);
         EXPECT_DOUBLE_EQ(layout.find(W::RowChord, 0)->center.x(), c.chord_x);
         EXPECT_DOUBLE_EQ(layout.find(W::RowFoil, 0)->center.x(), c.foil_x);
-        EXPECT_EQ(layout.find(W::RowChord, 6)->center.y(), 724);
-        EXPECT_EQ(layout.find(W::RowChord, 8)->center.y(), 724);
-        EXPECT_EQ(layout.find(W::RowFoil, 6)->center.y(), 746);
+        EXPECT_EXACT(layout.find(W::RowChord, 6)->center.y(), 724);
+        EXPECT_EXACT(layout.find(W::RowChord, 8)->center.y(), 724);
+        EXPECT_EXACT(layout.find(W::RowFoil, 6)->center.y(), 746);
     }
     // Fewer rows than stations: each column stops at the last row.
     const Projection flat = [](const Vec& p) {

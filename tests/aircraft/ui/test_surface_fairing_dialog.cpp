@@ -79,16 +79,16 @@ TEST_F(SurfaceFairingDialogTest, FitTableEditAndPreview) {
 
     // A typed value reaches every figure; every value is now the table's.
     set_cell(*d, 2, column_of("mu"), " 2.5e0 ");
-    EXPECT_EQ(d->stations()[2].params.mu, 2.5);
+    EXPECT_EXACT(d->stations()[2].params.mu, 2.5);
     EXPECT_EQ(d->table->item(2, column_of("mu"))->text(), " 2.5e0 ");
-    for (const auto& s : d->stations()) EXPECT_EQ(s.params.rms, 0.0);
-    EXPECT_EQ(d->dist_view->stations[2].params.mu, 2.5);
+    for (const auto& s : d->stations()) EXPECT_EXACT(s.params.rms, 0.0);
+    EXPECT_EXACT(d->dist_view->stations[2].params.mu, 2.5);
     EXPECT_TRUE(d->info->text().contains(" 個 → 出力 13 断面"));
 
     // A graph edit writes the cell with the column's decimals.
     emit d->dist_view->parameterEdited(3, "mu", 2.34567);
     EXPECT_EQ(d->table->item(3, column_of("mu"))->text(), "2.346");
-    EXPECT_EQ(d->stations()[3].params.mu, 2.346);
+    EXPECT_EXACT(d->stations()[3].params.mu, 2.346);
     EXPECT_TRUE(d->status->text().startsWith("図の変更を係数表とプレビューに反映しました"));
     emit d->dist_view->parameterEdited(static_cast<int>(n), "mu", 3.0);  // no such row
     EXPECT_EQ(d->stations().size(), n);
@@ -111,8 +111,8 @@ TEST_F(SurfaceFairingDialogTest, UnreadableRowsAndGraphEditsReachTheirRows) {
     emit d->dist_view->parameterEdited(1, "z0", 0.05);
     EXPECT_EQ(d->table->item(2, column_of("z0"))->text(), "0.0500");
     EXPECT_EQ(d->table->item(1, column_of("a"))->text(), "");
-    EXPECT_EQ(d->stations()[1].x, x2);
-    EXPECT_EQ(d->stations()[1].params.z0, 0.05);
+    EXPECT_EXACT(d->stations()[1].x, x2);
+    EXPECT_EXACT(d->stations()[1].params.z0, 0.05);
     set_cell(*d, 1, column_of("a"), "0.1000");
     EXPECT_EQ(d->stations().size(), n);
 }
@@ -222,7 +222,7 @@ TEST_F(SurfaceFairingDialogTest, ResetAsksThenRestoresTheDefaultFuselage) {
     prompts.answers = {QMessageBox::Yes};
     d->btn_reset->click();
     EXPECT_TRUE(view->airframe.fuselage_spine_json.empty());
-    EXPECT_EQ(view->airframe.wing_y_offset_m, 0.0);
+    EXPECT_EXACT(view->airframe.wing_y_offset_m, 0.0);
     EXPECT_EQ(view->airframe.fuselage_stations().size(), aircraft::FUSELAGE_T.size());
     EXPECT_EQ(d->status->text(), "胴体を既定の形に戻しました");
 }

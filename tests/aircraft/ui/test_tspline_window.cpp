@@ -84,7 +84,7 @@ TEST(TSplineWindow, CentreAndRadiusComeFromThePointPositions) {
     file.points = {{0, {0, 0, 0, 1}}, {1, {1200, 1600, 0, 2}}, {2, {600, 0, 0, 1}}};
     file.faces = {{0, 1, 2}};
     IgaWireframeWidget wide(parsed(file));
-    EXPECT_EQ(wide.center, (std::array<double, 3>{300, 400, 0}));
+    EXPECT_EXACT(wide.center, (std::array<double, 3>{300, 400, 0}));
     EXPECT_DOUBLE_EQ(wide.radius, 500.0);
     file.points = {{0, {0, 0, 0, 1}}, {1, {1, 0, 0, 1}}, {2, {0.5, 0, 0, 1}}};
     EXPECT_DOUBLE_EQ(IgaWireframeWidget(parsed(file)).radius, 1.0);
@@ -100,7 +100,7 @@ TEST(TSplineWindow, OrbitCameraFollowsPointerAndWheel) {
 
     // A move without a press changes nothing.
     mouse(v, QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(v->yaw, -35.0);
+    EXPECT_EXACT(v->yaw, -35.0);
     // Left drag of (+10, -4): yaw +5, pitch -2.
     mouse(v, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
     mouse(v, QEvent::MouseMove, {110, 96}, Qt::NoButton, Qt::LeftButton);
@@ -109,7 +109,7 @@ TEST(TSplineWindow, OrbitCameraFollowsPointerAndWheel) {
     // Left and right held together still rotate.
     mouse(v, QEvent::MouseMove, {120, 92}, Qt::NoButton, Qt::LeftButton | Qt::RightButton);
     EXPECT_DOUBLE_EQ(v->yaw, -25.0);
-    EXPECT_EQ(v->pan_x, 0.0);
+    EXPECT_EXACT(v->pan_x, 0.0);
     mouse(v, QEvent::MouseButtonRelease, {120, 92}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(v->last_pos);
     mouse(v, QEvent::MouseMove, {140, 92}, Qt::NoButton, Qt::LeftButton);
@@ -130,18 +130,18 @@ TEST(TSplineWindow, OrbitCameraFollowsPointerAndWheel) {
     wheel(v, 0);
     EXPECT_NEAR(v->distance, 3.0 * std::pow(0.999, 120), 1e-12);
     for (int k = 0; k < 21; ++k) wheel(v, 120);
-    EXPECT_EQ(v->distance, 0.25);
+    EXPECT_EXACT(v->distance, 0.25);
     v->distance = 3.0;
     for (int k = 0; k < 16; ++k) wheel(v, -120);
-    EXPECT_EQ(v->distance, 20.0);
+    EXPECT_EXACT(v->distance, 20.0);
 
     v->show_axes = false;
     dialog.findChild<QPushButton*>()->click();
-    EXPECT_EQ(v->yaw, -35.0);
-    EXPECT_EQ(v->pitch, 18.0);
-    EXPECT_EQ(v->distance, 3.0);
-    EXPECT_EQ(v->pan_x, 0.0);
-    EXPECT_EQ(v->pan_y, 0.0);
+    EXPECT_EXACT(v->yaw, -35.0);
+    EXPECT_EXACT(v->pitch, 18.0);
+    EXPECT_EXACT(v->distance, 3.0);
+    EXPECT_EXACT(v->pan_x, 0.0);
+    EXPECT_EXACT(v->pan_y, 0.0);
     EXPECT_FALSE(v->show_axes);
 }
 

@@ -85,10 +85,10 @@ TEST_F(RepairDialogTest, OpensWithTheDefaultsAndPreviews) {
     EXPECT_EQ(d.windowTitle(), "翼型座標の自動修正 — NACA 2412");
     EXPECT_EQ(d.options(), RepairOptions{});
     EXPECT_FALSE(d.auto_check->isChecked());
-    EXPECT_EQ(d.before, foil * 3.0);
+    EXPECT_EXACT(d.before, foil * 3.0);
     ASSERT_TRUE(d.report);
     EXPECT_EQ(d.after.rows(), 160);
-    EXPECT_EQ(d.plot->after, d.after);
+    EXPECT_EXACT(d.plot->after, d.after);
     EXPECT_TRUE(d.apply_button->isEnabled());
     EXPECT_TRUE(d.save_button->isEnabled());
     const QString text = d.summary->toPlainText();
@@ -101,7 +101,7 @@ TEST_F(RepairDialogTest, OpensWithTheDefaultsAndPreviews) {
     EXPECT_EQ(d.after.rows(), 100);
     d.xt1->setValue(0.6);
     d.xt2->setValue(0.2);
-    EXPECT_EQ(d.options().xsref, (std::pair<double, double>{0.6, 0.2}));
+    EXPECT_EXACT(d.options().xsref, (std::pair<double, double>{0.6, 0.2}));
     d.norm_check->setChecked(false);
     d.force_check->setChecked(true);
     d.cvpar->setValue(2.5);
@@ -158,11 +158,11 @@ TEST_F(RepairDialogTest, AFailedRepairIsShownAndClearsTheButtons) {
     AirfoilRepairDialog d(db, id, "bad", three);
     EXPECT_EQ(d.summary->toPlainText(), "直せませんでした: 有効な座標が 4 点未満です");
     EXPECT_EQ(d.plot->after.rows(), 0);
-    EXPECT_EQ(d.plot->before, three);
+    EXPECT_EXACT(d.plot->before, three);
     EXPECT_FALSE(d.apply_button->isEnabled());
     EXPECT_FALSE(d.save_button->isEnabled());
     EXPECT_FALSE(d.report);
-    EXPECT_EQ(d.after, three);
+    EXPECT_EXACT(d.after, three);
     // A later successful refresh enables both again.
     d.before = foil;
     d.n_panel->setValue(150);
@@ -194,7 +194,7 @@ TEST_F(RepairDialogTest, ReplacesTheCatalogueCoordinatesAfterAsking) {
         EXPECT_EQ(modal.boxes[0],
                   "座標を直す|foil の座標を、直した物（120 点）へ置き換えます。よろしいですか？\n"
                   "（この翼型のこれまでの解析結果は、元の座標で計算した物のまま残ります）");
-        EXPECT_EQ(database::get_airfoil(db, id).second, stored);
+        EXPECT_EXACT(database::get_airfoil(db, id).second, stored);
         EXPECT_EQ(d.result(), QDialog::Rejected);
 
         modal.answer = QMessageBox::Yes;
@@ -202,7 +202,7 @@ TEST_F(RepairDialogTest, ReplacesTheCatalogueCoordinatesAfterAsking) {
         ASSERT_EQ(modal.boxes.size(), 3u);
         EXPECT_EQ(modal.boxes[2], "座標を直しました|" + QString::fromStdString(d.report->summary()));
         EXPECT_EQ(d.result(), QDialog::Accepted);
-        EXPECT_EQ(database::get_airfoil(db, id).second, d.after);  // the preview is what was stored
+        EXPECT_EXACT(database::get_airfoil(db, id).second, d.after);  // the preview is what was stored
     }
     {
         // The airfoil went meanwhile: the error is shown and the dialog stays.

@@ -89,8 +89,8 @@ TEST(AnalysisDialogs, ChoicesRangesAndBatchPreparation) {
     xfoil.reynolds->setValue(5e9);
     xfoil.da->setValue(0.0);
     xfoil.retries->setValue(0);
-    EXPECT_EQ(xfoil.settings()["reynolds"], 1e9);
-    EXPECT_EQ(xfoil.settings()["alpha_step"], 0.05);
+    EXPECT_EXACT(xfoil.settings()["reynolds"], 1e9);
+    EXPECT_EXACT(xfoil.settings()["alpha_step"], 0.05);
     EXPECT_EQ(xfoil.settings()["retries"], 0);
 
     TheodorsenDialog t("全翼型バッチ");
@@ -155,7 +155,7 @@ TEST(BatchDialogTest, SummaryCheckAndSettings) {
     EXPECT_EQ(d.summary->text(), QStringLiteral("解析ケース数: 最大 2,468 ケース"));
     const Json s = d.settings();
     EXPECT_EQ(s["reynolds_values"], Json::array({50000.0, 200000.0}));
-    EXPECT_EQ(s["alpha_step"], 2.0);
+    EXPECT_EXACT(s["alpha_step"], 2.0);
     EXPECT_EQ(s["n_panel"], 160);
     EXPECT_EQ(s["iter_limit"], 150);
     EXPECT_EQ(s["want_cp"], false);

@@ -71,10 +71,10 @@ TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {
     spin.setRange(0, 100);
     spin.setValue(50);
     spin.up_button->click();
-    EXPECT_EQ(spin.value(), 51);
+    EXPECT_EXACT(spin.value(), 51);
     spin.down_button->click();
     spin.down_button->click();
-    EXPECT_EQ(spin.value(), 49);
+    EXPECT_EXACT(spin.value(), 49);
 
     // The triangle is painted in the text colour, grey when disabled.
     spin.down_button->resize(30, 16);

@@ -156,8 +156,8 @@ TEST(InverseDesignPlot, PointMapping) {
     EXPECT_EQ(p[1], QPointF(210, 70));
     // Equal x values collapse onto the left edge.
     p = InverseDesignPlot::_map_points({3, 3}, {0, 1}, area);
-    EXPECT_EQ(p[0].x(), 10.0);
-    EXPECT_EQ(p[1].x(), 10.0);
+    EXPECT_EXACT(p[0].x(), 10.0);
+    EXPECT_EXACT(p[1].x(), 10.0);
 }
 
 TEST(InverseDesignWidget, StartStateAndAutomaticNames) {
@@ -317,8 +317,8 @@ TEST(InverseDesignWidget, EpplerRunFromTheSegmentTable) {
 TEST(InverseDesignWidget, SatoTargetPanel) {
     Page p;
     InverseDesignWidget& w = p.page;
-    EXPECT_EQ(w.sato_tol->value(), 1e-6);  // range set before the value
-    EXPECT_EQ(w.sato_c->value(), 0.95);
+    EXPECT_EXACT(w.sato_tol->value(), 1e-6);  // range set before the value
+    EXPECT_EXACT(w.sato_c->value(), 0.95);
     EXPECT_FALSE(w.sato_alpha_lower->isEnabled());
     w.sato_split_alpha->setChecked(true);
     EXPECT_TRUE(w.sato_alpha_lower->isEnabled());

@@ -101,7 +101,7 @@ TEST_F(ParallelBatch, XfoilQueueIsReynoldsMajorWithOneSettingsCopyPerCase) {
         const BatchCase& c = runner.cases()[static_cast<size_t>(i)];
         EXPECT_EQ(c.label, labels[static_cast<size_t>(i)]);
         EXPECT_FALSE(c.settings.contains("reynolds_values"));
-        EXPECT_EQ(c.settings.at("reynolds").get<double>(), i < 3 ? 100000.0 : 200000.0);
+        EXPECT_EXACT(c.settings.at("reynolds").get<double>(), i < 3 ? 100000.0 : 200000.0);
     }
     // Handing out follows the queue and ends after the last case, or at a stop.
     EXPECT_EQ(runner.next_case()->label, labels[0]);

@@ -91,7 +91,7 @@ TEST_F(PolarPageTest, ViewsButtonsAndAngleList) {
     page.buttons[4]->click();
     EXPECT_EQ(page.stack->currentWidget(), page.cp_plot);
     EXPECT_TRUE(page.alpha_box->isVisibleTo(&page));
-    EXPECT_EQ(page.cp_plot->info().alpha, 2.0);
+    EXPECT_EXACT(page.cp_plot->info().alpha, 2.0);
     ASSERT_TRUE(page.cp_plot->rows());
     EXPECT_EQ(page.cp_plot->rows()->rows(), coords->rows());
     EXPECT_FALSE(page.cp_plot->bl());  // no boundary layer stored
@@ -118,9 +118,9 @@ TEST_F(PolarPageTest, HeadingOfViscousAndInviscidRuns) {
     cp_plot::CpPlotInfo info = Access::info(page, &p);
     EXPECT_EQ(info.title, "NACA 0012");
     EXPECT_EQ(info.solver, "XFOIL 6.99");
-    EXPECT_EQ(info.re, 200000.0);
-    EXPECT_EQ(info.mach, 0.15);
-    EXPECT_EQ(info.alpha, 4.0);
+    EXPECT_EXACT(info.re, 200000.0);
+    EXPECT_EXACT(info.mach, 0.15);
+    EXPECT_EXACT(info.alpha, 4.0);
     EXPECT_FALSE(info.cm);
 
     halvane::testing::StoredRun theory;

@@ -55,7 +55,7 @@ TEST(EpplerFigures, AirfoilOutline) {
     EXPECT_GT(ax.series[0].x.size(), 61u);  // smoothed
     EXPECT_EQ(ax.series[0].label, "N2412");
     EXPECT_EQ(ax.series[1].x.size(), 61u);  // the contour points
-    EXPECT_EQ(fig->width_in(), 9.0);
+    EXPECT_EXACT(fig->width_in(), 9.0);
     const QImage img = saved(fig, dir, "airfoil", 80.0);
     EXPECT_GT(pixels_of(img, chart::color(pl::CYCLE[0])), 200);
     EXPECT_GT(pixels_of(img, chart::color("#c0392b")), 20);
@@ -88,7 +88,7 @@ TEST(EpplerFigures, VelocityDistribution) {
     ASSERT_EQ(ax.series.size(), 3u);
     EXPECT_EQ(ax.series[1].label, "α = 4.00°");
     EXPECT_EQ(ax.series[2].color, chart::color(pl::CYCLE[2]));
-    EXPECT_EQ(ax.ymin, 0.0);
+    EXPECT_EXACT(ax.ymin, 0.0);
     EXPECT_GE(*ax.ymax, 1.3);
     EXPECT_EQ(ax.title, "VELOCITY DISTRIBUTION  N2412");
     EXPECT_EQ(ax.hlines.size(), 1u);
@@ -113,8 +113,8 @@ TEST(EpplerFigures, VelocityDistribution) {
     vd.alphas = Eigen::VectorXd::Zero(1);
     const pl::FigurePtr plain = pl::plot_velocity_distribution(vd, {.annotate = false});
     const chart::Axes& a1 = *plain->axes()[0];
-    EXPECT_EQ(*a1.ymax, 1.3);
-    EXPECT_EQ(a1.series[0].x.back(), 4.0);
+    EXPECT_EXACT(*a1.ymax, 1.3);
+    EXPECT_EXACT(a1.series[0].x.back(), 4.0);
     EXPECT_FALSE(a1.legend);
     EXPECT_TRUE(a1.texts.empty());
     vd.values(1, 0) = 2.0;
@@ -153,12 +153,12 @@ TEST(EpplerFigures, Polars) {
     EXPECT_EQ(ax[0]->series[0].color, chart::color("#1f4e79"));
     EXPECT_EQ(ax[0]->series[1].color, chart::color("#c0392b"));
     // Drag polar in ascending lift, lift curve in record order.
-    EXPECT_EQ(ax[0]->series[1].y, (std::vector<double>{-0.2, 0.0, 0.4}));
-    EXPECT_EQ(ax[1]->series[1].x, (std::vector<double>{4.0, -2.0, 0.0}));
+    EXPECT_EXACT(ax[0]->series[1].y, (std::vector<double>{-0.2, 0.0, 0.4}));
+    EXPECT_EXACT(ax[1]->series[1].x, (std::vector<double>{4.0, -2.0, 0.0}));
     EXPECT_EQ(ax[3]->series[1].label, "Re = 200 000 lower");
-    EXPECT_EQ(ax[0]->xmin, 0.0);
+    EXPECT_EXACT(ax[0]->xmin, 0.0);
     EXPECT_FALSE(ax[0]->xmax.has_value());
-    EXPECT_EQ(pl::plot_polar(recs, {.cd_lim = 0.02})->axes()[0]->xmax, 0.02);
+    EXPECT_EXACT(pl::plot_polar(recs, {.cd_lim = 0.02})->axes()[0]->xmax, 0.02);
     const QImage img = saved(fig, dir, "polar");
     EXPECT_GT(pixels_of(img, chart::color("#1f4e79")), 100);
     EXPECT_GT(pixels_of(img, chart::color("#c0392b")), 100);
@@ -220,10 +220,10 @@ TEST(EpplerFigures, Templates) {
     EXPECT_EQ(ax.series[2].label, "chord = 200 mm");
     EXPECT_EQ(ax.series[2].color, chart::color("#c0392b"));
     EXPECT_EQ(ax.series[4].color, chart::color("#1e8449"));
-    EXPECT_EQ(ax.series[1].y, (std::vector<double>{0.0, 0.0}));
+    EXPECT_EXACT(ax.series[1].y, (std::vector<double>{0.0, 0.0}));
     EXPECT_NEAR(ax.series[3].y[0], 1.15 * 300.0 * 0.12, 0.5);
     ASSERT_EQ(e.results().templates.size(), 1u);
-    EXPECT_EQ(e.results().templates[0].chords, (std::vector<double>{100.0, 300.0, 200.0}));
+    EXPECT_EXACT(e.results().templates[0].chords, (std::vector<double>{100.0, 300.0, 200.0}));
     const QImage img = saved(fig, dir, "templates", 80.0);
     for (int k = 0; k < 3; ++k) EXPECT_GT(pixels_of(img, chart::color(pl::CYCLE[k])), 50) << k;
 }

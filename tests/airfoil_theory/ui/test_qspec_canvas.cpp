@@ -178,7 +178,7 @@ TEST(QspecCanvas, FirstGridLabelAtZeroReadsPlusZero) {
     // A range from -0.42: ceil(-0.84) is -0.0, the label must still read +0.0.
     Access::set_axis_lock(w.canvas(), std::pair{-0.42, 1.32});
     const QImage img = w.paint();
-    EXPECT_EQ(Access::q_range(w.canvas()), (std::pair{-0.42, 1.32}));
+    EXPECT_EXACT(Access::q_range(w.canvas()), (std::pair{-0.42, 1.32}));
     const double y = 266.0 - 242.0 * 0.42 / 1.74;
     auto label = [&](const QString& text) {
         QImage ref(img.size(), QImage::Format_RGB32);
@@ -212,7 +212,7 @@ TEST(QspecCanvas, DraggingATargetPointMovesOnlyItsSurface) {
     EXPECT_EQ(s.history().size(), 1u);
     QTest::mouseMove(&c, press + QPoint(0, 30));
     w.paint();  // the axis stays locked while dragging
-    EXPECT_EQ(Access::q_range(c), (std::pair{low, high}));
+    EXPECT_EXACT(Access::q_range(c), (std::pair{low, high}));
     QTest::mouseMove(&c, press + QPoint(0, 20));
     QTest::mouseRelease(&c, Qt::LeftButton, {}, press + QPoint(0, 20));
     EXPECT_FALSE(Access::grabbing(c));
@@ -221,7 +221,7 @@ TEST(QspecCanvas, DraggingATargetPointMovesOnlyItsSurface) {
     EXPECT_NEAR(s.qspec()[i], q, 1e-12);
     EXPECT_NEAR(s.qspec()[i] - before[i], -20.0 * (high - low) / 242.0, 0.51 * (high - low) / 242.0);
     for (Eigen::Index k = 0; k < before.size(); ++k) {
-        if (!s.upper_mask()[k]) EXPECT_EQ(s.qspec()[k], before[k]) << k;
+        if (!s.upper_mask()[k]) EXPECT_EXACT(s.qspec()[k], before[k]) << k;
     }
     EXPECT_TRUE(painted_near(w.paint(), w.speed_point(s.q_x()[i], s.qspec()[i]), SPEC_COLOR));
     EXPECT_TRUE(w.dialog.exec_button->isEnabled());
@@ -255,7 +255,7 @@ TEST(QspecCanvas, ContourDragSolvesAgainOrFallsBackOnFailure) {
     const FlowPtr old_flow = s.flow();
     drag();
     EXPECT_NEAR(s.coords().y[k] - before.y[k], 10.0 / scale, 1e-12);
-    EXPECT_EQ(s.coords().x[k], before.x[k]);
+    EXPECT_EXACT(s.coords().x[k], before.x[k]);
     EXPECT_NE(s.flow(), old_flow);
     EXPECT_EQ(s.flow()->x.size() - 1, s.q_now().size());
     EXPECT_EQ(s.history().size(), 1u);

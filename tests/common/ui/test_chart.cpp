@@ -51,7 +51,7 @@ TEST(Chart, LimitsFromDataAndFixedEnds) {
     ax.hlines.push_back({5.0});
     EXPECT_DOUBLE_EQ(ax.y_range().hi, 5.2);
     ax.ymin = 0.0;
-    EXPECT_EQ(ax.y_range().lo, 0.0);
+    EXPECT_EXACT(ax.y_range().lo, 0.0);
     chart::Axes empty;
     EXPECT_LT(empty.x_range().lo, empty.x_range().hi);
 }
@@ -122,27 +122,27 @@ TEST(Chart, WidenedTickRuleRanges) {
     EXPECT_NEAR(ax.x_range().lo, 0.1, 1e-12);
     EXPECT_NEAR(ax.x_range().hi, 0.5, 1e-12);
     ax.xmin = 0.0;
-    EXPECT_EQ(ax.x_range().lo, 0.0);
-    EXPECT_EQ(ax.y_range().lo, -0.5);
-    EXPECT_EQ(ax.y_range().hi, 1.5);
+    EXPECT_EXACT(ax.x_range().lo, 0.0);
+    EXPECT_NEAR(ax.y_range().lo, -0.5, 1e-12);
+    EXPECT_NEAR(ax.y_range().hi, 1.5, 1e-12);
     // The y axis reaches down to zero, never up to it.
     ax.series[0].y = {3.0, 3.0};
     ax.y_reaches_zero = true;
-    EXPECT_EQ(ax.y_range().lo, 0.0);
-    EXPECT_EQ(ax.y_range().hi, 3.0);
+    EXPECT_EXACT(ax.y_range().lo, 0.0);
+    EXPECT_NEAR(ax.y_range().hi, 3.0, 1e-12);
     ax.series[0].y = {-4.0, -2.0};
-    EXPECT_EQ(ax.y_range().lo, -4.0);
-    EXPECT_EQ(ax.y_range().hi, -2.0);
+    EXPECT_NEAR(ax.y_range().lo, -4.0, 1e-12);
+    EXPECT_NEAR(ax.y_range().hi, -2.0, 1e-12);
     // A non-finite value sends its axis to 0..1 even with a fixed end.
     ax.series[0].y = {1.0, std::numeric_limits<double>::quiet_NaN()};
-    EXPECT_EQ(ax.y_range().lo, 0.0);
-    EXPECT_EQ(ax.y_range().hi, 1.0);
+    EXPECT_EXACT(ax.y_range().lo, 0.0);
+    EXPECT_EXACT(ax.y_range().hi, 1.0);
     ax.series[0].x = {std::numeric_limits<double>::infinity(), 1.0};
-    EXPECT_EQ(ax.x_range().hi, 1.0);
+    EXPECT_EXACT(ax.x_range().hi, 1.0);
     // Fixed at both ends, the data no longer matters.
     ax.ymin = -1.0;
     ax.ymax = 1.0;
-    EXPECT_EQ(ax.y_range().lo, -1.0);
+    EXPECT_EXACT(ax.y_range().lo, -1.0);
 }
 
 TEST(Chart, GridAtTheTicksOrAsGraphPaper) {

@@ -24,7 +24,7 @@ TEST(InterfaceFont, OneFamilyForDigitsAndKana) {
     apply_interface_font(qApp);
     const QFont applied = QApplication::font();
     EXPECT_EQ(applied.families(), families);
-    EXPECT_EQ(applied.pointSizeF(), before.pointSizeF());
+    EXPECT_EXACT(applied.pointSizeF(), before.pointSizeF());
     QLabel label(QStringLiteral("翼幅 15.00 m / アスペクト比 14.1"));
     if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK JP"))) {
         // The first family draws digits, Latin letters, kana and kanji, so

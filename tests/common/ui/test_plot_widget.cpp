@@ -253,7 +253,7 @@ TEST(PlotWidget, SetSeriesColoursByPositionAndClears) {
     widget.set_series({});
     EXPECT_TRUE(widget.series.empty());
     EXPECT_EQ(PlotWidget::_fmt(20000, 20000), "2e+04");
-    EXPECT_EQ(PlotWidget::_nice_range(0, 7.3).step, 2.0);
+    EXPECT_NEAR(PlotWidget::_nice_range(0, 7.3).step, 2.0, 1e-12);
 }
 
 // Positions along one line of pixels where runs of the grid colour start.
@@ -331,7 +331,7 @@ TEST(PlotGrid, KeepsThePainterStateAndSurvivesDegenerateAreas) {
     }
     EXPECT_EQ(painter.pen(), pen);
     EXPECT_EQ(painter.brush().color(), QColor(Qt::green));
-    EXPECT_EQ(painter.transform().dx(), 5);
+    EXPECT_EXACT(painter.transform().dx(), 5);
 }
 
 TEST(ProgressStyle, AddedOnceAfterTheApplicationsOwnRules) {

@@ -58,7 +58,7 @@ TEST_F(SimLoopTest, TimeStepIsCappedAndFpsAveragedOverHalfSeconds) {
     EXPECT_EQ(view->_frames, 1);
     // 0.1 + 13 x 0.03 s stays below the half second; the next tick closes it.
     step(13, 0.03);
-    EXPECT_EQ(view->fps, 0.0);
+    EXPECT_EXACT(view->fps, 0.0);
     step(1, 0.03);
     EXPECT_NEAR(view->fps, 15 / (0.1 + 14 * 0.03), 1e-9);
     EXPECT_EQ(view->_frames, 0);

@@ -68,7 +68,7 @@ TEST_F(SimWidgetTest, FreshViewState) {
     EXPECT_EQ(view->camera_mode, "launch");
     EXPECT_EQ(view->glider_part.name, "glider");
     EXPECT_FALSE(view->prop_part.has_value());
-    EXPECT_EQ(view->sky_haze_color, (std::array<double, 3>{0.72, 0.8, 0.9}));
+    EXPECT_EXACT(view->sky_haze_color, (std::array<double, 3>{0.72, 0.8, 0.9}));
     // The attempts on screen are the glider's list itself.
     view->records().emplace_back("試技1", 12.0);
     EXPECT_EQ(view->records_by_kind.at("glider").size(), 1u);
@@ -76,12 +76,12 @@ TEST_F(SimWidgetTest, FreshViewState) {
     // A HUD label: Consolas-first monospace, a white glow of blur 9.
     auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(view->info_label->graphicsEffect());
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->blurRadius(), 9.0);
+    EXPECT_EXACT(effect->blurRadius(), 9.0);
     EXPECT_EQ(effect->color(), QColor(255, 255, 255, 235));
     EXPECT_EQ(view->info_label->font().families().value(0), QStringLiteral("Consolas"));
     EXPECT_TRUE(view->info_label->testAttribute(Qt::WA_TransparentForMouseEvents));
     auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(view->result_label->graphicsEffect());
-    EXPECT_EQ(glow->blurRadius(), 7.0);
+    EXPECT_EXACT(glow->blurRadius(), 7.0);
     EXPECT_EQ(glow->color(), QColor(200, 0, 0, 255));
 }
 
@@ -110,7 +110,7 @@ TEST_F(SimWidgetTest, WalkingModeAndViews) {
     view->result_text = QStringLiteral("12.00 m");
     view->result_label->show();
     view->set_walk_mode(true);
-    EXPECT_EQ(view->walk.x, 0.0);
+    EXPECT_EXACT(view->walk.x, 0.0);
     EXPECT_FALSE(view->result_text.has_value());
     EXPECT_TRUE(view->result_label->isHidden());
     ASSERT_EQ(messages.size(), 1);
@@ -118,7 +118,7 @@ TEST_F(SimWidgetTest, WalkingModeAndViews) {
     EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (水泳場散策)")));
     view->walk.x = 3.0;
     view->set_walk_mode(true);
-    EXPECT_EQ(view->walk.x, 0.0);
+    EXPECT_EXACT(view->walk.x, 0.0);
     EXPECT_EQ(messages.size(), 2);
 
     view->set_walk_view(QStringLiteral("side"));
@@ -267,15 +267,15 @@ TEST_F(SimWidgetTest, SettingsDialogWritesBackRoundedValues) {
     EXPECT_EQ(dialog.info->text().count(QLatin1Char('\n')), 1);
     EXPECT_TRUE(dialog.info->text().startsWith(QStringLiteral("翼幅 13.4 m / 平均翼弦 0.89 m")));
     dialog.apply();
-    EXPECT_EQ(view->model.wind_dir_deg, 13.0);
+    EXPECT_EXACT(view->model.wind_dir_deg, 13.0);
     EXPECT_EQ(view->model.state, FlightModel::READY);
     EXPECT_TRUE(messages.isEmpty());  // the venue did not change: no rebuild
 
     SimSettingsDialog shorter(view.get());
     shorter.pier_len->setValue(30.0);
     shorter.apply();
-    EXPECT_EQ(view->cfg().pier_length_m(), 30.0);
-    EXPECT_EQ(view->cfg().pier_slope_length_m(), 22.0);
+    EXPECT_EXACT(view->cfg().pier_length_m(), 30.0);
+    EXPECT_EXACT(view->cfg().pier_slope_length_m(), 22.0);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().startsWith(QStringLiteral("シーンを再生成しました")));
     view->take_built_scene(true);

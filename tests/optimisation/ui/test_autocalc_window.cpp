@@ -252,7 +252,7 @@ TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {
     ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
     EXPECT_EQ(fake.labels, std::vector<std::string>{"GA自動探索"});
     EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
-    EXPECT_EQ(fake.saved_spans.front(), searched_span);
+    EXPECT_EXACT(fake.saved_spans.front(), searched_span);
     EXPECT_TRUE(d->log->toPlainText().endsWith("\n\nautocalc.db に上位 10 件を保存しました (run_id=31〜40 / 総件数 0)"));
     EXPECT_FALSE(d->save_button->isEnabled());
     EXPECT_EQ(d->lower_tabs->currentIndex(), 1);
@@ -396,7 +396,7 @@ TEST_F(AutoSearch, ManualReynoldsList) {
         SCOPED_TRACE(c.text.toStdString());
         Access::set_manual_reynolds(*d, c.text);
         if (c.error.isEmpty()) {
-            EXPECT_EQ(Access::reynolds_list(*d), c.values);
+            EXPECT_EXACT(Access::reynolds_list(*d), c.values);
         } else {
             try {
                 Access::reynolds_list(*d);

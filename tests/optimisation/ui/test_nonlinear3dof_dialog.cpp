@@ -67,7 +67,7 @@ TEST_F(GlideWindow, StageListingAndReynoldsNote) {
     EXPECT_TRUE(d->reynolds_note->text().startsWith("基準速度(手動) 8.00 m/s"));
     d->viscosity->setValue(3e-05);
     EXPECT_TRUE(d->reynolds_note->text().endsWith("Re=240,000"));
-    EXPECT_EQ(Access::settings(*d).reference_speed, 8.0);
+    EXPECT_EXACT(Access::settings(*d).reference_speed, 8.0);
 
     const auto without = square_wing(0);
     auto bare = open(without);
@@ -114,7 +114,7 @@ TEST_F(GlideWindow, RunControlWithAStandInWorker) {
     };
     d->run_button->click();
     ASSERT_TRUE(d->worker);
-    EXPECT_EQ(d->worker->settings.launch_height, 10.0);
+    EXPECT_EXACT(d->worker->settings.launch_height, 10.0);
     EXPECT_FALSE(d->run_button->isEnabled());
     EXPECT_TRUE(d->cancel_button->isEnabled());
     EXPECT_FALSE(d->progress->isHidden());
@@ -129,7 +129,7 @@ TEST_F(GlideWindow, RunControlWithAStandInWorker) {
     ASSERT_TRUE(pump_until([&] { return !d->worker; }));
     EXPECT_EQ(d->progress->maximum(), 10);
     ASSERT_TRUE(d->result);
-    EXPECT_EQ(d->result->settings.launch_height, 10.0);
+    EXPECT_EXACT(d->result->settings.launch_height, 10.0);
     EXPECT_TRUE(d->save_button->isEnabled());
     EXPECT_TRUE(d->run_button->isEnabled());
     EXPECT_FALSE(d->cancel_button->isEnabled());
@@ -190,7 +190,7 @@ TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
     d->save_button->click();
     const auto rows = autocalc_db::ranking(10, "", db);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].real("launch_height_m"), 10.0);
+    EXPECT_EXACT(rows[0].real("launch_height_m"), 10.0);
     EXPECT_EQ(rows[0].text("label"), "glider 手動計算");
     EXPECT_EQ(rows[0].text("kind"), "glider");
     const int64_t second = std::max(*rows[0].integer("id"), *rows[1].integer("id"));
@@ -243,7 +243,7 @@ TEST_F(GlideWindow, RealRunOnStoredPolars) {
     ASSERT_TRUE(pump_until([&] { return !d->worker; }));
     ASSERT_TRUE(d->result) << d->summary->text().toStdString() << prompts.shown.join("\n").toStdString();
     EXPECT_GT(d->result->result->distance_m, 0.0);
-    EXPECT_EQ(d->result->params->vel0, 7.6);
+    EXPECT_EXACT(d->result->params->vel0, 7.6);
     EXPECT_EQ(d->result->cases->at(0).polar->status, wing::POLAR_REUSED);
     EXPECT_EQ(d->trajectory_plot->result(), d->result->result);
 }

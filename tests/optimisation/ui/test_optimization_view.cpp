@@ -146,11 +146,11 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
     EXPECT_EQ(OptimizationDialog(glider, hpa, nullptr, "other").method->currentText(), "SCGRA2");
 
     OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
-    EXPECT_EQ(d.pilot_mass->value(), 50.0);
-    EXPECT_EQ(d.airframe_mass->value(), 45.0);
+    EXPECT_EXACT(d.pilot_mass->value(), 50.0);
+    EXPECT_EXACT(d.airframe_mass->value(), 45.0);
     d.target->setCurrentIndex(1);
-    EXPECT_EQ(d.pilot_mass->value(), 55.0);
-    EXPECT_EQ(d.airframe_mass->value(), 55.0);
+    EXPECT_EXACT(d.pilot_mass->value(), 55.0);
+    EXPECT_EXACT(d.airframe_mass->value(), 55.0);
     EXPECT_NEAR(d.span->value(), hpa().span_m, 0.005);
     struct Row {
         const char* method;
@@ -166,11 +166,11 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
     // SCGRA3 put the target back on the glider with its defaults.
     EXPECT_EQ(d.target->currentIndex(), 0);
     EXPECT_TRUE(d.target->isEnabled());
-    EXPECT_EQ(d.pilot_mass->value(), 50.0);
+    EXPECT_EXACT(d.pilot_mass->value(), 50.0);
 
     flight::GliderSpec light = flight::glider_spec();
     light.mass_kg = 40.0;
-    EXPECT_EQ(OptimizationDialog(glider, hpa, nullptr, "SCGRA2", light).airframe_mass->value(), 1.0);
+    EXPECT_EXACT(OptimizationDialog(glider, hpa, nullptr, "SCGRA2", light).airframe_mass->value(), 1.0);
 
     d.paper_ar->setCurrentText("20.0");
     d.paper_v0->setCurrentText("27.5");
@@ -184,10 +184,10 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
 
     const OptimizationParams p = d.params();
     EXPECT_EQ(p.size(), 19);
-    EXPECT_EQ(p["mass_kg"].toDouble(), 95.0);
-    EXPECT_EQ(p["paper_v0"].toDouble(), 27.5);
+    EXPECT_EXACT(p["mass_kg"].toDouble(), 95.0);
+    EXPECT_EXACT(p["paper_v0"].toDouble(), 27.5);
     EXPECT_EQ(p["aircraft_label"].toString().toStdString(), glider().label);
-    EXPECT_EQ(OptimizationDialog(glider, hpa).params()["mass_kg"].toDouble(), 50.0 + 45.0);
+    EXPECT_EXACT(OptimizationDialog(glider, hpa).params()["mass_kg"].toDouble(), 50.0 + 45.0);
 }
 
 TEST(OptimizationDialog, SummaryLine) {

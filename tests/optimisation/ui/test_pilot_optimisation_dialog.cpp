@@ -170,7 +170,7 @@ TEST_F(PilotDialog, ClosingHandsTheRunToTheStatusBarAndReopeningTakesItBackWithI
     EXPECT_FALSE(first->baseline_distance());
     EXPECT_FALSE(run->context.baseline);
     ASSERT_TRUE(pump_until([&] { return first->baseline_distance().has_value(); }));
-    EXPECT_EQ(run->context.baseline, first->baseline_distance());
+    EXPECT_EXACT(run->context.baseline, first->baseline_distance());
     EXPECT_TRUE(Access::estimate_note(*first).startsWith(QStringLiteral("概算 ")));
     EXPECT_TRUE(Access::estimate_note(*first).contains(QStringLiteral("(基準飛行 1 本 ")));
     EXPECT_FALSE(first->start_button->isEnabled());
@@ -259,7 +259,7 @@ TEST_F(PilotDialog, AFinishedRunWithItsCompletionQueuedIsReattachedShownAndSaved
     EXPECT_FALSE(last_result());
     EXPECT_TRUE(second->status->text().startsWith(QStringLiteral("機体データベースへ保存しました: ")));
     const auto stored = aircraft_db::AircraftDB::to_ziri6_genome(*aircraft_db::AircraftDB("glider").get(id));
-    EXPECT_EQ(stored, second->best_genome());
+    EXPECT_EXACT(stored, second->best_genome());
     EXPECT_EQ(second->table->item(0, 1)->text(), QString::number((*stored)[0], 'f', 4));
     EXPECT_EQ(second->table->item(0, 2)->text(), QStringLiteral("-"));
     second->save_button->click();  // the same parameters once more

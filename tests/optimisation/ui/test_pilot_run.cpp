@@ -28,7 +28,7 @@ public:
     int finished = 0;
     std::optional<double> baseline;
     void run_reference(OptimizeWorker* worker, double distance, double elapsed_s) override {
-        EXPECT_EQ(worker->context.baseline, distance);
+        EXPECT_EXACT(worker->context.baseline, distance);
         EXPECT_GE(elapsed_s, 0.0);
         baseline = distance;
         calls.push_back("r");
@@ -90,16 +90,16 @@ TEST(PilotRun, TheReferenceFlightSetsTheReferenceTimeAndHonoursAStop) {
                                                         {.time_max_s = time_max, .dt = 0.05});
         const auto flown = ziri6_ga::fly_genome(condition, Genome(ziri6_ga::GENOME_SIZE, 0.0));
         const ReferenceFlight reference = fly_reference(condition);
-        EXPECT_EQ(reference.distance_m, flown.distance_m) << time_max;
+        EXPECT_EXACT(reference.distance_m, flown.distance_m) << time_max;
         EXPECT_GE(reference.elapsed_s, 0.0);
-        EXPECT_EQ(condition.reference_time_s, time_max > 1.0 ? flown.duration_s : time_max) << time_max;
+        EXPECT_EXACT(condition.reference_time_s, time_max > 1.0 ? flown.duration_s : time_max) << time_max;
         if (time_max > 1.0) {
             EXPECT_GT(flown.duration_s, 0.5);
         }
     }
     auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec());
     EXPECT_THROW(fly_reference(condition, [] { return true; }), CalculationCancelled);
-    EXPECT_EQ(condition.reference_time_s, 20.0) << "unchanged by a stopped flight";
+    EXPECT_EXACT(condition.reference_time_s, 20.0) << "unchanged by a stopped flight";
 }
 
 TEST(PilotRun, TheWorkerFliesTheReferenceAndItsResultReachesTheOwnerFirst) {
@@ -117,7 +117,7 @@ TEST(PilotRun, TheWorkerFliesTheReferenceAndItsResultReachesTheOwnerFirst) {
     EXPECT_EQ(owner.calls.front(), "r");
     EXPECT_EQ(std::count(owner.calls.begin(), owner.calls.end(), "r"), 1);
     FlightCondition condition = small_run()->condition;
-    EXPECT_EQ(owner.baseline, fly_reference(condition).distance_m);
+    EXPECT_EXACT(owner.baseline, fly_reference(condition).distance_m);
 
     // A stop before the reference has flown ends the run with the stop text.
     Recorder stopped;
@@ -181,7 +181,7 @@ TEST(PilotRun, WithoutOwnerOrWithADestroyedOneTheResultBecomesTheLastResult) {
         if (destroyed) owner.reset();
         ASSERT_TRUE(drained());
         ASSERT_TRUE(last_result()) << destroyed;
-        EXPECT_EQ(last_result()->genome, best);
+        EXPECT_EXACT(last_result()->genome, best);
         EXPECT_EQ(last_result()->history.size(), 3u);
         EXPECT_EQ(last_result()->context.name, "テスト機");
         EXPECT_EQ(last_result()->context.record_id, 7);

@@ -41,11 +41,11 @@ void wing_and_tail(KatzPanelPanel& tab) {
 TEST(KatzTab, StartStateTargetsAndPreview) {
     KatzPanelPanel tab;
     const katz::KatzSettings s = tab.settings();
-    EXPECT_EQ(s.alpha_deg, 4.0);
-    EXPECT_EQ(s.sideslip_deg, 0.0);
-    EXPECT_EQ(s.speed, 12.0);
-    EXPECT_EQ(s.rho, 1.225);
-    EXPECT_EQ(s.wake_station_count, 4);
+    EXPECT_EXACT(s.alpha_deg, 4.0);
+    EXPECT_EXACT(s.sideslip_deg, 0.0);
+    EXPECT_EXACT(s.speed, 12.0);
+    EXPECT_EXACT(s.rho, 1.225);
+    EXPECT_EXACT(s.wake_station_count, 4);
     EXPECT_TRUE(s.include_body && s.include_tail && s.include_fin);
     EXPECT_FALSE(s.include_canopy);
     EXPECT_EQ(tab.rho->text(), QStringLiteral("1.225 kg/m³"));
@@ -217,14 +217,14 @@ TEST(KatzTab, RunShowsPublishesAndExports) {
             EXPECT_LE(ov.eta[i - 1], ov.eta[i]);
         }
         EXPECT_LE(std::abs(ov.eta[i]), 1.0);
-        EXPECT_EQ(ov.chord[i], view.airframe.chord_at(std::abs(ov.eta[i])));
+        EXPECT_EXACT(ov.chord[i], view.airframe.chord_at(std::abs(ov.eta[i])));
     }
     EXPECT_LT(ov.eta[0], -0.9);
     EXPECT_GT(ov.eta[ov.eta.size() - 1], 0.9);
     EXPECT_GT((*ov.gamma)[ov.eta.size() / 2], 0.0);
     ASSERT_EQ(ov.wake_lines.size(), m.wake_lines.size());
     const katz::Points& first = m.wake_lines[0];
-    EXPECT_EQ(ov.wake_lines[0].row(0), Eigen::RowVector3d(first(0, 1), first(0, 2), first(0, 0)));
+    EXPECT_EXACT(ov.wake_lines[0].row(0), Eigen::RowVector3d(first(0, 1), first(0, 2), first(0, 0)));
     EXPECT_EQ(ov.surface_cp.size(), n);
 
     // The CSV: header and n lines of twelve "%.18e" numbers; the extension

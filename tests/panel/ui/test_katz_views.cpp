@@ -36,14 +36,14 @@ TEST(KatzModelPreview, WakeCutBackToTheLimit) {
     const Corners before = model->wake->corners;
     preview.set_model(model);
     const Corners all = preview.wake_quads(10.0);
-    EXPECT_EQ(all, before);  // wholly upstream: unchanged
+    EXPECT_EXACT(all, before);  // wholly upstream: unchanged
     const Corners cut = preview.wake_quads(2.5);
     ASSERT_EQ(cut.rows(), 2);  // the panel starting at x = 3 is dropped
-    EXPECT_EQ(cut(1, 3), 2.5);
-    EXPECT_EQ(cut(1, 6), 2.5);
-    EXPECT_EQ(cut(1, 0), 2.0);
+    EXPECT_EXACT(cut(1, 3), 2.5);
+    EXPECT_EXACT(cut(1, 6), 2.5);
+    EXPECT_EXACT(cut(1, 0), 2.0);
     EXPECT_EQ(preview.wake_quads(3.0).rows(), 2);  // smallest x equal to the limit: dropped
-    EXPECT_EQ(model->wake->corners, before);
+    EXPECT_EXACT(model->wake->corners, before);
     preview.set_model(plate_with_wake(false));
     EXPECT_EQ(preview.wake_quads(10.0).rows(), 0);
 }

@@ -42,11 +42,11 @@ using tab_fixtures::wait_idle;
 TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     PanelMethodPanel tab;
     const panel_method::PanelAnalysisSettings s = tab.settings();
-    EXPECT_EQ(s.alpha_deg, 4.0);
-    EXPECT_EQ(s.sideslip_deg, 0.0);
-    EXPECT_EQ(s.speed, 12.0);
-    EXPECT_EQ(s.rho, 1.225);
-    EXPECT_EQ(s.mach, 0.035);
+    EXPECT_EXACT(s.alpha_deg, 4.0);
+    EXPECT_EXACT(s.sideslip_deg, 0.0);
+    EXPECT_EXACT(s.speed, 12.0);
+    EXPECT_EXACT(s.rho, 1.225);
+    EXPECT_EXACT(s.mach, 0.035);
     EXPECT_EQ(s.wake_iterations, 0);
     EXPECT_EQ(s.wake_station_count, 8);
     EXPECT_EQ(s.velocity_method, "gradient");
@@ -54,7 +54,7 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     tab.velocity_method->setCurrentIndex(1);
     EXPECT_EQ(tab.settings().velocity_method, "influence");
     EXPECT_EQ(tab.rho->decimals(), 3);
-    EXPECT_EQ(tab.rho->singleStep(), 0.005);
+    EXPECT_EXACT(tab.rho->singleStep(), 0.005);
     EXPECT_TRUE(tab.mach->suffix().isEmpty());
     EXPECT_TRUE(tab.run_button->isEnabled());
     EXPECT_FALSE(tab.cancel_button->isEnabled());
@@ -164,7 +164,7 @@ TEST(PanelMethodTab, RunShowsPublishesAndExports) {
     EXPECT_EQ(ov.label, "パネル法 (SUSCAP) Cp・後流");
     ASSERT_EQ(ov.wake_lines.size(), static_cast<size_t>(out.model.wakes[0].n_lines()));
     const suscap::Vec3 te = out.model.wakes[0].lines.node(0, 0);
-    EXPECT_EQ(ov.wake_lines[0].row(0), Eigen::RowVector3d(te[1], te[2], te[0]));
+    EXPECT_EXACT(ov.wake_lines[0].row(0), Eigen::RowVector3d(te[1], te[2], te[0]));
     EXPECT_EQ(ov.surface_cp.size(), out.model.n_panels());
     EXPECT_EQ(ov.details.size(), 4u);
 

@@ -111,7 +111,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     const katz::KatzModel shown =
         katz::build_model(panel_method::panel_loft(view.parts, view.airframe, panel_method::default_loft()),
                           view.airframe, true, true, false, true, 4);
-    EXPECT_EQ(built.surface.corners, shown.surface.corners);
+    EXPECT_EXACT(built.surface.corners, shown.surface.corners);
     EXPECT_EQ(built.wake->size(), shown.wake->size());
     EXPECT_EQ(group.publishing_panels(), (std::vector<wing::MethodPanel*>{group.suscap, group.katz}));
 
@@ -125,7 +125,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     };
     group.set_target(std::make_shared<wing::WidgetTarget>(&view, access));
     EXPECT_GE(reads, 2);
-    EXPECT_EQ(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
+    EXPECT_EXACT(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
     // A target with an airframe alone: its parts are built from it.
     struct Bare final : wing::AnalysisTarget {
         aircraft::AircraftSpec spec = aircraft::glider_airframe();
@@ -133,7 +133,7 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     };
     group.set_target(std::make_shared<Bare>());
     ASSERT_TRUE(group.katz->preview->katz_model());
-    EXPECT_EQ(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
+    EXPECT_EXACT(group.katz->preview->katz_model()->surface.corners, shown.surface.corners);
 
     // Through the page's factory: an enabled tab; a new target clears the
     // tabs' results with the page's message.

@@ -54,14 +54,14 @@ bool run_to_end(NonplanarOptimizationPanel& panel) {
 TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
     NonplanarOptimizationPanel panel;
     const tr797::NonplanarSettings s = panel.settings();
-    EXPECT_EQ(s.lift_kgf, 97.0);
-    EXPECT_EQ(s.speed_mps, 7.5);
-    EXPECT_EQ(s.rho, 1.184);
-    EXPECT_EQ(s.panels, 56);
-    EXPECT_EQ(s.basis_nodes, 10);
+    EXPECT_EXACT(s.lift_kgf, 97.0);
+    EXPECT_EXACT(s.speed_mps, 7.5);
+    EXPECT_EXACT(s.rho, 1.184);
+    EXPECT_EXACT(s.panels, 56);
+    EXPECT_EXACT(s.basis_nodes, 10);
     EXPECT_FALSE(s.structural);
-    EXPECT_EQ(s.max_tip_deflection_m, 0.8);
-    EXPECT_EQ(s.ei_nm2, 300000.0);
+    EXPECT_EXACT(s.max_tip_deflection_m, 0.8);
+    EXPECT_EXACT(s.ei_nm2, 300000.0);
     EXPECT_EQ(panel.conditions->title(), QStringLiteral("設計条件"));
     EXPECT_EQ(panel.result_tabs->count(), 6);
     EXPECT_EQ(panel.result_tabs->tabText(3), QStringLiteral("たわみ"));
@@ -72,23 +72,23 @@ TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
 
     aircraft::AircraftSpec hpa = aircraft::human_powered_airframe();
     panel.set_target(target_of(hpa));
-    EXPECT_EQ(panel.lift->value(), 110.0);
+    EXPECT_EXACT(panel.lift->value(), 110.0);
     EXPECT_EQ(panel.airframe_label->text().toStdString(),
               hpa.label + "  b=" + format_fixed(hpa.span_m, 2) + " m  AR=" + format_fixed(hpa.aspect_ratio(), 1));
     panel.lift->setValue(80.0);
     panel.set_target(target_of());  // a later target keeps the lift
-    EXPECT_EQ(panel.lift->value(), 80.0);
+    EXPECT_EXACT(panel.lift->value(), 80.0);
     panel.set_target(nullptr);
     EXPECT_EQ(panel.airframe_label->text(), QStringLiteral("機体未選択"));
     EXPECT_FALSE(panel.run_button->isEnabled());
     NonplanarOptimizationPanel glider;
     glider.set_target(target_of());
-    EXPECT_EQ(glider.lift->value(), 97.0);
+    EXPECT_EXACT(glider.lift->value(), 97.0);
     // The limit box changes the solver's switch only; the stiffness is passed.
     glider.structural->setChecked(true);
     glider.ei->setValue(5e5);
     EXPECT_TRUE(glider.settings().structural);
-    EXPECT_EQ(glider.settings().ei_nm2, 5e5);
+    EXPECT_EXACT(glider.settings().ei_nm2, 5e5);
 }
 
 TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
@@ -207,8 +207,8 @@ TEST(Tr797Panel, ClosedDuringARun) {
 TEST(Tr797Plot, MirrorsAndPaintsAt600By235) {
     const auto [x, v] = TR797Plot::mirror((Eigen::VectorXd(2) << 0.25, 0.75).finished(),
                                           (Eigen::VectorXd(2) << -1.0, 2.0).finished());
-    EXPECT_EQ(x, (Eigen::VectorXd(4) << -0.75, -0.25, 0.25, 0.75).finished());
-    EXPECT_EQ(v, (Eigen::VectorXd(4) << 2.0, -1.0, -1.0, 2.0).finished());
+    EXPECT_EXACT(x, (Eigen::VectorXd(4) << -0.75, -0.25, 0.25, 0.75).finished());
+    EXPECT_EXACT(v, (Eigen::VectorXd(4) << 2.0, -1.0, -1.0, 2.0).finished());
 
     TR797Plot plot(QStringLiteral("circulation"), QStringLiteral("最適循環分布と楕円循環分布"),
                    QStringLiteral("Γ [m²/s]"));
@@ -282,22 +282,22 @@ TEST(Tr797Figures, NavigationWrapsAndZoomFollowsTheFrame) {
     view.viewport->resize(600, 400);
     ASSERT_EQ(view.viewport->frameWidth(), 1);
     view.zoom_fit();
-    EXPECT_EQ(view.fit_scale(), 0.580078125);
+    EXPECT_EXACT(view.fit_scale(), 0.580078125);
     EXPECT_EQ(view.image->pixmap().size(), QSize(594, 334));
     EXPECT_EQ(view.zoom_label->text(), QStringLiteral("58 %（枠に合わせる）"));
     EXPECT_FALSE(view.zoom_out_button->isEnabled());
     EXPECT_FALSE(view.fit_button->isEnabled());
     view.zoom_in();
-    EXPECT_EQ(view.zoom(), 0.72509765625);
+    EXPECT_EXACT(view.zoom(), 0.72509765625);
     EXPECT_EQ(view.image->pixmap().size(), QSize(742, 417));
     EXPECT_EQ(view.zoom_label->text(), QStringLiteral("73 %"));
     EXPECT_EQ(view.viewport->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     view.next_figure();  // the manual factor carries over
-    EXPECT_EQ(view.zoom(), 0.72509765625);
+    EXPECT_EXACT(view.zoom(), 0.72509765625);
     view.zoom_out();  // 0.58, not above the fit factor: back to fit
     EXPECT_FALSE(view.zoom());
     for (int k = 0; k < 12; ++k) view.zoom_in();
-    EXPECT_EQ(view.zoom(), TR797FigureView::ZOOM_MAX);
+    EXPECT_EXACT(view.zoom(), TR797FigureView::ZOOM_MAX);
     EXPECT_FALSE(view.zoom_in_button->isEnabled());
     EXPECT_EQ(view.zoom_label->text(), QStringLiteral("800 %"));
 }
@@ -320,7 +320,7 @@ TEST(Tr797Figures, EmptyAndBrokenFigures) {
     EXPECT_EQ(view.counter->text(), QStringLiteral("13 / 13"));
     EXPECT_EQ(view.caption->text(), QStringLiteral("図 13"));
     EXPECT_TRUE(view.pixmap().isNull());
-    EXPECT_EQ(view.fit_scale(), 1.0);
+    EXPECT_EXACT(view.fit_scale(), 1.0);
 }
 
 TEST(Tr797DetailPage, LayoutAndTargets) {

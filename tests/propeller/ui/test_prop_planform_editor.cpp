@@ -106,9 +106,9 @@ TEST_F(PropPlanformEditorTest, FixedBoxesHaveTheirRangesAndLook) {
     for (const Case& c : {Case{editor.dia_box, 20.0, 6000.0, 5.0, 1, QStringLiteral(" mm"), {112, 38}},
                           Case{editor.hub_box, 2.0, 1000.0, 1.0, 1, QStringLiteral(" mm"), {112, 38}},
                           Case{editor.blend_box, 0.0, 0.5, 0.01, 3, QString(), {96, 38}}}) {
-        EXPECT_EQ(c.box->minimum(), c.lo);
-        EXPECT_EQ(c.box->maximum(), c.hi);
-        EXPECT_EQ(c.box->singleStep(), c.step);
+        EXPECT_EXACT(c.box->minimum(), c.lo);
+        EXPECT_EXACT(c.box->maximum(), c.hi);
+        EXPECT_EXACT(c.box->singleStep(), c.step);
         EXPECT_EQ(c.box->decimals(), c.decimals);
         EXPECT_EQ(c.box->suffix(), c.suffix);
         EXPECT_EQ(c.box->size(), c.size);
@@ -162,16 +162,16 @@ TEST_F(PropPlanformEditorTest, SwitchingOnSeedsTheStationTableAndOffKeepsTheMode
 TEST_F(PropPlanformEditorTest, RefreshFillsBoxesAndRowsWithoutWritingBack) {
     view->spec.diameter_mm = 10.0;  // below the box's range
     open(five());
-    EXPECT_EQ(editor.dia_box->value(), 20.0);
-    EXPECT_EQ(view->spec.diameter_mm, 10.0);
+    EXPECT_EXACT(editor.dia_box->value(), 20.0);
+    EXPECT_EXACT(view->spec.diameter_mm, 10.0);
     ASSERT_EQ(editor.station_rows.size(), 5u);
     for (int i = 0; i < 5; ++i) {
         const auto& row = editor.station_rows[size_t(i)];
         EXPECT_EQ(row.pos->isEnabled(), i > 0 && i < 4) << i;
-        EXPECT_EQ(row.chord->value(), five()[size_t(i)].chord_mm);
-        EXPECT_EQ(row.beta->value(), five()[size_t(i)].angle_deg);
+        EXPECT_EXACT(row.chord->value(), five()[size_t(i)].chord_mm);
+        EXPECT_EXACT(row.beta->value(), five()[size_t(i)].angle_deg);
     }
-    EXPECT_EQ(editor.station_rows[1].pos->value(), 40.0);
+    EXPECT_EXACT(editor.station_rows[1].pos->value(), 40.0);
     EXPECT_EQ(editor.station_rows[1].foil_label->text(), QStringLiteral("r/R 0.40 の翼型"));
     EXPECT_EQ(editor.station_rows[1].foil->toolTip(),
               QStringLiteral("r/R = 0.40 から外側の翼型。\n次の定義点との境目では、混合幅のぶんだけ線形に混ざります。"));
@@ -191,11 +191,11 @@ TEST_F(PropPlanformEditorTest, AnEditRewritesValuesAndTheWholeTableKeepingUnlist
     open(table);
     editor.hub_box->setValue(30.0);
     const geometry::PropellerSpec& spec = view->spec;
-    EXPECT_EQ(spec.hub_radius_mm, 30.0);
+    EXPECT_EXACT(spec.hub_radius_mm, 30.0);
     const BladeTable stored = spec.blade_table();
     ASSERT_EQ(stored.size(), 5u);
     EXPECT_NEAR(stored[0].rr, spec.blade_root_rr(), 1e-4);
-    EXPECT_EQ(stored[4].rr, 1.0);
+    EXPECT_EXACT(stored[4].rr, 1.0);
     EXPECT_EQ(stored[1].airfoil_id, 999);
     // An r/R typed below the root is stored as the root ratio.
     editor.station_rows[2].pos->setValue(1.0);
@@ -210,7 +210,7 @@ TEST_F(PropPlanformEditorTest, ADesignIsAbsorbedByTheFirstEditOnly) {
     ASSERT_TRUE(view->spec.design);
     editor.station_rows[1].chord->setValue(33.0);
     EXPECT_FALSE(view->spec.design);
-    EXPECT_EQ(view->spec.blade_table()[1].chord_mm, 33.0);
+    EXPECT_EXACT(view->spec.blade_table()[1].chord_mm, 33.0);
     EXPECT_EQ(log.last(), QStringLiteral("設計データの分布を寸法表へ取り込みました(以後は寸法表が効きます)"));
     EXPECT_EQ(editor.station_rows.size(), view->spec.blade_table().size());
     editor.station_rows[1].chord->setValue(34.0);

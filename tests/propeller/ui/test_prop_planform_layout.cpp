@@ -121,7 +121,7 @@ TEST(PropPlanformGeometry, ChordPointsFollowPitchRakeSkewAndBlade) {
 TEST(PropPlanformGeometry, StationsAndSectionOutline) {
     PropellerSpec spec;
     EXPECT_TRUE(station_geometry(spec).empty());
-    EXPECT_EQ(largest_station_chord({}), 0.001);
+    EXPECT_EXACT(largest_station_chord({}), 0.001);
     spec.set_blade_table(geometry::BladeTable{{0.2, 20.0, 30.0, 0}, {1.0, 10.0, 10.0, 0}});
     spec.pitch_offset_deg = 2.0;  // drawn into the blade like the mesh does
     const std::vector<Station> stations = station_geometry(spec);
@@ -129,7 +129,7 @@ TEST(PropPlanformGeometry, StationsAndSectionOutline) {
     EXPECT_NEAR(stations[0].r, 0.2 * 0.127, 1e-12);
     EXPECT_NEAR(stations[0].chord, 0.020, 1e-12);
     EXPECT_NEAR(stations[0].beta, deg(32.0), 1e-12);
-    EXPECT_EQ(largest_station_chord(stations), stations[0].chord);
+    EXPECT_EXACT(largest_station_chord(stations), stations[0].chord);
 
     // Leading edge (u 0, v 0) and trailing edge (u 0.02, v about 0) of a
     // 30 degree section at 7500 px/m about the anchor (300, 200).

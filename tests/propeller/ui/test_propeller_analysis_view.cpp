@@ -65,10 +65,10 @@ TEST(PropellerAnalysisTab, TheDefaultConditionFollowsThePropellerSize) {
         if (c.with_view) panel.set_target_view(view.get());
         panel.rho->setValue(1.1);
         panel.set_spec(&c.spec, "p");
-        EXPECT_EQ(panel.velocity->value(), c.velocity) << c.spec.diameter_mm;
-        EXPECT_EQ(panel.rpm->value(), c.rpm) << c.spec.diameter_mm;
-        EXPECT_EQ(panel.power->value(), c.power) << c.spec.diameter_mm;
-        EXPECT_EQ(panel.rho->value(), 1.1);
+        EXPECT_EXACT(panel.velocity->value(), c.velocity) << c.spec.diameter_mm;
+        EXPECT_EXACT(panel.rpm->value(), c.rpm) << c.spec.diameter_mm;
+        EXPECT_EXACT(panel.power->value(), c.power) << c.spec.diameter_mm;
+        EXPECT_EXACT(panel.rho->value(), 1.1);
         EXPECT_EQ(panel.target_label->text(), "対象: p　" + QString::fromStdString(c.spec.label()));
     }
 
@@ -77,7 +77,7 @@ TEST(PropellerAnalysisTab, TheDefaultConditionFollowsThePropellerSize) {
     const PropellerSpec chosen = propeller(300.0, 200.0);
     panel.set_spec(&chosen, "選択");
     panel.set_target_view(view.get());
-    EXPECT_EQ(panel.spec->diameter_mm, 300.0);
+    EXPECT_EXACT(panel.spec->diameter_mm, 300.0);
     PropellerAnalysisPanel fresh;
     fresh.set_target_view(view.get());
     EXPECT_TRUE(fresh.target_label->text().startsWith("対象: 現在のGUIプロペラ　"));
@@ -92,7 +92,7 @@ TEST(PropellerAnalysisTab, WithoutATargetNothingStarts) {
     panel.rpm->setValue(1234.0);
     panel.set_spec(nullptr, "");
     EXPECT_EQ(panel.target_label->text(), "対象: プロペラを選択してください");
-    EXPECT_EQ(panel.rpm->value(), 1234.0);
+    EXPECT_EXACT(panel.rpm->value(), 1234.0);
     panel.calculate("local_circulation");
     EXPECT_EQ(prompts.shown, QStringList{"プロペラ解析|ライブラリでプロペラを選択してください。"});
     EXPECT_FALSE(panel.worker);
@@ -219,8 +219,8 @@ TEST(DistributionPlotRanges, WidenFlatDataAndKeepFinitePairs) {
         EXPECT_EQ(DistributionPlot::range_label(r->ymin), c.bottom);
     }
     const auto flat_x = DistributionPlot::ranges({0.5, 0.5}, {1, 2});
-    EXPECT_EQ(flat_x->xmin, 0.5);
-    EXPECT_EQ(flat_x->xmax, 1.5);
+    EXPECT_EXACT(flat_x->xmin, 0.5);
+    EXPECT_EXACT(flat_x->xmax, 1.5);
     EXPECT_FALSE(DistributionPlot::ranges({0, 1, 2}, {0, 1}).has_value());
     EXPECT_FALSE(DistributionPlot::ranges({0}, {0}).has_value());
     EXPECT_FALSE(DistributionPlot::ranges({0, nan, 2}, {0, 1, std::numeric_limits<double>::infinity()}).has_value());

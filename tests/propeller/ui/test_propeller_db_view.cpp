@@ -173,7 +173,7 @@ TEST_F(PropellerPanel, SavingStoresTheViewsPropellerAndTheAnalysisFollowsTheSele
     panel.save_as();
     const auto row = panel.store->find("mine");
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(PropellerDB::to_spec(*row).pitch_mm, 150.0);
+    EXPECT_EXACT(PropellerDB::to_spec(*row).pitch_mm, 150.0);
     EXPECT_EQ(panel.selected_row(), row->integer("id"));
     EXPECT_EQ(panel.analysis->target_label->text(), "対象: mine　" + QString::fromStdString(view->spec.label()));
 

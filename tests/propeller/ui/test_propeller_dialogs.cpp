@@ -65,17 +65,17 @@ TEST(PropellerDialog, InputsClampAndRoundWhatTheyShow) {
     spec.n_blades = 12;
     PropellerDialog dialog(spec);
     const SpecValues values = dialog.values();
-    EXPECT_EQ(values.at("root_chord_mm"), 15.12);
-    EXPECT_EQ(values.at("diameter_mm"), 2000.0);
-    EXPECT_EQ(values.at("thickness_root"), 0.4);
-    EXPECT_EQ(values.at("n_blades"), 8.0);
+    EXPECT_EXACT(values.at("root_chord_mm"), 15.12);
+    EXPECT_EXACT(values.at("diameter_mm"), 2000.0);
+    EXPECT_EXACT(values.at("thickness_root"), 0.4);
+    EXPECT_EXACT(values.at("n_blades"), 8.0);
     // Nothing was touched, so nothing is written back.
     EXPECT_TRUE(dialog.changed_values().empty());
 
     dialog.pitch->setValue(200.0);
     const SpecValues changed = dialog.changed_values();
     ASSERT_EQ(changed.size(), 1u);
-    EXPECT_EQ(changed.at("pitch_mm"), 200.0);
+    EXPECT_EXACT(changed.at("pitch_mm"), 200.0);
 }
 
 TEST(PropellerDialog, ValuesAreWrittenByFieldName) {
@@ -85,7 +85,7 @@ TEST(PropellerDialog, ValuesAreWrittenByFieldName) {
     values.insert_or_assign("skew_deg", -5.0);
     apply_spec_values(spec, values);
     EXPECT_EQ(spec.n_blades, 3);
-    EXPECT_EQ(spec.skew_deg, -5.0);
+    EXPECT_EXACT(spec.skew_deg, -5.0);
 
     values.insert_or_assign("no_such_field", 1.0);
     values.insert_or_assign("n_blades", 5.0);
@@ -117,9 +117,9 @@ TEST_F(DialogViewTest, EditSpecWritesBackOnlyChangedFields) {
         dialog->accept();
     });
     view->edit_spec();
-    EXPECT_EQ(view->spec.root_chord_mm, 15.1234);
-    EXPECT_EQ(view->spec.diameter_mm, 2500.0);
-    EXPECT_EQ(view->spec.hub_radius_mm, 18.0);
+    EXPECT_EXACT(view->spec.root_chord_mm, 15.1234);
+    EXPECT_EXACT(view->spec.diameter_mm, 2500.0);
+    EXPECT_EXACT(view->spec.hub_radius_mm, 18.0);
     EXPECT_EQ(log.last(), QStringLiteral("プロペラ諸元を更新しました (") +
                               QString::fromStdString(view->spec.label()) + QStringLiteral(")"));
     // The meshes follow the new spec: the blades reach 1250 mm.
@@ -136,7 +136,7 @@ TEST_F(DialogViewTest, CancelledSpecEditChangesNothing) {
         dialog->reject();
     });
     view->edit_spec();
-    EXPECT_EQ(view->spec.diameter_mm, 254.0);
+    EXPECT_EXACT(view->spec.diameter_mm, 254.0);
     EXPECT_TRUE(log.texts.empty());
 }
 
@@ -162,8 +162,8 @@ TEST_F(DialogViewTest, RotationDialogShowsTipSpeedAndAppliesOnOk) {
         dialog->accept();
     });
     view->edit_rotation();
-    EXPECT_EQ(view->rpm, 2346.0);
-    EXPECT_EQ(view->spin_direction, 1.0);
+    EXPECT_EXACT(view->rpm, 2346.0);
+    EXPECT_EXACT(view->spin_direction, 1.0);
     EXPECT_TRUE(view->spin_enabled);
     EXPECT_EQ(log.last(), QStringLiteral("回転設定を更新しました (2346 rpm / 回転中)"));
 }

@@ -183,9 +183,9 @@ TEST_F(ViewTest, ResetViewStopsTheSnapAndRestoresTheCamera) {
     view->zoom = 3.0;
     view->reset_view();
     EXPECT_FALSE(ViewAccess::anim_active(*view));
-    EXPECT_EQ(view->pan_x, 0.0);
-    EXPECT_EQ(view->pan_y, 0.0);
-    EXPECT_EQ(view->zoom, DEFAULT_ZOOM);
+    EXPECT_EXACT(view->pan_x, 0.0);
+    EXPECT_EXACT(view->pan_y, 0.0);
+    EXPECT_EXACT(view->zoom, DEFAULT_ZOOM);
     EXPECT_TRUE(view->trackball.orientation.isApprox(default_orientation()));
     EXPECT_EQ(log.last(), QStringLiteral("視点をリセットしました"));
 }
@@ -235,7 +235,7 @@ TEST_F(ViewTest, GizmoEndsOfTheDefaultOrientation) {
     EXPECT_NEAR(target("y", 1).y - c.y(), -39.5, 0.05);
     EXPECT_NEAR(target("z", 1).x - c.x(), 32.3, 0.05);
     EXPECT_NEAR(target("z", 1).y - c.y(), 9.2, 0.05);
-    EXPECT_EQ(target("z", 1).radius, 11.0);
+    EXPECT_EXACT(target("z", 1).radius, 11.0);
     // The +X end points away from the viewer and is painted first.
     EXPECT_EQ(ViewAccess::gizmo_hit_targets(*view).front().axis, QStringLiteral("x"));
     EXPECT_EQ(ViewAccess::gizmo_hit_targets(*view).front().sign, 1);
@@ -294,7 +294,7 @@ TEST_F(ViewTest, ClickToleranceIsFourPixels) {
     move(Qt::LeftButton, 104, 96);
     release(Qt::LeftButton, 104, 96);
     ASSERT_EQ(view->clicks.size(), 1u);
-    EXPECT_EQ(view->clicks[0].x, 104);
+    EXPECT_EXACT(view->clicks[0].x, 104);
 
     press(Qt::LeftButton, 100, 100);
     move(Qt::LeftButton, 105, 100);
@@ -323,9 +323,9 @@ TEST_F(ViewTest, WheelZoomsByFixedFactorsWithinLimits) {
     wheel(0);
     EXPECT_DOUBLE_EQ(view->zoom, 1.1);
     for (int i = 0; i < 100; ++i) wheel(120);
-    EXPECT_EQ(view->zoom, 0.3);
+    EXPECT_EXACT(view->zoom, 0.3);
     for (int i = 0; i < 100; ++i) wheel(-120);
-    EXPECT_EQ(view->zoom, 15.0);
+    EXPECT_EXACT(view->zoom, 15.0);
 }
 
 // ------------------------------------------------------------------- picking
@@ -404,7 +404,7 @@ TEST_F(ViewTest, CommandsReportTheirStatusTexts) {
     view->spin_deg = 123.0;
     view->reset_spec();
     EXPECT_EQ(view->spec.n_blades, 2);
-    EXPECT_EQ(view->spin_deg, 0.0);
+    EXPECT_EXACT(view->spin_deg, 0.0);
     EXPECT_TRUE(view->spin_enabled);
     EXPECT_FALSE(view->parts.contains("blade_3"));
     EXPECT_EQ(log.last(), QStringLiteral("プロペラ諸元を既定値にリセットしました"));
@@ -547,7 +547,7 @@ TEST_F(PlanformTest, SideModeStopsTheSpinSnapsAndNotifies) {
     view->set_planform_mode(true, DrawingView::Side);
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(view->spin_enabled);
-    EXPECT_EQ(view->spin_deg, 0.0);
+    EXPECT_EXACT(view->spin_deg, 0.0);
     EXPECT_TRUE(ViewAccess::anim_active(*view));
     EXPECT_TRUE(ViewAccess::anim_target(*view).isApprox(Eigen::Quaterniond::Identity()) ||
                 ViewAccess::anim_target(*view).coeffs().isApprox(-Eigen::Quaterniond::Identity().coeffs()));

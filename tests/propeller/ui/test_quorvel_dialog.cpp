@@ -281,7 +281,7 @@ TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {
     ASSERT_TRUE(wait_for(d.runner()));
     EXPECT_EQ(f.target->last_status(), QStringLiteral("渦法の計算をキャンセルしました"));
     EXPECT_TRUE(f.prompts.shown.isEmpty());
-    EXPECT_EQ(d.result()->gamma, gamma);
+    EXPECT_EXACT(d.result()->gamma, gamma);
     EXPECT_EQ(d.lbl_summary->text(), summary);
     EXPECT_TRUE(d.btn_analysis->isEnabled());
 
@@ -290,7 +290,7 @@ TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {
     ASSERT_TRUE(d.busy());
     d.reject();
     EXPECT_FALSE(d.busy());
-    EXPECT_EQ(d.result()->gamma, gamma);
+    EXPECT_EXACT(d.result()->gamma, gamma);
 }
 
 TEST(DesignRunner, ClosesTheProgressBeforeReportingAnError) {

@@ -91,9 +91,9 @@ TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
     const CFRPSettings d;
     EXPECT_EQ(s.model_type, "both");
     EXPECT_EQ(s.aero_solver, d.aero_solver);
-    EXPECT_EQ(s.tolerance, d.tolerance);
-    EXPECT_EQ(s.e1_gpa, 135.0);  // display units
-    EXPECT_EQ(s.tube_root_mm, d.tube_root_mm);
+    EXPECT_EXACT(s.tolerance, d.tolerance);
+    EXPECT_EXACT(s.e1_gpa, 135.0);  // display units
+    EXPECT_EXACT(s.tube_root_mm, d.tube_root_mm);
     EXPECT_EQ(s.ny_half, d.ny_half);
     EXPECT_EQ(s.neighbors, d.neighbors);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: 試験機"));
@@ -154,6 +154,13 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
     EXPECT_EQ(p.summary->item(0, 2)->text().toLongLong(), box.mesh.node_count());
     EXPECT_EQ(p.history->rowCount(), box.coupled.iterations);
     EXPECT_EQ(p.history->item(0, 0)->text(), QStringLiteral("1"));
+    // Two passes do not settle the wing: its state stands in place of the
+    // flexible wing's numbers, the rigid CL stays.
+    ASSERT_FALSE(box.coupled.converged);
+    EXPECT_EQ(p.summary->item(0, 5)->text(), QStringLiteral("—"));
+    EXPECT_NE(p.summary->item(0, 4)->text(), QStringLiteral("—"));
+    EXPECT_TRUE(p.summary->item(0, 12)->text().startsWith(QStringLiteral("× 収束しませんでした (反復 2 回")))
+        << p.summary->item(0, 12)->text().toStdString();
     EXPECT_EQ(p.status->text(), QStringLiteral("CFRP空力弾性解析完了: 2モデル"));
     EXPECT_TRUE(p.csv_button->isEnabled());
     EXPECT_TRUE(p.progress->isHidden());

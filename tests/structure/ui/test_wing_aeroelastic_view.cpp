@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/language.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -49,7 +50,7 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
     EXPECT_EQ(p.prompts.shown[0], QString("入力条件|解析対象の機体がありません"));
     EXPECT_TRUE(w.run_button->isEnabled());
     EXPECT_EQ(w.fields.size(), 30u);
-    EXPECT_EQ(w.spin("ground_height")->value(), 1000000.0);
+    EXPECT_EXACT(w.spin("ground_height")->value(), 1000000.0);
 
     w.set_target(glider());
     EXPECT_DOUBLE_EQ(w.spin("speed")->value(), 7.6);
@@ -67,7 +68,7 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
 
     const auto s = w.settings();
     EXPECT_EQ(s.size(), 30u);
-    EXPECT_EQ(s.at("stations_half"), 31.0);
+    EXPECT_EXACT(s.at("stations_half"), 31.0);
     w.spin("h_spar")->setValue(0.25);
     EXPECT_THROW(w.settings(), InvalidValue);
     w.spin("h_spar")->setValue(0.3);
@@ -88,8 +89,9 @@ TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
     ASSERT_TRUE(p.finish());
     ASSERT_TRUE(w.result);
     EXPECT_TRUE(w.status->text().startsWith("計算完了: 収束 / "));
-    EXPECT_EQ(w.summary->rowCount(), 12);
+    EXPECT_EQ(w.summary->rowCount(), 13);
     EXPECT_EQ(w.summary->item(0, 1)->text(), QString("収束"));
+    EXPECT_EQ(w.summary->item(2, 0)->text(), QString("発散動圧比 q/q_D"));
     EXPECT_EQ(w.station_table->rowCount(), 20);
     EXPECT_EQ(w.plot_widgets.at("ねじれ")->curves.size(), 2u);
     EXPECT_TRUE(w.csv_button->isEnabled());
@@ -108,6 +110,35 @@ TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
     w.export_csv();
     EXPECT_TRUE(p.prompts.shown.back().startsWith("空力弾性解析|CSVを保存できませんでした"));
     EXPECT_EQ(read_file(file), text);
+}
+
+TEST(WingAeroelasticPanel, ADivergedRunShowsItsStateInPlaceOfNumbers) {
+    // A wing far softer in torsion than its dynamic pressure allows, the
+    // elastic axis well behind the aerodynamic centre.
+    Panel p;
+    auto& w = p.panel;
+    w.set_target(glider());
+    w.stations->setValue(11);
+    w.spin("gj_root")->setValue(100.0);
+    w.spin("gj_tip")->setValue(100.0);
+    w.spin("h_spar")->setValue(0.6);
+    w.calculate();
+    ASSERT_TRUE(p.finish());
+    ASSERT_TRUE(w.result);
+    EXPECT_FALSE(w.result->converged);
+    EXPECT_TRUE(w.status->text().startsWith("計算完了: 発散しました (反復 ")) << w.status->text().toStdString();
+    EXPECT_TRUE(w.status->text().contains("ねじれ発散")) << w.status->text().toStdString();
+    set_current_language(LANG_EN);
+    const std::string english = tr(w.status->text().toStdString());
+    set_current_language(LANG_JA);
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    EXPECT_EQ(w.summary->rowCount(), 3);
+    EXPECT_TRUE(w.summary->item(0, 1)->text().startsWith("発散しました"));
+    EXPECT_EQ(w.station_table->rowCount(), 0);
+    EXPECT_TRUE(w.plot_widgets.at("ねじれ")->curves.empty());
+    EXPECT_FALSE(w.csv_button->isEnabled());
+    w.export_csv();  // nothing to save
+    EXPECT_TRUE(p.prompts.shown.isEmpty());
 }
 
 TEST(WingAeroelasticPanel, StopEndsThroughTheFailurePathAndDialogWaits) {
@@ -142,7 +173,7 @@ TEST(AeroelasticPlot, RangesAlwaysHoldZero) {
     plot.resize(600, 400);
     const QRectF area = AeroelasticPlot::plot_area(600, 400);
     EXPECT_EQ(area, QRectF(70, 32, 506, 316));
-    EXPECT_EQ(AeroelasticPlot::plot_area(50, 50).width(), 40.0);
+    EXPECT_EXACT(AeroelasticPlot::plot_area(50, 50).width(), 40.0);
     // y from 2 to 10: range −0.5 … 10.5; a level curve at 5.
     plot.set_curves({{{0.0, 1.0}, {5.0, 5.0}, "c", QColor("#1565c0")}, {{0.0, 1.0}, {2.0, 10.0}, "d", QColor("#ffffff")}});
     QImage image(600, 400, QImage::Format_RGB32);

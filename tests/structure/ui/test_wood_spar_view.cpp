@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "airfoil/catalogue_fixture.h"
+#include "common/language.h"
 #include "structure/ui/wood_spar_view.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
@@ -43,12 +44,12 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(WoodSparPanel, StartsWithDefaultFormAndEmptyResults) {
     Panel p;
     auto& w = p.panel;
-    EXPECT_EQ(w.mass->value(), 100.0);
-    EXPECT_EQ(w.safety->value(), 2.5);
+    EXPECT_EXACT(w.mass->value(), 100.0);
+    EXPECT_EXACT(w.safety->value(), 2.5);
     EXPECT_EQ(w.stations->value(), 18);
-    EXPECT_EQ(w.web_modulus->value(), 350.0);
+    EXPECT_EXACT(w.web_modulus->value(), 350.0);
     EXPECT_EQ(w.web_modulus->decimals(), 0);
-    EXPECT_EQ(w.web_modulus->singleStep(), 25.0);
+    EXPECT_EXACT(w.web_modulus->singleStep(), 25.0);
     EXPECT_EQ(w.flange_margin->suffix(), QString(" ×最低"));
     EXPECT_TRUE(w.cl_max->suffix().isEmpty());
     EXPECT_EQ(w.material_note->text(), QString("σt 6.61 / σc 3.30 / τ// 0.70 kgf/mm²\u3000E 970 kgf/mm²\u3000比重 0.41\n"
@@ -64,7 +65,7 @@ TEST(WoodSparPanel, StartsWithDefaultFormAndEmptyResults) {
     EXPECT_EQ(w.plot_twist->x_label, QString("翼幅方向 WST [mm]"));
     // Written values are held at the limits and rounded to the decimals.
     w.mass->setValue(2500);
-    EXPECT_EQ(w.mass->value(), 2000.0);
+    EXPECT_EXACT(w.mass->value(), 2000.0);
     w.axis_position->setValue(0.1234);
     EXPECT_DOUBLE_EQ(w.axis_position->value(), 0.123);
 }
@@ -113,7 +114,7 @@ TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     EXPECT_NEAR(in.stations[1].second, 1320.0 - 840.0 / 17.0, 1e-9);
     EXPECT_DOUBLE_EQ(in.stations.back().second, 480.0);
     EXPECT_EQ(w.polar_label, QString("簡易式（零揚力角 -3.0°）"));
-    EXPECT_EQ(in.box_shear_modulus, in.web_shear_modulus);
+    EXPECT_EXACT(in.box_shear_modulus, in.web_shear_modulus);
 
     halvane::testing::ScopedCatalogue catalogue;
     const int64_t id = catalogue.add_airfoil("DAE-11", (Eigen::MatrixX2d(4, 2) << 1, 0, 0, 0.05, 0, -0.02, 1, 0).finished());
@@ -141,8 +142,25 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     EXPECT_EQ(w.table->item(0, 17)->text(), QString("+0.00"));
     EXPECT_TRUE(w.csv_button->isEnabled());
     const QStringList lines = w.summary->text().split('\n');
-    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 7 : 8);
-    EXPECT_TRUE(lines[3].contains(" mm （1 G, 半スパンの "));
+    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 9 : 10);
+    EXPECT_TRUE(lines[5].contains(" mm （1 G, 半スパンの "));
+    // Which check sized each part: at the defaults the root flanges fill the
+    // spar height and are widened, the tip flanges keep the smallest
+    // thickness, case A's flows size the root web and the dive case's torque
+    // the box web.
+    EXPECT_TRUE(lines[3].startsWith("フランジの決定 (縁応力/許容応力 最大 1.00): 上 縁応力 σ=M·y/I ")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains("幅を拡大 ") && lines[3].contains("最小厚み "));
+    EXPECT_TRUE(lines[4].startsWith("翼根の板厚: 桁ウェブ t1 ≥ ")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains(" mm (ケース A、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ") &&
+                lines[4].endsWith(" mm (ケース Do、捩り、終極)"))
+        << lines[4].toStdString();
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string english = halvane::tr(w.summary->text().toStdString());
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    EXPECT_NE(english.find("Flanges sized by (largest extreme-fibre stress / allowable 1.00): upper extreme fibre"),
+              std::string::npos)
+        << english;
     EXPECT_TRUE(w.status->text().startsWith("計算しました。設計ケース "));
 
     const auto& vn = w.plot_envelope->series;
@@ -221,7 +239,7 @@ TEST(LinePlot, LayoutGridAndBrokenLines) {
     const QRectF area = LinePlot::plot_area(900, 300);
     EXPECT_EQ(area, QRectF(62, 26, 670, 242));
     EXPECT_EQ(LinePlot::grid_columns(area), 11);
-    EXPECT_EQ(LinePlot::plot_area(200, 100).width(), 60.0);
+    EXPECT_EXACT(LinePlot::plot_area(200, 100).width(), 60.0);
 
     LinePlot plot("T", "u");
     plot.resize(900, 300);

@@ -101,9 +101,9 @@ TEST(OverlayInputs, DefaultBoxIsRightAlignedAndReportsATypedValueOnce) {
     EXPECT_EQ(changed.count(), 0);
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.front().front().toDouble(), 12.5);
+    EXPECT_EXACT(changed.front().front().toDouble(), 12.5);
     box->setValue(99.0);
-    EXPECT_EQ(box->value(), 60.0);  // clamped, no error
+    EXPECT_EXACT(box->value(), 60.0);  // clamped, no error
 }
 
 TEST(OverlayInputs, LabelsFitTheirText) {

@@ -101,7 +101,7 @@ TEST(AnalysisAircraftPicker, SelectionNoteApplyAndRestore) {
     p.table->selectRow(1);
     p.apply_button->click();
     ASSERT_EQ(applied.count(), 1);
-    EXPECT_EQ(qvariant_cast<aircraft::AircraftSpec>(applied[0][0]).span_m, 16.0);
+    EXPECT_EXACT(qvariant_cast<aircraft::AircraftSpec>(applied[0][0]).span_m, 16.0);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: A（データベース）"));
     EXPECT_TRUE(p.restore_button->isEnabled());
 

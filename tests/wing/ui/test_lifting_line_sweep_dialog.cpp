@@ -55,11 +55,11 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_TRUE(A::progress(d)->isHidden());
     EXPECT_EQ(A::summary(d)->text(), QStringLiteral("条件を決めて「全手法をまとめて計算」を押してください。"));
     const SweepSettings s = d._settings();
-    EXPECT_EQ(s.alpha_deg, 3.0);
-    EXPECT_EQ(s.speed_mps, 12.0);
-    EXPECT_EQ(s.rho, 1.225);
-    EXPECT_EQ(s.zero_lift_deg, 0.0);
-    EXPECT_EQ(s.slope_per_rad, 6.283);
+    EXPECT_EXACT(s.alpha_deg, 3.0);
+    EXPECT_EXACT(s.speed_mps, 12.0);
+    EXPECT_EXACT(s.rho, 1.225);
+    EXPECT_EXACT(s.zero_lift_deg, 0.0);
+    EXPECT_EXACT(s.slope_per_rad, 6.283);
     EXPECT_EQ(s.samples, 181);
     ASSERT_EQ(s.keys->size(), 12u);
     EXPECT_EQ(s.keys->front(), "schrenk");
@@ -184,7 +184,7 @@ TEST(LiftingLineSweepDialog, ClosingDuringARunLetsItFinishDetached) {
         EXPECT_FALSE(A::sweep(d));
         EXPECT_TRUE(prompts.shown.isEmpty());
     }
-    EXPECT_EQ(seen_span, 8.0);
+    EXPECT_EXACT(seen_span, 8.0);
     ASSERT_TRUE(pump_until([&] { return worker.isNull(); }));  // released once its thread ended
 }
 

@@ -311,14 +311,14 @@ TEST(SpanLoadingTabs, InputsTakenFromTheAirframeAndTheAirframeLine) {
 
     HostedTab prandtl("prandtl");
     prandtl.set_target(target_of(wing));
-    EXPECT_EQ(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の零揚力迎角:")->value(), -15.0);
+    EXPECT_EXACT(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の零揚力迎角:")->value(), -15.0);
     EXPECT_TRUE(prandtl.airframe_label->text().endsWith("  平面形2段・翼型2種")) << prandtl.airframe_label->text().toStdString();
-    EXPECT_EQ(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の揚力傾斜:")->value(), 6.2832);
+    EXPECT_EXACT(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の揚力傾斜:")->value(), 6.2832);
 
     HostedTab multhopp("multhopp");
     wing.flight_alpha0_deg = 12.0;
     multhopp.set_target(target_of(wing));
-    EXPECT_EQ(field<QDoubleSpinBox>(multhopp, "零揚力迎角:")->value(), 10.0);
+    EXPECT_EXACT(field<QDoubleSpinBox>(multhopp, "零揚力迎角:")->value(), 10.0);
     EXPECT_TRUE(multhopp.airframe_label->text().endsWith("  平面形2段"));
 
     HostedTab schrenk("schrenk");
@@ -389,8 +389,8 @@ TEST(SpanLoadingTabs, MutterperlModesNoticesAndTheTable) {
     ASSERT_TRUE(wait_idle(tab));
     ASSERT_TRUE(tab.warnings.empty());
     const std::shared_ptr<const MutterperlResult> r = tab.last_result()->record_as<MutterperlResult>();
-    EXPECT_EQ(r->sweep_deg, 30.0);
-    EXPECT_EQ(r->taper_root_tip, 5.0);
+    EXPECT_EXACT(r->sweep_deg, 30.0);
+    EXPECT_EXACT(r->taper_root_tip, 5.0);
     EXPECT_NE(summary(tab).find("a1=+0.1382000  a3=-0.0062000"), std::string::npos) << summary(tab);
     EXPECT_NE(summary(tab).find("\nTable Iの総合値を採用"), std::string::npos);
     EXPECT_TRUE(tab.plots.at("coefficients")->data->bars.size() == 4);
@@ -419,8 +419,8 @@ TEST(SpanLoadingTabs, SivellsConditionsPagesAndCsvBytes) {
     EXPECT_NE(text.find("\n断面データ: 機体諸元の非線形近似"), std::string::npos);
     const PlotData& convergence = *tab.plots.at("convergence")->data;
     ASSERT_EQ(convergence.x.size(), static_cast<size_t>(r->iterations));
-    EXPECT_EQ(convergence.x.front(), 1.0);
-    EXPECT_EQ(convergence.curves.at(0).values.back(), std::log10(std::max(r->convergence_error[r->iterations - 1], 1e-12)));
+    EXPECT_EXACT(convergence.x.front(), 1.0);
+    EXPECT_EXACT(convergence.curves.at(0).values.back(), std::log10(std::max(r->convergence_error[r->iterations - 1], 1e-12)));
 
     tab.answer = QString::fromStdString((dir / "s.CSV").string());
     tab.export_csv();
@@ -467,7 +467,7 @@ TEST(SpanLoadingTabs, LippischConditionsStagesAndCsvColumns) {
     const PlotData& stages = *tab.plots.at("stages")->data;
     ASSERT_EQ(stages.curves.size(), 6u);
     EXPECT_EQ(stages.curves[5].label, "第6近似");
-    EXPECT_EQ(tab.plots.at("coefficients")->data->x.back(), 19.0);
+    EXPECT_EXACT(tab.plots.at("coefficients")->data->x.back(), 19.0);
     EXPECT_EQ(tab.plots.at("stages")->look.legend_columns, 4);
 
     tab.answer = QString::fromStdString((dir / "l").string());

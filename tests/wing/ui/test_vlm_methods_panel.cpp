@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -71,6 +72,11 @@ TEST(WingCoefficientTable, AttachesRefreshesAndCachesItsModel) {
     WingCoefficientTable* table = attach_coefficient_table(&box, nullptr, alpha);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(form->itemAt(form->rowCount() - 1, QFormLayout::SpanningRole)->widget(), table);
+    // The note just above says what the numbers mean.
+    auto* note = qobject_cast<QLabel*>(form->itemAt(form->rowCount() - 2, QFormLayout::SpanningRole)->widget());
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("v = cos α·sin β")));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("展開面積")));
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("計算"));
 
@@ -153,11 +159,11 @@ TEST(QvlmTab, AirframeRunReportsStopsAndFails) {
               }, -1),
               (Events{"8", "18", "0 <= mach < 1 required", "finished"}));
 
-    // Four stations and 4 strips asked: raised to 2 per section.
+    // Four stations and 4 strips asked: 4 strips over the semispan.
     airframe.set_planform_sections({{0.0, 1.2, 0}, {0.3, 1.0, 0}, {0.7, 0.8, 0}, {1.0, 0.5, 0}});
     QvlmSettings few;
     few.spanwise = 4;
-    EXPECT_EQ(qvlm_airframe_solution(airframe, few).strips.size(), 6u);
+    EXPECT_EQ(qvlm_airframe_solution(airframe, few).strips.size(), 4u);
 
     // Through the tab: the airframe's planform, 24 strips of 7 unknowns.
     tab.set_target(target_of(airframe));

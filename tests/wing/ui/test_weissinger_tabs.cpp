@@ -72,13 +72,13 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
     EXPECT_EQ(tab.table->columnCount(), 6);
     EXPECT_EQ(tab.table->rowCount(), 0);
     EXPECT_FALSE(tab.run_button->isEnabled());
-    EXPECT_EQ(field<QDoubleSpinBox>(tab, "2次元揚力傾斜:")->value(), 6.2832);
+    EXPECT_EXACT(field<QDoubleSpinBox>(tab, "2次元揚力傾斜:")->value(), 6.2832);
 
     aircraft::AircraftSpec glider = aircraft::glider_airframe();
     glider.flight_alpha0_deg = -20.0;
     tab.set_target(target_of(glider));
     auto* zero_lift = field<QDoubleSpinBox>(tab, "零揚力迎角:");
-    EXPECT_EQ(zero_lift->value(), -15.0);
+    EXPECT_EXACT(zero_lift->value(), -15.0);
     EXPECT_TRUE(tab.airframe_label->text().endsWith("  平面形" + QString::number(std::max<int>(glider.planform_sections().size() - 1, 1)) + "段"));
     zero_lift->setValue(-3.0);
 
@@ -91,7 +91,7 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
     const auto expected = ll::analyze(glider, s);
     const auto result = tab.last_result()->record_as<ll::WeissingerResult>();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->cl, expected->cl);
+    EXPECT_EXACT(result->cl, expected->cl);
     EXPECT_EQ(first_line(tab), "B6.7 拡張された揚力線理論（Weissinger の方法）");
     EXPECT_NE(tab.result_text->toPlainText().indexOf("馬蹄渦 61 本   行列条件数 "), -1);
     EXPECT_EQ(tab.table->rowCount(), 61);
@@ -169,7 +169,7 @@ TEST(WeissingerTabs, LTabModesSettingsAndSortedStations) {
     s.mode = lm::BIOT;
     s.stations = 40;
     s.zero_lift_deg = glider.flight_alpha0_deg;
-    EXPECT_EQ(biot->cl, lm::analyze(glider, s)->cl);
+    EXPECT_EXACT(biot->cl, lm::analyze(glider, s)->cl);
     mode->setCurrentIndex(0);
     EXPECT_TRUE(stations->isEnabled());
 
@@ -211,7 +211,7 @@ TEST(WeissingerTabs, PlotsDrawTheDistributions) {
     ASSERT_TRUE(plot->data);
     ASSERT_EQ(plot->data->curves.size(), 2u);
     EXPECT_EQ(plot->data->curves[0].label, "循環 Γ [m²/s]");
-    EXPECT_EQ(plot->data->x.front(), 2.0 * tab.last_result()->record_as<ll::WeissingerResult>()->y[0] /
+    EXPECT_EXACT(plot->data->x.front(), 2.0 * tab.last_result()->record_as<ll::WeissingerResult>()->y[0] /
                                          tab.last_result()->record_as<ll::WeissingerResult>()->span);
     QImage image(600, 300, QImage::Format_RGB32);
     image.fill(Qt::white);

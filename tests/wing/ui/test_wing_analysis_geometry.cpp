@@ -185,7 +185,7 @@ TEST_F(WingTable, RefreshShowsTheAirframe) {
     // 6.7 tan 2° + (1.35 - 0.55) / 4.
     EXPECT_EQ(column_texts(e, 1), (QStringList{"ON", "1.0000", "0.5500", "0.4340", "10.00", "-2.50"}));
     EXPECT_EQ(column_texts(e, 0), (QStringList{"ON", "0.0000", "1.3500", "0.0000", "4.00", "0.00"}));
-    EXPECT_EQ(preview->half_span, 6.7);
+    EXPECT_EXACT(preview->half_span, 6.7);
     EXPECT_EQ(preview->calls, 1);  // once per refresh, not once per cell
 
     target->editable_airframe()->set_planform_sections({{0, 1.35, 7}, {0.55, 0.91, 0}, {0.8, 0.7, 4050}, {1, 0.55, 0}});
@@ -218,10 +218,10 @@ TEST_F(WingTable, CellsReadByTheirRules) {
     type(e, ROW_CHORD, 1, "0");
     type(e, ROW_LE, 1, "\u30000.25 ");
     const auto rows = e.station_rows();
-    EXPECT_EQ(rows[1].eta, 1.0);
-    EXPECT_EQ(rows[1].chord, 0.02);
-    EXPECT_EQ(rows[1].leading_edge, 0.25);
-    EXPECT_EQ(preview->stations[1].leading_edge, 0.25);  // every edit reaches the preview
+    EXPECT_EXACT(rows[1].eta, 1.0);
+    EXPECT_EXACT(rows[1].chord, 0.02);
+    EXPECT_EXACT(rows[1].leading_edge, 0.25);
+    EXPECT_EXACT(preview->stations[1].leading_edge, 0.25);  // every edit reaches the preview
 
     // A cell that is not a number leaves the preview as it was; correcting it
     // updates it again.
@@ -233,7 +233,7 @@ TEST_F(WingTable, CellsReadByTheirRules) {
     }
     type(e, ROW_CHORD, 0, "0.8");
     EXPECT_EQ(preview->calls, calls + 1);
-    EXPECT_EQ(preview->stations[0].chord, 0.8);
+    EXPECT_EXACT(preview->stations[0].chord, 0.8);
     // The unit column is not a station.
     e.table->item(ROW_ETA, 2)->setText("x");
     EXPECT_EQ(preview->calls, calls + 1);
@@ -249,8 +249,8 @@ TEST_F(WingTable, UneditedApplyChangesNoField) {
         EXPECT_TRUE(e.apply_to_airframe());
         EXPECT_EQ(applied.count(), 1);
         EXPECT_EQ(*target->airframe(), preset) << preset.label;
-        EXPECT_EQ(target->airframe()->sweep_deg, preset.sweep_deg);
-        EXPECT_EQ(target->airframe()->dihedral_break, preset.dihedral_break);
+        EXPECT_EXACT(target->airframe()->sweep_deg, preset.sweep_deg);
+        EXPECT_EXACT(target->airframe()->dihedral_break, preset.dihedral_break);
     }
 }
 
@@ -270,8 +270,8 @@ TEST_F(WingTable, ApplyWritesTheViewAndReloads) {
     EXPECT_EQ(view.rebuilds, 1);
     EXPECT_EQ(applied.count(), 1);
     EXPECT_NEAR(view.airframe.sweep_deg, 5.7106, 5e-5);  // atan2(0.5, 5)
-    EXPECT_EQ(view.airframe.dihedral_break, 0.0);          // rows 4 / 6 / 6
-    EXPECT_EQ(view.airframe.dihedral_outer_deg, 6.0);
+    EXPECT_EXACT(view.airframe.dihedral_break, 0.0);          // rows 4 / 6 / 6
+    EXPECT_EXACT(view.airframe.dihedral_outer_deg, 6.0);
     // Reloaded from the airframe.
     EXPECT_EQ(e.table->columnCount(), 4);
     EXPECT_EQ(cell(e, ROW_LE, 2), QStringLiteral("0.5000"));
@@ -498,7 +498,7 @@ TEST_F(WingTable, RegisteringAsksBeforeChangingAnything) {
     e.register_to_database();
     EXPECT_EQ(registered.count(), 1);
     EXPECT_EQ(view.airframe, before);
-    EXPECT_EQ(aircraft_db::AircraftDB::to_spec(*aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("そのまま"))
+    EXPECT_EXACT(aircraft_db::AircraftDB::to_spec(*aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("そのまま"))
                   .dihedral_outer_deg,
               before.dihedral_outer_deg);
 }

@@ -66,7 +66,7 @@ TEST(WingLatticePreview, CountsAndStations) {
     EXPECT_EQ(lattice.spanwise, 1);
     lattice.set_stations({station(0, 1, 0, 0), station(1, 1, 0, 0)}, 6.7);
     lattice.set_stations({station(0, 1, 0, 0)});
-    EXPECT_EQ(lattice.half_span, 6.7);
+    EXPECT_EXACT(lattice.half_span, 6.7);
     EXPECT_EQ(lattice.stations.size(), 1U);
 }
 

@@ -1,0 +1,94 @@
+// The Eppler program's viscous polar (its own boundary layer, catalogue
+// settings: transition criterion MU 4, 81 outline points) against XFOIL run
+// by hand on the same data file (160 panels, Ncrit 9, ASEQ 0 8 4): CL and CD
+// at 0, 4 and 8 degrees. Both are integral boundary-layer methods with their
+// own transition models, so 10 % is the agreement asked of them; a point the
+// Eppler program reports as not converged is withheld, which is an
+// acceptable answer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "airfoil/airfoil_coordinates.h"
+#include "airfoil/database.h"
+#include "airfoil/xfoil_by_hand.h"
+#include "airfoil_theory/eppler_analysis.h"
+#include "support/test_support.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using namespace halvane;
+
+namespace {
+
+// Why the drag stays above XFOIL's: NACA 0012 at Re 1e6 and small angles,
+// sd7037 at Re 2e5 from 4 degrees.
+constexpr const char* EARLY_TRANSITION =
+    "transition criterion: MU 4 is one roughness step above the smooth criterion (MU 3) and puts transition at "
+    "x/c 0.43 at 0° against XFOIL's 0.69 (Ncrit 9); MU 3 halves the excess";
+constexpr const char* NO_BUBBLE =
+    "transition at laminar separation: the method turns the layer turbulent where it separates (upper x/c 0.28 "
+    "at 4°, 0.003 at 8°) while XFOIL carries a laminar separation bubble to 0.55 and 0.19, so the turbulent run "
+    "and its drag are longer";
+
+std::string drag_miss(const std::string& file, double alpha) {
+    if (file == "naca0012.dat" && alpha < 6.0) return EARLY_TRANSITION;
+    if (file == "sd7037.dat" && alpha > 2.0) return NO_BUBBLE;
+    return "";
+}
+
+Eigen::Index column(const xfoil::PolarFile& polar, const std::string& name) {
+    for (size_t j = 0; j < polar.columns.size(); ++j) {
+        if (polar.columns[j] == name) return static_cast<Eigen::Index>(j);
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(AirfoilViscous, EpplerAgainstXfoilByHand) {
+    HALVANE_NEED_XFOIL();
+    HALVANE_NEED_AIRFOIL_DATA("naca0012.dat", "e387.dat", "sd7037.dat");
+    struct Section {
+        const char* file;
+        double reynolds;
+        bool symmetric;
+    };
+    halvane::testing::TempDir dir;
+    for (const Section s : {Section{"naca0012.dat", 1e6, true}, Section{"e387.dat", 2e5, false},
+                            Section{"sd7037.dat", 2e5, false}}) {
+        const auto path = halvane::testing::airfoil_data_dir() / s.file;
+        const auto points =
+            database::detail::parse_dat_text(airfoil_coordinates::read_text(path), path, false).coordinates;
+        const auto eppler = eppler_analysis::run(
+            s.file, points,
+            Json{{"reynolds", s.reynolds}, {"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0},
+                 {"want_cp", false}});
+        const auto hand = halvane::testing::xfoil_by_hand(
+            dir.path(), halvane::testing::hand_polar_commands(path.string(), 160, s.reynolds, 200,
+                                                               {halvane::testing::aseq(0, 8, 4)}));
+        const std::string where = std::string("xfoil by hand on ") + s.file + ": PPAR N 160, VISC " +
+                                  format_g(s.reynolds) + ", Ncrit 9, ASEQ 0 8 4";
+        ASSERT_EQ(hand.table.rows(), 3) << s.file << ": the hand sweep did not converge everywhere";
+        ASSERT_EQ(eppler.result.points.size(), 3u);
+        for (Eigen::Index k = 0; k < 3; ++k) {
+            const auto& p = eppler.result.points[static_cast<size_t>(k)];
+            const hv::Case c{"airfoil", "Eppler viscous",
+                             std::string(s.file) + " Re " + format_g(s.reynolds) + ", α " + format_g(p.request) + "°"};
+            const double cl = hand.table(k, column(hand, "CL"));
+            const double cd = hand.table(k, column(hand, "CD"));
+            if (!p.converged) {
+                hv::record_withheld(c, "CL", hv::ref(cl, where), "the boundary layer reports not converged");
+                hv::record_withheld(c, "CD", hv::ref(cd, where), "the boundary layer reports not converged");
+                continue;
+            }
+            if (s.symmetric && std::abs(p.request) < 1e-9) {
+                VALIDATE_ABSOLUTE(c, "CL", *p.values.at("CL"), hv::ref(cl, where), 0.01);
+            } else {
+                VALIDATE_RELATIVE(c, "CL", *p.values.at("CL"), hv::ref(cl, where), 0.10);
+            }
+            VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.10, drag_miss(s.file, p.request));
+        }
+    }
+}

@@ -1,0 +1,138 @@
+// The XFOIL driver against XFOIL driven by hand: the same coordinates and
+// conditions typed into the installed program as command lines (ASEQ from
+// zero upward, INIT, then downward, the way one sweeps by hand), its polar
+// file read back. Values of converged points must agree; the driver must keep
+// at least the points the hand sweep converges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "airfoil/airfoil_coordinates.h"
+#include "airfoil/database.h"
+#include "airfoil/xfoil_analysis.h"
+#include "airfoil/xfoil_by_hand.h"
+#include "support/test_support.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using namespace halvane;
+using halvane::testing::TempDir;
+
+namespace {
+
+// The coordinates of a data file as the catalogue stores them (`repair`: as
+// its import with automatic repair, the default, leaves them).
+Eigen::MatrixX2d catalogue_points(const std::string& file, bool repair) {
+    const auto path = halvane::testing::airfoil_data_dir() / file;
+    return database::detail::parse_dat_text(airfoil_coordinates::read_text(path), path, repair).coordinates;
+}
+
+Json sweep_settings(double reynolds, double start, double end, double step, int panels, int iterations) {
+    return Json{{"n_panel", panels},     {"reynolds", reynolds}, {"mach", 0.0},          {"ncrit", 9.0},
+                {"xtr_top", 1.0},        {"xtr_bot", 1.0},       {"iter_limit", iterations}, {"retries", 1},
+                {"alpha_start", start},  {"alpha_end", end},     {"alpha_step", step},   {"want_cp", false},
+                {"want_bl", false}};
+}
+
+// The by-hand polar row of angle `alpha`; -1 when the hand sweep has none.
+Eigen::Index hand_row(const xfoil::PolarFile& polar, double alpha) {
+    for (Eigen::Index r = 0; r < polar.table.rows(); ++r) {
+        if (std::abs(polar.table(r, 0) - alpha) < 1e-3) return r;
+    }
+    return -1;
+}
+
+Eigen::Index column(const xfoil::PolarFile& polar, const std::string& name) {
+    for (size_t j = 0; j < polar.columns.size(); ++j) {
+        if (polar.columns[j] == name) return static_cast<Eigen::Index>(j);
+    }
+    return -1;
+}
+
+int converged_at_least(const xfoil::RunResult& r, double from) {
+    int n = 0;
+    for (const auto& p : r.points) n += p.converged && p.request >= from - 1e-9 ? 1 : 0;
+    return n;
+}
+
+class AirfoilXfoil : public ::testing::Test {
+protected:
+    void SetUp() override { HALVANE_NEED_XFOIL(); }
+    TempDir dir_;
+};
+
+}  // namespace
+
+// CL and CD of the driver's sweep against the same points typed by hand on
+// the original data file (the driver reads and rewrites it): NACA 0012 at
+// Re 1e6, e387 and sd7037 at Re 2e5, alpha 0, 4, 8.
+TEST_F(AirfoilXfoil, DriverAgreesWithXfoilByHand) {
+    HALVANE_NEED_AIRFOIL_DATA("naca0012.dat", "e387.dat", "sd7037.dat");
+    struct Section {
+        const char* file;
+        double reynolds;
+    };
+    for (const Section s : {Section{"naca0012.dat", 1e6}, Section{"e387.dat", 2e5}, Section{"sd7037.dat", 2e5}}) {
+        const auto run = xfoil::run_airfoil(s.file, catalogue_points(s.file, false),
+                                            sweep_settings(s.reynolds, 0.0, 8.0, 4.0, 160, 200));
+        const auto data = (halvane::testing::airfoil_data_dir() / s.file).string();
+        const auto hand = halvane::testing::xfoil_by_hand(
+            dir_.path(), halvane::testing::hand_polar_commands(data, 160, s.reynolds, 200, {"ALFA 0", "ALFA 4", "ALFA 8"}));
+        const std::string where = std::string("xfoil by hand: LOAD ") + s.file + ", PPAR N 160, VISC " +
+                                  format_g(s.reynolds) + ", ITER 200, ALFA 0 / 4 / 8";
+        for (const auto& p : run.result.points) {
+            const hv::Case c{"airfoil", "XFOIL driver", std::string(s.file) + " Re " + format_g(s.reynolds) +
+                                                            ", α " + format_g(p.request) + "°"};
+            const Eigen::Index row = hand_row(hand, p.request);
+            ASSERT_GE(row, 0) << c.name << ": the hand sweep did not converge";
+            ASSERT_TRUE(p.converged) << c.name;
+            const double cl = hand.table(row, column(hand, "CL"));
+            const double cd = hand.table(row, column(hand, "CD"));
+            VALIDATE_ABSOLUTE(c, "CL", *p.values.at("CL"), hv::ref(cl, where), 2e-3);
+            VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.01);
+        }
+    }
+}
+
+// The catalogue's e387 (resampled by the import's repair) at Re 1e6 with the
+// analysis dialog's sweep: every angle that XFOIL converges by hand on the
+// original file.
+TEST_F(AirfoilXfoil, E387AtRe1e6ConvergesWhereXfoilByHandDoes) {
+    HALVANE_NEED_AIRFOIL_DATA("e387.dat");
+    const auto run =
+        xfoil::run_airfoil("E387", catalogue_points("e387.dat", true), sweep_settings(1e6, -4.0, 14.0, 1.0, 200, 200));
+    const auto data = (halvane::testing::airfoil_data_dir() / "e387.dat").string();
+    const auto hand = halvane::testing::xfoil_by_hand(
+        dir_.path(), halvane::testing::hand_polar_commands(
+                         data, 200, 1e6, 200,
+                         {halvane::testing::aseq(0, 14, 1), "INIT", halvane::testing::aseq(-1, -4, -1)}));
+    const hv::Case c{"airfoil", "XFOIL driver", "e387 Re 1e6, α −4…14° by 1° (catalogue sweep)"};
+    VALIDATE_AT_LEAST(c, "converged points", converged_at_least(run.result, -4.0),
+                      hv::ref(static_cast<double>(halvane::testing::polar_angles(hand).size()),
+                              "xfoil by hand on e387.dat: ASEQ 0 14 1, INIT, ASEQ -1 -4 -1"));
+}
+
+// Model-propeller Reynolds numbers: the positive branch. The driver's sweep
+// over −4…14° by 1° keeps at least 80 % of the positive angles of that sweep
+// that XFOIL converges by hand, from a cold start at zero on the same
+// coordinates, in a careful sweep by 0.25°.
+TEST_F(AirfoilXfoil, LowReynoldsSweepsKeepThePositiveBranch) {
+    HALVANE_NEED_AIRFOIL_DATA("e387.dat", "e63.dat");
+    for (const char* file : {"e387.dat", "e63.dat"}) {
+        const Eigen::MatrixX2d points = catalogue_points(file, true);
+        const auto run = xfoil::run_airfoil(file, points, sweep_settings(5e4, -4.0, 14.0, 1.0, 160, 150));
+        const auto copy = dir_ / "section.dat";
+        xfoil::write_airfoil_dat(copy.string(), file, points);
+        const auto hand = halvane::testing::xfoil_by_hand(
+            dir_.path(), halvane::testing::hand_polar_commands(copy.string(), 160, 5e4, 150,
+                                                               {halvane::testing::aseq(0, 14, 0.25)}));
+        int by_hand = 0;
+        for (const auto& p : run.result.points) by_hand += p.request >= 0.0 && hand_row(hand, p.request) >= 0 ? 1 : 0;
+        ASSERT_GT(by_hand, 0) << file;
+        const hv::Case c{"airfoil", "XFOIL driver", std::string(file) + " Re 5e4, α −4…14° by 1°"};
+        VALIDATE_AT_LEAST(c, "converged α ≥ 0 / by hand", converged_at_least(run.result, 0.0) / double(by_hand),
+                          hv::ref(0.8, "80 % of the sweep's angles xfoil converges by hand on the same points "
+                                       "(ASEQ 0 14 0.25)"));
+    }
+}

@@ -1,0 +1,213 @@
+// The aeroelastic lifting-line wing against answers known without it:
+// torsional divergence and the twist below it from Glauert's lifting line
+// with the torsion Green's function, written here; the deformation against
+// the wing beam under the same loads.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "common/number_text.h"
+#include "structure/wing_aeroelastic.h"
+#include "structure/wing_structure.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using namespace halvane::structure;
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// Gauss–Legendre nodes and weights on [−1, 1].
+void gauss_legendre(int n, VectorXd& x, VectorXd& w) {
+    x.resize(n);
+    w.resize(n);
+    for (int i = 0; i < n; ++i) {
+        double z = std::cos(PI * (i + 0.75) / (n + 0.5)), derivative = 0.0;
+        for (int it = 0; it < 100; ++it) {
+            double p1 = 1.0, p2 = 0.0;
+            for (int j = 1; j <= n; ++j) {
+                const double p3 = p2;
+                p2 = p1;
+                p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+            }
+            derivative = n * (z * p1 - p2) / (z * z - 1.0);
+            const double step = p1 / derivative;
+            z -= step;
+            if (std::fabs(step) < 1e-15) break;
+        }
+        x[i] = z;
+        w[i] = 2.0 / ((1.0 - z * z) * derivative * derivative);
+    }
+}
+
+// A straight uniform wing of semi-span L and chord c, rigid in bending, its
+// spar `arm` chords behind the aerodynamic centre, in symmetric flight.
+// Glauert's lifting line with N odd sine terms collocated at φk = kπ/(2N)
+// (y = L·cos φ) gives the lift of a twist; the torsion of the cantilever
+// θ(y) = ∫₀ᴸ min(y, η)·m(η) dη / GJ, with the moment m = L'·arm·c, is
+// integrated by Gauss–Legendre on both sides of the kink. Linear in the
+// dynamic pressure q: θ = q·K·(α + θ) at the collocation points.
+struct GlauertTorsion {
+    double L, c, slope_per_rad, arm, GJ;
+    int N = 40, G = 64;
+    MatrixXd K;              // collocation twist per unit q and unit angle
+    Eigen::RowVectorXd tip;  // tip twist per unit q and unit angle at the collocation points
+
+    GlauertTorsion(double L_, double c_, double slope_, double arm_, double GJ_)
+        : L(L_), c(c_), slope_per_rad(slope_), arm(arm_), GJ(GJ_) {
+        const double b = 2.0 * L, mu = slope_per_rad * c / (4.0 * b);
+        VectorXd phi(N);
+        for (int k = 0; k < N; ++k) phi[k] = (k + 1) * PI / (2.0 * N);
+        MatrixXd M(N, N);
+        for (int k = 0; k < N; ++k)
+            for (int m = 0; m < N; ++m) {
+                const int n = 2 * m + 1;
+                M(k, m) = std::sin(n * phi[k]) * (n * mu + std::sin(phi[k]));
+            }
+        // Sine coefficients per unit angle at the collocation points.
+        const MatrixXd coefficients = M.partialPivLu().solve(MatrixXd((mu * phi.array().sin()).matrix().asDiagonal()));
+        VectorXd gx, gw;
+        gauss_legendre(G, gx, gw);
+        // Moment per unit span per unit q and unit coefficient: m = ρVΓ·arm·c
+        // with Γ = 2bV·Σ An sin nφ, so m = 4·q·b·arm·c·Σ An sin nφ.
+        const auto moment_row = [&](double eta) {
+            Eigen::RowVectorXd r(N);
+            const double ph = std::acos(std::min(1.0, eta / L));
+            for (int m = 0; m < N; ++m) r[m] = 4.0 * b * arm * c * std::sin((2 * m + 1) * ph);
+            return r;
+        };
+        const auto twist_row = [&](double y) {  // ∫ min(y, η) m dη / GJ
+            Eigen::RowVectorXd acc = Eigen::RowVectorXd::Zero(N);
+            for (int j = 0; j < G; ++j) {
+                const double e1 = 0.5 * y * (gx[j] + 1.0), e2 = y + 0.5 * (L - y) * (gx[j] + 1.0);
+                acc += 0.5 * y * gw[j] * e1 * moment_row(e1) + 0.5 * (L - y) * gw[j] * y * moment_row(e2);
+            }
+            return Eigen::RowVectorXd(acc / GJ * coefficients);
+        };
+        K.resize(N, N);
+        for (int k = 0; k < N; ++k) K.row(k) = twist_row(L * std::cos(phi[k]));
+        tip = twist_row(L);
+    }
+    // The divergence pressure: 1 / the largest eigenvalue of K (power
+    // iteration; the next symmetric mode's eigenvalue is about a ninth).
+    double divergence_pressure() const {
+        VectorXd v = VectorXd::Ones(N);
+        double lambda = 0.0;
+        for (int k = 0; k < 500; ++k) {
+            v.normalize();
+            const VectorXd next = K * v;
+            lambda = v.dot(next);
+            v = next;
+        }
+        return 1.0 / lambda;
+    }
+    // Elastic tip twist [rad] at pressure q for a rigid angle α [rad].
+    double tip_twist(double q, double alpha) const {
+        const VectorXd rigid = VectorXd::Constant(N, alpha);
+        const VectorXd elastic = (MatrixXd::Identity(N, N) - q * K).partialPivLu().solve(q * K * rigid);
+        return q * tip.dot(rigid + elastic);
+    }
+};
+
+WingDefinition straight_wing(int n, double L, double chord, double GJ) {
+    std::vector<double> y, c(static_cast<size_t>(n), chord), zero(static_cast<size_t>(n), 0.0),
+        ei(static_cast<size_t>(n), 1e12), gj(static_cast<size_t>(n), GJ);
+    for (int i = 0; i < n; ++i) y.push_back(L * i / (n - 1));
+    return WingDefinition(y, c, zero, zero, ei, gj, 0.25, 0.35);
+}
+
+LinearPolar attached_polar() {
+    LinearPolar p;
+    p.cl_alpha_per_deg = 0.1;
+    p.alpha_l0_deg = 0.0;
+    p.cm_ac = 0.0;
+    return p;
+}
+
+}  // namespace
+
+TEST(StructureAeroelasticWing, TorsionalDivergenceAndTheTwistBelowIt) {
+    const double L = 10.0, slope = 0.1 * DEG;
+    for (double chord : {0.25, 1.0}) {
+        // Stiffness for a strip-theory divergence pressure of 100 Pa.
+        const double GJ = 100.0 * 4.0 * L * L * 0.1 * chord * chord * slope / (PI * PI);
+        const GlauertTorsion reference(L, chord, slope, 0.1, GJ);
+        const double q_divergence = reference.divergence_pressure();
+        const WingDefinition wing = straight_wing(31, L, chord, GJ);
+        const std::string name = "straight uniform wing, aspect ratio " + halvane::format_g(2 * L / chord, 3) +
+                                 ", spar 0.1 c behind the aerodynamic centre, 30 panels per half";
+        const hv::Case c{"structure", "aeroelastic lifting line", name};
+        const auto run = [&](double q, double damping) {
+            FlightState flight{std::sqrt(2.0 * q / 1.225)};
+            flight.alpha_deg = 1.0;
+            SolveOptions o;
+            o.damping = damping;
+            o.max_iterations = 3000;
+            return solve_wing(wing, flight, attached_polar(), o);
+        };
+        const double q = 0.5 * q_divergence;
+        const WingResult stiff = run(q, 1.0);
+        VALIDATE_RELATIVE(c, "divergence dynamic pressure q/λ [Pa]", q / stiff.divergence_ratio,
+                          hv::ref(q_divergence, "Glauert lifting line with the torsion Green's function"), 0.02);
+        // Below divergence, at half its pressure: the same twist whatever the
+        // structural damping.
+        for (double damping : {0.1, 1.0}) {
+            const WingResult r = damping == 1.0 ? stiff : run(q, damping);
+            ASSERT_TRUE(r.converged) << r.convergence.message();
+            VALIDATE_RELATIVE(c, "tip twist at q = q_D/2, damping " + halvane::format_g(damping, 2) + " [°]",
+                              r.twist_deg[r.twist_deg.size() - 1],
+                              hv::ref(reference.tip_twist(q, 1.0 * RAD) * DEG, "Glauert lifting line, linear"), 0.03);
+        }
+        // Past it the run says so instead of giving a twist.
+        for (double damping : {0.1, 1.0}) {
+            const WingResult r = run(1.3 * q_divergence, damping);
+            EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+            if (r.convergence.state() == halvane::ConvergenceState::diverged)
+                hv::record_withheld(c, "state at q = 1.3 q_D, damping " + halvane::format_g(damping, 2) + " [Pa]",
+                                    hv::ref(1.3 * q_divergence, "past divergence: no equilibrium at this q"),
+                                    "reported diverged (q/q_D ≈ " + halvane::format_fixed(r.divergence_ratio, 2) + ")");
+        }
+    }
+}
+
+TEST(StructureAeroelasticWing, DeformationAgainstTheWingBeamUnderTheSameLoads) {
+    // 20 panels per half, 6° dihedral, tapered stiffness, an elliptic load
+    // with weight and torque: the lifting line's own loads and deformation
+    // against the wing beam's (whose closed-form cases are test_structure_wing_beam).
+    const int n = 21, nst = 2 * n - 1;
+    const double L = 5.0, EI = 2e5, GJ = 5e4;
+    VectorXd y_half(n), ei(n), gj(n);
+    for (int i = 0; i < n; ++i) {
+        y_half[i] = L * std::cos(6.0 * RAD) * i / (n - 1);
+        ei[i] = EI * std::pow(0.1, double(i) / (n - 1));
+        gj[i] = GJ * std::pow(0.2, double(i) / (n - 1));
+    }
+    const WingStructure beam = WingStructure::from_half_wing(y_half, ei, gj, std::nullopt, VectorXd::Constant(n, 6.0));
+    const VectorXd yc = beam.y_cp(), zc = beam.z_cp(), dih = beam.dihedral_deg();
+    VectorXd normal(nst - 1), chordwise(nst - 1), pitching(nst - 1), weight(nst - 1);
+    for (Eigen::Index k = 0; k < nst - 1; ++k) {
+        const double width = std::hypot(beam.y[k + 1] - beam.y[k], beam.z[k + 1] - beam.z[k]);
+        const double eta = std::fabs(yc[k]) / beam.y[nst - 1];
+        normal[k] = 300.0 * std::sqrt(1.0 - eta * eta) * width;
+        chordwise[k] = -12.0 * width;
+        pitching[k] = -20.0 * (1.0 - eta) * width;
+        weight[k] = 15.0 * width;
+    }
+    const StructureResult expected = solve_structure(beam, DistributedLoads(normal, chordwise, pitching, weight));
+    const BeamLoads loads = _internal_loads(beam.y.array(), beam.z.array(), yc.array(), zc.array(), dih.array(),
+                                            normal.array(), chordwise.array(), pitching.array(), weight.array());
+    const Deformation d = _deformation(beam.y.array(), beam.z.array(), loads, beam.EI.array(), beam.GJ.array());
+    const hv::Case c{"structure", "aeroelastic lifting line, beam",
+                     "6° dihedral, tapered stiffness, elliptic load, 20 panels per half"};
+    VALIDATE_RELATIVE(c, "tip deflection [m]", d.w[nst - 1],
+                      hv::ref(expected.tip_deflection_right, "wing beam module, same loads"), 0.005);
+    VALIDATE_RELATIVE(c, "tip twist [°]", d.twist_deg[nst - 1],
+                      hv::ref(expected.tip_twist_deg_right, "wing beam module, same loads"), 0.005);
+}

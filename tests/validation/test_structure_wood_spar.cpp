@@ -1,0 +1,227 @@
+// The wooden box spar against closed forms of beam and thin-walled theory:
+// two-rectangle section properties, σ = M·y/I at the extreme fibres, V·Q/I at
+// the glue line, Euler–Bernoulli deflection, Bredt–Batho twist; and the
+// inputs that make no spar, refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/number_text.h"
+#include "structure/wood_spar.h"
+#include "support/test_support.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using namespace halvane::structure;
+
+namespace {
+
+constexpr double SEMI_SPAN = 8500.0, ROOT_CHORD = 1320.0, TIP_CHORD = 480.0;  // mm
+
+double chord_at(double x) { return ROOT_CHORD + (TIP_CHORD - ROOT_CHORD) * x / SEMI_SPAN; }
+
+std::vector<std::pair<double, double>> tapered(int n) {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < n; ++i) {
+        const double x = i == n - 1 ? SEMI_SPAN : SEMI_SPAN * i / (n - 1);
+        out.emplace_back(x, chord_at(x));
+    }
+    return out;
+}
+
+// Two rectangles B×hu and B×hl at the top and bottom of a spar of height H,
+// from the centroid measured down from the top face.
+struct TwoRectangles {
+    double inertia, top, bottom;  // mm⁴; distances from the neutral axis to the faces, mm
+    double lower_first_moment;    // Q of the lower flange about the neutral axis, mm³
+};
+TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
+    const double au = B * hu, al = B * hl;
+    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
+    const double I = B * std::pow(hu, 3) / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * std::pow(hl, 3) / 12.0 +
+                     al * std::pow(H - hl / 2.0 - from_top, 2);
+    return {I, from_top, H - from_top, al * (H - hl / 2.0 - from_top)};
+}
+
+// The largest σ = M·y/I over its allowable, both faces, every case at the
+// ultimate factor, over every station that carries a moment.
+double worst_fibre_ratio(const SparInputs& in, const SparResult& r) {
+    const WoodMaterial& m = in.flange_material;
+    double worst = 0.0;
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        const TwoRectangles s = two_rectangles(r.flange_width_mm[i], r.height_mm[i], r.flange_upper[i], r.flange_lower[i]);
+        for (const auto& [key, loads] : r.cases) {
+            const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm; + compresses the top
+            worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
+                              std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
+    struct Variant {
+        const char* name;
+        double safety, flange_root, flange_tip;
+    };
+    for (const Variant& v : {Variant{"record defaults (safety factor 1.5)", 1.5, 36.0, 10.0},
+                             Variant{"panel defaults (safety factor 2.5)", 2.5, 36.0, 10.0},
+                             Variant{"thick flanges (width 20 to 6 mm, safety factor 2.5)", 2.5, 20.0, 6.0}}) {
+        SparInputs in;
+        in.stations = tapered(18);
+        in.safety_factor = v.safety;
+        in.flange_width_root_mm = v.flange_root;
+        in.flange_width_tip_mm = v.flange_tip;
+        const SparResult r = solve_spar(in);
+        const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
+        VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst_fibre_ratio(in, r),
+                         hv::ref(1.0, "σ = M·y/I of the two-rectangle section ≤ σc or σt"));
+        const TwoRectangles root =
+            two_rectangles(r.flange_width_mm[0], r.height_mm[0], r.flange_upper[0], r.flange_lower[0]);
+        VALIDATE_RELATIVE(c, "root second moment of area [mm⁴]", r.inertia_mm4[0],
+                          hv::ref(root.inertia, "two rectangles, parallel-axis theorem"), 1e-12);
+        // Glue line between the lower flange and the web: the spar's shear
+        // flow V/h must not be below V·Q/I.
+        const double V = r.ultimate_shear[0];
+        VALIDATE_AT_LEAST(c, "root glue-line shear flow [kgf/mm]", r.glue_shear[0] * r.flange_lower[0],
+                          hv::ref(V * root.lower_first_moment / root.inertia, "V·Q/I of the two-rectangle section"));
+    }
+}
+
+TEST(StructureWoodSpar, WebShearInTheWorstCase) {
+    // Every case at the ultimate factor: the spar web carries the torsion flow
+    // T/(2A) less the bending flow V/h, the box webs T/(2A); at the least
+    // thicknesses the sizing gives, the worst case reaches the allowable.
+    SparInputs in;
+    in.stations = tapered(18);
+    in.safety_factor = 2.5;
+    const SparResult r = solve_spar(in);
+    const double H = r.height_mm[0], b = r.box_width_mm[0];
+    const double gap = H - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+    double web = 0.0, box = 0.0;
+    for (const auto& [key, loads] : r.cases) {
+        const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * H * b);
+        const double qF = in.safety_factor * loads.net_shear[0] / gap;
+        web = std::max(web, std::fabs(qT - qF));
+        box = std::max(box, std::fabs(qT));
+    }
+    const hv::Case c{"structure", "wooden box spar", "tapered, 18 stations, panel defaults, root"};
+    VALIDATE_AT_MOST(c, "spar web shear stress at t1 min [kgf/mm²]", web / r.web_thickness_min[0],
+                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the six cases"));
+    VALIDATE_AT_MOST(c, "box web shear stress at t2 min [kgf/mm²]", box / r.box_web_thickness_min[0],
+                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the six cases"));
+}
+
+TEST(StructureWoodSpar, EulerBernoulliDeflection) {
+    // A constant section (rectangular wing, constant widths, flanges held at
+    // the smallest thickness) under the uniform load of a rectangular wing:
+    // tip deflection w·L⁴/(8EI).
+    for (int n : {18, 80}) {
+        SparInputs in;
+        for (int i = 0; i < n; ++i) in.stations.emplace_back(8000.0 * i / (n - 1), 1200.0);
+        in.flange_width_root_mm = in.flange_width_tip_mm = 60.0;
+        in.box_width_root_mm = in.box_width_tip_mm = 300.0;
+        in.flange_min_mm = 30.0;
+        in.box_web_thickness_mm = in.web_thickness_mm = 2.0;
+        in.deflection_load_factor = 2.0;  // the design case A's own
+        const SparResult r = solve_spar(in);
+        ASSERT_EQ(r.design_case, "A");
+        ASSERT_NEAR(r.flange_upper.maxCoeff() - r.flange_upper.minCoeff(), 0.0, 1e-12);
+        const double L = 8000.0, w = r.cases.at("A").net_shear[0] / L;  // kgf/mm
+        const double EI = in.flange_material.young * r.inertia_mm4[0];
+        const hv::Case c{"structure", "wooden box spar", "uniform section and load, " + std::to_string(n) + " stations"};
+        VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
+                          hv::ref(w * std::pow(L, 4) / (8.0 * EI), "Euler–Bernoulli cantilever wL⁴/8EI"), 0.005);
+    }
+}
+
+TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
+    // Case Do (zero lift, no weight relief) loads the tapered spar with torque
+    // alone: T(x) = q·Cm·∫ₓᴸ c² ds. Bredt–Batho: θ' = T/(4A²)·Σ s/(G·t) over
+    // the box wall, the spar web H and the rest 2b + H, integrated here with
+    // Simpson's rule on 4000 intervals. Thick box webs keep the planned box.
+    SparInputs base;
+    base.box_web_thickness_mm = 2.5;
+    const double q = base.speed_dive * base.speed_dive / LIFT_CONSTANT;  // kgf/m²
+    const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;              // chord slope
+    const auto torque = [&](double x) {  // kgf·mm
+        const double c_x = chord_at(x) / 1000.0, c_l = TIP_CHORD / 1000.0;
+        return q * base.cm_ac * (c_l * c_l * c_l - c_x * c_x * c_x) / (3.0 * k) * 1000.0;
+    };
+    const auto rate = [&](double x) {
+        const double H = base.thickness_ratio * chord_at(x) - base.spar_height_margin_mm;
+        const double b = base.box_width_root_mm + (base.box_width_tip_mm - base.box_width_root_mm) * x / SEMI_SPAN;
+        const double A = H * b;
+        return torque(x) / (4.0 * A * A) *
+               (H / (base.web_shear_modulus * base.web_thickness_mm) +
+                (2.0 * b + H) / (base.box_shear_modulus * base.box_web_thickness_mm));
+    };
+    const int m = 4000;
+    double simpson = rate(0.0) + rate(SEMI_SPAN);
+    for (int i = 1; i < m; ++i) simpson += (i % 2 ? 4.0 : 2.0) * rate(SEMI_SPAN * i / m);
+    const double reference = simpson * SEMI_SPAN / (3.0 * m) * 180.0 / std::numbers::pi;
+
+    std::vector<double> errors;
+    for (int n : {5, 18, 36}) {
+        SparInputs in = base;
+        in.stations = tapered(n);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE((r.box_width_min < r.box_width_mm).all());
+        ASSERT_NEAR(r.cases.at("Do").net_shear.abs().maxCoeff(), 0.0, 1e-12);
+        const double tip = r.twist_deg.at("Do")[n - 1];
+        errors.push_back(std::fabs(tip / reference - 1.0));
+        const hv::Case c{"structure", "wooden box spar", "tapered, pure torque (case Do), " + std::to_string(n) + " stations"};
+        VALIDATE_RELATIVE(c, "tip twist [°]", tip, hv::ref(reference, "Bredt–Batho, θ' = T/(4A²)·∮ds/(G·t)"), 0.02,
+                          n == 5 ? "the rate of twist peaks towards the tip, where the box is small; four trapezoids "
+                                   "fall 8.9 % short of it (second order: 0.6 % at 18 stations)"
+                                 : "");
+    }
+    const hv::Case c{"structure", "wooden box spar", "tapered, pure torque (case Do), 18 → 36 stations"};
+    VALIDATE_AT_LEAST(c, "observed order of the tip twist", std::log2(errors[1] / errors[2]),
+                      hv::ref(1.8, "second-order rule: 2"));
+}
+
+TEST(StructureWoodSpar, InputsThatMakeNoSparAreRefused) {
+    struct Bad {
+        const char* what;
+        double value;
+        std::function<void(SparInputs&)> change;
+        const char* message;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Bad> bad = {
+        {"spar web thickness t1 [mm]", 0.0, [](SparInputs& s) { s.web_thickness_mm = 0.0; },
+         "桁ウェブ板厚 t1 は正の値にしてください"},
+        {"box web thickness t2 [mm]", -1.0, [](SparInputs& s) { s.box_web_thickness_mm = -1.0; },
+         "ボックスウェブ板厚 t2 は正の値にしてください"},
+        {"smallest flange thickness [mm]", 0.0, [](SparInputs& s) { s.flange_min_mm = 0.0; },
+         "最小フランジ厚みは正の値にしてください"},
+        {"root flange width [mm]", -36.0, [](SparInputs& s) { s.flange_width_root_mm = -36.0; },
+         "フランジ幅 (翼根) は正の値にしてください"},
+        {"box width at the tip [mm]", 0.0, [](SparInputs& s) { s.box_width_tip_mm = 0.0; },
+         "ボックス幅は正の値にしてください"},
+        {"thickness ratio t/c", 0.0, [](SparInputs& s) { s.thickness_ratio = 0.0; }, "翼厚比は正の値にしてください"},
+        {"box web thickness t2 [mm], wider than the tip box", 30.0, [](SparInputs& s) { s.box_web_thickness_mm = 30.0; },
+         "ボックス幅が桁ウェブ板厚 t1 とボックスウェブ板厚 t2 の和より狭い断面があります"},
+        {"all-up mass [kg]", nan, [&](SparInputs& s) { s.mass_kg = nan; }, "全備重量 W は正の値にしてください"},
+        {"safety factor", nan, [&](SparInputs& s) { s.safety_factor = nan; }, "安全率 (終極/制限) は 1 以上にしてください"},
+    };
+    const hv::Case c{"structure", "wooden box spar", "inputs that make no spar"};
+    for (const Bad& b : bad) {
+        SparInputs in;
+        in.stations = tapered(18);
+        b.change(in);
+        const std::string message = halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); });
+        EXPECT_EQ(message, b.message) << b.what;
+        if (message == b.message)
+            hv::record_withheld(c, b.what, hv::ref(b.value, "no spar has this"), "refused, naming the field");
+    }
+}

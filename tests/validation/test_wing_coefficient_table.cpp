@@ -1,0 +1,102 @@
+// The wing coefficient table (a Weissinger three-quarter-chord model) on
+// planar flat-plate wings of aspect ratio 6 at α = 4°: lift slope, neutral
+// point and the lateral derivatives against an independent vortex-ring
+// lattice extrapolated to zero panel size, in the table's own terms (body
+// axes, per radian, moments about the root quarter chord, sideslip entered as
+// v = cos α·sin β, rates about the moment point).
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "validation/ring_lattice_reference.h"
+#include "validation/validation.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/wing_coefficients.h"
+
+namespace hv = halvane::validation;
+namespace rl = halvane::validation::ring_lattice;
+namespace coefficients = halvane::wing::coefficients;
+using halvane::aircraft::AircraftSpec;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double ALPHA = 4.0 * PI / 180.0;
+constexpr double H = 0.01;
+const std::string REFERENCE = "vortex-ring lattice written for the test, extrapolated to zero panel size";
+
+double row_value(const std::vector<coefficients::CoefficientRow>& rows, const std::string& label) {
+    for (const auto& row : rows)
+        if (row.label == label) {
+            double value = std::nan("");
+            std::from_chars(row.value.data(), row.value.data() + row.value.size(), value);
+            return value;
+        }
+    ADD_FAILURE() << "no row " << label;
+    return std::nan("");
+}
+
+// A central difference of one coefficient of the reference lattice.
+double derivative(const rl::Extrapolation& wing, double rl::Loads::*scalar, int moment_axis, rl::Condition step) {
+    return wing([&](const rl::Lattice& l) {
+        rl::Condition plus{ALPHA + step.alpha, step.beta, step.p, step.r};
+        rl::Condition minus{ALPHA - step.alpha, -step.beta, -step.p, -step.r};
+        const rl::Loads a = l.loads(plus), b = l.loads(minus);
+        const double da = scalar ? a.*scalar : a.moment[moment_axis];
+        const double db = scalar ? b.*scalar : b.moment[moment_axis];
+        return (da - db) / (2.0 * H);
+    });
+}
+
+}  // namespace
+
+TEST(WingCoefficientTable, DerivativesAgainstAConvergedLattice) {
+    const struct {
+        std::string name;
+        AircraftSpec spec;
+    } cases[] = {{"rectangular, aspect ratio 6", halvane::testing::flat(halvane::testing::rectangular_wing(6.0))},
+                 {"elliptic, aspect ratio 6", halvane::testing::flat(halvane::testing::elliptic_wing(6.0))}};
+    for (const auto& w : cases) {
+        const coefficients::WeissingerModel model(coefficients::shape_from_airframe(w.spec));
+        const auto rows = coefficients::compute_rows(w.spec, 4.0, 0.0, 0.0, 0.0, &model);
+        const rl::Extrapolation wing(rl::wing_of(w.spec));
+        const hv::Case c{"wing", "Coefficient table (Weissinger)", w.name};
+
+        const double slope = derivative(wing, &rl::Loads::lift, 0, {H, 0, 0, 0});
+        VALIDATE_RELATIVE(c, "CLα [1/rad]", row_value(rows, "揚力傾斜"), hv::ref(slope, REFERENCE), 0.03);
+        VALIDATE_AT_MOST(c, "e", row_value(rows, "空力効率"), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+
+        // Neutral point in mean aerodynamic chords behind the root leading edge.
+        const double root = 2.0 * w.spec.root_chord_m / w.spec.span_m;
+        const double cm_alpha = derivative(wing, nullptr, 1, {H, 0, 0, 0});
+        const double mac = wing.fine().mac();
+        const double np_table = 0.25 * root / model.MAC() - row_value(rows, "Cm/alpha") / row_value(rows, "揚力傾斜");
+        VALIDATE_ABSOLUTE(c, "neutral point [MAC behind the root leading edge]", np_table,
+                          hv::ref(0.25 * root / mac - cm_alpha / slope, REFERENCE), 0.03);
+
+        const struct {
+            const char* label;
+            const char* row;
+            int axis;
+            rl::Condition step;
+        } lateral[] = {{"Clp", "Cl/p", 0, {0, 0, H, 0}},
+                       {"Clβ [1/rad]", "Cl/beta", 0, {0, H, 0, 0}},
+                       {"Clr", "Cl/n", 0, {0, 0, 0, H}},
+                       {"Cnp", "Cn/p", 2, {0, 0, H, 0}}};
+        for (const auto& d : lateral) {
+            const std::string miss =
+                std::string(d.row) == "Cl/beta" && w.name.starts_with("elliptic")
+                    ? "a planar wing rolls in sideslip through the trailing vorticity on it, whose effective "
+                      "length is the chord aft of the local centre of pressure; the three-quarter-chord model "
+                      "fixes it at 3/4 of the chord, while the lifting surface's centre of pressure moves forward "
+                      "towards the tips (the rectangle shows the same sign, -2.3 %)"
+                    : "";
+            VALIDATE_RELATIVE(c, d.label, row_value(rows, d.row),
+                              hv::ref(derivative(wing, nullptr, d.axis, d.step), REFERENCE), 0.03, miss);
+        }
+    }
+}

@@ -1,0 +1,249 @@
+// Vortex-lattice methods on planar flat-plate wings (no twist, α = 4°,
+// e = CL²/(πA·CDi)) against an independent vortex-ring lattice extrapolated
+// to zero panel size, Munk's bound e ≤ 1, refinement, and Wieselsberger's
+// image theory of ground effect.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+#include "validation/ring_lattice_reference.h"
+#include "validation/validation.h"
+#include "wing/ginbon_vlm.h"
+#include "wing/katz_vlm.h"
+#include "wing/qvlm_airframe.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/wing_coefficients.h"
+
+namespace hv = halvane::validation;
+namespace rl = halvane::validation::ring_lattice;
+namespace wing = halvane::wing;
+using halvane::aircraft::AircraftSpec;
+using halvane::testing::elliptic_wing;
+using halvane::testing::flat;
+using halvane::testing::rectangular_wing;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double DEG = PI / 180.0;
+constexpr double ALPHA_DEG = 4.0;
+
+struct Answer {
+    double cl_alpha = 0.0;  // per radian
+    double e = 0.0;
+};
+
+struct Wing {
+    std::string name;
+    AircraftSpec spec;
+    double tolerance;  // on CLα
+};
+
+// The elliptic planforms as 40 straight segments: fine enough at the tips,
+// and the lattices that put strips on every segment stay small.
+std::vector<Wing> wings() {
+    return {{"elliptic, aspect ratio 6", flat(elliptic_wing(6.0, 40)), 0.03},
+            {"elliptic, aspect ratio 12", flat(elliptic_wing(12.0, 40)), 0.03},
+            {"rectangular, aspect ratio 6", flat(rectangular_wing(6.0)), 0.02},
+            {"rectangular, aspect ratio 5, 45° sweep", flat(rectangular_wing(5.0, 45.0)), 0.03}};
+}
+
+// The linear lift slope (at zero incidence) of the reference lattice.
+double reference_slope(const AircraftSpec& spec) {
+    return rl::Extrapolation(rl::wing_of(spec))([](const rl::Lattice& l) {
+        const double h = 0.01;
+        return (l.loads({h}).lift - l.loads({-h}).lift) / (2.0 * h);
+    });
+}
+
+wing::katz::KatzVLMResult katz_run(const AircraftSpec& spec, int n_span, std::optional<double> ground = {}) {
+    wing::katz::KatzOptions o;
+    o.alpha_deg = ALPHA_DEG;
+    o.camber = false;
+    o.tails = false;
+    o.n_span = n_span;
+    o.ground_height = ground;
+    return wing::katz::analyze(spec, o);
+}
+
+Answer katz(const AircraftSpec& spec, int n_span) {
+    const auto r = katz_run(spec, n_span);
+    return {r.cl_alpha, r.span_efficiency};
+}
+
+Answer ginbon(const AircraftSpec& spec, const std::string& method, int n_span) {
+    wing::ginbon::GinbonOptions o;
+    o.alpha_deg = ALPHA_DEG;
+    o.camber = false;
+    o.method = method;
+    o.n_span = n_span;
+    const auto r = wing::ginbon::analyze(spec, o);
+    return {r.cl_alpha, r.span_efficiency};
+}
+
+// The coefficient table's lift slope and efficiency rows.
+Answer table(const AircraftSpec& spec) {
+    const auto rows = wing::coefficients::compute_rows(spec, ALPHA_DEG);
+    auto value = [&](const std::string& label) {
+        double out = std::nan("");
+        for (const auto& row : rows)
+            if (row.label == label) std::from_chars(row.value.data(), row.value.data() + row.value.size(), out);
+        return out;
+    };
+    return {value("揚力傾斜"), value("空力効率")};
+}
+
+Answer qvlm(const AircraftSpec& spec, int strips) {
+    const auto pf = wing::qvlm::planform_from_airframe(spec, strips);
+    const auto r = wing::qvlm::solve_wing(pf, 6, ALPHA_DEG * DEG);
+    return {r.CL_alpha, r.CL * r.CL / (PI * pf.AR() * r.CDi)};
+}
+
+// A method at one resolution: its name, the resolution's text and the run.
+struct Setting {
+    std::string method;
+    std::string resolution;
+    std::function<Answer(const AircraftSpec&)> run;
+};
+
+std::vector<Setting> defaults() {
+    return {{"Katz–Plotkin vortex lattice", "4 × 12 per half", [](const AircraftSpec& s) { return katz(s, 12); }},
+            {"Textbook horseshoe lattice", "40 strips", [](const AircraftSpec& s) { return ginbon(s, "horseshoe", 40); }},
+            {"Textbook vortex-ring lattice", "6 × 40", [](const AircraftSpec& s) { return ginbon(s, "ring", 40); }},
+            {"Lan's quasi-vortex lattice (QVLM)", "6 × 24 per half", [](const AircraftSpec& s) { return qvlm(s, 24); }},
+            {"Coefficient table (Weissinger)", "16 strips per half", table}};
+}
+
+void check(const Wing& w, const Setting& run, double reference, const std::string& source,
+           const std::string& miss = "") {
+    const Answer a = run.run(w.spec);
+    const hv::Case c{"wing", run.method, w.name + ", " + run.resolution};
+    VALIDATE_RELATIVE(c, "CLα [1/rad]", a.cl_alpha, hv::ref(reference, source), w.tolerance, miss);
+    VALIDATE_AT_MOST(c, "e", a.e, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    if (w.name.starts_with("elliptic"))
+        VALIDATE_AT_LEAST(c, "e, lower bound", a.e, hv::ref(0.97, "elliptic planform, flat plate: loading close to elliptic"));
+}
+
+const std::string REFERENCE = "vortex-ring lattice written for the test, extrapolated to zero panel size";
+
+// Ratio of the induced drag in ground effect to that in free flight at the
+// same lift for an elliptic loading: Wieselsberger's image theory, the wing
+// and its mirror image 2h below as a biplane, the mutual drag of the two
+// trailing sheets by quadrature in the Trefftz plane (y = cos θ, Γ = sin θ,
+// half span 1). The self drag of the loading is π/8 in these units.
+double wieselsberger_ratio(double h_over_b) {
+    const int n = 400;
+    const double gap = 2.0 * (2.0 * h_over_b);  // 2h in half spans
+    double mutual = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = PI * (i + 0.5) / n;
+        const double y = std::cos(t), gamma = std::sin(t);
+        double w = 0.0;  // normal wash of the image's sheet at the wing
+        for (int k = 0; k < n; ++k) {
+            const double tk = PI * (k + 0.5) / n;
+            const double yk = std::cos(tk);
+            const double shed = std::cos(tk) * PI / n;  // dΓ of the image's sheet, opposite to the wing's
+            w += shed * (y - yk) / (2.0 * PI * ((y - yk) * (y - yk) + gap * gap));
+        }
+        mutual += 0.5 * gamma * w * std::sin(t) * PI / n;
+    }
+    return 1.0 + mutual / (PI / 8.0);
+}
+
+}  // namespace
+
+TEST(WingLattices, ReferenceLatticeReproducesKinnersCircularWing) {
+    // The reference lattice on a circular wing of radius 1: Kinner's exact
+    // lifting-surface slope 1.790 per radian.
+    const rl::PlanarWing circle{[](double eta) { return std::max(2.0 * std::sqrt(std::max(1.0 - eta * eta, 0.0)), 0.004); },
+                                [](double eta) { return 1.0 - std::max(std::sqrt(std::max(1.0 - eta * eta, 0.0)), 0.002); }};
+    const rl::Lattice lattice(circle, 8, 48);
+    const double slope = (lattice.loads({0.01}).lift - lattice.loads({-0.01}).lift) / 0.02;
+    EXPECT_NEAR(slope, 1.790, 0.005 * 1.790);
+}
+
+// Every lattice at its default resolution on one of the wings.
+void check_defaults(const Wing& w) {
+    const double reference = reference_slope(w.spec);
+    for (const Setting& run : defaults()) {
+        // Twelve even strips per half leave the square tip of the rectangle
+        // under-resolved; the refined rows below converge onto the reference.
+        const bool coarse = run.method.starts_with("Katz") && w.name.starts_with("rectangular, aspect ratio 6");
+        check(w, run, reference, REFERENCE,
+              coarse ? "12 even strips per half resolve the square tip too coarsely" : "");
+    }
+}
+
+TEST(WingLattices, EllipticSixAtTheDefaults) { check_defaults(wings()[0]); }
+TEST(WingLattices, EllipticTwelveAtTheDefaults) { check_defaults(wings()[1]); }
+TEST(WingLattices, RectangularSixAtTheDefaults) { check_defaults(wings()[2]); }
+TEST(WingLattices, SweptFortyFiveAtTheDefaults) { check_defaults(wings()[3]); }
+
+TEST(WingLattices, RectangularWingUnderRefinement) {
+    const Wing w = wings()[2];
+    const double reference = reference_slope(w.spec);
+    const std::vector<Setting> finer{
+        {"Katz–Plotkin vortex lattice", "4 × 24 per half", [](const AircraftSpec& s) { return katz(s, 24); }},
+        {"Katz–Plotkin vortex lattice", "4 × 48 per half", [](const AircraftSpec& s) { return katz(s, 48); }},
+        {"Textbook vortex-ring lattice", "6 × 80", [](const AircraftSpec& s) { return ginbon(s, "ring", 80); }},
+        {"Lan's quasi-vortex lattice (QVLM)", "6 × 48 per half", [](const AircraftSpec& s) { return qvlm(s, 48); }}};
+    for (const Setting& run : finer) check(w, run, reference, REFERENCE);
+
+    // The horseshoe lattice: the drag settles as the strips get finer.
+    std::vector<double> e;
+    for (int n : {80, 160}) {
+        const Setting run{"Textbook horseshoe lattice", std::to_string(n) + " strips",
+                      [n](const AircraftSpec& s) { return ginbon(s, "horseshoe", n); }};
+        check(w, run, reference, REFERENCE);
+        e.push_back(run.run(w.spec).e);
+    }
+    const hv::Case c{"wing", "Textbook horseshoe lattice", w.name + ", 80 → 160 strips"};
+    VALIDATE_AT_MOST(c, "|Δe/e|", std::abs(e[1] / e[0] - 1.0), hv::ref(0.01, "converged under refinement"));
+}
+
+TEST(WingLattices, QvlmDoesNotDependOnHowManyStationsDescribeTheWing) {
+    const double reference = reference_slope(flat(rectangular_wing(6.0)));
+    std::vector<double> slopes;
+    for (int sections : {1, 12, 60}) {
+        AircraftSpec spec = flat(rectangular_wing(6.0));
+        std::vector<halvane::aircraft::PlanformStation> stations;
+        for (int k = 0; k <= sections; ++k) stations.push_back({static_cast<double>(k) / sections, 1.0, 0});
+        spec.set_planform_sections(stations);
+        const Answer a = qvlm(spec, 24);
+        slopes.push_back(a.cl_alpha);
+        const hv::Case c{"wing", "Lan's quasi-vortex lattice (QVLM)",
+                         "rectangular, aspect ratio 6, " + std::to_string(sections) + " planform sections"};
+        VALIDATE_RELATIVE(c, "CLα [1/rad]", a.cl_alpha, hv::ref(reference, REFERENCE), 0.02);
+        VALIDATE_AT_MOST(c, "e", a.e, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    }
+    const auto [lo, hi] = std::minmax_element(slopes.begin(), slopes.end());
+    const hv::Case c{"wing", "Lan's quasi-vortex lattice (QVLM)", "rectangular, aspect ratio 6, 1 / 12 / 60 sections"};
+    VALIDATE_AT_MOST(c, "CLα spread", *hi / *lo - 1.0, hv::ref(0.005, "one wing, one answer"));
+}
+
+TEST(WingLattices, KatzGroundEffectFollowsWieselsberger) {
+    const AircraftSpec spec = flat(elliptic_wing(6.0, 40));
+    auto drag_factor = [&](std::optional<double> height) {
+        const auto r = katz_run(spec, 12, height);
+        return r.cdi_trefftz / (r.cl * r.cl);
+    };
+    const double free = drag_factor(std::nullopt);
+    for (double hb : {0.1, 0.2, 0.3, 0.5}) {
+        const hv::Case c{"wing", "Katz–Plotkin vortex lattice",
+                         "elliptic, aspect ratio 6, ground h/b " + halvane::format_g(hb, 2)};
+        const std::string miss = hb < 0.15 ? "h is half the root chord here: the image of the chordwise loading, "
+                                             "which the lifting-line image theory leaves out, adds about 2 %"
+                                           : "";
+        VALIDATE_RELATIVE(c, "CDi/CL² over free flight", drag_factor(hb * spec.span_m) / free,
+                          hv::ref(wieselsberger_ratio(hb), "Wieselsberger: elliptic loading and its image"), 0.02,
+                          miss);
+    }
+}
