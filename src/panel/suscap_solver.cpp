@@ -630,18 +630,18 @@ constexpr std::array<double, GAUSS> GAUSS_W{0.05061426814518813, 0.1111905172266
                                              0.18134189168918100, 0.18134189168918100, 0.15685332293894363,
                                              0.11119051722668724, 0.05061426814518813};
 
-// A straight piece of a trace from a to b carrying the trailing vorticity
+// A straight segment of a trace from a to b carrying the trailing vorticity
 // γ = dΓ/ds (its Γ going from ga to gb).
-struct Piece {
+struct Segment {
     Eigen::Vector2d a, t;  // start and unit direction
     double length, ga, gb;
 };
 
-// Velocity at p induced by a piece's constant vorticity: with (ξ, η) the
+// Velocity at p induced by a segment's constant vorticity: with (ξ, η) the
 // position from its start along t and m = t turned +90°,
 // γ/2π·(½ ln((ξ² + η²)/((ξ − ℓ)² + η²))·m − (atan(ξ/η) − atan((ξ − ℓ)/η))·t).
-// The tangential part is its mean over both sides on the piece's own line.
-Eigen::Vector2d piece_velocity(const Piece& p, const Eigen::Vector2d& at) {
+// The tangential part is its mean over both sides on the segment's own line.
+Eigen::Vector2d segment_velocity(const Segment& p, const Eigen::Vector2d& at) {
     const double gamma = (p.gb - p.ga) / p.length;
     const Eigen::Vector2d m(-p.t[1], p.t[0]);
     const Eigen::Vector2d r = at - p.a;
@@ -656,7 +656,7 @@ Eigen::Vector2d piece_velocity(const Piece& p, const Eigen::Vector2d& at) {
 }  // namespace
 
 double trefftz_integral(const std::vector<TrefftzTrace>& traces) {
-    std::vector<Piece> pieces;
+    std::vector<Segment> segments;
     for (const TrefftzTrace& t : traces) {
         const Index S = t.circulation.size();
         if (S == 0) continue;
@@ -686,18 +686,18 @@ double trefftz_integral(const std::vector<TrefftzTrace>& traces) {
             const Eigen::Vector2d d = points[k + 1] - points[k];
             const double l = d.norm();
             if (!(l > 1e-12)) continue;
-            pieces.push_back(Piece{points[k], d / l, l, values[k], values[k + 1]});
+            segments.push_back(Segment{points[k], d / l, l, values[k], values[k + 1]});
         }
     }
     double total = 0.0;
-    for (const Piece& p : pieces) {
+    for (const Segment& p : segments) {
         const Eigen::Vector2d nu(p.t[1], -p.t[0]);
         double sum = 0.0;
         for (int q = 0; q < GAUSS; ++q) {
             const double u = GAUSS_T[static_cast<size_t>(q)];
             const Eigen::Vector2d at = p.a + u * p.length * p.t;
             Eigen::Vector2d v = Eigen::Vector2d::Zero();
-            for (const Piece& other : pieces) v += piece_velocity(other, at);
+            for (const Segment& other : segments) v += segment_velocity(other, at);
             sum += GAUSS_W[static_cast<size_t>(q)] * (p.ga + u * (p.gb - p.ga)) * v.dot(nu);
         }
         total += sum * p.length;

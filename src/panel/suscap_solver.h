@@ -126,12 +126,12 @@ struct TrefftzTrace {
 };
 
 // ∫ Γ (v·ν) ds over all traces: v the velocity that the traces' trailing
-// vorticity induces in the plane, ν = (t_z, −t_y) the normal of each piece of
+// vorticity induces in the plane, ν = (t_z, −t_y) the normal of each segment of
 // a trace (t its direction from the first node on). Γ runs piecewise linearly
 // along each trace through the strip values at the strip midpoints, to zero
 // at the trace's two ends, so that the trailing vorticity is a sheet of
-// constant strength on every piece (its velocity in closed form); the
-// integral is taken by Gauss–Legendre on every piece. Point vortices at the
+// constant strength on every segment (its velocity in closed form); the
+// integral is taken by Gauss–Legendre on every segment. Point vortices at the
 // nodes sampled at the strip midpoints would overrate the span efficiency of
 // an elliptic load by about 1.25/n on n cosine-spaced strips (e 1.03 at 40).
 double trefftz_integral(const std::vector<TrefftzTrace>& traces);
