@@ -282,7 +282,7 @@ TEST(WingPanels, EllipticWing) {
         const hv::Case c{"wing", method, name};
         VALIDATE_RELATIVE(c, "pressure CLα [1/rad]", run.pressure_slope, hv::ref(reference, source), 0.03);
         VALIDATE_AT_MOST(c, "e (Trefftz)", run.e, hv::ref(1.005, "planar wing: e ≤ 1 (Munk)"));
-        VALIDATE_AT_LEAST(c, "e (Trefftz)", run.e, hv::ref(0.97, "elliptic loading: e = 1, less 3 %"));
+        VALIDATE_AT_LEAST(c, "e (Trefftz), lower bound", run.e, hv::ref(0.97, "elliptic loading: e = 1, less 3 %"));
     }
 }
 
