@@ -108,7 +108,9 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     ASSERT_TRUE(group.katz->preview->katz_model());
     const katz::KatzModel& built = *group.katz->preview->katz_model();
     View view;  // the view's parts, its pilot among them
-    const katz::KatzModel shown = katz::build_model(view.parts, view.airframe, true, true, false, true, 4);
+    const katz::KatzModel shown =
+        katz::build_model(panel_method::panel_loft(view.parts, view.airframe, panel_method::default_loft()),
+                          view.airframe, true, true, false, true, 4);
     EXPECT_EXACT(built.surface.corners, shown.surface.corners);
     EXPECT_EQ(built.wake->size(), shown.wake->size());
     EXPECT_EQ(group.publishing_panels(), (std::vector<wing::MethodPanel*>{group.suscap, group.katz}));
