@@ -288,7 +288,13 @@ void LibraryPanelBase::load_selected() {
         apply_row(*row);
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("読み込みに失敗しました"), e);
+        return;
     }
+    _stored();
+}
+
+void LibraryPanelBase::_stored() {
+    if (stored_callback) stored_callback();
 }
 
 QString LibraryPanelBase::short_time(const QString& stamp) { return stamp.mid(5, 11); }
@@ -317,7 +323,9 @@ void LibraryPanelBase::_report_failure(const QString& title, const std::exceptio
 
 void LibraryPanelBase::save_as() {
     if (current_target() == nullptr || db == nullptr) return;
-    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), default_name());
+    // The proposed name in the language on screen (the default airframes'
+    // labels are Japanese texts).
+    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), halvane::tr(default_name()));
     if (!entered) return;
     const QString name = trimmed(*entered);
     if (name.isEmpty()) return;
@@ -333,6 +341,7 @@ void LibraryPanelBase::save_as() {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
+    _stored();
     _notify(QStringLiteral("「%1」を保存しました").arg(name));
 }
 
@@ -353,6 +362,7 @@ void LibraryPanelBase::overwrite_selected() {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
+    _stored();
     _notify(QStringLiteral("「%1」を上書きしました").arg(name));
 }
 
