@@ -172,13 +172,10 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     btn_vacuum = button(QStringLiteral("VACUUM（DBを圧縮）"),
                         QStringLiteral("削除で空いた領域を回収し、SQLiteデータベースのファイルサイズを縮めます"),
                         &LibraryPanelBase::vacuum_db);
-    for (auto [a, b] : {std::pair{btn_load, btn_save_as}, {btn_overwrite, btn_delete}, {btn_export, btn_import}}) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(a);
-        row->addWidget(b);
-        layout->addLayout(row);
+    // One button a row: each caption has the panel's width.
+    for (QPushButton* b : {btn_load, btn_save_as, btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
+        layout->addWidget(b);
     }
-    layout->addWidget(btn_vacuum);
     layout->addStretch(1);
     return page;
 }
@@ -196,10 +193,8 @@ QWidget* LibraryPanelBase::_build_detail_tab() {
 
 void LibraryPanelBase::_drop_minimum_widths() {
     setMinimumWidth(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header, btn_load, btn_save_as,
-                                                      btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
-        w->setMinimumWidth(1);
-    }
+    // The buttons keep theirs, so that no caption is cut.
+    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header}) w->setMinimumWidth(1);
     table->horizontalHeader()->setMinimumSectionSize(10);
 }
 
