@@ -114,6 +114,30 @@ void BM_MainWindowStart(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the main window builds before it shows, one piece at a time: each of
+// the views and pages of the other modes from its registered factory, shown
+// and served like the whole window (the piece's share of BM_MainWindowStart).
+void BM_MainWindowPiece(benchmark::State& state) {
+    ensure_application();
+    register_application_windows();
+    const MainWindowRegistry& registry = main_window_registry();
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(1280, 860);
+        switch (state.range(0)) {
+            case 0: registry.aircraft_view(aircraft::AircraftKind::Glider, &host); break;
+            case 1: registry.aircraft_view(aircraft::AircraftKind::Hpa, &host); break;
+            case 2: registry.flight_view(&host); break;
+            case 3: registry.airfoil_page(&host); break;
+            default: break;
+        }
+        show_and_settle(host);
+    }
+    static const char* const NAMES[] = {"glider view", "human-powered view", "simulator", "airfoil page"};
+    state.SetLabel(NAMES[state.range(0)]);
+}
+BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Every mode visited once and back to the propeller: the resident set then
 // against the one of the freshly shown window.
 void BM_MainWindowModesMemory(benchmark::State& state) {
