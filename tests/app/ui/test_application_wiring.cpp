@@ -224,8 +224,12 @@ TEST_F(ApplicationWiring, QuitWithAnEditedModelAsksAndASavedEditSurvives) {
     ASSERT_TRUE(row.has_value());
     EXPECT_EXACT(aircraft_db::AircraftDB::to_spec(*row).span_m, 15.0);  // stored and read back
 
-    // A fresh window quits unasked.
+    // A fresh window quits unasked, also after every modelling mode was entered.
     testing::Prompted<HalvaneMainWindow> again{main_window_registry()};
+    for (AppMode mode : {AppMode::GliderModel, AppMode::HpaModel, AppMode::Propeller}) {
+        again.set_mode(mode);
+        QCoreApplication::processEvents();
+    }
     EXPECT_TRUE(again.close());
     EXPECT_TRUE(again.save_questions.empty());
 }
