@@ -221,8 +221,12 @@ void MainWindow::_start_analysis() {
 
     run_button->setEnabled(false);
     if (_analysis_progress) _analysis_progress->deleteLater();
-    _analysis_progress = new QProgressDialog(QStringLiteral("解析エンジンを準備中…"), QString(), 0, 100, this);
-    _analysis_progress->setCancelButton(nullptr);
+    // Its cancel stops the run; the worker then ends with its stop message.
+    _analysis_progress =
+        new QProgressDialog(QStringLiteral("解析エンジンを準備中…"), QStringLiteral("中止"), 0, 100, this);
+    connect(_analysis_progress, &QProgressDialog::canceled, this, [this] {
+        if (_worker) _worker->stop();
+    });
     _analysis_progress->setWindowModality(Qt::WindowModal);
     _analysis_progress->setMinimumDuration(0);
     _analysis_progress->show();
@@ -259,7 +263,7 @@ void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome
     } catch (...) {
         failure = std::current_exception();
     }
-    if (_analysis_progress) _analysis_progress->close();
+    _close_analysis_progress();
     run_button->setEnabled(true);
     if (failure) {
         // The store refused the run (a locked or unwritable file).
@@ -275,9 +279,21 @@ void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome
 }
 
 void MainWindow::_analysis_failed(const QString& message) {
-    if (_analysis_progress) _analysis_progress->close();
+    _close_analysis_progress();
     run_button->setEnabled(true);
+    // A run the user stopped is no error.
+    if (_worker && _worker->stop_requested()) {
+        statusBar()->showMessage(message, 5000);
+        return;
+    }
     prompts->critical(this, QStringLiteral("翼型解析エラー"), message);
+}
+
+void MainWindow::_close_analysis_progress() {
+    if (!_analysis_progress) return;
+    // Closing a progress dialog reports a cancel: the finished run has nothing to stop.
+    disconnect(_analysis_progress, &QProgressDialog::canceled, this, nullptr);
+    _analysis_progress->close();
 }
 
 // ------------------------------------------------------------ sequential batch

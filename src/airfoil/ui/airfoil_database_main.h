@@ -179,6 +179,7 @@ protected:
     // ------------------------------------------------ single analysis
     virtual void _start_analysis();
     void _analysis_progress_update(int i, int n, const QString& message);
+    void _close_analysis_progress();
     void _analysis_completed(const std::shared_ptr<const AnalysisOutcome>& outcome);
     void _analysis_failed(const QString& message);
 

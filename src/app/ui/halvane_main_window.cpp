@@ -161,6 +161,13 @@ void HalvaneMainWindow::construct() {
         *slot.handle = (*slot.factory)(this);
         LibraryDockHandle& dock = *slot.handle;
         if (dock.set_status_callback) dock.set_status_callback(status);
+        if (dock.set_stored_callback) {
+            // The aircraft dock stores the model of the mode it is aimed at.
+            dock.set_stored_callback([this, &dock] {
+                if (&dock == &prop_dock) _mark_stored(glwidget);
+                if (&dock == &db_dock) _mark_stored(_db_dock_target == AppMode::HpaModel ? hpa_model : glider_model);
+            });
+        }
         if (&dock == &prop_dock && dock.set_target) {
             dock.set_target(glwidget);
             _prop_dock_aimed = true;
@@ -237,6 +244,8 @@ void HalvaneMainWindow::construct() {
         _show_status_message(QString::fromStdString(parallel_info()));
         _build_batch_status();
     }
+    // The models as built are the defaults the stores start from.
+    for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) _mark_stored(view);
 }
 
 // ------------------------------------------------------ entry availability

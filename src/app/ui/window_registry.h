@@ -185,6 +185,9 @@ struct AirfoilPageHandle {
 struct LibraryDockHandle {
     QDockWidget* dock = nullptr;
     std::function<void(StatusCallback)> set_status_callback;
+    // Receives the panel's word that its target was saved to or loaded from
+    // the store.
+    std::function<void(std::function<void()>)> set_stored_callback;
     // Re-reads the panel's database and refills its list.
     std::function<void()> refresh;
     // Starts the panel's "save as" of the current airframe or propeller.

@@ -172,13 +172,10 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     btn_vacuum = button(QStringLiteral("VACUUM（DBを圧縮）"),
                         QStringLiteral("削除で空いた領域を回収し、SQLiteデータベースのファイルサイズを縮めます"),
                         &LibraryPanelBase::vacuum_db);
-    for (auto [a, b] : {std::pair{btn_load, btn_save_as}, {btn_overwrite, btn_delete}, {btn_export, btn_import}}) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(a);
-        row->addWidget(b);
-        layout->addLayout(row);
+    // One button a row: each caption has the panel's width.
+    for (QPushButton* b : {btn_load, btn_save_as, btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
+        layout->addWidget(b);
     }
-    layout->addWidget(btn_vacuum);
     layout->addStretch(1);
     return page;
 }
@@ -196,10 +193,8 @@ QWidget* LibraryPanelBase::_build_detail_tab() {
 
 void LibraryPanelBase::_drop_minimum_widths() {
     setMinimumWidth(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header, btn_load, btn_save_as,
-                                                      btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
-        w->setMinimumWidth(1);
-    }
+    // The buttons keep theirs, so that no caption is cut.
+    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header}) w->setMinimumWidth(1);
     table->horizontalHeader()->setMinimumSectionSize(10);
 }
 
@@ -288,7 +283,13 @@ void LibraryPanelBase::load_selected() {
         apply_row(*row);
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("読み込みに失敗しました"), e);
+        return;
     }
+    _stored();
+}
+
+void LibraryPanelBase::_stored() {
+    if (stored_callback) stored_callback();
 }
 
 QString LibraryPanelBase::short_time(const QString& stamp) { return stamp.mid(5, 11); }
@@ -317,7 +318,9 @@ void LibraryPanelBase::_report_failure(const QString& title, const std::exceptio
 
 void LibraryPanelBase::save_as() {
     if (current_target() == nullptr || db == nullptr) return;
-    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), default_name());
+    // The proposed name in the language on screen (the default airframes'
+    // labels are Japanese texts).
+    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), halvane::tr(default_name()));
     if (!entered) return;
     const QString name = trimmed(*entered);
     if (name.isEmpty()) return;
@@ -333,6 +336,7 @@ void LibraryPanelBase::save_as() {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
+    _stored();
     _notify(QStringLiteral("「%1」を保存しました").arg(name));
 }
 
@@ -353,6 +357,7 @@ void LibraryPanelBase::overwrite_selected() {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
+    _stored();
     _notify(QStringLiteral("「%1」を上書きしました").arg(name));
 }
 

@@ -113,6 +113,9 @@ public:
     LibraryStore* db = nullptr;
     // Receives the short status messages; set by the host.
     StatusCallback status_callback;
+    // Called after the target was stored (saved or overwritten) or loaded
+    // from the store: what it holds is then in the store.
+    std::function<void()> stored_callback;
     // The dialogs the actions ask with.
     Prompts* prompts = &Prompts::standard();
 
@@ -167,6 +170,8 @@ public:
 
 protected:
     void _notify(const QString& text);
+    // Tells the host that the target and the store agree.
+    void _stored();
     // Reports a failed action in a warning box and the log.
     void _report_failure(const QString& title, const std::exception& error);
 

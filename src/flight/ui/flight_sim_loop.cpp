@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
@@ -442,18 +443,24 @@ void FlightSimWidget::_capture_flight_sample(bool force) {
 
 void FlightSimWidget::_on_landed() {
     flight_no += 1;
-    const QString label = aircraft_label();
+    // The banner and the status line are whole sentences in the language on
+    // screen; the aircraft label and the reason are texts of their own.
+    const bool english = is_english();
+    const QString label = halvane::tr(aircraft_label());
     const QString time = num(model.time_s, 1);
     const QString distance = num(model.distance_m, 2);
-    const QString reason = QString::fromStdString(model.crash_reason);
+    const QString reason = halvane::tr(QString::fromStdString(model.crash_reason));
     QString message;
     if (model.disqualified) {
         selected_record = -1;
-        result_text = QStringLiteral("失格");
-        result_sub = reason + QStringLiteral(" — ") + label + QStringLiteral("　飛行時間 ") + time +
-                     QStringLiteral(" 秒　記録なし　[Space] で再挑戦");
+        result_text = halvane::tr(QStringLiteral("失格"));
+        result_sub = (english ? QStringLiteral("%1 — %2  flight time %3 s  no record  [Space] to try again")
+                              : QStringLiteral("%1 — %2　飛行時間 %3 秒　記録なし　[Space] で再挑戦"))
+                         .arg(reason, label, time);
         _set_result_color(true);
-        message = QStringLiteral("失格: ") + reason + QStringLiteral(" (飛行時間 ") + time + QStringLiteral(" 秒 / 記録なし)");
+        message = (english ? QStringLiteral("Disqualified: %1 (flight time %2 s / no record)")
+                           : QStringLiteral("失格: %1 (飛行時間 %2 秒 / 記録なし)"))
+                      .arg(reason, time);
     } else {
         const std::string name = "試技" + std::to_string(flight_no) + (model.crashed ? "(墜落)" : "");
         std::vector<AttemptRecord>& list = records();
@@ -474,24 +481,30 @@ void FlightSimWidget::_on_landed() {
         }
         // An attempt beyond the kept twelve with no stored rank has no place
         // to show: say so rather than "0 位".
-        const QString rank_text = rank ? QString::number(*rank) + QStringLiteral(" 位") : QStringLiteral("圏外");
+        const QString rank_text =
+            rank ? (english ? QStringLiteral("provisional rank %1") : QStringLiteral("暫定 %1 位")).arg(*rank)
+                 : (english ? QStringLiteral("out of the ranking") : QStringLiteral("暫定 圏外"));
         result_text = distance + QStringLiteral(" m");
-        const QString prefix = model.crashed ? QStringLiteral("墜落 (") + reason + QStringLiteral(") — ")
-                                             : QStringLiteral("着水 — ");
-        result_sub = prefix + label + QStringLiteral("　飛行時間 ") + time + QStringLiteral(" 秒　暫定 ") + rank_text +
-                     QStringLiteral("　[Space] で再挑戦");
+        const QString prefix =
+            model.crashed ? (english ? QStringLiteral("Crashed (%1) — ") : QStringLiteral("墜落 (%1) — ")).arg(reason)
+                          : (english ? QStringLiteral("Landed on the water — ") : QStringLiteral("着水 — "));
+        result_sub = (english ? QStringLiteral("%1%2  flight time %3 s  %4  [Space] to try again")
+                              : QStringLiteral("%1%2　飛行時間 %3 秒　%4　[Space] で再挑戦"))
+                         .arg(prefix, label, time, rank_text);
         _set_result_color(false);
-        message = (model.crashed ? QStringLiteral("墜落") : QStringLiteral("着水")) + QStringLiteral(": 飛距離 ") +
-                  distance + QStringLiteral(" m (飛行時間 ") + time + QStringLiteral(" 秒 / 暫定 ") + rank_text +
-                  QStringLiteral(")");
+        message = (english ? (model.crashed ? QStringLiteral("Crashed: distance %1 m (flight time %2 s / %3)")
+                                            : QStringLiteral("Landed: distance %1 m (flight time %2 s / %3)"))
+                           : (model.crashed ? QStringLiteral("墜落: 飛距離 %1 m (飛行時間 %2 秒 / %3)")
+                                            : QStringLiteral("着水: 飛距離 %1 m (飛行時間 %2 秒 / %3)")))
+                      .arg(distance, time, rank_text);
         if (model.crashed) message += QStringLiteral(" — ") + reason;
     }
     if (result_label) {
-        result_label->setText(halvane::tr(*result_text));
+        result_label->setText(*result_text);
         result_label->show();
     }
     if (result_sub_label) {
-        result_sub_label->setText(halvane::tr(*result_sub));
+        result_sub_label->setText(*result_sub);
         result_sub_label->show();
     }
     _layout_hud_labels();

@@ -452,11 +452,14 @@ void JonesPanel::set_target(wing::TargetPtr target) {
 }
 
 void JonesPanel::clear_results(const QString& message) {
+    // The message says why a result went: with none shown, there is nothing
+    // to calculate again.
+    const bool had_result = last_result != nullptr;
     last_result.reset();
     export_button->setEnabled(false);
     progress_bar->setValue(0);
     result_label->setText(QStringLiteral("計算結果: --"));
-    if (!message.isEmpty()) progress_label->setText(message);
+    if (had_result && !message.isEmpty()) progress_label->setText(message);
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 

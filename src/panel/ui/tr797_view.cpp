@@ -383,11 +383,14 @@ void NonplanarOptimizationPanel::worker_finished() {
 }
 
 void NonplanarOptimizationPanel::clear_results(const QString& message) {
+    // The message says why a result went: with none shown, there is nothing
+    // to calculate again.
+    const bool had_result = last_result_ != nullptr;
     last_result_.reset();
     export_button->setEnabled(false);
     progress_bar->setValue(0);
     result_label->setText(QStringLiteral("計算結果: --"));
-    if (!message.isEmpty()) progress_label->setText(message);
+    if (had_result && !message.isEmpty()) progress_label->setText(message);
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <map>
 
 #include "airfoil/airfoil_polar.h"
@@ -75,6 +76,7 @@ LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
     buttons->addWidget(close_button(this));
 
     _load_from_model();
+    _scale_design_point_to_model();
 }
 
 LarrabeeDialog::~LarrabeeDialog() = default;
@@ -276,6 +278,21 @@ void LarrabeeDialog::_load_from_model() {
     c.thrust_n = in_thrust->value();
     _set_condition(c);
     if (ed_foil_dir->text().isEmpty()) ed_foil_dir->setText(default_polar_folder());
+}
+
+void LarrabeeDialog::_scale_design_point_to_model() {
+    // The reference condition's speed and thrust belong to its own 3.2 m
+    // propeller: a model propeller of another size or speed would need a
+    // thrust coefficient far beyond reach. The same advance ratio V/(nD) and
+    // thrust coefficient give a design point of the same kind for it.
+    const DesignCondition reference;
+    DesignCondition c = condition();
+    const double advance = reference.velocity_ms / (reference.rpm / 60.0 * reference.diameter_m);
+    c.velocity_ms = advance * c.rpm / 60.0 * c.diameter_m;
+    const double R = c.radius_m();
+    c.thrust_n = 0.5 * reference.thrust_coefficient() * c.rho * c.velocity_ms * c.velocity_ms * std::numbers::pi * R * R;
+    in_velocity->setValue(c.velocity_ms);
+    in_thrust->setValue(c.thrust_n);
 }
 
 // --------------------------------------------------------- airfoil modes

@@ -16,6 +16,7 @@
 
 #include "airfoil/airfoil_source.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
 
@@ -322,6 +323,49 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     EXPECT_EQ(view->records().size(), 2u);
     EXPECT_EQ(view->selected_record, -1);
     EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
+}
+
+// In English the landing banner and the status line are whole English
+// sentences with the numbers put in: no Japanese, and the rank is no
+// "Details 1 Details".
+TEST_F(SimLoopTest, LandingTextsInEnglish) {
+    struct Case {
+        bool disqualified;
+        std::optional<int> rank;
+        const char* banner;
+        const char* sub;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, 1, "42.50 m", "Landed on the water — Glider  flight time 0.0 s  provisional rank 1  [Space] to try again",
+         "Landed: distance 42.50 m (flight time 0.0 s / provisional rank 1)"},
+        {false, std::nullopt, "42.50 m",
+         "Landed on the water — Glider  flight time 0.0 s  out of the ranking  [Space] to try again",
+         "Landed: distance 42.50 m (flight time 0.0 s / out of the ranking)"},
+        {true, std::nullopt, "Disqualified",
+         "Ran onto the beach (off the course) — Glider  flight time 0.0 s  no record  [Space] to try again",
+         "Disqualified: Ran onto the beach (off the course) (flight time 0.0 s / no record)"},
+    };
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    for (const Case& c : cases) {
+        view->records().clear();
+        // A full ranking of longer flights leaves no place without a stored rank.
+        if (!c.rank) {
+            for (int i = 0; i < 12; ++i) view->records().emplace_back("試技" + std::to_string(i + 100), 50.0);
+        }
+        view->flight_record_callback = [&c](const QString&) { return c.rank; };
+        view->model.distance_m = 42.5;
+        view->model.state = std::string(FlightModel::LANDED);
+        view->model.disqualified = c.disqualified;
+        view->model.crash_reason = c.disqualified ? "浜辺に進入(コース外)" : "";
+        view->_on_landed();
+        EXPECT_EQ(view->result_label->text(), QString::fromUtf8(c.banner));
+        EXPECT_EQ(view->result_sub_label->text(), QString::fromUtf8(c.sub));
+        EXPECT_EQ(messages.back(), QString::fromUtf8(c.message));
+    }
 }
 
 TEST_F(SimLoopTest, ResetAbandonsTheFlightWithoutALanding) {

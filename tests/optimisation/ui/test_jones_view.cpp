@@ -278,6 +278,10 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     EXPECT_FALSE(panel.export_button->isEnabled());
     EXPECT_EQ(panel.result_label->text(), "計算結果: --");
     for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result());
+    // A reason is shown only for a result that went.
+    panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
+    EXPECT_EQ(panel.progress_label->text(), "計算を停止しました");
+    panel.last_result = kept;
     panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
     EXPECT_EQ(panel.progress_label->text(), "解析する機体が変わりました。もう一度計算してください。");
 }
@@ -306,6 +310,8 @@ TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
     };
     EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A")));
     EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A"), progress));
+    EXPECT_EQ(page.panel->progress_label->text(), "解析待機中");  // nothing calculated yet
+    page.panel->last_result = std::make_shared<const JonesResult>();
     answer = false;
     EXPECT_FALSE(page.set_target(target_of(12.0, 95.0, "B"), progress));
     ASSERT_EQ(calls.size(), 2u);
