@@ -57,7 +57,7 @@ sqlite::Value column_value(const PropellerSpec& spec, const geometry::PropellerF
     return std::monostate{};
 }
 
-// Reads one field of the row into the spec. A value that cannot be used
+// Reads one field of the row into the propeller. A value that cannot be used
 // raises InvalidValue when `strict` (and a blade count that is no whole
 // number always); otherwise it leaves the field at its default and
 // `problems` (when given) hears of it.
