@@ -200,6 +200,10 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
                     ++result.imported;
                 } catch (const DatabaseError& e) {
                     throw_import_undone(file, e);
+                } catch (const std::exception& e) {
+                    // A value of the file that the store refuses: the file's
+                    // savepoint is undone and the others go on.
+                    result.errors.push_back(file.filename().string() + ": " + e.what());
                 }
             }
             if (progress) progress(i + 1, total, file.filename().string());

@@ -3245,6 +3245,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"。データベースは取り込みの前のままです。", ". The database is as it was before the import. "},
     {"処理中にエラーが起きたため、中断しました。詳細: ", "An error stopped the operation. Details: "},
     // Archives from outside: what is wrong with them, libzip's text after it.
+    {"書庫を作れませんでした: ", "The archive could not be created: "},
+    {"書庫を書けませんでした: ", "The archive could not be written: "},
+    {" が大きすぎます（上限 ", " is too large (limit "},
     {"ZIP 書庫として開けません（", "Cannot be opened as a ZIP archive ("},
     {"書庫の中身が多すぎます（", "The archive has too many members ("},
     {" 個。上限 ", " members; the limit is "},
