@@ -66,12 +66,14 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(panel.default_name(), "プロペラ");
     EXPECT_EQ(panel.export_default_name(), "propeller_backup.db");
 
+    // A stored row with no diameter (save refuses one; a file from elsewhere
+    // may hold it) is listed as it is.
     PropellerSpec flat;
-    flat.diameter_mm = 0.0;
     flat.pitch_mm = 100.0;
     const int64_t id = panel.store->save("flat", flat, "first\nsecond");
     sqlite::Connection(dir / "propeller.db")
-        .exec("UPDATE propeller SET updated_at = '2099-05-06 07:08:09', created_at = '2024-01-02 03:04:05' WHERE id = " +
+        .exec("UPDATE propeller SET diameter_mm = 0.0, updated_at = '2099-05-06 07:08:09', "
+              "created_at = '2024-01-02 03:04:05' WHERE id = " +
               std::to_string(id));
     panel.refresh(id);
     const QStringList cells{"flat", "0.0", "100.0", "100000000.00", "2", "05-06 07:08"};
