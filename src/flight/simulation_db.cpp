@@ -293,6 +293,11 @@ void SimulationDB::_seed_profile(const EngineProfileSeed& seed) {
     const std::string now = sqlite::now_text();
     const std::string profile = dump_json(seed.profile ? seed.profile() : Json::object(), JsonStyle::sorted());
     sqlite::Connection conn = sqlite::open_store(path_);
+    // A set already present is only read: even an ignored insert would move
+    // the table's AUTOINCREMENT counter and so write the file at each opening.
+    auto present = conn.prepare("SELECT 1 FROM engine_profiles WHERE name = ?");
+    present.bind(1, seed.name);
+    if (present.step()) return;
     sqlite::Transaction tx(conn);
     conn.prepare(
             "INSERT OR IGNORE INTO engine_profiles (name, calculation_engine, source, description, profile_json, "

@@ -13,6 +13,7 @@
 #include "flight/flight_record_support.h"
 #include "flight/simulation_db.h"
 #include "propeller/propeller_db.h"
+#include "support/damaged_copies.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -122,6 +123,25 @@ TEST_F(FlightStore, NewFilesHaveTheirTablesAndTheRegisteredProfiles) {
 
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { SimulationDB("jet"); }),
               "unknown simulation kind: jet");
+}
+
+TEST_F(FlightStore, AnEmptyFileGetsItsProfilesAndDamagedCopiesAreNeverWritten) {
+    halvane::testing::write_file(glider_file, "");
+    EXPECT_EQ(SimulationDB().list_engine_profiles().size(), 3u);
+
+    {
+        SimulationDB store;
+        save(store, "一回目", 120.0);
+        save(store, "二回目", 80.0, true);
+    }
+    const int refused = halvane::testing::expect_damage_reported(
+        dir.path(), halvane::testing::read_file(glider_file),
+        [](const Path& p) {
+            SimulationDB store(KIND_GLIDER, p);
+            return store.count() * 10 + static_cast<int64_t>(store.list_engine_profiles().size());
+        },
+        23);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(FlightStore, NoProfileIsSeededBeforeTheEnginesRegisterTheirs) {

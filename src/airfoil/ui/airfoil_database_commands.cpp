@@ -49,6 +49,8 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
 
 // "<kind>: <message>" of a failure; the message alone for an archive error.
+// A library's own text (a file system or JSON error) comes inside a sentence
+// of the interface's.
 QString failure_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -57,7 +59,7 @@ QString failure_text(std::exception_ptr error) {
     } catch (const Error& e) {
         return qtext(std::string(e.kind()) + ": " + e.what());
     } catch (const std::exception& e) {
-        return qtext(std::string("Error: ") + e.what());
+        return qtext(std::string("処理中にエラーが起きたため、中断しました。詳細: ") + e.what());
     } catch (...) {
         return QStringLiteral("Error: 不明なエラー");
     }
@@ -534,9 +536,15 @@ void MainWindow::_import_archive() {
     const QString path = prompts->ask_open_path(this, QStringLiteral("データ書庫を開く"), QDir::homePath(),
                                                 QString::fromUtf8(data_archive::FILE_FILTER));
     if (path.isEmpty()) return;
+    // Opening a file from outside (its directory, its manifest) may take a
+    // while: it runs on a worker thread like the import itself.
     data_archive::ArchiveDescription d;
     try {
-        d = ops.describe_archive(path.toStdString());
+        d = run_archive_job<data_archive::ArchiveDescription>(
+            _archive_progress(title, QStringLiteral("データ書庫を調べています…")),
+            [&](const data_archive::Progress&, const data_archive::IsCancelled&) {
+                return ops.describe_archive(path.toStdString());
+            });
     } catch (const data_archive::ArchiveError& e) {
         prompts->warn(this, title, qtext(e.what()));
         return;

@@ -23,6 +23,7 @@
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/language.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/ui/prompts.h"
@@ -86,6 +87,8 @@ int BatchWorkersDialog::workers() const { return spin->value(); }
 
 AirfoilAnalysisView::AirfoilAnalysisView(QWidget* parent, std::filesystem::path db_path_)
     : MainWindow(std::move(db_path_), DeferLoad{}, nullptr), catalogue(&BatchCatalogue::standard) {
+    // The page is of no use without its catalogue: the host is told why.
+    if (!store_problem.isEmpty()) throw Error(store_problem.toStdString());
     setWindowFlags(Qt::Widget);
     if (parent != nullptr) setParent(parent);
     _build_batch_bar();

@@ -94,6 +94,10 @@ public:
     LibraryDockHandle sim_db_dock;
     AirfoilPageHandle airfoil_page;
     QStackedWidget* stack = nullptr;
+    // The store files that could not be opened at start (one message each,
+    // naming the file and what the user can do); shown once the window is
+    // up, in one warning. The windows that need them work without them.
+    QStringList store_problems;
 
     QMenu* menu_settings = nullptr;
     QAction* act_language_ja = nullptr;

@@ -67,6 +67,7 @@ LibraryDockHandle library_dock_handle(Dock* dock) {
     handle.dock = dock;
     handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = std::move(status); };
     handle.refresh = [dock] { dock->library()->refresh(); };
+    handle.store_problems = dock->library()->store_problems;
     return handle;
 }
 

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -206,6 +207,9 @@ struct LibraryDockHandle {
     // Further wiring between the panel and the window, run once after the
     // dock is created.
     std::function<void(HalvaneMainWindow&)> connect_window;
+    // The messages of the store files the dock could not open (each names
+    // the file and says what the user can do); the dock works without them.
+    QStringList store_problems;
 };
 
 // ------------------------------------------------------------------ windows

@@ -45,6 +45,17 @@ QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
 
 }  // namespace
 
+QString store_problem_text(const std::filesystem::path& file, const std::exception& error) {
+    if (dynamic_cast<const sqlite::StoreDamaged*>(&error) != nullptr ||
+        dynamic_cast<const sqlite::SchemaTooNew*>(&error) != nullptr) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
+           QStringLiteral(" を開けませんでした。ファイルには手を加えていません。") + QString::fromUtf8(error.what());
+}
+
+void log_store_problem(const QString& text) { qCWarning(lc_app).noquote() << text; }
+
 QString human_bytes(double size) {
     double value = size;
     for (const char* unit : {"B", "KB", "MB", "GB"}) {
@@ -141,6 +152,12 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(4, 6, 4, 4);
     layout->setSpacing(6);
+
+    problem = new QLabel(page);
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    problem->hide();
+    layout->addWidget(problem);
 
     table = new QTableWidget(page);
     setup_record_table(table, texts.columns);
@@ -256,13 +273,19 @@ std::optional<int64_t> LibraryPanelBase::selected_row() const {
     return id.toLongLong();
 }
 
+void LibraryPanelBase::show_problem(const QString& text) {
+    problem->setText(text);
+    problem->setVisible(!text.isEmpty());
+}
+
 void LibraryPanelBase::_on_selection() {
     const auto id = selected_row();
-    const bool target = current_target() != nullptr;
+    const bool target = current_target() != nullptr && db != nullptr;
     btn_load->setEnabled(id && target);
     btn_overwrite->setEnabled(id && target);
     btn_delete->setEnabled(id.has_value());
     btn_save_as->setEnabled(target);
+    for (QPushButton* b : {btn_export, btn_import, btn_vacuum}) b->setEnabled(db != nullptr);
     if (!id) {
         detail->setPlainText(QStringLiteral("(何も選択されていません)"));
         return;
@@ -306,6 +329,15 @@ QString LibraryPanelBase::header_text(int64_t n) const { return QStringLiteral("
 
 void LibraryPanelBase::_notify(const QString& text) {
     if (status_callback) status_callback(text);
+}
+
+void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    QStringList lines;
+    for (const std::string& p : problems) lines << q(p);
+    prompts->warn(this, QStringLiteral("使えない値を既定値にしました"),
+                  QStringLiteral("「") + name + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
+                      lines.join(QLatin1Char('\n')));
 }
 
 void LibraryPanelBase::_report_failure(const QString& title, const std::exception& error) {

@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "aircraft/ui/fuselage_editor.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "airfoil/catalogue_fixture.h"
+#include "airfoil/airfoil_source.h"
 #include "airfoil/data_archive.h"
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_view.h"
@@ -123,6 +127,48 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailab
     // The catalogue started on its own.
     airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
     EXPECT_EQ(not_available(catalogue), std::vector<std::string>{});
+}
+
+// A start with every store file replaced by noise: the main window and the
+// stand-alone catalogue start and say, once they are up, which files are
+// damaged and what the user can do; the rest of the windows are there, and
+// no file has changed.
+TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) {
+    const std::vector<std::string> files = {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db",
+                                            "hpaSIM.db",    "autocalc.db", "airfoils.sqlite3"};
+    std::mt19937 noise(91);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& file : files) {
+        std::string b(16384, '\0');
+        for (char& c : b) c = static_cast<char>(noise() & 0xff);
+        testing::write_file(stores / file, b);
+        bytes[file] = b;
+    }
+    const std::filesystem::path previous = airfoil_source::catalogue_file();
+    airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
+    {
+        testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.warns.empty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.warns.size(), 1u);
+        const QString text = window.warns.front().text;
+        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db", "airfoils.sqlite3"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(file))) << file << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ファイルには手を加えていません"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("別の名前に変えて退避"))) << text.toStdString();
+        EXPECT_NE(window.prop_dock.dock, nullptr) << "the docks are there without their stores";
+        EXPECT_NE(window.sim_db_dock.dock, nullptr);
+    }
+    {
+        airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
+        testing::ScriptedPrompts prompts;
+        catalogue.prompts = &prompts;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }));
+        EXPECT_TRUE(prompts.shown.front().contains(QStringLiteral("airfoils.sqlite3"))) << prompts.shown.front().toStdString();
+        EXPECT_TRUE(catalogue.store_problem.contains(QStringLiteral("退避")));
+    }
+    for (const std::string& file : files) EXPECT_TRUE(testing::read_file(stores / file) == bytes[file]) << file;
+    airfoil_source::set_catalogue_file(previous);
 }
 
 // The optimisation window of the menu sends a finished path to the
