@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <iostream>
 #include <numbers>
 #include <numeric>
 
 #include "airfoil_theory/naca4.h"
 #include "airfoil_theory/theodorsen_spectral.h"
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 
@@ -284,7 +284,7 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
             if (print)
                 print(line);
             else
-                std::cout << line << '\n';
+                log_message(LogLevel::info, "imai", line);
         }
         if (done || std::isnan(diff)) break;
     }

@@ -8,6 +8,7 @@
 
 #include "common/data_location.h"
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -133,7 +134,12 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
         if (progress) progress(step, 3, text);
     };
     if (std::isnan(s.n_grid)) throw InvalidValue("n_grid が数値ではありません。");
-    Aero aero(std::clamp(std::trunc(s.n_grid), 8.0, 360.0));
+    const double n_grid = std::clamp(std::trunc(s.n_grid), double(SATO_GRID_MIN), double(SATO_GRID_MAX));
+    if (n_grid != std::trunc(s.n_grid))
+        log_message(LogLevel::warning, "sato",
+                    "grid size " + format_g(s.n_grid, 6) + " held to " + format_g(n_grid, 6) + " (accepted " +
+                        std::to_string(SATO_GRID_MIN) + ".." + std::to_string(SATO_GRID_MAX) + ")");
+    Aero aero(n_grid);
     const Array theta = aero.theta_full();
 
     SatoDesignResult r;

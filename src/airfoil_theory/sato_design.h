@@ -133,9 +133,13 @@ double thickness_percent(const Array& x, const Array& y);
 
 // ------------------------------------------------------------ the adapter
 
+// The grid sizes N the design accepts (Δθ = 180/N°); the window offers the same range.
+inline constexpr int SATO_GRID_MIN = 8;
+inline constexpr int SATO_GRID_MAX = 360;
+
 struct SatoDesignSettings {
     std::string version = "jp";
-    double n_grid = 60;  // truncated toward zero, held to 8..360
+    double n_grid = 60;  // truncated toward zero, held to SATO_GRID_MIN..SATO_GRID_MAX (logged)
     std::string source = "joukowski";  // "joukowski", "table", anything else: target velocity
     double c = 0.95;
     double beta_deg = 3.0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/dense_solver.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "optimisation/npz_writer.h"
 
@@ -494,7 +495,7 @@ void Scgra::log_line(const std::string& line) const {
     if (log_sink)
         log_sink(line);
     else
-        std::printf("%s\n", line.c_str());
+        log_message(LogLevel::info, "scgra", line);
 }
 
 void Scgra::check_stop() const {

@@ -246,7 +246,7 @@ public:
     bool solve();
     bool Calc() { return solve(); }
 
-    // Hooks of a run: log lines (standard output when unset, only with verbose), progress per accepted
+    // Hooks of a run: log lines (to the model log when unset, only with verbose), progress per accepted
     // cycle, and a stop test per cycle and restoration step (true stops the run with Cancelled).
     struct Progress {
         int iteration, limit;

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 #include "common/errors.h"
+#include "common/log.h"
 
 namespace halvane::vizizi {
 
@@ -487,7 +487,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     }
     if (context.stopped) throw Cancelled::for_method("直接コロケーション");
     if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
-    if (verbose) std::clog << "SLSQP: " << result.message << " (" << static_cast<int>(code) << ")\n";
+    if (verbose) log_message(LogLevel::info, "vizizi", "SLSQP: " + result.message + " (" + std::to_string(static_cast<int>(code)) + ")");
     result.x = as_vector(z.data(), n);
     result.objective = objective(result.x);
     result.nit = std::min(context.evaluations, maxiter);

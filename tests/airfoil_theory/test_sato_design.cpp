@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -300,10 +301,15 @@ TEST(SatoDesignRun, JoukowskiPathBothVersions) {
 
 TEST(SatoDesignRun, SettingsLimits) {
     SatoDesignSettings s;
-    s.n_grid = 4;
-    EXPECT_EQ(run_design(s).theta.size(), 16);
-    s.n_grid = 1000;
-    EXPECT_EQ(run_design(s).theta.size(), 720);
+    {
+        halvane::testing::LogCapture log;
+        s.n_grid = 4;
+        EXPECT_EQ(run_design(s).theta.size(), 2 * SATO_GRID_MIN);
+        EXPECT_NE(log.take().find("[sato] grid size 4 held to 8"), std::string::npos);
+        s.n_grid = 1000;
+        EXPECT_EQ(run_design(s).theta.size(), 2 * SATO_GRID_MAX);
+        EXPECT_NE(log.take().find("[sato] grid size 1000 held to 360"), std::string::npos);
+    }
     s.n_grid = 60.9;
     s.alpha_start = 12;
     s.alpha_end = -4;

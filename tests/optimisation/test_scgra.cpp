@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/dense_solver.h"
 #include "optimisation/scgra.h"
+#include "support/log_capture.h"
 
 using namespace halvane::scgra;
 
@@ -492,6 +493,18 @@ TEST(ScgraSolve, DoubleIntegratorReachesTheClosedForm) {
     EXPECT_EQ(seen.back().iteration, s.iter_cnt);
     EXPECT_EQ(seen.back().limit, 100);
     EXPECT_DOUBLE_EQ(seen.back().I, s.history.back().I);
+}
+
+// A verbose run without a log sink reports its cycles to the model log; nothing reaches the console.
+TEST(ScgraSolve, VerboseRunLogsToTheModelLogNotTheConsole) {
+    DoubleIntegrator s(10);
+    ASSERT_TRUE(s.verbose);
+    s.set_initial_guess(Mat::Zero(2, 11), Mat::Zero(2, 11), Vec());
+    halvane::testing::LogCapture log;
+    ::testing::internal::CaptureStdout();
+    s.solve();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(log.take().find("[scgra] "), std::string::npos);
 }
 
 // The discrete optimum approaches the continuous one as the grid is refined.
