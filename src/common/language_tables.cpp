@@ -942,7 +942,6 @@ constexpr TranslationEntry EXACT[] = {
     {" 頂点 / 単位 mm: ", " vertices / unit mm: "},
     {"プロペラモデリングの諸元を取り込みました (", "Imported the specification from propeller modeling ("},
     {"翼型データベースが読み込めていないため、この機能は使えません。", "This function cannot be used because the airfoil database is not loaded."},
-    {"airfoil 解析モードを読み込めませんでした: ", "Could not load the airfoil analysis mode: "},
     {"寸法編集を終了しました", "Dimension editing ended"},
     {"モードの切り替え", "Mode Switch"},
     {"現在の機体諸元情報", "Current Airframe Specifications"},

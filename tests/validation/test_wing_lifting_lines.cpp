@@ -204,7 +204,7 @@ TEST(WingLiftingLines, SpanEfficiencyOfPlanarWingsIsAtMostOne) {
         for (const auto& [name, airframe] : wings) {
             const Figures r = m.run(flat(airframe), 0);
             if (std::isnan(r.cdi)) continue;
-            VALIDATE_AT_MOST((hv::Case{"wing", m.name, name}), "e", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+            VALIDATE_AT_MOST((hv::Case{"wing", m.name, name}), "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
         }
     }
 }

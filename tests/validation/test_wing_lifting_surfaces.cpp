@@ -138,10 +138,10 @@ void check(const Method& m, const std::string& wing_name, const AircraftSpec& wi
     VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(lattice(wing_name, wing).cl_alpha, LATTICE_SOURCE),
                       tolerance, known_miss);
     if (std::isnan(r.cdi)) return;
-    VALIDATE_AT_MOST(c, "e", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    VALIDATE_AT_MOST(c, "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
     // Falkner's strips once broke down at the tips of elliptic wings (e 0.55).
     if (m.name == "Falkner" && wing_name.starts_with("elliptic"))
-        VALIDATE_AT_LEAST(c, "e", r.e(), hv::ref(0.97, "elliptic planform: a sound loading has e near 1"));
+        VALIDATE_AT_LEAST(c, "e, lower bound", r.e(), hv::ref(0.97, "elliptic planform: a sound loading has e near 1"));
 }
 
 }  // namespace

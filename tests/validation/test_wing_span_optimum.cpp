@@ -165,7 +165,7 @@ TEST(WingSpanOptimum, NonplanarOptimumInFreeAir) {
         const tr797::NonplanarResult r = tr797::optimize_nonplanar(w.airframe);
         const hv::Case c{"wing", "TR-797 nonplanar optimum", w.name + ", default settings"};
         if (w.name == "planar") {
-            VALIDATE_AT_LEAST(c, "e", r.span_efficiency, hv::ref(0.995, "planar optimum: elliptic loading, e = 1"));
+            VALIDATE_AT_LEAST(c, "e, lower bound", r.span_efficiency, hv::ref(0.995, "planar optimum: elliptic loading, e = 1"));
         }
         VALIDATE_RELATIVE(c, "e", r.span_efficiency, hv::ref(optimum_efficiency(dihedral_knots(w.airframe), 0.0), TREFFTZ_SOURCE),
                           0.01);

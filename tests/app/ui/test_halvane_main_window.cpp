@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     halvane::testing::QtMessageCapture messages;
     Window window(registry);
     const std::string out = messages.take();
-    EXPECT_NE(out.find("halvane.app: airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
+    EXPECT_NE(out.find("halvane.app: 翼型解析モードを使えません。catalogue broken"), std::string::npos);
     EXPECT_EQ(window.airfoil_page.widget, nullptr);
     EXPECT_EQ(window.batch_status, nullptr);
     EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains(AppMode::Airfoil));
