@@ -46,13 +46,13 @@ void BM_PanelMeshTask_HumanPowered(benchmark::State& state) {
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
     const PartMeshMap parts = hpa_panel_parts();
-    _PanelPrefetchHub hub;
+    PanelPrefetchHub hub;
     std::atomic<int> delivered{0};
-    QObject::connect(&hub, &_PanelPrefetchHub::ready, &hub, [&delivered](int, PanelSurfaceMapPtr) { ++delivered; });
+    QObject::connect(&hub, &PanelPrefetchHub::ready, &hub, [&delivered](int, PanelSurfaceMapPtr) { ++delivered; });
     int serial = 0;
     for (auto _ : state) {
         hub.set_serial(++serial);
-        QThreadPool::globalInstance()->start(new _PanelMeshTask(hub.shared, serial, parts));
+        QThreadPool::globalInstance()->start(new PanelMeshTask(hub.shared, serial, parts));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }

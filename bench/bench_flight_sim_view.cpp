@@ -1,8 +1,10 @@
 // The simulator view's frame: paintGL of the default scene at 1280 x 800
-// from the launch and chase cameras (a frame of the 16 ms loop; the time is
-// recorded, not required), and one step of the water (the wave update) with
-// and without the frame that draws it. The drawing benchmarks need an X
-// display: run this program under tools/with-xvfb.sh.
+// and at 1920 x 1080 from the launch and chase cameras (a frame of the 16 ms
+// loop; on software OpenGL a full-HD frame is to stay within 33 ms, two
+// frames of the loop: the time is recorded beside that budget, not
+// required), and one step of the water (the wave update) with and without
+// the frame that draws it. The drawing benchmarks need an X display: run
+// this program under tools/with-xvfb.sh.
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
@@ -11,6 +13,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "flight/ui/flight_sim_widget.h"
@@ -35,11 +38,17 @@ public:
     }
 };
 
-BenchView* shown_view() {
+BenchView* shown_view(int width = 1280, int height = 800) {
     // Made on first use and left to the end of the process, with the
     // application object.
     static BenchView* view = nullptr;
-    if (view) return view;
+    if (view) {
+        if (view->width() != width || view->height() != height) {
+            view->resize(width, height);
+            for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        }
+        return view;
+    }
     if (!std::getenv("DISPLAY")) return nullptr;
     static int argc = 1;
     static char name[] = "bench_flight_sim_view";
@@ -50,15 +59,16 @@ BenchView* shown_view() {
     }
     view = new BenchView;
     view->scene_tree->hide();
-    view->resize(1280, 800);
+    view->resize(width, height);
     view->show();
     for (int i = 0; i < 50; ++i) QApplication::processEvents();
     (void)view->grabFramebuffer();  // context, textures, display lists
     return view;
 }
 
-void frames(benchmark::State& state, const char* camera) {
-    BenchView* view = shown_view();
+void frames(benchmark::State& state, const char* camera, int width = 1280, int height = 800,
+            double budget_ms = 16.0) {
+    BenchView* view = shown_view(width, height);
     if (!view) {
         halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
         return;
@@ -70,7 +80,12 @@ void frames(benchmark::State& state, const char* camera) {
     view->model.vel = Vec3(0.0, -0.8, -8.0);
     view->frame();
     for (auto _ : state) view->frame();
-    state.counters["frame_budget_ms"] = 16.0;
+    state.counters["frame_budget_ms"] = budget_ms;
+    state.counters["pixels"] = static_cast<double>(view->width()) * view->height();
+    std::size_t triangles = view->water.indices().size() / 3;
+    for (const auto& [name, part] : view->parts) triangles += part.visible ? part.n_tris() : 0;
+    state.counters["scene_triangles"] = static_cast<double>(triangles);
+    state.counters["samples"] = view->format().samples();
 }
 
 void BM_PaintDefaultScene_Launch(benchmark::State& state) { frames(state, "launch"); }
@@ -78,6 +93,13 @@ BENCHMARK(BM_PaintDefaultScene_Launch)->Unit(benchmark::kMillisecond);
 
 void BM_PaintDefaultScene_Chase(benchmark::State& state) { frames(state, "chase"); }
 BENCHMARK(BM_PaintDefaultScene_Chase)->Unit(benchmark::kMillisecond);
+
+// Full HD on the machine's OpenGL (Mesa llvmpipe where there is no GPU).
+void BM_PaintDefaultScene_FullHD_Launch(benchmark::State& state) { frames(state, "launch", 1920, 1080, 33.0); }
+BENCHMARK(BM_PaintDefaultScene_FullHD_Launch)->Unit(benchmark::kMillisecond);
+
+void BM_PaintDefaultScene_FullHD_Chase(benchmark::State& state) { frames(state, "chase", 1920, 1080, 33.0); }
+BENCHMARK(BM_PaintDefaultScene_FullHD_Chase)->Unit(benchmark::kMillisecond);
 
 void BM_WaterUpdate(benchmark::State& state) {
     lake_scene::WaterSurface water;

@@ -3,7 +3,7 @@
 // path flown with C_L 1.2; "converged" is 1 when the run met its tolerances, "ms_per_cycle" the
 // time per accepted cycle and "ms_per_bvp" one boundary-value solve. Direct collocation of the
 // same airframe at 24 and 50 segments beside it (goal for gradient restoration: below 1 s). The
-// seven cases of the 1996 paper model at 28 segments, without and with ground effect: cases
+// seven cases of the 1996 paper model at the window's segment count (40), without and with ground effect: cases
 // converged and the largest error against the published ranges (m and per cent).
 #include <benchmark/benchmark.h>
 
@@ -82,8 +82,8 @@ void BM_PaperCases(benchmark::State& state) {
         converged = 0;
         worst_m = worst_percent = 0.0;
         for (const auto& [condition, published] : table) {
-            const optimisation::OptimizationResult r = scgra3::solve(condition.first, condition.second, ground, 28);
-            converged += r.converged ? 1 : 0;
+            const optimisation::OptimizationResult r = scgra3::solve(condition.first, condition.second, ground, scgra3::DEFAULT_SEGMENTS);
+            converged += r.converged() ? 1 : 0;
             worst_m = std::max(worst_m, std::abs(*r.paper->paper_error));
             worst_percent = std::max(worst_percent, 100.0 * std::abs(*r.paper->paper_error) / published);
         }

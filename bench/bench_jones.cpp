@@ -21,8 +21,8 @@ void BM_ChordDesign(benchmark::State& state) {
     o.outer_max_iter = static_cast<int>(state.range(2));
     AutoChordResult r;
     for (auto _ : state) r = auto_chord_for_jones(c, family, 5.0, initial, o);
-    state.counters["outer"] = r.outer_iterations;
-    state.counters["inner"] = r.final_nonlinear.iterations;
+    state.counters["outer"] = r.outer.iterations();
+    state.counters["inner"] = r.final_nonlinear.convergence.iterations();
 }
 BENCHMARK(BM_ChordDesign)->Args({21, 61, 40})->Args({101, 401, 400})->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -53,7 +53,7 @@ void BM_NonlinearLiftingLine(benchmark::State& state) {
     int iterations = 0;
     for (auto _ : state) {
         NonlinearLoads loads = analyze_nonlinear(g, airframe, c, 12.0, 10.0, 1.225, options);
-        iterations = loads.iterations;
+        iterations = loads.convergence.iterations();
         benchmark::DoNotOptimize(loads.CL);
     }
     state.counters["iterations"] = iterations;

@@ -1,13 +1,22 @@
-// The main window's mode switch with the application's own views and docks:
-// a glider modelling <-> propeller modelling round trip after the first one,
-// when nothing changed in between (nothing is rebuilt; the docks are re-aimed
-// and re-read their lists).
+// The main window with the application's own views and docks. The mode
+// switch: a glider modelling <-> propeller modelling round trip after the
+// first one, when nothing changed in between (nothing is rebuilt; the docks
+// are re-aimed and re-read their lists). Start-up: built, shown and exposed
+// with its first events served, against the reference of a bare Qt OpenGL
+// window measured the same way in the same run (the ratio is the figure; the
+// machine is shared). Memory: the resident set after visiting every mode and
+// coming back, against that of the freshly shown window. Run under Xvfb
+// (tools/with-xvfb.sh) for a real OpenGL surface; without a display the
+// offscreen platform is used.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QOpenGLWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -22,9 +31,12 @@ namespace {
 
 void ensure_application() {
     if (QApplication::instance()) return;
-    // The widgets draw nowhere; the stores go to a folder of this run.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    // Without a display the widgets draw nowhere; the stores go to a folder
+    // of this run.
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+    }
     static int argc = 1;
     static char name[] = "bench_main_window";
     static char* argv[] = {name, nullptr};
@@ -53,6 +65,105 @@ void BM_GliderPropellerRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GliderPropellerRoundTrip)->Unit(benchmark::kMillisecond);
+
+double resident_mb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Shows the window and serves events until it is exposed and drawn once.
+void show_and_settle(QWidget& window) {
+    window.show();
+    for (int i = 0; i < 2000 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCoreApplication::processEvents();
+}
+
+class BareGLWindow : public QOpenGLWidget {
+protected:
+    void paintGL() override {}
+};
+
+// The reference: a bare OpenGL window from construction to its first frame.
+void BM_BareOpenGLWindowStart(benchmark::State& state) {
+    ensure_application();
+    for (auto _ : state) {
+        auto window = std::make_unique<BareGLWindow>();
+        window->resize(1280, 860);
+        show_and_settle(*window);
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BareOpenGLWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The application's main window from construction to its first frame.
+void BM_MainWindowStart(benchmark::State& state) {
+    ensure_application();
+    register_application_windows();
+    for (auto _ : state) {
+        auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
+        show_and_settle(*window);
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the main window builds before it shows, one piece at a time: each of
+// the views and pages of the other modes from its registered factory, shown
+// and served like the whole window (the piece's share of BM_MainWindowStart).
+void BM_MainWindowPiece(benchmark::State& state) {
+    ensure_application();
+    register_application_windows();
+    const MainWindowRegistry& registry = main_window_registry();
+    for (auto _ : state) {
+        QWidget host;
+        host.resize(1280, 860);
+        switch (state.range(0)) {
+            case 0: registry.aircraft_view(aircraft::AircraftKind::Glider, &host); break;
+            case 1: registry.aircraft_view(aircraft::AircraftKind::Hpa, &host); break;
+            case 2: registry.flight_view(&host); break;
+            case 3: registry.airfoil_page(&host); break;
+            default: break;
+        }
+        show_and_settle(host);
+    }
+    static const char* const NAMES[] = {"glider view", "human-powered view", "simulator", "airfoil page"};
+    state.SetLabel(NAMES[state.range(0)]);
+}
+BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every mode visited once and back to the propeller: the resident set then
+// against the one of the freshly shown window.
+void BM_MainWindowModesMemory(benchmark::State& state) {
+    ensure_application();
+    register_application_windows();
+    double start = 0.0;
+    double after = 0.0;
+    for (auto _ : state) {
+        auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
+        show_and_settle(*window);
+        start = resident_mb();
+        for (AppMode mode : {AppMode::Airfoil, AppMode::GliderModel, AppMode::HpaModel, AppMode::Glider, AppMode::Hpa,
+                             AppMode::Walk, AppMode::Propeller}) {
+            window->set_mode(mode);
+            QCoreApplication::processEvents();
+        }
+        after = resident_mb();
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+    state.counters["rss_start_MB"] = start;
+    state.counters["rss_after_modes_MB"] = after;
+    state.counters["rss_ratio"] = start > 0.0 ? after / start : 0.0;
+}
+BENCHMARK(BM_MainWindowModesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 
 }  // namespace
 }  // namespace halvane

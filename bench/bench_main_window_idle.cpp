@@ -11,29 +11,17 @@
 #include "bench_run.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-
-#include <ctime>
 
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "common/ui/language_manager.h"
+#include "process_cpu.h"
 #include "view3d/ui/view_constants.h"
 
 namespace {
 
-double process_cpu_seconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-void run_event_loop_for(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using halvane::bench::process_cpu_seconds;
+using halvane::bench::run_event_loop_for;
 
 void BM_IdleMainWindow(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {

@@ -16,7 +16,7 @@ namespace halvane::quorvel {
 class QuorvelPropTestAccess {
 public:
     static double matrices(const QuorvelProp& p) {
-        const auto inf = p._influence_matrices(p.cond().uinf, p.cond().omega());
+        const auto inf = p._influence_matrices(p.cond().omega(), p._free_stream(p.cond().uinf));
         return inf.K_x(0, 0);
     }
 };

@@ -1,8 +1,9 @@
 // The panel method's costly steps at 1,000, 3,000, 6,000 and 10,000 panels:
 // the assembly of the N² influence pairs, the dense solve, and a closed body
-// solved end to end; the default glider through the aircraft adapter (wing
-// only, about 1,100 panels, and all parts, about 2,600, at 0 and 3 wake
-// updates); and the tab's preview rebuild on the GUI thread.
+// solved end to end; the default glider through the aircraft adapter at the
+// tabs' default loft (wing only, about 2,200 panels, and all parts, about
+// 3,300, at 0 and 3 wake updates); and the tab's preview rebuild on the GUI
+// thread.
 //
 // The solve reports the factorisation's rate next to the machine's LAPACK
 // dgetrf (OpenBLAS) on the same matrix, in the same run, with the same number
@@ -198,7 +199,8 @@ void BM_GliderPanelAnalysis(benchmark::State& state) {
     }
     const double peak = peak_mib();
     // The assembly alone, and the LU share on this model's system matrix.
-    pm::BuiltModel built = pm::build_model(parts, spec, settings.parts, settings.wake_station_count);
+    pm::BuiltModel built =
+        pm::build_model(pm::panel_loft(parts, spec, *settings.loft), spec, settings.parts, settings.wake_station_count);
     Suscap s(built.model, Freestream{settings.alpha_deg, 0.0, settings.mach, settings.speed}, "gradient", false);
     const auto t0 = std::chrono::steady_clock::now();
     s.assemble_body();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "aircraft/dihedral_range.h"
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -74,10 +75,16 @@ Json field_json(const FieldValue& value) {
     return std::visit([](const auto& v) { return Json(v); }, value);
 }
 
-// The airframe of a row. `strict`: a value that cannot be used raises
-// InvalidValue naming it, and so does an airframe without a usable wing;
-// otherwise such a value leaves the field at its default.
-AircraftSpec read_airframe(const Row& row, bool strict) {
+void check_dihedral(const AircraftSpec& spec) {
+    if (!aircraft::dihedral_in_range(spec.dihedral_deg) || !aircraft::dihedral_in_range(spec.dihedral_outer_deg))
+        throw InvalidValue(aircraft::DIHEDRAL_RANGE_MESSAGE);
+}
+
+// The airframe of a row. `strict`: a value that cannot be used (of another
+// kind than its field, not finite, outside the field's range) raises
+// InvalidValue naming it; otherwise such a value leaves the field at its
+// default, and `problems` (when given) hears of it.
+AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>* problems = nullptr) {
     AircraftSpec spec;
     for (const auto& field : aircraft::aircraft_spec_fields()) {
         const sqlite::Value* value = row.find(field.name);
@@ -93,23 +100,22 @@ AircraftSpec read_airframe(const Row& row, bool strict) {
             if (auto i = std::get_if<int64_t>(value)) converted = static_cast<double>(*i);
             else converted = std::get<double>(*value);
         }
-        if (converted && strict && std::holds_alternative<double>(*converted) &&
-            !std::isfinite(std::get<double>(*converted))) {
-            converted.reset();
-        }
-        if (converted && field.type == FieldType::Integer) {
-            const double d = std::get<double>(*converted);
-            if (!(std::fabs(d) < 2.1e9)) converted.reset();
-        }
+        std::string problem;
         if (!converted) {
-            if (strict) throw InvalidValue("機体諸元の " + std::string(field.name) + " の値が使えません");
-            continue;
+            problem = "機体諸元の " + std::string(field.name) + " の値が使えません（" +
+                      (field.type == FieldType::Text ? "文字列ではありません" : "数値ではありません") + "）";
+        } else {
+            try {
+                aircraft::set_field(spec, field.name, *converted);
+                continue;
+            } catch (const InvalidValue& e) {
+                problem = e.what();
+            }
         }
-        aircraft::set_field(spec, field.name, *converted);
+        if (strict) throw InvalidValue(problem);
+        if (problems != nullptr) problems->push_back(problem);
     }
-    if (strict && !(spec.span_m > 0.0 && spec.root_chord_m > 0.0 && spec.tip_chord_m >= 0.0)) {
-        throw InvalidValue("翼幅・翼根コードは正、翼端コードは 0 以上の値が必要です");
-    }
+    if (strict) check_dihedral(spec);
     return spec;
 }
 
@@ -138,13 +144,11 @@ std::optional<PropellerSpec> read_propeller(const Row& row, bool strict) {
             auto design = propeller_db::design_from_json(value.get<std::string>());
             value = design ? geometry::design_json(*design) : Json("unusable");
         }
-        const bool fits = geometry::set_propeller_field(prop, field.name, value);
-        const bool finite = !value.is_number_float() || std::isfinite(value.get<double>());
-        if (strict && !(fits && finite)) {
-            throw InvalidValue("プロペラ諸元の " + std::string(field.name) + " の値が使えません");
-        }
+        if (geometry::set_propeller_field(prop, field.name, value) || !strict) continue;
+        const auto problem = value.is_number() ? geometry::propeller_field_problem(field.name, value.get<double>())
+                                               : std::nullopt;
+        throw InvalidValue(problem.value_or("プロペラ諸元の " + std::string(field.name) + " の値が使えません"));
     }
-    if (strict) propeller_db::check_bounds(prop);
     return prop;
 }
 
@@ -228,9 +232,7 @@ std::string checked_kind(std::string_view kind) {
 
 AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path)
     : kind_(checked_kind(kind)), path_(path.empty() ? default_path(kind_) : std::move(path)), rows_(path_, "aircraft") {
-    std::error_code ec;
-    const bool is_new = !std::filesystem::exists(path_, ec);
-    sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
+    const bool is_new = sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
     _backfill_flight_defaults();
     if (is_new && count() == 0 && !_import_legacy()) seed_defaults();
     if (is_glider()) {
@@ -251,6 +253,9 @@ std::optional<Row> AircraftDB::find(const std::string& name) const { return rows
 
 int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
                          const std::string& note) {
+    check_dihedral(spec);
+    if (auto problem = aircraft::airframe_problem(spec)) throw InvalidValue(*problem);
+    if (prop_spec) propeller_db::check_bounds(*prop_spec);
     sqlite::Columns columns;
     for (const auto& field : aircraft::aircraft_spec_fields()) {
         columns.emplace_back(std::string(field.name), column_value(aircraft::get_field(spec, field.name)));
@@ -278,6 +283,15 @@ void AircraftDB::rename(int64_t rec_id, const std::string& new_name) { rows_.ren
 // ------------------------------------------------------------- row readers
 
 AircraftSpec AircraftDB::to_spec(const Row& row) { return read_airframe(row, false); }
+
+AircraftSpec AircraftDB::to_spec(const Row& row, std::vector<std::string>& problems) {
+    return read_airframe(row, false, &problems);
+}
+
+void AircraftDB::check_row(const Row& row) {
+    read_airframe(row, true);
+    read_propeller(row, true);
+}
 
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }
 

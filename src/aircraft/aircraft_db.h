@@ -6,9 +6,11 @@
 // object) and ziri6_genome_json (the pilot-control parameters). The table and
 // column names are a file format that other parts of the program read.
 //
-// Opening a store creates or widens the table, fills the flight data that
-// rows of older versions lack, fills a new file (from the older single file
-// "aircraft.db", else with built-in rows) and, for gliders, keeps the
+// Opening a store checks the file (a damaged file, or one of another layout,
+// raises sqlite::StoreDamaged before anything is written to it), creates or
+// widens the table, fills the flight data that rows of older versions lack,
+// fills a new file (missing, empty or without tables: from the older single
+// file "aircraft.db", else with built-in rows) and, for gliders, keeps the
 // built-in hang glider and tessaro rows present and current. Built-in rows
 // cannot be deleted.
 //
@@ -110,7 +112,12 @@ public:
     // Saves the airframe (and its propeller, or none) under the name stripped
     // of surrounding white space ("無題" when none is left): a new row of this
     // store's kind, or the row of that name, which keeps its id, kind,
-    // created_at and pilot-control parameters. Returns the row's id.
+    // created_at and pilot-control parameters. Returns the row's id. An
+    // airframe with a dihedral angle of ±90° or more is refused with
+    // InvalidValue(aircraft::DIHEDRAL_RANGE_MESSAGE), as it is on import; an
+    // airframe or propeller with a value outside its field's range
+    // (aircraft::airframe_problem, propeller_db::check_bounds) is not saved
+    // (InvalidValue naming the field).
     int64_t save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec = {},
                  const std::string& note = "");
     // True when the row exists and its name is one of PROTECTED_NAMES.
@@ -120,8 +127,16 @@ public:
 
     // The airframe of a row: the declared defaults with every field that
     // has a non-null column of its name taken over (a value of another kind
-    // than its field keeps the default). Never fails.
+    // than its field, or one that aircraft::field_problem refuses, keeps the
+    // default). Never fails.
     static AircraftSpec to_spec(const Row& row);
+    // As to_spec; every value that kept its default because it could not be
+    // used is described in `problems`.
+    static AircraftSpec to_spec(const Row& row, std::vector<std::string>& problems);
+    // InvalidValue naming the first value of the row that cannot be used:
+    // an airframe field of another kind or outside its range, a prop_json
+    // that is no usable propeller or holds a member outside its range.
+    static void check_row(const Row& row);
     // The stored propeller, or nothing (no column, NULL, empty or unreadable
     // text). Members that are no field, or whose value does not fit their
     // field, are ignored.

@@ -177,12 +177,38 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
         Eigen::VectorXd even = linspace(0.0, 1.0, options.n_span);
         stations.assign(even.data(), even.data() + even.size());
     }
+    std::vector<double> required;
     auto add = [&](double s) {
-        if (s > 0.0 && s < 1.0) stations.push_back(s);
+        if (s > 0.0 && s < 1.0) required.push_back(s);
     };
     if (options.dihedral_outer_deg) add(options.dihedral_break);
     for (double s : options.chord_breaks) add(s);
     for (double s : options.blend_edges) add(s);
+    if (options.cosine_span && stations.size() > 1) {
+        const double start = std::clamp(options.cosine_start, 0.0, 0.5);
+        const size_t first = start > 0.0 && stations.size() > 2 ? 1 : 0;
+        const double last = static_cast<double>(stations.size() - 1 - first);
+        for (size_t k = first; k < stations.size(); ++k) {
+            const double u = 0.5 * (1.0 - std::cos(std::numbers::pi * static_cast<double>(k - first) / last));
+            stations[k] = first ? start + (1.0 - start) * u : u;
+        }
+        stations.front() = 0.0;
+        stations.back() = 1.0;
+        // A station too close to a required one would leave a sliver strip;
+        // the start is required itself.
+        std::vector<double> kept{0.0};
+        if (first) kept.push_back(stations[1]);
+        for (size_t k = 1 + first; k + 1 < stations.size(); ++k) {
+            const double spacing = std::min(stations[k] - stations[k - 1], stations[k + 1] - stations[k]);
+            const bool crowded = std::any_of(required.begin(), required.end(), [&](double r) {
+                return std::fabs(r - stations[k]) < spacing / 3.0;
+            });
+            if (!crowded) kept.push_back(stations[k]);
+        }
+        kept.push_back(1.0);
+        stations = std::move(kept);
+    }
+    stations.insert(stations.end(), required.begin(), required.end());
     std::sort(stations.begin(), stations.end());
     stations.erase(std::unique(stations.begin(), stations.end()), stations.end());
     if (stations.empty()) throw InvalidValue("翼の断面位置がありません");
@@ -261,10 +287,27 @@ Vector3d wing_origin(const AircraftSpec& spec) {
     return {lateral, vertical + 0.55 * spec.fuselage_radius_m + spec.wing_y_offset_m, spec.wing_z_m};
 }
 
-Mesh build_wing(const AircraftSpec& spec, double side) {
+namespace {
+
+void apply_resolution(LoftOptions& options, const std::optional<LoftResolution>& resolution) {
+    if (!resolution) return;
+    if (resolution->n_chord < 3 || resolution->n_span < 2) {
+        throw InvalidValue("翼のロフトの分割数が少なすぎます（翼弦方向 3 点以上、翼幅方向 2 断面以上）");
+    }
+    options.n_chord = resolution->n_chord;
+    options.n_span = resolution->n_span;
+    options.cosine_span = true;
+    options.cosine_start = resolution->cosine_start;
+    options.chord_breaks.insert(options.chord_breaks.end(), resolution->stations.begin(), resolution->stations.end());
+}
+
+}  // namespace
+
+Mesh build_wing(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
     LoftOptions options;
     options.side = side;
     options.n_span = 18;
+    apply_resolution(options, resolution);
     options.dihedral_outer_deg = spec.dihedral_outer_deg;
     options.dihedral_break = spec.dihedral_break;
     options.section_at = wing_section_at(spec);
@@ -551,17 +594,19 @@ LoftOptions tail_loft_options(const AircraftSpec& spec) {
 
 }  // namespace
 
-Mesh build_h_tail(const AircraftSpec& spec, double side) {
+Mesh build_h_tail(const AircraftSpec& spec, double side, const std::optional<LoftResolution>& resolution) {
     const double c = spec.tail_chord_m;
     LoftOptions options = tail_loft_options(spec);
     options.side = side;
+    apply_resolution(options, resolution);
     return loft_surface(0.5 * spec.tail_span_m, c, 0.72 * c, 2.0, 6.0, 0.0, 0.09, 0.0, tail_origin(spec, 0.6, c),
                         options);
 }
 
-Mesh build_fin(const AircraftSpec& spec) {
+Mesh build_fin(const AircraftSpec& spec, const std::optional<LoftResolution>& resolution) {
     const double c = spec.fin_chord_m;
     LoftOptions options = tail_loft_options(spec);
+    apply_resolution(options, resolution);
     options.vertical = true;
     // No mirror half meets the fin's root: it is closed on its own.
     options.cap_root = true;

@@ -70,6 +70,14 @@ struct LoftOptions {
     bool vertical = false;  // span along +Y, thickness along X (fin)
     int n_span = 14;
     int n_chord = 16;  // points per surface; rings have 2 * n_chord points
+    // Stations (1 − cos(πk/(n_span − 1)))/2, close together at the root and
+    // the tip, instead of even ones; a station that would lie closer to a
+    // required station than a third of its own spacing gives way to it.
+    bool cosine_span = false;
+    // With cosine_span: the root, then the cosine-spaced stations from this
+    // semispan ratio to the tip (the side of a body the surface passes
+    // through, whose inside then is one strip); 0 spaces the whole span.
+    double cosine_start = 0.0;
     std::optional<double> dihedral_outer_deg;
     double dihedral_break = 1.0;
     std::optional<AirfoilRef> airfoil;       // one airfoil for every section
@@ -93,10 +101,22 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
                   double twist_deg, double thickness, double camber, const Vector3d& origin,
                   const LoftOptions& options = {});
 
+// The resolution of a lifting surface's loft: points per surface along the
+// chord (the sections space them by the cosine rule, close at both edges) and
+// cosine-spaced stations along the span. Without one, each surface keeps the
+// fixed loft of the display and the exports.
+struct LoftResolution {
+    int n_chord = 16;
+    int n_span = 18;
+    double cosine_start = 0.0;     // see LoftOptions
+    std::vector<double> stations;  // further ratios where a station must lie
+};
+
 // The root quarter-chord point of the wing.
 Vector3d wing_origin(const AircraftSpec& spec);
 // One wing half: side 1.0 right, -1.0 left (the mirror image).
-Mesh build_wing(const AircraftSpec& spec, double side = 1.0);
+Mesh build_wing(const AircraftSpec& spec, double side = 1.0,
+                const std::optional<LoftResolution>& resolution = std::nullopt);
 
 // ---------------------------------------------- fuselage outlines
 
@@ -164,9 +184,10 @@ Mesh build_canopy(const AircraftSpec& spec);
 // -------------------------------------------------------------- tails
 
 // One horizontal tail half (side 1.0 right, -1.0 left).
-Mesh build_h_tail(const AircraftSpec& spec, double side = 1.0);
+Mesh build_h_tail(const AircraftSpec& spec, double side = 1.0,
+                  const std::optional<LoftResolution>& resolution = std::nullopt);
 // The fin, its faces pointing out of it.
-Mesh build_fin(const AircraftSpec& spec);
+Mesh build_fin(const AircraftSpec& spec, const std::optional<LoftResolution>& resolution = std::nullopt);
 
 // ------------------------------------- nose propeller, primitives
 

@@ -610,6 +610,91 @@ FieldValue get_field(const AircraftSpec& spec, std::string_view name) {
     return std::visit([&](auto member) -> FieldValue { return spec.*member; }, entry_named(name).member);
 }
 
+namespace {
+
+// The values a numeric field may take: low to high, the low end itself
+// allowed or not. Lengths stay within a kilometre, angles within a right
+// angle; every other number within a million.
+struct FieldRange {
+    std::string_view name;
+    double low;
+    double high;
+    bool low_open;
+};
+
+constexpr double KM = 1000.0;
+
+constexpr FieldRange FIELD_RANGES[] = {
+    {"span_m", 0.0, KM, true},
+    {"root_chord_m", 0.0, KM, true},
+    {"tip_chord_m", 0.0, KM, false},
+    {"dihedral_deg", -90.0, 90.0, true},
+    {"dihedral_outer_deg", -90.0, 90.0, true},
+    {"dihedral_break", 0.0, 1.0, false},
+    {"sweep_deg", -90.0, 90.0, true},
+    {"twist_deg", -90.0, 90.0, false},
+    {"thickness", 0.0, 1.0, false},
+    {"camber", -1.0, 1.0, false},
+    {"wing_z_m", -KM, KM, false},
+    {"wing_y_offset_m", -KM, KM, false},
+    {"fuselage_len_m", 0.0, KM, true},
+    {"fuselage_radius_m", 0.0, KM, true},
+    {"nose_ratio", 0.0, 1.0, false},
+    {"tail_span_m", 0.0, KM, false},
+    {"tail_chord_m", 0.0, KM, false},
+    {"fin_height_m", 0.0, KM, false},
+    {"fin_chord_m", 0.0, KM, false},
+    {"prop_diameter_m", 0.0, KM, false},
+    {"flight_mass_kg", 0.0, 1e6, true},
+    {"flight_cd0", 0.0, 10.0, false},
+    {"flight_oswald", 0.0, 2.0, true},
+    {"flight_cl_trim", -10.0, 10.0, false},
+    {"flight_cl_max", -10.0, 10.0, false},
+    {"flight_cl_min", -10.0, 10.0, false},
+    {"flight_launch_speed_mps", 0.0, KM, false},
+    {"flight_alpha0_deg", -90.0, 90.0, false},
+    {"airfoil_blend_m", 0.0, KM, false},
+    {"boom_start_ratio", 0.0, 1.0, false},
+    {"boom_radius_m", 0.0, KM, false},
+    {"boom_attach_ratio", -KM, KM, false},
+    {"boom_y_offset_m", -KM, KM, false},
+    {"wing_airfoil_id", 0.0, 2.1e9, false},
+    {"tail_airfoil_id", 0.0, 2.1e9, false},
+};
+
+const FieldRange* range_of(std::string_view name) {
+    for (const FieldRange& r : FIELD_RANGES) {
+        if (r.name == name) return &r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> field_problem(std::string_view name, double value) {
+    const std::string head = "機体諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
+    if (!std::isfinite(value)) return head + "有限の数値にしてください）";
+    const FieldRange* r = range_of(name);
+    const FieldRange wide{name, -1e6, 1e6, false};
+    if (r == nullptr) r = &wide;
+    const bool above_low = r->low_open ? value > r->low : value >= r->low;
+    if (above_low && value <= r->high) return std::nullopt;
+    return head + format_repr(r->low) + (r->low_open ? " より大きく " : " 以上 ") + format_repr(r->high) +
+           " 以下にしてください）";
+}
+
+std::optional<std::string> airframe_problem(const AircraftSpec& spec) {
+    for (const auto& field : aircraft_spec_fields()) {
+        const FieldValue value = get_field(spec, field.name);
+        double number = 0.0;
+        if (auto d = std::get_if<double>(&value)) number = *d;
+        else if (auto i = std::get_if<int>(&value)) number = *i;
+        else continue;
+        if (auto problem = field_problem(field.name, number)) return problem;
+    }
+    return std::nullopt;
+}
+
 void set_field(AircraftSpec& spec, std::string_view name, const FieldValue& value) {
     const FieldEntry& entry = entry_named(name);
     auto wrong_kind = [&]() {
@@ -627,6 +712,7 @@ void set_field(AircraftSpec& spec, std::string_view name, const FieldValue& valu
                 else if (auto i = std::get_if<int>(&value)) number = *i;
                 else if (auto b = std::get_if<bool>(&value)) number = *b ? 1.0 : 0.0;
                 else throw wrong_kind();
+                if (auto problem = field_problem(name, number)) throw InvalidValue(*problem);
                 if constexpr (std::is_same_v<T, double>) {
                     spec.*member = number;
                 } else if constexpr (std::is_same_v<T, int>) {

@@ -296,7 +296,18 @@ const std::array<FieldInfo, 46>& aircraft_spec_fields();
 FieldValue get_field(const AircraftSpec& spec, std::string_view name);
 // Sets a field by name. A number fits any numeric or flag field (an integer
 // field truncates a real toward zero); text fits text fields only. Throws
-// InvalidValue for an unknown name or a value of the wrong kind.
+// InvalidValue, leaving the field as it was, for an unknown name, a value of
+// the wrong kind, or a number that field_problem refuses.
 void set_field(AircraftSpec& spec, std::string_view name, const FieldValue& value);
+
+// Why `value` makes no airframe as the numeric or flag field `name`: it is
+// not finite, or it lies outside the field's range (spans, chords, lengths
+// and the mass positive or not negative as the field needs them, no length
+// beyond a kilometre, ratios within their bounds, angles below a right
+// angle). Nothing when it fits. The message names the field.
+std::optional<std::string> field_problem(std::string_view name, double value);
+// The first numeric or flag field of the airframe that field_problem
+// refuses, as its message; nothing when every field fits.
+std::optional<std::string> airframe_problem(const AircraftSpec& spec);
 
 }  // namespace halvane::aircraft

@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "common/errors.h"
+#include "common/log.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 
 namespace halvane::fairing {
@@ -320,10 +322,15 @@ std::vector<Section> faired_sections(const std::vector<FairingStation>& stations
 std::vector<std::pair<double, SectionParams>> fit_from_sections(const std::vector<Section>& sections) {
     std::vector<std::pair<double, SectionParams>> out;
     for (const auto& [t, ring] : sections) {
-        if (!std::isfinite(t)) continue;
+        if (!std::isfinite(t)) {
+            log_message(LogLevel::warning, "fairing", "a section at a station that is not a number is left out");
+            continue;
+        }
         try {
             out.emplace_back(t, fit_station(ring));
-        } catch (const InvalidValue&) {
+        } catch (const InvalidValue& e) {
+            log_message(LogLevel::warning, "fairing",
+                        "the section at x = " + format_g(t, 6) + " is left out: " + std::string(e.what()));
         }
     }
     return out;

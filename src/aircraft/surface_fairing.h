@@ -101,7 +101,7 @@ std::vector<SectionParams> interpolate_params(const std::vector<FairingStation>&
 std::vector<Section> faired_sections(const std::vector<FairingStation>& stations, const std::vector<double>& x_query,
                                      int samples = 41, std::string_view kind = "pchip");
 
-// fit_station of every ring, in input order, leaving out the rings it refuses.
+// fit_station of every ring, in input order, leaving out (and logging) the rings it refuses.
 std::vector<std::pair<double, SectionParams>> fit_from_sections(const std::vector<Section>& sections);
 
 // ------------------------------------------------------- reference body

@@ -446,6 +446,36 @@ std::shared_ptr<const SectionParams> section_params(int64_t airfoil_id, std::opt
     return store(caches().fits, key, std::shared_ptr<const SectionParams>(std::move(params)));
 }
 
+std::optional<SectionParams> section_params_at(int64_t airfoil_id, double re) {
+    const auto c = curves(airfoil_id);
+    const Index n = c->re_list.size();
+    if (n == 0 || !std::isfinite(re)) return std::nullopt;
+    const double target = std::log(std::max(re, 1.0));
+    Index upper = 0;
+    while (upper < n && std::log(c->re_list[upper]) < target) ++upper;
+    if (upper == 0 || upper == n) return *section_params(airfoil_id, c->re_list[upper == 0 ? 0 : n - 1]);
+    const double lo = std::log(c->re_list[upper - 1]), hi = std::log(c->re_list[upper]);
+    const double t = (target - lo) / (hi - lo);
+    SectionParams out = blend(*section_params(airfoil_id, c->re_list[upper - 1]),
+                              *section_params(airfoil_id, c->re_list[upper]), t);
+    out.re_ref = re;
+    return out;
+}
+
+SectionParams blend(const SectionParams& a, const SectionParams& b, double t) {
+    SectionParams out = t < 0.5 ? a : b;
+    auto mix = [t](double x, double y) { return x + t * (y - x); };
+    out.zero_lift_deg = mix(a.zero_lift_deg, b.zero_lift_deg);
+    out.dcl_dalpha = mix(a.dcl_dalpha, b.dcl_dalpha);
+    out.max_cl = mix(a.max_cl, b.max_cl);
+    out.min_cl = mix(a.min_cl, b.min_cl);
+    out.min_cd = mix(a.min_cd, b.min_cd);
+    out.cl_at_min_cd = mix(a.cl_at_min_cd, b.cl_at_min_cd);
+    out.dcd_dcl2 = mix(a.dcd_dcl2, b.dcd_dcl2);
+    out.re_exp = mix(a.re_exp, b.re_exp);
+    return out;
+}
+
 std::optional<std::pair<double, double>> lift_line(int64_t airfoil_id, std::optional<double> re) {
     const auto p = section_params(airfoil_id, re);
     if (!p) return std::nullopt;

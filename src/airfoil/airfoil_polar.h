@@ -215,6 +215,17 @@ struct SectionParams {
 // (not cached then). Cached per airfoil and re rounded to a whole number.
 std::shared_ptr<const SectionParams> section_params(int64_t airfoil_id, std::optional<double> re = std::nullopt);
 
+// a + t (b - a) coefficient by coefficient (lift limits included); name,
+// source and re_ref of the nearer.
+SectionParams blend(const SectionParams& a, const SectionParams& b, double t);
+
+// The section at Reynolds number `re`: the fits of the two stored polars
+// whose Reynolds numbers bracket it, every coefficient (lift limits
+// included) linear in ln Re between them, re_ref = re; beyond the stored
+// range the nearest polar's fit as it is. Name and source of the nearer
+// polar. Absent without polars.
+std::optional<SectionParams> section_params_at(int64_t airfoil_id, double re);
+
 // (lift slope per radian, zero-lift angle in degrees) of section_params.
 std::optional<std::pair<double, double>> lift_line(int64_t airfoil_id, std::optional<double> re = std::nullopt);
 

@@ -67,10 +67,7 @@ sqlite::Connection read_connection(const std::filesystem::path& path) {
     return conn;
 }
 
-bool available() {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(catalogue_file(), ec);
-}
+bool available() { return database::usable(catalogue_file()); }
 
 std::vector<CatalogueRow> search(const std::string& query, int limit) {
     if (!available()) return {};

@@ -45,7 +45,9 @@ void set_catalogue_file(const std::filesystem::path& path);
 sqlite::Connection read_connection();
 sqlite::Connection read_connection(const std::filesystem::path& path);
 
-// The catalogue file exists as a regular file. Opens nothing, never fails.
+// The catalogue file exists as a regular file and passes the check made
+// before a catalogue is used (not damaged, not of a newer program; see
+// database::usable). Writes nothing, never fails.
 bool available();
 
 // One catalogue row: id, name, filename, point_count and the four shape

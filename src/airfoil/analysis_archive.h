@@ -123,6 +123,10 @@ Json airfoil_record(sqlite::Connection& conn, const sqlite::Row& row);
 
 // ------------------------------------------------------------ other stores
 
+// A store's own check of a row that an import gives it: InvalidValue naming
+// the first value the store would not take.
+using RowCheck = std::function<void(const sqlite::Row&)>;
+
 // Where the other stores keep their files, and what they rebuild by
 // themselves. A kind is "glider" or "hpa".
 struct OtherStores {
@@ -143,6 +147,10 @@ struct OtherStores {
     // Brings that store up (file, tables) and returns its path, used when
     // an import writes it; empty: `autocalc` as it is.
     std::function<Path()> open_autocalc;
+    // The aircraft and propeller stores' checks of an imported row (empty:
+    // the column checks alone).
+    RowCheck check_aircraft;
+    RowCheck check_propeller;
 };
 
 struct AircraftEntry {

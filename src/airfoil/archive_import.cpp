@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "airfoil/database.h"
+#include "common/number_text.h"
 #include "common/text.h"
 
 namespace halvane::analysis_archive {
@@ -27,19 +28,95 @@ std::string trimmed(const std::string& text) { return QString::fromStdString(tex
 
 std::string now_text() { return local_time_text(std::chrono::system_clock::now()); }
 
-// A JSON value as a value to store; nested data is no stored value.
-Value stored(const Json& v, const std::string& column) {
-    if (v.is_null()) return {};
-    if (v.is_boolean()) return int64_t{v.get<bool>() ? 1 : 0};
-    if (v.is_number_unsigned()) {
-        if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-            damaged(column + " の整数が大きすぎます");
-        return static_cast<int64_t>(v.get<uint64_t>());
+// A column of a table the import writes: its name, the kind of value its
+// declared type takes (SQLite's affinity rules) and whether it may be null.
+struct Column {
+    enum Kind { Integer, Real, Text, Any };
+    std::string name;
+    Kind kind = Any;
+    bool not_null = false;
+};
+
+Column::Kind kind_of(const std::string& declared) {
+    const std::string type = QString::fromStdString(declared).toUpper().toStdString();
+    if (type.find("INT") != std::string::npos) return Column::Integer;
+    if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+        type.find("TEXT") != std::string::npos)
+        return Column::Text;
+    if (type.empty() || type.find("BLOB") != std::string::npos) return Column::Any;
+    return Column::Real;
+}
+
+// The bounds of the numbers of a column (in any table that has it): low to
+// high, the low end itself allowed or not. Spans and chords are positive,
+// counts, conditions and rates not negative, transition points on the chord.
+struct NumberRule {
+    const char* column;
+    double low;
+    double high;
+    bool low_open;
+};
+
+constexpr double NO_LIMIT = std::numeric_limits<double>::max();
+
+constexpr NumberRule NUMBER_RULES[] = {
+    {"span_m", 0.0, 1000.0, true},         {"chord_m", 0.0, 1000.0, true},
+    {"wing_area_m2", 0.0, NO_LIMIT, false}, {"reynolds", 0.0, NO_LIMIT, false},
+    {"mach", 0.0, NO_LIMIT, false},        {"ncrit", 0.0, NO_LIMIT, false},
+    {"xtr_top", 0.0, 1.0, false},          {"xtr_bot", 0.0, 1.0, false},
+    {"iter_limit", 0.0, NO_LIMIT, false},  {"panel_count", 0.0, NO_LIMIT, false},
+    {"point_count", 0.0, NO_LIMIT, false}, {"converged_count", 0.0, NO_LIMIT, false},
+    {"requested_count", 0.0, NO_LIMIT, false}, {"sample_rate_hz", 0.0, NO_LIMIT, false},
+    {"sample_count", 0.0, NO_LIMIT, false}, {"mass_kg", 0.0, NO_LIMIT, false},
+};
+
+// The value that the column receives for the archive's value `v`, checked
+// for its kind and its bounds; `where` names the record for the message.
+// Null goes only where the column allows it; a real must be finite.
+Value stored(const Json& v, const Column& c, const std::string& where) {
+    const std::string field = where + " の " + c.name;
+    auto refuse = [&](const std::string& why) {
+        damaged(field + " の値 " + dump_json(v, JsonStyle::compact()).substr(0, 80) + " は" + why);
+    };
+    if (v.is_null()) {
+        if (c.not_null) damaged(field + " が空です");
+        return {};
     }
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_float()) return v.get<double>();
-    if (v.is_string()) return v.get<std::string>();
-    damaged(column + " の値が入れ子になっています");
+    if (v.is_structured() || v.is_binary()) damaged(field + " の値が入れ子になっています");
+    Value out;
+    if (v.is_string()) {
+        if (c.kind == Column::Integer || c.kind == Column::Real) refuse("数値ではありません");
+        return v.get<std::string>();
+    }
+    if (c.kind == Column::Text) refuse("文字列ではありません");
+    if (v.is_boolean()) {
+        out = int64_t{v.get<bool>() ? 1 : 0};
+    } else if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) refuse("大きすぎます");
+        out = static_cast<int64_t>(v.get<uint64_t>());
+    } else if (v.is_number_integer()) {
+        out = v.get<int64_t>();
+    } else {
+        const double x = v.get<double>();
+        if (!std::isfinite(x)) refuse("有限の数値ではありません");
+        if (c.kind == Column::Integer) {
+            if (x != std::trunc(x) || std::fabs(x) >= 9.2e18) refuse("整数ではありません");
+            out = static_cast<int64_t>(x);
+        } else {
+            out = x;
+        }
+    }
+    const double number = std::holds_alternative<int64_t>(out) ? static_cast<double>(std::get<int64_t>(out))
+                                                                : std::get<double>(out);
+    for (const NumberRule& rule : NUMBER_RULES) {
+        if (c.name != rule.column) continue;
+        const bool above = rule.low_open ? number > rule.low : number >= rule.low;
+        if (!above || number > rule.high) {
+            refuse(std::string("範囲外です（") + format_repr(rule.low) + (rule.low_open ? " より大きく" : " 以上") +
+                   (rule.high < NO_LIMIT ? "、" + format_repr(rule.high) + " 以下" : std::string()) + "）");
+        }
+    }
+    return out;
 }
 
 // A text of a record ("" for absent or null; numbers in their JSON form).
@@ -65,15 +142,18 @@ std::string table_of(const std::string& schema, const std::string& table) {
     return schema.empty() ? table : "\"" + schema + "\"." + table;
 }
 
-std::vector<std::string> columns_of(sqlite::Connection& conn, const std::string& schema, const std::string& table) {
-    std::vector<std::string> out;
+using Columns = std::vector<Column>;
+
+Columns columns_of(sqlite::Connection& conn, const std::string& schema, const std::string& table) {
+    Columns out;
     auto st = conn.prepare("PRAGMA " + (schema.empty() ? std::string() : "\"" + schema + "\".") + "table_info(" + table + ")");
-    while (st.step()) out.push_back(st.get_text(1));
+    while (st.step()) out.push_back({st.get_text(1), kind_of(st.get_text(2)), st.get_int(3) != 0});
     return out;
 }
 
-bool has(const std::vector<std::string>& list, const std::string& name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
+const Column* find_column(const Columns& columns, const std::string& name) {
+    const auto it = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+    return it == columns.end() ? nullptr : &*it;
 }
 
 // Inserts the named values; returns the new row id.
@@ -92,17 +172,26 @@ int64_t insert(sqlite::Connection& conn, const std::string& table, const std::ve
 
 Json stored_json(const sqlite::Row& row) { return row_json(row); }
 
-// The record's members that are columns of the table, as values to store,
-// `id` and the named parent column left out; the names the table lacks go to
-// `dropped`.
-std::vector<std::pair<std::string, Value>> column_values(const Json& record, const std::vector<std::string>& columns,
-                                                         std::set<std::string>& dropped, const char* parent = "") {
+// The record's members that are columns of the table, as checked values to
+// store (`where` names the record), `id` and the named parent column left
+// out; the names the table lacks go to `dropped`.
+std::vector<std::pair<std::string, Value>> column_values(const Json& record, const Columns& columns,
+                                                         std::set<std::string>& dropped, const std::string& where,
+                                                         const char* parent = "") {
     std::vector<std::pair<std::string, Value>> values;
     for (const auto& [name, value] : record.items()) {
-        if (!has(columns, name)) dropped.insert(name);
-        else if (name != "id" && name != parent) values.emplace_back(name, stored(value, name));
+        const Column* column = find_column(columns, name);
+        if (column == nullptr) dropped.insert(name);
+        else if (name != "id" && name != parent) values.emplace_back(name, stored(value, *column, where));
     }
     return values;
+}
+
+// A record's values as a store row, for the store's own check.
+sqlite::Row row_of(const std::vector<std::pair<std::string, Value>>& values) {
+    sqlite::Row row;
+    for (const auto& [name, value] : values) row.set(name, value);
+    return row;
 }
 
 }  // namespace
@@ -157,9 +246,10 @@ std::string unique_name(const std::string& name, const std::set<std::string>& ta
 
 RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const std::string& table,
                      const std::vector<Json>& rows, const std::set<std::string>& skip, const std::string& name_column,
-                     const std::function<void()>& check, const std::function<void(const Json&)>& report) {
+                     const std::function<void()>& check, const std::function<void(const Json&)>& report,
+                     const RowCheck& check_row) {
     RowMerge out;
-    const std::vector<std::string> columns = columns_of(conn, schema, table);
+    const Columns columns = columns_of(conn, schema, table);
     std::vector<Json> candidates;
     std::set<std::string> taken;
     for (const sqlite::Row& row : sqlite::all_rows(conn, "SELECT * FROM " + table_of(schema, table))) {
@@ -174,10 +264,18 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
             if (report) report(record);
             continue;
         }
-        auto values = column_values(record, columns, out.dropped);
+        const std::string label = table + (name_column.empty() ? std::string() : "「" + text_of(record, name_column.c_str()) + "」");
+        auto values = column_values(record, columns, out.dropped, label);
         if (values.empty()) {
             ++out.skipped;
             continue;
+        }
+        if (check_row) {
+            try {
+                check_row(row_of(values));
+            } catch (const InvalidValue& e) {
+                damaged(label + ": " + e.what());
+            }
         }
         if (!name_column.empty()) {
             const std::string old_name = trimmed(text_of(record, name_column.c_str()));
@@ -199,11 +297,10 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
 // ------------------------------------------------------------ flights
 
 FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
-                           const std::string& kind, const std::function<void()>& check,
-                           const std::function<void(const Json&)>& report) {
+                           const std::string& kind, const std::function<void(const Json&)>& report) {
     FlightMerge out;
-    const std::vector<std::string> flight_columns = columns_of(conn, schema, "flights");
-    const std::vector<std::string> sample_columns = columns_of(conn, schema, "flight_samples");
+    const Columns flight_columns = columns_of(conn, schema, "flights");
+    const Columns sample_columns = columns_of(conn, schema, "flight_samples");
     std::map<std::pair<std::string, std::string>, std::vector<Json>> buckets;
     auto bucket_key = [](const Json& row) {
         return std::pair{dump_json(row.value("attempt_name", Json()), JsonStyle::compact()),
@@ -219,7 +316,6 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
     while (records.next(record)) {
         require_object(record, FLIGHTS);
         if (text_of(record, "kind") != kind) continue;
-        if (check) check();
         const Json& row = member_or_empty(record, "row");
         const auto samples_it = record.find("samples");
         const Json samples = samples_it == record.end() || samples_it->is_null() ? Json::array() : *samples_it;
@@ -228,7 +324,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         int64_t flight_id = 0;
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            auto values = column_values(row, flight_columns, out.dropped);
+            auto values = column_values(row, flight_columns, out.dropped, "flights「" + text_of(row, "attempt_name") + "」");
             if (values.empty()) {
                 ++out.skipped;
                 if (report) report(row);
@@ -250,7 +346,8 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
             long long position = 0;
             for (const Json& sample : samples) {
                 require_object(sample, "flight_samples");
-                auto values = column_values(sample, sample_columns, out.dropped, "flight_id");
+                auto values = column_values(sample, sample_columns, out.dropped,
+                                            "flight_samples (" + text_of(row, "attempt_name") + ")", "flight_id");
                 if (!sample.contains("sequence")) values.emplace_back("sequence", int64_t{position});
                 values.emplace_back("flight_id", flight_id);
                 insert(conn, table_of(schema, "flight_samples"), values);
@@ -273,11 +370,11 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
 
 // ------------------------------------------------------------ automatic calculations
 
-AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, const std::function<void()>& check,
+AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
                               const std::function<void(const Json&)>& report) {
     AutocalcMerge out;
-    const std::vector<std::string> run_columns = columns_of(conn, "", "autocalc_runs");
-    std::vector<std::vector<std::string>> child_columns;
+    const Columns run_columns = columns_of(conn, "", "autocalc_runs");
+    std::vector<Columns> child_columns;
     for (const AutocalcChild& child : AUTOCALC_CHILDREN) child_columns.push_back(columns_of(conn, "", child.table));
     std::map<std::pair<std::string, std::string>, std::vector<Json>> buckets;
     auto bucket_key = [](const Json& run) {
@@ -290,7 +387,6 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, c
     }
     Json record;
     while (records.next(record)) {
-        if (check) check();
         require_object(record, AUTOCALC);
         const Json& run = member_or_empty(record, "run");
         std::vector<Json>& bucket = buckets[bucket_key(run)];
@@ -299,7 +395,8 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, c
             if (report) report(run);
             continue;
         }
-        auto values = column_values(run, run_columns, out.dropped);
+        const std::string label = "autocalc_runs「" + text_of(run, "created_at") + "」";
+        auto values = column_values(run, run_columns, out.dropped, label);
         if (values.empty()) {
             ++out.skipped;
             continue;
@@ -311,13 +408,14 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, c
             if (!list->is_array()) damaged(std::string(AUTOCALC_CHILDREN[k].key) + " が一覧ではありません");
             for (const Json& child : *list) {
                 require_object(child, AUTOCALC_CHILDREN[k].table);
-                auto child_values = column_values(child, child_columns[k], out.dropped, "run_id");
+                auto child_values = column_values(child, child_columns[k], out.dropped,
+                                                  std::string(AUTOCALC_CHILDREN[k].table) + " (" + label + ")", "run_id");
                 child_values.emplace_back("run_id", run_id);
                 insert(conn, AUTOCALC_CHILDREN[k].table, child_values);
             }
         }
         bucket.push_back(run);
-        ++out.added;
+        out.added.push_back(run_id);
         if (report) report(run);
     }
     return out;
@@ -344,10 +442,29 @@ std::set<std::string> existing_keys(sqlite::Connection& conn) {
 
 namespace {
 
+// Deletes the automatic-calculation runs (with their sections and track) in
+// one transaction of their own.
+void remove_runs(sqlite::Connection& conn, const std::vector<int64_t>& ids) {
+    sqlite::Transaction undo(conn);
+    auto st = conn.prepare("DELETE FROM autocalc_runs WHERE id=?");
+    for (const int64_t id : ids) {
+        st.reset();
+        st.bind_all(id).run();
+    }
+    undo.commit();
+}
+
+// The archive's value of a column, checked as stored() checks it; a column
+// the table does not declare takes any plain value.
+Value checked_member(const Json& value, const Columns& columns, const std::string& column, const std::string& where) {
+    const Column* info = find_column(columns, column);
+    return stored(value, info != nullptr ? *info : Column{column}, where);
+}
+
 // The value to store for an airfoil column the record may lack.
-Value airfoil_value(const Json& record, const std::string& column) {
+Value airfoil_value(const Json& record, const Columns& columns, const std::string& column, const std::string& where) {
     const auto it = record.find(column);
-    if (it != record.end() && !it->is_null()) return stored(*it, column);
+    if (it != record.end() && !it->is_null()) return checked_member(*it, columns, column, where);
     if (column == "imported_at") return now_text();
     if (column == "point_count") {
         const auto c = record.find("coordinates");
@@ -359,9 +476,9 @@ Value airfoil_value(const Json& record, const std::string& column) {
     return {};
 }
 
-Value run_value(const Json& run, const std::string& column) {
+Value run_value(const Json& run, const Columns& columns, const std::string& column, const std::string& where) {
     const auto it = run.find(column);
-    if (it != run.end() && !it->is_null()) return stored(*it, column);
+    if (it != run.end() && !it->is_null()) return checked_member(*it, columns, column, where);
     if (column == "created_at") return now_text();
     if (column == "status") return std::string("completed");
     if (column == "log" || column == "error_message") return std::string();
@@ -370,13 +487,6 @@ Value run_value(const Json& run, const std::string& column) {
         return int64_t{0};
     if (column == "reynolds" || column == "mach" || column == "ncrit" || column.starts_with("alpha_")) return 0.0;
     return {};
-}
-
-// A run read back as the catalogue would hand it to run_key.
-sqlite::Row run_row(const std::vector<std::pair<std::string, Value>>& values) {
-    sqlite::Row row;
-    for (const auto& [name, value] : values) row.set(name, value);
-    return row;
 }
 
 }  // namespace
@@ -400,8 +510,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     long long total = 0;
     if (const auto it = m.find("counts"); it != m.end() && it->is_object())
         for (const char* kind : {"airfoils", "runs", "aircraft", "propellers", "flights", "autocalc"})
-            if (const auto n = it->find(kind); n != it->end() && n->is_number())
-                total += std::clamp<long long>(n->get<long long>(), 0, 1LL << 40);
+            if (const auto n = it->find(kind); n != it->end()) total += manifest_count(*n);
 
     // Column lists: names this version does not know are dropped.
     auto usable = [&](const char* key, auto known) {
@@ -448,11 +557,16 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     // Aircraft rows by kind; a store is made only for a kind the archive holds.
     std::map<std::string, std::vector<Json>> aircraft_rows_by_kind;
     if (reads(SECTION_AIRCRAFT)) {
-        RecordStream stream(archive, AIRCRAFT);
+        RecordStream stream(archive, AIRCRAFT, check);
         Json record;
-        while (stream.next(record)) {
-            require_object(record, AIRCRAFT);
-            aircraft_rows_by_kind[text_of(record, "kind")].push_back(member_or_empty(record, "row"));
+        try {
+            while (stream.next(record)) {
+                require_object(record, AIRCRAFT);
+                aircraft_rows_by_kind[text_of(record, "kind")].push_back(member_or_empty(record, "row"));
+            }
+        } catch (const Cancelled&) {
+            result.cancelled = true;  // before anything was written
+            return result;
         }
         for (const auto& [kind, path] : stores.aircraft)
             if (aircraft_rows_by_kind.contains(kind))
@@ -466,7 +580,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
 
     // The automatic-calculation store keeps a write-ahead log, which an
     // attached file cannot share atomically: it gets a connection and a
-    // transaction of its own, committed right after the catalogue's.
+    // transaction of its own, committed just before the catalogue's.
     Path autocalc_path;
     if (reads(SECTION_AUTOCALC)) autocalc_path = stores.open_autocalc ? stores.open_autocalc() : stores.autocalc;
 
@@ -493,7 +607,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
     sqlite::Transaction transaction(conn);
     std::optional<sqlite::Connection> autocalc_conn;
     std::optional<sqlite::Transaction> autocalc_transaction;
-    bool autocalc_done = false;
+    std::vector<int64_t> autocalc_added;  // the runs this import added, once their merge is complete
     try {
         if (reads(SECTION_ANALYSES)) {
             // Stored airfoils by file name, and where the archive's runs of
@@ -540,11 +654,14 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
             };
             std::set<std::string> keys = existing_keys(conn);
             std::map<std::pair<std::string, std::string>, int64_t> solver_ids;
+            const Columns airfoil_columns = columns_of(conn, "", "airfoils");
+            const Columns run_columns = columns_of(conn, "", "analysis_runs");
+            const Columns point_columns_here = columns_of(conn, "", "polar_points");
+            const Column coordinate_column{"coordinates", Column::Real, true};
             auto coordinate = conn.prepare("INSERT INTO coordinates (airfoil_id, sequence, x, y) VALUES (?,?,?,?)");
-            RecordStream airfoils(archive, AIRFOILS);
+            RecordStream airfoils(archive, AIRFOILS, check);
             Json record;
             while (airfoils.next(record)) {
-                check();
                 require_object(record, AIRFOILS);
                 ++done;
                 const std::string filename = trimmed(text_of(record, "filename"));
@@ -568,10 +685,12 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                     ++c["airfoils_skipped"];
                     continue;
                 }
+                const std::string where = "airfoils「" + filename + "」";
                 std::vector<std::pair<std::string, Value>> values;
                 for (const char* column : AIRFOIL_COLUMNS)
-                    values.emplace_back(column, std::string(column) == "filename" ? Value(stored_name)
-                                                                               : airfoil_value(record, column));
+                    values.emplace_back(column, std::string(column) == "filename"
+                                                    ? Value(stored_name)
+                                                    : airfoil_value(record, airfoil_columns, column, where));
                 const int64_t id = insert(conn, "airfoils", values);
                 airfoil_ids[lower(stored_name)] = id;
                 taken.insert(lower(stored_name));
@@ -585,7 +704,9 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())
                             damaged(filename + " の座標が数の組ではありません");
                         coordinate.reset();
-                        coordinate.bind_all(id, sequence++, pair[0].get<double>(), pair[1].get<double>()).run();
+                        coordinate.bind_all(id, sequence++, stored(pair[0], coordinate_column, where),
+                                            stored(pair[1], coordinate_column, where))
+                            .run();
                     }
                 }
                 ++c["airfoils_added"];
@@ -598,9 +719,8 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
             }
             point_sql += ") VALUES (" + marks + ")";
             auto point = conn.prepare(point_sql);
-            RecordStream analyses(archive, ANALYSES);
+            RecordStream analyses(archive, ANALYSES, check);
             while (analyses.next(record)) {
-                check();
                 require_object(record, ANALYSES);
                 ++done;
                 const Json& run = member_or_empty(record, "run");
@@ -611,17 +731,20 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                     ++c["runs_skipped"];
                     continue;
                 }
+                const std::string where = "analyses (" + filename + ")";
                 std::vector<std::pair<std::string, Value>> values = {{"airfoil_id", airfoil->second.id}, {"solver_id", Value{}}};
-                for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(run, column));
-                const Value solver_name = solver.contains("name") ? stored(solver["name"], "solver") : Value{};
-                const Value solver_version = solver.contains("version") ? stored(solver["version"], "solver") : Value{};
+                for (const char* column : RUN_COLUMNS) values.emplace_back(column, run_value(run, run_columns, column, where));
+                const Column solver_text{"solver", Column::Text};
+                const Value solver_name = solver.contains("name") ? stored(solver["name"], solver_text, where) : Value{};
+                const Value solver_version =
+                    solver.contains("version") ? stored(solver["version"], solver_text, where) : Value{};
                 // A run is present under the archive's key or under the key
                 // of the values as they are stored here. The archive's key
                 // names the archive's file name, which for a renamed airfoil
                 // is another airfoil's here.
                 const std::string given = airfoil->second.renamed ? std::string() : text_of(record, "key");
                 const std::string stored_filename = airfoil->second.filename.empty() ? filename : airfoil->second.filename;
-                const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, run_row(values));
+                const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, row_of(values));
                 if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
                     ++c["runs_skipped"];
                     continue;
@@ -631,7 +754,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                 if (solver_id == solver_ids.end()) {
                     auto add = conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?,?,?)");
                     add.bind(1, solver_name).bind(2, solver_version)
-                        .bind(3, solver.contains("executable") ? stored(solver["executable"], "executable") : Value{})
+                        .bind(3, solver.contains("executable") ? stored(solver["executable"], solver_text, where) : Value{})
                         .run();
                     auto find = conn.prepare("SELECT id FROM solvers WHERE name=? AND version=?");
                     find.bind(1, solver_name).bind(2, solver_version);
@@ -650,7 +773,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                         point.bind(1, run_id);
                         int index = 2;
                         for (const auto& [i, name] : point_pick)
-                            point.bind(index++, i < p.size() ? stored(p[i], name) : Value{});
+                            point.bind(index++, i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
                         point.run();
                         ++n;
                     }
@@ -665,7 +788,7 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         // Aircraft and propellers: each kind's rows into its store.
         auto propeller_rows = [&] {
             std::vector<Json> rows;
-            RecordStream stream(archive, PROPELLERS);
+            RecordStream stream(archive, PROPELLERS, check);
             Json record;
             while (stream.next(record)) {
                 require_object(record, PROPELLERS);
@@ -683,9 +806,10 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         };
         // A merge stopped by a cancel leaves nothing of its own behind.
         auto merge_rows = [&](const std::string& schema, const char* table, const std::vector<Json>& rows,
-                              const char* counter, const char* label) {
+                              const char* counter, const char* label, const RowCheck& check_row) {
             sqlite::Savepoint merge(conn, "merge");
-            const RowMerge r = import_rows(conn, schema, table, rows, NAMED_SKIP, "name", check, row_report(label));
+            const RowMerge r =
+                import_rows(conn, schema, table, rows, NAMED_SKIP, "name", check, row_report(label), check_row);
             merge.release();
             c[std::string(counter) + "_added"] += r.added;
             c[std::string(counter) + "_skipped"] += r.skipped;
@@ -694,13 +818,13 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                 result.renamed.push_back(std::string(label) + " 「" + from + "」→「" + to + "」");
         };
         for (const auto& [kind, schema] : aircraft_schema)
-            merge_rows(schema, "aircraft", aircraft_rows_by_kind[kind], "aircraft", "機体");
+            merge_rows(schema, "aircraft", aircraft_rows_by_kind[kind], "aircraft", "機体", stores.check_aircraft);
         if (!propeller_schema.empty())
-            merge_rows(propeller_schema, "propeller", propeller_rows(), "propellers", "プロペラ");
+            merge_rows(propeller_schema, "propeller", propeller_rows(), "propellers", "プロペラ", stores.check_propeller);
         for (const auto& [kind, schema] : flight_schema) {
-            RecordStream stream(archive, FLIGHTS);
+            RecordStream stream(archive, FLIGHTS, check);
             sqlite::Savepoint merge(conn, "merge");
-            const FlightMerge f = import_flights(conn, schema, stream, kind, check, [&](const Json& row) {
+            const FlightMerge f = import_flights(conn, schema, stream, kind, [&](const Json& row) {
                 ++done;
                 say("飛行記録 " + text_of(row, "attempt_name") + " を取り込んでいます…");
             });
@@ -713,24 +837,32 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
         if (!autocalc_path.empty()) {
             autocalc_conn.emplace(database::connect(autocalc_path));
             autocalc_transaction.emplace(*autocalc_conn);
-            RecordStream stream(archive, AUTOCALC);
-            const AutocalcMerge a = import_autocalc(*autocalc_conn, stream, check, [&](const Json& run) {
+            RecordStream stream(archive, AUTOCALC, check);
+            const AutocalcMerge a = import_autocalc(*autocalc_conn, stream, [&](const Json& run) {
                 ++done;
                 std::string label = text_of(run, "label");
                 if (label.empty()) label = text_of(run, "created_at");
                 say("自動計算 " + label + " を取り込んでいます…");
             });
-            c["autocalc_added"] += a.added;
+            c["autocalc_added"] += static_cast<long long>(a.added.size());
             c["autocalc_skipped"] += a.skipped;
             result.dropped_columns.insert(a.dropped.begin(), a.dropped.end());
-            autocalc_done = true;
+            autocalc_added = a.added;
+            // A stop inside the automatic-calculation merge leaves nothing
+            // of it: only a complete merge commits.
+            autocalc_transaction->commit();
         }
     } catch (const Cancelled&) {
         result.cancelled = true;  // the whole records read so far are kept
     }
-    transaction.commit();
-    // A stop inside the automatic-calculation merge leaves nothing of it.
-    if (autocalc_done) autocalc_transaction->commit();
+    try {
+        transaction.commit();
+    } catch (...) {
+        // The runs committed just before go again, so that the stores stay
+        // as they were.
+        if (!autocalc_added.empty()) remove_runs(*autocalc_conn, autocalc_added);
+        throw;
+    }
     if (progress) progress(total, total, "読み込みが終わりました");
     return result;
 }

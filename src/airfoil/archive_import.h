@@ -1,8 +1,21 @@
 // The merge-import of an all-data archive: what the stores lack is added,
-// nothing is overwritten. The whole import is one transaction over the
-// catalogue with every other store attached, so a failure anywhere (a
-// damaged member found at its end included) leaves every store as it was; a
-// cancel keeps the whole records read so far.
+// nothing is overwritten, and every value is checked for its column before
+// it is stored (its kind, a finite number, the bounds of lengths and counts,
+// and the aircraft and propeller stores' own checks).
+//
+// What the import guarantees across the stores: the catalogue and the
+// aircraft, propeller and flight-record stores are one transaction (the
+// other files attached to the catalogue's connection). The
+// automatic-calculation store keeps a write-ahead log, which cannot join
+// that transaction: its runs go in a transaction of their own that commits
+// just before the others. A failure before the commits (a damaged member
+// found at its end included) leaves every store as it was; when the others'
+// commit fails after the runs were committed, those runs are deleted again.
+// Only a process killed between the two commits (or a failing deletion)
+// leaves the automatic-calculation runs imported without the rest; importing
+// the archive again then adds just the rest, since present records are
+// skipped. A cancel keeps the whole records read so far (a merge of a store
+// stopped midway keeps nothing of that store).
 #pragma once
 
 #include <set>
@@ -40,10 +53,13 @@ struct RowMerge {
 // Adds the records the table lacks to `schema`.`table` of an open connection
 // inside its transaction; `name_column` (may be empty) keeps names unique.
 // `check` runs before each record; `report` hears of every record counted.
+// Every value is checked for its column (kind, finite, bounds) and the
+// values of a record to be added go through `check_row` (may be empty);
+// a refused value throws ArchiveError naming the record and the field.
 RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const std::string& table,
                      const std::vector<Json>& rows, const std::set<std::string>& skip,
                      const std::string& name_column, const std::function<void()>& check,
-                     const std::function<void(const Json&)>& report);
+                     const std::function<void(const Json&)>& report, const RowCheck& check_row = {});
 
 struct FlightMerge {
     long long added = 0;
@@ -54,12 +70,12 @@ struct FlightMerge {
 
 // Adds the flights the store lacks, with their samples; a stored flight
 // without samples receives the archive's. Only records of `kind` are read.
+// Values are checked as import_rows checks them.
 FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
-                           const std::string& kind, const std::function<void()>& check,
-                           const std::function<void(const Json&)>& report);
+                           const std::string& kind, const std::function<void(const Json&)>& report);
 
 struct AutocalcMerge {
-    long long added = 0;
+    std::vector<int64_t> added;  // the new runs' ids
     long long skipped = 0;
     std::set<std::string> dropped;
 };
@@ -68,7 +84,8 @@ struct AutocalcMerge {
 // each with its sections and track under its new id. A run matches a stored
 // one of the same created_at and label whose values agree; a record without
 // a known column is skipped unheard. `report` hears of every run counted.
-AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records, const std::function<void()>& check,
+// Values are checked as import_rows checks them.
+AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
                               const std::function<void(const Json&)>& report);
 
 // The run keys of every stored run of the catalogue.
@@ -76,10 +93,12 @@ std::set<std::string> existing_keys(sqlite::Connection& conn);
 
 // Reads the archive at `in_path` into the catalogue at `db_path` and the
 // other stores. Throws ArchiveError for a file that is no archive of this
-// application, for a damaged record and for a catalogue or store that keeps
-// a write-ahead log (one transaction over several files would not be atomic
-// then), and store errors as they come; in every such case no store has
-// changed.
+// application, for a damaged record or a value its column or store refuses,
+// and for a catalogue or attached store that keeps a write-ahead log (one
+// transaction over several files would not be atomic then), and store errors
+// as they come; in every such case no store has changed (see above for a
+// process killed between the commits). The cancel test is asked before every
+// line and every block of the archive's members.
 data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
                                           const data_archive::Progress& progress = {},
                                           const data_archive::IsCancelled& is_cancelled = {});

@@ -59,6 +59,7 @@ bool empty_value(const Json& v) {
 std::vector<long long> version_tuple(const Json& text) {
     if (empty_value(text)) return {};
     const std::string s = text.is_string() ? text.get<std::string>() : dump_json(text, JsonStyle::compact());
+    constexpr long long LARGEST = std::numeric_limits<long long>::max();
     std::vector<long long> out;
     for (size_t i = 0; i < s.size();) {
         if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
@@ -66,11 +67,24 @@ std::vector<long long> version_tuple(const Json& text) {
             continue;
         }
         long long n = 0;
-        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
-            n = std::min<long long>(n * 10 + (s[i] - '0'), std::numeric_limits<long long>::max() / 10);
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
+            const int digit = s[i] - '0';
+            n = n > (LARGEST - digit) / 10 ? LARGEST : n * 10 + digit;
+        }
         out.push_back(n);
     }
     return out;
+}
+
+long long manifest_count(const Json& value) {
+    if (value.is_number_unsigned()) return static_cast<long long>(std::min<uint64_t>(value.get<uint64_t>(), COUNT_CAP));
+    if (value.is_number_integer()) return std::clamp<long long>(value.get<long long>(), 0, COUNT_CAP);
+    if (value.is_number_float()) {
+        const double x = value.get<double>();
+        if (!std::isfinite(x)) return 0;
+        return static_cast<long long>(std::clamp(x, 0.0, static_cast<double>(COUNT_CAP)));
+    }
+    return 0;
 }
 
 Json parse_archive_json(std::string_view text) {
@@ -205,7 +219,7 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection) {
     const Json& m = inspection.manifest;
     if (auto it = m.find("counts"); it != m.end() && it->is_object())
         for (const auto& [key, value] : it->items())
-            if (value.is_number()) d.counts[key] = std::max<long long>(0, value.get<long long>());
+            if (value.is_number()) d.counts[key] = manifest_count(value);
     const auto text = [&](const char* key) {
         const auto it = m.find(key);
         return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -218,7 +232,8 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection) {
     return d;
 }
 
-RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name) : name_(name) {
+RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name, std::function<void()> check)
+    : name_(name), check_(std::move(check)) {
     if (!archive.has(name)) {
         end_ = true;
         return;
@@ -228,6 +243,7 @@ RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name
     } catch (const std::exception& e) {
         throw ArchiveError(std::string(UNREADABLE) + e.what());
     }
+    block_.resize(size_t{1} << 16);
 }
 
 bool RecordStream::next_line(std::string& line) {
@@ -246,22 +262,28 @@ bool RecordStream::next_line(std::string& line) {
             start_ = buffer_.size();
             return true;
         }
+        if (check_) check_();
         buffer_.erase(0, start_);
         start_ = 0;
+        size_t got = 0;
         try {
-            if (member_->read(buffer_, 1 << 20) == 0) {
-                end_ = true;
-                member_.reset();
-            }
+            got = member_->read(block_.data(), block_.size());
         } catch (const std::exception& e) {
             throw ArchiveError(std::string(UNREADABLE) + e.what());
+        }
+        if (got == 0) {
+            end_ = true;
+            member_.reset();
+        } else {
+            buffer_.append(block_.data(), got);
         }
     }
 }
 
 bool RecordStream::next(Json& record) {
-    std::string line;
+    std::string& line = line_;
     while (next_line(line)) {
+        if (check_) check_();
         ++line_number_;
         size_t a = 0, b = line.size();
         while (a < b && blank(line[a])) ++a;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,8 +29,16 @@ inline constexpr int JSON_DEPTH_CAP = 64;                // nesting of one JSON 
 inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
 
 // The numbers in a version text, in order ("0.05" -> 0, 5;
-// "version-1.2.10b" -> 1, 2, 10). Null, "", 0 and false give nothing.
+// "version-1.2.10b" -> 1, 2, 10); a number too large for 64 bits counts as
+// the largest. Null, "", 0 and false give nothing.
 std::vector<long long> version_tuple(const Json& text);
+
+// The largest count a manifest may state (2^40).
+inline constexpr long long COUNT_CAP = 1LL << 40;
+// A count stated in a manifest as a whole number in 0..COUNT_CAP: an integer
+// or a finite real (truncated) is held to that range before it is converted;
+// anything else (NaN, infinities, text, null) counts 0.
+long long manifest_count(const Json& value);
 
 // Parses one JSON text of an archive: NaN and the infinities are accepted,
 // nesting deeper than JSON_DEPTH_CAP and integers beyond 64 bits are
@@ -66,10 +75,13 @@ data_archive::ArchiveDescription description_of(const Inspection& inspection);
 // The records of one JSON-lines member, one line at a time. Blank lines are
 // passed over; a member the archive lacks gives no records. A line that is
 // too long, not UTF-8 or not JSON throws ArchiveError naming the member and
-// line when it is reached.
+// line when it is reached. `check` (the caller's cancel test, may be empty)
+// runs before every line and before every block inflated, and may throw to
+// stop; the member is read through one block of its own, without an
+// allocation per read.
 class RecordStream {
 public:
-    RecordStream(zip_file::ZipReader& archive, const std::string& name);
+    RecordStream(zip_file::ZipReader& archive, const std::string& name, std::function<void()> check = {});
     // The next record; false at the end.
     bool next(Json& record);
 
@@ -77,8 +89,11 @@ private:
     bool next_line(std::string& line);
 
     std::string name_;
+    std::function<void()> check_;
     std::unique_ptr<zip_file::ZipReader::Member> member_;
+    std::vector<char> block_;
     std::string buffer_;
+    std::string line_;  // the line at hand, its room kept from line to line
     size_t start_ = 0;
     bool end_ = false;
     long long line_number_ = 0;

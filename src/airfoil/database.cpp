@@ -72,6 +72,17 @@ const sqlite::Schema& catalogue_schema() {
 
 void initialize(const Path& path) { sqlite::ensure_schema(path, catalogue_schema(), WRITE_LOCK); }
 
+bool usable(const Path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    try {
+        sqlite::check_store_file(path, catalogue_schema());
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
 std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
                                        const std::optional<std::string>& default_value) {
     initialize(db_path);

@@ -76,6 +76,11 @@ Connection connect(const Path& path);
 // raises sqlite::SchemaTooNew and is left untouched.
 void initialize(const Path& path);
 
+// Whether the file exists and passes the check made before a catalogue is
+// used (sqlite::check_store_file): false for a missing, damaged or unreadable
+// file and for one of a newer program. Writes nothing.
+bool usable(const Path& path);
+
 // The stored text of `key`, or `default_value` when the key has no row.
 std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
                                        const std::optional<std::string>& default_value = std::nullopt);
@@ -153,8 +158,12 @@ using ImportProgress = std::function<void(int, int, const std::string&)>;
 // Imports every "*.dat" (any letter case) below `directory`, in sorted path
 // order, in one transaction. A file already in the catalogue keeps its id;
 // its runs stay when its coordinates are unchanged and go when they changed.
-// A failing file leaves its earlier row untouched and adds its error line.
-// `repair` absent: the stored automatic-repair switch decides.
+// A file that cannot be read or parsed leaves its earlier row untouched and
+// adds its error line. A failure of the store itself (a full disk, a lock
+// held past the busy time-out, an I/O error) ends the import: the whole
+// transaction is rolled back, so that the catalogue is as it was before, and
+// DatabaseError says so. `repair` absent: the stored automatic-repair switch
+// decides.
 ImportResult import_directory(const Path& db_path, const Path& directory, const ImportProgress& progress = {},
                               std::optional<bool> repair = std::nullopt,
                               const std::optional<RepairOptions>& options = std::nullopt);

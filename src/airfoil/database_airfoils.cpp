@@ -2,6 +2,7 @@
 // the airfoil lookups.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "airfoil/database.h"
 #include "common/errors.h"
@@ -150,6 +151,15 @@ std::vector<Path> coordinate_files(const Path& directory) {
     return files;
 }
 
+// The failure of a folder import that the store refused: nothing of the
+// import is kept (the transaction is rolled back as a whole).
+[[noreturn]] void throw_import_undone(const Path& file, const DatabaseError& e) {
+    throw DatabaseError("データベースに書き込めなかったため、翼型の取り込み全体を取り消しました" +
+                            (file.empty() ? std::string() : "（" + file.filename().string() + " で停止）") +
+                            "。データベースは取り込みの前のままです。" + e.what(),
+                        e.code());
+}
+
 }  // namespace
 
 ImportResult import_directory(const Path& db_path, const Path& directory, const ImportProgress& progress,
@@ -169,20 +179,40 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
         CoordinateWriter coords(conn);
         for (int i = 0; i < total; ++i) {
             const Path& file = files[static_cast<size_t>(i)];
+            std::string raw_text;
+            std::optional<ParsedAirfoil> parsed;
             try {
-                const std::string raw_text = read_text(file);
-                const ParsedAirfoil parsed = detail::parse_dat_text(raw_text, file, do_repair, options);
-                sqlite::Savepoint savepoint(conn, "import_file");
-                const auto replaced = store_parsed(conn, coords, parsed, raw_text);
-                savepoint.release();
-                if (replaced) changed.push_back(*replaced);
-                ++result.imported;
+                raw_text = read_text(file);
+                parsed = detail::parse_dat_text(raw_text, file, do_repair, options);
             } catch (const std::exception& e) {
                 result.errors.push_back(file.filename().string() + ": " + e.what());
             }
+            if (parsed) {
+                // A file that cannot be read is that file's error; a failure of
+                // the store (a full disk, a lock, an I/O error) ends the whole
+                // import: SQLite may already have rolled the transaction back,
+                // and files after it must not commit on their own.
+                try {
+                    sqlite::Savepoint savepoint(conn, "import_file");
+                    const auto replaced = store_parsed(conn, coords, *parsed, raw_text);
+                    savepoint.release();
+                    if (replaced) changed.push_back(*replaced);
+                    ++result.imported;
+                } catch (const DatabaseError& e) {
+                    throw_import_undone(file, e);
+                } catch (const std::exception& e) {
+                    // A value of the file that the store refuses: the file's
+                    // savepoint is undone and the others go on.
+                    result.errors.push_back(file.filename().string() + ": " + e.what());
+                }
+            }
             if (progress) progress(i + 1, total, file.filename().string());
         }
-        tx.commit();
+        try {
+            tx.commit();
+        } catch (const DatabaseError& e) {
+            throw_import_undone({}, e);
+        }
     }
     notify_coordinates_changed(db_path, changed);
     return result;

@@ -5,7 +5,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -177,7 +181,106 @@ void ZipWriter::close(const std::function<bool()>& cancelled) {
 
 namespace halvane::zip_file {
 
-ZipReader::ZipReader(const std::filesystem::path& path, Caps caps) : path_(path), caps_(caps) {
+namespace {
+
+// The end-of-central-directory records, as libzip will read them: the ZIP
+// format is read by hand here only to refuse a directory beyond the caps
+// before libzip reads it whole.
+constexpr uint32_t EOCD_SIGNATURE = 0x06054b50;
+constexpr uint32_t EOCD64_SIGNATURE = 0x06064b50;
+constexpr uint32_t EOCD64_LOCATOR_SIGNATURE = 0x07064b50;
+constexpr size_t EOCD_SIZE = 22;
+constexpr size_t EOCD64_LOCATOR_SIZE = 20;
+constexpr size_t EOCD64_SIZE = 56;
+
+uint64_t little_endian(const unsigned char* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool read_at(int fd, unsigned char* data, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, data + done, n - done, static_cast<off_t>(offset + done));
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The largest member count and directory size that any end record at the
+// end of the file declares (a record counts when its comment ends exactly
+// at the end of the file, as libzip requires when it checks consistency);
+// nothing when the file cannot be read or holds no such record, which
+// libzip then refuses itself.
+struct DeclaredDirectory {
+    uint64_t entries = 0;
+    uint64_t bytes = 0;
+};
+
+std::optional<DeclaredDirectory> declared_directory(const std::filesystem::path& path, uint64_t file_size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    const uint64_t tail_size = std::min<uint64_t>(file_size, EOCD_SIZE + 0xffff);
+    std::vector<unsigned char> tail(static_cast<size_t>(tail_size));
+    const uint64_t tail_start = file_size - tail_size;
+    if (!read_at(fd, tail.data(), tail.size(), tail_start)) return std::nullopt;
+    std::optional<DeclaredDirectory> out;
+    for (size_t at = tail.size() >= EOCD_SIZE ? tail.size() - EOCD_SIZE + 1 : 0; at-- > 0;) {
+        const unsigned char* r = tail.data() + at;
+        if (little_endian(r, 4) != EOCD_SIGNATURE) continue;
+        if (at + EOCD_SIZE + little_endian(r + 20, 2) != tail.size()) continue;
+        DeclaredDirectory d{little_endian(r + 10, 2), little_endian(r + 12, 4)};
+        // A ZIP64 locator just before the record points at the record whose
+        // counts libzip takes.
+        const uint64_t record = tail_start + at;
+        unsigned char locator[EOCD64_LOCATOR_SIZE];
+        unsigned char eocd64[EOCD64_SIZE];
+        if (record >= EOCD64_LOCATOR_SIZE && read_at(fd, locator, sizeof locator, record - EOCD64_LOCATOR_SIZE) &&
+            little_endian(locator, 4) == EOCD64_LOCATOR_SIGNATURE) {
+            const uint64_t where = little_endian(locator + 8, 8);
+            if (file_size >= EOCD64_SIZE && where <= file_size - EOCD64_SIZE && read_at(fd, eocd64, sizeof eocd64, where) &&
+                little_endian(eocd64, 4) == EOCD64_SIGNATURE) {
+                d.entries = std::max(d.entries, little_endian(eocd64 + 32, 8));
+                d.bytes = std::max(d.bytes, little_endian(eocd64 + 40, 8));
+            }
+        }
+        if (!out) out = d;
+        out->entries = std::max(out->entries, d.entries);
+        out->bytes = std::max(out->bytes, d.bytes);
+    }
+    return out;
+}
+
+std::string count_text(uint64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+ZipReader::ZipReader(const std::filesystem::path& path, Caps caps)
+    : path_(path), caps_(caps), inflated_cap_(caps.inflated) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec) {
+        if (const auto declared = declared_directory(path, size)) {
+            if (declared->entries > static_cast<uint64_t>(caps_.entries)) {
+                throw Error("書庫の中身が多すぎます（" + count_text(declared->entries) + " 個。上限 " +
+                            count_text(static_cast<uint64_t>(caps_.entries)) + " 個）");
+            }
+            if (declared->bytes > static_cast<uint64_t>(caps_.directory_bytes) || declared->bytes > size) {
+                throw Error("書庫の目次が大きすぎます（" + count_text(declared->bytes) + " バイト）");
+            }
+        }
+        const long double cap = static_cast<long double>(caps_.inflated) +
+                                static_cast<long double>(caps_.inflated_per_byte) * static_cast<long double>(size);
+        inflated_cap_ = cap >= static_cast<long double>(std::numeric_limits<long long>::max())
+                            ? std::numeric_limits<long long>::max()
+                            : static_cast<long long>(cap);
+    }
     int error = 0;
     zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (zip_ == nullptr) {
@@ -185,13 +288,14 @@ ZipReader::ZipReader(const std::filesystem::path& path, Caps caps) : path_(path)
         zip_error_init_with_code(&e, error);
         const std::string reason = zip_error_strerror(&e);
         zip_error_fini(&e);
-        throw Error(reason);
+        throw Error("ZIP 書庫として開けません（" + reason + "）");
     }
     const zip_int64_t count = zip_get_num_entries(zip_, 0);
     if (count < 0 || count > caps_.entries) {
         zip_discard(zip_);
         zip_ = nullptr;
-        throw Error("too many members (" + std::to_string(count) + ")");
+        throw Error("書庫の中身が多すぎます（" + std::to_string(count) + " 個。上限 " + std::to_string(caps_.entries) +
+                    " 個）");
     }
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -203,7 +307,9 @@ ZipReader::~ZipReader() {
     if (zip_ != nullptr) zip_discard(zip_);
 }
 
-void ZipReader::fail(const std::string& what) const { throw Error(what + ": " + zip_strerror(zip_)); }
+void ZipReader::fail(const std::string& what) const {
+    throw Error(what + " を読めません（" + zip_strerror(zip_) + "）");
+}
 
 bool ZipReader::has(const std::string& name) const {
     return std::find(names_.begin(), names_.end(), name) != names_.end();
@@ -213,9 +319,9 @@ ZipReader::Member::Member(ZipReader& reader, const std::string& name) : reader_(
     zip_stat_t st;
     if (zip_stat(reader_.zip_, name.c_str(), ZIP_FL_ENC_GUESS, &st) != 0) reader_.fail(name);
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-        throw Error(name + ": encrypted member");
+        throw Error(name + " は暗号化されています");
     if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
-        throw Error(name + ": unsupported compression");
+        throw Error(name + " は対応していない方式で圧縮されています");
     file_ = zip_fopen(reader_.zip_, name.c_str(), ZIP_FL_ENC_GUESS);
     if (file_ == nullptr) reader_.fail(name);
 }
@@ -224,25 +330,24 @@ ZipReader::Member::~Member() {
     if (file_ != nullptr) zip_fclose(file_);
 }
 
-size_t ZipReader::Member::read(std::string& out, size_t n) {
-    const size_t start = out.size();
-    out.resize(start + n);
-    const zip_int64_t got = zip_fread(file_, out.data() + start, n);
-    if (got < 0) {
-        out.resize(start);
-        throw Error(name_ + ": " + zip_file_strerror(file_));
-    }
-    out.resize(start + static_cast<size_t>(got));
+size_t ZipReader::Member::read(char* data, size_t n) {
+    const zip_int64_t got = zip_fread(file_, data, n);
+    if (got < 0) throw Error(name_ + " を読めません（" + zip_file_strerror(file_) + "）");
     reader_.inflated_ += got;
-    if (reader_.inflated_ > reader_.caps_.inflated) throw Error("the archive inflates beyond its limit");
+    if (reader_.inflated_ > reader_.inflated_cap_) {
+        throw Error("書庫を展開すると大きすぎます（上限 " + std::to_string(reader_.inflated_cap_) + " バイト）");
+    }
     return static_cast<size_t>(got);
 }
 
 std::string ZipReader::read_all(const std::string& name, size_t cap) {
     Member member(*this, name);
     std::string out;
-    while (member.read(out, 1 << 16) > 0)
-        if (out.size() > cap) throw Error(name + ": larger than " + std::to_string(cap) + " bytes");
+    char block[1 << 14];
+    for (size_t got; (got = member.read(block, sizeof block)) > 0;) {
+        out.append(block, got);
+        if (out.size() > cap) throw Error(name + " が大きすぎます（上限 " + std::to_string(cap) + " バイト）");
+    }
     return out;
 }
 

@@ -53,14 +53,22 @@ private:
     std::exception_ptr failure_;  // the first exception thrown inside the close
 };
 
-// A ZIP file read with libzip, for files from outside: the directory is
+// A ZIP file read with libzip, for files from outside. The size and member
+// count that the end-of-directory records declare are checked before libzip
+// reads the directory (libzip reads all of it at once); the directory is
 // checked when opened (two members of one name are refused), encrypted
 // members and unknown compressions are refused, and every byte inflated is
 // counted against the caps, since a member's declared size cannot be
-// trusted. Failures throw Error with a reason for the user.
+// trusted. Failures throw Error with a reason for the user (in Japanese,
+// libzip's own text in brackets).
 struct ReadCaps {
-    long long entries = 10000;        // members in the directory
-    long long inflated = 64LL << 30;  // bytes inflated over all reads
+    long long entries = 10000;                // members in the directory
+    long long directory_bytes = 32LL << 20;   // bytes of the central directory
+    // Bytes inflated over all reads: `inflated`, and `inflated_per_byte`
+    // more for every byte of the file (deflate reaches about 1000 to 1 on
+    // repeated bytes, real records a few to a few tens).
+    long long inflated = 64LL << 20;
+    long long inflated_per_byte = 100;
 };
 
 class ZipReader {
@@ -82,9 +90,9 @@ public:
         ~Member();
         Member(const Member&) = delete;
         Member& operator=(const Member&) = delete;
-        // Appends up to `n` further bytes to `out`; 0 at the end. A damaged
+        // Reads up to `n` further bytes into `data`; 0 at the end. A damaged
         // member (its checksum included, found at its end) throws.
-        size_t read(std::string& out, size_t n);
+        size_t read(char* data, size_t n);
 
     private:
         ZipReader& reader_;
@@ -102,6 +110,7 @@ private:
     std::filesystem::path path_;
     Caps caps_;
     long long inflated_ = 0;
+    long long inflated_cap_ = 0;  // from the caps and the file's size
     std::vector<std::string> names_;
 };
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "airfoil_theory/eppler_api.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/cubic_spline.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -137,7 +138,15 @@ Eigen::MatrixX2d prepare_coordinates(const Eigen::MatrixXd& coordinates, int n_p
     t[0] = 0.0;
     for (Eigen::Index i = 1; i < m; ++i) t[i] = t[i - 1] + (p.row(i) - p.row(i - 1)).norm();
     const NaturalCubicSpline spline(t, p);
-    const double t_le = t[le], t_end = t[m - 1];
+    // The leading edge of a nose that lies between two rows, at its share of
+    // the step between them (the nose runs across in y).
+    const theory_adapter::LeadingEdge nose = theory_adapter::leading_edge(p, le);
+    double t_le = t[le];
+    if (nose.after != 0) {
+        const Eigen::Index next = le + nose.after;
+        t_le += (t[next] - t[le]) * std::abs(nose.point[1] - p(le, 1)) / std::abs(p(next, 1) - p(le, 1));
+    }
+    const double t_end = t[m - 1];
     const int last = n - 1;
     Eigen::MatrixX2d out(n, 2);
     for (int k = 0; k < n; ++k) {

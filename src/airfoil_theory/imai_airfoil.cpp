@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <iostream>
 #include <numbers>
 #include <numeric>
 
 #include "airfoil_theory/naca4.h"
 #include "airfoil_theory/theodorsen_spectral.h"
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 
@@ -259,8 +259,7 @@ ImaiAirfoil::Step ImaiAirfoil::_step(double delta_prev) const {
 
 ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double relax, const LineFn& print) {
     double delta_prev = delta;
-    history.clear();
-    converged = false;
+    convergence = ConvergenceRecord(SolverControl{n_iter, tol});
     for (int it = 1; it <= n_iter; ++it) {
         const Step s = _step(delta_prev);
         const Samples A_new = A + relax * (s.A - A);
@@ -279,18 +278,15 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
         B_m1 = Bm1_new;
         delta = delta_val;
         delta_prev = delta_val;
-        history.push_back(diff);
+        const bool done = convergence.add(diff);
         if (verbose) {
             const std::string line = cformat("  iter %2d: max|Δcoef| = %.3e", it, diff);
             if (print)
                 print(line);
             else
-                std::cout << line << '\n';
+                log_message(LogLevel::info, "imai", line);
         }
-        if (diff < tol) {
-            converged = true;
-            break;
-        }
+        if (done || std::isnan(diff)) break;
     }
     return *this;
 }

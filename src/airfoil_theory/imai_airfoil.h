@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/ordered_map.h"
 
 namespace halvane::imai {
@@ -110,8 +111,12 @@ public:
     double A_m1 = 0.0;
     double B_m1 = 0.0;
     double delta = 0.0;
-    bool converged = false;
-    std::vector<double> history;
+    // The largest coefficient change of every successive approximation
+    // against the tolerance of the last solve (NaN: diverged).
+    ConvergenceRecord convergence;
+
+    bool converged() const { return convergence.converged(); }
+    const std::vector<double>& history() const { return convergence.residuals(); }
 
 private:
     // The series z(theta) (or dz/dtheta) on the grid theta_j = 2 pi j/n, and

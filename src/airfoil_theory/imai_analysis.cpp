@@ -74,10 +74,10 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     const imai::ValueMap residuals = airfoil.constraint_residuals();
     Json residual_json = Json::object();
     for (const auto& [key, value] : residuals) residual_json[key] = value;
-    const int iterations = static_cast<int>(airfoil.history.size());
+    const int iterations = static_cast<int>(airfoil.history().size());
     // A mapping that missed its tolerance is still usable while it
     // reproduces the contour.
-    const bool mapping_usable = airfoil.converged || shape_error <= 0.01;
+    const bool mapping_usable = airfoil.converged() || shape_error <= 0.01;
 
     // The contour and its derivatives on the pressure grid, for every angle.
     std::optional<imai::ImaiAirfoil::SurfaceGrid> grid;
@@ -128,7 +128,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         extra["aerodynamic_center_y"] = yf;
         extra["delta_deg"] = c.at("delta_deg");
         extra["beta_deg"] = c.at("beta_deg");
-        extra["mapping_converged"] = airfoil.converged;
+        extra["mapping_converged"] = airfoil.converged();
         extra["mapping_iterations"] = iterations;
         extra["shape_error"] = shape_error;
         extra["constraint_residuals"] = residual_json;
@@ -138,7 +138,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     }
 
     const imai::ValueMap c0 = airfoil.aerodynamic_coefficients(0.0);
-    const double last_change = airfoil.history.empty() ? 0.0 : airfoil.history.back();
+    const double last_change = airfoil.history().empty() ? 0.0 : airfoil.history().back();
     std::string residual_line = "拘束残差: ";
     bool first = true;
     for (const auto& [key, value] : residuals) {
@@ -152,7 +152,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         "入力点数: " + std::to_string(coordinates.rows()) + " / 写像格子: " + std::to_string(cfg.n_panel) +
             " / 調和次数: " + std::to_string(cfg.n_harmonics),
         "反復: " + std::to_string(iterations) + "/" + std::to_string(cfg.iter_limit) +
-            "  収束=" + (airfoil.converged ? "True" : "False") + "  最終係数変化=" + cformat("%.3e", last_change),
+            "  収束=" + (airfoil.converged() ? "True" : "False") + "  最終係数変化=" + cformat("%.3e", last_change),
         cformat("緩和係数=%.3f  許容誤差=%.3e", cfg.relax, cfg.tolerance),
         cformat("形状再現誤差=%.3e", shape_error),
         cformat("δ=%+.6f deg  α0=%+.6f deg  αI=%+.6f deg", c0.at("delta_deg"), c0.at("alpha0_deg"),
@@ -166,7 +166,7 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         log.push_back(ta::trailing_edge_note(gap));
         log_message(LogLevel::info, "imai", name + ": " + log.back());
     }
-    if (!airfoil.converged)
+    if (!airfoil.converged())
         log.push_back("警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
     if (any_unusable) {
         log.push_back(

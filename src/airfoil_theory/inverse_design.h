@@ -29,6 +29,7 @@
 #include "airfoil_theory/theodorsen_geometry.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_section.h"
+#include "common/convergence.h"
 #include "common/errors.h"
 
 namespace halvane::inverse_design {
@@ -223,10 +224,16 @@ std::optional<MapSection> try_frame(const Samples& x, const Samples& y, double a
 
 // ---- The full inverse -----------------------------------------------------
 
+// The target is met when the weighted u of every point is within this of
+// it (u = ln s, so about a relative error of the speed).
+inline constexpr double U_TOLERANCE = 0.005;
+
 struct InverseReport {
     int iterations = 0;      // last outer iteration started
     double cost = 0.0;       // sum of squares of the residual at the result
-    bool converged = false;  // ended by its own test
+    // max_miss after each iteration, against U_TOLERANCE: converged only
+    // when the target is met.
+    ConvergenceRecord convergence;
     double max_miss = 0.0;   // largest weighted |u1 - u_target|
     double rms_miss = 0.0;
     double requested = 0.0;  // largest weighted |u_target - u0|
@@ -234,6 +241,7 @@ struct InverseReport {
     double seconds = 0.0;
     std::string message;
 
+    bool converged() const { return convergence.converged(); }
     // achieved / requested, 1.0 when requested <= 1e-12.
     double ratio() const;
 };

@@ -75,11 +75,18 @@ InverseResult solve(const MapSection& section, const Samples& u_target_in,
         return r;
     };
 
+    // The largest weighted miss of u at the coefficients of the last residual.
+    const auto largest_miss = [&](const Eigen::VectorXd& res) {
+        return theodorsen::nan_max(res.head(m).array().abs()) / scale;
+    };
+
     Samples c = c0;
     Eigen::VectorXd r = residual(c);
     double cost = r.squaredNorm();
     double mu = 1e-7;
     InverseReport report;
+    report.convergence = ConvergenceRecord(SolverControl{max_iter, U_TOLERANCE});
+    bool stalled = false;  // no step lowers the cost any more
     for (int it = 1; it <= max_iter; ++it) {
         report.iterations = it;
         if (cancel && cancel()) throw CalculationCancelled();
@@ -119,21 +126,24 @@ InverseResult solve(const MapSection& section, const Samples& u_target_in,
             }
             mu *= 10.0;
         }
+        report.convergence.add(largest_miss(r));
         if (!accepted || rel < 1e-12) {
-            report.converged = true;
+            stalled = true;
             break;
         }
     }
+    if (stalled && report.convergence.state() == ConvergenceState::not_converged)
+        report.convergence.mark_not_converged("目標の速度分布に届きません（最も近い形を返します）");
 
     InverseResult result{section.with_coeffs(c, label, section.notes), {}};
     report.cost = cost;
     report.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     const Samples u0 = section.u();
     const Samples u1 = result.section.u();
-    report.requested = (w * (u_target - u0).abs()).maxCoeff();
-    report.achieved = (w * (u1 - u0).abs()).maxCoeff();
+    report.requested = theodorsen::nan_max(w * (u_target - u0).abs());
+    report.achieved = theodorsen::nan_max(w * (u1 - u0).abs());
     const Samples miss = w * (u1 - u_target).abs();
-    report.max_miss = miss.maxCoeff();
+    report.max_miss = theodorsen::nan_max(miss);
     report.rms_miss = std::sqrt(miss.square().mean());
     result.report = report;
     return result;

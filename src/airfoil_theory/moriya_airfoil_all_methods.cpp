@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -144,7 +145,10 @@ AirfoilGeometry prepare_airfoil(const Array& x, const Array& y, const std::strin
     const int ite = P(i0, 0) >= P(i1, 0) ? i0 : i1;
     const int ile = ite == i0 ? i1 : i0;
     const Eigen::Vector2d te = P.row(ite).transpose();
-    const Eigen::Vector2d le = P.row(ile).transpose();
+    const theory_adapter::LeadingEdge nose =
+        chord_mode == "x" ? theory_adapter::leading_edge(P, ile)
+                          : theory_adapter::LeadingEdge{P.row(ile).transpose(), ile, 0};
+    const Eigen::Vector2d le = nose.point;
     const Eigen::Vector2d chord_vec = te - le;
     const double chord = chord_vec.norm();
     if (!(chord > 0.0)) throw InvalidValue("弦長が0です。");
@@ -162,12 +166,20 @@ AirfoilGeometry prepare_airfoil(const Array& x, const Array& y, const std::strin
         g.y[i] = rel.dot(g.ey);
     }
 
+    // The two branches meet at the leading edge: on point ile, or between it
+    // and its neighbour on the side of the nose.
     const int nn = static_cast<int>(n);
-    const std::vector<int> b1 = path_forward(ite, ile, nn);
-    std::vector<int> b2 = path_forward(ile, ite, nn);
+    const std::vector<int> b1 = path_forward(ite, nose.after < 0 ? (ile + nn - 1) % nn : ile, nn);
+    std::vector<int> b2 = path_forward(nose.after > 0 ? (ile + 1) % nn : ile, ite, nn);
     std::reverse(b2.begin(), b2.end());
-    auto [x1, y1] = detail::unique_interp_branch(take(g.x, b1), take(g.y, b1));
-    auto [x2, y2] = detail::unique_interp_branch(take(g.x, b2), take(g.y, b2));
+    // Both surfaces start at the leading edge (-1/2, 0) of the chord line.
+    const auto with_nose = [](Array v, double nose) {
+        v.conservativeResize(v.size() + 1);
+        v[v.size() - 1] = nose;
+        return v;
+    };
+    auto [x1, y1] = detail::unique_interp_branch(with_nose(take(g.x, b1), -0.5), with_nose(take(g.y, b1), 0.0));
+    auto [x2, y2] = detail::unique_interp_branch(with_nose(take(g.x, b2), -0.5), with_nose(take(g.y, b2), 0.0));
     if (mean_over_grid(x1, y1) >= mean_over_grid(x2, y2)) {
         g.upper_x = x1, g.upper_y = y1, g.lower_x = x2, g.lower_y = y2;
     } else {
@@ -362,6 +374,7 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
     r.R = o.R;
     Array xi = o.R * r.theta.cos();
     r.residual = std::numeric_limits<double>::infinity();
+    r.convergence = ConvergenceRecord(SolverControl{o.max_iter, o.tol});
     for (int pass = 1; pass <= o.max_iter; ++pass) {
         const Array eta = r.geometry.eta(xi, r.theta);
         const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);
@@ -369,15 +382,13 @@ MoriyaResult solve_moriya(const Array& x, const Array& y, const MoriyaOptions& o
         const double lo = xm.minCoeff(), hi = xm.maxCoeff();
         if (hi - lo > 1e-9) xm = (xm - 0.5 * (lo + hi)) / (hi - lo);
         const Array next = (1.0 - o.relaxation) * xi + o.relaxation * xm;
-        r.residual = (next - xi).abs().maxCoeff();
+        const Array change = (next - xi).abs();
+        r.residual = change.isNaN().any() ? kNaN : change.maxCoeff();
         xi = next;
         r.iterations = pass;
         if (progress && pass % 5 == 0)
             progress(pass, o.max_iter, cformat("逐次写像 %d 回目: 残差 %.3e", pass, r.residual));
-        if (r.residual < o.tol) {
-            r.converged = true;
-            break;
-        }
+        if (r.convergence.add(r.residual) || !std::isfinite(r.residual)) break;
     }
     const Array eta = r.geometry.eta(xi, r.theta);
     const MappingCoefficients c = mapping_coefficients_from_slopes(xi, eta, r.theta, o.n_modes, o.R);

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/ordered_map.h"
 
 namespace halvane::moriya_airfoil {
@@ -62,9 +63,11 @@ struct AirfoilGeometry {
 
 // Brings a contour (open or closed, any units, position and orientation) into
 // the paper frame. chord_mode "farthest": the chord ends are the two points
-// farthest apart; "x": the points of smallest and largest x. The end with the
-// larger x is the trailing edge. InvalidValue for unequal lengths, fewer than
-// 8 values, an unknown mode or a zero chord.
+// farthest apart; "x": the foremost point of the nose (the vertex of the
+// parabola x(y) through the point of smallest x and its two neighbours) and
+// the point of largest x. The end with the larger x is the trailing edge;
+// both surface tables start at the leading edge. InvalidValue for unequal
+// lengths, fewer than 8 values, an unknown mode or a zero chord.
 AirfoilGeometry prepare_airfoil(const Array& x, const Array& y, const std::string& chord_mode = "farthest");
 
 namespace detail {
@@ -132,9 +135,12 @@ struct MoriyaResult {
     Array a;
     Array b;
     int iterations = 0;
-    bool converged = false;
     double residual = 0.0;
+    // The residual of every pass against the tolerance.
+    ConvergenceRecord convergence;
     double R = R_DEFAULT;
+
+    bool converged() const { return convergence.converged(); }
 
     // |C_-1| and its argument; the zero-lift angle is kappa.
     double k() const;

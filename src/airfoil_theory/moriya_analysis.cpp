@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/data_location.h"
@@ -30,6 +31,12 @@ constexpr const char* PRAGER_1937 = "prager1937";
 // (of 0.1 when the lift is smaller).
 constexpr double HALF_POINTS_CL_DIFFERENCE = 0.02;
 constexpr double HALF_POINTS_CL_FLOOR = 0.1;
+// A 1941 point is shown when its lift is within PANEL_CHECK_CL (of 0.1 when
+// the lift is smaller) and its suction peak within PANEL_CHECK_PEAK (plus
+// 0.1) of the panel solution on PANEL_CHECK_STATIONS stations a surface.
+constexpr double PANEL_CHECK_CL = 0.015;
+constexpr double PANEL_CHECK_PEAK = 0.2;
+constexpr int PANEL_CHECK_STATIONS = 120;
 
 std::string text_setting(const Json& settings, const char* key, const char* fallback) {
     if (!settings.is_object() || !settings.contains(key)) return fallback;
@@ -75,6 +82,9 @@ struct MappingSolution {
     int step = 1;
     Array theta;  // thinned circle angles (1938)
     Array x_c, y_c;
+    // The chord's angle from the x axis of the coordinates, degrees: the
+    // mapping's angles of attack are from the chord, the run's from the axis.
+    double chord_angle = 0.0;
     double alpha0 = 0.0;
     Json extra = Json::object();
     std::vector<std::string> log;
@@ -90,7 +100,8 @@ MappingSolution solve_1941(const Array& x, const Array& y, const MoriyaConfig& c
     s.step = stride(static_cast<int>(r.theta.size()), c.cp_points);
     s.x_c = thinned(r.xi, s.step) + 0.5;
     s.y_c = thinned(r.eta, s.step);
-    s.alpha0 = r.alpha_zero_lift_deg();
+    s.chord_angle = std::atan2(r.geometry.ex[1], r.geometry.ex[0]) * 180.0 / kPi;
+    s.alpha0 = r.alpha_zero_lift_deg() + s.chord_angle;
     const auto [xac, yac] = r.aerodynamic_center();
     const double cmac = -r.cm_aerodynamic_center();
     s.extra["method"] = method_caption(MAPPING_1941);
@@ -106,13 +117,13 @@ MappingSolution solve_1941(const Array& x, const Array& y, const MoriyaConfig& c
     s.extra["aerodynamic_center_y_over_c"] = yac;
     s.extra["Cm_aerodynamic_center"] = cmac;
     s.extra["iterations"] = r.iterations;
-    s.extra["converged"] = r.converged;
+    s.extra["converged"] = r.converged();
     s.extra["mapping_residual"] = r.residual;
     s.log.push_back("写像係数: A₋₁=" + real_text(r.A_minus1, 8, 'f', true) + "  B₋₁=" +
                     real_text(r.B_minus1, 8, 'f', true) + "  A₀=" + real_text(r.A0, 8, 'f', true) + "  B₀=" +
                     real_text(r.B0, 8, 'f', true) + "  k=" + real_text(r.k(), 8) + "  κ=" +
                     real_text(r.kappa() * 180.0 / kPi, 6, 'f', true) + "°");
-    s.log.push_back("逐次近似: " + std::to_string(r.iterations) + " 回 / " + (r.converged ? "収束" : "未収束") +
+    s.log.push_back("逐次近似: " + std::to_string(r.iterations) + " 回 / " + (r.converged() ? "収束" : "未収束") +
                     " （残差 " + real_text(r.residual, 3, 'e') + "、判定 " + real_text(c.tol, 1, 'e') + "、緩和 " +
                     real_text(c.relax, 2) + "）");
     s.log.push_back("空力中心 (式43): x/c=" + real_text(xac + 0.5, 5) + ", y/c=" + real_text(yac, 5, 'f', true) +
@@ -128,7 +139,8 @@ MappingSolution solve_1938(const Array& x, const Array& y, const MoriyaConfig& c
     s.theta = thinned(r.theta, s.step);
     s.x_c = 0.5 * s.theta.cos() + 0.5;
     s.y_c = thinned(r.eta, s.step);
-    s.alpha0 = r.alpha_zero_lift_deg();
+    s.chord_angle = std::atan2(r.geometry.ex[1], r.geometry.ex[0]) * 180.0 / kPi;
+    s.alpha0 = r.alpha_zero_lift_deg() + s.chord_angle;
     const double A = r.sum_na(), B = r.sum_nb();
     const double a0 = r.a[0], a1 = r.a.size() > 1 ? r.a[1] : 0.0, b1 = r.b.size() > 1 ? r.b[1] : 0.0;
     const double xac = b1 - 0.5 * (0.5 + B), yac = a0 - a1 + 0.5 * A;
@@ -150,6 +162,45 @@ MappingSolution solve_1938(const Array& x, const Array& y, const MoriyaConfig& c
     return s;
 }
 
+// A point that shows no result: its angle only.
+void withhold(TheoryPoint& p) {
+    p.converged = false;
+    p.values.clear();
+    p.values.insert_or_assign("alpha", p.request);
+    p.cp.reset();
+}
+
+// The 1941 mapping, truncated at its modes, can miss the lift by some per
+// cent and show a suction peak at the nose that the section does not have,
+// which the spike test does not see. Each point is held against the panel
+// solution of the contour the mapping reads (its surface tables in the paper
+// frame) and withheld when its lift or its suction peak disagrees. Returns
+// the number of points withheld.
+int check_against_panels(const ma::MoriyaResult& m, double chord_angle, TheoryResult& result) {
+    const Eigen::Index n = 2 * PANEL_CHECK_STATIONS;
+    Array theta(n + 1);
+    for (Eigen::Index k = 0; k <= n; ++k) theta[k] = 2.0 * kPi * static_cast<double>(k) / static_cast<double>(n);
+    const Array xi = 0.5 * theta.cos();
+    const Array eta = m.geometry.eta(xi, theta);
+    int withheld = 0;
+    for (TheoryPoint& p : result.points) {
+        if (!p.converged) continue;
+        const double a = p.request - chord_angle;
+        const qspec_panel::PanelFlow flow = qspec_panel::solve(xi, eta, a);
+        const double cl = flow.cl(), peak = flow.cp().minCoeff();
+        const Array cp = mapping_pressure(m, a);
+        double mapped_peak = 0.0;
+        for (const double v : cp)
+            if (std::isfinite(v)) mapped_peak = std::min(mapped_peak, v);
+        const bool lift_ok = std::abs(p.values.at("CL").value() - cl) <= PANEL_CHECK_CL * std::max(std::abs(cl), 0.1);
+        const bool peak_ok = std::abs(mapped_peak - peak) <= PANEL_CHECK_PEAK * std::abs(peak) + 0.1;
+        if (lift_ok && peak_ok) continue;
+        withhold(p);
+        ++withheld;
+    }
+    return withheld;
+}
+
 // The sweep of a mapping method: one solution, evaluated at every angle.
 void sweep_mapping(const MappingSolution& s, const MoriyaConfig& c, const std::vector<double>& alphas,
                    TheoryResult& result, std::vector<double>& spikes, const ProgressFn& progress,
@@ -165,16 +216,17 @@ void sweep_mapping(const MappingSolution& s, const MoriyaConfig& c, const std::v
         TheoryPoint point(alpha);
         Array cp;
         Json extra = s.extra;
+        const double a = alpha - s.chord_angle;
         if (s.m1941) {
-            put_values(point, alpha, s.m1941->cl(alpha), 0.0, -s.m1941->cm_about(-0.25, 0.0, alpha));
-            cp = thinned(mapping_pressure(*s.m1941, alpha), s.step);
-            extra["circulation"] = s.m1941->circulation(alpha);
+            put_values(point, alpha, s.m1941->cl(a), 0.0, -s.m1941->cm_about(-0.25, 0.0, a));
+            cp = thinned(mapping_pressure(*s.m1941, a), s.step);
+            extra["circulation"] = s.m1941->circulation(a);
         } else {
-            put_values(point, alpha, s.f1938->cl(alpha), 0.0, -s.f1938->cm_about(-0.25, alpha));
-            cp = fourier_pressure(*s.f1938, alpha, s.theta);
-            extra["circulation"] = s.f1938->circulation(alpha);
+            put_values(point, alpha, s.f1938->cl(a), 0.0, -s.f1938->cm_about(-0.25, a));
+            cp = fourier_pressure(*s.f1938, a, s.theta);
+            extra["circulation"] = s.f1938->circulation(a);
             if (c.want_legacy_cp) {
-                const Array legacy = thinned(s.f1938->pressure_coefficient_legacy_mixed(alpha), s.step);
+                const Array legacy = thinned(s.f1938->pressure_coefficient_legacy_mixed(a), s.step);
                 double worst = -1.0;
                 for (Eigen::Index k = 0; k < cp.size(); ++k)
                     if (std::isfinite(legacy[k]) && std::isfinite(cp[k])) worst = std::max(worst, std::abs(legacy[k] - cp[k]));
@@ -425,6 +477,15 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         MappingSolution s = cfg.method == MAPPING_1941 ? solve_1941(contour.x, contour.y, cfg, progress)
                                                        : solve_1938(contour.x, contour.y, cfg);
         sweep_mapping(s, cfg, alphas, result, spikes, progress, is_cancelled);
+        if (s.m1941 && !s.m1941->converged()) {
+            for (TheoryPoint& p : result.points) withhold(p);
+            s.log.push_back("写像の逐次近似: " + s.m1941->convergence.message() + "。結果を出しません。");
+        } else if (s.m1941) {
+            if (const int withheld = check_against_panels(*s.m1941, s.chord_angle, result))
+                s.log.push_back("パネル法の確認: " + std::to_string(withheld) +
+                                " 個の迎角で C_L が 1.5% 以上、または前縁の負圧の山が 20% 以上パネル法の解と異なるため、"
+                                "結果を出しません（写像の打切り次数が足りないか、前縁に偽の負圧の山があります）。");
+        }
         log = std::move(s.log);
         log.insert(log.begin(), "無揚力角 α₀ = " + real_text(s.alpha0, 4, 'f', true) + "°（" +
                                     (cfg.method == MAPPING_1941 ? "式27" : "式9") + "）");
@@ -450,8 +511,8 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         mapping ? "円周分割 n_θ=" + std::to_string(cfg.n_panel) + " / Fourier打切り n=" + std::to_string(cfg.n_modes)
                 : "輪廓離散点数: " + std::to_string(cfg.contour_points),
         cfg.chord_mode == "farthest"
-            ? "弦は翼型上の最遠2点を結ぶ線（原論文の定義）"
-            : "弦は x 最小・最大点を結ぶ線（DATの弦線。原論文の最遠2点とはわずかに角度が異なる。1938年論文はNACA-4412で約11′と報告）",
+            ? "弦は翼型上の最遠2点を結ぶ線（原論文の定義）。迎角と無揚力角は座標の x 軸から測る"
+            : "弦は x 最小・最大点を結ぶ線（DATの弦線。原論文の最遠2点とはわずかに角度が異なる。1938年論文はNACA-4412で約11′と報告）。迎角と無揚力角は座標の x 軸から測る",
     };
     lines.insert(lines.end(), log.begin(), log.end());
     if (mapping)
@@ -465,12 +526,7 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
 
     const double spike = spikes.empty() ? 0.0 : *std::max_element(spikes.begin(), spikes.end());
     if (spike > MAX_CP_SPIKE || folds > 2) {
-        for (TheoryPoint& p : result.points) {
-            p.converged = false;
-            p.values.clear();
-            p.values.insert_or_assign("alpha", p.request);
-            p.cp.reset();
-        }
+        for (TheoryPoint& p : result.points) withhold(p);
         std::string note = invalid_mapping_note(spike);
         if (folds > 2)
             note += "\n写像した輪廓 ξ(θ) が折り返しています（ξ の極値 " + std::to_string(folds) +

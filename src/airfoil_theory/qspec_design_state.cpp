@@ -395,7 +395,8 @@ std::string QspecDesignState::report_text() const {
                 lines.emplace_back();
                 lines.push_back(cformat("%s: %s %d 回 %.2f 秒",
                                         method_ == METHOD_PANEL ? "混合逆解法" : "完全逆解法",
-                                        r.converged ? "収束" : "打ち切り", r.iterations, r.seconds));
+                                        r.converged() ? "収束" : "打ち切り", r.iterations, r.seconds));
+                if (!r.converged()) lines.push_back(r.convergence.message());
                 lines.push_back(cformat("指定の実現率 %.0f %%", 100.0 * std::min(r.ratio(), 9.99)));
                 lines.push_back(cformat("残差 rms %.2e / 最大 %.2e", r.rms_miss, r.max_miss));
                 if constexpr (std::is_same_v<std::decay_t<decltype(r)>, qspec_mixed::MixedReport>)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "airfoil_theory/theodorsen_spectral.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -85,9 +86,14 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
     const Eigen::MatrixXd basis = shape_basis(static_cast<int>(span.last - span.first), modes);
     const Normals normals = qspec_panel::node_normals(x, y);
     const double chord = x.maxCoeff() - x.minCoeff();
+    // Matched: the masked panels, then the margin's (the panels that touch a
+    // movable node and are not masked).
     std::vector<Eigen::Index> matched;
     for (Eigen::Index i = 0; i < panels; ++i)
         if (mask[size_t(i)]) matched.push_back(i);
+    const auto masked = static_cast<Eigen::Index>(matched.size());
+    for (Eigen::Index i = std::max<Eigen::Index>(span.first - 1, 0); i < std::min(span.last, panels); ++i)
+        if (!mask[size_t(i)]) matched.push_back(i);
     const auto count = static_cast<Eigen::Index>(matched.size());
     const double scale = 1.0 / std::sqrt(static_cast<double>(std::max<Eigen::Index>(count, 1)));
     const Eigen::Index K = basis.cols();
@@ -106,15 +112,27 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
         return e;
     };
 
+    // |a - b| over the masked panels.
+    const auto on_mask = [&](const Samples& a, const Samples& b) {
+        Samples out(masked);
+        for (Eigen::Index k = 0; k < masked; ++k) out[k] = std::abs(a[matched[size_t(k)]] - b[matched[size_t(k)]]);
+        return out;
+    };
+
     Eigen::VectorXd coeffs = Eigen::VectorXd::Zero(K);
     Evaluation now = residual(coeffs);
     double cost = now.r.squaredNorm();
     double mu = 1e-6;
     MixedReport report;
+    report.convergence = ConvergenceRecord(SolverControl{max_iter, SPEED_TOLERANCE});
+    bool stalled = false;  // no step lowers the cost any more
     for (int pass = 1; pass <= max_iter; ++pass) {
         report.iterations = pass;
         if (cancel && cancel()) throw CalculationCancelled();
-        if (elapsed() > time_budget) break;
+        if (elapsed() > time_budget) {
+            report.convergence.mark_not_converged("計算時間の上限に達しました");
+            break;
+        }
         const double h = 1e-5 * chord;
         Eigen::MatrixXd jac(now.r.size(), K);
         for (Eigen::Index j = 0; j < K; ++j) {
@@ -150,25 +168,25 @@ MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Sa
             }
             mu *= 10.0;
         }
+        report.convergence.add(theodorsen::nan_max(on_mask(now.flow.q, q_target)));
         if (!accepted || rho < 1e-10) {
-            report.converged = true;
+            stalled = true;
             break;
         }
     }
+    if (stalled && report.convergence.state() == ConvergenceState::not_converged)
+        report.convergence.mark_not_converged("目標の速度分布に届きません（最も近い形を返します）");
 
     const Deformed d = deform(x, y, span.first, span.last, basis, coeffs, normals);
     report.cost = cost;
     report.seconds = elapsed();
     report.max_shift = d.delta.abs().maxCoeff() / std::max(chord, 1e-12);
     report.nodes = static_cast<int>(span.last - span.first);
-    for (const Eigen::Index i : matched) {
-        const double miss = std::abs(now.flow.q[i] - q_target[i]);
-        report.max_miss = std::max(report.max_miss, miss);
-        report.rms_miss += miss * miss;
-        report.requested = std::max(report.requested, std::abs(q_target[i] - flow0.q[i]));
-        report.achieved = std::max(report.achieved, std::abs(now.flow.q[i] - flow0.q[i]));
-    }
-    report.rms_miss = std::sqrt(report.rms_miss / static_cast<double>(std::max<Eigen::Index>(count, 1)));
+    const Samples miss = on_mask(now.flow.q, q_target);
+    report.max_miss = theodorsen::nan_max(miss);
+    report.rms_miss = std::sqrt(miss.square().mean());
+    report.requested = theodorsen::nan_max(on_mask(q_target, flow0.q));
+    report.achieved = theodorsen::nan_max(on_mask(now.flow.q, flow0.q));
     return MixedResult{d.x, d.y, std::move(now.flow), report};
 }
 

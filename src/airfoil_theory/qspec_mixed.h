@@ -7,8 +7,8 @@
 // editing tools on panel midpoints.
 //
 // Contours are those of qspec_panel::resample: unit chord, trailing edge ->
-// upper surface -> leading edge -> lower surface, the trailing-edge point not
-// repeated. Per-panel arrays (masks, target speeds) follow the order of the
+// upper surface -> leading edge -> lower surface -> trailing edge (a sharp
+// trailing edge's point repeated or given once). Per-panel arrays (masks, target speeds) follow the order of the
 // flow's q. Nothing here keeps state.
 #pragma once
 
@@ -18,6 +18,7 @@
 
 #include "airfoil_theory/inverse_design.h"
 #include "airfoil_theory/qspec_panel.h"
+#include "common/convergence.h"
 
 namespace halvane::qspec_mixed {
 
@@ -32,11 +33,16 @@ inline constexpr int DEFAULT_MODES = 10;
 inline constexpr double DEFAULT_LAMBDA = 0.0002;
 // Largest displacement, in chords, that goes unpenalised.
 inline constexpr double MAX_SHIFT = 0.08;
+// The target is met when every matched panel's speed is within this of it
+// (a fraction of the free-stream speed).
+inline constexpr double SPEED_TOLERANCE = 0.005;
 
 struct MixedReport {
     int iterations = 0;      // the pass in which the iteration stopped
     double cost = 0.0;       // final sum of squares of the residual
-    bool converged = false;  // stopped because the cost could not be lowered further
+    // The largest |Q - Qspec| over the matched panels after each pass,
+    // against SPEED_TOLERANCE: converged only when the target is met.
+    ConvergenceRecord convergence;
     double seconds = 0.0;
     double max_miss = 0.0;   // largest |Q - Qspec| over the matched panels
     double rms_miss = 0.0;
@@ -45,6 +51,7 @@ struct MixedReport {
     double max_shift = 0.0;  // largest |delta| / chord
     int nodes = 0;           // node count of the movable span
 
+    bool converged() const { return convergence.converged(); }
     // achieved / requested, 1.0 when requested <= 1e-12.
     double ratio() const;
 };
@@ -88,10 +95,14 @@ struct MixedResult {
 };
 
 // The reshaped contour whose speeds on the masked panels come nearest to
-// q_target (entries outside the mask unused). The mask and q_target must have
-// one entry per panel of the contour's flow (InvalidValue otherwise). The
-// time budget (seconds) and `cancel` (true stops with CalculationCancelled)
-// are tested when a pass begins. Errors of the panel solve reach the caller.
+// q_target. The panels next to the movable nodes that the mask leaves out
+// (the margin of the span) are held to q_target too: without them the
+// margin could take any shape. The cost never rises above that of the given
+// contour, so the result is never farther from the target there than the
+// start. The mask and q_target must have one entry per panel of the
+// contour's flow (InvalidValue otherwise). The time budget (seconds) and
+// `cancel` (true stops with CalculationCancelled) are tested when a pass
+// begins. Errors of the panel solve reach the caller.
 MixedResult solve(const Samples& x, const Samples& y, double alpha_deg, const Samples& q_target,
                   const Mask& mask, int modes = DEFAULT_MODES, double lam = DEFAULT_LAMBDA,
                   int max_iter = 30, double time_budget = 20.0, const std::function<bool()>& cancel = {});

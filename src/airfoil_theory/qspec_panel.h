@@ -138,12 +138,15 @@ struct PanelFlow {
     Mask reliable(double guard = TE_GUARD) const;
 };
 
-// Linear-vorticity panel solve with zero normal velocity at every midpoint
-// and a Kutta condition on the two trailing-edge nodes (at a cusp also equal
-// and opposite second derivatives of the strength there). Open or closed
-// contours in either orientation; fewer than 8 panels after closing:
-// InvalidValue "パネルが足りません". A singular system:
-// SingularSystem.
+// Linear-vorticity panel solve: the stream function takes one value at every
+// node, and a Kutta condition holds on the two trailing-edge nodes. A closed
+// trailing edge (the first point repeated at the end, or given once at the
+// start with the contour running on to it) also has no flow along its
+// bisector just inside the edge. An open one (a last node that does not run
+// on to the first) is closed by a base panel without a condition of its own,
+// whose source and vortex carry the trailing-edge flow across it. Contours in
+// either orientation; fewer than 8 panels after closing: InvalidValue
+// "パネルが足りません". A singular system: SingularSystem.
 PanelFlow solve(const Samples& x, const Samples& y, double alpha_deg = 0.0, double speed = 1.0);
 
 }  // namespace halvane::qspec_panel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
 #include "common/monotone_cubic.h"
 #include "common/numeric.h"
@@ -70,8 +71,23 @@ Contour resample(const Samples& x_in, const Samples& y_in, double points, double
     x[n] = x[0];
     y[n] = y[0];
     const Eigen::Index le = argmin(x.matrix());
-    Samples ux = x.head(le + 1).reverse(), uy = y.head(le + 1).reverse();
-    Samples lx = x.tail(n + 1 - le), ly = y.tail(n + 1 - le);
+    // A nose between two points is the first point of both surfaces.
+    Eigen::MatrixX2d loop(n, 2);
+    loop.col(0) = x.head(n).matrix();
+    loop.col(1) = y.head(n).matrix();
+    const theory_adapter::LeadingEdge nose = theory_adapter::leading_edge(loop, le);
+    const Eigen::Index upper_end = nose.after < 0 ? le - 1 : le;
+    const Eigen::Index lower_start = nose.after > 0 ? le + 1 : le;
+    const auto with_nose = [&](Samples v, double value) {
+        if (nose.after == 0) return v;
+        v.conservativeResize(v.size() + 1);
+        v[v.size() - 1] = value;
+        return v;
+    };
+    Samples ux = with_nose(x.head(upper_end + 1), nose.point[0]).reverse();
+    Samples uy = with_nose(y.head(upper_end + 1), nose.point[1]).reverse();
+    Samples lx = with_nose(x.tail(n + 1 - lower_start).reverse(), nose.point[0]).reverse();
+    Samples ly = with_nose(y.tail(n + 1 - lower_start).reverse(), nose.point[1]).reverse();
     if (ux.size() < 3 || lx.size() < 3) throw InvalidValue("上下面に分けられません");
     if (uy.mean() < ly.mean()) {
         std::swap(ux, lx);

@@ -1,10 +1,22 @@
 // The linear-vorticity panel solve and its flow record.
+//
+// The unknowns are the vortex strengths at the nodes and the value psi0 of
+// the stream function on the contour: the stream function is psi0 at every
+// node, so the contour is a streamline and the flow inside it is at rest.
+// The node strength is then the surface speed. (A flow-tangency condition at
+// the panel midpoints says the same for a thick section, but not where the
+// section is thin: there it leaves a flow along the inside of the thin part
+// free, which at a thin trailing edge swamps the speeds and the lift.)
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
+#include <optional>
+#include <utility>
 
 #include "common/dense_solver.h"
 #include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 
@@ -12,68 +24,176 @@ namespace halvane::qspec_panel {
 
 namespace {
 
-// At a cusped trailing edge the first and the last panel lie on each other,
-// so their two normal-velocity conditions say nearly the same and the system
-// lacks one condition. The last one is replaced, as at a sharp edge in
-// XFOIL, by equal and opposite second derivatives of the vortex strength
-// along arc length on the two surfaces: with the Kutta condition the sheet
-// leaves the cusp smoothly.
-constexpr double CUSP_ANGLE_DEG = 1.5;
+using cd = std::complex<double>;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-double trailing_edge_angle(const PanelGeometry& g) {
-    const Eigen::Index n = g.length.size();
-    const std::complex<double> first = g.normal[0], last = g.normal[n - 1];
-    // The normals of a cusp point in opposite directions.
-    return std::abs(std::arg(-first / last));
+// s log(r s), zero at s = 0.
+cd s_log(cd s, cd r) { return s == 0.0 ? cd(0.0) : s * std::log(r * s); }
+
+// The integral over a straight panel from a to b, t the distance from a
+// along it, of log(r (zeta - t)), zeta the field point p in the panel's axes
+// (t along the real axis). The rotation r (|r| = 1) puts the branch cut of
+// the logarithm's imaginary part where the caller wants it.
+cd panel_log(cd a, cd b, cd p, cd r) {
+    const double L = std::abs(b - a);
+    const cd zeta = (p - a) * std::conj((b - a) / L);
+    return s_log(zeta, r) - s_log(zeta - L, r) - L;
 }
 
-void replace_by_cusp_condition(Eigen::MatrixXd& A, Eigen::VectorXd& b, const PanelGeometry& g) {
-    const Eigen::Index n = g.length.size();
-    const Eigen::Index row = n - 1;
-    A.row(row).setZero();
-    b[row] = 0.0;
-    const auto second_difference = [&](Eigen::Index k0, Eigen::Index k1, Eigen::Index k2, double h0, double h1) {
-        const double m = 0.5 * (h0 + h1);
-        A(row, k0) += 1.0 / (h0 * m);
-        A(row, k1) -= (1.0 / h0 + 1.0 / h1) / m;
-        A(row, k2) += 1.0 / (h1 * m);
+// Stream function at p of a linearly varying vortex sheet on the panel a..b,
+// per unit strength at a and at b, with the velocity sense of
+// linear_vortex_influence: psi = -1/(2 pi) integral gamma log|p - z(t)| dt.
+// The real parts of the panel integrals need only the distances from p to
+// the panel's ends (their logarithms la, lb, shared with the neighbouring
+// panels) and the angle the panel subtends at p: with p = xi + i eta in the
+// panel's axes and s = a' + i eta a point of the panel's line,
+//   Re integral log      = xi la - (xi - L) lb - eta dphi - L,
+//   Re integral t log    = R(xi, la) - R(xi - L, lb) - xi eta dphi,
+//   R(a', l) = (xi a' - eta^2 - (a'^2 - eta^2)/2) l - xi a' + eta^2 + (a'^2 - eta^2)/4,
+// the terms in l vanishing with |s| at an end that p lies on.
+std::pair<double, double> vortex_stream(cd a, cd b, cd p, double la, double lb) {
+    const double L = std::abs(b - a);
+    const cd e = std::conj((b - a) / L);
+    const cd from_a = p - a, from_b = p - b;
+    const cd zeta = from_a * e;
+    const double xi = zeta.real(), eta = zeta.imag();
+    const cd turn = from_a * std::conj(from_b);
+    const double dphi = std::atan2(turn.imag(), turn.real());
+    // On an end (l = -inf) its terms vanish with the distance.
+    const auto with_log = [](double c, double l) { return std::isinf(l) ? 0.0 : c * l; };
+    const auto R = [&](double s, double l) {
+        return with_log(xi * s - eta * eta - 0.5 * (s * s - eta * eta), l) - xi * s + eta * eta +
+               0.25 * (s * s - eta * eta);
     };
-    second_difference(0, 1, 2, g.length[0], g.length[1]);
-    second_difference(n, n - 1, n - 2, g.length[n - 1], g.length[n - 2]);
+    const double i0 = with_log(xi, la) - with_log(xi - L, lb) - eta * dphi - L;
+    const double i1 = R(xi, la) - R(xi - L, lb) - xi * eta * dphi;
+    const double at_end = -i1 / (kTwoPi * L);
+    return {-i0 / kTwoPi - at_end, at_end};
+}
+
+// log|p - z| of a point against every node; -inf on a node.
+Samples log_distances(const Contour& c, cd p) {
+    Samples out(c.x.size());
+    for (Eigen::Index k = 0; k < c.x.size(); ++k) out[k] = std::log(std::abs(p - cd(c.x[k], c.y[k])));
+    return out;
+}
+
+// The same for a uniform source: psi = 1/(2 pi) integral arg(p - z(t)) dt,
+// the argument continuous everywhere but on the rays from the panel in the
+// direction `cut` (a unit vector), up to a constant.
+double source_stream(cd a, cd b, cd p, cd cut) {
+    const cd e = std::conj((b - a) / std::abs(b - a));
+    return panel_log(a, b, p, -std::conj(cut * e)).imag() / kTwoPi;
+}
+
+// At a closed trailing edge nodes 0 and n coincide, and the stream function
+// there is written once. The condition put in place of the second, as at a
+// sharp edge in XFOIL, is no flow along the bisector inside the
+// trailing-edge angle, this fraction of the shorter trailing-edge panel
+// ahead of the edge.
+constexpr double BISECTOR_POINT = 0.1;
+
+// The base of an open trailing edge (the closing panel, from the lower to the
+// upper trailing-edge node) carries no condition of its own. It continues
+// the sheet of the surface: the flow leaves the trailing edge at the speed
+// q_te along the bisector s of the two surface directions there, so across
+// the base the velocity jumps from rest inside to q_te s. The base therefore
+// carries a uniform source q_te (s . n) and a uniform vortex of tangential
+// jump q_te (s . t), with q_te half the difference of the two trailing-edge
+// node strengths. Outside minus inside, a vortex sheet's tangential velocity
+// jumps by its strength on a counter-clockwise contour and by minus it
+// otherwise, so that q_te = orientation/2 (gamma_last - gamma_first); a
+// source's normal velocity jumps by its strength either way.
+struct Base {
+    double source;  // strengths per unit (gamma_last - gamma_first)
+    double vortex;
+    cd downstream;  // the bisector s
+};
+Base trailing_edge_base(const PanelGeometry& g) {
+    const Eigen::Index n = g.length.size();
+    const cd aft = -g.tangent[0] + g.tangent[n - 2];
+    const cd s = aft / std::max(std::abs(aft), 1e-12);
+    const double orientation = g.counter_clockwise ? 1.0 : -1.0;
+    return Base{0.5 * orientation * (s * std::conj(g.normal[n - 1])).real(),
+                0.5 * (s * std::conj(g.tangent[n - 1])).real(), s};
 }
 
 }  // namespace
 
 PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, double speed) {
     const Eigen::Index count = x_in.size();
-    const bool closed_input = count > 0 && std::abs(x_in[0] - x_in[count - 1]) < 1e-10 &&
-                              std::abs(y_in[0] - y_in[count - 1]) < 1e-10;
+    const bool repeats_first = count > 0 && std::abs(x_in[0] - x_in[count - 1]) < 1e-10 &&
+                               std::abs(y_in[0] - y_in[count - 1]) < 1e-10;
     const Contour c = detail::close(x_in, y_in);
     const Eigen::Index n = c.x.size() - 1;
     if (n < 8) throw InvalidValue("パネルが足りません");
-    const Eigen::Index kutta_last = closed_input ? n : n - 1;
+    Eigen::MatrixX2d loop(count, 2);
+    loop.col(0) = x_in.matrix();
+    loop.col(1) = y_in.matrix();
+    const bool closed = repeats_first || theory_adapter::closes_on_a_surface(loop);
+    // The sheet covers every panel of a closed contour (node n lies on node
+    // 0, and the strength may jump there) and all but the base of an open
+    // one. Unknowns: the strengths at the sheet's nodes, then psi0.
+    const Eigen::Index sheet = closed ? n : n - 1;
+    const Eigen::Index nodes = sheet + 1;
+    const Eigen::Index psi0 = nodes;
+    const Eigen::Index rows = nodes + 1;
 
     const PanelGeometry g = panel_geometry(c.x, c.y);
-    const LinearVortexInfluence lv = linear_vortex_influence(c.x, c.y, g.mid_x, g.mid_y);
-    // Outward normal velocity at midpoint i per unit strength at node k: the
-    // start term of panel k and the end term of panel k - 1.
-    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(n + 1, n + 1);
-    const Samples nx = g.normal.real(), ny = g.normal.imag();
-    for (Eigen::Index k = 0; k <= n; ++k)
-        for (Eigen::Index i = 0; i < n; ++i) {
-            std::complex<double> w = 0.0;
-            if (k <= n - 1) w += lv.start(i, k);
-            if (k >= 1) w += lv.end(i, k - 1);
-            A(i, k) = w.real() * nx[i] - w.imag() * ny[i];
-        }
-    A(n, 0) = 1.0;
-    A(n, kutta_last) = 1.0;
+    const auto point = [&](Eigen::Index k) { return cd(c.x[k], c.y[k]); };
     const double a = radians(alpha_deg);
     const double U = speed * std::cos(a), V = speed * std::sin(a);
-    Eigen::VectorXd b = Eigen::VectorXd::Zero(n + 1);
-    b.head(n) = -(U * nx + V * ny).matrix();
-    if (closed_input && trailing_edge_angle(g) < radians(CUSP_ANGLE_DEG)) replace_by_cusp_condition(A, b, g);
-    const Eigen::VectorXd gamma = solve_copy(A, b);
+    Eigen::MatrixXd A = Eigen::MatrixXd::Zero(rows, rows);
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(rows);
+    // psi(node i) = psi0 at the nodes 0 .. n - 1 (node n of a closed contour
+    // is node 0 again).
+    const std::optional<Base> base = closed ? std::nullopt : std::optional<Base>(trailing_edge_base(g));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const cd p = point(i);
+        const Samples l = log_distances(c, p);
+        for (Eigen::Index j = 0; j < sheet; ++j) {
+            const auto [start, end] = vortex_stream(point(j), point(j + 1), p, l[j], l[j + 1]);
+            A(i, j) += start;
+            A(i, j + 1) += end;
+        }
+        if (base) {
+            const auto [start, end] = vortex_stream(point(n - 1), point(n), p, l[n - 1], l[n]);
+            const double per_unit = base->vortex * (start + end) +
+                                    base->source * source_stream(point(n - 1), point(n), p, base->downstream);
+            A(i, n - 1) += per_unit;
+            A(i, 0) -= per_unit;
+        }
+        A(i, psi0) = -1.0;
+        b[i] = -(U * c.y[i] - V * c.x[i]);
+    }
+    if (closed) {
+        // The trailing-edge point was written once; the row left for node n
+        // holds no flow along the bisector inside the trailing-edge angle.
+        const cd inward = g.tangent[0] - g.tangent[n - 1];
+        const cd along = inward / std::max(std::abs(inward), 1e-300);
+        const cd p = point(0) + BISECTOR_POINT * std::min(g.length[0], g.length[n - 1]) * along;
+        Samples px(1), py(1);
+        px[0] = p.real();
+        py[0] = p.imag();
+        const LinearVortexInfluence lv = linear_vortex_influence(c.x, c.y, px, py);
+        for (Eigen::Index j = 0; j < sheet; ++j) {
+            const cd w_start = lv.start(0, j), w_end = lv.end(0, j);
+            A(n, j) += w_start.real() * along.real() - w_start.imag() * along.imag();
+            A(n, j + 1) += w_end.real() * along.real() - w_end.imag() * along.imag();
+        }
+        b[n] = -(U * along.real() + V * along.imag());
+    }
+    // Kutta condition: equal speeds leave the two trailing-edge nodes.
+    A(rows - 1, 0) = 1.0;
+    A(rows - 1, nodes - 1) = 1.0;
+    const Eigen::VectorXd solution = solve_copy(A, b);
+    Eigen::VectorXd gamma = solution.head(nodes);
+    if (!closed) {
+        // The base's end node lies on node 0; by the Kutta condition its
+        // strength is that of the lower trailing-edge node.
+        gamma.conservativeResize(n + 1);
+        gamma[n] = gamma[n - 1];
+    }
 
     PanelFlow f;
     f.x = c.x;
@@ -82,6 +202,7 @@ PanelFlow solve(const Samples& x_in, const Samples& y_in, double alpha_deg, doub
     f.mid_y = g.mid_y;
     f.q_node = g.counter_clockwise ? Samples(-gamma.array()) : Samples(gamma.array());
     f.q = 0.5 * (f.q_node.head(n) + f.q_node.tail(n));
+    const Samples nx = g.normal.real(), ny = g.normal.imag();
     const Samples cp = 1.0 - f.q.square();
     const double Fx = -(cp * nx * g.length).sum();
     const double Fy = -(cp * ny * g.length).sum();

@@ -8,6 +8,7 @@
 
 #include "common/data_location.h"
 #include "common/errors.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -58,8 +59,8 @@ double speed_exponent(double tau_over_pi) { return std::max(tau_over_pi, 0.0); }
 std::string sci(double v) { return format_real(v, 3, 'e'); }
 
 template <class Aero>
-double velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
-                       const VelocityDesignOptions& o) {
+ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
+                                  const VelocityDesignOptions& o) {
     const Array& theta = aero.theta_full();
     const Eigen::Index n2 = theta.size();
     if (q_target.size() != n2) {
@@ -80,7 +81,7 @@ double velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& a
     const double scale = std::max(q_target.abs().maxCoeff(), 1e-12);
     double error = std::numeric_limits<double>::infinity();
     satou::Closure c;
-    bool converged = false;
+    ConvergenceRecord record(SolverControl{static_cast<int>(std::min<long long>(passes, 1000000000)), o.tol});
     const satou::GridFactors grid(theta, alpha);
     for (long long it = 0; it < passes; ++it) {
         c = satou::_closure_coefficients(grid, g.log(), aero.h());
@@ -98,10 +99,7 @@ double velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& a
             o.progress(static_cast<int>(it), static_cast<int>(limit),
                        "逆設計 反復 " + std::to_string(it) + ": 残差 " + sci(error));
         }
-        if (error < o.tol) {
-            converged = true;
-            break;
-        }
+        if (record.add(error) || std::isnan(error)) break;
         Array ratio = Array::Ones(n2);
         for (Eigen::Index j = 0; j < n2; ++j) {
             if (!bad[static_cast<std::size_t>(j)] && q_now[j] > 1e-12) ratio[j] = q_target[j] / q_now[j];
@@ -111,7 +109,7 @@ double velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& a
         g = smooth_blind(g, theta, bad);
     }
     // The last correction changed g: its own constants close its contour.
-    if (!converged) c = satou::_closure_coefficients(grid, g.log(), aero.h());
+    if (!record.converged()) c = satou::_closure_coefficients(grid, g.log(), aero.h());
     const auto refuse = [&](const std::string& why) {
         return InvalidValue("逆設計の結果を採用できません（" + why + "、tau/pi=" + format_repr(c.tau_over_pi) +
                             "、残差 " + sci(error) + "）。目標流速分布を見直してください。");
@@ -125,7 +123,7 @@ double velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& a
     } catch (const InvalidValue&) {
         throw refuse("輪郭が有限でない");
     }
-    return error;
+    return record;
 }
 
 // Everything of a run that needs the engine's own class.
@@ -136,7 +134,12 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
         if (progress) progress(step, 3, text);
     };
     if (std::isnan(s.n_grid)) throw InvalidValue("n_grid が数値ではありません。");
-    Aero aero(std::clamp(std::trunc(s.n_grid), 8.0, 360.0));
+    const double n_grid = std::clamp(std::trunc(s.n_grid), double(SATO_GRID_MIN), double(SATO_GRID_MAX));
+    if (n_grid != std::trunc(s.n_grid))
+        log_message(LogLevel::warning, "sato",
+                    "grid size " + format_g(s.n_grid, 6) + " held to " + format_g(n_grid, 6) + " (accepted " +
+                        std::to_string(SATO_GRID_MIN) + ".." + std::to_string(SATO_GRID_MAX) + ")");
+    Aero aero(n_grid);
     const Array theta = aero.theta_full();
 
     SatoDesignResult r;
@@ -196,10 +199,12 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
         o.tol = s.tol;
         o.relax = s.relax;
         o.progress = progress;
-        const double residual = design_from_velocity(aero, q, *design_alpha, o);
+        const ConvergenceRecord record = design_from_velocity(aero, q, *design_alpha, o);
         r.notes.push_back("目標流速分布 " + std::to_string(pairs.angles.size()) + " 点、" + angle_text +
                           "（無揚力軸から）で" + eq.procedure + "を反復。式" + eq.correction + "で g を修正、残差 " +
-                          sci(residual));
+                          sci(record.last_residual()));
+        if (!record.converged()) r.notes.push_back(record.message());
+        r.convergence = record;
         target = q;
     }
     const satou::SatouSolution& sol = aero.solution();
@@ -399,12 +404,12 @@ Array smooth_blind(const Array& values, const Array& theta, const std::vector<bo
     return filled;
 }
 
-double design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target, const AngleOfAttack& alpha,
+ConvergenceRecord design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target, const AngleOfAttack& alpha,
                             const VelocityDesignOptions& options) {
     return velocity_design(aero, q_target, alpha, options);
 }
 
-double design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target, const AngleOfAttack& alpha,
+ConvergenceRecord design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target, const AngleOfAttack& alpha,
                             const VelocityDesignOptions& options) {
     return velocity_design(aero, q_target, alpha, options);
 }

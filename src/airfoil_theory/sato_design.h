@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/convergence.h"
 #include "airfoil_theory/satou_eng.h"
 #include "airfoil_theory/satou_jp.h"
 
@@ -98,13 +99,14 @@ struct VelocityDesignOptions {
 
 // Designs g(theta) from the target speed on the aerofoil's grid and stores
 // it through _finalize (coefficients recomputed for the final g). Returns
-// the last relative residual. A design whose closure constants are not
-// finite or whose tau/pi >= 1, or whose contour is not finite, is refused
-// with a message naming the residual; the aerofoil is then unchanged.
-double design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target, const AngleOfAttack& alpha,
-                            const VelocityDesignOptions& options = {});
-double design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target, const AngleOfAttack& alpha,
-                            const VelocityDesignOptions& options = {});
+// the largest relative speed residual of every pass against the tolerance
+// (a NaN residual diverges). A design whose closure constants are not finite
+// or whose tau/pi >= 1, or whose contour is not finite, is refused with a
+// message naming the residual; the aerofoil is then unchanged.
+ConvergenceRecord design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target,
+                                       const AngleOfAttack& alpha, const VelocityDesignOptions& options = {});
+ConvergenceRecord design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target,
+                                       const AngleOfAttack& alpha, const VelocityDesignOptions& options = {});
 
 // ------------------------------------------------------- designed contour
 
@@ -131,9 +133,13 @@ double thickness_percent(const Array& x, const Array& y);
 
 // ------------------------------------------------------------ the adapter
 
+// The grid sizes N the design accepts (Δθ = 180/N°); the window offers the same range.
+inline constexpr int SATO_GRID_MIN = 8;
+inline constexpr int SATO_GRID_MAX = 360;
+
 struct SatoDesignSettings {
     std::string version = "jp";
-    double n_grid = 60;  // truncated toward zero, held to 8..360
+    double n_grid = 60;  // truncated toward zero, held to SATO_GRID_MIN..SATO_GRID_MAX (logged)
     std::string source = "joukowski";  // "joukowski", "table", anything else: target velocity
     double c = 0.95;
     double beta_deg = 3.0;
@@ -191,6 +197,10 @@ struct SatoDesignResult {
     Equations equations{};
     std::vector<std::string> notes;
     std::string engine_file;
+    // The iteration of a design from a target speed; absent for the other
+    // sources, which need none. A design that did not converge is the nearest
+    // the iteration came, and its notes say so.
+    std::optional<ConvergenceRecord> convergence;
 };
 
 SatoDesignResult run_design(const SatoDesignSettings& settings, const Progress& progress = {});

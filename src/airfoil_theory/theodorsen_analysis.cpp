@@ -1,10 +1,14 @@
 #include "airfoil_theory/theodorsen_analysis.h"
 
+#include <cmath>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_solver.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/data_location.h"
@@ -27,6 +31,8 @@ const char* const INVALID_MAPPING_NOTE =
 namespace {
 
 constexpr double kPi = std::numbers::pi;
+// Stations of each surface of the resampled contour the map is drawn through.
+constexpr double CONTOUR_POINTS = 241;
 
 struct Attempt {
     th::WingSection section;
@@ -55,11 +61,17 @@ T setting_or(const Json& settings, const char* key, T fallback) {
 }
 
 Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& config,
-                const std::string& axis, double tolerance) {
+                const std::string& axis, const std::string& branch, double tolerance) {
     std::vector<std::string> warnings;
     th::SolveOptions o;
     o.n = config.n_panel;
     o.axis = axis;
+    o.branch = branch;
+    // The segment ends on the trailing edge, where the Kutta condition of
+    // the map (theta = pi) then sits.
+    Eigen::Index te = 0;
+    coordinates.col(0).maxCoeff(&te);
+    o.y0 = coordinates(te, 1);
     o.max_iter = config.iter_limit;
     o.tol = tolerance;
     o.warn = [&warnings](const std::string& text) { warnings.push_back(text); };
@@ -68,6 +80,8 @@ Attempt attempt(const Eigen::MatrixX2d& coordinates, const TheodorsenConfig& con
     th::WingSection section = th::solve_airfoil(x, y, o);
     return Attempt{std::move(section), std::move(warnings)};
 }
+
+bool usable(const th::WingSection& s) { return s.mapping_valid() && s.convergence.converged(); }
 
 }  // namespace
 
@@ -108,27 +122,64 @@ TheoryRun TheodorsenEngine::run_airfoil(const std::string& name,
     std::vector<std::string> notes;
     const double tolerance = setting_or<double>(settings, "tolerance", 1e-10);
 
-    Attempt used = attempt(coordinates, config, config.axis, tolerance);
-    if (!used.section.mapping_valid()) {
-        const std::string other = config.axis == "report" ? "chord" : "report";
-        std::optional<Attempt> second;
+    // Rows with a non-finite value carry no shape; an open trailing edge is
+    // closed as the other theories close it (the map needs one tail point).
+    Eigen::MatrixX2d loop(coordinates.rows(), 2);
+    Eigen::Index rows = 0;
+    for (Eigen::Index i = 0; i < coordinates.rows(); ++i)
+        if (coordinates.row(i).allFinite()) loop.row(rows++) = coordinates.row(i);
+    loop.conservativeResize(rows, 2);
+    if (rows < 5) throw InvalidValue("翼型座標が不足しています");
+    const double gap = theory_adapter::close_loop_trailing_edge(loop);
+    const double chord = loop.col(0).maxCoeff() - loop.col(0).minCoeff();
+    // Gaps of rounding size are closed without a note.
+    if (std::fabs(gap) > 1e-9 * chord) notes.push_back(theory_adapter::trailing_edge_note(gap / chord));
+    // The map is drawn through the contour's points by a spline of
+    // psi(theta); the few points of a coarse file at its trailing edge would
+    // round the edge off. The map takes the contour resampled densely by a
+    // shape-preserving cubic instead (chord 1).
+    {
+        const qspec_panel::Contour dense =
+            qspec_panel::resample(loop.col(0).array(), loop.col(1).array(), CONTOUR_POINTS, 0.0);
+        loop.resize(dense.x.size(), 2);
+        loop.col(0) = dense.x.matrix();
+        loop.col(1) = dense.y.matrix();
+    }
+
+    // The roots of eq. (5) are first taken outside |z'| = a, with the axis
+    // asked for and then the other one. A thin or cusped trailing edge whose
+    // mean line leaves the segment of eq. (5) is then mapped by following
+    // the contour through the segment's end at the trailing edge, with the
+    // other end inside the nose ("report"): on the nose itself, as "chord"
+    // puts it, that end would make a corner of the mapped curve.
+    const std::string other = config.axis == "report" ? "chord" : "report";
+    const std::pair<std::string, std::string> retries[] = {{other, "outer"}, {"report", "continuous"}};
+    Attempt used = attempt(loop, config, config.axis, "outer", tolerance);
+    for (const auto& [axis, branch] : retries) {
+        if (usable(used.section)) break;
+        std::optional<Attempt> next;
         try {
-            second.emplace(attempt(coordinates, config, other, tolerance));
+            next.emplace(attempt(loop, config, axis, branch, tolerance));
         } catch (const std::exception&) {
             // A failed retry counts as no section; the first one stays.
         }
-        if (second && second->section.mapping_valid()) {
-            used = std::move(*second);
-            config.axis = other;
-            notes.push_back("軸の取り方を " + other + " に変えて写像が成立しました");
-        }
+        if (!next || !usable(next->section)) continue;
+        used = std::move(*next);
+        if (axis != config.axis) notes.push_back("軸の取り方を " + axis + " に変えて写像が成立しました");
+        if (branch != "outer")
+            notes.push_back("後縁を式(5) の線分の端として輪郭に沿って写像しました（薄い後縁・カスプ後縁）");
+        config.axis = axis;
     }
     notes.insert(notes.end(), used.warnings.begin(), used.warnings.end());
 
     const th::WingSection& section = used.section;
     const th::Contour contour = section.surface();
-    const bool valid = section.mapping_valid();
-    if (!valid) notes.insert(notes.begin(), invalid_mapping_note(section.max_deps_dphi()));
+    const bool valid = usable(section);
+    if (!section.mapping_valid()) {
+        notes.insert(notes.begin(), invalid_mapping_note(section.max_deps_dphi()));
+    } else if (!valid) {
+        notes.insert(notes.begin(), section.convergence.message());
+    }
 
     bool want_cp = true;
     if (settings.is_object() && settings.contains("want_cp")) want_cp = json_truthy(settings.at("want_cp"));

@@ -96,7 +96,12 @@ ComplexSamples zprime_from_zeta(const ComplexSamples& zeta, double a, const std:
         for (Eigen::Index k = 1; k < n; ++k) {
             const Eigen::Index i = (start + k) % n;
             const cd p = out[(start + k - 1) % n];
-            out[i] = std::abs(w1[i] - p) <= std::abs(w2[i] - p) ? w1[i] : w2[i];
+            // Where the curve passes through a branch point (a sharp or cusped
+            // trailing edge at +-2a), the root it continues with is the one on
+            // the far side: the nearer root would fold it back. The straight
+            // continuation of the last two points tells them apart.
+            const cd ahead = k >= 2 ? 2.0 * p - out[(start + k - 2) % n] : p;
+            out[i] = std::abs(w1[i] - ahead) <= std::abs(w2[i] - ahead) ? w1[i] : w2[i];
         }
         return out;
     }

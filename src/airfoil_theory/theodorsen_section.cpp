@@ -105,7 +105,7 @@ ComplexSamples WingSection::zeta() const {
 
 Contour WingSection::surface() const {
     const ComplexSamples z = zeta();
-    return Contour{x0 - z.real(), z.imag()};
+    return Contour{x0 - z.real(), y0 + z.imag()};
 }
 
 ComplexSamples WingSection::circle() const {
@@ -200,7 +200,7 @@ double WingSection::moment(double alpha, cd about, double rho, double V) const {
 
 double WingSection::cm(double alpha, std::optional<double> x_ref) const {
     const double xr = x_ref ? *x_ref : x_le() + 0.25 * chord;
-    const cd q(x0 - xr, 0.0);
+    const cd q(x0 - xr, -y0);
     return moment(alpha, q, 1.0, 1.0) / (0.5 * chord * chord);
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "airfoil_theory/theodorsen_spectral.h"
+#include "common/convergence.h"
 #include "common/errors.h"
 
 namespace halvane::theodorsen {
@@ -69,8 +70,12 @@ public:
     std::complex<double> a1;
     double chord;              // reference length of the coefficients
     double x0;                 // user x of the report-frame origin
+    double y0 = 0.0;           // user y of the report-frame origin
     int iterations;            // successive approximations made (0: synthesised)
     double residual;           // last residual of the direct solver
+    // The residual of every successive approximation against the solver's
+    // tolerance; empty (never converged) for a section not solved for.
+    ConvergenceRecord convergence;
     // Derived at construction.
     Samples theta;             // phi - eps, not reduced
     Samples dpsi_dphi;

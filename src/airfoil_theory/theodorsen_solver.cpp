@@ -49,6 +49,7 @@ WingSection solve_from_psi_bar(const Samples& theta_in, const Samples& psi_in,
     Samples eps = Samples::Zero(n);
     double residual = std::numeric_limits<double>::quiet_NaN();
     int iterations = 0;
+    ConvergenceRecord record(SolverControl{o.max_iter, o.tol});
 
     for (int k = 1; k <= o.max_iter; ++k) {
         const Samples psi_k = lowpass(S(phi - eps), nh);
@@ -56,7 +57,7 @@ WingSection solve_from_psi_bar(const Samples& theta_in, const Samples& psi_in,
         residual = nan_max((eps_new - eps).abs());
         eps = eps_new;
         iterations = k;
-        if (residual < o.tol) break;
+        if (record.add(residual) || !std::isfinite(residual)) break;
     }
 
     const Samples psi = lowpass(S(phi - eps), nh);
@@ -92,7 +93,10 @@ WingSection solve_from_psi_bar(const Samples& theta_in, const Samples& psi_in,
         chord = hi - lo;
     }
 
-    return WingSection(o.a, phi, psi, eps, psi0, beta, c1, a1, chord, o.x0, iterations, residual);
+    WingSection section(o.a, phi, psi, eps, psi0, beta, c1, a1, chord, o.x0, iterations, residual);
+    section.convergence = std::move(record);
+    section.y0 = o.y0;
+    return section;
 }
 
 WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveOptions& o) {
@@ -120,7 +124,7 @@ WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveO
 
     const Eigen::Index count = x.size();
     ComplexSamples zeta(count);
-    for (Eigen::Index k = 0; k < count; ++k) zeta[k] = cd(x0 - x[k], y[k]);
+    for (Eigen::Index k = 0; k < count; ++k) zeta[k] = cd(x0 - x[k], y[k] - o.y0);
     const ComplexSamples zp = zprime_from_zeta(zeta, a, o.branch);
 
     Samples psi_bar(count), theta(count);
@@ -148,6 +152,7 @@ WingSection solve_airfoil(const Samples& x_in, const Samples& y_in, const SolveO
     p.a = a;
     p.chord = chord;
     p.x0 = x0;
+    p.y0 = o.y0;
     p.n = o.n;
     p.max_iter = o.max_iter;
     p.tol = o.tol;

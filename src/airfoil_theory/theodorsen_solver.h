@@ -23,6 +23,7 @@ struct PsiBarOptions {
     double a = 1.0;                      // Joukowski constant
     std::optional<double> chord;         // none: x extent of the mapped contour
     double x0 = 0.0;                     // stored for the way back to the user frame
+    double y0 = 0.0;                     // the same
     int n = 512;                         // points of the circle grid
     int max_iter = 60;
     double tol = 1e-12;                  // on max |eps_new - eps|
@@ -34,6 +35,7 @@ struct SolveOptions {
     int n = 512;                         // points of the circle grid
     std::optional<double> a;             // none: chosen by choose_axes
     std::optional<double> x0;            // none: chosen by choose_axes
+    double y0 = 0.0;                     // user y of the segment of eq. (5)
     std::string axis = "report";         // mode of choose_axes
     std::optional<double> le_radius;     // none: estimated by choose_axes
     int max_iter = 60;

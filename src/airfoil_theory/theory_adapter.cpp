@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 namespace halvane::theory_adapter {
 
 namespace {
+
+// A neighbour ties the row of least x when it lies behind it by at most this
+// share of what the other neighbour does.
+constexpr double NOSE_TIE = 0.1;
 
 [[noreturn]] void unconvertible(const char* key, const char* what) {
     throw InvalidValue(std::string("設定 ") + key + " を" + what + "に変換できません");
@@ -73,6 +79,25 @@ bool bool_setting(const Json& settings, const char* key, bool fallback) {
     return json_truthy(settings.at(key));
 }
 
+LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index i) {
+    const Eigen::Index n = loop.rows();
+    const Eigen::Vector2d p0 = loop.row((i + n - 1) % n).transpose(), p1 = loop.row(i).transpose(),
+                          p2 = loop.row((i + 1) % n).transpose();
+    const LeadingEdge at_row{p1, i, 0};
+    const double h0 = p0[1] - p1[1], h2 = p2[1] - p1[1];
+    const double d0 = p0[0] - p1[0], d2 = p2[0] - p1[0];
+    // The nose lies between two rows when a neighbour all but ties the row
+    // for least x; otherwise the row is the contour's leading-edge point.
+    if (!(h0 * h2 < 0.0) || !(std::min(d0, d2) <= NOSE_TIE * std::max(d0, d2))) return at_row;
+    // x - x1 = c1 (y - y1) + c2 (y - y1)^2 through the two neighbours.
+    const double c2 = (d0 / h0 - d2 / h2) / (h0 - h2);
+    const double c1 = d0 / h0 - c2 * h0;
+    if (!(c2 > 0.0)) return at_row;
+    const double t = -c1 / (2.0 * c2);
+    if (!(std::min(h0, h2) <= t && t <= std::max(h0, h2)) || t == 0.0) return at_row;
+    return LeadingEdge{Eigen::Vector2d(p1[0] + c1 * t + c2 * t * t, p1[1] + t), i, t * h2 > 0.0 ? 1 : -1};
+}
+
 Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface) {
     std::vector<Eigen::RowVector2d> rows;
     for (Eigen::Index i = 0; i < surface.rows(); ++i) rows.emplace_back(surface.row(i));
@@ -114,17 +139,31 @@ std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::M
         }
         xmax = std::max(xmax, rows[i][0]);
     }
+    if (le < 1 || le >= rows.size() - 1) {
+        if (xmax - xmin <= 1e-10) throw InvalidValue("翼弦長が0です");
+        throw InvalidValue("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません");
+    }
+    // The nose between two rows joins both parts as their first row.
+    const LeadingEdge nose = leading_edge(rows_matrix(rows), static_cast<Eigen::Index>(le));
+    const Eigen::RowVector2d nose_row = nose.point.transpose();
+    std::vector<Eigen::RowVector2d> first(rows.begin(), rows.begin() + static_cast<long>(le) + (nose.after < 0 ? 0 : 1));
+    std::vector<Eigen::RowVector2d> second(rows.begin() + static_cast<long>(le) + (nose.after > 0 ? 1 : 0), rows.end());
+    if (nose.after != 0) {
+        first.push_back(nose_row);
+        second.insert(second.begin(), nose_row);
+    }
+    xmin = nose_row[0];
     const double chord = xmax - xmin;
     if (chord <= 1e-10) throw InvalidValue("翼弦長が0です");
-    for (auto& r : rows) r = Eigen::RowVector2d((r[0] - xmin) / chord, r[1] / chord);
-    if (le < 1 || le >= rows.size() - 1)
-        throw InvalidValue("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません");
-
-    std::vector<Eigen::RowVector2d> first(rows.begin(), rows.begin() + static_cast<long>(le) + 1);
-    std::vector<Eigen::RowVector2d> second(rows.begin() + static_cast<long>(le), rows.end());
+    for (auto* part : {&first, &second})
+        for (auto& r : *part) r = Eigen::RowVector2d((r[0] - xmin) / chord, r[1] / chord);
+    std::vector<Eigen::RowVector2d> all(first);
+    all.insert(all.end(), second.begin() + 1, second.end());
+    rows = std::move(all);
+    const size_t split = first.size() - 1;
     std::vector<Eigen::RowVector2d>* upper = &first;
     std::vector<Eigen::RowVector2d>* lower = &second;
-    if (mean_y(rows, 0, le) < mean_y(rows, le, rows.size() - 1)) {
+    if (mean_y(rows, 0, split) < mean_y(rows, split, rows.size() - 1)) {
         std::reverse(first.begin(), first.end());
         std::reverse(second.begin(), second.end());
         std::swap(upper, lower);
@@ -151,9 +190,21 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower) {
     return gap;
 }
 
+bool closes_on_a_surface(const Eigen::MatrixX2d& loop) {
+    using cd = std::complex<double>;
+    const Eigen::Index m = loop.rows();
+    if (m < 3) return false;
+    const auto point = [&](Eigen::Index k) { return cd(loop(k, 0), loop(k, 1)); };
+    const cd last_panel = point(m - 1) - point(m - 2), closing = point(0) - point(m - 1),
+             first_panel = point(1) - point(0);
+    constexpr double deg = std::numbers::pi / 180.0;
+    return std::abs(std::arg(closing / last_panel)) < 30.0 * deg &&
+           std::abs(std::arg(first_panel / closing)) > 150.0 * deg;
+}
+
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {
     const Eigen::Index n = loop.rows();
-    if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10) return 0.0;
+    if (n < 3 || (loop.row(0) - loop.row(n - 1)).norm() <= 1e-10 || closes_on_a_surface(loop)) return 0.0;
     Eigen::Index le = 0;
     for (Eigen::Index i = 1; i < n; ++i)
         if (loop(i, 0) < loop(le, 0)) le = i;

@@ -32,14 +32,30 @@ struct FiniteRowRule {
     const char* message;
 };
 
+// The leading edge of a contour kept as one loop, given the row `least` of
+// least x. When a neighbour all but ties that row for least x (it lies
+// behind it by at most a tenth of what the other neighbour does), the nose
+// lies between the two, and either row would tilt the chord: the leading
+// edge is then the vertex of the parabola x = c0 + c1 y + c2 y^2 through the
+// three rows. Otherwise, and when the three make no nose, it is the row
+// itself. `after` is +1 when the vertex lies between that row and the next
+// one, -1 between it and the previous one, 0 on the row.
+struct LeadingEdge {
+    Eigen::Vector2d point;
+    Eigen::Index least = 0;
+    int after = 0;
+};
+LeadingEdge leading_edge(const Eigen::MatrixX2d& loop, Eigen::Index least);
+
 // The surfaces of a closed contour listed trailing edge -> one surface ->
 // leading edge -> other surface -> trailing edge, either way round, each as
 // rows (x/c, y/c) in ascending x: fewer than 5 rows of two values are
 // refused ("翼型座標が不足しています"); rows with a non-finite value
 // dropped (then `finite` applies); rows within 1e-12 of their predecessor
-// dropped; normalised by the x extent ("翼弦長が0です" when there is none),
-// shifted in x only; split at the first row of least x, which must lie inside
-// the list ("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません"); the part
+// dropped; split at the leading edge of the first row of least x, which must
+// lie inside the list ("後縁→上面→前縁→下面→後縁の閉輪郭を認識できません"),
+// both parts holding that point; normalised by the x extent from it
+// ("翼弦長が0です" when there is none), shifted in x only; the part
 // of higher mean y taken as the upper surface; equal abscissae merged
 // (unique_x); fewer than three rows on a surface are refused
 // ("上面または下面の座標点が不足しています").
@@ -48,6 +64,15 @@ std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> normalised_surfaces(const Eigen::M
 // Rows sorted by x (stably); rows within 1e-10 in x of their group's first
 // row merged into the group's mean.
 Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface);
+
+// Whether a loop (trailing edge, one surface, leading edge, other surface)
+// whose last row does not repeat the first is closed all the same: it starts
+// on its trailing-edge point and runs on to it, so that the segment from the
+// last row back to the first continues the last surface (turning by less
+// than 30 degrees) and turns back sharply (by more than 150 degrees) into the
+// first. The base of an open trailing edge turns by about a right angle at
+// both ends. Fewer than three rows: false.
+bool closes_on_a_surface(const Eigen::MatrixX2d& loop);
 
 // Closes an open trailing edge: each surface (rows in ascending x, the last
 // at the trailing edge) is sheared by (x/c)/(its last x/c) * (its
@@ -59,8 +84,8 @@ double close_trailing_edge(Eigen::MatrixX2d& upper, Eigen::MatrixX2d& lower);
 // from the first to the leading edge (least x) are sheared onto the mean of
 // the first and last ordinates in proportion to their distance in x from the
 // leading edge, and so are the rows from the leading edge to the last. A
-// loop whose ends already meet (within 1e-10) is left alone. Returns the gap
-// (first minus last ordinate) that was closed.
+// loop whose ends already meet (within 1e-10), or that closes_on_a_surface,
+// is left alone. Returns the gap (first minus last ordinate) that was closed.
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 // The log line that says a gap was closed.
 std::string trailing_edge_note(double gap);

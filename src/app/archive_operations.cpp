@@ -27,6 +27,8 @@ analysis_archive::OtherStores installation_stores() {
         autocalc_db::initialize();
         return autocalc_db::db_path();
     };
+    stores.check_aircraft = [](const sqlite::Row& row) { aircraft_db::AircraftDB::check_row(row); };
+    stores.check_propeller = [](const sqlite::Row& row) { propeller_db::PropellerDB::checked_spec(row); };
     return stores;
 }
 

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "app/halvane_main.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 
@@ -248,14 +249,17 @@ std::string stl_saved_message(long long panels, long long triangles, long long v
 // ------------------------------------------------------- background jobs
 
 std::string batch_progress_label(std::string_view title, std::string_view solver, long long done, long long total) {
+    // Composed in the language on screen: the title is one translated
+    // text, the solver a name.
     const double percent = 100.0 * static_cast<double>(done) / static_cast<double>(std::max(1LL, total));
-    return std::string(title) + " — " + std::string(solver) + "  " + group_thousands(done) + " / " +
-           group_thousands(total) + " ケース (" + format_fixed(percent, 1) + " %)";
+    return tr(title) + " — " + std::string(solver) + "  " + group_thousands(done) + " / " + group_thousands(total) +
+           (is_english() ? " cases (" : " ケース (") + format_fixed(percent, 1) + " %)";
 }
 
 std::string batch_finished_message(bool stopped, long long done, long long total) {
-    return std::string("翼型全解析バッチを") + (stopped ? "停止しました" : "完了しました") + " (" +
-           group_thousands(done) + "/" + group_thousands(total) + " ケース)";
+    const std::string count = group_thousands(done) + "/" + group_thousands(total);
+    if (is_english()) return std::string(stopped ? "All-airfoil batch stopped" : "All-airfoil batch finished") + " (" + count + " cases)";
+    return std::string("翼型全解析バッチを") + (stopped ? "停止しました" : "完了しました") + " (" + count + " ケース)";
 }
 
 std::string search_finished_message(const std::optional<double>& best_distance_m) {

@@ -211,7 +211,14 @@ std::string json_number_text(double v) {
 Json parse_json(std::string_view text) {
     bool found = false;
     std::string marked = mark_special_numbers(text, found);
-    Json value = Json::parse(marked);
+    Json value;
+    try {
+        value = Json::parse(marked);
+    } catch (const Json::out_of_range& e) {
+        // A number beyond the range of a double ("1E400") is malformed text
+        // here too, whatever the parser calls it.
+        throw Json::parse_error::create(e.id, 0, e.what(), nullptr);
+    }
     if (found) restore_special_numbers(value);
     return value;
 }

@@ -55,7 +55,8 @@ void append_json_string(std::string& out, std::string_view text);
 std::string json_number_text(double v);
 
 // Parses a whole JSON text, NaN / Infinity / -Infinity tokens included.
-// Throws nlohmann::json::parse_error on malformed text.
+// Throws nlohmann::json::parse_error on malformed text, a number beyond the
+// range of a double ("1E400") included.
 Json parse_json(std::string_view text);
 
 // As parse_json, but gives a discarded value (is_discarded()) instead of

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "common/atomic_file.h"
@@ -18,9 +22,37 @@ namespace halvane::sqlite {
 
 namespace {
 
+// What a primary result code means to the user.
+const char* meaning_of(int code) {
+    switch (code) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "データベースのファイルをほかの処理が使っていて、待っても読み書きできませんでした。しばらくしてから"
+                   "もう一度試してください";
+        case SQLITE_FULL: return "ディスクがいっぱいのため、データベースに書き込めませんでした";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: return "データベースのファイルが壊れているか、データベースではありません";
+        case SQLITE_READONLY: return "データベースのファイルに書き込めません（読み取り専用です）";
+        case SQLITE_CANTOPEN: return "データベースのファイルを開けませんでした";
+        case SQLITE_IOERR: return "データベースのファイルを読み書きできませんでした";
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return "データベースのファイルを使う権限がありません";
+        case SQLITE_CONSTRAINT: return "データベースの決まりに合わない値のため、保存できませんでした";
+        case SQLITE_NOMEM: return "メモリが足りないため、データベースを扱えませんでした";
+        case SQLITE_TOOBIG: return "値が大きすぎて、データベースに保存できません";
+        default: return "データベースの操作に失敗しました";
+    }
+}
+
+// The failure SQLite reported with `text`, as the user reads it.
+DatabaseError sqlite_failure(int rc, const std::string& text) {
+    const int code = rc & 0xff;
+    return DatabaseError(std::string(meaning_of(code)) + "。SQLite の報告: " + text, code);
+}
+
 [[noreturn]] void raise(sqlite3* db, int rc) {
     const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw DatabaseError(text != nullptr ? text : sqlite3_errstr(rc), rc & 0xff);
+    throw sqlite_failure(rc, text != nullptr ? text : sqlite3_errstr(rc));
 }
 
 }  // namespace
@@ -158,7 +190,7 @@ int Statement::column_index(std::string_view name) const {
         for (int i = 0; i < column_count(); ++i) names_.emplace(column_name(i), i);
     }
     auto it = names_.find(std::string(name));
-    if (it == names_.end()) throw DatabaseError("no such column: " + std::string(name), SQLITE_ERROR);
+    if (it == names_.end()) throw sqlite_failure(SQLITE_ERROR, "no such column: " + std::string(name));
     return it->second;
 }
 
@@ -210,7 +242,7 @@ Connection::Connection(const std::filesystem::path& path, Access access) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw DatabaseError(message, rc & 0xff);
+        throw sqlite_failure(rc, message);
     }
     sqlite3_extended_result_codes(db_, 0);
 }
@@ -234,11 +266,16 @@ void Connection::exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string message = error != nullptr ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw DatabaseError(message, rc & 0xff);
+        throw sqlite_failure(rc, message);
     }
 }
 
 Statement Connection::prepare(std::string_view sql) { return Statement(db_, sql); }
+
+std::string Connection::filename() const {
+    const char* name = db_ != nullptr ? sqlite3_db_filename(db_, "main") : nullptr;
+    return name != nullptr ? name : "";
+}
 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
@@ -442,6 +479,184 @@ int migrate(Connection& conn, const std::filesystem::path& path, const Schema& s
     }
 }
 
+// ------------------------------------------------------------ the check
+
+// What the user can do about a store file that cannot be used.
+constexpr const char* DAMAGED_REMEDY =
+    "ファイルには手を加えていません。このファイルはこのままでは使えません。プログラムを終了してから、バックアップが"
+    "あれば戻すか、このファイルを別の名前に変えて退避してください（次に開くときに新しいファイルが作られます）。";
+
+[[noreturn]] void refuse_damaged(const std::filesystem::path& path, const Schema& schema, const std::string& reason) {
+    throw StoreDamaged("「" + schema.name + "」のファイル " + path.string() + " は" + reason + "。" + DAMAGED_REMEDY,
+                       SQLITE_CORRUPT);
+}
+
+// The tables of the open database (SQLite's own left out), each with its
+// columns in order.
+std::vector<std::pair<std::string, std::vector<std::string>>> user_tables(Connection& conn) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (const Row& row :
+         all_rows(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                        "ORDER BY name")) {
+        const std::string name = row.text("name");
+        out.emplace_back(name, table_columns(conn, name));
+    }
+    return out;
+}
+
+// The tables and columns that the migrations lay out, as they lay them into
+// an empty database.
+std::vector<std::pair<std::string, std::vector<std::string>>> expected_tables(const Schema& schema) {
+    Connection layout(":memory:");
+    for (const Migration& step : schema.migrations) {
+        if (!step.sql.empty()) layout.exec(step.sql);
+        if (step.apply) step.apply(layout);
+    }
+    return user_tables(layout);
+}
+
+// The first page of a SQLite file: its magic text and page size.
+struct FileHead {
+    bool is_sqlite = false;
+    uint32_t page_size = 0;  // 0 when the header's value is no valid page size
+};
+
+std::optional<FileHead> read_head(const std::filesystem::path& path, uintmax_t size) {
+    static constexpr char MAGIC[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+    unsigned char head[100] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const ssize_t got = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    FileHead out;
+    out.is_sqlite = static_cast<size_t>(got) == sizeof head && size >= sizeof head &&
+                    std::memcmp(head, MAGIC, sizeof MAGIC) == 0;
+    if (!out.is_sqlite) return out;
+    const uint32_t raw = (static_cast<uint32_t>(head[16]) << 8) | head[17];
+    const uint32_t page = raw == 1 ? 65536u : raw;
+    if (page >= 512 && page <= 65536 && (page & (page - 1)) == 0) out.page_size = page;
+    return out;
+}
+
+// Whether a failure of SQLite's means that the file itself is unusable.
+bool is_damage(const DatabaseError& e) { return e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB; }
+
+// Checks an existing, non-empty store file without writing to it and returns
+// its version. Throws StoreDamaged or SchemaTooNew; other failures of SQLite
+// (a lock held too long, an unreadable file) pass as they are. `fresh` is
+// set for a database that holds no table and no version yet.
+int check_existing(const std::filesystem::path& path, uintmax_t size, const Schema& schema, bool& fresh) {
+    const auto head = read_head(path, size);
+    if (!head) throw sqlite_failure(SQLITE_CANTOPEN, "cannot read " + path.string());
+    if (!head->is_sqlite) refuse_damaged(path, schema, "SQLite のデータベースではありません");
+    if (head->page_size == 0) refuse_damaged(path, schema, "壊れています（ページの大きさが読めません）");
+    // A database file is whole pages: anything else was cut short or grown
+    // by something other than SQLite, and the part page reads as zeros.
+    if (size % head->page_size != 0) {
+        refuse_damaged(path, schema,
+                       "途中で切れています（" + std::to_string(size) + " バイトが " +
+                           std::to_string(head->page_size) + " バイトのページの区切りに合いません）");
+    }
+    try {
+        Connection conn = open_store(path);
+        conn.exec("PRAGMA query_only = ON");
+        const int version = user_version(conn);
+        refuse_unknown(path, schema, version);
+        std::vector<std::string> problems;
+        for (const Row& row : all_rows(conn, "PRAGMA quick_check")) problems.push_back(row.text("quick_check"));
+        if (problems.size() != 1 || problems.front() != "ok") {
+            refuse_damaged(path, schema,
+                           "壊れています（SQLite の検査: " + (problems.empty() ? std::string("?") : problems.front()) +
+                               (problems.size() > 1 ? " ほか " + std::to_string(problems.size() - 1) + " 件" : "") + "）");
+        }
+        const auto present = user_tables(conn);
+        fresh = version == 0 && present.empty();
+        if (version != 0 && version != schema.latest()) return version;
+        const auto expected = expected_tables(schema);
+        bool any_of_ours = false;
+        for (const auto& [table, columns] : expected) {
+            const auto it = std::find_if(present.begin(), present.end(), [&](const auto& t) { return t.first == table; });
+            if (it == present.end()) {
+                if (version != 0) refuse_damaged(path, schema, "この種類のデータベースの形ではありません（表 " + table + " がありません）");
+                continue;
+            }
+            any_of_ours = true;
+            if (version == 0) continue;  // migration 1 adds the columns of an unversioned file
+            for (const std::string& column : columns) {
+                if (std::find(it->second.begin(), it->second.end(), column) == it->second.end()) {
+                    refuse_damaged(path, schema,
+                                   "この種類のデータベースの形ではありません（表 " + table + " に列 " + column +
+                                       " がありません）");
+                }
+            }
+        }
+        if (version == 0 && !present.empty() && !any_of_ours) {
+            refuse_damaged(path, schema, "この種類のデータベースではありません（知らない表 " + present.front().first + " があります）");
+        }
+        return version;
+    } catch (const StoreDamaged&) {
+        throw;
+    } catch (const SchemaTooNew&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        if (!is_damage(e)) throw;
+        refuse_damaged(path, schema, std::string("壊れています（") + e.what() + "）");
+    }
+}
+
+// The answer of check_existing for one state of a file (its identity, size
+// and modification time), by canonical path and schema: a file is checked
+// again only once it changed.
+struct CheckedFile {
+    FileIdentity identity;
+    uintmax_t size = 0;
+    int64_t modified_ns = 0;
+    int version = 0;
+    bool fresh = false;
+    std::exception_ptr failure;  // StoreDamaged or SchemaTooNew
+};
+
+std::map<std::tuple<std::string, std::string, int>, CheckedFile> checked_files;
+
+std::optional<int64_t> modified_ns(const std::filesystem::path& path) {
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_MTIME, &info) != 0) return std::nullopt;
+    return static_cast<int64_t>(info.stx_mtime.tv_sec) * 1000000000 + info.stx_mtime.tv_nsec;
+}
+
+int check_once(const std::filesystem::path& path, uintmax_t size, const Schema& schema, bool& fresh) {
+    const auto where = locate(path);
+    const auto modified = modified_ns(path);
+    if (!where || !modified) return check_existing(path, size, schema, fresh);
+    const auto key = std::make_tuple(where->first, schema.name, schema.latest());
+    {
+        std::lock_guard guard(known_files_mutex);
+        const auto it = checked_files.find(key);
+        if (it != checked_files.end() && it->second.identity == where->second && it->second.size == size &&
+            it->second.modified_ns == *modified) {
+            if (it->second.failure) std::rethrow_exception(it->second.failure);
+            fresh = it->second.fresh;
+            return it->second.version;
+        }
+    }
+    CheckedFile entry{where->second, size, *modified, 0, false, nullptr};
+    try {
+        entry.version = check_existing(path, size, schema, entry.fresh);
+    } catch (const StoreDamaged&) {
+        entry.failure = std::current_exception();
+    } catch (const SchemaTooNew&) {
+        entry.failure = std::current_exception();
+    }
+    {
+        std::lock_guard guard(known_files_mutex);
+        checked_files[key] = entry;
+    }
+    if (entry.failure) std::rethrow_exception(entry.failure);
+    fresh = entry.fresh;
+    return entry.version;
+}
+
 }  // namespace
 
 int user_version(Connection& conn) { return static_cast<int>(single_int(conn, "PRAGMA user_version")); }
@@ -455,17 +670,17 @@ void add_missing_columns(Connection& conn, std::string_view table,
     }
 }
 
-void ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock) {
-    if (known_current(path, schema)) return;
-    {
+bool ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock) {
+    if (known_current(path, schema)) return false;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    bool fresh = ec || size == 0;
+    if (!fresh) {
         // A file already up to date is only read.
-        Connection conn = open_store(path);
-        const int version = user_version(conn);
-        refuse_unknown(path, schema, version);
+        const int version = check_once(path, size, schema, fresh);
         if (version == schema.latest()) {
-            conn.close();
             remember(path, version);
-            return;
+            return false;
         }
     }
     std::lock_guard lock(write_lock);
@@ -473,6 +688,16 @@ void ensure_schema(const std::filesystem::path& path, const Schema& schema, std:
     const int version = migrate(conn, path, schema);
     conn.close();
     remember(path, version);
+    return fresh;
+}
+
+void check_store_file(const std::filesystem::path& path, const Schema& schema) {
+    if (known_current(path, schema)) return;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) return;
+    bool fresh = false;
+    check_once(path, size, schema, fresh);
 }
 
 // --------------------------------------------------------- file maintenance

@@ -26,7 +26,9 @@ struct sqlite3_stmt;
 namespace halvane::sqlite {
 
 // A failure reported by SQLite (busy, constraint, missing table, not a
-// database...). The message is SQLite's text.
+// database...). A failure that SQLite reports itself carries a Japanese
+// sentence that says what went wrong in the user's terms, followed by
+// SQLite's own text ("…。SQLite の報告: database is locked").
 class DatabaseError : public Error {
 public:
     DatabaseError(const std::string& message, int code) : Error(message), code_(code) {}
@@ -42,6 +44,16 @@ private:
 // is above every version this program knows, or below 0). The file is left
 // as it is.
 class SchemaTooNew : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// A store file that fails the check made before a store uses it: not a
+// SQLite database, reported damaged by SQLite's own check, cut short inside
+// a page, or without the tables and columns of its schema. The file is left
+// as it is; the message names the store and the file and says what the user
+// can do. Code SQLITE_CORRUPT.
+class StoreDamaged : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
 };
@@ -175,6 +187,9 @@ public:
     // parameters (schema scripts and pragmas).
     void exec(std::string_view sql);
     Statement prepare(std::string_view sql);
+
+    // The file of the main database; empty for a database in memory.
+    std::string filename() const;
 
     int64_t last_insert_rowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -310,7 +325,16 @@ void add_missing_columns(Connection& conn, std::string_view table,
                          const std::vector<std::pair<std::string, std::string>>& columns);
 
 // Brings the file at `path` (created when missing) to schema.latest().
+// Returns true when the file was new (missing, empty, or a database without
+// any table) and has just been laid out, so that the store puts its built-in
+// rows in; false otherwise.
 //
+// - An existing file is checked before anything is written to it: it must
+//   be a SQLite database whose size is whole pages, PRAGMA quick_check must
+//   find nothing, and a file at the latest version must hold every table
+//   and column that the migrations lay out. A file that fails raises
+//   StoreDamaged and is neither written nor remembered; so does a file
+//   without a version that holds tables, none of them the schema's.
 // - Each migration runs in one transaction (BEGIN IMMEDIATE) together with
 //   setting user_version, so a failing step leaves the file at the version
 //   before it with nothing of the step applied. The version is read again
@@ -330,9 +354,16 @@ void add_missing_columns(Connection& conn, std::string_view table,
 // - A file whose version is above schema.latest() (or below 0) raises
 //   SchemaTooNew with a Japanese message naming the store, the file and both
 //   versions; the file is neither downgraded nor written.
-// - A file that is not a SQLite database fails with SQLite's error.
+// - The answer of the check is remembered while the file stays as it is
+//   (the same identity, size and modification time): a damaged file is
+//   refused again at once, and checked again once it was replaced.
 // Thread-safe.
-void ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock);
+bool ensure_schema(const std::filesystem::path& path, const Schema& schema, std::recursive_mutex& write_lock);
+
+// The check that ensure_schema makes of an existing file, alone: nothing is
+// created or written. A missing or empty file passes; a file that fails
+// raises StoreDamaged or SchemaTooNew. Thread-safe.
+void check_store_file(const std::filesystem::path& path, const Schema& schema);
 
 // --------------------------------------------------------- file maintenance
 

@@ -173,4 +173,43 @@ Eigen::Vector3d solve_inertia(const Eigen::Matrix3d& inertia, const Eigen::Vecto
     return lu.solve(rhs);
 }
 
+// ---------------------------------------------------------------- trim
+
+std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, double cl) {
+    // Slopes over half a degree: wide enough that an engine whose loads come
+    // from an iteration with a tolerance (the strip wing) still gives a
+    // clean slope, narrow against the curvature of a lift curve in its
+    // attached range.
+    constexpr double H_ALPHA = 0.5 * D2R, H_TAIL = 0.5;
+    constexpr double MAX_ALPHA_STEP = 5.0 * D2R, MAX_TAIL_STEP = 5.0;
+    auto residual = [&](double alpha, double tail) {
+        const LongitudinalCoefficients c = coefficients(alpha, tail);
+        return Eigen::Vector2d(c.lift - cl, c.moment);
+    };
+    double alpha = 0.0, tail = 0.0;
+    for (int iteration = 0; iteration < 40; ++iteration) {
+        const Eigen::Vector2d r = residual(alpha, tail);
+        if (!r.allFinite()) return std::nullopt;
+        if (r.cwiseAbs().maxCoeff() < 1e-7) return tail;
+        const Eigen::Vector2d d_alpha =
+            (residual(alpha + H_ALPHA, tail) - residual(alpha - H_ALPHA, tail)) / (2.0 * H_ALPHA);
+        const Eigen::Vector2d d_tail = (residual(alpha, tail + H_TAIL) - residual(alpha, tail - H_TAIL)) / (2.0 * H_TAIL);
+        const double det = d_alpha[0] * d_tail[1] - d_tail[0] * d_alpha[1];
+        if (!std::isfinite(det) || std::abs(det) < 1e-14) return std::nullopt;
+        // The 2 x 2 Newton step by Cramer's rule.
+        double step_alpha = (-r[0] * d_tail[1] + r[1] * d_tail[0]) / det;
+        double step_tail = (-r[1] * d_alpha[0] + r[0] * d_alpha[1]) / det;
+        const double scale = std::max({1.0, std::abs(step_alpha) / MAX_ALPHA_STEP, std::abs(step_tail) / MAX_TAIL_STEP});
+        const bool limited = scale > 1.0;
+        step_alpha /= scale;
+        step_tail /= scale;
+        alpha += step_alpha;
+        tail += step_tail;
+        // A balance held within the loads' own tolerance: the step has
+        // become smaller than anything a pilot could set.
+        if (!limited && std::abs(step_tail) < 1e-6 && std::abs(step_alpha) < 1e-8) return tail;
+    }
+    return std::nullopt;
+}
+
 }  // namespace halvane::flight

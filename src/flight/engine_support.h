@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <numbers>
@@ -162,5 +163,23 @@ private:
 // The solution x of inertia * x = rhs. Throws InvalidValue when the finite
 // matrix is singular (a non-finite matrix gives a non-finite result).
 Eigen::Vector3d solve_inertia(const Eigen::Matrix3d& inertia, const Eigen::Vector3d& rhs);
+
+// ---------------------------------------------------------------- trim
+
+// The longitudinal balance of an engine in straight steady flight: lift and
+// pitching-moment (nose up) coefficients on the wing area and mean chord.
+struct LongitudinalCoefficients {
+    double lift = 0.0;
+    double moment = 0.0;
+};
+// The coefficients at a body angle of attack (rad) and a tail setting (deg).
+using SteadyCoefficients = std::function<LongitudinalCoefficients(double alpha_rad, double tail_deg)>;
+
+// The tail setting (degrees) at which the coefficients give the lift
+// coefficient `cl` without pitching moment: Newton's method on both
+// conditions with central-difference slopes, from alpha = 0 and tail = 0,
+// each step kept within 5 degrees. Nothing when no balance is found within
+// 40 steps or a coefficient is not finite.
+std::optional<double> trim_tail_setting(const SteadyCoefficients& coefficients, double cl);
 
 }  // namespace halvane::flight

@@ -37,7 +37,7 @@ void FlightModel::reset() {
     elevator = bank_deg = bank_cmd = rudder_cmd = 0.0;
     weight_shift.reset();
     time_s = distance_m = airspeed = sink_rate = glide_ratio = pitch_deg = heading_rad = 0.0;
-    tail_angle_deg = rigid_body_engine() ? ZEPHRIM_MANUAL_TAIL_INITIAL_DEG : 0.0;
+    tail_angle_deg = trim_tail_angle();
     track.assign(1, pos);
     last_record.reset();
     replay_attitude_deg.reset();
@@ -126,11 +126,13 @@ void FlightModel::_takeoff_step(double dt) {
     if (pos.z() <= launch_pos.z()) {
         state = FLYING;
         launch_pos = pos;
-        vel = Vec3(0.0, -0.35, -spec.launch_speed);
+        vel = _launch_velocity();
         track.assign(1, pos);
         _start_selected_engine();
     }
 }
+
+Vec3 FlightModel::_launch_velocity() const { return Vec3(0.0, -0.35, -spec.launch_speed); }
 
 void FlightModel::_point_mass_step(double dt, const Vec3& wind) {
     const double h = dt / 4.0;
@@ -300,6 +302,24 @@ void FlightModel::_splash_step(double dt, const lake_scene::WaterSurface& water)
         state = LANDED;
         track.push_back(pos);
     }
+}
+
+GliderSpec airframe_flight_spec(const aircraft::AircraftSpec& frame, std::string_view kind) {
+    const bool prop = kind == "prop";
+    GliderSpec out = prop ? human_powered_spec() : glider_spec();
+    out.mass_kg = frame.flight_mass_kg;
+    out.launch_speed = std::clamp(frame.flight_launch_speed_mps, 2.0, 8.0);
+    out.cd0 = frame.flight_cd0;
+    out.oswald = frame.flight_oswald;
+    out.cl_trim = frame.flight_cl_trim;
+    out.cl_max = frame.flight_cl_max;
+    out.cl_min = frame.flight_cl_min;
+    out.alpha0_deg = frame.flight_alpha0_deg;
+    if (!prop && frame.is_hang_glider()) out.elevator_alpha_deg = 10.0;
+    out.wing_area_m2 = frame.wing_area();
+    out.aspect_ratio = frame.aspect_ratio();
+    if (frame.has_propeller) out.prop_diameter_m = frame.prop_diameter_m;
+    return out;
 }
 
 // ---------------------------------------------------------------- attitude

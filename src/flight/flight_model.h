@@ -57,6 +57,7 @@ public:
     static constexpr std::string_view ENGINE_ZIRI6DOF = "ziri6dof";
     static constexpr std::string_view ENGINE_GAME6DOF = "game6dof";
 
+    // The manual tail angle of an engine whose trim cannot be found.
     static constexpr double ZEPHRIM_MANUAL_TAIL_INITIAL_DEG = 1.3;
     static constexpr double TIP_RISE_M = 0.3;   // wingtip test points above the reference point
     static constexpr double SPLASH_DRAG = 0.55;  // 1/m, quadratic water drag at full immersion
@@ -70,9 +71,10 @@ public:
 
     // ---- state, airframe, reset and launch ------------------------------
 
-    // Back on the deck, READY, 9 m landward of the launch point. Keeps the
-    // engine choice, the prepared cases, the airframe, the weight-shift
-    // switch and the wind; empties every engine slot.
+    // Back on the deck, READY, 9 m landward of the launch point, the manual
+    // tail at the trim angle (trim_tail_angle). Keeps the engine choice, the
+    // prepared cases, the airframe, the weight-shift switch and the wind;
+    // empties every engine slot.
     void reset();
     // Takes a new airframe ("glider" or "prop") and drops what came from the
     // old one: engine slots, prepared cases, the nonlinear engine (back to
@@ -114,8 +116,17 @@ public:
     Json engine_profile_json() const;
     // Hands over the section polars of the nonlinear engine (a copy of the
     // list), or withdraws them with none (falling back to the point-mass
-    // engine, with a reset, when the nonlinear engine is selected).
+    // engine, with a reset, when the nonlinear engine is selected). New
+    // polars for the selected nonlinear engine on the deck trim its tail.
     void set_nonlinear_cases(std::optional<SectionCaseList> cases);
+    // The tail angle at which the selected engine flies the airframe hands-off
+    // at the flight spec's trim lift coefficient without pitching moment,
+    // within the engine's manual limit: found from the engine's own loads for
+    // the longitudinal, quaternion, nonlinear and element engines; 0 for the
+    // ZIRI6 engine, whose neutral elevator is its trim, and for the
+    // point-mass model. ZEPHRIM_MANUAL_TAIL_INITIAL_DEG when no balance is
+    // found (or the nonlinear engine has no usable polars).
+    double trim_tail_angle() const;
     // Changes the manual tail angle of the tail-trimmed engines (the
     // longitudinal, quaternion, nonlinear and element engines) within the
     // engine's limit; returns the angle. Other engines: no change.
@@ -124,8 +135,9 @@ public:
     // ---- weight shift ----------------------------------------------------
 
     // Switches hang-glider weight-shift steering (gliders only); returns the
-    // resulting switch. On: tail setting 1.3 degrees and every horizontal
-    // tail off; off: pilot back to neutral and every tail on.
+    // resulting switch. On: the horizontal tail stays, fixed at the trim
+    // angle, and gives the pitch stability while the pilot's shift steers;
+    // off: pilot back to neutral.
     bool set_weight_shift_enabled(bool enabled);
     // Advances the pilot from the two inputs (-1..1) and, for the point-mass
     // engine, sets elevator and bank_cmd from it (0 for the other engines).
@@ -217,8 +229,10 @@ private:
     void _start_ziri6dof();
     void _start_game6dof();
     void _start_selected_engine();
-    // Hands a new quaternion-family engine the tail switch and the manual
-    // tail setting, and takes its heading and initial pitch.
+    // The velocity at the end of the take-off run.
+    Vec3 _launch_velocity() const;
+    // Hands a new quaternion-family engine the manual tail setting, and takes
+    // its heading and initial pitch.
     void _adopt_quaternion_engine(Zephrim6DOFState& engine, double heading);
 
     // Engine steps of the flying phase.
@@ -238,7 +252,6 @@ private:
     void _quaternion_step(Zephrim6DOFState& engine, double dt, const Vec3& wind, StallRule stall, bool glider_thrust);
     // Pilot power and thrust at the reference airspeed; drains the stamina.
     double _pilot_thrust(double dt, double airspeed_ref);
-    void _set_horizontal_tail_enabled(bool enabled);
 
     // Flight phases and their aftermath.
     void _takeoff_step(double dt);
@@ -259,10 +272,29 @@ private:
     friend struct FlightModelTestAccess;
 };
 
+// The flight spec the simulator flies an airframe of the kind ("glider" or
+// "prop") with: the kind's preset spec with the airframe's flight data, wing
+// area and aspect ratio (and propeller diameter when it has one), the launch
+// speed limited to 2..8 m/s, and a hang glider's larger elevator authority.
+GliderSpec airframe_flight_spec(const aircraft::AircraftSpec& airframe, std::string_view kind);
+
 // The body axes of an Euler attitude (bank, pitch, heading in radians).
 std::array<Vec3, 3> euler_body_axes(double bank, double pitch, double heading);
 
 // The strip sections of the nonlinear engine made from prepared section cases.
 std::vector<StripSection> strip_sections(const SectionCaseList& cases);
+
+// The name of the stated section polar, as its cases carry it.
+inline constexpr std::string_view STATED_POLAR_NAME = "薄翼理論の断面ポーラ";
+
+// Section cases of the main wing on a stated section polar, for the nonlinear
+// engine when no catalogue airfoil can be prepared: one case per planform
+// panel (airfoil id 0, named STATED_POLAR_NAME), every degree from -12 to 20
+// degrees. Lift: the thin-airfoil slope 2 pi per radian from the flight spec's
+// zero-lift angle up to its maximum lift coefficient, falling by 0.05 a degree
+// beyond that angle. Drag: the wing's share of the zero-lift drag as the
+// longitudinal engine splits it (the nonlinear engine adds the rest as the
+// airframe's), plus 0.02 a degree beyond the stall.
+SectionCaseList stated_section_cases(const aircraft::AircraftSpec& airframe, const GliderSpec& spec);
 
 }  // namespace halvane::flight

@@ -3,6 +3,8 @@
 // of the nonlinear engine, and the hang-glider weight shift.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <numbers>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -40,6 +42,38 @@ std::vector<StripSection> strip_sections(const SectionCaseList& cases) {
     return out;
 }
 
+SectionCaseList stated_section_cases(const aircraft::AircraftSpec& airframe, const GliderSpec& spec) {
+    constexpr int ANGLES = 33;
+    const double slope = 2.0 * std::numbers::pi * D2R;
+    const double stall_deg = spec.alpha0_deg + spec.cl_max / slope;
+    const double profile = params_from_airframe(airframe, engine_flight_spec(spec)).wcd0;
+    auto polar = std::make_shared<wing::XfoilPolar>();
+    polar->name = STATED_POLAR_NAME;
+    polar->alpha_deg = Eigen::ArrayXd::LinSpaced(ANGLES, -12.0, 20.0);
+    polar->cl.resize(ANGLES);
+    polar->cd.resize(ANGLES);
+    for (int i = 0; i < ANGLES; ++i) {
+        const double a = polar->alpha_deg[i];
+        const double beyond = std::max(a - stall_deg, 0.0);
+        polar->cl[i] = beyond > 0.0 ? spec.cl_max - 0.05 * beyond : slope * (a - spec.alpha0_deg);
+        polar->cd[i] = profile + 0.02 * beyond;
+    }
+    const auto stations = airframe.planform_stations();
+    SectionCaseList cases;
+    for (size_t i = 0; i + 1 < stations.size(); ++i) {
+        wing::SectionCase c;
+        c.panel = static_cast<int>(i) + 1;
+        c.eta_start = stations[i].s;
+        c.eta_end = stations[i + 1].s;
+        c.eta_mid = 0.5 * (c.eta_start + c.eta_end);
+        c.chord_m = airframe.chord_at(c.eta_mid);
+        c.airfoil_name = STATED_POLAR_NAME;
+        c.polar = polar;
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
 // ---------------------------------------------------------------- selection
 
 void FlightModel::set_engine(std::string_view kind) {
@@ -68,7 +102,11 @@ ProfileMap FlightModel::engine_profile() const {
     if (engine_kind == ENGINE_NONLINEAR_6DOF) {
         ProfileMap out = (nonlinear6dof ? nonlinear6dof->params : _nonlinear6dof_params()).profile_dict();
         out.insert_or_assign("xfoil_sections", static_cast<int>(nonlinear_cases ? nonlinear_cases->size() : 0));
-        out.insert_or_assign("aerodynamics", "Dovuzeradodu nonlinear lifting-line + XFOIL section polars");
+        const bool stated = nonlinear_cases && std::any_of(nonlinear_cases->begin(), nonlinear_cases->end(),
+                                                           [](const wing::SectionCase& c) { return c.airfoil_id == 0; });
+        out.insert_or_assign("aerodynamics", stated
+                                                 ? "Dovuzeradodu nonlinear lifting-line + stated thin-airfoil section polar"
+                                                 : "Dovuzeradodu nonlinear lifting-line + XFOIL section polars");
         return out;
     }
     if (engine_kind == ENGINE_ZIRI6DOF) return (ziri6dof ? ziri6dof->params : _ziri6dof_params()).profile_dict();
@@ -109,7 +147,11 @@ Zephrim6DOFParams FlightModel::_nonlinear6dof_params() const {
 }
 
 ZIRI6DOFParams FlightModel::_ziri6dof_params() const {
-    return params_from_airframe_ziri(airframe, engine_flight_spec(spec));
+    ZIRI6DOFParams params = params_from_airframe_ziri(airframe, engine_flight_spec(spec));
+    // Its ground effect and wind gradient count the height from the launch
+    // point down to the still water.
+    params.launch_height_m = cfg.launch_point().y() - lake_scene::WATER_LEVEL;
+    return params;
 }
 
 Zephrim6DOFParams FlightModel::_game6dof_params() const {
@@ -128,18 +170,19 @@ void FlightModel::_start_selected_engine() {
 
 void FlightModel::_start_zephrim() {
     ZephrimParams params = _zephrim_params();
-    if (aircraft_kind == "prop") params.vel0 = std::max(1.0, vel.norm());
+    // The engine flies in the air mass (the wind is added to its track): it
+    // starts at the airspeed the take-off run leaves it with, so that its
+    // speed over ground goes on from the run's.
+    const Vec3 air = vel - wind_vector();
+    params.vel0 = std::max(1.0, air.norm());
     auto engine = std::make_unique<ZephrimState>(params);
-    engine->params.horizontal_tail_enabled = !weight_shift_enabled;
     engine->tail_angle_deg = tail_angle_deg;
     zephrim = std::move(engine);
     pitch_deg = params.theta_deg0;
-    heading_rad = std::atan2(vel.x(), -vel.z());
+    heading_rad = std::atan2(air.x(), -air.z());
 }
 
 void FlightModel::_adopt_quaternion_engine(Zephrim6DOFState& engine, double heading) {
-    engine.horizontal_tail_enabled = !weight_shift_enabled;
-    engine.params.longitudinal.horizontal_tail_enabled = !weight_shift_enabled;
     engine.tail_angle_deg = tail_angle_deg;
     heading_rad = heading;
     pitch_deg = engine.params.longitudinal.theta_deg0;
@@ -167,9 +210,9 @@ void FlightModel::_start_nonlinear6dof() {
 void FlightModel::_start_ziri6dof() {
     const ZIRI6DOFParams params = _ziri6dof_params();
     const double heading = std::atan2(vel.x(), -vel.z());
-    auto engine = std::make_unique<ZIRI6DOFState>(params, degrees(heading));
-    engine->horizontal_tail_enabled = !weight_shift_enabled;
-    ziri6dof = std::move(engine);
+    // It leaves the deck at the speed of the take-off run: its kinetic
+    // energy goes on from there, not from its trim speed.
+    ziri6dof = std::make_unique<ZIRI6DOFState>(params, degrees(heading), std::max(1.0, vel.norm()));
     heading_rad = heading;
     pitch_deg = params.initial_pitch_deg;
 }
@@ -178,7 +221,7 @@ void FlightModel::_start_game6dof() {
     Zephrim6DOFParams params = _game6dof_params();
     params.longitudinal.vel0 = std::max(1.0, vel.norm());
     const double heading = std::atan2(vel.x(), -vel.z());
-    auto engine = std::make_unique<Game6DOFState>(params, airframe, heading);
+    auto engine = std::make_unique<Game6DOFState>(params, airframe, heading, spec.trim_speed());
     _adopt_quaternion_engine(*engine, heading);
     game6dof = std::move(engine);
 }
@@ -290,6 +333,32 @@ void FlightModel::_ziri6dof_step(double dt, const Vec3& wind) {
     stalled = engine.last.number("stalled") != 0.0;
 }
 
+double FlightModel::trim_tail_angle() const {
+    std::unique_ptr<Zephrim6DOFState> engine;
+    double limit = 0.0;
+    try {
+        if (engine_kind == ENGINE_ZEPHRIM || engine_kind == ENGINE_6DOF) {
+            // The longitudinal engine flies the same wing and tail as the
+            // quaternion one.
+            const Zephrim6DOFParams params = _sixdof_params();
+            engine = std::make_unique<Zephrim6DOFState>(params);
+        } else if (engine_kind == ENGINE_NONLINEAR_6DOF) {
+            if (!nonlinear_cases || nonlinear_cases->empty()) return ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+            engine = std::make_unique<Nonlinear6DOFState>(_nonlinear6dof_params(), airframe,
+                                                          strip_sections(*nonlinear_cases));
+        } else if (engine_kind == ENGINE_GAME6DOF) {
+            engine = std::make_unique<Game6DOFState>(_game6dof_params(), airframe, 0.0, spec.trim_speed());
+        } else {
+            return 0.0;
+        }
+        limit = engine->params.longitudinal.tang_limit;
+        if (const std::optional<double> trim = engine->trim_tail_angle(spec.cl_trim)) return clip(*trim, -limit, limit);
+    } catch (const InvalidValue&) {
+        // Polars that cannot be read: the engine will refuse to start.
+    }
+    return ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
+}
+
 double FlightModel::adjust_zephrim_tail(double delta_deg) {
     double limit = 0.0;
     if (engine_kind == ENGINE_GAME6DOF) {
@@ -317,9 +386,13 @@ void FlightModel::set_nonlinear_cases(std::optional<SectionCaseList> cases) {
     const bool withdrawn = !cases.has_value();
     nonlinear_cases = std::move(cases);
     nonlinear6dof.reset();
-    if (withdrawn && engine_kind == ENGINE_NONLINEAR_6DOF) {
+    if (engine_kind != ENGINE_NONLINEAR_6DOF) return;
+    if (withdrawn) {
         engine_kind = ENGINE_POINT_MASS;
         reset();
+    } else if (state == READY) {
+        // New polars trim the tail anew.
+        tail_angle_deg = trim_tail_angle();
     }
 }
 
@@ -329,31 +402,22 @@ bool FlightModel::set_weight_shift_enabled(bool enabled) {
     weight_shift_enabled = enabled && can_weight_shift();
     if (!weight_shift_enabled) {
         weight_shift.reset();
-    } else {
-        tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-        if (zephrim) zephrim->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-        if (sixdof) sixdof->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-        if (nonlinear6dof) nonlinear6dof->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-        if (game6dof) game6dof->tail_angle_deg = ZEPHRIM_MANUAL_TAIL_INITIAL_DEG;
-        if (ziri6dof) {
-            ziri6dof->elevator_command = 0.0;
-            ziri6dof->state[12] = 0.0;
-        }
+        return false;
     }
-    _set_horizontal_tail_enabled(!weight_shift_enabled);
-    return weight_shift_enabled;
-}
-
-void FlightModel::_set_horizontal_tail_enabled(bool enabled) {
-    if (zephrim) zephrim->params.horizontal_tail_enabled = enabled;
+    // The pilot's shift steers; the tail, fixed at the trim angle, keeps the
+    // pitch stability it gives.
+    tail_angle_deg = trim_tail_angle();
     for (Zephrim6DOFState* engine : {static_cast<Zephrim6DOFState*>(sixdof.get()),
                                      static_cast<Zephrim6DOFState*>(nonlinear6dof.get()),
                                      static_cast<Zephrim6DOFState*>(game6dof.get())}) {
-        if (!engine) continue;
-        engine->horizontal_tail_enabled = enabled;
-        engine->params.longitudinal.horizontal_tail_enabled = enabled;
+        if (engine) engine->tail_angle_deg = tail_angle_deg;
     }
-    if (ziri6dof) ziri6dof->horizontal_tail_enabled = enabled;
+    if (zephrim) zephrim->tail_angle_deg = tail_angle_deg;
+    if (ziri6dof) {
+        ziri6dof->elevator_command = 0.0;
+        ziri6dof->state[12] = 0.0;
+    }
+    return true;
 }
 
 void FlightModel::update_weight_shift(double dt, double fore_aft, double lateral) {

@@ -61,12 +61,13 @@ std::pair<double, double> _rudder_coefficients(double alpha_deg) {
 
 // ------------------------------------------------------------ the state
 
-Game6DOFState::Game6DOFState(const Zephrim6DOFParams& p, const aircraft::AircraftSpec& airframe, double heading_rad)
+Game6DOFState::Game6DOFState(const Zephrim6DOFParams& p, const aircraft::AircraftSpec& airframe, double heading_rad,
+                             std::optional<double> trim_speed)
     : Zephrim6DOFState(p, heading_rad) {
-    _build_elements(airframe);
+    _build_elements(airframe, trim_speed.value_or(p.longitudinal.vel0));
 }
 
-void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe) {
+void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, double trim_speed) {
     const ZephrimParams& lon = params.longitudinal;
     const double s = std::max(airframe.wing_area(), 0.1);
     const double b = std::max(airframe.span_m, 0.2);
@@ -74,8 +75,8 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe) {
     const double inner = airframe.dihedral_deg * D2R;
     const double outer = airframe.dihedral_outer_deg * D2R;
 
-    // The incidence at which the neutral table carries the weight at vel0.
-    const double qs = 0.5 * lon.rho * lon.vel0 * lon.vel0 * s;
+    // The incidence at which the neutral table carries the weight at the trim speed.
+    const double qs = 0.5 * lon.rho * trim_speed * trim_speed * s;
     const double cl_trim = std::clamp(lon.mass * lon.g / std::max(qs, 1.0), _CL_NEUTRAL[0], _CL_NEUTRAL[6]);
     wing_incidence_deg = interp(cl_trim, column(_CL_NEUTRAL).head(7), column(_ALPHA).head(7));
 
@@ -90,19 +91,52 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe) {
     const double yt = std::max(0.25 * airframe.tail_span_m, 0.05);
     const double lt = lon.lt();
     const Eigen::Vector3d up(0.0, 0.0, -1.0);
+    // Induced drag of the wing (its span efficiency from the record) and of
+    // the tail, as the linear wing and tail have it.
+    const double wing_k = 1.0 / (PI * (b * b / s) * std::max(lon.oswald, 0.3));
+    const double tail_k = 1.0 / (PI * std::max(airframe.tail_span_m, 0.2) * std::max(airframe.tail_span_m, 0.2) /
+                                 tail_area);
 
     elements = {
-        {"左外翼", {0.0, -0.72 * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0},
-        {"左内翼", {0.0, -0.28 * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0},
-        {"右内翼", {0.0, 0.28 * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0},
-        {"右外翼", {0.0, 0.72 * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0},
-        {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0},
-        {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0},
+        {"左外翼", {0.0, -0.72 * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0, wing_k},
+        {"左内翼", {0.0, -0.28 * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
+        {"右内翼", {0.0, 0.28 * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
+        {"右外翼", {0.0, 0.72 * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0, wing_k},
+        {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
+        {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"方向舵", {lt, 0.0, -std::max(airframe.fin_height_m, 0.1) / 3.0}, {0.0, 1.0, 0.0},
-         std::max(0.5 * airframe.fin_height_m * airframe.fin_chord_m, 0.05), "rudder", 0.0},
-        {"胴体", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0},
-         std::max(PI * airframe.fuselage_radius_m * airframe.fuselage_radius_m, 0.05), "fuselage", 0.0},
+         std::max(0.5 * airframe.fin_height_m * airframe.fin_chord_m, 0.05), "rudder", 0.0, 0.0},
+        {"胴体", {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, s, "fuselage", 0.0, 0.0},
     };
+
+    // The elevator setting by bisection on the pitching moment at zero body
+    // angle (where the wing carries the weight at the trim speed), neutral
+    // elevators and no rates; it rises with the setting. None when the range
+    // holds no balance.
+    const Eigen::Vector3d saved_velocity = velocity_body, saved_rates = rates;
+    const double saved_tail = tail_angle_deg;
+    velocity_body = Eigen::Vector3d(std::max(trim_speed, 1.0), 0.0, 0.0);
+    rates.setZero();
+    tail_angle_deg = 0.0;
+    auto moment_at = [&](double setting_deg) {
+        const double i = setting_deg * D2R;
+        for (GameAeroElement& e : elements) {
+            if (e.kind == "elevator") e.normal = Eigen::Vector3d(-std::sin(i), 0.0, -std::cos(i));
+        }
+        return _loads(Eigen::Vector3d::Zero(), 0.0).moment[1];
+    };
+    double lo = -15.0, hi = 15.0;
+    if (moment_at(lo) > 0.0 && moment_at(hi) < 0.0) {
+        for (int k = 0; k < 50; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (moment_at(mid) > 0.0 ? lo : hi) = mid;
+        }
+        elevator_incidence_deg = 0.5 * (lo + hi);
+    }
+    moment_at(elevator_incidence_deg);
+    velocity_body = saved_velocity;
+    rates = saved_rates;
+    tail_angle_deg = saved_tail;
 }
 
 BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) const {
@@ -124,21 +158,25 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
         Eigen::Vector3d n = e.normal;
         if (e.kind == "rudder") {
             const double delta = rudder * params.rudder_limit_deg * D2R;
-            n = _normalize(Eigen::Vector3d(-std::sin(delta), std::cos(delta), 0.0));
+            // The trailing edge to the right (positive rudder) turns the fin's
+            // chord to (-cos, sin, 0) and its right-side normal to
+            // (sin, cos, 0): the flow meets the right side, the fin is pushed
+            // left and the nose yaws right.
+            n = _normalize(Eigen::Vector3d(std::sin(delta), std::cos(delta), 0.0));
         }
         const Eigen::Vector3d l = _normalize(d.cross(n).cross(d));
         const double alpha = std::asin(clip(d.dot(n), -1.0, 1.0)) * R2D;
         const double qa = 0.5 * rho * speed * speed * e.area;
         Eigen::Vector3d f;
         if (e.kind == "fuselage") {
-            f = 0.5 * qa * d;
+            f = lon.cdpara * qa * d;
         } else if (e.kind == "rudder") {
             const auto [cl, cd] = _rudder_coefficients(alpha);
             f = (cl * l + cd * d) * qa;
         } else {
             const double input = e.kind == "elevator" ? tail_input : e.control_sign * aileron;
             const auto [cl, cd] = _surface_coefficients(alpha, input);
-            f = (cl * l + cd * d) * qa;
+            f = (cl * l + (cd + e.induced_drag * cl * cl) * d) * qa;
             if (e.kind == "wing") {
                 wing_lift += -f[2];
                 wing_area += e.area;
@@ -166,6 +204,15 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
                      {"stalled", stalled},
                      {"element_count", static_cast<int>(elements.size())}};
     return {force, moment, info};
+}
+
+LongitudinalCoefficients Game6DOFState::_steady_coefficients(double alpha, double tail_deg, double speed) {
+    const Eigen::Vector3d saved_velocity = velocity_body;
+    velocity_body = Eigen::Vector3d(speed * std::cos(alpha), 0.0, speed * std::sin(alpha));
+    tail_angle_deg = tail_deg;
+    const BodyLoads loads = _loads(Eigen::Vector3d::Zero(), 0.0);
+    velocity_body = saved_velocity;
+    return _coefficients_of(loads, alpha, speed);
 }
 
 Eigen::Vector3d Game6DOFState::step(double dt, const std::optional<Eigen::Vector3d>& wind_ned, double thrust,

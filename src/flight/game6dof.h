@@ -2,7 +2,11 @@
 // as eight aerodynamic elements (four wing panels, two elevator halves, the
 // fin with its rudder and the fuselage), each with its own local flow and
 // table coefficients; forces and moments about the centre of gravity are
-// summed and integrated with semi-implicit Euler on a unit quaternion.
+// summed and integrated with semi-implicit Euler on a unit quaternion. The
+// tables are section data: the wing and elevator elements add the induced
+// drag of their surface's aspect ratio, and the fuselage element carries the
+// rest of the airframe's drag as the linear wing does (the record's cdpara
+// on the wing area), so that the engine glides on the flight data's polar.
 // Frames and units as in the quaternion engine (NED earth axes; body x
 // forward, y right, z down).
 #pragma once
@@ -24,9 +28,10 @@ struct GameAeroElement {
     std::string name;
     Eigen::Vector3d position;  // where its force acts, from the centre of gravity, m
     Eigen::Vector3d normal;    // upper-surface normal (fin: right side); zero for the fuselage
-    double area = 0.0;         // m^2
+    double area = 0.0;         // m^2 (the fuselage: the wing area its drag refers to)
     std::string kind;          // "wing", "elevator", "rudder" or "fuselage"
     double control_sign = 0.0;  // sign of the aileron on this element
+    double induced_drag = 0.0;  // k of the induced drag coefficient k cl^2
 };
 
 // Surface tables over the angles of attack -8 ... 24 degrees, neutral and
@@ -61,8 +66,10 @@ std::pair<double, double> _rudder_coefficients(double alpha_deg);
 class Game6DOFState : public Zephrim6DOFState {
 public:
     // Reads the airframe only here: the element layout and the wing incidence
-    // (trimmed for level flight at the launch speed `vel0` of the record).
-    Game6DOFState(const Zephrim6DOFParams& params, const aircraft::AircraftSpec& airframe, double heading_rad = 0.0);
+    // at which the neutral table carries the weight in level flight at
+    // `trim_speed` (m/s; the record's launch speed `vel0` when none is given).
+    Game6DOFState(const Zephrim6DOFParams& params, const aircraft::AircraftSpec& airframe, double heading_rad = 0.0,
+                  std::optional<double> trim_speed = std::nullopt);
 
     // Advances by dt in max(1, ceil(dt / 0.005)) equal sub-steps of
     // semi-implicit Euler; returns the NED displacement of the call.
@@ -71,16 +78,23 @@ public:
 
     std::vector<GameAeroElement> elements;
     double wing_incidence_deg = 0.0;
+    // The elevators' setting angle (leading edge up) at which the aircraft
+    // balances in level flight at the trim speed with the elevators neutral,
+    // so that the hands-off trim leaves the manual tail its travel both ways.
+    double elevator_incidence_deg = 0.0;
 
 protected:
     // Aerodynamic and thrust force and moment (outside moment included) for
     // the current state; gravity is not part of them.
     BodyLoads _loads(const Eigen::Vector3d& wind_ned, double thrust) const;
+    // From the element loads; the body velocity is set for the evaluation
+    // and put back.
+    LongitudinalCoefficients _steady_coefficients(double alpha, double tail_deg, double speed) override;
 
     friend struct EngineTestAccess;
 
 private:
-    void _build_elements(const aircraft::AircraftSpec& airframe);
+    void _build_elements(const aircraft::AircraftSpec& airframe, double trim_speed);
 };
 
 }  // namespace halvane::flight

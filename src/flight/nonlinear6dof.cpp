@@ -139,7 +139,7 @@ StripWingLoads DovuzeradoduWingModel::evaluate(double u_air, double w_air, doubl
     const double forward = std::max(u_air, 1e-6);
     Eigen::VectorXd geometric(n);
     for (Eigen::Index i = 0; i < n; ++i) {
-        geometric[i] = std::atan2(w_air + roll_rate * y[i], forward) + twist_rad[i];
+        geometric[i] = std::atan2(w_air + roll_rate * y[i], forward) + incidence_rad + twist_rad[i];
         if (std::abs(eta[i]) >= AILERON_ETA) {
             const double side = eta[i] > 0.0 ? 1.0 : (eta[i] < 0.0 ? -1.0 : 0.0);
             geometric[i] += side * aileron * AILERON_DEG * D2R;
@@ -205,7 +205,9 @@ StripWingLoads DovuzeradoduWingModel::evaluate(double u_air, double w_air, doubl
 
 Nonlinear6DOFState::Nonlinear6DOFState(const Zephrim6DOFParams& p, const aircraft::AircraftSpec& airframe,
                                        std::vector<StripSection> list, double heading_rad)
-    : Zephrim6DOFState(p, heading_rad), wing_model(airframe, std::move(list)) {}
+    : Zephrim6DOFState(p, heading_rad), wing_model(airframe, std::move(list)) {
+    wing_model.incidence_rad = p.longitudinal.wsetang * D2R;
+}
 
 // The strip wing raises the angle of attack of its y > 0 side for a positive
 // aileron; a positive aileron command rolls the aircraft to the right, so the

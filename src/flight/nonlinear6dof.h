@@ -39,7 +39,8 @@ struct StripWingLoads {
 // transition outboard of a panel junction). Strips run from the tip at
 // y = -b/2 to the tip at y = +b/2; a positive roll rate raises the angle of
 // attack where y > 0, and so does a positive aileron command on the outer
-// strips there. Dihedral and sweep play no part.
+// strips there. The chord of every strip is set at `incidence_rad` plus its
+// washout to the body x axis. Dihedral and sweep play no part.
 class DovuzeradoduWingModel {
 public:
     // Reads the airframe only here. Throws InvalidValue for an empty case list.
@@ -55,6 +56,7 @@ public:
 
     std::vector<StripSection> cases;
     int strips = 12;
+    double incidence_rad = 0.0;  // wing setting angle, leading edge up
     Eigen::VectorXd eta_boundaries;  // N + 1 strip edges, semispan ratios -1 ... 1
     Eigen::VectorXd eta;             // strip centres
     Eigen::VectorXd y_boundaries;    // m
@@ -96,8 +98,9 @@ private:
 };
 
 // The quaternion six-degree-of-freedom rigid body with the strip wing on
-// section polars in place of the linear wing; tail, side force, yaw and the
-// derivative part of the roll come from the shared model and record.
+// section polars in place of the linear wing, set at the record's wing
+// setting angle `wsetang` as the linear wing is; tail, side force, yaw and
+// the derivative part of the roll come from the shared model and record.
 class Nonlinear6DOFState : public Zephrim6DOFState {
 public:
     Nonlinear6DOFState(const Zephrim6DOFParams& params, const aircraft::AircraftSpec& airframe,

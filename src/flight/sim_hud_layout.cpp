@@ -19,7 +19,11 @@ PixelPoint stat_label_pos(int W, int H, int w, int h) {
     return {std::max(HUD_MARGIN, W - w - HUD_MARGIN), std::max(HUD_MARGIN, H - h - HUD_MARGIN)};
 }
 
-PixelPoint help_label_pos(int W, int w) { return {std::max(HUD_MARGIN, W - w - HUD_MARGIN), HUD_MARGIN}; }
+PixelPoint help_label_pos(int W, int w, std::optional<PixelRect> info) {
+    const int x = std::max(HUD_MARGIN, W - w - HUD_MARGIN);
+    if (!info || x >= info->x + info->w + HUD_GAP) return {x, HUD_MARGIN};
+    return {x, info->y + info->h + HUD_GAP};
+}
 
 PixelPoint result_label_pos(int W, int H, int w) {
     return {std::max(0, static_cast<int>(floor_div(W - w, 2))), cut(0.34 * H)};

@@ -24,13 +24,16 @@ struct PixelRect {
 };
 
 inline constexpr int HUD_MARGIN = 10;
+inline constexpr int HUD_GAP = 8;  // between two labels side by side
 
 // Top left, bottom left, bottom right and top right, 10 px in from the
 // edges and never past the top or left margin.
 inline constexpr PixelPoint INFO_LABEL_POS{HUD_MARGIN, HUD_MARGIN};
 PixelPoint rank_label_pos(int H, int h);
 PixelPoint stat_label_pos(int W, int H, int w, int h);
-PixelPoint help_label_pos(int W, int w);
+// The key help at the top right; where it would reach the information label
+// `info` (a label that shows; none when it is hidden) it goes below it.
+PixelPoint help_label_pos(int W, int w, std::optional<PixelRect> info = std::nullopt);
 // The big result centred with its top at 34 % of the height (never left of
 // 0), and the line under it 14 px below its bottom.
 PixelPoint result_label_pos(int W, int H, int w);

@@ -174,6 +174,9 @@ std::string platform_switched_text(std::string_view style, const lake_scene::Sce
 std::string engine_activated_text(std::string_view engine_kind, std::size_t case_count, std::string_view aircraft_kind);
 // "非線形6DOF XFOIL事前解析  25% — <message>".
 std::string nonlinear_progress_text(int current, int total, std::string_view message);
+// The nonlinear engine without a catalogue airfoil to prepare.
+inline constexpr std::string_view STATED_POLAR_NOTICE =
+    "非線形6DOF: 翼型データベースに主翼の翼型がないため、薄翼理論の断面ポーラ（揚力傾斜2π、零揚力角と最大揚力係数は飛行データ）で飛行します";
 // The weight-shift switch.
 std::string weight_shift_text(bool on);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "common/numeric.h"
@@ -227,6 +228,52 @@ std::array<PictureVertex, 4> deck_logo_vertices(const lake_scene::LogoQuad& quad
         {1.0, 0.0, quad[2]},
         {0.0, 0.0, quad[3]},
     }};
+}
+
+// ------------------------------------------------------------------ culling
+
+std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double tile_m) {
+    std::vector<TriangleTile> tiles;
+    std::map<std::pair<long, long>, std::size_t> tile_of_cell;
+    auto vertex = [&](std::uint32_t i) {
+        return Vec3(part.verts[3 * i], part.verts[3 * i + 1], part.verts[3 * i + 2]);
+    };
+    for (std::size_t t = 0; t + 2 < part.indices.size(); t += 3) {
+        const Vec3 a = vertex(part.indices[t]), b = vertex(part.indices[t + 1]), c = vertex(part.indices[t + 2]);
+        const Vec3 centroid = (a + b + c) / 3.0;
+        const std::pair<long, long> cell{std::lround(std::floor(centroid.x() / tile_m)),
+                                         std::lround(std::floor(centroid.z() / tile_m))};
+        auto [it, fresh] = tile_of_cell.try_emplace(cell, tiles.size());
+        if (fresh) tiles.push_back({{}, a, a});
+        TriangleTile& tile = tiles[it->second];
+        for (std::size_t k = 0; k < 3; ++k) tile.indices.push_back(part.indices[t + k]);
+        for (const Vec3& p : {a, b, c}) {
+            tile.lo = tile.lo.cwiseMin(p);
+            tile.hi = tile.hi.cwiseMax(p);
+        }
+    }
+    return tiles;
+}
+
+FrustumPlanes frustum_planes(const std::array<float, 16>& projection, const std::array<float, 16>& modelview) {
+    const Eigen::Matrix4d clip = Eigen::Map<const Eigen::Matrix4f>(projection.data()).cast<double>() *
+                                 Eigen::Map<const Eigen::Matrix4f>(modelview.data()).cast<double>();
+    // -w <= x, y, z <= w in clip coordinates.
+    FrustumPlanes planes;
+    for (int axis = 0; axis < 3; ++axis) {
+        planes[2 * axis] = (clip.row(3) + clip.row(axis)).transpose();
+        planes[2 * axis + 1] = (clip.row(3) - clip.row(axis)).transpose();
+    }
+    return planes;
+}
+
+bool box_outside(const FrustumPlanes& planes, const Vec3& lo, const Vec3& hi) {
+    for (const Eigen::Vector4d& p : planes) {
+        // The corner farthest along the plane's normal.
+        const Vec3 far(p.x() >= 0.0 ? hi.x() : lo.x(), p.y() >= 0.0 ? hi.y() : lo.y(), p.z() >= 0.0 ? hi.z() : lo.z());
+        if (p.head<3>().dot(far) + p.w() < 0.0) return true;
+    }
+    return false;
 }
 
 }  // namespace halvane::flight

@@ -1,8 +1,9 @@
 // The geometry of the flight simulator's 3-D view, free of any drawing: where
 // each camera stands and looks, the near plane, the walker figure's pose, the
 // aircraft's shadow on the lake, the horizon haze band, the shading and drop
-// marks of the flight track, the optimised path in the scene, and the
-// corners of the picture boards with their texture coordinates.
+// marks of the flight track, the optimised path in the scene, the
+// corners of the picture boards with their texture coordinates, and the
+// tiles of ground by which the view leaves out what it cannot see.
 //
 // Scene frame of the lake scene: metres, Y up with the still lake at
 // WATER_LEVEL, flights leave the platform toward -Z, X to their right.
@@ -11,6 +12,7 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "flight/flight_model.h"
 #include "flight/scene_config.h"
+#include "flight/scene_mesh.h"
 #include "flight/scene_signs.h"
 #include "flight/walk_model.h"
 
@@ -168,5 +171,30 @@ std::array<PictureVertex, 4> signboard_face_vertices(const lake_scene::SceneConf
 // The deck logo's corners in the scene's order with the picture's
 // bottom-left, bottom-right, top-right and top-left.
 std::array<PictureVertex, 4> deck_logo_vertices(const lake_scene::LogoQuad& quad);
+
+// ------------------------------------------------------------------ culling
+
+// A part's triangles gathered by the square of ground (side tile_m, on X
+// and Z) that holds their centroid, with the box around their vertices.
+// The view compiles each tile on its own and draws only the tiles whose box
+// meets the view volume: the terrain reaches kilometres past every edge of
+// the picture, the trees and the venue lie behind the launch cameras.
+struct TriangleTile {
+    std::vector<std::uint32_t> indices;
+    Vec3 lo = Vec3::Zero();
+    Vec3 hi = Vec3::Zero();
+};
+inline constexpr double CULL_TILE_M = 500.0;
+// Tiles in order of first appearance; a part without triangles has none.
+std::vector<TriangleTile> tile_triangles(const lake_scene::Part& part, double tile_m = CULL_TILE_M);
+
+// The six planes (a, b, c, d) of the view volume of the column-major
+// OpenGL matrices: a point is inside where a x + b y + c z + d >= 0 for
+// every plane.
+using FrustumPlanes = std::array<Eigen::Vector4d, 6>;
+FrustumPlanes frustum_planes(const std::array<float, 16>& projection, const std::array<float, 16>& modelview);
+// Whether the box lies wholly on the outer side of one plane; a box that is
+// only perhaps outside (beyond two planes at a corner) is kept.
+bool box_outside(const FrustumPlanes& planes, const Vec3& lo, const Vec3& hi);
 
 }  // namespace halvane::flight

@@ -293,6 +293,11 @@ void SimulationDB::_seed_profile(const EngineProfileSeed& seed) {
     const std::string now = sqlite::now_text();
     const std::string profile = dump_json(seed.profile ? seed.profile() : Json::object(), JsonStyle::sorted());
     sqlite::Connection conn = sqlite::open_store(path_);
+    // A set already present is only read: even an ignored insert would move
+    // the table's AUTOINCREMENT counter and so write the file at each opening.
+    auto present = conn.prepare("SELECT 1 FROM engine_profiles WHERE name = ?");
+    present.bind(1, seed.name);
+    if (present.step()) return;
     sqlite::Transaction tx(conn);
     conn.prepare(
             "INSERT OR IGNORE INTO engine_profiles (name, calculation_engine, source, description, profile_json, "
@@ -376,12 +381,18 @@ std::vector<std::pair<std::string, double>> SimulationDB::top_records(int limit)
     return out;
 }
 
+double sample_rate_of(const std::vector<FlightSample>& samples) {
+    if (samples.size() < 2) return 0.0;
+    const double span = samples.back().time_s - samples.front().time_s;
+    return span > 0.0 ? static_cast<double>(samples.size() - 1) / span : 0.0;
+}
+
 int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightOutcome& model,
                                   const AircraftSpec& aircraft, const std::optional<PropellerSpec>& propeller,
                                   const lake_scene::SceneConfig& scene,
                                   const std::optional<std::string>& aircraft_source_name,
                                   const std::optional<std::string>& propeller_source_name,
-                                  const std::vector<FlightSample>& samples, double sample_rate_hz) {
+                                  const std::vector<FlightSample>& samples, std::optional<double> sample_rate_hz) {
     // Everything is worked out before the file is opened, so that the write
     // lock is held only for the inserts.
     const std::vector<AirfoilEntry> airfoils = collect_airfoils(aircraft, propeller);
@@ -407,7 +418,7 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
     const double row_reals[] = {finite(model.distance_m),   finite(model.time_s),     finite(aircraft.span_m),
                                 finite(aircraft.wing_area()), finite(aircraft.aspect_ratio()), finite(model.mass_kg),
                                 finite(model.wind_speed),   finite(model.wind_dir_deg), finite(model.pilot_power_w)};
-    const double rate = samples.empty() ? 0.0 : finite(sample_rate_hz);
+    const double rate = samples.empty() ? 0.0 : finite(sample_rate_hz.value_or(sample_rate_of(samples)));
 
     sqlite::Connection conn = sqlite::open_store(path_);
     sqlite::Transaction tx(conn);

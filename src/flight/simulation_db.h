@@ -89,6 +89,11 @@ struct FlightSample {
     bool operator==(const FlightSample&) const = default;
 };
 
+// The mean rate of samples taken in time order: one less than their number
+// over the time they span (a frame loop slower than the sampling takes them
+// less often than it asks); 0 for fewer than two or no time between them.
+double sample_rate_of(const std::vector<FlightSample>& samples);
+
 // The 23 sample columns of flight_samples, in column order.
 const std::array<std::string_view, 23>& sample_columns();
 
@@ -207,12 +212,14 @@ public:
 
     // Stores a finished flight with its samples in one transaction and
     // returns the record's id. A non-finite number is stored as 0 and logged,
-    // so that one bad value never loses the flight.
+    // so that one bad value never loses the flight. The sample rate is the
+    // one given, else the samples' own (sample_rate_of).
     int64_t save_flight(const std::string& attempt_name, const FlightOutcome& model, const AircraftSpec& aircraft,
                         const std::optional<PropellerSpec>& propeller, const lake_scene::SceneConfig& scene,
                         const std::optional<std::string>& aircraft_source_name = std::nullopt,
                         const std::optional<std::string>& propeller_source_name = std::nullopt,
-                        const std::vector<FlightSample>& samples = {}, double sample_rate_hz = 30.0);
+                        const std::vector<FlightSample>& samples = {},
+                        std::optional<double> sample_rate_hz = std::nullopt);
 
     void delete_record(int64_t rec_id);
     // Deletes the flights of the ids (repeats counted once) in one statement;

@@ -269,6 +269,48 @@ double Zephrim6DOFState::adjust_tail_manual(double delta_deg) {
     return tail_angle_deg;
 }
 
+LongitudinalCoefficients Zephrim6DOFState::_steady_coefficients(double alpha, double tail_deg, double speed) {
+    const ZephrimParams& lon = params.longitudinal;
+    const Eigen::Vector3d air(speed * std::cos(alpha), 0.0, speed * std::sin(alpha));
+    StateVector13 state = _state_vector();
+    state.segment<3>(3) = air;
+    state.segment<3>(10).setZero();
+    const double downwash = 2 * _downwash_wing_cl(air) / (PI * lon.waspect());
+    tail_angle_deg = tail_deg;
+    return _coefficients_of(_forces_and_moments(state, Eigen::Vector3d::Zero(), 0.0, downwash), alpha, speed);
+}
+
+LongitudinalCoefficients Zephrim6DOFState::_coefficients_of(const BodyLoads& loads, double alpha, double speed) const {
+    const ZephrimParams& lon = params.longitudinal;
+    const double q = 0.5 * lon.rho * speed * speed * lon.warea();
+    const double lift = loads.force[0] * std::sin(alpha) - loads.force[2] * std::cos(alpha);
+    return {lift / q, loads.moment[1] / (q * lon.wchord)};
+}
+
+std::optional<double> Zephrim6DOFState::trim_tail_angle(double cl) {
+    const ZephrimParams& lon = params.longitudinal;
+    if (!(cl > 0.0)) return std::nullopt;
+    const double speed = std::sqrt(2.0 * lon.mass * lon.g / (lon.rho * lon.warea() * cl));
+    // What the balance needs of the state: no commands, no rates, no outside
+    // moment, the tail set at will; all of it comes back afterwards.
+    struct Restore {
+        Zephrim6DOFState& s;
+        const double tail = s.tail_angle_deg, aileron = s.aileron, rudder = s.rudder;
+        const Eigen::Vector3d moment = s.external_moment_body, rates = s.rates;
+        ~Restore() {
+            s.tail_angle_deg = tail;
+            s.aileron = aileron;
+            s.rudder = rudder;
+            s.external_moment_body = moment;
+            s.rates = rates;
+        }
+    } restore{*this};
+    aileron = rudder = 0.0;
+    external_moment_body.setZero();
+    rates.setZero();
+    return trim_tail_setting([&](double alpha, double tail) { return _steady_coefficients(alpha, tail, speed); }, cl);
+}
+
 double Zephrim6DOFState::airspeed() const { return last.number_or("airspeed", velocity_body.norm()); }
 
 Eigen::Vector3d Zephrim6DOFState::euler() const { return euler_from_quat(quaternion); }

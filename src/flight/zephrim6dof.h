@@ -109,6 +109,13 @@ public:
                                  double thrust = 0.0, double aileron = 0.0, double rudder = 0.0);
 
     double adjust_tail_manual(double delta_deg);
+    // The tail angle (degrees, leading edge down) at which this engine flies
+    // straight and steady at the lift coefficient `cl` (wing and tail lift on
+    // the wing area) without pitching moment, found from the engine's own
+    // loads at the speed where that coefficient carries the weight; not
+    // limited to the manual range. Nothing when no balance is found. The
+    // motion, commands and tail setting of the state are kept.
+    std::optional<double> trim_tail_angle(double cl);
     // The "airspeed" diagnostic, or the body speed before the first step.
     double airspeed() const;
     Eigen::Vector3d euler() const;
@@ -141,6 +148,12 @@ protected:
                                                       double thrust, double delayed_downwash);
     // The wing lift coefficient that feeds the downwash, for the body air velocity.
     virtual double _downwash_wing_cl(const Eigen::Vector3d& air_velocity);
+    // Lift and pitching-moment coefficients in straight steady flight in calm
+    // air at `speed` and the body angle of attack `alpha` (rad) with the tail
+    // at tail_deg, no rates and no commands, the steady downwash at the tail.
+    virtual LongitudinalCoefficients _steady_coefficients(double alpha, double tail_deg, double speed);
+    // The coefficients of body loads (no thrust) at that angle and speed.
+    LongitudinalCoefficients _coefficients_of(const BodyLoads& loads, double alpha, double speed) const;
 
     // The inertia matrix with rows (ixx, 0, -ixz), (0, iyy, 0), (-ixz, 0, izz).
     Eigen::Matrix3d inertia_matrix() const;

@@ -148,16 +148,18 @@ Eigen::Matrix3d _body_to_earth(double roll_deg, double pitch_deg, double yaw_deg
 
 // ------------------------------------------------------------ the state
 
-ZIRI6DOFState::ZIRI6DOFState(const ZIRI6DOFParams& p, double heading_deg) : params(p) {
+ZIRI6DOFState::ZIRI6DOFState(const ZIRI6DOFParams& p, double heading_deg, std::optional<double> speed)
+    : params(p) {
     check_flyable(params);
-    reset(heading_deg);
+    reset(heading_deg, speed);
 }
 
-void ZIRI6DOFState::reset(double heading_deg) {
+void ZIRI6DOFState::reset(double heading_deg, std::optional<double> speed) {
     const double a = params.alpha0 * D2R;
+    const double v = speed.value_or(params.airspeed0);
     state.setZero();
-    state[3] = params.airspeed0 * std::cos(a);
-    state[5] = params.airspeed0 * std::sin(a);
+    state[3] = v * std::cos(a);
+    state[5] = v * std::sin(a);
     state[7] = params.initial_pitch_deg;
     state[8] = heading_deg;
     elevator_command = 0.0;
@@ -167,7 +169,7 @@ void ZIRI6DOFState::reset(double heading_deg) {
     external_moment_body.setZero();
     horizontal_tail_enabled = true;
     time_s = 0.0;
-    last = Diagnostics{{"airspeed", params.airspeed0}, {"alpha_deg", params.alpha0}, {"beta_deg", 0.0},
+    last = Diagnostics{{"airspeed", v}, {"alpha_deg", params.alpha0}, {"beta_deg", 0.0},
                        {"cl", 0.0},                    {"cd", 0.0},                  {"stalled", false},
                        {"elevator_deg", 0.0},          {"rudder_deg", 0.0}};
 }

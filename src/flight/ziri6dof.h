@@ -104,11 +104,13 @@ class ZIRI6DOFState {
 public:
     // Throws InvalidValue for a record that cannot be flown (a mass, inertia,
     // wing area, span or span efficiency that is not positive).
-    explicit ZIRI6DOFState(const ZIRI6DOFParams& params, double heading_deg = 0.0);
+    explicit ZIRI6DOFState(const ZIRI6DOFParams& params, double heading_deg = 0.0,
+                           std::optional<double> speed = std::nullopt);
 
-    // Back to the launch point on the heading (degrees, 0 north, 90 east), at
-    // the trim airspeed and angle of attack, wings level.
-    void reset(double heading_deg = 0.0);
+    // Back to the launch point on the heading (degrees, 0 north, 90 east),
+    // wings level, at the trim angle of attack and the speed over ground
+    // `speed` (m/s; the trim airspeed when none is given).
+    void reset(double heading_deg = 0.0, std::optional<double> speed = std::nullopt);
 
     // Advances by dt in max(1, ceil(dt / 0.01)) equal sub-steps. Every input
     // is stored (an omitted one returns to its default); commands are clipped

@@ -35,6 +35,8 @@ Sizes glider_sizes(const GliderSpec& s) {
     positive("g", s.g);
     positive("h0", s.h0);
     positive("CLmax", s.CLmax);
+    positive("CD0", s.CD0);
+    positive("oswald", s.oswald);
     if (s.CL_trim) positive("CL_trim", *s.CL_trim);
     return {4, 2, 1, 1, q, s.N};
 }
@@ -76,7 +78,7 @@ Glider::Glider(const GliderSpec& s, const GliderSettings& settings)
     Ghat = g_acc * l_ref / (V_ref * V_ref);
     h_over_x = l_ref / x_ref;
     CL_trim = s.CL_trim ? *s.CL_trim : CL_star;
-    CD_trim = _CD(CL_trim);
+    CD_trim = drag_coefficient(CL_trim);
     LD_trim = CL_trim / CD_trim;
     gam0 = -std::atan(1.0 / LD_trim);
     U0 = std::sqrt(Ghat * std::cos(gam0) / (mu_a * CL_trim));
@@ -106,14 +108,14 @@ void Glider::gpi(VecIn, VecIn, VecOut o) const { o.setZero(); }
 
 void Glider::Phi(double, VecIn x_, VecIn u_, VecIn pi_, VecOut o) const {
     const double U = x_[2], c = std::cos(x_[3]), s = std::sin(x_[3]), CL = u_[0];
-    o << U * c * h_over_x, U * s, -mu_a * _CD(CL) * U * U - Ghat * s, mu_a * CL * U - Ghat * c / U;
+    o << U * c * h_over_x, U * s, -mu_a * drag_coefficient(CL) * U * U - Ghat * s, mu_a * CL * U - Ghat * c / U;
     o *= pi_[0];
 }
 
 void Glider::Phix(double, VecIn x_, VecIn u_, VecIn pi_, MatOut o) const {
     const double U = x_[2], c = std::cos(x_[3]), s = std::sin(x_[3]), CL = u_[0];
     o.setZero();
-    o.col(2) << c * h_over_x, s, -2.0 * mu_a * _CD(CL) * U, mu_a * CL + Ghat * c / (U * U);
+    o.col(2) << c * h_over_x, s, -2.0 * mu_a * drag_coefficient(CL) * U, mu_a * CL + Ghat * c / (U * U);
     o.col(3) << -U * s * h_over_x, U * c, -Ghat * c, Ghat * s / U;
     o *= pi_[0];
 }
@@ -222,7 +224,7 @@ PhysicalPath Glider::physical(const Mat& x_, const Mat& u_, const Vec& pi_) cons
     r.V = x_.row(2).transpose() * V_ref;
     r.gamma = x_.row(3).transpose();
     r.CL = u_.row(0).transpose();
-    r.CD = r.CL.unaryExpr([this](double c) { return _CD(c); });
+    r.CD = r.CL.unaryExpr([this](double c) { return drag_coefficient(c); });
     r.LD = r.CL.cwiseQuotient(r.CD);
     r.range = x_(0, N) * x_ref;
     return r;

@@ -53,7 +53,7 @@ class Glider : public Scgra {
 public:
     explicit Glider(const GliderSpec& spec = {}, const GliderSettings& settings = {});
 
-    double _CD(double CL) const { return CD0 + k_ind * CL * CL; }
+    double drag_coefficient(double CL) const { return CD0 + k_ind * CL * CL; }
 
     bool is_admissible(const Mat& x, const Mat& u, const Vec& pi) const override;
     double f(double t, VecIn x, VecIn u, VecIn pi) const override;

@@ -131,6 +131,10 @@ struct JonesResult {
     std::optional<bool> converged;
     int iterations = 0;
     double rel_error = 0.0;
+    // "" unless an iterative design did not converge: then what the window
+    // shows in place of the result (the record's message after the loop it
+    // belongs to).
+    std::string convergence_message;
     std::string log;
 };
 

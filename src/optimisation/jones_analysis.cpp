@@ -226,7 +226,9 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     options.min_chord = real_setting(settings, "min_chord_m", 0.15);
     options.m = static_cast<int>(whole_setting(settings, "terms_m", 21));
     options.M = static_cast<int>(whole_setting(settings, "quad_M", 61));
-    options.outer_max_iter = static_cast<int>(whole_setting(settings, "outer_max_iter", 40));
+    // 40 steps left the default glider's design short of its tolerance
+    // (change 5.9e-3 against 2e-3); it settles within 100.
+    options.outer_max_iter = static_cast<int>(whole_setting(settings, "outer_max_iter", AutoChordOptions{}.outer_max_iter));
     // The design may take long: it reports each outer step and can be stopped
     // between them, which returns the record as a stop at a check point does.
     options.progress = [&](int step, int most) {
@@ -261,23 +263,24 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     r.station_y = design.y_half;
     r.station_chord = design.chord_half;
     r.station_chord_initial = chord_half;
-    // A chord |2sG/cl| may settle where the section lift has the opposite
-    // sign of the target loading: the design has not reached it there.
-    r.converged = design.outer_converged && inner.converged && design.sign_mismatches == 0;
-    r.iterations = design.outer_iterations;
-    r.rel_error = design.chord_rel_error;
+    r.converged = design.outer.converged() && inner.convergence.converged();
+    r.iterations = design.outer.iterations();
+    r.rel_error = design.outer.last_residual();
+    if (!design.outer.converged()) r.convergence_message = "コード反復: " + design.outer.message();
+    else if (!inner.convergence.converged()) r.convergence_message = "非線形揚力線: " + inner.convergence.message();
     double area = 0.0;
     for (Eigen::Index i = 0; i + 1 < design.y_half.size(); ++i)
         area += (design.y_half[i + 1] - design.y_half[i]) * (design.chord_half[i] + design.chord_half[i + 1]) / 2.0;
     r.area = 2.0 * area;
     r.aspect_ratio = std::pow(2.0 * s, 2) / std::max(*r.area, 1e-12);
-    const char* outer_state = design.outer_converged && design.sign_mismatches == 0 ? "収束" : "未収束";
-    lines.push_back("外側(コード)反復 " + std::to_string(design.outer_iterations) + " 回  " + outer_state + "  相対差 " +
-                    E(design.chord_rel_error, 3) + "  目標循環との最大相対差 " + E(design.loading_error, 3) +
+    const char* outer_state = design.outer.converged() ? "収束" : "未収束";
+    lines.push_back("外側(コード)反復 " + std::to_string(design.outer.iterations()) + " 回  " + outer_state + "  相対差 " +
+                    E(design.outer.last_residual(), 3) + "  目標循環との最大相対差 " + E(design.loading_error, 3) +
                     (design.sign_mismatches ? "  目標と符号の逆な揚力の点 " + std::to_string(design.sign_mismatches)
                                             : std::string()));
-    lines.push_back("内側(非線形揚力線) " + std::to_string(inner.iterations) + " 回  " +
-                    (inner.converged ? "収束" : "未収束") + "  相対差 " + E(inner.max_rel_error, 3));
+    lines.push_back("内側(非線形揚力線) " + std::to_string(inner.convergence.iterations()) + " 回  " +
+                    (inner.convergence.converged() ? "収束" : "未収束") + "  相対差 " +
+                    E(inner.convergence.last_residual(), 3));
     lines.push_back("翼面積 S = " + F(*r.area, 4) + " m²   アスペクト比 AR = " + F(*r.aspect_ratio, 4));
     std::vector<std::string> designed;
     for (Eigen::Index i = 0; i < design.y_half.size(); ++i)

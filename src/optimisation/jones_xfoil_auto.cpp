@@ -299,8 +299,6 @@ NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFo
     Eigen::VectorXd a = wing::solve_circulation(geom, alpha_deg, m, M).a_k;
     ArrayXd G = (S * a).array();
     const ArrayXd alpha_geom = alpha_deg * std::numbers::pi / 180.0 + geom.twist(eta);
-    const ArrayXd slope = geom.xi_prime(eta);
-    const ArrayXd cos_sweep = 1.0 / (1.0 + slope.square()).sqrt();
     const double y0 = geom.y0;
 
     struct Evaluation {
@@ -311,35 +309,32 @@ NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFo
         Evaluation e;
         const ArrayXd alpha_3d = (system.matrix * coeffs).array();
         e.c = geom.chord(eta).max(1e-9);
-        const ArrayXd alpha_2d = y0 * cos_sweep * g / (std::numbers::pi * e.c);
+        const ArrayXd alpha_2d = y0 * g / (std::numbers::pi * e.c);
         e.alpha_eff = alpha_geom - alpha_3d + alpha_2d;
         e.Re = rho * U_inf * e.c / mu;
         e.coefficients = polars.lookup(e.alpha_eff * (180.0 / std::numbers::pi), e.Re);
         return e;
     };
 
-    int count = 0, pass = 0;
-    double err = INFINITY;
-    bool done = false;
-    for (pass = 1; pass <= max_iter; ++pass) {
+    int count = 0;
+    ConvergenceRecord record(SolverControl{max_iter, tol});
+    for (int pass = 1; pass <= max_iter; ++pass) {
         const Evaluation e = evaluate(a, G);
         const ArrayXd G_new = e.c / (2.0 * y0) * e.coefficients.cl;
-        err = ((G_new - G).abs() / G.abs().max(1e-8)).maxCoeff();
-        if (err < tol) {
-            ++count;
-            if (count >= consecutive) {
-                G = G_new;
-                a = coefficients_of(G);
-                done = true;
-                break;
-            }
-        } else {
-            count = 0;  // also when err is NaN
+        const ArrayXd change = (G_new - G).abs() / G.abs().max(1e-8);
+        record.add(change.allFinite() ? change.maxCoeff() : NAN);
+        if (record.state() == ConvergenceState::diverged) break;
+        count = record.converged() ? count + 1 : 0;
+        if (count >= consecutive) {
+            G = G_new;
+            a = coefficients_of(G);
+            break;
         }
         G = (1.0 - D) * G + D * G_new;
         a = coefficients_of(G);
     }
-    const int iterations = done ? pass : std::max(max_iter, 0);
+    if (count < consecutive && record.converged())
+        record.mark_not_converged("許容値を下回る反復が" + std::to_string(consecutive) + "回続きませんでした");
     const Evaluation e = evaluate(a, G);
     NonlinearResult r;
     r.eta = eta;
@@ -352,9 +347,7 @@ NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFo
     r.cm = e.coefficients.cm;
     r.G = G;
     r.gamma = y0 * U_inf * G;
-    r.converged = count >= consecutive;
-    r.iterations = iterations;
-    r.max_rel_error = err;
+    r.convergence = std::move(record);
     return r;
 }
 
@@ -386,9 +379,8 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
         return nonlinear_lifting_line(wing_of(geometry.functions()), polars, alpha_deg, flight.velocity, flight.rho,
                                       flight.mu, o.m, o.M, o.nonlinear_D, o.nonlinear_tol);
     };
-    double e = INFINITY;
-    int k = 0;
-    for (k = 1; k <= o.outer_max_iter; ++k) {
+    ConvergenceRecord outer(SolverControl{o.outer_max_iter, o.outer_tol});
+    for (int k = 1; k <= o.outer_max_iter; ++k) {
         if (o.cancel && o.cancel()) throw Cancelled("コード自動設計を停止しました");
         if (o.progress) o.progress(k - 1, o.outer_max_iter);
         g.chord.assign(chord.begin(), chord.end());
@@ -417,20 +409,18 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
         }
         const ArrayXd c_new = (2.0 * s * G_t / cl_st).abs().max(o.min_chord).min(o.max_chord);
         const ArrayXd c_rel = (1.0 - o.outer_relax) * chord + o.outer_relax * c_new;
-        e = ((c_rel - chord).abs() / chord.max(1e-8)).maxCoeff();
+        const ArrayXd change = (c_rel - chord).abs() / chord.max(1e-8);
         chord = c_rel;
-        if (e < o.outer_tol) break;
+        if (outer.add(change.allFinite() ? change.maxCoeff() : NAN) || outer.state() == ConvergenceState::diverged)
+            break;
     }
-    const int iterations = std::min(k, o.outer_max_iter);
     g.chord.assign(chord.begin(), chord.end());
     AutoChordResult result;
     result.y_half = y_st;
     result.chord_half = chord;
     result.target_G_half = nondimensional_circulation(y_st, c);
     result.final_nonlinear = inner(g);
-    result.outer_converged = e < o.outer_tol;
-    result.outer_iterations = iterations;
-    result.chord_rel_error = e;
+
     // How close the designed wing comes to the target loading.
     const NonlinearResult& f = result.final_nonlinear;
     const ArrayXd target = nondimensional_circulation(f.y, c);
@@ -438,6 +428,11 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     result.loading_error = (f.G - target).abs().maxCoeff() / scale;
     for (Eigen::Index i = 0; i < target.size(); ++i)
         if (std::fabs(target[i]) > 1e-9 * scale && f.G[i] * target[i] < 0) ++result.sign_mismatches;
+    // A chord |2sG/cl| may settle where the section lift has the opposite
+    // sign of the target loading: the design has not reached it there.
+    if (result.sign_mismatches > 0 && outer.converged())
+        outer.mark_not_converged("目標と符号の逆な揚力の点が" + std::to_string(result.sign_mismatches) + "点あります");
+    result.outer = std::move(outer);
     return result;
 }
 

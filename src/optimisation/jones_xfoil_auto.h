@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/convergence.h"
 #include "optimisation/jones.h"
 #include "wing/morphing_wing_ll.h"
 
@@ -91,14 +92,16 @@ struct StationGeometry {
 
 struct NonlinearResult {
     ArrayXd eta, y, chord, reynolds, alpha_eff_deg, cl, cd, cm, G, gamma;
-    bool converged = false;
-    int iterations = 0;
-    double max_rel_error = 0.0;
+    // The largest relative change of G per pass; converged after
+    // `consecutive` passes in a row below `tol`, diverged on a change that is
+    // not finite.
+    ConvergenceRecord convergence;
 };
 
 // Fading-memory iteration G ← (1 − D)·G + D·c/(2·y0)·Cl(α_eff, Re) on the
-// extended lifting line's collocation matrix, seeded by its linear solution;
-// converged after `consecutive` passes in a row below `tol`.
+// extended lifting line's collocation matrix, seeded by its linear solution,
+// the effective angle α_geo − α_3d + y0·G/(π·c) as in wing::analyze_nonlinear
+// (so that a 2π polar gives back the linear solution, swept or not).
 NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFoilPolarFamily& polars,
                                        double alpha_deg, double U_inf, double rho = 1.225, double mu = 1.81e-05,
                                        int m = 31, int M = 121, double D = 0.05, double tol = 0.001,
@@ -125,9 +128,10 @@ struct AutoChordOptions {
 struct AutoChordResult {
     ArrayXd y_half, chord_half, target_G_half;
     NonlinearResult final_nonlinear;
-    bool outer_converged = false;
-    int outer_iterations = 0;
-    double chord_rel_error = 0.0;
+    // The largest relative chord change of every outer step against
+    // outer_tol; not converged also where the designed lift has the wrong
+    // sign (sign_mismatches).
+    ConvergenceRecord outer;
     // Stations whose designed section lift has the opposite sign of the
     // target loading: there |2sG/cl| gives the size of the chord but not the
     // loading, so the design has not reached the target there.

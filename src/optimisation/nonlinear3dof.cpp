@@ -274,6 +274,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     std::vector<double> downwash_history;
     bool touchdown = false;
     bool stalled = false;
+    bool wing_unsettled = false;
     double t = 0.0;
     for (int step = 0; step <= steps; ++step) {
         if (settings.is_cancelled && settings.is_cancelled()) throw Cancelled("非線形3DOFの計算を停止しました");
@@ -292,6 +293,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         r.tail_alpha_deg.push_back(d.tail_alpha_deg);
         r.tail_cl.push_back(d.tail_cl);
         if (d.section_cl_max > 1.55) stalled = true;
+        if (!d.converged) wing_unsettled = true;
         if (settings.progress && step % 10 == 0)
             settings.progress(step, steps,
                               "t=" + format_fixed(t, 2) + "s  x=" + format_fixed(position[0], 1) + "m  h=" +
@@ -309,11 +311,16 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         }
         std::tie(position, velocity) = model.rk4_step(position, velocity, dt, tail_angle, delayed);
         t += dt;
+        // A state that is no longer finite has no glide after it: no distance is claimed.
+        const auto finite = [](const Triple& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
+        if (!finite(position) || !finite(velocity))
+            throw Error("非線形3DOFの計算が発散しました（t = " + format_fixed(t, 2) + " s で状態量が有限値ではありません）");
     }
 
     if (!touchdown)
         r.notes.push_back("⚠ " + format_fixed(settings.max_time_s, 0) + " 秒以内に着水しませんでした(計算打ち切り)。");
     if (stalled) r.notes.push_back("⚠ 断面C_Lが1.55を超えた区間があり、失速している可能性があります。");
+    if (wing_unsettled) r.notes.push_back("⚠ 主翼の循環分布の反復が収束しなかった時刻があります。");
     const bool unprepared =
         model.cases.empty() || std::any_of(model.cases.begin(), model.cases.end(), [](const wing::SectionCase& c) {
             return !c.polar && !c.multi_re_polar;

@@ -181,8 +181,9 @@ struct GlideSettings {
 // The tail sees the wing's downwash of the pass that lies |ltdash| / V
 // earlier. Throws InvalidValue for a step that is not positive and finite or
 // a time limit or launch height that is not finite, Cancelled
-// ("非線形3DOFの計算を停止しました") on a stop, and whatever the model
-// throws; no partial result.
+// ("非線形3DOFの計算を停止しました") on a stop, Error when the state stops
+// being finite, and whatever the model throws; no partial result. A sample
+// whose wing iteration did not converge is named in the notes.
 Nonlinear3DOFResult simulate(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
                              const std::vector<wing::SectionCase>& cases, const GlideSettings& settings = {});
 // The same on a given model, whose cases name the sections.

@@ -1,5 +1,7 @@
 #include "optimisation/optimization_result.h"
 
+#include <algorithm>
+
 namespace halvane::optimisation {
 
 const std::vector<double>& OptimizationResult::array(std::string_view name) const {
@@ -18,5 +20,26 @@ std::optional<std::string> OptimizationResult::text(std::string_view name) const
 }
 
 std::vector<double> to_vector(const Eigen::Ref<const Eigen::VectorXd>& v) { return {v.data(), v.data() + v.size()}; }
+
+std::optional<double> mid_flight_ground_touch(const std::vector<double>& x, const std::vector<double>& h) {
+    const size_t n = std::min(x.size(), h.size());
+    for (size_t i = 1; i + 1 < n; ++i) {
+        if (!(h[i] <= 0.01)) continue;
+        if (std::any_of(h.begin() + static_cast<std::ptrdiff_t>(i) + 1, h.begin() + static_cast<std::ptrdiff_t>(n),
+                        [&](double later) { return later >= h[i] + 0.1; }))
+            return x[i];
+    }
+    return std::nullopt;
+}
+
+ConvergenceRecord rejudged(const ConvergenceRecord& solve, double tolerance, bool solver_verdict) {
+    ConvergenceRecord r(SolverControl{solve.control().max_iterations, tolerance});
+    for (const double residual : solve.residuals()) r.add(residual);
+    if (solve.state() == ConvergenceState::diverged)
+        r.mark_diverged(solve.reason());
+    else if (solver_verdict && !solve.converged())
+        r.mark_not_converged(solve.reason().empty() ? "最適化が収束を認めていません" : solve.reason());
+    return r;
+}
 
 }  // namespace halvane::optimisation

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/convergence.h"
 #include "optimisation/glider.h"
 #include "optimisation/vizizi_glide.h"
 
@@ -28,8 +29,13 @@ struct OptimizationResult {
     std::string method;  // "SCGRA2", "SCGRA3", "DCNLP"
     std::vector<double> t, x, h, V, gamma, CL;  // N + 1 nodes
     double tf = 0.0, range = 0.0;
-    bool converged = false;
+    // The solver's end state. A result that did not converge is a path, not a range: a window
+    // shows the record's message in place of the range.
+    ConvergenceRecord convergence;
+    bool converged() const { return convergence.converged(); }
     int iterations = 0;
+    // Where the path touches the ground and climbs away again (m downrange), if it does.
+    std::optional<double> ground_touch_x;
     double ld_max = 0.0, cl_star = 0.0, h0 = 0.0;
 
     // ---- gradient restoration -------------------------------------------------------------------
@@ -53,5 +59,14 @@ struct OptimizationResult {
 };
 
 std::vector<double> to_vector(const Eigen::Ref<const Eigen::VectorXd>& v);
+
+// The first node at which the path is on the ground (at most 1 cm up) and from which it climbs
+// again (by 10 cm or more): a touch-and-go mid-flight, not a glide that ends on the ground.
+std::optional<double> mid_flight_ground_touch(const std::vector<double>& x, const std::vector<double>& h);
+
+// The record of a collocation solve judged again by a caller's own tolerance on the largest
+// defect: the same per-iteration defects and divergence, the caller's tolerance, and the solver's
+// verdict kept as a second condition only when `solver_verdict` is set.
+ConvergenceRecord rejudged(const ConvergenceRecord& solve, double tolerance, bool solver_verdict);
 
 }  // namespace halvane::optimisation

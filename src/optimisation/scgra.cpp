@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "common/dense_solver.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "optimisation/npz_writer.h"
 
@@ -108,6 +111,7 @@ void Scgra::init() {
     Q_terms.reset();
     restore_stalled = false;
     history.clear();
+    convergence = ConvergenceRecord();
 }
 
 void Scgra::set_initial_guess(const Mat& x_est, const Mat& u_est, const Vec& pi_est) {
@@ -491,32 +495,185 @@ void Scgra::log_line(const std::string& line) const {
     if (log_sink)
         log_sink(line);
     else
-        std::printf("%s\n", line.c_str());
+        log_message(LogLevel::info, "scgra", line);
 }
 
 void Scgra::check_stop() const {
     if (stop_requested && stop_requested()) throw Cancelled::for_method("SCGRA");
 }
 
-double Scgra::restore(int max_outer, int max_halving) {
+Scgra::ConstraintLinearisation Scgra::linearise_constraints() const {
+    // Unknowns: the states of nodes 1 … N (node 0 is fixed), the controls of every node, the
+    // parameters. Residuals: the state defect of nodes 1 … N (that of node 0 is zero), S at every
+    // node and ψ, each row scaled by the square root of its weight in P.
+    const Eigen::Index nx = Eigen::Index(n) * N, nu = Eigen::Index(m) * (N + 1), nz = nx + nu + p;
+    const Eigen::Index ne = nx, nk = Eigen::Index(k) * (N + 1), nr = ne + nk + q;
+    const auto xcol = [&](int j) { return Eigen::Index(j - 1) * n; };
+    const auto ucol = [&](int j) { return nx + Eigen::Index(j) * m; };
+    // cumint is linear in its columns: ∫₀^τ_j F dτ = Σ_l W(j, l)·F(τ_l); its last row weighs P.
+    const Mat W = cumint(Mat::Identity(N + 1, N + 1)).transpose();
+    Vec root_w(N + 1);
+    for (int j = 0; j <= N; ++j) root_w[j] = std::sqrt(std::max(W(N, j), 0.0));
+
+    std::vector<Mat> phix(N + 1, Mat(n, n)), phiu(N + 1, Mat(n, m)), phipi(N + 1, Mat(n, p));
+    for (int j = 0; j <= N; ++j) {
+        Phix(tau[j], x.col(j), u.col(j), pi, phix[j]);
+        Phiu(tau[j], x.col(j), u.col(j), pi, phiu[j]);
+        Phipi(tau[j], x.col(j), u.col(j), pi, phipi[j]);
+    }
+    const Mat e = state_defect(x, u, pi);
+    ConstraintLinearisation L{Mat::Zero(nr, nz), Vec(nr), Vec::Ones(nz)};
+    Mat& J = L.J;
+    for (int j = 1; j <= N; ++j) {
+        const Eigen::Index row = xcol(j);
+        L.r.segment(row, n) = root_w[j] * e.col(j);
+        J.block(row, xcol(j), n, n).setIdentity();
+        for (int l = 0; l <= N; ++l) {
+            const double a = W(j, l);
+            if (a == 0.0) continue;
+            if (l >= 1) J.block(row, xcol(l), n, n) -= a * phix[l];
+            J.block(row, ucol(l), n, m) -= a * phiu[l];
+            if (p > 0) J.block(row, nx + nu, n, p) -= a * phipi[l];
+        }
+        J.middleRows(row, n) *= root_w[j];
+    }
+    Vec sv(k);
+    Mat sx(k, n), su(k, m), spi(k, p);
+    for (int j = 0; j <= N; ++j) {
+        const Eigen::Index row = ne + Eigen::Index(j) * k;
+        const double s = root_w[j];
+        S(tau[j], x.col(j), u.col(j), pi, sv);
+        Sx(tau[j], x.col(j), u.col(j), pi, sx);
+        Su(tau[j], x.col(j), u.col(j), pi, su);
+        Spi(tau[j], x.col(j), u.col(j), pi, spi);
+        L.r.segment(row, k) = s * sv;
+        if (j >= 1) J.block(row, xcol(j), k, n) = s * sx;
+        J.block(row, ucol(j), k, m) = s * su;
+        if (p > 0) J.block(row, nx + nu, k, p) = s * spi;
+    }
+    Vec psi(q);
+    Mat psix(q, n), psipi(q, p);
+    Psi(x.col(N), pi, psi);
+    Psix(x.col(N), pi, psix);
+    Psipi(x.col(N), pi, psipi);
+    L.r.tail(q) = psi;
+    J.block(ne + nk, xcol(N), q, n) = psix;
+    if (p > 0) J.block(ne + nk, nx + nu, q, p) = psipi;
+    if (!J.allFinite() || !L.r.allFinite()) throw InvalidValue("拘束誤差の線形化が有限値ではありません");
+
+    // The restoration norm: columns scaled by the square roots of the node weights.
+    for (int j = 0; j <= N; ++j) {
+        if (j >= 1) L.scale.segment(xcol(j), n).setConstant(root_w[j]);
+        L.scale.segment(ucol(j), m).setConstant(root_w[j]);
+    }
+    J = J * L.scale.cwiseInverse().asDiagonal();
+    return L;
+}
+
+Scgra::DampedSteps::DampedSteps(const ConstraintLinearisation& L) : svd_(svd(L.J)), ur_(svd_.u.transpose() * L.r) {}
+
+Eigen::ArrayXd Scgra::DampedSteps::kept(double damping) const {
+    // σᵢ²/(σᵢ² + μ): the share of uᵢᵀr a step removes; none for singular values at rounding level.
+    const Eigen::ArrayXd s2 = svd_.s.array().square();
+    const double floor = std::numeric_limits<double>::epsilon() * static_cast<double>(svd_.vt.cols()) *
+                         largest_singular_value();
+    return (svd_.s.array() > floor).select(s2 / (s2 + damping), 0.0);
+}
+
+Vec Scgra::DampedSteps::step(double damping) const {
+    // y = −Σ vᵢ·σᵢ/(σᵢ² + μ)·(uᵢᵀr), the minimiser of ‖r + Jy‖² + μ‖y‖²: as μ → 0 the least step
+    // that zeroes the linearised residuals.
+    const Eigen::ArrayXd f = kept(damping);
+    const Eigen::ArrayXd scale = (f > 0.0).select(f / svd_.s.array(), 0.0);
+    return -svd_.vt.transpose() * (scale * ur_.array()).matrix();
+}
+
+double Scgra::DampedSteps::predicted_reduction(double damping) const {
+    // ‖r‖² − ‖r + Jy‖² of that step.
+    const Eigen::ArrayXd f = kept(damping);
+    return (ur_.array().square() * (1.0 - (1.0 - f).square())).sum();
+}
+
+Scgra::Correction Scgra::_correction(const ConstraintLinearisation& L, const Vec& y) const {
+    const Vec dz = y.cwiseQuotient(L.scale);
+    const Eigen::Index nx = Eigen::Index(n) * N;
+    Correction c{Mat::Zero(n, N + 1), Mat::Zero(m, N + 1), dz.tail(p), Mat(), Vec(), Mat()};
+    for (int j = 0; j <= N; ++j) {
+        if (j >= 1) c.A.col(j) = dz.segment(Eigen::Index(j - 1) * n, n);
+        c.B.col(j) = dz.segment(nx + Eigen::Index(j) * m, m);
+    }
+    return c;
+}
+
+Scgra::Correction Scgra::restoration_step(double damping) const {
+    const ConstraintLinearisation L = linearise_constraints();
+    return _correction(L, DampedSteps(L).step(damping));
+}
+
+bool Scgra::_damped_restoration(double& P, double& mu, int max_trials) {
+    // Levenberg–Marquardt on P, the weighted sum of the squared residuals: the damping grows
+    // after a step that P does not follow and shrinks after one it follows well (Nielsen's rule),
+    // so that far from feasibility the steps turn towards the steepest descent of P and near it
+    // become the least correction.
+    ConstraintLinearisation L;
+    try {
+        L = linearise_constraints();
+    } catch (const InvalidValue&) {
+        return false;  // a point whose constraints cannot be linearised has no step
+    }
+    const DampedSteps steps(L);
+    if (!(mu > 0.0)) mu = 1e-3 * steps.largest_singular_value() * steps.largest_singular_value();
+    double growth = 2.0;
+    for (int trial = 0; trial < max_trials; ++trial) {
+        const Vec y = steps.step(mu);
+        const double predicted = steps.predicted_reduction(mu);
+        const Correction c = _correction(L, y);
+        const double P_new = con_err(x + c.A, u + c.B, pi + c.C);
+        const double gain = predicted > 0.0 ? (P - P_new) / predicted : -1.0;
+        if (gain > 1e-4) {
+            x += c.A;
+            u += c.B;
+            pi += c.C;
+            P = P_new;
+            mu *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * gain - 1.0, 3));
+            return true;
+        }
+        mu *= growth;
+        growth *= 2.0;
+    }
+    return false;
+}
+
+double Scgra::restore(int max_steps, int max_trials) {
     restore_stalled = false;
     double P = con_err();
-    for (int outer = 0; outer < max_outer; ++outer) {
+    // The correction of the linear boundary-value problem first; where it stops reducing the
+    // grid's own P (it linearises the continuous constraints, not their quadrature on the grid),
+    // damped steps on the grid's residuals themselves take over.
+    bool on_grid = false;
+    double mu = 0.0;
+    for (int step = 0; step < max_steps; ++step) {
         if (P <= e1_rest) return P;
         check_stop();
+        if (on_grid) {
+            if (!_damped_restoration(P, mu, max_trials)) {
+                restore_stalled = true;
+                return P;
+            }
+            continue;
+        }
         const double P_old = P;
         const Correction c = solve_ltpbvp(0, 1);
         double alpha = 1.0;
         P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
-        for (int halving = 0; P > P_old && halving < max_halving; ++halving) {
+        for (int halving = 0; P > P_old && halving < max_trials; ++halving) {
             alpha *= 0.5;
             P = con_err(x + alpha * c.A, u + alpha * c.B, pi + alpha * c.C);
         }
-        if (P > 0.99 * P_old) {
-            restore_stalled = true;
-            if (P > P_old) return P_old;
-            update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
-            return P;
+        if (P > 0.99 * P_old) on_grid = true;
+        if (P > P_old) {
+            P = P_old;
+            continue;
         }
         update(alpha, c.A, c.B, c.C, c.lam, c.mu, c.rho);
     }
@@ -557,6 +714,7 @@ bool Scgra::solve() {
     log_line(cformat("%4d ", 0) + num("%14.6f", I) + " " + num("%11.3e", P) + cformat(" %11s %9s  ", "-", "-") +
              pi_text(pi));
     history.push_back({0, I, P, std::nan(""), std::nan(""), pi});
+    convergence = ConvergenceRecord(SolverControl{max_iter, e1});
     int fails = 0;
     while ((P > e1 || Q > e2) && iter_cnt < max_iter) {
         check_stop();
@@ -564,6 +722,12 @@ bool Scgra::solve() {
         _push();
         GradientStep g = conj_grad();
         Q = g.Q;
+        if (!(Q < BIG)) {
+            // A gradient that is not finite leads nowhere: back to the last point, and stop.
+            _pop();
+            P = con_err();
+            break;
+        }
         double alpha = g.alpha;
         const Correction& d = g.direction;
         P = restore();
@@ -596,12 +760,21 @@ bool Scgra::solve() {
         ++iter_cnt;
         P = con_err();
         history.push_back({iter_cnt, I3, P, Q, alpha, pi});
+        convergence.add(P);
         log_line(cformat("%4d ", iter_cnt) + num("%14.6f", I3) + " " + num("%11.3e", P) + " " + num("%11.3e", Q) +
                  " " + num("%9.3e", alpha) + "  " + pi_text(pi));
         if (save_enable) save(gen_file_name());
         if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
     }
-    const bool converged = P <= e1 && Q <= e2;
+    // P is recorded per accepted cycle; the optimality error is the record's second condition.
+    if (!(Q < BIG) && Q != HUGE_VAL)
+        convergence.mark_diverged("最適性誤差 Q が有限値ではありません");
+    else if (P > e1)
+        convergence.mark_not_converged("拘束条件を回復できませんでした (P = " + format_real(P, 1, 'e') + ")");
+    else if (!(Q <= e2))
+        convergence.mark_not_converged("最適性誤差 Q = " + format_real(Q, 1, 'e') + " が許容値 " + format_real(e2, 0, 'e') +
+                                       " を超えています");
+    const bool converged = convergence.converged();
     log_line(converged ? std::string("収束しました。")
                        : "収束していません (P=" + format_real(P, 3, 'e') + ", Q=" + format_real(Q, 3, 'e') +
                              ", iter=" + std::to_string(iter_cnt) + ")。");

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/convergence.h"
+#include "common/dense_solver.h"
 #include "common/errors.h"
 
 namespace halvane::scgra {
@@ -205,14 +207,46 @@ public:
     GradientStep conj_grad();
 
     // ---- Restoration and main iteration ---------------------------------------------------------
-    // Restoration steps with halving until P ≤ e1_rest; returns the P it leaves.
-    double restore(int max_outer = 15, int max_halving = 30);
+    // The constraint errors of the grid linearised about the current point: the very residuals
+    // whose squares make P (each scaled by the square root of its quadrature weight), their
+    // Jacobian J in the unknowns x(τ₁ … τ_N), u, π, and the column scale that makes the plain
+    // norm of a step its restoration norm ∫(‖A‖² + ‖B‖²) + ‖C‖² on the grid (A(0) = 0). A step
+    // y (in that scaled form) leaves ‖r + Jy‖² of P to first order.
+    struct ConstraintLinearisation {
+        Mat J;
+        Vec r, scale;
+    };
+    // The damped least steps of one linearisation for any damping μ, from one singular-value
+    // decomposition of J: y(μ) = −Jᵀ(JJᵀ + μI)⁻¹r and the fall of ‖r + Jy‖² it predicts.
+    class DampedSteps {
+    public:
+        explicit DampedSteps(const ConstraintLinearisation& L);
+        Vec step(double damping) const;
+        double predicted_reduction(double damping) const;
+        double largest_singular_value() const { return svd_.s.size() > 0 ? svd_.s[0] : 0.0; }
+
+    private:
+        Eigen::ArrayXd kept(double damping) const;
+        Svd svd_;
+        Vec ur_;  // Uᵀr
+    };
+    ConstraintLinearisation linearise_constraints() const;
+    // The restoration correction (A, B, C) of the grid's own P, consistent with it, so that P
+    // falls along it; without damping the least correction that zeroes the linearised
+    // constraint errors. The multipliers of the result are left empty.
+    Correction restoration_step(double damping = 0.0) const;
+    // Restoration steps until P ≤ e1_rest: the boundary-value correction with halving while it
+    // reduces P by 1 % or more, then damped steps consistent with the grid's P (Levenberg–
+    // Marquardt on its residuals); at most max_steps steps and max_trials halvings or dampings
+    // per step. Returns the P it leaves; restore_stalled when that is above e1_rest.
+    double restore(int max_steps = 200, int max_trials = 30);
     // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
-    // converged.
+    // converged. The record `convergence` holds P of every accepted cycle against e1, and says why
+    // a run did not converge (Q above e2, constraints not restored, a non-finite Q).
     bool solve();
     bool Calc() { return solve(); }
 
-    // Hooks of a run: log lines (standard output when unset, only with verbose), progress per accepted
+    // Hooks of a run: log lines (to the model log when unset, only with verbose), progress per accepted
     // cycle, and a stop test per cycle and restoration step (true stops the run with Cancelled).
     struct Progress {
         int iteration, limit;
@@ -248,6 +282,7 @@ public:
     std::optional<std::array<double, 4>> Q_terms;
     bool restore_stalled = false;
     std::vector<HistoryRecord> history;
+    ConvergenceRecord convergence;
 
 protected:
     bool _first_run = true;
@@ -266,6 +301,10 @@ protected:
 
     void _push();
     void _pop();
+    Correction _correction(const ConstraintLinearisation& L, const Vec& y) const;
+    // One accepted damped step on the grid's residuals, P and the damping μ updated; false when
+    // none of max_trials dampings reduces P.
+    bool _damped_restoration(double& P, double& mu, int max_trials);
 
 private:
     void log_line(const std::string& line) const;

@@ -154,7 +154,12 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     r.h = column(3);
     r.CL = optimisation::to_vector(sol.solution.U.col(0).matrix());
     r.range = r.x.back();
-    r.converged = sol.max_defect < 1e-5 && tr.inequality(sol.x).minCoeff() >= -1e-6;
+    // Converged on the defects alone (the NLP's own verdict is not asked), within the terminal ranges.
+    r.convergence = optimisation::rejudged(sol.convergence, 1e-5, false);
+    const vizizi::Vector terminal = tr.inequality(sol.x);
+    if (!(terminal.allFinite() && terminal.minCoeff() >= -1e-6))
+        r.convergence.mark_not_converged("終端の速度・経路角が論文の範囲を外れています");
+    r.ground_touch_x = optimisation::mid_flight_ground_touch(r.x, r.h);
     r.iterations = sol.nit;
     r.max_defect = sol.max_defect;
     r.ld_max = th.ld_max;

@@ -29,6 +29,12 @@ inline constexpr double VF_MAX_MPS = 25.0;
 inline constexpr double GAMMA_F_MIN_DEG = -2.0;
 inline constexpr double GAMMA_F_MAX_DEG = 0.0;
 
+// The segment count at which the ground-effect cases reach the published ranges (with fewer,
+// 28, the solve can settle on a poorer local optimum that touches the ground mid-flight), and
+// an iteration limit that every published case converges within at that count.
+inline constexpr int DEFAULT_SEGMENTS = 40;
+inline constexpr int DEFAULT_ITERATIONS = 1000;
+
 // The study, as the result record cites it.
 inline constexpr const char* PAPER_CITATION = "地面効果下の最大飛行距離論文 (1996)";
 
@@ -71,7 +77,7 @@ vizizi::Vector _initial_guess(const vizizi::Transcription& transcription, double
 // One paper case. Refuses conditions the study did not fly (InvalidValue). stop, asked once per
 // solver iteration, ends the solve with Cancelled.
 optimisation::OptimizationResult solve(double aspect_ratio = 22.5, double initial_speed = 25.0,
-                                       bool ground_effect = false, int n_seg = 28, int maxiter = 300,
+                                       bool ground_effect = false, int n_seg = DEFAULT_SEGMENTS, int maxiter = DEFAULT_ITERATIONS,
                                        const std::function<bool()>& stop = {});
 
 }  // namespace halvane::scgra3

@@ -150,7 +150,8 @@ OCP GlideCase::to_ocp() const {
     const double tf_guess = ref.duration;
     ocp.tf = tf_guess;
     ocp.x0 = (Vector(4) << *V0, *gamma0_deg * std::numbers::pi / 180.0, 0.0, h0).finished();
-    ocp.xf = (Vector(4) << terminal_speed(), NAN, NAN, 0.0).finished();
+    ocp.xf = (Vector(4) << terminal_speed(), hold_gamma_f ? *gamma0_deg * std::numbers::pi / 180.0 : NAN, NAN, 0.0)
+                 .finished();
     ocp.mayer = [](const Vector& s) { return -s[2]; };
     const double v_lo = std::min(v_min_factor * v_stall(), 0.99 * *V0);
     const double h_hi = h_max ? *h_max : 5.0 * h0 + 50.0;
@@ -264,6 +265,7 @@ GlideSummary summarize(const TranscriptionResult& res, const Transcription& tr, 
     s.CL_min = s.CL.minCoeff();
     s.CL_max = s.CL.maxCoeff();
     s.V_end = X(last, 0);
+    s.gamma_end_deg = s.gamma_deg[last];
     s.energy_height_0 = c.model.energy_height(X.row(0).transpose());
     s.energy_height_f = c.model.energy_height(X.row(last).transpose());
     s.h_top = s.h.maxCoeff();

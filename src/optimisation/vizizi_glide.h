@@ -117,6 +117,9 @@ struct GlideCase {
     std::optional<double> gamma0_deg;
     // "same", "free", a number, or a text holding one.
     std::variant<std::string, double> Vf = std::string("same");
+    // The final path angle held at the start's (a landing on the glide line); free otherwise,
+    // where every optimum ends in a dive that turns the last of the height into speed.
+    bool hold_gamma_f = false;
     double wind_x = 0.0;
     double wind_shear = 0.0;
     double updraft = 0.0;
@@ -174,7 +177,7 @@ struct GlideSummary {
     Column t;
     double tf = 0;
     Column V, gamma_deg, x, h, CL;
-    double range = 0, glide_ratio = 0, V_mean = 0, CL_mean = 0, CL_min = 0, CL_max = 0, V_end = 0;
+    double range = 0, glide_ratio = 0, V_mean = 0, CL_mean = 0, CL_min = 0, CL_max = 0, V_end = 0, gamma_end_deg = 0;
     double energy_height_0 = 0, energy_height_f = 0, h_top = 0, max_defect = 0;
     bool success = false;
     AnalyticGlide ref{};

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 #include "common/errors.h"
+#include "common/log.h"
 
 namespace halvane::vizizi {
 
@@ -336,6 +336,16 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         return v;
     };
     const auto groups = equality_column_groups();
+    // The largest constraint violation at a point: NaN when any constraint is not finite.
+    const auto violation = [this](const Vector& v) {
+        const Vector eq = equality(v), in = inequality(v);
+        if (!eq.allFinite() || !in.allFinite()) return std::numeric_limits<double>::quiet_NaN();
+        double worst = eq.size() > 0 ? eq.abs().maxCoeff() : 0.0;
+        if (in.size() > 0) worst = std::max(worst, -in.minCoeff());
+        return worst;
+    };
+    TranscriptionResult result;
+    result.convergence = ConvergenceRecord(SolverControl{maxiter, 1e-8});
 
     struct Context {
         const Transcription* self;
@@ -364,9 +374,13 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 if (context.opt) context.opt->force_stop();
             }
             if (++context.evaluations > context.maxiter && context.opt) context.opt->force_stop();
-            if (context.previous && std::fabs(f - *context.previous) <= ftol * std::max(std::fabs(f), 1.0)) {
-                const Vector eq = equality(v), in = inequality(v);
-                if ((eq.size() == 0 || eq.abs().maxCoeff() <= 1e-8) && (in.size() == 0 || in.minCoeff() >= -1e-8)) {
+            const double worst = violation(v);
+            result.convergence.add(std::isfinite(f) ? worst : std::numeric_limits<double>::quiet_NaN());
+            if (!std::isfinite(f) || !std::isfinite(worst)) {
+                // Nothing sound follows a non-finite objective or constraint.
+                if (context.opt) context.opt->force_stop();
+            } else if (context.previous && std::fabs(f - *context.previous) <= ftol * std::max(std::fabs(f), 1.0)) {
+                if (worst <= 1e-8) {
                     context.settled = true;
                     context.best_x.assign(x, x + n);
                     if (context.opt) context.opt->force_stop();
@@ -454,7 +468,6 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     (void)ftol;
     opt.set_maxeval(std::max(1, 20 * maxiter));
 
-    TranscriptionResult result;
     double f = 0.0;
     nlopt::result code = nlopt::FAILURE;
     try {
@@ -474,19 +487,26 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     }
     if (context.stopped) throw Cancelled::for_method("直接コロケーション");
     if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
-    if (verbose) std::clog << "SLSQP: " << result.message << " (" << static_cast<int>(code) << ")\n";
+    if (verbose) log_message(LogLevel::info, "vizizi", "SLSQP: " + result.message + " (" + std::to_string(static_cast<int>(code)) + ")");
     result.x = as_vector(z.data(), n);
     result.objective = objective(result.x);
     result.nit = std::min(context.evaluations, maxiter);
-    const Vector eq = equality(result.x);
-    const Vector in = inequality(result.x);
-    const bool feasible = (eq.size() == 0 || eq.abs().maxCoeff() <= 1e-8) && (in.size() == 0 || in.minCoeff() >= -1e-8);
+    const double worst = violation(result.x);
+    result.convergence.add(std::isfinite(result.objective) ? worst : std::numeric_limits<double>::quiet_NaN());
     const bool converged = code == nlopt::SUCCESS || code == nlopt::FTOL_REACHED || code == nlopt::XTOL_REACHED ||
                            code == nlopt::STOPVAL_REACHED;
-    result.success = converged && feasible && result.message == "converged";
+    if (result.convergence.state() == ConvergenceState::diverged)
+        result.convergence.mark_diverged("目的関数または拘束条件が有限値ではありません");
+    else if (!converged || result.message != "converged")
+        result.convergence.mark_not_converged(result.message == "iteration limit"    ? "反復上限に達しました"
+                                              : result.message == "roundoff limited" ? "丸め誤差のため停止しました"
+                                              : result.message == "converged"        ? "最適化が途中で終了しました"
+                                                                                     : "最適化に失敗しました: " + result.message);
+    result.success = result.convergence.converged();
     result.transcription = this;
     result.solution = unpack(result.x);
-    result.max_defect = n_seg == 0 ? 0.0 : defects(result.x).abs().maxCoeff();
+    const Vector d = n_seg == 0 ? Vector() : defects(result.x);
+    result.max_defect = d.size() == 0 ? 0.0 : (d.allFinite() ? d.abs().maxCoeff() : std::numeric_limits<double>::quiet_NaN());
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "optimisation/vizizi_collocation.h"
 
 namespace halvane::vizizi {
@@ -111,7 +112,11 @@ public:
 
 struct TranscriptionResult {
     Vector x;
-    bool success = false;  // converged and feasible
+    bool success = false;  // converged and feasible: convergence.converged()
+    // The constraint violation (largest |equality| and inequality shortfall) of every iteration
+    // and of the result, against the feasibility bound 1e-8; the solver's message as the reason
+    // when it stopped short. A NaN or infinite violation is diverged.
+    ConvergenceRecord convergence;
     int nit = 0;
     double objective = 0.0;
     std::string message;

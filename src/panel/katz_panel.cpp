@@ -23,6 +23,19 @@ Vec3 corner(const Corners& c, Index p, int k) { return Vec3(c(p, 3 * k), c(p, 3 
 
 Vec3 row(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
 
+// The twelve coordinates of four corners, corner after corner.
+std::array<double, 12> corner_row(const std::array<Vec3, 4>& c) {
+    std::array<double, 12> r{};
+    for (int q = 0; q < 4; ++q) {
+        for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * q + d)] = c[static_cast<size_t>(q)][d];
+    }
+    return r;
+}
+
+IndexArray to_index(const std::vector<std::int64_t>& v) {
+    return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
+}
+
 Corners reversed_rows(const Corners& c, const std::vector<bool>& turn) {
     Corners out = c;
     for (Index p = 0; p < c.rows(); ++p) {
@@ -167,73 +180,6 @@ std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, In
 
 // ---------------------------------------------------------------- model parts
 
-std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
-                                Index chunk) {
-    if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
-    const Index n = quads.rows();
-    std::vector<bool> marked(static_cast<size_t>(n), false);
-    Points centre(n, 3);
-    for (Index i = 0; i < n; ++i) {
-        Vec3 c = Vec3::Zero();
-        for (int k = 0; k < 4; ++k) c += row(vertices, quads(i, k));
-        centre.row(i) = (c / 4.0).transpose();
-    }
-    const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
-    const std::set<std::int64_t> parts(patch.data(), patch.data() + patch.size());
-    for (const std::int64_t part : parts) {
-        std::vector<Index> own;
-        for (Index i = 0; i < n; ++i) {
-            if (patch[i] == part) own.push_back(i);
-        }
-        struct Tri {
-            Vec3 v0, v1, v2;
-        };
-        std::vector<Tri> tris;
-        for (const Index i : own) tris.push_back({row(vertices, quads(i, 0)), row(vertices, quads(i, 1)), row(vertices, quads(i, 2))});
-        for (const Index i : own) tris.push_back({row(vertices, quads(i, 0)), row(vertices, quads(i, 2)), row(vertices, quads(i, 3))});
-        Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity()), hi = -lo;
-        for (const Index i : own) {
-            for (int k = 0; k < 4; ++k) {
-                lo = lo.cwiseMin(row(vertices, quads(i, k)));
-                hi = hi.cwiseMax(row(vertices, quads(i, k)));
-            }
-        }
-        std::vector<Index> candidates;
-        for (Index i = 0; i < n; ++i) {
-            if (patch[i] == part) continue;
-            const Vec3 c = row(centre, i);
-            bool in_box = true;
-            for (int d = 0; d < 3; ++d) in_box = in_box && c[d] > lo[d] - 1e-09 && c[d] < hi[d] + 1e-09;
-            if (in_box) candidates.push_back(i);
-        }
-        if (candidates.empty()) continue;
-        std::vector<long> crossings(candidates.size(), 0);
-        // Blocks of `chunk` triangles; every count is a plain sum, so the
-        // blocks change nothing but the working set.
-        for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
-            const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
-            for (size_t t = b0; t < b1; ++t) {
-                const Vec3 e1 = tris[t].v1 - tris[t].v0, e2 = tris[t].v2 - tris[t].v0;
-                const Vec3 p = ray.cross(e2);
-                const double det = e1.dot(p);
-                if (std::fabs(det) <= 1e-12) continue;
-                for (size_t c = 0; c < candidates.size(); ++c) {
-                    const Vec3 s = row(centre, candidates[c]) - tris[t].v0;
-                    const double u = s.dot(p) / det;
-                    const Vec3 q = s.cross(e1);
-                    const double v = q.dot(ray) / det;
-                    const double tt = q.dot(e2) / det;
-                    if (u >= 0.0 && v >= 0.0 && u + v <= 1.0 && tt > 1e-09) ++crossings[c];
-                }
-            }
-        }
-        for (size_t c = 0; c < candidates.size(); ++c) {
-            if (crossings[c] % 2 == 1) marked[static_cast<size_t>(candidates[c])] = true;
-        }
-    }
-    return marked;
-}
-
 NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry& g) {
     const Index n = quads.rows();
     // Edge → panels, keys in the order first met.
@@ -254,7 +200,7 @@ NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry
     for (const auto& key : keys) {
         const std::vector<Index>& list = shared.at(key);
         if (list.size() != 2) continue;
-        for (const auto [i, j] : {std::pair{list[0], list[1]}, std::pair{list[1], list[0]}}) {
+        for (const auto& [i, j] : {std::pair{list[0], list[1]}, std::pair{list[1], list[0]}}) {
             const Vec3 d = row(g.collocation, j) - row(g.collocation, i);
             const double along = d.dot(row(g.c_hat, i)), across = d.dot(row(g.t_hat, i));
             int slot;
@@ -318,36 +264,70 @@ NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, c
     return out;
 }
 
+NeighbourTables cut_at_trailing_edges(const NeighbourTables& tables, const IndexArray& upper,
+                                      const IndexArray& lower) {
+    NeighbourTables out = tables;
+    for (Index s = 0; s < std::min(upper.size(), lower.size()); ++s) {
+        for (auto [a, b] : {std::pair{upper[s], lower[s]}, std::pair{lower[s], upper[s]}}) {
+            if (a < 0 || b < 0) continue;
+            for (IndexArray& table : out) {
+                if (table[a] == b) table[a] = -1;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The wake panels of a model's strips (each row's normal turned to its upper
+// panel's side), the strips' trailing-edge panels, and the neighbour tables
+// of the surface `quads` cut at the trailing edges and by the wake.
+void add_wake_panels(KatzModel& m, const std::vector<std::array<double, 12>>& wake_corners,
+                     const std::vector<std::int64_t>& upper, const std::vector<std::int64_t>& lower,
+                     const std::vector<std::int64_t>& strip_upper, const std::vector<std::int64_t>& strip_lower,
+                     const suscap::Quads& quads) {
+    if (!wake_corners.empty()) {
+        Corners wc(static_cast<Index>(wake_corners.size()), 12);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
+        }
+        const PanelFrames f = panel_frames(wc);
+        std::vector<bool> turn(wake_corners.size(), false);
+        for (size_t r = 0; r < wake_corners.size(); ++r) {
+            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
+        }
+        m.wake = make_geometry(reversed_rows(wc, turn));
+    }
+    m.wake_upper = to_index(upper);
+    m.wake_lower = to_index(lower);
+    m.strip_upper = to_index(strip_upper);
+    m.strip_lower = to_index(strip_lower);
+    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr,
+                               cut_at_trailing_edges(panel_neighbours(quads, m.surface), m.strip_upper, m.strip_lower));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- model
 
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
                       bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
     namespace pm = panel_method;
     const auto include = pm::part_filter(include_body, include_tail, include_canopy, include_fin);
-    const aircraft::SurfacePanels data =
-        aircraft::quadrilateral_surface(parts, include, pm::aerodynamic_face_filter(parts));
+    const pm::AnalysisSurface analysed =
+        pm::analysis_surface(parts, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin});
+    const aircraft::SurfacePanels& data = analysed.surface;
     const Points vertices = pm::solver_coordinates(data.vertices);
-    const std::vector<bool> buried = buried_panels(vertices, data.quads, data.patch);
-    std::vector<Index> keep;
-    for (Index i = 0; i < data.quads.rows(); ++i) {
-        if (!buried[static_cast<size_t>(i)]) keep.push_back(i);
-    }
-    const Index K = static_cast<Index>(keep.size());
-    suscap::Quads quads(K, 4);
-    IndexArray patch(K);
+    const Index K = data.quads.rows();
+    const suscap::Quads quads = data.quads;
     Corners corners(K, 12);
     for (Index p = 0; p < K; ++p) {
-        quads.row(p) = data.quads.row(keep[static_cast<size_t>(p)]);
-        patch[p] = data.patch[keep[static_cast<size_t>(p)]];
         for (int k = 0; k < 4; ++k) corners.block(p, 3 * k, 1, 3) = vertices.row(quads(p, k));
     }
-    KatzModel m{make_geometry(corners, patch, data.patch_names, true)};
-    pm::FaceLookup lookup;
-    for (const auto& s : data.sources) lookup[pm::FaceKey{s.part, s.face_kind, s.index}] = -1;
-    for (Index p = 0; p < K; ++p) {
-        const auto& s = data.sources[static_cast<size_t>(keep[static_cast<size_t>(p)])];
-        lookup[pm::FaceKey{s.part, s.face_kind, s.index}] = p;
-    }
+    KatzModel m;
+    m.surface = make_geometry(corners, data.patch, data.patch_names, true);
+    const pm::FaceLookup& lookup = analysed.lookup;
     const double length = std::max({3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m, 30.0});
     const long n = std::max(static_cast<long>(wake_station_count), 1L);
 
@@ -374,12 +354,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
             m.strip_part.push_back(name);
             for (long k = 0; k < n; ++k) {
                 const Vec3 a(st[static_cast<size_t>(k)], 0, 0), b(st[static_cast<size_t>(k + 1)], 0, 0);
-                const Vec3 c[4] = {inner + a, inner + b, outer + b, outer + a};
-                std::array<double, 12> r{};
-                for (int q = 0; q < 4; ++q) {
-                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * q + d)] = c[q][d];
-                }
-                wake_corners.push_back(r);
+                wake_corners.push_back(corner_row({inner + a, inner + b, outer + b, outer + a}));
                 upper.push_back(te->upper[i]);
                 lower.push_back(te->lower[i]);
             }
@@ -390,36 +365,71 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
         add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
         if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
     }
-    auto to_index = [](const std::vector<std::int64_t>& v) {
-        return IndexArray(Eigen::Map<const IndexArray>(v.data(), static_cast<Index>(v.size())));
-    };
-    if (!wake_corners.empty()) {
-        Corners wc(static_cast<Index>(wake_corners.size()), 12);
-        for (size_t r = 0; r < wake_corners.size(); ++r) {
-            for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
+    add_wake_panels(m, wake_corners, upper, lower, strip_upper, strip_lower, quads);
+    // The links that pass through another part are cut too.
+    std::vector<std::pair<Index, Index>> links;
+    for (const IndexArray& table : m.neighbours) {
+        for (Index i = 0; i < K; ++i) {
+            if (table[i] >= 0) links.emplace_back(i, table[i]);
         }
-        const PanelFrames f = panel_frames(wc);
-        std::vector<bool> turn(wake_corners.size(), false);
-        for (size_t r = 0; r < wake_corners.size(); ++r) {
-            turn[r] = row(f.n_hat, static_cast<Index>(r)).dot(row(m.surface.n_hat, upper[r])) < 0.0;
-        }
-        m.wake = make_geometry(reversed_rows(wc, turn));
     }
-    m.wake_upper = to_index(upper);
-    m.wake_lower = to_index(lower);
-    m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr, panel_neighbours(quads, m.surface));
-    m.strip_upper = to_index(strip_upper);
-    m.strip_lower = to_index(strip_lower);
+    const std::vector<bool> through =
+        pm::links_through_other_parts(vertices, analysed.selected, analysed.selected_solid, m.surface.collocation,
+                                      analysed.solid, links);
+    size_t l = 0;
+    for (IndexArray& table : m.neighbours) {
+        for (Index i = 0; i < K; ++i) {
+            if (table[i] >= 0 && through[l++]) table[i] = -1;
+        }
+    }
     for (const auto& [name, part] : parts) {
         if (!include(name)) m.excluded.push_back(name);
     }
-    m.buried = static_cast<long>(std::count(buried.begin(), buried.end(), true));
+    m.buried = analysed.buried;
     const double area = airframe.wing_area();
     m.s_ref = area;
     m.b_ref = airframe.span_m;
     m.c_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
     m.x_ref = Vec3(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
     m.label = airframe.label;
+    return m;
+}
+
+KatzModel model_from_suscap(const suscap::Model& sm) {
+    const suscap::PanelSet& ps = sm.surface;
+    Corners corners(ps.n(), 12);
+    for (Index p = 0; p < ps.n(); ++p) {
+        for (int k = 0; k < 4; ++k) corners.block(p, 3 * k, 1, 3) = ps.nodes().row(ps.quads()(p, k));
+    }
+    KatzModel m;
+    m.surface = make_geometry(corners, ps.patch(), ps.patch_names(), true);
+    std::vector<std::array<double, 12>> wake_corners;
+    std::vector<std::int64_t> upper, lower, strip_upper, strip_lower;
+    for (const suscap::Wake& w : sm.wakes) {
+        for (Index j = 0; j < w.lines.n_lines(); ++j) {
+            Points line(w.lines.n_nodes(), 3);
+            for (Index k = 0; k < w.lines.n_nodes(); ++k) line.row(k) = w.lines.node(j, k).transpose();
+            m.wake_lines.push_back(std::move(line));
+        }
+        for (Index i = 0; i < w.n_strips(); ++i) {
+            m.strip_nodes.push_back({w.lines.node(i, 0), w.lines.node(i + 1, 0)});
+            m.strip_part.push_back(w.name);
+            strip_upper.push_back(w.upper[i]);
+            strip_lower.push_back(w.lower[i]);
+            for (Index j = 0; j < w.n_stations(); ++j) {
+                wake_corners.push_back(corner_row({w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
+                                                   w.lines.node(i + 1, j)}));
+                upper.push_back(w.upper[i]);
+                lower.push_back(w.lower[i]);
+            }
+        }
+    }
+    add_wake_panels(m, wake_corners, upper, lower, strip_upper, strip_lower, ps.quads());
+    m.s_ref = sm.s_ref;
+    m.b_ref = sm.b_ref;
+    m.c_ref = sm.l_ref;
+    m.x_ref = sm.x_ref;
+    m.label = sm.name;
     return m;
 }
 
@@ -459,11 +469,7 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
     const Vec3 d = vinf / std::max(V, 1e-12);
     const Vec3 u = d.cross(Vec3(0, 1, 0));
     const Vec3 lift_dir = u.norm() > 1e-09 ? Vec3(u / u.norm()) : Vec3(0, 0, 1);
-    struct Point {
-        double y, z, w;
-    };
-    std::vector<Point> points;
-    double lift = 0.0, mean_dy = 0.0;
+    double lift = 0.0;
     for (Index s = 0; s < m; ++s) {
         const Vec3 a = model.strip_nodes[static_cast<size_t>(s)][0], b = model.strip_nodes[static_cast<size_t>(s)][1];
         const double gamma = mu[model.strip_lower[s]] - mu[model.strip_upper[s]];
@@ -472,38 +478,28 @@ TrefftzLoads trefftz(const KatzModel& model, const VectorXd& mu, const Vec3& vin
         out.strip_span[s] = delta.norm();
         out.strip_y[s] = 0.5 * (a[1] + b[1]);
         lift += gamma * delta.cross(d).dot(lift_dir);
-        mean_dy += std::fabs(delta[1]);
     }
-    for (Index s = 0; s < m; ++s) points.push_back({model.strip_nodes[static_cast<size_t>(s)][0][1], model.strip_nodes[static_cast<size_t>(s)][0][2], out.circulation[s]});
-    for (Index s = 0; s < m; ++s) points.push_back({model.strip_nodes[static_cast<size_t>(s)][1][1], model.strip_nodes[static_cast<size_t>(s)][1][2], -out.circulation[s]});
-    std::stable_sort(points.begin(), points.end(),
-                     [](const Point& p, const Point& q) { return p.y < q.y || (p.y == q.y && p.z < q.z); });
-    std::vector<bool> dropped(points.size(), false);
-    for (size_t i = 1; i < points.size(); ++i) {
-        if (std::hypot(points[i].y - points[i - 1].y, points[i].z - points[i - 1].z) < 1e-06) {
-            points[i].w += points[i - 1].w;
-            dropped[i - 1] = true;
-        }
-    }
-    std::vector<Point> vortices;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (!dropped[i]) vortices.push_back(points[i]);
-    }
-    const double rc = 0.02 * (mean_dy / static_cast<double>(m)) + 1e-06;
-    double drag = 0.0;
+    // The strips as traces in the Trefftz plane: a run of strips, each
+    // beginning where the one before ends, is one trace.
+    std::vector<suscap::TrefftzTrace> traces;
+    std::vector<double> run;
     for (Index s = 0; s < m; ++s) {
-        const Vec3 a = model.strip_nodes[static_cast<size_t>(s)][0], b = model.strip_nodes[static_cast<size_t>(s)][1];
-        const double my = 0.5 * (a[1] + b[1]), mz = 0.5 * (a[2] + b[2]);
-        double vy = 0.0, vz = 0.0;
-        for (const Point& p : vortices) {
-            const double ry = my - p.y, rz = mz - p.z;
-            const double r2 = std::max(ry * ry + rz * rz, rc * rc);
-            vy += p.w / (2.0 * M_PI * r2) * -rz;
-            vz += p.w / (2.0 * M_PI * r2) * ry;
+        const auto& nodes = model.strip_nodes[static_cast<size_t>(s)];
+        const bool continues =
+            s > 0 && (nodes[0] - model.strip_nodes[static_cast<size_t>(s - 1)][1]).norm() < 1e-9 &&
+            (model.strip_part.size() != static_cast<size_t>(m) ||
+             model.strip_part[static_cast<size_t>(s)] == model.strip_part[static_cast<size_t>(s - 1)]);
+        if (!continues) {
+            if (!run.empty()) traces.back().circulation = Eigen::Map<const VectorXd>(run.data(), static_cast<Index>(run.size()));
+            run.clear();
+            traces.emplace_back();
+            traces.back().nodes.emplace_back(nodes[0][1], nodes[0][2]);
         }
-        const Vec3 delta = b - a;
-        drag += out.circulation[s] * (vy * -delta[2] + vz * delta[1]);
+        traces.back().nodes.emplace_back(nodes[1][1], nodes[1][2]);
+        run.push_back(out.circulation[s]);
     }
+    if (!run.empty()) traces.back().circulation = Eigen::Map<const VectorXd>(run.data(), static_cast<Index>(run.size()));
+    const double drag = -suscap::trefftz_integral(traces);
     out.lift = rho * V * lift;
     out.induced_drag = 0.5 * rho * drag;
     return out;
@@ -591,26 +587,27 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
     {
         // The LU with its 1-norm estimate decides; the singular values are
         // computed only when that estimate puts the 2-norm condition within
-        // a factor n of 1e12, so the switch at 1e12 stays exact.
+        // a factor n of 1e12, so the limit at 1e12 stays exact. A system past
+        // it has no solution worth showing (overlapping or degenerate panels):
+        // a minimum-norm answer would look like a result and be none.
         Eigen::MatrixXd factors = A;
         const DenseLu lu(factors, workers);
         const double kappa1 = lu.singular() || lu.rcond() == 0.0 ? std::numeric_limits<double>::infinity() : 1.0 / lu.rcond();
         res.condition_number = kappa1;
-        bool direct = true;
-        if (!std::isfinite(kappa1) || kappa1 * static_cast<double>(n) > 1e12) {
-            res.condition_number = n > 0 ? condition_number(A) : 0.0;
-            direct = std::isfinite(res.condition_number) && res.condition_number <= 1e12;
+        if (n > 0 && (!std::isfinite(kappa1) || kappa1 * static_cast<double>(n) > 1e12)) {
+            res.condition_number = condition_number(A);
+            if (!(res.condition_number <= 1e12) || lu.singular()) {
+                throw SingularSystem("パネル法(Katz)の連立方程式が特異です (条件数 " +
+                                     format_real(res.condition_number, 1, 'e') +
+                                     "): 重なったパネル・退化したパネル・後流の配置を確かめてください");
+            }
         }
-        if (n == 0) {
-            mu = VectorXd(0);
-        } else if (direct && !lu.singular()) {
-            mu = lu.solve(r);
-        } else {
-            res.least_squares = true;
-            mu = least_squares(A, r, std::numeric_limits<double>::epsilon() * static_cast<double>(n)).x.col(0);
-        }
+        mu = n == 0 ? VectorXd(0) : lu.solve(r);
     }
     res.residual = (A * mu - r).norm();
+    if (!std::isfinite(res.residual)) {
+        throw SingularSystem("パネル法(Katz)の解が有限になりません: パネルの形状を確かめてください");
+    }
     report(88, "面上の速度と圧力を求めています…");
     const Points v = tangential_speed(model, mu, vinf);
     res.speed = v.rowwise().norm();
@@ -666,7 +663,7 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
 
 KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& s,
                      const KatzProgress& progress, const KatzCancel& is_cancelled) {
-    const PartMeshMap copy = parts;
+    const PartMeshMap copy = s.loft ? panel_method::panel_loft(parts, airframe, *s.loft) : parts;
     KatzModel model = build_model(copy, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin,
                                   s.wake_station_count);
     KatzPanelResult result = solve(model, s.speed, s.alpha_deg, s.sideslip_deg, s.rho, progress, is_cancelled);

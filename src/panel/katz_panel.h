@@ -21,6 +21,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "geometry3d/part_mesh.h"
+#include "panel/panel_method.h"
 #include "panel/suscap_geometry.h"
 
 namespace halvane::katz {
@@ -81,12 +82,8 @@ std::pair<VectorXd, VectorXd> influence_of_panel(const PanelGeometry& source, In
 
 // ---------------------------------------------------------------- model parts
 
-// The quadrilaterals whose centre lies inside a part other than their own
-// (odd number of crossings of a fixed ray with that part's triangles). The
-// part's triangles are taken in blocks of `chunk`; the marks do not depend on
-// it. Fails for a chunk of zero.
-std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
-                                Index chunk = 128);
+// Buried-panel detection is the adapter's, shared with SUSCAP.
+using panel_method::buried_panels;
 
 // The four neighbour tables of the surface panels, in slot order: front (−c),
 // back (+c), inner (−t), outer (+t); −1 where there is none.
@@ -100,6 +97,14 @@ NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry
 // The tables without the links that pass through a wake panel (both
 // directions of a cut link); the tables themselves without a wake.
 NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* wake, const NeighbourTables& tables);
+
+// The tables without the links between the upper and the lower
+// trailing-edge panel of each strip, both ways: across the trailing edge μ
+// jumps by the strip's circulation, and where the two panels share an edge
+// (a sharp trailing edge of one welded surface) no wake panel lies between
+// their centres for cut_by_wake to find.
+NeighbourTables cut_at_trailing_edges(const NeighbourTables& tables, const IndexArray& upper,
+                                      const IndexArray& lower);
 
 // ---------------------------------------------------------------- model
 
@@ -133,6 +138,12 @@ struct KatzModel {
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
                       bool include_tail = true, bool include_canopy = false, bool include_fin = false,
                       double wake_station_count = 4);
+
+// A SUSCAP model (suscap_shapes.h) as a model of this method: its panels
+// turned outward part by part, each wake's strips with their trailing-edge
+// panels and wake panels (normals on the upper panels' side), neighbours cut
+// at the trailing edges and by the wake, and its reference values.
+KatzModel model_from_suscap(const suscap::Model& model);
 
 // ---------------------------------------------------------------- solution
 
@@ -178,7 +189,6 @@ struct KatzPanelResult {
     // estimate put it within a factor n of 1e12), else the 1-norm estimate.
     double condition_number = 0.0;
     double residual = 0.0;
-    bool least_squares = false;  // solved by the minimum-norm least squares
     std::vector<std::string> excluded;
     long buried = 0;
     VectorXd circulation;
@@ -194,10 +204,11 @@ using KatzProgress = std::function<void(int percent, const std::string& message)
 using KatzCancel = std::function<bool()>;
 
 // Sources σ = n·V∞, the doublet system with the Kutta condition folded into
-// the trailing-edge columns, its solution (LU, or least squares when the
-// 2-norm condition exceeds 1e12), surface pressures, forces and the
-// circulation loads. A true cancel test stops with Cancelled
-// "パネル法(Katz)を停止しました". `workers` 0: max_workers().
+// the trailing-edge columns, its LU solution, surface pressures, forces and
+// the circulation loads. A system whose 2-norm condition exceeds 1e12, or
+// whose solution is not finite, fails with SingularSystem. A true cancel
+// test stops with Cancelled "パネル法(Katz)を停止しました". `workers` 0:
+// max_workers().
 // Memory is checked before the matrices are made: more than `memory_limit`
 // (default: what the system has available) fails with ModelTooLarge.
 KatzPanelResult solve(const KatzModel& model, double speed = 12.0, double alpha_deg = 4.0, double sideslip_deg = 0.0,
@@ -216,6 +227,9 @@ struct KatzSettings {
     bool include_canopy = false;
     bool include_fin = false;
     double wake_station_count = 4;
+    // The lifting parts lofted again at this resolution (panel_method's
+    // panel_loft); without it the parts are solved as given.
+    std::optional<panel_method::PanelLoft> loft = panel_method::default_loft();
 };
 
 // The model and the result computed from it.

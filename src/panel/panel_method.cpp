@@ -1,13 +1,19 @@
 #include "panel/panel_method.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <set>
 
+#include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
 #include "panel/suscap_shapes.h"
 
 namespace halvane::panel_method {
+
+using suscap::Vec3;
 
 namespace {
 
@@ -33,7 +39,228 @@ std::int64_t lookup_face(const FaceLookup& lookup, const std::string& part, long
     return it->second;
 }
 
+// Closes the blunt trailing edge of every ring of a lofted part: each point
+// of a surface moves towards the other surface by its chord fraction times
+// the trailing-edge offset of its own surface from the base midpoint, so the
+// two trailing-edge points meet at that midpoint and the section keeps its
+// slopes. The blunt base is not a panel, and left open it is a slot in the
+// closed surface that the internal potential condition leaks through, worst
+// at the trailing-edge panels that carry the Kutta condition.
+void close_trailing_edge(Mesh& mesh, long ring) {
+    const long half = ring / 2;
+    const long rings = static_cast<long>(mesh.quads.size()) / ring + 1;
+    for (long i = 0; i < rings; ++i) {
+        const long base = i * ring;
+        const Eigen::RowVector3d le = mesh.vertices.row(base);
+        const Eigen::RowVector3d upper = mesh.vertices.row(base + half - 1);
+        const Eigen::RowVector3d lower = mesh.vertices.row(base + half);
+        const Eigen::RowVector3d mid = 0.5 * (upper + lower);
+        const Eigen::RowVector3d chord = mid - le;
+        const double c2 = chord.squaredNorm();
+        if (!(c2 > 0.0)) continue;
+        for (long k = 0; k < ring; ++k) {
+            const Eigen::RowVector3d offset = (k < half ? upper : lower) - mid;
+            const double fraction = std::clamp((mesh.vertices.row(base + k) - le).dot(chord) / c2, 0.0, 1.0);
+            mesh.vertices.row(base + k) -= fraction * offset;
+        }
+        mesh.vertices.row(base + half - 1) = mid;
+        mesh.vertices.row(base + half) = mid;
+    }
+}
+
+// Where the segment a + s·d, 0 ≤ s ≤ s_max, meets the triangle (v0, v0 + e1,
+// v0 + e2) (Möller–Trumbore): its s, or nothing.
+std::optional<double> hit(const Vec3& a, const Vec3& d, double s_max, const Vec3& v0, const Vec3& e1,
+                          const Vec3& e2) {
+    const Vec3 p = d.cross(e2);
+    const double det = e1.dot(p);
+    if (std::fabs(det) <= 1e-14) return std::nullopt;
+    const Vec3 q = a - v0;
+    const double u = q.dot(p) / det;
+    if (u < 0.0 || u > 1.0) return std::nullopt;
+    const Vec3 r = q.cross(e1);
+    const double v = d.dot(r) / det;
+    if (v < 0.0 || u + v > 1.0) return std::nullopt;
+    const double s = e2.dot(r) / det;
+    if (s < 0.0 || s > s_max) return std::nullopt;
+    return s;
+}
+
+// The semispan ratios at which the upper and the lower surface of a lofted
+// part (rings of `ring` points, the root first) leave the bodies its root
+// lies in: along the span from each point of the root section, the nearest
+// crossing of a body's faces for a start inside that body (an odd number of
+// crossings), the widest over the chord; 0 for a surface whose root lies in
+// no body.
+std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_span,
+                                 const std::vector<const Mesh*>& bodies) {
+    std::array<double, 2> side{0.0, 0.0};
+    if (surface.vertices.rows() < 2 * ring || !(half_span > 0.0)) return side;
+    auto point = [&](long i) { return Vec3(surface.vertices.row(i).transpose()); };
+    Vec3 root = Vec3::Zero(), next = Vec3::Zero();
+    for (long k = 0; k < ring; ++k) {
+        root += point(k) / static_cast<double>(ring);
+        next += point(ring + k) / static_cast<double>(ring);
+    }
+    const Vec3 along = (next - root).normalized();
+    // The loft's span coordinate runs along the modelling frame's X (Y for
+    // the fin), whichever is the larger part of the spanwise direction.
+    Vec3 axis = std::fabs(along.x()) >= std::fabs(along.y()) ? Vec3::UnitX() : Vec3::UnitY();
+    if (axis.dot(along) < 0.0) axis = -axis;
+    constexpr double ahead = std::numeric_limits<double>::infinity();
+    for (const Mesh* body : bodies) {
+        auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
+        // Points 1 … half − 2 of the upper surface, their lower partners.
+        for (long k = 1; k + 1 < ring - 1; ++k) {
+            if (k == ring / 2 - 1 || k == ring / 2) continue;  // the trailing edge
+            const Vec3 start = point(k);
+            long crossings = 0;
+            double nearest = ahead;
+            auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
+                if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) {
+                    ++crossings;
+                    nearest = std::min(nearest, *s);
+                }
+            };
+            for (const Quad& q : body->quads) {
+                test(corner(q[0]), corner(q[1]), corner(q[2]));
+                test(corner(q[0]), corner(q[2]), corner(q[3]));
+            }
+            for (const Tri& t : body->tris) test(corner(t[0]), corner(t[1]), corner(t[2]));
+            double& s = side[k < ring / 2 ? 0 : 1];
+            if (crossings % 2 == 1) s = std::max(s, nearest * along.dot(axis) / half_span);
+        }
+    }
+    return side;
+}
+
+// Trims the kept panels where solids cross: a corner of a kept panel that
+// lies inside another solid moves along one of that panel's edges to where
+// the edge enters the solid (the nearest such point to the corner), so that
+// the panel ends on the other solid's surface instead of reaching into it.
+// Without it a panel across another solid's skin (a coarse fuselage panel
+// that a wing's upper surface grazes) sits half inside it, and the internal
+// potential condition there spoils the pressures round it.
+void trim_crossings(MeshVertices& vertices, const suscap::Quads& quads, const IndexArray& solid,
+                    const std::vector<bool>& buried) {
+    const Index n = quads.rows();
+    const std::set<std::int64_t> solids(solid.data(), solid.data() + solid.size());
+    const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
+    constexpr double ahead = std::numeric_limits<double>::infinity();
+    auto point = [&](std::int64_t v) { return Vec3(vertices.row(v).transpose()); };
+    std::vector<Vec3> moved;
+    std::vector<std::int64_t> which;
+    for (const std::int64_t b : solids) {
+        struct Tri {
+            Vec3 v0, e1, e2;
+        };
+        std::vector<Tri> tris;
+        Vec3 lo = Vec3::Constant(ahead), hi = -lo;
+        for (Index i = 0; i < n; ++i) {
+            if (solid[i] != b) continue;
+            Vec3 c[4];
+            for (int k = 0; k < 4; ++k) {
+                c[k] = point(quads(i, k));
+                lo = lo.cwiseMin(c[k]);
+                hi = hi.cwiseMax(c[k]);
+            }
+            tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
+            tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+        }
+        auto inside = [&](const Vec3& p) {
+            if ((p.array() < lo.array()).any() || (p.array() > hi.array()).any()) return false;
+            long crossings = 0;
+            for (const Tri& t : tris) {
+                const auto s = hit(p, ray, ahead, t.v0, t.e1, t.e2);
+                crossings += s && *s > 1e-09;
+            }
+            return crossings % 2 == 1;
+        };
+        std::map<std::int64_t, bool> in;  // the corners of kept panels of other solids
+        for (Index i = 0; i < n; ++i) {
+            if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
+            for (int k = 0; k < 4; ++k) {
+                if (!in.contains(quads(i, k))) in[quads(i, k)] = inside(point(quads(i, k)));
+            }
+        }
+        std::map<std::int64_t, Vec3> best;
+        for (Index i = 0; i < n; ++i) {
+            if (buried[static_cast<size_t>(i)] || solid[i] == b) continue;
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t c = quads(i, k);
+                if (!in.at(c)) continue;
+                for (const int side : {1, 3}) {
+                    const std::int64_t o = quads(i, (k + side) % 4);
+                    if (o == c || in.at(o)) continue;
+                    // The edge from its outside corner o in to c: its first
+                    // crossing of the solid.
+                    const Vec3 from = point(o), d = point(c) - from;
+                    double entry = ahead;
+                    for (const Tri& t : tris) {
+                        if (const auto s = hit(from, d, 1.0, t.v0, t.e1, t.e2)) entry = std::min(entry, *s);
+                    }
+                    if (entry == ahead) continue;
+                    const Vec3 x = from + entry * d;
+                    auto it = best.find(c);
+                    if (it == best.end() || (x - point(c)).norm() < (it->second - point(c)).norm()) best[c] = x;
+                }
+            }
+        }
+        for (const auto& [v, x] : best) {
+            which.push_back(v);
+            moved.push_back(x);
+        }
+    }
+    for (size_t k = 0; k < which.size(); ++k) vertices.row(which[k]) = moved[k].transpose();
+}
+
 }  // namespace
+
+PanelLoft default_loft() { return PanelLoft{}; }
+
+PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft) {
+    if (loft.chord_points < 3 || loft.span_panels < 1) {
+        throw InvalidValue("パネルの分割数が少なすぎます（翼弦方向 3 点以上、翼幅方向 1 枚以上）");
+    }
+    PartMeshMap out = parts;
+    if (airframe.is_hang_glider()) return out;
+    std::vector<const Mesh*> bodies;
+    for (const char* name : {"fuselage", "tail_boom"}) {
+        if (auto it = parts.find(name); it != parts.end()) bodies.push_back(&it->second);
+    }
+    const double wing_half = std::max(0.5 * airframe.span_m, 1e-9);
+    const long ring = 2L * loft.chord_points;
+    // One lifting part: panels of about the wing's spanwise width over its
+    // span (the wing's own count on the wing), at least four, cosine-spaced
+    // from the side of the body it passes through.
+    auto reloft = [&](const std::string& name, double span, bool wing,
+                      const std::function<Mesh(const aircraft::LoftResolution&)>& build) {
+        auto it = out.find(name);
+        if (it == out.end()) return;
+        const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
+        aircraft::LoftResolution resolution;
+        resolution.n_chord = loft.chord_points;
+        resolution.n_span = (wing ? loft.span_panels : std::max(static_cast<int>(panels), 4)) + 1;
+        Mesh mesh = build(resolution);
+        // A strip across a body's wall would keep panels half inside it: the
+        // stations go where each surface leaves the body, the cosine-spaced
+        // ones from the outer of the two.
+        const auto [upper, lower] = body_sides(mesh, ring, span, bodies);
+        resolution.cosine_start = std::max(upper, lower);
+        const double inner = std::min(upper, lower);
+        if (inner > 0.0 && inner < 0.9 * resolution.cosine_start) resolution.stations.push_back(inner);
+        if (resolution.cosine_start > 0.0) mesh = build(resolution);
+        close_trailing_edge(mesh, ring);
+        static_cast<Mesh&>(it->second) = std::move(mesh);
+    };
+    const double tail_half = 0.5 * airframe.tail_span_m;
+    reloft("wing_right", wing_half, true, [&](const auto& r) { return aircraft::build_wing(airframe, 1.0, r); });
+    reloft("wing_left", wing_half, true, [&](const auto& r) { return aircraft::build_wing(airframe, -1.0, r); });
+    reloft("tail_right", tail_half, false, [&](const auto& r) { return aircraft::build_h_tail(airframe, 1.0, r); });
+    reloft("tail_left", tail_half, false, [&](const auto& r) { return aircraft::build_h_tail(airframe, -1.0, r); });
+    reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); });
+    return out;
+}
 
 Points solver_coordinates(const MeshVertices& vertices) {
     Points out(vertices.rows(), 3);
@@ -79,6 +306,156 @@ FaceLookup face_lookup(const aircraft::SurfacePanels& surface) {
     return lookup;
 }
 
+std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
+                                Index chunk) {
+    if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
+    const Index n = quads.rows();
+    std::vector<bool> marked(static_cast<size_t>(n), false);
+    Points centre(n, 3);
+    for (Index i = 0; i < n; ++i) {
+        Vec3 c = Vec3::Zero();
+        for (int k = 0; k < 4; ++k) c += suscap::row3(vertices, quads(i, k));
+        centre.row(i) = (c / 4.0).transpose();
+    }
+    const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
+    const std::set<std::int64_t> parts(patch.data(), patch.data() + patch.size());
+    for (const std::int64_t part : parts) {
+        std::vector<Index> own;
+        for (Index i = 0; i < n; ++i) {
+            if (patch[i] == part) own.push_back(i);
+        }
+        struct Tri {
+            Vec3 v0, v1, v2;
+        };
+        std::vector<Tri> tris;
+        for (const Index i : own) tris.push_back({suscap::row3(vertices, quads(i, 0)), suscap::row3(vertices, quads(i, 1)), suscap::row3(vertices, quads(i, 2))});
+        for (const Index i : own) tris.push_back({suscap::row3(vertices, quads(i, 0)), suscap::row3(vertices, quads(i, 2)), suscap::row3(vertices, quads(i, 3))});
+        Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity()), hi = -lo;
+        for (const Index i : own) {
+            for (int k = 0; k < 4; ++k) {
+                lo = lo.cwiseMin(suscap::row3(vertices, quads(i, k)));
+                hi = hi.cwiseMax(suscap::row3(vertices, quads(i, k)));
+            }
+        }
+        std::vector<Index> candidates;
+        for (Index i = 0; i < n; ++i) {
+            if (patch[i] == part) continue;
+            const Vec3 c = suscap::row3(centre, i);
+            bool in_box = true;
+            for (int d = 0; d < 3; ++d) in_box = in_box && c[d] > lo[d] - 1e-09 && c[d] < hi[d] + 1e-09;
+            if (in_box) candidates.push_back(i);
+        }
+        if (candidates.empty()) continue;
+        std::vector<long> crossings(candidates.size(), 0);
+        // Blocks of `chunk` triangles; every count is a plain sum, so the
+        // blocks change nothing but the working set.
+        constexpr double ahead = std::numeric_limits<double>::infinity();
+        for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
+            const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
+            for (size_t t = b0; t < b1; ++t) {
+                const Vec3 e1 = tris[t].v1 - tris[t].v0, e2 = tris[t].v2 - tris[t].v0;
+                for (size_t c = 0; c < candidates.size(); ++c) {
+                    const auto s = hit(suscap::row3(centre, candidates[c]), ray, ahead, tris[t].v0, e1, e2);
+                    if (s && *s > 1e-09) ++crossings[c];
+                }
+            }
+        }
+        for (size_t c = 0; c < candidates.size(); ++c) {
+            if (crossings[c] % 2 == 1) marked[static_cast<size_t>(candidates[c])] = true;
+        }
+    }
+    return marked;
+}
+
+std::vector<bool> links_through_other_parts(const Points& vertices, const suscap::Quads& walls,
+                                            const IndexArray& wall_solid, const Points& centres,
+                                            const IndexArray& solid,
+                                            const std::vector<std::pair<Index, Index>>& links) {
+    std::vector<bool> blocked(links.size(), false);
+    const std::set<std::int64_t> parts(wall_solid.data(), wall_solid.data() + wall_solid.size());
+    for (const std::int64_t part : parts) {
+        struct Tri {
+            Vec3 v0, e1, e2;
+        };
+        std::vector<Tri> tris;
+        Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity()), hi = -lo;
+        for (Index i = 0; i < walls.rows(); ++i) {
+            if (wall_solid[i] != part) continue;
+            Vec3 c[4];
+            for (int k = 0; k < 4; ++k) {
+                c[k] = suscap::row3(vertices, walls(i, k));
+                lo = lo.cwiseMin(c[k]);
+                hi = hi.cwiseMax(c[k]);
+            }
+            tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
+            tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+        }
+        for (size_t l = 0; l < links.size(); ++l) {
+            const auto [i, j] = links[l];
+            if (blocked[l] || solid[i] == part || solid[j] == part) continue;
+            const Vec3 a = suscap::row3(centres, i), b = suscap::row3(centres, j);
+            if ((a.cwiseMax(b).array() < lo.array()).any() || (a.cwiseMin(b).array() > hi.array()).any()) continue;
+            const Vec3 d = b - a;
+            for (const Tri& t : tris) {
+                if (hit(a, d, 1.0, t.v0, t.e1, t.e2)) {
+                    blocked[l] = true;
+                    break;
+                }
+            }
+        }
+    }
+    return blocked;
+}
+
+AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& sw) {
+    const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
+    aircraft::SurfacePanels all = aircraft::quadrilateral_surface(parts, include, aerodynamic_face_filter(parts));
+    // One solid per part, but one for both halves of the wing and of the tail.
+    std::vector<std::int64_t> solid_of_patch;
+    std::map<std::string, std::int64_t> solids;
+    for (const std::string& name : all.patch_names) {
+        std::string key = name;
+        if (name == "wing_left" || name == "wing_right") key = "wing";
+        if (name == "tail_left" || name == "tail_right") key = "tail";
+        solid_of_patch.push_back(solids.emplace(key, static_cast<std::int64_t>(solids.size())).first->second);
+    }
+    AnalysisSurface out;
+    out.selected = all.quads;
+    out.selected_solid.resize(all.patch.size());
+    for (Index i = 0; i < all.patch.size(); ++i) out.selected_solid[i] = solid_of_patch[static_cast<size_t>(all.patch[i])];
+    std::vector<bool> buried = buried_panels(solver_coordinates(all.vertices), all.quads, out.selected_solid);
+    trim_crossings(all.vertices, all.quads, out.selected_solid, buried);
+    // A panel trimmed to nothing is left out with the buried ones.
+    for (Index i = 0; i < all.quads.rows(); ++i) {
+        std::array<Eigen::Vector3d, 4> c;
+        for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = all.vertices.row(all.quads(i, k)).transpose();
+        if (!(aircraft::panel_properties(c).area > 1e-12)) buried[static_cast<size_t>(i)] = true;
+    }
+    aircraft::SurfacePanels& kept = out.surface;
+    const auto n = static_cast<Index>(std::count(buried.begin(), buried.end(), false));
+    kept.vertices = std::move(all.vertices);
+    kept.quads.resize(n, 4);
+    kept.patch.resize(n);
+    out.solid.resize(n);
+    kept.patch_names = std::move(all.patch_names);
+    Index row = 0;
+    for (size_t i = 0; i < buried.size(); ++i) {
+        const auto& s = all.sources[i];
+        if (buried[i]) {
+            out.lookup.emplace(FaceKey{s.part, s.face_kind, s.index}, -1);
+            ++out.buried;
+            continue;
+        }
+        kept.quads.row(row) = all.quads.row(static_cast<Index>(i));
+        kept.patch[row] = all.patch[static_cast<Index>(i)];
+        out.solid[row] = out.selected_solid[static_cast<Index>(i)];
+        kept.sources.push_back(s);
+        out.lookup.emplace(FaceKey{s.part, s.face_kind, s.index}, row);
+        ++row;
+    }
+    return out;
+}
+
 std::optional<TrailingEdge> trailing_edge(const PartMeshMap& parts, const std::string& part_name,
                                           const FaceLookup& lookup) {
     const PartMesh& part = part_of(parts, part_name);
@@ -115,6 +492,25 @@ Wake make_wake(const Points& nodes, const IndexArray& upper, const IndexArray& l
     return Wake(std::move(lines), upper, lower, std::nullopt, wake_name);
 }
 
+std::vector<Wake> make_wakes(const TrailingEdge& edge, double length, long station_count,
+                             const std::string& wake_name) {
+    std::vector<Wake> wakes;
+    const Eigen::Index strips = edge.upper.size();
+    Eigen::Index first = 0;
+    while (first < strips) {
+        if (edge.upper[first] < 0 || edge.lower[first] < 0) {
+            ++first;
+            continue;
+        }
+        Eigen::Index end = first;
+        while (end < strips && edge.upper[end] >= 0 && edge.lower[end] >= 0) ++end;
+        wakes.push_back(make_wake(edge.nodes.middleRows(first, end - first + 1), edge.upper.segment(first, end - first),
+                                  edge.lower.segment(first, end - first), length, station_count, wake_name));
+        first = end;
+    }
+    return wakes;
+}
+
 std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const std::string& left_name,
                                                  const std::string& right_name, const FaceLookup& lookup) {
     const auto left = trailing_edge(parts, left_name, lookup);
@@ -134,63 +530,74 @@ std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const
     return joined;
 }
 
-std::optional<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
-                                     const std::string& right_name, const FaceLookup& lookup, double length,
-                                     long station_count, const std::string& wake_name) {
+std::vector<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
+                                   const std::string& right_name, const FaceLookup& lookup, double length,
+                                   long station_count, const std::string& wake_name) {
     const auto te = joined_trailing_edge(parts, left_name, right_name, lookup);
-    if (!te) return std::nullopt;
-    return make_wake(te->nodes, te->upper, te->lower, length, station_count, wake_name);
+    if (!te) return {};
+    return make_wakes(*te, length, station_count, wake_name);
 }
 
-std::optional<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,
-                                   double length, long station_count, const std::string& wake_name) {
+std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,
+                                 double length, long station_count, const std::string& wake_name) {
     const auto te = trailing_edge(parts, part_name, lookup);
-    if (!te) return std::nullopt;
-    return make_wake(te->nodes, te->upper, te->lower, length, station_count, wake_name);
+    if (!te) return {};
+    return make_wakes(*te, length, station_count, wake_name);
 }
 
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw,
                        long wake_station_count) {
     const double area = airframe.wing_area();
     if (!(area > 0.0)) throw InvalidValue("主翼面積が 0 以下のためパネル法の係数を計算できません");
-    const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
-    const aircraft::SurfacePanels surface =
-        aircraft::quadrilateral_surface(parts, include, aerodynamic_face_filter(parts));
+    AnalysisSurface analysed = analysis_surface(parts, sw);
+    const aircraft::SurfacePanels& surface = analysed.surface;
     suscap::PanelSet panels(solver_coordinates(surface.vertices), surface.quads, surface.patch, surface.patch_names);
-    const FaceLookup lookup = face_lookup(surface);
+    const FaceLookup& lookup = analysed.lookup;
     const double l_wake = std::max({3.0 * airframe.span_m, 5.0 * airframe.fuselage_len_m, 30.0});
     std::vector<Wake> wakes;
-    if (auto w = wake_from_halves(parts, "wing_left", "wing_right", lookup, l_wake, wake_station_count,
-                                  "main_wing_wake")) {
-        wakes.push_back(std::move(*w));
-    }
+    auto add = [&wakes](std::vector<Wake> more) {
+        for (Wake& w : more) wakes.push_back(std::move(w));
+    };
+    add(wake_from_halves(parts, "wing_left", "wing_right", lookup, l_wake, wake_station_count, "main_wing_wake"));
     if (sw.include_tail) {
-        if (auto w = wake_from_halves(parts, "tail_left", "tail_right", lookup, 0.65 * l_wake, wake_station_count,
-                                      "horizontal_tail_wake")) {
-            wakes.push_back(std::move(*w));
-        }
+        add(wake_from_halves(parts, "tail_left", "tail_right", lookup, 0.65 * l_wake, wake_station_count,
+                             "horizontal_tail_wake"));
         if (sw.include_fin) {
-            if (auto w = wake_from_part(parts, "fin", lookup, 0.65 * l_wake, wake_station_count,
-                                        "vertical_tail_wake")) {
-                wakes.push_back(std::move(*w));
-            }
+            add(wake_from_part(parts, "fin", lookup, 0.65 * l_wake, wake_station_count, "vertical_tail_wake"));
         }
+    }
+    // Stencil links that pass through another part are cut.
+    std::vector<std::pair<Index, Index>> links;
+    const std::vector<IndexArray>& neighbours = panels.neighbors();
+    for (size_t i = 0; i < neighbours.size(); ++i) {
+        for (Index k = 0; k < neighbours[i].size(); ++k) {
+            if (static_cast<Index>(i) < neighbours[i][k]) links.emplace_back(static_cast<Index>(i), neighbours[i][k]);
+        }
+    }
+    const std::vector<bool> through =
+        links_through_other_parts(panels.nodes(), analysed.selected, analysed.selected_solid, panels.centroid(),
+                                  analysed.solid, links);
+    std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs;
+    for (size_t l = 0; l < links.size(); ++l) {
+        if (through[l]) cut_pairs.emplace_back(links[l].first, links[l].second);
     }
     const double l_ref = std::max(area / std::max(airframe.span_m, 1e-6), 0.05);
     const suscap::Vec3 x_ref(airframe.wing_z_m, 0.0, 0.55 * airframe.fuselage_radius_m);
-    Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, x_ref, airframe.label);
+    Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, x_ref, airframe.label,
+                std::move(cut_pairs));
+    const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
     std::vector<std::string> excluded;
     for (const auto& [name, part] : parts) {
         if (!include(name)) excluded.push_back(name);
     }
-    return BuiltModel{std::move(model), std::move(excluded)};
+    return BuiltModel{std::move(model), std::move(excluded), analysed.buried};
 }
 
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                             const PanelAnalysisSettings& settings, const std::function<bool()>& cancel,
                             const suscap::SuscapOptions& options) {
     // Private copies: nothing the solver does to its model reaches the caller.
-    const PartMeshMap parts_copy = parts;
+    const PartMeshMap parts_copy = settings.loft ? panel_loft(parts, airframe, *settings.loft) : parts;
     const aircraft::AircraftSpec airframe_copy = airframe;
     BuiltModel built = build_model(parts_copy, airframe_copy, settings.parts, settings.wake_station_count);
     Model& model = built.model;
@@ -239,6 +646,7 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
                             0,
                             0,
                             std::move(built.excluded),
+                            built.buried,
                             settings.alpha_deg,
                             settings.sideslip_deg};
     out.pressure_lift = out.result.CL;

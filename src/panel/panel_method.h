@@ -20,6 +20,7 @@
 
 namespace halvane::panel_method {
 
+using suscap::Index;
 using suscap::IndexArray;
 using suscap::Model;
 using suscap::Points;
@@ -31,8 +32,36 @@ inline const std::vector<std::string>& lifting_parts() {
     return names;
 }
 
+// The resolution of the panel loft of the lifting parts: points per surface
+// along the chord (cosine-spaced, close at both edges) and panels along one
+// wing half (cosine-spaced, close at the root and the tip). The tail halves
+// and the fin get panels of about the wing's spanwise width, at least four.
+struct PanelLoft {
+    int chord_points = 32;
+    int span_panels = 17;
+};
+
+// The loft the panel tabs start from: converged in the lift of the default
+// glider to about 1 % (48 points along the chord add 1 %, 34 panels along the
+// span change it by less than 1 %) at about 3,300 panels with every part.
+PanelLoft default_loft();
+
+// A copy of the part mesh map whose wing halves, tail halves and fin (those
+// present) are lofted again from the airframe at `loft`, each keeping its
+// colour and place in the map; every other part as it is. A hang glider's
+// map comes back unchanged. Fails with InvalidValue for fewer than 3 points
+// along the chord or 1 panel along the span.
+PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft);
+
 // Modelling-frame vertices as solver-frame points: columns (Z, X, Y).
 Points solver_coordinates(const MeshVertices& vertices);
+
+struct PartSwitches {
+    bool include_body = true;
+    bool include_tail = true;
+    bool include_canopy = false;
+    bool include_fin = false;
+};
 
 // The parts that take part: never "prop_…" or "pilot_…"; "fuselage" with
 // the body, "canopy" with the canopy, "fin" with tail and fin, "tail_…"
@@ -48,16 +77,57 @@ using FaceKey = std::tuple<std::string, std::string, long long>;
 using FaceLookup = std::map<FaceKey, std::int64_t>;
 FaceLookup face_lookup(const aircraft::SurfacePanels& surface);
 
+// The quadrilaterals whose centre lies inside a part other than their own
+// (odd number of crossings of a fixed ray with that part's triangles). The
+// part's triangles are taken in blocks of `chunk`; the marks do not depend on
+// it. Fails for a chunk of zero.
+std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
+                                Index chunk = 128);
+
+// For each neighbour link (i, j) between panels of one solid (centres and
+// their solids), whether the segment between the centres passes through one
+// of the `walls` (quads over `vertices`, with their solids) of another solid.
+// Where parts cross without a trimmed intersection (a tail through a boom, a
+// wing through a fuselage), panels on either side of the crossing part share
+// edges, but the surface potential jumps between them by the crossing part's
+// lift: a surface-velocity stencil must not reach across. The walls include
+// the crossing part's buried panels, which are where the link passes.
+std::vector<bool> links_through_other_parts(const Points& vertices, const suscap::Quads& walls,
+                                            const IndexArray& wall_solid, const Points& centres,
+                                            const IndexArray& solid,
+                                            const std::vector<std::pair<Index, Index>>& links);
+
+// The surface both panel methods solve: the selected faces of the selected
+// parts, less every panel buried inside another solid (where parts cross, as
+// the wing root in the fuselage or the tail root in the boom). A buried panel
+// has no outside flow: kept, it would sit in the potential problem as a
+// surface that is not there. Its source triple maps to −1 in `lookup`. The
+// kept panels are trimmed where solids cross: a corner inside another solid
+// moves along one of its panel's edges to where that edge enters the solid,
+// so that no kept panel reaches into another (the seam stays untrimmed). The
+// two halves of the wing, and of the tail, are one solid: each is open at the
+// root where the other closes it.
+struct AnalysisSurface {
+    aircraft::SurfacePanels surface;  // the kept panels
+    FaceLookup lookup;                // every selected face → its row in `surface`, or −1
+    long buried = 0;
+    IndexArray solid;                 // solid of each kept panel
+    // Every selected panel, buried or not (over the same vertices), and its solid.
+    suscap::Quads selected;
+    IndexArray selected_solid;
+};
+AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& switches);
+
 // The trailing edge of one lifting part, root to tip, in the solver frame.
 struct TrailingEdge {
     Points nodes;       // S+1 trailing-edge points (mid base)
-    IndexArray upper;   // S upper trailing panels (surface rows)
+    IndexArray upper;   // S upper trailing panels (surface rows, −1 where buried)
     IndexArray lower;   // S lower trailing panels
 };
 
 // Nothing when the part has no quads, a ring of fewer than 8 points or not
 // a whole number of strips. Fails, naming it, when the part is missing or a
-// trailing panel is not in the surface.
+// trailing panel is not in the lookup.
 std::optional<TrailingEdge> trailing_edge(const PartMeshMap& parts, const std::string& part_name,
                                           const FaceLookup& lookup);
 
@@ -71,24 +141,22 @@ std::optional<TrailingEdge> joined_trailing_edge(const PartMeshMap& parts, const
 Wake make_wake(const Points& nodes, const IndexArray& upper, const IndexArray& lower, double length,
                long station_count, const std::string& wake_name);
 
-// One wake from the left tip across the root to the right tip; nothing when
-// either half has no trailing edge.
-std::optional<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
-                                     const std::string& right_name, const FaceLookup& lookup, double length,
-                                     long station_count, const std::string& wake_name);
-std::optional<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,
-                                   double length, long station_count, const std::string& wake_name);
+// The straight wakes of a trailing edge: one for every run of strips whose
+// trailing panels are both in the surface (a buried strip sheds none).
+std::vector<Wake> make_wakes(const TrailingEdge& edge, double length, long station_count, const std::string& wake_name);
 
-struct PartSwitches {
-    bool include_body = true;
-    bool include_tail = true;
-    bool include_canopy = false;
-    bool include_fin = false;
-};
+// The wakes from the left tip across the root to the right tip; none when
+// either half has no trailing edge.
+std::vector<Wake> wake_from_halves(const PartMeshMap& parts, const std::string& left_name,
+                                   const std::string& right_name, const FaceLookup& lookup, double length,
+                                   long station_count, const std::string& wake_name);
+std::vector<Wake> wake_from_part(const PartMeshMap& parts, const std::string& part_name, const FaceLookup& lookup,
+                                 double length, long station_count, const std::string& wake_name);
 
 struct BuiltModel {
     Model model;
     std::vector<std::string> excluded;  // the parts the part filter rejected, in map order
+    long buried = 0;                    // panels left out inside another part
 };
 
 // The solver model of the selected parts with its wakes and reference
@@ -107,6 +175,9 @@ struct PanelAnalysisSettings {
     PartSwitches parts;
     std::string velocity_method = "gradient";
     long wake_station_count = 8;
+    // The lifting parts lofted again at this resolution (panel_loft); without
+    // it the parts are solved as given.
+    std::optional<PanelLoft> loft = default_loft();
 };
 
 // The result of one aircraft panel analysis. It owns the solved model; its
@@ -125,6 +196,7 @@ struct PanelAnalysisResult {
     long source_panels = 0;
     long wake_panels = 0;
     std::vector<std::string> excluded_parts;
+    long buried_panels = 0;  // left out inside another part
     double alpha_deg = 0.0;  // the run's own condition
     double sideslip_deg = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "panel/suscap_solver.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -24,6 +25,11 @@ std::string gigabytes(std::uint64_t bytes) { return cformat("%.1f", static_cast<
 
 // Rows of points per parallel task in the streamed evaluations.
 constexpr Index ROW_BLOCK = 32;
+
+// cos 55°: neighbours whose normals are turned further lie across an edge.
+// Not a round angle, so that no regular polygon's step (45°, 60°) sits on
+// it and mirrored panels fall on the same side of it.
+constexpr double EDGE_COSINE = 0.573576436351046;
 
 }  // namespace
 
@@ -352,13 +358,31 @@ Points Suscap::surface_gradient(const VectorXd& phi) const {
         VectorXd rhs(k);
         for (Index m = 0; m < k; ++m) {
             const Vec3 d = row3(s.centroid(), j[m]) - ci;
-            const double xi = dot3(d, li), eta = dot3(d, mi);
+            double xi = dot3(d, li), eta = dot3(d, mi);
+            // A neighbour across an edge (a body's end cap, a corner: its
+            // normal turned by more than 55°) lies mostly off the panel's
+            // plane, and Δφ over its short in-plane offset would be a spurious
+            // huge gradient: unfolded into the plane, the offset keeps its
+            // in-plane direction and takes the full length. On a smooth
+            // surface the in-plane offset is the right one (exact to second
+            // order for the potential sampled on a circle) and stays.
+            const double planar = std::sqrt(xi * xi + eta * eta);
+            const double length = norm3(d);
+            if (dot3(row3(s.normal(), i), row3(s.normal(), j[m])) < EDGE_COSINE && planar > 1e-12) {
+                xi *= length / planar;
+                eta *= length / planar;
+            }
             const double w = 1.0 / std::max(std::sqrt(xi * xi + eta * eta), 1e-12);
             A(m, 0) = w * xi;
             A(m, 1) = w * eta;
             rhs[m] = w * (phi[j[m]] - phi[i]);
         }
-        const Eigen::Vector2d g = least_squares(A, rhs, 1e-06).x.col(0);
+        // Offsets within about 6° of one line (two neighbours either side
+        // of a panel on a curved surface, once the other parts have cut the
+        // rest) fix the gradient along that line only: the relative cut-off
+        // 0.1 drops the other direction, whose tiny singular value would turn
+        // the potential's curvature into a spurious huge gradient across.
+        const Eigen::Vector2d g = least_squares(A, rhs, 0.1).x.col(0);
         for (int d = 0; d < 3; ++d) vt(i, d) = g[0] * li[d] + g[1] * mi[d];
     }
     return vt;
@@ -495,6 +519,10 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
     const bool need_grad = velocity_method_ == "influence";
     std::optional<Result> rec;
     const double passes = static_cast<double>(std::max(wake_iterations, 0L) + 1);
+    std::optional<ConvergenceRecord> relaxation;
+    if (wake_iterations > 0 && !wakes().empty()) {
+        relaxation.emplace(SolverControl{static_cast<int>(wake_iterations), WAKE_TOLERANCE});
+    }
     for (long it = 0; it <= wake_iterations; ++it) {
         check_stop();
         report((0.5 + 0.5 * static_cast<double>(it) / passes), "連立方程式 " + std::to_string(it + 1));
@@ -537,6 +565,18 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
         r.seconds = wall_seconds() - t0;
         log("iter " + std::to_string(it) + ": CL=" + cformat("% .5f", r.CL) + " CD=" + cformat("% .5f", r.CD) +
             " Cl=" + cformat("% .6f", r.cm[0]) + " |V.n|max=" + cformat("%.2e", resid));
+        if (!rec) {
+            if (!std::isfinite(r.CL)) {
+                throw SingularSystem("パネル法の揚力係数が有限になりません: パネルの形状を確かめてください");
+            }
+        } else {
+            // The pass after a relaxation: its change of CL is the residual.
+            relaxation->add(std::fabs(r.CL - rec->CL) / std::max(std::fabs(r.CL), 0.05));
+            if (relaxation->state() == ConvergenceState::diverged) {
+                phi_ = rec->phi;
+                break;
+            }
+        }
         rec = std::move(r);
         if (it == wake_iterations || wakes().empty()) break;
         check_stop();
@@ -544,7 +584,19 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
         relax_wake(
             wakes(), [&](const Points& p) { return induced_at(p, phi_pass, un_pass); }, u_comp_, relax, true,
             max_slope);
+        bool finite = true;
+        for (const Wake& w : wakes()) {
+            for (Index i = 0; i < w.n_lines(); ++i) {
+                for (Index j = 0; j < w.lines.n_nodes(); ++j) finite = finite && w.lines.node(i, j).allFinite();
+            }
+        }
+        if (!finite) {
+            relaxation->add(std::numeric_limits<double>::quiet_NaN());
+            relaxation->mark_diverged("後流の形が有限でなくなりました");
+            break;
+        }
     }
+    if (rec) rec->wake_convergence = relaxation;
     result_ = rec;
     return rec;
 }
@@ -567,59 +619,109 @@ double circulation_lift(const std::vector<Wake>& wakes, const std::vector<Vector
     return 2.0 * tot / (s_ref * speed * beta);
 }
 
+namespace {
+
+// Gauss–Legendre nodes on (0, 1) and their weights.
+constexpr int GAUSS = 8;
+constexpr std::array<double, GAUSS> GAUSS_T{0.019855071751231856, 0.10166676129318664, 0.2372337950418355,
+                                             0.4082826787521751,   0.5917173212478249,  0.7627662049581645,
+                                             0.8983332387068134,   0.9801449282487681};
+constexpr std::array<double, GAUSS> GAUSS_W{0.05061426814518813, 0.11119051722668724, 0.15685332293894363,
+                                             0.18134189168918100, 0.18134189168918100, 0.15685332293894363,
+                                             0.11119051722668724, 0.05061426814518813};
+
+// A straight segment of a trace from a to b carrying the trailing vorticity
+// γ = dΓ/ds (its Γ going from ga to gb).
+struct Segment {
+    Eigen::Vector2d a, t;  // start and unit direction
+    double length, ga, gb;
+};
+
+// Velocity at p induced by a segment's constant vorticity: with (ξ, η) the
+// position from its start along t and m = t turned +90°,
+// γ/2π·(½ ln((ξ² + η²)/((ξ − ℓ)² + η²))·m − (atan(ξ/η) − atan((ξ − ℓ)/η))·t).
+// The tangential part is its mean over both sides on the segment's own line.
+Eigen::Vector2d segment_velocity(const Segment& p, const Eigen::Vector2d& at) {
+    const double gamma = (p.gb - p.ga) / p.length;
+    const Eigen::Vector2d m(-p.t[1], p.t[0]);
+    const Eigen::Vector2d r = at - p.a;
+    const double xi = r.dot(p.t), eta = r.dot(m), l = p.length;
+    const double r1 = xi * xi + eta * eta, r2 = (xi - l) * (xi - l) + eta * eta;
+    Eigen::Vector2d v = Eigen::Vector2d::Zero();
+    if (r1 > 0.0 && r2 > 0.0) v += 0.25 * std::log(r1 / r2) * m;
+    if (std::fabs(eta) > 1e-14 * l) v -= 0.5 * (std::atan(xi / eta) - std::atan((xi - l) / eta)) * p.t;
+    return gamma / M_PI * v;
+}
+
+}  // namespace
+
+double trefftz_integral(const std::vector<TrefftzTrace>& traces) {
+    std::vector<Segment> segments;
+    for (const TrefftzTrace& t : traces) {
+        const Index S = t.circulation.size();
+        if (S == 0) continue;
+        if (static_cast<Index>(t.nodes.size()) != S + 1) {
+            throw InvalidValue("Trefftz 面の後流の点の数が帯の数に合いません");
+        }
+        // The points of the trace, Γ at each: the first node (0), every
+        // strip's midpoint (its value) with the node after it (Γ linear along
+        // the trace between the midpoints on either side), the last node (0).
+        std::vector<Eigen::Vector2d> points{t.nodes.front()};
+        std::vector<double> values{0.0};
+        for (Index s = 0; s < S; ++s) {
+            const Eigen::Vector2d mid = 0.5 * (t.nodes[static_cast<size_t>(s)] + t.nodes[static_cast<size_t>(s + 1)]);
+            points.push_back(mid);
+            values.push_back(t.circulation[s]);
+            if (s + 1 == S) break;
+            const Eigen::Vector2d& node = t.nodes[static_cast<size_t>(s + 1)];
+            const Eigen::Vector2d next = 0.5 * (node + t.nodes[static_cast<size_t>(s + 2)]);
+            const double before = (node - mid).norm(), after = (next - node).norm();
+            const double f = before + after > 0.0 ? before / (before + after) : 0.5;
+            points.push_back(node);
+            values.push_back(t.circulation[s] + f * (t.circulation[s + 1] - t.circulation[s]));
+        }
+        points.push_back(t.nodes.back());
+        values.push_back(0.0);
+        for (size_t k = 0; k + 1 < points.size(); ++k) {
+            const Eigen::Vector2d d = points[k + 1] - points[k];
+            const double l = d.norm();
+            if (!(l > 1e-12)) continue;
+            segments.push_back(Segment{points[k], d / l, l, values[k], values[k + 1]});
+        }
+    }
+    double total = 0.0;
+    for (const Segment& p : segments) {
+        const Eigen::Vector2d nu(p.t[1], -p.t[0]);
+        double sum = 0.0;
+        for (int q = 0; q < GAUSS; ++q) {
+            const double u = GAUSS_T[static_cast<size_t>(q)];
+            const Eigen::Vector2d at = p.a + u * p.length * p.t;
+            Eigen::Vector2d v = Eigen::Vector2d::Zero();
+            for (const Segment& other : segments) v += segment_velocity(other, at);
+            sum += GAUSS_W[static_cast<size_t>(q)] * (p.ga + u * (p.gb - p.ga)) * v.dot(nu);
+        }
+        total += sum * p.length;
+    }
+    return total;
+}
+
 double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
                             double speed, double beta) {
     if (wakes.empty()) throw InvalidValue("後流がないため Trefftz 面の誘導抵抗を計算できません");
-    struct Trace {
-        std::vector<Eigen::Vector2d> cs;
-        VectorXd G;
-        VectorXd g;
-    };
-    std::vector<Trace> traces;
-    std::vector<Eigen::Vector2d> allc;
-    std::vector<double> allG;
+    std::vector<TrefftzTrace> traces;
     for (size_t w = 0; w < wakes.size(); ++w) {
         const Wake& wk = wakes[w];
         const Index L = wk.n_lines();
         const Index S = wk.n_stations();
-        Trace t;
-        for (Index i = 0; i < L; ++i) t.cs.emplace_back(wk.lines(i, S, 1), wk.lines(i, S, 2));
-        t.g = strengths[w];
-        if (t.g.size() > std::max<Index>(L - 1, 0)) {
+        if (strengths[w].size() > std::max<Index>(L - 1, 0)) {
             throw InvalidValue("後流 \"" + wk.name + "\" の帯の数がフィラメントの数に合いません");
         }
-        t.G = VectorXd::Zero(L);
-        for (Index s = 0; s < t.g.size(); ++s) {
-            t.G[s] += t.g[s];
-            t.G[s + 1] -= t.g[s];
-        }
-        allc.insert(allc.end(), t.cs.begin(), t.cs.end());
-        for (Index i = 0; i < L; ++i) allG.push_back(t.G[i]);
+        TrefftzTrace t;
+        for (Index i = 0; i <= strengths[w].size(); ++i) t.nodes.emplace_back(wk.lines(i, S, 1), wk.lines(i, S, 2));
+        t.circulation = strengths[w];
         traces.push_back(std::move(t));
     }
-    double cdi = 0.0;
-    const double two_pi = TWO_PI;
-    for (const Trace& t : traces) {
-        double sum = 0.0;
-        for (Index s = 0; s < t.g.size(); ++s) {
-            const Eigen::Vector2d mid = 0.5 * (t.cs[static_cast<size_t>(s)] + t.cs[static_cast<size_t>(s + 1)]);
-            const Eigen::Vector2d seg = t.cs[static_cast<size_t>(s + 1)] - t.cs[static_cast<size_t>(s)];
-            const double len = std::sqrt(seg[0] * seg[0] + seg[1] * seg[1]);
-            const Eigen::Vector2d tan = seg / std::max(len, 1e-30);
-            const Eigen::Vector2d nrm(tan[1], -tan[0]);
-            double vy = 0.0, vz = 0.0;
-            for (size_t j = 0; j < allc.size(); ++j) {
-                const Eigen::Vector2d r = mid - allc[j];
-                double r2 = r[0] * r[0] + r[1] * r[1];
-                if (r2 < 1e-20) r2 = std::numeric_limits<double>::infinity();
-                vy += allG[j] * (-r[1]) / (two_pi * r2);
-                vz += allG[j] * r[0] / (two_pi * r2);
-            }
-            sum += t.g[s] * (vy * nrm[0] + vz * nrm[1]) * len;
-        }
-        cdi = cdi - sum;
-    }
-    return cdi / (s_ref * (speed * speed) * (beta * beta));
+    return -trefftz_integral(traces) / (s_ref * (speed * speed) * (beta * beta));
 }
 
 double Suscap::lift_from_circulation() const {

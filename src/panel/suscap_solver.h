@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
 #include "common/ordered_map.h"
@@ -64,11 +65,20 @@ struct Result {
     OrderedMap<std::string, PatchForces> patch_forces;
     int wake_iter = 0;
     double seconds = 0.0;
+    // The wake relaxation, when the run relaxed: one residual per pass, the
+    // change of CL over the pass relative to max(|CL|, 0.05); converged at
+    // WAKE_TOLERANCE. A pass whose wake or CL is not finite diverges and ends
+    // the run with the last pass's result.
+    std::optional<ConvergenceRecord> wake_convergence;
 
     // The summary text (six lines, and a block of patch lines when there are
     // patch forces). `patch_names` does not change it. Fails for an empty cp.
     std::string report(const std::optional<std::vector<std::string>>& patch_names = std::nullopt) const;
 };
+
+// The relative change of CL over one wake-relaxation pass at which the
+// relaxation counts as converged.
+inline constexpr double WAKE_TOLERANCE = 0.005;
 
 // The system matrix of the potential solve is singular (or numerically so):
 // the model has no unique solution and no numbers are returned.
@@ -108,9 +118,26 @@ VectorXd solve_dense(Eigen::Ref<Eigen::MatrixXd> A, const VectorXd& rhs, int wor
 double circulation_lift(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
                         double speed, double beta);
 
-// Induced-drag coefficient in the Trefftz plane: the filaments' last nodes as
-// two-dimensional point vortices, −1/(S·U²·β²)·Σ Δφ_s (v_s·n_s) L_s over the
-// strips. Fails without wakes.
+// One wake's trace in the Trefftz plane: its L + 1 filament ends (y, z) and
+// the L strip circulations between them.
+struct TrefftzTrace {
+    std::vector<Eigen::Vector2d> nodes;
+    VectorXd circulation;
+};
+
+// ∫ Γ (v·ν) ds over all traces: v the velocity that the traces' trailing
+// vorticity induces in the plane, ν = (t_z, −t_y) the normal of each segment of
+// a trace (t its direction from the first node on). Γ runs piecewise linearly
+// along each trace through the strip values at the strip midpoints, to zero
+// at the trace's two ends, so that the trailing vorticity is a sheet of
+// constant strength on every segment (its velocity in closed form); the
+// integral is taken by Gauss–Legendre on every segment. Point vortices at the
+// nodes sampled at the strip midpoints would overrate the span efficiency of
+// an elliptic load by about 1.25/n on n cosine-spaced strips (e 1.03 at 40).
+double trefftz_integral(const std::vector<TrefftzTrace>& traces);
+
+// Induced-drag coefficient in the Trefftz plane from the filaments' last
+// nodes: −1/(S·U²·β²)·trefftz_integral. Fails without wakes.
 double trefftz_induced_drag(const std::vector<Wake>& wakes, const std::vector<VectorXd>& strengths, double s_ref,
                             double speed, double beta);
 
@@ -130,7 +157,9 @@ public:
 
     // The whole method: wake_iterations + 1 solves with wake relaxation in
     // between (when the model has wakes). Returns the last pass's result, also
-    // kept as result(); nothing when wake_iterations is negative.
+    // kept as result(), with the relaxation's convergence record when it
+    // relaxed; nothing when wake_iterations is negative. A first solve whose
+    // CL is not finite fails with SingularSystem.
     std::optional<Result> run(long wake_iterations = 0, double relax = 1.0, double max_slope = 0.6);
 
     // Total velocity at points in body axes (physical values), for the stored

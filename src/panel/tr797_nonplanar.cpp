@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "aircraft/dihedral_range.h"
 #include "common/dense_solver.h"
 #include "common/csv.h"
 #include "common/errors.h"
@@ -56,6 +57,21 @@ VectorXd _wing_height(const aircraft::AircraftSpec& airframe, const VectorXd& y_
     return z;
 }
 
+DihedralLine::DihedralLine(const aircraft::AircraftSpec& airframe, double half_span)
+    : half_span_(half_span), break_y_(half_span * std::min(std::max(airframe.dihedral_break, 0.0), 1.0)) {
+    inner_ = break_y_ / std::cos(airframe.dihedral_deg * PI / 180.0);
+    const double outer = (half_span_ - break_y_) / std::cos(airframe.dihedral_outer_deg * PI / 180.0);
+    length_ = inner_ + outer;
+}
+
+double DihedralLine::y_at(double fraction) const {
+    if (!(length_ > 0.0)) return fraction * half_span_;
+    const double t = std::min(std::max(fraction, 0.0), 1.0) * length_;
+    if (fraction >= 1.0) return half_span_;
+    if (t <= inner_) return inner_ > 0.0 ? break_y_ * t / inner_ : 0.0;
+    return break_y_ + (half_span_ - break_y_) * (t - inner_) / (length_ - inner_);
+}
+
 MatrixXd _influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd& phi, const VectorXd& half_lengths,
                            double ground_height_m, const ProgressFn& progress, int progress_start, int progress_span,
                            const CancelFn& is_cancelled) {
@@ -92,11 +108,14 @@ MatrixXd _influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd&
 }
 
 MatrixXd _basis_matrix(const VectorXd& y, double half_span, double node_count,
-                       const std::vector<double>& section_positions) {
+                       const std::vector<double>& section_positions, const std::optional<DihedralLine>& line) {
     require_finite(node_count);
     if (node_count > 1e6) throw InvalidValue("TR-797の循環設計節点数が大きすぎます");
     const int even = std::max(static_cast<int>(std::trunc(node_count)), 4);
     VectorXd nodes = linspace(0.0, half_span, even);
+    if (line) {
+        for (int k = 0; k < even; ++k) nodes[k] = line->y_at(static_cast<double>(k) / (even - 1));
+    }
     if (!section_positions.empty()) {
         std::vector<double> all(nodes.data(), nodes.data() + nodes.size());
         for (double s : section_positions) {
@@ -162,14 +181,17 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
         throw InvalidValue("TR-797の速度と空気密度は正の値にしてください");
     }
     if (settings.panels > 1e5) throw InvalidValue("TR-797の半翼パネル数が大きすぎます");
+    if (!aircraft::dihedral_in_range(airframe.dihedral_deg) || !aircraft::dihedral_in_range(airframe.dihedral_outer_deg))
+        throw InvalidValue(std::string("TR-797: ") + aircraft::DIHEDRAL_RANGE_MESSAGE);
     const double rho = settings.rho;
     const double speed = settings.speed_mps;
 
     // Panel layout of the right half wing.
     const double s = std::max(0.5 * airframe.span_m, 0.2);
     const int n = std::max(static_cast<int>(std::trunc(settings.panels)), 12);
+    const DihedralLine line(airframe, s);
     VectorXd edges(n + 1);
-    for (int k = 0; k <= n; ++k) edges[k] = k * s / n;
+    for (int k = 0; k <= n; ++k) edges[k] = line.y_at(static_cast<double>(k) / n);
     const VectorXd z_edges = _wing_height(airframe, edges, settings.tip_deflection_m);
     const double ground = settings.ground_height_m;
     if (ground > 0.0 && (z_edges.array() + ground).minCoeff() <= 0.0) {
@@ -191,7 +213,7 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     MatrixXd q = _influence_matrix(y, z, phi, half_lengths, ground, progress, 0, 62, is_cancelled);
     std::vector<double> sections;
     for (const auto& station : airframe.planform_stations()) sections.push_back(station.s);
-    const MatrixXd basis = _basis_matrix(y, s, settings.basis_nodes, sections);
+    const MatrixXd basis = _basis_matrix(y, s, settings.basis_nodes, sections, line);
     const Eigen::Index m = basis.cols();
 
     MatrixXd hessian = rho * basis.transpose() * (widths.asDiagonal() * q + (widths.asDiagonal() * q).transpose()) *

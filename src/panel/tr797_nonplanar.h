@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +47,28 @@ MatrixXd _influence_matrix(const VectorXd& y, const VectorXd& z, const VectorXd&
                            double ground_height_m, const ProgressFn& progress = {}, int progress_start = 0,
                            int progress_span = 100, const CancelFn& is_cancelled = {});
 
+// The two-stage dihedral line of the right half wing by its length: the
+// spanwise position at a fraction of the length from the root, so that
+// panels and basis nodes spaced evenly along the line give a steep outer
+// panel (a winglet) its share of them.
+class DihedralLine {
+public:
+    DihedralLine(const aircraft::AircraftSpec& airframe, double half_span);
+    // 0 at the root, half_span at fraction 1 (exactly).
+    double y_at(double fraction) const;
+
+private:
+    double half_span_, break_y_, inner_ = 0.0, length_ = 0.0;
+};
+
 // N × (M − 1) hat functions at the panel centres `y`: max(node_count, 4)
-// evenly spaced nodes from 0 to half_span (the last exactly half_span) merged
-// with the section positions (fractions of the half span, clamped to 0…1;
-// only exactly equal nodes merge). The tip node has no column.
+// nodes from 0 to half_span (the last exactly half_span), evenly spaced in y,
+// or along `line` when given, merged with the section positions (fractions
+// of the half span, clamped to 0…1; only exactly equal nodes merge). The tip
+// node has no column.
 MatrixXd _basis_matrix(const VectorXd& y, double half_span, double node_count,
-                       const std::vector<double>& section_positions = {});
+                       const std::vector<double>& section_positions = {},
+                       const std::optional<DihedralLine>& line = std::nullopt);
 
 // The cantilever under the panel loads P_j = load_per_length_j · widths_j at
 // the stations y (ascending, right of the root), clamped at y = 0: shear and
@@ -72,7 +89,12 @@ struct NonplanarSettings {
     double speed_mps = 7.5;
     double rho = 1.184;
     double panels = 56;       // truncated, at least 12
-    double basis_nodes = 10;  // truncated, at least 4
+    // Truncated, at least 4. Ten nodes give a planar wing e 0.975 and a
+    // loading 11 % off elliptic; half as many nodes as panels give e ≥ 0.995
+    // (0.9958 here, 6 % off elliptic at the tip) without letting the loading
+    // vary from panel to panel, where the panels' discrete drag would run
+    // above the optimum (e 1.006 at one node per panel).
+    double basis_nodes = 28;
     double ground_height_m = 0.0;  // 0 or less: no ground
     double tip_deflection_m = 0.0;
     bool structural = false;
@@ -103,10 +125,13 @@ struct NonplanarResult {
 };
 using NonplanarResultPtr = std::shared_ptr<const NonplanarResult>;
 
-// The optimum loading. Throws InvalidValue for a setting that is not finite,
-// a speed or density at or below zero, or a wing that reaches the ground
-// plane; Cancelled with STOP_TEXT on a stop request. Progress 0…62 during the
-// influence matrix, 70, 70…95 during the free-air matrix, then 100.
+// The optimum loading. Panels and basis nodes are spaced evenly along the
+// dihedral line (DihedralLine). Throws InvalidValue for a setting that is not
+// finite, a speed or density at or below zero, a dihedral angle of ±90° or
+// more ("TR-797: " + aircraft::DIHEDRAL_RANGE_MESSAGE), or a wing that
+// reaches the ground plane; Cancelled with STOP_TEXT on a stop request.
+// Progress 0…62 during the influence matrix, 70, 70…95 during the free-air
+// matrix, then 100.
 NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const NonplanarSettings& settings = {},
                                    const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 

@@ -302,6 +302,12 @@ double blade_root_radius_m(const PropellerSpec& spec) {
     return std::min(std::max(0.8 * spec.hub_radius_mm * MM, 0.0001), 0.9 * spec.radius_mm() * MM);
 }
 
+Eigen::Vector3d chord_direction(double beta_rad) {
+    return Eigen::Vector3d(std::sin(beta_rad), 0.0, -std::cos(beta_rad));
+}
+
+double skew_turn(const PropellerSpec& spec, double s) { return -radians(spec.skew_deg) * s * s; }
+
 BladeStations blade_stations(const PropellerSpec& spec, const Eigen::Ref<const VectorXd>& s) {
     double R = spec.radius_mm() * MM;
     double r0 = blade_root_radius_m(spec);
@@ -346,7 +352,6 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
     BladeStations st = blade_stations(spec, s);
     SectionFunction section_at = blade_section_at(spec);
     double rake = std::tan(radians(spec.rake_deg));
-    double skew = radians(spec.skew_deg);
 
     Mesh mesh;
     int n_prof = -1;
@@ -356,8 +361,9 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
         double beta = st.beta[k];
         double r = st.r[k];
         double c = st.chord[k];
-        Eigen::Vector3d e_chord(-std::sin(beta), 0.0, std::cos(beta));
-        Eigen::Vector3d e_norm(-std::cos(beta), 0.0, -std::sin(beta));
+        const Eigen::Vector3d e_chord = chord_direction(beta);
+        // The cambered (suction) side faces forward.
+        const Eigen::Vector3d e_norm(-std::cos(beta), 0.0, -std::sin(beta));
         SectionLoop loop = section_at(r / std::max(R, 1e-9), c, n_chord, t, f);
         if (n_prof < 0) {
             n_prof = static_cast<int>(loop.rows());
@@ -365,7 +371,7 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
         } else if (loop.rows() != n_prof) {
             throw InvalidValue("翼断面の点数が断面ごとに異なります");
         }
-        double sigma = skew * s[k] * s[k];
+        double sigma = skew_turn(spec, s[k]);
         bool turn = std::fabs(sigma) > 1e-9;
         double cs = std::cos(sigma), sn = std::sin(sigma);
         for (int j = 0; j < n_prof; ++j) {
@@ -386,7 +392,7 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
     for (int i = 0; i < n_sec - 1; ++i) {
         for (int j = 0; j < n_prof; ++j) {
             int j2 = (j + 1) % n_prof;
-            mesh.quads.push_back({i * n_prof + j, i * n_prof + j2, (i + 1) * n_prof + j2, (i + 1) * n_prof + j});
+            mesh.quads.push_back({i * n_prof + j, (i + 1) * n_prof + j, (i + 1) * n_prof + j2, i * n_prof + j2});
         }
     }
     int tip_start = (n_sec - 1) * n_prof;
@@ -397,11 +403,11 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
     mesh.tris.reserve(static_cast<size_t>(2 * n_prof));
     for (int j = 0; j < n_prof; ++j) {
         int j2 = (j + 1) % n_prof;
-        mesh.tris.push_back({tip_start + j, tip_start + j2, tip_center_idx});
+        mesh.tris.push_back({tip_start + j2, tip_start + j, tip_center_idx});
     }
     for (int j = 0; j < n_prof; ++j) {
         int j2 = (j + 1) % n_prof;
-        mesh.tris.push_back({j2, j, root_center_idx});
+        mesh.tris.push_back({j, j2, root_center_idx});
     }
     return mesh;
 }

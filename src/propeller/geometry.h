@@ -181,6 +181,15 @@ Eigen::VectorXd pitch_angle(const Eigen::Ref<const Eigen::VectorXd>& radius_m, d
 // Radius of the blade root, m.
 double blade_root_radius_m(const PropellerSpec& spec);
 
+// The blades turn from +Y towards +Z (the view's spin). The unit vector from
+// the leading to the trailing edge of a section at blade angle beta: the
+// leading edge runs first (+Z) and stands upstream (-X) of the trailing edge.
+Eigen::Vector3d chord_direction(double beta_rad);
+// The skew turn about X of the section at blade parameter s (0 = root,
+// 1 = tip), radians: skew_deg s^2 against the rotation, so a positive skew
+// sweeps the tip back (towards -Z).
+double skew_turn(const PropellerSpec& spec, double s);
+
 struct BladeStation {
     double r = 0.0;      // m
     double chord = 0.0;  // m

@@ -71,10 +71,14 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     const ArrayXd phi = (lambda / xi * (1.0 + zeta / 2.0)).atan();
     const ArrayXd dTdr = rho * omega * r.array() * (1.0 - a) * B * gamma * lift_share;
     const double T = trapz(dTdr.matrix(), r);
-    const ArrayXd drag_angle = eps.atan();
-    const ArrayXd eta_local = phi.tan() / (phi + drag_angle).tan() / (1.0 + 0.5 * zeta);
-    const ArrayXd dTc_dxi = 2.0 * zeta * G * lift_share * xi * (2.0 - zeta / (x.square() + 1.0));
-    const double eta = trapz((eta_local * dTc_dxi).matrix(), xi_v) / Tc;
+    // Each element's lift and drag turned by the inflow angle: dQ/dr =
+    // r dT/dr tan(phi + atan(eps)), so that the efficiency T V / (Q omega)
+    // is the thrust-weighted harmonic mean of the elements' efficiencies
+    // tan(phi) / ((1 + zeta/2) tan(phi + atan(eps))), not their arithmetic
+    // mean (which Jensen's inequality puts above it).
+    const ArrayXd dQdr = r.array() * dTdr * (phi + eps.atan()).tan();
+    const double Q = trapz(dQdr.matrix(), r);
+    const double eta = Q > 0.0 ? T * V / (Q * omega) : 0.0;
     if (!(eta > 0.0)) fail_drag();
 
     DesignResult result(cond);
@@ -85,7 +89,7 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     result.beta = (phi + alpha_rad.array()).matrix();
     result.gamma = gamma.matrix();
     result.dTdr = dTdr.matrix();
-    result.dQdr = (dTdr * V / (eta * omega)).matrix();
+    result.dQdr = dQdr.matrix();
     const ArrayXd w_t = omega * r.array() * (1.0 - a);
     result.reynolds = ((V * V + w_t.square()).sqrt() * chord / cond.nu).matrix();
     result.cl = cl;
@@ -94,7 +98,7 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     result.zeta = zeta;
     result.lambda_ = lambda;
     result.thrust = T;
-    result.torque = T * V / (eta * omega);
+    result.torque = Q;
     result.power = result.torque * omega;
     result.efficiency = eta;
     result.tc = Tc;
@@ -171,6 +175,7 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
 
     VectorXd re = model.initial_re(cl.size());
     std::optional<DesignResult> result;
+    ConvergenceRecord record({max_iter, tol});
     for (int k = 1; k <= max_iter; ++k) {
         const auto [cd, alpha_deg] = model.coefficients(re, cl);
         if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
@@ -178,7 +183,10 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
         }
         result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
         result->iterations = k;
-        if (!model.needs_iteration()) break;
+        if (!model.needs_iteration()) {
+            record.add(0.0);
+            break;
+        }
         // Largest relative change over the stations that carry a blade: one
         // below Re 1 (the tip station, whose chord is zero) has nothing to
         // settle, and its falling guess would hold the loop to the end.
@@ -188,9 +196,11 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
             if (re_new[j] >= 1.0) change = std::max(change, std::abs(re_new[j] - re[j]) / re_new[j]);
         }
         re = 0.5 * (re + re_new);
+        record.add(change);
         if (change < tol) break;
     }
     result->airfoil_label = model.describe();
+    result->convergence = std::move(record);
     return std::move(*result);
 }
 

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "airfoil/airfoil_polar.h"
+#include "common/convergence.h"
 #include "common/errors.h"
 
 namespace halvane::larrabee {
@@ -97,6 +98,10 @@ struct DesignResult {
     double efficiency = 0.0;    // fraction
     double tc = 0.0;            // thrust coefficient
     int iterations = 1;         // passes of the Reynolds-number loop
+    // The Reynolds-number loop: one residual per pass, the largest relative
+    // change of the stations' Reynolds numbers (0 for a model that needs no
+    // loop).
+    ConvergenceRecord convergence;
 
     VectorXd beta_deg() const;
     // Geometric pitch 2 pi r tan(beta) at r = xi_ref R, beta interpolated over
@@ -129,7 +134,8 @@ public:
 // Reynolds numbers until their largest relative change (over the stations of
 // Re 1 or more: a zero chord has nothing to settle) falls below `tol` or
 // `max_iter` passes (at least 1) are done; not settling is no error, the
-// caller reads `iterations`. LarrabeeError for an invalid condition, a lift
+// caller reads `convergence` (and shows its message in place of the
+// figures). LarrabeeError for an invalid condition, a lift
 // coefficient <= 0, drag that leaves no thrust, or a thrust beyond reach;
 // the airfoil model's own errors pass through.
 DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil = nullptr, int max_iter = 25,

@@ -1,11 +1,13 @@
 #include "propeller/moriya_propeller.h"
 
 #include <algorithm>
+#include <boost/math/quadrature/gauss.hpp>
 #include <cmath>
 #include <numbers>
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/numeric.h"
 #include "propeller/propeller_analysis.h"
 
 namespace halvane::moriya {
@@ -13,155 +15,302 @@ namespace halvane::moriya {
 namespace {
 
 constexpr double PI = std::numbers::pi;
-// analyze_spec collocates at this many points per sine term. A square system
-// over the whole radius wobbles by a few per cent with the number of terms
-// (the circulation jumps to zero at the blade root); the least-squares fit
-// over twice as many points settles to within 1 %.
-constexpr int OVERSAMPLE = 2;
+// Kinematic viscosity of the air for the stations' Reynolds numbers, m²/s.
+constexpr double AIR_NU = 1.46e-05;
+// Gauss-Legendre nodes on each side of a collocation point for the regular
+// part of the trailing-vortex integral (its integrand has a logarithmic
+// kink at the point).
+constexpr int QUADRATURE = 24;
+// Points per sine term of the load integration, midpoints in θ.
+constexpr int LOAD_POINTS_PER_TERM = 8;
+// Passes of the pitch and lift-limit iteration, and its tolerance on the
+// largest change of the helices' axial advance (in tip radii per radian).
+constexpr int MAX_PASSES = 80;
+constexpr double PITCH_TOLERANCE = 1e-7;
+// The smallest axial advance of a helix per radian, in tip radii: a static
+// propeller's first guess, and a floor against reversed flow.
+constexpr double MIN_ADVANCE = 0.005;
 
-// What the rows of the lifting-line equation share at one advance ratio.
-struct Flow {
-    double lam;       // J / π
-    double cos_tip;   // max(cos φ_tip, 1e-10)
-    double m0;        // lift slope, per radian
+// Axial (downstream) and swirl (in the direction of rotation) velocity.
+struct Velocity {
+    double axial = 0.0;
+    double swirl = 0.0;
 };
 
-Flow flow_of(double advance_ratio, double lift_slope_factor) {
-    const double lam = advance_ratio / PI;
-    return {lam, std::max(std::cos(std::atan(lam)), 1e-10), 2.0 * PI * std::max(lift_slope_factor, 1e-6)};
+// The velocity at radius xc on a blade's lifting line induced by the B
+// semi-infinite helices of unit circulation (the sense of a tip vortex of a
+// thrusting blade) that leave the B blades at radius xv and advance h per
+// radian; lengths in tip radii. Wrench's closed forms (1957) of the
+// helices' induction, U and its logarithms written so that neither
+// overflows far from the helix.
+Velocity helices(int blades, double xc, double xv, double h) {
+    const double z = blades;
+    const double y = xc / h, y0 = xv / h;
+    const double sy = std::sqrt(1.0 + y * y), sy0 = std::sqrt(1.0 + y0 * y0);
+    const double log_u = z * (std::log(y0 * (sy - 1.0) / (y * (sy0 - 1.0))) + sy - sy0);
+    const double g = ((9.0 * y0 * y0 + 2.0) / (sy0 * sy0 * sy0) + (3.0 * y * y - 2.0) / (sy * sy * sy)) / (24.0 * z);
+    const double q = std::pow((1.0 + y0 * y0) / (1.0 + y * y), 0.25);
+    double axial = 0.0, counter_swirl = 0.0;
+    if (xc < xv) {
+        // U < 1: U / (1 - U) and ln(1 + U / (1 - U)) = -ln(1 - U).
+        const double u = std::exp(log_u);
+        const double f1 = -q / (2.0 * z * y0) * (1.0 / std::expm1(-log_u) - g * std::log1p(-u));
+        axial = z / (4.0 * PI * xc) * (y - 2.0 * z * y * y0 * f1);
+        counter_swirl = z * z / (2.0 * PI * xc) * y0 * f1;
+    } else {
+        // U > 1: 1 / (U - 1) and ln(1 + 1 / (U - 1)) = -ln(1 - 1 / U).
+        const double f2 = q / (2.0 * z * y0) * (1.0 / std::expm1(log_u) + g * std::log1p(-std::exp(-log_u)));
+        axial = -z * z / (2.0 * PI * xc) * y * y0 * f2;
+        counter_swirl = z / (4.0 * PI * xc) * (1.0 + 2.0 * z * y0 * f2);
+    }
+    return {axial, -counter_swirl};
 }
 
-double theta_of(double x) { return std::acos(std::clamp(2.0 * x - 1.0, -1.0, 1.0)); }
+// The blade between its root and the tip, θ from 0 (root) to π (tip).
+struct Blade {
+    double root = 0.0;
+    std::function<double(double)> chord, beta;  // c/R and rad at r/R
+    double mid() const { return 0.5 * (1.0 + root); }
+    double half() const { return 0.5 * (1.0 - root); }
+    double x_of(double theta) const { return mid() - half() * std::cos(theta); }
+    double theta_of(double x) const { return std::acos(std::clamp((mid() - x) / half(), -1.0, 1.0)); }
+};
 
-// Row i of the equation at r/R x with chord ratio c: κ (4/(c m0) + n/s) sin nθ.
-Eigen::RowVectorXd lifting_row(double x, double c, const Flow& f, int n_terms) {
-    const double theta = theta_of(x);
-    const double s = std::max(std::sin(theta), 1e-10);
-    const double kappa = std::cos(std::atan2(f.lam, x)) / (f.cos_tip * x);
-    Eigen::RowVectorXd row(n_terms);
-    for (int n = 1; n <= n_terms; ++n) row[n - 1] = kappa * (4.0 / (c * f.m0) + n / s) * std::sin(n * theta);
+// The induced velocities at the point θc per unit sine coefficient: u =
+// (1/(2π x_h)) Σ n A_n I_n, in units of the tip speed. I_n is the
+// trailing-vortex integral ∫ i(θ) cos nθ / (cos θ - cos θc) dθ over the
+// blade, with i the induction of the helices times -4π (xc - xv): Glauert's
+// integral π sin nθc / sin θc of its value at the point (the straight
+// semi-infinite vortex: cos β and sin β of the helix angle β there) plus
+// Gauss-Legendre quadrature of the rest on either side.
+struct InducedRow {
+    VectorXd axial, swirl;  // n I_n / (2π x_h), n = 1 ... N
+};
+InducedRow induced_row(const Blade& blade, int blades, int terms, double theta_c,
+                       const std::function<double(double)>& advance) {
+    const double xc = blade.x_of(theta_c);
+    const double hc = advance(xc);
+    const double cos_b = xc / std::hypot(xc, hc), sin_b = hc / std::hypot(xc, hc);
+    const double s = std::max(std::sin(theta_c), 1e-12);
+    VectorXd ia = VectorXd::Zero(terms), is = VectorXd::Zero(terms);
+    for (int n = 1; n <= terms; ++n) {
+        const double glauert = PI * std::sin(n * theta_c) / s;
+        ia[n - 1] = cos_b * glauert;
+        is[n - 1] = sin_b * glauert;
+    }
+    using Gauss = boost::math::quadrature::gauss<double, QUADRATURE>;
+    const auto& nodes = Gauss::abscissa();
+    const auto& weights = Gauss::weights();
+    auto side = [&](double a, double b) {
+        const double centre = 0.5 * (a + b), span = 0.5 * (b - a);
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            for (const double sign : {-1.0, 1.0}) {
+                if (nodes[k] == 0.0 && sign > 0.0) continue;
+                const double theta = centre + sign * span * nodes[k];
+                const double w = span * weights[k];
+                const double xv = blade.x_of(theta);
+                const Velocity v = helices(blades, xc, xv, advance(xv));
+                const double factor = -4.0 * PI * (xc - xv);
+                const double denominator = std::cos(theta) - std::cos(theta_c);
+                const double ra = (factor * v.axial - cos_b) / denominator;
+                const double rs = (factor * v.swirl - sin_b) / denominator;
+                for (int n = 1; n <= terms; ++n) {
+                    const double c = w * std::cos(n * theta);
+                    ia[n - 1] += c * ra;
+                    is[n - 1] += c * rs;
+                }
+            }
+        }
+    };
+    side(0.0, theta_c);
+    side(theta_c, PI);
+    InducedRow row{VectorXd(terms), VectorXd(terms)};
+    for (int n = 1; n <= terms; ++n) {
+        row.axial[n - 1] = n * ia[n - 1] / (2.0 * PI * blade.half());
+        row.swirl[n - 1] = n * is[n - 1] / (2.0 * PI * blade.half());
+    }
     return row;
 }
 
-// A by the direct solve when the system is square and well conditioned,
-// else the minimum-norm least-squares solution (relative cut-off 1e-10).
+// A by the direct solve when the system is well conditioned, else the
+// minimum-norm least-squares solution (relative cut-off 1e-10).
 VectorXd solve_system(const Eigen::MatrixXd& m, const VectorXd& b, double& condition) {
     if (!m.allFinite() || !b.allFinite())
         throw LinearAlgebraError("守屋解の連立方程式に有限でない値があります");
     condition = condition_number(m);
-    if (m.rows() == m.cols() && std::isfinite(condition) && condition < 1e11) return solve_copy(m, b);
+    if (std::isfinite(condition) && condition < 1e11) return solve_copy(m, b);
     return least_squares(m, b, 1e-10).x.col(0);
 }
 
-// Everything that follows from the coefficients at the stations x (chords
-// c, angles beta, zero-lift a0), integrated over the stations' cells.
-void evaluate(MoriyaResult& out, const VectorXd& a, const VectorXd& x, const VectorXd& c, const VectorXd& beta,
-              double advance_ratio, int blade_count, const Flow& f, double cd0) {
-    const Eigen::Index n = x.size();
-    const int terms = int(a.size());
-    const double blades = std::max(blade_count, 1);
-    out.advance_ratio = advance_ratio;
-    out.rr = x;
-    out.chord_ratio = c;
-    out.beta_rad = beta;
-    out.inflow_rad.resize(n);
-    out.induced_rad.resize(n);
-    out.circulation_star.resize(n);
-    out.local_cl.resize(n);
-    out.thrust_density.resize(n);
-    out.torque_density.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double theta = theta_of(x[i]);
-        const double s = std::max(std::sin(theta), 1e-10);
-        const double phi = std::atan2(f.lam, x[i]);
-        const double kappa = std::cos(phi) / (f.cos_tip * x[i]);
-        double gamma = 0.0, induced = 0.0;
-        for (int k = 1; k <= terms; ++k) {
-            const double sk = std::sin(k * theta);
-            gamma += a[k - 1] * sk;
-            induced += kappa * k * sk / s * a[k - 1];
-        }
-        const double cl = 4.0 * gamma * kappa / c[i];
-        const double cd = cd0 + cl * induced;
-        const double q = (f.lam * f.lam + x[i] * x[i]) * c[i];
-        out.inflow_rad[i] = phi;
-        out.induced_rad[i] = induced;
-        out.circulation_star[i] = gamma;
-        out.local_cl[i] = cl;
-        out.thrust_density[i] = blades * PI * PI / 8.0 * q * (cl * std::cos(phi) - cd * std::sin(phi));
-        out.torque_density[i] = blades * PI * PI / 16.0 * q * x[i] * (cl * std::sin(phi) + cd * std::cos(phi));
-    }
-    const VectorXd w = cell_weights(x);
-    out.thrust_coefficient = out.thrust_density.dot(w);
-    out.torque_coefficient = out.torque_density.dot(w);
-    out.efficiency = out.torque_coefficient > 1e-12
-                         ? advance_ratio * out.thrust_coefficient / (2.0 * PI * out.torque_coefficient)
-                         : 0.0;
-    out.coefficients = a;
-}
-
-void check_stations(const VectorXd& rr, const VectorXd& chord_ratio, const VectorXd& beta_rad) {
+void check_stations(const VectorXd& rr, const VectorXd& chord_ratio, const VectorXd& beta_rad, double root) {
     if (rr.size() < 3) throw InvalidValue("半径方向の計算点は3点以上必要です");
     if (chord_ratio.size() != rr.size() || beta_rad.size() != rr.size())
         throw InvalidValue("半径・コード・ピッチの点数が一致していません");
+    const bool root_ok = root > 0.0 && root < 1.0;
     for (Eigen::Index i = 0; i < rr.size(); ++i) {
-        const bool inside = rr[i] > 0.0 && rr[i] < 1.0;
+        const bool inside = root_ok && rr[i] > root && rr[i] < 1.0;
         const bool rising = i == 0 || rr[i] - rr[i - 1] > 0.0;
         if (!inside || !rising) throw InvalidValue("r/R は0より大きく1より小さい昇順で指定してください");
     }
     if (!(chord_ratio.array() > 0.0).all()) throw InvalidValue("コード長は正の値が必要です");
 }
 
+// The solution on a blade at collocation points x (as many terms).
+MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, int blade_count,
+                   const section_model::SectionAt& section, double tip_reynolds) {
+    const Eigen::Index n = x.size();
+    const int terms = static_cast<int>(n);
+    const int blades = std::max(blade_count, 1);
+    const double lam = advance_ratio / PI;
+    VectorXd theta(n), c(n), beta(n), w0(n), phi(n);
+    std::vector<section_model::SectionPolar> polar(static_cast<size_t>(n));
+    for (Eigen::Index i = 0; i < n; ++i) {
+        theta[i] = blade.theta_of(x[i]);
+        c[i] = blade.chord(x[i]);
+        beta[i] = blade.beta(x[i]);
+        w0[i] = std::hypot(lam, x[i]);
+        phi[i] = std::atan2(lam, x[i]);
+        polar[static_cast<size_t>(i)] = section(x[i], tip_reynolds * w0[i] * c[i]);
+    }
+    auto sines = [&](double t) {
+        VectorXd s(terms);
+        for (int k = 1; k <= terms; ++k) s[k - 1] = std::sin(k * t);
+        return s;
+    };
+
+    // The helices' axial advance per radian at the collocation radii,
+    // linear between them and held beyond: first the free stream's.
+    VectorXd advance_at = VectorXd::Constant(n, std::max(lam, MIN_ADVANCE));
+    auto advance = [&](double at) { return interp(at, x, advance_at); };
+    std::vector<int> limited(static_cast<size_t>(n), 0);  // +1 at cl_max, -1 at cl_min
+
+    MoriyaResult out;
+    out.convergence = ConvergenceRecord({MAX_PASSES, PITCH_TOLERANCE});
+    VectorXd a;
+    std::vector<InducedRow> rows(static_cast<size_t>(n));
+    Eigen::MatrixXd m(n, n);
+    VectorXd b(n);
+    for (int pass = 0; pass < MAX_PASSES; ++pass) {
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const InducedRow& row = rows[static_cast<size_t>(i)] = induced_row(blade, blades, terms, theta[i], advance);
+            const section_model::SectionPolar& p = polar[static_cast<size_t>(i)];
+            // cl = 4 Γ* / (W c) on the geometric inflow speed W.
+            const VectorXd lift = 4.0 * sines(theta[i]) / (w0[i] * c[i]);
+            if (limited[static_cast<size_t>(i)] != 0) {
+                // A section past its lift limit holds the limit.
+                m.row(i) = lift.transpose();
+                b[i] = limited[static_cast<size_t>(i)] > 0 ? p.cl_max : p.cl_min;
+            } else {
+                // cl / a + α_i = β - φ - α0, α_i = (u_a cos φ + u_s sin φ) / W.
+                const VectorXd induced = (row.axial * std::cos(phi[i]) + row.swirl * std::sin(phi[i])) / w0[i];
+                m.row(i) = (lift / p.lift_slope + induced).transpose();
+                b[i] = beta[i] - phi[i] - p.zero_lift;
+            }
+        }
+        a = solve_system(m, b, out.condition_number);
+        out.residual = (m * a - b).norm();
+
+        // The sections' lift limits and the helices' pitch for the next pass.
+        bool limits_moved = false;
+        VectorXd next(n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const InducedRow& row = rows[static_cast<size_t>(i)];
+            const section_model::SectionPolar& p = polar[static_cast<size_t>(i)];
+            const double ua = row.axial.dot(a), us = row.swirl.dot(a);
+            const double alpha = beta[i] - phi[i] - (ua * std::cos(phi[i]) + us * std::sin(phi[i])) / w0[i];
+            const double cl = 4.0 * sines(theta[i]).dot(a) / (w0[i] * c[i]);
+            int& state = limited[static_cast<size_t>(i)];
+            const int was = state;
+            if (state == 0 && cl > p.cl_max) state = 1;
+            if (state == 0 && cl < p.cl_min) state = -1;
+            if (state != 0 && p.linear(alpha)) state = 0;
+            limits_moved |= state != was;
+            next[i] = std::max(x[i] * (lam + ua) / std::max(x[i] - us, 0.2 * x[i]), MIN_ADVANCE);
+        }
+        const double change = (next - advance_at).cwiseAbs().maxCoeff();
+        if (out.convergence.add(limits_moved ? std::max(change, 1.0) : change)) break;
+        advance_at = next;
+    }
+
+    // Distributions at the stations; thrust and torque over the blade with
+    // the lift of Kutta and Joukowski on the inflow that the induced
+    // velocity makes, the drag of the sections' own lift coefficient.
+    out.advance_ratio = advance_ratio;
+    out.rr = x;
+    out.chord_ratio = c;
+    out.beta_rad = beta;
+    out.inflow_rad = phi;
+    out.coefficients = a;
+    auto loads = [&](double t, double xx, double cc, const InducedRow& row, const section_model::SectionPolar& p,
+                     double& dct, double& dcq) {
+        const double gamma = sines(t).dot(a);
+        const double ua = row.axial.dot(a), us = row.swirl.dot(a);
+        const double wa = lam + ua, wt = xx - us;
+        const double w = std::hypot(wa, wt), phi_i = std::atan2(wa, wt);
+        const double cd = p.cd(4.0 * gamma / (w * cc));
+        const double drag = 0.125 * PI * PI * w * w * cc * cd;
+        const double lift = 0.5 * PI * PI * w * gamma;
+        dct = blades * (lift * std::cos(phi_i) - drag * std::sin(phi_i));
+        dcq = blades * 0.5 * xx * (lift * std::sin(phi_i) + drag * std::cos(phi_i));
+    };
+    out.induced_rad.resize(n);
+    out.circulation_star.resize(n);
+    out.local_cl.resize(n);
+    out.thrust_density.resize(n);
+    out.torque_density.resize(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const InducedRow& row = rows[static_cast<size_t>(i)];
+        out.circulation_star[i] = sines(theta[i]).dot(a);
+        out.local_cl[i] = 4.0 * out.circulation_star[i] / (w0[i] * c[i]);
+        out.induced_rad[i] = (row.axial.dot(a) * std::cos(phi[i]) + row.swirl.dot(a) * std::sin(phi[i])) / w0[i];
+        loads(theta[i], x[i], c[i], row, polar[static_cast<size_t>(i)], out.thrust_density[i], out.torque_density[i]);
+    }
+    const int points = LOAD_POINTS_PER_TERM * terms;
+    double ct = 0.0, cq = 0.0;
+    for (int k = 0; k < points; ++k) {
+        const double t = (k + 0.5) * PI / points;
+        const double xx = blade.x_of(t), cc = blade.chord(xx);
+        const InducedRow row = induced_row(blade, blades, terms, t, advance);
+        const section_model::SectionPolar p = section(xx, tip_reynolds * std::hypot(lam, xx) * cc);
+        double dct = 0.0, dcq = 0.0;
+        loads(t, xx, cc, row, p, dct, dcq);
+        const double dx = blade.half() * std::sin(t) * PI / points;
+        ct += dct * dx;
+        cq += dcq * dx;
+    }
+    out.thrust_coefficient = ct;
+    out.torque_coefficient = cq;
+    out.efficiency = cq > 1e-12 ? advance_ratio * ct / (2.0 * PI * cq) : 0.0;
+    return out;
+}
+
 }  // namespace
 
-VectorXd cell_weights(const VectorXd& x) {
-    const Eigen::Index n = x.size();
-    VectorXd e(n + 1);
-    e[0] = std::max(0.0, x[0] - (x[1] - x[0]) / 2.0);
-    for (Eigen::Index k = 1; k < n; ++k) e[k] = (x[k - 1] + x[k]) / 2.0;
-    e[n] = std::min(1.0, x[n - 1] + (x[n - 1] - x[n - 2]) / 2.0);
-    return e.tail(n) - e.head(n);
+std::pair<double, double> detail::helix_induction(int blades, double xc, double xv, double h) {
+    const Velocity v = helices(blades, xc, xv, h);
+    return {v.axial, v.swirl};
 }
 
 MoriyaResult solve_moriya_distribution(const VectorXd& rr, const VectorXd& chord_ratio, const VectorXd& beta_rad,
-                                       double advance_ratio, int blade_count, double lift_slope_factor,
-                                       const VectorXd& zero_lift_rad, double cd0) {
-    check_stations(rr, chord_ratio, beta_rad);
-    const Eigen::Index n = rr.size();
-    VectorXd a0;
-    if (zero_lift_rad.size() == 1) {
-        a0 = VectorXd::Constant(n, zero_lift_rad[0]);
-    } else if (zero_lift_rad.size() == n) {
-        a0 = zero_lift_rad;
-    } else {
-        throw InvalidValue("零揚力角は1つの値か計算点ごとの値で指定してください");
-    }
-    const Flow f = flow_of(advance_ratio, lift_slope_factor);
-    Eigen::MatrixXd m(n, n);
-    VectorXd b(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        m.row(i) = lifting_row(rr[i], chord_ratio[i], f, int(n));
-        b[i] = beta_rad[i] - std::atan2(f.lam, rr[i]) - a0[i];
-    }
-    MoriyaResult out;
-    const VectorXd a = solve_system(m, b, out.condition_number);
-    out.residual = (m * a - b).norm();
-    evaluate(out, a, rr, chord_ratio, beta_rad, advance_ratio, blade_count, f, cd0);
-    return out;
+                                       double advance_ratio, double root_rr, int blade_count,
+                                       const section_model::SectionAt& section, double tip_reynolds) {
+    check_stations(rr, chord_ratio, beta_rad, root_rr);
+    Blade blade;
+    blade.root = root_rr;
+    blade.chord = [rr, chord_ratio](double at) { return interp(at, rr, chord_ratio); };
+    blade.beta = [rr, beta_rad](double at) { return interp(at, rr, beta_rad); };
+    return solve(blade, rr, advance_ratio, blade_count, section, tip_reynolds);
 }
 
 VectorXd blade_points(int n, double root_rr) {
     const double xr = std::clamp(root_rr, 0.03, 0.85);
     VectorXd x(n);
-    for (int k = 1; k <= n; ++k) {
-        const double t = PI * (1.0 - double(k) / (n + 1));
-        x[k - 1] = xr + (0.985 - xr) * (1.0 + std::cos(t)) / 2.0;
-    }
+    for (int k = 1; k <= n; ++k) x[k - 1] = xr + (1.0 - xr) * (1.0 - std::cos(k * PI / (n + 1))) / 2.0;
     return x;
 }
 
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
-                          double lift_slope_factor, double zero_lift_deg, double cd0, int stations) {
+                          const section_model::SectionAt& section, int stations) {
     const int n = std::max(4, std::min(stations, 24));
     const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
     const double xr = std::min(std::max(geometry::blade_root_radius_m(spec) / radius, 0.03), 0.85);
@@ -169,56 +318,35 @@ MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, 
     const double diameter = 2.0 * radius;
     const double rev = std::max(rpm / 60.0, 1e-9);
     const double j = velocity / (rev * diameter);
-    const double a0 = zero_lift_deg * PI / 180.0;
-    const int blades = std::max(1, spec.n_blades);
-    const Flow f = flow_of(j, lift_slope_factor);
 
-    // Collocation over the whole radius: the blade's equation outboard of
-    // the root, no circulation inboard of it.
-    const int rows = OVERSAMPLE * n;
-    VectorXd xc(rows);
-    for (int k = 1; k <= rows; ++k) xc[k - 1] = (1.0 + std::cos(k * PI / (rows + 1))) / 2.0;
-    const VectorXd sc = ((xc.array() - xr) / span).matrix();
-    const geometry::BladeStations at_c = geometry::blade_stations(spec, sc);
-    Eigen::MatrixXd m(rows, n);
-    VectorXd b(rows);
-    for (int i = 0; i < rows; ++i) {
-        if (xc[i] >= xr) {
-            m.row(i) = lifting_row(xc[i], at_c.chord[i] / radius, f, n);
-            b[i] = at_c.beta[i] - std::atan2(f.lam, xc[i]) - a0;
-        } else {
-            const double theta = theta_of(xc[i]);
-            for (int k = 1; k <= n; ++k) m(i, k - 1) = std::sin(k * theta);
-            b[i] = 0.0;
-        }
-    }
-    MoriyaResult out;
-    const VectorXd a = solve_system(m, b, out.condition_number);
-    out.residual = (m * a - b).norm();
-
-    const VectorXd xb = blade_points(n, xr);
-    const VectorXd sb = ((xb.array() - xr) / span).matrix();
-    const geometry::BladeStations at_b = geometry::blade_stations(spec, sb);
-    // Thrust and torque integrate the series over the whole blade (fine
-    // midpoint cells from the root to the tip): the series has no circulation
-    // inside the root, so the loading jumps there, and a coarse sum over
-    // the reported points would pick up its ripple.
-    constexpr int CELLS = 400;
-    VectorXd xf(CELLS);
-    for (int k = 0; k < CELLS; ++k) xf[k] = xr + span * (k + 0.5) / CELLS;
-    const geometry::BladeStations at_f = geometry::blade_stations(spec, ((xf.array() - xr) / span).matrix());
-    MoriyaResult fine;
-    evaluate(fine, a, xf, at_f.chord / radius, at_f.beta, j, blades, f, cd0);
-    evaluate(out, a, xb, at_b.chord / radius, at_b.beta, j, blades, f, cd0);
-    out.thrust_coefficient = fine.thrust_density.sum() * span / CELLS;
-    out.torque_coefficient = fine.torque_density.sum() * span / CELLS;
-    out.efficiency = out.torque_coefficient > 1e-12
-                         ? j * out.thrust_coefficient / (2.0 * PI * out.torque_coefficient)
-                         : 0.0;
+    // The blade parameter s = (x - x_r) / (1 - x_r) of the clamped root.
+    Blade blade;
+    blade.root = xr;
+    blade.chord = [&spec, radius, xr, span](double at) {
+        return geometry::blade_stations(spec, std::clamp((at - xr) / span, 0.0, 1.0)).chord / radius;
+    };
+    blade.beta = [&spec, xr, span](double at) {
+        return geometry::blade_stations(spec, std::clamp((at - xr) / span, 0.0, 1.0)).beta;
+    };
+    const VectorXd x = blade_points(n, xr);
+    VectorXd chord(n);
+    for (int i = 0; i < n; ++i) chord[i] = blade.chord(x[i]);
+    if (!(chord.array() > 0.0).all()) throw InvalidValue("コード長は正の値が必要です");
+    const double tip_reynolds = 2.0 * PI * rev * radius * radius / AIR_NU;
+    MoriyaResult out = solve(blade, x, j, std::max(1, spec.n_blades), section, tip_reynolds);
     out.thrust_n = out.thrust_coefficient * rho * rev * rev * std::pow(diameter, 4);
     out.torque_nm = out.torque_coefficient * rho * rev * rev * std::pow(diameter, 5);
     out.power_w = 2.0 * PI * rev * out.torque_nm;
     return out;
+}
+
+MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
+                          double lift_slope_factor, double zero_lift_deg, double cd0, int stations) {
+    section_model::SectionPolar polar;
+    polar.lift_slope = 2.0 * PI * std::max(lift_slope_factor, 1e-6);
+    polar.zero_lift = zero_lift_deg * PI / 180.0;
+    polar.cd_min = cd0;
+    return analyze_spec(spec, velocity, rpm, rho, section_model::uniform(polar), stations);
 }
 
 std::vector<std::optional<MoriyaResult>> performance_curve(const geometry::PropellerSpec& spec, double velocity,
@@ -230,8 +358,9 @@ std::vector<std::optional<MoriyaResult>> performance_curve(const geometry::Prope
     for (double rpm : rpm_values) {
         try {
             MoriyaResult r = analyze_spec(spec, velocity, rpm, rho, lift_slope_factor, zero_lift_deg, cd0, stations);
-            const bool finite = std::isfinite(r.thrust_n) && std::isfinite(r.power_w) && std::isfinite(r.efficiency);
-            out.push_back(finite ? std::optional<MoriyaResult>(std::move(r)) : std::nullopt);
+            const bool usable = r.convergence.converged() && std::isfinite(r.thrust_n) && std::isfinite(r.power_w) &&
+                                std::isfinite(r.efficiency);
+            out.push_back(usable ? std::optional<MoriyaResult>(std::move(r)) : std::nullopt);
         } catch (const InvalidValue&) {
             out.push_back(std::nullopt);
         }
@@ -249,7 +378,9 @@ void register_quick_engine() {
     namespace pa = propeller_analysis;
     pa::register_quick_engine("moriya", [](const geometry::PropellerSpec& spec, const pa::Conditions& settings,
                                            const pa::DesignCondition&, const pa::Progress&) {
-        const MoriyaResult m = analyze_spec(spec, settings.velocity, settings.rpm, settings.rho, 1.0, 0.0, 0.02, 10);
+        const MoriyaResult m =
+            analyze_spec(spec, settings.velocity, settings.rpm, settings.rho, section_model::blade_section(spec), 10);
+        if (!m.convergence.converged()) throw InvalidValue("守屋解: " + m.convergence.message());
         const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
         pa::QuickResult q;
         q.method = "守屋解（プロペラ揚力線理論）";

@@ -1,19 +1,31 @@
 // The propeller lifting line solved after Moriya: the bound circulation of a
-// blade as a sine series in θ = arccos(2 r/R - 1), its coefficients from one
-// square collocation system, and the blade-element forces integrated over the
+// blade as a sine series in θ along the blade (x = x_m - x_h cos θ from the
+// root, θ = 0, to the tip, θ = π), its coefficients from one square
+// collocation system, and the blade-element forces integrated over the
 // radius into thrust and torque coefficients.
 //
+// The induced velocity is that of the B blades' helical trailing vortices,
+// with Wrench's closed forms of the induction of B helices (Wrench 1957): the
+// Cauchy part of the trailing-vortex integral goes by Glauert's integral
+// (Moriya's n sin nθ / sin θ), the rest by Gauss-Legendre quadrature. The
+// helices are convected by the free stream plus the induced velocity at the
+// blade: their pitch is iterated with the solution until it settles, and a
+// section past its lift limit holds the limit.
+//
 // Coefficients use revolutions per second n and diameter D: J = V/(nD),
-// C_T = T/(ρn²D⁴), C_Q = Q/(ρn²D⁵), η = J C_T/(2π C_Q). Distributions are
-// per unit of r/R. Nothing here keeps state; every function may run on any
-// thread.
+// C_T = T/(ρn²D⁴), C_Q = Q/(ρn²D⁵), η = J C_T/(2π C_Q). The dimensionless
+// circulation is Γ* = Γ/(2ΩR²). Distributions are per unit of r/R. Nothing
+// here keeps state; every function may run on any thread.
 #pragma once
 
 #include <Eigen/Core>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "common/convergence.h"
 #include "propeller/geometry.h"
+#include "propeller/section_model.h"
 
 namespace halvane::moriya {
 
@@ -31,7 +43,7 @@ struct MoriyaResult {
     double power_w = 0.0;
     double condition_number = 0.0;  // 2-norm, of the collocation matrix
     double residual = 0.0;          // |M A - b|
-    VectorXd rr;                    // r/R of the reported stations
+    VectorXd rr;                    // r/R of the collocation stations
     VectorXd chord_ratio;           // c/R
     VectorXd beta_rad;
     VectorXd inflow_rad;            // geometric inflow angle φ
@@ -41,53 +53,69 @@ struct MoriyaResult {
     VectorXd thrust_density;        // dC_T/d(r/R)
     VectorXd torque_density;        // dC_Q/d(r/R)
     VectorXd coefficients;          // A_1 ... A_N
+    // The iteration of the helices' pitch and of the sections at their lift
+    // limits: one residual per pass, the largest change of the pitch.
+    ConvergenceRecord convergence;
 };
 
-// The solution with the stations themselves as collocation points (as many
-// sine terms as stations). zero_lift_rad: one value, or one per station.
+// The solution with the stations rr (strictly between root_rr and 1) as
+// collocation points, as many sine terms as stations; chord and blade angle
+// between the stations linear in r/R (end values held). The section at each
+// r/R and Reynolds number, tip_reynolds (tip speed times tip radius over the
+// kinematic viscosity) times the chord ratio and the geometric inflow speed
+// over the tip speed.
 // InvalidValue "半径方向の計算点は3点以上必要です", "半径・コード・ピッチの点数が
-// 一致していません", "r/R は0より大きく1より小さい昇順で指定してください" or
-// "コード長は正の値が必要です" for bad stations, or for a zero-lift array of
-// another length; LinearAlgebraError for a system with a value that is not
-// finite or a failed solve.
+// 一致していません", "r/R は0より大きく1より小さい昇順で指定してください" (also
+// for a station at or inside the root, or a root outside (0, 1)) or
+// "コード長は正の値が必要です" for bad stations; LinearAlgebraError for a
+// system with a value that is not finite or a failed solve.
 MoriyaResult solve_moriya_distribution(const VectorXd& rr, const VectorXd& chord_ratio, const VectorXd& beta_rad,
-                                       double advance_ratio, int blade_count = 2, double lift_slope_factor = 1.0,
-                                       const VectorXd& zero_lift_rad = VectorXd::Zero(1), double cd0 = 0.02);
+                                       double advance_ratio, double root_rr, int blade_count = 2,
+                                       const section_model::SectionAt& section = section_model::uniform({}),
+                                       double tip_reynolds = 1e6);
 
-// The reported stations of analyze_spec for N terms and a blade root at x_r
-// (clamped to 0.03 ... 0.85): x_r + (0.985 - x_r)(1 + cos t_k)/2 with
-// t_k = π (1 - k/(N + 1)), k = 1 ... N.
+// The collocation stations of analyze_spec for N terms and a blade root at
+// x_r (clamped to 0.03 ... 0.85): x_r + (1 - x_r)(1 - cos θ_k)/2 with
+// θ_k = kπ/(N + 1), k = 1 ... N.
 VectorXd blade_points(int n, double root_rr);
 
-// The blade of `spec` at `velocity` (m/s) and `rpm`. N = stations clamped to
-// 4 ... 24 sine terms are fitted (least squares) at 2N collocation points
-// θ_k = kπ/(2N + 1) over the whole radius: on the blade the lifting-line
-// equation, inside the blade root Γ* = 0. The distributions are reported at
-// the N blade points (blade_points); thrust and torque integrate the series
-// over the blade.
+// The blade of `spec` at `velocity` (m/s) and `rpm` with N = stations
+// clamped to 4 ... 24 terms at the blade points, the section of every
+// station from `section`.
+MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, double rpm, double rho,
+                          const section_model::SectionAt& section, int stations = 10);
+// The same with one section everywhere: lift slope 2π lift_slope_factor,
+// zero-lift angle, drag cd0 and no lift limit.
 MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity = 15.0, double rpm = 7000.0,
                           double rho = 1.225, double lift_slope_factor = 1.0, double zero_lift_deg = 0.0,
                           double cd0 = 0.02, int stations = 10);
 
 // analyze_spec at every rotational speed; an entry stays empty where the
-// point cannot be solved (bad input, a failed solve, a result that is not
-// finite).
+// point cannot be solved (bad input, a failed solve, a solve that did not
+// converge, a result that is not finite).
 std::vector<std::optional<MoriyaResult>> performance_curve(const geometry::PropellerSpec& spec, double velocity,
                                                            const std::vector<double>& rpm_values, double rho = 1.225,
                                                            double lift_slope_factor = 1.0, double zero_lift_deg = 0.0,
                                                            double cd0 = 0.02, int stations = 10);
 
 // The actuator-disk bound 2/(1 + sqrt(1 + 8 C_T/(π J²))) of the efficiency
-// (1 for C_T <= 0; 0 at J = 0 with thrust). The lifting line's induced angle
-// does not count the blades, so a loss-free section can exceed it.
+// (1 for C_T <= 0; 0 at J = 0 with thrust).
 double ideal_efficiency(double thrust_coefficient, double advance_ratio);
 
-// Cell edges of the stations (midpoints, the outer ones half a spacing out
-// and clipped to 0 ... 1) and the cell widths.
-VectorXd cell_weights(const VectorXd& rr);
+namespace detail {
+
+// The (downstream, in the direction of rotation) velocity at radius xc on a
+// blade's lifting line induced by the B semi-infinite helices of unit
+// circulation that leave the B blades at radius xv advancing h per radian
+// (the circulation in the sense of a thrusting blade's tip vortex): Wrench's
+// closed forms. Lengths in tip radii.
+std::pair<double, double> helix_induction(int blades, double xc, double xv, double h);
+
+}  // namespace detail
 
 // Makes the Moriya solution the quick analysis "moriya" of the propeller
-// dock (ten stations at the dock's speed, rotational speed and density).
+// dock (ten stations at the dock's speed, rotational speed and density, the
+// blade's own section).
 void register_quick_engine();
 
 }  // namespace halvane::moriya

@@ -55,7 +55,6 @@ std::string summary_text(const MoriyaResult& r) {
     };
     if (r.efficiency > ideal) {
         lines.push_back("注意: 効率が運動量理論の理想効率 ηi を超えています。");
-        lines.push_back("      この揚力線モデルの誘導角はブレード枚数を含まないため、効率を高めに見積もります。");
     }
     lines.push_back("");
     lines.push_back("循環係数 A_n");

@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/number_text.h"
+#include "propeller/section_model.h"
 
 namespace halvane::propeller_analysis {
 
@@ -74,33 +75,77 @@ DesignCondition design_condition(const PropellerSpec& spec, const Conditions& se
     c.rho = settings.rho;
     c.nu = 1.46e-05;
     c.error = 0.0001;
-    c.t_length = 30;
     return c;
 }
 
 QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& condition) {
     const Eigen::VectorXd s = linspace(0.0, 1.0, 45);
     const geometry::BladeStations st = geometry::blade_stations(spec, s);
+    const section_model::SectionAt section = section_model::blade_section(spec);
     const double omega = condition.omega();
     const double v = condition.uinf;
     const double rho = condition.rho;
     const double nu = condition.nu;
-    const double blades = static_cast<double>(condition.n_blades);
+    const int blades = condition.n_blades;
+    const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-9);
+    constexpr double PI = std::numbers::pi;
 
     const Eigen::Index n = st.r.size();
-    Eigen::VectorXd w(n), cl(n), t(n), m(n);
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(n), cl = Eigen::VectorXd::Zero(n), t = Eigen::VectorXd::Zero(n),
+                    m = Eigen::VectorXd::Zero(n), re = Eigen::VectorXd::Zero(n);
     for (Eigen::Index i = 0; i < n; ++i) {
-        const double tangential = omega * st.r[i];
-        w[i] = std::sqrt(v * v + tangential * tangential);
-        const double phi = std::atan2(v, std::max(tangential, 1e-9));
-        const double alpha = st.beta[i] - phi;
-        cl[i] = std::clamp(2.0 * std::numbers::pi * alpha, -1.25, 1.25);
-        const double cd = 0.012 + 0.02 * cl[i] * cl[i];
-        const double q = 0.5 * rho * w[i] * w[i];
-        const double lift = q * st.chord[i] * cl[i];
-        const double drag = q * st.chord[i] * cd;
-        t[i] = blades * (lift * std::cos(phi) - drag * std::sin(phi));
-        m[i] = blades * (lift * std::sin(phi) + drag * std::cos(phi)) * st.r[i];
+        const double r = st.r[i], c = st.chord[i], beta = st.beta[i];
+        const double tangential = omega * r;
+        re[i] = std::hypot(v, tangential) * c / nu;
+        // A blade that does not turn takes no power and gives no thrust here.
+        if (!(c > 0.0) || !(tangential > 0.0)) continue;
+        const section_model::SectionPolar p = section(r / radius, re[i]);
+        const double solidity = blades * c / (2.0 * PI * r);
+        // The annulus's momentum with Prandtl's tip loss against the blade
+        // element: the inflow angle is the root of sin(phi) (1 - k) -
+        // (V / (Omega r)) cos(phi) (1 + k'), k = sigma cn / (4 F sin^2),
+        // k' = sigma ct / (4 F sin cos), which is negative next to phi = 0
+        // for a thrusting element and positive at pi/2.
+        struct Element {
+            double k, kp, cl, cd, f;
+        };
+        auto element = [&](double phi) {
+            const double lift = p.cl(beta - phi), drag = p.cd(lift);
+            const double sp = std::sin(phi), cp = std::cos(phi);
+            const double f = 0.5 * blades * (radius - r) / (r * sp);
+            const double tip = 2.0 / PI * std::acos(std::min(1.0, std::exp(-f)));
+            const double cn = lift * cp - drag * sp, ct = lift * sp + drag * cp;
+            return Element{solidity * cn / (4.0 * tip * sp * sp), solidity * ct / (4.0 * tip * sp * cp), lift, drag, tip};
+        };
+        auto residual = [&](double phi) {
+            const Element e = element(phi);
+            return std::sin(phi) * (1.0 - e.k) - v / tangential * std::cos(phi) * (1.0 + e.kp);
+        };
+        if (r >= radius * (1.0 - 1e-12)) continue;  // no loss-free tip: the tip carries nothing
+        double lo = 1e-6, hi = 0.5 * PI - 1e-6;
+        double f_lo = residual(lo);
+        if (!std::isfinite(f_lo) || !std::isfinite(residual(hi)) || (f_lo < 0.0) == (residual(hi) < 0.0)) {
+            throw InvalidValue("局所循環法: r/R " + format_fixed(r / radius, 3) +
+                               " で運動量と釣り合う流入角が見つかりません");
+        }
+        for (int k = 0; k < 100 && hi - lo > 1e-14; ++k) {
+            const double mid = 0.5 * (lo + hi), f_mid = residual(mid);
+            if ((f_mid < 0.0) == (f_lo < 0.0)) {
+                lo = mid;
+                f_lo = f_mid;
+            } else {
+                hi = mid;
+            }
+        }
+        const double phi = 0.5 * (lo + hi);
+        const Element e = element(phi);
+        const double ua = v * (1.0 + e.k / (1.0 - e.k));
+        const double ut = tangential * (1.0 - e.kp / (1.0 + e.kp));
+        w[i] = std::hypot(ua, ut);
+        cl[i] = e.cl;
+        const double q = 0.5 * rho * w[i] * w[i] * c;
+        t[i] = blades * q * (e.cl * std::cos(phi) - e.cd * std::sin(phi));
+        m[i] = blades * q * (e.cl * std::sin(phi) + e.cd * std::cos(phi)) * r;
     }
     const Eigen::VectorXd dr = station_widths(st.r);
     const double thrust = t.dot(dr);
@@ -116,7 +161,7 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
     out.r = st.r;
     out.gamma = 0.5 * w.cwiseProduct(st.chord).cwiseProduct(cl);
     out.chord = st.chord;
-    out.reynolds = w.cwiseProduct(st.chord) / nu;
+    out.reynolds = re;
     return out;
 }
 

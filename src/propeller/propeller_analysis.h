@@ -67,7 +67,7 @@ struct QuickResult {
 
 // The design condition that the quick methods derive from the propeller and
 // the operating condition: the three-method engine's condition with light
-// settings (20 divisions, tolerance 1e-4, wake length 30).
+// settings (20 divisions, tolerance 1e-4) and the engine's whole wake.
 using DesignCondition = quorvel::QuorvelCondition;
 
 // Progress in percent, from a method that reports it. It may throw (a stop
@@ -90,9 +90,12 @@ bool method_available(std::string_view key);
 // max(velocity, 0.1), 0.1) N; velocity, rpm, power and rho as given.
 DesignCondition design_condition(const PropellerSpec& spec, const Conditions& settings);
 
-// One blade-element pass over 45 stations of the present blade with the
-// undisturbed inflow (no induced velocity) and the fixed section model cl =
-// 2 pi alpha clipped to +-1.25, cd = 0.012 + 0.02 cl².
+// The present blade over 45 stations: each station's inflow from the
+// momentum of its annulus with Prandtl's tip loss balanced against its blade
+// element (solved to the last bits), with the blade's own section at the
+// station's Reynolds number (section_model::blade_section); the tip carries
+// nothing. InvalidValue (naming the station) where no inflow angle between
+// 0 and 90 degrees balances the two.
 QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& condition);
 
 // Runs the method of `key` (the design condition is built first, whatever the

@@ -57,62 +57,60 @@ sqlite::Value column_value(const PropellerSpec& spec, const geometry::PropellerF
     return std::monostate{};
 }
 
-// Reads one field of the row into the spec. `strict`: a value that cannot be
-// used raises InvalidValue; otherwise it leaves the field at its default.
-void read_field(PropellerSpec& spec, const Row& row, const geometry::PropellerFieldInfo& field, bool strict) {
+// Reads one field of the row into the propeller. A value that cannot be used
+// raises InvalidValue when `strict` (and a blade count that is no whole
+// number always); otherwise it leaves the field at its default and
+// `problems` (when given) hears of it.
+void read_field(PropellerSpec& spec, const Row& row, const geometry::PropellerFieldInfo& field, bool strict,
+                std::vector<std::string>* problems) {
     const sqlite::Value* value = row.find(field.name);
     if (value == nullptr || std::holds_alternative<std::monostate>(*value)) return;
     const std::string name(field.name);
     auto refuse = [&](const std::string& why) {
-        if (strict || field.name == "n_blades") throw InvalidValue("プロペラ諸元の " + name + " " + why);
+        if (strict) throw InvalidValue(why);
+        if (problems != nullptr) problems->push_back(why);
+    };
+    auto set_number = [&](double number, const Json& json) {
+        if (auto problem = geometry::propeller_field_problem(field.name, number)) return refuse(*problem);
+        geometry::set_propeller_field(spec, field.name, json);
     };
     switch (field.kind) {
         case PropellerFieldKind::Integer:
         case PropellerFieldKind::Flag: {
             auto i = row.integer(field.name);
             if (!i || *i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max()) {
-                refuse("は整数ではありません");
-                return;
+                const std::string why = "プロペラ諸元の " + name + " は整数ではありません";
+                if (field.name == "n_blades") throw InvalidValue(why);
+                return refuse(why);
             }
-            geometry::set_propeller_field(spec, field.name, field.kind == PropellerFieldKind::Flag
-                                                                ? Json(*i != 0)
-                                                                : Json(static_cast<int>(*i)));
+            set_number(static_cast<double>(*i),
+                       field.kind == PropellerFieldKind::Flag ? Json(*i != 0) : Json(static_cast<int>(*i)));
             return;
         }
         case PropellerFieldKind::Real: {
             auto d = row.real(field.name);
-            if (!d) {
-                refuse("は数値ではありません");
-                return;
-            }
-            if (strict && !std::isfinite(*d)) refuse("が有限の数値ではありません");
-            geometry::set_propeller_field(spec, field.name, Json(*d));
+            if (!d) return refuse("プロペラ諸元の " + name + " は数値ではありません");
+            set_number(*d, Json(*d));
             return;
         }
         case PropellerFieldKind::Text: {
             auto t = row.optional_text(field.name);
-            if (!t) {
-                refuse("は文字列ではありません");
-                return;
-            }
+            if (!t) return refuse("プロペラ諸元の " + name + " は文字列ではありません");
             geometry::set_propeller_field(spec, field.name, Json(*t));
             return;
         }
         case PropellerFieldKind::Design: {
             auto design = design_from_json(row.optional_text(field.name));
-            if (!design) {
-                refuse("は使えるブレード設計ではありません");
-                return;
-            }
+            if (!design) return refuse("プロペラ諸元の " + name + " は使えるブレード設計ではありません");
             spec.design = std::move(design);
             return;
         }
     }
 }
 
-PropellerSpec read_spec(const Row& row, bool strict) {
+PropellerSpec read_spec(const Row& row, bool strict, std::vector<std::string>* problems = nullptr) {
     PropellerSpec spec = geometry::default_propeller_spec();
-    for (const auto& field : propeller_spec_fields()) read_field(spec, row, field, strict);
+    for (const auto& field : propeller_spec_fields()) read_field(spec, row, field, strict, problems);
     return spec;
 }
 
@@ -161,10 +159,7 @@ std::optional<BladeDesign> design_from_json(const std::optional<std::string>& te
 
 PropellerDB::PropellerDB(std::filesystem::path path)
     : path_(path.empty() ? default_path() : std::move(path)), rows_(path_, "propeller") {
-    std::error_code ec;
-    const bool is_new = !std::filesystem::exists(path_, ec);
-    sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
-    if (is_new && count() == 0) seed_defaults();
+    if (sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK) && count() == 0) seed_defaults();
 }
 
 std::string PropellerDB::filename() const { return path_.filename().string(); }
@@ -178,6 +173,7 @@ std::optional<Row> PropellerDB::get(int64_t rec_id) const { return rows_.get(rec
 std::optional<Row> PropellerDB::find(const std::string& name) const { return rows_.find(name); }
 
 int64_t PropellerDB::save(const std::string& name, const PropellerSpec& spec, const std::string& note) {
+    check_bounds(spec);
     sqlite::Columns columns;
     for (const auto& field : propeller_spec_fields()) columns.emplace_back(std::string(field.name), column_value(spec, field));
     return rows_.save(name, note, columns);
@@ -231,6 +227,10 @@ ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool 
 
 PropellerSpec PropellerDB::to_spec(const Row& row) { return read_spec(row, false); }
 
+PropellerSpec PropellerDB::to_spec(const Row& row, std::vector<std::string>& problems) {
+    return read_spec(row, false, &problems);
+}
+
 PropellerSpec PropellerDB::checked_spec(const Row& row) {
     PropellerSpec spec = read_spec(row, true);
     check_bounds(spec);
@@ -238,14 +238,7 @@ PropellerSpec PropellerDB::checked_spec(const Row& row) {
 }
 
 void check_bounds(const PropellerSpec& spec) {
-    if (spec.n_blades < 1 || spec.n_blades > MAX_BLADES) {
-        throw InvalidValue("ブレード数 " + std::to_string(spec.n_blades) + " は 1〜" + std::to_string(MAX_BLADES) +
-                           " の範囲にありません");
-    }
-    if (!(spec.diameter_mm > 0.0 && spec.diameter_mm <= MAX_DIAMETER_MM)) {
-        throw InvalidValue("直径 " + format_repr(spec.diameter_mm) + " mm は 0 より大きく " +
-                           format_repr(MAX_DIAMETER_MM) + " mm 以下の範囲にありません");
-    }
+    if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
 }
 
 PropellerSpec PropellerDB::stored_form(const PropellerSpec& spec) {

@@ -39,13 +39,13 @@ inline constexpr const char* STANDARD_PROP_NAME = "標準 10x5 (2枚・既定)";
 // Names of the rows that cannot be deleted.
 inline constexpr std::array<std::string_view, 1> PROTECTED_NAMES{STANDARD_PROP_NAME};
 
-// Bounds of a propeller taken in from another file: a row outside them is
-// left out of an import.
-inline constexpr int MAX_BLADES = 12;
-inline constexpr double MAX_DIAMETER_MM = 20000.0;
+using geometry::MAX_BLADES;
+using geometry::MAX_DIAMETER_MM;
 
-// InvalidValue unless the blade count lies in 1..MAX_BLADES and the diameter
-// in (0, MAX_DIAMETER_MM]: the bounds of a propeller taken in from a file.
+// InvalidValue naming the first field that geometry::propeller_problem
+// refuses (a blade count outside 1..MAX_BLADES, a diameter outside
+// (0, MAX_DIAMETER_MM], a value that is not finite...): the bounds of a
+// propeller that is saved or taken in from a file.
 void check_bounds(const PropellerSpec& spec);
 
 // "propeller.db" in the application's data folder.
@@ -69,9 +69,10 @@ class PropellerDB : public LibraryStore {
 public:
     // Opens the file at `path` (the default file when empty), creating it
     // when missing: the table is created or widened to the current fields,
-    // and a file that did not exist before receives the six built-in rows.
-    // Fails with the database error for a path that cannot be opened or a
-    // file that is not a database.
+    // and a new file (missing, empty or without tables) receives the six
+    // built-in rows. A file that fails the opening check (not a database,
+    // damaged, of another layout) raises sqlite::StoreDamaged and is left
+    // untouched; a path that cannot be opened fails with the database error.
     explicit PropellerDB(std::filesystem::path path = {});
 
     const std::filesystem::path& path() const { return path_; }
@@ -85,7 +86,8 @@ public:
     std::optional<Row> find(const std::string& name) const override;
     // Saves under the name stripped of surrounding blanks ("無題" when none is
     // left): a new row, or the row of that name with its id and created_at
-    // kept and its note replaced. Returns the row's id.
+    // kept and its note replaced. Returns the row's id. A propeller that
+    // check_bounds refuses is not saved (InvalidValue).
     int64_t save(const std::string& name, const PropellerSpec& spec, const std::string& note = "");
     bool is_protected(int64_t rec_id) const override;
     // False, with nothing deleted, for a protected row; true otherwise (also
@@ -109,10 +111,13 @@ public:
     // the design; a value of another kind than its field keeps the default.
     static PropellerSpec to_spec(const Row& row);
     // As to_spec, but InvalidValue names the first value that cannot be used:
-    // a value of another kind than its field, a non-finite number, a design
-    // text that is no usable design, a blade count outside 1..MAX_BLADES or a
-    // diameter outside (0, MAX_DIAMETER_MM].
+    // a value of another kind than its field, a number outside its field's
+    // range (geometry::propeller_field_problem) or a design text that is no
+    // usable design.
     static PropellerSpec checked_spec(const Row& row);
+    // As to_spec; every value that kept its default because it could not be
+    // used is described in `problems`.
+    static PropellerSpec to_spec(const Row& row, std::vector<std::string>& problems);
     // The propeller as save() and to_spec() give it back (the design's values
     // rounded to 6 decimals).
     static PropellerSpec stored_form(const PropellerSpec& spec);

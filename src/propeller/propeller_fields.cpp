@@ -134,18 +134,78 @@ bool set_propeller_field(PropellerSpec& spec, std::string_view name, const Json&
             } else {
                 if (!value.is_number() && !value.is_boolean()) return false;
                 const double number = value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0) : value.get<double>();
+                if (propeller_field_problem(name, number)) return false;
                 if constexpr (std::is_same_v<T, double>) {
                     field = number;
                 } else if constexpr (std::is_same_v<T, bool>) {
                     field = number != 0.0;
                 } else {
-                    if (!std::isfinite(number) || std::fabs(number) >= 2.1e9) return false;
                     field = static_cast<int>(trunc_to_int(number));
                 }
             }
             return true;
         },
         entry_named(name).member);
+}
+
+namespace {
+
+// The values a numeric field may take: low to high, the low end itself
+// allowed or not; every number not listed within a million.
+struct FieldRange {
+    std::string_view name;
+    double low;
+    double high;
+    bool low_open;
+};
+
+constexpr double LONGEST_MM = 1e6;
+
+constexpr FieldRange FIELD_RANGES[] = {
+    {"n_blades", 1.0, MAX_BLADES + 0.999, false},
+    {"diameter_mm", 0.0, MAX_DIAMETER_MM, true},
+    {"pitch_mm", -LONGEST_MM, LONGEST_MM, false},
+    {"hub_radius_mm", 0.0, MAX_DIAMETER_MM, false},
+    {"spinner_len_mm", 0.0, LONGEST_MM, false},
+    {"backplate_len_mm", 0.0, LONGEST_MM, false},
+    {"root_chord_mm", 0.0, MAX_DIAMETER_MM, false},
+    {"max_chord_mm", 0.0, MAX_DIAMETER_MM, false},
+    {"tip_chord_mm", 0.0, MAX_DIAMETER_MM, false},
+    {"thickness_root", 0.0, 1.0, false},
+    {"thickness_tip", 0.0, 1.0, false},
+    {"camber_root", -1.0, 1.0, false},
+    {"camber_tip", -1.0, 1.0, false},
+    {"airfoil_id", 0.0, 2.1e9, false},
+    {"airfoil_blend_rr", 0.0, 1.0, false},
+    {"rake_deg", -90.0, 90.0, true},
+    {"skew_deg", -90.0, 90.0, true},
+    {"pitch_offset_deg", -90.0, 90.0, false},
+};
+
+}  // namespace
+
+std::optional<std::string> propeller_field_problem(std::string_view name, double value) {
+    const std::string head = "プロペラ諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
+    if (!std::isfinite(value)) return head + "有限の数値にしてください）";
+    const FieldRange wide{name, -1e6, 1e6, false};
+    const FieldRange* r = &wide;
+    for (const FieldRange& range : FIELD_RANGES) {
+        if (range.name == name) r = &range;
+    }
+    const bool above_low = r->low_open ? value > r->low : value >= r->low;
+    if (above_low && value <= r->high) return std::nullopt;
+    if (name == "n_blades") return head + "1 以上 " + std::to_string(MAX_BLADES) + " 以下の整数にしてください）";
+    return head + format_repr(r->low) + (r->low_open ? " より大きく " : " 以上 ") + format_repr(r->high) +
+           " 以下にしてください）";
+}
+
+std::optional<std::string> propeller_problem(const PropellerSpec& spec) {
+    for (const auto& field : propeller_spec_fields()) {
+        if (field.kind != PropellerFieldKind::Integer && field.kind != PropellerFieldKind::Real) continue;
+        const Json value = propeller_field(spec, field.name);
+        if (auto problem = propeller_field_problem(field.name, value.get<double>())) return problem;
+    }
+    return std::nullopt;
 }
 
 Json propeller_snapshot(const PropellerSpec& spec) {

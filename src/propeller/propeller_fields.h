@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/json_text.h"
@@ -30,12 +31,26 @@ const std::array<PropellerFieldInfo, 22>& propeller_spec_fields();
 Json propeller_field(const PropellerSpec& spec, std::string_view name);
 
 // Sets a field from a plain JSON value: a number (or a truth value) fits an
-// integer, real or flag field (an integer field truncates toward zero and
-// refuses a value out of its range), text fits a text field, and null or an
-// object of the design's form (design_from_json) fits `design`. Returns false
-// and leaves the field unchanged for a value that does not fit. Throws
-// InvalidValue for an unknown name.
+// integer, real or flag field when propeller_field_problem finds nothing
+// (an integer field truncates toward zero), text fits a text field, and
+// null or an object of the design's form (design_from_json) fits `design`.
+// Returns false and leaves the field unchanged for a value that does not
+// fit. Throws InvalidValue for an unknown name.
 bool set_propeller_field(PropellerSpec& spec, std::string_view name, const Json& value);
+
+// The most blades and the largest diameter of a propeller.
+inline constexpr int MAX_BLADES = 12;
+inline constexpr double MAX_DIAMETER_MM = 20000.0;
+
+// Why `value` makes no propeller as the numeric or flag field `name`: it is
+// not finite or lies outside the field's range (1 to MAX_BLADES blades, a
+// diameter above 0 and up to MAX_DIAMETER_MM, lengths not negative, ratios
+// and angles within their bounds). Nothing when it fits. The message names
+// the field.
+std::optional<std::string> propeller_field_problem(std::string_view name, double value);
+// The first numeric or flag field of the propeller that
+// propeller_field_problem refuses, as its message; nothing when all fit.
+std::optional<std::string> propeller_problem(const PropellerSpec& spec);
 
 // Every field by name, in stored order.
 Json propeller_snapshot(const PropellerSpec& spec);

@@ -80,6 +80,14 @@ std::vector<SectionAirfoil> checked_sections(std::vector<SectionAirfoil> section
     return sections;
 }
 
+// The 1000 radii, hub to tip, on which the closed-form designs integrate
+// (1e-6 R for a hub of zero).
+VectorXd fine_grid(double radius_in, double radius) {
+    VectorXd r = linspace(radius_in, radius, 1000);
+    if (radius_in == 0.0) r[0] = 1e-6 * radius;
+    return r;
+}
+
 // Drag at Reynolds number 100000 and angle of attack of the design lift
 // coefficients of a section table.
 VectorXd drag_at_re_ref(const SectionTable& t) {
@@ -136,8 +144,9 @@ void QuorvelCondition::validate() const {
     if (!(relax_alpha > 0.0 && relax_alpha <= 1.0)) {
         fail("パワー合わせ込みの緩和係数は0より大きく1以下の値にしてください。");
     }
-    if (t_length < 1 || !positive(t1) || !positive(t2) || !positive(lambda_t)) {
-        fail("後流の時間刻みの設定が不正です(t1, t2, lambda_t は正、t_length は1以上)。");
+    if (t_length < 1 || !positive(wake_first_step) || !positive(wake_step) || !positive(lambda_t) ||
+        !positive(wake_length)) {
+        fail("後流の刻みの設定が不正です(刻み・lambda_t・後流の長さは正、t_length は1以上)。");
     }
 }
 
@@ -178,7 +187,6 @@ QuorvelProp::QuorvelProp(QuorvelCondition cond, std::optional<std::vector<Sectio
     VectorXd cp_positions(n);
     for (Index j = 0; j < n; ++j) cp_positions[j] = (static_cast<double>(j) + 0.5) / n;
     foil_cp_ = sections_at(sorted, cp_positions);
-    CDs_cp_ = drag_at_re_ref(foil_cp_);
 }
 
 QuorvelResult QuorvelProp::_base_result(std::string method) const {
@@ -200,12 +208,12 @@ VectorXd QuorvelProp::_at_stations(const VectorXd& control_point_values) const {
     VectorXd out = interp(R_, CPy_, v);
     // The end stations lie half a panel beyond the outermost control points:
     // there the value follows the line through the two outermost ones, cut
-    // off at zero where that line crosses it.
+    // off at zero where that line crosses it (or starts from zero).
     const Index n = CPy_.size();
     auto extend = [&](Index station, Index end, Index next) {
         const double slope = (v[next] - v[end]) / (CPy_[next] - CPy_[end]);
         const double value = v[end] + slope * (R_[station] - CPy_[end]);
-        out[station] = value * v[end] < 0.0 ? 0.0 : value;
+        out[station] = v[end] == 0.0 || value * v[end] < 0.0 ? 0.0 : value;
     };
     if (n >= 2) {
         extend(0, 0, 1);
@@ -227,16 +235,21 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     const double B = cond_.n_blades;
     const double omega = cond_.omega();
     const double R = cond_.radius;
-    // Coefficients on the disk of the tip radius: with the trapezoidal rule
-    // below, the blade then absorbs the requested power (or gives the
-    // requested thrust) exactly, hub or not.
+    // Coefficients on the disk of the tip radius: with the integrals below,
+    // the blade then absorbs the requested power (or gives the requested
+    // thrust) exactly, hub or not.
     const double disk = PI * R * R;
     const double Pc = 2.0 * cond_.power / (cond_.rho * V * V * V * disk);
     const double Tc = 2.0 * cond_.thrust / (cond_.rho * V * V * disk);
     const double lam = V / omega / R;
 
-    const ArrayXd r = R_.array();
-    const ArrayXd eps = CDs_.array() / foil_.cl.array();
+    // The integrals on a fine grid of the blade (the loading falls to zero
+    // at the tip like a square root, which a coarse trapezoidal sum misses by
+    // a few tenths of a per cent), the distributions sampled at the stations.
+    const VectorXd r_grid = fine_grid(cond_.radius_in, R);
+    const ArrayXd r = r_grid.array();
+    const ArrayXd eps = interp(r_grid, R_, CDs_).array() / interp(r_grid, R_, foil_.cl).array();
+    const ArrayXd cl = interp(r_grid, R_, foil_.cl).array();
     const ArrayXd x = omega * r / V;
     const ArrayXd sinphi = (1.0 / (1.0 + x.square())).sqrt();
     const ArrayXd cosphi = x * sinphi;
@@ -269,20 +282,20 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     const ArrayXd ad = 0.5 * vd / V / (x.square() + 1.0);
     const ArrayXd aa = 0.5 * vd / V * swirl;
     const ArrayXd planform = 4.0 * PI / B * lam * G / (1.0 + x.square()).sqrt();
-    const ArrayXd ci = planform * zeta / foil_.cl.array() * R;
+    const ArrayXd ci = planform * zeta / cl * R;
     const ArrayXd phi = (lam / xi.array() * (1.0 + zeta / 2.0)).atan();
     const ArrayXd dTdr = cond_.rho * omega * r * (1.0 - ad) * B * gamma * thrust_share;
     const ArrayXd rdQdr = cond_.rho * V * (1.0 + aa) * B * gamma * torque_share;
-    const double T = trapz(dTdr.matrix(), R_);
-    const double Q = trapz((rdQdr * r).matrix(), R_);
+    const double T = trapz(dTdr.matrix(), r_grid);
+    const double Q = trapz((rdQdr * r).matrix(), r_grid);
     const ArrayXd w_t = omega * r * (1.0 - ad);
 
     QuorvelResult result = _base_result(by_thrust ? "Larrabee(推力指定)" : "Larrabee(パワー指定)");
-    result.chord = ci.matrix();
-    result.phi = phi.matrix();
-    result.theta = (phi + AOAs_.array()).matrix();
-    result.gamma = gamma.matrix();
-    result.reynolds = ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix();
+    result.chord = interp(R_, r_grid, ci.matrix());
+    result.phi = interp(R_, r_grid, phi.matrix());
+    result.theta = result.phi + AOAs_;
+    result.gamma = interp(R_, r_grid, gamma.matrix());
+    result.reynolds = interp(R_, r_grid, ((V * V + w_t.square()).sqrt() * ci / cond_.nu).matrix());
     result.zeta = zeta;
     result.thrust = T;
     result.power = Q * omega;
@@ -304,9 +317,8 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     const double Pc = cond_.power / (q_disk * V * V * V);
     const double lam = V / (omega * R);
 
-    VectorXd xi = linspace(cond_.radius_in / R, 1.0, 1000);
-    if (cond_.radius_in == 0.0) xi[0] = 1e-6;
-    const VectorXd r_grid = xi * R;
+    const VectorXd r_grid = fine_grid(cond_.radius_in, R);
+    const VectorXd xi = r_grid / R;
     const ArrayXd Cl = interp(r_grid, R_, foil_.cl).array();
     const ArrayXd eps = interp(r_grid, R_, CDs_).array() / Cl;
     const ArrayXd xa = xi.array();
@@ -391,7 +403,8 @@ void register_quick_engines() {
     pa::register_quick_engine("harada", engine([](const QuorvelProp& prop, const pa::Progress& progress) {
         Progress report;
         if (progress) report = [progress](int percent) { progress(percent); };
-        return prop.design_harada(report, 24);
+        // A fixed visiting order: the same propeller gives the same design.
+        return prop.design_harada(report, 24, 1);
     }));
 }
 

@@ -1,8 +1,9 @@
 // The three-method design engine for low-Reynolds-number propellers: the
 // vortex method after Harada (coordinate descent on the circulation of a
-// lifting line in a rigid helical wake, with power matching), Larrabee's
-// minimum-induced-loss design and the blade-element-momentum design of
-// Adkins & Liebeck, and an off-design analysis of a designed blade.
+// lifting line in a helical wake carried by the free stream plus the induced
+// velocity, with power matching), Larrabee's minimum-induced-loss design and
+// the blade-element-momentum design of Adkins & Liebeck, and an off-design
+// analysis of a designed blade.
 //
 // One QuorvelProp is built from a condition and a list of sections and does
 // not change afterwards: it may serve several designs and analyses one after
@@ -28,11 +29,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/convergence.h"
 #include "common/errors.h"
 
 namespace halvane::quorvel {
@@ -68,8 +71,9 @@ struct SectionAirfoil {
     double re_exp = -0.4;
 
     // The parameters a section table lists, in its column order.
-    static constexpr std::array<std::string_view, 9> FIELD_ORDER = {
-        "position", "cl", "dcl_dalpha", "zero_lift_deg", "min_cd", "cl_at_min_cd", "dcd_dcl2", "re_ref", "re_exp"};
+    static constexpr std::array<std::string_view, 11> FIELD_ORDER = {
+        "position", "cl",     "dcl_dalpha",   "zero_lift_deg", "max_cl", "min_cl",
+        "min_cd",   "cl_at_min_cd", "dcd_dcl2", "re_ref",        "re_exp"};
 };
 
 // The section parameters at every station (or control point), one value each.
@@ -93,16 +97,24 @@ struct QuorvelCondition {
     double error = 1e-06;      // tolerance of the vortex design and the analysis
     double relax_alpha = 0.5;  // relaxation of the vortex design's power matching
     double factor = 0.0;       // extra low-Reynolds-number drag of the vortex model
-    double t1 = 0.0005;        // first wake time step, s
-    double t2 = 0.05;          // wake time step approached, s
-    double lambda_t = 40.0;    // growth constant of the wake time step, steps
-    int t_length = 100;        // wake time steps
+    // The trailing wake of the vortex model: helices of t_length steps that
+    // are fractions of a revolution, growing from wake_first_step towards
+    // wake_step as tanh(k / (2 lambda_t)), continued with steps of
+    // wake_step until the wake reaches wake_length tip radii downstream. At
+    // 120 rpm the defaults are steps of 0.5 ms to about 42 ms over 5.2
+    // revolutions.
+    double wake_first_step = 0.001;  // revolutions
+    double wake_step = 0.1;          // revolutions
+    double lambda_t = 40.0;          // growth constant of the wake step, steps
+    int t_length = 100;              // wake steps before the continuation
+    double wake_length = 10.0;       // tip radii
 
     double omega() const;  // rad/s
     // QuorvelError with the first failed check: radii, speed and rotational
     // speed, blade count, division count (5 or more), density and viscosity
     // (positive finite numbers), tolerance in (0, 1), power-matching
-    // relaxation in (0, 1], wake settings (positive, t_length at least 1).
+    // relaxation in (0, 1], wake settings (positive finite numbers,
+    // t_length at least 1).
     void validate() const;
 };
 
@@ -127,6 +139,8 @@ struct QuorvelResult {
     double efficiency = 0.0;  // thrust * speed / power, percent
     double zeta = 0.0;        // displacement velocity ratio (Larrabee and BEM)
     int iterations = 0;
+    // How the iterative solve of the vortex design or the analysis ended.
+    ConvergenceRecord convergence;
 
     VectorXd phi_deg() const;
     VectorXd theta_deg() const;
@@ -161,9 +175,9 @@ public:
     double db() const { return db_; }               // station step
 
     // Larrabee's design for the design power (spec other than "thrust") or
-    // the design thrust ("thrust"), both met exactly. QuorvelError when the
-    // design power or thrust is not a positive number, or the thrust cannot
-    // be reached.
+    // the design thrust ("thrust"), both met exactly, on a 1000-point grid
+    // interpolated onto the stations. QuorvelError when the design power or
+    // thrust is not a positive number, or the thrust cannot be reached.
     QuorvelResult design_larrabee(std::string_view spec = "power") const;
 
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
@@ -173,32 +187,53 @@ public:
 
     // Harada's vortex-method design for the design power. The visiting order
     // of the search is random: drawn from `seed` when given, else from a
-    // non-deterministic source. QuorvelError when the power is not matched
+    // non-deterministic source. After every outer iteration the wake is
+    // convected afresh by the free stream plus the induced velocity of the
+    // circulation found. QuorvelError when the power is not matched (within
+    // min(sqrt(0.5) W, 0.2 % of the design power)) with the wake settled
     // within max_outer outer iterations.
     QuorvelResult design_harada(const Progress& progress = {}, int max_outer = 60,
                                 std::optional<uint64_t> seed = std::nullopt) const;
 
     // The blade of `design` (a result of this object) lowered by d_theta_deg
     // at speed uinf + d_uinf and rotational speed rpm + d_rpm, with the given
-    // density and viscosity (the condition's when absent). QuorvelError for a
-    // speed or rotational speed <= 0, a density or viscosity that is no
-    // positive number, relax outside (0, 1], a design of another station
-    // count, or a circulation that does not settle within max_iter passes.
+    // density and viscosity (the condition's when absent). The circulation
+    // is found by Newton's method on the lifting-line equation, with its step
+    // shortened (from `relax` of a full step, growing back towards a full
+    // one) while the residual does not fall or is not a number; the wake is
+    // convected by the free stream plus the induced velocity and rebuilt
+    // until it settles. The residual is the largest change of circulation
+    // relative to the largest circulation; the tolerance is the condition's
+    // `error`. QuorvelError for a speed or rotational speed <= 0, a density
+    // or viscosity that is no positive number, relax outside (0, 1], a design
+    // of another station count, or a solve that does not converge within
+    // max_iter Newton steps (the message says why, from its convergence
+    // record).
     QuorvelResult analyze(const QuorvelResult& design, double d_theta_deg = 0.0, double d_rpm = 0.0,
                           double d_uinf = 0.0, std::optional<double> rho = std::nullopt,
-                          std::optional<double> nu = std::nullopt, double relax = 0.2, int max_iter = 3000,
-                          const Progress& progress = {}) const;
+                          std::optional<double> nu = std::nullopt, double relax = ANALYSIS_RELAX,
+                          int max_iter = ANALYSIS_ITERATIONS, const Progress& progress = {}) const;
+    static constexpr double ANALYSIS_RELAX = 1.0;
+    static constexpr int ANALYSIS_ITERATIONS = 300;
 
 private:
     friend class QuorvelPropTestAccess;
 
     // One polyline per trailing line: (t_length + 1) points, x y z columns,
-    // point k shed time[k] seconds ago; circulation runs downstream.
+    // point 0 on the blade, point k shed when the blade stood a growing
+    // azimuth behind; circulation runs downstream.
     using Polyline = Eigen::Matrix<double, Eigen::Dynamic, 3>;
 
     struct Wake {
         VectorXd CPy;                             // control-point radii
         std::vector<std::vector<Polyline>> DP;    // [blade][trailing line]
+    };
+    // How the fluid carries the wake at the n + 1 trailing lines: the speed
+    // downstream (free stream plus induced) and the swirl in the direction
+    // of rotation, m/s.
+    struct WakeSpeeds {
+        VectorXd axial;
+        VectorXd swirl;
     };
     struct Influence {
         VectorXd CPy;
@@ -213,16 +248,39 @@ private:
     };
 
     QuorvelResult _base_result(std::string method) const;
-    // Blade k's wake is blade 1's turned by 2 pi k / B about the axis.
-    Wake _wake_geometry(double uinf, double omega) const;
+    // The free stream alone.
+    WakeSpeeds _free_stream(double uinf) const;
+    // The free stream plus the velocity that the circulations GG induce at
+    // the trailing lines, smoothed over neighbouring lines.
+    WakeSpeeds _wake_speeds(double uinf, const Influence& inf, const VectorXd& GG) const;
+    // Largest change of the through-flow or swirl between two wakes,
+    // relative to uinf.
+    static double _wake_change(const WakeSpeeds& a, const WakeSpeeds& b, double uinf);
+    // The wake moved towards the speeds of the latest circulation: the whole
+    // way at first, half as far each time a change exceeds the one before
+    // (down to an eighth), so that a heavily loaded wake does not swing.
+    struct WakeRelaxation {
+        double factor = 1.0;
+        double last_change = std::numeric_limits<double>::infinity();
+        WakeSpeeds step(const WakeSpeeds& now, const WakeSpeeds& next, double change);
+    };
+    // Each trailing line starts on the blade and follows the helix of its
+    // own through-flow and swirl; blade k's wake is blade 1's turned by
+    // 2 pi k / B about the axis.
+    Wake _wake_geometry(double omega, const WakeSpeeds& speeds) const;
     // m x 3: velocity induced at cp by each polyline carrying unit circulation.
     static Eigen::MatrixX3d _induced_by_lines(const Eigen::Vector3d& cp, const std::vector<Polyline>& DP);
-    Influence _influence_matrices(double uinf, double omega, const Progress& progress = {}) const;
+    Influence _influence_matrices(double omega, const WakeSpeeds& speeds, const Progress& progress = {}) const;
+    // Drag over lift (CD / CL) of panel j carrying circulation G, at the
+    // Reynolds number of the chord that the circulation needs; of every panel.
+    double _drag_share(Eigen::Index j, double G) const;
+    VectorXd _drag_shares(const VectorXd& GG) const;
     // Thrust, power and objective of the circulations GG with the induced
-    // velocities uu, ww at the control points; the per-panel arrays are
-    // filled only when `arrays` is set.
+    // velocities uu, ww at the control points and drag shares `shares`; the
+    // per-panel arrays are filled only when `arrays` is set.
     ThrustPower _thrust_power(const VectorXd& CPy, const VectorXd& uu, const VectorXd& ww, const VectorXd& GG,
-                              double uinf, double omega, double power0, bool arrays = true) const;
+                              const VectorXd& shares, double uinf, double omega, double power0,
+                              bool arrays = true) const;
     // Stations' values at the control points, and back (the end stations
     // extended linearly from the outermost two control points, never across
     // zero).
@@ -239,7 +297,6 @@ private:
     VectorXd CPy_;
     double panel_width_ = 0.0;
     SectionTable foil_cp_;
-    VectorXd CDs_cp_;
 };
 
 // The summary text: condition, integral results and a radial table of at most
@@ -253,7 +310,8 @@ std::string format_result_text(const QuorvelResult& result,
 void write_prop_csv(const QuorvelResult& result, const std::filesystem::path& path);
 
 // Makes the three designs the quick analyses "larrabee" (power specified),
-// "harada" (vortex method, at most 24 outer iterations, with progress) and
+// "harada" (vortex method, at most 24 outer iterations, a fixed visiting
+// order, with progress) and
 // "bem" of the propeller dock, on the dock's design condition and the
 // default sections.
 void register_quick_engines();

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
 #include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/section_model.h"
 
 namespace halvane::rotor_analysis {
 
@@ -21,36 +21,43 @@ std::string f(double v, int decimals) { return format_real(v, decimals); }
 
 }  // namespace
 
-std::vector<std::pair<double, int64_t>> foil_stations(const geometry::PropellerSpec& spec) {
-    std::vector<std::pair<double, int64_t>> out;
-    int64_t last = spec.airfoil_id;
-    for (const geometry::BladeRow& row : spec.blade_table()) {
-        if (row.airfoil_id != 0) last = row.airfoil_id;
-        if (last != 0 && airfoil_polar::has_polar(last)) out.emplace_back(row.rr, last);
-    }
-    return out;
+namespace {
+
+VectorXd at_stations(const VectorXd& at, const VectorXd& x, const VectorXd& v) {
+    if (x.size() == 1) return VectorXd::Constant(at.size(), v[0]);
+    return interp(at, x, v);
 }
+
+}  // namespace
 
 std::pair<VectorXd, VectorXd> FoilCurve::operator()(const VectorXd& at) const {
-    if (x.size() == 1) return {VectorXd::Constant(at.size(), a[0]), VectorXd::Constant(at.size(), alpha0[0])};
-    return {interp(at, x, a), interp(at, x, alpha0)};
+    return {at_stations(at, x, a), at_stations(at, x, alpha0)};
 }
 
-std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec) {
+VectorXd FoilCurve::drag(const VectorXd& at) const { return at_stations(at, x, cd); }
+
+VectorXd FoilCurve::lift_limit(const VectorXd& at) const { return at_stations(at, x, cl_max); }
+
+std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double omega, double nu) {
     FoilCurve curve;
-    curve.stations = foil_stations(spec);
-    std::vector<double> xs, as, a0s;
-    for (const auto& [x, id] : curve.stations) {
-        const auto line = airfoil_polar::lift_line(id);
-        if (!line) continue;
-        xs.push_back(x);
-        as.push_back(line->first);
-        a0s.push_back(line->second * RAD);
+    curve.stations = section_model::foil_stations(spec);
+    if (curve.stations.empty()) return std::nullopt;
+    const section_model::SectionAt section = section_model::blade_section(spec);
+    const double radius = spec.radius_mm() * geometry::MM;
+    const double root = spec.blade_root_rr();
+    const Eigen::Index n = static_cast<Eigen::Index>(curve.stations.size());
+    curve.x.resize(n), curve.a.resize(n), curve.alpha0.resize(n), curve.cd.resize(n), curve.cl_max.resize(n);
+    for (Eigen::Index k = 0; k < n; ++k) {
+        const double rr = curve.stations[static_cast<size_t>(k)].first;
+        const double s = std::clamp((rr - root) / std::max(1.0 - root, 1e-9), 0.0, 1.0);
+        const double chord = geometry::blade_stations(spec, s).chord;
+        const section_model::SectionPolar p = section(rr, std::max(omega, 0.0) * rr * radius * chord / nu);
+        curve.x[k] = rr;
+        curve.a[k] = p.lift_slope;
+        curve.alpha0[k] = p.zero_lift;
+        curve.cd[k] = p.cd_min;
+        curve.cl_max[k] = p.cl_max;
     }
-    if (xs.empty()) return std::nullopt;
-    curve.x = Eigen::Map<VectorXd>(xs.data(), Eigen::Index(xs.size()));
-    curve.a = Eigen::Map<VectorXd>(as.data(), Eigen::Index(as.size()));
-    curve.alpha0 = Eigen::Map<VectorXd>(a0s.data(), Eigen::Index(a0s.size()));
     return curve;
 }
 
@@ -60,14 +67,12 @@ std::string foil_info_text(const std::optional<FoilCurve>& curve) {
                "ありません)。「プロペラ正面図で寸法・翼型を編集」で選んでください。";
     }
     std::string text = "翼型DBから:";
-    // Stations without a lift line were skipped when the curve was made; the
-    // lines follow the curve's own entries.
-    Eigen::Index k = 0;
-    for (const auto& [x, id] : curve->stations) {
-        if (k >= curve->x.size() || curve->x[k] != x) continue;
-        text += "\n  r/R " + f(x, 2) + "  " + airfoil_source::name_of(id, "") + ": a = " + f(curve->a[k], 2) +
-                "/rad, α0L = " + format_real(curve->alpha0[k] / RAD, 2, 'f', true) + "°";
-        ++k;
+    for (size_t k = 0; k < curve->stations.size(); ++k) {
+        const auto& [x, id] = curve->stations[k];
+        const Eigen::Index i = static_cast<Eigen::Index>(k);
+        text += "\n  r/R " + f(x, 2) + "  " + airfoil_source::name_of(id, "") + ": a = " + f(curve->a[i], 2) +
+                "/rad, α0L = " + format_real(curve->alpha0[i] / RAD, 2, 'f', true) + "°, Cd = " +
+                f(curve->cd[i], 4) + ", Clmax = " + f(curve->cl_max[i], 2);
     }
     return text;
 }
@@ -117,13 +122,19 @@ RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay) {
     out.v_prior = r.prior_wake;
     out.thrust = r.thrust;
     out.torque = r.torque;
+    out.profile_torque = r.profile_torque;
     out.ct = r.thrust_coefficient;
     out.cp = r.power_coefficient;
-    out.lines.push_back("収束      : " + std::string(r.converged ? "した" : "しなかった") + " (" +
-                        std::to_string(r.iterations) + " 回)");
+    out.lines.push_back(r.converged ? "収束      : した (" + std::to_string(r.iterations) + " 回)"
+                                    : "収束      : しなかった — " + r.convergence.message());
     out.lines.push_back("誘導速度変化率 C = " + f(decay, 2));
     out.lines.push_back("3枚換算の等価変化率 = " + f(rotor_lmt::equivalent_decay_rate(decay, g.blades), 4));
     out.lines.push_back("ブレード通過時間 = " + f(rotor_lmt::blade_passage_time(g.blades, g.omega), 5) + " s");
+    if (r.momentum_held > 0) {
+        out.lines.push_back("運動量理論で保った後流の要素数: " + std::to_string(r.momentum_held) + " / " +
+                            std::to_string(r.x.size()));
+        out.lines.push_back("(C の後流では運動量理論の誘導速度に届かない要素です。C が小さいほど多くなります)");
+    }
     // Negative thrust has no mean induced velocity of momentum theory.
     out.lines.push_back("平均誘導速度 = " +
                         (r.thrust_coefficient >= 0.0
@@ -158,6 +169,7 @@ RotorOutcome forward(const rotor_lmt::RotorLMT& lmt, double azimuth_deg, double 
     out.v_prior = s.prior_wake;
     out.thrust = s.thrust_per_blade * g.blades;
     out.torque = s.torque_per_blade * g.blades;
+    out.profile_torque = s.profile_torque_per_blade * g.blades;
     const double area = PI * g.radius * g.radius;
     const double tip = g.omega * g.radius;
     out.ct = out.thrust / std::max(g.density * area * tip * tip, 1e-12);
@@ -182,7 +194,8 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
         "翼素の諸元: " + c.blade_source,
     };
     if (c.foil_slope)
-        rows.push_back("翼型      : 翼型DBの解析結果 (a = " + f(*c.foil_slope, 2) + "/rad, α0L は半径ごとに反映)");
+        rows.push_back("翼型      : 翼型DBの解析結果 (0.75R で a = " + f(*c.foil_slope, 2) +
+                       "/rad。a・α0L・Cd・Clmax は半径ごとに反映)");
     rows.push_back("コレクティブピッチ: " + f(c.pitch_deg, 2) + " °   ルートカットアウト " + f(c.cutout, 2));
     rows.push_back(std::string(56, '-'));
     rows.push_back("推力 T    : " + f(o.thrust, 2) + " N");
@@ -190,9 +203,9 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
     rows.push_back("パワー P  : " + f(power, 1) + " W");
     rows.push_back("推力係数 CT: " + f(o.ct, 6));
     rows.push_back("パワー係数 CP: " + f(o.cp, 6));
-    rows.push_back("※ 局所運動量理論のトルクは誘導分だけです(翼型の抗力 Cd は");
-    rows.push_back("   入っていません)。翼型抗力まで含めた推力・パワー・効率は");
-    rows.push_back("   「空力設計・性能解析 (Ctrl+I)」の性能解析を使ってください。");
+    rows.push_back("翼型抗力のパワー: " + f(o.profile_torque * omega, 1) + " W" +
+                   (c.profile_drag ? " (Cd0 = " + f(*c.profile_drag, 4) + ")" : std::string(" (翼型DBの Cd)")));
+    rows.push_back("※ トルクとパワーは誘導分と翼型抗力の和です。");
     for (const std::string& line : o.lines) rows.push_back(line);
     std::string text;
     for (const std::string& row : rows) text += row + "\n";

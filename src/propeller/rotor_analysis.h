@@ -20,21 +20,22 @@ namespace halvane::rotor_analysis {
 
 using Eigen::VectorXd;
 
-// (r/R, airfoil id) of every station-table row whose airfoil (its own, or
-// the nearest assigned one towards the root, or the propeller's) has stored
-// polars.
-std::vector<std::pair<double, int64_t>> foil_stations(const geometry::PropellerSpec& spec);
-
-// Lift slope (1/rad) and zero-lift angle (rad) over r/R, linear between the
-// stations and held beyond them.
+// The sections of the airfoils assigned along the blade at the stations
+// that have polars (section_model::foil_stations), each at its Reynolds
+// number omega r c / nu: lift slope (1/rad), zero-lift angle (rad), drag
+// (the polar's least) and largest lift coefficient, linear in r/R between
+// the stations and held beyond them.
 struct FoilCurve {
     std::vector<std::pair<double, int64_t>> stations;
-    VectorXd x, a, alpha0;
+    VectorXd x, a, alpha0, cd, cl_max;
+    // (slope, zero-lift angle) at the points.
     std::pair<VectorXd, VectorXd> operator()(const VectorXd& at) const;
+    VectorXd drag(const VectorXd& at) const;
+    VectorXd lift_limit(const VectorXd& at) const;
 };
 
-// Nothing when no station has a usable lift line.
-std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec);
+// Nothing when no station has polars.
+std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double omega, double nu = 1.46e-05);
 
 // The airfoil-data label: one line per station, or the not-assigned text.
 std::string foil_info_text(const std::optional<FoilCurve>& curve);
@@ -53,13 +54,15 @@ struct RotorOutcome {
     std::string head;  // "ホバリング" or "前進飛行 1方位角"
     VectorXd x, lift, v_self, v_prior;
     double thrust = 0.0, torque = 0.0, ct = 0.0, cp = 0.0;
+    double profile_torque = 0.0;     // N m, within torque
     std::vector<std::string> lines;  // the mode's own report lines
 };
 
-// Hover with decay rate C: the march, and its lines (convergence, C, the
-// three-blade equivalent, the passage time, the mean induced velocity ("—"
-// for negative thrust), the ideal induced power T^1.5/sqrt(2ρA) and the
-// figure of merit, with a warning above 1).
+// Hover with decay rate C: the march, and its lines (convergence, or the
+// convergence record's message, C, the three-blade equivalent, the passage
+// time, the elements whose wake momentum theory held up, the mean induced
+// velocity ("—" for negative thrust), the ideal induced power T^1.5/sqrt(2ρA)
+// and the figure of merit, with a warning above 1).
 RotorOutcome hover(const rotor_lmt::RotorLMT& lmt, double decay);
 // One passage at azimuth_deg in forward flight, all blades alike.
 RotorOutcome forward(const rotor_lmt::RotorLMT& lmt, double azimuth_deg, double speed, double shaft_deg,
@@ -74,6 +77,7 @@ struct ReportConditions {
     std::optional<double> foil_slope;    // when the airfoil data were used
     double pitch_deg = 0.0;
     double cutout = 0.0;
+    std::optional<double> profile_drag;  // the constant drag coefficient, unless the airfoil data's
 };
 std::string report_text(const RotorOutcome& outcome, const ReportConditions& c);
 // "T = … N / Q = … N·m / P = … W / CT = …"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -29,7 +30,8 @@ double trapezoid(const VectorXd& y, const VectorXd& r) {
 VectorXd RadialInput::at(const VectorXd& x) const { return spread(_f(x), x.size(), "radial input"); }
 
 RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
-                             RadialInput lift_curve_slope, double root_cutout, int divisions, double density)
+                             RadialInput lift_curve_slope, double root_cutout, int divisions, double density,
+                             RadialInput profile_drag, RadialInput lift_limit)
     : radius(radius),
       blades(blades),
       omega(omega),
@@ -38,7 +40,9 @@ RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInpu
       lift_curve_slope(std::move(lift_curve_slope)),
       root_cutout(root_cutout),
       divisions(divisions),
-      density(density) {
+      density(density),
+      profile_drag(std::move(profile_drag)),
+      lift_limit(std::move(lift_limit)) {
     if (!(radius > 0.0) || blades < 1 || !(omega > 0.0))
         throw InvalidValue("radius, blades and omega must be positive");
     if (!(root_cutout >= 0.0 && root_cutout < 1.0)) throw InvalidValue("root_cutout must be in [0,1)");
@@ -54,6 +58,7 @@ Json HoverResult::as_dict() const {
     out["prior_wake"] = list(prior_wake);
     out["thrust"] = thrust;
     out["torque"] = torque;
+    out["profile_torque"] = profile_torque;
     out["thrust_coefficient"] = thrust_coefficient;
     out["power_coefficient"] = power_coefficient;
     out["iterations"] = iterations;
@@ -103,6 +108,8 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
 
     const Eigen::MatrixXd s = basis_shape();
     const VectorXd& span = _basis_span;
+    const VectorXd cl_max = g.lift_limit.at(_x);
+    std::vector<bool> stalled(static_cast<size_t>(n), false);
     VectorXd dv = VectorXd::Zero(n);
     VectorXd residuals = VectorXd::Zero(n);
     for (Eigen::Index j = 0; j < n; ++j) {
@@ -117,7 +124,15 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
         const double momentum = 2.0 * span[j] * u[j] * s(j, j);
         const double denominator = momentum + aero;
         dv[j] = denominator != 0.0 ? rhs / denominator : 0.0;
-        const double left = 0.5 * u[j] * u[j] * c[j] * a[j] * (theta[j] - (vn[j] + w[j] + known + dv[j]) / u[j]);
+        double left = 0.5 * u[j] * u[j] * c[j] * a[j] * (theta[j] - (vn[j] + w[j] + known + dv[j]) / u[j]);
+        // A section past its lift limit holds it: the momentum balances
+        // the limit's lift.
+        const double limit = 0.5 * u[j] * u[j] * c[j] * cl_max[j];
+        if (left > limit && momentum != 0.0) {
+            dv[j] = (limit - covered) / momentum;
+            left = limit;
+            stalled[j] = true;
+        }
         const double right = covered + momentum * dv[j];
         residuals[j] = left - right;
     }
@@ -136,12 +151,17 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
     for (Eigen::Index j = 0; j < n; ++j) {
         const double phi = u[j] != 0.0 ? (vn[j] + w[j] + out.self_downwash[j]) / u[j] : 0.0;
         out.induced_angle[j] = phi;
-        out.lift_per_span[j] = 0.5 * g.density * u[j] * u[j] * c[j] * a[j] * (theta[j] - phi);
+        out.lift_per_span[j] = 0.5 * g.density * u[j] * u[j] * c[j] *
+                               (stalled[static_cast<size_t>(j)] ? cl_max[j] : a[j] * (theta[j] - phi));
     }
     const VectorXd r = _x * g.radius;
+    const VectorXd cd = g.profile_drag.at(_x);
+    const VectorXd profile = (0.5 * g.density * u.array().square() * c.array() * cd.array() * r.array()).matrix();
     out.thrust_per_blade = trapezoid(out.lift_per_span, r);
+    out.profile_torque_per_blade = trapezoid(profile, r);
     out.torque_per_blade =
-        trapezoid((out.lift_per_span.array() * out.induced_angle.array() * r.array()).matrix(), r);
+        trapezoid((out.lift_per_span.array() * out.induced_angle.array() * r.array()).matrix(), r) +
+        out.profile_torque_per_blade;
     out.residual_norm = residuals.norm();
     return out;
 }
@@ -164,23 +184,41 @@ VectorXd RotorLMT::tip_upwash(const VectorXd& x, const VectorXd& delta_v) const 
 HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_passages) const {
     if (!(decay_rate >= 0.0 && decay_rate < 1.0)) throw InvalidValue("decay_rate must be in [0,1)");
     if (max_passages < 1) throw std::logic_error("");
-    const Eigen::Index n = _x.size();
-    VectorXd wake = VectorXd::Zero(n);
-    bool converged = false;
-    int iteration = 0;
-    for (iteration = 1; iteration <= max_passages; ++iteration) {
-        const BladeSolution pass = solve_blade(0.0, 0.0, 0.0, wake);
-        const VectorXd updated = decay_rate * (wake + pass.self_downwash);
-        const bool settled = (updated - wake).cwiseAbs().maxCoeff() < tolerance;
-        wake = updated;
-        if (settled) {
-            converged = true;
-            break;
-        }
-    }
-    if (!converged) iteration = max_passages;
-    const BladeSolution last = solve_blade(0.0, 0.0, 0.0, wake);
     const RotorGeometry& g = _geometry;
+    const Eigen::Index n = _x.size();
+    const VectorXd r = _x * g.radius;
+    // The wake of the next passage: the decay rate's share of this one's,
+    // and at least what the annulus's momentum needs for the lift of the B
+    // blades that pass each element, T' = 4 pi rho r v^2 with v the whole
+    // induced velocity.
+    int held = 0;
+    auto next_wake = [&](const VectorXd& wake, const BladeSolution& pass) {
+        VectorXd out(n);
+        held = 0;
+        for (Eigen::Index j = 0; j < n; ++j) {
+            const double decayed = decay_rate * (wake[j] + pass.self_downwash[j]);
+            const double lift = std::max(pass.lift_per_span[j], 0.0);
+            const double momentum = std::sqrt(g.blades * lift / (4.0 * PI * g.density * r[j])) - pass.self_downwash[j];
+            out[j] = std::max(decayed, momentum);
+            if (momentum > decayed) ++held;
+        }
+        return out;
+    };
+    ConvergenceRecord record({max_passages, tolerance});
+    VectorXd wake = VectorXd::Zero(n);
+    for (int passage = 1; passage <= max_passages; ++passage) {
+        const BladeSolution pass = solve_blade(0.0, 0.0, 0.0, wake);
+        VectorXd updated = next_wake(wake, pass);
+        // A wake held up by momentum moves half way, so that the lift it
+        // lowers does not swing it back.
+        if (held > 0) updated = 0.5 * (wake + updated);
+        const double change = (updated - wake).cwiseAbs().maxCoeff();
+        wake = updated;
+        // A strict test: a zero tolerance never converges.
+        if (record.add(change) && change < tolerance) break;
+    }
+    const BladeSolution last = solve_blade(0.0, 0.0, 0.0, wake);
+    next_wake(wake, last);
     HoverResult out;
     out.x = _x;
     out.lift_per_span = last.lift_per_span;
@@ -188,12 +226,15 @@ HoverResult RotorLMT::solve_hover(double decay_rate, double tolerance, int max_p
     out.prior_wake = wake;
     out.thrust = g.blades * last.thrust_per_blade;
     out.torque = g.blades * last.torque_per_blade;
+    out.profile_torque = g.blades * last.profile_torque_per_blade;
     const double tip_speed = g.omega * g.radius;
     const double scale = g.density * PI * g.radius * g.radius * tip_speed * tip_speed;
     out.thrust_coefficient = out.thrust / scale;
     out.power_coefficient = out.torque * g.omega / (scale * tip_speed);
-    out.iterations = iteration;
-    out.converged = converged;
+    out.converged = record.converged() && record.last_residual() < tolerance;
+    out.iterations = record.iterations();
+    out.convergence = std::move(record);
+    out.momentum_held = held;
     return out;
 }
 

@@ -3,7 +3,8 @@
 // elliptical bases, one per radial element and each reaching from the inner
 // edge of its element to the tip, balanced against blade-element lift at
 // the element midpoints; one blade passage, the velocity outside the tip, the
-// march of a hovering rotor to equilibrium, and four closed forms.
+// march of a hovering rotor to equilibrium, and four closed forms. Torque
+// and power hold the induced part and the sections' profile drag.
 //
 // SI units throughout, angles in radians. Induced velocities are positive
 // against the lift. The error messages of this module are fixed English
@@ -12,8 +13,10 @@
 
 #include <Eigen/Core>
 #include <functional>
+#include <limits>
 #include <optional>
 
+#include "common/convergence.h"
 #include "common/json_text.h"
 
 namespace halvane::rotor_lmt {
@@ -42,7 +45,8 @@ struct RotorGeometry {
     // must be in [0,1)" or "divisions >= 2 and positive density required".
     RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
                   RadialInput lift_curve_slope = 5.73, double root_cutout = 0.0, int divisions = 20,
-                  double density = 1.225);
+                  double density = 1.225, RadialInput profile_drag = 0.01,
+                  RadialInput lift_limit = std::numeric_limits<double>::infinity());
 
     double radius;                 // m
     int blades;
@@ -53,6 +57,8 @@ struct RotorGeometry {
     double root_cutout;            // r/R where the blade begins
     int divisions;
     double density;                // kg/m^3
+    RadialInput profile_drag;      // section drag coefficient
+    RadialInput lift_limit;        // largest section lift coefficient
 };
 
 struct BladeSolution {
@@ -65,7 +71,8 @@ struct BladeSolution {
     VectorXd induced_angle;  // inflow angle
     VectorXd lift_per_span;  // N/m
     double thrust_per_blade = 0.0;
-    double torque_per_blade = 0.0;  // induced torque only
+    double torque_per_blade = 0.0;          // induced and profile
+    double profile_torque_per_blade = 0.0;  // the sections' drag alone
     double residual_norm = 0.0;
 };
 
@@ -74,14 +81,20 @@ struct HoverResult {
     VectorXd lift_per_span;
     VectorXd self_downwash;
     VectorXd prior_wake;
-    double thrust = 0.0;  // whole rotor, N
-    double torque = 0.0;  // induced, N m
+    double thrust = 0.0;          // whole rotor, N
+    double torque = 0.0;          // induced and profile, N m
+    double profile_torque = 0.0;  // the sections' drag alone, N m
     double thrust_coefficient = 0.0;
-    double power_coefficient = 0.0;
+    double power_coefficient = 0.0;  // of the whole torque
     int iterations = 0;
     bool converged = false;
+    // The march: one residual per passage, the largest change of the wake.
+    ConvergenceRecord convergence;
+    // Elements whose wake the annulus's momentum held up in the final
+    // passage (the decay rate alone would have left less).
+    int momentum_held = 0;
 
-    // The ten fields by name, in field order; arrays as lists.
+    // The eleven values by name, in field order; arrays as lists.
     Json as_dict() const;
 };
 
@@ -111,10 +124,15 @@ public:
     // match divisions".
     VectorXd tip_upwash(const VectorXd& x, const VectorXd& delta_v) const;
 
-    // Passages at azimuth 0, each meeting the previous induced velocity
-    // reduced by decay_rate, until the wake changes by less than tolerance
-    // (or max_passages). InvalidValue "decay_rate must be in [0,1)";
-    // std::logic_error for max_passages < 1.
+    // Passages at azimuth 0, one per blade passage, each meeting the
+    // previous induced velocity reduced by decay_rate, until the wake changes
+    // by less than tolerance (or max_passages). The wake an element meets is
+    // never less than the momentum of its annulus needs for the lift of all
+    // B blades passing it: the total induced velocity is at least
+    // sqrt(B l / (4 pi rho r)), so that the induced power never falls below
+    // momentum theory's (figure of merit at most 1) whatever the decay rate.
+    // InvalidValue "decay_rate must be in [0,1)"; std::logic_error for
+    // max_passages < 1.
     HoverResult solve_hover(double decay_rate, double tolerance = 1e-09, int max_passages = 1000) const;
 
 private:

@@ -70,6 +70,23 @@ private:
     double root_chord_;
 };
 
+// Stations of a bound polyline across a strip from `left` to `right`: the
+// edges, the centre and, in a strip that straddles it, the root, with
+// BOUND_SEGMENTS straight segments between neighbours (a segment of no length, where
+// the centre is the root, induces nothing).
+constexpr int BOUND_SEGMENTS = 4;
+std::vector<double> bound_stations(double left, double right, double centre) {
+    std::vector<double> knots{left, centre, right};
+    if (left < 0.0 && right > 0.0) knots.push_back(0.0);
+    std::sort(knots.begin(), knots.end());
+    std::vector<double> out{left};
+    for (size_t k = 1; k < knots.size(); ++k) {
+        for (int j = 1; j <= BOUND_SEGMENTS; ++j)
+            out.push_back(knots[k - 1] + (knots[k] - knots[k - 1]) * j / BOUND_SEGMENTS);
+    }
+    return out;
+}
+
 }  // namespace
 
 Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Vector3d& end, double core_radius) {
@@ -85,30 +102,39 @@ Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Ve
     return cross * (k / (4.0 * std::numbers::pi * denominator));
 }
 
-VectorXd falkner_span_centers(int layout) {
+FalknerStrips falkner_strips(int layout, int strips) {
+    FalknerStrips out;
+    if (layout == 3) {
+        const int n = std::max(strips, 4);
+        out.centres.resize(n);
+        out.edges.resize(n + 1);
+        for (int k = 0; k <= n; ++k) out.edges[k] = -std::cos(std::numbers::pi * k / n);
+        for (int k = 0; k < n; ++k) out.centres[k] = -std::cos(std::numbers::pi * (k + 0.5) / n);
+        out.edges[0] = -1.0;
+        out.edges[n] = 1.0;
+        return out;
+    }
     std::vector<double> centres;
     if (layout != 1) centres.push_back(-0.9625);
     for (int k = 0; k <= 18; ++k) centres.push_back(-0.9 + 0.1 * k);
     if (layout != 1) centres.push_back(0.9625);
-    return Eigen::Map<const VectorXd>(centres.data(), static_cast<Eigen::Index>(centres.size()));
-}
-
-VectorXd falkner_span_edges(const VectorXd& centers) {
-    const Eigen::Index n = centers.size();
-    VectorXd edges(n + 1);
-    edges[0] = -1.0;
-    for (Eigen::Index i = 1; i < n; ++i) edges[i] = 0.5 * (centers[i - 1] + centers[i]);
-    edges[n] = 1.0;
-    return edges;
+    out.centres = Eigen::Map<const VectorXd>(centres.data(), static_cast<Eigen::Index>(centres.size()));
+    const Eigen::Index n = out.centres.size();
+    out.edges.resize(n + 1);
+    out.edges[0] = -1.0;
+    for (Eigen::Index i = 1; i < n; ++i) out.edges[i] = 0.5 * (out.centres[i - 1] + out.centres[i]);
+    out.edges[n] = 1.0;
+    return out;
 }
 
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
     const double span = f.span, area = f.area, b = f.semispan, V = f.speed, rho = f.rho;
-    const int layout = settings.layout == 1 ? 1 : 2;
+    const int layout = settings.layout == 1 || settings.layout == 3 ? settings.layout : 2;
 
-    const VectorXd centres = falkner_span_centers(layout);
-    const VectorXd edges = falkner_span_edges(centres);
+    const FalknerStrips layout_strips = falkner_strips(layout, settings.strips);
+    const VectorXd& centres = layout_strips.centres;
+    const VectorXd& edges = layout_strips.edges;
     const VectorXd y_centres = centres * b;
     const VectorXd y_edges = edges * b;
     const Eigen::Index strips = centres.size();
@@ -129,11 +155,7 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
             const double fraction = CHORDWISE_VORTEX_FRACTIONS[static_cast<size_t>(k)];
             Horseshoe& h = horseshoes[static_cast<size_t>(p)];
             h.wake_length = wake;
-            h.bound.push_back(chord_points.at(left, fraction));
-            // The swept chord line has its kink at the root: a segment drawn
-            // straight across it would pass behind the root's control points.
-            if (left < 0.0 && right > 0.0) h.bound.push_back(chord_points.at(0.0, fraction));
-            h.bound.push_back(chord_points.at(right, fraction));
+            for (double y : bound_stations(left, right, y_centres[s])) h.bound.push_back(chord_points.at(y, fraction));
             controls[static_cast<size_t>(p)] =
                 chord_points.at(y_centres[s], CHORDWISE_CONTROL_FRACTIONS[static_cast<size_t>(k)]);
             alpha_rad[p] = radians(settings.alpha_deg - settings.zero_lift_deg + twist);

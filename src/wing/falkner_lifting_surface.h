@@ -1,6 +1,6 @@
 // Falkner's regular vortex arrangement (R&M 1910) for the spanwise and
-// chordwise loading of a flat wing of any planform: spanwise strips 0.1 of the
-// semispan wide, each carrying four horseshoe vortices, every influence
+// chordwise loading of a flat wing of any planform: spanwise strips, each
+// carrying four horseshoe vortices, every influence
 // coefficient from the Biot-Savart law of straight segments, and the whole
 // span solved at once (no symmetry reduction). Induced drag comes from the
 // trailing legs alone, on a plane far behind the wing.
@@ -14,9 +14,21 @@
 // Chordwise, each strip is cut into four equal elements; each element's
 // bound vortex lies at its own quarter and its control point at its three
 // quarters (the lumped-vortex rule, which gives a flat plate the lift slope
-// 2 pi and the centre of pressure at 0.25c). The strip that straddles the
-// root bends its bound segments at y = 0, so that they follow the swept
-// chord lines of both halves.
+// 2 pi and the centre of pressure at 0.25c). Each bound vortex is a
+// polyline that follows its chord-fraction line across the strip, through
+// the strip's centre (where its control point lies) and, in a strip that
+// straddles the root, through the root: a straight segment between the edge
+// chords would pass far from the control points where the chord changes fast
+// (near the tips of an elliptic wing), and behind the root's control points
+// of a swept wing.
+//
+// Strips: the classical arrangements are strips 0.1 of the semispan wide
+// (layout 1, 76 vortices; layout 2, 84, with tip-correction strips at
+// ±0.9625). Their wide tip strips misplace the tip vortices: lift comes out
+// 1 to 2 % high and the span efficiency above 1 on planar wings. The default
+// layout 3 spaces `strips` strips by the cosine of an evenly divided angle,
+// so that they narrow towards the tips where the loading falls fast, and
+// converges as the count grows.
 #pragma once
 
 #include <Eigen/Core>
@@ -37,9 +49,13 @@ struct FalknerSettings {
     double speed_mps = 12.0;
     double rho = 1.225;
     double zero_lift_deg = 0.0;      // of every section
-    int layout = 2;                  // 1: 76 vortices; anything else: 84 with tip-correction strips
+    int layout = 3;                  // 1: 76 vortices; 3: cosine strips; anything else: 84 with tip-correction strips
+    int strips = 24;                 // over the whole span in layout 3, at least 4
     double wake_spans = 40.0;        // length of the trailing legs in spans, at least 5
-    double core_radius_ratio = 0.002;  // vortex core radius in spans, at least 1e-6
+    // Vortex core radius in spans, at least 1e-6. A core much wider than a
+    // tip strip or an eighth of the tip chord smooths away the wash there and
+    // lifts the span efficiency above 1: keep it small.
+    double core_radius_ratio = 1e-4;
 };
 
 struct FalknerResult {
@@ -66,8 +82,8 @@ struct FalknerResult {
     double center_of_pressure_x_over_c = 0.0;  // NaN without positive lift
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
-    int layout = 2;
-    int vortex_count = 84;
+    int layout = 3;
+    int vortex_count = 96;
     double residual = 0.0;          // |A·Γ - b| / |b|
     double condition_number = 0.0;  // of the influence matrix, 2-norm
 };
@@ -76,9 +92,15 @@ struct FalknerResult {
 // density that is not; failures of the dense linear algebra pass through.
 FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const FalknerSettings& settings = {});
 
-// Strip centres and edges of a layout, in fractions of the semispan.
-Eigen::VectorXd falkner_span_centers(int layout);
-Eigen::VectorXd falkner_span_edges(const Eigen::VectorXd& centers);
+// Strip centres and edges of a layout, in fractions of the semispan from the
+// left tip. Layouts 1 and 2: the centres of the table, every inner edge
+// midway between neighbouring centres; layout 3: edges -cos(k pi / n) and
+// centres -cos((k + 1/2) pi / n) for n = max(strips, 4).
+struct FalknerStrips {
+    Eigen::VectorXd centres;
+    Eigen::VectorXd edges;  // one more than the centres, -1 and 1 at the ends
+};
+FalknerStrips falkner_strips(int layout, int strips = 24);
 
 // Velocity at `point` of a straight vortex segment from `start` to `end` of
 // unit circulation with a core of radius `core_radius` (zero within 1e-10 m

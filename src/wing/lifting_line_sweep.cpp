@@ -50,12 +50,20 @@ ResultFields full_fields(const R& r) {
     return f;
 }
 
+// `cdi` is the Trefftz-plane induced-drag coefficient of the result.
 template <class R>
-ResultFields weissinger_fields(const R& r) {
+ResultFields weissinger_fields(const R& r, double cdi) {
     ResultFields f;
-    f.set("y", r.y).set("gamma", r.gamma).set("cl_strip", r.cl_strip).set("cl", r.cl).set("cdi", r.cdi);
+    f.set("y", r.y).set("gamma", r.gamma).set("cl_strip", r.cl_strip).set("cl", r.cl).set("cdi", cdi);
     f.set("lift", r.lift).set("induced_drag", r.induced_drag);
     return f;
+}
+
+// An iterative result is a loading only when its record converged.
+template <class R>
+const R& converged(const R& r) {
+    if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
+    return r;
 }
 
 std::string failure_text(std::exception_ptr error) {
@@ -177,20 +185,25 @@ std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
                      ResultFields f = lifting_fields(r);
                      f.set("local_cl", r.local_cl);
                      return MethodOutput(f);
-                 }});
+                 },
+                 "", true});
+    // Tani's section slope is 2πσ.
     t.push_back({"tani", "谷の平均値法",
-                 [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double) {
+                 [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      TaniSettings x;
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.samples = n, x.zero_lift_deg = a0;
-                     return MethodOutput(full_fields(s.tani(a, x)));
-                 }});
+                     x.sigma = slope / (2.0 * std::numbers::pi);
+                     return MethodOutput(full_fields(converged(s.tani(a, x))));
+                 },
+                 "", true});
     t.push_back({"lippisch", "Lippisch (1935)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      LippischSettings x;
                      x.alpha_deg = al - a0, x.speed_mps = v, x.rho = rho, x.lift_slope_per_rad = slope;
                      x.grid_points = std::max(2 * n, 720);
                      return MethodOutput(full_fields(s.lippisch(a, x)));
-                 }});
+                 },
+                 "", true});
     // Lotz's c1 is half the section lift slope.
     t.push_back({"lotz", "Lotz (1931)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
@@ -201,7 +214,8 @@ std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
                      ResultFields f = lifting_fields(r);
                      f.set("cdi", r.cdi).set("induced_drag_n", r.induced_drag_n);
                      return MethodOutput(f);
-                 }});
+                 },
+                 "", true});
     // Prandtl's sections take the shared slope and zero-lift angle, not the
     // catalogue's polars.
     t.push_back({"prandtl", "Prandtl フーリエ級数",
@@ -210,7 +224,8 @@ std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.samples = n;
                      x.fallback_lift_slope = slope, x.fallback_zero_lift_deg = a0, x.catalogue_sections = false;
                      return MethodOutput(full_fields(s.prandtl(a, x)));
-                 }});
+                 },
+                 "", true});
     t.push_back({"mutterperl", "Mutterperl (NACA TN-834)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double) {
                      MutterperlSettings x;
@@ -219,42 +234,52 @@ std::vector<MethodEntry> _method_table(const SpanLoadingSolvers& solvers) {
                      ResultFields f = lifting_fields(r);
                      f.set("cdi", r.cdi).set("induced_drag_n", r.induced_drag_n);
                      return MethodOutput(f);
-                 }});
+                 },
+                 MUTTERPERL_EQUIVALENT_NOTE, false});
     t.push_back({"falkner", "Falkner (ARC R&M 1910)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double) {
                      FalknerSettings x;
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.zero_lift_deg = a0;
                      return MethodOutput(full_fields(s.falkner(a, x)));
-                 }});
+                 },
+                 "", false});
     t.push_back({"multhopp", "Multhopp (1938)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      MulthoppSettings x;
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.samples = n, x.lift_curve_slope = slope;
                      x.zero_lift_deg = a0;
                      return MethodOutput(full_fields(s.multhopp(a, x)));
-                 }});
+                 },
+                 "", true});
     t.push_back({"weissinger", "線形Weissinger",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double slope) {
                      weissinger_lifting_line::WeissingerSettings x;
                      x.alpha_deg = al, x.speed = v, x.rho = rho, x.zero_lift_deg = a0, x.lift_curve_slope = slope;
-                     return MethodOutput(weissinger_fields(*s.weissinger(a, x)));
-                 }});
+                     x.finite_slope = true;
+                     const auto r = s.weissinger(a, x);
+                     return MethodOutput(weissinger_fields(*r, r->cdi));
+                 },
+                 "", true});
     t.push_back({"weissinger_l", "Weissinger-L 法",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double slope) {
                      weissinger_l_method::WeissingerLSettings x;
                      x.alpha_deg = al, x.speed = v, x.rho = rho, x.zero_lift_deg = a0, x.lift_curve_slope = slope;
-                     return MethodOutput(weissinger_fields(*s.weissinger_l(a, x)));
-                 }});
+                     const auto r = s.weissinger_l(a, x);
+                     return MethodOutput(weissinger_fields(*r, r->cdi_trefftz));
+                 },
+                 "", false});
     t.push_back({"sivells", "Sivells–Neely (TN-1269)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double slope) {
                      SivellsSettings x;
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.zero_lift_deg = a0, x.lift_curve_slope = slope;
-                     return MethodOutput(full_fields(s.sivells(a, x)));
-                 }});
+                     return MethodOutput(full_fields(converged(s.sivells(a, x))));
+                 },
+                 "", true});
     t.push_back({"wickenheiser", "Wickenheiser・Garcia (2007)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      return MethodOutput(_wickenheiser(a, al, v, rho, n, a0, slope, s));
-                 }});
+                 },
+                 "", true});
     return t;
 }
 
@@ -361,6 +386,10 @@ SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& setting
                 m = _extract(std::get<ResultFields>(out), e->key, e->label, dt, settings.rho, settings.speed_mps);
             }
             if (m.y.size() < 2 || m.lift_per_length.size() < 2) throw InvalidValue(NO_DISTRIBUTION_TEXT);
+            m.note = e->note;
+            if (!e->takes_slope && std::abs(settings.slope_per_rad - 2.0 * std::numbers::pi) > 1e-9) {
+                m.note += (m.note.empty() ? "" : " / ") + std::string(THIN_PLATE_SLOPE_NOTE);
+            }
             sweep.methods.push_back(std::move(m));
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
@@ -397,7 +426,7 @@ std::vector<std::vector<std::string>> comparison_table(const SweepResult& sweep)
         const double ratio = std::isfinite(m.cl) && std::isfinite(cd) && cd > 0.0 ? m.cl / cd : NaN;
         auto fixed_or_dash = [](double v, int d) { return std::isfinite(v) ? format_fixed(v, d) : DASH; };
         rows.push_back({m.label, fixed_or_dash(m.cl, 4), fixed_or_dash(m.cdi, 5), fixed_or_dash(ratio, 1), peak,
-                        format_fixed(m.seconds, 2), ""});
+                        format_fixed(m.seconds, 2), m.note});
     }
     return rows;
 }

@@ -4,6 +4,16 @@
 // kept beside the others' results; the comparison's table rows and its CSV
 // file on a common spanwise grid.
 //
+// Like for like: every method that has a section lift slope takes the shared
+// one (Tani's σ = slope / 2π, the linear Weissinger method scales each
+// strip's circulation by slope / 2π); the thin-plate methods that have none
+// (Falkner, Weissinger-L, Mutterperl) say so in their row when the shared
+// slope is not 2π, and a method that solves another wing than the airframe's
+// says so always (Mutterperl: the constant-chord wing of the same aspect
+// ratio and quarter-chord sweep, without the washout). Induced drag is the
+// Trefftz-plane drag wherever the method has it (Weissinger-L). An iterative
+// method that did not converge is a failed row with its record's message.
+//
 // A solver's own result is read by field name (ResultFields): the Weissinger
 // solvers give a circulation where the others give a lift per length, the
 // Schrenk result has no induced drag and the Lotz and Mutterperl results no
@@ -57,6 +67,7 @@ struct MethodResult {
     double induced_drag_n = std::numeric_limits<double>::quiet_NaN();
     double seconds = 0.0;
     std::string error;  // "<type>: <message>" of a failure
+    std::string note;   // what the row does not share with the others ("" when nothing)
 
     // cl / cdi when both are finite and cdi > 0, else NaN.
     double lift_to_induced_drag() const;
@@ -93,7 +104,15 @@ struct MethodEntry {
     std::string key;
     std::string label;
     MethodAdapter adapter;
+    std::string note;          // always in the row's remarks (a planform the method replaces)
+    bool takes_slope = true;   // false: the method's sections have the slope 2π whatever is shared
 };
+
+// The remarks of a method whose sections keep 2π while another slope is
+// shared, and of Mutterperl's equivalent wing.
+inline constexpr const char* THIN_PLATE_SLOPE_NOTE = "揚力傾斜は薄翼の 2π のまま";
+inline constexpr const char* MUTTERPERL_EQUIVALENT_NOTE =
+    "同じアスペクト比と1/4翼弦後退角の定弦翼で計算（平面形・ねじり下げは入りません）";
 
 // The solvers the method table calls; a test may replace any of them.
 struct SpanLoadingSolvers {
@@ -160,8 +179,8 @@ SweepResult run_sweep(const aircraft::AircraftSpec& airframe, const SweepSetting
                       const std::vector<MethodEntry>* table = nullptr);
 
 // One row of seven texts per method, failures included: label, C_L, C_Di,
-// C_L / (CD0 + C_Di), largest local C_l, seconds, remarks; "—" for what is
-// missing or not finite.
+// C_L / (CD0 + C_Di), largest local C_l, seconds, remarks (the failure, else
+// the method's note); "—" for what is missing or not finite.
 std::vector<std::vector<std::string>> comparison_table(const SweepResult& sweep);
 
 // Writes the succeeded methods (those among `keys` when given) resampled on

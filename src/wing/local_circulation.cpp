@@ -55,7 +55,7 @@ VectorXd basis_denominators(const WingGeometry& g) {
         d[j - 1] = side;
         d[m + j - 1] = side;
     }
-    d[2 * m] = g.span();
+    d[2 * m] = g.span() / std::cos(g.sweep());
     return d;
 }
 

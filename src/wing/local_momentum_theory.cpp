@@ -120,7 +120,26 @@ FixedWingLMTResult SymmetricFixedWingLMT::solve(int distribution_points) const {
     r.lift_per_span = lift;
     r.circulation = lift / (rho * v);
     r.total_lift = trapz(lift, y);
-    r.induced_drag = trapz((lift.array() * w.array() / v).matrix(), y);
+    if (_s.include_upwash) {
+        // Wing j drives the downwash Δv_j over every wing of smaller span,
+        // so by reciprocity the drag is ρ Σ_ij Δv_outer ∫Γ_inner dy, the
+        // circulation integrals taken like the lift's. A quadrature of
+        // lift × downwash instead meets the inverse square roots of the
+        // upwash just outside every tip and scatters (e 0.97 to 0.92 on a
+        // rectangular wing as the divisions go from 50 to 100).
+        VectorXd integral(n);
+        for (int j = 0; j < n; ++j) {
+            VectorXd shape(p);
+            for (int k = 0; k < p; ++k) shape[k] = elliptic_shape(eta[k] / _eta_tip[j]) * 2.0 * _basis_span[j] * dv[j];
+            integral[j] = trapz(shape, y);
+        }
+        double drag = 0.0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) drag += dv[std::min(i, j)] * integral[std::max(i, j)];  // spans fall with the index
+        r.induced_drag = rho * drag;
+    } else {
+        r.induced_drag = trapz((lift.array() * w.array() / v).matrix(), y);
+    }
     const double area = trapz(chord, y);
     const double q = 0.5 * rho * v * v;
     r.lift_coefficient = r.total_lift / (q * area);

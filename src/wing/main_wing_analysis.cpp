@@ -65,6 +65,8 @@ WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingCo
     run.induced_drag_coefficient = r.induced_drag_coefficient;
     run.condition_number = r.condition_number;
     run.note = "分割数 n = " + std::to_string(c.divisions) + "\n翼端外の吹上げ: " + (c.upwash ? "含める" : "含めない");
+    const double cl = r.lift_coefficient, cdi = r.induced_drag_coefficient;
+    run.efficiency_above_one = cdi > 1e-9 && cl * cl / (std::numbers::pi * airframe.aspect_ratio() * cdi) > SPAN_EFFICIENCY_LIMIT;
     return run;
 }
 
@@ -147,6 +149,8 @@ std::string main_wing_report(const std::string& title, const aircraft::AircraftS
         line("誘導抗力係数", format_real(cdi, 5));
         line("揚抗比 CL/CDi", format_real(cl / cdi, 1));
         line("スパン効率 e", format_real(cl * cl / (std::numbers::pi * a.aspect_ratio() * cdi), 3));
+        if (run.efficiency_above_one)
+            out += std::string(c.upwash ? EFFICIENCY_ABOVE_ONE_NOTE : NO_UPWASH_EFFICIENCY_NOTE) + "\n";
     } else {
         line("誘導抗力 Di", "—(この計算法では出しません)");
     }
@@ -158,7 +162,7 @@ std::string main_wing_status(const std::string& method, const WingRun& run) {
     std::string s = "CL = " + format_real(run.lift_coefficient, 4);
     if (method == "lmt")
         return s + " / CDi = " + format_real(run.induced_drag_coefficient.value_or(NAN), 5) + " / L = " +
-               format_real(run.lift, 1) + " N";
+               format_real(run.lift, 1) + " N" + (run.efficiency_above_one ? " (e > 1)" : "");
     return s + " / L = " + format_real(run.lift, 1) + " N (誘導抗力は局所運動量理論で計算してください)";
 }
 

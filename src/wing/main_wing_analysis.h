@@ -29,8 +29,11 @@ SpanFunction planform_chord(const aircraft::AircraftSpec& airframe);
 // Incidence (rad) alpha + tip_twist |eta|, the line continued beyond the tips.
 SpanFunction washout_incidence(double alpha, double tip_twist);
 
-// Basis wings per side of the local circulation method for n divisions.
-inline int lcm_basis_count(int divisions) { return std::max(3, divisions / 8); }
+// Basis wings per side of the local circulation method for n divisions. The
+// method converges slowly in the count (a swept 45° wing of aspect ratio 5:
+// 10 % below a converged lattice at 6 basis wings, 4 % at 20, 3 % at 40), so
+// the default 50 divisions give 20.
+inline int lcm_basis_count(int divisions) { return std::max(3, divisions * 2 / 5); }
 
 struct WingConditions {
     double speed = 12.0;      // m/s
@@ -56,9 +59,24 @@ struct WingRun {
     double lift_coefficient = 0.0;
     std::optional<double> induced_drag;              // N, momentum theory only
     std::optional<double> induced_drag_coefficient;  // momentum theory only
+    // The momentum theory's span efficiency is above SPAN_EFFICIENCY_LIMIT,
+    // which no planar wing reaches (Munk): its drag is too small.
+    bool efficiency_above_one = false;
     double condition_number = 0.0;
     std::string note;  // lines of the method's remarks for the report
 };
+
+// A span efficiency above this (1 and the rounding of the method) is shown
+// with a note: a planar wing has e ≤ 1. Without the upwash outside each
+// elliptical wing the momentum theory misses part of the induced drag (e
+// about 1.25 on a rectangular wing of aspect ratio 6); with it e stays at or
+// below 1.
+inline constexpr double SPAN_EFFICIENCY_LIMIT = 1.005;
+inline constexpr const char* NO_UPWASH_EFFICIENCY_NOTE =
+    "※ スパン効率が 1 を超えています。平面翼では 1 を超えません。翼端外の吹上げを含めない近似では誘導抗力が小さく出ます。"
+    "誘導抗力には「翼端外の吹上げを含める」で計算してください。";
+inline constexpr const char* EFFICIENCY_ABOVE_ONE_NOTE =
+    "※ スパン効率が 1 を超えています。平面翼では 1 を超えないので、誘導抗力が小さく出ています。分割数を増やしてください。";
 
 // The momentum theory with its 501 default stations.
 WingRun run_momentum_theory(const aircraft::AircraftSpec& airframe, const WingConditions& conditions);
@@ -76,10 +94,12 @@ WingRun run_main_wing(const aircraft::AircraftSpec& airframe, const std::string&
                       const WingConditions& conditions);
 
 // The report: `title` (the method's name), the conditions, totals, drag or
-// the notice that the method gives none, condition number and note.
+// the notice that the method gives none (with a note under a span
+// efficiency above SPAN_EFFICIENCY_LIMIT), condition number and note.
 std::string main_wing_report(const std::string& title, const aircraft::AircraftSpec& airframe,
                              const WingConditions& conditions, const WingRun& run);
-// The one-line summary of a run of method "lmt" or "lcm".
+// The one-line summary of a run of method "lmt" or "lcm"; " (e > 1)" after
+// a momentum-theory drag that is too small.
 std::string main_wing_status(const std::string& method, const WingRun& run);
 
 // The distribution as CSV text: UTF-8 byte-order mark, CR LF rows, "%.6g".

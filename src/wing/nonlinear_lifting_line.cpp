@@ -119,10 +119,9 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     ArrayXd G = (sine * a).array();
     ArrayXd alpha_3d = (A * a).array();
     const ArrayXd c_v = geom.chord(sys.eta);
-    const ArrayXd cos_sweep = 1.0 / (1.0 + geom.xi_prime(sys.eta).square()).sqrt();
     // The wash of the section's own bound vortex at its three-quarter chord
     // in two-dimensional flow, per unit G, taken out of the three-dimensional one.
-    const ArrayXd self_wash = y0 * cos_sweep / (pi * c_v);
+    const ArrayXd self_wash = y0 / (pi * c_v);
     ArrayXd alpha_eff = alpha_geo - alpha_3d + self_wash * G;
 
     const SpanwisePolars polars(cases, std::max(airframe.airfoil_blend_m / y0, 0.0));
@@ -148,8 +147,7 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
 
     int passes = 0;
     bool converged = false;
-    double error = std::numeric_limits<double>::infinity();
-    int iteration = 0;
+    ConvergenceRecord convergence(SolverControl{options.max_iterations, options.tolerance});
     // Step control: the share of the correction taken starts at the fading
     // memory, doubles (up to 1) after a step that reduced the residual, and
     // halves, going back to the last accepted circulation, after one that
@@ -160,11 +158,14 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     ArrayXd G_accepted = G;
     ArrayXd correction = ArrayXd::Zero(m);
     for (int it = 1; it <= options.max_iterations; ++it) {
-        iteration = it;
         if (options.is_cancelled && options.is_cancelled()) throw Cancelled::for_method("非線形揚力線解析");
         const ArrayXd cl = polars.coefficients(sys.eta, alpha_eff * DEG_PER_RAD).first;
         const ArrayXd G_new = c_v * cl / (2.0 * y0);
-        error = ((G_new - G).abs() / G.abs().max(1e-05)).maxCoeff();
+        // maxCoeff would pass over a NaN: a change that is not finite anywhere is the residual.
+        const ArrayXd change = (G_new - G).abs() / G.abs().max(1e-05);
+        const double error = change.allFinite() ? change.maxCoeff() : std::numeric_limits<double>::quiet_NaN();
+        convergence.add(error);
+        if (convergence.state() == ConvergenceState::diverged) break;
         passes = error < options.tolerance ? passes + 1 : 0;
         if (options.progress && (it == 1 || it % 10 == 0)) {
             options.progress(it, options.max_iterations, cformat("非線形反復 %d: 最大相対差=%.3e", it, error));
@@ -215,9 +216,13 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
     detail::fill_totals(loads, y0, c, x, q, 1e-12);
     loads.CDi = detail::wing_coefficient(cl * induced.sin(), c, loads.eta, y0, loads.S);
     loads.CD_profile = detail::wing_coefficient(cd * induced.cos(), c, loads.eta, y0, loads.S);
-    loads.iterations = iteration;
-    loads.converged = converged;
-    loads.max_error = error;
+    // The record's own test is the last residual; the iteration also asks
+    // for consecutive_required passes in a row below the tolerance.
+    if (!converged && convergence.converged()) {
+        convergence.mark_not_converged("許容値を下回る反復が" + std::to_string(options.consecutive_required) +
+                                       "回続きませんでした");
+    }
+    loads.convergence = std::move(convergence);
     loads.section_cases = cases;
     return loads;
 }

@@ -21,6 +21,7 @@
 
 #include "airfoil/theory_result.h"
 #include "airfoil/xfoil_session.h"
+#include "common/convergence.h"
 #include "common/json_text.h"
 #include "wing/morphing_wing_ll.h"
 
@@ -161,18 +162,27 @@ struct NonlinearOptions {
 struct NonlinearLoads : WingLoads {
     double CDi = 0.0;         // cl sin αi part of CD
     double CD_profile = 0.0;  // cd cos αi part of CD
-    int iterations = 0;       // the last iteration run
-    bool converged = false;
-    double max_error = 0.0;   // last relative circulation change (inf without iterations)
+    // The largest relative circulation change of every iteration; converged
+    // after consecutive_required of them in a row below the tolerance.
+    ConvergenceRecord convergence;
     std::vector<SectionCase> section_cases;
 };
 
 // The extended lifting line iterated on the cases' polars: from the linear
 // solution, the effective angle of each station (geometric angle minus the
 // three-quarter-chord downwash plus the section's own two-dimensional
-// bound-vortex wash, reduced by the local sweep) gives cl from the polars and
-// a new circulation c cl / 2 y0, until consecutive_required passes in a row
-// change it by less than tolerance.
+// bound-vortex wash y0 G / (π c)) gives cl from the polars and a new
+// circulation c cl / 2 y0, until consecutive_required passes in a row change
+// it by less than tolerance. With that wash a polar of slope 2π gives back the
+// linear solution on any quarter-chord line, swept ones included (on an
+// infinite swept wing the three-quarter-chord wash of the own bound vortex is
+// y0 G / (π c cos Λ), so that cl = 2π α cos Λ as simple sweep theory has it);
+// a wash reduced by cos Λ would take 13 % off the lift of a 45° wing.
+//
+// A change that is not finite (a polar value that is not a number) ends the
+// iteration diverged; the limit of iterations ends it not converged. Either
+// way the loads of the last circulation are returned with the record, and a
+// window shows its message in place of them.
 //
 // Each update is a damped Newton step on G = c cl(alpha_eff(G)) / 2 y0 (the
 // Jacobian from the polars' local slopes), of which a share is taken: first

@@ -269,8 +269,7 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
         return (target_cl - at).cwiseAbs().maxCoeff();
     };
 
-    std::vector<double> errors;
-    bool converged = false;
+    ConvergenceRecord convergence(SolverControl{max_iterations, tolerance});
     for (int iteration = 0; iteration < max_iterations; ++iteration) {
         const double residual = evaluate(cl, true);
         const VectorXd state_induced = induced, state_effective = effective, state_cd = target_cd;
@@ -292,11 +291,7 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
         induced = state_induced;
         effective = state_effective;
         cd = state_cd;
-        errors.push_back(applied * distance);
-        if (!(distance > tolerance)) {
-            converged = distance <= tolerance;
-            break;
-        }
+        if (convergence.add(distance) || convergence.state() == ConvergenceState::diverged) break;
     }
 
     // Half-wing loads with the tip appended.
@@ -340,17 +335,15 @@ SivellsResult analyze_sivells(const aircraft::AircraftSpec& airframe, const Sive
     r.profile_drag_per_length = symmetric(profile_drag_tip);
     r.local_cl = symmetric(with_tip(cl, 0.0));
     r.local_cd = symmetric(with_tip(cd, cd[n - 1]));
-    r.convergence_error = Eigen::Map<const VectorXd>(errors.data(), static_cast<Eigen::Index>(errors.size()));
     r.source_labels = std::move(labels);
-    r.iterations = static_cast<int>(errors.size());
-    r.converged = converged;
     r.area_m2 = area;
     r.aspect_ratio = b * b / area;
     r.station_count = n;
 
     const bool finite = all_finite(r.local_cl) && all_finite(r.local_cd) && all_finite(r.induced_angle_deg) &&
                         std::isfinite(r.lift_n) && std::isfinite(r.induced_drag_n) && std::isfinite(r.profile_drag_n);
-    if (!finite) throw InvalidValue(SIVELLS_NOT_FINITE_MESSAGE);
+    if (!finite) convergence.mark_diverged(SIVELLS_NOT_FINITE_MESSAGE);
+    r.convergence = std::move(convergence);
     return r;
 }
 

@@ -24,13 +24,17 @@
 // below 0.05). A plain relaxed update
 // cl += share (f - cl) diverges once share exceeds 2/(1 + rho), rho the
 // spectral radius of the loading operator, which grows with the square of the
-// station count (73 for the default glider at n = 40). The iteration has
-// converged when the full Newton step is at most `tolerance` (at least 1e-10).
+// station count (73 for the default glider at n = 40). The result's
+// convergence record holds the largest full Newton step of every iteration
+// (the residual) and ends converged when it is at most `tolerance` (at least
+// 1e-10); a linear section takes one iteration to confirm its direct solve.
 // The section drag is the one at the effective angle of the last iteration.
 //
-// A result that is not finite is InvalidValue (SIVELLS_NOT_FINITE_MESSAGE);
-// errors of the airframe and of the catalogue pass through. Not converging is
-// no error: the last iterate is returned with converged false.
+// Not converging is no error: the last iterate is returned with its record,
+// not converged at the iteration limit, diverged when a step is not finite or
+// the result is not (reason SIVELLS_NOT_FINITE_MESSAGE); a window shows the
+// record's message in place of the loads. Errors of the airframe and of the
+// catalogue pass through.
 #pragma once
 
 #include <Eigen/Core>
@@ -39,6 +43,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "common/convergence.h"
 
 namespace halvane::aircraft {
 struct AircraftSpec;
@@ -81,7 +87,6 @@ struct SivellsResult {
     Eigen::VectorXd profile_drag_per_length;
     Eigen::VectorXd local_cl;  // 0 at the tips
     Eigen::VectorXd local_cd;  // tips repeat the outermost station
-    Eigen::VectorXd convergence_error;  // the largest applied change of a section cl, per iteration
     std::vector<std::string> source_labels;  // distinct section sources, first appearance from the root
     double lift_n = 0.0;
     double induced_drag_n = 0.0;
@@ -90,8 +95,7 @@ struct SivellsResult {
     double cdi = 0.0;
     double cd_profile = 0.0;
     double lift_to_drag = 0.0;  // +inf when cdi + cd_profile <= 1e-12
-    int iterations = 0;
-    bool converged = false;
+    ConvergenceRecord convergence;  // the largest full Newton step of a section cl per iteration
     double area_m2 = 0.0;  // the airframe's wing area used
     double aspect_ratio = 0.0;
     int station_count = 0;  // n after clamping

@@ -23,6 +23,7 @@ namespace {
 // A pass that changes the circulation this many times more than the first
 // one has left every transient behind: the relaxation diverges.
 constexpr double DIVERGENCE_GROWTH = 1e6;
+constexpr double MIN_RELAXATION = 0.05;
 
 // Q[i][j] = x_j^(2i) sqrt(1 - x_j^2).
 MatrixXd quadrature_matrix(const VectorXd& points) {
@@ -79,7 +80,7 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
     const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho;
     const double sigma = std::clamp(settings.sigma, 0.05, 1.5);
-    const double omega = std::clamp(settings.relaxation, 0.05, 1.0);
+    const double omega = std::clamp(settings.relaxation, MIN_RELAXATION, 1.0);
     const double tolerance = std::max(settings.tolerance, 1e-12);
     const int max_passes = std::max(1, settings.max_iterations);
 
@@ -96,27 +97,33 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
         weights.row(j) = lambda_weights(x, x[j]).transpose();
     }
 
+    // Each pass moves gamma by the share omega towards what the sections
+    // carry at the current induced angles; its residual is the largest
+    // change. The passes diverge once omega times the largest eigenvalue of
+    // the loading operator exceeds 2 (small aspect ratios): a pass whose
+    // change grows halves the share for the passes after it, down to the
+    // floor of the relaxation setting.
+    r.convergence = ConvergenceRecord(SolverControl{max_passes, tolerance});
     VectorXd gamma = VectorXd::Zero(n);
-    std::vector<double> errors;
+    double share = omega;
     for (int pass = 0; pass < max_passes; ++pass) {
         const VectorXd induced_deg = (180.0 / pi) * (weights * gamma);
         const VectorXd raw = scale.cwiseProduct(alpha - induced_deg);
-        const VectorXd next = gamma + omega * (raw - gamma);
+        const VectorXd next = gamma + share * (raw - gamma);
         const double error = (next - gamma).cwiseAbs().maxCoeff();
-        if (!std::isfinite(error) || (!errors.empty() && error > DIVERGENCE_GROWTH * errors.front())) {
-            throw InvalidValue(TANI_DIVERGED_MESSAGE);
-        }
-        errors.push_back(error);
-        gamma = next;
-        if (error <= tolerance) {
-            r.converged = true;
+        const double previous = r.convergence.last_residual();
+        if (r.convergence.add(error)) {
+            gamma = next;
             break;
         }
+        if (r.convergence.state() == ConvergenceState::diverged) break;
+        if (error > DIVERGENCE_GROWTH * r.convergence.residuals().front()) {
+            r.convergence.mark_diverged(TANI_DIVERGED_MESSAGE);
+            break;
+        }
+        gamma = next;
+        if (error > previous) share = std::max(0.5 * share, MIN_RELAXATION);
     }
-    // Stopped by the pass limit with changes no smaller than at the start:
-    // the passes do not settle.
-    if (!r.converged && errors.size() > 1 && errors.back() >= errors.front()) throw InvalidValue(TANI_DIVERGED_MESSAGE);
-
     MatrixXd basis(n, n);
     for (Eigen::Index i = 0; i < n; ++i) {
         for (Eigen::Index k = 0; k < n; ++k) {
@@ -157,8 +164,6 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
     r.cdi = r.induced_drag_n / (f.q * S);
     r.lift_to_induced_drag = lift_to_drag(r.cl, r.cdi);
     r.collocation_gamma_over_bv = gamma;
-    r.convergence_error = Eigen::Map<const VectorXd>(errors.data(), static_cast<Eigen::Index>(errors.size()));
-    r.iterations = static_cast<int>(errors.size());
     r.area_m2 = S;
     r.aspect_ratio = f.aspect_ratio();
     return r;

@@ -8,13 +8,19 @@
 // distributions over the whole span. One section lift slope 2 pi sigma and one
 // zero-lift angle; chord and linear twist from the airframe.
 //
-// A pass whose change is not finite, or grows far beyond the first pass's,
-// means that the relaxation diverges (too large a factor for a wing of small
-// aspect ratio): the method then fails instead of returning a loading.
+// The passes end in the result's convergence record (the residual of a pass
+// is its largest change of gamma): converged at the tolerance, not converged
+// at the pass limit, diverged when a change is not finite or grows far
+// beyond the first pass's (the relaxation too large for a wing of small
+// aspect ratio; a pass whose change grows halves it for the passes after
+// it). A result that did not converge carries the last iterate and must not
+// be shown as a loading.
 #pragma once
 
 #include <Eigen/Core>
 #include <array>
+
+#include "common/convergence.h"
 
 namespace halvane::aircraft {
 struct AircraftSpec;
@@ -25,7 +31,7 @@ namespace halvane::wing {
 inline constexpr std::array<double, 4> ETA_N4{0.0, 0.4, 0.7, 0.9};
 inline constexpr std::array<double, 5> ETA_N5{0.0, 0.3, 0.5, 0.7, 0.9};
 
-// The message of a diverging relaxation.
+// The reason of a diverging relaxation.
 inline constexpr const char* TANI_DIVERGED_MESSAGE =
     "谷法の逐次近似が発散しました。中間値緩和率を小さくしてください。";
 
@@ -58,20 +64,18 @@ struct TaniResult {
     Eigen::VectorXd collocation_eta;
     Eigen::VectorXd collocation_gamma_over_bv;
     Eigen::VectorXd series_coefficients;
-    Eigen::VectorXd convergence_error;  // the change of each pass
     double lift_n = 0.0;
     double induced_drag_n = 0.0;
     double cl = 0.0;
     double cdi = 0.0;
     double lift_to_induced_drag = 0.0;
-    int iterations = 0;
-    bool converged = false;
+    ConvergenceRecord convergence;  // the largest change of gamma per pass
     double area_m2 = 0.0;
     double aspect_ratio = 0.0;
 };
 
 // Throws InvalidValue for a span, area or speed that is not positive, or a
-// density that is not, and TANI_DIVERGED_MESSAGE for a diverging relaxation.
+// density that is not.
 TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettings& settings = {});
 
 // The pieces of the method.

@@ -203,6 +203,42 @@ LSolution solve_biot(const PiecewiseWing& wing, double alpha_deg, double speed, 
     return out;
 }
 
+namespace {
+
+// The Trefftz-plane drag of the horseshoes: their circulations with the
+// trailing vortices at the panel edges.
+double horseshoe_trefftz_drag(const LSolution& data, const VectorXd& gamma, double b, double rho, double v) {
+    // The points in ascending y.
+    const Eigen::Index n = data.y.size();
+    std::vector<Eigen::Index> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), Eigen::Index{0});
+    std::stable_sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index c) { return data.y[a] < data.y[c]; });
+    VectorXd gamma_sorted(n);
+    for (Eigen::Index k = 0; k < n; ++k) gamma_sorted[k] = gamma[order[static_cast<size_t>(k)]];
+    return lattice::trefftz_from_wake(*data.edges, VectorXd::Zero(data.edges->size()), gamma_sorted, rho, v).drag;
+}
+
+// The Trefftz-plane drag of the series: the loading c·cl at the m stations
+// θ_ν = νπ/(m + 1) is the sine series 4b Σ A_n sin nθ exactly, whose drag
+// coefficient is πA Σ n A_n². (Strips between the stations, their Γ held
+// constant, made e 1.03 at 11 stations and 1.005 at 21 on a rectangular
+// wing, above what a planar wing can reach.)
+double series_trefftz_drag(const LSolution& data, const VectorXd& ccl, double b, double q, double area) {
+    const Eigen::Index m = data.y.size();
+    VectorXd theta(m);
+    for (Eigen::Index k = 0; k < m; ++k) theta[k] = std::acos(std::clamp(2.0 * data.y[k] / b, -1.0, 1.0));
+    double sum = 0.0;
+    for (Eigen::Index n = 1; n <= m; ++n) {
+        double a = 0.0;
+        for (Eigen::Index k = 0; k < m; ++k) a += ccl[k] / (4.0 * b) * std::sin(static_cast<double>(n) * theta[k]);
+        a *= 2.0 / static_cast<double>(m + 1);
+        sum += static_cast<double>(n) * a * a;
+    }
+    return PI * (b * b / area) * sum * q * area;
+}
+
+}  // namespace
+
 std::shared_ptr<const WeissingerLResult> analyze(const aircraft::AircraftSpec& airframe,
                                                  const WeissingerLSettings& settings, const PercentProgress& progress,
                                                  const CancelTest& cancel) {
@@ -247,27 +283,8 @@ std::shared_ptr<const WeissingerLResult> analyze(const aircraft::AircraftSpec& a
     const double cdi_paper =
         (alpha_induced * (PI / 180.0)).array().sin().matrix().cwiseProduct(ccl).dot(width) / area;
 
-    // Trefftz plane, the points in ascending y.
-    const Eigen::Index n = data.y.size();
-    std::vector<Eigen::Index> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), Eigen::Index{0});
-    std::stable_sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index c) { return data.y[a] < data.y[c]; });
-    VectorXd y_sorted(n), gamma_sorted(n);
-    for (Eigen::Index k = 0; k < n; ++k) {
-        y_sorted[k] = data.y[order[static_cast<size_t>(k)]];
-        gamma_sorted[k] = gamma[order[static_cast<size_t>(k)]];
-    }
-    VectorXd edges;
-    if (data.edges) {
-        edges = *data.edges;
-    } else {
-        edges.resize(n + 1);
-        edges[0] = -0.5 * b;
-        for (Eigen::Index k = 0; k + 1 < n; ++k) edges[k + 1] = 0.5 * (y_sorted[k] + y_sorted[k + 1]);
-        edges[n] = 0.5 * b;
-    }
-    const double drag =
-        lattice::trefftz_from_wake(edges, VectorXd::Zero(edges.size()), gamma_sorted, settings.rho, v).drag;
+    const double drag = biot ? horseshoe_trefftz_drag(data, gamma, b, settings.rho, v)
+                             : series_trefftz_drag(data, ccl, b, q, area);
     const double cdi_trefftz = drag / (q * area);
 
     auto r = std::make_shared<WeissingerLResult>();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "aircraft/dihedral_range.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -96,6 +97,7 @@ StationRow read_station(const StationCells& cells) {
     r.chord = std::max(number(ROW_CHORD), 0.02);
     r.leading_edge = number(ROW_LE);
     r.dihedral = number(ROW_DIHEDRAL);
+    if (!aircraft::dihedral_in_range(r.dihedral)) throw InvalidValue("「" + cells.name + "」: " + aircraft::DIHEDRAL_RANGE_MESSAGE);
     r.twist = number(ROW_TWIST);
     r.airfoil = std::max(cells.airfoil, 0);
     return r;

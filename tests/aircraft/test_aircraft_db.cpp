@@ -7,11 +7,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
 #include "common/data_location.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
+#include "support/damaged_copies.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -254,6 +257,16 @@ TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
     EXPECT_EQ(*saved.integer("has_propeller"), 1);
     EXPECT_TRUE(AircraftDB::to_spec(saved).has_propeller);
 
+    // An airframe whose dihedral line has no shape is refused, and nothing saved.
+    for (auto [inner, outer] : {std::pair{4.0, 90.0}, {-90.0, 4.0}}) {
+        AircraftSpec steep;
+        steep.dihedral_deg = inner;
+        steep.dihedral_outer_deg = outer;
+        EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { store.save("steep", steep); }),
+                  aircraft::DIHEDRAL_RANGE_MESSAGE);
+    }
+    EXPECT_FALSE(store.find("steep"));
+
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([] { AircraftDB("jet"); }), "unknown kind: jet");
     EXPECT_FALSE(std::filesystem::exists(dir / "jet.db"));
 }
@@ -359,6 +372,63 @@ TEST_F(AircraftStore, RowReadersToleratePartialAndDamagedRows) {
     EXPECT_FALSE(AircraftDB::to_prop_spec(Row{}).has_value());
 }
 
+TEST_F(AircraftStore, AnEmptyFileGetsTheBuiltInRowsAndDamagedCopiesAreNeverWritten) {
+    halvane::testing::write_file(glider, "");
+    halvane::testing::write_file(hpa, "");
+    EXPECT_EQ(AircraftDB(KIND_GLIDER).count(), 5);
+    EXPECT_EQ(AircraftDB(KIND_HPA).count(), 3);
+
+    AircraftDB(KIND_GLIDER).save("追加の機体", aircraft::AircraftSpec{});
+    const int refused = halvane::testing::expect_damage_reported(
+        dir.path(), halvane::testing::read_file(glider),
+        [](const Path& p) { return AircraftDB(KIND_GLIDER, p).count(); }, 6);
+    EXPECT_GT(refused, 0);
+}
+
+// Values that make no airframe are refused with the field's name, by
+// set_field, by save and by the check of an imported row; a stored value
+// that cannot be used is read as the default and said so.
+TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* field;
+        double value;
+    } refused[] = {{"span_m", inf}, {"span_m", 1e308}, {"span_m", -5.0}, {"span_m", 0.0}, {"span_m", nan},
+                   {"root_chord_m", 0.0}, {"tip_chord_m", -0.1}, {"fuselage_len_m", -inf},
+                   {"flight_mass_kg", 0.0}, {"dihedral_deg", -90.0}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
+        aircraft::AircraftSpec spec;
+        const aircraft::AircraftSpec before = spec;
+        const std::string message =
+            halvane::testing::error_message<InvalidValue>([&] { aircraft::set_field(spec, c.field, c.value); });
+        EXPECT_NE(message.find(c.field), std::string::npos) << message;
+        EXPECT_TRUE(aircraft::get_field(spec, c.field) == aircraft::get_field(before, c.field));
+
+        Row row;
+        row.set(c.field, c.value);
+        EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { AircraftDB::check_row(row); }).find(c.field),
+                  std::string::npos);
+        std::vector<std::string> problems;
+        (void)AircraftDB::to_spec(row, problems);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems.front().find(c.field), std::string::npos);
+    }
+    aircraft::AircraftSpec fine;
+    aircraft::set_field(fine, "span_m", 12.5);
+    EXPECT_EXACT(fine.span_m, 12.5);
+
+    // save refuses an airframe whose members were set around set_field.
+    aircraft::AircraftSpec broken;
+    broken.span_m = nan;
+    AircraftDB store(KIND_GLIDER);
+    const int64_t rows = store.count();
+    EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { store.save("壊れた機体", broken); }).find("span_m"),
+              std::string::npos);
+    EXPECT_EQ(store.count(), rows);
+}
+
 TEST_F(AircraftStore, ExportImportAndVacuum) {
     AircraftDB store(KIND_GLIDER);
     const Path copy = dir / "copy.db";
@@ -371,13 +441,16 @@ TEST_F(AircraftStore, ExportImportAndVacuum) {
     AircraftSpec broken = aircraft::glider_airframe();
     other.save("broken", broken);
     exec(copy, "UPDATE aircraft SET span_m = 'wide' WHERE name = 'broken';");
+    other.save("winglet", aircraft::glider_airframe());
+    exec(copy, "UPDATE aircraft SET dihedral_outer_deg = 90.0 WHERE name = 'winglet';");
 
     EXPECT_EQ(store.import_conflicts(copy).size(), 5u);
     ImportReport none = store.import_from(copy, false);
     EXPECT_EQ(none.saved, 1);
     EXPECT_EQ(none.skipped_existing, 5);
-    ASSERT_EQ(none.problems.size(), 1u);
+    ASSERT_EQ(none.problems.size(), 2u);
     EXPECT_NE(none.problems[0].find("「broken」"), std::string::npos);
+    EXPECT_EQ(none.problems[1], std::string("「winglet」: ") + aircraft::DIHEDRAL_RANGE_MESSAGE);
     EXPECT_EQ(store.find("from other")->text("note"), "n");
     EXPECT_EQ(store.find("from other")->text("kind"), "glider");
 

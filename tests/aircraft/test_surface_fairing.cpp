@@ -9,6 +9,7 @@
 
 #include "aircraft/surface_fairing.h"
 #include "common/errors.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -137,11 +138,13 @@ TEST(FairingSection, FitFaultsAndFallbacks) {
     Ring closed(41, 2);
     closed << open, open.row(0);
     EXPECT_DOUBLE_EQ(section_rms(closed, f), section_rms(open, f));
-    // fit_from_sections drops only what the fit refuses.
+    // fit_from_sections drops only what the fit refuses, and says so.
+    halvane::testing::LogCapture log;
     const auto fits = fit_from_sections({{0.1, closed}, {0.5, four}, {0.9, superellipse(3, 1, 1, 1, 0, 60)}});
     ASSERT_EQ(fits.size(), 2u);
     EXPECT_EXACT(fits[0].first, 0.1);
     EXPECT_EXACT(fits[1].first, 0.9);
+    EXPECT_NE(log.take().find("[fairing] the section at x = 0.5 is left out"), std::string::npos);
 }
 
 // Slope of an interpolant at x from both sides.

@@ -176,6 +176,33 @@ TEST(WingLoft, StationsAndTwist) {
     breaks.dihedral_outer_deg = 5.0;
     EXPECT_EQ(loft_surface(1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), breaks).quads.size(), 5u * 32);
 
+    // Cosine stations (1 − cos(πk/8))/2: a required station that falls
+    // within a third of its neighbour's spacing replaces it; from a start
+    // ratio the root strip is one and the rest are cosine-spaced.
+    struct Case {
+        std::vector<double> breaks;
+        double start;
+        std::vector<double> stations;
+    };
+    auto cosine = [](int k, int n) { return 0.5 * (1.0 - std::cos(kPi * k / n)); };
+    for (const Case& c : {Case{{}, 0.0, {0, cosine(1, 8), cosine(2, 8), cosine(3, 8), 0.5, cosine(5, 8), cosine(6, 8),
+                                          cosine(7, 8), 1}},
+                          Case{{0.3}, 0.0, {0, cosine(1, 8), cosine(2, 8), 0.3, 0.5, cosine(5, 8), cosine(6, 8),
+                                            cosine(7, 8), 1}},
+                          Case{{}, 0.2, {0, 0.2, 0.2 + 0.8 * cosine(1, 7), 0.2 + 0.8 * cosine(2, 7), 0.2 + 0.8 * cosine(3, 7),
+                                         0.2 + 0.8 * cosine(4, 7), 0.2 + 0.8 * cosine(5, 7), 0.2 + 0.8 * cosine(6, 7), 1}}}) {
+        LoftOptions spaced;
+        spaced.n_span = 9;
+        spaced.cosine_span = true;
+        spaced.cosine_start = c.start;
+        spaced.chord_breaks = c.breaks;
+        const Mesh mesh = loft_surface(2.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.1, 0.0, Vector3d::Zero(), spaced);
+        ASSERT_EQ(mesh.quads.size(), (c.stations.size() - 1) * 32);
+        for (size_t k = 0; k < c.stations.size(); ++k) {
+            EXPECT_NEAR(vertex(mesh, static_cast<int>(k) * 32).x(), 2.0 * c.stations[k], 1e-12) << k;
+        }
+    }
+
     // The tip is turned nose down by the twist about its quarter chord.
     LoftOptions plain;
     plain.n_span = 3;

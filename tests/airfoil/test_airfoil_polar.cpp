@@ -342,6 +342,17 @@ TEST_F(PolarCatalogue, SectionParametersOfTheNearestPolarInLogarithm) {
     EXPECT_EQ(section_params(a, 180000.4).get(), p.get());
     EXPECT_EXACT(section_params(a)->re_ref, 3e5);
     EXPECT_EXACT(section_params(a, 0.0)->re_ref, 1e5);
+    // Between the stored polars every coefficient is linear in ln Re: half
+    // way at the geometric mean; beyond them the nearest polar's fit.
+    const auto mid = section_params_at(a, std::sqrt(1e5 * 3e5));
+    ASSERT_TRUE(mid);
+    EXPECT_NEAR(mid->zero_lift_deg, -2.5, 1e-9);
+    EXPECT_NEAR(mid->min_cd, 0.010, 1e-9);
+    EXPECT_NEAR(mid->max_cl, 0.5 * (1.3 + section_params(a, 1e5)->max_cl), 1e-12);
+    EXPECT_NEAR(mid->re_ref, std::sqrt(1e5 * 3e5), 1e-6);
+    EXPECT_EXACT(section_params_at(a, 1e6)->re_ref, 3e5);
+    EXPECT_NEAR(section_params_at(a, 1e3)->zero_lift_deg, -2.0, 1e-9);
+    EXPECT_FALSE(section_params_at(airfoil("B"), 1e5));
     const auto line = lift_line(a, 180000.0);
     ASSERT_TRUE(line);
     EXPECT_EXACT(line->first, p->dcl_dalpha);

@@ -322,8 +322,16 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
         EXPECT_EQ(target.dump(), before) << member;
     }
 
-    int asked = 0;
-    const data_archive::ImportResult stopped = target.load(good, [&] { return ++asked > 3; });
+    // The cancel is asked before every line and block: a stop asked once a
+    // progress text of `prefix` was heard takes effect at the next record.
+    auto stop_after = [&](const Installation& where, const std::string& prefix) {
+        bool stop = false;
+        return import_archive(
+            where.db(), good, where.stores,
+            [&](long long, long long, const std::string& text) { stop = stop || text.starts_with(prefix); },
+            [&] { return stop; });
+    };
+    const data_archive::ImportResult stopped = stop_after(target, "解析 ");
     EXPECT_TRUE(stopped.cancelled);
     EXPECT_EQ(stopped.counts.of("airfoils_added"), 2);
     EXPECT_EQ(stopped.counts.of("runs_added"), 1);
@@ -331,8 +339,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     Installation clean(dir / "clean");
     // A stop inside the automatic-calculation merge keeps the other stores'
     // records and nothing of that merge.
-    asked = 0;
-    const data_archive::ImportResult late = clean.load(good, [&] { return ++asked > 10; });
+    const data_archive::ImportResult late = stop_after(clean, "自動計算 ");
     EXPECT_TRUE(late.cancelled);
     EXPECT_EQ(late.counts.of("flights_added"), 2);
     EXPECT_EQ(late.counts.of("autocalc_added"), 0);
@@ -340,6 +347,62 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     EXPECT_EQ(sqlite::all_rows(autocalc, "SELECT id FROM autocalc_runs").size(), 0u);
     clean.load(good);
     EXPECT_EQ(target.dump(), clean.dump());
+}
+
+// Every imported value is checked for its column before it is stored: a
+// number where the column takes numbers, finite, and lengths and counts
+// within their bounds. A refused value names its field and the import
+// stores nothing.
+TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsName) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = members(good);
+    // The target holds the archive's rows already, so that each hostile row
+    // is new to it.
+    target.open_all();
+    sqlite::Connection(target.dir / "glider.db").exec("ALTER TABLE aircraft ADD COLUMN span_m REAL");
+    target.load(good);
+    auto aircraft_line = [](const std::string& span) {
+        return "{\"kind\":\"glider\",\"row\":{\"name\":\"w\",\"span_m\":" + span + "}}\n";
+    };
+    auto run_line = [](const std::string& reynolds) {
+        return "{\"airfoil\":\"a.dat\",\"solver\":{\"name\":\"X\",\"version\":\"1\"},\"run\":{\"reynolds\":" +
+               reynolds + "},\"points\":[]}\n";
+    };
+    const std::vector<std::tuple<const char*, std::string, const char*>> cases = {
+        {AIRCRAFT, aircraft_line("Infinity"), "span_m"}, {AIRCRAFT, aircraft_line("1e308"), "span_m"},
+        {AIRCRAFT, aircraft_line("-5"), "span_m"},       {AIRCRAFT, aircraft_line("0"), "span_m"},
+        {AIRCRAFT, aircraft_line("NaN"), "span_m"},      {AIRCRAFT, aircraft_line("\"12\""), "span_m"},
+        {ANALYSES, run_line("\"NaN\""), "reynolds"},    {ANALYSES, run_line("NaN"), "reynolds"},
+        {ANALYSES, run_line("-1e5"), "reynolds"},
+    };
+    for (const auto& [member, line, field] : cases) {
+        SCOPED_TRACE(line);
+        auto changed = m;
+        changed[member] += line;
+        const Path bad = dir / "bad.b2c";
+        {
+            zip_file::ZipWriter zip(bad);
+            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
+            zip.close();
+        }
+        const std::string before = target.dump();
+        EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
+        EXPECT_EQ(target.dump(), before);
+    }
+    // The store's own check hears of every row to be added.
+    Installation fresh(dir / "fresh");
+    fresh.open_all();
+    std::vector<std::string> checked;
+    fresh.stores.check_aircraft = [&](const sqlite::Row& row) {
+        checked.push_back(row.text("name"));
+        if (row.text("name") == "X") throw InvalidValue("機体諸元の span_m の値が使えません");
+    };
+    const std::string before = fresh.dump();
+    EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { fresh.load(good); }), ::testing::HasSubstr("span_m"));
+    EXPECT_EQ(fresh.dump(), before);
+    EXPECT_EQ(checked, (std::vector<std::string>{"機", "X"}));
 }
 
 // An import killed at seeded reports leaves each store as it was or as a

@@ -58,6 +58,10 @@ TEST(VersionTuple, NumbersOfAVersionText) {
     const std::vector<std::pair<Json, std::vector<long long>>> cases = {
         {"0.05", {0, 5}}, {"version-1.2.10b", {1, 2, 10}}, {"beta", {}}, {"", {}}, {nullptr, {}},
         {0, {}},          {false, {}},                     {3, {3}},    {"007.1", {7, 1}},
+        // A number beyond 64 bits counts as the largest, without overflow.
+        {"99999999999999999999", {std::numeric_limits<long long>::max()}},
+        {"1.9223372036854775808.2", {1, std::numeric_limits<long long>::max(), 2}},
+        {"9223372036854775807", {std::numeric_limits<long long>::max()}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(version_tuple(text), expected) << text.dump();
     EXPECT_GT(version_tuple("0.05.1"), version_tuple("0.05"));
@@ -132,6 +136,41 @@ TEST_F(ArchiveReading, RecordStreamsLineByLine) {
     EXPECT_TRUE(stream.next(record));
     EXPECT_EQ(record["b"], 2);
     EXPECT_THAT(error_message<ArchiveError>([&] { stream.next(record); }), ::testing::HasSubstr("3 行目"));
+}
+
+// Counts of a manifest are held to 0..COUNT_CAP before they become
+// integers, whatever number or other value they are.
+TEST_F(ArchiveReading, ManifestCountsAreCheckedBeforeTheyBecomeIntegers) {
+    const Path path = make_zip(dir / "counts.b2c",
+                               {{MANIFEST, manifest(R"("counts": {"a": 1e30, "b": 1e300, "c": NaN, "d": -Infinity,)"
+                                                    R"( "e": 12, "f": 2.75, "g": -4, "h": 1e19,)"
+                                                    R"( "i": "7", "j": Infinity, "k": -1e300})")}});
+    const data_archive::ArchiveDescription d = description_of(describe_archive(path));
+    const std::vector<std::pair<const char*, long long>> expected = {
+        {"a", COUNT_CAP}, {"b", COUNT_CAP}, {"c", 0},         {"d", 0}, {"e", 12}, {"f", 2},
+        {"g", 0},         {"h", COUNT_CAP}, {"j", 0},         {"k", 0}};
+    for (const auto& [name, count] : expected) EXPECT_EQ(d.counts.of(name), count) << name;
+    EXPECT_EQ(d.counts.count("i"), 0u) << "text is no count";
+}
+
+// The cancel test runs before every line and every block: a member of
+// blank lines only (which give no record) stops at once when asked.
+TEST_F(ArchiveReading, ACancelStopsAMemberOfBlankLinesAtOnce) {
+    const Path path = make_zip(dir / "newlines.b2c", {{MANIFEST, manifest("")}, {AIRCRAFT, std::string(4 << 20, '\n')}});
+    EXPECT_LT(std::filesystem::file_size(path), 200000u) << "a small file of many lines";
+    zip_file::ZipReader archive = open_archive(path);
+    long long asked = 0;
+    RecordStream stream(archive, AIRCRAFT, [&] {
+        if (++asked > 1000) throw Cancelled("stopped");
+    });
+    Json record;
+    EXPECT_THROW(stream.next(record), Cancelled);
+    EXPECT_EQ(asked, 1001);
+
+    long long lines_asked = 0;
+    RecordStream whole(archive, AIRCRAFT, [&] { ++lines_asked; });
+    EXPECT_FALSE(whole.next(record));
+    EXPECT_GT(lines_asked, 4 << 20) << "asked for every line";
 }
 
 // Every hostile file is refused with a message for the user and leaves the
@@ -219,6 +258,46 @@ TEST(ArchiveJson, CapsOfOneValue) {
                                    std::string("\"\xff\"")})
         EXPECT_THROW(parse_archive_json(text), InvalidValue) << text.substr(0, 30);
     EXPECT_NO_THROW(parse_archive_json(std::string(64, '[') + std::string(64, ']')));
+}
+
+// A directory that declares more members or bytes than the caps is refused
+// from its end record alone, before libzip reads it: the records here
+// declare a million members that are not there at all.
+TEST(ZipReaderCaps, AnOversizedDirectoryIsRefusedFromItsEndRecord) {
+    halvane::testing::TempDir dir;
+    auto le = [](uint64_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    auto end_record = [&](uint64_t entries, uint64_t directory_bytes, uint64_t directory_at) {
+        return le(0x06054b50, 4) + le(0, 4) + le(std::min<uint64_t>(entries, 0xffff), 2) +
+               le(std::min<uint64_t>(entries, 0xffff), 2) + le(std::min<uint64_t>(directory_bytes, 0xffffffff), 4) +
+               le(std::min<uint64_t>(directory_at, 0xffffffff), 4) + le(0, 2);
+    };
+    const std::string padding(4096, '\0');
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a million members, ZIP64",
+         [&] {
+             const std::string zip64 = le(0x06064b50, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+                                       le(1000000, 8) + le(1000000, 8) + le(46000000, 8) + le(0, 8);
+             const uint64_t zip64_at = padding.size();
+             const std::string locator = le(0x07064b50, 4) + le(0, 4) + le(zip64_at, 8) + le(1, 4);
+             return padding + zip64 + locator + end_record(0xffff, 0xffffffff, 0xffffffff);
+         }()},
+        {"60000 members", padding + end_record(60000, 60000 * 46, 0)},
+        {"a directory larger than the file", padding + end_record(3, 1 << 20, 0)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        const Path path = dir / "huge.zip";
+        write_file(path, bytes);
+        EXPECT_THAT(error_message<Error>([&] { zip_file::ZipReader{path}; }), ::testing::HasSubstr("書庫の"))
+            << what;
+    }
+    // The file's size scales the inflate cap: a small file inflates less.
+    const Path zeros = make_zip(dir / "zeros.zip", {{"zeros", std::string(4 << 20, '\0')}});
+    zip_file::ZipReader scaled(zeros, zip_file::ReadCaps{.inflated = 0, .inflated_per_byte = 100});
+    EXPECT_THROW(scaled.read_all("zeros", size_t{8} << 20), Error);
 }
 
 TEST(ZipReaderCaps, InflatedBytesAreCountedWhileRead) {

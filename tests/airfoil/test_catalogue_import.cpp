@@ -1,6 +1,12 @@
 // Folder import, registration, repair of stored airfoils, and the lookups.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "airfoil/database.h"
 #include "common/number_text.h"
 #include "naca_coordinates.h"
@@ -149,6 +155,72 @@ TEST_F(CatalogueImport, AProgressFailureStoresNothingOfTheImport) {
     const auto all = all_airfoils(db);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].name, "before");
+}
+
+// A store that runs out of room ends the whole import: SQLite reports a
+// full disk or a failed write (here from a limit on the size of the files
+// the import process may write, as a full disk of that size would), the
+// transaction is rolled back as a whole and the failure says so, so that
+// the reported count is the stored count. The import runs in a child
+// process, which alone carries the limit.
+TEST_F(CatalogueImport, AFullDiskUndoesTheWholeImportAndSaysSo) {
+    write(folder / "before.dat", dat_text("before", halvane::testing::naca4(0, 0, 12, 8)));
+    import_directory(db, folder, {}, false);
+    for (int i = 0; i < 160; ++i) {
+        write(folder / cformat("f%03d.dat", i), dat_text(cformat("f%03d", i), halvane::testing::naca4(2, 4, 6 + i % 12, 200)));
+    }
+    const auto base_size = static_cast<rlim_t>(std::filesystem::file_size(db));
+    for (const rlim_t room : {rlim_t{0}, rlim_t{48} << 10, rlim_t{1} << 20, rlim_t{256} << 20}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        const Path copy = dir / ("full-" + std::to_string(room) + ".sqlite3");
+        std::filesystem::copy_file(db, copy);
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+            // Not on a page boundary: the write that reaches it is cut short, as
+            // on a disk that fills up.
+            const rlimit limit{base_size + room + 100, base_size + room + 100};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::string report;
+            try {
+                const ImportResult result = import_directory(copy, folder, {}, false);
+                report = "imported " + std::to_string(result.imported);
+            } catch (const DatabaseError& e) {
+                report = std::string("refused ") + std::to_string(e.code()) + " " + e.what();
+            } catch (const std::exception& e) {
+                report = std::string("other ") + e.what();
+            }
+            (void)!::write(channel[1], report.data(), report.size());
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        std::string report;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
+        ::close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << report;
+
+        const auto stored = all_airfoils(copy);
+        ASSERT_TRUE(report.starts_with("imported ") || report.starts_with("refused ")) << report;
+        if (report.starts_with("imported ")) {
+            EXPECT_EQ(report, "imported 161");
+            EXPECT_EQ(stored.size(), 161u);
+        } else {
+            EXPECT_NE(report.find("取り込み全体を取り消しました"), std::string::npos) << report;
+            // SQLite's "database or disk is full" (13) where the write was cut
+            // short, its I/O error (10) where the limit refused it whole.
+            EXPECT_TRUE(report.starts_with("refused 13 ") || report.starts_with("refused 10 ")) << report;
+            ASSERT_EQ(stored.size(), 1u) << "the catalogue as it was before";
+            EXPECT_EQ(stored[0].name, "before");
+        }
+        if (room <= (rlim_t{1} << 20)) EXPECT_TRUE(report.starts_with("refused ")) << report;
+    }
 }
 
 TEST_F(CatalogueImport, EmptyFolderAndRepairSwitch) {

@@ -7,6 +7,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil_test_support.h"
+#include "support/damaged_copies.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -240,6 +241,34 @@ TEST_F(CatalogueSchema, NotADatabaseFailsWithDatabaseErrorButRepairSwitchReadsOn
     EXPECT_THROW(initialize(db), DatabaseError);
     EXPECT_THROW(get_setting(db, "k"), DatabaseError);
     EXPECT_TRUE(auto_repair_enabled(db));
+}
+
+TEST_F(CatalogueSchema, AnEmptyFileIsSetUpAndDamagedCopiesAreNeverWrittenNorReadWithRowsMissing) {
+    std::ofstream{db};
+    initialize(db);
+    EXPECT_EQ(file_version(db), SCHEMA_VERSION);
+    EXPECT_TRUE(usable(db));
+
+    for (int i = 0; i < 3; ++i) {
+        const int64_t id = save_airfoil(db, "loop" + std::to_string(i), "loop" + std::to_string(i) + ".dat",
+                                        square_loop(), "text");
+        add_run(db, id, std::string(3000, 'x'));
+    }
+    const int refused = halvane::testing::expect_damage_reported(
+        dir.path(), halvane::testing::read_file(db),
+        [](const Path& p) {
+            const bool usable_before = usable(p);
+            initialize(p);
+            EXPECT_TRUE(usable_before);
+            return count_analysis_runs(p) * 100 + static_cast<int64_t>(search(p, "").size());
+        },
+        303);
+    EXPECT_GT(refused, 0);
+    // The catalogue lookups take a damaged file as no catalogue.
+    const Path noise = dir / "noise.sqlite3";
+    halvane::testing::write_file(noise, std::string(8192, 'z'));
+    EXPECT_FALSE(usable(noise));
+    EXPECT_FALSE(usable(dir / "missing.sqlite3"));
 }
 
 TEST_F(CatalogueSchema, ConstraintsAndCascades) {

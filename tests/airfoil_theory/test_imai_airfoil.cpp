@@ -146,7 +146,7 @@ TEST(ImaiAirfoil, SuccessiveApproximationMeetsItsEndConditions) {
             }
         }
         EXPECT_GT(std::fabs(a.delta), 1 * kPi / 180);  // the leading edge moves off pi
-        EXPECT_EQ(a.history.size(), 1u);               // each solve starts its own history
+        EXPECT_EQ(a.history().size(), 1u);               // each solve starts its own history
     }
     // A symmetric section keeps delta and every B at zero.
     const auto [sxu, syu, sxl, syl] = _naca4_coordinates("0012");
@@ -158,25 +158,28 @@ TEST(ImaiAirfoil, SuccessiveApproximationMeetsItsEndConditions) {
     // M = 1: nothing but the plate, converged after two approximations.
     ImaiAirfoil one(sxu, syu, sxl, syl, 64, 1);
     one.solve(30, 1e-12, false, 1.0);
-    EXPECT_TRUE(one.converged);
-    ASSERT_EQ(one.history.size(), 2u);
-    EXPECT_EXACT(one.history[1], 0.0);
+    EXPECT_TRUE(one.converged());
+    ASSERT_EQ(one.history().size(), 2u);
+    EXPECT_EXACT(one.history()[1], 0.0);
     EXPECT_EXACT(one.delta, 0.0);
 
-    // No approximation at all; a measure equal to tol is not convergence.
+    // No approximation at all: not converged; a coefficient that is no
+    // number: diverged at once.
     ImaiAirfoil none(sxu, syu, sxl, syl, 64, 8);
-    EXPECT_FALSE(none.solve(0).converged);
-    EXPECT_TRUE(none.history.empty());
-    ImaiAirfoil same(sxu, syu, sxl, syl, 64, 1);
-    same.solve(2, 0.0, false, 1.0);
-    EXPECT_FALSE(same.converged);
+    EXPECT_FALSE(none.solve(0).converged());
+    EXPECT_TRUE(none.history().empty());
+    ImaiAirfoil broken(sxu, syu, sxl, syl, 64, 8);
+    broken.A[2] = std::nan("");
+    broken.solve(30, 1e-12, false, 1.0);
+    EXPECT_EQ(broken.convergence.state(), ConvergenceState::diverged);
+    EXPECT_EQ(broken.history().size(), 1u);
 
     // The verbose lines.
     std::vector<std::string> lines;
     ImaiAirfoil talk(xu, yu, xl, yl, 128, 20);
     talk.solve(3, 0.0, true, 1.0, [&](const std::string& l) { lines.push_back(l); });
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "  iter  3: max|Δcoef| = " + cformat("%.3e", talk.history[2]));
+    EXPECT_EQ(lines[2], "  iter  3: max|Δcoef| = " + cformat("%.3e", talk.history()[2]));
 }
 
 TEST(ImaiAirfoil, JoukowskiSectionMatchesTheExactFlow) {
@@ -184,7 +187,7 @@ TEST(ImaiAirfoil, JoukowskiSectionMatchesTheExactFlow) {
     const halvane::testing::JoukowskiSection j(0.9, 6 * kPi / 180, 800);
     ImaiAirfoil a = from_coordinates(j.coordinates, 512, 40);
     a.solve(120, 1e-10, false, 0.3);
-    EXPECT_TRUE(a.converged);
+    EXPECT_TRUE(a.converged());
     EXPECT_LT(a.shape_error(), 3e-4);
     for (const double alpha : {0.0, 8.0}) {
         const ValueMap c = a.aerodynamic_coefficients(alpha);

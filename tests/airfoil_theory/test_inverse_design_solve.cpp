@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "airfoil_theory/inverse_design.h"
@@ -77,7 +78,7 @@ TEST(InverseDesignSolve, KarmanTrefftzFromItsExactSpeed) {
     }
     EXPECT_LT(worst / q.abs().maxCoeff(), 0.005);
     EXPECT_NEAR(r.section.cl(alpha), kt.cl(radians(alpha)), 0.005 * kt.cl(radians(alpha)));
-    EXPECT_TRUE(r.report.converged);
+    EXPECT_TRUE(r.report.converged());
     EXPECT_NEAR(r.report.ratio(), 1.0, 0.01);
 }
 
@@ -86,7 +87,7 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
     // Its own u: cost 0 at the start, nothing lowers it.
     const InverseResult same = solve(s, s.u());
     EXPECT_EQ(same.report.iterations, 1);
-    EXPECT_TRUE(same.report.converged);
+    EXPECT_TRUE(same.report.converged());
     EXPECT_TRUE((same.section.coeffs() == s.coeffs()).all());
     EXPECT_EXACT(same.report.cost, 0.0);
     EXPECT_EXACT(same.report.requested, 0.0);
@@ -96,10 +97,23 @@ TEST(InverseDesignSolve, StoppingRulesAndReport) {
     const Samples shifted = s.u() + 0.01;
     const InverseResult none = solve(s, shifted, std::nullopt, DEFAULT_LAMBDA, 200.0, 0);
     EXPECT_EQ(none.report.iterations, 0);
-    EXPECT_FALSE(none.report.converged);
+    EXPECT_FALSE(none.report.converged());
     EXPECT_TRUE((none.section.coeffs() == s.coeffs()).all());
     const Samples w = te_weight(s.phi(), s.phi_te());
     EXPECT_NEAR(none.report.cost, (w * 0.01).square().sum() / s.n_phi(), 1e-15);
+
+    // u raised everywhere asks psi at the trailing edge to rise too, which the
+    // trailing-edge row holds: the nearest section, reported as missing the
+    // target. A target that is no number diverges.
+    const InverseResult held = solve(s, shifted);
+    EXPECT_FALSE(held.report.converged());
+    EXPECT_GT(held.report.max_miss, U_TOLERANCE);
+    EXPECT_NE(held.report.convergence.message().find("目標の速度分布に届きません"), std::string::npos);
+    Samples broken = s.u();
+    broken[100] = std::numeric_limits<double>::quiet_NaN();
+    const InverseResult nan = solve(s, broken);
+    EXPECT_EQ(nan.report.convergence.state(), ConvergenceState::diverged);
+    EXPECT_TRUE(std::isnan(nan.report.max_miss));
 
     // Zero weight everywhere: only the trailing-edge and regularisation rows act.
     const InverseResult unweighted = solve(s, shifted, Samples::Zero(1));

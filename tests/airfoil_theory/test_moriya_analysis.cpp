@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "airfoil/database.h"
+#include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriya_analysis.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -308,7 +310,7 @@ TEST(MoriyaAnalysisRun, FoldedOrSpikyMappingsAreWithheld) {
         bool withheld;
     };
     for (const Case& c : {Case{"0006", false}, Case{"0009", false}, Case{"0012", false}, Case{"0015", false},
-                          Case{"0018", false}, Case{"2412", false}, Case{"4412", true}, Case{"4418", true}}) {
+                          Case{"0018", false}, Case{"4412", true}, Case{"4418", true}}) {
         SCOPED_TRACE(c.code);
         const TheoryResult r = moriya_analysis::run(c.code, naca(c.code), Json::object()).result;
         ASSERT_EQ(r.points.size(), 19u);
@@ -324,6 +326,37 @@ TEST(MoriyaAnalysisRun, FoldedOrSpikyMappingsAreWithheld) {
     const TheoryResult folded = moriya_analysis::run("", naca("4418"), Json::object()).result;
     EXPECT_NE(folded.log.find("写像した輪廓 ξ(θ) が折り返しています"), std::string::npos);
     EXPECT_NE(folded.log.find("\n\n守屋富次郎"), std::string::npos);
+}
+
+// The 1941 points that are shown are within 2 % of an independent solution:
+// the exact flow of a sharp-nosed Kármán–Trefftz section, whose mapping
+// shows a false suction peak at the nose, and the panel solution of a dense
+// NACA 2412, whose mapping misses the zero-lift angle at small lift.
+TEST(MoriyaAnalysisRun, MappingIsHeldToAnIndependentSolution) {
+    const halvane::testing::MappedCircle kt = halvane::testing::MappedCircle::karman_trefftz(1.9, {-0.0405, 0.0617});
+    Array kx, ky;
+    kt.contour(200, kx, ky);
+    const Array dense_x = rows(ma::naca4(0.02, 0.4, 0.12, 801)).col(0).array();
+    const Array dense_y = rows(ma::naca4(0.02, 0.4, 0.12, 801)).col(1).array();
+    const Json sweep = {{"alpha_start", -4.0}, {"alpha_end", 14.0}, {"alpha_step", 2.0}};
+    for (const bool karman_trefftz : {true, false}) {
+        SCOPED_TRACE(karman_trefftz ? "Kármán–Trefftz" : "NACA 2412");
+        const TheoryResult r =
+            moriya_analysis::run("", karman_trefftz ? rows({kx, ky}) : naca("2412"), sweep).result;
+        int shown = 0;
+        for (const TheoryPoint& p : r.points) {
+            if (!p.converged) continue;
+            ++shown;
+            const double reference = karman_trefftz ? kt.cl(p.request * kPi / 180)
+                                                    : qspec_panel::solve(dense_x, dense_y, p.request).cl();
+            EXPECT_NEAR(value(p, "CL"), reference, 0.02 * std::max(std::abs(reference), 0.1)) << p.request;
+        }
+        EXPECT_LT(shown, 10);
+        EXPECT_NE(r.log.find("パネル法の確認: " + std::to_string(10 - shown) + " 個の迎角で"), std::string::npos);
+        if (karman_trefftz) {
+            EXPECT_FALSE(at_angle(r, 8.0).converged);
+        }
+    }
 }
 
 TEST(MoriyaAnalysisRun, Fourier1938FlatPlateAndOutputPoints) {

@@ -54,7 +54,7 @@ KarmanTrefftz karman_trefftz(cd mu, double tau_deg, int n) {
 TEST(MoriyaMapping1941, SymmetricKarmanTrefftzLift) {
     const KarmanTrefftz k = karman_trefftz(cd(-0.15, 0.0), 10.0, 4000);
     const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
-    ASSERT_TRUE(r.converged);
+    ASSERT_TRUE(r.converged());
     const double exact = 8 * kPi * k.a * std::sin(4 * kPi / 180) / r.geometry.chord;
     EXPECT_NEAR(r.cl(4.0) / exact, 1.0, 5e-4);
     EXPECT_NEAR(r.B_minus1, 0.0, 1e-12);
@@ -66,7 +66,7 @@ TEST(MoriyaMapping1941, CamberedKarmanTrefftzZeroLiftAngle) {
     const MoriyaResult r = solve_moriya(k.x, k.y, {.max_iter = 300});
     // The paper frame's chord: the two points farthest apart.
     const double gamma = std::atan2(r.geometry.ex[1], r.geometry.ex[0]);
-    ASSERT_TRUE(r.converged);
+    ASSERT_TRUE(r.converged());
     const double alpha0 = (-k.beta - gamma) * 180 / kPi;
     // The error falls as modes are added (0.28 deg at 20, 0.15 at 40).
     const MoriyaResult coarse = solve_moriya(k.x, k.y, {.n_modes = 20, .max_iter = 300});
@@ -113,8 +113,12 @@ TEST(MoriyaMapping1941, SettingsAndProgress) {
     }
     const MoriyaResult none = solve_moriya(x, y, {.n_theta = 160, .max_iter = 0});
     EXPECT_EQ(none.iterations, 0);
-    EXPECT_FALSE(none.converged);
+    EXPECT_FALSE(none.converged());
     EXPECT_TRUE(std::isinf(none.residual));
+    // A contour point that is no number never converges.
+    Array broken = y;
+    broken[7] = nan;
+    EXPECT_FALSE(solve_moriya(x, broken, {.n_theta = 160, .max_iter = 20}).converged());
     std::vector<std::string> seen;
     const MoriyaResult ten = solve_moriya(x, y, {.n_theta = 160, .max_iter = 10, .tol = 0.0},
                                           [&](int i, int n, const std::string& m) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "airfoil_theory/qspec_mixed.h"
 #include "airfoil_theory/theodorsen_naca.h"
@@ -65,6 +66,7 @@ TEST(QspecMixed, RecoversBumpedTarget) {
     EXPECT_GT(r.report.requested, 0.02);
     EXPECT_LT(r.report.max_miss, 0.05 * r.report.requested);
     EXPECT_NEAR(r.report.ratio(), 1.0, 0.05);
+    EXPECT_TRUE(r.report.converged());
     EXPECT_EQ(r.report.nodes, span.last - span.first);
     EXPECT_NEAR(r.report.max_shift, bumped.delta.abs().maxCoeff(), 2e-4);
     // The flow belongs to the returned contour.
@@ -79,7 +81,7 @@ TEST(QspecMixed, StoppingRules) {
     // The present speeds as the target: nothing to gain.
     const MixedResult same = solve(c.x, c.y, 0.0, flow.q, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 1e9);
     EXPECT_EQ(same.report.iterations, 1);
-    EXPECT_TRUE(same.report.converged);
+    EXPECT_TRUE(same.report.converged());
     EXPECT_TRUE((same.x == c.x).all() && (same.y == c.y).all());
     EXPECT_EXACT(same.report.requested, 0.0);
     EXPECT_EXACT(same.report.achieved, 0.0);
@@ -89,15 +91,22 @@ TEST(QspecMixed, StoppingRules) {
     const Samples raised = flow.q + 0.05;
     const MixedResult late = solve(c.x, c.y, 0.0, raised, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 30, 0.0);
     EXPECT_EQ(late.report.iterations, 1);
-    EXPECT_FALSE(late.report.converged);
+    EXPECT_FALSE(late.report.converged());
     EXPECT_TRUE((late.x == c.x).all() && (late.y == c.y).all());
     EXPECT_NEAR(late.report.cost, 0.05 * 0.05, 1e-15);
     EXPECT_NEAR(late.report.requested, 0.05, 1e-12);
 
     const MixedResult none = solve(c.x, c.y, 0.0, raised, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 0);
     EXPECT_EQ(none.report.iterations, 0);
-    EXPECT_FALSE(none.report.converged);
+    EXPECT_FALSE(none.report.converged());
     EXPECT_TRUE((none.x == c.x).all());
+
+    // A contour point that is no number: the solve diverges, never converges.
+    Samples broken = c.y;
+    broken[40] = std::numeric_limits<double>::quiet_NaN();
+    const MixedResult nan = solve(c.x, broken, 0.0, raised, mask, DEFAULT_MODES, DEFAULT_LAMBDA, 3, 1e9);
+    EXPECT_EQ(nan.report.convergence.state(), ConvergenceState::diverged);
+    EXPECT_TRUE(std::isnan(nan.report.max_miss));
 
     using halvane::testing::error_message;
     EXPECT_EQ(error_message<InvalidValue>([&] { solve(c.x, c.y, 0.0, flow.q, Mask(mask.size(), false)); }),
@@ -187,4 +196,7 @@ TEST(QspecMixed, LargeShiftsArePenalised) {
     EXPECT_LT(r.report.max_shift, 0.09);
     EXPECT_GT(r.report.max_shift, 0.06);
     EXPECT_LT(r.report.ratio(), 1.0);
+    // The nearest shape is returned, and said to miss the target.
+    EXPECT_FALSE(r.report.converged());
+    EXPECT_GT(r.report.max_miss, SPEED_TOLERANCE);
 }

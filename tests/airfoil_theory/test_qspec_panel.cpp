@@ -278,6 +278,50 @@ TEST(QspecPanelSolve, CuspedJoukowskiSectionAgainstExactFlow) {
     EXPECT_NEAR(solve(p.x, p.y, 2.0).cl(), sharp.cl(radians(2.0)), 1e-3 * sharp.cl(radians(2.0)));
 }
 
+// The trailing-edge forms against exact flows and limiting cases.
+TEST(QspecPanelSolve, TrailingEdgeForms) {
+    // A thin closed edge (a Kármán–Trefftz section of 4 degrees edge angle)
+    // resampled as the design window does: the lift of the exact flow within
+    // the shift of the interpolated outline, and no speed spike at the edge.
+    const MappedCircle thin = MappedCircle::karman_trefftz(2.0 - 4.0 / 180.0, {-0.1, 0.04});
+    const Contour outline = polygon(thin, 400);
+    const Contour r = resample(outline.x, outline.y, 110);
+    for (const double alpha : {0.0, 4.0, 8.0}) {
+        const PanelFlow f = solve(r.x, r.y, alpha);
+        const double exact = thin.cl(radians(alpha));
+        EXPECT_NEAR(f.cl(), exact, 2e-3 * exact) << alpha;
+        for (Eigen::Index i = 0; i < f.q.size(); ++i)
+            if (f.mid_x[i] > 0.95) {
+                EXPECT_LT(std::abs(f.q[i]), 1.2) << alpha << " " << i;
+            }
+    }
+
+    // A sharp edge given once, the contour running on to it, is the same
+    // closed contour as with the point repeated.
+    const Contour sharp = naca("2412", 121);
+    const Eigen::Index m = sharp.x.size();
+    const PanelFlow repeated = solve(sharp.x, sharp.y, 4.0);
+    const PanelFlow once = solve(sharp.x.head(m - 1), sharp.y.head(m - 1), 4.0);
+    EXPECT_EQ(once.x.size(), m);
+    EXPECT_NEAR(once.cl(), repeated.cl(), 1e-10);
+    EXPECT_LT((once.q - repeated.q).abs().maxCoeff(), 1e-10);
+
+    // A blunt edge: a symmetric section opened by shearing each surface by
+    // ±gap/2 · x has no lift at zero incidence, and its lift at 4 degrees
+    // tends to that of the sharp section as the gap closes.
+    const Contour symmetric = naca("0012", 121);
+    const double sharp_cl = solve(symmetric.x, symmetric.y, 4.0).cl();
+    double previous = 1.0;
+    for (const double gap : {0.01, 0.001, 0.0001}) {
+        Samples y = symmetric.y;
+        for (Eigen::Index k = 0; k < m; ++k) y[k] += (2 * k < m ? 0.5 : -0.5) * gap * symmetric.x[k];
+        EXPECT_NEAR(solve(symmetric.x, y, 0.0).cl(), 0.0, 1e-10) << gap;
+        const double miss = std::abs(solve(symmetric.x, y, 4.0).cl() - sharp_cl);
+        EXPECT_LT(miss, 0.2 * previous) << gap;
+        previous = miss;
+    }
+}
+
 // NACA 0012 at 5 degrees: c_l near 0.60, converging on a plain cosine grid to
 // the value of the conformal map, and the same for the reversed point order.
 TEST(QspecPanelSolve, Naca0012LiftConvergesAndOrderDoesNotMatter) {
@@ -298,9 +342,11 @@ TEST(QspecPanelSolve, Naca0012LiftConvergesAndOrderDoesNotMatter) {
     const Contour r = resample(dense.x, dense.y, 110);
     const PanelFlow f = solve(r.x, r.y, 5.0);
     EXPECT_NEAR(f.cl(), 0.60, 0.005);
+    // The same system in the other order, to the rounding of a system whose
+    // condition number is of order 1e5.
     const PanelFlow back = solve(r.x.reverse(), r.y.reverse(), 5.0);
-    EXPECT_NEAR(back.cl(), f.cl(), 1e-12);
-    EXPECT_NEAR(back.cm(), f.cm(), 1e-12);
+    EXPECT_NEAR(back.cl(), f.cl(), 1e-10);
+    EXPECT_NEAR(back.cm(), f.cm(), 1e-10);
     EXPECT_LT((back.q.reverse() + f.q).abs().maxCoeff(), 1e-10);
 }
 

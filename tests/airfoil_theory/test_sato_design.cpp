@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -160,12 +161,21 @@ TEST(SatoDesignIteration, RecoversAJoukowskiSectionFromItsSpeed) {
             worst = std::max(worst, std::abs(z - std::complex<double>(r.x[i], r.y[i])));
         }
         EXPECT_LT(worst, 5e-5) << version;
+        ASSERT_TRUE(r.convergence.has_value());
+        EXPECT_TRUE(r.convergence->converged());
         EXPECT_EXACT(r.design_alpha_deg, 4.0);
         ASSERT_TRUE(r.q_target.has_value());
         ASSERT_TRUE(r.cp_target_contour.has_value());
         EXPECT_EQ(r.notes.size(), 1u);
         EXPECT_EQ(r.notes[0].rfind("目標流速分布 120 点、設計迎角 α=4.00°（無揚力軸から）で", 0), 0u) << r.notes[0];
     }
+    // Cut short, the design is the nearest the iteration came, and says so.
+    s.max_iter = 3;
+    const SatoDesignResult cut = run_design(s);
+    ASSERT_TRUE(cut.convergence.has_value());
+    EXPECT_EQ(cut.convergence->state(), ConvergenceState::not_converged);
+    ASSERT_EQ(cut.notes.size(), 2u);
+    EXPECT_EQ(cut.notes[1], cut.convergence->message());
 }
 
 // ------------------------------------------------------- designed contour
@@ -237,9 +247,14 @@ TEST(SatoDesignRun, TableOneDesign) {
     satou_jp::SatouAerofoilJP a(60);
     VelocityDesignOptions o;
     o.max_iter = 1;
-    design_from_velocity(a, r.q_design, radians(r.design_alpha_deg), o);
+    EXPECT_FALSE(design_from_velocity(a, r.q_design, radians(r.design_alpha_deg), o).converged());
     const auto& d = a.solution();
     EXPECT_LT(std::hypot(d.x_up[60] - d.x_lo[60], d.y_up[60] - d.y_lo[60]) / a.chord_length(), 0.003);
+    // A target speed that is no number is never a design.
+    Array broken = r.q_design;
+    broken[17] = std::nan("");
+    satou_jp::SatouAerofoilJP b(60);
+    EXPECT_THROW(design_from_velocity(b, broken, radians(r.design_alpha_deg), o), InvalidValue);
 }
 
 TEST(SatoDesignRun, JoukowskiPathBothVersions) {
@@ -286,10 +301,15 @@ TEST(SatoDesignRun, JoukowskiPathBothVersions) {
 
 TEST(SatoDesignRun, SettingsLimits) {
     SatoDesignSettings s;
-    s.n_grid = 4;
-    EXPECT_EQ(run_design(s).theta.size(), 16);
-    s.n_grid = 1000;
-    EXPECT_EQ(run_design(s).theta.size(), 720);
+    {
+        halvane::testing::LogCapture log;
+        s.n_grid = 4;
+        EXPECT_EQ(run_design(s).theta.size(), 2 * SATO_GRID_MIN);
+        EXPECT_NE(log.take().find("[sato] grid size 4 held to 8"), std::string::npos);
+        s.n_grid = 1000;
+        EXPECT_EQ(run_design(s).theta.size(), 2 * SATO_GRID_MAX);
+        EXPECT_NE(log.take().find("[sato] grid size 1000 held to 360"), std::string::npos);
+    }
     s.n_grid = 60.9;
     s.alpha_start = 12;
     s.alpha_end = -4;

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "airfoil_theory/mapped_circle_flows.h"
+#include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "airfoil_theory/theodorsen_solver.h"
@@ -37,7 +39,7 @@ Json sweep(double start, double end, double step) {
     s["alpha_start"] = start;
     s["alpha_end"] = end;
     s["alpha_step"] = step;
-    s["resolution"] = 256;
+    s["resolution"] = 512;
     return s;
 }
 
@@ -68,8 +70,19 @@ Eigen::MatrixX2d read_selig(const std::filesystem::path& path) {
     return m;
 }
 
+// The value at the upper-surface point (y > 0) nearest to x = at.
+double upper_value_at(const th::Samples& x, const th::Samples& y, const th::Samples& value, double at) {
+    Eigen::Index best = -1;
+    for (Eigen::Index k = 0; k < x.size(); ++k)
+        if (y[k] > 0.0 && (best < 0 || std::abs(x[k] - at) < std::abs(x[best] - at))) best = k;
+    return value[best];
+}
+
 }  // namespace
 
+// NACA 2412 from a coarse sampling: the lift, moment and pressure of the
+// panel solution of a dense sampling of the same section (an independent
+// solution of the same potential flow), and the record of the run.
 TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     const th::Contour naca = th::naca4("2412", 121);
     const std::unique_ptr<TheoryEngine> engine = std::make_unique<TheodorsenEngine>();
@@ -79,12 +92,7 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     Progress progress;
     const TheoryRun run = engine->run_airfoil("NACA 2412", coordinates(naca), sweep(-2, 2, 2), progress.fn());
 
-    // The section the run used, solved directly with the same settings.
-    th::SolveOptions o;
-    o.n = 256;
-    o.tol = 1e-10;
-    const th::WingSection s = th::solve_airfoil(naca.x, naca.y, o);
-
+    const th::Contour dense = th::naca4("2412", 801);
     ASSERT_EQ(run.result.points.size(), 3u);
     EXPECT_FALSE(run.result.aborted);
     EXPECT_EQ(run.result.converged_points().size(), 3u);
@@ -96,34 +104,28 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
         std::vector<std::string> keys;
         for (const auto& [k, v] : p.values) keys.push_back(k);
         EXPECT_EQ(keys, (std::vector<std::string>{"alpha", "CL", "CD", "CDp", "CM", "Top_Xtr", "Bot_Xtr"}));
-        const double a = angles[i] * kPi / 180;
         EXPECT_EXACT(*p.values.at("alpha"), angles[i]);
-        EXPECT_EXACT(*p.values.at("CL"), s.cl(a));
-        EXPECT_EXACT(*p.values.at("CM"), s.cm(a));
+        const qspec_panel::PanelFlow panel = qspec_panel::solve(dense.x, dense.y, angles[i]);
+        EXPECT_NEAR(*p.values.at("CL"), panel.cl(), 0.002) << angles[i];
+        EXPECT_NEAR(*p.values.at("CM"), panel.cm(), 0.002) << angles[i];
         EXPECT_EXACT(*p.values.at("CD"), 0.0);
         EXPECT_EXACT(*p.values.at("CDp"), 0.0);
         EXPECT_FALSE(p.values.at("Top_Xtr").has_value());
         EXPECT_FALSE(p.values.at("Bot_Xtr").has_value());
         ASSERT_TRUE(p.cp.has_value());
-        ASSERT_EQ(p.cp->rows(), 256);
+        ASSERT_EQ(p.cp->rows(), 512);
         ASSERT_EQ(p.cp->cols(), 3);
-        const th::Samples cp = s.pressure_coefficient(a);
-        const th::Contour surface = s.surface();
-        for (Eigen::Index r = 0; r < 256; r += 51) {
-            EXPECT_EXACT((*p.cp)(r, 0), surface.x[r]);
-            EXPECT_EXACT((*p.cp)(r, 1), surface.y[r]);
-            EXPECT_EXACT((*p.cp)(r, 2), cp[r]);
-        }
+        // Mid-chord on the upper surface, where both are smooth.
+        EXPECT_NEAR(upper_value_at(p.cp->col(0).array(), p.cp->col(1).array(), p.cp->col(2).array(), 0.5),
+                    upper_value_at(panel.mid_x, panel.mid_y, panel.cp(), 0.5), 0.01)
+            << angles[i];
         EXPECT_FALSE(p.bl || p.extra);
     }
-    // Lift rises with the angle at the section's slope.
-    EXPECT_NEAR(*run.result.points[2].values.at("CL") - *run.result.points[0].values.at("CL"),
-                s.cl_slope() * 2 * std::sin(2 * kPi / 180) * std::cos(s.beta), 1e-12);
 
     ASSERT_TRUE(run.config.has_value());
     EXPECT_EQ(run.config->axis, "report");
     EXPECT_EQ(run.config->airfoil_label, "NACA 2412");
-    EXPECT_EQ(run.config->n_panel, 256);
+    EXPECT_EQ(run.config->n_panel, 512);
     EXPECT_EQ(run.config->iter_limit, 60);
     EXPECT_EXACT(run.settings.reynolds, 0.0);
     EXPECT_EXACT(run.settings.mach, 0.0);
@@ -133,7 +135,7 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
     EXPECT_EXACT(run.settings.start, -2.0);
     EXPECT_EXACT(run.settings.end, 2.0);
     EXPECT_EXACT(run.settings.step, 2.0);
-    EXPECT_EQ(run.settings.n_panel, 256);
+    EXPECT_EQ(run.settings.n_panel, 512);
     EXPECT_EQ(run.engine_file, engine->engine_file());
     EXPECT_TRUE(run.engine_file.ends_with("theodorsen"));
 
@@ -141,13 +143,16 @@ TEST(TheodorsenAnalysis, SweepOfNacaSection) {
         {0, 3, "α=-2° を理論解析中…"}, {1, 3, "α=0° を理論解析中…"}, {2, 3, "α=2° を理論解析中…"}, {3, 3, kClosing}};
     EXPECT_EQ(progress.calls, expected);
 
-    EXPECT_EQ(run.result.log, s.summary() + "\n\n" + kPremise);
+    EXPECT_EQ(run.result.log.rfind("NACA TR-452  Theodorsen-Garrick 変換\n", 0), 0u);
+    EXPECT_NE(run.result.log.find(kPremise), std::string::npos);
 }
 
 TEST(TheodorsenAnalysis, SettingsVariants) {
     const th::Contour naca = th::naca4("0012", 81);
     TheodorsenEngine engine;
 
+    // The segment asked for on the nose itself ("chord") makes a corner of
+    // the mapped curve: the run maps with the other axis and says so.
     Json single = sweep(3, 3, 1);
     single["want_cp"] = false;
     single["axis"] = "chord";
@@ -157,7 +162,8 @@ TEST(TheodorsenAnalysis, SettingsVariants) {
     ASSERT_EQ(one.result.points.size(), 1u);
     EXPECT_FALSE(one.result.points[0].cp.has_value());
     EXPECT_TRUE(one.result.points[0].converged);
-    EXPECT_EQ(one.config->axis, "chord");
+    EXPECT_EQ(one.config->axis, "report");
+    EXPECT_NE(one.result.log.find("軸の取り方を report に変えて写像が成立しました"), std::string::npos);
     EXPECT_EQ(one.settings.iter_limit, 30);
     ASSERT_EQ(progress.calls.size(), 2u);
     EXPECT_EQ(std::get<2>(progress.calls[0]), "α=3° を理論解析中…");
@@ -208,20 +214,12 @@ TEST(TheodorsenAnalysis, Cancellation) {
 }
 
 TEST(TheodorsenAnalysis, MapThatIsNotOneValuedGivesNoResults) {
-    // Coordinates rounded to three decimals: the ripple breaks dε/dφ <= 1
-    // with either axis choice.
+    // Coordinates rounded to two decimals: the ripple breaks dε/dφ <= 1
+    // whatever the axis and the choice of roots.
     th::Contour c = th::naca4("4412", 161);
-    for (Eigen::Index k = 0; k < c.y.size(); ++k) c.y[k] = std::round(c.y[k] * 1000.0) / 1000.0;
+    for (Eigen::Index k = 0; k < c.y.size(); ++k) c.y[k] = std::round(c.y[k] * 100.0) / 100.0;
     TheodorsenEngine engine;
     const TheoryRun run = engine.run_airfoil("rough", coordinates(c), sweep(0, 2, 1));
-
-    th::SolveOptions o;
-    o.n = 256;
-    o.tol = 1e-10;
-    std::vector<std::string> first_warnings;
-    o.warn = [&](const std::string& t) { first_warnings.push_back(t); };
-    const th::WingSection first = th::solve_airfoil(c.x, c.y, o);
-    ASSERT_FALSE(first.mapping_valid());
 
     ASSERT_EQ(run.result.points.size(), 3u);
     EXPECT_FALSE(run.result.aborted);
@@ -233,32 +231,46 @@ TEST(TheodorsenAnalysis, MapThatIsNotOneValuedGivesNoResults) {
         EXPECT_FALSE(p.cp.has_value());
     }
     EXPECT_EQ(run.config->axis, "report");
-    std::string block = "\n\n警告:\n" + invalid_mapping_note(first.max_deps_dphi());
-    for (const std::string& w : first_warnings) block += "\n" + w;
-    EXPECT_EQ(run.result.log, first.summary() + "\n\n" + kPremise + block);
-    EXPECT_NE(run.result.log.find("一価条件"), std::string::npos);
-    EXPECT_NE(run.result.log.find("（最大 " + format_fixed(first.max_deps_dphi(), 2) + "）"), std::string::npos);
+    const size_t warnings = run.result.log.find("\n\n警告:\n");
+    ASSERT_NE(warnings, std::string::npos);
+    EXPECT_EQ(run.result.log.find("この翼型では、翼型を円へ写す写像の一価条件", warnings),
+              warnings + std::string("\n\n警告:\n").size());
 }
 
-TEST(TheodorsenAnalysis, RetriesWithTheOtherAxis) {
-    HALVANE_NEED_AIRFOIL_DATA("ua2-180sm.dat");
-    const std::filesystem::path dir = halvane::testing::airfoil_data_dir();
-    // A real section whose "report" map breaks one-valuedness but whose
-    // "chord" map holds.
-    const Eigen::MatrixX2d xy = read_selig(dir / "ua2-180sm.dat");
+// A cusped Joukowski section, whose mean line leaves the segment of the map
+// at the trailing edge, is mapped through the segment's end: the lift and
+// zero-lift angle of the exact flow.
+TEST(TheodorsenAnalysis, CuspedTrailingEdgeIsMappedThroughTheSegmentEnd) {
+    const halvane::testing::MappedCircle j = halvane::testing::MappedCircle::karman_trefftz(2.0, {-0.1, 0.05});
+    th::Contour c;
+    j.contour(240, c.x, c.y);
     TheodorsenEngine engine;
-    Json settings = sweep(0, 4, 4);
+    const TheoryRun run = engine.run_airfoil("Joukowski", coordinates(c), sweep(0, 8, 4));
+    ASSERT_EQ(run.result.converged_points().size(), 3u);
+    for (const TheoryPoint& p : run.result.points) {
+        const double exact = j.cl(p.request * kPi / 180);
+        EXPECT_NEAR(*p.values.at("CL"), exact, 1e-3 * exact) << p.request;
+    }
+    EXPECT_NE(run.result.log.find("後縁を式(5) の線分の端として輪郭に沿って写像しました"), std::string::npos);
+}
+
+// The successive approximations of a section that needs more of them than
+// allowed: no result, and the log says so; with more allowed, the lift of
+// the panel solution of the same file.
+TEST(TheodorsenAnalysis, SlowMapIsWithheldUntilItConverges) {
+    HALVANE_NEED_AIRFOIL_DATA("ua2-180sm.dat");
+    const Eigen::MatrixX2d xy = read_selig(halvane::testing::airfoil_data_dir() / "ua2-180sm.dat");
+    TheodorsenEngine engine;
+    Json settings = sweep(4, 4, 1);
     settings["resolution"] = 512;
-    const TheoryRun run = engine.run_airfoil("ua2-180sm", xy, settings);
-    EXPECT_EQ(run.config->axis, "chord");
-    ASSERT_EQ(run.result.converged_points().size(), 2u);
-    EXPECT_TRUE(run.result.points[0].cp.has_value());
-    const size_t at = run.result.log.find("\n\n警告:\n");
-    ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(run.result.log.substr(at + std::string("\n\n警告:\n").size()).rfind(
-                  "軸の取り方を chord に変えて写像が成立しました", 0),
-              0u);
-    EXPECT_EQ(run.result.log.find("一価条件"), std::string::npos);
+    const TheoryRun cut = engine.run_airfoil("ua2-180sm", xy, settings);
+    EXPECT_TRUE(cut.result.converged_points().empty());
+    EXPECT_NE(cut.result.log.find("収束しませんでした (反復 60 回"), std::string::npos);
+    settings["max_iter"] = 400;
+    const TheoryRun full = engine.run_airfoil("ua2-180sm", xy, settings);
+    ASSERT_EQ(full.result.converged_points().size(), 1u);
+    const qspec_panel::Contour r = qspec_panel::resample(xy.col(0).array(), xy.col(1).array(), 200);
+    EXPECT_NEAR(*full.result.points[0].values.at("CL"), qspec_panel::solve(r.x, r.y, 4.0).cl(), 0.005);
 }
 
 TEST(TheodorsenAnalysis, MissingEngine) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -129,9 +130,13 @@ TEST(TheodorsenSolver, IterationLimitsAndHarmonics) {
     const PeriodicSpline S(th, pb, 2 * kPi);
     EXPECT_TRUE((none.psi == S(none.phi)).all());
 
+    EXPECT_FALSE(none.convergence.converged());
+
     o.max_iter = 5;
     o.tol = 0.0;
-    EXPECT_EQ(solve_from_psi_bar(th, pb, o).iterations, 5);
+    const WingSection cut = solve_from_psi_bar(th, pb, o);
+    EXPECT_EQ(cut.iterations, 5);
+    EXPECT_EQ(cut.convergence.state(), ConvergenceState::not_converged);
 
     o.max_iter = 60;
     o.tol = 1e-12;
@@ -139,6 +144,15 @@ TEST(TheodorsenSolver, IterationLimitsAndHarmonics) {
     EXPECT_LT(converged.residual, 1e-12);
     EXPECT_GT(converged.iterations, 1);
     EXPECT_LT(converged.iterations, 60);
+    EXPECT_TRUE(converged.convergence.converged());
+
+    // A sample that is no number: diverged at once, never converged.
+    Samples broken = pb;
+    broken[7] = std::numeric_limits<double>::quiet_NaN();
+    const WingSection nan = solve_from_psi_bar(th, broken, o);
+    EXPECT_EQ(nan.convergence.state(), ConvergenceState::diverged);
+    EXPECT_EQ(nan.iterations, 1);
+    EXPECT_FALSE(nan.mapping_valid());
 
     auto with = [&](std::optional<int> nh, int n = 64) {
         PsiBarOptions p = o;

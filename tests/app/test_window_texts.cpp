@@ -8,6 +8,7 @@
 
 #include "app/halvane_main.h"
 #include "app/window_texts.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
@@ -181,6 +182,12 @@ TEST(JobMessages, BatchAndSearch) {
     EXPECT_EQ(batch_finished_message(true, 3, 10), "翼型全解析バッチを停止しました (3/10 ケース)");
     EXPECT_EQ(batch_finished_message(false, 1500, 1500), "翼型全解析バッチを完了しました (1,500/1,500 ケース)");
     EXPECT_EQ(search_finished_message(123.456), "翼型自動選定＋GA探索が完了しました(最良 123.46 m)");
+    // English: whole texts with the numbers put in.
+    set_current_language(LANG_EN);
+    EXPECT_EQ(batch_progress_label(BATCH_TITLE, "XFOIL", 1234, 2000),
+              "All-airfoil batch running — XFOIL  1,234 / 2,000 cases (61.7 %)");
+    EXPECT_EQ(batch_finished_message(true, 3, 10), "All-airfoil batch stopped (3/10 cases)");
+    set_current_language(LANG_JA);
     EXPECT_EQ(search_finished_message(std::nullopt), "翼型自動選定＋GA探索を終了しました");
 }
 

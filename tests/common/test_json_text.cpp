@@ -50,6 +50,14 @@ TEST(JsonText, ReadingKeepsKeyOrderAndNumberKinds) {
     EXPECT_THROW(parse_json("{oops}"), nlohmann::json::parse_error);
 }
 
+TEST(JsonText, ANumberBeyondADoubleIsAParseError) {
+    for (const char* text : {"1E400", "[1, -1e400]", R"({"a": {"b": 2e999}})"}) {
+        EXPECT_THROW(parse_json(text), nlohmann::json::parse_error) << text;
+        EXPECT_TRUE(try_parse_json(text).is_discarded()) << text;
+    }
+    EXPECT_EXACT(parse_json("1e308").get<double>(), 1e308);
+}
+
 TEST(JsonText, DecimalCommaLocaleDoesNotReachTheText) {
     halvane::testing::DecimalCommaLocale locale;
     if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";

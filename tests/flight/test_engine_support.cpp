@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "common/errors.h"
 #include "flight/engine_support.h"
@@ -103,6 +104,43 @@ TEST(Diagnostics, KeepsOrderReplacesAndReadsWithFallbacks) {
     EXPECT_TRUE(d.flag_or("converged", true));
     EXPECT_EXACT(d.number_or("beta_deg", -1.0), -1.0);
     EXPECT_THROW(d.number("beta_deg"), std::out_of_range);
+}
+
+// The trim of coefficients known in closed form: CL = a alpha + b tail + c0,
+// Cm = m0 + m_a alpha + m_t tail (tail in degrees) balances at the solution
+// of the two linear conditions; a curved lift line is solved too; a moment
+// that no tail setting changes, or a coefficient that is not finite, has none.
+TEST(TrimTailSetting, BalancesBothConditions) {
+    struct Case {
+        const char* name;
+        SteadyCoefficients coefficients;
+        double cl;
+        std::optional<double> tail;
+    };
+    constexpr double a = 5.0, b = 0.004, c0 = 0.3, m0 = 0.05, ma = -1.1, mt = -0.02;
+    const double linear_tail = [&] {
+        // alpha = (cl - c0 - b t) / a into m0 + ma alpha + mt t = 0.
+        const double cl = 0.85;
+        return -(m0 + ma * (cl - c0) / a) / (mt - ma * b / a);
+    }();
+    const Case cases[] = {
+        {"linear",
+         [&](double al, double t) { return LongitudinalCoefficients{a * al + b * t + c0, m0 + ma * al + mt * t}; },
+         0.85, linear_tail},
+        {"curved lift",
+         [](double al, double t) { return LongitudinalCoefficients{std::sin(4.0 * al) + 0.2, -0.5 * al - 0.01 * t + 0.02}; },
+         0.6, 2.0 - 50.0 * std::asin(0.4) / 4.0},
+        {"no tail authority", [](double al, double) { return LongitudinalCoefficients{5.0 * al, -al}; }, 0.5,
+         std::nullopt},
+        {"not finite", [](double, double) { return LongitudinalCoefficients{NaN, 0.0}; }, 0.5, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> tail = trim_tail_setting(c.coefficients, c.cl);
+        ASSERT_EQ(tail.has_value(), c.tail.has_value()) << c.name;
+        if (c.tail) {
+            EXPECT_NEAR(*tail, *c.tail, 1e-6) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -117,7 +117,9 @@ TEST(FlightModel, ResetKeepsTheChoices) {
     FlightModel m(SceneConfig(), glider_spec());
     m.set_nonlinear_cases(synthetic_cases());
     m.set_engine("zephrim6dof");
-    EXPECT_EXACT(m.tail_angle_deg, 1.3);
+    const double trim = m.trim_tail_angle();
+    EXPECT_NEAR(m.tail_angle_deg, trim, 1e-12);
+    m.adjust_zephrim_tail(1.0);
     m.set_weight_shift_enabled(true);
     m.wind_speed = 4.0;
     m.launch();
@@ -130,7 +132,7 @@ TEST(FlightModel, ResetKeepsTheChoices) {
     EXPECT_TRUE(m.nonlinear_cases.has_value());
     EXPECT_TRUE(m.weight_shift_enabled);
     EXPECT_EXACT(m.wind_speed, 4.0);
-    EXPECT_EXACT(m.tail_angle_deg, 1.3);
+    EXPECT_NEAR(m.tail_angle_deg, trim, 1e-12);
 }
 
 TEST(FlightModel, AirframeChange) {
@@ -412,7 +414,7 @@ TEST(FlightEngines, Selection) {
     EXPECT_THROW(m.set_engine("nonlinear6dof"), InvalidValue);
     m.set_engine("zephrim3dof");
     EXPECT_EQ(m.state, FlightModel::READY);
-    EXPECT_EXACT(m.tail_angle_deg, 1.3);
+    EXPECT_NEAR(m.tail_angle_deg, m.trim_tail_angle(), 1e-12);
     const std::pair<const char*, const char*> labels[] = {{"zephrim3dof", "3DOF"},      {"zephrim6dof", "6DOF"},
                                                           {"ziri6dof", "6DOFNLFS"},     {"game6dof", "6DOFGame"},
                                                           {"point_mass", "3DOF質点"}};
@@ -471,11 +473,12 @@ TEST(FlightEngines, Profiles) {
 TEST(FlightEngines, StartUps) {
     FlightModel m(SceneConfig(), glider_spec());
     m.set_engine("zephrim6dof");
-    EXPECT_EXACT(m.adjust_zephrim_tail(0.7), 2.0);  // before launch: the model's setting
+    const double set = m.trim_tail_angle() + 0.7;
+    EXPECT_NEAR(m.adjust_zephrim_tail(0.7), set, 1e-12);  // before launch: the model's setting
     m.launch();
     run_while(m, FlightModel::TAKEOFF);
     ASSERT_TRUE(m.sixdof);
-    EXPECT_EXACT(m.sixdof->tail_angle_deg, 2.0);
+    EXPECT_NEAR(m.sixdof->tail_angle_deg, set, 1e-12);
     EXPECT_EXACT(m.heading_rad, 0.0);
     EXPECT_EXACT(m.pitch_deg, -5.0);
     EXPECT_EXACT(m.sixdof->params.longitudinal.vel0, 7.6);  // a glider keeps the launch speed
@@ -490,13 +493,21 @@ TEST(FlightEngines, StartUps) {
     m.set_engine("ziri6dof");
     m.vel = Vec3(1.0, 0.0, 0.0);
     Access::start_ziri(m);
+    // It goes on at the take-off run's speed, with its ground effect counted
+    // from the launch point's height.
+    EXPECT_NEAR(m.ziri6dof->velocity_body().norm(), 1.0, 1e-12);
+    EXPECT_NEAR(m.ziri6dof->params.launch_height_m, m.cfg.launch_point().y(), 1e-12);
     EXPECT_NEAR(m.heading_rad, std::numbers::pi / 2, 1e-12);
     EXPECT_NEAR(m.ziri6dof->euler_deg()[2], 90.0, 1e-9);
     EXPECT_EXACT(m.pitch_deg, m.ziri6dof->params.initial_pitch_deg);
 
     m.set_airframe(aircraft::human_powered_airframe(), "prop");
     m.spec = human_powered_spec();
-    m.vel = Vec3::Zero();
+    // The longitudinal engine flies in the air mass: it starts at the airspeed.
+    m.vel = m.wind_vector() + Vec3(0.0, 0.0, -4.0);
+    Access::start_zephrim(m);
+    EXPECT_NEAR(m.zephrim->params.vel0, 4.0, 1e-12);
+    m.vel = m.wind_vector();
     Access::start_zephrim(m);
     EXPECT_EXACT(m.zephrim->params.vel0, 1.0);
 
@@ -508,9 +519,9 @@ TEST(FlightEngines, ManualTail) {
     FlightModel m(SceneConfig(), glider_spec());
     EXPECT_EXACT(m.adjust_zephrim_tail(1.0), 0.0);  // the point-mass model has none
     m.set_engine("ziri6dof");
-    EXPECT_EXACT(m.adjust_zephrim_tail(1.0), 1.3);
+    EXPECT_EXACT(m.adjust_zephrim_tail(1.0), 0.0);  // its neutral elevator is its trim, and it has no manual tail
     m.set_engine("zephrim3dof");
-    for (int i = 0; i < 40; ++i) m.adjust_zephrim_tail(0.2);
+    for (int i = 0; i < 60; ++i) m.adjust_zephrim_tail(0.2);
     EXPECT_NEAR(m.tail_angle_deg, 5.0, 1e-12);  // the parameters' tang_limit
     m.launch();
     run_while(m, FlightModel::TAKEOFF);
@@ -574,6 +585,31 @@ TEST(FlightEngines, NonlinearCases) {
     EXPECT_EQ(strips[0].polar->alpha_deg.size(), 33);
 }
 
+// Without a catalogue airfoil the nonlinear engine flies a stated polar: one
+// case per panel, the thin-airfoil slope from the flight spec's zero-lift
+// angle up to its maximum lift coefficient, which it does not exceed.
+TEST(FlightEngines, StatedSectionPolar) {
+    aircraft::AircraftSpec frame = aircraft::glider_airframe();
+    frame.set_planform_sections({{0.0, 1.35, 0}, {0.5, 1.0, 0}, {1.0, 0.55, 0}});
+    const GliderSpec spec = airframe_flight_spec(frame, "glider");
+    const SectionCaseList cases = stated_section_cases(frame, spec);
+    ASSERT_EQ(cases.size(), 2u);
+    EXPECT_NEAR(cases[1].eta_start, 0.5, 1e-12);
+    EXPECT_EQ(cases[1].airfoil_id, 0);
+    EXPECT_EQ(cases[0].airfoil_name, STATED_POLAR_NAME);
+    const wing::XfoilPolar& p = *cases[0].polar;
+    EXPECT_NEAR(p.coefficients(spec.alpha0_deg).first, 0.0, 1e-12);
+    EXPECT_NEAR(p.coefficients(2.0).first - p.coefficients(1.0).first, 2.0 * std::numbers::pi * std::numbers::pi / 180.0,
+                1e-12);
+    EXPECT_NEAR(p.cl.maxCoeff(), spec.cl_max, 0.11);
+    EXPECT_LE(p.cl.maxCoeff(), spec.cl_max + 1e-12);
+    FlightModel m(SceneConfig(), spec);
+    m.set_airframe(frame, "glider");
+    m.set_nonlinear_cases(cases);
+    m.set_engine("nonlinear6dof");
+    EXPECT_NE(m.engine_profile().at("aerodynamics").text().find("stated"), std::string::npos);
+}
+
 // ------------------------------------------------------------- weight shift
 
 TEST(WeightShift, SwitchAndTails) {
@@ -583,15 +619,16 @@ TEST(WeightShift, SwitchAndTails) {
 
     m.set_airframe(aircraft::glider_airframe(), "glider");
     m.set_engine("zephrim6dof");
+    const double trim = m.trim_tail_angle();
     m.adjust_zephrim_tail(2.0);
+    // The tail stays, back at its trim: it keeps the pitch stability.
     EXPECT_TRUE(m.set_weight_shift_enabled(true));
-    EXPECT_EXACT(m.tail_angle_deg, 1.3);
+    EXPECT_NEAR(m.tail_angle_deg, trim, 1e-12);
     m.launch();
     run_while(m, FlightModel::TAKEOFF);
     ASSERT_TRUE(m.sixdof);
-    EXPECT_FALSE(m.sixdof->horizontal_tail_enabled);
-    EXPECT_FALSE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
-    EXPECT_EXACT(m.sixdof->tail_angle_deg, 1.3);
+    EXPECT_TRUE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
+    EXPECT_NEAR(m.sixdof->tail_angle_deg, trim, 1e-12);
 
     m.update_weight_shift(0.5, 1.0, 1.0);
     EXPECT_EXACT(m.elevator, 0.0);  // rigid-body engines feel the moment only
@@ -606,9 +643,8 @@ TEST(WeightShift, SwitchAndTails) {
     EXPECT_FALSE(m.set_weight_shift_enabled(false));
     EXPECT_EXACT(m.weight_shift.longitudinal_deg, 0.0);
     EXPECT_EXACT(m.weight_shift.lateral_deg, 0.0);
-    EXPECT_TRUE(m.sixdof->horizontal_tail_enabled);
     EXPECT_TRUE(m.sixdof->params.longitudinal.horizontal_tail_enabled);
-    EXPECT_NEAR(m.tail_angle_deg, 1.8, 1e-12);  // kept
+    EXPECT_NEAR(m.tail_angle_deg, trim + 0.5, 1e-12);  // kept
     EXPECT_EXACT(m.weight_shift_moment_body(10.0), Vec3::Zero());
     m.elevator = 0.4;
     m.update_weight_shift(0.5, 1.0, 0.0);  // off: the stick stays the pilot's

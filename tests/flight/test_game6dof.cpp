@@ -131,10 +131,12 @@ TEST_F(GameEngine, LateralSigns) {
     s.rates.setZero();
     s.aileron = 1.0;
     EXPECT_GT(loads(s).moment[0], 0.0);
-    // A right rudder yaws the nose left with the fin behind the centre of gravity.
+    // A right rudder pushes the fin behind the centre of gravity to the left
+    // and yaws the nose right.
     s.aileron = 0.0;
     s.rudder = 1.0;
-    EXPECT_LT(loads(s).moment[2], 0.0);
+    EXPECT_LT(loads(s).force[1], 0.0);
+    EXPECT_GT(loads(s).moment[2], 0.0);
 }
 
 TEST_F(GameEngine, SubStepsRatesAndDisplacement) {
@@ -182,6 +184,24 @@ TEST_F(GameEngine, FlightStaysFiniteAndReportsStall) {
     for (int i = 0; i < 600; ++i) glide.step(0.016, std::nullopt, 0.0, 0.1, 0.0);
     EXPECT_TRUE(glide.position_ned.allFinite());
     EXPECT_GT(glide.position_ned[2], 0.0);
+}
+
+// Trimmed at the trim speed, the wing carries the weight at zero body angle
+// and the elevators balance it in their neutral setting: the hands-off trim
+// needs almost none of the manual tail's travel, and a glide from there keeps
+// its trim lift coefficient.
+TEST_F(GameEngine, HandsOffTrimLeavesTheElevatorNeutral) {
+    const double cl = EngineFlightSpec{}.cl_trim, speed = speed_for(cl);
+    Game6DOFState s(params, airframe, 0.0, speed);
+    const std::optional<double> tail = s.trim_tail_angle(cl);
+    ASSERT_TRUE(tail.has_value());
+    EXPECT_LT(std::abs(*tail), 0.1 * params.longitudinal.tang_limit);
+    s.tail_angle_deg = *tail;
+    s.velocity_body = Vector3d(speed, 0.0, 0.0);
+    s.quaternion = quat_from_euler(0.0, -3.0 * D2R, 0.0);
+    for (int i = 0; i < 1800; ++i) s.step(1.0 / 60.0);
+    EXPECT_NEAR(s.last.number("wing_cl"), cl, 0.05 * cl);
+    EXPECT_LT(s.rates.norm(), 0.01);
 }
 
 }  // namespace

@@ -258,5 +258,46 @@ TEST_F(NonlinearEngine, StepsDiagnosticsAndRepeatability) {
     EXPECT_EXACT(still.telemetry.number("alpha_deg"), 0.0);
 }
 
+// A wing set at an incidence flies as the same wing without it at that much
+// more angle of attack.
+TEST(StripWing, IncidenceTurnsEveryChord) {
+    DovuzeradoduWingModel set = single_panel(glider_polar()), plain = single_panel(glider_polar());
+    set.incidence_rad = 4.0 * D2R;
+    const StripWingLoads a = set.evaluate(12.0, 0.0, 0.0, 0.0, 1.2);
+    const StripWingLoads b = plain.evaluate(12.0 * std::cos(4.0 * D2R), 12.0 * std::sin(4.0 * D2R), 0.0, 0.0, 1.2);
+    EXPECT_NEAR(a.cl, b.cl, 1e-9);
+    EXPECT_NEAR(a.cd, b.cd, 1e-9);
+}
+
+// The engine's trim found on its own loads: at the angle of attack where the
+// whole aircraft carries the lift coefficient 0.85 with that tail (the
+// downwash of the strip wing's lift), the pitching moment vanishes within the
+// strip wing's own tolerance.
+TEST_F(NonlinearEngine, TrimTailAngleBalancesThePitch) {
+    Nonlinear6DOFState s = make();
+    const std::optional<double> tail = s.trim_tail_angle(0.85);
+    ASSERT_TRUE(tail.has_value());
+    s.tail_angle_deg = *tail;
+    const ZephrimParams& lon = s.params.longitudinal;
+    const double speed = 12.0, q = 0.5 * lon.rho * speed * speed * lon.warea();
+    auto loads = [&](double alpha) {
+        const StateVector13 x = flying(s, speed * std::cos(alpha), 0.0, speed * std::sin(alpha));
+        double downwash = 0.0;
+        BodyLoads l;
+        for (int pass = 0; pass < 3; ++pass) {
+            l = EngineTestAccess::forces(s, x, Vector3d::Zero(), 0.0, downwash);
+            downwash = 2.0 * l.telemetry.number("wing_cl") / (PI * lon.waspect());
+        }
+        return l;
+    };
+    auto lift = [&](double alpha) {
+        const BodyLoads l = loads(alpha);
+        return (l.force[0] * std::sin(alpha) - l.force[2] * std::cos(alpha)) / q;
+    };
+    double lo = -0.2, hi = 0.3;
+    for (int i = 0; i < 40; ++i) (lift(0.5 * (lo + hi)) < 0.85 ? lo : hi) = 0.5 * (lo + hi);
+    EXPECT_NEAR(loads(0.5 * (lo + hi)).moment[1] / (q * lon.wchord), 0.0, 1e-3);
+}
+
 }  // namespace
 }  // namespace halvane::flight

@@ -217,6 +217,11 @@ TEST(SimHudLayout, PlacesOverTheView) {
     EXPECT_EQ(stat_label_pos(1280, 800, 200, 100), (PixelPoint{1070, 690}));
     EXPECT_EQ(help_label_pos(1280, 300), (PixelPoint{970, 10}));
     EXPECT_EQ(help_label_pos(100, 300), (PixelPoint{10, 10}));
+    // Beside the information label while they leave a gap, below it where they would meet.
+    const PixelRect info{10, 10, 400, 90};
+    EXPECT_EQ(help_label_pos(1280, 300, info), (PixelPoint{970, 10}));
+    EXPECT_EQ(help_label_pos(728, 300, info), (PixelPoint{418, 10}));
+    EXPECT_EQ(help_label_pos(727, 300, info), (PixelPoint{417, 108}));
     EXPECT_EQ(result_label_pos(1280, 800, 301), (PixelPoint{489, 272}));
     EXPECT_EQ(result_label_pos(100, 480, 301).x, 0);
     EXPECT_EQ(result_label_pos(640, 480, 100).y, 163);

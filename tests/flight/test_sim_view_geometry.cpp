@@ -3,7 +3,10 @@
 // the aircraft parts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <set>
 #include <numbers>
 
 #include "aircraft/aircraft_geometry.h"
@@ -300,6 +303,89 @@ TEST(SimAircraftParts, BodyMergesEveryPartAndThePropellerStandsApart) {
     }
     EXPECT_TRUE(has_pilot);
     EXPECT_EQ(build_aircraft_parts(hang).first.n_verts(), hang_verts);
+}
+
+// ------------------------------------------------------------------ culling
+
+// A strip of ground 2000 m by 600 m in 50 m squares, two triangles each:
+// with 500 m tiles the triangles fall into 4 × 2 tiles, each triangle in
+// exactly one, inside its tile's box.
+TEST(SceneCulling, TilesHoldEveryTriangleOnce) {
+    lake_scene::Part part;
+    part.name = "ground";
+    const int nx = 40, nz = 12;
+    for (int j = 0; j <= nz; ++j) {
+        for (int i = 0; i <= nx; ++i) {
+            for (float v : {-1000.0f + 50.0f * i, 0.1f * i, 50.0f * j}) part.verts.push_back(v);
+        }
+    }
+    for (int j = 0; j < nz; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const auto k = static_cast<std::uint32_t>(j * (nx + 1) + i);
+            for (std::uint32_t v : {k, k + 1, k + nx + 1, k + 1, k + nx + 2, k + nx + 1}) part.indices.push_back(v);
+        }
+    }
+    const std::vector<TriangleTile> tiles = tile_triangles(part, 500.0);
+    ASSERT_EQ(tiles.size(), 8u);
+    std::multiset<std::array<std::uint32_t, 3>> seen, expected;
+    for (std::size_t t = 0; t < part.indices.size(); t += 3)
+        expected.insert({part.indices[t], part.indices[t + 1], part.indices[t + 2]});
+    for (const TriangleTile& tile : tiles) {
+        ASSERT_EQ(tile.indices.size() % 3, 0u);
+        // The squares line up with the tiles: 10 × 10 squares in the first
+        // row of tiles, 10 × 2 in the second.
+        const bool first_row = tile.lo.z() < 250.0;
+        EXPECT_EQ(tile.indices.size(), 3u * 2u * 10u * (first_row ? 10u : 2u));
+        EXPECT_NEAR(tile.hi.x() - tile.lo.x(), 500.0, 1e-3);
+        EXPECT_NEAR(tile.hi.z() - tile.lo.z(), first_row ? 500.0 : 100.0, 1e-3);
+        for (std::size_t t = 0; t < tile.indices.size(); t += 3) {
+            seen.insert({tile.indices[t], tile.indices[t + 1], tile.indices[t + 2]});
+            for (std::size_t k = 0; k < 3; ++k) {
+                const std::uint32_t v = tile.indices[t + k];
+                const Vec3 p(part.verts[3 * v], part.verts[3 * v + 1], part.verts[3 * v + 2]);
+                EXPECT_TRUE((p.array() >= tile.lo.array()).all() && (p.array() <= tile.hi.array()).all());
+            }
+        }
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(tile_triangles(lake_scene::Part{}).empty());
+}
+
+// The view volume of gluPerspective(90°, 1, 1, 100), written out: with
+// the camera at the origin looking down -Z, a point is seen where
+// |x| <= -z, |y| <= -z and 1 <= -z <= 100; the camera moved to z = +100
+// (the modelview a translation by -100) sees the same boxes 100 m further on.
+TEST(SceneCulling, BoxesOutsideTheViewVolume) {
+    const float n = 1.0f, far = 100.0f;
+    // Column-major: f = cot(45°) = 1.
+    const std::array<float, 16> projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, (far + n) / (n - far), -1,
+                                           0, 0, 2 * far * n / (n - far), 0};
+    const std::array<float, 16> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::array<float, 16> moved = identity;
+    moved[14] = -100.0f;
+    struct Case {
+        Vec3 lo, hi;
+        bool outside;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{-1, -1, -11}, {1, 1, -9}, false, "ahead"},
+        {{-1, -1, 9}, {1, 1, 11}, true, "behind"},
+        {{30, -1, -11}, {32, 1, -9}, true, "right of the view"},
+        {{-1, 30, -11}, {1, 32, -9}, true, "above the view"},
+        {{8, -1, -11}, {12, 1, -9}, false, "across the right edge"},
+        {{-1, -1, -2}, {1, 1, -0.5}, false, "across the near plane"},
+        {{-1, -1, -0.9}, {1, 1, -0.1}, true, "before the near plane"},
+        {{-1, -1, -150}, {1, 1, -120}, true, "past the far plane"},
+        {{-500, -500, -500}, {500, 500, 500}, false, "around the camera"},
+    };
+    const FrustumPlanes at_origin = frustum_planes(projection, identity);
+    const FrustumPlanes at_100 = frustum_planes(projection, moved);
+    const Vec3 shift(0.0, 0.0, 100.0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(box_outside(at_origin, c.lo, c.hi), c.outside) << c.what;
+        EXPECT_EQ(box_outside(at_100, c.lo + shift, c.hi + shift), c.outside) << c.what;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "flight/flight_record_support.h"
 #include "flight/simulation_db.h"
 #include "propeller/propeller_db.h"
+#include "support/damaged_copies.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -124,6 +125,25 @@ TEST_F(FlightStore, NewFilesHaveTheirTablesAndTheRegisteredProfiles) {
               "unknown simulation kind: jet");
 }
 
+TEST_F(FlightStore, AnEmptyFileGetsItsProfilesAndDamagedCopiesAreNeverWritten) {
+    halvane::testing::write_file(glider_file, "");
+    EXPECT_EQ(SimulationDB().list_engine_profiles().size(), 3u);
+
+    {
+        SimulationDB store;
+        save(store, "一回目", 120.0);
+        save(store, "二回目", 80.0, true);
+    }
+    const int refused = halvane::testing::expect_damage_reported(
+        dir.path(), halvane::testing::read_file(glider_file),
+        [](const Path& p) {
+            SimulationDB store(KIND_GLIDER, p);
+            return store.count() * 10 + static_cast<int64_t>(store.list_engine_profiles().size());
+        },
+        23);
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(FlightStore, NoProfileIsSeededBeforeTheEnginesRegisterTheirs) {
     engine_profile_seeds().clear();
     EXPECT_TRUE(SimulationDB().list_engine_profiles().empty());
@@ -211,6 +231,23 @@ TEST_F(FlightStore, ALongTrackIsSavedAndReadBackExactly) {
         auto expected = samples[i];
         if (!expected.sequence) expected.sequence = static_cast<int64_t>(i);
         EXPECT_EQ(back[i], expected) << i;
+    }
+}
+
+// Without a rate given, the samples' own: a frame loop at 10 fps samples a
+// flight at 10 Hz however often it asks.
+TEST_F(FlightStore, TheStoredSampleRateIsTheSamplesOwn) {
+    SimulationDB store;
+    struct Case {
+        std::vector<double> times;
+        double rate;
+    };
+    for (const Case& c : {Case{{0.0, 0.1, 0.2, 0.3, 0.4, 0.5}, 10.0}, Case{{2.0, 2.0}, 0.0}, Case{{1.0}, 0.0}}) {
+        auto samples = flight_track(static_cast<int>(c.times.size()));
+        for (size_t i = 0; i < samples.size(); ++i) samples[i].time_s = c.times[i];
+        const int64_t id = store.save_flight("rate", flight_outcome(10.0), aircraft::AircraftSpec{}, std::nullopt,
+                                             lake_scene::SceneConfig{}, std::nullopt, std::nullopt, samples);
+        EXPECT_NEAR(*store.get(id)->real("sample_rate_hz"), c.rate, 1e-9) << c.times.size();
     }
 }
 

@@ -322,5 +322,38 @@ TEST(Zephrim6DOFState, DefaultGliderSettlesIntoASteadyGlide) {
     EXPECT_NEAR(d.head<2>().norm() / d[2], polar_ratio, 0.05 * polar_ratio);
 }
 
+// The trim of the default glider's tail, held against the longitudinal
+// engine's own equations: at the angle of attack where wing and tail carry
+// the lift coefficient 0.85 with that tail (the downwash steady), the pitching
+// acceleration vanishes. The state's motion and tail come back unchanged.
+TEST(Zephrim6DOFState, TrimTailAngleBalancesThePitch) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    const Zephrim6DOFParams p = params_from_airframe_6dof(airframe, EngineFlightSpec{});
+    const ZephrimParams& lon = p.longitudinal;
+    Zephrim6DOFState s(p);
+    s.tail_angle_deg = 2.0;
+    s.rates = Vector3d(0.1, 0.2, 0.3);
+    const std::optional<double> tail = s.trim_tail_angle(0.85);
+    ASSERT_TRUE(tail.has_value());
+    // Copied back unchanged: exact.
+    EXPECT_EXACT(s.tail_angle_deg, 2.0);
+    EXPECT_EXACT(s.rates, Vector3d(0.1, 0.2, 0.3));
+    const double speed = 12.0;
+    auto rates_at = [&](double alpha) {
+        const double u = speed * std::cos(alpha), w = speed * std::sin(alpha);
+        const double downwash = 2.0 * wing_forces(lon, u, w, alpha).lift_coefficient / (PI * lon.waspect());
+        return accelerations(lon, Vector3d(0.0, 0.0, alpha), Vector3d(u, w, 0.0), *tail, downwash);
+    };
+    auto lift = [&](double alpha) {
+        const Diagnostics d = rates_at(alpha).diagnostics;
+        return d.number("wing_cl") + d.number("tail_cl") * lon.tarea() / lon.warea();
+    };
+    double lo = -0.2, hi = 0.2;
+    for (int i = 0; i < 60; ++i) (lift(0.5 * (lo + hi)) < 0.85 ? lo : hi) = 0.5 * (lo + hi);
+    const double q = 0.5 * lon.rho * speed * speed * lon.warea() * lon.wchord;
+    EXPECT_NEAR(rates_at(0.5 * (lo + hi)).acceleration[2] * lon.iyy() / q, 0.0, 1e-6);
+    EXPECT_FALSE(s.trim_tail_angle(0.0).has_value());
+}
+
 }  // namespace
 }  // namespace halvane::flight

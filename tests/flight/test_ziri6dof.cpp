@@ -323,5 +323,14 @@ TEST(ZIRI6DOFState, DefaultGliderSettlesIntoASteadyGlide) {
     EXPECT_NEAR(s.last.number("airspeed"), p.airspeed0, 0.05 * p.airspeed0);
 }
 
+// Started at a given speed over ground (the take-off run's), at the trim angle of attack.
+TEST(ZIRI6DOFState, StartsAtTheGivenSpeed) {
+    const ZIRI6DOFState s(ziri_default_params(), 0.0, 7.6);
+    EXPECT_NEAR(s.velocity_body().norm(), 7.6, 1e-12);
+    EXPECT_NEAR(std::atan2(s.velocity_body()[2], s.velocity_body()[0]) * R2D, 1.45, 1e-12);
+    EXPECT_NEAR(s.last.number("airspeed"), 7.6, 1e-12);
+    EXPECT_NEAR(ZIRI6DOFState(ziri_default_params()).velocity_body().norm(), 10.0, 1e-12);
+}
+
 }  // namespace
 }  // namespace halvane::flight

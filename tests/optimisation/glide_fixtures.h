@@ -1,6 +1,7 @@
 // The glide tests' and benchmark's section cases: one case per planform panel
 // of the airframe, every one with the synthetic glider section polar of the
-// flight-engine fixtures.
+// flight-engine fixtures; and the point-mass glider of the nonlinear glide
+// (a wing of constant coefficients, no moments and no tail).
 #pragma once
 
 #include <memory>
@@ -8,6 +9,8 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "flight/engine_fixtures.h"
+#include "flight/zephrim3dof.h"
+#include "optimisation/nonlinear3dof.h"
 #include "wing/nonlinear_lifting_line.h"
 
 namespace halvane::optimisation::testing {
@@ -29,6 +32,40 @@ inline std::vector<wing::SectionCase> glider_cases(const aircraft::AircraftSpec&
         cases.push_back(c);
     }
     return cases;
+}
+
+// A wing of constant lift and drag coefficients on the relative wind: the
+// point-mass glider of Lanchester's phugoid.
+class ConstantPolarWing : public GlideWing {
+public:
+    ConstantPolarWing(double cl, double cd, double area) : cl_(cl), cd_(cd), area_(area) {}
+    flight::StripWingLoads evaluate(double u_air, double w_air, double, double, double rho) override {
+        const double qs = 0.5 * rho * (u_air * u_air + w_air * w_air) * area_;
+        flight::StripWingLoads l;
+        l.lift = cl_ * qs;
+        l.drag = cd_ * qs;
+        l.cl = cl_;
+        l.cd = cd_;
+        l.section_cl_max = cl_;
+        l.converged = true;
+        ++evaluations;
+        return l;
+    }
+    int evaluations = 0;
+
+private:
+    double cl_, cd_, area_;
+};
+
+// No pitching moment and no tail: only the wing's forces act on the path.
+inline flight::ZephrimParams point_mass_params() {
+    flight::ZephrimParams p;
+    p.cdpara = 0.0;
+    p.wcmac = 0.0;
+    p.lhg = p.lhnw();
+    p.horizontal_tail_enabled = false;
+    p.theta_deg0 = 0.0;
+    return p;
 }
 
 }  // namespace halvane::optimisation::testing

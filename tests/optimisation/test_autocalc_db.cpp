@@ -15,6 +15,7 @@
 #include "flight/zephrim3dof.h"
 #include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_search.h"
+#include "support/damaged_copies.h"
 #include "support/test_support.h"
 
 namespace halvane::autocalc_db {
@@ -94,6 +95,28 @@ TEST_F(AutocalcDb, SchemaJournalAndCascades) {
     const auto [before, after] = vacuum(dir / "new.db");
     EXPECT_GT(before, 0u);
     EXPECT_GT(after, 0u);
+}
+
+TEST_F(AutocalcDb, AnEmptyFileIsSetUpAndDamagedCopiesAreNeverWrittenNorReadWithRowsMissing) {
+    halvane::testing::write_file(path, "");
+    initialize(path);
+    EXPECT_EQ(run_count(path), 0);
+    {
+        sqlite::Connection conn = connect(path);
+        EXPECT_EQ(sqlite::table_columns(conn, "autocalc_runs").size(), 32u);
+    }
+
+    const int64_t a = store(glide(10), {section(1, 0, "A")});
+    const int64_t b = store(glide(30), {section(1, 0, "A"), section(2, 0, "B")});
+    const int refused = halvane::testing::expect_damage_reported(
+        dir.path(), halvane::testing::read_file(path),
+        [&](const std::filesystem::path& p) {
+            initialize(p);
+            return run_count(p) * 1000 + static_cast<int64_t>(track_of(a, p).size() + track_of(b, p).size()) +
+                   static_cast<int64_t>(sections_of(b, p).size()) * 100;
+        },
+        2240);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(AutocalcDb, OneRunAsStored) {

@@ -270,3 +270,26 @@ TEST(GliderGuess, SummaryLines) {
     EXPECT_NE(s.back(), '\n');
 }
 
+
+// The restoration correction of a constant-C_L phugoid start: its direction is one of descent for
+// the grid's own P, at the rate a Gauss–Newton step on P's residuals has (dP/dt = −2P along a
+// step that zeroes the linearised residuals), and restoration ends on the constraints from every
+// start the window offers.
+TEST(GliderRestoration, PhugoidStartsAreRestored) {
+    for (const double cl : {0.5, 0.8, 1.1, 1.4}) {
+        Glider gl(GliderSpec{}, GliderSettings{.verbose = false});
+        const GliderGuess g = gl.initial_guess(cl);
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        const double P = gl.con_err();
+        ASSERT_GT(P, 1e-6) << cl;
+        const Scgra::Correction c = gl.restoration_step();
+        // P(t) = ‖(1 − t)·r + O(t²)‖²: (P − P(t))/(t·P) = 2 − t + O(t) for small t.
+        const double t = 1e-5;
+        const double slope = (P - gl.con_err(g.x + t * c.A, g.u + t * c.B, g.pi + t * c.C)) / (t * P);
+        EXPECT_NEAR(slope, 2.0, 1e-2) << "C_L " << cl;
+
+        const double restored = gl.restore();
+        EXPECT_LE(restored, 1e-9) << "C_L " << cl;
+        EXPECT_FALSE(gl.restore_stalled) << "C_L " << cl;
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <numbers>
 
@@ -14,6 +15,17 @@ using namespace halvane::jones;
 using halvane::InvalidValue;
 
 namespace {
+
+// The extended lifting line's geometry of a station table.
+halvane::wing::WingGeometry lifting_line_wing(const StationGeometry& stations) {
+    const auto f = stations.functions();
+    halvane::wing::WingGeometry g;
+    g.y0 = f.s;
+    g.chord = f.chord;
+    g.quarter_chord = f.quarter_chord;
+    g.twist = f.twist;
+    return g;
+}
 
 ArrayXd one(double v) { return ArrayXd::Constant(1, v); }
 
@@ -130,16 +142,10 @@ TEST(JonesPolars, SyntheticFamily) {
 TEST(JonesNonlinearLiftingLine, IdealPolarsAndEllipticLiftSlope) {
     // An untwisted straight wing on ideal polars: the linear seed is the
     // fixed point, so the iteration ends after the five quiet passes.
-    const StationGeometry rect{{0, 5}, {1, 1}, std::nullopt, std::nullopt};
-    const auto f = rect.functions();
-    halvane::wing::WingGeometry g;
-    g.y0 = f.s;
-    g.chord = f.chord;
-    g.quarter_chord = f.quarter_chord;
-    g.twist = f.twist;
+    const halvane::wing::WingGeometry g = lifting_line_wing(StationGeometry{{0, 5}, {1, 1}, std::nullopt, std::nullopt});
     const NonlinearResult r = nonlinear_lifting_line(g, ideal_family(), 4.0, 10.0);
-    EXPECT_TRUE(r.converged);
-    EXPECT_EQ(r.iterations, 5);
+    EXPECT_TRUE(r.convergence.converged());
+    EXPECT_EQ(r.convergence.iterations(), 5);
     EXPECT_EQ(r.G.size(), 31);
     EXPECT_NEAR(r.eta[15], 0.0, 1e-12);
     EXPECT_LT(r.y[30], 0.0);
@@ -154,12 +160,7 @@ TEST(JonesNonlinearLiftingLine, IdealPolarsAndEllipticLiftSlope) {
             y.push_back(y0 * eta);
             c.push_back(std::max(c0 * std::sqrt(std::max(1 - eta * eta, 0.0)), 1e-6));
         }
-        const auto fe = StationGeometry{y, c, std::nullopt, std::nullopt}.functions();
-        halvane::wing::WingGeometry ge;
-        ge.y0 = fe.s;
-        ge.chord = fe.chord;
-        ge.quarter_chord = fe.quarter_chord;
-        ge.twist = fe.twist;
+        const halvane::wing::WingGeometry ge = lifting_line_wing(StationGeometry{y, c, std::nullopt, std::nullopt});
         const NonlinearResult e = nonlinear_lifting_line(ge, ideal_family(), 2.0, 10.0, 1.225, 1.81e-5, 31, 241);
         const double S = std::numbers::pi * y0 * c0 / 2;
         const double CL = 2 * y0 * y0 * integral_of_G(e) / S;
@@ -167,6 +168,13 @@ TEST(JonesNonlinearLiftingLine, IdealPolarsAndEllipticLiftSlope) {
         const double helmbold = 2 * std::numbers::pi * AR / (2 + std::sqrt(AR * AR + 4));
         EXPECT_NEAR(slope, helmbold, 0.04 * helmbold) << AR;
     }
+}
+
+TEST(JonesNonlinearLiftingLine, APolarThatIsNotANumberDiverges) {
+    const halvane::wing::WingGeometry g = lifting_line_wing(StationGeometry{{0, 5}, {1, 1}, std::nullopt, std::nullopt});
+    const NonlinearResult r = nonlinear_lifting_line(g, ideal_family(), std::numeric_limits<double>::quiet_NaN(), 10.0);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(r.convergence.iterations(), 1);
 }
 
 TEST(JonesChordDesign, EllipticTargetGivesAnEllipticChord) {
@@ -180,7 +188,7 @@ TEST(JonesChordDesign, EllipticTargetGivesAnEllipticChord) {
         chord.push_back(1.0);
     }
     const AutoChordResult r = auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{y, chord, {}, {}});
-    EXPECT_TRUE(r.outer_converged);
+    EXPECT_TRUE(r.outer.converged());
     EXPECT_EQ(r.sign_mismatches, 0);
     for (int i = 0; i <= 4; ++i) {
         const double expected = r.chord_half[0] * std::sqrt(1 - std::pow(y[i] / 15.0, 2));
@@ -189,9 +197,16 @@ TEST(JonesChordDesign, EllipticTargetGivesAnEllipticChord) {
     const NonlinearResult& f = r.final_nonlinear;
     const ArrayXd target = nondimensional_circulation(f.y, c);
     for (Eigen::Index i = 0; i < f.y.size(); ++i)
-        if (std::fabs(f.eta[i]) <= 0.8) EXPECT_NEAR(f.G[i], target[i], 0.02 * target[i]) << i;
+        if (std::fabs(f.eta[i]) <= 0.8) {
+            EXPECT_NEAR(f.G[i], target[i], 0.02 * target[i]) << i;
+        }
     EXPECT_THROW(auto_chord_for_jones(c, ideal_family(), 11.5, StationGeometry{{0, 15.000000002}, {1, 1}, {}, {}}),
                  InvalidValue);
+    // An angle that is not a number: the first chord step is not finite.
+    const AutoChordResult broken =
+        auto_chord_for_jones(c, ideal_family(), std::numeric_limits<double>::quiet_NaN(), StationGeometry{y, chord, {}, {}});
+    EXPECT_EQ(broken.outer.state(), halvane::ConvergenceState::diverged);
+    EXPECT_EQ(broken.outer.iterations(), 1);
 }
 
 TEST(JonesAnalysis, ChordDesignVersionAndOppositeSignLoading) {
@@ -216,6 +231,9 @@ TEST(JonesAnalysis, ChordDesignVersionAndOppositeSignLoading) {
     const JonesResult wide = run_jones(spec, settings);
     EXPECT_FALSE(*wide.converged);
     EXPECT_NE(wide.log.find("目標と符号の逆な揚力の点"), std::string::npos);
+    // The window shows the state in place of the planform.
+    EXPECT_EQ(wide.convergence_message.rfind("コード反復: 収束しませんでした", 0), 0u) << wide.convergence_message;
+    EXPECT_TRUE(r.convergence_message.empty()) << r.convergence_message;
 
     // A stop during the design returns the record of a stop at a check point.
     int asked = 0;

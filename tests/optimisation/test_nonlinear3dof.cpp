@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <tuple>
 
 #include "aircraft/aircraft_spec.h"
@@ -188,39 +190,8 @@ TEST(TailForces, SlopeStallAndSwitch) {
 
 namespace {
 
-// A wing of constant lift and drag coefficients on the relative wind: the
-// point-mass glider of Lanchester's phugoid.
-class ConstantPolarWing : public GlideWing {
-public:
-    ConstantPolarWing(double cl, double cd, double area) : cl_(cl), cd_(cd), area_(area) {}
-    flight::StripWingLoads evaluate(double u_air, double w_air, double, double, double rho) override {
-        const double qs = 0.5 * rho * (u_air * u_air + w_air * w_air) * area_;
-        flight::StripWingLoads l;
-        l.lift = cl_ * qs;
-        l.drag = cd_ * qs;
-        l.cl = cl_;
-        l.cd = cd_;
-        l.section_cl_max = cl_;
-        l.converged = true;
-        ++evaluations;
-        return l;
-    }
-    int evaluations = 0;
-
-private:
-    double cl_, cd_, area_;
-};
-
-// No pitching moment and no tail: only the wing's forces act on the path.
-flight::ZephrimParams point_mass_params() {
-    flight::ZephrimParams p;
-    p.cdpara = 0.0;
-    p.wcmac = 0.0;
-    p.lhg = p.lhnw();
-    p.horizontal_tail_enabled = false;
-    p.theta_deg0 = 0.0;
-    return p;
-}
+using optimisation::testing::ConstantPolarWing;
+using optimisation::testing::point_mass_params;
 
 struct PointMassGlide {
     flight::ZephrimParams params = point_mass_params();
@@ -424,4 +395,34 @@ TEST(GlideRun, TouchdownConvergesUnderStepRefinement) {
     const double fine = std::abs(distances[1] - distances[2]);
     EXPECT_LT(fine, coarse / 1.5);
     EXPECT_LT(fine, 0.05);
+}
+
+// A state that stops being finite ends the glide with an error and no distance; a wing whose
+// circulation iteration did not settle is named in the notes.
+TEST(GlideRun, NonFiniteStateAndUnsettledWingAreReported) {
+    PointMassGlide g;
+    GlideSettings s;
+    s.launch_height_m = 100.0;
+    s.max_time_s = 2.0;
+    {
+        Nonlinear3DOFModel m = g.model(0.8, std::nan(""));
+        try {
+            simulate(m, s);
+            ADD_FAILURE() << "a NaN drag glided";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "非線形3DOFの計算が発散しました（t = 0.02 s で状態量が有限値ではありません）");
+        }
+    }
+    class UnsettledWing : public ConstantPolarWing {
+    public:
+        using ConstantPolarWing::ConstantPolarWing;
+        flight::StripWingLoads evaluate(double u, double w, double a, double b, double rho) override {
+            flight::StripWingLoads l = ConstantPolarWing::evaluate(u, w, a, b, rho);
+            l.converged = false;
+            return l;
+        }
+    };
+    Nonlinear3DOFModel m(g.params, g.airframe, std::make_unique<UnsettledWing>(0.8, 0.04, g.params.warea()), {}, false);
+    const Nonlinear3DOFResult r = simulate(m, s);
+    EXPECT_NE(std::find(r.notes.begin(), r.notes.end(), "⚠ 主翼の循環分布の反復が収束しなかった時刻があります。"), r.notes.end());
 }

@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/dense_solver.h"
 #include "optimisation/scgra.h"
+#include "support/log_capture.h"
 
 using namespace halvane::scgra;
 
@@ -494,6 +495,18 @@ TEST(ScgraSolve, DoubleIntegratorReachesTheClosedForm) {
     EXPECT_DOUBLE_EQ(seen.back().I, s.history.back().I);
 }
 
+// A verbose run without a log sink reports its cycles to the model log; nothing reaches the console.
+TEST(ScgraSolve, VerboseRunLogsToTheModelLogNotTheConsole) {
+    DoubleIntegrator s(10);
+    ASSERT_TRUE(s.verbose);
+    s.set_initial_guess(Mat::Zero(2, 11), Mat::Zero(2, 11), Vec());
+    halvane::testing::LogCapture log;
+    ::testing::internal::CaptureStdout();
+    s.solve();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(log.take().find("[scgra] "), std::string::npos);
+}
+
 // The discrete optimum approaches the continuous one as the grid is refined.
 TEST(ScgraSolve, RegulatorConvergesToCothOneUnderRefinement) {
     const double exact = 1.0 / std::tanh(1.0);
@@ -534,4 +547,18 @@ TEST(ScgraSolve, LogLinesStopTestAndIterationLimit) {
     int polls = 0;
     stopped.stop_requested = [&] { return ++polls > 1; };
     EXPECT_EQ(message_of<halvane::Cancelled>([&] { stopped.solve(); }), "SCGRAを停止しました");
+}
+
+// An optimality measure that is not finite is never convergence: the run says it diverged.
+TEST(ScgraSolve, NonFiniteOptimalityErrorIsDiverged) {
+    class NanCost : public DoubleIntegrator {
+    public:
+        NanCost() : DoubleIntegrator(8, Settings{.verbose = false}) {}
+        void fu(double, VecIn, VecIn, VecIn, VecOut o) const override { o << std::nan(""), 0.0; }
+    };
+    NanCost s;
+    s.set_initial_guess(Mat::Zero(2, 9), Mat::Zero(2, 9), Vec());
+    EXPECT_FALSE(s.solve());
+    EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_NE(s.convergence.message().find("発散しました"), std::string::npos);
 }

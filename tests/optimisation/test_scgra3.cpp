@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/errors.h"
 #include "optimisation/scgra3.h"
@@ -102,11 +104,13 @@ TEST(PaperModel, SolvedCasesMeetThePublishedRanges) {
         const optimisation::OptimizationResult r = solve(22.5, 25.0, ground);
         ASSERT_TRUE(r.paper && r.paper->paper_range);
         const double published = *r.paper->paper_range;
-        EXPECT_TRUE(r.converged);
+        EXPECT_TRUE(r.converged()) << r.convergence.message();
         EXPECT_NEAR(r.range, published, (ground ? 0.02 : 0.005) * published);
         EXPECT_DOUBLE_EQ(*r.paper->paper_error, r.range - published);
-        if (!ground) EXPECT_LT(r.range, r.ld_max * (H0_M + (25.0 * 25.0 - 18.0 * 18.0) / (2.0 * G)));
-        EXPECT_EQ(r.x.size(), 29u);
+        if (!ground) {
+            EXPECT_LT(r.range, r.ld_max * (H0_M + (25.0 * 25.0 - 18.0 * 18.0) / (2.0 * G)));
+        }
+        EXPECT_EQ(r.x.size(), static_cast<size_t>(DEFAULT_SEGMENTS) + 1);
         EXPECT_EQ(r.method, "SCGRA3");
         EXPECT_EQ(*r.aircraft_label, "論文機体 AR=22.5");
         EXPECT_DOUBLE_EQ(r.h0, 20.0);
@@ -127,5 +131,30 @@ TEST(PaperModel, StopEndsTheSolve) {
         ADD_FAILURE();
     } catch (const Cancelled& e) {
         EXPECT_EQ(std::string(e.what()), "直接コロケーションを停止しました");
+    }
+}
+
+// With ground effect, 28 segments settle on a path that dives onto the ground near x = 223 m and
+// climbs away again; the result says so. The validation's count glides clear of it.
+TEST(PaperModel, TouchAndGoMidFlightIsFlagged) {
+    const optimisation::OptimizationResult coarse = solve(22.5, 20.0, true, 28);
+    ASSERT_TRUE(coarse.ground_touch_x);
+    EXPECT_GT(*coarse.ground_touch_x, 150.0);
+    EXPECT_LT(*coarse.ground_touch_x, 0.5 * coarse.range);
+    EXPECT_FALSE(solve(22.5, 20.0, true).ground_touch_x);
+}
+
+TEST(PaperModel, GroundTouchOfAPath) {
+    struct Row {
+        std::vector<double> h;
+        std::optional<double> touch;
+    };
+    const std::vector<double> x = {0.0, 10.0, 20.0, 30.0, 40.0, 50.0};
+    for (const Row& r : {Row{{20.0, 12.0, 8.0, 4.0, 1.0, 0.0}, std::nullopt},  // a glide to the ground
+                         Row{{20.0, 11.0, 0.0, 0.0, 0.0, 0.0}, std::nullopt},  // skimming to the end
+                         Row{{20.0, 0.005, 3.0, 2.0, 1.0, 0.0}, 10.0},        // touch-and-go
+                         Row{{20.0, 9.0, 0.0, 0.0, 0.3, 0.0}, 20.0},          // bounces off the skim
+                         Row{{20.0, 9.0, 0.0, 0.05, 0.05, 0.0}, std::nullopt}}) {  // a 5 cm ripple
+        EXPECT_EXACT(optimisation::mid_flight_ground_touch(x, r.h), r.touch) << r.h[1] << " " << r.h[4];
     }
 }

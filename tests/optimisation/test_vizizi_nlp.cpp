@@ -122,3 +122,32 @@ TEST(CollocationTranscription, BrachistochroneTendsToTheCycloid) {
         }
     }
 }
+
+// The record of a solve: the constraint violation of every iteration; a dynamics that turns NaN
+// past some speed is diverged and never a success, whatever the minimiser reports.
+TEST(CollocationTranscription, NonFiniteDynamicsNeverConverge) {
+    OCP ocp = brachistochrone();
+    const Transcription good(ocp, 4, "dcnlp");
+    Pieces guess;
+    guess.X = Array(5, 3);
+    for (int i = 0; i <= 4; ++i) guess.X.row(i) << i / 4.0, i / 4.0, 1.1 * i;
+    guess.U = Array::Constant(5, 1, 0.8);
+    guess.TF = 0.6;
+    const TranscriptionResult solved = good.solve(good.pack(guess), "SLSQP", 400, 1e-12);
+    EXPECT_TRUE(solved.convergence.converged());
+    EXPECT_GT(solved.convergence.iterations(), 1);
+    EXPECT_LE(solved.convergence.last_residual(), 1e-8);
+
+    const auto dynamics = ocp.dynamics;
+    ocp.dynamics = [dynamics](const Column& t, const Array& X, const Array& U) {
+        Array f = dynamics(t, X, U);
+        for (Eigen::Index i = 0; i < X.rows(); ++i)
+            if (X(i, 2) > 2.0) f(i, 2) = std::nan("");
+        return f;
+    };
+    const Transcription bad(ocp, 4, "dcnlp");
+    const TranscriptionResult r = bad.solve(bad.pack(guess), "SLSQP", 400, 1e-12);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::diverged);
+    EXPECT_NE(r.convergence.message().find("発散しました"), std::string::npos);
+}

@@ -149,18 +149,4 @@ inline WingMesh rectangular_wing(double span, int nc, int ns, double t = 0.12, i
     return WingMesh{std::move(surface), std::move(wake), nc, ns};
 }
 
-// The span efficiency that the Trefftz sums give an elliptic load on the
-// strips of `w` (span `span`, aspect ratio A): the reference against which a
-// computed e is judged, as the discrete sums overestimate e on their own.
-inline double elliptic_trefftz_efficiency(const Wake& w, double span, double A) {
-    const Index S = w.n_stations();
-    VectorXd elliptic(w.n_strips());
-    for (Index i = 0; i < w.n_strips(); ++i) {
-        const double y = 0.5 * (w.lines(i, S, 1) + w.lines(i + 1, S, 1));
-        elliptic[i] = std::sqrt(1.0 - std::pow(2.0 * y / span, 2));
-    }
-    const double cl = circulation_lift({w}, {elliptic}, span, 1.0, 1.0);
-    return cl * cl / (M_PI * A * trefftz_induced_drag({w}, {elliptic}, span, 1.0, 1.0));
-}
-
 }  // namespace halvane::suscap::testing

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
@@ -214,8 +215,12 @@ TEST(BuriedPanels, BodyInBodyAndAFinThroughABoom) {
         Vec3 c = Vec3::Zero();
         for (int k = 0; k < 4; ++k) c += row(boom_fin.vertices, boom_fin.quads(i, k)) / 4.0;
         const double r = std::hypot(c[1], c[2]);
-        if (r < 0.3 * std::cos(M_PI / 16) - 1e-9) EXPECT_TRUE(marks[static_cast<size_t>(i)]) << i;
-        if (r > 0.3 + 1e-9) EXPECT_FALSE(marks[static_cast<size_t>(i)]) << i;
+        if (r < 0.3 * std::cos(M_PI / 16) - 1e-9) {
+            EXPECT_TRUE(marks[static_cast<size_t>(i)]) << i;
+        }
+        if (r > 0.3 + 1e-9) {
+            EXPECT_FALSE(marks[static_cast<size_t>(i)]) << i;
+        }
         inside += marks[static_cast<size_t>(i)];
     }
     EXPECT_GT(inside, 10);
@@ -378,11 +383,7 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
 // ---------------------------------------------------------------- solution
 
 // A closed body without wakes.
-KatzModel body_model(const suscap::PanelSet& s) {
-    KatzModel m{make_geometry(corners_of(s), std::nullopt, {"body"}, true)};
-    m.neighbours = panel_neighbours(s.quads(), m.surface);
-    return m;
-}
+KatzModel body_model(const suscap::PanelSet& s) { return model_from_suscap(suscap::Model(s)); }
 
 // Largest |μ − U x/2| and |Cp − (1 − 9/4 sin²ψ)| on the unit sphere in a
 // stream U = 1 along +x.
@@ -427,7 +428,6 @@ TEST(KatzSolve, SolverPathsProgressAndStops) {
     const KatzModel m = body_model(suscap::sphere(1.0, 8, 6));
     std::vector<std::pair<int, std::string>> reports;
     const KatzPanelResult r = solve(m, 12.0, 4.0, 0.0, 1.225, [&](int p, const std::string& t) { reports.emplace_back(p, t); });
-    EXPECT_FALSE(r.least_squares);
     EXPECT_EQ(reports.front(), (std::pair<int, std::string>{5, "影響係数行列を作っています（48 パネル）…"}));
     EXPECT_EQ(reports[1], (std::pair<int, std::string>{5, "影響係数 0/48"}));
     EXPECT_EQ(reports.back(), (std::pair<int, std::string>{100, "パネル法(Katz)の計算が終わりました"}));
@@ -453,17 +453,16 @@ TEST(KatzSolve, SolverPathsProgressAndStops) {
 
     // A unit cube with one face duplicated in the opposite winding: the two
     // columns are opposite (exact coordinates, so the centres coincide
-    // exactly), the system is singular and takes the least squares, with a
-    // finite residual.
+    // exactly) and the system is singular: an error, not a minimum-norm
+    // answer that would pass for a result.
     Points cube_nodes(8, 3);
     cube_nodes << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1;
     suscap::Quads cq(7, 4);
     cq << 0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3, 7, 6, 5, 4;
     const KatzModel dup = body_model(suscap::PanelSet(cube_nodes, cq));
-    const KatzPanelResult d = solve(dup, 1.0, 0.0, 0.0);
-    EXPECT_TRUE(d.least_squares) << d.condition_number;
-    EXPECT_TRUE(std::isfinite(d.residual));
-    EXPECT_TRUE(d.mu.allFinite());
+    EXPECT_THROW(solve(dup, 1.0, 0.0, 0.0), SingularSystem);
+    // A stream of no finite speed leaves no finite solution: an error too.
+    EXPECT_THROW(solve(m, std::numeric_limits<double>::quiet_NaN()), SingularSystem);
 
     // The same numbers on one thread as on many.
     const KatzPanelResult one = solve(m, 12.0, 4.0, 0.0, 1.225, {}, {}, 1);
@@ -522,77 +521,37 @@ TEST(KatzSolve, SameSystemAsTheSuscapCore) {
     EXPECT_NEAR(k.result.CL, cr.CL, 0.05 * cr.CL);
 }
 
-// A generated SUSCAP model as a Katz model: its panels (outward), its
-// wakes' strips and panels, neighbours cut by the wake.
-KatzModel from_generated(const suscap::Model& sm) {
-    KatzModel m{make_geometry(corners_of(sm.surface), sm.surface.patch(), sm.surface.patch_names(), true)};
-    std::vector<std::array<double, 12>> rows;
-    std::vector<std::int64_t> upper, lower;
-    for (const suscap::Wake& w : sm.wakes) {
-        for (Index i = 0; i < w.n_strips(); ++i) {
-            m.strip_nodes.push_back({w.lines.node(i, 0), w.lines.node(i + 1, 0)});
-            m.strip_part.push_back(w.name);
-            for (Index j = 0; j < w.n_stations(); ++j) {
-                const Vec3 c[4] = {w.lines.node(i, j), w.lines.node(i, j + 1), w.lines.node(i + 1, j + 1),
-                                   w.lines.node(i + 1, j)};
-                std::array<double, 12> r{};
-                for (int k = 0; k < 4; ++k) {
-                    for (int d = 0; d < 3; ++d) r[static_cast<size_t>(3 * k + d)] = c[k][d];
-                }
-                rows.push_back(r);
-                upper.push_back(w.upper[i]);
-                lower.push_back(w.lower[i]);
-            }
-        }
-        m.strip_upper.conservativeResize(m.strip_upper.size() + w.n_strips());
-        m.strip_upper.tail(w.n_strips()) = w.upper;
-        m.strip_lower.conservativeResize(m.strip_lower.size() + w.n_strips());
-        m.strip_lower.tail(w.n_strips()) = w.lower;
-    }
-    Corners wc(static_cast<Index>(rows.size()), 12);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        for (int k = 0; k < 12; ++k) wc(static_cast<Index>(r), k) = rows[r][static_cast<size_t>(k)];
-        const PanelFrames f = panel_frames(wc.row(static_cast<Index>(r)));
-        if (row(f.n_hat, 0).dot(row(m.surface.n_hat, upper[r])) < 0.0) {
-            for (int k = 0; k < 4; ++k) {
-                for (int d = 0; d < 3; ++d) wc(static_cast<Index>(r), 3 * k + d) = rows[r][static_cast<size_t>(3 * (3 - k) + d)];
-            }
-        }
-    }
-    m.wake = make_geometry(wc);
-    m.wake_upper = Eigen::Map<const IndexArray>(upper.data(), static_cast<Index>(upper.size()));
-    m.wake_lower = Eigen::Map<const IndexArray>(lower.data(), static_cast<Index>(lower.size()));
-    m.neighbours = cut_by_wake(m.surface, &*m.wake, panel_neighbours(sm.surface.quads(), m.surface));
-    m.s_ref = sm.s_ref;
-    m.b_ref = sm.b_ref;
-    m.c_ref = sm.l_ref;
-    m.x_ref = sm.x_ref;
-    return m;
-}
-
 TEST(KatzSolve, RectangularWingOpenAndCappedTips) {
     // AR 6: lift slope, the same circulation lift with open and closed tips,
-    // and e against the same Trefftz sum of an elliptic load.
+    // and e below the elliptic optimum (lifting-line theory: 0.96 to 0.98).
     const double A = 6.0, alpha = 4.0;
-    const KatzModel capped = from_generated(suscap::rectangular_wing());
+    const KatzModel capped = model_from_suscap(suscap::rectangular_wing());
     const KatzPanelResult r = solve(capped, 1.0, alpha, 0.0, 1.0);
     const double slope = r.CL_circulation / (alpha * M_PI / 180.0);
     EXPECT_GT(slope, 4.25);
     EXPECT_LT(slope, 4.55);
+    // The upper and lower trailing-edge panels share an edge here: across it
+    // μ jumps by the circulation, so the surface velocity must not difference
+    // over it, and the pressure lift then agrees with the circulation lift.
+    EXPECT_NEAR(r.CL, r.CL_circulation, 0.05 * r.CL_circulation);
+    for (Index s = 0; s < capped.strip_upper.size(); ++s) {
+        for (const IndexArray& table : capped.neighbours) {
+            EXPECT_NE(table[capped.strip_upper[s]], capped.strip_lower[s]) << s;
+            EXPECT_NE(table[capped.strip_lower[s]], capped.strip_upper[s]) << s;
+        }
+    }
 
     std::vector<suscap::Section> sections{{Vec3(0, -3, 0), 1.0, 0.09, 0.0}, {Vec3(0, 3, 0), 1.0, 0.09, 0.0}};
     std::vector<suscap::Component> open{suscap::lifting_surface(sections, 20, 10, "wing", false, false)};
     const suscap::Model open_model = suscap::assemble(open, {{"wing", Vec3::UnitX(), suscap::wake_stations(40.0, 12),
                                                               Vec3::Zero(), std::nullopt}},
                                                       6.0, 1.0, 6.0, Vec3(0.25, 0, 0));
-    const KatzPanelResult ro = solve(from_generated(open_model), 1.0, alpha, 0.0, 1.0);
+    const KatzPanelResult ro = solve(model_from_suscap(open_model), 1.0, alpha, 0.0, 1.0);
     EXPECT_NEAR(ro.CL_circulation, r.CL_circulation, 0.005 * r.CL_circulation);
 
-    const suscap::Model sm = suscap::rectangular_wing();
-    const double e = r.CL_circulation * r.CL_circulation / (M_PI * A * r.CDi) /
-                     suscap::testing::elliptic_trefftz_efficiency(sm.wakes[0], 6.0, A);
-    EXPECT_GE(e, 0.90);
-    EXPECT_LE(e, 1.03);
+    const double e = r.CL_circulation * r.CL_circulation / (M_PI * A * r.CDi);
+    EXPECT_GE(e, 0.94);
+    EXPECT_LE(e, 1.0);
 }
 
 TEST(KatzSolve, TooLargeAModelIsRefused) {

@@ -1,6 +1,7 @@
 // The aircraft adapter of the panel method: part and face selection, the
-// frame change, trailing edges and wakes of the airframe's lofted parts, the
-// model's reference values, and the analysis of the default glider.
+// frame change, the panel loft, buried panels and stencil links through other
+// parts, trailing edges and wakes of the airframe's lofted parts, the model's
+// reference values, and the analysis of the default glider.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "panel/katz_panel.h"
 #include "panel/panel_method.h"
 #include "support/test_support.h"
 
@@ -101,8 +103,9 @@ TEST(Adapter, TrailingEdgePanelsAndWakeAcrossHalves) {
     EXPECT_NEAR(te->nodes(0, 2), 0.0, 1e-12);
     EXPECT_NEAR(te->nodes(10, 1), 5.0, 1e-12);
 
-    const auto w = wake_from_halves(parts, "wing_left", "wing_right", lookup, 30.0, 8, "main_wing_wake");
-    ASSERT_TRUE(w);
+    const auto wakes = wake_from_halves(parts, "wing_left", "wing_right", lookup, 30.0, 8, "main_wing_wake");
+    ASSERT_EQ(wakes.size(), 1u);
+    const Wake* w = &wakes[0];
     EXPECT_EQ(w->n_lines(), 21);
     EXPECT_EQ(w->n_strips(), 20);
     EXPECT_EQ(w->lines.n_nodes(), 9);
@@ -151,10 +154,15 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     } catch (const InvalidValue& e) {
         EXPECT_NE(std::string(e.what()).find("tail_left"), std::string::npos);
     }
-    // Tail halves and a fin: three wakes, the tail ones 0.65 as long.
-    parts.insert_or_assign("tail_right", lofted_half(12, 3, 1.0));
-    parts.insert_or_assign("tail_left", lofted_half(12, 3, -1.0));
-    parts.insert_or_assign("fin", lofted_half(12, 2, 1.0));
+    // Tail halves and a fin behind the wing: three wakes, the tail ones 0.65
+    // as long.
+    auto aft = [](PartMesh part, double z) {
+        part.vertices.col(2).array() += z;
+        return part;
+    };
+    parts.insert_or_assign("tail_right", aft(lofted_half(12, 3, 1.0), 3.0));
+    parts.insert_or_assign("tail_left", aft(lofted_half(12, 3, -1.0), 3.0));
+    parts.insert_or_assign("fin", aft(lofted_half(12, 2, 1.0), 6.0));
     const BuiltModel all = build_model(parts, spec_with(8.0, 4.0), PartSwitches{true, true, false, true}, 4);
     ASSERT_EQ(all.model.wakes.size(), 3u);
     EXPECT_NEAR(all.model.wakes[0].lines(0, 4, 0) - all.model.wakes[0].lines(0, 0, 0), 30.0, 1e-12);
@@ -180,6 +188,116 @@ struct Glider {
     aircraft::AircraftSpec spec = aircraft::glider_airframe();
     PartMeshMap parts = aircraft::build_aircraft(spec);
 };
+
+// The strips of a lofted part (quads per strip = its ring).
+long strips_of(const PartMesh& part, long ring) { return static_cast<long>(part.quads.size()) / ring; }
+
+TEST(PanelLoft, ResolutionClosedTrailingEdgesAndTheBodySide) {
+    const Glider g;
+    const PanelLoft loft{24, 10};
+    const PartMeshMap lofted = panel_loft(g.parts, g.spec, loft);
+    ASSERT_EQ(lofted.size(), g.parts.size());
+    const long ring = 2 * loft.chord_points;
+    for (const std::string& name : lifting_parts()) {
+        const PartMesh& part = lofted.at(name);
+        EXPECT_EXACT(part.color, g.parts.at(name).color) << name;
+        ASSERT_EQ(part.quads.size() % static_cast<size_t>(ring), 0u) << name;
+        const long strips = strips_of(part, ring);
+        EXPECT_GE(strips, name.starts_with("wing") ? loft.span_panels : 4) << name;
+        // Every ring's two trailing-edge points are one point (the same
+        // value assigned to both).
+        for (long i = 0; i <= strips; ++i) {
+            EXPECT_EXACT(part.vertices.row(i * ring + ring / 2 - 1), part.vertices.row(i * ring + ring / 2)) << name;
+        }
+    }
+    // The wing's own count, and one more for each station it must have: the
+    // dihedral break, and the second body side (its upper and lower surfaces
+    // leave the fuselage at different stations).
+    const long wing_strips = strips_of(lofted.at("wing_right"), ring);
+    EXPECT_GE(wing_strips, loft.span_panels);
+    EXPECT_LE(wing_strips, loft.span_panels + 2);
+    // Parts that are not lifting surfaces stay as they are.
+    EXPECT_EXACT(lofted.at("fuselage").vertices, g.parts.at("fuselage").vertices);
+
+    // The stations are cosine-spaced: the tip strip is narrower than any
+    // strip between a fifth and four fifths of the span.
+    const PartMesh& wing = lofted.at("wing_right");
+    std::vector<double> x;
+    for (long i = 0; i <= wing_strips; ++i) x.push_back(wing.vertices(i * ring, 0) / (0.5 * g.spec.span_m));
+    const double tip = x[x.size() - 1] - x[x.size() - 2];
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] > 0.2 && x[i] < 0.8) {
+            EXPECT_GT(x[i] - x[i - 1], 1.5 * tip) << i;
+        }
+    }
+    // The root strips reach the fuselage's side, no further: with the body
+    // part of the first strip is buried, nothing outboard of a tenth of the
+    // span is (the fuselage's half width is a seventeenth).
+    const AnalysisSurface with_body = analysis_surface(lofted, PartSwitches{true, false, false, false});
+    long buried_root = 0;
+    for (long s = 0; s < wing_strips; ++s) {
+        for (long k = 0; k < ring; ++k) {
+            if (k == ring / 2 - 1 || k == ring - 1) continue;  // the closed trailing edge, the leading-edge seam
+            const bool gone = with_body.lookup.at({"wing_right", "quad", s * ring + k}) < 0;
+            if (s == 0) buried_root += gone;
+            if (x[static_cast<size_t>(s)] > 0.1) {
+                EXPECT_FALSE(gone) << s << " " << k;
+            }
+        }
+    }
+    EXPECT_GT(buried_root, ring / 4);
+
+    // The section keeps its thickness: closing moves a point at most by its
+    // chord fraction times the trailing edge's half thickness.
+    // (The root ring: upper point k over its lower partner r − 1 − k.)
+    auto thickness = [&](const PartMeshMap& parts, long r) {
+        const PartMesh& p = parts.at("wing_right");
+        double most = 0.0;
+        for (long k = 0; k < r / 2; ++k) most = std::max(most, p.vertices(k, 1) - p.vertices(r - 1 - k, 1));
+        return most;
+    };
+    EXPECT_NEAR(thickness(lofted, ring), thickness(g.parts, 32), 0.02 * thickness(g.parts, 32));
+
+    const aircraft::AircraftSpec hang = aircraft::hang_glider_airframe();
+    const PartMeshMap sail = aircraft::build_hang_glider(hang);
+    const PartMeshMap same = panel_loft(sail, hang, loft);
+    for (const auto& [name, part] : sail) EXPECT_EXACT(same.at(name).vertices, part.vertices) << name;
+    EXPECT_THROW(panel_loft(g.parts, g.spec, PanelLoft{2, 10}), InvalidValue);
+    EXPECT_THROW(panel_loft(g.parts, g.spec, PanelLoft{16, 0}), InvalidValue);
+}
+
+TEST(AnalysisSurface, BuriedPanelsOfBothHalvesAndLinksThroughOtherParts) {
+    // A small closed box just left of the root of two wing halves, inside
+    // the left half's section: each half alone is open at the root (a ray
+    // from the box leaves the left half there), together they are closed, so
+    // every face of the box is buried.
+    PartMeshMap parts = wing_only();
+    PartMesh box;
+    box.vertices.resize(8, 3);
+    box.vertices << -0.02, -0.02, 0.3, -0.005, -0.02, 0.3, -0.005, 0.02, 0.3, -0.02, 0.02, 0.3,  //
+        -0.02, -0.02, 0.6, -0.005, -0.02, 0.6, -0.005, 0.02, 0.6, -0.02, 0.02, 0.6;
+    box.quads = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    parts.insert_or_assign("fuselage", box);
+    const AnalysisSurface a = analysis_surface(parts, PartSwitches{true, false, false, false});
+    for (long k = 0; k < 6; ++k) EXPECT_EQ(a.lookup.at({"fuselage", "quad", k}), -1) << k;
+    EXPECT_EQ(a.buried, 6);
+
+    // Links between panels of one solid are cut where the segment between
+    // their centres passes through a wall of another solid, buried or not.
+    Points v(4, 3);
+    v << 0, -1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1;  // a wall in the plane x = 0
+    suscap::Quads wall(1, 4);
+    wall << 0, 1, 2, 3;
+    Points centres(4, 3);
+    centres << -0.5, 0, 0, 0.5, 0, 0, -0.5, 2, 0, 0.5, 2, 0;
+    IndexArray own(4), wall_solid(1), other(1);
+    own << 0, 0, 0, 0;
+    wall_solid << 1;
+    other << 0;
+    const std::vector<std::pair<Index, Index>> links{{0, 1}, {2, 3}, {0, 2}};
+    EXPECT_EQ(links_through_other_parts(v, wall, wall_solid, centres, own, links), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(links_through_other_parts(v, wall, other, centres, own, links), (std::vector<bool>{false, false, false}));
+}
 
 PanelAnalysisSettings wing_only_settings(double alpha, double mach = 0.035, long iterations = 0) {
     PanelAnalysisSettings s;
@@ -226,13 +344,61 @@ TEST(Analyze, DefaultGliderLiftDragAndSigns) {
     EXPECT_LT(down.lift_newton, 0.0);
 }
 
+TEST(Analyze, EveryPartAtACoarseAndAFineSpanwiseLoft) {
+    // Where parts cross (the wing through the fuselage, the tail through the
+    // boom) the panels inside another part, strips across a body's wall and
+    // stencils across a crossing part spoil the pressure lift (it was 0.14
+    // against a circulation lift of 0.87): at any spanwise loft both methods'
+    // pressure lift now agrees with their wake circulation.
+    const Glider g;
+    for (const int span : {12, 26}) {
+        PanelAnalysisSettings s;
+        s.alpha_deg = 5.0;
+        s.parts = PartSwitches{true, true, true, true};
+        s.loft = PanelLoft{16, span};
+        const PanelAnalysisResult r = analyze(g.parts, g.spec, s);
+        EXPECT_GT(r.buried_panels, 0);
+        EXPECT_NEAR(r.pressure_lift, r.circulation_lift, 0.05 * r.circulation_lift) << span;
+        katz::KatzSettings k;
+        k.alpha_deg = 5.0;
+        k.include_canopy = k.include_fin = true;
+        k.loft = s.loft;
+        const katz::KatzPanelResult kr = katz::analyze(g.parts, g.spec, k).result;
+        EXPECT_NEAR(kr.CL, kr.CL_circulation, 0.05 * kr.CL_circulation) << span;
+    }
+}
+
+TEST(Analyze, AWingWhoseUpperSurfaceGrazesTheFuselageTop) {
+    // 6 % thick, the default glider's wing root runs its upper surface just
+    // under the fuselage's top: coarse fuselage panels lie half inside the
+    // wing and wing panels half inside the fuselage. Untrimmed, the pressure
+    // lift came out 80 % above the circulation lift.
+    Glider g;
+    g.spec.thickness = 0.06;
+    g.parts = aircraft::build_aircraft(g.spec);
+    PanelAnalysisSettings s;
+    s.alpha_deg = 5.0;
+    s.parts = PartSwitches{true, false, false, false};
+    s.loft = PanelLoft{16, 8};
+    const PanelAnalysisResult r = analyze(g.parts, g.spec, s);
+    EXPECT_NEAR(r.pressure_lift, r.circulation_lift, 0.04 * r.circulation_lift);
+    katz::KatzSettings k;
+    k.alpha_deg = 5.0;
+    k.include_tail = false;
+    k.include_fin = false;
+    k.loft = s.loft;
+    const katz::KatzPanelResult kr = katz::analyze(g.parts, g.spec, k).result;
+    EXPECT_NEAR(kr.CL, kr.CL_circulation, 0.04 * kr.CL_circulation);
+}
+
 TEST(Analyze, CompressibleRelaxedWakesComeBackToTheRealBody) {
     // Relaxed at M 0.5 the wake lives in wind axes, stretched; mapped back it
     // must lie near the wake relaxed without compressibility (both follow the
     // free stream, which rises 40 m · tan 6° over the wake, less the downwash),
     // starting on the trailing edge.
     const Glider g;
-    const BuiltModel initial = build_model(g.parts, g.spec, PartSwitches{false, false, false, false});
+    const BuiltModel initial =
+        build_model(panel_loft(g.parts, g.spec, default_loft()), g.spec, PartSwitches{false, false, false, false});
     const PanelAnalysisResult inc = analyze(g.parts, g.spec, wing_only_settings(6.0, 0.0, 1));
     const PanelAnalysisResult com = analyze(g.parts, g.spec, wing_only_settings(6.0, 0.5, 1));
     const Wake& w0 = initial.model.wakes[0];

@@ -525,12 +525,11 @@ TEST(GeneratedWing, LiftSlopeEfficiencyAndCompressibility) {
     EXPECT_LT(slope, 4.55);
     const double cl = s.lift_from_circulation();
     EXPECT_NEAR(cl, r.CL, 0.05 * std::abs(r.CL));
-    // The span efficiency, judged against the same Trefftz sum of an
-    // elliptic load on these strips (the discrete sum alone overestimates e).
-    const double e_elliptic = testing::elliptic_trefftz_efficiency(m.wakes[0], 6.0, A);
-    const double e = cl * cl / (M_PI * A * s.induced_drag_trefftz()) / e_elliptic;
-    EXPECT_GE(e, 0.90);
-    EXPECT_LE(e, 1.03);
+    // The span efficiency of a rectangular planform lies below the elliptic
+    // optimum 1 (lifting-line theory: about 0.96 to 0.98 at aspect ratio 6).
+    const double e = cl * cl / (M_PI * A * s.induced_drag_trefftz());
+    EXPECT_GE(e, 0.94);
+    EXPECT_LE(e, 1.0);
 
     Model mc = rectangular_wing(6.0, 1.0, 0.09, 40, 20);
     Suscap c(mc, Freestream{alpha, 0, 0.5, 1.0}, "gradient", false);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "common/errors.h"
-#include "panel/suscap_test_bodies.h"
+#include "panel/suscap_shapes.h"
 #include "panel/suscap_solver.h"
+#include "panel/suscap_test_bodies.h"
 #include "support/log_capture.h"
 
 namespace halvane::suscap {
@@ -246,6 +249,37 @@ TEST(Suscap, SingularSystemIsRefused) {
     EXPECT_FALSE(s.phi());
 }
 
+TEST(Suscap, ANonFiniteSolveIsAnErrorAndANonFiniteRelaxationDiverges) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    // The direct solve: a stream of no finite speed leaves no finite system.
+    Model m = sphere_model(4);
+    EXPECT_THROW(Suscap(m, Freestream{0, 0, 0, NaN}, "gradient", false).run(), SingularSystem);
+
+    // The wake relaxation: a relaxation factor that is not a number moves
+    // the wake to NaN; the record says so, and the run ends with the last
+    // pass that had a finite wake.
+    const auto mesh = testing::rectangular_wing(4.0, 5, 4);
+    Model w = wing_model(mesh);
+    Suscap s(w, Freestream{5.0, 0, 0, 1.0}, "gradient", false);
+    const Result r = *s.run(3, NaN, 0.5);
+    ASSERT_TRUE(r.wake_convergence);
+    EXPECT_EQ(r.wake_convergence->state(), ConvergenceState::diverged);
+    EXPECT_FALSE(r.wake_convergence->converged());
+    EXPECT_EQ(r.wake_convergence->message().rfind("発散しました", 0), 0u) << r.wake_convergence->message();
+    EXPECT_EQ(r.wake_iter, 0);
+    EXPECT_TRUE(std::isfinite(r.CL));
+
+    // A relaxation that settles: one residual per pass, converged.
+    Model v = wing_model(mesh);
+    const Result ok = *Suscap(v, Freestream{5.0, 0, 0, 1.0}, "gradient", false).run(3, 0.45, 0.5);
+    ASSERT_TRUE(ok.wake_convergence);
+    EXPECT_EQ(ok.wake_convergence->iterations(), 3);
+    EXPECT_TRUE(ok.wake_convergence->converged()) << ok.wake_convergence->message();
+    // No relaxation, no record.
+    Model u = wing_model(mesh);
+    EXPECT_FALSE(Suscap(u, Freestream{5.0, 0, 0, 1.0}, "gradient", false).run(0)->wake_convergence);
+}
+
 TEST(Suscap, RefusesAModelTooLargeForTheMemory) {
     Model m = sphere_model(6);
     SuscapOptions small;
@@ -341,6 +375,46 @@ TEST(SurfaceSteps, GradientStencilsAndCuts) {
     EXPECT_EXACT(t.surface_gradient(VectorXd::Ones(2)), Points::Zero(2, 3));
 }
 
+TEST(SurfaceSteps, NoSpuriousGradientAcrossEdgesOrAlongANearlyStraightStencil) {
+    // φ = x has the 3-D gradient (1, 0, 0): its surface gradient can be no
+    // larger anywhere. A box's panels reach over 90° edges, and the flat end
+    // caps of a thin capped cylinder reach side panels ten radii long, whose
+    // offsets lie almost along the cap's normal.
+    struct Body {
+        std::string name;
+        PanelSet panels;
+    };
+    for (const Body& body : {Body{"box", weld(testing::box(3, 1.0, 0.7, 0.5))},
+                             Body{"capped cylinder", circular_cylinder(0.05, 2.0, 16, 4, true)}}) {
+        Model m(body.panels);
+        Suscap s(m, Freestream{}, "gradient", false);
+        VectorXd phi(m.n_panels());
+        for (Index i = 0; i < m.n_panels(); ++i) phi[i] = m.surface.centroid()(i, 0);
+        const Points vt = s.surface_gradient(phi);
+        EXPECT_LT(vt.rowwise().norm().maxCoeff(), 1.05) << body.name;
+    }
+
+    // Three panels bent along a polygonal arc, the outer two at slightly
+    // different angles, with the same potential 1 around 0 in the middle:
+    // the two offsets from the middle are 3° short of one line, which fixes
+    // the gradient along the arc only. Across it (along x) there is no
+    // information, and none may be made up from the potential's curvature.
+    Points nodes(8, 3);
+    const double a = 20.0 * M_PI / 180.0, b = 23.0 * M_PI / 180.0;
+    nodes << 0, -0.5, 0, 1, -0.5, 0, 1, 0.5, 0, 0, 0.5, 0,                                     //
+        0, -0.5 - std::cos(a), -std::sin(a), 1, -0.5 - std::cos(a), -std::sin(a),             //
+        0, 0.5 + std::cos(b), -std::sin(b), 1, 0.5 + std::cos(b), -std::sin(b);
+    Quads q(3, 4);
+    q << 0, 1, 2, 3, 4, 5, 1, 0, 3, 2, 7, 6;
+    Model arc(PanelSet(nodes, q));
+    Suscap t(arc, Freestream{}, "gradient", false);
+    ASSERT_EQ(t.stencils()[0].size(), 2);
+    VectorXd around(3);
+    around << 0, 1, 1;
+    const Points g = t.surface_gradient(around);
+    EXPECT_LT(std::abs(g(0, 0)), 0.05);
+}
+
 TEST(SurfaceSteps, PhysicalVelocityAndPressure) {
     Model m = sphere_model(4);
     Suscap inc(m, Freestream{0, 0, 0, 1.0}, "gradient", false);
@@ -395,9 +469,9 @@ TEST(Forces, BodyAndWindAxes) {
 
 // ---------------------------------------------------------------- far wake
 
-TEST(FarWake, CirculationLiftAndTrefftzDragOfOneStrip) {
-    // One strip of strength 1 between filament ends at (y, z) = (±1, 0): a
-    // vortex pair; CL = 4/(S U β), CDi = 2/(π S U² β²).
+TEST(FarWake, CirculationLiftOfOneStripAndTrefftzDragOfAnEllipticLoad) {
+    // One strip of strength 1 between filament ends at (y, z) = (±1, 0):
+    // CL = 4/(S U β), its sign following the filament order.
     Lines lines(2, 2);
     lines.set_node(0, 0, Vec3(0, -1, 0));
     lines.set_node(0, 1, Vec3(5, -1, 0));
@@ -405,21 +479,49 @@ TEST(FarWake, CirculationLiftAndTrefftzDragOfOneStrip) {
     lines.set_node(1, 1, Vec3(5, 1, 0));
     IndexArray one(1);
     one << 0;
-    const std::vector<Wake> w = {Wake(lines, one, one)};
     const std::vector<VectorXd> g = {VectorXd::Ones(1)};
-    EXPECT_DOUBLE_EQ(circulation_lift(w, g, 2.0, 3.0, 0.8), 4.0 / (2.0 * 3.0 * 0.8));
-    EXPECT_NEAR(trefftz_induced_drag(w, g, 2.0, 3.0, 0.8), 2.0 / (M_PI * 2.0 * 9.0 * 0.64), 1e-15);
-    // Reversed filament order: the lift changes sign, the drag does not.
+    EXPECT_NEAR(circulation_lift({Wake(lines, one, one)}, g, 2.0, 3.0, 0.8), 4.0 / (2.0 * 3.0 * 0.8), 1e-15);
     Lines rev(2, 2);
     for (int j = 0; j < 2; ++j) {
         rev.set_node(0, j, lines.node(1, j));
         rev.set_node(1, j, lines.node(0, j));
     }
-    const std::vector<Wake> wr = {Wake(rev, one, one)};
-    EXPECT_DOUBLE_EQ(circulation_lift(wr, g, 2.0, 3.0, 0.8), -4.0 / (2.0 * 3.0 * 0.8));
-    EXPECT_NEAR(trefftz_induced_drag(wr, g, 2.0, 3.0, 0.8), 2.0 / (M_PI * 2.0 * 9.0 * 0.64), 1e-15);
+    EXPECT_NEAR(circulation_lift({Wake(rev, one, one)}, g, 2.0, 3.0, 0.8), -4.0 / (2.0 * 3.0 * 0.8), 1e-15);
     EXPECT_THROW(trefftz_induced_drag({}, {}, 1, 1, 1), InvalidValue);
     EXPECT_EXACT(circulation_lift({}, {}, 1, 1, 1), 0.0);
+
+    // An elliptic load Γ = √(1 − (2y/b)²) on n cosine-spaced strips of a span
+    // b = 2 (S = 1, so A = 4): the span efficiency CL²/(πA·CDi) is 1 for the
+    // continuous sheet (Munk); the sum approaches it from the strip values.
+    // The same trace reversed, and turned upright (a fin's sheet), gives
+    // the same drag.
+    struct Case {
+        int strips;
+        double tolerance;
+    };
+    for (const Case c : {Case{20, 0.012}, Case{40, 0.005}, Case{80, 0.002}}) {
+        auto wake = [&](double sign, bool upright) {
+            Lines l(c.strips + 1, 2);
+            for (int i = 0; i <= c.strips; ++i) {
+                const double y = -sign * std::cos(M_PI * i / c.strips);
+                const Vec3 p = upright ? Vec3(0, 0, y) : Vec3(0, y, 0);
+                l.set_node(i, 0, p);
+                l.set_node(i, 1, p + Vec3(10, 0, 0));
+            }
+            return Wake(l, IndexArray::Zero(c.strips), IndexArray::Zero(c.strips));
+        };
+        VectorXd gamma(c.strips);
+        for (int i = 0; i < c.strips; ++i) {
+            const double y = -0.5 * (std::cos(M_PI * i / c.strips) + std::cos(M_PI * (i + 1) / c.strips));
+            gamma[i] = std::sqrt(1.0 - y * y);
+        }
+        const double cl = circulation_lift({wake(1, false)}, {gamma}, 1.0, 1.0, 1.0);
+        const double cdi = trefftz_induced_drag({wake(1, false)}, {gamma}, 1.0, 1.0, 1.0);
+        EXPECT_NEAR(cl * cl / (M_PI * 4.0 * cdi), 1.0, c.tolerance) << c.strips;
+        const VectorXd reversed = gamma.reverse();
+        EXPECT_NEAR(trefftz_induced_drag({wake(-1, false)}, {reversed}, 1.0, 1.0, 1.0), cdi, 1e-12 * cdi);
+        EXPECT_NEAR(trefftz_induced_drag({wake(1, true)}, {gamma}, 1.0, 1.0, 1.0), cdi, 1e-12 * cdi);
+    }
 }
 
 // A rectangular wing of aspect ratio 6 with a 12 % symmetric section at 4°.
@@ -428,10 +530,8 @@ TEST(FarWake, CirculationLiftAndTrefftzDragOfOneStrip) {
 // panelling, and the elliptic lifting-line value with the two-dimensional
 // thickness gain of potential flow, 2π(1 + 0.77t)·A/(A + 2) = 5.09. Its span
 // efficiency must lie between 0.85 and the elliptic optimum 1 (lifting-line
-// theory gives about 0.95 for this planform); the Trefftz sum over a few
-// point vortices has a discretisation bias of its own, so the efficiency is
-// taken relative to an elliptic loading on the same wake trace, whose exact
-// efficiency is 1. Circulation and pressure lift agree.
+// theory gives about 0.95 for this planform). Circulation and pressure lift
+// agree.
 TEST(Wing, LiftSlopeSpanEfficiencyAndCirculation) {
     const auto mesh = testing::rectangular_wing(6.0, 16, 16);
     Model m = wing_model(mesh);
@@ -448,8 +548,7 @@ TEST(Wing, LiftSlopeSpanEfficiencyAndCirculation) {
     EXPECT_GT(cl_circ / (alpha * M_PI / 180.0), 0.95 * helmbold);
     EXPECT_NEAR(cl_circ, r.CL, 0.05 * r.CL);
 
-    const double e_discrete = testing::elliptic_trefftz_efficiency(m.wakes[0], 6.0, A);
-    const double e = cl_circ * cl_circ / (M_PI * A * cdi) / e_discrete;
+    const double e = cl_circ * cl_circ / (M_PI * A * cdi);
     EXPECT_GT(e, 0.85);
     EXPECT_LT(e, 1.0);
     EXPECT_LT(std::abs(r.cm[0]), 1e-3);  // symmetric wing: no rolling moment

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <vector>
 
+#include "aircraft/dihedral_range.h"
 #include "common/errors.h"
 #include "panel/tr797_nonplanar.h"
 #include "support/test_support.h"
@@ -140,7 +141,8 @@ TEST(Tr797Beam, UniformLoadMatchesTheCantileverClosedForm) {
 TEST(Tr797Optimum, PlanarFreeAirIsTheEllipticLoading) {
     const aircraft::AircraftSpec wing = planar();
     const NonplanarResult coarse = optimize_nonplanar(wing);
-    EXPECT_GE(coarse.span_efficiency, 0.97);
+    EXPECT_GE(coarse.span_efficiency, 0.995);  // ten basis nodes gave 0.9755
+    EXPECT_LE(coarse.span_efficiency, 1.0);
     EXPECT_EXACT(coarse.ground_reduction_percent, 0.0);
     EXPECT_EXACT(coarse.structural_multiplier, 0.0);
 
@@ -184,18 +186,37 @@ TEST(Tr797Optimum, SpanEfficiencyDependsOnTheShapeOnly) {
 }
 
 TEST(Tr797Optimum, LiftCountsTheVerticalPartOfSlantedPanels) {
+    // Panels spaced evenly along the two-stage dihedral line: their
+    // projected widths carry the lift.
     aircraft::AircraftSpec wing;
     wing.dihedral_outer_deg = 30.0;
     const NonplanarResult r = optimize_nonplanar(wing);
+    const DihedralLine line(wing, 6.7);
     double lift = 0.0;
-    const double dy = 6.7 / 56;
-    for (Eigen::Index i = 0; i < r.circulation.size(); ++i) lift += 2.0 * 1.184 * 7.5 * r.circulation[i] * dy;
+    for (Eigen::Index i = 0; i < r.circulation.size(); ++i) {
+        const double dy = line.y_at((i + 1) / 56.0) - line.y_at(i / 56.0);
+        lift += 2.0 * 1.184 * 7.5 * r.circulation[i] * dy;
+    }
     EXPECT_NEAR(lift, 97.0 * GRAVITY, 1e-9 * lift);
     EXPECT_NEAR(r.lift_n, lift, 1e-9 * lift);
-    // Counting the slanted panel length would overstate e (1.13 here, 0.994
-    // for the default glider); the vertical lift gives 1.02 and 0.981.
-    EXPECT_NEAR(r.span_efficiency, 1.02, 0.005);
-    EXPECT_NEAR(optimize_nonplanar(aircraft::AircraftSpec{}).span_efficiency, 0.981, 0.0015);
+}
+
+TEST(Tr797Geometry, PanelsFollowTheDihedralLineByItsLength) {
+    // A winglet of 75° outboard of 0.9 of the half span is 30 % of the line:
+    // 17 of the 56 panels, where panels even in y gave it six (and e 7 %
+    // below the optimum).
+    aircraft::AircraftSpec wing;
+    wing.dihedral_deg = 0.0;
+    wing.dihedral_outer_deg = 75.0;
+    wing.dihedral_break = 0.9;
+    const NonplanarResult r = optimize_nonplanar(wing);
+    EXPECT_EQ((r.y.array() > 0.9 * 6.7).count(), 17);
+    const DihedralLine line(wing, 6.7);
+    const double inner = 0.9 * 6.7, outer = 0.1 * 6.7 / std::cos(75.0 * PI / 180.0);
+    EXPECT_NEAR(line.y_at(0.5 * inner / (inner + outer)), 0.45 * 6.7, 1e-12);
+    EXPECT_NEAR(line.y_at((inner + 0.5 * outer) / (inner + outer)), 0.95 * 6.7, 1e-12);
+    EXPECT_EXACT(line.y_at(1.0), 6.7);  // the tip by construction
+    EXPECT_EXACT(line.y_at(0.0), 0.0);
 }
 
 TEST(Tr797Optimum, GroundEffectMatchesWieselsberger) {
@@ -341,6 +362,20 @@ TEST(Tr797Optimum, RefusesBadInput) {
         EXPECT_NE(message.find(c.needle), std::string::npos) << message;
     }
     EXPECT_NO_THROW(optimize_nonplanar(anhedral, low));  // 0.26 m down is still above 0.5 m of ground
+
+    // A dihedral line at ±90° has no shape (a tip 1e16 m high): refused,
+    // inner or outer; 89° is a tall winglet, and solved.
+    for (auto [inner, outer] : {std::pair{4.0, 90.0}, {4.0, -90.0}, {90.0, 10.0}, {4.0, 120.0}}) {
+        aircraft::AircraftSpec steep;
+        steep.dihedral_deg = inner;
+        steep.dihedral_outer_deg = outer;
+        EXPECT_EQ(error_message([&] { optimize_nonplanar(steep); }),
+                  std::string("TR-797: ") + aircraft::DIHEDRAL_RANGE_MESSAGE)
+            << inner << " " << outer;
+    }
+    aircraft::AircraftSpec tall;
+    tall.dihedral_outer_deg = 89.0;
+    EXPECT_TRUE(std::isfinite(optimize_nonplanar(tall).span_efficiency));
 }
 
 TEST(Tr797Csv, LayoutBomCrLfAndNumberText) {

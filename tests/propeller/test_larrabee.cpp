@@ -142,9 +142,9 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     EXPECT_NEAR(r.lambda_, 0.34815, 5e-6);
     EXPECT_NEAR(r.zeta, 0.12318, 5e-6);
     EXPECT_NEAR(r.thrust, 26.0, 26.0 * 1e-9);
-    EXPECT_NEAR(r.torque, 16.004, 5e-4);
-    EXPECT_NEAR(r.power, 201.11, 5e-3);
-    EXPECT_NEAR(r.efficiency, 0.90498, 5e-6);
+    EXPECT_NEAR(r.torque, 16.0045, 5e-4);
+    EXPECT_NEAR(r.power, 201.115, 5e-3);
+    EXPECT_NEAR(r.efficiency, 0.904953, 5e-6);
     EXPECT_NEAR(r.chord.maxCoeff(), 0.2423, 5e-5);
     EXPECT_NEAR(r.beta_deg()[0], 84.40, 5e-3);
     EXPECT_NEAR(r.beta_deg()[93], 24.42, 5e-3);
@@ -226,9 +226,14 @@ TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
     EXPECT_EQ(model.calls, 15);
     EXPECT_EQ(r.airfoil_label, "iterating");
     EXPECT_NEAR((150000.0 - r.reynolds[0]) / r.reynolds[0], 14.299, 5e-4);
+    EXPECT_TRUE(r.convergence.converged());
     const DesignResult limited = design(DesignCondition{}, &model, 10);
     EXPECT_EQ(limited.iterations, 10);
     EXPECT_EXACT(limited.thrust, r.thrust);
+    // Ten passes leave the Reynolds numbers unsettled, and the record says so.
+    EXPECT_FALSE(limited.convergence.converged());
+    EXPECT_EQ(limited.convergence.message().rfind("収束しませんでした (反復 10 回", 0), 0u);
+    EXPECT_TRUE(design(DesignCondition{}).convergence.converged());  // no loop needed
     EXPECT_THROW(design(DesignCondition{}, &model, 0), InvalidValue);
 }
 

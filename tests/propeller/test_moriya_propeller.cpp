@@ -1,9 +1,11 @@
-// The Moriya lifting line: station checks, the equation each collocation row
-// stands for, cell weights, the spec's stations and advance ratio, the
-// convergence of the whole-radius collocation with the number of terms, the
+// The Moriya lifting line: Wrench's induction of helices against their
+// Biot-Savart integral, station checks, the equation each collocation row
+// stands for, lift limits, the spec's stations and advance ratio, the
+// convergence with the number of terms, the blade count, the
 // ideal-efficiency bound and the performance curve.
 #include <gtest/gtest.h>
 
+#include <Eigen/Geometry>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,6 +16,7 @@
 #include "common/language.h"
 #include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/section_model.h"
 #include "support/test_support.h"
 
 namespace halvane::moriya {
@@ -29,41 +32,95 @@ VectorXd vec(std::initializer_list<double> v) {
     return out;
 }
 
+// Z semi-infinite helices of unit circulation from radius rv, advancing h
+// per radian, at the point (0, rc, 0) of the lifting line: the Biot-Savart
+// integral by straight segments (finer near the start, 2000 radians long).
+std::pair<double, double> helices_by_segments(int z, double rc, double rv, double h) {
+    Eigen::Vector3d v = Eigen::Vector3d::Zero();
+    const Eigen::Vector3d p(0.0, rc, 0.0);
+    for (int k = 0; k < z; ++k) {
+        const double start = 2.0 * PI * k / z;
+        auto at = [&](double s) { return Eigen::Vector3d(-h * s, rv * std::cos(start - s), rv * std::sin(start - s)); };
+        double s = 0.0;
+        Eigen::Vector3d a = at(0.0) - p;
+        while (s < 2000.0) {
+            const double step = std::min(std::max(0.02 * std::abs(rc - rv) / rv, 1e-4) + 0.002 * s, 0.05);
+            const Eigen::Vector3d b = at(s + step) - p;
+            const Eigen::Vector3d l = b - a, c = a.cross(l);
+            v += c * ((b.normalized() - a.normalized()).dot(l) / c.squaredNorm() / (4.0 * PI));
+            a = b;
+            s += step;
+        }
+    }
+    return {-v.x(), v.z()};  // downstream, in the direction of rotation
+}
+
+TEST(MoriyaInduction, WrenchMeetsTheBiotSavartIntegralOfHelices) {
+    struct Case {
+        int z;
+        double rc, rv, h, tolerance;
+    };
+    // Inside and outside the helices, near them and far, one to four blades;
+    // Wrench's forms are asymptotic in the blade count, loosest for one.
+    for (const Case& c : {Case{1, 0.6, 0.9, 0.05, 2e-3}, Case{1, 0.95, 0.9, 0.2, 5e-3}, Case{2, 0.3, 0.5, 0.2, 2e-3},
+                          Case{2, 0.85, 0.9, 0.2, 2e-3}, Case{4, 0.6, 0.5, 0.05, 2e-3}, Case{4, 0.95, 0.9, 0.2, 2e-3}}) {
+        SCOPED_TRACE(std::to_string(c.z) + " " + std::to_string(c.rc) + " " + std::to_string(c.rv));
+        const auto [axial, swirl] = helices_by_segments(c.z, c.rc, c.rv, c.h);
+        const auto w = detail::helix_induction(c.z, c.rc, c.rv, c.h);
+        const double scale = std::hypot(axial, swirl);
+        EXPECT_NEAR(w.first, axial, c.tolerance * scale);
+        EXPECT_NEAR(w.second, swirl, c.tolerance * scale);
+    }
+}
+
 TEST(MoriyaSolver, RefusesBadStationsInOrder) {
     const VectorXd c3 = VectorXd::Constant(3, 0.1), b3 = VectorXd::Constant(3, 0.3);
     struct Case {
         VectorXd rr, c, b;
+        double root;
         std::string message;
     };
+    const std::string order = "r/R は0より大きく1より小さい昇順で指定してください";
     const std::vector<Case> cases = {
-        {vec({0.3, 0.6}), VectorXd::Constant(2, 0.1), VectorXd::Constant(2, 0.3), "半径方向の計算点は3点以上必要です"},
-        {vec({0.3, 0.6, 0.9}), vec({0.1, 0.1}), b3, "半径・コード・ピッチの点数が一致していません"},
-        {vec({0.2, 0.2, 0.5}), c3, b3, "r/R は0より大きく1より小さい昇順で指定してください"},
-        {vec({0.0, 0.5, 0.9}), c3, b3, "r/R は0より大きく1より小さい昇順で指定してください"},
-        {vec({0.5, 0.8, 1.0}), c3, b3, "r/R は0より大きく1より小さい昇順で指定してください"},
-        {vec({0.3, 0.6, 0.9}), vec({0.1, 0.0, 0.1}), b3, "コード長は正の値が必要です"},
+        {vec({0.3, 0.6}), VectorXd::Constant(2, 0.1), VectorXd::Constant(2, 0.3), 0.1, "半径方向の計算点は3点以上必要です"},
+        {vec({0.3, 0.6, 0.9}), vec({0.1, 0.1}), b3, 0.1, "半径・コード・ピッチの点数が一致していません"},
+        {vec({0.2, 0.2, 0.5}), c3, b3, 0.1, order},
+        {vec({0.0, 0.5, 0.9}), c3, b3, 0.1, order},
+        {vec({0.5, 0.8, 1.0}), c3, b3, 0.1, order},
+        {vec({0.3, 0.6, 0.9}), c3, b3, 0.3, order},  // a station on the root
+        {vec({0.3, 0.6, 0.9}), c3, b3, 0.0, order},
+        {vec({0.3, 0.6, 0.9}), vec({0.1, 0.0, 0.1}), b3, 0.1, "コード長は正の値が必要です"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(error_message<InvalidValue>([&] { solve_moriya_distribution(c.rr, c.c, c.b, 0.5); }), c.message);
-    EXPECT_NO_THROW(solve_moriya_distribution(vec({0.3, 0.6, 0.9}), c3, b3, 0.5));
+        EXPECT_EQ(error_message<InvalidValue>([&] { solve_moriya_distribution(c.rr, c.c, c.b, 0.5, c.root); }),
+                  c.message);
+    EXPECT_NO_THROW(solve_moriya_distribution(vec({0.3, 0.6, 0.9}), c3, b3, 0.5, 0.1));
 }
 
-TEST(MoriyaSolver, EveryRowIsTheLiftingLineEquation) {
+section_model::SectionPolar polar(double slope, double zero_lift, double cd) {
+    section_model::SectionPolar p;
+    p.lift_slope = slope;
+    p.zero_lift = zero_lift;
+    p.cd_min = cd;
+    return p;
+}
+
+TEST(MoriyaSolver, EveryRowIsTheLiftingLineEquationAndTheHelicesSettle) {
     const VectorXd rr = vec({0.2, 0.35, 0.5, 0.65, 0.8, 0.93});
     const VectorXd c = vec({0.12, 0.14, 0.13, 0.11, 0.09, 0.06});
     const VectorXd beta = vec({0.9, 0.7, 0.55, 0.45, 0.38, 0.33});
-    const double a0 = -0.03;
-    const double slope = 0.9;
-    const MoriyaResult r = solve_moriya_distribution(rr, c, beta, 0.6, 3, slope, VectorXd::Constant(1, a0), 0.01);
+    const double a0 = -0.03, m0 = 2.0 * PI * 0.9;
+    const MoriyaResult r =
+        solve_moriya_distribution(rr, c, beta, 0.6, 0.15, 3, section_model::uniform(polar(m0, a0, 0.01)));
+    EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+    EXPECT_GT(r.convergence.iterations(), 1);  // the helices follow the induced velocity
     EXPECT_LT(r.residual, 1e-12);
     EXPECT_LT(r.condition_number, 1e11);
-    const double m0 = 2.0 * PI * slope;
     for (Eigen::Index i = 0; i < rr.size(); ++i) {
         EXPECT_NEAR(r.local_cl[i] / m0 + r.induced_rad[i], beta[i] - r.inflow_rad[i] - a0, 1e-12) << i;
         EXPECT_NEAR(r.inflow_rad[i], std::atan2(0.6 / PI, rr[i]), 1e-15);
+        EXPECT_GT(r.induced_rad[i], 0.0) << i;
     }
-    // The coefficients integrate the densities over the cells.
-    EXPECT_NEAR(r.thrust_coefficient, r.thrust_density.dot(cell_weights(rr)), 1e-15);
     EXPECT_NEAR(r.efficiency, 0.6 * r.thrust_coefficient / (2 * PI * r.torque_coefficient), 1e-15);
 }
 
@@ -71,21 +128,30 @@ TEST(MoriyaSolver, EveryRowIsTheLiftingLineEquation) {
 TEST(MoriyaSolver, NarrowBladesMeetTheBladeElementLimit) {
     const VectorXd rr = vec({0.25, 0.4, 0.55, 0.7, 0.85});
     const VectorXd beta = vec({0.6, 0.5, 0.42, 0.36, 0.31});
-    const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(5, 1e-5), beta, 0.5);
+    const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(5, 1e-5), beta, 0.5, 0.15);
     for (Eigen::Index i = 0; i < rr.size(); ++i) {
         const double geometric = beta[i] - std::atan2(0.5 / PI, rr[i]);
         EXPECT_NEAR(r.local_cl[i], 2 * PI * geometric, 1e-3 * std::abs(2 * PI * geometric)) << i;
     }
 }
 
-TEST(MoriyaSolver, CellWeights) {
-    EXPECT_TRUE(cell_weights(vec({0.5, 0.6, 0.7})).isApprox(vec({0.1, 0.1, 0.1}), 1e-12));
-    EXPECT_TRUE(cell_weights(vec({0.05, 0.5, 0.95})).isApprox(vec({0.275, 0.45, 0.275}), 1e-12));
+TEST(MoriyaSolver, SectionsPastTheirLiftLimitHoldIt) {
+    const VectorXd rr = vec({0.25, 0.4, 0.55, 0.7, 0.85, 0.95});
+    const VectorXd beta = VectorXd::Constant(6, 0.6);  // far past stall inboard
+    section_model::SectionPolar p = polar(2.0 * PI, 0.0, 0.01);
+    p.cl_max = 1.0;
+    const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(6, 0.1), beta, 0.3, 0.15, 2,
+                                                     section_model::uniform(p));
+    EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+    for (Eigen::Index i = 0; i < rr.size(); ++i) EXPECT_LE(r.local_cl[i], 1.0 + 1e-9) << i;
+    EXPECT_NEAR(r.local_cl[0], 1.0, 1e-9);
 }
 
 TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
     const VectorXd rr = vec({0.3, 0.5, 0.7, 0.9});
-    const MoriyaResult r = solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0);
+    const MoriyaResult r =
+        solve_moriya_distribution(rr, VectorXd::Constant(4, 0.1), VectorXd::Constant(4, 0.2), 0.0, 0.15);
+    EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
     EXPECT_EXACT(r.efficiency, 0.0);
     EXPECT_TRUE((r.inflow_rad.array() == 0.0).all());
     EXPECT_GT(r.thrust_coefficient, 0.0);
@@ -94,13 +160,15 @@ TEST(MoriyaSolver, StaticThrustHasNoEfficiency) {
 TEST(MoriyaSolver, NonFiniteSystemThrows) {
     const VectorXd rr = vec({0.3, 0.5, 0.7});
     const VectorXd beta = vec({0.3, std::numeric_limits<double>::quiet_NaN(), 0.3});
-    EXPECT_THROW(solve_moriya_distribution(rr, VectorXd::Constant(3, 0.1), beta, 0.5), LinearAlgebraError);
+    EXPECT_THROW(solve_moriya_distribution(rr, VectorXd::Constant(3, 0.1), beta, 0.5, 0.15), LinearAlgebraError);
 }
 
 TEST(MoriyaSpec, StationsAndAdvanceRatio) {
+    // Crowded at the root and the tip, inside the blade.
     const VectorXd x = blade_points(10, 0.1);
-    const VectorXd expected = vec({0.1179, 0.1702, 0.2527, 0.3587, 0.4795, 0.6055, 0.7263, 0.8323, 0.9148, 0.9671});
-    EXPECT_TRUE((x - expected).cwiseAbs().maxCoeff() < 5e-5) << x.transpose();
+    EXPECT_NEAR(x[0], 0.1 + 0.45 * (1.0 - std::cos(PI / 11)), 1e-12);
+    EXPECT_NEAR(x[9], 0.1 + 0.45 * (1.0 + std::cos(PI / 11)), 1e-12);
+    EXPECT_NEAR(x[0] - 0.1, 1.0 - x[9], 1e-12);
     EXPECT_DOUBLE_EQ(blade_points(4, 0.01)[0], blade_points(4, 0.03)[0]);
     EXPECT_DOUBLE_EQ(blade_points(4, 0.95)[0], blade_points(4, 0.85)[0]);
 
@@ -115,8 +183,8 @@ TEST(MoriyaSpec, StationsAndAdvanceRatio) {
     EXPECT_NEAR(r.power_w, 2 * PI * n * r.torque_nm, 1e-12);
 }
 
-// The whole-radius collocation settles with the number of terms, whatever
-// the blade root (the default propeller at 15 m/s and 10,124 rpm, J = 0.35).
+// The collocation settles with the number of terms, whatever the blade root
+// (the default propeller at 15 m/s and 10,124 rpm, J = 0.35).
 TEST(MoriyaSpec, ThrustSettlesWithTheNumberOfTerms) {
     for (double root_rr : {0.03, 0.0945, 0.2}) {
         geometry::PropellerSpec spec;
@@ -127,6 +195,24 @@ TEST(MoriyaSpec, ThrustSettlesWithTheNumberOfTerms) {
         ASSERT_GT(reference, 0.0);
         for (size_t k = 0; k < ct.size(); ++k) EXPECT_NEAR(ct[k] / reference, 1.0, 0.01) << root_rr << " " << k;
     }
+}
+
+// The induced velocity counts the blades: at one advance ratio more blades
+// give more thrust, but less than in proportion, and less efficiency; with
+// no profile drag the efficiency stays below the actuator disc's.
+TEST(MoriyaSpec, BladeCountEntersTheInducedVelocity) {
+    geometry::PropellerSpec spec;
+    std::vector<MoriyaResult> r;
+    for (int blades : {1, 2, 4}) {
+        spec.n_blades = blades;
+        r.push_back(analyze_spec(spec, 15, 10124, 1.225, 1, 0, 0.0, 10));
+        EXPECT_LT(r.back().efficiency, ideal_efficiency(r.back().thrust_coefficient, r.back().advance_ratio)) << blades;
+    }
+    EXPECT_LT(r[1].thrust_coefficient, 2.0 * r[0].thrust_coefficient);
+    EXPECT_LT(r[2].thrust_coefficient, 2.0 * r[1].thrust_coefficient);
+    EXPECT_GT(r[2].thrust_coefficient, r[1].thrust_coefficient);
+    EXPECT_LT(r[1].efficiency, r[0].efficiency);
+    EXPECT_LT(r[2].efficiency, r[1].efficiency);
 }
 
 TEST(MoriyaSpec, IdealEfficiencyBound) {
@@ -155,7 +241,10 @@ TEST(MoriyaSpec, QuickAnalysisOfTheDock) {
     propeller_analysis::Conditions settings;
     settings.rpm = 10124.0;
     const auto q = propeller_analysis::calculate_method("moriya", spec, settings);
-    const MoriyaResult m = analyze_spec(spec, 15.0, 10124.0, 1.225);
+    // The blade's own section: the built-in cambered one of the default
+    // propeller, not slope 2π through zero.
+    const MoriyaResult m = analyze_spec(spec, 15.0, 10124.0, 1.225, section_model::blade_section(spec), 10);
+    EXPECT_GT(m.thrust_n, analyze_spec(spec, 15.0, 10124.0, 1.225).thrust_n);
     EXPECT_EQ(q.method, "守屋解（プロペラ揚力線理論）");
     EXPECT_EQ(english_form(q.method), "Moriya solution (propeller lifting-line theory)");
     EXPECT_DOUBLE_EQ(q.thrust, m.thrust_n);

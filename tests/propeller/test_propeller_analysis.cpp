@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "common/errors.h"
+#include "common/numeric.h"
 #include "propeller/propeller_analysis.h"
 #include "support/test_support.h"
 
@@ -16,23 +17,23 @@ using namespace halvane::propeller_analysis;
 TEST(QuickPropellerAnalysis, TheDesignConditionOfTheDefaultPropeller) {
     const PropellerSpec spec = geometry::default_propeller_spec();
     const DesignCondition c = design_condition(spec, Conditions{15.0, 7000.0, 300.0, 1.225});
-    EXPECT_DOUBLE_EQ(c.radius, 0.127);
-    EXPECT_DOUBLE_EQ(c.radius_in, 0.012);
+    EXPECT_EXACT(c.radius, 0.127);
+    EXPECT_EXACT(c.radius_in, 0.012);
     EXPECT_EQ(c.n_blades, 2);
-    EXPECT_DOUBLE_EQ(c.thrust, 13.0);
+    EXPECT_EXACT(c.thrust, 13.0);
     EXPECT_EQ(c.n_div, 20);
-    EXPECT_EQ(c.t_length, 30);
-    EXPECT_DOUBLE_EQ(c.error, 1e-4);
+    EXPECT_EQ(c.t_length, quorvel::QuorvelCondition{}.t_length);  // the whole wake
+    EXPECT_EXACT(c.error, 1e-4);
     EXPECT_NEAR(c.omega(), 733.038, 1e-3);
 
     PropellerSpec tiny = spec;
     tiny.diameter_mm = 12.0;
     tiny.n_blades = 0;
     const DesignCondition t = design_condition(tiny, Conditions{0.05, 100.0, 0.01, 1.2});
-    EXPECT_DOUBLE_EQ(t.radius, 0.01);
+    EXPECT_EXACT(t.radius, 0.01);
     EXPECT_EQ(t.n_blades, 1);
-    EXPECT_DOUBLE_EQ(t.thrust, 0.1);  // 0.65 x 0.01 / 0.1 is below the floor
-    EXPECT_DOUBLE_EQ(design_condition(spec, Conditions{0.05, 100.0, 10.0, 1.2}).thrust, 65.0);
+    EXPECT_EXACT(t.thrust, 0.1);  // 0.65 x 0.01 / 0.1 is below the floor
+    EXPECT_EXACT(design_condition(spec, Conditions{0.05, 100.0, 10.0, 1.2}).thrust, 65.0);
 }
 
 TEST(QuickPropellerAnalysis, TheLocalCirculationPassOverFortyFiveStations) {
@@ -48,21 +49,23 @@ TEST(QuickPropellerAnalysis, TheLocalCirculationPassOverFortyFiveStations) {
     EXPECT_NEAR(r.r[44], 0.127, 1e-12);
     EXPECT_NEAR(r.r[1] - r.r[0], 0.0026136, 1e-7);
     EXPECT_NEAR(r.efficiency, 100.0 * r.thrust * 15.0 / r.power, 1e-9);
-    // 15 m/s is just above the geometric pitch speed of 14.8 m/s: no thrust;
-    // at 5 m/s the blade pulls.
-    EXPECT_LT(r.thrust, 0.0);
-    EXPECT_GT(calculate_method("local_circulation", spec, Conditions{5.0, 7000.0, 300.0, 1.225}).thrust, 0.0);
+    EXPECT_EXACT(r.gamma[44], 0.0);  // the tip carries nothing
+    // 15 m/s is just above the geometric pitch speed of 14.8 m/s, but the
+    // cambered section still lifts there; at 30 m/s the blade no longer pulls.
+    EXPECT_GT(r.thrust, 0.0);
+    EXPECT_LT(calculate_method("local_circulation", spec, Conditions{30.0, 7000.0, 300.0, 1.225}).thrust, 0.0);
     // Reynolds number W c / nu at the tip, W from the speed and the rotation alone.
     const double omega = 7000.0 / 60.0 * 2.0 * std::numbers::pi;
     const double w_tip = std::hypot(15.0, omega * 0.127);
     EXPECT_NEAR(r.reynolds[44], w_tip * r.chord[44] / 1.46e-05, 1e-6 * r.reynolds[44]);
 
-    // Thrust and power are proportional to the blade count and the density.
-    PropellerSpec three = spec;
-    three.n_blades = 4;
-    const QuickResult doubled = calculate_method("local_circulation", three, settings);
-    EXPECT_NEAR(doubled.thrust, 2.0 * r.thrust, 1e-12 * std::fabs(r.thrust));
-    EXPECT_NEAR(doubled.power, 2.0 * r.power, 1e-12 * std::fabs(r.power));
+    // The induced velocity counts the blades: twice as many give more
+    // thrust, but less than twice; thrust is proportional to the density.
+    PropellerSpec four = spec;
+    four.n_blades = 4;
+    const QuickResult more = calculate_method("local_circulation", four, settings);
+    EXPECT_GT(more.thrust, r.thrust);
+    EXPECT_LT(more.thrust, 2.0 * r.thrust);
     const QuickResult dense = calculate_method("local_circulation", spec, Conditions{15.0, 7000.0, 300.0, 2.45});
     EXPECT_NEAR(dense.thrust, 2.0 * r.thrust, 1e-12 * std::fabs(r.thrust));
     EXPECT_NEAR(dense.gamma[10], r.gamma[10], 1e-15);
@@ -75,15 +78,18 @@ TEST(QuickPropellerAnalysis, LimitingCasesOfTheLocalCirculationPass) {
     EXPECT_EXACT(still.power, 0.0);
     EXPECT_EXACT(still.efficiency, 0.0);
 
-    // A steep blade at low speed stalls everywhere: cl = 1.25 and cd = 0.04325,
-    // so the circulation is 0.5 W c 1.25 at every station.
-    spec.pitch_offset_deg = 40.0;
-    const Conditions slow{0.2, 7000.0, 300.0, 1.225};
-    const QuickResult stalled = calculate_method("local_circulation", spec, slow);
+    // Blades of vanishing chord induce nothing: every section sees the
+    // geometric inflow, cl = 2 pi (beta - phi + 2 f) of the built-in section.
+    spec.root_chord_mm = spec.max_chord_mm = spec.tip_chord_mm = 0.001;
+    const QuickResult narrow = calculate_method("local_circulation", spec, Conditions{10.0, 7000.0, 300.0, 1.225});
     const double omega = 7000.0 / 60.0 * 2.0 * std::numbers::pi;
-    for (Eigen::Index i = 0; i < stalled.r.size(); ++i) {
-        const double w = std::hypot(0.2, omega * stalled.r[i]);
-        EXPECT_NEAR(stalled.gamma[i], 0.5 * w * stalled.chord[i] * 1.25, 1e-12) << i;
+    const geometry::BladeStations st = geometry::blade_stations(spec, linspace(0.0, 1.0, 45));
+    for (Eigen::Index i = 10; i < 40; i += 6) {
+        const double s = static_cast<double>(i) / 44.0;
+        const double camber = spec.camber_root + (spec.camber_tip - spec.camber_root) * s;
+        const double w = std::hypot(10.0, omega * st.r[i]);
+        const double cl = 2.0 * std::numbers::pi * (st.beta[i] - std::atan2(10.0, omega * st.r[i]) + 2.0 * camber);
+        EXPECT_NEAR(narrow.gamma[i] / (0.5 * w * st.chord[i]), std::min(cl, 1.25), 1e-3 * std::abs(cl)) << i;
     }
 }
 
@@ -111,7 +117,7 @@ TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {
     const QuickResult r = calculate_method("harada", spec, Conditions{15.0, 7000.0, 300.0, 1.225},
                                            [&](double p) { reported = p; });
     EXPECT_EXACT(reported, 50.0);
-    EXPECT_DOUBLE_EQ(r.thrust, 13.0);
+    EXPECT_EXACT(r.thrust, 13.0);
     register_quick_engine("harada", {});
     EXPECT_FALSE(method_available("harada"));
 }

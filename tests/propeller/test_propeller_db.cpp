@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 
 #include "common/data_location.h"
 #include "common/sqlite_db.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
+#include "support/damaged_copies.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -95,13 +97,27 @@ TEST_F(PropellerStore, NewFileHasTheColumnsInFieldOrderAndTheSixBuiltInRows) {
     EXPECT_EQ(again.count(), 6);
 }
 
-TEST_F(PropellerStore, AnExistingFileIsNeverSeeded) {
+TEST_F(PropellerStore, AStoreIsSeededOnlyWhenNewAndAFileOfAnotherKindIsRefusedUntouched) {
+    // An empty file (as a failed first start may leave) is a new store.
     halvane::testing::write_file(db, "");
+    EXPECT_EQ(PropellerDB(db).count(), 6);
+    EXPECT_TRUE(PropellerDB(db).find(STANDARD_PROP_NAME).has_value());
+    // A store whose rows were deleted stays without them.
+    exec(db, "DELETE FROM propeller");
     EXPECT_EQ(PropellerDB(db).count(), 0);
 
     const Path other = dir / "other.db";
     exec(other, "CREATE TABLE unrelated (x INTEGER)");
-    EXPECT_EQ(PropellerDB(other).count(), 0);
+    const std::string before = halvane::testing::read_file(other);
+    EXPECT_THROW(PropellerDB{other}, sqlite::StoreDamaged);
+    EXPECT_TRUE(halvane::testing::read_file(other) == before);
+}
+
+TEST_F(PropellerStore, DamagedCopiesAreRefusedUntouchedOrOpenWithEveryRow) {
+    PropellerDB(db).save("追加の一枚", geometry::default_propeller_spec());
+    const int refused = halvane::testing::expect_damage_reported(
+        dir.path(), halvane::testing::read_file(db), [](const Path& p) { return PropellerDB(p).count(); }, 7);
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(PropellerStore, AnOlderTableGainsTheMissingColumnsAndKeepsItsRows) {
@@ -299,6 +315,49 @@ TEST_F(PropellerStore, ImportOfAFileThatIsNoStoreChangesNothing) {
     exec(no_table, "CREATE TABLE aircraft (name TEXT)");
     EXPECT_THROW(store.import_from(no_table), sqlite::DatabaseError);
     EXPECT_EQ(store.count(), before);
+}
+
+// Values that make no propeller are refused with the field's name: by the
+// field setter (the field keeps its value), by the check of a row taken in
+// and by save; a stored value that cannot be used is read as the default
+// and said so.
+TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* field;
+        double value;
+    } refused[] = {{"diameter_mm", nan}, {"diameter_mm", inf}, {"diameter_mm", 1e308}, {"diameter_mm", -5.0},
+                   {"diameter_mm", 0.0}, {"n_blades", 0.0},     {"n_blades", 1e30},     {"hub_radius_mm", -1.0},
+                   {"pitch_mm", -inf},   {"thickness_root", 1.5}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
+        PropellerSpec spec = geometry::default_propeller_spec();
+        const std::string before = snapshot_text(spec);
+        EXPECT_FALSE(geometry::set_propeller_field(spec, c.field, Json(c.value)));
+        EXPECT_EQ(snapshot_text(spec), before);
+
+        Row row;
+        if (std::string(c.field) == "n_blades" && std::isfinite(c.value) && std::fabs(c.value) < 2e9) {
+            row.set(c.field, static_cast<int64_t>(c.value));
+        } else {
+            row.set(c.field, c.value);
+        }
+        EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { PropellerDB::checked_spec(row); }).find(c.field),
+                  std::string::npos);
+        if (std::string(c.field) != "n_blades") {
+            std::vector<std::string> problems;
+            EXPECT_EQ(snapshot_text(PropellerDB::to_spec(row, problems)), before);
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems.front().find(c.field), std::string::npos);
+        }
+    }
+    PropellerSpec broken = geometry::default_propeller_spec();
+    broken.diameter_mm = nan;
+    PropellerDB store(db);
+    EXPECT_NE(halvane::testing::error_message<InvalidValue>([&] { store.save("壊れた", broken); }).find("diameter_mm"),
+              std::string::npos);
+    EXPECT_EQ(store.count(), 6);
 }
 
 TEST_F(PropellerStore, VacuumReportsTheSizesBeforeAndAfter) {

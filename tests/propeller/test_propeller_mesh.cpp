@@ -266,24 +266,30 @@ TEST(BuildBlade, SectionsSitOnTheirStations) {
     for (int k = 0; k < n_sec; ++k) {
         for (int j = 0; j < n_prof; ++j) EXPECT_NEAR(blade.vertices(k * n_prof + j, 1), st.r[k], 1e-15);
         // Leading edge a quarter chord ahead of the Y axis along the chord
-        // line, which stands at the blade angle to the plane of rotation.
-        Vector3d le = vertex(blade, k * n_prof);
+        // line, which stands at the blade angle to the plane of rotation:
+        // the blade turns from +Y towards +Z (the view's spin), so the
+        // leading edge runs first, on the +Z side, and upstream (-X) of the
+        // trailing edge.
+        Vector3d le = vertex(blade, k * n_prof), te = vertex(blade, k * n_prof + n_prof / 2 - 1);
         double c = st.chord[k], b = st.beta[k];
-        EXPECT_NEAR(le.x(), 0.25 * c * std::sin(b), 1e-15);
-        EXPECT_NEAR(le.z(), -0.25 * c * std::cos(b), 1e-15);
+        EXPECT_NEAR(le.x(), -0.25 * c * std::sin(b), 1e-15);
+        EXPECT_NEAR(le.z(), 0.25 * c * std::cos(b), 1e-15);
+        EXPECT_GT(le.z(), te.z());
+        EXPECT_LT(le.x(), te.x());
     }
     // The upper (cambered) side faces forward, towards -X.
     Vector3d mid_upper = vertex(blade, 2 * n_prof + 3), mid_lower = vertex(blade, 2 * n_prof + n_prof - 1 - 3);
     EXPECT_LT(mid_upper.x(), mid_lower.x());
 
     // Rake moves sections aft in proportion to the radius; skew turns them
-    // about X by skew * s^2 and leaves the root alone.
+    // back against the rotation (towards -Z) by skew * s^2 and leaves the
+    // root alone.
     PropellerSpec raked = spec;
     raked.rake_deg = 5.0;
     raked.skew_deg = 20.0;
     Mesh moved = build_blade(raked, n_sec, n_prof / 2);
     for (int k = 0; k < n_sec; ++k) {
-        double s = k / 4.0, sigma = 20.0 * kPi / 180.0 * s * s;
+        double s = k / 4.0, sigma = -20.0 * kPi / 180.0 * s * s;
         for (int j = 0; j < n_prof; j += 5) {
             Vector3d p = vertex(blade, k * n_prof + j), q = vertex(moved, k * n_prof + j);
             EXPECT_NEAR(q.x(), p.x() + st.r[k] * std::tan(5.0 * kPi / 180.0), 1e-15);

@@ -15,6 +15,7 @@
 #include "propeller/propeller_analysis.h"
 #include "propeller/quorvel.h"
 #include "support/test_support.h"
+#include "validation/propeller_references.h"
 
 using namespace halvane;
 using namespace halvane::quorvel;
@@ -126,7 +127,8 @@ TEST(QuorvelRecords, ConditionChecksInOrder) {
         {[](QuorvelCondition& c) { c.error = 1.0; }, "収束判定値 error は0より大きく1より小さい値にしてください。"},
         {[](QuorvelCondition& c) { c.error = 0.0; }, "収束判定値 error は0より大きく1より小さい値にしてください。"},
         {[](QuorvelCondition& c) { c.relax_alpha = 0.0; }, "パワー合わせ込みの緩和係数は0より大きく1以下の値にしてください。"},
-        {[](QuorvelCondition& c) { c.t_length = 0; }, "後流の時間刻みの設定が不正です(t1, t2, lambda_t は正、t_length は1以上)。"},
+        {[](QuorvelCondition& c) { c.t_length = 0; }, "後流の刻みの設定が不正です(刻み・lambda_t・後流の長さは正、t_length は1以上)。"},
+        {[](QuorvelCondition& c) { c.wake_length = 0.0; }, "後流の刻みの設定が不正です(刻み・lambda_t・後流の長さは正、t_length は1以上)。"},
     };
     for (const Case& k : cases) {
         QuorvelCondition c;
@@ -176,8 +178,15 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
     const QuorvelResult by_power = p.design_larrabee();
     EXPECT_EQ(by_power.method, "Larrabee(パワー指定)");
     EXPECT_NEAR(by_power.power, 250.0, 250.0 * 1e-12);
-    EXPECT_NEAR(by_power.zeta, 0.110873, 5e-7);
-    EXPECT_NEAR(by_power.thrust, 28.015, 5e-4);
+    // Larrabee's integrals J1, J2 and I1, I2 by Simpson's rule on a fine grid.
+    const quorvel::SectionAirfoil section;
+    const double eps = (section.dcd_dcl2 * 0.01 + section.min_cd) / section.cl;
+    const reference::LarrabeeIntegrals in =
+        reference::larrabee_integrals(2, 8.0 / (4.0 * PI * 1.6), 1e-6 / 1.6, [&](double) { return eps; });
+    const double q = 0.5 * 1.225 * 64.0 * PI * 1.6 * 1.6, pc = 250.0 / (q * 8.0);
+    const double zeta = (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+    EXPECT_NEAR(by_power.zeta / zeta, 1.0, 1e-4);
+    EXPECT_NEAR(by_power.thrust / ((in.i1 * zeta - in.i2 * zeta * zeta) * q), 1.0, 1e-4);
     EXPECT_EQ(by_power.iterations, 1);
     EXPECT_NEAR(by_power.efficiency, by_power.thrust * 8.0 / 250.0 * 100.0, 1e-9);
     EXPECT_EQ(p.design_larrabee("anything").method, "Larrabee(パワー指定)");

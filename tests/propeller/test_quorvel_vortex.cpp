@@ -24,14 +24,19 @@ public:
     static Eigen::MatrixX3d induced(const Vector3d& cp, const std::vector<Polyline>& lines) {
         return QuorvelProp::_induced_by_lines(cp, lines);
     }
-    static std::vector<std::vector<Polyline>> wake(const QuorvelProp& p, double uinf, double omega) {
-        return p._wake_geometry(uinf, omega).DP;
+    // The wake carried by the free stream alone, or by the given through-flow
+    // and swirl at every trailing line.
+    static std::vector<std::vector<Polyline>> wake(const QuorvelProp& p, double uinf, double omega,
+                                                   double swirl = 0.0) {
+        QuorvelProp::WakeSpeeds speeds = p._free_stream(uinf);
+        speeds.swirl.setConstant(swirl);
+        return p._wake_geometry(omega, speeds).DP;
     }
-    // (CPy, K_x, K_z)
+    // (CPy, K_x, K_z) of the wake carried by the free stream.
     static std::tuple<VectorXd, Eigen::MatrixXd, Eigen::MatrixXd> matrices(const QuorvelProp& p, double uinf,
                                                                            double omega,
                                                                            const Progress& progress = {}) {
-        auto inf = p._influence_matrices(uinf, omega, progress);
+        auto inf = p._influence_matrices(omega, p._free_stream(uinf), progress);
         return {inf.CPy, inf.K_x, inf.K_z};
     }
 };
@@ -100,20 +105,54 @@ TEST(QuorvelKernel, PolygonalRingTendsToTheRingAtSecondOrder) {
 
 // ------------------------------------------------------------------ wake and matrices
 
-TEST(QuorvelWake, HelicesOfEveryBlade) {
-    const QuorvelProp p{QuorvelCondition{}};
-    const double omega = p.cond().omega();
-    const auto wake = Access::wake(p, 8.0, omega);
-    ASSERT_EQ(wake.size(), 2u);
-    ASSERT_EQ(wake[0].size(), 51u);
-    const auto& tip = wake[0][50];
-    ASSERT_EQ(tip.rows(), 101);
-    EXPECT_NEAR(tip(0, 0), -8.0 * 0.0005, 1e-15);
-    EXPECT_NEAR(std::atan2(-tip(0, 2), tip(0, 1)), omega * 0.0005, 1e-12);  // behind the blade
-    EXPECT_NEAR(-tip(100, 0) / 8.0, 2.59, 0.005);                          // the time spanned
-    EXPECT_TRUE(wake[1][50].col(0).isApprox(tip.col(0)));
-    EXPECT_TRUE(wake[1][50].rightCols(2).isApprox(-tip.rightCols(2)));
-    EXPECT_TRUE((wake[0][0].rightCols(2).array() == 0.0).all());  // the root line lies on the axis
+TEST(QuorvelWake, HelicesInStepsOfARevolutionFromTheBlade) {
+    // The same wake in revolutions at 120 and at 7000 rpm: it starts on the
+    // blade, its first step is a thousandth of a revolution, and it reaches
+    // ten tip radii downstream at least.
+    QuorvelCondition slow, fast;
+    fast.rpm = 7000.0;
+    fast.radius = 0.127;
+    fast.uinf = 15.0;
+    for (const QuorvelCondition& c : {slow, fast}) {
+        SCOPED_TRACE(c.rpm);
+        const QuorvelProp p{c};
+        const double omega = c.omega(), V = c.uinf;
+        const auto wake = Access::wake(p, V, omega);
+        ASSERT_EQ(wake.size(), 2u);
+        ASSERT_EQ(wake[0].size(), 51u);
+        const auto& tip = wake[0][50];
+        EXPECT_NEAR(tip(0, 0), 0.0, 1e-15);
+        EXPECT_NEAR(tip(0, 1), c.radius, 1e-15);
+        const double first = std::atan2(-tip(1, 2), tip(1, 1));
+        EXPECT_NEAR(first, 2 * PI * 0.001, 1e-12);          // behind the blade
+        EXPECT_NEAR(-tip(1, 0), V * first / omega, 1e-15);  // carried by the free stream
+        EXPECT_GE(-tip(tip.rows() - 1, 0), 10.0 * c.radius);
+        EXPECT_TRUE(wake[1][50].col(0).isApprox(tip.col(0)));
+        EXPECT_TRUE(wake[1][50].rightCols(2).isApprox(-tip.rightCols(2)));
+        EXPECT_TRUE((wake[0][0].rightCols(2).array() == 0.0).all());  // the root line lies on the axis
+    }
+    // At 120 rpm and 8 m/s the growing steps span 5.2 revolutions (20.7 m,
+    // beyond ten radii): no continuation. At 7000 rpm and 15 m/s they span
+    // 1.1 m, and steps of a tenth of a revolution carry the wake on to the
+    // first point beyond 1.27 m.
+    EXPECT_EQ(Access::wake(QuorvelProp{slow}, 8.0, slow.omega())[0][50].rows(), 101);
+    const auto fast_wake = Access::wake(QuorvelProp{fast}, 15.0, fast.omega());
+    const auto& fast_tip = fast_wake[0][50];
+    EXPECT_GT(fast_tip.rows(), 101);
+    EXPECT_LT(-fast_tip(fast_tip.rows() - 2, 0), 1.27);
+    EXPECT_NEAR(std::remainder(std::atan2(fast_tip(fast_tip.rows() - 1, 2), fast_tip(fast_tip.rows() - 1, 1)) -
+                                   std::atan2(fast_tip(fast_tip.rows() - 2, 2), fast_tip(fast_tip.rows() - 2, 1)),
+                               2 * PI),
+                -0.2 * PI, 1e-9);
+
+    // Swirl in the direction of rotation turns the wake with the blade: the
+    // helix falls behind by (omega - swirl / r) t.
+    const QuorvelProp p{slow};
+    const double omega = slow.omega();
+    const auto turning = Access::wake(p, 8.0, omega, 0.8);
+    const auto& line = turning[0][50];
+    const double t = -line(60, 0) / 8.0;
+    EXPECT_NEAR(std::remainder(std::atan2(line(60, 2), line(60, 1)) + (omega - 0.8 / 1.6) * t, 2 * PI), 0.0, 1e-12);
 
     QuorvelCondition three;
     three.n_blades = 3;
@@ -221,15 +260,68 @@ TEST(QuorvelAnalysis, DesignPointGivesTheDesignBack) {
     EXPECT_EXACT(back.r, vortex.r);
     EXPECT_EXACT(back.zeta, 0.0);
     EXPECT_GT(back.iterations, 1);
-    EXPECT_LE(back.iterations, 3000);
+    EXPECT_TRUE(back.convergence.converged());
     // The condition is the design's with the analysed operating point.
     EXPECT_EXACT(back.condition.uinf, 8.0);
     EXPECT_EXACT(back.condition.power, 250.0);
 
+    // The two closed-form designs take Prandtl's tip factor for the helical
+    // wake that the analysis resolves: a few per cent apart.
     for (const QuorvelResult& design : {p.design_larrabee(), p.design_bem()}) {
         const QuorvelResult at_design = p.analyze(design);
-        EXPECT_NEAR(at_design.thrust / design.thrust, 1.0, 0.04) << design.method;
-        EXPECT_NEAR(at_design.power / design.power, 1.0, 0.04) << design.method;
+        EXPECT_NEAR(at_design.thrust / design.thrust, 1.0, 0.05) << design.method;
+        EXPECT_NEAR(at_design.power / design.power, 1.0, 0.05) << design.method;
+    }
+}
+
+TEST(QuorvelAnalysis, ConvergesUnderRefinementOfTheWake) {
+    // A model propeller at 7000 rpm, where a wake in fixed seconds went
+    // wrong: steps four times finer and a wake twice as long move the
+    // thrust and power of the analysis by less than 0.3 %.
+    QuorvelCondition c;
+    c.radius = 0.127;
+    c.radius_in = 0.012;
+    c.rpm = 7000.0;
+    c.uinf = 15.0;
+    c.power = 80.0;
+    c.n_div = 20;
+    QuorvelCondition fine = c;
+    fine.wake_first_step /= 4.0;
+    fine.wake_step /= 4.0;
+    fine.t_length *= 4;
+    fine.lambda_t *= 4.0;
+    fine.wake_length *= 2.0;
+    const QuorvelProp coarse_prop{c}, fine_prop{fine};
+    const QuorvelResult design = coarse_prop.design_larrabee();
+    const QuorvelResult a = coarse_prop.analyze(design), b = fine_prop.analyze(design);
+    EXPECT_NEAR(a.thrust / b.thrust, 1.0, 0.003);
+    EXPECT_NEAR(a.power / b.power, 1.0, 0.003);
+}
+
+TEST(QuorvelAnalysis, NoNumberThatIsNotOneReachesAResult) {
+    // A blade with a chord that is not a number: the residual is NaN at
+    // once, and the analysis says it diverged instead of returning NaN loads.
+    const QuorvelProp p{small(10)};
+    QuorvelResult broken = p.design_larrabee();
+    broken.chord[4] = std::nan("");
+    const std::string message = error_message<QuorvelError>([&] { p.analyze(broken); });
+    EXPECT_EQ(message.rfind("性能解析の循環分布が収束しませんでした。\n発散しました (反復 1 回、残差 nan", 0), 0u) << message;
+
+    // A heavy human-powered propeller (1800 W at 7.5 m/s and 140 rpm), whose
+    // broad blade made a fixed relaxation diverge: converged, finite loads.
+    QuorvelCondition heavy;
+    heavy.radius = 1.5;
+    heavy.radius_in = 0.1;
+    heavy.rpm = 140.0;
+    heavy.uinf = 7.5;
+    heavy.power = 1800.0;
+    heavy.n_div = 30;
+    const QuorvelProp h{heavy};
+    for (const QuorvelResult& design : {h.design_larrabee(), h.design_bem()}) {
+        const QuorvelResult r = h.analyze(design);
+        EXPECT_TRUE(r.convergence.converged()) << design.method;
+        EXPECT_TRUE(std::isfinite(r.thrust) && std::isfinite(r.power)) << design.method;
+        EXPECT_GT(r.thrust, 0.0) << design.method;
     }
 }
 
@@ -260,7 +352,7 @@ TEST(QuorvelAnalysis, RefusalsProgressAndCancellation) {
     EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0.0, 0.0, -8.0); }), stopped);
     EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0.0, -120.0); }), stopped);
     EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, {}, 0.2, 0); }),
-              "性能解析の循環分布が収束しませんでした。");
+              "性能解析の循環分布が収束しませんでした。\n収束しませんでした (反復 0 回、許容値 1e-04)");
     EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, 0.0); }),
               "空気密度は0より大きい値にしてください。");
     EXPECT_EQ(error_message<QuorvelError>([&] { p.analyze(design, 0, 0, 0, {}, -1.0); }),

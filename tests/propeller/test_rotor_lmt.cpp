@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "propeller/rotor_lmt.h"
 #include "support/test_support.h"
+#include "validation/propeller_references.h"
 
 namespace halvane::rotor_lmt {
 namespace {
@@ -83,6 +84,17 @@ TEST(RotorLMT, BladePassageBalancesMomentumEverywhere) {
     }
     EXPECT_EQ(s.prior_wake.size(), 20);
 
+    // A section past its lift limit holds it, and the momentum still
+    // balances its lift.
+    const RotorLMT limited(RotorGeometry(5.0, 4, 400.0 * 2 * PI / 60.0, 0.3, 0.35, 5.73, 0.2, 20, 1.225, 0.01, 0.8));
+    const BladeSolution held = limited.solve_blade(0.0);
+    EXPECT_LT(held.residual_norm, 1e-9 * held.lift_per_span.cwiseAbs().maxCoeff());
+    for (int j = 0; j < 20; ++j) {
+        const double u = omega * 5.0 * held.x[j];
+        EXPECT_LE(held.lift_per_span[j], 0.5 * 1.225 * u * u * 0.3 * 0.8 * (1.0 + 1e-12)) << j;
+    }
+    EXPECT_NEAR(held.lift_per_span[10], 0.5 * 1.225 * std::pow(omega * 5.0 * held.x[10], 2) * 0.3 * 0.8, 1e-9);
+
     // A zero slope carries no lift; a zero chord is refused.
     const RotorLMT zero_slope(RotorGeometry(5.0, 4, 40.0, 0.3, 0.17, 0.0, 0.2, 20));
     EXPECT_TRUE((zero_slope.solve_blade(0.0).lift_per_span.array() == 0.0).all());
@@ -117,42 +129,74 @@ TEST(RotorLMT, UpwashOutsideTheTip) {
 
 TEST(RotorLMT, HoverMarch) {
     const RotorLMT lmt(tr657());
-    const HoverResult once = lmt.solve_hover(0.0);
-    EXPECT_EQ(once.iterations, 1);
-    EXPECT_TRUE(once.converged);
-    EXPECT_TRUE((once.prior_wake.array() == 0.0).all());
-    EXPECT_NEAR(once.thrust, 4 * lmt.solve_blade(0.0).thrust_per_blade, 1e-9);
-
     const HoverResult never = lmt.solve_hover(0.5, 0.0, 30);
     EXPECT_FALSE(never.converged);
+    EXPECT_FALSE(never.convergence.converged());
     EXPECT_EQ(never.iterations, 30);
     EXPECT_THROW(lmt.solve_hover(0.5, 1e-9, 0), std::logic_error);
     EXPECT_EQ(error_message<InvalidValue>([&] { lmt.solve_hover(1.0); }), "decay_rate must be in [0,1)");
 
-    // The validation example of NAL TR-657: C = 0.5.
-    const HoverResult r = lmt.solve_hover(0.5);
-    EXPECT_TRUE(r.converged);
-    EXPECT_NEAR(r.thrust_coefficient, 0.008269, 0.0000005);
-    EXPECT_NEAR(r.thrust, 34898.0, 1.0);
     const double omega = 400.0 * 2 * PI / 60.0, tip = omega * 5.0;
-    EXPECT_NEAR(r.thrust_coefficient, r.thrust / (1.225 * PI * 25.0 * tip * tip), 1e-15);
-    EXPECT_NEAR(r.power_coefficient, r.torque * omega / (1.225 * PI * 25.0 * tip * tip * tip), 1e-15);
-    const Json d = r.as_dict();
+    for (double decay : {0.0, 0.5, 0.8}) {
+        SCOPED_TRACE(decay);
+        const HoverResult r = lmt.solve_hover(decay);
+        EXPECT_TRUE(r.converged);
+        EXPECT_TRUE(r.convergence.converged());
+        EXPECT_NEAR(r.thrust_coefficient, r.thrust / (1.225 * PI * 25.0 * tip * tip), 1e-15);
+        EXPECT_NEAR(r.power_coefficient, r.torque * omega / (1.225 * PI * 25.0 * tip * tip * tip), 1e-15);
+        // The annulus's momentum: the whole induced velocity is at least
+        // sqrt(B l / (4 pi rho r)) at every element.
+        for (Eigen::Index j = 0; j < r.x.size(); ++j) {
+            const double v = r.self_downwash[j] + r.prior_wake[j];
+            const double momentum = std::sqrt(4.0 * std::max(r.lift_per_span[j], 0.0) / (4.0 * PI * 1.225 * 5.0 * r.x[j]));
+            EXPECT_GE(v, momentum * (1.0 - 1e-6)) << j;
+        }
+    }
+    // With no decay the wake is what the momentum holds up.
+    const HoverResult fresh = lmt.solve_hover(0.0);
+    EXPECT_GT(fresh.momentum_held, 0);
+    EXPECT_GT(fresh.prior_wake.maxCoeff(), 0.0);
+
+    const Json d = lmt.solve_hover(0.5).as_dict();
     std::vector<std::string> keys;
     for (const auto& [key, value] : d.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"x", "lift_per_span", "self_downwash", "prior_wake", "thrust", "torque",
-                                              "thrust_coefficient", "power_coefficient", "iterations", "converged"}));
+                                              "profile_torque", "thrust_coefficient", "power_coefficient",
+                                              "iterations", "converged"}));
 }
 
-// With the blade count and the equivalent decay rate fixed, solidity grows
-// with B and the thrust with it; at a fixed decay rate C the lift of one
-// passage does not depend on B, so the rotor's thrust is linear in B.
-TEST(RotorLMT, ThrustLinearInTheBladeCountAtFixedDecay) {
+// The validation example of NAL TR-657 (C = 0.5): the report's CT 0.008269
+// comes from a wake below what momentum theory needs (figure of merit 2);
+// the march now meets hover blade-element momentum theory with tip loss.
+TEST(RotorLMT, TheTR657RotorAgainstHoverMomentumTheory) {
+    const HoverResult r = RotorLMT(tr657()).solve_hover(0.5);
+    const reference::HoverCoefficients bemt =
+        reference::hover_bemt(4, 4 * 0.3 / (PI * 5.0), 5.73, 0.01, 0.2, [](double) { return 10.0 * PI / 180.0; });
+    EXPECT_NEAR(r.thrust_coefficient / bemt.ct, 1.0, 0.1);
+    EXPECT_NEAR(r.power_coefficient / bemt.cp, 1.0, 0.1);
+    EXPECT_LE(std::pow(r.thrust_coefficient, 1.5) / std::sqrt(2.0) / r.power_coefficient, 1.0);
+}
+
+// More blades of the same chord at a fixed decay rate: more thrust, but
+// less than in proportion, as the annuli's momentum asks.
+TEST(RotorLMT, ThrustBelowLinearInTheBladeCount) {
     const double t2 = RotorLMT(tr657(2)).solve_hover(0.5).thrust;
     const double t4 = RotorLMT(tr657(4)).solve_hover(0.5).thrust;
     const double t6 = RotorLMT(tr657(6)).solve_hover(0.5).thrust;
-    EXPECT_NEAR(t4 / t2, 2.0, 1e-9);
-    EXPECT_NEAR(t6 / t2, 3.0, 1e-9);
+    EXPECT_GT(t4, t2);
+    EXPECT_GT(t6, t4);
+    EXPECT_LT(t4 / t2, 2.0);
+    EXPECT_LT(t6 / t2, 3.0);
+}
+
+// The profile power of constant chord and drag tends to sigma cd0 (1 -
+// x0^4) / 8 as the elements shrink.
+TEST(RotorLMT, ProfilePower) {
+    const RotorLMT lmt(RotorGeometry(5.0, 4, 40.0, 0.3, 0.0, 5.73, 0.2, 400, 1.225, 0.012));
+    const HoverResult r = lmt.solve_hover(0.5);
+    const double tip = 40.0 * 5.0;
+    const double cp_profile = r.profile_torque * 40.0 / (1.225 * PI * 25.0 * tip * tip * tip);
+    EXPECT_NEAR(cp_profile / (4 * 0.3 / (PI * 5.0) * 0.012 * (1.0 - std::pow(0.2, 4)) / 8.0), 1.0, 0.01);
 }
 
 TEST(RotorLMT, ClosedForms) {

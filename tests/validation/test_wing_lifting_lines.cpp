@@ -1,40 +1,210 @@
-// Lifting-line methods on planar wings whose answers are closed forms.
+// The lifting-line and span-loading methods on planar wings of flat-plate
+// sections (a0 = 2π, no twist, α = 4°), e = CL²/(πA·CDi):
+//   - elliptic wings of aspect ratio 6 and 12 against the closed form
+//     CLα = 2πA/(A + 2), e = 1;
+//   - the rectangular wing of aspect ratio 6 at coarse, default and fine
+//     resolution against a converged Glauert series written here;
+//   - e ≤ 1.005 on every planar wing, the swept one included (these methods
+//     leave the sweep out).
 #include <gtest/gtest.h>
+
+#include <Eigen/Core>
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
+#include "common/dense_solver.h"
 #include "common/number_text.h"
 #include "validation/validation.h"
+#include "validation/wing_methods.h"
+#include "wing/lippisch_lifting_line.h"
+#include "wing/local_momentum_theory.h"
+#include "wing/lotz_lifting_line.h"
+#include "wing/main_wing_analysis.h"
+#include "wing/multhopp_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
+#include "wing/schrenk_lifting_line.h"
+#include "wing/sivells_lifting_line.h"
 #include "wing/span_loading_fixtures.h"
+#include "wing/tani_lifting_line.h"
 
 namespace hv = halvane::validation;
 namespace wing = halvane::wing;
+using halvane::aircraft::AircraftSpec;
 using halvane::testing::elliptic_wing;
 using halvane::testing::flat;
+using halvane::testing::rectangular_wing;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double DEG = PI / 180.0;
+using namespace halvane::validation::wing_cases;
 
-// Lifting-line lift slope of an elliptic wing with flat-plate sections.
-double elliptic_slope(double aspect_ratio) { return 2 * PI * aspect_ratio / (aspect_ratio + 2); }
+std::vector<Method> methods() {
+    return {
+        {"Prandtl lifting line", "terms", {15, 31, 63},
+         [](const AircraftSpec& a, int n) {
+             wing::PrandtlSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.catalogue_sections = false;
+             s.fallback_zero_lift_deg = 0.0;
+             if (n) s.term_count = n;
+             const auto r = wing::analyze_prandtl(a, s);
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"Multhopp", "stations", {15, 31, 63},
+         [](const AircraftSpec& a, int n) {
+             wing::MulthoppSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.zero_lift_deg = 0.0;
+             if (n) s.station_count = n;
+             const auto r = wing::analyze_multhopp(a, s);
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"Schrenk", "", {},
+         [](const AircraftSpec& a, int) {
+             wing::SchrenkSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             const auto r = wing::analyze_schrenk(a, s);
+             return Figures{r.cl, NaN, r.aspect_ratio};
+         }},
+        {"Lotz", "terms", {7, 15, 31},
+         [](const AircraftSpec& a, int n) {
+             wing::LotzSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             if (n) s.terms = n;
+             const auto r = wing::analyze_lotz(a, s);
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"Tani mean-value method", "", {},
+         [](const AircraftSpec& a, int) {
+             wing::TaniSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.sigma = 1.0;
+             const auto r = wing::analyze_tani(a, s);
+             EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"Sivells–Neely", "stations per half", {10, 20, 40},
+         [](const AircraftSpec& a, int n) {
+             wing::SivellsSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.zero_lift_deg = 0.0;
+             s.lift_curve_slope = 2.0 * PI;
+             if (n) s.station_count = n;
+             const auto r = wing::analyze_sivells(a, s);
+             EXPECT_TRUE(r.convergence.converged()) << r.convergence.message();
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"Lippisch", "stages", {2, 4, 8},
+         [](const AircraftSpec& a, int n) {
+             wing::LippischSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.lift_slope_per_rad = 2.0 * PI;
+             if (n) s.stages = n;
+             const auto r = wing::analyze_lippisch(a, s);
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"local momentum theory (with upwash)", "divisions", {25, 50, 100},
+         [](const AircraftSpec& a, int n) {
+             wing::WingConditions c;
+             c.alpha_deg = ALPHA_DEG;
+             c.slope = 2.0 * PI;
+             c.use_twist = false;
+             if (n) c.divisions = n;
+             const auto r = wing::run_momentum_theory(a, c);
+             return Figures{r.lift_coefficient, r.induced_drag_coefficient.value_or(NaN), a.aspect_ratio()};
+         }},
+    };
+}
+
+std::string ar_text(double ar) { return halvane::format_g(ar, 3); }
+
+const std::string MOMENTUM_THEORY_TIPS =
+    "the nested elliptical wings step their spans evenly and resolve the tip loading slowly: CLα 1.5, 1.1 and "
+    "0.8 % high, e 0.008 and 0.005 low at 25, 50 and 100 divisions";
+
+// Glauert's series for a planar wing of chord c and section slope 2π: the
+// circulation Γ = 2bV Σ A_n sin nθ (odd n, y = −(b/2) cos θ) meets
+// Σ A_n sin nθ (n μ + sin θ) = μ α sin θ, μ = 2π c / (4b), at as many angles
+// of one half as it has terms; CLα = πA A₁ and e = 1 / (1 + Σ n (A_n/A₁)²).
+struct SeriesAnswer {
+    double slope, e;
+};
+SeriesAnswer glauert_series(const AircraftSpec& a, int odd_terms) {
+    const double span = a.span_m, area = a.wing_area(), aspect = span * span / area;
+    const int n = odd_terms;
+    Eigen::MatrixXd m(n, n);
+    Eigen::VectorXd rhs(n);  // α = 1
+    for (int i = 0; i < n; ++i) {
+        const double theta = (i + 1) * PI / (2.0 * n);  // 0 < θ ≤ π/2
+        const double mu = 2.0 * PI * a.chord_at(std::abs(std::cos(theta))) / (4.0 * span);
+        for (int k = 0; k < n; ++k) {
+            const int order = 2 * k + 1;
+            m(i, k) = std::sin(order * theta) * (order + std::sin(theta) / mu);
+        }
+        rhs[i] = std::sin(theta);
+    }
+    const Eigen::VectorXd coef = halvane::solve_copy(m, rhs);
+    double delta = 0.0;
+    for (int k = 1; k < n; ++k) delta += (2 * k + 1) * (coef[k] / coef[0]) * (coef[k] / coef[0]);
+    return {PI * aspect * coef[0], 1.0 / (1.0 + delta)};
+}
 
 }  // namespace
 
-TEST(WingLiftingLines, PrandtlEllipticWing) {
-    wing::PrandtlSettings s;
-    s.alpha_deg = 4.0;
-    s.catalogue_sections = false;
-    s.fallback_zero_lift_deg = 0.0;
-    for (double ar : {6.0, 12.0}) {
-        const wing::PrandtlResult r = wing::analyze_prandtl(flat(elliptic_wing(ar)), s);
-        const hv::Case c{"wing", "Prandtl lifting line", "elliptic, aspect ratio " + halvane::format_g(ar, 3)};
-        VALIDATE_RELATIVE(c, "CLα [1/rad]", r.cl / (4.0 * DEG),
-                          hv::ref(elliptic_slope(r.aspect_ratio), "closed form 2πA/(A+2)"), 0.005);
-        VALIDATE_ABSOLUTE(c, "e", r.cl * r.cl / (PI * r.aspect_ratio * r.cdi),
-                          hv::ref(1.0, "elliptic loading: e = 1"), 0.005);
+TEST(WingLiftingLines, EllipticWings) {
+    for (const Method& m : methods()) {
+        for (double ar : {6.0, 12.0}) {
+            const Figures r = m.run(flat(elliptic_wing(ar)), 0);
+            const hv::Case c{"wing", m.name, "elliptic, aspect ratio " + ar_text(ar)};
+            const double a = r.aspect_ratio;
+            if (m.name == "Schrenk") {
+                VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(2 * PI * a / (a + 2), "closed form 2πA/(A+2)"),
+                                  0.005,
+                                  "κ is read from the report's Figure 1 by the tip-to-root taper ratio, which is "
+                                  "made for straight-tapered wings: an elliptic planform (taper near 0) gets κ = 0.2 "
+                                  "where its own value is 0");
+            } else {
+                VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(2 * PI * a / (a + 2), "closed form 2πA/(A+2)"),
+                                  0.005);
+            }
+            if (!std::isnan(r.cdi)) VALIDATE_ABSOLUTE(c, "e", r.e(), hv::ref(1.0, "elliptic loading: e = 1"), 0.005);
+        }
+    }
+}
+
+TEST(WingLiftingLines, RectangularWingUnderRefinement) {
+    const AircraftSpec wing = flat(rectangular_wing(6.0));
+    const SeriesAnswer reference = glauert_series(wing, 400);
+    const std::string source = "Glauert's series, 400 odd terms (here)";
+    for (const Method& m : methods()) {
+        for (int n : m.levels()) {
+            const Figures r = m.run(wing, n);
+            const hv::Case c{"wing", m.name, "rectangular, aspect ratio 6" + m.at(n)};
+            // The momentum theory's elliptical wings shrink their spans in
+            // even steps, which resolve the tip loading slowly.
+            const bool momentum = m.name.starts_with("local momentum theory");
+            const std::string slow = momentum ? MOMENTUM_THEORY_TIPS : "";
+            VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(reference.slope, source), 0.005, slow);
+            if (!std::isnan(r.cdi))
+                VALIDATE_ABSOLUTE(c, "e", r.e(), hv::ref(reference.e, source), 0.005, momentum && n < 100 ? slow : "");
+        }
+    }
+}
+
+TEST(WingLiftingLines, SpanEfficiencyOfPlanarWingsIsAtMostOne) {
+    const std::vector<std::pair<std::string, AircraftSpec>> wings{
+        {"elliptic, aspect ratio 12", elliptic_wing(12.0)},
+        {"rectangular, aspect ratio 6", rectangular_wing(6.0)},
+        {"rectangular, aspect ratio 5, swept 45°", rectangular_wing(5.0, 45.0)},
+    };
+    for (const Method& m : methods()) {
+        for (const auto& [name, airframe] : wings) {
+            const Figures r = m.run(flat(airframe), 0);
+            if (std::isnan(r.cdi)) continue;
+            VALIDATE_AT_MOST((hv::Case{"wing", m.name, name}), "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+        }
     }
 }

@@ -44,23 +44,82 @@ TEST(Falkner, SegmentLawMatchesTheInfiniteLineAndVanishesAtItsEnds) {
 
 TEST(Falkner, LayoutsStripsAndVortexCounts) {
     const aircraft::AircraftSpec wing = rectangular_wing(6.0);
-    for (int layout : {0, 1, 2, 3}) {
+    const double cosine_tip = std::cos(pi * 0.5 / 24.0);
+    const struct {
+        int layout, reported, vortices;
+        double tip_centre;
+    } cases[] = {{0, 2, 84, 0.9625}, {1, 1, 76, 0.9}, {2, 2, 84, 0.9625}, {3, 3, 96, cosine_tip}, {5, 2, 84, 0.9625}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
         FalknerSettings s;
-        s.layout = layout;
+        s.layout = c.layout;
         const FalknerResult r = analyze_falkner(wing, s);
-        const bool small = layout == 1;
-        EXPECT_EQ(r.layout, small ? 1 : 2);
-        EXPECT_EQ(r.vortex_count, small ? 76 : 84);
-        ASSERT_EQ(r.eta.size(), small ? 19 : 21);
-        EXPECT_DOUBLE_EQ(r.eta[0], small ? -0.9 : -0.9625);
-        EXPECT_NEAR(r.eta[r.eta.size() - 1], small ? 0.9 : 0.9625, 1e-12);
+        EXPECT_EQ(r.layout, c.reported);
+        EXPECT_EQ(r.vortex_count, c.vortices);
+        ASSERT_EQ(r.eta.size(), c.vortices / 4);
+        EXPECT_NEAR(r.eta[0], -c.tip_centre, 1e-12);
+        EXPECT_NEAR(r.eta[r.eta.size() - 1], c.tip_centre, 1e-12);
         // The loading is symmetric about the root.
         EXPECT_TRUE(r.circulation.isApprox(r.circulation.reverse(), 1e-9));
     }
-    const Eigen::VectorXd edges = falkner_span_edges(falkner_span_centers(2));
-    ASSERT_EQ(edges.size(), 22);
-    EXPECT_DOUBLE_EQ(edges[1], -0.93125);
-    EXPECT_DOUBLE_EQ(edges[2], -0.85);
+    const FalknerStrips classical = falkner_strips(2);
+    ASSERT_EQ(classical.edges.size(), 22);
+    EXPECT_NEAR(classical.edges[1], -0.93125, 1e-15);
+    EXPECT_NEAR(classical.edges[2], -0.85, 1e-15);
+    // Cosine strips: the centres halve the angle between their edges; at
+    // least four of them.
+    const FalknerStrips cosine = falkner_strips(3, 2);
+    ASSERT_EQ(cosine.centres.size(), 4);
+    for (Eigen::Index k = 0; k < 4; ++k) {
+        EXPECT_NEAR(std::acos(-cosine.centres[k]), 0.5 * (std::acos(-cosine.edges[k]) + std::acos(-cosine.edges[k + 1])),
+                    1e-12);
+    }
+}
+
+TEST(Falkner, EllipticWingStripsFollowTheChordToTheTips) {
+    // Elliptic aspect ratio 6: with straight bound segments between the edge
+    // chords the tip strips carried negative lift (e 0.55). Every strip
+    // lifts now in both kinds of layout; the cosine strips give e near 1 and
+    // a lift that settles as they are refined.
+    const aircraft::AircraftSpec wing = halvane::testing::elliptic_wing(6.0);
+    FalknerSettings s;
+    s.alpha_deg = 4.0;
+    for (int layout : {2, 3}) {
+        s.layout = layout;
+        EXPECT_GT(analyze_falkner(wing, s).circulation.minCoeff(), 0.0) << layout;
+    }
+    s.layout = 3;
+    double previous = 0.0;
+    for (int strips : {24, 48}) {
+        s.strips = strips;
+        const FalknerResult r = analyze_falkner(wing, s);
+        const double e = r.cl * r.cl / (pi * r.aspect_ratio * r.cdi);
+        EXPECT_GE(e, 0.99) << strips;
+        EXPECT_LE(e, 1.0) << strips;
+        if (previous > 0.0) {
+            EXPECT_NEAR(r.cl, previous, 2e-3 * previous);
+        }
+        previous = r.cl;
+    }
+}
+
+TEST(Falkner, PlanarWingsOfHighAspectRatioKeepTheSpanEfficiencyAtMostOne) {
+    // Munk: no planar wing beats the elliptic loading. The wide tip strips of
+    // 0.1 semispan once gave e 1.022 to 1.026 at aspect ratio 8 to 12. The
+    // floor only keeps the loading sound: Glauert's series gives the
+    // rectangular wing of aspect ratio 12 e near 0.94.
+    FalknerSettings s;
+    s.alpha_deg = 4.0;
+    for (double ar : {8.0, 10.0, 12.0}) {
+        const double span = 12.0, root = 2.0 * span / ar / 1.5;  // taper 0.5: area span·1.5·root/2
+        for (const aircraft::AircraftSpec& wing :
+             {rectangular_wing(ar), tapered_wing(span, root, 0.5 * root), halvane::testing::elliptic_wing(ar)}) {
+            const FalknerResult r = analyze_falkner(wing, s);
+            const double e = r.cl * r.cl / (pi * r.aspect_ratio * r.cdi);
+            EXPECT_LE(e, 1.005) << "AR " << ar << ", taper " << wing.tip_chord_m / wing.root_chord_m;
+            EXPECT_GE(e, 0.9) << "AR " << ar << ", taper " << wing.tip_chord_m / wing.root_chord_m;
+        }
+    }
 }
 
 TEST(Falkner, FlatPlateLimitHasTwoPiAndTheQuarterChord) {
@@ -97,7 +156,9 @@ TEST(Falkner, LoadsAddUpAndTheZeroLiftWingCarriesNothing) {
     EXPECT_GT(r.cdi, 0.0);
     EXPECT_LT(r.residual, 1e-10);
     EXPECT_GT(r.condition_number, 1.0);
-    EXPECT_DOUBLE_EQ(r.chord[10], 1.2);
+    for (Eigen::Index k : {Eigen::Index{0}, r.chord.size() / 2}) {
+        EXPECT_NEAR(r.chord[k], wing.chord_at(std::abs(r.eta[k])), 1e-12) << k;
+    }
     EXPECT_DOUBLE_EQ(r.panel_x_over_c[1], CHORDWISE_VORTEX_FRACTIONS[1]);
 
     FalknerSettings zero;

@@ -52,6 +52,10 @@ struct Recorder {
             r.y = two(-1, 1);
             r.lift_per_length = two(3, 3);
             r.cl = 0.5;
+            if constexpr (requires { r.convergence; }) {
+                r.convergence = halvane::ConvergenceRecord(halvane::SolverControl{10, 1e-6});
+                r.convergence.add(0.0);
+            }
         };
         s.schrenk = [this, fill](const AircraftSpec&, const SchrenkSettings& x) { schrenk = x; SchrenkResult r; fill(r); return r; };
         s.tani = [this, fill](const AircraftSpec&, const TaniSettings& x) { tani = x; TaniResult r; fill(r); return r; };
@@ -73,6 +77,8 @@ struct Recorder {
             auto r = std::make_shared<weissinger_l_method::WeissingerLResult>();
             r->y = two(-1, 1);
             r->gamma = two(1, 2);
+            r->cdi = 0.03;  // near field
+            r->cdi_trefftz = 0.02;
             return std::shared_ptr<const weissinger_l_method::WeissingerLResult>(r);
         };
         s.sivells = [this, fill](const AircraftSpec&, const SivellsSettings& x) { sivells = x; SivellsResult r; fill(r); return r; };
@@ -95,7 +101,8 @@ struct Recorder {
 };
 
 MethodEntry fake(const std::string& key, std::function<MethodOutput()> body) {
-    return {key, "label " + key, [body](const AircraftSpec&, double, double, double, int, double, double) { return body(); }};
+    return {key, "label " + key, [body](const AircraftSpec&, double, double, double, int, double, double) { return body(); },
+            "", true};
 }
 
 MethodOutput good() {
@@ -149,7 +156,7 @@ TEST(LiftingLineSweep, AdapterTableHandsTheSharedConditions) {
     common(rec.schrenk, "schrenk");
     EXPECT_EQ(rec.tani.samples, 401);
     EXPECT_EXACT(rec.tani.zero_lift_deg, -2.0);
-    EXPECT_EXACT(rec.tani.sigma, TaniSettings{}.sigma);  // no slope for Tani
+    EXPECT_EXACT(rec.tani.sigma, 5.5 / (2.0 * pi));  // the section slope 2πσ
     common(rec.tani, "tani");
     EXPECT_EXACT(rec.lippisch.alpha_deg, 7.0);  // from zero lift
     EXPECT_EXACT(rec.lippisch.lift_slope_per_rad, 5.5);
@@ -168,6 +175,9 @@ TEST(LiftingLineSweep, AdapterTableHandsTheSharedConditions) {
     EXPECT_EXACT(rec.multhopp.zero_lift_deg, -2.0);
     EXPECT_EQ(rec.multhopp.samples, 401);
     for (const auto* w : {&rec.weissinger.lift_curve_slope, &rec.weissinger_l.lift_curve_slope}) EXPECT_EXACT(*w, 5.5);
+    EXPECT_TRUE(rec.weissinger.finite_slope);  // the linear method's strips take the slope
+    // Weissinger-L's row reads its Trefftz-plane drag.
+    EXPECT_EXACT(std::get<ResultFields>(table[9].adapter(a, 5.0, 20.0, 1.1, 401, -2.0, 5.5)).values.at("cdi")[0], 0.02);
     EXPECT_EXACT(rec.weissinger.zero_lift_deg, -2.0);
     EXPECT_EXACT(rec.weissinger_l.zero_lift_deg, -2.0);
     EXPECT_EXACT(rec.weissinger.speed, 20.0);
@@ -282,7 +292,9 @@ TEST(LiftingLineSweep, RunSelectsReportsAndKeepsFailures) {
     a.planform_json.clear();
     AircraftSpec zero_area = a;
     zero_area.root_chord_m = zero_area.tip_chord_m = 0.0;
-    if (zero_area.wing_area() == 0.0) EXPECT_NEAR(run_sweep(zero_area, s, {}, {}, &table).aspect_ratio, 16.0 / 1e-9, 1e-3);
+    if (zero_area.wing_area() == 0.0) {
+        EXPECT_NEAR(run_sweep(zero_area, s, {}, {}, &table).aspect_ratio, 16.0 / 1e-9, 1e-3);
+    }
 }
 
 TEST(LiftingLineSweep, CancellationEndsTheRunBeforeTheNextMethod) {
@@ -334,8 +346,59 @@ TEST(LiftingLineSweep, RealSolversOnARectangularWing) {
             return std::pair{y, l};
         }();
         EXPECT_NEAR(trapz(lift, ys) / m.lift_n, 1.0, 0.02) << m.key;
-        if (std::isfinite(m.cdi)) EXPECT_LE(m.cl * m.cl / (pi * ar * m.cdi), 1.02) << m.key;
+        // Every row's drag is one a planar wing can have (Weissinger-L's
+        // near-field strip drag once read 20–34 % above its Trefftz drag).
+        if (std::isfinite(m.cdi)) {
+            EXPECT_LE(m.cl * m.cl / (pi * ar * m.cdi), 1.005) << m.key;
+        }
     }
+}
+
+TEST(LiftingLineSweep, EveryLiftingLineTakesTheSharedSlope) {
+    // An elliptic wing of aspect ratio 8 with the section slope 5.5 per
+    // radian: a / (1 + a / (π A)) for every lifting-line method (Tani read
+    // 8 % low with its own σ); the thin-plate methods and Mutterperl's
+    // equivalent wing say what they do not share.
+    const AircraftSpec wing = halvane::testing::flat(halvane::testing::elliptic_wing(8.0));
+    SweepSettings s;
+    s.alpha_deg = 4.0;
+    s.slope_per_rad = 5.5;
+    const SweepResult r = run_sweep(wing, s);
+    const double ar = r.aspect_ratio, expected = 5.5 / (1.0 + 5.5 / (pi * ar)) * radians(4.0);
+    for (const MethodResult& m : r.methods) {
+        ASSERT_TRUE(m.ok) << m.key << " " << m.error;
+        if (m.key == "prandtl" || m.key == "multhopp" || m.key == "lotz" || m.key == "tani" || m.key == "lippisch" ||
+            m.key == "sivells") {
+            EXPECT_NEAR(m.cl / expected, 1.0, 0.005) << m.key;
+        }
+        const bool thin_plate = m.key == "falkner" || m.key == "weissinger_l" || m.key == "mutterperl";
+        EXPECT_EQ(m.note.find(THIN_PLATE_SLOPE_NOTE) != std::string::npos, thin_plate) << m.key;
+        EXPECT_EQ(m.note.find(MUTTERPERL_EQUIVALENT_NOTE) != std::string::npos, m.key == "mutterperl") << m.key;
+    }
+    // At 2π only Mutterperl's note is left.
+    s.slope_per_rad = 2.0 * pi;
+    s.keys = std::vector<std::string>{"falkner", "mutterperl"};
+    const SweepResult plate = run_sweep(wing, s);
+    ASSERT_EQ(plate.methods.size(), 2u);  // in table order
+    EXPECT_EQ(plate.methods[0].note, MUTTERPERL_EQUIVALENT_NOTE);
+    EXPECT_EQ(plate.methods[1].note, "");
+    EXPECT_EQ(comparison_table(plate)[0][6], MUTTERPERL_EQUIVALENT_NOTE);
+}
+
+TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {
+    SpanLoadingSolvers solvers = SpanLoadingSolvers::standard();
+    solvers.tani = [](const AircraftSpec& a, const TaniSettings& x) {
+        TaniSettings few = x;
+        few.max_iterations = 2;
+        return analyze_tani(a, few);
+    };
+    const std::vector<MethodEntry> table = _method_table(solvers);
+    SweepSettings s;
+    s.keys = std::vector<std::string>{"tani"};
+    const SweepResult r = run_sweep(rectangular_wing(6.0), s, {}, {}, &table);
+    ASSERT_EQ(r.methods.size(), 1u);
+    EXPECT_FALSE(r.methods[0].ok);
+    EXPECT_EQ(r.methods[0].error.rfind("InvalidValue: 収束しませんでした (反復 2 回、", 0), 0u) << r.methods[0].error;
 }
 
 TEST(LiftingLineSweep, RunsOnTwoThreadsAtOnceAsAlone) {
@@ -377,6 +440,8 @@ TEST(LiftingLineSweep, TableRows) {
     EXPECT_EQ(rows[2][3], "20.0");
     EXPECT_EQ(rows[2][4], "—");
     EXPECT_EQ(rows[3][4], "nan");
+    s.methods[0].note = "注記";
+    EXPECT_EQ(comparison_table(s)[0][6], "注記");
     s.profile_drag_coefficient = 0.0;
     EXPECT_EQ(comparison_table(s)[2][3], "—");
     EXPECT_EQ(comparison_table(s)[2][1], "0.4000");

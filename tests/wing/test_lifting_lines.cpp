@@ -74,7 +74,7 @@ Figures tani(const aircraft::AircraftSpec& a) {
     s.tolerance = 1e-12;
     s.max_iterations = 500;
     const TaniResult r = analyze_tani(a, s);
-    EXPECT_TRUE(r.converged);
+    EXPECT_TRUE(r.convergence.converged());
     return figures(r.cl, r.cdi, r.aspect_ratio);
 }
 

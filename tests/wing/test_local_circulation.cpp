@@ -6,10 +6,13 @@
 // Helmbold's formula).
 #include <gtest/gtest.h>
 
+#include <Eigen/Geometry>
+
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <set>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -141,8 +144,10 @@ TEST(LocalCirculationBasis, FramesDenominatorsAndDefaultPoints) {
 
     const VectorXd d0 = basis_denominators(WingGeometry(10, 0, 0, 2));
     EXPECT_TRUE(d0.isApprox((VectorXd(5) << 10.0 / 3, 5.0 / 3, 10.0 / 3, 5.0 / 3, 10).finished(), 1e-14));
+    // Every denominator is the length of its basis wing along the swept
+    // quarter-chord line, the whole-span wing's too.
     const VectorXd d60 = basis_denominators(WingGeometry(10, pi / 3, 0.2, 2));
-    EXPECT_TRUE(d60.isApprox((VectorXd(5) << 20.0 / 3, 10.0 / 3, 20.0 / 3, 10.0 / 3, 10).finished(), 1e-13));
+    EXPECT_TRUE(d60.isApprox((VectorXd(5) << 20.0 / 3, 10.0 / 3, 20.0 / 3, 10.0 / 3, 20).finished(), 1e-13));
 
     const auto [xi, eta] = default_collocation(WingGeometry(1, pi / 6, 0, 2));
     const VectorXd xe = (VectorXd(5) << 0.33, 0.496667, 0.33, 0.496667, 0.08).finished();
@@ -192,6 +197,77 @@ TEST(LocalCirculationModel, WholeSpanColumnAgreesWithBiotSavart) {
     LocalCirculationModel model(WingGeometry(2.0, 0.0, 0.0, 2), xi, eta);
     const MatrixXd a = model.influence_matrix();
     for (int i = 0; i < 5; ++i) EXPECT_NEAR(a(i, 4) / 2.0, elliptic_downwash(xi[i], eta[i]), 1e-6) << i;
+}
+
+namespace {
+
+// The downwash at p of a bound vortex along the polyline a → knee → b whose
+// circulation is √(1 − u²) over its length parameter u ∈ [−1, 1], with its
+// trailing vortices straight downstream, by the Biot–Savart law of many
+// small horseshoes; the nodes are placed so that p's spanwise position lies
+// midway between two of them.
+double polyline_downwash(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& knee,
+                         const Eigen::Vector3d& b) {
+    using V = Eigen::Vector3d;
+    const double la = (knee - a).norm(), lb = (b - knee).norm(), length = la + lb;
+    auto at = [&](double u) -> V {
+        const double t = 0.5 * (u + 1.0) * length;
+        return t <= la ? V(a + (knee - a) * (la > 0 ? t / la : 0.0)) : V(knee + (b - knee) * ((t - la) / lb));
+    };
+    double lo = -1.0, hi = 1.0;
+    for (int k = 0; k < 200; ++k) (at(0.5 * (lo + hi)).y() < p.y() ? lo : hi) = 0.5 * (lo + hi);
+    const double centre = 0.5 * (lo + hi), h = 1e-4;
+    std::vector<double> nodes;
+    for (double u = centre - h / 2; u > -1.0; u -= h) nodes.insert(nodes.begin(), u);
+    nodes.insert(nodes.begin(), -1.0);
+    for (double u = centre + h / 2; u < 1.0; u += h) nodes.push_back(u);
+    nodes.push_back(1.0);
+    auto segment = [&](const V& s0, const V& s1) {
+        const V r1 = p - s0, r2 = p - s1, r0 = s1 - s0, c = r1.cross(r2);
+        const double c2 = c.squaredNorm();
+        if (c2 < 1e-30 || r0.norm() < 1e-15) return 0.0;
+        return (c * (r0.dot(r1.normalized() - r2.normalized())) / (4.0 * pi * c2)).z();
+    };
+    const V down(1e5, 0.0, 0.0);
+    const double kink = -1.0 + 2.0 * la / length;
+    double w = 0.0;
+    for (size_t k = 0; k + 1 < nodes.size(); ++k) {
+        const double u0 = nodes[k], u1 = nodes[k + 1], um = 0.5 * (u0 + u1);
+        const V s0 = at(u0), s1 = at(u1);
+        double v = u0 < kink && u1 > kink ? segment(s0, knee) + segment(knee, s1) : segment(s0, s1);
+        v += segment(s1, s1 + down) + segment(s0 + down, s0);
+        w += std::sqrt(std::max(0.0, 1.0 - um * um)) * v;
+    }
+    return -w;
+}
+
+}  // namespace
+
+TEST(LocalCirculationModel, EveryColumnAgreesWithBiotSavartOnSweptWings) {
+    // Span 2 cos(sweep): the frame's unit is the half quarter-chord line, and
+    // each column per unit peak circulation is A / d with d the basis wing's
+    // length in the frame, 1 − q for the side wings and 2 for the whole span
+    // (its physical length b / cos(sweep), as basis_denominators has it).
+    const int m = 2;
+    VectorXd xi(5), eta(5);
+    eta << -0.6, 0.3, 0.01, 0.5, 0.2;
+    for (double sweep : {pi / 6, pi / 4}) {
+        SCOPED_TRACE(sweep);
+        for (int i = 0; i < 5; ++i) xi[i] = (VectorXd(5) << 0.9, 0.5, 0.33, 1.2, 0.08).finished()[i] + std::abs(eta[i]) * std::tan(sweep);
+        LocalCirculationModel model(WingGeometry(2.0 * std::cos(sweep), sweep, 0.0, m), xi, eta);
+        const MatrixXd a = model.influence_matrix();
+        const Eigen::Vector3d root(0, 0, 0), right(std::sin(sweep), std::cos(sweep), 0), left(std::sin(sweep), -std::cos(sweep), 0);
+        for (int i = 0; i < 5; ++i) {
+            const Eigen::Vector3d p(xi[i], eta[i], 0.0);
+            EXPECT_NEAR(a(i, 2 * m) / 2.0, polyline_downwash(p, left, root, right), 1e-4) << i;
+            for (int j = 1; j <= m; ++j) {
+                const double q = static_cast<double>(j) / (m + 1);
+                EXPECT_NEAR(a(i, j - 1) / (1.0 - q), polyline_downwash(p, left, left * q, left * q), 1e-4) << i << " L" << j;
+                EXPECT_NEAR(a(i, m + j - 1) / (1.0 - q), polyline_downwash(p, right * q, right * q, right), 1e-4)
+                    << i << " R" << j;
+            }
+        }
+    }
 }
 
 TEST(LocalCirculationModel, QuadratureConverges) {

@@ -87,7 +87,7 @@ TEST(MainWingAnalysis, BothMethodsAreInvariantAndRespondToWashout) {
 }
 
 TEST(MainWingAnalysis, BasisCountAndCallables) {
-    for (auto [n, m] : {std::pair{4, 3}, {31, 3}, {50, 6}, {200, 25}}) EXPECT_EQ(lcm_basis_count(n), m) << n;
+    for (auto [n, m] : {std::pair{4, 3}, {31, 12}, {50, 20}, {200, 80}}) EXPECT_EQ(lcm_basis_count(n), m) << n;
     auto a = halvane::testing::tapered_wing(10.0, 1.0, 0.4);
     Eigen::VectorXd eta(4);
     eta << -1.5, -0.5, 0.0, 1.0;
@@ -108,7 +108,7 @@ TEST(MainWingAnalysis, ReportAndStatusTexts) {
     EXPECT_EQ(report.rfind("局所循環法\n" + std::string(52, '=') + "\n機体          : 試験翼\n", 0), 0u);
     EXPECT_NE(report.find("\n誘導抗力 Di   : —(この計算法では出しません)\n"), std::string::npos);
     EXPECT_NE(report.find("迎角          : 4.00 °(ねじり下げ -2.0°)"), std::string::npos);
-    EXPECT_NE(report.find("未知循環数 = 13\n制御点 = 13 点\n"), std::string::npos);
+    EXPECT_NE(report.find("未知循環数 = 41\n制御点 = 41 点\n"), std::string::npos);
     EXPECT_EQ(report.back(), '\n');
     EXPECT_EQ(report_label("揚抗比 CL/CDi"), "揚抗比 CL/CDi : ");
     EXPECT_EQ(main_wing_status("lcm", lcm).find("CL = " + format_real(lcm.lift_coefficient, 4) + " / L = "), 0u);
@@ -119,6 +119,22 @@ TEST(MainWingAnalysis, ReportAndStatusTexts) {
     EXPECT_NE(flat.find("誘導抗力 Di   : —"), std::string::npos);
     EXPECT_EQ(flat.find("誘導抗力係数"), std::string::npos);
     EXPECT_NE(main_wing_status("lmt", still).find(" / CDi = 0.00000 / L = "), std::string::npos);
+
+    // A momentum-theory drag too small for a planar wing is marked: without
+    // the upwash outside the elliptical wings a rectangular wing of aspect
+    // ratio 6 shows e 1.25.
+    const auto rectangle = halvane::testing::rectangular_wing(6.0);
+    for (bool upwash : {false, true}) {
+        WingConditions c = conditions();
+        c.use_twist = false;
+        c.upwash = upwash;
+        const WingRun run = run_main_wing(rectangle, "lmt", c);
+        EXPECT_EQ(run.efficiency_above_one, !upwash);
+        const std::string text = main_wing_report("LMT", rectangle, c, run);
+        EXPECT_EQ(text.find(NO_UPWASH_EFFICIENCY_NOTE) != std::string::npos, !upwash);
+        const std::string status = main_wing_status("lmt", run);
+        EXPECT_EQ(status.size() >= 8 && status.substr(status.size() - 8) == " (e > 1)", !upwash) << status;
+    }
 
     // Condition-number warning above 1000 only.
     const std::string warn = "※ 連立の条件数が大きい(";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/numeric.h"
@@ -15,6 +16,7 @@
 
 using namespace halvane;
 using namespace halvane::wing;
+using halvane::ConvergenceState;
 using halvane::testing::error_message;
 using halvane::testing::rectangular_wing;
 using halvane::testing::tapered_wing;
@@ -119,8 +121,7 @@ TEST(Tani, PassesCountsAndTheZeroLoading) {
     TaniResult r = analyze_tani(wing, s);
     EXPECT_EQ(r.collocation_eta.size(), 5);
     EXPECT_EQ(r.y.size(), 81);
-    EXPECT_TRUE(r.converged);
-    EXPECT_EQ(r.iterations, r.convergence_error.size());
+    EXPECT_TRUE(r.convergence.converged());
     EXPECT_TRUE(r.circulation.isApprox(r.circulation.reverse(), 1e-12));
     EXPECT_EXACT(r.gamma_over_bv[0], 0.0);
     EXPECT_NEAR(r.lift_n, r.cl * 0.5 * 1.225 * 144.0 * wing.wing_area(), 1e-9 * r.lift_n);
@@ -129,37 +130,51 @@ TEST(Tani, PassesCountsAndTheZeroLoading) {
     s.max_iterations = 0;
     s.tolerance = 0.0;
     r = analyze_tani(wing, s);
-    EXPECT_EQ(r.iterations, 1);
-    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.iterations(), 1);
+    EXPECT_EQ(r.convergence.state(), ConvergenceState::not_converged);
     s.max_iterations = 5;
     r = analyze_tani(wing, s);
-    EXPECT_EQ(r.iterations, 5);
-    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.convergence.iterations(), 5);
+    EXPECT_EQ(r.convergence.state(), ConvergenceState::not_converged);
 
     s = TaniSettings{};
     s.alpha_deg = 2.0;
     s.zero_lift_deg = 2.0;
     r = analyze_tani(wing, s);
-    EXPECT_TRUE(r.converged);
-    EXPECT_EQ(r.iterations, 1);
+    EXPECT_TRUE(r.convergence.converged());
+    EXPECT_EQ(r.convergence.iterations(), 1);
     EXPECT_EXACT(r.cl, 0.0);
     EXPECT_TRUE(std::isinf(r.lift_to_induced_drag));
 }
 
-TEST(Tani, ADivergingRelaxationIsAFailure) {
-    // At the default relaxation the passes grow without bound on a wing of
-    // aspect ratio 4, and at a relaxation of 1 on one of 8.
-    EXPECT_EQ(error_message([] { analyze_tani(rectangular_wing(4.0)); }), TANI_DIVERGED_MESSAGE);
-    TaniSettings full;
+TEST(Tani, AGrowingPassHalvesTheRelaxationAndANaNDiverges) {
+    // At the default relaxation the plain passes grow without bound on a wing
+    // of aspect ratio 4, and at a relaxation of 1 on one of 8; halving the
+    // share after a growing pass brings both to the loading that a gentle
+    // relaxation reaches.
+    TaniSettings tight;
+    tight.tolerance = 1e-12;
+    tight.max_iterations = 5000;
+    TaniSettings gentle = tight;
+    gentle.relaxation = 0.1;
+    TaniSettings full = tight;
     full.relaxation = 1.0;
-    EXPECT_EQ(error_message([&] { analyze_tani(rectangular_wing(8.0), full); }), TANI_DIVERGED_MESSAGE);
-    full.max_iterations = 500;
-    EXPECT_EQ(error_message([&] { analyze_tani(rectangular_wing(8.0), full); }), TANI_DIVERGED_MESSAGE);
-    // A smaller relaxation brings the small wing home.
-    TaniSettings gentle;
-    gentle.relaxation = 0.2;
-    gentle.max_iterations = 500;
-    const TaniResult r = analyze_tani(rectangular_wing(4.0), gentle);
-    EXPECT_TRUE(r.converged);
-    EXPECT_TRUE(std::isfinite(r.cl));
+    const struct {
+        double aspect_ratio;
+        TaniSettings settings;
+    } cases[] = {{4.0, tight}, {8.0, full}};
+    for (const auto& c : cases) {
+        const TaniResult r = analyze_tani(rectangular_wing(c.aspect_ratio), c.settings);
+        ASSERT_TRUE(r.convergence.converged()) << c.aspect_ratio << " " << r.convergence.message();
+        const TaniResult slow = analyze_tani(rectangular_wing(c.aspect_ratio), gentle);
+        ASSERT_TRUE(slow.convergence.converged());
+        EXPECT_NEAR(r.cl, slow.cl, 1e-8 * slow.cl) << c.aspect_ratio;
+    }
+    // A loading that is not a number never converges.
+    TaniSettings broken;
+    broken.alpha_deg = std::numeric_limits<double>::quiet_NaN();
+    const TaniResult r = analyze_tani(rectangular_wing(8.0), broken);
+    EXPECT_EQ(r.convergence.state(), ConvergenceState::diverged);
+    EXPECT_EQ(r.convergence.iterations(), 1);
+    EXPECT_EQ(r.convergence.message().rfind("発散しました", 0), 0u) << r.convergence.message();
 }

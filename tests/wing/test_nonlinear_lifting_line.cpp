@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
@@ -12,6 +13,7 @@
 
 using namespace halvane;
 using namespace halvane::wing;
+using halvane::ConvergenceState;
 using Eigen::ArrayXd;
 using std::numbers::pi;
 
@@ -150,9 +152,9 @@ TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolution) {
             EXPECT_NE(text.find("非線形反復 "), std::string::npos);
         };
         const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, options);
-        EXPECT_TRUE(nl.converged);
-        EXPECT_EQ(nl.iterations, 5);
-        EXPECT_LT(nl.max_error, 1e-9);
+        EXPECT_TRUE(nl.convergence.converged());
+        EXPECT_EQ(nl.convergence.iterations(), 5);
+        EXPECT_LT(nl.convergence.last_residual(), 1e-9);
         EXPECT_EQ(reported, std::vector<int>{1});
 
         const WingLoads lin = analyze_wing(g, 5.0, 10.0, 1.225, 51, 51);
@@ -170,13 +172,42 @@ TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolution) {
     }
 }
 
+TEST(NonlinearLiftingLine, LinearPolarsReproduceTheLinearSolutionOfASweptWing) {
+    // The section's own two-dimensional wash y0 G / (π c) holds on a swept
+    // quarter-chord line too; reduced by cos Λ it took 13 % off the lift at
+    // 45°.
+    aircraft::AircraftSpec plane;
+    const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar())};
+    for (double sweep_deg : {30.0, 45.0}) {
+        WingGeometry g;
+        g.y0 = 1.0;
+        const double t = std::tan(sweep_deg * pi / 180.0);
+        g.quarter_chord = [t](const ArrayXd& eta) { return ArrayXd(t * eta.abs()); };
+        g.chord = [](const ArrayXd& eta) { return ArrayXd(ArrayXd::Constant(eta.size(), 0.4)); };
+        const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 4.0, 10.0, 1.225);
+        ASSERT_TRUE(nl.convergence.converged()) << nl.convergence.message();
+        const WingLoads lin = analyze_wing(g, 4.0, 10.0, 1.225, 51, 51);
+        EXPECT_NEAR(nl.CL / lin.CL, 1.0, 1e-3) << sweep_deg;
+    }
+}
+
+TEST(NonlinearLiftingLine, APolarThatIsNotANumberDiverges) {
+    aircraft::AircraftSpec plane;
+    auto broken = std::make_shared<XfoilPolar>(*polar());
+    broken->cl.segment(15, 11).setConstant(std::numeric_limits<double>::quiet_NaN());  // 0° … 10°
+    const NonlinearLoads nl = analyze_nonlinear(elliptic(8.0), plane, {panel(1, 0.0, 1.0, broken)}, 5.0, 10.0, 1.225);
+    EXPECT_EQ(nl.convergence.state(), ConvergenceState::diverged);
+    EXPECT_EQ(nl.convergence.iterations(), 1);
+    EXPECT_EQ(nl.convergence.message().rfind("発散しました", 0), 0u) << nl.convergence.message();
+}
+
 TEST(NonlinearLiftingLine, StallCapsTheSectionLift) {
     aircraft::AircraftSpec plane;
     const WingGeometry g = elliptic(8.0);
     const std::vector<SectionCase> cases{panel(1, 0.0, 1.0, polar(0.9, 0.012))};
     const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 14.0, 10.0, 1.225);
     const WingLoads lin = analyze_wing(g, 14.0, 10.0, 1.225, 51, 51);
-    EXPECT_TRUE(nl.converged);
+    EXPECT_TRUE(nl.convergence.converged());
     EXPECT_LT(nl.CL, 0.91);
     EXPECT_GT(nl.CL, 0.85);
     EXPECT_GT(lin.CL, 1.0);
@@ -194,9 +225,8 @@ TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
     NonlinearOptions none;
     none.max_iterations = 0;
     const NonlinearLoads linear = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, none);
-    EXPECT_EQ(linear.iterations, 0);
-    EXPECT_FALSE(linear.converged);
-    EXPECT_TRUE(std::isinf(linear.max_error));
+    EXPECT_EQ(linear.convergence.iterations(), 0);
+    EXPECT_EQ(linear.convergence.state(), ConvergenceState::not_converged);
     EXPECT_GT(linear.CL, 0.3);
 
     NonlinearOptions stop;
@@ -211,13 +241,20 @@ TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
     short_run.max_iterations = 3;
     short_run.tolerance = 0.0;
     const NonlinearLoads limited = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, short_run);
-    EXPECT_FALSE(limited.converged);
-    EXPECT_EQ(limited.iterations, 3);
+    EXPECT_EQ(limited.convergence.state(), ConvergenceState::not_converged);
+    EXPECT_EQ(limited.convergence.iterations(), 3);
+    // Below the tolerance, but not for consecutive_required passes in a row.
+    NonlinearOptions few;
+    few.max_iterations = 3;
+    const NonlinearLoads early = analyze_nonlinear(g, plane, cases, 5.0, 10.0, 1.225, few);
+    EXPECT_LT(early.convergence.last_residual(), few.tolerance);
+    EXPECT_EQ(early.convergence.state(), ConvergenceState::not_converged);
+    EXPECT_NE(early.convergence.message().find("5回続きませんでした"), std::string::npos) << early.convergence.message();
 
     const NonlinearLoads zero = analyze_nonlinear(g, plane, cases, 0.0, 10.0, 1.225);
-    EXPECT_TRUE(zero.converged);
-    EXPECT_EQ(zero.iterations, 5);
-    EXPECT_EXACT(zero.max_error, 0.0);
+    EXPECT_TRUE(zero.convergence.converged());
+    EXPECT_EQ(zero.convergence.iterations(), 5);
+    EXPECT_EXACT(zero.convergence.last_residual(), 0.0);
     EXPECT_EXACT(zero.CL, 0.0);
     EXPECT_EXACT(zero.CDi, 0.0);
     EXPECT_TRUE(std::isnan(zero.x_cp));
@@ -239,8 +276,8 @@ TEST(NonlinearLiftingLine, WingsWithATipChordConvergeAtManyStations) {
             options.terms = m;
             options.quadrature = m;
             const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, 4.0, 10.0, 1.225, options);
-            ASSERT_TRUE(nl.converged) << name << " m=" << m << " error " << nl.max_error;
-            EXPECT_LT(nl.iterations, 100) << name << " m=" << m;
+            ASSERT_TRUE(nl.convergence.converged()) << name << " m=" << m << " " << nl.convergence.message();
+            EXPECT_LT(nl.convergence.iterations(), 100) << name << " m=" << m;
             const WingLoads lin = analyze_wing(linear_g, 4.0, 10.0, 1.225, m, m);
             EXPECT_NEAR(nl.CL / lin.CL, 1.0, 0.01) << name << " m=" << m;
             EXPECT_NEAR(nl.CDi / lin.CD, 1.0, 0.01) << name << " m=" << m;
@@ -255,7 +292,7 @@ TEST(NonlinearLiftingLine, WingsWithATipChordConvergeAtManyStations) {
             full.fading_memory = 1.0;
             const NonlinearLoads stall = analyze_nonlinear(g, plane, cases, 14.0, 10.0, 1.225, options);
             const NonlinearLoads stall_full = analyze_nonlinear(g, plane, cases, 14.0, 10.0, 1.225, full);
-            ASSERT_TRUE(stall.converged && stall_full.converged) << name << " m=" << m;
+            ASSERT_TRUE(stall.convergence.converged() && stall_full.convergence.converged()) << name << " m=" << m;
             EXPECT_NEAR(stall.CL / stall_full.CL, 1.0, 1e-3) << name << " m=" << m;
             EXPECT_LT(stall.CL, 1.3);
             EXPECT_LT(stall.cl_local.maxCoeff(), 1.3 + 1e-3);

@@ -19,6 +19,7 @@
 
 using namespace halvane;
 using namespace halvane::wing;
+using halvane::ConvergenceState;
 using halvane::testing::elliptic_wing;
 using halvane::testing::flat;
 using halvane::testing::tapered_wing;
@@ -57,7 +58,7 @@ TEST(Sivells, EllipticWingMeetsLiftingLineTheory) {
         const SivellsResult r = analyze_sivells(wing, linear_2pi(n));
         const double ar = r.aspect_ratio;
         const double expected = 2.0 * pi * radians(4.0) / (1.0 + 2.0 / ar);
-        EXPECT_TRUE(r.converged);
+        EXPECT_TRUE(r.convergence.converged());
         EXPECT_NEAR(r.cl / expected, 1.0, tolerance) << n;
         const double e = r.cl * r.cl / (pi * ar * r.cdi);
         EXPECT_NEAR(e, 1.0, tolerance) << n;
@@ -73,7 +74,7 @@ TEST(Sivells, ConvergesAtEveryStationCountOnTheDefaultGlider) {
             SivellsSettings s = linear ? linear_2pi(n, 3.0) : SivellsSettings{};
             s.station_count = n;
             const SivellsResult r = analyze_sivells(glider, s);
-            EXPECT_TRUE(r.converged) << n << " " << linear;
+            EXPECT_TRUE(r.convergence.converged()) << n << " " << linear;
             EXPECT_TRUE(r.local_cl.allFinite()) << n;
             EXPECT_GT(r.cl, 0.1) << n;
             EXPECT_LT(r.cl, 1.5) << n;
@@ -84,7 +85,7 @@ TEST(Sivells, ConvergesAtEveryStationCountOnTheDefaultGlider) {
     high.alpha_deg = 25.0;
     high.station_count = 40;
     const SivellsResult r = analyze_sivells(glider, high);
-    EXPECT_TRUE(r.converged);
+    EXPECT_TRUE(r.convergence.converged());
     EXPECT_LE(r.local_cl.maxCoeff(), glider.flight_cl_max);
     EXPECT_EQ(r.source_labels, std::vector<std::string>{SIVELLS_APPROXIMATION_LABEL});
 }
@@ -115,7 +116,6 @@ TEST(Sivells, ResultShapeStationsAndClamps) {
         EXPECT_EXACT(r.local_cd[2 * n], r.local_cd[2 * n - 1]);
         EXPECT_EXACT(r.induced_angle_deg[2 * n], r.induced_angle_deg[2 * n - 1]);
         EXPECT_DOUBLE_EQ(r.alpha_geometric_deg[2 * n], 3.0 + glider.twist_deg);
-        EXPECT_EQ(r.iterations, r.convergence_error.size());
         EXPECT_DOUBLE_EQ(r.area_m2, glider.wing_area());
     }
     // The half-wing fractions of 10 stations, root first.
@@ -130,8 +130,8 @@ TEST(Sivells, ResultShapeStationsAndClamps) {
     one.tolerance = 0.0;
     one.relaxation = 0.0;
     const SivellsResult short_run = analyze_sivells(glider, one);
-    EXPECT_EQ(short_run.iterations, 1);
-    EXPECT_FALSE(short_run.converged);
+    EXPECT_EQ(short_run.convergence.iterations(), 1);
+    EXPECT_EQ(short_run.convergence.state(), ConvergenceState::not_converged);
 }
 
 TEST(Sivells, LinearSectionOnlyWithBothValues) {
@@ -157,10 +157,17 @@ TEST(Sivells, TotalsFollowTheDistributions) {
     EXPECT_NEAR(r.circulation[10], 0.5 * 20.0 * r.chord[10] * r.local_cl[10], 1e-12);
 }
 
-TEST(Sivells, NonFiniteResultIsAnError) {
-    SivellsSettings s = linear_2pi(10);
-    s.alpha_deg = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(analyze_sivells(aircraft::AircraftSpec{}, s), InvalidValue);
+TEST(Sivells, ANaNAngleDiverges) {
+    // Linear sections and the default approximation alike: the first step is
+    // not finite, so the record is diverged and never converged.
+    for (bool linear : {true, false}) {
+        SivellsSettings s = linear ? linear_2pi(10) : SivellsSettings{};
+        s.alpha_deg = std::numeric_limits<double>::quiet_NaN();
+        const SivellsResult r = analyze_sivells(aircraft::AircraftSpec{}, s);
+        EXPECT_EQ(r.convergence.state(), ConvergenceState::diverged) << linear;
+        EXPECT_EQ(r.convergence.iterations(), 1) << linear;
+        EXPECT_EQ(r.convergence.message().rfind("発散しました", 0), 0u) << r.convergence.message();
+    }
 }
 
 TEST(SivellsSections, DihedralAirfoilsAndSectionModels) {
@@ -240,7 +247,7 @@ TEST(SivellsSections, CatalogueCurvesInAngleAndLogReynolds) {
     SivellsSettings s;
     s.station_count = 20;
     const SivellsResult r = analyze_sivells(wing, s);
-    EXPECT_TRUE(r.converged);
+    EXPECT_TRUE(r.convergence.converged());
     EXPECT_EQ(r.source_labels, (std::vector<std::string>{"NACA 2412 / DBポーラ", SIVELLS_APPROXIMATION_LABEL}));
     // At the root the section sits on its polar at the effective angle.
     const auto root = sivells::polar_coefficients(a, 12.0 * r.chord[20] / 1.5e-05, r.alpha_effective_deg[20], wing);
@@ -249,7 +256,7 @@ TEST(SivellsSections, CatalogueCurvesInAngleAndLogReynolds) {
     // inner panel (the seven stations up to eta 0.5) and converges anyway.
     s.alpha_deg = 25.0;
     const SivellsResult stalled = analyze_sivells(wing, s);
-    EXPECT_TRUE(stalled.converged);
+    EXPECT_TRUE(stalled.convergence.converged());
     EXPECT_LE(stalled.local_cl.segment(20, 7).maxCoeff(), 1.2 + 1e-9);
     EXPECT_GT(stalled.local_cl.segment(20, 7).minCoeff(), 1.1);
 }

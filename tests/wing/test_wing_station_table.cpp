@@ -7,9 +7,11 @@
 #include <numbers>
 #include <set>
 
+#include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "support/test_support.h"
 #include "wing/wing_station_table.h"
 
 namespace halvane::wing {
@@ -64,6 +66,17 @@ TEST(WingStationCells, StationReadsClampedExactAndNamesTheBadCell) {
     }
     cells.texts[ROW_CHORD] = "";
     EXPECT_THROW(read_station(cells), InvalidValue);
+
+    // A segment at ±90° of dihedral has no shape; 89.9° is a steep winglet.
+    cells.texts[ROW_CHORD] = "0.5";
+    for (const char* steep : {"90", "-90", "135"}) {
+        cells.texts[ROW_DIHEDRAL] = steep;
+        EXPECT_EQ(halvane::testing::error_message([&] { read_station(cells); }),
+                  std::string("「折れ点 1」: ") + aircraft::DIHEDRAL_RANGE_MESSAGE)
+            << steep;
+    }
+    cells.texts[ROW_DIHEDRAL] = "89.9";
+    EXPECT_NEAR(read_station(cells).dihedral, 89.9, 1e-12);
 }
 
 TEST(WingStationCells, StationNamesAndHeaders) {

@@ -35,9 +35,15 @@ LibraryPanelTexts AircraftLibraryPanel::TEXTS() {
 
 AircraftLibraryPanel::AircraftLibraryPanel(QWidget* parent) : LibraryPanelBase(TEXTS(), parent) {
     for (auto k : aircraft_db::KINDS) {
-        dbs[QString::fromUtf8(k.data(), static_cast<int>(k.size()))] = std::make_unique<AircraftDB>(k);
+        QStringList problems;
+        auto opened = open_store_or_note(
+            aircraft_db::default_path(k), [k] { return std::make_unique<AircraftDB>(k); }, problems);
+        const QString key = QString::fromUtf8(k.data(), static_cast<int>(k.size()));
+        if (opened) dbs[key] = std::move(opened);
+        else kind_problems[key] = problems.join(QStringLiteral("\n"));
+        store_problems << problems;
     }
-    db = &store();
+    _show_kind();
     analysis = add_dock_analysis_pages(tabs, this);
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { _on_tab_changed(index); });
     refresh();
@@ -51,7 +57,7 @@ AircraftLibraryPanel::Signature AircraftLibraryPanel::_airframe_signature() cons
 void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& target_kind) {
     view = target;
     kind = target_kind;
-    db = &store();
+    _show_kind();
     if (target != nullptr) {
         QPointer<AircraftGLWidget> guarded(target);
         analysis.aerodynamic->set_overlay_callback([guarded](const wing::OverlayPtr& overlay) {
@@ -116,8 +122,19 @@ QString AircraftLibraryPanel::export_default_name() const {
 }
 
 QString AircraftLibraryPanel::header_text(int64_t n) const {
-    return q(aircraft_db::kind_label(kind.toStdString())) + QStringLiteral("　登録 %1 機　(").arg(n) +
-           q(store().filename()) + QStringLiteral(")");
+    const QString label = q(aircraft_db::kind_label(kind.toStdString()));
+    if (db == nullptr) {
+        return label + QStringLiteral("　(") + q(aircraft_db::default_path(kind.toStdString()).filename().string()) +
+               QStringLiteral(" を開けません)");
+    }
+    return label + QStringLiteral("　登録 %1 機　(").arg(n) + q(store().filename()) + QStringLiteral(")");
+}
+
+void AircraftLibraryPanel::_show_kind() {
+    const auto it = dbs.find(kind);
+    db = it != dbs.end() ? it->second.get() : nullptr;
+    const auto problem = kind_problems.find(kind);
+    show_problem(problem != kind_problems.end() ? problem->second : QString());
 }
 
 QStringList AircraftLibraryPanel::row_cells(const sqlite::Row& row) const {
@@ -148,12 +165,13 @@ QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
 void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
     if (!view) return;
     const QString name = q(row.text("name"));
+    std::vector<std::string> problems;
     const int steps = static_cast<int>(AircraftGLWidget::LOAD_STEPS().size()) + 1;
     {
         LoadProgressDialog progress(window(), QStringLiteral("GUI機体へ反映"),
                                     QStringLiteral("「") + name + QStringLiteral("」を GUI 機体へ反映"));
         auto show = [&](int done, const QString& text) { progress.show_percent(step_percent(done, steps), text); };
-        view->load_airframe(AircraftDB::to_spec(row), AircraftDB::to_prop_spec(row),
+        view->load_airframe(AircraftDB::to_spec(row, problems), AircraftDB::to_prop_spec(row),
                             [&](int done, int total, const QString& text) {
                                 if (done < total) show(done, text);
                             });
@@ -167,6 +185,7 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
         _retarget(*analysis.aero_fem, analysis.aero_fem_index, true);
         show(steps, QStringLiteral("完了"));
     }
+    warn_defaults_used(name, problems);
     _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (翼幅 ") + fixed(view->airframe.span_m, 1) +
             QStringLiteral(" m / AR ") + fixed(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
 }

@@ -31,14 +31,19 @@ public:
     static LibraryPanelTexts TEXTS();
 
     // Opens one store per kind (their default files) and lists the gliders.
+    // A kind whose file cannot be opened has no store in `dbs`; its message
+    // is in kind_problems (shown in place of its list) and store_problems.
     explicit AircraftLibraryPanel(QWidget* parent = nullptr);
 
     std::map<QString, std::unique_ptr<aircraft_db::AircraftDB>> dbs;
+    std::map<QString, QString> kind_problems;
+    QStringList store_problems;
     QString kind = QString::fromUtf8(aircraft_db::KIND_GLIDER);
     QPointer<AircraftGLWidget> view;
 
     DockAnalysisPages analysis;
 
+    // The store of the current kind; only while db is set.
     aircraft_db::AircraftDB& store() const { return *dbs.at(kind); }
 
     // Binds the panel and all three analysis tabs to the view and the kind's
@@ -61,6 +66,9 @@ public:
 private:
     using Signature = std::optional<aircraft::AirframeSignature>;
     Signature _airframe_signature() const;
+    // Points db at the current kind's store (null when it could not be
+    // opened) and shows that kind's problem.
+    void _show_kind();
     void _on_tab_changed(int index);
     // Hands the structural or aero-FEM tab the view when its airframe changed.
     void _retarget(DockAnalysisTab& tab, int index, bool force);

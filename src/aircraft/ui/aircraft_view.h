@@ -21,9 +21,9 @@
 // serial they were made for (-1: none) and are compared with it for equality.
 //
 // Threads: everything runs on the GUI thread except the body of the
-// background panel meshing task (_PanelMeshTask), which runs on Qt's global
+// background panel meshing task (PanelMeshTask), which runs on Qt's global
 // thread pool, works on its own copy of the parts, and hands its result back
-// through the queued signal of _PanelPrefetchHub. A task stops at the next
+// through the queued signal of PanelPrefetchHub. A task stops at the next
 // part as soon as the hub's serial moves on or the view goes away.
 #pragma once
 
@@ -110,16 +110,16 @@ std::optional<PanelSurfaceMap> mesh_panel_parts(
 struct PanelPrefetchShared {
     std::atomic<int> serial{0};
     std::mutex mutex;  // guards hub against the view's destruction
-    class _PanelPrefetchHub* hub = nullptr;
+    class PanelPrefetchHub* hub = nullptr;
 };
 
 // Receives finished background meshes on the GUI thread.
-class _PanelPrefetchHub : public QObject {
+class PanelPrefetchHub : public QObject {
     Q_OBJECT
 
 public:
-    explicit _PanelPrefetchHub(QObject* parent = nullptr);
-    ~_PanelPrefetchHub() override;
+    explicit PanelPrefetchHub(QObject* parent = nullptr);
+    ~PanelPrefetchHub() override;
 
     int serial() const { return shared->serial.load(); }
     void set_serial(int value) { shared->serial.store(value); }
@@ -131,9 +131,9 @@ signals:
 };
 
 // Meshes the parts of one shape on a pool thread; deleted by the pool.
-class _PanelMeshTask : public QRunnable {
+class PanelMeshTask : public QRunnable {
 public:
-    _PanelMeshTask(std::shared_ptr<PanelPrefetchShared> shared, int serial, PartMeshMap parts);
+    PanelMeshTask(std::shared_ptr<PanelPrefetchShared> shared, int serial, PartMeshMap parts);
     void run() override;
 
     std::shared_ptr<PanelPrefetchShared> hub;
@@ -323,7 +323,7 @@ protected:
     // The cache when it belongs to the current shape, else meshed now (and
     // cached). Parts without a usable face are skipped and reported.
     virtual PanelSurfaceMapPtr _panel_surfaces(const PanelProgress& progress = {});
-    virtual _PanelPrefetchHub* _panel_hub();
+    virtual PanelPrefetchHub* _panel_hub();
     virtual bool _panel_prefetch_allowed() const;
     virtual void _panel_prefetch_done(int serial, PanelSurfaceMapPtr surfaces);
     virtual void _compile_cached_panel_lists();
@@ -397,7 +397,7 @@ private:
     int _panel_lists_serial = -1;
     int _solid_lists_serial = -1;
     int _panel_task_serial = -1;
-    _PanelPrefetchHub* _panel_prefetch = nullptr;
+    PanelPrefetchHub* _panel_prefetch = nullptr;
     QTimer* _panel_prefetch_timer = nullptr;
     std::vector<aircraft::SeamLine> _solid_seam_lines;
     std::optional<DrawingView> _pending_planform_mode;

@@ -38,24 +38,24 @@ std::optional<PanelSurfaceMap> mesh_panel_parts(const PartMeshMap& parts, const 
     return out;
 }
 
-_PanelPrefetchHub::_PanelPrefetchHub(QObject* parent)
+PanelPrefetchHub::PanelPrefetchHub(QObject* parent)
     : QObject(parent), shared(std::make_shared<PanelPrefetchShared>()) {
     shared->hub = this;
 }
 
-_PanelPrefetchHub::~_PanelPrefetchHub() {
+PanelPrefetchHub::~PanelPrefetchHub() {
     std::lock_guard<std::mutex> lock(shared->mutex);
     shared->hub = nullptr;
     // No shape has this serial: running tasks stop before their next part.
     shared->serial.store(-2);
 }
 
-_PanelMeshTask::_PanelMeshTask(std::shared_ptr<PanelPrefetchShared> shared_state, int serial_, PartMeshMap parts_)
+PanelMeshTask::PanelMeshTask(std::shared_ptr<PanelPrefetchShared> shared_state, int serial_, PartMeshMap parts_)
     : hub(std::move(shared_state)), serial(serial_), parts(std::move(parts_)) {
     setAutoDelete(true);
 }
 
-void _PanelMeshTask::run() {
+void PanelMeshTask::run() {
     try {
         std::optional<PanelSurfaceMap> result =
             mesh_panel_parts(parts, [this] { return hub->serial.load() == serial; });
@@ -88,10 +88,10 @@ PanelSurfaceMapPtr AircraftGLWidget::_panel_surfaces(const PanelProgress& progre
     return surfaces;
 }
 
-_PanelPrefetchHub* AircraftGLWidget::_panel_hub() {
+PanelPrefetchHub* AircraftGLWidget::_panel_hub() {
     if (!_panel_prefetch) {
-        _panel_prefetch = new _PanelPrefetchHub(this);
-        connect(_panel_prefetch, &_PanelPrefetchHub::ready, this, [this](int serial, PanelSurfaceMapPtr surfaces) {
+        _panel_prefetch = new PanelPrefetchHub(this);
+        connect(_panel_prefetch, &PanelPrefetchHub::ready, this, [this](int serial, PanelSurfaceMapPtr surfaces) {
             guarded([&] { _panel_prefetch_done(serial, std::move(surfaces)); });
         });
     }
@@ -121,10 +121,10 @@ void AircraftGLWidget::start_panel_prefetch() {
         return;
     }
     if (_panel_task_serial == _panel_serial) return;
-    _PanelPrefetchHub* hub = _panel_hub();
+    PanelPrefetchHub* hub = _panel_hub();
     hub->set_serial(_panel_serial);
     _panel_task_serial = _panel_serial;
-    QThreadPool::globalInstance()->start(new _PanelMeshTask(hub->shared, _panel_serial, _panel_parts()));
+    QThreadPool::globalInstance()->start(new PanelMeshTask(hub->shared, _panel_serial, _panel_parts()));
 }
 
 void AircraftGLWidget::_panel_prefetch_done(int serial, PanelSurfaceMapPtr surfaces) {

@@ -9,7 +9,7 @@
 
 namespace halvane::fairing {
 
-CurveFamilyView::CurveFamilyView(QWidget* parent) : _Panel(QString(), parent) { setMinimumHeight(300); }
+CurveFamilyView::CurveFamilyView(QWidget* parent) : FigurePanel(QString(), parent) { setMinimumHeight(300); }
 
 void CurveFamilyView::set_m(double value) {
     m = value;
@@ -32,15 +32,15 @@ void CurveFamilyView::draw(QPainter& painter) {
 
     for (int i = 0; i <= 5; ++i) {
         const double v = i / 5.0;
-        painter.setPen(_pen(GRID, 1.0));
+        painter.setPen(cosmetic_pen(GRID, 1.0));
         painter.drawLine(to_pt(v, 0), to_pt(v, 1));
         painter.drawLine(to_pt(0, v), to_pt(1, v));
-        painter.setPen(_pen(INK, 1.0));
+        painter.setPen(cosmetic_pen(INK, 1.0));
         const QString text = QString::fromStdString(cformat("%.1f", v));
         painter.drawText(QPointF(to_pt(v, 0).x() - 8, bottom + 14), text);
         painter.drawText(QPointF(left - 30, to_pt(0, v).y() + 4), text);
     }
-    painter.setPen(_pen(INK, 1.3));
+    painter.setPen(cosmetic_pen(INK, 1.3));
     painter.drawRect(QRectF(left, top, w, h));
     const QPointF centre(left + w / 2, top + h / 2);
     painter.drawText(QPointF(centre.x() - 12, bottom + 30), QStringLiteral("y/a"));
@@ -59,18 +59,18 @@ void CurveFamilyView::draw(QPainter& painter) {
     };
     for (double n : N_FAMILY) {
         const auto [line, Z] = polyline(m, n);
-        painter.setPen(_pen(BLUE, 1.2));
+        painter.setPen(cosmetic_pen(BLUE, 1.2));
         painter.drawPolyline(line);
-        painter.setPen(_pen(INK, 1.0));
+        painter.setPen(cosmetic_pen(INK, 1.0));
         const int k = static_cast<int>((SAMPLES - 1) * 0.78);
         painter.drawText(line[k] + QPointF(2, -2), QString::fromStdString(format_g(n)));
     }
     for (size_t i = 0; i < marks.size(); ++i) {
         const auto& [mm, nn, label] = marks[i];
         const auto [line, Z] = polyline(mm, nn);
-        painter.setPen(_pen(ACCENT, 1.8));
+        painter.setPen(cosmetic_pen(ACCENT, 1.8));
         painter.drawPolyline(line);
-        painter.setPen(_pen(ACCENT, 1.0));
+        painter.setPen(cosmetic_pen(ACCENT, 1.0));
         // Z at Y by linear interpolation between the samples; the last value beyond them.
         const double Y = 0.35 + 0.17 * static_cast<double>(i);
         const double f = Y * (SAMPLES - 1);
@@ -81,7 +81,7 @@ void CurveFamilyView::draw(QPainter& painter) {
     QFont bold = font;
     bold.setBold(true);
     painter.setFont(bold);
-    painter.setPen(_pen(INK, 1.0));
+    painter.setPen(cosmetic_pen(INK, 1.0));
     painter.drawText(QPointF(left + 8, 18),
                      halvane::tr(QStringLiteral("曲線群 Z = (1 - Y^m)^n    m = ") + QString::fromStdString(format_g(m))));
 }

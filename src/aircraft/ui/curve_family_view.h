@@ -12,7 +12,7 @@
 
 namespace halvane::fairing {
 
-class CurveFamilyView : public _Panel {
+class CurveFamilyView : public FigurePanel {
     Q_OBJECT
 public:
     // (m, n, label)

@@ -30,7 +30,7 @@ QFont pixel_font(int size, bool bold = false, bool italic = false) {
 }  // namespace
 
 DistributionView::DistributionView(QWidget* parent)
-    : _Panel(QStringLiteral("A1.3 図\u3000胴体表面の整形"), parent) {
+    : FigurePanel(QStringLiteral("A1.3 図\u3000胴体表面の整形"), parent) {
     setFixedHeight(VIEW_HEIGHT);
     setMouseTracking(true);
     setToolTip(halvane::tr(QStringLiteral(
@@ -90,7 +90,7 @@ void DistributionView::draw(QPainter& p) {
     _draw_panel(p, graph_a, QStringLiteral("(a) z0"), {"z0"}, {BLUE});
     _draw_panel(p, graph_b, QStringLiteral("(b) m"), {"mu", "ml"}, {INK, GREEN});
     _draw_panel(p, graph_c, QStringLiteral("(c) n"), {"nu", "nl"}, {INK, GREEN});
-    p.setPen(_pen(INK, 1.0));
+    p.setPen(cosmetic_pen(INK, 1.0));
     const std::vector<size_t> reps = _representatives();
     for (size_t k = 0; k < reps.size(); ++k)
         p.drawText(QPointF(_x_to(graph_c, stations[reps[k]].x) - 4, graph_c.bottom() + 18), QString(QChar(LETTERS[k])));
@@ -102,7 +102,7 @@ void DistributionView::draw(QPainter& p) {
 void DistributionView::_handle(QPainter& p, QPointF point, int row, const QString& key, double origin, double slope,
                                bool horizontal) {
     handles.push_back({point, row, key, origin, slope, horizontal});
-    p.setPen(_pen(BLUE, 1.2));
+    p.setPen(cosmetic_pen(BLUE, 1.2));
     p.setBrush(Qt::white);
     p.drawEllipse(point, 4.0, 4.0);
     p.setBrush(Qt::NoBrush);
@@ -111,13 +111,13 @@ void DistributionView::_handle(QPainter& p, QPointF point, int row, const QStrin
 void DistributionView::_station_letters(QPainter& p, const QRectF& rect, bool top_only) {
     if (top_only) _letters_rect = rect;
     const std::vector<size_t> reps = _representatives();
-    p.setPen(_pen(INK, 1.0, Qt::DashLine));
+    p.setPen(cosmetic_pen(INK, 1.0, Qt::DashLine));
     for (size_t i : reps) {
         const double px = _x_to(rect, stations[i].x);
         p.drawLine(QPointF(px, rect.top()), QPointF(px, rect.bottom()));
     }
     if (!top_only) return;
-    p.setPen(_pen(INK, 1.0));
+    p.setPen(cosmetic_pen(INK, 1.0));
     QFont font = pixel_font(12, true);
     p.setFont(font);
     const double scale = rect.width() / length;
@@ -127,7 +127,7 @@ void DistributionView::_station_letters(QPainter& p, const QRectF& rect, bool to
         p.drawText(QPointF(px - 4, rect.top() - 4), QString(QChar(LETTERS[k])));
         if (i > 0 && i + 1 < stations.size()) {
             _handle(p, QPointF(px, rect.top() + 7), static_cast<int>(i), QStringLiteral("x"), rect.left(), scale, true);
-            p.setPen(_pen(INK, 1.0));
+            p.setPen(cosmetic_pen(INK, 1.0));
         }
     }
     font.setBold(false);
@@ -173,7 +173,7 @@ void DistributionView::_draw_profile(QPainter& p, const QRectF& rect) {
     _station_letters(p, rect, true);
     for (const auto& outline : airframe_outlines) {
         if (outline.points.rows() == 0) continue;
-        p.setPen(_pen(OUTLINE_GREY, 1.2, Qt::DashLine));
+        p.setPen(cosmetic_pen(OUTLINE_GREY, 1.2, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         QPolygonF line;
         for (Eigen::Index k = 0; k < outline.points.rows(); ++k) line << to_pt(outline.points(k, 0), outline.points(k, 1));
@@ -187,10 +187,10 @@ void DistributionView::_draw_profile(QPainter& p, const QRectF& rect) {
         p.setPen(pen);
         p.drawPolyline(line);
     };
-    series(upper, _pen(INK, 1.7));
-    series(lower, _pen(INK, 1.7));
-    series(axis, _pen(BLUE, 1.0, Qt::DashDotLine));
-    p.setPen(_pen(INK, 1.0));
+    series(upper, cosmetic_pen(INK, 1.7));
+    series(lower, cosmetic_pen(INK, 1.7));
+    series(axis, cosmetic_pen(BLUE, 1.0, Qt::DashDotLine));
+    p.setPen(cosmetic_pen(INK, 1.0));
     p.drawText(QPointF(rect.right() - 26, to_pt(xs.back(), axis.back()).y() - 4), QStringLiteral("z0"));
 
     const double slope = -rect.height() / span;
@@ -222,13 +222,13 @@ void DistributionView::_draw_sections(QPainter& p, const QRectF& rect) {
         const Ring outline = section_points(c.a, c.bu, c.mu, c.nu, c.bl, c.ml, c.nl, 0.0, 33);
         QPolygonF line;
         for (Eigen::Index k = 0; k < outline.rows(); ++k) line << QPointF(cx + outline(k, 0) * s, cy - outline(k, 1) * s);
-        p.setPen(_pen(INK, 1.4));
+        p.setPen(cosmetic_pen(INK, 1.4));
         p.drawPolyline(line);
-        p.setPen(_pen(GRID, 0.9, Qt::DashDotLine));
+        p.setPen(cosmetic_pen(GRID, 0.9, Qt::DashDotLine));
         p.drawLine(QPointF(cx - 1.25 * c.a * s, cy), QPointF(cx + 1.25 * c.a * s, cy));
         p.drawLine(QPointF(cx, cy - 1.25 * c.bu * s), QPointF(cx, cy + 1.25 * c.bl * s));
         if (i == rows[rows.size() / 2]) {
-            p.setPen(_pen(INK, 1.0));
+            p.setPen(cosmetic_pen(INK, 1.0));
             p.setFont(italic);
             p.drawText(QPointF(cx + 3, cy - c.bu * s - 4), QStringLiteral("Y"));
             p.drawText(QPointF(cx + c.a * s + 6, cy + 4), QStringLiteral("X"));
@@ -261,12 +261,12 @@ void DistributionView::_draw_panel(QPainter& p, const QRectF& rect, const QStrin
     auto to_pt = [&](double x, double v) {
         return QPointF(_x_to(rect, x), rect.bottom() - rect.height() * (v - lo) / (hi - lo));
     };
-    p.setPen(_pen(GRID, 1.0));
+    p.setPen(cosmetic_pen(GRID, 1.0));
     for (int k = 1; k <= 5; ++k) {
         const double y = rect.top() + rect.height() * k / 6;
         p.drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
     }
-    p.setPen(_pen(INK, 1.2));
+    p.setPen(cosmetic_pen(INK, 1.2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(rect);
     p.setFont(pixel_font(11));
@@ -283,10 +283,10 @@ void DistributionView::_draw_panel(QPainter& p, const QRectF& rect, const QStrin
             const auto& column = curves->of(keys[k]);
             QPolygonF line;
             for (size_t j = 0; j < curves->xs.size() && j < column.size(); ++j) line << to_pt(curves->xs[j], column[j]);
-            p.setPen(_pen(colors[k], 1.8));
+            p.setPen(cosmetic_pen(colors[k], 1.8));
             p.drawPolyline(line);
         }
-        p.setPen(_pen(colors[k], 1.0));
+        p.setPen(cosmetic_pen(colors[k], 1.0));
         p.setBrush(colors[k]);
         for (const auto& s : stations) p.drawEllipse(to_pt(s.x, param_value(s.params, keys[k])), 2.4, 2.4);
         p.setBrush(Qt::NoBrush);
@@ -324,7 +324,7 @@ void DistributionView::_edit_at(QPointF pos) {
 
 void DistributionView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        _Panel::mousePressEvent(event);
+        FigurePanel::mousePressEvent(event);
         return;
     }
     const QPointF pos = event->position();
@@ -348,7 +348,7 @@ void DistributionView::mousePressEvent(QMouseEvent* event) {
         setCursor(Qt::ClosedHandCursor);
         event->accept();
     } else {
-        _Panel::mousePressEvent(event);
+        FigurePanel::mousePressEvent(event);
     }
 }
 
@@ -359,12 +359,12 @@ void DistributionView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     setCursor(_handle_near(event->position()) ? Qt::OpenHandCursor : Qt::ArrowCursor);
-    _Panel::mouseMoveEvent(event);
+    FigurePanel::mouseMoveEvent(event);
 }
 
 void DistributionView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !_drag) {
-        _Panel::mouseReleaseEvent(event);
+        FigurePanel::mouseReleaseEvent(event);
         return;
     }
     const QPointF pos = event->position();
@@ -379,7 +379,7 @@ void DistributionView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPointF pos = event->position();
     const bool inside = _letters_rect && _letters_rect->adjusted(0, -20, 0, 0).contains(pos);
     if (event->button() != Qt::LeftButton || !_letters_rect || current.empty() || stations.size() < 2 || !inside) {
-        _Panel::mouseDoubleClickEvent(event);
+        FigurePanel::mouseDoubleClickEvent(event);
         return;
     }
     _drag.reset();

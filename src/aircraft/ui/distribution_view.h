@@ -21,7 +21,7 @@
 
 namespace halvane::fairing {
 
-class DistributionView : public _Panel {
+class DistributionView : public FigurePanel {
     Q_OBJECT
 
 public:

@@ -10,23 +10,23 @@
 
 namespace halvane::fairing {
 
-QPen _pen(const QColor& color, double width, Qt::PenStyle style) {
+QPen cosmetic_pen(const QColor& color, double width, Qt::PenStyle style) {
     QPen pen(QBrush(color), width);
     pen.setStyle(style);
     pen.setCosmetic(true);
     return pen;
 }
 
-_Panel::_Panel(const QString& title_, QWidget* parent) : QWidget(parent), title(title_) {
+FigurePanel::FigurePanel(const QString& title_, QWidget* parent) : QWidget(parent), title(title_) {
     setAutoFillBackground(false);
     setMinimumHeight(200);
 }
 
-void _Panel::paintEvent(QPaintEvent*) {
+void FigurePanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), PAPER);
-    painter.setPen(_pen(GRID, 1.0));
+    painter.setPen(cosmetic_pen(GRID, 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (!title.isEmpty()) {
@@ -34,15 +34,15 @@ void _Panel::paintEvent(QPaintEvent*) {
         font.setPixelSize(12);
         font.setBold(true);
         painter.setFont(font);
-        painter.setPen(_pen(INK, 1.0));
+        painter.setPen(cosmetic_pen(INK, 1.0));
         painter.drawText(QPointF(10, 18), halvane::tr(title));
     }
     draw(painter);
 }
 
-void _Panel::draw(QPainter&) {}
+void FigurePanel::draw(QPainter&) {}
 
-void _Panel::wheelEvent(QWheelEvent* event) {
+void FigurePanel::wheelEvent(QWheelEvent* event) {
     const int dy = event->angleDelta().y();
     for (QWidget* w = parentWidget(); dy != 0 && w; w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);

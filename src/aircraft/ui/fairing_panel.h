@@ -21,12 +21,12 @@ inline const QColor GREEN{28, 128, 84};
 inline const QColor PAPER{252, 252, 250};
 
 // A cosmetic pen (width in device pixels whatever the painter's scale).
-QPen _pen(const QColor& color, double width = 1.4, Qt::PenStyle style = Qt::SolidLine);
+QPen cosmetic_pen(const QColor& color, double width = 1.4, Qt::PenStyle style = Qt::SolidLine);
 
-class _Panel : public QWidget {
+class FigurePanel : public QWidget {
     Q_OBJECT
 public:
-    explicit _Panel(const QString& title = QString(), QWidget* parent = nullptr);
+    explicit FigurePanel(const QString& title = QString(), QWidget* parent = nullptr);
 
     // The heading, untranslated; empty for none.
     QString title;

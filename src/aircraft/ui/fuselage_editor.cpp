@@ -60,11 +60,11 @@ void register_fuselage_editor() {
     };
 }
 
-// ------------------------------------------------------------ _CoordEdit
+// ------------------------------------------------------------ CoordinateEdit
 
-_CoordEdit::_CoordEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+CoordinateEdit::CoordinateEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
-void _CoordEdit::focusOutEvent(QFocusEvent* event) {
+void CoordinateEdit::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     // The box's own context menu (to paste) or another window taking the
     // focus does not end the editing of the box.
@@ -73,7 +73,7 @@ void _CoordEdit::focusOutEvent(QFocusEvent* event) {
     emit committed();
 }
 
-void _CoordEdit::keyPressEvent(QKeyEvent* event) {
+void CoordinateEdit::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & Qt::ControlModifier)) {
         emit committed();
@@ -272,7 +272,7 @@ void FuselageEditor::_rebuild_rows(const std::vector<aircraft::FuselageSection>&
         const aircraft::FuselageSection& station = stations[static_cast<size_t>(k)];
         const QString t = QString::fromStdString(format_fixed(station.t, 2));
         Row row;
-        row.edit = new _CoordEdit(this);
+        row.edit = new CoordinateEdit(this);
         row.edit->setStyleSheet(BOX_STYLE);
         row.edit->setFixedSize(124, 104);
         row.shown = QString::fromStdString(aircraft::format_outline(station.outline));
@@ -282,7 +282,7 @@ void FuselageEditor::_rebuild_rows(const std::vector<aircraft::FuselageSection>&
                              QStringLiteral("「x, y」を 1 行ずつ。先頭と末尾は同じ点にして閉じてください。\n"
                                             "欄から離れるか Ctrl+Enter で反映します。\n"
                                             "読めない形のときはエラーを出して前の断面のままにします。"));
-        connect(row.edit, &_CoordEdit::committed, this, [this, k] { _commit(k); });
+        connect(row.edit, &CoordinateEdit::committed, this, [this, k] { _commit(k); });
         row.label = new QLabel(QStringLiteral("t = ") + t, this);
         row.label->setStyleSheet(overlay::LABEL_STYLE);
         row.label->adjustSize();
@@ -305,7 +305,7 @@ void FuselageEditor::_commit(int index) {
         stations[static_cast<size_t>(index)].outline = aircraft::parse_outline(text.toStdString());
     } catch (const aircraft::OutlineError& e) {
         // The station keeps its ring; the box keeps the text to be mended.
-        _CoordEdit* edit = row.edit;
+        CoordinateEdit* edit = row.edit;
         edit->setStyleSheet(BOX_STYLE_BAD());
         QTimer::singleShot(2500, edit, [edit] { edit->setStyleSheet(BOX_STYLE); });
         _notify(QStringLiteral("t = ") + QString::fromStdString(format_fixed(t, 2)) + QStringLiteral(" の断面: ") +

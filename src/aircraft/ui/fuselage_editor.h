@@ -89,11 +89,11 @@ void register_fuselage_editor();
 
 // A section coordinate box: announces that its text is final when it loses
 // the focus or on Ctrl+Enter.
-class _CoordEdit : public QPlainTextEdit {
+class CoordinateEdit : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit _CoordEdit(QWidget* parent = nullptr);
+    explicit CoordinateEdit(QWidget* parent = nullptr);
 
 signals:
     void committed();
@@ -126,7 +126,7 @@ public:
     bool dimensions_hidden() const;
 
     struct Row {
-        _CoordEdit* edit = nullptr;
+        CoordinateEdit* edit = nullptr;
         QLabel* label = nullptr;
         // The text the box was last given or committed with: focus leaving
         // an unchanged box rebuilds nothing.

@@ -34,7 +34,7 @@ Qt::PenStyle pen_style(LineStyle style) {
 }  // namespace
 
 LinesDrawingView::LinesDrawingView(QWidget* parent, const QString& title)
-    : _Panel(title.isEmpty() ? QStringLiteral("立体表面の作図 — (a) 正面図 (b) 側面図 (c) 平面図") : title, parent) {
+    : FigurePanel(title.isEmpty() ? QStringLiteral("立体表面の作図 — (a) 正面図 (b) 側面図 (c) 平面図") : title, parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(halvane::tr(QStringLiteral(
@@ -83,7 +83,7 @@ void LinesDrawingView::draw(QPainter& p) {
                 if (item.points.size() < 2) break;
                 QPolygonF poly;
                 for (const Point2& q : item.points) poly << QPointF(q.x, q.y);
-                p.setPen(_pen(colour, item.width, pen_style(item.style)));
+                p.setPen(cosmetic_pen(colour, item.width, pen_style(item.style)));
                 p.setBrush(Qt::NoBrush);
                 p.drawPolyline(poly);
                 break;
@@ -93,10 +93,10 @@ void LinesDrawingView::draw(QPainter& p) {
                 p.setBrush(colour);
                 p.drawEllipse(QPointF(item.points[0].x, item.points[0].y), 2.5, 2.5);
                 p.setBrush(Qt::NoBrush);
-                p.setPen(_pen(colour_of(Ink::Ink), 1.1));
+                p.setPen(cosmetic_pen(colour_of(Ink::Ink), 1.1));
                 break;
             case DrawItem::Kind::Text: {
-                if (item.ink == Ink::Hint) p.setPen(_pen(colour, 0.9));
+                if (item.ink == Ink::Hint) p.setPen(cosmetic_pen(colour, 0.9));
                 const QString text = QString::fromStdString(item.text);
                 p.drawText(QPointF(item.points[0].x, item.points[0].y), item.translate ? halvane::tr(text) : text);
                 break;
@@ -111,7 +111,7 @@ void LinesDrawingView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) kind = Drag::Orbit;
     if (event->button() == Qt::RightButton || event->button() == Qt::MiddleButton) kind = Drag::Pan;
     if (kind == Drag::None) {
-        _Panel::mousePressEvent(event);
+        FigurePanel::mousePressEvent(event);
         return;
     }
     _view_drag = kind;
@@ -122,7 +122,7 @@ void LinesDrawingView::mousePressEvent(QMouseEvent* event) {
 
 void LinesDrawingView::mouseMoveEvent(QMouseEvent* event) {
     if (_view_drag == Drag::None || !_view_last) {
-        _Panel::mouseMoveEvent(event);
+        FigurePanel::mouseMoveEvent(event);
         return;
     }
     const QPointF pos = event->position();
@@ -148,7 +148,7 @@ void LinesDrawingView::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    _Panel::mouseReleaseEvent(event);
+    FigurePanel::mouseReleaseEvent(event);
 }
 
 void LinesDrawingView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -157,13 +157,13 @@ void LinesDrawingView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    _Panel::mouseDoubleClickEvent(event);
+    FigurePanel::mouseDoubleClickEvent(event);
 }
 
 void LinesDrawingView::wheelEvent(QWheelEvent* event) {
     const double steps = event->angleDelta().y() / 120.0;
     if (std::abs(steps) < 1e-09) {
-        _Panel::wheelEvent(event);
+        FigurePanel::wheelEvent(event);
         return;
     }
     view_zoom = std::clamp(view_zoom * std::pow(1.15, steps), 0.35, 4.0);

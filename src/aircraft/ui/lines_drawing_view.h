@@ -13,7 +13,7 @@
 
 namespace halvane::fairing {
 
-class LinesDrawingView : public _Panel {
+class LinesDrawingView : public FigurePanel {
     Q_OBJECT
 public:
     static constexpr double DEFAULT_ORBIT_YAW = 34.5;

@@ -49,6 +49,8 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
 
 // "<kind>: <message>" of a failure; the message alone for an archive error.
+// A library's own text (a file system or JSON error) comes inside a sentence
+// of the interface's.
 QString failure_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -57,7 +59,7 @@ QString failure_text(std::exception_ptr error) {
     } catch (const Error& e) {
         return qtext(std::string(e.kind()) + ": " + e.what());
     } catch (const std::exception& e) {
-        return qtext(std::string("Error: ") + e.what());
+        return qtext(std::string("処理中にエラーが起きたため、中断しました。詳細: ") + e.what());
     } catch (...) {
         return QStringLiteral("Error: 不明なエラー");
     }
@@ -221,8 +223,12 @@ void MainWindow::_start_analysis() {
 
     run_button->setEnabled(false);
     if (_analysis_progress) _analysis_progress->deleteLater();
-    _analysis_progress = new QProgressDialog(QStringLiteral("解析エンジンを準備中…"), QString(), 0, 100, this);
-    _analysis_progress->setCancelButton(nullptr);
+    // Its cancel stops the run; the worker then ends with its stop message.
+    _analysis_progress =
+        new QProgressDialog(QStringLiteral("解析エンジンを準備中…"), QStringLiteral("中止"), 0, 100, this);
+    connect(_analysis_progress, &QProgressDialog::canceled, this, [this] {
+        if (_worker) _worker->stop();
+    });
     _analysis_progress->setWindowModality(Qt::WindowModal);
     _analysis_progress->setMinimumDuration(0);
     _analysis_progress->show();
@@ -259,7 +265,7 @@ void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome
     } catch (...) {
         failure = std::current_exception();
     }
-    if (_analysis_progress) _analysis_progress->close();
+    _close_analysis_progress();
     run_button->setEnabled(true);
     if (failure) {
         // The store refused the run (a locked or unwritable file).
@@ -275,9 +281,21 @@ void MainWindow::_analysis_completed(const std::shared_ptr<const AnalysisOutcome
 }
 
 void MainWindow::_analysis_failed(const QString& message) {
-    if (_analysis_progress) _analysis_progress->close();
+    _close_analysis_progress();
     run_button->setEnabled(true);
+    // A run the user stopped is no error.
+    if (_worker && _worker->stop_requested()) {
+        statusBar()->showMessage(message, 5000);
+        return;
+    }
     prompts->critical(this, QStringLiteral("翼型解析エラー"), message);
+}
+
+void MainWindow::_close_analysis_progress() {
+    if (!_analysis_progress) return;
+    // Closing a progress dialog reports a cancel: the finished run has nothing to stop.
+    disconnect(_analysis_progress, &QProgressDialog::canceled, this, nullptr);
+    _analysis_progress->close();
 }
 
 // ------------------------------------------------------------ sequential batch
@@ -518,9 +536,15 @@ void MainWindow::_import_archive() {
     const QString path = prompts->ask_open_path(this, QStringLiteral("データ書庫を開く"), QDir::homePath(),
                                                 QString::fromUtf8(data_archive::FILE_FILTER));
     if (path.isEmpty()) return;
+    // Opening a file from outside (its directory, its manifest) may take a
+    // while: it runs on a worker thread like the import itself.
     data_archive::ArchiveDescription d;
     try {
-        d = ops.describe_archive(path.toStdString());
+        d = run_archive_job<data_archive::ArchiveDescription>(
+            _archive_progress(title, QStringLiteral("データ書庫を調べています…")),
+            [&](const data_archive::Progress&, const data_archive::IsCancelled&) {
+                return ops.describe_archive(path.toStdString());
+            });
     } catch (const data_archive::ArchiveError& e) {
         prompts->warn(this, title, qtext(e.what()));
         return;

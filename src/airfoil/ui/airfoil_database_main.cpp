@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -44,6 +45,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -192,6 +194,10 @@ MainWindow::MainWindow(std::filesystem::path db_path_, QWidget* parent)
     : QMainWindow(parent), db_path(std::move(db_path_)) {
     _construct();
     _load_results();
+    // Told once the window is on screen; nothing waits for the answer.
+    if (!store_problem.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem); });
+    }
 }
 
 MainWindow::MainWindow(std::filesystem::path db_path_, DeferLoad, QWidget* parent)
@@ -204,7 +210,12 @@ void MainWindow::_construct() {
     setWindowIcon(make_icon());
     resize(1280, 800);
     prompts = &Prompts::standard();
-    database::initialize(db_path);
+    try {
+        database::initialize(db_path);
+    } catch (const std::exception& e) {
+        store_problem = store_problem_text(db_path, e);
+        log_store_problem(store_problem);
+    }
     current_id.reset();
     current_row.reset();
     current_coords = std::make_shared<const Eigen::MatrixX2d>(0, 2);
@@ -213,6 +224,23 @@ void MainWindow::_construct() {
     _build_menus();
     _build_toolbar();
     _disable_unavailable_commands();
+    if (!store_problem.isEmpty()) _disable_store_commands();
+}
+
+void MainWindow::_disable_store_commands() {
+    // Without its catalogue the window offers nothing but its help and the
+    // way out; the file stays as it is.
+    centralWidget()->setEnabled(false);
+    for (QAction* action : findChildren<QAction*>()) {
+        if (action->menu() != nullptr) continue;
+        const QString text = action->text();
+        if (text.startsWith(QStringLiteral("終了")) || text.startsWith(QStringLiteral("このアプリについて"))) continue;
+        action->setEnabled(false);
+    }
+    auto* label = new QLabel(store_problem, this);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    statusBar()->addWidget(label, 1);
 }
 
 void MainWindow::_apply_theme() { setStyleSheet(QString::fromUtf8(STYLE_SHEET)); }
@@ -398,7 +426,7 @@ void MainWindow::_build_menus() {
     auto_repair_action->setCheckable(true);
     auto_repair_action->setToolTip(QStringLiteral("DATフォルダの取り込みで、翼弦長・迎え角・節点の配り方を直してから登録します。"
                                                   "元のファイルの中身はそのまま残ります"));
-    auto_repair_action->setChecked(database::auto_repair_enabled(db_path));
+    auto_repair_action->setChecked(store_problem.isEmpty() && database::auto_repair_enabled(db_path));
     connect(auto_repair_action, &QAction::toggled, this, [this](bool checked) { _toggle_auto_repair(checked); });
     settings->addAction(auto_repair_action);
     settings->addSeparator();
@@ -445,6 +473,7 @@ std::string MainWindow::_pct(std::optional<double> value) {
 }
 
 void MainWindow::_load_results() {
+    if (!store_problem.isEmpty()) return;
     const FilterValues v = filters->values();
     auto rows = database::search(db_path, v.query, v.min_thickness, v.max_thickness, v.min_camber, v.max_camber);
     const long long count = static_cast<long long>(rows.size());
@@ -636,6 +665,12 @@ void MainWindow::_import() {
         dialog->setValue(dialog->maximum());
         dialog.reset();
         QMessageBox::information(this, QStringLiteral("取込中止"), halvane::tr(qtext(e.what())));
+        return;
+    } catch (const std::exception& e) {
+        // The store refused the import: nothing of it was kept.
+        dialog.reset();
+        _load_results();
+        QMessageBox::warning(this, QStringLiteral("取込"), halvane::tr(qtext(e.what())));
         return;
     }
     dialog->setValue(dialog->maximum());

@@ -80,7 +80,10 @@ class MainWindow : public QMainWindow {
 
 public:
     // Opens (and prepares) the catalogue file and shows the unfiltered
-    // search. Store failures leave the constructor.
+    // search. A file that cannot be opened (damaged, of a newer program,
+    // unreadable) is left as it is: the window then lists nothing, offers
+    // only its help and the way out, shows store_problem in its status bar
+    // and, once it is on screen, in a warning.
     explicit MainWindow(std::filesystem::path db_path = default_db_path(), QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -133,6 +136,9 @@ public:
 
     // The dialogs the window asks the user with (tests script them).
     Prompts* prompts = nullptr;
+    // Why the catalogue file could not be opened (which file, what the user
+    // can do); empty while it is open.
+    QString store_problem;
 
     // The result page of a stored solver name; null when there is none.
     SolverPolarPage* solver_page(const std::string& solver_name) const;
@@ -151,7 +157,8 @@ public:
 
 protected:
     struct DeferLoad {};
-    // For a derived page: builds everything but runs no search.
+    // For a derived page: builds everything but runs no search, and does not
+    // show store_problem itself.
     MainWindow(std::filesystem::path db_path, DeferLoad, QWidget* parent = nullptr);
 
     // ------------------------------------------------ table and selection
@@ -179,6 +186,7 @@ protected:
     // ------------------------------------------------ single analysis
     virtual void _start_analysis();
     void _analysis_progress_update(int i, int n, const QString& message);
+    void _close_analysis_progress();
     void _analysis_completed(const std::shared_ptr<const AnalysisOutcome>& outcome);
     void _analysis_failed(const QString& message);
 
@@ -230,6 +238,7 @@ private:
     friend struct MainWindowTestAccess;
 
     void _construct();
+    void _disable_store_commands();
     void _apply_theme();
     void _build_ui();
     void _build_menus();

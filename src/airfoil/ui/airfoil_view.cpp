@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <QTableView>
 #include <QThread>
 
@@ -21,10 +22,13 @@
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/theory_engines.h"
+#include "common/language.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::airfoil_view {
 
@@ -54,9 +58,11 @@ BatchWorkersDialog::BatchWorkersDialog(const QString& title, const QString& mess
                                        QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(title);
-    auto* layout = new QHBoxLayout(this);
+    // The message above the controls, wide enough for its lines.
+    auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(message);
     text->setWordWrap(true);
+    text->setMinimumWidth(460);
     layout->addWidget(text, 1);
     auto* row = new QWidget;
     auto* row_layout = new QHBoxLayout(row);
@@ -81,6 +87,8 @@ int BatchWorkersDialog::workers() const { return spin->value(); }
 
 AirfoilAnalysisView::AirfoilAnalysisView(QWidget* parent, std::filesystem::path db_path_)
     : MainWindow(std::move(db_path_), DeferLoad{}, nullptr), catalogue(&BatchCatalogue::standard) {
+    // The page is of no use without its catalogue: the host is told why.
+    if (!store_problem.isEmpty()) throw Error(store_problem.toStdString());
     setWindowFlags(Qt::Widget);
     if (parent != nullptr) setParent(parent);
     _build_batch_bar();
@@ -140,9 +148,15 @@ void AirfoilAnalysisView::_load_results() {
 }
 
 QString AirfoilAnalysisView::status_text() const {
+    // Composed in the language on screen from whole labels: the catalogue's
+    // count line is already in it, and the airfoil name is data.
+    const bool english = is_english();
     const QString name = current_row ? qtext(current_row->name) : QString();
-    const QString head = name.isEmpty() ? QString() : QStringLiteral("翼型: ") + name + QStringLiteral("    ");
-    return head + (stats ? stats->text() : QString()) + QStringLiteral("    解析エンジン: ") + solver_label();
+    const QString head = name.isEmpty() ? QString()
+                                        : (english ? QStringLiteral("Airfoil: %1    ") : QStringLiteral("翼型: %1    ")).arg(name);
+    const QString tail = (english ? QStringLiteral("    Engine: %1") : QStringLiteral("    解析エンジン: %1"))
+                             .arg(halvane::tr(solver_label()));
+    return head + (stats ? stats->text() : QString()) + tail;
 }
 
 QString AirfoilAnalysisView::solver_label() const {
@@ -221,23 +235,32 @@ void AirfoilAnalysisView::_start_batch() {
     }
     const long long cases =
         key == theory_engines::XFOIL_KEY ? airfoils * static_cast<long long>(settings.at("reynolds_values").size()) : airfoils;
+    // Whole sentences in the language on screen, the numbers put in.
+    const bool english = is_english();
     QString condition;
     if (key == theory_engines::XFOIL_KEY) {
-        condition = QString::number(settings.at("reynolds_values").size()) + QStringLiteral(" 種類の Reynolds 数、最大 ") +
-                    grouped_text(cases) + QStringLiteral(" ケース");
+        condition = (english ? QStringLiteral("%1 Reynolds numbers, at most %2 cases.")
+                             : QStringLiteral("%1 種類の Reynolds 数、最大 %2 ケースです。"))
+                        .arg(settings.at("reynolds_values").size())
+                        .arg(grouped_text(cases));
     } else if (key == "eppler") {
-        condition = QStringLiteral("Re=") + qtext(format_g(settings.at("reynolds").get<double>(), 4)) +
-                    QStringLiteral(" のEppler粘性解析で ") + grouped_text(cases) + QStringLiteral(" ケース");
+        condition = (english ? QStringLiteral("Eppler viscous analysis at Re=%1: %2 cases.")
+                             : QStringLiteral("Re=%1 のEppler粘性解析で %2 ケースです。"))
+                        .arg(qtext(format_g(settings.at("reynolds").get<double>(), 4)), grouped_text(cases));
     } else {
-        condition = QStringLiteral("非粘性理論で ") + grouped_text(cases) + QStringLiteral(" ケース");
+        condition = (english ? QStringLiteral("Inviscid theory: %1 cases.") : QStringLiteral("非粘性理論で %1 ケースです。"))
+                        .arg(grouped_text(cases));
     }
-    const QString name = qtext(engine.display_name());
-    const QString message = name + QStringLiteral(" で全 ") + grouped_text(airfoils) + QStringLiteral(" 翼型を解析します。\n") +
-                            condition + QStringLiteral("です。完了済みのケースはスキップされます。\n\n") +
-                            qtext(parallel_info()) +
-                            QStringLiteral("\n解析中もモードを切り替えて、モデリングや飛行シミュレータを使えます。");
-    BatchWorkersDialog workers_dialog(QStringLiteral("全翼型 ") + name + QStringLiteral(" 自動解析"), message,
-                                      default_workers(), this);
+    const QString name = halvane::tr(qtext(engine.display_name()));
+    const QString message =
+        (english ? QStringLiteral("%1 analyses all %2 airfoils.\n%3 Cases already done are skipped.\n\n%4\n"
+                                  "While it runs you can switch modes and use the modelling and the flight simulator.")
+                 : QStringLiteral("%1 で全 %2 翼型を解析します。\n%3完了済みのケースはスキップされます。\n\n%4\n"
+                                  "解析中もモードを切り替えて、モデリングや飛行シミュレータを使えます。"))
+            .arg(name, grouped_text(airfoils), condition, halvane::tr(qtext(parallel_info())));
+    BatchWorkersDialog workers_dialog(
+        (english ? QStringLiteral("Automatic Analysis of All Airfoils with %1") : QStringLiteral("全翼型 %1 自動解析")).arg(name),
+        message, default_workers(), this);
     if (prompts->run_dialog(workers_dialog) != QDialog::Accepted) return;
     const int workers = workers_dialog.workers();
 
@@ -252,13 +275,17 @@ void AirfoilAnalysisView::_start_batch() {
     connect(_runner, &ParallelBatchRunner::progress, this, &AirfoilAnalysisView::_batch_progress_changed);
     connect(_runner, &ParallelBatchRunner::finished, this, &AirfoilAnalysisView::_batch_finished);
     _batch_title = name;
-    batch_label->setText(QString::fromUtf8(BATCH_TITLE) + QStringLiteral(" — ") + name + QStringLiteral("  準備中…"));
+    batch_label->setText(halvane::tr(QString::fromUtf8(BATCH_TITLE)) + QStringLiteral(" — ") + name +
+                         (english ? QStringLiteral("  preparing…") : QStringLiteral("  準備中…")));
     batch_progress->setRange(0, std::max(1, _runner->total));
     batch_progress->setValue(0);
     batch_stop->setEnabled(true);
     batch_bar->show();
-    _notify(name + QStringLiteral(" のバッチ解析を ") + QString::number(workers) + QStringLiteral(" 並列で開始しました (全 ") +
-            grouped_text(_runner->total) + QStringLiteral(" ケース)"));
+    _notify((english ? QStringLiteral("Batch analysis with %1 started (workers: %2, %3 cases in all)")
+                     : QStringLiteral("%1 のバッチ解析を %2 並列で開始しました (全 %3 ケース)"))
+                .arg(name)
+                .arg(workers)
+                .arg(grouped_text(_runner->total)));
     _runner->start();
 }
 
@@ -266,9 +293,10 @@ void AirfoilAnalysisView::_batch_progress_changed(int done, int total, const QSt
     batch_progress->setMaximum(std::max(1, total));
     batch_progress->setValue(done);
     const double percent = 100.0 * done / std::max(1, total);
-    const QString text = QString::fromUtf8(BATCH_TITLE) + QStringLiteral(" — ") + _batch_title + QStringLiteral("  ") +
-                         grouped_text(done) + QStringLiteral(" / ") + grouped_text(total) + QStringLiteral(" ケース (") +
-                         qtext(format_fixed(percent, 1)) + QStringLiteral(" %)");
+    const QString text = (is_english() ? QStringLiteral("%1 — %2  %3 / %4 cases (%5 %)")
+                                       : QStringLiteral("%1 — %2  %3 / %4 ケース (%5 %)"))
+                             .arg(halvane::tr(QString::fromUtf8(BATCH_TITLE)), _batch_title, grouped_text(done),
+                                  grouped_text(total), qtext(format_fixed(percent, 1)));
     batch_label->setText(text);
     statusBar()->showMessage(text + QStringLiteral("    ") + message, 4000);
     emit batchProgress(done, total, message);
@@ -282,12 +310,17 @@ void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSumm
     batch_bar->hide();
     _set_batch_controls(true);
     emit batchFinished(s);
-    const QString text = QStringLiteral("翼型全解析バッチを") +
-                         (s.stopped ? QStringLiteral("停止しました") : QStringLiteral("完了しました")) +
-                         QStringLiteral("  ") + grouped_text(s.done) + QStringLiteral("/") + grouped_text(s.total) +
-                         QStringLiteral(" ケース (保存 ") + grouped_text(s.saved) + QStringLiteral(" / スキップ ") +
-                         grouped_text(s.skipped) + QStringLiteral(" / エラー ") + grouped_text(s.errors) + QStringLiteral("  ") +
-                         QString::number(s.workers) + QStringLiteral(" 並列)");
+    const QString text =
+        (is_english() ? (s.stopped ? QStringLiteral("All-airfoil batch stopped  %1/%2 cases (saved %3 / skipped %4 / "
+                                                    "errors %5  workers: %6)")
+                                   : QStringLiteral("All-airfoil batch finished  %1/%2 cases (saved %3 / skipped %4 / "
+                                                    "errors %5  workers: %6)"))
+                      : (s.stopped ? QStringLiteral("翼型全解析バッチを停止しました  %1/%2 ケース (保存 %3 / スキップ %4 / "
+                                                    "エラー %5  %6 並列)")
+                                   : QStringLiteral("翼型全解析バッチを完了しました  %1/%2 ケース (保存 %3 / スキップ %4 / "
+                                                    "エラー %5  %6 並列)")))
+            .arg(grouped_text(s.done), grouped_text(s.total), grouped_text(s.saved), grouped_text(s.skipped),
+                 grouped_text(s.errors), QString::number(s.workers));
     _notify(text);
     _load_runs();
     if (!_quiet_batch_finish) prompts->inform(this, QStringLiteral("バッチ解析"), text);
@@ -308,6 +341,9 @@ void AirfoilAnalysisView::_stop_batch() {
 void AirfoilAnalysisView::stop_batch_for_exit() {
     ParallelBatchRunner* runner = std::exchange(_runner, nullptr);
     if (!runner) return;
+    // The application is quitting: its late finish report shows no box that
+    // would hold the quit until the user answers it.
+    _quiet_batch_finish = true;
     runner->stop();
     runner->wait(4000);
 }

@@ -1,6 +1,7 @@
 #include "airfoil/ui/catalogue_panels.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <algorithm>
 
 #include "airfoil/solver_registry.h"
+#include "common/language.h"
 #include "airfoil_theory/theory_engines.h"
 
 namespace halvane::airfoil_database_main {
@@ -121,9 +123,13 @@ FilterPanel::FilterPanel() {
     int row = 0;
     for (const auto& [label_text, field] : rows) {
         auto* label = new QLabel(QString::fromUtf8(label_text));
-        label->setMinimumWidth(105);
+        // Room for the caption in either language.
+        const QFontMetrics metrics = label->fontMetrics();
+        label->setMinimumWidth(std::max({105, metrics.horizontalAdvance(label->text()) + 4,
+                                         metrics.horizontalAdvance(QString::fromStdString(english_form(label_text))) + 4}));
         filter_labels.push_back(label);
-        field->setMinimumWidth(122);
+        // Narrow enough for the label beside it to show its text whole.
+        field->setMinimumWidth(90);
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1);
         ++row;

@@ -35,6 +35,7 @@
 
 #include "airfoil/database.h"
 #include "airfoil_theory/eppler_api.h"
+#include "airfoil_theory/sato_design.h"
 #include "common/atomic_file.h"
 #include "common/error_message.h"
 #include "common/errors.h"
@@ -428,7 +429,7 @@ QWidget* InverseDesignWidget::_sato_panel() {
     for (const auto& [key, caption] : SATO_SOURCES()) sato_source->addItem(caption, key);
     connect(sato_source, &QComboBox::currentIndexChanged, this, &InverseDesignWidget::_sato_source_changed);
     top->addRow(QStringLiteral("目標の与え方"), sato_source);
-    sato_grid = int_spin(60, 8, 360);
+    sato_grid = int_spin(60, sato_design::SATO_GRID_MIN, sato_design::SATO_GRID_MAX);
     top->addRow(QStringLiteral("分割数 N (Δθ=180/N°)"), sato_grid);
     v->addLayout(top);
 

@@ -11,6 +11,11 @@ AirfoilPageHandle make_airfoil_page_handle(QWidget* parent) {
     h.widget = page;
     h.jobs = page;
     h.set_status_callback = [page](StatusCallback callback) { page->status_callback = std::move(callback); };
+    h.status_text = [page] { return page->status_text(); };
+    h.selected_airfoil = [page]() -> std::optional<CatalogueAirfoil> {
+        if (!page->current_id || !page->current_row) return std::nullopt;
+        return CatalogueAirfoil{*page->current_id, QString::fromStdString(page->current_row->name)};
+    };
     h.batch_title = [page] { return page->batch_title(); };
     h.stop_batch = [page] { page->request_stop_batch(); };
     h.stop_batch_for_exit = [page] { page->stop_batch_for_exit(); };

@@ -246,6 +246,11 @@ QMessageBox::StandardButton MainWindow::_ask_yes_no(const QString& title, const 
     return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
 }
 
+QMessageBox::StandardButton MainWindow::_ask_save_discard_cancel(const QString& title, const QString& text) {
+    return QMessageBox::question(this, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                 QMessageBox::Save);
+}
+
 void MainWindow::_about_box(const QString& title, const QString& text) { QMessageBox::about(this, title, text); }
 
 int MainWindow::_exec_dialog(QDialog& dialog) { return dialog.exec(); }

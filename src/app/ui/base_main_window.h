@@ -95,6 +95,8 @@ protected:
     virtual void _inform(const QString& title, const QString& text);
     virtual void _warn(const QString& title, const QString& text);
     virtual QMessageBox::StandardButton _ask_yes_no(const QString& title, const QString& text);
+    // Save, Discard or Cancel.
+    virtual QMessageBox::StandardButton _ask_save_discard_cancel(const QString& title, const QString& text);
     virtual void _about_box(const QString& title, const QString& text);
     // Runs a dialog modally and returns its result code.
     virtual int _exec_dialog(QDialog& dialog);

@@ -160,7 +160,15 @@ void HalvaneMainWindow::construct() {
         if (!*slot.factory) continue;
         *slot.handle = (*slot.factory)(this);
         LibraryDockHandle& dock = *slot.handle;
+        store_problems << dock.store_problems;
         if (dock.set_status_callback) dock.set_status_callback(status);
+        if (dock.set_stored_callback) {
+            // The aircraft dock stores the model of the mode it is aimed at.
+            dock.set_stored_callback([this, &dock] {
+                if (&dock == &prop_dock) _mark_stored(glwidget);
+                if (&dock == &db_dock) _mark_stored(_db_dock_target == AppMode::HpaModel ? hpa_model : glider_model);
+            });
+        }
         if (&dock == &prop_dock && dock.set_target) {
             dock.set_target(glwidget);
             _prop_dock_aimed = true;
@@ -188,11 +196,13 @@ void HalvaneMainWindow::construct() {
             if (airfoil_page.set_status_callback) airfoil_page.set_status_callback(status);
         }
     } catch (const std::exception& e) {
-        qCWarning(lc_app).noquote() << QStringLiteral("airfoil 解析モードを読み込めませんでした: ") +
-                                           QString::fromUtf8(e.what());
+        const QString message = QStringLiteral("翼型解析モードを使えません。") + QString::fromUtf8(e.what());
+        qCWarning(lc_app).noquote() << message;
+        store_problems << message;
         if (airfoil_page.widget) airfoil_page.widget->deleteLater();
         airfoil_page = AirfoilPageHandle{};
     }
+    store_problems.removeDuplicates();
 
     // The central stack. The propeller view leaves the central place
     // without being deleted, then becomes a page.
@@ -236,6 +246,16 @@ void HalvaneMainWindow::construct() {
     if (airfoil_page.widget) {
         _show_status_message(QString::fromStdString(parallel_info()));
         _build_batch_status();
+    }
+    // The models as built are the defaults the stores start from.
+    for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) _mark_stored(view);
+    // Told once the window is on screen; nothing waits for the answer.
+    if (!store_problems.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            _warn(QStringLiteral("データベースを開けません"),
+                  store_problems.join(QStringLiteral("\n\n")) +
+                      QStringLiteral("\n\nこのデータベースを使わない機能は、そのまま使えます。"));
+        });
     }
 }
 

@@ -35,6 +35,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/base_main_window.h"
 #include "app/ui/window_registry.h"
+#include "common/json_text.h"
 #include "common/ordered_map.h"
 #include "common/ui/job_guard.h"
 #include "view3d/ui/planform_editor_base.h"
@@ -93,6 +94,10 @@ public:
     LibraryDockHandle sim_db_dock;
     AirfoilPageHandle airfoil_page;
     QStackedWidget* stack = nullptr;
+    // The store files that could not be opened at start (one message each,
+    // naming the file and what the user can do); shown once the window is
+    // up, in one warning. The windows that need them work without them.
+    QStringList store_problems;
 
     QMenu* menu_settings = nullptr;
     QAction* act_language_ja = nullptr;
@@ -247,6 +252,25 @@ private:
     static QString _autocalc_parallel_info();
 
     void construct();
+
+    // ---- unsaved models (main_window_jobs.cpp)
+    // A modelling view's propeller and airframe as the stores hold them.
+    struct ModelSnapshot {
+        Json propeller;
+        std::optional<aircraft::AircraftSpec> airframe;
+        bool operator==(const ModelSnapshot&) const = default;
+    };
+    ModelSnapshot _model_snapshot(PropellerGLWidget& view) const;
+    // The view's model agrees with the store (built, saved or loaded).
+    void _mark_stored(PropellerGLWidget* view);
+    // The modelling views whose model changed since then.
+    std::vector<PropellerGLWidget*> _edited_models();
+    // Saves the view's model through its library dock; false when the user
+    // cancelled or the save failed.
+    bool _save_model(PropellerGLWidget* view);
+    // Before a quit: asks to save, discard or cancel when a model has
+    // unsaved changes; false when the quit is cancelled.
+    bool _settle_unsaved_models();
 
     // ---- model exports
     void _export_panel_coordinates();
@@ -442,6 +466,7 @@ private:
     bool _prop_dock_hidden_by_user = false;
     bool _sim_dock_hidden_by_user = false;
     std::optional<OrderedMap<AppMode, QWidget*>> _mode_widgets;
+    std::map<const PropellerGLWidget*, ModelSnapshot> _stored_models;
     std::map<std::pair<std::string, AppMode>, QPointer<QWidget>> _wing_method_windows;
     // Windows opened non-modally from other entries, one per entry,
     // argument and mode.

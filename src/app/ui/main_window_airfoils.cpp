@@ -170,9 +170,10 @@ void HalvaneMainWindow::_apply_selected_airfoil() {
     if (candidates.size() > 1) {
         QStringList names;
         for (const auto& candidate : candidates) names << halvane::tr(part_name(candidate.first));
-        const std::optional<QString> chosen = _ask_item(
-            QStringLiteral("翼型の適用"), QStringLiteral("「") + selected->name + QStringLiteral("」をどこに使いますか?"),
-            names);
+        // The question in the language on screen; the name is data.
+        const QString question = is_english() ? QStringLiteral("Where should \"%1\" be used?").arg(selected->name)
+                                              : QStringLiteral("「%1」をどこに使いますか?").arg(selected->name);
+        const std::optional<QString> chosen = _ask_item(QStringLiteral("翼型の適用"), question, names);
         if (!chosen) return;
         index = static_cast<size_t>(std::max<qsizetype>(0, names.indexOf(*chosen)));
     }

@@ -1,19 +1,27 @@
 // The status-bar panels of the long background jobs (the batch analysis of
 // all airfoils and the automatic-calculation search) and the close of the
-// main window, which stops running jobs only after asking.
+// main window, which offers to save edited models and stops running jobs
+// only after asking.
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <algorithm>
+
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
+#include "common/language.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
+#include "propeller/propeller_fields.h"
+#include "propeller/ui/propeller_view.h"
 
 namespace halvane {
 
@@ -87,7 +95,8 @@ void HalvaneMainWindow::_stop_airfoil_batch() {
         return;
     }
     batch_status_stop->setEnabled(false);
-    batch_status_label->setText(qstring(BATCH_TITLE) + QStringLiteral(" — 停止処理中…"));
+    batch_status_label->setText(halvane::tr(qstring(BATCH_TITLE)) +
+                                (is_english() ? QStringLiteral(" — stopping…") : QStringLiteral(" — 停止処理中…")));
     if (airfoil_page.stop_batch) airfoil_page.stop_batch();
 }
 
@@ -178,8 +187,74 @@ bool HalvaneMainWindow::_stop_running_optimization(int wait_ms) {
     return wait_for_thread(worker, wait_ms);
 }
 
+// ------------------------------------------------------------- unsaved models
+
+HalvaneMainWindow::ModelSnapshot HalvaneMainWindow::_model_snapshot(PropellerGLWidget& view) const {
+    ModelSnapshot snapshot{geometry::propeller_snapshot(view.spec), std::nullopt};
+    if (const aircraft::AircraftSpec* airframe = _airframe_of(view)) snapshot.airframe = *airframe;
+    return snapshot;
+}
+
+void HalvaneMainWindow::_mark_stored(PropellerGLWidget* view) {
+    if (view) _stored_models.insert_or_assign(view, _model_snapshot(*view));
+}
+
+std::vector<PropellerGLWidget*> HalvaneMainWindow::_edited_models() {
+    std::vector<PropellerGLWidget*> edited;
+    for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
+        if (!view) continue;
+        const auto stored = _stored_models.find(view);
+        if (stored != _stored_models.end() && !(stored->second == _model_snapshot(*view))) edited.push_back(view);
+    }
+    return edited;
+}
+
+bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
+    const bool propeller = view == glwidget;
+    if (propeller ? !prop_dock.save_as : !db_dock.save_as) return false;
+    // The docks save the model of the mode on screen.
+    set_mode(propeller ? AppMode::Propeller : view == hpa_model ? AppMode::HpaModel : AppMode::GliderModel);
+    if (propeller) {
+        _save_propeller_to_db();
+    } else {
+        _save_airframe_to_db();
+    }
+    const std::vector<PropellerGLWidget*> edited = _edited_models();
+    return std::find(edited.begin(), edited.end(), view) == edited.end();
+}
+
+bool HalvaneMainWindow::_settle_unsaved_models() {
+    const std::vector<PropellerGLWidget*> edited = _edited_models();
+    if (edited.empty()) return true;
+    QStringList names;
+    for (PropellerGLWidget* view : edited) {
+        names << halvane::tr(view == glwidget     ? QStringLiteral("プロペラ")
+                             : view == hpa_model ? QStringLiteral("人力飛行機")
+                                                 : QStringLiteral("グライダー"));
+    }
+    // Whole sentences in the language on screen; the names come translated.
+    const QString text =
+        is_english()
+            ? QStringLiteral("The model on screen has unsaved changes (%1).\nSave it to the database before quitting?")
+                  .arg(names.join(QStringLiteral(", ")))
+            : QStringLiteral("画面のモデルに保存していない変更があります（%1）。\n終了する前にデータベースへ保存しますか?")
+                  .arg(names.join(QStringLiteral("、")));
+    const QMessageBox::StandardButton answer =
+        _ask_save_discard_cancel(halvane::tr(QStringLiteral("終了の確認")), text);
+    if (answer == QMessageBox::Discard) return true;
+    if (answer != QMessageBox::Save) return false;
+    for (PropellerGLWidget* view : edited) {
+        if (!_save_model(view)) return false;
+    }
+    return true;
+}
+
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
     const QString title = QStringLiteral("終了の確認");
+    if (!_settle_unsaved_models()) {
+        event->ignore();
+        return;
+    }
     if (_batch_running()) {
         if (_ask_yes_no(title, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")) !=
             QMessageBox::Yes) {

@@ -50,7 +50,7 @@ bool HalvaneMainWindow::_glide_airfoils_assigned(QWidget* view) {
     for (int k : missing) numbers << QString::number(k);
     _inform(QStringLiteral("滑空機シム＋最大飛距離 翼型計算"),
             QStringLiteral("主翼の第") + numbers.join(QStringLiteral("・")) +
-                QStringLiteral("区間に翼型が選択されていません。\n「翼型(&F)」メニューまたは平面図から翼型データベースの翼型を割り当ててください。"));
+                QStringLiteral("区間に翼型が選択されていません。\n「翼型」メニューまたは平面図から翼型データベースの翼型を割り当ててください。"));
     return false;
 }
 

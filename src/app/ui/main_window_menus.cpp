@@ -415,7 +415,7 @@ void HalvaneMainWindow::_data_archive(AirfoilPageHandle::Command command) {
 // -------------------------------------------------------- airfoil menu
 
 void HalvaneMainWindow::_build_airfoil_menu() {
-    QMenu* menu = make_menu(QStringLiteral("翼型(&F)"), this);
+    QMenu* menu = make_menu(QStringLiteral("翼型(&I)"), this);
     menu->setToolTipsVisible(true);
     _airfoil_actions.clear();
     const AirfoilPickers& pickers = registry_.airfoil_pickers;
@@ -582,7 +582,7 @@ void HalvaneMainWindow::_build_coupled_analysis_menu() {
 //                                                       optimisation menus
 
 void HalvaneMainWindow::_build_sim_menu() {
-    QMenu* menu = make_menu(QStringLiteral("シミュレータ(&F)"), this);
+    QMenu* menu = make_menu(QStringLiteral("シミュレータ(&L)"), this);
     menu->setToolTipsVisible(true);
     const FlightCommands& commands = sim_widget.commands;
     // An entry is there when the flight view and its command are.

@@ -266,12 +266,17 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     SimulationLibraryPanel* panel = sim_db_dock.flight_records;
     if (!sim || !panel) return std::nullopt;
     const QString kind = _simulation_db_kind();
-    simulation_db::SimulationDB& store = *panel->dbs.at(kind);
+    const auto opened = panel->dbs.find(kind);
+    if (opened == panel->dbs.end()) {
+        // The kind's file could not be opened at start: the flight is not stored.
+        _show_status_message(QStringLiteral("飛行記録のデータベースを開けないため、この飛行は保存しませんでした"));
+        return std::nullopt;
+    }
+    simulation_db::SimulationDB& store = *opened->second;
     const std::optional<geometry::PropellerSpec> propeller =
         kind == QLatin1String("hpa") ? sim->prop_spec : std::nullopt;
     const int64_t id = store.save_flight(attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
-                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples,
-                                         flight::FlightSimWidget::FLIGHT_SAMPLE_RATE_HZ);
+                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples);
     panel->set_kind(kind);
     panel->record_added(id);
     _sync_sim_records();

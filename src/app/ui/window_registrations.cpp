@@ -67,6 +67,7 @@ LibraryDockHandle library_dock_handle(Dock* dock) {
     handle.dock = dock;
     handle.set_status_callback = [dock](StatusCallback status) { dock->library()->status_callback = std::move(status); };
     handle.refresh = [dock] { dock->library()->refresh(); };
+    handle.store_problems = dock->library()->store_problems;
     return handle;
 }
 
@@ -239,6 +240,9 @@ void register_application_windows() {
         auto* dock = new PropellerDBDock(parent);
         LibraryDockHandle handle = library_dock_handle(dock);
         handle.save_as = [dock] { dock->library()->save_as(); };
+        handle.set_stored_callback = [dock](std::function<void()> stored) {
+            dock->library()->stored_callback = std::move(stored);
+        };
         handle.set_target = [dock](PropellerGLWidget* view) { dock->set_target(view); };
         return handle;
     };
@@ -246,6 +250,9 @@ void register_application_windows() {
         auto* dock = new AircraftDBDock(parent);
         LibraryDockHandle handle = library_dock_handle(dock);
         handle.save_as = [dock] { dock->library()->save_as(); };
+        handle.set_stored_callback = [dock](std::function<void()> stored) {
+            dock->library()->stored_callback = std::move(stored);
+        };
         handle.set_aircraft_target = [dock](PropellerGLWidget* view, const QString& kind) {
             if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(view)) dock->set_target(aircraft, kind);
         };

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -185,6 +186,9 @@ struct AirfoilPageHandle {
 struct LibraryDockHandle {
     QDockWidget* dock = nullptr;
     std::function<void(StatusCallback)> set_status_callback;
+    // Receives the panel's word that its target was saved to or loaded from
+    // the store.
+    std::function<void(std::function<void()>)> set_stored_callback;
     // Re-reads the panel's database and refills its list.
     std::function<void()> refresh;
     // Starts the panel's "save as" of the current airframe or propeller.
@@ -203,6 +207,9 @@ struct LibraryDockHandle {
     // Further wiring between the panel and the window, run once after the
     // dock is created.
     std::function<void(HalvaneMainWindow&)> connect_window;
+    // The messages of the store files the dock could not open (each names
+    // the file and says what the user can do); the dock works without them.
+    QStringList store_problems;
 };
 
 // ------------------------------------------------------------------ windows

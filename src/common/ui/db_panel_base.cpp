@@ -45,6 +45,17 @@ QString bracketed_names(const std::vector<std::string>& names, size_t shown) {
 
 }  // namespace
 
+QString store_problem_text(const std::filesystem::path& file, const std::exception& error) {
+    if (dynamic_cast<const sqlite::StoreDamaged*>(&error) != nullptr ||
+        dynamic_cast<const sqlite::SchemaTooNew*>(&error) != nullptr) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
+           QStringLiteral(" を開けませんでした。ファイルには手を加えていません。") + QString::fromUtf8(error.what());
+}
+
+void log_store_problem(const QString& text) { qCWarning(lc_app).noquote() << text; }
+
 QString human_bytes(double size) {
     double value = size;
     for (const char* unit : {"B", "KB", "MB", "GB"}) {
@@ -142,6 +153,12 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     layout->setContentsMargins(4, 6, 4, 4);
     layout->setSpacing(6);
 
+    problem = new QLabel(page);
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    problem->hide();
+    layout->addWidget(problem);
+
     table = new QTableWidget(page);
     setup_record_table(table, texts.columns);
     table->setMinimumHeight(90);
@@ -172,13 +189,10 @@ QWidget* LibraryPanelBase::_build_library_tab() {
     btn_vacuum = button(QStringLiteral("VACUUM（DBを圧縮）"),
                         QStringLiteral("削除で空いた領域を回収し、SQLiteデータベースのファイルサイズを縮めます"),
                         &LibraryPanelBase::vacuum_db);
-    for (auto [a, b] : {std::pair{btn_load, btn_save_as}, {btn_overwrite, btn_delete}, {btn_export, btn_import}}) {
-        auto* row = new QHBoxLayout();
-        row->addWidget(a);
-        row->addWidget(b);
-        layout->addLayout(row);
+    // One button a row: each caption has the panel's width.
+    for (QPushButton* b : {btn_load, btn_save_as, btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
+        layout->addWidget(b);
     }
-    layout->addWidget(btn_vacuum);
     layout->addStretch(1);
     return page;
 }
@@ -196,10 +210,8 @@ QWidget* LibraryPanelBase::_build_detail_tab() {
 
 void LibraryPanelBase::_drop_minimum_widths() {
     setMinimumWidth(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header, btn_load, btn_save_as,
-                                                      btn_overwrite, btn_delete, btn_export, btn_import, btn_vacuum}) {
-        w->setMinimumWidth(1);
-    }
+    // The buttons keep theirs, so that no caption is cut.
+    for (QWidget* w : std::initializer_list<QWidget*>{tabs, table, note_edit, detail, header}) w->setMinimumWidth(1);
     table->horizontalHeader()->setMinimumSectionSize(10);
 }
 
@@ -261,13 +273,19 @@ std::optional<int64_t> LibraryPanelBase::selected_row() const {
     return id.toLongLong();
 }
 
+void LibraryPanelBase::show_problem(const QString& text) {
+    problem->setText(text);
+    problem->setVisible(!text.isEmpty());
+}
+
 void LibraryPanelBase::_on_selection() {
     const auto id = selected_row();
-    const bool target = current_target() != nullptr;
+    const bool target = current_target() != nullptr && db != nullptr;
     btn_load->setEnabled(id && target);
     btn_overwrite->setEnabled(id && target);
     btn_delete->setEnabled(id.has_value());
     btn_save_as->setEnabled(target);
+    for (QPushButton* b : {btn_export, btn_import, btn_vacuum}) b->setEnabled(db != nullptr);
     if (!id) {
         detail->setPlainText(QStringLiteral("(何も選択されていません)"));
         return;
@@ -288,7 +306,13 @@ void LibraryPanelBase::load_selected() {
         apply_row(*row);
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("読み込みに失敗しました"), e);
+        return;
     }
+    _stored();
+}
+
+void LibraryPanelBase::_stored() {
+    if (stored_callback) stored_callback();
 }
 
 QString LibraryPanelBase::short_time(const QString& stamp) { return stamp.mid(5, 11); }
@@ -307,6 +331,15 @@ void LibraryPanelBase::_notify(const QString& text) {
     if (status_callback) status_callback(text);
 }
 
+void LibraryPanelBase::warn_defaults_used(const QString& name, const std::vector<std::string>& problems) {
+    if (problems.empty()) return;
+    QStringList lines;
+    for (const std::string& p : problems) lines << q(p);
+    prompts->warn(this, QStringLiteral("使えない値を既定値にしました"),
+                  QStringLiteral("「") + name + QStringLiteral("」の次の値は使えないため、既定値で読み込みました:\n") +
+                      lines.join(QLatin1Char('\n')));
+}
+
 void LibraryPanelBase::_report_failure(const QString& title, const std::exception& error) {
     const QString message = QString::fromUtf8(error.what());
     qCWarning(lc_app).noquote() << title << message;
@@ -317,7 +350,9 @@ void LibraryPanelBase::_report_failure(const QString& title, const std::exceptio
 
 void LibraryPanelBase::save_as() {
     if (current_target() == nullptr || db == nullptr) return;
-    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), default_name());
+    // The proposed name in the language on screen (the default airframes'
+    // labels are Japanese texts).
+    const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), halvane::tr(default_name()));
     if (!entered) return;
     const QString name = trimmed(*entered);
     if (name.isEmpty()) return;
@@ -333,6 +368,7 @@ void LibraryPanelBase::save_as() {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
+    _stored();
     _notify(QStringLiteral("「%1」を保存しました").arg(name));
 }
 
@@ -353,6 +389,7 @@ void LibraryPanelBase::overwrite_selected() {
         _report_failure(QStringLiteral("保存に失敗しました"), e);
         return;
     }
+    _stored();
     _notify(QStringLiteral("「%1」を上書きしました").arg(name));
 }
 

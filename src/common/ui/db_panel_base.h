@@ -23,9 +23,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "common/library_store.h"
 #include "common/sqlite_db.h"
@@ -56,6 +59,28 @@ QString human_bytes(double size);
 std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, Prompts& prompts,
                                                                const QString& filename,
                                                                const std::function<std::pair<uintmax_t, uintmax_t>()>& vacuum);
+
+// What the user is told of a store file that could not be opened: the
+// store's own message for a damaged file or one of a newer program (it
+// names the file and says what the user can do), else a sentence naming
+// the file around the library's text. The file is never changed.
+QString store_problem_text(const std::filesystem::path& file, const std::exception& error);
+// Writes the message to the application log.
+void log_store_problem(const QString& text);
+
+// Opens a store through `open` (which returns it); when that fails the
+// message store_problem_text gives is logged and appended to `problems`,
+// and the result is null.
+template <class Open>
+auto open_store_or_note(const std::filesystem::path& file, Open open, QStringList& problems) -> decltype(open()) {
+    try {
+        return open();
+    } catch (const std::exception& e) {
+        problems << store_problem_text(file, e);
+        log_store_problem(problems.back());
+        return nullptr;
+    }
+}
 
 // A list of stored records: the column titles, no row numbers, whole rows
 // selected in `mode`, no editing, alternating row colours when asked; the
@@ -109,10 +134,19 @@ public:
     explicit LibraryPanelBase(const LibraryPanelTexts& texts = {}, QWidget* parent = nullptr);
 
     // The store whose rows are listed (not owned; the concrete panel sets it
-    // and refreshes).
+    // and refreshes). Null while the store could not be opened: then the
+    // list is empty, every store action is disabled and `problem` says why.
     LibraryStore* db = nullptr;
+    // The message of a store that could not be opened, shown in place of the
+    // list (hidden while there is none).
+    QLabel* problem = nullptr;
+    // Shows `text` in place of the list (empty: hides it).
+    void show_problem(const QString& text);
     // Receives the short status messages; set by the host.
     StatusCallback status_callback;
+    // Called after the target was stored (saved or overwritten) or loaded
+    // from the store: what it holds is then in the store.
+    std::function<void()> stored_callback;
     // The dialogs the actions ask with.
     Prompts* prompts = &Prompts::standard();
 
@@ -167,6 +201,12 @@ public:
 
 protected:
     void _notify(const QString& text);
+    // Tells the host that the target and the store agree.
+    void _stored();
+    // Tells the user which stored values of the row `name` could not be used
+    // and were replaced by their defaults while it was loaded (nothing when
+    // there were none).
+    void warn_defaults_used(const QString& name, const std::vector<std::string>& problems);
     // Reports a failed action in a warning box and the log.
     void _report_failure(const QString& title, const std::exception& error);
 

@@ -26,12 +26,27 @@
 #include <QTreeWidget>
 #include <QVariant>
 
+#include <exception>
 #include <unordered_set>
 #include <vector>
+
+#include "common/ui/logging.h"
 
 namespace halvane {
 
 namespace {
+
+// Called from a catch block: a translation pass that threw is given up (the
+// widget keeps the texts it had) and the reason goes to the log.
+void log_failed_pass(const char* what) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(lc_app) << what << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lc_app) << what << "failed";
+    }
+}
 
 constexpr const char* ORIGINAL_PREFIX = "_brca_original_";
 // On a tab's page widget: the untranslated text of the tab that holds it.
@@ -238,6 +253,7 @@ void LanguageManager::translate_widget(QWidget* widget) {
         translate_widget_steps(widget);
     } catch (...) {
         // A failed pass ends here; the next event is handled normally.
+        log_failed_pass("translating a window");
     }
 }
 
@@ -493,6 +509,7 @@ void LanguageManager::translate_tree_change(QTreeWidgetItem* item, int column) {
     try {
         translate_tree_item(item, column);
     } catch (...) {
+        log_failed_pass("translating a tree row");
     }
 }
 
@@ -502,6 +519,7 @@ void LanguageManager::translate_table_change(QTableWidgetItem* item) {
     try {
         translate_item(item);
     } catch (...) {
+        log_failed_pass("translating a table cell");
     }
 }
 

@@ -69,11 +69,17 @@ void FlightSimWidget::_prepare_nonlinear6dof() {
                                         [&](const auto& row) { return upper(row.name) == fallback; });
         const airfoil_source::CatalogueRow* chosen =
             match != rows.end() ? &*match : rows.empty() ? nullptr : &rows.front();
-        if (chosen) {
-            copy.wing_airfoil_id = static_cast<int>(chosen->id);
-            copy.wing_airfoil_name = chosen->name;
-            note = QStringLiteral("（内蔵翼型区間は ") + from_std(chosen->name) + QStringLiteral(" を使用）");
+        if (!chosen) {
+            // Nothing to prepare with XFOIL: the engine flies the stated polar.
+            _pending_flight_engine.reset();
+            model.set_nonlinear_cases(stated_section_cases(airframe, model.spec));
+            _activate_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
+            _notify(QString::fromUtf8(STATED_POLAR_NOTICE.data(), static_cast<int>(STATED_POLAR_NOTICE.size())));
+            return;
         }
+        copy.wing_airfoil_id = static_cast<int>(chosen->id);
+        copy.wing_airfoil_name = chosen->name;
+        note = QStringLiteral("（内蔵翼型区間は ") + from_std(chosen->name) + QStringLiteral(" を使用）");
     }
     _notify(QStringLiteral("非線形6DOF: 多段平面形の各断面を局所Reynolds数でXFOIL事前解析しています…") + note);
     auto* worker = new Nonlinear6DOFPreparationThread(copy, model.spec.launch_speed, 1.5e-05, this);

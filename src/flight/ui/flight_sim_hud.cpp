@@ -99,7 +99,18 @@ void FlightSimWidget::_layout_hud_labels() {
         result_label->raise();
         result_sub_label->raise();
     }
+    _place_help_label();
     for (QLabel* label : {info_label, rank_label, stat_label, help_label}) label->raise();
+}
+
+void FlightSimWidget::_place_help_label() {
+    if (!help_label) return;
+    std::optional<PixelRect> info;
+    if (info_label && info_label->isVisible()) {
+        const QRect r = info_label->geometry();
+        info = PixelRect{r.x(), r.y(), r.width(), r.height()};
+    }
+    move_to(help_label, help_label_pos(width(), help_label->width(), info));
 }
 
 void FlightSimWidget::_layout_tree() {
@@ -118,12 +129,9 @@ void FlightSimWidget::_layout_tree() {
             walk_minimap->raise();
         }
     }
+    if (help_label) help_label->setVisible(show_hud);
     if (info_label) _layout_hud_labels();
-    if (help_label) {
-        move_to(help_label, help_label_pos(W, help_label->width()));
-        help_label->setVisible(show_hud);
-        help_label->raise();
-    }
+    else _place_help_label();
 }
 
 void FlightSimWidget::_update_help_label() {

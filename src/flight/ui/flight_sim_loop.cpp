@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
@@ -26,6 +27,15 @@ namespace halvane::flight {
 namespace {
 
 constexpr double MAX_STEP_S = 0.1;
+constexpr int FRAME_MS = 16;
+// While nothing but the water moves (on the deck, landed), 5 frames a
+// second: the waves animate more coarsely and the view costs a fraction of
+// the flying rate (on a software rasteriser of a busy machine a frame of the
+// full window takes about 100 ms of processor time). The waves keep the clock's pace over these
+// longer frames; a stalled loop (a frame more than two idle frames late)
+// still moves them by MAX_STEP_S only.
+constexpr int IDLE_FRAME_MS = 200;
+constexpr double MAX_IDLE_STEP_S = 2.0 * IDLE_FRAME_MS / 1000.0;
 constexpr double FPS_WINDOW_S = 0.5;
 constexpr int HUD_EVERY = 6;
 constexpr std::size_t RANKING_SIZE = 12;
@@ -54,7 +64,7 @@ double sim_clock_seconds() {
 void FlightSimWidget::set_frame_timer(bool on) {
     if (!_timer) {
         _timer = new QTimer(this);
-        _timer->setInterval(16);
+        _timer->setInterval(FRAME_MS);
         connect(_timer, &QTimer::timeout, this, &FlightSimWidget::_tick);
     }
     if (on) {
@@ -67,12 +77,26 @@ void FlightSimWidget::set_frame_timer(bool on) {
 
 bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isActive(); }
 
+int FlightSimWidget::frame_interval_ms() const { return _timer ? _timer->interval() : FRAME_MS; }
+
+bool FlightSimWidget::_only_water_moves() const {
+    return !replay_active && !walk_mode && _keys.empty() && !_left_down && !_right_down && !_pending_layout &&
+           !_pending_platform && (model.state == FlightModel::READY || model.state == FlightModel::LANDED);
+}
+
+void FlightSimWidget::_pace_frames() {
+    if (!_timer || !_timer->isActive()) return;
+    const int interval = _only_water_moves() ? IDLE_FRAME_MS : FRAME_MS;
+    if (_timer->interval() != interval) _timer->setInterval(interval);
+}
+
 void FlightSimWidget::_tick() { tick(sim_clock_seconds()); }
 
 void FlightSimWidget::tick(double now) {
-    const double dt = std::min(now - _last_time, MAX_STEP_S);
+    const double elapsed = now - _last_time;
+    const double dt = std::min(elapsed, MAX_STEP_S);
     _last_time = now;
-    anim_time += dt;
+    anim_time += _only_water_moves() && elapsed > 0.0 && elapsed <= MAX_IDLE_STEP_S ? elapsed : dt;
     // A venue change takes a frame of its own; the next frame shows it.
     if (_pending_layout) {
         const std::string name = *std::exchange(_pending_layout, std::nullopt);
@@ -126,6 +150,7 @@ void FlightSimWidget::_frame_end(double dt) {
     }
     _hud_tick += 1;
     if (_hud_tick % HUD_EVERY == 0) _update_hud_labels();
+    _pace_frames();
     update();
 }
 
@@ -196,6 +221,7 @@ void FlightSimWidget::mousePressEvent(QMouseEvent* event) {
     } else if (event->button() == Qt::RightButton) {
         _right_down = true;
     }
+    _pace_frames();
 }
 
 void FlightSimWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -269,6 +295,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
     const bool tail_key = !walk_mode && !model.weight_shift_enabled && is_tail_engine(model.engine_kind) && pitch_key;
     if (event->isAutoRepeat()) return;
     _keys.insert(key);
+    _pace_frames();
     auto toggle_hud = [this] {
         show_hud = !show_hud;
         _update_hud_labels();
@@ -416,18 +443,24 @@ void FlightSimWidget::_capture_flight_sample(bool force) {
 
 void FlightSimWidget::_on_landed() {
     flight_no += 1;
-    const QString label = aircraft_label();
+    // The banner and the status line are whole sentences in the language on
+    // screen; the aircraft label and the reason are texts of their own.
+    const bool english = is_english();
+    const QString label = halvane::tr(aircraft_label());
     const QString time = num(model.time_s, 1);
     const QString distance = num(model.distance_m, 2);
-    const QString reason = QString::fromStdString(model.crash_reason);
+    const QString reason = halvane::tr(QString::fromStdString(model.crash_reason));
     QString message;
     if (model.disqualified) {
         selected_record = -1;
-        result_text = QStringLiteral("失格");
-        result_sub = reason + QStringLiteral(" — ") + label + QStringLiteral("　飛行時間 ") + time +
-                     QStringLiteral(" 秒　記録なし　[Space] で再挑戦");
+        result_text = halvane::tr(QStringLiteral("失格"));
+        result_sub = (english ? QStringLiteral("%1 — %2  flight time %3 s  no record  [Space] to try again")
+                              : QStringLiteral("%1 — %2　飛行時間 %3 秒　記録なし　[Space] で再挑戦"))
+                         .arg(reason, label, time);
         _set_result_color(true);
-        message = QStringLiteral("失格: ") + reason + QStringLiteral(" (飛行時間 ") + time + QStringLiteral(" 秒 / 記録なし)");
+        message = (english ? QStringLiteral("Disqualified: %1 (flight time %2 s / no record)")
+                           : QStringLiteral("失格: %1 (飛行時間 %2 秒 / 記録なし)"))
+                      .arg(reason, time);
     } else {
         const std::string name = "試技" + std::to_string(flight_no) + (model.crashed ? "(墜落)" : "");
         std::vector<AttemptRecord>& list = records();
@@ -448,24 +481,30 @@ void FlightSimWidget::_on_landed() {
         }
         // An attempt beyond the kept twelve with no stored rank has no place
         // to show: say so rather than "0 位".
-        const QString rank_text = rank ? QString::number(*rank) + QStringLiteral(" 位") : QStringLiteral("圏外");
+        const QString rank_text =
+            rank ? (english ? QStringLiteral("provisional rank %1") : QStringLiteral("暫定 %1 位")).arg(*rank)
+                 : (english ? QStringLiteral("out of the ranking") : QStringLiteral("暫定 圏外"));
         result_text = distance + QStringLiteral(" m");
-        const QString prefix = model.crashed ? QStringLiteral("墜落 (") + reason + QStringLiteral(") — ")
-                                             : QStringLiteral("着水 — ");
-        result_sub = prefix + label + QStringLiteral("　飛行時間 ") + time + QStringLiteral(" 秒　暫定 ") + rank_text +
-                     QStringLiteral("　[Space] で再挑戦");
+        const QString prefix =
+            model.crashed ? (english ? QStringLiteral("Crashed (%1) — ") : QStringLiteral("墜落 (%1) — ")).arg(reason)
+                          : (english ? QStringLiteral("Landed on the water — ") : QStringLiteral("着水 — "));
+        result_sub = (english ? QStringLiteral("%1%2  flight time %3 s  %4  [Space] to try again")
+                              : QStringLiteral("%1%2　飛行時間 %3 秒　%4　[Space] で再挑戦"))
+                         .arg(prefix, label, time, rank_text);
         _set_result_color(false);
-        message = (model.crashed ? QStringLiteral("墜落") : QStringLiteral("着水")) + QStringLiteral(": 飛距離 ") +
-                  distance + QStringLiteral(" m (飛行時間 ") + time + QStringLiteral(" 秒 / 暫定 ") + rank_text +
-                  QStringLiteral(")");
+        message = (english ? (model.crashed ? QStringLiteral("Crashed: distance %1 m (flight time %2 s / %3)")
+                                            : QStringLiteral("Landed: distance %1 m (flight time %2 s / %3)"))
+                           : (model.crashed ? QStringLiteral("墜落: 飛距離 %1 m (飛行時間 %2 秒 / %3)")
+                                            : QStringLiteral("着水: 飛距離 %1 m (飛行時間 %2 秒 / %3)")))
+                      .arg(distance, time, rank_text);
         if (model.crashed) message += QStringLiteral(" — ") + reason;
     }
     if (result_label) {
-        result_label->setText(halvane::tr(*result_text));
+        result_label->setText(*result_text);
         result_label->show();
     }
     if (result_sub_label) {
-        result_sub_label->setText(halvane::tr(*result_sub));
+        result_sub_label->setText(*result_sub);
         result_sub_label->show();
     }
     _layout_hud_labels();

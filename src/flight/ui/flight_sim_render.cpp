@@ -145,18 +145,27 @@ void FlightSimWidget::paintGL() {
             f->glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
             _setup_projection();
             _setup_view();
+            std::array<float, 16> projection{}, modelview{};
+            f->glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+            f->glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+            _frustum = frustum_planes(projection, modelview);
             if (_sky_visible) _draw_sky_haze();
             const GLfloat specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
             f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
             f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 8.0f);
+            // The opaque geometry first without blending (it has no alpha,
+            // and a software rasteriser would read every covered pixel back
+            // for nothing), then what is see-through over it.
+            f->glDisable(GL_BLEND);
             for (const auto& [name, part] : parts) {
-                if (part.visible) _draw_part(part);
+                if (part.visible) _draw_part(part, true);
             }
             _draw_platform_advertisements();
-            _draw_deck_logo();
             _draw_signboard_face();
             if (glider_visible) _draw_glider();
             if (walk_mode && walk_view != "first") _draw_person();
+            f->glEnable(GL_BLEND);
+            _draw_deck_logo();
             if (is_visible("water")) _draw_water();
             if (show_track && model.track.size() > 2) _draw_track();
             if (show_track_drops && model.track.size() > 2) _draw_track_drops();
@@ -225,25 +234,33 @@ void FlightSimWidget::_draw_arrays(const float* verts, const float* norms, const
     f->glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void FlightSimWidget::_draw_part(const lake_scene::Part& part) {
+void FlightSimWidget::_draw_part(const lake_scene::Part& part, bool cull) {
     if (part.indices.empty()) return;
     QOpenGLFunctions_2_1* f = _gl;
     auto it = _display_lists.find(part.name);
-    if (it != _display_lists.end()) {
-        f->glCallList(it->second);
-        return;
+    if (it == _display_lists.end()) {
+        std::vector<TileList> compiled;
+        for (const TriangleTile& tile : tile_triangles(part)) {
+            const GLuint list = f->glGenLists(1);
+            f->glNewList(list, GL_COMPILE);
+            _draw_arrays(part.verts.data(), part.norms.data(), part.cols.data(), tile.indices.data(),
+                         tile.indices.size());
+            f->glEndList();
+            compiled.push_back({list, tile.lo, tile.hi});
+        }
+        _display_lists.insert_or_assign(part.name, std::move(compiled));
+        it = _display_lists.find(part.name);
     }
-    const GLuint list = f->glGenLists(1);
-    f->glNewList(list, GL_COMPILE);
-    _draw_arrays(part.verts.data(), part.norms.data(), part.cols.data(), part.indices.data(), part.indices.size());
-    f->glEndList();
-    _display_lists.insert_or_assign(part.name, list);
-    f->glCallList(list);
+    for (const TileList& tile : it->second) {
+        if (!cull || !box_outside(_frustum, tile.lo, tile.hi)) f->glCallList(tile.list);
+    }
 }
 
 void FlightSimWidget::_release_display_lists() {
     if (_gl) {
-        for (const auto& [name, list] : _display_lists) _gl->glDeleteLists(list, 1);
+        for (const auto& [name, lists] : _display_lists) {
+            for (const TileList& tile : lists) _gl->glDeleteLists(tile.list, 1);
+        }
     }
     _display_lists.clear();
 }

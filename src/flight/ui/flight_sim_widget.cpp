@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -47,6 +50,33 @@ QString resolve_picture_path(const QString& path) {
 
 // --------------------------------------------------------------- construction
 
+namespace {
+
+// Whether the machine's OpenGL is a software rasteriser (Mesa's llvmpipe,
+// softpipe or swrast): there each multisample costs about one more frame's
+// fill, so the view draws without them. Asked once, through a small context
+// of its own (no context at all: not software, the format stays).
+bool software_opengl() {
+    static const bool software = [] {
+        QOpenGLContext context;
+        if (!context.create()) return false;
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+        const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+        const std::string renderer = text ? text : "";
+        context.doneCurrent();
+        for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+            if (renderer.find(name) != std::string::npos) return true;
+        }
+        return false;
+    }();
+    return software;
+}
+
+}  // namespace
+
 FlightSimWidget::FlightSimWidget(QWidget* parent)
     : QOpenGLWidget(parent),
       SkyBackground(DEFAULT_SKY_TOP, DEFAULT_SKY_BOTTOM),
@@ -57,6 +87,11 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
       walk(model.cfg),
       person_parts(lake_scene::build_person()) {
     setFocusPolicy(Qt::StrongFocus);
+    if (software_opengl() && format().samples() > 0) {
+        QSurfaceFormat single = format();
+        single.setSamples(0);
+        setFormat(single);
+    }
     sky_haze_color = {lake_scene::HORIZON_COLOR[0], lake_scene::HORIZON_COLOR[1], lake_scene::HORIZON_COLOR[2]};
     platform_ad_image_path = picture_path_of_constant(PLATFORM_AD_IMAGE_PATH);
     signboard_image_path = picture_path_of_constant(SIGNBOARD_IMAGE_PATH);
@@ -195,19 +230,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
     // propeller stay as they are.
     aircraft::AircraftSpec frame =
         new_airframe ? *new_airframe : (prop ? aircraft::human_powered_airframe() : aircraft::glider_airframe());
-    GliderSpec spec = prop ? human_powered_spec() : glider_spec();
-    spec.mass_kg = frame.flight_mass_kg;
-    spec.launch_speed = std::clamp(frame.flight_launch_speed_mps, 2.0, 8.0);
-    spec.cd0 = frame.flight_cd0;
-    spec.oswald = frame.flight_oswald;
-    spec.cl_trim = frame.flight_cl_trim;
-    spec.cl_max = frame.flight_cl_max;
-    spec.cl_min = frame.flight_cl_min;
-    spec.alpha0_deg = frame.flight_alpha0_deg;
-    if (!prop && frame.is_hang_glider()) spec.elevator_alpha_deg = 10.0;
-    spec.wing_area_m2 = frame.wing_area();
-    spec.aspect_ratio = frame.aspect_ratio();
-    if (frame.has_propeller) spec.prop_diameter_m = frame.prop_diameter_m;
+    const GliderSpec spec = airframe_flight_spec(frame, kind);
 
     stop_replay(false);
     if (propeller) prop_spec = propeller;

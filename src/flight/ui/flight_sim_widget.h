@@ -11,8 +11,9 @@
 // tracks, shadow), and the painted instruments on top.
 //
 // The frame loop (tick) advances the flight, the water, the replay or the
-// walker every 16 ms while the host runs its timer (set_frame_timer); with
-// the timer stopped an idle view repaints only when something changed.
+// walker every 16 ms while the host runs its timer (set_frame_timer), and
+// 5 times a second while nothing but the water moves; with the timer
+// stopped an idle view repaints only when something changed.
 //
 // Scene frame of the lake scene: metres, Y up with the still lake at 0,
 // flights toward -Z, X to their right.
@@ -161,6 +162,10 @@ public:
     // while one of the simulator modes is shown.
     void set_frame_timer(bool on);
     bool frame_timer_active() const;
+    // The timer's interval: 16 ms, or 200 ms while nothing but the
+    // water moves (on the deck or landed, no replay, no walking, no key or
+    // mouse button held); an input brings the 16 ms back at once.
+    int frame_interval_ms() const;
     // One frame at clock reading `now` (seconds, monotonic): a pending venue
     // change, else the water and one activity (replay, walker or live
     // flight), the frame count, the labels on every sixth frame and a
@@ -287,7 +292,15 @@ public:
     bool glider_visible = true;
 
     // ---- display lists and textures (valid in the current context only)
-    OrderedMap<std::string, unsigned int> _display_lists;
+    // One list per tile of ground of each part (tile_triangles), with the
+    // tile's box; the scene's tiles outside _frustum are not drawn.
+    struct TileList {
+        unsigned int list = 0;
+        Vec3 lo = Vec3::Zero();
+        Vec3 hi = Vec3::Zero();
+    };
+    OrderedMap<std::string, std::vector<TileList>> _display_lists;
+    FrustumPlanes _frustum{};
     bool _lists_dirty = false;
     std::optional<unsigned int> _platform_ad_texture;
     QString platform_ad_image_path;
@@ -415,7 +428,10 @@ protected:
     void _draw_arrays(const float* verts, const float* norms, const float* cols, const std::uint32_t* indices,
                       std::size_t index_count, int color_size = 3);
     // A part through its display list, compiled on first use.
-    void _draw_part(const lake_scene::Part& part);
+    // With `cull`, only the tiles that meet the view volume (the scene's
+    // parts, drawn in the scene frame; not the aircraft or the walker, drawn
+    // under their own motion).
+    void _draw_part(const lake_scene::Part& part, bool cull = false);
     void _release_display_lists();
     void _draw_sky_haze();
     void _draw_water();
@@ -459,6 +475,13 @@ private:
     // Line width in device pixels for a width given in widget pixels.
     float _line_width(double logical) const;
     void _poll_scene_build();
+    // The key help at the top right, below the information label where the
+    // two would meet.
+    void _place_help_label();
+    // Whether the frame loop has nothing but the water to move.
+    bool _only_water_moves() const;
+    // Sets the timer's interval for what moves.
+    void _pace_frames();
 
     QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;

@@ -115,9 +115,9 @@ StoreSelector::StoreSelector(const QStringList& columns, const QString& apply_te
     delete_button = new QPushButton(delete_text, this);
     connect(delete_button, &QPushButton::clicked, this, [this] { delete_selected(); });
     second->addWidget(delete_button);
-    auto* vacuum = new QPushButton(QStringLiteral("VACUUM（DBを圧縮）"), this);
-    connect(vacuum, &QPushButton::clicked, this, [this] { vacuum_db(); });
-    second->addWidget(vacuum);
+    vacuum_button = new QPushButton(QStringLiteral("VACUUM（DBを圧縮）"), this);
+    connect(vacuum_button, &QPushButton::clicked, this, [this] { vacuum_db(); });
+    second->addWidget(vacuum_button);
     layout->addLayout(second);
     narrow_all(this);
     table->horizontalHeader()->setMinimumSectionSize(10);
@@ -133,13 +133,14 @@ std::optional<int64_t> StoreSelector::selected_id() const {
 
 std::optional<sqlite::Row> StoreSelector::selected() const {
     const auto id = selected_id();
-    return id ? store().get(*id) : std::nullopt;
+    return id && store() != nullptr ? store()->get(*id) : std::nullopt;
 }
 
 void StoreSelector::refresh() {
     const auto keep = selected_id();
-    const std::vector<sqlite::Row> rows = store().list();
-    header->setText(header_text(rows.size()));
+    const std::vector<sqlite::Row> rows = store() != nullptr ? store()->list() : std::vector<sqlite::Row>{};
+    header->setText(store() != nullptr ? header_text(rows.size()) : problem);
+    header->setWordWrap(store() == nullptr);
     int target = rows.empty() ? -1 : 0;
     {
         const QSignalBlocker block(table);
@@ -164,10 +165,10 @@ void StoreSelector::refresh() {
 }
 
 void StoreSelector::_on_selection() {
-    const auto id = selected_id();
-    const auto row = id ? store().get(*id) : std::nullopt;
+    const auto row = selected();
     apply_button->setEnabled(row.has_value());
-    delete_button->setEnabled(row.has_value() && !store().is_protected(*id));
+    delete_button->setEnabled(row.has_value() && !store()->is_protected(*row->integer("id")));
+    vacuum_button->setEnabled(store() != nullptr);
     detail->setPlainText(row ? detail_text(*row) : empty_text());
 }
 
@@ -177,16 +178,16 @@ void StoreSelector::delete_selected() {
         if (!row) return;
         const int64_t id = *row->integer("id");
         const QString name = q(row->text("name"));
-        if (store().is_protected(id)) {
+        if (store()->is_protected(id)) {
             prompts->inform(this, QStringLiteral("削除できません"), protected_text(name));
             return;
         }
         if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"),
-                                 QStringLiteral("「") + name + QStringLiteral("」を ") + q(store().filename()) +
+                                 QStringLiteral("「") + name + QStringLiteral("」を ") + q(store()->filename()) +
                                      QStringLiteral(" から削除しますか?\nこの操作は元に戻せません。"))) {
             return;
         }
-        store().delete_row(id);
+        store()->delete_row(id);
         refresh();
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
@@ -195,14 +196,18 @@ void StoreSelector::delete_selected() {
 }
 
 void StoreSelector::vacuum_db() {
-    vacuum_database(this, *prompts, q(store().filename()), [this] { return store().vacuum(); });
+    if (store() == nullptr) return;
+    vacuum_database(this, *prompts, q(store()->filename()), [this] { return store()->vacuum(); });
 }
 
 AircraftSelector::AircraftSelector(const QString& aircraft_kind, QWidget* parent)
     : StoreSelector({QStringLiteral("名称"), QStringLiteral("翼幅 [m]"), QStringLiteral("S [m²]"), QStringLiteral("AR")},
                     QStringLiteral("選択機体をGUI機体に読み込み"), QStringLiteral("選択機体を削除"), parent),
-      kind(aircraft_kind),
-      db(std::make_unique<AircraftDB>(aircraft_kind.toStdString())) {
+      kind(aircraft_kind) {
+    const std::string key = aircraft_kind.toStdString();
+    db = open_store_or_note(
+        aircraft_db::default_path(key), [&key] { return std::make_unique<AircraftDB>(key); }, store_problems);
+    problem = store_problems.join(QStringLiteral("\n"));
     finish_construction();
 }
 
@@ -258,8 +263,10 @@ void AircraftSelector::apply_selected() {
 PropellerSelector::PropellerSelector(QWidget* parent)
     : StoreSelector({QStringLiteral("名称"), QStringLiteral("直径 [mm]"), QStringLiteral("ピッチ [mm]"),
                      QStringLiteral("P/D"), QStringLiteral("枚")},
-                    QStringLiteral("選択プロペラを人力機シムへ読込"), QStringLiteral("選択プロペラを削除"), parent),
-      db(std::make_unique<PropellerDB>()) {
+                    QStringLiteral("選択プロペラを人力機シムへ読込"), QStringLiteral("選択プロペラを削除"), parent) {
+    db = open_store_or_note(
+        propeller_db::default_path(), [] { return std::make_unique<PropellerDB>(); }, store_problems);
+    problem = store_problems.join(QStringLiteral("\n"));
     finish_construction();
 }
 
@@ -309,9 +316,15 @@ const QStringList& SimulationLibraryPanel::COLUMNS() {
 
 SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(parent) {
     for (auto k : simulation_db::KINDS) {
-        dbs[QString::fromUtf8(k.data(), static_cast<int>(k.size()))] = std::make_unique<SimulationDB>(k);
+        QStringList problems;
+        auto opened = open_store_or_note(
+            simulation_db::default_path(k), [k] { return std::make_unique<SimulationDB>(k); }, problems);
+        const QString key = QString::fromUtf8(k.data(), static_cast<int>(k.size()));
+        if (opened) dbs[key] = std::move(opened);
+        else kind_problems[key] = problems.join(QStringLiteral("\n"));
+        store_problems << problems;
     }
-    db = dbs.at(kind).get();
+    db = dbs.contains(kind) ? dbs.at(kind).get() : nullptr;
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(6, 6, 6, 6);
@@ -332,6 +345,11 @@ SimulationLibraryPanel::SimulationLibraryPanel(QWidget* parent) : DockPanel(pare
     propeller_selector = new PropellerSelector(this);
     propeller_selector->apply_callback = [this](auto&&... args) { _apply_propeller(args...); };
     propeller_tab_index = tabs->addTab(propeller_selector, QStringLiteral("プロペラ"));
+    for (const StoreSelector* selector : {static_cast<StoreSelector*>(glider_selector),
+                                          static_cast<StoreSelector*>(hpa_selector),
+                                          static_cast<StoreSelector*>(propeller_selector)}) {
+        store_problems << selector->store_problems;
+    }
     analysis = add_dock_analysis_pages(tabs, this);
     // Results of the aerodynamic page are drawn on no 3-D model here.
     analysis.aerodynamic->set_overlay_callback({});
@@ -371,6 +389,12 @@ QWidget* SimulationLibraryPanel::_build_library_tab() {
     connect(result_filter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     row->addWidget(result_filter);
     layout->addLayout(row);
+
+    problem = new QLabel(page);
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
+    problem->hide();
+    layout->addWidget(problem);
 
     table = new QTableWidget(page);
     setup_record_table(table, COLUMNS(), QAbstractItemView::ExtendedSelection);
@@ -449,14 +473,24 @@ void SimulationLibraryPanel::_report_failure(const QString& title, const std::ex
 
 void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
     if (!select_id) select_id = selected_id();
-    std::vector<simulation_db::FlightSummary> rows = db->list(search->text().toStdString());
-    const std::string status = result_filter->currentData().toString().toStdString();
-    if (!status.empty()) {
-        std::erase_if(rows, [&](const simulation_db::FlightSummary& r) { return r.result_status != status; });
+    const auto missing = kind_problems.find(kind);
+    problem->setText(missing != kind_problems.end() ? missing->second : QString());
+    problem->setVisible(db == nullptr);
+    std::vector<simulation_db::FlightSummary> rows;
+    if (db != nullptr) {
+        rows = db->list(search->text().toStdString());
+        const std::string status = result_filter->currentData().toString().toStdString();
+        if (!status.empty()) {
+            std::erase_if(rows, [&](const simulation_db::FlightSummary& r) { return r.result_status != status; });
+        }
+        const int64_t total = db->count();
+        header->setText(kind_label(kind) + QStringLiteral(" 飛行記録　%1 件 / 全 %2 件　(").arg(rows.size()).arg(total) +
+                        q(db->filename()) + QStringLiteral(")"));
+    } else {
+        header->setText(kind_label(kind) + QStringLiteral(" 飛行記録　(") +
+                        q(simulation_db::default_path(kind.toStdString()).filename().string()) +
+                        QStringLiteral(" を開けません)"));
     }
-    const int64_t total = db->count();
-    header->setText(kind_label(kind) + QStringLiteral(" 飛行記録　%1 件 / 全 %2 件　(").arg(rows.size()).arg(total) +
-                    q(db->filename()) + QStringLiteral(")"));
 
     table->setSortingEnabled(false);
     {
@@ -532,19 +566,20 @@ void SimulationLibraryPanel::record_added(int64_t rec_id) {
 }
 
 std::vector<std::pair<std::string, double>> SimulationLibraryPanel::top_records(int limit) const {
-    return db->top_records(limit);
+    return db != nullptr ? db->top_records(limit) : std::vector<std::pair<std::string, double>>{};
 }
 
 QString SimulationLibraryPanel::_rank_for(int64_t rec_id) const {
-    const auto rank = db->rank_of(rec_id);
+    const auto rank = db != nullptr ? db->rank_of(rec_id) : std::nullopt;
     return rank ? QString::number(*rank) : QStringLiteral("—");
 }
 
 void SimulationLibraryPanel::set_kind(const QString& new_kind) {
-    auto it = dbs.find(new_kind);
-    if (it == dbs.end()) return;
+    const std::string key = new_kind.toStdString();
+    if (std::find(simulation_db::KINDS.begin(), simulation_db::KINDS.end(), key) == simulation_db::KINDS.end()) return;
     kind = new_kind;
-    db = it->second.get();
+    const auto it = dbs.find(new_kind);
+    db = it != dbs.end() ? it->second.get() : nullptr;
     _sync_selector_tabs();
     refresh_analysis_target();
     refresh();
@@ -556,7 +591,7 @@ std::optional<SimulationLibraryPanel::RecordMenu> SimulationLibraryPanel::_recor
     const int row = item->row();
     table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const auto id = id_in_row(table, row);
-    if (!id) return std::nullopt;
+    if (!id || db == nullptr) return std::nullopt;
     const auto record = db->get(*id);
     if (!record) return std::nullopt;
     RecordMenu out;
@@ -588,7 +623,7 @@ void SimulationLibraryPanel::_replay(const RecordMenu& menu) {
 
 void SimulationLibraryPanel::_on_selection() {
     const auto id = selected_id();
-    if (!id) {
+    if (!id || db == nullptr) {
         detail->setPlainText(QStringLiteral("(記録が選択されていません)"));
         return;
     }
@@ -654,7 +689,7 @@ void SimulationLibraryPanel::_on_selection() {
 }
 
 void SimulationLibraryPanel::_refresh_profiles() {
-    const std::vector<sqlite::Row> profiles = db->list_engine_profiles();
+    const std::vector<sqlite::Row> profiles = db != nullptr ? db->list_engine_profiles() : std::vector<sqlite::Row>{};
     {
         const QSignalBlocker block(profile_table);
         std::vector<QList<QTableWidgetItem*>> items;
@@ -680,7 +715,7 @@ void SimulationLibraryPanel::_on_profile_selection() {
     const auto items = profile_table->selectedItems();
     if (items.isEmpty()) return;
     const auto id = id_in_row(profile_table, items.first()->row());
-    if (!id) return;
+    if (!id || db == nullptr) return;
     const auto p = db->get_engine_profile(*id);
     if (!p) return;
     profile_detail->setPlainText(QStringList{q(p->text("name")), QStringLiteral("計算エンジン: ") + q(p->text("calculation_engine")),
@@ -693,6 +728,7 @@ void SimulationLibraryPanel::_on_profile_selection() {
 // -------------------------------------------------------------- maintenance
 
 void SimulationLibraryPanel::delete_selected() {
+    if (db == nullptr) return;
     try {
         std::vector<std::pair<int64_t, QString>> found;
         for (int64_t id : selected_ids()) {
@@ -722,6 +758,7 @@ void SimulationLibraryPanel::delete_selected() {
 }
 
 bool SimulationLibraryPanel::clear_all() {
+    if (db == nullptr) return false;
     if (db->count() == 0) return true;
     if (!prompts->ask_yes_no(this, QStringLiteral("記録をクリア"),
                              kind_label(kind) + QStringLiteral("の飛行記録をすべて削除しますか?\n対象: ") + q(db->filename()))) {
@@ -734,6 +771,7 @@ bool SimulationLibraryPanel::clear_all() {
 }
 
 void SimulationLibraryPanel::export_db() {
+    if (db == nullptr) return;
     const QString path =
         prompts->ask_save_path(this, QStringLiteral("シミュレーションDBの書き出し"), q(db->filename()), DB_FILTER);
     if (path.isEmpty()) return;
@@ -747,6 +785,7 @@ void SimulationLibraryPanel::export_db() {
 }
 
 void SimulationLibraryPanel::vacuum_db() {
+    if (db == nullptr) return;
     const auto sizes = vacuum_database(this, *prompts, q(db->filename()), [this] { return db->vacuum(); });
     if (!sizes) return;
     _notify(QStringLiteral("VACUUM完了: ") + q(db->filename()) + QStringLiteral(" ") +

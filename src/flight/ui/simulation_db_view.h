@@ -88,6 +88,11 @@ public:
     QPlainTextEdit* detail = nullptr;
     QPushButton* apply_button = nullptr;
     QPushButton* delete_button = nullptr;
+    QPushButton* vacuum_button = nullptr;
+    // The message of a store that could not be opened (then store() is null
+    // and the header shows it), also in store_problems.
+    QString problem;
+    QStringList store_problems;
 
     std::optional<int64_t> selected_id() const;
     // Relists, keeping the selected row selected, else the first row.
@@ -104,7 +109,8 @@ protected:
     // The selected row that the store still has.
     std::optional<sqlite::Row> selected() const;
 
-    virtual LibraryStore& store() const = 0;
+    // Null while the store could not be opened.
+    virtual LibraryStore* store() const = 0;
     virtual QString header_text(size_t n) const = 0;
     virtual QStringList cells(const sqlite::Row& row) const = 0;
     virtual QString detail_text(const sqlite::Row& row) const = 0;
@@ -133,7 +139,7 @@ public:
     void apply_selected() override;
 
 protected:
-    LibraryStore& store() const override { return *db; }
+    LibraryStore* store() const override { return db.get(); }
     QString header_text(size_t n) const override;
     QStringList cells(const sqlite::Row& row) const override;
     QString detail_text(const sqlite::Row& row) const override;
@@ -155,7 +161,7 @@ public:
     void apply_selected() override;
 
 protected:
-    LibraryStore& store() const override { return *db; }
+    LibraryStore* store() const override { return db.get(); }
     QString header_text(size_t n) const override;
     QStringList cells(const sqlite::Row& row) const override;
     QString detail_text(const sqlite::Row& row) const override;
@@ -170,7 +176,9 @@ public:
     static const QStringList& COLUMNS();
 
     // Opens one flight-record store per kind (their default files) and lists
-    // the glider records.
+    // the glider records. A kind whose file cannot be opened has no store in
+    // `dbs` (db is null while it is shown): its message is in kind_problems,
+    // shown in place of the list, and with the pickers' in store_problems.
     explicit SimulationLibraryPanel(QWidget* parent = nullptr);
     ~SimulationLibraryPanel() override;
 
@@ -183,8 +191,11 @@ public:
     Prompts* prompts = &Prompts::standard();
 
     std::map<QString, std::unique_ptr<simulation_db::SimulationDB>> dbs;
+    std::map<QString, QString> kind_problems;
+    QStringList store_problems;
     QString kind = QString::fromUtf8(simulation_db::KIND_GLIDER);
     simulation_db::SimulationDB* db = nullptr;
+    QLabel* problem = nullptr;
 
     QTabWidget* tabs = nullptr;
     QLineEdit* search = nullptr;

@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/processors.h"
+#include "common/ui/logging.h"
 #include "common/ui/window_utils.h"
 
 namespace halvane::optimisation::ui {
@@ -116,8 +117,7 @@ void show_finish_message(const QString& message) {
         window->statusBar()->showMessage(message, 15000);
         return;
     }
-    std::fprintf(stdout, "%s\n", message.toUtf8().constData());
-    std::fflush(stdout);
+    qCInfo(lc_app).noquote() << message;
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "optimisation/jones_csv.h"
 #include "optimisation/jones_overlay.h"
+#include "optimisation/jones_xfoil_auto.h"
 #include "optimisation/ui/jones_plot.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -224,7 +225,7 @@ void JonesPanel::_build_nonlinear() {
     min_chord = _double(0.15, 0.01, 3.0, " m", 3, 0.01);
     terms = wing::integer_box(21, 7, 101, 2);
     quad = wing::integer_box(61, 21, 401, 10);
-    outer_iter = wing::integer_box(40, 5, 400, 1);
+    outer_iter = wing::integer_box(AutoChordOptions{}.outer_max_iter, 5, 400, 1);
     form->addRow(QStringLiteral("迎角 α:"), alpha);
     form->addRow(QStringLiteral("最小コード:"), min_chord);
     form->addRow(QStringLiteral("級数・選点数 m:"), terms);
@@ -451,11 +452,14 @@ void JonesPanel::set_target(wing::TargetPtr target) {
 }
 
 void JonesPanel::clear_results(const QString& message) {
+    // The message says why a result went: with none shown, there is nothing
+    // to calculate again.
+    const bool had_result = last_result != nullptr;
     last_result.reset();
     export_button->setEnabled(false);
     progress_bar->setValue(0);
     result_label->setText(QStringLiteral("計算結果: --"));
-    if (!message.isEmpty()) progress_label->setText(message);
+    if (had_result && !message.isEmpty()) progress_label->setText(message);
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 
@@ -526,6 +530,16 @@ void JonesPanel::_progress(int value, const QString& message) {
 }
 
 void JonesPanel::_completed(std::shared_ptr<const JonesResult> result) {
+    if (!result->convergence_message.empty()) {
+        // A design that did not converge is no planform: its state, not its numbers.
+        last_result.reset();
+        progress_bar->setValue(100);
+        progress_label->setText(QString::fromStdString(result->convergence_message));
+        export_button->setEnabled(false);
+        result_label->setText(QString::fromStdString(result->convergence_message));
+        for (auto& [kind, plot] : plots) plot->set_result(nullptr);
+        return;
+    }
     last_result = result;
     progress_bar->setValue(100);
     progress_label->setText(QStringLiteral("Jones 最適翼平面形の計算が終わりました"));

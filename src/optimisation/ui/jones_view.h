@@ -133,6 +133,7 @@ public:
     QThread* running_worker() const override;
     wing::AnalysisPanelMembers analysis_members() override;
     // Forgets the shown result; a non-empty message goes to the progress text.
+    // Drops the result; `message` replaces the progress text when there was one.
     void clear_results(const QString& message = {});
     // The solver's settings from the inputs, in widget units.
     JonesSettings _settings() const;

@@ -37,6 +37,15 @@ namespace {
 
 const QStringList METHODS = {QStringLiteral("SCGRA2"), QStringLiteral("SCGRA3"), QStringLiteral("DCNLP")};
 
+// The modelled glider's mass and polar: the flight spec's, or the defaults without one.
+struct ModelledPolar {
+    double mass_kg, cd0, oswald, cl_min, cl_max;
+};
+ModelledPolar modelled_polar(const std::optional<flight::GliderSpec>& f, double mass_without) {
+    if (!f) return {mass_without, 0.022, 0.9, 0.15, 1.45};
+    return {f->mass_kg, f->cd0, f->oswald, f->cl_min, f->cl_max};
+}
+
 }  // namespace
 
 WorkerCollection& glide_optimisation_runs() {
@@ -85,6 +94,10 @@ OptimizationResult OptimizationWorker::_run_scgra() {
     spec.chord = number("chord");
     spec.h0 = 10.0;
     spec.N = integer("N");
+    // The modelled glider's polar, the one the collocation flies too.
+    spec.CD0 = number("cd0");
+    spec.oswald = number("oswald");
+    spec.CLmax = number("cl_max");
     scgra::GliderSettings settings;
     settings.max_iter = integer("max_iter");
     settings.verbose = false;
@@ -96,7 +109,8 @@ OptimizationResult OptimizationWorker::_run_scgra() {
     gl.set_initial_guess(g.x, g.u, g.pi);
     OptimizationResult r;
     r.guess = gl.physical(g.x, g.u, g.pi);
-    r.converged = gl.solve();
+    gl.solve();
+    r.convergence = gl.convergence;
     const scgra::PhysicalPath p = gl.physical();
     r.method = "SCGRA2";
     r.t = to_vector(p.t);
@@ -141,6 +155,9 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
     fields.k = k;
     fields.cl_min = number("cl_min");
     fields.cl_max = number("cl_max");
+    const auto hold_it = params.find(QStringLiteral("hold_final_gamma"));
+    if (hold_it == params.end()) throw InvalidValue("パラメータ 'hold_final_gamma' がありません");
+    fields.hold_gamma_f = hold_it->toBool();
     const vizizi::GlideCase c = vizizi::make_case(fields);
     const vizizi::GlideSolve s = vizizi::solve(c, integer("N"), "dcnlp", true, 1, integer("max_iter"), 1e-8,
                                                [this] { return stop_requested(); });
@@ -156,7 +173,9 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
     r.tf = sum.tf;
     r.range = sum.range;
     r.reference_glide = c.ref;
-    r.converged = sum.success && sum.max_defect < 1e-6;
+    // The solver's verdict and a largest defect under 1e-6.
+    r.convergence = rejudged(s.best->convergence, 1e-6, true);
+    r.ground_touch_x = mid_flight_ground_touch(r.x, r.h);
     r.iterations = s.best->nit;
     r.max_defect = sum.max_defect;
     r.ld_max = 1.0 / (2.0 * std::sqrt(k * cd0));
@@ -221,14 +240,24 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------- dialog
 
 QString result_summary(const OptimizationResult& r, const QString& kind) {
-    QString text = QString::fromStdString(r.method) + QLatin1Char(' ') + kind + QStringLiteral("最適化: ") +
-                   (r.converged ? QStringLiteral("収束") : QStringLiteral("反復上限")) + QStringLiteral(" / 飛行距離 ") +
-                   fixed_text(r.range, 2) + QStringLiteral(" m / 理論基準 ") + fixed_text(r.ld_max * r.h0, 2) +
-                   QStringLiteral(" m / 飛行時間 ") + fixed_text(r.tf, 2) + QStringLiteral(" s / 反復 ") +
-                   QString::number(r.iterations);
+    QString text = QString::fromStdString(r.method) + QLatin1Char(' ') + kind + QStringLiteral("最適化: ");
+    if (!r.converged()) {
+        // Not a solution: the path it ended on has no range to claim.
+        return text + QString::fromStdString(r.convergence.message()) + QStringLiteral(" / 反復 ") +
+               QString::number(r.iterations) + QStringLiteral(" — 飛行距離は表示しません");
+    }
+    text += QStringLiteral("収束 / 飛行距離 ") + fixed_text(r.range, 2) + QStringLiteral(" m / 理論基準 ") +
+            fixed_text(r.ld_max * r.h0, 2) + QStringLiteral(" m / 飛行時間 ") + fixed_text(r.tf, 2) +
+            QStringLiteral(" s / 反復 ") + QString::number(r.iterations);
     if (r.paper && r.paper->paper_range && r.paper->paper_error)
         text += QStringLiteral(" / 論文表 ") + fixed_text(*r.paper->paper_range, 2) + QStringLiteral(" m (差 ") +
                 QString::fromStdString(cformat("%+.2f", *r.paper->paper_error)) + QStringLiteral(" m)");
+    if (r.summary)
+        text += QStringLiteral(" / 終端経路角 ") + QString::fromStdString(cformat("%+.1f", r.summary->gamma_end_deg)) +
+                QStringLiteral("°");
+    if (r.ground_touch_x)
+        text += QStringLiteral(" / ⚠ x = ") + fixed_text(*r.ground_touch_x, 0) +
+                QStringLiteral(" m で地面に触れて再上昇しています（途中接地）");
     return text;
 }
 
@@ -253,15 +282,18 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     target->addItems({QStringLiteral("グライダー"), QStringLiteral("人力飛行機")});
     connect(target, &QComboBox::currentIndexChanged, this, &OptimizationDialog::_load_target_defaults);
     span = _spin(20.0, 2.0, 80.0, 0.1, QStringLiteral(" m"));
-    chord = _spin(1.0, 0.1, 8.0, 0.01, QStringLiteral(" m"));
+    // Four decimals keep the loaded mean chord, and with it the aspect ratio and polar the
+    // collocation flies, to 1e-4 m.
+    chord = double_spin(1.0, 0.1, 8.0, 4, QStringLiteral(" m"), 0.01);
     pilot_mass = _spin(50.0, 1.0, 300.0, 0.5, QStringLiteral(" kg"));
     airframe_mass = _spin(30.0, 1.0, 500.0, 0.5, QStringLiteral(" kg"));
-    guess_cl = _spin(0.0, 0.0, 1.8, 0.01, QString());
+    // A constant-C_L start beyond the airframe's C_Lmax has no solution to start from.
+    guess_cl = _spin(0.0, 0.0, modelled_polar(glider_performance, 0.0).cl_max, 0.01, QString());
     guess_cl->setSpecialValueText(QStringLiteral("解析最適 C_L*"));
     nodes = new QSpinBox;
     nodes->setRange(8, 120);
     iterations = new QSpinBox;
-    iterations->setRange(10, 500);
+    iterations->setRange(10, 2000);
     paper_ar = new QComboBox;
     paper_ar->addItems({QStringLiteral("20.0"), QStringLiteral("22.5"), QStringLiteral("25.0")});
     paper_ar->setCurrentText(QStringLiteral("22.5"));
@@ -271,6 +303,9 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     connect(paper_ar, &QComboBox::currentTextChanged, this, &OptimizationDialog::_paper_condition_changed);
     connect(paper_v0, &QComboBox::currentTextChanged, this, &OptimizationDialog::_paper_condition_changed);
     paper_ground_effect = new QCheckBox(QStringLiteral("地面効果を考慮する（論文図7〜10）"));
+    hold_final_gamma = new QCheckBox(QStringLiteral("終端の経路角を初期の滑空角に保つ（着地）"));
+    hold_final_gamma->setToolTip(
+        QStringLiteral("保たないと、最適経路は最後に急降下して残りの高度を速度に換えて着水します"));
     run_button = new QPushButton;
     stop_button = new QPushButton(QStringLiteral("停止"));
     stop_button->setEnabled(false);
@@ -298,6 +333,7 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     form_->addRow(QStringLiteral("論文条件 AR"), paper_ar);
     form_->addRow(QStringLiteral("論文条件 初期速度"), paper_v0);
     form_->addRow(QString(), paper_ground_effect);
+    form_->addRow(QString(), hold_final_gamma);
     form_->addRow(QStringLiteral("計算ノード数"), nodes);
     form_->addRow(QStringLiteral("最大反復数"), iterations);
 
@@ -339,11 +375,15 @@ void OptimizationDialog::_method_changed(const QString& m) {
     for (QWidget* w : std::initializer_list<QWidget*>{target, span, chord, pilot_mass, airframe_mass, guess_cl})
         w->setEnabled(!paper && !collocation);
     for (QWidget* w : std::initializer_list<QWidget*>{paper_ar, paper_v0, paper_ground_effect}) form_->setRowVisible(w, paper);
+    form_->setRowVisible(hold_final_gamma, collocation);
+    if (auto* label = qobject_cast<QLabel*>(form_->labelForField(nodes)))
+        label->setText(paper ? QStringLiteral("コロケーション区間数") : QStringLiteral("計算ノード数"));
     if (paper) {
         run_button->setText(QStringLiteral("論文条件で最適化を実行（初期高度20 m）"));
         settings_box->setTitle(QStringLiteral("SCGRA3 論文条件"));
-        nodes->setValue(10);
-        iterations->setValue(500);
+        // Fewer segments find poorer local optima with ground effect (a touch-and-go mid-flight).
+        nodes->setValue(scgra3::DEFAULT_SEGMENTS);
+        iterations->setValue(scgra3::DEFAULT_ITERATIONS);
         result_label->setText(QStringLiteral("SCGRA3: ") + QString::fromUtf8(scgra3::PAPER_CITATION) +
                               QStringLiteral("の論文条件 — 質量300 kg / 翼面積10 m² / CD0 0.017 / 初期高度20 m"));
     } else if (collocation) {
@@ -361,7 +401,11 @@ void OptimizationDialog::_method_changed(const QString& m) {
         settings_box->setTitle(QStringLiteral("SCGRA2設定（高度は10 m固定）"));
         nodes->setValue(50);
         iterations->setValue(80);
-        result_label->setText(QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。"));
+        const ModelledPolar polar = modelled_polar(glider_performance, 0.0);
+        result_label->setText(QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。") +
+                              QStringLiteral(" 極曲線はDCNLPと同じモデリング機体のもの — CD0 ") + fixed_text(polar.cd0, 3) +
+                              QStringLiteral(" / e ") + fixed_text(polar.oswald, 2) + QStringLiteral(" / CLmax ") +
+                              fixed_text(polar.cl_max, 2));
     }
 }
 
@@ -388,15 +432,16 @@ OptimizationParams OptimizationDialog::params() const {
     p.insert(QStringLiteral("aircraft_label"), QString::fromStdString(a.label));
     p.insert(QStringLiteral("wing_area"), a.wing_area());
     p.insert(QStringLiteral("aspect_ratio"), a.aspect_ratio());
-    const flight::GliderSpec* f = glider_performance ? &*glider_performance : nullptr;
-    p.insert(QStringLiteral("mass_kg"), f ? f->mass_kg : pilot_mass->value() + airframe_mass->value());
-    p.insert(QStringLiteral("cd0"), f ? f->cd0 : 0.022);
-    p.insert(QStringLiteral("oswald"), f ? f->oswald : 0.9);
-    p.insert(QStringLiteral("cl_min"), f ? f->cl_min : 0.15);
-    p.insert(QStringLiteral("cl_max"), f ? f->cl_max : 1.45);
+    const ModelledPolar polar = modelled_polar(glider_performance, pilot_mass->value() + airframe_mass->value());
+    p.insert(QStringLiteral("mass_kg"), polar.mass_kg);
+    p.insert(QStringLiteral("cd0"), polar.cd0);
+    p.insert(QStringLiteral("oswald"), polar.oswald);
+    p.insert(QStringLiteral("cl_min"), polar.cl_min);
+    p.insert(QStringLiteral("cl_max"), polar.cl_max);
     p.insert(QStringLiteral("paper_ar"), paper_ar->currentText().toDouble());
     p.insert(QStringLiteral("paper_v0"), paper_v0->currentText().toDouble());
     p.insert(QStringLiteral("paper_ground_effect"), paper_ground_effect->isChecked());
+    p.insert(QStringLiteral("hold_final_gamma"), hold_final_gamma->isChecked());
     return p;
 }
 
@@ -442,11 +487,13 @@ void OptimizationDialog::_progress(int iteration, int limit) {
 }
 
 void OptimizationDialog::_finished(ResultPtr result) {
-    _latest[_running_kind] = result;
+    // A run that did not converge shows where it ended, but is no optimum to fly in the simulator.
+    const bool solution = result->converged();
+    if (solution) _latest[_running_kind] = result;
     plot->set_result(result);
     result_label->setText(result_summary(*result, _running_kind));
-    show_glider->setEnabled(_send_available && _running_kind == QLatin1String("glider"));
-    show_hpa->setEnabled(_send_available && _running_kind == QLatin1String("hpa"));
+    show_glider->setEnabled(solution && _send_available && _running_kind == QLatin1String("glider"));
+    show_hpa->setEnabled(solution && _send_available && _running_kind == QLatin1String("hpa"));
 }
 
 void OptimizationDialog::set_send_available(bool available) {

@@ -40,9 +40,10 @@ namespace halvane::optimisation {
 
 using ResultPtr = std::shared_ptr<const OptimizationResult>;
 
-// The nineteen settings of a run by name (method, span, chord, pilot_mass, airframe_mass,
+// The twenty settings of a run by name (method, span, chord, pilot_mass, airframe_mass,
 // guess_cl, N, max_iter, aircraft_label, wing_area, aspect_ratio, mass_kg, cd0, oswald, cl_min,
-// cl_max, paper_ar, paper_v0, paper_ground_effect); each method reads its own.
+// cl_max, paper_ar, paper_v0, paper_ground_effect, hold_final_gamma); each method reads its own.
+// The modelled glider's polar (cd0, oswald, cl_max) is the same for SCGRA2 and DCNLP.
 using OptimizationParams = QVariantMap;
 
 // The runs of every optimisation dialog: a run outlives a closed dialog in here and is asked to
@@ -119,6 +120,7 @@ public:
     QComboBox* paper_ar = nullptr;
     QComboBox* paper_v0 = nullptr;
     QCheckBox* paper_ground_effect = nullptr;
+    QCheckBox* hold_final_gamma = nullptr;  // DCNLP: the final path angle held (a landing)
     QSpinBox* nodes = nullptr;
     QSpinBox* iterations = nullptr;
     QPushButton* run_button = nullptr;

@@ -9,9 +9,9 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/number_text.h"
+#include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane::pilot_ga {
@@ -116,8 +116,7 @@ void StatusIndicator::_message(const QString& text, int timeout) {
     if (_window) {
         _window->statusBar()->showMessage(text, timeout);
     } else {
-        std::printf("%s\n", text.toUtf8().constData());
-        std::fflush(stdout);
+        qCInfo(lc_app).noquote() << text;
     }
 }
 

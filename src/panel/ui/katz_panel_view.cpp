@@ -59,7 +59,7 @@ KatzThread::KatzThread(PartMeshMap parts, aircraft::AircraftSpec airframe, katz:
 
 void KatzThread::run() {
     try {
-        emit advanced(3, QStringLiteral("CSV・STLと共通の四辺形座標を読み込んでいます…"));
+        emit advanced(3, QStringLiteral("機体表面の四辺形パネルを作っています…"));
         katz::KatzAnalysis analysis = katz::analyze(
             parts_, airframe_, settings_,
             [this](int percent, const std::string& message) { emit advanced(percent, q(message)); },
@@ -90,8 +90,8 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent)
     layout->setSpacing(6);
     auto* description = new QLabel(QStringLiteral(
         "Katz & Plotkin PROGRAM No.14（三次元 一定強さ 吹き出し＋二重吹き出しパネル法）です。SUSCAPと同じ機体表面の"
-        "四辺形パネルを入力に、内部ディリクレ条件 ΣAμ+ΣBσ=0、後縁Kutta条件、後流パネルを解き、隣接パネルのμ差から"
-        "表面速度とCpを求めます。"));
+        "四辺形パネル（主翼と尾翼はこのタブの分割数で張り直したもの）を入力に、内部ディリクレ条件 ΣAμ+ΣBσ=0、"
+        "後縁Kutta条件、後流パネルを解き、隣接パネルのμ差から表面速度とCpを求めます。"));
     description->setWordWrap(true);
     layout->addWidget(description);
 
@@ -108,6 +108,7 @@ KatzPanelPanel::KatzPanelPanel(QWidget* parent)
     form->addRow(QStringLiteral("速度:"), speed);
     form->addRow(QStringLiteral("空気密度:"), rho);
     form->addRow(QStringLiteral("後流ステーション数:"), wake_stations);
+    add_loft_rows(form);
     layout->addWidget(group);
 
     for (QCheckBox* box : {include_body, include_tail, include_fin}) box->setChecked(true);
@@ -143,6 +144,7 @@ katz::KatzSettings KatzPanelPanel::settings() const {
     s.include_tail = include_tail->isChecked();
     s.include_fin = include_fin->isChecked();
     s.include_canopy = include_canopy->isChecked();
+    s.loft = loft();
     return s;
 }
 

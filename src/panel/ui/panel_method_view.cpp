@@ -49,7 +49,7 @@ PanelMethodThread::PanelMethodThread(PartMeshMap parts, aircraft::AircraftSpec a
 
 void PanelMethodThread::run() {
     try {
-        emit advanced(8, QStringLiteral("CSV・STLと共通の四辺形座標を読み込んでいます…"));
+        emit advanced(8, QStringLiteral("機体表面の四辺形パネルを作っています…"));
         if (isInterruptionRequested()) throw Cancelled(STOPPED);
         emit advanced(22, QStringLiteral("後縁Kutta条件と後流渦面を生成しています…"));
         emit advanced(30, QStringLiteral("影響係数行列と連立方程式を計算しています…"));
@@ -94,8 +94,8 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent)
     layout->setSpacing(6);
     auto* description = new QLabel(
         QStringLiteral("SUSCAP（NAL SP-3）四辺形一定要素パネル法です。\n"
-                       "ファイルメニューのパネルCSV／STLと同じ機体表面座標を入力し、Morino型ポテンシャル法、Kutta条件、"
-                       "後流渦面、Prandtl–Glauert補正を計算します。"));
+                       "機体表面の四辺形パネル（主翼と尾翼はこのタブの分割数で後縁を閉じて張り直し、他の部品に埋もれた"
+                       "パネルは除く）を入力し、Morino型ポテンシャル法、Kutta条件、後流渦面、Prandtl–Glauert補正を計算します。"));
     description->setWordWrap(true);
     layout->addWidget(description);
     auto* group = new QGroupBox(QStringLiteral("パネル法解析条件"));
@@ -110,6 +110,7 @@ PanelMethodPanel::PanelMethodPanel(QWidget* parent)
     form->addRow(QStringLiteral("Mach数:"), mach);
     form->addRow(QStringLiteral("後流更新回数:"), wake_iterations);
     form->addRow(QStringLiteral("後流ステーション数:"), wake_stations);
+    add_loft_rows(form);
     form->addRow(QStringLiteral("表面速度:"), velocity_method);
     group_row->addWidget(form_host, 3);
     group_row->addWidget(preview, 4);
@@ -145,6 +146,7 @@ panel_method::PanelAnalysisSettings PanelMethodPanel::settings() const {
     s.parts.include_tail = include_tail->isChecked();
     s.parts.include_fin = include_fin->isChecked();
     s.parts.include_canopy = include_canopy->isChecked();
+    s.loft = loft();
     return s;
 }
 
@@ -182,17 +184,24 @@ QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult
     const bool any_nan = cp.size() == 0 || cp.hasNaN();
     const double cp_min = any_nan ? std::nan("") : cp.minCoeff();
     const double cp_max = any_nan ? std::nan("") : cp.maxCoeff();
+    // A wake relaxation that did not converge shows its state in place of
+    // the coefficients.
+    const std::optional<ConvergenceRecord>& relaxation = o.result.wake_convergence;
+    const std::string coefficients =
+        relaxation && !relaxation->converged()
+            ? "後流緩和: " + relaxation->message() + "\n"
+            : "CL 循環（主値） " + fmt11(6, o.circulation_lift) + "   CL 圧力積分 " + fmt11(6, o.pressure_lift) + "\n"
+              "圧力CL/循環CL   " + fmt11(5, ratio) + "   CDi Trefftz " + fmt11(7, o.induced_drag) + "\n"
+              "揚力 " + fmt11(2, o.lift_newton) + " N   誘導抗力 " + fmt11(3, o.induced_drag_newton) + " N\n";
     const std::string text =
         "SUSCAP / Morino型 四辺形一定要素パネル法\n"
         "物体パネル " + group_thousands(o.source_panels) + "  後流パネル " + group_thousands(o.wake_panels) +
-        "  計算時間 " + fixed(o.result.seconds, 2) + " s\n"
-        "CL 循環（主値） " + fmt11(6, o.circulation_lift) + "   CL 圧力積分 " + fmt11(6, o.pressure_lift) + "\n"
-        "圧力CL/循環CL   " + fmt11(5, ratio) + "   CDi Trefftz " + fmt11(7, o.induced_drag) + "\n"
-        "揚力 " + fmt11(2, o.lift_newton) + " N   誘導抗力 " + fmt11(3, o.induced_drag_newton) + " N\n"
+        "  他部品に埋もれて除外 " + group_thousands(o.buried_panels) + "  計算時間 " + fixed(o.result.seconds, 2) +
+        " s\n" + coefficients +
         "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  境界条件残差 " +
         format_real(o.result.bc_residual, 3, 'e') + "\n"
         "Cp min/max " + fixed(cp_min, 4) + " / " + fixed(cp_max, 4) + "   解析除外: " + excluded + "\n"
-        "注: 現在の表示メッシュは前縁・接合部が粗いため、揚力は後流循環値を採用します。";
+        "注: 揚力 N は後流循環の値です。";
     return q(text);
 }
 
@@ -253,7 +262,10 @@ wing::AnalysisOverlay PanelMethodPanel::make_overlay(const panel_method::PanelAn
             overlay.wake_lines.push_back(std::move(line));
         }
     }
-    overlay.summary = "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
+    const std::optional<ConvergenceRecord>& relaxation = o.result.wake_convergence;
+    overlay.summary = relaxation && !relaxation->converged()
+                          ? "後流緩和: " + relaxation->message()
+                          : "CL " + fixed(o.circulation_lift, 4) + " / CDi " + fixed(o.induced_drag, 5);
     overlay.details = {{"物体パネル", group_thousands(o.source_panels)},
                        {"後流パネル", group_thousands(o.wake_panels)},
                        {"CL (循環)", fixed(o.circulation_lift, 5)},

@@ -62,9 +62,11 @@ public:
 
     // The panel file of an output: header and one "%.18e" line per body panel.
     static std::string panel_csv(const panel_method::PanelAnalysisResult& output);
-    // The eight result lines.
+    // The eight result lines; after a wake relaxation that did not converge,
+    // its state in place of the three lines of lift and drag.
     static QString result_summary(const panel_method::PanelAnalysisResult& output);
-    // The overlay of an output (modelling frame).
+    // The overlay of an output (modelling frame); its summary is the
+    // relaxation's state when that did not converge.
     static wing::AnalysisOverlay make_overlay(const panel_method::PanelAnalysisResult& output);
 
     void export_results() override;

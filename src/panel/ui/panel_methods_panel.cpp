@@ -1,5 +1,6 @@
 #include "panel/ui/panel_methods_panel.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -22,6 +23,11 @@ QThread* PanelMethodsPanel::worker() const {
         if (QThread* thread = tab->running_worker()) return thread;
     }
     return nullptr;
+}
+
+void PanelMethodsPanel::use_window_captions() {
+    suscap->run_button->setText(QStringLiteral("SUSCAPパネル法解析を実行"));
+    katz->run_button->setText(QStringLiteral("Katzパネル法解析を実行"));
 }
 
 void PanelMethodsPanel::set_overlay_callback(const wing::OverlayCallback& callback) {

@@ -53,6 +53,7 @@ public:
     QThread* running_worker() const override { return worker(); }
     std::vector<wing::MethodPanel*> publishing_panels() const override { return {suscap, katz}; }
     int tab_count() const override { return 2; }
+    void use_window_captions() override;
 
     QTabWidget* tabs = nullptr;
     PanelMethodPanel* suscap = nullptr;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -68,6 +69,13 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     speed = wing::double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 1, 1.0);
     rho = wing::double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
     wake_stations = wing::integer_box(wake_value, wake_minimum, wake_maximum, 1);
+    const panel_method::PanelLoft defaults = panel_method::default_loft();
+    chord_points = wing::integer_box(defaults.chord_points, 8, 64, 2);
+    chord_points->setToolTip(
+        QStringLiteral("主翼・尾翼の上面と下面それぞれの点数（前縁と後縁に集めた余弦分布）"));
+    span_panels = wing::integer_box(defaults.span_panels, 4, 40, 1);
+    span_panels->setToolTip(QStringLiteral(
+        "主翼片翼のパネル数（翼根と翼端に集めた余弦分布）。尾翼と垂直尾翼は同じくらいの幅のパネルになります"));
     include_body = new QCheckBox(QStringLiteral("胴体"));
     include_tail = new QCheckBox(QStringLiteral("水平尾翼"));
     include_fin = new QCheckBox(QStringLiteral("垂直尾翼"));
@@ -80,7 +88,7 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     cancel_button->setEnabled(false);
     export_button = new QPushButton;
     export_button->setEnabled(false);
-    progress_label = new QLabel(QStringLiteral("解析待機中 — 入力座標はCSV／STL出力と共通"));
+    progress_label = new QLabel(QStringLiteral("解析待機中 — 主翼と尾翼はこのタブの分割数で張り直します"));
     progress_label->setWordWrap(true);
     progress_bar = new QProgressBar;
     progress_bar->setRange(0, 100);
@@ -103,10 +111,21 @@ void PanelTabBase::connect_inputs() {
     for (QCheckBox* box : {include_body, include_tail, include_fin, include_canopy}) {
         connect(box, &QCheckBox::toggled, this, [this] { refresh_preview(); });
     }
-    connect(wake_stations, &QSpinBox::valueChanged, this, [this] { refresh_preview(); });
+    for (QSpinBox* box : {wake_stations, chord_points, span_panels}) {
+        connect(box, &QSpinBox::valueChanged, this, [this] { refresh_preview(); });
+    }
     connect(run_button, &QPushButton::clicked, this, [this] { run_analysis(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_analysis(); });
     connect(export_button, &QPushButton::clicked, this, [this] { export_results(); });
+}
+
+panel_method::PanelLoft PanelTabBase::loft() const {
+    return panel_method::PanelLoft{chord_points->value(), span_panels->value()};
+}
+
+void PanelTabBase::add_loft_rows(QFormLayout* form) {
+    form->addRow(QStringLiteral("翼弦方向の点数:"), chord_points);
+    form->addRow(QStringLiteral("翼幅方向のパネル数:"), span_panels);
 }
 
 QHBoxLayout* PanelTabBase::parts_row() {
@@ -164,7 +183,7 @@ void PanelTabBase::refresh_preview() {
             clear_preview(QStringLiteral("機体を選ぶと表示します"));
             return;
         }
-        show_preview_model(*parts, *airframe);
+        show_preview_model(panel_method::panel_loft(*parts, *airframe, loft()), *airframe);
     } catch (const std::exception& e) {
         clear_preview(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
     }

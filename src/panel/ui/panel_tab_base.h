@@ -20,12 +20,14 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "geometry3d/part_mesh.h"
+#include "panel/panel_method.h"
 #include "wing/analysis_overlay.h"
 #include "wing/ui/analysis_hosts.h"
 
 class QCheckBox;
 class QHBoxLayout;
 class QDoubleSpinBox;
+class QFormLayout;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -102,6 +104,10 @@ public:
     QDoubleSpinBox* speed = nullptr;
     QDoubleSpinBox* rho = nullptr;
     QSpinBox* wake_stations = nullptr;
+    // The panel loft: points per surface along the chord, panels along one
+    // wing half (panel_method::PanelLoft), at its default to begin with.
+    QSpinBox* chord_points = nullptr;
+    QSpinBox* span_panels = nullptr;
     QCheckBox* include_body = nullptr;
     QCheckBox* include_tail = nullptr;
     QCheckBox* include_fin = nullptr;
@@ -127,9 +133,14 @@ protected:
     // part table's headers are the tab's own.
     PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wake_minimum, int wake_maximum,
                  const QStringList& table_headers);
-    // Connects the part switches and the wake stations to the preview and
-    // the buttons to their commands; called last by the tab's constructor.
+    // Connects the part switches, the wake stations and the loft to the
+    // preview and the buttons to their commands; called last by the tab's
+    // constructor.
     void connect_inputs();
+    // The loft the boxes set.
+    panel_method::PanelLoft loft() const;
+    // Adds the loft's two rows ("翼弦方向の点数:", "翼幅方向のパネル数:").
+    void add_loft_rows(QFormLayout* form);
     // The rows of the layout: "解析部品: 主翼 +" and the four part switches;
     // the progress label and bar.
     QHBoxLayout* parts_row();
@@ -139,7 +150,8 @@ protected:
     // without one, "表示モデルを作れません: " and the message when the
     // model cannot be built.
     void refresh_preview();
-    // Shows the model that a run with the current choices would solve.
+    // Shows the model that a run with the current choices would solve, from
+    // parts already lofted at loft().
     virtual void show_preview_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe) = 0;
     // Clears the preview, leaving `note`.
     virtual void clear_preview(const QString& note) = 0;

@@ -200,7 +200,7 @@ NonplanarOptimizationPanel::NonplanarOptimizationPanel(QWidget* parent)
     ground_height = double_box(0.0, 0.0, 100.0, QStringLiteral(" m"), 2, 0.1);
     tip_deflection = double_box(0.0, -5.0, 8.0, QStringLiteral(" m"), 2, 0.1);
     panels = integer_box(56, 20, 140, 4);
-    basis_nodes = integer_box(10, 4, 24, 1);
+    basis_nodes = integer_box(28, 4, 70, 1);
     structural = new QCheckBox(QStringLiteral("最大翼端たわみを制約する"));
     max_deflection = double_box(0.8, 0.01, 8.0, QStringLiteral(" m"), 2, 0.05);
     ei = double_box(300000.0, 1000.0, 1000000000.0, QStringLiteral(" N·m²"), 0, 10000.0);
@@ -383,11 +383,14 @@ void NonplanarOptimizationPanel::worker_finished() {
 }
 
 void NonplanarOptimizationPanel::clear_results(const QString& message) {
+    // The message says why a result went: with none shown, there is nothing
+    // to calculate again.
+    const bool had_result = last_result_ != nullptr;
     last_result_.reset();
     export_button->setEnabled(false);
     progress_bar->setValue(0);
     result_label->setText(QStringLiteral("計算結果: --"));
-    if (!message.isEmpty()) progress_label->setText(message);
+    if (had_result && !message.isEmpty()) progress_label->setText(message);
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 

@@ -116,6 +116,7 @@ public:
     void run_analysis();
     void cancel_analysis();
     // Forgets the result; a non-empty message goes to the progress line.
+    // Drops the result; `message` replaces the progress text when there was one.
     void clear_results(const QString& message = {});
     // Writes the last result as CSV to a file the user chooses.
     void export_csv();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <map>
 
 #include "airfoil/airfoil_polar.h"
@@ -28,6 +29,7 @@
 #include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -74,6 +76,7 @@ LarrabeeDialog::LarrabeeDialog(std::unique_ptr<DesignTarget> target, QWidget* pa
     buttons->addWidget(close_button(this));
 
     _load_from_model();
+    _scale_design_point_to_model();
 }
 
 LarrabeeDialog::~LarrabeeDialog() = default;
@@ -277,6 +280,21 @@ void LarrabeeDialog::_load_from_model() {
     if (ed_foil_dir->text().isEmpty()) ed_foil_dir->setText(default_polar_folder());
 }
 
+void LarrabeeDialog::_scale_design_point_to_model() {
+    // The reference condition's speed and thrust belong to its own 3.2 m
+    // propeller: a model propeller of another size or speed would need a
+    // thrust coefficient far beyond reach. The same advance ratio V/(nD) and
+    // thrust coefficient give a design point of the same kind for it.
+    const DesignCondition reference;
+    DesignCondition c = condition();
+    const double advance = reference.velocity_ms / (reference.rpm / 60.0 * reference.diameter_m);
+    c.velocity_ms = advance * c.rpm / 60.0 * c.diameter_m;
+    const double R = c.radius_m();
+    c.thrust_n = 0.5 * reference.thrust_coefficient() * c.rho * c.velocity_ms * c.velocity_ms * std::numbers::pi * R * R;
+    in_velocity->setValue(c.velocity_ms);
+    in_thrust->setValue(c.thrust_n);
+}
+
 // --------------------------------------------------------- airfoil modes
 
 void LarrabeeDialog::_on_foil_mode_changed(int index) {
@@ -451,6 +469,12 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
         QStringLiteral("幾何ピッチ(0.75R) = ") + fixed_text(pitch * 1000.0, 1) + QStringLiteral(" mm (P/D = ") +
         fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")") + sp + QStringLiteral("Re反復 = ") +
         QString::number(r.iterations) + QStringLiteral(" 回"));
+    // Coefficients whose Reynolds numbers did not settle: the state, not
+    // the figures.
+    if (!r.convergence.converged()) {
+        lbl_summary->setText(QStringLiteral("<b style='color:#a51d20;'>") +
+                             halvane::tr(QString::fromStdString(r.convergence.message())) + QStringLiteral("</b>"));
+    }
 
     const std::vector<double> x = to_std(r.r);
     plot_chord->set_series({{QStringLiteral("chord"), x, to_std(r.chord * 1000.0), std::nullopt}});

@@ -96,6 +96,9 @@ private:
     void _set_condition(const larrabee::DesignCondition& cond);
     void _load_matlab_defaults();
     void _load_from_model();
+    // At opening: the speed and thrust of the reference condition carried
+    // over to the model's diameter and rotational speed.
+    void _scale_design_point_to_model();
 
     void _on_foil_mode_changed(int index);
     void _browse_foil_dir();

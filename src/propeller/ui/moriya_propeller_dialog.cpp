@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "common/errors.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
@@ -150,6 +151,7 @@ void MoriyaPropellerDialog::calculate() {
         // Everything is computed before anything is shown: a failure keeps
         // the previous result on screen whole.
         moriya::MoriyaResult r = moriya::analyze(spec, s);
+        if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
         const std::vector<double> rpms = moriya::sweep_rpms(s.rpm);
         const auto curve =
             moriya::performance_curve(spec, s.velocity, rpms, s.rho, s.lift_slope_factor, s.zero_lift_deg, s.cd0,

@@ -115,14 +115,14 @@ Eigen::MatrixX3d rotate_x(const Eigen::MatrixX3d& points, double angle_rad) {
 
 std::pair<Vec, Vec> chord_points(const geometry::PropellerSpec& spec, double r, double chord_m, double beta_rad,
                                  int blade) {
-    const Vec e(-std::sin(beta_rad), 0.0, std::cos(beta_rad));
+    const Vec e = geometry::chord_direction(beta_rad);
     const Vec q(0.0, std::abs(r), 0.0);
     Eigen::MatrixX3d ends(2, 3);
     ends.row(0) = (q - 0.25 * chord_m * e).transpose();
     ends.row(1) = (q + 0.75 * chord_m * e).transpose();
     ends.col(0).array() += std::abs(r) * std::tan(radians(spec.rake_deg));
     const double s = span_fraction(spec, r);
-    const double skew = radians(spec.skew_deg) * s * s;
+    const double skew = geometry::skew_turn(spec, s);
     const int n = std::max(spec.n_blades, 1);
     const int k = ((blade % n) + n) % n;
     const double azimuth = 2.0 * std::numbers::pi * k / n;

@@ -42,8 +42,10 @@ PropellerLibraryPanel::PropellerLibraryPanel(QWidget* parent) : LibraryPanelBase
     analysis = new PropellerAnalysisPanel(this);
     tabs->addTab(analysis, QStringLiteral("解析"));
     narrow_all(analysis);
-    store = std::make_unique<PropellerDB>();
+    store = open_store_or_note(
+        propeller_db::default_path(), [] { return std::make_unique<PropellerDB>(); }, store_problems);
     db = store.get();
+    if (!store) show_problem(store_problems.join(QStringLiteral("\n")));
     refresh();
 }
 
@@ -55,9 +57,9 @@ void PropellerLibraryPanel::set_target(PropellerGLWidget* target) {
 
 void PropellerLibraryPanel::_on_selection() {
     LibraryPanelBase::_on_selection();
-    if (analysis == nullptr || store == nullptr) return;
+    if (analysis == nullptr) return;
     std::optional<sqlite::Row> row;
-    if (const auto id = selected_row()) row = store->get(*id);
+    if (const auto id = selected_row(); id && store) row = store->get(*id);
     if (row) {
         const PropellerSpec spec = PropellerDB::to_spec(*row);
         analysis->set_spec(&spec, q(row->text("name")));
@@ -73,8 +75,8 @@ QString PropellerLibraryPanel::default_name() const {
 }
 
 QString PropellerLibraryPanel::header_text(int64_t n) const {
-    return QStringLiteral("プロペラ　登録 %1 本　(").arg(n) + q(store ? store->filename() : std::string()) +
-           QStringLiteral(")");
+    if (!store) return QStringLiteral("プロペラ　(") + q(propeller_db::DB_FILE_NAME) + QStringLiteral(" を開けません)");
+    return QStringLiteral("プロペラ　登録 %1 本　(").arg(n) + q(store->filename()) + QStringLiteral(")");
 }
 
 QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
@@ -110,6 +112,7 @@ QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
 void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
     if (!view) return;
     const QString name = q(row.text("name"));
+    std::vector<std::string> problems;
     const QStringList steps_names = view->REBUILD_STEPS();
     const int steps = static_cast<int>(steps_names.size()) + 1;
     {
@@ -124,15 +127,17 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
         show(0, QStringLiteral("諸元を取り込んでいます…"));
         // Every field of the view's own object takes the stored value; the
         // object stays the same, so every holder of it sees the propeller.
-        view->spec = PropellerDB::to_spec(row);
+        view->spec = PropellerDB::to_spec(row, problems);
         view->rebuild_model(report);
         show(steps, QStringLiteral("完了"));
     }
+    warn_defaults_used(name, problems);
     _notify(QStringLiteral("「") + name + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
             QStringLiteral(")"));
 }
 
 int64_t PropellerLibraryPanel::save_current(const QString& name, const QString& note) {
+    if (!store) return 0;
     return store->save(name.toStdString(), view->spec, note.toStdString());
 }
 

@@ -28,11 +28,14 @@ class PropellerLibraryPanel : public LibraryPanelBase {
 public:
     static LibraryPanelTexts TEXTS();
 
-    // Opens the propeller store on its default file.
+    // Opens the propeller store on its default file. A file that cannot be
+    // opened leaves `store` null and its message in store_problems and in
+    // place of the list.
     explicit PropellerLibraryPanel(QWidget* parent = nullptr);
 
     PropellerAnalysisPanel* analysis = nullptr;
     std::unique_ptr<propeller_db::PropellerDB> store;
+    QStringList store_problems;
     QPointer<PropellerGLWidget> view;
 
     // Binds the panel and its analysis tab to the modelling view.

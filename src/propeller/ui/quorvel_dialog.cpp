@@ -34,11 +34,13 @@ using quorvel::QuorvelProp;
 using quorvel::QuorvelResult;
 using quorvel::SectionAirfoil;
 
-const std::array<SectionColumn, 9> QUORVEL_SECTION_COLUMNS = {{
+const std::array<SectionColumn, 11> QUORVEL_SECTION_COLUMNS = {{
     {"r/R", &SectionAirfoil::position, 3},
     {"Cl", &SectionAirfoil::cl, 3},
     {"dCl/dα\n[1/rad]", &SectionAirfoil::dcl_dalpha, 3},
     {"α0L\n[deg]", &SectionAirfoil::zero_lift_deg, 2},
+    {"Cl max", &SectionAirfoil::max_cl, 3},
+    {"Cl min", &SectionAirfoil::min_cl, 3},
     {"Cd min", &SectionAirfoil::min_cd, 4},
     {"Cl@Cdmin", &SectionAirfoil::cl_at_min_cd, 3},
     {"d²Cd/dCl²", &SectionAirfoil::dcd_dcl2, 4},
@@ -346,13 +348,31 @@ void QuorvelDialog::_sections_from_model() {
                  QStringLiteral(" 個を作りました"));
 }
 
+double QuorvelDialog::station_reynolds(double position) const {
+    // The section's station on the blade of the condition, with the chord of
+    // the 3-D model's blade there and the speed of the flight and rotation.
+    const double r = in_radius_in->value() + position * (in_radius->value() - in_radius_in->value());
+    const geometry::PropellerSpec& spec = _target->spec();
+    const double tip = std::max(spec.radius_mm() * MM, 1e-9), root = spec.blade_root_rr();
+    const double s = std::clamp((r / in_radius->value() - root) / std::max(1.0 - root, 1e-9), 0.0, 1.0);
+    const double chord = geometry::blade_stations(spec, s).chord * in_radius->value() / tip;
+    const double speed = std::hypot(in_uinf->value(), in_rpm->value() * 2.0 * M_PI / 60.0 * r);
+    return speed * chord / (in_nu->value() * 1e-6);
+}
+
 void QuorvelDialog::fit_sections_from_db(bool quiet) {
     int filled = 0;
     std::set<std::string> missing;
     for (int row = 0; row < table->rowCount(); ++row) {
         const int64_t id = row_foil(row);
         if (id == 0) continue;
-        const std::shared_ptr<const airfoil_polar::SectionParams> params = airfoil_polar::section_params(id);
+        const QTableWidgetItem* position_item = table->item(row, table_col(0));
+        const double position =
+            std::clamp(parse_double(position_item ? position_item->text().trimmed().toStdString() : "").value_or(0.5),
+                       0.0, 1.0);
+        // The stored polars at the station's Reynolds number, between them.
+        const std::optional<airfoil_polar::SectionParams> params =
+            airfoil_polar::section_params_at(id, station_reynolds(position));
         if (!params) {
             missing.insert(airfoil_source::name_of(id, std::to_string(id)));
             continue;
@@ -361,6 +381,8 @@ void QuorvelDialog::fit_sections_from_db(bool quiet) {
         SectionAirfoil fitted;
         fitted.zero_lift_deg = params->zero_lift_deg;
         fitted.dcl_dalpha = params->dcl_dalpha;
+        fitted.max_cl = params->max_cl;
+        fitted.min_cl = params->min_cl;
         fitted.min_cd = params->min_cd;
         fitted.cl_at_min_cd = params->cl_at_min_cd;
         fitted.dcd_dcl2 = params->dcd_dcl2;
@@ -659,7 +681,8 @@ void QuorvelAnalysisDialog::run_analysis() {
     _runner->start(
         QStringLiteral("性能解析"), QStringLiteral("性能解析中..."),
         [prop, design, d_theta, d_rpm, d_uinf, rho, nu](const quorvel::Progress& progress) {
-            return prop->analyze(design, d_theta, d_rpm, d_uinf, rho, nu, 0.2, 3000, progress);
+            return prop->analyze(design, d_theta, d_rpm, d_uinf, rho, nu, QuorvelProp::ANALYSIS_RELAX,
+                                 QuorvelProp::ANALYSIS_ITERATIONS, progress);
         },
         [this](std::optional<QuorvelResult> done, std::exception_ptr error) {
             if (done) return _show_analysis(*done);

@@ -40,7 +40,7 @@ struct SectionColumn {
     double quorvel::SectionAirfoil::* field;
     int decimals;
 };
-extern const std::array<SectionColumn, 9> QUORVEL_SECTION_COLUMNS;
+extern const std::array<SectionColumn, 11> QUORVEL_SECTION_COLUMNS;
 // Table column of the airfoil buttons.
 inline constexpr int FOIL_COLUMN = 1;
 
@@ -72,8 +72,15 @@ public:
     // The airfoil of a table row; 0 without one.
     int64_t row_foil(int row) const;
     void set_sections(const std::vector<quorvel::SectionAirfoil>& sections, const std::vector<int64_t>& ids = {});
-    // Fills the catalogue-fitted coefficients of every row with an airfoil.
+    // Fills the catalogue-fitted coefficients of every row with an airfoil:
+    // its stored polars at the row's station Reynolds number (between the
+    // polars), lift limits included.
     void fit_sections_from_db(bool quiet = false);
+    // The Reynolds number of the station at a section position (0 at the
+    // inner radius, 1 at the tip): the 3-D model's chord there (its blade
+    // scaled to the radius of the condition) in the flight and rotation
+    // speed of the condition.
+    double station_reynolds(double position) const;
 
     const std::optional<quorvel::QuorvelResult>& result() const { return _result; }
     const std::shared_ptr<const quorvel::QuorvelProp>& prop() const { return _prop; }

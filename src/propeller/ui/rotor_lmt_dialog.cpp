@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "common/ui/plot_widget.h"
@@ -63,6 +64,7 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     chord = design_spin(0.05, 0.001, 2.0, QStringLiteral(" m"), 4, 0.005);
     pitch = design_spin(10.0, -20.0, 60.0, QStringLiteral(" °"), 2, 0.5);
     slope = design_spin(5.73, 3.0, 8.0, QString(), 3, 0.1);
+    profile_drag = design_spin(0.01, 0.0, 0.2, QString(), 4, 0.001);
     cutout = design_spin(0.2, 0.0, 0.9, QString(), 3, 0.05);
     density = design_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
     divisions = design_int_spin(4, 200, 1);
@@ -74,13 +76,12 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     use_model->addItem(QStringLiteral("3Dモデルのコード・取付角の分布を使う"), true);
     use_model->addItem(QStringLiteral("上の代表値(一定コード・一定ピッチ)を使う"), false);
     use_foil = new QComboBox;
-    use_foil->addItem(QStringLiteral("翼型DBの解析結果を使う (a・α0L)"), true);
+    use_foil->addItem(QStringLiteral("翼型DBの解析結果を使う (a・α0L・Cd・Clmax)"), true);
     use_foil->addItem(QStringLiteral("使わない (上の揚力傾斜と取付角のまま)"), false);
-    use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から\n"
-                                        "揚力傾斜 a とゼロ揚力角 α0L を取り出し、\n"
-                                        "  a  … 揚力傾斜の欄へ(0.75R の値)\n"
-                                        "  α0L … 各半径の取付角から差し引いて有効迎え角にする\n"
-                                        "局所運動量理論は揚力を直線で扱うので、翼型からはこの 2 つを使います。"));
+    use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から、\n"
+                                        "各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n"
+                                        "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜の欄には 0.75R の値)\n"
+                                        "  α0L … 各半径の取付角から差し引いて有効迎え角にする"));
     foil_info = new QLabel;
     foil_info->setWordWrap(true);
     foil_info->setStyleSheet(INFO_STYLE);
@@ -100,6 +101,7 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     form->addRow(QStringLiteral("コレクティブピッチ θ:"), pitch);
     form->addRow(QStringLiteral("代表翼弦 c:"), chord);
     form->addRow(QStringLiteral("2次元揚力傾斜 a:"), slope);
+    form->addRow(QStringLiteral("翼型抗力係数 Cd0:"), profile_drag);
     form->addRow(QStringLiteral("ルートカットアウト:"), cutout);
     form->addRow(QStringLiteral("空気密度:"), density);
     form->addRow(QStringLiteral("半径分割数:"), divisions);
@@ -193,7 +195,8 @@ void RotorLMTDialog::_load_tr657() {
     // The example is the paper's uniform blade: no airfoil data, so the
     // promised thrust comes out.
     use_foil->setCurrentIndex(1);
-    info->setText(QStringLiteral("NAL TR-657 の検証例を入れました。\nC = 0.50 で CT = 0.008269 / 推力 34898 N になれば一致です。"));
+    info->setText(QStringLiteral("NAL TR-657 の検証例を入れました。\n報告書の C = 0.50 の CT = 0.008269 は運動量理論に足りない後流によるもので、"
+                                 "ここでは後流を運動量理論の下限で保つので CT は約 0.0060 になります。"));
 }
 
 void RotorLMTDialog::_update_foil_info() {
@@ -201,8 +204,8 @@ void RotorLMTDialog::_update_foil_info() {
         foil_info->clear();
         return;
     }
-    foil_info->setText(
-        QString::fromStdString(rotor_analysis::foil_info_text(rotor_analysis::foil_curve(_target->spec()))));
+    foil_info->setText(QString::fromStdString(rotor_analysis::foil_info_text(
+        rotor_analysis::foil_curve(_target->spec(), rpm->value() * 2.0 * PI / 60.0))));
 }
 
 void RotorLMTDialog::calculate() {
@@ -213,17 +216,25 @@ void RotorLMTDialog::calculate() {
     try {
         const geometry::PropellerSpec& spec = _target->spec();
         const bool with_foil = use_foil->currentData().toBool();
-        const std::optional<FoilCurve> curve = with_foil ? foil_curve(spec) : std::nullopt;
+        omega = rpm->value() * 2.0 * PI / 60.0;
+        const std::optional<FoilCurve> curve = with_foil ? foil_curve(spec, omega) : std::nullopt;
         auto [chord_in, pitch_in] =
             radial_inputs(spec, use_model->currentData().toBool(), radius->value(), chord->value(), pitch->value(), curve);
+        // The airfoil data's slope, drag and lift limit at each radius, or
+        // the constant values of the boxes.
+        rotor_lmt::RadialInput slope_in = slope->value(), drag_in = profile_drag->value();
+        rotor_lmt::RadialInput limit_in = std::numeric_limits<double>::infinity();
         if (curve) {
             slope->setValue((*curve)(VectorXd::Constant(1, 0.75)).first[0]);
             foil_slope = slope->value();
+            const FoilCurve c = *curve;
+            slope_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c(x).first; });
+            drag_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c.drag(x); });
+            limit_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c.lift_limit(x); });
         }
-        omega = rpm->value() * 2.0 * PI / 60.0;
         const rotor_lmt::RotorLMT lmt(rotor_lmt::RotorGeometry(radius->value(), blades->value(), omega, chord_in,
-                                                               pitch_in, slope->value(), cutout->value(),
-                                                               divisions->value(), density->value()));
+                                                               pitch_in, slope_in, cutout->value(), divisions->value(),
+                                                               density->value(), drag_in, limit_in));
         if (mode->currentData().toString() == QStringLiteral("hover")) {
             outcome = hover(lmt, decay->currentData().toDouble());
         } else {
@@ -245,6 +256,7 @@ void RotorLMTDialog::calculate() {
     c.rpm = rpm->value();
     c.blade_source = use_model->currentText().toStdString();
     c.foil_slope = foil_slope;
+    if (!foil_slope) c.profile_drag = profile_drag->value();
     c.pitch_deg = pitch->value();
     c.cutout = cutout->value();
     text->setPlainText(QString::fromStdString(report_text(o, c)));

@@ -1,7 +1,8 @@
 // The rotor analysis of the propeller on screen by the local momentum theory
 // of NAL TR-657: hover, or one azimuth in forward flight; chord and pitch from
-// the model or constant representative values, lift slope and zero-lift
-// angles optionally from the catalogue's stored polars. The calculation is
+// the model or constant representative values, lift slope, zero-lift angle,
+// drag and lift limit optionally from the catalogue's stored polars at each
+// radius's Reynolds number. The calculation is
 // quick (well under 100 ms) and runs in calculate().
 #pragma once
 
@@ -43,6 +44,7 @@ public:
     QDoubleSpinBox* chord = nullptr;
     QDoubleSpinBox* pitch = nullptr;
     QDoubleSpinBox* slope = nullptr;
+    QDoubleSpinBox* profile_drag = nullptr;
     QDoubleSpinBox* cutout = nullptr;
     QDoubleSpinBox* density = nullptr;
     QSpinBox* divisions = nullptr;

@@ -84,6 +84,9 @@ public:
     virtual void set_overlay_callback(const OverlayCallback& callback) {
         for (MethodPanel* panel : publishing_panels()) panel->set_overlay_callback(callback);
     }
+    // Hosted in a method's own window: run buttons that name their method
+    // there (the analysis page keeps the tabs' captions).
+    virtual void use_window_captions() {}
 };
 
 // The scrolling page of one tab of a method container: the wing table above

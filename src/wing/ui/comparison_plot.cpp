@@ -10,6 +10,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/plot_grid.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::wing {
 
@@ -61,9 +62,10 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
     font.setPointSize(10);
     p.setFont(font);
     p.setPen(AXIS);
-    p.drawText(10, 20, _title);
-    p.drawText(area.left() + area.width() / 2 - 40, height() - 12, QStringLiteral("翼幅方向 y [m]"));
-    p.drawText(10, area.top() - 8, _y_label);
+    // Painted texts are translated each time they are drawn.
+    p.drawText(10, 20, halvane::tr(_title));
+    p.drawText(area.left() + area.width() / 2 - 40, height() - 12, halvane::tr(QStringLiteral("翼幅方向 y [m]")));
+    p.drawText(10, area.top() - 8, halvane::tr(_y_label));
 
     std::vector<const MethodResult*> drawn;
     std::vector<MethodResult> succeeded;
@@ -76,8 +78,8 @@ void ComparisonPlot::paintEvent(QPaintEvent*) {
     if (drawn.empty()) {
         p.setPen(PLACEHOLDER);
         p.drawText(area, Qt::AlignCenter,
-                   _sweep ? QStringLiteral("表示する手法にチェックを入れてください")
-                          : QStringLiteral("「全手法をまとめて計算」を押すとグラフを表示します"));
+                   halvane::tr(_sweep ? QStringLiteral("表示する手法にチェックを入れてください")
+                                      : QStringLiteral("「全手法をまとめて計算」を押すとグラフを表示します")));
         return;
     }
 

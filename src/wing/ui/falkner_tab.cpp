@@ -1,6 +1,7 @@
 // Falkner's regular vortex arrangement as a method tab.
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 
 #include "common/number_text.h"
 #include "wing/falkner_lifting_surface.h"
@@ -19,8 +20,9 @@ SpanLoadingTexts falkner_texts() {
     t.caption = "Falkner";
     t.description =
         "Falkner, R&M No.1910 の規則的な孤立馬蹄渦配置を使用します。\n"
-        "コード方向4列（各コード要素の1/4点 = 1/16, 5/16, 9/16, 13/16 chord に束縛渦、3/4点に制御点）と"
-        "翼幅0.1半翼幅間隔を、解析的Biot–Savart誘導速度で直接連立計算します。";
+        "コード方向4列（各コード要素の1/4点 = 1/16, 5/16, 9/16, 13/16 chord に束縛渦、3/4点に制御点）の"
+        "翼幅方向の帯（既定は翼端ほど細かい余弦分割、Layout 1・2 は0.1半翼幅間隔）を、"
+        "解析的Biot–Savart誘導速度で直接連立計算します。";
     t.run_caption = "Falkner荷重解析を実行";
     t.running_text = "Falkner規則渦配置の誘導速度行列を計算しています…";
     t.failure_title = "Falkner解析エラー";
@@ -78,10 +80,13 @@ public:
         flight_ = add_flight_rows(form);
         zero_lift_ = add_row(form, "零揚力迎角:", double_box(0.0, -12.0, 12.0, QStringLiteral(" °"), 2, 0.25));
         vortex_layout_ = add_row(form, "Falkner渦配置:", new QComboBox());
+        vortex_layout_->addItem(QStringLiteral("Layout 3 — 余弦分割の帯（翼端ほど細かい）"), 3);
         vortex_layout_->addItem(QStringLiteral("Layout 2 — 84渦（翼端補正あり）"), 2);
         vortex_layout_->addItem(QStringLiteral("Layout 1 — 76渦"), 1);
+        strips_ = add_row(form, "翼幅方向の帯数 (Layout 3):", integer_box(FalknerSettings{}.strips, 4, 96, 2));
         wake_ = add_row(form, "後流長:", double_box(40.0, 5.0, 200.0, QStringLiteral(" 翼幅"), 1, 5.0));
-        core_ = add_row(form, "渦芯半径:", double_box(0.002, 0.0001, 0.02, QStringLiteral(" 翼幅"), 4, 0.0005));
+        core_ = add_row(form, "渦芯半径:",
+                        double_box(FalknerSettings{}.core_radius_ratio, 0.0001, 0.02, QStringLiteral(" 翼幅"), 4, 0.0005));
         return flight_.alpha;
     }
 
@@ -92,6 +97,7 @@ public:
         s.rho = flight_.rho->value();
         s.zero_lift_deg = zero_lift_->value();
         s.layout = vortex_layout_->currentData().toInt();
+        s.strips = strips_->value();
         s.wake_spans = wake_->value();
         s.core_radius_ratio = core_->value();
         return [airframe = std::move(airframe), s] { return present(analyze_falkner(airframe, s), airframe.span_m / 2.0); };
@@ -101,6 +107,7 @@ private:
     FlightInputs flight_;
     QDoubleSpinBox* zero_lift_ = nullptr;
     QComboBox* vortex_layout_ = nullptr;
+    QSpinBox* strips_ = nullptr;
     QDoubleSpinBox* wake_ = nullptr;
     QDoubleSpinBox* core_ = nullptr;
 };

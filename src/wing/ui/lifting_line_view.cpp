@@ -413,9 +413,12 @@ QString LiftingLinePanel::linear_text(const WingLoads& l) {
 }
 
 QString LiftingLinePanel::nonlinear_text(const NonlinearLoads& l) {
+    // A circulation that did not converge gives no loads worth a number.
+    if (!l.convergence.converged()) return qs("Wickenheiser & Garcia 非線形揚力線\n" + l.convergence.message());
     const double ld = lift_to_drag(l.CL, l.CD);
-    return qs("Wickenheiser & Garcia 非線形揚力線  " + std::string(l.converged ? "収束" : "最大反復到達") +
-              "\n反復 " + cformat("%4d", l.iterations) + " 回  最大相対差 " + format_real(l.max_error, 3, 'e') +
+    return qs("Wickenheiser & Garcia 非線形揚力線  収束" +
+              std::string("\n反復 ") + cformat("%4d", l.convergence.iterations()) + " 回  最大相対差 " +
+              format_real(l.convergence.last_residual(), 3, 'e') +
               "\nCL       " + field(10, 5, l.CL) + "    CD       " + field(10, 6, l.CD) +
               "\nCDi      " + field(10, 6, l.CDi) + "    CDprofile" + field(10, 6, l.CD_profile) +
               "\nL/D      " + field(10, 2, ld) + "    揚力     " + field(10, 2, l.lift) + " N" +
@@ -467,15 +470,20 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
         }
         _show_result(nonlinear_text(*loads));
         _populate_sections(loads->section_cases);
+        if (!loads->convergence.converged()) {
+            progress_label->setText(QString::fromStdString(loads->convergence.message()));
+            progress_bar->setFormat(QStringLiteral("未収束"));
+            return;
+        }
         plot->set_loads(loads);
         publish_overlay(overlay_callback, view_->airframe(), loads_fields(*loads), "Wickenheiser 非線形揚力線",
                         "lifting_line", 0.0,
                         "CL " + format_real(loads->CL, 4) + " / CD " + format_real(loads->CD, 5) + " / " +
-                            (loads->converged ? "収束" : "未収束"),
+                            "収束",
                         {{"CL", format_real(loads->CL, 5)},
                          {"CD", format_real(loads->CD, 6)},
                          {"CDi", format_real(loads->CDi, 6)},
-                         {"反復", std::to_string(loads->iterations) + " 回"}});
+                         {"反復", std::to_string(loads->convergence.iterations()) + " 回"}});
         progress_label->setText(QStringLiteral("完了: XFOIL解析結果をairfoils.sqlite3へ登録し、非線形揚力線へ反映しました"));
         progress_bar->setRange(0, 100);
         progress_bar->setValue(100);

@@ -56,8 +56,8 @@ LocalCirculationPanel::LocalCirculationPanel(QWidget* parent, Prompts* prompts)
     density = condition_spin(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005);
     slope = condition_spin(2.0 * std::numbers::pi, 3.0, 8.0, QStringLiteral(" /rad"), 3, 0.1);
     basis_count = new QSpinBox;
-    basis_count->setRange(3, 20);
-    basis_count->setValue(6);
+    basis_count->setRange(3, 60);
+    basis_count->setValue(lcm_basis_count(WingConditions{}.divisions));
     form->addRow(QStringLiteral("対気速度:"), speed);
     form->addRow(QStringLiteral("胴体の迎角:"), alpha);
     form->addRow(QStringLiteral("空気密度:"), density);

@@ -55,6 +55,8 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 OutcomePtr present(SivellsResult r) {
     using namespace plot_colors;
+    // A loading that did not converge is not shown: its record says why.
+    if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
     auto result = std::make_shared<const SivellsResult>(std::move(r));
     const SivellsResult& s = *result;
     auto out = std::make_shared<SpanLoadingOutcome>();
@@ -63,8 +65,8 @@ OutcomePtr present(SivellsResult r) {
                    "CL " + format_real(s.cl, 6) + "   CDi " + format_real(s.cdi, 7) + "   CDp " +
                    format_real(s.cd_profile, 7) + "   L/D " + format_real(s.lift_to_drag, 2) + "\n" + "揚力 " +
                    format_real(s.lift_n, 3) + " N   誘導抗力 " + format_real(s.induced_drag_n, 4) + " N   形状抗力 " +
-                   format_real(s.profile_drag_n, 4) + " N\n" + (s.converged ? "収束" : "最大反復回数で終了") + ": " +
-                   std::to_string(s.iterations) + " 回   半翼選点 " + std::to_string(s.station_count) + "   AR " +
+                   format_real(s.profile_drag_n, 4) + " N\n" + "収束: " +
+                   std::to_string(s.convergence.iterations()) + " 回   半翼選点 " + std::to_string(s.station_count) + "   AR " +
                    format_real(s.aspect_ratio, 3) + "\n" + "断面データ: " + joined(s.source_labels, " / ");
 
     out->pages.insert_or_assign("loads", curve_page(s.y, {curve(s.circulation, "循環 Γ", BLUE),
@@ -80,10 +82,10 @@ OutcomePtr present(SivellsResult r) {
     out->pages.insert_or_assign("geometry", curve_page(s.y, {curve(s.chord, "翼弦長 m", BLUE),
                                                              curve(s.z, "上反角高さ m", ORANGE)},
                                                        SPAN_AXIS));
-    const Eigen::Index passes = s.convergence_error.size();
-    const Eigen::VectorXd pass = Eigen::VectorXd::LinSpaced(passes, 1.0, static_cast<double>(passes));
-    const Eigen::VectorXd log_error =
-        s.convergence_error.unaryExpr([](double e) { return std::log10(std::max(e, 1e-12)); });
+    const Eigen::VectorXd steps = Eigen::Map<const Eigen::VectorXd>(
+        s.convergence.residuals().data(), static_cast<Eigen::Index>(s.convergence.residuals().size()));
+    const Eigen::VectorXd pass = Eigen::VectorXd::LinSpaced(steps.size(), 1.0, static_cast<double>(steps.size()));
+    const Eigen::VectorXd log_error = steps.unaryExpr([](double e) { return std::log10(std::max(e, 1e-12)); });
     out->pages.insert_or_assign("convergence",
                                 curve_page(pass, {curve(log_error, "log10 最大CL更新量", CYAN)}, "逐次近似回数"));
 

@@ -41,6 +41,8 @@ std::vector<PlotPage> tani_pages() {
 
 OutcomePtr present(TaniResult r, double semispan) {
     using namespace plot_colors;
+    // A loading that did not converge is not shown: its record says why.
+    if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
     auto result = std::make_shared<const TaniResult>(std::move(r));
     const TaniResult& t = *result;
     auto out = std::make_shared<SpanLoadingOutcome>();
@@ -54,7 +56,7 @@ OutcomePtr present(TaniResult r, double semispan) {
                    "CL " + format_real(t.cl, 6) + "   CDi " + format_real(t.cdi, 7) + "   L/Di " +
                    format_real(t.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(t.lift_n, 3) +
                    " N   誘導抗力 " + format_real(t.induced_drag_n, 4) + " N\n" +
-                   (t.converged ? "収束" : "最大反復回数で終了") + ": " + std::to_string(t.iterations) + " 回   AR " +
+                   "収束: " + std::to_string(t.convergence.iterations()) + " 回   AR " +
                    format_real(t.aspect_ratio, 3) + "\n" + stations;
     out->pages.insert_or_assign(
         "loads", curve_page(t.y, {curve(t.circulation, "循環 Γ", BLUE), curve(t.lift_per_length, "揚力 N/m", ORANGE_RED)},
@@ -66,10 +68,11 @@ OutcomePtr present(TaniResult r, double semispan) {
                              SPAN_AXIS));
     out->pages.insert_or_assign("local_cl",
                                 curve_page(t.y, {curve(t.local_cl, "局所揚力係数 cz*", PURPLE)}, SPAN_AXIS));
-    const Eigen::Index passes = t.convergence_error.size();
+    const Eigen::VectorXd changes = Eigen::Map<const Eigen::VectorXd>(
+        t.convergence.residuals().data(), static_cast<Eigen::Index>(t.convergence.residuals().size()));
     auto history = std::make_shared<PlotData>(*curve_page(
-        Eigen::VectorXd::LinSpaced(passes, 1.0, static_cast<double>(passes)),
-        {curve(t.convergence_error, "最大更新量", CYAN)}, "逐次近似回数"));
+        Eigen::VectorXd::LinSpaced(changes.size(), 1.0, static_cast<double>(changes.size())),
+        {curve(changes, "最大更新量", CYAN)}, "逐次近似回数"));
     history->log_scale = true;
     out->pages.insert_or_assign("convergence", std::move(history));
     out->csv_rows = csv_columns({{"y_m", &t.y},

@@ -160,6 +160,7 @@ WingMethodDialog::WingMethodDialog(const QString& method_, TargetPtr view_, Over
     } else {
         analysis_panel = (*external_factory(method))(this);
         if (!analysis_panel) throw InvalidValue("analysis method not available: " + method.toStdString());
+        analysis_panel->use_window_captions();
         shown = scrolled(analysis_panel->group_widget());
     }
     analysis_panel->set_target(view);

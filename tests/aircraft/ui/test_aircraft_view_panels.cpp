@@ -150,17 +150,17 @@ TEST_F(PanelTest, NoTaskInPanelDisplayInTheSideEditorOrWithoutParts) {
 
 TEST_F(PanelTest, TasksStopForANewerShapeAndAfterTheViewIsGone) {
     auto view = make(aircraft::AircraftKind::Glider);
-    _PanelPrefetchHub* hub = Access::panel_hub(*view);
-    QSignalSpy spy(hub, &_PanelPrefetchHub::ready);
+    PanelPrefetchHub* hub = Access::panel_hub(*view);
+    QSignalSpy spy(hub, &PanelPrefetchHub::ready);
     PartMeshMap parts = Access::panel_parts(*view);
 
     hub->set_serial(7);
-    _PanelMeshTask outdated(hub->shared, 6, parts);
+    PanelMeshTask outdated(hub->shared, 6, parts);
     outdated.setAutoDelete(false);
     outdated.run();
     EXPECT_EQ(spy.count(), 0);
 
-    _PanelMeshTask current(hub->shared, 7, parts);
+    PanelMeshTask current(hub->shared, 7, parts);
     current.setAutoDelete(false);
     current.run();
     ASSERT_EQ(spy.count(), 1);
@@ -171,7 +171,7 @@ TEST_F(PanelTest, TasksStopForANewerShapeAndAfterTheViewIsGone) {
     std::shared_ptr<PanelPrefetchShared> shared = hub->shared;
     view.reset();
     EXPECT_EQ(shared->hub, nullptr);
-    _PanelMeshTask orphan(shared, 7, parts);
+    PanelMeshTask orphan(shared, 7, parts);
     orphan.setAutoDelete(false);
     orphan.run();
 }

@@ -43,15 +43,15 @@ int closeness(QColor c, QColor target) {
 }
 
 TEST(FairingSheet, PensPaperAndFrame) {
-    const QPen pen = _pen(ACCENT, 1.8, Qt::DashLine);
+    const QPen pen = cosmetic_pen(ACCENT, 1.8, Qt::DashLine);
     EXPECT_TRUE(pen.isCosmetic());
     EXPECT_EXACT(pen.widthF(), 1.8);
     EXPECT_EQ(pen.style(), Qt::DashLine);
     EXPECT_EQ(pen.color(), QColor(178, 26, 22));
-    EXPECT_EXACT(_pen(INK).widthF(), 1.4);
-    EXPECT_EQ(_pen(INK).capStyle(), Qt::SquareCap);
+    EXPECT_EXACT(cosmetic_pen(INK).widthF(), 1.4);
+    EXPECT_EQ(cosmetic_pen(INK).capStyle(), Qt::SquareCap);
 
-    _Panel panel;
+    FigurePanel panel;
     EXPECT_EQ(panel.minimumHeight(), 200);
     panel.setMinimumHeight(0);
     panel.resize(200, 100);
@@ -85,7 +85,7 @@ TEST(FairingSheet, WheelScrollsThePageNotTheSidewaysContainer) {
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sideways->setWidgetResizable(false);
     sideways->setFixedHeight(260);
-    auto* panel = new _Panel(QStringLiteral("図"));
+    auto* panel = new FigurePanel(QStringLiteral("図"));
     panel->resize(900, 230);
     sideways->setWidget(panel);
     column->addWidget(sideways);

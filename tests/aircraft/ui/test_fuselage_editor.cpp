@@ -297,8 +297,8 @@ TEST_F(FuselageEditorTest, WingEditWritesBothFieldsAndABurstRebuildsOnce180msAft
 
 TEST(CoordEditTest, CtrlEnterAndFocusLossCommitWhileReturnBreaksTheLine) {
     QWidget window;
-    auto* edit = new _CoordEdit(&window);
-    QSignalSpy committed(edit, &_CoordEdit::committed);
+    auto* edit = new CoordinateEdit(&window);
+    QSignalSpy committed(edit, &CoordinateEdit::committed);
     window.show();
     edit->setFocus();
     edit->setPlainText(QStringLiteral("0, 1"));
@@ -481,8 +481,8 @@ TEST_F(FuselageEditorTest, SectionBoxesRoundTripAndABadTextKeepsThePreviousRing)
 
 TEST_F(FuselageEditorTest, PopupOrWindowFocusLossDoesNotCommit) {
     QWidget window;
-    auto* edit = new _CoordEdit(&window);
-    QSignalSpy committed(edit, &_CoordEdit::committed);
+    auto* edit = new CoordinateEdit(&window);
+    QSignalSpy committed(edit, &CoordinateEdit::committed);
     for (Qt::FocusReason reason : {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
         QFocusEvent out(QEvent::FocusOut, reason);
         QApplication::sendEvent(edit, &out);

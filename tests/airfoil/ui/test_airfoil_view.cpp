@@ -21,7 +21,9 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/parallel_batch.h"
+#include "common/language.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/qt_tr.h"
 #include "common/processors.h"
 #include "inline_pool.h"
 #include "support/test_support.h"
@@ -171,6 +173,45 @@ TEST_F(AirfoilPage, ATheoryBatchRunsToItsSummaryAndARerunSkipsAll) {
     EXPECT_TRUE(prompts.shown.back().contains(QStringLiteral("(保存 0 / スキップ 3 / エラー 0")));
 }
 
+// In English the batch's question, progress and summary are whole English
+// sentences with the numbers put in, and the question has room for its text.
+TEST_F(AirfoilPage, TheBatchSpeaksWholeEnglishSentences) {
+    add("NACA 0009", 9);
+    add("NACA 0012", 12);
+    auto page = make_page();
+    choose_engine(*page, "theodorsen");
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    QString message;
+    QString title;
+    int label_width = 0;
+    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+    prompts.dialogs.push_back([&](QDialog& d) {
+        message = d.findChild<QLabel*>()->text();
+        title = d.windowTitle();
+        label_width = d.findChild<QLabel*>()->minimumWidth();
+        static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
+        return QDialog::Accepted;
+    });
+    Access::start_batch(*page);
+    const QString name = halvane::tr(page->solver_label());
+    EXPECT_TRUE(message.startsWith(name + QStringLiteral(" analyses all 2 airfoils.\nInviscid theory: 2 cases. Cases "
+                                                         "already done are skipped.")))
+        << message.toStdString();
+    EXPECT_EQ(title, QStringLiteral("Automatic Analysis of All Airfoils with ") + name);
+    EXPECT_GE(label_width, 400);
+    ASSERT_TRUE(pump_until([&] { return !page->batch_running(); }));
+    EXPECT_EQ(prompts.shown.back().toStdString(),
+              "バッチ解析|All-airfoil batch finished  2/2 cases (saved 2 / skipped 0 / errors 0  workers: 1)");
+    for (const QString& text : {message, title, prompts.shown.back()}) {
+        EXPECT_FALSE(contains_japanese(QString(text).remove(QStringLiteral("バッチ解析|")).toStdString()))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Details"))) << text.toStdString();
+    }
+}
+
 TEST_F(AirfoilPage, CancellingTheWorkerCountStartsNothingAndAnEmptyBatchEndsAtOnce) {
     auto page = make_page();
     choose_engine(*page, "theodorsen");
@@ -214,8 +255,11 @@ TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {
 
     start();
     ASSERT_TRUE(page->batch_running());
+    const qsizetype before_exit = prompts.shown.size();
     page->stop_batch_for_exit();
     EXPECT_FALSE(page->batch_running());
+    QCoreApplication::processEvents();  // the runner's finish report
+    EXPECT_EQ(prompts.shown.size(), before_exit);  // no box holds the quit
 }
 
 // A search of the automatic calculation that runs until it is asked to stop.

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include "airfoil/ui/inverse_design_page.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_location.h"
+#include "airfoil_theory/theory_engines.h"
 #include "catalogue_window_support.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -149,6 +151,29 @@ TEST_F(CatalogueCommands, XfoilStatusShowsTheProgramAndRemembersWhereItWasFound)
     EXPECT_EQ(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY), xfoil::find_solver());
     // A program found by the search does not count as the user's choice.
     EXPECT_EQ(database::get_setting(db, xfoil_location::FOUND_KEY), "1");
+}
+
+// A single XFOIL run offers Cancel: the stopped run is no error and stores
+// nothing.
+TEST_F(CatalogueCommands, ASingleXfoilRunCanBeCancelled) {
+    if (!xfoil::find_solver()) GTEST_SKIP() << "xfoil is not installed";
+    select(a);
+    choose_engine(theory_engines::XFOIL_KEY);
+    prompts.dialogs.push_back(accept);
+    w->run_button->click();
+    auto* progress = w->findChild<QProgressDialog*>();
+    ASSERT_NE(progress, nullptr);
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("中止")) cancel = button;
+    }
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(pump_until([&] { return w->run_button->isEnabled(); }));
+    EXPECT_EQ(run_rows(), 0);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("停止しました")))
+        << w->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(CatalogueCommands, SequentialTheoryBatchSummarisesAndARerunSkipsAll) {

@@ -6,8 +6,9 @@
 // window an entry opens is read and closed and must then be gone. The walk
 // fails on an exception that reaches the application's backstop, a warning or
 // critical message box, an entry or text saying that something is not
-// available yet, Japanese left in the English interface, and a window that
-// cannot be closed.
+// available yet, Japanese left in the English interface, a text of the main
+// window in any mode wider than the label or button that shows it, and a
+// window that cannot be closed.
 //
 // With HALVANE_TOUR_DIR set, the English walk also saves screenshots of the
 // modes and of a few analysis windows in that folder.
@@ -344,12 +345,14 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
     ASSERT_EQ(modes->size(), 7u);
     auto* catalogue = qobject_cast<airfoil_database_main::MainWindow*>(window.airfoil_page.widget);
     ASSERT_NE(catalogue, nullptr);
+    QStringList clipped;
     for (const auto& [mode, widget] : *modes) {
         window.set_mode(mode);
         if (mode == AppMode::Airfoil) catalogue->results->selectRow(0);  // as a user would, before its entries
         QCoreApplication::processEvents();
         const QString where = QString::fromLatin1(mode_key(mode));
         walk.texts.window(&window, where);
+        clipped << testing::clipped_texts(&window, where);
         walk.mode_screenshot(mode);
         walk.walk_menu_bar(window, where, {QStringLiteral("モード(&M)")});
         if (window.mode != mode) window.set_mode(mode);
@@ -379,6 +382,8 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
                      problems.join(", ");
     }
     EXPECT_TRUE(found.isEmpty()) << found.size() << " texts:\n" << found.join('\n').toStdString();
+    clipped.removeDuplicates();
+    EXPECT_TRUE(clipped.isEmpty()) << clipped.size() << " clipped:\n" << clipped.join('\n').toStdString();
     EXPECT_GT(walk.triggered, 200);
 }
 

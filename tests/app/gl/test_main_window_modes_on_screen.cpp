@@ -93,7 +93,7 @@ TEST_F(ModesOnScreen, EachModellingModeShowsItsViewAndDock) {
             } else {
                 WindowAccess::mode_actions(*window).at(row.mode)->trigger();
             }
-            QTest::qWait(30);
+            (void)QTest::qWaitFor([&] { return window->mode == row.mode && row.dock->isVisible(); });
             ASSERT_EQ(window->mode, row.mode);
             QWidget* view = WindowAccess::mode_widgets(*window)->at(row.mode);
             EXPECT_EQ(window->stack->currentWidget(), view);

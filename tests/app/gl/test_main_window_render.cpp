@@ -38,7 +38,7 @@ TEST(MainWindowOnScreen, ScreenshotAndOpenGLVersion) {
     testing::Prompted<HalvaneMainWindow> window{MainWindowRegistry{}};
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.glwidget->isValid(); }));
 
     testing::TempDir dir;
     const QString path = QString::fromStdString((dir / "shot.png").string());
@@ -87,23 +87,27 @@ TEST(MainWindowOnScreen, AircraftModesShowAndExportTheirModels) {
         PropellerGLWidget* view = window.active_model_view();
         ASSERT_NE(view, nullptr);
         ASSERT_NE(dynamic_cast<AircraftGLWidget*>(view), nullptr);
-        QTest::qWait(50);
-
-        // Pixels that differ from the background gradient at the left edge.
-        const QImage frame = view->grabFramebuffer();
+        // Pixels that differ from the background gradient at the left edge;
+        // the model may still be loading when the mode shows.
+        QImage frame;
+        const auto model_pixels = [&] {
+            frame = view->grabFramebuffer();
+            int count = 0;
+            for (int y = 0; y < frame.height(); y += 2) {
+                for (int x = 0; x < frame.width(); x += 2) {
+                    const QColor c = frame.pixelColor(x, y);
+                    const QColor bg = frame.pixelColor(2, y);
+                    count += std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) +
+                             std::abs(c.blue() - bg.blue()) > 30 ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const auto enough = [&] { return model_pixels() > frame.width() * frame.height() / 4 / 50; };
+        EXPECT_TRUE(QTest::qWaitFor(enough)) << model_pixels();
         if (qEnvironmentVariableIsSet("HALVANE_SAVE_FRAMES")) {
             frame.save(QDir(qEnvironmentVariable("HALVANE_SAVE_FRAMES")).filePath(QString::fromStdString(mode) + ".png"));
         }
-        int model_pixels = 0;
-        for (int y = 0; y < frame.height(); y += 2) {
-            for (int x = 0; x < frame.width(); x += 2) {
-                const QColor c = frame.pixelColor(x, y);
-                const QColor bg = frame.pixelColor(2, y);
-                model_pixels += std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) +
-                                std::abs(c.blue() - bg.blue()) > 30 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(model_pixels, frame.width() * frame.height() / 4 / 50);
 
         const std::string stl = (dir / (mode + ".stl")).string();
         window.save_answers = {QString::fromStdString((dir / mode).string())};  // ".stl" is added
@@ -140,13 +144,17 @@ TEST(MainWindowOnScreen, StatusMessagesShowInFull) {
     const QString hint = window.status_text();
     ASSERT_TRUE(hint.endsWith(QStringLiteral("[W] 表示モード"))) << hint.toStdString();
     EXPECT_FALSE(window.stats_label->isVisible());
-    QTest::qWait(20);  // the status bar lays out its message area
     const QStatusBar* bar = window.statusBar();
-    int room = bar->width();
-    for (QWidget* field : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (field->isVisible()) room -= field->width();
-    }
-    EXPECT_LT(bar->fontMetrics().horizontalAdvance(hint), room);
+    const auto room = [&] {
+        int free = bar->width();
+        for (QWidget* field : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (field->isVisible()) free -= field->width();
+        }
+        return free;
+    };
+    // The status bar lays out its message area on its next layout pass.
+    const auto fits = [&] { return bar->fontMetrics().horizontalAdvance(hint) < room(); };
+    EXPECT_TRUE(QTest::qWaitFor(fits)) << room();
     window.statusBar()->clearMessage();
     EXPECT_TRUE(window.stats_label->isVisible());
     window.close();

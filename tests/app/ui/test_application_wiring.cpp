@@ -7,18 +7,28 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "aircraft/aircraft_db.h"
+#include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "aircraft/ui/fuselage_editor.h"
 #include "aircraft/ui/tspline_launcher.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/airfoil_source.h"
 #include "airfoil/data_archive.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/airfoil_database_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/launcher.h"
@@ -32,6 +42,7 @@
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_hosts.h"
 
 namespace halvane {
@@ -118,6 +129,48 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailab
     EXPECT_EQ(not_available(catalogue), std::vector<std::string>{});
 }
 
+// A start with every store file replaced by noise: the main window and the
+// stand-alone catalogue start and say, once they are up, which files are
+// damaged and what the user can do; the rest of the windows are there, and
+// no file has changed.
+TEST_F(ApplicationWiring, AStartWithEveryStoreDamagedWarnsOnceAndChangesNoFile) {
+    const std::vector<std::string> files = {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db",
+                                            "hpaSIM.db",    "autocalc.db", "airfoils.sqlite3"};
+    std::mt19937 noise(91);
+    std::map<std::string, std::string> bytes;
+    for (const std::string& file : files) {
+        std::string b(16384, '\0');
+        for (char& c : b) c = static_cast<char>(noise() & 0xff);
+        testing::write_file(stores / file, b);
+        bytes[file] = b;
+    }
+    const std::filesystem::path previous = airfoil_source::catalogue_file();
+    airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
+    {
+        testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.warns.empty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.warns.size(), 1u);
+        const QString text = window.warns.front().text;
+        for (const char* file : {"propeller.db", "glider.db", "hpa.db", "gliderSIM.db", "hpaSIM.db", "airfoils.sqlite3"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(file))) << file << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ファイルには手を加えていません"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("別の名前に変えて退避"))) << text.toStdString();
+        EXPECT_NE(window.prop_dock.dock, nullptr) << "the docks are there without their stores";
+        EXPECT_NE(window.sim_db_dock.dock, nullptr);
+    }
+    {
+        airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
+        testing::ScriptedPrompts prompts;
+        catalogue.prompts = &prompts;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.shown.isEmpty(); }));
+        EXPECT_TRUE(prompts.shown.front().contains(QStringLiteral("airfoils.sqlite3"))) << prompts.shown.front().toStdString();
+        EXPECT_TRUE(catalogue.store_problem.contains(QStringLiteral("退避")));
+    }
+    for (const std::string& file : files) EXPECT_TRUE(testing::read_file(stores / file) == bytes[file]) << file;
+    airfoil_source::set_catalogue_file(previous);
+}
+
 // The optimisation window of the menu sends a finished path to the
 // simulator of its kind while it stays open.
 TEST_F(ApplicationWiring, TheOptimisationWindowSendsItsPathToTheSimulator) {
@@ -149,6 +202,82 @@ TEST_F(ApplicationWiring, TheOptimisationWindowSendsItsPathToTheSimulator) {
     EXPECT_EQ(window.sim_widget.simulator->optimized_track.size(), 3u);
     EXPECT_EQ(window.sim_widget.simulator->optimized_track_label, "SCGRA3グライダー最適化経路");
     EXPECT_EQ(window.status_text(), "SCGRA3グライダー最適化経路を3Dシミュレーション画面へ表示しました");
+}
+
+// Ctrl+Shift+F hands the airfoil selected on the real airfoil page to the
+// model on screen, and the airfoil mode's status bar is the page's own line.
+TEST_F(ApplicationWiring, CtrlShiftFHandsTheSelectedCatalogueAirfoilToTheModel) {
+    testing::ScopedCatalogue catalogue;
+    catalogue.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 20));
+    const int64_t chosen = catalogue.add_airfoil("NACA 4415", testing::naca4(4, 4, 15, 20));
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    auto* page = qobject_cast<airfoil_view::AirfoilAnalysisView*>(window.airfoil_page.widget);
+    ASSERT_NE(page, nullptr);
+    const auto row = page->results_model->row_of(chosen);
+    ASSERT_TRUE(row.has_value());
+    page->results->selectRow(*row);
+    ASSERT_EQ(page->current_id, std::optional<int64_t>(chosen));
+
+    window.set_mode(AppMode::Airfoil);
+    EXPECT_TRUE(window.stats_label->text().startsWith(QStringLiteral("翼型: NACA 4415"))) << window.stats_label->text().toStdString();
+
+    window.set_mode(AppMode::Propeller);
+    QAction* use = nullptr;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->shortcut() == QKeySequence(QStringLiteral("Ctrl+Shift+F"))) use = action;
+    }
+    ASSERT_NE(use, nullptr);
+    ASSERT_TRUE(use->isEnabled());
+    use->trigger();
+    EXPECT_TRUE(window.informs.empty());
+    EXPECT_EQ(window.glwidget->spec.airfoil_id, chosen);
+    EXPECT_EQ(window.glwidget->spec.airfoil_name, "NACA 4415");
+    EXPECT_EQ(window.status_text(), "プロペラのブレードの翼型を「NACA 4415」にしました");
+}
+
+// Quitting with an edited model asks to save, discard or cancel; a saved
+// edit is in the store for the next start, an unedited model quits unasked.
+TEST_F(ApplicationWiring, QuitWithAnEditedModelAsksAndASavedEditSurvives) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    aircraft::AircraftSpec* airframe = window.registry().aircraft_view_operations.airframe(*window.glider_model);
+    ASSERT_NE(airframe, nullptr);
+    ASSERT_GT(std::abs(airframe->span_m - 15.0), 0.5);
+    airframe->span_m = 15.0;
+
+    window.save_answers_on_quit = {QMessageBox::Cancel};
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(window.save_questions.size(), 1u);
+    EXPECT_TRUE(window.save_questions[0].text.contains(QStringLiteral("グライダー")))
+        << window.save_questions[0].text.toStdString();
+
+    // Save: the aircraft dock asks for the name and stores the airframe.
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_NE(panel, nullptr);
+    testing::ScriptedPrompts prompts;
+    panel->prompts = &prompts;
+    // The name question cancelled: nothing stored, the window stays.
+    window.save_answers_on_quit = {QMessageBox::Save};
+    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).find("翼幅15m機").has_value());
+
+    prompts.texts = {QStringLiteral("翼幅15m機")};
+    window.set_mode(AppMode::Propeller);  // the save brings the glider's mode back
+    window.save_answers_on_quit = {QMessageBox::Save};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.save_questions.size(), 3u);
+    const auto row = aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).find("翼幅15m機");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EXACT(aircraft_db::AircraftDB::to_spec(*row).span_m, 15.0);  // stored and read back
+
+    // A fresh window quits unasked, also after every modelling mode was entered.
+    testing::Prompted<HalvaneMainWindow> again{main_window_registry()};
+    for (AppMode mode : {AppMode::GliderModel, AppMode::HpaModel, AppMode::Propeller}) {
+        again.set_mode(mode);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(again.close());
+    EXPECT_TRUE(again.save_questions.empty());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
@@ -68,8 +69,8 @@ using testing::find_entry;
 using testing::menu_bar_titles;
 
 const QStringList MENU_ORDER = {"ファイル(&F)", "編集(&E)",       "表示(&V)",       "モード(&M)", "機体(&A)",
-                                "データベース(&D)", "翼型(&F)",   "設計(&G)",       "連成解析(&C)",
-                                "シミュレータ(&F)", "自動計算(&U)", "最適化(&O)", "設定(&S)",   "ヘルプ(&H)"};
+                                "データベース(&D)", "翼型(&I)",   "設計(&G)",       "連成解析(&C)",
+                                "シミュレータ(&L)", "自動計算(&U)", "最適化(&O)", "設定(&S)",   "ヘルプ(&H)"};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -84,6 +85,16 @@ protected:
 TEST_F(MainWindowTest, MenuBarInOrderWithNothingRegistered) {
     auto window = bare();
     EXPECT_EQ(menu_bar_titles(*window), MENU_ORDER);
+    // One mnemonic per menu, in both languages.
+    for (const bool english : {false, true}) {
+        std::set<QChar> keys;
+        for (const QString& title : MENU_ORDER) {
+            const QString shown = english ? QString::fromStdString(english_form(title.toStdString())) : title;
+            const qsizetype amp = shown.indexOf(QLatin1Char('&'));
+            if (amp < 0 || amp + 1 >= shown.size()) continue;
+            EXPECT_TRUE(keys.insert(shown[amp + 1].toUpper()).second) << shown.toStdString();
+        }
+    }
     EXPECT_EQ(window->mode, AppMode::Propeller);
     EXPECT_EQ(window->windowTitle(), "Brisane＋Calvet version-0.05 — プロペラ モデリング");
     EXPECT_EQ(window->stack->count(), 1);
@@ -183,7 +194,7 @@ TEST_F(MainWindowTest, FailingAirfoilPageLeavesTheAirfoilModeOut) {
     halvane::testing::QtMessageCapture messages;
     Window window(registry);
     const std::string out = messages.take();
-    EXPECT_NE(out.find("halvane.app: airfoil 解析モードを読み込めませんでした: catalogue broken"), std::string::npos);
+    EXPECT_NE(out.find("halvane.app: 翼型解析モードを使えません。catalogue broken"), std::string::npos);
     EXPECT_EQ(window.airfoil_page.widget, nullptr);
     EXPECT_EQ(window.batch_status, nullptr);
     EXPECT_FALSE(WindowAccess::mode_widgets(window)->contains(AppMode::Airfoil));

@@ -21,6 +21,7 @@
 #include "app/ui/main_window_fakes.h"
 #include "app/ui/menu_text.h"
 #include "app/ui/window_test_support.h"
+#include "common/language.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -127,6 +128,11 @@ TEST_F(AirfoilMenuTest, TakeOverFromTheAirfoilPage) {
     ASSERT_EQ(window->item_asks.size(), 1u);
     EXPECT_EQ(window->item_asks[0], QStringList({"主翼", "尾翼"}));
     EXPECT_EQ(window->item_labels[0], "「AF7」をどこに使いますか?");
+    // In English the question is one English sentence with the name in it.
+    set_current_language(LANG_EN);
+    entry("use")->trigger();
+    set_current_language(LANG_JA);
+    EXPECT_EQ(window->item_labels.back(), "Where should \"AF7\" be used?");
     EXPECT_EQ(airframe("glider").tail_airfoil_id, 7);
     EXPECT_EQ(airframe("glider").wing_airfoil_id, 0);
     EXPECT_TRUE(airframe("glider").airfoil_scale);

@@ -92,7 +92,7 @@ TEST_F(LauncherTest, GlideWindowNeedsAnAirfoilInEverySection) {
     ASSERT_EQ(window->informs.size(), 1u);
     EXPECT_EQ(window->informs[0].title, "滑空機シム＋最大飛距離 翼型計算");
     EXPECT_EQ(window->informs[0].text,
-              "主翼の第1・3区間に翼型が選択されていません。\n「翼型(&F)」メニューまたは平面図から翼型データベースの翼型を割り当ててください。");
+              "主翼の第1・3区間に翼型が選択されていません。\n「翼型」メニューまたは平面図から翼型データベースの翼型を割り当ててください。");
     glider.wing_airfoil_id = 2;
     EXPECT_EQ(opened(window->act_auto_glide_airfoil), "glider");
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "airfoil/airfoil_source.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
@@ -31,6 +32,10 @@ protected:
     void SetUp() override {
         testing::use_temp_tree_icon_dir();
         set_store_folder(stores.path());
+        // The catalogue of this test's folder (the process keeps the first
+        // one it was given, whose folder an earlier test removed).
+        previous_catalogue = airfoil_source::catalogue_file();
+        airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
         register_application_windows();
         window = std::make_unique<Window>();
         sim = window->sim_widget.simulator;
@@ -41,6 +46,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        airfoil_source::set_catalogue_file(previous_catalogue);
         set_store_folder({});
     }
     // Launches and flies with the nose held a little up until the landing.
@@ -55,6 +61,7 @@ protected:
     }
 
     testing::TempDir stores;
+    std::filesystem::path previous_catalogue;
     testing::ScriptedPrompts prompts;
     std::unique_ptr<Window> window;
     flight::FlightSimWidget* sim = nullptr;

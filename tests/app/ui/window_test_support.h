@@ -70,6 +70,9 @@ public:
     std::vector<Prompt> abouts;
     std::vector<Prompt> questions;
     std::deque<QMessageBox::StandardButton> yes_no_answers;
+    // Answers of the save / discard / cancel question; Discard when none is left.
+    std::deque<QMessageBox::StandardButton> save_answers_on_quit;
+    std::vector<Prompt> save_questions;
     // Runs a modal dialog; rejects it when not set.
     std::function<int(QDialog&)> dialog_answer;
     int dialogs = 0;
@@ -92,6 +95,13 @@ protected:
         if (yes_no_answers.empty()) return QMessageBox::No;
         auto answer = yes_no_answers.front();
         yes_no_answers.pop_front();
+        return answer;
+    }
+    QMessageBox::StandardButton _ask_save_discard_cancel(const QString& title, const QString& text) override {
+        save_questions.push_back({title, text});
+        if (save_answers_on_quit.empty()) return QMessageBox::Discard;
+        auto answer = save_answers_on_quit.front();
+        save_answers_on_quit.pop_front();
         return answer;
     }
     int _exec_dialog(QDialog& dialog) override {

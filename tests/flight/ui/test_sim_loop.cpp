@@ -14,7 +14,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "airfoil/airfoil_source.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
 
@@ -323,6 +325,49 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
 }
 
+// In English the landing banner and the status line are whole English
+// sentences with the numbers put in: no Japanese, and the rank is no
+// "Details 1 Details".
+TEST_F(SimLoopTest, LandingTextsInEnglish) {
+    struct Case {
+        bool disqualified;
+        std::optional<int> rank;
+        const char* banner;
+        const char* sub;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, 1, "42.50 m", "Landed on the water — Glider  flight time 0.0 s  provisional rank 1  [Space] to try again",
+         "Landed: distance 42.50 m (flight time 0.0 s / provisional rank 1)"},
+        {false, std::nullopt, "42.50 m",
+         "Landed on the water — Glider  flight time 0.0 s  out of the ranking  [Space] to try again",
+         "Landed: distance 42.50 m (flight time 0.0 s / out of the ranking)"},
+        {true, std::nullopt, "Disqualified",
+         "Ran onto the beach (off the course) — Glider  flight time 0.0 s  no record  [Space] to try again",
+         "Disqualified: Ran onto the beach (off the course) (flight time 0.0 s / no record)"},
+    };
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    } english;
+    for (const Case& c : cases) {
+        view->records().clear();
+        // A full ranking of longer flights leaves no place without a stored rank.
+        if (!c.rank) {
+            for (int i = 0; i < 12; ++i) view->records().emplace_back("試技" + std::to_string(i + 100), 50.0);
+        }
+        view->flight_record_callback = [&c](const QString&) { return c.rank; };
+        view->model.distance_m = 42.5;
+        view->model.state = std::string(FlightModel::LANDED);
+        view->model.disqualified = c.disqualified;
+        view->model.crash_reason = c.disqualified ? "浜辺に進入(コース外)" : "";
+        view->_on_landed();
+        EXPECT_EQ(view->result_label->text(), QString::fromUtf8(c.banner));
+        EXPECT_EQ(view->result_sub_label->text(), QString::fromUtf8(c.sub));
+        EXPECT_EQ(messages.back(), QString::fromUtf8(c.message));
+    }
+}
+
 TEST_F(SimLoopTest, ResetAbandonsTheFlightWithoutALanding) {
     bool reported = false;
     view->flight_record_callback = [&](const QString&) -> std::optional<int> { reported = true; return 1; };
@@ -403,6 +448,23 @@ TEST_F(SimLoopTest, NonlinearEngineFromPreparedCases) {
     EXPECT_EQ(messages.back(), QStringLiteral("非線形6DOFを開始できません: 停止"));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("nonlinear6dof"));
+}
+
+// Without a catalogue airfoil to prepare, the nonlinear engine flies at once
+// on the stated section polar, and says so.
+TEST_F(SimLoopTest, NonlinearEngineWithoutACatalogueAirfoilFliesTheStatedPolar) {
+    const halvane::testing::TempDir dir;
+    airfoil_source::set_catalogue_file(dir.path() / "airfoils.sqlite3");
+    view->set_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
+    airfoil_source::set_catalogue_file({});
+    EXPECT_FALSE(view->_nonlinear6dof_worker);
+    EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
+    ASSERT_TRUE(view->model.nonlinear_cases.has_value());
+    EXPECT_EQ(view->model.nonlinear_cases->front().airfoil_name, STATED_POLAR_NAME);
+    EXPECT_EQ(messages.back().toStdString(), STATED_POLAR_NOTICE);
+    view->launch();
+    step(120);
+    EXPECT_EQ(view->model.state, FlightModel::FLYING);
 }
 
 TEST(SimEngineTexts, ProgressPercent) {
@@ -490,7 +552,10 @@ TEST_F(SimLoopTest, TailStepsOncePerPressAndHeldRate) {
     press(Qt::Key_Up, true);
     EXPECT_NEAR(view->model.tail_angle_deg - start, 0.2, 1e-9);
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 +")));
+    // From the trim angle, leading edge up on this airframe.
+    ASSERT_LT(view->model.tail_angle_deg, 0.0);
+    EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 -")));
+    EXPECT_TRUE(messages.back().endsWith(QStringLiteral("(前縁上げ)")));
     view->_apply_controls(0.1);
     EXPECT_NEAR(view->model.tail_angle_deg - start, 0.8, 1e-9);
     EXPECT_DOUBLE_EQ(view->model.elevator, 0.0);
@@ -546,6 +611,37 @@ TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
     EXPECT_TRUE(view->frame_timer_active());
     view->set_frame_timer(false);
     EXPECT_FALSE(view->frame_timer_active());
+}
+
+// On the deck and after the landing only the water moves: the loop slows to
+// 5 frames a second; a key held, a flight or a replay bring the 16 ms
+// frames back.
+TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
+    view->set_frame_timer(true);
+    step();
+    EXPECT_EQ(view->model.state, FlightModel::READY);
+    const int idle = view->frame_interval_ms();
+    EXPECT_GE(idle, 50);
+    // The waves keep the clock's pace over the longer frames (the flight's
+    // step stops at 0.1 s).
+    const double water_before = view->anim_time;
+    step(1, idle / 1000.0);
+    EXPECT_NEAR(view->anim_time - water_before, idle / 1000.0, 1e-9);
+    press(Qt::Key_Right);
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    release(Qt::Key_Right);
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), idle);
+    view->launch();
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    fly_to_landing();
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), idle);
+    view->set_walk_mode(true);
+    step();
+    EXPECT_EQ(view->frame_interval_ms(), 16);
+    view->set_frame_timer(false);
 }
 
 }  // namespace

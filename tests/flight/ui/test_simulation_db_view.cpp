@@ -356,14 +356,14 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     EXPECT_EQ(gliders.table->rowCount(), 4);
     EXPECT_EQ(gliders.selected_id(), gliders.table->item(0, 0)->data(Qt::UserRole).toLongLong());
 
-    // The propeller picker: a zero diameter gives a finite P/D.
+    // The propeller picker: a stored zero diameter (save refuses one; a file
+    // from elsewhere may hold it) is shown and loaded as the default one.
     panel.set_kind("hpa");
     PropellerSelector& propellers = *panel.propeller_selector;
-    geometry::PropellerSpec flat;
-    flat.diameter_mm = 0.0;
-    propellers.db->save("flat", flat);
+    const int64_t flat = propellers.db->save("flat", geometry::PropellerSpec{});
+    sqlite::Connection(propellers.db->path()).exec("UPDATE propeller SET diameter_mm = 0.0 WHERE id = " + std::to_string(flat));
     propellers.refresh();
-    EXPECT_EQ(propellers.table->item(0, 3)->text(), "127000000.00");
+    EXPECT_EQ(propellers.table->item(0, 3)->text(), "0.50");
     propellers.table->selectRow(0);
     std::vector<QString> received;
     panel.propeller_apply_callback = [&](const geometry::PropellerSpec&, const QString& name) { received.push_back(name); };

@@ -209,7 +209,7 @@ TEST(JonesPanel, SettingsFollowTheInputs) {
         {"version", std::string("basic")}, {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},
         {"rho", 1.225}, {"mu", panel.mu->value()}, {"k_mode", std::string("elliptical")}, {"k_reference_m", 6.7},
         {"k_value", 0.02814}, {"semi_span_m", 6.7}, {"points", 401.0}, {"alpha_deg", 5.0}, {"min_chord_m", 0.15},
-        {"terms_m", 21.0}, {"quad_M", 61.0}, {"outer_max_iter", 40.0}, {"polar_files", std::vector<std::string>{}},
+        {"terms_m", 21.0}, {"quad_M", 61.0}, {"outer_max_iter", 100.0}, {"polar_files", std::vector<std::string>{}},
         {"polar_family", std::shared_ptr<const XFoilPolarFamily>{}}, {"xfoil_alpha_start", -8.0},
         {"xfoil_alpha_end", 16.0}, {"xfoil_alpha_step", 1.0}};
     ASSERT_EQ(s.size(), expected.size());
@@ -247,6 +247,20 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     EXPECT_EQ(overlays[0]->eta.size(), 81);
     EXPECT_TRUE(prompts.shown.isEmpty());
 
+    // A design that did not converge shows its state, not a planform.
+    auto unsettled = std::make_shared<JonesResult>(*panel.last_result);
+    unsettled->convergence_message = "コード反復: 収束しませんでした (反復 5 回、残差 3.0e-02、許容値 2e-03)";
+    panel._completed(unsettled);
+    EXPECT_FALSE(panel.last_result);
+    EXPECT_EQ(panel.result_label->text().toStdString(), unsettled->convergence_message);
+    EXPECT_FALSE(panel.export_button->isEnabled());
+    for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result()) << kind.toStdString();
+    EXPECT_EQ(overlays.size(), 1u);
+    auto settled = std::make_shared<JonesResult>(*unsettled);
+    settled->convergence_message.clear();
+    panel._completed(settled);
+    ASSERT_EQ(panel.last_result, settled);
+
     // A failure or a stop keeps the result; only a failure raises a box.
     const auto kept = panel.last_result;
     panel._failed("InvalidValue: 多段平面形の折れ点が足りません");
@@ -264,6 +278,10 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     EXPECT_FALSE(panel.export_button->isEnabled());
     EXPECT_EQ(panel.result_label->text(), "計算結果: --");
     for (const auto& [kind, plot] : panel.plots) EXPECT_FALSE(plot->result());
+    // A reason is shown only for a result that went.
+    panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
+    EXPECT_EQ(panel.progress_label->text(), "計算を停止しました");
+    panel.last_result = kept;
     panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
     EXPECT_EQ(panel.progress_label->text(), "解析する機体が変わりました。もう一度計算してください。");
 }
@@ -292,6 +310,8 @@ TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {
     };
     EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A")));
     EXPECT_TRUE(page.set_target(target_of(13.4, 95.0, "A"), progress));
+    EXPECT_EQ(page.panel->progress_label->text(), "解析待機中");  // nothing calculated yet
+    page.panel->last_result = std::make_shared<const JonesResult>();
     answer = false;
     EXPECT_FALSE(page.set_target(target_of(12.0, 95.0, "B"), progress));
     ASSERT_EQ(calls.size(), 2u);

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QDoubleSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
+#include "optimisation/scgra3.h"
 #include "optimisation/ui/optimization_view.h"
 #include "support/ui/image_checks.h"
 
@@ -31,7 +33,8 @@ aircraft::AircraftSpec hpa() { return aircraft::preset_airframe(aircraft::Aircra
 
 OptimizationParams scgra_params() {
     return {{"method", "SCGRA2"}, {"span", 20.0}, {"chord", 1.0}, {"pilot_mass", 50.0}, {"airframe_mass", 30.0},
-            {"guess_cl", 0.0},    {"N", 10},      {"max_iter", 5}};
+            {"guess_cl", 0.0},    {"N", 50},      {"max_iter", 5},  {"cd0", 0.015},      {"oswald", 1.0},
+            {"cl_max", 1.5}};
 }
 
 struct Outcome {
@@ -96,12 +99,13 @@ TEST(OptimizationWorker, OneSignalPerRun) {
     ASSERT_TRUE(o.result) << o.failure.toStdString();
     const OptimizationResult& r = *o.result;
     EXPECT_EQ(r.method, "SCGRA2");
-    EXPECT_EQ(r.x.size(), 11u);
-    EXPECT_EQ(r.CD.size(), 11u);
+    EXPECT_EQ(r.x.size(), 51u);
+    EXPECT_EQ(r.CD.size(), 51u);
+    EXPECT_TRUE(r.converged()) << r.convergence.message();
     ASSERT_TRUE(r.guess);
     EXPECT_NEAR(r.guess->range, r.ld_max * 10.0, 1e-9);
     EXPECT_DOUBLE_EQ(r.h0, 10.0);
-    // The steady best glide bounds the range; a coarse grid stays within 0.1 % of it.
+    // The steady best glide bounds the range and is the optimum.
     EXPECT_NEAR(r.range, r.ld_max * 10.0, 1e-3 * r.range);
     EXPECT_LE(r.range, r.ld_max * 10.0 * (1.0 + 1e-6));
     EXPECT_LE(r.iterations, 5);
@@ -118,7 +122,7 @@ TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
     const OptimizationParams p = {{"method", "DCNLP"}, {"N", 8}, {"max_iter", 2}, {"aircraft_label", "テスト機"},
                                   {"wing_area", a.wing_area()}, {"aspect_ratio", a.aspect_ratio()},
                                   {"mass_kg", 95.0}, {"cd0", 0.022}, {"oswald", 0.9}, {"cl_min", 0.15},
-                                  {"cl_max", 1.45}};
+                                  {"cl_max", 1.45}, {"hold_final_gamma", false}};
     OptimizationWorker worker(p);
     const Outcome o = run_here(worker);
     ASSERT_TRUE(o.result) << o.failure.toStdString();
@@ -127,12 +131,32 @@ TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
     EXPECT_EQ(r.x.size(), 9u);
     EXPECT_EQ(*r.aircraft_label, "テスト機");
     EXPECT_EQ(r.summary->name, "DCNLP テスト機 高度10m");
-    // Two iterations do not meet the defect bound: finished, not converged.
-    EXPECT_FALSE(r.converged);
+    // Two iterations do not meet the defect bound: finished, not converged, and said so.
+    EXPECT_FALSE(r.converged());
+    EXPECT_FALSE(r.convergence.message().empty());
     const double k = 1.0 / (M_PI * a.aspect_ratio() * 0.9);
     EXPECT_NEAR(r.cl_star, std::sqrt(0.022 / k), 1e-12);
     EXPECT_NEAR(r.ld_max, 1.0 / (2.0 * std::sqrt(k * 0.022)), 1e-12);
     EXPECT_NEAR(r.gamma[3], r.summary->gamma_deg[3] * M_PI / 180.0, 1e-15);
+}
+
+// SCGRA2 and DCNLP fly one modelled glider: the same polar, so the same (L/D)max and C_L*.
+TEST(OptimizationDialog, OneModelledGliderForBothMethods) {
+    qRegisterMetaType<ResultPtr>();
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
+    std::vector<ResultPtr> results;
+    for (const char* method : {"SCGRA2", "DCNLP"}) {
+        d.method->setCurrentText(method);
+        d.nodes->setValue(8);
+        d.iterations->setValue(10);
+        OptimizationWorker worker(d.params());
+        const Outcome o = run_here(worker);
+        ASSERT_TRUE(o.result) << method << ": " << o.failure.toStdString();
+        results.push_back(o.result);
+    }
+    // The chord field keeps four decimals of the airframe's mean chord.
+    EXPECT_NEAR(results[0]->ld_max, results[1]->ld_max, 1e-3 * results[1]->ld_max);
+    EXPECT_NEAR(results[0]->cl_star, results[1]->cl_star, 1e-3 * results[1]->cl_star);
 }
 
 TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
@@ -156,13 +180,17 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
         const char* method;
         int nodes, iterations;
     };
-    for (const Row r : {Row{"SCGRA3", 10, 500}, Row{"SCGRA2", 50, 80}, Row{"DCNLP", 24, 180}, Row{"SCGRA2", 50, 80}}) {
+    for (const Row r : {Row{"SCGRA3", scgra3::DEFAULT_SEGMENTS, scgra3::DEFAULT_ITERATIONS}, Row{"SCGRA2", 50, 80}, Row{"DCNLP", 24, 180},
+                        Row{"SCGRA2", 50, 80}}) {
         d.nodes->setValue(77);
         d.method->setCurrentText(r.method);
         EXPECT_EQ(d.nodes->value(), r.nodes) << r.method;
         EXPECT_EQ(d.iterations->value(), r.iterations) << r.method;
         EXPECT_EQ(d.paper_ar->isHidden(), std::string(r.method) != "SCGRA3");
+        EXPECT_EQ(d.hold_final_gamma->isHidden(), std::string(r.method) != "DCNLP");
     }
+    // The initial-C_L box ends at the modelled glider's C_Lmax, which SCGRA2 flies.
+    EXPECT_DOUBLE_EQ(d.guess_cl->maximum(), flight::glider_spec().cl_max);
     // SCGRA3 put the target back on the glider with its defaults.
     EXPECT_EQ(d.target->currentIndex(), 0);
     EXPECT_TRUE(d.target->isEnabled());
@@ -183,7 +211,7 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
     EXPECT_EQ(d.paper_v0->currentText(), "27.5");
 
     const OptimizationParams p = d.params();
-    EXPECT_EQ(p.size(), 19);
+    EXPECT_EQ(p.size(), 20);
     EXPECT_EXACT(p["mass_kg"].toDouble(), 95.0);
     EXPECT_EXACT(p["paper_v0"].toDouble(), 27.5);
     EXPECT_EQ(p["aircraft_label"].toString().toStdString(), glider().label);
@@ -193,21 +221,37 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
 TEST(OptimizationDialog, SummaryLine) {
     OptimizationResult r;
     r.method = "SCGRA3";
-    r.converged = false;
     r.range = 1013.428;
     r.ld_max = 28.837442;
     r.h0 = 20.0;
     r.tf = 40.1;
     r.iterations = 300;
-    EXPECT_EQ(result_summary(r, "glider"),
-              "SCGRA3 glider最適化: 反復上限 / 飛行距離 1013.43 m / 理論基準 576.75 m / 飛行時間 40.10 s / 反復 300");
     r.paper = PaperExtras{};
-    EXPECT_FALSE(result_summary(r, "glider").contains("論文表"));
     r.paper->paper_range = 1011.428;
     r.paper->paper_error = 2.0;
-    EXPECT_TRUE(result_summary(r, "glider").endsWith(" / 論文表 1011.43 m (差 +2.00 m)"));
+    // Not converged: the record's message in place of the range, the time and the paper's difference.
+    r.convergence = ConvergenceRecord(SolverControl{300, 1e-5});
+    r.convergence.add(1e-3);
+    const QString failed = result_summary(r, "glider");
+    EXPECT_TRUE(failed.startsWith("SCGRA3 glider最適化: 収束しませんでした (反復 1 回")) << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith(" / 反復 300 — 飛行距離は表示しません"));
+    for (const char* claim : {"1013", "論文表", "飛行時間"}) EXPECT_FALSE(failed.contains(claim)) << claim;
+    r.convergence.add(std::nan(""));
+    EXPECT_TRUE(result_summary(r, "glider").startsWith("SCGRA3 glider最適化: 発散しました"));
+
+    r.convergence = ConvergenceRecord(SolverControl{300, 1e-5});
+    r.convergence.add(1e-7);
+    EXPECT_EQ(result_summary(r, "glider"), "SCGRA3 glider最適化: 収束 / 飛行距離 1013.43 m / 理論基準 576.75 m / "
+                                           "飛行時間 40.10 s / 反復 300 / 論文表 1011.43 m (差 +2.00 m)");
     r.paper->paper_error = -3.456;
     EXPECT_TRUE(result_summary(r, "glider").endsWith("(差 -3.46 m)"));
+    r.paper.reset();
+    r.ground_touch_x = 223.4;
+    EXPECT_TRUE(result_summary(r, "glider").endsWith(" / ⚠ x = 223 m で地面に触れて再上昇しています（途中接地）"));
+    r.ground_touch_x.reset();
+    r.summary = vizizi::GlideSummary{};
+    r.summary->gamma_end_deg = -25.34;
+    EXPECT_TRUE(result_summary(r, "glider").endsWith(" / 終端経路角 -25.3°"));
 }
 
 TEST(OptimizationDialog, RunsSendsAndFails) {
@@ -219,7 +263,8 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     d.target->setCurrentIndex(1);
     d.span->setValue(20.0);
     d.chord->setValue(1.0);
-    d.nodes->setValue(8);
+    // The boundary-value problem's RK4 steps are stable from 20 intervals on this airframe.
+    d.nodes->setValue(20);
     d.iterations->setValue(10);
     d.start();
     EXPECT_TRUE(d.running());
@@ -238,14 +283,16 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     EXPECT_TRUE(d.result_label->text().endsWith(QString(QChar(0x3000)) + "3D画面へ反映しました" + QChar(0x3000) +
                                                 "3D画面へ反映しました"));
 
-    // A failing run keeps the plot and results; both send buttons stay disabled.
+    // A failing (here stopped) run keeps the plot and results; both send buttons stay disabled.
     const ResultPtr shown = d.plot->result;
-    d.guess_cl->setValue(1.8);
+    d.guess_cl->setValue(1.4);
+    d.nodes->setValue(50);
     d.start();
+    d.stop();
     finish_run(d);
     ASSERT_EQ(prompts.warnings.size(), 1);
-    EXPECT_EQ(prompts.warnings[0], "最適化エラー|InvalidValue: 初期 C_L = 1.8 は CLmax = 1.5 の範囲外です");
-    EXPECT_TRUE(d.result_label->text().startsWith("最適化に失敗しました: InvalidValue: "));
+    EXPECT_EQ(prompts.warnings[0], "最適化エラー|Cancelled: SCGRAを停止しました");
+    EXPECT_TRUE(d.result_label->text().startsWith("最適化に失敗しました: Cancelled: "));
     EXPECT_EQ(d.plot->result, shown);
     EXPECT_FALSE(d.show_glider->isEnabled());
     EXPECT_FALSE(d.show_hpa->isEnabled());

@@ -89,6 +89,13 @@ TEST(KatzTab, StartStateTargetsAndPreview) {
     const Eigen::Index with_body = tab.preview->katz_model()->surface.size();
     tab.include_body->setChecked(false);
     EXPECT_LT(tab.preview->katz_model()->surface.size(), with_body);
+    // So does the loft, which the runs take too.
+    ASSERT_TRUE(tab.settings().loft);
+    EXPECT_EQ(tab.settings().loft->span_panels, panel_method::default_loft().span_panels);
+    const Eigen::Index fine = tab.preview->katz_model()->surface.size();
+    tab.span_panels->setValue(8);
+    EXPECT_EQ(tab.settings().loft->span_panels, 8);
+    EXPECT_LT(tab.preview->katz_model()->surface.size(), fine);
 
     // The canopy box follows the airframe; a canopy comes back unchecked.
     tab.include_canopy->setChecked(true);

@@ -17,7 +17,8 @@ namespace {
 std::shared_ptr<katz::KatzModel> plate_with_wake(bool with_wake) {
     Corners plate(1, 12);
     plate << 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0;
-    auto m = std::make_shared<katz::KatzModel>(katz::KatzModel{katz::make_geometry(plate)});
+    auto m = std::make_shared<katz::KatzModel>();
+    m->surface = katz::make_geometry(plate);
     if (with_wake) {
         Corners w(3, 12);
         w << 1, 0, 0, 2, 0, 0, 2, 1, 0, 1, 1, 0,  //
@@ -64,7 +65,9 @@ TEST(KatzModelPreview, DrawsSurfaceCpAndClears) {
     for (Eigen::Index p = 0; p < s.n(); ++p) {
         for (int k = 0; k < 4; ++k) c.block(p, 3 * k, 1, 3) = s.nodes().row(s.quads()(p, k));
     }
-    auto model = std::make_shared<const katz::KatzModel>(katz::KatzModel{katz::make_geometry(c)});
+    auto built = std::make_shared<katz::KatzModel>();
+    built->surface = katz::make_geometry(c);
+    std::shared_ptr<const katz::KatzModel> model = built;
     preview.set_model(model, std::nullopt, QStringLiteral("note"));
     EXPECT_GT(count(preview.grab().toImage(), light), empty + 300);
     Eigen::VectorXd cp(s.n());

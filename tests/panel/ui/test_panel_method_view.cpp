@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "aircraft/aircraft_geometry.h"
@@ -81,7 +82,16 @@ TEST(PanelMethodTab, SettingsTargetsAndPreviewNote) {
     tab.wake_stations->setValue(9);
     EXPECT_NE(tab.preview->note().toStdString().find("(後流ステーション 9)"), std::string::npos);
     tab.include_body->setChecked(true);
-    EXPECT_GT(tab.preview->model()->n_panels(), n);
+    const long with_body = tab.preview->model()->n_panels();
+    EXPECT_GT(with_body, n);
+    // The preview and the runs follow the loft's boxes.
+    ASSERT_TRUE(tab.settings().loft);
+    EXPECT_EQ(tab.settings().loft->chord_points, panel_method::default_loft().chord_points);
+    EXPECT_EQ(tab.settings().loft->span_panels, panel_method::default_loft().span_panels);
+    tab.chord_points->setValue(16);
+    tab.span_panels->setValue(8);
+    EXPECT_EQ(tab.settings().loft->chord_points, 16);
+    EXPECT_LT(tab.preview->model()->n_panels(), with_body);
 
     // Canopy switching follows the airframe.
     tab.include_canopy->setChecked(true);
@@ -185,6 +195,27 @@ TEST(PanelMethodTab, RunShowsPublishesAndExports) {
     }
     EXPECT_EQ(warnings.size(), 1u);
     EXPECT_EQ(read_file(dir / "result.csv"), csv);
+}
+
+TEST(PanelMethodTab, AWakeRelaxationThatDidNotConvergeShowsItsStateInsteadOfTheLift) {
+    panel_method::PanelAnalysisResult out{suscap::Result{}, suscap::Model(suscap::sphere(1.0, 4, 3)), 0.63, 0.61, 0.01,
+                                          88.2, 0.0, 0.0, 0, 0, {}, 0, 4.0, 0.0};
+    out.result.cp = Eigen::VectorXd::Zero(2);
+    ConvergenceRecord record(SolverControl{2, suscap::WAKE_TOLERANCE});
+    record.add(0.02);
+    record.add(std::numeric_limits<double>::quiet_NaN());
+    out.result.wake_convergence = record;
+    const std::string text = PanelMethodPanel::result_summary(out).toStdString();
+    const auto lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 6u) << text;
+    EXPECT_EQ(lines[2], "後流緩和: " + record.message());
+    EXPECT_EQ(text.find("CL 循環"), std::string::npos);
+    EXPECT_EQ(PanelMethodPanel::make_overlay(out).summary, "後流緩和: " + record.message());
+    // Converged: the lift and drag lines are back.
+    ConvergenceRecord settled(SolverControl{2, suscap::WAKE_TOLERANCE});
+    settled.add(0.001);
+    out.result.wake_convergence = settled;
+    EXPECT_EQ(lines_of(PanelMethodPanel::result_summary(out).toStdString()).size(), 8u);
 }
 
 TEST(PanelMethodTab, FailuresStopsStaleResultsAndClosingMidRun) {

@@ -108,10 +108,18 @@ TEST(PanelMethodsPanel, GroupOfTheAnalysisPage) {
     ASSERT_TRUE(group.katz->preview->katz_model());
     const katz::KatzModel& built = *group.katz->preview->katz_model();
     View view;  // the view's parts, its pilot among them
-    const katz::KatzModel shown = katz::build_model(view.parts, view.airframe, true, true, false, true, 4);
+    const katz::KatzModel shown =
+        katz::build_model(panel_method::panel_loft(view.parts, view.airframe, panel_method::default_loft()),
+                          view.airframe, true, true, false, true, 4);
     EXPECT_EXACT(built.surface.corners, shown.surface.corners);
     EXPECT_EQ(built.wake->size(), shown.wake->size());
     EXPECT_EQ(group.publishing_panels(), (std::vector<wing::MethodPanel*>{group.suscap, group.katz}));
+    // The page keeps the tabs' captions; the method's own window names the method.
+    EXPECT_EQ(group.suscap->run_button->text(), QStringLiteral("現在の機体をパネル法解析"));
+    EXPECT_EQ(group.katz->run_button->text(), QStringLiteral("現在の機体をKatzパネル法で解析"));
+    group.use_window_captions();
+    EXPECT_EQ(group.suscap->run_button->text(), QStringLiteral("SUSCAPパネル法解析を実行"));
+    EXPECT_EQ(group.katz->run_button->text(), QStringLiteral("Katzパネル法解析を実行"));
 
     // A view's target: the tabs read the part meshes the view shows.
     int reads = 0;

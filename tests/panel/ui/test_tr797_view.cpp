@@ -58,7 +58,7 @@ TEST(Tr797Panel, DefaultsTargetsAndTheLiftDefault) {
     EXPECT_EXACT(s.speed_mps, 7.5);
     EXPECT_EXACT(s.rho, 1.184);
     EXPECT_EXACT(s.panels, 56);
-    EXPECT_EXACT(s.basis_nodes, 10);
+    EXPECT_EXACT(s.basis_nodes, 28);
     EXPECT_FALSE(s.structural);
     EXPECT_EXACT(s.max_tip_deflection_m, 0.8);
     EXPECT_EXACT(s.ei_nm2, 300000.0);
@@ -135,6 +135,10 @@ TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
     EXPECT_EQ(panel.progress_bar->value(), 0);
     EXPECT_TRUE(panel.progress_label->text().startsWith(QStringLiteral("CSVを保存しました")));
     EXPECT_FALSE(panel.plots.at("shear")->result());
+    // A reason is shown only for a result that went.
+    panel.clear_results(QStringLiteral("変わりました"));
+    EXPECT_TRUE(panel.progress_label->text().startsWith(QStringLiteral("CSVを保存しました")));
+    ASSERT_TRUE(run_to_end(panel));
     panel.clear_results(QStringLiteral("変わりました"));
     EXPECT_EQ(panel.progress_label->text(), QStringLiteral("変わりました"));
 }
@@ -222,7 +226,7 @@ TEST(Tr797Plot, MirrorsAndPaintsAt600By235) {
     const QImage image = plot.grab().toImage();
     const auto solid = colour_hits(image.copy(55, 52, 523, 136), blue, 60);
     const auto dashed = colour_hits(image.copy(55, 52, 523, 136), orange, 60);
-    EXPECT_GT(solid.count, 200);  // mostly under the dashed elliptic curve
+    EXPECT_GT(solid.count, 50);  // the optimum follows the dashed elliptic curve closely, mostly under it
     EXPECT_GT(dashed.count, 200);
     // The curves span the plot area from x = 55 to 577; the zero line lies
     // 0.08/1.16 of the 157 px height above the bottom (y = 176).
@@ -336,13 +340,18 @@ TEST(Tr797DetailPage, LayoutAndTargets) {
     EXPECT_EQ(page.panel->conditions->maximumWidth(), 390);
     EXPECT_EQ(page.panel->result_tabs->minimumHeight(), 290);
 
+    // Before any calculation a new target is no reason to calculate again.
     aircraft::AircraftSpec named = aircraft::glider_airframe();
     named.label = "試験機";
+    EXPECT_TRUE(page.set_target(target_of(named)));
+    EXPECT_EQ(page.panel->progress_label->text(), QStringLiteral("解析待機中"));
+    ASSERT_TRUE(run_to_end(*page.panel));
     EXPECT_TRUE(page.set_target(target_of(named)));
     EXPECT_EQ(page.panel->progress_label->text(),
               QStringLiteral("解析する機体が「試験機」に変わりました。もう一度計算してください。"));
     aircraft::AircraftSpec anonymous = named;
     anonymous.label.clear();
+    ASSERT_TRUE(run_to_end(*page.panel));
     int calls = 0;
     EXPECT_FALSE(page.set_target(target_of(anonymous), [&](int done, int total, const QString& name) {
         ++calls;
@@ -370,7 +379,7 @@ TEST(Tr797Hosts, GroupsAndPanelAsTheHostsSeeThem) {
         return true;
     }));
     EXPECT_EQ(names, std::vector<QString>{QStringLiteral("非平面翼最適設計")});
-    EXPECT_EQ(group.panel->progress_label->text(), wing::target_changed_message(target.get()));
+    EXPECT_EQ(group.panel->progress_label->text(), QStringLiteral("解析待機中"));  // nothing to calculate again
     int overlays = 0;
     group.set_overlay_callback([&](const wing::OverlayPtr&) { ++overlays; });
     ASSERT_TRUE(run_to_end(*group.panel));

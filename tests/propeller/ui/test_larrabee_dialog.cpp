@@ -184,6 +184,35 @@ TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
     }
 }
 
+// Opened on a model propeller of another size and speed, the design point
+// is one it can reach: the first calculation succeeds with the reference's
+// advance ratio and thrust coefficient.
+TEST(LarrabeeDialog, OpensWithADesignPointTheModelCanReach) {
+    struct Case {
+        double diameter_mm, rpm;
+    };
+    const larrabee::DesignCondition reference;
+    for (const Case c : {Case{254.0, 1200.0}, Case{3200.0, 120.0}, Case{1800.0, 300.0}}) {
+        Fixture f([&c](FakeDesignTarget& t) {
+            t.the_spec.diameter_mm = c.diameter_mm;
+            t.the_spec.hub_radius_mm = 0.05 * c.diameter_mm;
+            t.the_rpm = c.rpm;
+        });
+        LarrabeeDialog& d = *f.dialog;
+        const larrabee::DesignCondition opened = d.condition();
+        const double n = c.rpm / 60.0;
+        // The speed box rounds to 0.01 m/s, the thrust box to 0.01 N.
+        EXPECT_NEAR(opened.velocity_ms / (n * opened.diameter_m),
+                    reference.velocity_ms / (reference.rpm / 60.0 * reference.diameter_m), 0.01 / (n * opened.diameter_m))
+            << c.diameter_mm;
+        EXPECT_NEAR(opened.thrust_coefficient(), reference.thrust_coefficient(), 0.06 * reference.thrust_coefficient())
+            << c.diameter_mm;
+        d.calculate();
+        EXPECT_TRUE(f.prompts.shown.isEmpty()) << f.prompts.shown.join('\n').toStdString();
+        EXPECT_TRUE(d.result().has_value()) << c.diameter_mm;
+    }
+}
+
 TEST(LarrabeeDialog, FailedCalculationKeepsThePreviousResult) {
     Fixture f;
     LarrabeeDialog& d = *f.dialog;

@@ -76,20 +76,18 @@ TEST(MoriyaReport, SummaryAndCsvBytes) {
     EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
 }
 
-// Without profile drag the lifting line (whose induced angle does not count
-// the blades) beats the actuator disk; the summary says so.
+// Without profile drag the lifting line stays below the actuator disc, and
+// its summary has no warning; a figure above the bound is flagged.
 TEST(MoriyaReport, EfficiencyAboveTheIdealIsFlagged) {
     moriya::MoriyaSettings s;
     s.rpm = 10124.0;
     s.cd0 = 0.0;
-    const moriya::MoriyaResult free = moriya::analyze(geometry::PropellerSpec{}, s);
+    moriya::MoriyaResult free = moriya::analyze(geometry::PropellerSpec{}, s);
     const double ideal = moriya::ideal_efficiency(free.thrust_coefficient, free.advance_ratio);
-    ASSERT_GT(free.efficiency, ideal);
+    EXPECT_LT(free.efficiency, ideal);
+    EXPECT_EQ(moriya::summary_text(free).find("注意:"), std::string::npos);
+    free.efficiency = ideal + 0.01;
     EXPECT_NE(moriya::summary_text(free).find("\n注意: 効率が運動量理論の理想効率 ηi を超えています。"), std::string::npos);
-    s.cd0 = 0.02;
-    const moriya::MoriyaResult real = moriya::analyze(geometry::PropellerSpec{}, s);
-    EXPECT_LT(real.efficiency, moriya::ideal_efficiency(real.thrust_coefficient, real.advance_ratio));
-    EXPECT_EQ(moriya::summary_text(real).find("注意:"), std::string::npos);
 }
 
 TEST(MoriyaPropellerDialog, ModelDefaults) {

@@ -95,10 +95,12 @@ TEST(PropPlanformGeometry, ChordPointsFollowPitchRakeSkewAndBlade) {
         Vec le, te;
     };
     const double dx = 0.1 * std::tan(deg(10.0));
-    for (const Case& c : {Case{0, 0.0, {0.0025, 0.1, -0.004330}, {-0.0075, 0.1, 0.012990}},
-                          Case{1, 0.0, {0.0025, -0.1, 0.004330}, {-0.0075, -0.1, -0.012990}},
-                          Case{3, 0.0, {0.0025, -0.1, 0.004330}, {-0.0075, -0.1, -0.012990}},
-                          Case{0, 10.0, {0.0025 + dx, 0.1, -0.004330}, {-0.0075 + dx, 0.1, 0.012990}}}) {
+    // The leading edge runs first in the rotation (+Z on blade 0) and stands
+    // upstream (-X) of the trailing edge.
+    for (const Case& c : {Case{0, 0.0, {-0.0025, 0.1, 0.004330}, {0.0075, 0.1, -0.012990}},
+                          Case{1, 0.0, {-0.0025, -0.1, -0.004330}, {0.0075, -0.1, 0.012990}},
+                          Case{3, 0.0, {-0.0025, -0.1, -0.004330}, {0.0075, -0.1, 0.012990}},
+                          Case{0, 10.0, {-0.0025 + dx, 0.1, 0.004330}, {0.0075 + dx, 0.1, -0.012990}}}) {
         spec.rake_deg = c.rake;
         const auto [le, te] = chord_points(spec, 0.1, 0.02, deg(30.0), c.blade);
         EXPECT_TRUE(le.isApprox(c.le, 1e-4)) << c.blade << " " << le.transpose();
@@ -115,7 +117,7 @@ TEST(PropPlanformGeometry, ChordPointsFollowPitchRakeSkewAndBlade) {
     EXPECT_NEAR(inside.y(), 0.001, 1e-12);
     const Vec beyond = chord_points(spec, 0.5, 0.0, 0.0).first;
     EXPECT_NEAR(beyond.y(), 0.0, 1e-12);
-    EXPECT_NEAR(beyond.z(), 0.5, 1e-12);
+    EXPECT_NEAR(beyond.z(), -0.5, 1e-12);  // swept back against the rotation
 }
 
 TEST(PropPlanformGeometry, StationsAndSectionOutline) {
@@ -283,7 +285,9 @@ TEST(PropPlanformSideLayout, FourStationsUpAndDownNamedAfterTheirAirfoils) {
     spec.airfoil_id = 0;
     spec.set_blade_table(table_of(4).blade_table());
     for (const PaintedText& t : layout_side(drawn(true), spec, OVERLAY, 4, name).texts) {
-        if (t.text.startsWith(QStringLiteral("r/R"))) EXPECT_TRUE(t.text.endsWith(QStringLiteral("内蔵翼型")));
+        if (t.text.startsWith(QStringLiteral("r/R"))) {
+            EXPECT_TRUE(t.text.endsWith(QStringLiteral("内蔵翼型")));
+        }
     }
 }
 

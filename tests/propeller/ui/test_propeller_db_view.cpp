@@ -66,21 +66,23 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(panel.default_name(), "プロペラ");
     EXPECT_EQ(panel.export_default_name(), "propeller_backup.db");
 
+    // A stored row with no diameter (save refuses one; a file from elsewhere
+    // may hold it) is listed with the default diameter, as it loads.
     PropellerSpec flat;
-    flat.diameter_mm = 0.0;
     flat.pitch_mm = 100.0;
     const int64_t id = panel.store->save("flat", flat, "first\nsecond");
     sqlite::Connection(dir / "propeller.db")
-        .exec("UPDATE propeller SET updated_at = '2099-05-06 07:08:09', created_at = '2024-01-02 03:04:05' WHERE id = " +
+        .exec("UPDATE propeller SET diameter_mm = 0.0, updated_at = '2099-05-06 07:08:09', "
+              "created_at = '2024-01-02 03:04:05' WHERE id = " +
               std::to_string(id));
     panel.refresh(id);
-    const QStringList cells{"flat", "0.0", "100.0", "100000000.00", "2", "05-06 07:08"};
+    const QStringList cells{"flat", "254.0", "100.0", "0.39", "2", "05-06 07:08"};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(panel.table->item(0, c)->text(), cells[c]);
     const QStringList lines = panel.detail->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 15);  // eleven lines, an empty line, "メモ:" and the note's two lines
     EXPECT_EQ(lines[0], QString("#%1  flat").arg(id));
     EXPECT_EQ(lines[1], "登録: 2024-01-02 03:04:05   更新: 2099-05-06 07:08:09");
-    EXPECT_EQ(lines[4], "直径: 0.0 mm   ピッチ: 100.0 mm   P/D: 100000000.00");
+    EXPECT_EQ(lines[4], "直径: 254.0 mm   ピッチ: 100.0 mm   P/D: 0.39");
     EXPECT_EQ(lines[8], "厚み比(根元/翼端): 0.160 / 0.070");
     EXPECT_EQ(lines[10], "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°");
     EXPECT_EQ(lines[12], "メモ:");

@@ -89,8 +89,8 @@ TEST(QuorvelDialog, OpensWithDefaultsAndSwitchesMethods) {
     EXPECT_DOUBLE_EQ(d.condition().nu, 14.6e-6);
     for (QPushButton* b : {d.btn_apply, d.btn_save_csv, d.btn_analysis}) EXPECT_FALSE(b->isEnabled());
     ASSERT_EQ(d.table->rowCount(), 2);
-    EXPECT_EQ(row_texts(d, 0), (QStringList{"0.000", "(指定なし)", "0.600", "6.280", "0.00", "0.0140", "0.500",
-                                            "0.0040", "100000", "-0.40"}));
+    EXPECT_EQ(row_texts(d, 0), (QStringList{"0.000", "(指定なし)", "0.600", "6.280", "0.00", "2.000", "-1.500",
+                                            "0.0140", "0.500", "0.0040", "100000", "-0.40"}));
     EXPECT_EQ(d.table->item(1, 0)->text(), QStringLiteral("1.000"));
 
     d.in_w1->setValue(0.5);
@@ -195,8 +195,14 @@ TEST(QuorvelDialog, CoefficientsFromTheCatalogue) {
     // cl = 0.1 (alpha + 2) per degree: slope 5.73 per radian, zero lift at -2 deg.
     EXPECT_NEAR(s[0].dcl_dalpha, 0.1 * 180.0 / M_PI, 0.01);
     EXPECT_NEAR(s[0].zero_lift_deg, -2.0, 0.01);
-    EXPECT_DOUBLE_EQ(s[1].re_ref, 100000.0);  // the middle of three
-    EXPECT_DOUBLE_EQ(s[2].dcl_dalpha, 5.5);   // no polars: untouched
+    // At the station's own Reynolds number, with the polars' lift limits.
+    for (int row : {0, 1}) {
+        const double re = d.station_reynolds(s[static_cast<size_t>(row)].position);
+        EXPECT_NEAR(s[static_cast<size_t>(row)].re_ref, std::clamp(re, 50000.0, 200000.0), 0.5) << row;
+        EXPECT_NEAR(s[static_cast<size_t>(row)].max_cl, 1.2, 1e-3) << row;
+        EXPECT_NEAR(s[static_cast<size_t>(row)].min_cl, -0.2, 1e-3) << row;
+    }
+    EXPECT_DOUBLE_EQ(s[2].dcl_dalpha, 5.5);  // no polars: untouched
 }
 
 TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
@@ -221,8 +227,10 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
         a.run_analysis();
         ASSERT_TRUE(wait_for(a.runner()));
         ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
-        EXPECT_NEAR(a.analysis()->thrust / design.thrust, 1.0, 0.04) << design.method;
-        EXPECT_NEAR(a.analysis()->power / design.power, 1.0, 0.04) << design.method;
+        // The closed-form designs take Prandtl's tip factor for the helical
+        // wake that the analysis resolves: a few per cent apart.
+        EXPECT_NEAR(a.analysis()->thrust / design.thrust, 1.0, 0.05) << design.method;
+        EXPECT_NEAR(a.analysis()->power / design.power, 1.0, 0.05) << design.method;
         EXPECT_EQ(a.plot_cl->series.size(), 2u);
         EXPECT_EQ(a.plot_gamma->series[1].label, QStringLiteral("Analysis"));
         EXPECT_TRUE(a.lbl_result->text().endsWith(QStringLiteral(" 回)")));

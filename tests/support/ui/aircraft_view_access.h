@@ -24,7 +24,7 @@ struct AircraftViewTestAccess : PropellerViewTestAccess {
     static int& panel_lists_serial(View& v) { return v._panel_lists_serial; }
     static int& solid_lists_serial(View& v) { return v._solid_lists_serial; }
     static int& panel_task_serial(View& v) { return v._panel_task_serial; }
-    static _PanelPrefetchHub* panel_prefetch(const View& v) { return v._panel_prefetch; }
+    static PanelPrefetchHub* panel_prefetch(const View& v) { return v._panel_prefetch; }
     static QTimer* panel_prefetch_timer(const View& v) { return v._panel_prefetch_timer; }
     static const std::vector<aircraft::SeamLine>& solid_seam_lines(const View& v) { return v._solid_seam_lines; }
     static std::optional<DrawingView>& pending_planform_mode(View& v) { return v._pending_planform_mode; }
@@ -36,7 +36,7 @@ struct AircraftViewTestAccess : PropellerViewTestAccess {
     static PanelSurfaceMapPtr panel_surfaces(View& v, const View::PanelProgress& progress = {}) {
         return v._panel_surfaces(progress);
     }
-    static _PanelPrefetchHub* panel_hub(View& v) { return v._panel_hub(); }
+    static PanelPrefetchHub* panel_hub(View& v) { return v._panel_hub(); }
     static bool panel_prefetch_allowed(const View& v) { return v._panel_prefetch_allowed(); }
     static void panel_prefetch_done(View& v, int serial, PanelSurfaceMapPtr surfaces) {
         v._panel_prefetch_done(serial, std::move(surfaces));

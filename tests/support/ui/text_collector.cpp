@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -12,6 +13,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -19,6 +22,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -74,6 +79,49 @@ QString kept(const QObject* object, const char* key) {
 }
 
 }  // namespace
+
+QString clipped_text(const QWidget* w) {
+    if (!w->isVisible() || w->width() <= 0) return QString();
+    const QFontMetrics metrics = w->fontMetrics();
+    auto widest = [&metrics](const QString& text) {
+        int width = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
+        return width;
+    };
+    if (auto* label = qobject_cast<const QLabel*>(w)) {
+        QString text = label->text();
+        if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text) || label->textFormat() == Qt::RichText) {
+            return QString();
+        }
+        // A label with a buddy shows its mnemonic as an underline.
+        if (label->buddy()) text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+        return widest(text) > room + 1 ? text : QString();
+    }
+    if (auto* button = qobject_cast<const QPushButton*>(w)) {
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        if (text.isEmpty()) return QString();
+        const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+        // The style's frame and margins take about 4 px a side.
+        return widest(text) + icon > button->width() - 8 ? text : QString();
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        const auto* button = static_cast<const QAbstractButton*>(w);
+        if (button->text().isEmpty()) return QString();
+        return button->sizeHint().width() > button->width() + 1 ? button->text() : QString();
+    }
+    return QString();
+}
+
+QStringList clipped_texts(QWidget* top, const QString& where) {
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (const QString cut = clipped_text(w); !cut.isEmpty()) {
+            out << where + " / " + QString::fromLatin1(w->metaObject()->className()) + ": \"" + cut + "\"";
+        }
+    }
+    return out;
+}
 
 void TextCollector::add(const QString& where, const QString& shown, const QString& original) {
     if (!shown.trimmed().isEmpty()) texts.push_back({where, shown, original});

@@ -28,6 +28,13 @@ struct ShownText {
 // unknown Japanese); empty when nothing.
 QStringList problems_of(const ShownText& text);
 
+// Whether the widget's text is wider than the room it has: a plain label on
+// unwrapped lines, or a button's caption; empty when it fits.
+QString clipped_text(const QWidget* w);
+// "<where> / <class>: <text>" of every shown descendant of `top` whose text
+// it clips.
+QStringList clipped_texts(QWidget* top, const QString& where);
+
 class TextCollector {
 public:
     std::vector<ShownText> texts;

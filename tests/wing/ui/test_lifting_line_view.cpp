@@ -216,6 +216,16 @@ TEST(LiftingLinePanel, LinearRunTextPlotOverlayAndStaleResults) {
     WingLoads zero;
     zero.CL = 0.5;
     EXPECT_TRUE(LiftingLinePanel::linear_text(zero).split('\n')[1].startsWith(QStringLiteral("L/D             inf")));
+
+    // A nonlinear circulation that did not converge: its record's message
+    // in place of the numbers.
+    NonlinearLoads unsettled;
+    unsettled.CL = 0.7;
+    unsettled.convergence = ConvergenceRecord(SolverControl{3, 1e-3});
+    for (double r : {0.5, 0.2, 0.1}) unsettled.convergence.add(r);
+    const QString text = LiftingLinePanel::nonlinear_text(unsettled);
+    EXPECT_EQ(text.toStdString(), "Wickenheiser & Garcia 非線形揚力線\n" + unsettled.convergence.message());
+    EXPECT_FALSE(text.contains(QStringLiteral("CL")));
 }
 
 TEST(LiftingLinePanel, NonlinearRunOnStoredPolarsAndBadInput) {

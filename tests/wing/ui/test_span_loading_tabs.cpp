@@ -112,7 +112,7 @@ const std::map<std::string, Expectation>& expectations() {
           "mutterperl_tn834.csv", [](const aircraft::AircraftSpec& a) { return analyze_mutterperl(a).cl; },
           [](const SpanLoadingOutcome& o) { return o.record_as<MutterperlResult>()->cl; }}},
         {"falkner",
-         {"Falkner R&M 1910  Layout 2 — 84渦", "Falkner 渦格子(揚力面)", "falkner_loading.csv",
+         {"Falkner R&M 1910  Layout 3 — 96渦", "Falkner 渦格子(揚力面)", "falkner_loading.csv",
           [](const aircraft::AircraftSpec& a) { return analyze_falkner(a).cl; },
           [](const SpanLoadingOutcome& o) { return o.record_as<FalknerResult>()->cl; }}},
         {"sivells",
@@ -230,14 +230,16 @@ TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
     ASSERT_TRUE(wait_idle(tab));
     const OutcomePtr first = tab.last_result();
     ASSERT_TRUE(first);
-    // Tani's relaxation diverges on a wing of aspect ratio 4.
+    // Five passes do not settle Tani's relaxation: the record's state, not
+    // a loading.
+    field<QSpinBox>(tab, "最大逐次近似回数:")->setValue(5);
     tab.set_target(target_of(halvane::testing::rectangular_wing(4.0)));
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
-    EXPECT_EQ(summary(tab), std::string("谷法解析エラー:\n") + TANI_DIVERGED_MESSAGE);
+    EXPECT_EQ(summary(tab).rfind("谷法解析エラー:\n収束しませんでした (反復 5 回、", 0), 0u) << summary(tab);
     ASSERT_EQ(tab.warnings.size(), 1u);
     EXPECT_EQ(tab.warnings[0].first, "谷法解析エラー");
-    EXPECT_EQ(tab.warnings[0].second.toStdString(), TANI_DIVERGED_MESSAGE);
+    EXPECT_EQ(tab.warnings[0].second.toStdString().rfind("収束しませんでした", 0), 0u);
     EXPECT_EQ(tab.last_result(), first);
     EXPECT_TRUE(tab.export_button->isEnabled());
     EXPECT_EQ(tab.overlays.size(), 1u);
@@ -415,12 +417,14 @@ TEST(SpanLoadingTabs, SivellsConditionsPagesAndCsvBytes) {
     EXPECT_EQ(r->station_count, 6);
     const std::string text = summary(tab);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
-    EXPECT_NE(text.find("\n収束: " + std::to_string(r->iterations) + " 回   半翼選点 6   AR "), std::string::npos) << text;
+    const int iterations = r->convergence.iterations();
+    EXPECT_NE(text.find("\n収束: " + std::to_string(iterations) + " 回   半翼選点 6   AR "), std::string::npos) << text;
     EXPECT_NE(text.find("\n断面データ: 機体諸元の非線形近似"), std::string::npos);
     const PlotData& convergence = *tab.plots.at("convergence")->data;
-    ASSERT_EQ(convergence.x.size(), static_cast<size_t>(r->iterations));
+    ASSERT_EQ(convergence.x.size(), static_cast<size_t>(iterations));
     EXPECT_EXACT(convergence.x.front(), 1.0);
-    EXPECT_EXACT(convergence.curves.at(0).values.back(), std::log10(std::max(r->convergence_error[r->iterations - 1], 1e-12)));
+    EXPECT_NEAR(convergence.curves.at(0).values.back(), std::log10(std::max(r->convergence.last_residual(), 1e-12)),
+                1e-12);
 
     tab.answer = QString::fromStdString((dir / "s.CSV").string());
     tab.export_csv();
@@ -434,13 +438,16 @@ TEST(SpanLoadingTabs, SivellsConditionsPagesAndCsvBytes) {
     EXPECT_EQ(first_row.substr(0, first_row.find(',')), format_repr(r->y[0]));
     EXPECT_NE(first_row.find(",1.0,"), std::string::npos);  // eta at the tip
 
-    // A result that is not finite is a failure, and the earlier result stays.
+    // A result that is not finite is the diverged record's message, and the
+    // earlier result stays.
     aircraft::AircraftSpec broken = wing;
     broken.twist_deg = std::numeric_limits<double>::quiet_NaN();
     tab.set_target(target_of(broken));
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
-    EXPECT_EQ(summary(tab), std::string("Sivells TN 1269解析エラー:\n") + SIVELLS_NOT_FINITE_MESSAGE);
+    const std::string failure = summary(tab);
+    EXPECT_EQ(failure.rfind("Sivells TN 1269解析エラー:\n発散しました (反復 1 回、", 0), 0u) << failure;
+    EXPECT_EQ(failure.substr(failure.size() - std::string(SIVELLS_NOT_FINITE_MESSAGE).size()), SIVELLS_NOT_FINITE_MESSAGE);
     EXPECT_EQ(tab.last_result()->record_as<SivellsResult>(), r);
 }
 

@@ -126,7 +126,7 @@ TEST(WingAnalysisDialog, CalculatesBothMethodsAndDrawsBothHalves) {
     d.method->setCurrentIndex(1);
     d.btn_run->click();
     EXPECT_EQ(d.dist->y.size(), 401);
-    EXPECT_TRUE(d.text->toPlainText().contains(QStringLiteral("未知循環数 = 13")));
+    EXPECT_TRUE(d.text->toPlainText().contains(QStringLiteral("未知循環数 = 41")));
     EXPECT_TRUE(d.status->text().endsWith(QStringLiteral(" N (誘導抗力は局所運動量理論で計算してください)")));
     EXPECT_TRUE(f.prompts.shown.isEmpty());
 }

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "aircraft/dihedral_range.h"
 #include "aircraft/aircraft_db.h"
 #include "airfoil/catalogue_fixture.h"
 #include "common/data_location.h"
@@ -297,6 +298,12 @@ TEST_F(WingTable, ApplyRefusesBadTablesAndChangesNothing) {
     ASSERT_EQ(e.scripted.shown.size(), 1);
     EXPECT_EQ(e.scripted.shown[0], QStringLiteral("多段翼入力|「翼端」の「上反角」が数値ではありません: 「1_0」"));
     EXPECT_EQ(cell(e, ROW_DIHEDRAL, 1), QStringLiteral("1_0"));  // the table keeps the text
+
+    // An outer panel at 90° makes no wing (the nonplanar optimum took it for
+    // a tip 7e15 m high).
+    type(e, ROW_DIHEDRAL, 1, "90");
+    EXPECT_FALSE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.last().toStdString(), std::string("多段翼入力|「翼端」: ") + aircraft::DIHEDRAL_RANGE_MESSAGE);
 
     type(e, ROW_DIHEDRAL, 1, "10");
     type(e, ROW_ENABLED, 1, "OFF");

@@ -84,7 +84,9 @@ public:
     QThread* running_worker() const override { return nullptr; }
     std::vector<MethodPanel*> publishing_panels() const override { return {}; }
     int tab_count() const override { return 1; }
+    void use_window_captions() override { ++window_captions; }
     TargetPtr current;
+    int window_captions = 0;
 };
 
 }  // namespace
@@ -226,6 +228,7 @@ TEST(WingMethodDialog, AFailedHandOverIsShownAndThePreviousTargetComesBack) {
     {
         Window w(METHOD_PANEL, view_target(&view));
         ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->window_captions, 1);  // the window names its run buttons
         EXPECT_EQ(group->current->airframe(), &view.airframe);
         emit w.picker->applied(stored("不正"));
         EXPECT_EQ(group->current->airframe(), &view.airframe);

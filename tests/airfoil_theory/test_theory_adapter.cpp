@@ -1,0 +1,83 @@
+// What the theories' catalogue adapters share: the leading edge of a sampled
+// nose and the reading of a loop's last segment.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "airfoil_theory/naca4.h"
+#include "airfoil_theory/theory_adapter.h"
+
+namespace ta = halvane::theory_adapter;
+
+namespace {
+
+// NACA 0012 from the trailing edge over the upper surface and back, the
+// trailing edge at both ends; without its leading-edge point the two points
+// next to it share the least x.
+Eigen::MatrixX2d naca0012(int stations, bool leading_edge_point) {
+    const halvane::naca4::Surfaces s = halvane::naca4::surfaces({0.0, 0.0, 0.12}, stations, true);
+    std::vector<Eigen::RowVector2d> rows;
+    for (int i = stations - 1; i >= (leading_edge_point ? 0 : 1); --i) rows.emplace_back(s.xu[i], s.yu[i]);
+    for (int i = 1; i < stations; ++i) rows.emplace_back(s.xl[i], s.yl[i]);
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(rows.size()), 2);
+    for (size_t i = 0; i < rows.size(); ++i) m.row(static_cast<Eigen::Index>(i)) = rows[i];
+    return m;
+}
+
+Eigen::Index least_x(const Eigen::MatrixX2d& m) {
+    Eigen::Index i = 0;
+    m.col(0).minCoeff(&i);
+    return i;
+}
+
+}  // namespace
+
+TEST(TheoryAdapter, LeadingEdgeOfASampledNose) {
+    // Two points astride the nose of a symmetric section: the nose on the
+    // chord line, ahead of both.
+    const Eigen::MatrixX2d pair = naca0012(41, false);
+    const ta::LeadingEdge between = ta::leading_edge(pair, least_x(pair));
+    EXPECT_NE(between.after, 0);
+    EXPECT_NEAR(between.point[1], 0.0, 1e-15);
+    EXPECT_LT(between.point[0], pair.col(0).minCoeff());
+    // The surfaces cut there mirror each other.
+    const auto [upper, lower] = ta::normalised_surfaces(pair, {5, "x"});
+    ASSERT_EQ(upper.rows(), lower.rows());
+    EXPECT_LT((upper.col(0) - lower.col(0)).cwiseAbs().maxCoeff(), 1e-15);
+    EXPECT_LT((upper.col(1) + lower.col(1)).cwiseAbs().maxCoeff(), 1e-15);
+
+    // A nose that is a parabola x = (y - 0.01)^2 / (2 * 0.02) about (0, 0.01),
+    // sampled unevenly so that two points nearly tie for least x: its vertex.
+    Eigen::MatrixX2d nose(6, 2);
+    const double ys[] = {0.2, 0.05, 0.0125, 0.0074, -0.03, -0.2};
+    for (int k = 0; k < 6; ++k) nose.row(k) = Eigen::RowVector2d(std::pow(ys[k] - 0.01, 2) / 0.04, ys[k]);
+    const ta::LeadingEdge vertex = ta::leading_edge(nose, least_x(nose));
+    EXPECT_NEAR(vertex.point[0], 0.0, 1e-15);
+    EXPECT_NEAR(vertex.point[1], 0.01, 1e-15);
+
+    // A contour that has its leading-edge point, and three points that make
+    // no nose: the point itself.
+    const Eigen::MatrixX2d with_point = naca0012(41, true);
+    EXPECT_EQ(ta::leading_edge(with_point, least_x(with_point)).after, 0);
+    Eigen::MatrixX2d corner(4, 2);
+    corner << 1.0, 0.0, 0.0, 0.0, 0.5, -0.05, 1.0, -0.01;
+    EXPECT_EQ(ta::leading_edge(corner, 1).after, 0);
+}
+
+TEST(TheoryAdapter, LoopThatRunsOnToItsTrailingEdge) {
+    const Eigen::MatrixX2d closed = naca0012(41, true);
+    // Given once, the sharp trailing edge first: closed, and left alone.
+    Eigen::MatrixX2d once = closed.topRows(closed.rows() - 1);
+    EXPECT_TRUE(ta::closes_on_a_surface(once));
+    const Eigen::MatrixX2d before = once;
+    EXPECT_NEAR(ta::close_loop_trailing_edge(once), 0.0, 1e-15);
+    EXPECT_TRUE(once.cwiseEqual(before).all());  // not touched
+    // An open trailing edge: a base, closed by shearing.
+    Eigen::MatrixX2d open = closed;
+    open(0, 1) += 0.002;
+    open(open.rows() - 1, 1) -= 0.002;
+    EXPECT_FALSE(ta::closes_on_a_surface(open));
+    EXPECT_NEAR(ta::close_loop_trailing_edge(open), 0.004, 1e-15);
+    EXPECT_NEAR(open(0, 1), open(open.rows() - 1, 1), 1e-15);
+}

@@ -1,0 +1,267 @@
+// Inviscid airfoil theories on sections whose flow is known in closed form:
+// conformal images of a circle, mapped here (airfoil_theory/mapped_circle_flows.h),
+// whose lift, zero-lift angle and surface pressure follow from the flow about
+// the circle with the Kutta condition at the trailing edge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "airfoil_theory/mapped_circle_flows.h"
+#include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/number_text.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using halvane::Json;
+using halvane::TheoryPoint;
+using halvane::testing::MappedCircle;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double DEG = PI / 180.0;
+constexpr double ANGLES[] = {0.0, 4.0, 8.0};
+// Pressures are compared away from both edges, where every method resolves them.
+constexpr double CP_FROM = 0.05, CP_TO = 0.95;
+constexpr double CP_ANGLE = 4.0;
+
+// A section of chord 1 with its leading edge at x = 0, as a coordinate file
+// gives it (trailing edge, upper surface, leading edge, lower surface,
+// trailing edge again), and its exact flow.
+struct Section {
+    std::string name;
+    MappedCircle map;
+    Eigen::MatrixX2d points;
+    // Upper and lower surface of a dense sampling, from the leading edge:
+    // circle angles and abscissae.
+    std::vector<double> upper_omega, upper_x, lower_omega, lower_x;
+    double x_min = 0.0, chord = 1.0;
+
+    Section(std::string label, MappedCircle m, int count) : name(std::move(label)), map(m) {
+        const int dense = 40000;
+        std::vector<std::complex<double>> z(dense);
+        x_min = 1e300;
+        double x_max = -1e300;
+        int le = 0;
+        for (int k = 0; k < dense; ++k) {
+            z[size_t(k)] = map.point(map.omega_te + 2 * PI * k / dense);
+            if (z[size_t(k)].real() < x_min) {
+                x_min = z[size_t(k)].real();
+                le = k;
+            }
+            x_max = std::max(x_max, z[size_t(k)].real());
+        }
+        chord = x_max - x_min;
+        for (int k = le; k >= 1; --k) {
+            upper_omega.push_back(map.omega_te + 2 * PI * k / dense);
+            upper_x.push_back((z[size_t(k)].real() - x_min) / chord);
+        }
+        for (int k = le; k < dense; ++k) {
+            lower_omega.push_back(map.omega_te + 2 * PI * k / dense);
+            lower_x.push_back((z[size_t(k)].real() - x_min) / chord);
+        }
+        points.resize(count + 1, 2);
+        for (int k = 0; k <= count; ++k) {
+            const std::complex<double> p = map.point(map.omega_te + 2 * PI * (k % count) / count);
+            points(k, 0) = (p.real() - x_min) / chord;
+            points(k, 1) = p.imag() / chord;
+        }
+    }
+
+    double cl(double alpha_deg) const { return map.cl(alpha_deg * DEG); }
+    double zero_lift_deg() const { return map.omega_te / DEG; }
+
+    // Exact pressure at chord station x on the upper or the lower surface.
+    double cp(double x, bool upper, double alpha_deg) const {
+        const std::vector<double>& xs = upper ? upper_x : lower_x;
+        const std::vector<double>& om = upper ? upper_omega : lower_omega;
+        const auto it = std::lower_bound(xs.begin(), xs.end(), x);
+        const size_t j = std::clamp<size_t>(size_t(it - xs.begin()), 1, xs.size() - 1);
+        const double t = (x - xs[j - 1]) / (xs[j] - xs[j - 1]);
+        const double omega = om[j - 1] + t * (om[j] - om[j - 1]);
+        const double q = map.speed(omega, alpha_deg * DEG);
+        return 1.0 - q * q;
+    }
+    // The surface a point (x, y) of a method's pressure table lies on: above
+    // or below the exact mean line there.
+    bool on_upper(double x, double y) const {
+        const auto ordinate = [&](bool upper) {
+            const std::vector<double>& xs = upper ? upper_x : lower_x;
+            const std::vector<double>& om = upper ? upper_omega : lower_omega;
+            const auto it = std::lower_bound(xs.begin(), xs.end(), x);
+            const size_t j = std::clamp<size_t>(size_t(it - xs.begin()), 1, xs.size() - 1);
+            return map.point(om[j]).imag() / chord;
+        };
+        return y > 0.5 * (ordinate(true) + ordinate(false));
+    }
+
+    // Largest |Cp - exact| over the rows (x, y, Cp) between CP_FROM and CP_TO.
+    double largest_cp_miss(const Eigen::MatrixXd& rows, double alpha_deg) const {
+        const double lo = rows.col(0).minCoeff(), hi = rows.col(0).maxCoeff();
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+            const double x = (rows(i, 0) - lo) / (hi - lo), y = rows(i, 1) / (hi - lo);
+            if (x < CP_FROM || x > CP_TO || !std::isfinite(rows(i, 2))) continue;
+            worst = std::max(worst, std::abs(rows(i, 2) - cp(x, on_upper(x, y), alpha_deg)));
+        }
+        return worst;
+    }
+};
+
+// The cambered Joukowski section of 12 % thickness and 2.85 % camber (cusped
+// trailing edge) and a Kármán–Trefftz section of 18 degrees trailing-edge
+// angle, 20 % thickness and 2.6 % camber; 200 points each.
+const std::vector<Section>& sections() {
+    static const std::vector<Section> s = {
+        Section("Joukowski 12 %, camber 2.85 %, 200 points", MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}), 200),
+        Section("Kármán–Trefftz 20 %, 18° trailing edge, 200 points",
+                MappedCircle::karman_trefftz(1.9, {-0.12, 0.06}), 200),
+    };
+    return s;
+}
+
+// What a theory gives at one angle: its lift and pressure table, or nothing.
+struct Answer {
+    std::optional<double> cl;
+    std::optional<Eigen::MatrixXd> cp;
+};
+
+// A row that is out of reach today: the section (its index in sections()),
+// the quantity and why.
+struct Miss {
+    size_t section;
+    const char* quantity;
+    const char* why;
+};
+
+// A theory's answers at ANGLES; `withheld` names the theory's own check by
+// which it may honestly decline a point, when it has one.
+struct Theory {
+    const char* method;
+    std::vector<Answer> (*run)(const Section&);
+    double cl_tolerance;
+    const char* withheld = nullptr;
+    std::vector<Miss> misses = {};
+
+    std::string miss(size_t section, const std::string& quantity) const {
+        for (const Miss& m : misses)
+            if (m.section == section && quantity.rfind(m.quantity, 0) == 0) return m.why;
+        return "";
+    }
+};
+
+std::vector<Answer> catalogue(const char* key, const Section& s, Json settings) {
+    settings["alpha_start"] = ANGLES[0];
+    settings["alpha_end"] = ANGLES[2];
+    settings["alpha_step"] = ANGLES[1] - ANGLES[0];
+    settings["want_cp"] = true;
+    const halvane::TheoryRun run =
+        halvane::theory_engines::engine(key)->run_airfoil(s.name, s.points, settings);
+    std::vector<Answer> out;
+    for (const TheoryPoint& p : run.result.points) {
+        Answer a;
+        if (p.converged && p.values.contains("CL")) a.cl = p.values.at("CL");
+        if (p.converged && p.cp) a.cp = Eigen::MatrixXd(*p.cp);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+std::vector<Answer> qspec(const Section& s) {
+    const Eigen::ArrayXd x = s.points.col(0).array(), y = s.points.col(1).array();
+    std::vector<Answer> out;
+    for (const double alpha : ANGLES) {
+        const halvane::qspec_panel::PanelFlow f = halvane::qspec_panel::solve(x, y, alpha);
+        Eigen::MatrixXd rows(f.q.size(), 3);
+        rows.col(0) = f.mid_x.matrix();
+        rows.col(1) = f.mid_y.matrix();
+        rows.col(2) = f.cp().matrix();
+        out.push_back(Answer{f.cl(), rows});
+    }
+    return out;
+}
+
+constexpr size_t JOUKOWSKI = 0, KARMAN_TREFFTZ = 1;
+
+const char* const MIZUNO_MISS =
+    "at most 49 elements (the program's array limit, 40 by default): 2.9 % low at 40, 2.6 % at 49";
+const char* const MORIGUCHI_MISS =
+    "the paper's four passes and quadrature: the lift wanders 1 to 2 % about the exact value with more passes "
+    "or points instead of settling on it";
+const char* const FOURIER_MISS = "first approximation of the 1938 paper: 8 to 15 % low, corrected by the 1941 mapping";
+
+const Theory THEORIES[] = {
+    {"Theodorsen–Garrick conformal map", [](const Section& s) { return catalogue("theodorsen", s, Json::object()); }, 0.01},
+    {"Imai successive mapping", [](const Section& s) { return catalogue("imai", s, Json::object()); }, 0.01},
+    {"Specified-velocity panel method (Qspec)", qspec, 0.01},
+    {"Mizuno boundary elements", [](const Section& s) { return catalogue("mizuno_bem", s, Json::object()); }, 0.01,
+     nullptr,
+     {{JOUKOWSKI, "CL", MIZUNO_MISS}, {KARMAN_TREFFTZ, "CL", MIZUNO_MISS}}},
+    {"Moriguchi successive mapping", [](const Section& s) { return catalogue("moriguchi", s, Json::object()); }, 0.01,
+     nullptr,
+     {{JOUKOWSKI, "CL at α = 0°", MORIGUCHI_MISS},
+      {KARMAN_TREFFTZ, "CL", MORIGUCHI_MISS},
+      {KARMAN_TREFFTZ, "zero-lift angle", MORIGUCHI_MISS},
+      {KARMAN_TREFFTZ, "largest |ΔCp|", MORIGUCHI_MISS}}},
+    // Shown only where it agrees with a panel solution of the same contour
+    // (1.5 % in lift, 20 % in the suction peak); withholding is its answer.
+    {"Moriya 1941 successive mapping",
+     [](const Section& s) { return catalogue("moriya", s, {{"method", "mapping1941"}}); }, 0.02,
+     "disagrees with the panel solution of the contour (lift or suction peak)"},
+    {"Moriya 1938 Fourier series", [](const Section& s) { return catalogue("moriya", s, {{"method", "fourier1938"}}); },
+     0.01, nullptr,
+     {{JOUKOWSKI, "CL", FOURIER_MISS},
+      {KARMAN_TREFFTZ, "CL", FOURIER_MISS},
+      {JOUKOWSKI, "largest |ΔCp|", FOURIER_MISS},
+      {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
+    {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
+     0.01, "its lift on half the contour points differs by more than 2 % (120 points by default)"},
+    {"Eppler panel method, inviscid",
+     [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
+     {{JOUKOWSKI, "CL at α = 0°",
+       "the cusped trailing edge on the 81 outline points: its trailing-edge condition meets the cusp only roughly"}}},
+};
+
+const char* const EXACT = "exact conformal map (Kutta condition at the trailing edge)";
+
+}  // namespace
+
+TEST(AirfoilExactFlows, LiftZeroLiftAngleAndPressure) {
+    for (const Theory& t : THEORIES) {
+        for (size_t k = 0; k < sections().size(); ++k) {
+            const Section& s = sections()[k];
+            SCOPED_TRACE(std::string(t.method) + " — " + s.name);
+            const hv::Case c{"airfoil", t.method, s.name};
+            const std::vector<Answer> a = t.run(s);
+            ASSERT_EQ(a.size(), std::size(ANGLES));
+            for (size_t i = 0; i < a.size(); ++i) {
+                const std::string quantity = "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°";
+                const hv::Reference reference = hv::ref(s.cl(ANGLES[i]), EXACT);
+                if (!a[i].cl && t.withheld) {
+                    hv::record_withheld(c, quantity, reference, t.withheld);
+                    continue;
+                }
+                VALIDATE_RELATIVE(c, quantity, a[i].cl.value_or(NAN), reference, t.cl_tolerance, t.miss(k, quantity));
+            }
+            if (a[0].cl && a[1].cl) {
+                // Every one of these theories is linear in the two components
+                // of the stream: CL = A cos α + B sin α, zero at tan α = -A/B.
+                const double A = *a[0].cl, B = (*a[1].cl - A * std::cos(ANGLES[1] * DEG)) / std::sin(ANGLES[1] * DEG);
+                const std::string quantity = "zero-lift angle [°]";
+                VALIDATE_ABSOLUTE(c, quantity, std::atan2(-A, B) / DEG, hv::ref(s.zero_lift_deg(), EXACT), 0.1,
+                                  t.miss(k, quantity));
+            }
+            if (a[1].cp) {
+                const std::string quantity = "largest |ΔCp|, 5–95 % chord, α = 4°";
+                VALIDATE_AT_MOST(c, quantity, s.largest_cp_miss(*a[1].cp, CP_ANGLE),
+                                 hv::ref(0.02, "exact conformal map; bound 0.02"), t.miss(k, quantity));
+            }
+        }
+    }
+}

@@ -1,0 +1,172 @@
+// Inverse designs round-tripped: the surface speed of a known shape as the
+// target, and the designed shape against that shape.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "airfoil_theory/inverse_design.h"
+#include "airfoil_theory/lighthill_inverse.h"
+#include "airfoil_theory/mapped_circle_flows.h"
+#include "airfoil_theory/qspec_mixed.h"
+#include "airfoil_theory/sato_design.h"
+#include "airfoil_theory/satou_references.h"
+#include "airfoil_theory/theodorsen_naca.h"
+#include "common/number_text.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using halvane::testing::MappedCircle;
+using cd = std::complex<double>;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double DEG = PI / 180.0;
+
+// The cambered Joukowski section of the exact-flow cases: 12 % thick, 2.85 %
+// camber.
+MappedCircle joukowski() { return MappedCircle::karman_trefftz(2.0, {-0.1018, 0.0628}); }
+
+}  // namespace
+
+// Lighthill: the zero-lift speed of the Joukowski section on the engine's
+// default circle grid.
+TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
+    namespace li = halvane::lighthill_inverse;
+    const MappedCircle m = joukowski();
+    const int n = 2048;
+    const li::Samples t = li::theta_grid(n);
+    li::Samples q(n);
+    for (int k = 0; k < n; ++k) q[k] = m.speed(m.omega_te + t[k], m.omega_te);
+    const li::AerofoilResult r = li::design_from_q0(q, t);
+    // The exact contour in the zero-lift frame, from the same first point and
+    // at the same chord.
+    const cd turn = std::polar(1.0, -m.omega_te);
+    double lo = 1e300, hi = -1e300;
+    for (int k = 0; k < n; ++k) {
+        lo = std::min(lo, (m.point(m.omega_te + t[k]) * turn).real());
+        hi = std::max(hi, (m.point(m.omega_te + t[k]) * turn).real());
+    }
+    const cd z0 = m.point(m.omega_te + t[0]) * turn;
+    double worst = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const cd exact = (m.point(m.omega_te + t[k]) * turn - z0) * (r.chord / (hi - lo));
+        worst = std::max(worst, std::abs(exact - cd(r.x_raw[k], r.y_raw[k])) / r.chord);
+    }
+    const hv::Case c{"airfoil", "Lighthill inverse design", "Joukowski 12 %, camber 2.85 %, 2048 circle points"};
+    VALIDATE_AT_MOST(c, "largest contour deviation [chord]", worst, hv::ref(0.002, "exact conformal map; bound 0.002"));
+    VALIDATE_RELATIVE(c, "CL at 4° from zero lift", r.cl(4.0 * DEG), hv::ref(m.cl(m.omega_te + 4.0 * DEG), "exact conformal map"),
+                      0.005);
+}
+
+// Sato: the speed at 4 degrees of a cambered Joukowski section of the
+// reference formulas, given at the design grid's circle angles (every 3
+// degrees; at the cusp its limit c cos α).
+TEST(AirfoilInverse, SatoFromTheExactSpeed) {
+    namespace sd = halvane::sato_design;
+    namespace ref = satou_reference;
+    const double c = 0.9, beta = 4.0 * DEG, alpha = 4.0 * DEG;
+    sd::SatoDesignSettings s;
+    s.source = "velocity";
+    s.alpha_deg = 4.0;
+    s.max_iter = 2000;
+    for (int k = 0; k < 120; ++k) {
+        const double deg = -180.0 + 3.0 * k;
+        const double q = k == 60 ? c * std::cos(alpha) : ref::exact_speed(c, beta, alpha, deg * DEG);
+        s.q_text += halvane::format_repr(deg) + " " + halvane::format_repr(q) + "\n";
+    }
+    const hv::Case cs{"airfoil", "Sato inverse design", "Joukowski c = 0.9, β = 4°, 120 speeds at α = 4°"};
+    s.n_grid = 60;
+    for (const char* version : {"jp", "eng"}) {
+        s.version = version;
+        const sd::SatoDesignResult r = sd::run_design(s);
+        ASSERT_TRUE(r.convergence.has_value());
+        // The exact contour normalised as the design is: leading edge (the
+        // point farthest from the trailing edge) at 0, trailing edge at 1.
+        cd lead = 0.0;
+        for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+            const cd z = ref::contour_point(c, beta, r.theta_contour[i]);
+            if (std::abs(z) > std::abs(lead)) lead = z;
+        }
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+            const cd z = (ref::contour_point(c, beta, r.theta_contour[i]) - lead) / (0.0 - lead);
+            worst = std::max(worst, std::abs(z - cd(r.x[i], r.y[i])));
+        }
+        const std::string quantity = std::string("largest contour deviation [chord], version ") + version;
+        if (!r.convergence->converged()) {
+            hv::record_withheld(cs, quantity, hv::ref(5e-4, "exact conformal map; bound 5e-4"), r.convergence->message());
+            continue;
+        }
+        VALIDATE_AT_MOST(cs, quantity, worst, hv::ref(5e-4, "exact conformal map; bound 5e-4"));
+    }
+}
+
+// The full inverse on the Theodorsen map: the exact design variable of a
+// Kármán–Trefftz section from a NACA 2412 start; and a target the map cannot
+// meet with the start's trailing edge held (NACA 4412's design variable),
+// where the nearest section is returned, reported as not converged, and lies
+// nearer the target than the start.
+TEST(AirfoilInverse, FullInverseFromAnExactDesignVariable) {
+    namespace id = halvane::inverse_design;
+    const auto section = [](const char* code) {
+        const halvane::theodorsen::Contour c = halvane::theodorsen::naca4(code, 241);
+        return id::from_coordinates(c.x, c.y, id::DEFAULT_HARMONICS, id::DEFAULT_PHI_POINTS, code, id::SHAPE_TOLERANCE, 200, 1e9);
+    };
+    const id::MapSection start = section("2412");
+    const MappedCircle kt = MappedCircle::karman_trefftz(1.94, {-0.1, 0.04});
+    id::Samples u(start.n_phi());
+    for (int j = 0; j < start.n_phi(); ++j) u[j] = kt.u(PI - start.phi()[j] + start.rot);
+    const id::InverseResult r = id::solve(start, u);
+    id::Samples xe, ye;
+    kt.contour(20000, xe, ye);
+    const double x_min = xe.minCoeff(), chord = xe.maxCoeff() - x_min;
+    xe = (xe - x_min) / chord;
+    ye = ye / chord;
+    const id::Contour got = r.section.coordinates();
+    const hv::Case c{"airfoil", "Full inverse (Theodorsen map)", "Kármán–Trefftz 13 %, 10.8° trailing edge, from NACA 2412"};
+    EXPECT_TRUE(r.report.converged());
+    VALIDATE_AT_MOST(c, "largest contour deviation [chord]", id::detail::surface_error(got.x, got.y, xe, ye, 400),
+                     hv::ref(5e-4, "exact conformal map; bound 5e-4"));
+
+    const id::MapSection target = section("4412");
+    const id::InverseResult held = id::solve(start, target.u());
+    EXPECT_FALSE(held.report.converged());
+    const halvane::theodorsen::Contour exact = halvane::theodorsen::naca4("4412", 2001);
+    const id::Contour from = start.coordinates(), to = held.section.coordinates();
+    const hv::Case h{"airfoil", "Full inverse (Theodorsen map)",
+                     "NACA 4412's design variable from NACA 2412 (not converged: trailing edge held)"};
+    VALIDATE_AT_MOST(h, "distance from NACA 4412 [chord]", id::detail::surface_error(to.x, to.y, exact.x, exact.y, 400),
+                     hv::ref(id::detail::surface_error(from.x, from.y, exact.x, exact.y, 400), "distance of the start"));
+}
+
+// The mixed inverse: the speed of NACA 2412 with a bump on its upper surface
+// (a bell the shape functions cannot form exactly) as the target over part
+// of the upper surface. The designed contour is never farther from the
+// bumped one than the start.
+TEST(AirfoilInverse, MixedInverseNeverFartherThanItsStart) {
+    namespace qm = halvane::qspec_mixed;
+    const halvane::theodorsen::Contour n = halvane::theodorsen::naca4("2412", 241);
+    const qm::Contour a = halvane::qspec_panel::resample(n.x, n.y, 110);
+    qm::Contour b = a;
+    Eigen::Index le = 0;
+    a.x.minCoeff(&le);
+    for (Eigen::Index i = 1; i < le; ++i) b.y[i] += 0.006 * std::exp(-std::pow((a.x[i] - 0.4) / 0.08, 2));
+    const double alpha = 2.0;
+    const qm::PanelFlow start = halvane::qspec_panel::solve(a.x, a.y, alpha);
+    const qm::Samples target = halvane::qspec_panel::solve(b.x, b.y, alpha).q;
+    const double start_distance = (a.y - b.y).abs().maxCoeff();
+    for (const auto& [from, to] : {std::pair{0.3, 0.5}, std::pair{0.1, 0.8}}) {
+        const qm::MixedResult r =
+            qm::solve(a.x, a.y, alpha, target, qm::panel_mask(start, from, to), qm::DEFAULT_MODES, qm::DEFAULT_LAMBDA, 30, 1e9);
+        const hv::Case c{"airfoil", "Mixed inverse (panel method)",
+                         "NACA 2412 with a 0.6 % bump at 40 %, upper surface " + halvane::format_g(from, 2) + "–" +
+                             halvane::format_g(to, 2)};
+        VALIDATE_AT_MOST(c, "distance from the bumped contour [chord]", (r.y - b.y).abs().maxCoeff(),
+                         hv::ref(start_distance, "distance of the start"));
+    }
+}

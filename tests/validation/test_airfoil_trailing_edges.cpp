@@ -1,0 +1,89 @@
+// Coordinate files with an open trailing edge (naca4412.dat, n0012.dat,
+// naca0012.dat) and a thin closed one (e387.dat resampled as the design window
+// does) against XFOIL's inviscid solution of the same contours.
+//
+// The references were obtained by hand with Debian's xfoil (XFOIL 6.99): LOAD
+// of the file, PANE with PPAR N 300 (the files) or the contour's own 209 nodes
+// (the resampled e387, written with ten decimals), OPER, PACC, ALFA 0, 4, 8;
+// the CL column of the polar file. XFOIL keeps an open trailing edge open.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "airfoil/airfoil_coordinates.h"
+#include "airfoil_theory/qspec_panel.h"
+#include "airfoil_theory/theory_engines.h"
+#include "common/number_text.h"
+#include "support/test_support.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+namespace qp = halvane::qspec_panel;
+using halvane::Json;
+
+namespace {
+
+constexpr double ANGLES[] = {0.0, 4.0, 8.0};
+
+struct Reference {
+    const char* file;
+    bool resampled;  // as the design window resamples it (110 points)
+    double cl[3];    // XFOIL at ANGLES
+    const char* source;
+};
+
+const char* const XFOIL_FILE = "XFOIL 6.99 inviscid, PANE with 300 nodes";
+const Reference REFERENCES[] = {
+    {"naca4412.dat", false, {0.5084, 0.9903, 1.4673}, XFOIL_FILE},
+    {"n0012.dat", false, {0.0, 0.4830, 0.9637}, XFOIL_FILE},
+    {"naca0012.dat", false, {0.0, 0.4830, 0.9637}, XFOIL_FILE},
+    {"e387.dat", true, {0.4159, 0.8833, 1.3465}, "XFOIL 6.99 inviscid on the resampled contour's 209 nodes"},
+};
+
+qp::Contour contour(const Reference& r) {
+    const std::filesystem::path path = halvane::testing::airfoil_data_dir() / r.file;
+    const Eigen::MatrixX2d p =
+        halvane::airfoil_coordinates::read_coordinates(halvane::airfoil_coordinates::read_text(path), r.file).points;
+    qp::Contour c{p.col(0).array(), p.col(1).array()};
+    return r.resampled ? qp::resample(c.x, c.y, 110) : c;
+}
+
+std::string case_name(const Reference& r) {
+    return std::string(r.file) + (r.resampled ? ", resampled to 110 stations" : "");
+}
+
+}  // namespace
+
+// The panel method of the design window: within 1 % of XFOIL.
+TEST(AirfoilTrailingEdges, PanelMethodAgainstXfoil) {
+    HALVANE_NEED_AIRFOIL_DATA("naca4412.dat", "n0012.dat", "naca0012.dat", "e387.dat");
+    for (const Reference& r : REFERENCES) {
+        const qp::Contour c = contour(r);
+        const hv::Case v{"airfoil", "Specified-velocity panel method (Qspec)", case_name(r)};
+        for (size_t i = 0; i < std::size(ANGLES); ++i) {
+            // The symmetric sections' lift at zero incidence is a symmetry case.
+            if (r.cl[i] == 0.0) continue;
+            VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°", qp::solve(c.x, c.y, ANGLES[i]).cl(),
+                              hv::ref(r.cl[i], r.source), 0.01);
+        }
+    }
+}
+
+// The conformal map, whose adapter closes the open trailing edge first.
+TEST(AirfoilTrailingEdges, TheodorsenAgainstXfoil) {
+    HALVANE_NEED_AIRFOIL_DATA("naca4412.dat");
+    const Reference& r = REFERENCES[0];
+    const qp::Contour c = contour(r);
+    Eigen::MatrixX2d points(c.x.size(), 2);
+    points.col(0) = c.x.matrix();
+    points.col(1) = c.y.matrix();
+    const halvane::TheoryRun run = halvane::theory_engines::engine("theodorsen")->run_airfoil(
+        r.file, points, {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+    const hv::Case v{"airfoil", "Theodorsen–Garrick conformal map", case_name(r)};
+    ASSERT_EQ(run.result.points.size(), std::size(ANGLES));
+    for (size_t i = 0; i < std::size(ANGLES); ++i) {
+        const halvane::TheoryPoint& p = run.result.points[i];
+        VALIDATE_RELATIVE(v, "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°",
+                          p.converged ? p.values.at("CL").value() : NAN, hv::ref(r.cl[i], r.source), 0.01);
+    }
+}

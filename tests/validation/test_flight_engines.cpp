@@ -1,0 +1,410 @@
+// The six flight engines driven through the competition flight model, as the
+// simulator drives them (ticks of 1/60 s, the manual tail at its trim, the
+// nonlinear engine on the stated section polar), on the default glider and
+// human-powered aircraft: the steady glide against the trim L/D of the flight
+// data's parabolic polar; specific energy without thrust in still air; the
+// hands-off glide from the deck against an energy-height glide and against the
+// point-mass engine, with the speed at the start of the flight and the
+// distance under a halved step; the way each control answers; and the
+// attitude of weight-shift flight with the pilot at rest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "flight/flight_model.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using halvane::aircraft::AircraftSpec;
+using namespace halvane::flight;
+
+namespace {
+
+constexpr double TICK = 1.0 / 60.0;
+constexpr double R2D_ = 180.0 / std::numbers::pi;
+
+const char* const ELEMENT_TABLES =
+    "the element engine flies its own section tables, whose profile drag at the trim lift coefficient (0.012 at "
+    "7°, 0.0155 at 9°) exceeds the wing's share of the flight data's zero-lift drag (0.0099 glider, 0.0072 "
+    "human-powered)";
+const char* const POINT_MASS_PHUGOID =
+    "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the point mass holds its trim angle of attack, "
+    "sinks into an undamped phugoid of about ±2 m/s and meets the water in a dive; launched at its trim airspeed "
+    "it flies the energy-height glide within 0.1 %";
+const char* const LAUNCH_BELOW_TRIM =
+    "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid; "
+    "the rigid body's angle of attack rises as its path bends and it flies close to the energy-height glide; "
+    "launched at the trim airspeed the two agree within 3 %";
+
+struct Aircraft {
+    std::string name;
+    std::string kind;
+    AircraftSpec frame;
+};
+
+const std::vector<Aircraft>& default_aircraft() {
+    static const std::vector<Aircraft> list{{"default glider", "glider", halvane::aircraft::glider_airframe()},
+                                            {"default human-powered aircraft", "prop",
+                                             halvane::aircraft::human_powered_airframe()}};
+    return list;
+}
+
+// An engine and the controls it has: pitch through the manual tail (else the
+// elevator), roll, yaw.
+struct Engine {
+    std::string key;
+    std::string method;
+    bool tail = false;
+    bool roll = true;
+    bool yaw = true;
+};
+
+const std::vector<Engine>& engines() {
+    static const std::vector<Engine> list{
+        {"point_mass", "Flight model: point mass", false, true, false},
+        {"zephrim3dof", "Flight model: 3DOF longitudinal", true, false, false},
+        {"zephrim6dof", "Flight model: 6DOF quaternion", true, true, true},
+        {"nonlinear6dof", "Flight model: nonlinear 6DOF (stated section polar)", true, true, true},
+        // Without ailerons: the simulator gives its roll keys to the rudder.
+        {"ziri6dof", "Flight model: ZIRI6 (6DOFNLFS)", false, false, true},
+        {"game6dof", "Flight model: element 6DOF (6DOFGame)", true, true, true},
+    };
+    return list;
+}
+
+struct Conditions {
+    double wind = 2.0;  // m/s head-on, the simulator's default
+    double deck_m = 10.0;
+    double dt = TICK;
+    std::optional<double> launch_speed;
+    double power = 1.0;
+    bool weight_shift = false;
+};
+
+std::unique_ptr<FlightModel> model_for(const Aircraft& a, const Engine& e, const Conditions& s) {
+    halvane::lake_scene::SceneConfig cfg;
+    cfg.set_deck_height_m(s.deck_m);
+    auto m = std::make_unique<FlightModel>(cfg, airframe_flight_spec(a.frame, a.kind));
+    m->set_airframe(a.frame, a.kind);
+    m->set_nonlinear_cases(stated_section_cases(a.frame, m->spec));
+    if (s.launch_speed) m->spec.launch_speed = *s.launch_speed;
+    m->set_engine(e.key);
+    m->wind_speed = s.wind;
+    m->reset();
+    m->power_cmd = s.power;
+    if (s.weight_shift) {
+        EXPECT_TRUE(m->set_weight_shift_enabled(true));
+    }
+    return m;
+}
+
+const halvane::lake_scene::WaterSurface& water() {
+    static const halvane::lake_scene::WaterSurface w;
+    return w;
+}
+
+void tick(FlightModel& m, double dt) {
+    m.set_water_time(m.time_s);
+    m.update(dt, water());
+}
+
+// Launches and runs the take-off run; returns the speed it leaves the deck with.
+double leave_deck(FlightModel& m, double dt) {
+    m.launch();
+    while (m.state == FlightModel::TAKEOFF) tick(m, dt);
+    return m.vel.norm();
+}
+
+struct Attitude {
+    double pitch_deg, bank_deg, heading_deg;
+};
+
+Attitude attitude(const FlightModel& m) {
+    const auto [right, up, forward] = m.body_axes();
+    return {std::asin(std::clamp(forward.y(), -1.0, 1.0)) * R2D_, std::atan2(-right.y(), up.y()) * R2D_,
+            std::atan2(forward.x(), -forward.z()) * R2D_};
+}
+
+double specific_energy(const FlightModel& m) { return GRAVITY * m.pos.y() + 0.5 * m.vel.squaredNorm(); }
+
+using Controls = std::function<void(FlightModel&, double flight_time_s)>;
+
+// Flies from the deck until the flight ends or `until_s` of flight time
+// have passed, calling the controls before every tick and `watch` after it.
+void fly(FlightModel& m, double dt, double until_s, const Controls& controls = {},
+         const std::function<void(const FlightModel&, double)>& watch = {}) {
+    const double start = m.time_s;
+    while (m.state == FlightModel::FLYING && m.time_s - start < until_s - 1e-9) {
+        if (controls) controls(m, m.time_s - start);
+        tick(m, dt);
+        if (watch && m.state == FlightModel::FLYING) watch(m, m.time_s - start);
+    }
+}
+
+// Figures out of reach today and why, by engine, aircraft kind and quantity.
+std::string known_miss(const std::string& engine, const std::string& kind, const std::string& quantity) {
+    struct Miss {
+        const char *engine, *kind, *quantity, *why;
+    };
+    static const Miss misses[] = {
+        {"game6dof", "glider", "glide ratio", ELEMENT_TABLES},
+        {"game6dof", "prop", "glide ratio", ELEMENT_TABLES},
+        {"point_mass", "glider", "energy-height", POINT_MASS_PHUGOID},
+        {"game6dof", "glider", "energy-height",
+         "the element engine's own glide ratio, 8 % under the flight data's (its section tables), and a deeper "
+         "launch dive"},
+        {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
+        {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
+        {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
+        {"ziri6dof", "prop", "point mass",
+         "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
+         "(without it ZIRI6 flies within 2 % of the point mass)"},
+        {"game6dof", "prop", "point mass",
+         "the element engine's section tables (glide ratio 27 against 36.4) on a powered flight whose sink is the "
+         "small difference between drag and thrust power"},
+    };
+    for (const Miss& m : misses) {
+        if (engine == m.engine && kind == m.kind && quantity.find(m.quantity) != std::string::npos) return m.why;
+    }
+    return "";
+}
+
+double trim_lift_to_drag(const GliderSpec& spec) { return spec.cl_trim / spec.drag_coefficient(spec.cl_trim); }
+
+bool is_glider(const Aircraft& a) { return a.kind == "glider"; }
+
+}  // namespace
+
+// From a 40 m deck in still air, launched at the trim speed without power,
+// over 30 s of flight after the first 10: the distance flown per metre of
+// energy height lost (h + v²/2g, so that the phugoid does not count).
+TEST(FlightEngineCases, SteadyGlideAtTheTrimLiftToDragRatio) {
+    for (const Aircraft& a : default_aircraft()) {
+        const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
+        for (const Engine& e : engines()) {
+            Conditions s;
+            s.wind = 0.0;
+            s.deck_m = 40.0;
+            s.launch_speed = spec.trim_speed();
+            s.power = 0.0;
+            auto m = model_for(a, e, s);
+            leave_deck(*m, TICK);
+            double x0 = 0.0, e0 = 0.0, x1 = 0.0, e1 = 0.0;
+            bool started = false;
+            fly(*m, TICK, 40.0, {}, [&](const FlightModel& f, double t) {
+                if (t < 10.0) return;
+                if (!started) {
+                    x0 = f.distance_m;
+                    e0 = specific_energy(f) / GRAVITY;
+                    started = true;
+                }
+                x1 = f.distance_m;
+                e1 = specific_energy(f) / GRAVITY;
+            });
+            const hv::Case c{"flight", e.method, a.name + ", steady glide in still air"};
+            const std::string quantity = "glide ratio Δx/Δ(h + v²/2g)";
+            VALIDATE_RELATIVE(c, quantity, (x1 - x0) / (e0 - e1),
+                              hv::ref(trim_lift_to_drag(spec), "CL_trim / (CD0 + CL_trim²/(π A e)) of the flight data"),
+                              0.05, known_miss(e.key, a.kind, quantity));
+        }
+    }
+}
+
+// Still air, no power, hands-off and with full deflections held: the
+// specific energy g h + v²/2 may only fall (aerodynamic forces do no positive
+// work without thrust or wind).
+TEST(FlightEngineCases, EnergyNeverRisesWithoutThrust) {
+    const Controls full = [](FlightModel& m, double t) {
+        if (t < 2.0) return;
+        m.elevator = 1.0;
+        m.bank_cmd = 1.0;
+        m.rudder_cmd = 1.0;
+        m.adjust_zephrim_tail(0.05);
+    };
+    for (const Aircraft& a : default_aircraft()) {
+        for (const Engine& e : engines()) {
+            for (const auto& [label, controls] :
+                 {std::pair<std::string, Controls>{"hands-off", {}}, std::pair<std::string, Controls>{"full controls", full}}) {
+                Conditions s;
+                s.wind = 0.0;
+                s.power = 0.0;
+                auto m = model_for(a, e, s);
+                leave_deck(*m, TICK);
+                double lowest = specific_energy(*m), rise = 0.0;
+                fly(*m, TICK, 60.0, controls, [&](const FlightModel& f, double) {
+                    const double energy = specific_energy(f);
+                    rise = std::max(rise, energy - lowest);
+                    lowest = std::min(lowest, energy);
+                });
+                const hv::Case c{"flight", e.method, a.name + ", still air, no power, " + label};
+                VALIDATE_AT_MOST(c, "largest rise of g h + v²/2 [J/kg]", rise,
+                                 hv::ref(1e-3, "no source of energy without thrust in still air (1e-3 J/kg for round-off)"));
+            }
+        }
+    }
+}
+
+// Hands-off from the 11.15 m launch point in the default head wind of 2 m/s:
+// the speed the engine takes over from the take-off run, the distance under a
+// halved step and against the point-mass engine's and, on a glider, against
+// the energy-height glide of the flight data's polar. With `launch_speed` the
+// take-off run ends at that speed instead of the aircraft's own.
+void hands_off_from_the_deck(const Aircraft& a, std::optional<double> launch_speed = std::nullopt) {
+    const GliderSpec spec = airframe_flight_spec(a.frame, a.kind);
+    const std::string name =
+        a.name + ", hands-off from the deck, head wind 2 m/s" + (launch_speed ? ", launched at the trim airspeed" : "");
+    double point_mass = std::numeric_limits<double>::quiet_NaN();
+    for (const Engine& e : engines()) {
+        const hv::Case c{"flight", e.method, name};
+        double distance[2] = {0.0, 0.0};
+        for (int halved = 0; halved < 2; ++halved) {
+            Conditions s;
+            s.dt = halved ? TICK / 2.0 : TICK;
+            s.launch_speed = launch_speed;
+            auto m = model_for(a, e, s);
+            const double leaving = leave_deck(*m, s.dt);
+            double first_speed = -1.0;
+            fly(*m, s.dt, 1200.0, {}, [&](const FlightModel& f, double) {
+                if (first_speed < 0.0) first_speed = f.vel.norm();
+            });
+            distance[halved] = m->distance_m;
+            if (!halved && !launch_speed) {
+                VALIDATE_ABSOLUTE(c, "speed over ground after the first tick [m/s]", first_speed,
+                                  hv::ref(leaving, "the take-off run's speed: kinetic energy goes on"),
+                                  2.0 * GRAVITY * TICK);
+            }
+        }
+        VALIDATE_RELATIVE(c, "distance [m]", distance[0], hv::ref(distance[1], "the same flight at half the step"),
+                          0.01);
+        if (e.key == "point_mass") {
+            point_mass = distance[0];
+        } else {
+            const std::string quantity = "distance against the point mass [m]";
+            VALIDATE_RELATIVE(c, quantity, distance[0], hv::ref(point_mass, "the point-mass engine from the same deck"),
+                              0.10, launch_speed ? "" : known_miss(e.key, a.kind, quantity));
+        }
+        if (is_glider(a)) {
+            // Energy height above the touchdown point (0.35 m above the water)
+            // less that of the trim speed, flown at the trim L/D, the head
+            // wind taken off.
+            const double v0 = (Vec3(0.0, -0.35, -launch_speed.value_or(spec.launch_speed)) - Vec3(0.0, 0.0, 2.0)).norm();
+            const double vt = spec.trim_speed();
+            const double height = 10.0 + 1.15 - 0.35 + (v0 * v0 - vt * vt) / (2.0 * GRAVITY);
+            const double glide = height * trim_lift_to_drag(spec) * (vt - 2.0) / vt;
+            const std::string quantity = "distance against the energy-height glide [m]";
+            VALIDATE_RELATIVE(c, quantity, distance[0],
+                              hv::ref(glide, "(h₀ − h_touch + (V₀² − V_trim²)/2g)·(L/D)_trim·(1 − w/V_trim)"), 0.10,
+                              launch_speed ? "" : known_miss(e.key, a.kind, quantity));
+        }
+    }
+}
+
+TEST(FlightEngineCases, GliderHandsOffFromTheDeck) { hands_off_from_the_deck(default_aircraft()[0]); }
+
+TEST(FlightEngineCases, HumanPoweredHandsOffFromTheDeck) { hands_off_from_the_deck(default_aircraft()[1]); }
+
+// The glider launched into the head wind at its trim airspeed, so that no
+// launch transient stands between the engines.
+TEST(FlightEngineCases, GliderHandsOffFromTheDeckAtTheTrimSpeed) {
+    const Aircraft& glider = default_aircraft()[0];
+    hands_off_from_the_deck(glider, airframe_flight_spec(glider.frame, glider.kind).trim_speed() - 2.0);
+}
+
+// Two seconds into a hands-off flight (head wind 2 m/s), a control held
+// against the same flight hands-off: for one second a pull (the manual tail
+// moved by +3°, as half a second on the key moves it, else half elevator)
+// pitches up; for two seconds right roll and right rudder turn right; on the
+// glider the pilot's weight shift (bar pulled in, pushed out for one second,
+// shifted right and left for two) pitches and banks the way it is moved.
+TEST(FlightEngineCases, ControlsAnswerTheWayTheKeysSay) {
+    struct Response {
+        std::string quantity;
+        double Attitude::*axis;
+        double sign;
+        double hold_s;
+        bool weight_shift;
+        std::function<void(FlightModel&, bool first)> act;
+    };
+    for (const Aircraft& a : default_aircraft()) {
+        for (const Engine& e : engines()) {
+            std::vector<Response> responses;
+            responses.push_back({"pitch after pulling [deg]", &Attitude::pitch_deg, 1.0, 1.0, false,
+                                 [&e](FlightModel& m, bool first) {
+                                     if (!e.tail) m.elevator = 0.5;
+                                     else if (first) m.adjust_zephrim_tail(3.0);
+                                 }});
+            if (e.roll)
+                responses.push_back({"bank after right roll [deg]", &Attitude::bank_deg, 1.0, 2.0, false,
+                                     [](FlightModel& m, bool) { m.bank_cmd = 1.0; }});
+            if (e.yaw)
+                responses.push_back({"heading after right rudder [deg]", &Attitude::heading_deg, 1.0, 2.0, false,
+                                     [](FlightModel& m, bool) { m.rudder_cmd = 1.0; }});
+            if (is_glider(a)) {
+                const auto shift = [](double fore_aft, double lateral) {
+                    return [fore_aft, lateral](FlightModel& m, bool) { m.update_weight_shift(TICK, fore_aft, lateral); };
+                };
+                responses.push_back({"pitch after the bar pulled in (weight forward) [deg]", &Attitude::pitch_deg, -1.0,
+                                     1.0, true, shift(1.0, 0.0)});
+                responses.push_back({"pitch after the bar pushed out (weight aft) [deg]", &Attitude::pitch_deg, 1.0, 1.0,
+                                     true, shift(-1.0, 0.0)});
+                if (e.key != "zephrim3dof") {
+                    responses.push_back({"bank after the weight shifted right [deg]", &Attitude::bank_deg, 1.0, 2.0, true,
+                                         shift(0.0, 1.0)});
+                    responses.push_back({"bank after the weight shifted left [deg]", &Attitude::bank_deg, -1.0, 2.0,
+                                         true, shift(0.0, -1.0)});
+                }
+            }
+            for (const Response& r : responses) {
+                Conditions s;
+                s.weight_shift = r.weight_shift;
+                auto plain = model_for(a, e, s), steered = model_for(a, e, s);
+                leave_deck(*plain, TICK);
+                leave_deck(*steered, TICK);
+                const double until = 2.0 + r.hold_s;
+                fly(*plain, TICK, until);
+                bool first = true;
+                fly(*steered, TICK, until, [&](FlightModel& m, double t) {
+                    if (t < 2.0) return;
+                    r.act(m, first);
+                    first = false;
+                });
+                const double change = r.sign * (attitude(*steered).*r.axis - attitude(*plain).*r.axis);
+                const hv::Case c{"flight", e.method, a.name + (r.weight_shift ? ", weight shift" : "") + ", controls"};
+                VALIDATE_AT_LEAST(c, r.quantity, change,
+                                  hv::ref(0.5, "the aircraft moves the way the control is moved (0.5° at least)"));
+            }
+        }
+    }
+}
+
+// Weight-shift flight on the glider with the pilot at rest for 10 s from the
+// deck: the tail kept at its trim holds the pitch, nothing rolls it.
+TEST(FlightEngineCases, WeightShiftFlightHoldsItsAttitude) {
+    const Aircraft& glider = default_aircraft().front();
+    for (const Engine& e : engines()) {
+        Conditions s;
+        s.weight_shift = true;
+        auto m = model_for(glider, e, s);
+        leave_deck(*m, TICK);
+        double pitch = 0.0, bank = 0.0;
+        fly(*m, TICK, 10.0, [](FlightModel& f, double) { f.update_weight_shift(TICK, 0.0, 0.0); },
+            [&](const FlightModel& f, double) {
+                const Attitude at = attitude(f);
+                pitch = std::max(pitch, std::abs(at.pitch_deg));
+                bank = std::max(bank, std::abs(at.bank_deg));
+            });
+        const hv::Case c{"flight", e.method, glider.name + ", weight shift at rest for 10 s"};
+        VALIDATE_AT_MOST(c, "largest |pitch| [deg]", pitch,
+                         hv::ref(20.0, "a glide that does not tumble (the launch dive stays within 20°)"));
+        VALIDATE_AT_MOST(c, "largest |bank| [deg]", bank, hv::ref(1.0, "symmetric aircraft and input: wings level"));
+        EXPECT_TRUE(m->state == FlightModel::FLYING || m->time_s > 10.0) << e.key;
+    }
+}

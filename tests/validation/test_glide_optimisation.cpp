@@ -1,0 +1,157 @@
+// Glide-path optimisation against answers known without it: the steady best glide h·(L/D)max of
+// the drag polar, the published ranges of the 1996 study of maximum-range glides from 20 m with
+// and without ground effect, the energy bound of a glide that may trade speed for height, and the
+// steady glide angle of a point mass whose drag only removes energy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/number_text.h"
+#include "optimisation/glide_fixtures.h"
+#include "optimisation/glider.h"
+#include "optimisation/nonlinear3dof.h"
+#include "optimisation/optimization_result.h"
+#include "optimisation/scgra3.h"
+#include "optimisation/vizizi_glide.h"
+#include "validation/validation.h"
+
+using namespace halvane;
+using halvane::validation::Case;
+using halvane::validation::ref;
+
+namespace {
+
+const char* const STUDY = "published range, 1996 study of maximum-range glides from 20 m";
+
+std::string paper_case(double ar, double v0) {
+    return "aspect ratio " + format_g(ar) + ", V0 " + format_g(v0) + " m/s, " +
+           std::to_string(scgra3::DEFAULT_SEGMENTS) + " segments";
+}
+
+}  // namespace
+
+// From the steady glide at the best lift coefficient, with speed and path angle returned to their
+// start values, no path is longer than h·(L/D)max; the steady glide reaches it.
+TEST(GlideValidation, GradientRestorationFromTheSteadyGlide) {
+    scgra::Glider gl(scgra::GliderSpec{}, scgra::GliderSettings{.verbose = false});
+    const scgra::GliderGuess g = gl.initial_guess();
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    const bool converged = gl.solve();
+    EXPECT_TRUE(converged) << gl.convergence.message();
+    const double bound = gl.h0 * std::sqrt(M_PI * gl.AR * gl.oswald / gl.CD0) / 2.0;
+    const Case c{"glide", "SCGRA (gradient restoration)", "default glider, steady best-glide start, N = 50"};
+    VALIDATE_RELATIVE(c, "range [m]", gl.physical().range,
+                      ref(bound, "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)"), 1e-9);
+}
+
+// Constant-C_L phugoid starts: the run reaches the steady-start optimum, or says it did not
+// converge and claims no range.
+TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
+    for (const double cl : {0.5, 0.8, 1.1, 1.4}) {
+        scgra::Glider gl(scgra::GliderSpec{}, scgra::GliderSettings{.max_iter = 5, .verbose = false});
+        const scgra::GliderGuess g = gl.initial_guess(cl);
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        const bool converged = gl.solve();
+        const Case c{"glide", "SCGRA (gradient restoration)",
+                     "default glider, phugoid start at C_L " + format_fixed(cl, 1) + ", N = 50, 5 cycles"};
+        const auto bound = ref(gl.LD_star * gl.h0, "closed form h·(L/D)max of the steady best glide");
+        if (converged)
+            VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 0.005);
+        else
+            validation::record_withheld(c, "range [m]", bound, gl.convergence.message());
+    }
+}
+
+// The seven cases of the study without ground effect, and the energy bound: a glide that ends at
+// the lowest admissible speed of 18 m/s converts at most (L/D)max·(h0 + (V0² − 18²)/2g) of height.
+TEST(GlideValidation, PaperCasesWithoutGroundEffect) {
+    for (const auto& [key, published] : scgra3::PAPER_RANGES_NO_GROUND()) {
+        const auto [ar, v0] = key;
+        const optimisation::OptimizationResult r = scgra3::solve(ar, v0, false);
+        const Case c{"glide", "Direct collocation, 1996 study model", paper_case(ar, v0) + ", no ground effect"};
+        EXPECT_TRUE(r.converged()) << r.convergence.message();
+        VALIDATE_RELATIVE(c, "range [m]", r.range, ref(published, STUDY), 0.001);
+        const double energy = scgra3::H0_M + (v0 * v0 - scgra3::VF_MIN_MPS * scgra3::VF_MIN_MPS) / (2.0 * scgra3::G);
+        VALIDATE_AT_MOST(c, "range [m], energy bound", r.range,
+                         ref(scgra3::theoretical_values(ar).ld_max * energy, "(L/D)max·(h0 + (V0² − Vf,min²)/2g)"));
+    }
+}
+
+TEST(GlideValidation, PaperCasesWithGroundEffect) {
+    for (const auto& [key, published] : scgra3::PAPER_RANGES_GROUND()) {
+        const auto [ar, v0] = key;
+        const optimisation::OptimizationResult r = scgra3::solve(ar, v0, true);
+        const Case c{"glide", "Direct collocation, 1996 study model", paper_case(ar, v0) + ", ground effect"};
+        EXPECT_TRUE(r.converged()) << r.convergence.message();
+        VALIDATE_RELATIVE(c, "range [m]", r.range, ref(published, STUDY), 0.015);
+    }
+}
+
+// The collocation's range converges as the segments are halved: each halving changes it by at
+// most half as much as the one before (at least first order).
+TEST(GlideValidation, PaperCaseUnderGridRefinement) {
+    double ranges[3];
+    const int counts[3] = {10, 20, 40};
+    for (int i = 0; i < 3; ++i) ranges[i] = scgra3::solve(22.5, 25.0, false, counts[i]).range;
+    const Case c{"glide", "Direct collocation, 1996 study model", "aspect ratio 22.5, V0 25 m/s, 10 / 20 / 40 segments"};
+    VALIDATE_AT_MOST(c, "|R40 − R20| / |R20 − R10|", std::abs(ranges[2] - ranges[1]) / std::abs(ranges[1] - ranges[0]),
+                     ref(0.5, "convergence under refinement, first order or better"));
+}
+
+// With the final speed and path angle held at the start's steady glide, no path beats the steady
+// glide: the collocation's range is h·(L/D)max of the modelled glider's polar. Left free, the final
+// path angle is spent on a dive, and the range exceeds that bound by the kinetic energy it converts.
+TEST(GlideValidation, CollocationOnTheModelledGlider) {
+    vizizi::GlideCase fields;
+    fields.name = "modelled glider";
+    fields.wing_area = 14.1;
+    fields.weight = 95.0;
+    fields.rho = 1.225 / 9.80665;
+    fields.g = 9.80665;
+    fields.cd0 = 0.022;
+    fields.k = 1.0 / (M_PI * 16.0 * 0.9);
+    fields.cl_min = 0.15;
+    fields.cl_max = 1.45;
+    const double bound = fields.h0 / (2.0 * std::sqrt(fields.k * fields.cd0));
+    for (const bool hold : {true, false}) {
+        fields.hold_gamma_f = hold;
+        const vizizi::GlideCase c = vizizi::make_case(fields);
+        const vizizi::GlideSolve s = vizizi::solve(c, 24, "dcnlp", true, 1, 180);
+        const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+        EXPECT_TRUE(optimisation::rejudged(s.best->convergence, 1e-6, true).converged());
+        const Case row{"glide", "Direct collocation (DCNLP)",
+                       std::string("modelled glider from 10 m, 24 segments, final path angle ") +
+                           (hold ? "held (a landing)" : "free")};
+        if (hold)
+            VALIDATE_RELATIVE(row, "range [m]", sum.range, ref(bound, "closed form h·(L/D)max, steady glide"), 1e-3);
+        else
+            VALIDATE_AT_LEAST(row, "range [m]", sum.range, ref(bound, "h·(L/D)max: the free end may only add a dive"));
+    }
+}
+
+// The nonlinear 3-DOF glide of a point mass on constant coefficients: the drag only ever removes
+// energy, and the glide settles on the angle whose tangent is −D/L.
+TEST(GlideValidation, NonlinearGlideOfAPointMass) {
+    const double cl = 0.8, cd = 0.04;
+    flight::ZephrimParams params = optimisation::testing::point_mass_params();
+    const double trim = std::sqrt(2.0 * params.mass * params.g / (params.rho * params.warea() * cl));
+    params.vel0 = 1.15 * trim;
+    aircraft::AircraftSpec airframe;
+    optimisation::Nonlinear3DOFModel model(
+        params, airframe, std::make_unique<optimisation::testing::ConstantPolarWing>(cl, cd, params.warea()), {}, false);
+    optimisation::GlideSettings s;
+    s.launch_height_m = 3000.0;
+    s.max_time_s = 200.0;
+    const optimisation::Nonlinear3DOFResult r = optimisation::simulate(model, s);
+    double rise = -HUGE_VAL;
+    const auto energy = [&](size_t i) { return r.altitude_m[i] + r.speed_mps[i] * r.speed_mps[i] / (2.0 * params.g); };
+    for (size_t i = 1; i < r.time_s.size(); ++i) rise = std::max(rise, energy(i) - energy(i - 1));
+    const Case c{"glide", "Nonlinear 3-DOF glide", "point mass, C_L 0.8, C_D 0.04, 15 % over trim speed, dt 0.02 s"};
+    VALIDATE_AT_MOST(c, "largest rise of h + V²/2g per step [m]", rise, ref(0.0, "drag only removes energy"));
+    const size_t n = r.x_m.size();
+    const double path = std::atan2(r.altitude_m[n - 1] - r.altitude_m[n - 2], r.x_m[n - 1] - r.x_m[n - 2]);
+    VALIDATE_ABSOLUTE(c, "path angle after 200 s [rad]", path, ref(-std::atan(cd / cl), "steady glide, tan γ = −D/L"),
+                      1e-4);
+}

@@ -1,0 +1,275 @@
+// Propeller and rotor analyses against answers written for the test
+// (validation/propeller_references.h): a model propeller of our own (D 0.254
+// m, 5000 rpm, a thin section of 4 % camber) over J 0.15 to 0.6 by the vortex
+// analysis and the dock's quick analyses against a blade-element momentum
+// analysis with Prandtl's tip loss and the same section polars; Moriya's
+// lifting line with 1, 2 and 4 blades; and the rotor local momentum theory in
+// hover against hover blade-element momentum theory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+#include "propeller/moriya_propeller.h"
+#include "propeller/propeller_analysis.h"
+#include "propeller/quorvel.h"
+#include "propeller/rotor_lmt.h"
+#include "propeller/section_model.h"
+#include "validation/propeller_references.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+namespace ref = halvane::reference;
+namespace geometry = halvane::geometry;
+namespace sm = halvane::section_model;
+using halvane::format_fixed;
+using halvane::format_g;
+
+namespace {
+
+constexpr double PI = ref::PI;
+constexpr double RPM = 5000.0;
+constexpr double RHO = 1.225;
+constexpr double DIAMETER = 0.254;
+
+// Our own blade: root at 15 % of the radius, chord 0.17 - 0.09 (r/R)^2 of the
+// radius, constant geometric pitch 0.15 m; the built-in section of 4 % camber
+// (lift slope 2π, zero lift at -4.6°, drag 0.012 + 0.02 (cl - 0.50)^2, lift
+// limits 1.25 and -0.6). `turn` turns the whole blade (rad, nose up).
+geometry::PropellerSpec model_propeller(int blades = 2, double turn = 0.0) {
+    geometry::PropellerSpec spec;
+    spec.n_blades = blades;
+    spec.diameter_mm = DIAMETER * 1000.0;
+    spec.camber_root = spec.camber_tip = 0.04;
+    const double radius = DIAMETER / 2.0;
+    geometry::BladeDesign d;
+    const int n = 30;
+    d.r_m.resize(n), d.chord_m.resize(n), d.beta_rad.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const double x = 0.15 + 0.85 * i / (n - 1);
+        d.r_m[i] = x * radius;
+        d.chord_m[i] = radius * (0.17 - 0.09 * x * x);
+        d.beta_rad[i] = std::atan(0.15 / (2.0 * PI * x * radius)) + turn;
+    }
+    d.name = "model";
+    spec.design = d;
+    return spec;
+}
+
+ref::Section reference_section(const sm::SectionPolar& p) {
+    ref::Section s;
+    s.lift_slope = p.lift_slope;
+    s.zero_lift = p.zero_lift;
+    s.cl_max = p.cl_max;
+    s.cl_min = p.cl_min;
+    s.cd_min = p.cd_min;
+    s.cl_at_cd_min = p.cl_at_cd_min;
+    s.dcd_dcl2 = p.dcd_dcl2;
+    return s;
+}
+
+// The blade-element momentum analysis of the spec's blade with its own
+// section polars.
+ref::Loads bem(const geometry::PropellerSpec& spec, double speed, double rpm) {
+    ref::Blade b;
+    b.blades = spec.n_blades;
+    b.radius = spec.radius_mm() / 1000.0;
+    b.hub = geometry::blade_root_radius_m(spec);
+    const double r0 = b.hub, radius = b.radius;
+    b.chord = [&spec, r0, radius](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)).chord; };
+    b.beta = [&spec, r0, radius](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)).beta; };
+    const sm::SectionAt section = sm::blade_section(spec);
+    b.section = [section, radius](double r) { return reference_section(section(r / radius, 1e5)); };
+    return ref::bem_analysis(b, speed, rpm / 60.0 * 2.0 * PI, RHO);
+}
+
+double speed_at(double j, double rpm) { return j * rpm / 60.0 * DIAMETER; }
+
+std::string j_case(double j) { return "model propeller D 0.254 m, 5000 rpm, J " + format_fixed(j, 2); }
+
+// The vortex analysis of the spec's blade (30 panels) at one speed.
+halvane::quorvel::QuorvelResult vortex_analysis(const geometry::PropellerSpec& spec, double speed, double rpm) {
+    using namespace halvane::quorvel;
+    const double radius = spec.radius_mm() / 1000.0, r0 = geometry::blade_root_radius_m(spec);
+    QuorvelCondition c;
+    c.n_blades = spec.n_blades;
+    c.radius = radius;
+    c.radius_in = r0;
+    c.rpm = rpm;
+    c.uinf = speed;
+    c.n_div = 30;
+    const sm::SectionPolar p = sm::blade_section(spec)(0.5, 1e5);
+    SectionAirfoil s;
+    s.dcl_dalpha = p.lift_slope;
+    s.zero_lift_deg = p.zero_lift * 180.0 / PI;
+    s.max_cl = p.cl_max;
+    s.min_cl = p.cl_min;
+    s.min_cd = p.cd_min;
+    s.cl_at_min_cd = p.cl_at_cd_min;
+    s.dcd_dcl2 = p.dcd_dcl2;
+    s.re_exp = 0.0;
+    SectionAirfoil root = s, tip = s;
+    root.position = 0.0;
+    tip.position = 1.0;
+    const QuorvelProp prop(c, std::vector<SectionAirfoil>{root, tip});
+    QuorvelResult blade(c);
+    blade.r = prop.R();
+    blade.chord.resize(c.n_div);
+    blade.theta.resize(c.n_div);
+    for (int i = 0; i < c.n_div; ++i) {
+        const geometry::BladeStation st = geometry::blade_stations(spec, (blade.r[i] - r0) / (radius - r0));
+        blade.chord[i] = st.chord;
+        blade.theta[i] = st.beta;
+    }
+    return prop.analyze(blade);
+}
+
+void check_loads(const hv::Case& k, double thrust, double power, double speed, const ref::Loads& reference) {
+    const std::string source = "BEM with Prandtl's tip loss, same polars (400 cells)";
+    VALIDATE_RELATIVE(k, "thrust [N]", thrust, hv::ref(reference.thrust, source), 0.10);
+    VALIDATE_RELATIVE(k, "power [W]", power, hv::ref(reference.power, source), 0.10);
+    VALIDATE_AT_MOST(k, "η, bound", power > 0.0 ? thrust * speed / power : 0.0,
+                     hv::ref(ref::actuator_disc_efficiency(thrust, speed, DIAMETER / 2.0, RHO),
+                             "actuator disc 2/(1+√(1+Tc))"));
+}
+
+}  // namespace
+
+TEST(PropellerAnalysis, ModelPropellerOverTheAdvanceRatio) {
+    namespace pa = halvane::propeller_analysis;
+    halvane::moriya::register_quick_engine();
+    const geometry::PropellerSpec spec = model_propeller();
+    for (const double j : {0.15, 0.30, 0.45, 0.60}) {
+        const double speed = speed_at(j, RPM);
+        const ref::Loads reference = bem(spec, speed, RPM);
+
+        const halvane::quorvel::QuorvelResult vortex = vortex_analysis(spec, speed, RPM);
+        check_loads({"propeller", "vortex-method analysis (30 panels)", j_case(j)}, vortex.thrust, vortex.power, speed,
+                    reference);
+
+        const pa::Conditions settings{speed, RPM, 100.0, RHO};
+        const pa::QuickResult moriya = pa::calculate_method("moriya", spec, settings);
+        check_loads({"propeller", "Moriya lifting line (the dock's quick analysis)", j_case(j)}, moriya.thrust,
+                    moriya.power, speed, reference);
+        const pa::QuickResult local = pa::calculate_method("local_circulation", spec, settings);
+        check_loads({"propeller", "local circulation (the dock's quick analysis)", j_case(j)}, local.thrust,
+                    local.power, speed, reference);
+    }
+}
+
+TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
+    const double j = 0.4;
+    const double speed = speed_at(j, RPM);
+    for (const int blades : {1, 2, 4}) {
+        const geometry::PropellerSpec spec = model_propeller(blades);
+        const halvane::moriya::MoriyaResult m =
+            halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10);
+        const ref::Loads reference = bem(spec, speed, RPM);
+        const double n = RPM / 60.0;
+        const hv::Case k{"propeller", "Moriya lifting line", j_case(j) + ", " + std::to_string(blades) + " blades"};
+        VALIDATE_RELATIVE(k, "CT", m.thrust_coefficient,
+                          hv::ref(reference.thrust / (RHO * n * n * std::pow(DIAMETER, 4)),
+                                  "BEM with Prandtl's tip loss, same polars (400 cells)"),
+                          0.10);
+        VALIDATE_RELATIVE(k, "η", m.efficiency,
+                          hv::ref(reference.thrust * speed / reference.power,
+                                  "BEM with Prandtl's tip loss, same polars (400 cells)"),
+                          0.03);
+        VALIDATE_AT_MOST(k, "η, bound", m.efficiency,
+                         hv::ref(halvane::moriya::ideal_efficiency(m.thrust_coefficient, m.advance_ratio),
+                                 "actuator disc 2/(1+√(1+8CT/(πJ²)))"));
+    }
+
+    // The same thrust (that of one blade at J 0.4) at the same speed with
+    // more blades, each method at the rotational speed that gives it.
+    const double target = bem(model_propeller(1), speed, RPM).thrust;
+    auto rpm_for = [&](auto thrust_of) {
+        double lo = 1000.0, hi = 9000.0;
+        for (int k = 0; k < 50; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (thrust_of(mid) > target ? hi : lo) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    for (const int blades : {1, 2, 4}) {
+        const geometry::PropellerSpec spec = model_propeller(blades);
+        const double rpm_bem = rpm_for([&](double rpm) { return bem(spec, speed, rpm).thrust; });
+        const double rpm_moriya = rpm_for([&](double rpm) {
+            return halvane::moriya::analyze_spec(spec, speed, rpm, RHO, sm::blade_section(spec), 10).thrust_n;
+        });
+        const ref::Loads reference = bem(spec, speed, rpm_bem);
+        const halvane::moriya::MoriyaResult m =
+            halvane::moriya::analyze_spec(spec, speed, rpm_moriya, RHO, sm::blade_section(spec), 10);
+        const hv::Case k{"propeller", "Moriya lifting line",
+                         "model propeller at " + format_fixed(target, 3) + " N and " + format_fixed(speed, 2) +
+                             " m/s, " + std::to_string(blades) + " blades"};
+        VALIDATE_RELATIVE(k, "η at the same thrust", m.efficiency,
+                          hv::ref(reference.thrust * speed / reference.power,
+                                  "BEM with Prandtl's tip loss at its own rpm for the thrust"),
+                          0.03);
+    }
+
+    // The same thrust at the same speed and rotational speed (J 0.4), each
+    // method turning the whole blade until it gives the thrust: more blades
+    // carry it at lower lift on more blade area, and the efficiency falls.
+    auto turn_for = [&](auto thrust_of) {
+        double lo = -0.3, hi = 0.3;
+        for (int k = 0; k < 50; ++k) {
+            const double mid = 0.5 * (lo + hi);
+            (thrust_of(mid) > target ? hi : lo) = mid;
+        }
+        return 0.5 * (lo + hi);
+    };
+    double fewer_moriya = 1.0, fewer_bem = 1.0;
+    for (const int blades : {1, 2, 4}) {
+        const double turn_bem = turn_for([&](double t) { return bem(model_propeller(blades, t), speed, RPM).thrust; });
+        const double turn_moriya = turn_for([&](double t) {
+            const geometry::PropellerSpec spec = model_propeller(blades, t);
+            return halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10).thrust_n;
+        });
+        const ref::Loads reference = bem(model_propeller(blades, turn_bem), speed, RPM);
+        const geometry::PropellerSpec spec = model_propeller(blades, turn_moriya);
+        const halvane::moriya::MoriyaResult m =
+            halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10);
+        const hv::Case k{"propeller", "Moriya lifting line",
+                         j_case(j) + ", " + format_fixed(target, 3) + " N, " + std::to_string(blades) +
+                             " blades turned for the thrust"};
+        const double eta_bem = reference.thrust * speed / reference.power;
+        VALIDATE_RELATIVE(k, "η at the same thrust", m.efficiency,
+                          hv::ref(eta_bem, "BEM with Prandtl's tip loss, its blade turned for the thrust"), 0.03);
+        EXPECT_LT(m.efficiency, fewer_moriya) << blades << " blades";
+        EXPECT_LT(eta_bem, fewer_bem) << blades << " blades";
+        fewer_moriya = m.efficiency;
+        fewer_bem = eta_bem;
+    }
+}
+
+TEST(PropellerAnalysis, RotorLocalMomentumTheoryInHover) {
+    using namespace halvane::rotor_lmt;
+    // Four blades of 0.3 m chord on a 5 m radius at 400 rpm, root cut-out
+    // 0.2, lift slope 5.73, drag 0.01, the ideal twist θ = 6°/(r/R).
+    const int blades = 4;
+    const double radius = 5.0, omega = 400.0 * 2.0 * PI / 60.0, chord = 0.3, slope = 5.73, cd0 = 0.01, cutout = 0.2;
+    const double tip_pitch = 6.0 * PI / 180.0;
+    const RadialInput pitch(RadialInput::Function(
+        [tip_pitch](const Eigen::VectorXd& x) { return Eigen::VectorXd((tip_pitch / x.array()).matrix()); }));
+    const ref::HoverCoefficients bemt = ref::hover_bemt(blades, blades * chord / (PI * radius), slope, cd0, cutout,
+                                                        [tip_pitch](double x) { return tip_pitch / x; });
+    const RotorLMT lmt(RotorGeometry(radius, blades, omega, chord, pitch, slope, cutout, 20, RHO, cd0));
+    for (const double decay : {0.0, 0.35, 0.5, 0.65, 0.8, 0.9, 0.95}) {
+        const HoverResult h = lmt.solve_hover(decay);
+        const hv::Case k{"propeller", "rotor local momentum theory, hover",
+                         "4 blades, ideal twist 6°/(r/R), C " + format_fixed(decay, 2)};
+        VALIDATE_AT_MOST(k, "figure of merit", std::pow(h.thrust_coefficient, 1.5) / std::sqrt(2.0) / h.power_coefficient,
+                         hv::ref(1.0, "momentum theory: ideal induced power CT^1.5/√2 ≤ CP"));
+        const std::string miss =
+            decay > 0.9 ? "a decay rate this near 1 keeps more wake than the annuli's momentum needs (about C 0.8 "
+                          "here): the induced power grows without bound as C → 1"
+                        : "";
+        VALIDATE_RELATIVE(k, "CT/CP", h.thrust_coefficient / h.power_coefficient,
+                          hv::ref(bemt.ct / bemt.cp, "hover BEMT with Prandtl's tip loss and profile power"), 0.10,
+                          miss);
+    }
+}

@@ -1,0 +1,220 @@
+// Propeller design methods at a human-powered and a model-airplane point,
+// against Larrabee's integrals, an Adkins & Liebeck design and the
+// actuator-disc bound written for the test (validation/propeller_references.h),
+// and the vortex design analysed at its own design point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/number_text.h"
+#include "common/numeric.h"
+#include "propeller/geometry.h"
+#include "propeller/larrabee.h"
+#include "propeller/propeller_analysis.h"
+#include "propeller/quorvel.h"
+#include "validation/propeller_references.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+namespace ref = halvane::reference;
+namespace quorvel = halvane::quorvel;
+using halvane::format_g;
+using quorvel::QuorvelCondition;
+using quorvel::QuorvelProp;
+using quorvel::QuorvelResult;
+
+namespace {
+
+struct DesignPoint {
+    std::string name;
+    QuorvelCondition condition;
+};
+
+// 2 blades, D 3.0 m, 140 rpm, 7.5 m/s, 25 N / 250 W; and D 0.254 m, 7000
+// rpm, 15 m/s, 3 N / 80 W. The default sections (design lift coefficient
+// 0.6, drag 0.01404 at Re 100000).
+DesignPoint human_powered() {
+    QuorvelCondition c;
+    c.radius = 1.5;
+    c.radius_in = 0.1;
+    c.rpm = 140.0;
+    c.uinf = 7.5;
+    c.thrust = 25.0;
+    c.power = 250.0;
+    return {"human-powered, D 3.0 m, 140 rpm, 7.5 m/s", c};
+}
+
+DesignPoint model_airplane() {
+    QuorvelCondition c;
+    c.radius = 0.127;
+    c.radius_in = 0.012;
+    c.rpm = 7000.0;
+    c.uinf = 15.0;
+    c.thrust = 3.0;
+    c.power = 80.0;
+    return {"model airplane, D 0.254 m, 7000 rpm, 15 m/s", c};
+}
+
+// The drag-lift ratio of the default section at its design lift coefficient
+// and Re 100000, which the closed-form designs take.
+double default_eps() {
+    const quorvel::SectionAirfoil s;
+    const double d = s.cl - s.cl_at_min_cd;
+    return (s.dcd_dcl2 * d * d + s.min_cd) / s.cl;
+}
+
+double lambda_of(const QuorvelCondition& c) { return c.uinf / (c.omega() * c.radius); }
+
+}  // namespace
+
+TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
+    for (const DesignPoint& point : {human_powered(), model_airplane()}) {
+        const QuorvelCondition& c = point.condition;
+        const double eps = default_eps();
+        const ref::LarrabeeIntegrals in =
+            ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [&](double) { return eps; });
+        const double q = 0.5 * c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
+        // Power specified: Pc = J1 z + J2 z^2; thrust specified: Tc = I1 z - I2 z^2.
+        const double pc = c.power / (q * c.uinf);
+        const double zeta_p = (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+        const double eta_p = (in.i1 * zeta_p - in.i2 * zeta_p * zeta_p) / pc;
+        const double tc = c.thrust / q;
+        const double zeta_t = (in.i1 - std::sqrt(in.i1 * in.i1 - 4.0 * in.i2 * tc)) / (2.0 * in.i2);
+
+        const QuorvelProp prop{c};
+        const QuorvelResult by_power = prop.design_larrabee("power");
+        const QuorvelResult by_thrust = prop.design_larrabee("thrust");
+        const hv::Case engine{"propeller", "Larrabee (three-method engine, 50 stations)", point.name};
+        VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.power, 3) + " W", by_power.zeta,
+                          hv::ref(zeta_p, "Larrabee's integrals J1, J2 (Simpson, 4000 cells)"), 1e-3);
+        VALIDATE_RELATIVE(engine, "η at " + format_g(c.power, 3) + " W", by_power.efficiency / 100.0,
+                          hv::ref(eta_p, "Larrabee's integrals: Tc / Pc"), 1e-3);
+        VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.thrust, 3) + " N", by_thrust.zeta,
+                          hv::ref(zeta_t, "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"), 1e-3);
+        VALIDATE_AT_MOST(engine, "η at " + format_g(c.power, 3) + " W, bound", by_power.efficiency / 100.0,
+                         hv::ref(ref::actuator_disc_efficiency(by_power.thrust, c.uinf, c.radius, c.rho),
+                                 "actuator disc 2/(1+√(1+Tc))"));
+
+        // The Larrabee dialog's engine: thrust specified, 100 stations.
+        halvane::larrabee::DesignCondition d;
+        d.n_blades = c.n_blades;
+        d.diameter_m = 2.0 * c.radius;
+        d.r_start_m = c.radius_in;
+        d.rpm = c.rpm;
+        d.velocity_ms = c.uinf;
+        d.thrust_n = c.thrust;
+        d.rho = c.rho;
+        d.cl_root = d.cl_tip = 0.6;
+        const halvane::larrabee::ConstantAirfoil airfoil(0.6 * eps, 4.0);
+        const halvane::larrabee::DesignResult l = halvane::larrabee::design(d, &airfoil);
+        const hv::Case dialog{"propeller", "Larrabee (Larrabee design, 100 stations)", point.name};
+        VALIDATE_RELATIVE(dialog, "ζ at " + format_g(c.thrust, 3) + " N", l.zeta,
+                          hv::ref(zeta_t, "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"), 0.005);
+        VALIDATE_AT_MOST(dialog, "η at " + format_g(c.thrust, 3) + " N", l.efficiency,
+                         hv::ref(ref::actuator_disc_efficiency(c.thrust, c.uinf, c.radius, c.rho),
+                                 "actuator disc 2/(1+√(1+Tc))"));
+        const halvane::larrabee::ConstantAirfoil frictionless(0.0, 4.0);
+        const halvane::larrabee::DesignResult ideal = halvane::larrabee::design(d, &frictionless);
+        VALIDATE_RELATIVE(dialog, "η without drag", ideal.efficiency,
+                          hv::ref(1.0 / (1.0 + ideal.zeta / 2.0), "closed form 1/(1+ζ/2) of the lossless helix"),
+                          1e-9);
+    }
+}
+
+TEST(PropellerDesign, AdkinsLiebeckAgainstAnIndependentDesign) {
+    for (const DesignPoint& point : {human_powered(), model_airplane()}) {
+        const QuorvelCondition& c = point.condition;
+        const double eps = default_eps();
+        const ref::AdkinsLiebeckDesign a = ref::adkins_liebeck(
+            c.n_blades, c.uinf, c.omega(), c.radius, c.radius_in, c.power, c.rho, [](double) { return 0.6; },
+            [&](double) { return eps; });
+        QuorvelCondition fine = c;
+        fine.n_div = 200;
+        const QuorvelProp prop{fine};
+        const QuorvelResult r = prop.design_bem();
+        const hv::Case k{"propeller", "Adkins & Liebeck (three-method engine)", point.name};
+        VALIDATE_RELATIVE(k, "ζ", r.zeta, hv::ref(a.zeta, "Adkins & Liebeck (1994), fixed point to 1e-13"), 1e-3);
+        VALIDATE_RELATIVE(k, "thrust [N]", r.thrust, hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²"), 1e-3);
+        for (const double xi : {0.5, 0.75, 0.9}) {
+            const double at = xi * c.radius;
+            VALIDATE_RELATIVE(k, "chord at r/R " + format_g(xi, 2) + " [m]", halvane::interp(at, r.r, r.chord),
+                              hv::ref(a.chord(xi), "Adkins & Liebeck: Wc = 4πλGVRζ/(ClB), G = Fx cosφ sinφ"), 1e-3);
+            VALIDATE_ABSOLUTE(k, "inflow angle at r/R " + format_g(xi, 2) + " [deg]",
+                              halvane::interp(at, r.r, r.phi) * 180.0 / ref::PI,
+                              hv::ref(a.phi(xi) * 180.0 / ref::PI, "Adkins & Liebeck: tan φ = λ(1+ζ/2)/ξ"), 0.01);
+        }
+        VALIDATE_AT_MOST(k, "η", r.efficiency / 100.0,
+                         hv::ref(ref::actuator_disc_efficiency(r.thrust, c.uinf, c.radius, c.rho),
+                                 "actuator disc 2/(1+√(1+Tc))"));
+    }
+}
+
+TEST(PropellerDesign, VortexDesignBetweenTheBoundsAndBackAtItsPoint) {
+    for (const DesignPoint& point : {human_powered(), model_airplane()}) {
+        const QuorvelCondition& c = point.condition;
+        const QuorvelProp prop{c};
+        const QuorvelResult vortex = prop.design_harada({}, 60, 1);
+        const double eps = default_eps();
+        const ref::LarrabeeIntegrals in =
+            ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [&](double) { return eps; });
+        const double q = 0.5 * c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
+        const double pc = vortex.power / (q * c.uinf);
+        const double zeta = (-in.j1 + std::sqrt(in.j1 * in.j1 + 4.0 * in.j2 * pc)) / (2.0 * in.j2);
+        const double larrabee_eta = (in.i1 * zeta - in.i2 * zeta * zeta) / pc;
+        const ref::AdkinsLiebeckDesign al = ref::adkins_liebeck(
+            c.n_blades, c.uinf, c.omega(), c.radius, c.radius_in, vortex.power, c.rho, [](double) { return 0.6; },
+            [&](double) { return eps; });
+
+        const hv::Case k{"propeller", "vortex-method design (Harada)", point.name};
+        const double eta = vortex.efficiency / 100.0;
+        VALIDATE_AT_MOST(k, "η, bound", eta,
+                         hv::ref(ref::actuator_disc_efficiency(vortex.thrust, c.uinf, c.radius, c.rho),
+                                 "actuator disc 2/(1+√(1+Tc))"));
+        VALIDATE_RELATIVE(k, "η against Larrabee", eta, hv::ref(larrabee_eta, "Larrabee's integrals at the same power"), 0.03);
+        VALIDATE_RELATIVE(k, "η against Adkins & Liebeck", eta, hv::ref(al.power > 0 ? al.thrust * c.uinf / al.power : 0.0,
+                                               "Adkins & Liebeck at the same power"),
+                          0.03);
+
+        const QuorvelResult back = prop.analyze(vortex);
+        const hv::Case a{"propeller", "vortex-method analysis", point.name + ", the vortex design at its point"};
+        VALIDATE_RELATIVE(a, "thrust [N]", back.thrust,
+                          hv::ref(vortex.thrust, "limiting case: the design's own thrust at its condition"), 0.01);
+        VALIDATE_RELATIVE(a, "power [W]", back.power,
+                          hv::ref(vortex.power, "limiting case: the design's own power at its condition"), 0.01);
+    }
+}
+
+TEST(PropellerDesign, HeavyHumanPoweredAnalysisConvergesOrSaysSo) {
+    DesignPoint point = human_powered();
+    point.condition.power = 1800.0;
+    const QuorvelProp prop{point.condition};
+    const QuorvelResult design = prop.design_larrabee();
+    const hv::Case k{"propeller", "vortex-method analysis", "human-powered at 1800 W, the Larrabee design"};
+    try {
+        const QuorvelResult r = prop.analyze(design);
+        VALIDATE_ABSOLUTE(k, "converged (1 yes, 0 no)", r.convergence.converged() ? 1.0 : 0.0,
+                          hv::ref(1.0, "a result only from a converged solve"), 0.0);
+        VALIDATE_AT_MOST(k, "η", r.efficiency / 100.0,
+                         hv::ref(ref::actuator_disc_efficiency(r.thrust, point.condition.uinf, point.condition.radius,
+                                                               point.condition.rho),
+                                 "actuator disc 2/(1+√(1+Tc))"));
+    } catch (const quorvel::QuorvelError& e) {
+        hv::record_withheld(k, "thrust [N]", hv::ref(0.0, "none: a converged answer or a plain refusal"), e.what());
+    }
+}
+
+TEST(PropellerDesign, TheDocksQuickDesignsOfItsDefaultPropeller) {
+    namespace pa = halvane::propeller_analysis;
+    quorvel::register_quick_engines();
+    const halvane::geometry::PropellerSpec spec = halvane::geometry::default_propeller_spec();
+    const pa::Conditions settings{15.0, 7000.0, 300.0, 1.225};
+    for (const char* key : {"larrabee", "bem", "harada"}) {
+        const pa::QuickResult q = pa::calculate_method(key, spec, settings);
+        const hv::Case k{"propeller", std::string("the dock's quick design \"") + key + "\"",
+                         "default 10×5 propeller, 15 m/s, 7000 rpm, 300 W"};
+        VALIDATE_AT_MOST(k, "η, bound", q.efficiency / 100.0,
+                         hv::ref(ref::actuator_disc_efficiency(q.thrust, 15.0, 0.127, 1.225),
+                                 "actuator disc 2/(1+√(1+Tc))"));
+    }
+}

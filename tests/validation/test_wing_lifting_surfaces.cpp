@@ -1,0 +1,175 @@
+// The span-loading methods that set their flow condition on the
+// three-quarter chord (lifting-surface character: both Weissinger methods,
+// the extended lifting line and its nonlinear iteration on a flat-plate
+// polar, Falkner, the local circulation method, Mutterperl) on planar wings
+// of flat-plate sections, no twist, α = 4°, e = CL²/(πA·CDi), against a
+// vortex-ring lattice written for these cases and extrapolated to zero panel
+// size (vortex_ring_lattice.h): elliptic wings of aspect ratio 6 and 12, the
+// rectangular wing of aspect ratio 6 at coarse, default and fine resolution,
+// and the rectangular wing of aspect ratio 5 swept 45°; e ≤ 1.005 on every
+// planar wing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+#include "validation/validation.h"
+#include "validation/wing_methods.h"
+#include "validation/vortex_ring_lattice.h"
+#include "wing/falkner_lifting_surface.h"
+#include "wing/lifting_line_airframe.h"
+#include "wing/main_wing_analysis.h"
+#include "wing/morphing_wing_ll.h"
+#include "wing/mutterperl_lifting_line.h"
+#include "wing/nonlinear_lifting_line.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/weissinger_l_method.h"
+#include "wing/weissinger_lifting_line.h"
+
+namespace hv = halvane::validation;
+namespace wing = halvane::wing;
+using halvane::aircraft::AircraftSpec;
+using halvane::testing::elliptic_wing;
+using halvane::testing::flat;
+using halvane::testing::rectangular_wing;
+
+namespace {
+
+using namespace halvane::validation::wing_cases;
+
+// cl = 2π α over −15° … 25°, no drag.
+std::shared_ptr<const wing::XfoilPolar> flat_plate_polar() {
+    auto p = std::make_shared<wing::XfoilPolar>();
+    p->alpha_deg = Eigen::ArrayXd::LinSpaced(41, -15.0, 25.0);
+    p->cl = 2.0 * PI * p->alpha_deg * (PI / 180.0);
+    p->cd = Eigen::ArrayXd::Zero(41);
+    p->name = "flat plate";
+    return p;
+}
+
+std::vector<Method> methods() {
+    return {
+        {"linear Weissinger", "panels", {31, 61, 121},
+         [](const AircraftSpec& a, int n) {
+             wing::weissinger_lifting_line::WeissingerSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.zero_lift_deg = 0.0;
+             if (n) s.n_panels = n;
+             const auto r = wing::weissinger_lifting_line::analyze(a, s);
+             return Figures{r->cl, r->cdi, r->aspect_ratio};
+         }},
+        {"Weissinger L-method (Trefftz drag)", "stations", {21, 41, 81},
+         [](const AircraftSpec& a, int n) {
+             wing::weissinger_l_method::WeissingerLSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             s.zero_lift_deg = 0.0;
+             if (n) s.stations = n;
+             const auto r = wing::weissinger_l_method::analyze(a, s);
+             return Figures{r->cl, r->cdi_trefftz, r->aspect_ratio};
+         }},
+        {"extended lifting line", "terms", {31, 101, 201},
+         [](const AircraftSpec& a, int n) {
+             const int m = n ? n : 101;
+             const wing::WingLoads l = wing::analyze_wing(wing::wing_geometry(a), ALPHA_DEG, 12.0, 1.225, m, m);
+             return Figures{l.CL, l.CD, a.aspect_ratio()};
+         }},
+        {"nonlinear lifting line, flat-plate polar", "terms", {31, 51, 101},
+         [](const AircraftSpec& a, int n) {
+             wing::SectionCase c;
+             c.eta_start = 0.0, c.eta_end = 1.0, c.eta_mid = 0.5, c.airfoil_id = 1;
+             c.polar = flat_plate_polar();
+             wing::NonlinearOptions o;
+             if (n) o.terms = o.quadrature = n;
+             const wing::NonlinearLoads l =
+                 wing::analyze_nonlinear(wing::wing_geometry(a), a, {c}, ALPHA_DEG, 12.0, 1.225, o);
+             EXPECT_TRUE(l.convergence.converged()) << l.convergence.message();
+             return Figures{l.CL, l.CD, a.aspect_ratio()};
+         }},
+        {"Falkner", "strips", {16, 24, 48},
+         [](const AircraftSpec& a, int n) {
+             wing::FalknerSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             if (n) s.strips = n;
+             const wing::FalknerResult r = wing::analyze_falkner(a, s);
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+        {"local circulation method", "basis wings per side", {6, 20, 40},
+         [](const AircraftSpec& a, int n) {
+             const int m = n ? n : wing::lcm_basis_count(wing::WingConditions{}.divisions);
+             const wing::WingRun r = wing::run_local_circulation(a, 12.0, ALPHA, 0.0, 1.225, 2.0 * PI, m);
+             return Figures{r.lift_coefficient, NaN, a.aspect_ratio()};
+         }},
+        {"Mutterperl", "", {},
+         [](const AircraftSpec& a, int) {
+             wing::MutterperlSettings s;
+             s.alpha_deg = ALPHA_DEG;
+             const wing::MutterperlResult r = wing::analyze_mutterperl(a, s);
+             return Figures{r.cl, r.cdi, r.aspect_ratio};
+         }},
+    };
+}
+
+// Mutterperl solves the constant-chord wing of the airframe's aspect ratio
+// and quarter-chord sweep, not the airframe's planform.
+const std::string MUTTERPERL_PLANFORM =
+    "the method replaces the planform by the constant-chord wing of the same aspect ratio and sweep";
+
+// The converged lattice of each wing, computed once per program.
+const hv::LatticeAnswer& lattice(const std::string& name, const AircraftSpec& wing) {
+    static std::map<std::string, hv::LatticeAnswer> answers;
+    auto it = answers.find(name);
+    if (it == answers.end()) it = answers.emplace(name, hv::converged_lattice(wing)).first;
+    return it->second;
+}
+
+const std::string LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
+
+// Every row of one wing: CLα within `tolerance` of the lattice, e at most
+// 1.005; `known_miss` for a method whose figure is out of reach there.
+void check(const Method& m, const std::string& wing_name, const AircraftSpec& wing, int resolution, double tolerance,
+           const std::string& known_miss = "") {
+    const Figures r = m.run(wing, resolution);
+    const hv::Case c{"wing", m.name, wing_name + m.at(resolution)};
+    VALIDATE_RELATIVE(c, "CLα [1/rad]", r.slope(), hv::ref(lattice(wing_name, wing).cl_alpha, LATTICE_SOURCE),
+                      tolerance, known_miss);
+    if (std::isnan(r.cdi)) return;
+    VALIDATE_AT_MOST(c, "e, upper bound", r.e(), hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    // Falkner's strips once broke down at the tips of elliptic wings (e 0.55).
+    if (m.name == "Falkner" && wing_name.starts_with("elliptic"))
+        VALIDATE_AT_LEAST(c, "e, lower bound", r.e(), hv::ref(0.97, "elliptic planform: a sound loading has e near 1"));
+}
+
+}  // namespace
+
+TEST(WingLiftingSurfaces, EllipticWings) {
+    for (double ar : {6.0, 12.0}) {
+        const AircraftSpec wing = flat(elliptic_wing(ar));
+        const std::string name = "elliptic, aspect ratio " + halvane::format_g(ar, 3);
+        for (const Method& m : methods()) {
+            check(m, name, wing, 0, 0.03, m.name == "Mutterperl" ? MUTTERPERL_PLANFORM : "");
+        }
+    }
+}
+
+TEST(WingLiftingSurfaces, RectangularWingUnderRefinement) {
+    const AircraftSpec wing = flat(rectangular_wing(6.0));
+    for (const Method& m : methods()) {
+        for (int n : m.levels()) check(m, "rectangular, aspect ratio 6", wing, n, 0.03);
+    }
+}
+
+TEST(WingLiftingSurfaces, SweptWing) {
+    const AircraftSpec wing = flat(rectangular_wing(5.0, 45.0));
+    for (const Method& m : methods()) {
+        for (int n : m.levels()) {
+            const bool few = m.name == "local circulation method" && n == 6;
+            check(m, "rectangular, aspect ratio 5, swept 45°", wing, n, 0.05,
+                  few ? "the basis wings converge slowly in their count: 10 % low at 6, 4 % at 20, 3 % at 40" : "");
+        }
+    }
+}

@@ -1,0 +1,353 @@
+// Known answers for the three-dimensional panel methods, SUSCAP and the
+// source–doublet method: closed bodies against the potential-flow closed
+// forms, wings against a converged vortex-ring lattice written here, the
+// induced drag of planar wings, the thickness effect on the default glider's
+// wing, and the default glider with every part, whose pressure lift must
+// equal its wake's Kutta–Joukowski lift as potential flow requires.
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_geometry.h"
+#include "aircraft/aircraft_spec.h"
+#include "common/dense_solver.h"
+#include "common/number_text.h"
+#include "panel/katz_panel.h"
+#include "panel/panel_method.h"
+#include "panel/suscap_shapes.h"
+#include "panel/suscap_solver.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+namespace suscap = halvane::suscap;
+namespace katz = halvane::katz;
+namespace pm = halvane::panel_method;
+using halvane::format_g;
+using Eigen::Vector3d;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double DEG = PI / 180.0;
+const std::string SUSCAP = "SUSCAP panel method";
+const std::string KATZ = "Katz source–doublet panel method";
+
+// ---------------------------------------------------------------- the lattice
+
+// Velocity at p of a straight vortex segment a → b of unit strength.
+Vector3d segment_velocity(const Vector3d& p, const Vector3d& a, const Vector3d& b) {
+    const Vector3d r1 = p - a, r2 = p - b, r0 = b - a;
+    const Vector3d c = r1.cross(r2);
+    const double c2 = c.squaredNorm(), n1 = r1.norm(), n2 = r2.norm();
+    if (c2 < 1e-20 * r0.squaredNorm() || n1 < 1e-12 || n2 < 1e-12) return Vector3d::Zero();
+    return c / (4.0 * PI * c2) * r0.dot(r1 / n1 - r2 / n2);
+}
+
+// Lift slope per radian of a flat planform (leading edge x_le(y), chord c(y),
+// span b) by a vortex-ring lattice of n even chordwise and m cosine-spaced
+// spanwise rings, each strip with the chord of its middle: the ring's front
+// segment on the panel's quarter chord, the collocation point at three
+// quarters, the last ring's trailing segment far downstream.
+double lattice_slope(double b, const std::function<double(double)>& chord, const std::function<double(double)>& x_le,
+                     int n, int m) {
+    std::vector<double> y(static_cast<size_t>(m + 1));
+    for (int j = 0; j <= m; ++j) y[static_cast<size_t>(j)] = -0.5 * b * std::cos(PI * j / m);
+    const int N = n * m;
+    const double far = 1000.0 * b;
+    std::vector<std::array<Vector3d, 4>> rings(static_cast<size_t>(N));
+    std::vector<Vector3d> points(static_cast<size_t>(N));
+    double area = 0.0;
+    for (int j = 0; j < m; ++j) {
+        const double ya = y[static_cast<size_t>(j)], yb = y[static_cast<size_t>(j + 1)], ym = 0.5 * (ya + yb);
+        const double c = chord(ym), x0 = x_le(ym);
+        area += c * (yb - ya);
+        auto x = [&](double f) { return x0 + f * c; };
+        for (int i = 0; i < n; ++i) {
+            const double f0 = (i + 0.25) / n, f1 = i + 1 < n ? (i + 1.25) / n : 0.0;
+            const double xb = i + 1 < n ? x(f1) : far;
+            rings[static_cast<size_t>(j * n + i)] = {Vector3d(x(f0), ya, 0), Vector3d(x(f0), yb, 0),
+                                                     Vector3d(xb, yb, 0), Vector3d(xb, ya, 0)};
+            points[static_cast<size_t>(j * n + i)] = Vector3d(x((i + 0.75) / n), ym, 0);
+        }
+    }
+    Eigen::MatrixXd A(N, N);
+    for (int q = 0; q < N; ++q) {
+        const auto& r = rings[static_cast<size_t>(q)];
+        for (int p = 0; p < N; ++p) {
+            const Vector3d& at = points[static_cast<size_t>(p)];
+            A(p, q) = (segment_velocity(at, r[0], r[1]) + segment_velocity(at, r[1], r[2]) +
+                       segment_velocity(at, r[2], r[3]) + segment_velocity(at, r[3], r[0]))
+                          .z();
+        }
+    }
+    // Unit free stream at a small angle α: the normal wash is −α; the lift
+    // per α is 2ΣΓ_te·Δy / S (the trailing rings carry each strip's total).
+    const Eigen::VectorXd gamma = halvane::solve_copy(A, Eigen::VectorXd::Constant(N, -1.0));
+    double lift = 0.0;
+    for (int j = 0; j < m; ++j) lift += gamma[j * n + n - 1] * (y[static_cast<size_t>(j + 1)] - y[static_cast<size_t>(j)]);
+    return 2.0 * lift / area;
+}
+
+// The lattice converged: its error falls as 1/m on cosine strips (checked
+// here by a third lattice), so two lattices extrapolate to m → ∞.
+double converged_slope(double b, const std::function<double(double)>& chord, const std::function<double(double)>& x_le) {
+    const double coarse = lattice_slope(b, chord, x_le, 6, 40);
+    const double fine = lattice_slope(b, chord, x_le, 6, 80);
+    const double limit = 2.0 * fine - coarse;
+    const double finer = lattice_slope(b, chord, x_le, 6, 120);
+    EXPECT_NEAR(finer, limit + (fine - limit) * 80.0 / 120.0, 1e-3 * limit) << "the lattice does not converge as 1/m";
+    return limit;
+}
+
+// The lift slope of an elliptic lifting line whose sections have the 2-D
+// slope of potential flow about a section of thickness t, 2π(1 + 0.77 t)
+// (Joukowski sections): the thickness effect on a wing of aspect ratio A.
+double thick_slope(double t, double A) {
+    const double a0 = 2.0 * PI * (1.0 + 0.77 * t);
+    return a0 / (1.0 + a0 / (PI * A));
+}
+
+// ---------------------------------------------------------------- the methods
+
+struct WingRun {
+    double pressure_slope = 0.0;  // per radian
+    double circulation_slope = 0.0;
+    double e = 0.0;               // CL²/(πA·CDi), circulation lift, Trefftz drag
+};
+
+// Both methods on one SUSCAP model at 4°, in a unit stream.
+std::array<WingRun, 2> run_wing(suscap::Model model, double A) {
+    constexpr double alpha = 4.0;
+    const katz::KatzModel km = katz::model_from_suscap(model);
+    suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, "gradient", false);
+    const suscap::Result r = *s.run();
+    const double cl = s.lift_from_circulation();
+    const WingRun sus{r.CL / (alpha * DEG), cl / (alpha * DEG), cl * cl / (PI * A * s.induced_drag_trefftz())};
+    const katz::KatzPanelResult k = katz::solve(km, 1.0, alpha, 0.0, 1.0);
+    const WingRun kat{k.CL / (alpha * DEG), k.CL_circulation / (alpha * DEG),
+                      k.CL_circulation * k.CL_circulation / (PI * A * k.CDi)};
+    return {sus, kat};
+}
+
+// An elliptic wing of span b and aspect ratio A with a straight quarter-chord
+// line, through `sections` cosine-spaced sections of thickness t, chord 0
+// at the tips; one wake of the wing.
+suscap::Model elliptic_wing(double b, double A, double t, int chord_points, int sections) {
+    const double c0 = 4.0 * b / (PI * A);
+    std::vector<suscap::Section> list;
+    for (int k = 0; k <= sections; ++k) {
+        const double y = -0.5 * b * std::cos(PI * k / sections);
+        const double c = c0 * std::sqrt(std::max(1.0 - 4.0 * y * y / (b * b), 0.0));
+        list.push_back({suscap::Vec3(-0.25 * c, y, 0.0), c, t, 0.0});
+    }
+    const std::vector<suscap::Component> wing{
+        suscap::lifting_surface(list, chord_points, 1, "wing", false, false, std::nullopt, "even")};
+    const suscap::WakeSpec wake{"wing", suscap::Vec3::UnitX(), suscap::wake_stations(40.0 * b, 12),
+                                suscap::Vec3::Zero(), std::nullopt};
+    return suscap::assemble(wing, {wake}, PI * b * c0 / 4.0, c0, b);
+}
+
+// Largest |Cp − Cp_exact| over the panels of a closed body in a stream along
+// `flow`, for both methods.
+std::array<double, 2> body_errors(const suscap::PanelSet& body, const Vector3d& flow,
+                                  const std::function<double(const Vector3d&)>& exact) {
+    suscap::Model model(body);
+    const double alpha = std::atan2(flow.z(), flow.x()) / DEG;
+    suscap::Suscap s(model, suscap::Freestream{alpha, 0.0, 0.0, 1.0}, "gradient", false);
+    const suscap::Result r = *s.run();
+    const katz::KatzModel km = katz::model_from_suscap(model);
+    const katz::KatzPanelResult k = katz::solve(km, 1.0, alpha, 0.0, 1.0);
+    double es = 0.0, ek = 0.0;
+    for (Eigen::Index i = 0; i < model.n_panels(); ++i) {
+        es = std::max(es, std::abs(r.cp[i] - exact(suscap::row3(model.surface.centroid(), i))));
+    }
+    for (Eigen::Index i = 0; i < km.surface.size(); ++i) {
+        const Vector3d c(km.surface.collocation(i, 0), km.surface.collocation(i, 1), km.surface.collocation(i, 2));
+        ek = std::max(ek, std::abs(k.cp[i] - exact(c)));
+    }
+    return {es, ek};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- closed bodies
+
+// Any ellipsoid in a uniform stream U along a principal axis ê moves its
+// surface at U·2/(2 − α₀)·|ê − (ê·n)n| (Lamb, Hydrodynamics §114), α₀ the
+// ellipsoid's constant for that axis; a sphere has α₀ = 2/3, so
+// Cp = 1 − 9/4 sin²θ. The largest error sits on the triangles at the poles.
+namespace {
+
+struct Body {
+    std::string name;
+    double a, b;  // semi-axes along x and across
+    Vector3d flow;
+};
+
+void closed_body(const Body& body) {
+    const bool axial = body.flow.x() > 0.5;
+    double a0 = 2.0 / 3.0;
+    if (body.a > body.b) {
+        const double e = std::sqrt(1.0 - body.b * body.b / (body.a * body.a));
+        const double l = std::log((1.0 + e) / (1.0 - e));
+        a0 = axial ? 2.0 * (1.0 - e * e) / (e * e * e) * (0.5 * l - e)
+                   : 1.0 / (e * e) - (1.0 - e * e) / (2.0 * e * e * e) * l;
+    }
+    const double gain = 2.0 / (2.0 - a0);
+    auto exact = [&](const Vector3d& p) {
+        const Vector3d n =
+            Vector3d(p.x() / (body.a * body.a), p.y() / (body.b * body.b), p.z() / (body.b * body.b)).normalized();
+        const double along = body.flow.dot(n);
+        return 1.0 - gain * gain * (1.0 - along * along);
+    };
+    constexpr int stations = 48;
+    const suscap::VectorXd x = suscap::cosine_spacing(stations + 1, -body.a, body.a);
+    suscap::VectorXd r(stations + 1);
+    for (int i = 0; i <= stations; ++i) r[i] = body.b * std::sqrt(std::max(0.0, 1.0 - x[i] * x[i] / (body.a * body.a)));
+    const auto [es, ek] = body_errors(suscap::body_of_revolution(x, r, stations), body.flow, exact);
+    const std::string source = body.name == "sphere" ? "closed form 1 − 9/4 sin²θ"
+                                                     : "closed form 1 − (2/(2 − α₀))²(1 − (ê·n)²), Lamb §114";
+    VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, body.name + ", 48 × 48 panels"}), "max |Cp − exact|", es,
+                      hv::ref(0.0, source), 0.05);
+    VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, body.name + ", 48 × 48 panels"}), "max |Cp − exact|", ek,
+                      hv::ref(0.0, source), 0.05);
+}
+
+}  // namespace
+
+TEST(WingPanels, Sphere) { closed_body(Body{"sphere", 1.0, 1.0, Vector3d::UnitX()}); }
+TEST(WingPanels, ProlateSpheroidInAxialFlow) {
+    closed_body(Body{"prolate spheroid 4:1, axial flow", 2.0, 0.5, Vector3d::UnitX()});
+}
+TEST(WingPanels, ProlateSpheroidInCrossFlow) {
+    closed_body(Body{"prolate spheroid 2:1, cross flow", 1.0, 0.5, Vector3d::UnitZ()});
+}
+
+// ---------------------------------------------------------------- wings
+
+TEST(WingPanels, RectangularWingUnderRefinement) {
+    // Aspect ratio 6, 9 % thick, both tips closed: the pressure lift slope at
+    // three panellings against the converged lattice's flat-plate slope with
+    // the thickness effect of an elliptic lifting line (+5.1 %), and the span
+    // efficiency below the planar optimum.
+    constexpr double A = 6.0, t = 0.09;
+    const double flat = converged_slope(6.0, [](double) { return 1.0; }, [](double) { return 0.0; });
+    const double reference = flat * thick_slope(t, A) / thick_slope(0.0, A);
+    const std::string source = "vortex-ring lattice extrapolated to m → ∞ (" + format_g(flat, 4) +
+                               ") × thickness effect 2π(1 + 0.77t) in a lifting line";
+    struct Level {
+        int chord_points, span_panels;
+    };
+    for (const Level level : {Level{20, 10}, Level{40, 20}, Level{60, 40}}) {
+        const suscap::Model model = suscap::rectangular_wing(6.0, 1.0, t, level.chord_points, level.span_panels);
+        const std::string name = "rectangular, aspect ratio 6, 9 % thick, " + std::to_string(model.n_panels()) + " panels";
+        const auto [s, k] = run_wing(model, A);
+        const bool coarse = level.chord_points == 20;
+        VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, name}), "pressure CLα [1/rad]", s.pressure_slope,
+                          hv::ref(reference, source), 0.05,
+                          coarse ? "10 panels per surface do not resolve the leading-edge suction for the "
+                                   "surface-gradient velocities (its circulation lift is within 1 %)"
+                                 : "");
+        VALIDATE_RELATIVE((hv::Case{"wing", KATZ, name}), "pressure CLα [1/rad]", k.pressure_slope,
+                          hv::ref(reference, source), 0.05);
+        if (!coarse) continue;
+        for (const auto& [method, run] : {std::pair{SUSCAP, s}, std::pair{KATZ, k}}) {
+            VALIDATE_AT_MOST((hv::Case{"wing", method, name}), "e (Trefftz)", run.e,
+                             hv::ref(1.005, "planar wing: e ≤ 1 (Munk)"));
+        }
+    }
+}
+
+TEST(WingPanels, EllipticWing) {
+    // Aspect ratio 6, 6 % thick: the pressure lift slope against the
+    // converged lattice with the thickness effect (+3.5 %), and e ≤ 1.
+    constexpr double A = 6.0, b = 6.0, t = 0.06;
+    const double c0 = 4.0 * b / (PI * A);
+    auto chord = [&](double y) { return c0 * std::sqrt(std::max(1.0 - 4.0 * y * y / (b * b), 0.0)); };
+    const double flat = converged_slope(b, chord, [&](double y) { return -0.25 * chord(y); });
+    const double reference = flat * thick_slope(t, A) / thick_slope(0.0, A);
+    const std::string source = "vortex-ring lattice extrapolated to m → ∞ (" + format_g(flat, 4) +
+                               ") × thickness effect 2π(1 + 0.77t) in a lifting line";
+    const suscap::Model model = elliptic_wing(b, A, t, 40, 40);
+    const std::string name = "elliptic, aspect ratio 6, 6 % thick, " + std::to_string(model.n_panels()) + " panels";
+    const auto [s, k] = run_wing(model, A);
+    for (const auto& [method, run] : {std::pair{SUSCAP, s}, std::pair{KATZ, k}}) {
+        const hv::Case c{"wing", method, name};
+        VALIDATE_RELATIVE(c, "pressure CLα [1/rad]", run.pressure_slope, hv::ref(reference, source), 0.03);
+        VALIDATE_AT_MOST(c, "e (Trefftz)", run.e, hv::ref(1.005, "planar wing: e ≤ 1 (Munk)"));
+        VALIDATE_AT_LEAST(c, "e (Trefftz), lower bound", run.e, hv::ref(0.97, "elliptic loading: e = 1, less 3 %"));
+    }
+}
+
+// ---------------------------------------------------------------- the default glider
+
+namespace {
+
+struct GliderRun {
+    double pressure = 0.0, circulation = 0.0;
+};
+
+// Both methods on the default glider at the tabs' default loft.
+std::array<GliderRun, 2> glider(const halvane::aircraft::AircraftSpec& spec, double alpha, bool every_part) {
+    const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+    pm::PanelAnalysisSettings s;
+    s.alpha_deg = alpha;
+    s.parts = every_part ? pm::PartSwitches{true, true, true, true} : pm::PartSwitches{false, false, false, false};
+    const pm::PanelAnalysisResult r = pm::analyze(parts, spec, s);
+    katz::KatzSettings k;
+    k.alpha_deg = alpha;
+    k.include_body = k.include_tail = k.include_canopy = k.include_fin = every_part;
+    const katz::KatzAnalysis a = katz::analyze(parts, spec, k);
+    return {GliderRun{r.pressure_lift, r.circulation_lift}, GliderRun{a.result.CL, a.result.CL_circulation}};
+}
+
+}  // namespace
+
+TEST(WingPanels, DefaultGliderThickness) {
+    // The default glider's wing alone at 5° with 3 % and 6 % thick sections:
+    // thickness raises the lift by its 2-D gain 1 + 0.77t taken through a
+    // lifting line of the wing's aspect ratio (about 2 %).
+    halvane::aircraft::AircraftSpec spec = halvane::aircraft::glider_airframe();
+    const double A = spec.aspect_ratio();
+    const double expected = thick_slope(0.06, A) / thick_slope(0.03, A);
+    spec.thickness = 0.03;
+    const auto thin = glider(spec, 5.0, false);
+    spec.thickness = 0.06;
+    const auto thick = glider(spec, 5.0, false);
+    const std::string source = "2π(1 + 0.77t) in a lifting line of aspect ratio " + format_g(A, 3);
+    for (int m = 0; m < 2; ++m) {
+        VALIDATE_ABSOLUTE((hv::Case{"wing", m == 0 ? SUSCAP : KATZ, "default glider wing, 3 % and 6 % thick, α 5°"}),
+                          "pressure CL(6 %)/CL(3 %)", thick[static_cast<size_t>(m)].pressure /
+                                                           thin[static_cast<size_t>(m)].pressure,
+                          hv::ref(expected, source), 0.02);
+    }
+}
+
+// Every part (wing, fuselage, boom, canopy, tail, fin) at the tabs' default
+// loft: in potential flow the pressure lift equals the Kutta–Joukowski lift
+// of the wake circulation.
+namespace {
+
+void every_part(double alpha) {
+    const auto runs = glider(halvane::aircraft::glider_airframe(), alpha, true);
+    for (int m = 0; m < 2; ++m) {
+        const GliderRun& r = runs[static_cast<size_t>(m)];
+        VALIDATE_RELATIVE((hv::Case{"wing", m == 0 ? SUSCAP : KATZ,
+                                    "default glider, every part, α " + format_g(alpha, 2) + "°"}),
+                          "pressure CL", r.pressure,
+                          hv::ref(r.circulation, "Kutta–Joukowski lift of the same solution's wake"), 0.05);
+    }
+}
+
+}  // namespace
+
+TEST(WingPanels, DefaultGliderEveryPartAt2Degrees) { every_part(2.0); }
+TEST(WingPanels, DefaultGliderEveryPartAt5Degrees) { every_part(5.0); }
+TEST(WingPanels, DefaultGliderEveryPartAt8Degrees) { every_part(8.0); }

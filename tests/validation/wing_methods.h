@@ -1,0 +1,41 @@
+// What the wing cases share: flat-plate sections at α = 4°, the figures of
+// one run, and a method with the setting that refines it.
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+
+namespace halvane::validation::wing_cases {
+
+inline constexpr double PI = std::numbers::pi;
+inline constexpr double ALPHA_DEG = 4.0;
+inline constexpr double ALPHA = ALPHA_DEG * PI / 180.0;
+inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// What a run gives: the lift and induced-drag coefficients (NaN when the
+// method has no drag) and the aspect ratio it used; e = CL²/(πA·CDi).
+struct Figures {
+    double cl = NaN, cdi = NaN, aspect_ratio = NaN;
+    double slope() const { return cl / ALPHA; }
+    double e() const { return cl * cl / (PI * aspect_ratio * cdi); }
+};
+
+// One method with its resolution setting: 0 is the method's default.
+struct Method {
+    std::string name;
+    std::string resolution;    // what the resolution counts
+    std::vector<int> refined;  // coarse, default and fine values; none: the default only
+    std::function<Figures(const aircraft::AircraftSpec&, int)> run;
+
+    std::vector<int> levels() const { return refined.empty() ? std::vector<int>{0} : refined; }
+    std::string at(int resolution_value) const {
+        return resolution_value ? ", " + std::to_string(resolution_value) + " " + resolution : "";
+    }
+};
+
+}  // namespace halvane::validation::wing_cases
