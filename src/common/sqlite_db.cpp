@@ -675,15 +675,29 @@ bool ensure_schema(const std::filesystem::path& path, const Schema& schema, std:
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
     bool fresh = ec || size == 0;
+    bool look_again = false;
     if (!fresh) {
         // A file already up to date is only read.
-        const int version = check_once(path, size, schema, fresh);
-        if (version == schema.latest()) {
-            remember(path, version);
-            return false;
+        try {
+            const int version = check_once(path, size, schema, fresh);
+            if (version == schema.latest()) {
+                remember(path, version);
+                return false;
+            }
+        } catch (const SchemaTooNew&) {
+            throw;
+        } catch (const DatabaseError&) {
+            // Another thread may be writing the file (a new store half set
+            // up reads as cut short, or as busy): judge it once that is done.
+            look_again = true;
         }
     }
     std::lock_guard lock(write_lock);
+    if (look_again) {
+        const uintmax_t now = std::filesystem::file_size(path, ec);
+        fresh = ec || now == 0;
+        if (!fresh) check_once(path, now, schema, fresh);
+    }
     Connection conn = open_store(path);
     const int version = migrate(conn, path, schema);
     conn.close();

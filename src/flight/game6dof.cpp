@@ -35,27 +35,27 @@ Eigen::Vector3d _normalize(const Eigen::Vector3d& v) {
 }
 
 double _table_value(double alpha_deg, const std::array<double, 9>& values, double outside) {
-    if (alpha_deg < _ALPHA.front() || alpha_deg > _ALPHA.back()) return outside;
-    return interp(alpha_deg, column(_ALPHA), column(values));
+    if (alpha_deg < TABLE_ALPHA.front() || alpha_deg > TABLE_ALPHA.back()) return outside;
+    return interp(alpha_deg, column(TABLE_ALPHA), column(values));
 }
 
 std::pair<double, double> _surface_coefficients(double alpha_deg, double flap) {
-    const double cl0 = _table_value(alpha_deg, _CL_NEUTRAL, 0.0);
-    const double cd0 = _table_value(alpha_deg, _CD_NEUTRAL, OUTSIDE_DRAG);
+    const double cl0 = _table_value(alpha_deg, TABLE_CL_NEUTRAL, 0.0);
+    const double cd0 = _table_value(alpha_deg, TABLE_CD_NEUTRAL, OUTSIDE_DRAG);
     const double amount = std::min(std::abs(flap), 1.0);
     const bool up = flap >= 0.0;
-    const double clf = _table_value(alpha_deg, up ? _CL_UP : _CL_DOWN, 0.0);
-    const double cdf = _table_value(alpha_deg, up ? _CD_UP : _CD_DOWN, OUTSIDE_DRAG);
+    const double clf = _table_value(alpha_deg, up ? TABLE_CL_UP : TABLE_CL_DOWN, 0.0);
+    const double cdf = _table_value(alpha_deg, up ? TABLE_CD_UP : TABLE_CD_DOWN, OUTSIDE_DRAG);
     return {cl0 + amount * (clf - cl0), cd0 + amount * (cdf - cd0)};
 }
 
 std::pair<double, double> _rudder_coefficients(double alpha_deg) {
     const double a = std::abs(alpha_deg);
-    if (a > _RUDDER_ALPHA.back()) return {0.0, OUTSIDE_DRAG};
+    if (a > TABLE_RUDDER_ALPHA.back()) return {0.0, OUTSIDE_DRAG};
     // The table is that of a cambered section; a fin is symmetric, so its
     // lift is measured from the table's zero-angle value.
-    const double cl = interp(a, column(_RUDDER_ALPHA), column(_RUDDER_CL)) - _RUDDER_CL.front();
-    const double cd = interp(a, column(_RUDDER_ALPHA), column(_RUDDER_CD));
+    const double cl = interp(a, column(TABLE_RUDDER_ALPHA), column(TABLE_RUDDER_CL)) - TABLE_RUDDER_CL.front();
+    const double cd = interp(a, column(TABLE_RUDDER_ALPHA), column(TABLE_RUDDER_CD));
     return {std::copysign(cl, alpha_deg), cd};
 }
 
@@ -77,8 +77,8 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
 
     // The incidence at which the neutral table carries the weight at the trim speed.
     const double qs = 0.5 * lon.rho * trim_speed * trim_speed * s;
-    const double cl_trim = std::clamp(lon.mass * lon.g / std::max(qs, 1.0), _CL_NEUTRAL[0], _CL_NEUTRAL[6]);
-    wing_incidence_deg = interp(cl_trim, column(_CL_NEUTRAL).head(7), column(_ALPHA).head(7));
+    const double cl_trim = std::clamp(lon.mass * lon.g / std::max(qs, 1.0), TABLE_CL_NEUTRAL[0], TABLE_CL_NEUTRAL[6]);
+    wing_incidence_deg = interp(cl_trim, column(TABLE_CL_NEUTRAL).head(7), column(TABLE_ALPHA).head(7));
 
     // A panel raised by its dihedral on the right (side +1) tilts its upper
     // normal toward the fuselage (-y), on the left toward +y.

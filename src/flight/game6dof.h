@@ -36,17 +36,17 @@ struct GameAeroElement {
 
 // Surface tables over the angles of attack -8 ... 24 degrees, neutral and
 // with the control fully deflected either way.
-inline constexpr std::array<double, 9> _ALPHA{-8.0, -4.0, 0.0, 4.0, 8.0, 12.0, 16.0, 20.0, 24.0};
-inline constexpr std::array<double, 9> _CL_NEUTRAL{-0.54, -0.2, 0.2, 0.57, 0.92, 1.21, 1.43, 1.4, 1.0};
-inline constexpr std::array<double, 9> _CL_UP{-0.74, -0.4, 0.0, 0.27, 0.63, 0.92, 1.03, 1.1, 0.78};
-inline constexpr std::array<double, 9> _CL_DOWN{0.0, 0.45, 0.85, 1.02, 1.39, 1.65, 1.75, 1.38, 1.17};
-inline constexpr std::array<double, 9> _CD_NEUTRAL{0.01, 0.0074, 0.004, 0.009, 0.013, 0.023, 0.05, 0.12, 0.21};
-inline constexpr std::array<double, 9> _CD_UP{0.005, 0.0043, 0.0055, 0.02601, 0.03757, 0.06647, 0.13, 0.18, 0.25};
-inline constexpr std::array<double, 9> _CD_DOWN{0.0065, 0.0043, 0.0055, 0.0153, 0.0221, 0.0391, 0.1, 0.195, 0.3};
+inline constexpr std::array<double, 9> TABLE_ALPHA{-8.0, -4.0, 0.0, 4.0, 8.0, 12.0, 16.0, 20.0, 24.0};
+inline constexpr std::array<double, 9> TABLE_CL_NEUTRAL{-0.54, -0.2, 0.2, 0.57, 0.92, 1.21, 1.43, 1.4, 1.0};
+inline constexpr std::array<double, 9> TABLE_CL_UP{-0.74, -0.4, 0.0, 0.27, 0.63, 0.92, 1.03, 1.1, 0.78};
+inline constexpr std::array<double, 9> TABLE_CL_DOWN{0.0, 0.45, 0.85, 1.02, 1.39, 1.65, 1.75, 1.38, 1.17};
+inline constexpr std::array<double, 9> TABLE_CD_NEUTRAL{0.01, 0.0074, 0.004, 0.009, 0.013, 0.023, 0.05, 0.12, 0.21};
+inline constexpr std::array<double, 9> TABLE_CD_UP{0.005, 0.0043, 0.0055, 0.02601, 0.03757, 0.06647, 0.13, 0.18, 0.25};
+inline constexpr std::array<double, 9> TABLE_CD_DOWN{0.0065, 0.0043, 0.0055, 0.0153, 0.0221, 0.0391, 0.1, 0.195, 0.3};
 // Fin tables over the absolute angle of attack 0 ... 24 degrees.
-inline constexpr std::array<double, 7> _RUDDER_ALPHA{0.0, 4.0, 8.0, 12.0, 16.0, 20.0, 24.0};
-inline constexpr std::array<double, 7> _RUDDER_CL{0.16, 0.456, 0.736, 0.968, 1.144, 1.12, 0.8};
-inline constexpr std::array<double, 7> _RUDDER_CD{0.0032, 0.0072, 0.0104, 0.0184, 0.04, 0.096, 0.168};
+inline constexpr std::array<double, 7> TABLE_RUDDER_ALPHA{0.0, 4.0, 8.0, 12.0, 16.0, 20.0, 24.0};
+inline constexpr std::array<double, 7> TABLE_RUDDER_CL{0.16, 0.456, 0.736, 0.968, 1.144, 1.12, 0.8};
+inline constexpr std::array<double, 7> TABLE_RUDDER_CD{0.0032, 0.0072, 0.0104, 0.0184, 0.04, 0.096, 0.168};
 
 // The parameters of the quaternion engine, unchanged.
 Zephrim6DOFParams params_from_airframe_game6dof(const aircraft::AircraftSpec& airframe,

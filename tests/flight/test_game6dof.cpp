@@ -14,21 +14,21 @@ constexpr double PI = std::numbers::pi;
 using Eigen::Vector3d;
 
 TEST(GameTables, LookUpsAndEnds) {
-    EXPECT_EXACT(_table_value(-8.0, _CL_NEUTRAL, 0.0), -0.54);
-    EXPECT_EXACT(_table_value(24.0, _CL_NEUTRAL, 0.0), 1.0);
-    EXPECT_EXACT(_table_value(-8.01, _CL_NEUTRAL, 0.0), 0.0);
-    EXPECT_EXACT(_table_value(24.01, _CD_NEUTRAL, 0.75), 0.75);
-    EXPECT_NEAR(_table_value(2.0, _CL_NEUTRAL, 0.0), 0.385, 1e-15);
+    EXPECT_EXACT(_table_value(-8.0, TABLE_CL_NEUTRAL, 0.0), -0.54);
+    EXPECT_EXACT(_table_value(24.0, TABLE_CL_NEUTRAL, 0.0), 1.0);
+    EXPECT_EXACT(_table_value(-8.01, TABLE_CL_NEUTRAL, 0.0), 0.0);
+    EXPECT_EXACT(_table_value(24.01, TABLE_CD_NEUTRAL, 0.75), 0.75);
+    EXPECT_NEAR(_table_value(2.0, TABLE_CL_NEUTRAL, 0.0), 0.385, 1e-15);
 
     for (double a : {-6.0, 0.0, 10.0, 23.0}) {
         EXPECT_EXACT(_surface_coefficients(a, 0.0),
-                  std::pair(_table_value(a, _CL_NEUTRAL, 0.0), _table_value(a, _CD_NEUTRAL, 0.75)));
+                  std::pair(_table_value(a, TABLE_CL_NEUTRAL, 0.0), _table_value(a, TABLE_CD_NEUTRAL, 0.75)));
         EXPECT_EXACT(_surface_coefficients(a, 1.0),
-                  std::pair(_table_value(a, _CL_UP, 0.0), _table_value(a, _CD_UP, 0.75)));
+                  std::pair(_table_value(a, TABLE_CL_UP, 0.0), _table_value(a, TABLE_CD_UP, 0.75)));
         EXPECT_EXACT(_surface_coefficients(a, 3.0), _surface_coefficients(a, 1.0));
         const auto [cl_down, cd_down] = _surface_coefficients(a, -1.0);
-        EXPECT_NEAR(cl_down, _table_value(a, _CL_DOWN, 0.0), 1e-15);
-        EXPECT_NEAR(cd_down, _table_value(a, _CD_DOWN, 0.75), 1e-15);
+        EXPECT_NEAR(cl_down, _table_value(a, TABLE_CL_DOWN, 0.0), 1e-15);
+        EXPECT_NEAR(cd_down, _table_value(a, TABLE_CD_DOWN, 0.75), 1e-15);
     }
     const auto [cl, cd] = _surface_coefficients(4.0, 0.5);
     EXPECT_NEAR(cl, 0.42, 1e-15);

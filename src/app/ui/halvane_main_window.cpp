@@ -100,7 +100,7 @@ HalvaneMainWindow::HalvaneMainWindow(const MainWindowRegistry& registry) : regis
 
 HalvaneMainWindow::~HalvaneMainWindow() { _disconnect_search_worker(); }
 
-const std::map<AppMode, QString>& HalvaneMainWindow::_SLOW_MODE_LABELS() {
+const std::map<AppMode, QString>& HalvaneMainWindow::_slow_mode_labels() {
     static const std::map<AppMode, QString> labels = {
         {AppMode::GliderModel, QStringLiteral("グライダー モデリングを準備しています…")},
         {AppMode::HpaModel, QStringLiteral("人力飛行機 モデリングを準備しています…")},
@@ -384,7 +384,7 @@ void HalvaneMainWindow::_request_mode(AppMode new_mode) {
     // The slow modes switch behind a window-modal busy dialog, painted once
     // before the switch blocks the event loop.
     std::unique_ptr<QProgressDialog> busy;
-    const auto& labels = _SLOW_MODE_LABELS();
+    const auto& labels = _slow_mode_labels();
     if (const auto it = labels.find(new_mode); it != labels.end()) {
         busy = std::make_unique<QProgressDialog>(it->second, QString(), 0, 0, this);
         busy->setWindowTitle(halvane::tr(QStringLiteral("読み込み中")));

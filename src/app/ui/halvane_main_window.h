@@ -247,7 +247,7 @@ private:
     friend struct HalvaneMainWindowTestAccess;
 
     // Busy-dialog texts of the modes whose view takes long to prepare.
-    static const std::map<AppMode, QString>& _SLOW_MODE_LABELS();
+    static const std::map<AppMode, QString>& _slow_mode_labels();
     // The default process count of the search over the logical processors.
     static QString _autocalc_parallel_info();
 
