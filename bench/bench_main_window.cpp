@@ -22,12 +22,20 @@
 #include <unistd.h>
 
 #include "app/halvane_main.h"
+#include "bench_run.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_registry.h"
 #include "common/data_location.h"
 
 namespace halvane {
 namespace {
+
+// Every case here builds OpenGL views, which need an X display.
+bool skipped_without_display(benchmark::State& state) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    bench::skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
+    return true;
+}
 
 void ensure_application() {
     if (QApplication::instance()) return;
@@ -52,6 +60,7 @@ void ensure_application() {
 }
 
 void BM_GliderPropellerRoundTrip(benchmark::State& state) {
+    if (skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     HalvaneMainWindow window(main_window_registry());
@@ -90,6 +99,7 @@ protected:
 
 // The reference: a bare OpenGL window from construction to its first frame.
 void BM_BareOpenGLWindowStart(benchmark::State& state) {
+    if (skipped_without_display(state)) return;
     ensure_application();
     for (auto _ : state) {
         auto window = std::make_unique<BareGLWindow>();
@@ -103,6 +113,7 @@ BENCHMARK(BM_BareOpenGLWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // The application's main window from construction to its first frame.
 void BM_MainWindowStart(benchmark::State& state) {
+    if (skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     for (auto _ : state) {
@@ -118,6 +129,7 @@ BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 // the views and pages of the other modes from its registered factory, shown
 // and served like the whole window (the piece's share of BM_MainWindowStart).
 void BM_MainWindowPiece(benchmark::State& state) {
+    if (skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     const MainWindowRegistry& registry = main_window_registry();
@@ -141,6 +153,7 @@ BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->
 // Every mode visited once and back to the propeller: the resident set then
 // against the one of the freshly shown window.
 void BM_MainWindowModesMemory(benchmark::State& state) {
+    if (skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     double start = 0.0;

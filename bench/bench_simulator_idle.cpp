@@ -17,6 +17,7 @@
 #include "app/ui/window_registry.h"
 #include "common/ui/language_manager.h"
 #include "flight/ui/flight_sim_widget.h"
+#include "bench_run.h"
 #include "process_cpu.h"
 #include "view3d/ui/view_constants.h"
 
@@ -38,7 +39,7 @@ double cpu_percent_over(int ms) {
 
 void BM_IdleSimulator(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs an X display with OpenGL (run under tools/with-xvfb.sh)");
+        halvane::bench::skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
         for (auto _ : state) {
         }
         return;
