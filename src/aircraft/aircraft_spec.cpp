@@ -6,6 +6,7 @@
 #include <numbers>
 #include <tuple>
 
+#include "common/field_range.h"
 #include "common/json_text.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -612,15 +613,8 @@ FieldValue get_field(const AircraftSpec& spec, std::string_view name) {
 
 namespace {
 
-// The values a numeric field may take: low to high, the low end itself
-// allowed or not. Lengths stay within a kilometre, angles within a right
-// angle; every other number within a million.
-struct FieldRange {
-    std::string_view name;
-    double low;
-    double high;
-    bool low_open;
-};
+// Lengths stay within a kilometre, angles within a right angle; every other
+// number within a million.
 
 constexpr double KM = 1000.0;
 
@@ -662,25 +656,13 @@ constexpr FieldRange FIELD_RANGES[] = {
     {"tail_airfoil_id", 0.0, 2.1e9, false},
 };
 
-const FieldRange* range_of(std::string_view name) {
-    for (const FieldRange& r : FIELD_RANGES) {
-        if (r.name == name) return &r;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::optional<std::string> field_problem(std::string_view name, double value) {
     const std::string head = "機体諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
-    if (!std::isfinite(value)) return head + "有限の数値にしてください）";
-    const FieldRange* r = range_of(name);
-    const FieldRange wide{name, -1e6, 1e6, false};
-    if (r == nullptr) r = &wide;
-    const bool above_low = r->low_open ? value > r->low : value >= r->low;
-    if (above_low && value <= r->high) return std::nullopt;
-    return head + format_repr(r->low) + (r->low_open ? " より大きく " : " 以上 ") + format_repr(r->high) +
-           " 以下にしてください）";
+    const auto problem = field_range_problem(FIELD_RANGES, name, value);
+    if (!problem) return std::nullopt;
+    return head + *problem + "）";
 }
 
 std::optional<std::string> airframe_problem(const AircraftSpec& spec) {

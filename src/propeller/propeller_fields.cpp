@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "common/errors.h"
+#include "common/field_range.h"
 #include "common/number_text.h"
 
 namespace halvane::geometry {
@@ -150,14 +151,7 @@ bool set_propeller_field(PropellerSpec& spec, std::string_view name, const Json&
 
 namespace {
 
-// The values a numeric field may take: low to high, the low end itself
-// allowed or not; every number not listed within a million.
-struct FieldRange {
-    std::string_view name;
-    double low;
-    double high;
-    bool low_open;
-};
+// Every number not listed stays within a million.
 
 constexpr double LONGEST_MM = 1e6;
 
@@ -186,17 +180,11 @@ constexpr FieldRange FIELD_RANGES[] = {
 
 std::optional<std::string> propeller_field_problem(std::string_view name, double value) {
     const std::string head = "プロペラ諸元の " + std::string(name) + " の値 " + format_repr(value) + " は使えません（";
-    if (!std::isfinite(value)) return head + "有限の数値にしてください）";
-    const FieldRange wide{name, -1e6, 1e6, false};
-    const FieldRange* r = &wide;
-    for (const FieldRange& range : FIELD_RANGES) {
-        if (range.name == name) r = &range;
-    }
-    const bool above_low = r->low_open ? value > r->low : value >= r->low;
-    if (above_low && value <= r->high) return std::nullopt;
-    if (name == "n_blades") return head + "1 以上 " + std::to_string(MAX_BLADES) + " 以下の整数にしてください）";
-    return head + format_repr(r->low) + (r->low_open ? " より大きく " : " 以上 ") + format_repr(r->high) +
-           " 以下にしてください）";
+    const auto problem = field_range_problem(FIELD_RANGES, name, value);
+    if (!problem) return std::nullopt;
+    if (std::isfinite(value) && name == "n_blades")
+        return head + "1 以上 " + std::to_string(MAX_BLADES) + " 以下の整数にしてください）";
+    return head + *problem + "）";
 }
 
 std::optional<std::string> propeller_problem(const PropellerSpec& spec) {

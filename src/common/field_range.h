@@ -1,0 +1,25 @@
+// The values a numeric field of a stored model may take, and the check that
+// the stores, imports and setters share.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace halvane {
+
+// Low to high, the low end itself allowed or not.
+struct FieldRange {
+    std::string_view name;
+    double low;
+    double high;
+    bool low_open;
+};
+
+// Why `value` cannot be the field `name` ("有限の数値にしてください" or
+// "<low> より大きく <high> 以下にしてください"), nothing when it can. A field
+// not in `ranges` takes any number within a million either way.
+std::optional<std::string> field_range_problem(std::span<const FieldRange> ranges, std::string_view name, double value);
+
+}  // namespace halvane
