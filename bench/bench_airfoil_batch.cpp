@@ -156,6 +156,7 @@ std::map<int, double>& hand_seconds() {
 }
 
 void BM_XfoilByHand(benchmark::State& state) {
+    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     if (!xfoil::find_xfoil_exe()) {
         halvane::bench::skip(state, "xfoil is not installed");
@@ -206,6 +207,7 @@ TimedBatch timed_batch(benchmark::State& state, const std::filesystem::path& bas
 }
 
 void BM_ParallelXfoilBatch(benchmark::State& state) {
+    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     const auto exe = xfoil::find_solver();
     if (!exe) {
@@ -232,6 +234,7 @@ BENCHMARK(BM_ParallelXfoilBatch)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmar
 // The stalling airfoil's two cases on one worker: each ends within seconds,
 // not at the read time-out, and the one that stalls is stored as failed.
 void BM_StallingXfoilCase(benchmark::State& state) {
+    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     const auto exe = xfoil::find_solver();
     if (!exe) {
@@ -256,6 +259,7 @@ void BM_StallingXfoilCase(benchmark::State& state) {
 BENCHMARK(BM_StallingXfoilCase)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_SkipOnlyPass1600(benchmark::State& state) {
+    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     const auto db = fresh_copy(catalogue_of(LARGE_BATCH_FILES));
     const Json settings = xfoil_settings();
@@ -280,6 +284,7 @@ void BM_SkipOnlyPass1600(benchmark::State& state) {
 BENCHMARK(BM_SkipOnlyPass1600)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 void BM_TheodorsenBatch1600(benchmark::State& state) {
+    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     const auto base = catalogue_of(LARGE_BATCH_FILES);
     const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
