@@ -455,15 +455,21 @@ void refuse_unknown(const std::filesystem::path& path, const Schema& schema, int
 
 // Runs the migrations the file lacks, each in its own transaction, and
 // returns the version reached.
+using Layout = std::vector<std::pair<std::string, std::vector<std::string>>>;
+Layout user_tables(Connection& conn);
+void remember_layout(const Schema& schema, Layout layout);
+
 int migrate(Connection& conn, const std::filesystem::path& path, const Schema& schema) {
     // Outside any transaction: the steps may rebuild tables without cascades.
     conn.exec("PRAGMA foreign_keys = OFF");
     constexpr const char* dangling = "SELECT COUNT(*) FROM pragma_foreign_key_check";
+    std::optional<bool> from_empty;
     for (;;) {
         Transaction tx(conn);
         const int version = user_version(conn);
         refuse_unknown(path, schema, version);
         if (version == schema.latest()) return version;
+        if (!from_empty) from_empty = version == 0 && user_tables(conn).empty();
         const Migration& step = schema.migrations[static_cast<size_t>(version)];
         if (step.version != version + 1) throw std::logic_error("schema migrations must be numbered 1, 2, ...");
         const int64_t dangling_before = single_int(conn, dangling);
@@ -475,6 +481,9 @@ int migrate(Connection& conn, const std::filesystem::path& path, const Schema& s
                                 SQLITE_CONSTRAINT);
         }
         conn.exec("PRAGMA user_version = " + std::to_string(step.version));
+        // A file laid out from empty is the schema's layout: known before
+        // anyone can read the last version, so no check lays it out again.
+        if (*from_empty && step.version == schema.latest()) remember_layout(schema, user_tables(conn));
         tx.commit();
     }
 }
@@ -493,7 +502,7 @@ constexpr const char* DAMAGED_REMEDY =
 
 // The tables of the open database (SQLite's own left out), each with its
 // columns in order.
-std::vector<std::pair<std::string, std::vector<std::string>>> user_tables(Connection& conn) {
+Layout user_tables(Connection& conn) {
     std::vector<std::pair<std::string, std::vector<std::string>>> out;
     for (const Row& row :
          all_rows(conn, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
@@ -504,15 +513,37 @@ std::vector<std::pair<std::string, std::vector<std::string>>> user_tables(Connec
     return out;
 }
 
+// The layouts known so far, by schema: its name and its steps' statements.
+std::mutex layouts_mutex;
+std::map<std::string, Layout> layouts;
+
+std::string layout_key(const Schema& schema) {
+    std::string key = schema.name;
+    for (const Migration& step : schema.migrations) key += '\x1f' + std::to_string(step.version) + ':' + step.sql;
+    return key;
+}
+
+void remember_layout(const Schema& schema, Layout layout) {
+    std::lock_guard guard(layouts_mutex);
+    layouts.emplace(layout_key(schema), std::move(layout));
+}
+
 // The tables and columns that the migrations lay out, as they lay them into
-// an empty database.
-std::vector<std::pair<std::string, std::vector<std::string>>> expected_tables(const Schema& schema) {
-    Connection layout(":memory:");
-    for (const Migration& step : schema.migrations) {
-        if (!step.sql.empty()) layout.exec(step.sql);
-        if (step.apply) step.apply(layout);
+// an empty database: once per schema (the steps run on a scratch database
+// only when no file of this schema was laid out from empty in this process).
+Layout expected_tables(const Schema& schema) {
+    {
+        std::lock_guard guard(layouts_mutex);
+        if (auto it = layouts.find(layout_key(schema)); it != layouts.end()) return it->second;
     }
-    return user_tables(layout);
+    Connection scratch(":memory:");
+    for (const Migration& step : schema.migrations) {
+        if (!step.sql.empty()) scratch.exec(step.sql);
+        if (step.apply) step.apply(scratch);
+    }
+    Layout layout = user_tables(scratch);
+    remember_layout(schema, layout);
+    return layout;
 }
 
 // The first page of a SQLite file: its magic text and page size.
