@@ -6,8 +6,8 @@
 // window measured the same way in the same run (the ratio is the figure; the
 // machine is shared). Memory: the resident set after visiting every mode and
 // coming back, against that of the freshly shown window. Run under Xvfb
-// (tools/with-xvfb.sh) for a real OpenGL surface; without a display the
-// offscreen platform is used.
+// (tools/with-xvfb.sh) for a real OpenGL surface; without a display every
+// case is skipped.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,21 +30,9 @@
 namespace halvane {
 namespace {
 
-// Every case here builds OpenGL views, which need an X display.
-bool skipped_without_display(benchmark::State& state) {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY")) return false;
-    bench::skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
-    return true;
-}
-
 void ensure_application() {
     if (QApplication::instance()) return;
-    // Without a display the widgets draw nowhere; the stores go to a folder
-    // of this run.
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
-    }
+    // The stores go to a folder of this run.
     static int argc = 1;
     static char name[] = "bench_main_window";
     static char* argv[] = {name, nullptr};
@@ -60,7 +48,7 @@ void ensure_application() {
 }
 
 void BM_GliderPropellerRoundTrip(benchmark::State& state) {
-    if (skipped_without_display(state)) return;
+    if (bench::skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     HalvaneMainWindow window(main_window_registry());
@@ -99,7 +87,7 @@ protected:
 
 // The reference: a bare OpenGL window from construction to its first frame.
 void BM_BareOpenGLWindowStart(benchmark::State& state) {
-    if (skipped_without_display(state)) return;
+    if (bench::skipped_without_display(state)) return;
     ensure_application();
     for (auto _ : state) {
         auto window = std::make_unique<BareGLWindow>();
@@ -113,7 +101,7 @@ BENCHMARK(BM_BareOpenGLWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // The application's main window from construction to its first frame.
 void BM_MainWindowStart(benchmark::State& state) {
-    if (skipped_without_display(state)) return;
+    if (bench::skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     for (auto _ : state) {
@@ -129,7 +117,7 @@ BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 // the views and pages of the other modes from its registered factory, shown
 // and served like the whole window (the piece's share of BM_MainWindowStart).
 void BM_MainWindowPiece(benchmark::State& state) {
-    if (skipped_without_display(state)) return;
+    if (bench::skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     const MainWindowRegistry& registry = main_window_registry();
@@ -153,7 +141,7 @@ BENCHMARK(BM_MainWindowPiece)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->
 // Every mode visited once and back to the propeller: the resident set then
 // against the one of the freshly shown window.
 void BM_MainWindowModesMemory(benchmark::State& state) {
-    if (skipped_without_display(state)) return;
+    if (bench::skipped_without_display(state)) return;
     ensure_application();
     register_application_windows();
     double start = 0.0;

@@ -24,10 +24,7 @@ using halvane::bench::process_cpu_seconds;
 using halvane::bench::run_event_loop_for;
 
 void BM_IdleMainWindow(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        halvane::bench::skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
-        return;
-    }
+    if (halvane::bench::skipped_without_display(state)) return;
     static int argc = 1;
     static char name[] = "bench_main_window_idle";
     static char* argv[] = {name, nullptr};

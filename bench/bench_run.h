@@ -41,4 +41,12 @@ inline void skip(benchmark::State& state, std::string_view why) {
     state.SkipWithError(message.c_str());
 }
 
+// True, with the case skipped, where there is no X display to draw on.
+inline bool skipped_without_display(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') return false;
+    skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
+    return true;
+}
+
 }  // namespace halvane::bench

@@ -38,12 +38,7 @@ double cpu_percent_over(int ms) {
 }
 
 void BM_IdleSimulator(benchmark::State& state) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        halvane::bench::skip(state, "needs an X display with OpenGL (run under tools/with-xvfb.sh)");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (halvane::bench::skipped_without_display(state)) return;
     static int argc = 1;
     static char name[] = "bench_simulator_idle";
     static char* argv[] = {name, nullptr};
