@@ -25,10 +25,12 @@
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/walk_minimap.h"
 #include "offscreen_app.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 using namespace halvane;
 using flight::FlightModel;
 using flight::FlightSimWidget;
+using SimAccess = flight::FlightSimWidgetTestAccess;
 
 namespace {
 
@@ -51,7 +53,7 @@ void BM_SimulatorMinute(benchmark::State& state, const char* engine) {
     if (std::string(engine) == FlightModel::ENGINE_NONLINEAR_6DOF)
         sim.model.set_nonlinear_cases(flight::testing::synthetic_cases());
     sim.set_flight_engine(engine);
-    double now = sim._last_time;
+    double now = SimAccess::last_time(sim);
     double seconds = 0.0;
     for (auto _ : state) {
         sim.reset_flight();
@@ -91,7 +93,7 @@ void BM_LandingStoredAndRanked(benchmark::State& state) {
         FlightSimWidget& sim = *window.sim_widget.simulator;
         sim.set_frame_timer(false);
         sim.flight_record_callback = nullptr;  // the landing below is timed on its own
-        double now = sim._last_time;
+        double now = SimAccess::last_time(sim);
         sim.launch();
         for (int i = 0; i < 7200 && sim.model.state != FlightModel::LANDED; ++i) {
             now += FRAME_S;

@@ -28,7 +28,7 @@ inline void use_temp_tree_icon_dir() {
 // Where a scene point lands in the view with the camera of the next frame,
 // in widget pixels.
 inline QPointF project_scene_point(const FlightSimWidget& view, const Vec3& p) {
-    const CameraPlacement c = view._camera_placement();
+    const CameraPlacement c = view.camera_placement();
     const double w = view.width(), h = view.height();
     const Eigen::Matrix4d m =
         _perspective_matrix(FIELD_OF_VIEW_DEG, w / std::max(h, 1.0), near_plane(view.walk_mode, view.camera_mode),

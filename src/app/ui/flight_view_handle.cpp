@@ -52,7 +52,7 @@ FlightViewHandle make_flight_view_handle(QWidget* parent) {
     commands.set_hud_flag = [sim](const QString& flag, bool on) {
         if (bool* value = sim->hud_flag(flag.toStdString())) {
             *value = on;
-            sim->_update_hud_labels();
+            sim->update_hud_labels();
             sim->update();
         }
     };

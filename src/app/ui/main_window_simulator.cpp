@@ -157,7 +157,7 @@ void HalvaneMainWindow::_sync_flight_engine_status() {
     if (!sim || !flight_engine_toolbar_action) return;
     const bool flight = mode_in(mode, SIM_MODES);
     flight_engine_toolbar_action->setVisible(flight);
-    const std::string shown = sim->_pending_flight_engine.value_or(sim->model.engine_kind);
+    const std::string shown = sim->pending_flight_engine().value_or(sim->model.engine_kind);
     for (const auto& [key, button] : flight_engine_buttons) {
         if (key == shown && !button->isChecked()) {
             const QSignalBlocker quiet(button);
@@ -293,7 +293,7 @@ void HalvaneMainWindow::_sync_sim_records() {
     if (panel->kind != kind) panel->set_kind(kind);
     sim->records_by_kind[sim->aircraft] = panel->top_records(12);
     sim->selected_record = -1;
-    sim->_update_hud_labels();
+    sim->update_hud_labels();
     sim->update();
 }
 

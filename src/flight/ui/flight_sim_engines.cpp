@@ -42,14 +42,14 @@ void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
     setFocus(Qt::OtherFocusReason);
     _update_help_label();
     const std::size_t cases = model.nonlinear_cases ? model.nonlinear_cases->size() : 0;
-    _notify(from_std(engine_activated_text(engine_kind, cases, aircraft)));
+    notify(from_std(engine_activated_text(engine_kind, cases, aircraft)));
     emit flight_engine_changed(from_std(engine_kind));
     update();
 }
 
 void FlightSimWidget::_prepare_nonlinear6dof() {
     if (_nonlinear6dof_worker) {
-        _notify(QStringLiteral("非線形6DOF用XFOIL断面ポーラを準備中です…"));
+        notify(QStringLiteral("非線形6DOF用XFOIL断面ポーラを準備中です…"));
         return;
     }
     _pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
@@ -63,7 +63,7 @@ void FlightSimWidget::_prepare_nonlinear6dof() {
         try {
             rows = airfoil_source::search(fallback, 20);
         } catch (const std::exception& e) {
-            _notify(QString::fromUtf8(e.what()));
+            notify(QString::fromUtf8(e.what()));
         }
         const auto match = std::find_if(rows.begin(), rows.end(),
                                         [&](const auto& row) { return upper(row.name) == fallback; });
@@ -74,14 +74,14 @@ void FlightSimWidget::_prepare_nonlinear6dof() {
             _pending_flight_engine.reset();
             model.set_nonlinear_cases(stated_section_cases(airframe, model.spec));
             _activate_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
-            _notify(QString::fromUtf8(STATED_POLAR_NOTICE.data(), static_cast<int>(STATED_POLAR_NOTICE.size())));
+            notify(QString::fromUtf8(STATED_POLAR_NOTICE.data(), static_cast<int>(STATED_POLAR_NOTICE.size())));
             return;
         }
         copy.wing_airfoil_id = static_cast<int>(chosen->id);
         copy.wing_airfoil_name = chosen->name;
         note = QStringLiteral("（内蔵翼型区間は ") + from_std(chosen->name) + QStringLiteral(" を使用）");
     }
-    _notify(QStringLiteral("非線形6DOF: 多段平面形の各断面を局所Reynolds数でXFOIL事前解析しています…") + note);
+    notify(QStringLiteral("非線形6DOF: 多段平面形の各断面を局所Reynolds数でXFOIL事前解析しています…") + note);
     auto* worker = new Nonlinear6DOFPreparationThread(copy, model.spec.launch_speed, 1.5e-05, this);
     _nonlinear6dof_worker = worker;
     connect(worker, &Nonlinear6DOFPreparationThread::advanced, this, &FlightSimWidget::_nonlinear6dof_progress);
@@ -94,7 +94,7 @@ void FlightSimWidget::_prepare_nonlinear6dof() {
 }
 
 void FlightSimWidget::_nonlinear6dof_progress(int current, int total, const QString& message) {
-    _notify(from_std(nonlinear_progress_text(current, total, message.toStdString())));
+    notify(from_std(nonlinear_progress_text(current, total, message.toStdString())));
 }
 
 void FlightSimWidget::_nonlinear6dof_prepared(const SectionCaseList& cases) {
@@ -106,7 +106,7 @@ void FlightSimWidget::_nonlinear6dof_prepared(const SectionCaseList& cases) {
 
 void FlightSimWidget::_nonlinear6dof_failed(const QString& message) {
     _pending_flight_engine.reset();
-    _notify(QStringLiteral("非線形6DOFを開始できません: ") + message);
+    notify(QStringLiteral("非線形6DOFを開始できません: ") + message);
     emit flight_engine_changed(from_std(model.engine_kind));
 }
 

@@ -55,7 +55,7 @@ QLabel* FlightSimWidget::_make_hud_label(int size, bool bold, const QString& col
 
 // ------------------------------------------------------------------- labels
 
-void FlightSimWidget::_update_hud_labels() {
+void FlightSimWidget::update_hud_labels() {
     if (walk_mode && walk_minimap) walk_minimap->refresh();
     if (walk_mode) {
         info_label->setText(halvane::tr(from_std(walk_info_text(fps, walk_view, walk))));
@@ -148,7 +148,7 @@ QString FlightSimWidget::_walk_position_text() const {
 void FlightSimWidget::_copy_walk_position() {
     const QString text = from_std(walk_position_copy_text(walk));
     QApplication::clipboard()->setText(text);
-    _notify(QStringLiteral("座標をコピーしました: ") + text);
+    notify(QStringLiteral("座標をコピーしました: ") + text);
 }
 
 // -------------------------------------------------------------- instruments

@@ -149,7 +149,7 @@ void FlightSimWidget::_frame_end(double dt) {
         _fps_elapsed = 0.0;
     }
     _hud_tick += 1;
-    if (_hud_tick % HUD_EVERY == 0) _update_hud_labels();
+    if (_hud_tick % HUD_EVERY == 0) update_hud_labels();
     _pace_frames();
     update();
 }
@@ -159,7 +159,7 @@ void FlightSimWidget::launch() {
         stop_replay(true);
         model.reset();
         _reset_flight_samples();
-        _update_hud_labels();
+        update_hud_labels();
         update();
         return;
     }
@@ -172,9 +172,9 @@ void FlightSimWidget::launch() {
     else model.launch();
     if (before == FlightModel::READY) {
         if (camera_mode == "launch") camera_mode = "chase";
-        _notify(QStringLiteral("発進!"));
+        notify(QStringLiteral("発進!"));
     } else if (before == FlightModel::LANDED) {
-        _notify(QStringLiteral("発進位置にセットしました"));
+        notify(QStringLiteral("発進位置にセットしました"));
     }
 }
 
@@ -183,7 +183,7 @@ void FlightSimWidget::reset_flight() {
     model.reset();
     _reset_flight_samples();
     clear_result();
-    _notify(QStringLiteral("機体を発進位置に戻しました"));
+    notify(QStringLiteral("機体を発進位置に戻しました"));
     update();
 }
 
@@ -194,7 +194,7 @@ void FlightSimWidget::set_camera_mode(const QString& mode) {
     if (!camera) return;
     camera_mode = mode.toStdString();
     if (camera_mode == "free") cam_target = model.pos;
-    _notify(QStringLiteral("カメラ: ") + QString::fromUtf8(camera->label.data(), static_cast<int>(camera->label.size())));
+    notify(QStringLiteral("カメラ: ") + QString::fromUtf8(camera->label.data(), static_cast<int>(camera->label.size())));
     update();
 }
 
@@ -204,7 +204,7 @@ void FlightSimWidget::reset_view() {
     cam_pitch = -7.0;
     cam_dist = 62.0;
     cam_target = Vec3(0.0, 8.0, -10.0);
-    _notify(QStringLiteral("視点をリセットしました"));
+    notify(QStringLiteral("視点をリセットしました"));
     update();
 }
 
@@ -298,7 +298,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
     _pace_frames();
     auto toggle_hud = [this] {
         show_hud = !show_hud;
-        _update_hud_labels();
+        update_hud_labels();
         _layout_tree();
     };
     // Escape closes a simulator that stands alone; inside the main window
@@ -314,7 +314,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_C: _copy_walk_position(); break;
         case Qt::Key_R:
             walk.reset();
-            _notify(QStringLiteral("出発地点(桟橋の付け根)に戻りました"));
+            notify(QStringLiteral("出発地点(桟橋の付け根)に戻りました"));
             break;
         case Qt::Key_H: toggle_hud(); break;
         case Qt::Key_Escape: escape(); break;
@@ -348,10 +348,16 @@ void FlightSimWidget::focusOutEvent(QFocusEvent* event) {
     QOpenGLWidget::focusOutEvent(event);
 }
 
+void FlightSimWidget::release_input() {
+    _keys.clear();
+    _left_down = false;
+    _right_down = false;
+}
+
 void FlightSimWidget::_pedal_step(int key) {
     const double step = key == Qt::Key_X ? 0.1 : -0.1;
     model.power_cmd = std::clamp(model.power_cmd + step, 0.0, 1.2);
-    _notify(QStringLiteral("ペダル出力 ") + num(model.power_cmd * 100.0, 0) + QStringLiteral(" % (") +
+    notify(QStringLiteral("ペダル出力 ") + num(model.power_cmd * 100.0, 0) + QStringLiteral(" % (") +
             num(model.spec.pilot_power_w * model.power_cmd, 0) + QStringLiteral(" W)"));
 }
 
@@ -359,10 +365,10 @@ void FlightSimWidget::_adjust_zephrim_tail_key(int key) {
     const double delta = (key == Qt::Key_Up || key == Qt::Key_W) ? 0.2 : -0.2;
     const double angle = model.adjust_zephrim_tail(delta);
     const QString sign = angle >= 0.0 ? QStringLiteral("+") : QString();
-    _notify(QString::fromStdString(model.engine_label()) + QStringLiteral(" 手動尾翼角 ") + sign + num(angle, 1) +
+    notify(QString::fromStdString(model.engine_label()) + QStringLiteral(" 手動尾翼角 ") + sign + num(angle, 1) +
             QStringLiteral("° (") + (angle >= 0.0 ? QStringLiteral("前縁下げ") : QStringLiteral("前縁上げ")) +
             QStringLiteral(")"));
-    _update_hud_labels();
+    update_hud_labels();
     update();
 }
 
@@ -476,7 +482,7 @@ void FlightSimWidget::_on_landed() {
             try {
                 if (const std::optional<int> stored = flight_record_callback(QString::fromStdString(name))) rank = stored;
             } catch (const std::exception& e) {
-                _notify(QStringLiteral("飛行記録DBへの保存に失敗しました: ") + QString::fromUtf8(e.what()));
+                notify(QStringLiteral("飛行記録DBへの保存に失敗しました: ") + QString::fromUtf8(e.what()));
             }
         }
         // An attempt beyond the kept twelve with no stored rank has no place
@@ -508,7 +514,7 @@ void FlightSimWidget::_on_landed() {
         result_sub_label->show();
     }
     _layout_hud_labels();
-    _notify(message);
+    notify(message);
 }
 
 void FlightSimWidget::_set_result_color(bool dq) {
@@ -581,17 +587,17 @@ bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample
     model.track = {model.pos};
     cam_target = model.pos;
     _keys.clear();
-    _notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生を開始しました"));
-    _update_hud_labels();
+    notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生を開始しました"));
+    update_hud_labels();
     update();
     return true;
 }
 
-void FlightSimWidget::stop_replay(bool notify) {
+void FlightSimWidget::stop_replay(bool announce) {
     const bool running = replay_active;
     replay_active = false;
     model.replay_attitude_deg.reset();
-    if (running && notify) _notify(QStringLiteral("記録再生を停止しました"));
+    if (running && announce) notify(QStringLiteral("記録再生を停止しました"));
     _restore_live_conditions();
 }
 
@@ -657,7 +663,7 @@ void FlightSimWidget::_advance_replay(double dt) {
         // the platform, otherwise the aircraft stays where the flight ended.
         _restore_live_conditions();
         if (model.state != FlightModel::READY) model.state = std::string(FlightModel::LANDED);
-        _notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生が終了しました"));
+        notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生が終了しました"));
     }
 }
 

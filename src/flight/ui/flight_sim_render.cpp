@@ -40,7 +40,7 @@ void FlightSimWidget::initializeGL() {
     _gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
     if (!_gl || !_gl->initializeOpenGLFunctions()) {
         _gl = nullptr;
-        _notify(QStringLiteral("OpenGL 2.1 を利用できないため3D表示できません"));
+        notify(QStringLiteral("OpenGL 2.1 を利用できないため3D表示できません"));
         return;
     }
     _context_connection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { _release_gl(); });
@@ -181,7 +181,7 @@ void FlightSimWidget::paintGL() {
             _end_scene_state();
             painter.endNativePainting();
         }
-        _notify(QString::fromUtf8(e.what()));
+        notify(QString::fromUtf8(e.what()));
     }
     painter.end();
 }
@@ -204,7 +204,7 @@ void FlightSimWidget::_setup_projection() {
 }
 
 void FlightSimWidget::_setup_view() {
-    const CameraPlacement c = _camera_placement();
+    const CameraPlacement c = camera_placement();
     _cam_eye = c.eye;
     QOpenGLFunctions_2_1* f = _gl;
     f->glMatrixMode(GL_MODELVIEW);

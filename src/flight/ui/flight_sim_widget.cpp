@@ -121,7 +121,7 @@ FlightSimWidget::~FlightSimWidget() {
     if (_gl && context()) _release_gl();
 }
 
-void FlightSimWidget::_notify(const QString& text) const {
+void FlightSimWidget::notify(const QString& text) const {
     if (status_callback) status_callback(text);
 }
 
@@ -146,14 +146,14 @@ void FlightSimWidget::rebuild_scene() {
         connect(_scene_poll, &QTimer::timeout, this, [this] { _poll_scene_build(); });
     }
     _scene_poll->start();
-    _notify(from_std(scene_rebuilt_text(cfg())));
+    notify(from_std(scene_rebuilt_text(cfg())));
 }
 
 void FlightSimWidget::_poll_scene_build() {
     try {
         take_built_scene();
     } catch (const std::exception& e) {
-        _notify(QString::fromUtf8(e.what()));
+        notify(QString::fromUtf8(e.what()));
     }
     if (!_scene_worker || !_scene_worker->busy()) _scene_poll->stop();
 }
@@ -165,7 +165,7 @@ bool FlightSimWidget::take_built_scene(bool wait) {
     // A build for an earlier configuration is stale: a newer one is coming.
     if (!built || !(built->cfg == cfg())) return false;
     if (!built->error.empty()) {
-        _notify(from_std(built->error));
+        notify(from_std(built->error));
         return false;
     }
     parts = std::move(built->parts);
@@ -209,7 +209,7 @@ void FlightSimWidget::set_layout(const std::string& name) {
     rebuild_scene();
     model.reset();
     clear_result();
-    _notify(from_std(layout_switched_text(name, cfg())));
+    notify(from_std(layout_switched_text(name, cfg())));
 }
 
 void FlightSimWidget::set_platform_style(const std::string& name) {
@@ -217,7 +217,7 @@ void FlightSimWidget::set_platform_style(const std::string& name) {
     rebuild_scene();
     model.reset();
     clear_result();
-    _notify(from_std(platform_switched_text(name, cfg())));
+    notify(from_std(platform_switched_text(name, cfg())));
 }
 
 // ------------------------------------------------------------------ aircraft
@@ -247,7 +247,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
     model.reset();
     clear_result();
     prop_angle = 0.0;
-    _notify(from_std(aircraft_loaded_text(aircraft, model.spec)));
+    notify(from_std(aircraft_loaded_text(aircraft, model.spec)));
     emit weight_shift_changed(model.weight_shift_enabled);
     update();
 }
@@ -255,10 +255,10 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
 void FlightSimWidget::set_weight_shift_mode(bool enabled) {
     const bool on = model.set_weight_shift_enabled(enabled);
     setFocus(Qt::OtherFocusReason);
-    _notify(from_std(weight_shift_text(on)));
+    notify(from_std(weight_shift_text(on)));
     emit weight_shift_changed(on);
     _update_help_label();
-    _update_hud_labels();
+    update_hud_labels();
     emit flight_engine_changed(from_std(model.engine_kind));
     update();
 }
@@ -272,7 +272,7 @@ void FlightSimWidget::rebuild_glider() {
     _lists_dirty = true;
 }
 
-double FlightSimWidget::set_launch_speed(double speed_mps, bool notify) {
+double FlightSimWidget::set_launch_speed(double speed_mps, bool announce) {
     const double speed = std::clamp(speed_mps, 2.0, 8.0);
     if (std::abs(model.spec.launch_speed - speed) <= 1e-9) return speed;
     if (_nonlinear6dof_worker) {
@@ -283,7 +283,7 @@ double FlightSimWidget::set_launch_speed(double speed_mps, bool notify) {
     model.spec.launch_speed = speed;
     model.set_nonlinear_cases(std::nullopt);
     if (model.engine_kind != engine) emit flight_engine_changed(from_std(model.engine_kind));
-    if (notify) _notify(from_std(launch_speed_text(speed)));
+    if (announce) notify(from_std(launch_speed_text(speed)));
     update();
     return speed;
 }
@@ -345,7 +345,7 @@ void FlightSimWidget::set_optimized_track(const Json& result, const QString& lab
     show_optimized_track = true;
     if (scene_tree) scene_tree->rebuild();
     update();
-    _notify(label + QStringLiteral("を3D画面に表示しました"));
+    notify(label + QStringLiteral("を3D画面に表示しました"));
 }
 
 // ------------------------------------------------------- walking and cameras
@@ -358,7 +358,7 @@ void FlightSimWidget::set_walk_mode(bool on) {
         walk.cfg = cfg();
         walk.reset();
         clear_result();
-        _notify(QString::fromUtf8(WALK_MODE_NOTICE.data(), static_cast<int>(WALK_MODE_NOTICE.size())));
+        notify(QString::fromUtf8(WALK_MODE_NOTICE.data(), static_cast<int>(WALK_MODE_NOTICE.size())));
     }
     update();
 }
@@ -367,13 +367,13 @@ void FlightSimWidget::set_walk_view(const QString& name) {
     const KeyLabel* view = find_label(WALK_VIEW_LABELS, name.toStdString());
     if (!view) return;
     walk_view = name.toStdString();
-    _notify(QStringLiteral("視点: ") + QString::fromUtf8(view->label.data(), static_cast<int>(view->label.size())));
+    notify(QStringLiteral("視点: ") + QString::fromUtf8(view->label.data(), static_cast<int>(view->label.size())));
     update();
 }
 
-CameraPlacement FlightSimWidget::_camera_placement() const {
+CameraPlacement FlightSimWidget::camera_placement() const {
     const FlightCameraSettings flight{camera_mode, cam_yaw, cam_pitch, cam_dist, cam_target};
-    return camera_placement(walk_mode, walk_view, walk, flight, model, airframe);
+    return flight::camera_placement(walk_mode, walk_view, walk, flight, model, airframe);
 }
 
 // ------------------------------------------------------------------ commands
@@ -391,12 +391,12 @@ void FlightSimWidget::open_settings() {
     SimSettingsDialog dialog(this, window());
     if (dialog.exec() != QDialog::Accepted) return;
     dialog.apply();
-    _notify(from_std(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
+    notify(from_std(settings_updated_text(model.wind_speed, cfg().deck_height_m())));
 }
 
 void FlightSimWidget::toggle_wireframe() {
     wireframe = !wireframe;
-    _notify(QStringLiteral("表示モード: ") + (wireframe ? QStringLiteral("ワイヤーサーフェス") : QStringLiteral("ソリッド")));
+    notify(QStringLiteral("表示モード: ") + (wireframe ? QStringLiteral("ワイヤーサーフェス") : QStringLiteral("ソリッド")));
     update();
 }
 

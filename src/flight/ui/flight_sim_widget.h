@@ -134,7 +134,7 @@ public:
     void rebuild_glider();
     // The launch speed of the next launch, limited to 2..8 m/s; drops the
     // section polars prepared for the old speed. Returns the speed set.
-    double set_launch_speed(double speed_mps, bool notify = true);
+    double set_launch_speed(double speed_mps, bool announce = true);
     QString aircraft_label() const { return QString::fromStdString(flight::aircraft_label(aircraft)); }
 
     // ---- colours and pictures
@@ -150,7 +150,8 @@ public:
     // ---- walking and cameras
     void set_walk_mode(bool on);
     void set_walk_view(const QString& name);
-    CameraPlacement _camera_placement() const;
+    // Where the next frame's camera stands and looks.
+    CameraPlacement camera_placement() const;
     // A camera of CAMERA_MODES (others are ignored); "free" orbits the
     // aircraft's present position.
     void set_camera_mode(const QString& mode);
@@ -182,23 +183,14 @@ public:
         double move_r = 0.0;
         bool running = false;
     };
-    WalkInput _walk_input;
+    // Forgets every held key and mouse button (the walker was moved
+    // elsewhere by the mini-map).
+    void release_input();
 
-    // ---- controls
-    // Turns the held keys into the flight model's control commands.
-    void _apply_controls(double dt);
-    // One press step (0.2 degrees) of the manual tail angle.
-    void _adjust_zephrim_tail_key(int key);
-
-    // ---- flight samples, landing and replay (used by the frame loop)
-    void _reset_flight_samples();
-    void _capture_flight_sample(bool force = false);
-    void _on_landed();
     // Plays stored samples back from their first time on (false, with
     // nothing changed, when there are none).
     bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
-    void _advance_replay(double dt);
-    void stop_replay(bool notify = false);
+    void stop_replay(bool announce = false);
     // The venue, wind and engine a flight is flown in.
     struct FlightConditions {
         lake_scene::SceneConfig cfg;
@@ -214,38 +206,17 @@ public:
     // the point-mass engine.
     bool start_recorded_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
                                const FlightConditions& recorded);
-    // Sets the venue (rebuilding the scene when it changed), the wind and,
-    // through the engine's own checks, the engine.
-    void _apply_conditions(const FlightConditions& conditions);
-    // The live conditions kept while a recorded replay runs.
-    std::optional<FlightConditions> _live_conditions;
-    void _restore_live_conditions();
-    // The state between two samples (fraction 0 at the left one).
-    void _apply_replay_sample(const simulation_db::FlightSample& left, const simulation_db::FlightSample& right,
-                              double fraction);
-    // a to b the short way round (degrees), not wrapped.
-    static double _replay_lerp_angle(double a, double b, double fraction);
 
     // ---- flight engines
     // Makes an engine active; the nonlinear engine first has its section
     // polars prepared on a worker while the active engine flies on.
     void set_flight_engine(const std::string& engine_kind);
-    void _activate_flight_engine(const std::string& engine_kind);
-    void _prepare_nonlinear6dof();
-    void _nonlinear6dof_progress(int current, int total, const QString& message);
-    void _nonlinear6dof_prepared(const SectionCaseList& cases);
-    void _nonlinear6dof_failed(const QString& message);
-    void _nonlinear6dof_finished();
+    // The engine waiting for its section polars, if one is.
+    const std::optional<std::string>& pending_flight_engine() const { return _pending_flight_engine; }
 
     // ---- result colours
-    // The result label's colours: disqualified (light red with a white glow)
-    // or valid (result_color with a dark red glow).
-    void _set_result_color(bool dq = false);
     // The ranking's text colour, with a glow that contrasts with it.
     void set_rank_color(const QColor& color);
-    void _choose_result_color();
-    void _choose_result_line_color();
-    void _choose_rank_color();
 
     // The main window's status-bar line (untranslated).
     QString status_text() const {
@@ -260,27 +231,18 @@ public:
     void toggle_wireframe();
 
     // ---- heads-up display
-    void _update_hud_labels();
-    void _layout_hud_labels();
-    void _update_help_label();
-    void _layout_tree();
-    QString _walk_position_text() const;
-    void _copy_walk_position();
-    QString _wind_label() const { return QString::fromStdString(wind_label(model.wind_dir_deg)); }
+    // Refreshes the labels over the view (and the walker's mini-map) from
+    // the present state and puts them in place.
+    void update_hud_labels();
 
     // Reports through status_callback when one is set.
-    void _notify(const QString& text) const;
+    void notify(const QString& text) const;
 
     // ---- scene and flight
     FlightModel model;
     lake_scene::PartMap parts;
     lake_scene::WaterSurface water;
     QColor water_color = DEFAULT_WATER_COLOR;
-    std::optional<bool> _water_visible;
-
-    // ---- section-polar preparation of the nonlinear engine (control loop)
-    QPointer<Nonlinear6DOFPreparationThread> _nonlinear6dof_worker;
-    std::optional<std::string> _pending_flight_engine;
 
     // ---- aircraft on screen
     std::string aircraft = "glider";  // "glider" or "prop"
@@ -291,26 +253,12 @@ public:
     lake_scene::Part glider_part;
     bool glider_visible = true;
 
-    // ---- display lists and textures (valid in the current context only)
-    // One list per tile of ground of each part (tile_triangles), with the
-    // tile's box; the scene's tiles outside _frustum are not drawn.
-    struct TileList {
-        unsigned int list = 0;
-        Vec3 lo = Vec3::Zero();
-        Vec3 hi = Vec3::Zero();
-    };
-    OrderedMap<std::string, std::vector<TileList>> _display_lists;
-    FrustumPlanes _frustum{};
-    bool _lists_dirty = false;
-    std::optional<unsigned int> _platform_ad_texture;
+    // ---- picture files of the boards
     QString platform_ad_image_path;
-    std::optional<unsigned int> _signboard_texture;
-    std::optional<unsigned int> _deck_logo_texture;
     QString signboard_image_path;
 
     // ---- sky (the background colours and haze come with SkyBackground)
     QColor sky_color = DEFAULT_SKY_COLOR;
-    bool _sky_visible = true;
     bool wireframe = false;
 
     // ---- host hooks
@@ -321,12 +269,7 @@ public:
 
     // ---- flight samples and replay
     std::vector<simulation_db::FlightSample> flight_samples;
-    double _next_flight_sample_s = 0.0;
     bool replay_active = false;
-    std::vector<simulation_db::FlightSample> _replay_samples;
-    int _replay_index = 0;
-    double _replay_time_s = 0.0;
-    QString _replay_label;
 
     // ---- cameras
     std::string camera_mode = "launch";
@@ -334,10 +277,6 @@ public:
     double cam_pitch = -7.0;
     double cam_dist = 62.0;
     Vec3 cam_target{0.0, 8.0, -10.0};
-    std::optional<Vec3> _cam_eye;
-    bool _left_down = false;
-    bool _right_down = false;
-    QPoint _last_mouse{0, 0};
 
     // ---- heads-up switches, tracks and colours
     bool show_leaderboard = true;
@@ -355,7 +294,6 @@ public:
     // A heads-up switch above by its name ("show_leaderboard", ...,
     // "show_hud"); null for another name.
     bool* hud_flag(const std::string& name);
-    std::map<std::string, QFont> _fonts;
     QColor rank_color{0, 0, 0};
     QColor result_color{255, 224, 0};
     QColor result_line_color{214, 22, 18};
@@ -369,10 +307,6 @@ public:
     std::optional<QString> result_text;
     std::optional<QString> result_sub;
 
-    // ---- scene changes asked for from the scene tree (the frame loop applies them)
-    std::optional<std::string> _pending_layout;
-    std::optional<std::string> _pending_platform;
-
     // ---- walking
     bool walk_mode = false;
     WalkModel walk;
@@ -382,11 +316,6 @@ public:
     // ---- frame timing and input (advanced by the frame loop)
     double anim_time = 0.0;
     double fps = 0.0;
-    int _frames = 0;
-    double _fps_elapsed = 0.0;
-    double _last_time = 0.0;
-    int _hud_tick = 0;
-    std::set<int> _keys;
 
     // ---- child widgets over the view
     SceneTreeWidget* scene_tree = nullptr;
@@ -416,8 +345,59 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-    QBrush _background_brush() const;
     void background_changed() override { update(); }
+
+private:
+    friend struct FlightSimWidgetTestAccess;
+
+    // ---- controls
+    // Turns the held keys into the flight model's control commands.
+    void _apply_controls(double dt);
+    // One press step (0.2 degrees) of the manual tail angle.
+    void _adjust_zephrim_tail_key(int key);
+    void _pedal_step(int key);
+
+    // ---- flight samples, landing and replay (used by the frame loop)
+    void _reset_flight_samples();
+    void _capture_flight_sample(bool force = false);
+    void _on_landed();
+    void _advance_replay(double dt);
+    // Sets the venue (rebuilding the scene when it changed), the wind and,
+    // through the engine's own checks, the engine.
+    void _apply_conditions(const FlightConditions& conditions);
+    // The live conditions kept while a recorded replay runs.
+    std::optional<FlightConditions> _live_conditions;
+    void _restore_live_conditions();
+    // The state between two samples (fraction 0 at the left one).
+    void _apply_replay_sample(const simulation_db::FlightSample& left, const simulation_db::FlightSample& right,
+                              double fraction);
+    // a to b the short way round (degrees), not wrapped.
+    static double _replay_lerp_angle(double a, double b, double fraction);
+
+    // ---- flight engines
+    void _activate_flight_engine(const std::string& engine_kind);
+    void _prepare_nonlinear6dof();
+    void _nonlinear6dof_progress(int current, int total, const QString& message);
+    void _nonlinear6dof_prepared(const SectionCaseList& cases);
+    void _nonlinear6dof_failed(const QString& message);
+    void _nonlinear6dof_finished();
+
+    // ---- result colours
+    // The result label's colours: disqualified (light red with a white glow)
+    // or valid (result_color with a dark red glow).
+    void _set_result_color(bool dq = false);
+    void _choose_result_color();
+    void _choose_result_line_color();
+    void _choose_rank_color();
+
+    // ---- heads-up display
+    void _layout_hud_labels();
+    void _update_help_label();
+    void _layout_tree();
+    QString _walk_position_text() const;
+    void _copy_walk_position();
+
+    QBrush _background_brush() const;
     QLabel* _make_hud_label(int size = 10, bool bold = false, const QString& color = QStringLiteral("#000000"),
                             const std::optional<QColor>& glow = std::nullopt);
 
@@ -455,12 +435,6 @@ protected:
     void _draw_wind_arrow(QPainter& painter, int cx, int cy, double deg);
     void _draw_altitude_scale(QPainter& painter);
 
-    // The OpenGL functions of the current context (null before
-    // initializeGL or without OpenGL 2.1).
-    QOpenGLFunctions_2_1* gl() const { return _gl; }
-
-private:
-    friend struct FlightSimWidgetTestAccess;
 
     // Uploads a painted RGBA image as a texture of the current context.
     unsigned int _upload_texture(const QImage& image);
@@ -483,14 +457,64 @@ private:
     // Sets the timer's interval for what moves.
     void _pace_frames();
 
+    void _tick();
+    void _frame_end(double dt);
+
+    // ---- water and sky switches
+    std::optional<bool> _water_visible;
+    bool _sky_visible = true;
+
+    // ---- section-polar preparation of the nonlinear engine (control loop)
+    QPointer<Nonlinear6DOFPreparationThread> _nonlinear6dof_worker;
+    std::optional<std::string> _pending_flight_engine;
+
+    // ---- display lists and textures (valid in the current context only)
+    // One list per tile of ground of each part (tile_triangles), with the
+    // tile's box; the scene's tiles outside _frustum are not drawn.
+    struct TileList {
+        unsigned int list = 0;
+        Vec3 lo = Vec3::Zero();
+        Vec3 hi = Vec3::Zero();
+    };
+    OrderedMap<std::string, std::vector<TileList>> _display_lists;
+    FrustumPlanes _frustum{};
+    bool _lists_dirty = false;
+    std::optional<unsigned int> _platform_ad_texture;
+    std::optional<unsigned int> _signboard_texture;
+    std::optional<unsigned int> _deck_logo_texture;
+
+    // ---- flight samples and replay
+    double _next_flight_sample_s = 0.0;
+    std::vector<simulation_db::FlightSample> _replay_samples;
+    int _replay_index = 0;
+    double _replay_time_s = 0.0;
+    QString _replay_label;
+
+    // ---- camera eye of the last frame and mouse drags
+    std::optional<Vec3> _cam_eye;
+    bool _left_down = false;
+    bool _right_down = false;
+    QPoint _last_mouse{0, 0};
+
+    std::map<std::string, QFont> _fonts;
+
+    // ---- scene changes asked for from the scene tree (the frame loop applies them)
+    std::optional<std::string> _pending_layout;
+    std::optional<std::string> _pending_platform;
+
+    // ---- frame timing and input (advanced by the frame loop)
+    int _frames = 0;
+    double _fps_elapsed = 0.0;
+    double _last_time = 0.0;
+    int _hud_tick = 0;
+    std::set<int> _keys;
+    WalkInput _walk_input;
+
     QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;
     std::unique_ptr<lake_scene::SceneBuildWorker> _scene_worker;
     QTimer* _scene_poll = nullptr;
     QTimer* _timer = nullptr;
-    void _tick();
-    void _frame_end(double dt);
-    void _pedal_step(int key);
 };
 
 // The simulator's clock: monotonic seconds.

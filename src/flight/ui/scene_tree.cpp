@@ -75,7 +75,7 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
             try {
                 (this->*handler)(item, column);
             } catch (const std::exception& e) {
-                sim->_notify(QString::fromUtf8(e.what()));
+                sim->notify(QString::fromUtf8(e.what()));
             }
         };
     };

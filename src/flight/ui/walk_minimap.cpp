@@ -160,15 +160,13 @@ void WalkMiniMap::mouseDoubleClickEvent(QMouseEvent* event) {
     const double v = (at.y() - rect.top()) / rect.height();
     const auto [x, z] = world_point(u, v, cx, cz, span, 1.0);
     if (teleport(sim.walk, x, z)) {
-        sim._keys.clear();
-        sim._left_down = false;
-        sim._right_down = false;
-        sim._update_hud_labels();
+        sim.release_input();
+        sim.update_hud_labels();
         sim.update();
-        sim._notify(QStringLiteral("マップ移動: X ") + num(x, 1) + QStringLiteral(" m / Z ") + num(z, 1) +
+        sim.notify(QStringLiteral("マップ移動: X ") + num(x, 1) + QStringLiteral(" m / Z ") + num(z, 1) +
                     QStringLiteral(" m"));
     } else {
-        sim._notify(QStringLiteral("水深が深いため移動できません。道路・浜・桟橋を選んでください。"));
+        sim.notify(QStringLiteral("水深が深いため移動できません。道路・浜・桟橋を選んでください。"));
     }
     sim.setFocus(Qt::MouseFocusReason);
 }

@@ -29,11 +29,13 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane {
 namespace {
 
 using WindowAccess = HalvaneMainWindowTestAccess;
+using SimAccess = flight::FlightSimWidgetTestAccess;
 
 // Keeps a picture of a stage for whoever looks at the run afterwards.
 void keep_screen(const QImage& image, const char* name) {
@@ -89,7 +91,7 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     ASSERT_TRUE(sim->isVisible());
     ASSERT_TRUE(window->sim_db_dock.dock->isVisible());
     sim->set_frame_timer(false);
-    now = sim->_last_time;
+    now = SimAccess::last_time(*sim);
     keep_screen(window->grab().toImage(), "1_glider_mode");
 
     // The launch from the simulator menu, a little up elevator after the
@@ -143,7 +145,7 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     WindowAccess::mode_actions(*window).at(AppMode::Walk)->trigger();
     ASSERT_EQ(window->mode, AppMode::Walk);
     sim->set_frame_timer(false);
-    now = sim->_last_time;
+    now = SimAccess::last_time(*sim);
     frames(sim, 6);
     QCoreApplication::processEvents();
     ASSERT_TRUE(sim->walk_minimap->isVisible());

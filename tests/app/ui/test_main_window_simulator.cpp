@@ -20,11 +20,13 @@
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane {
 namespace {
 
 using WindowAccess = HalvaneMainWindowTestAccess;
+using SimAccess = flight::FlightSimWidgetTestAccess;
 using Window = testing::Prompted<HalvaneMainWindow>;
 
 class MainWindowSimulator : public ::testing::Test {
@@ -51,7 +53,7 @@ protected:
     }
     // Launches and flies with the nose held a little up until the landing.
     void fly_once() {
-        double now = sim->_last_time;
+        double now = SimAccess::last_time(*sim);
         sim->launch();
         for (int i = 0; i < 7200 && sim->model.state != flight::FlightModel::LANDED; ++i) {
             now += 1.0 / 60.0;

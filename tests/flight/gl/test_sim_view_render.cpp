@@ -13,9 +13,12 @@
 #include "flight/sim_hud_layout.h"
 #include "flight/sim_view_test_support.h"
 #include "view3d/ui/view_constants.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane::flight {
 namespace {
+
+using SimAccess = FlightSimWidgetTestAccess;
 
 using testing::changed_pixels;
 using testing::count_pixels;
@@ -121,8 +124,8 @@ TEST_F(SimRenderTest, DefaultSceneFromTheLaunchCamera) {
     // The aircraft waiting on the deck.
     EXPECT_GT(aircraft_pixels(), 20);
     // Display lists were compiled once per drawn part.
-    EXPECT_TRUE(view->_display_lists.contains("terrain"));
-    EXPECT_TRUE(view->_display_lists.contains("glider"));
+    EXPECT_TRUE(SimAccess::has_display_list(*view, "terrain"));
+    EXPECT_TRUE(SimAccess::has_display_list(*view, "glider"));
 }
 
 TEST_F(SimRenderTest, EveryFlightCameraShowsTheAircraftOverTheLake) {
@@ -160,10 +163,10 @@ TEST_F(SimRenderTest, WalkerIsDrawnInTheThirdPersonAndTopViewsOnly) {
         const QImage with = frame();
         save_frame(with, std::string("walk_") + walk_view);
         view->person_parts = empty;
-        view->_lists_dirty = true;
+        SimAccess::lists_dirty(*view) = true;
         const QImage without = frame();
         view->person_parts = figure;
-        view->_lists_dirty = true;
+        SimAccess::lists_dirty(*view) = true;
         const int figure_pixels = changed_pixels(with, without);
         if (std::string_view(walk_view) == "first") EXPECT_EQ(figure_pixels, 0);
         else EXPECT_GT(figure_pixels, 40);
@@ -176,7 +179,7 @@ TEST_F(SimRenderTest, WalkerIsDrawnInTheThirdPersonAndTopViewsOnly) {
 TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
     view->resize(960, 640);
     fly_over_the_lake();
-    view->_update_hud_labels();
+    view->update_hud_labels();
     EXPECT_TRUE(view->info_label->isVisible());
     EXPECT_TRUE(view->info_label->text().startsWith(QStringLiteral("fps ")));
     EXPECT_TRUE(view->stat_label->isVisible());
@@ -235,7 +238,8 @@ TEST_F(SimRenderTest, WireframeAndHiddenSky) {
 }
 
 TEST_F(SimRenderTest, PictureBoardsCarryTheirTextures) {
-    ASSERT_TRUE(view->_platform_ad_texture && view->_signboard_texture && view->_deck_logo_texture);
+    ASSERT_TRUE(SimAccess::platform_ad_texture(*view) && SimAccess::signboard_texture(*view) &&
+                SimAccess::deck_logo_texture(*view));
     // The advertisement board on the platform's right side, seen from the launch camera.
     const auto corners = platform_ad_vertices(view->cfg());
     Vec3 centre = Vec3::Zero();
@@ -243,10 +247,10 @@ TEST_F(SimRenderTest, PictureBoardsCarryTheirTextures) {
     const QPointF board = project_scene_point(*view, centre);
     ASSERT_TRUE(view->rect().contains(board.toPoint()));
     const QImage with = frame();
-    const unsigned int texture = *view->_platform_ad_texture;
-    view->_platform_ad_texture.reset();
+    const unsigned int texture = *SimAccess::platform_ad_texture(*view);
+    SimAccess::platform_ad_texture(*view).reset();
     const QImage without = frame();
-    view->_platform_ad_texture = texture;
+    SimAccess::platform_ad_texture(*view) = texture;
     EXPECT_GT(changed_pixels(with, without, box_around(board, 6)), 50);
 }
 
@@ -264,10 +268,10 @@ TEST_F(SimRenderTest, DeckLogoLiesOnTheFanShapedDeck) {
         view->glider_visible = false;
         const QImage with = frame();
         save_frame(with, "deck_logo");
-        const unsigned int texture = *view->_deck_logo_texture;
-        view->_deck_logo_texture.reset();
+        const unsigned int texture = *SimAccess::deck_logo_texture(*view);
+        SimAccess::deck_logo_texture(*view).reset();
         const QImage without = frame();
-        view->_deck_logo_texture = texture;
+        SimAccess::deck_logo_texture(*view) = texture;
         return changed_pixels(with, without, box_around(project_scene_point(*view, centre), 60));
     };
     EXPECT_EQ(logo_pixels(), -1);  // the default platform has no logo area
@@ -308,8 +312,8 @@ TEST_F(SimRenderTest, SceneIsDrawnAgainInANewContext) {
     const QImage after = moved->grabFramebuffer();
     EXPECT_GT(moved->gl_inits, first_inits);
     EXPECT_LT(changed_pixels(before, after), 640 * 400 / 100);
-    EXPECT_TRUE(moved->_display_lists.contains("terrain"));
-    EXPECT_TRUE(moved->_signboard_texture.has_value());
+    EXPECT_TRUE(SimAccess::has_display_list(*moved, "terrain"));
+    EXPECT_TRUE(SimAccess::signboard_texture(*moved).has_value());
     // And the lake is there.
     const Vec3 L = moved->cfg().launch_point();
     EXPECT_GT(count_pixels(after, box_around(project_scene_point(*moved, Vec3(-30.0, 0.0, L.z() - 120.0)), 4), bluish),

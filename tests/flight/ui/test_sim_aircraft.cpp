@@ -8,9 +8,12 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "flight/sim_view_test_support.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane::flight {
 namespace {
+
+using SimAccess = FlightSimWidgetTestAccess;
 
 using SimAircraftTest = testing::SimViewFixture;
 
@@ -149,8 +152,8 @@ TEST_F(SimAircraftTest, PendingRequestsApplyOnlyTheLastOfEachKind) {
     EXPECT_EQ(view->cfg().platform_style(), "merivon");
     messages.clear();
     // One frame per kind of request: the layout first, then the platform.
-    view->tick(view->_last_time + 0.016);
-    view->tick(view->_last_time + 0.016);
+    view->tick(SimAccess::last_time(*view) + 0.016);
+    view->tick(SimAccess::last_time(*view) + 0.016);
     EXPECT_EQ(view->cfg().platform_style(), "default");
     EXPECT_FALSE(view->is_full_scale_layout());
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("発進台を既定の高台")));

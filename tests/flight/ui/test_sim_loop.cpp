@@ -19,9 +19,12 @@
 #include "common/language.h"
 #include "flight/flight_model_fixtures.h"
 #include "flight/sim_view_test_support.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane::flight {
 namespace {
+
+using SimAccess = FlightSimWidgetTestAccess;
 
 constexpr double FRAME = 1.0 / 60.0;
 
@@ -29,7 +32,7 @@ class SimLoopTest : public testing::SimViewFixture {
 protected:
     void SetUp() override {
         SimViewFixture::SetUp();
-        now = view->_last_time;
+        now = SimAccess::last_time(*view);
     }
     void step(int n = 1, double dt = FRAME) {
         for (int i = 0; i < n; ++i) {
@@ -57,14 +60,14 @@ protected:
 TEST_F(SimLoopTest, TimeStepIsCappedAndFpsAveragedOverHalfSeconds) {
     step(1, 2.0);
     EXPECT_DOUBLE_EQ(view->anim_time, 0.1);
-    EXPECT_EQ(view->_frames, 1);
+    EXPECT_EQ(SimAccess::frames(*view), 1);
     // 0.1 + 13 x 0.03 s stays below the half second; the next tick closes it.
     step(13, 0.03);
     EXPECT_EXACT(view->fps, 0.0);
     step(1, 0.03);
     EXPECT_NEAR(view->fps, 15 / (0.1 + 14 * 0.03), 1e-9);
-    EXPECT_EQ(view->_frames, 0);
-    EXPECT_EQ(view->_hud_tick, 15);
+    EXPECT_EQ(SimAccess::frames(*view), 0);
+    EXPECT_EQ(SimAccess::hud_tick(*view), 15);
 }
 
 TEST_F(SimLoopTest, PendingVenueChangesTakeAFrameEach) {
@@ -73,12 +76,12 @@ TEST_F(SimLoopTest, PendingVenueChangesTakeAFrameEach) {
     step();
     EXPECT_TRUE(view->is_full_scale_layout());
     EXPECT_EQ(view->cfg().platform_style(), "default");
-    EXPECT_EQ(view->_frames, 0);
+    EXPECT_EQ(SimAccess::frames(*view), 0);
     step();
     EXPECT_EQ(view->cfg().platform_style(), "merivon");
-    EXPECT_EQ(view->_hud_tick, 0);
+    EXPECT_EQ(SimAccess::hud_tick(*view), 0);
     step();
-    EXPECT_EQ(view->_hud_tick, 1);
+    EXPECT_EQ(SimAccess::hud_tick(*view), 1);
 }
 
 TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
@@ -86,11 +89,11 @@ TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
     press(Qt::Key_W);
     press(Qt::Key_D);
     step();
-    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 1.0);
-    EXPECT_DOUBLE_EQ(view->_walk_input.move_r, 1.0);
+    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_f, 1.0);
+    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_r, 1.0);
     press(Qt::Key_S);
     step();
-    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_f, 0.0);
     // Walking ignores the flight keys.
     press(Qt::Key_Space);
     EXPECT_EQ(view->model.state, FlightModel::READY);
@@ -99,10 +102,10 @@ TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
 
     view->replay_active = true;
     release(Qt::Key_S);
-    view->_walk_input = {};
+    SimAccess::walk_input(*view) = {};
     const double x = view->walk.x, z = view->walk.z;
     step();
-    EXPECT_DOUBLE_EQ(view->_walk_input.move_f, 0.0);
+    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_f, 0.0);
     EXPECT_DOUBLE_EQ(view->walk.x, x);
     EXPECT_DOUBLE_EQ(view->walk.z, z);
 }
@@ -183,10 +186,10 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     messages.clear();
     press(Qt::Key_Up);
     ASSERT_TRUE(view->start_replay(recorded, QString()));
-    EXPECT_TRUE(view->_keys.empty());
+    EXPECT_TRUE(SimAccess::keys(*view).empty());
     EXPECT_EQ(view->camera_mode, "chase");
     EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
-    const auto& played = view->_replay_samples;
+    const auto& played = SimAccess::replay_samples(*view);
     EXPECT_DOUBLE_EQ(played.front().time_s, 0.0);
     for (std::size_t i = 1; i < played.size(); ++i) EXPECT_LE(played[i - 1].time_s, played[i].time_s);
 
@@ -194,8 +197,9 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     int ticks = 0;
     while (view->replay_active && ticks++ < 100000) {
         step();
-        const auto& l = played[view->_replay_index];
-        const auto& r = view->_replay_index + 1 < static_cast<int>(played.size()) ? played[view->_replay_index + 1] : l;
+        const int index = SimAccess::replay_index(*view);
+        const auto& l = played[index];
+        const auto& r = index + 1 < static_cast<int>(played.size()) ? played[index + 1] : l;
         const Vec3 a(l.pos_x, l.pos_y, l.pos_z), b(r.pos_x, r.pos_y, r.pos_z);
         const Vec3 p = view->model.pos;
         EXPECT_LE((p - a).norm() + (b - p).norm(), (b - a).norm() + 1e-6);
@@ -287,7 +291,7 @@ TEST(SimReplayAngles, ShortWayRound) {
     };
     for (const Case& c : {Case{170, -170, 0.5, 180}, Case{170, -170, 0.75, 185}, Case{10, 190, 0.5, -80},
                           Case{179, -179, 0.5, 180}, Case{0, 90, 0.5, 45}}) {
-        EXPECT_DOUBLE_EQ(FlightSimWidget::_replay_lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
+        EXPECT_DOUBLE_EQ(SimAccess::replay_lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
     }
 }
 
@@ -295,30 +299,30 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     view->model.distance_m = 30.0;
     view->model.state = std::string(FlightModel::LANDED);
     for (int i = 0; i < 12; ++i) view->records().emplace_back("試技" + std::to_string(i + 100), 50.0);
-    view->_on_landed();
+    SimAccess::on_landed(*view);
     EXPECT_EQ(view->records().size(), 12u);
     EXPECT_EQ(view->selected_record, -1);
     EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 圏外")));
 
     view->flight_record_callback = [](const QString&) -> std::optional<int> { return 17; };
-    view->_on_landed();
+    SimAccess::on_landed(*view);
     EXPECT_TRUE(messages.back().contains(QStringLiteral("暫定 17 位")));
 
     view->flight_record_callback = [](const QString&) -> std::optional<int> { throw std::runtime_error("disk"); };
     view->records().clear();
-    view->_on_landed();
+    SimAccess::on_landed(*view);
     EXPECT_TRUE(messages.contains(QStringLiteral("飛行記録DBへの保存に失敗しました: disk")));
     EXPECT_TRUE(messages.back().contains(QStringLiteral("暫定 1 位")));
 
     // Equal distances: the earlier attempt stays ahead.
     view->flight_record_callback = nullptr;
-    view->_on_landed();
+    SimAccess::on_landed(*view);
     EXPECT_EQ(view->records().at(0).first, "試技3");
     EXPECT_EQ(view->selected_record, 1);
 
     view->model.disqualified = true;
     view->model.crash_reason = "場外";
-    view->_on_landed();
+    SimAccess::on_landed(*view);
     EXPECT_EQ(*view->result_text, QStringLiteral("失格"));
     EXPECT_EQ(view->records().size(), 2u);
     EXPECT_EQ(view->selected_record, -1);
@@ -361,7 +365,7 @@ TEST_F(SimLoopTest, LandingTextsInEnglish) {
         view->model.state = std::string(FlightModel::LANDED);
         view->model.disqualified = c.disqualified;
         view->model.crash_reason = c.disqualified ? "浜辺に進入(コース外)" : "";
-        view->_on_landed();
+        SimAccess::on_landed(*view);
         EXPECT_EQ(view->result_label->text(), QString::fromUtf8(c.banner));
         EXPECT_EQ(view->result_sub_label->text(), QString::fromUtf8(c.sub));
         EXPECT_EQ(messages.back(), QString::fromUtf8(c.message));
@@ -426,12 +430,12 @@ TEST_F(SimLoopTest, EngineSwitchingMidSession) {
 TEST_F(SimLoopTest, NonlinearEngineFromPreparedCases) {
     QSignalSpy changed(view.get(), &FlightSimWidget::flight_engine_changed);
     // Polars that arrive after the user chose another engine are dropped.
-    view->_nonlinear6dof_prepared(testing::synthetic_cases());
+    SimAccess::nonlinear6dof_prepared(*view, testing::synthetic_cases());
     EXPECT_FALSE(view->model.nonlinear_cases.has_value());
 
-    view->_pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
-    view->_nonlinear6dof_prepared(testing::synthetic_cases());
-    EXPECT_FALSE(view->_pending_flight_engine.has_value());
+    SimAccess::pending_flight_engine(*view) = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    SimAccess::nonlinear6dof_prepared(*view, testing::synthetic_cases());
+    EXPECT_FALSE(SimAccess::pending_flight_engine(*view).has_value());
     EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
     EXPECT_EQ(messages.back(), QStringLiteral("計算エンジン: 非線形6DOF — XFOIL断面ポーラ・Dovuzeradodu循環反復 (1区間)・4次Runge-Kutta"));
 
@@ -441,10 +445,10 @@ TEST_F(SimLoopTest, NonlinearEngineFromPreparedCases) {
     EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
 
     // A failure returns the selector to the active engine.
-    view->_pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+    SimAccess::pending_flight_engine(*view) = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
     changed.clear();
-    view->_nonlinear6dof_failed(QStringLiteral("停止"));
-    EXPECT_FALSE(view->_pending_flight_engine.has_value());
+    SimAccess::nonlinear6dof_failed(*view, QStringLiteral("停止"));
+    EXPECT_FALSE(SimAccess::pending_flight_engine(*view).has_value());
     EXPECT_EQ(messages.back(), QStringLiteral("非線形6DOFを開始できません: 停止"));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("nonlinear6dof"));
@@ -457,7 +461,7 @@ TEST_F(SimLoopTest, NonlinearEngineWithoutACatalogueAirfoilFliesTheStatedPolar) 
     airfoil_source::set_catalogue_file(dir.path() / "airfoils.sqlite3");
     view->set_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
     airfoil_source::set_catalogue_file({});
-    EXPECT_FALSE(view->_nonlinear6dof_worker);
+    EXPECT_FALSE(SimAccess::preparing_nonlinear6dof(*view));
     EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_NONLINEAR_6DOF);
     ASSERT_TRUE(view->model.nonlinear_cases.has_value());
     EXPECT_EQ(view->model.nonlinear_cases->front().airfoil_name, STATED_POLAR_NAME);
@@ -520,12 +524,12 @@ TEST_F(SimLoopTest, MouseOrbitsPansAndZooms) {
 
 TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
     press(Qt::Key_Up);
-    view->_apply_controls(FRAME);
+    SimAccess::apply_controls(*view, FRAME);
     EXPECT_DOUBLE_EQ(view->model.elevator, 0.18);
-    view->_apply_controls(FRAME);
+    SimAccess::apply_controls(*view, FRAME);
     EXPECT_NEAR(view->model.elevator, 0.3276, 1e-12);
     press(Qt::Key_E);
-    view->_apply_controls(FRAME);
+    SimAccess::apply_controls(*view, FRAME);
     EXPECT_DOUBLE_EQ(view->model.rudder_cmd, 0.0);
     release(Qt::Key_Up);
     release(Qt::Key_E);
@@ -533,14 +537,14 @@ TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
     view->model.set_engine(FlightModel::ENGINE_ZIRI6DOF);
     press(Qt::Key_Right);
     press(Qt::Key_E);
-    view->_apply_controls(FRAME);
+    SimAccess::apply_controls(*view, FRAME);
     EXPECT_DOUBLE_EQ(view->model.rudder_cmd, 0.14);  // target clipped from 2 to 1
     release(Qt::Key_Right);
     release(Qt::Key_E);
 
     view->model.set_engine(FlightModel::ENGINE_ZEPHRIM);
     press(Qt::Key_Left);
-    view->_apply_controls(FRAME);
+    SimAccess::apply_controls(*view, FRAME);
     EXPECT_DOUBLE_EQ(view->model.bank_cmd, 0.0);
 }
 
@@ -556,7 +560,7 @@ TEST_F(SimLoopTest, TailStepsOncePerPressAndHeldRate) {
     ASSERT_LT(view->model.tail_angle_deg, 0.0);
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("6DOF 手動尾翼角 -")));
     EXPECT_TRUE(messages.back().endsWith(QStringLiteral("(前縁上げ)")));
-    view->_apply_controls(0.1);
+    SimAccess::apply_controls(*view, 0.1);
     EXPECT_NEAR(view->model.tail_angle_deg - start, 0.8, 1e-9);
     EXPECT_DOUBLE_EQ(view->model.elevator, 0.0);
 }
@@ -595,10 +599,10 @@ TEST_F(SimLoopTest, HeldKeysAreForgottenWhenFocusGoesAndEscapeKeepsTheHost) {
     QWidget host;
     view->setParent(&host);
     press(Qt::Key_Up);
-    EXPECT_TRUE(view->_keys.count(Qt::Key_Up));
+    EXPECT_TRUE(SimAccess::keys(*view).count(Qt::Key_Up));
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(view.get(), &out);
-    EXPECT_TRUE(view->_keys.empty());
+    EXPECT_TRUE(SimAccess::keys(*view).empty());
     host.show();
     press(Qt::Key_Escape);
     EXPECT_TRUE(host.isVisible());

@@ -20,9 +20,12 @@
 #include "common/number_text.h"
 #include "flight/sim_view_test_support.h"
 #include "flight/ui/sim_settings_dialog.h"
+#include "support/ui/flight_sim_widget_access.h"
 
 namespace halvane::flight {
 namespace {
+
+using SimAccess = FlightSimWidgetTestAccess;
 
 // Runs `answer` on the next modal dialog that opens.
 void answer_next_dialog(std::function<void(QWidget*)> answer) {
@@ -62,7 +65,7 @@ TEST_F(SimWidgetTest, FreshViewState) {
     EXPECT_TRUE(view->platform_ad_image_path.isEmpty());
     EXPECT_TRUE(view->signboard_image_path.isEmpty());
     EXPECT_TRUE(view->is_visible("water"));
-    EXPECT_FALSE(view->_water_visible.has_value());
+    EXPECT_FALSE(SimAccess::water_visible(*view).has_value());
     EXPECT_FALSE(view->result_label->isVisible());
     EXPECT_TRUE(view->result_sub_label->isHidden());
     EXPECT_EQ(view->camera_mode, "launch");
@@ -94,13 +97,13 @@ TEST_F(SimWidgetTest, PicturePathRule) {
     // no texture is made.
     view->reload_signboard_image(QStringLiteral("board.png"));
     EXPECT_EQ(view->signboard_image_path, QDir(folder).filePath(QStringLiteral("board.png")));
-    EXPECT_FALSE(view->_signboard_texture.has_value());
+    EXPECT_FALSE(SimAccess::signboard_texture(*view).has_value());
 }
 
 TEST_F(SimWidgetTest, SceneRebuildReportsAndMarksTheLists) {
     view->rebuild_scene();
     ASSERT_TRUE(view->take_built_scene(true));
-    EXPECT_TRUE(view->_lists_dirty);
+    EXPECT_TRUE(SimAccess::lists_dirty(*view));
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.front(), QStringLiteral("シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)"));
 }
@@ -128,12 +131,12 @@ TEST_F(SimWidgetTest, WalkingModeAndViews) {
     EXPECT_EQ(view->walk_view, "third");
     EXPECT_EQ(messages.back(), QStringLiteral("視点: 三人称"));
 
-    view->_update_hud_labels();
+    view->update_hud_labels();
     EXPECT_TRUE(view->info_label->text().contains(QStringLiteral("水泳場散策   視点: 三人称")));
     EXPECT_TRUE(view->rank_label->text().isEmpty());
     EXPECT_TRUE(view->stat_label->text().startsWith(QStringLiteral("立ち位置 (景色デバッグ用)")));
 
-    view->_copy_walk_position();
+    SimAccess::copy_walk_position(*view);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("modeling (X, Y, Z) = (0.00, ")));
     EXPECT_EQ(messages.back(), QStringLiteral("座標をコピーしました: ") + QApplication::clipboard()->text());
 
@@ -147,7 +150,7 @@ TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
     view->selected_record = 0;
     view->result_text = QStringLiteral("20.00 m");
     view->result_sub = QStringLiteral("試技1");
-    view->_update_hud_labels();
+    view->update_hud_labels();
     for (QLabel* label : {view->info_label, view->rank_label, view->stat_label, view->result_label,
                           view->result_sub_label})
         EXPECT_TRUE(label->isVisible());
@@ -160,14 +163,14 @@ TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
     EXPECT_EQ(view->result_sub_label->y(), 272 + view->result_label->height() + 14);
 
     view->show_hud = false;
-    view->_update_hud_labels();
-    view->_layout_tree();
+    view->update_hud_labels();
+    SimAccess::layout_tree(*view);
     for (QLabel* label : {view->info_label, view->rank_label, view->stat_label, view->result_label,
                           view->result_sub_label, view->help_label})
         EXPECT_FALSE(label->isVisible());
     view->show_hud = true;
     view->clear_result();
-    view->_update_hud_labels();
+    view->update_hud_labels();
     EXPECT_FALSE(view->result_label->isVisible());
 }
 
@@ -213,7 +216,7 @@ TEST_F(SimWidgetTest, SceneTreeRows) {
     EXPECT_EQ(row_of(tree, QStringLiteral("trees"))->checkState(0), Qt::Unchecked);
     // A platform row asks the frame loop for that style.
     row_of(tree, QStringLiteral("platform_merivon2"))->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(view->_pending_platform, "merivon2");
+    EXPECT_EQ(SimAccess::pending_platform(*view), "merivon2");
 
     // A part the scene does not have gets no row; the rest keep their order.
     view->parts.erase("tolvere_hotel");
