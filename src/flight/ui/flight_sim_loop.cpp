@@ -80,7 +80,7 @@ bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isAc
 int FlightSimWidget::frame_interval_ms() const { return _timer ? _timer->interval() : FRAME_MS; }
 
 bool FlightSimWidget::_only_water_moves() const {
-    return !replay_active && !walk_mode && _keys.empty() && !_left_down && !_right_down && !_pending_layout &&
+    return !replay_active && !walk_mode && _input.idle() && !_pending_layout &&
            !_pending_platform && (model.state == FlightModel::READY || model.state == FlightModel::LANDED);
 }
 
@@ -115,15 +115,8 @@ void FlightSimWidget::tick(double now) {
         _advance_replay(dt);
         if (camera_mode != "free") cam_target = model.pos;
     } else if (walk_mode) {
-        auto held = [this](int a, int b) { return _keys.count(a) || _keys.count(b); };
-        const bool forward = held(Qt::Key_W, Qt::Key_Up);
-        const bool back = held(Qt::Key_S, Qt::Key_Down);
-        const bool left = held(Qt::Key_A, Qt::Key_Left);
-        const bool right = held(Qt::Key_D, Qt::Key_Right);
-        _walk_input.move_f = (forward ? 1.0 : 0.0) - (back ? 1.0 : 0.0);
-        _walk_input.move_r = (right ? 1.0 : 0.0) - (left ? 1.0 : 0.0);
-        _walk_input.running = _keys.count(Qt::Key_Shift) > 0;
-        walk.update(dt, _walk_input.move_f, _walk_input.move_r, _walk_input.running);
+        const WalkInput& input = _input.read_walk_input();
+        walk.update(dt, input.move_f, input.move_r, input.running);
     } else {
         _apply_controls(dt);
         const std::string before = model.state;
@@ -211,40 +204,32 @@ void FlightSimWidget::reset_view() {
 // --------------------------------------------------------------------- mouse
 
 void FlightSimWidget::mousePressEvent(QMouseEvent* event) {
-    _last_mouse = event->position().toPoint();
-    if (event->button() == Qt::LeftButton) {
-        _left_down = true;
-        if (camera_mode != "free") {
-            cam_target = model.pos;
-            camera_mode = "free";
-        }
-    } else if (event->button() == Qt::RightButton) {
-        _right_down = true;
+    _input.press_button(event->button(), event->position().toPoint());
+    if (event->button() == Qt::LeftButton && camera_mode != "free") {
+        cam_target = model.pos;
+        camera_mode = "free";
     }
     _pace_frames();
 }
 
 void FlightSimWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) _left_down = false;
-    else if (event->button() == Qt::RightButton) _right_down = false;
+    _input.release_button(event->button());
 }
 
 void FlightSimWidget::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    const QPoint d = at - _last_mouse;
-    _last_mouse = at;
+    const QPoint d = _input.move_to(event->position().toPoint());
     if (walk_mode) {
-        if (!_left_down) return;
+        if (!_input.left_down()) return;
         walk.yaw = std::fmod(walk.yaw - 0.3 * d.x(), 360.0);
         if (walk.yaw < 0.0) walk.yaw += 360.0;
         walk.pitch = std::clamp(walk.pitch - 0.22 * d.y(), -80.0, 80.0);
         update();
         return;
     }
-    if (_left_down) {
+    if (_input.left_down()) {
         cam_yaw += 0.35 * d.x();
         cam_pitch = std::clamp(cam_pitch + 0.25 * d.y(), -88.0, 88.0);
-    } else if (_right_down) {
+    } else if (_input.right_down()) {
         const double scale = cam_dist * 0.0022;
         const double yaw = cam_yaw * M_PI / 180.0;
         const Vec3 side(std::cos(yaw), 0.0, -std::sin(yaw));
@@ -294,7 +279,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
     const bool pitch_key = key == Qt::Key_Up || key == Qt::Key_W || key == Qt::Key_Down || key == Qt::Key_S;
     const bool tail_key = !walk_mode && !model.weight_shift_enabled && is_tail_engine(model.engine_kind) && pitch_key;
     if (event->isAutoRepeat()) return;
-    _keys.insert(key);
+    _input.press_key(key);
     _pace_frames();
     auto toggle_hud = [this] {
         show_hud = !show_hud;
@@ -338,21 +323,17 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
 
 void FlightSimWidget::keyReleaseEvent(QKeyEvent* event) {
     if (event->isAutoRepeat()) return;
-    _keys.erase(event->key());
+    _input.release_key(event->key());
 }
 
 void FlightSimWidget::focusOutEvent(QFocusEvent* event) {
     // A release that goes to another window never reaches us: forget every
     // held key rather than fly on with it.
-    _keys.clear();
+    _input.release_keys();
     QOpenGLWidget::focusOutEvent(event);
 }
 
-void FlightSimWidget::release_input() {
-    _keys.clear();
-    _left_down = false;
-    _right_down = false;
-}
+void FlightSimWidget::release_input() { _input.release_all(); }
 
 void FlightSimWidget::_pedal_step(int key) {
     const double step = key == Qt::Key_X ? 0.1 : -0.1;
@@ -373,9 +354,8 @@ void FlightSimWidget::_adjust_zephrim_tail_key(int key) {
 }
 
 void FlightSimWidget::_apply_controls(double dt) {
-    auto held = [this](int a, int b) { return _keys.count(a) || _keys.count(b); };
-    const double u = (held(Qt::Key_Up, Qt::Key_W) ? 1.0 : 0.0) - (held(Qt::Key_Down, Qt::Key_S) ? 1.0 : 0.0);
-    const double r = (held(Qt::Key_Right, Qt::Key_D) ? 1.0 : 0.0) - (held(Qt::Key_Left, Qt::Key_A) ? 1.0 : 0.0);
+    const double u = _input.pitch_axis();
+    const double r = _input.roll_axis();
     const std::string& engine = model.engine_kind;
     const bool shifting = model.weight_shift_enabled && model.can_weight_shift();
     if (shifting) {
@@ -391,7 +371,7 @@ void FlightSimWidget::_apply_controls(double dt) {
         else model.bank_cmd += (r - model.bank_cmd) * 0.14;
     }
     if (is_rudder_engine(engine)) {
-        double y = (_keys.count(Qt::Key_E) ? 1.0 : 0.0) - (_keys.count(Qt::Key_Q) ? 1.0 : 0.0);
+        double y = _input.yaw_axis();
         if (engine == FlightModel::ENGINE_ZIRI6DOF && !model.weight_shift_enabled) y = std::clamp(r + y, -1.0, 1.0);
         model.rudder_cmd += (y - model.rudder_cmd) * 0.14;
     } else {
@@ -586,7 +566,7 @@ bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample
     _apply_replay_sample(_replay_samples.front(), _replay_samples.front(), 0.0);
     model.track = {model.pos};
     cam_target = model.pos;
-    _keys.clear();
+    _input.release_keys();
     notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生を開始しました"));
     update_hud_labels();
     update();

@@ -45,6 +45,7 @@
 #include "flight/nonlinear_preparation.h"
 #include "flight/sim_hud_text.h"
 #include "flight/sim_view_geometry.h"
+#include "flight/ui/sim_input.h"
 #include "flight/simulation_db.h"
 #include "flight/walk_model.h"
 #include "propeller/geometry.h"
@@ -177,12 +178,6 @@ public:
     void launch();
     // Back to the launch position from any state.
     void reset_flight();
-    // The walker's last inputs (forward, right) and whether it ran.
-    struct WalkInput {
-        double move_f = 0.0;
-        double move_r = 0.0;
-        bool running = false;
-    };
     // Forgets every held key and mouse button (the walker was moved
     // elsewhere by the mini-map).
     void release_input();
@@ -490,11 +485,8 @@ private:
     double _replay_time_s = 0.0;
     QString _replay_label;
 
-    // ---- camera eye of the last frame and mouse drags
+    // ---- camera eye of the last frame
     std::optional<Vec3> _cam_eye;
-    bool _left_down = false;
-    bool _right_down = false;
-    QPoint _last_mouse{0, 0};
 
     std::map<std::string, QFont> _fonts;
 
@@ -507,8 +499,7 @@ private:
     double _fps_elapsed = 0.0;
     double _last_time = 0.0;
     int _hud_tick = 0;
-    std::set<int> _keys;
-    WalkInput _walk_input;
+    SimInput _input;
 
     QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;

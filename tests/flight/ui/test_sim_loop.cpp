@@ -89,11 +89,11 @@ TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
     press(Qt::Key_W);
     press(Qt::Key_D);
     step();
-    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_f, 1.0);
-    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_r, 1.0);
+    EXPECT_DOUBLE_EQ(SimAccess::input(*view).walk_input().move_f, 1.0);
+    EXPECT_DOUBLE_EQ(SimAccess::input(*view).walk_input().move_r, 1.0);
     press(Qt::Key_S);
     step();
-    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_f, 0.0);
+    EXPECT_DOUBLE_EQ(SimAccess::input(*view).walk_input().move_f, 0.0);
     // Walking ignores the flight keys.
     press(Qt::Key_Space);
     EXPECT_EQ(view->model.state, FlightModel::READY);
@@ -102,10 +102,9 @@ TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
 
     view->replay_active = true;
     release(Qt::Key_S);
-    SimAccess::walk_input(*view) = {};
     const double x = view->walk.x, z = view->walk.z;
     step();
-    EXPECT_DOUBLE_EQ(SimAccess::walk_input(*view).move_f, 0.0);
+    EXPECT_DOUBLE_EQ(SimAccess::input(*view).walk_input().move_f, 0.0);
     EXPECT_DOUBLE_EQ(view->walk.x, x);
     EXPECT_DOUBLE_EQ(view->walk.z, z);
 }
@@ -186,7 +185,7 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     messages.clear();
     press(Qt::Key_Up);
     ASSERT_TRUE(view->start_replay(recorded, QString()));
-    EXPECT_TRUE(SimAccess::keys(*view).empty());
+    EXPECT_FALSE(SimAccess::input(*view).held(Qt::Key_Up));
     EXPECT_EQ(view->camera_mode, "chase");
     EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
     const auto& played = SimAccess::replay_samples(*view);
@@ -599,10 +598,10 @@ TEST_F(SimLoopTest, HeldKeysAreForgottenWhenFocusGoesAndEscapeKeepsTheHost) {
     QWidget host;
     view->setParent(&host);
     press(Qt::Key_Up);
-    EXPECT_TRUE(SimAccess::keys(*view).count(Qt::Key_Up));
+    EXPECT_TRUE(SimAccess::input(*view).held(Qt::Key_Up));
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(view.get(), &out);
-    EXPECT_TRUE(SimAccess::keys(*view).empty());
+    EXPECT_FALSE(SimAccess::input(*view).held(Qt::Key_Up));
     host.show();
     press(Qt::Key_Escape);
     EXPECT_TRUE(host.isVisible());

@@ -127,12 +127,12 @@ TEST_F(MiniMapTest, DoubleClickMovesTheWalkerOrRefusesDeepWater) {
     // Deep open water: refused, nothing changes.
     const double deep_z = cfg.deck_front_z() - 150.0;
     ASSERT_GT(-lake_scene::walk_surface(cfg, 60.0, deep_z).height, WalkModel::WADE_DEPTH);
-    SimAccess::keys(*view).insert(Qt::Key_W);
+    SimAccess::input(*view).press_key(Qt::Key_W);
     const double x0 = view->walk.x, z0 = view->walk.z;
     double_click(widget_point(60.0, deep_z));
     EXPECT_DOUBLE_EQ(view->walk.x, x0);
     EXPECT_DOUBLE_EQ(view->walk.z, z0);
-    EXPECT_EQ(SimAccess::keys(*view).size(), 1u);
+    EXPECT_TRUE(SimAccess::input(*view).held(Qt::Key_W));
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), QStringLiteral("水深が深いため移動できません。道路・浜・桟橋を選んでください。"));
 
@@ -147,12 +147,11 @@ TEST_F(MiniMapTest, DoubleClickMovesTheWalkerOrRefusesDeepWater) {
 
     // The pier: the walker stands there, keys and mouse flags are dropped.
     const double pier_z = cfg.deck_back_z() + 5.0;
-    SimAccess::left_down(*view) = true;
+    SimAccess::input(*view).press_button(Qt::LeftButton, QPoint(0, 0));
     double_click(widget_point(0.0, pier_z));
     EXPECT_NEAR(view->walk.x, 0.0, 800.0 / 140);
     EXPECT_NEAR(view->walk.z, pier_z, 800.0 / 140);
-    EXPECT_TRUE(SimAccess::keys(*view).empty());
-    EXPECT_FALSE(SimAccess::left_down(*view));
+    EXPECT_TRUE(SimAccess::input(*view).idle());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.last().startsWith(QStringLiteral("マップ移動: X "))) << messages.last().toStdString();
     EXPECT_TRUE(messages.last().endsWith(QStringLiteral(" m"))) << messages.last().toStdString();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,7 @@ struct FlightSimWidgetTestAccess {
     static int hud_tick(const View& v) { return v._hud_tick; }
 
     // ---- input
-    static std::set<int>& keys(View& v) { return v._keys; }
-    static bool& left_down(View& v) { return v._left_down; }
-    static View::WalkInput& walk_input(View& v) { return v._walk_input; }
+    static SimInput& input(View& v) { return v._input; }
     static void apply_controls(View& v, double dt) { v._apply_controls(dt); }
 
     // ---- landing and replay
