@@ -73,7 +73,7 @@ void frames(benchmark::State& state, const char* camera, int width = 1280, int h
         halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
         return;
     }
-    view->camera_mode = camera;
+    view->camera().set_mode(camera);
     const Vec3 L = view->cfg().launch_point();
     view->model.state = FlightModel::FLYING;
     view->model.pos = Vec3(0.0, 8.0, L.z() - 60.0);
@@ -119,7 +119,7 @@ void BM_WaterUpdateAndFrame(benchmark::State& state) {
         halvane::bench::skip(state, "no X display (run under tools/with-xvfb.sh)");
         return;
     }
-    view->camera_mode = "chase";
+    view->camera().set_mode("chase");
     for (auto _ : state) {
         view->anim_time += 0.016;
         view->water.update(view->anim_time);

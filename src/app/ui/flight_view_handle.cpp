@@ -17,7 +17,7 @@ FlightViewHandle make_flight_view_handle(QWidget* parent) {
     };
     handle.status_text = [sim] { return sim->status_text(); };
     handle.wireframe = [sim] { return sim->wireframe; };
-    handle.camera_mode = [sim] { return QString::fromStdString(sim->camera_mode); };
+    handle.camera_mode = [sim] { return QString::fromStdString(sim->camera().mode()); };
     handle.hud_flag = [sim](const QString& flag) {
         const bool* value = sim->hud_flag(flag.toStdString());
         return value && *value;

@@ -38,7 +38,7 @@ void FlightSimWidget::set_flight_engine(const std::string& engine_kind) {
 void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
     model.set_engine(engine_kind);
     clear_result();
-    camera_mode = "launch";
+    _camera.set_mode("launch");
     setFocus(Qt::OtherFocusReason);
     _update_help_label();
     const std::size_t cases = model.nonlinear_cases ? model.nonlinear_cases->size() : 0;

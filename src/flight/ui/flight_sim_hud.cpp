@@ -65,7 +65,7 @@ void FlightSimWidget::update_hud_labels() {
         FlightHudState hud;
         hud.fps = fps;
         hud.aircraft = aircraft;
-        hud.camera_mode = camera_mode;
+        hud.camera_mode = _camera.mode();
         hud.flight_no = flight_no;
         hud.replay_active = replay_active;
         hud.replay_time_s = _replay_time_s;

@@ -113,7 +113,7 @@ void FlightSimWidget::tick(double now) {
 
     if (replay_active) {
         _advance_replay(dt);
-        if (camera_mode != "free") cam_target = model.pos;
+        _camera.follow(model.pos);
     } else if (walk_mode) {
         const WalkInput& input = _input.read_walk_input();
         walk.update(dt, input.move_f, input.move_r, input.running);
@@ -128,7 +128,7 @@ void FlightSimWidget::tick(double now) {
         const bool landed_now = before != FlightModel::LANDED && model.state == FlightModel::LANDED;
         _capture_flight_sample(landed_now);
         if (landed_now) _on_landed();
-        if (camera_mode != "free") cam_target = model.pos;
+        _camera.follow(model.pos);
     }
     _frame_end(dt);
 }
@@ -164,7 +164,7 @@ void FlightSimWidget::launch() {
     if (before == FlightModel::LANDED) model.reset();
     else model.launch();
     if (before == FlightModel::READY) {
-        if (camera_mode == "launch") camera_mode = "chase";
+        if (_camera.mode() == "launch") _camera.set_mode("chase");
         notify(QStringLiteral("発進!"));
     } else if (before == FlightModel::LANDED) {
         notify(QStringLiteral("発進位置にセットしました"));
@@ -185,18 +185,14 @@ void FlightSimWidget::reset_flight() {
 void FlightSimWidget::set_camera_mode(const QString& mode) {
     const KeyLabel* camera = find_label(CAMERA_LABELS, mode.toStdString());
     if (!camera) return;
-    camera_mode = mode.toStdString();
-    if (camera_mode == "free") cam_target = model.pos;
+    _camera.set_mode(mode.toStdString());
+    if (_camera.is_free()) _camera.set_target(model.pos);
     notify(QStringLiteral("カメラ: ") + QString::fromUtf8(camera->label.data(), static_cast<int>(camera->label.size())));
     update();
 }
 
 void FlightSimWidget::reset_view() {
-    camera_mode = "launch";
-    cam_yaw = 8.0;
-    cam_pitch = -7.0;
-    cam_dist = 62.0;
-    cam_target = Vec3(0.0, 8.0, -10.0);
+    _camera.reset();
     notify(QStringLiteral("視点をリセットしました"));
     update();
 }
@@ -205,10 +201,7 @@ void FlightSimWidget::reset_view() {
 
 void FlightSimWidget::mousePressEvent(QMouseEvent* event) {
     _input.press_button(event->button(), event->position().toPoint());
-    if (event->button() == Qt::LeftButton && camera_mode != "free") {
-        cam_target = model.pos;
-        camera_mode = "free";
-    }
+    if (event->button() == Qt::LeftButton) _camera.take_over(model.pos);
     _pace_frames();
 }
 
@@ -227,22 +220,15 @@ void FlightSimWidget::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (_input.left_down()) {
-        cam_yaw += 0.35 * d.x();
-        cam_pitch = std::clamp(cam_pitch + 0.25 * d.y(), -88.0, 88.0);
+        _camera.orbit(d);
     } else if (_input.right_down()) {
-        const double scale = cam_dist * 0.0022;
-        const double yaw = cam_yaw * M_PI / 180.0;
-        const Vec3 side(std::cos(yaw), 0.0, -std::sin(yaw));
-        cam_target -= side * (d.x() * scale);
-        cam_target.y() += d.y() * scale;
-        camera_mode = "free";
+        _camera.pan(d);
     }
     update();
 }
 
 void FlightSimWidget::wheelEvent(QWheelEvent* event) {
-    const double factor = event->angleDelta().y() > 0 ? 0.88 : 1.14;
-    cam_dist = std::clamp(cam_dist * factor, 6.0, 900.0);
+    _camera.zoom(event->angleDelta().y());
     update();
 }
 
@@ -562,10 +548,10 @@ bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample
     _replay_time_s = 0.0;
     _replay_label = label.isEmpty() ? QStringLiteral("飛行記録") : label;
     replay_active = true;
-    camera_mode = "chase";
+    _camera.set_mode("chase");
     _apply_replay_sample(_replay_samples.front(), _replay_samples.front(), 0.0);
     model.track = {model.pos};
-    cam_target = model.pos;
+    _camera.set_target(model.pos);
     _input.release_keys();
     notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生を開始しました"));
     update_hud_labels();

@@ -199,13 +199,13 @@ void FlightSimWidget::_setup_projection() {
     f->glMatrixMode(GL_PROJECTION);
     f->glLoadIdentity();
     const double aspect = static_cast<double>(width()) / std::max(height(), 1);
-    gluPerspective(FIELD_OF_VIEW_DEG, aspect, near_plane(walk_mode, camera_mode), FAR_PLANE_M);
+    gluPerspective(FIELD_OF_VIEW_DEG, aspect, near_plane(walk_mode, _camera.mode()), FAR_PLANE_M);
     f->glMatrixMode(GL_MODELVIEW);
 }
 
 void FlightSimWidget::_setup_view() {
     const CameraPlacement c = camera_placement();
-    _cam_eye = c.eye;
+    _camera.set_last_eye(c.eye);
     QOpenGLFunctions_2_1* f = _gl;
     f->glMatrixMode(GL_MODELVIEW);
     f->glLoadIdentity();
@@ -268,14 +268,15 @@ void FlightSimWidget::_release_display_lists() {
 // --------------------------------------------------------------- haze, water
 
 void FlightSimWidget::_draw_sky_haze() {
-    if (!_cam_eye) return;
+    const std::optional<Vec3>& eye = _camera.last_eye();
+    if (!eye) return;
     QOpenGLFunctions_2_1* f = _gl;
     f->glDisable(GL_LIGHTING);
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
     const auto [r, g, b] = sky_haze_color;
     f->glBegin(GL_QUAD_STRIP);
-    for (const auto& [x, z] : haze_ring(*_cam_eye)) {
+    for (const auto& [x, z] : haze_ring(*eye)) {
         f->glColor4d(r, g, b, 0.95);
         f->glVertex3d(x, HAZE_BOTTOM_M, z);
         f->glColor4d(r, g, b, 0.0);

@@ -372,8 +372,7 @@ void FlightSimWidget::set_walk_view(const QString& name) {
 }
 
 CameraPlacement FlightSimWidget::camera_placement() const {
-    const FlightCameraSettings flight{camera_mode, cam_yaw, cam_pitch, cam_dist, cam_target};
-    return flight::camera_placement(walk_mode, walk_view, walk, flight, model, airframe);
+    return flight::camera_placement(walk_mode, walk_view, walk, _camera.settings(), model, airframe);
 }
 
 // ------------------------------------------------------------------ commands

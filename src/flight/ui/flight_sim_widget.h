@@ -45,6 +45,7 @@
 #include "flight/nonlinear_preparation.h"
 #include "flight/sim_hud_text.h"
 #include "flight/sim_view_geometry.h"
+#include "flight/ui/sim_camera.h"
 #include "flight/ui/sim_input.h"
 #include "flight/simulation_db.h"
 #include "flight/walk_model.h"
@@ -151,6 +152,9 @@ public:
     // ---- walking and cameras
     void set_walk_mode(bool on);
     void set_walk_view(const QString& name);
+    // The flight cameras (the walking views are walk_view's).
+    SimCamera& camera() { return _camera; }
+    const SimCamera& camera() const { return _camera; }
     // Where the next frame's camera stands and looks.
     CameraPlacement camera_placement() const;
     // A camera of CAMERA_MODES (others are ignored); "free" orbits the
@@ -215,7 +219,7 @@ public:
 
     // The main window's status-bar line (untranslated).
     QString status_text() const {
-        return QString::fromStdString(sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, camera_mode));
+        return QString::fromStdString(sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, _camera.mode()));
     }
 
     // ---- commands
@@ -265,13 +269,6 @@ public:
     // ---- flight samples and replay
     std::vector<simulation_db::FlightSample> flight_samples;
     bool replay_active = false;
-
-    // ---- cameras
-    std::string camera_mode = "launch";
-    double cam_yaw = 8.0;
-    double cam_pitch = -7.0;
-    double cam_dist = 62.0;
-    Vec3 cam_target{0.0, 8.0, -10.0};
 
     // ---- heads-up switches, tracks and colours
     bool show_leaderboard = true;
@@ -485,8 +482,7 @@ private:
     double _replay_time_s = 0.0;
     QString _replay_label;
 
-    // ---- camera eye of the last frame
-    std::optional<Vec3> _cam_eye;
+    SimCamera _camera;
 
     std::map<std::string, QFont> _fonts;
 

@@ -66,7 +66,7 @@ protected:
         view = shared;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
         view->resize(640, 400);
-        view->camera_mode = "launch";
+        view->camera().set_mode("launch");
         view->set_walk_mode(false);
         view->walk_view = "first";
         view->glider_visible = true;
@@ -83,7 +83,7 @@ protected:
         view->model.state = FlightModel::FLYING;
         view->model.pos = Vec3(0.0, 8.0, L.z() - 60.0);
         view->model.vel = Vec3(0.0, -0.8, -8.0);
-        view->cam_target = view->model.pos;
+        view->camera().set_target(view->model.pos);
     }
 
     QImage frame() { return view->grabFramebuffer(); }
@@ -132,14 +132,14 @@ TEST_F(SimRenderTest, EveryFlightCameraShowsTheAircraftOverTheLake) {
     fly_over_the_lake();
     for (const char* camera : {"launch", "chase", "side", "free"}) {
         SCOPED_TRACE(camera);
-        view->camera_mode = camera;
+        view->camera().set_mode(camera);
         EXPECT_GT(aircraft_pixels(), 30);
         const QImage image = frame();
         save_frame(image, std::string("camera_") + camera);
         EXPECT_TRUE(bluish(QColor(image.pixel(320, 1)))) << QColor(image.pixel(320, 1)).name().toStdString();
     }
     // From the cockpit: sky above the horizon, lake below it.
-    view->camera_mode = "pilot";
+    view->camera().set_mode("pilot");
     const QImage cockpit = frame();
     save_frame(cockpit, "camera_pilot");
     EXPECT_GT(count_pixels(cockpit, QRect(0, 300, 640, 100), bluish), 20000);
@@ -222,7 +222,7 @@ TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
 
 TEST_F(SimRenderTest, WireframeAndHiddenSky) {
     fly_over_the_lake();
-    view->camera_mode = "chase";
+    view->camera().set_mode("chase");
     const QImage solid = frame();
     view->wireframe = true;
     const QImage wire = frame();
@@ -260,11 +260,11 @@ TEST_F(SimRenderTest, DeckLogoLiesOnTheFanShapedDeck) {
         if (!quad) return -1;
         Vec3 centre = Vec3::Zero();
         for (const Vec3& corner : *quad) centre += corner / 4.0;
-        view->camera_mode = "free";
-        view->cam_target = centre;
-        view->cam_yaw = 180.0;
-        view->cam_pitch = -70.0;
-        view->cam_dist = 30.0;
+        view->camera().set_mode("free");
+        view->camera().set_target(centre);
+        view->camera().set_yaw(180.0);
+        view->camera().set_pitch(-70.0);
+        view->camera().set_distance(30.0);
         view->glider_visible = false;
         const QImage with = frame();
         save_frame(with, "deck_logo");
@@ -285,7 +285,7 @@ TEST_F(SimRenderTest, DeckLogoLiesOnTheFanShapedDeck) {
     view->cfg().apply_platform_style("default");
     view->rebuild_scene();
     ASSERT_TRUE(view->take_built_scene(true));
-    view->cam_target = Vec3(0.0, 8.0, -10.0);
+    view->camera().set_target(Vec3(0.0, 8.0, -10.0));
 }
 
 // Moving the view into another window makes Qt build a new context: the

@@ -117,7 +117,7 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
     };
     press(Qt::Key_Space);
     EXPECT_EQ(view->model.state, FlightModel::TAKEOFF);
-    EXPECT_EQ(view->camera_mode, "chase");
+    EXPECT_EQ(view->camera().mode(), "chase");
     EXPECT_EQ(messages.back(), QStringLiteral("発進!"));
     step(60);
     press(Qt::Key_Up);
@@ -186,7 +186,7 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     press(Qt::Key_Up);
     ASSERT_TRUE(view->start_replay(recorded, QString()));
     EXPECT_FALSE(SimAccess::input(*view).held(Qt::Key_Up));
-    EXPECT_EQ(view->camera_mode, "chase");
+    EXPECT_EQ(view->camera().mode(), "chase");
     EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
     const auto& played = SimAccess::replay_samples(*view);
     EXPECT_DOUBLE_EQ(played.front().time_s, 0.0);
@@ -202,7 +202,7 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
         const Vec3 a(l.pos_x, l.pos_y, l.pos_z), b(r.pos_x, r.pos_y, r.pos_z);
         const Vec3 p = view->model.pos;
         EXPECT_LE((p - a).norm() + (b - p).norm(), (b - a).norm() + 1e-6);
-        EXPECT_TRUE(view->cam_target.isApprox(p));
+        EXPECT_TRUE(view->camera().target().isApprox(p));
     }
     EXPECT_EQ(view->model.state, FlightModel::LANDED);
     EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生が終了しました"));
@@ -387,16 +387,16 @@ TEST_F(SimLoopTest, ResetAbandonsTheFlightWithoutALanding) {
 TEST_F(SimLoopTest, CameraFollowsUnlessFree) {
     view->set_camera_mode(QStringLiteral("side"));
     view->launch();
-    EXPECT_EQ(view->camera_mode, "side");
+    EXPECT_EQ(view->camera().mode(), "side");
     step(20);
-    EXPECT_TRUE(view->cam_target.isApprox(view->model.pos));
+    EXPECT_TRUE(view->camera().target().isApprox(view->model.pos));
     press(Qt::Key_5);
-    const Vec3 held = view->cam_target;
+    const Vec3 held = view->camera().target();
     step(20);
-    EXPECT_TRUE(view->cam_target.isApprox(held));
+    EXPECT_TRUE(view->camera().target().isApprox(held));
     EXPECT_FALSE(view->model.pos.isApprox(held));
     press(Qt::Key_R);
-    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_EQ(view->camera().mode(), "launch");
     EXPECT_EQ(messages.back(), QStringLiteral("視点をリセットしました"));
 }
 
@@ -407,7 +407,7 @@ TEST_F(SimLoopTest, EngineSwitchingMidSession) {
     view->set_flight_engine(std::string(FlightModel::ENGINE_GAME6DOF));
     EXPECT_EQ(view->model.engine_kind, FlightModel::ENGINE_GAME6DOF);
     EXPECT_EQ(view->model.state, FlightModel::READY);
-    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_EQ(view->camera().mode(), "launch");
     EXPECT_TRUE(messages.back().endsWith(QStringLiteral("Euler積分・グライダー推力0 N")));
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.takeFirst().at(0).toString(), QStringLiteral("game6dof"));
@@ -489,29 +489,29 @@ TEST_F(SimLoopTest, MouseOrbitsPansAndZooms) {
                       Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view.get(), &e);
     };
-    view->cam_pitch = 60.0;
+    view->camera().set_pitch(60.0);
     mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(view->camera_mode, "free");
-    EXPECT_TRUE(view->cam_target.isApprox(view->model.pos));
+    EXPECT_EQ(view->camera().mode(), "free");
+    EXPECT_TRUE(view->camera().target().isApprox(view->model.pos));
     mouse(QEvent::MouseMove, {1100, 500}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(view->cam_pitch, 88.0);
-    EXPECT_DOUBLE_EQ(view->cam_yaw, 8.0 + 350.0);
+    EXPECT_DOUBLE_EQ(view->camera().pitch(), 88.0);
+    EXPECT_DOUBLE_EQ(view->camera().yaw(), 8.0 + 350.0);
     mouse(QEvent::MouseButtonRelease, {1100, 500}, Qt::LeftButton, Qt::NoButton);
 
-    const Vec3 target = view->cam_target;
+    const Vec3 target = view->camera().target();
     mouse(QEvent::MouseButtonPress, {0, 0}, Qt::RightButton, Qt::RightButton);
     mouse(QEvent::MouseMove, {0, 10}, Qt::NoButton, Qt::RightButton);
-    EXPECT_NEAR(view->cam_target.y() - target.y(), 10 * 62.0 * 0.0022, 1e-9);
+    EXPECT_NEAR(view->camera().target().y() - target.y(), 10 * 62.0 * 0.0022, 1e-9);
 
-    view->cam_dist = 6.0;
+    view->camera().set_distance(6.0);
     wheel({0, 120});
-    EXPECT_DOUBLE_EQ(view->cam_dist, 6.0);
-    view->cam_dist = 62.0;
+    EXPECT_DOUBLE_EQ(view->camera().distance(), 6.0);
+    view->camera().set_distance(62.0);
     for (int i = 0; i < 40; ++i) wheel({0, -120});
-    EXPECT_DOUBLE_EQ(view->cam_dist, 900.0);
-    view->cam_dist = 10.0;
+    EXPECT_DOUBLE_EQ(view->camera().distance(), 900.0);
+    view->camera().set_distance(10.0);
     wheel({120, 0});
-    EXPECT_DOUBLE_EQ(view->cam_dist, 11.4);
+    EXPECT_DOUBLE_EQ(view->camera().distance(), 11.4);
 
     view->set_walk_mode(true);
     const double yaw = view->walk.yaw;

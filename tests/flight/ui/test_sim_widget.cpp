@@ -68,7 +68,7 @@ TEST_F(SimWidgetTest, FreshViewState) {
     EXPECT_FALSE(SimAccess::water_visible(*view).has_value());
     EXPECT_FALSE(view->result_label->isVisible());
     EXPECT_TRUE(view->result_sub_label->isHidden());
-    EXPECT_EQ(view->camera_mode, "launch");
+    EXPECT_EQ(view->camera().mode(), "launch");
     EXPECT_EQ(view->glider_part.name, "glider");
     EXPECT_FALSE(view->prop_part.has_value());
     EXPECT_EXACT(view->sky_haze_color, (std::array<double, 3>{0.72, 0.8, 0.9}));
