@@ -102,7 +102,7 @@ void BM_LandingStoredAndRanked(benchmark::State& state) {
         int n = 0;
         for (auto _ : state)
             benchmark::DoNotOptimize(window._store_sim_flight(QString::fromStdString("試技" + std::to_string(++n))));
-        state.counters["samples"] = static_cast<double>(sim.flight_samples.size());
+        state.counters["samples"] = static_cast<double>(sim.flight_samples().size());
     }
     set_store_folder({});
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -36,6 +37,16 @@ inline QPointF project_scene_point(const FlightSimWidget& view, const Vec3& p) {
     Eigen::Vector4d clip = m * Eigen::Vector4d(p.x(), p.y(), p.z(), 1.0);
     clip /= clip[3];
     return QPointF((clip[0] + 1.0) / 2.0 * w, (1.0 - clip[1]) / 2.0 * h);
+}
+
+// Two samples of an aircraft in flight ten seconds apart: a replay that
+// lasts for many frames.
+inline std::vector<simulation_db::FlightSample> lasting_track() {
+    simulation_db::FlightSample first;
+    first.state = FlightModel::FLYING;
+    simulation_db::FlightSample last = first;
+    last.time_s = 10.0;
+    return {first, last};
 }
 
 inline bool near_colour(QColor a, QColor b, int tolerance) {

@@ -276,7 +276,7 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     const std::optional<geometry::PropellerSpec> propeller =
         kind == QLatin1String("hpa") ? sim->prop_spec : std::nullopt;
     const int64_t id = store.save_flight(attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
-                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples);
+                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples());
     panel->set_kind(kind);
     panel->record_added(id);
     _sync_sim_records();

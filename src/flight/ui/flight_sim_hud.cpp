@@ -67,9 +67,9 @@ void FlightSimWidget::update_hud_labels() {
         hud.aircraft = aircraft;
         hud.camera_mode = _camera.mode();
         hud.flight_no = flight_no;
-        hud.replay_active = replay_active;
-        hud.replay_time_s = _replay_time_s;
-        hud.replay_total_s = _replay_samples.empty() ? 0.0 : _replay_samples.back().time_s;
+        hud.replay_active = _replay.active();
+        hud.replay_time_s = _replay.time_s();
+        hud.replay_total_s = _replay.total_s();
         info_label->setText(halvane::tr(from_std(flight_info_text(model, airframe, hud))));
         const std::string ranking = rank_text(records(), selected_record, show_leaderboard);
         if (ranking.empty()) rank_label->clear();

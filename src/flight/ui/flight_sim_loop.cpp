@@ -1,6 +1,6 @@
 // The simulator's frame loop and keyboard: the 16 ms step of the water, the
 // replay, the walker or the live flight; launch and reset; held keys turned
-// into control commands; the flight samples taken at 30 Hz of flight time;
+// into control commands; the recording and the replay started and stepped;
 // and the landing result with the in-memory ranking of the best twelve.
 #include <QApplication>
 #include <QColorDialog>
@@ -80,7 +80,7 @@ bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isAc
 int FlightSimWidget::frame_interval_ms() const { return _timer ? _timer->interval() : FRAME_MS; }
 
 bool FlightSimWidget::_only_water_moves() const {
-    return !replay_active && !walk_mode && _input.idle() && !_pending_layout &&
+    return !_replay.active() && !walk_mode && _input.idle() && !_pending_layout &&
            !_pending_platform && (model.state == FlightModel::READY || model.state == FlightModel::LANDED);
 }
 
@@ -111,7 +111,7 @@ void FlightSimWidget::tick(double now) {
     water.update(anim_time);
     model.set_water_time(anim_time);
 
-    if (replay_active) {
+    if (_replay.active()) {
         _advance_replay(dt);
         _camera.follow(model.pos);
     } else if (walk_mode) {
@@ -126,7 +126,7 @@ void FlightSimWidget::tick(double now) {
             prop_angle = std::fmod(prop_angle + rpm / 60.0 * 360.0 * dt, 360.0);
         }
         const bool landed_now = before != FlightModel::LANDED && model.state == FlightModel::LANDED;
-        _capture_flight_sample(landed_now);
+        _recorder.capture(model, prop_angle, landed_now);
         if (landed_now) _on_landed();
         _camera.follow(model.pos);
     }
@@ -148,17 +148,17 @@ void FlightSimWidget::_frame_end(double dt) {
 }
 
 void FlightSimWidget::launch() {
-    if (replay_active) {
+    if (_replay.active()) {
         stop_replay(true);
         model.reset();
-        _reset_flight_samples();
+        _recorder.clear();
         update_hud_labels();
         update();
         return;
     }
     const std::string before = model.state;
     clear_result();
-    if (before == FlightModel::READY || before == FlightModel::LANDED) _reset_flight_samples();
+    if (before == FlightModel::READY || before == FlightModel::LANDED) _recorder.clear();
     // After a landing the command only sets the aircraft back on the
     // platform; the next press launches.
     if (before == FlightModel::LANDED) model.reset();
@@ -174,7 +174,7 @@ void FlightSimWidget::launch() {
 void FlightSimWidget::reset_flight() {
     stop_replay(false);
     model.reset();
-    _reset_flight_samples();
+    _recorder.clear();
     clear_result();
     notify(QStringLiteral("機体を発進位置に戻しました"));
     update();
@@ -365,52 +365,6 @@ void FlightSimWidget::_apply_controls(double dt) {
     }
 }
 
-// ------------------------------------------------------------ flight samples
-
-void FlightSimWidget::_reset_flight_samples() {
-    flight_samples.clear();
-    _next_flight_sample_s = 0.0;
-}
-
-void FlightSimWidget::_capture_flight_sample(bool force) {
-    const std::string& state = model.state;
-    if (state != FlightModel::TAKEOFF && state != FlightModel::FLYING && state != FlightModel::SPLASH &&
-        state != FlightModel::LANDED)
-        return;
-    const double interval = 1.0 / FLIGHT_SAMPLE_RATE_HZ;
-    const double now = model.time_s + 1e-9;
-    if (!force && now < _next_flight_sample_s) return;
-    while (_next_flight_sample_s <= now) _next_flight_sample_s += interval;
-    double heading = model.heading_rad;
-    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS && std::hypot(model.vel.x(), model.vel.z()) > 1e-6)
-        heading = std::atan2(model.vel.x(), -model.vel.z());
-    simulation_db::FlightSample s;
-    s.sequence = static_cast<int64_t>(flight_samples.size());
-    s.time_s = model.time_s;
-    s.state = state;
-    s.pos_x = model.pos.x();
-    s.pos_y = model.pos.y();
-    s.pos_z = model.pos.z();
-    s.vel_x = model.vel.x();
-    s.vel_y = model.vel.y();
-    s.vel_z = model.vel.z();
-    s.roll_deg = model.bank_deg;
-    s.pitch_deg = model.pitch_deg;
-    s.yaw_deg = heading * 180.0 / M_PI;
-    s.elevator_cmd = model.elevator;
-    s.aileron_cmd = model.bank_cmd;
-    s.rudder_cmd = model.rudder_cmd;
-    s.tail_angle_deg = model.tail_angle_deg;
-    s.weight_shift_longitudinal_deg = model.weight_shift.longitudinal_deg;
-    s.weight_shift_lateral_deg = model.weight_shift.lateral_deg;
-    s.power_cmd = model.power_cmd;
-    s.cl = model.cl;
-    s.alpha_deg = model.alpha_deg;
-    s.airspeed_mps = model.airspeed;
-    s.propeller_angle_deg = prop_angle;
-    flight_samples.push_back(std::move(s));
-}
-
 // ------------------------------------------------------------------ landing
 
 void FlightSimWidget::_on_landed() {
@@ -533,35 +487,24 @@ void FlightSimWidget::_choose_rank_color() {
 
 bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label) {
     if (samples.empty()) return false;
-    std::vector<simulation_db::FlightSample> copies = samples;
-    std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
-        const int64_t sa = a.sequence.value_or(0), sb = b.sequence.value_or(0);
-        return a.time_s < b.time_s || (a.time_s == b.time_s && sa < sb);
-    });
-    const double t0 = copies.front().time_s;
-    for (auto& c : copies) c.time_s = std::max(0.0, c.time_s - t0);
     clear_result();
     model.reset();
-    flight_samples.clear();
-    _replay_samples = std::move(copies);
-    _replay_index = 0;
-    _replay_time_s = 0.0;
-    _replay_label = label.isEmpty() ? QStringLiteral("飛行記録") : label;
-    replay_active = true;
+    _recorder.clear();
+    _replay.load(samples, label);
     _camera.set_mode("chase");
-    _apply_replay_sample(_replay_samples.front(), _replay_samples.front(), 0.0);
+    prop_angle = _replay.show(model, _replay.samples().front(), _replay.samples().front(), 0.0);
     model.track = {model.pos};
     _camera.set_target(model.pos);
     _input.release_keys();
-    notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生を開始しました"));
+    notify(QStringLiteral("「") + _replay.label() + QStringLiteral("」の記録再生を開始しました"));
     update_hud_labels();
     update();
     return true;
 }
 
 void FlightSimWidget::stop_replay(bool announce) {
-    const bool running = replay_active;
-    replay_active = false;
+    const bool running = _replay.active();
+    _replay.stop();
     model.replay_attitude_deg.reset();
     if (running && announce) notify(QStringLiteral("記録再生を停止しました"));
     _restore_live_conditions();
@@ -609,71 +552,23 @@ void FlightSimWidget::_restore_live_conditions() {
 }
 
 void FlightSimWidget::_advance_replay(double dt) {
-    if (_replay_samples.empty()) return;
-    const double end_time = _replay_samples.back().time_s;
-    _replay_time_s = std::min(end_time, _replay_time_s + std::max(dt, 0.0));
-    const auto count = static_cast<int>(_replay_samples.size());
-    while (_replay_index + 1 < count && _replay_samples[_replay_index + 1].time_s <= _replay_time_s) ++_replay_index;
-    const auto& left = _replay_samples[_replay_index];
-    const auto& right = _replay_index + 1 < count ? _replay_samples[_replay_index + 1] : _replay_samples.back();
-    const double span = right.time_s - left.time_s;
-    const double fraction = span > 1e-9 ? (_replay_time_s - left.time_s) / span : 0.0;
-    _apply_replay_sample(left, right, fraction);
+    if (_replay.samples().empty()) return;
+    _replay.advance(dt);
+    const FlightReplay::Between around = _replay.between();
+    prop_angle = _replay.show(model, *around.left, *around.right, around.fraction);
+    const std::vector<simulation_db::FlightSample>& played = _replay.samples();
     model.track.clear();
-    for (int i = 0; i <= _replay_index; ++i)
-        model.track.emplace_back(_replay_samples[i].pos_x, _replay_samples[i].pos_y, _replay_samples[i].pos_z);
+    for (int i = 0; i <= _replay.index(); ++i)
+        model.track.emplace_back(played[i].pos_x, played[i].pos_y, played[i].pos_z);
     if (model.track.empty() || (model.track.back() - model.pos).norm() > 1e-6) model.track.push_back(model.pos);
-    if (_replay_time_s >= end_time - 1e-9) {
-        replay_active = false;
+    if (_replay.at_end()) {
+        _replay.stop();
         // Back to the live engine: a change of engine resets the model to
         // the platform, otherwise the aircraft stays where the flight ended.
         _restore_live_conditions();
         if (model.state != FlightModel::READY) model.state = std::string(FlightModel::LANDED);
-        notify(QStringLiteral("「") + _replay_label + QStringLiteral("」の記録再生が終了しました"));
+        notify(QStringLiteral("「") + _replay.label() + QStringLiteral("」の記録再生が終了しました"));
     }
-}
-
-double FlightSimWidget::_replay_lerp_angle(double a, double b, double fraction) {
-    double wrapped = std::fmod(b - a + 180.0, 360.0);
-    if (wrapped < 0.0) wrapped += 360.0;
-    return a + (wrapped - 180.0) * fraction;
-}
-
-void FlightSimWidget::_apply_replay_sample(const simulation_db::FlightSample& left,
-                                           const simulation_db::FlightSample& right, double fraction) {
-    const double f = std::clamp(fraction, 0.0, 1.0);
-    auto value = [f](double a, double b) { return a + (b - a) * f; };
-    using S = simulation_db::FlightSample;
-    auto field = [&](double S::*member) { return value(left.*member, right.*member); };
-    model.pos = Vec3(field(&S::pos_x), field(&S::pos_y), field(&S::pos_z));
-    model.vel = Vec3(field(&S::vel_x), field(&S::vel_y), field(&S::vel_z));
-    model.bank_deg = _replay_lerp_angle(left.roll_deg, right.roll_deg, f);
-    model.pitch_deg = _replay_lerp_angle(left.pitch_deg, right.pitch_deg, f);
-    const double yaw = _replay_lerp_angle(left.yaw_deg, right.yaw_deg, f);
-    model.heading_rad = yaw * M_PI / 180.0;
-    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS) model.replay_attitude_deg.reset();
-    else model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
-    model.elevator = field(&S::elevator_cmd);
-    model.bank_cmd = field(&S::aileron_cmd);
-    model.rudder_cmd = field(&S::rudder_cmd);
-    model.tail_angle_deg = field(&S::tail_angle_deg);
-    model.weight_shift.longitudinal_deg = field(&S::weight_shift_longitudinal_deg);
-    model.weight_shift.lateral_deg = field(&S::weight_shift_lateral_deg);
-    model.power_cmd = field(&S::power_cmd);
-    model.cl = field(&S::cl);
-    model.alpha_deg = field(&S::alpha_deg);
-    model.airspeed = field(&S::airspeed_mps);
-    double angle = std::fmod(field(&S::propeller_angle_deg), 360.0);
-    prop_angle = angle < 0.0 ? angle + 360.0 : angle;
-    model.time_s = _replay_time_s;
-    model.distance_m = std::hypot(model.pos.x() - model.launch_pos.x(), model.pos.z() - model.launch_pos.z());
-    model.sink_rate = std::max(0.0, -model.vel.y());
-    const double horizontal = std::hypot(model.vel.x(), model.vel.z());
-    model.glide_ratio = model.sink_rate > 0.001 ? horizontal / model.sink_rate : 0.0;
-    const std::string& state = (f < 0.5 ? left : right).state;
-    const bool known = state == FlightModel::TAKEOFF || state == FlightModel::FLYING || state == FlightModel::SPLASH ||
-                       state == FlightModel::LANDED;
-    model.state = known ? state : std::string(FlightModel::FLYING);
 }
 
 }  // namespace halvane::flight

@@ -47,6 +47,7 @@
 #include "flight/sim_view_geometry.h"
 #include "flight/ui/sim_camera.h"
 #include "flight/ui/sim_input.h"
+#include "flight/ui/sim_replay.h"
 #include "flight/simulation_db.h"
 #include "flight/walk_model.h"
 #include "propeller/geometry.h"
@@ -84,7 +85,7 @@ class FlightSimWidget : public QOpenGLWidget, public SkyBackground {
     Q_OBJECT
 
 public:
-    static constexpr double FLIGHT_SAMPLE_RATE_HZ = 30.0;
+    static constexpr double FLIGHT_SAMPLE_RATE_HZ = FlightRecorder::SAMPLE_RATE_HZ;
     static constexpr std::array<std::string_view, 5> CAMERA_MODES{"pilot", "launch", "chase", "side", "free"};
 
     explicit FlightSimWidget(QWidget* parent = nullptr);
@@ -190,6 +191,10 @@ public:
     // nothing changed, when there are none).
     bool start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label = QString());
     void stop_replay(bool announce = false);
+    bool replay_active() const { return _replay.active(); }
+    // The samples of the present flight (or the last one), taken 30 times a
+    // second of flight time from the launch on.
+    const std::vector<simulation_db::FlightSample>& flight_samples() const { return _recorder.samples(); }
     // The venue, wind and engine a flight is flown in.
     struct FlightConditions {
         lake_scene::SceneConfig cfg;
@@ -265,10 +270,6 @@ public:
     // Called with the attempt name when a flight has ended; stores the flight
     // and returns its rank.
     std::function<std::optional<int>(const QString&)> flight_record_callback;
-
-    // ---- flight samples and replay
-    std::vector<simulation_db::FlightSample> flight_samples;
-    bool replay_active = false;
 
     // ---- heads-up switches, tracks and colours
     bool show_leaderboard = true;
@@ -350,8 +351,6 @@ private:
     void _pedal_step(int key);
 
     // ---- flight samples, landing and replay (used by the frame loop)
-    void _reset_flight_samples();
-    void _capture_flight_sample(bool force = false);
     void _on_landed();
     void _advance_replay(double dt);
     // Sets the venue (rebuilding the scene when it changed), the wind and,
@@ -360,11 +359,6 @@ private:
     // The live conditions kept while a recorded replay runs.
     std::optional<FlightConditions> _live_conditions;
     void _restore_live_conditions();
-    // The state between two samples (fraction 0 at the left one).
-    void _apply_replay_sample(const simulation_db::FlightSample& left, const simulation_db::FlightSample& right,
-                              double fraction);
-    // a to b the short way round (degrees), not wrapped.
-    static double _replay_lerp_angle(double a, double b, double fraction);
 
     // ---- flight engines
     void _activate_flight_engine(const std::string& engine_kind);
@@ -476,11 +470,8 @@ private:
     std::optional<unsigned int> _deck_logo_texture;
 
     // ---- flight samples and replay
-    double _next_flight_sample_s = 0.0;
-    std::vector<simulation_db::FlightSample> _replay_samples;
-    int _replay_index = 0;
-    double _replay_time_s = 0.0;
-    QString _replay_label;
+    FlightRecorder _recorder;
+    FlightReplay _replay;
 
     SimCamera _camera;
 

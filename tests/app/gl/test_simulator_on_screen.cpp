@@ -118,7 +118,7 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     ASSERT_TRUE(id);
     const auto samples = panel->db->get_samples(*id);
     EXPECT_GT(samples.size(), 30u);
-    EXPECT_EQ(samples.size(), sim->flight_samples.size());
+    EXPECT_EQ(samples.size(), sim->flight_samples().size());
     const QImage landed = window->grab().toImage();
     keep_screen(landed, "3_landed_with_record");
     EXPECT_GT(colour_count(sim->grabFramebuffer()), 50);
@@ -129,12 +129,12 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->replay->isEnabled());
     panel->_replay(*menu);
-    ASSERT_TRUE(sim->replay_active);
+    ASSERT_TRUE(sim->replay_active());
     frames(sim, 60);
     keep_screen(sim->grabFramebuffer(), "4_replay");
     const auto& last = samples.back();
-    for (int i = 0; i < 7200 && sim->replay_active; ++i) frames(sim, 1);
-    EXPECT_FALSE(sim->replay_active);
+    for (int i = 0; i < 7200 && sim->replay_active(); ++i) frames(sim, 1);
+    EXPECT_FALSE(sim->replay_active());
     EXPECT_NEAR(sim->model.pos.x(), last.pos_x, 1e-6);
     EXPECT_NEAR(sim->model.pos.z(), last.pos_z, 1e-6);
     // Replaying stores nothing.

@@ -108,7 +108,7 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     EXPECT_EQ(stored[0].attempt_name.rfind("試技1", 0), 0u);
     EXPECT_NEAR(stored[0].distance_m, sim->model.distance_m, 1e-6);
     const auto samples = store.get_samples(stored[0].id);
-    EXPECT_EQ(samples.size(), sim->flight_samples.size());
+    EXPECT_EQ(samples.size(), sim->flight_samples().size());
     // The ranking is the store's best twelve; the result shows the stored rank.
     ASSERT_EQ(sim->records().size(), 1u);
     EXPECT_EQ(sim->records()[0].first, stored[0].attempt_name);
@@ -123,7 +123,7 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     sim->set_flight_engine("ziri6dof");
     WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), stored[0].id);
     EXPECT_EQ(window->mode, AppMode::Glider);
-    EXPECT_TRUE(sim->replay_active);
+    EXPECT_TRUE(sim->replay_active());
     EXPECT_EQ(sim->model.engine_kind, "point_mass");
     EXPECT_FALSE(WindowAccess::sim_dock_hidden_by_user(*window));
     EXPECT_TRUE(window->status_text().contains(QStringLiteral("」を再生中 ("))) << window->status_text().toStdString();

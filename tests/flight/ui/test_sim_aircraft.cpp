@@ -86,9 +86,9 @@ TEST_F(SimAircraftTest, EachKindKeepsItsRankingAndUnknownKindsAreRefused) {
 }
 
 TEST_F(SimAircraftTest, LoadingEndsAReplay) {
-    view->replay_active = true;
+    ASSERT_TRUE(view->start_replay(testing::lasting_track()));
     view->set_aircraft("prop");
-    EXPECT_FALSE(view->replay_active);
+    EXPECT_FALSE(view->replay_active());
 }
 
 TEST_F(SimAircraftTest, WeightShiftOnlyForGliders) {

@@ -100,8 +100,10 @@ TEST_F(SimLoopTest, ReplayWinsOverWalkingAndWalkingReadsTheKeys) {
 
     EXPECT_GT(view->walk.speed, 0.0);
 
-    view->replay_active = true;
-    release(Qt::Key_S);
+    // A replay forgets the held keys; the walker's keys held again stay unread.
+    ASSERT_TRUE(view->start_replay(testing::lasting_track()));
+    press(Qt::Key_W);
+    press(Qt::Key_D);
     const double x = view->walk.x, z = view->walk.z;
     step();
     EXPECT_DOUBLE_EQ(SimAccess::input(*view).walk_input().move_f, 0.0);
@@ -125,7 +127,7 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
     release(Qt::Key_Up);
     fly_to_landing();
 
-    const auto& samples = view->flight_samples;
+    const auto& samples = view->flight_samples();
     ASSERT_GT(samples.size(), 10u);
     EXPECT_EQ(samples.front().state, "takeoff");
     EXPECT_GT(samples.front().time_s, 0.0);
@@ -157,14 +159,14 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
     // Ten more ticks on the water record and report nothing.
     const std::size_t count = samples.size();
     step(10);
-    EXPECT_EQ(view->flight_samples.size(), count);
+    EXPECT_EQ(view->flight_samples().size(), count);
     EXPECT_EQ(stored.size(), 1u);
 
     // Space sets the aircraft back, a second Space flies again.
     press(Qt::Key_Space);
     EXPECT_EQ(messages.back(), QStringLiteral("発進位置にセットしました"));
     EXPECT_EQ(view->model.state, FlightModel::READY);
-    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_TRUE(view->flight_samples().empty());
     EXPECT_FALSE(view->result_text.has_value());
     press(Qt::Key_Space, true);
     EXPECT_EQ(view->model.state, FlightModel::READY);
@@ -176,7 +178,7 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
 TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     view->launch();
     fly_to_landing();
-    std::vector<simulation_db::FlightSample> recorded = view->flight_samples;
+    std::vector<simulation_db::FlightSample> recorded = view->flight_samples();
     ASSERT_GT(recorded.size(), 5u);
     // Handed over in any order, and with times that start late.
     std::reverse(recorded.begin(), recorded.end());
@@ -188,15 +190,15 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     EXPECT_FALSE(SimAccess::input(*view).held(Qt::Key_Up));
     EXPECT_EQ(view->camera().mode(), "chase");
     EXPECT_EQ(messages.back(), QStringLiteral("「飛行記録」の記録再生を開始しました"));
-    const auto& played = SimAccess::replay_samples(*view);
+    const auto& played = SimAccess::replay(*view).samples();
     EXPECT_DOUBLE_EQ(played.front().time_s, 0.0);
     for (std::size_t i = 1; i < played.size(); ++i) EXPECT_LE(played[i - 1].time_s, played[i].time_s);
 
     // Every tick shows a point on the recorded path between its samples.
     int ticks = 0;
-    while (view->replay_active && ticks++ < 100000) {
+    while (view->replay_active() && ticks++ < 100000) {
         step();
-        const int index = SimAccess::replay_index(*view);
+        const int index = SimAccess::replay(*view).index();
         const auto& l = played[index];
         const auto& r = index + 1 < static_cast<int>(played.size()) ? played[index + 1] : l;
         const Vec3 a(l.pos_x, l.pos_y, l.pos_z), b(r.pos_x, r.pos_y, r.pos_z);
@@ -210,7 +212,7 @@ TEST_F(SimLoopTest, ReplayReproducesTheRecordedTrack) {
     EXPECT_TRUE(view->model.pos.isApprox(Vec3(last.pos_x, last.pos_y, last.pos_z)));
     EXPECT_EQ(view->model.track.size(), played.size());
     // No new flight was recorded and nothing reported a landing.
-    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_TRUE(view->flight_samples().empty());
     EXPECT_EQ(view->flight_no, 1);
 }
 
@@ -225,7 +227,7 @@ TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
     step(60);
     EXPECT_EQ(view->model.state, FlightModel::FLYING);
     press(Qt::Key_Space);
-    EXPECT_FALSE(view->replay_active);
+    EXPECT_FALSE(view->replay_active());
     EXPECT_EQ(messages.back(), QStringLiteral("記録再生を停止しました"));
     EXPECT_EQ(view->model.state, FlightModel::READY);
     const int count = messages.size();
@@ -235,7 +237,7 @@ TEST_F(SimLoopTest, ReplayStopsOnSpaceAndPlaysSingleSamples) {
     EXPECT_FALSE(view->start_replay({}));
     ASSERT_TRUE(view->start_replay({a}, QStringLiteral("試技4")));
     step();
-    EXPECT_FALSE(view->replay_active);
+    EXPECT_FALSE(view->replay_active());
     EXPECT_EQ(messages.back(), QStringLiteral("「試技4」の記録再生が終了しました"));
 }
 
@@ -264,7 +266,7 @@ TEST_F(SimLoopTest, RecordedReplayFliesItsConditionsAndGivesTheLiveOnesBack) {
     EXPECT_DOUBLE_EQ(view->walk.cfg.deck_height_m(), 7.0);
     EXPECT_DOUBLE_EQ(view->model.wind_speed, 4.0);
     step(90);
-    EXPECT_FALSE(view->replay_active);
+    EXPECT_FALSE(view->replay_active());
     EXPECT_EQ(view->model.engine_kind, "zephrim3dof");
     EXPECT_TRUE(view->cfg() == live);
     EXPECT_DOUBLE_EQ(view->model.wind_speed, 1.0);
@@ -290,7 +292,7 @@ TEST(SimReplayAngles, ShortWayRound) {
     };
     for (const Case& c : {Case{170, -170, 0.5, 180}, Case{170, -170, 0.75, 185}, Case{10, 190, 0.5, -80},
                           Case{179, -179, 0.5, 180}, Case{0, 90, 0.5, 45}}) {
-        EXPECT_DOUBLE_EQ(SimAccess::replay_lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
+        EXPECT_DOUBLE_EQ(FlightReplay::lerp_angle(c.a, c.b, c.f), c.expected) << c.a << " " << c.b;
     }
 }
 
@@ -378,7 +380,7 @@ TEST_F(SimLoopTest, ResetAbandonsTheFlightWithoutALanding) {
     step(30);
     view->reset_flight();
     EXPECT_EQ(view->model.state, FlightModel::READY);
-    EXPECT_TRUE(view->flight_samples.empty());
+    EXPECT_TRUE(view->flight_samples().empty());
     EXPECT_EQ(messages.back(), QStringLiteral("機体を発進位置に戻しました"));
     step(10);
     EXPECT_FALSE(reported);
@@ -415,7 +417,7 @@ TEST_F(SimLoopTest, EngineSwitchingMidSession) {
     view->launch();
     step(60);
     EXPECT_NE(view->model.state, FlightModel::READY);
-    EXPECT_FALSE(view->flight_samples.empty());
+    EXPECT_FALSE(view->flight_samples().empty());
 
     // The same engine again: no reset, but the rest of the activation.
     view->set_flight_engine(std::string(FlightModel::ENGINE_GAME6DOF));

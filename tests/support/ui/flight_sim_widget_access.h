@@ -25,11 +25,7 @@ struct FlightSimWidgetTestAccess {
 
     // ---- landing and replay
     static void on_landed(View& v) { v._on_landed(); }
-    static const std::vector<simulation_db::FlightSample>& replay_samples(const View& v) { return v._replay_samples; }
-    static int replay_index(const View& v) { return v._replay_index; }
-    static double replay_lerp_angle(double a, double b, double fraction) {
-        return View::_replay_lerp_angle(a, b, fraction);
-    }
+    static const FlightReplay& replay(const View& v) { return v._replay; }
 
     // ---- engine preparation
     static std::optional<std::string>& pending_flight_engine(View& v) { return v._pending_flight_engine; }

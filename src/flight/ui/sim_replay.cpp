@@ -1,0 +1,134 @@
+#include "flight/ui/sim_replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace halvane::flight {
+
+// ------------------------------------------------------------------ recorder
+
+void FlightRecorder::clear() {
+    _samples.clear();
+    _next_sample_s = 0.0;
+}
+
+void FlightRecorder::capture(const FlightModel& model, double propeller_angle_deg, bool force) {
+    const std::string& state = model.state;
+    if (state != FlightModel::TAKEOFF && state != FlightModel::FLYING && state != FlightModel::SPLASH &&
+        state != FlightModel::LANDED)
+        return;
+    const double interval = 1.0 / SAMPLE_RATE_HZ;
+    const double now = model.time_s + 1e-9;
+    if (!force && now < _next_sample_s) return;
+    while (_next_sample_s <= now) _next_sample_s += interval;
+    double heading = model.heading_rad;
+    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS && std::hypot(model.vel.x(), model.vel.z()) > 1e-6)
+        heading = std::atan2(model.vel.x(), -model.vel.z());
+    simulation_db::FlightSample s;
+    s.sequence = static_cast<int64_t>(_samples.size());
+    s.time_s = model.time_s;
+    s.state = state;
+    s.pos_x = model.pos.x();
+    s.pos_y = model.pos.y();
+    s.pos_z = model.pos.z();
+    s.vel_x = model.vel.x();
+    s.vel_y = model.vel.y();
+    s.vel_z = model.vel.z();
+    s.roll_deg = model.bank_deg;
+    s.pitch_deg = model.pitch_deg;
+    s.yaw_deg = heading * 180.0 / M_PI;
+    s.elevator_cmd = model.elevator;
+    s.aileron_cmd = model.bank_cmd;
+    s.rudder_cmd = model.rudder_cmd;
+    s.tail_angle_deg = model.tail_angle_deg;
+    s.weight_shift_longitudinal_deg = model.weight_shift.longitudinal_deg;
+    s.weight_shift_lateral_deg = model.weight_shift.lateral_deg;
+    s.power_cmd = model.power_cmd;
+    s.cl = model.cl;
+    s.alpha_deg = model.alpha_deg;
+    s.airspeed_mps = model.airspeed;
+    s.propeller_angle_deg = propeller_angle_deg;
+    _samples.push_back(std::move(s));
+}
+
+// -------------------------------------------------------------------- replay
+
+bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples, const QString& label) {
+    if (samples.empty()) return false;
+    std::vector<simulation_db::FlightSample> copies = samples;
+    std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+        const int64_t sa = a.sequence.value_or(0), sb = b.sequence.value_or(0);
+        return a.time_s < b.time_s || (a.time_s == b.time_s && sa < sb);
+    });
+    const double t0 = copies.front().time_s;
+    for (auto& c : copies) c.time_s = std::max(0.0, c.time_s - t0);
+    _samples = std::move(copies);
+    _index = 0;
+    _time_s = 0.0;
+    _label = label.isEmpty() ? QStringLiteral("飛行記録") : label;
+    _active = true;
+    return true;
+}
+
+void FlightReplay::advance(double dt) {
+    if (_samples.empty()) return;
+    _time_s = std::min(total_s(), _time_s + std::max(dt, 0.0));
+    const auto count = static_cast<int>(_samples.size());
+    while (_index + 1 < count && _samples[_index + 1].time_s <= _time_s) ++_index;
+}
+
+FlightReplay::Between FlightReplay::between() const {
+    if (_samples.empty()) return {};
+    const auto count = static_cast<int>(_samples.size());
+    const auto& left = _samples[_index];
+    const auto& right = _index + 1 < count ? _samples[_index + 1] : _samples.back();
+    const double span = right.time_s - left.time_s;
+    const double fraction = span > 1e-9 ? (_time_s - left.time_s) / span : 0.0;
+    return {&left, &right, fraction};
+}
+
+double FlightReplay::lerp_angle(double a, double b, double fraction) {
+    double wrapped = std::fmod(b - a + 180.0, 360.0);
+    if (wrapped < 0.0) wrapped += 360.0;
+    return a + (wrapped - 180.0) * fraction;
+}
+
+double FlightReplay::show(FlightModel& model, const simulation_db::FlightSample& left,
+                          const simulation_db::FlightSample& right, double fraction) const {
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    auto value = [f](double a, double b) { return a + (b - a) * f; };
+    using S = simulation_db::FlightSample;
+    auto field = [&](double S::*member) { return value(left.*member, right.*member); };
+    model.pos = Vec3(field(&S::pos_x), field(&S::pos_y), field(&S::pos_z));
+    model.vel = Vec3(field(&S::vel_x), field(&S::vel_y), field(&S::vel_z));
+    model.bank_deg = lerp_angle(left.roll_deg, right.roll_deg, f);
+    model.pitch_deg = lerp_angle(left.pitch_deg, right.pitch_deg, f);
+    const double yaw = lerp_angle(left.yaw_deg, right.yaw_deg, f);
+    model.heading_rad = yaw * M_PI / 180.0;
+    if (model.engine_kind == FlightModel::ENGINE_POINT_MASS) model.replay_attitude_deg.reset();
+    else model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
+    model.elevator = field(&S::elevator_cmd);
+    model.bank_cmd = field(&S::aileron_cmd);
+    model.rudder_cmd = field(&S::rudder_cmd);
+    model.tail_angle_deg = field(&S::tail_angle_deg);
+    model.weight_shift.longitudinal_deg = field(&S::weight_shift_longitudinal_deg);
+    model.weight_shift.lateral_deg = field(&S::weight_shift_lateral_deg);
+    model.power_cmd = field(&S::power_cmd);
+    model.cl = field(&S::cl);
+    model.alpha_deg = field(&S::alpha_deg);
+    model.airspeed = field(&S::airspeed_mps);
+    model.time_s = _time_s;
+    model.distance_m = std::hypot(model.pos.x() - model.launch_pos.x(), model.pos.z() - model.launch_pos.z());
+    model.sink_rate = std::max(0.0, -model.vel.y());
+    const double horizontal = std::hypot(model.vel.x(), model.vel.z());
+    model.glide_ratio = model.sink_rate > 0.001 ? horizontal / model.sink_rate : 0.0;
+    const std::string& state = (f < 0.5 ? left : right).state;
+    const bool known = state == FlightModel::TAKEOFF || state == FlightModel::FLYING || state == FlightModel::SPLASH ||
+                       state == FlightModel::LANDED;
+    model.state = known ? state : std::string(FlightModel::FLYING);
+    const double angle = std::fmod(field(&S::propeller_angle_deg), 360.0);
+    return angle < 0.0 ? angle + 360.0 : angle;
+}
+
+}  // namespace halvane::flight

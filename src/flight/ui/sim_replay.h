@@ -1,0 +1,73 @@
+// The simulator's flight samples: the recorder that takes them from the live
+// flight at a fixed rate of flight time, and the replay that plays stored
+// ones back, interpolating between the two samples around its clock.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "flight/flight_model.h"
+#include "flight/simulation_db.h"
+
+namespace halvane::flight {
+
+class FlightRecorder {
+public:
+    static constexpr double SAMPLE_RATE_HZ = 30.0;
+
+    const std::vector<simulation_db::FlightSample>& samples() const { return _samples; }
+    void clear();
+    // Takes a sample of the flight (with the propeller's angle, degrees)
+    // when its state is one of a flight and a sample is due; `force` takes
+    // one at once (the landing).
+    void capture(const FlightModel& model, double propeller_angle_deg, bool force = false);
+
+private:
+    std::vector<simulation_db::FlightSample> _samples;
+    double _next_sample_s = 0.0;
+};
+
+class FlightReplay {
+public:
+    // Copies of the samples sorted by time (ties by sequence), their times
+    // counted from the first; false, with nothing changed, without samples.
+    bool load(const std::vector<simulation_db::FlightSample>& samples, const QString& label);
+    bool active() const { return _active; }
+    void stop() { _active = false; }
+    // The label shown while playing ("飛行記録" when none was given).
+    const QString& label() const { return _label; }
+    const std::vector<simulation_db::FlightSample>& samples() const { return _samples; }
+    // The sample at or before the clock.
+    int index() const { return _index; }
+    // The clock and the last sample's time (seconds from the first).
+    double time_s() const { return _time_s; }
+    double total_s() const { return _samples.empty() ? 0.0 : _samples.back().time_s; }
+    bool at_end() const { return _time_s >= total_s() - 1e-9; }
+
+    // Moves the clock on by dt (never back, never past the last sample).
+    void advance(double dt);
+    // The samples around the clock and the fraction of the way between them.
+    struct Between {
+        const simulation_db::FlightSample* left = nullptr;
+        const simulation_db::FlightSample* right = nullptr;
+        double fraction = 0.0;
+    };
+    Between between() const;
+
+    // Puts the model in the state between two samples (fraction 0 at the
+    // left one) at the replay's clock; returns the propeller's angle
+    // (degrees in [0, 360)).
+    double show(FlightModel& model, const simulation_db::FlightSample& left,
+                const simulation_db::FlightSample& right, double fraction) const;
+    // a to b the short way round (degrees), not wrapped.
+    static double lerp_angle(double a, double b, double fraction);
+
+private:
+    std::vector<simulation_db::FlightSample> _samples;
+    int _index = 0;
+    double _time_s = 0.0;
+    QString _label;
+    bool _active = false;
+};
+
+}  // namespace halvane::flight
