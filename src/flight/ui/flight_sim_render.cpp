@@ -1,12 +1,11 @@
 // The simulator view's OpenGL side: the context set-up, the frame, the
-// cameras' matrices, meshes from display lists and client arrays, the haze
-// and the water, the aircraft, the walker, the shadow, the tracks and the
-// picture boards.
+// cameras' matrices, the haze and the water, the aircraft, the walker, the
+// shadow, the tracks and the picture boards (the lists and textures they
+// are drawn from are kept by SimGlCache).
 #include <GL/glu.h>
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_1>
-#include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -32,20 +31,13 @@ void FlightSimWidget::initializeGL() {
     QObject::disconnect(_context_connection);
     // A new context (the first, or the widget moved to another window): the
     // names of the old one died with it. Forget them and compile afresh.
-    _display_lists.clear();
-    _lists_dirty = false;
-    _platform_ad_texture.reset();
-    _signboard_texture.reset();
-    _deck_logo_texture.reset();
-    _gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context());
-    if (!_gl || !_gl->initializeOpenGLFunctions()) {
-        _gl = nullptr;
+    if (!_gl_cache.attach(context())) {
         notify(QStringLiteral("OpenGL 2.1 を利用できないため3D表示できません"));
         return;
     }
     _context_connection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { _release_gl(); });
 
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glEnable(GL_DEPTH_TEST);
     f->glEnable(GL_LIGHTING);
     f->glEnable(GL_LIGHT0);
@@ -72,9 +64,9 @@ void FlightSimWidget::initializeGL() {
     f->glLightfv(GL_LIGHT1, GL_DIFFUSE, fill_diffuse);
     f->glLightfv(GL_LIGHT1, GL_SPECULAR, fill_specular);
 
-    _create_platform_ad_texture();
+    _gl_cache.upload(SimGlCache::Picture::platform_ad, paint_platform_ad_image(platform_ad_image_path));
     _create_signboard_texture();
-    _create_deck_logo_texture();
+    _gl_cache.upload(SimGlCache::Picture::deck_logo, render_deck_logo_image());
 
     f->glEnable(GL_BLEND);
     f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -83,20 +75,16 @@ void FlightSimWidget::initializeGL() {
 }
 
 void FlightSimWidget::_release_gl() {
-    if (!_gl) return;
+    if (!_gl_cache.gl()) return;
     makeCurrent();
-    _release_display_lists();
-    _delete_texture(_platform_ad_texture);
-    _delete_texture(_signboard_texture);
-    _delete_texture(_deck_logo_texture);
+    _gl_cache.release();
     doneCurrent();
-    _gl = nullptr;
 }
 
 void FlightSimWidget::resizeGL(int w, int h) {
-    if (_gl) {
+    if (QOpenGLFunctions_2_1* f = _gl_cache.gl()) {
         const double ratio = devicePixelRatioF();
-        _gl->glViewport(0, 0, device_pixels(w, ratio), device_pixels(h, ratio));
+        f->glViewport(0, 0, device_pixels(w, ratio), device_pixels(h, ratio));
     }
     _layout_tree();
 }
@@ -112,10 +100,9 @@ void FlightSimWidget::paintGL() {
     bool native = false;
     try {
         painter.fillRect(rect(), _background_brush());
-        if (_gl) {
+        if (QOpenGLFunctions_2_1* f = _gl_cache.gl()) {
             painter.beginNativePainting();
             native = true;
-            QOpenGLFunctions_2_1* f = _gl;
             // The painter may leave its program, buffers and generic vertex
             // attributes behind; fixed-function client arrays need none.
             f->glUseProgram(0);
@@ -131,10 +118,7 @@ void FlightSimWidget::paintGL() {
             f->glViewport(0, 0, device_pixels(width(), ratio), device_pixels(height(), ratio));
 
             f->glClear(GL_DEPTH_BUFFER_BIT);
-            if (_lists_dirty) {
-                _release_display_lists();
-                _lists_dirty = false;
-            }
+            _gl_cache.drop_stale_lists();
             f->glEnable(GL_DEPTH_TEST);
             f->glDepthFunc(GL_LESS);
             f->glDepthMask(GL_TRUE);
@@ -148,7 +132,7 @@ void FlightSimWidget::paintGL() {
             std::array<float, 16> projection{}, modelview{};
             f->glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
             f->glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
-            _frustum = frustum_planes(projection, modelview);
+            _gl_cache.set_view_volume(projection, modelview);
             if (_sky_visible) _draw_sky_haze();
             const GLfloat specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
             f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
@@ -158,7 +142,7 @@ void FlightSimWidget::paintGL() {
             // for nothing), then what is see-through over it.
             f->glDisable(GL_BLEND);
             for (const auto& [name, part] : parts) {
-                if (part.visible) _draw_part(part, true);
+                if (part.visible) _gl_cache.draw_part(part, true);
             }
             _draw_platform_advertisements();
             _draw_signboard_face();
@@ -190,12 +174,13 @@ void FlightSimWidget::_end_scene_state() {
     // Filled polygons again, and no depth test: the painter's own drawing
     // (the heads-up texts above all) does not pass the scene's depth buffer.
     // The next frame sets both anew.
-    _gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    _gl->glDisable(GL_DEPTH_TEST);
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
+    f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    f->glDisable(GL_DEPTH_TEST);
 }
 
 void FlightSimWidget::_setup_projection() {
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glMatrixMode(GL_PROJECTION);
     f->glLoadIdentity();
     const double aspect = static_cast<double>(width()) / std::max(height(), 1);
@@ -206,7 +191,7 @@ void FlightSimWidget::_setup_projection() {
 void FlightSimWidget::_setup_view() {
     const CameraPlacement c = camera_placement();
     _camera.set_last_eye(c.eye);
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glMatrixMode(GL_MODELVIEW);
     f->glLoadIdentity();
     gluLookAt(c.eye.x(), c.eye.y(), c.eye.z(), c.target.x(), c.target.y(), c.target.z(), c.up.x(), c.up.y(),
@@ -217,60 +202,12 @@ void FlightSimWidget::_setup_view() {
     f->glLightfv(GL_LIGHT1, GL_POSITION, fill);
 }
 
-// ------------------------------------------------------------------- meshes
-
-void FlightSimWidget::_draw_arrays(const float* verts, const float* norms, const float* cols,
-                                   const std::uint32_t* indices, std::size_t index_count, int color_size) {
-    QOpenGLFunctions_2_1* f = _gl;
-    f->glEnableClientState(GL_VERTEX_ARRAY);
-    f->glEnableClientState(GL_NORMAL_ARRAY);
-    f->glEnableClientState(GL_COLOR_ARRAY);
-    f->glVertexPointer(3, GL_FLOAT, 0, verts);
-    f->glNormalPointer(GL_FLOAT, 0, norms);
-    f->glColorPointer(color_size, GL_FLOAT, 0, cols);
-    f->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, indices);
-    f->glDisableClientState(GL_COLOR_ARRAY);
-    f->glDisableClientState(GL_NORMAL_ARRAY);
-    f->glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void FlightSimWidget::_draw_part(const lake_scene::Part& part, bool cull) {
-    if (part.indices.empty()) return;
-    QOpenGLFunctions_2_1* f = _gl;
-    auto it = _display_lists.find(part.name);
-    if (it == _display_lists.end()) {
-        std::vector<TileList> compiled;
-        for (const TriangleTile& tile : tile_triangles(part)) {
-            const GLuint list = f->glGenLists(1);
-            f->glNewList(list, GL_COMPILE);
-            _draw_arrays(part.verts.data(), part.norms.data(), part.cols.data(), tile.indices.data(),
-                         tile.indices.size());
-            f->glEndList();
-            compiled.push_back({list, tile.lo, tile.hi});
-        }
-        _display_lists.insert_or_assign(part.name, std::move(compiled));
-        it = _display_lists.find(part.name);
-    }
-    for (const TileList& tile : it->second) {
-        if (!cull || !box_outside(_frustum, tile.lo, tile.hi)) f->glCallList(tile.list);
-    }
-}
-
-void FlightSimWidget::_release_display_lists() {
-    if (_gl) {
-        for (const auto& [name, lists] : _display_lists) {
-            for (const TileList& tile : lists) _gl->glDeleteLists(tile.list, 1);
-        }
-    }
-    _display_lists.clear();
-}
-
 // --------------------------------------------------------------- haze, water
 
 void FlightSimWidget::_draw_sky_haze() {
     const std::optional<Vec3>& eye = _camera.last_eye();
     if (!eye) return;
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glDisable(GL_LIGHTING);
     f->glDisable(GL_DEPTH_TEST);
     f->glDepthMask(GL_FALSE);
@@ -289,11 +226,11 @@ void FlightSimWidget::_draw_sky_haze() {
 }
 
 void FlightSimWidget::_draw_water() {
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     const GLfloat specular[] = {0.3f, 0.33f, 0.36f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
     f->glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24.0f);
-    _draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), water.indices().data(),
+    _gl_cache.draw_arrays(water.verts().data(), water.norms().data(), water.colors().data(), water.indices().data(),
                  water.indices().size(), 4);
     const GLfloat frame_specular[] = {0.05f, 0.05f, 0.05f, 1.0f};
     f->glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, frame_specular);
@@ -302,26 +239,26 @@ void FlightSimWidget::_draw_water() {
 // ------------------------------------------------------- aircraft and walker
 
 void FlightSimWidget::_draw_glider() {
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glPushMatrix();
     const std::array<float, 16> m = model.attitude_matrix();
     f->glMultMatrixf(m.data());
-    _draw_part(glider_part);
+    _gl_cache.draw_part(glider_part);
     if (prop_part) {
         f->glRotated(prop_angle, 0.0, 0.0, 1.0);
-        _draw_part(*prop_part);
+        _gl_cache.draw_part(*prop_part);
     }
     f->glPopMatrix();
 }
 
 void FlightSimWidget::_draw_person() {
     using namespace lake_scene;
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     const PersonPose pose = person_pose(walk.gait_blend, walk.run_blend, walk.step_phase);
     const double g = walk.gait_blend;
     const double hip_x = PERSON_HIP[0], hip_y = PERSON_HIP[1];
     const double shoulder_x = PERSON_SHOULDER[0], shoulder_y = PERSON_SHOULDER[1];
-    auto draw = [&](const std::string& key) { _draw_part(person_parts.at(key)); };
+    auto draw = [&](const std::string& key) { _gl_cache.draw_part(person_parts.at(key)); };
 
     f->glPushMatrix();
     f->glTranslated(walk.x, walk.y + pose.bob, walk.z);
@@ -369,7 +306,7 @@ void FlightSimWidget::_draw_person() {
 void FlightSimWidget::_draw_glider_shadow() {
     const std::optional<ShadowEllipse> s = glider_shadow(model.state, model.pos);
     if (!s) return;
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glDisable(GL_LIGHTING);
     f->glDepthMask(GL_FALSE);
     f->glColor4d(0.02, 0.09, 0.16, s->alpha);
@@ -387,7 +324,7 @@ void FlightSimWidget::_draw_glider_shadow() {
 // ------------------------------------------------------------------- tracks
 
 void FlightSimWidget::_draw_track() {
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glDisable(GL_LIGHTING);
     f->glLineWidth(_line_width(2.4));
     f->glBegin(GL_LINE_STRIP);
@@ -407,7 +344,7 @@ void FlightSimWidget::_draw_track() {
 
 void FlightSimWidget::_draw_track_drops() {
     if (model.track.size() < 2) return;
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glDisable(GL_LIGHTING);
     f->glLineWidth(_line_width(1.6));
     f->glBegin(GL_LINES);
@@ -425,7 +362,7 @@ void FlightSimWidget::_draw_track_drops() {
 }
 
 void FlightSimWidget::_draw_optimized_track() {
-    QOpenGLFunctions_2_1* f = _gl;
+    QOpenGLFunctions_2_1* f = _gl_cache.gl();
     f->glDisable(GL_LIGHTING);
     f->glLineWidth(_line_width(3.2));
     f->glColor4d(1.0, 0.48, 0.04, 0.92);
@@ -438,92 +375,28 @@ void FlightSimWidget::_draw_optimized_track() {
 
 // ------------------------------------------------------------------ pictures
 
-unsigned int FlightSimWidget::_upload_texture(const QImage& image) {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    QOpenGLFunctions_2_1* f = _gl;
-    GLuint texture = 0;
-    f->glGenTextures(1, &texture);
-    f->glBindTexture(GL_TEXTURE_2D, texture);
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Rows are packed (4 bytes a pixel), top row first: t = 0 is the top edge.
-    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                    rgba.constBits());
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    // Back to OpenGL's default, which the painter's glyph uploads assume.
-    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    return texture;
-}
-
-void FlightSimWidget::_delete_texture(std::optional<unsigned int>& texture) {
-    if (texture && _gl) {
-        const GLuint name = *texture;
-        _gl->glDeleteTextures(1, &name);
-    }
-    texture.reset();
-}
-
-void FlightSimWidget::_create_platform_ad_texture() {
-    _delete_texture(_platform_ad_texture);
-    _platform_ad_texture = _upload_texture(paint_platform_ad_image(platform_ad_image_path));
-}
-
 void FlightSimWidget::_create_signboard_texture() {
-    _delete_texture(_signboard_texture);
-    _signboard_texture = _upload_texture(paint_signboard_image(signboard_image_path));
-}
-
-void FlightSimWidget::_create_deck_logo_texture() {
-    _delete_texture(_deck_logo_texture);
-    _deck_logo_texture = _upload_texture(render_deck_logo_image());
-}
-
-template <std::size_t N>
-void FlightSimWidget::_draw_picture(unsigned int texture, const std::array<PictureVertex, N>& corners, bool blend) {
-    QOpenGLFunctions_2_1* f = _gl;
-    f->glDisable(GL_LIGHTING);
-    f->glEnable(GL_TEXTURE_2D);
-    if (blend) {
-        f->glEnable(GL_BLEND);
-        f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    f->glBindTexture(GL_TEXTURE_2D, texture);
-    f->glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    f->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    f->glBegin(GL_QUADS);
-    for (const PictureVertex& v : corners) {
-        f->glTexCoord2d(v.s, v.t);
-        f->glVertex3d(v.p.x(), v.p.y(), v.p.z());
-    }
-    f->glEnd();
-    f->glBindTexture(GL_TEXTURE_2D, 0);
-    f->glDisable(GL_TEXTURE_2D);
-    f->glEnable(GL_LIGHTING);
-    f->glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+    _gl_cache.upload(SimGlCache::Picture::signboard, paint_signboard_image(signboard_image_path));
 }
 
 void FlightSimWidget::_draw_platform_advertisements() {
-    if (!_platform_ad_texture) return;
-    _draw_picture(*_platform_ad_texture, platform_ad_vertices(cfg()), false);
+    _gl_cache.draw_picture(SimGlCache::Picture::platform_ad, platform_ad_vertices(cfg()), false, wireframe);
 }
 
 void FlightSimWidget::_draw_signboard_face() {
-    if (!_signboard_texture) return;
+    if (!_gl_cache.has_texture(SimGlCache::Picture::signboard)) return;
     auto it = parts.find("signboard");
     if (it == parts.end() || !it->second.visible) return;
-    _draw_picture(*_signboard_texture, signboard_face_vertices(cfg()), false);
+    _gl_cache.draw_picture(SimGlCache::Picture::signboard, signboard_face_vertices(cfg()), false, wireframe);
 }
 
 void FlightSimWidget::_draw_deck_logo() {
-    if (!_deck_logo_texture) return;
+    if (!_gl_cache.has_texture(SimGlCache::Picture::deck_logo)) return;
     auto it = parts.find("deck_details");
     if (it == parts.end() || !it->second.visible) return;
     const std::optional<lake_scene::LogoQuad> quad = lake_scene::deck_logo_quad(cfg());
     if (!quad) return;
-    _draw_picture(*_deck_logo_texture, deck_logo_vertices(*quad), true);
+    _gl_cache.draw_picture(SimGlCache::Picture::deck_logo, deck_logo_vertices(*quad), true, wireframe);
 }
 
 }  // namespace halvane::flight

@@ -118,7 +118,7 @@ FlightSimWidget::~FlightSimWidget() {
     // The context goes with the base class: free its lists and textures while
     // this object is whole, and stop listening to its end.
     QObject::disconnect(_context_connection);
-    if (_gl && context()) _release_gl();
+    if (_gl_cache.gl() && context()) _release_gl();
 }
 
 void FlightSimWidget::notify(const QString& text) const {
@@ -169,7 +169,7 @@ bool FlightSimWidget::take_built_scene(bool wait) {
         return false;
     }
     parts = std::move(built->parts);
-    _lists_dirty = true;
+    _gl_cache.mark_lists_stale();
     if (scene_tree) scene_tree->rebuild();
     update();
     return true;
@@ -269,7 +269,7 @@ void FlightSimWidget::rebuild_glider() {
     auto [body, propeller] = build_aircraft_parts(airframe, prop_spec ? &*prop_spec : nullptr);
     glider_part = std::move(body);
     prop_part = aircraft == "prop" ? std::move(propeller) : std::nullopt;
-    _lists_dirty = true;
+    _gl_cache.mark_lists_stale();
 }
 
 double FlightSimWidget::set_launch_speed(double speed_mps, bool announce) {
@@ -318,7 +318,7 @@ void FlightSimWidget::reload_signboard_image(const std::optional<QString>& path)
     if (path) signboard_image_path = resolve_picture_path(*path);
     // Before the first initializeGL there is no context: initializeGL makes
     // the texture from the path.
-    if (_gl && context() && context()->isValid()) {
+    if (_gl_cache.gl() && context() && context()->isValid()) {
         makeCurrent();
         _create_signboard_texture();
         doneCurrent();

@@ -46,6 +46,7 @@
 #include "flight/sim_hud_text.h"
 #include "flight/sim_view_geometry.h"
 #include "flight/ui/sim_camera.h"
+#include "flight/ui/sim_gl_cache.h"
 #include "flight/ui/sim_input.h"
 #include "flight/ui/sim_replay.h"
 #include "flight/simulation_db.h"
@@ -390,15 +391,6 @@ private:
     // ---- frame
     void _setup_projection();
     void _setup_view();
-    // One indexed triangle mesh from client arrays (3 or 4 colour components).
-    void _draw_arrays(const float* verts, const float* norms, const float* cols, const std::uint32_t* indices,
-                      std::size_t index_count, int color_size = 3);
-    // A part through its display list, compiled on first use.
-    // With `cull`, only the tiles that meet the view volume (the scene's
-    // parts, drawn in the scene frame; not the aircraft or the walker, drawn
-    // under their own motion).
-    void _draw_part(const lake_scene::Part& part, bool cull = false);
-    void _release_display_lists();
     void _draw_sky_haze();
     void _draw_water();
     void _draw_glider();
@@ -409,9 +401,7 @@ private:
     void _draw_optimized_track();
 
     // ---- pictures
-    void _create_platform_ad_texture();
     void _create_signboard_texture();
-    void _create_deck_logo_texture();
     void _draw_platform_advertisements();
     void _draw_signboard_face();
     void _draw_deck_logo();
@@ -422,12 +412,6 @@ private:
     void _draw_altitude_scale(QPainter& painter);
 
 
-    // Uploads a painted RGBA image as a texture of the current context.
-    unsigned int _upload_texture(const QImage& image);
-    void _delete_texture(std::optional<unsigned int>& texture);
-    // Draws textured quads with lighting off, filled even in wireframe mode.
-    template <std::size_t N>
-    void _draw_picture(unsigned int texture, const std::array<PictureVertex, N>& corners, bool blend);
     // After the scene: the state the painter needs for the heads-up display.
     void _end_scene_state();
     // The context is going away: its lists and textures with it.
@@ -454,20 +438,8 @@ private:
     QPointer<Nonlinear6DOFPreparationThread> _nonlinear6dof_worker;
     std::optional<std::string> _pending_flight_engine;
 
-    // ---- display lists and textures (valid in the current context only)
-    // One list per tile of ground of each part (tile_triangles), with the
-    // tile's box; the scene's tiles outside _frustum are not drawn.
-    struct TileList {
-        unsigned int list = 0;
-        Vec3 lo = Vec3::Zero();
-        Vec3 hi = Vec3::Zero();
-    };
-    OrderedMap<std::string, std::vector<TileList>> _display_lists;
-    FrustumPlanes _frustum{};
-    bool _lists_dirty = false;
-    std::optional<unsigned int> _platform_ad_texture;
-    std::optional<unsigned int> _signboard_texture;
-    std::optional<unsigned int> _deck_logo_texture;
+    // ---- display lists, textures and the OpenGL functions of the context
+    SimGlCache _gl_cache;
 
     // ---- flight samples and replay
     FlightRecorder _recorder;
@@ -488,7 +460,6 @@ private:
     int _hud_tick = 0;
     SimInput _input;
 
-    QOpenGLFunctions_2_1* _gl = nullptr;
     QMetaObject::Connection _context_connection;
     std::unique_ptr<lake_scene::SceneBuildWorker> _scene_worker;
     QTimer* _scene_poll = nullptr;

@@ -124,8 +124,8 @@ TEST_F(SimRenderTest, DefaultSceneFromTheLaunchCamera) {
     // The aircraft waiting on the deck.
     EXPECT_GT(aircraft_pixels(), 20);
     // Display lists were compiled once per drawn part.
-    EXPECT_TRUE(SimAccess::has_display_list(*view, "terrain"));
-    EXPECT_TRUE(SimAccess::has_display_list(*view, "glider"));
+    EXPECT_TRUE(SimAccess::gl_cache(*view).has_lists("terrain"));
+    EXPECT_TRUE(SimAccess::gl_cache(*view).has_lists("glider"));
 }
 
 TEST_F(SimRenderTest, EveryFlightCameraShowsTheAircraftOverTheLake) {
@@ -163,10 +163,10 @@ TEST_F(SimRenderTest, WalkerIsDrawnInTheThirdPersonAndTopViewsOnly) {
         const QImage with = frame();
         save_frame(with, std::string("walk_") + walk_view);
         view->person_parts = empty;
-        SimAccess::lists_dirty(*view) = true;
+        SimAccess::gl_cache(*view).mark_lists_stale();
         const QImage without = frame();
         view->person_parts = figure;
-        SimAccess::lists_dirty(*view) = true;
+        SimAccess::gl_cache(*view).mark_lists_stale();
         const int figure_pixels = changed_pixels(with, without);
         if (std::string_view(walk_view) == "first") EXPECT_EQ(figure_pixels, 0);
         else EXPECT_GT(figure_pixels, 40);
@@ -312,7 +312,7 @@ TEST_F(SimRenderTest, SceneIsDrawnAgainInANewContext) {
     const QImage after = moved->grabFramebuffer();
     EXPECT_GT(moved->gl_inits, first_inits);
     EXPECT_LT(changed_pixels(before, after), 640 * 400 / 100);
-    EXPECT_TRUE(SimAccess::has_display_list(*moved, "terrain"));
+    EXPECT_TRUE(SimAccess::gl_cache(*moved).has_lists("terrain"));
     EXPECT_TRUE(SimAccess::signboard_texture(*moved).has_value());
     // And the lake is there.
     const Vec3 L = moved->cfg().launch_point();

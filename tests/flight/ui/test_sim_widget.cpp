@@ -103,7 +103,7 @@ TEST_F(SimWidgetTest, PicturePathRule) {
 TEST_F(SimWidgetTest, SceneRebuildReportsAndMarksTheLists) {
     view->rebuild_scene();
     ASSERT_TRUE(view->take_built_scene(true));
-    EXPECT_TRUE(SimAccess::lists_dirty(*view));
+    EXPECT_TRUE(SimAccess::gl_cache(*view).lists_stale());
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.front(), QStringLiteral("シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)"));
 }

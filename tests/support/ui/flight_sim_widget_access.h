@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flight/ui/flight_sim_widget.h"
+#include "support/ui/sim_gl_cache_access.h"
 
 namespace halvane::flight {
 
@@ -38,11 +39,16 @@ struct FlightSimWidgetTestAccess {
     static const std::optional<std::string>& pending_platform(const View& v) { return v._pending_platform; }
 
     // ---- drawing resources
-    static bool has_display_list(const View& v, const std::string& part) { return v._display_lists.contains(part); }
-    static bool& lists_dirty(View& v) { return v._lists_dirty; }
-    static std::optional<unsigned int>& platform_ad_texture(View& v) { return v._platform_ad_texture; }
-    static std::optional<unsigned int>& signboard_texture(View& v) { return v._signboard_texture; }
-    static std::optional<unsigned int>& deck_logo_texture(View& v) { return v._deck_logo_texture; }
+    static SimGlCache& gl_cache(View& v) { return v._gl_cache; }
+    static std::optional<unsigned int>& platform_ad_texture(View& v) {
+        return SimGlCacheTestAccess::texture(v._gl_cache, SimGlCache::Picture::platform_ad);
+    }
+    static std::optional<unsigned int>& signboard_texture(View& v) {
+        return SimGlCacheTestAccess::texture(v._gl_cache, SimGlCache::Picture::signboard);
+    }
+    static std::optional<unsigned int>& deck_logo_texture(View& v) {
+        return SimGlCacheTestAccess::texture(v._gl_cache, SimGlCache::Picture::deck_logo);
+    }
 
     // ---- heads-up display
     static void layout_tree(View& v) { v._layout_tree(); }
