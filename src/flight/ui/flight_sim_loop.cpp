@@ -325,7 +325,7 @@ void FlightSimWidget::_pedal_step(int key) {
     const double step = key == Qt::Key_X ? 0.1 : -0.1;
     model.power_cmd = std::clamp(model.power_cmd + step, 0.0, 1.2);
     notify(QStringLiteral("ペダル出力 ") + num(model.power_cmd * 100.0, 0) + QStringLiteral(" % (") +
-            num(model.spec.pilot_power_w * model.power_cmd, 0) + QStringLiteral(" W)"));
+           num(model.spec.pilot_power_w * model.power_cmd, 0) + QStringLiteral(" W)"));
 }
 
 void FlightSimWidget::_adjust_zephrim_tail_key(int key) {
@@ -333,8 +333,8 @@ void FlightSimWidget::_adjust_zephrim_tail_key(int key) {
     const double angle = model.adjust_zephrim_tail(delta);
     const QString sign = angle >= 0.0 ? QStringLiteral("+") : QString();
     notify(QString::fromStdString(model.engine_label()) + QStringLiteral(" 手動尾翼角 ") + sign + num(angle, 1) +
-            QStringLiteral("° (") + (angle >= 0.0 ? QStringLiteral("前縁下げ") : QStringLiteral("前縁上げ")) +
-            QStringLiteral(")"));
+           QStringLiteral("° (") + (angle >= 0.0 ? QStringLiteral("前縁下げ") : QStringLiteral("前縁上げ")) +
+           QStringLiteral(")"));
     update_hud_labels();
     update();
 }

@@ -1,9 +1,12 @@
 // The flight simulator's 3-D view and the holder of the simulator's state:
 // the venue and its meshes, the flight model of the current attempt, the
 // aircraft on screen (its own copy of the airframe: flying never edits the
-// modelling view's), the walker, every display switch and colour, the camera
-// parameters, the attempts, the replay and sample buffers, and the child
-// widgets over the view (heads-up labels, scene tree, key help).
+// modelling view's), the walker, every display switch and colour, the
+// attempts, and the child widgets over the view (scene tree, mini-map).
+// Each concern of its own is a member with private state: the held input
+// (SimInput), the cameras (SimCamera), the flight samples recorded and
+// played back (FlightRecorder, FlightReplay) and what the OpenGL context
+// keeps (SimGlCache).
 //
 // A frame is the painted background, the lit scene drawn with OpenGL 2.1
 // fixed function between the painter's native-painting brackets (sky haze,
@@ -225,7 +228,8 @@ public:
 
     // The main window's status-bar line (untranslated).
     QString status_text() const {
-        return QString::fromStdString(sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, _camera.mode()));
+        return QString::fromStdString(
+            sim_status_text(walk_mode, walk_view, walk, model, airframe, aircraft, _camera.mode()));
     }
 
     // ---- commands

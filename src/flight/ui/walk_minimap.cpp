@@ -164,7 +164,7 @@ void WalkMiniMap::mouseDoubleClickEvent(QMouseEvent* event) {
         sim.update_hud_labels();
         sim.update();
         sim.notify(QStringLiteral("マップ移動: X ") + num(x, 1) + QStringLiteral(" m / Z ") + num(z, 1) +
-                    QStringLiteral(" m"));
+                   QStringLiteral(" m"));
     } else {
         sim.notify(QStringLiteral("水深が深いため移動できません。道路・浜・桟橋を選んでください。"));
     }
