@@ -4,7 +4,6 @@
 // and the landing result with the in-memory ranking of the best twelve.
 #include <QApplication>
 #include <QColorDialog>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -234,14 +233,14 @@ void FlightSimWidget::wheelEvent(QWheelEvent* event) {
 
 void FlightSimWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    if (rank_label && rank_label->isVisible() && !rank_label->text().isEmpty() && rank_label->geometry().contains(at)) {
+    const QLabel* rank = _hud->rank_label();
+    if (rank->isVisible() && !rank->text().isEmpty() && rank->geometry().contains(at)) {
         _choose_rank_color();
         event->accept();
         return;
     }
-    const bool result_shown = result_label && result_label->isVisible() && result_text && !result_text->isEmpty();
-    if (result_shown) {
-        const QRect r = result_label->geometry();
+    if (_hud->result_shown()) {
+        const QRect r = _hud->result_label()->geometry();
         const int top_line = r.top() - 4;
         const int bottom_line = r.top() + r.height() + 4;
         if (std::abs(at.y() - top_line) <= 8 || std::abs(at.y() - bottom_line) <= 8) {
@@ -249,7 +248,7 @@ void FlightSimWidget::mouseDoubleClickEvent(QMouseEvent* event) {
             event->accept();
             return;
         }
-        if (result_text->endsWith(QStringLiteral(" m")) && r.contains(at)) {
+        if (_hud->result_text()->endsWith(QStringLiteral(" m")) && r.contains(at)) {
             _choose_result_color();
             event->accept();
             return;
@@ -376,14 +375,13 @@ void FlightSimWidget::_on_landed() {
     const QString time = num(model.time_s, 1);
     const QString distance = num(model.distance_m, 2);
     const QString reason = halvane::tr(QString::fromStdString(model.crash_reason));
-    QString message;
+    QString result, sub, message;
     if (model.disqualified) {
         selected_record = -1;
-        result_text = halvane::tr(QStringLiteral("失格"));
-        result_sub = (english ? QStringLiteral("%1 — %2  flight time %3 s  no record  [Space] to try again")
-                              : QStringLiteral("%1 — %2　飛行時間 %3 秒　記録なし　[Space] で再挑戦"))
-                         .arg(reason, label, time);
-        _set_result_color(true);
+        result = halvane::tr(QStringLiteral("失格"));
+        sub = (english ? QStringLiteral("%1 — %2  flight time %3 s  no record  [Space] to try again")
+                       : QStringLiteral("%1 — %2　飛行時間 %3 秒　記録なし　[Space] で再挑戦"))
+                  .arg(reason, label, time);
         message = (english ? QStringLiteral("Disqualified: %1 (flight time %2 s / no record)")
                            : QStringLiteral("失格: %1 (飛行時間 %2 秒 / 記録なし)"))
                       .arg(reason, time);
@@ -410,14 +408,13 @@ void FlightSimWidget::_on_landed() {
         const QString rank_text =
             rank ? (english ? QStringLiteral("provisional rank %1") : QStringLiteral("暫定 %1 位")).arg(*rank)
                  : (english ? QStringLiteral("out of the ranking") : QStringLiteral("暫定 圏外"));
-        result_text = distance + QStringLiteral(" m");
+        result = distance + QStringLiteral(" m");
         const QString prefix =
             model.crashed ? (english ? QStringLiteral("Crashed (%1) — ") : QStringLiteral("墜落 (%1) — ")).arg(reason)
                           : (english ? QStringLiteral("Landed on the water — ") : QStringLiteral("着水 — "));
-        result_sub = (english ? QStringLiteral("%1%2  flight time %3 s  %4  [Space] to try again")
-                              : QStringLiteral("%1%2　飛行時間 %3 秒　%4　[Space] で再挑戦"))
-                         .arg(prefix, label, time, rank_text);
-        _set_result_color(false);
+        sub = (english ? QStringLiteral("%1%2  flight time %3 s  %4  [Space] to try again")
+                       : QStringLiteral("%1%2　飛行時間 %3 秒　%4　[Space] で再挑戦"))
+                  .arg(prefix, label, time, rank_text);
         message = (english ? (model.crashed ? QStringLiteral("Crashed: distance %1 m (flight time %2 s / %3)")
                                             : QStringLiteral("Landed: distance %1 m (flight time %2 s / %3)"))
                            : (model.crashed ? QStringLiteral("墜落: 飛距離 %1 m (飛行時間 %2 秒 / %3)")
@@ -425,58 +422,33 @@ void FlightSimWidget::_on_landed() {
                       .arg(distance, time, rank_text);
         if (model.crashed) message += QStringLiteral(" — ") + reason;
     }
-    if (result_label) {
-        result_label->setText(*result_text);
-        result_label->show();
-    }
-    if (result_sub_label) {
-        result_sub_label->setText(*result_sub);
-        result_sub_label->show();
-    }
-    _layout_hud_labels();
+    _hud->show_result(result, sub, model.disqualified);
+    _hud->layout(width(), height());
     notify(message);
-}
-
-void FlightSimWidget::_set_result_color(bool dq) {
-    if (!result_label) return;
-    const QString text = dq ? QStringLiteral("#ff4030") : result_color.name();
-    const QColor glow = dq ? QColor(255, 255, 255, 255) : QColor(200, 0, 0, 255);
-    result_label->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: ") + text +
-                                QStringLiteral("; }"));
-    if (auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(result_label->graphicsEffect()))
-        effect->setColor(glow);
 }
 
 void FlightSimWidget::set_rank_color(const QColor& color) {
     if (!color.isValid()) return;
-    rank_color = color;
-    if (rank_label) {
-        rank_label->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: ") + color.name() +
-                                  QStringLiteral("; border: none; padding: 2px 4px; }"));
-        const QColor glow = color.lightness() > 127 ? QColor(0, 0, 0, 220) : QColor(255, 255, 255, 235);
-        if (auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(rank_label->graphicsEffect()))
-            effect->setColor(glow);
-    }
+    _hud->set_rank_color(color);
     update();
 }
 
 void FlightSimWidget::_choose_result_color() {
-    const QColor c = QColorDialog::getColor(result_color, this, QStringLiteral("飛行結果の文字色を選択"));
+    const QColor c = QColorDialog::getColor(_hud->result_color(), this, QStringLiteral("飛行結果の文字色を選択"));
     if (!c.isValid()) return;
-    result_color = c;
-    _set_result_color(false);
+    _hud->set_result_color(c);
     update();
 }
 
 void FlightSimWidget::_choose_result_line_color() {
-    const QColor c = QColorDialog::getColor(result_line_color, this, QStringLiteral("飛行結果の線色を選択"));
+    const QColor c = QColorDialog::getColor(_hud->result_line_color(), this, QStringLiteral("飛行結果の線色を選択"));
     if (!c.isValid()) return;
-    result_line_color = c;
+    _hud->set_result_line_color(c);
     update();
 }
 
 void FlightSimWidget::_choose_rank_color() {
-    const QColor c = QColorDialog::getColor(rank_color, this, halvane::tr(QStringLiteral("飛距離ランキングの文字色を選択")));
+    const QColor c = QColorDialog::getColor(_hud->rank_color(), this, halvane::tr(QStringLiteral("飛距離ランキングの文字色を選択")));
     if (!c.isValid()) return;
     set_rank_color(c);
     if (status_callback)

@@ -159,7 +159,8 @@ void FlightSimWidget::paintGL() {
             native = false;
             painter.endNativePainting();
         }
-        if (show_hud) _draw_hud(painter);
+        if (show_hud && !walk_mode)
+            _hud->paint(painter, width(), height(), model, cfg().deck_height_m(), show_altitude_scale);
     } catch (const std::exception& e) {
         if (native) {
             _end_scene_state();

@@ -95,21 +95,11 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
     sky_haze_color = {lake_scene::HORIZON_COLOR[0], lake_scene::HORIZON_COLOR[1], lake_scene::HORIZON_COLOR[2]};
     platform_ad_image_path = picture_path_of_constant(PLATFORM_AD_IMAGE_PATH);
     signboard_image_path = picture_path_of_constant(SIGNBOARD_IMAGE_PATH);
-    _fonts.emplace("small", hud_font(9));
     _last_time = sim_clock_seconds();
 
     scene_tree = new SceneTreeWidget(this, this);
     walk_minimap = new WalkMiniMap(*this);
-    help_label = _make_hud_label(10);
-    info_label = _make_hud_label(10);
-    rank_label = _make_hud_label(10);
-    stat_label = _make_hud_label(10);
-    result_label = _make_hud_label(46, true, result_color.name(), QColor(200, 0, 0, 255));
-    result_label->setAlignment(Qt::AlignCenter);
-    result_label->hide();
-    result_sub_label = _make_hud_label(18, true);
-    result_sub_label->setAlignment(Qt::AlignCenter);
-    result_sub_label->hide();
+    _hud.emplace(this);
     _update_help_label();
     _layout_tree();
 }
@@ -378,12 +368,7 @@ CameraPlacement FlightSimWidget::camera_placement() const {
 // ------------------------------------------------------------------ commands
 
 void FlightSimWidget::clear_result() {
-    const bool shown = result_label && result_label->isVisible();
-    result_text.reset();
-    result_sub.reset();
-    if (result_label) result_label->hide();
-    if (result_sub_label) result_sub_label->hide();
-    if (shown) update();
+    if (_hud->clear_result()) update();
 }
 
 void FlightSimWidget::open_settings() {

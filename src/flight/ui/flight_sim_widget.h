@@ -5,8 +5,8 @@
 // attempts, and the child widgets over the view (scene tree, mini-map).
 // Each concern of its own is a member with private state: the held input
 // (SimInput), the cameras (SimCamera), the flight samples recorded and
-// played back (FlightRecorder, FlightReplay) and what the OpenGL context
-// keeps (SimGlCache).
+// played back (FlightRecorder, FlightReplay), the heads-up labels and
+// instruments (SimHud) and what the OpenGL context keeps (SimGlCache).
 //
 // A frame is the painted background, the lit scene drawn with OpenGL 2.1
 // fixed function between the painter's native-painting brackets (sky haze,
@@ -50,6 +50,7 @@
 #include "flight/sim_view_geometry.h"
 #include "flight/ui/sim_camera.h"
 #include "flight/ui/sim_gl_cache.h"
+#include "flight/ui/sim_hud.h"
 #include "flight/ui/sim_input.h"
 #include "flight/ui/sim_replay.h"
 #include "flight/simulation_db.h"
@@ -240,6 +241,8 @@ public:
     void toggle_wireframe();
 
     // ---- heads-up display
+    SimHud& hud() { return *_hud; }
+    const SimHud& hud() const { return *_hud; }
     // Refreshes the labels over the view (and the walker's mini-map) from
     // the present state and puts them in place.
     void update_hud_labels();
@@ -292,9 +295,6 @@ public:
     // A heads-up switch above by its name ("show_leaderboard", ...,
     // "show_hud"); null for another name.
     bool* hud_flag(const std::string& name);
-    QColor rank_color{0, 0, 0};
-    QColor result_color{255, 224, 0};
-    QColor result_line_color{214, 22, 18};
 
     // ---- attempts and results
     std::map<std::string, std::vector<AttemptRecord>> records_by_kind{{"glider", {}}, {"prop", {}}};
@@ -302,8 +302,6 @@ public:
     std::vector<AttemptRecord>& records() { return records_by_kind[aircraft]; }
     int selected_record = -1;
     int flight_no = 0;
-    std::optional<QString> result_text;
-    std::optional<QString> result_sub;
 
     // ---- walking
     bool walk_mode = false;
@@ -319,12 +317,6 @@ public:
     SceneTreeWidget* scene_tree = nullptr;
     // The walking mode's mini-map; the label refresh makes it follow the walker.
     WalkMiniMap* walk_minimap = nullptr;
-    QLabel* help_label = nullptr;
-    QLabel* info_label = nullptr;
-    QLabel* rank_label = nullptr;
-    QLabel* stat_label = nullptr;
-    QLabel* result_label = nullptr;
-    QLabel* result_sub_label = nullptr;
 
 signals:
     void flight_engine_changed(const QString& engine_kind);
@@ -374,23 +366,17 @@ private:
     void _nonlinear6dof_finished();
 
     // ---- result colours
-    // The result label's colours: disqualified (light red with a white glow)
-    // or valid (result_color with a dark red glow).
-    void _set_result_color(bool dq = false);
     void _choose_result_color();
     void _choose_result_line_color();
     void _choose_rank_color();
 
     // ---- heads-up display
-    void _layout_hud_labels();
     void _update_help_label();
     void _layout_tree();
     QString _walk_position_text() const;
     void _copy_walk_position();
 
     QBrush _background_brush() const;
-    QLabel* _make_hud_label(int size = 10, bool bold = false, const QString& color = QStringLiteral("#000000"),
-                            const std::optional<QColor>& glow = std::nullopt);
 
     // ---- frame
     void _setup_projection();
@@ -410,10 +396,6 @@ private:
     void _draw_signboard_face();
     void _draw_deck_logo();
 
-    // ---- painted instruments
-    void _draw_hud(QPainter& painter);
-    void _draw_wind_arrow(QPainter& painter, int cx, int cy, double deg);
-    void _draw_altitude_scale(QPainter& painter);
 
 
     // After the scene: the state the painter needs for the heads-up display.
@@ -423,9 +405,6 @@ private:
     // Line width in device pixels for a width given in widget pixels.
     float _line_width(double logical) const;
     void _poll_scene_build();
-    // The key help at the top right, below the information label where the
-    // two would meet.
-    void _place_help_label();
     // Whether the frame loop has nothing but the water to move.
     bool _only_water_moves() const;
     // Sets the timer's interval for what moves.
@@ -451,7 +430,9 @@ private:
 
     SimCamera _camera;
 
-    std::map<std::string, QFont> _fonts;
+    // The labels over the view and the painted instruments (made in the
+    // constructor, after the scene tree and the mini-map).
+    std::optional<SimHud> _hud;
 
     // ---- scene changes asked for from the scene tree (the frame loop applies them)
     std::optional<std::string> _pending_layout;

@@ -110,8 +110,8 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     QCoreApplication::processEvents();
 
     // The result on screen and the record in the dock, selected.
-    EXPECT_TRUE(sim->result_label->isVisible());
-    EXPECT_TRUE(sim->result_label->text().endsWith(QStringLiteral(" m")));
+    EXPECT_TRUE(sim->hud().result_label()->isVisible());
+    EXPECT_TRUE(sim->hud().result_label()->text().endsWith(QStringLiteral(" m")));
     SimulationLibraryPanel* panel = window->sim_db_dock.flight_records;
     ASSERT_EQ(panel->table->rowCount(), 1);
     const std::optional<int64_t> id = panel->selected_id();
@@ -149,7 +149,7 @@ TEST_F(SimulatorOnScreen, FlyLandStoreAndReplay) {
     frames(sim, 6);
     QCoreApplication::processEvents();
     ASSERT_TRUE(sim->walk_minimap->isVisible());
-    EXPECT_FALSE(sim->rank_label->isVisible());
+    EXPECT_FALSE(sim->hud().rank_label()->isVisible());
     keep_screen(window->grab().toImage(), "6_walk_with_map");
 }
 

@@ -112,8 +112,8 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     // The ranking is the store's best twelve; the result shows the stored rank.
     ASSERT_EQ(sim->records().size(), 1u);
     EXPECT_EQ(sim->records()[0].first, stored[0].attempt_name);
-    ASSERT_TRUE(sim->result_sub);
-    EXPECT_TRUE(sim->result_sub->contains(QStringLiteral("1 位"))) << sim->result_sub->toStdString();
+    ASSERT_TRUE(sim->hud().result_sub());
+    EXPECT_TRUE(sim->hud().result_sub()->contains(QStringLiteral("1 位"))) << sim->hud().result_sub()->toStdString();
     EXPECT_EQ(panel->selected_id(), stored[0].id);
 
     // Replay: in the glider mode with the dock shown, the live engine back at the end.

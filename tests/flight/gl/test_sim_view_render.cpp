@@ -180,18 +180,18 @@ TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
     view->resize(960, 640);
     fly_over_the_lake();
     view->update_hud_labels();
-    EXPECT_TRUE(view->info_label->isVisible());
-    EXPECT_TRUE(view->info_label->text().startsWith(QStringLiteral("fps ")));
-    EXPECT_TRUE(view->stat_label->isVisible());
-    EXPECT_FALSE(view->rank_label->isVisible());
-    EXPECT_TRUE(view->help_label->isVisible());
-    EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (飛行)")));
-    EXPECT_EQ(view->help_label->geometry().right(), 960 - 10 - 1);
+    EXPECT_TRUE(view->hud().info_label()->isVisible());
+    EXPECT_TRUE(view->hud().info_label()->text().startsWith(QStringLiteral("fps ")));
+    EXPECT_TRUE(view->hud().stat_label()->isVisible());
+    EXPECT_FALSE(view->hud().rank_label()->isVisible());
+    EXPECT_TRUE(view->hud().help_label()->isVisible());
+    EXPECT_TRUE(view->hud().help_label()->text().startsWith(QStringLiteral("操作方法 (飛行)")));
+    EXPECT_EQ(view->hud().help_label()->geometry().right(), 960 - 10 - 1);
 
     // The labels lie over the drawn frame: black letters in the information
     // label's corner of the composed widget.
     const QImage composed = view->grab().toImage();
-    EXPECT_GT(count_pixels(composed, view->info_label->geometry(),
+    EXPECT_GT(count_pixels(composed, view->hud().info_label()->geometry(),
                            [](QColor c) { return c.red() < 40 && c.green() < 40 && c.blue() < 40; }),
               100);
 
@@ -201,7 +201,7 @@ TEST_F(SimRenderTest, InstrumentsAndLabelsOverTheFrame) {
     EXPECT_TRUE(near_colour(QColor(image.pixel(250, 72)), QColor(255, 220, 120), 20))
         << QColor(image.pixel(250, 72)).name().toStdString();
     // The altitude scale: its line at W - 232 and the marker left of it.
-    const auto scale = altitude_scale(960, 640, view->help_label->y() + view->help_label->height(),
+    const auto scale = altitude_scale(960, 640, view->hud().help_label()->y() + view->hud().help_label()->height(),
                                       view->cfg().deck_height_m(), view->model.pos.y());
     ASSERT_TRUE(scale);
     EXPECT_TRUE(near_colour(QColor(image.pixel(scale->x, (scale->y0 + scale->y1) / 2 + 3)), QColor(235, 242, 250), 25));

@@ -32,7 +32,7 @@ TEST_F(SimAircraftTest, PresetAircraftOfEachKind) {
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("人力プロペラ機 に切り替えました")));
     EXPECT_TRUE(messages.back().endsWith(QStringLiteral(" / ペダル出力 300 W)")));
     EXPECT_TRUE(view->prop_part.has_value());
-    EXPECT_FALSE(view->result_text.has_value());
+    EXPECT_FALSE(view->hud().result_text().has_value());
     EXPECT_EQ(view->model.state, FlightModel::READY);
 }
 

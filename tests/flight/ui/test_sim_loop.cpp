@@ -148,13 +148,13 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored.front().startsWith(QStringLiteral("試技1")));
     EXPECT_EQ(view->flight_no, 1);
-    ASSERT_TRUE(view->result_text.has_value());
+    ASSERT_TRUE(view->hud().result_text().has_value());
     if (!view->model.disqualified) {
-        EXPECT_TRUE(view->result_text->endsWith(QStringLiteral(" m")));
-        EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 1 位")));
+        EXPECT_TRUE(view->hud().result_text()->endsWith(QStringLiteral(" m")));
+        EXPECT_TRUE(view->hud().result_sub()->contains(QStringLiteral("暫定 1 位")));
         EXPECT_EQ(view->records().size(), 1u);
     }
-    EXPECT_TRUE(view->result_label->isVisibleTo(view.get()));
+    EXPECT_TRUE(view->hud().result_label()->isVisibleTo(view.get()));
 
     // Ten more ticks on the water record and report nothing.
     const std::size_t count = samples.size();
@@ -167,7 +167,7 @@ TEST_F(SimLoopTest, ScriptedFlightIsSampledRankedAndReported) {
     EXPECT_EQ(messages.back(), QStringLiteral("発進位置にセットしました"));
     EXPECT_EQ(view->model.state, FlightModel::READY);
     EXPECT_TRUE(view->flight_samples().empty());
-    EXPECT_FALSE(view->result_text.has_value());
+    EXPECT_FALSE(view->hud().result_text().has_value());
     press(Qt::Key_Space, true);
     EXPECT_EQ(view->model.state, FlightModel::READY);
     release(Qt::Key_Space);
@@ -303,7 +303,7 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     SimAccess::on_landed(*view);
     EXPECT_EQ(view->records().size(), 12u);
     EXPECT_EQ(view->selected_record, -1);
-    EXPECT_TRUE(view->result_sub->contains(QStringLiteral("暫定 圏外")));
+    EXPECT_TRUE(view->hud().result_sub()->contains(QStringLiteral("暫定 圏外")));
 
     view->flight_record_callback = [](const QString&) -> std::optional<int> { return 17; };
     SimAccess::on_landed(*view);
@@ -324,7 +324,7 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     view->model.disqualified = true;
     view->model.crash_reason = "場外";
     SimAccess::on_landed(*view);
-    EXPECT_EQ(*view->result_text, QStringLiteral("失格"));
+    EXPECT_EQ(*view->hud().result_text(), QStringLiteral("失格"));
     EXPECT_EQ(view->records().size(), 2u);
     EXPECT_EQ(view->selected_record, -1);
     EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
@@ -367,8 +367,8 @@ TEST_F(SimLoopTest, LandingTextsInEnglish) {
         view->model.disqualified = c.disqualified;
         view->model.crash_reason = c.disqualified ? "浜辺に進入(コース外)" : "";
         SimAccess::on_landed(*view);
-        EXPECT_EQ(view->result_label->text(), QString::fromUtf8(c.banner));
-        EXPECT_EQ(view->result_sub_label->text(), QString::fromUtf8(c.sub));
+        EXPECT_EQ(view->hud().result_label()->text(), QString::fromUtf8(c.banner));
+        EXPECT_EQ(view->hud().result_sub_label()->text(), QString::fromUtf8(c.sub));
         EXPECT_EQ(messages.back(), QString::fromUtf8(c.message));
     }
 }

@@ -66,8 +66,8 @@ TEST_F(SimWidgetTest, FreshViewState) {
     EXPECT_TRUE(view->signboard_image_path.isEmpty());
     EXPECT_TRUE(view->is_visible("water"));
     EXPECT_FALSE(SimAccess::water_visible(*view).has_value());
-    EXPECT_FALSE(view->result_label->isVisible());
-    EXPECT_TRUE(view->result_sub_label->isHidden());
+    EXPECT_FALSE(view->hud().result_label()->isVisible());
+    EXPECT_TRUE(view->hud().result_sub_label()->isHidden());
     EXPECT_EQ(view->camera().mode(), "launch");
     EXPECT_EQ(view->glider_part.name, "glider");
     EXPECT_FALSE(view->prop_part.has_value());
@@ -77,13 +77,13 @@ TEST_F(SimWidgetTest, FreshViewState) {
     EXPECT_EQ(view->records_by_kind.at("glider").size(), 1u);
     EXPECT_TRUE(view->records_by_kind.at("prop").empty());
     // A HUD label: Consolas-first monospace, a white glow of blur 9.
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(view->info_label->graphicsEffect());
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(view->hud().info_label()->graphicsEffect());
     ASSERT_NE(effect, nullptr);
     EXPECT_EXACT(effect->blurRadius(), 9.0);
     EXPECT_EQ(effect->color(), QColor(255, 255, 255, 235));
-    EXPECT_EQ(view->info_label->font().families().value(0), QStringLiteral("Consolas"));
-    EXPECT_TRUE(view->info_label->testAttribute(Qt::WA_TransparentForMouseEvents));
-    auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(view->result_label->graphicsEffect());
+    EXPECT_EQ(view->hud().info_label()->font().families().value(0), QStringLiteral("Consolas"));
+    EXPECT_TRUE(view->hud().info_label()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(view->hud().result_label()->graphicsEffect());
     EXPECT_EXACT(glow->blurRadius(), 7.0);
     EXPECT_EQ(glow->color(), QColor(200, 0, 0, 255));
 }
@@ -110,15 +110,14 @@ TEST_F(SimWidgetTest, SceneRebuildReportsAndMarksTheLists) {
 
 TEST_F(SimWidgetTest, WalkingModeAndViews) {
     view->walk.x = 30.0;
-    view->result_text = QStringLiteral("12.00 m");
-    view->result_label->show();
+    view->hud().show_result(QStringLiteral("12.00 m"), QString(), false);
     view->set_walk_mode(true);
     EXPECT_EXACT(view->walk.x, 0.0);
-    EXPECT_FALSE(view->result_text.has_value());
-    EXPECT_TRUE(view->result_label->isHidden());
+    EXPECT_FALSE(view->hud().result_text().has_value());
+    EXPECT_TRUE(view->hud().result_label()->isHidden());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.back().startsWith(QStringLiteral("水泳場散策: [W/A/S/D] 移動  [Shift] 走る  [1] 一人称")));
-    EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (水泳場散策)")));
+    EXPECT_TRUE(view->hud().help_label()->text().startsWith(QStringLiteral("操作方法 (水泳場散策)")));
     view->walk.x = 3.0;
     view->set_walk_mode(true);
     EXPECT_EXACT(view->walk.x, 0.0);
@@ -132,46 +131,45 @@ TEST_F(SimWidgetTest, WalkingModeAndViews) {
     EXPECT_EQ(messages.back(), QStringLiteral("視点: 三人称"));
 
     view->update_hud_labels();
-    EXPECT_TRUE(view->info_label->text().contains(QStringLiteral("水泳場散策   視点: 三人称")));
-    EXPECT_TRUE(view->rank_label->text().isEmpty());
-    EXPECT_TRUE(view->stat_label->text().startsWith(QStringLiteral("立ち位置 (景色デバッグ用)")));
+    EXPECT_TRUE(view->hud().info_label()->text().contains(QStringLiteral("水泳場散策   視点: 三人称")));
+    EXPECT_TRUE(view->hud().rank_label()->text().isEmpty());
+    EXPECT_TRUE(view->hud().stat_label()->text().startsWith(QStringLiteral("立ち位置 (景色デバッグ用)")));
 
     SimAccess::copy_walk_position(*view);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("modeling (X, Y, Z) = (0.00, ")));
     EXPECT_EQ(messages.back(), QStringLiteral("座標をコピーしました: ") + QApplication::clipboard()->text());
 
     view->set_walk_mode(false);
-    EXPECT_TRUE(view->help_label->text().startsWith(QStringLiteral("操作方法 (飛行)")));
+    EXPECT_TRUE(view->hud().help_label()->text().startsWith(QStringLiteral("操作方法 (飛行)")));
 }
 
 TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
     view->show();
     view->records() = {{"試技1", 20.0}};
     view->selected_record = 0;
-    view->result_text = QStringLiteral("20.00 m");
-    view->result_sub = QStringLiteral("試技1");
+    view->hud().show_result(QStringLiteral("20.00 m"), QStringLiteral("試技1"), false);
     view->update_hud_labels();
-    for (QLabel* label : {view->info_label, view->rank_label, view->stat_label, view->result_label,
-                          view->result_sub_label})
+    for (QLabel* label : {view->hud().info_label(), view->hud().rank_label(), view->hud().stat_label(), view->hud().result_label(),
+                          view->hud().result_sub_label()})
         EXPECT_TRUE(label->isVisible());
-    EXPECT_TRUE(view->rank_label->text().startsWith(QStringLiteral("飛距離ランキング [m]\n*")));
+    EXPECT_TRUE(view->hud().rank_label()->text().startsWith(QStringLiteral("飛距離ランキング [m]\n*")));
     // Places: information top left, ranking bottom left, statistics bottom right.
-    EXPECT_EQ(view->info_label->pos(), QPoint(10, 10));
-    EXPECT_EQ(view->rank_label->geometry().bottom(), 800 - 10 - 1);
-    EXPECT_EQ(view->stat_label->geometry().right(), 1280 - 10 - 1);
-    EXPECT_EQ(view->result_label->y(), 272);
-    EXPECT_EQ(view->result_sub_label->y(), 272 + view->result_label->height() + 14);
+    EXPECT_EQ(view->hud().info_label()->pos(), QPoint(10, 10));
+    EXPECT_EQ(view->hud().rank_label()->geometry().bottom(), 800 - 10 - 1);
+    EXPECT_EQ(view->hud().stat_label()->geometry().right(), 1280 - 10 - 1);
+    EXPECT_EQ(view->hud().result_label()->y(), 272);
+    EXPECT_EQ(view->hud().result_sub_label()->y(), 272 + view->hud().result_label()->height() + 14);
 
     view->show_hud = false;
     view->update_hud_labels();
     SimAccess::layout_tree(*view);
-    for (QLabel* label : {view->info_label, view->rank_label, view->stat_label, view->result_label,
-                          view->result_sub_label, view->help_label})
+    for (QLabel* label : {view->hud().info_label(), view->hud().rank_label(), view->hud().stat_label(), view->hud().result_label(),
+                          view->hud().result_sub_label(), view->hud().help_label()})
         EXPECT_FALSE(label->isVisible());
     view->show_hud = true;
     view->clear_result();
     view->update_hud_labels();
-    EXPECT_FALSE(view->result_label->isVisible());
+    EXPECT_FALSE(view->hud().result_label()->isVisible());
 }
 
 TEST_F(SimWidgetTest, OptimisedPathFromAResult) {

@@ -1,0 +1,197 @@
+#include "flight/ui/sim_hud.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPolygon>
+
+#include "flight/flight_model.h"
+#include "flight/lake_scene.h"
+#include "flight/sim_hud_layout.h"
+#include "flight/sim_hud_text.h"
+#include "flight/ui/sim_pictures.h"
+
+namespace halvane::flight {
+
+namespace {
+
+void move_to(QWidget* widget, PixelPoint p) { widget->move(p.x, p.y); }
+
+QString label_style(const QString& color) {
+    return QStringLiteral("QLabel { background: transparent; color: ") + color +
+           QStringLiteral("; border: none; padding: 2px 4px; }");
+}
+
+// A label over the view: plain text in the heads-up font, see-through for
+// the mouse, with a glow (white unless given) that keeps it legible on
+// any background.
+QLabel* make_label(QWidget* view, int size = 10, bool bold = false, const QString& color = QStringLiteral("#000000"),
+                   const std::optional<QColor>& glow = std::nullopt) {
+    auto* label = new QLabel(view);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(hud_font(size, bold));
+    label->setStyleSheet(label_style(color));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    auto* effect = new QGraphicsDropShadowEffect(label);
+    effect->setOffset(0, 0);
+    effect->setBlurRadius(glow ? 7 : 9);
+    effect->setColor(glow.value_or(QColor(255, 255, 255, 235)));
+    label->setGraphicsEffect(effect);
+    return label;
+}
+
+void set_glow(QLabel* label, const QColor& glow) {
+    if (auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect())) effect->setColor(glow);
+}
+
+}  // namespace
+
+SimHud::SimHud(QWidget* view) : _scale_font(hud_font(9)) {
+    _help = make_label(view);
+    _info = make_label(view);
+    _rank = make_label(view);
+    _stat = make_label(view);
+    _result = make_label(view, 46, true, _result_color.name(), QColor(200, 0, 0, 255));
+    _result->setAlignment(Qt::AlignCenter);
+    _result->hide();
+    _result_sub = make_label(view, 18, true);
+    _result_sub->setAlignment(Qt::AlignCenter);
+    _result_sub->hide();
+}
+
+// ------------------------------------------------------------------- labels
+
+void SimHud::set_texts(const QString& info, const QString& rank, const QString& stat, bool shown) {
+    _info->setText(info);
+    if (rank.isEmpty()) _rank->clear();
+    else _rank->setText(rank);
+    _stat->setText(stat);
+    for (QLabel* label : {_info, _rank, _stat}) {
+        label->adjustSize();
+        label->setVisible(shown && !label->text().isEmpty());
+    }
+    _result->setVisible(shown && _result_text && !_result_text->isEmpty());
+    _result_sub->setVisible(shown && _result_sub_text && !_result_sub_text->isEmpty());
+}
+
+void SimHud::set_help(const QString& text) {
+    _help->setText(text);
+    _help->adjustSize();
+}
+
+void SimHud::layout(int width, int height) {
+    move_to(_info, INFO_LABEL_POS);
+    move_to(_rank, rank_label_pos(height, _rank->height()));
+    move_to(_stat, stat_label_pos(width, height, _stat->width(), _stat->height()));
+    if (_result->isVisible()) {
+        _result->adjustSize();
+        _result_sub->adjustSize();
+        const PixelPoint top = result_label_pos(width, height, _result->width());
+        move_to(_result, top);
+        move_to(_result_sub, result_sub_label_pos(width, _result_sub->width(), top.y, _result->height()));
+        _result->raise();
+        _result_sub->raise();
+    }
+    place_help(width);
+    for (QLabel* label : {_info, _rank, _stat, _help}) label->raise();
+}
+
+void SimHud::place_help(int width) {
+    std::optional<PixelRect> info;
+    if (_info->isVisible()) {
+        const QRect r = _info->geometry();
+        info = PixelRect{r.x(), r.y(), r.width(), r.height()};
+    }
+    move_to(_help, help_label_pos(width, _help->width(), info));
+}
+
+// ------------------------------------------------------------------- result
+
+void SimHud::show_result(const QString& text, const QString& sub, bool disqualified) {
+    _result_text = text;
+    _result_sub_text = sub;
+    _apply_result_color(disqualified);
+    _result->setText(text);
+    _result->show();
+    _result_sub->setText(sub);
+    _result_sub->show();
+}
+
+bool SimHud::clear_result() {
+    const bool shown = _result->isVisible();
+    _result_text.reset();
+    _result_sub_text.reset();
+    _result->hide();
+    _result_sub->hide();
+    return shown;
+}
+
+bool SimHud::result_shown() const { return _result->isVisible() && _result_text && !_result_text->isEmpty(); }
+
+void SimHud::_apply_result_color(bool disqualified) {
+    const QString text = disqualified ? QStringLiteral("#ff4030") : _result_color.name();
+    const QColor glow = disqualified ? QColor(255, 255, 255, 255) : QColor(200, 0, 0, 255);
+    _result->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: ") + text +
+                           QStringLiteral("; }"));
+    set_glow(_result, glow);
+}
+
+void SimHud::set_result_color(const QColor& color) {
+    _result_color = color;
+    _apply_result_color(false);
+}
+
+void SimHud::set_rank_color(const QColor& color) {
+    _rank_color = color;
+    _rank->setStyleSheet(label_style(color.name()));
+    set_glow(_rank, color.lightness() > 127 ? QColor(0, 0, 0, 220) : QColor(255, 255, 255, 235));
+}
+
+// -------------------------------------------------------------- instruments
+
+void SimHud::paint(QPainter& painter, int width, int height, const FlightModel& model, double deck_height_m,
+                   bool altitude_scale) const {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The wind arrow.
+    painter.save();
+    painter.translate(250, 78);
+    painter.rotate(-model.wind_dir_deg);
+    painter.setPen(QPen(QColor(255, 255, 255), 2));
+    painter.setBrush(QColor(255, 220, 120));
+    painter.drawPolygon(QPolygon({QPoint(0, -14), QPoint(7, 6), QPoint(0, 1), QPoint(-7, 6)}));
+    painter.restore();
+    if (altitude_scale && model.state == FlightModel::FLYING)
+        _paint_altitude_scale(painter, width, height, model, deck_height_m);
+    if (result_shown()) {
+        painter.setPen(QPen(_result_line_color, 3));
+        const QRect r = _result->geometry();
+        painter.drawLine(0, r.y() - 4, width, r.y() - 4);
+        painter.drawLine(0, r.y() + r.height() + 4, width, r.y() + r.height() + 4);
+    }
+}
+
+void SimHud::_paint_altitude_scale(QPainter& painter, int width, int height, const FlightModel& model,
+                                   double deck_height_m) const {
+    std::optional<int> help_bottom;
+    if (_help->isVisible()) help_bottom = _help->y() + _help->height();
+    const std::optional<AltitudeScale> s =
+        altitude_scale(width, height, help_bottom, deck_height_m, model.pos.y() - lake_scene::WATER_LEVEL);
+    if (!s) return;
+    painter.setPen(QPen(QColor(235, 242, 250), 2));
+    painter.drawLine(s->x, s->y0, s->x, s->y1);
+    painter.setFont(_scale_font);
+    for (int i = 0; i <= 5; ++i) {
+        const int y = s->tick_y[static_cast<std::size_t>(i)];
+        painter.setPen(QPen(QColor(225, 235, 245), 1));
+        painter.drawLine(s->x - 7, y, s->x + 7, y);
+        painter.drawText(s->x + 11, y + 4, QString::fromStdString(altitude_tick_text(s->top_m, i)));
+    }
+    painter.setBrush(QColor(255, 60, 40));
+    painter.setPen(QPen(QColor(255, 235, 235), 1));
+    painter.drawPolygon(QPolygon({QPoint(s->x - 3, s->marker_y), QPoint(s->x - 17, s->marker_y - 6),
+                                  QPoint(s->x - 17, s->marker_y + 6)}));
+    painter.setPen(QPen(QColor(255, 210, 90), 1, Qt::DashLine));
+    painter.drawLine(s->x - 14, s->deck_y, s->x + 8, s->deck_y);
+}
+
+}  // namespace halvane::flight

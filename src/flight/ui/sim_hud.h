@@ -1,0 +1,89 @@
+// The heads-up display over the simulator view: the key help, the
+// information, ranking and statistics labels, the landing result's two
+// labels with their colours, and the instruments painted over each frame
+// (the wind arrow, the altitude scale and the lines around the result).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+class QLabel;
+class QPainter;
+class QWidget;
+
+namespace halvane::flight {
+
+class FlightModel;
+
+class SimHud {
+public:
+    // The labels are made as children of `view`.
+    explicit SimHud(QWidget* view);
+
+    QLabel* help_label() const { return _help; }
+    QLabel* info_label() const { return _info; }
+    QLabel* rank_label() const { return _rank; }
+    QLabel* stat_label() const { return _stat; }
+    QLabel* result_label() const { return _result; }
+    QLabel* result_sub_label() const { return _result_sub; }
+
+    // The information, ranking and statistics texts (an empty text empties
+    // its label); with `shown`, every label with a text is visible, the
+    // result's two among them.
+    void set_texts(const QString& info, const QString& rank, const QString& stat, bool shown);
+    void set_help(const QString& text);
+    // Puts the labels in their places in a view of the size given, the key
+    // help at the top right below the information label where the two
+    // would meet.
+    void layout(int width, int height);
+    void place_help(int width);
+
+    // The landing result: the distance (or the disqualification) and the
+    // line below it, shown until cleared.
+    const std::optional<QString>& result_text() const { return _result_text; }
+    const std::optional<QString>& result_sub() const { return _result_sub_text; }
+    void show_result(const QString& text, const QString& sub, bool disqualified);
+    // Empties the result and hides its labels: true when they were shown.
+    bool clear_result();
+    // A result shown with text, and whether it is a distance.
+    bool result_shown() const;
+
+    // The ranking's text colour, with a glow that contrasts with it.
+    const QColor& rank_color() const { return _rank_color; }
+    void set_rank_color(const QColor& color);
+    // The colour of a valid result's text (disqualified: light red with a
+    // white glow; valid: this colour with a dark red glow) and of the lines
+    // around it.
+    const QColor& result_color() const { return _result_color; }
+    void set_result_color(const QColor& color);
+    const QColor& result_line_color() const { return _result_line_color; }
+    void set_result_line_color(const QColor& color) { _result_line_color = color; }
+
+    // The instruments of the flight over a view of the size given: the wind
+    // arrow, the altitude scale in flight (with `altitude_scale`) and the
+    // result's lines.
+    void paint(QPainter& painter, int width, int height, const FlightModel& model, double deck_height_m,
+               bool altitude_scale) const;
+
+private:
+    void _apply_result_color(bool disqualified);
+    void _paint_altitude_scale(QPainter& painter, int width, int height, const FlightModel& model,
+                               double deck_height_m) const;
+
+    QLabel* _help = nullptr;
+    QLabel* _info = nullptr;
+    QLabel* _rank = nullptr;
+    QLabel* _stat = nullptr;
+    QLabel* _result = nullptr;
+    QLabel* _result_sub = nullptr;
+    QFont _scale_font;
+    std::optional<QString> _result_text;
+    std::optional<QString> _result_sub_text;
+    QColor _rank_color{0, 0, 0};
+    QColor _result_color{255, 224, 0};
+    QColor _result_line_color{214, 22, 18};
+};
+
+}  // namespace halvane::flight
